@@ -1,0 +1,54 @@
+// Integer rounding and remainders with the semantics every numbered result of
+// the suite relies on: nearest integer with halves away from zero, integer part
+// toward zero, mod with the sign of the dividend, modulo with the sign of the
+// divisor, sign transfer.
+#pragma once
+
+#include <cmath>
+#include <type_traits>
+
+namespace crystlib {
+
+// Nearest integer, halves away from zero: nint(2.5) == 3, nint(-2.5) == -3.
+inline int nint(float x) { return static_cast<int>(std::lround(x)); }
+inline int nint(double x) { return static_cast<int>(std::lround(x)); }
+// Nearest whole number as a real (anint).
+inline float anint(float x) { return std::round(x); }
+inline double anint(double x) { return std::round(x); }
+// Integer part toward zero (aint) and as an integer (int).
+inline float aint(float x) { return std::trunc(x); }
+inline double aint(double x) { return std::trunc(x); }
+inline int int_part(float x) { return static_cast<int>(x); }
+inline int int_part(double x) { return static_cast<int>(x); }
+// Largest integer not above x (floor) and smallest not below (ceiling).
+inline int ifloor(double x) { return static_cast<int>(std::floor(x)); }
+inline int iceiling(double x) { return static_cast<int>(std::ceil(x)); }
+
+// mod(a, p) = a - int(a/p)*p: the sign of a.
+inline int mod(int a, int p) { return a % p; }
+inline float mod(float a, float p) { return std::fmod(a, p); }
+inline double mod(double a, double p) { return std::fmod(a, p); }
+
+// modulo(a, p) = a - floor(a/p)*p: the sign of p.
+inline int modulo(int a, int p) {
+  int r = a % p;
+  if (r != 0 && ((r < 0) != (p < 0))) r += p;
+  return r;
+}
+inline float modulo(float a, float p) {
+  float r = std::fmod(a, p);
+  if (r != 0.0f && ((r < 0.0f) != (p < 0.0f))) r += p;
+  return r;
+}
+inline double modulo(double a, double p) {
+  double r = std::fmod(a, p);
+  if (r != 0.0 && ((r < 0.0) != (p < 0.0))) r += p;
+  return r;
+}
+
+// sign(a, b): |a| with the sign of b (b = -0.0 counts as negative for reals).
+inline int sign(int a, int b) { return b >= 0 ? (a < 0 ? -a : a) : (a < 0 ? a : -a); }
+inline float sign(float a, float b) { return std::copysign(std::fabs(a), b); }
+inline double sign(double a, double b) { return std::copysign(std::fabs(a), b); }
+
+}  // namespace crystlib

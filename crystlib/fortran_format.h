@@ -1,0 +1,171 @@
+// Formatted input and output under Fortran edit descriptors, taken verbatim as
+// the programs of the suite write them: "(I5,3F10.5)", "(T29,A,2X,A,3F12.5)",
+// "(/,/,A,3F10.5)", "8(F7.3,1X)", or "*" for list-directed transfer. Output
+// matches what gfortran prints, byte for byte; input follows the same rules
+// (implied decimals, blanks as nulls or zeros, short records padded with
+// blanks). This is the one place where the suite turns numbers into text and
+// back wherever a format is given.
+//
+//   std::string s = fortran_format::write("(A,I4,F8.3)", {"n =", 12, 3.14159f});
+//   int n; float x;
+//   int ios = fortran_format::read(" 12   3.5", "(I3,F6.0)", {n, x});
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace crystlib::fortran_format {
+
+// One item of an output list: a scalar, or a contiguous array whose elements
+// are transferred in order (farray::span() gives Fortran's element order).
+class out_item {
+ public:
+  using value = std::variant<int, long long, float, double, std::complex<float>, std::complex<double>, bool,
+                             std::string_view, std::span<const int>, std::span<const float>,
+                             std::span<const double>, std::span<const std::complex<float>>,
+                             std::span<const std::complex<double>>, std::span<const std::string>, std::string>;
+
+  out_item(int v) : v_(v) {}
+  out_item(long long v) : v_(v) {}
+  out_item(float v) : v_(v) {}
+  out_item(double v) : v_(v) {}
+  out_item(std::complex<float> v) : v_(v) {}
+  out_item(std::complex<double> v) : v_(v) {}
+  out_item(bool v) : v_(v) {}
+  out_item(const char* s) : v_(std::string_view(s)) {}
+  out_item(std::string_view s) : v_(s) {}
+  out_item(const std::string& s) : v_(std::string_view(s)) {}
+  out_item(std::span<const int> a) : v_(a) {}
+  out_item(std::span<const float> a) : v_(a) {}
+  out_item(std::span<const double> a) : v_(a) {}
+  out_item(std::span<const std::complex<float>> a) : v_(a) {}
+  out_item(std::span<const std::complex<double>> a) : v_(a) {}
+  out_item(std::span<const std::string> a) : v_(a) {}
+  out_item(std::span<int> a) : v_(std::span<const int>(a)) {}
+  out_item(std::span<float> a) : v_(std::span<const float>(a)) {}
+  out_item(std::span<double> a) : v_(std::span<const double>(a)) {}
+
+  // A text of declared length len, printed under A as a fixed-length variable
+  // would be: blank-padded or cut to len characters. The returned item owns
+  // its text.
+  static out_item text(std::string_view s, int len);
+
+  const value& get() const { return v_; }
+
+ private:
+  explicit out_item(std::string&& owned, int) : v_(std::move(owned)) {}
+  value v_{0};
+};
+
+inline out_item out_item::text(std::string_view s, int len) {
+  std::string t(s.substr(0, len < 0 ? 0 : static_cast<std::size_t>(len)));
+  if (len > 0) t.resize(static_cast<std::size_t>(len), ' ');
+  return out_item(std::move(t), 0);
+}
+
+using out_list = std::initializer_list<out_item>;
+
+// One item of an input list: a reference to a scalar or to a contiguous array.
+// A text item has a declared length: A without a width reads that many
+// characters, Aw with w larger than it keeps the rightmost len characters.
+// A length of -1 (the plain constructor) means no declared length: A reads the
+// rest of the record, Aw reads w characters, and list-directed input reads one
+// value. Texts read keep no trailing blanks (the suite's in-memory convention).
+class in_item {
+ public:
+  using target = std::variant<int*, long long*, float*, double*, std::complex<float>*, std::complex<double>*, bool*,
+                              std::string*, std::span<int>, std::span<float>, std::span<double>,
+                              std::span<std::complex<float>>, std::span<std::complex<double>>,
+                              std::span<std::string>>;
+
+  in_item(int& v) : t_(&v) {}
+  in_item(long long& v) : t_(&v) {}
+  in_item(float& v) : t_(&v) {}
+  in_item(double& v) : t_(&v) {}
+  in_item(std::complex<float>& v) : t_(&v) {}
+  in_item(std::complex<double>& v) : t_(&v) {}
+  in_item(bool& v) : t_(&v) {}
+  in_item(std::string& s) : t_(&s) {}
+  in_item(std::span<int> a) : t_(a) {}
+  in_item(std::span<float> a) : t_(a) {}
+  in_item(std::span<double> a) : t_(a) {}
+  in_item(std::span<std::complex<float>> a) : t_(a) {}
+  in_item(std::span<std::complex<double>> a) : t_(a) {}
+  in_item(std::span<std::string> a) : t_(a) {}
+
+  // A text (or array of texts) with its declared length.
+  static in_item text(std::string& s, int len) {
+    in_item i(s);
+    i.len_ = len;
+    return i;
+  }
+  static in_item text(std::span<std::string> a, int len) {
+    in_item i(a);
+    i.len_ = len;
+    return i;
+  }
+
+  const target& get() const { return t_; }
+  int text_length() const { return len_; }
+
+ private:
+  target t_;
+  int len_ = -1;
+};
+
+using in_list = std::initializer_list<in_item>;
+
+// Result of a transfer: iostat 0 on success, -1 at end of file (input ran out
+// of records), positive on an error (malformed format, bad input field, an
+// item the descriptor cannot take); message says what went wrong.
+struct io_status {
+  int iostat = 0;
+  std::string message;
+  explicit operator bool() const { return iostat == 0; }
+};
+
+// ---------------------------------------------------------------- output
+
+// Formats the items under fmt and returns the records it produces (a "/"
+// or a format reversion starts a new record). fmt may carry its outer
+// parentheses or not; "*" selects list-directed output.
+std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items,
+                                       io_status* status = nullptr);
+std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status = nullptr);
+
+// The records joined by '\n' (one record: the record alone). A malformed
+// format throws std::invalid_argument: the suite's formats are its own texts.
+std::string write(std::string_view fmt, out_list items);
+std::string write(std::string_view fmt, std::span<const out_item> items);
+
+// Writes the records to a unit of the unit table; returns the iostat.
+int write_unit(int unit, std::string_view fmt, out_list items);
+int write_unit(int unit, std::string_view fmt, std::span<const out_item> items);
+// Non-advancing write (advance="no"): the last record is left open.
+int write_unit_partial(int unit, std::string_view fmt, out_list items);
+
+// ---------------------------------------------------------------- input
+
+// Reads the items from one record (an internal file of one record): a format
+// that asks for a further record ends with iostat -1.
+io_status read(std::string_view record, std::string_view fmt, in_list items);
+io_status read(std::string_view record, std::string_view fmt, std::span<const in_item> items);
+// Reads from a sequence of records; *used (optional) gets the number of
+// records consumed.
+io_status read_records(std::span<const std::string> records, std::string_view fmt, std::span<const in_item> items,
+                       int* used = nullptr);
+// Reads from a unit of the unit table, taking as many records as the format
+// (or the list-directed input) needs.
+io_status read_unit(int unit, std::string_view fmt, in_list items);
+io_status read_unit(int unit, std::string_view fmt, std::span<const in_item> items);
+
+// Checks a format text without transferring anything.
+io_status check_format(std::string_view fmt);
+
+}  // namespace crystlib::fortran_format

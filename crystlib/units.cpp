@@ -1,0 +1,337 @@
+// The unit table: C stdio streams behind integer units, with the record
+// offsets kept so that a read can be stepped back.
+#include "units.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace crystlib::units {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct unit_rec {
+  std::FILE* f = nullptr;
+  bool owned = false;      // opened by open_unit (closed by close_unit)
+  bool standard = false;   // 0, 5 or 6
+  bool can_read = true;
+  bool can_write = true;
+  bool scratch = false;
+  bool last_was_write = false;
+  std::string name;
+  std::vector<long> starts;  // offsets of the records read so far (for backspace)
+  // The standard input cannot seek: keep the last record for backspace.
+  std::string last_record;
+  bool has_last = false;
+  bool pushed_back = false;
+};
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+std::array<unit_rec, max_unit + 1>& table() {
+  static std::array<unit_rec, max_unit + 1> t = [] {
+    std::array<unit_rec, max_unit + 1> a;
+    a[stdin_unit].f = stdin;
+    a[stdin_unit].standard = true;
+    a[stdin_unit].can_write = false;
+    a[stdout_unit].f = stdout;
+    a[stdout_unit].standard = true;
+    a[stdout_unit].can_read = false;
+    a[stderr_unit].f = stderr;
+    a[stderr_unit].standard = true;
+    a[stderr_unit].can_read = false;
+    return a;
+  }();
+  return t;
+}
+
+unit_rec* get(int unit) {
+  if (unit < 0 || unit > max_unit) return nullptr;
+  unit_rec& u = table()[unit];
+  return u.f ? &u : nullptr;
+}
+
+bool seekable(const unit_rec& u) { return !(u.standard && u.f == stdin); }
+
+void close_rec(unit_rec& u, bool remove_file) {
+  if (u.f && u.owned) std::fclose(u.f);
+  if (u.f && !u.owned) std::fflush(u.f);
+  if ((remove_file || u.scratch) && !u.name.empty()) {
+    std::error_code ec;
+    fs::remove(native_path(u.name), ec);
+  }
+  bool standard = u.standard;
+  u = unit_rec{};
+  u.standard = standard;
+}
+
+std::string normal_key(std::string_view file) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(native_path(file)), ec);
+  if (ec) p = fs::absolute(fs::path(native_path(file)), ec);
+  return p.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string native_path(std::string_view file) {
+  std::string r(file);
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  std::replace(r.begin(), r.end(), '\\', '/');
+  return r;
+}
+
+int open_unit(int unit, std::string_view file, std::string_view status, std::string_view position,
+              std::string_view action, std::string* msg) {
+  auto fail = [&](const std::string& m) {
+    if (msg) *msg = m;
+    return iostat_error;
+  };
+  if (unit < 1 || unit > max_unit || unit == stdin_unit || unit == stdout_unit)
+    return fail("invalid unit number " + std::to_string(unit));
+  const std::string st = lower(status), pos = lower(position), act = lower(action);
+  const std::string path = native_path(file);
+  unit_rec& u = table()[unit];
+  if (u.f) close_rec(u, false);
+
+  bool scratch = st == "scratch";
+  std::string name = path;
+  if (scratch) {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    if (ec) dir = ".";
+    static int counter = 0;
+    name = (dir / ("tessival_scratch_" + std::to_string(::getpid()) + "_" +
+                   std::to_string(unit) + "_" + std::to_string(++counter)))
+               .string();
+  } else if (path.empty()) {
+    return fail("no file name given");
+  }
+  std::error_code ec;
+  const bool exists = fs::exists(name, ec);
+  if (st == "old" && !exists) return fail("file not found: " + path);
+  if (st == "new" && exists) return fail("file already exists: " + path);
+  if (!(st == "old" || st == "new" || st == "replace" || st == "unknown" || st == "scratch"))
+    return fail("invalid open status: " + std::string(status));
+
+  const bool rd = act != "write";
+  const bool wr = act != "read";
+  const bool append = pos == "append";
+  const char* mode = nullptr;
+  if (!wr) {
+    mode = "rb";
+  } else if (st == "replace" || st == "new" || scratch || !exists) {
+    mode = rd ? "w+b" : "wb";
+  } else if (append) {
+    mode = rd ? "a+b" : "ab";
+  } else {
+    mode = rd ? "r+b" : "r+b";
+  }
+  std::FILE* f = std::fopen(name.c_str(), mode);
+  if (!f && wr && !rd && exists) f = std::fopen(name.c_str(), "r+b");
+  if (!f) return fail("cannot open file: " + path);
+  u.f = f;
+  u.owned = true;
+  u.can_read = rd;
+  u.can_write = wr;
+  u.scratch = scratch;
+  u.name = scratch ? name : path;
+  if (append) std::fseek(f, 0, SEEK_END);
+  if (msg) msg->clear();
+  return iostat_ok;
+}
+
+void close_unit(int unit, std::string_view status) {
+  if (unit < 0 || unit > max_unit) return;
+  unit_rec& u = table()[unit];
+  if (!u.f) return;
+  if (u.standard) {
+    std::fflush(u.f);
+    return;
+  }
+  close_rec(u, lower(status) == "delete");
+}
+
+void close_all() {
+  for (int k = 0; k <= max_unit; ++k) {
+    unit_rec& u = table()[k];
+    if (u.f && u.owned && !u.standard) close_rec(u, false);
+  }
+  std::fflush(stdout);
+}
+
+bool is_connected(int unit) { return get(unit) != nullptr; }
+
+bool file_exists(std::string_view file) {
+  std::error_code ec;
+  return fs::exists(native_path(file), ec);
+}
+
+int unit_of_file(std::string_view file) {
+  const std::string key = normal_key(file);
+  for (int k = 1; k <= max_unit; ++k) {
+    const unit_rec& u = table()[k];
+    if (u.f && !u.name.empty() && normal_key(u.name) == key) return k;
+  }
+  return 0;
+}
+
+std::string name_of_unit(int unit) {
+  const unit_rec* u = get(unit);
+  return u ? u->name : std::string();
+}
+
+int free_unit(int first, int last) {
+  first = std::max(first, 1);
+  last = std::min(last, max_unit);
+  for (int k = first; k <= last; ++k) {
+    if (k == stdin_unit || k == stdout_unit) continue;
+    if (!table()[k].f) return k;
+  }
+  return 0;
+}
+
+int read_record(int unit, std::string& line) {
+  unit_rec* u = get(unit);
+  line.clear();
+  if (!u || !u->can_read) return iostat_error;
+  if (!seekable(*u)) {
+    if (u->pushed_back) {
+      u->pushed_back = false;
+      line = u->last_record;
+      return iostat_ok;
+    }
+  } else if (u->last_was_write) {
+    std::fseek(u->f, 0, SEEK_CUR);  // required between a write and a read
+    u->last_was_write = false;
+  }
+  long start = seekable(*u) ? std::ftell(u->f) : 0;
+  bool any = false;
+  int c;
+  while ((c = std::fgetc(u->f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) {
+    if (std::ferror(u->f)) {
+      std::clearerr(u->f);
+      return iostat_error;
+    }
+    std::clearerr(u->f);
+    return iostat_end;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (seekable(*u)) {
+    u->starts.push_back(start);
+  } else {
+    u->last_record = line;
+    u->has_last = true;
+  }
+  return iostat_ok;
+}
+
+namespace {
+int write_text(int unit, std::string_view text, bool end_record) {
+  unit_rec* u = get(unit);
+  if (!u || !u->can_write) return iostat_error;
+  if (seekable(*u) && !u->last_was_write && !u->standard) {
+    std::fseek(u->f, 0, SEEK_CUR);  // required between a read and a write
+  }
+  u->last_was_write = true;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), u->f) != text.size()) return iostat_error;
+  if (end_record && std::fputc('\n', u->f) == EOF) return iostat_error;
+  return iostat_ok;
+}
+}  // namespace
+
+int write_record(int unit, std::string_view text) { return write_text(unit, text, true); }
+int write_partial(int unit, std::string_view text) { return write_text(unit, text, false); }
+
+int rewind_unit(int unit) {
+  unit_rec* u = get(unit);
+  if (!u) return iostat_error;
+  if (!seekable(*u)) return iostat_error;
+  std::fflush(u->f);
+  std::rewind(u->f);
+  u->starts.clear();
+  u->last_was_write = false;
+  return iostat_ok;
+}
+
+int backspace_unit(int unit) {
+  unit_rec* u = get(unit);
+  if (!u) return iostat_error;
+  if (!seekable(*u)) {
+    if (!u->has_last) return iostat_error;
+    u->pushed_back = true;
+    return iostat_ok;
+  }
+  if (u->last_was_write) {
+    // After a write, step back over the record just written.
+    std::fflush(u->f);
+    long pos = std::ftell(u->f);
+    if (pos <= 0) return iostat_ok;
+    long p = pos - 1;  // the newline that ended the last record
+    while (p > 0) {
+      std::fseek(u->f, p - 1, SEEK_SET);
+      if (std::fgetc(u->f) == '\n') break;
+      --p;
+    }
+    std::fseek(u->f, p, SEEK_SET);
+    u->last_was_write = false;
+    return iostat_ok;
+  }
+  if (u->starts.empty()) return iostat_ok;  // at the first record: nothing to do
+  long start = u->starts.back();
+  u->starts.pop_back();
+  std::clearerr(u->f);
+  std::fseek(u->f, start, SEEK_SET);
+  return iostat_ok;
+}
+
+void flush_unit(int unit) {
+  unit_rec* u = get(unit);
+  if (u) std::fflush(u->f);
+}
+
+int redirect_standard(int unit, std::string_view file, bool append) {
+  if (unit != stdin_unit && unit != stdout_unit && unit != stderr_unit) return iostat_error;
+  unit_rec& u = table()[unit];
+  if (u.f && u.owned) std::fclose(u.f);
+  if (u.f && !u.owned) std::fflush(u.f);
+  std::FILE* std_stream = unit == stdin_unit ? stdin : (unit == stdout_unit ? stdout : stderr);
+  u = unit_rec{};
+  u.standard = true;
+  u.can_read = unit == stdin_unit;
+  u.can_write = unit != stdin_unit;
+  if (file.empty()) {
+    u.f = std_stream;
+    return iostat_ok;
+  }
+  const std::string path = native_path(file);
+  std::FILE* f = std::fopen(path.c_str(), unit == stdin_unit ? "rb" : (append ? "ab" : "wb"));
+  if (!f) {
+    u.f = std_stream;
+    return iostat_error;
+  }
+  u.f = f;
+  u.owned = true;
+  u.name = path;
+  return iostat_ok;
+}
+
+}  // namespace crystlib::units

@@ -1,0 +1,72 @@
+// The unit table: integer units 1..499 naming open text files, as the suite's
+// programs pass them around (5 the standard input, 6 the standard output,
+// 0 the standard error). Files are read and written a record (a line) at a
+// time; a trailing CR is dropped from every record read, since inputs may come
+// from Windows. Errors are returned as an iostat value: 0 success, -1 end of
+// file, a positive value for any other failure.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace crystlib::units {
+
+inline constexpr int max_unit = 499;
+inline constexpr int stdin_unit = 5;
+inline constexpr int stdout_unit = 6;
+inline constexpr int stderr_unit = 0;
+
+inline constexpr int iostat_ok = 0;
+inline constexpr int iostat_end = -1;
+inline constexpr int iostat_error = 1;
+
+// Opens a file on a unit. status: "old" (must exist), "new" (must not exist),
+// "replace" (created or truncated), "unknown" (opened if present, else created;
+// an existing file is kept, written from its start), "scratch" (a temporary
+// file removed at close). position: "asis"/"rewind" or "append". action:
+// "read", "write" or "readwrite". Comparisons ignore case. A unit already
+// connected is closed first. Returns an iostat; msg (optional) gets the reason.
+int open_unit(int unit, std::string_view file, std::string_view status = "unknown",
+              std::string_view position = "asis", std::string_view action = "readwrite",
+              std::string* msg = nullptr);
+// Closes a unit; with status "delete" the file is removed. Closing a unit that
+// is not connected does nothing. Units 0, 5 and 6 stay connected.
+void close_unit(int unit, std::string_view status = "keep");
+// Closes every unit opened by open_unit.
+void close_all();
+
+// Inquiries.
+bool is_connected(int unit);
+bool file_exists(std::string_view file);
+// The unit connected to a file (paths compared after normalisation), 0 if none.
+int unit_of_file(std::string_view file);
+// The file name a unit was opened with ("" for the standard streams).
+std::string name_of_unit(int unit);
+// A unit in [first, last] that is not connected, 0 if none is free.
+int free_unit(int first = 10, int last = max_unit);
+
+// Reads the next record into line (without the line end). Returns 0, or -1 at
+// end of file, or a positive value on error (unit not connected or not
+// readable).
+int read_record(int unit, std::string& line);
+// Writes text and ends the record.
+int write_record(int unit, std::string_view text);
+// Writes text without ending the record (non-advancing output); the next
+// write continues the same line.
+int write_partial(int unit, std::string_view text);
+// Positions the unit at its first record.
+int rewind_unit(int unit);
+// Steps back one record: the next read returns the record just read.
+int backspace_unit(int unit);
+// Flushes pending output.
+void flush_unit(int unit);
+
+// A file name as given by a user or a control file, with either separator,
+// turned into a path this system opens: backslashes become slashes.
+std::string native_path(std::string_view file);
+
+// Redirects a standard unit (0, 5 or 6) to a file or back (empty name), for
+// programs whose output goes to a log file and for tests that capture it.
+int redirect_standard(int unit, std::string_view file, bool append = false);
+
+}  // namespace crystlib::units

@@ -1,0 +1,178 @@
+// The runtime base: numbered arrays, rounding and remainders, texts, the unit
+// table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "crystlib/farray.h"
+#include "crystlib/fnum.h"
+#include "crystlib/fsmall.h"
+#include "crystlib/ftext.h"
+#include "crystlib/units.h"
+
+using namespace crystlib;
+namespace fs = std::filesystem;
+
+TEST(FArray, ColumnMajorWithLowerBounds) {
+  farray<int, 2> a(fb{0, 2}, fb{1, 3});
+  EXPECT_EQ(a.lbound(1), 0);
+  EXPECT_EQ(a.ubound(1), 2);
+  EXPECT_EQ(a.size(2), 3);
+  int k = 0;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 0; i <= 2; ++i) a(i, j) = k++;
+  // The first index runs fastest in storage.
+  for (int n = 0; n < 9; ++n) EXPECT_EQ(a.data()[n], n);
+  EXPECT_EQ(a.column(2)[0], 3);
+  farray<bool, 1> flags(4);
+  flags(4) = true;
+  EXPECT_TRUE(flags.data()[3]);
+  farray<bool, 1> copy = flags;
+  EXPECT_TRUE(copy(4));
+}
+
+#ifdef FARRAY_BOUNDS_CHECK
+TEST(FArray, IndexOutsideBoundsIsCaught) {
+  farray<double, 1> a(3);
+  EXPECT_THROW(a(4) = 1.0, std::out_of_range);
+  EXPECT_THROW(a(0) = 1.0, std::out_of_range);
+}
+#endif
+
+TEST(SmallMatrices, RowsGivenOnPaperStoreColumnMajor) {
+  mat3i m = mat3i::from_rows({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_EQ(m(1, 3), 3);
+  EXPECT_EQ(m(3, 1), 7);
+  EXPECT_EQ(m.data()[1], 4);
+  vec3i v{1, 0, 0};
+  EXPECT_EQ(matmul(m, v), (vec3i{1, 4, 7}));
+  EXPECT_EQ(matmul(v, m), (vec3i{1, 2, 3}));
+  EXPECT_EQ(matmul(m, mat3i::identity()), m);
+  EXPECT_EQ(transpose(m)(1, 3), 7);
+}
+
+TEST(Rounding, HalvesAwayFromZeroAndRemainderSigns) {
+  struct Case { double x; int nint; int aint; };
+  for (const Case& c : {Case{2.5, 3, 2}, Case{-2.5, -3, -2}, Case{0.49999997, 0, 0}, Case{-0.5, -1, 0},
+                        Case{1.5, 2, 1}, Case{-1.7, -2, -1}}) {
+    EXPECT_EQ(nint(c.x), c.nint) << c.x;
+    EXPECT_EQ(int_part(c.x), c.aint) << c.x;
+  }
+  EXPECT_EQ(nint(2.5f), 3);
+  EXPECT_EQ(mod(-7, 3), -1);
+  EXPECT_EQ(modulo(-7, 3), 2);
+  EXPECT_EQ(modulo(7, -3), -2);
+  EXPECT_FLOAT_EQ(mod(-0.25f, 1.0f), -0.25f);
+  EXPECT_FLOAT_EQ(modulo(-0.25f, 1.0f), 0.75f);
+  EXPECT_DOUBLE_EQ(modulo(2.0, 1.0), 0.0);
+  EXPECT_EQ(sign(3, -1), -3);
+  EXPECT_EQ(sign(-3, 0), 3);
+  EXPECT_FLOAT_EQ(sign(2.0f, -0.0f), -2.0f);
+}
+
+TEST(Texts, FixedLengthHelpers) {
+  EXPECT_EQ(len_trim("ab  "), 2);
+  EXPECT_EQ(len_trim("   "), 0);
+  EXPECT_EQ(cut("abcdef", 4), "abcd");
+  EXPECT_EQ(cut("ab    cd", 4), "ab");
+  EXPECT_EQ(pad("ab", 5), "ab   ");
+  EXPECT_EQ(pad("abcdef", 3), "abc");
+  EXPECT_TRUE(eq_blank("Fe  ", "Fe"));
+  EXPECT_FALSE(eq_blank(" Fe", "Fe"));
+  EXPECT_EQ(adjustl("  ab "), "ab   ");
+  EXPECT_EQ(adjustr("ab  "), "  ab");
+  EXPECT_EQ(substr1("abc", 2, 5), "bc  ");
+  EXPECT_EQ(substr1("abc", 3, 2), "");
+  EXPECT_EQ(index1("hello", "l"), 3);
+  EXPECT_EQ(index1_back("hello", "l"), 4);
+  EXPECT_EQ(index1("hello", "z"), 0);
+  EXPECT_EQ(scan1("a,b;c", ";,"), 2);
+  EXPECT_EQ(verify1("   x", " "), 4);
+}
+
+class UnitTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("units_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    units::close_all();
+    fs::remove_all(dir);
+  }
+  std::string path(const char* n) { return (dir / n).string(); }
+  fs::path dir;
+};
+
+TEST_F(UnitTable, WriteReadBackspaceRewind) {
+  const std::string f = path("a.txt");
+  ASSERT_EQ(units::open_unit(20, f, "replace", "asis", "readwrite"), 0);
+  EXPECT_EQ(units::write_partial(20, "first "), 0);
+  EXPECT_EQ(units::write_record(20, "line"), 0);
+  EXPECT_EQ(units::write_record(20, "second"), 0);
+  EXPECT_EQ(units::rewind_unit(20), 0);
+  std::string line;
+  EXPECT_EQ(units::read_record(20, line), 0);
+  EXPECT_EQ(line, "first line");
+  EXPECT_EQ(units::read_record(20, line), 0);
+  EXPECT_EQ(line, "second");
+  EXPECT_EQ(units::backspace_unit(20), 0);
+  EXPECT_EQ(units::read_record(20, line), 0);
+  EXPECT_EQ(line, "second");
+  EXPECT_EQ(units::read_record(20, line), units::iostat_end);
+  EXPECT_EQ(units::unit_of_file(f), 20);
+  EXPECT_EQ(units::name_of_unit(20), f);
+  units::close_unit(20);
+  EXPECT_FALSE(units::is_connected(20));
+  EXPECT_EQ(units::unit_of_file(f), 0);
+}
+
+TEST_F(UnitTable, StatusRulesAndWindowsLines) {
+  const std::string f = path("dos.txt");
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "one\r\ntwo\r\nlast";
+  }
+  EXPECT_NE(units::open_unit(21, path("missing.txt"), "old"), 0);
+  EXPECT_NE(units::open_unit(21, f, "new"), 0);
+  ASSERT_EQ(units::open_unit(21, f, "old", "asis", "read"), 0);
+  std::string line;
+  for (const char* want : {"one", "two", "last"}) {
+    ASSERT_EQ(units::read_record(21, line), 0);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  EXPECT_NE(units::write_record(21, "x"), 0) << "a unit opened for reading refuses writes";
+  units::close_unit(21);
+
+  ASSERT_EQ(units::open_unit(22, f, "unknown", "append", "write"), 0);
+  units::write_record(22, "appended");
+  units::close_unit(22);
+  ASSERT_EQ(units::open_unit(22, f, "old", "asis", "read"), 0);
+  int n = 0;
+  while (units::read_record(22, line) == 0) ++n;
+  EXPECT_EQ(n, 3) << "the unterminated last line and the appended text share a record";
+  units::close_unit(22, "delete");
+  EXPECT_FALSE(units::file_exists(f));
+}
+
+TEST_F(UnitTable, FreeUnitsBackslashesAndScratch) {
+  const int u = units::free_unit();
+  EXPECT_GE(u, 10);
+  const std::string f = path("w.txt");
+  std::string win = f;
+  std::replace(win.begin(), win.end(), '/', '\\');
+  ASSERT_EQ(units::open_unit(u, win, "replace"), 0);
+  EXPECT_TRUE(units::file_exists(f));
+  EXPECT_NE(units::free_unit(u, u), u);
+  units::close_unit(u);
+  ASSERT_EQ(units::open_unit(30, "", "scratch"), 0);
+  const std::string s = units::name_of_unit(30);
+  EXPECT_TRUE(units::file_exists(s));
+  units::close_unit(30);
+  EXPECT_FALSE(units::file_exists(s));
+  EXPECT_NE(units::open_unit(5, f, "old"), 0) << "the standard units cannot be reopened";
+}
