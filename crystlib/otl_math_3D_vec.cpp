@@ -51,6 +51,23 @@ void matrix_inverse(const mat3f& a, mat3f& b, int& ifail) {
   b *= 1.0f / d;
 }
 
+// ---------------------------------------------------------------- rotations
+
+vec3f rotate_ox(const vec3f& x, float angle) {
+  const float c = math_gen::cosd_sp(angle), s = math_gen::sind_sp(angle);
+  return {x(1), c * x(2) - s * x(3), s * x(2) + c * x(3)};
+}
+
+vec3f rotate_oy(const vec3f& x, float angle) {
+  const float c = math_gen::cosd_sp(angle), s = math_gen::sind_sp(angle);
+  return {c * x(1) + s * x(3), x(2), -s * x(1) + c * x(3)};
+}
+
+vec3f rotate_oz(const vec3f& x, float angle) {
+  const float c = math_gen::cosd_sp(angle), s = math_gen::sind_sp(angle);
+  return {c * x(1) - s * x(2), s * x(1) + c * x(2), x(3)};
+}
+
 // ---------------------------------------------------------------- coordinates
 
 namespace {

@@ -34,3 +34,4 @@ inline double pythag(double a, double b) { return pythag_dp(a, b); }
 
 }  // namespace crystlib::math_gen
 
+#include "crystlib/otl_math_gen_svd.h"

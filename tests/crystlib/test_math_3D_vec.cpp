@@ -316,3 +316,21 @@ TEST(Math3DEigen, NonConvergenceReported) {
   EXPECT_EQ(err_mess_math_3d, " Convergence not reached in diagonalization");
   init_err_math3d();
 }
+
+TEST(Math3DVec, RotationsAboutCartesianAxes) {
+  expect_vec_near(rotate_ox(vec3f{0, 1, 0}, 90.0f), {0, 0, 1}, 1e-7f);
+  expect_vec_near(rotate_oy(vec3f{0, 0, 1}, 90.0f), {1, 0, 0}, 1e-7f);
+  expect_vec_near(rotate_oz(vec3f{1, 0, 0}, 90.0f), {0, 1, 0}, 1e-7f);
+  // The axis itself is fixed; lengths are kept; opposite angles undo each other.
+  const vec3f x{0.3f, -1.2f, 2.5f};
+  EXPECT_EQ(rotate_ox(vec3f{2, 0, 0}, 33.0f), (vec3f{2, 0, 0}));
+  EXPECT_EQ(rotate_oz(vec3f{0, 0, 2}, 33.0f), (vec3f{0, 0, 2}));
+  for (float ang : {30.0f, -75.0f, 200.0f}) {
+    expect_vec_near(rotate_ox(rotate_ox(x, ang), -ang), x, 1e-6f);
+    expect_vec_near(rotate_oy(rotate_oy(x, ang), -ang), x, 1e-6f);
+    expect_vec_near(rotate_oz(rotate_oz(x, ang), -ang), x, 1e-6f);
+    EXPECT_NEAR(veclength(mat3f::identity(), rotate_oy(x, ang)), veclength(mat3f::identity(), x), 1e-6f);
+  }
+  // 120 degrees about z takes (1,0,0) to (-1/2, sqrt(3)/2, 0).
+  expect_vec_near(rotate_oz(vec3f{1, 0, 0}, 120.0f), {-0.5f, 0.8660254f, 0}, 1e-7f);
+}
