@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
 
@@ -40,6 +41,12 @@ std::vector<std::string> split(const std::string& s, char sep) {
   std::istringstream in(s);
   while (std::getline(in, item, sep)) out.push_back(item);
   return out;
+}
+
+// The line without trailing blanks and tabs (what the scanner looks at).
+std::string data_part(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
 }
 
 std::uint32_t bits(float x) {
@@ -92,7 +99,7 @@ TEST(FindFmt, BuiltFormatsReadAsGfortranReads) {
     findfmt(0, line, pattern, fmt);
     ASSERT_EQ(iErr_fmt, 0) << Mess_FindFMT.txt(1);
     EXPECT_EQ(fmt, cols[2]);
-    EXPECT_EQ(rtrim(line), rtrim(expected_line));
+    EXPECT_EQ(data_part(line), data_part(expected_line));
 
     // Values of the engine, in the order of the format.
     const auto want = split(cols[3], ' ');
@@ -358,8 +365,9 @@ TEST(FindFmt, NumericFormatWidth) {
     numcol_from_numfmt(c.fmt, n);
     EXPECT_EQ(n, c.width);
     EXPECT_EQ(err_string, c.width == 0);
-    if (c.width == 0)
+    if (c.width == 0) {
       EXPECT_EQ(err_mess_string, "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    }
   }
   // The error flag is not cleared on entry.
   err_string = true;
