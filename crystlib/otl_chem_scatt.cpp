@@ -4,6 +4,7 @@
 #include "crystlib/otl_chem_scatt.h"
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_text.h"
 
 namespace crystlib::scattering_chemical_tables {
 
@@ -36,17 +37,16 @@ void release(farray<Row, 1>& table) {
   if (table.allocated()) table.deallocate();
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+using string_utilities::l_case;
+using string_utilities::u_case;
 
 // Key of a symbol as the rows store it: the first two characters upper-cased,
 // without the trailing blank of a one-letter symbol. With blank_other, a
 // second character that is not a letter becomes a blank ("O2-" -> "O").
 std::string symbol_key(std::string_view symbol, bool blank_other) {
-  char c1 = upper(char_at(symbol, 1));
-  char c2 = upper(char_at(symbol, 2));
-  if (blank_other && !(c2 >= 'A' && c2 <= 'Z')) c2 = ' ';
-  return rtrim(std::string{c1, c2});
+  std::string key = u_case(substr1(symbol, 1, 2));
+  if (blank_other && !(key[1] >= 'A' && key[1] <= 'Z')) key[1] = ' ';
+  return rtrim(key);
 }
 
 // Row of Chem_Info whose symbol equals the key, 0 when none; fills the table
@@ -113,12 +113,11 @@ void get_chemsymb(std::string_view label, std::string& symbol, int* z, int symbo
   std::size_t start = 0;
   while (start < label.size() && label[start] == ' ') ++start;
   const std::string_view rest = label.substr(start);
-  char c1 = char_at(rest, 1);
-  char c2 = char_at(rest, 2);
-  if (std::string_view("1234567890+-.").find(c2) != std::string_view::npos) c2 = ' ';
-  c1 = upper(c1);
-  c2 = lower(upper(c2));
-  symbol = cut(std::string{c1, c2}, static_cast<std::size_t>(symbol_len > 0 ? symbol_len : 0));
+  std::string candidate = substr1(rest, 1, 2);
+  if (std::string_view("1234567890+-.").find(candidate[1]) != std::string_view::npos) candidate[1] = ' ';
+  candidate = u_case(candidate);
+  candidate[1] = l_case(candidate.substr(1, 1))[0];
+  symbol = cut(candidate, static_cast<std::size_t>(symbol_len > 0 ? symbol_len : 0));
   if (z == nullptr) return;
   if (int i = chem_row(symbol_key(symbol, false))) *z = Chem_Info(i).Z;
 }

@@ -146,6 +146,40 @@ void set_crystal_cell(const vec3f& cellv, const vec3f& angl, Cell_Type& celda,
   celda.GR = metrics(celda.rcell, celda.rang);
 }
 
+void write_crystal_cell(const Cell_Type& celda, std::optional<int> lun) {
+  namespace ff = fortran_format;
+  const int u = lun.value_or(6);
+  const vec3f& c = celda.cell;
+  const vec3f& a = celda.ang;
+  const vec3f& rc = celda.rcell;
+  const vec3f& ra = celda.rang;
+  ff::write_unit(u, "(/,a)", {"        Metric information:"});
+  ff::write_unit(u, "(a,/)", {"        -------------------"});
+  ff::write_unit(u, "(a,/)", {" => Direct cell parameters:"});
+  ff::write_unit(u, "(3(a,f12.4))", {"         a = ", c(1), "      b = ", c(2), "      c = ", c(3)});
+  ff::write_unit(u, "(3(a,f12.3))", {"     alpha = ", a(1), "   beta = ", a(2), "  gamma = ", a(3)});
+  ff::write_unit(u, "(a,f12.4,/)", {"                        Direct Cell Volume = ", celda.CellVol});
+  ff::write_unit(u, "(a,/)", {" => Reciprocal cell parameters:"});
+  ff::write_unit(u, "(3(a,f12.6))", {"         a*= ", rc(1), "      b*= ", rc(2), "      c*= ", rc(3)});
+  ff::write_unit(u, "(3(a,f12.3))", {"     alpha*= ", ra(1), "   beta*= ", ra(2), "  gamma*= ", ra(3)});
+  ff::write_unit(u, "(a,f12.8,/)", {"                    Reciprocal Cell Volume = ", celda.RCellVol});
+  ff::write_unit(u, "(a,/)", {" => Direct and Reciprocal Metric Tensors:"});
+  ff::write_unit(u, "(a)", {"                   GD                                       GR"});
+  for (int i = 1; i <= 3; ++i)
+    ff::write_unit(u, "(3f12.4,6x,3f12.6)",
+                   {celda.GD(i, 1), celda.GD(i, 2), celda.GD(i, 3), celda.GR(i, 1), celda.GR(i, 2), celda.GR(i, 3)});
+  if (frame_a(celda.CartType))
+    ff::write_unit(u, "(/,a,/)", {" =>  Cartesian frame: x // a; y is in the ab-plane; z is x ^ y   "});
+  else
+    ff::write_unit(u, "(/,a,/)", {" =>  Cartesian frame: z // c; y is in the bc-plane; x is y ^ z   "});
+  ff::write_unit(u, "(a)", {"     Crystal_to_Orthonormal_Matrix              Orthonormal_to_Crystal Matrix"});
+  ff::write_unit(u, "(a)", {"              Cr_Orth_cel                               Orth_Cr_cel  "});
+  const mat3f& m = celda.Cr_Orth_cel;
+  const mat3f& r = celda.Orth_Cr_cel;
+  for (int i = 1; i <= 3; ++i)
+    ff::write_unit(u, "(3f12.4,6x,3f12.6)", {m(i, 1), m(i, 2), m(i, 3), r(i, 1), r(i, 2), r(i, 3)});
+}
+
 // ---------------------------------------------------------------- conversions
 
 vec3f cart_vector(std::string_view mode, const vec3f& v, const Cell_Type& celda) {

@@ -9,12 +9,25 @@ fractionalisation matrices (x along a, y in the ab-plane: the library's frame
 one set of anisotropic displacement parameters U (the U_ij of the structure
 files) to beta and B with its equivalent isotropic U.
 
+Also writes tests/data/cell_report_triclinic.txt, the report of
+write_crystal_cell for one triclinic cell in the default frame (z along c, y
+in the bc-plane), with the numbers from cctbx and the frame-C matrix from the
+metric (the lower-triangular M with M^T M = G). The structural zeros (1,2) and
+(2,3) of the inverse come out of the cofactor formulas as negative zeros and
+print with a minus sign, as gfortran prints them. The cell is chosen so that
+no printed number lies within a few 32-bit rounding steps of a tie.
+
 Run once with Debian's interpreter: /usr/bin/python3 scripts/gen_cell_reference.py
 """
+import math
 import os
 
+import numpy as np
 from cctbx import adptbx, uctbx
 from scitbx import matrix
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
+REPORT_CELL = (4.3, 4.43, 5.54, 84.4, 98.9, 100.1)
 
 CELLS = [
     ("cubic", (5.4307, 5.4307, 5.4307, 90, 90, 90)),
@@ -67,9 +80,88 @@ def main():
             line("u_iso", [adptbx.u_star_as_u_iso(uc, u_star)]),
             "end",
         ]
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "cell_reference.txt")
-    with open(path, "w") as fh:
+    with open(os.path.join(DATA, "cell_reference.txt"), "w") as fh:
         fh.write("\n".join(out) + "\n")
+    with open(os.path.join(DATA, "cell_report_triclinic.txt"), "w") as fh:
+        fh.write("\n".join(report(REPORT_CELL)) + "\n")
+
+
+def fixed(x, w, d):
+    """Fw.d of x, refusing a value too close to a rounding tie for a 32-bit
+    result to be sure of its last printed digit."""
+    scaled = abs(x) * 10 ** d
+    tie_distance = abs(scaled - math.floor(scaled) - 0.5) / 10 ** d
+    if tie_distance < 2 * 1.2e-7 * max(abs(x), 1e-30):
+        raise SystemExit("value %r too close to a rounding tie under F%d.%d" % (x, w, d))
+    s = "%*.*f" % (w, d, x)
+    assert len(s) == w
+    return s
+
+
+def report(p):
+    uc = uctbx.unit_cell(p)
+    g = np.array(sym6_to_rows(uc.metrical_matrix())).reshape(3, 3)
+    gr = np.array(sym6_to_rows(uc.reciprocal_metrical_matrix())).reshape(3, 3)
+    # Frame C: M lower triangular, M^T M = G; with J the exchange matrix,
+    # J G J = L L^T gives M = J L^T J.
+    j = np.eye(3)[::-1]
+    m = j @ np.linalg.cholesky(j @ g @ j).T @ j
+    mi = np.linalg.inv(m)
+    for (r, c) in ((0, 1), (0, 2), (1, 2)):
+        m[r, c] = 0.0
+        mi[r, c] = 0.0
+    neg_zero = {(0, 1), (1, 2)}
+    rp = uc.reciprocal_parameters()
+    vol = uc.volume()
+
+    def f(x, w, d):
+        return fixed(x, w, d)
+
+    def row(a, b, i, da, db, zero_sign=False):
+        left = "".join(f(a[i, k], 12, da) for k in range(3))
+        cells = []
+        for k in range(3):
+            if zero_sign and (i, k) in neg_zero:
+                cells.append("%12s" % ("-0." + "0" * db))
+            elif zero_sign and b[i, k] == 0.0:
+                cells.append("%12s" % ("0." + "0" * db))
+            else:
+                cells.append(f(b[i, k], 12, db))
+        return left + " " * 6 + "".join(cells)
+
+    lines = [
+        "",
+        "        Metric information:",
+        "        -------------------",
+        "",
+        " => Direct cell parameters:",
+        "",
+        "         a = " + f(p[0], 12, 4) + "      b = " + f(p[1], 12, 4) + "      c = " + f(p[2], 12, 4),
+        "     alpha = " + f(p[3], 12, 3) + "   beta = " + f(p[4], 12, 3) + "  gamma = " + f(p[5], 12, 3),
+        "                        Direct Cell Volume = " + f(vol, 12, 4),
+        "",
+        " => Reciprocal cell parameters:",
+        "",
+        "         a*= " + f(rp[0], 12, 6) + "      b*= " + f(rp[1], 12, 6) + "      c*= " + f(rp[2], 12, 6),
+        "     alpha*= " + f(rp[3], 12, 3) + "   beta*= " + f(rp[4], 12, 3) + "  gamma*= " + f(rp[5], 12, 3),
+        "                    Reciprocal Cell Volume = " + f(1.0 / vol, 12, 8),
+        "",
+        " => Direct and Reciprocal Metric Tensors:",
+        "",
+        "                   GD                                       GR",
+    ]
+    lines += [row(g, gr, i, 4, 6) for i in range(3)]
+    lines += [
+        "",
+        " =>  Cartesian frame: z // c; y is in the bc-plane; x is y ^ z   ",
+        "",
+        "     Crystal_to_Orthonormal_Matrix              Orthonormal_to_Crystal Matrix",
+        "              Cr_Orth_cel                               Orth_Cr_cel  ",
+    ]
+    lines += [row(m, mi, i, 4, 6, zero_sign=True) for i in range(3)]
+    assert len(lines) == 30
+    return lines
+
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_math_3D.h"
+#include "crystlib/units.h"
 
 using namespace crystlib;
 using namespace crystlib::crystal_types;
@@ -507,4 +508,65 @@ TEST(CellDerivatives, AgreeWithCentralDifferences) {
             EXPECT_NEAR(d(i, j, k), (mp(i, j) - mm(i, j)) / h, 2e-3) << "(" << i << "," << j << "," << k << ")";
       }
     }
+}
+
+// ------------------------------------------------------------- report
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream f(path);
+  std::vector<std::string> r;
+  std::string s;
+  while (std::getline(f, s)) r.push_back(s);
+  return r;
+}
+
+// The report of a cell written to a file unit, line by line.
+std::vector<std::string> report_of(const Cell_Type& c, const std::string& name) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  const int unit = units::free_unit();
+  EXPECT_EQ(units::open_unit(unit, path, "replace"), 0);
+  write_crystal_cell(c, unit);
+  units::close_unit(unit);
+  std::vector<std::string> r = read_lines(path);
+  std::filesystem::remove(path);
+  return r;
+}
+
+}  // namespace
+
+TEST(CrystalCellReport, MatchesGoldenText) {
+  // Numbers from cctbx, layout as the report is defined: trailing blanks of
+  // the frame lines included.
+  const std::vector<std::string> golden = read_lines(std::string(TEST_DATA_DIR) + "/cell_report_triclinic.txt");
+  ASSERT_EQ(golden.size(), 30u);
+  const Cell_Type c = make_cell({4.3f, 4.43f, 5.54f}, {84.4f, 98.9f, 100.1f});
+  const std::vector<std::string> got = report_of(c, "crystlib_cell_report.txt");
+  ASSERT_EQ(got.size(), golden.size());
+  for (std::size_t i = 0; i < golden.size(); ++i) EXPECT_EQ(got[i], golden[i]) << "line " << i + 1;
+}
+
+TEST(CrystalCellReport, FrameLineFollowsTheFrameLetter) {
+  const std::vector<std::string> a = report_of(make_cell({3, 3, 5}, {90, 90, 120}, "a"), "crystlib_cell_a.txt");
+  ASSERT_EQ(a.size(), 30u);
+  EXPECT_EQ(a[23], " =>  Cartesian frame: x // a; y is in the ab-plane; z is x ^ y   ");
+  // cos(90) is not exactly 0 in degree trigonometry: the inverse holds a tiny
+  // negative value there, printed as gfortran prints it.
+  EXPECT_EQ(a[27], "      3.0000     -1.5000      0.0000          0.333333    0.192450   -0.000000");
+  const std::vector<std::string> x = report_of(make_cell({3, 3, 5}, {90, 90, 120}, "X"), "crystlib_cell_x.txt");
+  ASSERT_EQ(x.size(), 30u);
+  EXPECT_EQ(x[23], " =>  Cartesian frame: z // c; y is in the bc-plane; x is y ^ z   ");
+}
+
+TEST(CrystalCellReport, StandardOutputWhenNoUnit) {
+  const std::string path = (std::filesystem::temp_directory_path() / "crystlib_cell_stdout.txt").string();
+  ASSERT_EQ(units::redirect_standard(6, path), 0);
+  write_crystal_cell(make_cell({5, 5, 5}, {90, 90, 90}));
+  units::redirect_standard(6, "");
+  const std::vector<std::string> r = read_lines(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(r.size(), 30u);
+  EXPECT_EQ(r[6], "         a =       5.0000      b =       5.0000      c =       5.0000");
+  EXPECT_EQ(r[8], "                        Direct Cell Volume =     125.0000");
 }
