@@ -55,15 +55,6 @@ void on_x_line(int k, float ts_k, float c, vec3f& ts, vec3f& cf, vec3i& ip) {
   ip(k) = 1;
 }
 
-int det3(const mat3i& w) {
-  return w(1, 1) * (w(2, 2) * w(3, 3) - w(2, 3) * w(3, 2)) - w(1, 2) * (w(2, 1) * w(3, 3) - w(2, 3) * w(3, 1)) +
-         w(1, 3) * (w(2, 1) * w(3, 2) - w(2, 2) * w(3, 1));
-}
-float det3(const mat3f& w) {
-  return w(1, 1) * (w(2, 2) * w(3, 3) - w(2, 3) * w(3, 2)) - w(1, 2) * (w(2, 1) * w(3, 3) - w(2, 3) * w(3, 1)) +
-         w(1, 3) * (w(2, 1) * w(3, 2) - w(2, 2) * w(3, 1));
-}
-
 // The other two of the variables 1, 2, 3, in increasing order.
 void others(int k, int& a, int& b) {
   a = k == 1 ? 2 : 1;
@@ -366,13 +357,13 @@ void resolv_sist_2x3(const fmat<int, 2, 3>& w, const fvec<float, 2>& t, fvec<flo
 
 void resolv_sist_3x3(const mat3i& w, const vec3f& t, vec3f& ts, vec3f& cf, vec3i& ip) {
   start(ts, cf, ip);
-  const int d = det3(w);
+  const int d = determ_a_i(w);
   if (d != 0) {
     const mat3f wr = fmat_cast<float>(w);
     for (int k = 1; k <= 3; ++k) {
       mat3f wk = wr;
       for (int i = 1; i <= 3; ++i) wk(i, k) = t(i);
-      ts(k) = det3(wk) / float(d);
+      ts(k) = determ_a_r(wk) / float(d);
     }
     cf = vec3f::filled(0.0f);
     return;
