@@ -1,0 +1,1900 @@
+// Formatted transfer under Fortran edit descriptors. A format text is parsed
+// once into a flat list of nodes (groups as open/close pairs) and cached by its
+// text; one walker drives both output and input through that list, with format
+// reversion, ':' and repeat counts handled in one place. Numbers are turned
+// into digits by exact decimal conversion of the binary value (std::to_chars),
+// rounded to nearest with ties to even as gfortran's runtime does, and text is
+// read back with correctly rounded conversion (std::from_chars) to the item's
+// own precision.
+#include "fortran_format.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "units.h"
+
+namespace crystlib::fortran_format {
+namespace {
+
+// ------------------------------------------------------------------ errors
+
+// Error numbers as gfortran's runtime gives them (callers only test the sign).
+constexpr int err_format = 5006;
+constexpr int err_read_value = 5010;
+constexpr int err_read_overflow = 5011;
+constexpr int err_item_type = 5006;
+constexpr int err_end = -1;
+
+// ------------------------------------------------------------------ parsed form
+
+enum class op : std::uint8_t {
+  I, B, O, Z, F, E, EN, ES, D, G, A, L,  // data descriptors
+  X, T, TL, TR, slash, colon, P, S, SP, SS, BN, BZ, lit, dollar,
+  open, close
+};
+
+bool is_data(op c) { return c <= op::L; }
+
+struct node {
+  node(op c) : code(c) {}
+  op code;
+  int repeat = 1;  // repeat count (group repeat for open)
+  int w = -1;      // width (-1 absent)
+  int d = -1;      // digits after the point / minimum digits (Iw.m)
+  int e = -1;      // exponent digits (-1 absent)
+  int link = -1;   // open: index of its close; close: index of its open
+  std::string text;  // literal
+};
+
+struct parsed_format {
+  bool list_directed = false;
+  std::vector<node> nodes;
+  int revert = 0;  // node index where format reversion resumes
+  bool has_data = false;
+};
+
+class format_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class parser {
+ public:
+  explicit parser(std::string_view s) : s_(s) {}
+
+  parsed_format parse() {
+    parsed_format pf;
+    std::size_t a = 0, b = s_.size();
+    while (a < b && (s_[a] == ' ' || s_[a] == '\t')) ++a;
+    while (b > a && (s_[b - 1] == ' ' || s_[b - 1] == '\t')) --b;
+    std::string_view t = s_.substr(a, b - a);
+    if (t == "*") {
+      pf.list_directed = true;
+      return pf;
+    }
+    // The outer parentheses are optional: "8(F7.3,1X)" is the list of the
+    // format "(8(F7.3,1X))".
+    bool outer = false;
+    if (!t.empty() && t.front() == '(') {
+      std::size_t m = matching(t, 0);
+      outer = m == t.size() - 1;
+    }
+    if (outer) t = t.substr(1, t.size() - 2);
+    s_ = t;
+    p_ = 0;
+    list(pf.nodes, 0);
+    if (p_ < s_.size()) fail("Unexpected element ')' in format");
+    // Reversion: to the rightmost top-level group (with its repeat count),
+    // or to the start of the format.
+    int depth = 0;
+    for (std::size_t k = 0; k < pf.nodes.size(); ++k) {
+      const node& n = pf.nodes[k];
+      if (n.code == op::open) {
+        if (depth == 0) pf.revert = static_cast<int>(k);
+        ++depth;
+      } else if (n.code == op::close) {
+        --depth;
+      }
+      if (is_data(n.code)) pf.has_data = true;
+    }
+    return pf;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t p_ = 0;
+
+  [[noreturn]] void fail(const std::string& m) const { throw format_error(m); }
+
+  static std::size_t matching(std::string_view t, std::size_t open) {
+    int depth = 0;
+    char q = 0;
+    for (std::size_t k = open; k < t.size(); ++k) {
+      char c = t[k];
+      if (q) {
+        if (c == q) q = 0;  // a doubled quote reopens at once
+        continue;
+      }
+      if (c == '\'' || c == '"') {
+        q = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (--depth == 0) return k;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  void skip_blanks() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
+  }
+  char peek() {
+    skip_blanks();
+    return p_ < s_.size() ? s_[p_] : '\0';
+  }
+  char upeek() {
+    char c = peek();
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  bool digit_next() {
+    char c = peek();
+    return c >= '0' && c <= '9';
+  }
+  int number() {
+    long v = 0;
+    bool any = false;
+    while (digit_next()) {
+      v = v * 10 + (s_[p_++] - '0');
+      if (v > 1000000000L) fail("Value too large in format");
+      any = true;
+    }
+    if (!any) fail("Number expected in format");
+    return static_cast<int>(v);
+  }
+  int opt_number() { return digit_next() ? number() : -1; }
+
+  void literal(std::vector<node>& out, char q) {
+    ++p_;  // opening quote
+    std::string t;
+    for (;;) {
+      if (p_ >= s_.size()) fail("Unterminated character constant in format");
+      char c = s_[p_++];
+      if (c == q) {
+        if (p_ < s_.size() && s_[p_] == q) {
+          t.push_back(q);
+          ++p_;
+          continue;
+        }
+        break;
+      }
+      t.push_back(c);
+    }
+    node n{op::lit};
+    n.text = std::move(t);
+    out.push_back(std::move(n));
+  }
+
+  // Parses format items up to the ')' closing the current level (not
+  // consumed) or the end of the text.
+  void list(std::vector<node>& out, int depth) {
+    for (;;) {
+      char c = upeek();
+      if (c == '\0') {
+        if (depth > 0) fail("Missing ')' in format");
+        return;
+      }
+      if (c == ')') {
+        if (depth == 0) fail("Unexpected element ')' in format");
+        return;
+      }
+      if (c == ',') {
+        ++p_;
+        continue;
+      }
+      item(out, depth);
+    }
+  }
+
+  void item(std::vector<node>& out, int depth) {
+    char c = upeek();
+    if (c == '\'' || c == '"') {
+      literal(out, s_[p_]);
+      return;
+    }
+    if (c == '/') {
+      ++p_;
+      out.push_back(node{op::slash});
+      return;
+    }
+    if (c == ':') {
+      ++p_;
+      out.push_back(node{op::colon});
+      return;
+    }
+    if (c == '$' || c == '\\') {
+      ++p_;
+      out.push_back(node{op::dollar});
+      return;
+    }
+    int sign = 1;
+    bool has_sign = false;
+    if (c == '-' || c == '+') {
+      sign = c == '-' ? -1 : 1;
+      has_sign = true;
+      ++p_;
+    }
+    int rep = -1;
+    if (digit_next()) rep = number();
+    else if (has_sign) fail("Number expected after sign in format");
+    c = upeek();
+    if (c == 'P') {
+      ++p_;
+      if (rep < 0) fail("Scale factor without a value in format");
+      node n{op::P};
+      n.w = sign * rep;
+      out.push_back(n);
+      return;
+    }
+    if (has_sign) fail("Sign only allowed before P in format");
+    if (c == '(') {
+      ++p_;
+      std::size_t at = out.size();
+      node n{op::open};
+      n.repeat = rep < 0 ? 1 : rep;
+      if (n.repeat == 0) fail("Zero repeat count in format");
+      out.push_back(n);
+      list(out, depth + 1);
+      ++p_;  // ')'
+      node cl{op::close};
+      cl.link = static_cast<int>(at);
+      out[at].link = static_cast<int>(out.size());
+      out.push_back(cl);
+      return;
+    }
+    if (c == '/') {
+      ++p_;
+      node n{op::slash};
+      n.repeat = rep < 0 ? 1 : rep;
+      out.push_back(n);
+      return;
+    }
+    if (c == '\'' || c == '"') fail("Repeat count before a character constant in format");
+    if (c == 'H') {
+      ++p_;
+      if (rep <= 0) fail("Hollerith constant without a length in format");
+      if (p_ + static_cast<std::size_t>(rep) > s_.size()) fail("Hollerith constant past the end of format");
+      node n{op::lit};
+      n.text = std::string(s_.substr(p_, static_cast<std::size_t>(rep)));
+      p_ += static_cast<std::size_t>(rep);
+      out.push_back(std::move(n));
+      return;
+    }
+    if (c == 'X') {
+      ++p_;
+      node n{op::X};
+      n.w = rep < 0 ? 1 : rep;
+      out.push_back(n);
+      return;
+    }
+    if (c < 'A' || c > 'Z') fail(std::string("Unexpected character '") + s_[p_] + "' in format");
+    ++p_;
+    char c2 = upeek();
+    node n{op::I};
+    auto no_repeat = [&] {
+      if (rep >= 0) fail("Repeat count not allowed here in format");
+    };
+    switch (c) {
+      case 'I': n.code = op::I; break;
+      case 'O': n.code = op::O; break;
+      case 'Z': n.code = op::Z; break;
+      case 'F': n.code = op::F; break;
+      case 'G': n.code = op::G; break;
+      case 'A': n.code = op::A; break;
+      case 'L': n.code = op::L; break;
+      case 'E':
+        if (c2 == 'N') { ++p_; n.code = op::EN; }
+        else if (c2 == 'S') { ++p_; n.code = op::ES; }
+        else n.code = op::E;
+        break;
+      case 'D':
+        if (c2 == 'C' || c2 == 'P') {  // decimal mode: only the point is used
+          ++p_;
+          no_repeat();
+          return;
+        }
+        n.code = op::D;
+        break;
+      case 'B':
+        if (c2 == 'N' || c2 == 'Z') {
+          ++p_;
+          no_repeat();
+          out.push_back(node{c2 == 'N' ? op::BN : op::BZ});
+          return;
+        }
+        n.code = op::B;
+        break;
+      case 'S':
+        no_repeat();
+        if (c2 == 'P') { ++p_; out.push_back(node{op::SP}); }
+        else if (c2 == 'S') { ++p_; out.push_back(node{op::SS}); }
+        else out.push_back(node{op::S});
+        return;
+      case 'R':  // rounding modes: ties-to-even nearest is the only one kept
+        if (c2 == 'N' || c2 == 'Z' || c2 == 'U' || c2 == 'D' || c2 == 'C' || c2 == 'P') {
+          ++p_;
+          no_repeat();
+          return;
+        }
+        fail("Unknown edit descriptor 'R' in format");
+      case 'T': {
+        no_repeat();
+        node t{op::T};
+        if (c2 == 'L') { ++p_; t.code = op::TL; }
+        else if (c2 == 'R') { ++p_; t.code = op::TR; }
+        if (!digit_next()) fail("Positive width required with T, TL or TR in format");
+        t.w = number();
+        if (t.code == op::T && t.w == 0) fail("Positive width required with T in format");
+        out.push_back(t);
+        return;
+      }
+      default:
+        fail(std::string("Unknown edit descriptor '") + c + "' in format");
+    }
+    if (rep == 0) fail("Zero repeat count in format");
+    n.repeat = rep < 0 ? 1 : rep;
+    n.w = opt_number();
+    const bool real = n.code == op::F || n.code == op::E || n.code == op::EN || n.code == op::ES ||
+                      n.code == op::D || n.code == op::G;
+    if (n.code != op::A && n.code != op::L && n.w < 0) fail("Nonnegative width required in format");
+    if (n.code == op::L && n.w < 0) n.w = 1;  // gfortran's default width for L
+    if (peek() == '.') {
+      if (n.code == op::A || n.code == op::L) fail("Unexpected '.' in format");
+      ++p_;
+      n.d = number();
+    } else if (real && !(n.code == op::G && n.w == 0)) {
+      fail("Period required in format");
+    }
+    if ((n.code == op::E || n.code == op::EN || n.code == op::ES || n.code == op::D || n.code == op::G) &&
+        upeek() == 'E') {
+      ++p_;
+      n.e = number();
+      if (n.e == 0) fail("Positive exponent width required in format");
+    }
+    if (n.code == op::A && n.w == 0) fail("Positive width required in format");
+    if (real && n.code != op::F && n.code != op::G && n.w == 0) fail("Positive width required in format");
+    out.push_back(std::move(n));
+  }
+};
+
+struct string_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Formats are parsed once per text; the suite's formats are a few hundred
+// constant texts plus some built at run time, so a bound keeps the cache small.
+const parsed_format& parsed(std::string_view fmt) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<parsed_format>, string_hash, std::equal_to<>> cache;
+  auto it = cache.find(fmt);
+  if (it != cache.end()) return *it->second;
+  auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
+  if (cache.size() >= 4096) cache.clear();
+  return *cache.emplace(std::string(fmt), std::move(pf)).first->second;
+}
+
+// ------------------------------------------------------------------ format walker
+
+// Walks the nodes, calling h.data(node) for each data descriptor while items
+// remain, h.control(node) for the others and h.next_record() for format
+// reversion. Stops at a data descriptor or ':' when no item is left, or at
+// the end of the format with no item left. Returns 0 or the handler's iostat.
+template <class H>
+int walk(const parsed_format& pf, H& h) {
+  const auto& nodes = pf.nodes;
+  struct frame {
+    int open;
+    int left;
+  };
+  std::array<frame, 64> stack;
+  int top = 0;
+  int pc = 0;
+  const int n = static_cast<int>(nodes.size());
+  long consumed_since_revert = 0;
+  for (;;) {
+    if (pc >= n) {
+      if (!h.more()) return 0;
+      if (!pf.has_data) return h.fail(err_format, "Insufficient data descriptors in format after reversion");
+      if (consumed_since_revert == 0 && pc > 0)
+        return h.fail(err_format, "Insufficient data descriptors in format after reversion");
+      consumed_since_revert = 0;
+      if (int r = h.next_record()) return r;
+      pc = pf.revert;
+      top = 0;
+      continue;
+    }
+    const node& nd = nodes[pc];
+    switch (nd.code) {
+      case op::open:
+        if (top == static_cast<int>(stack.size())) return h.fail(err_format, "Format nested too deeply");
+        stack[top++] = frame{pc, nd.repeat};
+        ++pc;
+        break;
+      case op::close: {
+        frame& f = stack[top - 1];
+        if (--f.left > 0) {
+          pc = f.open + 1;
+        } else {
+          --top;
+          ++pc;
+        }
+        break;
+      }
+      case op::colon:
+        if (!h.more()) return 0;
+        ++pc;
+        break;
+      default:
+        if (is_data(nd.code)) {
+          for (int r = 0; r < nd.repeat; ++r) {
+            if (!h.more()) return 0;
+            if (int s = h.data(nd)) return s;
+            ++consumed_since_revert;
+          }
+        } else {
+          for (int r = 0; r < nd.repeat; ++r)
+            if (int s = h.control(nd)) return s;
+        }
+        ++pc;
+        break;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ number text
+
+enum class sign_mode { processor, plus, suppress };
+
+thread_local std::string digit_buf;
+
+// Exact decimal digits of ax >= 0 with p digits after the point.
+std::string_view fixed_digits(double ax, int p) {
+  digit_buf.resize(static_cast<std::size_t>(p) + 330);
+  auto r = std::to_chars(digit_buf.data(), digit_buf.data() + digit_buf.size(), ax, std::chars_format::fixed, p);
+  return std::string_view(digit_buf.data(), static_cast<std::size_t>(r.ptr - digit_buf.data()));
+}
+
+// n significant digits of ax > 0 (exactly rounded) into digs; returns the
+// decimal exponent of the first digit (ax ~ d.ddd * 10^exp).
+int sci_digits(double ax, int n, std::string& digs) {
+  char buf[400];
+  if (n > 360) n = 360;
+  auto r = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, n - 1);
+  const char* p = buf;
+  digs.clear();
+  const char* end = r.ptr;
+  const char* e = std::find(p, end, 'e');
+  for (const char* q = p; q < e; ++q)
+    if (*q != '.') digs.push_back(*q);
+  int ex = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, ex);
+  return ex;
+}
+
+void put_sign(std::string& f, bool neg, sign_mode sm) {
+  if (neg) f.push_back('-');
+  else if (sm == sign_mode::plus) f.push_back('+');
+}
+
+// Right-justifies body in a field of width w (w == 0: minimal width).
+void justify(std::string& out, std::string_view body, int w) {
+  if (w == 0) {
+    out.assign(body);
+  } else if (static_cast<int>(body.size()) > w) {
+    out.assign(static_cast<std::size_t>(w), '*');
+  } else {
+    out.assign(static_cast<std::size_t>(w) - body.size(), ' ');
+    out.append(body);
+  }
+}
+
+// Infinity and NaN under a real descriptor of width w, as gfortran writes them.
+void infnan(std::string& out, double x, int w, sign_mode sm) {
+  const bool nan = std::isnan(x);
+  const bool neg = std::signbit(x);
+  const bool signed_out = neg || sm == sign_mode::plus;
+  int nb = w;
+  if (nb == 0) nb = nan ? 3 : (signed_out ? 4 : 3);
+  if (nb < 3) {
+    out.assign(static_cast<std::size_t>(nb), '*');
+    return;
+  }
+  out.assign(static_cast<std::size_t>(nb), ' ');
+  if (nan) {
+    out.replace(static_cast<std::size_t>(nb - 3), 3, "NaN");
+    return;
+  }
+  if (neg && nb == 3) {
+    out.assign(3, '*');
+    return;
+  }
+  const int mark = signed_out ? 8 : 7;
+  if (nb > mark) out.replace(static_cast<std::size_t>(nb - 8), 8, "Infinity");
+  else out.replace(static_cast<std::size_t>(nb - 3), 3, "Inf");
+  if (signed_out) {
+    const char fin = neg ? '-' : '+';
+    if (nb < 9 && nb > 3) out[static_cast<std::size_t>(nb - 4)] = fin;
+    else if (nb > 8) out[static_cast<std::size_t>(nb - 9)] = fin;
+  }
+}
+
+void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
+  char buf[48];
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char* e = std::to_chars(buf + 24, buf + sizeof buf, u).ptr;
+  char* b = buf + 24;
+  if (m == 0 && v == 0) b = e;  // Iw.0 of zero: blanks only
+  while (m > 0 && e - b < m && b > buf + 1) *--b = '0';
+  if (v < 0) *--b = '-';
+  else if (sm == sign_mode::plus) *--b = '+';
+  justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
+}
+
+// Fw.d with scale factor k (the value shown is x * 10^k).
+void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
+  if (!std::isfinite(x)) {
+    infnan(out, x, w, sm);
+    return;
+  }
+  const bool neg = std::signbit(x);
+  const double ax = std::fabs(x);
+  int p = d + k;
+  if (p < 0) p = 0;
+  std::string_view s = fixed_digits(ax, p);
+  // s is "int.frac" (or "int" when p == 0); shift the point right by k.
+  std::size_t dot = s.find('.');
+  std::string_view ip = s.substr(0, dot), fp = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  std::string ipart(ip), fpart(fp);
+  if (k > 0) {
+    std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(k), fpart.size());
+    ipart.append(fpart, 0, take);
+    fpart.erase(0, take);
+    while (ipart.size() > 1 && ipart[0] == '0') ipart.erase(0, 1);
+  } else if (k < 0) {
+    std::size_t kk = static_cast<std::size_t>(-k);
+    if (ipart.size() <= kk) ipart.insert(0, kk - ipart.size() + 1, '0');
+    fpart.insert(0, ipart, ipart.size() - kk, kk);
+    ipart.erase(ipart.size() - kk);
+    fpart.resize(static_cast<std::size_t>(d), '0');
+  }
+  std::string body;
+  body.reserve(ipart.size() + fpart.size() + 3);
+  put_sign(body, neg, sm);
+  const std::size_t sign_len = body.size();
+  body += ipart;
+  body.push_back('.');
+  body += fpart;
+  // The zero before the point is dropped when the field would overflow with
+  // it, and always under F0.d (as gfortran writes minimal fields).
+  if (ipart == "0" && (w == 0 ? ax != 0 : static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+  justify(out, body, w);
+}
+
+// The exponent part of E/D/ES/EN output; false when it does not fit.
+bool exponent_text(std::string& body, int ex, int e, char letter) {
+  char buf[16];
+  unsigned ue = static_cast<unsigned>(ex < 0 ? -ex : ex);
+  char* end = std::to_chars(buf, buf + sizeof buf, ue).ptr;
+  int nd = static_cast<int>(end - buf);
+  if (e > 0) {
+    if (nd > e) return false;
+    body.push_back(letter);
+    body.push_back(ex < 0 ? '-' : '+');
+    body.append(static_cast<std::size_t>(e - nd), '0');
+    body.append(buf, end);
+    return true;
+  }
+  if (ue <= 99) {
+    body.push_back(letter);
+    body.push_back(ex < 0 ? '-' : '+');
+    if (nd < 2) body.push_back('0');
+    body.append(buf, end);
+    return true;
+  }
+  if (ue <= 999) {
+    body.push_back(ex < 0 ? '-' : '+');
+    body.append(buf, end);
+    return true;
+  }
+  return false;
+}
+
+enum class eform { E, ES, EN };
+
+void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode sm, eform form, char letter) {
+  if (!std::isfinite(x)) {
+    infnan(out, x, w, sm);
+    return;
+  }
+  const bool neg = std::signbit(x);
+  const double ax = std::fabs(x);
+  std::string digs;
+  int before = 0;  // digits before the point
+  int lead_zeros = 0;  // zeros after the point before the digits (E with k < 0)
+  int ex = 0;      // exponent written
+  if (form == eform::E) {
+    int n = k <= 0 ? d + k : d + 1;
+    if (k <= -d || k > d + 1 || n <= 0) {
+      out.assign(static_cast<std::size_t>(w), '*');
+      return;
+    }
+    if (ax == 0) {
+      digs.assign(static_cast<std::size_t>(n), '0');
+      ex = 0;
+    } else {
+      ex = sci_digits(ax, n, digs) + 1 - k;
+    }
+    if (k <= 0) {
+      before = 0;
+      lead_zeros = -k;
+    } else {
+      before = k;
+    }
+  } else if (form == eform::ES) {
+    if (ax == 0) digs.assign(static_cast<std::size_t>(d + 1), '0');
+    else ex = sci_digits(ax, d + 1, digs);
+    before = 1;
+  } else {
+    if (ax == 0) {
+      digs.assign(static_cast<std::size_t>(d + 1), '0');
+      before = 1;
+    } else {
+      int e0 = sci_digits(ax, 17, digs);
+      int m = ((e0 % 3) + 3) % 3;
+      int e1 = sci_digits(ax, d + m + 1, digs);
+      if (e1 != e0) {  // rounding carried into the next power of ten
+        m = ((e1 % 3) + 3) % 3;
+        e1 = sci_digits(ax, d + m + 1, digs);
+      }
+      before = m + 1;
+      ex = e1 - m;
+    }
+  }
+  std::string body;
+  body.reserve(static_cast<std::size_t>(d) + 12);
+  put_sign(body, neg, sm);
+  const std::size_t sign_len = body.size();
+  if (before == 0) body.push_back('0');
+  else body.append(digs, 0, static_cast<std::size_t>(before));
+  body.push_back('.');
+  body.append(static_cast<std::size_t>(lead_zeros), '0');
+  body.append(digs, static_cast<std::size_t>(before), std::string::npos);
+  if (!exponent_text(body, ex, e, letter)) {
+    out.assign(static_cast<std::size_t>(w), '*');
+    return;
+  }
+  if (before == 0 && static_cast<int>(body.size()) > w) body.erase(sign_len, 1);
+  justify(out, body, w);
+}
+
+void format_g(std::string& out, double x, int w, int d, int e, int k, sign_mode sm) {
+  if (!std::isfinite(x)) {
+    infnan(out, x, w, sm);
+    return;
+  }
+  const int n = e > 0 ? e + 2 : 4;
+  const double ax = std::fabs(x);
+  int ex10;
+  if (ax == 0) {
+    ex10 = d > 0 ? 1 : 0;  // zero prints as F(w-n).(d-1)
+  } else {
+    std::string digs;
+    ex10 = (d > 0 ? sci_digits(ax, d, digs) : 0) + 1;
+  }
+  if (d > 0 && ex10 >= 0 && ex10 <= d) {
+    std::string f;
+    format_f(f, x, w - n, d - ex10, 0, sm);
+    if (f.size() > 0 && f[0] == '*' && w > 0) {
+      out.assign(static_cast<std::size_t>(w), '*');
+      return;
+    }
+    out = f;
+    out.append(static_cast<std::size_t>(n), ' ');
+    return;
+  }
+  format_e(out, x, w, d, e, k, sm, eform::E, 'E');
+}
+
+
+// ------------------------------------------------------------------ list items
+
+enum class kind : std::uint8_t { i4, i8, r4, r8, lg, ch, c4, c8 };
+
+const char* kind_name(kind k) {
+  switch (k) {
+    case kind::i4:
+    case kind::i8: return "INTEGER";
+    case kind::r4:
+    case kind::r8: return "REAL";
+    case kind::lg: return "LOGICAL";
+    case kind::ch: return "CHARACTER";
+    default: return "COMPLEX";
+  }
+}
+
+struct scalar {
+  kind k = kind::i4;
+  long long i = 0;
+  double re = 0, im = 0;
+  bool b = false;
+  std::string_view s;
+};
+
+// Walks an output list element by element: arrays in storage order, complex
+// values as two reals under a format or as one value in list-directed output.
+class out_cursor {
+ public:
+  out_cursor(std::span<const out_item> items, bool split_complex) : items_(items), split_(split_complex) {}
+
+  bool more() {
+    while (i_ < items_.size() && j_ >= count(items_[i_])) {
+      ++i_;
+      j_ = 0;
+      part_ = 0;
+    }
+    return i_ < items_.size();
+  }
+
+  // The next element; more() must have returned true.
+  scalar next() {
+    scalar s = element(items_[i_].get(), j_);
+    ++number_;
+    if ((s.k == kind::c4 || s.k == kind::c8) && split_) {
+      if (part_ == 0) {
+        part_ = 1;
+        s.k = s.k == kind::c4 ? kind::r4 : kind::r8;
+        return s;
+      }
+      part_ = 0;
+      s.re = s.im;
+      s.k = s.k == kind::c4 ? kind::r4 : kind::r8;
+    }
+    ++j_;
+    return s;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::span<const out_item> items_;
+  bool split_;
+  std::size_t i_ = 0, j_ = 0;
+  int part_ = 0;
+  int number_ = 0;
+
+  static std::size_t count(const out_item& it) {
+    const auto& v = it.get();
+    switch (v.index()) {
+      case 8: return std::get<8>(v).size();
+      case 9: return std::get<9>(v).size();
+      case 10: return std::get<10>(v).size();
+      case 11: return std::get<11>(v).size();
+      case 12: return std::get<12>(v).size();
+      case 13: return std::get<13>(v).size();
+      default: return 1;
+    }
+  }
+
+  static scalar element(const out_item::value& v, std::size_t j) {
+    scalar s;
+    switch (v.index()) {
+      case 0: s.k = kind::i4; s.i = std::get<0>(v); break;
+      case 1: s.k = kind::i8; s.i = std::get<1>(v); break;
+      case 2: s.k = kind::r4; s.re = std::get<2>(v); break;
+      case 3: s.k = kind::r8; s.re = std::get<3>(v); break;
+      case 4: s.k = kind::c4; s.re = std::get<4>(v).real(); s.im = std::get<4>(v).imag(); break;
+      case 5: s.k = kind::c8; s.re = std::get<5>(v).real(); s.im = std::get<5>(v).imag(); break;
+      case 6: s.k = kind::lg; s.b = std::get<6>(v); break;
+      case 7: s.k = kind::ch; s.s = std::get<7>(v); break;
+      case 8: s.k = kind::i4; s.i = std::get<8>(v)[j]; break;
+      case 9: s.k = kind::r4; s.re = std::get<9>(v)[j]; break;
+      case 10: s.k = kind::r8; s.re = std::get<10>(v)[j]; break;
+      case 11: s.k = kind::c4; s.re = std::get<11>(v)[j].real(); s.im = std::get<11>(v)[j].imag(); break;
+      case 12: s.k = kind::c8; s.re = std::get<12>(v)[j].real(); s.im = std::get<12>(v)[j].imag(); break;
+      case 13: s.k = kind::ch; s.s = std::get<13>(v)[j]; break;
+      case 14: s.k = kind::ch; s.s = std::get<14>(v); break;
+    }
+    return s;
+  }
+};
+
+// ------------------------------------------------------------------ output
+
+// Records are built in strings kept between calls, so that steady output
+// (profile files, listings) does not allocate per record.
+struct record_sink {
+  std::vector<std::string>& pool;
+  std::size_t n = 0;
+  std::string& begin() {
+    if (pool.size() <= n) pool.emplace_back();
+    pool[n].clear();
+    return pool[n];
+  }
+  void end() { ++n; }
+};
+
+std::string item_type_message(const char* want, int item, kind got) {
+  return std::string("Expected ") + want + " for item " + std::to_string(item) + " in formatted transfer, got " +
+         kind_name(got);
+}
+
+void format_binary(std::string& out, long long v, int w, int m, int bits_per_digit, bool eight_bytes) {
+  unsigned long long u = static_cast<unsigned long long>(v);
+  if (!eight_bytes) u &= 0xffffffffULL;
+  char buf[80];
+  char* e = buf + sizeof buf;
+  char* b = e;
+  const unsigned mask = (1u << bits_per_digit) - 1u;
+  while (u) {
+    *--b = "0123456789ABCDEF"[u & mask];
+    u >>= bits_per_digit;
+  }
+  if (b == e && m != 0) *--b = '0';
+  while (m > 0 && e - b < m && b > buf) *--b = '0';
+  justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
+}
+
+void list_real(std::string& out, double x, bool single, bool no_blanks);
+
+class out_engine {
+ public:
+  out_engine(out_cursor& cur, record_sink& sink) : cur_(cur), sink_(sink) { rec_ = &sink_.begin(); }
+
+  bool more() { return cur_.more(); }
+
+  int fail(int code, std::string msg) {
+    iostat_ = code;
+    message_ = std::move(msg);
+    return code;
+  }
+
+  int next_record() {
+    sink_.end();
+    rec_ = &sink_.begin();
+    pos_ = 0;
+    return 0;
+  }
+
+  void finish() { sink_.end(); }
+
+  int control(const node& n) {
+    switch (n.code) {
+      case op::X:
+      case op::TR: pos_ += static_cast<std::size_t>(n.w); break;
+      case op::TL: pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - static_cast<std::size_t>(n.w) : 0; break;
+      case op::T: pos_ = static_cast<std::size_t>(n.w - 1); break;
+      case op::slash: return next_record();
+      case op::P: scale_ = n.w; break;
+      case op::S:
+      case op::SS: sign_ = sign_mode::processor; break;
+      case op::SP: sign_ = sign_mode::plus; break;
+      case op::lit: place(n.text); break;
+      case op::dollar: no_advance_ = true; break;
+      default: break;
+    }
+    return 0;
+  }
+
+  int data(const node& n) {
+    const scalar s = cur_.next();
+    const bool integer = s.k == kind::i4 || s.k == kind::i8;
+    const bool real = s.k == kind::r4 || s.k == kind::r8;
+    switch (n.code) {
+      case op::I:
+        if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
+        format_int(fld_, s.i, n.w, n.d, sign_);
+        break;
+      case op::B:
+      case op::O:
+      case op::Z:
+        if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
+        format_binary(fld_, s.i, n.w, n.d, n.code == op::B ? 1 : n.code == op::O ? 3 : 4, s.k == kind::i8);
+        break;
+      case op::F:
+        if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
+        format_f(fld_, s.re, n.w, n.d, scale_, sign_);
+        break;
+      case op::E:
+      case op::D:
+        if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
+        format_e(fld_, s.re, n.w, n.d, n.e, scale_, sign_, eform::E, n.code == op::D ? 'D' : 'E');
+        break;
+      case op::ES:
+      case op::EN:
+        if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
+        format_e(fld_, s.re, n.w, n.d, n.e, scale_, sign_, n.code == op::ES ? eform::ES : eform::EN, 'E');
+        break;
+      case op::G:
+        if (integer) format_int(fld_, s.i, n.w, -1, sign_);
+        else if (s.k == kind::lg) put_logical(s.b, n.w);
+        else if (s.k == kind::ch) put_text(s.s, n.w == 0 ? -1 : n.w);
+        else if (n.w == 0) list_real(fld_, s.re, s.k == kind::r4, true);
+        else format_g(fld_, s.re, n.w, n.d, n.e, scale_, sign_);
+        break;
+      case op::A:
+        if (s.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), s.k));
+        put_text(s.s, n.w);
+        break;
+      case op::L:
+        if (s.k != kind::lg) return fail(err_item_type, item_type_message("LOGICAL", cur_.number(), s.k));
+        put_logical(s.b, n.w);
+        break;
+      default: break;
+    }
+    place(fld_);
+    return 0;
+  }
+
+  int iostat() const { return iostat_; }
+  const std::string& message() const { return message_; }
+  bool no_advance() const { return no_advance_; }
+
+ private:
+  out_cursor& cur_;
+  record_sink& sink_;
+  std::string* rec_;
+  std::size_t pos_ = 0;
+  sign_mode sign_ = sign_mode::processor;
+  int scale_ = 0;
+  bool no_advance_ = false;
+  int iostat_ = 0;
+  std::string message_;
+  std::string fld_;
+
+  void put_logical(bool b, int w) {
+    fld_.assign(static_cast<std::size_t>(w > 1 ? w - 1 : 0), ' ');
+    fld_.push_back(b ? 'T' : 'F');
+  }
+  void put_text(std::string_view t, int w) {
+    if (w < 0) {
+      fld_.assign(t);
+    } else if (static_cast<std::size_t>(w) >= t.size()) {
+      fld_.assign(static_cast<std::size_t>(w) - t.size(), ' ');
+      fld_.append(t);
+    } else {
+      fld_.assign(t.substr(0, static_cast<std::size_t>(w)));
+    }
+  }
+  // Writes f at the current position: blanks fill any gap left by X, T or
+  // TR, and text already in the record under the field is overwritten.
+  void place(std::string_view f) {
+    std::string& r = *rec_;
+    if (pos_ > r.size()) r.append(pos_ - r.size(), ' ');
+    const std::size_t over = std::min(f.size(), r.size() - pos_);
+    r.replace(pos_, over, f.substr(0, over));
+    r.append(f.substr(over));
+    pos_ += f.size();
+  }
+};
+
+// A real as list-directed output writes it: 9 (float) or 17 (double)
+// significant digits, in the fixed form for magnitudes from 0.1 up to the
+// digits shown, else in the 1P exponent form; fields of 16 or 25 characters.
+// no_blanks drops the padding (complex parts, G0).
+void list_real(std::string& out, double x, bool single, bool no_blanks) {
+  const int sig = single ? 9 : 17;
+  const int w = single ? 16 : 25;
+  const int e = single ? 2 : 3;
+  if (!std::isfinite(x)) {
+    infnan(out, x, no_blanks ? 0 : w, sign_mode::processor);
+    return;
+  }
+  const double ax = std::fabs(x);
+  int ex10 = 1;
+  std::string digs;
+  if (ax != 0) ex10 = sci_digits(ax, sig, digs) + 1;
+  if (ex10 >= 0 && ex10 <= sig) {
+    format_f(out, x, no_blanks ? 0 : w - e - 2, sig - ex10, 0, sign_mode::processor);
+    if (!no_blanks) out.append(static_cast<std::size_t>(e + 2), ' ');
+    else if (ex10 == 0 && out.size() > 0) {  // no_blanks keeps the zero before the point
+      std::size_t dot = out.find('.');
+      if (dot == 0 || (dot == 1 && out[0] == '-')) out.insert(dot, 1, '0');
+    }
+    return;
+  }
+  std::string body;
+  if (std::signbit(x)) body.push_back('-');
+  body.push_back(digs[0]);
+  body.push_back('.');
+  body.append(digs, 1, std::string::npos);
+  exponent_text(body, ex10 - 1, e, 'E');
+  justify(out, body, no_blanks ? 0 : w);
+}
+
+void list_write(out_cursor& cur, record_sink& sink) {
+  std::string& rec = sink.begin();
+  std::string fld;
+  bool first = true, prev_char = false;
+  while (cur.more()) {
+    const scalar s = cur.next();
+    if (s.k == kind::ch) {
+      if (first || !prev_char) rec.push_back(' ');
+      rec.append(s.s);
+      prev_char = true;
+      first = false;
+      continue;
+    }
+    rec.push_back(' ');
+    switch (s.k) {
+      case kind::i4: format_int(fld, s.i, 11, -1, sign_mode::processor); break;
+      case kind::i8: format_int(fld, s.i, 20, -1, sign_mode::processor); break;
+      case kind::r4:
+      case kind::r8: list_real(fld, s.re, s.k == kind::r4, false); break;
+      case kind::lg: fld.assign(1, s.b ? 'T' : 'F'); break;
+      case kind::c4:
+      case kind::c8: {
+        const bool single = s.k == kind::c4;
+        std::string a, b;
+        list_real(a, s.re, single, true);
+        list_real(b, s.im, single, true);
+        const std::size_t width = 2 * (single ? 16 : 25) + 3;
+        const std::size_t len = a.size() + b.size() + 3;
+        fld.assign(width > len ? width - len : 0, ' ');
+        fld += '(';
+        fld += a;
+        fld += ',';
+        fld += b;
+        fld += ')';
+        break;
+      }
+      default: break;
+    }
+    rec.append(fld);
+    prev_char = false;
+    first = false;
+  }
+  sink.end();
+}
+
+// Runs an output statement into the sink; returns the iostat.
+int run_write(std::string_view fmt, std::span<const out_item> items, record_sink& sink, std::string* msg,
+              bool* no_advance) {
+  const parsed_format* pf;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error& e) {
+    if (msg) *msg = e.what();
+    return err_format;
+  }
+  if (pf->list_directed) {
+    out_cursor cur(items, false);
+    list_write(cur, sink);
+    return 0;
+  }
+  out_cursor cur(items, true);
+  out_engine eng(cur, sink);
+  int st = walk(*pf, eng);
+  eng.finish();
+  if (no_advance) *no_advance = eng.no_advance();
+  if (st && msg) *msg = eng.message();
+  return st;
+}
+
+thread_local std::vector<std::string> out_pool;
+
+}  // namespace
+
+std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
+  record_sink sink{out_pool};
+  std::string msg;
+  int st = run_write(fmt, items, sink, &msg, nullptr);
+  if (status) {
+    status->iostat = st;
+    status->message = st ? msg : std::string();
+  }
+  return std::vector<std::string>(out_pool.begin(), out_pool.begin() + static_cast<std::ptrdiff_t>(sink.n));
+}
+
+std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status) {
+  return write_records(fmt, std::span<const out_item>(items.begin(), items.size()), status);
+}
+
+std::string write(std::string_view fmt, std::span<const out_item> items) {
+  record_sink sink{out_pool};
+  std::string msg;
+  int st = run_write(fmt, items, sink, &msg, nullptr);
+  if (st) throw std::invalid_argument(msg + " (format " + std::string(fmt) + ")");
+  std::string r;
+  for (std::size_t k = 0; k < sink.n; ++k) {
+    if (k) r.push_back('\n');
+    r += out_pool[k];
+  }
+  return r;
+}
+
+std::string write(std::string_view fmt, out_list items) {
+  return write(fmt, std::span<const out_item>(items.begin(), items.size()));
+}
+
+namespace {
+int unit_write(int unit, std::string_view fmt, std::span<const out_item> items, bool partial) {
+  record_sink sink{out_pool};
+  bool no_adv = false;
+  int st = run_write(fmt, items, sink, nullptr, &no_adv);
+  if (st) return st;
+  for (std::size_t k = 0; k < sink.n; ++k) {
+    const bool last = k + 1 == sink.n;
+    int r = (last && (partial || no_adv)) ? units::write_partial(unit, out_pool[k])
+                                          : units::write_record(unit, out_pool[k]);
+    if (r) return r;
+  }
+  return 0;
+}
+}  // namespace
+
+int write_unit(int unit, std::string_view fmt, out_list items) {
+  return unit_write(unit, fmt, std::span<const out_item>(items.begin(), items.size()), false);
+}
+int write_unit(int unit, std::string_view fmt, std::span<const out_item> items) {
+  return unit_write(unit, fmt, items, false);
+}
+int write_unit_partial(int unit, std::string_view fmt, out_list items) {
+  return unit_write(unit, fmt, std::span<const out_item>(items.begin(), items.size()), true);
+}
+
+// ------------------------------------------------------------------ input
+
+namespace {
+
+struct target {
+  kind k = kind::i4;
+  void* p = nullptr;
+  int len = -1;  // declared length of a text, -1 none
+};
+
+// Walks an input list as out_cursor walks an output list.
+class in_cursor {
+ public:
+  in_cursor(std::span<const in_item> items, bool split_complex) : items_(items), split_(split_complex) {}
+
+  bool more() {
+    while (i_ < items_.size() && j_ >= count(items_[i_])) {
+      ++i_;
+      j_ = 0;
+      part_ = 0;
+    }
+    return i_ < items_.size();
+  }
+
+  target next() {
+    const in_item& it = items_[i_];
+    target t = element(it.get(), j_);
+    t.len = it.text_length();
+    ++number_;
+    if ((t.k == kind::c4 || t.k == kind::c8) && split_) {
+      const bool single = t.k == kind::c4;
+      t.k = single ? kind::r4 : kind::r8;
+      if (part_ == 1) t.p = single ? static_cast<void*>(static_cast<float*>(t.p) + 1)
+                                   : static_cast<void*>(static_cast<double*>(t.p) + 1);
+      if (part_ == 0) {
+        part_ = 1;
+        return t;
+      }
+      part_ = 0;
+    }
+    ++j_;
+    return t;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::span<const in_item> items_;
+  bool split_;
+  std::size_t i_ = 0, j_ = 0;
+  int part_ = 0;
+  int number_ = 0;
+
+  static std::size_t count(const in_item& it) {
+    const auto& v = it.get();
+    switch (v.index()) {
+      case 8: return std::get<8>(v).size();
+      case 9: return std::get<9>(v).size();
+      case 10: return std::get<10>(v).size();
+      case 11: return std::get<11>(v).size();
+      case 12: return std::get<12>(v).size();
+      case 13: return std::get<13>(v).size();
+      default: return 1;
+    }
+  }
+
+  static target element(const in_item::target& v, std::size_t j) {
+    target t;
+    switch (v.index()) {
+      case 0: t = {kind::i4, std::get<0>(v)}; break;
+      case 1: t = {kind::i8, std::get<1>(v)}; break;
+      case 2: t = {kind::r4, std::get<2>(v)}; break;
+      case 3: t = {kind::r8, std::get<3>(v)}; break;
+      case 4: t = {kind::c4, std::get<4>(v)}; break;
+      case 5: t = {kind::c8, std::get<5>(v)}; break;
+      case 6: t = {kind::lg, std::get<6>(v)}; break;
+      case 7: t = {kind::ch, std::get<7>(v)}; break;
+      case 8: t = {kind::i4, &std::get<8>(v)[j]}; break;
+      case 9: t = {kind::r4, &std::get<9>(v)[j]}; break;
+      case 10: t = {kind::r8, &std::get<10>(v)[j]}; break;
+      case 11: t = {kind::c4, &std::get<11>(v)[j]}; break;
+      case 12: t = {kind::c8, &std::get<12>(v)[j]}; break;
+      case 13: t = {kind::ch, &std::get<13>(v)[j]}; break;
+    }
+    return t;
+  }
+};
+
+// Where input records come from: one record, a sequence of records, or a
+// unit of the unit table.
+class in_source {
+ public:
+  explicit in_source(std::string_view one) : mode_(one_record), one_(one) {}
+  explicit in_source(std::span<const std::string> recs) : mode_(sequence), recs_(recs) {}
+  explicit in_source(int unit) : mode_(unit_file), unit_(unit) {}
+
+  // The next record; 0, -1 at the end, or a positive error.
+  int next(std::string_view& rec) {
+    switch (mode_) {
+      case one_record:
+        if (used_ > 0) return err_end;
+        rec = one_;
+        break;
+      case sequence:
+        if (used_ >= recs_.size()) return err_end;
+        rec = recs_[used_];
+        break;
+      case unit_file: {
+        int st = units::read_record(unit_, buf_);
+        if (st) return st;
+        rec = buf_;
+        break;
+      }
+    }
+    ++used_;
+    return 0;
+  }
+  int used() const { return static_cast<int>(used_); }
+
+ private:
+  enum mode_t { one_record, sequence, unit_file } mode_;
+  std::string_view one_;
+  std::span<const std::string> recs_;
+  int unit_ = 0;
+  std::string buf_;
+  std::size_t used_ = 0;
+};
+
+std::string_view rtrim_view(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Integer field; 0, or an error number with the message.
+int read_integer(std::string_view f, bool blank_zero, bool eight, long long& v, std::string& msg) {
+  std::size_t p = 0;
+  while (p < f.size() && is_blank(f[p])) ++p;
+  v = 0;
+  if (p == f.size()) return 0;
+  bool neg = false;
+  if (f[p] == '-' || f[p] == '+') {
+    neg = f[p] == '-';
+    if (++p == f.size()) {
+      msg = "Bad value during integer read";
+      return err_read_value;
+    }
+  }
+  const unsigned long long maxv =
+      (eight ? 9223372036854775807ULL : 2147483647ULL) + (neg ? 1ULL : 0ULL);
+  unsigned long long u = 0;
+  for (; p < f.size(); ++p) {
+    char c = f[p];
+    if (is_blank(c)) {
+      if (!blank_zero) continue;
+      c = '0';
+    }
+    if (c < '0' || c > '9') {
+      msg = "Bad value during integer read";
+      return err_read_value;
+    }
+    u = u * 10 + static_cast<unsigned>(c - '0');
+    if (u > maxv) {
+      msg = "Value overflowed during integer read";
+      return err_read_overflow;
+    }
+  }
+  v = neg ? static_cast<long long>(0ULL - u) : static_cast<long long>(u);
+  return 0;
+}
+
+// A decimal number given as a digit string and a power of ten, converted
+// with correct rounding to the item's precision.
+template <class T>
+T decimal_value(bool neg, std::string_view digits, long long exp10) {
+  std::size_t a = 0;
+  while (a < digits.size() && digits[a] == '0') ++a;
+  digits.remove_prefix(a);
+  if (digits.empty()) return neg ? -T(0) : T(0);
+  if (exp10 > 100000) exp10 = 100000;
+  if (exp10 < -100000) exp10 = -100000;
+  char buf[512];
+  std::string big;
+  char* b = buf;
+  char* e;
+  if (digits.size() + 16 > sizeof buf) {
+    big.resize(digits.size() + 16);
+    b = big.data();
+  }
+  e = b;
+  std::memcpy(e, digits.data(), digits.size());
+  e += digits.size();
+  *e++ = 'e';
+  e = std::to_chars(e, e + 12, exp10).ptr;
+  T v{};
+  auto r = std::from_chars(b, e, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    v = (static_cast<long long>(digits.size()) + exp10 > 0) ? std::numeric_limits<T>::infinity() : T(0);
+  }
+  return neg ? -v : v;
+}
+
+// Real field under F, E, D or G input: implied decimals (d) when the field
+// has no point, the scale factor when it has no exponent, blanks ignored or
+// taken as zeros. Accepts "Inf", "Infinity" and "NaN".
+template <class T>
+int read_real(std::string_view f, int d, int scale, bool blank_zero, T& out, std::string& msg) {
+  auto bad = [&] {
+    msg = "Bad value during floating point read";
+    return err_read_value;
+  };
+  std::size_t p = 0, n = f.size();
+  while (p < n && is_blank(f[p])) ++p;
+  if (p == n) {
+    out = T(0);
+    return 0;
+  }
+  bool neg = false;
+  if (f[p] == '-' || f[p] == '+') {
+    neg = f[p] == '-';
+    ++p;
+    while (p < n && is_blank(f[p])) ++p;
+    if (p == n) {
+      out = neg ? -T(0) : T(0);
+      return 0;
+    }
+  }
+  const char c0 = lower(f[p]);
+  if (c0 == 'i' || c0 == 'n') {
+    std::string_view rest = rtrim_view(f.substr(p));
+    std::string low;
+    for (char c : rest) low.push_back(lower(c));
+    if (low == "inf" || low == "infinity") {
+      out = neg ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+      return 0;
+    }
+    if (low == "nan" || (low.size() > 4 && low.compare(0, 4, "nan(") == 0 && low.back() == ')')) {
+      out = std::numeric_limits<T>::quiet_NaN();
+      return 0;
+    }
+    return bad();
+  }
+  char digs[400];
+  std::string big;
+  std::size_t nd = 0;
+  auto push = [&](char c) {
+    if (nd < sizeof digs) digs[nd++] = c;
+    else big.push_back(c);
+  };
+  long long after_point = 0;
+  bool seen_point = false, seen_exp = false;
+  long long ex = 0;
+  for (; p < n; ++p) {
+    char c = f[p];
+    if (c == '.') {
+      if (seen_point) return bad();
+      seen_point = true;
+      continue;
+    }
+    if (is_blank(c)) {
+      if (!blank_zero) continue;
+      c = '0';
+    }
+    if (c >= '0' && c <= '9') {
+      push(c);
+      if (seen_point) ++after_point;
+      continue;
+    }
+    const char lc = lower(c);
+    if (lc == 'e' || lc == 'd' || lc == 'q' || c == '+' || c == '-') {
+      seen_exp = true;
+      if (lc == 'e' || lc == 'd' || lc == 'q') ++p;
+      break;
+    }
+    return bad();
+  }
+  if (seen_exp) {
+    while (p < n && is_blank(f[p])) ++p;
+    bool eneg = false;
+    if (p < n && (f[p] == '+' || f[p] == '-')) {
+      eneg = f[p] == '-';
+      ++p;
+    }
+    bool any = false;
+    for (; p < n; ++p) {
+      char c = f[p];
+      if (is_blank(c)) {
+        if (!blank_zero) continue;
+        c = '0';
+      }
+      if (c < '0' || c > '9') return bad();
+      if (ex < 1000000) ex = ex * 10 + (c - '0');
+      any = true;
+    }
+    if (!any) return bad();
+    if (eneg) ex = -ex;
+  }
+  long long exp10 = ex - after_point;
+  if (!seen_point) exp10 -= d;
+  if (!seen_exp) exp10 -= scale;
+  std::string_view ds;
+  if (big.empty()) {
+    ds = std::string_view(digs, nd);
+  } else {
+    big.insert(0, digs, nd);
+    ds = big;
+  }
+  out = decimal_value<T>(neg, ds, exp10);
+  return 0;
+}
+
+int read_logical(std::string_view f, bool& v, std::string& msg) {
+  std::size_t p = 0;
+  while (p < f.size() && is_blank(f[p])) ++p;
+  if (p < f.size() && f[p] == '.') ++p;
+  if (p < f.size()) {
+    const char c = lower(f[p]);
+    if (c == 't' || c == 'f') {
+      v = c == 't';
+      return 0;
+    }
+  }
+  msg = "Bad value on logical read";
+  return err_read_value;
+}
+
+// Stores a text read into an item of declared length len (-1: none),
+// without trailing blanks.
+void store_text(std::string& dst, std::string_view src, int len) {
+  if (len >= 0 && src.size() > static_cast<std::size_t>(len)) src = src.substr(0, static_cast<std::size_t>(len));
+  dst.assign(rtrim_view(src));
+}
+
+class in_engine {
+ public:
+  in_engine(in_cursor& cur, in_source& src) : cur_(cur), src_(src) {}
+
+  int start() {
+    int st = src_.next(rec_);
+    if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+    return 0;
+  }
+
+  bool more() { return cur_.more(); }
+
+  int fail(int code, std::string msg) {
+    iostat_ = code;
+    message_ = std::move(msg);
+    return code;
+  }
+
+  int next_record() {
+    int st = src_.next(rec_);
+    pos_ = 0;
+    if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+    return 0;
+  }
+
+  int control(const node& n) {
+    switch (n.code) {
+      case op::X:
+      case op::TR: pos_ += static_cast<std::size_t>(n.w); break;
+      case op::TL: pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - static_cast<std::size_t>(n.w) : 0; break;
+      case op::T: pos_ = static_cast<std::size_t>(n.w - 1); break;
+      case op::slash: return next_record();
+      case op::P: scale_ = n.w; break;
+      case op::BN: blank_zero_ = false; break;
+      case op::BZ: blank_zero_ = true; break;
+      case op::lit: return fail(err_format, "Constant string in input format");
+      default: break;
+    }
+    return 0;
+  }
+
+  int data(const node& n) {
+    const target t = cur_.next();
+    const bool integer = t.k == kind::i4 || t.k == kind::i8;
+    const bool real = t.k == kind::r4 || t.k == kind::r8;
+    op code = n.code;
+    if (code == op::G) {
+      code = integer ? op::I : real ? op::F : t.k == kind::lg ? op::L : op::A;
+      if (n.w == 0) return fail(err_format, "Positive width required in format");
+    }
+    switch (code) {
+      case op::I: {
+        if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), t.k));
+        long long v;
+        int st = read_integer(field(n.w), blank_zero_, t.k == kind::i8, v, message_);
+        if (st) return fail(st, message_);
+        if (t.k == kind::i8) *static_cast<long long*>(t.p) = v;
+        else *static_cast<int*>(t.p) = static_cast<int>(v);
+        return 0;
+      }
+      case op::B:
+      case op::O:
+      case op::Z: {
+        if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), t.k));
+        const int base = code == op::B ? 2 : code == op::O ? 8 : 16;
+        std::string_view f = field(n.w);
+        unsigned long long u = 0;
+        for (char c : f) {
+          if (is_blank(c)) {
+            if (!blank_zero_) continue;
+            c = '0';
+          }
+          int dv = (c >= '0' && c <= '9') ? c - '0' : (lower(c) >= 'a' && lower(c) <= 'f') ? lower(c) - 'a' + 10 : 99;
+          if (dv >= base) return fail(err_read_value, "Bad value during integer read");
+          u = u * static_cast<unsigned>(base) + static_cast<unsigned>(dv);
+        }
+        if (t.k == kind::i8) *static_cast<long long*>(t.p) = static_cast<long long>(u);
+        else *static_cast<int*>(t.p) = static_cast<int>(static_cast<unsigned>(u));
+        return 0;
+      }
+      case op::F:
+      case op::E:
+      case op::EN:
+      case op::ES:
+      case op::D: {
+        if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), t.k));
+        std::string_view f = field(n.w);
+        const int d = n.d < 0 ? 0 : n.d;
+        int st = t.k == kind::r4 ? read_real(f, d, scale_, blank_zero_, *static_cast<float*>(t.p), message_)
+                                 : read_real(f, d, scale_, blank_zero_, *static_cast<double*>(t.p), message_);
+        if (st) return fail(st, message_);
+        return 0;
+      }
+      case op::L: {
+        if (t.k != kind::lg) return fail(err_item_type, item_type_message("LOGICAL", cur_.number(), t.k));
+        bool v = false;
+        int st = read_logical(field(n.w), v, message_);
+        if (st) return fail(st, message_);
+        *static_cast<bool*>(t.p) = v;
+        return 0;
+      }
+      case op::A: {
+        if (t.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), t.k));
+        int w = n.w;
+        if (w < 0) w = t.len >= 0 ? t.len : (pos_ < rec_.size() ? static_cast<int>(rec_.size() - pos_) : 0);
+        std::string_view f = field(w);
+        // Aw wider than the declared length keeps the rightmost characters.
+        if (t.len >= 0 && w > t.len) f = f.substr(static_cast<std::size_t>(w - t.len));
+        store_text(*static_cast<std::string*>(t.p), f, t.len);
+        return 0;
+      }
+      default: return 0;
+    }
+  }
+
+  int iostat() const { return iostat_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  in_cursor& cur_;
+  in_source& src_;
+  std::string_view rec_;
+  std::size_t pos_ = 0;
+  bool blank_zero_ = false;
+  int scale_ = 0;
+  int iostat_ = 0;
+  std::string message_;
+  std::string fld_;
+
+  // The next w characters of the record, blank-padded past its end.
+  std::string_view field(int w) {
+    const std::size_t uw = static_cast<std::size_t>(w < 0 ? 0 : w);
+    const std::size_t at = pos_;
+    pos_ += uw;
+    if (at + uw <= rec_.size()) return rec_.substr(at, uw);
+    fld_.assign(uw, ' ');
+    if (at < rec_.size()) fld_.replace(0, rec_.size() - at, rec_.substr(at));
+    return fld_;
+  }
+};
+
+// List-directed input: values separated by blanks, commas or record ends;
+// "r*v" repeats, "r*" and empty values between commas leave items unchanged,
+// '/' ends the list.
+class list_reader {
+ public:
+  list_reader(in_cursor& cur, in_source& src) : cur_(cur), src_(src) {}
+
+  int run() {
+    int st = src_.next(rec_);
+    if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+    while (cur_.more()) {
+      if (rep_left_ == 0) {
+        st = scan();
+        if (st == slash_seen) return 0;
+        if (st) return st;
+      }
+      --rep_left_;
+      const target t = cur_.next();
+      if (rep_null_) continue;
+      st = assign(t);
+      if (st) return st;
+    }
+    return 0;
+  }
+
+  const std::string& message() const { return message_; }
+
+ private:
+  static constexpr int slash_seen = -1000;
+  in_cursor& cur_;
+  in_source& src_;
+  std::string_view rec_;
+  std::size_t pos_ = 0;
+  enum { at_start, after_value, after_comma } prev_ = at_start;
+  int rep_left_ = 0;
+  bool rep_null_ = false;
+  bool quoted_ = false;
+  std::string tok_;
+  std::string message_;
+
+  int fail(int code, std::string msg) {
+    message_ = std::move(msg);
+    return code;
+  }
+
+  static bool separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+  // Scans the next value (or null, or '/') into tok_ / rep_left_ / rep_null_.
+  int scan() {
+    for (;;) {
+      while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
+      if (pos_ >= rec_.size()) {
+        int st = src_.next(rec_);
+        pos_ = 0;
+        if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+        continue;
+      }
+      const char c = rec_[pos_];
+      if (c == ',') {
+        ++pos_;
+        if (prev_ == after_value) {
+          prev_ = after_comma;
+          continue;
+        }
+        prev_ = after_comma;
+        rep_left_ = 1;
+        rep_null_ = true;
+        return 0;
+      }
+      if (c == '/') return slash_seen;
+      break;
+    }
+    prev_ = after_value;
+    rep_left_ = 1;
+    rep_null_ = false;
+    // A repeat count "r*".
+    std::size_t q = pos_;
+    while (q < rec_.size() && rec_[q] >= '0' && rec_[q] <= '9') ++q;
+    if (q > pos_ && q < rec_.size() && rec_[q] == '*') {
+      long r = 0;
+      for (std::size_t k = pos_; k < q; ++k) r = std::min(r * 10 + (rec_[k] - '0'), 100000000L);
+      if (r == 0) return fail(err_read_value, "Zero repeat count in item " + std::to_string(cur_.number() + 1) +
+                                                  " of list input");
+      rep_left_ = static_cast<int>(r);
+      pos_ = q + 1;
+      if (pos_ >= rec_.size() || separator(rec_[pos_])) {
+        rep_null_ = true;
+        return 0;
+      }
+    }
+    return token();
+  }
+
+  int token() {
+    tok_.clear();
+    quoted_ = false;
+    const char c = rec_[pos_];
+    if (c == '\'' || c == '"') {
+      quoted_ = true;
+      ++pos_;
+      for (;;) {
+        if (pos_ >= rec_.size()) {  // a quoted text may go on in the next record
+          int st = src_.next(rec_);
+          pos_ = 0;
+          if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+          continue;
+        }
+        const char ch = rec_[pos_++];
+        if (ch == c) {
+          if (pos_ < rec_.size() && rec_[pos_] == c) {
+            tok_.push_back(c);
+            ++pos_;
+            continue;
+          }
+          break;
+        }
+        tok_.push_back(ch);
+      }
+      return 0;
+    }
+    if (c == '(') {
+      std::size_t e = rec_.find(')', pos_);
+      if (e == std::string_view::npos) e = rec_.size() - 1;
+      tok_.assign(rec_.substr(pos_, e - pos_ + 1));
+      pos_ = e + 1;
+      return 0;
+    }
+    std::size_t e = pos_;
+    while (e < rec_.size() && !separator(rec_[e])) ++e;
+    tok_.assign(rec_.substr(pos_, e - pos_));
+    pos_ = e;
+    return 0;
+  }
+
+  std::string item_msg(const char* what) const {
+    return std::string(what) + " for item " + std::to_string(cur_.number()) + " in list input";
+  }
+
+  template <class T>
+  int real_token(std::string_view s, T& v) {
+    std::string m;
+    if (s.empty() || read_real(s, 0, 0, false, v, m) != 0 || s.find(' ') != std::string_view::npos)
+      return fail(err_read_value, "Bad real number in item " + std::to_string(cur_.number()) + " of list input");
+    return 0;
+  }
+
+  int assign(const target& t) {
+    const std::string_view s = tok_;
+    switch (t.k) {
+      case kind::i4:
+      case kind::i8: {
+        long long v = 0;
+        std::string m;
+        bool ok = !quoted_ && !s.empty() && s.find_first_not_of("+-0123456789") == std::string_view::npos;
+        int st = ok ? read_integer(s, false, t.k == kind::i8, v, m) : err_read_value;
+        if (st == err_read_overflow)
+          return fail(st, "Integer overflow while reading item " + std::to_string(cur_.number()));
+        if (st) return fail(err_read_value, item_msg("Bad integer"));
+        if (t.k == kind::i8) *static_cast<long long*>(t.p) = v;
+        else *static_cast<int*>(t.p) = static_cast<int>(v);
+        return 0;
+      }
+      case kind::r4:
+        if (quoted_) return fail(err_read_value, item_msg("Bad real number"));
+        return real_token(s, *static_cast<float*>(t.p));
+      case kind::r8:
+        if (quoted_) return fail(err_read_value, item_msg("Bad real number"));
+        return real_token(s, *static_cast<double*>(t.p));
+      case kind::c4:
+      case kind::c8: {
+        std::size_t comma = s.find(',');
+        if (quoted_ || s.size() < 5 || s.front() != '(' || s.back() != ')' || comma == std::string_view::npos)
+          return fail(err_read_value, item_msg("Bad complex value"));
+        auto trim = [](std::string_view x) {
+          while (!x.empty() && is_blank(x.front())) x.remove_prefix(1);
+          return rtrim_view(x);
+        };
+        std::string_view a = trim(s.substr(1, comma - 1)), b = trim(s.substr(comma + 1, s.size() - comma - 2));
+        if (t.k == kind::c4) {
+          float re, im;
+          if (int st = real_token(a, re)) return st;
+          if (int st = real_token(b, im)) return st;
+          *static_cast<std::complex<float>*>(t.p) = {re, im};
+        } else {
+          double re, im;
+          if (int st = real_token(a, re)) return st;
+          if (int st = real_token(b, im)) return st;
+          *static_cast<std::complex<double>*>(t.p) = {re, im};
+        }
+        return 0;
+      }
+      case kind::lg: {
+        std::size_t p = 0;
+        if (!quoted_ && p < s.size() && s[p] == '.') ++p;
+        const char c = p < s.size() ? lower(s[p]) : '\0';
+        if (quoted_ || (c != 't' && c != 'f'))
+          return fail(err_read_value, "Bad logical value for item " + std::to_string(cur_.number()) +
+                                          " in list input");
+        *static_cast<bool*>(t.p) = c == 't';
+        return 0;
+      }
+      case kind::ch:
+        store_text(*static_cast<std::string*>(t.p), s, t.len);
+        return 0;
+    }
+    return 0;
+  }
+};
+
+io_status run_read(std::string_view fmt, std::span<const in_item> items, in_source& src) {
+  io_status st;
+  const parsed_format* pf;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error& e) {
+    st.iostat = err_format;
+    st.message = e.what();
+    return st;
+  }
+  if (pf->list_directed) {
+    in_cursor cur(items, false);
+    list_reader lr(cur, src);
+    st.iostat = lr.run();
+    if (st.iostat) st.message = lr.message();
+    return st;
+  }
+  in_cursor cur(items, true);
+  in_engine eng(cur, src);
+  st.iostat = eng.start();
+  if (st.iostat == 0) st.iostat = walk(*pf, eng);
+  if (st.iostat) st.message = eng.message();
+  return st;
+}
+
+}  // namespace
+
+io_status read(std::string_view record, std::string_view fmt, in_list items) {
+  return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));
+}
+
+io_status read(std::string_view record, std::string_view fmt, std::span<const in_item> items) {
+  in_source src(record);
+  return run_read(fmt, items, src);
+}
+
+io_status read_records(std::span<const std::string> records, std::string_view fmt, std::span<const in_item> items,
+                       int* used) {
+  in_source src(records);
+  io_status st = run_read(fmt, items, src);
+  if (used) *used = src.used();
+  return st;
+}
+
+io_status read_unit(int unit, std::string_view fmt, in_list items) {
+  return read_unit(unit, fmt, std::span<const in_item>(items.begin(), items.size()));
+}
+
+io_status read_unit(int unit, std::string_view fmt, std::span<const in_item> items) {
+  in_source src(unit);
+  return run_read(fmt, items, src);
+}
+
+io_status check_format(std::string_view fmt) {
+  io_status st;
+  try {
+    parsed(fmt);
+  } catch (const format_error& e) {
+    st.iostat = err_format;
+    st.message = e.what();
+  }
+  return st;
+}
+
+}  // namespace crystlib::fortran_format
