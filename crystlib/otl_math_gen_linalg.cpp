@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "crystlib/otl_math_gen.h"
@@ -66,8 +67,9 @@ CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, 
   d = 1.0f;
   singular = false;
   if (n <= 0) return;
-  auto vv_store = work(std::size_t(n));
+  auto vv_store = work(2 * std::size_t(n));
   float* __restrict vv = vv_store.get();
+  float* __restrict scaled = vv + n;
   auto col = [&](int j) { return a + std::size_t(j) * lda; };
 
   // Row scales: the largest magnitude of each row, gathered column by column.
@@ -86,15 +88,8 @@ CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, 
   for (int j = 0; j < n; ++j) {
     float* aj = col(j);
     // Pivot: first row of largest scaled magnitude from row j on.
-    int imax = j;
-    float best = vv[j] * std::abs(aj[j]);
-    for (int i = j + 1; i < n; ++i) {
-      const float t = vv[i] * std::abs(aj[i]);
-      if (t > best) {
-        best = t;
-        imax = i;
-      }
-    }
+    for (int i = j; i < n; ++i) scaled[i] = vv[i] * std::abs(aj[i]);
+    const int imax = j - 1 + imaxloc_r(std::span<const float>(scaled + j, std::size_t(n - j)));
     if (imax != j) {
       for (int k = 0; k < n; ++k) std::swap(col(k)[imax], col(k)[j]);
       d = -d;
@@ -110,7 +105,9 @@ CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, 
     const int m = n - j - 1;
     float* lj = aj + j + 1;
     for (int i = 0; i < m; ++i) lj[i] = lj[i] * rpiv;
-    // Trailing block minus the outer product of column j and row j.
+    // Trailing block minus the outer product of column j and row j, formed
+    // in place column by column (element for element the 32-bit products of
+    // outerprod_sp, without a temporary matrix).
     for (int k = j + 1; k < n; ++k) {
       float* ak = col(k);
       sub_scaled(ak + j + 1, lj, ak[j], m);
