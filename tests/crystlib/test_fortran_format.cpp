@@ -2,7 +2,11 @@
 // byte and input value for value with what gfortran prints and reads.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,4 +54,230 @@ TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   ff::io_status st = ff::read("1x", "(I3)", {n});
   EXPECT_GT(st.iostat, 0);
   EXPECT_EQ(st.message, "Bad value during integer read");
+}
+
+// ---------------------------------------------------------------- golden table
+
+namespace {
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t a = 0;
+  for (;;) {
+    std::size_t b = line.find('\t', a);
+    f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+    if (b == std::string::npos) return f;
+    a = b + 1;
+  }
+}
+
+template <class T>
+T number(std::string_view s) {
+  T v{};
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) ADD_FAILURE() << "bad number in fixture: " << s;
+  return v;
+}
+
+template <class T>
+std::vector<T> numbers(const std::string& s) {
+  std::vector<T> v;
+  std::size_t a = 0;
+  for (;;) {
+    std::size_t b = s.find(',', a);
+    v.push_back(number<T>(std::string_view(s).substr(a, b == std::string::npos ? std::string::npos : b - a)));
+    if (b == std::string::npos) return v;
+    a = b + 1;
+  }
+}
+
+// The items of one output case, with the storage they refer to.
+struct out_items {
+  std::deque<std::string> texts;
+  std::deque<std::vector<int>> ints;
+  std::deque<std::vector<float>> floats;
+  std::deque<std::vector<double>> doubles;
+  std::vector<ff::out_item> items;
+
+  explicit out_items(const std::vector<std::string>& specs) {
+    for (const std::string& sp : specs) {
+      const char tag = sp[0];
+      const std::string v = sp.substr(2);
+      switch (tag) {
+        case 'i': items.emplace_back(number<int>(v)); break;
+        case 'j': items.emplace_back(number<long long>(v)); break;
+        case 'f': items.emplace_back(number<float>(v)); break;
+        case 'd': items.emplace_back(number<double>(v)); break;
+        case 'b': items.emplace_back(v == "T"); break;
+        case 's': items.emplace_back(std::string_view(texts.emplace_back(v))); break;
+        case 'c':
+        case 'z': {
+          const std::size_t c = v.find(':');
+          if (tag == 'c')
+            items.emplace_back(std::complex<float>(number<float>(v.substr(0, c)), number<float>(v.substr(c + 1))));
+          else
+            items.emplace_back(
+                std::complex<double>(number<double>(v.substr(0, c)), number<double>(v.substr(c + 1))));
+          break;
+        }
+        case 'I': items.emplace_back(std::span<const int>(ints.emplace_back(numbers<int>(v)))); break;
+        case 'F': items.emplace_back(std::span<const float>(floats.emplace_back(numbers<float>(v)))); break;
+        case 'D': items.emplace_back(std::span<const double>(doubles.emplace_back(numbers<double>(v)))); break;
+        default: ADD_FAILURE() << "unknown item " << sp;
+      }
+    }
+  }
+};
+
+std::string hex_bits(float x) {
+  std::uint32_t u;
+  std::memcpy(&u, &x, 4);
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", u);
+  return b;
+}
+std::string hex_bits(double x) {
+  std::uint64_t u;
+  std::memcpy(&u, &x, 8);
+  char b[24];
+  std::snprintf(b, sizeof b, "%016llX", static_cast<unsigned long long>(u));
+  return b;
+}
+
+// The targets of one input case, preset as the generator presets them, and
+// their values afterwards in the fixture's notation.
+struct in_items {
+  struct slot {
+    char type;
+    int len = -1;
+    int i = -999;
+    long long j = -999;
+    float f = -999.0f;
+    double d = -999.0;
+    bool b = true;
+    std::complex<float> c{-999.0f, -999.0f};
+    std::complex<double> z{-999.0, -999.0};
+    std::string s = "unset";
+  };
+  std::deque<slot> slots;
+  std::vector<ff::in_item> items;
+
+  explicit in_items(const std::string& types) {
+    for (std::size_t k = 0; k < types.size();) {
+      slot& sl = slots.emplace_back();
+      sl.type = types[k++];
+      if (sl.type == 's') {
+        std::size_t e = k;
+        while (e < types.size() && std::isdigit(static_cast<unsigned char>(types[e]))) ++e;
+        sl.len = std::stoi(types.substr(k, e - k));
+        k = e;
+      }
+    }
+    for (slot& sl : slots) {
+      switch (sl.type) {
+        case 'i': items.emplace_back(sl.i); break;
+        case 'j': items.emplace_back(sl.j); break;
+        case 'f': items.emplace_back(sl.f); break;
+        case 'd': items.emplace_back(sl.d); break;
+        case 'b': items.emplace_back(sl.b); break;
+        case 'c': items.emplace_back(sl.c); break;
+        case 'z': items.emplace_back(sl.z); break;
+        case 's': items.push_back(ff::in_item::text(sl.s, sl.len)); break;
+      }
+    }
+  }
+
+  std::vector<std::string> values() const {
+    std::vector<std::string> v;
+    for (const slot& sl : slots) {
+      switch (sl.type) {
+        case 'i': v.push_back(std::to_string(sl.i)); break;
+        case 'j': v.push_back(std::to_string(sl.j)); break;
+        case 'f': v.push_back(hex_bits(sl.f)); break;
+        case 'd': v.push_back(hex_bits(sl.d)); break;
+        case 'b': v.push_back(sl.b ? "T" : "F"); break;
+        case 'c': v.push_back(hex_bits(sl.c.real()) + ":" + hex_bits(sl.c.imag())); break;
+        case 'z': v.push_back(hex_bits(sl.z.real()) + ":" + hex_bits(sl.z.imag())); break;
+        case 's': v.push_back(sl.s); break;
+      }
+    }
+    return v;
+  }
+};
+
+std::vector<std::string> golden_lines() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/fortran_format_golden.txt", std::ios::binary);
+  EXPECT_TRUE(in.good()) << "fixture fortran_format_golden.txt not found";
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string show(const std::vector<std::string>& recs) {
+  std::string r;
+  for (const auto& x : recs) r += "\n  |" + x + "|";
+  return r;
+}
+
+}  // namespace
+
+// Every output case of the table: the records written, byte for byte, or an
+// error where gfortran reports one.
+TEST(FortranFormatGolden, OutputMatchesGfortran) {
+  const auto lines = golden_lines();
+  int cases = 0, failures = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("W\t", 0) != 0) continue;
+    ++cases;
+    const auto f = split_tabs(lines[k]);
+    const std::string fmt = f[1];
+    std::vector<std::string> expect;
+    bool error = false;
+    std::size_t m = k + 1;
+    for (; m < lines.size() && (lines[m][0] == '|' || lines[m] == "!error"); ++m) {
+      if (lines[m] == "!error") error = true;
+      else expect.push_back(lines[m].substr(1));
+    }
+    out_items it(std::vector<std::string>(f.begin() + 2, f.end()));
+    ff::io_status st;
+    auto got = ff::write_records(fmt, it.items, &st);
+    bool ok = error ? st.iostat > 0 : (st.iostat == 0 && got == expect);
+    if (!ok && ++failures <= 40)
+      ADD_FAILURE() << "line " << k + 1 << ": " << lines[k] << "\n expected" << (error ? " an error" : show(expect))
+                    << "\n got (iostat " << st.iostat << " " << st.message << ")" << show(got);
+  }
+  EXPECT_GT(cases, 2000);
+  EXPECT_EQ(failures, 0) << "of " << cases << " output cases";
+}
+
+// Every input case of the table: the iostat sign and, on success, the values
+// read, bit for bit (items not reached keep their preset values).
+TEST(FortranFormatGolden, InputMatchesGfortran) {
+  const auto lines = golden_lines();
+  int cases = 0, failures = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("R\t", 0) != 0) continue;
+    ++cases;
+    const auto f = split_tabs(lines[k]);
+    const std::string fmt = f[1];
+    const int nrec = std::stoi(f[3]);
+    std::vector<std::string> recs;
+    std::size_t m = k + 1;
+    for (; m < lines.size() && lines[m][0] == '|'; ++m) recs.push_back(lines[m].substr(1));
+    const auto expect = split_tabs(lines[m]);
+    in_items it(f[2]);
+    ff::io_status st = nrec == 0 ? ff::read(recs.at(0), fmt, it.items) : ff::read_records(recs, fmt, it.items);
+    const int sign = st.iostat > 0 ? 1 : st.iostat < 0 ? -1 : 0;
+    const auto got = it.values();
+    bool ok = sign == std::stoi(expect[1]);
+    if (ok && sign == 0) ok = got == std::vector<std::string>(expect.begin() + 2, expect.end());
+    if (!ok && ++failures <= 40) {
+      std::string g;
+      for (const auto& v : got) g += "\t" + v;
+      ADD_FAILURE() << "line " << k + 1 << ": " << lines[k] << show(recs) << "\n expected: " << lines[m]
+                    << "\n got iostat " << st.iostat << " (" << st.message << ")" << g;
+    }
+  }
+  EXPECT_GT(cases, 100);
+  EXPECT_EQ(failures, 0) << "of " << cases << " input cases";
 }
