@@ -547,7 +547,8 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
   justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
 }
 
-// Fw.d with scale factor k (the value shown is x * 10^k).
+// Fw.d with scale factor k (the value shown is x * 10^k). The text is built
+// in a stack buffer: this is the profile writer's inner loop.
 void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   if (!std::isfinite(x)) {
     infnan(out, x, w, sm);
@@ -555,35 +556,50 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
-  int p = d + k;
-  if (p < 0) p = 0;
-  std::string_view s = fixed_digits(ax, p);
-  // s is "int.frac" (or "int" when p == 0); shift the point right by k.
-  std::size_t dot = s.find('.');
-  std::string_view ip = s.substr(0, dot), fp = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-  std::string ipart(ip), fpart(fp);
-  if (k > 0) {
-    std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(k), fpart.size());
-    ipart.append(fpart, 0, take);
-    fpart.erase(0, take);
-    while (ipart.size() > 1 && ipart[0] == '0') ipart.erase(0, 1);
-  } else if (k < 0) {
-    std::size_t kk = static_cast<std::size_t>(-k);
-    if (ipart.size() <= kk) ipart.insert(0, kk - ipart.size() + 1, '0');
-    fpart.insert(0, ipart, ipart.size() - kk, kk);
-    ipart.erase(ipart.size() - kk);
-    fpart.resize(static_cast<std::size_t>(d), '0');
+  const int p = d + k < 0 ? 0 : d + k;
+  const std::string_view s = fixed_digits(ax, p);  // "int.frac" or "int"
+  const std::size_t dot = s.find('.');
+  const std::size_t ilen = dot == std::string_view::npos ? s.size() : dot;
+  // The digits with the point moved right by k: ipart then exactly d
+  // fraction digits.
+  std::array<char, 512> local;
+  std::string heap;
+  const std::size_t need = s.size() + static_cast<std::size_t>(std::abs(k)) + static_cast<std::size_t>(d) + 8;
+  char* buf = local.data();
+  if (need > local.size()) {
+    heap.resize(need);
+    buf = heap.data();
   }
-  std::string body;
-  body.reserve(ipart.size() + fpart.size() + 3);
-  put_sign(body, neg, sm);
-  const std::size_t sign_len = body.size();
-  body += ipart;
-  body.push_back('.');
-  body += fpart;
+  char* q = buf;
+  if (neg) *q++ = '-';
+  else if (sm == sign_mode::plus) *q++ = '+';
+  const std::size_t sign_len = static_cast<std::size_t>(q - buf);
+  auto digit_at = [&](long i) -> char {  // digit i of "int" followed by "frac"
+    if (i < 0) return '0';
+    if (static_cast<std::size_t>(i) < ilen) return s[static_cast<std::size_t>(i)];
+    std::size_t f = static_cast<std::size_t>(i) - ilen + 1 + dot;
+    return (dot != std::string_view::npos && f < s.size()) ? s[f] : '0';
+  };
+  const long int_end = static_cast<long>(ilen) + k;  // digits before the point after the shift
+  bool zero_int = true;
+  if (int_end <= 0) {
+    *q++ = '0';
+  } else {
+    // Leading zeros of the integer part go, one zero stays.
+    long i = 0;
+    while (i < int_end - 1 && digit_at(i) == '0') ++i;
+    zero_int = i == int_end - 1 && digit_at(i) == '0';
+    for (; i < int_end; ++i) *q++ = digit_at(i);
+  }
+  *q++ = '.';
+  for (long j = 0; j < d; ++j) *q++ = digit_at(int_end + j);
+  std::string_view body(buf, static_cast<std::size_t>(q - buf));
   // The zero before the point is dropped when the field would overflow with
   // it, and always under F0.d (as gfortran writes minimal fields).
-  if (ipart == "0" && (w == 0 || static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+  if (zero_int && (w == 0 || static_cast<int>(body.size()) > w)) {
+    std::memmove(buf + sign_len, buf + sign_len + 1, body.size() - sign_len - 1);
+    body = std::string_view(buf, body.size() - 1);
+  }
   justify(out, body, w);
 }
 

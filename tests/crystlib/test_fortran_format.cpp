@@ -281,3 +281,173 @@ TEST(FortranFormatGolden, InputMatchesGfortran) {
   EXPECT_GT(cases, 100);
   EXPECT_EQ(failures, 0) << "of " << cases << " input cases";
 }
+
+// ---------------------------------------------------------------- behaviour the table cannot show
+
+TEST(FortranFormatParse, TextsAsTheProgramsWriteThem) {
+  // Outer parentheses optional, descriptors in either case, blanks inside.
+  EXPECT_EQ(ff::write("8(F7.3,1X)", {1.0f, 2.0f}), ff::write("(8(F7.3,1X))", {1.0f, 2.0f}));
+  EXPECT_EQ(ff::write("(1x,a,f8.4)", {"R =", 0.5f}), " R =  0.5000");
+  EXPECT_EQ(ff::write(" ( I 5 , 2 X , f 6 . 2 ) ", {7, 1.5f}), "    7    1.50");
+  // A format built at run time.
+  const std::string fmt = "(i4,f5.0,tr1,a" + std::to_string(3) + ")";
+  EXPECT_EQ(ff::write(fmt, {12, 3.0f, "abcd"}), "  12   3. abc");
+  EXPECT_EQ(ff::write("I5,F8.2", {1, 2.0f}), "    1    2.00");
+  EXPECT_TRUE(ff::check_format("(T29,A,2X,A,3F12.5,3I4,2F12.5)"));
+  EXPECT_TRUE(ff::check_format("*"));
+  for (const char* bad : {"(I5", "(F8)", "(Q5)", "(I5))", "('abc)", "(2'x')", "(E10.3E0)", "(T0)", "(-2I3)"}) {
+    ff::io_status st = ff::check_format(bad);
+    EXPECT_GT(st.iostat, 0) << bad;
+    EXPECT_FALSE(st.message.empty()) << bad;
+  }
+  EXPECT_THROW(ff::write("(I5", {1}), std::invalid_argument);
+}
+
+TEST(FortranFormatWrite, ErrorsReportedThroughStatus) {
+  ff::io_status st;
+  auto recs = ff::write_records("(I5)", {1.5f}, &st);
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_EQ(st.message, "Expected INTEGER for item 1 in formatted transfer, got REAL");
+  ff::write_records("(2I3,F6.1)", {1, 2, 3}, &st);
+  EXPECT_EQ(st.message, "Expected REAL for item 3 in formatted transfer, got INTEGER");
+  // No data descriptor to take the items: an error, never an endless loop.
+  ff::write_records("('abc')", {1}, &st);
+  EXPECT_GT(st.iostat, 0);
+  ff::write_records("(I3,('x'))", {1, 2}, &st);
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_THROW(ff::write("(A)", {1}), std::invalid_argument);
+  ff::write_records("(I3)", {1}, &st);
+  EXPECT_EQ(st.iostat, 0);
+  EXPECT_TRUE(st.message.empty());
+}
+
+TEST(FortranFormatWrite, ItemsFromArraysAndFixedLengthTexts) {
+  std::vector<double> v{1.0, 2.5, -3.25};
+  EXPECT_EQ(ff::write("(3F7.2)", {std::span<const double>(v)}), "   1.00   2.50  -3.25");
+  std::vector<std::string> names{"Fe", "O1"};
+  EXPECT_EQ(ff::write("(2(A,'|'))", {std::span<const std::string>(names)}), "Fe|O1|");
+  // A text of declared length 6 prints padded under A, cut under a shorter
+  // declared length.
+  EXPECT_EQ(ff::write("(A,'|')", {ff::out_item::text("Fe", 6)}), "Fe    |");
+  EXPECT_EQ(ff::write("(A,'|')", {ff::out_item::text("Fe1234", 3)}), "Fe1|");
+  // Empty arrays take no descriptor.
+  std::vector<int> none;
+  EXPECT_EQ(ff::write("(I3,I3)", {std::span<const int>(none), 5}), "  5");
+  // The same format text served many times from its parsed form.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ff::write("(I3)", {k}), "  " + std::to_string(k));
+}
+
+TEST(FortranFormatRead, TextsWithoutDeclaredLength) {
+  std::string a, b;
+  ASSERT_TRUE(ff::read("abc  def  ", "(A3,A)", {a, b}));
+  EXPECT_EQ(a, "abc");
+  EXPECT_EQ(b, "  def");  // the rest of the record, without trailing blanks
+  ASSERT_TRUE(ff::read("ab", "(A5)", {a}));
+  EXPECT_EQ(a, "ab");
+  ASSERT_TRUE(ff::read("hello world", "*", {a, b}));
+  EXPECT_EQ(a, "hello");
+  EXPECT_EQ(b, "world");
+  std::vector<float> x(3, -1.0f);
+  ASSERT_TRUE(ff::read("1.5 2.5 3.5", "*", {std::span<float>(x)}));
+  EXPECT_EQ(x, (std::vector<float>{1.5f, 2.5f, 3.5f}));
+}
+
+TEST(FortranFormatRead, StatusMessages) {
+  int n = 0;
+  float x = 0;
+  ff::io_status st = ff::read("  1", "(I3,/,I3)", {n, n});
+  EXPECT_EQ(st.iostat, -1);
+  EXPECT_EQ(st.message, "End of file");
+  st = ff::read("abc", "(F5.1)", {x});
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_EQ(st.message, "Bad value during floating point read");
+  st = ff::read("99999999999", "(I11)", {n});
+  EXPECT_EQ(st.message, "Value overflowed during integer read");
+  st = ff::read("1.5", "*", {n});
+  EXPECT_EQ(st.message, "Bad integer for item 1 in list input");
+  st = ff::read("1 2 x", "*", {n, n, x});
+  EXPECT_EQ(st.message, "Bad real number in item 3 of list input");
+  st = ff::read("", "*", {n});
+  EXPECT_EQ(st.iostat, -1);
+  st = ff::read("1", "(I5", {n});
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_FALSE(st.message.empty());
+  st = ff::read("1", "(A)", {n});
+  EXPECT_EQ(st.message, "Expected CHARACTER for item 1 in formatted transfer, got INTEGER");
+}
+
+TEST(FortranFormatRead, SlashesAndReversionConsumeRecords) {
+  const std::vector<std::string> recs{"  1  2", "skipped", "  3", "  4  5", "  6"};
+  int a = 0, b = 0, c = 0, used = 0;
+  ASSERT_TRUE(ff::read_records(recs, "(2I3,/,/,I3)", std::vector<ff::in_item>{a, b, c}, &used));
+  EXPECT_EQ(a + b + c, 6);
+  EXPECT_EQ(used, 3);
+  // Reversion starts a new record for the items left.
+  std::vector<int> v(4, 0);
+  ASSERT_TRUE(ff::read_records(std::span(recs).subspan(3), "(2I3)", std::vector<ff::in_item>{std::span<int>(v)},
+                               &used));
+  EXPECT_EQ(v, (std::vector<int>{4, 5, 6, 0}));
+  EXPECT_EQ(used, 2);
+  // List-directed input goes on over records until the list is full.
+  int d = 0;
+  ASSERT_TRUE(ff::read_records(recs, "*", std::vector<ff::in_item>{a, b}, &used));
+  EXPECT_EQ(used, 1);
+  EXPECT_GT(ff::read_records(recs, "*", std::vector<ff::in_item>{a, b, d}, &used).iostat, 0);  // "skipped"
+}
+
+namespace {
+struct temp_file {
+  fs::path path;
+  explicit temp_file(const std::string& name) : path(fs::temp_directory_path() / name) {}
+  ~temp_file() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  std::string text() const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+}  // namespace
+
+TEST(FortranFormatUnits, WriteThenReadAFile) {
+  temp_file f("fortran_format_units_test.dat");
+  const int u = units::free_unit();
+  ASSERT_EQ(units::open_unit(u, f.path.string(), "replace", "asis", "write"), 0);
+  EXPECT_EQ(ff::write_unit(u, "(A,I4,/,3F8.3)", {"n =", 3, 1.0f, 2.5f, -0.125f}), 0);
+  EXPECT_EQ(ff::write_unit_partial(u, "(A,2X)", {"no advance"}), 0);
+  EXPECT_EQ(ff::write_unit(u, "(I3)", {7}), 0);
+  EXPECT_EQ(ff::write_unit(u, "*", {1, 2.5, "x"}), 0);
+  EXPECT_EQ(ff::write_unit(u, "(2I3)", {1, 2, 3}), 0);
+  EXPECT_GT(ff::write_unit(u, "(I3)", {1.0f}), 0);
+  units::close_unit(u);
+  EXPECT_EQ(f.text(),
+            "n =   3\n"
+            "   1.000   2.500  -0.125\n"
+            "no advance    7\n"
+            "           1   2.5000000000000000      x\n"
+            "  1  2\n"
+            "  3\n");
+
+  ASSERT_EQ(units::open_unit(u, f.path.string(), "old", "asis", "read"), 0);
+  std::string head;
+  int n = 0;
+  ASSERT_TRUE(ff::read_unit(u, "(A3,I4)", {ff::in_item::text(head, 3), n}));
+  EXPECT_EQ(head, "n =");
+  EXPECT_EQ(n, 3);
+  // List-directed input takes values from as many records as it needs and
+  // leaves the rest of the last one.
+  float x[4] = {};
+  ASSERT_TRUE(ff::read_unit(u, "*", {x[0], x[1], x[2]}));
+  EXPECT_EQ(x[2], -0.125f);
+  std::string word;
+  ASSERT_TRUE(ff::read_unit(u, "(A2,/)", {ff::in_item::text(word, 2)}));  // '/' skips a record
+  EXPECT_EQ(word, "no");
+  int i1 = 0, i2 = 0, i3 = 0;
+  ASSERT_TRUE(ff::read_unit(u, "(I3)", {i1, i2}));
+  EXPECT_EQ(i1 * 10 + i2, 13);
+  EXPECT_EQ(ff::read_unit(u, "(I3)", {i3}).iostat, -1);
+  units::close_unit(u);
+}
