@@ -1119,7 +1119,7 @@ void list_real(std::string& out, double x, bool single, real_style style) {
   }
   const int dec = g_decimals(x, single, d);
   if (dec >= 0) {
-    std::string& f = digit_buf;
+    thread_local std::string f;
     // The fixed form keeps its zero before the point even at minimal width.
     format_f(f, x, w == 0 ? 2 * d + 8 : w - e - 2, dec, 0, sign_mode::processor);
     if (w == 0) {
