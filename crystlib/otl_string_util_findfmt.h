@@ -1,2 +1,91 @@
+// Module string_utilities: the free-format field scanner. A reader states what
+// a data line must hold as a pattern of item kinds (I integer, F real, 1 to 9
+// a word of up to that many characters); findfmt reads the next data line of
+// a unit (comment lines "!" or "#" and empty lines skipped and counted),
+// checks it field by field, builds the exact fixed format of the line (such
+// as "(i4,f5.0,tr1,a3)", each width holding the blanks before its field) and
+// reads the line once with it. On a bad line it sets iErr_fmt and writes the
+// message lines of Mess_FindFMT: what is wrong, the line, a caret under the
+// offending column and the line number in the file.
+//
+//   init_findfmt(nread);
+//   findfmt(lun, line, "iif3", fmt);
+//   if (iErr_fmt == -1) ... end of file; else if (iErr_fmt != 0) print Mess_FindFMT and stop;
+//   else fortran_format::read(line, fmt, {n1, n2, x, name});
 #pragma once
-// (to be filled)
+
+#include <string>
+#include <string_view>
+
+#include "crystlib/farray.h"
+#include "crystlib/otl_string_util.h"
+
+namespace crystlib::string_utilities {
+
+// Message lines of the scanner: nlines in use (0 to 5), txt(1..5) of at most
+// 132 characters each.
+struct message_lines_type {
+  int nlines = 0;
+  farray<std::string, 1> txt = farray<std::string, 1>(5);
+};
+
+inline constexpr int message_line_length = 132;
+
+// Result code of the last findfmt call: 0 the line fits, -1 end of file (not
+// fatal), any other value fatal (the table of findfmt_message_text).
+inline int iErr_fmt = 0;
+// Message lines of the last scanner error or end of file.
+inline message_lines_type Mess_FindFMT;
+// Number in the file of the line last read by findfmt.
+inline int scan_line_count = 0;
+
+// Starts a file: scan_line_count = the number of lines already consumed, the
+// message lines cleared. iErr_fmt is left as it is.
+void init_findfmt(int nline = 0);
+
+// Reads the next data line of unit lun into line (lun > 0) or scans the
+// caller's line (lun <= 0), checks it against the pattern in fields and
+// builds its format in fmtstring, then reads the line once with that format.
+// Tabs consumed as separators are turned into blanks in line, so that the
+// format's columns hold for the read. Missing trailing fields are built as
+// i1, f1.0 or tr1,am (zeros and blanks); fields beyond the pattern are
+// ignored. line_length > 0 is the caller's limit for a data line (a longer
+// line is an error, never cut); fmt_length > 0 the limit for the format text
+// (code 9). On failure the format is left unclosed as far as it was built.
+void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length = 0,
+             int fmt_length = 0);
+
+// Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
+// the line (quoted up to 129 characters, else cut to a message line) and a
+// caret under column position (none for position <= 0). Codes 0 and -1
+// write nothing.
+void findfmt_err(std::string_view line, int position);
+
+// Text of the message of code e (1 to 13, -1, 0), without the leading blank;
+// empty for other codes.
+std::string_view findfmt_message_text(int e);
+
+// The steps of the scanner, for readers that need them alone. Positions are
+// 1-based: position is the last character consumed, length the trimmed
+// length of the line.
+// Next item code of the pattern (upper case): -1 I, -2 F, 49..57 for 1..9,
+// 0 past the end; an invalid character gives 0 and iErr_fmt = 6.
+void sgetftmfield(int& ic, std::string_view pattern, int& i, int length);
+// One word field after position: code becomes 48 + characters taken, count
+// the separators skipped before it.
+void treatmcharfield(int& ic, std::string& line, int length, int& position, int& count);
+// One integer (code -1) or real (code -2) field after position: count is
+// its width, separators before it included.
+void treatnumerfield(int ic, std::string& line, int length, int& position, int& count);
+// Appends the format item of one field (and a comma) at index + 1 onward;
+// index is the last character written. fmt_length > 0 limits the text
+// (code 9).
+void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_length = 0);
+
+// Total number of columns of a numeric format such as "(3f10.4,2x,i5)" (37);
+// 0 and err_string with "Illegal format string passed to subroutine:
+// NumCol_from_NumFmt" for an item that is not F, I, G, E or X. err_string is
+// not cleared on entry.
+void numcol_from_numfmt(std::string_view str, int& n_col);
+
+}  // namespace crystlib::string_utilities

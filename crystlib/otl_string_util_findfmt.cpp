@@ -1,0 +1,564 @@
+// The free-format field scanner: checks a data line against a pattern of item
+// kinds, builds the fixed format that reads it, reads it once with that format
+// and, on a bad line, writes the diagnosis lines of Mess_FindFMT. Also the
+// width of a numeric format (numcol_from_numfmt).
+#include "crystlib/otl_string_util_findfmt.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util.h"
+#include "crystlib/units.h"
+
+namespace crystlib::string_utilities {
+
+namespace {
+
+// Messages of the codes -1 to 13 (index code + 1).
+constexpr std::string_view mess_table[] = {
+    "FindFMT: End of file !",
+    "FindFMT: no error",
+    "FindFMT: empty format descriptor (0 field) !",
+    "FindFMT: data string, read error !",
+    "FindFMT: integer field found real !",
+    "FindFMT: begged dot, sign or 'e' character !",
+    "FindFMT: invalid character in an integer field !",
+    "FindFMT: invalid field in format descriptor !",
+    "FindFMT: invalid character in a numeric field !",
+    "FindFMT: 0 character in current field !",
+    "FindFMT: format string length exceeded !",
+    "FindFMT: separator missing !",
+    "FindFMT: incomplete E or D format !",
+    "FindFMT: incomplete number !",
+    "FindFMT: data line too long !",
+};
+constexpr int last_code = 13;
+// First message line of a failed read of the unit, followed by the status.
+constexpr std::string_view read_error_text = "FindFMT: error reading the data line, nber:";
+
+constexpr int code_read = 2;        // the line does not read with the format built
+constexpr int code_empty = 8;       // a number field without any character
+constexpr int code_format_len = 9;  // format text longer than the caller allows
+constexpr int code_too_long = 13;   // data line longer than the caller's line
+
+inline bool is_sep(char c) { return c == ' ' || c == '\t'; }
+inline bool is_sign(char c) { return c == '+' || c == '-'; }
+inline bool is_exp(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length without trailing blanks and tabs: a line holding only separators is
+// an empty line.
+int data_length(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && is_sep(s[n - 1])) --n;
+  return static_cast<int>(n);
+}
+
+void append_int(std::string& s, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof(buf), v);
+  s.append(buf, r.ptr);
+}
+
+// Integer right-justified in w columns (asterisks when it does not fit).
+std::string int_field(int v, int w) {
+  return fortran_format::write(w == 4 ? "(i4)" : "(i2)", {v});
+}
+
+void set_message_line(int i, std::string_view text) {
+  Mess_FindFMT.txt(i) = cut(text, message_line_length);
+}
+
+// Adds one line to the record; when all five are in use the fifth is
+// replaced, so that the newest line is kept and none is written beyond it.
+void add_message_line(std::string_view text) {
+  if (Mess_FindFMT.nlines < 5) ++Mess_FindFMT.nlines;
+  set_message_line(Mess_FindFMT.nlines, text);
+}
+
+void add_line_number_line() {
+  add_message_line(" => Please check your input file at line: " + int_field(scan_line_count, 4) + " !");
+}
+
+// Kind and columns of one field built from the line, to find the field that
+// does not read.
+struct built_field {
+  int code;   // -1 integer, -2 real, 49..57 word
+  int first;  // first column of the field (its leading separators included)
+  int width;  // columns of the field
+};
+
+// Work areas of the scanner, kept for the run (the scanner serves one file at
+// a time) so that a line is scanned and read without allocating.
+struct scan_work {
+  std::string pattern;
+  std::vector<built_field> fields;
+  std::vector<int> kinds;  // item codes of the format, in order
+  std::vector<int> ints;
+  std::vector<float> reals;
+  std::vector<std::string> words;
+  std::vector<fortran_format::in_item> items;
+  std::string one_fmt;
+};
+scan_work& work() {
+  static scan_work w;
+  return w;
+}
+
+// Reads the line with the format built, into throw-away values of the kinds
+// of the pattern. Returns the column under which to put the caret when the
+// read fails (the first significant character of the first field that does
+// not read), 0 when the line reads.
+int trial_read(const std::string& line, const std::string& fmt, const std::vector<int>& kinds) {
+  scan_work& w = work();
+  int ni = 0, nr = 0, na = 0;
+  for (int c : kinds) (c == -1 ? ni : c == -2 ? nr : na)++;
+  w.ints.assign(static_cast<std::size_t>(ni), 0);
+  w.reals.assign(static_cast<std::size_t>(nr), 0.0f);
+  w.words.resize(static_cast<std::size_t>(na));
+  w.items.clear();
+  ni = nr = na = 0;
+  for (int c : kinds) {
+    if (c == -1)
+      w.items.emplace_back(w.ints[static_cast<std::size_t>(ni++)]);
+    else if (c == -2)
+      w.items.emplace_back(w.reals[static_cast<std::size_t>(nr++)]);
+    else
+      w.items.emplace_back(w.words[static_cast<std::size_t>(na++)]);
+  }
+  const fortran_format::io_status st = fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(w.items));
+  if (st.iostat == 0) return 0;
+
+  // Find the field: read each number field of the line alone.
+  for (const built_field& f : w.fields) {
+    if (f.code > 0) continue;
+    std::string_view cols;
+    if (f.first <= static_cast<int>(line.size()))
+      cols = std::string_view(line).substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.width));
+    w.one_fmt = f.code == -1 ? "(i" : "(f";
+    append_int(w.one_fmt, f.width);
+    w.one_fmt += f.code == -1 ? ")" : ".0)";
+    int iv = 0;
+    float rv = 0.0f;
+    const fortran_format::io_status fs =
+        f.code == -1 ? fortran_format::read(cols, w.one_fmt, {iv}) : fortran_format::read(cols, w.one_fmt, {rv});
+    if (fs.iostat != 0) {
+      int col = f.first;
+      for (int i = 0; i < f.width && is_sep(line[static_cast<std::size_t>(f.first - 1 + i)]); ++i) ++col;
+      return col;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string_view findfmt_message_text(int e) {
+  if (e < -1 || e > last_code) return {};
+  return mess_table[e + 1];
+}
+
+void init_findfmt(int nline) {
+  scan_line_count = nline;
+  Mess_FindFMT.nlines = 0;
+  for (int i = 1; i <= 5; ++i) Mess_FindFMT.txt(i).clear();
+}
+
+void findfmt_err(std::string_view line, int position) {
+  const int e = iErr_fmt;
+  if (e == 0 || e == -1) return;
+  Mess_FindFMT.nlines = 1;
+  if (e < -1) {
+    set_message_line(1, " " + std::string(read_error_text) + int_field(-100 - e, 4));
+  } else if (e <= last_code) {
+    set_message_line(1, " " + std::string(findfmt_message_text(e)));
+  } else {
+    set_message_line(1, " FMT decode error number:" + int_field(e, 2));
+  }
+  const int m = std::max(1, len_trim(line));
+  if (m <= message_line_length - 3) {
+    Mess_FindFMT.nlines = 2;
+    set_message_line(2, " '" + substr1(line, 1, m) + "'");
+    if (position == 1) {
+      Mess_FindFMT.nlines = 3;
+      set_message_line(3, "  ^----");
+    } else if (position > 1) {
+      Mess_FindFMT.nlines = 3;
+      set_message_line(3, " " + std::string(static_cast<std::size_t>(std::min(position, message_line_length)), '-') + "^");
+    }
+  } else {
+    Mess_FindFMT.nlines = 2;
+    set_message_line(2, " " + std::string(line.substr(0, message_line_length - 1)));
+    if (position >= 1) {
+      Mess_FindFMT.nlines = 3;
+      const int dashes = std::min(position - 1, message_line_length);
+      set_message_line(3, " " + std::string(static_cast<std::size_t>(dashes), '-') + "^");
+    }
+  }
+}
+
+void sgetftmfield(int& ic, std::string_view pattern, int& i, int length) {
+  ++i;
+  ic = 0;
+  if (i > length || i > static_cast<int>(pattern.size())) return;
+  const char c = pattern[static_cast<std::size_t>(i - 1)];
+  if (c == 'I' || c == 'i')
+    ic = -1;
+  else if (c == 'F' || c == 'f')
+    ic = -2;
+  else if (c >= '1' && c <= '9')
+    ic = c;
+  else
+    iErr_fmt = 6;
+}
+
+void treatmcharfield(int& ic, std::string& line, int length, int& position, int& count) {
+  const int n = std::min(length, static_cast<int>(line.size()));
+  const int m = ic - 48;
+  int& p = position;
+  count = 0;
+  iErr_fmt = 0;
+  if (p >= n) return;  // nothing left: the field keeps its pattern width
+  // After a field that ended beyond column 1 a separator is required.
+  if (p > 1) {
+    ++p;
+    char& x = line[static_cast<std::size_t>(p - 1)];
+    if (!is_sep(x)) {
+      iErr_fmt = 10;
+      return;
+    }
+    x = ' ';
+    count = 1;
+  }
+  // A run of blanks and tabs, in any mix, is one separator; its tabs become
+  // blanks so that the tr count of the format matches the columns.
+  while (p < n && is_sep(line[static_cast<std::size_t>(p)])) {
+    line[static_cast<std::size_t>(p)] = ' ';
+    ++p;
+    ++count;
+  }
+  if (p >= n) return;
+  int taken = 0;
+  while (taken < m && p < n && !is_sep(line[static_cast<std::size_t>(p)])) {
+    ++p;
+    ++taken;
+  }
+  if (taken == 0) {
+    iErr_fmt = code_empty;
+    return;
+  }
+  ic = 48 + taken;
+}
+
+void treatnumerfield(int ic, std::string& line, int length, int& position, int& count) {
+  const int n = std::min(length, static_cast<int>(line.size()));
+  const bool real = ic == -2;
+  int& p = position;
+  const int p0 = p;
+  count = 0;
+  iErr_fmt = 0;
+  bool sign = false;
+  char x = ' ';
+
+  // Leading part: separators (tabs turned into blanks) and signs. A field of
+  // separators or of a lone sign may end with the line.
+  for (;;) {
+    ++p;
+    if (p > n) {
+      p = n;
+      return;
+    }
+    ++count;
+    char& c = line[static_cast<std::size_t>(p - 1)];
+    x = c;
+    if (is_sep(x)) {
+      if (sign) {
+        iErr_fmt = 12;
+        return;
+      }
+      c = ' ';
+      continue;
+    }
+    if (is_sign(x)) {
+      sign = true;
+      continue;
+    }
+    break;
+  }
+  // The first significant character directly after the previous field.
+  if (p0 > 1 && count == 1) {
+    iErr_fmt = 10;
+    return;
+  }
+  bool point = false;
+  if (x == '.') {
+    if (!real) {
+      iErr_fmt = 3;
+      return;
+    }
+    point = true;
+  } else if (is_exp(x)) {
+    iErr_fmt = real ? 11 : 5;
+    return;
+  } else if (!is_digit(x)) {
+    iErr_fmt = 7;
+    return;
+  }
+
+  // Body of the number.
+  char prev = x;
+  for (;;) {
+    ++p;
+    if (p > n) {
+      p = n;
+      return;
+    }
+    ++count;
+    x = line[static_cast<std::size_t>(p - 1)];
+    if (x == '.') {
+      if (point) {
+        iErr_fmt = 4;
+        return;
+      }
+      if (!real) {
+        iErr_fmt = 3;
+        return;
+      }
+      point = true;
+    } else if (is_sep(x)) {
+      if (is_sign(prev)) {
+        iErr_fmt = 12;
+        return;
+      }
+      --p;
+      --count;
+      return;
+    } else if (is_sign(x)) {
+      if (is_sign(prev)) {
+        iErr_fmt = 4;
+        return;
+      }
+      // In a real field a sign after the exponent letter is the exponent's;
+      // otherwise it starts the next field.
+      if (!(real && is_exp(prev))) {
+        --p;
+        --count;
+        return;
+      }
+    } else if (is_exp(x)) {
+      if (is_sign(prev)) {
+        iErr_fmt = 11;
+        return;
+      }
+      if (prev == x) {
+        iErr_fmt = 4;
+        return;
+      }
+    } else if (!is_digit(x)) {
+      iErr_fmt = 7;
+      return;
+    }
+    prev = x;
+  }
+}
+
+void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_length) {
+  fmtstring.resize(static_cast<std::size_t>(std::max(index, 0)), ' ');
+  if (ic == -1) {
+    fmtstring += 'i';
+    append_int(fmtstring, count);
+  } else if (ic == -2) {
+    fmtstring += 'f';
+    append_int(fmtstring, count);
+    fmtstring += ".0";
+  } else {
+    if (count == 0) {
+      fmtstring += 'a';
+    } else {
+      fmtstring += "tr";
+      append_int(fmtstring, count);
+      fmtstring += ",a";
+    }
+    append_int(fmtstring, ic - 48);
+  }
+  fmtstring += ',';
+  if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length) {
+    fmtstring.resize(static_cast<std::size_t>(fmt_length));
+    iErr_fmt = code_format_len;
+  }
+  index = static_cast<int>(fmtstring.size());
+}
+
+namespace {
+
+void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+               int fmt_length) {
+  scan_work& w = work();
+  int p = 0;  // last character consumed in the line
+  int j = 0;  // last pattern item taken
+  int k = 1;  // last character written into the format text
+  fmtstring = "(";
+  iErr_fmt = 0;
+  const int L = len_trim(fields);
+  ++scan_line_count;
+
+  auto error_exit = [&](int position) {
+    findfmt_err(line, position);
+    add_line_number_line();
+    if (fmtstring.size() <= 1) fmtstring = "()";
+  };
+
+  if (L == 0) {
+    iErr_fmt = 1;
+    error_exit(0);
+    return;
+  }
+  w.pattern.assign(fields.substr(0, static_cast<std::size_t>(L)));
+  for (char& c : w.pattern)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+
+  if (lun > 0) {
+    for (;;) {
+      const int s = units::read_record(lun, line);
+      if (s == units::iostat_end) {
+        iErr_fmt = -1;
+        add_message_line(" => Non FATAL End of file !,  logical unit: " + int_field(lun, 4));
+        fmtstring = "()";
+        return;
+      }
+      if (s > 0) {
+        iErr_fmt = -100 - s;
+        error_exit(0);
+        return;
+      }
+      if (data_length(line) == 0 || line[0] == '!' || line[0] == '#') {
+        ++scan_line_count;
+        continue;
+      }
+      break;
+    }
+  }
+  const int n = data_length(line);
+  if (line_length > 0 && n > line_length) {
+    iErr_fmt = code_too_long;
+    error_exit(line_length + 1);
+    return;
+  }
+
+  w.fields.clear();
+  std::vector<int>& kinds = w.kinds;
+  kinds.clear();
+  for (;;) {
+    int count = 0;
+    int c = 0;
+    sgetftmfield(c, w.pattern, j, L);
+    if (iErr_fmt != 0) return error_exit(p);
+    if (c == 0) break;
+    const int start = p + 1;
+    if (c > 0)
+      treatmcharfield(c, line, n, p, count);
+    else
+      treatnumerfield(c, line, n, p, count);
+    if (iErr_fmt != 0) return error_exit(p);
+    if (c == 0 || (c < 0 && count == 0)) {
+      iErr_fmt = code_empty;
+      return error_exit(p);
+    }
+    w.fields.push_back({c, start, c < 0 ? count : p - start + 1});
+    kinds.push_back(c);
+    buildfmt(c, count, k, fmtstring, fmt_length);
+    if (iErr_fmt != 0) return error_exit(p);
+    if (p >= n) break;
+  }
+  // Pattern items beyond the end of the line read zeros and blanks.
+  while (j < L) {
+    int c = 0;
+    sgetftmfield(c, w.pattern, j, L);
+    if (iErr_fmt != 0) return error_exit(p);
+    if (c == 0) break;
+    int count = 1;
+    kinds.push_back(c);
+    buildfmt(c, count, k, fmtstring, fmt_length);
+    if (iErr_fmt != 0) return error_exit(p);
+  }
+  fmtstring[static_cast<std::size_t>(k - 1)] = ')';
+
+  // The scanner lets through a few texts that no read takes (+-5, 1E5 or a
+  // lone sign in an integer field, 1Ee5 in a real one): read the line once,
+  // so that such a line is an error here and never a silent zero.
+  const int col = trial_read(line, fmtstring, kinds);
+  if (col != 0) {
+    iErr_fmt = code_read;
+    fmtstring[static_cast<std::size_t>(k - 1)] = ',';
+    error_exit(col);
+  }
+}
+
+}  // namespace
+
+void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+             int fmt_length) {
+  scan_line(lun, line, fields, fmtstring, line_length, fmt_length);
+  // A format text too short for even the empty bracket pair keeps what fits.
+  if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
+    fmtstring.resize(static_cast<std::size_t>(fmt_length));
+}
+
+void numcol_from_numfmt(std::string_view str, int& n_col) {
+  n_col = 0;
+  std::string s = rtrim(pack_string(u_case(adjustl(str))));
+  const std::string_view inner =
+      s.size() >= 2 ? std::string_view(s).substr(1, s.size() - 2) : std::string_view();
+
+  // A count or width: digits only (an optional sign); false when unreadable.
+  auto read_int = [](std::string_view t, long long& v) {
+    v = 0;
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    if (i >= t.size()) return false;
+    for (; i < t.size(); ++i) {
+      if (!is_digit(t[i])) return false;
+      v = std::min<long long>(v * 10 + (t[i] - '0'), INT_MAX);
+    }
+    if (neg) v = -v;
+    return true;
+  };
+
+  long long total = 0;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = inner.find(',', pos);
+    std::string_view item = inner.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    item = item.substr(0, 10);
+    item = item.substr(0, item.find('.'));
+    const std::size_t l = item.find_first_of("FIGEX");
+    if (l == std::string_view::npos) {
+      total = 0;
+      break;
+    }
+    long long rep = 1, wid = 0;
+    if (l == 0) {
+      if (!read_int(item.substr(1), wid)) wid = 0;
+    } else if (item[l] == 'X') {
+      if (!read_int(item.substr(0, l), wid)) wid = 0;
+    } else if (!read_int(item.substr(0, l), rep) || !read_int(item.substr(l + 1), wid)) {
+      rep = 1;
+      wid = 0;
+    }
+    total = std::clamp<long long>(total + rep * wid, LLONG_MIN / 4, LLONG_MAX / 4);
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  n_col = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+  if (n_col == 0) {
+    err_string = true;
+    err_mess_string = "Illegal format string passed to subroutine:  NumCol_from_NumFmt";
+  }
+}
+
+}  // namespace crystlib::string_utilities
