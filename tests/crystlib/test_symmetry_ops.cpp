@@ -631,4 +631,172 @@ TEST(LatticeSymbols, ConventionalLetterOfCentringVectors) {
   EXPECT_EQ(lat, "C");
 }
 
+
+// ---------------------------------------------------------------- operators
+
+TEST(SymmetryOperators, AxisOrders) {
+  const std::pair<const char*, int> cases[] = {
+      {"x,y,z", 1}, {"-x,-y,-z", -1}, {"x,y,-z", -2}, {"-y,x,z", 4}, {"z,x,y", 3}, {"x-y,x,z", 6},
+      {"-x,-y,z", 2}, {"-z,-x,-y", -3}, {"y,-x,-z", -4}, {"-x+y,-x,-z", -6},
+  };
+  for (const auto& [t, order] : cases) EXPECT_EQ(axes_rotation(op_of(t).Rot), order) << t;
+  EXPECT_EQ(axes_rotation(rows({2, 0, 0, 0, 1, 0, 0, 0, 1})), 0);
+  EXPECT_EQ(axes_rotation(rows({1, 1, 0, 0, 1, 0, 0, 0, 1})), 1);  // trace and determinant alone decide
+}
+
+TEST(SymmetryOperators, ComparisonAndLatticeTranslations) {
+  const seitz_op_type id = op_of("x,y,z");
+  auto shifted = [&](float dz) {
+    seitz_op_type o = id;
+    o.Tr(3) = dz;
+    return o;
+  };
+  EXPECT_TRUE(equal_symop(shifted(0.00015f), id));
+  EXPECT_FALSE(equal_symop(shifted(0.0003f), id));
+  EXPECT_FALSE(equal_symop(shifted(1.0f), id));
+  EXPECT_TRUE(equiv_symop(shifted(1.0f), id, "P"));
+  EXPECT_TRUE(equal_symop(shifted(std::nanf("")), id));
+  EXPECT_FALSE(equal_symop(op_of("-x,y,z"), id));
+  EXPECT_TRUE(equiv_symop(op_of("x+1/2,y+1/2,z"), id, "C"));
+  EXPECT_FALSE(equiv_symop(op_of("x+1/2,y+1/2,z"), id, "P"));
+  EXPECT_FALSE(equiv_symop(op_of("-x+1,y,z"), id, "P"));
+
+  const seitz_op_type list[] = {id, op_of("-x,-y,z"), op_of("x+1/2,y,z")};
+  EXPECT_FALSE(is_new_op(op_of("-x,-y,z"), 3, list));
+  EXPECT_TRUE(is_new_op(op_of("-x,-y,z"), 1, list));
+  EXPECT_TRUE(is_new_op(id, 0, list));
+  EXPECT_TRUE(is_new_op(op_of("x+1,y,z"), 3, list));
+  EXPECT_TRUE(is_new_op(op_of("x,y,-z"), 99, list));  // a count beyond the list reads only the list
+
+  struct Case { vec3f v; const char* lat; bool want; };
+  const Case cases[] = {
+      {{0.5f, 0.5f, 0}, "C", true},  {{0.5f, 0.5f, 0}, "c", true},   {{0.5f, 0.5f, 0}, "A", false},
+      {{1.5f, 0.5f, 2}, "C", true},  {{0.5f, 0.5f, 0.5f}, "F", false}, {{0.5f, 0.5f, 0.5f}, "I", true},
+      {{2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}, "R", true}, {{1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}, "r", true},
+      {{1.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f}, "R", false}, {{0, 0, 3}, "Q", true}, {{0, 0, 3}, "", true},
+      {{0.5f, 0, 0}, "z", false},    {{0, -0.5f, 1.5f}, "F", true},    {{0.5f, 0, 0.5f}, "P", false},
+      {{0.5f, 0, -0.5f}, "b", true}, {{-1, 0.5f, 0.5f}, "A", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lattice_trans(c.v, c.lat), c.want) << c.lat << " " << c.v(1) << c.v(2) << c.v(3);
+  // Z reads the translations of the current lattice.
+  const float zv[] = {0.5f, 0, 0, 0, 0.25f, 0.25f};
+  latsym("Z", 2, std::span<const float>(zv));
+  EXPECT_TRUE(lattice_trans({0.5f, 0, 0}, "Z"));
+  EXPECT_TRUE(lattice_trans({0, 1.25f, 0.25f}, "Z"));
+  EXPECT_FALSE(lattice_trans({0.5f, 0.25f, 0.25f}, "Z"));
+  EXPECT_FALSE(lattice_trans({0.5f, 0, 0}, "z"));
+  latsym("P");
+  EXPECT_FALSE(lattice_trans({0.5f, 0, 0}, "Z"));
+}
+
+TEST(SymmetryOperators, Products) {
+  const seitz_op_type a = op_of("x+1/2,y,z");
+  EXPECT_EQ(sym_prod(a, a).Tr, vec3f{});
+  EXPECT_EQ(sym_prod(a, a, false).Tr, (vec3f{1, 0, 0}));
+  EXPECT_EQ(product_symop(a, a).Tr, (vec3f{1, 0, 0}));
+  EXPECT_EQ(applyso(op_of("-y,x-y,z+1/3"), {0.1f, 0.4f, 0.9f}), (vec3f{-0.4f, 0.1f - 0.4f, 0.9f + 1.0f / 3.0f}));
+  // Products of operators of every group against cctbx's a*b and its
+  // translation taken into the cell.
+  int n = 0;
+  for (const auto& l : fixture_lines("symmetry_groups.txt")) {
+    if (l.rfind("prod ", 0) != 0) continue;
+    std::istringstream in(l.substr(5));
+    std::string x1, x2, p, pr;
+    in >> x1 >> x2 >> p >> pr;
+    const seitz_op_type o1 = op_of(x1), o2 = op_of(x2);
+    const seitz_op_type want = op_of(p), want_red = op_of(pr);
+    EXPECT_TRUE(equal_symop(product_symop(o1, o2), want)) << l;
+    EXPECT_TRUE(equal_symop(sym_prod(o1, o2, false), want)) << l;
+    EXPECT_TRUE(equal_symop(sym_prod(o1, o2), want_red)) << l;
+    ++n;
+  }
+  EXPECT_GT(n, 800);
+}
+
+// One group of the fixture: its full operator list and one point of each
+// Wyckoff position with the multiplicity cctbx gives it.
+struct RefGroup {
+  group_symmetry_type g;
+  std::vector<std::pair<vec3f, int>> sites;
+  std::vector<std::string> letters;
+};
+
+std::vector<RefGroup> reference_groups() {
+  std::vector<RefGroup> out;
+  for (const auto& l : fixture_lines("symmetry_groups.txt")) {
+    std::istringstream in(l);
+    std::string tag;
+    in >> tag;
+    if (tag == "group") {
+      RefGroup r;
+      int num, order, nltr;
+      std::string lat;
+      in >> num >> order >> nltr >> lat;
+      r.g.NumSpg = num;
+      r.g.Multip = order;
+      r.g.NumLat = nltr;
+      r.g.SPG_lat = lat;
+      r.g.NumOps = 0;
+      out.push_back(std::move(r));
+    } else if (tag == "op") {
+      std::string xyz;
+      in >> xyz;
+      group_symmetry_type& g = out.back().g;
+      ++g.NumOps;
+      g.SymOp(g.NumOps) = op_of(xyz);
+      g.SymopSymb(g.NumOps) = xyz;
+    } else if (tag == "site") {
+      std::string letter;
+      int m;
+      vec3f x;
+      in >> letter >> m >> x(1) >> x(2) >> x(3);
+      out.back().sites.push_back({x, m});
+      out.back().letters.push_back(letter);
+    }
+  }
+  return out;
+}
+
+TEST(SymmetryOperators, MultiplicityOfEveryWyckoffPosition) {
+  const auto groups = reference_groups();
+  ASSERT_EQ(groups.size(), 230u);
+  int sites = 0;
+  for (const auto& r : groups) {
+    ASSERT_EQ(r.g.NumOps, r.g.Multip) << r.g.NumSpg;
+    EXPECT_EQ(r.g.SymOp(1), op_of("x,y,z"));
+    for (std::size_t k = 0; k < r.sites.size(); ++k) {
+      const auto& [x, m] = r.sites[k];
+      EXPECT_EQ(get_multip_pos(x, r.g), m) << r.g.NumSpg << " " << r.letters[k];
+      EXPECT_EQ(get_occ_site(x, r.g), float(m) / float(r.g.Multip)) << r.g.NumSpg << " " << r.letters[k];
+      // The same point moved by whole cell edges has the same multiplicity.
+      EXPECT_EQ(get_multip_pos(x + vec3f{1, -2, 3}, r.g), m) << r.g.NumSpg << " " << r.letters[k];
+      ++sites;
+    }
+  }
+  EXPECT_GT(sites, 1700);
+  // Pmmm: a general position, the origin.
+  const group_symmetry_type& pmmm = groups[46].g;
+  ASSERT_EQ(pmmm.NumSpg, 47);
+  EXPECT_EQ(get_multip_pos({0.1f, 0.2f, 0.3f}, pmmm), 8);
+  EXPECT_EQ(get_multip_pos({0, 0, 0}, pmmm), 1);
+  EXPECT_EQ(get_occ_site({0, 0, 0}, pmmm), 0.125f);
+  // A group without operators.
+  const group_symmetry_type empty;
+  EXPECT_EQ(get_multip_pos({0.1f, 0.2f, 0.3f}, empty), 0);
+  EXPECT_EQ(get_occ_site({0.1f, 0.2f, 0.3f}, empty), 0.0f);
+}
+
+TEST(SymmetryOperators, EqualGroups) {
+  const auto groups = reference_groups();
+  const group_symmetry_type& p21c = groups[13].g;
+  EXPECT_TRUE(spgr_equal(p21c, p21c));
+  group_symmetry_type shuffled = p21c;
+  std::swap(shuffled.SymopSymb(2), shuffled.SymopSymb(4));
+  EXPECT_TRUE(spgr_equal(p21c, shuffled));
+  shuffled.SymopSymb(3) = "x,y,z+1/2";
+  EXPECT_FALSE(spgr_equal(p21c, shuffled));
+  EXPECT_FALSE(spgr_equal(p21c, groups[14].g));
+  EXPECT_FALSE(spgr_equal(group_symmetry_type{}, group_symmetry_type{}));
+}
+
 }  // namespace
