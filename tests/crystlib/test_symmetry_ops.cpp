@@ -232,6 +232,13 @@ std::vector<vec3i> label_directions(std::string_view loc) {
   return dirs;
 }
 
+// "(-Mx+My,-Mx   ,-Mz)" as the operator text "-x+y,-x,-z".
+std::string moment_as_xyz(std::string_view mag) {
+  std::string t = pack_string(mag.substr(1, mag.size() - 2));
+  for (std::size_t at; (at = t.find('M')) != std::string::npos;) t.erase(at, 1);
+  return t;
+}
+
 TEST(ReferenceRotations, LabelsMatchTheirRotations) {
   // cctbx's rotation type, sense and axis of every signed reference rotation.
   struct info { int type, sense; vec3i ev; };
@@ -282,20 +289,14 @@ TEST(ReferenceRotations, LabelsMatchTheirRotations) {
     EXPECT_EQ(elem_index_cub(searchop(r, 1, 24)), k);
     check(r, Elem_Labels_Cub(k), "cubic " + std::to_string(k));
     // The magnetic text writes the same rotation on the moment components.
-    std::string mag(Mag_Rot_Texts(k));
-    for (auto [from, to] : {std::pair{"Mx", "x"}, {"My", "y"}, {"Mz", "z"}})
-      for (std::size_t at; (at = mag.find(from)) != std::string::npos;) mag.replace(at, 2, to);
-    EXPECT_EQ(op_of(mag.substr(1, mag.size() - 2)).Rot, r) << Mag_Rot_Texts(k);
+    EXPECT_EQ(op_of(moment_as_xyz(Mag_Rot_Texts(k))).Rot, r) << Mag_Rot_Texts(k);
   }
   for (int k = 1; k <= 24; ++k) {
     const int m = 24 + (k <= 12 ? k : k - 12);
     const mat3i r = k <= 12 ? Ref_Rotations(m) : mat3i(-Ref_Rotations(m));
     EXPECT_EQ(elem_index_hex(searchop(r, 25, 36)), k);
     check(r, Elem_Labels_Hex(k), "hexagonal " + std::to_string(k));
-    std::string mag(Mag_Rot_Texts(48 + k));
-    for (auto [from, to] : {std::pair{"Mx", "x"}, {"My", "y"}, {"Mz", "z"}})
-      for (std::size_t at; (at = mag.find(from)) != std::string::npos;) mag.replace(at, 2, to);
-    EXPECT_EQ(op_of(pack_string(mag.substr(1, mag.size() - 2))).Rot, r) << Mag_Rot_Texts(48 + k);
+    EXPECT_EQ(op_of(moment_as_xyz(Mag_Rot_Texts(48 + k))).Rot, r) << Mag_Rot_Texts(48 + k);
   }
 }
 
