@@ -287,8 +287,12 @@ void get_hallsymb_from_gener(group_symmetry_type& Spacegen, std::string* hall_sy
       if (count[6] > 0 && ((a == 6 && axis == 'z') || (a == 2 && diag && ref_axis == 'z'))) append = true;
       if (count[4] > 0 && ((a == 4 && axis == 'z') || (a == 3 && axis == '*') || (a == 2 && axis == 'x')))
         append = true;
+      // Of the face-diagonal two-folds only the one referred to z is a
+      // generator: on rhombohedral axes all three are present, and a second
+      // one would be read as a further axis.
       if (count[3] > 0 && count[4] == 0 &&
-          ((a == 3 && (axis == '*' || axis == 'z')) || (a == 2 && (axis == 'z' || axis == 'x' || diag))))
+          ((a == 3 && (axis == '*' || axis == 'z')) ||
+           (a == 2 && (axis == 'z' || axis == 'x' || (diag && ref_axis == 'z')))))
         append = true;
       if (count[2] > 0 && count[3] == 0 && count[4] == 0 && count[6] == 0 && a == 2 && (axis == 'z' || axis == 'x'))
         append = true;
@@ -363,11 +367,12 @@ void get_hallsymb_from_gener(group_symmetry_type& Spacegen, std::string* hall_sy
   }
   text = cut(text, len_text);
 
-  // A second minus sign (a centric group whose list keeps an improper
-  // generator) is dropped.
-  const auto first_minus = text.find('-');
+  // In a group centred at the origin ("-P ...") the minus of an improper
+  // generator kept in the list adds nothing and is dropped ("-P -2y" becomes
+  // "-P 2y"). Without the leading minus every minus belongs to its generator
+  // ("P -2 -2", "P -4 -2") and stays.
   const auto last_minus = text.rfind('-');
-  if (first_minus != std::string::npos && first_minus != last_minus) text.erase(last_minus, 1);
+  if (!text.empty() && text[0] == '-' && last_minus != 0) text.erase(last_minus, 1);
 
   // Look-up in the settings table.
   if (symmetry_tables::Spgr_Info.size() == 0) symmetry_tables::set_spgr_info();

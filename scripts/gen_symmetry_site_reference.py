@@ -18,16 +18,25 @@ maps the independent coefficients onto all six.  It also writes the signature
 (counts of each signed rotation order) of each of the 32 point-group types, and
 the constraints of every distinct rotation of those settings taken alone.
 
-Second use, checking Hall symbols written by the library:
+Second use, the reduced operators of every row of the library's settings
+table (the Hall symbols read from crystlib/otl_sym_table_spgr.cpp), parsed by
+cctbx, for the Hall-symbol tests:
+
+    /usr/bin/python3 scripts/gen_symmetry_site_reference.py --hall-ops \
+        > tests/data/symmetry_hallsymb_ops.txt
+
+Third use, checking the Hall symbols the library writes from those operators:
 
     /usr/bin/python3 scripts/gen_symmetry_site_reference.py --check-hall FILE \
         > tests/data/symmetry_hallsymb_reference.txt
 
-FILE holds lines "<setting index>|<Hall symbol or ERROR>" written by the test
+FILE holds lines "<row>|<Hall symbol or ERROR>" written by the test
 executable when CRYSTLIB_DUMP_HALL names it.  Each symbol is parsed by cctbx
-and compared with the group of that setting (same set of operators); the
-output pins each symbol together with that verdict.
+and compared with the group of that row (same set of operators); the output
+pins each symbol together with that verdict.
 """
+import os
+import re
 import sys
 from fractions import Fraction
 
@@ -154,8 +163,37 @@ def write_reference():
         out.write("ROT %s | %d %s\n" % (key, n, " ".join("%.10g" % v for c in cols for v in c)))
 
 
+def table_halls():
+    """Hall symbols of the rows of the settings table, in row order."""
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crystlib", "otl_sym_table_spgr.cpp")
+    row = re.compile(r'^\s*\{(\d+), "((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)",')
+    halls = []
+    with open(src) as f:
+        for line in f:
+            m = row.match(line)
+            if m:
+                halls.append(m.group(3).replace('\\"', '"'))
+    assert len(halls) == 612, len(halls)
+    return halls
+
+
+def write_hall_ops():
+    out = sys.stdout
+    out.write("# Reduced operators of every row of the settings table, from its Hall symbol by cctbx\n")
+    out.write("# written by scripts/gen_symmetry_site_reference.py --hall-ops; do not edit\n")
+    out.write("# ROW <row> <lattice> <Centred> <centre x y z> <NumOps>|<Hall>, then OP lines as in\n")
+    out.write("# symmetry_site_reference.txt\n")
+    for index, hall in enumerate(table_halls(), start=1):
+        g, lat, ops, centred, centre, ltr = group_record(hall)
+        out.write("ROW %d %s %d %s %d|%s\n" % (index, lat, centred, " ".join(frac_text(c) for c in centre),
+                                              len(ops), hall))
+        for op in ops:
+            out.write("OP %s %s\n" % (" ".join(str(v) for v in op.r().num()),
+                                      " ".join(frac_text(t) for t in tr_fracs(op.t()))))
+
+
 def check_hall(path):
-    halls = list(settings())
+    halls = table_halls()
     out = sys.stdout
     out.write("# Hall symbols written by the library from the reduced operators of each setting,\n")
     out.write("# each parsed by cctbx and compared with the group of the setting.\n")
@@ -183,5 +221,7 @@ def check_hall(path):
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--check-hall":
         check_hall(sys.argv[2])
+    elif len(sys.argv) == 2 and sys.argv[1] == "--hall-ops":
+        write_hall_ops()
     else:
         write_reference()

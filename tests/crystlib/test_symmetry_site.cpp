@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -530,3 +532,232 @@ TEST(SymmetrySite, WyckoffOrbitTexts) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ Hall symbol from operators
+
+namespace {
+
+cs::seitz_op_type op_of(const char* text) {
+  cs::seitz_op_type op;
+  cs::read_xsym(text, 1, op.Rot, &op.Tr);
+  EXPECT_FALSE(cs::Err_Symm) << text;
+  return op;
+}
+
+// A record holding only what the Hall symbol is derived from.
+cs::group_symmetry_type reduced_group(const char* lat, int centred, std::vector<const char*> ops,
+                                      vec3f centre = vec3f{}) {
+  cs::group_symmetry_type g;
+  g.SPG_lat = lat;
+  g.Centred = centred;
+  g.Centre_coord = centre;
+  g.NumOps = static_cast<int>(ops.size()) + 1;
+  g.SymOp(1) = op_of("x,y,z");
+  for (std::size_t i = 0; i < ops.size(); ++i) g.SymOp(static_cast<int>(i) + 2) = op_of(ops[i]);
+  g.Multip = g.NumOps;
+  return g;
+}
+
+std::string hall_of(cs::group_symmetry_type g) {
+  cs::get_hallsymb_from_gener(g);
+  EXPECT_FALSE(cs::Err_Symm) << cs::Err_Mess_Symm;
+  return g.Hall;
+}
+
+}  // namespace
+
+TEST(HallSymbol, ExamplesOfSmallOperatorLists) {
+  crystlib::symmetry_tables::set_spgr_info();
+  struct row {
+    const char* lat;
+    int centred;
+    std::vector<const char*> ops;
+    vec3f centre;
+    const char* hall;
+  };
+  const row rows[] = {
+      {"P", 1, {"-y,x,z", "-x,-y,z", "y,-x,z"}, {}, " P 4"},
+      {"P", 1, {"-x,-y,z", "-x,y,-z", "x,-y,-z"}, {}, " P 2 2"},
+      {"P", 1, {"z,x,y", "-x,-y,z", "x,-y,-z"}, {}, " P 2 2 3"},
+      {"P", 1, {"x-y,x,z", "y,x,-z", "-y,-x,-z"}, {}, " P 6 2"},
+      {"P", 1, {"-y,x-y,z", "y,x,-z"}, {}, " P 3 2\""},
+      {"P", 1, {"x-y,x,z+1/6"}, {}, " P 61"},
+      {"P", 1, {"-y,x-y,z+1/3"}, {}, " P 31"},
+      {"P", 1, {"-y,x-y,z+2/3"}, {}, " P 32"},
+      {"P", 1, {"-y,x,z+3/4"}, {}, " P 4cw"},
+      {"P", 2, {"-y,x,z", "-x,-y,z", "y,-x,z", "x,-y,-z"}, {}, "-P 4 2"},
+      {"P", 2, {"x,-y,z"}, {}, "-P 2y"},
+      {"P", 2, {}, {}, "-P 1"},
+      {"P", 0, {}, {0.25f, 0.25f, 0.25f}, " P 1 -1n"},
+      {"I", 0, {"-y,x+1/2,z+1/4"}, {0.0f, 0.25f, 0.125f}, " I 4bw -1bw"},
+      {"C", 2, {"-x,y,-z"}, {}, "-C 2y"},
+      // A translation by a centring vector is taken off first.
+      {"C", 1, {"-x+1/2,y+1/2,-z"}, {}, " C 2y"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.hall);
+    EXPECT_EQ(hall_of(reduced_group(r.lat, r.centred, r.ops, r.centre)), r.hall);
+  }
+}
+
+TEST(HallSymbol, TabulatedSymbolFillsTheRecord) {
+  crystlib::symmetry_tables::set_spgr_info();
+  cs::group_symmetry_type g = reduced_group("P", 1, {});
+  std::string text = "old";
+  cs::get_hallsymb_from_gener(g, &text);
+  EXPECT_FALSE(cs::Err_Symm);
+  EXPECT_EQ(text, " P 1");
+  EXPECT_EQ(g.Hall, " P 1");
+  EXPECT_EQ(g.NumSpg, 1);
+  EXPECT_EQ(g.SPG_Symb, "P 1");
+  EXPECT_EQ(g.Laue, "-1");
+  EXPECT_EQ(g.PG, "1");
+  g = reduced_group("P", 2, {"-x,y+1/2,-z"});
+  cs::get_hallsymb_from_gener(g, &text);
+  EXPECT_EQ(text, "-P 2yb");
+  EXPECT_EQ(g.NumSpg, 11);
+  EXPECT_EQ(g.SPG_Symb, "P 1 21/M 1");
+  EXPECT_EQ(g.Laue, "2/m");
+  EXPECT_EQ(g.PG, "2/m");
+  EXPECT_FLOAT_EQ(g.R_Asym_Unit(2, 2), 0.25f);
+  // Not tabulated: only the symbol is written.
+  g = reduced_group("P", 1, {"-y+1/2,x,z"});
+  cs::get_hallsymb_from_gener(g, &text);
+  EXPECT_EQ(g.Hall, " P 4a");
+  EXPECT_EQ(g.NumSpg, 0);
+  EXPECT_EQ(g.SPG_Symb, "unknown");
+  EXPECT_EQ(g.Laue, "?");
+}
+
+TEST(HallSymbol, FailuresLeaveTheRecordUntouched) {
+  crystlib::symmetry_tables::set_spgr_info();
+  // Five two-folds along z or x: no group.
+  cs::group_symmetry_type g = reduced_group("P", 1, {"-x,-y,z", "x,-y,-z", "-x,-y,z+1/2", "x,-y+1/2,-z", "x,-y,-z+1/2"});
+  std::string text = "old";
+  cs::Err_Symm = false;
+  cs::get_hallsymb_from_gener(g, &text);
+  EXPECT_TRUE(cs::Err_Symm);
+  EXPECT_EQ(cs::Err_Mess_Symm, " Error in generators");
+  EXPECT_EQ(g.Hall, "unknown");
+  EXPECT_EQ(text, "old");
+  // (1/4, 1/2, 3/4) on a two-fold: the letters b, c and u leave (0, 0, 1/4).
+  g = reduced_group("P", 1, {"-x+1/4,y+1/2,-z+3/4"});
+  cs::init_err_symm();
+  cs::get_hallsymb_from_gener(g, &text);
+  EXPECT_TRUE(cs::Err_Symm);
+  EXPECT_NE(cs::Err_Mess_Symm.find("cannot be written"), std::string::npos) << cs::Err_Mess_Symm;
+  EXPECT_EQ(g.Hall, "unknown");
+  EXPECT_EQ(text, "old");
+}
+
+TEST(HallSymbol, LatticeTypeOfCentringVectors) {
+  struct row {
+    std::vector<float> v;
+    const char* lat;
+  };
+  const float t = 1.0f / 3.0f, tt = 2.0f / 3.0f;
+  const row rows[] = {
+      {{}, "P"},
+      {{0, 0.5f, 0.5f}, "A"},
+      {{0.5f, 0, 0.5f}, "B"},
+      {{0.5f, 0.5f, 0}, "C"},
+      {{0.5f, 0.5f, 0.5f}, "I"},
+      {{tt, t, t, t, tt, tt}, "R"},
+      {{0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0}, "F"},
+      {{0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f}, "I"},
+      {{0.25f, 0, 0}, "Z"},
+      {{0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f}, "Z"},
+  };
+  for (const row& r : rows) {
+    std::string lat = "?";
+    cs::get_lattice_type(static_cast<int>(r.v.size() / 3), r.v, lat);
+    EXPECT_EQ(lat, r.lat) << r.v.size() / 3 << " vectors";
+  }
+}
+
+TEST(HallSymbol, EveryRowOfTheSettingsTable) {
+  crystlib::symmetry_tables::set_spgr_info();
+  const auto& info = crystlib::symmetry_tables::Spgr_Info;
+  // Reduced operators of each row (cctbx, from the row's Hall symbol).
+  std::vector<cs::group_symmetry_type> groups;
+  std::vector<std::string> halls;
+  {
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/symmetry_hallsymb_ops.txt");
+    ASSERT_TRUE(f.good()) << "missing tests/data/symmetry_hallsymb_ops.txt";
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream in(line);
+      std::string tag;
+      in >> tag;
+      if (tag == "ROW") {
+        const auto bar = line.find('|');
+        halls.push_back(line.substr(bar + 1));
+        std::istringstream head(line.substr(0, bar));
+        cs::group_symmetry_type g;
+        std::string c1, c2, c3;
+        int row;
+        head >> tag >> row >> g.SPG_lat >> g.Centred >> c1 >> c2 >> c3 >> g.NumOps;
+        g.Centre_coord = vec3f{fraction(c1), fraction(c2), fraction(c3)};
+        g.Multip = 0;
+        groups.push_back(g);
+      } else if (tag == "OP") {
+        cs::group_symmetry_type& g = groups.back();
+        cs::seitz_op_type& op = g.SymOp(++g.Multip);
+        for (int i = 1; i <= 3; ++i)
+          for (int j = 1; j <= 3; ++j) in >> op.Rot(i, j);
+        for (int i = 1; i <= 3; ++i) {
+          std::string v;
+          in >> v;
+          op.Tr(i) = fraction(v);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(static_cast<int>(groups.size()), info.size());
+
+  // Symbols pinned after cctbx parsed each back and compared its group with
+  // the row's (scripts/gen_symmetry_site_reference.py --check-hall).
+  std::map<int, std::pair<std::string, std::string>> pinned;  // row -> verdict, symbol
+  {
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/symmetry_hallsymb_reference.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const auto b1 = line.find('|'), b2 = line.find('|', b1 + 1);
+      pinned[std::stoi(line.substr(0, b1))] = {line.substr(b1 + 1, b2 - b1 - 1), line.substr(b2 + 1)};
+    }
+  }
+  const char* dump_path = std::getenv("CRYSTLIB_DUMP_HALL");
+  std::ofstream dump;
+  if (dump_path) dump.open(dump_path);
+
+  int as_tabulated = 0;
+  for (int r = 1; r <= info.size(); ++r) {
+    cs::group_symmetry_type g = groups[static_cast<std::size_t>(r - 1)];
+    g.NumOps = g.Multip;
+    SCOPED_TRACE("row " + std::to_string(r) + " " + info(r).Hall);
+    ASSERT_EQ(halls[static_cast<std::size_t>(r - 1)], info(r).Hall);
+    std::string text;
+    cs::init_err_symm();
+    cs::get_hallsymb_from_gener(g, &text);
+    const std::string got = cs::Err_Symm ? std::string("ERROR") : text;
+    if (dump_path) dump << r << "|" << got << "\n";
+    if (!cs::Err_Symm && crystlib::trim(text) == info(r).Hall) {
+      ++as_tabulated;
+      // The first row with that symbol fills the record.
+      int first = 1;
+      while (info(first).Hall != info(r).Hall) ++first;
+      EXPECT_EQ(g.NumSpg, info(first).N);
+      EXPECT_EQ(g.SPG_Symb, info(first).HM);
+    }
+    const auto p = pinned.find(r);
+    if (p == pinned.end()) {
+      ADD_FAILURE() << "no pinned symbol";
+      continue;
+    }
+    EXPECT_EQ(got, p->second.second);
+    EXPECT_NE(p->second.first, "DIFFERENT") << got;
+  }
+  std::cout << as_tabulated << " of " << info.size() << " rows give their tabulated Hall symbol\n";
+}
