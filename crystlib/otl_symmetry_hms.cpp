@@ -22,7 +22,7 @@ namespace crystlib::crystallographic_symmetry {
 
 namespace {
 
-constexpr float tol = 2.0E-4f;
+constexpr float tol = Tol_Symm;
 constexpr float half = 0.5f;
 constexpr float quarter = 0.25f;
 constexpr std::string_view lattice_letters = "PABCFIR";
@@ -97,6 +97,22 @@ void set_perpendicular(vec3f& t, int j, float v) {
   t(before(j)) = v;
 }
 
+// Translation of the operator of direction j: 1/2 along j for a 2_1 screw
+// axis, then 1/2 along the glide of each plane letter A, B, C, and along the
+// two axes perpendicular to j for N.
+void screw_and_glides(const hm_reading& rd, int j, vec3f& t) {
+  if (rd.dir(j, 1) == '2' && rd.dir(j, 2) == '1') t(j) = half;
+  for (int p = 1; p <= 4; ++p) {
+    switch (rd.dir(j, p)) {
+      case 'A': t(1) = half; break;
+      case 'B': t(2) = half; break;
+      case 'C': t(3) = half; break;
+      case 'N': set_perpendicular(t, j, half); break;
+      default: break;
+    }
+  }
+}
+
 vec3f apply_rot(const mat3i& r, const vec3f& t) { return matmul(fmat_cast<float>(r), t); }
 
 // Reduced operator set under construction, operators 1..24.
@@ -121,19 +137,7 @@ void build_monoclinic(const hm_reading& rd, op_set& ops) {
   for (int j = 1; j <= 3; ++j)
     if (rd.dir(j, 1) != '1') k = j;
   ops.R(2) = rd.dir(k, 1) == '2' ? rot2(k) : reflection(k);
-  vec3f& t = ops.t(2);
-  for (int j = 1; j <= 3; ++j) {
-    if (rd.dir(j, 1) == '2' && rd.dir(j, 2) == '1') t(j) = half;
-    for (int p = 1; p <= 4; ++p) {
-      switch (rd.dir(j, p)) {
-        case 'A': t(1) = half; break;
-        case 'B': t(2) = half; break;
-        case 'C': t(3) = half; break;
-        case 'N': set_perpendicular(t, j, half); break;
-        default: break;
-      }
-    }
-  }
+  for (int j = 1; j <= 3; ++j) screw_and_glides(rd, j, ops.t(2));
 }
 
 // Orthorhombic: operator j+1 belongs to direction j (axis a, b, c).
@@ -146,20 +150,13 @@ void build_orthorhombic(hm_reading& rd, op_set& ops) {
   bool d_glide = false;
   for (int j = 1; j <= 3; ++j) {
     vec3f& t = ops.t(j + 1);
-    if (rd.dir(j, 1) == '2' && rd.dir(j, 2) == '1') t(j) = half;
+    screw_and_glides(rd, j, t);
+    // One plane letter per direction: a d-glide follows no other glide.
     for (int p = 1; p <= 4; ++p) {
-      switch (rd.dir(j, p)) {
-        case 'A': t(1) = half; break;
-        case 'B': t(2) = half; break;
-        case 'C': t(3) = half; break;
-        case 'N': set_perpendicular(t, j, half); break;
-        case 'D':
-          d_glide = true;
-          if (rd.acentric == 1) t = vec3f{quarter, quarter, quarter};
-          else set_perpendicular(t, j, quarter);
-          break;
-        default: break;
-      }
+      if (rd.dir(j, p) != 'D') continue;
+      d_glide = true;
+      if (rd.acentric == 1) t = vec3f{quarter, quarter, quarter};
+      else set_perpendicular(t, j, quarter);
     }
   }
   if (d_glide) return;

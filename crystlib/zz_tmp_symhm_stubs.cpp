@@ -1,4 +1,4 @@
-// TEMPORARY stand-ins until check_symbol_hm and latsym land on main.
+// TEMPORARY stand-ins until check_symbol_hm lands on main.
 #include "crystlib/zz_tmp_symhm_stubs.h"
 #include <string>
 #include "crystlib/otl_symmetry.h"
@@ -34,24 +34,6 @@ void check_symbol_hm(const hm_dir_table& d) {
     int n = 0;
     for (int j = 1; j <= 4; ++j) n += is_axis(d(i, j));
     if (n > 1 && d(i, 1) < d(i, 2)) { set_err_symm(std::string(" Screw axis: ") + d(i, 1) + " " + d(i, 2) + " not allowed"); return; }
-  }
-}
-void latsym(std::string_view symb) {
-  init_err_symm();
-  char c = symb.empty() ? ' ' : symb[0];
-  Nlat = 1; Ltr = {};
-  const float h = 0.5f, t1 = 1.0f / 3.0f, t2 = 2.0f / 3.0f;
-  auto put = [](int k, float a, float b, float c) { Ltr(1, k) = a; Ltr(2, k) = b; Ltr(3, k) = c; };
-  Lat_type = std::string(1, c);
-  switch (c) {
-    case 'P': Inlat = 1; break;
-    case 'A': Inlat = 2; Nlat = 2; put(2, 0, h, h); break;
-    case 'B': Inlat = 3; Nlat = 2; put(2, h, 0, h); break;
-    case 'C': Inlat = 4; Nlat = 2; put(2, h, h, 0); break;
-    case 'I': Inlat = 5; Nlat = 2; put(2, h, h, h); break;
-    case 'R': Inlat = 6; Nlat = 3; put(2, t2, t1, t1); put(3, t1, t2, t2); break;
-    case 'F': Inlat = 7; Nlat = 4; put(2, h, h, 0); put(3, h, 0, h); put(4, 0, h, h); break;
-    default: set_err_symm(std::string("Wrong Lattice Symbol ") + c);
   }
 }
 }
