@@ -133,7 +133,7 @@ TABLE = r"""
 12|F 2/M|-F 2y|b1
 13|P 1 2/C 1|-P 2yc|b1
 13|P 2/C|-P 2yc|b1
-13|I 1 2/C 1|-I 2yc|b1
+13|B 1 2/C 1|-B 2yc|b1
 13|P 1 2/N 1|-P 2yac|b2
 13|P 2/N|-P 2yac|b2
 13|P 1 2/A 1|-P 2ya|b3
@@ -679,17 +679,12 @@ def main():
         "# Rows tagged SHIFT give the group of that symbol with its origin moved.",
     ]
     checked = 0
-    rows = TABLE.strip().splitlines()
-    for row in rows:
+    for row in TABLE.strip().splitlines():
         num, hm, hall, tag = row.split("|")
         if ":" in hm:
             continue
         group = sgtbx.space_group(hall)
-        if sgtbx.space_group_type(group).number() != int(num):
-            # A symbol tabulated twice, once under a number that is not its
-            # group's: the row under the group's own number is the one kept.
-            assert sum(r.split("|")[1] == hm for r in rows) == 2, row
-            continue
+        assert sgtbx.space_group_type(group).number() == int(num), row
         try:
             hm_cctbx = hm + (":2" if tag.startswith("2") else "")
             info = sgtbx.space_group_info(hm_cctbx)

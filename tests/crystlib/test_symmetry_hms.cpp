@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/otl_math_gen.h"
+#include "crystlib/otl_sym_table.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_hms.h"
 
@@ -397,7 +398,20 @@ std::vector<std::array<int, 3>> current_lattice() {
 
 TEST(SymmetryHms, EveryTabulatedSettingAgainstCctbx) {
   const std::vector<reference_row> rows = read_reference();
-  ASSERT_EQ(rows.size(), 568u);
+  ASSERT_EQ(rows.size(), 569u);
+  // The reference covers exactly the settings of the library's table that
+  // carry no origin or axes suffix.
+  namespace st = crystlib::symmetry_tables;
+  st::set_spgr_info();
+  std::vector<std::string> table_symbols, reference_symbols;
+  for (int k = 1; k <= st::num_spgr_info; ++k)
+    if (st::Spgr_Info(k).HM.find(':') == std::string::npos) table_symbols.push_back(st::Spgr_Info(k).HM);
+  for (const auto& row : rows)
+    if (row.tag != "SHIFT") reference_symbols.push_back(row.symbol);
+  std::sort(table_symbols.begin(), table_symbols.end());
+  std::sort(reference_symbols.begin(), reference_symbols.end());
+  EXPECT_EQ(table_symbols, reference_symbols);
+
   int equal = 0, routed = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.number) + " " + row.symbol + " " + row.tag);
@@ -419,7 +433,7 @@ TEST(SymmetryHms, EveryTabulatedSettingAgainstCctbx) {
     routed += needs_hall;
   }
   EXPECT_EQ(routed, 7);
-  EXPECT_EQ(equal, 565 - 7);
+  EXPECT_EQ(equal, 566 - 7);
 }
 
 }  // namespace
