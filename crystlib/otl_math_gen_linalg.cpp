@@ -8,29 +8,24 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "crystlib/otl_math_gen.h"
-
-// Loop vectorization for the hot routines (g++ -O2 only vectorizes loops of
-// known trip count). Element-wise updates only; reductions keep their order.
-#if defined(__GNUC__) && !defined(__clang__)
-#define CRYSTLIB_HOT __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define CRYSTLIB_HOT
-#endif
+#include "crystlib/otl_math_gen_kernels.h"
 
 namespace crystlib::math_gen {
 
 namespace {
 
+using kernels::add_scaled;
+using kernels::sub_scaled;
+using kernels::work;
+
 void set_error(const std::string& mess) {
   err_math_gen = true;
   err_mess_math_gen = mess;
 }
-
-// Uninitialised work storage for one call.
-std::unique_ptr<float[]> work(std::size_t n) { return std::make_unique_for_overwrite<float[]>(n); }
 
 // Copies the n by n block a (leading dimension lda) to c (leading dimension ldc).
 void copy_block(const float* a, int lda, int n, float* c, int ldc) {
@@ -51,23 +46,15 @@ float log_pivot_determinant(const float* c, int ldc, int n, float d) {
   return sign * std::exp(logsum);
 }
 
-// y(0:m-1) = y - x*s, element by element.
-CRYSTLIB_HOT inline void sub_scaled(float* __restrict y, const float* __restrict x, float s, int m) {
-  for (int i = 0; i < m; ++i) y[i] = y[i] - x[i] * s;
-}
-// y(0:m-1) = y + x*s, element by element.
-CRYSTLIB_HOT inline void add_scaled(float* __restrict y, const float* __restrict x, float s, int m) {
-  for (int i = 0; i < m; ++i) y[i] = y[i] + x[i] * s;
-}
-
 }  // namespace
 
 CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, int* indx) {
   d = 1.0f;
   singular = false;
   if (n <= 0) return;
-  auto vv_store = work(std::size_t(n));
+  auto vv_store = work(2 * std::size_t(n));
   float* __restrict vv = vv_store.get();
+  float* __restrict scaled = vv + n;
   auto col = [&](int j) { return a + std::size_t(j) * lda; };
 
   // Row scales: the largest magnitude of each row, gathered column by column.
@@ -86,15 +73,8 @@ CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, 
   for (int j = 0; j < n; ++j) {
     float* aj = col(j);
     // Pivot: first row of largest scaled magnitude from row j on.
-    int imax = j;
-    float best = vv[j] * std::abs(aj[j]);
-    for (int i = j + 1; i < n; ++i) {
-      const float t = vv[i] * std::abs(aj[i]);
-      if (t > best) {
-        best = t;
-        imax = i;
-      }
-    }
+    for (int i = j; i < n; ++i) scaled[i] = vv[i] * std::abs(aj[i]);
+    const int imax = j - 1 + imaxloc_r(std::span<const float>(scaled + j, std::size_t(n - j)));
     if (imax != j) {
       for (int k = 0; k < n; ++k) std::swap(col(k)[imax], col(k)[j]);
       d = -d;
@@ -110,7 +90,9 @@ CRYSTLIB_HOT void lu_decomp(float* a, int lda, int n, float& d, bool& singular, 
     const int m = n - j - 1;
     float* lj = aj + j + 1;
     for (int i = 0; i < m; ++i) lj[i] = lj[i] * rpiv;
-    // Trailing block minus the outer product of column j and row j.
+    // Trailing block minus the outer product of column j and row j, formed
+    // in place column by column (element for element the 32-bit products of
+    // outerprod_sp, without a temporary matrix).
     for (int k = j + 1; k < n; ++k) {
       float* ak = col(k);
       sub_scaled(ak + j + 1, lj, ak[j], m);

@@ -1,2 +1,59 @@
+// math_gen: index sorts of integer and real keys, the in-place sort of texts,
+// interpolating cubic splines, and the numerical derivatives and seven-point
+// smoothing of tabulated curves built on them.
 #pragma once
-// (to be filled)
+
+#include <string>
+
+#include "crystlib/farray.h"
+
+namespace crystlib::math_gen {
+
+// order(1..n) becomes the permutation of 1..n that lists arr(1..n) in
+// ascending order; arr is not changed. Quicksort with median-of-three pivots
+// kept at the low end of each range and straight insertion for ranges of at
+// most 7 elements: the order of equal keys is fixed by that scheme (ten equal
+// keys give 7 5 9 8 1 6 2 4 3 10; at most 7 keep their input order). Clears
+// the module error state; sets it when the range stack overflows or when n
+// exceeds the size of arr or order (nothing done then). n <= 0 does nothing.
+void sort_i(const farray<int, 1>& arr, int n, farray<int, 1>& order);
+void sort_r(const farray<float, 1>& arr, int n, farray<int, 1>& order);
+inline void sort(const farray<int, 1>& arr, int n, farray<int, 1>& order) { sort_i(arr, n, order); }
+inline void sort(const farray<float, 1>& arr, int n, farray<int, 1>& order) { sort_r(arr, n, order); }
+
+// Sorts the texts in place, ascending by character code (unsigned bytes, a
+// shorter text counting as padded with blanks).
+void sort_strings(farray<std::string, 1>& arr);
+// Hoare's partition with the first text as pivot: arr(1..marker-1) <=
+// arr(marker..size) afterwards.
+void partition(farray<std::string, 1>& arr, int& marker);
+
+// An end slope above 1.0E30 selects a natural end (zero second derivative).
+inline constexpr float spline_natural_threshold = 1.0E30f;
+
+// Second derivatives y2(1..n) of the cubic spline through (x(i), y(i)),
+// i = 1..n, with end slopes yp1 and ypn. The abscissae must increase strictly
+// (not checked). n below 2 or beyond the arrays sets err_math_gen and leaves
+// y2 unchanged; otherwise the module error state is not touched.
+void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float yp1, float ypn, farray<float, 1>& y2);
+// Value y of that spline at the abscissa xv; beyond the table the end cubics
+// are extrapolated. n below 2 or beyond the arrays sets err_math_gen and
+// gives 0.
+void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n, float xv,
+            float& y);
+
+// Second derivatives of the spline whose end slopes are those of the first and
+// last intervals. Same limits as spline.
+void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y);
+// First derivatives d1y(1..n) at the table points by a symmetric difference
+// of the spline (d2y from second_derivative) over the interval that follows
+// each point (the last interval for the last point). Same limits as spline.
+void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, const farray<float, 1>& d2y,
+                      farray<float, 1>& d1y);
+// niter passes of the seven-point weighted mean (weights 1 5 10 0 10 5 1,
+// truncated and renormalised at the ends) over y(1..n). In place when ys is
+// absent; otherwise y is kept and ys receives the niter passes. n below 6 or
+// beyond the arrays sets err_math_gen and changes nothing.
+void smoothing_proc(farray<float, 1>& y, int n, int niter, farray<float, 1>* ys = nullptr);
+
+}  // namespace crystlib::math_gen

@@ -393,8 +393,10 @@ void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_le
   index = static_cast<int>(fmtstring.size());
 }
 
-void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
-             int fmt_length) {
+namespace {
+
+void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+               int fmt_length) {
   scan_work& w = work();
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
@@ -494,6 +496,16 @@ void findfmt(int lun, std::string& line, std::string_view fields, std::string& f
     fmtstring[static_cast<std::size_t>(k - 1)] = ',';
     error_exit(col);
   }
+}
+
+}  // namespace
+
+void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+             int fmt_length) {
+  scan_line(lun, line, fields, fmtstring, line_length, fmt_length);
+  // A format text too short for even the empty bracket pair keeps what fits.
+  if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
+    fmtstring.resize(static_cast<std::size_t>(fmt_length));
 }
 
 void numcol_from_numfmt(std::string_view str, int& n_col) {

@@ -1,0 +1,289 @@
+// math_gen: index sorts, text sort, cubic splines, numerical derivatives and
+// smoothing.
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "crystlib/otl_math_gen.h"
+
+namespace crystlib::math_gen {
+
+namespace {
+
+inline void set_error(const char* mess) {
+  err_math_gen = true;
+  err_mess_math_gen = mess;
+}
+
+// Index sort of key(1..n) into ord(1..n); both point at element 1. Returns
+// false when the range stack overflows.
+template <class K>
+bool index_sort(const K* key1, int n, int* ord1) {
+  constexpr int kInsertion = 7;  // ranges with r - l < 7 go to straight insertion
+  constexpr int kStack = 50;
+  const K* key = key1 - 1;  // key[1..n]
+  int* o = ord1 - 1;        // o[1..n]
+  for (int j = 1; j <= n; ++j) o[j] = j;
+  int stack[kStack + 1];
+  int top = 0;
+  int l = 1, r = n;
+  for (;;) {
+    if (r - l < kInsertion) {
+      for (int j = l + 1; j <= r; ++j) {
+        const int t = o[j];
+        const K v = key[t];
+        int i = j - 1;
+        for (; i >= 1; --i) {
+          if (key[o[i]] <= v) break;
+          o[i + 1] = o[i];
+        }
+        o[i + 1] = t;
+      }
+      if (top == 0) return true;
+      r = stack[top];
+      l = stack[top - 1];
+      top -= 2;
+    } else {
+      // Median of three: key(o(l+1)) <= key(o(l)) <= key(o(r)), pivot o(l).
+      const int k = (l + r) / 2;
+      std::swap(o[k], o[l + 1]);
+      if (key[o[l + 1]] > key[o[r]]) std::swap(o[l + 1], o[r]);
+      if (key[o[l]] > key[o[r]]) std::swap(o[l], o[r]);
+      if (key[o[l + 1]] > key[o[l]]) std::swap(o[l + 1], o[l]);
+      int i = l + 1, j = r;
+      const int t = o[l];
+      const K v = key[t];
+      for (;;) {
+        do ++i;
+        while (key[o[i]] < v);
+        do --j;
+        while (key[o[j]] > v);
+        if (j < i) break;
+        std::swap(o[i], o[j]);
+      }
+      o[l] = o[j];
+      o[j] = t;
+      top += 2;
+      if (top > kStack) return false;
+      // The larger part waits on the stack, the smaller is sorted next.
+      if (r - i + 1 >= j - l) {
+        stack[top] = r;
+        stack[top - 1] = i;
+        r = j - 1;
+      } else {
+        stack[top] = j - 1;
+        stack[top - 1] = l;
+        l = i;
+      }
+    }
+  }
+}
+
+template <class K>
+void sort_t(const farray<K, 1>& arr, int n, farray<int, 1>& order) {
+  init_err_mathgen();
+  if (n <= 0) return;
+  if (n > arr.size() || n > order.size()) {
+    set_error(" N larger than the key or order array in SORT");
+    return;
+  }
+  if (!index_sort(arr.data(), n, order.data())) set_error(" NSTACK too small in SORT");
+}
+
+// Texts compare by unsigned character code, the shorter padded with blanks.
+bool text_less(const std::string& a, const std::string& b) {
+  const std::size_t len = std::max(a.size(), b.size());
+  for (std::size_t k = 0; k < len; ++k) {
+    const unsigned char ca = k < a.size() ? static_cast<unsigned char>(a[k]) : ' ';
+    const unsigned char cb = k < b.size() ? static_cast<unsigned char>(b[k]) : ' ';
+    if (ca != cb) return ca < cb;
+  }
+  return false;
+}
+
+// Hoare's partition of t[1..size] (t points at element 1).
+int partition_range(std::string* t1, int size) {
+  std::string* t = t1 - 1;
+  const std::string x = t[1];
+  int i = 0, j = size + 1;
+  for (;;) {
+    do --j;
+    while (text_less(x, t[j]));
+    do ++i;
+    while (text_less(t[i], x));
+    if (i < j) {
+      std::swap(t[i], t[j]);
+    } else {
+      return i == j ? i + 1 : i;
+    }
+  }
+}
+
+// Sorts t[1..size]: partition, then the two parts. The smaller part recurses
+// and the larger is looped on, so the depth stays logarithmic even for an
+// array already in order (the parts are independent, so the result is that
+// of sorting both by recursion).
+void sort_text_range(std::string* t, int size) {
+  while (size > 1) {
+    const int low = partition_range(t, size) - 1;
+    const int high = size - low;
+    if (low < high) {
+      sort_text_range(t, low);
+      t += low;
+      size = high;
+    } else {
+      sort_text_range(t + low, high);
+      size = low;
+    }
+  }
+}
+
+}  // namespace
+
+void sort_i(const farray<int, 1>& arr, int n, farray<int, 1>& order) { sort_t(arr, n, order); }
+void sort_r(const farray<float, 1>& arr, int n, farray<int, 1>& order) { sort_t(arr, n, order); }
+
+void sort_strings(farray<std::string, 1>& arr) { sort_text_range(arr.data(), arr.size()); }
+
+void partition(farray<std::string, 1>& arr, int& marker) {
+  // An empty array has nothing to split: the high part starts at 1.
+  marker = arr.size() > 0 ? partition_range(arr.data(), arr.size()) : 1;
+}
+
+namespace {
+
+// Tridiagonal solution for the spline's second derivatives (x, y, y2 point
+// at element 1). A natural end has zero second derivative; a clamped end has
+// the given slope.
+void spline_core(const float* x1, const float* y1, int n, bool natural1, float yp1, bool naturaln, float ypn,
+                 float* y21) {
+  const float* x = x1 - 1;
+  const float* y = y1 - 1;
+  float* y2 = y21 - 1;
+  std::vector<float> work(static_cast<std::size_t>(n));
+  float* u = work.data() - 1;
+  if (natural1) {
+    y2[1] = 0.0f;
+    u[1] = 0.0f;
+  } else {
+    y2[1] = -0.5f;
+    u[1] = (3.0f / (x[2] - x[1])) * ((y[2] - y[1]) / (x[2] - x[1]) - yp1);
+  }
+  for (int i = 2; i <= n - 1; ++i) {
+    const float sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+    const float p = sig * y2[i - 1] + 2.0f;
+    y2[i] = (sig - 1.0f) / p;
+    u[i] = (6.0f * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
+                (x[i + 1] - x[i - 1]) -
+            sig * u[i - 1]) /
+           p;
+  }
+  float qn = 0.0f, un = 0.0f;
+  if (!naturaln) {
+    qn = 0.5f;
+    un = (3.0f / (x[n] - x[n - 1])) * (ypn - (y[n] - y[n - 1]) / (x[n] - x[n - 1]));
+  }
+  y2[n] = (un - qn * u[n - 1]) / (qn * y2[n - 1] + 1.0f);
+  for (int k = n - 1; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
+
+// Spline value at xv (arrays point at element 1).
+float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
+  const float* xa = xa1 - 1;
+  const float* ya = ya1 - 1;
+  const float* y2a = y2a1 - 1;
+  int klo = 1, khi = n;
+  while (khi - klo > 1) {
+    const int k = (khi + klo) / 2;
+    if (xa[k] > xv)
+      khi = k;
+    else
+      klo = k;
+  }
+  const float h = xa[khi] - xa[klo];
+  const float a = (xa[khi] - xv) / h;
+  const float b = (xv - xa[klo]) / h;
+  return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
+}
+
+// n within [nmin, smallest size of the arrays]?
+template <class... A>
+bool points_fit(int n, int nmin, const A&... arrays) {
+  return n >= nmin && ((n <= arrays.size()) && ...);
+}
+
+}  // namespace
+
+void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float yp1, float ypn, farray<float, 1>& y2) {
+  if (!points_fit(n, 2, x, y, y2)) {
+    set_error(" Spline: the number of points is below 2 or beyond the arrays");
+    return;
+  }
+  spline_core(x.data(), y.data(), n, yp1 > spline_natural_threshold, yp1, ypn > spline_natural_threshold, ypn,
+              y2.data());
+}
+
+void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n, float xv,
+            float& y) {
+  if (!points_fit(n, 2, xa, ya, y2a)) {
+    set_error(" Splint: the number of points is below 2 or beyond the arrays");
+    y = 0.0f;
+    return;
+  }
+  y = splint_core(xa.data(), ya.data(), y2a.data(), n, xv);
+}
+
+void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y) {
+  if (!points_fit(n, 2, x, y, d2y)) {
+    set_error(" Second_Derivative: the number of points is below 2 or beyond the arrays");
+    return;
+  }
+  // Both ends clamped to the slopes of the end intervals, whatever their size.
+  const float s1 = (y(2) - y(1)) / (x(2) - x(1));
+  const float sn = (y(n) - y(n - 1)) / (x(n) - x(n - 1));
+  spline_core(x.data(), y.data(), n, false, s1, false, sn, d2y.data());
+}
+
+void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, const farray<float, 1>& d2y,
+                      farray<float, 1>& d1y) {
+  if (!points_fit(n, 2, x, y, d2y, d1y)) {
+    set_error(" First_Derivative: the number of points is below 2 or beyond the arrays");
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
+    const float h = s / 2.0f;
+    const float lo = splint_core(x.data(), y.data(), d2y.data(), n, x(i) - h);
+    const float hi = splint_core(x.data(), y.data(), d2y.data(), n, x(i) + h);
+    d1y(i) = (hi - lo) / s;
+  }
+}
+
+void smoothing_proc(farray<float, 1>& y, int n, int niter, farray<float, 1>* ys) {
+  if (!points_fit(n, 6, y) || (ys && ys->size() < n)) {
+    set_error(" Smoothing_Proc: the number of points is below 6 or beyond the arrays");
+    return;
+  }
+  if (niter <= 0) return;
+  constexpr float r32 = 1.0f / 32.0f, r31 = 1.0f / 31.0f, r26 = 1.0f / 26.0f, r16 = 1.0f / 16.0f;
+  std::vector<float> work(static_cast<std::size_t>(n));
+  float* t = work.data() - 1;
+  float* out = (ys ? ys->data() : y.data()) - 1;
+  const float* in = y.data() - 1;  // the first pass reads y, later ones the previous pass
+  for (int it = 0; it < niter; ++it) {
+    for (int i = 4; i <= n - 3; ++i)
+      t[i] = (in[i - 3] + 5.0f * in[i - 2] + 10.0f * in[i - 1] + 10.0f * in[i + 1] + 5.0f * in[i + 2] + in[i + 3]) *
+             r32;
+    t[1] = (10.0f * in[2] + 5.0f * in[3] + in[4]) * r16;
+    t[2] = (10.0f * in[1] + 10.0f * in[3] + 5.0f * in[4] + in[5]) * r26;
+    t[3] = (5.0f * in[1] + 10.0f * in[2] + 10.0f * in[4] + 5.0f * in[5] + in[6]) * r31;
+    t[n - 2] = (5.0f * in[n] + 10.0f * in[n - 1] + 10.0f * in[n - 3] + 5.0f * in[n - 4] + in[n - 5]) * r31;
+    t[n - 1] = (10.0f * in[n] + 10.0f * in[n - 2] + 5.0f * in[n - 3] + in[n - 4]) * r26;
+    t[n] = (10.0f * in[n - 1] + 5.0f * in[n - 2] + in[n - 3]) * r16;
+    std::copy(t + 1, t + n + 1, out + 1);
+    in = out;
+  }
+}
+
+}  // namespace crystlib::math_gen

@@ -1,0 +1,379 @@
+// The free-format field scanner: the formats it builds (checked against what
+// gfortran reads with them), its error codes with their message lines and
+// carets, the line counter of a file and the width of numeric formats.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util.h"
+#include "crystlib/units.h"
+
+using namespace crystlib;
+using namespace crystlib::string_utilities;
+
+namespace {
+
+const std::string data_dir = TEST_DATA_DIR;
+
+std::string unescape_tabs(const std::string& s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 't') {
+      r += '\t';
+      ++i;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(s);
+  while (std::getline(in, item, sep)) out.push_back(item);
+  return out;
+}
+
+// The line without trailing blanks and tabs (what the scanner looks at).
+std::string data_part(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+std::uint32_t bits(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// The caret line findfmt_err writes for a short line.
+std::string caret(int position) {
+  if (position == 1) return "  ^----";
+  return " " + std::string(static_cast<std::size_t>(position), '-') + "^";
+}
+
+std::string line_number_line(int n) {
+  return " => Please check your input file at line: " + fortran_format::write("(i4)", {n}) + " !";
+}
+
+// Scans one caller's line as the first line of a file.
+int scan(std::string line, const std::string& pattern, std::string& fmt, int line_length = 0, int fmt_length = 0) {
+  init_findfmt();
+  findfmt(0, line, pattern, fmt, line_length, fmt_length);
+  return iErr_fmt;
+}
+
+}  // namespace
+
+// Every line of the fixture: the format built, the tabs of the separators
+// turned into blanks, and the values read by the shared engine equal, bit for
+// bit, to those gfortran reads from the same line with the same format.
+TEST(FindFmt, BuiltFormatsReadAsGfortranReads) {
+  std::ifstream in(data_dir + "/findfmt_gfortran.txt");
+  ASSERT_TRUE(in) << "missing fixture findfmt_gfortran.txt";
+  std::string row;
+  int rows = 0;
+  while (std::getline(in, row)) {
+    if (row.empty() || row[0] == '#') continue;
+    ++rows;
+    const auto cols = split(row, '|');
+    ASSERT_EQ(cols.size(), 4u) << row;
+    const std::string pattern = cols[0];
+    std::string line = unescape_tabs(cols[1]);
+    std::string expected_line = line;
+    for (char& c : expected_line)
+      if (c == '\t') c = ' ';
+    SCOPED_TRACE("pattern " + pattern + " line '" + cols[1] + "'");
+
+    init_findfmt();
+    std::string fmt;
+    findfmt(0, line, pattern, fmt);
+    ASSERT_EQ(iErr_fmt, 0) << Mess_FindFMT.txt(1);
+    EXPECT_EQ(fmt, cols[2]);
+    EXPECT_EQ(data_part(line), data_part(expected_line));
+
+    // Values of the engine, in the order of the format.
+    const auto want = split(cols[3], ' ');
+    std::vector<int> iv(want.size());
+    std::vector<float> rv(want.size());
+    std::vector<std::string> av(want.size());
+    std::vector<fortran_format::in_item> items;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (want[i][0] == 'i')
+        items.emplace_back(iv[i]);
+      else if (want[i][0] == 'f')
+        items.emplace_back(rv[i]);
+      else
+        items.emplace_back(av[i]);
+    }
+    const auto st = fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(items));
+    ASSERT_EQ(st.iostat, 0) << st.message;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const std::string v = want[i].substr(2);
+      if (want[i][0] == 'i')
+        EXPECT_EQ(iv[i], std::stoi(v)) << "item " << i + 1;
+      else if (want[i][0] == 'f')
+        EXPECT_EQ(bits(rv[i]), static_cast<std::uint32_t>(std::stoul(v, nullptr, 16))) << "item " << i + 1;
+      else
+        EXPECT_EQ("[" + av[i] + "]", v) << "item " << i + 1;
+    }
+  }
+  EXPECT_GE(rows, 20);
+}
+
+// Every code the scanner gives for a bad line, with the column of its caret
+// and the format as far as it was built.
+TEST(FindFmt, ErrorCodesCaretsAndMessageLines) {
+  struct Case {
+    const char* pattern;
+    const char* line;
+    int code;
+    int position;
+    const char* fmt;  // format left unclosed
+  };
+  const Case cases[] = {
+      {"if", "5 2.5E-3.1", 4, 9, "(i1,"},      // second point
+      {"ii", "3.5 1", 3, 2, "()"},             // point in an integer field
+      {"i", "12a", 7, 3, "()"},
+      {"i", "E5", 5, 1, "()"},                 // integer starting with an exponent letter
+      {"f", "E5", 11, 1, "()"},                // real starting with an exponent letter
+      {"ff", "1.5 -E5", 11, 6, "(f3.0,"},      // exponent letter after a sign
+      {"ii", "1- 2", 12, 3, "(i1,"},           // sign followed by a blank
+      {"f", "1.5E- 2", 12, 6, "()"},
+      {"f", "1EE5", 4, 3, "()"},               // repeated exponent letter
+      {"f", "1E+-5", 4, 4, "()"},              // sign after a sign
+      {"3i", "abcd 5", 10, 4, "(a3,"},         // d follows the word abc directly
+      {"32", "abcd ef", 10, 4, "(a3,"},
+      {"iq", "1 2", 6, 1, "(i1,"},             // invalid pattern item
+      {"i i", "1 2", 6, 1, "(i1,"},            // a blank inside the pattern
+      {"if", "  12  3.x5", 7, 9, "(i4,"},
+      {"iiiif", "1 2 3 4 x", 7, 9, "(i1,i2,i2,i2,"},
+      // Texts the scanner passes but no read takes: the read error, never 0.
+      {"i", "+-5", 2, 1, "(i3,"},
+      {"ii", "2 1E5", 2, 3, "(i1,i4,"},
+      {"ii", "5 -", 2, 3, "(i1,i2,"},
+      {"if", "5 1Ee5", 2, 3, "(i1,f5.0,"},
+      {"fi", "1.5 1d2", 2, 5, "(f3.0,i4,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("pattern ") + c.pattern + " line '" + c.line + "'");
+    std::string fmt;
+    EXPECT_EQ(scan(c.line, c.pattern, fmt), c.code);
+    EXPECT_EQ(fmt, c.fmt);
+    ASSERT_EQ(Mess_FindFMT.nlines, 4);
+    EXPECT_EQ(Mess_FindFMT.txt(1), " " + std::string(findfmt_message_text(c.code)));
+    EXPECT_EQ(Mess_FindFMT.txt(2), std::string(" '") + c.line + "'");
+    EXPECT_EQ(Mess_FindFMT.txt(3), caret(c.position));
+    EXPECT_EQ(Mess_FindFMT.txt(4), line_number_line(1));
+  }
+}
+
+TEST(FindFmt, MessageLinesOfTheWorkedExample) {
+  std::string fmt;
+  ASSERT_EQ(scan("  12  3.x5", "if", fmt), 7);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: invalid character in a numeric field !");
+  EXPECT_EQ(Mess_FindFMT.txt(2), " '  12  3.x5'");
+  EXPECT_EQ(Mess_FindFMT.txt(3), " ---------^");
+  EXPECT_EQ(Mess_FindFMT.txt(4), " => Please check your input file at line:    1 !");
+  // Carets at columns 1 and 5.
+  ASSERT_EQ(scan("x", "i", fmt), 7);
+  EXPECT_EQ(Mess_FindFMT.txt(3), "  ^----");
+  ASSERT_EQ(scan("1 2 x", "iii", fmt), 7);
+  EXPECT_EQ(Mess_FindFMT.txt(3), " -----^");
+}
+
+// Errors without a field position: no caret line.
+TEST(FindFmt, ErrorsWithoutCaret) {
+  std::string fmt;
+  // A blank pattern: the message and the quoted line, then the line number.
+  EXPECT_EQ(scan("1 2", "   ", fmt), 1);
+  EXPECT_EQ(fmt, "()");
+  ASSERT_EQ(Mess_FindFMT.nlines, 3);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: empty format descriptor (0 field) !");
+  EXPECT_EQ(Mess_FindFMT.txt(2), " '1 2'");
+  EXPECT_EQ(Mess_FindFMT.txt(3), line_number_line(1));
+
+  // A number field with no character at all (a blank caller's line) is an
+  // error with its message, not a code alone.
+  EXPECT_EQ(scan("", "i", fmt), 8);
+  ASSERT_EQ(Mess_FindFMT.nlines, 3);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: 0 character in current field !");
+  EXPECT_EQ(Mess_FindFMT.txt(3), line_number_line(1));
+
+  // A word pattern on a blank line reads blanks.
+  EXPECT_EQ(scan("", "3", fmt), 0);
+  EXPECT_EQ(fmt, "(a3)");
+
+  // Codes without a table text, and a failed read of the unit.
+  init_findfmt();
+  iErr_fmt = 20;
+  findfmt_err("abc", 2);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FMT decode error number:20");
+  iErr_fmt = -105;
+  findfmt_err("abc", 0);
+  EXPECT_EQ(Mess_FindFMT.nlines, 2);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: error reading the data line, nber:   5");
+  iErr_fmt = -1;
+  findfmt_err("abc", 1);
+  EXPECT_EQ(Mess_FindFMT.nlines, 2);  // codes 0 and -1 write nothing
+}
+
+// A line of 200 characters with an error at column 150: shown without
+// apostrophes, cut to the 132 columns of a message line with its caret line.
+TEST(FindFmt, LongLineIsShownCut) {
+  std::string line = "1" + std::string(148, ' ') + "x" + std::string(50, '9');
+  ASSERT_EQ(line.size(), 200u);
+  std::string fmt;
+  ASSERT_EQ(scan(line, "ii", fmt), 7);
+  ASSERT_EQ(Mess_FindFMT.nlines, 4);
+  EXPECT_EQ(Mess_FindFMT.txt(2), rtrim(" " + line.substr(0, 131)));
+  EXPECT_EQ(Mess_FindFMT.txt(3), " " + std::string(131, '-'));  // 149 dashes and the caret, cut at 132
+  // 129 characters are still quoted.
+  line = std::string(128, '1') + "x";
+  ASSERT_EQ(scan(line, "i", fmt), 7);
+  EXPECT_EQ(Mess_FindFMT.txt(2), " '" + line + "'");
+  EXPECT_EQ(Mess_FindFMT.txt(3), " " + std::string(129, '-') + "^");
+}
+
+// Capacities of the caller: the format text (code 9) and the data line,
+// which is never cut (a longer line is code 13 with the caret on the first
+// column beyond the limit).
+TEST(FindFmt, CallerLimits) {
+  std::string fmt;
+  EXPECT_EQ(scan("1 2 3 4", "iiii", fmt, 0, 10), 9);
+  EXPECT_EQ(fmt, "(i1,i2,i2,");
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: format string length exceeded !");
+  EXPECT_EQ(scan("1 2 3", "iii", fmt, 0, 10), 0);
+  EXPECT_EQ(fmt, "(i1,i2,i2)");
+
+  EXPECT_EQ(scan("1 2 3 4 5 6 7", "iiiiiii", fmt, 10), 13);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: data line too long !");
+  EXPECT_EQ(Mess_FindFMT.txt(3), caret(11));
+  EXPECT_EQ(fmt, "()");
+  EXPECT_EQ(scan("1 2 3 4 5    ", "iiiiiii", fmt, 10), 0);  // trailing blanks do not count
+  EXPECT_EQ(fmt, "(i1,i2,i2,i2,i2,i1,i1)");
+
+  // Without limits a long pattern on a long line is built whole.
+  std::string pattern(300, 'i');
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += " 7";
+  EXPECT_EQ(scan(line, pattern, fmt), 0);
+  std::string want = "(";
+  for (int i = 0; i < 300; ++i) want += "i2,";
+  want.back() = ')';
+  EXPECT_EQ(fmt, want);
+}
+
+// The file cycle: comment lines ("!", "#"), empty lines and lines of blanks
+// and tabs are skipped and counted, so the reported line is the line of the
+// file; the end of the file is code -1 with its one line.
+TEST(FindFmt, ReadsAFileAndCountsItsLines) {
+  const int lun = units::free_unit();
+  ASSERT_EQ(units::open_unit(lun, data_dir + "/findfmt_control.txt", "old", "asis", "read"), 0);
+  init_findfmt(3);
+  std::string line, fmt;
+  int n = 0;
+  float x = 0.0f;
+
+  findfmt(lun, line, "if", fmt);
+  ASSERT_EQ(iErr_fmt, 0);
+  EXPECT_EQ(scan_line_count, 6);  // 3 consumed, 2 comment lines, then this one
+  EXPECT_EQ(fmt, "(i3,f6.0)");
+  ASSERT_EQ(fortran_format::read(line, fmt, {n, x}).iostat, 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(x, 2.5f);
+  EXPECT_EQ(Mess_FindFMT.nlines, 0);
+
+  findfmt(lun, line, "if", fmt);  // after an empty line
+  ASSERT_EQ(iErr_fmt, 0);
+  EXPECT_EQ(scan_line_count, 8);
+  ASSERT_EQ(fortran_format::read(line, fmt, {n, x}).iostat, 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(x, 3.5f);
+
+  findfmt(lun, line, "if", fmt);  // after a line of blanks and a tab
+  EXPECT_EQ(iErr_fmt, 7);
+  ASSERT_EQ(Mess_FindFMT.nlines, 4);
+  EXPECT_EQ(Mess_FindFMT.txt(4), line_number_line(10));
+
+  // Ends of file add their line to the record; the fifth line is the last.
+  const std::string eof = " => Non FATAL End of file !,  logical unit: " + fortran_format::write("(i4)", {lun});
+  findfmt(lun, line, "if", fmt);
+  EXPECT_EQ(iErr_fmt, -1);
+  EXPECT_EQ(fmt, "()");
+  ASSERT_EQ(Mess_FindFMT.nlines, 5);
+  EXPECT_EQ(Mess_FindFMT.txt(5), eof);
+  EXPECT_EQ(Mess_FindFMT.txt(4), line_number_line(10));
+  findfmt(lun, line, "if", fmt);
+  EXPECT_EQ(iErr_fmt, -1);
+  EXPECT_EQ(Mess_FindFMT.nlines, 5);
+
+  // After init_findfmt the end-of-file line is line 1.
+  init_findfmt();
+  findfmt(lun, line, "if", fmt);
+  EXPECT_EQ(iErr_fmt, -1);
+  ASSERT_EQ(Mess_FindFMT.nlines, 1);
+  EXPECT_EQ(Mess_FindFMT.txt(1), eof);
+  units::close_unit(lun);
+
+  // A unit that cannot be read: a code below -1 and no caret.
+  const int bad = units::free_unit();
+  init_findfmt();
+  findfmt(bad, line, "if", fmt);
+  EXPECT_LT(iErr_fmt, -1);
+  EXPECT_EQ(fmt, "()");
+  ASSERT_EQ(Mess_FindFMT.nlines, 3);
+  EXPECT_EQ(Mess_FindFMT.txt(1).rfind(" FindFMT: error reading the data line, nber:", 0), 0u);
+}
+
+// A successful scan leaves the message lines of an earlier error alone, and
+// the caller's line is scanned with its count carried over.
+TEST(FindFmt, StateAcrossCalls) {
+  std::string fmt;
+  ASSERT_EQ(scan("x", "i", fmt), 7);
+  std::string line = "1 2";
+  findfmt(0, line, "ii", fmt);
+  EXPECT_EQ(iErr_fmt, 0);
+  EXPECT_EQ(Mess_FindFMT.nlines, 4);
+  EXPECT_EQ(Mess_FindFMT.txt(1), " FindFMT: invalid character in a numeric field !");
+  EXPECT_EQ(scan_line_count, 2);
+}
+
+TEST(FindFmt, NumericFormatWidth) {
+  struct Case {
+    const char* fmt;
+    int width;
+  };
+  const Case cases[] = {
+      {"(3f10.4,2x,i5)", 37}, {"(2e12.5)", 24}, {"(i5,2x,3f10.4)", 37}, {" ( I5 , 2X , G8.2 ) ", 15},
+      {"(f8)", 8},           {"(a4,i5)", 0},   {"(i5,a4)", 0},         {"()", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fmt);
+    init_err_string();
+    int n = -1;
+    numcol_from_numfmt(c.fmt, n);
+    EXPECT_EQ(n, c.width);
+    EXPECT_EQ(err_string, c.width == 0);
+    if (c.width == 0) {
+      EXPECT_EQ(err_mess_string, "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    }
+  }
+  // The error flag is not cleared on entry.
+  err_string = true;
+  int n = 0;
+  numcol_from_numfmt("(i5)", n);
+  EXPECT_EQ(n, 5);
+  EXPECT_TRUE(err_string);
+  init_err_string();
+}

@@ -1,0 +1,374 @@
+// Index sorts, text sort, cubic splines, numerical derivatives and smoothing
+// of the general-maths module; splines against scipy's CubicSpline
+// (tests/data/numerics/spline_reference.txt).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "crystlib/otl_math_gen.h"
+#include "numerics_reference.h"
+
+using namespace crystlib;
+using namespace crystlib::math_gen;
+using numerics_test::vec;
+
+namespace {
+
+std::vector<int> order_of(const farray<int, 1>& o, int n) { return std::vector<int>(o.data(), o.data() + n); }
+
+farray<float, 1> floats(const std::vector<double>& v) {
+  farray<float, 1> r(static_cast<int>(v.size()));
+  for (std::size_t k = 0; k < v.size(); ++k) r(static_cast<int>(k) + 1) = static_cast<float>(v[k]);
+  return r;
+}
+
+farray<std::string, 1> texts(std::initializer_list<const char*> l) {
+  farray<std::string, 1> r(static_cast<int>(l.size()));
+  int i = 1;
+  for (const char* s : l) r(i++) = s;
+  return r;
+}
+
+std::vector<std::string> as_vector(const farray<std::string, 1>& a) { return {a.begin(), a.end()}; }
+
+}  // namespace
+
+TEST(IndexSort, TieOrderOfThePartitionScheme) {
+  const struct {
+    std::vector<int> keys;
+    std::vector<int> order;
+  } cases[] = {
+      // At most 7 keys: insertion alone, equal keys in input order.
+      {{2, 1, 2, 1}, {2, 4, 1, 3}},
+      {{5, 5, 5, 5, 5, 5, 5}, {1, 2, 3, 4, 5, 6, 7}},
+      // Longer: the partitioning moves equal keys in a fixed way.
+      {{4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, {7, 5, 9, 8, 1, 6, 2, 4, 3, 10}},
+      {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {{1}, {1}},
+  };
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.keys.size());
+    farray<int, 1> ki(n), order(n);
+    farray<float, 1> kr(n);
+    for (int k = 1; k <= n; ++k) {
+      ki(k) = c.keys[k - 1];
+      kr(k) = static_cast<float>(c.keys[k - 1]);
+    }
+    sort_i(ki, n, order);
+    EXPECT_EQ(order_of(order, n), c.order);
+    err_math_gen = true;  // cleared by a successful sort
+    sort_r(kr, n, order);
+    EXPECT_FALSE(err_math_gen);
+    EXPECT_EQ(order_of(order, n), c.order);
+  }
+}
+
+TEST(IndexSort, LargeArraysAreOrderedPermutations) {
+  std::mt19937 gen(12345);
+  for (int n : {8, 9, 50, 1000, 100000}) {
+    for (int spread : {3, 1000000}) {  // many ties, few ties
+      std::uniform_int_distribution<int> dist(-spread, spread);
+      farray<int, 1> keys(n + 5), order(n + 2);
+      for (int& k : keys) k = dist(gen);
+      order.fill(-7);
+      sort_i(keys, n, order);
+      ASSERT_FALSE(err_math_gen);
+      std::vector<int> o = order_of(order, n);
+      for (int k = 1; k < n; ++k) ASSERT_LE(keys(o[k - 1]), keys(o[k])) << n;
+      std::sort(o.begin(), o.end());
+      std::vector<int> ids(n);
+      std::iota(ids.begin(), ids.end(), 1);
+      EXPECT_EQ(o, ids);
+      EXPECT_EQ(order(n + 1), -7);  // only the first n entries are written
+    }
+  }
+  // Ordered and reversed inputs (the median-of-three cases).
+  farray<float, 1> up(5000), down(5000);
+  for (int k = 1; k <= 5000; ++k) {
+    up(k) = 0.5f * k;
+    down(k) = -0.5f * k;
+  }
+  farray<int, 1> order(5000);
+  sort_r(up, 5000, order);
+  for (int k = 1; k <= 5000; ++k) ASSERT_EQ(order(k), k);
+  sort_r(down, 5000, order);
+  for (int k = 1; k <= 5000; ++k) ASSERT_EQ(order(k), 5001 - k);
+}
+
+TEST(IndexSort, EmptyCountsAndArraysTooShort) {
+  farray<int, 1> keys = vec<int>({3, 1, 2}), order = vec<int>({9, 9, 9});
+  sort_i(keys, 0, order);
+  EXPECT_EQ(order_of(order, 3), (std::vector<int>{9, 9, 9}));
+  sort_i(keys, -4, order);
+  EXPECT_EQ(order_of(order, 3), (std::vector<int>{9, 9, 9}));
+  EXPECT_FALSE(err_math_gen);
+  farray<int, 1> short_order(2);
+  sort_i(keys, 3, short_order);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(err_mess_math_gen, " N larger than the key or order array in SORT");
+  sort_r(vec<float>({1, 2}), 3, order);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(order_of(order, 3), (std::vector<int>{9, 9, 9}));
+  init_err_mathgen();
+  // NaN keys leave a permutation (their place is unspecified).
+  farray<float, 1> kr(40);
+  for (int k = 1; k <= 40; ++k) kr(k) = (k % 3 == 0) ? std::numeric_limits<float>::quiet_NaN() : float(40 - k);
+  farray<int, 1> o(40);
+  sort_r(kr, 40, o);
+  std::vector<int> v = order_of(o, 40);
+  std::sort(v.begin(), v.end());
+  for (int k = 1; k <= 40; ++k) EXPECT_EQ(v[k - 1], k);
+}
+
+TEST(TextSort, ByteOrderWithBlankPadding) {
+  farray<std::string, 1> a = texts({"Fe", "O", "Ba", "Ti", "O", "ba"});
+  sort_strings(a);
+  EXPECT_EQ(as_vector(a), (std::vector<std::string>{"Ba", "Fe", "O", "O", "Ti", "ba"}));
+  // The blank sorts before letters and a shorter text counts as blank-padded;
+  // bytes above 127 come last; a tab sorts before the padding blank.
+  farray<std::string, 1> b = texts({"Ab", "\xc3\xa9", "A", "A\t", "A b", "a", "A "});
+  sort_strings(b);
+  EXPECT_EQ(as_vector(b), (std::vector<std::string>{"A\t", "A", "A ", "A b", "Ab", "a", "\xc3\xa9"}));
+  farray<std::string, 1> one = texts({"Zr"}), none;
+  sort_strings(one);
+  sort_strings(none);
+  EXPECT_EQ(as_vector(one), (std::vector<std::string>{"Zr"}));
+  EXPECT_EQ(none.size(), 0);
+}
+
+TEST(TextSort, LongAndAlreadySortedArrays) {
+  // An array already in order is the deepest case of the partition scheme
+  // (every partition splits off one text).
+  const int n = 3000;
+  farray<std::string, 1> a(n);
+  for (int k = 1; k <= n; ++k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%07d", k);
+    a(k) = buf;
+  }
+  const std::vector<std::string> sorted = as_vector(a);
+  sort_strings(a);
+  EXPECT_EQ(as_vector(a), sorted);
+  std::mt19937 gen(7);
+  std::vector<std::string> shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), gen);
+  for (int k = 1; k <= n; ++k) a(k) = shuffled[k - 1];
+  sort_strings(a);
+  EXPECT_EQ(as_vector(a), sorted);
+}
+
+TEST(TextSort, PartitionMarker) {
+  const struct {
+    farray<std::string, 1> in;
+    std::vector<std::string> out;
+    int marker;
+  } cases[] = {
+      {texts({"C", "A", "B"}), {"B", "A", "C"}, 3},
+      {texts({"A", "B", "C"}), {"A", "B", "C"}, 2},
+      {texts({"X", "X", "X", "X"}), {"X", "X", "X", "X"}, 3},
+      {texts({"Q"}), {"Q"}, 2},
+  };
+  for (auto c : cases) {
+    int marker = -1;
+    partition(c.in, marker);
+    EXPECT_EQ(as_vector(c.in), c.out);
+    EXPECT_EQ(marker, c.marker);
+  }
+}
+
+TEST(Spline, MatchesScipyWithNaturalAndClampedEnds) {
+  const auto cases = numerics_test::read_reference("spline_reference.txt");
+  ASSERT_EQ(cases.size(), 5u);
+  for (const auto& c : cases) {
+    const std::string& name = c.head[0];
+    const int n = std::stoi(c.head[1]);
+    const float s1 = c.head[2] == "natural" ? 9.9E32f : std::stof(c.head[2]);
+    const float sn = c.head[3] == "natural" ? 9.9E32f : std::stof(c.head[3]);
+    const farray<float, 1> x = floats(c.values.at("x")), y = floats(c.values.at("y"));
+    farray<float, 1> y2(n);
+    spline(x, y, n, s1, sn, y2);
+    const std::vector<double>& d2 = c.values.at("d2");
+    double scale = 0;
+    for (double v : d2) scale = std::max(scale, std::fabs(v));
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(y2(i), d2[i - 1], 2.0E-5 * scale) << name << " point " << i;
+    if (c.head[2] == "natural") {
+      EXPECT_EQ(y2(1), 0.0f) << name;
+    }
+    if (c.head[3] == "natural") {
+      EXPECT_EQ(y2(n), 0.0f) << name;
+    }
+    double yscale = 0;
+    for (double v : c.values.at("y")) yscale = std::max(yscale, std::fabs(v));
+    const std::vector<double>& t = c.values.at("t");
+    const std::vector<double>& v = c.values.at("v");
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      float value = 0;
+      splint(x, y, y2, n, static_cast<float>(t[k]), value);
+      EXPECT_NEAR(value, v[k], 2.0E-5 * yscale) << name << " at " << t[k];
+    }
+    // At a table abscissa the spline gives the tabulated ordinate.
+    for (int i = 1; i <= n; ++i) {
+      float value = 0;
+      splint(x, y, y2, n, x(i), value);
+      EXPECT_NEAR(value, y(i), 1.0E-6f * static_cast<float>(yscale)) << name << " point " << i;
+    }
+  }
+  EXPECT_FALSE(err_math_gen);
+}
+
+TEST(Spline, EndSlopeThresholdAndStraightLines) {
+  const farray<float, 1> x = vec<float>({0, 1, 2, 3}), y = vec<float>({0, 1, 0, 1});
+  farray<float, 1> natural(4), clamped(4);
+  spline(x, y, 4, 9.9E32f, 9.9E32f, natural);
+  EXPECT_EQ(natural(1), 0.0f);
+  EXPECT_EQ(natural(4), 0.0f);
+  // 1.0E30 itself is a slope: the first end is clamped, not natural.
+  spline(x, y, 4, 1.0E30f, 9.9E32f, clamped);
+  EXPECT_NE(clamped(1), 0.0f);
+  EXPECT_EQ(clamped(4), 0.0f);
+  spline(x, y, 4, std::nextafter(1.0E30f, 2.0E30f), 9.9E32f, clamped);
+  EXPECT_EQ(clamped(1), 0.0f);
+
+  // A line with natural ends: zero curvature, reproduced inside and outside.
+  const farray<float, 1> lx = vec<float>({-1.0f, 0.5f, 2.0f, 2.25f, 6.0f}), ly = vec<float>({-1.5f, 1.5f, 4.5f, 5.0f, 12.5f});
+  farray<float, 1> l2(5);
+  spline(lx, ly, 5, 9.9E32f, 9.9E32f, l2);
+  for (int i = 1; i <= 5; ++i) EXPECT_NEAR(l2(i), 0.0f, 1.0E-5f);
+  for (float t : {-3.0f, -1.0f, 0.0f, 2.1f, 6.0f, 9.0f}) {
+    float v = 0;
+    splint(lx, ly, l2, 5, t, v);
+    EXPECT_NEAR(v, 2.0f * t + 0.5f, 1.0E-4f) << t;
+  }
+  EXPECT_FALSE(err_math_gen);
+}
+
+TEST(Spline, TooFewPointsOrArraysTooShortAreRefused) {
+  const farray<float, 1> x = vec<float>({0, 1, 2}), y = vec<float>({1, 2, 3});
+  farray<float, 1> y2 = vec<float>({7, 7, 7});
+  init_err_mathgen();
+  spline(x, y, 1, 0.0f, 0.0f, y2);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(y2(1), 7.0f);
+  init_err_mathgen();
+  spline(x, y, 4, 0.0f, 0.0f, y2);
+  EXPECT_TRUE(err_math_gen);
+  init_err_mathgen();
+  float v = 5.0f;
+  splint(x, y, y2, 0, 0.5f, v);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(v, 0.0f);
+  init_err_mathgen();
+  farray<float, 1> d(3);
+  second_derivative(x, y, 1, d);
+  EXPECT_TRUE(err_math_gen);
+  init_err_mathgen();
+  first_derivative(x, y, 3, farray<float, 1>(2), d);
+  EXPECT_TRUE(err_math_gen);
+  init_err_mathgen();
+}
+
+TEST(Derivatives, LinesAndCurves) {
+  // Straight line: zero second derivatives and the slope everywhere, ends
+  // included (half a step beyond the table).
+  const farray<float, 1> x = vec<float>({0.0f, 0.5f, 1.5f, 1.75f, 3.0f, 4.0f});
+  farray<float, 1> y(6), d2(6), d1(6);
+  for (int i = 1; i <= 6; ++i) y(i) = -3.0f * x(i) + 2.0f;
+  second_derivative(x, y, 6, d2);
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(d2(i), 0.0f, 1.0E-5f);
+  first_derivative(x, y, 6, d2, d1);
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(d1(i), -3.0f, 1.0E-5f) << i;
+
+  farray<float, 1> x2 = vec<float>({1.0f, 3.0f}), y2 = vec<float>({2.0f, 8.0f}), dd(2), d1b(2);
+  second_derivative(x2, y2, 2, dd);
+  EXPECT_EQ(dd(1), 0.0f);
+  EXPECT_EQ(dd(2), 0.0f);
+  first_derivative(x2, y2, 2, dd, d1b);
+  EXPECT_FLOAT_EQ(d1b(1), 3.0f);
+  EXPECT_FLOAT_EQ(d1b(2), 3.0f);
+
+  // second_derivative is the spline clamped to the end-interval slopes.
+  const int n = 40;
+  farray<float, 1> xs(n), ys(n), a(n), b(n), d1s(n);
+  for (int i = 1; i <= n; ++i) {
+    xs(i) = 0.25f * i;
+    ys(i) = std::sin(xs(i));
+  }
+  second_derivative(xs, ys, n, a);
+  spline(xs, ys, n, (ys(2) - ys(1)) / (xs(2) - xs(1)), (ys(n) - ys(n - 1)) / (xs(n) - xs(n - 1)), b);
+  EXPECT_TRUE(a == b);
+  // Away from the ends (clamped to the chord slopes) the symmetric difference
+  // over one step follows cos(x) to within the truncation error of the step
+  // (s^2/24 times the third derivative, about 2.6E-3 here).
+  first_derivative(xs, ys, n, a, d1s);
+  for (int i = 3; i <= n - 2; ++i) EXPECT_NEAR(d1s(i), std::cos(xs(i)), 5.0E-3f) << i;
+  EXPECT_FALSE(err_math_gen);
+}
+
+TEST(Smoothing, WeightsEndFormulasAndPasses) {
+  const int n = 15;
+  farray<float, 1> c(n);
+  c.fill(2.5f);
+  smoothing_proc(c, n, 3);
+  for (int i = 1; i <= n; ++i) EXPECT_FLOAT_EQ(c(i), 2.5f);
+
+  farray<float, 1> ramp(n);
+  for (int i = 1; i <= n; ++i) ramp(i) = static_cast<float>(i);
+  smoothing_proc(ramp, n, 1);
+  for (int i = 4; i <= n - 3; ++i) EXPECT_FLOAT_EQ(ramp(i), static_cast<float>(i));
+  EXPECT_FLOAT_EQ(ramp(1), 39.0f / 16.0f);
+  EXPECT_FLOAT_EQ(ramp(2), 65.0f / 26.0f);
+  EXPECT_FLOAT_EQ(ramp(3), 96.0f / 31.0f);
+  // Mirror end formulas: n-2, n-1, n.
+  EXPECT_FLOAT_EQ(ramp(n - 2), (5.0f * n + 10.0f * (n - 1) + 10.0f * (n - 3) + 5.0f * (n - 4) + (n - 5)) / 31.0f);
+  EXPECT_FLOAT_EQ(ramp(n - 1), (10.0f * n + 10.0f * (n - 2) + 5.0f * (n - 3) + (n - 4)) / 26.0f);
+  EXPECT_FLOAT_EQ(ramp(n), (10.0f * (n - 1) + 5.0f * (n - 2) + (n - 3)) / 16.0f);
+
+  // A spike of 32 leaves 0 at its place and the weights around it.
+  farray<float, 1> spike(n);
+  spike(8) = 32.0f;
+  smoothing_proc(spike, n, 1);
+  const float expect[] = {0, 0, 0, 0, 1, 5, 10, 0, 10, 5, 1, 0, 0, 0, 0};
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(spike(i), expect[i - 1]) << i;
+
+  // Two passes in place equal two single passes; with ys the same passes land
+  // in ys and y is kept; no pass changes nothing.
+  farray<float, 1> y(n);
+  for (int i = 1; i <= n; ++i) y(i) = std::sin(0.7f * i) * i;
+  const farray<float, 1> y0 = y;
+  farray<float, 1> once = y0, twice = y0, ys(n);
+  smoothing_proc(once, n, 1);
+  smoothing_proc(once, n, 1);
+  smoothing_proc(twice, n, 2);
+  EXPECT_TRUE(once == twice);
+  smoothing_proc(y, n, 2, &ys);
+  EXPECT_TRUE(y == y0);
+  EXPECT_TRUE(ys == twice);
+  farray<float, 1> ys0 = vec<float>({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+  ys = ys0;
+  smoothing_proc(y, n, 0, &ys);
+  smoothing_proc(y, n, -1);
+  EXPECT_TRUE(y == y0);
+  EXPECT_TRUE(ys == ys0);
+
+  // Six points: only the end formulas.
+  farray<float, 1> six = vec<float>({1, 2, 3, 4, 5, 6});
+  smoothing_proc(six, 6, 1);
+  EXPECT_FLOAT_EQ(six(1), 39.0f / 16.0f);
+  EXPECT_FLOAT_EQ(six(4), (5.0f * 6 + 10.0f * 5 + 10.0f * 3 + 5.0f * 2 + 1) / 31.0f);
+  EXPECT_FALSE(err_math_gen);
+
+  farray<float, 1> five = vec<float>({1, 2, 3, 4, 5});
+  smoothing_proc(five, 5, 1);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(five(1), 1.0f);
+  init_err_mathgen();
+  farray<float, 1> short_ys(10);
+  smoothing_proc(y, n, 1, &short_ys);
+  EXPECT_TRUE(err_math_gen);
+  init_err_mathgen();
+}

@@ -1,0 +1,125 @@
+// Fuzz target of the free-format field scanner and of the number readers:
+// random data lines and patterns, random caller limits. Besides crashes,
+// hangs and out-of-bounds accesses (AddressSanitizer), it checks what the
+// readers of the control file rely on: a line the scanner accepts reads with
+// the format it built, the message record stays within its five lines of 132
+// characters, and no count passes the caller's capacity.
+//
+// Input: byte 0 the line limit (0 none), byte 1 the format limit (0 none),
+// byte 2 the array capacity, bytes 3..10 two floats for the writers; then
+// the pattern up to the first newline and the data line after it.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_string_util.h"
+
+using namespace crystlib;
+using namespace crystlib::string_utilities;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Reads the line with a format the scanner built, into values of its kinds.
+bool reads_with(const std::string& line, const std::string& fmt) {
+  std::vector<char> kinds;
+  std::string_view body(fmt);
+  body = body.substr(1, body.size() - 2);
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = body.find(',', pos);
+    std::string_view item = body.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    if (item.substr(0, 2) != "tr") kinds.push_back(item.empty() ? '?' : item[0]);
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  std::vector<int> iv(kinds.size());
+  std::vector<float> rv(kinds.size());
+  std::vector<std::string> av(kinds.size());
+  std::vector<fortran_format::in_item> items;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] == 'i')
+      items.emplace_back(iv[i]);
+    else if (kinds[i] == 'f')
+      items.emplace_back(rv[i]);
+    else if (kinds[i] == 'a')
+      items.emplace_back(av[i]);
+    else
+      return false;
+  }
+  return fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(items)).iostat == 0;
+}
+
+void check_messages() {
+  check(Mess_FindFMT.nlines >= 0 && Mess_FindFMT.nlines <= 5);
+  for (int i = 1; i <= 5; ++i) check(Mess_FindFMT.txt(i).size() <= message_line_length);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 11 || size > 4096) return 0;
+  const int line_length = data[0];
+  const int fmt_length = data[1];
+  const std::size_t cap = data[2] % 16;
+  float x, dev;
+  std::memcpy(&x, data + 3, sizeof x);
+  std::memcpy(&dev, data + 7, sizeof dev);
+  const std::string_view rest(reinterpret_cast<const char*>(data + 11), size - 11);
+  const std::size_t nl = rest.find('\n');
+  const std::string pattern(rest.substr(0, nl));
+  std::string line(nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1));
+  const std::string original = line;
+
+  // The scanner.
+  init_findfmt(static_cast<int>(data[2]));
+  std::string fmt;
+  findfmt(0, line, pattern, fmt, line_length, fmt_length);
+  check_messages();
+  check(line.size() == original.size());
+  for (std::size_t i = 0; i < line.size(); ++i) check(line[i] == original[i] || (original[i] == '\t' && line[i] == ' '));
+  if (fmt_length > 0) check(fmt.size() <= static_cast<std::size_t>(fmt_length));
+  check(!fmt.empty() && fmt[0] == '(');
+  if (iErr_fmt == 0) {
+    check(fmt.back() == ')');
+    check(reads_with(line, fmt));
+  } else if (iErr_fmt != -1) {
+    check(Mess_FindFMT.nlines >= 2);
+  }
+  // The same line once more, with no limits.
+  line = original;
+  findfmt(0, line, pattern, fmt);
+  check_messages();
+  if (iErr_fmt == 0) check(reads_with(line, fmt));
+
+  // The number readers, with the caller's capacity.
+  std::vector<float> v(cap), d(cap);
+  std::vector<int> iv(cap);
+  int n = -1;
+  getnum(original, v, iv, n);
+  check(n >= 0 && static_cast<std::size_t>(n) <= cap);
+  getnum_std(original, v, d, n);
+  check(n >= 0 && static_cast<std::size_t>(n) <= cap);
+  getnum(pattern, v, iv, n);
+  check(n >= 0 && static_cast<std::size_t>(n) <= cap);
+
+  // Width of a numeric format, and the writers.
+  int ncol = 0;
+  numcol_from_numfmt(pattern, ncol);
+  std::string t;
+  setnum_std(x, dev, t);
+  check(!t.empty());
+  get_fraction_1dig(x, t);
+  get_fraction_2dig(dev, t);
+  frac_trans_1dig(vec3f{x, dev, x}, t);
+  frac_trans_2dig(vec3f{dev, x, dev}, t);
+  init_err_string();
+  return 0;
+}
