@@ -11,8 +11,8 @@ all 530 tabulated space-group settings:
   Laue-class and point-group symbols of the symmetry module's tables for this
   setting, cctbx's own Laue and point-group types, the lattice translations,
   the translation of the inversion partner and the reduced operator list
-  (rotations and translations, no centring, no inversion partners, in cctbx's
-  order, translations reduced into [0, 1));
+  (rotation, translation and the operator text, no centring, no inversion
+  partners, in cctbx's order, translations reduced into [0, 1));
 - for every Wyckoff position of the 230 reference settings: a point on that
   position, its multiplicity in the conventional cell and the order of its
   site-symmetry group;
@@ -88,7 +88,7 @@ def op_line(op):
     op = op.mod_positive()
     r = op.r().num()
     t = op.t()
-    return " ".join("%d" % x for x in r) + " " + " ".join("%d" % x for x in t.num()) + " %d" % t.den()
+    return " ".join("%d" % x for x in r) + " " + " ".join("%d" % x for x in t.num()) + " %d %s" % (t.den(), op)
 
 
 def main():
