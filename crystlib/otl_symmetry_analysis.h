@@ -37,28 +37,8 @@ inline constexpr fvec<std::string_view, 39> point_group_table{
 // Images (Mx', My', Mz') of a magnetic moment under the reference rotations of
 // searchop: 1..24 under the cubic rotations 1..24, 25..48 under their
 // negatives, 49..60 under the hexagonal rotations 25..36, 61..72 under theirs.
-inline constexpr fvec<std::string_view, 72> moment_text_table{
-    "( Mx, My, Mz)", "(-Mx,-My, Mz)", "(-Mx, My,-Mz)", "( Mx,-My,-Mz)",  //  1..4
-    "( Mz, Mx, My)", "( Mz,-Mx,-My)", "(-Mz,-Mx, My)", "(-Mz, Mx,-My)",  //  5..8
-    "( My, Mz, Mx)", "(-My, Mz,-Mx)", "( My,-Mz,-Mx)", "(-My,-Mz, Mx)",  //  9..12
-    "( My, Mx,-Mz)", "(-My,-Mx,-Mz)", "( My,-Mx, Mz)", "(-My, Mx, Mz)",  // 13..16
-    "( Mx, Mz,-My)", "(-Mx, Mz, My)", "(-Mx,-Mz,-My)", "( Mx,-Mz, My)",  // 17..20
-    "( Mz, My,-Mx)", "( Mz,-My, Mx)", "(-Mz, My, Mx)", "(-Mz,-My,-Mx)",  // 21..24
-    "(-Mx,-My,-Mz)", "( Mx, My,-Mz)", "( Mx,-My, Mz)", "(-Mx, My, Mz)",  // 25..28
-    "(-Mz,-Mx,-My)", "(-Mz, Mx, My)", "( Mz, Mx,-My)", "( Mz,-Mx, My)",  // 29..32
-    "(-My,-Mz,-Mx)", "( My,-Mz, Mx)", "(-My, Mz, Mx)", "( My, Mz,-Mx)",  // 33..36
-    "(-My,-Mx, Mz)", "( My, Mx, Mz)", "(-My, Mx,-Mz)", "( My,-Mx,-Mz)",  // 37..40
-    "(-Mx,-Mz, My)", "( Mx,-Mz,-My)", "( Mx, Mz, My)", "(-Mx, Mz,-My)",  // 41..44
-    "(-Mz,-My, Mx)", "(-Mz, My,-Mx)", "( Mz,-My,-Mx)", "( Mz, My, Mx)",  // 45..48
-    "( Mx   ,    My, Mz)", "(   -My, Mx-My, Mz)", "(-Mx+My,-Mx   , Mz)",  // 49..51
-    "(-Mx   ,   -My, Mz)", "(    My,-Mx+My, Mz)", "( Mx-My, Mx   , Mz)",  // 52..54
-    "(    My, Mx   ,-Mz)", "( Mx-My,   -My,-Mz)", "(-Mx   ,-Mx+My,-Mz)",  // 55..57
-    "(   -My,-Mx   ,-Mz)", "(-Mx+My,    My,-Mz)", "( Mx   , Mx-My,-Mz)",  // 58..60
-    "(-Mx   ,   -My,-Mz)", "(    My,-Mx+My,-Mz)", "( Mx-My, Mx   ,-Mz)",  // 61..63
-    "( Mx   ,    My,-Mz)", "(   -My, Mx-My,-Mz)", "(-Mx+My,-Mx   ,-Mz)",  // 64..66
-    "(   -My,-Mx   , Mz)", "(-Mx+My,    My, Mz)", "( Mx   , Mx-My, Mz)",  // 67..69
-    "(    My, Mx   , Mz)", "( Mx-My,   -My, Mz)", "(-Mx   ,-Mx+My, Mz)",  // 70..72
-};
+// The module's table of magnetic rotation texts under the analysis name.
+inline const fvec<std::string_view, 72>& moment_text_table = Mag_Rot_Texts;
 
 // ---------------------------------------------------------------- Laue class and point group
 

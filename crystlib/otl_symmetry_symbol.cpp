@@ -277,18 +277,14 @@ void get_centring_vectors(int& L, farray<float, 2>& latc) {
 }
 
 void decodmatmag(const mat3i& sim, std::string& texto) {
-  int n = 0;
-  searchop(sim, 1, 36, n);
-  const int a = std::abs(n);
-  if (n == 0) {
+  // The hexagonal entries serve only on hexagonal axes; otherwise every
+  // result is numbered as in the cubic list (negatives from 25 on).
+  const int n = searchop(sim, 1, 36);
+  const int m = hexagonal_axes ? mag_rot_entry(n) : elem_index_cub(n);
+  if (m < 1 || m > moment_text_table.size()) {
     texto.clear();
     return;
   }
-  int m;
-  if (!hexagonal_axes || a <= 24)
-    m = n > 0 ? a : a + 24;
-  else
-    m = n > 0 ? 48 + (a - 24) : 60 + (a - 24);
   texto = rtrim(moment_text_table(m));
 }
 
