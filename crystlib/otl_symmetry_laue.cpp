@@ -86,108 +86,94 @@ void get_laue_pg(const group_symmetry_type& SpaceGroup, std::string& Laue_car, s
   std::string& pg = Point_car;
   std::string& laue = Laue_car;
 
+  // Rows of one axis order n: the centric symbol, or the proper / improper
+  // symbol when `count` operators of order n / -n are present.
+  auto axial = [&](int n, int count, const char* cen, const char* proper, const char* improper, const char* lau) {
+    if (centric) {
+      pg = cen;
+    } else {
+      if (N(n) == count) pg = proper;
+      if (N(-n) == count) pg = improper;
+    }
+    laue = lau;
+  };
+  // Holohedral rows of the principal axis order n (4 or 6): with the
+  // roto-inversion -n the setting is named by the axis of a two-fold of
+  // order `kind` (2 or -2) being the reference rotation ref of lo..hi; with
+  // the rotation n by the counts of two-folds and mirrors.
+  struct holo_rows {
+    int n;
+    const char* cen;
+    int kind, lo, hi, ref;
+    const char* at_ref;
+    const char* elsewhere;
+    int n2;
+    const char* dihedral;
+    int m2;
+    const char* polar;
+    const char* laue;
+  };
+  auto holohedral = [&](const holo_rows& r) {
+    if (centric) {
+      pg = r.cen;
+    } else {
+      if (N(-r.n) == 2) {
+        const axis_found a = find_axis(g, r.kind, r.lo, r.hi, r.ref);
+        if (a != axis_found::none) pg = a == axis_found::match ? r.at_ref : r.elsewhere;
+      }
+      if (N(r.n) == 2) {
+        if (N(2) == r.n2) pg = r.dihedral;
+        if (N(-2) == r.m2) pg = r.polar;
+      }
+    }
+    laue = r.laue;
+  };
+
   if (N(3) + N(-3) == 8) {  // cubic
     if (T == 12) {
       pg = centric ? "m-3" : "23";
       laue = "m-3";
     } else if (T == 24) {
-      if (centric) {
-        pg = "m-3m";
-      } else {
-        if (N(4) == 6) pg = "432";
-        if (N(-4) == 6) pg = "-43m";
-      }
-      laue = "m-3m";
+      axial(4, 6, "m-3m", "432", "-43m", "m-3m");
     }
   } else if (N(6) + N(-6) == 2) {  // hexagonal
-    if (T == 6) {
-      if (centric) {
-        pg = "6/m";
-      } else {
-        if (N(6) == 2) pg = "6";
-        if (N(-6) == 2) pg = "-6";
-      }
-      laue = "6/m";
-    } else if (T == 12) {
-      if (centric) {
-        pg = "6/mmm";
-      } else {
-        if (N(-6) == 2) {
-          const axis_found a = find_axis(g, 2, 25, 36, ref_2ab);
-          if (a != axis_found::none) pg = a == axis_found::match ? "-62m" : "-6m2";
-        }
-        if (N(6) == 2) {
-          if (N(2) == 7) pg = "622";
-          if (N(-2) == 6) pg = "6mm";
-        }
-      }
-      laue = "6/mmm";
-    }
+    if (T == 6)
+      axial(6, 2, "6/m", "6", "-6", "6/m");
+    else if (T == 12)
+      holohedral({6, "6/mmm", 2, 25, 36, ref_2ab, "-62m", "-6m2", 7, "622", 6, "6mm", "6/mmm"});
   } else if (N(3) + N(-3) == 2) {  // trigonal
     if (T == 3) {
       pg = centric ? "-3" : "3";
       laue = "-3";
     } else if (T == 6) {
-      if (!g.Hexa) {
-        if (centric) {
-          pg = "-3m";
-        } else {
-          if (N(2) == 3) pg = "32";
-          if (N(-2) == 3) pg = "3m";
+      // On hexagonal axes the two-folds along a-b (312, 31m, -31m) or along
+      // a+b (32, 3m, -3m) name the setting; both symbols are written together.
+      auto trigonal = [&](int kind, const char* at_ab, const char* at_apb) {
+        const axis_found a = find_axis(g, kind, 25, 36, ref_2amb);
+        if (a == axis_found::match) {
+          pg = at_ab;
+          laue = "-31m";
+        } else if (a == axis_found::other) {
+          pg = at_apb;
+          laue = "-3m";
         }
-        laue = "-3m";
+      };
+      if (!g.Hexa) {
+        axial(2, 3, "-3m", "32", "3m", "-3m");
       } else if (centric) {
         // The reduced list keeps one of each inversion pair: a two-fold or
         // the mirror perpendicular to it name the same axis.
-        const axis_found a = find_axis(g, 0, 25, 36, ref_2amb);
-        if (a != axis_found::none) pg = laue = a == axis_found::match ? "-31m" : "-3m";
+        trigonal(0, "-31m", "-3m");
       } else {
-        if (N(2) == 3) {
-          const axis_found a = find_axis(g, 2, 25, 36, ref_2amb);
-          if (a == axis_found::match) {
-            pg = "312";
-            laue = "-31m";
-          } else if (a == axis_found::other) {
-            pg = "32";
-            laue = "-3m";
-          }
-        }
-        if (N(-2) == 3) {
-          const axis_found a = find_axis(g, -2, 25, 36, ref_2amb);
-          if (a == axis_found::match) {
-            pg = "31m";
-            laue = "-31m";
-          } else if (a == axis_found::other) {
-            pg = "3m";
-            laue = "-3m";
-          }
-        }
+        if (N(2) == 3) trigonal(2, "312", "32");
+        if (N(-2) == 3) trigonal(-2, "31m", "3m");
       }
     }
   } else if (N(4) + N(-4) == 2) {  // tetragonal
-    if (T == 4) {
-      if (centric) {
-        pg = "4/m";
-      } else {
-        if (N(4) == 2) pg = "4";
-        if (N(-4) == 2) pg = "-4";
-      }
-      laue = "4/m";
-    } else if (T == 8) {
-      if (centric) {
-        pg = "4/mmm";
-      } else {
-        if (N(-4) == 2) {
-          const axis_found a = find_axis(g, -2, 1, 24, ref_2x);
-          if (a != axis_found::none) pg = a == axis_found::match ? "-4m2" : "-42m";
-        }
-        if (N(4) == 2) {
-          if (N(2) == 5) pg = "422";
-          if (N(-2) == 4) pg = "4mm";
-        }
-      }
-      laue = "4/mmm";
-    }
+    if (T == 4)
+      axial(4, 2, "4/m", "4", "-4", "4/m");
+    else if (T == 8)
+      holohedral({4, "4/mmm", -2, 1, 24, ref_2x, "-4m2", "-42m", 5, "422", 4, "4mm", "4/mmm"});
   } else if (N(2) + N(-2) == 3) {  // orthorhombic
     if (centric) {
       pg = "mmm";
@@ -206,35 +192,33 @@ void get_laue_pg(const group_symmetry_type& SpaceGroup, std::string& Laue_car, s
     }
     laue = "mmm";
   } else if (N(2) + N(-2) == 1) {  // monoclinic
-    if (centric) {
-      pg = "2/m";
-    } else {
-      if (N(2) == 1) pg = "2";
-      if (N(-2) == 1) pg = "m";
-    }
-    laue = "2/m";
+    axial(2, 1, "2/m", "2", "m", "2/m");
   } else if (T == 1) {  // triclinic
     pg = centric ? "-1" : "1";
     laue = "-1";
   }
 }
 
-void get_laue_str(int ilaue, std::string& str_laue) {
+namespace {
+// Entry n of a symbol table; a number outside it fails with `mess` and
+// leaves the symbol as it was.
+template <int N>
+void table_entry(const fvec<std::string_view, N>& table, int n, std::string_view mess, std::string& symb) {
   init_err_symm();
-  if (ilaue < 1 || ilaue > laue_class_table.size()) {
-    set_err_symm(" Laue Number Incorrect");
+  if (n < 1 || n > N) {
+    set_err_symm(mess);
     return;
   }
-  str_laue = laue_class_table(ilaue);
+  symb = table(n);
+}
+}  // namespace
+
+void get_laue_str(int ilaue, std::string& str_laue) {
+  table_entry(laue_class_table, ilaue, " Laue Number Incorrect", str_laue);
 }
 
 void get_pointgroup_str(int ipg, std::string& str_pg) {
-  init_err_symm();
-  if (ipg < 1 || ipg > point_group_table.size()) {
-    set_err_symm(" Point Group Number Incorrect");
-    return;
-  }
-  str_pg = point_group_table(ipg);
+  table_entry(point_group_table, ipg, " Point Group Number Incorrect", str_pg);
 }
 
 namespace {

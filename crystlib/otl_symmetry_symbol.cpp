@@ -2,6 +2,7 @@
 // centring vectors of a lattice, crystal system of a set of rotations and the
 // moment texts of the magnetic rotations.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -140,46 +141,23 @@ void crystal_system_of(int nsym, const R& rot, int& ncrys, std::string& fsymb) {
     set_err_symm(" More rotations asked for than are given");
     return;
   }
-  int n6 = 0, m6 = 0, n4 = 0, m4 = 0, n3 = 0, m3 = 0, n2 = 0, m2 = 0;
+  // Counts per signed order s at index s + 6; the identity and the
+  // inversion are not looked at.
+  std::array<int, 13> c{};
   for (int k = 1; k <= nsym; ++k) {
-    switch (axes_rotation(rotation_at(rot, k))) {
-      case 6: ++n6; break;
-      case -6: ++m6; break;
-      case 4: ++n4; break;
-      case -4: ++m4; break;
-      case 3: ++n3; break;
-      case -3: ++m3; break;
-      case 2: ++n2; break;
-      case -2: ++m2; break;
-      case 1:
-      case -1: break;
-      default:
-        set_err_symm(" Axes rotation wrong");
-        return;
+    const int s = axes_rotation(rotation_at(rot, k));
+    if (s == 0 || s < -6 || s > 6 || s == 5 || s == -5) {
+      set_err_symm(" Axes rotation wrong");
+      return;
     }
+    ++c[s + 6];
   }
-  if (n3 + m3 == 8) {
-    ncrys = 7;
-    fsymb = "c";
-  } else if (n6 + m6 == 2) {
-    ncrys = 6;
-    fsymb = "h";
-  } else if (n3 + m3 == 2) {
-    ncrys = 5;
-    fsymb = "h";
-  } else if (n4 + m4 == 2) {
-    ncrys = 4;
-    fsymb = "t";
-  } else if (n2 + m2 == 3) {
-    ncrys = 3;
-    fsymb = "o";
-  } else if (n2 + m2 == 1) {
-    ncrys = 2;
-    fsymb = "m";
-  } else {
-    ncrys = 1;
-    fsymb = "a";
-  }
+  const auto both = [&](int s) { return c[s + 6] + c[6 - s]; };
+  const int n6m6 = both(6), n4m4 = both(4), n3m3 = both(3), n2m2 = both(2);
+  // The first rule that holds decides the system.
+  const int ns = n3m3 == 8 ? 7 : n6m6 == 2 ? 6 : n3m3 == 2 ? 5 : n4m4 == 2 ? 4 : n2m2 == 3 ? 3 : n2m2 == 1 ? 2 : 1;
+  ncrys = ns;
+  fsymb = std::string(1, "amothhc"[ns - 1]);
 }
 
 }  // namespace
