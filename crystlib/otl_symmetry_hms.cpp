@@ -16,7 +16,6 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
-#include "crystlib/zz_tmp_symhm_stubs.h"  // TEMPORARY
 
 namespace crystlib::crystallographic_symmetry {
 
@@ -40,7 +39,7 @@ struct hm_reading {
   int lat_index = 0;
   int num_dirs = 0;
   int acentric = 1;
-  hm_dir_table dir = hm_dir_table::filled(' ');
+  fmat<char, 3, 4> dir = fmat<char, 3, 4>::filled(' ');
 };
 
 // Reads the symbol: blanks separate direction symbols; the first non-blank
