@@ -547,7 +547,8 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
   justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
 }
 
-// Fw.d with scale factor k (the value shown is x * 10^k).
+// Fw.d with scale factor k (the value shown is x * 10^k). The text is built
+// in a stack buffer: this is the profile writer's inner loop.
 void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   if (!std::isfinite(x)) {
     infnan(out, x, w, sm);
@@ -555,35 +556,50 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
-  int p = d + k;
-  if (p < 0) p = 0;
-  std::string_view s = fixed_digits(ax, p);
-  // s is "int.frac" (or "int" when p == 0); shift the point right by k.
-  std::size_t dot = s.find('.');
-  std::string_view ip = s.substr(0, dot), fp = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-  std::string ipart(ip), fpart(fp);
-  if (k > 0) {
-    std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(k), fpart.size());
-    ipart.append(fpart, 0, take);
-    fpart.erase(0, take);
-    while (ipart.size() > 1 && ipart[0] == '0') ipart.erase(0, 1);
-  } else if (k < 0) {
-    std::size_t kk = static_cast<std::size_t>(-k);
-    if (ipart.size() <= kk) ipart.insert(0, kk - ipart.size() + 1, '0');
-    fpart.insert(0, ipart, ipart.size() - kk, kk);
-    ipart.erase(ipart.size() - kk);
-    fpart.resize(static_cast<std::size_t>(d), '0');
+  const int p = d + k < 0 ? 0 : d + k;
+  const std::string_view s = fixed_digits(ax, p);  // "int.frac" or "int"
+  const std::size_t dot = s.find('.');
+  const std::size_t ilen = dot == std::string_view::npos ? s.size() : dot;
+  // The digits with the point moved right by k: ipart then exactly d
+  // fraction digits.
+  std::array<char, 512> local;
+  std::string heap;
+  const std::size_t need = s.size() + static_cast<std::size_t>(std::abs(k)) + static_cast<std::size_t>(d) + 8;
+  char* buf = local.data();
+  if (need > local.size()) {
+    heap.resize(need);
+    buf = heap.data();
   }
-  std::string body;
-  body.reserve(ipart.size() + fpart.size() + 3);
-  put_sign(body, neg, sm);
-  const std::size_t sign_len = body.size();
-  body += ipart;
-  body.push_back('.');
-  body += fpart;
+  char* q = buf;
+  if (neg) *q++ = '-';
+  else if (sm == sign_mode::plus) *q++ = '+';
+  const std::size_t sign_len = static_cast<std::size_t>(q - buf);
+  auto digit_at = [&](long i) -> char {  // digit i of "int" followed by "frac"
+    if (i < 0) return '0';
+    if (static_cast<std::size_t>(i) < ilen) return s[static_cast<std::size_t>(i)];
+    std::size_t f = static_cast<std::size_t>(i) - ilen + 1 + dot;
+    return (dot != std::string_view::npos && f < s.size()) ? s[f] : '0';
+  };
+  const long int_end = static_cast<long>(ilen) + k;  // digits before the point after the shift
+  bool zero_int = true;
+  if (int_end <= 0) {
+    *q++ = '0';
+  } else {
+    // Leading zeros of the integer part go, one zero stays.
+    long i = 0;
+    while (i < int_end - 1 && digit_at(i) == '0') ++i;
+    zero_int = i == int_end - 1 && digit_at(i) == '0';
+    for (; i < int_end; ++i) *q++ = digit_at(i);
+  }
+  *q++ = '.';
+  for (long j = 0; j < d; ++j) *q++ = digit_at(int_end + j);
+  std::string_view body(buf, static_cast<std::size_t>(q - buf));
   // The zero before the point is dropped when the field would overflow with
   // it, and always under F0.d (as gfortran writes minimal fields).
-  if (ipart == "0" && (w == 0 ? ax != 0 : static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+  if (zero_int && (w == 0 || static_cast<int>(body.size()) > w)) {
+    std::memmove(buf + sign_len, buf + sign_len + 1, body.size() - sign_len - 1);
+    body = std::string_view(buf, body.size() - 1);
+  }
   justify(out, body, w);
 }
 
@@ -593,6 +609,12 @@ bool exponent_text(std::string& body, int ex, int e, char letter) {
   unsigned ue = static_cast<unsigned>(ex < 0 ? -ex : ex);
   char* end = std::to_chars(buf, buf + sizeof buf, ue).ptr;
   int nd = static_cast<int>(end - buf);
+  if (e == 0) {  // as few digits as the exponent needs (G0)
+    body.push_back(letter);
+    body.push_back(ex < 0 ? '-' : '+');
+    body.append(buf, end);
+    return true;
+  }
   if (e > 0) {
     if (nd > e) return false;
     body.push_back(letter);
@@ -659,9 +681,10 @@ void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode 
       int e0 = sci_digits(ax, 17, digs);
       int m = ((e0 % 3) + 3) % 3;
       int e1 = sci_digits(ax, d + m + 1, digs);
-      if (e1 != e0) {  // rounding carried into the next power of ten
+      if (e1 != e0) {  // rounding carried into the next power of ten: 1000...
         m = ((e1 % 3) + 3) % 3;
-        e1 = sci_digits(ax, d + m + 1, digs);
+        digs.assign(1, '1');
+        digs.append(static_cast<std::size_t>(d + m), '0');
       }
       before = m + 1;
       ex = e1 - m;
@@ -680,38 +703,75 @@ void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode 
     out.assign(static_cast<std::size_t>(w), '*');
     return;
   }
-  if (before == 0 && static_cast<int>(body.size()) > w) body.erase(sign_len, 1);
+  if (before == 0 && w > 0 && static_cast<int>(body.size()) > w) body.erase(sign_len, 1);
   justify(out, body, w);
 }
 
-void format_g(std::string& out, double x, int w, int d, int e, int k, sign_mode sm) {
+template <class T>
+T power10(int d) {
+  T r = 1;
+  for (int i = 0; i < (d >= 0 ? d : -d); ++i) r *= 10;
+  return d >= 0 ? r : T(1) / r;
+}
+
+// The choice G makes between its fixed and exponent forms, taken as gfortran
+// takes it: the magnitude m is compared in the item's own precision with the
+// bounds 0.1 - 0.5*10^(-d-1) and 10^i - 0.5*10^(i-d) computed in that
+// precision (so a float exactly on a bound goes the way gfortran sends it).
+// Returns the digits after the point of the fixed form, or -1 for the
+// exponent form.
+template <class T>
+int g_decimals(T m, int d) {
+  if (d == 0) return -1;
+  const T r = 0.5;
+  const T exp_d = power10<T>(d);
+  const T r_sc = T(1) - r / exp_d;
+  volatile T temp = static_cast<T>(0.1 * r_sc);
+  if (m > 0 && (m < temp || r >= static_cast<T>(exp_d - m))) return -1;
+  if (m == 0) return d - 1;
+  int low = 0, high = d + 1, lbound = 0, ubound = d + 1, mid = 0;
+  while (low <= high) {
+    mid = (low + high) / 2;
+    temp = static_cast<T>(power10<T>(mid - 1) * r_sc);
+    if (m < temp) {
+      ubound = mid;
+      if (ubound == lbound + 1) break;
+      high = mid - 1;
+    } else if (m > temp) {
+      lbound = mid;
+      if (ubound == lbound + 1) {
+        ++mid;
+        break;
+      }
+      low = mid + 1;
+    } else {
+      ++mid;
+      break;
+    }
+  }
+  return d + 1 - mid;
+}
+
+int g_decimals(double x, bool single, int d) {
+  return single ? g_decimals<float>(std::fabs(static_cast<float>(x)), d) : g_decimals<double>(std::fabs(x), d);
+}
+
+void format_g(std::string& out, double x, bool single, int w, int d, int e, int k, sign_mode sm) {
   if (!std::isfinite(x)) {
     infnan(out, x, w, sm);
     return;
   }
-  const int n = e > 0 ? e + 2 : 4;
-  const double ax = std::fabs(x);
-  int ex10;
-  if (ax == 0) {
-    ex10 = d > 0 ? 1 : 0;  // zero prints as F(w-n).(d-1)
-  } else {
-    std::string digs;
-    ex10 = (d > 0 ? sci_digits(ax, d, digs) : 0) + 1;
-  }
-  if (d > 0 && ex10 >= 0 && ex10 <= d) {
-    std::string f;
-    format_f(f, x, w - n, d - ex10, 0, sm);
-    if (f.size() > 0 && f[0] == '*' && w > 0) {
-      out.assign(static_cast<std::size_t>(w), '*');
-      return;
-    }
-    out = f;
-    out.append(static_cast<std::size_t>(n), ' ');
+  const int dec = g_decimals(x, single, d);
+  if (dec < 0) {
+    format_e(out, x, w, d, e, k, sm, eform::E, 'E');
     return;
   }
-  format_e(out, x, w, d, e, k, sm, eform::E, 'E');
+  int npad = e > 0 ? e + 2 : 4;
+  if (npad >= w) npad = w - 1;
+  format_f(out, x, w - npad, dec, 0, sm);
+  if (!out.empty() && out[0] == '*') out.assign(static_cast<std::size_t>(w), '*');
+  else out.append(static_cast<std::size_t>(npad), ' ');
 }
-
 
 // ------------------------------------------------------------------ list items
 
@@ -850,11 +910,15 @@ void format_binary(std::string& out, long long v, int w, int m, int bits_per_dig
   justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
 }
 
-void list_real(std::string& out, double x, bool single, bool no_blanks);
+enum class real_style { list, complex_part, g0 };
+void list_real(std::string& out, double x, bool single, real_style style);
 
 class out_engine {
  public:
-  out_engine(out_cursor& cur, record_sink& sink) : cur_(cur), sink_(sink) { rec_ = &sink_.begin(); }
+  out_engine(out_cursor& cur, record_sink& sink, bool advance_no)
+      : cur_(cur), sink_(sink), advance_no_(advance_no) {
+    rec_ = &sink_.begin();
+  }
 
   bool more() { return cur_.more(); }
 
@@ -867,7 +931,7 @@ class out_engine {
   int next_record() {
     sink_.end();
     rec_ = &sink_.begin();
-    pos_ = 0;
+    cur_pos_ = max_pos_ = skips_ = pending_ = 0;
     return 0;
   }
 
@@ -876,16 +940,44 @@ class out_engine {
   int control(const node& n) {
     switch (n.code) {
       case op::X:
-      case op::TR: pos_ += static_cast<std::size_t>(n.w); break;
-      case op::TL: pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - static_cast<std::size_t>(n.w) : 0; break;
-      case op::T: pos_ = static_cast<std::size_t>(n.w - 1); break;
+      case op::TR: {
+        // A move to the right is only carried out when something is written
+        // after it, so that trailing blanks are not written.
+        skips_ += n.w;
+        const long pos = cur_pos_ + skips_ - 1;
+        pending_ = pos - max_pos_ + 1;
+        if (advance_no_) discharge();
+        break;
+      }
+      case op::TL:
+      case op::T: {
+        // Tabs are reckoned as gfortran's runtime reckons them, pending
+        // moves included (a T after an X that was not yet carried out lands
+        // where gfortran puts it, not always at column n).
+        long pos;
+        if (n.code == op::TL) {
+          if (cur_pos_ == 0) {
+            pending_ -= n.w;
+            skips_ -= n.w;
+            if (skips_ < 0) skips_ = 0;
+          }
+          pos = cur_pos_ - n.w;
+        } else {
+          pos = n.w - pending_ - 1;
+        }
+        if (pos < 0) pos = 0;
+        skips_ += pos - cur_pos_;
+        pending_ += pos - max_pos_;
+        if (pending_ < 0) pending_ = 0;
+        break;
+      }
       case op::slash: return next_record();
       case op::P: scale_ = n.w; break;
       case op::S:
       case op::SS: sign_ = sign_mode::processor; break;
       case op::SP: sign_ = sign_mode::plus; break;
       case op::lit: place(n.text); break;
-      case op::dollar: no_advance_ = true; break;
+      case op::dollar: no_advance_ = advance_no_ = true; break;
       default: break;
     }
     return 0;
@@ -924,8 +1016,8 @@ class out_engine {
         if (integer) format_int(fld_, s.i, n.w, -1, sign_);
         else if (s.k == kind::lg) put_logical(s.b, n.w);
         else if (s.k == kind::ch) put_text(s.s, n.w == 0 ? -1 : n.w);
-        else if (n.w == 0) list_real(fld_, s.re, s.k == kind::r4, true);
-        else format_g(fld_, s.re, n.w, n.d, n.e, scale_, sign_);
+        else if (n.w == 0) list_real(fld_, s.re, s.k == kind::r4, real_style::g0);
+        else format_g(fld_, s.re, s.k == kind::r4, n.w, n.d, n.e, scale_, sign_);
         break;
       case op::A:
         if (s.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), s.k));
@@ -949,9 +1041,13 @@ class out_engine {
   out_cursor& cur_;
   record_sink& sink_;
   std::string* rec_;
-  std::size_t pos_ = 0;
+  // Position in the record as gfortran keeps it: where the next character
+  // goes, the moves not yet carried out, the blanks they would add past the
+  // furthest point reached, and that furthest point.
+  long cur_pos_ = 0, skips_ = 0, pending_ = 0, max_pos_ = 0;
   sign_mode sign_ = sign_mode::processor;
   int scale_ = 0;
+  bool advance_no_ = false;
   bool no_advance_ = false;
   int iostat_ = 0;
   std::string message_;
@@ -973,48 +1069,73 @@ class out_engine {
   }
   // Writes f at the current position: blanks fill any gap left by X, T or
   // TR, and text already in the record under the field is overwritten.
-  void place(std::string_view f) {
+  // Carries out the pending moves: to the right over the record (blanks
+  // where it had no characters yet) or back to the left.
+  void discharge() {
     std::string& r = *rec_;
-    if (pos_ > r.size()) r.append(pos_ - r.size(), ' ');
-    const std::size_t over = std::min(f.size(), r.size() - pos_);
-    r.replace(pos_, over, f.substr(0, over));
+    if (skips_ > 0) {
+      const std::size_t end = static_cast<std::size_t>(cur_pos_ + skips_);
+      if (r.size() < end) r.resize(end, ' ');
+      if (pending_ > 0 && pending_ <= skips_)
+        std::fill(r.begin() + static_cast<std::ptrdiff_t>(end - static_cast<std::size_t>(pending_)),
+                  r.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      cur_pos_ += skips_;
+      max_pos_ = std::max(max_pos_, cur_pos_);
+    } else if (skips_ < 0 && cur_pos_ + skips_ >= 0) {  // a move before the record start is dropped
+      cur_pos_ += skips_;
+    }
+    skips_ = pending_ = 0;
+  }
+
+  // Writes f at the current position; text already in the record under the
+  // field is overwritten.
+  void place(std::string_view f) {
+    if (skips_ != 0) discharge();
+    std::string& r = *rec_;
+    const std::size_t pos = static_cast<std::size_t>(cur_pos_);
+    if (pos > r.size()) r.append(pos - r.size(), ' ');
+    const std::size_t over = std::min(f.size(), r.size() - pos);
+    r.replace(pos, over, f.substr(0, over));
     r.append(f.substr(over));
-    pos_ += f.size();
+    cur_pos_ += static_cast<long>(f.size());
+    max_pos_ = std::max(max_pos_, cur_pos_);
   }
 };
 
-// A real as list-directed output writes it: 9 (float) or 17 (double)
-// significant digits, in the fixed form for magnitudes from 0.1 up to the
-// digits shown, else in the 1P exponent form; fields of 16 or 25 characters.
-// no_blanks drops the padding (complex parts, G0).
-void list_real(std::string& out, double x, bool single, bool no_blanks) {
-  const int sig = single ? 9 : 17;
-  const int w = single ? 16 : 25;
+// A real written without an explicit form: 9 (float) or 17 (double)
+// significant digits under gfortran's G rules. list: list-directed output,
+// 1PG16.9E2 or 1PG25.17E3 with 9 or 17 digits in the exponent form too;
+// complex_part: the same without padding and with one digit more in the
+// exponent form (as in a list-directed complex); g0: G0, minimal width,
+// 0.ddd exponent form with as few exponent digits as needed.
+
+void list_real(std::string& out, double x, bool single, real_style style) {
+  const int d = single ? 9 : 17;
+  const int w = style == real_style::list ? (single ? 16 : 25) : 0;
   const int e = single ? 2 : 3;
   if (!std::isfinite(x)) {
-    infnan(out, x, no_blanks ? 0 : w, sign_mode::processor);
+    infnan(out, x, w, sign_mode::processor);
     return;
   }
-  const double ax = std::fabs(x);
-  int ex10 = 1;
-  std::string digs;
-  if (ax != 0) ex10 = sci_digits(ax, sig, digs) + 1;
-  if (ex10 >= 0 && ex10 <= sig) {
-    format_f(out, x, no_blanks ? 0 : w - e - 2, sig - ex10, 0, sign_mode::processor);
-    if (!no_blanks) out.append(static_cast<std::size_t>(e + 2), ' ');
-    else if (ex10 == 0 && out.size() > 0) {  // no_blanks keeps the zero before the point
-      std::size_t dot = out.find('.');
-      if (dot == 0 || (dot == 1 && out[0] == '-')) out.insert(dot, 1, '0');
+  const int dec = g_decimals(x, single, d);
+  if (dec >= 0) {
+    thread_local std::string f;
+    // The fixed form keeps its zero before the point even at minimal width.
+    format_f(f, x, w == 0 ? 2 * d + 8 : w - e - 2, dec, 0, sign_mode::processor);
+    if (w == 0) {
+      std::size_t a = f.find_first_not_of(' ');
+      out.assign(f, a, std::string::npos);
+    } else {
+      out = f;
+      out.append(static_cast<std::size_t>(e + 2), ' ');
     }
     return;
   }
-  std::string body;
-  if (std::signbit(x)) body.push_back('-');
-  body.push_back(digs[0]);
-  body.push_back('.');
-  body.append(digs, 1, std::string::npos);
-  exponent_text(body, ex10 - 1, e, 'E');
-  justify(out, body, no_blanks ? 0 : w);
+  if (style == real_style::g0) {
+    format_e(out, x, 0, d, 0, 0, sign_mode::processor, eform::E, 'E');
+    return;
+  }
+  format_e(out, x, w, style == real_style::list ? d - 1 : d, e, 1, sign_mode::processor, eform::E, 'E');
 }
 
 void list_write(out_cursor& cur, record_sink& sink) {
@@ -1035,14 +1156,14 @@ void list_write(out_cursor& cur, record_sink& sink) {
       case kind::i4: format_int(fld, s.i, 11, -1, sign_mode::processor); break;
       case kind::i8: format_int(fld, s.i, 20, -1, sign_mode::processor); break;
       case kind::r4:
-      case kind::r8: list_real(fld, s.re, s.k == kind::r4, false); break;
+      case kind::r8: list_real(fld, s.re, s.k == kind::r4, real_style::list); break;
       case kind::lg: fld.assign(1, s.b ? 'T' : 'F'); break;
       case kind::c4:
       case kind::c8: {
         const bool single = s.k == kind::c4;
         std::string a, b;
-        list_real(a, s.re, single, true);
-        list_real(b, s.im, single, true);
+        list_real(a, s.re, single, real_style::complex_part);
+        list_real(b, s.im, single, real_style::complex_part);
         const std::size_t width = 2 * (single ? 16 : 25) + 3;
         const std::size_t len = a.size() + b.size() + 3;
         fld.assign(width > len ? width - len : 0, ' ');
@@ -1064,7 +1185,7 @@ void list_write(out_cursor& cur, record_sink& sink) {
 
 // Runs an output statement into the sink; returns the iostat.
 int run_write(std::string_view fmt, std::span<const out_item> items, record_sink& sink, std::string* msg,
-              bool* no_advance) {
+              bool* no_advance, bool partial = false) {
   const parsed_format* pf;
   try {
     pf = &parsed(fmt);
@@ -1078,7 +1199,7 @@ int run_write(std::string_view fmt, std::span<const out_item> items, record_sink
     return 0;
   }
   out_cursor cur(items, true);
-  out_engine eng(cur, sink);
+  out_engine eng(cur, sink, partial);
   int st = walk(*pf, eng);
   eng.finish();
   if (no_advance) *no_advance = eng.no_advance();
@@ -1126,7 +1247,7 @@ namespace {
 int unit_write(int unit, std::string_view fmt, std::span<const out_item> items, bool partial) {
   record_sink sink{out_pool};
   bool no_adv = false;
-  int st = run_write(fmt, items, sink, nullptr, &no_adv);
+  int st = run_write(fmt, items, sink, nullptr, &no_adv, partial);
   if (st) return st;
   for (std::size_t k = 0; k < sink.n; ++k) {
     const bool last = k + 1 == sink.n;
@@ -1265,6 +1386,8 @@ class in_source {
     return 0;
   }
   int used() const { return static_cast<int>(used_); }
+  // A file (a unit or a sequence of its records) rather than one text.
+  bool is_file() const { return mode_ != one_record; }
 
  private:
   enum mode_t { one_record, sequence, unit_file } mode_;
@@ -1301,12 +1424,14 @@ int read_integer(std::string_view f, bool blank_zero, bool eight, long long& v, 
   const unsigned long long maxv =
       (eight ? 9223372036854775807ULL : 2147483647ULL) + (neg ? 1ULL : 0ULL);
   unsigned long long u = 0;
+  bool any = false;
   for (; p < f.size(); ++p) {
     char c = f[p];
     if (is_blank(c)) {
       if (!blank_zero) continue;
       c = '0';
     }
+    any = true;
     if (c < '0' || c > '9') {
       msg = "Bad value during integer read";
       return err_read_value;
@@ -1316,6 +1441,10 @@ int read_integer(std::string_view f, bool blank_zero, bool eight, long long& v, 
       msg = "Value overflowed during integer read";
       return err_read_overflow;
     }
+  }
+  if (!any) {  // a sign without digits
+    msg = "Bad value during integer read";
+    return err_read_value;
   }
   v = neg ? static_cast<long long>(0ULL - u) : static_cast<long long>(u);
   return 0;
@@ -1372,8 +1501,8 @@ int read_real(std::string_view f, int d, int scale, bool blank_zero, T& out, std
     neg = f[p] == '-';
     ++p;
     while (p < n && is_blank(f[p])) ++p;
-    if (p == n) {
-      out = neg ? -T(0) : T(0);
+    if (p == n) {  // a sign alone reads as zero
+      out = T(0);
       return 0;
     }
   }
@@ -1501,12 +1630,29 @@ class in_engine {
     return code;
   }
 
+  // A '/' (or a format reversion) leaves the record; the next one is taken
+  // when a field needs it, or at the end of the statement for a file, so that
+  // a final '/' on the last record of a single-record text is no error.
   int next_record() {
-    int st = src_.next(rec_);
+    ++skip_;
     pos_ = 0;
-    if (st) return fail(st, st < 0 ? "End of file" : "Error reading a record");
+    rec_ = std::string_view();
     return 0;
   }
+
+  int take_records() {
+    for (; skip_ > 0; --skip_) {
+      int st = src_.next(rec_);
+      if (st) {
+        skip_ = 0;
+        return fail(st, st < 0 ? "End of file" : "Error reading a record");
+      }
+    }
+    return 0;
+  }
+
+  // Ends the statement: a file is positioned after the records '/' moved to.
+  int finish() { return src_.is_file() ? take_records() : 0; }
 
   int control(const node& n) {
     switch (n.code) {
@@ -1525,6 +1671,8 @@ class in_engine {
   }
 
   int data(const node& n) {
+    if (skip_ > 0)
+      if (int st = take_records()) return st;
     const target t = cur_.next();
     const bool integer = t.k == kind::i4 || t.k == kind::i8;
     const bool real = t.k == kind::r4 || t.k == kind::r8;
@@ -1606,6 +1754,7 @@ class in_engine {
   in_source& src_;
   std::string_view rec_;
   std::size_t pos_ = 0;
+  int skip_ = 0;  // records to move on before the next field
   bool blank_zero_ = false;
   int scale_ = 0;
   int iostat_ = 0;
@@ -1854,6 +2003,7 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
   in_engine eng(cur, src);
   st.iostat = eng.start();
   if (st.iostat == 0) st.iostat = walk(*pf, eng);
+  if (st.iostat == 0) st.iostat = eng.finish();
   if (st.iostat) st.message = eng.message();
   return st;
 }

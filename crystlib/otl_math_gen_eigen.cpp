@@ -15,23 +15,19 @@
 #include <string>
 
 #include "crystlib/otl_math_gen.h"
-
-#if defined(__GNUC__) && !defined(__clang__)
-#define CRYSTLIB_HOT __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define CRYSTLIB_HOT
-#endif
+#include "crystlib/otl_math_gen_kernels.h"
 
 namespace crystlib::math_gen {
 
 namespace {
 
+using kernels::add_scaled;
+using kernels::work;
+
 void set_error(const std::string& mess) {
   err_math_gen = true;
   err_mess_math_gen = mess;
 }
-
-std::unique_ptr<float[]> work(std::size_t n) { return std::make_unique_for_overwrite<float[]>(n); }
 
 // Sum of x(i)*y(i), i < m, in eight interleaved partial sums.
 CRYSTLIB_HOT float dot(const float* __restrict x, const float* __restrict y, int m) {
@@ -42,11 +38,6 @@ CRYSTLIB_HOT float dot(const float* __restrict x, const float* __restrict y, int
   float s = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
   for (; i < m; ++i) s += x[i] * y[i];
   return s;
-}
-
-// y(i) = y(i) + x(i)*s, i < m.
-CRYSTLIB_HOT inline void add_scaled(float* __restrict y, const float* __restrict x, float s, int m) {
-  for (int i = 0; i < m; ++i) y[i] = y[i] + x[i] * s;
 }
 
 // Householder reduction shared by tred1 (vecs false) and tred2 (vecs true).

@@ -12,26 +12,20 @@
 #include <string>
 
 #include "crystlib/otl_math_gen.h"
-
-// Loop vectorization for the hot routines (g++ -O2 only vectorizes loops of
-// known trip count). Element-wise updates only; reductions keep their order.
-#if defined(__GNUC__) && !defined(__clang__)
-#define CRYSTLIB_HOT __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define CRYSTLIB_HOT
-#endif
+#include "crystlib/otl_math_gen_kernels.h"
 
 namespace crystlib::math_gen {
 
 namespace {
 
+using kernels::add_scaled;
+using kernels::sub_scaled;
+using kernels::work;
+
 void set_error(const std::string& mess) {
   err_math_gen = true;
   err_mess_math_gen = mess;
 }
-
-// Uninitialised work storage for one call.
-std::unique_ptr<float[]> work(std::size_t n) { return std::make_unique_for_overwrite<float[]>(n); }
 
 // Copies the n by n block a (leading dimension lda) to c (leading dimension ldc).
 void copy_block(const float* a, int lda, int n, float* c, int ldc) {
@@ -50,15 +44,6 @@ float log_pivot_determinant(const float* c, int ldc, int n, float d) {
     logsum += std::log(std::abs(u));
   }
   return sign * std::exp(logsum);
-}
-
-// y(0:m-1) = y - x*s, element by element.
-CRYSTLIB_HOT inline void sub_scaled(float* __restrict y, const float* __restrict x, float s, int m) {
-  for (int i = 0; i < m; ++i) y[i] = y[i] - x[i] * s;
-}
-// y(0:m-1) = y + x*s, element by element.
-CRYSTLIB_HOT inline void add_scaled(float* __restrict y, const float* __restrict x, float s, int m) {
-  for (int i = 0; i < m; ++i) y[i] = y[i] + x[i] * s;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "crystlib/fnum.h"
+#include "crystlib/fpow.h"
 #include "crystlib/uniform_source.h"
 
 namespace crystlib::random_gener {
@@ -28,22 +29,6 @@ inline float uniform() { return uniform_source::draw(); }
 inline void set_error(std::string_view message) {
   err_random = true;
   err_mess_random = std::string(message);
-}
-
-// x**n for an integer n, by repeated squaring as the 32-bit integer power.
-float powi(float x, int n) {
-  long long u = n;
-  if (u < 0) {
-    x = 1.0f / x;
-    u = -u;
-  }
-  float r = 1.0f;
-  while (u != 0) {
-    if (u & 1) r *= x;
-    u >>= 1;
-    if (u != 0) x *= x;
-  }
-  return r;
 }
 
 // Stored set-ups (module storage, initially zero). ready stays false until a

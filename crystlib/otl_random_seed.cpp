@@ -1,6 +1,5 @@
 // Module random_gener: interactive seeding of the uniform source from
 // integers typed by the user.
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -27,15 +26,7 @@ void seed_random_number(std::optional<int> lun_in, std::optional<int> lun_out) {
   }
 
   // The echo: seven seeds a record, the first record with its label.
-  for (int first = 0; first < k; first += 7) {
-    const int count = std::min(7, k - first);
-    const std::span<const int> part(seed.data() + first, static_cast<std::size_t>(count));
-    if (first == 0) {
-      fortran_format::write_unit(out, "(A,7I10)", {" Random no. seeds: ", part});
-    } else {
-      fortran_format::write_unit(out, "(7I10)", {part});
-    }
-  }
+  fortran_format::write_unit(out, "(A,7I10:/(7I10))", {" Random no. seeds: ", std::span<const int>(seed)});
   uniform_source::put_seed(seed);
 }
 

@@ -2,7 +2,11 @@
 // byte and input value for value with what gfortran prints and reads.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,4 +54,400 @@ TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   ff::io_status st = ff::read("1x", "(I3)", {n});
   EXPECT_GT(st.iostat, 0);
   EXPECT_EQ(st.message, "Bad value during integer read");
+}
+
+// ---------------------------------------------------------------- golden table
+
+namespace {
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t a = 0;
+  for (;;) {
+    std::size_t b = line.find('\t', a);
+    f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+    if (b == std::string::npos) return f;
+    a = b + 1;
+  }
+}
+
+template <class T>
+T number(std::string_view s) {
+  T v{};
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) ADD_FAILURE() << "bad number in fixture: " << s;
+  return v;
+}
+
+template <class T>
+std::vector<T> numbers(const std::string& s) {
+  std::vector<T> v;
+  std::size_t a = 0;
+  for (;;) {
+    std::size_t b = s.find(',', a);
+    v.push_back(number<T>(std::string_view(s).substr(a, b == std::string::npos ? std::string::npos : b - a)));
+    if (b == std::string::npos) return v;
+    a = b + 1;
+  }
+}
+
+// The items of one output case, with the storage they refer to.
+struct out_items {
+  std::deque<std::string> texts;
+  std::deque<std::vector<int>> ints;
+  std::deque<std::vector<float>> floats;
+  std::deque<std::vector<double>> doubles;
+  std::vector<ff::out_item> items;
+
+  explicit out_items(const std::vector<std::string>& specs) {
+    for (const std::string& sp : specs) {
+      const char tag = sp[0];
+      const std::string v = sp.substr(2);
+      switch (tag) {
+        case 'i': items.emplace_back(number<int>(v)); break;
+        case 'j': items.emplace_back(number<long long>(v)); break;
+        case 'f': items.emplace_back(number<float>(v)); break;
+        case 'd': items.emplace_back(number<double>(v)); break;
+        case 'b': items.emplace_back(v == "T"); break;
+        case 's': items.emplace_back(std::string_view(texts.emplace_back(v))); break;
+        case 'c':
+        case 'z': {
+          const std::size_t c = v.find(':');
+          if (tag == 'c')
+            items.emplace_back(std::complex<float>(number<float>(v.substr(0, c)), number<float>(v.substr(c + 1))));
+          else
+            items.emplace_back(
+                std::complex<double>(number<double>(v.substr(0, c)), number<double>(v.substr(c + 1))));
+          break;
+        }
+        case 'I': items.emplace_back(std::span<const int>(ints.emplace_back(numbers<int>(v)))); break;
+        case 'F': items.emplace_back(std::span<const float>(floats.emplace_back(numbers<float>(v)))); break;
+        case 'D': items.emplace_back(std::span<const double>(doubles.emplace_back(numbers<double>(v)))); break;
+        default: ADD_FAILURE() << "unknown item " << sp;
+      }
+    }
+  }
+};
+
+std::string hex_bits(float x) {
+  std::uint32_t u;
+  std::memcpy(&u, &x, 4);
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", u);
+  return b;
+}
+std::string hex_bits(double x) {
+  std::uint64_t u;
+  std::memcpy(&u, &x, 8);
+  char b[24];
+  std::snprintf(b, sizeof b, "%016llX", static_cast<unsigned long long>(u));
+  return b;
+}
+
+// The targets of one input case, preset as the generator presets them, and
+// their values afterwards in the fixture's notation.
+struct in_items {
+  struct slot {
+    char type;
+    int len = -1;
+    int i = -999;
+    long long j = -999;
+    float f = -999.0f;
+    double d = -999.0;
+    bool b = true;
+    std::complex<float> c{-999.0f, -999.0f};
+    std::complex<double> z{-999.0, -999.0};
+    std::string s = "unset";
+  };
+  std::deque<slot> slots;
+  std::vector<ff::in_item> items;
+
+  explicit in_items(const std::string& types) {
+    for (std::size_t k = 0; k < types.size();) {
+      slot& sl = slots.emplace_back();
+      sl.type = types[k++];
+      if (sl.type == 's') {
+        std::size_t e = k;
+        while (e < types.size() && std::isdigit(static_cast<unsigned char>(types[e]))) ++e;
+        sl.len = std::stoi(types.substr(k, e - k));
+        k = e;
+      }
+    }
+    for (slot& sl : slots) {
+      switch (sl.type) {
+        case 'i': items.emplace_back(sl.i); break;
+        case 'j': items.emplace_back(sl.j); break;
+        case 'f': items.emplace_back(sl.f); break;
+        case 'd': items.emplace_back(sl.d); break;
+        case 'b': items.emplace_back(sl.b); break;
+        case 'c': items.emplace_back(sl.c); break;
+        case 'z': items.emplace_back(sl.z); break;
+        case 's': items.push_back(ff::in_item::text(sl.s, sl.len)); break;
+      }
+    }
+  }
+
+  std::vector<std::string> values() const {
+    std::vector<std::string> v;
+    for (const slot& sl : slots) {
+      switch (sl.type) {
+        case 'i': v.push_back(std::to_string(sl.i)); break;
+        case 'j': v.push_back(std::to_string(sl.j)); break;
+        case 'f': v.push_back(hex_bits(sl.f)); break;
+        case 'd': v.push_back(hex_bits(sl.d)); break;
+        case 'b': v.push_back(sl.b ? "T" : "F"); break;
+        case 'c': v.push_back(hex_bits(sl.c.real()) + ":" + hex_bits(sl.c.imag())); break;
+        case 'z': v.push_back(hex_bits(sl.z.real()) + ":" + hex_bits(sl.z.imag())); break;
+        case 's': v.push_back(sl.s); break;
+      }
+    }
+    return v;
+  }
+};
+
+std::vector<std::string> golden_lines() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/fortran_format_golden.txt", std::ios::binary);
+  EXPECT_TRUE(in.good()) << "fixture fortran_format_golden.txt not found";
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string show(const std::vector<std::string>& recs) {
+  std::string r;
+  for (const auto& x : recs) r += "\n  |" + x + "|";
+  return r;
+}
+
+}  // namespace
+
+// Every output case of the table: the records written, byte for byte, or an
+// error where gfortran reports one.
+TEST(FortranFormatGolden, OutputMatchesGfortran) {
+  const auto lines = golden_lines();
+  int cases = 0, failures = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("W\t", 0) != 0) continue;
+    ++cases;
+    const auto f = split_tabs(lines[k]);
+    const std::string fmt = f[1];
+    std::vector<std::string> expect;
+    bool error = false;
+    std::size_t m = k + 1;
+    for (; m < lines.size() && (lines[m][0] == '|' || lines[m] == "!error"); ++m) {
+      if (lines[m] == "!error") error = true;
+      else expect.push_back(lines[m].substr(1));
+    }
+    out_items it(std::vector<std::string>(f.begin() + 2, f.end()));
+    ff::io_status st;
+    auto got = ff::write_records(fmt, it.items, &st);
+    bool ok = error ? st.iostat > 0 : (st.iostat == 0 && got == expect);
+    if (!ok && ++failures <= 40)
+      ADD_FAILURE() << "line " << k + 1 << ": " << lines[k] << "\n expected" << (error ? " an error" : show(expect))
+                    << "\n got (iostat " << st.iostat << " " << st.message << ")" << show(got);
+  }
+  EXPECT_GT(cases, 2000);
+  EXPECT_EQ(failures, 0) << "of " << cases << " output cases";
+}
+
+// Every input case of the table: the iostat sign and, on success, the values
+// read, bit for bit (items not reached keep their preset values).
+TEST(FortranFormatGolden, InputMatchesGfortran) {
+  const auto lines = golden_lines();
+  int cases = 0, failures = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("R\t", 0) != 0) continue;
+    ++cases;
+    const auto f = split_tabs(lines[k]);
+    const std::string fmt = f[1];
+    const int nrec = std::stoi(f[3]);
+    std::vector<std::string> recs;
+    std::size_t m = k + 1;
+    for (; m < lines.size() && lines[m][0] == '|'; ++m) recs.push_back(lines[m].substr(1));
+    const auto expect = split_tabs(lines[m]);
+    in_items it(f[2]);
+    ff::io_status st = nrec == 0 ? ff::read(recs.at(0), fmt, it.items) : ff::read_records(recs, fmt, it.items);
+    const int sign = st.iostat > 0 ? 1 : st.iostat < 0 ? -1 : 0;
+    const auto got = it.values();
+    bool ok = sign == std::stoi(expect[1]);
+    if (ok && sign == 0) ok = got == std::vector<std::string>(expect.begin() + 2, expect.end());
+    if (!ok && ++failures <= 40) {
+      std::string g;
+      for (const auto& v : got) g += "\t" + v;
+      ADD_FAILURE() << "line " << k + 1 << ": " << lines[k] << show(recs) << "\n expected: " << lines[m]
+                    << "\n got iostat " << st.iostat << " (" << st.message << ")" << g;
+    }
+  }
+  EXPECT_GT(cases, 100);
+  EXPECT_EQ(failures, 0) << "of " << cases << " input cases";
+}
+
+// ---------------------------------------------------------------- behaviour the table cannot show
+
+TEST(FortranFormatParse, TextsAsTheProgramsWriteThem) {
+  // Outer parentheses optional, descriptors in either case, blanks inside.
+  EXPECT_EQ(ff::write("8(F7.3,1X)", {1.0f, 2.0f}), ff::write("(8(F7.3,1X))", {1.0f, 2.0f}));
+  EXPECT_EQ(ff::write("(1x,a,f8.4)", {"R =", 0.5f}), " R =  0.5000");
+  EXPECT_EQ(ff::write(" ( I 5 , 2 X , f 6 . 2 ) ", {7, 1.5f}), "    7    1.50");
+  // A format built at run time.
+  const std::string fmt = "(i4,f5.0,tr1,a" + std::to_string(3) + ")";
+  EXPECT_EQ(ff::write(fmt, {12, 3.0f, "abcd"}), "  12   3. abc");
+  EXPECT_EQ(ff::write("I5,F8.2", {1, 2.0f}), "    1    2.00");
+  EXPECT_TRUE(ff::check_format("(T29,A,2X,A,3F12.5,3I4,2F12.5)"));
+  EXPECT_TRUE(ff::check_format("*"));
+  for (const char* bad : {"(I5", "(F8)", "(Q5)", "(I5))", "('abc)", "(2'x')", "(E10.3E0)", "(T0)", "(-2I3)"}) {
+    ff::io_status st = ff::check_format(bad);
+    EXPECT_GT(st.iostat, 0) << bad;
+    EXPECT_FALSE(st.message.empty()) << bad;
+  }
+  EXPECT_THROW(ff::write("(I5", {1}), std::invalid_argument);
+}
+
+TEST(FortranFormatWrite, ErrorsReportedThroughStatus) {
+  ff::io_status st;
+  auto recs = ff::write_records("(I5)", {1.5f}, &st);
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_EQ(st.message, "Expected INTEGER for item 1 in formatted transfer, got REAL");
+  ff::write_records("(2I3,F6.1)", {1, 2, 3}, &st);
+  EXPECT_EQ(st.message, "Expected REAL for item 3 in formatted transfer, got INTEGER");
+  // No data descriptor to take the items: an error, never an endless loop.
+  ff::write_records("('abc')", {1}, &st);
+  EXPECT_GT(st.iostat, 0);
+  ff::write_records("(I3,('x'))", {1, 2}, &st);
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_THROW(ff::write("(A)", {1}), std::invalid_argument);
+  ff::write_records("(I3)", {1}, &st);
+  EXPECT_EQ(st.iostat, 0);
+  EXPECT_TRUE(st.message.empty());
+}
+
+TEST(FortranFormatWrite, ItemsFromArraysAndFixedLengthTexts) {
+  std::vector<double> v{1.0, 2.5, -3.25};
+  EXPECT_EQ(ff::write("(3F7.2)", {std::span<const double>(v)}), "   1.00   2.50  -3.25");
+  std::vector<std::string> names{"Fe", "O1"};
+  EXPECT_EQ(ff::write("(2(A,'|'))", {std::span<const std::string>(names)}), "Fe|O1|");
+  // A text of declared length 6 prints padded under A, cut under a shorter
+  // declared length.
+  EXPECT_EQ(ff::write("(A,'|')", {ff::out_item::text("Fe", 6)}), "Fe    |");
+  EXPECT_EQ(ff::write("(A,'|')", {ff::out_item::text("Fe1234", 3)}), "Fe1|");
+  // Empty arrays take no descriptor.
+  std::vector<int> none;
+  EXPECT_EQ(ff::write("(I3,I3)", {std::span<const int>(none), 5}), "  5");
+  // The same format text served many times from its parsed form.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ff::write("(I3)", {k}), "  " + std::to_string(k));
+}
+
+TEST(FortranFormatRead, TextsWithoutDeclaredLength) {
+  std::string a, b;
+  ASSERT_TRUE(ff::read("abc  def  ", "(A3,A)", {a, b}));
+  EXPECT_EQ(a, "abc");
+  EXPECT_EQ(b, "  def");  // the rest of the record, without trailing blanks
+  ASSERT_TRUE(ff::read("ab", "(A5)", {a}));
+  EXPECT_EQ(a, "ab");
+  ASSERT_TRUE(ff::read("hello world", "*", {a, b}));
+  EXPECT_EQ(a, "hello");
+  EXPECT_EQ(b, "world");
+  std::vector<float> x(3, -1.0f);
+  ASSERT_TRUE(ff::read("1.5 2.5 3.5", "*", {std::span<float>(x)}));
+  EXPECT_EQ(x, (std::vector<float>{1.5f, 2.5f, 3.5f}));
+}
+
+TEST(FortranFormatRead, StatusMessages) {
+  int n = 0;
+  float x = 0;
+  ff::io_status st = ff::read("  1", "(I3,/,I3)", {n, n});
+  EXPECT_EQ(st.iostat, -1);
+  EXPECT_EQ(st.message, "End of file");
+  st = ff::read("abc", "(F5.1)", {x});
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_EQ(st.message, "Bad value during floating point read");
+  st = ff::read("99999999999", "(I11)", {n});
+  EXPECT_EQ(st.message, "Value overflowed during integer read");
+  st = ff::read("1.5", "*", {n});
+  EXPECT_EQ(st.message, "Bad integer for item 1 in list input");
+  st = ff::read("1 2 x", "*", {n, n, x});
+  EXPECT_EQ(st.message, "Bad real number in item 3 of list input");
+  st = ff::read("", "*", {n});
+  EXPECT_EQ(st.iostat, -1);
+  st = ff::read("1", "(I5", {n});
+  EXPECT_GT(st.iostat, 0);
+  EXPECT_FALSE(st.message.empty());
+  st = ff::read("1", "(A)", {n});
+  EXPECT_EQ(st.message, "Expected CHARACTER for item 1 in formatted transfer, got INTEGER");
+}
+
+TEST(FortranFormatRead, SlashesAndReversionConsumeRecords) {
+  const std::vector<std::string> recs{"  1  2", "skipped", "  3", "  4  5", "  6"};
+  int a = 0, b = 0, c = 0, used = 0;
+  ASSERT_TRUE(ff::read_records(recs, "(2I3,/,/,I3)", std::vector<ff::in_item>{a, b, c}, &used));
+  EXPECT_EQ(a + b + c, 6);
+  EXPECT_EQ(used, 3);
+  // Reversion starts a new record for the items left.
+  std::vector<int> v(4, 0);
+  ASSERT_TRUE(ff::read_records(std::span(recs).subspan(3), "(2I3)", std::vector<ff::in_item>{std::span<int>(v)},
+                               &used));
+  EXPECT_EQ(v, (std::vector<int>{4, 5, 6, 0}));
+  EXPECT_EQ(used, 2);
+  // List-directed input goes on over records until the list is full.
+  int d = 0;
+  ASSERT_TRUE(ff::read_records(recs, "*", std::vector<ff::in_item>{a, b}, &used));
+  EXPECT_EQ(used, 1);
+  EXPECT_GT(ff::read_records(recs, "*", std::vector<ff::in_item>{a, b, d}, &used).iostat, 0);  // "skipped"
+}
+
+namespace {
+struct temp_file {
+  fs::path path;
+  explicit temp_file(const std::string& name) : path(fs::temp_directory_path() / name) {}
+  ~temp_file() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  std::string text() const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+}  // namespace
+
+TEST(FortranFormatUnits, WriteThenReadAFile) {
+  temp_file f("fortran_format_units_test.dat");
+  const int u = units::free_unit();
+  ASSERT_EQ(units::open_unit(u, f.path.string(), "replace", "asis", "write"), 0);
+  EXPECT_EQ(ff::write_unit(u, "(A,I4,/,3F8.3)", {"n =", 3, 1.0f, 2.5f, -0.125f}), 0);
+  EXPECT_EQ(ff::write_unit_partial(u, "(A,2X)", {"no advance"}), 0);
+  EXPECT_EQ(ff::write_unit(u, "(I3)", {7}), 0);
+  EXPECT_EQ(ff::write_unit(u, "*", {1, 2.5, "x"}), 0);
+  EXPECT_EQ(ff::write_unit(u, "(2I3)", {1, 2, 3}), 0);
+  EXPECT_GT(ff::write_unit(u, "(I3)", {1.0f}), 0);
+  units::close_unit(u);
+  EXPECT_EQ(f.text(),
+            "n =   3\n"
+            "   1.000   2.500  -0.125\n"
+            "no advance    7\n"
+            "           1   2.5000000000000000      x\n"
+            "  1  2\n"
+            "  3\n");
+
+  ASSERT_EQ(units::open_unit(u, f.path.string(), "old", "asis", "read"), 0);
+  std::string head;
+  int n = 0;
+  ASSERT_TRUE(ff::read_unit(u, "(A3,I4)", {ff::in_item::text(head, 3), n}));
+  EXPECT_EQ(head, "n =");
+  EXPECT_EQ(n, 3);
+  // List-directed input takes values from as many records as it needs and
+  // leaves the rest of the last one.
+  float x[4] = {};
+  ASSERT_TRUE(ff::read_unit(u, "*", {x[0], x[1], x[2]}));
+  EXPECT_EQ(x[2], -0.125f);
+  std::string word;
+  ASSERT_TRUE(ff::read_unit(u, "(A2,/)", {ff::in_item::text(word, 2)}));  // '/' skips a record
+  EXPECT_EQ(word, "no");
+  int i1 = 0, i2 = 0, i3 = 0;
+  ASSERT_TRUE(ff::read_unit(u, "(I3)", {i1, i2}));
+  EXPECT_EQ(i1 * 10 + i2, 13);
+  EXPECT_EQ(ff::read_unit(u, "(I3)", {i3}).iostat, -1);
+  units::close_unit(u);
 }

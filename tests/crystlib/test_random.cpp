@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,6 +18,9 @@
 #include "crystlib/farray.h"
 #include "crystlib/otl_random.h"
 #include "crystlib/uniform_source.h"
+#include "crystlib/units.h"
+
+#include <unistd.h>
 
 using namespace crystlib;
 using namespace crystlib::random_gener;
@@ -616,4 +620,48 @@ TEST(RandomOrder, PermutationsAreEquallyLikely) {
   // More positions than the array holds.
   random_order(one, 2);
   EXPECT_TRUE(err_random);
+}
+
+// ------------------------------------------------------------------ seeding
+
+namespace {
+std::vector<std::string> lines_of(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+}  // namespace
+
+TEST(SeedRandomNumber, PromptsReadsEchoesAndSeeds) {
+  namespace fs = std::filesystem;
+  const std::string tag = std::to_string(::getpid());
+  const fs::path out = fs::temp_directory_path() / ("random_seed_out_" + tag + ".txt");
+  const fs::path echo = fs::temp_directory_path() / ("random_seed_echo_" + tag + ".txt");
+  const fs::path in = fs::temp_directory_path() / ("random_seed_in_" + tag + ".txt");
+  std::ofstream(in) << "11,\n 22\nnot a number\n";
+  ASSERT_EQ(units::open_unit(21, in.string(), "old", "asis", "read"), 0);
+  ASSERT_EQ(units::open_unit(22, echo.string(), "replace", "asis", "write"), 0);
+  ASSERT_EQ(units::redirect_standard(units::stdout_unit, out.string()), 0);
+  init_err_random();
+  // The two integers may span records; the echo goes to the unit asked for,
+  // the prompt to the standard output whatever that unit is.
+  seed_random_number(21, 22);
+  EXPECT_FALSE(err_random);
+  const std::vector<int> seeded = uniform_source::get_seed();
+  // A line that holds no integer leaves the seed as it was.
+  seed_random_number(21, 22);
+  EXPECT_TRUE(err_random);
+  units::redirect_standard(units::stdout_unit, "");
+  units::close_unit(21);
+  units::close_unit(22);
+
+  EXPECT_EQ(seeded, (std::vector<int>{11, 22}));
+  EXPECT_EQ(uniform_source::get_seed(), seeded);
+  const std::string prompt = " Enter  2 integers for random no. seeds: ";
+  EXPECT_EQ(lines_of(out.string()), (std::vector<std::string>{prompt, prompt}));
+  EXPECT_EQ(lines_of(echo.string()), (std::vector<std::string>{" Random no. seeds:         11        22"}));
+  fs::remove(out);
+  fs::remove(echo);
+  fs::remove(in);
 }

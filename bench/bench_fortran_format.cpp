@@ -1,0 +1,74 @@
+// Throughput of formatted output and input: profile-file style records
+// written to a unit and parsed back.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/units.h"
+
+namespace ff = crystlib::fortran_format;
+
+// 100000 records of "(F10.4,2F12.2)" into a file on a unit.
+static void BM_WriteProfileRecords(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "bench_fortran_format.prf").string();
+  const int u = crystlib::units::free_unit();
+  crystlib::units::open_unit(u, path, "replace", "asis", "write");
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      const float tth = 10.0f + 0.01f * static_cast<float>(i);
+      ff::write_unit(u, "(F10.4,2F12.2)", {tth, 1234.5f + static_cast<float>(i % 977), 98.25f});
+    }
+    crystlib::units::rewind_unit(u);
+  }
+  crystlib::units::close_unit(u, "delete");
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_WriteProfileRecords)->Unit(benchmark::kMillisecond);
+
+// The same records built as texts (no file), with E and G forms mixed in.
+static void BM_WriteMixed(benchmark::State& state) {
+  double x = 0.1;
+  for (auto _ : state) {
+    x += 1.25e-3;
+    benchmark::DoNotOptimize(ff::write("(I6,F10.4,E14.6,G12.5,1X,A)", {7, x, x * 1e5, x, "Fe1"}));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteMixed);
+
+static void BM_ListDirectedWrite(benchmark::State& state) {
+  float x = 0.1f;
+  for (auto _ : state) {
+    x += 1.25e-3f;
+    benchmark::DoNotOptimize(ff::write("*", {12, x, static_cast<double>(x), "text"}));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListDirectedWrite);
+
+static void BM_ReadFixedColumns(benchmark::State& state) {
+  int n = 0;
+  float a = 0, b = 0, c = 0;
+  for (auto _ : state) {
+    ff::read("    12   10.1234     1234.50       98.25", "(I6,F10.4,2F12.2)", {n, a, b, c});
+    benchmark::DoNotOptimize(c);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadFixedColumns);
+
+static void BM_ReadListDirected(benchmark::State& state) {
+  int n = 0;
+  double a = 0, b = 0;
+  std::string s;
+  for (auto _ : state) {
+    ff::read("12 10.1234, 1.5e3 'Fe1'", "*", {n, a, b, s});
+    benchmark::DoNotOptimize(b);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadListDirected);
