@@ -6,7 +6,7 @@ writes tests/data/symmetry_hall_reference.txt from python3-cctbx (sgtbx) and
 python3-gemmi, two implementations independent of ours.
 
 One line per setting of sgtbx.space_group_symbol_iterator() (530 settings),
-seven fields separated by ";":
+eight fields separated by ";":
   1. the Hall symbol (trimmed)
   2. the group order (all operators, centring copies included)
   3. the lattice translations of cctbx's group, the null one first
@@ -14,7 +14,8 @@ seven fields separated by ";":
   5. cctbx's reduced operator set (smx: no inversion or centring copies), in its order
   6. generators: the non-null centring translations as pure translations, then the
      matrices gemmi decodes from the Hall symbol with the inversion (identity left out)
-  7. the Hermann-Mauguin symbol with its extension (for the messages of the test)
+  7. the crystal system, 1 triclinic .. 5 trigonal, 6 hexagonal, 7 cubic
+  8. the Hermann-Mauguin symbol with its extension (for the messages of the test)
 A whole group is, in cctbx's order, for each lattice translation, for no
 inversion then the inversion, for each reduced operator: (-1 when inverted) R,
 t (+ inversion translation when inverted) + lattice translation.
@@ -30,6 +31,7 @@ import gemmi
 from cctbx import sgtbx
 
 DIG = "0123456789ab"
+SYSTEMS = ["Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Trigonal", "Hexagonal", "Cubic"]
 
 
 def tr12(num, den):
@@ -107,8 +109,9 @@ for sym in sgtbx.space_group_symbol_iterator():
         check.expand_smx(rt_from_token(t))
     assert group_set(check) == group_set(sg), hall
     hm = sym.universal_hermann_mauguin()
+    csys = SYSTEMS.index(sg.crystal_system()) + 1
     lines.append(";".join([hall, str(sg.order_z()), " ".join(ltr), inv_t, " ".join(smx),
-                           " ".join(gen_tokens), hm]))
+                           " ".join(gen_tokens), str(csys), hm]))
 
 here = os.path.dirname(os.path.abspath(__file__))
 out = os.path.join(here, "..", "tests", "data", "symmetry_hall_reference.txt")
