@@ -333,7 +333,7 @@ TEST(SymmetrySite, EveryWyckoffPositionOfEveryTabulatedSetting) {
     }
   }
   EXPECT_EQ(npos, 3467);  // every position of the reference was read
-  EXPECT_EQ(unwritable, 8);
+  EXPECT_EQ(unwritable, 0);  // every position is written, twelfths included
 }
 
 // ------------------------------------------------------------------ displacement constraints of one rotation
