@@ -391,7 +391,7 @@ void write_asu(const group_symmetry_type& g, std::optional<int> iunit) {
   }
   const int lun = iunit.value_or(6);
   ff::write_unit(lun, "(a)", {" => Reciprocal Asymmetric Unit "});
-  const std::string line = "   [" + pad(g.Laue, 5) + "]  " + pad(rule_text(c), 110);
+  const std::string line = "    [" + pad(g.Laue, 5) + "]  " + pad(rule_text(c), 110);
   ff::write_unit(lun, "(a)", {line});
 }
 

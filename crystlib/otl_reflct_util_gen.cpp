@@ -333,7 +333,7 @@ bool unique_sorted(const Cell_Type& cell, const group_symmetry_type& g, bool fri
     set_error(" SpaceGroup Laue Wrong: no reflection generated");
     return false;
   }
-  if (std::isnan(smin)) {
+  if (std::isnan(value1) || std::isnan(value2)) {
     set_error(" Limits of the reflection generation out of range: no reflection generated");
     return false;
   }
@@ -431,7 +431,7 @@ void hkl_gen(const Cell_Type& cell, const group_symmetry_type& g, bool friedel, 
     set_error(" SpaceGroup Laue Wrong: no reflection generated");
     return;
   }
-  if (std::isnan(smin)) {
+  if (std::isnan(value1) || std::isnan(value2)) {
     set_error(" Limits of the reflection generation out of range: no reflection generated");
     return;
   }
