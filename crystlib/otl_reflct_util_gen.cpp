@@ -100,6 +100,7 @@ struct mult_table {
   std::vector<rot9> rots;
   bool by_stabiliser = false;
   bool doubled = false;
+  std::size_t skip = 0;  // 1 when entry 1 is the identity (counted without a test)
   const group_symmetry_type* g = nullptr;
   bool friedel = false;
 
@@ -138,6 +139,9 @@ struct mult_table {
     for (const rot9& a : rots) keys.push_back(key(a));
     std::sort(keys.begin(), keys.end());
     if (std::adjacent_find(keys.begin(), keys.end()) != keys.end() || keys.empty()) return;
+    const rot9 id = rot_of(mat3i::from_rows({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    if (!std::binary_search(keys.begin(), keys.end(), key(id))) return;  // no identity: listed one by one
+    if (std::equal(rots[0].r, rots[0].r + 9, id.r)) skip = 1;
     if (closed(rots, keys)) {
       by_stabiliser = true;
       return;
@@ -155,17 +159,20 @@ struct mult_table {
     by_stabiliser = closed(both, kb);
   }
 
-  int operator()(int h, int k, int l) const {
+  inline int operator()(int h, int k, int l) const {
     if (!by_stabiliser) return hkl_multi(vec3i{h, k, l}, *g, friedel);
-    int stab = 0;
-    for (const rot9& a : rots) {
-      const int* r = a.r;
+    const int n = static_cast<int>(rots.size());
+    if (n == 1) return doubled ? 2 : 1;
+    // Entry 1 is the identity when the set is a group or half of one.
+    int stab = skip ? 1 : 0;
+    for (std::size_t i = skip; i < rots.size(); ++i) {
+      const int* r = rots[i].r;
       const int x = h * r[0] + k * r[3] + l * r[6];
       const int y = h * r[1] + k * r[4] + l * r[7];
       const int z = h * r[2] + k * r[5] + l * r[8];
       if ((x == h && y == k && z == l) || (x == -h && y == -k && z == -l)) ++stab;
     }
-    const int m = static_cast<int>(rots.size()) / stab;
+    const int m = stab == 1 ? n : n / stab;
     return doubled ? 2 * m : m;
   }
 };
