@@ -118,6 +118,15 @@ bool not_mult(int n, int m) { return n % m != 0; }
 // Starts of CrystalSys and of the other texts.
 bool starts(const std::string& field, std::string_view word) { return field.compare(0, word.size(), word) == 0; }
 
+// The crystal system of the group as the gates of the analyses read it.
+struct system_of {
+  bool mono, tetra, ortho, cubic, hexfam;
+  explicit system_of(const group_symmetry_type& g)
+      : mono(starts(g.CrystalSys, "Monoclinic")), tetra(starts(g.CrystalSys, "Tetragonal")),
+        ortho(starts(g.CrystalSys, "Orthorhombic")), cubic(starts(g.CrystalSys, "Cubic")),
+        hexfam(!g.SPG_latsy.empty() && g.SPG_latsy[0] == 'h') {}
+};
+
 }  // namespace
 
 void init_ref_cond() {
@@ -165,11 +174,10 @@ void integral_conditions(const group_symmetry_type& g, std::optional<int> iunit)
 
 void glide_planes_conditions(const group_symmetry_type& g, std::optional<int> iunit) {
   if (iunit) header(iunit, " >>> Zonal reflections conditions for glide planes:", 51);
-  const std::string& cs = g.CrystalSys;
-  const bool mono = starts(cs, "Monoclinic"), tetra = starts(cs, "Tetragonal"), ortho = starts(cs, "Orthorhombic"),
-             cubic = starts(cs, "Cubic");
-  const bool gate_a = mono || tetra || ortho || cubic, gate_b = ortho || cubic, gate_t = tetra || cubic;
-  const bool gate_h = !g.SPG_latsy.empty() && g.SPG_latsy[0] == 'h';
+  const system_of sys(g);
+  const bool cubic = sys.cubic, gate_h = sys.hexfam;
+  const bool gate_a = sys.mono || sys.tetra || sys.ortho || cubic, gate_b = sys.ortho || cubic,
+             gate_t = sys.tetra || cubic;
 
   // A test: its gate, the reflection of the free indices (u, v) and the
   // condition the tested reflections violate.
@@ -233,12 +241,10 @@ void glide_planes_conditions(const group_symmetry_type& g, std::optional<int> iu
 
 void screw_axis_conditions(const group_symmetry_type& g, std::optional<int> iunit) {
   if (iunit) header(iunit, " >>> Serial reflections conditions for screw axes:", 51);
-  const std::string& cs = g.CrystalSys;
-  const bool mono = starts(cs, "Monoclinic"), tetra = starts(cs, "Tetragonal"), ortho = starts(cs, "Orthorhombic"),
-             cubic = starts(cs, "Cubic");
-  const bool hexfam = !g.SPG_latsy.empty() && g.SPG_latsy[0] == 'h';
-  const bool six = starts(g.Laue, "6/m");
-  const bool gate1 = mono || ortho || tetra || cubic, gate7 = mono || ortho || cubic, gate8 = cubic || tetra;
+  const system_of sys(g);
+  const bool cubic = sys.cubic, hexfam = sys.hexfam, six = starts(g.Laue, "6/m");
+  const bool gate1 = sys.mono || sys.ortho || sys.tetra || cubic, gate7 = sys.mono || sys.ortho || cubic,
+             gate8 = cubic || sys.tetra;
 
   // Axis 1, 2, 3 (the varying index), condition: odd (m = 2) or not a multiple of m.
   auto holds = [&](int axis, int m) {
