@@ -1,6 +1,7 @@
 // Module scattering_chemical_tables: filling and release of the tables, the
 // lookups by chemical symbol and the radiation column of the dispersion table.
 // The constant rows live in the generated sources otl_chem_scatt_*.cpp.
+#include "crystlib/ftable.h"
 #include "crystlib/otl_chem_scatt.h"
 
 #include "crystlib/ftext.h"
@@ -25,16 +26,9 @@ dispersion_row_type row_of(const detail::dispersion_data& d) { return {d.Symb, v
 magnetic_ff_row_type row_of(const detail::magnetic_ff_data& d) { return {d.Symb, vec_of(d.SctM)}; }
 xray_ff_row_type row_of(const detail::xray_ff_data& d) { return {d.Symb, d.Z, vec_of(d.a), vec_of(d.b), d.c}; }
 
-// Creates the table with rows 1..N when absent, then stores every row.
 template <class Row, class Data, int N>
 void fill(farray<Row, 1>& table, const Data (&rows)[N]) {
-  if (!table.allocated()) table.allocate(N);
-  for (int i = 1; i <= N; ++i) table(i) = row_of(rows[i - 1]);
-}
-
-template <class Row>
-void release(farray<Row, 1>& table) {
-  if (table.allocated()) table.deallocate();
+  fill_table(table, rows, [](const Data& d) { return row_of(d); });
 }
 
 using string_utilities::l_case;
@@ -71,14 +65,14 @@ void set_magnetic_form() {
   fill(Magnetic_j6, detail::magnetic_j6_data);
 }
 
-void remove_chem_info() { release(Chem_Info); }
-void remove_delta_fp_fpp() { release(Anomalous_ScFac); }
-void remove_xray_form() { release(Xray_Form); }
+void remove_chem_info() { release_table(Chem_Info); }
+void remove_delta_fp_fpp() { release_table(Anomalous_ScFac); }
+void remove_xray_form() { release_table(Xray_Form); }
 void remove_magnetic_form() {
-  release(Magnetic_Form);
-  release(Magnetic_j2);
-  release(Magnetic_j4);
-  release(Magnetic_j6);
+  release_table(Magnetic_Form);
+  release_table(Magnetic_j2);
+  release_table(Magnetic_j4);
+  release_table(Magnetic_j6);
 }
 
 void get_atomic_mass(std::string_view symbol, float& atm) {

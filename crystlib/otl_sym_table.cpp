@@ -2,6 +2,7 @@
 // tables, the generator texts by number or symbol, and the look-ups of a
 // tabulated setting and of its Wyckoff row. The constant rows live in the
 // generated sources otl_sym_table_*.cpp.
+#include "crystlib/ftable.h"
 #include "crystlib/otl_sym_table.h"
 
 #include "crystlib/fortran_format.h"
@@ -34,16 +35,9 @@ wyckoff_row_type row_of(const detail::wyckoff_data& d) {
   return r;
 }
 
-// Creates the table with rows 1..N when absent, then stores every row.
 template <class Row, class Data, int N>
 void fill(farray<Row, 1>& table, const Data (&rows)[N]) {
-  if (!table.allocated()) table.allocate(N);
-  for (int i = 1; i <= N; ++i) table(i) = row_of(rows[i - 1]);
-}
-
-template <class Row>
-void release(farray<Row, 1>& table) {
-  if (table.allocated()) table.deallocate();
+  fill_table(table, rows, [](const Data& d) { return row_of(d); });
 }
 
 using string_utilities::u_case;
@@ -74,9 +68,9 @@ void set_it_gen() {
   detail::it_gen_filled = true;
 }
 
-void remove_spgr_info() { release(Spgr_Info); }
-void remove_system_equiv() { release(System_Equiv); }
-void remove_wyckoff_info() { release(Wyckoff_Info); }
+void remove_spgr_info() { release_table(Spgr_Info); }
+void remove_system_equiv() { release_table(System_Equiv); }
+void remove_wyckoff_info() { release_table(Wyckoff_Info); }
 
 void get_generators(std::string_view spg, std::string& genstr, int genstr_len) {
   err_symtab = false;
