@@ -773,3 +773,32 @@ TEST(ReflectionConditions, GoldenListingOfATriclinicGroup) {
   const auto f = captured([&](int u) { search_extinctions(group("F m -3 m").g, u); });
   EXPECT_EQ(f[4], "     # 1: " + pad(Hkl_Ref_Conditions(1), 80));
 }
+
+// The groups as set_spacegroup builds them from their symbols give the same
+// reflections, multiplicities and absences as the cctbx operator lists.
+TEST(ReflectionGeneration, GroupsBuiltBySetSpacegroup) {
+  for (const ref_group& r : groups()) {
+    if (r.name.find('|') != std::string::npos) continue;  // a setting no table holds
+    SCOPED_TRACE(r.name);
+    std::string sym = r.name;
+    // The tables write origin choice 1 and rhombohedral axes as ":1" and ":R";
+    // origin choice 2 and hexagonal axes are their default settings.
+    if (const auto p = sym.find(" :"); p != std::string::npos) {
+      sym.erase(p, 1);
+      if (sym.ends_with(":2") || sym.ends_with(":H")) sym.resize(sym.size() - 2);
+    }
+    group_symmetry_type g;
+    crystallographic_symmetry::set_spacegroup(sym, g);
+    ASSERT_FALSE(crystallographic_symmetry::Err_Symm) << crystallographic_symmetry::Err_Mess_Symm;
+    EXPECT_EQ(g.Centred, r.g.Centred);
+    const auto list = gen(r, true, 0.0f, r.smax, 100000, nullptr, &g);
+    EXPECT_EQ(static_cast<int>(list.size()), r.count) << g.Laue << "|" << g.Info << "|" << g.NumSpg;
+    int sum = 0;
+    for (const hkl_ref_type& x : list) sum += x.Mult;
+    EXPECT_EQ(sum, r.summult);
+    int i = 0;
+    for (int h = -4; h <= 4; ++h)
+      for (int k = -4; k <= 4; ++k)
+        for (int l = -4; l <= 4; ++l, ++i) EXPECT_EQ(hkl_absenti(vec3i{h, k, l}, g), r.absent[i] == '1');
+  }
+}
