@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/otl_symmetry.h"
@@ -152,7 +154,9 @@ bool lex_less(const vec3i& a, const vec3i& b) {
 // Output of a routine written to a unit, as lines.
 template <class F>
 std::vector<std::string> captured(F write) {
-  const std::string path = (std::filesystem::temp_directory_path() / "crystlib_reflct_out.txt").string();
+  // One file per test process: ctest runs the tests side by side.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("crystlib_reflct_" + std::to_string(::getpid()) + ".txt")).string();
   const int unit = 77;
   EXPECT_EQ(units::open_unit(unit, path, "replace"), 0);
   write(unit);
@@ -771,6 +775,7 @@ TEST(ReflectionConditions, GoldenListingOfATriclinicGroup) {
   EXPECT_EQ(first, golden("reflct_conditions_p1.txt"));
   EXPECT_EQ(captured([&](int u) { search_extinctions(group("P 1").g, u); }), first);
   const auto f = captured([&](int u) { search_extinctions(group("F m -3 m").g, u); });
+  ASSERT_GT(f.size(), 4u);
   EXPECT_EQ(f[4], "     # 1: " + pad(Hkl_Ref_Conditions(1), 80));
 }
 
