@@ -337,7 +337,11 @@ std::map<std::string, std::vector<std::string>> golden() {
 
 template <class F>
 std::vector<std::string> listing(F&& write) {
-  const std::string path = (std::filesystem::temp_directory_path() / "crystlib_symmetry_list.txt").string();
+  // One file per test: ctest runs the tests of this file side by side.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("crystlib_symmetry_list_" +
+                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt"))
+                               .string();
   const int lun = units::free_unit();
   EXPECT_EQ(units::open_unit(lun, path, "replace"), 0);
   write(lun);
