@@ -1,5 +1,6 @@
-// Symmetry-element symbols of operators and the listings of a space group,
-// of its Wyckoff positions and of one operator (module crystallographic_symmetry).
+// Symmetry-element symbols of operators, the listings of a space group, of
+// its Wyckoff positions and of one operator, and the multiplication table of
+// the operators of a group (module crystallographic_symmetry).
 #include "crystlib/otl_symmetry_list.h"
 
 #include <algorithm>
@@ -449,6 +450,36 @@ void write_sym(int lun, int num, const mat3i& rot, const vec3f& tr, float ph, bo
     fortran_format::write_unit(lun, "(a,i2,a,a,a,f12.4)",
                                {"      (", num, "): ", fortran_format::out_item::text(mag_text, hexa ? 19 : 13),
                                 " MPhas: ", ph});
+}
+
+// ---------------------------------------------------------------- multiplication table
+
+void set_spg_mult_table(const group_symmetry_type& spg, farray<int, 2>& table, std::optional<bool> complete) {
+  table.fill(0);
+  std::string lat = spg.SPG_lat;
+  int n = spg.Centred == 1 ? spg.NumOps : 2 * spg.NumOps;
+  if (complete && *complete) {
+    lat = "P";
+    n = spg.Multip;
+  }
+  n = std::clamp(n, 0, Max_SymOps);
+  if (table.size(1) < n || table.size(2) < n) {
+    set_err_symm(" The multiplication table is smaller than the number of operators of: " + rtrim(spg.SPG_Symb));
+    return;
+  }
+  const int i0 = table.lbound(1) - 1, j0 = table.lbound(2) - 1;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const seitz_op_type p = product_symop(spg.SymOp(i), spg.SymOp(j));
+      int found = 0;
+      for (int k = 1; k <= n && found == 0; ++k)
+        if (equiv_symop(p, spg.SymOp(k), lat)) found = k;
+      if (found == 0) {
+        set_err_symm(" Problems constructing the multiplication Table of the space group: " + rtrim(spg.SPG_Symb));
+        return;
+      }
+      table(i0 + i, j0 + j) = found;
+    }
 }
 
 }  // namespace crystlib::crystallographic_symmetry

@@ -618,16 +618,10 @@ TEST(MultiplicationTable, CompleteListAndSmallTable) {
 }
 
 // ---------------------------------------------------------------- groups built from generators
-// These need the space-group construction in generator mode; they are skipped
-// while the library has none.
-
-bool builder_missing() { return Err_Symm && Err_Mess_Symm == " No space-group builder in this library"; }
-
 TEST(SimilarTransformation, IdentityAndDoubledCell) {
   const group_symmetry_type& g = group("P4/mmm");
   group_symmetry_type n;
   similar_transf_sg(mat3f::identity(), vec3f{}, g, n, "IT");
-  if (builder_missing()) GTEST_SKIP() << "no space-group builder";
   for (const auto& w : ref().bases) {
     SCOPED_TRACE(w[2]);
     mat3f p = w[2] == "a,b,c" ? mat3f::identity() : mat3f::from_rows({1, 1, 0, -1, 1, 0, 0, 0, 1});
@@ -641,7 +635,7 @@ TEST(SimilarTransformation, IdentityAndDoubledCell) {
   EXPECT_EQ(n.SPG_lat, "C");
   // The imposed letter goes into the symbol.
   similar_transf_sg(mat3f::from_rows({1, 1, 0, -1, 1, 0, 0, 0, 1}), vec3f{}, g, n, "IT", "C");
-  EXPECT_TRUE(n.SPG_Symb == "From(P4/mmm) Lat:C" || n.NumSpg == 123) << n.SPG_Symb;
+  EXPECT_EQ(n.SPG_Symb, "From(P4/MMM) Lat:C");
 }
 
 TEST(SimilarTransformation, SingularMatrixLeavesTheNewGroup) {
@@ -658,7 +652,6 @@ TEST(TranslationSubgroups, PMinusOneAndCapacity) {
   std::vector<group_symmetry_type> sub(4);
   int n = -1;
   get_t_subgroups(g, sub, n);
-  if (builder_missing()) GTEST_SKIP() << "no space-group builder";
   EXPECT_EQ(n, 1);
   EXPECT_TRUE(spgr_equal(sub[0], g));
   std::vector<group_symmetry_type> none;
