@@ -8,7 +8,6 @@
 #include <array>
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "crystlib/fnum.h"
@@ -265,11 +264,81 @@ void write_tr(farray<float, 2>& tr_list, int k, const vec3f& t) {
   for (int i = 1; i <= 3; ++i) tr_list(i, k) = t(i);
 }
 
-void crystal_system_r_op(const std::vector<mat3i>& rots, int& sys_num, std::string& family) {
-  const int n = static_cast<int>(rots.size());
-  farray<int, 3> r(3, 3, std::max(n, 1));
-  for (int k = 1; k <= n; ++k) write_rot(r, k, rots[k - 1]);
-  get_crystal_system_r_op(n, r, sys_num, family);
+
+void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos) {
+  if (is_lattice12(reduced_twelfths(t), lattice12)) {
+    centre_code = 2;
+    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
+  } else if (centre_code != 2) {
+    centre_code = 0;
+    centre_pos = t * 0.5f;
+  }
+}
+
+void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int& sys_num,
+                               std::string& lattice_symbol) {
+  // one rotation of each pair R, -R
+  std::vector<mat3i> distinct;
+  distinct.reserve(Max_Reduced_Ops);
+  for (const mat3i& r : rots) {
+    const mat3i mr = -r;
+    if (std::none_of(distinct.begin(), distinct.end(), [&](const mat3i& d) { return d == r || d == mr; }))
+      distinct.push_back(r);
+  }
+  std::string family;
+  get_crystal_system_r_op(static_cast<int>(distinct.size()), std::span<const mat3i>(distinct), sys_num, family);
+  lattice_symbol = std::string(1, family.empty() ? ' ' : family[0]) + letter;
+}
+
+bool seed_operator(fvec<op12_type, Max_Reduced_Ops>& table, int& count, const op12_type& op,
+                   std::span<const vec3i> lattice12) {
+  for (int q = 0; q < count; ++q) {
+    if (table.a[q].rot != op.rot) continue;
+    vec3i d;
+    for (int i = 1; i <= 3; ++i) d(i) = reduce12(op.tr(i) - table.a[q].tr(i));
+    if (is_lattice12(d, lattice12)) return false;
+  }
+  table.a[count++] = op;
+  return true;
+}
+
+bool hand_back(fvec<op12_type, Max_Reduced_Ops>& table, int count, std::span<const vec3i> lattice12, char letter,
+               int& centre_code, vec3f& centre_pos, int& num_ops, farray<int, 3>& rot_list, farray<float, 2>& tr_list,
+               int& sys_num, std::string& lattice_symbol) {
+  // When the closure met the inversion, the reduced set keeps the first of
+  // each pair R, -R, and that inversion gives the centre when none is known.
+  const mat3i inversion = -mat3i::identity();
+  int inv = -1;
+  for (int k = 0; k < count && inv < 0; ++k)
+    if (table.a[k].rot == inversion) inv = k;
+  const vec3i inv_t12 = inv >= 0 ? table.a[inv].tr : vec3i{};
+  int nout = 0;
+  for (int k = 0; k < count; ++k) {
+    if (inv >= 0) {
+      const mat3i mr = -table.a[k].rot;
+      bool partner = false;
+      for (int q = 0; q < nout && !partner; ++q) partner = table.a[q].rot == mr;
+      if (partner) continue;
+    }
+    table.a[nout++] = table.a[k];
+  }
+  if (nout > std::min(rot_list.size(3), tr_list.size(2))) {
+    set_err_symm(" More operators generated than the operator arrays hold");
+    return false;
+  }
+  num_ops = nout;
+  std::vector<mat3i> rots(nout);
+  for (int k = 1; k <= nout; ++k) {
+    const op12_type& e = table.a[k - 1];
+    write_rot(rot_list, k, e.rot);
+    write_tr(tr_list, k, vec3f{from_twelfths(e.tr(1)), from_twelfths(e.tr(2)), from_twelfths(e.tr(3))});
+    rots[k - 1] = e.rot;
+  }
+  if (inv >= 0 && centre_code == 1)
+    note_inversion(vec3f{from_twelfths(inv_t12(1)), from_twelfths(inv_t12(2)), from_twelfths(inv_t12(3))},
+                   lattice12, centre_code, centre_pos);
+  crystal_system_and_symbol(rots, letter, sys_num, lattice_symbol);
+  return true;
 }
 
 }  // namespace gener_detail
@@ -378,8 +447,7 @@ struct centring_list {
     const int nabc = int(flag_a) + int(flag_b) + int(flag_c);
     int num = 1;
     if (nabc >= 2) {
-      num = 7;
-      if (flag_r) num = 7;
+      num = 7;  // F, before R as well
     } else {
       if (flag_a) num = 2;
       if (flag_b) num = 3;
@@ -427,38 +495,6 @@ void complete_z_list(centring_list& cl) {
     cl.v12[cl.count] = red;
     ++cl.count;
   }
-}
-
-// Inversion met in a list: one at the origin, up to a lattice translation,
-// makes the group centric at the origin whatever comes later; otherwise the
-// last inversion gives the centre, half its translation.
-void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos) {
-  if (is_lattice12(reduced_twelfths(t), lattice12)) {
-    centre_code = 2;
-    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
-  } else if (centre_code != 2) {
-    centre_code = 0;
-    centre_pos = t * 0.5f;
-  }
-}
-
-// Crystal system of a list of rotations whatever copies by the inversion or by
-// centring translations it holds: one rotation of each pair R, -R is counted.
-void crystal_system_of(int n, const std::vector<mat3i>& rots, int& sys_num, std::string& family) {
-  std::vector<mat3i> distinct;
-  distinct.reserve(Max_Reduced_Ops);
-  for (int k = 0; k < n; ++k) {
-    const mat3i& r = rots[k];
-    const mat3i mr = -r;
-    bool seen = false;
-    for (const mat3i& d : distinct)
-      if (d == r || d == mr) {
-        seen = true;
-        break;
-      }
-    if (!seen) distinct.push_back(r);
-  }
-  crystal_system_r_op(distinct, sys_num, family);
 }
 
 const mat3i Identity = mat3i::identity();
@@ -580,51 +616,16 @@ void get_so_from_gener(int& sys_num, int& centre_code, int& lattice_num, int& nu
   table.a[0].rot = Identity;
   int count = 1;
   for (int k = 0; k < np; ++k) {
-    table.a[count].rot = rot[k];
-    table.a[count].tr = reduced_twelfths(tr[k]);
-    ++count;
+    op12_type op;
+    op.rot = rot[k];
+    op.tr = reduced_twelfths(tr[k]);
+    seed_operator(table, count, op, lat12);
   }
   if (!close_operator_table(lattice_num, lat12, table, count)) return;
-  if (count > capacity) {
-    set_err_symm(" More operators generated than the operator arrays hold");
-    return;
-  }
 
-  // 6. Hand-back. When the closure met the inversion, the reduced set keeps
-  //    the first of each pair R, -R, and the inversion gives the centre when
-  //    none was given.
-  int inv = -1;
-  for (int k = 0; k < count && inv < 0; ++k)
-    if (table.a[k].rot == Inversion) inv = k;
-  const std::optional<vec3i> inv_t12 = inv >= 0 ? std::optional<vec3i>(table.a[inv].tr) : std::nullopt;
-  int nout = 0;
-  for (int k = 0; k < count; ++k) {
-    if (inv >= 0) {
-      const mat3i mr = -table.a[k].rot;
-      bool partner = false;
-      for (int q = 0; q < nout && !partner; ++q) partner = table.a[q].rot == mr;
-      if (partner) continue;
-    }
-    table.a[nout++] = table.a[k];
-  }
-  num_ops = nout;
-  for (int k = 1; k <= nout; ++k) {
-    const op12_type& e = table.a[k - 1];
-    write_rot(rot_list, k, e.rot);
-    write_tr(tr_list, k, vec3f{from_twelfths(e.tr(1)), from_twelfths(e.tr(2)), from_twelfths(e.tr(3))});
-  }
-  if (inv_t12 && centre_code == 1) {
-    const vec3i& w = *inv_t12;
-    note_inversion(vec3f{from_twelfths(w(1)), from_twelfths(w(2)), from_twelfths(w(3))}, lat12, centre_code,
-                   centre_pos);
-  }
-
-  // 7. Crystal system and lattice symbol.
-  std::vector<mat3i> rots(nout);
-  for (int k = 0; k < nout; ++k) rots[k] = table.a[k].rot;
-  std::string family;
-  crystal_system_of(nout, rots, sys_num, family);
-  lattice_symbol = std::string(family.empty() ? " " : family.substr(0, 1)) + letter;
+  // 6, 7. Hand-back, crystal system and lattice symbol.
+  hand_back(table, count, lat12, letter, centre_code, centre_pos, num_ops, rot_list, tr_list, sys_num,
+            lattice_symbol);
 }
 
 // ---------------------------------------------------------------- get_so_from_fix
@@ -636,7 +637,7 @@ void get_so_from_fix(int& sys_num, int& centre_code, int& lattice_num, int num_o
   centre_code = 1;
   lattice_num = 0;
   centre_pos = vec3f{0.0f, 0.0f, 0.0f};
-  lattice_symbol = "  ";
+  lattice_symbol.clear();
   lattice_letter.clear();
 
   const int capacity = std::min(rot_list.size(3), tr_list.size(2));
@@ -664,9 +665,7 @@ void get_so_from_fix(int& sys_num, int& centre_code, int& lattice_num, int num_o
   for (int i = 0; i < n; ++i)
     if (rot[i] == Inversion) note_inversion(tr[i], lat12, centre_code, centre_pos);
 
-  std::string family;
-  crystal_system_of(n, rot, sys_num, family);
-  lattice_symbol = std::string(family.empty() ? " " : family.substr(0, 1)) + letter;
+  crystal_system_and_symbol(rot, letter, sys_num, lattice_symbol);
 }
 
 }  // namespace crystlib::crystallographic_symmetry
