@@ -283,6 +283,9 @@ TEST(SymmetryGener, WorkedExamples) {
       // the pair differs by (0, 0, 1/2): a lattice translation of the group
       {"screws a half apart", {"-y,x,z+1/4", "-y,x,z+3/4"}, 8, 1, 4, 1, {}, 4,
        {"x,y,z", "-y,x,z+1/4", "-x,-y,z+1/2", "y,-x,z+3/4"}},
+      // operators equal up to the Z centring are one operator of the set
+      {"Z lattice", {"x,y,z+1/2", "-y,x,z+1/4", "-x,-y,z"}, 8, 1, 4, 2, {}, 4,
+       {"x,y,z", "-y,x,z+1/4", "-x,-y,z", "y,-x,z+1/4"}},
       {"opposite rotations", {"-x,-y,z", "x,y,-z"}, 1, 2, 2, 1, {}, 2, {"x,y,z", "-x,-y,z"}},
       // opposite rotations with equal translations: the inversion between
       // them lies at (1/4, 0, 0)
