@@ -27,7 +27,7 @@ constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 // A, B, C, I and the two rhombohedral (obverse) vectors.
 constexpr std::array<vec3i, 6> Ref_Centring = {vec3i{0, 6, 6}, vec3i{6, 0, 6}, vec3i{6, 6, 0},
                                                vec3i{6, 6, 6}, vec3i{8, 4, 4}, vec3i{4, 8, 8}};
-constexpr std::array<char, 6> Ref_Letter = {'A', 'B', 'C', 'I', 'R', 'R'};
+constexpr std::array<int, 6> Ref_Lattice = {2, 3, 4, 5, 6, 6};
 
 constexpr std::array<vec3i, 1> Centring_A = {vec3i{0, 6, 6}};
 constexpr std::array<vec3i, 1> Centring_B = {vec3i{6, 0, 6}};
@@ -408,7 +408,7 @@ struct centring_list {
   std::array<vec3f, Max_Centring_Vectors> v{};
   std::array<vec3i, Max_Centring_Vectors> v12{};
   int count = 0;
-  bool flag_a = false, flag_b = false, flag_c = false, flag_i = false, flag_r = false, flag_z = false;
+  std::array<bool, 9> flag{};  // by lattice number 1 P .. 8 Z
 
   // Adds a non-null pure translation; false (module error set) when the list
   // would exceed its capacity.
@@ -426,17 +426,11 @@ struct centring_list {
     const vec3i l = twelfths(t);
     for (std::size_t r = 0; r < Ref_Centring.size(); ++r) {
       if (l == Ref_Centring[r]) {
-        switch (Ref_Letter[r]) {
-          case 'A': flag_a = true; break;
-          case 'B': flag_b = true; break;
-          case 'C': flag_c = true; break;
-          case 'I': flag_i = true; break;
-          default: flag_r = true; break;
-        }
+        flag[Ref_Lattice[r]] = true;
         return true;
       }
     }
-    flag_z = true;
+    flag[8] = true;
     return true;
   }
 
@@ -444,18 +438,14 @@ struct centring_list {
   // others the last of P, A, B, C, I, R, F, Z that is set. A conventional
   // letter that does not hold every vector found becomes Z.
   int lattice_number() const {
-    const int nabc = int(flag_a) + int(flag_b) + int(flag_c);
+    if (flag[8]) return 8;
     int num = 1;
-    if (nabc >= 2) {
+    if (int(flag[2]) + int(flag[3]) + int(flag[4]) >= 2) {
       num = 7;  // F, before R as well
     } else {
-      if (flag_a) num = 2;
-      if (flag_b) num = 3;
-      if (flag_c) num = 4;
-      if (flag_i) num = 5;
-      if (flag_r) num = 6;
+      for (int l = 2; l <= 6; ++l)
+        if (flag[l]) num = l;
     }
-    if (flag_z) return 8;
     const std::span<const vec3i> conv = conventional_centring12(num);
     for (int k = 0; k < count; ++k)
       if (!is_lattice12(v12[k], conv)) return 8;
