@@ -50,22 +50,21 @@ struct keyed_op {
   std::uint64_t key = 0;
 };
 
-inline keyed_op keyed(const op12_type& op) { return {op, rot_key(op.rot)}; }
-
 // 4x4 augmented product a.b with the translation reduced into 0..11.
 inline op12_type product12(const op12_type& a, const op12_type& b) {
+  const int* x = a.rot.a.data();  // column-major: x[3*(j-1)+(i-1)] = A(i,j)
+  const int* y = b.rot.a.data();
   op12_type p;
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) {
-      int s = 0;
-      for (int k = 0; k < 3; ++k) s += a.rot.a[k * 3 + i] * b.rot.a[j * 3 + k];
-      p.rot.a[j * 3 + i] = s;
-    }
-  for (int i = 0; i < 3; ++i) {
-    int s = a.tr.a[i];
-    for (int k = 0; k < 3; ++k) s += a.rot.a[k * 3 + i] * b.tr.a[k];
-    p.tr.a[i] = reduce12(s);
+  int* z = p.rot.a.data();
+  for (int j = 0; j < 9; j += 3) {
+    z[j] = x[0] * y[j] + x[3] * y[j + 1] + x[6] * y[j + 2];
+    z[j + 1] = x[1] * y[j] + x[4] * y[j + 1] + x[7] * y[j + 2];
+    z[j + 2] = x[2] * y[j] + x[5] * y[j + 1] + x[8] * y[j + 2];
   }
+  const int* t = b.tr.a.data();
+  p.tr.a[0] = reduce12(x[0] * t[0] + x[3] * t[1] + x[6] * t[2] + a.tr.a[0]);
+  p.tr.a[1] = reduce12(x[1] * t[0] + x[4] * t[1] + x[7] * t[2] + a.tr.a[1]);
+  p.tr.a[2] = reduce12(x[2] * t[0] + x[5] * t[1] + x[8] * t[2] + a.tr.a[2]);
   return p;
 }
 
@@ -136,17 +135,32 @@ bool lattice_rule(int lattice_num, vec3i& t, bool& skip) {
   }
 }
 
-// Working table of the closure.
+// Working table of the closure. Entries are found by the key of their
+// rotation through a small open-addressing index; entries sharing a rotation
+// (translations that differ by more than a lattice translation) are chained.
 struct op_table {
+  static constexpr int Slots = 64;  // power of two, above twice the entries
   std::array<keyed_op, Max_Reduced_Ops> e;
+  std::array<int, Max_Reduced_Ops> next_same{};  // next entry with the same rotation, -1 at the end
+  std::array<int, Slots> slot;                    // first entry of a rotation, -1 when free
   int count = 0;
   std::span<const vec3i> lattice12;
 
+  op_table() { slot.fill(-1); }
+
+  static int home(std::uint64_t key) {
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // top six bits
+  }
+  // Slot holding the rotation of key, or the free slot where it would go.
+  int probe(const mat3i& rot, std::uint64_t key) const {
+    int h = home(key);
+    while (slot[h] >= 0 && (e[slot[h]].key != key || e[slot[h]].op.rot != rot)) h = (h + 1) & (Slots - 1);
+    return h;
+  }
   // Index (0-based) of the entry with the rotation of p whose translation
   // differs from p's by a lattice translation, -1 when there is none.
   int find(const op12_type& p, std::uint64_t key) const {
-    for (int k = 0; k < count; ++k) {
-      if (e[k].key != key || e[k].op.rot != p.rot) continue;
+    for (int k = slot[probe(p.rot, key)]; k >= 0; k = next_same[k]) {
       vec3i d;
       for (int i = 0; i < 3; ++i) d.a[i] = reduce12(p.tr.a[i] - e[k].op.tr.a[i]);
       if (is_lattice12(d, lattice12)) return k;
@@ -158,7 +172,17 @@ struct op_table {
       set_err_symm(mess);
       return false;
     }
-    e[count++] = {p, key};
+    e[count] = {p, key};
+    next_same[count] = -1;
+    const int h = probe(p.rot, key);
+    if (slot[h] < 0) {
+      slot[h] = count;
+    } else {
+      int k = slot[h];
+      while (next_same[k] >= 0) k = next_same[k];
+      next_same[k] = count;
+    }
+    ++count;
     return true;
   }
 };
@@ -189,13 +213,15 @@ int power_count(const op12_type& m) {
 }
 
 // Products of the entries i <= j of the table as it stood at the start of the
-// pass (reverse: the products j.i, j > i, that a pass does not form).
+// pass. Pairs of entries older than `from` were formed by an earlier pass and
+// are duplicates now, since the table only grows: they are passed over, which
+// leaves the order of the new entries as a full pass would make it.
 // Returns the number of entries added, -1 on overflow.
-int product_pass(op_table& tb, int lattice_num, bool reverse) {
+int product_pass(op_table& tb, int lattice_num, int from) {
   const int kk = tb.count;
   int added = 0;
   for (int i = 0; i < kk; ++i)
-    for (int j = reverse ? 0 : i; j < (reverse ? i : kk); ++j) {
+    for (int j = std::max(i, from); j < kk; ++j) {
       op12_type p = product12(tb.e[i].op, tb.e[j].op);
       bool skip;
       lattice_rule(lattice_num, p.tr, skip);
@@ -349,8 +375,7 @@ bool close_operator_table(int lattice_num, std::span<const vec3i> lattice12, fve
                           int& count) {
   op_table tb;
   tb.lattice12 = lattice12;
-  tb.count = count;
-  for (int k = 0; k < count; ++k) tb.e[k] = keyed(table.a[k]);
+  for (int k = 0; k < count; ++k) tb.add(table.a[k], rot_key(table.a[k].rot), "");
   const int nseed = count;
 
   // Powers of each generator.
@@ -375,21 +400,22 @@ bool close_operator_table(int lattice_num, std::span<const vec3i> lattice12, fve
     }
   }
 
-  // Products, pass after pass, until a pass and its reverse add nothing.
+  // Products, pass after pass, until a pass adds nothing. The products i.j
+  // with i > j need no pass of their own: a finite set closed under the
+  // products i <= j holds the powers, hence the inverses, of its entries, and
+  // right multiplication by its last entry maps it onto itself; from the last
+  // entry down, each one then maps the set onto itself from either side.
   if (tb.count > 1) {
+    int from = 0;
     for (;;) {
-      int added = product_pass(tb, lattice_num, false);
-      if (added < 0) {
-        count = tb.count;
-        return false;
-      }
-      if (added > 0) continue;
-      added = product_pass(tb, lattice_num, true);
+      const int start = tb.count;
+      const int added = product_pass(tb, lattice_num, from);
       if (added < 0) {
         count = tb.count;
         return false;
       }
       if (added == 0) break;
+      from = start;
     }
   }
 
