@@ -128,7 +128,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   auto fail_empty = []() { set_err_symm(""); };
 
   // Work text: the first 16 characters, upper case, moved to the left.
-  const std::string h = adjustl(string_utilities::u_case(hall_symbol.substr(0, std::min<std::size_t>(16, hall_symbol.size()))));
+  const std::string h = adjustl(string_utilities::u_case(hall_symbol.substr(0, 16)));
   auto ch = [&](int i) { return i >= 1 && i <= static_cast<int>(h.size()) ? h[i - 1] : ' '; };
   int n = len_trim(h);
 
@@ -294,7 +294,8 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   // The inversion, of a leading "-" or of a "-1" matrix symbol, gives the
   // centre and is not listed in the reduced set.
   const std::span<const vec3i> lat12 = conventional_centring12(lattice_num);
-  const bool inversion_symbol = std::any_of(gens.begin(), gens.begin() + ngen, [](const matrix_symbol& g) { return g.inversion; });
+  const bool inversion_symbol =
+      std::any_of(gens.begin(), gens.begin() + ngen, [](const matrix_symbol& g) { return g.inversion; });
   if (leading_minus || inversion_symbol) {
     centre_code = 1;
     centre_pos = vec3f{0.0f, 0.0f, 0.0f};
