@@ -121,7 +121,91 @@ std::string wrt_lab(std::string_view lab1, std::string_view lab2);
 // either label has no "_".
 bool equiv_atm(std::string_view lab1, std::string_view lab2, std::string_view bond_label);
 
+
+// ---------------------------------------------------------------- atoms of the unit cell
+
+// The atoms of a whole cell: labels, positions, charges, moments and free
+// variables, with room for the neighbour lists and the list of distinct
+// distances that the distance search fills.
+struct cell_atom_set_type {
+  int nat = 0;                       // atoms of the cell
+  farray<std::string, 1> noms;       // char 10, (nat)
+  farray<float, 2> xyz;              // (3, nat)
+  farray<float, 1> charge;           // (nat)
+  farray<float, 1> moment;           // (nat)
+  farray<float, 2> var_free;         // (10, nat)
+  farray<int, 1> neighb;             // (nat) neighbours of each atom
+  farray<int, 2> neighb_atom;        // (nat, max_neighbours)
+  farray<float, 2> distance;         // (nat, max_neighbours)
+  farray<float, 3> trans;            // (3, nat, max_neighbours)
+  int n_ddist = 0;                   // entries in use in ddist and ddlab
+  farray<float, 1> ddist;            // (nat * max_neighbours)
+  farray<std::string, 1> ddlab;      // char 8, bond labels as wrt_lab makes them
+};
+
+// Sizes the record for nasu * mult atoms and clears it. The neighbour room is
+// the number of atoms or nint(0.74048 (dmax/1.1)^3), whichever is larger. An
+// array already allocated keeps its shape: release the record before sizing
+// it again for more atoms. n_ddist is not touched.
+void allocate_atoms_cell(int nasu, int mult, float dmax, cell_atom_set_type& Ac);
+// Releases every allocated array; nat is kept.
+void deallocate_atoms_cell(cell_atom_set_type& Ac);
+// Cell atoms into a list that already holds at least nat atoms (labels,
+// positions, free variables, charges and moments; Occ 1, Biso 0, Mult 1,
+// Z 0). A list without that room is left unchanged and err_atmd is raised.
+void atoms_cell_to_list(const cell_atom_set_type& Ac, atom_set_type& A);
+// A list into a record sized for at least natoms atoms (labels, positions,
+// free variables). A record without that room is left unchanged and err_atmd
+// is raised.
+void atom_list_to_cell(const atom_set_type& A, cell_atom_set_type& Ac);
+
+// Expands the atoms of the asymmetric unit (A) into all atoms of the cell
+// (C, built anew): every operator of the group when conven is true, else the
+// operators without the centring translations (with their inverted copies for
+// a centric group). Each active atom is followed by its further images,
+// labelled Lab_2, Lab_3, ...; images that differ by whole cell edges are one,
+// and its occupancy counts the operators that map the atom onto it.
+void atlist1_extencell_atlist2(const group_symmetry_type& SpG, const atom_set_type& A, atom_set_type& C,
+                               bool conven);
+
+// ---------------------------------------------------------------- equivalent positions
+
+// The distinct positions of every atom of A, in the conventional cell (Conv)
+// or in a primitive cell (positions related by a centring translation counted
+// once), stored in Ac labelled Lab_1, Lab_2, ... with the atom's charge and
+// moment; Mult of each atom becomes its number of positions. Iprin lists them
+// on unit Lun. Ac must have room for every position: when it runs out,
+// err_atmd is raised and nat counts the positions stored.
+void multi(int Lun, bool Iprin, bool Conv, const group_symmetry_type& SpG, atom_set_type& A,
+           cell_atom_set_type& Ac);
+
+// ---------------------------------------------------------------- map peaks
+
+// The atoms of Atm and, after them, the peaks no atom accounts for, into Atm2
+// (built anew). An atom within 0.25 Angstrom of a symmetry image of a peak
+// (nearest lattice image) carries the number of the last such peak in
+// ChemSymb ("**" above 99) and comes first; an unmatched peak j becomes an
+// atom "Pk_m" (m its place in Atm2) with ChemSymb "**", Occ its density
+// (row 4 of Pks) and Mult its site multiplicity. Pks(1..4, 1..Npeaks).
+void merge_atoms_peaks(const Cell_Type& Cell, const atom_set_type& Atm, int Npeaks, const farray<float, 2>& Pks,
+                       const group_symmetry_type& SpG, atom_set_type& Atm2);
+
+// ---------------------------------------------------------------- listings
+
+// The atom table of a listing at level 0 or 1 (none for other levels), then,
+// when an atom is anisotropic, its terms in the three conventions (those that
+// need a cell only with a cell) and, with a cell, the principal axes of its
+// displacement ellipsoid. Unit 6 when lun is absent.
+void write_atom_list(const atom_set_type& Ats, std::optional<int> level = std::nullopt,
+                     std::optional<int> lun = std::nullopt, const std::optional<Cell_Type>& Cell = std::nullopt);
+// The atom lines of a structure-input (".ocf") file.
+void write_atoms_ocf(const atom_set_type& Ats, std::optional<int> lun = std::nullopt, const std::optional<Cell_Type>& Cell = std::nullopt);
+// A small structure-input file: comment lines, Cell, Spgr and the atoms.
+void write_ocf(int lun, const Cell_Type& Cell, const group_symmetry_type& SpG, const atom_set_type& Ats);
+
 namespace detail {
+// Raises err_atmd with the message cut to 150 characters.
+void set_err_atmd(std::string_view mess);
 // A failed allocation stops the program with a report naming the array.
 [[noreturn]] void allocation_failed(std::string_view array_name);
 }  // namespace detail
