@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -39,7 +40,12 @@ struct fvec {
   constexpr auto begin() const { return a.begin(); }
   constexpr auto end() const { return a.end(); }
 
-  constexpr bool operator==(const fvec&) const = default;
+  // Equality where the element type has one (records of several fields may not).
+  friend constexpr bool operator==(const fvec& x, const fvec& y)
+    requires std::equality_comparable<T>
+  {
+    return x.a == y.a;
+  }
 
   constexpr fvec& operator+=(const fvec& o) {
     for (int i = 0; i < N; ++i) a[i] += o.a[i];
@@ -115,7 +121,11 @@ struct fmat {
     return v;
   }
 
-  constexpr bool operator==(const fmat&) const = default;
+  friend constexpr bool operator==(const fmat& x, const fmat& y)
+    requires std::equality_comparable<T>
+  {
+    return x.a == y.a;
+  }
 
   constexpr fmat& operator+=(const fmat& o) {
     for (int i = 0; i < R * C; ++i) a[i] += o.a[i];

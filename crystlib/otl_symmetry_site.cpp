@@ -1,0 +1,420 @@
+// Site symmetry of a point (stabilizer, orbit and sub-orbits), the positions of
+// a Wyckoff orbit from its coordinate text, and the constraints of a
+// site-symmetry rotation on the anisotropic displacement coefficients.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "crystlib/ftext.h"
+#include "crystlib/otl_math_gen.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_site.h"
+
+namespace crystlib::crystallographic_symmetry {
+
+namespace {
+
+void capacity_error(std::string_view what, std::size_t room) {
+  set_err_symm(std::string(" ") + std::string(what) + ": the list given holds only " + std::to_string(room) +
+               " entries");
+}
+
+// Fractional part in [0,1) of a coordinate constant. A value that falls within
+// 1.0E-5 below a whole number (2/3 + 1/3 in single precision) gives 0, so that
+// one position is never written once with 1 and once with 0.
+float frac_cell(float c) {
+  float r = c - std::floor(c);
+  if (r > 1.0f - 1.0E-5f || r < 0.0f) r = 0.0f;
+  return r;
+}
+
+bool whole_vector(const vec3f& v) {
+  for (int i = 1; i <= 3; ++i)
+    if (std::fabs(v(i) - std::round(v(i))) > 1.0E-5f) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stabilizer
+
+void get_stabilizer(const vec3f& x, const group_symmetry_type& Spg, int& order, std::span<int> ptr) {
+  init_err_symm();
+  std::fill(ptr.begin(), ptr.end(), 0);
+  order = 0;
+  if (ptr.empty()) {
+    capacity_error("Stabilizer of a point", 0);
+    return;
+  }
+  order = 1;
+  ptr[0] = 1;
+  // The reduced set and, for a centric group, its inversion copies; a group
+  // given by its complete list holds no more than Multip operators.
+  int n = Spg.Centred != 1 ? 2 * Spg.NumOps : Spg.NumOps;
+  n = std::min({n, Spg.Multip, Max_SymOps});
+  for (int j = 2; j <= n; ++j) {
+    const vec3f d = applyso(Spg.SymOp(j), x) - x;
+    if (!lattice_trans(d, Spg.SPG_lat)) continue;
+    if (order >= static_cast<int>(ptr.size())) {
+      capacity_error("Stabilizer of a point", ptr.size());
+      return;
+    }
+    ptr[static_cast<std::size_t>(order++)] = j;
+  }
+}
+
+// ---------------------------------------------------------------- sub-orbits
+
+void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<const int> ptr, int& mult,
+                   farray<float, 2>& orb, std::span<int> sub_orb, std::optional<int> prim) {
+  init_err_symm();
+  const std::string lat = prim ? std::string("P") : Spg.SPG_lat;
+  std::fill(sub_orb.begin(), sub_orb.end(), 0);
+  mult = 0;
+  const int room = orb.size(1) >= 3 ? orb.size(2) : 0;
+  if (room < 1) {
+    capacity_error("Orbit of a point", 0);
+    return;
+  }
+  auto pos = [&](int k) { return vec3f{orb(1, k), orb(2, k), orb(3, k)}; };
+  const int nops = std::min(Spg.Multip, Max_SymOps);
+  mult = 1;
+  for (int i = 1; i <= 3; ++i) orb(i, 1) = x(i);
+  for (int j = 2; j <= nops; ++j) {
+    const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(j), x));
+    bool seen = false;
+    for (int k = 1; k <= mult && !seen; ++k) seen = lattice_trans(pos(k) - y, lat);
+    if (seen) continue;
+    if (mult >= room) {
+      capacity_error("Orbit of a point", static_cast<std::size_t>(room));
+      return;
+    }
+    ++mult;
+    for (int i = 1; i <= 3; ++i) orb(i, mult) = y(i);
+  }
+  if (static_cast<int>(sub_orb.size()) < mult) {
+    capacity_error("Sub-orbit numbers of an orbit", sub_orb.size());
+    return;
+  }
+  const int nlist = std::min(static_cast<int>(ptr.size()), nops);
+  int nsub = 1;
+  for (int k = 1; k <= mult; ++k) {
+    if (sub_orb[static_cast<std::size_t>(k - 1)] != 0) continue;
+    for (int i = 0; i < nlist; ++i) {
+      const int op = ptr[static_cast<std::size_t>(i)];
+      if (op == 0) break;
+      if (op < 1 || op > nops) {
+        set_err_symm(" Operator number " + std::to_string(op) + " of the subgroup is not an operator of the group");
+        return;
+      }
+      const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(op), pos(k)));
+      for (int l = 1; l <= mult; ++l) {
+        if (sub_orb[static_cast<std::size_t>(l - 1)] == 0 && lattice_trans(pos(l) - y, lat)) {
+          sub_orb[static_cast<std::size_t>(l - 1)] = nsub;
+          break;
+        }
+      }
+    }
+    ++nsub;
+  }
+}
+
+// ---------------------------------------------------------------- Wyckoff orbit
+
+void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int& n_orbit,
+                   std::span<std::string> orbit) {
+  for (auto& s : orbit) s.clear();
+  n_orbit = 0;
+  if (len_trim(wyckoff) == 0) return;
+  if (orbit.empty()) {
+    capacity_error("Positions of a Wyckoff orbit", 0);
+    return;
+  }
+  // The coefficients of the free parameters form W, the constants T; a
+  // position text need not be an operator of non-zero determinant.
+  mat3i w{};
+  vec3f t{};
+  read_xsym(wyckoff, 1, w, &t);
+  init_err_symm();
+  const mat3f wr = fmat_cast<float>(w);
+
+  // Positions found, as the matrix and the constants of their coordinates;
+  // two positions are the same when their matrices agree and their constants
+  // differ by a lattice translation (a centring vector plus whole numbers).
+  std::array<mat3f, Max_SymOps> found_m;
+  std::array<vec3f, Max_SymOps> found_t;
+  int nfound = 0;
+  auto known = [&](const mat3f& m, const vec3f& tp) {
+    const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
+    for (int k = 0; k < nfound; ++k) {
+      bool same = true;
+      for (int e = 0; e < 9 && same; ++e) same = std::fabs(m.a[e] - found_m[k].a[e]) <= 1.0E-4f;
+      if (!same) continue;
+      for (int l = 1; l <= nlat; ++l)
+        if (whole_vector(tp + Spg.Latt_trans.col(l) - found_t[k])) return true;
+    }
+    return false;
+  };
+
+  n_orbit = 1;
+  orbit[0] = cut(adjustl(wyckoff), Len_Str_Orbit);
+  vec3f t0;
+  for (int i = 1; i <= 3; ++i) t0(i) = frac_cell(t(i));
+  found_m[0] = wr;
+  found_t[0] = t0;
+  nfound = 1;
+
+  const int nops = std::min(Spg.Multip / std::max(Spg.NumLat, 1), Max_SymOps);
+  for (int j = 2; j <= nops; ++j) {
+    const seitz_op_type& op = Spg.SymOp(j);
+    vec3f tp = applyso(op, t);
+    for (int i = 1; i <= 3; ++i) tp(i) = frac_cell(tp(i));
+    const mat3f m = matmul(fmat_cast<float>(op.Rot), wr);
+    if (known(m, tp)) continue;
+    if (n_orbit >= static_cast<int>(orbit.size())) {
+      capacity_error("Positions of a Wyckoff orbit", orbit.size());
+      return;
+    }
+    std::string text;
+    get_symsymbr(m, tp, text);
+    orbit[static_cast<std::size_t>(n_orbit++)] = cut(adjustl(text), Len_Str_Orbit);
+    found_m[static_cast<std::size_t>(nfound)] = m;
+    found_t[static_cast<std::size_t>(nfound++)] = tp;
+  }
+}
+
+// ---------------------------------------------------------------- displacement constraints
+
+namespace {
+
+using mat6i = std::array<std::array<int, 6>, 6>;
+
+// Component c (1..6) of beta as the index pair (i, j).
+constexpr std::array<std::array<int, 2>, 6> beta_index = {{{1, 1}, {2, 2}, {3, 3}, {1, 2}, {1, 3}, {2, 3}}};
+
+// A = T - I, where T maps beta onto R beta R^T.
+mat6i beta_relation_matrix(const mat3i& r) {
+  mat6i a{};
+  for (int row = 0; row < 6; ++row) {
+    const int i = beta_index[row][0], j = beta_index[row][1];
+    for (int col = 0; col < 6; ++col) {
+      const int k = beta_index[col][0], l = beta_index[col][1];
+      int v = r(i, k) * r(j, l);
+      if (k != l) v += r(i, l) * r(j, k);
+      a[row][col] = v - (row == col ? 1 : 0);
+    }
+  }
+  return a;
+}
+
+// The invariant coefficients as the solutions of A beta = 0, reduced with the
+// pivots taken from the last component backwards, so that the free components
+// are the first ones of each relation: every other component then written as
+// a multiple of one free component, or zero. Returns false (codes -1) for a
+// component that depends on more than one free component.
+struct null_space {
+  int rank = 0;
+  std::array<int, 6> pivot_row{};  // row of the pivot of component c, -1 when free
+  std::array<std::array<double, 6>, 6> m{};
+};
+
+null_space reduce(const mat6i& a) {
+  null_space ns;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) ns.m[r][c] = a[r][c];
+  ns.pivot_row.fill(-1);
+  std::array<bool, 6> used{};
+  for (int c = 5; c >= 0; --c) {
+    int p = -1;
+    for (int r = 0; r < 6; ++r)
+      if (!used[r] && std::fabs(ns.m[r][c]) > 1.0E-9 && (p < 0 || std::fabs(ns.m[r][c]) > std::fabs(ns.m[p][c]))) p = r;
+    if (p < 0) continue;
+    used[p] = true;
+    ns.pivot_row[c] = p;
+    ++ns.rank;
+    const double piv = ns.m[p][c];
+    for (int cc = 0; cc < 6; ++cc) ns.m[p][cc] /= piv;
+    for (int r = 0; r < 6; ++r) {
+      if (r == p || ns.m[r][c] == 0.0) continue;
+      const double f = ns.m[r][c];
+      for (int cc = 0; cc < 6; ++cc) ns.m[r][cc] -= f * ns.m[p][cc];
+    }
+  }
+  return ns;
+}
+
+bool relations_from_reduction(const null_space& ns, fvec<int, 6>& codd, fvec<float, 6>& mult) {
+  bool ok = true;
+  for (int c = 0; c < 6; ++c) {
+    if (ns.pivot_row[c] < 0) {
+      codd(c + 1) = c + 1;
+      mult(c + 1) = 1.0f;
+      continue;
+    }
+    const auto& row = ns.m[static_cast<std::size_t>(ns.pivot_row[c])];
+    int nfree = 0, f = -1;
+    for (int cc = 0; cc < 6; ++cc)
+      if (cc != c && std::fabs(row[cc]) > 1.0E-9) {
+        ++nfree;
+        f = cc;
+      }
+    if (nfree == 0) {
+      codd(c + 1) = c + 1;
+      mult(c + 1) = 0.0f;
+    } else if (nfree == 1) {
+      codd(c + 1) = f + 1;
+      mult(c + 1) = static_cast<float>(-row[f]);
+    } else {
+      codd(c + 1) = -1;
+      mult(c + 1) = 0.0f;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// True when the codes describe exactly the solutions of A beta = 0: every
+// chain of codes ends at a free or a zero component, the free components are
+// as many as the dimension of the solutions and each solution they span
+// satisfies A beta = 0.
+bool relations_exact(const mat6i& a, int nullity, const fvec<int, 6>& codd, const fvec<float, 6>& mult) {
+  std::array<int, 6> root{};     // free component a component resolves to, -1 for zero
+  std::array<double, 6> factor{};
+  int nfree = 0;
+  for (int i = 1; i <= 6; ++i) {
+    if (codd(i) == i && mult(i) == 1.0f) ++nfree;
+    int cur = i;
+    double f = 1.0;
+    int steps = 0;
+    for (;;) {
+      const int c = codd(cur);
+      if (c < 1 || c > 6 || ++steps > 7) return false;
+      if (c == cur) {
+        if (mult(cur) == 1.0f) {
+          root[i - 1] = cur;
+        } else if (mult(cur) == 0.0f) {
+          root[i - 1] = -1;
+        } else {
+          return false;
+        }
+        break;
+      }
+      f *= mult(cur);
+      cur = c;
+    }
+    factor[i - 1] = f;
+  }
+  if (nfree != nullity) return false;
+  for (int fr = 1; fr <= 6; ++fr) {
+    if (!(codd(fr) == fr && mult(fr) == 1.0f)) continue;
+    std::array<double, 6> v{};
+    for (int i = 0; i < 6; ++i) v[i] = root[i] == fr ? factor[i] : 0.0;
+    for (int r = 0; r < 6; ++r) {
+      double s = 0.0;
+      for (int c = 0; c < 6; ++c) s += a[r][c] * v[c];
+      if (std::fabs(s) > 1.0E-6) return false;
+    }
+  }
+  return true;
+}
+
+// The relations read row by row from A: zero rows and columns give free
+// components, rows with one term zero components, rows with two terms a
+// component proportional to another.
+void relations_by_rows(const mat6i& a, fvec<int, 6>& codd, fvec<float, 6>& mult) {
+  codd = fvec<int, 6>::filled(-1);
+  mult = fvec<float, 6>::filled(0.0f);
+  int settled = 0;
+  for (int i = 0; i < 6; ++i)
+    if (std::all_of(a[i].begin(), a[i].end(), [](int v) { return v == 0; })) {
+      codd(i + 1) = i + 1;
+      mult(i + 1) = 1.0f;
+      ++settled;
+    }
+  for (int j = 0; j < 6; ++j) {
+    bool zero = true;
+    for (int i = 0; i < 6 && zero; ++i) zero = a[i][j] == 0;
+    if (zero && codd(j + 1) < 0) {
+      codd(j + 1) = j + 1;
+      mult(j + 1) = 1.0f;
+      ++settled;
+    }
+  }
+  auto nonzero = [&](int i, int& c1, int& c2) {
+    int n = 0;
+    c1 = c2 = -1;
+    for (int j = 0; j < 6; ++j)
+      if (a[i][j] != 0) {
+        if (n == 0) c1 = j; else c2 = j;
+        ++n;
+      }
+    return n;
+  };
+  if (settled != 6) {
+    for (int i = 0; i < 6; ++i) {
+      int c1, c2;
+      if (nonzero(i, c1, c2) == 1 && codd(c1 + 1) < 0) {
+        codd(c1 + 1) = c1 + 1;
+        ++settled;
+      }
+    }
+  }
+  if (settled != 6) {
+    for (int i = 0; i < 6; ++i) {
+      int c1, c2;
+      if (nonzero(i, c1, c2) != 2) continue;
+      const float m21 = -static_cast<float>(a[i][c1]) / static_cast<float>(a[i][c2]);
+      if (codd(c1 + 1) < 0 && codd(c2 + 1) < 0) {
+        codd(c1 + 1) = c1 + 1;
+        mult(c1 + 1) = 1.0f;
+        codd(c2 + 1) = c1 + 1;
+        mult(c2 + 1) = m21;
+        settled += 2;
+      } else if (codd(c1 + 1) < 0) {
+        codd(c1 + 1) = c2 + 1;
+        mult(c1 + 1) = -static_cast<float>(a[i][c2]) / static_cast<float>(a[i][c1]);
+        ++settled;
+      } else {
+        codd(c2 + 1) = c1 + 1;
+        mult(c2 + 1) = m21;
+        ++settled;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void sym_b_relations_op(const mat3i& op, fvec<int, 6>& codd, fvec<float, 6>& mult) {
+  init_err_symm();
+  const mat6i a = beta_relation_matrix(op);
+  // The row-by-row reading gives the usual form of the relations; it misses
+  // relations that need two rows together (a four-fold or three-fold about z
+  // makes beta13 and beta23 zero through two rows of two terms each). Its
+  // result is kept only when it describes the invariant coefficients exactly,
+  // else the relations come from the reduced system.
+  relations_by_rows(a, codd, mult);
+  const null_space ns = reduce(a);
+  if (relations_exact(a, 6 - ns.rank, codd, mult)) {
+    // A component tied to one that is zero is zero itself.
+    for (int i = 1; i <= 6; ++i) {
+      int cur = i;
+      while (codd(cur) != cur) cur = codd(cur);
+      if (mult(cur) == 0.0f) {
+        codd(i) = i;
+        mult(i) = 0.0f;
+      }
+    }
+    return;
+  }
+  if (!relations_from_reduction(ns, codd, mult)) set_err_symm("Symmetry relations in B Factors are wrong!");
+}
+
+void sym_b_relations_st(std::string_view op, fvec<int, 6>& codd, fvec<float, 6>& mult) {
+  mat3i r{};
+  read_xsym(op, 1, r);
+  sym_b_relations_op(r, codd, mult);
+}
+
+}  // namespace crystlib::crystallographic_symmetry
