@@ -297,4 +297,7 @@ float get_occ_site(const vec3f& x, const group_symmetry_type& g);
 }  // namespace crystlib::crystallographic_symmetry
 
 #include "crystlib/otl_symmetry_analysis.h"
+#include "crystlib/otl_symmetry_hms.h"
+#include "crystlib/otl_symmetry_gener.h"
+#include "crystlib/otl_symmetry_site.h"
 #include "crystlib/otl_symmetry_build.h"

@@ -1,0 +1,261 @@
+// set_spacegroup: the ways of naming a group, the completion of the record,
+// and every tabulated setting against the groups cctbx builds from their Hall
+// symbols (tests/data/spacegroup_reference.txt).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fnum.h"
+#include "crystlib/otl_sym_table.h"
+#include "crystlib/otl_symmetry.h"
+
+using namespace crystlib;
+using namespace crystlib::crystallographic_symmetry;
+
+namespace {
+
+using coset = std::array<int, 12>;
+
+// The operators of a group as cosets of its lattice translations: rotation
+// and translation in 24ths, the smallest representative over the lattice.
+std::set<coset> cosets_of(const group_symmetry_type& g) {
+  std::vector<std::array<int, 3>> lat;
+  for (int j = 1; j <= std::max(g.NumLat, 1); ++j)
+    lat.push_back({modulo(nint(g.Latt_trans(1, j) * 24.0f), 24), modulo(nint(g.Latt_trans(2, j) * 24.0f), 24),
+                   modulo(nint(g.Latt_trans(3, j) * 24.0f), 24)});
+  std::set<coset> out;
+  for (int k = 1; k <= g.Multip; ++k) {
+    const seitz_op_type& op = g.SymOp(k);
+    coset c{};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) c[(i - 1) * 3 + (j - 1)] = op.Rot(i, j);
+    std::array<int, 3> best{99, 99, 99};
+    for (const auto& l : lat) {
+      std::array<int, 3> t;
+      for (int i = 0; i < 3; ++i) t[i] = modulo(nint(op.Tr(i + 1) * 24.0f) + l[i], 24);
+      best = std::min(best, t);
+    }
+    for (int i = 0; i < 3; ++i) c[9 + i] = best[i];
+    out.insert(c);
+  }
+  return out;
+}
+
+struct reference_row {
+  int row = 0, number = 0, order = 0;
+  std::string hm, hall;
+  std::set<coset> cosets;
+  std::vector<int> special;
+};
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(s);
+  while (std::getline(in, item, sep)) out.push_back(item);
+  if (!s.empty() && s.back() == sep) out.emplace_back();
+  return out;
+}
+
+const std::vector<reference_row>& reference() {
+  static const std::vector<reference_row> rows = [] {
+    std::vector<reference_row> r;
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/spacegroup_reference.txt");
+    for (std::string line; std::getline(f, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const auto fields = split(line, ';');
+      reference_row x;
+      x.row = std::stoi(fields[0]);
+      x.number = std::stoi(fields[1]);
+      x.hm = fields[2];
+      x.hall = fields[3];
+      x.order = std::stoi(fields[4]);
+      for (const auto& op : split(fields[5], '|')) {
+        std::istringstream in(op);
+        coset c{};
+        for (int& v : c) in >> v;
+        x.cosets.insert(c);
+      }
+      std::istringstream in(fields[6]);
+      for (int m; in >> m;) x.special.push_back(m);
+      r.push_back(std::move(x));
+    }
+    return r;
+  }();
+  return rows;
+}
+
+group_symmetry_type build(std::string_view symbol, std::optional<std::string_view> mode = std::nullopt,
+                          std::optional<std::string_view> use_hall = std::nullopt) {
+  group_symmetry_type g;
+  set_spacegroup(symbol, g, std::nullopt, std::nullopt, mode, use_hall);
+  return g;
+}
+
+}  // namespace
+
+TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
+  const auto& rows = reference();
+  ASSERT_EQ(rows.size(), 612u);
+  for (const auto& r : rows) {
+    SCOPED_TRACE("row " + std::to_string(r.row) + " " + r.hm + " = " + r.hall);
+    for (int by_hall = 0; by_hall <= 1; ++by_hall) {
+      group_symmetry_type g = by_hall ? build(r.hall, "HAL") : build(r.hm);
+      ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+      EXPECT_EQ(g.NumSpg, r.number);
+      EXPECT_EQ(g.Multip, r.order);
+      EXPECT_EQ(g.Multip, static_cast<int>(g.NumOps * std::max(g.NumLat, 1) * (g.Centred == 1 ? 1 : 2)));
+      EXPECT_EQ(cosets_of(g), r.cosets);
+      EXPECT_NE(g.Laue, "?");
+      EXPECT_NE(g.PG, "?");
+      EXPECT_NE(g.CrystalSys, "unknown");
+      // The special positions of the setting, in letter order.
+      ASSERT_LE(g.Wyckoff.num_orbit, static_cast<int>(r.special.size()));
+      for (int k = 1; k <= g.Wyckoff.num_orbit; ++k) EXPECT_EQ(g.Wyckoff.orbit(k).multp, r.special[k - 1]) << k;
+    }
+  }
+}
+
+TEST(SetSpacegroup, NumbersSymbolsAndModes) {
+  group_symmetry_type g = build("14");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumSpg, 14);
+  EXPECT_EQ(g.SPG_Symb, "P 1 21/C 1");
+  EXPECT_EQ(g.Hall, "-P 2ybc");
+  EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
+  EXPECT_EQ(g.Multip, 4);
+  EXPECT_EQ(g.Centred, 2);
+
+  for (const char* bad : {"231", "0"}) {
+    build(bad);
+    EXPECT_TRUE(Err_Symm) << bad;
+    EXPECT_EQ(Err_Mess_Symm, " Number of Space Group out of limits") << bad;
+  }
+
+  g = build("14", "ITC");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.SG_setting, "Generated from explicit IT generators");
+  EXPECT_EQ(g.Multip, 4);
+
+  g = build("p 21/c");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.SPG_Symb, "P 21/C");
+  EXPECT_EQ(g.SG_setting, "IT (Generated from Hermann-Mauguin symbol)");
+  EXPECT_EQ(g.Num_gen, 1);
+
+  g = build("P 21/c", std::nullopt, "yes");
+  EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
+  EXPECT_EQ(g.Hall, "-P 2ybc");
+
+  g = build("P 4/n b m");
+  EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
+  g = build("P 4/n b m", "HMS");
+  EXPECT_EQ(g.SG_setting, "IT (Generated from Hermann-Mauguin symbol)");
+
+  g = build("R -3 M:R", "HMS");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
+  EXPECT_EQ(g.NumSpg, 166);
+
+  g = build("-P 2ybc");
+  EXPECT_EQ(g.NumSpg, 14);
+  for (const char* m : {"hal", " HALL"}) {
+    g = build("-P 2ybc", m);
+    EXPECT_FALSE(Err_Symm) << m;
+    EXPECT_EQ(g.Multip, 4) << m;
+  }
+
+  // F -4 d 2 gives other operators from its symbol: it is built from its Hall symbol.
+  g = build("F -4 d 2");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumSpg, 122);
+  EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
+
+  // A symbol not in the table, built by the Hermann-Mauguin rules.
+  g = build("P 2/m 2/m 2/n", "HMS");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumSpg, 0);
+  EXPECT_EQ(g.SPG_Symb, "P 2/m 2/m 2/n");
+  EXPECT_EQ(g.Num_gen, 0);
+  EXPECT_NE(g.Laue, "?");
+
+  build("P 21/c", "XYZ");
+  EXPECT_EQ(Err_Mess_Symm, " Problems in SpaceGroup");
+}
+
+TEST(SetSpacegroup, OperatorTextsAndFullLists) {
+  const std::vector<std::string> p21c = {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"};
+  group_symmetry_type g;
+  set_spacegroup("", g, p21c, 4, "FIX");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumOps, 4);
+  EXPECT_EQ(g.Multip, 4);
+  EXPECT_EQ(g.Num_gen, 3);
+  EXPECT_EQ(g.SPG_Symb, "unknown");
+  EXPECT_EQ(g.NumSpg, 0);
+  EXPECT_EQ(g.Wyckoff.num_orbit, 0);
+
+  const std::vector<std::string> gens = {"-x,y+1/2,-z+1/2", "-x,-y,-z"};
+  set_spacegroup("", g, gens, 2, "GEN");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.Multip, 4);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.SG_setting, "Non-Conventional (user-given operators)");
+
+  set_spacegroup("", g, std::nullopt, std::nullopt, "FIX");
+  EXPECT_EQ(Err_Mess_Symm, " Generators should be provided if FIX option is Used");
+  set_spacegroup("", g, std::nullopt, std::nullopt, "GEN");
+  EXPECT_EQ(Err_Mess_Symm, " Generators should be provided in GEN calling Set_SpaceGroup");
+
+  // A malformed operator text stops the build with a message naming it.
+  const std::vector<std::string> bad = {"x,y,z", "x,y,q"};
+  set_spacegroup("", g, bad, 2, "GEN");
+  EXPECT_TRUE(Err_Symm);
+  EXPECT_NE(Err_Mess_Symm.find("x,y,q"), std::string::npos) << Err_Mess_Symm;
+
+  // More texts than the builder takes, or than the caller gave, are refused.
+  std::vector<std::string> many(193, "x,y,z");
+  set_spacegroup("", g, many, 193, "GEN");
+  EXPECT_TRUE(Err_Symm);
+  set_spacegroup("", g, p21c, 5, "GEN");
+  EXPECT_TRUE(Err_Symm);
+
+  // The 192 operators of F m -3 m as a full list from a structure file.
+  group_symmetry_type fm3m = build("F m -3 m");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  ASSERT_EQ(fm3m.Multip, 192);
+  std::vector<std::string> texts(fm3m.SymopSymb.begin(), fm3m.SymopSymb.begin() + 192);
+  set_spacegroup("", g, texts, 192, "GEN");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.Multip, 192);
+  EXPECT_EQ(cosets_of(g), cosets_of(fm3m));
+}
+
+TEST(SetSpacegroup, CompletionOfACentredCentricGroup) {
+  group_symmetry_type g = build("F m -3 m");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.Multip, 8 * g.NumOps);
+  EXPECT_EQ(g.SymOp(g.NumOps + 1).Rot, -g.SymOp(1).Rot);
+  EXPECT_EQ(g.NumLat, 4);
+  EXPECT_EQ(g.SPG_lat, "F");
+
+  // Inversion centre off the origin: the centre text names the inversion.
+  g = build("P N N N:1");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.Centred, 0);
+  EXPECT_NE(g.Centre.find("Gen(-1):"), std::string::npos) << g.Centre;
+  EXPECT_GT(g.Wyckoff.num_orbit, 0);
+  // Every operator text reads back to its operator.
+  for (int k = 1; k <= g.Multip; ++k) {
+    mat3i r;
+    vec3f t;
+    read_xsym(g.SymopSymb(k), 1, r, &t);
+    EXPECT_EQ(r, g.SymOp(k).Rot) << g.SymopSymb(k);
+  }
+}
