@@ -194,14 +194,22 @@ void get_job_info(const farray<std::string, 1>& file_dat, int i_ini, int i_end, 
     }
   }
 
-  // Names and command lines: the text from the 8th character on, case kept.
-  auto text_after_key = [&](int i, int len) { return cut(substr1(left(substr1(file_dat(i), 1, 120)), 8, 120), len); };
+  // Names and command lines: the line from its 8th character on, case kept.
+  // A phase name starts after the whole PHASE_n word, so that the second
+  // digit of PHASE_10 to PHASE_20 is not taken into the name.
+  auto text_from = [&](int i, int from, int len) {
+    return cut(substr1(left(substr1(file_dat(i), 1, 120)), from, 120), static_cast<std::size_t>(len));
+  };
   if (phase_lines.empty()) {
     job_info.Phas_nam(1) = cut(job_info.Title, Len_Phas_Nam);
   } else {
-    for (int i = 1; i <= job_info.Num_Phases; ++i) job_info.Phas_nam(i) = text_after_key(phase_lines[i - 1], Len_Phas_Nam);
+    for (int i = 1; i <= job_info.Num_Phases; ++i) {
+      const std::string l = left(substr1(file_dat(phase_lines[i - 1]), 1, 120));
+      const int word_end = std::max(8, static_cast<int>(std::min(l.find(' '), l.size())) + 1);
+      job_info.Phas_nam(i) = text_from(phase_lines[i - 1], word_end, Len_Phas_Nam);
+    }
   }
-  for (int i = 1; i <= job_info.Num_Cmd; ++i) job_info.cmd(i) = text_after_key(cmd_lines[i - 1], Len_Job_Cmd);
+  for (int i = 1; i <= job_info.Num_Cmd; ++i) job_info.cmd(i) = text_from(cmd_lines[i - 1], 8, Len_Job_Cmd);
 }
 
 // ---------------------------------------------------------------- atoms
@@ -299,6 +307,28 @@ void read_file_atomlist(const farray<std::string, 1>& file_dat, int n_ini, int n
     at_list.atom(++na) = atomo;
   }
   at_list.natoms = na;
+}
+
+void read_file_pointlist(const farray<std::string, 1>& file_dat, int n_ini, int n_end,
+                         geom_calculations::labelled_points_type& pl) {
+  const int last = std::min(n_end, file_dat.size());
+  const int room = std::min({pl.nam.size(), pl.p.size(), pl.x.size(2)});
+  int np = 0;
+  atom_type atomo;
+  for (int i = std::max(n_ini, 1); i <= last; ++i) {
+    if (head_upper(file_dat(i), 4) != "ATOM") continue;
+    read_atom(left(file_dat(i)), atomo);
+    if (err_form) continue;
+    if (np >= room) {
+      set_err_form(" Too many points for the point list: room for " + std::to_string(room) + " points");
+      break;
+    }
+    ++np;
+    pl.nam(np) = cut(atomo.Lab, geom_calculations::Len_Point_Label);
+    for (int k = 1; k <= 3; ++k) pl.x(k, np) = atomo.X(k);
+    pl.p(np) = 0;
+  }
+  pl.npts = np;
 }
 
 // ---------------------------------------------------------------- cell, group, transformation, wavelength
@@ -464,7 +494,7 @@ void readn_set_xtal_ocf(const farray<std::string, 1>& file_dat, int nlines, Cell
 
   cs::set_spacegroup(spgr, SpG);
   if (cs::Err_Symm || SpG.Multip <= 0) {
-    set_err_form(" Space group not built from \"" + spgr + "\": " + trim(cs::Err_Mess_Symm));
+    set_err_form(" Space group not built from \"" + spgr + "\":" + cs::Err_Mess_Symm);
     return;
   }
 

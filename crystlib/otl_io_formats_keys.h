@@ -16,6 +16,7 @@
 #include "crystlib/fsmall.h"
 #include "crystlib/otl_atom_mod.h"
 #include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_symmetry.h"
 
 namespace crystlib::io_formats {
@@ -102,6 +103,13 @@ void read_uvals(std::string_view line, atom_type& atomo, std::string_view ulabel
 // array holds is an error (" Too many atoms ...") and the atoms that fit are
 // kept.
 void read_file_atomlist(const farray<std::string, 1>& file_dat, int n_ini, int n_end, atom_set_type& at_list);
+
+// The ATOM lines of n_ini..n_end as named points: label, coordinates, value
+// 0 (anisotropic lines are not looked at). The arrays are sized by the
+// caller (allocate_point_list); points beyond their room are an error and
+// the points that fit are kept.
+void read_file_pointlist(const farray<std::string, 1>& file_dat, int n_ini, int n_end,
+                         geom_calculations::labelled_points_type& pl);
 
 // Cell with deviations from the first CELL line: exactly six numbers, else
 // " Bad Cell Parameters...". Built in the Cartesian frame "A".
