@@ -18,10 +18,6 @@
 
 namespace crystlib::crystallographic_symmetry {
 
-// TEMPORARY until the Laue-class routines land.
-void get_laue_str(int ilaue, std::string& str_laue);
-void get_pointgroup_str(int ipg, std::string& str_pg);
-
 namespace {
 
 using tw_vec = std::array<int, 3>;  // a translation in twelfths

@@ -265,8 +265,10 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
     if (std::fabs(t(i)) <= 0.0002f && !first) {
       if (i < 3) out += ", ";
     } else {
+      // Translations take two-digit fractions: the positions of a Wyckoff
+      // orbit may have constants in twelfths (6b of P 61 2 2).
       std::string f;
-      get_fraction_1dig(t(i), f);
+      get_fraction_2dig(t(i), f);
       f = trim(f);
       if (sum <= 0.0006f && !f.empty() && f[0] == '+') f.erase(0, 1);
       out += f;

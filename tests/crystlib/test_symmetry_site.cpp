@@ -18,6 +18,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_sym_table.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_gener.h"
 #include "crystlib/otl_symmetry_site.h"
 
 namespace cs = crystlib::crystallographic_symmetry;
@@ -332,7 +333,7 @@ TEST(SymmetrySite, EveryWyckoffPositionOfEveryTabulatedSetting) {
     }
   }
   EXPECT_EQ(npos, 3467);  // every position of the reference was read
-  EXPECT_EQ(unwritable, 8);
+  EXPECT_EQ(unwritable, 0);  // every position is written, twelfths included
 }
 
 // ------------------------------------------------------------------ displacement constraints of one rotation
@@ -760,4 +761,73 @@ TEST(HallSymbol, EveryRowOfTheSettingsTable) {
     EXPECT_NE(p->second.first, "DIFFERENT") << got;
   }
   std::cout << as_tabulated << " of " << info.size() << " rows give their tabulated Hall symbol\n";
+}
+
+namespace {
+
+// The complete group built by the Hall builder from a Hall symbol, as a
+// record completed as set_spacegroup completes it.
+bool group_from_hall(const std::string& hall, cs::group_symmetry_type& g) {
+  int sys = 0, centre_code = 0, lattice_num = 0, num_ops = 0, gen_count = 0;
+  farray<int, 3> rot(3, 3, 24);
+  farray<float, 2> tr(3, 24);
+  std::string latsy;
+  vec3f centre;
+  cs::get_so_from_hall(sys, centre_code, lattice_num, num_ops, rot, tr, latsy, centre, gen_count, hall);
+  if (cs::Err_Symm) return false;
+  setting_ref s;
+  s.lat = cs::Lat_type;
+  s.centred = centre_code;
+  s.centre = centre;
+  for (int k = 1; k <= num_ops; ++k) {
+    cs::seitz_op_type op;
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) op.Rot(i, j) = rot(i, j, k);
+      op.Tr(i) = tr(i, k);
+    }
+    s.ops.push_back(op);
+  }
+  for (int l = 2; l <= cs::Nlat; ++l) s.ltr.push_back(cs::Ltr.col(l));
+  g = make_group(s);
+  return true;
+}
+
+// Both records hold the same operators, translations taken modulo whole
+// lattice vectors.
+bool same_group(const cs::group_symmetry_type& a, const cs::group_symmetry_type& b) {
+  if (a.Multip != b.Multip) return false;
+  for (int i = 1; i <= a.Multip; ++i) {
+    bool found = false;
+    for (int j = 1; j <= b.Multip && !found; ++j) found = cs::equiv_symop(a.SymOp(i), b.SymOp(j), "P");
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(HallSymbol, ParsedBackThroughTheHallBuilder) {
+  // Each row built from its Hall symbol (operators in the builder's order),
+  // its Hall symbol derived from the reduced set and built again: the same
+  // group. The settings given with an origin shift of twelfths (P 31 2c
+  // (0 0 1) and the like) carry translations no letter writes.
+  crystlib::symmetry_tables::set_spgr_info();
+  const auto& info = crystlib::symmetry_tables::Spgr_Info;
+  int untranslatable = 0;
+  for (int r = 1; r <= info.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r) + " " + info(r).Hall);
+    cs::group_symmetry_type g;
+    ASSERT_TRUE(group_from_hall(info(r).Hall, g)) << cs::Err_Mess_Symm;
+    cs::init_err_symm();
+    cs::get_hallsymb_from_gener(g);
+    if (cs::Err_Symm) {
+      EXPECT_NE(info(r).Hall.find('('), std::string::npos) << cs::Err_Mess_Symm;
+      ++untranslatable;
+      continue;
+    }
+    cs::group_symmetry_type back;
+    ASSERT_TRUE(group_from_hall(g.Hall, back)) << g.Hall << ": " << cs::Err_Mess_Symm;
+    EXPECT_TRUE(same_group(g, back)) << g.Hall;
+  }
+  EXPECT_LE(untranslatable, 6);
 }

@@ -1,0 +1,47 @@
+// Module io_formats: crystal structures read from structure-input (keyword),
+// CIF and SHELX files held in memory as text lines, and CIF and SHELX
+// templates written. The module state and the in-memory file live here; the
+// readers and writers are declared in the headers included below.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "crystlib/farray.h"
+#include "crystlib/ftext.h"
+
+namespace crystlib::io_formats {
+
+inline constexpr int Len_Err_Mess_Form = 150;
+// Column up to which every reader may look; shorter lines read as if padded
+// with blanks to it (char_at, substr1 give blanks past the stored text).
+inline constexpr int File_Line_Columns = 132;
+
+// A structure file in memory: its lines in file order, line(1..nlines). Lines
+// are kept whole (no column of a long CIF loop is lost) and without the line
+// end; readers see blanks past the end of a line.
+struct file_lines_type {
+  int nlines = 0;
+  farray<std::string, 1> line;
+};
+
+// Error state of the module: set by a failing reader with its message (at
+// most 150 characters, kept without trailing blanks); never printed here.
+inline bool err_form = false;
+inline std::string err_mess_form;
+
+inline void init_err_form() {
+  err_form = false;
+  err_mess_form.clear();
+}
+inline void set_err_form(std::string_view mess) {
+  err_form = true;
+  err_mess_form = cut(mess, Len_Err_Mess_Form);
+}
+
+}  // namespace crystlib::io_formats
+
+#include "crystlib/otl_io_formats_keys.h"
+#include "crystlib/otl_io_formats_cif.h"
+#include "crystlib/otl_io_formats_shelx.h"
+#include "crystlib/otl_io_formats_files.h"
