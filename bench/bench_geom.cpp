@@ -78,22 +78,16 @@ void BM_sigma_p1(benchmark::State& st) {
 }
 BENCHMARK(BM_sigma_p1)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
-void BM_sigma_fm3m(benchmark::State& st) {
+// Arguments: dmax, and 1 for the analysis with deviations, 0 for the plain one.
+void BM_fm3m(benchmark::State& st) {
   const structure s = cubic_fm3m();
+  const float dmax = static_cast<float>(st.range(0));
   for (auto _ : st) {
-    calc_dist_angle_sigma(static_cast<float>(st.range(0)), 0.0f, s.cell, s.group, s.atoms);
+    if (st.range(1) != 0) calc_dist_angle_sigma(dmax, 0.0f, s.cell, s.group, s.atoms);
+    else calc_dist_angle(dmax, 0.0f, s.cell, s.group, s.atoms);
     benchmark::DoNotOptimize(coord_info.Coord_Num(1));
   }
 }
-BENCHMARK(BM_sigma_fm3m)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
-
-void BM_plain_fm3m(benchmark::State& st) {
-  const structure s = cubic_fm3m();
-  for (auto _ : st) {
-    calc_dist_angle(static_cast<float>(st.range(0)), 0.0f, s.cell, s.group, s.atoms);
-    benchmark::DoNotOptimize(coord_info.Coord_Num(1));
-  }
-}
-BENCHMARK(BM_plain_fm3m)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fm3m)->Args({3, 1})->Args({6, 1})->Args({3, 0})->Args({6, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
