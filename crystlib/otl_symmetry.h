@@ -301,3 +301,4 @@ float get_occ_site(const vec3f& x, const group_symmetry_type& g);
 #include "crystlib/otl_symmetry_gener.h"
 #include "crystlib/otl_symmetry_site.h"
 #include "crystlib/otl_symmetry_build.h"
+#include "crystlib/otl_symmetry_list.h"

@@ -66,7 +66,14 @@ int first_row(Field field, const std::string& key) {
 
 int row_by_hm(const std::string& norm) {
   const std::string key = cut(norm, 12);
-  return first_row([](const symmetry_tables::setting_row_type& r) -> const std::string& { return r.HM; }, key);
+  const auto hm = [](const symmetry_tables::setting_row_type& r) -> const std::string& { return r.HM; };
+  int row = first_row(hm, key);
+  // The table writes origin choice 2 and hexagonal axes without a suffix:
+  // "I 41/A:2" and "R -3 M:H" are the rows "I 41/A" and "R -3 M".
+  const std::string t = rtrim(norm);
+  if (row == 0 && t.size() > 2 && (t.ends_with(":2") || t.ends_with(":H")))
+    row = first_row(hm, cut(t.substr(0, t.size() - 2), 12));
+  return row;
 }
 int row_by_hall(const std::string& norm) {
   const std::string key = cut(norm, 16);

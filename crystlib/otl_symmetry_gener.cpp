@@ -8,7 +8,6 @@
 #include <array>
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "crystlib/fnum.h"
@@ -28,7 +27,7 @@ constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 // A, B, C, I and the two rhombohedral (obverse) vectors.
 constexpr std::array<vec3i, 6> Ref_Centring = {vec3i{0, 6, 6}, vec3i{6, 0, 6}, vec3i{6, 6, 0},
                                                vec3i{6, 6, 6}, vec3i{8, 4, 4}, vec3i{4, 8, 8}};
-constexpr std::array<char, 6> Ref_Letter = {'A', 'B', 'C', 'I', 'R', 'R'};
+constexpr std::array<int, 6> Ref_Lattice = {2, 3, 4, 5, 6, 6};
 
 constexpr std::array<vec3i, 1> Centring_A = {vec3i{0, 6, 6}};
 constexpr std::array<vec3i, 1> Centring_B = {vec3i{6, 0, 6}};
@@ -51,22 +50,21 @@ struct keyed_op {
   std::uint64_t key = 0;
 };
 
-inline keyed_op keyed(const op12_type& op) { return {op, rot_key(op.rot)}; }
-
 // 4x4 augmented product a.b with the translation reduced into 0..11.
 inline op12_type product12(const op12_type& a, const op12_type& b) {
+  const int* x = a.rot.a.data();  // column-major: x[3*(j-1)+(i-1)] = A(i,j)
+  const int* y = b.rot.a.data();
   op12_type p;
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) {
-      int s = 0;
-      for (int k = 0; k < 3; ++k) s += a.rot.a[k * 3 + i] * b.rot.a[j * 3 + k];
-      p.rot.a[j * 3 + i] = s;
-    }
-  for (int i = 0; i < 3; ++i) {
-    int s = a.tr.a[i];
-    for (int k = 0; k < 3; ++k) s += a.rot.a[k * 3 + i] * b.tr.a[k];
-    p.tr.a[i] = reduce12(s);
+  int* z = p.rot.a.data();
+  for (int j = 0; j < 9; j += 3) {
+    z[j] = x[0] * y[j] + x[3] * y[j + 1] + x[6] * y[j + 2];
+    z[j + 1] = x[1] * y[j] + x[4] * y[j + 1] + x[7] * y[j + 2];
+    z[j + 2] = x[2] * y[j] + x[5] * y[j + 1] + x[8] * y[j + 2];
   }
+  const int* t = b.tr.a.data();
+  p.tr.a[0] = reduce12(x[0] * t[0] + x[3] * t[1] + x[6] * t[2] + a.tr.a[0]);
+  p.tr.a[1] = reduce12(x[1] * t[0] + x[4] * t[1] + x[7] * t[2] + a.tr.a[1]);
+  p.tr.a[2] = reduce12(x[2] * t[0] + x[5] * t[1] + x[8] * t[2] + a.tr.a[2]);
   return p;
 }
 
@@ -137,17 +135,32 @@ bool lattice_rule(int lattice_num, vec3i& t, bool& skip) {
   }
 }
 
-// Working table of the closure.
+// Working table of the closure. Entries are found by the key of their
+// rotation through a small open-addressing index; entries sharing a rotation
+// (translations that differ by more than a lattice translation) are chained.
 struct op_table {
+  static constexpr int Slots = 64;  // power of two, above twice the entries
   std::array<keyed_op, Max_Reduced_Ops> e;
+  std::array<int, Max_Reduced_Ops> next_same{};  // next entry with the same rotation, -1 at the end
+  std::array<int, Slots> slot;                    // first entry of a rotation, -1 when free
   int count = 0;
   std::span<const vec3i> lattice12;
 
+  op_table() { slot.fill(-1); }
+
+  static int home(std::uint64_t key) {
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // top six bits
+  }
+  // Slot holding the rotation of key, or the free slot where it would go.
+  int probe(const mat3i& rot, std::uint64_t key) const {
+    int h = home(key);
+    while (slot[h] >= 0 && (e[slot[h]].key != key || e[slot[h]].op.rot != rot)) h = (h + 1) & (Slots - 1);
+    return h;
+  }
   // Index (0-based) of the entry with the rotation of p whose translation
   // differs from p's by a lattice translation, -1 when there is none.
   int find(const op12_type& p, std::uint64_t key) const {
-    for (int k = 0; k < count; ++k) {
-      if (e[k].key != key || e[k].op.rot != p.rot) continue;
+    for (int k = slot[probe(p.rot, key)]; k >= 0; k = next_same[k]) {
       vec3i d;
       for (int i = 0; i < 3; ++i) d.a[i] = reduce12(p.tr.a[i] - e[k].op.tr.a[i]);
       if (is_lattice12(d, lattice12)) return k;
@@ -159,7 +172,17 @@ struct op_table {
       set_err_symm(mess);
       return false;
     }
-    e[count++] = {p, key};
+    e[count] = {p, key};
+    next_same[count] = -1;
+    const int h = probe(p.rot, key);
+    if (slot[h] < 0) {
+      slot[h] = count;
+    } else {
+      int k = slot[h];
+      while (next_same[k] >= 0) k = next_same[k];
+      next_same[k] = count;
+    }
+    ++count;
     return true;
   }
 };
@@ -190,13 +213,15 @@ int power_count(const op12_type& m) {
 }
 
 // Products of the entries i <= j of the table as it stood at the start of the
-// pass (reverse: the products j.i, j > i, that a pass does not form).
+// pass. Pairs of entries older than `from` were formed by an earlier pass and
+// are duplicates now, since the table only grows: they are passed over, which
+// leaves the order of the new entries as a full pass would make it.
 // Returns the number of entries added, -1 on overflow.
-int product_pass(op_table& tb, int lattice_num, bool reverse) {
+int product_pass(op_table& tb, int lattice_num, int from) {
   const int kk = tb.count;
   int added = 0;
   for (int i = 0; i < kk; ++i)
-    for (int j = reverse ? 0 : i; j < (reverse ? i : kk); ++j) {
+    for (int j = std::max(i, from); j < kk; ++j) {
       op12_type p = product12(tb.e[i].op, tb.e[j].op);
       bool skip;
       lattice_rule(lattice_num, p.tr, skip);
@@ -265,11 +290,81 @@ void write_tr(farray<float, 2>& tr_list, int k, const vec3f& t) {
   for (int i = 1; i <= 3; ++i) tr_list(i, k) = t(i);
 }
 
-void crystal_system_r_op(const std::vector<mat3i>& rots, int& sys_num, std::string& family) {
-  const int n = static_cast<int>(rots.size());
-  farray<int, 3> r(3, 3, std::max(n, 1));
-  for (int k = 1; k <= n; ++k) write_rot(r, k, rots[k - 1]);
-  get_crystal_system_r_op(n, r, sys_num, family);
+
+void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos) {
+  if (is_lattice12(reduced_twelfths(t), lattice12)) {
+    centre_code = 2;
+    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
+  } else if (centre_code != 2) {
+    centre_code = 0;
+    centre_pos = t * 0.5f;
+  }
+}
+
+void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int& sys_num,
+                               std::string& lattice_symbol) {
+  // one rotation of each pair R, -R
+  std::vector<mat3i> distinct;
+  distinct.reserve(Max_Reduced_Ops);
+  for (const mat3i& r : rots) {
+    const mat3i mr = -r;
+    if (std::none_of(distinct.begin(), distinct.end(), [&](const mat3i& d) { return d == r || d == mr; }))
+      distinct.push_back(r);
+  }
+  std::string family;
+  get_crystal_system_r_op(static_cast<int>(distinct.size()), std::span<const mat3i>(distinct), sys_num, family);
+  lattice_symbol = std::string(1, family.empty() ? ' ' : family[0]) + letter;
+}
+
+bool seed_operator(fvec<op12_type, Max_Reduced_Ops>& table, int& count, const op12_type& op,
+                   std::span<const vec3i> lattice12) {
+  for (int q = 0; q < count; ++q) {
+    if (table.a[q].rot != op.rot) continue;
+    vec3i d;
+    for (int i = 1; i <= 3; ++i) d(i) = reduce12(op.tr(i) - table.a[q].tr(i));
+    if (is_lattice12(d, lattice12)) return false;
+  }
+  table.a[count++] = op;
+  return true;
+}
+
+bool hand_back(fvec<op12_type, Max_Reduced_Ops>& table, int count, std::span<const vec3i> lattice12, char letter,
+               int& centre_code, vec3f& centre_pos, int& num_ops, farray<int, 3>& rot_list, farray<float, 2>& tr_list,
+               int& sys_num, std::string& lattice_symbol) {
+  // When the closure met the inversion, the reduced set keeps the first of
+  // each pair R, -R, and that inversion gives the centre when none is known.
+  const mat3i inversion = -mat3i::identity();
+  int inv = -1;
+  for (int k = 0; k < count && inv < 0; ++k)
+    if (table.a[k].rot == inversion) inv = k;
+  const vec3i inv_t12 = inv >= 0 ? table.a[inv].tr : vec3i{};
+  int nout = 0;
+  for (int k = 0; k < count; ++k) {
+    if (inv >= 0) {
+      const mat3i mr = -table.a[k].rot;
+      bool partner = false;
+      for (int q = 0; q < nout && !partner; ++q) partner = table.a[q].rot == mr;
+      if (partner) continue;
+    }
+    table.a[nout++] = table.a[k];
+  }
+  if (nout > std::min(rot_list.size(3), tr_list.size(2))) {
+    set_err_symm(" More operators generated than the operator arrays hold");
+    return false;
+  }
+  num_ops = nout;
+  std::vector<mat3i> rots(nout);
+  for (int k = 1; k <= nout; ++k) {
+    const op12_type& e = table.a[k - 1];
+    write_rot(rot_list, k, e.rot);
+    write_tr(tr_list, k, vec3f{from_twelfths(e.tr(1)), from_twelfths(e.tr(2)), from_twelfths(e.tr(3))});
+    rots[k - 1] = e.rot;
+  }
+  if (inv >= 0 && centre_code == 1)
+    note_inversion(vec3f{from_twelfths(inv_t12(1)), from_twelfths(inv_t12(2)), from_twelfths(inv_t12(3))},
+                   lattice12, centre_code, centre_pos);
+  crystal_system_and_symbol(rots, letter, sys_num, lattice_symbol);
+  return true;
 }
 
 }  // namespace gener_detail
@@ -280,8 +375,7 @@ bool close_operator_table(int lattice_num, std::span<const vec3i> lattice12, fve
                           int& count) {
   op_table tb;
   tb.lattice12 = lattice12;
-  tb.count = count;
-  for (int k = 0; k < count; ++k) tb.e[k] = keyed(table.a[k]);
+  for (int k = 0; k < count; ++k) tb.add(table.a[k], rot_key(table.a[k].rot), "");
   const int nseed = count;
 
   // Powers of each generator.
@@ -306,21 +400,22 @@ bool close_operator_table(int lattice_num, std::span<const vec3i> lattice12, fve
     }
   }
 
-  // Products, pass after pass, until a pass and its reverse add nothing.
+  // Products, pass after pass, until a pass adds nothing. The products i.j
+  // with i > j need no pass of their own: a finite set closed under the
+  // products i <= j holds the powers, hence the inverses, of its entries, and
+  // right multiplication by its last entry maps it onto itself; from the last
+  // entry down, each one then maps the set onto itself from either side.
   if (tb.count > 1) {
+    int from = 0;
     for (;;) {
-      int added = product_pass(tb, lattice_num, false);
-      if (added < 0) {
-        count = tb.count;
-        return false;
-      }
-      if (added > 0) continue;
-      added = product_pass(tb, lattice_num, true);
+      const int start = tb.count;
+      const int added = product_pass(tb, lattice_num, from);
       if (added < 0) {
         count = tb.count;
         return false;
       }
       if (added == 0) break;
+      from = start;
     }
   }
 
@@ -339,7 +434,7 @@ struct centring_list {
   std::array<vec3f, Max_Centring_Vectors> v{};
   std::array<vec3i, Max_Centring_Vectors> v12{};
   int count = 0;
-  bool flag_a = false, flag_b = false, flag_c = false, flag_i = false, flag_r = false, flag_z = false;
+  std::array<bool, 9> flag{};  // by lattice number 1 P .. 8 Z
 
   // Adds a non-null pure translation; false (module error set) when the list
   // would exceed its capacity.
@@ -357,17 +452,11 @@ struct centring_list {
     const vec3i l = twelfths(t);
     for (std::size_t r = 0; r < Ref_Centring.size(); ++r) {
       if (l == Ref_Centring[r]) {
-        switch (Ref_Letter[r]) {
-          case 'A': flag_a = true; break;
-          case 'B': flag_b = true; break;
-          case 'C': flag_c = true; break;
-          case 'I': flag_i = true; break;
-          default: flag_r = true; break;
-        }
+        flag[Ref_Lattice[r]] = true;
         return true;
       }
     }
-    flag_z = true;
+    flag[8] = true;
     return true;
   }
 
@@ -375,19 +464,14 @@ struct centring_list {
   // others the last of P, A, B, C, I, R, F, Z that is set. A conventional
   // letter that does not hold every vector found becomes Z.
   int lattice_number() const {
-    const int nabc = int(flag_a) + int(flag_b) + int(flag_c);
+    if (flag[8]) return 8;
     int num = 1;
-    if (nabc >= 2) {
-      num = 7;
-      if (flag_r) num = 7;
+    if (int(flag[2]) + int(flag[3]) + int(flag[4]) >= 2) {
+      num = 7;  // F, before R as well
     } else {
-      if (flag_a) num = 2;
-      if (flag_b) num = 3;
-      if (flag_c) num = 4;
-      if (flag_i) num = 5;
-      if (flag_r) num = 6;
+      for (int l = 2; l <= 6; ++l)
+        if (flag[l]) num = l;
     }
-    if (flag_z) return 8;
     const std::span<const vec3i> conv = conventional_centring12(num);
     for (int k = 0; k < count; ++k)
       if (!is_lattice12(v12[k], conv)) return 8;
@@ -427,38 +511,6 @@ void complete_z_list(centring_list& cl) {
     cl.v12[cl.count] = red;
     ++cl.count;
   }
-}
-
-// Inversion met in a list: one at the origin, up to a lattice translation,
-// makes the group centric at the origin whatever comes later; otherwise the
-// last inversion gives the centre, half its translation.
-void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos) {
-  if (is_lattice12(reduced_twelfths(t), lattice12)) {
-    centre_code = 2;
-    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
-  } else if (centre_code != 2) {
-    centre_code = 0;
-    centre_pos = t * 0.5f;
-  }
-}
-
-// Crystal system of a list of rotations whatever copies by the inversion or by
-// centring translations it holds: one rotation of each pair R, -R is counted.
-void crystal_system_of(int n, const std::vector<mat3i>& rots, int& sys_num, std::string& family) {
-  std::vector<mat3i> distinct;
-  distinct.reserve(Max_Reduced_Ops);
-  for (int k = 0; k < n; ++k) {
-    const mat3i& r = rots[k];
-    const mat3i mr = -r;
-    bool seen = false;
-    for (const mat3i& d : distinct)
-      if (d == r || d == mr) {
-        seen = true;
-        break;
-      }
-    if (!seen) distinct.push_back(r);
-  }
-  crystal_system_r_op(distinct, sys_num, family);
 }
 
 const mat3i Identity = mat3i::identity();
@@ -580,51 +632,16 @@ void get_so_from_gener(int& sys_num, int& centre_code, int& lattice_num, int& nu
   table.a[0].rot = Identity;
   int count = 1;
   for (int k = 0; k < np; ++k) {
-    table.a[count].rot = rot[k];
-    table.a[count].tr = reduced_twelfths(tr[k]);
-    ++count;
+    op12_type op;
+    op.rot = rot[k];
+    op.tr = reduced_twelfths(tr[k]);
+    seed_operator(table, count, op, lat12);
   }
   if (!close_operator_table(lattice_num, lat12, table, count)) return;
-  if (count > capacity) {
-    set_err_symm(" More operators generated than the operator arrays hold");
-    return;
-  }
 
-  // 6. Hand-back. When the closure met the inversion, the reduced set keeps
-  //    the first of each pair R, -R, and the inversion gives the centre when
-  //    none was given.
-  int inv = -1;
-  for (int k = 0; k < count && inv < 0; ++k)
-    if (table.a[k].rot == Inversion) inv = k;
-  const std::optional<vec3i> inv_t12 = inv >= 0 ? std::optional<vec3i>(table.a[inv].tr) : std::nullopt;
-  int nout = 0;
-  for (int k = 0; k < count; ++k) {
-    if (inv >= 0) {
-      const mat3i mr = -table.a[k].rot;
-      bool partner = false;
-      for (int q = 0; q < nout && !partner; ++q) partner = table.a[q].rot == mr;
-      if (partner) continue;
-    }
-    table.a[nout++] = table.a[k];
-  }
-  num_ops = nout;
-  for (int k = 1; k <= nout; ++k) {
-    const op12_type& e = table.a[k - 1];
-    write_rot(rot_list, k, e.rot);
-    write_tr(tr_list, k, vec3f{from_twelfths(e.tr(1)), from_twelfths(e.tr(2)), from_twelfths(e.tr(3))});
-  }
-  if (inv_t12 && centre_code == 1) {
-    const vec3i& w = *inv_t12;
-    note_inversion(vec3f{from_twelfths(w(1)), from_twelfths(w(2)), from_twelfths(w(3))}, lat12, centre_code,
-                   centre_pos);
-  }
-
-  // 7. Crystal system and lattice symbol.
-  std::vector<mat3i> rots(nout);
-  for (int k = 0; k < nout; ++k) rots[k] = table.a[k].rot;
-  std::string family;
-  crystal_system_of(nout, rots, sys_num, family);
-  lattice_symbol = std::string(family.empty() ? " " : family.substr(0, 1)) + letter;
+  // 6, 7. Hand-back, crystal system and lattice symbol.
+  hand_back(table, count, lat12, letter, centre_code, centre_pos, num_ops, rot_list, tr_list, sys_num,
+            lattice_symbol);
 }
 
 // ---------------------------------------------------------------- get_so_from_fix
@@ -636,7 +653,7 @@ void get_so_from_fix(int& sys_num, int& centre_code, int& lattice_num, int num_o
   centre_code = 1;
   lattice_num = 0;
   centre_pos = vec3f{0.0f, 0.0f, 0.0f};
-  lattice_symbol = "  ";
+  lattice_symbol.clear();
   lattice_letter.clear();
 
   const int capacity = std::min(rot_list.size(3), tr_list.size(2));
@@ -664,9 +681,7 @@ void get_so_from_fix(int& sys_num, int& centre_code, int& lattice_num, int num_o
   for (int i = 0; i < n; ++i)
     if (rot[i] == Inversion) note_inversion(tr[i], lat12, centre_code, centre_pos);
 
-  std::string family;
-  crystal_system_of(n, rot, sys_num, family);
-  lattice_symbol = std::string(family.empty() ? " " : family.substr(0, 1)) + letter;
+  crystal_system_and_symbol(rot, letter, sys_num, lattice_symbol);
 }
 
 }  // namespace crystlib::crystallographic_symmetry

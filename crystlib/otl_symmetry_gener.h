@@ -62,6 +62,7 @@ void get_so_from_fix(int& sys_num, int& centre_code, int& lattice_num, int num_o
 struct op12_type {
   mat3i rot{};
   vec3i tr{};
+  bool operator==(const op12_type&) const = default;
 };
 
 // Closes the operator table: entries 1..count hold the identity followed by
@@ -101,8 +102,28 @@ mat3i read_rot(const farray<int, 3>& rot_list, int k);
 vec3f read_tr(const farray<float, 2>& tr_list, int k);
 void write_rot(farray<int, 3>& rot_list, int k, const mat3i& r);
 void write_tr(farray<float, 2>& tr_list, int k, const vec3f& t);
-// Crystal system and family letter of a list of rotations (get_crystal_system_r_op).
-void crystal_system_r_op(const std::vector<mat3i>& rots, int& sys_num, std::string& family);
+// An inversion of translation t met in a list: one through the origin, up to a
+// lattice translation, makes the group centric at the origin whatever comes
+// later; otherwise the last one gives the centre, half its translation.
+void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos);
+// Crystal system (get_crystal_system_r_op) of a list of rotations, whatever
+// copies by the inversion or by centring translations it holds (one rotation
+// of each pair R, -R is counted), and the lattice symbol: family letter
+// (blank when unknown) and lattice letter.
+void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int& sys_num,
+                               std::string& lattice_symbol);
+// Appends op to the seed of the closure unless an entry has its rotation and
+// a translation that differs by a lattice translation; true when appended.
+bool seed_operator(fvec<op12_type, Max_Reduced_Ops>& table, int& count, const op12_type& op,
+                   std::span<const vec3i> lattice12);
+// Writes the closed table into the builder's arrays (num_ops, rot_list,
+// tr_list), the crystal system and the lattice symbol. A table holding the
+// inversion keeps the first of each pair R, -R; that inversion gives the
+// centre when centre_code is still 1. False, with the module error set, when
+// the arrays cannot hold the operators.
+bool hand_back(fvec<op12_type, Max_Reduced_Ops>& table, int count, std::span<const vec3i> lattice12, char letter,
+               int& centre_code, vec3f& centre_pos, int& num_ops, farray<int, 3>& rot_list, farray<float, 2>& tr_list,
+               int& sys_num, std::string& lattice_symbol);
 }  // namespace gener_detail
 
 }  // namespace crystlib::crystallographic_symmetry

@@ -101,18 +101,11 @@ struct matrix_symbol {
   bool inversion = false;
 };
 
-// Centre of an inversion whose translation is w twelfths: at the origin when
-// w is a lattice translation, else half of w reduced into the cell.
-void inversion_centre(const vec3i& w, int lattice_num, int& centre_code, vec3f& centre_pos) {
-  vec3i red;
-  for (int i = 1; i <= 3; ++i) red(i) = reduce12(w(i));
-  if (is_lattice12(red, conventional_centring12(lattice_num))) {
-    centre_code = 2;
-    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
-  } else {
-    centre_code = 0;
-    for (int i = 1; i <= 3; ++i) centre_pos(i) = from_twelfths(red(i)) * 0.5f;
-  }
+// Translation of w twelfths as single-precision fractions of the cell edges.
+vec3f fraction_of(const vec3i& w) {
+  vec3f t;
+  for (int i = 1; i <= 3; ++i) t(i) = from_twelfths(reduce12(w(i)));
+  return t;
 }
 
 }  // namespace
@@ -127,7 +120,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   num_ops = 0;
   rot_list.fill(0);
   tr_list.fill(0.0f);
-  lattice_symbol = "  ";
+  lattice_symbol.clear();
   centre_pos = vec3f{0.0f, 0.0f, 0.0f};
   gen_count = 1;
   init_err_symm();
@@ -135,7 +128,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   auto fail_empty = []() { set_err_symm(""); };
 
   // Work text: the first 16 characters, upper case, moved to the left.
-  const std::string h = adjustl(string_utilities::u_case(hall_symbol.substr(0, std::min<std::size_t>(16, hall_symbol.size()))));
+  const std::string h = adjustl(string_utilities::u_case(hall_symbol.substr(0, 16)));
   auto ch = [&](int i) { return i >= 1 && i <= static_cast<int>(h.size()) ? h[i - 1] : ' '; };
   int n = len_trim(h);
 
@@ -297,49 +290,38 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
       gens[g].tr(i) += shift(i) - rv;
     }
   }
-  if (leading_minus) inversion_centre(shift * 2, lattice_num, centre_code, centre_pos);
 
-  // Seed of the closure: the identity, then each matrix symbol that is neither
-  // the inversion (which gives the centre) nor a repetition of an entry.
+  // The inversion, of a leading "-" or of a "-1" matrix symbol, gives the
+  // centre and is not listed in the reduced set.
   const std::span<const vec3i> lat12 = conventional_centring12(lattice_num);
+  const bool inversion_symbol =
+      std::any_of(gens.begin(), gens.begin() + ngen, [](const matrix_symbol& g) { return g.inversion; });
+  if (leading_minus || inversion_symbol) {
+    centre_code = 1;
+    centre_pos = vec3f{0.0f, 0.0f, 0.0f};
+    if (leading_minus) note_inversion(fraction_of(shift * 2), lat12, centre_code, centre_pos);
+    for (int g = 0; g < ngen; ++g)
+      if (gens[g].inversion) note_inversion(fraction_of(gens[g].tr), lat12, centre_code, centre_pos);
+  }
+
+  // Seed of the closure: the identity, then each other matrix symbol that
+  // repeats no entry.
   fvec<op12_type, Max_Reduced_Ops> table;
   table.a[0].rot = mat3i::identity();
   int count = 1;
   for (int g = 0; g < ngen; ++g) {
-    if (gens[g].inversion) {
-      inversion_centre(gens[g].tr, lattice_num, centre_code, centre_pos);
-      continue;
-    }
+    if (gens[g].inversion) continue;
     op12_type op;
     op.rot = gens[g].rot;
     for (int i = 1; i <= 3; ++i) op.tr(i) = reduce12(gens[g].tr(i));
-    bool repeated = false;
-    for (int q = 0; q < count && !repeated; ++q) {
-      if (table.a[q].rot != op.rot) continue;
-      vec3i d;
-      for (int i = 1; i <= 3; ++i) d(i) = reduce12(op.tr(i) - table.a[q].tr(i));
-      repeated = is_lattice12(d, lat12);
-    }
-    if (!repeated) table.a[count++] = op;
+    seed_operator(table, count, op, lat12);
   }
   if (!close_operator_table(lattice_num, lat12, table, count)) return;
-  if (count > std::min(rot_list.size(3), tr_list.size(2))) {
-    set_err_symm(" More operators generated than the operator arrays hold");
-    return;
-  }
 
   // Results.
-  num_ops = count;
-  std::vector<mat3i> rots(count);
-  for (int k = 1; k <= count; ++k) {
-    const op12_type& e = table.a[k - 1];
-    write_rot(rot_list, k, e.rot);
-    write_tr(tr_list, k, vec3f{from_twelfths(e.tr(1)), from_twelfths(e.tr(2)), from_twelfths(e.tr(3))});
-    rots[k - 1] = e.rot;
-  }
-  std::string family;
-  crystal_system_r_op(rots, sys_num, family);
-  lattice_symbol = std::string(1, family.empty() ? ' ' : family[0]) + letter;
+  if (!hand_back(table, count, lat12, letter, centre_code, centre_pos, num_ops, rot_list, tr_list, sys_num,
+                 lattice_symbol))
+    return;
   latsym(std::string_view(&letter, 1));
 }
 

@@ -165,6 +165,16 @@ TEST(SetSpacegroup, NumbersSymbolsAndModes) {
 
   g = build("-P 2ybc");
   EXPECT_EQ(g.NumSpg, 14);
+
+  // The suffixes of origin choice 2 and of hexagonal axes name the rows the
+  // table writes without them.
+  for (const auto& [sym, row_sym] : {std::pair{"I 41/a:2", "I 41/a"}, std::pair{"R -3 m:H", "R -3 m"}}) {
+    g = build(sym);
+    ASSERT_FALSE(Err_Symm) << sym << ": " << Err_Mess_Symm;
+    const group_symmetry_type ref = build(row_sym);
+    EXPECT_EQ(g.NumSpg, ref.NumSpg) << sym;
+    EXPECT_EQ(cosets_of(g), cosets_of(ref)) << sym;
+  }
   for (const char* m : {"hal", " HALL"}) {
     g = build("-P 2ybc", m);
     EXPECT_FALSE(Err_Symm) << m;

@@ -161,6 +161,9 @@ TEST(SymmetryHall, WorkedExamples) {
       {"P 2 -1", 2, 2, 1, 2, "mP", {}, 2, {"x,y,z", "-x,-y,z"}},
       // a leading "-" with a change of origin: the inversion at the new origin
       {"-P 2 (1 0 0)", 2, 0, 1, 1, "mP", {1.0f / 12.0f, 0.0f, 0.0f}, 2, {"x,y,z", "-x+1/6,-y,z"}},
+      {"P 2 -1 (1 0 0)", 2, 0, 1, 2, "mP", {1.0f / 12.0f, 0.0f, 0.0f}, 2, {"x,y,z", "-x+1/6,-y,z"}},
+      // three mirrors close on the inversion: the group is centric
+      {"P -2 -2x -2y", 3, 2, 1, 3, "oP", {}, 4, {"x,y,z", "x,y,-z", "-x,y,z", "x,-y,z"}},
       // a repeated matrix symbol is listed once
       {"P 2 2 2", 3, 1, 1, 3, "oP", {}, 4, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
   };
@@ -236,7 +239,7 @@ TEST(SymmetryHall, FailuresLeaveTheEntryValues) {
     EXPECT_EQ(r.ngen, c.ngen);
     EXPECT_EQ(r.nops, 0);
     EXPECT_EQ(r.sys, 0);
-    EXPECT_EQ(r.latsy, "  ");
+    EXPECT_EQ(r.latsy, "");
     EXPECT_TRUE(std::all_of(l.rot.begin(), l.rot.end(), [](int v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(l.tr.begin(), l.tr.end(), [](float v) { return v == 0.0f; }));
     EXPECT_EQ(Lat_type, "F");
@@ -280,6 +283,9 @@ TEST(SymmetryGener, WorkedExamples) {
       // the pair differs by (0, 0, 1/2): a lattice translation of the group
       {"screws a half apart", {"-y,x,z+1/4", "-y,x,z+3/4"}, 8, 1, 4, 1, {}, 4,
        {"x,y,z", "-y,x,z+1/4", "-x,-y,z+1/2", "y,-x,z+3/4"}},
+      // operators equal up to the Z centring are one operator of the set
+      {"Z lattice", {"x,y,z+1/2", "-y,x,z+1/4", "-x,-y,z"}, 8, 1, 4, 2, {}, 4,
+       {"x,y,z", "-y,x,z+1/4", "-x,-y,z", "y,-x,z+1/4"}},
       {"opposite rotations", {"-x,-y,z", "x,y,-z"}, 1, 2, 2, 1, {}, 2, {"x,y,z", "-x,-y,z"}},
       // opposite rotations with equal translations: the inversion between
       // them lies at (1/4, 0, 0)
