@@ -15,30 +15,14 @@
 #include "crystlib/otl_io_formats.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_build.h"
+#include "io_formats_test_lines.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
 namespace cs = crystlib::crystallographic_symmetry;
+using namespace io_formats_test;
 
 namespace {
-
-farray<std::string, 1> lines_of(const std::vector<std::string>& v) {
-  farray<std::string, 1> f(static_cast<int>(v.size()));
-  for (int i = 1; i <= f.size(); ++i) f(i) = v[static_cast<std::size_t>(i - 1)];
-  return f;
-}
-
-std::string data_path(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
-
-std::vector<std::string> read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    v.push_back(l);
-  }
-  return v;
-}
 
 // The atoms of one block of the reference, as their words.
 std::vector<std::vector<std::string>> reference_block(const std::string& title,
@@ -323,18 +307,7 @@ TEST(IoFormatsShelx, UreaAgainstReference) {
   EXPECT_EQ(g.SPG_lat, "P");
   ASSERT_EQ(a.natoms, static_cast<int>(atoms.size()));
   for (int i = 1; i <= a.natoms; ++i) {
-    const auto& w = atoms[static_cast<std::size_t>(i - 1)];
-    const atom_type& at = a.atom(i);
-    SCOPED_TRACE(w[0]);
-    EXPECT_EQ(at.Lab, w[0]);
-    EXPECT_EQ(at.ChemSymb, w[1]);
-    for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(at.X(k), std::stof(w[1 + k]));
-    EXPECT_FLOAT_EQ(at.Occ, std::stof(w[5]));
-    EXPECT_EQ(at.Mult, std::stoi(w[6]));
-    EXPECT_NEAR(at.Biso, std::stod(w[7]), 2e-6);
-    EXPECT_NEAR(at.Ueq, std::stod(w[8]), 1e-7);
-    EXPECT_EQ(at.Utype, w[9]);
-    for (int k = 1; k <= 6; ++k) EXPECT_NEAR(at.U(k), std::stod(w[9 + k]), 1e-8 + 2e-6 * std::abs(std::stod(w[9 + k])));
+    expect_reference_atom(a.atom(i), atoms[static_cast<std::size_t>(i - 1)]);
   }
 }
 

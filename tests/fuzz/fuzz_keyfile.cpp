@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "crystlib/otl_io_formats.h"
+#include "fuzz_lines.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
@@ -26,14 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3 || size > 8192) return 0;
   const int phase = data[0] % 23;
   std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
-  std::vector<std::string> v;
-  for (std::size_t p = 0; p <= text.size();) {
-    const std::size_t nl = std::min(text.find('\n', p), text.size());
-    v.emplace_back(text.substr(p, nl - p));
-    p = nl + 1;
-  }
-  farray<std::string, 1> f(static_cast<int>(v.size()));
-  for (int i = 1; i <= f.size(); ++i) f(i) = v[static_cast<std::size_t>(i - 1)];
+  const farray<std::string, 1> f = fuzz_lines(text);
   const int n_ini = data[1] % (f.size() + 2), n_end = data[2] % (f.size() + 3);
 
   Cell_Type cell;
