@@ -749,7 +749,7 @@ namespace {
 // table's blanks ("P21/c", "Pnma", "P 42/m n m", "P4_2/mnm"); empty when no
 // setting of the table has it.
 std::string tabulated_hm(std::string_view symbol) {
-  symmetry_tables::set_spgr_info();
+  if (!symmetry_tables::Spgr_Info.allocated()) symmetry_tables::set_spgr_info();
   auto compact = [](std::string_view s) {
     std::string r;
     for (char ch : s)
