@@ -240,6 +240,15 @@ bool find_item(std::span<const std::string> lines, int& n_ini, int n_end, std::s
       return false;
   }
   n_ini = n;
+  // The value follows the word that holds the name; a tab separates words as
+  // a blank does (the keyword search splits at blanks only).
+  const std::string_view hit = line_at(lines, n);
+  const std::size_t at = l_case(hit).find(l_case(name));
+  if (at != std::string::npos) {
+    std::size_t e = at;
+    while (e < hit.size() && !blank_char(hit[e])) ++e;
+    value = std::string(strip(hit.substr(e)));
+  }
   return true;
 }
 

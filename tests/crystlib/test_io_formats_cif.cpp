@@ -74,6 +74,7 @@ TEST(CifItems, CellValuesAndDeviations) {
       // Missing value, lengths only, capitals, a value on the next line, a comment.
       {"_cell_length_a ?\n_CELL_LENGTH_B 3.1\n_cell_length_c\n 4.0\n", {1, 3.1f, 1, 90, 90, 90}, {}},
       {"_cell_length_a 4.2 # from the powder pattern\n", {4.2f, 1, 1, 90, 90, 90}, {}},
+      {"_cell_length_a\t4.5(1)\r\n_cell_angle_gamma\t120\n", {4.5f, 1, 1, 90, 90, 120}, {0.1f, 0, 0, 0, 0, 0}},
       {"", {1, 1, 1, 90, 90, 90}, {}},
   };
   for (const auto& c : cases) {
@@ -115,6 +116,7 @@ TEST(CifItems, HermannMauguinSymbol) {
   };
   const Case cases[] = {
       {"_symmetry_space_group_name_H-M 'P 21/c'", "P 21/c"},
+      {"_symmetry_space_group_name_H-M\t'P 21/c'\r", "P 21/c"},
       {"_symmetry_space_group_name_H-M \"P 21/c\"", "P 21/c"},
       {"_symmetry_space_group_name_H-M P 21/c", "P 21/c"},
       {"_symmetry_space_group_name_H-M Pnma   # short form", "Pnma"},
