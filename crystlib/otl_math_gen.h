@@ -28,7 +28,7 @@ inline void set_epsg_default() { epsg = epsg_default; }
 }  // namespace crystlib::math_gen
 
 #include "crystlib/otl_math_gen_basic.h"
-#include "crystlib/otl_math_gen_special.h"
+#include "crystlib/otl_math_gen_functions.h"
 #include "crystlib/otl_math_gen_sort.h"
 #include "crystlib/otl_math_gen_linalg.h"
 #include "crystlib/otl_math_gen_eigen.h"

@@ -1,0 +1,359 @@
+// Reading MOLE / MOLEX blocks from lines in memory and from a file, and the
+// ATOM block of free atoms: defaults, refinement codes, TLS letters, every
+// message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "crystlib/otl_molecules.h"
+#include "crystlib/units.h"
+
+namespace mc = crystlib::molecular_crystals;
+using crystlib::farray;
+
+namespace {
+
+farray<std::string, 1> lines_of(const std::vector<std::string>& v) {
+  farray<std::string, 1> a(static_cast<int>(v.size()));
+  for (int i = 1; i <= a.size(); ++i) a(i) = v[static_cast<std::size_t>(i - 1)];
+  return a;
+}
+
+// Reads one block from the lines, starting at line 1; returns the line the
+// reader stopped at.
+int read_block(const std::vector<std::string>& v, mc::mol_model_type& m, int start = 1) {
+  const farray<std::string, 1> a = lines_of(v);
+  int n = start;
+  mc::read_molecule_in_var(a, n, a.size(), m);
+  return n;
+}
+
+// A scratch file holding the lines, open on a unit; closed and removed by
+// the destructor.
+class text_file {
+ public:
+  explicit text_file(const std::vector<std::string>& v) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("mol_read_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt");
+    std::ofstream f(path_);
+    for (const std::string& s : v) f << s << '\n';
+    f.close();
+    unit_ = crystlib::units::free_unit();
+    crystlib::units::open_unit(unit_, path_.string(), "old");
+  }
+  ~text_file() {
+    crystlib::units::close_unit(unit_);
+    std::filesystem::remove(path_);
+  }
+  int unit() const { return unit_; }
+  std::string next_line() const {
+    std::string s;
+    return crystlib::units::read_record(unit_, s) == 0 ? s : "<eof>";
+  }
+
+ private:
+  std::filesystem::path path_;
+  int unit_ = 0;
+};
+
+TEST(ReadMolecule, MessagesOfTheBlockInMemory) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"no molecule here", "  ATOM C 0 0 0"}, "Not found Molecule"},
+      {{"MOLE 3 water C extra"}, "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found!"},
+      {{"  MOLE 0 water C ! no atoms"}, "Error reading the number of atoms in a molecule: MOLE 0 water C"},
+      {{"MOLE -3 water C"}, "Error reading the number of atoms in a molecule: MOLE -3 water C"},
+      {{"MOLE abc water C"}, "Error reading the number of atoms in a molecule: MOLE abc water C"},
+      {{"MOLE 1 water Xyz"}, "Coordinates Type for Molecule Unknown!"},
+      {{"MOLE 2 water C", "O1 O 0 0 0"}, "Error reading Molecule information!"},
+      {{"MOLEX 1 w C", "0.5 0.5 0.5 0 0 0 E"}, "Error reading the position and angles of the molecule: w"},
+      {{"MOLEX 1 w C", "0.5 0.5 x 0 0 0 E ISO"}, "Error reading the position and angles of the molecule: w"},
+      {{"MOLEX 1 w C", "0.5 0.5 0.5 0 0 0 E ISO", "1 1 1 0 0"},
+       "Error reading the position and angles of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E T", "0 0 0 0 0 0", "1 1 1 0 0"}, "Error reading the tensor T of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E T", "0 0 0 0 0 0", "1 1 1 0 0 0", "1"},
+       "Error reading the codes of tensor T of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E XL", "0 0 0 0 0 0", "1 1 1 0 0 0 0"},
+       "Error reading the tensor L of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E XL", "0 0 0 0 0 0", "1 1 1 0 0 0", "a"},
+       "Error reading the codes of the tensor L of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E XXS", "0 0 0 0 0 0", "1 2 3 4 5 6 7 8"},
+       "Error reading the tensor S of the molecule: w"},
+      {{"MOLEX 1 w C", "0 0 0 0 0 0 E XXS", "0 0 0 0 0 0", "1 2 3 4 5 6 7 8 9", "1 2 3"},
+       "Error reading the code of tensor S of the molecule: w"},
+      {{"MOLE 1 w C", "O1 O VARY"}, "Error reading Molecule information (II)!"},
+      {{"MOLE 1 w C", "O1 O 1 2 3 4 5 6 7 8 9"}, "Error reading the atoms in the molecule: w"},
+      {{"MOLE 1 w C", "O1 O 1 2 3 4 5 6 7 8 9 10 11 12"}, "Error reading the atoms in the molecule: w"},
+      {{"MOLE 3 w Z", "C1 C", "C2 C 1.5", "C3 C 1.5 109.5 0.0 1 0 0"},
+       "The Z-matrix connectivity is wrong: 1.5 109.5 0.0 1 0 0"},
+      {{"MOLE 4 w Z", "C1 C", "C2 C 1.5", "C3 C 1.5 109.5 0 1 2", "C4 C 1.5 109.5 60 4 2 1"},
+       "The Z-matrix connectivity is wrong: 1.5 109.5 60 4 2 1"},
+      // A negative reference is no atom.
+      {{"MOLE 4 w Z", "C1 C", "C2 C 1.5", "C3 C 1.5 109.5 0 1 2", "C4 C 1.5 109.5 60 -1 2 1"},
+       "The Z-matrix connectivity is wrong: 1.5 109.5 60 -1 2 1"},
+      {{"MOLE 1 w C", "O1 O 0 0 0 vary"}, "Error reading the refinement codes of atoms in the molecule: w"},
+      {{"MOLE 1 w C", "O1 O 0 0 0 vary", "1 1 1 1"}, "Error reading the refinement codes of atoms in the molecule: w"},
+  };
+  for (const Case& c : cases) {
+    mc::mol_model_type m;
+    mc::set_err_molec("stale");
+    read_block(c.lines, m);
+    EXPECT_TRUE(mc::Err_Molec) << c.message;
+    EXPECT_EQ(mc::Err_Mess_Molec, c.message);
+  }
+}
+
+TEST(ReadMolecule, LinePositionAfterTheCall) {
+  mc::mol_model_type m;
+  // Lines run out in the middle of the atoms: n_ini = n_end + 1.
+  EXPECT_EQ(read_block({"x", "MOLE 3 w C", "A A 0 0 0", "B B 1 0 0"}, m), 5);
+  EXPECT_EQ(mc::Err_Mess_Molec, "Error reading Molecule information!");
+  EXPECT_EQ(m.NumAtoms, 3);  // sized before the failure
+  // A failure is reported at its line.
+  EXPECT_EQ(read_block({"MOLE 2 w C", "A A 0 0 0", "B B 1 2 3 4 5 6 7 8 9", "C C"}, m), 3);
+  // No header at all.
+  EXPECT_EQ(read_block({"a", "b"}, m), 3);
+
+  // Two blocks in sequence: the second call starts on the last line of the
+  // first block.
+  const farray<std::string, 1> a = lines_of({"title", "MOLE 2 first C", "A A 0 0 0", "B B 1 0 0 vary", "0.1 0 0",
+                                             "! comment", "molecule 1 second f", "C C 0.5 0.5 0.5"});
+  int n = 1;
+  mc::read_molecule_in_var(a, n, a.size(), m);
+  EXPECT_FALSE(mc::Err_Molec);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(m.MolName, "first");
+  mc::read_molecule_in_var(a, n, a.size(), m);
+  EXPECT_FALSE(mc::Err_Molec);
+  EXPECT_EQ(n, 8);
+  EXPECT_EQ(m.MolName, "second");
+  EXPECT_EQ(m.CoorKind, "F");
+  EXPECT_FALSE(m.InCrystal);  // MOLECULE is a plain MOLE header
+  // n_end bounds the search: the second block is out of reach.
+  n = 5;
+  mc::read_molecule_in_var(a, n, 6, m);
+  EXPECT_EQ(mc::Err_Mess_Molec, "Not found Molecule");
+  EXPECT_EQ(n, 7);
+}
+
+TEST(ReadMolecule, AtomLinesDefaultsAndCodes) {
+  mc::mol_model_type m;
+  read_block({"mole 6 AVeryLongMoleculeNameOf25 cartesian",
+              "Label8ch Symb5 ",                       // label and symbol only
+              "O2 O 1.0 2.0 3.0 word 4 5 6",           // a word ends the numbers
+              "! a comment line between atoms",
+              "",                                      // a blank line is an atom
+              "H1 H 0.1 0.2 0.3 0 0 0 1.25 0.5 VARY",  // eight numbers and codes
+              "  1 0 0 2 3 ! five codes",
+              "H2 H 0.1 0.2 0.3 Vary",
+              "0.5 0.25 -1"},
+             m);
+  // Five atom lines were given for six atoms: the reader ran out of lines.
+  EXPECT_EQ(mc::Err_Mess_Molec, "Error reading Molecule information!");
+
+  read_block({"mole 5 AVeryLongMoleculeNameOf25 cartesian", "Label8ch Symb5 ", "O2 O 1.0 2.0 3.0 word 4 5 6",
+              "! a comment line between atoms", "", "H1 H 0.1 0.2 0.3 0 0 0 1.25 0.5 VARY", "  1 0 0 2 3 ! five codes",
+              "H2 H 0.1 0.2 0.3 Vary", "0.5 0.25 -1"},
+             m);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_EQ(m.MolName, "AVeryLongMoleculeNam");  // 20 characters
+  EXPECT_EQ(m.CoorKind, "C");
+  EXPECT_EQ(m.NumAtoms, 5);
+  EXPECT_EQ(m.AtName(1), "Label8");
+  EXPECT_EQ(m.AtSymb(1), "Symb");
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(m.I_coor(k, 1), 0.0f);
+    EXPECT_EQ(m.Conn(k, 1), 0);
+  }
+  EXPECT_EQ(m.biso(1), 0.5f);
+  EXPECT_EQ(m.occ(1), 1.0f);
+  EXPECT_EQ(m.I_coor(3, 2), 3.0f);
+  EXPECT_EQ(m.Conn(1, 2), 0);
+  EXPECT_EQ(m.biso(2), 0.5f);
+  EXPECT_EQ(m.AtName(3), "");  // the blank line
+  EXPECT_EQ(m.AtSymb(3), "");
+  EXPECT_EQ(m.biso(4), 1.25f);
+  EXPECT_EQ(m.occ(4), 0.5f);
+  EXPECT_EQ(m.mI_Coor(1, 4), 1.0f);
+  EXPECT_EQ(m.mbiso(4), 2.0f);
+  EXPECT_EQ(m.mocc(4), 3.0f);
+  EXPECT_EQ(m.mI_Coor(3, 5), -1.0f);
+  EXPECT_EQ(m.mbiso(5), 0.0f);  // three codes only
+  EXPECT_EQ(m.mI_Coor(1, 2), 0.0f);
+  // Cartesian atoms 3 to 5 have no references: the connectivity is not usable.
+  EXPECT_FALSE(m.ConnSet);
+  EXPECT_FALSE(m.InCrystal);
+  EXPECT_FALSE(m.EulerSet);
+  EXPECT_EQ(m.OrientKind, "");
+  EXPECT_EQ(m.TLSKind, "");
+}
+
+TEST(ReadMolecule, ConnectivityFlagAndZMatrixReferences) {
+  mc::mol_model_type m;
+  read_block({"MOLE 2 d C", "A A 0 0 0", "B B 1 0 0"}, m);
+  EXPECT_TRUE(m.ConnSet);  // one or two atoms need no references
+  read_block({"MOLE 3 t C", "A A 0 0 0", "B B 1 0 0 1", "C C 0 1 0 2 1"}, m);
+  EXPECT_TRUE(m.ConnSet);
+  read_block({"MOLE 3 t C", "A A 0 0 0", "B B 1 0 0 1", "C C 0 1 0 1 0"}, m);
+  EXPECT_FALSE(mc::Err_Molec);
+  EXPECT_FALSE(m.ConnSet);
+  read_block({"MOLE 2 t S", "A A 0 0 0 -1", "B B 1 0 0"}, m);
+  EXPECT_FALSE(m.ConnSet);  // a negative reference
+
+  read_block({"MOLE 4 z z", "C1 C", "C2 C 1.54", "C3 C 1.54 109.47 0 2.9 1", "C4 C 1.54 109.47 -60 3 2 1 2.0 1.0"},
+             m);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_EQ(m.CoorKind, "Z");
+  EXPECT_TRUE(m.ConnSet);
+  EXPECT_EQ(m.Conn(1, 2), 1);  // atom 2 without references is bonded to atom 1
+  EXPECT_EQ(m.Conn(1, 3), 2);  // the integer part
+  EXPECT_EQ(m.Conn(2, 3), 1);
+  EXPECT_EQ(m.Conn(3, 4), 1);
+  EXPECT_EQ(m.I_coor(3, 4), -60.0f);
+}
+
+TEST(ReadMolecule, PlacementAndTensors) {
+  mc::mol_model_type m;
+  read_block({"Molex 1 placed F", "0.25 0.5 0.75 10 20 30 xyz TLS", "1 0 0 0 1 0", "1 2 3 4 5 6", "0 0 0 1 1 1",
+              "7 8 9 10 11 12", "1 1 1 0 0 0", "1 2 3 4 5 6 7 8 9", "9 8 7 6 5 4 3 2 1", "C1 C 0.1 0.2 0.3"},
+             m);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_TRUE(m.InCrystal);
+  EXPECT_TRUE(m.EulerSet);
+  EXPECT_EQ(m.OrientKind, "P");  // any letter but E
+  EXPECT_EQ(m.TLSKind, "TLS");
+  EXPECT_EQ(m.Centre, (crystlib::vec3f{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(m.Angles, (crystlib::vec3f{10, 20, 30}));
+  EXPECT_EQ(m.mCentre, (crystlib::vec3f{1, 0, 0}));
+  EXPECT_EQ(m.mAngles, (crystlib::vec3f{0, 1, 0}));
+  EXPECT_EQ(m.TTensor(6), 6.0f);
+  EXPECT_EQ(m.mTTensor(4), 1.0f);
+  EXPECT_EQ(m.LTensor(1), 7.0f);
+  EXPECT_EQ(m.STensor(1, 2), 2.0f);  // row by row
+  EXPECT_EQ(m.STensor(2, 1), 4.0f);
+  EXPECT_EQ(m.mSTensor(3, 3), 1.0f);
+  crystlib::mat3f e;
+  mc::set_euler_matrix("P", 10, 20, 30, e);
+  EXPECT_EQ(m.EulerMat, e);
+  EXPECT_EQ(m.I_coor(2, 1), 0.2f);
+
+  // Each TLS letter counts in its own position only.
+  struct Case {
+    std::string word;
+    std::vector<std::string> tensor_lines;
+    bool t, l, s;
+  };
+  const std::vector<Case> cases = {
+      {"T", {"1 1 1 0 0 0", "0 0 0 0 0 0"}, true, false, false},
+      {"nl", {"2 2 2 0 0 0", "0 0 0 0 0 0"}, false, true, false},
+      {"TxS", {"1 1 1 0 0 0", "0 0 0 0 0 0", "1 0 0 0 1 0 0 0 1", "0 0 0 0 0 0 0 0 0"}, true, false, true},
+      {"ISO", {}, false, false, false},
+      {"STL", {}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"MOLEX 1 p C", "0 0 0 0 0 0 E " + c.word, "0 0 0 0 0 0"};
+    lines.insert(lines.end(), c.tensor_lines.begin(), c.tensor_lines.end());
+    lines.push_back("C1 C 0 0 0");
+    read_block(lines, m);
+    ASSERT_FALSE(mc::Err_Molec) << c.word << ": " << mc::Err_Mess_Molec;
+    EXPECT_EQ(m.OrientKind, "E");
+    EXPECT_EQ(m.AtName(1), "C1") << c.word;
+    EXPECT_EQ(m.TTensor(1) != 0.0f, c.t) << c.word;
+    EXPECT_EQ(m.LTensor(1) != 0.0f, c.l) << c.word;
+    EXPECT_EQ(m.STensor(1, 1) != 0.0f, c.s) << c.word;
+  }
+}
+
+TEST(ReadMolecule, FromAFile) {
+  text_file f({"title line", "MOLE 2 first C", "A A 0 0 0", "B B 1 0 0", "XYZ_FRAME 1 2 3", "MOLEX 1 second C",
+               "0 0 0 0 0 0 P ISO", "0 0 0 0 0 0", "C C 0 0 0", "after"});
+  mc::mol_model_type m;
+  mc::read_molecule_in_file(f.unit(), m);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_EQ(m.MolName, "first");
+  EXPECT_EQ(f.next_line(), "XYZ_FRAME 1 2 3");  // the input stands after the block
+  mc::read_molecule_in_file(f.unit(), m);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_EQ(m.MolName, "second");
+  EXPECT_TRUE(m.InCrystal);
+  mc::read_molecule_in_file(f.unit(), m);
+  EXPECT_EQ(mc::Err_Mess_Molec, "Molecule not found in file!");
+
+  text_file g({"MOLE 2 bad"});
+  mc::read_molecule_in_file(g.unit(), m);
+  EXPECT_EQ(mc::Err_Mess_Molec,
+            "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file!");
+}
+
+// ---------------------------------------------------------------- free atoms
+
+TEST(ReadFreeAtoms, BlockDefaultsAndCodes) {
+  text_file f({"anything before", "  atoms 6", "Label8ch Fe2+ 0.1 0.2", "O1 O 0.1 0.2 0.3", "O2 O 0.1 0.2 0.3 1.5",
+               "O3 O 0.1 0.2 0.3 1.5 0.5 vary", "! a comment", "1 0 0 2 3", "O4 O 0.5 0.5 0.5 VARY 7 7",
+               "0.5 0.5 0.5", "O5 O 0.5 0.5 0.5 1 1 9 9"});
+  farray<crystlib::atom_module::atom_type, 1> atm(8);
+  atm(1).MBiso = 4.0f;  // fields not read keep their values
+  int n = -1;
+  mc::read_free_atoms(f.unit(), atm, n);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(atm(1).Lab, "Label8");
+  EXPECT_EQ(atm(1).ChemSymb, "Fe");
+  EXPECT_EQ(atm(1).X, (crystlib::vec3f{}));  // two numbers only: dropped
+  EXPECT_EQ(atm(1).Biso, 0.0f);
+  EXPECT_EQ(atm(1).Occ, 1.0f);
+  EXPECT_EQ(atm(1).MBiso, 4.0f);
+  EXPECT_EQ(atm(2).X(3), 0.3f);
+  EXPECT_EQ(atm(2).Occ, 1.0f);
+  EXPECT_EQ(atm(3).Biso, 1.5f);
+  EXPECT_EQ(atm(3).Occ, 1.0f);
+  EXPECT_EQ(atm(4).Occ, 0.5f);
+  EXPECT_EQ(atm(4).MX, (crystlib::vec3f{1, 0, 0}));
+  EXPECT_EQ(atm(4).MBiso, 2.0f);
+  EXPECT_EQ(atm(4).MOcc, 3.0f);
+  EXPECT_EQ(atm(5).Biso, 0.0f);  // VARY ends the numbers
+  EXPECT_EQ(atm(5).MX(2), 0.5f);
+  EXPECT_EQ(atm(6).Occ, 1.0f);  // more than five numbers: the first five
+  EXPECT_EQ(atm(6).Biso, 1.0f);
+}
+
+TEST(ReadFreeAtoms, Messages) {
+  farray<crystlib::atom_module::atom_type, 1> atm(3);
+  int n = 0;
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+    int n;
+  };
+  const std::vector<Case> cases = {
+      {{"nothing", "here"}, "Atoms Information not found in file!", 0},
+      {{"ATOM"}, "Number of Free atoms not found in file!", 0},
+      {{"ATOM 2 3"}, "Number of Free atoms not found in file!", 0},
+      {{"ATOM 3", "A A 0 0 0", "B B 0 0 0"}, "Free atoms Information was incomplete", 3},
+      {{"ATOM 1", "A A 0 0 0 VARY", "! only comments"}, "Error reading the refinement codes of free atoms", 1},
+      {{"ATOM 1", "A A 0 0 0 VARY", "1 1 1 1"}, "Error reading the refinement codes of free atoms", 1},
+      {{"ATOM 4"}, "Number of Free atoms larger than the atom array: 4", 4},
+  };
+  for (const Case& c : cases) {
+    text_file f(c.lines);
+    mc::read_free_atoms(f.unit(), atm, n);
+    EXPECT_TRUE(mc::Err_Molec);
+    EXPECT_EQ(mc::Err_Mess_Molec, c.message);
+    EXPECT_EQ(n, c.n);
+  }
+  // A count of 0 or below reads nothing and is no error.
+  for (const std::string& h : {std::string("ATOM 0"), std::string("ATOM -2")}) {
+    text_file f({h, "A A 0 0 0"});
+    mc::read_free_atoms(f.unit(), atm, n);
+    EXPECT_FALSE(mc::Err_Molec);
+    EXPECT_EQ(n, h == "ATOM 0" ? 0 : -2);
+    EXPECT_EQ(f.next_line(), "A A 0 0 0");
+  }
+}
+
+}  // namespace
