@@ -240,6 +240,15 @@ bool find_item(std::span<const std::string> lines, int& n_ini, int n_end, std::s
       return false;
   }
   n_ini = n;
+  // The value follows the word that holds the name; a tab separates words as
+  // a blank does (the keyword search splits at blanks only).
+  const std::string_view hit = line_at(lines, n);
+  const std::size_t at = l_case(hit).find(l_case(name));
+  if (at != std::string::npos) {
+    std::size_t e = at;
+    while (e < hit.size() && !blank_char(hit[e])) ++e;
+    value = std::string(strip(hit.substr(e)));
+  }
   return true;
 }
 
@@ -749,7 +758,7 @@ namespace {
 // table's blanks ("P21/c", "Pnma", "P 42/m n m", "P4_2/mnm"); empty when no
 // setting of the table has it.
 std::string tabulated_hm(std::string_view symbol) {
-  symmetry_tables::set_spgr_info();
+  if (!symmetry_tables::Spgr_Info.allocated()) symmetry_tables::set_spgr_info();
   auto compact = [](std::string_view s) {
     std::string r;
     for (char ch : s)

@@ -76,6 +76,21 @@ bool exactly_numbers(std::string_view line, int n, float* out) {
 
 void fill_zero(vec6f& v) { v = vec6f{}; }
 
+// Numbers right-justified in columns of the edit descriptor; a number that
+// fills its whole field (an angle of 100 degrees or more under f7.3, a cell
+// edge of 100 A under f8.4) gets a blank before it, so that it is never read
+// together with the number before it.
+std::string fields(std::string_view descriptor, std::initializer_list<float> values) {
+  std::string out;
+  const std::string fmt = "(" + std::string(descriptor) + ")";
+  for (float v : values) {
+    std::string f = fortran_format::write(fmt, {v});
+    if (!f.empty() && f[0] != ' ') out.push_back(' ');
+    out += f;
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- instruction readers
@@ -372,11 +387,11 @@ void write_shx_template(std::string_view filename, int code, std::string_view ti
 
   std::vector<std::string> rec;
   rec.push_back("TITL " + rtrim(title));
-  rec.push_back(ff::write("(a,f8.5,3f8.4,3f7.3)", {"CELL ", lambda, celda.cell(1), celda.cell(2), celda.cell(3),
-                                                   celda.ang(1), celda.ang(2), celda.ang(3)}));
-  rec.push_back(ff::write("(a,i3,5x,3f8.4,3f7.3)", {"ZERR ", z, celda.cell_std(1), celda.cell_std(2),
-                                                    celda.cell_std(3), celda.ang_std(1), celda.ang_std(2),
-                                                    celda.ang_std(3)}));
+  rec.push_back("CELL " + fields("f8.5", {lambda}) + fields("f8.4", {celda.cell(1), celda.cell(2), celda.cell(3)}) +
+                fields("f7.3", {celda.ang(1), celda.ang(2), celda.ang(3)}));
+  rec.push_back("ZERR " + ff::write("(i3)", {z}) + "     " +
+                fields("f8.4", {celda.cell_std(1), celda.cell_std(2), celda.cell_std(3)}) +
+                fields("f7.3", {celda.ang_std(1), celda.ang_std(2), celda.ang_std(3)}));
   const std::string_view letters = "PIRFABC";
   const std::size_t l = letters.find(char_at(SpG.SPG_lat, 1));
   int latt = l == std::string_view::npos ? 1 : static_cast<int>(l) + 1;

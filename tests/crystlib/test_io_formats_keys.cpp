@@ -16,27 +16,16 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
+#include "io_formats_test_lines.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
+using namespace io_formats_test;
 
 namespace {
 
-farray<std::string, 1> lines_of(const std::vector<std::string>& v) {
-  farray<std::string, 1> f(static_cast<int>(v.size()));
-  for (int i = 1; i <= f.size(); ++i) f(i) = v[static_cast<std::size_t>(i - 1)];
-  return f;
-}
-
-std::string data_path(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
-
 file_lines_type load(const std::string& name) {
-  std::ifstream in(data_path(name));
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    v.push_back(l);
-  }
+  const std::vector<std::string> v = read_text(data_path(name));
   file_lines_type f;
   f.nlines = static_cast<int>(v.size());
   f.line = lines_of(v);
@@ -465,18 +454,7 @@ TEST(IoFormatsKeys, TwoPhaseFileAgainstReference) {
     EXPECT_EQ(a.atom.size(), 4);  // every ATOM line of the file
     ASSERT_EQ(a.natoms, static_cast<int>(r.atoms.size()));
     for (int i = 1; i <= a.natoms; ++i) {
-      const auto& w = r.atoms[static_cast<std::size_t>(i - 1)];
-      const atom_type& at = a.atom(i);
-      SCOPED_TRACE(w[0]);
-      EXPECT_EQ(at.Lab, w[0]);
-      EXPECT_EQ(at.ChemSymb, w[1]);
-      for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(at.X(k), std::stof(w[1 + k]));
-      EXPECT_FLOAT_EQ(at.Occ, std::stof(w[5]));
-      EXPECT_EQ(at.Mult, std::stoi(w[6]));
-      EXPECT_FLOAT_EQ(at.Biso, std::stof(w[7]));
-      EXPECT_EQ(at.Utype, w[9]);
-      EXPECT_EQ(at.ThType, "aniso");
-      for (int k = 1; k <= 6; ++k) EXPECT_NEAR(at.U(k), std::stod(w[9 + k]), 1e-7 + 2e-6 * std::abs(std::stod(w[9 + k])));
+      expect_reference_atom(a.atom(i), r.atoms[static_cast<std::size_t>(i - 1)]);
     }
     // The job block of the phase's lines.
     // The job block of the phase's lines: phase 1 runs to the PHASE_2 line.
