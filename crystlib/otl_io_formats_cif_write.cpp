@@ -98,33 +98,11 @@ class cif_text {
 // it into place; a failure sets the module error state and leaves an earlier
 // file of that name untouched.
 void write_cif_file(std::string_view filename, const std::vector<std::string>& lines) {
-  namespace fs = std::filesystem;
   const std::string path = units::native_path(filename);
-  if (const int u = units::unit_of_file(path); u > 0) units::close_unit(u);
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp_cif";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      set_err_form(" => Error opening the CIF file for writing: " + path);
-      return;
-    }
-    for (const auto& l : lines) out << l << '\n';
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      set_err_form(" => Error writing the CIF file: " + path);
-      return;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    set_err_form(" => Error writing the CIF file: " + path);
-  }
+  std::string why;
+  if (units::write_file_replacing(path, lines, &why) != units::iostat_ok)
+    set_err_form((why == "open" ? " => Error opening the CIF file for writing: " : " => Error writing the CIF file: ") +
+                 path);
 }
 
 }  // namespace

@@ -418,26 +418,10 @@ void write_shx_template(std::string_view filename, int code, std::string_view ti
 
   // Written under a temporary name beside the file and renamed into place,
   // so that a failure never leaves a half-written file where the old one was.
-  const std::filesystem::path target(units::native_path(filename));
-  const int open_on = units::unit_of_file(filename);
-  if (open_on > 0) units::close_unit(open_on);
-  std::filesystem::path tmp = target;
-  tmp += ".tmp~";
-  const int lun = units::free_unit();
-  std::string msg;
-  if (lun <= 0 || units::open_unit(lun, tmp.string(), "replace", "asis", "write", &msg) != units::iostat_ok) {
-    set_err_form(" Error opening the SHELX file: " + std::string(filename));
-    return;
-  }
-  bool ok = true;
-  for (const std::string& r : rec) ok = ok && units::write_record(lun, r) == units::iostat_ok;
-  units::close_unit(lun);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    set_err_form(" Error writing the SHELX file: " + std::string(filename));
-  }
+  std::string why;
+  if (units::write_file_replacing(filename, rec, &why) != units::iostat_ok)
+    set_err_form((why == "open" ? " Error opening the SHELX file: " : " Error writing the SHELX file: ") +
+                 std::string(filename));
 }
 
 }  // namespace crystlib::io_formats

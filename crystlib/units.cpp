@@ -308,6 +308,33 @@ void flush_unit(int unit) {
   if (u) std::fflush(u->f);
 }
 
+int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
+  const std::string path = native_path(file);
+  if (const int u = unit_of_file(path); u > 0) close_unit(u);
+  const fs::path target(path);
+  fs::path temp = target;
+  temp += ".tmp~";
+  std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+  if (!f) {
+    if (msg) *msg = "open";
+    return iostat_error;
+  }
+  bool ok = true;
+  for (const std::string& l : lines) {
+    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size() && std::fputc('\n', f) != EOF;
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  std::error_code ec;
+  if (ok) fs::rename(temp, target, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    if (msg) *msg = "write";
+    return iostat_error;
+  }
+  if (msg) msg->clear();
+  return iostat_ok;
+}
+
 int redirect_standard(int unit, std::string_view file, bool append) {
   if (unit != stdin_unit && unit != stdout_unit && unit != stderr_unit) return iostat_error;
   unit_rec& u = table()[unit];

@@ -6,6 +6,7 @@
 // file, a positive value for any other failure.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,13 @@ void flush_unit(int unit);
 // A file name as given by a user or a control file, with either separator,
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);
+
+// Writes a whole text file: the lines go to a temporary name in the file's
+// directory, which is then renamed into place, so that a failure never leaves
+// a half-written file where a good one stood. A unit open on the file is
+// closed first. Returns 0, or a positive iostat with *msg (optional) saying
+// whether opening or writing failed ("open" / "write").
+int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg = nullptr);
 
 // Redirects a standard unit (0, 5 or 6) to a file or back (empty name), for
 // programs whose output goes to a log file and for tests that capture it.
