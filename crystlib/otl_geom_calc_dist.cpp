@@ -32,8 +32,10 @@ const char* const Col_Line_Sigma =
 // The operators of the searches that list the inverted operators apart: the
 // reduced set, and its products with the inversion for a centric group
 // (centre at the origin or not).
+bool centric(const group_symmetry_type& spg) { return spg.Centred == 0 || spg.Centred == 2; }
+
 int reduced_op_count(const group_symmetry_type& spg) {
-  int nop = spg.Centred == 1 ? spg.NumOps : 2 * spg.NumOps;
+  const int nop = centric(spg) ? 2 * spg.NumOps : spg.NumOps;
   return std::clamp(nop, 0, crystallographic_symmetry::Max_SymOps);
 }
 
@@ -157,7 +159,7 @@ void calc_dist_angle(float dmax, float dang, const Cell_Type& cell, const group_
   if (err_geom) return;
   const bool list = listing_on(lun);
   const int nop = reduced_op_count(spg);
-  if (list && spg.Centred != 1) detail::write_inverted_operators(*lun, spg);
+  if (list && centric(spg)) detail::write_inverted_operators(*lun, spg);
 
   const std::vector<vec3f> lat = detail::centring_vectors(spg);
   detail::neighbour_search search(dmax, cell, op_range(spg, nop), lat);
@@ -341,7 +343,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
 
 void print_distances(int lun, float dmax, const Cell_Type& cell, const group_symmetry_type& spg,
                      const atom_set_type& a) {
-  if (spg.Centred != 1) detail::write_inverted_operators(lun, spg);
+  if (centric(spg)) detail::write_inverted_operators(lun, spg);
   const std::vector<vec3f> lat = detail::centring_vectors(spg);
   detail::neighbour_search search(dmax, cell, op_range(spg, reduced_op_count(spg)), lat);
   for (int i = 1; i <= a.natoms; ++i) {

@@ -474,7 +474,6 @@ TEST(GeomDistances, CubicOneAtomAllSearches) {
   const Cell_Type c = make_cell({4, 4, 4});
   const auto a = atom_list({{"Fe1", {0, 0, 0}}});
   const auto& p1 = group("P_1");
-  const vec3f order[6] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
   for (int pass = 0; pass < 3; ++pass) {
     if (pass == 0) calc_dist_angle(4.5f, 0.0f, c, p1, a);
     if (pass == 1) calc_dist_angle_sigma(4.5f, 0.0f, c, p1, a);
@@ -493,7 +492,8 @@ TEST(GeomDistances, CubicOneAtomAllSearches) {
       }
     }
   }
-  // The order of the translations, from the listing.
+  // The order of the translations (-1,0,0), (0,-1,0), (0,0,-1), (0,0,1),
+  // (0,1,0), (1,0,0), from the listing.
   listing out;
   calc_dist_angle(4.5f, 4.5f, c, p1, a, out.unit());
   const auto lines = out.lines();
@@ -502,9 +502,10 @@ TEST(GeomDistances, CubicOneAtomAllSearches) {
     if (l.rfind("    1   1   1  (Fe1  )-(Fe1  ):", 0) == 0) dist_lines.push_back(l);
   ASSERT_EQ(dist_lines.size(), 6u);
   EXPECT_EQ(dist_lines[0], "    1   1   1  (Fe1  )-(Fe1  ):   4.0000   (-1  , 0  , 0  )   -1.0000  0.0000  0.0000");
+  EXPECT_EQ(dist_lines[2].substr(43, 16), "( 0  , 0  ,-1  )");
+  EXPECT_EQ(dist_lines[4].substr(43, 16), "( 0  , 1  , 0  )");
   EXPECT_EQ(dist_lines[3], "    1   1   1  (Fe1  )-(Fe1  ):   4.0000   ( 0  , 0  , 1  )    0.0000  0.0000  1.0000");
   EXPECT_EQ(dist_lines[5], "    1   1   1  (Fe1  )-(Fe1  ):   4.0000   ( 1  , 0  , 0  )    1.0000  0.0000  0.0000");
-  (void)order;
   // 15 angle groups; opposite neighbours at 180, perpendicular ones at 90 and 45.
   int groups = 0;
   for (const auto& l : lines) groups += l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0;
