@@ -100,7 +100,9 @@ TEST(Connectivity, ChainLimitsAndHydrogen) {
     mc::init_err_molec();
     mc::create_connectivity_cartesian(d, c.dmin, c.dmax);
     EXPECT_EQ(!mc::Err_Molec, c.bonded) << c.s1 << "-" << c.s2 << " " << c.d;
-    if (c.bonded) EXPECT_EQ(conn(d, 2), (crystlib::vec3i{1, 0, 0}));
+    if (c.bonded) {
+      EXPECT_EQ(conn(d, 2), (crystlib::vec3i{1, 0, 0}));
+    }
   }
 }
 
