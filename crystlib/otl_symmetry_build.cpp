@@ -112,6 +112,33 @@ bool built_from_hall(const std::string& hm) {
   return hms_needs_hall(hm);
 }
 
+// True when the builder just run failed; a failure it left without a message
+// (a malformed Hall matrix symbol, say) is given one naming the text.
+bool builder_failed(std::string_view symbol_text) {
+  if (!Err_Symm) return false;
+  if (trim(Err_Mess_Symm).empty())
+    set_err_symm(" Problems in SpaceGroup: the symbol " + trim(symbol_text.substr(0, Len_SPG_Symb)) +
+                 " cannot be built");
+  return true;
+}
+
+// First row whose Hermann-Mauguin symbol equals the text with the blanks (and
+// underscores) of both left out: the compact spellings of structure files
+// ("P21/c", "Pnma", "P2_1/c") name their tabulated settings.
+int row_by_compact_hm(const std::string& norm) {
+  auto squeeze = [](std::string_view t) {
+    std::string r;
+    for (char c : t)
+      if (c != ' ' && c != '_') r.push_back(c);
+    return r;
+  };
+  const std::string key = squeeze(norm);
+  if (key.empty()) return 0;
+  for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i)
+    if (squeeze(Spgr_Info(i).HM) == key) return i;
+  return 0;
+}
+
 void table_fields(int row, group_symmetry_type& g) {
   const auto& r = Spgr_Info(row);
   g.NumSpg = r.N;
@@ -291,6 +318,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
         row = row_by_hall(norm);
         if (row > 0) {
           work_mode = "HAL";
+        } else if (!gen_texts && (row = row_by_compact_hm(norm)) > 0) {
+          // A compact spelling of a tabulated symbol, built from its Hall symbol.
+          norm = string_utilities::u_case(Spgr_Info(row).Hall);
+          work_mode = "HAL";
         } else {
           work_mode = gen_texts ? "GEN" : "HAL";
         }
@@ -312,7 +343,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       b.num_ops = *n_gen;
       get_so_from_fix(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       b.centre_pos, letter);
-      if (Err_Symm) return;
+      if (builder_failed(symbol_text)) return;
       // The full list: every operator given is kept.
       group.Num_gen = std::max(*n_gen - 1, 0);
       group.NumOps = *n_gen;
@@ -321,7 +352,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       b.num_ops = *n_gen;
       get_so_from_gener(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                         b.centre_pos, b.gen_count, letter);
-      if (Err_Symm) return;
+      if (builder_failed(symbol_text)) return;
       group.NumOps = b.num_ops;
       group.Num_gen = std::max(b.gen_count, 0);
     }
@@ -329,7 +360,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   } else if (work_mode == "HAL") {
     get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                      b.centre_pos, b.gen_count, norm);
-    if (Err_Symm) return;
+    if (builder_failed(symbol_text)) return;
     if (row > 0)
       table_fields(row, group);
     else
@@ -352,7 +383,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       get_so_from_hms(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       has_colon ? std::string_view(caller).substr(0, colon) : std::string_view(caller));
     }
-    if (Err_Symm) return;
+    if (builder_failed(symbol_text)) return;
     if (row > 0) {
       table_fields(row, group);
     } else {
@@ -394,7 +425,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     std::string letter;
     get_so_from_gener(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       b.centre_pos, b.gen_count, letter);
-    if (Err_Symm) return;
+    if (builder_failed(symbol_text)) return;
     if (row > 0) {
       table_fields(row, group);
       group.SG_setting = "Generated from explicit IT generators";

@@ -195,6 +195,21 @@ TEST(SetSpacegroup, NumbersSymbolsAndModes) {
   EXPECT_EQ(g.Num_gen, 0);
   EXPECT_NE(g.Laue, "?");
 
+  // Compact spellings of structure files name their tabulated settings.
+  for (const auto& [compact, full] : {std::pair{"P21/c", "P 21/c"}, std::pair{"Pnma", "P n m a"},
+                                      std::pair{"P2_1/c", "P 21/c"}, std::pair{"Fd-3m", "F d -3 m"}}) {
+    g = build(compact);
+    ASSERT_FALSE(Err_Symm) << compact << ": " << Err_Mess_Symm;
+    const group_symmetry_type ref = build(full);
+    EXPECT_EQ(g.NumSpg, ref.NumSpg) << compact;
+    EXPECT_EQ(cosets_of(g), cosets_of(ref)) << compact;
+  }
+
+  // A text that is no symbol at all fails with a message.
+  build("P 21/c ! comment");
+  EXPECT_TRUE(Err_Symm);
+  EXPECT_FALSE(Err_Mess_Symm.empty());
+
   build("P 21/c", "XYZ");
   EXPECT_EQ(Err_Mess_Symm, " Problems in SpaceGroup");
 }
