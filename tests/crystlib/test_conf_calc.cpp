@@ -809,8 +809,9 @@ TEST(ConfSums, NonCoordinatedAtomAndEmptyCounts) {
   // A cell of no atoms: the indices are 0, not a division by zero.
   A.totatoms = 0.0f;
   cc::calc_bvs(A);
-  const auto zero = in_temp_dir::read("summary.bvs");
-  for (std::size_t k = 5; k < 8; ++k) { EXPECT_NE(zero[k].find("   0.00 "), std::string::npos) << zero[k]; }
+  const auto zero = in_temp_dir::read("summary.bvs");  // no listing: no atom rows
+  ASSERT_EQ(zero.size(), 7u);
+  for (std::size_t k = 4; k < 7; ++k) { EXPECT_NE(zero[k].find("   0.00 "), std::string::npos) << zero[k]; }
   float g = 1;
   cc::cost_bvs(A, g);
   EXPECT_EQ(g, 0.0f);
