@@ -475,17 +475,18 @@ void calc_bvs(const bvs_atom_set_type& A, std::optional<int> lun, std::optional<
   if (n_bvparm && bvparm && !apply_parameter_texts(A, *n_bvparm, *bvparm)) return;
 
   const int nc = A.N_Cations;
+  auto sp4 = [&](int s) { return ff::out_item::text(A.Species(s), 4); };
   if (list) {
     for (int c = 1; c <= nc; ++c)
       for (int a = nc + 1; a <= nc + A.N_Anions; ++a) {
         const int r = Table_ref(c, a);
         const std::string ref = r >= 0 && r <= Num_BVS_Refs ? bvs_ref_texts()(r) : bvs_ref_texts()(0);
         ff::write_unit(u, "(2(a,i3,a,a4),2(a,f5.3),a)",
-                       {"   Type", c, ": ", A.Species(c), " with type", a, ": ", A.Species(a), " d0=", Table_d0(c, a),
+                       {"   Type", c, ": ", sp4(c), " with type", a, ": ", sp4(a), " d0=", Table_d0(c, a),
                         "    B0=", Table_b(c, a), "   => Reference: " + ref});
         ff::write_unit(u, "(2(a,a,a,f5.3,a),/)",
-                       {"   Cation (Eff. radius): ", A.Species(c), "(", A.Radius(c), ")   ",
-                        "   Anion  (Eff. radius): ", A.Species(a), "(", A.Radius(a), ")"});
+                       {"   Cation (Eff. radius): ", sp4(c), "(", A.Radius(c), ")   ", "   Anion  (Eff. radius): ", sp4(a),
+                        "(", A.Radius(a), ")"});
       }
   }
 
