@@ -187,9 +187,12 @@ void calc_dist_angle(float dmax, float dang, const Cell_Type& cell, const group_
 // The same with the standard deviations of the distances and angles (from the
 // deviations of the cell and of the coordinates; the cell must be built in the
 // Cartesian frame "A"), all Multip operators and the integer translations.
-// Fills coord_info with operators and deviations too.
+// Fills coord_info with operators and deviations too. With lun_cons, the
+// distance and angle restraints of the structure go to the restraint file
+// opened on that unit (see otl_geom_calc_restraints.h).
 void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const group_symmetry_type& spg,
-                           const atom_set_type& a, std::optional<int> lun = std::nullopt);
+                           const atom_set_type& a, std::optional<int> lun = std::nullopt,
+                           std::optional<int> lun_cons = std::nullopt);
 
 // Distance between the fractional points x0 and x1 with its standard deviation
 // from the deviations s0, s1 of their coordinates and those of the cell;
@@ -234,3 +237,5 @@ void p1_dist(float dmax, const Cell_Type& cell, const group_symmetry_type& spg, 
              std::optional<int> lun = std::nullopt);
 
 }  // namespace crystlib::geom_calculations
+
+#include "crystlib/otl_geom_calc_restraints.h"

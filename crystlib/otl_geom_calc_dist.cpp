@@ -4,12 +4,14 @@
 // through the one neighbour search of otl_geom_calc_search.h.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_geom_calc.h"
+#include "crystlib/otl_geom_calc_restraints.h"
 #include "crystlib/otl_geom_calc_search.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
@@ -248,7 +250,7 @@ void distance_and_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, co
 }
 
 void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const group_symmetry_type& spg,
-                           const atom_set_type& a, std::optional<int> lun) {
+                           const atom_set_type& a, std::optional<int> lun, std::optional<int> lun_cons) {
   init_err_geom();
   const int n = a.natoms;
   int max_coor = 0;
@@ -257,6 +259,9 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
   const bool list = listing_on(lun);
   farray<float, 3> derm;
   crystal_types::get_deriv_orth_cell(cell, derm, "A");
+  // The restraints of this analysis; a run that stops early discards them.
+  std::unique_ptr<restraint_lists> rl;
+  if (lun_cons) rl = std::make_unique<restraint_lists>(*lun_cons, spg);
 
   const std::vector<vec3f> lat(1);
   detail::neighbour_search search(dmax, cell, op_range(spg, all_op_count(spg)), lat);
@@ -286,6 +291,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
         coord_info.N_Sym(i, nc) = im.op;
         bcoo[static_cast<std::size_t>(nc)] = im.x1;
         sbcoo[static_cast<std::size_t>(nc)] = s1;
+        if (rl) rl->add_distance(nc, a.atom(i).Lab, a.atom(k).Lab, im.op, im.tn, d, sd);
         if (list)
           ff::write_unit(*lun, "(a,3i4,5a,a,a,a,a,3f9.5)",
                          {" ", i, k, im.op, "  (", ff::out_item::text(l0, 5), ")-(", ff::out_item::text(lk, 5), "):",
@@ -296,6 +302,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
       if (st != detail::stop::none) return;
     }
     if (dangl <= 0.001f) continue;
+    if (rl) rl->begin_angles(a.atom(i).Lab);
     if (list) detail::write_angle_header(*lun, l0, x0);
     auto near = [&](int s) { return coord_info.Dist(i, s) >= 0.001f && coord_info.Dist(i, s) <= dangl; };
     for (int j = 1; j <= nc; ++j) {
@@ -319,6 +326,9 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
         const float st0 = to_deg_f * std::sqrt(sq(s1 / d1) + sq(s2 / d2) + sq(d3 * s3 / (d1 * d2)));
         const float stk = to_deg_f * std::sqrt(sq(s2 / d2) + sq(s3 / d3) + sq(d1 * s1 / (d2 * d3)));
         const float stj = to_deg_f * std::sqrt(sq(s1 / d1) + sq(s3 / d3) + sq(d2 * s2 / (d1 * d3)));
+        if (rl)
+          rl->add_angle(a.atom(i).Lab, j, display_label(a.atom(coord_info.N_Cooatm(i, j)).Lab), k,
+                        display_label(a.atom(coord_info.N_Cooatm(i, k)).Lab), tj, stj);
         if (!list) continue;
         const auto L0 = ff::out_item::text(l0, 5);
         const auto L1 = ff::out_item::text(display_label(a.atom(coord_info.N_Cooatm(i, j)).Lab), 5);
@@ -337,6 +347,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
       }
     }
   }
+  if (rl) rl->close();
 }
 
 // ---------------------------------------------------------------- listing and table without deviations

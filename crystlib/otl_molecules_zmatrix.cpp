@@ -240,7 +240,7 @@ void cartesian_to_zmatrix(mol_model_type& Molecule, mol_model_type* NewMolecule,
     get_z_from_cartesian(z, column(M, i), column(M, c1), column(M, c2), column(M, c3));
     for (int k = 1; k <= 3; ++k) w.I_coor(k, i) = z(k);
   }
-  w.CoorKind = "Z";
+  w.CoorKind.assign(1, 'Z');  // (assign: g++ 12 warns falsely on = "Z" here)
   if (NewMolecule)
     *NewMolecule = std::move(w);
   else

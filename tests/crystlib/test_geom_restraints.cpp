@@ -209,3 +209,32 @@ TEST_F(RestraintFile, UnitThatCannotBeOpened) {
 }
 
 }  // namespace
+
+// The distance analysis with deviations hands its distances and angles to the
+// restraint file when it is given a unit for it: rutile, Ti at 0,0,0 and O at
+// x,x,0 in P 42/m n m.
+TEST_F(RestraintFile, WrittenByTheDistanceAnalysis) {
+  cs::group_symmetry_type g;
+  cs::set_spacegroup("P 42/m n m", g);
+  ASSERT_FALSE(cs::Err_Symm) << cs::Err_Mess_Symm;
+  Cell_Type cell;
+  crystal_types::set_crystal_cell({4.594f, 4.594f, 2.959f}, {90.0f, 90.0f, 90.0f}, cell, "A",
+                                  vec3f{0.001f, 0.001f, 0.001f}, vec3f{});
+  atom_module::atom_set_type a;
+  atom_module::allocate_atom_list(2, a);
+  a.atom(1).Lab = "Ti1";
+  a.atom(1).ChemSymb = "Ti";
+  a.atom(1).X = {0.0f, 0.0f, 0.0f};
+  a.atom(2).Lab = "O1";
+  a.atom(2).ChemSymb = "O";
+  a.atom(2).X = {0.3049f, 0.3049f, 0.0f};
+  a.atom(2).X_Std = {0.0002f, 0.0002f, 0.0f};
+  calc_dist_angle_sigma(2.2f, 2.2f, cell, g, a, std::nullopt, unit());
+  ASSERT_FALSE(err_geom) << err_mess_geom;
+  const auto f = file();
+  const auto dfix = starting(f, "DFIX ");
+  // Two independent Ti-O distances (apical and equatorial), each kept once.
+  ASSERT_EQ(dfix.size(), 2u) << (f.empty() ? "no file" : f[0]);
+  for (const auto& l : dfix) EXPECT_NE(l.find("Ti1"), std::string::npos) << l;
+  EXPECT_FALSE(starting(f, "AFIX ").empty());
+}
