@@ -192,8 +192,14 @@ int iminloc_i(std::span<const int> arr) { return extreme_loc(arr, [](int x, int 
 int iminloc_r(std::span<const float> arr) { return extreme_loc(arr, [](float x, float y) { return x < y; }); }
 
 float modulo_lat(float u) {
-  const float t = u + 10.0f;  // rounded to float: stays in [0, 1) for u > -10
-  return t - std::trunc(t);
+  if (u > -10.0f) {
+    const float t = u + 10.0f;  // rounded to float: stays in [0, 1) for u > -10
+    return t - std::trunc(t);
+  }
+  // Further below zero the same shift would leave a negative part: reduce by
+  // the floor instead, rounding a result of 1 to 0.
+  const float r = u - std::floor(u);
+  return r >= 1.0f ? 0.0f : r;
 }
 
 farray<float, 2> outerprod_sp(std::span<const float> a, std::span<const float> b) { return outerprod(a, b); }

@@ -190,7 +190,7 @@ inline int locate_r(std::span<const float> xx, int n, float x) { return detail::
 
 // Fractional coordinates reduced into [0, 1): t = u + 10 rounded to float,
 // then t - trunc(t), so a value just below a whole number gives 0, never a
-// negative zero. (An element of -10 or less gives a value in (-1, 0].)
+// negative zero. An element of -10 or less is reduced by its floor.
 float modulo_lat(float u);
 template <class V>
 V modulo_lat(V u) {

@@ -237,8 +237,8 @@ TEST_F(MathGen, LocateInMonotonicTables) {
 }
 
 TEST_F(MathGen, LatticeModulo) {
-  const std::vector<float> r = modulo_lat(std::vector<float>{-0.25f, 1.0f, 2.75f, -10.5f});
-  EXPECT_EQ(r, (std::vector<float>{0.75f, 0.0f, 0.75f, -0.5f}));
+  const std::vector<float> r = modulo_lat(std::vector<float>{-0.25f, 1.0f, 2.75f, -10.5f, -10.0f, -123.25f});
+  EXPECT_EQ(r, (std::vector<float>{0.75f, 0.0f, 0.75f, 0.5f, 0.0f, 0.75f}));
   // The sum is rounded to float: a value just below a whole number gives 0,
   // never a tiny negative number or a negative zero.
   for (float u : {-1.0e-8f, 0.99999999f, -3.0f, -2.0000001f}) {
