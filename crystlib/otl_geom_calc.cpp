@@ -236,12 +236,23 @@ void get_phithechi(const mat3f& m, float& phi, float& theta, float& chi, std::op
 
 void get_euler_from_fract(const vec3f& r1, const vec3f& r2, const vec3f& r3, const mat3f& cr_orth, float& phi,
                           float& theta, float& chi, mat3f* eum, std::optional<std::string_view> unit) {
+  // Three points that coincide or lie on one line define no frame: that is
+  // an error, not a matrix of NaN.
+  auto degenerate = [&]() {
+    set_err_geom(" => The three points of Get_Euler_From_Fract define no frame");
+    phi = theta = chi = 0.0f;
+    if (eum) *eum = mat3f{};
+  };
   vec3f e1 = matmul(cr_orth, r1 - r3);
-  e1 = e1 / norm3(e1);
   vec3f u = matmul(cr_orth, r2 - r3);
-  u = u / norm3(u);
+  const float n1 = norm3(e1), nu = norm3(u);
+  if (!(n1 > 1.0E-6f) || !(nu > 1.0E-6f)) return degenerate();
+  e1 = e1 / n1;
+  u = u / nu;
   vec3f e3 = math_3d::cross_product_sp(e1, u);
-  e3 = e3 / norm3(e3);
+  const float n3 = norm3(e3);
+  if (!(n3 > 1.0E-6f)) return degenerate();
+  e3 = e3 / n3;
   const vec3f e2 = math_3d::cross_product_sp(e3, e1);
   mat3f em;
   for (int i = 1; i <= 3; ++i) {

@@ -151,6 +151,7 @@ void get_phithechi(const mat3f& m, float& phi, float& theta, float& chi,
 // Orientation of a molecule from its origin atom r3, an atom r1 on its x axis
 // and an atom r2 in its xy plane (fractional, turned Cartesian by cr_orth):
 // the matrix of columns (y, z, x) of the molecular frame and its angles.
+// Points that coincide or lie on one line set err_geom; the angles are 0.
 void get_euler_from_fract(const vec3f& r1, const vec3f& r2, const vec3f& r3, const mat3f& cr_orth, float& phi,
                           float& theta, float& chi, mat3f* eum = nullptr,
                           std::optional<std::string_view> unit = std::nullopt);

@@ -15,6 +15,8 @@
 #include "crystlib/otl_math_3D.h"
 #include "crystlib/units.h"
 
+#include "test_temp.h"
+
 using namespace crystlib;
 using namespace crystlib::crystal_types;
 
@@ -524,7 +526,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 // The report of a cell written to a file unit, line by line.
 std::vector<std::string> report_of(const Cell_Type& c, const std::string& name) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  const std::string path = test_temp_path(name).string();
   const int unit = units::free_unit();
   EXPECT_EQ(units::open_unit(unit, path, "replace"), 0);
   write_crystal_cell(c, unit);
@@ -560,7 +562,7 @@ TEST(CrystalCellReport, FrameLineFollowsTheFrameLetter) {
 }
 
 TEST(CrystalCellReport, StandardOutputWhenNoUnit) {
-  const std::string path = (std::filesystem::temp_directory_path() / "crystlib_cell_stdout.txt").string();
+  const std::string path = test_temp_path("cell_stdout.txt").string();
   ASSERT_EQ(units::redirect_standard(6, path), 0);
   write_crystal_cell(make_cell({5, 5, 5}, {90, 90, 90}));
   units::redirect_standard(6, "");

@@ -16,6 +16,8 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
 
+#include "test_temp.h"
+
 using namespace crystlib;
 namespace ff = crystlib::fortran_format;
 namespace fs = std::filesystem;
@@ -398,7 +400,7 @@ TEST(FortranFormatRead, SlashesAndReversionConsumeRecords) {
 namespace {
 struct temp_file {
   fs::path path;
-  explicit temp_file(const std::string& name) : path(fs::temp_directory_path() / name) {}
+  explicit temp_file(const std::string& name) : path(test_temp_path(name)) {}
   ~temp_file() {
     std::error_code ec;
     fs::remove(path, ec);

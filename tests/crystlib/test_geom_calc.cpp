@@ -393,6 +393,16 @@ TEST(GeomRotations, OrientationFromThreeAtoms) {
                        c.Cr_Orth_cel, phi, theta, chi);
   EXPECT_NEAR(theta, 1.5707964f, 1e-5);
   EXPECT_NEAR(chi, 1.5707964f, 1e-5);
+  // Points on one line, or coinciding, define no frame: an error, no NaN.
+  for (const vec3f& r2 : {vec3f{0.25f, 0, 0}, vec3f{0, 0, 0}}) {
+    init_err_geom();
+    get_euler_from_fract(vec3f{0.5f, 0, 0}, r2, vec3f{0, 0, 0}, c.Cr_Orth_cel, phi, theta, chi, &eu);
+    EXPECT_TRUE(err_geom);
+    EXPECT_EQ(phi, 0.0f);
+    EXPECT_EQ(theta, 0.0f);
+    EXPECT_EQ(chi, 0.0f);
+  }
+  init_err_geom();
 }
 
 // ---------------------------------------------------------------- records

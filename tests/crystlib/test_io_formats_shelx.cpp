@@ -15,6 +15,8 @@
 #include "crystlib/otl_io_formats.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_build.h"
+
+#include "test_temp.h"
 #include "io_formats_test_lines.h"
 
 using namespace crystlib;
@@ -398,7 +400,7 @@ group_symmetry_type group(const char* s) {
 }
 
 std::filesystem::path scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "crystlib_shelx_tests";
+  const auto dir = test_temp_path("shelx_tests");
   std::filesystem::create_directories(dir);
   return dir / name;
 }

@@ -16,6 +16,8 @@
 #include "crystlib/otl_molecules.h"
 #include "crystlib/units.h"
 
+#include "test_temp.h"
+
 namespace mc = crystlib::molecular_crystals;
 using crystlib::vec3f;
 using crystlib::atom_module::atom_set_type;
@@ -32,7 +34,7 @@ std::string slurp(const std::filesystem::path& p) {
 // Runs the writer on a scratch unit and returns what it printed.
 template <class F>
 std::string printed(F&& write) {
-  const std::filesystem::path p = std::filesystem::temp_directory_path() / "mol_listing.txt";
+  const std::filesystem::path p = test_temp_path("mol_listing.txt");
   const int u = crystlib::units::free_unit();
   crystlib::units::open_unit(u, p.string(), "replace");
   write(u);
