@@ -3,6 +3,7 @@
 // atoms.
 #include <array>
 #include <functional>
+#include <new>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_molecules.h"
@@ -78,7 +79,13 @@ class mole_block_reader {
     int na = 0;
     if (!fortran_format::read(hw(2), "*", {na}) || na < 1)
       return fail("Error reading the number of atoms in a molecule: " + rtrim(line));
-    init_molecule(M, na);
+    // The count comes from the file: one the memory cannot hold is reported.
+    try {
+      init_molecule(M, na);
+    } catch (const std::bad_alloc&) {
+      init_molecule(M);
+      return fail("Error allocating a molecule of " + trim(hw(2)) + " atoms: " + rtrim(line));
+    }
     M.MolName = hw(3);
     const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(hw(4)[0])));
     if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') return fail("Coordinates Type for Molecule Unknown! ");
