@@ -115,7 +115,10 @@ TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
       EXPECT_NE(g.Laue, "?");
       EXPECT_NE(g.PG, "?");
       EXPECT_NE(g.CrystalSys, "unknown");
-      // The special positions of the setting, in letter order.
+      // The special positions of the setting, in letter order: every setting
+      // that has a row in the Wyckoff table gets all of its orbits.
+      const int w = symmetry_tables::wyckoff_row_of_setting(r.row);
+      EXPECT_EQ(g.Wyckoff.num_orbit, w > 0 ? symmetry_tables::Wyckoff_Info(w).Norbit : 0);
       ASSERT_LE(g.Wyckoff.num_orbit, static_cast<int>(r.special.size()));
       for (int k = 1; k <= g.Wyckoff.num_orbit; ++k) EXPECT_EQ(g.Wyckoff.orbit(k).multp, r.special[k - 1]) << k;
     }
