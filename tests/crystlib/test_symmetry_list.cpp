@@ -666,3 +666,16 @@ TEST(TranslationSubgroups, PMinusOneAndCapacity) {
 }
 
 }  // namespace
+
+// A supercell whose centring translations exceed the room of a group is
+// refused before any group is built.
+TEST(SimilarTransformation, TooManyCentringTranslations) {
+  crystlib::crystallographic_symmetry::group_symmetry_type p1, out;
+  crystlib::crystallographic_symmetry::set_spacegroup("P 1", p1);
+  ASSERT_FALSE(crystlib::crystallographic_symmetry::Err_Symm);
+  const crystlib::mat3f big = crystlib::mat3f::from_rows({4, 0, 0, 0, 4, 0, 0, 0, 4});
+  crystlib::crystallographic_symmetry::similar_transf_sg(big, crystlib::vec3f{}, p1, out);
+  EXPECT_TRUE(crystlib::crystallographic_symmetry::Err_Symm);
+  EXPECT_EQ(crystlib::crystallographic_symmetry::Err_Mess_Symm,
+            " More than 48 centring translations in the new cell: similar_SG");
+}
