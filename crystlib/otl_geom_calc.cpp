@@ -99,11 +99,6 @@ farray<float, 1> map_farray(const farray<float, 1>& x, F f) {
   return r;
 }
 
-void set_err_geom(std::string_view mess) {
-  err_geom = true;
-  err_mess_geom = rtrim(cut(mess, Len_Err_Mess_Geom));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- error state

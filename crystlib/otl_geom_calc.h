@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystlib/farray.h"
+#include "crystlib/ftext.h"
 #include "crystlib/fsmall.h"
 #include "crystlib/otl_atom_mod.h"
 #include "crystlib/otl_cryst_types.h"
@@ -39,6 +40,11 @@ inline bool err_geom = false;
 inline std::string err_mess_geom;
 
 void init_err_geom();
+// Sets the flag with a message cut at 150 characters.
+inline void set_err_geom(std::string_view mess) {
+  err_geom = true;
+  err_mess_geom = rtrim(cut(mess, Len_Err_Mess_Geom));
+}
 
 // ---------------------------------------------------------------- records
 

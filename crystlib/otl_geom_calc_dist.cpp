@@ -58,8 +58,7 @@ std::string display_label(std::string_view lab) {
 }
 
 void fail(std::string_view mess) {
-  err_geom = true;
-  err_mess_geom = rtrim(cut(mess, Len_Err_Mess_Geom));
+  set_err_geom(mess);
   coord_info.Failed = true;
 }
 
@@ -373,9 +372,7 @@ void set_tdist_coordination(int max_coor, float dmax, const Cell_Type& cell, con
   init_err_geom();
   const int n = a.natoms;
   if (n > coord_info.Natoms || coord_info.Coord_Num.size() < n) {
-    err_geom = true;
-    err_mess_geom = " => The coordination record holds fewer atoms than the list in Set_TDist_Coordination";
-    coord_info.Failed = true;
+    fail(" => The coordination record holds fewer atoms than the list in Set_TDist_Coordination");
     return;
   }
   coord_info.Failed = false;

@@ -22,11 +22,6 @@ using crystallographic_symmetry::seitz_op_type;
 
 namespace {
 
-void set_err(std::string_view mess) {
-  err_geom = true;
-  err_mess_geom = rtrim(cut(mess, Len_Err_Mess_Geom));
-}
-
 vec3f point(const labelled_points_type& pl, int i) { return vec3f{pl.x(1, i), pl.x(2, i), pl.x(3, i)}; }
 
 // Points of the list that its arrays really hold.
@@ -101,7 +96,7 @@ void get_transf_list(const mat3f& trans, const vec3f& ori, const labelled_points
           if (n >= cap) {
             npl.npts = n;
             ifail = 2;
-            set_err(" => Too many points for the output list in Get_Transf_List");
+            set_err_geom(" => Too many points for the output list in Get_Transf_List");
             return;
           }
           ++n;
@@ -152,11 +147,11 @@ void p1_dist(float dmax, const Cell_Type& cell, const group_symmetry_type& spg, 
         matrix(i, j) += 1;
         ++c;
         if (c > n_max) {
-          set_err("Too many connected atoms! in sub. P1_dist");
+          set_err_geom("Too many connected atoms! in sub. P1_dist");
           return false;
         }
         if (c > room) {
-          set_err("Too many neighbours for the cell atom list! in sub. P1_dist");
+          set_err_geom("Too many neighbours for the cell atom list! in sub. P1_dist");
           return false;
         }
         ac.neighb_atom(i, c) = j;
@@ -166,7 +161,7 @@ void p1_dist(float dmax, const Cell_Type& cell, const group_symmetry_type& spg, 
           if (std::fabs(im.dist - ac.ddist(k)) <= 0.001f && atom_module::equiv_atm(li, lj, ac.ddlab(k)))
             return true;
         if (nd >= dd_room) {
-          set_err("Too many distinct distances for the cell atom list! in sub. P1_dist");
+          set_err_geom("Too many distinct distances for the cell atom list! in sub. P1_dist");
           return false;
         }
         ++nd;

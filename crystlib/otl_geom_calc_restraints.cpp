@@ -47,8 +47,7 @@ restraint_lists::restraint_lists(int lun_cons, const cs::group_symmetry_type& sp
       angl_text_(Max_Restraints) {
   std::string why;
   if (lun_cons <= 0 || units::open_unit(lun_cons, tmp_, "replace", "asis", "write", &why) != 0) {
-    err_geom = true;
-    err_mess_geom = rtrim(cut(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written", 150));
+    set_err_geom(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written");
     return;
   }
   unit_ = lun_cons;
@@ -198,14 +197,12 @@ void restraint_lists::close() {
   std::filesystem::rename(tmp_, Restraint_File_Name, ec);
   if (ec) {
     std::filesystem::remove(tmp_, ec);
-    err_geom = true;
-    err_mess_geom = rtrim(cut(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written", 150));
+    set_err_geom(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written");
     return;
   }
   restraint_file_records.insert(restraint_file_records.end(), section_.begin(), section_.end());
   if (lost_dist_ > 0 || lost_angl_ > 0) {
-    err_geom = true;
-    err_mess_geom = " => More restraints than the restraint file lists (500 distances, 500 angles): see its totals";
+    set_err_geom(" => More restraints than the restraint file lists (500 distances, 500 angles): see its totals");
   }
 }
 
