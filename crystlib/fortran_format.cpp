@@ -18,10 +18,31 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <type_traits>
+
 #include "units.h"
 
 namespace crystlib::fortran_format {
 namespace {
+
+template <class T>
+struct is_span : std::false_type {};
+template <class T, std::size_t E>
+struct is_span<std::span<T, E>> : std::true_type {};
+
+// Number of elements an input or output item transfers: an array its size,
+// a scalar one.
+template <class Variant>
+std::size_t element_count(const Variant& v) {
+  return std::visit(
+      [](const auto& x) -> std::size_t {
+        if constexpr (is_span<std::decay_t<decltype(x)>>::value)
+          return x.size();
+        else
+          return 1;
+      },
+      v);
+}
 
 // ------------------------------------------------------------------ errors
 
@@ -838,18 +859,7 @@ class out_cursor {
   int part_ = 0;
   int number_ = 0;
 
-  static std::size_t count(const out_item& it) {
-    const auto& v = it.get();
-    switch (v.index()) {
-      case 8: return std::get<8>(v).size();
-      case 9: return std::get<9>(v).size();
-      case 10: return std::get<10>(v).size();
-      case 11: return std::get<11>(v).size();
-      case 12: return std::get<12>(v).size();
-      case 13: return std::get<13>(v).size();
-      default: return 1;
-    }
-  }
+  static std::size_t count(const out_item& it) { return element_count(it.get()); }
 
   static scalar element(const out_item::value& v, std::size_t j) {
     scalar s;
@@ -1321,18 +1331,7 @@ class in_cursor {
   int part_ = 0;
   int number_ = 0;
 
-  static std::size_t count(const in_item& it) {
-    const auto& v = it.get();
-    switch (v.index()) {
-      case 8: return std::get<8>(v).size();
-      case 9: return std::get<9>(v).size();
-      case 10: return std::get<10>(v).size();
-      case 11: return std::get<11>(v).size();
-      case 12: return std::get<12>(v).size();
-      case 13: return std::get<13>(v).size();
-      default: return 1;
-    }
-  }
+  static std::size_t count(const in_item& it) { return element_count(it.get()); }
 
   static target element(const in_item::target& v, std::size_t j) {
     target t;
