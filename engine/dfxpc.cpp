@@ -75,6 +75,8 @@ command_line split_command(std::string_view command) {
   std::string rest = crystlib::trim(command);
   c.code = next_token(rest);
   c.data = next_token(rest);
+  // The rest names the log file; a name with blanks comes between quotes.
+  if (!rest.empty() && rest[0] == '"') rest = next_token(rest);
   c.log = crystlib::cut(rest, 80);
   return c;
 }

@@ -146,11 +146,11 @@ void forma(int n, std::string& fmt, int* ndig) {
 }
 
 std::string series_name(std::string_view stem, int k, int width) {
+  // A number wider than the padded width keeps all its digits.
   std::string fmt = "(a,i0)";
-  if (width > 0)
-    fmt = "(a,i" + std::to_string(width) + "." + std::to_string(width) + ")";
-  else
-    forma(k, fmt);
+  int natural = 0;
+  forma(k, fmt, &natural);
+  if (width > natural) fmt = "(a,i" + std::to_string(width) + "." + std::to_string(width) + ")";
   return ff::write(fmt, {stem, k});
 }
 
