@@ -115,7 +115,9 @@ void read_dimensions() {
       dimension_error(path, i, "", "the line is missing (four lines give MaxPOINT, MaxREFLT, MaxPARAM, MaxOVERL)");
     }
     line = crystlib::substr1(line, 1, 80);
-    const int i1 = crystlib::index1(line, "="), i2 = crystlib::index1(line, "!");
+    const int i2 = crystlib::index1(line, "!");
+    int i1 = crystlib::index1(line, "=");
+    if (i2 > 0 && i1 > i2) i1 = 0;  // an "=" in the comment
     // The dimension of a line is its position, or the name before "=".
     int d = i - 1;
     std::string name = crystlib::trim(crystlib::substr1(line, 1, i1 - 1));
