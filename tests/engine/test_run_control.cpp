@@ -297,6 +297,93 @@ TEST_F(RunControl, TheRunDispatchesOnTheJobMode) {
   }
 }
 
+TEST_F(RunControl, TheRunStopsAtTheFirstFailingStage) {
+  struct row {
+    const char* name;
+    void (*prepare)();
+    std::vector<std::string> last_lines;
+  };
+  const row rows[] = {
+      {"reader leaves a file error",
+       [] {
+         rs::read_pcr = [] {
+           io::file_error = true;
+           io::file_error_mess = "Error opening Instrumental Resolution File: x.irf";
+         };
+       },
+       {" =>Error opening Instrumental Resolution File: x.irf"}},
+      {"scanner error while reading",
+       [] {
+         rs::read_pcr = [] {
+           su::iErr_fmt = 100;
+           su::Mess_FindFMT.nlines = 2;
+           su::Mess_FindFMT.txt(1) = " => Wrong number of items";
+           su::Mess_FindFMT.txt(2) = "    1 2 x";
+         };
+       },
+       {" => Error reading the PCR file:", " => Wrong number of items", " =>    1 2 x", " => Program interrupted"}},
+      {"scanner error in the first listing",
+       [] {
+         rs::write_out = [] {
+           su::iErr_fmt = 3;
+           su::Mess_FindFMT.nlines = 1;
+           su::Mess_FindFMT.txt(1) = "bad field";
+         };
+       },
+       {" => Error during treating the content of the PCR file:", " =>bad field", " => Program interrupted"}},
+      {"first listing missing", [] { rs::write_out = rs::write_out_missing; },
+       {" => Not available in this build of the engine: the first listing and the observed data (write_out)"}},
+      {"refinement missing", [] { rs::iter = rs::iter_missing; },
+       {" => Not available in this build of the engine: the least-squares refinement cycles (iter)"}},
+      {"final outputs missing", [] { rs::exput = rs::exput_missing; },
+       {" => Not available in this build of the engine: the end-of-run outputs (exput)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir("stages");
+    write_file("job.pcr", "t\n");
+    io::FILENAM = "job";
+    SetUp();
+    io::FILENAM = "job";
+    r.prepare();
+    console_capture console;
+    std::string message;
+    try {
+      engine::tessival(0);
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& stop) {
+      EXPECT_EQ(stop.status(), 1);
+      io::mess_cons(stop.what());  // as the program's main writes it
+    }
+    std::vector<std::string> out = console.lines();
+    ASSERT_GE(out.size(), r.last_lines.size());
+    EXPECT_EQ(std::vector<std::string>(out.end() - static_cast<long>(r.last_lines.size()), out.end()), r.last_lines);
+    reset_state();
+  }
+}
+
+TEST_F(RunControl, ModeOneReadsTheNewFileAndSeveralPatternsNameFilesByPattern) {
+  scratch_dir dir("mode1");
+  write_file("job.new", "t\n");
+  io::FILENAM = "job";
+  job_patterns = 2;
+  console_capture console;
+  rs::exput = [] {
+    stages.push_back("exput");
+    io::openfile(11, 2, 1);
+  };
+  EXPECT_EQ(engine::tessival(1), 0);
+  EXPECT_TRUE(io::per_pattern_naming());
+  EXPECT_TRUE(fs::exists("job_2.prf"));
+  // With one pattern the names carry no suffix.
+  reset_state();
+  io::FILENAM = "job";
+  job_patterns = 1;
+  EXPECT_EQ(engine::tessival(1), 0);
+  EXPECT_FALSE(io::per_pattern_naming());
+  EXPECT_TRUE(fs::exists("job.prf"));
+}
+
 TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
   struct row {
     std::vector<std::string> args;
