@@ -2,6 +2,8 @@
 // loop over runs.
 #include "engine/dfxpc.h"
 
+#include <climits>
+
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
@@ -77,7 +79,7 @@ command_line split_command(std::string_view command) {
   c.data = next_token(rest);
   // The rest names the log file; a name with blanks comes between quotes.
   if (!rest.empty() && rest[0] == '"') rest = next_token(rest);
-  c.log = crystlib::cut(rest, 80);
+  c.log = rest;
   return c;
 }
 
@@ -135,6 +137,10 @@ void tessicon() {
   int length = 0;
   get_command(&command, &length, 256);
   io::LOGFIL = 6;
+  std::string whole;
+  get_command(&whole, nullptr, INT_MAX);
+  if (whole.size() > command.size())
+    io::stop_cond(" => The command line is longer than 256 characters: " + whole, 1);
   char answer = 's';
   for (;;) {
     const bool with_arguments = length > 0;
@@ -147,6 +153,7 @@ void tessicon() {
         return;
       }
       name_job(c);
+      if (c.log.size() > 80) io::stop_cond(" => The name of the log file is longer than 80 characters: " + c.log, 1);
       if (!crystlib::trim(c.log).empty())
         open_log(crystlib::trim(c.log));
       else

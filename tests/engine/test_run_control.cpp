@@ -205,6 +205,32 @@ TEST_F(RunControl, ABlankCodeAtThePromptStops) {
   EXPECT_TRUE(jobs.empty());
 }
 
+TEST_F(RunControl, NamesBeyondTheCommandLineLimitsStop) {
+  struct row {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const row rows[] = {
+      {{"xx", std::string(300, 'd')}, " => The command line is longer than 256 characters: "},
+      {{"xx", "d", std::string(81, 'l')}, " => The name of the log file is longer than 80 characters: "},
+  };
+  for (const row& r : rows) {
+    scratch_dir dir("limits");
+    write_file("xx.pcr", "t\n");
+    t2k::program_arguments = r.args;
+    console_capture console;
+    try {
+      t2k::tessicon();
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& stop) {
+      EXPECT_EQ(std::string(stop.what()).rfind(r.message, 0), 0u) << stop.what();
+    }
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_TRUE(fs::is_empty(".") || !fs::exists(std::string(81, 'l') + ".log"));
+    reset_state();
+  }
+}
+
 TEST_F(RunControl, BannerLines) {
   scratch_dir dir("banner");
   console_capture console;
