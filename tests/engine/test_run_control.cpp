@@ -476,6 +476,28 @@ TEST_F(RunControl, SequentialModeKeepsTheChosenResultFiles) {
   EXPECT_EQ(read_file("ab2_1.hkl"), "1.hkl");
 }
 
+TEST_F(RunControl, SequentialModeAsksForTheSeries) {
+  scratch_dir dir("cycask");
+  write_file("run1.pcr", "t\n");
+  write_file("ab08.uxd", "d\n");
+  write_file("ab09.uxd", "d\n");
+  write_file("ab10.uxd", "d\n");
+  t2k::program_arguments = {"cyc"};
+  // Code, data name, first and last numbers, then the four switches.
+  console_capture console("run1\nab.uxd\n8\n10\ny\nn\n\n\n\n", true);
+  t2k::tessicon();
+  const std::string out = console.text();
+  std::vector<std::string> run;
+  for (const auto& j : jobs) run.push_back(j.data + j.ext);
+  EXPECT_EQ(run, (std::vector<std::string>{"ab08.uxd", "ab09.uxd", "ab10.uxd"})) << out;
+  EXPECT_NE(out.find("  ==> Code of the starting *.pcr file (xx for xx.pcr): "), std::string::npos);
+  EXPECT_NE(out.find("                               (<cr> =run1             ): "), std::string::npos);
+  EXPECT_NE(out.find("  ==> Do you want to save DIS files of each phase (<cr>=n)?: "), std::string::npos);
+  EXPECT_NE(out.find(" => Number of processed files:     3"), std::string::npos);
+  EXPECT_TRUE(fs::exists("ab10.prf"));
+  EXPECT_FALSE(fs::exists("ab10_1.hkl"));
+}
+
 TEST_F(RunControl, SequentialModeCommandLineErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{"cyc", "run1"}, {"cyc", "run1", "ab", "x", "2"},
                                         {"cyc", "run1", "a_stem_of_17_char", "1", "2"}}) {

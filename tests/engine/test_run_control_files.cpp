@@ -64,6 +64,7 @@ TEST_F(RunFiles, WrittenFilesByCodePatternAndPhase) {
       {22, 1, 2, "job2_cltr.int", "job2_cltr.int", 26},
       {22, 3, 2, "job2_cltr.int", "job2_3_cltr.int", 26},
       {24, 3, 2, "job2.mic", "job2_3.mic", 29},
+      {-12, 3, 1, "job.bac", "job_3.bac", 12},
   };
   for (bool naming : {false, true}) {
     for (const row& r : rows) {
