@@ -40,7 +40,6 @@ bool exists(const std::string& name) {
 }
 
 [[noreturn]] void command_error() {
-  console("  ==> Error in command line! ");
   io::stop_cond("  ==> Error in command line! ", 1);
   throw crystlib::program_stop("");  // not reached
 }
