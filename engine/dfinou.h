@@ -1,0 +1,89 @@
+// Console messages, the fatal stop, the error channel and the files of a run
+// (module tessival_inout), and the clock, date and random seeding of a run
+// (module tessival_util).
+//
+// The engine's convention: a routine that meets a fatal condition either calls
+// stop_cond with its message and a set flag, or sets file_error and
+// file_error_mess and returns, leaving its caller to call
+// stop_cond(file_error_mess, 1).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "crystlib/farray.h"
+#include "engine/afpd_par.h"
+
+namespace engine::tessival_inout {
+
+// Error flag of the run and its message (text 512).
+inline bool file_error = false;
+inline std::string file_error_mess;
+// Message unit: 6 the console, 34 the log file.
+inline int LOGFIL = 6;
+// 1 in sequential mode, 0 for ordinary runs.
+inline int L_CYCLIC = 0;
+// The code of the files (text 512): the control file is FILENAM + ".pcr".
+inline std::string FILENAM;
+// Per pattern: data-file name without extension (text 512), its extension
+// with the dot (text 6, blank until known), resolution-file name (text 512).
+inline crystlib::farray<std::string, 1> FILEDAT(tessival_params::NPATT);
+inline crystlib::farray<std::string, 1> EXTDAT(tessival_params::NPATT);
+inline crystlib::farray<std::string, 1> FILERES(tessival_params::NPATT);
+// The full name of the file last tried (text 512).
+inline std::string NAMEFIL;
+// 0 when the reflection list of a phase came from the file named after the
+// code, 1 when an alternative name was used.
+inline int ishkl = 0;
+
+inline constexpr int len_file = 512;
+inline constexpr int len_EXTDAT = 6;
+inline constexpr int log_unit = 34;
+
+// Reads one line from the keyboard (always the keyboard, also when a log file
+// is the message unit) into text; false at end of input.
+bool read_cons(std::string& text);
+// Writes one message line on LOGFIL: a blank text as two blanks; a text whose
+// first or second character is "=" unchanged; any other text after " =>".
+void mess_cons(std::string_view text);
+// A message line with an integer (kind 1), a real (kind 2), both (kind 3) or
+// neither (any other kind), after a three-character prefix.
+void message_cons(std::string_view text, int ival, float rval, int kind);
+// Writes text as a warning (flag 0) and returns, or (flag not 0) stops the run
+// by throwing crystlib::program_stop with the text, which the program's main
+// writes on the message unit before it closes the units and exits.
+void stop_cond(std::string_view text, int flag);
+// Records the failed opening of NAMEFIL on the unit.
+void stop_err(int unit);
+// Opens the file of a run given by its code for pattern ipat and phase iph;
+// on failure file_error is set with file_error_mess. Never stops.
+void openfile(int code, int ipat, int iph);
+// Per-pattern naming of the run files: off at start, switched on by code 1000.
+bool per_pattern_naming();
+// Back to the state of process start (per-pattern naming off); for the
+// editor and the tests.
+void reset_openfile();
+
+}  // namespace engine::tessival_inout
+
+namespace engine::tessival_util {
+
+// Clock counts at the start and the end of the run, counts per second.
+inline long long Itick1 = 0, Itick2 = 0, count_rate = 0;
+// The last date-and-time line (text 70) and values: year, month, day, minutes
+// from UTC, hour, minute, second, millisecond.
+inline std::string DAT_TIM;
+inline crystlib::farray<int, 1> NUM_datim(8);
+
+// Seeds the random generator: a first element 0 takes the generator's fixed
+// default seed (runs repeat); otherwise the array is the seed.
+void init_ran(std::span<const int> seed);
+// k = 1 records the start of the clock; k = 2 writes the elapsed time on the
+// message unit and on units 7 and 8.
+void ggtim(int k);
+// The current date (8 digits, CCYYMMDD) and time (hhmmss.sss); fills NUM_datim
+// and composes DAT_TIM.
+void fecha(std::string& date, std::string& time);
+
+}  // namespace engine::tessival_util

@@ -1,0 +1,233 @@
+// The files of a run, opened by code: the name comes from the code of the
+// files (FILENAM) or a pattern's data-file name, a pattern suffix when the job
+// has several patterns, a phase number, and an extension; the code also fixes
+// the unit, the status and the access.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+
+namespace engine::tessival_inout {
+
+namespace fs = std::filesystem;
+namespace un = crystlib::units;
+using crystlib::rtrim;
+
+namespace {
+
+bool naming_on = false;
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The name of an existing file: the name itself, or a file of the same
+// directory and stem whose extension differs only by case (".DAT", ".Prf").
+// Empty when there is none.
+std::string existing(const std::string& name) {
+  std::string path = un::native_path(name);
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return path;
+  fs::path p(path);
+  fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::string stem = p.stem().string(), ext = p.extension().string();
+  if (ext.empty()) return {};
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& q = it->path();
+    if (q.stem().string() == stem && same_ignoring_case(q.extension().string(), ext) &&
+        fs::is_regular_file(q, ec))
+      return (p.has_parent_path() ? (dir / q.filename()) : q.filename()).string();
+  }
+  return {};
+}
+
+// Opens an existing file for reading (or reading and writing).
+bool open_old(int unit, const std::string& name, std::string_view action = "read") {
+  NAMEFIL = crystlib::cut(name, len_file);
+  std::string path = existing(name);
+  if (path.empty()) return false;
+  return un::open_unit(unit, path, "old", "asis", action) == 0;
+}
+
+bool open_replace(int unit, const std::string& name, std::string_view action = "write") {
+  NAMEFIL = crystlib::cut(name, len_file);
+  return un::open_unit(unit, un::native_path(name), "replace", "asis", action) == 0;
+}
+
+// A file appended to run after run: positioned at its end when it exists,
+// created otherwise.
+bool open_append(int unit, const std::string& name) {
+  NAMEFIL = crystlib::cut(name, len_file);
+  std::string path = existing(name);
+  if (!path.empty()) return un::open_unit(unit, path, "old", "append", "write") == 0;
+  return un::open_unit(unit, un::native_path(name), "replace", "asis", "write") == 0;
+}
+
+bool open_unknown(int unit, const std::string& name) {
+  NAMEFIL = crystlib::cut(name, len_file);
+  std::string path = existing(name);
+  if (path.empty()) path = un::native_path(name);
+  return un::open_unit(unit, path, "unknown", "asis", "readwrite") == 0;
+}
+
+std::string phase_number(int iph) { return (iph >= 1 && iph <= tessival_params::NPHT) ? std::to_string(iph) : ""; }
+
+std::string pattern_data(int ipat) {
+  return (ipat >= 1 && ipat <= tessival_params::NPATT) ? rtrim(FILEDAT(ipat)) : std::string();
+}
+
+void fail(const std::string& text) {
+  file_error = true;
+  file_error_mess = crystlib::cut(text, len_file);
+}
+
+// The extensions a data file is looked for with, after the one given.
+constexpr const char* data_extensions[] = {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"};
+
+}  // namespace
+
+bool per_pattern_naming() { return naming_on; }
+void reset_openfile() { naming_on = false; }
+
+void openfile(int code, int ipat, int iph) {
+  namespace ff = crystlib::fortran_format;
+  if (code == 1000) {
+    naming_on = true;
+    return;
+  }
+  std::string s;
+  if (naming_on) s = ipat > 0 ? "_" + std::to_string(ipat) : "_";
+  const std::string c = rtrim(FILENAM);
+  const std::string data = pattern_data(ipat);
+  const std::string n = phase_number(iph);
+  auto check = [](bool ok, int unit) {
+    if (!ok) stop_err(unit);
+  };
+
+  switch (code) {
+    case -1:
+      check(open_old(1, c + ".new", "readwrite"), 1);
+      return;
+    case 1:
+      check(open_old(1, c + ".pcr", "readwrite"), 1);
+      return;
+    case 2:
+      if (!open_replace(7, c + ".out")) return stop_err(7);
+      check(open_replace(8, c + ".sum"), 8);
+      return;
+    case 3:
+      check(open_replace(3, c + ".sym"), 3);
+      return;
+    case 4:
+      check(open_append(2, c + ".rpa"), 2);
+      return;
+    case 5: {
+      if (ipat < 1 || ipat > tessival_params::NPATT) {
+        NAMEFIL = data;
+        return stop_err(4);
+      }
+      std::string ext = rtrim(EXTDAT(ipat));
+      if (ext.empty()) {
+        EXTDAT(ipat) = ".dat";
+        ext = ".dat";
+      }
+      if (open_old(4, data + ext)) return;
+      for (const char* e : data_extensions) {
+        EXTDAT(ipat) = e;
+        if (open_old(4, data + e)) return;
+      }
+      fail(ff::write("(a,a,a,i2)", {" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=",
+                                    data, " Unit:", 4}));
+      return;
+    }
+    case 6:
+      if (open_old(15, c + n + s + ".hkl", "readwrite")) {
+        ishkl = 0;
+        return;
+      }
+      ishkl = 1;
+      if (open_old(15, data + s + ".int", "readwrite")) return;
+      if (open_old(15, "hkl" + n + s + ".hkl", "readwrite")) return;
+      if (open_old(15, c + n + s + ".int", "readwrite")) return;
+      NAMEFIL = crystlib::cut(c + n + ".hkl" + "," + "hkl" + n + ".hkl" + "," + data + s + ".int", len_file);
+      fail(ff::write("(a,a,a,i2)", {" => Error opening a (hkl)-file: ", rtrim(NAMEFIL), " Unit:", 15}));
+      return;
+    case 7:
+      check(open_replace(9, c + s + ".fou", "readwrite"), 9);
+      return;
+    case 8:
+      check(open_replace(10, c + s + ".hkl"), 10);
+      return;
+    case 9:
+      check(open_append(11, c + ".sav"), 11);
+      return;
+    case 10:
+      check(open_replace(16, (ishkl == 0 ? c : std::string("hkl")) + n + s + ".hkl"), 16);
+      return;
+    case 11:
+      if (iph < -1)
+        check(open_replace(17, c + s + phase_number(-iph) + ".prf"), 17);
+      else
+        check(open_replace(17, c + s + ".prf"), 17);
+      return;
+    case 12:
+      if (open_old(12, c + s + ".bac")) return;
+      if (open_old(12, data + ".bac")) return;
+      fail(" => Error opening a BAC-file: " + c + s + ".bac" + "   - or - " + data + ".bac");
+      return;
+    case -12:
+      if (open_unknown(12, c + s + ".bac")) return;
+      if (open_unknown(12, data + ".bac")) return;
+      fail(" => Error opening a BAC-file: " + data + ".bac");
+      return;
+    case 13: {
+      std::string res = (ipat >= 1 && ipat <= tessival_params::NPATT) ? rtrim(FILERES(ipat)) : std::string();
+      if (!open_old(13, res)) fail("Error opening Instrumental Resolution File: " + res);
+      return;
+    }
+    case 14:
+      check(open_replace(14, c + ".sim"), 14);
+      return;
+    case 15:
+      check(open_replace(18, c + n + ".sch"), 18);
+      return;
+    case 16:
+      check(open_replace(19, c + ".new"), 19);
+      return;
+    case 17:
+      check(open_replace(21, c + (ipat == 0 ? ".ins" : ".inp")), 21);
+      return;
+    case 18:
+      check(open_replace(22, c + n + ".atm"), 22);
+      return;
+    case 19:
+      check(open_replace(23, c + n + s + ".sub"), 23);
+      return;
+    case 20:
+      if (open_old(24, c + ".shp")) return;
+      check(open_old(24, "global.shp"), 24);
+      return;
+    case 21:
+      if (open_old(25, c + s + ".cor")) return;
+      check(open_old(25, "cor" + s + ".cor"), 25);
+      return;
+    case 22:
+      check(open_replace(26, c + n + (ipat <= 1 ? std::string() : s) + "_cltr.int"), 26);
+      return;
+    case 24:
+      check(open_replace(29, c + n + s + ".mic"), 29);
+      return;
+    default:
+      fail(ff::write("(a,i0)", {" => Illegal option nopf:", code}));
+      return;
+  }
+}
+
+}  // namespace engine::tessival_inout
