@@ -218,16 +218,32 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
     dprdd = 0.0f;
     return;
   }
+  // The pseudo-Voigt of every node, written out with the reciprocals of the
+  // width formed once (the node loop is the cost of the profile).
+  const float invh = 1.0f / gamma, invh2 = invh * invh, h2 = gamma * gamma;
   float swr = 0.0f, swrs = 0.0f, swrd = 0.0f, swt = 0.0f, swg = 0.0f, swe = 0.0f, swa = 0.0f;
   for (int e = 0; e < r.nnodes; ++e) {
-    float dRdx0, dRdH, dRde, R;
-    psvoigtian(twoth - r.delta[e] + twoth0, twoth0, eta, gamma, dRdx0, dRdH, dRde, R);
+    const float d = (twoth - r.delta[e] + twoth0) - twoth0;
+    float G = 0.0f, dGdH = 0.0f, dGdx0 = 0.0f;
+    if (!(std::fabs(d) * invh > kGaussCut)) {
+      const float t = kSqrt4Ln2 * d * invh;
+      G = kGaussNorm * std::exp(-t * t) * invh;
+      dGdH = (2.0f * t * t - 1.0f) * G * invh;
+      dGdx0 = k8Ln2 * d * G * invh2;
+    }
+    const float sq = 4.0f * d * d;
+    const float invd = 1.0f / (h2 + sq);
+    const float L = kTwoOverPi * gamma * invd;
+    const float dLdx0 = k16OverPi * gamma * d * invd * invd;
+    const float dLdH = kTwoOverPi * (sq - h2) * invd * invd;
+    const float R = (1.0f - eta) * G + eta * L;
+    const float dRdx0 = (1.0f - eta) * dGdx0 + eta * dLdx0;
     swr += r.wW[e] * R;
     swrs += r.wdS[e] * R;
     swrd += r.wdD[e] * R;
     swt += r.wW[e] * dRdx0;
-    swg += r.wW[e] * dRdH;
-    swe += r.wW[e] * dRde;
+    swg += r.wW[e] * ((1.0f - eta) * dGdH + eta * dLdH);
+    swe += r.wW[e] * (L - G);
     swa += r.wWa[e] * dRdx0;
   }
   const float sw = r.sum_w;
