@@ -212,6 +212,12 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
   const double lambda = d * twosin;
   const double R = std::exp(-kMix / (kappa * lambda * lambda));
   // Rates: 0.95 alpha, 1.05 alpha, alpha, beta, with their alpha factors.
+  // Equal rates (beta = 0.95, 1 or 1.05 times alpha) make the coefficients
+  // infinite while the shape has a finite limit: such a beta is moved by a
+  // relative 1.0E-4, which keeps the shape to about that accuracy.
+  for (double f : {1.0 - k, 1.0, 1.0 + k}) {
+    if (std::fabs(f * alpha - beta) < 1.0E-5 * std::fabs(alpha)) beta = f * alpha * (1.0 - 1.0E-4);
+  }
   const double rate[4] = {(1.0 - k) * alpha, (1.0 + k) * alpha, alpha, beta};
   const double dr_da[4] = {1.0 - k, 1.0 + k, 1.0, 0.0};
   const double d1 = rate[0] - beta, d0 = alpha - beta, d2 = rate[1] - beta;

@@ -242,6 +242,20 @@ TEST(TofShapes, EveryDerivativeAgreesWithCentralDifferences) {
   }
 }
 
+TEST(TofShapes, IkedaCarpenterWithEqualRatesHasItsFiniteLimit) {
+  // beta equal to 0.95, 1 or 1.05 times alpha: the value is that of a rate
+  // just beside it, not a NaN.
+  for (double f : {0.95, 1.0, 1.05}) {
+    for (bool lor : {false, true}) {
+      const double beta = f * 0.3;
+      const tof_shape_dp at = detail::carpenter_dp(3.0, 1.5, 0.3, beta, 8.0, 0.3, 30.0, 1.7, lor, true);
+      const tof_shape_dp near = detail::carpenter_dp(3.0, 1.5, 0.3, beta * (1.0 + 2.0E-3), 8.0, 0.3, 30.0, 1.7, lor, true);
+      EXPECT_TRUE(std::isfinite(at.value) && std::isfinite(at.alpha) && std::isfinite(at.beta)) << f;
+      EXPECT_NEAR(at.value, near.value, 2.0E-3 * std::fabs(near.value)) << f << " " << lor;
+    }
+  }
+}
+
 TEST(TofShapes, LorentzianSwitchAndPublicEntryPoints) {
   tof_derivatives_type d;
   float v1, v2;

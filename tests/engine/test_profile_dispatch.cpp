@@ -31,7 +31,10 @@ namespace {
 class ProfileModel : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tp::arrays_allocated || tp::N_PATT < 1 || tp::N_PATT_allocated < 1) {
+    saved_memo_ = tp::memo;
+    saved_npatt_ = tp::N_PATT;
+    allocated_here_ = !tp::arrays_allocated || tp::N_PATT_allocated < 1;
+    if (allocated_here_) {
       if (tp::N_PATT < 1) tp::N_PATT = 1;
       tp::allocate_arrays();
     }
@@ -86,6 +89,9 @@ class ProfileModel : public ::testing::Test {
     tp::zero_i(1) = saved_tof_[1];
     tp::beta1_i(1) = saved_tof_[2];
     crystlib::tof_profiles::lorentz_component_on = false;
+    if (allocated_here_) tp::deallocate_all();
+    tp::memo = saved_memo_;
+    tp::N_PATT = saved_npatt_;
   }
 
   // Sets the current reflection of phase 1 in pattern 1 at offset delta, FWHM H.
@@ -111,6 +117,9 @@ class ProfileModel : public ::testing::Test {
   }
 
  private:
+  long long saved_memo_ = 0;
+  int saved_npatt_ = 0;
+  bool allocated_here_ = false;
   tp::rarray<3> saved_par_, saved_refs_;
   tp::rarray<2> saved_glb_, saved_etm1_, saved_etm2_, saved_txv_, saved_p8_;
   tp::iarray<2> saved_npro_, saved_irefs_;
