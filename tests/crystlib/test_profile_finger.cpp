@@ -160,6 +160,11 @@ TEST(FingerProfile, AsymmetricPeaksKeepUnitAreaAndTailTowardLowAngles) {
           << "2theta0=" << c.tth0;
     }
   }
+  // The 10-degree peak sums 301 entries of the 600-point rule: its 300 nodes
+  // and the last node of the 400-point rule before it.
+  finger_reflection r;
+  finger_prepare(r, 0.03f, 0.02f, 10.0f, true);
+  EXPECT_EQ(r.nnodes, 301);
   // The 10-degree peak: its maximum lies just below 2theta0.
   float best = 0.0f, at = 0.0f;
   for (int i = -400; i <= 100; ++i) {

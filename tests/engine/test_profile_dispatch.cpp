@@ -584,6 +584,39 @@ TEST_F(ProfileModel, ConstantWavelengthContributionWithAndWithoutAsymmetry) {
   prof_contrib_cw(1, 1, 1, v);
   EXPECT_NEAR(v, gauss, 2.0E-4 * gauss);
   EXPECT_FLOAT_EQ(pr::twoth0, 30.07f);
+  // Profiles whose shape terms belong to the phase get them as the summation
+  // prepares them: the Pearson VII exponent from items 17, 15, 16, the
+  // high-angle half of the split pseudo-Voigt from HALFL and items 49, 50.
+  tp::GLB(1, 1) = 0.0f;
+  tp::PAR(1, 95, 1) = 0.0f;
+  tp::PAR(1, 15, 1) = 0.3f;
+  tp::PAR(1, 16, 1) = 9.0f;
+  tp::PAR(1, 17, 1) = 1.1f;
+  tp::PAR(1, 49, 1) = 0.1f;
+  tp::PAR(1, 50, 1) = 0.01f;
+  tp::HALFL(1, 1) = 0.3f;
+  tp::GAM(1, 1) = 0.25f;
+  for (int npr : {6, 11}) {
+    tp::NPRO(1, 1) = npr;
+    for (float x : {29.9f, 30.1f}) {
+      tp::TXV(1, 1) = x;
+      prof_contrib_cw(1, 1, 1, v);
+      const float d = x - 30.0f;
+      float want;
+      if (npr == 6) {
+        const float m = 1.1f + 100.0f * 0.3f / 30.0f + 10000.0f * 9.0f / 900.0f;
+        EXPECT_FLOAT_EQ(shape_eta(1, 1), m);
+        const float u = 1.0f + pvii_c(1, 1) * (d / 0.2f) * (d / 0.2f);
+        want = pvii_norm(1, 1) / (0.2f * std::pow(u, m));
+      } else {
+        const float h = d > 0.0f ? 0.3f : 0.2f, eta = d > 0.0f ? 0.4f : 0.25f;
+        const float S = 0.25f * 0.3f * (1.0126586f * 0.4f + 2.128934f) + 0.25f * 0.2f * (1.0126586f * 0.25f + 2.128934f);
+        const float y = (d / h) * (d / h);
+        want = ((1.0f - eta) * std::exp(-2.7725887f * y) + eta / (1.0f + 4.0f * y)) / S;
+      }
+      EXPECT_NEAR(v, want * 50.0f * 1.2f, 1.0E-5f * want * 60.0f) << "profile " << npr << " at " << x;
+    }
+  }
   // Phase 9 and beyond are stored negated.
   EXPECT_EQ(phase_of_code(-(1 * 134217728 + 65536 * 129)), 9);
   EXPECT_EQ(phase_of_code(-(8 * 134217728)), 16);
