@@ -69,7 +69,8 @@ void fabzp(float z, float& fa, float& fb);
 
 // Contribution of reflection k at point i of pattern n, before the
 // structure-factor term and the scale: constant wavelength (with the
-// asymmetry correction, no range cut-off) and time of flight.
+// asymmetry correction, no range cut-off) and time of flight (profiles 9, 10
+// and 13; any other profile number of the pattern stops the run).
 void prof_contrib_cw(int i, int k, int n, float& c);
 void prof_contrib_tof(int i, int k, int n, float& c);
 

@@ -123,7 +123,10 @@ float profil(int n, int npr, float x, float T) {
   const float H = pr::tl1;
   const bool tof = npr == 9 || npr == 10 || npr == 13;
   // A width of zero or less leaves the shape undefined: nothing is added.
-  if (!tof && !(H > 0.0f)) return 0.0f;
+  if (!tof && !(H > 0.0f)) {
+    if (npr == 7 || npr == 12) pr::dprdt = pr::dprdg = pr::dprde = pr::dprds = pr::dprdd = 0.0f;
+    return 0.0f;
+  }
   if (tof && !(pr::tof_gamma > 0.0f)) return 0.0f;
   switch (npr) {
     case 0:

@@ -434,8 +434,12 @@ TEST_F(ProfileModel, ThreePeaksSplitPseudoVoigtAndWidthsOfZero) {
   for (int npr : {0, 1, 2, 3, 4, 5, 6, 7, 11, 12}) {
     pr::tl1 = 0.0f;
     pr::delta = 0.0f;
+    pr::dprds = 1.0f;
     const float v = profil(1, npr, 0.0f, 10.0f);
     EXPECT_EQ(v, 0.0f) << npr;
+    if (npr == 7 || npr == 12) {
+      EXPECT_EQ(pr::dprds, 0.0f);
+    }
   }
   pr::tof_gamma = 0.0f;
   EXPECT_EQ(profil(1, 10, 0.0f, 0.0f), 0.0f);
