@@ -546,10 +546,10 @@ std::string_view rounded_integer_digits(double ax, int q) {
       const int ex = sci_digits(ax, n, digs);  // a carry may add a digit: 999.7 -> 1000
       digit_buf = digs;
       digit_buf.append(static_cast<std::size_t>(ex + 1) - digs.size(), '0');
-    } else if (n == 0 && q <= 22) {
+    } else if (n == 0) {
       // ax lies in [10^(q-1), 10^q): it rounds to 10^q past the half, a tie
-      // going to the even 0.
-      const double half = 5 * power10_exact(q - 1);
+      // going to the even 0 (a tie can only be met where 10^(q-1) is exact).
+      const double half = q <= 23 ? 5 * power10_exact(q - 1) : 5 * std::pow(10.0, q - 1);
       if (ax > half) {
         digit_buf.assign(1, '1');
         digit_buf.append(static_cast<std::size_t>(q), '0');

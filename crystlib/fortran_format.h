@@ -116,7 +116,11 @@ using out_list = std::initializer_list<out_item>;
 
 // One item of an input list: a reference to a scalar or to a contiguous array.
 // A text item has a declared length: A without a width reads that many
-// characters, Aw with w larger than it keeps the rightmost len characters.
+// characters, Aw with w larger than it keeps the rightmost len characters of
+// the field. A field that runs past the end of a short record holds only the
+// characters the record has: "(A80)" on a 30-character line reads those 30,
+// "(A12)" on "Hello world" into 5 characters reads "world", and under BZ the
+// missing columns are no zeros.
 // A length of -1 (the plain constructor) means no declared length: A reads the
 // rest of the record, Aw reads w characters, and list-directed input reads one
 // value. Texts read keep no trailing blanks (the suite's in-memory convention).
