@@ -709,7 +709,8 @@ bool exponent_text(std::string& body, int ex, int e, char letter) {
   unsigned ue = static_cast<unsigned>(ex < 0 ? -ex : ex);
   char* end = std::to_chars(buf, buf + sizeof buf, ue).ptr;
   int nd = static_cast<int>(end - buf);
-  if (e == 0) {  // as few digits as the exponent needs (G0)
+  if (e == 0) {  // as few digits as the exponent needs (G0), none for 0
+    if (ex == 0) return true;
     body.push_back(letter);
     body.push_back(ex < 0 ? '-' : '+');
     body.append(buf, end);
@@ -1262,8 +1263,9 @@ bool list_real(std::string& out, double x, bool single, real_style style, int di
     }
     return true;
   }
-  // G0 keeps d significant digits under a positive scale factor too.
-  if (style == real_style::g0) return format_e(out, x, 0, k > 0 ? d - 1 : d, 0, k, sm, eform::E, 'E');
+  // G0 without digits keeps its 9 or 17 significant digits under a positive
+  // scale factor too; G0.d has the d + 1 of Ew.d there.
+  if (style == real_style::g0) return format_e(out, x, 0, k > 0 && digits < 0 ? d - 1 : d, 0, k, sm, eform::E, 'E');
   return format_e(out, x, w, style == real_style::list ? d - 1 : d, e, 1, sm, eform::E, 'E');
 }
 
