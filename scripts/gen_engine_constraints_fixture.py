@@ -7,9 +7,9 @@ Run once with Debian's interpreter; the output is committed:
     /usr/bin/python3 scripts/gen_engine_constraints_fixture.py \
         > tests/data/engine/constraints_sites.txt
 
-For the standard setting of each of the 230 space groups and a few other
-settings (monoclinic unique axes c and a, rhombohedral axes, second origin
-choices) it writes every Wyckoff position with a point on it and the
+For the first tabulated setting of each of the 230 space groups, every
+setting of the monoclinic and rhombohedral groups and the second origin
+choices, it writes every Wyckoff position with a point on it and the
 constraints that its site symmetry puts on the position (x, y, z) and on the
 anisotropic displacement coefficients (beta11 beta22 beta33 beta12 beta13
 beta23), each as the matrix that maps the independent parameters onto all
@@ -24,13 +24,10 @@ from cctbx import adptbx, sgtbx, uctbx
 
 GENERIC = (0.13172, 0.27437, 0.39911)
 
-# Settings besides the standard ones, as Hall symbols.
-EXTRA_HALLS = [
-    " P 2y", " P 2", " P 2x", " P 2yb", " P 2c", " C 2y", " A 2y", " B 2", " I 2y",
-    "-P 2yc", "-P 2c", "-P 2xa", "-P 2ybc", "-P 2ac", "-C 2yc", "-B 2bc",
-    " R 3", "-R 3", " R 3 2\"", "-R 3 2\"", " P 3*", "-P 3*", " P 3* 2", "-P 3* 2n",
-    "-P 2ab 2bc", "-P 4a 2bc", "-I 4bd 2", "-F 2uv 2vw", "-F 4ud 2vw 3", "-P 4ab 2ab 3",
-]
+# Groups whose other tabulated settings are taken too: the monoclinic ones
+# (unique axes b, c and a, cell choices) and the rhombohedral ones (hexagonal
+# and rhombohedral axes).
+ALL_SETTINGS = set(range(3, 16)) | {146, 148, 155, 160, 161, 166, 167}
 
 
 def columns(constraints):
@@ -46,17 +43,16 @@ def columns(constraints):
 
 
 def halls():
+    """Tabulated Hall symbols: the first setting of each group, every setting
+    of the groups above, and the second origin choices."""
     seen = set()
-    for num in range(1, 231):
-        h = sgtbx.space_group_info(num).type().hall_symbol()
-        if h not in seen:
-            seen.add(h)
-            yield h
-    for h in EXTRA_HALLS:
-        h = sgtbx.space_group_info(group=sgtbx.space_group(h)).type().hall_symbol()
-        if h not in seen:
-            seen.add(h)
-            yield h
+    for sym in sgtbx.space_group_symbol_iterator():
+        num = sym.number()
+        hall = sym.hall().strip()
+        first = num not in seen
+        seen.add(num)
+        if first or num in ALL_SETTINGS or sym.extension() == "2":
+            yield hall
 
 
 def fmt(cols):
