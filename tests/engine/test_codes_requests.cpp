@@ -3,6 +3,7 @@
 // symmetry of every atom into codewords.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,34 @@ TEST_F(PhaseRequests, RequestsNamingWhatTheJobDoesNotHaveAreErrors) {
   run();
   EXPECT_EQ(sutil::iErr_fmt, 0);
   EXPECT_FLOAT_EQ(tp::DLIM(1, 1), 0.7f);
+}
+
+TEST_F(PhaseRequests, CapacitiesOfVectorsAndLabelListsAreChecked) {
+  // 24 vectors double to 48; 25 would need 50.
+  for (int nv : {24, 25}) {
+    codes_test::reset_model();
+    set_phase("P 1", 1, {});
+    tp::GENK(1) = "Y";
+    tp::NVK(1) = nv;
+    run();
+    EXPECT_EQ(sutil::iErr_fmt, nv == 24 ? 0 : 100) << nv;
+    EXPECT_EQ(tp::NVK(1), nv == 24 ? 48 : 25);
+  }
+  // The lists grow over the command lines: 48 labels in one list are
+  // taken, 49 are refused.
+  for (int n : {48, 49}) {
+    codes_test::reset_model();
+    set_phase("P 1", 1, {{"O1", 0, 0.1f, 0.2f, 0.3f}});
+    std::vector<std::string> lines;
+    for (int k = 0; k < n; k += 20) {
+      std::string line = "VARY";
+      for (int m = k; m < std::min(n, k + 20); ++m) line += " x_O1";
+      lines.push_back(line);
+    }
+    commands(lines);
+    run();
+    EXPECT_EQ(sutil::iErr_fmt, n == 48 ? 0 : 100) << n;
+  }
 }
 
 }  // namespace
