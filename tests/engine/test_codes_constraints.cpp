@@ -51,10 +51,14 @@ TEST_F(CellEqualities, EveryLaueClassWithTheRunningNumber) {
       {4, "", {0.005f, 0, 31, 0, 0, 0}, {0.005f, 0.005f, 31, 0, 0, 0}, 7},
       {7, "", {1, 0, 0, 1, 0, 0}, {81, 81, 81, 91, 91, 91}, 9},
       {6, "", {-21.5f, 0, 0, 0.5f, 0, 0}, {-21.5f, -21.5f, -21.5f, 80.5f, 80.5f, 80.5f}, 8},
+      {8, "", {11, 0, 31, 41, 0, 0}, {11, 11, 31, 0, 0, 11}, 7},
       {9, "", {11, 0, 31, 41, 0, 0}, {11, 11, 31, 0, 0, 11}, 7},
+      {10, "", {-11.5f, 0, 31, 0, 0, 0}, {-11.5f, -11.5f, 31, 0, 0, -11.5f}, 7},
+      {11, "", {11, 21, 31, 41, 51, 61}, {11, 11, 31, 0, 0, 11}, 7},
       {12, "", {1, 0, 31, 0, 0, 0}, {81, 81, 31, 0, 0, 81}, 8},
       {14, "", {11, 21, 31, 41, 51, 61}, {11, 11, 11, 0, 0, 0}, 7},
       {13, "", {0.5f, 0, 0, 0, 0, 0}, {80.5f, 80.5f, 80.5f, 0, 0, 0}, 8},
+      {15, "", {11, 21, 31, 41, 51, 61}, {11, 21, 31, 41, 51, 61}, 7},
       {16, "", {11, 21, 31, 41, 51, 61}, {11, 21, 31, 41, 51, 61}, 7},
   };
   for (const row& r : rows) {
@@ -370,6 +374,46 @@ TEST_F(BetasFromB, MatchTheReferenceForEveryCell) {
     ++rows;
   }
   EXPECT_EQ(rows, 18);
+}
+
+// Betas of an isotropic B lie on every site: the site constraints leave them
+// as they are and tie their codewords as the reference does.
+TEST_F(BetasFromB, StayOnEverySpecialPositionOfTheirCell) {
+  struct pairing {
+    const char* hall;
+    vec3f abc, ang;
+  };
+  const std::vector<pairing> pairs = {{"-P 4 2 3", {5, 5, 5}, {90, 90, 90}},
+                                      {"-P 4 2", {4.2f, 4.2f, 7.3f}, {90, 90, 90}},
+                                      {"-P 6 2", {3.1f, 3.1f, 5.2f}, {90, 90, 120}},
+                                      {"-R 3 2\"", {3.1f, 3.1f, 5.2f}, {90, 90, 120}},
+                                      {"-P 3* 2", {5.3f, 5.3f, 5.3f}, {62, 62, 62}},
+                                      {"-P 2y", {5.5f, 6.1f, 7.9f}, {90, 104.5f, 90}},
+                                      {"-P 1", {6.2f, 7.1f, 8.3f}, {81, 95.5f, 108.2f}}};
+  const auto rows = read_sites();
+  crystlib::math_gen::set_epsg(0.001f);
+  int sites = 0;
+  for (const pairing& pr : pairs) {
+    cs::group_symmetry_type g;
+    cs::set_spacegroup(pr.hall, g, std::nullopt, std::nullopt, "HAL");
+    ASSERT_FALSE(cs::Err_Symm) << pr.hall;
+    cs::latsym(g.SPG_lat);
+    crystlib::crystal_types::set_crystal_cell(pr.abc, pr.ang, tp::cellp(1), "A");
+    for (const site_row& r : rows) {
+      if (r.hall != pr.hall) continue;
+      vec6f beta, codes;
+      tc::get_betas_from_biso(1, 1.3f, 1.0f, beta, codes);
+      const vec6f before = beta;
+      int top = 0;
+      tc::get_atombet_ctr(r.x, beta, g, top, codes);
+      for (int k = 1; k <= 6; ++k) EXPECT_NEAR(beta(k), before(k), 1e-6f) << pr.hall << " " << r.letter << " " << k;
+      std::vector<float> c(codes.begin(), codes.end());
+      EXPECT_TRUE(same_span(code_columns(c), r.adp, 6)) << pr.hall << " " << r.letter;
+      ++sites;
+    }
+  }
+  crystlib::math_gen::set_epsg_default();
+  EXPECT_GT(sites, 60);
 }
 
 }  // namespace
