@@ -5,6 +5,7 @@
 // mode and peak shape and on the pattern's scattering variable.
 #include "engine/zv_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
@@ -253,6 +254,8 @@ void get_name_magdom(int iph, int j, int idom, std::string& name) {
 // ---------------------------------------------------------------- NAMPAR
 
 void get_nampar(int n) {
+  // NAMPAR holds MaxPARAM names: numbers beyond it have no entry to fill.
+  n = std::min(n, NAMPAR.ubound(1));
   if (n <= 0) return;
   std::vector<char> named(static_cast<std::size_t>(n) + 1, 0);
   auto take = [&](int m, auto&& build) {
