@@ -214,7 +214,7 @@ void get_namepar_par(int iph, int j, int ipat, std::string& name) {
     return;
   }
   if (j >= 98) {
-    if (IFURT(iph) > 0) {
+    if (IFURT(iph) > 0 && j - 97 <= MPAR) {
       name = crystlib::cut(crystlib::rtrim(NAMEF(iph, j - 97)) + suffix, name_len);
       return;
     }
