@@ -184,8 +184,9 @@ void set_zero(int i, int c1, int c2) {
 bool opposite_vectors(int p) {
   const int nv = NVK(p);
   if (2 * nv > N_EQ) {
-    request_error(ff::write("(a,i3,a,i3)", {" => Phase", p, ": the opposite propagation vectors need more than", N_EQ}),
-                  " vectors");
+    request_error(ff::write("(a,i3,a,i3,a)", {" => Phase", p, ": the opposite propagation vectors need more than",
+                                              N_EQ, " vectors"}),
+                  PHSNM(p));
     return false;
   }
   for (int k = 1; k <= nv; ++k)
