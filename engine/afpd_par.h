@@ -231,6 +231,22 @@ inline rarray<3> TR(NPHT, N_EQ, 3), PVK(NPHT, N_EQ, 3), AVK(NPHT, N_EQ, 3);
 inline rarray<3> PMAG(NPHT, NMAGM, N_EQ), PDEP(NPHT, NMAGM, N_EQ);
 inline rarray<4> BASR(3, NBASIS, NIREPS, N_EQ), BASI(3, NBASIS, NIREPS, N_EQ);
 
+// Magnetic-domain sets: at most 3 per job, one per phase that declares domains
+// (MagDom_set of the phase, 0 for none), each of at most 24 domains with a
+// population and, for a chiral set, a chirality population per domain.
+inline constexpr int N_MAGDOM_SETS = 3;
+inline constexpr int N_MAGDOM = 24;
+struct magdom_set_type {
+  int nd = 0;         // number of domains
+  bool chir = false;  // two populations per domain
+  iarray<3> dmat = iarray<3>(3, 3, N_MAGDOM);
+  rarray<2> pop = rarray<2>(2, N_MAGDOM);   // populations
+  rarray<2> lpop = rarray<2>(2, N_MAGDOM);  // their parameter numbers, held as reals
+  rarray<2> cpop = rarray<2>(2, N_MAGDOM);  // their codewords
+};
+inline crystlib::farray<magdom_set_type, 1> MagDom(N_MAGDOM_SETS);
+inline iarray<1> MagDom_set(NPHT);
+
 // ------------------------------------------------------------ distance and angle restraints (NCONST per phase)
 
 inline tarray<2> cations(NPHT, N_SPE), anions(NPHT, N_SPE);  // text 4
