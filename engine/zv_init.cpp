@@ -2,6 +2,7 @@
 #include "engine/zv_init.h"
 
 #include "engine/afpd_par.h"
+#include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/form_fac_var.h"
 #include "engine/prfx.h"
@@ -163,6 +164,8 @@ void init_val6() {
   set(0, fv::iform);
   set(0.0f, fv::xthm, fv::xphm, fv::chim, fv::r_1, fv::r_2, fv::r_3, fv::r_4, fv::r_5, fv::r_6, fv::exc, fv::d12,
       fv::d23, fv::d30, fv::uvw);
+  cellx::aa = cellx::b = cellx::c = cellx::alpha = cellx::beta = cellx::gamma = 0.0f;
+  cellx::al = {};
 }
 
 void init_val() {

@@ -10,6 +10,7 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/form_fac_var.h"
 #include "engine/prfx.h"
@@ -234,6 +235,9 @@ TEST_F(InitialValues, ADirtyModelGetsItsDefaultsBack) {
   tp::SPEC_REF.fill(true);
   tp::IWW.fill(3);
   tp::extraSXinfo.fill("info");
+  engine::cellx::aa = 4.36f;
+  engine::cellx::gamma = 120.0f;
+  engine::cellx::al(1, 2) = 0.5f;
   engine::tessival_init::init_val();
 
   EXPECT_FALSE(io::file_error);
@@ -316,6 +320,9 @@ TEST_F(InitialValues, ADirtyModelGetsItsDefaultsBack) {
   EXPECT_EQ(engine::form_fac_var::mycycleff, 0);
   EXPECT_EQ(engine::form_fac_var::uvw(3, 3, 100), 0.0f);
   EXPECT_EQ(engine::form_fac_var::iform(50), 0);
+  EXPECT_EQ(engine::cellx::aa, 0.0f);
+  EXPECT_EQ(engine::cellx::gamma, 0.0f);
+  EXPECT_EQ(engine::cellx::al(1, 2), 0.0f);
 
   // What no stage touches keeps the previous job's value.
   EXPECT_EQ(tp::N_PATT, 2);
