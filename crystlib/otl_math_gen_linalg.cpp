@@ -194,18 +194,17 @@ CRYSTLIB_HOT void factor(float* a, int lda, int n, float& d, bool& singular, int
   d = 1.0f;
   singular = false;
   if (n <= 0) return;
-  auto vv_store = work(4 * std::size_t(n));
+  auto vv_store = work(3 * std::size_t(n));
   auto pv_store = std::make_unique_for_overwrite<int[]>(std::size_t(n));
   int* pv = pv_store.get();
   auto sc_store = std::make_unique_for_overwrite<double[]>(2 * std::size_t(n));
   double* rsc = sc_store.get();
   double* csc = rsc + n;
+  // vv(i): the reciprocal scale of the row now at position i; cm(j): the
+  // largest element of column j of the row-equilibrated matrix.
   float* __restrict vv = vv_store.get();
   float* __restrict scaled = vv + n;
-  // rs(i): the reciprocal scale of the row now at position i; cm(j): the
-  // largest element of column j of the row-equilibrated matrix.
-  float* __restrict rs = scaled + n;
-  float* __restrict cm = rs + n;
+  float* __restrict cm = scaled + n;
   auto col = [&](int j) { return a + std::size_t(j) * lda; };
 
   // Row scales: the largest magnitude of each row, gathered column by column.
@@ -226,11 +225,10 @@ CRYSTLIB_HOT void factor(float* a, int lda, int n, float& d, bool& singular, int
     return;
   }
   for (int i = 0; i < n; ++i) vv[i] = 1.0f / vv[i];
-  std::copy(vv, vv + n, rs);
   for (int j = 0; j < n; ++j) {
     const float* aj = col(j);
     float m = 0.0f;
-    for (int i = 0; i < n; ++i) m = std::max(m, rs[i] * std::abs(aj[i]));
+    for (int i = 0; i < n; ++i) m = std::max(m, vv[i] * std::abs(aj[i]));
     cm[j] = m;
   }
   // A pivot counts as zero when, in the row-equilibrated matrix, it is not
@@ -247,14 +245,13 @@ CRYSTLIB_HOT void factor(float* a, int lda, int n, float& d, bool& singular, int
     if (imax != j) {
       for (int k = 0; k < n; ++k) std::swap(col(k)[imax], col(k)[j]);
       d = -d;
-      vv[imax] = vv[j];
-      std::swap(rs[imax], rs[j]);
+      std::swap(vv[imax], vv[j]);
     }
     pv[j] = imax;
     if (indx) indx[j] = imax + 1;
     float ref = cm[j];
-    for (int k = 0; k < j; ++k) ref = std::max(ref, rs[k] * std::abs(aj[k]));
-    if (!(rs[j] * std::abs(aj[j]) > pivot_floor * ref) || !std::isfinite(aj[j])) {
+    for (int k = 0; k < j; ++k) ref = std::max(ref, vv[k] * std::abs(aj[k]));
+    if (!(vv[j] * std::abs(aj[j]) > pivot_floor * ref) || !std::isfinite(aj[j])) {
       singular = true;
       aj[j] = lu_tiny;
       return;

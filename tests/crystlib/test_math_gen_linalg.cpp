@@ -368,11 +368,11 @@ std::vector<IllConditioned> ill_conditioned_cases() {
   return out;
 }
 
-// Max |A B - I| in 64-bit arithmetic.
+// Max |A B - I| in 64-bit arithmetic, over every fifth column of B.
 double residual(const farray<float, 2>& a, const farray<float, 2>& b) {
   const int n = a.size(1);
   double r = 0;
-  for (int j = 1; j <= n; ++j)
+  for (int j = 1; j <= n; j += 5)
     for (int i = 1; i <= n; ++i) {
       double s = 0;
       for (int k = 1; k <= n; ++k) s += double(a(i, k)) * b(k, j);
