@@ -18,9 +18,7 @@ namespace {
 
 // A normal matrix J^T J of a least-squares problem of order n (symmetric,
 // positive definite, parameters of different scales), scaled to a diagonal of
-// 4: at unit diagonal its determinant falls below the singularity floor of
-// invert_matrix (1.0E-30) for the larger orders although it is well
-// conditioned.
+// 4.
 farray<float, 2> normal_matrix(int n) {
   std::mt19937 gen(12345);
   std::normal_distribution<double> g(0.0, 1.0);

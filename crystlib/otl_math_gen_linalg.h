@@ -16,21 +16,24 @@
 
 namespace crystlib::math_gen {
 
-// Threshold below or at which a row scale or a pivot of lu_decomp counts as
-// zero; a failing pivot is overwritten with it.
+// Value written into a pivot of lu_decomp that counts as zero.
 inline constexpr float lu_tiny = 1.0E-20f;
-// Determinant magnitude below or at which invert_matrix reports singular.
-inline constexpr float inverse_det_floor = 1.0E-30f;
 
 // LU decomposition (Crout, implicit partial pivoting) of the n by n matrix a,
 // replaced by L (strict lower triangle, unit diagonal not stored) and U (upper
 // triangle with the diagonal) of the row-permuted matrix. d: parity of the
-// row exchanges (+1/-1). singular: a row of largest magnitude <= 1.0E-20 (a
-// left untouched, indx not written) or a pivot <= 1.0E-20 (that pivot set to
-// 1.0E-20, decomposition stopped at that column). indx(j): the row exchanged
-// with row j at step j. The farray form takes n from the rows of a, which
-// must be square; a non-square a (or an indx of fewer than n elements given
-// as input elsewhere) is reported through err_math_gen.
+// row exchanges (+1/-1). singular: a zero row or an element that is not
+// finite (a left untouched, indx not written), or a pivot that counts as zero
+// (that pivot set to lu_tiny, decomposition stopped at that column). A pivot
+// counts as zero relative to the matrix, not by an absolute floor: when in the
+// row-equilibrated matrix it is at most n x (32-bit epsilon) x the largest
+// element of its column (at the start or in U above it), which is what a
+// dependent column leaves after elimination, at any scale. A complete
+// decomposition is also singular (a holds all the factors) when the estimated
+// reciprocal condition of the row- and column-equilibrated matrix is below
+// the 32-bit epsilon: the matrix is numerically singular. indx(j): the row
+// exchanged with row j at step j. The farray form takes n from the rows of a,
+// which must be square; a non-square a is reported through err_math_gen.
 void lu_decomp(float* a, int lda, int n, float& d, bool& singular, int* indx = nullptr);
 void lu_decomp(farray<float, 2>& a, float& d, bool& singular, farray<int, 1>* indx = nullptr);
 
@@ -54,11 +57,13 @@ inline void determinant(const farray<std::complex<float>, 2>& a, int n, float& d
 }
 
 // Inverse b of the n by n matrix a through lu_decomp. singular: the
-// decomposition failed or |det| <= 1.0E-30; b then holds the (partial or
-// complete) LU factors of the row-permuted matrix instead of an inverse.
-// perm (optional) receives the row permutation, written in every case. a and
-// b may be the same storage (inversion in place). The result is the one that
-// n calls of lu_backsub on the columns of the identity give, bit for bit.
+// decomposition failed, or the inverse is numerically meaningless (an element
+// not finite, or a reciprocal condition of the row- and column-equilibrated
+// matrix below the 32-bit epsilon); b then holds the (partial or complete) LU
+// factors of the row-permuted matrix instead of an inverse. perm (optional)
+// receives the row permutation, written in every case. a and b may be the
+// same storage (inversion in place). Otherwise the result is the one that n
+// calls of lu_backsub on the columns of the identity give, bit for bit.
 void invert_matrix(const float* a, int lda, int n, float* b, int ldb, bool& singular, int* perm = nullptr);
 // n is the number of rows of a, which must be square; b is given the shape of
 // a if it has another one.
@@ -66,9 +71,10 @@ void invert_matrix(const farray<float, 2>& a, farray<float, 2>& b, bool& singula
                    farray<int, 1>* perm = nullptr);
 
 // In-place Gauss-Jordan inversion of a(1:n,1:n) with full pivoting. A
-// singular matrix (the largest remaining element zero) is reported through
-// err_math_gen and its message, with a left as it was passed; the error
-// state is not cleared on success.
+// singular matrix (a zero row or column, a zero pivot, or an inverse whose
+// equilibrated reciprocal condition is below the 32-bit epsilon, as for
+// invert_matrix) is reported through err_math_gen and its message, with a
+// left as it was passed; the error state is not cleared on success.
 void matinv(float* a, int lda, int n);
 void matinv(farray<float, 2>& a, int n);
 

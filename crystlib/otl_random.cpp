@@ -36,7 +36,7 @@ inline void set_error(std::string_view message) {
 // that no generator samples from an empty or half-made set-up.
 struct gamma1_setup { float b = 0, h = 0; bool ready = false; } g1;
 struct gamma2_setup { float a = 0, p = 0, c = 0, uf = 0, vr = 0, d = 0; bool ready = false; } g2;
-struct beta_setup { float d = 0, f = 0, h = 0, t = 0, c = 0; bool swap = false; bool ready = false; } bt;
+struct beta_setup { double d = 0, f = 0, h = 0, t = 0, c = 0; bool swap = false; bool ready = false; } bt;
 struct t_setup { int m = 0; float s = 0, c = 0, a = 0, f = 0, g = 0; } ts;
 struct inv_gauss_setup { float a = 0, c = 0, d = 0, e = 0; bool ready = false; } ig;
 struct von_mises_setup {
@@ -183,45 +183,54 @@ void random_beta(float aa, float bb, bool first, float& x) {
     return;
   }
   if (first || !bt.ready) {
-    float a = aa, b = bb;
+    double a = aa, b = bb;
     bt.swap = b > a;
     if (bt.swap) std::swap(a, b);
     bt.d = a / b;
     bt.f = a + b;
-    if (b > 1.0f) {
-      bt.h = std::sqrt((2.0f * a * b - bt.f) / (bt.f - 2.0f));
-      bt.t = 1.0f;
+    if (b > 1.0) {
+      bt.h = std::sqrt((2.0 * a * b - bt.f) / (bt.f - 2.0));
+      bt.t = 1.0;
     } else {
       bt.h = b;
-      bt.t = 1.0f / (1.0f + std::pow(a / (huge * b), b));
+      bt.t = 1.0 / (1.0 + std::pow(a / (double(huge) * b), b));
     }
     bt.c = a + bt.h;
     bt.ready = true;
   }
-  constexpr float ln4 = 1.3862944f;
-  float result;
+  // The sampling works in 64-bit reals and logarithms, and returns the
+  // deviate or its complement 1 - w = 1/(1 + y) as such: formed as 1 - w in
+  // 32 bits a deviate near 0 (or, swapped, near 1) would lose every digit
+  // below 2^-24, and y itself overflows for small shapes.
+  constexpr double ln4 = 1.3862943611198906;
+  const double d = bt.d, f = bt.f, h = bt.h, c = bt.c, t = bt.t;
+  const double log1pd = std::log1p(d), logd = std::log(d);
+  // ln(1 + e^l) without overflow.
+  auto log1p_exp = [](double l) { return l > 0.0 ? l + std::log1p(std::exp(-l)) : std::log1p(std::exp(l)); };
+  double w, wc;  // the deviate and its complement
   for (;;) {
-    const float r = uniform();
-    float xx = uniform();
-    const float s = r * r * xx;
-    if (r < tiny || s <= 0.0f) continue;
-    if (r < bt.t) {
-      xx = std::log(r / (1.0f - r)) / bt.h;
-      const float y = bt.d * std::exp(xx);
-      const float z = bt.c * xx + bt.f * std::log((1.0f + bt.d) / (1.0f + y)) - ln4;
-      if (s - 1.0f > z) {
-        if (s - s * z > 1.0f) continue;
+    const double r = uniform();
+    const double xx = uniform();
+    const double s = r * r * xx;
+    if (r < tiny || s <= 0.0) continue;
+    if (r < t) {
+      const double xl = std::log(r / (1.0 - r)) / h;
+      const double ly = logd + xl;  // ln y, y = d e^x
+      const double z = c * xl + f * (log1pd - log1p_exp(ly)) - ln4;
+      if (s - 1.0 > z) {
+        if (s - s * z > 1.0) continue;
         if (std::log(s) > z) continue;
       }
-      result = y / (1.0f + y);
+      w = 1.0 / (1.0 + std::exp(-ly));
+      wc = 1.0 / (1.0 + std::exp(ly));
     } else {
-      if (4.0f * s > std::pow(1.0f + 1.0f / bt.d, bt.f)) continue;
-      result = 1.0f;
+      if (4.0 * s > std::pow(1.0 + 1.0 / d, f)) continue;
+      w = 1.0;
+      wc = 0.0;
     }
     break;
   }
-  if (bt.swap) result = 1.0f - result;
-  x = result;
+  x = static_cast<float>(bt.swap ? wc : w);
 }
 
 void random_t(int m, float& x) {
@@ -422,15 +431,156 @@ void random_von_mises(float k, bool first, float& x) {
 // ------------------------------------ discrete and multivariate distributions
 
 namespace {
-struct binomial1_setup { int r0 = 0; float p_r = 0, odds = 0; bool ready = false; } b1;
-struct binomial2_setup {
-  float p = 0, q = 0, xnp = 0;
+
+// Binomial sampling state, all in 64-bit reals: in 32 bits 1 - p is exactly 1
+// below p of about 6e-8 and n itself is rounded above 2^24, which lose the
+// distribution for large n. p is the folded probability min(pp, 1 - pp).
+struct binomial_state {
+  int n = 0;
+  double p = 0, q = 0, xnp = 0;
+  bool btpe = false;
+  // Inversion (folded mean at most 30).
+  double qn = 0, r = 0, g = 0;
+  // BTPE (folded mean above 30).
   int m = 0;
-  float ffm = 0, fm = 0, xnpq = 0, p1 = 0, xm = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p2 = 0, p3 = 0, p4 = 0;
-  float qn = 0, r = 0, g = 0;
+  double ffm = 0, fm = 0, xnpq = 0, p1 = 0, xm = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p2 = 0, p3 = 0, p4 = 0;
+
+  void set_up(int trials, double prob) {
+    n = std::max(trials, 0);
+    p = std::min(prob, 1.0 - prob);
+    if (!(p > 0.0)) p = 0.0;  // p = 0 or 1: every draw is 0 (folded)
+    q = 1.0 - p;
+    xnp = double(n) * p;
+    btpe = xnp > 30.0;
+    r = p / q;
+    g = r * (double(n) + 1.0);
+    if (!btpe) {
+      qn = std::exp(double(n) * std::log1p(-p));
+      return;
+    }
+    ffm = xnp + p;
+    m = static_cast<int>(ffm);
+    fm = m;
+    xnpq = xnp * q;
+    p1 = std::trunc(2.195 * std::sqrt(xnpq) - 4.6 * q) + 0.5;
+    xm = fm + 0.5;
+    xl = xm - p1;
+    xr = xm + p1;
+    c = 0.134 + 20.5 / (15.3 + fm);
+    double al = (ffm - xl) / (ffm - xl * p);
+    xll = al * (1.0 + 0.5 * al);
+    al = (xr - ffm) / (xr * q);
+    xlr = al * (1.0 + 0.5 * al);
+    p2 = p1 * (1.0 + c + c);
+    p3 = p2 + c / xll;
+    p4 = p3 + c / xlr;
+  }
+
+  // A deviate of the folded problem.
+  int draw() const { return btpe ? draw_btpe() : draw_inversion(); }
+
+  // Inversion of the distribution function from 0 upwards; a draw that
+  // passes 110 (beyond the rounded sum of the probabilities) is made again.
+  int draw_inversion() const {
+    for (;;) {
+      int ix = 0;
+      double f = qn;
+      double u = uniform();
+      while (u >= f) {
+        if (ix > 110) break;
+        u -= f;
+        ++ix;
+        f *= g / ix - r;
+      }
+      if (u < f) return ix;
+    }
+  }
+
+  // Algorithm BTPE of Kachitvichyanukul and Schmeiser: triangle,
+  // parallelogram and exponential tails, the squeeze and the final test by
+  // Stirling corrections. Its cost does not grow with n.
+  int draw_btpe() const {
+    const double fn = n;
+    for (;;) {
+      const double u = double(uniform()) * p4;
+      double v = uniform();
+      int ix;
+      if (u <= p1) return static_cast<int>(xm - p1 * v + u);
+      if (u <= p2) {
+        const double x = xl + (u - p1) / c;
+        v = v * c + 1.0 - std::fabs(xm - x) / p1;
+        if (v > 1.0 || v <= 0.0) continue;
+        ix = static_cast<int>(x);
+      } else if (u <= p3) {
+        // Tails: a draw of 0 lies infinitely far out and is rejected.
+        if (v <= 0.0) continue;
+        const double t = xl + std::log(v) / xll;
+        if (t <= -1.0) continue;  // ix < 0
+        ix = static_cast<int>(t);
+        v = v * (u - p2) * xll;
+      } else {
+        if (v <= 0.0) continue;
+        const double t = xr - std::log(v) / xlr;
+        if (t >= fn + 1.0) continue;  // ix > n
+        ix = static_cast<int>(t);
+        v = v * (u - p3) * xlr;
+      }
+      const int k = std::abs(ix - m);
+      const double fk = k;
+      if (k <= 20 || fk >= xnpq / 2.0 - 1.0) {
+        // f(ix)/f(m) by the recurrence.
+        double f = 1.0;
+        if (m < ix) {
+          for (int i = m + 1; i <= ix; ++i) f *= g / i - r;
+        } else if (m > ix) {
+          for (int i = ix + 1; i <= m; ++i) f /= g / i - r;
+        }
+        if (v <= f) return ix;
+        continue;
+      }
+      const double amaxp = (fk / xnpq) * ((fk * (fk / 3.0 + 0.625) + 1.0 / 6.0) / xnpq + 0.5);
+      const double ynorm = -fk * fk / (2.0 * xnpq);
+      const double alv = std::log(v);
+      if (alv < ynorm - amaxp) return ix;
+      if (alv > ynorm + amaxp) continue;
+      const double x1 = ix + 1.0;
+      const double f1 = fm + 1.0;
+      const double z = fn + 1.0 - fm;
+      const double w = fn - ix + 1.0;
+      auto phi = [](double y) {
+        const double y2 = y * y;
+        return (13860.0 - (462.0 - (132.0 - (99.0 - 140.0 / y2) / y2) / y2) / y2) / y / 166320.0;
+      };
+      const double bound = xm * std::log(f1 / x1) + (fn - m + 0.5) * std::log(z / w) +
+                           (ix - m) * std::log(w * p / (x1 * q)) + phi(f1) + phi(z) + phi(x1) + phi(w);
+      if (alv <= bound) return ix;
+    }
+  }
+};
+
+// random_binomial1: the modal search where the folded mean is at most 30
+// (at most a few tens of steps), BTPE above it.
+struct binomial1_setup {
+  int n = 0, r0 = 0;
+  double p = 0, p_r = 0, odds = 0;
+  binomial_state large;
+  bool ready = false;
+} b1;
+struct binomial2_setup {
+  binomial_state st;
   bool ready = false;
 } b2;
 int mvnorm_n2 = 0;  // 2n of the last factorisation
+
+// ln of the binomial probability P(X = r), X binomial (n, p), in 64 bits.
+double log_bin_prob(double n, double p, double r) {
+  double g1, g2, g3;
+  lngamma(n + 1.0, g1);
+  lngamma(r + 1.0, g2);
+  lngamma(n - r + 1.0, g3);
+  return g1 - g2 - g3 + r * std::log(p) + (n - r) * std::log1p(-p);
+}
+
 }  // namespace
 
 void lngamma(double x, double& result) {
@@ -458,51 +608,63 @@ void lngamma(double x, double& result) {
 }
 
 void bin_prob(int n, float p, int r, float& result) {
-  double g1, g2, g3;
-  lngamma(static_cast<double>(n) + 1.0, g1);
-  lngamma(static_cast<double>(r) + 1.0, g2);
-  lngamma(static_cast<double>(n) - r + 1.0, g3);
-  const float lp = std::log(p);
-  const float lq = std::log(1.0f - p);
-  result = static_cast<float>(std::exp(g1 - g2 - g3 + static_cast<double>(static_cast<float>(r) * lp) +
-                                       static_cast<double>(static_cast<float>(n - r) * lq)));
+  // The logarithms of p and 1 - p in 64 bits: rounded to 32 bits they leave
+  // an error of n times their rounding in the exponent.
+  result = static_cast<float>(std::exp(log_bin_prob(n, p, r)));
 }
 
 void random_binomial1(int n, float p, bool first, int& ival) {
   if (first || !b1.ready) {
     b1.ready = true;
-    b1.r0 = std::clamp(static_cast<int>(static_cast<float>(n + 1) * p), 0, std::max(n, 0));
-    bin_prob(n, p, b1.r0, b1.p_r);
-    b1.odds = p / (1.0f - p);
+    b1.n = std::max(n, 0);
+    b1.p = p;
+    b1.large.set_up(b1.n, p);
+    if (!b1.large.btpe) {
+      const double pd = p;
+      b1.r0 = std::clamp(static_cast<int>((double(b1.n) + 1.0) * pd), 0, b1.n);
+      b1.p_r = pd > 0.0 && pd < 1.0 ? std::exp(log_bin_prob(b1.n, pd, b1.r0)) : 1.0;
+      b1.odds = pd / (1.0 - pd);
+    }
   }
-  float u = uniform() - b1.p_r;
-  if (u < 0.0f) {
+  if (b1.large.btpe) {
+    const int ix = b1.large.draw();
+    ival = b1.p > 0.5f ? b1.n - ix : ix;
+    return;
+  }
+  // p = 0 or 1: the only value.
+  if (!(b1.p > 0.0 && b1.p < 1.0)) {
+    ival = b1.p >= 1.0 ? b1.n : 0;
+    return;
+  }
+  const int nn = b1.n;
+  double u = double(uniform()) - b1.p_r;
+  if (u < 0.0) {
     ival = b1.r0;
     return;
   }
-  float pd = b1.p_r, pu = b1.p_r;
+  double pd = b1.p_r, pu = b1.p_r;
   int rd = b1.r0, ru = b1.r0;
   for (;;) {
     --rd;
     if (rd >= 0) {
-      pd = pd * static_cast<float>(rd + 1) / (b1.odds * static_cast<float>(n - rd));
+      pd = pd * (rd + 1.0) / (b1.odds * (double(nn) - rd));
       u -= pd;
-      if (u < 0.0f) {
+      if (u < 0.0) {
         ival = rd;
         return;
       }
     }
     ++ru;
-    if (ru <= n) {
-      pu = pu * static_cast<float>(n - ru + 1) * b1.odds / static_cast<float>(ru);
+    if (ru <= nn) {
+      pu = pu * (double(nn) - ru + 1.0) * b1.odds / ru;
       u -= pu;
-      if (u < 0.0f) {
+      if (u < 0.0) {
         ival = ru;
         return;
       }
     }
     // Past both 0 and n with a rounding remainder left: the mode.
-    if (rd < 0 && ru > n) {
+    if (rd < 0 && ru > nn) {
       ival = b1.r0;
       return;
     }
@@ -511,120 +673,12 @@ void random_binomial1(int n, float p, bool first, int& ival) {
 
 void random_binomial2(int n, float pp, bool first, int& ival) {
   // The branch and its set-up go together: a missing set-up is made.
-  if (!b2.ready) first = true;
-  if (first) {
+  if (first || !b2.ready) {
     b2.ready = true;
-    b2.p = std::min(pp, 1.0f - pp);
-    b2.q = 1.0f - b2.p;
-    b2.xnp = static_cast<float>(n) * b2.p;
+    b2.st.set_up(n, pp);
   }
-  int ix = 0;
-  if (b2.xnp <= 30.0f) {
-    // Inversion of the distribution function.
-    if (first) {
-      b2.qn = powi(b2.q, n);
-      b2.r = b2.p / b2.q;
-      b2.g = b2.r * static_cast<float>(n + 1);
-    }
-    for (bool done = false; !done;) {
-      ix = 0;
-      float f = b2.qn;
-      float u = uniform();
-      done = true;
-      while (u >= f) {
-        if (ix > 110) {
-          done = false;
-          break;
-        }
-        u -= f;
-        ++ix;
-        f *= b2.g / static_cast<float>(ix) - b2.r;
-      }
-    }
-  } else {
-    // BTPE: triangle, parallelogram and exponential tails, with the squeeze
-    // and the final test by Stirling corrections.
-    if (first) {
-      b2.ffm = b2.xnp + b2.p;
-      b2.m = static_cast<int>(b2.ffm);
-      b2.fm = static_cast<float>(b2.m);
-      b2.xnpq = b2.xnp * b2.q;
-      b2.p1 = static_cast<float>(static_cast<int>(2.195f * std::sqrt(b2.xnpq) - 4.6f * b2.q)) + 0.5f;
-      b2.xm = b2.fm + 0.5f;
-      b2.xl = b2.xm - b2.p1;
-      b2.xr = b2.xm + b2.p1;
-      b2.c = 0.134f + 20.5f / (15.3f + b2.fm);
-      float al = (b2.ffm - b2.xl) / (b2.ffm - b2.xl * b2.p);
-      b2.xll = al * (1.0f + 0.5f * al);
-      al = (b2.xr - b2.ffm) / (b2.xr * b2.q);
-      b2.xlr = al * (1.0f + 0.5f * al);
-      b2.p2 = b2.p1 * (1.0f + b2.c + b2.c);
-      b2.p3 = b2.p2 + b2.c / b2.xll;
-      b2.p4 = b2.p3 + b2.c / b2.xlr;
-    }
-    const float fn = static_cast<float>(n);
-    for (;;) {
-      const float u = uniform() * b2.p4;
-      float v = uniform();
-      if (u <= b2.p1) {
-        ix = static_cast<int>(b2.xm - b2.p1 * v + u);
-        break;
-      }
-      if (u <= b2.p2) {
-        const float xx = b2.xl + (u - b2.p1) / b2.c;
-        v = v * b2.c + 1.0f - std::fabs(b2.xm - xx) / b2.p1;
-        if (v > 1.0f || v <= 0.0f) continue;
-        ix = static_cast<int>(xx);
-      } else if (u <= b2.p3) {
-        // Tails: a draw of 0 lies infinitely far out and is rejected.
-        if (v <= 0.0f) continue;
-        const float t = b2.xl + std::log(v) / b2.xll;
-        if (t <= -1.0f) continue;  // ix < 0
-        ix = static_cast<int>(t);
-        v = v * (u - b2.p2) * b2.xll;
-      } else {
-        if (v <= 0.0f) continue;
-        const float t = b2.xr - std::log(v) / b2.xlr;
-        if (t >= fn + 1.0f) continue;  // ix > n
-        ix = static_cast<int>(t);
-        v = v * (u - b2.p3) * b2.xlr;
-      }
-      const int k = std::abs(ix - b2.m);
-      const float fk = static_cast<float>(k);
-      if (k <= 20 || fk >= b2.xnpq / 2.0f - 1.0f) {
-        // f(ix)/f(m) by the recurrence.
-        float f = 1.0f;
-        const float r = b2.p / b2.q;
-        const float g = (fn + 1.0f) * r;
-        if (b2.m < ix) {
-          for (int i = b2.m + 1; i <= ix; ++i) f *= g / static_cast<float>(i) - r;
-        } else if (b2.m > ix) {
-          for (int i = ix + 1; i <= b2.m; ++i) f /= g / static_cast<float>(i) - r;
-        }
-        if (v <= f) break;
-        continue;
-      }
-      const float amaxp = (fk / b2.xnpq) * ((fk * (fk / 3.0f + 0.625f) + 0.16666667f) / b2.xnpq + 0.5f);
-      const float ynorm = -fk * fk / (2.0f * b2.xnpq);
-      const float alv = std::log(v);
-      if (alv < ynorm - amaxp) break;
-      if (alv > ynorm + amaxp) continue;
-      const float x1 = static_cast<float>(ix + 1);
-      const float f1 = b2.fm + 1.0f;
-      const float z = fn + 1.0f - b2.fm;
-      const float w = static_cast<float>(n - ix + 1);
-      auto phi = [](float y) {
-        const float y2 = y * y;
-        return (13860.0f - (462.0f - (132.0f - (99.0f - 140.0f / y2) / y2) / y2) / y2) / y / 166320.0f;
-      };
-      const float bound = b2.xm * std::log(f1 / x1) + (fn - static_cast<float>(b2.m) + 0.5f) * std::log(z / w) +
-                          static_cast<float>(ix - b2.m) * std::log(w * b2.p / (x1 * b2.q)) + phi(f1) + phi(z) +
-                          phi(x1) + phi(w);
-      if (alv > bound) continue;
-      break;
-    }
-  }
-  ival = pp > 0.5f ? n - ix : ix;
+  const int ix = b2.st.draw();
+  ival = pp > 0.5f ? std::max(n, 0) - ix : ix;
 }
 
 void random_neg_binomial(float sk, float p, int& ival) {
@@ -729,6 +783,37 @@ void gpg_f(float mu, int method, int form, int& ival) {
   }
 }
 
+namespace {
+
+// Poisson deviate of mean mu >= 10 by Hoermann's transformed rejection with
+// squeeze (PTRS), in 64-bit reals: exact for every mean, two uniforms per
+// trial and about 1.15 trials per deviate whatever the mean. Counts beyond
+// the integer range stop at its end.
+int poisson_ptrs(double mu) {
+  const double smu = std::sqrt(mu);
+  const double b = 0.931 + 2.53 * smu;
+  const double a = -0.059 + 0.02483 * b;
+  const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
+  const double vr = 0.9277 - 3.6224 / (b - 2.0);
+  const double log_mu = std::log(mu);
+  for (;;) {
+    const double u = double(uniform()) - 0.5;
+    const double v = uniform();
+    const double us = 0.5 - std::fabs(u);
+    if (us <= 0.0) continue;  // the end of the hat, of no weight
+    const double kd = std::floor((2.0 * a / us + b) * u + mu + 0.43);
+    if (us >= 0.07 && v <= vr) return kd >= double(INT_MAX) ? INT_MAX : static_cast<int>(kd);
+    if (kd < 0.0 || (us < 0.013 && v > us)) continue;
+    if (v <= 0.0) continue;
+    double lg;
+    lngamma(kd + 1.0, lg);
+    if (std::log(v) + std::log(inv_alpha) - std::log(a / (us * us) + b) <= -mu + kd * log_mu - lg)
+      return kd >= double(INT_MAX) ? INT_MAX : static_cast<int>(kd);
+  }
+}
+
+}  // namespace
+
 void random_poisson(float mu, int& ival) {
   init_err_random();
   if (!(mu >= 0.0f)) {
@@ -737,14 +822,12 @@ void random_poisson(float mu, int& ival) {
     ival = 0;
     return;
   }
-  if (mu < 30.0f) {
+  // Small means by the product of uniforms; from 10 on by transformed
+  // rejection, exact where the normal approximations are not.
+  if (mu < 10.0f) {
     gpp_f(mu, ival);
-  } else if (mu < 87.0f) {
-    gpg_f(mu, 2, 1, ival);
-  } else if (mu < 500.0f) {
-    gpg_f(mu, 3, 1, ival);
   } else {
-    gpg_f(mu, 2, 0, ival);
+    ival = poisson_ptrs(mu);
   }
 }
 

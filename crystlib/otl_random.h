@@ -48,7 +48,8 @@ void random_gamma2(float s, bool first, float& x);
 // shape ndf/2 (ndf <= 0 gets the error of random_gamma and leaves x alone).
 void random_chisq(int ndf, bool first, float& x);
 // Beta deviate in [0, 1], density proportional to x^(aa-1) (1-x)^(bb-1)
-// (Cheng's log-logistic method).
+// (Cheng's log-logistic method, sampled in 64-bit reals and logarithms so that
+// deviates near 0 keep their digits for shapes below 1).
 void random_beta(float aa, float bb, bool first, float& x);
 // Student t deviate with m >= 1 degrees of freedom (Kinderman and Monahan);
 // the set-up is redone whenever m differs from that of the last set-up.
@@ -69,21 +70,25 @@ void integral(float a, float b, float& result, double dk);
 
 // ------------------------------------ discrete and multivariate distributions
 
-// Binomial deviate for many draws with the same (n, p), 0 < p < 1 (search
-// outwards from the mode).
+// Binomial deviate for many draws with the same (n, p), 0 <= p <= 1: search
+// outwards from the mode when min(p, 1 - p) n is at most 30, algorithm BTPE
+// above, so that the cost does not grow with n. Probabilities in 64 bits.
 void random_binomial1(int n, float p, bool first, int& ival);
-// Binomial deviate for any (n, pp): inversion when the folded mean is at most
-// 30, algorithm BTPE above.
+// Binomial deviate for any (n, pp): inversion when the folded mean
+// min(pp, 1 - pp) n is at most 30, algorithm BTPE above; in 64-bit reals, so
+// exact for every n up to the integer range and every pp.
 void random_binomial2(int n, float pp, bool first, int& ival);
-// P(X = r) for X binomial (n, p), in 32 bits.
+// P(X = r) for X binomial (n, p): formed in 64 bits, returned in 32.
 void bin_prob(int n, float p, int r, float& result);
 // ln |Gamma(x)|; +infinity at the poles x = 0, -1, -2, ...
 void lngamma(double x, double& result);
 // Negative binomial deviate: the number of events of probability p before the
 // sk-th event of probability 1 - p (sk > 0, 0 < p < 1).
 void random_neg_binomial(float sk, float p, int& ival);
-// Poisson deviate of mean mu >= 0, the method chosen by the mean. A negative
-// (or undefined) mean is an error: the result is 0.
+// Poisson deviate of mean mu >= 0: the product of uniforms (gpp_f) below a
+// mean of 10, Hoermann's transformed rejection with squeeze (PTRS) from 10 on,
+// exact for every mean; a count beyond the integer range stops at its end. A
+// negative (or undefined) mean is an error: the result is 0.
 void random_poisson(float mu, int& ival);
 // Poisson deviate by multiplication of uniforms (for small means).
 void gpp_f(float mu, int& ival);

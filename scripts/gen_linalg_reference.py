@@ -11,6 +11,13 @@ Blocks, one after the other (values of a matrix row by row, one row a line):
   SYMM n              matrix (symmetric); EVAL, n values largest first;
                       EVEC, then n rows (column j = eigenvector of eigenvalue j)
   HERM n              matrix as n rows of n (re im) pairs; EVAL; EVEC as pairs
+
+It also writes tests/data/linalg_ill_conditioned.txt: numerically singular
+matrices of 32-bit reals (orthogonal x log-spaced singular values x orthogonal,
+condition 1e8 to 1e12 before rounding), each as a line "n cond" followed by n
+rows, where cond is the 1-norm condition of the row- and column-equilibrated
+32-bit matrix (numpy, 64-bit); only matrices with cond above 1e8 are kept, so
+no inverse in 32-bit reals carries a correct digit.
 """
 import os
 import numpy as np
@@ -92,3 +99,33 @@ for n in [1, 2, 3, 6, 15]:
 path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "linalg_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
+
+
+def equilibrated(a):
+    r = 1.0 / np.abs(a).max(axis=1)
+    b = a * r[:, None]
+    c = 1.0 / np.abs(b).max(axis=0)
+    return b * c[None, :]
+
+
+ill = []
+kept = 0
+rng_ill = np.random.default_rng(20261219)
+while kept < 40:
+    k = kept
+    n = 3 + k % 8
+    target = 10.0 ** (8.0 + 4.0 * k / 39.0)
+    u, _ = np.linalg.qr(rng_ill.normal(size=(n, n)))
+    v, _ = np.linalg.qr(rng_ill.normal(size=(n, n)))
+    s = target ** (-np.arange(n) / (n - 1.0))
+    a = ((u * s) @ v.T * rng_ill.uniform(0.5, 50.0)).astype(np.float32).astype(np.float64)
+    cond = np.linalg.cond(equilibrated(a), 1)
+    if not cond > 1e8:
+        continue
+    kept += 1
+    ill.append(f"{n} {fmt(cond)}")
+    for row in a:
+        ill.append(" ".join(fmt(x) for x in row))
+path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "linalg_ill_conditioned.txt")
+with open(path, "w") as f:
+    f.write("\n".join(ill) + "\n")

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -222,14 +226,13 @@ TEST(LinAlg, InvertMatrixSingularCases) {
   EXPECT_FALSE(singular);
   EXPECT_EQ(b, id);
 
-  // Every pivot passes the tiny test but the determinant 1e-32 is below the
-  // floor: singular, and b holds the complete decomposition.
-  farray<float, 2> small = rows2(1e-16f, 0, 0, 1e-16f);
+  // A tiny but perfectly conditioned matrix (determinant 1e-32) inverts:
+  // singularity is judged relative to the matrix, not by an absolute floor.
   farray<int, 1> perm(2);
   perm.fill(-1);
-  invert_matrix(small, b, singular, &perm);
-  EXPECT_TRUE(singular);
-  EXPECT_EQ(b, small);
+  invert_matrix(rows2(1e-16f, 0, 0, 1e-16f), b, singular, &perm);
+  EXPECT_FALSE(singular);
+  EXPECT_EQ(b, rows2(1e16f, 0, 0, 1e16f));
   EXPECT_EQ(perm(1), 1);
   EXPECT_EQ(perm(2), 2);
 
@@ -290,4 +293,199 @@ TEST(LinAlg, MatinvGaussJordan) {
     EXPECT_EQ(s, before);
   }
   init_err_mathgen();
+}
+
+namespace {
+
+struct ExactSingular {
+  std::string name;
+  farray<float, 2> a;
+};
+
+farray<float, 2> from_list(int n, std::initializer_list<float> v) {
+  farray<float, 2> a(n, n);
+  auto it = v.begin();
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a(i, j) = *it++;
+  return a;
+}
+
+// Exactly singular matrices of 32-bit integers (every value exact): a
+// duplicate column, a row twice another, a row that is an integer
+// combination of the others, drawn from a fixed seed at orders 2 to 10.
+std::vector<ExactSingular> exact_singular_cases() {
+  std::vector<ExactSingular> cases = {
+      {"rows (1,2,3) (3,2,1) (4,4,4)", from_list(3, {1, 2, 3, 3, 2, 1, 4, 4, 4})},
+      {"row twice another", from_list(3, {1, 2, 3, 2, 4, 6, 1, 0, 1})},
+      {"scaled by 1e-25", from_list(2, {1e-25f, 2e-25f, 2e-25f, 4e-25f})},
+  };
+  std::mt19937 gen(4242);
+  auto small = [&] { return float(int(gen() % 19) - 9); };
+  for (int t = 0; t < 27; ++t) {
+    const int n = 2 + t % 9;
+    farray<float, 2> a(n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) a(i, j) = small();
+    const int kind = t % 3;
+    const int p = 1 + int(gen() % unsigned(n)), q = 1 + (p % n);
+    if (kind == 0) {
+      for (int i = 1; i <= n; ++i) a(i, q) = a(i, p);
+    } else if (kind == 1) {
+      for (int j = 1; j <= n; ++j) a(q, j) = 2.0f * a(p, j);
+    } else {
+      for (int j = 1; j <= n; ++j) {
+        float s = 0;
+        for (int i = 1; i < n; ++i) s += float(int(i % 3) - 1) * a(i, j);
+        a(n, j) = s;
+      }
+    }
+    static const char* kinds[] = {"duplicate column", "row twice another", "integer combination"};
+    cases.push_back({std::string(kinds[kind]) + " order " + std::to_string(n), a});
+  }
+  return cases;
+}
+
+struct IllConditioned {
+  int n;
+  double cond;
+  farray<float, 2> a;
+};
+
+std::vector<IllConditioned> ill_conditioned_cases() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/linalg_ill_conditioned.txt");
+  std::vector<IllConditioned> out;
+  IllConditioned c;
+  while (in >> c.n >> c.cond) {
+    c.a = farray<float, 2>(c.n, c.n);
+    for (int i = 1; i <= c.n; ++i)
+      for (int j = 1; j <= c.n; ++j) {
+        double v;
+        in >> v;
+        c.a(i, j) = float(v);
+      }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Max |A B - I| in 64-bit arithmetic, over every fifth column of B.
+double residual(const farray<float, 2>& a, const farray<float, 2>& b) {
+  const int n = a.size(1);
+  double r = 0;
+  for (int j = 1; j <= n; j += 5)
+    for (int i = 1; i <= n; ++i) {
+      double s = 0;
+      for (int k = 1; k <= n; ++k) s += double(a(i, k)) * b(k, j);
+      r = std::max(r, std::abs(s - (i == j ? 1.0 : 0.0)));
+    }
+  return r;
+}
+
+}  // namespace
+
+// A singular matrix is never returned inverted with success, whatever its
+// scale: invert_matrix reports it with the LU factors in b, matinv reports it
+// and leaves the matrix as it was, the determinant is 0.
+TEST(LinAlg, ExactlySingularMatricesAreReported) {
+  for (const auto& c : exact_singular_cases()) {
+    SCOPED_TRACE(c.name);
+    const int n = c.a.size(1);
+    farray<float, 2> b;
+    bool singular = false;
+    invert_matrix(c.a, b, singular);
+    EXPECT_TRUE(singular);
+
+    farray<float, 2> lu = c.a;
+    float d;
+    lu_decomp(lu, d, singular);
+    EXPECT_TRUE(singular);
+
+    float det = -1.0f;
+    determinant_r(c.a, n, det);
+    EXPECT_EQ(det, 0.0f);
+
+    farray<float, 2> m = c.a;
+    init_err_mathgen();
+    matinv(m, n);
+    EXPECT_TRUE(err_math_gen);
+    EXPECT_EQ(m, c.a);
+  }
+  init_err_mathgen();
+}
+
+// Matrices whose equilibrated condition exceeds 1e8 leave no correct digit
+// in a 32-bit inverse: both inversions report them.
+TEST(LinAlg, IllConditionedMatricesAreReported) {
+  const auto cases = ill_conditioned_cases();
+  ASSERT_EQ(cases.size(), 40u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("order " + std::to_string(c.n) + " condition " + std::to_string(c.cond));
+    farray<float, 2> b;
+    bool singular = false;
+    invert_matrix(c.a, b, singular);
+    EXPECT_TRUE(singular);
+    farray<float, 2> m = c.a;
+    init_err_mathgen();
+    matinv(m, c.n);
+    EXPECT_TRUE(err_math_gen);
+    EXPECT_EQ(m, c.a);
+  }
+  init_err_mathgen();
+}
+
+// Well-conditioned matrices of order 500 invert with a small residual, also
+// when the determinant underflows (0.1 times a near-identity) and when rows
+// and columns differ in scale by many orders (the condition that counts is
+// that of the equilibrated matrix).
+TEST(LinAlg, LargeWellConditionedMatricesInvert) {
+  const int n = 500;
+  std::mt19937 gen(977);
+  auto unit = [&] { return double(gen()) / 4294967296.0 * 2.0 - 1.0; };
+  struct Case {
+    const char* name;
+    double diag, off, tol;
+    bool scaled;
+  };
+  const Case cases[] = {
+      {"unit diagonal and random elements", 1.0, 0.5 / std::sqrt(double(n)), 1e-5, false},
+      {"determinant underflows", 0.1, 0.05 / std::sqrt(double(n)), 1e-5, false},
+      {"rows and columns scaled", 1.0, 0.5 / std::sqrt(double(n)), 1e-4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    farray<float, 2> a(n, n);
+    std::vector<double> sc(n + 1, 1.0);
+    if (c.scaled)
+      for (int i = 1; i <= n; ++i) sc[i] = std::pow(10.0, double(i % 9) - 4.0);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) a(i, j) = float(sc[i] * ((i == j ? c.diag : 0.0) + c.off * unit()) * sc[j]);
+    farray<float, 2> b;
+    bool singular = true;
+    invert_matrix(a, b, singular);
+    ASSERT_FALSE(singular);
+    if (!c.scaled) {
+      EXPECT_LT(residual(a, b), c.tol);
+    } else {
+      // Scaled residual: D^-1 (A B - I) D with A = D E D is E (D B D) - I.
+      double r = 0;
+      for (int j = 1; j <= n; j += 7)
+        for (int i = 1; i <= n; ++i) {
+          double s = 0;
+          for (int k = 1; k <= n; ++k) s += double(a(i, k)) * b(k, j);
+          r = std::max(r, std::abs(s - (i == j ? 1.0 : 0.0)) * sc[j] / sc[i]);
+        }
+      EXPECT_LT(r, c.tol);
+    }
+    farray<float, 2> m = a;
+    init_err_mathgen();
+    matinv(m, n);
+    EXPECT_FALSE(err_math_gen);
+    if (!c.scaled) {
+      EXPECT_LT(residual(a, m), c.tol);
+    }
+    float d;
+    farray<float, 2> lu = a;
+    lu_decomp(lu, d, singular);
+    EXPECT_FALSE(singular);
+  }
 }

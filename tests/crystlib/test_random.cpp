@@ -340,12 +340,10 @@ TEST(DiscreteDeviates, PoissonSmallMeansFollowTheirProbabilities) {
   }
 }
 
-TEST(DiscreteDeviates, PoissonLargeMeansByNormalApproximation) {
+TEST(DiscreteDeviates, PoissonLargeMeansHaveMeanAndVarianceMu) {
   fixed_seed();
-  // 30 and 86: square-root form with Box-Muller; 87 and 300: with the ratio
-  // of uniforms; 500 and 1.0E5: plain form. Mean within 0.1 of mu (the
-  // approximations' own bias), variance mu.
-  for (float mu : {30.0f, 86.0f, 87.0f, 300.0f, 500.0f, 1.0e5f}) {
+  // From 10 on by transformed rejection: no bias of an approximation.
+  for (float mu : {10.0f, 30.0f, 86.0f, 87.0f, 300.0f, 500.0f, 1.0e5f}) {
     std::vector<double> v;
     int lowest = 1;
     for (int i = 0; i < N; ++i) {
@@ -355,13 +353,106 @@ TEST(DiscreteDeviates, PoissonLargeMeansByNormalApproximation) {
       v.push_back(k);
     }
     EXPECT_GE(lowest, 0);
-    const Moments m = moments_of(v);
-    EXPECT_NEAR(m.mean, mu, 5.0 * std::sqrt(mu / N) + 0.1) << mu;
-    EXPECT_NEAR(m.var / mu, 1.0, 0.03) << mu;
+    expect_moments(v, mu, mu, "Poisson " + std::to_string(mu));
   }
   int k = 0;
   gpg_f(0.01f, 2, 0, k);  // far below the range of the approximation
   EXPECT_GE(k, 0);
+}
+
+namespace {
+
+// One case of random_chisq_tables.txt: a generator, its parameters, the
+// number of draws and the bins with their exact probabilities.
+struct ChiSquareCase {
+  std::string generator, p1, p2;
+  int draws = 0;
+  double critical = 0;
+  struct Bin { double lo, hi, p; };
+  std::vector<Bin> bins;
+  std::string name() const { return generator + " " + p1 + " " + p2; }
+};
+
+std::vector<ChiSquareCase> chi_square_cases() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/random_chisq_tables.txt");
+  std::vector<ChiSquareCase> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("CASE ", 0) != 0) continue;
+    std::istringstream head(line.substr(5));
+    ChiSquareCase c;
+    int nbins = 0;
+    head >> c.generator >> c.p1 >> c.p2 >> c.draws >> nbins >> c.critical;
+    for (int i = 0; i < nbins && std::getline(in, line); ++i) {
+      ChiSquareCase::Bin b;
+      std::istringstream(line) >> b.lo >> b.hi >> b.p;
+      c.bins.push_back(b);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Pearson's statistic of the draws in the case's bins.
+double chi_square(const ChiSquareCase& c, const std::vector<double>& draws) {
+  const bool discrete = c.generator != "beta";
+  std::vector<double> count(c.bins.size(), 0.0);
+  for (double x : draws) {
+    std::size_t k = 0;
+    while (k + 1 < c.bins.size() && !(discrete ? x <= c.bins[k].hi : x < c.bins[k].hi)) ++k;
+    count[k] += 1.0;
+  }
+  double stat = 0;
+  for (std::size_t k = 0; k < c.bins.size(); ++k) {
+    const double e = c.bins[k].p * static_cast<double>(draws.size());
+    stat += (count[k] - e) * (count[k] - e) / e;
+  }
+  return stat;
+}
+
+}  // namespace
+
+// The binomial generators for every n (up to the largest integer, with p
+// down to 1e-9), the Poisson generator across the means where it changes
+// method, and beta deviates with shapes below 1 (mass piled up near 0 or 1),
+// each against its exact distribution: a correct sampler stays below the
+// chi-square value of probability 1e-6 (for this seed, with certainty).
+TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
+  const std::vector<ChiSquareCase> cases = chi_square_cases();
+  EXPECT_EQ(cases.size(), 37u);
+  for (const ChiSquareCase& c : cases) {
+    SCOPED_TRACE(c.name());
+    ASSERT_GT(c.bins.size(), 3u);
+    fixed_seed();
+    // binomial: n, p; Poisson: the mean; beta: the two shapes.
+    const float p1 = std::stof(c.p1), p2 = std::stof(c.p2);
+    const int n = c.generator == "poisson" || c.generator == "beta" ? 0 : std::stoi(c.p1);
+    std::vector<double> v = sample(c.draws, [&](bool first) {
+      if (c.generator == "beta") {
+        float x;
+        random_beta(p1, p2, first, x);
+        return double(x);
+      }
+      int k = -1;
+      if (c.generator == "binomial1") {
+        random_binomial1(n, p2, first, k);
+      } else if (c.generator == "binomial2") {
+        random_binomial2(n, p2, first, k);
+      } else {
+        random_poisson(p1, k);
+      }
+      return double(k);
+    });
+    ASSERT_FALSE(err_random);
+    const double lowest = *std::min_element(v.begin(), v.end()), highest = *std::max_element(v.begin(), v.end());
+    EXPECT_GE(lowest, 0.0);
+    if (c.generator == "beta") {
+      EXPECT_LE(highest, 1.0);
+    } else if (c.generator != "poisson") {
+      EXPECT_LE(highest, double(n));
+    }
+    EXPECT_LT(chi_square(c, v), c.critical);
+  }
 }
 
 TEST(DiscreteDeviates, PoissonOfANegativeMeanIsAnError) {
@@ -492,8 +583,9 @@ TEST(DiscreteHelpers, BinomialProbabilityAgainstScipy) {
     is >> n >> p >> r >> want;
     float got;
     bin_prob(n, p, r, got);
-    // The logarithms of p and 1 - p are 32-bit: the error grows with n.
-    EXPECT_NEAR(got / want, 1.0, 1e-6 + 1e-7 * n) << n << " " << p << " " << r;
+    // 32-bit result; for large n the difference of the log-gamma values
+    // (about n ln n) keeps its 64-bit rounding.
+    EXPECT_NEAR(got / want, 1.0, 1e-6 + 1e-15 * n * std::log(n + 1.0)) << n << " " << p << " " << r;
   }
   float r;
   bin_prob(4, 0.5f, 2, r);
