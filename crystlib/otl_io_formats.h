@@ -34,6 +34,15 @@ inline void init_err_form() {
   err_form = false;
   err_mess_form.clear();
 }
+
+// Warning of the module: a reading that succeeded but had to choose between
+// descriptions of the file that disagree (a CIF whose operators are not
+// those of its symbol). warn_form shows it through the message routine and
+// keeps the last one in warn_mess_form (empty: none); the whole-file CIF and
+// SHELX readers clear it on entry.
+inline std::string warn_mess_form;
+inline void init_warn_form() { warn_mess_form.clear(); }
+void warn_form(std::string_view mess);
 inline void set_err_form(std::string_view mess) {
   err_form = true;
   err_mess_form = cut(mess, Len_Err_Mess_Form);

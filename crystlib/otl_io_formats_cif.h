@@ -29,6 +29,8 @@ inline constexpr int Max_Cif_Oper = 192;
 inline constexpr int Len_Cif_Oper = 60;
 // Data blocks of one file the whole-file reader can tell apart.
 inline constexpr int Max_Cif_Blocks = 20;
+// Longest cell length (angstrom) the whole-file reader takes.
+inline constexpr float Max_Cif_Cell_Length = 10000.0f;
 // Length of the space-group symbol of the whole-file reader.
 inline constexpr int Len_Cif_Spgr = 20;
 // Conversion of isotropic U to B: 8 pi^2.
@@ -102,12 +104,16 @@ void read_cif_it_number(std::span<const std::string> lines, int& n_ini, int n_en
 // name, loop_ or data block (blank lines and comments are passed over). Each
 // text is cut to oper_len characters (0: no limit); at most oper_symm.size()
 // texts are stored, and n_listed (when given) receives the number the file
-// lists, which may be larger. n_ini ends at the line that ended the list.
+// lists, which may be larger. n_left (when given) receives the values of a
+// last loop row cut short (0 when the loop is whole); they are not read as an
+// operator. n_ini ends at the line that ended the list.
 void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
-                   std::span<std::string> oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr);
+                   std::span<std::string> oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr,
+                   int* n_left = nullptr);
 inline void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
-                          farray<std::string, 1>& oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr) {
-  read_cif_symm(lines, n_ini, n_end, n_oper, oper_symm.span(), oper_len, n_listed);
+                          farray<std::string, 1>& oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr,
+                          int* n_left = nullptr) {
+  read_cif_symm(lines, n_ini, n_end, n_oper, oper_symm.span(), oper_len, n_listed, n_left);
 }
 
 // The atom-site loop (label, type symbol, x, y, z, occupancy, U or B iso) and

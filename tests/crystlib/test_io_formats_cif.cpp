@@ -525,8 +525,8 @@ TEST(CifWholeFile, FixturesAgainstGemmi) {
 namespace {
 
 const char* const small_block =
-    "_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_beta 100\n"
-    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 100\n"
+    "_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "_atom_site_occupancy\nC1 0.1 0.2 0.3 1.0\nO1 0 0 0 1.0\n";
 
 struct read_result {
@@ -600,6 +600,7 @@ TEST(CifWholeFile, OccupanciesMultiplicitiesAndBetas) {
 TEST(CifWholeFile, DataBlocks) {
   auto block = [](const std::string& name, float a) {
     return "data_" + name + "\n_cell_length_a " + std::to_string(a) +
+           "\n_cell_length_b 5 _cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90"
            "\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
            "_atom_site_fract_y\n_atom_site_fract_z\nC1 0 0 0\n";
   };
@@ -617,24 +618,26 @@ TEST(CifWholeFile, DataBlocks) {
     EXPECT_TRUE(err_form) << k;
     EXPECT_EQ(r.A.natoms, 0);
   }
-  // Twenty blocks are read, twenty-one are too many.
+  // Any block is read whatever the number of blocks in the file.
   std::string many;
-  for (int i = 1; i <= 20; ++i) many += block("b" + std::to_string(i), static_cast<float>(i));
-  EXPECT_FLOAT_EQ(read_whole(many, 20).cell.cell(1), 20.0f);
-  EXPECT_FALSE(err_form);
-  const auto r = read_whole(many + block("b21", 21));
-  EXPECT_TRUE(err_form);
-  EXPECT_EQ(err_mess_form, " => Too many phases in this file");
+  for (int i = 1; i <= 30; ++i) many += block("b" + std::to_string(i), static_cast<float>(i));
+  for (int k : {1, 20, 21, 30}) {
+    EXPECT_FLOAT_EQ(read_whole(many, k).cell.cell(1), static_cast<float>(k));
+    EXPECT_FALSE(err_form) << err_mess_form;
+  }
+  const auto r = read_whole(many, 31);
+  EXPECT_EQ(err_mess_form, " => No data block 31 in this file: it holds 30");
   EXPECT_EQ(r.spg.NumSpg, 999);
   EXPECT_EQ(r.A.natoms, 0);
 }
 
 TEST(CifWholeFile, Failures) {
   // No atom loop: no group, even with a symbol.
-  auto r = read_whole("_cell_length_a 3\n_symmetry_space_group_name_H-M 'P 1'\n");
+  auto r = read_whole(std::string(small_block).substr(0, std::string(small_block).find("loop_")) +
+                      "_symmetry_space_group_name_H-M 'P 1'\n");
   EXPECT_EQ(err_mess_form, " Error reading atoms");
   EXPECT_EQ(r.spg.NumSpg, 999);
-  EXPECT_FLOAT_EQ(r.cell.cell(1), 3.0f);
+  EXPECT_FLOAT_EQ(r.cell.cell(1), 4.0f);
   // No symmetry: the atoms as written.
   r = read_whole(small_block);
   EXPECT_TRUE(err_form);
@@ -781,13 +784,12 @@ TEST(CifWriters, FilesReplacedAndFailuresReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 
   // The template read back: data_global is passed over, the structure block
-  // is block 1, its placeholder rows give no atoms and no symmetry.
+  // is block 1, whose cell is still to be filled in.
   const auto l = split_lines(first);
   read_result r;
   init_err_form();
   readn_set_xtal_cif(l, last_line(l), r.cell, r.spg, r.A);
-  EXPECT_EQ(err_mess_form, " => No Space Group/No Symmetry information in this file");
+  EXPECT_EQ(err_mess_form, " => The cell item _cell_length_a is missing or not a number");
   EXPECT_EQ(r.A.natoms, 0);
-  EXPECT_FLOAT_EQ(r.cell.cell(1), 1.0f);
   std::filesystem::remove_all(dir);
 }
