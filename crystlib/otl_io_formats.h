@@ -35,6 +35,12 @@ inline void init_err_form() {
   err_mess_form.clear();
 }
 
+// True when the text is a number as the structure files write it: an
+// optional sign, digits with at most one decimal point, an optional exponent
+// and, with deviation, an optional deviation in brackets (-1.25e-3, .5,
+// 0.1234(5)); "0.3.", "1.2.3" and "1e" are not.
+bool number_syntax(std::string_view t, bool deviation);
+
 // Warning of the module: a reading that succeeded but had to choose between
 // descriptions of the file that disagree (a CIF whose operators are not
 // those of its symbol). warn_form shows it through the message routine and

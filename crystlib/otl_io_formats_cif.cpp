@@ -149,43 +149,12 @@ std::string next_line_value(std::span<const std::string> lines, int i, int n_end
   return std::string(s);
 }
 
-// True when the text is a CIF number: an optional sign, digits with at most
-// one decimal point, an optional exponent and an optional deviation in
-// brackets (-1.25e-3, .5, 0.1234(5)); "0.3." and "1.2.3" are not.
-bool cif_number_syntax(std::string_view t) {
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  auto digits = [&]() {
-    const std::size_t b = i;
-    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - b;
-  };
-  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t mant = digits();
-  if (i < n && t[i] == '.') {
-    ++i;
-    mant += digits();
-  }
-  if (mant == 0) return false;
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  if (i < n && t[i] == '(') {
-    ++i;
-    if (digits() == 0 || i >= n || t[i] != ')') return false;
-    ++i;
-  }
-  return i == n;
-}
-
 bool number(std::string_view tok, float& value, float& dev) {
   value = 0.0f;
   dev = 0.0f;
   std::string_view t = strip(tok);
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty() || is_missing(t) || !cif_number_syntax(t)) return false;
+  if (t.empty() || is_missing(t) || !number_syntax(t, true)) return false;
   const char c = t[0];
   if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
   float v[2] = {0.0f, 0.0f}, d[2] = {0.0f, 0.0f};
@@ -390,6 +359,34 @@ void setting_suffix(std::string& spgr) {
 }
 
 }  // namespace
+
+bool number_syntax(std::string_view t, bool deviation) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  auto digits = [&]() {
+    const std::size_t b = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - b;
+  };
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mant = digits();
+  if (i < n && t[i] == '.') {
+    ++i;
+    mant += digits();
+  }
+  if (mant == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (deviation && i < n && t[i] == '(') {
+    ++i;
+    if (digits() == 0 || i >= n || t[i] != ')') return false;
+    ++i;
+  }
+  return i == n;
+}
 
 // ---------------------------------------------------------------- item readers
 

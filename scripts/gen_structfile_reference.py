@@ -24,6 +24,18 @@ by iotbx.cif:
   aniso <label> u11 u22 u33 u12 u13 u23 beta11 beta22 beta33 beta12 beta13 beta23
   end
 
+the SHELX fixture tests/data/shx_shelxl_layout.res (anisotropic atoms split
+3 + 3 and 2 + 4 over continuation lines, a peak column, two FVAR lines, a
+comment holding "symm") with tests/data/shx_reference.txt in the same form
+as read by iotbx.shelx, and tests/data/shx_template_cctbx.txt, cctbx's verdict on the SHELX templates
+the library writes (tests/data/io_formats_shx_template_<code>.ins), one line
+each:
+  <file> accepted scatterers=<n> group=<number> order=<operators>
+         [<label> <element> x y z u_iso ...]
+  <file> REFUSED <reason>
+and for the PATT and TREF templates a second line, "<file> without_job_line
+<verdict>", on the template without that line.
+
 Run with Debian's interpreter from the top of the tree:
   /usr/bin/python3 scripts/gen_structfile_reference.py
 """
@@ -31,6 +43,7 @@ import math
 import os
 
 import iotbx.cif
+import iotbx.shelx
 from cctbx import adptbx, crystal, sgtbx, xray
 from cctbx.array_family import flex
 
@@ -158,6 +171,100 @@ def main():
         ref += reference(name, text)
     with open(os.path.join(DATA, "structfile_reference.txt"), "w") as fh:
         fh.write("\n".join(ref) + "\n")
+    with open(os.path.join(DATA, "shx_reference.txt"), "w") as fh:
+        fh.write("\n".join(shelx_reference("shx_shelxl_layout.res", SHELXL_LAYOUT)) + "\n")
+    template_verdicts()
+
+
+def verdict(name, text):
+    path = os.path.join(DATA, ".cctbx_check.ins")
+    with open(path, "w") as fh:
+        fh.write(text)
+    try:
+        xs = iotbx.shelx._cctbx_xray_structure_from(filename=path)
+        line = "accepted scatterers=%d group=%d order=%d" % (
+            xs.scatterers().size(), xs.space_group_info().type().number(), xs.space_group().order_z())
+        for sc in xs.scatterers():
+            line += " %s %s %.5f %.5f %.5f %.5f" % ((sc.label, sc.scattering_type) + tuple(sc.site) + (sc.u_iso,))
+        return line
+    except Exception as e:  # the verdict names the failure
+        return "REFUSED " + (str(e).splitlines()[0] if str(e) else type(e).__name__)
+    finally:
+        os.remove(path)
+
+
+SHELXL_LAYOUT = """TITL quartz in P 32 2 1, as a refinement program writes it
+CELL 0.71073 4.9134 4.9134 5.4052 90 90 120
+ZERR 3 0.0002 0.0002 0.0003 0 0 0
+LATT -1 !P, non centrosymmetric
+SYMM -Y, X-Y, 2/3+Z
+SYMM -X+Y, -X, 1/3+Z
+SYMM Y, X, -Z
+SYMM X-Y, -Y, 1/3-Z
+SYMM -X, -X+Y, 2/3-Z
+SFAC Si O
+UNIT 3 6
+L.S. 10
+FMAP 2 ! the map is written, no symm instruction here
+FVAR 0.5 1.0
+FVAR 0.75
+Si1 1 0.4699 0.0000 0.666667 10.5 0.00665 0.0053 0.0074 =
+ -0.0001 -0.00005 0.00265
+O1 2 0.4141 0.2681 0.7854 21.0 0.0161 0.0108 =
+ 0.0126 -0.0036 -0.0028 0.0083
+O2 2 0.1 0.2 0.3 -31.0 0.02 1.34
+HKLF 4
+END
+"""
+
+
+def shelx_reference(name, text):
+    """The fixture is written as given; iotbx.shelx, which takes no peak
+    column, reads it with that column left out."""
+    with open(os.path.join(DATA, name), "w") as fh:
+        fh.write(text)
+    path = os.path.join(DATA, ".cctbx_check.res")
+    with open(path, "w") as fh:
+        fh.write(text.replace(" 0.02 1.34\n", " 0.02\n"))
+    try:
+        x = iotbx.shelx._cctbx_xray_structure_from(filename=path)
+    finally:
+        os.remove(path)
+    uc = x.unit_cell()
+    g = x.space_group()
+    rp = uc.reciprocal_parameters()
+    out = ["file %s" % name, "cell %.6f %.6f %.6f %.6f %.6f %.6f" % uc.parameters(), "cell_su 0 0 0 0 0 0",
+           "group %d %d" % (x.space_group_info().type().number(), g.order_z())]
+    for i, sc in enumerate(x.scatterers()):
+        mult = sc.multiplicity()
+        uiso = adptbx.u_star_as_u_iso(uc, sc.u_star) if sc.flags.use_u_aniso() else sc.u_iso
+        out.append("site %s %s %.6f %.6f %.6f %.6f %.6f %d" %
+                   ((sc.label, sc.scattering_type) + tuple(sc.site) + (sc.occupancy, uiso, mult)))
+        if sc.flags.use_u_aniso():
+            u = adptbx.u_star_as_u_cif(uc, sc.u_star)
+            pairs = ((0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2))
+            beta = [2.0 * math.pi ** 2 * u[k] * rp[a] * rp[b] for k, (a, b) in enumerate(pairs)]
+            out.append("aniso %s " % sc.label + " ".join("%.8g" % v for v in u) + " " +
+                       " ".join("%.8g" % v for v in beta))
+    out.append("end")
+    return out
+
+
+def template_verdicts():
+    """iotbx.shelx knows the refinement instructions but not the PATT and
+    TREF of structure solution, which it takes for atom lines: those two
+    templates are also judged without that one line."""
+    out = []
+    for code in range(4):
+        name = "io_formats_shx_template_%d.ins" % code
+        with open(os.path.join(DATA, name)) as fh:
+            text = fh.read()
+        out.append("%s %s" % (name, verdict(name, text)))
+        kept = [l for l in text.splitlines() if l.split()[:1] not in (["PATT"], ["TREF"])]
+        if len(kept) != len(text.splitlines()):
+            out.append("%s without_job_line %s" % (name, verdict(name, "\n".join(kept) + "\n")))
+    with open(os.path.join(DATA, "shx_template_cctbx.txt"), "w") as fh:
+        fh.write("\n".join(out) + "\n")
 
 
 if __name__ == "__main__":
