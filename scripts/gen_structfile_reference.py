@@ -121,15 +121,12 @@ def aniso_first():
     return text
 
 
-def reference(name, text):
-    xs = iotbx.cif.reader(input_string=REFERENCE_TEXT.get(name, text)).build_crystal_structures()
-    assert len(xs) == 1, name
-    (x,) = xs.values()
+def structure_lines(name, x):
+    """The record group of one structure as cctbx holds it."""
     uc = x.unit_cell()
-    p = uc.parameters()
     g = x.space_group()
     rp = uc.reciprocal_parameters()
-    out = ["file %s" % name, "cell %.6f %.6f %.6f %.6f %.6f %.6f" % p, "cell_su 0 0 0 0 0 0",
+    out = ["file %s" % name, "cell %.6f %.6f %.6f %.6f %.6f %.6f" % uc.parameters(), "cell_su 0 0 0 0 0 0",
            "group %d %d" % (x.space_group_info().type().number(), g.order_z())]
     table = x.site_symmetry_table()
     for i, sc in enumerate(x.scatterers()):
@@ -141,11 +138,18 @@ def reference(name, text):
         if sc.flags.use_u_aniso():
             u = adptbx.u_star_as_u_cif(uc, sc.u_star)
             pairs = ((0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2))
-            beta = [2.0 * math.pi ** 2 * u[k] * rp[i] * rp[j] for k, (i, j) in enumerate(pairs)]
+            beta = [2.0 * math.pi ** 2 * u[k] * rp[a] * rp[b] for k, (a, b) in enumerate(pairs)]
             out.append("aniso %s " % sc.label + " ".join("%.8g" % v for v in u) + " " +
                        " ".join("%.8g" % v for v in beta))
     out.append("end")
     return out
+
+
+def reference(name, text):
+    xs = iotbx.cif.reader(input_string=REFERENCE_TEXT.get(name, text)).build_crystal_structures()
+    assert len(xs) == 1, name
+    (x,) = xs.values()
+    return structure_lines(name, x)
 
 
 REFERENCE_TEXT = {}
@@ -230,24 +234,7 @@ def shelx_reference(name, text):
         x = iotbx.shelx._cctbx_xray_structure_from(filename=path)
     finally:
         os.remove(path)
-    uc = x.unit_cell()
-    g = x.space_group()
-    rp = uc.reciprocal_parameters()
-    out = ["file %s" % name, "cell %.6f %.6f %.6f %.6f %.6f %.6f" % uc.parameters(), "cell_su 0 0 0 0 0 0",
-           "group %d %d" % (x.space_group_info().type().number(), g.order_z())]
-    for i, sc in enumerate(x.scatterers()):
-        mult = sc.multiplicity()
-        uiso = adptbx.u_star_as_u_iso(uc, sc.u_star) if sc.flags.use_u_aniso() else sc.u_iso
-        out.append("site %s %s %.6f %.6f %.6f %.6f %.6f %d" %
-                   ((sc.label, sc.scattering_type) + tuple(sc.site) + (sc.occupancy, uiso, mult)))
-        if sc.flags.use_u_aniso():
-            u = adptbx.u_star_as_u_cif(uc, sc.u_star)
-            pairs = ((0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2))
-            beta = [2.0 * math.pi ** 2 * u[k] * rp[a] * rp[b] for k, (a, b) in enumerate(pairs)]
-            out.append("aniso %s " % sc.label + " ".join("%.8g" % v for v in u) + " " +
-                       " ".join("%.8g" % v for v in beta))
-    out.append("end")
-    return out
+    return structure_lines(name, x)
 
 
 def template_verdicts():

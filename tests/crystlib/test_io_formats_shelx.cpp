@@ -445,6 +445,20 @@ TEST(IoFormatsShelx, WholeFileConventionsAndFailures) {
 
 namespace {
 
+// A whole SHELX file read from its lines, the error state cleared first.
+struct shx_read {
+  Cell_Type cell;
+  group_symmetry_type g;
+  atom_set_type a;
+};
+shx_read read_shx_lines(const std::vector<std::string>& lines) {
+  shx_read r;
+  const auto f = lines_of(lines);
+  init_err_form();
+  readn_set_xtal_shx(f, f.size(), r.cell, r.g, r.a);
+  return r;
+}
+
 std::string su_upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -611,12 +625,7 @@ TEST(IoFormatsShelx, TemplatesAcceptedByCctbx) {
 // and 2 + 4, a peak column, two FVAR lines, comments holding "symm".
 TEST(IoFormatsShelx, RefinementLayoutAgainstCctbx) {
   std::vector<std::string> ref = read_text(data_path("shx_reference.txt"));
-  const auto f = lines_of(read_text(data_path("shx_shelxl_layout.res")));
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
+  const auto [cell, g, a] = read_shx_lines(read_text(data_path("shx_shelxl_layout.res")));
   ASSERT_FALSE(err_form) << err_mess_form;
   int order = 0, i = 0;
   for (const auto& l : ref) {
@@ -689,22 +698,11 @@ TEST(IoFormatsShelx, FilesWithoutACellOrSymbolsAreErrors) {
       {{"\x01\x7f\xfe garbage", "\xff\xfe\x00 7 1 2"}, " No CELL instruction in the SHELX file"},
   };
   for (const auto& [lines, message] : cases) {
-    const auto f = lines_of(lines);
-    Cell_Type cell;
-    group_symmetry_type g;
-    atom_set_type a;
-    init_err_form();
-    readn_set_xtal_shx(f, f.size(), cell, g, a);
+    read_shx_lines(lines);
     EXPECT_TRUE(err_form) << lines.front();
     EXPECT_EQ(err_mess_form, message);
   }
   // The whole file again: it reads.
-  const auto f = lines_of(good);
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
+  EXPECT_EQ(read_shx_lines(good).a.natoms, 1);
   EXPECT_FALSE(err_form) << err_mess_form;
-  EXPECT_EQ(a.natoms, 1);
 }
