@@ -183,7 +183,16 @@ void write_ocf(int lun, const Cell_Type& Cell, const group_symmetry_type& SpG, c
                              value_std(Cell.ang(2), Cell.ang_std(2)),
                              value_std(Cell.ang(3), Cell.ang_std(3))};
   ff::write_unit(lun, "(a,6a12)", std::span<const out_item>(items));
-  ff::write_unit(lun, "(a,a)", {"Spgr  ", out_item::text(SpG.SPG_Symb, 20)});
+  // A group with no table symbol (built from operators) is written as all
+  // its operators, one SYMM line each, so that the file reads back.
+  const std::string symb = trim(SpG.SPG_Symb);
+  if (symb.empty() || symb == "unknown") {
+    ff::write_unit(lun, "(a)", {"!  Space group without a table symbol: all its operators"});
+    for (int i = 1; i <= std::min(SpG.Multip, crystallographic_symmetry::Max_SymOps); ++i)
+      ff::write_unit(lun, "(a,a)", {"SYMM  ", trim(SpG.SymopSymb(i))});
+  } else {
+    ff::write_unit(lun, "(a,a)", {"Spgr  ", out_item::text(SpG.SPG_Symb, 20)});
+  }
   write_atoms_ocf(Ats, lun, Cell);
 }
 

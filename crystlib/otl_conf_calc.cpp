@@ -351,39 +351,21 @@ namespace {
 const char* const Dash_Banner = "  ------------------------------------------------";
 const char* const Dash_Atom = "    ------------------------------------------------------------------";
 
-// The summary file, written under a temporary name beside its final one and
-// renamed into place when it is complete.
+// The summary file: its records are gathered and written in one piece
+// through the replacing writer, so a failed write leaves the old file whole.
 class summary_file {
  public:
-  explicit summary_file(std::string name) : name_(std::move(name)), tmp_(name_ + ".tmp") {
-    string_utilities::get_logunit(unit_);
-    if (unit_ <= 0 || units::open_unit(unit_, tmp_, "replace", "asis", "write") != 0) unit_ = 0;
-  }
-  ~summary_file() {
-    if (unit_ > 0) {
-      units::close_unit(unit_, "delete");
-    }
-  }
-  bool open() const { return unit_ > 0; }
+  explicit summary_file(std::string name) : name_(std::move(name)) {}
   void write(std::string_view fmt, ff::out_list items) {
-    if (unit_ > 0) ff::write_unit(unit_, fmt, items);
+    for (auto& r : ff::write_records(fmt, items)) records_.push_back(std::move(r));
   }
-  // Closes the file and puts it in place; false when that fails.
-  bool finish() {
-    if (unit_ <= 0) return false;
-    units::flush_unit(unit_);
-    units::close_unit(unit_);
-    unit_ = 0;
-    std::error_code ec;
-    std::filesystem::rename(tmp_, name_, ec);
-    if (ec) std::filesystem::remove(tmp_, ec);
-    return !ec;
-  }
+  // Puts the file in place; false when that fails.
+  bool finish() { return units::write_file_replacing(name_, records_) == units::iostat_ok; }
   const std::string& name() const { return name_; }
 
  private:
-  std::string name_, tmp_;
-  int unit_ = 0;
+  std::string name_;
+  std::vector<std::string> records_;
 };
 
 // Applies the parameter texts; false (with the error set) at the first text

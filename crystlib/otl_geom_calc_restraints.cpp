@@ -41,18 +41,14 @@ void init_restraint_file() { restraint_file_records.clear(); }
 
 restraint_lists::restraint_lists(int lun_cons, const cs::group_symmetry_type& spg)
     : spg_(spg),
-      tmp_(std::string(Restraint_File_Name) + ".tmp"),
       const_text_(Max_Restraints),
       dist_text_(Max_Restraints),
       angl_text_(Max_Restraints) {
-  std::string why;
-  if (lun_cons <= 0 || units::open_unit(lun_cons, tmp_, "replace", "asis", "write", &why) != 0) {
+  if (lun_cons <= 0) {
     set_err_geom(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written");
     return;
   }
-  unit_ = lun_cons;
-  // The sections of the analyses that came before in this run.
-  for (const std::string& r : restraint_file_records) units::write_record(unit_, r);
+  active_ = true;
 
   line(" FILE with lines for soft distance and angle constraints (restraints).");
   line(" It is intended to help editing PCR files with restraints by pasting, ");
@@ -73,14 +69,9 @@ restraint_lists::restraint_lists(int lun_cons, const cs::group_symmetry_type& sp
                                                      : cs::searchop(spg.SymOp(j).Rot, 1, 24);
 }
 
-restraint_lists::~restraint_lists() {
-  if (unit_ > 0) units::close_unit(unit_, "delete");
-}
+restraint_lists::~restraint_lists() = default;
 
-void restraint_lists::line(const std::string& text) {
-  units::write_record(unit_, text);
-  section_.push_back(text);
-}
+void restraint_lists::line(const std::string& text) { section_.push_back(text); }
 
 void restraint_lists::lines(const std::vector<std::string>& records) {
   for (const std::string& r : records) line(r);
@@ -191,12 +182,12 @@ void restraint_lists::close() {
     w("(a,i6,a,i4,a)", {"=> Warning! ", lost_angl_, " further angle restraints found: only the first", Max_Restraints,
                         " are listed"});
 
-  units::close_unit(unit_);
-  unit_ = 0;
-  std::error_code ec;
-  std::filesystem::rename(tmp_, Restraint_File_Name, ec);
-  if (ec) {
-    std::filesystem::remove(tmp_, ec);
+  active_ = false;
+  // The file holds the sections of the analyses that came before in this
+  // run, then this one; it replaces the old file only once wholly written.
+  std::vector<std::string> file = restraint_file_records;
+  file.insert(file.end(), section_.begin(), section_.end());
+  if (units::write_file_replacing(Restraint_File_Name, file) != units::iostat_ok) {
     set_err_geom(" => The restraint file " + std::string(Restraint_File_Name) + " cannot be written");
     return;
   }

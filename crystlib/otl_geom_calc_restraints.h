@@ -31,10 +31,11 @@ inline std::vector<std::string> restraint_file_records;
 void init_restraint_file();
 
 // The restraint lists of one analysis. The constructor does the opening work
-// (the file on unit lun_cons, its heading, the reference-rotation number of
-// every operator); close() writes the lists and puts the file in place. An
-// object destroyed without close() (the analysis failed) closes the unit and
-// discards its section: the file in place keeps what it held.
+// (lun_cons, the unit number of the file, must be positive; the heading, the
+// reference-rotation number of every operator); close() writes the lists and
+// puts the whole file in place through the replacing writer, reporting a
+// failure in err_geom. An object destroyed without close() (the analysis
+// failed) discards its section: the file in place keeps what it held.
 class restraint_lists {
  public:
   restraint_lists(int lun_cons, const crystallographic_symmetry::group_symmetry_type& spg);
@@ -42,8 +43,8 @@ class restraint_lists {
   restraint_lists(const restraint_lists&) = delete;
   restraint_lists& operator=(const restraint_lists&) = delete;
 
-  // False when the file could not be opened (err_geom is then set).
-  bool active() const { return unit_ > 0; }
+  // False when no unit was given for the file (err_geom is then set).
+  bool active() const { return active_; }
 
   // Neighbour slot of the current central atom i (1, 2, ... in the order of
   // the search): labels of i and of neighbour atom k, operator number op,
@@ -76,8 +77,7 @@ class restraint_lists {
   int rotation_number(int slot) const;
 
   const crystallographic_symmetry::group_symmetry_type& spg_;
-  int unit_ = 0;
-  std::string tmp_;
+  bool active_ = false;
   std::vector<std::string> section_;
   std::vector<int> rot_num_;
   std::vector<slot_info> slots_;

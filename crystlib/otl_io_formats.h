@@ -34,6 +34,21 @@ inline void init_err_form() {
   err_form = false;
   err_mess_form.clear();
 }
+
+// True when the text is a number as the structure files write it: an
+// optional sign, digits with at most one decimal point, an optional exponent
+// and, with deviation, an optional deviation in brackets (-1.25e-3, .5,
+// 0.1234(5)); "0.3.", "1.2.3" and "1e" are not.
+bool number_syntax(std::string_view t, bool deviation);
+
+// Warning of the module: a reading that succeeded but had to choose between
+// descriptions of the file that disagree (a CIF whose operators are not
+// those of its symbol). warn_form shows it through the message routine and
+// keeps the last one in warn_mess_form (empty: none); the whole-file CIF and
+// SHELX readers clear it on entry.
+inline std::string warn_mess_form;
+inline void init_warn_form() { warn_mess_form.clear(); }
+void warn_form(std::string_view mess);
 inline void set_err_form(std::string_view mess) {
   err_form = true;
   err_mess_form = cut(mess, Len_Err_Mess_Form);

@@ -2,6 +2,7 @@
 // formula, title, Z, wavelength), the atom-site loops, and the whole-file
 // reader that builds cell, space group and atoms of one block.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -53,6 +54,32 @@ bool ends_list(std::string_view stripped) {
 }
 
 bool is_missing(std::string_view v) { return v == "?" || v == "." || v == "#"; }
+
+// The lines with every data name written in the dotted form of the newer
+// dictionaries (_cell.length_a, _atom_site.fract_x) turned into its
+// underscore form (_cell_length_a): the readers then find both spellings.
+// Held only when some line needs it; view is the lines to read.
+struct plain_names {
+  std::vector<std::string> store;
+  std::span<const std::string> view;
+  explicit plain_names(std::span<const std::string> lines) : view(lines) {
+    auto dotted = [](std::string_view l, std::size_t& dot) {
+      std::size_t b = 0;
+      while (b < l.size() && (l[b] == ' ' || l[b] == '\t')) ++b;
+      if (b >= l.size() || l[b] != '_') return false;
+      std::size_t e = b;
+      while (e < l.size() && l[e] != ' ' && l[e] != '\t') ++e;
+      dot = l.find('.', b);
+      return dot != std::string_view::npos && dot < e;
+    };
+    std::size_t dot = 0;
+    if (std::none_of(lines.begin(), lines.end(), [&](const std::string& l) { return dotted(l, dot); })) return;
+    store.assign(lines.begin(), lines.end());
+    for (auto& l : store)
+      if (dotted(l, dot)) l[dot] = '_';
+    view = store;
+  }
+};
 
 bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -127,7 +154,7 @@ bool number(std::string_view tok, float& value, float& dev) {
   dev = 0.0f;
   std::string_view t = strip(tok);
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty() || is_missing(t)) return false;
+  if (t.empty() || is_missing(t) || !number_syntax(t, true)) return false;
   const char c = t[0];
   if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
   float v[2] = {0.0f, 0.0f}, d[2] = {0.0f, 0.0f};
@@ -142,8 +169,10 @@ bool number(std::string_view tok, float& value, float& dev) {
 }
 
 int read_rows(std::span<const std::string> lines, int first, int n_end, int ncols, int absorb_col,
-              std::string_view first_text, const std::function<void(const std::vector<std::string>&, int)>& row) {
+              std::string_view first_text, const std::function<void(const std::vector<std::string>&, int)>& row,
+              int* leftover = nullptr) {
   const int last = std::min(n_end, static_cast<int>(lines.size()));
+  if (leftover) *leftover = 0;
   if (ncols < 1) return first;
   std::vector<std::string> pending;
   int row_line = first;
@@ -210,10 +239,8 @@ int read_rows(std::span<const std::string> lines, int first, int n_end, int ncol
     for (auto& t : tokens(s)) pending.push_back(std::move(t));
     flush(i);
   }
-  if (!pending.empty()) {
-    pending.resize(static_cast<std::size_t>(ncols), "?");
-    row(pending, row_line);
-  }
+  // Values left over are a row cut short: never padded into a row.
+  if (leftover) *leftover = static_cast<int>(pending.size());
   return std::min(i, last + 1);
 }
 
@@ -333,10 +360,40 @@ void setting_suffix(std::string& spgr) {
 
 }  // namespace
 
+bool number_syntax(std::string_view t, bool deviation) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  auto digits = [&]() {
+    const std::size_t b = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - b;
+  };
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mant = digits();
+  if (i < n && t[i] == '.') {
+    ++i;
+    mant += digits();
+  }
+  if (mant == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (deviation && i < n && t[i] == '(') {
+    ++i;
+    if (digits() == 0 || i >= n || t[i] != ')') return false;
+    ++i;
+  }
+  return i == n;
+}
+
 // ---------------------------------------------------------------- item readers
 
 void read_cif_cell(std::span<const std::string> lines, int& n_ini, int n_end, crystal_types::vec6f& cell_par,
                    crystal_types::vec6f* cell_par_std) {
+  const plain_names plain(lines);
+  lines = plain.view;
   static const std::string_view names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                             "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   cell_par = crystal_types::vec6f{1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
@@ -354,6 +411,8 @@ void read_cif_cell(std::span<const std::string> lines, int& n_ini, int n_end, cr
 }
 
 void read_cif_title(std::span<const std::string> lines, int& n_ini, int n_end, std::string& title) {
+  const plain_names plain(lines);
+  lines = plain.view;
   title.clear();
   std::string text;
   if (!find_item(lines, n_ini, n_end, "_publ_section_title", false, text)) return;
@@ -372,17 +431,23 @@ void read_cif_title(std::span<const std::string> lines, int& n_ini, int n_end, s
 }
 
 void read_cif_z(std::span<const std::string> lines, int& n_ini, int n_end, int& z) {
+  const plain_names plain(lines);
+  lines = plain.view;
   z = 0;
   float v = 0.0f, d = 0.0f;
   if (number_item(lines, n_ini, n_end, "_cell_formula_units_Z", v, d)) z = static_cast<int>(v);
 }
 
 void read_cif_lambda(std::span<const std::string> lines, int& n_ini, int n_end, float& lambda) {
+  const plain_names plain(lines);
+  lines = plain.view;
   float v = 0.0f, d = 0.0f;
   lambda = number_item(lines, n_ini, n_end, "_diffrn_radiation_wavelength", v, d) ? v : 0.71073f;
 }
 
 void read_cif_it_number(std::span<const std::string> lines, int& n_ini, int n_end, int& number) {
+  const plain_names plain(lines);
+  lines = plain.view;
   number = 0;
   for (std::string_view name : {"_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
     float v = 0.0f, d = 0.0f;
@@ -397,6 +462,8 @@ void read_cif_it_number(std::span<const std::string> lines, int& n_ini, int n_en
 
 void read_cif_cont(std::span<const std::string> lines, int& n_ini, int n_end, int& n_elem_type,
                    std::span<std::string> elem_type, std::span<float>* n_elem) {
+  const plain_names plain(lines);
+  lines = plain.view;
   n_elem_type = 0;
   for (auto& e : elem_type) e.clear();
   if (n_elem)
@@ -446,6 +513,8 @@ void read_cif_cont(std::span<const std::string> lines, int& n_ini, int n_end, in
 }
 
 void read_cif_hm(std::span<const std::string> lines, int& n_ini, int n_end, std::string& spgr, std::size_t spgr_len) {
+  const plain_names plain(lines);
+  lines = plain.view;
   static const std::string_view names[] = {"_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"};
   symbol_aliases(lines, n_ini, n_end, names, true, spgr);
   if (spgr_len > 0) spgr = cut(spgr, spgr_len);
@@ -454,16 +523,21 @@ void read_cif_hm(std::span<const std::string> lines, int& n_ini, int n_end, std:
 
 void read_cif_hall(std::span<const std::string> lines, int& n_ini, int n_end, std::string& spgr,
                    std::size_t spgr_len) {
+  const plain_names plain(lines);
+  lines = plain.view;
   static const std::string_view names[] = {"_symmetry_space_group_name_Hall", "_space_group_name_Hall"};
   symbol_aliases(lines, n_ini, n_end, names, false, spgr);
   if (spgr_len > 0) spgr = cut(spgr, spgr_len);
 }
 
 void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
-                   std::span<std::string> oper_symm, std::size_t oper_len, int* n_listed) {
+                   std::span<std::string> oper_symm, std::size_t oper_len, int* n_listed, int* n_left) {
+  const plain_names plain(lines);
+  lines = plain.view;
   n_oper = 0;
   for (auto& o : oper_symm) o.clear();
   if (n_listed) *n_listed = 0;
+  if (n_left) *n_left = 0;
   int found = 0;
   std::string value;
   for (std::string_view name : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"}) {
@@ -511,7 +585,7 @@ void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, in
   };
   int end;
   if (looped) {
-    end = read_rows(lines, first, n_end, ncols, col, {}, take);
+    end = read_rows(lines, first, n_end, ncols, col, {}, take, n_left);
   } else {
     // Without a loop: the value on the data-name line, then one operator a
     // row up to the next data name.
@@ -640,21 +714,46 @@ std::string chem_symbol(std::string_view w) {
   return std::string(w.substr(0, letter ? 2 : 1));
 }
 
+// The charge a type symbol carries after its element: Ti4+ 4, O2- -2, Na+ 1,
+// Cl1- -1; none without a closing sign (Cu1, C10A).
+std::optional<float> type_charge(std::string_view w) {
+  if (w.size() < 2 || (w.back() != '+' && w.back() != '-')) return std::nullopt;
+  std::size_t i = 0;
+  while (i < w.size() && ((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= 'a' && w[i] <= 'z'))) ++i;
+  if (i == 0) return std::nullopt;
+  const std::size_t digits = w.size() - 1 - i;
+  int q = digits == 0 ? 1 : 0;
+  for (std::size_t k = i; k + 1 < w.size(); ++k) {
+    if (w[k] < '0' || w[k] > '9' || digits > 2) return std::nullopt;
+    q = q * 10 + (w[k] - '0');
+  }
+  return static_cast<float>(w.back() == '-' ? -q : q);
+}
+
 }  // namespace
 
 void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, int& n_atom,
                    atom_module::atom_set_type& A) {
+  const plain_names plain(lines);
+  lines = plain.view;
   using atom_module::atom_type;
   atom_module::deallocate_atom_list(A);
   A.natoms = 0;
   n_atom = 0;
   std::vector<atom_type> work;
+  std::vector<std::string> type_words;
+  const int entry = std::max(n_ini, 1);
+  // The first fault of the rows read; the reading stops at it.
+  std::string fault;
+  auto fail = [&](const std::string& what) {
+    if (fault.empty()) fault = std::string(Mess_Cif_Atoms) + ": " + what;
+  };
 
   // The atom-site loop: the first header of _atom_site_ names that has the
-  // three coordinates.
+  // three coordinates, wherever it stands in the range.
   loop_header hd;
   site_columns c;
-  int h = std::max(n_ini, 1);
+  int h = entry;
   for (;;) {
     h = find_header(lines, h, n_end, "_atom_site_", "_atom_site_aniso");
     if (h == 0) break;
@@ -670,22 +769,26 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
   n_ini = h;
 
   const int ncols = static_cast<int>(hd.names.size());
-  const int needed = std::max({c.label, c.type, c.x, c.y, c.z, c.occ, c.uiso, c.biso});
   auto site = [&](const std::vector<std::string>& row, int) {
-    if (static_cast<int>(row.size()) < needed) return;
+    if (!fault.empty()) return;
     atom_type a;
     atom_module::init_atom_type(a);
     const std::string lab = word_at(row, c.label);
     a.Lab = cut(lab, 10);
-    a.ChemSymb = cut(chem_symbol(c.type ? word_at(row, c.type) : lab), 2);
+    const std::string type = c.type ? word_at(row, c.type) : lab;
+    a.ChemSymb = cut(chem_symbol(type), 2);
     const int xc[3] = {c.x, c.y, c.z};
-    for (int k = 0; k < 3; ++k) number(word_at(row, xc[k]), a.X(k + 1), a.X_Std(k + 1));
+    for (int k = 0; k < 3; ++k)
+      if (!number(word_at(row, xc[k]), a.X(k + 1), a.X_Std(k + 1)))
+        return fail(hd.names[static_cast<std::size_t>(xc[k] - 1)] + " of atom " + lab + " is not a number: " +
+                    word_at(row, xc[k]));
     a.Occ = 1.0f;
     a.Occ_Std = 0.0f;
     if (c.occ) {
       const std::string w = std::string(strip(word_at(row, c.occ)));
       // An unknown occupancy is the dictionary default, a full site.
-      if (!is_missing(w)) number(w, a.Occ, a.Occ_Std);
+      if (!is_missing(w) && !number(w, a.Occ, a.Occ_Std))
+        return fail("_atom_site_occupancy of atom " + lab + " is not a number: " + w);
     }
     float v = 0.0f, d = 0.0f;
     if (c.uiso && number(word_at(row, c.uiso), v, d)) {
@@ -698,20 +801,33 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
       a.Ueq = v / Cif_Eight_Pi2;
     }
     a.Utype = "u_ij";
+    if (const auto q = type_charge(type)) a.Charge = *q;
+    type_words.push_back(type);
     work.push_back(std::move(a));
   };
   int end;
+  int left = 0;
   if (hd.looped) {
-    end = read_rows(lines, hd.next, n_end, ncols, 0, {}, site);
+    end = read_rows(lines, hd.next, n_end, ncols, 0, {}, site, &left);
   } else {
     site(hd.values, h);
     end = hd.next;
   }
+  if (fault.empty() && left > 0)
+    fail("the loop of " + hd.names.front() + " ends in a row of " + std::to_string(left) + " values, not " +
+         std::to_string(ncols));
+  if (fault.empty() && work.empty()) fail("the loop of " + hd.names.front() + " has no rows");
+  if (!fault.empty()) {
+    set_err_form(fault);
+    return;
+  }
   n_atom = static_cast<int>(work.size());
   n_ini = end;
 
-  // The anisotropic loop, when it has the label and all six terms.
-  const int ha = find_header(lines, n_ini, n_end, "_atom_site_aniso_", {});
+  // The anisotropic loop, when it has the label and all six terms; it may
+  // stand before the atom-site loop as well as after it.
+  int ha = find_header(lines, n_ini, n_end, "_atom_site_aniso_", {});
+  if (ha == 0) ha = find_header(lines, entry, n_end, "_atom_site_aniso_", {});
   if (ha > 0) {
     const loop_header ah = read_header(lines, ha, n_end, "_atom_site_aniso");
     const aniso_columns ac = aniso_columns_of(ah);
@@ -722,11 +838,14 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
       const int* cols = has_u ? ac.u : ac.b;
       const float scale = has_u ? 1.0f : 1.0f / Cif_Eight_Pi2;
       auto aniso = [&](const std::vector<std::string>& row, int line_no) {
+        if (!fault.empty()) return;
         const std::string lab = cut(word_at(row, ac.label), 10);
         for (auto& a : work) {
           if (a.Lab != lab) continue;
           for (int t = 0; t < 6; ++t) {
-            number(word_at(row, cols[t]), a.U(t + 1), a.U_std(t + 1));
+            if (!number(word_at(row, cols[t]), a.U(t + 1), a.U_std(t + 1)))
+              return fail(ah.names[static_cast<std::size_t>(cols[t] - 1)] + " of atom " + lab +
+                          " is not a number: " + word_at(row, cols[t]));
             a.U(t + 1) *= scale;
             a.U_std(t + 1) *= scale;
           }
@@ -737,10 +856,44 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
           return;
         }
       };
-      if (ah.looped)
-        read_rows(lines, ah.next, n_end, static_cast<int>(ah.names.size()), 0, {}, aniso);
-      else
+      if (ah.looped) {
+        read_rows(lines, ah.next, n_end, static_cast<int>(ah.names.size()), 0, {}, aniso, &left);
+        if (fault.empty() && left > 0)
+          fail("the loop of " + ah.names.front() + " ends in a row of " + std::to_string(left) + " values, not " +
+               std::to_string(ah.names.size()));
+      } else {
         aniso(ah.values, ha);
+      }
+      if (!fault.empty()) {
+        set_err_form(fault);
+        n_atom = 0;
+        return;
+      }
+    }
+  }
+
+  // Charges of the atom types (_atom_type_oxidation_number) for the atoms
+  // whose type symbol carries none.
+  const int ht = find_header(lines, entry, n_end, "_atom_type_", {});
+  if (ht > 0) {
+    const loop_header th = read_header(lines, ht, n_end, "_atom_type_");
+    int csym = 0, cox = 0;
+    for (std::size_t k = 0; k < th.names.size(); ++k) {
+      if (th.names[k] == "_atom_type_symbol") csym = static_cast<int>(k) + 1;
+      if (th.names[k] == "_atom_type_oxidation_number") cox = static_cast<int>(k) + 1;
+    }
+    if (csym && cox) {
+      auto oxidation = [&](const std::vector<std::string>& row, int) {
+        float q = 0.0f, d = 0.0f;
+        if (!number(word_at(row, cox), q, d)) return;
+        const std::string sym = word_at(row, csym);
+        for (std::size_t i = 0; i < work.size(); ++i)
+          if (type_words[i] == sym && !type_charge(sym)) work[i].Charge = q;
+      };
+      if (th.looped)
+        read_rows(lines, th.next, n_end, static_cast<int>(th.names.size()), 0, {}, oxidation);
+      else
+        oxidation(th.values, ht);
     }
   }
 
@@ -789,90 +942,160 @@ bool build_group(std::string_view symbol, crystallographic_symmetry::group_symme
   return !Err_Symm && SpG.Multip > 0;
 }
 
+// True when both groups hold the same operators (translations compared
+// modulo lattice vectors).
+bool same_operators(const crystallographic_symmetry::group_symmetry_type& g1,
+                    const crystallographic_symmetry::group_symmetry_type& g2) {
+  if (g1.Multip != g2.Multip) return false;
+  for (int i = 1; i <= g1.Multip; ++i) {
+    bool found = false;
+    for (int j = 1; j <= g2.Multip && !found; ++j) {
+      const auto &o1 = g1.SymOp(i), &o2 = g2.SymOp(j);
+      if (!(o1.Rot == o2.Rot)) continue;
+      found = true;
+      for (int c = 1; c <= 3; ++c) {
+        const float d = o1.Tr(c) - o2.Tr(c);
+        found = found && std::fabs(d - std::round(d)) < 1.0e-3f;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void readn_set_xtal_cif(std::span<const std::string> lines, int nlines, crystal_types::Cell_Type& Cell,
                         crystallographic_symmetry::group_symmetry_type& SpG, atom_module::atom_set_type& A,
                         std::optional<int> iphase) {
+  const plain_names plain(lines);
+  lines = plain.view;
+  init_warn_form();
   atom_module::deallocate_atom_list(A);
   A.natoms = 0;
   nlines = std::clamp(nlines, 0, static_cast<int>(lines.size()));
 
-  // Block table: entry k the first line of block k, entry k + 1 its end.
-  int ip[Max_Cif_Blocks + 2];
-  std::fill(ip, ip + Max_Cif_Blocks + 2, nlines);
-  ip[1] = 1;
+  // Blocks: the first line of each, a first "data_global" passed over; a
+  // file without data_ lines is one block.
+  std::vector<int> starts;
   auto block_start = [&](int i) { return starts_ci(strip(line_at(lines, i)), "data_"); };
-  int first = 0;
   for (int i = 1; i <= nlines; ++i)
-    if (block_start(i) && !starts_ci(strip(line_at(lines, i)), "data_global")) {
-      first = i;
-      break;
-    }
-  int nblocks = 0;
-  if (first > 0) {
-    for (int i = first; i <= nlines; ++i) {
-      if (!block_start(i)) continue;
-      if (nblocks == Max_Cif_Blocks) {
-        set_err_form(Mess_Cif_Phases);
-        return;
-      }
-      ++nblocks;
-      ip[nblocks] = i;
-    }
-  }
+    if (block_start(i) && (!starts.empty() || !starts_ci(strip(line_at(lines, i)), "data_global")))
+      starts.push_back(i);
+  if (starts.empty()) starts.push_back(1);
   const int k = iphase.value_or(1);
-  int n_ini, n_end;
-  if (k >= 1 && k <= std::max(nblocks, 1)) {
-    n_ini = ip[k];
-    n_end = ip[k + 1];
-  } else {
-    n_ini = nlines;
-    n_end = nlines;
+  if (k < 1 || k > static_cast<int>(starts.size())) {
+    set_err_form(" => No data block " + std::to_string(k) + " in this file: it holds " +
+                 std::to_string(starts.size()));
+    return;
   }
+  const int n_ini = starts[static_cast<std::size_t>(k - 1)];
+  const int n_end = k < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(k)] : nlines;
 
-  // Cell.
+  // Cell: all six items, each a number, making a cell.
+  static const std::string_view cell_names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                                 "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   crystal_types::vec6f cp{}, cs{};
-  int n = n_ini;
-  read_cif_cell(lines, n, n_end, cp, &cs);
+  for (int j = 0; j < 6; ++j) {
+    int n = n_ini;
+    float v = 0.0f, d = 0.0f;
+    const auto bad = [&](const char* why) {
+      set_err_form(" => The cell item " + std::string(cell_names[j]) + " " + why);
+    };
+    if (!number_item(lines, n, n_end, cell_names[j], v, d)) return bad("is missing or not a number");
+    if (!std::isfinite(v) || !std::isfinite(d)) return bad("is not a finite number");
+    if (j < 3 && !(v > 0.0f && v <= Max_Cif_Cell_Length)) return bad("is not a length of a cell");
+    if (j >= 3 && !(v > 0.0f && v < 180.0f)) return bad("is not an angle of a cell");
+    cp(j + 1) = v;
+    cs(j + 1) = d;
+  }
+  // Three angles close a cell only when each is below the sum of the others
+  // and all three below 360 degrees.
+  const float al = cp(4), be = cp(5), ga = cp(6);
+  if (!(al + be + ga < 360.0f && al < be + ga && be < al + ga && ga < al + be)) {
+    set_err_form(" => The cell angles _cell_angle_alpha, _cell_angle_beta, _cell_angle_gamma make no cell");
+    return;
+  }
   if (err_form) return;
   crystal_types::set_crystal_cell(vec3f{cp(1), cp(2), cp(3)}, vec3f{cp(4), cp(5), cp(6)}, Cell, "A",
                                   vec3f{cs(1), cs(2), cs(3)}, vec3f{cs(4), cs(5), cs(6)});
+  if (crystal_types::Err_Crys) {
+    set_err_form(" => The cell of this file cannot be used:" + crystal_types::Err_Mess_Crys);
+    return;
+  }
 
   // Atoms.
   int n_atom = 0;
-  n = n_ini;
+  int n = n_ini;
   read_cif_atom(lines, n, n_end, n_atom, A);
   if (err_form) return;
 
-  // Space group: the first source that builds it.
+  // Space group: the listed operators are the group, the symbols name it.
   std::string hm, hall;
   n = n_ini;
   read_cif_hm(lines, n, n_end, hm, Len_Cif_Spgr);
   n = n_ini;
   read_cif_hall(lines, n, n_end, hall, Len_Cif_Spgr);
   std::vector<std::string> ops(static_cast<std::size_t>(Max_Cif_Oper));
-  int n_oper = 0, n_listed = 0;
+  int n_oper = 0, n_listed = 0, n_left = 0;
   n = n_ini;
-  read_cif_symm(lines, n, n_end, n_oper, ops, Len_Cif_Oper, &n_listed);
+  read_cif_symm(lines, n, n_end, n_oper, ops, Len_Cif_Oper, &n_listed, &n_left);
   int number = 0;
   n = n_ini;
   read_cif_it_number(lines, n, n_end, number);
 
+  auto fail_atoms = [&](const std::string& mess) {
+    set_err_form(mess);
+    atom_module::deallocate_atom_list(A);
+    A.natoms = 0;
+  };
+  if (n_left > 0) {
+    return fail_atoms(" => The loop of the symmetry operators ends in a row cut short (" + std::to_string(n_left) +
+                      " values)");
+  }
   if (hm.empty() && hall.empty() && n_oper == 0 && number == 0) {
     set_err_form(Mess_Cif_No_Symmetry);
     return;
   }
-  bool built = false;
+  if (n_listed > Max_Cif_Oper) {
+    set_err_form(Mess_Cif_Too_Many_Ops);
+    return;
+  }
+  // The group of the symbols: a tabulated Hermann-Mauguin symbol, else the
+  // Hall symbol.
+  crystallographic_symmetry::group_symmetry_type named;
   const std::string table_hm = tabulated_hm(hm);
-  if (!table_hm.empty()) built = build_group(table_hm, SpG);
-  if (!built && !hall.empty()) built = build_group(hall, SpG);
-  if (!built && n_oper > 0) {
-    if (n_listed > Max_Cif_Oper) {
-      set_err_form(Mess_Cif_Too_Many_Ops);
-      return;
+  bool named_ok = !table_hm.empty() && build_group(table_hm, named);
+  if (!named_ok && !hall.empty()) named_ok = build_group(hall, named);
+  const std::string symbol = !hm.empty() ? hm : hall;
+  bool built = false;
+  if (n_oper > 0) {
+    crystallographic_symmetry::group_symmetry_type listed;
+    if (build_group("", listed, ops, n_oper, "GEN")) {
+      if (named_ok && same_operators(named, listed)) {
+        SpG = named;
+      } else {
+        SpG = listed;
+        if (!symbol.empty() && named_ok)
+          warn_form(" => The symmetry operators of this file are not those of its space-group symbol " + symbol +
+                    ": the group is built from the operators");
+        else if (!symbol.empty())
+          warn_form(" => The space-group symbol " + symbol +
+                    " of this file builds no group: the group is built from the operators");
+      }
+      built = true;
+    } else {
+      const std::string why = trim(crystallographic_symmetry::Err_Mess_Symm);
+      if (named_ok) {
+        SpG = named;
+        built = true;
+        warn_form(" => The symmetry operators of this file cannot be built (" + why +
+                  "): the group is built from its symbol " + symbol);
+      }
     }
-    built = build_group("", SpG, ops, n_oper, "GEN");
+  } else if (named_ok) {
+    SpG = named;
+    built = true;
   }
   if (!built && !hm.empty()) built = build_group(hm, SpG, {}, 0, "HMS");
   if (!built && number >= 1 && number <= 230) built = build_group(std::to_string(number), SpG);

@@ -27,8 +27,8 @@ namespace crystlib::io_formats {
 // Operator texts the whole-file reader holds, and their length.
 inline constexpr int Max_Cif_Oper = 192;
 inline constexpr int Len_Cif_Oper = 60;
-// Data blocks of one file the whole-file reader can tell apart.
-inline constexpr int Max_Cif_Blocks = 20;
+// Longest cell length (angstrom) the whole-file reader takes.
+inline constexpr float Max_Cif_Cell_Length = 10000.0f;
 // Length of the space-group symbol of the whole-file reader.
 inline constexpr int Len_Cif_Spgr = 20;
 // Conversion of isotropic U to B: 8 pi^2.
@@ -102,36 +102,54 @@ void read_cif_it_number(std::span<const std::string> lines, int& n_ini, int n_en
 // name, loop_ or data block (blank lines and comments are passed over). Each
 // text is cut to oper_len characters (0: no limit); at most oper_symm.size()
 // texts are stored, and n_listed (when given) receives the number the file
-// lists, which may be larger. n_ini ends at the line that ended the list.
+// lists, which may be larger. n_left (when given) receives the values of a
+// last loop row cut short (0 when the loop is whole); they are not read as an
+// operator. n_ini ends at the line that ended the list.
 void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
-                   std::span<std::string> oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr);
+                   std::span<std::string> oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr,
+                   int* n_left = nullptr);
 inline void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
-                          farray<std::string, 1>& oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr) {
-  read_cif_symm(lines, n_ini, n_end, n_oper, oper_symm.span(), oper_len, n_listed);
+                          farray<std::string, 1>& oper_symm, std::size_t oper_len = 0, int* n_listed = nullptr,
+                          int* n_left = nullptr) {
+  read_cif_symm(lines, n_ini, n_end, n_oper, oper_symm.span(), oper_len, n_listed, n_left);
 }
 
 // The atom-site loop (label, type symbol, x, y, z, occupancy, U or B iso) and
 // the anisotropic loop (U11..U23 or B11..B23 by label) into A, as written:
 // Utype "u_ij", Biso = 8 pi^2 Uiso; an atom of the anisotropic loop gets its
-// six U terms, ThType "aniso" and Biso 0. Anisotropic rows are matched to the
-// atoms by their whole label. A missing or unknown occupancy is 1.
-// No x, y or z column: err_form with " Error reading atoms", n_atom 0 and A
-// empty. The error state is not cleared on entry.
+// six U terms, ThType "aniso" and Biso 0. Each loop is found by its data
+// names wherever it stands in the range (the anisotropic loop may come
+// first). Anisotropic rows are matched to the atoms by their whole label. A
+// missing or unknown occupancy is 1. A type symbol with a charge (Ti4+, O2-)
+// sets the atom's Charge; so does _atom_type_oxidation_number for a type
+// symbol that carries none.
+// Errors in err_form, with n_atom 0 and A empty: no x, y or z column
+// (" Error reading atoms"); and, " Error reading atoms: " followed by what
+// and where, a coordinate, occupancy or U term that is not a number ("?" and
+// "." included), a loop with no rows, a loop whose last row is cut short.
+// The error state is not cleared on entry.
 void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, int& n_atom,
                    atom_module::atom_set_type& A);
 
 // ---------------------------------------------------------------- whole file
 
 // Cell, space group and atoms of data block iphase (1 when absent) of the
-// CIF lines(1..nlines). Blocks start at lines beginning with "data_"; a first
-// block "data_global" is passed over. The group comes from the first source
-// that builds one: a tabulated Hermann-Mauguin symbol, the Hall symbol, the
-// operators, an untabulated Hermann-Mauguin symbol, the space-group number.
+// CIF lines(1..nlines), whatever the number of blocks. Blocks start at lines
+// beginning with "data_"; a first block "data_global" is passed over. Data
+// names written in the dotted form (_cell.length_a) are read as their
+// underscore forms. The six cell items must all be there, be numbers and
+// make a cell. The listed operators are the group; the symbols name it: when
+// both are there and the operators are not those of the symbol's group, the
+// group is built from the operators and warn_form says so (so it does when
+// the operators build nothing and the symbol is used). Without operators the
+// group comes from a tabulated Hermann-Mauguin symbol, the Hall symbol, an
+// untabulated Hermann-Mauguin symbol, the space-group number.
 // Atoms get their site multiplicity (Mult), Occ scaled by Mult / Multip, B
 // from U, and betas for anisotropic atoms (Utype "beta").
 // Failures in err_form (not cleared on entry; a state already set after the
-// cell is read makes it return): too many blocks, no atoms, no symmetry,
-// too many operators, a group that cannot be built.
+// cell is read makes it return): no such block, a missing or impossible cell
+// item (named), the atom errors of read_cif_atom, an operator loop cut short,
+// no symmetry, too many operators, a group that cannot be built.
 void readn_set_xtal_cif(std::span<const std::string> lines, int nlines, crystal_types::Cell_Type& Cell,
                         crystallographic_symmetry::group_symmetry_type& SpG, atom_module::atom_set_type& A,
                         std::optional<int> iphase = std::nullopt);

@@ -12,11 +12,17 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_io_formats.h"
+#include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_math_3D_vec.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
 
 namespace crystlib::io_formats {
+
+void warn_form(std::string_view mess) {
+  warn_mess_form = cut(mess, Len_Err_Mess_Form);
+  io_messages::print_mess(warn_mess_form);
+}
 
 namespace {
 

@@ -488,14 +488,33 @@ void readn_set_xtal_ocf(const farray<std::string, 1>& file_dat, int nlines, Cell
   read_file_cellt(file_dat, n_ini, n_end, Cell);
   if (err_form) return;
 
-  std::string spgr;
-  read_file_spg(file_dat, n_ini, n_end, spgr, std::nullopt, cs::Len_SPG_Symb);
-  if (err_form) return;
+  // A group without a table symbol is written as its operators, one SYMM
+  // line each: they make the group. Otherwise the SPGR symbol does.
+  std::vector<std::string> ops;
+  for (int i = std::max(n_ini, 1); i <= std::min(n_end, file_dat.size()); ++i) {
+    const std::string line = left(file_dat(i));
+    if (su::u_case(line.substr(0, 5)) != "SYMM " || ops.size() >= static_cast<std::size_t>(cs::Max_Gen_Texts)) continue;
+    std::string op = trim(line.substr(5));
+    if (const auto bang = op.find('!'); bang != std::string::npos) op = trim(op.substr(0, bang));
+    if (!op.empty()) ops.push_back(op);
+  }
+  if (!ops.empty()) {
+    cs::init_err_symm();
+    cs::set_spacegroup(" ", SpG, std::span<const std::string>(ops), static_cast<int>(ops.size()), "GEN");
+    if (cs::Err_Symm || SpG.Multip <= 0) {
+      set_err_form(" Space group not built from the SYMM operators:" + cs::Err_Mess_Symm);
+      return;
+    }
+  } else {
+    std::string spgr;
+    read_file_spg(file_dat, n_ini, n_end, spgr, std::nullopt, cs::Len_SPG_Symb);
+    if (err_form) return;
 
-  cs::set_spacegroup(spgr, SpG);
-  if (cs::Err_Symm || SpG.Multip <= 0) {
-    set_err_form(" Space group not built from \"" + spgr + "\":" + cs::Err_Mess_Symm);
-    return;
+    cs::set_spacegroup(spgr, SpG);
+    if (cs::Err_Symm || SpG.Multip <= 0) {
+      set_err_form(" Space group not built from \"" + spgr + "\":" + cs::Err_Mess_Symm);
+      return;
+    }
   }
 
   if (nauas == 0) return;

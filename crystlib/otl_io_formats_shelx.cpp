@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -62,18 +64,6 @@ bool one_number(std::string_view word, float& v, int* iv = nullptr) {
   return ok;
 }
 
-// The numbers of a whole line, when there are exactly n of them.
-bool exactly_numbers(std::string_view line, int n, float* out) {
-  float vet[16] = {};
-  int ivet[16] = {};
-  int k = 0;
-  su::getnum(line, vet, ivet, k);
-  const bool ok = k == n && !su::err_string;
-  su::init_err_string();
-  if (ok) std::copy(vet, vet + n, out);
-  return ok;
-}
-
 void fill_zero(vec6f& v) { v = vec6f{}; }
 
 // Numbers right-justified in columns of the edit descriptor; a number that
@@ -89,6 +79,75 @@ std::string fields(std::string_view descriptor, std::initializer_list<float> val
     out += f;
   }
   return out;
+}
+
+// The words of a line, blanks and tabs between them, the text from a "!"
+// on (a comment) left out.
+std::vector<std::string> words_of(std::string_view line);
+
+// The words joined by single blanks.
+std::string join(const std::vector<std::string>& w) {
+  std::string out;
+  for (const auto& x : w) out += (out.empty() ? "" : " ") + x;
+  return out;
+}
+
+std::vector<std::string> words_of(std::string_view line) {
+  const std::size_t bang = line.find('!');
+  if (bang != std::string_view::npos) line = line.substr(0, bang);
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    if (j > i) w.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+// True when the first word of the line is the instruction (any case, with
+// or without a residue suffix "_n"); a comment never is one.
+bool opens_with(std::string_view line, std::string_view name) {
+  const auto w = words_of(line);
+  if (w.empty()) return false;
+  const std::string u = su::u_case(w[0]);
+  return u == name || (u.size() > name.size() && u.compare(0, name.size(), name) == 0 && u[name.size()] == '_');
+}
+
+// The first line from n_ini to n_end opened by the instruction: its number
+// (0 when none) and, in rest, the text after the instruction word up to a
+// comment.
+int find_instruction(const farray<std::string, 1>& f, int n_ini, int n_end, std::string_view name,
+                     std::string* rest = nullptr) {
+  const int last = std::min(n_end, f.size());
+  for (int i = std::max(n_ini, 1); i <= last; ++i) {
+    const std::string& l = f(i);
+    if (!opens_with(l, name)) continue;
+    if (rest) {
+      std::string_view t = l;
+      const std::size_t bang = t.find('!');
+      if (bang != std::string_view::npos) t = t.substr(0, bang);
+      std::size_t b = t.find_first_not_of(" \t");
+      b = t.find_first_of(" \t", b == std::string_view::npos ? t.size() : b);
+      *rest = b == std::string_view::npos ? std::string() : trim(std::string(t.substr(b)));
+    }
+    return i;
+  }
+  return 0;
+}
+
+// The numbers of a text when every word is one (at most room of them):
+// their count, or -1 when a word is not a number or there are too many.
+int numbers_of(std::string_view text, float* out, int room) {
+  int n = 0;
+  for (const auto& w : words_of(text)) {
+    float v = 0.0f;
+    if (n >= room || !number_syntax(w, false) || !one_number(w, v)) return -1;
+    out[n++] = v;
+  }
+  return n;
 }
 
 }  // namespace
@@ -107,32 +166,33 @@ void read_shx_cell(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
   if (rcelstd) fill_zero(*rcelstd);
   if (wave) *wave = 0.0f;
   if (ztype) *ztype = 0;
-  float vet[10] = {};
-  int ivet[10] = {};
-  int n = 0;
-  su::read_key_value(lines_of(filevar), n_ini, n_end, "CELL", vet, ivet, n);
-  su::init_err_string();
-  if (n == 7) {
-    if (wave) *wave = vet[0];
-    for (int k = 1; k <= 6; ++k) rcell(k) = vet[k];
+  float vet[8] = {};
+  std::string rest;
+  if (const int i = find_instruction(filevar, n_ini, n_end, "CELL", &rest); i > 0) {
+    n_ini = i;
+    if (numbers_of(rest, vet, 8) == 7) {
+      if (wave) *wave = vet[0];
+      for (int k = 1; k <= 6; ++k) rcell(k) = vet[k];
+    }
   }
-  su::read_key_value(lines_of(filevar), n_ini, n_end, "ZERR", vet, ivet, n);
-  su::init_err_string();
-  if (n == 7) {
-    if (ztype) *ztype = ivet[0];
-    if (rcelstd)
-      for (int k = 1; k <= 6; ++k) (*rcelstd)(k) = vet[k];
+  if (const int i = find_instruction(filevar, n_ini, n_end, "ZERR", &rest); i > 0) {
+    n_ini = i;
+    if (numbers_of(rest, vet, 8) == 7) {
+      if (ztype) *ztype = static_cast<int>(std::lround(vet[0]));
+      if (rcelstd)
+        for (int k = 1; k <= 6; ++k) (*rcelstd)(k) = vet[k];
+    }
   }
 }
 
 void read_shx_latt(const farray<std::string, 1>& filevar, int& n_ini, int n_end, int& latt) {
   latt = 1;
-  float vet[2] = {};
-  int ivet[2] = {};
-  int n = 0;
-  su::read_key_value(lines_of(filevar), n_ini, n_end, "LATT", vet, ivet, n);
-  su::init_err_string();
-  if (n == 1) latt = ivet[0];
+  float v[2] = {};
+  std::string rest;
+  if (const int i = find_instruction(filevar, n_ini, n_end, "LATT", &rest); i > 0) {
+    n_ini = i;
+    if (numbers_of(rest, v, 2) == 1 && v[0] == std::round(v[0])) latt = static_cast<int>(v[0]);
+  }
 }
 
 void read_shx_symm(const farray<std::string, 1>& filevar, int& n_ini, int n_end, int& n_symm,
@@ -142,10 +202,13 @@ void read_shx_symm(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
   const int room = symm.size();
   std::string text;
   for (;;) {
-    int j = n_ini;
-    su::read_key_strval(lines_of(filevar), j, n_end, "SYMM", text);
+    const int j = find_instruction(filevar, n_ini, n_end, "SYMM", &text);
+    if (j == 0) break;
     text = cut(text, 80);
-    if (text.empty()) break;
+    if (text.empty()) {
+      n_ini = j + 1;
+      continue;
+    }
     if (n_symm >= room) {
       set_err_form(" Too many SYMM operators in the SHELX file: room for " + std::to_string(room));
       break;
@@ -160,42 +223,67 @@ void read_shx_cont(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
   n_sfac = 0;
   sfac.fill(std::string());
   if (unit) unit->fill(0.0f);
+  // Every SFAC line in turn: its words are symbols, except the numbers of the
+  // long form (a symbol followed by its scattering-factor coefficients).
+  int from = n_ini;
+  bool first = true;
   std::string text;
-  su::read_key_strval(lines_of(filevar), n_ini, n_end, "SFAC", text);
-  if (!text.empty()) {
-    su::getword(text, sfac, n_sfac, sfac_len);
-    if (su::err_string)
-      set_err_form(" Too many SFAC symbols in the SHELX file: room for " + std::to_string(sfac.size()));
-    su::init_err_string();
+  for (;;) {
+    const int i = find_instruction(filevar, from, n_end, "SFAC", &text);
+    if (i == 0) break;
+    if (first) n_ini = i;
+    first = false;
+    from = i + 1;
+    for (const auto& w : words_of(text)) {
+      if (w == "=" || number_syntax(w, false)) continue;
+      if (n_sfac >= sfac.size()) {
+        set_err_form(" Too many SFAC symbols in the SHELX file: room for " + std::to_string(sfac.size()));
+        return;
+      }
+      sfac(++n_sfac) = sfac_len > 0 ? cut(w, static_cast<std::size_t>(sfac_len)) : w;
+    }
   }
   if (!unit) return;
-  float vet[15] = {};
-  int ivet[15] = {};
-  int n = 0;
-  su::read_key_value(lines_of(filevar), n_ini, n_end, "UNIT", vet, ivet, n);
-  su::init_err_string();
-  const int room = unit->size();
-  if (n > room) set_err_form(" Too many UNIT values in the SHELX file: room for " + std::to_string(room));
-  for (int k = 1; k <= std::min(n, room); ++k) (*unit)(k) = vet[k - 1];
+  float vet[16] = {};
+  if (const int i = find_instruction(filevar, n_ini, n_end, "UNIT", &text); i > 0) {
+    n_ini = i;
+    const int n = numbers_of(text, vet, 16);
+    const int room = unit->size();
+    if (n > room || n > 15) set_err_form(" Too many UNIT values in the SHELX file: room for " + std::to_string(room));
+    for (int k = 1; k <= std::min(n, room); ++k) (*unit)(k) = vet[k - 1];
+  }
 }
 
 void read_shx_fvar(const farray<std::string, 1>& filevar, int& n_ini, int n_end, int& n_fvar,
                    farray<float, 1>& fvar) {
   n_fvar = 1;
   fvar.fill(1.0f);
-  float vet[15] = {};
-  int ivet[15] = {};
-  int n = 0;
-  su::read_key_value(lines_of(filevar), n_ini, n_end, "FVAR", vet, ivet, n);
-  su::init_err_string();
-  if (n <= 0) return;
+  // The free variables run on over every FVAR line, in file order.
   const int room = fvar.size();
-  if (n > room) {
-    set_err_form(" Too many free variables on the FVAR line: room for " + std::to_string(room));
-    n = room;
+  int n = 0;
+  int from = n_ini;
+  std::string text;
+  for (;;) {
+    const int i = find_instruction(filevar, from, n_end, "FVAR", &text);
+    if (i == 0) break;
+    if (from == n_ini) n_ini = i;
+    from = i + 1;
+    for (const auto& w : words_of(text)) {
+      float v = 0.0f;
+      if (!number_syntax(w, false) || !one_number(w, v)) {
+        set_err_form(" Unreadable free variable on the FVAR line " + std::to_string(i) + ": " + w);
+        n_fvar = std::max(std::min(n, room), 1);
+        return;
+      }
+      if (n >= room) {
+        set_err_form(" Too many free variables on the FVAR line: room for " + std::to_string(room));
+        n_fvar = room;
+        return;
+      }
+      fvar(++n) = v;
+    }
   }
   n_fvar = std::max(n, 1);
-  for (int k = 1; k <= n; ++k) fvar(k) = vet[k - 1];
 }
 
 // ---------------------------------------------------------------- atoms
@@ -210,42 +298,69 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
   const int nsymb = elem_type.size();
   std::vector<atom_type> found;
   std::vector<float> codes;  // occupancy code of each atom found
+  auto fail = [&](int line, const std::string& what) {
+    set_err_form(" Error in the SHELX atom line " + std::to_string(line) + ": " + what);
+  };
 
-  farray<std::string, 1> words(15);
   for (int i = std::max(n_ini, 1); i <= last; ++i) {
-    const std::string line = cut(filevar(i), 80);
-    if (line.empty()) continue;
-    int nw = 0;
-    su::getword(line, words, nw, 30);
-    const bool too_many = su::err_string;
-    su::init_err_string();
-    if (too_many || (nw != 5 && nw != 6 && nw != 7 && nw != 9)) continue;
-    if (is_instruction(words(1))) continue;
-    float v[9] = {};
-    int isfac = 0;
-    bool numbers = true;
-    for (int k = 2; k <= std::min(nw, 8) && numbers; ++k) numbers = one_number(words(k), v[k], k == 2 ? &isfac : nullptr);
-    if (!numbers) continue;
-    float cont[4] = {};
-    if (nw == 9 && (i >= nl || !exactly_numbers(cut(filevar(i + 1), 80), 4, cont))) continue;
-    if (isfac < 1 || isfac > nsymb) continue;
+    const int first_line = i;
+    std::vector<std::string> w = words_of(cut(filevar(i), 80));
+    if (w.empty()) continue;
+    // A line ending in "=" goes on in the next line, for instructions and
+    // atoms alike.
+    while (!w.empty() && w.back() == "=") {
+      w.pop_back();
+      if (i >= last) {
+        if (!is_instruction(w.empty() ? std::string_view() : std::string_view(w[0])))
+          return fail(first_line, "its continuation line is missing");
+        break;
+      }
+      ++i;
+      for (auto& more : words_of(cut(filevar(i), 80))) w.push_back(std::move(more));
+    }
+    if (w.empty()) continue;
+    if (is_instruction(w[0])) {
+      if (su::u_case(w[0]) == "END") break;  // nothing after END is read
+      continue;
+    }
+    // An atom line: a label that starts with a letter, an SFAC number, then
+    // numbers only. Any other line is no atom.
+    const char c0 = w[0][0];
+    const bool letter = (c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z');
+    if (!letter || w.size() < 5 || w[1].find_first_not_of("0123456789") != std::string::npos) continue;
+    // Difference peaks (Q1, Q2, ...) are no atoms.
+    if ((c0 == 'Q' || c0 == 'q') && w[0].size() > 1 && w[0].find_first_not_of("0123456789", 1) == std::string::npos)
+      continue;
+    const std::string text = join(w);
+    float v[12] = {};
+    const int nv = static_cast<int>(w.size()) - 2;
+    if (nv > 11) return fail(first_line, "more numbers than an atom has: " + text);
+    for (int k = 0; k < nv; ++k)
+      if (!number_syntax(w[static_cast<std::size_t>(k + 2)], false) ||
+          !one_number(w[static_cast<std::size_t>(k + 2)], v[k]))
+        return fail(first_line, "unreadable number " + w[static_cast<std::size_t>(k + 2)] + ": " + text);
+    // x y z [sof [U [peak]]] or x y z sof U11 U22 U33 U23 U13 U12 [peak].
+    if (nv >= 7 && nv <= 9) return fail(first_line, "neither one U nor six: " + text);
+    const int isfac = std::atoi(w[1].c_str());
+    if (isfac < 1 || isfac > nsymb || trim(elem_type(isfac)).empty())
+      return fail(first_line, "SFAC number " + w[1] + " names no SFAC symbol: " + text);
 
     atom_type at;
-    at.Lab = cut(words(1), 4);
+    at.Lab = cut(w[0], 4);
     at.ChemSymb = cut(elem_type(isfac), 2);
-    at.X = vec3f{v[3], v[4], v[5]};
+    at.X = vec3f{v[0], v[1], v[2]};
     at.Utype = "u_ij";
-    const float code = nw >= 6 ? v[6] : 0.0f;
-    if (nw == 7) {
-      at.Ueq = v[7];
+    const float code = nv >= 4 ? v[3] : 0.0f;
+    if (nv == 5 || nv == 6) {
+      at.Ueq = v[4];
       at.ThType = "isotr";
-    } else if (nw == 9) {
-      at.U(1) = v[7];
-      at.U(2) = v[8];
-      at.U(3) = cont[0];
-      at.U(6) = cont[1];
-      at.U(5) = cont[2];
-      at.U(4) = cont[3];
+    } else if (nv >= 10) {
+      at.U(1) = v[4];
+      at.U(2) = v[5];
+      at.U(3) = v[6];
+      at.U(6) = v[7];
+      at.U(5) = v[8];
+      at.U(4) = v[9];
       at.ThType = "aniso";
     }
     found.push_back(at);
@@ -256,17 +371,9 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
   atom_module::allocate_atom_list(na, at_list);
   for (int i = 1; i <= na; ++i) at_list.atom(i) = found[static_cast<std::size_t>(i - 1)];
 
-  // Decoding. Free variables m = 2..n_fvar (never past the array).
+  // Decoding. Free variables m = 2..n_fvar (never past the array): a code
+  // 10 m + p is p fv(m), -(10 m + p) is p (1 - fv(m)), for 0 < p < 10.
   const int nfv = std::min(n_fvar, fvar.size());
-  auto free_variable_of = [&](float c, float& p) {
-    for (int m = 2; m <= nfv; ++m) {
-      if (c > 10.0f * m && c < 10.0f * (m + 1)) {
-        p = c - 10.0f * m;
-        return m;
-      }
-    }
-    return 0;
-  };
   for (int i = 1; i <= na; ++i) {
     atom_type& at = at_list.atom(i);
     // A fixed coordinate is written 10 + x; x may be negative (9.75 is -0.25).
@@ -274,15 +381,20 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
       if (at.X(k) >= 5.0f) at.X(k) -= 10.0f;
 
     const float c = codes[static_cast<std::size_t>(i - 1)];
-    float p = 0.0f;
-    if (std::abs(c) <= 10.0f) {
+    const float ac = std::abs(c);
+    const int m = static_cast<int>(std::floor(ac / 10.0f));
+    if (ac <= 10.0f || (m == 1 && c < 0.0f)) {
       at.Occ = c;
-    } else if (c > 10.0f) {
-      const int m = free_variable_of(c, p);
-      at.Occ = m > 0 ? p * fvar(m) : c - 10.0f;
+    } else if (m == 1) {
+      at.Occ = c - 10.0f;
+    } else if (m > nfv) {
+      set_err_form(" The occupancy code " + trim(fortran_format::write("(f10.3)", {c})) + " of atom " + at.Lab +
+                   " names free variable " + std::to_string(m) + ", but the FVAR lines give " +
+                   std::to_string(nfv));
+      return;
     } else {
-      const int m = free_variable_of(-c, p);
-      at.Occ = m > 0 ? p * (1.0f - fvar(m)) : c;
+      const float p = ac - 10.0f * static_cast<float>(m);
+      at.Occ = c > 0.0f ? p * fvar(m) : p * (1.0f - fvar(m));
     }
 
     if (at.ThType == "aniso") {
@@ -306,13 +418,34 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
 void readn_set_xtal_shx(const farray<std::string, 1>& file_dat, int nlines, Cell_Type& Cell,
                         group_symmetry_type& SpG, atom_set_type& A) {
   A = atom_set_type{};
+  init_warn_form();
   int n_ini = 1;
   const int n_end = std::clamp(nlines, 0, file_dat.size());
 
+  // The cell: a CELL line of the wavelength and six numbers that make a
+  // cell; a ZERR line, when there is one, of Z and six deviations.
+  {
+    std::string rest;
+    float v[8] = {};
+    const int ic = find_instruction(file_dat, 1, n_end, "CELL", &rest);
+    if (ic == 0) return set_err_form(" No CELL instruction in the SHELX file");
+    if (numbers_of(rest, v, 8) != 7)
+      return set_err_form(" The CELL instruction of the SHELX file is not a wavelength and six numbers: " + rest);
+    const bool lengths = v[1] > 0.0f && v[2] > 0.0f && v[3] > 0.0f;
+    const bool angles = v[4] > 0.0f && v[4] < 180.0f && v[5] > 0.0f && v[5] < 180.0f && v[6] > 0.0f &&
+                        v[6] < 180.0f && v[4] + v[5] + v[6] < 360.0f && v[4] < v[5] + v[6] &&
+                        v[5] < v[4] + v[6] && v[6] < v[4] + v[5];
+    if (!lengths || !angles || !std::isfinite(v[1] * v[2] * v[3]))
+      return set_err_form(" The CELL instruction of the SHELX file makes no cell: " + rest);
+    const int iz = find_instruction(file_dat, ic, n_end, "ZERR", &rest);
+    if (iz > 0 && numbers_of(rest, v, 8) != 7)
+      return set_err_form(" The ZERR instruction of the SHELX file is not Z and six numbers: " + rest);
+  }
   vec6f rcell, rstd;
   read_shx_cell(file_dat, n_ini, n_end, rcell, &rstd);
   crystal_types::set_crystal_cell(vec3f{rcell(1), rcell(2), rcell(3)}, vec3f{rcell(4), rcell(5), rcell(6)}, Cell,
                                   "A", vec3f{rstd(1), rstd(2), rstd(3)}, vec3f{rstd(4), rstd(5), rstd(6)});
+  if (crystal_types::Err_Crys) return set_err_form(" The cell of the SHELX file cannot be used:" + crystal_types::Err_Mess_Crys);
 
   int latt = 1;
   read_shx_latt(file_dat, n_ini, n_end, latt);
@@ -350,6 +483,7 @@ void readn_set_xtal_shx(const farray<std::string, 1>& file_dat, int nlines, Cell
   farray<std::string, 1> sfac(Max_Shx_Sfac);
   int n_sfac = 0;
   read_shx_cont(file_dat, n_ini, n_end, n_sfac, sfac, nullptr, 2);
+  if (n_sfac == 0 && !err_form) return set_err_form(" No SFAC instruction with element symbols in the SHELX file");
   farray<float, 1> fvar(Max_Shx_Fvar);
   int n_fvar = 1;
   read_shx_fvar(file_dat, n_ini, n_end, n_fvar, fvar);
@@ -399,18 +533,58 @@ void write_shx_template(std::string_view filename, int code, std::string_view ti
   rec.push_back(ff::write("(a,i2)", {"LATT ", latt}));
   for (int i = 2; i <= std::min(SpG.NumOps, cs::Max_SymOps); ++i)
     rec.push_back("SYMM " + su::u_case(cut(SpG.SymopSymb(i), cs::Len_SymopSymb)));
-  rec.push_back("SFAC ");
-  rec.push_back("UNIT ");
+  // The element symbols of the atoms, in order of first appearance, and the
+  // number of each in the cell (the occupancy carries Mult / Multip).
+  const int natoms = std::min(Atm.natoms, Atm.atom.size());
+  std::vector<std::string> elements;
+  std::vector<float> in_cell;
+  std::vector<int> sfac_of(static_cast<std::size_t>(std::max(natoms, 0)) + 1, 0);
+  for (int i = 1; i <= natoms; ++i) {
+    const atom_type& at = Atm.atom(i);
+    std::string e = trim(at.ChemSymb);
+    if (e.empty()) {
+      // No symbol given: the letters that open the label (Si1 Si, O12 O).
+      const std::string lab = trim(at.Lab);
+      std::size_t k = 0;
+      while (k < lab.size() && k < 2 && std::isalpha(static_cast<unsigned char>(lab[k]))) ++k;
+      e = lab.substr(0, k);
+    }
+    if (e.empty()) {
+      set_err_form(" The atom " + trim(at.Lab) + " has no element symbol for the SFAC line of the SHELX file");
+      return;
+    }
+    e = su::u_case(e.substr(0, 1)) + su::l_case(e.substr(1));
+    auto it = std::find(elements.begin(), elements.end(), e);
+    if (it == elements.end()) {
+      elements.push_back(e);
+      in_cell.push_back(0.0f);
+      it = elements.end() - 1;
+    }
+    const std::size_t k = static_cast<std::size_t>(it - elements.begin());
+    sfac_of[static_cast<std::size_t>(i)] = static_cast<int>(k) + 1;
+    in_cell[k] += at.Occ * static_cast<float>(std::max(SpG.Multip, 1));
+  }
+  std::string sfac_line = "SFAC", unit_line = "UNIT";
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    sfac_line += " " + elements[k];
+    unit_line += " " + trim(ff::write("(i6)", {static_cast<int>(std::lround(in_cell[k]))}));
+  }
+  rec.push_back(sfac_line);
+  rec.push_back(unit_line);
   if (code == 0) {
     rec.push_back("PATT ");
   } else if (code == 1) {
     rec.push_back("TREF ");
   } else if (code == 2) {
     rec.insert(rec.end(), {"L.S. 10", "FVAR 1.0", "WGHT 0.2", "FMAP 2"});
-    for (int i = 1; i <= std::min(Atm.natoms, Atm.atom.size()); ++i) {
+    // Each atom with its SFAC number, its occupancy fixed (10 + sof) and its
+    // isotropic U (Ueq for an anisotropic atom).
+    for (int i = 1; i <= natoms; ++i) {
       const atom_type& at = Atm.atom(i);
-      rec.push_back(ff::write("(a4,i3,4f11.5)",
-                              {ff::out_item::text(at.Lab, 4), 0, at.X(1), at.X(2), at.X(3), at.Occ + 10.0f}));
+      const float u = at.Ueq > 0.0f ? at.Ueq : at.Biso / eight_pi2;
+      rec.push_back(ff::write("(a4,i3,4f11.5,f9.5)", {ff::out_item::text(at.Lab, 4),
+                                                      sfac_of[static_cast<std::size_t>(i)], at.X(1), at.X(2),
+                                                      at.X(3), at.Occ + 10.0f, u}));
     }
   }
   rec.push_back("HKLF 4");

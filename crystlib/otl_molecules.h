@@ -191,18 +191,21 @@ void get_z_from_cartesian(vec3f& Z, const vec3f& X, const vec3f& XA, const vec3f
 
 // A MOLE or MOLEX block read from lines file_var(n_ini..n_end) (the header
 // may lie on line n_ini or later; lines beyond the array are never read).
-// Clears the error state on entry. On return n_ini is the last line read: the
-// last atom (or codes) line on success, the failing line after a failure, or
-// n_end + 1 when the lines ran out.
+// Clears the error state on entry. A header whose atom count exceeds the
+// lines that follow it is refused before anything is allocated for it (as
+// lines that run out). On return n_ini is the last line read: the last atom
+// (or codes) line on success, the failing line after a failure, or n_end + 1
+// when the lines ran out.
 void read_molecule_in_var(const farray<std::string, 1>& file_var, int& n_ini, int n_end, mol_model_type& Molecule);
 // The same block read from the open text input lun, from where it stands; the
-// input is left just after the last line read.
+// input is left just after the last line read. The atom count is bounded in
+// the same way by what the file still holds.
 void read_molecule_in_file(int lun, mol_model_type& Molecule);
 
 // The ATOM block of free atoms from the open text input lun: the header "ATOM
 // n", then n atom lines (label, symbol, x, y, z, B, occupancy, optional VARY
-// and a codes line). Fills Atm(1..N); a count larger than Atm holds is an
-// error. Clears the error state on entry.
+// and a codes line). Fills Atm(1..N); a count larger than Atm holds, or a
+// negative one (N is then 0), is an error. Clears the error state on entry.
 void read_free_atoms(int lun, farray<atom_module::atom_type, 1>& Atm, int& N);
 
 // ---------------------------------------------------------------- listings

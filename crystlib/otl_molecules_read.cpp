@@ -61,7 +61,10 @@ struct words {
 // state and returns false at once.
 class mole_block_reader {
  public:
-  mole_block_reader(line_source src, bool from_file) : src_(std::move(src)), from_file_(from_file) {}
+  // lines_left: an upper bound on the lines the source can still give (-1
+  // when it cannot tell), which bounds the atom count of the header.
+  mole_block_reader(line_source src, bool from_file, std::function<long long()> lines_left)
+      : src_(std::move(src)), from_file_(from_file), lines_left_(std::move(lines_left)) {}
 
   bool read(mol_model_type& M) {
     init_molecule(M);
@@ -79,7 +82,18 @@ class mole_block_reader {
     int na = 0;
     if (!fortran_format::read(hw(2), "*", {na}) || na < 1)
       return fail("Error reading the number of atoms in a molecule: " + rtrim(line));
-    // The count comes from the file: one the memory cannot hold is reported.
+    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(hw(4)[0])));
+    if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') return fail("Coordinates Type for Molecule Unknown! ");
+    // The count comes from the file: every atom takes a line of its own, so
+    // a count above the lines that follow is refused before anything is
+    // allocated for it, and one the memory cannot hold is reported.
+    if (const long long left = lines_left_(); left >= 0 && na > left) {
+      // The block runs out of lines as a short block does: the rest of the
+      // source is read through.
+      for (std::string rest; src_(rest);) {
+      }
+      return fail("Error reading Molecule information! ");
+    }
     try {
       init_molecule(M, na);
     } catch (const std::bad_alloc&) {
@@ -87,8 +101,6 @@ class mole_block_reader {
       return fail("Error allocating a molecule of " + trim(hw(2)) + " atoms: " + rtrim(line));
     }
     M.MolName = hw(3);
-    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(hw(4)[0])));
-    if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') return fail("Coordinates Type for Molecule Unknown! ");
     M.CoorKind = std::string(1, kind);
 
     if (molex && !read_placement(M)) return false;
@@ -260,6 +272,7 @@ class mole_block_reader {
 
   line_source src_;
   bool from_file_;
+  std::function<long long()> lines_left_;
 };
 
 }  // namespace
@@ -278,13 +291,13 @@ void read_molecule_in_var(const farray<std::string, 1>& file_var, int& n_ini, in
     line = file_var(cur);
     return true;
   };
-  mole_block_reader(src, false).read(Molecule);
+  mole_block_reader(src, false, [&]() { return static_cast<long long>(std::max(0, last - cur)); }).read(Molecule);
   n_ini = cur;
 }
 
 void read_molecule_in_file(int lun, mol_model_type& Molecule) {
   auto src = [lun](std::string& line) { return units::read_record(lun, line) == units::iostat_ok; };
-  mole_block_reader(src, true).read(Molecule);
+  mole_block_reader(src, true, [lun]() { return units::records_left_bound(lun); }).read(Molecule);
 }
 
 void read_free_atoms(int lun, farray<atom_module::atom_type, 1>& Atm, int& N) {
@@ -308,7 +321,11 @@ void read_free_atoms(int lun, farray<atom_module::atom_type, 1>& Atm, int& N) {
     if (num.n != 1) return set_err_molec("Number of Free atoms not found in file! ");
     N = num.iv[0];
   }
-  if (N <= 0) return;
+  if (N < 0) {
+    N = 0;
+    return set_err_molec("The number of free atoms is negative: " + rtrim(line));
+  }
+  if (N == 0) return;
   if (N > Atm.size()) return set_err_molec("Number of Free atoms larger than the atom array: " + std::to_string(N));
 
   for (int i = 1; i <= N; ++i) {

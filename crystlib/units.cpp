@@ -11,6 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace crystlib::units {
@@ -272,6 +275,17 @@ int rewind_unit(int unit) {
   return iostat_ok;
 }
 
+long long records_left_bound(int unit) {
+  unit_rec* u = get(unit);
+  if (!u || !u->can_read || !seekable(*u)) return -1;
+  const long pos = std::ftell(u->f);
+  struct stat st {};
+  if (pos < 0 || ::fstat(::fileno(u->f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // Every record but a last unterminated one ends in a line end, so no more
+  // records follow than bytes, plus that one.
+  return std::max<long long>(0, static_cast<long long>(st.st_size) - pos) + 1;
+}
+
 int backspace_unit(int unit) {
   unit_rec* u = get(unit);
   if (!u) return iostat_error;
@@ -308,28 +322,103 @@ void flush_unit(int unit) {
   if (u) std::fflush(u->f);
 }
 
+namespace {
+
+// Writes all of text to the descriptor, retrying short writes.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The process's file-creation mask, read without changing it (a new file
+// gets the mode an ordinary open would give it); 022 when it cannot be read.
+mode_t current_umask() {
+  std::FILE* f = std::fopen("/proc/self/status", "rb");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f)) {
+    unsigned m = 0;
+    if (std::sscanf(buf, "Umask: %o", &m) == 1) {
+      mask = static_cast<mode_t>(m);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
+}  // namespace
+
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
+  auto fail = [&](const char* why) {
+    if (msg) *msg = why;
+    return iostat_error;
+  };
   const std::string path = native_path(file);
+  if (path.empty()) return fail("open");
   if (const int u = unit_of_file(path); u > 0) close_unit(u);
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp~";
-  std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-  if (!f) {
-    if (msg) *msg = "open";
-    return iostat_error;
-  }
-  bool ok = true;
-  for (const std::string& l : lines) {
-    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size() && std::fputc('\n', f) != EOF;
-  }
-  ok = (std::fclose(f) == 0) && ok;
+  // A symbolic link is written through: the file it names is the one
+  // replaced, and the link stays.
   std::error_code ec;
-  if (ok) fs::rename(temp, target, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    if (msg) *msg = "write";
-    return iostat_error;
+  fs::path target(path);
+  if (fs::is_symlink(target, ec)) {
+    const fs::path named = fs::read_symlink(target, ec);
+    if (ec) return fail("open");
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  // An existing target keeps its mode, and one the user may not write is
+  // refused rather than replaced.
+  mode_t mode = 0666 & ~current_umask();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    // The superuser passes every access check, so a file that nobody may
+    // write is refused on its mode as well.
+    const bool read_only = ::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+    if (!S_ISREG(st.st_mode) || read_only) return fail("open");
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return fail("open");
+  }
+  // A temporary of its own in the target's directory, created exclusively so
+  // that neither a planted link nor a second writer is ever shared.
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return fail("open");
+  const std::string temp(name.data());
+  bool ok = ::fchmod(fd, mode) == 0;
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+    if (text.size() >= 65536) {
+      ok = ok && write_all(fd, text.data(), text.size());
+      text.clear();
+    }
+  }
+  ok = ok && write_all(fd, text.data(), text.size());
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return fail("write");
+  }
+  // The rename is made durable with the directory.
+  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
   }
   if (msg) msg->clear();
   return iostat_ok;

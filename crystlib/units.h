@@ -59,6 +59,10 @@ int write_partial(int unit, std::string_view text);
 int rewind_unit(int unit);
 // Steps back one record: the next read returns the record just read.
 int backspace_unit(int unit);
+// An upper bound on the records a unit can still give (its bytes left, plus
+// one), for a reader that must check a count read from the file before it
+// allocates for it; -1 when the unit cannot tell (a pipe, the terminal).
+long long records_left_bound(int unit);
 // Flushes pending output.
 void flush_unit(int unit);
 
@@ -66,11 +70,14 @@ void flush_unit(int unit);
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);
 
-// Writes a whole text file: the lines go to a temporary name in the file's
-// directory, which is then renamed into place, so that a failure never leaves
-// a half-written file where a good one stood. A unit open on the file is
-// closed first. Returns 0, or a positive iostat with *msg (optional) saying
-// whether opening or writing failed ("open" / "write").
+// Writes a whole text file: the lines go to a temporary of its own, created
+// exclusively in the file's directory, which is flushed to disk and then
+// renamed into place, so that a failure never leaves a half-written file
+// where a good one stood. The file keeps its mode; a symbolic link is written
+// through to the file it names; a file the user may not write is refused. A
+// unit open on the file is closed first. Returns 0, or a positive iostat with
+// *msg (optional) saying whether opening or writing failed ("open" /
+// "write"); on failure the old file is untouched and no temporary is left.
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg = nullptr);
 
 // Redirects a standard unit (0, 5 or 6) to a file or back (empty name), for

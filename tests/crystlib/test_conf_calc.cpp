@@ -885,3 +885,26 @@ TEST(ConfCost, Cases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A summary file that cannot be replaced (read-only) is reported through the
+// module's error and left as it was, with no temporary beside it.
+TEST(ConfSums, SummaryFileThatCannotBeWrittenIsReported) {
+  in_temp_dir tmp;
+  const reference ref = read_reference();
+  auto A = prepared(ref.atoms, ref.tol);
+  set_coord(A.natoms, ref.nbs);
+  {
+    std::ofstream("summary.bvs") << "old\n";
+  }
+  std::filesystem::permissions("summary.bvs", std::filesystem::perms::owner_read);
+  cc::calc_bvs(A);
+  EXPECT_TRUE(cc::err_conf);
+  EXPECT_EQ(cc::err_mess_conf, " The bond-valence summary file summary.bvs could not be written");
+  EXPECT_EQ(in_temp_dir::read("summary.bvs"), std::vector<std::string>{"old"});
+  EXPECT_EQ(tmp.files(), std::vector<std::string>{"summary.bvs"});
+  std::filesystem::permissions("summary.bvs", std::filesystem::perms::owner_all);
+}
+
+}  // namespace

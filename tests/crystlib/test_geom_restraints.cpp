@@ -199,6 +199,35 @@ TEST_F(RestraintFile, OneFileForTheWholeRun) {
   EXPECT_TRUE(starting(f, "DFIX ").empty());
 }
 
+// A file in place that cannot be replaced (read-only) is reported and kept
+// as it was, with no temporary left beside it.
+TEST_F(RestraintFile, FileThatCannotBeReplacedIsReported) {
+  {
+    std::ofstream(Restraint_File_Name) << "old\n";
+  }
+  std::filesystem::permissions(Restraint_File_Name, std::filesystem::perms::owner_read);
+  {
+    restraint_lists r(unit(), p1bar_);
+    r.add_distance(1, "Fe1", "O1", 1, {0, 0, 0}, 2.0f, 0.001f);
+    r.close();
+  }
+  EXPECT_TRUE(err_geom);
+  EXPECT_EQ(err_mess_geom, " => The restraint file OTL_Restraints.tpcr cannot be written");
+  EXPECT_EQ(file(), std::vector<std::string>{"old"});
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1);
+  // The next run's file does not hold the section that was not written.
+  std::filesystem::permissions(Restraint_File_Name, std::filesystem::perms::owner_all);
+  init_err_geom();
+  {
+    restraint_lists r(unit(), p1bar_);
+    r.close();
+  }
+  EXPECT_FALSE(err_geom);
+  EXPECT_EQ(starting(file(), " FILE with lines").size(), 1u);
+}
+
 TEST_F(RestraintFile, UnitThatCannotBeOpened) {
   restraint_lists r(0, p1bar_);
   EXPECT_FALSE(r.active());

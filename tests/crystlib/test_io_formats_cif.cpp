@@ -445,9 +445,9 @@ struct ref_file {
   std::vector<ref_site> sites;
 };
 
-std::map<std::string, ref_file> load_reference() {
+std::map<std::string, ref_file> load_reference(const char* file = "cif_reference.txt") {
   std::map<std::string, ref_file> out;
-  std::ifstream in(data_path("cif_reference.txt"));
+  std::ifstream in(data_path(file));
   std::string line, name;
   while (std::getline(in, line)) {
     std::istringstream s(line);
@@ -477,11 +477,12 @@ std::map<std::string, ref_file> load_reference() {
   return out;
 }
 
-}  // namespace
-
-TEST(CifWholeFile, FixturesAgainstGemmi) {
-  const auto ref = load_reference();
-  ASSERT_EQ(ref.size(), 3u);
+// Every fixture of a reference file read as the independent reader read it.
+// number_exact: the group number is compared too (a group built from listed
+// operators need not name its table setting).
+void check_against_reference(const char* file, std::size_t count, bool number_exact) {
+  const auto ref = load_reference(file);
+  ASSERT_EQ(ref.size(), count);
   for (const auto& [name, r] : ref) {
     SCOPED_TRACE(name);
     const auto l = split_lines(read_file(data_path(name)));
@@ -497,7 +498,9 @@ TEST(CifWholeFile, FixturesAgainstGemmi) {
       EXPECT_NEAR(cell.cell_std(k), r.su[k - 1], 1e-8);
       EXPECT_NEAR(cell.ang_std(k), r.su[k + 2], 1e-8);
     }
-    EXPECT_EQ(spg.NumSpg, r.number);
+    if (number_exact || spg.NumSpg != 0) {
+      EXPECT_EQ(spg.NumSpg, r.number);
+    }
     EXPECT_EQ(spg.Multip, r.order);
     ASSERT_EQ(A.natoms, static_cast<int>(r.sites.size()));
     for (int i = 1; i <= A.natoms; ++i) {
@@ -522,11 +525,21 @@ TEST(CifWholeFile, FixturesAgainstGemmi) {
   }
 }
 
+}  // namespace
+
+TEST(CifWholeFile, FixturesAgainstGemmi) { check_against_reference("cif_reference.txt", 3, true); }
+
+// Layouts other programs write: a symbol whose table setting is not that of
+// the listed operators, dotted data names, the anisotropic loop first.
+TEST(CifWholeFile, OtherProgramsLayoutsAgainstCctbx) {
+  check_against_reference("structfile_reference.txt", 5, false);
+}
+
 namespace {
 
 const char* const small_block =
-    "_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_beta 100\n"
-    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 100\n"
+    "_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "_atom_site_occupancy\nC1 0.1 0.2 0.3 1.0\nO1 0 0 0 1.0\n";
 
 struct read_result {
@@ -600,6 +613,7 @@ TEST(CifWholeFile, OccupanciesMultiplicitiesAndBetas) {
 TEST(CifWholeFile, DataBlocks) {
   auto block = [](const std::string& name, float a) {
     return "data_" + name + "\n_cell_length_a " + std::to_string(a) +
+           "\n_cell_length_b 5 _cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90"
            "\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
            "_atom_site_fract_y\n_atom_site_fract_z\nC1 0 0 0\n";
   };
@@ -617,24 +631,26 @@ TEST(CifWholeFile, DataBlocks) {
     EXPECT_TRUE(err_form) << k;
     EXPECT_EQ(r.A.natoms, 0);
   }
-  // Twenty blocks are read, twenty-one are too many.
+  // Any block is read whatever the number of blocks in the file.
   std::string many;
-  for (int i = 1; i <= 20; ++i) many += block("b" + std::to_string(i), static_cast<float>(i));
-  EXPECT_FLOAT_EQ(read_whole(many, 20).cell.cell(1), 20.0f);
-  EXPECT_FALSE(err_form);
-  const auto r = read_whole(many + block("b21", 21));
-  EXPECT_TRUE(err_form);
-  EXPECT_EQ(err_mess_form, " => Too many phases in this file");
+  for (int i = 1; i <= 30; ++i) many += block("b" + std::to_string(i), static_cast<float>(i));
+  for (int k : {1, 20, 21, 30}) {
+    EXPECT_FLOAT_EQ(read_whole(many, k).cell.cell(1), static_cast<float>(k));
+    EXPECT_FALSE(err_form) << err_mess_form;
+  }
+  const auto r = read_whole(many, 31);
+  EXPECT_EQ(err_mess_form, " => No data block 31 in this file: it holds 30");
   EXPECT_EQ(r.spg.NumSpg, 999);
   EXPECT_EQ(r.A.natoms, 0);
 }
 
 TEST(CifWholeFile, Failures) {
   // No atom loop: no group, even with a symbol.
-  auto r = read_whole("_cell_length_a 3\n_symmetry_space_group_name_H-M 'P 1'\n");
+  auto r = read_whole(std::string(small_block).substr(0, std::string(small_block).find("loop_")) +
+                      "_symmetry_space_group_name_H-M 'P 1'\n");
   EXPECT_EQ(err_mess_form, " Error reading atoms");
   EXPECT_EQ(r.spg.NumSpg, 999);
-  EXPECT_FLOAT_EQ(r.cell.cell(1), 3.0f);
+  EXPECT_FLOAT_EQ(r.cell.cell(1), 4.0f);
   // No symmetry: the atoms as written.
   r = read_whole(small_block);
   EXPECT_TRUE(err_form);
@@ -781,13 +797,122 @@ TEST(CifWriters, FilesReplacedAndFailuresReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 
   // The template read back: data_global is passed over, the structure block
-  // is block 1, its placeholder rows give no atoms and no symmetry.
+  // is block 1, whose cell is still to be filled in.
   const auto l = split_lines(first);
   read_result r;
   init_err_form();
   readn_set_xtal_cif(l, last_line(l), r.cell, r.spg, r.A);
-  EXPECT_EQ(err_mess_form, " => No Space Group/No Symmetry information in this file");
+  EXPECT_EQ(err_mess_form, " => The cell item _cell_length_a is missing or not a number");
   EXPECT_EQ(r.A.natoms, 0);
-  EXPECT_FLOAT_EQ(r.cell.cell(1), 1.0f);
   std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- faults that must not pass in silence
+
+TEST(CifWholeFile, ImpossibleOrMissingValuesAreErrorsNamingTheItem) {
+  const std::string good = small_block;
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    const auto p = t.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    return t.replace(p, from.size(), to) + "_symmetry_space_group_name_H-M 'P 1'\n";
+  };
+  struct Case {
+    std::string text, message;
+  };
+  const std::string sites = "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "_atom_site_occupancy\n";
+  const Case cases[] = {
+      {with("_cell_angle_gamma 90\n", ""), " => The cell item _cell_angle_gamma is missing or not a number"},
+      {with("_cell_length_a 4", "_cell_length_a ?"), " => The cell item _cell_length_a is missing or not a number"},
+      {with("_cell_length_b 5", "_cell_length_b nan"), " => The cell item _cell_length_b is missing or not a number"},
+      {with("_cell_length_a 4", "_cell_length_a 0"), " => The cell item _cell_length_a is not a length of a cell"},
+      {with("_cell_length_a 4", "_cell_length_a -4"), " => The cell item _cell_length_a is not a length of a cell"},
+      {with("_cell_length_c 6", "_cell_length_c 1e40"), " => The cell item _cell_length_c is not a finite number"},
+      {with("_cell_length_c 6", "_cell_length_c 2e4"), " => The cell item _cell_length_c is not a length of a cell"},
+      {with("_cell_angle_beta 100", "_cell_angle_beta 200"), " => The cell item _cell_angle_beta is not an angle of a cell"},
+      {with("_cell_angle_alpha 90\n_cell_angle_beta 100\n_cell_angle_gamma 90",
+            "_cell_angle_alpha 150\n_cell_angle_beta 150\n_cell_angle_gamma 150"),
+       " => The cell angles _cell_angle_alpha, _cell_angle_beta, _cell_angle_gamma make no cell"},
+      {with("C1 0.1 0.2 0.3 1.0", "C1 0.1 ? 0.3 1.0"),
+       " Error reading atoms: _atom_site_fract_y of atom C1 is not a number: ?"},
+      {with("O1 0 0 0 1.0", "O1 0 0 . 1.0"), " Error reading atoms: _atom_site_fract_z of atom O1 is not a number: ."},
+      {with("C1 0.1 0.2 0.3 1.0", "C1 0.1 0.2 0.3. 1.0"),
+       " Error reading atoms: _atom_site_fract_z of atom C1 is not a number: 0.3."},
+      {with("C1 0.1 0.2 0.3 1.0\nO1 0 0 0 1.0\n", ""), " Error reading atoms: the loop of _atom_site_label has no rows"},
+      {with("O1 0 0 0 1.0\n", "O1 0 0\n"),
+       " Error reading atoms: the loop of _atom_site_label ends in a row of 3 values, not 5"},
+      // A header that lost a name: the rows no longer fit its columns.
+      {with(sites, sites.substr(0, sites.size() - 21)),
+       " Error reading atoms: _atom_site_fract_x of atom 1.0 is not a number: O1"},
+  };
+  for (const auto& c : cases) {
+    const auto r = read_whole(c.text);
+    EXPECT_TRUE(err_form) << c.text;
+    EXPECT_EQ(err_mess_form, c.message) << c.text;
+    EXPECT_EQ(r.A.natoms, 0) << c.text;
+    EXPECT_EQ(r.spg.NumSpg, 999) << c.text;
+  }
+  // A loop of operators cut short.
+  const auto r = read_whole(good + "loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 x,y,z\n2 -x,-y,-z\n3\n");
+  EXPECT_EQ(err_mess_form, " => The loop of the symmetry operators ends in a row cut short (1 values)");
+  EXPECT_EQ(r.A.natoms, 0);
+}
+
+// A file cut at any word of its last loop either reads as the rows it still
+// holds whole or is an error: a row cut short is never padded with zeros.
+TEST(CifWholeFile, FileCutInItsLastLoop) {
+  const std::string text = read_file(data_path("cif_aniso_first.cif"));
+  const auto full = read_whole(text);
+  ASSERT_FALSE(err_form) << err_mess_form;
+  const std::size_t loop_start = text.rfind("Cu1 Cu");
+  int cuts = 0;
+  for (std::size_t p = loop_start; p < text.size(); ++p) {
+    if (text[p] != ' ' && text[p] != '\n') continue;
+    const std::string part = text.substr(0, p);
+    const int whole_rows = static_cast<int>(std::count(part.begin() + static_cast<std::ptrdiff_t>(loop_start),
+                                                       part.end(), '\n'));
+    const bool at_row_end = text[p] == '\n';
+    const auto r = read_whole(part);
+    ++cuts;
+    if (at_row_end) {
+      ASSERT_FALSE(err_form) << part << err_mess_form;
+      ASSERT_EQ(r.A.natoms, whole_rows + 1);
+      for (int i = 1; i <= r.A.natoms; ++i) EXPECT_EQ(r.A.atom(i).X, full.A.atom(i).X);
+    } else {
+      EXPECT_TRUE(err_form) << part;
+      EXPECT_NE(err_mess_form.find("ends in a row of"), std::string::npos) << err_mess_form;
+      EXPECT_EQ(r.A.natoms, 0);
+    }
+  }
+  EXPECT_GT(cuts, 10);
+}
+
+TEST(CifWholeFile, ChargesAndTheWarningOfASymbolThatIsNotTheOperators) {
+  auto r = read_whole(read_file(data_path("cif_anatase_ops_origin1.cif")));
+  ASSERT_FALSE(err_form) << err_mess_form;
+  EXPECT_EQ(warn_mess_form,
+            " => The symmetry operators of this file are not those of its space-group symbol I 41/a m d: the group is "
+            "built from the operators");
+  ASSERT_EQ(r.A.natoms, 2);
+  EXPECT_FLOAT_EQ(r.A.atom(1).Charge, 4.0f);
+  EXPECT_FLOAT_EQ(r.A.atom(2).Charge, -2.0f);
+  // Operators that agree with the symbol: the table's group, no warning.
+  r = read_whole(read_file(data_path("cif_cctbx_written.cif")));
+  ASSERT_FALSE(err_form) << err_mess_form;
+  EXPECT_EQ(r.spg.NumSpg, 14);
+  EXPECT_TRUE(warn_mess_form.empty()) << warn_mess_form;
+
+  // Charges of the atom-type table, for type symbols that carry none; a type
+  // symbol's own charge wins.
+  const std::string typed = std::string(small_block) + "_symmetry_space_group_name_H-M 'P 1'\n";
+  std::string t = typed;
+  t.replace(t.find("_atom_site_label\n"), 17, "_atom_site_label\n_atom_site_type_symbol\n");
+  t.replace(t.find("C1 0.1"), 2, "C1 C");
+  t.replace(t.find("O1 0 0"), 2, "O1 O2-");
+  t += "loop_\n_atom_type_symbol\n_atom_type_oxidation_number\nC 4\nO2- -1\n";
+  r = read_whole(t);
+  ASSERT_FALSE(err_form) << err_mess_form;
+  EXPECT_FLOAT_EQ(r.A.atom(1).Charge, 4.0f);
+  EXPECT_FLOAT_EQ(r.A.atom(2).Charge, -2.0f);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -16,7 +17,10 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_build.h"
+#include "crystlib/units.h"
 #include "io_formats_test_lines.h"
+#include "test_temp.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
@@ -553,4 +557,48 @@ TEST(IoFormatsKeys, LongAndShortLines) {
   job_header_type j;
   get_job_info(lines_of({"TITLE"}), 1, 1, j);
   EXPECT_EQ(j.Title, "");
+}
+
+// The keyword structure file the library writes reads back into the same
+// group: by its symbol when the table has one, by its operators otherwise.
+TEST(IoFormatsKeys, WrittenFileReadsBackWithItsGroup) {
+  namespace cs = crystallographic_symmetry;
+  Cell_Type cell;
+  crystal_types::set_crystal_cell(vec3f{3.785f, 3.785f, 9.514f}, vec3f{90, 90, 90}, cell, "A");
+  atom_set_type atoms;
+  atom_module::allocate_atom_list(2, atoms);
+  atoms.atom(1).Lab = "Ti1";
+  atoms.atom(1).ChemSymb = "Ti";
+  atoms.atom(2).Lab = "O1";
+  atoms.atom(2).ChemSymb = "O";
+  atoms.atom(2).X = vec3f{0.0f, 0.0f, 0.2081f};
+  // Anatase in origin choice 1, built from generators: no table symbol.
+  const std::vector<std::string> gens = {"-y+1/2,x,z+3/4", "x+1/2,-y,-z+3/4", "-x+1/2,-y,-z+3/4",
+                                         "x+1/2,y+1/2,z+1/2"};
+  cs::group_symmetry_type from_ops, tabulated;
+  cs::set_spacegroup(" ", from_ops, std::span<const std::string>(gens), static_cast<int>(gens.size()), "GEN");
+  ASSERT_FALSE(cs::Err_Symm) << cs::Err_Mess_Symm;
+  ASSERT_EQ(from_ops.Multip, 32);
+  cs::set_spacegroup("P 21/c", tabulated);
+  const std::string path = test_temp_path("keys_read_back.ocf").string();
+  for (const cs::group_symmetry_type* g : {&from_ops, &tabulated}) {
+    SCOPED_TRACE(g->SPG_Symb);
+    ASSERT_EQ(units::open_unit(40, path, "replace", "asis", "write"), 0);
+    atom_module::write_ocf(40, cell, *g, atoms);
+    units::close_unit(40);
+    Cell_Type c2;
+    cs::group_symmetry_type g2;
+    atom_set_type a2;
+    readn_set_xtal_structure_split(path, c2, g2, a2);
+    ASSERT_FALSE(err_form) << err_mess_form;
+    ASSERT_EQ(g2.Multip, g->Multip);
+    for (int i = 1; i <= g->Multip; ++i) {
+      bool found = false;
+      for (int j = 1; j <= g2.Multip && !found; ++j) found = cs::equal_symop(g->SymOp(i), g2.SymOp(j));
+      EXPECT_TRUE(found) << g->SymopSymb(i);
+    }
+    ASSERT_EQ(a2.natoms, 2);
+    EXPECT_EQ(a2.atom(1).Mult, g == &from_ops ? 4 : 2);
+  }
+  std::filesystem::remove(path);
 }

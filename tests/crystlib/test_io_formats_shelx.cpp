@@ -5,6 +5,7 @@
 // golden files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,9 +90,21 @@ TEST(IoFormatsShelx, CellAndDeviations) {
   EXPECT_EQ(s(1), 0.001f);
   EXPECT_EQ(n_ini, 3);
 
-  // A title holding "cell" is taken as the CELL line; six numbers are not a
-  // cell; no ZERR line gives zeros.
+  // A title or a comment holding "cell" is never the CELL line.
   for (const auto& lines : {std::vector<std::string>{"TITL a cell of Si", "CELL 0.71073 5.431 5.431 5.431 90 90 90"},
+                            std::vector<std::string>{"REM CELL 1 2 3 4 90 90 90", "CELL 0.71073 5.431 5.431 5.431 90 90 90"},
+                            std::vector<std::string>{"LATT -1 ! CELL 1 2 3 4 90 90 90",
+                                                     " cell 0.71073 5.431 5.431 5.431 90 90 90 ! Si"}}) {
+    f = lines_of(lines);
+    n_ini = 1;
+    read_shx_cell(f, n_ini, 2, c, &s, &wave, &z);
+    EXPECT_EQ(c, (vec6f{5.431f, 5.431f, 5.431f, 90, 90, 90})) << lines[0];
+    EXPECT_EQ(wave, 0.71073f);
+    EXPECT_EQ(n_ini, 2);
+  }
+  // Six numbers, or an unreadable one, are not a cell; no ZERR line gives
+  // zeros.
+  for (const auto& lines : {std::vector<std::string>{"CELL 0.71073 5.431 5.431 5.431. 90 90 90"},
                             std::vector<std::string>{"CELL 5.431 5.431 5.431 90 90 90"}}) {
     f = lines_of(lines);
     n_ini = 1;
@@ -109,6 +122,7 @@ TEST(IoFormatsShelx, CellAndDeviations) {
 }
 
 TEST(IoFormatsShelx, LatticeOperatorsContentsFreeVariables) {
+  init_err_form();
   const std::pair<const char*, int> latts[] = {{"LATT -7", -7}, {"LATT 4", 4}, {"LATT 1 2", 1}, {"REM", 1}};
   for (const auto& [line, want] : latts) {
     int n_ini = 1, latt = 0;
@@ -187,31 +201,33 @@ TEST(IoFormatsShelx, AtomLineShapes) {
       "C1 1 0.1 0.2 0.3",                    // 5 words: occupancy 0, Ueq 0
       "C2 1 10.5 0.2 0.3 10.5",              // fixed x, fixed occupancy
       "O1 4 0.1 0.2 0.3 11.0 0.05",          // isotropic
-      "N1 3 0.1 0.2 0.3 11.0 0.02 0.03 =",   // anisotropic over two lines
+      "N1 3 0.1 0.2 0.3 11.0 0.02 0.03 =",   // anisotropic over two lines, 2 + 4
       "   0.04 0.001 0.002 0.003",
-      "N2 3 0.1 0.2 0.3 11.0 0.02 0.03 =",   // continuation of three numbers: no atom
-      "   0.04 0.001 0.002",
+      "N2 3 0.1 0.2 0.3 11.0 0.02 0.03 0.04 =",  // and 3 + 3
+      "   0.001 0.002 0.003",
       "CELL 0.71 5 5 5 90 90 90",            // 8 words
       "UNIT 4 8 2 2",                        // instruction words are never atoms
-      "SUMP 1.0 0.001 1.0 2",
+      "SUMP 1.0 0.001 1.0 2 =",              // nor their continuation lines
+      "   1.0 3 1.0 4",
       "FVAR 1.0 0.5 0.5 0.5",
       "REM 1 0.1 0.2 0.3",
-      "X1 16 0.1 0.2 0.3",                   // SFAC number outside the symbols
-      "X2 0 0.1 0.2 0.3",
-      "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23",     // a difference peak: 8 words
+      "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23",     // a difference peak
       "Cl123 2 0.1 0.2 0.3 11 0.05",         // label cut to 4
-      "X3 5 0.1 0.2 0.3",                    // an SFAC entry the line did not fill: blank symbol
-      "C3 1 0.1 0.2 0.3 11 0.05 1 2 3 4 5 6",
-      "C4 1 0.1 x 0.3",
-      "S1 2 0.1 0.2 0.3 11.0 0.02 0.03 =",   // nine words on the last line
+      "O2 4 0.1 0.2 0.3 11.0 0.05 2.71",     // a peak column after U
+      "C3 1 0.1 0.2 0.3 11 0.05 0.04 0.03 0.003 0.002 0.001",  // six U on one line
+      "C4 1 0.1 0.2 0.3 11 0.05 0.04 0.03 0.003 0.002 0.001 5.5 ! and a peak",
+      "END",
+      "C5 1 0.1 0.2 0.3 11 0.05",            // after END: not read
   });
   atom_set_type a;
   const farray<float, 1> fv = fvars({1.0f});
   const auto sfac = symbols({"C", "Cl", "N", "O"});
+  init_err_form();
   read_shx_atom(f, 1, f.size(), 1, fv, sfac, cubic(10), a);
-  ASSERT_EQ(a.natoms, 6);
-  const char* labels[] = {"C1", "C2", "O1", "N1", "Cl12", "X3"};
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(a.atom(i).Lab, labels[i - 1]);
+  ASSERT_FALSE(err_form) << err_mess_form;
+  ASSERT_EQ(a.natoms, 9);
+  const char* labels[] = {"C1", "C2", "O1", "N1", "N2", "Cl12", "O2", "C3", "C4"};
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(a.atom(i).Lab, labels[i - 1]);
   EXPECT_EQ(a.atom(1).Occ, 0.0f);
   EXPECT_EQ(a.atom(1).Ueq, 0.0f);
   EXPECT_EQ(a.atom(1).Utype, "u_ij");
@@ -221,12 +237,37 @@ TEST(IoFormatsShelx, AtomLineShapes) {
   EXPECT_EQ(a.atom(3).Occ, 1.0f);
   EXPECT_EQ(a.atom(3).Ueq, 0.05f);
   EXPECT_EQ(a.atom(3).Biso, 0.0f);  // set by the whole-file reader
-  EXPECT_EQ(a.atom(4).ThType, "aniso");
-  EXPECT_EQ(a.atom(4).U, (vec6f{0.02f, 0.03f, 0.04f, 0.003f, 0.002f, 0.001f}));
-  EXPECT_FLOAT_EQ(a.atom(4).Ueq, 0.03f);  // cubic cell: the mean of the diagonal
-  EXPECT_FLOAT_EQ(a.atom(4).Biso, 78.95683f * 0.03f);
-  EXPECT_EQ(a.atom(5).ChemSymb, "Cl");
-  EXPECT_EQ(a.atom(6).ChemSymb, "");
+  for (int i : {4, 5}) {
+    EXPECT_EQ(a.atom(i).ThType, "aniso");
+    EXPECT_EQ(a.atom(i).U, (vec6f{0.02f, 0.03f, 0.04f, 0.003f, 0.002f, 0.001f}));
+    EXPECT_FLOAT_EQ(a.atom(i).Ueq, 0.03f);  // cubic cell: the mean of the diagonal
+    EXPECT_FLOAT_EQ(a.atom(i).Biso, 78.95683f * 0.03f);
+  }
+  EXPECT_EQ(a.atom(6).ChemSymb, "Cl");
+  EXPECT_EQ(a.atom(7).Ueq, 0.05f);
+  for (int i : {8, 9}) EXPECT_EQ(a.atom(i).U, (vec6f{0.05f, 0.04f, 0.03f, 0.001f, 0.002f, 0.003f}));
+}
+
+// Lines that hold an atom but cannot be read are errors naming the line.
+TEST(IoFormatsShelx, AtomLinesThatCannotBeRead) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"X1 16 0.1 0.2 0.3"}, " Error in the SHELX atom line 1: SFAC number 16 names no SFAC symbol: X1 16 0.1 0.2 0.3"},
+      {{"C0 1 0 0 0", "X2 0 0.1 0.2 0.3"}, " Error in the SHELX atom line 2: SFAC number 0 names no SFAC symbol: X2 0 0.1 0.2 0.3"},
+      {{"X3 5 0.1 0.2 0.3"}, " Error in the SHELX atom line 1: SFAC number 5 names no SFAC symbol: X3 5 0.1 0.2 0.3"},
+      {{"C4 1 0.1 x 0.3"}, " Error in the SHELX atom line 1: unreadable number x: C4 1 0.1 x 0.3"},
+      {{"C4 1 0.1 0.3. 0.3"}, " Error in the SHELX atom line 1: unreadable number 0.3.: C4 1 0.1 0.3. 0.3"},
+      {{"S1 2 0.1 0.2 0.3 11.0 0.02 0.03 ="}, " Error in the SHELX atom line 1: its continuation line is missing"},
+      {{"S1 2 0.1 0.2 0.3 11.0 0.02 0.03 0.04 0.05"},
+       " Error in the SHELX atom line 1: neither one U nor six: S1 2 0.1 0.2 0.3 11.0 0.02 0.03 0.04 0.05"},
+  };
+  for (const auto& [lines, message] : cases) {
+    atom_set_type a;
+    init_err_form();
+    const auto f = lines_of(lines);
+    read_shx_atom(f, 1, f.size(), 1, fvars({1.0f}), symbols({"C", "Cl", "N", "O", ""}), cubic(10), a);
+    EXPECT_TRUE(err_form) << lines.back();
+    EXPECT_EQ(err_mess_form, message);
+  }
 }
 
 TEST(IoFormatsShelx, OccupancyCodesAndFixedCoordinates) {
@@ -235,9 +276,9 @@ TEST(IoFormatsShelx, OccupancyCodesAndFixedCoordinates) {
     float occ;
   };
   // Free variables 1.0 and 0.6.
-  const row rows[] = {{11.0f, 1.0f}, {10.5f, 0.5f}, {0.7f, 0.7f}, {-0.7f, -0.7f}, {10.0f, 10.0f},
-                      {21.0f, 0.6f}, {20.5f, 0.3f}, {-21.0f, 0.4f}, {31.0f, 21.0f}, {-15.0f, -15.0f},
-                      {-31.0f, -31.0f}, {30.0f, 20.0f}};
+  const row rows[] = {{11.0f, 1.0f},  {10.5f, 0.5f},    {0.7f, 0.7f},   {-0.7f, -0.7f},
+                      {10.0f, 10.0f}, {21.0f, 0.6f},    {20.5f, 0.3f},  {-21.0f, 0.4f},
+                      {-15.0f, -15.0f}};
   std::vector<std::string> v;
   for (const row& r : rows) {
     std::ostringstream s;
@@ -251,6 +292,14 @@ TEST(IoFormatsShelx, OccupancyCodesAndFixedCoordinates) {
     SCOPED_TRACE(rows[i - 1].code);
     EXPECT_FLOAT_EQ(a.atom(i).Occ, rows[i - 1].occ);
     EXPECT_EQ(a.atom(i).X, (vec3f{0.25f, -0.25f, 0.5f}));
+  }
+  // A code naming a free variable the FVAR lines do not give.
+  for (const char* line : {"C1 1 0 0 0 31.0", "C1 1 0 0 0 -31.0", "C1 1 0 0 0 30.0"}) {
+    init_err_form();
+    read_shx_atom(lines_of({line}), 1, 1, 2, fvars({1.0f, 0.6f}), symbols({"C"}), cubic(5), a);
+    EXPECT_TRUE(err_form) << line;
+    EXPECT_NE(err_mess_form.find("names free variable 3, but the FVAR lines give 2"), std::string::npos)
+        << err_mess_form;
   }
 }
 
@@ -320,14 +369,18 @@ TEST(IoFormatsShelx, CentringFromLatt) {
     const char* lat;
   };
   const row rows[] = {
-      {{"CELL 1 5 5 5 90 90 90", "LATT -1"}, 1, 1, "P"},
-      {{"CELL 1 5 5 5 90 90 90"}, 2, 2, "P"},  // no LATT line: centrosymmetric primitive
-      {{"CELL 1 5 5 5 90 90 90", "LATT 4"}, 8, 2, "F"},
-      {{"CELL 1 5 5 5 90 90 90", "LATT -5"}, 2, 1, "A"},
-      {{"CELL 1 5 5 5 90 90 90", "LATT -3"}, 3, 1, "R"},
-      {{"CELL 1 5 5 5 90 90 90", "LATT 2", "SYMM -X,-Y,Z"}, 8, 2, "I"},
+      {{"CELL 1 5 5 5 90 90 90", "LATT -1", "SFAC C"}, 1, 1, "P"},
+      {{"CELL 1 5 5 5 90 90 90", "SFAC C"}, 2, 2, "P"},  // no LATT line: centrosymmetric primitive
+      {{"CELL 1 5 5 5 90 90 90", "LATT 4", "SFAC C"}, 8, 2, "F"},
+      {{"CELL 1 5 5 5 90 90 90", "LATT -5", "SFAC C"}, 2, 1, "A"},
+      {{"CELL 1 5 5 5 90 90 90", "LATT -3", "SFAC C"}, 3, 1, "R"},
+      {{"CELL 1 5 5 5 90 90 90", "LATT 2", "SYMM -X,-Y,Z", "SFAC C"}, 8, 2, "I"},
       // A SYMM line above the LATT line is passed by the cursor.
-      {{"CELL 1 5 5 5 90 90 90", "SYMM -X,-Y,Z", "LATT -1"}, 1, 1, "P"},
+      {{"CELL 1 5 5 5 90 90 90", "SYMM -X,-Y,Z", "LATT -1", "SFAC C"}, 1, 1, "P"},
+      // A comment holding "symm" is no SYMM line.
+      {{"CELL 1 5 5 5 90 90 120", "LATT -1 !P, non centrosymmetric", "SYMM -Y,X-Y,Z+1/3", "SYMM -X+Y,-X,Z+2/3",
+        "SYMM Y,X,-Z", "SYMM X-Y,-Y,-Z+2/3", "SYMM -X,-X+Y,-Z+1/3", "SFAC C"},
+       6, 1, "P"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines.back());
@@ -392,6 +445,25 @@ TEST(IoFormatsShelx, WholeFileConventionsAndFailures) {
 
 namespace {
 
+// A whole SHELX file read from its lines, the error state cleared first.
+struct shx_read {
+  Cell_Type cell;
+  group_symmetry_type g;
+  atom_set_type a;
+};
+shx_read read_shx_lines(const std::vector<std::string>& lines) {
+  shx_read r;
+  const auto f = lines_of(lines);
+  init_err_form();
+  readn_set_xtal_shx(f, f.size(), r.cell, r.g, r.a);
+  return r;
+}
+
+std::string su_upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 group_symmetry_type group(const char* s) {
   group_symmetry_type g;
   cs::set_spacegroup(s, g);
@@ -409,12 +481,18 @@ atom_set_type three_atoms() {
   atom_set_type a;
   atom_module::allocate_atom_list(3, a);
   a.atom(1).Lab = "Si1";
+  a.atom(1).ChemSymb = "Si";
+  a.atom(1).Biso = 0.5f;
   a.atom(1).X = vec3f{0.125f, 0.125f, 0.125f};
   a.atom(1).Occ = 0.04166667f;
   a.atom(2).Lab = "Oxygen";
+  a.atom(2).ChemSymb = "O";
+  a.atom(2).Ueq = 0.0125f;
   a.atom(2).X = vec3f{0.5f, -0.25f, 0.0f};
   a.atom(2).Occ = 0.5f;
   a.atom(3).Lab = "Na1";
+  a.atom(3).ChemSymb = "Na";
+  a.atom(3).Biso = 1.25f;
   a.atom(3).X = vec3f{0.33333f, 0.66667f, 0.9f};
   a.atom(3).Occ = 1.0f;
   return a;
@@ -474,12 +552,7 @@ TEST(IoFormatsShelx, TemplateReadsBack) {
   const auto path = scratch("back.ins");
   write_shx_template(path.string(), 2, "monoclinic", 0.71073f, 4, cell, g, a);
   ASSERT_FALSE(err_form);
-  std::vector<std::string> text = read_text(path.string());
-  for (auto& l : text) {
-    if (l == "SFAC ") l = "SFAC C";
-    if (l.size() > 7 && l.substr(4, 3) == "  0") l.replace(4, 3, "  1");
-  }
-  const auto f = lines_of(text);
+  const auto f = lines_of(read_text(path.string()));
   Cell_Type c2;
   group_symmetry_type g2;
   atom_set_type a2;
@@ -495,6 +568,9 @@ TEST(IoFormatsShelx, TemplateReadsBack) {
     EXPECT_EQ(a2.atom(i).Lab, cut(a.atom(i).Lab, 4));
     for (int k = 1; k <= 3; ++k) EXPECT_NEAR(a2.atom(i).X(k), a.atom(i).X(k), 5e-6);
     EXPECT_NEAR(a2.atom(i).Occ, a.atom(i).Occ, 5e-6);
+    EXPECT_EQ(a2.atom(i).ChemSymb, a.atom(i).ChemSymb);
+    const float u = a.atom(i).Ueq > 0.0f ? a.atom(i).Ueq : a.atom(i).Biso / 78.95683f;
+    EXPECT_NEAR(a2.atom(i).Ueq, u, 5e-6);
   }
   EXPECT_EQ(a2.atom(1).Mult, 2);
 }
@@ -524,4 +600,109 @@ TEST(IoFormatsShelx, TemplateFailuresAreReported) {
   write_shx_template(path.string(), 0, "t", 1.0f, 1, cell, group("P 1"), a);
   EXPECT_FALSE(err_form);
   EXPECT_EQ(read_text(path.string()).front(), "TITL t");
+}
+
+// cctbx takes the templates the library writes (scripts/gen_structfile_reference.py
+// judged the golden files the writer is compared with above); the PATT and
+// TREF templates once the one structure-solution line that it does not know
+// is left out.
+TEST(IoFormatsShelx, TemplatesAcceptedByCctbx) {
+  std::map<std::string, std::string> verdict;
+  for (const auto& l : read_text(data_path("shx_template_cctbx.txt"))) {
+    std::istringstream s(l);
+    std::string file, word;
+    s >> file >> word;
+    if (word == "without_job_line") s >> word;
+    verdict[file + (l.find("without_job_line") != std::string::npos ? " bare" : "")] = word;
+  }
+  EXPECT_EQ(verdict["io_formats_shx_template_2.ins"], "accepted");
+  EXPECT_EQ(verdict["io_formats_shx_template_3.ins"], "accepted");
+  EXPECT_EQ(verdict["io_formats_shx_template_0.ins bare"], "accepted");
+  EXPECT_EQ(verdict["io_formats_shx_template_1.ins bare"], "accepted");
+}
+
+// A file as a refinement program writes it: anisotropic atoms split 3 + 3
+// and 2 + 4, a peak column, two FVAR lines, comments holding "symm".
+TEST(IoFormatsShelx, RefinementLayoutAgainstCctbx) {
+  std::vector<std::string> ref = read_text(data_path("shx_reference.txt"));
+  const auto [cell, g, a] = read_shx_lines(read_text(data_path("shx_shelxl_layout.res")));
+  ASSERT_FALSE(err_form) << err_mess_form;
+  int order = 0, i = 0;
+  for (const auto& l : ref) {
+    std::istringstream s(l);
+    std::string tag;
+    s >> tag;
+    if (tag == "cell") {
+      float v[6];
+      for (float& x : v) s >> x;
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_FLOAT_EQ(cell.cell(k), v[k - 1]);
+        EXPECT_FLOAT_EQ(cell.ang(k), v[k + 2]);
+      }
+    } else if (tag == "group") {
+      int number = 0;
+      s >> number >> order;
+      EXPECT_EQ(g.Multip, order);
+    } else if (tag == "site") {
+      ASSERT_LT(i, a.natoms);
+      const atom_type& at = a.atom(++i);
+      std::string label, type;
+      float x[3], occ, uiso;
+      int mult;
+      s >> label >> type >> x[0] >> x[1] >> x[2] >> occ >> uiso >> mult;
+      SCOPED_TRACE(label);
+      EXPECT_EQ(su_upper(at.Lab), label);
+      EXPECT_EQ(at.ChemSymb, type);
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(at.X(k), x[k - 1], 1e-6);
+      EXPECT_EQ(at.Mult, mult);
+      EXPECT_NEAR(at.Occ, occ * mult / order, 1e-6);
+      EXPECT_NEAR(at.Ueq, uiso, 1e-6);
+    } else if (tag == "aniso") {
+      const atom_type& at = a.atom(i);
+      std::string label;
+      float u[6], beta[6];
+      s >> label;
+      for (float& v : u) s >> v;
+      for (float& v : beta) s >> v;
+      EXPECT_EQ(at.ThType, "aniso");
+      for (int k = 1; k <= 6; ++k) EXPECT_NEAR(at.U(k), beta[k - 1], 1e-6 * std::abs(beta[k - 1]) + 1e-9) << label;
+    }
+  }
+  EXPECT_EQ(i, a.natoms);
+  EXPECT_EQ(a.natoms, 3);
+}
+
+// Files that give no structure are errors, never an empty success.
+TEST(IoFormatsShelx, FilesWithoutACellOrSymbolsAreErrors) {
+  const std::vector<std::string> good = {"CELL 0.71 5 6 7 90 100 90", "SFAC C O", "C1 1 0.1 0.2 0.3 11 0.02"};
+  auto without = [&](std::size_t k, const std::string& put = "") {
+    std::vector<std::string> v = good;
+    if (put.empty())
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(k));
+    else
+      v[k] = put;
+    return v;
+  };
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {without(0), " No CELL instruction in the SHELX file"},
+      {without(0, "REM CELL 0.71 5 6 7 90 100 90"), " No CELL instruction in the SHELX file"},
+      {without(0, "CELL 5 6 7 90 100 90"), " The CELL instruction of the SHELX file is not a wavelength and six numbers: 5 6 7 90 100 90"},
+      {without(0, "CELL 0.71 5 6 7.0.1 90 100 90"), " The CELL instruction of the SHELX file is not a wavelength and six numbers: 0.71 5 6 7.0.1 90 100 90"},
+      {without(0, "CELL 0.71 5 0 7 90 100 90"), " The CELL instruction of the SHELX file makes no cell: 0.71 5 0 7 90 100 90"},
+      {without(0, "CELL 0.71 5 6 7 150 150 150"), " The CELL instruction of the SHELX file makes no cell: 0.71 5 6 7 150 150 150"},
+      {without(1), " No SFAC instruction with element symbols in the SHELX file"},
+      {without(2, "C1 3 0.1 0.2 0.3 11 0.02"),
+       " Error in the SHELX atom line 3: SFAC number 3 names no SFAC symbol: C1 3 0.1 0.2 0.3 11 0.02"},
+      {without(2, "C1 1 0.1 0.2 0.3. 11 0.02"),
+       " Error in the SHELX atom line 3: unreadable number 0.3.: C1 1 0.1 0.2 0.3. 11 0.02"},
+      {{"\x01\x7f\xfe garbage", "\xff\xfe\x00 7 1 2"}, " No CELL instruction in the SHELX file"},
+  };
+  for (const auto& [lines, message] : cases) {
+    read_shx_lines(lines);
+    EXPECT_TRUE(err_form) << lines.front();
+    EXPECT_EQ(err_mess_form, message);
+  }
+  // The whole file again: it reads.
+  EXPECT_EQ(read_shx_lines(good).a.natoms, 1);
+  EXPECT_FALSE(err_form) << err_mess_form;
 }

@@ -113,7 +113,7 @@ TEST(ReadMolecule, LinePositionAfterTheCall) {
   // Lines run out in the middle of the atoms: n_ini = n_end + 1.
   EXPECT_EQ(read_block({"x", "MOLE 3 w C", "A A 0 0 0", "B B 1 0 0"}, m), 5);
   EXPECT_EQ(mc::Err_Mess_Molec, "Error reading Molecule information!");
-  EXPECT_EQ(m.NumAtoms, 3);  // sized before the failure
+  EXPECT_EQ(m.NumAtoms, 0);  // refused before anything is sized for it
   // A failure is reported at its line.
   EXPECT_EQ(read_block({"MOLE 2 w C", "A A 0 0 0", "B B 1 2 3 4 5 6 7 8 9", "C C"}, m), 3);
   // No header at all.
@@ -338,6 +338,7 @@ TEST(ReadFreeAtoms, Messages) {
       {{"ATOM 1", "A A 0 0 0 VARY", "! only comments"}, "Error reading the refinement codes of free atoms", 1},
       {{"ATOM 1", "A A 0 0 0 VARY", "1 1 1 1"}, "Error reading the refinement codes of free atoms", 1},
       {{"ATOM 4"}, "Number of Free atoms larger than the atom array: 4", 4},
+      {{"ATOM -5", "A A 0 0 0"}, "The number of free atoms is negative: -5", 0},
   };
   for (const Case& c : cases) {
     text_file f(c.lines);
@@ -346,14 +347,37 @@ TEST(ReadFreeAtoms, Messages) {
     EXPECT_EQ(mc::Err_Mess_Molec, c.message);
     EXPECT_EQ(n, c.n);
   }
-  // A count of 0 or below reads nothing and is no error.
-  for (const std::string& h : {std::string("ATOM 0"), std::string("ATOM -2")}) {
-    text_file f({h, "A A 0 0 0"});
-    mc::read_free_atoms(f.unit(), atm, n);
-    EXPECT_FALSE(mc::Err_Molec);
-    EXPECT_EQ(n, h == "ATOM 0" ? 0 : -2);
-    EXPECT_EQ(f.next_line(), "A A 0 0 0");
-  }
+  // A count of 0 reads nothing and is no error.
+  text_file f({"ATOM 0", "A A 0 0 0"});
+  mc::read_free_atoms(f.unit(), atm, n);
+  EXPECT_FALSE(mc::Err_Molec);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(f.next_line(), "A A 0 0 0");
+}
+
+}  // namespace
+
+namespace {
+
+// A header whose atom count far exceeds the lines after it is refused before
+// a molecule is sized for it, from memory and from a file alike.
+TEST(ReadMolecule, AtomCountBoundByTheLinesThatFollow) {
+  const std::vector<std::string> block{"MOLE 20000000 m C", "C1 C 0 0 0", "C2 C 1 0 0"};
+  mc::mol_model_type m;
+  EXPECT_EQ(read_block(block, m), 4);
+  EXPECT_TRUE(mc::Err_Molec);
+  EXPECT_EQ(mc::Err_Mess_Molec, "Error reading Molecule information!");
+  EXPECT_EQ(m.NumAtoms, 0);
+
+  text_file f(block);
+  mc::read_molecule_in_file(f.unit(), m);
+  EXPECT_TRUE(mc::Err_Molec);
+  EXPECT_EQ(m.NumAtoms, 0);
+  // A count the lines can hold is still read.
+  text_file g({"MOLE 2 m C", "C1 C 0 0 0", "C2 C 1 0 0"});
+  mc::read_molecule_in_file(g.unit(), m);
+  EXPECT_FALSE(mc::Err_Molec);
+  EXPECT_EQ(m.NumAtoms, 2);
 }
 
 }  // namespace

@@ -2,9 +2,17 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "crystlib/farray.h"
 #include "crystlib/fnum.h"
@@ -175,4 +183,103 @@ TEST_F(UnitTable, FreeUnitsBackslashesAndScratch) {
   units::close_unit(30);
   EXPECT_FALSE(units::file_exists(s));
   EXPECT_NE(units::open_unit(5, f, "old"), 0) << "the standard units cannot be reopened";
+}
+
+namespace {
+
+std::string slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names in the directory other than those listed: a temporary left behind.
+std::vector<std::string> strays(const fs::path& dir, std::initializer_list<std::string> known) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), n) == known.end()) out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(UnitTable, ReplacingWriterKeepsModeLinksAndRefusesReadOnly) {
+  const std::string f = path("out.txt");
+  const std::vector<std::string> one{"alpha", "beta"}, two{"gamma"};
+  ASSERT_EQ(units::write_file_replacing(f, one), 0);
+  EXPECT_EQ(slurp(f), "alpha\nbeta\n");
+
+  fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(units::write_file_replacing(f, two), 0);
+  EXPECT_EQ(slurp(f), "gamma\n");
+  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link to the file: the file it names is rewritten, the link stays.
+  const std::string link = path("link.txt");
+  fs::create_symlink("out.txt", link);
+  ASSERT_EQ(units::write_file_replacing(link, one), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(f), "alpha\nbeta\n");
+
+  // A link planted where an older writer put its temporary is never followed.
+  const std::string victim = path("victim.txt");
+  ASSERT_EQ(units::write_file_replacing(victim, two), 0);
+  fs::create_symlink("victim.txt", path("out.txt.tmp~"));
+  ASSERT_EQ(units::write_file_replacing(f, two), 0);
+  EXPECT_EQ(slurp(victim), "gamma\n");
+
+  // A read-only file is refused and left as it was.
+  fs::permissions(f, fs::perms::owner_read);
+  std::string why;
+  EXPECT_NE(units::write_file_replacing(f, one, &why), 0);
+  EXPECT_EQ(why, "open");
+  EXPECT_EQ(slurp(f), "gamma\n");
+  // A directory that does not exist.
+  EXPECT_NE(units::write_file_replacing(path("no/such/dir.txt"), one, &why), 0);
+  EXPECT_TRUE(strays(dir, {"out.txt", "link.txt", "victim.txt", "out.txt.tmp~"}).empty());
+}
+
+TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) {
+  const std::string f = path("big.txt");
+  ASSERT_EQ(units::write_file_replacing(f, std::vector<std::string>{"good"}), 0);
+  // A file-size limit makes the writes fail part way, as a full disk does.
+  const std::vector<std::string> big(2000, std::string(100, 'x'));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{20000, 20000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::_exit(units::write_file_replacing(f, big) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "a failed write is reported";
+  EXPECT_EQ(slurp(f), "good\n");
+  EXPECT_TRUE(strays(dir, {"big.txt"}).empty());
+
+  // Two processes replacing one file: it always holds one whole version.
+  const std::vector<std::string> a(300, std::string(60, 'a')), b(300, std::string(60, 'b'));
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int bad = 0;
+    for (int i = 0; i < 40; ++i) bad += units::write_file_replacing(f, a) != 0;
+    ::_exit(bad);
+  }
+  std::string whole_a, whole_b;
+  for (const auto& l : a) whole_a += l + "\n";
+  for (const auto& l : b) whole_b += l + "\n";
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(units::write_file_replacing(f, b), 0);
+    const std::string now = slurp(f);
+    EXPECT_TRUE(now == whole_a || now == whole_b);
+  }
+  ::waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string last = slurp(f);
+  EXPECT_TRUE(last == whole_a || last == whole_b);
+  EXPECT_TRUE(strays(dir, {"big.txt"}).empty());
 }
