@@ -31,7 +31,9 @@ namespace detail {
 std::string control_file_name() {
   std::string name = crystlib::units::name_of_unit(pcr_unit);
   if (name.empty()) name = crystlib::rtrim(FILENAM) + ".pcr";
-  return name;
+  // The name without its directory, so that the message line holds it.
+  const auto slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string line_number_text(int nline) {
@@ -79,9 +81,22 @@ int read_whole(std::string& line, int maxlen) {
     return ios;
   }
   ++su::scan_line_count;
-  // Tabs separate like blanks; the line is kept left-adjusted and without
-  // trailing blanks, cut where its store ends.
-  std::replace(line.begin(), line.end(), '\t', ' ');
+  // Tabs separate like blanks: each one is expanded to the next tab stop of
+  // 8 columns, so that the lines whose values are taken by columns (the
+  // NPATT and W_PAT lines) keep them where an editor shows them. The line
+  // is kept left-adjusted and without trailing blanks, cut where its store
+  // ends.
+  if (line.find('\t') != std::string::npos) {
+    std::string expanded;
+    for (char c : line) {
+      if (c == '\t') {
+        expanded.append(8 - expanded.size() % 8, ' ');
+      } else {
+        expanded.push_back(c);
+      }
+    }
+    line = std::move(expanded);
+  }
   line = crystlib::cut(crystlib::trim(line), static_cast<std::size_t>(maxlen));
   return 0;
 }
