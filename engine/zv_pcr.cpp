@@ -306,6 +306,10 @@ bool read_job_lines(farray<source_line, 1>& job_src) {
   }
   const source_line global{aLine, su::scan_line_count};
   if (NPHASE > NPHT) return capacity_error("phases", NPHASE, NPHT, global.text, global.number);
+  if (NPHASE < 0) {
+    set_pcr_error({" The number of phases (Nph) cannot be negative"}, global.text, global.number);
+    return false;
+  }
   if (NRELL > MaxPARAM) return capacity_error("limits of refined parameters", NRELL, MaxPARAM, global.text, global.number);
   if (!(S_format && N_PATT == 1)) {
     for (int i = 1; i <= N_PATT; ++i) {

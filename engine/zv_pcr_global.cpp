@@ -281,16 +281,17 @@ void read_phases() {
     const int job = std::abs(JOBTYP(i));
     if (job > 1 && job != 4) MAXS = 0;
   }
-  if (MAXS > MaxPARAM) {
+  // A single-crystal job refines nothing here; the searches take their
+  // number from the limit lines; every other job's number must fit the
+  // parameter store.
+  if (ICRYG == 4) {
+    MAXS = 0;
+    NRELL = 0;
+  } else if (ICRYG != 2 && ICRYG != 3 && MAXS > MaxPARAM) {
     capacity_error("refined parameters", MAXS, MaxPARAM, aLine, su::scan_line_count);
     return;
   }
-  if (ICRYG == 0) {
-    if (!read_pattern_globals()) return;
-  } else if (ICRYG == 4) {
-    MAXS = 0;
-    NRELL = 0;
-  }
+  if (ICRYG == 0 && !read_pattern_globals()) return;
   SLCONS = false;
   for (int n = 1; n <= NPHT; ++n)
     for (int i = 1; i <= NPATT; ++i) Num_refl(n, i) = 0;

@@ -637,6 +637,8 @@ TEST(PcrErrors, EachErrorNamesTheFileTheLineNumberAndTheLine) {
       {"-17 scattering-factor entries", replace_line(f, 3, job_line("0", "0", "-17")), 100, 3,
        "Number of additional scattering factors", ""},
       {"17 phases", replace_line(f, 3, job_line("0", "0", "0", "17")), 100, 3, "Number of phases", ""},
+      {"negative number of phases", replace_line(f, 3, job_line("0", "0", "0", "-1")), 100, 3, "cannot be negative",
+       ""},
       {"31 linear restraints", replace_line(f, 5, "   0   0   1   0   1   0   0   0  31   1  10"), 100, 5,
        "Number of linear restraints", ""},
       {"unknown instrument code", replace_line(f, 5, "   0   0   1   0   1   0   0   0   0   1  99"), 100, 5,
