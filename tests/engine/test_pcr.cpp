@@ -698,6 +698,57 @@ TEST(PcrErrors, ResolutionFileStopsTheReadingWithItsName) {
       << messages();
 }
 
+// Entries of additional scattering factors: which lines follow an entry line
+// and where a point table ends.
+TEST(PcrCorpus, ScatteringFactorEntries) {
+  scratch_dir dir;
+  auto with_entries = [](const std::string& job, const std::string& entries) {
+    std::string text = replace_line(small_file, 3, job);
+    const std::size_t at = text.find("       2    !Number");
+    return text.substr(0, at) + entries + text.substr(at);
+  };
+  // X-ray pattern, coefficient form: a kind-0 entry whose third coefficient
+  // is 0.3 is a coefficient line, not a point; a kind-2 entry has no line; a
+  // later entry's points take the first places of the list again.
+  const std::string xray = with_entries(job_line("0", "0", "3"),
+                                        "Cu    0.1 0.2 0\n"
+                                        "  0.9 9.9\n"
+                                        "  1.0 2.0 0.3 4.0 5.0 6.0 7.0 8.0 9.0\n"
+                                        "Zn    0.3 0.4 2\n"
+                                        "Ga    0.5 0.6 1\n"
+                                        "  0.0 31.0\n"
+                                        "  0.2 25.0 0.0\n"
+                                        "  2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 10.0\n");
+  ASSERT_EQ(read_file(dir.write("x.pcr", xray)), 0) << messages();
+  EXPECT_EQ(tp::NAM(1, 1), "cu");
+  EXPECT_FLOAT_EQ(tp::AC(3, 1, 1), 0.3f);
+  EXPECT_FLOAT_EQ(tp::AC(9, 1, 1), 9.0f);
+  EXPECT_EQ(tp::NAM(2, 1), "Zn");
+  EXPECT_EQ(tp::ITY(2, 1), 2);
+  EXPECT_EQ(tp::NAM(3, 1), "Ga");
+  EXPECT_FLOAT_EQ(tp::AC(1, 3, 1), 2.0f);
+  EXPECT_FLOAT_EQ(tp::POSI(1, 1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::SCAT(1, 1), 31.0f);
+  EXPECT_FLOAT_EQ(tp::POSI(2, 1), 0.2f);
+  EXPECT_EQ(tp::MAXS, 2);
+  // Neutron pattern, table form: a kind-0 entry is a scattering length with
+  // no further line and keeps its name; a table ends at -100 (to 0.0001).
+  const std::string neutron =
+      with_entries("   1   7   0   0   0  -2   0   0   0   0   0   0   0   0   0   0   0   0   0",
+                   "Ni    1.03 0.0 0\n"
+                   "Mn    0.0 0.0 1\n"
+                   "  0.0 5.0\n"
+                   "  0.1 4.0\n"
+                   "  -100.00005\n");
+  ASSERT_EQ(read_file(dir.write("n.pcr", neutron)), 0) << messages();
+  EXPECT_EQ(tp::NAM(1, 1), "Ni");
+  EXPECT_FLOAT_EQ(tp::DFP(1, 1), 1.03f);
+  EXPECT_EQ(tp::NPSC(2, 1), 2);
+  EXPECT_FLOAT_EQ(tp::STAR(2, 2, 1), 0.1f);
+  EXPECT_FLOAT_EQ(tp::AC(2, 2, 1), 4.0f);
+  EXPECT_EQ(tp::MAXS, 2);
+}
+
 // ---------------------------------------------------------------- header rules
 
 const char* const two_patterns_tail =
