@@ -181,9 +181,12 @@ bool capacity_error(std::string_view what, int value, int limit, std::string_vie
 }
 
 // Splits a data-file name at its first "." into name and extension (the
-// extension keeps the "." and at most 6 characters).
+// extension keeps the "." and at most 6 characters). Only the file's own
+// name is looked at, so that a directory with a dot ("../data/x.dat")
+// stays part of the name.
 void split_data_name(std::string_view text, int ipat) {
-  const auto dot = text.find('.');
+  const auto sep = text.find_last_of("/\\");
+  const auto dot = text.find('.', sep == std::string_view::npos ? 0 : sep + 1);
   if (dot == std::string_view::npos) {
     FILEDAT(ipat) = crystlib::cut(text, 512);
     EXTDAT(ipat).clear();

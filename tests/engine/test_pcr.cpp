@@ -759,7 +759,7 @@ const char* const two_patterns_tail =
     "   0   7   0   0   0   0   0   0   0   0   0   0   0\n"
     "!File names of data(patterns) files\n"
     "first.dat\n"
-    "second\n"
+    "..\\runs.2024/second\n"
     "!Mat Pcr NLI Rpa Sym Sho\n"
     "   0   1   0   0   0   0\n"
     "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana\n"
@@ -810,7 +810,8 @@ TEST(PcrHeader, PatternFlagsAndWeights) {
     EXPECT_FLOAT_EQ(tp::W_pat(2), c.w2) << c.npatt_line << " / " << c.wpat_line;
     EXPECT_EQ(ti::FILEDAT(1), "first");
     EXPECT_EQ(ti::EXTDAT(1), ".dat");
-    EXPECT_EQ(ti::FILEDAT(2), "second");
+    // A dot in a directory does not split the name.
+    EXPECT_EQ(ti::FILEDAT(2), "..\\runs.2024/second");
     EXPECT_EQ(ti::EXTDAT(2), "");
     EXPECT_FLOAT_EQ(tp::THMIN(2), 15.0f);
   }
