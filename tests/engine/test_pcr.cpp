@@ -678,6 +678,26 @@ TEST(PcrErrors, CountsBeyondTheirStoreAreRefused) {
   expect_errors(cases);
 }
 
+// The largest counts the stores hold are read in full.
+TEST(PcrErrors, TheLargestCountsAreAccepted) {
+  scratch_dir dir;
+  std::string points, regions;
+  for (int j = 1; j <= 200; ++j) points += "  " + std::to_string(j) + ".0 100.0 0.0\n";
+  for (int j = 1; j <= 30; ++j) regions += "  " + std::to_string(2 * j) + ".0 " + std::to_string(2 * j + 1) + ".0\n";
+  std::string text = replace_line(small_file, 3, job_line("200", "30"));
+  const std::size_t at = text.find("       2    !Number");
+  text = text.substr(0, at) + points + regions + text.substr(at);
+  // With Nba 200 no coefficient lines follow the zero line.
+  text = text.substr(0, text.find("  120.50"));
+  ASSERT_EQ(read_file(dir.write("big.pcr", text)), 0) << messages();
+  EXPECT_EQ(tp::NBCKGD(1), 200);
+  EXPECT_FLOAT_EQ(tp::POS(200, 1), 200.0f);
+  EXPECT_FLOAT_EQ(tp::GLB(212, 1), 100.0f);
+  EXPECT_EQ(tp::NEXCRG(1), 30);
+  EXPECT_FLOAT_EQ(tp::ALOW(30, 1), 60.0f);
+  EXPECT_FLOAT_EQ(tp::AHIGH(30, 1), 61.0f);
+}
+
 TEST(PcrErrors, ResolutionFileStopsTheReadingWithItsName) {
   scratch_dir dir;
   std::string text = replace_line(small_file, 3,
@@ -696,6 +716,61 @@ TEST(PcrErrors, ResolutionFileStopsTheReadingWithItsName) {
   EXPECT_NE(su::Mess_FindFMT.txt(1).find(" Error reading the name of resolution file of pattern   1"),
             std::string::npos)
       << messages();
+}
+
+// The instrument line of a constant-wavelength pattern: values kept in a
+// sign, the smallest Wdt, the absorption kind from muR and the geometry.
+TEST(PcrCorpus, InstrumentLineRules) {
+  struct instrument_case {
+    const char* ilo;
+    const char* line;
+    float ratio, wdt, mur;
+    int iuvw, iabscor;
+  };
+  const instrument_case cases[] = {
+      {"0", " 1.5406 1.5444", 0.0f, 3.0f, 0.0f, 0, 0},
+      {"0", " 1.5406 1.5444 -0.5 40.0 2.0 0.8 -0.2 30.0 0.0", 0.5f, 3.0f, 0.2f, 1, 4},
+      {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.00005 30.0 0.0", 0.5f, 9.0f, 0.00005f, 0, 0},
+      {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 2},
+      {"2", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 1},
+      {"2", " 1.5406 1.5444 0.5 40.0 9.0 0.8 -0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 4},
+  };
+  scratch_dir dir;
+  for (const auto& c : cases) {
+    std::string job = job_line("0", "0");
+    job.replace(39, 1, c.ilo);  // Ilo, the tenth item
+    const std::string text = replace_line(replace_line(small_file, 3, job), 7, c.line);
+    ASSERT_EQ(read_file(dir.write("i.pcr", text)), 0) << c.line << "\n" << messages();
+    EXPECT_EQ(tp::ILOR(1), std::stoi(c.ilo));
+    EXPECT_FLOAT_EQ(tp::RATIO(1, 1), 1.0f) << c.line;
+    EXPECT_FLOAT_EQ(tp::RATIO(2, 1), c.ratio) << c.line;
+    EXPECT_EQ(tp::IUVW(1), c.iuvw) << c.line;
+    EXPECT_FLOAT_EQ(tp::WDT(1), c.wdt) << c.line;
+    EXPECT_FLOAT_EQ(tp::TMV(1), c.mur) << c.line;
+    EXPECT_EQ(tp::IABSCOR(1), c.iabscor) << c.ilo << c.line;
+  }
+}
+
+// The last value of a time-of-flight zero line: 2theta in degrees above 2,
+// else 2 sin(theta).
+TEST(PcrCorpus, DetectorBankOfATimeOfFlightPattern) {
+  struct bank_case {
+    const char* value;
+    float twotheta, two_sin;
+  };
+  const bank_case cases[] = {{"150.0", 150.0f, 1.9318516f}, {"2.0", 180.0f, 2.0f}, {"2.5", 2.5f, 0.043631f}};
+  scratch_dir dir;
+  const std::string text = slurp(corpus("tof_single.pcr"));
+  const std::string bank = "   150.000";
+  const std::size_t at = text.find(bank);
+  ASSERT_NE(at, std::string::npos);
+  for (const auto& c : cases) {
+    std::string t = text;
+    t.replace(at, bank.size(), std::string("   ") + c.value);
+    ASSERT_EQ(read_file(dir.write("b.pcr", t)), 0) << messages();
+    EXPECT_NEAR(tp::TOFTET(1), c.twotheta, 1e-3f) << c.value;
+    EXPECT_NEAR(tp::GLB(9, 1), c.two_sin, 1e-5f) << c.value;
+  }
 }
 
 // Entries of additional scattering factors: which lines follow an entry line
