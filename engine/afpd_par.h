@@ -310,6 +310,16 @@ void deallocate_all();
 // Replaces Y by an array of two columns, as the simulated-annealing search uses.
 void reallocate_y();
 
+// Sets the four run dimensions from the dimension file (tessival.dim in the
+// current directory, else in the directory named by TESSIVAL), or to the
+// standard values when there is none. A line that gives no positive integer,
+// or names an unknown dimension, stops the run with a message naming the line.
+void read_dimensions();
+// The dimension file read_dimensions takes: "" when there is none.
+std::string dimension_file();
+// Lists the run and fixed dimensions and memo on the open text unit lun.
+void print_dimensions(int lun);
+
 // Moves the data of patterns ip+1..N_PATT down by one place (the caller lowers
 // N_PATT; the slot N_PATT keeps its old content).
 void delete_pattern(int ip);

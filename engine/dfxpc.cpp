@@ -1,19 +1,28 @@
-// The console engine's entry and its command line.
+// The console engine's entry: command line, prompts, log file, banner and the
+// loop over runs.
 #include "engine/dfxpc.h"
 
+#include <climits>
+
 #include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/fmai.h"
 
 namespace engine::tessival_2k {
 
+namespace un = crystlib::units;
+using crystlib::rtrim;
 using tessival_inout::mess_cons;
 
 void get_command(std::string* command, int* length, int max_length) {
   std::string cmd;
   for (const std::string& a0 : program_arguments) {
-    std::string a = crystlib::rtrim(a0);
+    std::string a = rtrim(a0);
     if (a.find(' ') != std::string::npos) a = "\"" + a + "\"";
-    cmd = crystlib::trim(crystlib::rtrim(cmd) + " " + a);
+    cmd = crystlib::trim(rtrim(cmd) + " " + a);
   }
   cmd = crystlib::cut(cmd, static_cast<std::size_t>(max_length));
   if (command) *command = cmd;
@@ -37,9 +46,158 @@ void header() {
   mess_cons(" ");
 }
 
-void tessicon() {
+bool is_cyc(std::string_view word) { return crystlib::string_utilities::l_case(rtrim(word)) == "cyc"; }
+
+std::string next_token(std::string& rest) {
+  rest = crystlib::trim(rest);
+  std::string token;
+  if (!rest.empty() && rest[0] == '"') {
+    std::size_t close = rest.find('"', 1);
+    if (close == std::string::npos) {  // no closing quote: an empty token
+      rest.clear();
+      return token;
+    }
+    token = crystlib::trim(rest.substr(1, close - 1));
+    rest = crystlib::trim(rest.substr(close + 1));
+    return token;
+  }
+  std::size_t blank = rest.find(' ');
+  token = rest.substr(0, blank);
+  rest = blank == std::string::npos ? std::string() : crystlib::trim(rest.substr(blank + 1));
+  return token;
+}
+
+std::size_t name_dot(std::string_view path) {
+  std::size_t sep = path.find_last_of("/\\:");
+  return path.find('.', sep == std::string_view::npos ? 0 : sep + 1);
+}
+
+command_line split_command(std::string_view command) {
+  command_line c;
+  std::string rest = crystlib::trim(command);
+  c.code = next_token(rest);
+  c.data = next_token(rest);
+  // The rest names the log file; a name with blanks comes between quotes.
+  if (!rest.empty() && rest[0] == '"') rest = next_token(rest);
+  c.log = rest;
+  return c;
+}
+
+namespace {
+
+namespace io = tessival_inout;
+namespace tp = tessival_params;
+
+// Console output, also when a log file is the message unit.
+void console(std::string_view text) { un::write_record(un::stdout_unit, text); }
+void prompt(std::string_view text) {
+  un::write_partial(un::stdout_unit, text);
+  un::flush_unit(un::stdout_unit);
+}
+
+// Names the job from the tokens of the command line: the code without its
+// extension, the data file of pattern 1 and its extension.
+void name_job(const command_line& c) {
+  io::FILENAM = crystlib::cut(c.code, io::len_file);
+  if (std::size_t dot = name_dot(io::FILENAM); dot != std::string::npos) io::FILENAM.resize(dot);
+  std::string data = crystlib::cut(c.data, io::len_file);
+  io::EXTDAT(1).clear();
+  if (data.empty()) {
+    io::FILEDAT(1) = io::FILENAM;
+    return;
+  }
+  if (std::size_t dot = name_dot(data); dot != std::string::npos) {
+    io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
+    data.resize(dot);
+  }
+  io::FILEDAT(1) = data;
+}
+
+void open_log(const std::string& log) {
   header();
-  tessival_inout::stop_cond(" The run control of the engine is not built yet", 1);
+  auto line = [](const std::string& s) { mess_cons(crystlib::cut(s, 80)); };
+  line("                       PCR file: " + io::FILENAM + ".pcr");
+  line("                       DAT file: " + rtrim(io::FILEDAT(1)) +
+       (io::EXTDAT(1).empty() ? std::string(".dat") : crystlib::pad(io::EXTDAT(1), io::len_EXTDAT)));
+  line("    Tessival log-output in file: " + log + ".log");
+  std::string msg;
+  if (un::open_unit(io::log_unit, un::native_path(log + ".log"), "unknown", "append", "write", &msg) != 0) {
+    mess_cons(" => WARNING: the log file " + log + ".log cannot be opened (" + msg +
+              "): the messages stay on the console");
+    return;
+  }
+  io::LOGFIL = io::log_unit;
+  header();
+}
+
+}  // namespace
+
+void tessicon() {
+  std::string command;
+  int length = 0;
+  get_command(&command, &length, 256);
+  io::LOGFIL = 6;
+  std::string whole;
+  get_command(&whole, nullptr, INT_MAX);
+  if (whole.size() > command.size())
+    io::stop_cond(" => The command line is longer than 256 characters: " + whole, 1);
+  char answer = 's';
+  for (;;) {
+    const bool with_arguments = length > 0;
+    if (with_arguments) {
+      command_line c = split_command(command);
+      if (is_cyc(c.code)) {
+        io::L_CYCLIC = 1;
+        zv_cyc(crystlib::substr1(command, 5, 256));
+        mess_cons(" END ");
+        return;
+      }
+      name_job(c);
+      if (c.log.size() > 80) io::stop_cond(" => The name of the log file is longer than 80 characters: " + c.log, 1);
+      if (!crystlib::trim(c.log).empty())
+        open_log(crystlib::trim(c.log));
+      else
+        header();
+    } else {
+      header();
+      prompt("  ==> Give the code of the files (xx for xx.pcr): ");
+      std::string code;
+      io::read_cons(code);
+      io::FILENAM = crystlib::cut(crystlib::trim(code), io::len_file);
+      if (io::FILENAM.empty()) io::stop_cond("  No input file has been provided!", 1);
+      io::FILEDAT(1).clear();
+      io::EXTDAT(1).clear();
+      if (is_cyc(io::FILENAM)) {
+        io::L_CYCLIC = 1;
+        zv_cyc(command);
+        mess_cons(" END ");
+        return;
+      }
+    }
+    io::L_CYCLIC = 0;
+    tp::processed = 0;
+    while (answer == 's' || answer == 'S') {
+      tessival(0);
+      mess_cons("");
+      mess_cons(" => Data Files : ");
+      for (int i = 1; i <= tp::N_PATT && i <= tp::NPATT; ++i) mess_cons("            - " + rtrim(io::FILEDAT(i)));
+      mess_cons(" => PCR  File  : " + rtrim(io::FILENAM));
+      if (with_arguments) {
+        answer = 'q';
+      } else {
+        console(" => Do you want to continue (<cr>=N)? ");
+        prompt("         (s:same, a:another problem): ");
+        std::string reply;
+        io::read_cons(reply);
+        answer = reply.empty() ? ' ' : reply[0];
+      }
+    }
+    if (answer != 'a' && answer != 'A') break;
+    answer = 's';
+    length = 0;
+    command.clear();
+  }
+  mess_cons(" END ");
 }
 
 }  // namespace engine::tessival_2k

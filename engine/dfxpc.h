@@ -1,6 +1,8 @@
 // The console engine's entry: the command line (or the prompts), the choice
 // between a single run and sequential mode, the log file, the banner, and the
 // loop that lets an interactive user run the same job again or another one.
+// Sequential mode refines one control file against a numbered series of data
+// files.
 #pragma once
 
 #include <string>
@@ -16,16 +18,51 @@ inline constexpr std::string_view tessival_version = "0.1.0";
 inline std::vector<std::string> program_arguments;
 
 // The arguments joined by single blanks, each argument holding a blank
-// wrapped in double quotes, cut at the length of the command text (256 for the
-// engine). command and length are optional outputs.
+// wrapped in double quotes, cut at max_length (256 for the engine). command
+// and length are optional outputs.
 void get_command(std::string* command, int* length = nullptr, int max_length = 256);
 // The eight banner lines through mess_cons.
 void header();
-// The boxed title line of the banner (66 characters).
+// The boxed title line of the banners (66 characters).
 std::string title_line();
+
+// The tokens of the command line: the code of the files, the data-file name
+// (empty when not given) and the rest, which names the log file. A token with
+// blanks stands between double quotes; a missing closing quote gives an empty
+// token.
+struct command_line {
+  std::string code, data, log;
+};
+command_line split_command(std::string_view command);
+// Takes the next token off the front of rest.
+std::string next_token(std::string& rest);
+// Position of the dot that starts the extension of a file name: the first dot
+// of its last path component (npos when there is none), so that directories
+// with dots keep their names.
+std::size_t name_dot(std::string_view path);
+// True for the word that starts sequential mode, in any case.
+bool is_cyc(std::string_view word);
 
 // The main program of tessicon. Returns at the normal end; a stop throws
 // crystlib::program_stop.
 void tessicon();
 
 }  // namespace engine::tessival_2k
+
+namespace engine {
+
+// Sequential mode: text is the command line after "cyc" (blank when the mode
+// was chosen at the prompt, which then asks for everything).
+void zv_cyc(std::string_view text);
+// The integer format "(a,iK)" for n of K decimal digits (1 <= n <= 99999999),
+// with K in *ndig when given; any other n changes nothing.
+void forma(int n, std::string& fmt, int* ndig = nullptr);
+// The data-file name of number k in a series: the stem and k, zero-padded to
+// width digits when width > 0, else in its natural width.
+std::string series_name(std::string_view stem, int k, int width);
+// The console build draws nothing: says so for the cycle and returns 0.
+int plot_patterns(int icycle);
+// The console build has no stop-request file: returns 0.
+int tessival_stop();
+
+}  // namespace engine

@@ -4,6 +4,7 @@
 #include "crystlib/program_stop.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "test_run_control_support.h"
 
 namespace tp = engine::tessival_params;
 
@@ -78,8 +79,10 @@ TEST_F(WorkArrays, ALaterJobWithMorePatternsGetsLargerArrays) {
 }
 
 TEST_F(WorkArrays, AnArrayTheMemoryCannotHoldIsReportedByName) {
+  run_control_test::scratch_dir dir("alloc");
   tp::MaxPOINT = 2000000000;
   tp::N_PATT = 3;
+  run_control_test::console_capture console;
   try {
     tp::allocate_arrays();
     FAIL() << "no stop";
@@ -87,6 +90,11 @@ TEST_F(WorkArrays, AnArrayTheMemoryCannotHoldIsReportedByName) {
     EXPECT_EQ(stop.status(), 1);
     EXPECT_STREQ(stop.what(), "    Deallocation of memory and stop proceeds");
   }
+  // The first per-point array cannot be held; memo counts what came before.
+  const std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " => Error allocating TXV");
+  EXPECT_EQ(lines[1], " =>    Already allocated memory:   26918828 bytes");
   EXPECT_FALSE(tp::arrays_allocated);
   EXPECT_FALSE(tp::REFS.allocated());
 }

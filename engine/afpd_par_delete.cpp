@@ -1,0 +1,127 @@
+// Removing a pattern or a phase from the model: every quantity of a later
+// pattern (or phase) moves one place down, lowest index first, so that nothing
+// is overwritten before it has moved. The counts are lowered by the caller.
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+
+namespace engine::tessival_params {
+
+namespace {
+
+// Copies every element whose index in dimension d is `from` over the element
+// with index `to` there, all other indices unchanged.
+template <class T, int N>
+void move_index(crystlib::farray<T, N>& a, int d, int from, int to) {
+  if (!a.allocated() || a.size() == 0) return;
+  const int lo = a.lbound(d), hi = a.ubound(d);
+  if (from < lo || from > hi || to < lo || to > hi) return;
+  std::size_t inner = 1;
+  for (int k = 1; k < d; ++k) inner *= static_cast<std::size_t>(a.size(k));
+  const std::size_t ext = static_cast<std::size_t>(a.size(d));
+  const std::size_t outer = static_cast<std::size_t>(a.size()) / (inner * ext);
+  const std::size_t f = static_cast<std::size_t>(from - lo) * inner, t = static_cast<std::size_t>(to - lo) * inner;
+  T* p = a.data();
+  for (std::size_t o = 0; o < outer; ++o) {
+    T* base = p + o * inner * ext;
+    std::copy(base + f, base + f + inner, base + t);
+  }
+}
+
+// The same move along the last index (the pattern of per-pattern arrays).
+template <class T, int N>
+void move_last(crystlib::farray<T, N>& a, int from, int to) {
+  move_index(a, N, from, to);
+}
+
+template <class... A>
+void move_pattern(int from, int to, A&... a) {
+  (move_last(a, from, to), ...);
+}
+
+template <class... A>
+void move_first(int from, int to, A&... a) {
+  (move_index(a, 1, from, to), ...);
+}
+
+template <class... A>
+void move_second(int from, int to, A&... a) {
+  (move_index(a, 2, from, to), ...);
+}
+
+// Moves `count` atoms starting at atom `from` to start at atom `to` (to < from)
+// in every per-atom array.
+void move_atoms(int from, int to, int count) {
+  for (int i = 0; i < count; ++i)
+    move_first(from + i, to + i, XL, A, LP, IMAGR, IKV, N_T, multipl, nk, sp_pointers, IDEPR, IDKV, ISAP, CoVR,
+               ATEXT, NTYP, ATM_INFO, PTR);
+}
+
+}  // namespace
+
+void delete_pattern(int ip) {
+  namespace io = tessival_inout;
+  for (int j = ip + 1; j <= N_PATT; ++j) {
+    const int i = j - 1;
+    move_pattern(j, i, io::FILERES, io::FILEDAT, io::EXTDAT);
+    move_pattern(j, i, CALC_MODE, bref, brefint, brea, IOT, IPL, IPC, LST1, LST2, LST3, JLKH, JFOU, IUVW, NSCAT,
+                 JOBTYP, NPROF, PL_PRF, NORI, IWGT, ILOR, ISBAC, IRESO, ISTEP, IABSCOR, IANALY, IGLMORE, IXUNIT,
+                 ICORR, ICONSTEP, NBCKGD, NEXCRG, INSTR, NUMOR, NPCORR, ITYCORR, ITYFUNC, IORD1, IORD2, NUM, NUM1,
+                 AFFpat, NPTS);
+    move_pattern(j, i, t1_lim, t2_lim, W_pat, TSAMP, FWINDOW, THMIN, STEP, THMAX, TMV, CTHM, RKK, RLIM, BKPOS, WDT,
+                 ULOR, VLOR, RMUT, ALPSD, SENT0, CNORM, TOFTET, DTT1, DTT2, DTT1t, DTT2t);
+    move_pattern(j, i, s1, s2, s3, d1, d2, cR_patt, R_patt, R_wpatt, devinc, yinv, dw, qq1, qq2, cR_wpatt, scor, es1,
+                 es2, es3, ed1, ed2, ecR_patt, eR_patt, eR_wpatt, edevinc, eyinv, edw, eqq1, eqq2, ecR_wpatt, rx1,
+                 rx11, qdw, dstar, qdw1, edstar, n_sb, n_st, FREED, FREED1, CHI2, CCHI2);
+    move_pattern(j, i, RATIO, U, VV, W, LAMDA, ALOW, AHIGH, POS, CORRP, CORRV, GLB, AGLB, LGLB, POSI, SCAT);
+    move_pattern(j, i, TF1, TF2, TF4, TF6, TF8, TF9, CC4, Nref_sp, JTYP, JCONTR, RMUA, RMUB, RMUC, PREF, NPRO,
+                 Num_refl, IRF, R_braggs, BRINL, ETM1, ETM2, SAVEC, VOLUM, NAM, PAR, APAR, LPAR);
+    move_pattern(j, i, ITY, NPSC, AC, STAR, DFP, DFPP, PTR);
+    move_pattern(j, i, IREFS, MLT, ICOD, IHKL, FF, PHASEN, HALFL, HALFG, GAM, GGI, CCI, SL_I, DL_I, ASFA, BSFA, FOBS,
+                 SIGM, CORR, REFS, TXV, Y, VAR, YC, BK, KR, IWW);
+  }
+}
+
+void delete_phase(int iph) {
+  if (iph < 1 || iph > NPHASE || iph > NPHT) return;
+  // The atoms of all phases stand phase after phase: the removed phase's
+  // atoms leave the list and those of the later phases close the gap.
+  int first = 1;
+  for (int k = 1; k < iph; ++k) first += NATOM(k);
+  int after = first + NATOM(iph), total = after;
+  for (int k = iph + 1; k <= NPHASE; ++k) total += NATOM(k);
+  total = std::min(total, NATS + 1);
+  if (NATOM(iph) > 0) move_atoms(after, first, total - after);
+
+  for (int k = iph + 1; k <= NPHASE; ++k) {
+    const int i = k - 1;
+    move_first(k, i, NATOM, NDIC, NANGC, NMAGC, JBT, MLTG, ICET, NUMSPG, NLATTI, NMAGR, N_BAS, NDEPR, ISYM, IANIS,
+               ISTR, IFURT, ISMO, ISI, ISHIF, IMORE, JVIEW, JDIST, JHELIX, JSOL, JMOM, JTER, NPARI, MAG_GRP,
+               NLINES_TEXT, IFORM_FAC, IPOW, ITYPDATA, NOBSERV, NOBS, NOBSERV_F, NOBS_F, NOBSERV_S, NOBS_S, NVK,
+               NAPCM, NAPCD, NAPCA, NAPLI, SUPPRESS, Ub_given);
+    move_first(k, i, Rot_cell, T_cell, Spgr, cellp);
+    move_first(k, i, IFIRST, IBZ, IVEC, INV_TEMP, MVEC, DVEC, TR, PMAG, PDEP, PVK, MAG_MOD, AVK, LVK);
+    move_second(k, i, ICOMPL);
+    move_first(k, i, TF1, TF2, TF4, TF6, TF8, TF9, CC4, Nref_sp, JTYP, JCONTR, RMUA, RMUB, RMUC, PREF, NPRO,
+               Num_refl, IRF, R_braggs, BRINL, ETM1, ETM2, SAVEC, PAR, APAR, LPAR);
+    move_second(k, i, VOLUM);
+    move_first(k, i, ATZ, OCF, PHI_H, THETA_H, CONE, DCON1, DCON2, SUMIF2, SUMIF, SUMIF2_F, SUMIF_F, SUMIF2_S,
+               SUMIF_S, SUMIF2W, SUMIF2W_F, SUMIF2W_S, R_LAMBDA, Q_I2, PST, PSZ, PSH, NSHFT, NSIZT, IEXTINC);
+    move_pattern(k, i, CMAT, CTMAT, FMAT, UB_MAT, SHFT, SIZT, cod_hkl);
+    move_first(k, i, N_cations, N_anions, dis_max, ang_max, tolerance, bvs, cations, anions, ISYMC, DIO, SDIO, DIOC,
+               SUMACD, RMSD, ANGL, SCANG, CANGL, SUMANGW, RMSANG, CMATOM, SMO, SSMO, SUMACM, RMSM);
+    move_second(k, i, CATOD, TRANSL, CATOA, ISYMCA, TRANSLA);
+    move_first(k, i, PHSNM, SYMB, GENK, NAMEF, PAGE_TEXT);
+    // Tables of the phase that must follow it as well, so that the model (and
+    // the control file written from it) stays consistent: the scale number,
+    // the flags, commands and layers, the d-spacing limit and the per-pattern
+    // shift and orientation tables, the restraint atom numbers.
+    move_first(k, i, NUM_SCALE, FLAT, CHIRAL, N_CMD, LAYERT, LAY_subcell, EFF_MOM, N_domains, SYMB_TYP, MEANVAR,
+               CEL_INFO, ph_shift, DLIM, Naxes, NOrstp, NAM);
+    move_second(k, i, CMD_TEXT, P_dis, P_ang);
+  }
+}
+
+}  // namespace engine::tessival_params

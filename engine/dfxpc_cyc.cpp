@@ -1,0 +1,259 @@
+// Sequential mode: one starting control file refined against a numbered
+// series of data files (yy001.dat ... yy120.dat), keeping the chosen result
+// files of each run under names derived from its data file. Files are
+// copied and deleted by the file system, never through a command interpreter.
+#include <filesystem>
+#include <system_error>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/dfxpc.h"
+#include "engine/fmai.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace io = tessival_inout;
+namespace tp = tessival_params;
+using crystlib::rtrim;
+
+constexpr std::size_t stem_length = 16;
+
+void console(std::string_view text) { un::write_record(un::stdout_unit, text); }
+void prompt(std::string_view text) {
+  un::write_partial(un::stdout_unit, text);
+  un::flush_unit(un::stdout_unit);
+}
+void log_line(std::string_view text) { un::write_record(io::log_unit, text); }
+
+bool exists(const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(un::native_path(name), ec);
+}
+
+[[noreturn]] void command_error() {
+  io::stop_cond("  ==> Error in command line! ", 1);
+  throw crystlib::program_stop("");  // not reached
+}
+
+bool yes(char c) { return c == 'y' || c == 'Y'; }
+
+void wait_enter() {
+  std::string line;
+  io::read_cons(line);
+}
+
+// Copies a result file of the run when it exists; a missing one is skipped.
+void keep(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::path src = un::native_path(from);
+  if (!fs::is_regular_file(src, ec)) return;
+  fs::copy_file(src, un::native_path(to), fs::copy_options::overwrite_existing, ec);
+  if (ec) log_line(" => WARNING: " + from + " could not be kept as " + to + ": " + ec.message());
+}
+
+struct series {
+  std::string stem;
+  int first = 0, last = 0;
+  bool prf = false, hkl = false, mic = false, dis = false;
+};
+
+// The stem of the data-file names and their extension (".dat" when none is
+// given).
+void split_data(const std::string& data, series& s) {
+  if (std::size_t dot = tessival_2k::name_dot(data); dot != std::string::npos) {
+    s.stem = data.substr(0, dot);
+    io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
+  } else {
+    s.stem = data;
+    io::EXTDAT(1) = ".dat";
+  }
+}
+
+series ask_series() {
+  series s;
+  prompt("  ==> Code of the starting *.pcr file (xx for xx.pcr): ");
+  io::read_cons(io::FILENAM);
+  io::FILENAM = crystlib::cut(crystlib::trim(io::FILENAM), io::len_file);
+  console("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
+  prompt(ff::write("(a,a,a)", {"                               (<cr> =", crystlib::pad(io::FILENAM, std::max<std::size_t>(17, io::FILENAM.size())), "): "}));
+  std::string data;
+  io::read_cons(data);
+  data = crystlib::trim(data);
+  split_data(data.empty() ? io::FILENAM : data, s);
+  for (auto [text, value] : {std::pair{"  ==> Number of the starting *.dat file: ", &s.first},
+                             {"  ==> Number of the     last *.dat file: ", &s.last}}) {
+    prompt(text);
+    std::string line;
+    io::read_cons(line);
+    if (!ff::read(line, "*", {*value})) command_error();
+  }
+  for (auto [text, flag] : {std::pair{"  ==> Do you want to save PRF files (<cr>=n)?: ", &s.prf},
+                            {"  ==> Do you want to save HKL files of each phase (<cr>=n)?: ", &s.hkl},
+                            {"  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: ", &s.mic},
+                            {"  ==> Do you want to save DIS files of each phase (<cr>=n)?: ", &s.dis}}) {
+    prompt(text);
+    std::string line;
+    io::read_cons(line);
+    *flag = !line.empty() && yes(line[0]);
+  }
+  return s;
+}
+
+series read_series(std::string_view text) {
+  series s;
+  std::string rest = crystlib::trim(text);
+  std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos) command_error();
+  io::FILENAM = crystlib::cut(rest.substr(0, blank), io::len_file);
+  rest = crystlib::trim(rest.substr(blank + 1));
+  blank = rest.find(' ');
+  if (blank == std::string::npos) command_error();
+  std::string data = rest.substr(0, blank);
+  rest = crystlib::trim(rest.substr(blank + 1));
+  if (!ff::read(rest, "*", {s.first, s.last})) command_error();
+  split_data(data, s);
+  tessival_2k::next_token(rest);
+  tessival_2k::next_token(rest);
+  if (!rest.empty()) {
+    std::string sw = crystlib::pad(rest, 4);
+    s.prf = yes(sw[0]);
+    s.hkl = yes(sw[1]);
+    s.mic = yes(sw[2]);
+    s.dis = yes(sw[3]);
+    std::string start = crystlib::trim(crystlib::substr1(rest, 5, static_cast<int>(rest.size())));
+    if (!start.empty() && !ff::read(start, "*", {tp::processed})) tp::processed = 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+void forma(int n, std::string& fmt, int* ndig) {
+  if (n < 1 || n > 99999999) return;
+  int k = static_cast<int>(std::to_string(n).size());
+  fmt = "(a,i" + std::to_string(k) + ")";
+  if (ndig) *ndig = k;
+}
+
+std::string series_name(std::string_view stem, int k, int width) {
+  // A number wider than the padded width keeps all its digits.
+  std::string fmt = "(a,i0)";
+  int natural = 0;
+  forma(k, fmt, &natural);
+  if (width > natural) fmt = "(a,i" + std::to_string(width) + "." + std::to_string(width) + ")";
+  return ff::write(fmt, {stem, k});
+}
+
+int plot_patterns(int icycle) {
+  io::mess_cons(crystlib::cut(ff::write("(a,i3)", {" => Sorry! Plot_Pattern not available, cycle: ", icycle}), 60));
+  return 0;
+}
+
+int tessival_stop() { return 0; }
+
+void zv_cyc(std::string_view text) {
+  io::FILENAM.clear();
+  io::EXTDAT(1).clear();
+  tp::processed = 0;
+  const bool interactive = crystlib::trim(text).empty();
+  // Until the log is open, messages of this mode go to the console.
+  io::LOGFIL = un::stdout_unit;
+  series s = interactive ? ask_series() : read_series(text);
+  if (s.stem.size() > stem_length) {
+    console(" => The code of the data files has more than 16 characters: " + s.stem);
+    io::stop_cond("  ==> Error in command line! ", 1);
+  }
+  const int step = s.last < s.first ? -1 : 1;
+
+  std::string msg;
+  if (un::open_unit(io::log_unit, un::native_path(io::FILENAM + ".log"), "replace", "asis", "write", &msg) != 0)
+    io::stop_cond(" => Error opening file: " + io::FILENAM + ".log Unit:34", 1);
+  io::LOGFIL = io::log_unit;
+  write_file_banner(io::log_unit, 5);
+  log_line(" => Analysis of data files of code: " + s.stem);
+  log_line(ff::write("(a,i4,a,i4)", {"    between  numbers ", s.first, " and ", s.last}));
+  log_line(" => The code of the starting *.pcr file is:" + io::FILENAM);
+  console("");
+
+  // How the numbers are written in the names: natural width, or zero-padded
+  // to the width of the first existing file of the smallest number.
+  const std::string ext = rtrim(io::EXTDAT(1));
+  const int lowest = std::min(s.first, s.last);
+  int width = -1, natural = 1;
+  forma(lowest, msg, &natural);
+  if (exists(series_name(s.stem, lowest, 0) + ext)) width = 0;
+  for (int w = 8; width < 0 && w > natural; --w)
+    if (exists(series_name(s.stem, lowest, w) + ext)) width = w;
+  if (width < 0) {
+    console(" => Abnormal end... Illegal format of names of data files! ");
+    log_line(" => Abnormal end... Illegal format of names of data files! ");
+    console(" => Press <Enter> to close this session ....");
+    wait_enter();
+    return;
+  }
+
+  console("");
+  console("    " + std::string(76, '-'));
+  console(crystlib::pad("    -- Running Tessival (Version 3.75 - Oct2006-r" + std::string(tessival_2k::tessival_version) +
+                            ") in sequential mode ... ",
+                        80));
+  console("    " + std::string(76, '-'));
+  console("");
+
+  for (int k = s.first;; k += step) {
+    io::FILEDAT(1) = series_name(s.stem, k, width);
+    const std::string data = rtrim(io::FILEDAT(1));
+    if (!exists(data + ext)) {
+      log_line(" => Data file " + data + ext + " not found: skipped");
+      console(" => Data file " + data + ext + " not found: skipped");
+    } else {
+      try {
+        tessival(0);
+      } catch (const crystlib::program_stop& stop) {
+        log_line(" => Run of " + data + ext + " stopped: " + rtrim(stop.what()));
+        throw;
+      }
+      ++tp::processed;
+      std::string line = ff::write("(a,a,a,f12.3)", {"## Tessival processing : ", crystlib::pad(data, 20), ": Chi2 = ", tp::CHI2(1)});
+      console(line);
+      log_line(line);
+      std::error_code ec;
+      fs::remove(un::native_path(io::FILENAM + ".out"), ec);
+      fs::remove(un::native_path(io::FILENAM + ".sum"), ec);
+      const std::string& c = io::FILENAM;
+      if (s.prf) keep(c + ".prf", data + ".prf");
+      for (int i = 1; i <= tp::NPHASE && i <= tp::NPHT; ++i) {
+        const std::string n = std::to_string(i);
+        if (s.hkl) keep(c + n + ".hkl", data + "_" + n + ".hkl");
+        if (s.mic) {
+          keep(c + n + ".mic", data + "_" + n + ".mic");
+          keep(c + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
+          keep(c + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
+        }
+        if (s.dis) keep(c + "_" + n + ".dis", data + "_" + n + ".dis");
+      }
+      log_line(std::string(80, '-'));
+    }
+    if (k == s.last) break;
+  }
+
+  console("");
+  console("");
+  console("    ");
+  if (tp::processed == 0) console(" => No file processed! Check the input code for data files! ");
+  console(ff::write("(a,i5)", {" => Number of processed files: ", tp::processed}));
+  console(" => Normal end...Details in " + io::FILENAM + ".log file");
+  console(" => Press <Enter> to close this session ....");
+  wait_enter();
+}
+
+}  // namespace engine
