@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/zv_pcr.h"
+
 namespace engine {
 
 // The stages of a run that tessival drives. Each is a routine of another part
@@ -27,7 +29,7 @@ void exput_missing();
 std::optional<std::string> no_extinction_warning();
 
 // Reads the whole control file on unit 1 into the parameter model.
-inline stage read_pcr = read_pcr_missing;
+inline stage read_pcr = read_pcr_mod::read_pcr;
 // Writes the first listing, reads the observed data, generates reflections.
 inline stage write_out = write_out_missing;
 // The least-squares cycles; ier not 0 when the refinement failed.

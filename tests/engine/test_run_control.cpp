@@ -265,12 +265,15 @@ TEST_F(RunControl, TheProgramsExitStatusAndVersion) {
   EXPECT_FALSE(fs::exists("nojob.out"));
   EXPECT_FALSE(fs::exists("nojob.sum"));
 
-  // A control file the engine cannot read yet: the stage is named, status 1.
+  // A control file that ends within its header: the reader's message with
+  // the file's line, then the stop, status 1.
   write_file("job.pcr", "title\n");
   EXPECT_EQ(run_tessicon({"job"}, "out2.txt"), 1);
   out = read_lines("out2.txt");
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), " => Not available in this build of the engine: the control-file reader (read_pcr)");
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[out.size() - 5], " => Error reading the PCR file:");
+  EXPECT_EQ(out.back(), " => Program interrupted");
+  EXPECT_NE(read_file("out2.txt").find("line:    1 ! File: job.pcr"), std::string::npos);
   EXPECT_TRUE(fs::exists("job.out"));
 
   // A blank answer at the prompt.
@@ -306,7 +309,7 @@ TEST_F(RunControl, TheRunDispatchesOnTheJobMode) {
     EXPECT_EQ(engine::tessival(0), 0);
     std::vector<std::string> out = console.lines();
     EXPECT_EQ(stages, r.stages);
-    ASSERT_GE(out.size(), 4u);
+    ASSERT_GE(out.size(), 5u);
     EXPECT_EQ(out[0], "  ");
     EXPECT_EQ(out[1].substr(0, 15), " => START Date:");
     EXPECT_EQ(out[2], " => Reading control file *.PCR ...");
