@@ -191,12 +191,17 @@ TEST(SetSpacegroup, NumbersSymbolsAndModes) {
   EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
 
   // A symbol not in the table, built by the Hermann-Mauguin rules.
-  g = build("P 2/m 2/m 2/n", "HMS");
+  g = build("C 1 21/c 1", "HMS");
   ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
   EXPECT_EQ(g.NumSpg, 0);
-  EXPECT_EQ(g.SPG_Symb, "P 2/m 2/m 2/n");
+  EXPECT_EQ(g.SPG_Symb, "C 1 21/c 1");
   EXPECT_EQ(g.Num_gen, 0);
+  EXPECT_EQ(g.Multip, 8);
   EXPECT_NE(g.Laue, "?");
+  // A full symbol names its tabulated setting in that mode too.
+  g = build("P 2/m 2/m 2/n", "HMS");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumSpg, 59);
 
   // Compact spellings of structure files name their tabulated settings.
   for (const auto& [compact, full] : {std::pair{"P21/c", "P 21/c"}, std::pair{"Pnma", "P n m a"},
