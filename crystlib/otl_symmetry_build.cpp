@@ -466,8 +466,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     set_err_symm(" Number of generator texts out of limits in Set_SpaceGroup (at most 192 and the texts given)");
     return;
   }
-  if (text.size() > Len_SPG_Symb && !norm.starts_with("HALL:")) {
-    set_err_symm(" Space-group symbol " + shown + " longer than 20 characters" + expected);
+  // Full symbols with screws written 2(1), and Hall symbols with a change of
+  // basis, may be longer than the 20 characters of a record's symbol.
+  if (text.size() > 40) {
+    set_err_symm(" Space-group symbol " + shown + " longer than 40 characters" + expected);
     return;
   }
 
@@ -553,6 +555,9 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     if (!read_operator_texts(*gen_texts, *n_gen, b)) return;
     std::string letter;
     if (full) {
+      // The full list is kept as given, its translations reduced into [0,1).
+      for (int k = 1; k <= *n_gen; ++k)
+        for (int i = 1; i <= 3; ++i) b.tr_list(i, k) = math_gen::modulo_lat(b.tr_list(i, k));
       b.num_ops = *n_gen;
       get_so_from_fix(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       b.centre_pos, letter);
@@ -590,6 +595,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     // built from its Hall symbol.
     const bool via_hall =
         row > 0 && (has_colon || Spgr_Info(row).HM != trim(norm) || hms_needs_hall(Spgr_Info(row).HM));
+    if (row == 0 && text.size() > Len_SPG_Symb) {
+      set_err_symm(" Space-group symbol " + shown + " longer than 20 characters" + expected);
+      return;
+    }
     if (row == 0 && has_colon) {
       set_err_symm(" Space-group symbol " + shown + " names a setting that is not tabulated");
       return;
