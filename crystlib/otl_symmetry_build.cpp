@@ -38,13 +38,38 @@ struct builder_results {
   int gen_count = 0;
 };
 
-// Reads texts(1..n) into the builder's lists. A malformed text is reported
-// with the text itself and stops the build.
+// True when the rotation is of a crystallographic order: its twelfth power
+// (12 is the least common multiple of 1, 2, 3, 4 and 6) is the identity. A
+// matrix of infinite order (x+y,y,z) would let a closure grow without bound.
+bool crystallographic_order(const mat3i& r) {
+  using m64 = std::array<long long, 9>;
+  const auto mul = [](const m64& a, const m64& b, m64& c) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        long long v = 0;
+        for (int k = 0; k < 3; ++k) v += a[3 * i + k] * b[3 * k + j];
+        if (v > 1000000 || v < -1000000) return false;
+        c[3 * i + j] = v;
+      }
+    return true;
+  };
+  m64 r1{}, r2{}, r4{}, r8{}, r12{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r1[3 * i + j] = r(i + 1, j + 1);
+  if (!mul(r1, r1, r2) || !mul(r2, r2, r4) || !mul(r4, r4, r8) || !mul(r8, r4, r12)) return false;
+  return r12 == m64{1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
+
+// Reads texts(1..n) into the builder's lists. A malformed text, or one whose
+// rotation is no crystallographic rotation, is reported with the text itself
+// and stops the build.
 bool read_operator_texts(std::span<const std::string> texts, int n, builder_results& b) {
   for (int k = 1; k <= n; ++k) {
     mat3i rot{};
     vec3f tr{};
     read_xsym(texts[k - 1], 1, rot, &tr);
+    if (!Err_Symm && !crystallographic_order(rot))
+      set_err_symm(" The rotation of the operator is of no crystallographic order");
     if (Err_Symm) {
       set_err_symm(rtrim(Err_Mess_Symm) + " => operator " + std::to_string(k) + ": " + trim(texts[k - 1]));
       return false;

@@ -278,6 +278,9 @@ TEST(SpacegroupSpellings, OperatorTextsThatAreNoGroup) {
       {{"x,y+44444444444444444444444444444444444444444444444444,z"}, "GEN",
        " Translation out of range in the operator"},
       {{"x,y,z", "-x,-y,z"}, "FIX", ""},
+      {{"x+y,y,z"}, "GEN", " The rotation of the operator is of no crystallographic order => operator 1: x+y,y,z"},
+      {{"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, "FIX", ""},
+      {{"-x+y,-x,-z"}, "GEN", ""},
       {{"x,y,z", "-y,x,z"}, "FIX", " The operators built from the operator texts are not a group"},
       {{"x,y,z", "-x,y+1/2,-z", "x,y+1/3,z"}, "FIX", " The operators built from the operator texts are not a group"},
   };
