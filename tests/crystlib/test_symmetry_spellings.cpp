@@ -233,6 +233,9 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
       {"-P 61", nullptr, " The operators built from \"-P 61\" are not a group"},
       {"I 3", nullptr, " The operators built from \"I 3\" are not a group"},
       {"F 6", nullptr, " The operators built from \"F 6\" are not a group"},
+      // the generators of a whole symbol only, never of one that begins with the text
+      {"I A", "ITC", " Problems in SpaceGroup: I A => the HM symbol or the number is incorrect"},
+      {"231", "ITC", " Number of Space Group out of limits: \"231\" (expected an integer 1 to 230)"},
       {"X 9 9", nullptr, " IBRAVL is Equal Zero => \"X 9 9\" is no tabulated symbol, number or Hall symbol"},
       {"P 4/n:3", nullptr, " Not a Hall symbol: \"P 4/N:3\""},
       {"P 4/n:3", "HMS", " Space-group symbol \"P 4/n:3\" names a setting that is not tabulated"},
