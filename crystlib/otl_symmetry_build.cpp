@@ -289,11 +289,11 @@ int group_number_of(std::string_view t) {
 // of one rotation differ by a lattice translation, and every rotation maps
 // the centring translations onto centring translations. Checked on every
 // group a builder hands back, whatever the route.
-bool lattice_vector(const group_symmetry_type& g, const vec3f& d) {
-  for (int j = 1; j <= std::max(g.NumLat, 1); ++j) {
+bool lattice_vector(const decltype(Ltr)& lt, int nlat, const vec3f& d) {
+  for (int j = 1; j <= std::max(nlat, 1); ++j) {
     bool same = true;
     for (int i = 1; i <= 3 && same; ++i) {
-      const float l = j == 1 ? 0.0f : g.Latt_trans(i, j);
+      const float l = j == 1 ? 0.0f : lt(i, j);
       const float x = d(i) - l;
       same = std::fabs(x - std::nearbyint(x)) < 2.0e-3f;
     }
@@ -301,6 +301,7 @@ bool lattice_vector(const group_symmetry_type& g, const vec3f& d) {
   }
   return false;
 }
+bool lattice_vector(const group_symmetry_type& g, const vec3f& d) { return lattice_vector(g.Latt_trans, g.NumLat, d); }
 
 // A rotation as one number, equal for equal rotations (entries clamped, so
 // equal keys are confirmed by the matrices).
@@ -340,6 +341,82 @@ bool group_is_closed(const group_symmetry_type& g, int reps) {
         return false;
   }
   return true;
+}
+
+// ---- The tabulated setting of a Hall symbol written otherwise.
+//
+// References write six settings with a change of basis in the x,y,z form
+// ("P 31 2 (x,y,z+1/3)") where the table has another Hall symbol of the same
+// group ("P 31 2c (0 0 1)"). Such a symbol is given its row when a row whose
+// Hall symbol has the same lattice and order digits builds the same
+// operators modulo the lattice translations.
+
+// Lattice part and order digits of the matrix symbols, before the change of
+// basis: "P 3 2" for both symbols above.
+std::string hall_signature(std::string_view hall) {
+  std::string u = string_utilities::u_case(hall);
+  if (const auto paren = u.find('('); paren != std::string::npos) u.resize(paren);
+  std::string sig;
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    const std::string t = u.substr(i, e - i);
+    if (sig.empty())
+      sig = t;
+    else
+      sig += " " + t.substr(0, t[0] == '-' && t.size() > 1 ? 2 : 1);
+    i = e;
+  }
+  return sig;
+}
+
+// The reduced set with its inversion copies.
+std::vector<seitz_op_type> representatives(const builder_results& b) {
+  std::vector<seitz_op_type> v;
+  for (int k = 1; k <= b.num_ops; ++k) {
+    seitz_op_type op;
+    for (int j = 1; j <= 3; ++j) {
+      op.Tr(j) = b.tr_list(j, k);
+      for (int i = 1; i <= 3; ++i) op.Rot(i, j) = b.rot_list(i, j, k);
+    }
+    v.push_back(op);
+  }
+  if (b.centre_code != 1) {
+    const vec3f twice_c = b.centre_code == 0 ? b.centre_pos * 2.0f : vec3f{};
+    for (int k = 0; k < b.num_ops; ++k) {
+      seitz_op_type inv;
+      inv.Rot = -v[static_cast<std::size_t>(k)].Rot;
+      inv.Tr = twice_c - v[static_cast<std::size_t>(k)].Tr;
+      v.push_back(inv);
+    }
+  }
+  return v;
+}
+
+int row_of_hall_group(const builder_results& b, const std::string& hall) {
+  const std::string sig = hall_signature(hall);
+  const std::vector<seitz_op_type> ours = representatives(b);
+  int found = 0;
+  for (int i = 1; i <= symmetry_tables::num_spgr_info && found == 0; ++i) {
+    if (hall_signature(Spgr_Info(i).Hall) != sig) continue;
+    builder_results c;
+    get_so_from_hall(c.sys_num, c.centre_code, c.lattice_num, c.num_ops, c.rot_list, c.tr_list, c.lattice_symbol,
+                     c.centre_pos, c.gen_count, string_utilities::u_case(Spgr_Info(i).Hall));
+    if (Err_Symm || c.num_ops != b.num_ops || c.lattice_num != b.lattice_num) continue;
+    const std::vector<seitz_op_type> theirs = representatives(c);
+    if (theirs.size() != ours.size()) continue;
+    const bool same = std::all_of(ours.begin(), ours.end(), [&](const seitz_op_type& x) {
+      return std::any_of(theirs.begin(), theirs.end(), [&](const seitz_op_type& y) {
+        return x.Rot == y.Rot && lattice_vector(Ltr, Nlat, x.Tr - y.Tr);
+      });
+    });
+    if (same) found = i;
+  }
+  init_err_symm();
+  return found;
 }
 
 void table_fields(int row, group_symmetry_type& g) {
@@ -604,6 +681,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                      b.centre_pos, b.gen_count, norm);
     if (failed()) return;
+    if (row == 0) row = row_of_hall_group(b, norm);
     if (row > 0)
       table_fields(row, group);
     else

@@ -183,6 +183,8 @@ TEST(SpacegroupSpellings, EverydaySpellingsNameTheirGroup) {
       {"Ccce:1", "C C C A:1"},     {"Aem2", "A B M 2"},         {"Aea2", "A B A 2"},
       {"Pnnn:2", "P N N N"},       {"R3:H", "R 3"},             {"R -3 m H", "R -3 M"},
       {"P2(1)2(1)2(1)", "P 21 21 21"}, {"P 31 2 (x,y,z+1/3)", "P 31 1 2"}, {"P 31 2 (0 0 4)", "P 31 1 2"},
+      {"P 32 2 (x,y,z+1/6)", "P 32 1 2"}, {"P 61 2 (x,y,z+5/12)", "P 61 2 2"}, {"P 61 2 (0 0 -1)", "P 61 2 2"}, {"P 65 2 (x,y,z+1/12)", "P 65 2 2"},
+      {"P 62 2 (x,y,z+1/3)", "P 62 2 2"}, {"P 64 2 (x,y,z+1/6)", "P 64 2 2"}, {"-P 2ybc (x,y,z)", "P 1 21/C 1"},
       {"B b m b", "B A M B"},      {"B\tb m b", "B A M B"},     {"B A M B", "B A M B"},
       {"P 1 21/c 1", "P 1 21/C 1"}, {"Hall: -P 2ybc", "P 1 21/C 1"}, {"hall:-p 2ybc", "P 1 21/C 1"},
       {" 62 ", "P N M A"},         {"F 41/d -3 2/m", "F D -3 M"}, {"P 42/n 21/c 2/m:1", "P 42/N C M:1"},
@@ -194,11 +196,7 @@ TEST(SpacegroupSpellings, EverydaySpellingsNameTheirGroup) {
     ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
     const group_symmetry_type want = build(hm);
     ASSERT_FALSE(Err_Symm) << hm << ": " << Err_Mess_Symm;
-    // a Hall symbol with a change of basis that the table writes otherwise
-    // is built, though not labelled with the table's row
-    if (std::string(text).find('(') == std::string::npos || std::string(text).find('_') != std::string::npos) {
-      EXPECT_EQ(g.NumSpg, want.NumSpg);
-    }
+    EXPECT_EQ(g.NumSpg, want.NumSpg);
     EXPECT_EQ(g.Multip, want.Multip);
     EXPECT_EQ(cosets_of(g), cosets_of(want));
   }
