@@ -89,12 +89,11 @@ void get_generators(std::string_view spg, std::string& genstr, int genstr_len) {
       genstr = generators_of(1);
     }
   } else if (len_trim(spg) > 0) {
-    // The symbol is compared over the length of the given text: columns 1 to
-    // 10 of a stored text, upper-cased and blank-padded or cut to that length.
-    const std::string given = u_case(spg);
+    // The whole symbol must match columns 1 to 10 of a stored text (case and
+    // the blanks around it aside): "I A" is no symbol of "I A -3".
+    const std::string given = key_of(spg);
     for (int n = 1; n <= num_it_gen && !found; ++n) {
-      const std::string symbol = pad(u_case(substr1(detail::it_gen_table(n), 1, 10)), given.size());
-      if (symbol.compare(0, given.size(), given) == 0) {
+      if (key_of(substr1(detail::it_gen_table(n), 1, 10)) == given) {
         genstr = generators_of(n);
         found = true;
       }

@@ -87,8 +87,7 @@ void remove_wyckoff_info();
 
 // Generator list of a space group given by number ("14") or by its standard
 // Hermann-Mauguin symbol ("P 21/c", any case, with the table's blanks; the
-// given text is compared over its own length, so a shorter text matches the
-// first symbol that begins with it). genstr receives columns 12 to 120 of the
+// whole symbol must match, blanks around it aside). genstr receives columns 12 to 120 of the
 // group's text (a blank, then the operators separated by "; ") cut to
 // genstr_len characters. A number outside 1 to 230 gives " x,y,z"; an unknown
 // symbol, or a text of blanks, leaves genstr unchanged. Both failures set

@@ -5,7 +5,9 @@
 // asymmetric unit and Wyckoff positions.
 #include "crystlib/otl_symmetry_build.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,13 +38,38 @@ struct builder_results {
   int gen_count = 0;
 };
 
-// Reads texts(1..n) into the builder's lists. A malformed text is reported
-// with the text itself and stops the build.
+// True when the rotation is of a crystallographic order: its twelfth power
+// (12 is the least common multiple of 1, 2, 3, 4 and 6) is the identity. A
+// matrix of infinite order (x+y,y,z) would let a closure grow without bound.
+bool crystallographic_order(const mat3i& r) {
+  using m64 = std::array<long long, 9>;
+  const auto mul = [](const m64& a, const m64& b, m64& c) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        long long v = 0;
+        for (int k = 0; k < 3; ++k) v += a[3 * i + k] * b[3 * k + j];
+        if (v > 1000000 || v < -1000000) return false;
+        c[3 * i + j] = v;
+      }
+    return true;
+  };
+  m64 r1{}, r2{}, r4{}, r8{}, r12{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r1[3 * i + j] = r(i + 1, j + 1);
+  if (!mul(r1, r1, r2) || !mul(r2, r2, r4) || !mul(r4, r4, r8) || !mul(r8, r4, r12)) return false;
+  return r12 == m64{1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
+
+// Reads texts(1..n) into the builder's lists. A malformed text, or one whose
+// rotation is no crystallographic rotation, is reported with the text itself
+// and stops the build.
 bool read_operator_texts(std::span<const std::string> texts, int n, builder_results& b) {
   for (int k = 1; k <= n; ++k) {
     mat3i rot{};
     vec3f tr{};
     read_xsym(texts[k - 1], 1, rot, &tr);
+    if (!Err_Symm && !crystallographic_order(rot))
+      set_err_symm(" The rotation of the operator is of no crystallographic order");
     if (Err_Symm) {
       set_err_symm(rtrim(Err_Mess_Symm) + " => operator " + std::to_string(k) + ": " + trim(texts[k - 1]));
       return false;
@@ -64,16 +91,14 @@ int first_row(Field field, const std::string& key) {
   return 0;
 }
 
+// Row whose Hermann-Mauguin symbol is the whole text as the table writes it
+// (upper case, the table's blanks); 0 when none. Text the symbol does not use
+// ("P N M A      2") finds no row.
 int row_by_hm(const std::string& norm) {
-  const std::string key = cut(norm, 12);
+  const std::string key = trim(norm);
+  if (key.empty() || key.size() > 12) return 0;
   const auto hm = [](const symmetry_tables::setting_row_type& r) -> const std::string& { return r.HM; };
-  int row = first_row(hm, key);
-  // The table writes origin choice 2 and hexagonal axes without a suffix:
-  // "I 41/A:2" and "R -3 M:H" are the rows "I 41/A" and "R -3 M".
-  const std::string t = rtrim(norm);
-  if (row == 0 && t.size() > 2 && (t.ends_with(":2") || t.ends_with(":H")))
-    row = first_row(hm, cut(t.substr(0, t.size() - 2), 12));
-  return row;
+  return first_row(hm, key);
 }
 int row_by_hall(const std::string& norm) {
   const std::string key = cut(norm, 16);
@@ -122,21 +147,276 @@ bool builder_failed(std::string_view symbol_text) {
   return true;
 }
 
-// First row whose Hermann-Mauguin symbol equals the text with the blanks (and
-// underscores) of both left out: the compact spellings of structure files
-// ("P21/c", "Pnma", "P2_1/c") name their tabulated settings.
-int row_by_compact_hm(const std::string& norm) {
-  auto squeeze = [](std::string_view t) {
-    std::string r;
-    for (char c : t)
-      if (c != ' ' && c != '_') r.push_back(c);
-    return r;
-  };
-  const std::string key = squeeze(norm);
+// ---- Symbols as crystallographers write them.
+//
+// A spelling is reduced to a key: upper case, screw axes "2_1" and "2(1)" as
+// "21", a full symbol ("P 21/n 21/m 21/a", "P 4/m 2/m 2/m", "F 4/m -3 2/m")
+// by its short symbol, the blanks left out, and the setting suffix (":1",
+// ":2", ":H", ":R", or "H"/"R" after a blank for a rhombohedral lattice)
+// written ":x" at the end. Every row of the settings table is found by the key
+// of its own symbol; rows of origin choice 2 and of hexagonal axes also with
+// ":2" and ":H", the settings that the table stores without a suffix.
+
+// The e-glide symbols of the current tables and the older letters the
+// settings table stores for them (keys without suffix).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> e_glide_keys = {{
+    {"AEM2", "ABM2"}, {"BME2", "BMA2"}, {"B2EM", "B2CM"}, {"C2ME", "C2MB"}, {"CM2E", "CM2A"}, {"AE2M", "AC2M"},
+    {"AEA2", "ABA2"}, {"BBE2", "BBA2"}, {"B2EB", "B2CB"}, {"C2CE", "C2CB"}, {"CC2E", "CC2A"}, {"AE2A", "AC2A"},
+    {"CMCE", "CMCA"}, {"CCME", "CCMB"}, {"AEMA", "ABMA"}, {"AEAM", "ACAM"}, {"BBEM", "BBCM"}, {"BMEB", "BMAB"},
+    {"CMME", "CMMA"}, {"AEMM", "ABMM"}, {"BMEM", "BMCM"},
+    {"CCCE", "CCCA"}, {"AEAA", "ABAA"}, {"BBEB", "BBCB"},
+    // number 66 in the bca setting, which the table names "B A M B"
+    {"BBMB", "BAMB"},
+}};
+
+// A direction symbol of a full symbol by its short form: the rotation before
+// "/" is left out.
+std::string short_direction(const std::string& d) {
+  const auto slash = d.find('/');
+  return slash == std::string::npos ? d : d.substr(slash + 1);
+}
+
+// Key of a spelling; empty when the text cannot be a Hermann-Mauguin symbol.
+std::string spelling_key(std::string_view text) {
+  std::string t = string_utilities::u_case(trim(text));
+  std::string suffix;
+  if (const auto colon = t.rfind(':'); colon != std::string::npos) {
+    suffix = trim(std::string_view(t).substr(colon + 1));
+    t = rtrim(t.substr(0, colon));
+    if (suffix != "1" && suffix != "2" && suffix != "H" && suffix != "R") return {};
+  }
+  // Screw subscripts.
+  std::string u;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    const bool after_digit = !u.empty() && u.back() >= '1' && u.back() <= '6';
+    if (c == '_' && after_digit && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '5') continue;
+    if (c == '(' && after_digit && i + 2 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '5' && t[i + 2] == ')') {
+      u.push_back(t[i + 1]);
+      i += 2;
+      continue;
+    }
+    u.push_back(c);
+  }
+  std::vector<std::string> tok;
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    tok.push_back(u.substr(i, e - i));
+    i = e;
+  }
+  if (tok.empty()) return {};
+  if (suffix.empty() && tok.size() >= 3 && tok[0] == "R" && (tok.back() == "H" || tok.back() == "R")) {
+    suffix = tok.back();
+    tok.pop_back();
+  }
+  for (const auto& x : tok)
+    for (char c : x)
+      if (std::string_view("PABCFIR0123456MNDE/-").find(c) == std::string_view::npos) return {};
+  // Full symbols by their short form.
+  if (tok.size() >= 3) {
+    const auto axis_of = [](const std::string& d) { return d.empty() ? ' ' : d[0] == '-' && d.size() > 1 ? d[1] : d[0]; };
+    const bool cubic = tok[2].find('3') != std::string::npos;
+    const char principal = axis_of(tok[1]);
+    if (cubic) {
+      for (std::size_t i = 1; i < tok.size(); ++i) tok[i] = short_direction(tok[i]);
+    } else if (principal == '3' || principal == '4' || principal == '6') {
+      for (std::size_t i = 2; i < tok.size(); ++i) tok[i] = short_direction(tok[i]);
+    } else if (tok.size() == 4 && std::all_of(tok.begin() + 1, tok.end(),
+                                              [](const std::string& d) { return d.find('/') != std::string::npos; })) {
+      for (std::size_t i = 1; i < tok.size(); ++i) tok[i] = short_direction(tok[i]);
+    }
+  }
+  std::string key;
+  for (const auto& x : tok) key += x;
+  for (const auto& [e, old] : e_glide_keys)
+    if (key == e) key = std::string(old);
+  if (!suffix.empty()) key += ":" + suffix;
+  return key;
+}
+
+// Keys of every row, built once from the constant rows of the table.
+const std::vector<std::pair<std::string, int>>& spelling_index() {
+  static const std::vector<std::pair<std::string, int>> index = [] {
+    std::vector<std::pair<std::string, int>> v;
+    for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i) {
+      const auto& d = symmetry_tables::detail::spgr_info_data[i - 1];
+      const std::string hm = d.HM;
+      std::string key;
+      for (char c : hm)
+        if (c != ' ') key.push_back(c);
+      v.emplace_back(key, i);
+      const char extra = d.Inf_Extra[0];
+      if (hm.find(':') == std::string::npos && (extra == '2' || extra == 'H'))
+        v.emplace_back(key + ":" + extra, i);
+    }
+    return v;
+  }();
+  return index;
+}
+
+// Row of a spelling of a tabulated symbol; 0 when none.
+int row_by_spelling(std::string_view text) {
+  const std::string key = spelling_key(text);
   if (key.empty()) return 0;
-  for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i)
-    if (squeeze(Spgr_Info(i).HM) == key) return i;
+  for (const auto& [k, row] : spelling_index())
+    if (k == key) return row;
   return 0;
+}
+
+// A space-group number: digits only. No_number when the text is no number
+// at all, -1 when it is written as one but is not an integer ("14.5", "1e2").
+constexpr int No_number = -1000;
+int group_number_of(std::string_view t) {
+  if (t.empty()) return No_number;
+  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return t.size() > 4 ? 9999 : std::stoi(std::string(t));
+  const bool numeric_start = (t[0] >= '0' && t[0] <= '9') ||
+                             ((t[0] == '+' || t[0] == '-' || t[0] == '.') && t.size() > 1 && t[1] >= '0' && t[1] <= '9');
+  const bool numeric_chars = std::all_of(t.begin(), t.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'D';
+  });
+  return numeric_start && numeric_chars ? -1 : No_number;
+}
+
+// ---- Closure of a built group.
+//
+// The operators of the record are a group when, modulo the lattice
+// translations, the product of any two of them is one of them, two operators
+// of one rotation differ by a lattice translation, and every rotation maps
+// the centring translations onto centring translations. Checked on every
+// group a builder hands back, whatever the route.
+bool lattice_vector(const decltype(Ltr)& lt, int nlat, const vec3f& d) {
+  for (int j = 1; j <= std::max(nlat, 1); ++j) {
+    bool same = true;
+    for (int i = 1; i <= 3 && same; ++i) {
+      const float l = j == 1 ? 0.0f : lt(i, j);
+      const float x = d(i) - l;
+      same = std::fabs(x - std::nearbyint(x)) < 2.0e-3f;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+bool lattice_vector(const group_symmetry_type& g, const vec3f& d) { return lattice_vector(g.Latt_trans, g.NumLat, d); }
+
+// A rotation as one number, equal for equal rotations (entries clamped, so
+// equal keys are confirmed by the matrices).
+long long rotation_key(const mat3i& r) {
+  long long k = 0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) k = k * 16 + (std::clamp(r(i, j), -8, 7) + 8);
+  return k;
+}
+
+bool group_is_closed(const group_symmetry_type& g, int reps) {
+  std::array<long long, Max_SymOps> keys{};
+  for (int k = 1; k <= reps; ++k) keys[k - 1] = rotation_key(g.SymOp(k).Rot);
+  for (int j = 2; j <= g.NumLat; ++j) {
+    const vec3f l{g.Latt_trans(1, j), g.Latt_trans(2, j), g.Latt_trans(3, j)};
+    for (int k = 1; k <= reps; ++k)
+      if (!lattice_vector(g, matmul(fmat_cast<float>(g.SymOp(k).Rot), l))) return false;
+    for (int m = 2; m <= g.NumLat; ++m) {
+      const vec3f s{g.Latt_trans(1, m), g.Latt_trans(2, m), g.Latt_trans(3, m)};
+      if (!lattice_vector(g, l + s)) return false;
+    }
+  }
+  for (int a = 1; a <= reps; ++a) {
+    const seitz_op_type& A = g.SymOp(a);
+    for (int b = 1; b <= reps; ++b) {
+      const seitz_op_type& B = g.SymOp(b);
+      const mat3i r = matmul(A.Rot, B.Rot);
+      const long long rk = rotation_key(r);
+      const vec3f t = matmul(fmat_cast<float>(A.Rot), B.Tr) + A.Tr;
+      bool found = false;
+      for (int k = 1; k <= reps && !found; ++k)
+        found = keys[k - 1] == rk && g.SymOp(k).Rot == r && lattice_vector(g, t - g.SymOp(k).Tr);
+      if (!found) return false;
+    }
+    for (int b = a + 1; b <= reps; ++b)
+      if (keys[a - 1] == keys[b - 1] && A.Rot == g.SymOp(b).Rot && !lattice_vector(g, A.Tr - g.SymOp(b).Tr))
+        return false;
+  }
+  return true;
+}
+
+// ---- The tabulated setting of a Hall symbol written otherwise.
+//
+// References write six settings with a change of basis in the x,y,z form
+// ("P 31 2 (x,y,z+1/3)") where the table has another Hall symbol of the same
+// group ("P 31 2c (0 0 1)"). Such a symbol is given its row when a row whose
+// Hall symbol has the same lattice and order digits builds the same
+// operators modulo the lattice translations.
+
+// Lattice part and order digits of the matrix symbols, before the change of
+// basis: "P 3 2" for both symbols above.
+std::string hall_signature(std::string_view hall) {
+  std::string u = string_utilities::u_case(hall);
+  if (const auto paren = u.find('('); paren != std::string::npos) u.resize(paren);
+  std::string sig;
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    const std::string t = u.substr(i, e - i);
+    if (sig.empty())
+      sig = t;
+    else
+      sig += " " + t.substr(0, t[0] == '-' && t.size() > 1 ? 2 : 1);
+    i = e;
+  }
+  return sig;
+}
+
+// The reduced set with its inversion copies.
+std::vector<seitz_op_type> representatives(const builder_results& b) {
+  std::vector<seitz_op_type> v;
+  for (int k = 1; k <= b.num_ops; ++k) {
+    seitz_op_type op;
+    for (int j = 1; j <= 3; ++j) {
+      op.Tr(j) = b.tr_list(j, k);
+      for (int i = 1; i <= 3; ++i) op.Rot(i, j) = b.rot_list(i, j, k);
+    }
+    v.push_back(op);
+  }
+  if (b.centre_code != 1) {
+    const vec3f twice_c = b.centre_code == 0 ? b.centre_pos * 2.0f : vec3f{};
+    for (int k = 0; k < b.num_ops; ++k) {
+      seitz_op_type inv;
+      inv.Rot = -v[static_cast<std::size_t>(k)].Rot;
+      inv.Tr = twice_c - v[static_cast<std::size_t>(k)].Tr;
+      v.push_back(inv);
+    }
+  }
+  return v;
+}
+
+int row_of_hall_group(const builder_results& b, const std::string& hall) {
+  const std::string sig = hall_signature(hall);
+  const std::vector<seitz_op_type> ours = representatives(b);
+  int found = 0;
+  for (int i = 1; i <= symmetry_tables::num_spgr_info && found == 0; ++i) {
+    if (hall_signature(Spgr_Info(i).Hall) != sig) continue;
+    builder_results c;
+    get_so_from_hall(c.sys_num, c.centre_code, c.lattice_num, c.num_ops, c.rot_list, c.tr_list, c.lattice_symbol,
+                     c.centre_pos, c.gen_count, string_utilities::u_case(Spgr_Info(i).Hall));
+    if (Err_Symm || c.num_ops != b.num_ops || c.lattice_num != b.lattice_num) continue;
+    const std::vector<seitz_op_type> theirs = representatives(c);
+    if (theirs.size() != ours.size()) continue;
+    const bool same = std::all_of(ours.begin(), ours.end(), [&](const seitz_op_type& x) {
+      return std::any_of(theirs.begin(), theirs.end(), [&](const seitz_op_type& y) {
+        return x.Rot == y.Rot && lattice_vector(Ltr, Nlat, x.Tr - y.Tr);
+      });
+    });
+    if (same) found = i;
+  }
+  init_err_symm();
+  return found;
 }
 
 void table_fields(int row, group_symmetry_type& g) {
@@ -260,45 +540,74 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                     std::optional<std::string_view> mode, std::optional<std::string_view> use_hall) {
   init_err_symm();
   group = group_symmetry_type{};
-  symmetry_tables::set_spgr_info();
-  symmetry_tables::set_wyckoff_info();
+  // The tables are filled once per process; the release routines of the
+  // table module may free them, and the next build fills them again.
+  if (!Spgr_Info.allocated()) symmetry_tables::set_spgr_info();
+  if (!Wyckoff_Info.allocated()) symmetry_tables::set_wyckoff_info();
   std::string work_mode;
   int row = 0;
-  const std::string caller = std::string(symbol_text.substr(0, Len_SPG_Symb));
-  std::string norm = string_utilities::u_case(cut(trim(symbol_text), Len_SPG_Symb));
+  // Tabs separate the parts of a symbol as blanks do.
+  std::string given(symbol_text);
+  std::replace(given.begin(), given.end(), '\t', ' ');
+  const std::string text = trim(given);
+  const std::string shown = "\"" + cut(text, 60) + "\"";
+  const std::string expected = " (expected a Hermann-Mauguin symbol, a number 1 to 230 or a Hall symbol)";
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126; })) {
+    set_err_symm(" Space-group symbol " + shown + " holds characters that no symbol uses" + expected);
+    return;
+  }
+  const std::string caller = cut(text, Len_SPG_Symb);
+  std::string norm = string_utilities::u_case(text);
+  const bool user_ops = gen_texts.has_value();
+  // Set when the text was read as a Hall symbol only because nothing else
+  // matched: a failure then says what was expected.
+  bool hall_guess = false;
 
   if (gen_texts && n_gen && (*n_gen < 0 || *n_gen > Max_Gen_Texts || *n_gen > static_cast<int>(gen_texts->size()))) {
     set_err_symm(" Number of generator texts out of limits in Set_SpaceGroup (at most 192 and the texts given)");
     return;
   }
+  // Full symbols with screws written 2(1), and Hall symbols with a change of
+  // basis, may be longer than the 20 characters of a record's symbol.
+  if (text.size() > 40) {
+    set_err_symm(" Space-group symbol " + shown + " longer than 40 characters" + expected);
+    return;
+  }
 
   // Mode and table row.
-  if (mode) {
-    work_mode = string_utilities::u_case(cut(trim(*mode), 3));
+  if (mode) work_mode = string_utilities::u_case(cut(trim(*mode), 3));
+  const bool symbol_needed = !mode || work_mode == "HMS" || work_mode == "ITC" || work_mode == "HAL";
+  if (symbol_needed && text.empty() && !(!mode && user_ops)) {
+    set_err_symm(" No space-group symbol given" + expected);
+    return;
+  }
+  if (norm.starts_with("HALL:") && (!mode || work_mode == "HAL")) {
+    // An explicit Hall symbol.
+    norm = trim(std::string_view(norm).substr(5));
+    work_mode = "HAL";
+    row = row_by_hall(norm);
+  } else if (mode) {
     if (work_mode == "HMS") {
       row = row_by_hm(norm);
+      if (row == 0) row = row_by_spelling(norm);
     } else if (work_mode == "ITC") {
-      float v[1];
-      int iv_[1];
-      int nv = 0;
-      string_utilities::getnum(cut(norm, 12), v, iv_, nv);
-      const bool is_number = nv == 1 && !string_utilities::err_string;
-      string_utilities::init_err_string();
-      row = is_number ? row_by_number(iv_[0]) : row_by_hm(norm);
+      const int num = group_number_of(norm);
+      if (num != No_number && (num < 1 || num > 230)) {
+        set_err_symm(" Number of Space Group out of limits: " + shown + " (expected an integer 1 to 230)");
+        return;
+      }
+      row = num != No_number ? row_by_number(num) : row_by_hm(norm);
+      if (num == No_number && row == 0) row = row_by_spelling(norm);
     } else if (work_mode == "HAL") {
       row = row_by_hall(norm);
     }
   } else {
-    float v[2];
-    int iv_[2];
-    int nv = 0;
-    string_utilities::getnum(norm, v, iv_, nv);
-    const bool one_number = nv == 1 && !string_utilities::err_string;
-    string_utilities::init_err_string();
-    if (one_number) {
-      const int num = iv_[0];
+    const int num = group_number_of(norm);
+    if (num != No_number) {
       if (num < 1 || num > 230) {
-        set_err_symm(" Number of Space Group out of limits");
+        set_err_symm(num < 0 ? " Number of Space Group out of limits: " + shown + " (expected an integer 1 to 230)"
+                             : std::string(" Number of Space Group out of limits"));
         return;
       }
       row = row_by_number(num);
@@ -314,20 +623,28 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
           norm = string_utilities::u_case(Spgr_Info(row).Hall);
           work_mode = "HAL";
         }
+      } else if ((row = row_by_hall(norm)) > 0) {
+        work_mode = "HAL";
+      } else if ((row = row_by_spelling(norm)) > 0) {
+        // Another spelling of a tabulated symbol, built from its Hall symbol.
+        norm = string_utilities::u_case(Spgr_Info(row).Hall);
+        work_mode = "HAL";
+      } else if (user_ops) {
+        work_mode = "GEN";
       } else {
-        row = row_by_hall(norm);
-        if (row > 0) {
-          work_mode = "HAL";
-        } else if (!gen_texts && (row = row_by_compact_hm(norm)) > 0) {
-          // A compact spelling of a tabulated symbol, built from its Hall symbol.
-          norm = string_utilities::u_case(Spgr_Info(row).Hall);
-          work_mode = "HAL";
-        } else {
-          work_mode = gen_texts ? "GEN" : "HAL";
-        }
+        work_mode = "HAL";
+        hall_guess = true;
       }
     }
   }
+  // Tells the failure of a builder; a text read as a Hall symbol because it
+  // matched nothing else is named with what was expected.
+  const auto failed = [&]() {
+    if (!builder_failed(symbol_text)) return false;
+    if (hall_guess)
+      set_err_symm(rtrim(Err_Mess_Symm) + " => " + shown + " is no tabulated symbol, number or Hall symbol");
+    return true;
+  };
 
   builder_results b;
   const bool full = work_mode == "FIX";
@@ -340,6 +657,9 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     if (!read_operator_texts(*gen_texts, *n_gen, b)) return;
     std::string letter;
     if (full) {
+      // The full list is kept as given, its translations reduced into [0,1).
+      for (int k = 1; k <= *n_gen; ++k)
+        for (int i = 1; i <= 3; ++i) b.tr_list(i, k) = math_gen::modulo_lat(b.tr_list(i, k));
       b.num_ops = *n_gen;
       get_so_from_fix(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       b.centre_pos, letter);
@@ -360,7 +680,8 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   } else if (work_mode == "HAL") {
     get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                      b.centre_pos, b.gen_count, norm);
-    if (builder_failed(symbol_text)) return;
+    if (failed()) return;
+    if (row == 0) row = row_of_hall_group(b, norm);
     if (row > 0)
       table_fields(row, group);
     else
@@ -372,16 +693,26 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     const auto colon = caller.find(':');
     const bool has_colon = colon != std::string::npos;
     b.centre_pos = vec3f{};
-    // A tabulated setting named with its suffix, or one whose symbol alone
-    // does not describe the tabulated operators, is built from its Hall symbol.
-    const bool via_hall = row > 0 && (has_colon || hms_needs_hall(Spgr_Info(row).HM));
+    // A tabulated setting named with its suffix or in another spelling, or
+    // one whose symbol alone does not describe the tabulated operators, is
+    // built from its Hall symbol.
+    const bool via_hall =
+        row > 0 && (has_colon || Spgr_Info(row).HM != trim(norm) || hms_needs_hall(Spgr_Info(row).HM));
+    if (row == 0 && text.size() > Len_SPG_Symb) {
+      set_err_symm(" Space-group symbol " + shown + " longer than 20 characters" + expected);
+      return;
+    }
+    if (row == 0 && has_colon) {
+      set_err_symm(" Space-group symbol " + shown + " names a setting that is not tabulated");
+      return;
+    }
     if (via_hall) {
       norm = string_utilities::u_case(Spgr_Info(row).Hall);
       get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                        b.centre_pos, b.gen_count, norm);
     } else {
       get_so_from_hms(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
-                      has_colon ? std::string_view(caller).substr(0, colon) : std::string_view(caller));
+                      caller);
     }
     if (builder_failed(symbol_text)) return;
     if (row > 0) {
@@ -443,7 +774,18 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
 
   // Completion.
   group.Hexa = is_hexa(b.num_ops, b.rot_list);
+  // A trigonal group on rhombohedral axes has the rhombohedral lattice.
+  if (group.SPG_latsy == "hP" && b.sys_num == 5 && !group.Hexa) group.SPG_latsy = "hR";
   if (!complete_operators(b, full, group)) return;
+  {
+    const int reps = full ? group.Multip : group.Multip / std::max(group.NumLat, 1);
+    if (!group_is_closed(group, reps)) {
+      set_err_symm(" The operators built from " + (user_ops && (full || work_mode == "GEN") ? std::string("the operator texts") : shown) +
+                   " are not a group (a product falls outside the list, or a translation outside the lattice)");
+      group.Multip = 0;
+      return;
+    }
+  }
   if (row == 0) {
     get_laue_pg(group, group.Laue, group.PG);
     if (Err_Symm) return;

@@ -17,16 +17,28 @@ struct group_symmetry_type;
 // CIF reader passes up to 192).
 inline constexpr int Max_Gen_Texts = 192;
 
-// Builds the group of symbol_text (its first 20 characters count) into group.
+// Builds the group of symbol_text into group.
+//   symbol_text: a Hermann-Mauguin symbol of the settings table in the
+//     spellings crystallographers use (any case, blanks or tabs, compact
+//     "P21/c", suffixes ":1" ":2" ":H" ":R" or "H"/"R" after a blank, full
+//     symbols "P 2/m 2/m 2/m", screws "2_1" or "2(1)", e-glides "Cmce",
+//     "B b m b"), an integer 1 to 230, or a Hall symbol (after "Hall:" it
+//     is read as one whatever else it might be); at most 40 characters, the
+//     record keeps 20;
 //   gen_texts, n_gen: operator texts in the x,y,z form, the first n_gen used
 //     (modes "GEN" and "FIX", or a text found nowhere in the tables);
 //   mode: "HMS", "ITC", "HAL", "GEN" or "FIX" (first three characters, any
 //     case, leading blanks ignored); absent: the symbol is looked up in the
 //     settings table (a number gives the group's first setting, built from
-//     its Hall symbol) and built from its Hermann-Mauguin symbol;
+//     its Hall symbol) and built from its Hermann-Mauguin symbol, another
+//     spelling from the row's Hall symbol; a text found nowhere is read as a
+//     Hall symbol;
 //   use_hall: when present (its value is not looked at) and mode is absent,
 //     a tabulated symbol is built from the table's Hall symbol.
-// Failures set Err_Symm and Err_Mess_Symm; the record is then not to be used.
+// Every group a builder returns is checked to be closed (modulo the lattice
+// translations); an open list is an error, never a result. Failures set
+// Err_Symm and Err_Mess_Symm, naming the text; the record is then not to be
+// used. The settings and Wyckoff tables are filled by the first call and kept.
 void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                     std::optional<std::span<const std::string>> gen_texts = std::nullopt,
                     std::optional<int> n_gen = std::nullopt, std::optional<std::string_view> mode = std::nullopt,

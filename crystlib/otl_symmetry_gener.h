@@ -28,14 +28,21 @@ namespace crystlib::crystallographic_symmetry {
 inline constexpr int Max_Reduced_Ops = 24;
 inline constexpr int Max_Centring_Vectors = Max_Lat_Trans - 1;
 
-// Reduced operator set from a Hall symbol (its first 16 characters, in any
-// case, leading blanks ignored): "P 2yb", "-I 4bd 2c 3", "P 61 2 (0 0 -1)".
+// Reduced operator set from a Hall symbol (up to 40 characters, in any case,
+// leading blanks ignored): "P 2yb", "-I 4bd 2c 3", "P 61 2 (0 0 -1)",
+// "P 31 2 (x,y,z+1/3)"; the change of origin is three integers in twelfths or
+// an operator text of identity rotation. The text must follow the grammar:
+// one blank after the lattice letter and between matrix symbols, each an
+// order digit with at most one axis symbol, one screw digit below the order
+// and distinct translation letters, a "-1" part last, the change of origin
+// in parentheses at the end.
 // rot_list is 3 x 3 x capacity and tr_list 3 x capacity, capacity at least 24;
 // both are cleared first. gen_count is the number of matrix symbols read.
 // Failure: Err_Symm with " IBRAVL is Equal Zero" (no lattice letter),
 // " Dimension of Table exceeded (II)" (more than 24 operators), a message for
-// too many matrix symbols or origin components, and an empty message for a
-// malformed matrix symbol; the outputs then hold their entry values.
+// too many matrix symbols or origin components, and " Not a Hall symbol:"
+// with the text and the reason for any other text outside the grammar; the
+// outputs then hold their entry values.
 void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num_ops, farray<int, 3>& rot_list,
                       farray<float, 2>& tr_list, std::string& lattice_symbol, vec3f& centre_pos, int& gen_count,
                       std::string_view hall_symbol);

@@ -2,8 +2,9 @@
 // from its Hall symbol (get_so_from_hall): a lattice symbol, up to four matrix
 // symbols (order digit, axis, translation and screw symbols) and an optional
 // change of origin in twelfths, closed into the group's reduced set.
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,64 @@ vec3f fraction_of(const vec3i& w) {
   return t;
 }
 
+// Longest Hall symbol read, a change of basis in the x,y,z form included.
+constexpr int Max_Hall_Length = 40;
+
+// Shift of origin of a change of basis "(...)", in twelfths: three signed
+// integers ("0 0 -1") or an operator text whose rotation is the identity
+// ("x,y,z+1/3"). False with the reason in why otherwise.
+bool change_of_basis(std::string_view body, vec3i& shift, std::string& why) {
+  if (body.find_first_of("XYZ") != std::string_view::npos) {
+    mat3i rot{};
+    vec3f tr{};
+    read_xsym(body, 1, rot, &tr);
+    if (Err_Symm) {
+      why = "the change of basis is not an operator text";
+      return false;
+    }
+    if (!(rot == mat3i::identity())) {
+      why = "a change of basis other than a shift of origin is not accepted";
+      return false;
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const float w = tr(i) * 12.0f;
+      if (std::fabs(w) > 1200.0f || std::fabs(w - std::nearbyint(w)) > 1.0e-3f) {
+        why = "the shift of origin is not a multiple of 1/12";
+        return false;
+      }
+      shift(i) = static_cast<int>(std::nearbyint(w));
+    }
+    return true;
+  }
+  int ncomp = 0;
+  std::size_t k = 0;
+  while (k < body.size()) {
+    if (body[k] == ' ') {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    if (body[e] == '-' || body[e] == '+') ++e;
+    const std::size_t digits = e;
+    while (e < body.size() && body[e] >= '0' && body[e] <= '9') ++e;
+    if (e == digits || e - digits > 3 || (e < body.size() && body[e] != ' ')) {
+      why = "the change of origin must be three integers in twelfths or an operator text";
+      return false;
+    }
+    if (ncomp == 3) {
+      why = "more than three components";
+      return false;
+    }
+    shift(++ncomp) = std::stoi(std::string(body.substr(k, e - k)));
+    k = e;
+  }
+  if (ncomp != 3) {
+    why = "the change of origin must be three integers in twelfths or an operator text";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num_ops, farray<int, 3>& rot_list,
@@ -124,13 +183,26 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   centre_pos = vec3f{0.0f, 0.0f, 0.0f};
   gen_count = 1;
   init_err_symm();
-  // A malformed matrix symbol sets the flag and leaves the message blank.
-  auto fail_empty = []() { set_err_symm(""); };
-
-  // Work text: the first 16 characters, upper case, moved to the left.
-  const std::string h = adjustl(string_utilities::u_case(hall_symbol.substr(0, 16)));
+  // Work text: the symbol in upper case, moved to the left.
+  const std::string h = adjustl(string_utilities::u_case(hall_symbol));
   auto ch = [&](int i) { return i >= 1 && i <= static_cast<int>(h.size()) ? h[i - 1] : ' '; };
   int n = len_trim(h);
+  // A text that is not a Hall symbol by its grammar is an error naming it;
+  // nothing of it is read in part.
+  auto fail_text = [&](const std::string& why) {
+    set_err_symm(" Not a Hall symbol: \"" + cut(h, n) + "\" (" + why + ")");
+  };
+  auto fail_empty = [&]() { fail_text("a matrix symbol is an order 1, 2, 3, 4 or 6 with axis, screw and translation symbols"); };
+  if (n > Max_Hall_Length) {
+    fail_text("longer than " + std::to_string(Max_Hall_Length) + " characters");
+    return;
+  }
+  for (int i = 1; i <= n; ++i)
+    if (static_cast<unsigned char>(ch(i)) < 32 || static_cast<unsigned char>(ch(i)) > 126) {
+      fail_text("a character outside printable ASCII");
+      return;
+    }
+  const int full_n = n;
 
   // Centrosymmetry: a leading "-", or a "-1" part before the change of origin.
   char letter;
@@ -149,9 +221,29 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
     const int j = index1_back(std::string_view(h).substr(0, end), "-1");
     if (j > 0) {
       vec3i sum{};
+      int letters = 0;
       for (int p = j + 2; p <= n; ++p) {
         vec3i v;
-        if (translation_symbol(ch(p), v)) sum += v;
+        if (translation_symbol(ch(p), v)) {
+          sum += v;
+          ++letters;
+        }
+      }
+      // The "-1" part is a matrix symbol of its own: translation letters
+      // only after it, and nothing after it but the change of basis.
+      const int part_end = q > 0 ? q - 1 : n;
+      bool clean = j > 1 && ch(j - 1) == ' ';
+      for (int p = j + 2; p <= part_end && clean; ++p) {
+        vec3i v;
+        clean = translation_symbol(ch(p), v) || (p == part_end && ch(p) == ' ' && q > 0);
+      }
+      if (!clean) {
+        fail_text("the -1 part must be the last matrix symbol, followed by translation letters only");
+        return;
+      }
+      if (letters > 0 && q > 0) {
+        fail_text("a change of basis after a -1 part with translation letters is not accepted");
+        return;
       }
       for (int i = 1; i <= 3; ++i) {
         sum(i) %= 12;
@@ -174,6 +266,14 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
     return;
   }
   lattice_num = static_cast<int>(lpos) + 1;
+  if (full_n <= letter_pos) {
+    fail_text("a matrix symbol must follow the lattice letter");
+    return;
+  }
+  if (ch(letter_pos + 1) != ' ') {
+    fail_text("a blank must follow the lattice letter");
+    return;
+  }
 
   // Matrix symbols, then the change of origin.
   std::array<matrix_symbol, Max_Matrix_Symbols> gens{};
@@ -193,27 +293,19 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
         }
     }
     if (ch(p) == '(') {
-      // Components of the shift in twelfths: blanks passed over, "-" makes
-      // the next digit negative, "1" to "5" their value, anything else 0.
-      int ncomp = 0;
-      bool negative = false;
-      for (int k = p + 1; k <= n - 1; ++k) {
-        const char c = ch(k);
-        if (c == ' ') continue;
-        if (c == '-') {
-          negative = true;
-          continue;
-        }
-        if (ncomp == 3) {
+      // The change of basis closes the symbol: "(" ... ")" and nothing after.
+      const std::string_view body = std::string_view(h).substr(static_cast<std::size_t>(p), n - p - 1 >= 0 ? n - p - 1 : 0);
+      if (ch(n) != ')' || n == p || body.find_first_of("()") != std::string_view::npos) {
+        fail_text("the change of basis is written (...) at the end of the symbol");
+        return;
+      }
+      std::string why;
+      if (!change_of_basis(body, shift, why)) {
+        if (why == "more than three components")
           set_err_symm(" More than three components in the change of origin of the Hall symbol");
-          return;
-        }
-        int value = 0;
-        if (c >= '1' && c <= '5') {
-          value = negative ? -(c - '0') : c - '0';
-          negative = false;
-        }
-        shift(++ncomp) = value;
+        else
+          fail_text(why);
+        return;
       }
       break;
     }
@@ -240,6 +332,39 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
       if (ngen == 2 && order == '3') axis = Ax_Body;
     };
     if (k == e) set_default_axis();
+    // Each symbol once at most: one axis, one screw digit below the order,
+    // each translation letter once; nothing else.
+    {
+      int axes = 0, screws = 0;
+      std::string seen;
+      for (int c = k + 1; c <= e; ++c) {
+        const char x = ch(c);
+        vec3i v;
+        if (std::string_view("XYZ'\"*").find(x) != std::string_view::npos) {
+          ++axes;
+        } else if (x >= '1' && x <= '5') {
+          ++screws;
+          const int o = order == '6' ? 6 : order - '0';
+          if (o > 2 && x - '0' >= o) {
+            fail_text(std::string("screw digit ") + x + " after the order " + order);
+            return;
+          }
+        } else if (translation_symbol(x, v)) {
+          if (seen.find(x) != std::string::npos) {
+            fail_text(std::string("translation letter ") + x + " repeated");
+            return;
+          }
+          seen.push_back(x);
+        } else {
+          fail_text(std::string("character ") + x + " in a matrix symbol");
+          return;
+        }
+      }
+      if (axes > 1 || screws > 1) {
+        fail_text("more than one axis or screw symbol in a matrix symbol");
+        return;
+      }
+    }
     for (int c = k + 1; c <= e; ++c) {
       const char x = ch(c);
       switch (x) {

@@ -44,11 +44,10 @@ struct hm_reading {
 
 // Reads the symbol: blanks separate direction symbols; the first non-blank
 // character is the lattice letter, and a character directly after it opens
-// the first direction symbol. A fourth or later direction symbol is written
-// again into the third, a fifth or later character of one symbol into its
-// fourth position. False when the first character is not a lattice letter
-// (or the symbol is blank).
-bool read_hm_symbol(std::string_view symbol, hm_reading& rd) {
+// the first direction symbol. False when the first character is not a lattice
+// letter (or the symbol is blank). Text the symbol does not use (a fourth
+// direction symbol, a fifth character of one) is reported in *extra.
+bool read_hm_symbol(std::string_view symbol, hm_reading& rd, std::string* extra = nullptr) {
   std::string work = cut(adjustl(symbol), 20);
   string_utilities::ucase(work);
   const int n = len_trim(work);
@@ -67,9 +66,11 @@ bool read_hm_symbol(std::string_view symbol, hm_reading& rd) {
       continue;
     }
     if (!open) {
+      if (rd.num_dirs == 3 && extra && extra->empty()) *extra = " There are more than three direction symbols in ";
       rd.num_dirs = std::min(rd.num_dirs + 1, 3);
       open = true;
     }
+    if (pos == 4 && extra && extra->empty()) *extra = " A direction symbol has more than four characters in ";
     pos = std::min(pos + 1, 4);
     rd.dir(rd.num_dirs, pos) = c;
     if (c == '/') rd.acentric = 0;
@@ -472,8 +473,14 @@ void get_so_from_hms(int& sys_num, int& centre_code, int& lattice_num, int& num_
   ops.R(1) = mat3i::identity();
 
   hm_reading rd;
-  if (!read_hm_symbol(hm_symbol, rd) || rd.num_dirs == 0) {
+  std::string extra;
+  if (!read_hm_symbol(hm_symbol, rd, &extra) || rd.num_dirs == 0) {
     set_err_symm(std::string(" Wrong space-group symbol: ") + std::string(hm_symbol));
+    store_ops(ops, rot_list, tr_list);
+    return;
+  }
+  if (!extra.empty()) {
+    set_err_symm(extra + "\"" + trim(hm_symbol) + "\"");
     store_ops(ops, rot_list, tr_list);
     return;
   }
@@ -526,6 +533,21 @@ void get_so_from_hms(int& sys_num, int& centre_code, int& lattice_num, int& num_
   if (Err_Symm) {
     store_ops(ops, rot_list, tr_list);
     return;
+  }
+  // A glide translation lies in its plane: a plane normal to a cannot be an
+  // a-glide (B 2/b, with unique axis b, names no group).
+  {
+    const int checked = fam == monoclinic || fam == orthorhombic ? 3 : fam == tetragonal ? 2 : fam == hexagonal ? 1 : 0;
+    for (int d = 1; d <= checked; ++d) {
+      const char own = fam == monoclinic || fam == orthorhombic ? "ABC"[d - 1] : d == 1 ? 'C' : 'A';
+      for (int p = 1; p <= 4; ++p)
+        if (rd.dir(d, p) == own && (p == 1 || rd.dir(d, p - 1) == '/')) {
+          set_err_symm(std::string(" The glide plane ") + own + " is normal to its own translation in \"" +
+                       trim(hm_symbol) + "\"");
+          store_ops(ops, rot_list, tr_list);
+          return;
+        }
+    }
   }
   latsym(std::string(1, rd.lattice));
 

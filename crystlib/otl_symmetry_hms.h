@@ -36,6 +36,10 @@ void mod_trans(int num_ops, int acentric_flag, farray<float, 2>& tr_list, int* c
 //   " Wrong space-group symbol: " + hm_symbol   first character not one of P A B C F I R,
 //                                               or a symbol without direction symbols;
 //                                               lattice_num 0, num_ops 1
+//   " There are more than three direction symbols in ", " A direction symbol
+//   has more than four characters in " + the symbol   text the symbol does not use;
+//   " The glide plane X is normal to its own translation in " + the symbol
+//                                               (B 2/b: a b-glide normal to b);
 //   the message of check_symbol_hm              direction symbols not acceptable;
 //                                               sys_num, lattice_num, lattice_symbol as
 //                                               read, num_ops 1, latsym not called

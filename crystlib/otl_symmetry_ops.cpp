@@ -149,10 +149,24 @@ void read_xsym(std::string_view info, int istart, mat3i& sim, vec3f* tt) {
       set_err_symm(" Blank operator field ");
       return;
     }
-    if (tt) (*tt)(g) = static_cast<float>(total);
+    // A translation must be a finite number in single precision: a constant
+    // of fifty digits would read as infinity and turn into 0 later.
+    const float t = static_cast<float>(total);
+    if (!std::isfinite(t)) {
+      set_err_symm(" Translation out of range in the operator: " + cut(info, 100));
+      return;
+    }
+    if (tt) (*tt)(g) = t;
   }
-  if (math_3d::determ_a_i(sim) == 0)
+  // The rotation of a symmetry operator has determinant +1 or -1; any other
+  // matrix (3x,y,z) is no symmetry and would make the closure of a group
+  // grow without bound.
+  const int det = math_3d::determ_a_i(sim);
+  if (det == 0)
     set_err_symm(" The above operator is wrong: " + cut(info, 120));
+  else if (det != 1 && det != -1)
+    set_err_symm(" The rotation of the operator has determinant " + std::to_string(det) +
+                 ", not +1 or -1: " + cut(info, 90));
 }
 
 void read_msymm(std::string_view info, mat3i& sim, float& p_mag) {
@@ -196,8 +210,12 @@ void read_msymm(std::string_view info, mat3i& sim, float& p_mag) {
       return;
     }
   }
-  if (math_3d::determ_a_i(sim) == 0)
+  const int det = math_3d::determ_a_i(sim);
+  if (det == 0)
     set_err_symm(" The above operator is wrong " + cut(info, 121));
+  else if (det != 1 && det != -1)
+    set_err_symm(" The rotation of the operator has determinant " + std::to_string(det) +
+                 ", not +1 or -1: " + cut(info, 90));
 }
 
 void get_symsymbi(const mat3i& x, const vec3f& t, std::string& symbsym) {

@@ -449,7 +449,9 @@ TEST(SymTableGenerators, LookUpByNumberAndSymbol) {
       {"231", "old", " x,y,z", true},
       {"", "old", "old", true},
       {"     ", "old", "old", true},
-      {"F", "", " x+1/2,y+1/2,z; x+1/2,y,z+1/2; -x,-y,z; -x,y,-z", false},
+      {"F", "old", "old", true},  // no symbol: only a whole symbol matches
+      {"I A", "old", "old", true},
+      {"I a -3", "", " x+1/2,y+1/2,z+1/2; -x+1/2,-y,z+1/2; -x,y+1/2,-z+1/2; z,x,y; -x,-y,-z", false},
       {"R -3 m", "", " x+1/3,y+2/3,z+2/3; -y,x-y,z; y,x,-z; -x,-y,-z", false},
       {"1", "", " x,y,z", false},
   };

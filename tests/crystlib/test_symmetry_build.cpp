@@ -14,38 +14,16 @@
 #include "crystlib/fnum.h"
 #include "crystlib/otl_sym_table.h"
 #include "crystlib/otl_symmetry.h"
+#include "test_symmetry_cosets.h"
 
 using namespace crystlib;
 using namespace crystlib::crystallographic_symmetry;
 
 namespace {
 
-using coset = std::array<int, 12>;
-
-// The operators of a group as cosets of its lattice translations: rotation
-// and translation in 24ths, the smallest representative over the lattice.
-std::set<coset> cosets_of(const group_symmetry_type& g) {
-  std::vector<std::array<int, 3>> lat;
-  for (int j = 1; j <= std::max(g.NumLat, 1); ++j)
-    lat.push_back({modulo(nint(g.Latt_trans(1, j) * 24.0f), 24), modulo(nint(g.Latt_trans(2, j) * 24.0f), 24),
-                   modulo(nint(g.Latt_trans(3, j) * 24.0f), 24)});
-  std::set<coset> out;
-  for (int k = 1; k <= g.Multip; ++k) {
-    const seitz_op_type& op = g.SymOp(k);
-    coset c{};
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) c[(i - 1) * 3 + (j - 1)] = op.Rot(i, j);
-    std::array<int, 3> best{99, 99, 99};
-    for (const auto& l : lat) {
-      std::array<int, 3> t;
-      for (int i = 0; i < 3; ++i) t[i] = modulo(nint(op.Tr(i + 1) * 24.0f) + l[i], 24);
-      best = std::min(best, t);
-    }
-    for (int i = 0; i < 3; ++i) c[9 + i] = best[i];
-    out.insert(c);
-  }
-  return out;
-}
+using symmetry_test::coset;
+using symmetry_test::cosets_of;
+using symmetry_test::split;
 
 struct reference_row {
   int row = 0, number = 0, order = 0;
@@ -53,15 +31,6 @@ struct reference_row {
   std::set<coset> cosets;
   std::vector<int> special;
 };
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string item;
-  std::istringstream in(s);
-  while (std::getline(in, item, sep)) out.push_back(item);
-  if (!s.empty() && s.back() == sep) out.emplace_back();
-  return out;
-}
 
 const std::vector<reference_row>& reference() {
   static const std::vector<reference_row> rows = [] {
@@ -191,12 +160,17 @@ TEST(SetSpacegroup, NumbersSymbolsAndModes) {
   EXPECT_EQ(g.SG_setting, "Generated from Hall symbol");
 
   // A symbol not in the table, built by the Hermann-Mauguin rules.
-  g = build("P 2/m 2/m 2/n", "HMS");
+  g = build("C 1 21/c 1", "HMS");
   ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
   EXPECT_EQ(g.NumSpg, 0);
-  EXPECT_EQ(g.SPG_Symb, "P 2/m 2/m 2/n");
+  EXPECT_EQ(g.SPG_Symb, "C 1 21/c 1");
   EXPECT_EQ(g.Num_gen, 0);
+  EXPECT_EQ(g.Multip, 8);
   EXPECT_NE(g.Laue, "?");
+  // A full symbol names its tabulated setting in that mode too.
+  g = build("P 2/m 2/m 2/n", "HMS");
+  ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(g.NumSpg, 59);
 
   // Compact spellings of structure files name their tabulated settings.
   for (const auto& [compact, full] : {std::pair{"P21/c", "P 21/c"}, std::pair{"Pnma", "P n m a"},

@@ -233,7 +233,11 @@ TEST(SymmetryHall, FailuresLeaveTheEntryValues) {
     result r;
     get_so_from_hall(r.sys, r.centre, r.lattice, r.nops, l.rot, l.tr, r.latsy, r.cpos, r.ngen, c.symbol);
     EXPECT_TRUE(Err_Symm);
-    EXPECT_EQ(Err_Mess_Symm, c.mess);
+    // A text that breaks the grammar is named in the message.
+    if (std::string(c.mess).empty())
+      EXPECT_EQ(Err_Mess_Symm.rfind(" Not a Hall symbol: \"" + std::string(c.symbol) + "\" (", 0), 0u) << Err_Mess_Symm;
+    else
+      EXPECT_EQ(Err_Mess_Symm, c.mess);
     EXPECT_EQ(r.lattice, c.lattice);
     EXPECT_EQ(r.centre, c.centre);
     EXPECT_EQ(r.ngen, c.ngen);

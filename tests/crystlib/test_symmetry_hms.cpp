@@ -184,10 +184,16 @@ TEST(SymmetryHms, WorkedSettings) {
 }
 
 // The same symbol however it is spelled: case, leading blanks, blanks after
-// the lattice letter, a fourth direction symbol over the third.
+// the lattice letter. Text the symbol does not use is an error.
 TEST(SymmetryHms, SpellingsOfOneSymbol) {
+  for (const auto& [s, mess] : {std::pair{"P 1 21/c 1 1", " There are more than three direction symbols in \"P 1 21/c 1 1\""},
+                                std::pair{"P 21/cc", " A direction symbol has more than four characters in \"P 21/cc\""}}) {
+    build(s);
+    EXPECT_TRUE(cs::Err_Symm) << s;
+    EXPECT_EQ(cs::Err_Mess_Symm, mess);
+  }
   const hms_result ref = build("P 21/c");
-  for (const char* s : {"p 21/c", "   P 21/c", "P  21/c", "P21/c", "P 1 21/c 1", "P 1 21/c 1 1"}) {
+  for (const char* s : {"p 21/c", "   P 21/c", "P  21/c", "P21/c", "P 1 21/c 1"}) {
     SCOPED_TRACE(s);
     const hms_result r = build(s);
     ASSERT_FALSE(cs::Err_Symm);
@@ -198,8 +204,9 @@ TEST(SymmetryHms, SpellingsOfOneSymbol) {
     ASSERT_EQ(r.num_ops, 2);
     for (int k = 1; k <= 2; ++k) EXPECT_TRUE(r.R(k) == ref.R(k) && r.t(k) == ref.t(k)) << show(r, k);
   }
-  const hms_result a = build("P 1 2 1 1"), b = build("P 1 2 1");
-  EXPECT_TRUE(a.R(2) == b.R(2) && a.t(2) == b.t(2));
+  // a fourth direction symbol is not read over the third
+  build("P 1 2 1 1");
+  EXPECT_TRUE(cs::Err_Symm);
 }
 
 TEST(SymmetryHms, SetsTheCurrentLattice) {
@@ -416,6 +423,13 @@ TEST(SymmetryHms, EveryTabulatedSettingAgainstCctbx) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.number) + " " + row.symbol + " " + row.tag);
     const hms_result r = build(row.symbol);
+    if (row.symbol == "B A M B") {
+      // the table's name of B b m b: an a-glide normal to a names no group
+      EXPECT_TRUE(cs::Err_Symm);
+      EXPECT_TRUE(cs::hms_needs_hall(row.symbol));
+      ++routed;
+      continue;
+    }
     ASSERT_FALSE(cs::Err_Symm) << cs::Err_Mess_Symm;
     EXPECT_EQ(current_lattice(), row.ltr);
     EXPECT_TRUE(r.R(1) == mat3i::identity() && r.t(1) == vec3f{});

@@ -325,7 +325,6 @@ TEST(OperatorTexts, ReadsTheGrammar) {
       {"x-1/3,y,z", 1, id, {-1.0f / 3.0f, 0, 0}},
       {"-y,x-y,z+1/3", 1, rows({0, -1, 0, 1, -1, 0, 0, 0, 1}), {0, 0, 1.0f / 3.0f}},
       {"x+1,y,z", 1, id, {1, 0, 0}},
-      {"2x,y,z", 1, rows({2, 0, 0, 0, 1, 0, 0, 0, 1}), {}},
       {"2 x,y,z", 1, id, {2, 0, 0}},
       {"x,y,z,t", 1, id, {}},
       {"x,y,z*junk", 1, id, {}},
@@ -333,7 +332,7 @@ TEST(OperatorTexts, ReadsTheGrammar) {
       // Denominators of more than one digit are one number.
       {"x+1/12,y-5/24,z+11/12", 1, id, {1.0f / 12.0f, -5.0f / 24.0f, 11.0f / 12.0f}},
       // A digit coefficient after a constant does not take the constant's sign.
-      {"1/2-2x,y,z", 1, rows({-2, 0, 0, 0, 1, 0, 0, 0, 1}), {0.5f, 0, 0}},
+      {"1/2-2x+y,x,z", 1, rows({-2, 1, 0, 1, 0, 0, 0, 0, 1}), {0.5f, 0, 0}},
       // Several constants in one component add up.
       {"x+1/2+1/4,y,z", 1, id, {0.75f, 0, 0}},
   };
@@ -363,6 +362,13 @@ TEST(OperatorTexts, ReadErrors) {
       {"x,y,z+1/2/3", " Invalid character... / in Sym. Op."},
       {"x,y+0.2.5,z", " Invalid character... . in Sym. Op."},
       {"x,y,z+1/0", " Zero denominator in Sym. Op."},
+      // Rotations of determinant other than +1 or -1 are no symmetry.
+      {"3x,y,z", " The rotation of the operator has determinant 3, not +1 or -1: 3x,y,z"},
+      {"2x,y,z", " The rotation of the operator has determinant 2, not +1 or -1: 2x,y,z"},
+      {"x+y,x-y,z", " The rotation of the operator has determinant -2, not +1 or -1: x+y,x-y,z"},
+      // A translation too large for single precision.
+      {"x,y+44444444444444444444444444444444444444444444444444,z",
+       " Translation out of range in the operator: x,y+44444444444444444444444444444444444444444444444444,z"},
   };
   for (const auto& [text, mess] : cases) {
     mat3i r;
@@ -391,6 +397,8 @@ TEST(OperatorTexts, MagneticOperators) {
       {"u,v,w", id, 0.0f, " Blank operator field u,v,w"},
       {"mx,my,mz,1", mat3i{}, 1.0f, " Invalid character... m in Sym. Op."},
       {"u,u,w,1", rows({1, 0, 0, 1, 0, 0, 0, 0, 1}), 1.0f, " The above operator is wrong u,u,w,1"},
+      {"u+v,u-v,w,1", rows({1, 1, 0, 1, -1, 0, 0, 0, 1}), 1.0f,
+       " The rotation of the operator has determinant -2, not +1 or -1: u+v,u-v,w,1"},
   };
   for (const auto& c : cases) {
     mat3i r;
