@@ -3,6 +3,8 @@
 // the steps that turn one scattering vector into rows of the list.
 #pragma once
 
+#include <string>
+
 #include "crystlib/fsmall.h"
 
 namespace engine::reflections_mod::detail {
@@ -37,6 +39,12 @@ struct refl_call {
   int last_row[2] = {0, 0}, last_w[2] = {0, 0};
   float last_lp[2] = {0, 0}, last_rhox[2] = {0, 0};
 };
+
+// A Laue-class symbol in its 5 columns, as the listing writes it.
+inline std::string laue5(std::string l) {
+  l.resize(5, ' ');
+  return l;
+}
 
 // Stops the run: the reflection list of pattern ipatt cannot take more rows
 // for phase iph.

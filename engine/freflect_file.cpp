@@ -132,7 +132,7 @@ void reflec(int ipat, int nmax, int iph) {
       ff::write_unit(lst, "(A,F14.6,A)", {"                                T.O.F.(min) = ", c.xmin, " micro-seconds "});
     }
   }
-  ff::write_unit(lst, "(/,A,A5,A)", {" => Given Laue symmetry ", tp::Spgr(iph).Laue, " Indices are read from file"});
+  ff::write_unit(lst, "(/,A,A5,A)", {" => Given Laue symmetry ", detail::laue5(tp::Spgr(iph).Laue), " Indices are read from file"});
 
   tessival_inout::openfile(6, ipat, iph);
   if (tessival_inout::file_error) stop_cond(tessival_inout::file_error_mess, 1);

@@ -176,14 +176,14 @@ void genera(int ipatt, int capacity, int iph) {
     grp = &own;
   }
   ff::write_unit(lst, "(/,A,A5,A,I3)",
-                 {" => Laue symmetry ", grp->Laue, " will be used to generate HKL for pattern# ", ipatt});
+                 {" => Laue symmetry ", detail::laue5(grp->Laue), " will be used to generate HKL for pattern# ", ipatt});
   if (grp == &own && isy == 0)
     ff::write_unit(lst, "(A)", {" => Only Lattice reflection conditions are considered (magnetic phase)"});
 
   // The independent reflections of the range. More than the list holds is
   // refused before anything of the phase is stored.
   static crystlib::farray<ru::hkl_ref_type, 1> list;
-  if (!list.allocated() || list.size(1) < capacity) list.allocate(capacity);
+  if (!list.allocated() || list.size(1) != capacity) list.allocate(capacity);
   int n = 0;
   bool full = false;
   ru::init_err_refl();

@@ -77,6 +77,7 @@ def satellite_block(out, name, symbol, cell, lam, tth_min, tth_max, kv):
     sats = [tuple(kv)]
     for h in full.indices():
         s = 0.5 * math.sqrt(dstar2(h))
+        assert abs(s - smin) / smin > 1e-4 and abs(s - smax) / smax > 1e-4, h
         if s < smin or s > smax:
             continue
         v = (h[0] + kv[0], h[1] + kv[1], h[2] + kv[2])
