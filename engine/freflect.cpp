@@ -205,12 +205,14 @@ void lpabs(int iph, int ipatt, float q, float s, float c, float x, float& f) {
       } else if (sp <= 0.0f) {
         a = std::exp(-mur / sx);
       } else {
-        const float den = 1.0f - sp / sx;
-        if (std::fabs(den) < 1.0e-6f) {
-          // 2theta -> 0: the quotient tends to muR/sin(PSD) exp(-muR/sin(PSD)).
-          a = mur / sp * std::exp(-mur / sp);
+        // With u = 1/sin(x + PSD), u0 = 1/sin(PSD): A = (e^(-muR u) - e^(-muR u0)) / (1 - u/u0), written
+        // so that it stays exact where u tends to u0 (2theta -> 0 or 180 - 2 PSD), with the limit
+        // muR u0 e^(-muR u0) there.
+        const float u0 = 1.0f / sp, du = 1.0f / sx - u0;
+        if (du == 0.0f) {
+          a = mur * u0 * std::exp(-mur * u0);
         } else {
-          a = (std::exp(-mur / sx) - std::exp(-mur / sp)) / den;
+          a = -u0 * std::exp(-mur * u0) * std::expm1(-mur * du) / du;
         }
       }
     }
