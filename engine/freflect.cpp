@@ -77,7 +77,9 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   // of the phases may use follows.
   const int npr = all ? 7 : tp::NPRO(iph, ipatt);
   const int res = tp::IRESO(ipatt), uni = tp::IXUNIT(ipatt);
-  const bool shape = npr >= 7;
+  // Time-of-flight rows always carry their widths and eta, whatever the
+  // phase's profile number.
+  const bool shape = npr >= 7 || uni == 1;
   const bool irf_cw = shape && (all || (res != 0 && uni == 0));
   const bool irf_tof = shape && (all || (res == 5 && uni == 1));
 

@@ -297,3 +297,91 @@ TEST_F(Generation, ListingReportsTheRangeAndTheCount) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace tp = engine::tessival_params;
+namespace rm = engine::reflections_mod;
+
+class GenerationKinds : public reflections_test::ReflectionModel {};
+
+TEST_F(GenerationKinds, TimeOfFlightPositionsWidthsAndExponentials) {
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  tp::IXUNIT(1) = 1;
+  tp::NPROF(1) = 9;
+  for (int j = 3; j <= 5; ++j) tp::PAR(1, j, 1) = 0.0f;
+  tp::THMIN(1) = 5000.0f;
+  tp::THMAX(1) = 20000.0f;
+  tp::DTT1(1) = 10000.0f;
+  tp::DTT2(1) = -2.0f;
+  tp::NPTS(1) = 2;
+  tp::TXV(1, 1) = 5000.0f;
+  tp::TXV(2, 1) = 20000.0f;
+  tp::alfa0_i(1) = 0.1f;
+  tp::alfa1_i(1) = 0.2f;
+  tp::beta0_i(1) = 0.03f;
+  tp::beta1_i(1) = 0.004f;
+  tp::sig1_i(1) = 30.0f;
+  tp::GLB(9, 1) = 2.0f * std::sin(static_cast<float>(45 * M_PI / 180));
+  rm::genera(1, tp::MaxREFLT, 1);
+  const int n = tp::Num_refl(1, 1);
+  // d from 0.5 (5000/10000 lowered to 0.42 by the reduction) to 2.
+  ASSERT_GT(n, 3);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    const float d = tp::REFS(i, 4, 1);
+    EXPECT_NEAR(tp::REFS(i, 2, 1), 10000.0f * d, 1e-2f);
+    EXPECT_GE(d * 10000.0f - 2.0f * d * d, 0.42f * 10000.0f - 1.0f);
+    EXPECT_LE(d * 10000.0f - 2.0f * d * d, 20000.0f);
+    EXPECT_NEAR(tp::REFS(i, 5, 1), 0.1f + 0.2f / d, 1e-5f);
+    EXPECT_NEAR(tp::REFS(i, 6, 1), 0.03f + 0.004f / (d * d * d * d), 1e-5f);
+    EXPECT_NEAR(tp::HALFG(i, 1), 30.0f * d * d, 1e-3f);
+    EXPECT_NEAR(tp::REFS(i, 3, 1), 0.5f * d * d * d * d * tp::GLB(9, 1), 1e-4f);
+  }
+}
+
+TEST_F(GenerationKinds, SpecialReflectionsTakeTheirSlots) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  set_phase(2, "P 63/m m c", 2.6649f, 2.6649f, 4.9468f, 90, 90, 120);
+  rm::genera(1, tp::MaxREFLT, 1);
+  const auto first = rm::irefs_unpack(tp::IREFS(1, 1));  // (1,1,1) in some setting
+  tp::hkl_sp.allocate(4, 80, tp::NPHT, tp::NPATT);
+  tp::hkl_sp.fill(0);
+  tp::Nref_sp(1, 1) = 2;
+  tp::Nref_sp(2, 1) = 1;
+  const int idx[3] = {first.h, first.k, first.l};
+  for (int c = 0; c < 3; ++c) {
+    tp::hkl_sp(c + 1, 2, 1, 1) = idx[c];
+    tp::hkl_sp(c + 1, 1, 2, 1) = 99;  // matches nothing
+  }
+  tp::hkl_sp(1, 1, 1, 1) = 99;
+  rm::genera(1, tp::MaxREFLT, 1);
+  rm::genera(1, tp::MaxREFLT, 2);
+  int marked = 0;
+  for (int i = 1; i <= tp::Num_refl(1, 1) + tp::Num_refl(2, 1); ++i) {
+    if (!tp::SPEC_REF(i, 1)) {
+      EXPECT_EQ(tp::ICOD(i, 1), 0);
+      continue;
+    }
+    ++marked;
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(tp::ICOD(i, 1), 98 + 3 * (2 - 1));
+  }
+  EXPECT_EQ(marked, 1);
+  tp::hkl_sp.deallocate();
+}
+
+TEST_F(GenerationKinds, APhaseNeedingStructureFactorsStopsUntilTheyAreBuilt) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  tp::JBT(1) = 0;
+  try {
+    rm::genera(1, tp::MaxREFLT, 1);
+    FAIL() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("structure factors"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
