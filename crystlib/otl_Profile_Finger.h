@@ -1,0 +1,72 @@
+// prof_finger: the constant-wavelength peak shape with axial-divergence
+// asymmetry. A pseudo-Voigt of width H and Lorentzian fraction eta is
+// convoluted with the weight function that the axial lengths of sample (S) and
+// detector slit (D), relative to the diffractometer radius (L), produce below
+// the reflection's 2theta; the convolution is a Gauss-Legendre sum whose rule
+// grows with the angular extent of the asymmetry. The module also gives the
+// normalised Gaussian, Lorentzian and pseudo-Voigt with their derivatives.
+// Angles are in degrees 2theta.
+#pragma once
+
+#include <array>
+
+#include "crystlib/farray.h"
+
+namespace crystlib::prof_finger {
+
+// Gauss-Legendre tables, filled by init_prof_val. Entry 0 is zero; the N-point
+// rule (N = rule_sizes(g)) holds its N/2 positive abscissae in increasing order
+// with their weights at entries rule_start(g)+1 .. rule_start(g)+N/2.
+inline bool quad_tables_ready = false;
+inline farray<float, 1> quad_nodes(fb{0, 1883});
+inline farray<float, 1> quad_weights(fb{0, 1883});
+inline constexpr std::array<int, 14> rule_sizes_tab = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+inline constexpr std::array<int, 14> rule_start_tab = {0, 3, 8, 18, 38, 68, 108, 158, 233, 333, 483, 683, 983, 1383};
+inline constexpr int rule_sizes(int g) { return rule_sizes_tab[g - 1]; }
+inline constexpr int rule_start(int g) { return rule_start_tab[g - 1]; }
+
+// Unit-area Gaussian of full width H at x, centre x0, and its derivatives with
+// respect to x0 and H; zero (value and derivatives) beyond 6 widths.
+void gaussian(float x, float x0, float H, float& dGdx0, float& dGdH, float& G);
+// Unit-area Lorentzian of full width H, no cut-off.
+void lorentzian(float x, float x0, float H, float& dLdx0, float& dLdH, float& L);
+// (1 - eta)*Gaussian + eta*Lorentzian, both of full width H.
+void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH, float& dPdeta, float& P);
+
+// Loads the Gauss-Legendre tables (once per run) and sets quad_tables_ready.
+void init_prof_val();
+
+// Profile value at the point tth for a reflection at tth0, with the
+// derivatives with respect to tth0, H, eta, S/L and D/L. Without asymmetry
+// (use_asym false or S/L + D/L below 1.0E-5) it is the plain pseudo-Voigt and
+// both asymmetry derivatives are zero.
+void prof_val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt, float& dprdg,
+              float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym);
+
+// The part of prof_val that depends on the reflection alone (S/L, D/L, 2theta0):
+// the rule, and for every node its angle and the weighted weight function with
+// its derivatives. A caller that evaluates many points of one reflection
+// prepares it once; prof_val itself keeps the last few in module storage.
+inline constexpr int max_finger_nodes = 501;
+struct finger_reflection {
+  float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;  // the reflection's S/L, D/L and 2theta0
+  bool asym = false;     // false: the plain pseudo-Voigt applies
+  bool tables = false;   // the tables were loaded when it was prepared
+  int nnodes = 0;        // N/2 + 1 table entries
+  float sum_w = 1.0f;    // sum of w*W, 1 when not above 1.0E-8
+  float sum_ws = 0.0f;   // sum of w*dW/dS
+  float sum_wd = 0.0f;   // sum of w*dW/dD
+  std::array<float, max_finger_nodes> delta{};  // node angle (degrees)
+  std::array<float, max_finger_nodes> wW{};     // w*W
+  std::array<float, max_finger_nodes> wWa{};    // w*W*ddelta/dA*180/pi
+  std::array<float, max_finger_nodes> wdS{};    // w*dW/dS
+  std::array<float, max_finger_nodes> wdD{};    // w*dW/dD
+};
+// Fills r for the reflection; use_asym false or a small S/L + D/L gives the
+// plain pseudo-Voigt.
+void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym);
+// prof_val for a prepared reflection: the same results as prof_val.
+void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
+                       float& dprde, float& dprds, float& dprdd, float& profval);
+
+}  // namespace crystlib::prof_finger

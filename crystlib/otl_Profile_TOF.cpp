@@ -1,0 +1,343 @@
+// tof_profiles: time-of-flight peak shapes and the special functions they use.
+#include "crystlib/otl_Profile_TOF.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crystlib/fnum.h"
+
+namespace crystlib::tof_profiles {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoOverPi = 2.0 / kPi;
+constexpr double k8Ln2 = 1.0 / 0.18033688;  // 8 ln 2: Gaussian FWHM^2 over variance
+constexpr double k4Ln2 = 1.0 / 0.36067376;  // 4 ln 2
+constexpr double kTiny = 1.0E-30;           // value below which Jorgensen derivatives are zero
+constexpr double kTinyCarpenter = 1.0E-35;  // Gaussian sum below which its derivatives are zero
+constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asymptotic series is used
+
+// Chebyshev-fitted erfc, of fractional error below 1.2E-7.
+template <class T>
+T erfc_cheb(T x) {
+  const T a = std::fabs(x);
+  const T t = T(1) / (T(1) + T(0.5) * a);
+  const T r =
+      t * std::exp(-a * a - T(1.26551223) +
+                   t * (T(1.00002368) +
+                        t * (T(0.37409196) +
+                             t * (T(0.09678418) +
+                                  t * (T(-0.18628806) +
+                                       t * (T(0.27886807) +
+                                            t * (T(-1.13520398) +
+                                                 t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277))))))))));
+  return x >= T(0) ? r : T(2) - r;
+}
+
+// exp(u) split into n equal factors, so that a product with a tiny erfc
+// never overflows on the way.
+struct split_exp {
+  int n;
+  double e;
+};
+split_exp split(double u) {
+  int n = nint(0.003 * u);
+  if (n < 2) n = 1;
+  return {n, std::exp(u / n)};
+}
+double times_exp(double f, const split_exp& s) {
+  double p = f * s.e;
+  for (int i = 1; i < s.n; ++i) p *= s.e;
+  return p;
+}
+
+// Back-to-back exponentials convoluted with a Gaussian of variance sigma:
+// the two terms, their erfc' partners and the Gaussian value with its
+// derivatives with respect to the time, the two rates and the variance.
+struct b2b_gauss {
+  double N, s, A, B, PA, PB, value;
+  double ddt, dalpha, dbeta, dsigma;
+};
+b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+  b2b_gauss g{};
+  const double u = 0.5 * alpha * (alpha * sigma + 2.0 * dt);
+  const double v = 0.5 * beta * (beta * sigma - 2.0 * dt);
+  g.N = 0.5 * alpha * beta / (alpha + beta);
+  g.s = std::sqrt(2.0 * sigma);
+  const double y = (alpha * sigma + dt) / g.s;
+  const double z = (beta * sigma - dt) / g.s;
+  const split_exp su = split(u), sv = split(v);
+  g.A = times_exp(derfcc(y), su);
+  g.B = times_exp(derfcc(z), sv);
+  g.value = g.N * (g.A + g.B);
+  if (!want_deriv || g.value <= kTiny) return g;
+  g.PA = times_exp(derfccp(y), su);
+  g.PB = times_exp(derfccp(z), sv);
+  const double s3 = g.s * g.s * g.s;
+  g.ddt = g.N * (alpha * g.A - beta * g.B + (g.PA - g.PB) / g.s);
+  g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / (alpha * alpha));
+  g.dbeta = g.N * (g.s * (z * g.B + 0.5 * g.PB) + 2.0 * g.value / (beta * beta));
+  g.dsigma = 0.5 * g.N *
+             (alpha * alpha * g.A + beta * beta * g.B + 2.0 * (alpha * sigma - dt) * g.PA / s3 +
+              2.0 * (beta * sigma + dt) * g.PB / s3);
+  return g;
+}
+
+// -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
+struct lor_term {
+  double L, M;
+};
+lor_term lorentz_term(std::complex<double> z) {
+  const std::complex<double> f = expi_e1(z);
+  return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
+}
+
+void store(const detail::tof_shape_dp& r, float& tof_peak, tof_derivatives_type* deriv) {
+  tof_peak = static_cast<float>(r.value);
+  if (deriv == nullptr) return;
+  deriv->alpha = static_cast<float>(r.alpha);
+  deriv->beta = static_cast<float>(r.beta);
+  deriv->dt = static_cast<float>(r.dt);
+  deriv->sigma = static_cast<float>(r.sigma);
+  deriv->gamma = static_cast<float>(r.gamma);
+  deriv->eta = static_cast<float>(r.eta);
+  deriv->kappa = static_cast<float>(r.kappa);
+}
+
+}  // namespace
+
+float erfcc(float x) { return erfc_cheb<float>(x); }
+double derfcc(double x) { return erfc_cheb<double>(x); }
+float erfccp(float x) { return -1.128379167096f * std::exp(-x * x); }
+double derfccp(double x) { return -1.128379167096 * std::exp(-x * x); }
+
+std::complex<double> expi_e1(std::complex<double> z) {
+  const double x = z.real(), y = z.imag();
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double big = std::max(ax, ay), small = std::min(ax, ay);
+  const double a0 = big == 0.0 ? 0.0 : big * std::sqrt(1.0 + (small / big) * (small / big));
+  if (a0 == 0.0) return {1.0E+300, 0.0};
+  if (a0 <= 10.0 || (x <= 0.0 && a0 < 20.0)) {
+    // Power series of E1 about the origin.
+    std::complex<double> s = 1.0, c = 1.0;
+    for (int k = 1; k <= 150; ++k) {
+      const double kk = static_cast<double>(k);
+      c = -c * kk * z / ((kk + 1.0) * (kk + 1.0));
+      s += c;
+      if (std::abs(c) <= std::abs(s) * 1.0E-15) break;
+    }
+    const std::complex<double> w = -0.5772156649015328 - std::log(z) + z * s;
+    return std::exp(x) * std::complex<double>(std::cos(y), std::sin(y)) * w;
+  }
+  // Continued fraction, already scaled by exp(z).
+  std::complex<double> t = 0.0;
+  for (int k = 120; k >= 1; --k) {
+    const double kk = static_cast<double>(k);
+    t = kk / (1.0 + kk / (z + t));
+  }
+  std::complex<double> r = 1.0 / (z + t);
+  if (x <= 0.0 && ay <= 1.0E-9) r -= std::complex<double>(0.0, kPi) * std::exp(z);
+  return r;
+}
+
+namespace detail {
+
+tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+  tof_shape_dp r;
+  const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
+  r.value = g.value;
+  if (!want_deriv || g.value <= kTiny) return r;  // every derivative, gamma included, stays 0
+  r.dt = g.ddt;
+  r.alpha = g.dalpha;
+  r.beta = g.dbeta;
+  r.sigma = g.dsigma;
+  r.gamma = 2.0 * g.dsigma * std::sqrt(sigma / k8Ln2);
+  return r;
+}
+
+tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
+                                    bool want_deriv) {
+  tof_shape_dp r;
+  const double sigma = gamma * gamma / k8Ln2;
+  const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
+  lor_term l1{}, l2{};
+  double L = 0.0;
+  if (lorentz) {
+    l1 = lorentz_term({alpha * dt, 0.5 * alpha * gamma});
+    l2 = lorentz_term({-beta * dt, 0.5 * beta * gamma});
+    L = g.N * (l1.L + l2.L);
+    r.value = (1.0 - eta) * g.value + eta * L;
+  } else {
+    r.value = g.value;
+  }
+  if (!want_deriv) return r;
+  // Gaussian parts, zero where the Gaussian value is negligible;
+  // dG/dGamma = dG/dsigma * 2*gamma/(8 ln 2).
+  double gdt = 0.0, ga = 0.0, gb = 0.0, gg = 0.0;
+  if (g.value > kTiny) {
+    gdt = g.ddt;
+    ga = g.dalpha;
+    gb = g.dbeta;
+    gg = g.dsigma * 2.0 * gamma / k8Ln2;
+  }
+  if (lorentz) {
+    const double ldt = g.N * (alpha * l1.L - beta * l2.L);
+    const double la = g.N * (2.0 * L / (alpha * alpha) + dt * l1.L + 0.5 * gamma * l1.M);
+    const double lb = g.N * (2.0 * L / (beta * beta) - dt * l2.L + 0.5 * gamma * l2.M);
+    const double lg = 0.5 * g.N * (alpha * l1.M + beta * l2.M);
+    r.dt = (1.0 - eta) * gdt + eta * ldt;
+    r.alpha = (1.0 - eta) * ga + eta * la;
+    r.beta = (1.0 - eta) * gb + eta * lb;
+    r.gamma = (1.0 - eta) * gg + eta * lg;
+    r.eta = L - g.value;
+  } else {
+    r.dt = gdt;
+    r.alpha = ga;
+    r.beta = gb;
+    r.gamma = gg;
+    r.eta = 0.0;
+  }
+  r.sigma = r.gamma * k4Ln2 / gamma;
+  return r;
+}
+
+tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
+                          double twosin, bool lorentz, bool want_deriv) {
+  constexpr double k = 0.05;
+  constexpr double kMix = 81.799;
+  tof_shape_dp r;
+  const double sigma = gamma * gamma / k8Ln2;
+  const double s = std::sqrt(2.0 * sigma);
+  const double lambda = d * twosin;
+  const double R = std::exp(-kMix / (kappa * lambda * lambda));
+  // Rates: 0.95 alpha, 1.05 alpha, alpha, beta, with their alpha factors.
+  // Equal rates (beta = 0.95, 1 or 1.05 times alpha) make the coefficients
+  // infinite while the shape has a finite limit: such a beta is moved by a
+  // relative 1.0E-4, which keeps the shape to about that accuracy.
+  for (double f : {1.0 - k, 1.0, 1.0 + k}) {
+    if (std::fabs(f * alpha - beta) < 1.0E-5 * std::fabs(alpha)) beta = f * alpha * (1.0 - 1.0E-4);
+  }
+  const double rate[4] = {(1.0 - k) * alpha, (1.0 + k) * alpha, alpha, beta};
+  const double dr_da[4] = {1.0 - k, 1.0 + k, 1.0, 0.0};
+  const double d1 = rate[0] - beta, d0 = alpha - beta, d2 = rate[1] - beta;
+  const double N = alpha * (1.0 - k * k) / (4.0 * k * k);
+  double A[4];
+  A[0] = 1.0 - R * rate[0] / d1;
+  A[1] = 1.0 - R * rate[1] / d2;
+  A[2] = -2.0 * (1.0 - R * alpha / d0);
+  A[3] = 2.0 * R * k * k * alpha * alpha * beta / (d1 * d0 * d2);
+
+  double E[4], P[4] = {0.0, 0.0, 0.0, 0.0}, y[4];
+  double SG = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double ri = rate[i];
+    const double u = 0.5 * ri * (ri * sigma - 2.0 * dt);
+    y[i] = (ri * sigma - dt) / s;
+    const split_exp su = split(u);
+    if (y[i] >= kAsymptoticErfc) {
+      const double w = 2.0 * y[i] * y[i];
+      E[i] = std::exp(u - y[i] * y[i]) / (std::sqrt(kPi) * y[i]) * (1.0 - 1.0 / w + 3.0 / (w * w) - 15.0 / (w * w * w));
+    } else {
+      E[i] = times_exp(derfcc(y[i]), su);
+    }
+    if (want_deriv) P[i] = times_exp(derfccp(y[i]), su);
+    SG += A[i] * E[i];
+  }
+  // Lorentzian terms: z_r = r*(-dt + i*gamma/2).
+  lor_term lt[4] = {};
+  double SL = 0.0;
+  if (lorentz) {
+    for (int i = 0; i < 4; ++i) {
+      lt[i] = lorentz_term({-rate[i] * dt, 0.5 * rate[i] * gamma});
+      SL += A[i] * lt[i].L;
+    }
+    r.value = N * (eta * SL + (1.0 - eta) * SG);
+  } else {
+    r.value = N * SG;
+  }
+  if (!want_deriv) return r;
+
+  // Coefficient derivatives at fixed R, and with respect to R.
+  double dA_da[4], dA_db[4], dA_dR[4];
+  dA_da[0] = (1.0 - k) * R * beta / (d1 * d1);
+  dA_db[0] = -R * rate[0] / (d1 * d1);
+  dA_da[1] = (1.0 + k) * R * beta / (d2 * d2);
+  dA_db[1] = -R * rate[1] / (d2 * d2);
+  dA_da[2] = -2.0 * R * beta / (d0 * d0);
+  dA_db[2] = 2.0 * R * alpha / (d0 * d0);
+  dA_da[3] = A[3] * (2.0 / alpha - (1.0 - k) / d1 - 1.0 / d0 - (1.0 + k) / d2);
+  dA_db[3] = -(alpha / beta) * dA_da[3];
+  dA_dR[0] = -rate[0] / d1;
+  dA_dR[1] = -rate[1] / d2;
+  dA_dR[2] = 2.0 * alpha / d0;
+  dA_dR[3] = A[3] / R;
+  const double dR_dk = R * kMix / (kappa * kappa * lambda * lambda);
+  const double dsig_dg = gamma / k4Ln2;
+
+  // Gaussian sums.
+  double g_dt = 0.0, g_a = 0.0, g_b = 0.0, g_g = 0.0, g_R = 0.0;
+  if (SG > kTinyCarpenter) {
+    const double s3 = s * s * s;
+    for (int i = 0; i < 4; ++i) {
+      const double ri = rate[i];
+      const double dE_dt = -ri * E[i] - P[i] / s;
+      const double dE_dr = s * (y[i] * E[i] + 0.5 * P[i]);
+      const double dE_ds = 0.5 * ri * ri * E[i] + (ri * sigma + dt) * P[i] / s3;
+      g_dt += A[i] * dE_dt;
+      g_a += dA_da[i] * E[i] + A[i] * dE_dr * dr_da[i];
+      g_b += dA_db[i] * E[i] + (i == 3 ? A[i] * dE_dr : 0.0);
+      g_g += A[i] * dE_ds * dsig_dg;
+      g_R += dA_dR[i] * E[i];
+    }
+  }
+  double l_dt = 0.0, l_a = 0.0, l_b = 0.0, l_g = 0.0, l_R = 0.0;
+  const double wg = 1.0 - (lorentz ? eta : 0.0);
+  if (lorentz) {
+    // The 1/z parts of the derivative of exp(z)E1(z) do not depend on the
+    // rate: they add up over the coefficients.
+    const double suma = A[0] + A[1] + A[2] + A[3];
+    const double w2 = dt * dt + 0.25 * gamma * gamma;
+    for (int i = 0; i < 4; ++i) {
+      const double ri = rate[i];
+      const double dL_dr = -dt * lt[i].L + 0.5 * gamma * lt[i].M;
+      l_dt += A[i] * (-ri * lt[i].L);
+      l_g += A[i] * 0.5 * ri * lt[i].M;
+      l_a += dA_da[i] * lt[i].L + A[i] * dL_dr * dr_da[i];
+      l_b += dA_db[i] * lt[i].L + (i == 3 ? A[i] * dL_dr : 0.0);
+      l_R += dA_dR[i] * lt[i].L;
+    }
+    l_dt += kTwoOverPi * 0.5 * gamma / w2 * suma;
+    l_g += -dt / w2 * suma / kPi;
+  }
+  const double wl = lorentz ? eta : 0.0;
+  const double vr = static_cast<double>(static_cast<float>(r.value));
+  r.dt = N * (wl * l_dt + wg * g_dt);
+  r.alpha = vr / alpha + N * (wl * l_a + wg * g_a);
+  r.beta = N * (wl * l_b + wg * g_b);
+  r.gamma = N * (wl * l_g + wg * g_g);
+  r.kappa = N * (wl * l_R + wg * g_R) * dR_dk;
+  r.eta = lorentz ? N * (SL - SG) : 0.0;
+  r.sigma = r.gamma * k4Ln2 / gamma;
+  return r;
+}
+
+}  // namespace detail
+
+void tof_jorgensen(float dt, float alpha, float beta, float sigma, float& tof_peak, tof_derivatives_type* deriv) {
+  store(detail::jorgensen_dp(dt, alpha, beta, sigma, deriv != nullptr), tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, float eta, float& tof_peak,
+                             tof_derivatives_type* deriv) {
+  store(detail::jorgensen_vondreele_dp(dt, alpha, beta, gamma, eta, lorentz_component_on, deriv != nullptr),
+        tof_peak, deriv);
+}
+
+void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,
+                   float& tof_peak, tof_derivatives_type* deriv) {
+  store(detail::carpenter_dp(dt, d, alpha, beta, gamma, eta, kappa, twosin, lorentz_component_on, deriv != nullptr),
+        tof_peak, deriv);
+}
+
+}  // namespace crystlib::tof_profiles

@@ -1,0 +1,73 @@
+// tof_profiles: the peak shapes of time-of-flight neutron powder diffraction
+// at one point, as functions of the time difference between the point and the
+// reflection, with their derivatives: back-to-back exponentials convoluted
+// with a Gaussian or with a pseudo-Voigt, and the Ikeda-Carpenter moderator
+// pulse convoluted with a pseudo-Voigt. Beside them the complementary error
+// function, its derivative, and the exponential integral E1 of a complex
+// argument scaled by exp(z). The shapes are evaluated in double precision and
+// returned in single precision.
+// Units: times and widths in microseconds, rates in inverse microseconds, the
+// Gaussian variance in microseconds squared, d in angstrom.
+#pragma once
+
+#include <complex>
+
+namespace crystlib::tof_profiles {
+
+// Switches the Lorentzian half of the pseudo-Voigt convolution on; the caller
+// sets it before each call (true when the reflection's Lorentzian width
+// exceeds 0.001). tof_jorgensen ignores it.
+inline bool lorentz_component_on = false;
+
+// Partial derivatives of a shape's value with respect to its arguments:
+// sigma is the one with respect to the Gaussian variance, gamma with respect
+// to the full width.
+struct tof_derivatives_type {
+  float alpha = 0.0f;
+  float beta = 0.0f;
+  float dt = 0.0f;
+  float sigma = 0.0f;
+  float gamma = 0.0f;
+  float eta = 0.0f;
+  float kappa = 0.0f;
+};
+
+// erfc(x) by the Chebyshev-fitted approximation of fractional error below
+// 1.2E-7, in single (erfcc) and double (derfcc) precision.
+float erfcc(float x);
+double derfcc(double x);
+// d erfc(x)/dx = -2/sqrt(pi) exp(-x^2).
+float erfccp(float x);
+double derfccp(double x);
+// exp(z)*E1(z); 1.0E+300 at z = 0.
+std::complex<double> expi_e1(std::complex<double> z);
+
+// Back-to-back exponentials (rise alpha, decay beta) convoluted with a
+// Gaussian of variance sigma. Fills alpha, beta, dt, sigma and gamma.
+void tof_jorgensen(float dt, float alpha, float beta, float sigma, float& tof_peak,
+                   tof_derivatives_type* deriv = nullptr);
+// The same exponentials convoluted with a pseudo-Voigt of full width gamma and
+// Lorentzian fraction eta. Fills the first six derivatives.
+void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, float eta, float& tof_peak,
+                             tof_derivatives_type* deriv = nullptr);
+// The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
+// exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
+// pseudo-Voigt. Fills all seven derivatives.
+void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,
+                   float& tof_peak, tof_derivatives_type* deriv = nullptr);
+
+// The shapes in double precision, before the results are rounded: the value
+// and the seven derivatives in the order of tof_derivatives_type.
+namespace detail {
+struct tof_shape_dp {
+  double value = 0.0;
+  double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;
+};
+tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv);
+tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
+                                    bool want_deriv);
+tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
+                          double twosin, bool lorentz, bool want_deriv);
+}  // namespace detail
+
+}  // namespace crystlib::tof_profiles

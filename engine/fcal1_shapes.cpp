@@ -1,0 +1,318 @@
+// Peak-shape dispatch by profile number, Pearson VII coefficients, asymmetry
+// functions, and the contribution of a reflection at a point.
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_Profile_Finger.h"
+#include "crystlib/otl_Profile_TOF.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/zvvoigt.h"
+
+namespace engine::fcal1 {
+
+namespace {
+
+namespace pv = engine::pseudo_voigt_mod;
+namespace pr = engine::prfx;
+
+constexpr float kDegToRad = 0.017453287f;  // the cycle's degree factor
+constexpr int kListing = 7;
+
+// psi(x), x > 0: recurrence up to 6, then the asymptotic series.
+double digamma(double x) {
+  double r = 0.0;
+  while (x < 6.0) {
+    r -= 1.0 / x;
+    x += 1.0;
+  }
+  const double f = 1.0 / (x * x);
+  return r + std::log(x) - 0.5 / x -
+         f * (1.0 / 12.0 - f * (1.0 / 120.0 - f * (1.0 / 252.0 - f * (1.0 / 240.0 - f * (1.0 / 132.0)))));
+}
+
+// g(m) = Gamma(m)/Gamma(m - 1/2) and dg/dm at m_j = 0.58 + 0.02 j, j = 1..52.
+struct gamma_ratio_table {
+  std::array<float, 53> g{}, dg{};  // index j
+  gamma_ratio_table() {
+    for (int j = 1; j <= 52; ++j) {
+      const double m = 0.58 + 0.02 * j;
+      const double v = std::exp(std::lgamma(m) - std::lgamma(m - 0.5));
+      g[j] = static_cast<float>(v);
+      dg[j] = static_cast<float>(v * (digamma(m) - digamma(m - 0.5)));
+    }
+  }
+};
+const gamma_ratio_table& gamma_ratios() {
+  static const gamma_ratio_table t;
+  return t;
+}
+
+// Profile 8: the tabulated shape, interpolated linearly in the peak position
+// between angle nodes (the last node is used beyond it) and in the signed
+// offset u = delta/H.
+float numerical_profile(float T, float H) {
+  const int nt = num_prof_nt, nu = num_prof_nu;
+  int i = 1;
+  float w = 0.0f;
+  if (nt > 1) {
+    i = crystlib::math_gen::locate_r(std::span<const float>(&tp::ANPR(1), tp::INPR), nt, T);
+    if (i == 0) i = 1;
+    if (i >= nt) {
+      i = nt - 1;
+      w = 1.0f;
+    } else {
+      w = (T - tp::ANPR(i)) / (tp::ANPR(i + 1) - tp::ANPR(i));
+    }
+  }
+  const float u = pr::delta / H;
+  const int j = crystlib::math_gen::locate_r(std::span<const float>(&tp::X_8(1), tp::NPR), nu, u);
+  if (j == 0 || j >= nu) {
+    pr::prfder = 0.0f;
+    return 0.0f;
+  }
+  float a, b;
+  if (nt > 1) {
+    a = (1.0f - w) * tp::P_8(j, i) + w * tp::P_8(j, i + 1);
+    b = (1.0f - w) * tp::P_8(j + 1, i) + w * tp::P_8(j + 1, i + 1);
+  } else {
+    a = tp::P_8(j, 1);
+    b = tp::P_8(j + 1, 1);
+  }
+  const float s = (b - a) / (tp::X_8(j + 1) - tp::X_8(j));
+  const float p = a + (u - tp::X_8(j)) * s;
+  pr::prfder = (std::fabs(u) <= 1.0E-5f || p <= 1.0E-5f) ? 0.0f : -(0.5f * s / u) / p;
+  return p / H;
+}
+
+// Profile 11: pseudo-Voigt halves of their own width and eta, normalised
+// over both halves.
+float split_pseudo_voigt(float x, float H, float eta, float eta_hi) {
+  const float eta_s = pr::delta <= 0.0f ? eta : eta_hi;
+  const float L = 1.0f / (1.0f + 4.0f * x);
+  const float G = std::exp(-2.7725887f * x);
+  const float f = (1.0f - eta_s) * G + eta_s * L;
+  if (std::fabs(f) > 1.0E-6f) pr::prfder = ((1.0f - eta_s) * 2.7725887f * G + 4.0f * eta_s * L * L) / f;
+  const float S = 0.25f * pr::tl2 * (1.0126586f * eta_hi + 2.128934f) + 0.25f * H * (1.0126586f * eta + 2.128934f);
+  return f / S;
+}
+
+// Profile 4: a central pseudo-Voigt and two side peaks at +-dd.
+float three_pseudo_voigts(float x, float H, float eta) {
+  const float y1 = ((pr::delta + pr::dd) / H) * ((pr::delta + pr::dd) / H);
+  const float y2 = ((pr::delta - pr::dd) / H) * ((pr::delta - pr::dd) / H);
+  const float w0 = 1.0f - pr::ci - pr::cd;
+  const float om0 = pr::ci * pv::pv_w1(eta, y1) + w0 * pv::pv_w1(eta, x) + pr::cd * pv::pv_w1(eta, y2);
+  if (om0 != 0.0f) {
+    pr::prfder = (pr::ci * pv::dpv_x(eta, y1) + w0 * pv::dpv_x(eta, x) + pr::cd * pv::dpv_x(eta, y2)) / om0;
+  }
+  return om0 / H;
+}
+
+}  // namespace
+
+float profil(int n, int npr, float x, float T) {
+  const int ph = pr::iph;
+  const float eta = shape_eta(ph, n);
+  const float eta_hi = shape_eta_hi(ph, n);
+  pr::prfder = 0.0f;
+  if (npr < 0 || npr > 13) tessival_inout::stop_cond(" Illegal profile function request", 1);
+  const float H = pr::tl1;
+  const bool tof = npr == 9 || npr == 10 || npr == 13;
+  // A width of zero or less leaves the shape undefined: nothing is added.
+  if (!tof && !(H > 0.0f)) {
+    if (npr == 7 || npr == 12) pr::dprdt = pr::dprdg = pr::dprde = pr::dprds = pr::dprdd = 0.0f;
+    return 0.0f;
+  }
+  if (tof && !(pr::tof_gamma > 0.0f)) return 0.0f;
+  switch (npr) {
+    case 0:
+      pr::prfder = 2.7725887f;
+      return 0.93943727f * std::exp(-2.7725887f * x) / H;
+    case 1: {
+      const float u = 1.0f + 4.0f * x;
+      pr::prfder = 4.0f / u;
+      return 0.63661975f / (H * u);
+    }
+    case 2: {
+      const float u = 1.0f + 1.6568543f * x;
+      pr::prfder = 3.3137085f / u;
+      return 0.81944966f / (H * u * u);
+    }
+    case 3: {
+      const float u = 1.0f + 2.3496041f * x;
+      pr::prfder = 3.5244062f / u;
+      return 0.76642096f / (H * u * std::sqrt(u));
+    }
+    case 4:
+      return three_pseudo_voigts(x, H, eta);
+    case 5: {
+      const float p0 = pv::pv_w1(eta, x);
+      if (p0 != 0.0f) pr::prfder = pv::dpv_x(eta, x) / p0;
+      return p0 / H;
+    }
+    case 6: {
+      const float m = eta;
+      const float u = 1.0f + 4.0f * (std::pow(2.0f, 1.0f / m) - 1.0f) * x;
+      pr::prfder = pvii_mc(ph, n) / u;
+      return pvii_norm(ph, n) / (H * std::pow(u, m));
+    }
+    case 7:
+    case 12: {
+      float value;
+      crystlib::prof_finger::prof_val(eta, H, pr::s_l, pr::d_l, pr::twotheta, pr::twoth0, pr::dprdt, pr::dprdg,
+                                      pr::dprde, pr::dprds, pr::dprdd, value, pr::use_asym);
+      return value;
+    }
+    case 8:
+      return numerical_profile(T, H);
+    case 9:
+    case 10: {
+      float value;
+      crystlib::tof_profiles::tof_jorgensen_vondreele(pr::delta, pr::tof_alfa, pr::tof_beta, pr::tof_gamma,
+                                                      pr::tof_eta, value);
+      return value;
+    }
+    case 11:
+      return split_pseudo_voigt(x, H, eta, eta_hi);
+    default: {  // 13
+      float value;
+      crystlib::tof_profiles::tof_carpenter(pr::delta, pr::dspacing, pr::tof_alfa, pr::tof_beta, pr::tof_gamma,
+                                            pr::tof_eta, pr::kappa, tp::GLB(9, n), value);
+      return value;
+    }
+  }
+}
+
+void prsvii(int n) {
+  const int ph = pr::iph;
+  const float m = shape_eta(ph, n);
+  if (!(m >= 0.6f)) {
+    crystlib::fortran_format::write_unit(kListing, "(/,/,a,f6.2,/,/)",
+                                         {" => Unacceptable M value in calculating Pearson VII function", m});
+    tessival_inout::stop_cond(" Pearson VII M-value unacceptable!", 1);
+  }
+  const gamma_ratio_table& tab = gamma_ratios();
+  const int i = static_cast<int>(m - 0.6f);
+  const float f = m - static_cast<float>(i);
+  const int j = static_cast<int>(50.0f * (f - 0.6f) + 1.0001f);
+  const float t = 50.0f * (f - 0.58f - 0.02f * static_cast<float>(j));
+  float g = tab.g[j] + t * (tab.g[j + 1] - tab.g[j]);
+  float dg = tab.dg[j] + t * (tab.dg[j + 1] - tab.dg[j]);
+  // Gamma(a + 1)/Gamma(a + 1/2) = g a/(a - 1/2), and its derivative.
+  for (int k = 0; k < i; ++k) {
+    const float a = f + static_cast<float>(k);
+    const float am = a - 0.5f;
+    dg = dg * a / am - 0.5f * g / (am * am);
+    g = g * a / am;
+  }
+  const float p = std::pow(2.0f, 1.0f / m);
+  const float root = std::sqrt(p - 1.0f);
+  pvii_root(ph, n) = root;
+  pvii_norm(ph, n) = 2.0f * g * root / std::sqrt(3.1415925f);
+  pvii_dlnroot(ph, n) = p * 0.6931472f / (2.0f * root * root);
+  pvii_b(ph, n) = 2.7725887f * p / m;
+  pvii_mc(ph, n) = 4.0f * m * root * root;
+  pvii_e(ph, n) = dg / g - pvii_dlnroot(ph, n) / (m * m);
+  pvii_c(ph, n) = 4.0f * root * root;
+}
+
+void fabzp(float z, float& fa, float& fb) {
+  fa = 2.0f * z * std::exp(-z * z);
+  fb = (4.0f * z * z - 3.0f) * fa;
+}
+
+void prof_contrib_cw(int i, int k, int n, float& c) {
+  const float x = tp::TXV(i, n);
+  pr::twotheta = x;
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  pr::iph = ph;
+  const float tthk = tp::REFS(k, 2, n);
+  const bool asym = tthk <= tp::RLIM(n);
+  pr::use_asym = asym;
+  const float H = tp::REFS(k, 1, n);
+  pr::tl1 = H;
+  const float theta = 0.5f * tthk;
+  const float T = tp::GLB(1, n) + tthk + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * std::cos(theta * kDegToRad) +
+                  (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * std::sin(tthk * kDegToRad) + tp::PAR(ph, 95, n);
+  pr::twoth0 = T;
+  const float delta = x - T;
+  pr::delta = delta;
+  shape_eta(ph, n) = tp::GAM(k, n);
+  pr::s_l = tp::SL_I(k, n) + tp::PAR(ph, 41, n);
+  pr::d_l = tp::DL_I(k, n) + tp::PAR(ph, 42, n);
+
+  // What the summation prepares for the profiles of phase-level shape terms:
+  // the side peaks of profile 4, the exponent of profile 6, the high-angle
+  // half of profile 11.
+  const int npr = tp::NPRO(ph, n);
+  float hside = H;
+  if (npr == 4) {
+    const float tn = std::tan(theta * kDegToRad);
+    shape_eta(ph, n) = tp::PAR(ph, 17, n);
+    pr::dd = 57.29578f * tn * tp::PAR(ph, 41, n);
+    pr::ci = tp::PAR(ph, 15, n);
+    pr::cd = tn * tp::PAR(ph, 42, n) + tp::PAR(ph, 16, n);
+  } else if (npr == 6) {
+    shape_eta(ph, n) = tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / tthk +
+                       10000.0f * tp::PAR(ph, 16, n) / (tthk * tthk);
+    prsvii(n);
+  } else if (npr == 11) {
+    pr::tl2 = tp::HALFL(k, n);
+    shape_eta_hi(ph, n) = tp::PAR(ph, 49, n) + tp::PAR(ph, 50, n) * tthk;
+    if (delta > 0.0f) hside = tp::HALFL(k, n);
+  }
+  const float u = hside > 0.0f ? (delta * delta) / (hside * hside) : 0.0f;
+
+  float A = 1.0f;
+  if (asym && H > 0.0f) {
+    const float t1 = std::sin(theta * kDegToRad) / std::cos(theta * kDegToRad);
+    const float t2 = std::tan(2.0f * std::atan(t1));
+    float fa, fb;
+    fabzp(delta / H, fa, fb);
+    const float P = (tp::PAR(ph, 14, n) * fa + tp::PAR(ph, 35, n) * fb) / t1 +
+                    (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / t2;
+    A = P < 1.0f ? 1.0f - P : 0.0001f;
+  }
+  const float omega = profil(n, npr, u, T);
+  c = A * tp::REFS(k, 3, n) * omega * tp::CORR(k, n);
+}
+
+void prof_contrib_tof(int i, int k, int n, float& c) {
+  namespace tof = crystlib::tof_profiles;
+  const float t = tp::TXV(i, n);
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  const float d = tp::REFS(k, 4, n);
+  const float eta = tp::GAM(k, n);
+  const float gamma = tp::REFS(k, 1, n);
+  const float alpha = tp::REFS(k, 5, n);
+  const float beta = tp::REFS(k, 6, n);
+  const float s2 = tp::GLB(9, n);
+  tof::lorentz_component_on = tp::HALFL(k, n) > 0.001f;
+  const int npr = tp::NPROF(n);
+  if (npr != 9 && npr != 10 && npr != 13) {
+    tessival_inout::stop_cond(" Illegal profile function request", 1);
+  }
+  float value = 0.0f;
+  if (gamma > 0.0f) {
+    if (npr == 10) {
+      tof::tof_jorgensen_vondreele(t - tp::REFS(k, 2, n), alpha, beta, gamma, eta, value);
+    } else {
+      // The instrumental zero and the quadratic term in d; kappa of the
+      // moderator is the resolution-file value plus the phase's own.
+      const float delta = t - (tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n));
+      if (npr == 9) {
+        tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
+      } else {
+        const float kappa = tp::beta1_i(n) + tp::PAR(ph, 37, n);
+        tof::tof_carpenter(delta, d, alpha, beta, gamma, eta, kappa, s2, value);
+      }
+    }
+  }
+  c = value * tp::REFS(k, 3, n) * tp::CORR(k, n);
+}
+
+}  // namespace engine::fcal1

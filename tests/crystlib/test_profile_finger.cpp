@@ -1,0 +1,262 @@
+// Axial-divergence profile: the Gauss-Legendre tables against numpy, the
+// symmetric limit, areas and tails, every derivative against central
+// differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "crystlib/otl_Profile_Finger.h"
+
+using namespace crystlib::prof_finger;
+
+namespace {
+
+void load() {
+  if (!quad_tables_ready) init_prof_val();
+}
+
+struct pv_result {
+  float P, dt, dh, de, ds, dd;
+};
+pv_result prof(float eta, float H, float S, float D, float tth, float tth0, bool asym = true) {
+  pv_result r{};
+  prof_val(eta, H, S, D, tth, tth0, r.dt, r.dh, r.de, r.ds, r.dd, r.P, asym);
+  return r;
+}
+
+// Area of the profile by the trapezoidal rule over [lo, hi].
+double area(float eta, float H, float S, float D, float tth0, double lo, double hi, int n) {
+  double s = 0.0;
+  const double h = (hi - lo) / n;
+  for (int i = 0; i <= n; ++i) {
+    const double w = (i == 0 || i == n) ? 0.5 : 1.0;
+    s += w * prof(eta, H, S, D, static_cast<float>(lo + i * h), tth0).P;
+  }
+  return s * h;
+}
+
+}  // namespace
+
+TEST(FingerTables, GaussLegendreRulesAgreeWithNumpyEntryByEntry) {
+  load();
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/profile_gauss_legendre.txt");
+  ASSERT_TRUE(in.good());
+  std::string word;
+  double checksum = 0.0;
+  in >> word >> checksum;
+  ASSERT_EQ(word, "checksum");
+  EXPECT_EQ(quad_nodes(0), 0.0f);
+  EXPECT_EQ(quad_weights(0), 0.0f);
+  int n, i, rows = 0, g = 0;
+  double x, w;
+  while (in >> n >> i >> x >> w) {
+    if (i == 1) ++g;
+    ASSERT_LE(g, 14);
+    ASSERT_EQ(n, rule_sizes(g));
+    const int j = rule_start(g) + i;
+    // Both round the same abscissae and weights to 32 bits; numpy's own
+    // last digits may differ by one unit.
+    EXPECT_NEAR(quad_nodes(j), x, std::nextafter(static_cast<float>(x), 2.0f) - static_cast<float>(x)) << n << " " << i;
+    EXPECT_NEAR(quad_weights(j), w, 1.5 * (std::nextafter(static_cast<float>(w), 2.0f) - static_cast<float>(w)))
+        << n << " " << i;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1883);
+  double sum = 0.0;
+  for (int j = 1; j <= 1883; ++j) sum += j * (static_cast<double>(quad_nodes(j)) + quad_weights(j));
+  EXPECT_NEAR(sum, checksum, 1.0E-9 * checksum);
+  // Every rule occupies its own entries and its half-weights add up to 1.
+  for (int r = 1; r <= 14; ++r) {
+    if (r < 14) {
+      EXPECT_EQ(rule_start(r + 1), rule_start(r) + rule_sizes(r) / 2);
+    }
+    double ws = 0.0;
+    for (int j = rule_start(r) + 1; j <= rule_start(r) + rule_sizes(r) / 2; ++j) ws += quad_weights(j);
+    EXPECT_NEAR(ws, 1.0, 2.0E-6) << "rule " << rule_sizes(r);
+  }
+  EXPECT_EQ(rule_start(14) + rule_sizes(14) / 2, 1883);
+}
+
+TEST(FingerShapes, GaussianLorentzianAndPseudoVoigtHaveUnitAreaAndExactDerivatives) {
+  float d0, dh, de, v;
+  gaussian(6.0f, 0.0f, 1.0f, d0, dh, v);  // exactly 6 widths: still a value
+  EXPECT_GT(v, 0.0f);
+  gaussian(6.001f, 0.0f, 1.0f, d0, dh, v);
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(d0, 0.0f);
+  EXPECT_EQ(dh, 0.0f);
+  for (float eta : {0.0f, 0.35f, 1.0f}) {
+    const float H = 0.3f;
+    double s = 0.0;
+    const int n = 400000;
+    const double lo = -300.0, step = 600.0 / n;
+    for (int i = 0; i <= n; ++i) {
+      psvoigtian(static_cast<float>(lo + i * step), 0.0f, eta, H, d0, dh, de, v);
+      s += (i == 0 || i == n ? 0.5 : 1.0) * v;
+    }
+    // The Lorentzian tails beyond +-300 miss H/(300 pi).
+    EXPECT_NEAR(s * step, 1.0 - eta * H / (300.0 * M_PI), 2.0E-5) << "eta=" << eta;
+    for (float x : {-0.7f, -0.1f, 0.05f, 0.4f}) {
+      psvoigtian(x, 0.0f, eta, H, d0, dh, de, v);
+      float a, b, c, vp, vm;
+      const float h = 1.0E-3f;
+      psvoigtian(x, h, eta, H, a, b, c, vp);
+      psvoigtian(x, -h, eta, H, a, b, c, vm);
+      EXPECT_NEAR(d0, (vp - vm) / (2 * h), 2.0E-3 * (std::fabs(d0) + 0.1)) << eta << " " << x;
+      psvoigtian(x, 0.0f, eta, H + h, a, b, c, vp);
+      psvoigtian(x, 0.0f, eta, H - h, a, b, c, vm);
+      EXPECT_NEAR(dh, (vp - vm) / (2 * h), 2.0E-3 * (std::fabs(dh) + 0.1)) << eta << " " << x;
+      float g, l;
+      gaussian(x, 0.0f, H, a, b, g);
+      lorentzian(x, 0.0f, H, a, b, l);
+      EXPECT_FLOAT_EQ(de, l - g);
+    }
+  }
+}
+
+TEST(FingerProfile, WithoutAsymmetryItIsThePlainPseudoVoigt) {
+  load();
+  struct Case {
+    float S, D;
+    bool asym;
+  };
+  const Case cases[] = {{0.0f, 0.0f, true}, {0.03f, 0.02f, false}, {4.0E-6f, 4.0E-6f, true}};
+  for (const Case& c : cases) {
+    for (float tth : {9.7f, 10.0f, 10.04f, 10.3f}) {
+      const pv_result r = prof(0.4f, 0.08f, c.S, c.D, tth, 10.0f, c.asym);
+      float d0, dh, de, v;
+      psvoigtian(tth, 10.0f, 0.4f, 0.08f, d0, dh, de, v);
+      EXPECT_EQ(r.P, v);
+      EXPECT_EQ(r.dt, d0);
+      EXPECT_EQ(r.dh, dh);
+      EXPECT_EQ(r.de, de);
+      EXPECT_EQ(r.ds, 0.0f);
+      EXPECT_EQ(r.dd, 0.0f);
+    }
+  }
+}
+
+TEST(FingerProfile, AsymmetricPeaksKeepUnitAreaAndTailTowardLowAngles) {
+  load();
+  struct Case {
+    float eta, H, S, D, tth0;
+  };
+  // Low angle, the tail case, one axial length zero (only the inner branch of
+  // the weight function), S above D, a reflection so low that the lowest
+  // angle is 0, and back reflection (2theta0 > 90, the 6-point rule).
+  const Case cases[] = {{0.4f, 0.08f, 0.03f, 0.02f, 10.0f}, {0.2f, 0.1f, 0.02f, 0.03f, 25.0f},
+                        {0.5f, 0.08f, 0.0f, 0.04f, 12.0f},  {0.3f, 0.1f, 0.04f, 0.01f, 40.0f},
+                        {0.3f, 0.2f, 0.06f, 0.05f, 2.0f},   {0.3f, 0.2f, 0.03f, 0.02f, 120.0f}};
+  for (const Case& c : cases) {
+    const double a = area(c.eta, c.H, c.S, c.D, c.tth0, c.tth0 - 25.0, c.tth0 + 25.0, 50000);
+    // The Lorentzian tails beyond 25 degrees miss about eta*H/(25 pi).
+    EXPECT_NEAR(a, 1.0, c.eta * c.H / (25.0 * M_PI) + 2.0E-3) << "2theta0=" << c.tth0;
+    if (c.tth0 < 90.0f) {
+      const float off = 3.0f * c.H;
+      EXPECT_GT(prof(c.eta, c.H, c.S, c.D, c.tth0 - off, c.tth0).P, prof(c.eta, c.H, c.S, c.D, c.tth0 + off, c.tth0).P)
+          << "2theta0=" << c.tth0;
+    }
+  }
+  // The 10-degree peak sums 301 entries of the 600-point rule: its 300 nodes
+  // and the last node of the 400-point rule before it.
+  finger_reflection r;
+  finger_prepare(r, 0.03f, 0.02f, 10.0f, true);
+  EXPECT_EQ(r.nnodes, 301);
+  // The 10-degree peak: its maximum lies just below 2theta0.
+  float best = 0.0f, at = 0.0f;
+  for (int i = -400; i <= 100; ++i) {
+    const float t = 10.0f + 0.001f * i;
+    const float v = prof(0.4f, 0.08f, 0.03f, 0.02f, t, 10.0f).P;
+    if (v > best) {
+      best = v;
+      at = t;
+    }
+  }
+  EXPECT_LT(at, 10.0f);
+  EXPECT_GT(at, 9.8f);
+}
+
+TEST(FingerProfile, DerivativesAgreeWithCentralDifferences) {
+  load();
+  struct Case {
+    float eta, H, S, D, tth, tth0;
+  };
+  // Both sides of the peak, S above and below D, one axial length zero, and
+  // back reflection (cos 2theta0 < 0).
+  const Case cases[] = {{0.4f, 0.08f, 0.025f, 0.015f, 9.9f, 10.0f},  {0.4f, 0.08f, 0.025f, 0.015f, 10.05f, 10.0f},
+                        {0.2f, 0.1f, 0.015f, 0.02f, 24.7f, 25.0f},    {0.6f, 0.15f, 0.03f, 0.01f, 39.8f, 40.0f},
+                        {0.3f, 0.12f, 0.02f, 0.02f, 59.95f, 60.0f},   {0.5f, 0.1f, 0.0f, 0.03f, 19.8f, 20.0f},
+                        {0.3f, 0.2f, 0.03f, 0.02f, 119.9f, 120.0f},   {0.3f, 0.2f, 0.03f, 0.02f, 150.1f, 150.0f}};
+  for (const Case& c : cases) {
+    const pv_result r = prof(c.eta, c.H, c.S, c.D, c.tth, c.tth0);
+    auto fd = [&](int which, float h) {
+      float p[6] = {c.eta, c.H, c.S, c.D, c.tth, c.tth0};
+      float q[6] = {c.eta, c.H, c.S, c.D, c.tth, c.tth0};
+      p[which] += h;
+      q[which] -= h;
+      if (which == 2 || which == 3) {
+        // The quadrature rule must stay the same across the step.
+        finger_reflection a, b;
+        finger_prepare(a, p[2], p[3], p[5], true);
+        finger_prepare(b, q[2], q[3], q[5], true);
+        EXPECT_EQ(a.nnodes, b.nnodes) << "2theta0=" << c.tth0;
+      }
+      const double vp = prof(p[0], p[1], p[2], p[3], p[4], p[5]).P;
+      const double vm = prof(q[0], q[1], q[2], q[3], q[4], q[5]).P;
+      return (vp - vm) / (static_cast<double>(p[which]) - q[which]);
+    };
+    const double scale = std::fabs(r.P);
+    EXPECT_NEAR(r.de, fd(0, 1.0E-3f), 2.0E-3 * scale) << "eta, 2theta=" << c.tth;
+    EXPECT_NEAR(r.dh, fd(1, 1.0E-4f), 1.0E-2 * scale / c.H) << "H, 2theta=" << c.tth;
+    // A node that crosses the inflection angle within the step puts a kink
+    // into the difference quotient: a few per cent.
+    const double fs = fd(2, 1.0E-3f), fdd = fd(3, 1.0E-3f);
+    if (c.S > 0.0f) {
+      EXPECT_NEAR(r.ds, fs, 3.0E-2 * std::fabs(fs) + 2.0E-3 * scale / 0.03) << "S/L, 2theta=" << c.tth;
+    }
+    EXPECT_NEAR(r.dd, fdd, 3.0E-2 * std::fabs(fdd) + 2.0E-3 * scale / 0.03) << "D/L, 2theta=" << c.tth;
+    // The position derivative is that of the shifted pseudo-Voigts at fixed
+    // weights: the point derivative with the sign reversed.
+    EXPECT_NEAR(r.dt, -fd(4, 1.0E-4f), 1.0E-2 * scale / c.H) << "2theta0, 2theta=" << c.tth;
+  }
+}
+
+TEST(FingerProfile, BeforeTheTablesAreLoadedTheAsymmetricProfileIsZero) {
+  load();
+  // Unload the tables for the test and put them back afterwards.
+  const auto nodes = quad_nodes, weights = quad_weights;
+  quad_tables_ready = false;
+  for (int j = 0; j <= 1883; ++j) quad_nodes(j) = quad_weights(j) = 0.0f;
+  const pv_result r = prof(0.4f, 0.08f, 0.03f, 0.02f, 9.95f, 10.0f);
+  quad_nodes = nodes;
+  quad_weights = weights;
+  quad_tables_ready = true;
+  EXPECT_EQ(r.P, 0.0f);
+  EXPECT_EQ(r.ds, 0.0f);
+  EXPECT_EQ(r.dt, 0.0f);
+  // Loaded again, the same reflection is prepared afresh.
+  EXPECT_GT(prof(0.4f, 0.08f, 0.03f, 0.02f, 9.95f, 10.0f).P, 0.0f);
+}
+
+TEST(FingerProfile, RepeatedReflectionsGiveTheSameResultsAsFreshOnes) {
+  load();
+  // prof_val keeps the last reflections it prepared; interleaving many
+  // reflections must not mix them up.
+  finger_reflection fresh;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int k = 0; k < 40; ++k) {
+      const float tth0 = 8.0f + 0.5f * k;
+      const float tth = tth0 - 0.05f + 0.01f * pass;
+      const pv_result a = prof(0.4f, 0.08f, 0.03f, 0.02f, tth, tth0);
+      finger_prepare(fresh, 0.03f, 0.02f, tth0, true);
+      pv_result b{};
+      prof_val_prepared(fresh, 0.4f, 0.08f, tth, b.dt, b.dh, b.de, b.ds, b.dd, b.P);
+      EXPECT_EQ(a.P, b.P);
+      EXPECT_EQ(a.ds, b.ds);
+      EXPECT_EQ(a.dt, b.dt);
+    }
+  }
+}

@@ -1,0 +1,309 @@
+// Time-of-flight peak shapes and their special functions: erfc and
+// exp(z)E1(z) against scipy, the shapes against numerical convolutions of
+// their pulses, every derivative against central differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <complex>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/otl_Profile_TOF.h"
+
+using namespace crystlib::tof_profiles;
+using crystlib::tof_profiles::detail::tof_shape_dp;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double k8Ln2 = 5.545177444479562;
+
+std::vector<std::vector<double>> fixture_rows(const std::string& kind) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/profile_special.txt");
+  EXPECT_TRUE(in.good());
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream is(line);
+    std::string k;
+    is >> k;
+    if (k != kind) continue;
+    std::vector<double> v;
+    double x;
+    while (is >> x) v.push_back(x);
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// Simpson's rule over [a, b] with n (even) intervals.
+double simpson(const std::function<double(double)>& f, double a, double b, int n) {
+  const double h = (b - a) / n;
+  double s = f(a) + f(b);
+  for (int i = 1; i < n; ++i) s += (i % 2 ? 4.0 : 2.0) * f(a + i * h);
+  return s * h / 3.0;
+}
+
+double gauss(double t, double sigma) { return std::exp(-t * t / (2.0 * sigma)) / std::sqrt(2.0 * kPi * sigma); }
+double lorentz(double t, double fwhm) { return (fwhm / (2.0 * kPi)) / (t * t + 0.25 * fwhm * fwhm); }
+
+// Convolution of a pulse p(t), zero for t < lo, with a resolution function r,
+// at dt. The pulse is integrated piecewise so that its edge is a node.
+double convolve(const std::function<double(double)>& p, double lo, double hi, const std::function<double(double)>& r,
+                double dt) {
+  auto f = [&](double t) { return p(t) * r(dt - t); };
+  const double mid = lo < 0.0 && hi > 0.0 ? 0.0 : 0.5 * (lo + hi);
+  return simpson(f, lo, mid, 200000) + simpson(f, mid, hi, 200000);
+}
+
+// Rates, coefficients and normalisation of the moderator pulse, and the size
+// of its largest Gaussian-convoluted term at dt (the terms cancel to a much
+// smaller value, which sets the accuracy the fitted erfc allows).
+struct ic_model {
+  double r[4], A[4], N, term;
+};
+ic_model ic(double dt, double alpha, double beta, double gamma, double kappa, double d, double twosin) {
+  ic_model m{};
+  const double k = 0.05, lambda = d * twosin, R = std::exp(-81.799 / (kappa * lambda * lambda));
+  const double r[4] = {0.95 * alpha, 1.05 * alpha, alpha, beta};
+  const double d1 = r[0] - beta, d0 = alpha - beta, d2 = r[1] - beta;
+  const double A[4] = {1.0 - R * r[0] / d1, 1.0 - R * r[1] / d2, -2.0 * (1.0 - R * alpha / d0),
+                       2.0 * R * k * k * alpha * alpha * beta / (d1 * d0 * d2)};
+  m.N = 99.75 * alpha;
+  const double sigma = gamma * gamma / k8Ln2, s = std::sqrt(2.0 * sigma);
+  for (int i = 0; i < 4; ++i) {
+    m.r[i] = r[i];
+    m.A[i] = A[i];
+    const double e = std::erfc((r[i] * sigma - dt) / s) * std::exp(0.5 * r[i] * (r[i] * sigma - 2.0 * dt));
+    m.term = std::max(m.term, m.N * std::fabs(A[i]) * e);
+  }
+  return m;
+}
+
+// Central difference of one output of a shape with respect to one argument.
+double central(const std::function<double(double)>& f, double x, double h) { return (f(x + h) - f(x - h)) / (2.0 * h); }
+
+}  // namespace
+
+TEST(ErrorFunction, ErfcAndItsDerivativeAgreeWithScipyInBothPrecisions) {
+  const auto rows = fixture_rows("erfc");
+  ASSERT_GT(rows.size(), 10u);
+  for (const auto& r : rows) {
+    const double x = r[0], ref = r[1];
+    // Fractional error below 1.2E-7 (of erfc for x >= 0, of 2 - erfc below).
+    const double scale = x >= 0.0 ? ref : 2.0 - ref;
+    EXPECT_NEAR(derfcc(x), ref, 1.2E-7 * scale) << "x=" << x;
+    // In single precision the exponent's rounding grows with x^2, and a value
+    // near 2 carries its own rounding.
+    EXPECT_NEAR(erfcc(static_cast<float>(x)), ref, (2.0E-7 + 1.2E-7 * x * x) * scale + 1.2E-7 * ref) << "x=" << x;
+    if (x != 0.0) {
+      EXPECT_NEAR(derfcc(-x), 2.0 - derfcc(x), 1.0E-15) << "x=" << x;
+    }
+    const double dref = -2.0 / std::sqrt(kPi) * std::exp(-x * x);
+    EXPECT_NEAR(derfccp(x), dref, 1.0E-12 * std::fabs(dref) + 1.0E-300);
+    EXPECT_NEAR(erfccp(static_cast<float>(x)), dref, (2.0E-7 + 1.2E-7 * x * x) * std::fabs(dref) + 1.0E-38);
+  }
+  // The approximation, not exactly 1, at the origin.
+  EXPECT_NEAR(derfcc(0.0), 1.00000003, 5.0E-9);
+  EXPECT_NE(derfcc(0.0), 1.0);
+  EXPECT_DOUBLE_EQ(derfccp(0.0), -1.128379167096);
+}
+
+TEST(ErrorFunction, ScaledExponentialIntegralAgreesWithScipyOnEveryBranch) {
+  // The table covers the series (|z| <= 10, and x <= 0 up to |z| < 20), the
+  // continued fraction, and the negative real axis on both sides of |z| = 20
+  // (there the continued fraction carries the -i*pi*exp(z) term).
+  const auto rows = fixture_rows("expe1");
+  ASSERT_GT(rows.size(), 10u);
+  for (const auto& r : rows) {
+    const std::complex<double> z(r[0], r[1]), ref(r[2], r[3]);
+    const std::complex<double> v = expi_e1(z);
+    EXPECT_NEAR(std::abs(v - ref), 0.0, 1.0E-9 * std::abs(ref)) << "z=" << z << " got " << v << " want " << ref;
+  }
+  EXPECT_EQ(expi_e1({0.0, 0.0}), std::complex<double>(1.0E+300, 0.0));
+  // Overflow-free modulus of large arguments.
+  EXPECT_TRUE(std::isfinite(std::abs(expi_e1({1.0E200, 1.0E200}))));
+}
+
+TEST(TofShapes, BackToBackExponentialsAreTheirPulseConvolutedWithTheResolution) {
+  // Pulse N*2*exp(alpha*t) before the peak and N*2*exp(-beta*t) after it,
+  // N = alpha*beta/(2*(alpha+beta)): unit area.
+  struct Case {
+    double dt, alpha, beta, gamma;
+  };
+  const Case cases[] = {{3.0, 0.3, 0.03, 8.0}, {-12.0, 0.3, 0.03, 8.0}, {40.0, 0.5, 0.05, 5.0}, {0.0, 0.1, 0.08, 20.0}};
+  for (const Case& c : cases) {
+    const double N = 0.5 * c.alpha * c.beta / (c.alpha + c.beta);
+    auto pulse = [&](double t) { return 2.0 * N * (t < 0.0 ? std::exp(c.alpha * t) : std::exp(-c.beta * t)); };
+    const double lo = -60.0 / c.alpha, hi = 60.0 / c.beta;
+    const double sigma = c.gamma * c.gamma / k8Ln2;
+    const double g = convolve(pulse, lo, hi, [&](double t) { return gauss(t, sigma); }, c.dt);
+    const double l = convolve(pulse, lo, hi, [&](double t) { return lorentz(t, c.gamma); }, c.dt);
+    float v;
+    tof_jorgensen(static_cast<float>(c.dt), static_cast<float>(c.alpha), static_cast<float>(c.beta),
+                  static_cast<float>(sigma), v);
+    EXPECT_NEAR(v, g, 2.0E-6 * g) << "dt=" << c.dt;
+    for (double eta : {0.0, 0.3, 1.0}) {
+      lorentz_component_on = true;
+      const tof_shape_dp r = detail::jorgensen_vondreele_dp(c.dt, c.alpha, c.beta, c.gamma, eta, true, false);
+      const double want = (1.0 - eta) * g + eta * l;
+      EXPECT_NEAR(r.value, want, 2.0E-6 * want) << "dt=" << c.dt << " eta=" << eta;
+      lorentz_component_on = false;
+      tof_jorgensen_vondreele(static_cast<float>(c.dt), static_cast<float>(c.alpha), static_cast<float>(c.beta),
+                              static_cast<float>(c.gamma), static_cast<float>(eta), v);
+      EXPECT_NEAR(v, g, 2.0E-6 * g) << "no Lorentzian component, dt=" << c.dt << " eta=" << eta;
+    }
+  }
+}
+
+TEST(TofShapes, IkedaCarpenterIsItsPulseConvolutedWithThePseudoVoigt) {
+  // Pulse 2*N*sum A_i*exp(-r_i*t) for t > 0 with the four rates and
+  // coefficients of the moderator model.
+  const double alpha = 0.3, beta = 0.03, gamma = 8.0, kappa = 30.0, d = 1.5, twosin = 1.7;
+  const ic_model m = ic(0.0, alpha, beta, gamma, kappa, d, twosin);
+  auto pulse = [&](double t) {
+    if (t < 0.0) return 0.0;
+    double s = 0.0;
+    for (int i = 0; i < 4; ++i) s += m.A[i] * std::exp(-m.r[i] * t);
+    return 2.0 * m.N * s;
+  };
+  // The pulse has unit area up to the finite-difference model of its t^2 term.
+  EXPECT_NEAR(simpson(pulse, 0.0, 2000.0, 400000), 1.0, 2.0E-3);
+  const double sigma = gamma * gamma / k8Ln2;
+  for (double dt : {-10.0, 0.0, 3.0, 25.0, 80.0}) {
+    const double g = convolve(pulse, 0.0, 2000.0, [&](double t) { return gauss(t, sigma); }, dt);
+    const double l = convolve(pulse, 0.0, 2000.0, [&](double t) { return lorentz(t, gamma); }, dt);
+    const tof_shape_dp off = detail::carpenter_dp(dt, d, alpha, beta, gamma, 0.3, kappa, twosin, false, false);
+    EXPECT_NEAR(off.value, g, 5.0E-6 * std::fabs(g) + 1.0E-9) << "dt=" << dt;
+    const tof_shape_dp on = detail::carpenter_dp(dt, d, alpha, beta, gamma, 0.3, kappa, twosin, true, false);
+    const double want = 0.7 * g + 0.3 * l;
+    EXPECT_NEAR(on.value, want, 5.0E-6 * std::fabs(want) + 1.0E-9) << "dt=" << dt;
+  }
+}
+
+TEST(TofShapes, EveryDerivativeAgreesWithCentralDifferences) {
+  // Arguments: dt, alpha, beta, gamma (sigma for Jorgensen), eta, kappa.
+  struct Case {
+    double dt, alpha, beta, gamma, eta, kappa, d, twosin;
+  };
+  const Case cases[] = {{3.0, 0.3, 0.03, 8.0, 0.3, 30.0, 1.5, 1.7},
+                        {-9.0, 0.3, 0.03, 8.0, 0.3, 30.0, 1.5, 1.7},
+                        {25.0, 0.5, 0.06, 12.0, 0.7, 10.0, 2.2, 1.4},
+                        {0.5, 0.2, 0.05, 4.0, 0.1, 60.0, 0.9, 1.9}};
+  using field = double tof_shape_dp::*;
+  const field fields[] = {&tof_shape_dp::dt, &tof_shape_dp::alpha, &tof_shape_dp::beta, &tof_shape_dp::gamma,
+                          &tof_shape_dp::eta, &tof_shape_dp::kappa};
+  const char* names[] = {"dt", "alpha", "beta", "gamma", "eta", "kappa"};
+  for (const Case& c : cases) {
+    for (int shape = 0; shape < 5; ++shape) {
+      const bool lor = shape == 1 || shape == 3;
+      // The shape as a function of its six arguments.
+      auto eval = [&](const double* p, bool deriv) {
+        switch (shape) {
+          case 0: return detail::jorgensen_dp(p[0], p[1], p[2], p[3] * p[3] / k8Ln2, deriv);
+          case 1:
+          case 2: return detail::jorgensen_vondreele_dp(p[0], p[1], p[2], p[3], p[4], lor, deriv);
+          default: return detail::carpenter_dp(p[0], c.d, p[1], p[2], p[3], p[4], p[5], c.twosin, lor, deriv);
+        }
+      };
+      const double p0[6] = {c.dt, c.alpha, c.beta, c.gamma, c.eta, c.kappa};
+      const tof_shape_dp an = eval(p0, true);
+      const int nargs = shape == 0 ? 4 : shape <= 2 ? 5 : 6;
+      for (int a = 0; a < nargs; ++a) {
+        const double h = 1.0E-4 * (std::fabs(p0[a]) + 0.1);
+        const double fd = central(
+            [&](double x) {
+              double p[6];
+              std::copy(p0, p0 + 6, p);
+              p[a] = x;
+              return eval(p, false).value;
+            },
+            p0[a], h);
+        double want = an.*fields[a];
+        if (shape == 0 && a == 3) want = an.gamma;  // gamma: derivative with respect to the full width
+        // The analytic derivative uses the exact erfc', the value the fitted
+        // erfc: they agree to the accuracy of the fit, which for the moderator
+        // pulse is relative to its largest term (they cancel), per unit of the
+        // argument.
+        double tol = 2.0E-6 * (std::fabs(an.value) + std::fabs(fd));
+        if (shape == 4 || (shape == 3 && a < 5)) {
+          tol += 1.0E-5 * ic(p0[0], p0[1], p0[2], p0[3], p0[5], c.d, c.twosin).term / (std::fabs(p0[a]) + 0.1);
+        }
+        EXPECT_NEAR(want, fd, tol)
+            << "shape " << shape << " field " << names[a] << " dt=" << c.dt;
+      }
+      // sigma is the derivative with respect to the variance Gamma^2/(8 ln 2).
+      EXPECT_NEAR(an.sigma, an.gamma * (k8Ln2 / 2.0) / c.gamma, 1.0E-7 * std::fabs(an.sigma) + 1.0E-300);
+    }
+  }
+}
+
+TEST(TofShapes, IkedaCarpenterWithEqualRatesHasItsFiniteLimit) {
+  // beta equal to 0.95, 1 or 1.05 times alpha: the value is that of a rate
+  // just beside it, not a NaN.
+  for (double f : {0.95, 1.0, 1.05}) {
+    for (bool lor : {false, true}) {
+      const double beta = f * 0.3;
+      const tof_shape_dp at = detail::carpenter_dp(3.0, 1.5, 0.3, beta, 8.0, 0.3, 30.0, 1.7, lor, true);
+      const tof_shape_dp near = detail::carpenter_dp(3.0, 1.5, 0.3, beta * (1.0 + 2.0E-3), 8.0, 0.3, 30.0, 1.7, lor, true);
+      EXPECT_TRUE(std::isfinite(at.value) && std::isfinite(at.alpha) && std::isfinite(at.beta)) << f;
+      EXPECT_NEAR(at.value, near.value, 2.0E-3 * std::fabs(near.value)) << f << " " << lor;
+    }
+  }
+}
+
+TEST(TofShapes, LorentzianSwitchAndPublicEntryPoints) {
+  tof_derivatives_type d;
+  float v1, v2;
+  lorentz_component_on = false;
+  tof_jorgensen_vondreele(3.0f, 0.3f, 0.03f, 8.0f, 0.3f, v1, &d);
+  tof_jorgensen_vondreele(3.0f, 0.3f, 0.03f, 8.0f, 0.9f, v2);
+  EXPECT_EQ(v1, v2);
+  EXPECT_EQ(d.eta, 0.0f);
+  tof_carpenter(3.0f, 1.5f, 0.3f, 0.03f, 8.0f, 0.3f, 30.0f, 1.7f, v1, &d);
+  tof_carpenter(3.0f, 1.5f, 0.3f, 0.03f, 8.0f, 0.9f, 30.0f, 1.7f, v2);
+  EXPECT_EQ(v1, v2);
+  EXPECT_EQ(d.eta, 0.0f);
+  lorentz_component_on = true;
+  tof_carpenter(3.0f, 1.5f, 0.3f, 0.03f, 8.0f, 0.3f, 30.0f, 1.7f, v1, &d);
+  const auto f = [](float x) { return static_cast<double>(x); };
+  const tof_shape_dp r = detail::carpenter_dp(3.0, 1.5, f(0.3f), f(0.03f), 8.0, f(0.3f), 30.0, f(1.7f), true, true);
+  EXPECT_EQ(v1, static_cast<float>(r.value));
+  EXPECT_EQ(d.kappa, static_cast<float>(r.kappa));
+  EXPECT_EQ(d.eta, static_cast<float>(r.eta));
+  EXPECT_NE(d.eta, 0.0f);
+  lorentz_component_on = false;
+  // Jorgensen ignores the switch and fills five fields; far from the peak
+  // every field is zero.
+  tof_jorgensen(-5000.0f, 0.3f, 0.03f, 20.0f, v1, &d);
+  EXPECT_EQ(v1, 0.0f);
+  EXPECT_EQ(d.alpha, 0.0f);
+  EXPECT_EQ(d.gamma, 0.0f);
+}
+
+TEST(TofShapes, ExtremeOffsetsStayFiniteAndTheAsymptoticErfcJoinsSmoothly) {
+  // Far before the peak the exponent of the rise term is large: split
+  // exponentials keep the product finite.
+  for (double dt : {-2000.0, -400.0, 3000.0, 20000.0}) {
+    const tof_shape_dp a = detail::jorgensen_vondreele_dp(dt, 5.0, 0.05, 3.0, 0.5, true, true);
+    const tof_shape_dp b = detail::carpenter_dp(dt, 1.5, 5.0, 0.05, 3.0, 0.5, 30.0, 1.7, true, true);
+    for (double x : {a.value, a.alpha, a.dt, a.gamma, b.value, b.alpha, b.beta, b.dt, b.gamma, b.kappa}) {
+      EXPECT_TRUE(std::isfinite(x)) << "dt=" << dt;
+    }
+    EXPECT_GE(a.value, 0.0);
+  }
+  // With alpha = 3 and Gamma = 30 the rate-alpha term reaches the erfc
+  // argument 27 near dt = 0.4: the value is continuous across the switch.
+  const double alpha = 3.0, gamma = 30.0, sigma = gamma * gamma / k8Ln2, s = std::sqrt(2.0 * sigma);
+  const double dsw = alpha * sigma - 27.0 * s;
+  const double below = detail::carpenter_dp(dsw - 1.0E-9, 1.5, alpha, 0.03, gamma, 0.0, 30.0, 1.7, false, false).value;
+  const double above = detail::carpenter_dp(dsw + 1.0E-9, 1.5, alpha, 0.03, gamma, 0.0, 30.0, 1.7, false, false).value;
+  // The terms are far larger than their sum here: the join is measured on
+  // the largest of them.
+  EXPECT_NEAR(below, above, 1.0E-7 * ic(dsw, alpha, 0.03, gamma, 30.0, 1.5, 1.7).term);
+  EXPECT_GT(ic(dsw, alpha, 0.03, gamma, 30.0, 1.5, 1.7).term, 10.0 * std::fabs(above));
+}
