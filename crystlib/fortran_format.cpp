@@ -134,15 +134,35 @@ class parser {
 
   [[noreturn]] void fail(const std::string& m) const { throw format_error(m); }
 
+  // The ')' closing the '(' at open, passing over quoted texts and Hollerith
+  // constants ("4Hab)c" at the start of an item), whose parentheses are text.
   static std::size_t matching(std::string_view t, std::size_t open) {
     int depth = 0;
     char q = 0;
+    char prev = '(';  // the last character outside blanks
     for (std::size_t k = open; k < t.size(); ++k) {
       char c = t[k];
       if (q) {
         if (c == q) q = 0;  // a doubled quote reopens at once
         continue;
       }
+      if (c >= '0' && c <= '9' && (prev == '(' || prev == ',' || prev == '/' || prev == ':')) {
+        std::size_t e = k;
+        long n = 0;
+        while (e < t.size() && ((t[e] >= '0' && t[e] <= '9') || t[e] == ' ')) {
+          if (t[e] != ' ') n = std::min(n * 10 + (t[e] - '0'), static_cast<long>(max_record_length) + 1);
+          ++e;
+        }
+        if (e < t.size() && (t[e] == 'H' || t[e] == 'h')) {
+          k = std::min(e + static_cast<std::size_t>(n), t.size() - 1);  // the last character of the text
+          prev = 'H';
+          continue;
+        }
+        k = e - 1;
+        prev = '0';
+        continue;
+      }
+      if (c != ' ' && c != '\t') prev = c;
       if (c == '\'' || c == '"') {
         q = c;
       } else if (c == '(') {
@@ -174,7 +194,7 @@ class parser {
     bool any = false;
     while (digit_next()) {
       v = v * 10 + (s_[p_++] - '0');
-      if (v > 1000000000L) fail("Value too large in format");
+      if (v > max_record_length) fail("Value too large in format");
       any = true;
     }
     if (!any) fail("Number expected in format");
@@ -429,7 +449,15 @@ int walk(const parsed_format& pf, H& h) {
   int pc = 0;
   const int n = static_cast<int>(nodes.size());
   long consumed_since_revert = 0;
+  // Steps and records since the last data item: nested repeats of items
+  // that transfer nothing ("(1000(1000(1000(SP))),I2)", "(999999('x',/))")
+  // end as an error, not as an endless statement.
+  constexpr long max_idle_steps = 4L * max_record_length;
+  constexpr long max_idle_records = max_record_length / 16;
+  long idle = 0, idle_records = 0;
+  const auto too_idle = [&] { return h.fail(err_format, "Format repeats too many items without data"); };
   for (;;) {
+    if (++idle > max_idle_steps) return too_idle();
     if (pc >= n) {
       if (!h.more()) return 0;
       if (!pf.has_data) return h.fail(err_format, "Insufficient data descriptors in format after reversion");
@@ -468,10 +496,14 @@ int walk(const parsed_format& pf, H& h) {
             if (!h.more()) return 0;
             if (int s = h.data(nd)) return s;
             ++consumed_since_revert;
+            idle = idle_records = 0;
           }
         } else {
-          for (int r = 0; r < nd.repeat; ++r)
+          for (int r = 0; r < nd.repeat; ++r) {
             if (int s = h.control(nd)) return s;
+            if (++idle > max_idle_steps) return too_idle();
+            if (nd.code == op::slash && ++idle_records > max_idle_records) return too_idle();
+          }
         }
         ++pc;
         break;
@@ -490,6 +522,42 @@ std::string_view fixed_digits(double ax, int p) {
   digit_buf.resize(static_cast<std::size_t>(p) + 330);
   auto r = std::to_chars(digit_buf.data(), digit_buf.data() + digit_buf.size(), ax, std::chars_format::fixed, p);
   return std::string_view(digit_buf.data(), static_cast<std::size_t>(r.ptr - digit_buf.data()));
+}
+
+int sci_digits(double ax, int n, std::string& digs);
+
+// 10^n, exact for 0 <= n <= 22.
+double power10_exact(int n) {
+  double r = 1;
+  for (int i = 0; i < n; ++i) r *= 10;
+  return r;
+}
+
+// The decimal digits of ax >= 0 rounded (ties to even, on the exact binary
+// value) to a multiple of 10^q, q > 0: "370" for 366.11 and q = 1.
+std::string_view rounded_integer_digits(double ax, int q) {
+  digit_buf.clear();
+  if (ax > 0) {
+    std::string digs;
+    // The decimal exponent of ax (17 digits never round up to a power of ten).
+    const int e0 = sci_digits(ax, 17, digs);
+    const int n = e0 + 1 - q;  // significant digits kept
+    if (n >= 1) {
+      const int ex = sci_digits(ax, n, digs);  // a carry may add a digit: 999.7 -> 1000
+      digit_buf = digs;
+      digit_buf.append(static_cast<std::size_t>(ex + 1) - digs.size(), '0');
+    } else if (n == 0) {
+      // ax lies in [10^(q-1), 10^q): it rounds to 10^q past the half, a tie
+      // going to the even 0 (a tie can only be met where 10^(q-1) is exact).
+      const double half = q <= 23 ? 5 * power10_exact(q - 1) : 5 * std::pow(10.0, q - 1);
+      if (ax > half) {
+        digit_buf.assign(1, '1');
+        digit_buf.append(static_cast<std::size_t>(q), '0');
+      }
+    }
+  }
+  if (digit_buf.empty()) digit_buf.assign(1, '0');
+  return digit_buf;
 }
 
 // n significant digits of ax > 0 (exactly rounded) into digs; returns the
@@ -556,16 +624,25 @@ void infnan(std::string& out, double x, int w, sign_mode sm) {
   }
 }
 
-void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
-  char buf[48];
-  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  char* e = std::to_chars(buf + 24, buf + sizeof buf, u).ptr;
-  char* b = buf + 24;
-  if (m == 0 && v == 0) b = e;  // Iw.0 of zero: blanks only
-  while (m > 0 && e - b < m && b > buf + 1) *--b = '0';
-  if (v < 0) *--b = '-';
+// Iw.m of the magnitude u with its sign.
+void format_int(std::string& out, bool neg, unsigned long long u, int w, int m, sign_mode sm) {
+  if (m == 0 && u == 0) {  // Iw.0 of zero: blanks only (one under I0.0)
+    out.assign(static_cast<std::size_t>(w == 0 ? 1 : w), ' ');
+    return;
+  }
+  std::array<char, 48> buf;
+  char* const mid = buf.data() + 24;
+  char* e = std::to_chars(mid, buf.data() + buf.size(), u).ptr;
+  char* b = mid;
+  while (m > 0 && e - b < m && b > buf.data() + 1) *--b = '0';
+  if (neg) *--b = '-';
   else if (sm == sign_mode::plus) *--b = '+';
   justify(out, std::string_view(b, static_cast<std::size_t>(e - b)), w);
+}
+
+void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
+  format_int(out, v < 0, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), w, m,
+             sm);
 }
 
 // Fw.d with scale factor k (the value shown is x * 10^k). The text is built
@@ -577,8 +654,9 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
-  const int p = d + k < 0 ? 0 : d + k;
-  const std::string_view s = fixed_digits(ax, p);  // "int.frac" or "int"
+  // The digits of ax rounded to d + k places after the point: "int.frac",
+  // or "int" when d + k <= 0 (rounded to a multiple of 10^-(d+k)).
+  const std::string_view s = d + k >= 0 ? fixed_digits(ax, d + k) : rounded_integer_digits(ax, -(d + k));
   const std::size_t dot = s.find('.');
   const std::size_t ilen = dot == std::string_view::npos ? s.size() : dot;
   // The digits with the point moved right by k: ipart then exactly d
@@ -616,8 +694,9 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   for (long j = 0; j < d; ++j) *q++ = digit_at(int_end + j);
   std::string_view body(buf, static_cast<std::size_t>(q - buf));
   // The zero before the point is dropped when the field would overflow with
-  // it, and always under F0.d (as gfortran writes minimal fields).
-  if (zero_int && (w == 0 || static_cast<int>(body.size()) > w)) {
+  // it, and always under F0.d (as gfortran writes minimal fields); with no
+  // digits after the point it stays.
+  if (zero_int && d > 0 && (w == 0 || static_cast<int>(body.size()) > w)) {
     std::memmove(buf + sign_len, buf + sign_len + 1, body.size() - sign_len - 1);
     body = std::string_view(buf, body.size() - 1);
   }
@@ -630,7 +709,8 @@ bool exponent_text(std::string& body, int ex, int e, char letter) {
   unsigned ue = static_cast<unsigned>(ex < 0 ? -ex : ex);
   char* end = std::to_chars(buf, buf + sizeof buf, ue).ptr;
   int nd = static_cast<int>(end - buf);
-  if (e == 0) {  // as few digits as the exponent needs (G0)
+  if (e == 0) {  // as few digits as the exponent needs (G0), none for 0
+    if (ex == 0) return true;
     body.push_back(letter);
     body.push_back(ex < 0 ? '-' : '+');
     body.append(buf, end);
@@ -661,10 +741,13 @@ bool exponent_text(std::string& body, int ex, int e, char letter) {
 
 enum class eform { E, ES, EN };
 
-void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode sm, eform form, char letter) {
+// E, D, ES or EN output; false when the scale factor k does not suit d under
+// E or D (k <= -d or k > d + 1), which is an error of the format.
+bool format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode sm, eform form, char letter) {
+  if (form == eform::E && (k <= -d || k > d + 1)) return false;
   if (!std::isfinite(x)) {
     infnan(out, x, w, sm);
-    return;
+    return true;
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
@@ -673,11 +756,7 @@ void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode 
   int lead_zeros = 0;  // zeros after the point before the digits (E with k < 0)
   int ex = 0;      // exponent written
   if (form == eform::E) {
-    int n = k <= 0 ? d + k : d + 1;
-    if (k <= -d || k > d + 1 || n <= 0) {
-      out.assign(static_cast<std::size_t>(w), '*');
-      return;
-    }
+    const int n = k <= 0 ? d + k : d + 1;
     if (ax == 0) {
       digs.assign(static_cast<std::size_t>(n), '0');
       ex = 0;
@@ -722,10 +801,11 @@ void format_e(std::string& out, double x, int w, int d, int e, int k, sign_mode 
   body.append(digs, static_cast<std::size_t>(before), std::string::npos);
   if (!exponent_text(body, ex, e, letter)) {
     out.assign(static_cast<std::size_t>(w), '*');
-    return;
+    return true;
   }
   if (before == 0 && w > 0 && static_cast<int>(body.size()) > w) body.erase(sign_len, 1);
   justify(out, body, w);
+  return true;
 }
 
 template <class T>
@@ -777,21 +857,21 @@ int g_decimals(double x, bool single, int d) {
   return single ? g_decimals<float>(std::fabs(static_cast<float>(x)), d) : g_decimals<double>(std::fabs(x), d);
 }
 
-void format_g(std::string& out, double x, bool single, int w, int d, int e, int k, sign_mode sm) {
+// Gw.d of a real; false when its exponent form has a scale factor that does
+// not suit d.
+bool format_g(std::string& out, double x, bool single, int w, int d, int e, int k, sign_mode sm) {
   if (!std::isfinite(x)) {
     infnan(out, x, w, sm);
-    return;
+    return true;
   }
   const int dec = g_decimals(x, single, d);
-  if (dec < 0) {
-    format_e(out, x, w, d, e, k, sm, eform::E, 'E');
-    return;
-  }
+  if (dec < 0) return format_e(out, x, w, d, e, k, sm, eform::E, 'E');
   int npad = e > 0 ? e + 2 : 4;
   if (npad >= w) npad = w - 1;
   format_f(out, x, w - npad, dec, 0, sm);
   if (!out.empty() && out[0] == '*') out.assign(static_cast<std::size_t>(w), '*');
   else out.append(static_cast<std::size_t>(npad), ' ');
+  return true;
 }
 
 // ------------------------------------------------------------------ list items
@@ -813,10 +893,17 @@ const char* kind_name(kind k) {
 struct scalar {
   kind k = kind::i4;
   long long i = 0;
+  unsigned long long u = 0;  // the value when big (above the range of long long)
+  bool big = false;
   double re = 0, im = 0;
   bool b = false;
   std::string_view s;
 };
+
+void format_int(std::string& out, const scalar& s, int w, int m, sign_mode sm) {
+  if (s.big) format_int(out, false, s.u, w, m, sm);
+  else format_int(out, s.i, w, m, sm);
+}
 
 // Walks an output list element by element: arrays in storage order, complex
 // values as two reals under a format or as one value in list-directed output.
@@ -866,19 +953,19 @@ class out_cursor {
     switch (v.index()) {
       case 0: s.k = kind::i4; s.i = std::get<0>(v); break;
       case 1: s.k = kind::i8; s.i = std::get<1>(v); break;
-      case 2: s.k = kind::r4; s.re = std::get<2>(v); break;
-      case 3: s.k = kind::r8; s.re = std::get<3>(v); break;
-      case 4: s.k = kind::c4; s.re = std::get<4>(v).real(); s.im = std::get<4>(v).imag(); break;
-      case 5: s.k = kind::c8; s.re = std::get<5>(v).real(); s.im = std::get<5>(v).imag(); break;
-      case 6: s.k = kind::lg; s.b = std::get<6>(v); break;
-      case 7: s.k = kind::ch; s.s = std::get<7>(v); break;
-      case 8: s.k = kind::i4; s.i = std::get<8>(v)[j]; break;
-      case 9: s.k = kind::r4; s.re = std::get<9>(v)[j]; break;
-      case 10: s.k = kind::r8; s.re = std::get<10>(v)[j]; break;
-      case 11: s.k = kind::c4; s.re = std::get<11>(v)[j].real(); s.im = std::get<11>(v)[j].imag(); break;
-      case 12: s.k = kind::c8; s.re = std::get<12>(v)[j].real(); s.im = std::get<12>(v)[j].imag(); break;
-      case 13: s.k = kind::ch; s.s = std::get<13>(v)[j]; break;
-      case 14: s.k = kind::ch; s.s = std::get<14>(v); break;
+      case 2: s.k = kind::i8; s.u = std::get<2>(v).v; s.big = true; break;
+      case 3: s.k = kind::r4; s.re = std::get<3>(v); break;
+      case 4: s.k = kind::r8; s.re = std::get<4>(v); break;
+      case 5: s.k = kind::c4; s.re = std::get<5>(v).real(); s.im = std::get<5>(v).imag(); break;
+      case 6: s.k = kind::c8; s.re = std::get<6>(v).real(); s.im = std::get<6>(v).imag(); break;
+      case 7: s.k = kind::lg; s.b = std::get<7>(v); break;
+      case 8: s.k = kind::ch; s.s = std::get<8>(v); break;
+      case 9: s.k = kind::i4; s.i = std::get<9>(v)[j]; break;
+      case 10: s.k = kind::r4; s.re = std::get<10>(v)[j]; break;
+      case 11: s.k = kind::r8; s.re = std::get<11>(v)[j]; break;
+      case 12: s.k = kind::c4; s.re = std::get<12>(v)[j].real(); s.im = std::get<12>(v)[j].imag(); break;
+      case 13: s.k = kind::c8; s.re = std::get<13>(v)[j].real(); s.im = std::get<13>(v)[j].imag(); break;
+      case 14: s.k = kind::ch; s.s = std::get<14>(v)[j]; break;
     }
     return s;
   }
@@ -921,7 +1008,8 @@ void format_binary(std::string& out, long long v, int w, int m, int bits_per_dig
 }
 
 enum class real_style { list, complex_part, g0 };
-void list_real(std::string& out, double x, bool single, real_style style);
+bool list_real(std::string& out, double x, bool single, real_style style, int digits = -1, int k = 0,
+               sign_mode sm = sign_mode::processor);
 
 class out_engine {
  public:
@@ -954,6 +1042,7 @@ class out_engine {
         // A move to the right is only carried out when something is written
         // after it, so that trailing blanks are not written.
         skips_ += n.w;
+        if (cur_pos_ + skips_ > max_record_length) return too_long();
         const long pos = cur_pos_ + skips_ - 1;
         pending_ = pos - max_pos_ + 1;
         if (advance_no_) discharge();
@@ -986,7 +1075,7 @@ class out_engine {
       case op::S:
       case op::SS: sign_ = sign_mode::processor; break;
       case op::SP: sign_ = sign_mode::plus; break;
-      case op::lit: place(n.text); break;
+      case op::lit: return place(n.text);
       case op::dollar: no_advance_ = advance_no_ = true; break;
       default: break;
     }
@@ -1000,13 +1089,16 @@ class out_engine {
     switch (n.code) {
       case op::I:
         if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
-        format_int(fld_, s.i, n.w, n.d, sign_);
+        if (int st = check_minimum(n)) return st;
+        format_int(fld_, s, n.w, n.d, sign_);
         break;
       case op::B:
       case op::O:
       case op::Z:
         if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
-        format_binary(fld_, s.i, n.w, n.d, n.code == op::B ? 1 : n.code == op::O ? 3 : 4, s.k == kind::i8);
+        if (int st = check_minimum(n)) return st;
+        format_binary(fld_, s.big ? static_cast<long long>(s.u) : s.i, n.w, n.d,
+                      n.code == op::B ? 1 : n.code == op::O ? 3 : 4, s.k == kind::i8);
         break;
       case op::F:
         if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
@@ -1015,7 +1107,9 @@ class out_engine {
       case op::E:
       case op::D:
         if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
-        format_e(fld_, s.re, n.w, n.d, n.e, scale_, sign_, eform::E, n.code == op::D ? 'D' : 'E');
+        if (n.d == 0) return no_digits();
+        if (!format_e(fld_, s.re, n.w, n.d, n.e, scale_, sign_, eform::E, n.code == op::D ? 'D' : 'E'))
+          return bad_scale();
         break;
       case op::ES:
       case op::EN:
@@ -1023,11 +1117,15 @@ class out_engine {
         format_e(fld_, s.re, n.w, n.d, n.e, scale_, sign_, n.code == op::ES ? eform::ES : eform::EN, 'E');
         break;
       case op::G:
-        if (integer) format_int(fld_, s.i, n.w, -1, sign_);
+        if (integer) format_int(fld_, s, n.w, -1, sign_);
         else if (s.k == kind::lg) put_logical(s.b, n.w);
         else if (s.k == kind::ch) put_text(s.s, n.w == 0 ? -1 : n.w);
-        else if (n.w == 0) list_real(fld_, s.re, s.k == kind::r4, real_style::g0);
-        else format_g(fld_, s.re, s.k == kind::r4, n.w, n.d, n.e, scale_, sign_);
+        else if (n.w == 0) {
+          if (!list_real(fld_, s.re, s.k == kind::r4, real_style::g0, n.d, scale_, sign_)) return bad_scale();
+        } else {
+          if (n.d == 0) return no_digits();
+          if (!format_g(fld_, s.re, s.k == kind::r4, n.w, n.d, n.e, scale_, sign_)) return bad_scale();
+        }
         break;
       case op::A:
         if (s.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), s.k));
@@ -1039,8 +1137,7 @@ class out_engine {
         break;
       default: break;
     }
-    place(fld_);
-    return 0;
+    return place(fld_);
   }
 
   int iostat() const { return iostat_; }
@@ -1062,6 +1159,23 @@ class out_engine {
   int iostat_ = 0;
   std::string message_;
   std::string fld_;
+
+  // Ew.0, Dw.0 and Gw.0 of a real: no digits to write.
+  int no_digits() {
+    return fail(err_format, "Positive d required for E, D or G output of item " + std::to_string(cur_.number()));
+  }
+  int bad_scale() {
+    return fail(err_format, "Scale factor " + std::to_string(scale_) + " out of range for the digits of item " +
+                                std::to_string(cur_.number()));
+  }
+
+  // Iw.m (Bw.m, Ow.m, Zw.m) with more digits than the field holds.
+  int check_minimum(const node& n) {
+    if (n.w > 0 && n.d > n.w)
+      return fail(err_format, "Minimum digits exceed the field width in format (item " +
+                                  std::to_string(cur_.number()) + ")");
+    return 0;
+  }
 
   void put_logical(bool b, int w) {
     fld_.assign(static_cast<std::size_t>(w > 1 ? w - 1 : 0), ' ');
@@ -1099,8 +1213,13 @@ class out_engine {
 
   // Writes f at the current position; text already in the record under the
   // field is overwritten.
-  void place(std::string_view f) {
+  int too_long() {
+    return fail(err_format, "Record longer than " + std::to_string(max_record_length) + " characters in output");
+  }
+
+  int place(std::string_view f) {
     if (skips_ != 0) discharge();
+    if (cur_pos_ + static_cast<long>(f.size()) > max_record_length) return too_long();
     std::string& r = *rec_;
     const std::size_t pos = static_cast<std::size_t>(cur_pos_);
     if (pos > r.size()) r.append(pos - r.size(), ' ');
@@ -1109,6 +1228,7 @@ class out_engine {
     r.append(f.substr(over));
     cur_pos_ += static_cast<long>(f.size());
     max_pos_ = std::max(max_pos_, cur_pos_);
+    return 0;
   }
 };
 
@@ -1116,22 +1236,24 @@ class out_engine {
 // significant digits under gfortran's G rules. list: list-directed output,
 // 1PG16.9E2 or 1PG25.17E3 with 9 or 17 digits in the exponent form too;
 // complex_part: the same without padding and with one digit more in the
-// exponent form (as in a list-directed complex); g0: G0, minimal width,
-// 0.ddd exponent form with as few exponent digits as needed.
-
-void list_real(std::string& out, double x, bool single, real_style style) {
-  const int d = single ? 9 : 17;
+// exponent form (as in a list-directed complex); g0: G0 or G0.d (d digits,
+// by default 9 or 17), minimal width, the sign mode of the statement, its
+// scale factor k in the exponent form, 0.ddd exponent form with as few
+// exponent digits as needed. False when k does not suit the digits.
+bool list_real(std::string& out, double x, bool single, real_style style, int digits, int k, sign_mode sm) {
+  const int d = digits >= 0 ? digits : single ? 9 : 17;
   const int w = style == real_style::list ? (single ? 16 : 25) : 0;
   const int e = single ? 2 : 3;
+  if (style != real_style::g0) sm = sign_mode::processor;
   if (!std::isfinite(x)) {
-    infnan(out, x, w, sign_mode::processor);
-    return;
+    infnan(out, x, w, sm);
+    return true;
   }
   const int dec = g_decimals(x, single, d);
   if (dec >= 0) {
     thread_local std::string f;
     // The fixed form keeps its zero before the point even at minimal width.
-    format_f(f, x, w == 0 ? 2 * d + 8 : w - e - 2, dec, 0, sign_mode::processor);
+    format_f(f, x, w == 0 ? 2 * d + 8 : w - e - 2, dec, 0, sm);
     if (w == 0) {
       std::size_t a = f.find_first_not_of(' ');
       out.assign(f, a, std::string::npos);
@@ -1139,13 +1261,12 @@ void list_real(std::string& out, double x, bool single, real_style style) {
       out = f;
       out.append(static_cast<std::size_t>(e + 2), ' ');
     }
-    return;
+    return true;
   }
-  if (style == real_style::g0) {
-    format_e(out, x, 0, d, 0, 0, sign_mode::processor, eform::E, 'E');
-    return;
-  }
-  format_e(out, x, w, style == real_style::list ? d - 1 : d, e, 1, sign_mode::processor, eform::E, 'E');
+  // G0 without digits keeps its 9 or 17 significant digits under a positive
+  // scale factor too; G0.d has the d + 1 of Ew.d there.
+  if (style == real_style::g0) return format_e(out, x, 0, k > 0 && digits < 0 ? d - 1 : d, 0, k, sm, eform::E, 'E');
+  return format_e(out, x, w, style == real_style::list ? d - 1 : d, e, 1, sm, eform::E, 'E');
 }
 
 void list_write(out_cursor& cur, record_sink& sink) {
@@ -1163,8 +1284,8 @@ void list_write(out_cursor& cur, record_sink& sink) {
     }
     rec.push_back(' ');
     switch (s.k) {
-      case kind::i4: format_int(fld, s.i, 11, -1, sign_mode::processor); break;
-      case kind::i8: format_int(fld, s.i, 20, -1, sign_mode::processor); break;
+      case kind::i4: format_int(fld, s, 11, -1, sign_mode::processor); break;
+      case kind::i8: format_int(fld, s, 20, -1, sign_mode::processor); break;
       case kind::r4:
       case kind::r8: list_real(fld, s.re, s.k == kind::r4, real_style::list); break;
       case kind::lg: fld.assign(1, s.b ? 'T' : 'F'); break;
@@ -1377,6 +1498,7 @@ class in_source {
       case unit_file: {
         int st = units::read_record(unit_, buf_);
         if (st) return st;
+        if (buf_.size() > static_cast<std::size_t>(max_record_length)) return err_read_value;
         rec = buf_;
         break;
       }
@@ -1737,7 +1859,7 @@ class in_engine {
         if (w < 0) w = t.len >= 0 ? t.len : (pos_ < rec_.size() ? static_cast<int>(rec_.size() - pos_) : 0);
         std::string_view f = field(w);
         // Aw wider than the declared length keeps the rightmost characters.
-        if (t.len >= 0 && w > t.len) f = f.substr(static_cast<std::size_t>(w - t.len));
+        if (t.len >= 0 && f.size() > static_cast<std::size_t>(t.len)) f = f.substr(f.size() - static_cast<std::size_t>(t.len));
         store_text(*static_cast<std::string*>(t.p), f, t.len);
         return 0;
       }
@@ -1758,17 +1880,16 @@ class in_engine {
   int scale_ = 0;
   int iostat_ = 0;
   std::string message_;
-  std::string fld_;
 
-  // The next w characters of the record, blank-padded past its end.
+  // The next w characters of the record; a field that runs past the end of
+  // the record holds only the characters the record has (the padding is
+  // neither read as zeros under BZ nor kept as text under A).
   std::string_view field(int w) {
     const std::size_t uw = static_cast<std::size_t>(w < 0 ? 0 : w);
     const std::size_t at = pos_;
     pos_ += uw;
-    if (at + uw <= rec_.size()) return rec_.substr(at, uw);
-    fld_.assign(uw, ' ');
-    if (at < rec_.size()) fld_.replace(0, rec_.size() - at, rec_.substr(at));
-    return fld_;
+    if (at >= rec_.size()) return {};
+    return rec_.substr(at, std::min(uw, rec_.size() - at));
   }
 };
 
@@ -1910,10 +2031,22 @@ class list_reader {
     return std::string(what) + " for item " + std::to_string(cur_.number()) + " in list input";
   }
 
+  // A value of list input has digits before its exponent: a lone "." or
+  // sign, "--1" or "e5" is no number (a formatted field may be blank or a
+  // lone sign, a value may not). Inf and NaN are left to read_real.
+  static bool has_mantissa_digit(std::string_view s) {
+    std::size_t p = 0;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+    if (p < s.size() && (lower(s[p]) == 'i' || lower(s[p]) == 'n')) return true;
+    bool any = false;
+    for (; p < s.size() && ((s[p] >= '0' && s[p] <= '9') || s[p] == '.'); ++p) any = any || s[p] != '.';
+    return any;
+  }
+
   template <class T>
   int real_token(std::string_view s, T& v) {
     std::string m;
-    if (s.empty() || read_real(s, 0, 0, false, v, m) != 0 || s.find(' ') != std::string_view::npos)
+    if (!has_mantissa_digit(s) || read_real(s, 0, 0, false, v, m) != 0 || s.find(' ') != std::string_view::npos)
       return fail(err_read_value, "Bad real number in item " + std::to_string(cur_.number()) + " of list input");
     return 0;
   }

@@ -14,33 +14,62 @@
 #include <complex>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace crystlib::fortran_format {
 
+// The longest record a statement may write or read, and the largest repeat
+// count or width a format may give: past it the format or the record is in
+// error (no file of the suite comes near it).
+inline constexpr int max_record_length = 1 << 20;
+
+template <class T>
+struct detail_is_character
+    : std::bool_constant<std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+                         std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>> {};
+
 // One item of an output list: a scalar, or a contiguous array whose elements
 // are transferred in order (farray::span() gives Fortran's element order).
+// A scalar text is copied into the item, so an item (or a list of items) may
+// outlive the string it was made from; an array item refers to the caller's
+// elements, which must live until the statement has run.
+// Any integer type is taken (int, long, std::size_t, unsigned, ...), with its
+// value kept exactly; a character type (char, wchar_t, char8_t, ...) is
+// refused at compile time, since a char meant as text would otherwise be
+// written as its code.
 class out_item {
  public:
-  using value = std::variant<int, long long, float, double, std::complex<float>, std::complex<double>, bool,
-                             std::string_view, std::span<const int>, std::span<const float>,
+  // Big unsigned values (above the range of long long) keep their own
+  // alternative so that they are written exactly.
+  struct big_unsigned {
+    unsigned long long v;
+  };
+  using value = std::variant<int, long long, big_unsigned, float, double, std::complex<float>,
+                             std::complex<double>, bool, std::string, std::span<const int>, std::span<const float>,
                              std::span<const double>, std::span<const std::complex<float>>,
-                             std::span<const std::complex<double>>, std::span<const std::string>, std::string>;
+                             std::span<const std::complex<double>>, std::span<const std::string>>;
 
-  out_item(int v) : v_(v) {}
-  out_item(long long v) : v_(v) {}
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !detail_is_character<T>::value)
+  out_item(T v) : v_(from_integer(v)) {}
+  template <class T>
+    requires(detail_is_character<T>::value)
+  out_item(T) = delete;
   out_item(float v) : v_(v) {}
   out_item(double v) : v_(v) {}
   out_item(std::complex<float> v) : v_(v) {}
   out_item(std::complex<double> v) : v_(v) {}
   out_item(bool v) : v_(v) {}
-  out_item(const char* s) : v_(std::string_view(s)) {}
-  out_item(std::string_view s) : v_(s) {}
-  out_item(const std::string& s) : v_(std::string_view(s)) {}
+  out_item(const char* s) : v_(std::string(s)) {}
+  out_item(std::string_view s) : v_(std::string(s)) {}
+  out_item(const std::string& s) : v_(s) {}
+  out_item(std::string&& s) : v_(std::move(s)) {}
   out_item(std::span<const int> a) : v_(a) {}
   out_item(std::span<const float> a) : v_(a) {}
   out_item(std::span<const double> a) : v_(a) {}
@@ -52,28 +81,46 @@ class out_item {
   out_item(std::span<double> a) : v_(std::span<const double>(a)) {}
 
   // A text of declared length len, printed under A as a fixed-length variable
-  // would be: blank-padded or cut to len characters. The returned item owns
-  // its text.
+  // would be: blank-padded or cut to len characters.
   static out_item text(std::string_view s, int len);
 
   const value& get() const { return v_; }
 
  private:
-  explicit out_item(std::string&& owned, int) : v_(std::move(owned)) {}
+  // An integer is kept as a 4-byte integer when its type is no wider and its
+  // value fits (list-directed output gives it 11 columns), else as an 8-byte
+  // one (20 columns).
+  template <class T>
+  static value from_integer(T v) {
+    if constexpr (std::is_signed_v<T>) {
+      if constexpr (sizeof(T) <= sizeof(int)) return static_cast<int>(v);
+      else return static_cast<long long>(v);
+    } else {
+      if (sizeof(T) <= sizeof(int) && v <= static_cast<T>(std::numeric_limits<int>::max()))
+        return static_cast<int>(v);
+      if (static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        return static_cast<long long>(v);
+      return big_unsigned{static_cast<unsigned long long>(v)};
+    }
+  }
   value v_{0};
 };
 
 inline out_item out_item::text(std::string_view s, int len) {
   std::string t(s.substr(0, len < 0 ? 0 : static_cast<std::size_t>(len)));
   if (len > 0) t.resize(static_cast<std::size_t>(len), ' ');
-  return out_item(std::move(t), 0);
+  return out_item(std::move(t));
 }
 
 using out_list = std::initializer_list<out_item>;
 
 // One item of an input list: a reference to a scalar or to a contiguous array.
 // A text item has a declared length: A without a width reads that many
-// characters, Aw with w larger than it keeps the rightmost len characters.
+// characters, Aw with w larger than it keeps the rightmost len characters of
+// the field. A field that runs past the end of a short record holds only the
+// characters the record has: "(A80)" on a 30-character line reads those 30,
+// "(A12)" on "Hello world" into 5 characters reads "world", and under BZ the
+// missing columns are no zeros.
 // A length of -1 (the plain constructor) means no declared length: A reads the
 // rest of the record, Aw reads w characters, and list-directed input reads one
 // value. Texts read keep no trailing blanks (the suite's in-memory convention).
@@ -139,8 +186,12 @@ std::vector<std::string> write_records(std::string_view fmt, std::span<const out
                                        io_status* status = nullptr);
 std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status = nullptr);
 
-// The records joined by '\n' (one record: the record alone). A malformed
-// format throws std::invalid_argument: the suite's formats are its own texts.
+// The records joined by '\n' (one record: the record alone). Any failure of
+// the statement throws std::invalid_argument with the message of its status:
+// a malformed format, an item its descriptor cannot take, a field the
+// descriptor cannot write (Ew.0, Iw.m with m > w, ...). The suite's formats
+// and items are its own, so a failure is a fault of the program; code that
+// must go on after one uses write_records with a status.
 std::string write(std::string_view fmt, out_list items);
 std::string write(std::string_view fmt, std::span<const out_item> items);
 

@@ -285,6 +285,14 @@ void enumerate(const Cell_Type& cell, const box& b, float smin, float smax, asu_
                       2.0 * (std::abs(g12) * hx * kx + std::abs(g13) * hx * lx + std::abs(g23) * kx * lx);
   const double qlim = 4.0 * static_cast<double>(smax) * smax * (1.0 + 1.0E-4) + 1.0E-5 * tmax + 1.0E-12;
   const bool cut_rows = g33 > 0.0f && std::isfinite(qlim);
+  // The window is taken in double, inclusive, widened by a relative
+  // tolerance far above the rounding of the metric: reflections of equal d
+  // (7 0 0 and 6 3 2 of a cubic cell) get the same verdict, and one exactly
+  // on a limit is kept.
+  constexpr double tol = 1.0E-6;
+  const double dmin = std::isfinite(smin) ? static_cast<double>(smin) * (smin > 0 ? 1.0 - tol : 1.0 + tol) : -1.0;
+  const double dmax = static_cast<double>(smax) * (1.0 + tol);
+  const double d11 = g11, d22 = g22, d33 = g33, d12 = g12, d13 = g13, d23 = g23;
   for (int h = b.hmin; h <= b.hmax; ++h) {
     const float t1 = static_cast<float>(h * h) * g11;
     for (int k = b.kmin; k <= b.kmax; ++k) {
@@ -309,7 +317,9 @@ void enumerate(const Cell_Type& cell, const box& b, float smin, float smax, asu_
         q = q + static_cast<float>(2 * h * l) * g13;
         q = q + static_cast<float>(2 * k * l) * g23;
         const float s = 0.5f * std::sqrt(q);
-        if (!(s >= smin && s <= smax)) continue;
+        const double qd = d11 * h * h + d22 * k * k + d33 * l * l + 2.0 * (d12 * h * k + d13 * h * l + d23 * k * l);
+        const double sd = 0.5 * std::sqrt(qd);
+        if (!(sd >= dmin && sd <= dmax)) continue;
         if constexpr (!AllOfSphere) {
           if (!detail::asu_keeps(cls, h, k, l)) continue;
         }

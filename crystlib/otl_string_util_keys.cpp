@@ -14,7 +14,10 @@ namespace {
 // Finds the first line from nline_ini to min(nline_end, size) holding the
 // keyword (both lowered; the keyword left-adjusted and used with its full
 // length). Returns its number, 0 when none; arg receives what follows the
-// word holding the keyword, left-adjusted, lowered unless keep_case.
+// word holding the keyword, left-adjusted, lowered unless keep_case. A tab
+// separates words as a blank does (it is read as one), so that a line
+// typed with tabs reads as the scanner of the file reads it.
+
 int search_key(std::span<const std::string> filevar, int nline_ini, int nline_end, std::string_view keyword,
                bool skip_comments, bool keep_case, std::string& arg) {
   arg.clear();
@@ -23,9 +26,14 @@ int search_key(std::span<const std::string> filevar, int nline_ini, int nline_en
   // Lines are kept without trailing blanks; a key ending in blanks still
   // matches at the end of a line, as on a blank-padded line.
   const std::size_t key_blanks = key.size() - static_cast<std::size_t>(len_trim(key));
-  std::string low;
+  std::string low, blanked;
   for (int i = std::max(nline_ini, 1); i <= e; ++i) {
     std::string_view line = filevar[static_cast<std::size_t>(i - 1)];
+    if (line.find('\t') != std::string_view::npos) {
+      blanked.assign(line);
+      std::replace(blanked.begin(), blanked.end(), '\t', ' ');
+      line = blanked;
+    }
     line = line.substr(0, static_cast<std::size_t>(len_trim(line)));
     line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
     if (line.empty()) continue;

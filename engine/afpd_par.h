@@ -136,8 +136,8 @@ inline rarray<2> ALOW(IEXCL, NPATT), AHIGH(IEXCL, NPATT);  // excluded regions
 inline rarray<2> POS(IBACP + 1, NPATT);                     // background points
 inline rarray<2> CORRP(NPRC, NPATT), CORRV(NPRC, NPATT);    // intensity-correction table
 inline rarray<2> GLB(NGL, NPATT), AGLB(NGL, NPATT);         // global parameters, multipliers
-inline tarray<2> FILEBKG(10, NPATT);                       // file codes of additional background profiles (text 9)
 inline iarray<2> LGLB(NGL, NPATT);                          // their codes
+inline tarray<2> FILEBKG(10, NPATT);  // file codes of the additional background profiles (text 9)
 
 // ------------------------------------------------------------ numerical profiles
 

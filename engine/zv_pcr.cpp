@@ -15,6 +15,7 @@
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+#include "engine/zv_init.h"
 #include "engine/zv_irf.h"
 #include "crystlib/otl_sym_table.h"
 
@@ -695,14 +696,12 @@ void read_pcr() {
   if (!multi) ask_data_file();
 
   // Model preparation.
-  // Marked call sites: the run dimensions (tessival_params::read_dimensions,
-  // before the first allocation) and the initial values of the model
-  // (tessival_init::init_val, before every reading) are taken here once
-  // those routines exist; until then the standard dimensions hold and the
-  // model keeps what an earlier reading left in it. The work arrays are
-  // sized at the first reading and grown when a later job of the process
-  // needs more patterns, so that no later stage runs past their end.
+  // The work arrays are sized at the first reading and grown when a later
+  // job of the process needs more patterns, so that no later stage runs
+  // past their end.
+  if (!arrays_allocated) read_dimensions();
   allocate_arrays();
+  tessival_init::init_val();
   // The limit lines keep their steps per line, up to MaxPARAM lines.
   if (steppar.size() < MaxPARAM) steppar.allocate(MaxPARAM);
   for (int i = 1; i <= NPATT; ++i) {

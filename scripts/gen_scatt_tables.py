@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Generator of the built-in tables of the element and scattering module.
 
-Writes, from the data below and from Debian's python3-cctbx, python3-periodictable
-and python3-xraylib (run it with /usr/bin/python3):
+Writes, from the data below, from Debian's python3-cctbx, python3-periodictable
+and python3-xraylib (run it with /usr/bin/python3), and, for the magnetic
+form-factor coefficients, from the shared data's magnetic_form_factors.tsv
+(periodictable's magnetic table is not used):
 
   crystlib/otl_chem_scatt_tables.cpp    element rows and anomalous-dispersion rows
   crystlib/otl_chem_scatt_xray.cpp      X-ray form-factor rows
@@ -397,23 +399,91 @@ def xray_rows():
     return rows
 
 
-def magnetic_tables():
+def magnetic_file(root):
+    """The magnetic form-factor coefficient file of the shared data, found
+    beside the repository (or its worktree), or named by MAGNETIC_FF_TSV."""
+    if os.environ.get("MAGNETIC_FF_TSV"):
+        return os.environ["MAGNETIC_FF_TSV"]
+    for up in (("..",), ("..", "..")):
+        p = os.path.join(root, *up, "shared", "data", "magnetic_form_factors.tsv")
+        if os.path.exists(p):
+            return p
+    raise SystemExit("magnetic_form_factors.tsv not found: set MAGNETIC_FF_TSV")
+
+
+def read_magnetic_file(path):
+    """Rows of the coefficient file by (ion label, order): the label in upper
+    case with its charge ("FE3"), the seven coefficients A a B b C c D as
+    printed there. The columns are found by the header line; rows of the long
+    form (d or E given) do not fit seven coefficients and are left out."""
+    rows, header = {}, None
+    with open(path, encoding="utf-8") as fh:
+        for line in fh:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            f = line.split("\t")
+            if header is None:
+                header = {name: k for k, name in enumerate(f)}
+                for name in ("ion", "charge", "order", "A", "a", "B", "b", "C", "c", "D", "d", "E"):
+                    assert name in header, "column %s missing from %s" % (name, path)
+                continue
+            f += [""] * (len(header) - len(f))
+            if f[header["d"]].strip() or f[header["E"]].strip():
+                continue
+            key = (f[header["ion"]].upper() + str(int(f[header["charge"]])), int(f[header["order"]]))
+            assert key not in rows, "row %s twice in %s" % (key, path)
+            rows[key] = [f[header[c]] for c in ("A", "a", "B", "b", "C", "c", "D")]
+    return rows
+
+
+# Rows whose coefficients are fixed by the table's own definition: kept as
+# given here whatever the coefficient file says (the file rounds some of
+# their exponents to 3 decimals). (order, row of its table): label, A a B b C c D.
+MAGNETIC_FIXED = {
+    (0, 1): ("SC0", "0.2512 90.0296 0.3290 39.4021 0.4235 14.3222 -0.0043"),
+    (0, 20): ("MN2", "0.4220 17.6840 0.5948 6.0050 0.0043 -0.6090 -0.0219"),
+    (0, 26): ("FE3", "0.3972 13.2442 0.6295 4.9034 -0.0314 0.3496 0.0044"),
+    (2, 26): ("FE3", "1.3602 11.9980 1.5188 5.0030 0.4705 1.9910 0.0038"),
+    (4, 26): ("FE3", "-0.5507 11.4930 0.2153 4.9060 0.3468 1.5230 0.0095"),
+    (6, 1): ("CE2", "-0.1212 7.9940 -0.0639 4.0240 0.1519 1.0960 0.0078"),
+}
+
+
+def magnetic_tables(root):
     ions = MAGNETIC_IONS.split()
     assert len(ions) == 95
+    path = magnetic_file(root)
+    data = read_magnetic_file(path)
+    missing = []
 
-    def coeffs(ion, kind):
-        sym = ion.rstrip("0123456789").capitalize()
-        ff = pt.elements.symbol(sym).magnetic_ff[int(ion[-1])]
-        return [lit(round(v, 4)) for v in getattr(ff, kind)]
+    def table(order, labels, prefix):
+        rows = []
+        for i, ion in enumerate(labels, 1):
+            fixed = MAGNETIC_FIXED.get((order, i))
+            if fixed:
+                assert fixed[0] == ion, (order, i, ion)
+                vals = fixed[1].split()
+            elif (ion, order) in data:
+                vals = data[(ion, order)]
+            else:
+                missing.append("<j%d> %s (row %d)" % (order, ion, i))
+                continue
+            rows.append(dict(Symb=prefix + ion, SctM=[lit(v) for v in vals], sum=sum(float(vals[k]) for k in (0, 2, 4, 6))))
+        return rows
 
-    j0 = [dict(Symb="M" + ion, SctM=coeffs(ion, "j0")) for ion in ions]
+    j0 = table(0, ions, "M")
+    j2 = table(2, ions, "")
+    j4 = table(4, ions, "")
+    j6 = table(6, ions[J6_FIRST - 1:], "")
+    if missing:
+        raise SystemExit("%s lacks rows the tables list (none is invented): %s" % (path, ", ".join(missing)))
+    for r in j0:
+        assert abs(r["sum"] - 1) <= 0.003, (r["Symb"], r["sum"])
     for line in MAGNETIC_EXTRA.strip("\n").splitlines():
         f = line.split()
         assert int(f[0]) == len(j0) + 1
         j0.append(dict(Symb=f[1], SctM=[lit(v) for v in f[2:9]]))
-    j2 = [dict(Symb=ion, SctM=coeffs(ion, "j2")) for ion in ions]
-    j4 = [dict(Symb=ion, SctM=coeffs(ion, "j4")) for ion in ions]
-    j6 = [dict(Symb=ion, SctM=coeffs(ion, "j6")) for ion in ions[J6_FIRST - 1:]]
     return j0, j2, j4, j6
 
 
@@ -557,7 +627,7 @@ def main():
     dispersion_corrections(dispersion)
     write(os.path.join(root, "crystlib/otl_chem_scatt_tables.cpp"), element_source(elements, dispersion))
     write(os.path.join(root, "crystlib/otl_chem_scatt_xray.cpp"), xray_source(xray_rows()))
-    write(os.path.join(root, "crystlib/otl_chem_scatt_magnetic.cpp"), magnetic_source(magnetic_tables()))
+    write(os.path.join(root, "crystlib/otl_chem_scatt_magnetic.cpp"), magnetic_source(magnetic_tables(root)))
     write(os.path.join(root, "tests/data/chem_scatt_reference.txt"), reference_fixture(parse_elements()))
 
 

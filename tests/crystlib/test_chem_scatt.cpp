@@ -942,6 +942,15 @@ TEST(MagneticForm, LabelsAlignmentAndListedRows) {
   expect_row(Magnetic_j2(26), "FE3", {1.3602f, 11.9980f, 1.5188f, 5.0030f, 0.4705f, 1.9910f, 0.0038f});
   expect_row(Magnetic_j4(26), "FE3", {-0.5507f, 11.4930f, 0.2153f, 4.9060f, 0.3468f, 1.5230f, 0.0095f});
   expect_row(Magnetic_j6(1), "CE2", {-0.1212f, 7.9940f, -0.0639f, 4.0240f, 0.1519f, 1.0960f, 0.0078f});
+  // Rows of the coefficient file of the shared data, where other copies of
+  // the International Tables differ: exponents of three decimals, the
+  // <j2> row of V0, the <j2> and <j4> rows of Ni3 (terms in the order of the
+  // tables), a negative exponent.
+  expect_row(Magnetic_Form(15), "MCR2", {1.2024f, -0.005f, 0.4158f, 20.548f, 0.6032f, 6.956f, -1.2218f});
+  expect_row(Magnetic_Form(3), "MSC2", {0.5048f, 31.403f, 0.5186f, 10.99f, -0.0241f, 1.183f, 0.0f});
+  expect_row(Magnetic_j2(8), "V0", {3.76f, 21.831f, 2.4026f, 7.546f, 0.4464f, 2.663f, 0.0017f});
+  expect_row(Magnetic_j2(36), "NI3", {1.4683f, 8.671f, 0.1794f, 1.106f, 1.1068f, 3.257f, -0.0023f});
+  expect_row(Magnetic_j4(36), "NI3", {-0.4014f, 9.046f, 0.2314f, 3.075f, 0.2192f, 1.084f, 0.006f});
   const auto extra = rows_of(kMagneticExtraRows);
   ASSERT_EQ(extra.size(), 21u);
   for (const auto& f : extra) {
@@ -949,7 +958,9 @@ TEST(MagneticForm, LabelsAlignmentAndListedRows) {
     for (int j = 0; j < 7; ++j) v[j] = num(f[2 + j]);
     expect_row(Magnetic_Form(std::stoi(f[0])), f[1].c_str(), v);
   }
-  // <j0>(0) = A + B + C + D is 1 for the ions of the International Tables.
+  // <j0>(0) = A + B + C + D is 1 within 0.003 for every ion of the
+  // International Tables (rows 96 to 116 are other fits: JND2 and JDY3 give
+  // 1.014 and 1.132).
   for (int i = 1; i <= 95; ++i) {
     const auto& m = Magnetic_Form(i).SctM;
     EXPECT_NEAR(m(1) + m(3) + m(5) + m(7), 1.0f, 0.003f) << Magnetic_Form(i).Symb;

@@ -453,3 +453,95 @@ TEST(FortranFormatUnits, WriteThenReadAFile) {
   EXPECT_EQ(ff::read_unit(u, "(I3)", {i3}).iostat, -1);
   units::close_unit(u);
 }
+
+// ---------------------------------------------------------------- the item interface
+
+// Integers of any type are items; characters are not (a char meant as text
+// would be written as its code).
+static_assert(std::is_constructible_v<ff::out_item, std::size_t>);
+static_assert(std::is_constructible_v<ff::out_item, long>);
+static_assert(std::is_constructible_v<ff::out_item, unsigned>);
+static_assert(std::is_constructible_v<ff::out_item, short>);
+static_assert(std::is_constructible_v<ff::out_item, std::int64_t>);
+static_assert(!std::is_constructible_v<ff::out_item, char>);
+static_assert(!std::is_convertible_v<char, ff::out_item>);
+static_assert(!std::is_constructible_v<ff::out_item, wchar_t>);
+static_assert(!std::is_constructible_v<ff::out_item, char32_t>);
+
+TEST(FortranFormatItems, IntegersOfEveryTypeKeepTheirValue) {
+  struct Case {
+    ff::out_item item;
+    const char* i_form;  // under (I0)
+    const char* list;    // list-directed
+  };
+  const Case cases[] = {
+      {std::size_t{42}, "42", "                   42"},
+      {long{-7}, "-7", "                   -7"},
+      {4000000000u, "4000000000", "           4000000000"},
+      {7u, "7", "           7"},
+      {short{-3}, "-3", "          -3"},
+      {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615", " 18446744073709551615"},
+      {std::numeric_limits<long long>::min(), "-9223372036854775808", " -9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ff::write("(I0)", std::span<const ff::out_item>(&c.item, 1)), c.i_form);
+    EXPECT_EQ(ff::write("*", std::span<const ff::out_item>(&c.item, 1)), c.list) << c.i_form;
+  }
+  const ff::out_item big = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(ff::write("(Z16)", std::span<const ff::out_item>(&big, 1)), "FFFFFFFFFFFFFFFF");
+}
+
+TEST(FortranFormatItems, TextItemsOwnTheirText) {
+  // Items kept past the strings they were made from still print those texts.
+  std::vector<ff::out_item> items;
+  {
+    std::string name = "Fe1 with a long label past any small-string buffer";
+    items.emplace_back(name);
+    items.emplace_back(std::string("O2 made from a temporary string of some length"));
+    name.assign(name.size(), 'x');
+  }
+  EXPECT_EQ(ff::write("(A,'|',A)", items),
+            "Fe1 with a long label past any small-string buffer|O2 made from a temporary string of some length");
+}
+
+// Every failure of a statement is reported the same way: write throws with
+// the message, write_records gives it in the status.
+TEST(FortranFormatWrite, FieldsTheDescriptorCannotWriteAreErrors) {
+  struct Case {
+    const char* fmt;
+    ff::out_item item;
+  };
+  const Case cases[] = {{"(E10.0)", 1.5f}, {"(D10.0)", 1.5},   {"(G10.0)", 0.0f}, {"(I3.5)", 1},
+                        {"(Z2.4)", 1},     {"(-2PE12.2)", 1.5f}, {"(4PE12.2)", 1.5f}, {"(A)", 1}};
+  for (const Case& c : cases) {
+    ff::io_status st;
+    ff::write_records(c.fmt, std::span<const ff::out_item>(&c.item, 1), &st);
+    EXPECT_GT(st.iostat, 0) << c.fmt;
+    EXPECT_FALSE(st.message.empty()) << c.fmt;
+    EXPECT_THROW(ff::write(c.fmt, std::span<const ff::out_item>(&c.item, 1)), std::invalid_argument) << c.fmt;
+    EXPECT_NE(ff::write_unit(6, c.fmt, {c.item}), 0) << c.fmt;
+  }
+}
+
+// Repeat counts, widths and records past the longest record are errors, found
+// at once rather than by running out of memory or time.
+TEST(FortranFormatLimits, RepeatsWidthsAndRecords) {
+  for (const char* fmt : {"(999999999X,I2)", "(999999999('ab'))", "(I999999999)", "(2000000A)",
+                          "(600000('ab'))", "(100(100(100(100(SP)))),I2)", "(1000000(/),I2)",
+                          "(1000000('ab',/))", "(1000(1000(1000(SP))),I2)"}) {
+    ff::io_status st;
+    ff::write_records(fmt, {1}, &st);
+    EXPECT_GT(st.iostat, 0) << fmt;
+  }
+  // Up to the limit all is written.
+  ff::io_status st;
+  const auto recs = ff::write_records("(500000('ab'))", {}, &st);
+  ASSERT_EQ(st.iostat, 0);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].size(), 1000000u);
+  // A wide input field on a short record reads what the record has.
+  int n = 0;
+  EXPECT_TRUE(ff::read("  12", "(I1000000)", {n}));
+  EXPECT_EQ(n, 12);
+  EXPECT_GT(ff::read("  12", "(I2000000)", {n}).iostat, 0);
+}

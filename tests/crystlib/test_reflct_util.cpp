@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -806,4 +807,58 @@ TEST(ReflectionGeneration, GroupsBuiltBySetSpacegroup) {
       for (int k = -4; k <= 4; ++k)
         for (int l = -4; l <= 4; ++l, ++i) EXPECT_EQ(hkl_absenti(vec3i{h, k, l}, g), r.absent[i] == '1');
   }
+}
+
+// Reflections exactly on the limit (tests/data/reflct_boundary_cctbx.txt,
+// from cctbx by scripts/gen_reflct_boundary.py): all reflections of equal d
+// get the same verdict, and those on the limit are kept.
+TEST(ReflectionGeneration, ReflectionsOnTheLimitAsCctbxKeepsThem) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/reflct_boundary_cctbx.txt");
+  ASSERT_TRUE(in.good());
+  group_symmetry_type p1;
+  crystallographic_symmetry::set_spacegroup("P 1", p1);
+  ASSERT_FALSE(crystallographic_symmetry::Err_Symm);
+  int cases = 0;
+  std::string tag;
+  std::array<float, 6> c{};
+  float smax = 0;
+  std::set<std::array<int, 3>> want;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream is(line);
+    is >> tag;
+    if (tag == "case") {
+      for (float& x : c) is >> x;
+      is >> smax;
+      want.clear();
+    } else if (tag == "hkl") {
+      std::array<int, 3> h{};
+      is >> h[0] >> h[1] >> h[2];
+      want.insert(h);
+    } else if (tag == "end") {
+      ++cases;
+      SCOPED_TRACE(line + " case " + std::to_string(cases));
+      Cell_Type cell;
+      crystal_types::set_crystal_cell(vec3f{c[0], c[1], c[2]}, vec3f{c[3], c[4], c[5]}, cell);
+      farray<hkl_ref_type, 1> sx(static_cast<int>(want.size()) + 100);
+      int n = 0;
+      hkl_gen_sxtal(cell, p1, smax, n, sx);
+      std::set<std::array<int, 3>> got;
+      for (int i = 1; i <= n; ++i) got.insert({sx(i).H(1), sx(i).H(2), sx(i).H(3)});
+      EXPECT_EQ(got, want);
+      // The powder list of the same window keeps the same reflections of
+      // the cubic cell, on the limit or not: 7 0 0 with 6 3 2.
+      if (c[0] == 5.0f && c[2] == 5.0f) {
+        group_symmetry_type m3m;
+        crystallographic_symmetry::set_spacegroup("P m -3 m", m3m);
+        farray<hkl_ref_type, 1> pw(1000);
+        int np = 0;
+        hkl_gen(cell, m3m, true, 0.0f, smax, np, pw);
+        std::set<std::array<int, 3>> kept;
+        for (int i = 1; i <= np; ++i) kept.insert({pw(i).H(1), pw(i).H(2), pw(i).H(3)});
+        EXPECT_EQ(kept.count({7, 0, 0}), 1u);
+        EXPECT_EQ(kept.count({6, 3, 2}), 1u);
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4);
 }

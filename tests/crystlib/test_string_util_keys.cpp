@@ -149,3 +149,50 @@ TEST(StringKeys, ReadKeyStrval) {
   EXPECT_EQ(n, 0);  // "d" is not a number
   EXPECT_EQ(v(1), 0.0f);
 }
+
+// Tabs separate words as blanks do, in every reader: before the keyword,
+// after the word that holds it, and between the values.
+TEST(StringKeys, TabsAreBlanks) {
+  const std::vector<std::string> tabbed = {
+      "\tcell\t5.431\t5.431 5.431\t90 90 90",
+      "atom\tFe1\t0.1\t0.2\t0.3\t",
+      "cellstd\t5.4310(2)\t5.4310(2)",
+      "\t! cell 1 1 1",
+      "title\tA\ttabbed title",
+  };
+  float v[8], d[8];
+  int iv[8];
+  int n = 0;
+  int first = 1;
+  read_key_value(tabbed, first, 5, "cell", v, iv, n);
+  EXPECT_FALSE(err_string);
+  ASSERT_EQ(n, 6);
+  EXPECT_EQ(v[1], 5.431f);
+  EXPECT_EQ(v[5], 90.0f);
+  EXPECT_EQ(first, 1);
+
+  std::string s;
+  first = 1;
+  read_key_strval(tabbed, first, 5, "atom", s, v, iv, n);
+  EXPECT_EQ(s, "Fe1");
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(v[2], 0.3f);
+  EXPECT_EQ(first, 2);
+
+  first = 3;
+  read_key_valuest(tabbed, first, 3, "cellstd", v, d, n);
+  EXPECT_FALSE(err_string);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(d[1], 0.0002f);
+
+  // A comment indented by a tab is still a comment.
+  first = 4;
+  read_key_value(tabbed, first, 4, "cell", v, iv, n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 4);
+
+  first = 1;
+  read_key_str(tabbed, first, 5, "title", s);
+  EXPECT_EQ(s, "A tabbed title");
+  EXPECT_EQ(first, 5);
+}

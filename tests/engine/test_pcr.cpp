@@ -62,29 +62,9 @@ class scratch_dir {
   fs::path dir_;
 };
 
-// Values the reader only sets on some lines, put back to what the model
-// holds before a reading, so that each test sees its own file alone.
-void clear_conditional_values() {
-  for (int i = 1; i <= tp::NPATT; ++i) {
-    tp::brefint(i) = false;
-    tp::t1_lim(i) = 0.0f;
-    tp::t2_lim(i) = 0.0f;
-    tp::IABSCOR(i) = 0;
-    tp::THMIN(i) = tp::STEP(i) = tp::THMAX(i) = tp::ALPSD(i) = tp::SENT0(i) = 0.0f;
-    tp::DTT1_i(i) = tp::DTT2_i(i) = tp::DTT1t_i(i) = tp::DTT2t_i(i) = tp::TOFTET_i(i) = 0.0f;
-    tp::NBk_pr(i) = 0;
-    tp::IGLMORE(i) = 0;
-    for (int k = 1; k <= tp::NGL; ++k) tp::GLB(k, i) = tp::AGLB(k, i) = 0.0f;
-  }
-  tp::Ub_given(1) = false;
-  tp::NRELL = 0;
-  tp::MAXS = 0;
-}
-
 // Reads a control file as the run does: unit 1 open on it, the data file
 // named on the command line.
 int read_file(const fs::path& p, const std::string& data_name = "data") {
-  clear_conditional_values();
   ti::FILENAM = (p.parent_path() / p.stem()).string();
   ti::FILEDAT(1) = data_name;
   ti::EXTDAT(1).clear();
@@ -728,9 +708,10 @@ TEST(PcrCorpus, InstrumentLineRules) {
     int iuvw, iabscor;
   };
   const instrument_case cases[] = {
-      {"0", " 1.5406 1.5444", 0.0f, 3.0f, 0.0f, 0, 0},
+      // Without muR the absorption kind keeps its initial value 2.
+      {"0", " 1.5406 1.5444", 0.0f, 3.0f, 0.0f, 0, 2},
       {"0", " 1.5406 1.5444 -0.5 40.0 2.0 0.8 -0.2 30.0 0.0", 0.5f, 3.0f, 0.2f, 1, 4},
-      {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.00005 30.0 0.0", 0.5f, 9.0f, 0.00005f, 0, 0},
+      {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.00005 30.0 0.0", 0.5f, 9.0f, 0.00005f, 0, 2},
       {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 2},
       {"2", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 1},
       {"2", " 1.5406 1.5444 0.5 40.0 9.0 0.8 -0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 4},

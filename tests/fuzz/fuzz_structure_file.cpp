@@ -110,5 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_lines(lines, want);
   check_molecules(m);
   if (!err_form && m.NumFree > 0) check(m.SpaceGroup.Multip >= 1);
+  // Each input's file goes once it has been read and checked, so that a run
+  // leaves no file in the temporary directory (a failed check aborts with it
+  // in place, beside the input libFuzzer saves).
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
   return 0;
 }
