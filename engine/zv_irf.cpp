@@ -424,7 +424,12 @@ void read_irf(int ipat) {
   if (!irf_open) {
     irf_line = 0;
     ti::openfile(13, ipat, 0);
-    if (ti::file_error) return;
+    if (ti::file_error) {
+      // Name the pattern too: several patterns may have resolution files.
+      ti::file_error_mess =
+          crystlib::cut(ti::file_error_mess + ff::write("(a,i3)", {", pattern", ipat}), ti::len_file);
+      return;
+    }
     std::string title;
     if (next_line(title) == 0) instru = crystlib::cut(title, 132);
   }
