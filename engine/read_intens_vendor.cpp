@@ -290,6 +290,7 @@ void data_socabim(int n) {
   auto uxd_stop = [] { stop_here(" Error on Socabim UXD Intensity file, check your instr parameter! "); };
   bool cps = false, with_2theta = false;
   float steptime = 0.0f;
+  STEP(n) = 0.0f;  // a file without _STEPSIZE is refused
   std::string line;
   for (;;) {
     if (get_line(line) != 0) uxd_stop();
