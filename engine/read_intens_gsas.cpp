@@ -67,12 +67,12 @@ void read_bank_line(const std::string& line) {
 }
 
 // Reads up to count points of per_line points a line in the layout fmt, each
-// point `width` values (integers first when cells is given). A line that
+// point `width` columns (integers first when cells is given). A line that
 // cannot be read (the next bank's BANK line) or the end of the file ends the
 // data; the unit is then stepped back so that the next bank starts at that
 // line. Returns the number of points read; first_line gets the file line of
 // the first data line.
-int read_points(std::string_view fmt, int per_line, int count, std::vector<int>* cells,
+int read_points(std::string_view fmt, int per_line, int width, int count, std::vector<int>* cells,
                 std::vector<std::vector<float>*> cols, int& first_line) {
   first_line = line_no + 1;
   if (cells) cells->assign(static_cast<std::size_t>(count), 0);
@@ -82,7 +82,10 @@ int read_points(std::string_view fmt, int per_line, int count, std::vector<int>*
   while (got < count) {
     int ios = get_line(line);
     if (ios != 0) break;
-    const int k = std::min(per_line, count - got);
+    // A line holds the points whose columns it reaches: a line cut short
+    // ends the bank there (its missing points are not read as zeros).
+    const int present = (crystlib::len_trim(line) + width - 1) / width;
+    const int k = std::min({per_line, count - got, present});
     std::vector<ff::in_item> items;
     for (int j = got; j < got + k; ++j) {
       if (cells) items.emplace_back((*cells)[static_cast<std::size_t>(j)]);
@@ -93,6 +96,7 @@ int read_points(std::string_view fmt, int per_line, int count, std::vector<int>*
       break;
     }
     got += k;
+    if (k < std::min(per_line, count - (got - k))) break;
   }
   return got;
 }
@@ -166,8 +170,8 @@ void read_gsas(int n) {
     STEP(n) = 0.01f * COEFFS[1];
     check_step(STEP(n));
     // A bank whose data stop short keeps the points it holds.
-    NPTS(n) = std_data ? read_points("(10(i2,f6.0))", 10, NCHAN, &cells, {&y}, first)
-                       : read_points("(10f8.0)", 5, NCHAN, nullptr, {&y, &s}, first);
+    NPTS(n) = std_data ? read_points("(10(i2,f6.0))", 10, 8, NCHAN, &cells, {&y}, first)
+                       : read_points("(10f8.0)", 5, 16, NCHAN, nullptr, {&y, &s}, first);
     check_points(NPTS(n));
     THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
     float cn = 0.0f;
@@ -202,7 +206,7 @@ void read_gsas(int n) {
     lst("          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))");
     lst("          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))");
   }
-  const int got = read_points("(4(f8.0,f7.4,f5.4))", 4, NCHAN, nullptr, {&x, &y, &s}, first);
+  const int got = read_points("(4(f8.0,f7.4,f5.4))", 4, 20, NCHAN, nullptr, {&x, &y, &s}, first);
   check_points(ralf ? got - 1 : got);
   for (int i = 1; i <= got; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
