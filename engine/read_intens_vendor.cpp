@@ -149,8 +149,7 @@ void data_panalytical_udf(int n) {
       if (value_of(substr1(line, 14, L), STEP(n))) {
         list_value("(a,f10.6)", " -> Scan step size: ", STEP(n));
         check_step(STEP(n));
-        const double np = std::trunc(static_cast<double>((THMAX(n) - THMIN(n)) / STEP(n) + 1.2f));
-        NPTS(n) = np > 2.0e9 ? 2000000000 : static_cast<int>(np);
+        NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.2f);
         lstf("(a,i5)", {" -> No. of points: ", NPTS(n)});
       }
     }
