@@ -31,7 +31,10 @@ void back_line() {
 std::string data_name() { return un::name_of_unit(data_unit); }
 
 void stop_here(std::string_view text) {
-  tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+  if (line_no > 0)
+    tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+  else
+    tessival_inout::mess_cons(" => Data file " + data_name());
   tessival_inout::stop_cond(text, 1);
   throw crystlib::program_stop(std::string(text), 1);  // stop_cond with the flag set does not return
 }

@@ -115,6 +115,9 @@ void data_panalytical_csv(int n) {
     Y(i, n) = xy[1];
   }
   NPTS(n) = i;
+  // A heading without a step: the mean step of the points.
+  if (!(STEP(n) > 0.0f) && NPTS(n) >= 2)
+    STEP(n) = (TXV(NPTS(n), n) - TXV(1, n)) / static_cast<float>(NPTS(n) - 1);
   panalytical_variances(n);
 }
 
