@@ -45,19 +45,10 @@ constexpr choice patterns[] = {{0, ".dat"},  {1, ".dat"},   {2, ".dat"},   {3, "
 // Resolution-file kinds: IRESO and IXUNIT.
 constexpr int irf_kinds[][2] = {{1, 0}, {-1, 0}, {4, 0}, {8, 0}, {5, 1}, {6, 1}};
 
-std::filesystem::path scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("fuzz_patterns_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                      ("fuzz_patterns_" + std::to_string(::getpid())),
-                                  ec);
-    });
-    return d;
-  }();
-  return dir;
+// The scratch file of this process, removed after every input (a process
+// that libFuzzer ends at its time limit runs no exit handlers).
+std::string scratch_stem() {
+  return (std::filesystem::temp_directory_path() / ("fuzz_patterns_" + std::to_string(::getpid()))).string();
 }
 
 void setup_model() {
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t npat = sizeof patterns / sizeof patterns[0];
   const std::size_t nirf = sizeof irf_kinds / sizeof irf_kinds[0];
   const std::size_t sel = data[0] % (npat + nirf);
-  const std::string stem = (scratch_dir() / "fuzz").string();
+  const std::string stem = scratch_stem();
   const std::string ext = sel < npat ? patterns[sel].ext : ".irf";
   {
     std::ofstream out(stem + ext, std::ios::binary | std::ios::trunc);
@@ -124,5 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ir::reset_irf();
   }
+  std::error_code ec;
+  std::filesystem::remove(stem + ext, ec);
   return 0;
 }
