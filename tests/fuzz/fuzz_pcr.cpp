@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const crystlib::program_stop&) {
   }
   crystlib::units::close_unit(1);
+  // libFuzzer may end the process without running exit handlers: the scratch
+  // file goes after every input.
+  std::error_code ec;
+  std::filesystem::remove(scratch_file(), ec);
 
   check(su::Mess_FindFMT.nlines >= 0 && su::Mess_FindFMT.nlines <= 5);
   for (int i = 1; i <= 5; ++i) check(su::Mess_FindFMT.txt(i).size() <= su::message_line_length);
