@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/fwrite_out.h"
+
 namespace engine {
 
 // The stages of a run that tessival drives. Each is a routine of another part
@@ -29,7 +31,7 @@ std::optional<std::string> no_extinction_warning();
 // Reads the whole control file on unit 1 into the parameter model.
 inline stage read_pcr = read_pcr_missing;
 // Writes the first listing, reads the observed data, generates reflections.
-inline stage write_out = write_out_missing;
+inline stage write_out = write_out_mod::write_out;
 // The least-squares cycles; ier not 0 when the refinement failed.
 inline refinement_stage iter = iter_missing;
 // The Monte Carlo search (mode 1 from the console engine).
