@@ -87,6 +87,11 @@ void comshif(int m);
 void comments4(int ph);
 void comments5(int ph);
 
+// Codewords of the profile parameters of phase ph for every pattern it
+// contributes to (or of its scale and extinction parameters for integrated
+// data), then the codes of its strain, size and further parameters.
+void print_codesprof(int ph);
+
 // Calculation modes of the patterns for the refinement cycles (CALC_MODE),
 // reported in the listing.
 void set_calc_mode();

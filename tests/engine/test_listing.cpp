@@ -667,3 +667,63 @@ TEST_F(Listing, CalculationModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Listing, CodewordsOfTheProfileParameters) {
+  hand_model(1, 10.0f, 1.0f);
+  tp::N_PATT = 3;
+  tp::NPHASE = 1;
+  for (int p = 1; p <= 3; ++p) {
+    tp::JCONTR(1, p) = p == 2 ? 0 : 1;
+    tp::NPRO(1, p) = 7;
+    tp::IRF(1, p) = 0;
+    tp::IXUNIT(p) = 0;
+    for (int j = 1; j <= 60; ++j) tp::APAR(1, j, p) = static_cast<float>(10 * j + 1);
+  }
+  tp::ISTR(1) = 1;
+  tp::ISMO(1) = 0;
+  wo::print_codesprof(1);
+  un::close_unit(7);
+  const std::string out = slurp("hand.out");
+  // Two blocks, for the patterns the phase contributes to.
+  EXPECT_NE(out.find(" ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  1\n"), std::string::npos);
+  EXPECT_EQ(out.find("PATTERN#  2"), std::string::npos);
+  EXPECT_NE(out.find(" ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  3\n"), std::string::npos);
+  EXPECT_NE(out.find("\n => Overall scale factor:   11.000\n => ETA (p-Voigt) OR M (Pearson VII):  171.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Direct cell parameters:   61.000  71.000  81.000  91.000 101.000 111.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Asymmetry parameters     :  141.000 351.000 361.000 371.000\n"), std::string::npos);
+  // A generalized strain shows the plain strain codes as 0, then its block.
+  EXPECT_NE(out.find(" => Strain parameters        :    0.000   0.000   0.000\n"
+                     " => Size   parameters        :  341.000 511.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\n\n => Generalized Strain parameters and codes\n\n"), std::string::npos);
+
+  // Integrated data: one domain writes an empty fraction record; seven scale
+  // factors take two records.
+  un::open_unit(7, "int.out", "replace");
+  tp::N_PATT = 1;
+  tp::ISTR(1) = 0;
+  tp::IRF(1, 1) = 4;
+  tp::N_domains(1) = 1;
+  wo::print_codesprof(1);
+  tp::N_domains(1) = 0;
+  tp::NUM_SCALE(1) = 7;
+  wo::print_codesprof(1);
+  un::close_unit(7);
+  const std::string ints = slurp("int.out");
+  EXPECT_NE(ints.find("\n => Scale factor :   11.000\n\n => Domain Fractions ( 1: 5): \n"), std::string::npos);
+  EXPECT_NE(ints.find("\n => Scale factors ( 1: 6):   11.000  21.000  31.000  41.000  51.000 121.000\n"
+                      "\n => Scale factors ( 7:12):  201.000 211.000 221.000 231.000 241.000 251.000\n"),
+            std::string::npos);
+  EXPECT_EQ(ints.find("(13:18)"), std::string::npos);
+  EXPECT_NE(ints.find(" => Extinction parameters:  131.000 141.000 151.000 161.000 171.000 181.000 191.000\n\n"),
+            std::string::npos);
+  tp::NPHASE = 0;
+  tp::IRF(1, 1) = 0;
+  tp::NUM_SCALE(1) = 0;
+}
+
+}  // namespace
