@@ -686,9 +686,36 @@ void set_tube_index() {
   }
 }
 
+namespace {
+
+// The counts of the model that the listing walks through, against the
+// stores that hold them: a count beyond its store stops the run.
+void check_capacities() {
+  auto check = [](int value, int limit, const std::string& what) {
+    if (value > limit)
+      stop(" => Too many " + what + ff::write("(A,I5,A,I5,A)", {": ", value, " (at most", limit, ")"}));
+  };
+  check(N_PATT, NPATT, "patterns");
+  check(NLINC, N_LINC, "linear restraints");
+  for (int j = 1; j <= std::min(NLINC, N_LINC); ++j)
+    check(num_coef(j), 10, "terms in linear restraint " + std::to_string(j));
+  for (int p = 1; p <= std::min(N_PATT, NPATT); ++p) {
+    const std::string of = " of pattern " + std::to_string(p);
+    check(NBCKGD(p), IBACP, "background points" + of);
+    check(NEXCRG(p), IEXCL, "excluded regions" + of);
+    check(std::abs(NSCAT(p)), N_SPE, "scattering factors" + of);
+    check(NBk_pr(p), 10, "additional background profiles" + of);
+    for (int k = 1; k <= std::min(std::abs(NSCAT(p)), N_SPE); ++k)
+      check(NPSC(k, p), N_FORM, "points in the scattering table" + of);
+  }
+}
+
+}  // namespace
+
 void write_out() {
   namespace cs = crystlib::scattering_chemical_tables;
   namespace su = crystlib::string_utilities;
+  check_capacities();
   shp_read = false;
   fourier_length = 0;
   for (int p = 1; p <= NPATT; ++p) bkg_from_file(p) = false;

@@ -435,6 +435,8 @@ TEST_F(Listing, StopTexts) {
          put("xray_cw.bac", "title only\n");
        },
        " End of file *.BAC "},
+      {"more background points than the store holds", [] { tp::NBCKGD(1) = 201; },
+       " => Too many background points of pattern 1:   201 (at most  200)"},
       {"polynomial origin zero", [] { tp::BKPOS(1) = 0.0f; },
        " => Background of pattern  1: the origin of the polynomial (Bkpos) is zero"},
   };
@@ -528,17 +530,19 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
          tp::GLB(15, 1) = 90.0f;
        },
        {{6, 80.0f}, {30, 90.0f}}},
-      {"spline through five points",
+      {"spline through five points on a line",
        5,
        -1,
        0,
        [] {
+         // The last point stands at the end of the range: none is added,
+         // and the natural spline through points on a line is that line.
          for (int j = 1; j <= 5; ++j) {
-           tp::POS(j, 1) = 5.0f + 12.5f * static_cast<float>(j - 1);
-           tp::GLB(12 + j, 1) = 40.0f;
+           tp::POS(j, 1) = 5.0f + 13.75f * static_cast<float>(j - 1);
+           tp::GLB(12 + j, 1) = 2.0f * tp::POS(j, 1);
          }
        },
-       {{1, 40.0f}, {20, 40.0f}, {56, 40.0f}}},
+       {{1, 10.0f}, {20, 48.0f}, {56, 120.0f}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -1021,5 +1025,53 @@ TEST_F(Listing, GlobalParametersAndPointsOfEachPattern) {
 }
 
 TEST_F(Listing, FirstListingIsTheRunsStage) { EXPECT_EQ(engine::run_stages::write_out, &wo::write_out); }
+
+}  // namespace
+
+namespace {
+
+TEST_F(Listing, BackgroundCoefficientsAsTheBackgroundUsesThem) {
+  struct row {
+    int nba, sign;
+    std::string expect;
+  };
+  const std::vector<row> rows = {
+      // The Debye-like terms are listed from the slots the background takes
+      // them from: Bc(i) from 25, D(i) from 31.
+      {1, -1,
+       " => Background Polynomial parameters and codes ==>\n\n"
+       " 13.0000     14.0000     15.0000     16.0000     17.0000     18.0000    \n"
+       "      113.00      114.00      115.00      116.00      117.00      118.00\n"
+       " => Background Bc(i) parameters and codes ==>\n\n"
+       " 25.0000     26.0000     27.0000     28.0000     29.0000     30.0000    \n"
+       "      125.00      126.00      127.00      128.00      129.00      130.00\n"
+       " => Background D(i) parameters and codes ==>\n\n"
+       " 31.0000     32.0000     33.0000     34.0000     35.0000     36.0000    \n"},
+      {1, 1,
+       "\n => Background read from file and transformed according to:\n"
+       "    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b\n\n"
+       " => Background coefficients a,b,c,d and codes ==>\n\n"
+       "             13.000000   14.000000   15.000000   16.000000\n"
+       "                113.00      114.00      115.00      116.00\n"},
+      {4, -1,
+       " => Background parameters and codes for cosine Fourier series ==>\n"
+       " 13.0000     14.0000     15.0000     16.0000     17.0000     18.0000    \n"
+       "      113.00      114.00      115.00      116.00      117.00      118.00\n"
+       " 19.0000     20.0000     21.0000     22.0000     23.0000     24.0000    \n"},
+  };
+  for (const row& r : rows) {
+    hand_model(3, 10.0f, 1.0f);
+    tp::JOBTYP(1) = 2;  // a calculated pattern: no data file
+    tp::NBCKGD(1) = r.nba;
+    tp::ISBAC(1) = r.sign;
+    for (int s = 13; s <= 36; ++s) {
+      tp::GLB(s, 1) = static_cast<float>(s);
+      tp::AGLB(s, 1) = static_cast<float>(100 + s);
+    }
+    wo::write_pattern_globals(1);
+    un::close_unit(7);
+    EXPECT_NE(slurp("hand.out").find(r.expect), std::string::npos) << slurp("hand.out");
+  }
+}
 
 }  // namespace
