@@ -1075,3 +1075,34 @@ TEST_F(Listing, BackgroundCoefficientsAsTheBackgroundUsesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Listing, CorrectionFileOfKindTwoCorrectsTheObservedProfile) {
+  hand_model(3, 10.0f, 1.0f);
+  tp::ICORR(1) = 2;
+  // Kind 2, polynomial form, two terms given as coefficient and deviation.
+  put("hand.cor", "intensity corrections\n2 1 2\n2.0 0.0\n0.0 0.0\n");
+  wo::write_pattern_conditions();
+  EXPECT_EQ(tp::ITYCORR(1), 2);
+  EXPECT_EQ(tp::ITYFUNC(1), 1);
+  EXPECT_EQ(tp::NPCORR(1), 2);
+  EXPECT_EQ(tp::CORRV(1, 1), 2.0f);
+  wo::services::readint = [](int p) {
+    tp::NPTS(p) = 3;
+    tp::ICONSTEP(p) = 1;
+    for (int i = 1; i <= 3; ++i) {
+      tp::Y(i, p) = 100.0f;
+      tp::VAR(i, p) = 100.0f;
+    }
+  };
+  wo::write_pattern_globals(1);
+  EXPECT_EQ(tp::Y(3, 1), 50.0f);
+  EXPECT_EQ(tp::VAR(3, 1), 25.0f);
+  // More terms than the table holds.
+  put("hand.cor", "intensity corrections\n2 1 151\n");
+  EXPECT_EQ(catch_stop([] { wo::write_pattern_conditions(); }),
+            " => Too many terms in the intensity-correction file (at most 150)!");
+}
+
+}  // namespace
