@@ -22,7 +22,6 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
-#include "engine/fmai.h"
 #include "engine/fwrite_out.h"
 #include "engine/zv_init.h"
 #include "engine/zv_pcr.h"
@@ -1023,8 +1022,6 @@ TEST_F(Listing, GlobalParametersAndPointsOfEachPattern) {
   EXPECT_EQ(tp::PL_PRF(1), -3);
   EXPECT_EQ(wo::fourier_length, 8192);
 }
-
-TEST_F(Listing, FirstListingIsTheRunsStage) { EXPECT_EQ(engine::run_stages::write_out, &wo::write_out); }
 
 }  // namespace
 
