@@ -744,9 +744,6 @@ TEST_F(Listing, CalculationModes) {
   tp::NPHASE = 0;
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Listing, CodewordsOfTheProfileParameters) {
   hand_model(1, 10.0f, 1.0f);
@@ -804,9 +801,6 @@ TEST_F(Listing, CodewordsOfTheProfileParameters) {
   tp::NUM_SCALE(1) = 0;
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Listing, BackgroundPointsExcludedRegionsAndScatteringData) {
   hand_model(10, 5.0f, 1.0f);
@@ -1023,9 +1017,6 @@ TEST_F(Listing, GlobalParametersAndPointsOfEachPattern) {
   EXPECT_EQ(wo::fourier_length, 8192);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Listing, BackgroundCoefficientsAsTheBackgroundUsesThem) {
   struct row {
@@ -1071,9 +1062,6 @@ TEST_F(Listing, BackgroundCoefficientsAsTheBackgroundUsesThem) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Listing, CorrectionFileOfKindTwoCorrectsTheObservedProfile) {
   hand_model(3, 10.0f, 1.0f);
