@@ -62,6 +62,12 @@ class RunControl : public ::testing::Test {
     job_patterns = 1;
     job_mode = 0;
     job_ier = 0;
+    saved_read_pcr = rs::read_pcr;
+    saved_write_out = rs::write_out;
+    saved_iter = rs::iter;
+    saved_monte = rs::monte;
+    saved_sa = rs::simulated_annealing;
+    saved_exput = rs::exput;
     rs::read_pcr = fake_read_pcr;
     rs::write_out = fake_write_out;
     rs::iter = fake_iter;
@@ -71,14 +77,18 @@ class RunControl : public ::testing::Test {
     reset_state();
   }
   void TearDown() override {
-    rs::read_pcr = rs::read_pcr_missing;
-    rs::write_out = rs::write_out_missing;
-    rs::iter = rs::iter_missing;
-    rs::monte = rs::monte_missing;
-    rs::simulated_annealing = rs::simulated_annealing_missing;
-    rs::exput = rs::exput_missing;
+    // The stages the engine was built with come back for the next test.
+    rs::read_pcr = saved_read_pcr;
+    rs::write_out = saved_write_out;
+    rs::iter = saved_iter;
+    rs::monte = saved_monte;
+    rs::simulated_annealing = saved_sa;
+    rs::exput = saved_exput;
     reset_state();
   }
+  rs::stage saved_read_pcr = nullptr, saved_write_out = nullptr, saved_exput = nullptr;
+  rs::refinement_stage saved_iter = nullptr;
+  rs::search_stage saved_monte = nullptr, saved_sa = nullptr;
   static void reset_state() {
     crystlib::units::close_all();
     io::reset_openfile();
