@@ -137,6 +137,7 @@ inline rarray<2> POS(IBACP + 1, NPATT);                     // background points
 inline rarray<2> CORRP(NPRC, NPATT), CORRV(NPRC, NPATT);    // intensity-correction table
 inline rarray<2> GLB(NGL, NPATT), AGLB(NGL, NPATT);         // global parameters, multipliers
 inline iarray<2> LGLB(NGL, NPATT);                          // their codes
+inline tarray<2> FILEBKG(10, NPATT);  // file codes of the additional background profiles (text 9)
 
 // ------------------------------------------------------------ numerical profiles
 
@@ -267,6 +268,9 @@ inline larray<1> VL_Ch;
 inline rarray<1> DERIV, VX, DVX;
 inline rarray<1> VALX, SVALX;  // (0:MaxPARAM)
 inline rarray<2> RJAC;         // (MaxPARAM, MaxPARAM) normal matrix
+// Per limit line of the control file (up to MaxPARAM lines): the step of
+// the search; sized by the control-file reader.
+inline rarray<1> steppar;
 // Per overlapping reflection (MaxOVERL).
 inline rarray<1> TANN, TANN2, HSS;
 inline rarray<2> DERSTO;  // (MaxOVERL, MaxPARAM)

@@ -1,0 +1,80 @@
+// Fuzz target of the control-file reader: each input is written as a control
+// file and read through read_pcr as a run reads it (unit 1, the data file
+// named). Besides crashes, hangs and out-of-bounds accesses (AddressSanitizer),
+// it checks that every count the reader stored stays within its store and
+// that the message record keeps to its five lines of 132 characters.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/zv_pcr.h"
+
+namespace tp = engine::tessival_params;
+namespace ti = engine::tessival_inout;
+namespace su = crystlib::string_utilities;
+
+namespace {
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The scratch control file of this process, removed when the run ends.
+const std::string& scratch_file() {
+  static const std::string name = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                  ("fuzz_pcr_" + std::to_string(::getpid()) + ".pcr"),
+                              ec);
+    });
+    return (std::filesystem::temp_directory_path() / ("fuzz_pcr_" + std::to_string(::getpid()) + ".pcr")).string();
+  }();
+  return name;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 8192) return 0;
+  // Small work arrays: the reader only sizes them.
+  tp::MaxPOINT = 100;
+  tp::MaxREFLT = 100;
+  {
+    std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  ti::FILENAM = "fuzz";
+  ti::FILEDAT(1) = "fuzz";
+  ti::L_CYCLIC = 0;
+  ti::file_error = false;
+  if (crystlib::units::open_unit(1, scratch_file(), "old", "asis", "read") != 0) return 0;
+  try {
+    engine::read_pcr_mod::read_pcr();
+  } catch (const crystlib::program_stop&) {
+  }
+  crystlib::units::close_unit(1);
+
+  check(su::Mess_FindFMT.nlines >= 0 && su::Mess_FindFMT.nlines <= 5);
+  for (int i = 1; i <= 5; ++i) check(su::Mess_FindFMT.txt(i).size() <= su::message_line_length);
+  check(tp::N_PATT >= 1 && tp::N_PATT <= tp::NPATT);
+  if (su::iErr_fmt == 0 && !ti::file_error) {
+    check(tp::NPHASE >= 1 && tp::NPHASE <= tp::NPHT);
+    check(tp::NLINC <= tp::N_LINC);
+    check(tp::MAXS <= tp::MaxPARAM);
+    for (int i = 1; i <= tp::N_PATT; ++i) {
+      check(tp::NBCKGD(i) >= 0 && tp::NBCKGD(i) <= tp::IBACP);
+      check(tp::NEXCRG(i) <= tp::IEXCL);
+      check(tp::NBk_pr(i) >= 0 && tp::NBk_pr(i) <= 10);
+      check(std::abs(tp::NSCAT(i)) <= tp::N_SPE);
+    }
+  }
+  return 0;
+}
