@@ -190,10 +190,12 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (aniso)
         T = std::exp(-(b11 * h1 * h1 + b22 * h2 * h2 + b33 * h3 * h3 + b12 * h1 * h2 + b13 * h1 * h3 + b23 * h2 * h3));
       const float c = T * std::cos(phi);
-      const float s = acentric ? T * std::sin(phi) : 0.0f;
+      // The sine is needed by the sums of an acentric phase and by the
+      // position derivatives of every phase.
+      const float s = (acentric || dpos) ? T * std::sin(phi) : 0.0f;
       if (!object) {
         Cr += c;
-        Sr += s;
+        if (acentric) Sr += s;
         if (dpos) {
           P[0] += s * h1, P[1] += s * h2, P[2] += s * h3;
           if (acentric) R[0] += c * h1, R[1] += c * h2, R[2] += c * h3;
@@ -214,8 +216,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
         form_factor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
       Cr += c * fr;
       Ci += c * fi;
-      Sr += s * fr;
-      Si += s * fi;
+      if (acentric) Sr += s * fr, Si += s * fi;
       if (dpos) {
         const float hh[3] = {h1, h2, h3};
         for (int k = 0; k < 3; ++k) {
