@@ -33,6 +33,9 @@ std::string name4(std::string_view s) {
   while (!r.empty() && r.back() == ' ') r.pop_back();
   return r;
 }
+// A name padded to its four characters, as the A4 fields of the listing
+// write it.
+std::string pad4(const std::string& s) { return s.size() >= 4 ? s.substr(0, 4) : s + std::string(4 - s.size(), ' '); }
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -113,7 +116,7 @@ void fill_anomalous(int k, int ipat, int row, int lambda_col, bool electrons) {
 }
 
 std::string xray_line(int k, int ipat) {
-  std::vector<ff::out_item> it{ff::out_item(NAM(k, ipat))};
+  std::vector<ff::out_item> it{ff::out_item(pad4(NAM(k, ipat)))};
   for (int m = 1; m <= 11; ++m) it.emplace_back(AC(m, k, ipat));
   it.emplace_back(DFP(k, ipat));
   it.emplace_back(DFPP(k, ipat));
@@ -212,7 +215,7 @@ void neutron_branch(int ipat, int iph, int j0, int natom, int nadd, int& count) 
       NAM(k, ipat) = lab;
       DFP(k, ipat) = cs::Chem_Info(row).SctF;
       PTR(j, 1, ipat) = k;
-      listing(ff::write("(1x,a4,1x,f8.4)", {lab, DFP(k, ipat)}));
+      listing(ff::write("(1x,a4,1x,f8.4)", {pad4(lab), DFP(k, ipat)}));
       continue;
     }
     const int kind = object_kind(NTYP(j));
@@ -230,13 +233,13 @@ void neutron_branch(int ipat, int iph, int j0, int natom, int nadd, int& count) 
         }
       }
       PTR(j, 1, ipat) = -k;
-      listing(ff::write("(1x,a4,3x,a4,1x,a)", {name4(ATEXT(j)), std::string(kinds[kind - 1]),
+      listing(ff::write("(1x,a4,3x,a4,1x,a)", {pad4(name4(ATEXT(j))), std::string(kinds[kind - 1]),
                                                kind <= 8 ? std::string("  Form-factor of an user-supplied object")
                                                          : std::string("  User-supplied Refinable Magnetic Form-factor  ")}));
       if (known)
         listing(ff::write("(a,a4,1x,f9.4)", {kind <= 8 ? std::string(" => Fermi length of the Chemical Species of the object: ")
                                                        : std::string(" => Associated Fermi length: "),
-                                             NAM(k, ipat), DFP(k, ipat)}));
+                                             pad4(NAM(k, ipat)), DFP(k, ipat)}));
       continue;
     }
     not_found(" => scattering length NOT FOUND for ", lab, j, " Some scattering length NOT FOUND");
@@ -244,7 +247,7 @@ void neutron_branch(int ipat, int iph, int j0, int natom, int nadd, int& count) 
 }
 
 std::string magnetic_line(int k, int ipat, int from, int n, std::string_view tag) {
-  std::vector<ff::out_item> it{ff::out_item(NAM(k, ipat)), ff::out_item(std::string(tag))};
+  std::vector<ff::out_item> it{ff::out_item(pad4(NAM(k, ipat))), ff::out_item(std::string(tag))};
   for (int m = from; m < from + n; ++m) it.emplace_back(AC(m, k, ipat));
   return ff::write("(1x,a4,1x,a," + std::to_string(n) + "f9.4)", it);
 }
@@ -295,7 +298,7 @@ void magnetic_branch(int ipat, int iph, int j0, int natom, int nadd, int& count)
       NAM(k, ipat) = mlab;
       fill_parts(k, r);
       PTR(j, 2, ipat) = -k;
-      listing(ff::write("(1x,a4,1x,a)", {std::string(kind ? kinds[kind - 1] : std::string_view(typ)),
+      listing(ff::write("(1x,a4,1x,a)", {pad4(std::string(kind ? kinds[kind - 1] : std::string_view(typ))),
                                          std::string("  Magnetic Form-factor of an user-supplied object")}));
       listing(magnetic_line(k, ipat, 1, 7, "<j0>: "));
       if (r < 96) {
@@ -343,7 +346,7 @@ void look_for(int k, int ipat) {
   NAM(k, ipat) = lower(name4(NAM(k, ipat)));
   const int row = find_xray(NAM(k, ipat));
   if (!row) {
-    const std::string line = " => Scattering coefficients NOT FOUND for *" + ff::write("(a4)", {NAM(k, ipat)}) + "*";
+    const std::string line = " => Scattering coefficients NOT FOUND for *" + pad4(NAM(k, ipat)) + "*";
     listing(line);
     mess_cons(line);
     stop_cond(" Some scattering coefficients NOT FOUND", 1);
