@@ -202,6 +202,22 @@ void scale_deriv(float K) {
   for (int n = 1; n <= MAXS; ++n) DERIV(n) *= K;
 }
 
+// Stores K, applies it to the intensity and, when derivatives are wanted,
+// to the derivative vector, then adds the overall temperature factor's and
+// the preferred orientation's own derivatives. True when derivatives were
+// formed (the caller adds its own after them).
+bool apply_factor(int pat, int ref, int iph, float s2, float K, const po_state& po, float& intensity,
+                  int want_derivatives) {
+  CORR(ref, pat) = K;
+  intensity *= K;
+  if (MAXS == 0 || want_derivatives == 0) return false;
+  scale_deriv(K);
+  add_item(iph, item_Bov, pat, -2.0f * s2 * intensity);
+  if (NORI(pat) < 0 || NORI(pat) > 3) stop_cond(" P.Orient. Model not available ", 1);
+  po_derivatives(pat, iph, po, intensity);
+  return true;
+}
+
 }  // namespace
 
 void corrections(int pat, int comp, int ref, int iph, float Q, float s2, const float h[3], const qform M, float v,
@@ -219,14 +235,8 @@ void corrections(int pat, int comp, int ref, int iph, float Q, float s2, const f
     D2 = sq > 0.0f ? (1.0f - 2.0f * x) * Cp / sq : 0.0f;
   }
   const float K = SR * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * RATIO(comp, pat);
-  CORR(ref, pat) = K;
-  intensity *= K;
+  if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
-  if (MAXS == 0 || want_derivatives == 0) return;
-  scale_deriv(K);
-  add_item(iph, item_Bov, pat, -2.0f * s2 * I);
-  if (NORI(pat) < 0 || NORI(pat) > 3) stop_cond(" P.Orient. Model not available ", 1);
-  po_derivatives(pat, iph, po, I);
   if (micro && SR != 0.0f) {
     const float R = I / SR;
     add_deriv(LGLB(10, pat), AGLB(10, pat), -R);
@@ -259,14 +269,11 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
     stop_cond(po.nor == 2 ? " P.Orient. Model not available " : " Illegal value of NORI  ", 1);
   }
   const float K = po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2);
-  CORR(ref, pat) = K;
-  intensity *= K;
-  const float I = intensity;
-  if (MAXS == 0 || want_derivatives == 0) return;
-  if (po.nor != 0 && po.nor != 1) stop_cond(" P.Orient. Model not available ", 1);
-  scale_deriv(K);
-  add_item(iph, item_Bov, pat, -2.0f * s2 * I);
-  po_derivatives(pat, iph, po, I);
+  if (MAXS != 0 && want_derivatives != 0 && po.nor != 0 && po.nor != 1) {
+    CORR(ref, pat) = K;
+    stop_cond(" P.Orient. Model not available ", 1);
+  }
+  apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives);
 }
 
 void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], const qform M, float& intensity,
@@ -307,14 +314,8 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
       break;
   }
   const float K = po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
-  CORR(ref, pat) = K;
-  intensity *= K;
+  if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
-  if (MAXS == 0 || want_derivatives == 0) return;
-  scale_deriv(K);
-  add_item(iph, item_Bov, pat, -2.0f * s2 * I);
-  if (NORI(pat) < 0 || NORI(pat) > 3) stop_cond(" P.Orient. Model not available ", 1);
-  po_derivatives(pat, iph, po, I);
   add_item(iph, item_TOF_Abs1, pat, g1 * I);
   add_item(iph, item_TOF_Abs2, pat, g2 * I);
 }
