@@ -21,6 +21,13 @@ inline constexpr int max_merge_lines = 2000000;
 // per unique reflection; the file is left open.
 void merge_reflections(int lun, int iph);
 
+// Generates the reflection list of phase iph in pattern 1 for a job that
+// computes single-crystal intensities (Cry 4): the primary reflections within
+// the range of pattern 1 and the phase's wavelength, their satellites, in
+// order of 2 theta at the top of the reflection store. ub is the phase's
+// orientation matrix (rows, ub[i][j]), or null. capacity is MaxREFLT.
+void sx_genera(int capacity, int iph, const float (*ub)[3]);
+
 // Reads the integrated-intensity file of phase iph for pattern ipat into the
 // reflection arrays of the model (see engine/fstrfac_intint.cpp).
 void read_integ_hkl(int ipat, int iph);
