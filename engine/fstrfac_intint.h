@@ -7,6 +7,14 @@
 
 namespace engine::reflections_mod {
 
+// The reflection code of indices h k l of phase iph (1..16), wavelength
+// component 1: sign and phase offset as the reflection lists pack them.
+inline int irefs_code(int h, int k, int l, int iph) {
+  const int sigma = iph <= 8 ? 1 : -1;
+  const int pp = iph <= 8 ? iph : iph - 8;
+  return sigma * ((l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * (1 + 8 * pp));
+}
+
 // Friedel's law in the equivalence test of the merging: on, unless pattern
 // 1 is X-ray data (Job 0); once off it stays off for the run.
 inline bool merge_friedel = true;

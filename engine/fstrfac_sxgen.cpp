@@ -36,12 +36,6 @@ struct candidate {
   float s = 0, tth = 0, gam = 1;
 };
 
-int pack(const int h[3], int iph) {
-  const int sg = iph <= 8 ? 1 : -1;
-  const int pp = iph <= 8 ? iph : iph - 8;
-  return sg * ((h[2] + 128) + 256 * (h[1] + 128) + 65536 * (h[0] + 128) + (1 << 24) * (1 + 8 * pp));
-}
-
 }  // namespace
 
 void sx_genera(int capacity, int iph, const float (*ub)[3]) {
@@ -141,7 +135,7 @@ void sx_genera(int capacity, int iph, const float (*ub)[3]) {
   for (int i = 1; i <= count; ++i) {
     const candidate& c = list[order[i - 1]];
     const int ir = std::max(1, MaxREFLT - i + 1);
-    IREFS(ir, 1) = pack(c.h, iph);
+    IREFS(ir, 1) = irefs_code(c.h[0], c.h[1], c.h[2], iph);
     REFS(ir, 4, 1) = c.s;
     REFS(ir, 2, 1) = c.tth;
     REFS(ir, 1, 1) = REFS(ir, 3, 1) = 0.0f;
