@@ -44,9 +44,18 @@ const std::string& scratch_file() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) return 0;
-  // Small work arrays: the reader only sizes them.
-  tp::MaxPOINT = 100;
-  tp::MaxREFLT = 100;
+  // Small work arrays, sized once: the reader only sizes them and has them
+  // cleared, and the run dimensions are then not read again.
+  static const bool sized = [] {
+    tp::MaxPOINT = 100;
+    tp::MaxREFLT = 100;
+    tp::MaxPARAM = 50;
+    tp::MaxOVERL = 10;
+    tp::N_PATT = 1;
+    tp::allocate_arrays();
+    return true;
+  }();
+  (void)sized;
   {
     std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
