@@ -11,6 +11,8 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/freflect.h"
+#include "engine/fstrfac.h"
 
 namespace engine::fcal1 {
 
@@ -52,6 +54,15 @@ void plot_patterns_console(int icyc) {
 }
 
 void tessival_stop_console(int& /*icyc*/) {}
+
+void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
+                    float& f2) {
+  structure_factors_mod::stfac(n, k, ph, nsym, nat, nprev, icent, h.data(), s2, f2);
+}
+
+void sort_of_model(int p, int maxreflt, int sel) {
+  reflections_mod::sort_rhkl(p, maxreflt, sel == 1000 ? reflections_mod::all_phases : sel);
+}
 
 }  // namespace links
 

@@ -147,7 +147,10 @@ using sf_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, 
                             float& f2);
 using magmod_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const int* ihkl,
                                 const vec3f& h, float s2, float& f2);
-inline sf_routine stfac = nullptr, strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
+void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
+                    float& f2);
+inline sf_routine stfac = stfac_of_model;
+inline sf_routine strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
                   calmag_helix = nullptr, mod_stfac = nullptr;
 inline magmod_routine magmod = nullptr;
 // Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),
@@ -196,7 +199,8 @@ inline void (*plot_patterns)(int icyc) = plot_patterns_console;
 inline void (*tessival_stop)(int& icyc) = tessival_stop_console;
 inline void (*tessival_studio)(int ph, int offset, int channel, int mark) = nullptr;
 // Orders the reflections of pattern p by position (sel 1000: all phases).
-inline void (*sort_rhkl)(int p, int maxreflt, int sel) = nullptr;
+void sort_of_model(int p, int maxreflt, int sel);
+inline void (*sort_rhkl)(int p, int maxreflt, int sel) = sort_of_model;
 
 // Stops the run: the routine named is not part of the engine yet.
 [[noreturn]] void missing(const char* name);

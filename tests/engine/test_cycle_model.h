@@ -15,6 +15,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/freflect_code.h"
 #include "engine/zv_init.h"
 #include "test_run_control_support.h"
 
@@ -107,7 +108,7 @@ inline pattern_data read_fixture(const std::string& path) {
 }
 
 inline int pack_code(int ph, int comp, int h, int k, int l) {
-  return ph * 134217728 + comp * 16777216 + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  return engine::reflections_mod::irefs_pack(ph, comp, h, k, l);
 }
 
 // The model of a run: the initial values, then one phase of the cubic cell
@@ -223,7 +224,7 @@ inline void ensure_arrays() {
 
 // Restores the links to the engine's own defaults.
 inline void reset_links() {
-  lk::stfac = nullptr;
+  lk::stfac = lk::stfac_of_model;
   lk::corrections = nullptr;
   lk::chisq1 = nullptr;
   lk::outptr = nullptr;
