@@ -252,6 +252,41 @@ TEST_F(CycleLoop, PointsWithoutVarianceAreLeftOutAndCounted) {
   EXPECT_NE(rc::read_file("listing.out").find(" => Points with zero variance or weight left out"), std::string::npos);
 }
 
+TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
+  silicon_job();
+  tp::PAR(1, 1, 1) = 2.0e-3f;
+  tp::MAXS = 0;
+  auto pass = [] {
+    int hg = 0, hl = 0;
+    fc::n_pts_used(1) = fc::n_pts_bragg(1) = 0;
+    fc::BKDER(1) = 1;
+    fc::calc_background(1);
+    fc::calc_patterns_2theta(1, hg, hl);
+  };
+  fc::assignk(1, tp::NPTS(1));
+  pass();
+  {
+    rc::console_capture con;
+    fc::bragg(1);
+    EXPECT_NE(con.text().find(" =>    Bragg R-factor:"), std::string::npos);
+  }
+  EXPECT_GT(fc::bragg_r(1, 1), 0.0f);
+  EXPECT_LT(fc::bragg_r(1, 1), 3.0f);  // the noise of the counts
+  // Profile matching with fixed scale: squared structure factors that are
+  // twice too large come back to the observed ones.
+  tp::JBT(1) = 2;
+  std::vector<float> f2(static_cast<size_t>(tp::Num_refl(1, 1)) + 1);
+  for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+    f2[static_cast<size_t>(k)] = tp::FF(k, 1);
+    tp::FF(k, 1) *= 2.0f;
+  }
+  pass();
+  rc::console_capture con;
+  fc::bragg(0);
+  for (int k = 1; k <= tp::Num_refl(1, 1); ++k)
+    EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
+}
+
 // ---------------------------------------------------------------- inversion
 
 TEST_F(CycleSteps, InversionOfSmallMatrices) {
