@@ -12,7 +12,9 @@
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
 #include "engine/freflect.h"
+#include "engine/frfact.h"
 #include "engine/fstrfac.h"
+#include "engine/fstrfac_corr.h"
 
 namespace engine::fcal1 {
 
@@ -60,6 +62,16 @@ void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icen
   structure_factors_mod::stfac(n, k, ph, nsym, nat, nprev, icent, h.data(), s2, f2);
 }
 
+void corrections_of_model(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G, float sin2,
+                          float& f2, bool deriv) {
+  reflections_mod::corrections(n, c, k, ph, q, s2, h.data(), G.data(), sin2, f2, deriv ? 1 : 0);
+}
+
+float chisq1_of_model(int n, int icyc, int mode) {
+  rfactors_mod::chisq1(n, icyc, mode);
+  return rfactors_mod::rfac(n).all.Residual;
+}
+
 void sort_of_model(int p, int maxreflt, int sel) {
   reflections_mod::sort_rhkl(p, maxreflt, sel == 1000 ? reflections_mod::all_phases : sel);
 }
@@ -97,6 +109,9 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
     }
     point(i, n, x);
   }
+  // The agreement factors read the counts from the model.
+  tp::n_st(n) = static_cast<float>(n_pts_used(n));
+  tp::n_sb(n) = static_cast<float>(n_pts_bragg(n));
 }
 
 void tof_reflection(int k, int n, int& neg_hg, int& neg_hl) {
@@ -380,6 +395,7 @@ void iter(int& ier, int nrefpar) {
       global_chi2 = chi;
     }
     if (c == 1 && first_chi2 < 1.0e-4f) first_chi2 = global_chi2;
+    io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.):", 0, chi, 2);
 
     // Restraints and listings of the normal matrix.
     if (tp::SLCONS) {

@@ -158,7 +158,9 @@ inline magmod_routine magmod = nullptr;
 // own parameters.
 using corrections_routine = void (*)(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G,
                                      float sin2, float& f2, bool deriv);
-inline corrections_routine corrections = nullptr;
+void corrections_of_model(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G, float sin2,
+                          float& f2, bool deriv);
+inline corrections_routine corrections = corrections_of_model;
 // Microstructure of a reflection: strain S with 15 derivatives, size Z with 9,
 // hkl shift delta with 21 (the defaults give 0 for a phase without a model).
 using strain_routine = void (*)(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
@@ -174,7 +176,8 @@ inline sizef_routine sizef = no_size;
 inline shifhkl_routine shifhkl = no_shift;
 // Agreement factors of pattern n after the cycle (mode 0) or at the end (123);
 // returns the weighted residual sum of its used points.
-inline float (*chisq1)(int n, int icyc, int mode) = nullptr;
+float chisq1_of_model(int n, int icyc, int mode);
+inline float (*chisq1)(int n, int icyc, int mode) = chisq1_of_model;
 // Applies the shifts in VX, writes the cycle report (mode 123: the last).
 inline void (*outptr)(int icyc, int mode) = nullptr;
 // Soft and linear restraints, weighted by chi / sigma^2.
