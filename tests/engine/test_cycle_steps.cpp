@@ -287,6 +287,25 @@ TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
     EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
 }
 
+TEST_F(CycleLoop, NegativeWidthsAreFixedFlaggedAndReported) {
+  silicon_job();
+  tp::PAR(1, 5, 1) = -1.0f;  // W: a negative squared Gaussian width everywhere
+  tp::PAR(1, 16, 1) = -1.0f; // Y: a negative Lorentzian width
+  int hg = 0, hl = 0;
+  fc::calcul(1, 1, hg, hl);
+  EXPECT_EQ(hg, 1);
+  EXPECT_EQ(hl, 1);
+  EXPECT_FLOAT_EQ(tp::HALFG(1, 1), 1.0E-10f);
+  EXPECT_FLOAT_EQ(tp::HALFL(1, 1), 1.0E-10f);
+  crystlib::units::close_unit(7);
+  const std::string listing = rc::read_file("listing.out");
+  EXPECT_NE(listing.find(" => Square of FWHM(G) < 0 at 2theta:   28.442 for phase no.    1 -> Fixing to HG=1.0e-10"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(" => Lorentzian FWHM < 0 at 2theta:   28.442 for phase no.    1 -> Fixing to HL=1.0e-10"),
+            std::string::npos);
+}
+
 // ---------------------------------------------------------------- inversion
 
 TEST_F(CycleSteps, InversionOfSmallMatrices) {
