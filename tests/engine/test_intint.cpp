@@ -13,6 +13,8 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/program_stop.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_build.h"
 #include "crystlib/units.h"
@@ -184,6 +186,169 @@ TEST_F(Merge, EdgeCases) {
   out = merge("");
   EXPECT_TRUE(out.empty());
   EXPECT_NE(listing().find(" => Average sigfob  equivalent reflections   :   0.00"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Phase 1 of pattern 1 read from the integrated-intensity file job1.hkl.
+class IntReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    group_ = tp::Spgr(1), cell_ = tp::cellp(1);
+    code_ = engine::tessival_inout::FILENAM;
+    engine::tessival_inout::FILENAM = "job";
+    saved_ = {tp::JTYP(1, 1), tp::NVK(1), tp::IRF(1, 1), tp::IWGT(1), tp::JBT(1), tp::MaxREFLT, tp::IOT(1),
+              tp::NOBS(1), tp::Num_refl(1, 1)};
+    rmub_ = tp::RMUB(1, 1);
+    crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
+    crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(1));
+    tp::JTYP(1, 1) = 1, tp::NVK(1) = 0, tp::IRF(1, 1) = 4, tp::IWGT(1) = 0, tp::JBT(1) = 0, tp::IOT(1) = 0;
+    tp::RMUB(1, 1) = 0.0f, tp::NOBS(1) = 0, tp::Num_refl(1, 1) = 0;
+  }
+  void TearDown() override {
+    tp::Spgr(1) = group_, tp::cellp(1) = cell_;
+    engine::tessival_inout::FILENAM = code_;
+    tp::JTYP(1, 1) = saved_[0], tp::NVK(1) = saved_[1], tp::IRF(1, 1) = saved_[2], tp::IWGT(1) = saved_[3];
+    tp::JBT(1) = saved_[4], tp::MaxREFLT = saved_[5], tp::IOT(1) = saved_[6], tp::NOBS(1) = saved_[7];
+    tp::Num_refl(1, 1) = saved_[8];
+    tp::RMUB(1, 1) = rmub_;
+    engine::tessival_inout::file_error = false;
+  }
+  void read(const std::string& text) {
+    std::ofstream("job1.hkl") << text;
+    rm::read_integ_hkl(1, 1);
+  }
+  static int pos(int n) { return std::max(1, tp::MaxREFLT - n + 1); }
+  strfac_test::model_guard guard_;
+  strfac_test::scratch_listing files_{"intread"};
+  crystlib::crystallographic_symmetry::group_symmetry_type group_;
+  crystlib::crystal_types::Cell_Type cell_;
+  std::string code_;
+  std::vector<int> saved_;
+  float rmub_ = 0;
+};
+
+// |F|^2 of a single crystal: lines before the format skipped, domains, a zero
+// sigma, an absent reflection, the end at 0 0 0, storage from the top, the
+// text after the numeric columns.
+TEST_F(IntReader, SquaredStructureFactorsOfASingleCrystal) {
+  read("A test crystal\n! comment\n\n  (3i4,2f10.2,i4,3f8.3)\n"
+       "  0.7  0  0  1.0  1.0  0  0  0\n"
+       "   1   2   3    100.00      5.00   0   0.100   0.200   0.300 first\n"
+       "   2   0   2     50.00      0.00  30   0.000   0.000   0.000\n"
+       "   0   1   0     10.00      1.00   1   0.000   0.000   0.000\n"
+       "!  1   1   1     10.00      1.00   1   0.000   0.000   0.000\n"
+       "   0   0   0      0.00      0.00   0   0.000   0.000   0.000\n"
+       "   3   3   3     10.00      1.00   1   0.000   0.000   0.000\n");
+  EXPECT_EQ(tp::NOBS(1), 3);
+  const int p1 = pos(1), p2 = pos(2), p3 = pos(3);
+  EXPECT_EQ(tp::FOBS(p1, 1), 100.0f);
+  EXPECT_EQ(tp::SIGM(p1, 1), 5.0f);
+  EXPECT_EQ(tp::ICOD(p1, 1), 1);
+  EXPECT_EQ(tp::ICOD(p2, 1), 1);  // domain 30 taken as 1
+  EXPECT_FLOAT_EQ(tp::SIGM(p2, 1), 0.001f);
+  EXPECT_EQ(tp::ICOD(p3, 1), 0);  // 0 1 0 absent in P 21/c
+  EXPECT_NE(files_.listing().find(" -> Reflection: (   0   1   0)  of domain   1 is forbidden (excluded)"),
+            std::string::npos)
+      << files_.listing();
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 1, 1), 0.1f);
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 3, 1), 0.3f);
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 4, 1),
+                  crystlib::reflections_utilities::hs_r(crystlib::vec3f{1, 2, 3}, tp::cellp(1)));
+  EXPECT_EQ(tp::extraSXinfo(p1, 1), " first");
+  // The code: phase 1, component 1, indices 1 2 3.
+  const int a = tp::IREFS(p1, 1);
+  EXPECT_EQ(a / (1 << 27), 1);
+  EXPECT_EQ(((a / 65536) % 256) - 128, 1);
+  EXPECT_EQ(((a / 256) % 256) - 128, 2);
+  EXPECT_EQ((a % 256) - 128, 3);
+  EXPECT_EQ(tp::NOBSERV(1), 2);
+}
+
+// |F| converted to squares; unit weights with the mean variance.
+TEST_F(IntReader, ConvertedModuliAndUnitWeights) {
+  read("moduli\n(3i4,2f10.2,i4,3f8.3)\n 0.7 1 0 1.0 1.0 0 0 0\n"
+       "   1   2   3      3.00      0.50   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 9.0f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 3.0f);
+  tp::IWGT(1) = 1;
+  tp::RMUB(1, 1) = 3.0f;
+  read("unit weights\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+       "   1   2   3    100.00     10.00   1   0.000   0.000   0.000\n"
+       "   2   1   1    400.00     20.00   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::MEANVAR(1), 250.0f);
+  EXPECT_FLOAT_EQ(tp::SUMIF2W(1), 680.0f);
+}
+
+// A format with too few real fields gets f8.0 fields appended, with the
+// warnings; a format the interpreter cannot read stops naming its line; a
+// file without reflections stops.
+TEST_F(IntReader, FormatRulesAndStops) {
+  read("short format\n(3i4,2f10.2,i4,f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+       "   1   2   3    100.00      5.00   1   0.100   0.200   0.300\n");
+  EXPECT_NE(files_.console().find(" WARNING: For integrated intensity data the program expect to read 3 final real numbers"),
+            std::string::npos);
+  EXPECT_NE(files_.console().find(" WARNING: The format has been changed accordingly to: (3i4,2f10.2,i4,f8.3,2f8.0)"),
+            std::string::npos)
+      << files_.console();
+  EXPECT_FLOAT_EQ(tp::REFS(pos(1), 1, 1), 0.1f);
+  try {
+    read("bad format\nline two\n (3i4,2q10.2)\n 0.7 0 0 1.0 1.0 0 0 0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+  try {
+    read("no format\n 0.7 0 0 1.0 1.0 0 0 0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), "Error reading the format item in the integrated intensity file");
+  }
+  try {
+    read("empty\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n   0   0   0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), " Zero reflections!! ");
+  }
+  tp::MaxREFLT = 1;
+  EXPECT_THROW(read("store\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+                    "   1   2   3    100.00      5.00   1   0.0 0.0 0.0\n   2   2   3    100.00      5.00   1   0.0 0.0 0.0\n"),
+               crystlib::program_stop);
+}
+
+// Flipping ratios with an orientation matrix: GAM = 1 - v3^2/|v|^2 for
+// v = UB h; the structure-factor columns of the file.
+TEST_F(IntReader, FlippingRatiosWithOrientationMatrix) {
+  read("flipping ratios\n(3i4,2f10.4,i4,5f8.3)\n 0.84 2 0 0.0 0.0 1 0 0\n"
+       " 0.0 0.0 0.2\n 0.0 0.1 0.0\n 0.15 0.0 0.0\n"
+       "   0   0   2    1.2000    0.0100   1   0.100   0.200   0.300   0.000   0.000\n"
+       "   1   1   0    0.9000    0.0100   1   0.100   0.200   0.300   0.000   0.000\n");
+  EXPECT_EQ(tp::IPOW(1), 0);
+  EXPECT_FLOAT_EQ(tp::polarp, 1.0f);  // below 1e-5 taken as 1
+  // h = 0 0 2: v = (0.4, 0, 0), v3 = 0: GAM = 1; h = 1 1 0: v = (0, 0.1, 0.15).
+  EXPECT_FLOAT_EQ(tp::GAM(pos(1), 1), 1.0f);
+  EXPECT_NEAR(tp::GAM(pos(2), 1), 1.0f - 0.0225f / (0.01f + 0.0225f), 1e-6);
+  EXPECT_FLOAT_EQ(tp::REFS(pos(1), 2, 1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::SUMIF2(1), 0.2f + 0.1f);
+}
+
+// Powder clusters of X-ray data: the Lorentz-polarisation factor times the
+// multiplicity; time-of-flight clusters carry 1.
+TEST_F(IntReader, PowderClusters) {
+  tp::JTYP(1, 1) = 0;
+  read("clusters\n(3i4,2f10.2,i4,3f8.3)\n 1.5406 0 2 0.0 0.0 0 0 0\n 1.0 0.0 0.0\n"
+       "   1   2   3    100.00      5.00   1   0.000   0.000   0.000\n");
+  const float s = crystlib::reflections_utilities::hs_r(crystlib::vec3f{1, 2, 3}, tp::cellp(1)) * 1.5406f;
+  const double s2 = double(s) * s, c = std::sqrt(1 - s2), c2t = (1 - 2 * s2) * (1 - 2 * s2);
+  const int mlt = crystlib::reflections_utilities::hkl_multi(crystlib::vec3i{1, 2, 3}, tp::Spgr(1), true);
+  EXPECT_EQ(tp::MLT(pos(1), 1), mlt);
+  EXPECT_NEAR(tp::REFS(pos(1), 1, 1), (1 + c2t) / (2 * s2 * c) * mlt, 1e-4 * tp::REFS(pos(1), 1, 1));
+  tp::JTYP(1, 1) = -1;
+  read("tof clusters\n(3i4,2f10.2,i4,3f8.3)\n 0.5 0 -2 0.0 0.0 0 0 0\n"
+       "   1   2   3    100.00      5.00   1   0.000   0.000   0.000\n");
+  EXPECT_EQ(tp::REFS(pos(1), 1, 1), 1.0f);
 }
 
 }  // namespace
