@@ -72,18 +72,6 @@ void copy_to_model(int p) {
 
 }  // namespace
 
-float backa(int i, int n) {
-  if (NBCKGD(n) != 1) return BK(i, n);
-  const int np = NPTS(n);
-  if (np < 2) return GLB(13, n) * BK(i, n) + GLB(14, n);
-  const float x = (1.0f + GLB(15, n)) * TXV(i, n) + GLB(16, n);
-  const std::span<const float> tx(&TXV(1, n), static_cast<size_t>(np));
-  const int j = std::clamp(crystlib::math_gen::locate_r(tx, np, x), 1, np - 1);
-  const float x0 = TXV(j, n), x1 = TXV(j + 1, n);
-  const float t = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
-  return GLB(13, n) * (BK(j, n) + t * (BK(j + 1, n) - BK(j, n))) + GLB(14, n);
-}
-
 void chisq1(int ipat, int icyc, int mode) {
   const int p = ipat;
   r_factors_type& f = rfac(p);

@@ -20,6 +20,7 @@
 
 #include "crystlib/farray.h"
 #include "engine/afpd_par.h"
+#include "engine/fcal1.h"
 
 namespace engine::rfactors_mod {
 
@@ -54,9 +55,7 @@ void calc_rfac(int ipat);
 // the pattern's four-character word of the summary line. Returns 0.
 int write_r_factors(int ipat, bool lst, bool sum, int icyc, const std::vector<std::string>& words);
 
-// Background of pattern n at point i: BK(i, n), or for a file background
-// (Nba = +1) the stored file background interpolated at the stretched and
-// shifted abscissa, scaled and offset by the first background items.
-float backa(int i, int n);
+// Background of pattern n at point i: the refinement cycle's routine.
+using fcal1::backa;
 
 }  // namespace engine::rfactors_mod
