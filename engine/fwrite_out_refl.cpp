@@ -1,0 +1,162 @@
+// End of a phase block of the first listing: the reflections of the phase
+// for every pattern it contributes to (generated, read or taken from the
+// integrated-data file), the scattering data of its species, and the list of
+// the reflections with a page header every 60 rows.
+#include <cmath>
+#include <string>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_cryst_types.h"
+#include "engine/afpd_par.h"
+#include "engine/cellx.h"
+#include "engine/dfinou.h"
+#include "engine/fwrite_out.h"
+#include "engine/fwrite_out_ph.h"
+
+namespace engine::write_out_mod {
+
+using namespace engine::tessival_params;
+namespace ff = crystlib::fortran_format;
+using detail::put;
+
+namespace {
+
+// Characteristic wavelengths of the Cr, Fe, Cu, Mo and Ag tubes (K-alpha1).
+constexpr float tube_lambda[5] = {2.28962f, 1.93597f, 1.54051f, 0.70926f, 0.556363f};
+
+// The reflection builders and the scattering-data look-up belong to the
+// reflection module, which does not provide them yet.
+void builders_missing(const char* what) {
+  tessival_inout::stop_cond(std::string(" Reflection lists: ") + what + " is not available yet", 1);
+}
+
+void hand_over(int n, int p) {
+  for (int i = 1; i <= 3; ++i) {
+    gen_uvw(i, 1, p) = PAR(n, 2 + i, p);
+    gen_uvw(i, 2, p) = IUVW(p) == 1 ? PAR(n, 42 + i, p) : PAR(n, 2 + i, p);
+  }
+  if (NPRO(n, p) == 7)
+    for (int q = 1; q <= NPATT; ++q) {
+      gen_x(q) = PAR(n, 15, p);
+      gen_y(q) = PAR(n, 16, p);
+    }
+  // The cell of the phase for the pattern: its constants and the
+  // coefficients of 1/d^2.
+  crystlib::crystal_types::Cell_Type c;
+  crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{PAR(n, 6, p), PAR(n, 7, p), PAR(n, 8, p)},
+                                            crystlib::vec3f{PAR(n, 9, p), PAR(n, 10, p), PAR(n, 11, p)}, c);
+  cellx::aa = PAR(n, 6, p);
+  cellx::b = PAR(n, 7, p);
+  cellx::c = PAR(n, 8, p);
+  cellx::alpha = PAR(n, 9, p);
+  cellx::beta = PAR(n, 10, p);
+  cellx::gamma = PAR(n, 11, p);
+  cellx::al(1, 1) = c.GR(1, 1);
+  cellx::al(2, 2) = c.GR(2, 2);
+  cellx::al(3, 3) = c.GR(3, 3);
+  cellx::al(2, 3) = 2.0f * c.GR(2, 3);
+  cellx::al(1, 3) = 2.0f * c.GR(1, 3);
+  cellx::al(1, 2) = 2.0f * c.GR(1, 2);
+}
+
+void build_list(int n, int p) {
+  if (ICRYG == 4) return builders_missing("single-crystal generation");
+  const int irf = IRF(n, p);
+  switch (irf) {
+    case 0:
+    case -1:
+      if (AFFpat(p) == 1) {
+        tessival_inout::message_cons(" => Generating reflections for pattern: ", p, 0.0f, 1);
+        builders_missing("reflection generation");
+      }
+      break;
+    case 1:
+    case 2:
+    case -2:
+    case 3:
+    case -3:
+      if (AFFpat(p) == 1) {
+        tessival_inout::message_cons(" => Reading reflections for pattern: ", p, 0.0f, 1);
+        builders_missing("reading of reflection files");
+      }
+      break;
+    case 4:
+    case -4:
+      builders_missing("reading of integrated intensities");
+      break;
+    default:
+      tessival_inout::stop_cond(" Illegal IRF value", 1);
+  }
+}
+
+}  // namespace
+
+// Anomalous-dispersion index of phase n in pattern p: from the wavelength of
+// the phase's integrated data for X-ray or electron phases, else the
+// pattern's tube.
+int radiation_index(int n, int p, int pattern_index) {
+  const int j = std::abs(JTYP(n, p));
+  if (std::abs(IRF(n, p)) == 4 && (j == 0 || j == 2 || j == 4)) {
+    const float l = R_LAMBDA(n) + 0.1f;
+    for (int i = 0; i < 5; ++i)
+      if (l > tube_lambda[i]) return i + 1;
+    return 6;
+  }
+  return pattern_index;
+}
+
+void write_reflection_list(int n, int p, int first, int last) {
+  const bool p7 = NPRO(n, p) == 7, kv = NVK(n) != 0;
+  const char* head = p7 ? (kv ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       L-factor       HwL       HwG     ETA "
+                              : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       L-factor       HWL       HWG     ETA ")
+                        : (kv ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       L-factor"
+                              : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor");
+  for (int r = first; r <= last; ++r) {
+    if ((r - 1) % 60 == 0) put(lun_out, "(a,/)", {head});
+    const int v = std::abs(IREFS(r, p));
+    const int h = (v / 65536) % 256 - 128, k = (v / 256) % 256 - 128, l = v % 256 - 128;
+    const int code = (v >> 24) & 7;
+    if (p7 && kv)
+      put(lun_out, "(1x,2i4,3x,3i4,i5,i6,2f12.3,f14.4,3f8.3)",
+          {r, code, h, k, l, IHKL(r, p), MLT(r, p), REFS(r, 1, p), REFS(r, 2, p), REFS(r, 3, p), HALFL(r, p),
+           HALFG(r, p), GAM(r, p)});
+    else if (p7)
+      put(lun_out, "(1x,2i4,3x,3i4,i6,2f12.3,f14.4,3f8.3)",
+          {r, code, h, k, l, MLT(r, p), REFS(r, 1, p), REFS(r, 2, p), REFS(r, 3, p), HALFL(r, p), HALFG(r, p),
+           GAM(r, p)});
+    else if (kv)
+      put(lun_out, "(1x,2i4,3x,3i4,i6,i5,2f12.3,f14.4)",
+          {r, code, h, k, l, IHKL(r, p), MLT(r, p), REFS(r, 1, p), REFS(r, 2, p), REFS(r, 3, p)});
+    else
+      put(lun_out, "(1x,2i4,3x,3i4,i6,2f12.3,f14.4)",
+          {r, code, h, k, l, MLT(r, p), REFS(r, 1, p), REFS(r, 2, p), REFS(r, 3, p)});
+  }
+}
+
+// Rows of phase n in the reflection list of pattern p.
+void phase_rows(int n, int p, int& first, int& last) {
+  last = 0;
+  for (int i = 1; i <= n; ++i) last += Num_refl(i, p);
+  first = last - Num_refl(n, p) + 1;
+}
+
+// Lists the phase's rows when the pattern asks for it, then folds the
+// multiplicity into the Lorentz-factor column.
+void finish_phase_list(int n, int p) {
+  int first = 0, last = 0;
+  phase_rows(n, p, first, last);
+  if (LST1(p) == 1 && last >= first) write_reflection_list(n, p, first, last);
+  for (int r = first; r <= last; ++r) REFS(r, 3, p) *= static_cast<float>(MLT(r, p));
+}
+
+void write_phase_reflections(int n) {
+  for (int p = 1; p <= N_PATT; ++p) {
+    if (JCONTR(n, p) == 0) continue;
+    IPAT = p;
+    hand_over(n, p);
+    build_list(n, p);
+    finish_phase_list(n, p);
+  }
+}
+
+}  // namespace engine::write_out_mod
