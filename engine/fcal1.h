@@ -17,6 +17,7 @@
 #pragma once
 
 #include "engine/afpd_par.h"
+#include "engine/freflect_code.h"
 #include "engine/prfx.h"
 
 namespace engine::fcal1 {
@@ -42,12 +43,8 @@ inline tp::rarray<2>& pvii_c = tp::CC4;        // 4 root^2
 inline int& num_prof_nt = tp::NUPR;
 inline int& num_prof_nu = tp::NP8;
 
-// Phase of a reflection code: the code divided by 2^27 toward zero, phases 9
-// to 16 being stored negated.
-inline int phase_of_code(int irefs) {
-  const int q = irefs / 134217728;
-  return q < 0 ? 8 - q : q;
-}
+// Phase of a reflection code (the one decoder of engine/freflect_code.h).
+inline int phase_of_code(int irefs) { return reflections_mod::irefs_phase(irefs); }
 
 // Value of the normalised peak shape of profile number npr (0 to 13) of
 // pattern n at the reduced squared distance x = delta^2/H^2 (with the H of

@@ -1,0 +1,28 @@
+// The per-reflection services that the completion of a reflection row calls
+// and that other parts of the engine provide: the hkl-dependent shift, the
+// strain and size broadening, the resolution-file contributions, the
+// structure factor and the correction factor. Until those parts are in the
+// build, a phase that needs one of them stops the run with a message naming
+// what is missing; a phase that needs none gets the neutral values (no shift,
+// no broadening, no instrumental contribution).
+#pragma once
+
+#include "crystlib/fsmall.h"
+
+namespace engine::reflections_mod::services {
+
+// hkl-dependent position shift of the reflection v of phase iph in pattern
+// ipatt (t: tan(theta), d or 1/d by x space); 0 without a shift model.
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t);
+// Strain (Gaussian) and size (Lorentzian) broadening terms; 0 without a model.
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v);
+float size_term(int ipatt, int iph, const crystlib::vec3f& v);
+// Resolution-file contributions to row i (Res not 0).
+void irf_cw(int ipatt, int w, int i, float tth, float tan2, float tant, float cost);
+void irf_tof(int ipatt, int i, float d);
+// Squared structure factor of row i (writes ASFA, BSFA, PHASEN).
+float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, float s2);
+// Correction factor CORR(i) of row i.
+void correction(int ipatt, int i, int iph, const crystlib::vec3f& v, float s2);
+
+}  // namespace engine::reflections_mod::services

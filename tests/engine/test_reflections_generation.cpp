@@ -1,0 +1,387 @@
+// Generation of the reflection list of a phase: counts, multiplicities,
+// absences and d-spacings against a reference list, satellites of a phase
+// with a propagation vector, the two components of a doublet, the capacity
+// of the list and indices that cannot be coded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/program_stop.h"
+#include "engine/freflect.h"
+#include "test_reflections_support.h"
+
+namespace {
+
+namespace tp = engine::tessival_params;
+namespace rm = engine::reflections_mod;
+namespace ru = crystlib::reflections_utilities;
+using reflections_test::ReflectionModel;
+
+struct ref_refl {
+  int h, k, l, mult;
+  double d;
+};
+struct ref_phase {
+  std::vector<ref_refl> refl;
+  std::vector<crystlib::vec3i> absent;
+};
+struct ref_sat {
+  double v[3];
+  double d;
+};
+
+std::string fixture_path() { return std::string(TEST_DATA_DIR) + "/engine/reflections/reference.txt"; }
+
+ref_phase read_phase(const std::string& name) {
+  std::ifstream in(fixture_path());
+  std::string line;
+  ref_phase p;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "phase") {
+      std::string n;
+      s >> n;
+      inside = n == name;
+    } else if (inside && key == "refl") {
+      ref_refl r{};
+      s >> r.h >> r.k >> r.l >> r.mult >> r.d;
+      p.refl.push_back(r);
+    } else if (inside && key == "absent") {
+      int h, k, l;
+      s >> h >> k >> l;
+      p.absent.push_back({h, k, l});
+    } else if (key == "end") {
+      inside = false;
+    }
+  }
+  return p;
+}
+
+std::vector<ref_sat> read_satellites() {
+  std::ifstream in(fixture_path());
+  std::string line;
+  std::vector<ref_sat> out;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "sat") {
+      ref_sat r{};
+      s >> r.v[0] >> r.v[1] >> r.v[2] >> r.d;
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// d-spacing of a row of a 2theta pattern from its sin^2(theta).
+double row_d(int i, int p, double lambda) { return lambda / (2.0 * std::sqrt(tp::REFS(i, 4, p))); }
+
+class Generation : public ReflectionModel {};
+
+TEST_F(Generation, SiCAndZnMatchTheReferenceLists) {
+  const float lam = 1.54051f;
+  set_pattern(1, 1.0f, 0.05f, 100.0f, lam, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  set_phase(2, "P 63/m m c", 2.6649f, 2.6649f, 4.9468f, 90, 90, 120);
+  rm::genera(1, tp::MaxREFLT, 1);
+  rm::genera(1, tp::MaxREFLT, 2);
+
+  struct {
+    int iph;
+    const char* name;
+  } cases[] = {{1, "SiC"}, {2, "Zn"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ref_phase ref = read_phase(c.name);
+    ASSERT_FALSE(ref.refl.empty());
+    ASSERT_EQ(tp::Num_refl(c.iph, 1), static_cast<int>(ref.refl.size()));
+    const int first = rm::block_offset(c.iph, 1) + 1;
+    const int last = first + tp::Num_refl(c.iph, 1) - 1;
+    const auto& g = tp::Spgr(c.iph);
+    std::vector<bool> used(ref.refl.size(), false);
+    for (int i = first; i <= last; ++i) {
+      const auto code = rm::irefs_unpack(tp::IREFS(i, 1));
+      EXPECT_EQ(code.iph, c.iph);
+      EXPECT_EQ(code.w, 1);
+      EXPECT_EQ(tp::IHKL(i, 1), 0);
+      if (i > first) {
+        EXPECT_LE(tp::REFS(i - 1, 2, 1), tp::REFS(i, 2, 1));
+      }
+      const crystlib::vec3i h{code.h, code.k, code.l};
+      const double d = row_d(i, 1, lam);
+      EXPECT_NEAR(tp::REFS(i, 2, 1), 2.0 * std::asin(lam / (2.0 * d)) * 180.0 / M_PI, 2e-3);
+      bool found = false;
+      for (size_t r = 0; r < ref.refl.size(); ++r) {
+        const auto& e = ref.refl[r];
+        if (used[r] || !ru::hkl_equiv(h, crystlib::vec3i{e.h, e.k, e.l}, g, true)) continue;
+        used[r] = found = true;
+        EXPECT_EQ(tp::MLT(i, 1), e.mult) << e.h << " " << e.k << " " << e.l;
+        EXPECT_NEAR(d, e.d, 2e-5 * e.d);
+      }
+      EXPECT_TRUE(found) << "row " << i << ": " << h(1) << " " << h(2) << " " << h(3);
+      for (const auto& a : ref.absent) EXPECT_FALSE(ru::hkl_equiv(h, a, g, true)) << a(1) << " " << a(2) << " " << a(3);
+    }
+  }
+  // Phase 2's block follows phase 1's.
+  EXPECT_EQ(rm::block_offset(2, 1), tp::Num_refl(1, 1));
+}
+
+TEST_F(Generation, PhaseWithPropagationVectorGivesTheReferenceSatellites) {
+  const float lam = 1.54051f;
+  set_pattern(1, 10.0f, 0.05f, 70.0f, lam, 0.0f);
+  set_phase(1, "P -1", 3.9f, 4.6f, 5.3f, 90, 90, 90);
+  tp::NVK(1) = 1;
+  const float k[3] = {0.5f, 0.0f, 0.25f};
+  for (int j = 0; j < 3; ++j) tp::PVK(1, 1, j + 1) = k[j];
+  rm::genera(1, tp::MaxREFLT, 1);
+
+  const auto ref = read_satellites();
+  ASSERT_FALSE(ref.empty());
+  const int n = tp::Num_refl(1, 1);
+  std::vector<bool> used(ref.size(), false);
+  int origin = 0, satellites = 0;
+  for (int i = 1; i <= n; ++i) {
+    const auto code = rm::irefs_unpack(tp::IREFS(i, 1));
+    if (tp::IHKL(i, 1) == 0) continue;  // the fundamental reflections
+    ASSERT_EQ(tp::IHKL(i, 1), 1);
+    ++satellites;
+    const double v[3] = {code.h + k[0], code.k + k[1], code.l + k[2]};
+    if (code.h == 0 && code.k == 0 && code.l == 0) {
+      ++origin;
+      EXPECT_EQ(tp::MLT(i, 1), 2);
+    }
+    bool found = false;
+    for (size_t r = 0; r < ref.size() && !found; ++r) {
+      if (used[r]) continue;
+      bool plus = true, minus = true;
+      for (int j = 0; j < 3; ++j) {
+        plus = plus && std::fabs(v[j] - ref[r].v[j]) < 1e-4;
+        minus = minus && std::fabs(v[j] + ref[r].v[j]) < 1e-4;
+      }
+      if (plus || minus) {
+        used[r] = found = true;
+        EXPECT_NEAR(row_d(i, 1, lam), ref[r].d, 2e-5 * ref[r].d);
+      }
+    }
+    EXPECT_TRUE(found) << "satellite " << v[0] << " " << v[1] << " " << v[2];
+  }
+  EXPECT_EQ(satellites, static_cast<int>(ref.size()));
+  EXPECT_EQ(origin, 1);
+}
+
+TEST_F(Generation, SatellitesOnlyWithIrfMinusOne) {
+  set_pattern(1, 10.0f, 0.05f, 70.0f, 1.54051f, 0.0f);
+  set_phase(1, "P -1", 3.9f, 4.6f, 5.3f, 90, 90, 90);
+  tp::NVK(1) = 1;
+  tp::PVK(1, 1, 1) = 0.5f;
+  tp::PVK(1, 1, 3) = 0.25f;
+  tp::IRF(1, 1) = -1;
+  rm::genera(1, tp::MaxREFLT, 1);
+  const int n = tp::Num_refl(1, 1);
+  EXPECT_EQ(n, static_cast<int>(read_satellites().size()));
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(tp::IHKL(i, 1), 1);
+  tp::IRF(1, 1) = 0;
+  rm::genera(1, tp::MaxREFLT, 1);
+  int fundamentals = 0;
+  for (int i = 1; i <= tp::Num_refl(1, 1); ++i) fundamentals += tp::IHKL(i, 1) == 0;
+  EXPECT_GT(fundamentals, 0);
+  EXPECT_EQ(tp::Num_refl(1, 1), n + fundamentals);
+}
+
+TEST_F(Generation, DoubletRowsAndNoRowBeyondTwoThetaOf180) {
+  const float l1 = 1.54051f, l2 = 1.75f;
+  set_pattern(1, 5.0f, 0.05f, 178.0f, l1, l2);
+  set_phase(1, "P 63/m m c", 2.6649f, 2.6649f, 4.9468f, 90, 90, 120);
+  rm::genera(1, tp::MaxREFLT, 1);
+  const int n = tp::Num_refl(1, 1);
+  int w1 = 0, w2 = 0, w2_expected = 0, beyond = 0;
+  for (int i = 1; i <= n; ++i) {
+    const auto code = rm::irefs_unpack(tp::IREFS(i, 1));
+    const float pos = tp::REFS(i, 2, 1);
+    ASSERT_TRUE(std::isfinite(pos));
+    EXPECT_LE(pos, 178.0f);
+    EXPECT_LT(tp::REFS(i, 4, 1), 1.0f);
+    if (code.w == 1) {
+      ++w1;
+      const double s2 = tp::REFS(i, 4, 1) * (l2 / l1) * (l2 / l1);
+      if (s2 < 1.0 && 2.0 * std::asin(std::sqrt(s2)) * 180.0 / M_PI <= 178.0) {
+        ++w2_expected;
+      } else if (s2 >= 1.0) {
+        ++beyond;
+      }
+    } else {
+      ++w2;
+      EXPECT_EQ(code.w, 2);
+    }
+  }
+  EXPECT_GT(w1, 0);
+  EXPECT_GT(beyond, 0) << "the case needs reflections whose second component lies beyond 180 degrees";
+  EXPECT_EQ(w2, w2_expected);
+}
+
+TEST_F(Generation, CapacityIsCheckedBeforeRowsAreStored) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  set_phase(2, "P 63/m m c", 2.6649f, 2.6649f, 4.9468f, 90, 90, 120);
+  struct {
+    int capacity, failing_phase;
+  } cases[] = {{5, 1}, {14, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    tp::MaxREFLT = c.capacity;
+    tp::IREFS.fill(0);
+    tp::Num_refl.fill(0);
+    try {
+      for (int iph = 1; iph <= 2; ++iph) rm::genera(1, tp::MaxREFLT, iph);
+      FAIL() << "no stop";
+    } catch (const crystlib::program_stop& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("Too many reflections"), std::string::npos) << m;
+      EXPECT_NE(m.find("phase " + std::to_string(c.failing_phase)), std::string::npos) << m;
+      EXPECT_NE(m.find("MaxREFLT"), std::string::npos) << m;
+    }
+    // Nothing was written past the capacity.
+    for (int i = c.capacity + 1; i <= 30; ++i) EXPECT_EQ(tp::IREFS(i, 1), 0) << i;
+    if (c.failing_phase == 1) {
+      EXPECT_EQ(tp::IREFS(1, 1), 0);
+    }
+  }
+}
+
+TEST_F(Generation, IndicesThatCannotBeCodedStopTheRun) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "P m m m", 2.0f, 200.0f, 2.0f, 90, 90, 90);
+  try {
+    rm::genera(1, tp::MaxREFLT, 1);
+    FAIL() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("phase 1"), std::string::npos) << m;
+    EXPECT_NE(m.find(",128,"), std::string::npos) << m;
+  }
+}
+
+TEST_F(Generation, StackingAxisKeepsOnlyMultiplesOfTheOrder) {
+  set_pattern(1, 1.0f, 0.05f, 120.0f, 1.54051f, 0.0f);
+  set_phase(1, "P 4/m m m", 3.0f, 3.0f, 7.0f, 90, 90, 90);
+  tp::LAYERT(1) = 3;
+  tp::LAY_subcell(1) = 2;
+  rm::genera(1, tp::MaxREFLT, 1);
+  bool has004 = false;
+  for (int i = 1; i <= tp::Num_refl(1, 1); ++i) {
+    const auto c = rm::irefs_unpack(tp::IREFS(i, 1));
+    if (c.h == 0 && c.k == 0) {
+      EXPECT_EQ(c.l % 2, 0) << c.l;
+      if (std::abs(c.l) == 4) has004 = true;
+    }
+  }
+  EXPECT_TRUE(has004);
+}
+
+TEST_F(Generation, ListingReportsTheRangeAndTheCount) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  rm::genera(1, tp::MaxREFLT, 1);
+  crystlib::units::close_unit(7);
+  const std::string text = run_control_test::read_file("listing.out");
+  EXPECT_NE(text.find(" => Laue symmetry m-3m  will be used to generate HKL for pattern#   1"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" => The number of reflections generated is:      6"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+namespace tp = engine::tessival_params;
+namespace rm = engine::reflections_mod;
+
+class GenerationKinds : public reflections_test::ReflectionModel {};
+
+TEST_F(GenerationKinds, TimeOfFlightPositionsWidthsAndExponentials) {
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  tp::IXUNIT(1) = 1;
+  tp::NPROF(1) = 9;
+  for (int j = 3; j <= 5; ++j) tp::PAR(1, j, 1) = 0.0f;
+  tp::THMIN(1) = 5000.0f;
+  tp::THMAX(1) = 20000.0f;
+  tp::DTT1(1) = 10000.0f;
+  tp::DTT2(1) = -2.0f;
+  tp::NPTS(1) = 2;
+  tp::TXV(1, 1) = 5000.0f;
+  tp::TXV(2, 1) = 20000.0f;
+  tp::alfa0_i(1) = 0.1f;
+  tp::alfa1_i(1) = 0.2f;
+  tp::beta0_i(1) = 0.03f;
+  tp::beta1_i(1) = 0.004f;
+  tp::sig1_i(1) = 30.0f;
+  tp::GLB(9, 1) = 2.0f * std::sin(static_cast<float>(45 * M_PI / 180));
+  rm::genera(1, tp::MaxREFLT, 1);
+  const int n = tp::Num_refl(1, 1);
+  // d from 0.5 (5000/10000 lowered to 0.42 by the reduction) to 2.
+  ASSERT_GT(n, 3);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    const float d = tp::REFS(i, 4, 1);
+    EXPECT_NEAR(tp::REFS(i, 2, 1), 10000.0f * d, 1e-2f);
+    EXPECT_GE(d * 10000.0f - 2.0f * d * d, 0.42f * 10000.0f - 1.0f);
+    EXPECT_LE(d * 10000.0f - 2.0f * d * d, 20000.0f);
+    EXPECT_NEAR(tp::REFS(i, 5, 1), 0.1f + 0.2f / d, 1e-5f);
+    EXPECT_NEAR(tp::REFS(i, 6, 1), 0.03f + 0.004f / (d * d * d * d), 1e-5f);
+    EXPECT_NEAR(tp::HALFG(i, 1), 30.0f * d * d, 1e-3f);
+    EXPECT_NEAR(tp::REFS(i, 3, 1), 0.5f * d * d * d * d * tp::GLB(9, 1), 1e-4f);
+  }
+}
+
+TEST_F(GenerationKinds, SpecialReflectionsTakeTheirSlots) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  set_phase(2, "P 63/m m c", 2.6649f, 2.6649f, 4.9468f, 90, 90, 120);
+  rm::genera(1, tp::MaxREFLT, 1);
+  const auto first = rm::irefs_unpack(tp::IREFS(1, 1));  // (1,1,1) in some setting
+  tp::hkl_sp.allocate(4, 80, tp::NPHT, tp::NPATT);
+  tp::hkl_sp.fill(0);
+  tp::Nref_sp(1, 1) = 2;
+  tp::Nref_sp(2, 1) = 1;
+  const int idx[3] = {first.h, first.k, first.l};
+  for (int c = 0; c < 3; ++c) {
+    tp::hkl_sp(c + 1, 2, 1, 1) = idx[c];
+    tp::hkl_sp(c + 1, 1, 2, 1) = 99;  // matches nothing
+  }
+  tp::hkl_sp(1, 1, 1, 1) = 99;
+  rm::genera(1, tp::MaxREFLT, 1);
+  rm::genera(1, tp::MaxREFLT, 2);
+  int marked = 0;
+  for (int i = 1; i <= tp::Num_refl(1, 1) + tp::Num_refl(2, 1); ++i) {
+    if (!tp::SPEC_REF(i, 1)) {
+      EXPECT_EQ(tp::ICOD(i, 1), 0);
+      continue;
+    }
+    ++marked;
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(tp::ICOD(i, 1), 98 + 3 * (2 - 1));
+  }
+  EXPECT_EQ(marked, 1);
+  tp::hkl_sp.deallocate();
+}
+
+TEST_F(GenerationKinds, APhaseNeedingStructureFactorsStopsUntilTheyAreBuilt) {
+  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  tp::JBT(1) = 0;
+  try {
+    rm::genera(1, tp::MaxREFLT, 1);
+    FAIL() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("structure factors"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
