@@ -3,9 +3,6 @@
 // the varied parameters and the closing checks before the first cycle.
 #pragma once
 
-#include "crystlib/farray.h"
-#include "engine/afpd_par.h"
-
 namespace engine::write_out_mod {
 
 // ---------------------------------------------------------------- phase sections (begin)
@@ -14,11 +11,6 @@ namespace engine::write_out_mod {
 inline constexpr int lun_out = 7, lun_sum = 8, lun_sym = 3;
 // Loop counters printed by the listings.
 inline int IPH = 0, IPAT = 0;
-// Widths handed to the reflection builders for the phase and pattern being
-// processed: U, V, W for each wavelength and pattern, and the X and Y of
-// profile function 7 (one slot per pattern).
-inline crystlib::farray<float, 3> gen_uvw(3, 2, tessival_params::NPATT);
-inline crystlib::farray<float, 1> gen_x(tessival_params::NPATT), gen_y(tessival_params::NPATT);
 
 // Every phase block in turn, then the closing sections. Returns false when
 // the closing sections returned early (faulty codes, or a calculated or

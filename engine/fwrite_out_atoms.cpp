@@ -81,6 +81,8 @@ void site_symmetry_block(int n, int k) {
   crystlib::farray<float, 2> orb;
   crystlib::farray<int, 1> ptr, stabl;
   sy::get_orbit(x, g, mult, orb, &ptr, &stabl);
+  // Stabiliser operators: the leading non-zero entries of the list, at most
+  // as many as the orbit has positions.
   int s = 0;
   while (s < mult && s < stabl.size() && stabl(s + 1) != 0) ++s;
   put(lun_sym, "(/,a,a4,a,3f10.5,a,i3)",
@@ -271,7 +273,7 @@ void density_model_texts(int k) {
              "     Occ,      A(33+),   A(33-), Phi(33-),   A(32+), Phi(32+),   A(32-)",
              "     Phi(32-), A(31+), Phi(31+),   A(31-), Phi(31-),   A(30+), Phi(30+)", "     Zeff"};
   } else {
-    lines = {" Scattering density from a s-p hybrid orbital ", " List of 8+1 coefficients read:",
+    lines = {" Scattering density from a hybrid sp-orbital ", " List of 8+1 coefficients read:",
              "          Occ,  A(11+),   A(11-), Phi(11-),   A(10+), Phi(10+),   A(00+)",
              "     Phi(00+), Zeff(p),  Zeff(s)"};
   }

@@ -10,6 +10,7 @@
 #include "engine/afpd_par.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
+#include "engine/freflect.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
 
@@ -31,15 +32,15 @@ void builders_missing(const char* what) {
 }
 
 void hand_over(int n, int p) {
-  for (int i = 1; i <= 3; ++i) {
-    gen_uvw(i, 1, p) = PAR(n, 2 + i, p);
-    gen_uvw(i, 2, p) = IUVW(p) == 1 ? PAR(n, 42 + i, p) : PAR(n, 2 + i, p);
-  }
-  if (NPRO(n, p) == 7)
-    for (int q = 1; q <= NPATT; ++q) {
-      gen_x(q) = PAR(n, 15, p);
-      gen_y(q) = PAR(n, 16, p);
-    }
+  // The builders take the widths of the pattern's two wavelengths, and the X
+  // and Y of profile function 7 from the phase's own slots 15 and 16.
+  const int second = IUVW(p) == 1 ? 42 : 2;
+  U(1, p) = PAR(n, 3, p);
+  VV(1, p) = PAR(n, 4, p);
+  W(1, p) = PAR(n, 5, p);
+  U(2, p) = PAR(n, second + 1, p);
+  VV(2, p) = PAR(n, second + 2, p);
+  W(2, p) = PAR(n, second + 3, p);
   // The cell of the phase for the pattern: its constants and the
   // coefficients of 1/d^2.
   crystlib::crystal_types::Cell_Type c;
@@ -67,7 +68,7 @@ void build_list(int n, int p) {
     case -1:
       if (AFFpat(p) == 1) {
         tessival_inout::message_cons(" => Generating reflections for pattern: ", p, 0.0f, 1);
-        builders_missing("reflection generation");
+        reflections_mod::genera(p, MaxREFLT, n);
       }
       break;
     case 1:
@@ -77,7 +78,7 @@ void build_list(int n, int p) {
     case -3:
       if (AFFpat(p) == 1) {
         tessival_inout::message_cons(" => Reading reflections for pattern: ", p, 0.0f, 1);
-        builders_missing("reading of reflection files");
+        reflections_mod::reflec(p, MaxREFLT, n);
       }
       break;
     case 4:
@@ -113,9 +114,8 @@ void write_reflection_list(int n, int p, int first, int last) {
                               : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor");
   for (int r = first; r <= last; ++r) {
     if ((r - 1) % 60 == 0) put(lun_out, "(a,/)", {head});
-    const int v = std::abs(IREFS(r, p));
-    const int h = (v / 65536) % 256 - 128, k = (v / 256) % 256 - 128, l = v % 256 - 128;
-    const int code = (v >> 24) & 7;
+    const reflections_mod::irefs_parts q = reflections_mod::irefs_unpack(IREFS(r, p));
+    const int h = q.h, k = q.k, l = q.l, code = q.w;
     if (p7 && kv)
       put(lun_out, "(1x,2i4,3x,3i4,i5,i6,2f12.3,f14.4,3f8.3)",
           {r, code, h, k, l, IHKL(r, p), MLT(r, p), REFS(r, 1, p), REFS(r, 2, p), REFS(r, 3, p), HALFL(r, p),
@@ -155,6 +155,9 @@ void write_phase_reflections(int n) {
     IPAT = p;
     hand_over(n, p);
     build_list(n, p);
+    const int a = std::abs(JBT(n));
+    if (a != 3 && !(a == 2 && NATOM(n) == 0))
+      builders_missing("the scattering data of the phase's species (lookup)");
     finish_phase_list(n, p);
   }
 }

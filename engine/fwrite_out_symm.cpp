@@ -95,7 +95,7 @@ void write_symm_info(int ph, int lun) {
     put(lun, "(a,i4)", {" -> The multiplicity of the general position is:", g.Multip});
     put(lun, "(a,a)", {" -> The space group is ", ff::out_item::text(g.Centre, 25)});
     const int il = sy::Inlat >= 1 && sy::Inlat <= 8 ? sy::Inlat : 1;
-    put(lun, "(a,a51)", {" -> Lattice type", std::string(sy::Bravais_Texts[il - 1])});
+    put(lun, "(a,a51)", {" -> Lattice type", detail::padded(std::string(sy::Bravais_Texts[il - 1]), 51)});
     put(lun, "(a,/)", {" -> Reduced set of symmetry operators:"});
     put(lun, "(a,a)", {"  No.  IT   Symmetry symbol    Rotation part", "     Associated Translation"});
     hexa = g.Hexa;
@@ -109,8 +109,20 @@ void write_symm_info(int ph, int lun) {
     hexa = NUMSPG(ph) > 5 && NUMSPG(ph) <= 12;
   }
   sy::Hexa = hexa;
-  for (int k = 1; k <= std::min(nsym, N_EQ); ++k) {
-    const int c = IVEC(ph, k);
+  // The reduced set: from the group when it was built from its symbol, else
+  // the operators read from the control file.
+  const bool from_group = ISYM(ph) == 0;
+  const int nops = from_group ? Spgr(ph).NumOps : std::min(nsym, N_EQ);
+  for (int k = 1; k <= nops; ++k) {
+    int c = 0;
+    crystlib::vec3f t{};
+    if (from_group) {
+      c = sy::searchop(Spgr(ph).SymOp(k).Rot, hexa ? 25 : 1, hexa ? 36 : 24);
+      t = Spgr(ph).SymOp(k).Tr;
+    } else {
+      c = IVEC(ph, k);
+      t = crystlib::vec3f{TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3)};
+    }
     int it = 0;
     std::string symb, rot;
     if (hexa) {
@@ -123,8 +135,8 @@ void write_symm_info(int ph, int lun) {
     if (!symb.empty()) rot = rotation_part_text(it, hexa);
     put(lun, "(i4,a,i2,a,a14,a,a14,a,3f8.4,a)",
         {k, ": (", it, ") ", ff::out_item::text(symb, 14), " --> ", ff::out_item::text(rot, static_cast<int>(rot.size())),
-         " + {", TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3), "}"});
-    if (basis) {
+         " + {", t(1), t(2), t(3), "}"});
+    if (basis && k <= N_EQ) {
       for (int j = 1; j <= std::min(std::abs(N_IREPS), NIREPS); ++j) {
         for (int part = 0; part < (imag ? 2 : 1); ++part) {
           std::vector<ff::out_item> items{ff::out_item(part == 0 ? "  Basis Vectors (Real) : " : "  Basis Vectors (Imag) : ")};
@@ -152,10 +164,10 @@ void write_symm_info(int ph, int lun) {
           if (ch == 'M') ch = 'D';
       return t;
     };
-    if (a == 15 && !basis && NDEPR(ph) > 0)
+    if (a == 15 && !basis && NDEPR(ph) > 0 && k <= N_EQ)
       for (int j = 1; j <= std::min(NDEPR(ph), NMAGM); ++j)
         put(lun, mfmt, {"  (", j, "): ", matrix_text(DVEC(ph, j, k), 'D'), " DPhas: ", PDEP(ph, j, k)});
-    if (magnetic && !basis && NMAGR(ph) > 0)
+    if (magnetic && !basis && NMAGR(ph) > 0 && k <= N_EQ)
       for (int j = 1; j <= std::min(NMAGR(ph), NMAGM); ++j)
         put(lun, mfmt, {"  (", j, "): ", matrix_text(MVEC(ph, j, k), 'M'), " MPhas: ", PMAG(ph, j, k)});
   }
@@ -172,7 +184,7 @@ void write_symm_info(int ph, int lun) {
     ff::write_unit(lun, "(4x,9(a,i1,a,i1,a))", items);
   }
   if (magnetic) {
-    const int ind = INV_TEMP(ph, std::min(nsym, N_EQ) + 1);
+    const int ind = INV_TEMP(ph, std::min(nops, N_EQ) + 1);
     if (ind == -1) put(lun, "(/,a,/)", {" => The magnetic structure is non-centrosymmetric"});
     else if (ind == 1) put(lun, "(/,a,/)", {" => The magnetic structure is centrosymmetric"});
   }
