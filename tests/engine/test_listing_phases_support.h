@@ -52,6 +52,7 @@ inline void reset_model(int npatt, int nphase) {
   crystlib::string_utilities::iErr_fmt = 0;
   for (int p = 1; p <= npatt; ++p) {
     tp::AFFpat(p) = 1;
+    tp::JOBTYP(p) = 0;
     for (int n = 1; n <= nphase; ++n) tp::JCONTR(n, p) = 1;
   }
 }
