@@ -9,7 +9,6 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
-#include "crystlib/otl_chem_scatt.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -227,11 +226,8 @@ void closing_checks() {
       rescale(p, ratio);
     }
   }
-  crystlib::scattering_chemical_tables::remove_chem_info();
-  crystlib::scattering_chemical_tables::remove_delta_fp_fpp();
-  crystlib::scattering_chemical_tables::remove_magnetic_form();
-  crystlib::scattering_chemical_tables::remove_xray_form();
-  tessival_inout::stop_cond(" Calculation modes of the patterns (set_calc_mode) are not available yet", 1);
+  // write_out releases the scattering tables and sets the calculation modes
+  // once these checks have passed.
 }
 
 }  // namespace engine::write_out_mod

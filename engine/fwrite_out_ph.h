@@ -1,6 +1,6 @@
 // Small helpers shared by the phase sections of the first listing: formatted
-// lines to one unit or to both the listing and the summary, and the position
-// of a phase's atoms in the atom list.
+// lines to one unit, the position of a phase's atoms in the atom list and the
+// slots of the scale factors.
 #pragma once
 
 #include <algorithm>
@@ -33,11 +33,6 @@ inline constexpr int scale_slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 2
 
 inline void put(int lun, std::string_view fmt, crystlib::fortran_format::out_list items) {
   crystlib::fortran_format::write_unit(lun, fmt, items);
-}
-// The same line to the listing, then to the summary.
-inline void both(std::string_view fmt, crystlib::fortran_format::out_list items) {
-  crystlib::fortran_format::write_unit(lun_out, fmt, items);
-  crystlib::fortran_format::write_unit(lun_sum, fmt, items);
 }
 // Number of atoms of the phases before phase n.
 inline int atom_offset(int n) {

@@ -66,6 +66,7 @@ void header_for_pattern(int n, int p) {
   if (std::abs(jbt) == 4) {
     put(lun_out, "(a)", {" => Structural model: Rigid-Body refinement"});
     put(lun_sum, "(a,i2)", {" => Rigid-Body refinement for phase:", n});
+    comments4(n);
   }
   if (jbt == 1) {
     put(lun_out, "(a)", {" => Magnetic Structure Refinement"});
@@ -97,6 +98,7 @@ void header_for_pattern(int n, int p) {
   if (std::abs(jbt) == 5) {
     put(lun_out, "(a)", {" => Magnetic model provided by user"});
     put(lun_sum, "(a,i2)", {" => Magnetic model provided by user for phase:", n});
+    comments5(n);
   }
   if (MAG_GRP(n) == 1) put(lun_out, "(a)", {" => Time reversal operations used to describe magnetic symmetry"});
   const int k = MagDom_set(n);

@@ -54,7 +54,7 @@ void profile_block(int n, int p) {
     par_line(n, p, "(a,3f12.5)", " => Strain parameters s2,s1,s0: ", {18, 19, 20});
     put(lun_out, "(a)", {""});
     if (NPRO(n, p) == 10)
-      par_line(n, p, "(a,4f10.4)", " => Thermal alpha0t,beta0t,alpha1t,beta1t (Jorgensen-Von Dreele formulation): ",
+      par_line(n, p, "(a,4f10.4)", " => Thermal alpha0t,beta0t,alpha1t,beta1t (two-stage formulation): ",
                {60, 61, 62, 63});
   } else {
     put(lun_out, "(a)", {""});
@@ -209,8 +209,7 @@ void microstructure(int n, int p) {
   if (ISTR(n) <= 1) {
     if (sm != 0) {
       put(lun_out, "(a,i2,a,/)", {" => The ", sm, "th model for size is used"});
-      // comsize: the description of the size model belongs to the comment
-      // blocks of the listing helpers.
+      comsize(sm);
     }
     if (std::abs(sm) == 1)
       put(lun_out, "(a,3f8.4,/)", {" => Platelet(1) or Needle(-1) axis: ", PSZ(n, 1), PSZ(n, 2), PSZ(n, 3)});
@@ -234,13 +233,17 @@ void microstructure(int n, int p) {
     }
   }
   if (ISTR(n) == 0) {
-    if (ISMO(n) != 0) put(lun_out, "(a,i2,a,/)", {" => The ", ISMO(n), "th model for strain is used"});
+    if (ISMO(n) != 0) {
+      put(lun_out, "(a,i2,a,/)", {" => The ", ISMO(n), "th model for strain is used"});
+      comstra(ISMO(n));
+    }
     if (ISMO(n) == 7)
       put(lun_out, "(a,3f8.4,/)", {" => Microstrain axis: ", PST(n, 1), PST(n, 2), PST(n, 3)});
   }
   const int shm = ISHIF(n);
   if (shm != 0) {
     put(lun_out, "(/,a,i2,a,/)", {" => The ", shm, "th model for hkl-dependent Shift is used"});
+    comshif(shm);
     put(lun_out, "(/,a,3f10.5)", {" => Shift parameters: ", PAR(n, 38, p), PAR(n, 39, p), PAR(n, 40, p)});
     put(lun_out, "(a,3f10.5,/)", {"              Codes : ", APAR(n, 38, p), APAR(n, 39, p), APAR(n, 40, p)});
     if (std::abs(shm) == 1)
@@ -283,6 +286,7 @@ void write_phase_patterns(int n) {
     } else {
       integrated_block(n, p);
     }
+    print_codesprof(n);
     microstructure(n, p);
     if (first) {
       ct::write_crystal_cell(cellp(n), lun_out);

@@ -155,6 +155,9 @@ void write_phase_reflections(int n) {
     IPAT = p;
     hand_over(n, p);
     build_list(n, p);
+    // The species of the phase get their scattering data for the radiation
+    // index (radiation_index, capped at 5) from the reflection module's
+    // look-up, which is not available yet.
     const int a = std::abs(JBT(n));
     if (a != 3 && !(a == 2 && NATOM(n) == 0))
       builders_missing("the scattering data of the phase's species (lookup)");

@@ -32,7 +32,8 @@ std::string stop_message(F f) {
   return "";
 }
 
-const std::string kModesMissing = " Calculation modes of the patterns (set_calc_mode) are not available yet";
+// The checks passed: no stop.
+const std::string kPassed;
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -77,7 +78,7 @@ TEST_F(ClosingChecks, EveryParameterNoValueCarriesIsReportedThenTheRunStops) {
       EXPECT_THAT(out, HasSubstr(crystlib::fortran_format::write(
                            "(a,i3,a)", {" => Hole in the matrix!, element ", m, "in the Normal matrix is missing"})));
     EXPECT_EQ(count(out, "Hole in the matrix"), static_cast<int>(r.missing.size()));
-    EXPECT_EQ(msg, r.missing.empty() ? kModesMissing : " Hole(s) in the Normal Matrix");
+    EXPECT_EQ(msg, r.missing.empty() ? kPassed : " Hole(s) in the Normal Matrix");
     if (r.icryg == 0 && r.missing.empty()) {
       EXPECT_EQ(tp::n_atom_refined(1), 1);
     }
@@ -93,7 +94,7 @@ TEST_F(ClosingChecks, PointsWithoutCountsOrVarianceAreFixedAndReported) {
     tp::VAR(i, 1) = v[i - 1];
     tp::TXV(i, 1) = 10.0f + static_cast<float>(i);
   }
-  EXPECT_EQ(stop_message(wo::closing_checks), kModesMissing);
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed);
   const std::string out = text("t.out");
   EXPECT_THAT(out, HasSubstr(" => Zero counts at step no.      1 at 2theta/TOF/E(KeV):        11.0000"
                              "  Intensity fixed to 1.0 and variance to 1E6"));
@@ -115,7 +116,7 @@ TEST_F(ClosingChecks, PointsAndReflectionsMustLeaveRoomInThePointArrays) {
   tp::NPTS(1) = tp::MaxPOINT - 170;
   EXPECT_EQ(stop_message(wo::closing_checks), " Too many reflections or too many points!");
   tp::NPTS(1) = tp::MaxPOINT - 171;
-  EXPECT_EQ(stop_message(wo::closing_checks), kModesMissing);
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed);
 }
 
 TEST_F(ClosingChecks, FixedScaleProfileMatchingPhasesUseIrf2InEveryPattern) {
@@ -127,7 +128,7 @@ TEST_F(ClosingChecks, FixedScaleProfileMatchingPhasesUseIrf2InEveryPattern) {
   tp::JCONTR(1, 2) = 0;
   tp::IRF(1, 1) = tp::IRF(1, 2) = 0;
   tp::IRF(2, 1) = 1;
-  EXPECT_EQ(stop_message(wo::closing_checks), kModesMissing);
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed);
   EXPECT_EQ(tp::IRF(1, 1), 2);
   EXPECT_EQ(tp::IRF(1, 2), 2);
   EXPECT_EQ(tp::IRF(2, 1), 1);
@@ -136,11 +137,11 @@ TEST_F(ClosingChecks, FixedScaleProfileMatchingPhasesUseIrf2InEveryPattern) {
 TEST_F(ClosingChecks, AnIntegratedPhaseNeedsTheFirstCalculation) {
   tp::ICRYG = 4;
   tp::IRF(1, 1) = 4;
-  EXPECT_EQ(stop_message(wo::closing_checks), kModesMissing) << "calculation-only jobs make no first calculation";
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed) << "calculation-only jobs make no first calculation";
   tp::ICRYG = 1;
   EXPECT_EQ(stop_message(wo::closing_checks), " First calculation of integrated intensities is not available yet");
   tp::IRF(1, 1) = -4;
-  EXPECT_EQ(stop_message(wo::closing_checks), kModesMissing) << "partial structure factors are not part of it";
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed) << "partial structure factors are not part of it";
 }
 
 using VariedParameters = ListingTest;
