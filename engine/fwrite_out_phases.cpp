@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_analysis.h"
@@ -25,10 +26,10 @@ using detail::both;
 
 namespace {
 
-// The axial-divergence profile tables belong to the peak-shape module, which
-// does not provide them yet: a phase that needs them stops the run.
+// The quadrature tables of the axial-divergence profile are set up once per
+// run, however many phases ask.
 void ensure_axial_tables() {
-  tessival_inout::stop_cond(" Axial-divergence profile tables (profile functions 7 and 12) are not available yet", 1);
+  if (!crystlib::prof_finger::quad_tables_ready) crystlib::prof_finger::init_prof_val();
 }
 
 void header_for_pattern(int n, int p) {

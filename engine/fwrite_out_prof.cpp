@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/tof_absorption.h"
 
 namespace engine::write_out_mod {
 
@@ -257,6 +258,26 @@ void microstructure(int n, int p) {
   put(lun_out, "(/,a,a)", {" => Cell constraints according to Laue symmetry: ", Spgr(n).Laue});
 }
 
+// Rotation to the local axes of every density-model description used by an
+// atom of the phase, stored in the description and listed.
+void density_rotations(int n) {
+  const int off = detail::atom_offset(n);
+  for (int k = off + 1; k <= off + NATOM(n); ++k) {
+    const std::string& t = NTYP(k);
+    const bool density = t.rfind("MULT", 0) == 0 || t.rfind("DIPO", 0) == 0 || t.rfind("QUAD", 0) == 0 ||
+                         t.rfind("HXAP", 0) == 0 || t.rfind("DISP", 0) == 0;
+    const int sp = sp_pointers(k);
+    if (!density || sp < 1 || sp > N_SETS) continue;
+    den_nlm_type& d = den_nlm(sp);
+    const crystlib::mat3f r = ct::rot_matrix(crystlib::vec3f{d.u(1), d.u(2), d.u(3)}, -d.phi, cellp(n));
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) d.mat(i, j) = r(i, j);
+    put(lun_out, "(/,a,a,a,a)", {" => Rotation matrix to local cartesian axis for atom: ", ATEXT(k), "  ", NTYP(k)});
+    put(lun_out, "(3(3f12.4,/))",
+        {r(1, 1), r(2, 1), r(3, 1), r(1, 2), r(2, 2), r(3, 2), r(1, 3), r(2, 3), r(3, 3)});
+  }
+}
+
 }  // namespace
 
 void write_phase_patterns(int n) {
@@ -274,6 +295,8 @@ void write_phase_patterns(int n) {
     const long double br = 1.0L - static_cast<long double>(ca) * ca - static_cast<long double>(cb) * cb -
                            static_cast<long double>(cg) * cg + 2.0L * ca * cb * cg;
     VOLUM(1, n, p) = PAR(n, 6, p) * PAR(n, 7, p) * PAR(n, 8, p) * static_cast<float>(std::sqrt(std::max(br, 0.0L)));
+    if ((NPRO(n, p) == 4 || NPRO(n, p) > 7) && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
+      tof_absorption::set_coeff(static_cast<float>(std::sin(0.5 * TOFTET(p) * 0.017453292519943295)));
     if (std::abs(JBT(n)) == 2 && std::abs(APAR(n, 1, p)) >= 1.0e-7f) {
       tessival_inout::message_cons(" Scale factor fixed for phase:", n, 0.0f, 1);
       APAR(n, 1, p) = 0.0f;
@@ -290,6 +313,7 @@ void write_phase_patterns(int n) {
     microstructure(n, p);
     if (first) {
       ct::write_crystal_cell(cellp(n), lun_out);
+      density_rotations(n);
       first = false;
     }
     phase_cr_orth(n) = cellp(n).Cr_Orth_cel;

@@ -184,5 +184,52 @@ TEST_F(PhaseGolden, TwoPhasesInTwoPatterns) {
   EXPECT_EQ(tp::divergence_check, 0) << "a fixed-scale profile-matching phase clears it";
 }
 
+
+TEST_F(PhaseGolden, CrystalMagneticMultipoleAndRigidBodyPhases) {
+  reset_model(1, 2);
+  open_units();
+  tp::JOBTYP(1) = 1;
+  tp::NPROF(1) = 5;
+  tp::JSY = 1;
+  set_phase(1, "P 1", 5.0f, 5.0f, 5.0f, 90.f, 90.f, 90.f, 2, "Crystal and magnetic");
+  tp::JBT(1) = 10;
+  tp::JTYP(1, 1) = 1;
+  tp::NPRO(1, 1) = 5;
+  set_atom(1, "Ni1", "MULT", 0.1f, 0.2f, 0.3f, 0.4f, 1.0f, 5);
+  tp::IMAGR(1) = 1;
+  tp::IKV(1) = 1;
+  tp::sp_pointers(1) = 1;
+  for (int j = 13; j <= 53; ++j) tp::XL(1, j) = 0.01f * static_cast<float>(j);
+  for (int i = 1; i <= 6; ++i) tp::den_nlm(1).nl(i) = i;
+  tp::den_nlm(1).phi = 30.0f;
+  tp::den_nlm(1).u(3) = 1.0f;
+  set_atom(2, "O1", "O", 0.5f, 0.5f, 0.5f, 0.6f, 1.0f, 3);
+  tp::XL(2, 6) = 1.5f;
+  tp::A(2, 6) = 11.0f;
+  set_phase(2, "P 1", 6.0f, 6.0f, 6.0f, 90.f, 90.f, 90.f, 2, "Rigid groups");
+  tp::JBT(2) = 4;
+  tp::JTYP(2, 1) = 1;
+  tp::NPRO(2, 1) = 5;
+  tp::LAYERT(2) = 3;
+  set_atom(3, "C1", "C", 0.1f, 0.1f, 0.1f, 1.0f, 1.0f);
+  tp::XL(3, 6) = 1.0f;   // a group atom
+  tp::XL(3, 7) = 90.0f;  // Theta_RGB in degrees
+  tp::XL(3, 10) = 45.0f;
+  tp::XL(3, 14) = 3.0f;  // Zo_RGB in angstroms
+  set_atom(4, "H", "H", 0.2f, 0.2f, 0.2f, 1.5f, 1.0f);
+  phase_block(1);
+  phase_block(2);
+  crystlib::units::close_all();
+  expect_golden("t.out", "phases_crystal_magnetic_rigid.out");
+  expect_golden("t.sym", "phases_crystal_magnetic_rigid.sym");
+  // The angles of a group atom are converted after they are listed; the
+  // group origin of a layered rigid-body phase becomes a fraction.
+  EXPECT_FLOAT_EQ(tp::XL(3, 7), 90.0f * 0.017453292f);
+  EXPECT_FLOAT_EQ(tp::XL(3, 10), 45.0f * 0.017453292f);
+  EXPECT_FLOAT_EQ(tp::XL(3, 14), 0.5f);
+  EXPECT_FLOAT_EQ(tp::XL(4, 3), 0.2f) << "an atom outside a group keeps its coordinates";
+  EXPECT_NEAR(tp::den_nlm(1).mat(1, 2), 0.5f, 1e-6f) << "rotation by -30 degrees about z";
+}
+
 }  // namespace
 }  // namespace listing_phases_test
