@@ -164,6 +164,24 @@ void ordinary_table(int n, int off) {
   }
 }
 
+// The limits and steps of the angular group parameters of a simulated-
+// annealing search, converted to radians once per run (VL_Ch marks them).
+void annealing_limits_to_radians() {
+  for (int j = 1; j <= NRELL; ++j) {
+    const int m = ILI(j);
+    if (m < 1 || m > VL_Ch.size() || m > NAMPAR.size() || j > steppar.size()) continue;
+    const std::string name = detail::padded(NAMPAR(m), 20);
+    if (!(name.substr(1, 4) == "hRGB" || name.substr(0, 5) == "PhiIn") || VL_Ch(m)) continue;
+    VL_Ch(m) = true;
+    VLIM1(m) = static_cast<float>(VLIM1(m) * deg_to_rad);
+    VLIM2(m) = static_cast<float>(VLIM2(m) * deg_to_rad);
+    steppar(j) = static_cast<float>(steppar(j) * deg_to_rad);
+    put(lun_out, "(15x,a)", {"WARNING! (Angular parameters changed internally to radians: "});
+    put(lun_out, "(15x,a,3f10.4)", {"Limits and step for Simulated Annealing: " + crystlib::rtrim(NAMPAR(m)), VLIM1(m),
+                                    VLIM2(m), steppar(j)});
+  }
+}
+
 void rigid_body_table(int n, int off) {
   put(lun_out, "(/,a,/)", {" => Initial parameters ==>"});
   put(lun_out, "(a)", {" => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters"});
@@ -205,6 +223,7 @@ void rigid_body_table(int n, int off) {
     } else if (coord_kind == 2) {
       rad(10);
     }
+    if (ICRYG == 3) annealing_limits_to_radians();
   }
 }
 

@@ -372,5 +372,29 @@ TEST_F(PhaseHeader, AnAtomlessCrystalPhaseWritesTheHeadingsAndKeepsItsAtz) {
   EXPECT_EQ(tp::ATZ(1), 1.5f);
 }
 
+TEST_F(PhaseHeader, AnnealingLimitsOfGroupAnglesTurnToRadiansOnce) {
+  set_phase(1, "P 1", 3.f, 4.f, 5.f, 90.f, 90.f, 90.f, 2, "groups");
+  tp::JBT(1) = 4;
+  tp::ICRYG = 3;
+  set_atom(1, "C1", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
+  set_atom(2, "C2", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
+  tp::XL(1, 6) = tp::XL(2, 6) = 1.0f;
+  tp::NRELL = 3;
+  const char* names[3] = {"ThRGB_C1_ph1", "PhiIn_C1", "X_C1_ph1"};
+  for (int j = 1; j <= 3; ++j) {
+    tp::ILI(j) = j;
+    tp::NAMPAR(j) = names[j - 1];
+    tp::VLIM1(j) = 0.0f;
+    tp::VLIM2(j) = 180.0f;
+    tp::steppar(j) = 10.0f;
+  }
+  wo::write_phase_atoms(1);
+  const std::string out = text("t.out");
+  EXPECT_EQ(count(out, "WARNING! (Angular parameters changed internally to radians: "), 2);
+  EXPECT_THAT(out, HasSubstr("Limits and step for Simulated Annealing: ThRGB_C1_ph1    0.0000    3.1416    0.1745\n"));
+  EXPECT_FLOAT_EQ(tp::VLIM2(2), 3.1415927f);
+  EXPECT_FLOAT_EQ(tp::VLIM2(3), 180.0f) << "a coordinate keeps its limits";
+}
+
 }  // namespace
 }  // namespace listing_phases_test

@@ -49,6 +49,9 @@ inline void reset_model(int npatt, int nphase) {
   tp::N_PATT = npatt;
   tp::NPHASE = nphase;
   tp::allocate_arrays();
+  // The limit lines' steps, sized by the control-file reader in a run.
+  if (tp::steppar.size() < tp::MaxPARAM) tp::steppar.allocate(tp::MaxPARAM);
+  clear_array(tp::steppar);
   crystlib::string_utilities::iErr_fmt = 0;
   for (int p = 1; p <= npatt; ++p) {
     tp::AFFpat(p) = 1;
