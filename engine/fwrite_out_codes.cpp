@@ -71,8 +71,8 @@ void write_integrated_codes(int ph, int p) {
         fractions("(/,A,5F8.3)", " => Domain Fractions ( 1: 5): ", 1, nd - 1);
       } else {
         fractions("(/,A,6F8.3)", " => Domain Fractions ( 1: 6): ", 1, 6);
-        static const char* const heads[3] = {"                     ( 7:12): ", "                     (13:18): ",
-                                             "                     (19:24): "};
+        static const char* const heads[3] = {
+            "                     ( 7:12): ", "                     (13:18): ", "                     (19:24): "};
         for (int g = 1; g <= 3 && nd > 6 * g; ++g)
           fractions("(A,6F8.3)", heads[g - 1], 6 * g + 1, std::min(6 * g + 6, nd - 1));
       }
@@ -95,11 +95,14 @@ void write_profile_codes(int ph, int p) {
         "' => Codewords - T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ',2F12.5,/,"
         "' => Codewords - T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ',3F12.5,/,"
         "' => Codewords - T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ',2F12.5,/,"
-        "' => Codewords - Direct cell parameters: ',6F9.4,/,' => Codewords - Preferred orientation parameters: ',2F8.4,/,"
+        "' => Codewords - Direct cell parameters: ',6F9.4,/,' => Codewords - Preferred orientation parameters: "
+        "',2F8.4,/,"
         "' => Codewords - T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ',4F12.5,/,"
         "' => Codewords - Strain parameters s2,s1,s0: ',3F12.5,/)",
-        {c(1), c(17), c(2), c(3), c(4), c(5), c(15), c(16), c(34), c(51), c(46), c(47), c(48), c(49), c(50),
-         std::span<const float>(cell), c(12), c(13), c(14), c(35), c(36), c(37), c(18), c(19), c(20)});
+        {c(1),  c(17), c(2),  c(3),  c(4),  c(5),  c(15), c(16),
+         c(34), c(51), c(46), c(47), c(48), c(49), c(50), std::span<const float>(cell),
+         c(12), c(13), c(14), c(35), c(36), c(37), c(18), c(19),
+         c(20)});
     if (npr == 10)
       lst("(A,4F10.4)", {" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t (two-stage formulation): ", c(60),
                          c(61), c(62), c(63)});
@@ -111,8 +114,26 @@ void write_profile_codes(int ph, int p) {
         "' => Direct cell parameters: ',6F8.3,/,' => Preferred orientation parameters: ',2F8.3,/,"
         "' => Asymmetry parameters     : ',4F8.3,/,' => Strain parameters        : ',3F8.3,/,"
         "' => Size   parameters        : ',2F8.3)",
-        {c(1), c(17), c(2), c(3), c(4), c(5), c(15), c(16), std::span<const float>(cell), c(12), c(13), c(14), c(35),
-         c(36), c(37), gen ? 0.0f : c(18), gen ? 0.0f : c(19), gen ? 0.0f : c(20), c(34), c(51)});
+        {c(1),
+         c(17),
+         c(2),
+         c(3),
+         c(4),
+         c(5),
+         c(15),
+         c(16),
+         std::span<const float>(cell),
+         c(12),
+         c(13),
+         c(14),
+         c(35),
+         c(36),
+         c(37),
+         gen ? 0.0f : c(18),
+         gen ? 0.0f : c(19),
+         gen ? 0.0f : c(20),
+         c(34),
+         c(51)});
   }
   if (IUVW(p) == 1) lst("(A,3F8.3)", {" => CU2,CV2,CW2 for lambda(2) :", c(43), c(44), c(45)});
   if (npr == 11) {
@@ -144,20 +165,25 @@ std::vector<shkl_row> shkl_rows(int m) {
       return {{"        S_400         S_040         S_004         S_220         S_202", 1, 5, "(5F14.5,/,5F14.5)"},
               {"        S_022         S_112         S_310         S_130", 6, 4, "(4F14.5,/,4F14.5)"}};
     case 3:
-      return {{"       S_400        S_040        S_004        S_220        S_202        S_022", 1, 6,
-               "(6F13.4,/,6F13.4)"}};
+      return {
+          {"       S_400        S_040        S_004        S_220        S_202        S_022", 1, 6, "(6F13.4,/,6F13.4)"}};
     case 4:
-    case 5: return {{"        S_400         S_004         S_220         S_202", 1, 4, "(4F14.4,/,4F14.4)"}};
+    case 5:
+      return {{"        S_400         S_004         S_220         S_202", 1, 4, "(4F14.4,/,4F14.4)"}};
     case 6:
-    case 7: return {{"        S_400         S_004         S_112         S_211", 1, 4, "(4F14.4,/,4F14.4)"}};
+    case 7:
+      return {{"        S_400         S_004         S_112         S_211", 1, 4, "(4F14.4,/,4F14.4)"}};
     case 8:
     case 9:
     case 10:
     case 11:
-    case 12: return {{"        S_400         S_004         S_112", 1, 3, "(3F14.4,/,3F14.4)"}};
+    case 12:
+      return {{"        S_400         S_004         S_112", 1, 3, "(3F14.4,/,3F14.4)"}};
     case 13:
-    case 14: return {{"        S_400         S_220", 1, 2, "(2F14.4,/,2F14.4)"}};
-    default: return {};
+    case 14:
+      return {{"        S_400         S_220", 1, 2, "(2F14.4,/,2F14.4)"}};
+    default:
+      return {};
   }
 }
 
@@ -171,7 +197,8 @@ void write_model_codes(int ph, int p) {
   if (IFURT(ph) != 0) {
     lst("(/,/,A,/,/)", {" => TLS parameters : "});
     for (int k = 1; k <= std::min(IFURT(ph), MPAR - 97); ++k)
-      lst("(1(2X,A,F12.4,F12.4))", {ff::out_item::text(NAMEF(ph, k), len_NAMEF), PAR(ph, 97 + k, p), APAR(ph, 97 + k, p)});
+      lst("(1(2X,A,F12.4,F12.4))",
+          {ff::out_item::text(NAMEF(ph, k), len_NAMEF), PAR(ph, 97 + k, p), APAR(ph, 97 + k, p)});
     lst("(A,/)", {"  "});
   }
   if (str != 0 && str != 2) {

@@ -51,7 +51,7 @@ void read_free_format(int n) {
       STEP(n) = r[1];
       THMAX(n) = r[2];
       check_step(STEP(n));
-      NPTS(n) = static_cast<int>((THMAX(n) - THMIN(n)) / STEP(n) + 1.5f);
+      NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.5f);
       break;
     }
     if (++failed >= 8) error_exit();

@@ -194,7 +194,7 @@ void read_code4(int n) {
   STEP(n) = r[1];
   THMAX(n) = r[2];
   check_step(STEP(n));
-  NPTS(n) = static_cast<int>((THMAX(n) - THMIN(n)) / STEP(n) + 1.5f);
+  NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.5f);
   check_capacity(NPTS(n));
   check_points(NPTS(n));
   const int pairs = NPTS(n) / 10 + 1;
@@ -238,10 +238,11 @@ void read_code_m4(int n) {
       tessival_inout::mess_cons(" => A scan needs a positive counting time and a non-zero monitor normalisation");
       error_exit();
     }
-    int m = static_cast<int>((b - a) / STEP(n) + 1.5f);
+    int m = count_of((b - a) / STEP(n) + 1.5f);
     if (s == 1) THMIN(n) = a;
     if (s == nscans) THMAX(n) = b;
     if (m < 1) continue;
+    check_capacity(m);
     check_capacity(NPTS(n) + m);
     std::string_view layout;
     bool count_first = true;
@@ -354,7 +355,7 @@ void read_code6(int n) {
   }
   lstf("(a,2f8.0)", {"   -> Monitors: ", m1, m2});
   check_step(STEP(n));
-  const int maxlines = crystlib::nint(18.0f / STEP(n));
+  const int maxlines = nearest_count(18.0f / STEP(n));
   std::vector<int> cells;
   std::vector<float> y;
   int lines = 0;

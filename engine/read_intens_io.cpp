@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
@@ -29,7 +31,10 @@ void back_line() {
 std::string data_name() { return un::name_of_unit(data_unit); }
 
 void stop_here(std::string_view text) {
-  tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+  if (line_no > 0)
+    tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+  else
+    tessival_inout::mess_cons(" => Data file " + data_name());
   tessival_inout::stop_cond(text, 1);
   throw crystlib::program_stop(std::string(text), 1);  // stop_cond with the flag set does not return
 }
@@ -62,6 +67,15 @@ void too_many(int count) {
   }
   stop_here(" Too many points");
 }
+
+int count_of(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+int nearest_count(double v) { return count_of(std::isnan(v) ? v : std::round(v)); }
 
 void check_capacity(int count) {
   if (count > capacity()) too_many(count);
@@ -174,7 +188,7 @@ void range_line(int n, float extra) {
   STEP(n) = r[1];
   THMAX(n) = r[2];
   check_step(STEP(n));
-  NPTS(n) = static_cast<int>((THMAX(n) - THMIN(n)) / STEP(n) + extra);
+  NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + extra);
 }
 
 int read_fixed(std::string_view fmt, int nrec, std::span<const ff::in_item> items) {

@@ -45,6 +45,12 @@ void check_increasing(int i, float previous, float x, int line);
 // The most points a pattern can hold (MaxPOINT - 1: one row stays for the x
 // value past the last point).
 int capacity();
+// A number of points or lines from a real: truncated toward zero (count_of)
+// or rounded to the nearest, halves away from zero (nearest_count), held
+// within the integers (NaN gives 0), so that a count of a wild range stays
+// an integer that the capacity check refuses.
+int count_of(double v);
+int nearest_count(double v);
 // Stops with too_many when count exceeds the capacity.
 void check_capacity(int count);
 // Stops when a step is zero or negative (names the line).

@@ -115,6 +115,9 @@ void data_panalytical_csv(int n) {
     Y(i, n) = xy[1];
   }
   NPTS(n) = i;
+  // A heading without a step: the mean step of the points.
+  if (!(STEP(n) > 0.0f) && NPTS(n) >= 2)
+    STEP(n) = (TXV(NPTS(n), n) - TXV(1, n)) / static_cast<float>(NPTS(n) - 1);
   panalytical_variances(n);
 }
 
@@ -149,8 +152,7 @@ void data_panalytical_udf(int n) {
       if (value_of(substr1(line, 14, L), STEP(n))) {
         list_value("(a,f10.6)", " -> Scan step size: ", STEP(n));
         check_step(STEP(n));
-        const double np = std::trunc(static_cast<double>((THMAX(n) - THMIN(n)) / STEP(n) + 1.2f));
-        NPTS(n) = np > 2.0e9 ? 2000000000 : static_cast<int>(np);
+        NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.2f);
         lstf("(a,i5)", {" -> No. of points: ", NPTS(n)});
       }
     }

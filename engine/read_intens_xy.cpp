@@ -179,9 +179,8 @@ void read_code10(int n) {
   check_step(istep);
   STEP(n) = istep;
   const float span = TXV(NPTS(n), n) - TXV(1, n);
-  const double mnew = std::floor(static_cast<double>(span / STEP(n) + 1.05f));
-  if (mnew > capacity()) too_many(mnew > 2.0e9 ? -1 : static_cast<int>(mnew));
-  const int m = static_cast<int>(mnew);
+  const int m = count_of(span / STEP(n) + 1.05f);
+  check_capacity(m);
   check_points(m);
   const int np = NPTS(n);
   crystlib::farray<float, 1> xs(np), ys(np), vs(np);
@@ -279,7 +278,7 @@ void read_code14(int n) {
     lst("          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))");
     lst("          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)");
   }
-  auto cells = [&](int k) { IWW(k, n) = std::max(crystlib::nint(Y(k, n) / VAR(k, n)), 1); };
+  auto cells = [&](int k) { IWW(k, n) = std::max(nearest_count(Y(k, n) / VAR(k, n)), 1); };
   for (;;) {
     if (get_line(line) != 0) break;
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;

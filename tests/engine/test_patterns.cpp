@@ -158,34 +158,20 @@ TEST(PatternFrame, PatternsNamingOneFileReadItOnwardsOthersOpenTheirOwn) {
 }
 
 TEST(PatternFrame, RefusalsNameTheFileAndTheLine) {
-  struct row {
-    const char* what;
-    std::string text;
-    int code;
-    const char* stop;
-    const char* console;  // a console line that must be there
-  } rows[] = {
-      {"no range line", "! only\n! comments\n", 0, " End of file *.DAT", "pat.dat, line 2"},
-      {"intensities missing", "0 1 9\n1 2 3\n", 0, kErrorExit, "pat.dat, line 2"},
-      {"intensity not a number", "0 1 3\n1 x 3 4\n", 0, kErrorExit, "pat.dat, line 2"},
-      {"zero step", "0 0 9\n1 2\n", 0, kErrorExit, "not positive"},
-      {"negative step", "9 -1 0\n1 2\n", 0, kErrorExit, "line 1"},
-      {"more points than the arrays", "0 0.001 10\n1\n", 0, " Too many points", "Program can handle 1999 points, 10001"},
-      {"a single point", "5 1 5\n7\n", 0, " No observed points in the intensity file", "at least two"},
-      {"range going down", "10 1 5\n7\n", 0, " No observed points in the intensity file", "0 point(s)"},
-      {"BANK items not numbers", "BANK 1 x\n", 0, kErrorExit, "line 1"},
-      {"unknown code", "0 1 2\n1 2 3\n", 15, " Invalid INSTR parameter", ""},
-      {"code -12", "0 1 2\n1 2 3\n", -12, " Invalid INSTR parameter", ""},
-      {"code -13", "0 1 2\n1 2 3\n", -13, " Invalid INSTR parameter", ""},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("frame_err");
-    auto r = read_text(rw.text, rw.code);
-    EXPECT_EQ(r.stop, rw.stop) << rw.what;
-    if (*rw.console) {
-      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what << "\n" << join(r.console);
-    }
-  }
+  expect_refusals({
+      {"no range line", "! only\n! comments\n", " End of file *.DAT", "pat.dat, line 2"},
+      {"intensities missing", "0 1 9\n1 2 3\n", kErrorExit, "pat.dat, line 2"},
+      {"intensity not a number", "0 1 3\n1 x 3 4\n", kErrorExit, "pat.dat, line 2"},
+      {"zero step", "0 0 9\n1 2\n", kErrorExit, "not positive"},
+      {"negative step", "9 -1 0\n1 2\n", kErrorExit, "line 1"},
+      {"more points than the arrays", "0 0.001 10\n1\n", " Too many points", "Program can handle 1999 points, 10001"},
+      {"a single point", "5 1 5\n7\n", " No observed points in the intensity file", "at least two"},
+      {"range going down", "10 1 5\n7\n", " No observed points in the intensity file", "0 point(s)"},
+      {"BANK items not numbers", "BANK 1 x\n", kErrorExit, "line 1"},
+      {"unknown code", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", 15},
+      {"code -12", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", -12},
+      {"code -13", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", -13},
+  }, 0, ".dat");
 }
 
 TEST(PatternFrame, MissingDataFileStopsWithTheOpeningMessage) {
@@ -509,23 +495,14 @@ TEST(PatternFixed, Code8NeedsTwentyPointsAndKeepsThoseWithDeviations) {
 }
 
 TEST(PatternFixed, CountsBeyondTheArraysAreRefusedBeforeStoring) {
-  struct row {
-    const char* what;
-    std::string text;
-    int code;
-  } rows[] = {
-      {"code 1", "0 0.01 100\n", 1},
-      {"code 4", "0 0.01 100\n", 4},
-      {"code 5", code5_file(0, 0, 0, "", 5000), 5},
-      {"code 7", ff::write("(i5,1x,f5.1,1x,a)", {90000, 1.0f, "many"}) + "\n", 7},
-      {"code 8", "a\nb\n0 0.001 100\n", 8},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("fixed_many", 1, 1000);
-    auto r = read_text(rw.text, rw.code);
-    EXPECT_EQ(r.stop, " Too many points") << rw.what << "\n" << join(r.console);
-    EXPECT_TRUE(has_line(r.console, "Program can handle  999 points")) << rw.what;
-  }
+  const std::string many = " Too many points", limit = "Program can handle  999 points";
+  expect_refusals({
+      {"code 1", "0 0.01 100\n", many, limit, 1},
+      {"code 4", "0 0.01 100\n", many, limit, 4},
+      {"code 5", code5_file(0, 0, 0, "", 5000), many, limit, 5},
+      {"code 7", ff::write("(i5,1x,f5.1,1x,a)", {90000, 1.0f, "many"}) + "\n", many, limit, 7},
+      {"code 8", "a\nb\n0 0.001 100\n", many, limit, 8},
+  }, 0, ".dat", 1000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,30 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& t
   for (const auto& l : lines)
     if (l.find(text) != std::string::npos) return true;
   return false;
+}
+
+// One file a reader must refuse: the stop it ends with and a console line
+// that must come before it (none when empty); code overrides the table's.
+struct refusal {
+  std::string what, text, stop, console;
+  std::optional<int> code = std::nullopt;
+};
+
+// Reads each file of the table as a data file of extension ext and
+// instrument code `code`, each in its own scratch directory with arrays of
+// maxpoint rows.
+inline void expect_refusals(const std::vector<refusal>& rows, int code, const std::string& ext,
+                            int maxpoint = 2000) {
+  for (const auto& rw : rows) {
+    pattern_scratch s("refusal", 1, maxpoint);
+    auto r = read_text(rw.text, rw.code.value_or(code), ext);
+    EXPECT_EQ(r.stop, rw.stop) << rw.what;
+    if (!rw.console.empty()) {
+      std::string all;
+      for (const auto& l : r.console) all += l + "\n";
+      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what << "\n" << all;
+    }
+  }
 }
 
 }  // namespace patterns_test

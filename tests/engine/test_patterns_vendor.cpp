@@ -125,30 +125,27 @@ TEST(PatternVendor, CsvPointsTitleAndEndOfData) {
   ASSERT_EQ(read_text(std::string(csv_head) + "10.01,150\n10.02,160\n10.03,170\nend of data\n", 13, ".csv").stop,
             "");
   EXPECT_EQ(tp::NPTS(1), 3);
+
+  pattern_scratch s3("csv_nostep");
+  tp::STEP(1) = 0.0f;
+  ASSERT_EQ(read_text("[Scan points]\nAngle,Intensity\n10.0,1\n10.5,2\n11.5,3\n", 13, ".csv").stop,
+            " No observed points in the intensity file");
+  pattern_scratch s4("csv_nostep2");
+  tp::STEP(1) = 0.0f;
+  ASSERT_EQ(read_text("No. of points,3\n[Scan points]\nAngle,Intensity\n10.0,1\n10.5,2\n11.5,3\n", 13, ".csv").stop,
+            "");
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.75f);  // no step in the heading: the mean step
 }
 
 TEST(PatternVendor, CsvRefusals) {
-  struct row {
-    const char* what;
-    std::string text;
-    const char* stop;
-    const char* console;
-  } rows[] = {
+  expect_refusals({
       {"no [Scan points]", "Title 1,x\nNo. of points,4\n", " Program interrupted",
        " Error reading a profile CSV-DATA file: end of file!"},
       {"end after the titles", std::string(csv_head), " No observed points in the intensity file", ""},
       {"x going back", std::string(csv_head) + "10.01,1\n10.03,1\n10.02,1\n10.04,1\n",
        " The x values of the intensity file do not increase", "line 11"},
       {"more points than the arrays", "No. of points,5000\n[Scan points]\nA,I\n", " Too many points", ""},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("csv_err", 1, 1000);
-    auto r = read_text(rw.text, 13, ".CSV");
-    EXPECT_EQ(r.stop, rw.stop) << rw.what;
-    if (*rw.console) {
-      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what;
-    }
-  }
+  }, 13, ".CSV", 1000);
 }
 
 // ---------------------------------------------------------------- udf
@@ -221,12 +218,7 @@ TEST(PatternVendor, XrdmlCountsTheIntensitiesForTheStep) {
     EXPECT_EQ(tp::NPTS(1), 5);
     EXPECT_FLOAT_EQ(tp::STEP(1), 0.25f);
   }
-  struct row {
-    const char* what;
-    std::string text;
-    const char* stop;
-    const char* console;
-  } rows[] = {
+  expect_refusals({
       {"one intensity", xrdml_file("<intensities unit=\"counts\">12</intensities>"),
        " No observed points in the intensity file", ""},
       {"no positions", "<a>\n<b>\n", " Program interrupted", " Error reading a profile XRDML-DATA file: end of file!"},
@@ -240,15 +232,7 @@ TEST(PatternVendor, XrdmlCountsTheIntensitiesForTheStep) {
        "error reading the intensities"},
       {"end below start", xrdml_file("<intensities unit=\"counts\">1 2</intensities>", "<startPosition>30</startPosition>"),
        " Error on Intensity file, check your instr parameter!", "not positive"},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("xrdml_err");
-    auto r = read_text(rw.text, 13, ".xrdml");
-    EXPECT_EQ(r.stop, rw.stop) << rw.what;
-    if (*rw.console) {
-      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what;
-    }
-  }
+  }, 13, ".xrdml");
 }
 
 // ---------------------------------------------------------------- jcp
@@ -340,12 +324,7 @@ TEST(PatternVendor, UxdLayoutsSeparatorsAndVariances) {
 }
 
 TEST(PatternVendor, UxdRefusals) {
-  struct row {
-    const char* what;
-    std::string text;
-    const char* stop;
-    const char* console;
-  } rows[] = {
+  expect_refusals({
       {"no data keyword", "_2THETA=5\n", " Error on Socabim UXD Intensity file, check your instr parameter! ", ""},
       {"nothing after the keyword", "_2THETA=5\n_STEPSIZE=1\n_COUNTS\n",
        " Error on Socabim UXD Intensity file, check your instr parameter! ", ""},
@@ -354,15 +333,7 @@ TEST(PatternVendor, UxdRefusals) {
       {"step count above the arrays", "_STEPCOUNT=5000\n_COUNTS\n1 2\n", " Too many points",
        "Program can handle  999 points,  5000 points were input"},
       {"no step", "_2THETA=5\n_COUNTS\n1 2 3\n", " Error on Intensity file, check your instr parameter!", ""},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("uxd_err", 1, 1000);
-    auto r = read_text(rw.text, 9, ".uxd");
-    EXPECT_EQ(r.stop, rw.stop) << rw.what;
-    if (*rw.console) {
-      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what;
-    }
-  }
+  }, 9, ".uxd", 1000);
 }
 
 TEST(PatternVendor, ItemsOfALineAreCountedAtBlanks) {

@@ -97,19 +97,14 @@ TEST(PatternXY, EndOfDataNoDeviationsAndTheXWindow) {
 }
 
 TEST(PatternXY, Code10Refusals) {
-  struct row {
-    const char* what;
-    std::string text;
-    const char* stop;
-    const char* console;
-  } rows[] = {
+  expect_refusals({
       {"a data line that is not three numbers", std::string(six_comments) + "1 2 3\n4 x 6\n", " Program interrupted",
        " Error reading a profile DATA file:"},
       {"a bad INTER line", "XYDATA\nINTER 1 x 1 0.1\n", " Program interrupted", "at line:    2 !"},
       {"interpolation mode 3", "XYDATA\nINTER 1 1 3 0.1\na\nb\nc\nd\n1 1 1\n2 2 2\n", " Program interrupted",
        "must be 0, 1 or 2"},
       {"end among the leading lines", "c1\nc2\n", " Error on Intensity file, check your instr parameter!", ""},
-      {"no point in the window", std::string(six_comments) + "1 2 3\n", " No observed points in the intensity file", ""},
+      {"a single point", std::string(six_comments) + "1 2 3\n", " No observed points in the intensity file", ""},
       {"x not increasing", std::string(six_comments) + "1 2 3\n3 2 3\n2 2 2\n",
        " The x values of the intensity file do not increase", "line 9"},
       {"interpolation finer than the arrays", "XYDATA\nINTER 1 1 1 0.0001\na\nb\nc\nd\n1 1 1\n2 2 2\n",
@@ -120,16 +115,7 @@ TEST(PatternXY, Code10Refusals) {
          return d;
        }(),
        " Too many points", "the file holds more"},
-  };
-  for (const auto& rw : rows) {
-    pattern_scratch s("xy_err", 1, 1000);
-    tp::LOW_Range(1) = std::string(rw.what) == "no point in the window" ? 100.0f : 0.0f;
-    auto r = read_text(rw.text, 10);
-    EXPECT_EQ(r.stop, rw.stop) << rw.what;
-    if (*rw.console) {
-      EXPECT_TRUE(has_line(r.console, rw.console)) << rw.what << "\n" << [&] { std::string t; for (auto& l : r.console) t += l + "\n"; return t; }();
-    }
-  }
+  }, 10, ".dat", 1000);
 }
 
 // ---------------------------------------------------------------- code 11
