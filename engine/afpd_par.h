@@ -166,6 +166,9 @@ inline larray<1> CHIRAL(NPHT), Ub_given(NPHT), SUPPRESS(NPHT);
 // refined parameters carried only by the phase's atoms (first listing).
 inline rarray<1> first_site_occ(NPHT);
 inline iarray<1> n_atom_refined(NPHT);
+// Number of the phase's shift conditions whose coefficients of H, K and L are
+// all 0 (first listing).
+inline iarray<1> n_shift_general(NPHT);
 // Copies of each phase's crystal-to-Cartesian matrix, its inverse and the
 // transpose of the inverse (first listing).
 inline crystlib::farray<crystlib::mat3f, 1> phase_cr_orth(NPHT), phase_orth_cr(NPHT), phase_orth_cr_t(NPHT);
@@ -257,9 +260,6 @@ struct magdom_set_type {
 };
 inline crystlib::farray<magdom_set_type, 1> MagDom(N_MAGDOM_SETS);
 inline iarray<1> MagDom_set(NPHT);
-// Per propagation vector and phase: 1 when a magnetic atom of the phase uses
-// the vector (set by the first listing).
-inline iarray<2> mag_kvec_flag(N_EQ, NPHT);
 // Per propagation vector and phase: 1 when the vector is equivalent to its
 // opposite in a list that was not augmented with -k (set by the first listing).
 inline iarray<2> k_equiv_minus_k(N_EQ, NPHT);

@@ -263,7 +263,8 @@ void magnetic_table(int n, int off) {
     range_line("(15x,a,8f10.2)", "Codes: ", k, 1, 8, true);
     values_line("(15x,a,7f10.5)", second, k, {9, 10, 11, 13, 14, 15, 12}, false);
     values_line("(15x,a,7f10.5)", "Codes: ", k, {9, 10, 11, 13, 14, 15, 12}, true);
-    if (IMAGR(k) != 0 && IKV(k) >= 1 && IKV(k) <= N_EQ) mag_kvec_flag(IKV(k), n) = 1;
+    // The vector of a magnetic atom is marked used (vector 0 counts as 1).
+    if (IMAGR(k) != 0 && IKV(k) >= 0 && IKV(k) <= N_EQ) MAG_MOD(n, IKV(k) == 0 ? 1 : IKV(k), 2) = 1;
   }
 }
 

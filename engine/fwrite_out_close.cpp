@@ -171,7 +171,7 @@ bool write_varied_parameters() {
         for (int k = 6; k <= 11; ++k) {
           if (hex && k != 6 && k != 8) continue;
           const int c = LPAR(n, k, p);
-          if (c >= 1 && c <= MaxPARAM) VALX(c) = PAR(n, k, p);
+          if (c >= 1 && c <= MaxPARAM) VALX(c) = SAVEC(n, k - 5, p);
         }
       }
     for (int m = 1; m <= MAXS; ++m)

@@ -34,8 +34,11 @@ void par_line(int n, int p, const char* fmt, const char* label, std::initializer
   ff::write_unit(lun_out, fmt, items);
 }
 
+// The cell constants of the phase for the pattern (the profile slots 6 to 11
+// hold the coefficients of 1/d^2).
 void cell_line(int n, int p, const char* fmt) {
-  par_line(n, p, fmt, " => Direct cell parameters: ", {6, 7, 8, 9, 10, 11});
+  ff::write_unit(lun_out, fmt, {" => Direct cell parameters: ", SAVEC(n, 1, p), SAVEC(n, 2, p), SAVEC(n, 3, p),
+                                SAVEC(n, 4, p), SAVEC(n, 5, p), SAVEC(n, 6, p)});
 }
 
 void profile_block(int n, int p) {
@@ -146,8 +149,8 @@ void integrated_block(int n, int p) {
 void size_condition_lines(int n, int p, int count, bool size) {
   for (int i = 1; i <= std::min(count, 10); ++i) {
     const iarray<3>& c = size ? SIZT : SHFT;
-    // Size parameters in slots 52.., shift-condition parameters in 64..
-    const int slot = size ? 51 + i : 63 + i;
+    // Size parameters in slots 51.., shift-condition parameters in 64..
+    const int slot = size ? 50 + i : 63 + i;
     std::vector<ff::out_item> items;
     const char* sep[5] = {"H + ", "K + ", "L = ", "n +/- ", " ; "};
     for (int m = 1; m <= 5; ++m) {
@@ -164,7 +167,7 @@ void size_condition_lines(int n, int p, int count, bool size) {
       ff::write_unit(lun_out, "(3x,5(i3,a),a,f12.5,a,f10.3,a,3i3)", items);
     } else {
       ff::write_unit(lun_out, "(3x,5(i3,a),a,f12.5,a,f10.3)", items);
-      if (c(1, i, n) == 0 && c(2, i, n) == 0 && c(3, i, n) == 0) ++NSHFT(n);
+      if (c(1, i, n) == 0 && c(2, i, n) == 0 && c(3, i, n) == 0) ++n_shift_general(n);
     }
   }
 }
@@ -224,12 +227,11 @@ void microstructure(int n, int p) {
                                          : " => Coefficients of Spherical Harmonics for anisotropic size "});
       put(lun_out, "(a)", {h.second});
       put(lun_out, "(a)", {h.head1});
-      // The coefficients of the harmonics follow the size parameters of
-      // the conditions: slots 52 onwards.
-      coefficient_rows(n, p, 52, h.n1);
+      // The coefficients of the harmonics: slots 51 onwards.
+      coefficient_rows(n, p, 51, h.n1);
       if (h.head2) {
         put(lun_out, "(a)", {h.head2});
-        coefficient_rows(n, p, 52 + h.n1, h.n2);
+        coefficient_rows(n, p, 51 + h.n1, h.n2);
       }
     }
   }
@@ -251,7 +253,7 @@ void microstructure(int n, int p) {
       put(lun_out, "(a,3f8.4,/)", {" => Shift-cos(1) or Shift-sin(-1) axis: ", PSH(n, 1), PSH(n, 2), PSH(n, 3)});
     if (shm < -1) {
       put(lun_out, "(a)", {" => Shift conditions and shift parameters"});
-      NSHFT(n) = 0;
+      n_shift_general(n) = 0;
       size_condition_lines(n, p, -shm, false);
     }
   }
@@ -291,10 +293,11 @@ void write_phase_patterns(int n) {
     else
       put(lun_out, "(/,a,i3)", {" =>-------> PROFILE PARAMETERS FOR PATTERN:", p});
     // Cell volume from the cell constants of the phase for the pattern.
-    const float ca = cosd(PAR(n, 9, p)), cb = cosd(PAR(n, 10, p)), cg = cosd(PAR(n, 11, p));
+    const float ca = cosd(SAVEC(n, 4, p)), cb = cosd(SAVEC(n, 5, p)), cg = cosd(SAVEC(n, 6, p));
     const long double br = 1.0L - static_cast<long double>(ca) * ca - static_cast<long double>(cb) * cb -
                            static_cast<long double>(cg) * cg + 2.0L * ca * cb * cg;
-    VOLUM(1, n, p) = PAR(n, 6, p) * PAR(n, 7, p) * PAR(n, 8, p) * static_cast<float>(std::sqrt(std::max(br, 0.0L)));
+    VOLUM(1, n, p) =
+        SAVEC(n, 1, p) * SAVEC(n, 2, p) * SAVEC(n, 3, p) * static_cast<float>(std::sqrt(std::max(br, 0.0L)));
     if ((NPRO(n, p) == 4 || NPRO(n, p) > 7) && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
       tof_absorption::set_coeff(static_cast<float>(std::sin(0.5 * TOFTET(p) * 0.017453292519943295)));
     if (std::abs(JBT(n)) == 2 && std::abs(APAR(n, 1, p)) >= 1.0e-7f) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "crystlib/fortran_format.h"
-#include "crystlib/otl_cryst_types.h"
 #include "engine/afpd_par.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
@@ -41,23 +40,20 @@ void hand_over(int n, int p) {
   U(2, p) = PAR(n, second + 1, p);
   VV(2, p) = PAR(n, second + 2, p);
   W(2, p) = PAR(n, second + 3, p);
-  // The cell of the phase for the pattern: its constants and the
-  // coefficients of 1/d^2.
-  crystlib::crystal_types::Cell_Type c;
-  crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{PAR(n, 6, p), PAR(n, 7, p), PAR(n, 8, p)},
-                                            crystlib::vec3f{PAR(n, 9, p), PAR(n, 10, p), PAR(n, 11, p)}, c);
-  cellx::aa = PAR(n, 6, p);
-  cellx::b = PAR(n, 7, p);
-  cellx::c = PAR(n, 8, p);
-  cellx::alpha = PAR(n, 9, p);
-  cellx::beta = PAR(n, 10, p);
-  cellx::gamma = PAR(n, 11, p);
-  cellx::al(1, 1) = c.GR(1, 1);
-  cellx::al(2, 2) = c.GR(2, 2);
-  cellx::al(3, 3) = c.GR(3, 3);
-  cellx::al(2, 3) = 2.0f * c.GR(2, 3);
-  cellx::al(1, 3) = 2.0f * c.GR(1, 3);
-  cellx::al(1, 2) = 2.0f * c.GR(1, 2);
+  // The cell of the phase for the pattern: its constants, and the
+  // coefficients A..F of 1/d^2 held in the profile slots 6 to 11.
+  cellx::aa = SAVEC(n, 1, p);
+  cellx::b = SAVEC(n, 2, p);
+  cellx::c = SAVEC(n, 3, p);
+  cellx::alpha = SAVEC(n, 4, p);
+  cellx::beta = SAVEC(n, 5, p);
+  cellx::gamma = SAVEC(n, 6, p);
+  cellx::al(1, 1) = PAR(n, 6, p);
+  cellx::al(2, 2) = PAR(n, 7, p);
+  cellx::al(3, 3) = PAR(n, 8, p);
+  cellx::al(2, 3) = PAR(n, 9, p);
+  cellx::al(1, 3) = PAR(n, 10, p);
+  cellx::al(1, 2) = PAR(n, 11, p);
 }
 
 void build_list(int n, int p) {

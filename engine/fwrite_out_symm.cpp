@@ -78,7 +78,13 @@ void write_symm_info(int ph, int lun) {
   const int a = std::abs(JBT(ph));
   const bool magnetic = a == 1 || a == 5 || a == 10 || a == 15;
   const bool basis = magnetic && ISYM(ph) == -2;
-  const bool imag = basis && N_IREPS < 0;
+  // The basis-function sets of the phase follow those of the earlier
+  // phases given by basis functions; a negative count has imaginary parts.
+  const bool imag = basis && NMAGR(ph) < 0;
+  const int nsets = basis ? std::min(std::abs(NMAGR(ph)), NIREPS) : 0;
+  int set0 = 0;
+  for (int q = 1; q < ph; ++q)
+    if (ISYM(q) == -2) set0 += std::abs(NMAGR(q));
   bool hexa = false;
   const int nsym = MLTG(ph);
   if (ISYM(ph) == 0) {
@@ -109,20 +115,11 @@ void write_symm_info(int ph, int lun) {
     hexa = NUMSPG(ph) > 5 && NUMSPG(ph) <= 12;
   }
   sy::Hexa = hexa;
-  // The reduced set: from the group when it was built from its symbol, else
-  // the operators read from the control file.
-  const bool from_group = ISYM(ph) == 0;
-  const int nops = from_group ? Spgr(ph).NumOps : std::min(nsym, N_EQ);
+  // The reduced set of the phase: its operator codes and translations.
+  const int nops = std::min(nsym, N_EQ);
   for (int k = 1; k <= nops; ++k) {
-    int c = 0;
-    crystlib::vec3f t{};
-    if (from_group) {
-      c = sy::searchop(Spgr(ph).SymOp(k).Rot, hexa ? 25 : 1, hexa ? 36 : 24);
-      t = Spgr(ph).SymOp(k).Tr;
-    } else {
-      c = IVEC(ph, k);
-      t = crystlib::vec3f{TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3)};
-    }
+    const int c = IVEC(ph, k);
+    const crystlib::vec3f t{TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3)};
     int it = 0;
     std::string symb, rot;
     if (hexa) {
@@ -137,7 +134,7 @@ void write_symm_info(int ph, int lun) {
         {k, ": (", it, ") ", ff::out_item::text(symb, 14), " --> ", ff::out_item::text(rot, static_cast<int>(rot.size())),
          " + {", t(1), t(2), t(3), "}"});
     if (basis && k <= N_EQ) {
-      for (int j = 1; j <= std::min(std::abs(N_IREPS), NIREPS); ++j) {
+      for (int j = set0 + 1; j <= std::min(set0 + nsets, NIREPS); ++j) {
         for (int part = 0; part < (imag ? 2 : 1); ++part) {
           std::vector<ff::out_item> items{ff::out_item(part == 0 ? "  Basis Vectors (Real) : " : "  Basis Vectors (Imag) : ")};
           std::vector<float> keep;

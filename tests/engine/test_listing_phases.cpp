@@ -3,9 +3,13 @@
 // a run of two phases in two patterns.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "crystlib/program_stop.h"
 #include "engine/freflect.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/dfinou.h"
+#include "engine/zv_pcr.h"
 #include "test_listing_phases_support.h"
 
 namespace listing_phases_test {
@@ -141,7 +145,7 @@ TEST_F(PhaseGolden, MagneticPhaseWithDomainsVectorAndConstraints) {
   crystlib::units::close_all();
   expect_golden("t.out", "phases_magnetic.out");
   expect_golden("t.sum", "phases_magnetic.sum");
-  EXPECT_EQ(tp::mag_kvec_flag(1, 1), 1);
+  EXPECT_EQ(tp::MAG_MOD(1, 1, 2), 1) << "the vector of the magnetic atom is marked used";
   EXPECT_EQ(tp::k_equiv_minus_k(1, 1), 1) << "(1/2 0 1/2) is equivalent to its opposite";
 }
 
@@ -180,7 +184,7 @@ TEST_F(PhaseGolden, TwoPhasesInTwoPatterns) {
   EXPECT_EQ(tp::APAR(2, 1, 2), 0.0f);
   EXPECT_FLOAT_EQ(tp::PAR(1, 15, 1), 0.001f) << "negative X of profile 7 fixed";
   EXPECT_FLOAT_EQ(tp::PAR(1, 16, 1), 0.02f);
-  EXPECT_EQ(tp::NSHFT(2), 1) << "of the conditions (0 0 0) and (1 0 0) the first is general";
+  EXPECT_EQ(tp::n_shift_general(2), 1) << "of the conditions (0 0 0) and (1 0 0) the first is general";
   EXPECT_EQ(tp::divergence_check, 0) << "a fixed-scale profile-matching phase clears it";
 }
 
@@ -229,6 +233,33 @@ TEST_F(PhaseGolden, CrystalMagneticMultipoleAndRigidBodyPhases) {
   EXPECT_FLOAT_EQ(tp::XL(3, 14), 0.5f);
   EXPECT_FLOAT_EQ(tp::XL(4, 3), 0.2f) << "an atom outside a group keeps its coordinates";
   EXPECT_NEAR(tp::den_nlm(1).mat(1, 2), 0.5f, 1e-6f) << "rotation by -30 degrees about z";
+}
+
+}  // namespace
+}  // namespace listing_phases_test
+
+namespace listing_phases_test {
+namespace {
+
+// The phase sections of a job read by the control-file reader: two phases
+// (a cubic carbide and a hexagonal metal) in one X-ray pattern.
+TEST_F(PhaseGolden, TwoPhasesReadFromTheControlFile) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(TEST_DATA_DIR) + "/engine/pcr/sic_zn_example.pcr", "sic_zn.pcr");
+  engine::tessival_inout::FILENAM = "sic_zn";
+  crystlib::units::close_all();
+  ASSERT_EQ(crystlib::units::open_unit(1, "sic_zn.pcr", "old", "rewind", "read"), 0);
+  engine::read_pcr_mod::read_pcr();
+  crystlib::units::close_unit(1);
+  ASSERT_EQ(crystlib::string_utilities::iErr_fmt, 0);
+  ASSERT_EQ(tp::NPHASE, 2);
+  open_units();
+  tp::JSY = 1;
+  for (int n = 1; n <= tp::NPHASE; ++n) phase_block(n);
+  crystlib::units::close_all();
+  expect_golden("t.out", "phases_sic_zn_reader.out");
+  expect_golden("t.sum", "phases_sic_zn_reader.sum");
+  expect_golden("t.sym", "phases_sic_zn_reader.sym");
 }
 
 }  // namespace

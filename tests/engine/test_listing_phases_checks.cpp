@@ -159,7 +159,8 @@ TEST_F(VariedParameters, NamesAndStartingValuesOfTheRefinedParameters) {
     tp::NATOM(1) = 1;
     set_atom(1, "Na", "NA", 0.125f, 0.0f, 0.0f, 0.5f, 1.0f);
     tp::A(1, 1) = 11.0f;
-    tp::PAR(1, 6, 1) = 5.5f;
+    tp::SAVEC(1, 1, 1) = 5.5f;
+    tp::PAR(1, 6, 1) = 1.0f / (5.5f * 5.5f);
     tp::APAR(1, 6, 1) = 21.0f;
     tp::MAXS = 2;
     EXPECT_TRUE(wo::write_varied_parameters());

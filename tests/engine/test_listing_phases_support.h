@@ -13,6 +13,7 @@
 
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_build.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
@@ -38,7 +39,7 @@ inline void reset_model(int npatt, int nphase) {
   // What the tests set and the initial values leave as they are.
   for (int s = 1; s <= tp::N_MAGDOM_SETS; ++s) tp::MagDom(s) = tp::magdom_set_type{};
   clear_array(tp::MagDom_set), clear_array(tp::INV_TEMP), clear_array(tp::MVEC), clear_array(tp::PMAG);
-  clear_array(tp::mag_kvec_flag), clear_array(tp::k_equiv_minus_k), clear_array(tp::n_atom_refined);
+  clear_array(tp::MAG_MOD), clear_array(tp::n_shift_general), clear_array(tp::k_equiv_minus_k), clear_array(tp::n_atom_refined);
   clear_array(tp::first_site_occ), clear_array(tp::IMAGR), clear_array(tp::IKV), clear_array(tp::multipl);
   clear_array(tp::Num_refl), clear_array(tp::LP), clear_array(tp::LPAR), clear_array(tp::LGLB), clear_array(tp::LVK);
   tp::divergence_check = 1;
@@ -66,12 +67,26 @@ inline void set_phase(int n, const std::string& symbol, float a, float b, float 
   tp::SYMB(n) = symbol;
   tp::PHSNM(n) = name;
   crystlib::crystallographic_symmetry::set_spacegroup(symbol, tp::Spgr(n));
-  tp::MLTG(n) = tp::Spgr(n).NumOps;
+  // The reduced set as the control-file reader stores it: operator codes
+  // (hexagonal 25..36) and translations.
+  const auto& g = tp::Spgr(n);
+  tp::MLTG(n) = g.NumOps;
+  for (int k = 1; k <= g.NumOps; ++k) {
+    tp::IVEC(n, k) = crystlib::crystallographic_symmetry::searchop(g.SymOp(k).Rot, g.Hexa ? 25 : 1, g.Hexa ? 36 : 24);
+    for (int c = 1; c <= 3; ++c) tp::TR(n, k, c) = g.SymOp(k).Tr(c);
+  }
   crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{a, b, c}, crystlib::vec3f{al, be, ga}, tp::cellp(n));
   tp::NATOM(n) = nat;
+  // As the reader leaves them: the cell constants of every pattern, and the
+  // coefficients of 1/d^2 in the profile slots 6 to 11.
+  const crystlib::mat3f& gr = tp::cellp(n).GR;
+  const float coef[6] = {gr(1, 1), gr(2, 2), gr(3, 3), 2.0f * gr(2, 3), 2.0f * gr(1, 3), 2.0f * gr(1, 2)};
   for (int p = 1; p <= tp::N_PATT; ++p) {
     const float v[6] = {a, b, c, al, be, ga};
-    for (int k = 0; k < 6; ++k) tp::PAR(n, 6 + k, p) = v[k];
+    for (int k = 0; k < 6; ++k) {
+      tp::SAVEC(n, k + 1, p) = v[k];
+      tp::PAR(n, 6 + k, p) = coef[k];
+    }
   }
 }
 
