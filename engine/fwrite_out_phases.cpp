@@ -176,12 +176,12 @@ void write_phase_header(int n) {
     put(lun_out, "(a,i4)", {" => Number of angle     constraints: ", NANGC(n)});
   }
   write_symm_info(n, lun_out);
-  if (ISYM(n) == 0) sy::write_spacegroup(Spgr(n), lun_out);
+  sy::write_spacegroup(Spgr(n), lun_out);
   if (JSY == 1 && crystlib::units::is_connected(lun_sym)) {
     const std::string d1 = "            --------------------------------";
     put(lun_sym, "(/,a,/,a,i2,/,a,/)", {d1, "            SYMMETRY INFORMATION ON PHASE:", n, d1});
     write_symm_info(n, lun_sym);
-    if (ISYM(n) == 0) sy::write_spacegroup(Spgr(n), lun_sym, "full");
+    sy::write_spacegroup(Spgr(n), lun_sym, "full");
     const std::string d2 = "       -------------------------------------------------";
     put(lun_sym, "(/,a,/,a,i2,/,a,/)", {d2, "       INFORMATION ON SITE SYMMETRY OF ATOMS IN PHASE:", n, d2});
   }

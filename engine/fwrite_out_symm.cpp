@@ -151,10 +151,11 @@ void write_symm_info(int ph, int lun) {
       }
     }
     const char* mfmt = hexa ? "(4x,a,i2,a,a19,a,f12.4)" : "(4x,a,i2,a,a13,a,f12.4)";
+    // The text of a matrix code: cubic entries for the codes 1..24, hexagonal
+    // ones for 25..36, whichever family the operators belong to, so that a
+    // hexagonal rotation in a cubic-family phase still shows its own action.
     auto matrix_text = [&](int m, char letter) {
-      int e = 0;
-      if (!hexa || std::abs(m) < 24) e = std::abs(m) + (m < 0 ? 24 : 0);
-      else if (std::abs(m) > 24) e = 48 + std::abs(m) - 24 + (m < 0 ? 12 : 0);
+      const int e = sy::mag_rot_entry(m);
       std::string t = e >= 1 && e <= 72 ? std::string(sy::Mag_Rot_Texts(e)) : std::string();
       if (letter == 'D')
         for (char& ch : t)

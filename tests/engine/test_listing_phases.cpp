@@ -241,25 +241,37 @@ TEST_F(PhaseGolden, CrystalMagneticMultipoleAndRigidBodyPhases) {
 namespace listing_phases_test {
 namespace {
 
-// The phase sections of a job read by the control-file reader: two phases
-// (a cubic carbide and a hexagonal metal) in one X-ray pattern.
-TEST_F(PhaseGolden, TwoPhasesReadFromTheControlFile) {
+// The phase sections of jobs read by the control-file reader: two phases (a
+// cubic carbide and a hexagonal metal) in one X-ray pattern; phases given by
+// operators with magnetic matrices and by basis functions; every kind of
+// atom line.
+TEST_F(PhaseGolden, PhasesReadFromTheControlFile) {
   namespace fs = std::filesystem;
-  fs::copy_file(std::string(TEST_DATA_DIR) + "/engine/pcr/sic_zn_example.pcr", "sic_zn.pcr");
-  engine::tessival_inout::FILENAM = "sic_zn";
-  crystlib::units::close_all();
-  ASSERT_EQ(crystlib::units::open_unit(1, "sic_zn.pcr", "old", "rewind", "read"), 0);
-  engine::read_pcr_mod::read_pcr();
-  crystlib::units::close_unit(1);
-  ASSERT_EQ(crystlib::string_utilities::iErr_fmt, 0);
-  ASSERT_EQ(tp::NPHASE, 2);
-  open_units();
-  tp::JSY = 1;
-  for (int n = 1; n <= tp::NPHASE; ++n) phase_block(n);
-  crystlib::units::close_all();
-  expect_golden("t.out", "phases_sic_zn_reader.out");
-  expect_golden("t.sum", "phases_sic_zn_reader.sum");
-  expect_golden("t.sym", "phases_sic_zn_reader.sym");
+  for (const char* code : {"sic_zn_example", "operators_magnetic_multi", "atom_kinds_single"}) {
+    SCOPED_TRACE(code);
+    crystlib::units::close_all();
+    reset_model(1, 1);
+    const std::string pcr = std::string(code) + ".pcr";
+    fs::copy_file(std::string(TEST_DATA_DIR) + "/engine/pcr/" + pcr, pcr, fs::copy_options::overwrite_existing);
+    engine::tessival_inout::FILENAM = code;
+    for (int p = 1; p <= tp::NPATT; ++p) engine::tessival_inout::FILEDAT(p) = code;
+    // The reader's console warnings go to a file of the scratch directory.
+    crystlib::units::open_unit(34, "console.txt", "replace");
+    engine::tessival_inout::LOGFIL = 34;
+    ASSERT_EQ(crystlib::units::open_unit(1, pcr, "old", "rewind", "read"), 0);
+    engine::read_pcr_mod::read_pcr();
+    engine::tessival_inout::LOGFIL = 6;
+    crystlib::units::close_unit(1);
+    ASSERT_EQ(crystlib::string_utilities::iErr_fmt, 0);
+    open_units();
+    tp::JSY = 1;
+    for (int n = 1; n <= tp::NPHASE; ++n) phase_block(n);
+    crystlib::units::close_all();
+    const std::string golden = std::string("phases_reader_") + code;
+    expect_golden("t.out", golden + ".out");
+    expect_golden("t.sum", golden + ".sum");
+    expect_golden("t.sym", golden + ".sym");
+  }
 }
 
 }  // namespace
