@@ -157,9 +157,10 @@ void write_pattern_globals(int p) {
     text += "  " + crystlib::rtrim(io::FILEDAT(p)) + crystlib::rtrim(io::EXTDAT(p));
     io::mess_cons(text);
     services::readint(p);
+    // The points are checked before anything walks through them.
+    if (NPTS(p) > MaxPOINT) too_many_points(NPTS(p));
     if (ICORR(p) == 2 && ITYCORR(p) == 2) corr_prof(p);
     if (ICONSTEP(p) == 0 && PL_PRF(p) == 1) PL_PRF(p) = -3;
-    if (NPTS(p) > MaxPOINT) too_many_points(NPTS(p));
     if (IWGT(p) == 2)
       for (int i = 1; i <= NPTS(p); ++i) VAR(i, p) = 1.0f;
     else if (IWGT(p) == 3)
