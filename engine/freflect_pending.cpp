@@ -7,6 +7,7 @@
 
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/fstrfac.h"
 
 namespace engine::reflections_mod::services {
 
@@ -53,7 +54,13 @@ void irf_cw(int ipatt, int, int, float, float, float, float) {
 
 void irf_tof(int ipatt, int i, float) { irf_cw(ipatt, 1, i, 0.0f, 0.0f, 0.0f, 0.0f); }
 
-float structure_factor(int, int, int iph, const crystlib::vec3f&, float) { missing("structure factors", iph); }
+float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, float s2) {
+  int nprev = 0;
+  for (int k = 1; k < iph; ++k) nprev += tp::NATOM(k);
+  float f2 = 0.0f;
+  structure_factors_mod::stfac(ipatt, i, iph, tp::Spgr(iph).NumOps, tp::NATOM(iph), nprev, tp::ICET(iph), v.data(), s2, f2);
+  return f2;
+}
 
 void correction(int, int, int iph, const crystlib::vec3f&, float) { missing("intensity corrections", iph); }
 

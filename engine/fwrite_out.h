@@ -16,6 +16,7 @@
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
+#include "engine/fscat.h"
 #include "engine/read_intens.h"
 #include "engine/zv_irf.h"
 
@@ -48,7 +49,7 @@ inline pattern_routine readint = read_intens::readint;
 // Writes the instrumental-resolution information of pattern p to the listing.
 inline pattern_routine write_irf_info = instrumental_resolution::write_irf_info;
 // Fetches the tabulated scattering data of user species k of pattern p.
-inline species_routine look_for = look_for_missing;
+inline species_routine look_for = look_scatt::look_for;
 }  // namespace services
 
 // The whole first listing of the run.

@@ -2,6 +2,7 @@
 // for every pattern it contributes to (generated, read or taken from the
 // integrated-data file), the scattering data of its species, and the list of
 // the reflections with a page header every 60 rows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/freflect.h"
+#include "engine/fscat.h"
+#include "engine/fstrfac_intint.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
 
@@ -23,12 +26,6 @@ namespace {
 
 // Characteristic wavelengths of the Cr, Fe, Cu, Mo and Ag tubes (K-alpha1).
 constexpr float tube_lambda[5] = {2.28962f, 1.93597f, 1.54051f, 0.70926f, 0.556363f};
-
-// The reflection builders and the scattering-data look-up belong to the
-// reflection module, which does not provide them yet.
-void builders_missing(const char* what) {
-  tessival_inout::stop_cond(std::string(" Reflection lists: ") + what + " is not available yet", 1);
-}
 
 void hand_over(int n, int p) {
   // The builders take the widths of the pattern's two wavelengths, and the X
@@ -57,7 +54,14 @@ void hand_over(int n, int p) {
 }
 
 void build_list(int n, int p) {
-  if (ICRYG == 4) return builders_missing("single-crystal generation");
+  if (ICRYG == 4) {
+    // The phase's orientation matrix when its single-crystal flag asks for it.
+    float ub[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ub[i][j] = UB_MAT(i + 1, j + 1, n);
+    reflections_mod::sx_genera(MaxREFLT, n, Ub_given(n) ? ub : nullptr);
+    return;
+  }
   const int irf = IRF(n, p);
   switch (irf) {
     case 0:
@@ -79,7 +83,7 @@ void build_list(int n, int p) {
       break;
     case 4:
     case -4:
-      builders_missing("reading of integrated intensities");
+      reflections_mod::read_integ_hkl(p, n);
       break;
     default:
       tessival_inout::stop_cond(" Illegal IRF value", 1);
@@ -150,13 +154,14 @@ void write_phase_reflections(int n) {
     if (JCONTR(n, p) == 0) continue;
     IPAT = p;
     hand_over(n, p);
-    build_list(n, p);
     // The species of the phase get their scattering data for the radiation
-    // index (radiation_index, capped at 5) from the reflection module's
-    // look-up, which is not available yet.
+    // index (capped at 5) before the list is built, so that the structure
+    // factors the builders compute for the list use them.
     const int a = std::abs(JBT(n));
     if (a != 3 && !(a == 2 && NATOM(n) == 0))
-      builders_missing("the scattering data of the phase's species (lookup)");
+      look_scatt::lookup(p, n, NATOM(n), std::abs(NSCAT(p)), std::min(radiation_index(n, p, tube_index(p)), 5),
+                         std::abs(JTYP(n, p)));
+    build_list(n, p);
     finish_phase_list(n, p);
   }
 }
