@@ -4,13 +4,18 @@
 // of the list and indices that cannot be coded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/program_stop.h"
+#include "crystlib/otl_chem_scatt.h"
 #include "engine/freflect.h"
+#include "engine/fscat.h"
+#include "engine/fstrfac.h"
+#include "engine/zv_pcr.h"
 #include "test_reflections_support.h"
 
 namespace {
@@ -372,16 +377,60 @@ TEST_F(GenerationKinds, SpecialReflectionsTakeTheirSlots) {
   tp::hkl_sp.deallocate();
 }
 
-TEST_F(GenerationKinds, APhaseNeedingStructureFactorsStopsUntilTheyAreBuilt) {
-  set_pattern(1, 1.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
-  set_phase(1, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
-  tp::JBT(1) = 0;
-  try {
-    rm::genera(1, tp::MaxREFLT, 1);
-    FAIL() << "no stop";
-  } catch (const crystlib::program_stop& e) {
-    EXPECT_NE(std::string(e.what()).find("structure factors"), std::string::npos) << e.what();
+// The rows of a phase with atoms get the squared structure factor of the
+// phase's own atoms: phase 2 (3C-SiC) follows a phase of one atom, so its
+// atoms start at the second slot of the atom list. Zinc blende with
+// occupancies 1/24 over the 24 operators gives, with F = f + i f'' of each
+// species, F(111) = 4 (F_Si +/- i F_C) and F(220) = 4 (F_Si + F_C); a
+// powder row holds the mean |F|^2 of the Friedel pair.
+TEST_F(GenerationKinds, RowsOfAPhaseWithAtomsGetItsStructureFactors) {
+  namespace cs = crystlib::scattering_chemical_tables;
+  cs::set_chem_info();
+  cs::set_delta_fp_fpp();
+  cs::set_xray_form();
+  set_pattern(1, 20.0f, 0.05f, 100.0f, 1.54051f, 0.0f);
+  set_phase(1, "P 1", 3.0f, 3.0f, 3.0f, 90, 90, 90);
+  tp::JCONTR(1, 1) = 0;
+  set_phase(2, "F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, 90, 90);
+  tp::JBT(2) = 0;
+  tp::NATOM(2) = 2;
+  tp::ISYM(2) = 0;
+  // The operator table of the phase, as the control-file reader sets it.
+  engine::read_pcr_mod::read_symmetry(2, "F -4 3 m", 0);
+  const float xyz[2][3] = {{0.0f, 0.0f, 0.0f}, {0.25f, 0.25f, 0.25f}};
+  const char* typ[2] = {"SI", "C"};
+  for (int a = 0; a < 2; ++a) {
+    const int j = 2 + a;  // after the one atom of phase 1
+    for (int m = 1; m <= tp::NAT_P; ++m) tp::XL(j, m) = 0.0f;
+    for (int m = 0; m < 3; ++m) tp::XL(j, m + 1) = xyz[a][m];
+    tp::XL(j, 5) = 1.0f / 24.0f;
+    tp::NTYP(j) = typ[a];
   }
+  tp::NTYP(1) = "O";
+  engine::look_scatt::lookup(1, 2, 2, 0, 3, 0);
+  rm::genera(1, tp::MaxREFLT, 2);
+  int seen = 0;
+  for (int i = 1; i <= tp::Num_refl(2, 1); ++i) {
+    const rm::irefs_parts c = rm::irefs_unpack(tp::IREFS(i, 1));
+    const int a = std::abs(c.h), b = std::abs(c.k), d = std::abs(c.l);
+    const float s2 = 0.25f * static_cast<float>(a * a + b * b + d * d) / (4.3596f * 4.3596f);
+    float fsi = 0.0f, fc = 0.0f, fsi2 = 0.0f, fc2 = 0.0f;
+    engine::structure_factors_mod::species_factor(1, 2, tp::PTR(2, 1, 1), s2, fsi, fsi2);
+    engine::structure_factors_mod::species_factor(1, 2, tp::PTR(3, 1, 1), s2, fc, fc2);
+    if (a == 1 && b == 1 && d == 1) {
+      // The powder average of the Friedel pair: the cross terms of f'' cancel.
+      EXPECT_NEAR(tp::FF(i, 1), 16.0f * (fsi * fsi + fsi2 * fsi2 + fc * fc + fc2 * fc2), 1e-4f * tp::FF(i, 1));
+      ++seen;
+    }
+    if (a + b + d == 4 && a * b * d == 0 && std::max({a, b, d}) == 2) {
+      EXPECT_NEAR(tp::FF(i, 1), 16.0f * ((fsi + fc) * (fsi + fc) + (fsi2 + fc2) * (fsi2 + fc2)), 1e-4f * tp::FF(i, 1));
+      ++seen;
+    }
+  }
+  EXPECT_GE(seen, 2);
+  cs::remove_xray_form();
+  cs::remove_delta_fp_fpp();
+  cs::remove_chem_info();
 }
 
 }  // namespace
