@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
 #include "tests/engine/pcr_model_compare.h"
 
@@ -374,5 +376,63 @@ TEST_F(PcrWrite, WriteIntoALockedDirectoryLeavesTheOldFile) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(sub)) ++entries;
     EXPECT_EQ(entries, 1);
+  }
+}
+
+// Two runs end and rewrite their control files, compared with the golden
+// rewritten files: the codewords held decoded during the run are written as
+// codewords again, the refined values replace the read ones and the header
+// records the final chi-square. The first run improves its chi-square and
+// rewrites the single-pattern file in place; the second ends above 1.2 times
+// its initial chi-square and writes the ".new" file with Pcr 2.
+TEST_F(PcrWrite, RewrittenFilesOfTwoRunsMatchTheGoldenFiles) {
+  struct run_case {
+    const char* source;
+    const char* golden;
+    float chi2_final;
+    std::function<void()> refine;
+    const char* written;
+  };
+  const std::vector<run_case> runs = {
+      {"xray_cw_single.pcr", "xray_cw_refined.pcr", 2.875f,
+       [] {
+         tp::GLB(1, 1) = -0.014563f;    // zero shift
+         tp::GLB(13, 1) = 118.77734f;   // background coefficients
+         tp::GLB(14, 1) = -1.1046875f;
+       },
+       "job.pcr"},
+      {"four_patterns_multi.pcr", "four_patterns_refined.new", 20.0f,
+       [] {
+         tp::GLB(10, 1) = 0.47125f;     // microabsorption P0
+         tp::GLB(213, 1) = 0.53125f;    // first background profile
+         tp::GLB(13, 1) = 101.5f;
+         tp::GLB(14, 1) = 2.25f;
+       },
+       "job.new"},
+  };
+  for (const run_case& r : runs) {
+    SCOPED_TRACE(r.golden);
+    const std::string original = slurp(data_dir("pcr") / r.source);
+    const fs::path pcr = put("job.pcr", original);
+    fs::remove(dir_ / "job.new");
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    engine::tessival_codes::mod_codes();
+    ASSERT_EQ(su::iErr_fmt, 0) << messages();
+    ASSERT_TRUE(tp::code_splitted);
+    r.refine();
+    tp::T_CHI2 = r.chi2_final;
+    const fs::path log = dir_ / "console.log";
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    int iscale = 100, idif = 100;
+    const int status = rp::write_pcr_end_of_run(iscale, idif);
+    crystlib::units::redirect_standard(6, "");
+    ASSERT_EQ(status, 0) << messages();
+    EXPECT_FALSE(tp::code_splitted);
+    const std::string got = slurp(dir_ / r.written);
+    EXPECT_EQ(got, slurp(data_dir("pcr_write") / r.golden));
+    if (const char* out = std::getenv("PCR_WRITE_GOLDEN_DIR")) std::ofstream(fs::path(out) / r.golden) << got;
+    if (std::string(r.written) == "job.new") {
+      EXPECT_EQ(slurp(pcr), original);
+    }
   }
 }
