@@ -83,7 +83,20 @@ pcr_record further_flags(int n) {
   return r;
 }
 
+// Values of the line of further flags, which the file holds only when More
+// is set.
+bool further_values_set(int n) {
+  for (int v : {JVIEW(n), JDIST(n), JHELIX(n), JSOL(n), JMOM(n), JTER(n), N_domains(n)})
+    if (v != 0) return true;
+  if (single_form())
+    return Nref_sp(n, 1) != 0 || ph_shift(n, 1) != 0 || RMUA(n, 1) != 0.0f || RMUB(n, 1) != 0.0f ||
+           RMUC(n, 1) != 0.0f || BRINL(n, 1) != 1.0f;
+  return false;
+}
+
 void write_flags(pcr_writer& out, int n) {
+  if (IMORE(n) == 0 && further_values_set(n))
+    out.refuse("Phase" + i3(n) + " has further flags set while its More is 0: they would not be written");
   const char* third = magnetic_third(n) ? "Mom" : "Ang";
   const int third_value = magnetic_third(n) ? NMAGC(n) : NANGC(n);
   if (single_form()) {
@@ -413,6 +426,312 @@ void slot_pair(pcr_writer& out, int n, int p, std::initializer_list<int> slots, 
   out.put(c);
 }
 
+// ------------------------------------------------------------ anisotropic lines
+
+// A values line of slots first..first+count-1 and its codewords line.
+void slot_run(pcr_writer& out, int n, int p, int first, int count, char kind, int w, int d, int wc, int dc) {
+  pcr_record v, c;
+  for (int s = first; s < first + count; ++s) {
+    if (kind == 'E')
+      v.e(PAR(n, s, p), w, d);
+    else
+      v.f(PAR(n, s, p), w, d);
+    c.f(APAR(n, s, p), wc, dc);
+  }
+  out.put(v);
+  out.put(c);
+}
+
+void axis_line(pcr_writer& out, const rarray<2>& v, int n, const char* what) {
+  out.put(pcr_record().f(v(n, 1), 8, 4).f(v(n, 2), 8, 4).f(v(n, 3), 8, 4).x(12).a(what));
+}
+
+struct coefficient_line {
+  const char* comment;
+  int first, count;
+};
+
+void write_shift_lines(pcr_writer& out, int n, int p) {
+  out.text("!   Shift1    Shift2    Shift3    ModS");
+  pcr_record v, c;
+  for (int s = 38; s <= 40; ++s) {
+    v.f(PAR(n, s, p), 10, 5);
+    c.f(APAR(n, s, p), 10, 2);
+  }
+  out.put(v.i(ISHIF(n), 8));
+  out.put(c);
+  const int mods = ISHIF(n);
+  if (mods == 1 || mods == -1) {
+    axis_line(out, PSH, n, " Shift-cos(1) or Shift-sin(-1) axis");
+    return;
+  }
+  if (mods < -1 && mods != -102) {
+    out.text("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+    for (int i = 1; i <= std::min(-mods, 10); ++i) {
+      pcr_record r;
+      r.x(13);
+      for (int k = 1; k <= 5; ++k) r.i(SHFT(k, i, n), 7);
+      out.put(r.f(PAR(n, 63 + i, p), 12, 5).f(APAR(n, 63 + i, p), 10, 3));
+    }
+    return;
+  }
+  static const char* const d4_a = "!   D4_400      D4_040      D4_004      D4_220      D4_202";
+  static const char* const d4_104 = "!   D4_400      D4_004      D4_220      D4_202 ";
+  static const char* const d4_107 = "!   D4_400      D4_004      D4_112      D4_211";
+  static const char* const d4_108 = "!   D4_400      D4_004      D4_112";
+  static const char* const d4_113 = "!   D4_400      D4_220    ";
+  std::vector<coefficient_line> lines;
+  switch (mods) {
+    case 101:
+      lines = {{"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)", 64, 6},
+               {d4_a, 70, 5},
+               {"!   D4_022      D4_211      D4_121      D4_112      D4_310", 75, 5},
+               {"!   D4_301      D4_130      D4_103      D4_013      D4_031", 80, 5}};
+      break;
+    case 102:
+      lines = {{"!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 64, 4},
+               {d4_a, 70, 5},
+               {"!   D4_022      D4_121      D4_301      D4_103", 75, 4}};
+      break;
+    case -102:
+      lines = {{"!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 64, 4},
+               {d4_a, 70, 5},
+               {"!   D4_022      D4_112      D4_310      D4_130", 75, 4}};
+      break;
+    case 103:
+      lines = {{"!   D2_200      D2_020      D2_002    (Laue:mmm)", 64, 3},
+               {"!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 70, 6}};
+      break;
+    case 104: lines = {{"!   D2_200      D2_002     (Laue:4/m)", 64, 2}, {d4_104, 70, 4}}; break;
+    case 105: lines = {{"!   D2_200      D2_002     (Laue:4/mmm) ", 64, 2}, {d4_104, 70, 4}}; break;
+    case 106: lines = {{"!   D2_200      D2_002     (Laue:-3 R)  ", 64, 2}, {d4_107, 70, 4}}; break;
+    case 107: lines = {{"!   D2_200      D2_002     (Laue:-3m R)", 64, 2}, {d4_107, 70, 4}}; break;
+    case 108: lines = {{"!   D2_200      D2_002     (Laue:-3 H)", 64, 2}, {d4_108, 70, 3}}; break;
+    case 109: lines = {{"!   D2_200      D2_002     (Laue:-3m1)", 64, 2}, {d4_108, 70, 3}}; break;
+    case 110: lines = {{"!   D2_200      D2_002     (Laue:-31m)", 64, 2}, {d4_108, 70, 3}}; break;
+    case 111: lines = {{"!   D2_200      D2_002     (Laue:6/m)", 64, 2}, {d4_108, 70, 3}}; break;
+    case 112: lines = {{"!   D2_200      D2_002     (Laue:6/mmm)", 64, 2}, {d4_108, 70, 3}}; break;
+    case 113: lines = {{"!   D2_200     (Laue: m3)", 64, 1}, {d4_113, 70, 2}}; break;
+    case 114: lines = {{"!   D2_200     (Laue: m3m)", 64, 1}, {d4_113, 70, 2}}; break;
+    default: break;
+  }
+  for (const coefficient_line& l : lines) {
+    out.text(l.comment);
+    slot_run(out, n, p, l.first, l.count, 'F', 12, 5, 12, 2);
+  }
+}
+
+void write_size_lines(pcr_writer& out, int n, int p) {
+  const int sm = ISI(n);
+  if (std::abs(sm) == 1) {
+    axis_line(out, PSZ, n, " Platelet-Needle vector (Size)");
+    return;
+  }
+  if (sm >= -9 && sm <= -2) {
+    out.text("! Selective Size-Broadening:");
+    out.text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
+    for (int i = 1; i <= -sm; ++i) {
+      pcr_record r;
+      for (int k = 1; k <= 3; ++k) r.i(cod_hkl(k, i, n), 3);
+      r.x(4);
+      for (int k = 1; k <= 5; ++k) r.i(SIZT(k, i, n), 7);
+      out.put(r.f(PAR(n, 50 + i, p), 12, 5).f(APAR(n, 50 + i, p), 10, 3));
+    }
+    return;
+  }
+  if (std::abs(sm) <= 14 || sm == 30) return;
+  // The reader takes six coefficients from the first line and three from
+  // the second: the lines carry as many, so that every slot reads back.
+  struct harmonic {
+    const char* first;
+    const char* second;
+  };
+  static const harmonic names[] = {
+      {"!   Y00        Y20         Y22+       Y22-        Y40       Y42+", "!   Y42-       Y44+        Y44-"},
+      {"!   Y00        Y20         Y40        Y43-        Y60       Y63 ", "!   Y66+ "},
+      {"!   K00        K41         K61        K62         K81 ", nullptr},
+      {"!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", nullptr},
+      {"!   Y00        Y20         Y40        Y60         Y66+      Y66- ", nullptr},
+      {"!   Y00        Y20         Y40        Y43+        Y43- ", nullptr},
+      {"!   Y00        Y20         Y40        Y44+        Y44-      Y60 ", "!   Y64+       Y64-+ "},
+      {"!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", nullptr}};
+  const int a = std::abs(sm);
+  const harmonic h = a <= 22 ? names[a - 15] : harmonic{"!   Size coefficients", "!   Size coefficients"};
+  out.text(h.first);
+  slot_run(out, n, p, 51, 6, 'F', 11, 6, 11, 2);
+  if (a == 15 || a == 16 || a == 21) {
+    out.text(h.second);
+    slot_run(out, n, p, 57, 3, 'F', 11, 6, 11, 2);
+  }
+}
+
+void generalised_size(pcr_writer& out, int n, int p, bool heading) {
+  out.text(heading ? "! Generalised size parameters (quadratic form): " : "! Generalised size parameters (quadratic form):");
+  if (heading) out.text("!      h2           k2           l2          2hk          2hl          2kl");
+  slot_run(out, n, p, 51, 6, 'E', 13, 5, 13, 2);
+}
+
+void write_strain_lines(pcr_writer& out, int n, int p) {
+  const int str = ISTR(n), smo = ISMO(n);
+  if (str == 0 && smo == 7) axis_line(out, PST, n, " Axial vector for microstrains");
+  if (str == 0 && smo > 8) {
+    out.text("! 5 additional strain parameters (IstrainModel>8)");
+    slot_run(out, n, p, 21, 5, 'F', 14, 5, 14, 2);
+  }
+  if (str == 2 || ISI(n) == 30) generalised_size(out, n, p, true);
+  if (str == 3) {
+    generalised_size(out, n, p, false);
+    out.text("! 12 Additional strain parameters:");
+    slot_run(out, n, p, 21, 6, 'E', 13, 5, 13, 2);
+    slot_run(out, n, p, 27, 6, 'E', 13, 5, 13, 2);
+    return;
+  }
+  if (std::abs(str) != 1 && str != 4) return;
+  if (smo == 0) {
+    out.text("! 12 General strain parameters:");
+    slot_run(out, n, p, 21, 6, 'E', 13, 5, 13, 2);
+    slot_run(out, n, p, 27, 6, 'E', 13, 5, 13, 2);
+    return;
+  }
+  if (str == -1) generalised_size(out, n, p, false);
+  const bool harmonic = str == 4;
+  static const char* const q400 = "!   S_400         S_040         S_004         S_220         S_202";
+  static const char* const q4b = "!       S_400         S_004         S_220         S_202";
+  static const char* const q6 = "!       S_400         S_004         S_112         S_211";
+  static const char* const q8 = "!       S_400         S_004         S_112";
+  static const char* const q13 = "!       S_400         S_220";
+  static const char* const h6a = "!       Y00           Y20           Y40           Y43+   (Strain)";
+  static const char* const h6b = "!       Y43-                                             (Strain)";
+  static const char* const h7a = "!       Y00           Y20           Y40           Y43-  (Strain)";
+  static const char* const h7b = "!       Y60           Y63-          Y66+                (Strain)";
+  std::vector<coefficient_line> lines;
+  switch (smo) {
+    case 1:
+      if (harmonic)
+        lines = {{"!     Y00           Y20          Y21+          Y21-          Y22+  (Strain)", 18, 5},
+                 {"!     Y22-                                                         (Strain)", 23, 5}};
+      else
+        lines = {{q400, 18, 5},
+                 {"!   S_022         S_211         S_121         S_112         S_310", 23, 5},
+                 {"!   S_301         S_130         S_103         S_013         S_031", 28, 5}};
+      break;
+    case 2:
+      if (harmonic)
+        lines = {{"!       Y00           Y20           Y22+          Y22-          Y40  (Strain)", 18, 5},
+                 {"!       Y42+          Y42-          Y44+          Y44-               (Strain)", 23, 4}};
+      else
+        lines = {{q400, 18, 5}, {"!       S_022         S_121         S_301         S_103", 23, 4}};
+      break;
+    case -2:
+      if (harmonic)
+        lines = {{"!     Y00           Y20          Y22+          Y22-           Y40  (Strain)", 18, 5},
+                 {"!     Y42+          Y42-         Y44+          Y44-                (Strain)", 23, 4}};
+      else
+        lines = {{"!       S_400         S_040         S_004         S_220         S_202", 18, 5},
+                 {"!       S_022         S_112         S_310         S_130", 23, 4}};
+      break;
+    case 3:
+      lines = {{harmonic ? "!      Y00          Y20          Y22+         Y40          Y42+         Y44+  (Strain)"
+                         : "!      S_400        S_040        S_004        S_220        S_202        S_022",
+                18, 6}};
+      break;
+    case 4:
+      if (harmonic)
+        lines = {{"!       Y00           Y20           Y40           Y44+  (Strain)", 18, 4},
+                 {"!       Y44-          Y60           Y64+          Y64-  (Strain)", 22, 4}};
+      else
+        lines = {{q4b, 18, 4}};
+      break;
+    case 5:
+      if (harmonic)
+        lines = {{"!       Y00           Y20           Y40           Y44+   (Strain)", 18, 4},
+                 {"!       Y60           Y64+                               (Strain)", 22, 4}};
+      else
+        lines = {{q4b, 18, 4}};
+      break;
+    case 6:
+      if (harmonic)
+        lines = {{h6a, 18, 4}, {h6b, 22, 4}};
+      else
+        lines = {{q6, 18, 4}};
+      break;
+    case 7:
+      if (harmonic)
+        lines = {{h7a, 18, 4}, {h7b, 22, 4}};
+      else
+        lines = {{q6, 18, 4}};
+      break;
+    case 8:
+      if (harmonic)
+        lines = {{h6a, 18, 4}, {h6b, 22, 4}};
+      else
+        lines = {{q8, 18, 3}};
+      break;
+    case 9:
+    case 10:
+      if (harmonic)
+        lines = {{h7a, 18, 4}, {h7b, 22, 4}};
+      else
+        lines = {{q8, 18, 3}};
+      break;
+    case 11:
+      if (harmonic)
+        lines = {{"!       Y00           Y20           Y40           Y60     (Strain)", 18, 4},
+                 {"!       Y66+          Y66-                                (Strain)", 22, 4}};
+      else
+        lines = {{q8, 18, 3}};
+      break;
+    case 12:
+      if (harmonic)
+        lines = {{"!       Y00           Y20           Y40           Y60      (Strain)", 18, 4},
+                 {"!       Y66+                                               (Strain)", 22, 4}};
+      else
+        lines = {{q8, 18, 3}};
+      break;
+    case 13:
+      lines = {{harmonic ? "!         K00            K41           K61           K62           K81   (Strain)" : q13, 18, 5}};
+      break;
+    case 14:
+      lines = {{harmonic ? "!          K00           K41           K61           K81   (Strain)" : q13, 18, 5}};
+      break;
+    default: break;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const coefficient_line& l = lines[k];
+    out.text(l.comment);
+    if (smo == 3)
+      slot_run(out, n, p, l.first, l.count, 'F', 13, 6, 13, 2);
+    else if (smo == 2 && !harmonic && k == 0)
+      slot_run(out, n, p, l.first, l.count, 'F', 14, 6, 14, 6);
+    else
+      slot_run(out, n, p, l.first, l.count, 'F', 14, 6, 14, 2);
+  }
+}
+
+void write_anisotropic_lines(pcr_writer& out, int n, int p) {
+  if (JSOL(n) != 0) write_shift_lines(out, n, p);
+  write_size_lines(out, n, p);
+  write_strain_lines(out, n, p);
+  const int str = ISTR(n);
+  if (NPRO(n, p) > 6 && (ISMO(n) != 0 || str == 1 || str == 3)) {
+    out.text("!  Lorentzian strain coeff.+ code ");
+    out.put(pcr_record().f(PAR(n, 33, p), 14, 5).f(APAR(n, 33, p), 14, 5));
+  }
+}
+
+// The width line: LorSiz (slot 51) stands here unless the size lines of a
+// spherical-harmonic model carry it.
+void width_line(pcr_writer& out, int n, int p, int d, int dc, int wt) {
+  pcr_record v, c;
+  for (int s : {3, 4, 5, 15, 16, 34, 51}) {
+    const bool shown = s != 51 || ISI(n) < 15;
+    v.f(shown ? PAR(n, s, p) : 0.0f, 11, d);
+    c.f(shown ? APAR(n, s, p) : 0.0f, 11, dc);
+  }
+  out.put(v.i(ISI(n), wt));
+  out.put(c);
+}
+
 void write_profile_block(pcr_writer& out, int n, int p) {
   const bool tof = IXUNIT(p) == 1;
   const int npr = NPRO(n, p);
@@ -421,28 +740,23 @@ void write_profile_block(pcr_writer& out, int n, int p) {
                ") cannot be written by this build");
     return;
   }
-  // The anisotropic shift, size and strain lines.
-  const int sm = ISI(n), str = ISTR(n), smo = ISMO(n);
-  const bool size_lines = std::abs(sm) == 1 || (sm >= -9 && sm <= -2) || (std::abs(sm) > 14 && sm != 30);
-  const bool strain_lines = (str == 0 && (smo == 7 || smo > 8)) || str == 2 || sm == 30 || std::abs(str) == 1 ||
-                            str == 3 || str == 4;
-  if (JSOL(n) != 0 || size_lines || strain_lines || (npr > 6 && smo != 0)) {
-    out.refuse("The anisotropic shift, size and strain lines of phase" + i3(n) + " cannot be written by this build");
-    return;
-  }
   out.text("!-------> Profile Parameters for Pattern #" + i3(p));
   // Scale line: the strain columns hold slots 18 to 20 (no strain model).
   const int strain_model = ISMO(n);
   out.text(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
                 : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
   {
+    // Str1 to Str3 stand here unless the strain lines carry them.
+    const int str = ISTR(n);
+    const bool strain_columns = str == 0 || str == 3 || (str == 1 && ISMO(n) == 0);
     const int w = tof ? 9 : 10, d = tof ? 4 : 5, dc = tof ? 2 : 3;
     pcr_record v, c;
     v.e(PAR(n, 1, p), 12, 5);
     c.f(APAR(n, 1, p), 12, 5);
     for (int s : {17, 2, 18, 19, 20}) {
-      v.f(PAR(n, s, p), w, d);
-      c.f(APAR(n, s, p), w, dc);
+      const bool shown = s < 18 || strain_columns;
+      v.f(shown ? PAR(n, s, p) : 0.0f, w, d);
+      c.f(shown ? APAR(n, s, p) : 0.0f, w, dc);
     }
     out.put(v.i(strain_model, 8));
     out.put(c);
@@ -457,11 +771,11 @@ void write_profile_block(pcr_writer& out, int n, int p) {
                   .f(PAR(n, 4, p) + sig1_i(p), 11, 3)
                   .f(PAR(n, 5, p) + sig0_i(p), 11, 3)
                   .a(" <- Instr. par. + shifts. Only shifts are refined"));
-    slot_pair(out, n, p, {3, 4, 5, 15, 16, 34, 51}, 'F', 11, 3, 11, 2, &ISI(n), 4);
+    width_line(out, n, p, 3, 2, 4);
   } else {
     out.text(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                        : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-    slot_pair(out, n, p, {3, 4, 5, 15, 16, 34, 51}, 'F', 11, 6, 11, 3, &ISI(n), 5);
+    width_line(out, n, p, 6, 3, 5);
   }
   if (tof || npr == 11) {
     if (tof) {
@@ -552,6 +866,7 @@ void write_profile_block(pcr_writer& out, int n, int p) {
     }
     out.put(pcr_record().f(PAR(n, 41, p), 10, 5).f(APAR(n, 41, p), 8, 2).f(PAR(n, 42, p), 10, 5).f(APAR(n, 42, p), 8, 2).a(tail));
   }
+  write_anisotropic_lines(out, n, p);
   if (IFURT(n) > 0) {
     out.text("! TLS parameters: ");
     for (int i = 1; i <= IFURT(n); ++i) {

@@ -298,6 +298,15 @@ inline snapshot take() {
   PCR_SNAP(CMD_TEXT);
   PCR_SNAP(EFF_MOM);
   PCR_SNAP(MagDom_set);
+  for (int k = 1; k <= N_MAGDOM_SETS; ++k) {
+    const std::string set = "MagDom(" + std::to_string(k) + ").";
+    detail::put(s, set + "nd", MagDom(k).nd);
+    detail::put(s, set + "chir", MagDom(k).chir);
+    detail::put(s, set + "dmat", MagDom(k).dmat);
+    detail::put(s, set + "pop", MagDom(k).pop);
+    detail::put(s, set + "cpop", MagDom(k).cpop);
+  }
+  if (hkl_sp.allocated()) PCR_SNAP(hkl_sp);
   // Per phase and pattern.
   PCR_SNAP(ph_shift);
   PCR_SNAP(Nref_sp);

@@ -436,3 +436,111 @@ TEST_F(PcrWrite, RewrittenFilesOfTwoRunsMatchTheGoldenFiles) {
     }
   }
 }
+
+// The lines of a phase block that the corpus does not hold: anisotropic
+// shift, size and strain models, a soft angle constraint with a sigma of
+// three decimals, Pr values of two decimals, a propagation vector used with
+// its opposite. Each case changes the two-phase job after reading, writes
+// it, and reads it back: the values set are read back, and a second writing
+// gives the same text and the same model.
+TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
+  struct phase_case {
+    const char* what;
+    std::function<void()> set;
+    std::vector<int> slots;  // profile slots of phase 1, pattern 1, given values
+  };
+  // Values of four decimals, which every field of these lines carries.
+  auto value = [](int s) { return 0.5f + static_cast<float>(s) / 16.0f; };
+  const std::vector<phase_case> cases = {
+      {"shift axis", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 1; tp::PSH(1, 1) = 0.5f; }, {38, 39, 40}},
+      {"selective shifts", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = -3; tp::SHFT(2, 3, 1) = 4; }, {64, 65, 66}},
+      {"shift coefficients of the triclinic class", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 101; },
+       {64, 65, 66, 67, 68, 69, 70, 74, 75, 79, 80, 84}},
+      {"shift coefficients of 2/m with c unique", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = -102; }, {64, 67, 70, 78}},
+      {"shift coefficients of m3m", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 114; }, {64, 70, 71}},
+      {"platelet vector", [] { tp::ISI(1) = -1; tp::PSZ(1, 3) = 1.0f; }, {}},
+      {"selective size", [] { tp::ISI(1) = -3; tp::cod_hkl(1, 2, 1) = 1; tp::SIZT(4, 3, 1) = 2; }, {51, 52, 53}},
+      {"spherical-harmonic size 15", [] { tp::ISI(1) = 15; }, {51, 52, 53, 54, 55, 56, 57, 58, 59}},
+      {"spherical-harmonic size 17", [] { tp::ISI(1) = 17; }, {51, 52, 53, 54, 55}},
+      {"spherical-harmonic size 21", [] { tp::ISI(1) = 21; }, {51, 56, 57, 58}},
+      {"generalised size", [] { tp::ISI(1) = 30; }, {51, 52, 53, 54, 55, 56}},
+      {"axial strain vector", [] { tp::ISMO(1) = 7; tp::PST(1, 1) = 1.0f; }, {33}},
+      {"five additional strain parameters", [] { tp::ISMO(1) = 9; }, {21, 22, 23, 24, 25, 33}},
+      {"twelve general strain parameters", [] { tp::ISTR(1) = 1; }, {21, 26, 27, 32, 33}},
+      {"quartic strain of the triclinic class", [] { tp::ISTR(1) = 1; tp::ISMO(1) = 1; },
+       {18, 22, 23, 27, 28, 32, 33}},
+      {"quartic strain 2 with six-decimal codewords", [] { tp::ISTR(1) = 1; tp::ISMO(1) = 2; }, {18, 22, 23, 26}},
+      {"quartic strain with generalised size", [] { tp::ISTR(1) = -1; tp::ISMO(1) = 3; }, {18, 23, 51, 56}},
+      {"harmonic strain 1", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 1; }, {18, 22, 23, 27}},
+      {"harmonic strain 5", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 5; }, {18, 21, 22, 25}},
+      {"harmonic strain 13", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 13; }, {18, 22}},
+      {"generalised size and additional strain", [] { tp::ISTR(1) = 3; }, {21, 32, 51, 56, 33}},
+      {"size model 2 of Str 2", [] { tp::ISTR(1) = 2; }, {51, 56}},
+      {"soft angle constraint with a sigma of three decimals",
+       [] {
+         tp::NANGC(1) = 1;
+         tp::CATOA(1, 1, 1) = "Si";
+         tp::CATOA(2, 1, 1) = "C";
+         tp::CATOA(3, 1, 1) = "Si";
+         tp::ISYMCA(1, 1, 1) = 1;
+         tp::ISYMCA(2, 1, 1) = 2;
+         tp::TRANSLA(4, 1, 1) = 0.5f;
+         tp::ANGL(1, 1) = 109.47f;
+         tp::SCANG(1, 1) = 0.125f;
+       },
+       {}},
+      {"soft distance constraint", [] {
+         tp::NDIC(1) = 1;
+         tp::CATOD(1, 1, 1) = "Si";
+         tp::CATOD(2, 1, 1) = "C";
+         tp::ISYMC(1, 1) = -2;
+         tp::DIO(1, 1) = 1.888f;
+         tp::SDIO(1, 1) = 0.002f;
+       },
+       {}},
+      {"Pr values of two decimals", [] { tp::PREF(1, 1, 1, 1) = 0.25f; }, {}},
+      {"propagation vectors with their opposites", [] {
+         tp::GENK(2) = "Y";
+         tp::NVK(2) = 2;
+         tp::PVK(2, 1, 3) = 0.5f;
+         tp::PVK(2, 2, 3) = -0.5f;
+       },
+       {}},
+      {"a further parameter", [] {
+         tp::IFURT(1) = 1;
+         tp::NAMEF(1, 1) = "T11";
+       },
+       {98}},
+      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; tp::IMORE(1) = 1; }, {}},
+  };
+  for (const phase_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read(put("p.pcr", slurp(data_dir("pcr") / "sic_zn_example.pcr"))), 0) << messages();
+    c.set();
+    for (int s : c.slots) {
+      tp::PAR(1, s, 1) = value(s);
+      tp::APAR(1, s, 1) = 10.0f * static_cast<float>(s) + 1.0f;
+    }
+    if (tp::Nref_sp(1, 1) > 0) {
+      tp::hkl_sp.allocate(4, 84, tp::NPHT, tp::NPATT);
+      tp::hkl_sp(1, 1, 1, 1) = 1;
+      tp::hkl_sp(3, 1, 1, 1) = 3;
+      tp::PAR(1, 100, 1) = 0.125f;
+    }
+    const auto first = text();
+    ASSERT_FALSE(first.empty());
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    ASSERT_EQ(read(put("a/p.pcr", joined(first))), 0) << messages() << joined(first);
+    for (int s : c.slots) {
+      EXPECT_EQ(tp::PAR(1, s, 1), value(s)) << "slot " << s << "\n" << joined(first);
+      EXPECT_EQ(tp::APAR(1, s, 1), 10.0f * static_cast<float>(s) + 1.0f) << "slot " << s;
+    }
+    const mc::snapshot a = mc::take();
+    const auto second = text();
+    EXPECT_TRUE(second == first) << joined(second);
+    ASSERT_EQ(read(put("b/p.pcr", joined(second))), 0) << messages();
+    const auto diff = mc::differences(a, mc::take(), not_written);
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(second);
+  }
+}
