@@ -1322,8 +1322,13 @@ void write_profile_block(pcr_writer& out, int n, int p) {
     out.text(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                        : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
     if (IRESO(p) != 0)
-      out.refuse("The time-of-flight exponential terms of a resolution file (phase" + i3(n) +
-                 ") cannot be written by this build");
+      out.put(pcr_record()
+                  .a("!  Instr. par. + shifts:")
+                  .f(PAR(n, 14, p) + alfa0_i(p), 12, 6)
+                  .f(PAR(n, 35, p) + beta0_i(p), 12, 6)
+                  .f(PAR(n, 36, p) + alfa1_i(p), 12, 6)
+                  .f(PAR(n, 37, p) + beta1_i(p), 12, 6)
+                  .a(" <- Only shifts are refined"));
     slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 12, 6, 12, 2);
   } else {
     out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
@@ -1331,6 +1336,14 @@ void write_profile_block(pcr_writer& out, int n, int p) {
   }
   if (tof && npr == 10) {
     out.text("!     alph0t      beta0t      alph1t      beta1t");
+    if (IRESO(p) != 0)
+      out.put(pcr_record()
+                  .a("!  Instr. par. + shifts:")
+                  .f(PAR(n, 60, p) + alfa0t_i(p), 12, 6)
+                  .f(PAR(n, 61, p) + beta0t_i(p), 12, 6)
+                  .f(PAR(n, 62, p) + alfa1t_i(p), 12, 6)
+                  .f(PAR(n, 63, p) + beta1t_i(p), 12, 6)
+                  .a(" <- Only shifts are refined"));
     slot_pair(out, n, p, {60, 61, 62, 63}, 'F', 12, 6, 12, 2);
   }
   if (ph_shift(n, p) != 0) {
