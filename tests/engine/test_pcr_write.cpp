@@ -512,6 +512,26 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
        },
        {98}},
       {"special reflections", [] { tp::Nref_sp(1, 1) = 1; tp::IMORE(1) = 1; }, {}},
+      {"bond-valence lines", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = 3;
+         tp::dis_max(1) = 3.2f;
+         tp::ang_max(1) = 2.5f;
+         tp::bvs(1) = "BVS";
+         tp::N_cations(1) = 1;
+         tp::N_anions(1) = 1;
+         tp::cations(1, 1) = "SI+4";
+         tp::anions(1, 1) = "C-4";
+         tp::tolerance(1) = 20.0f;
+       },
+       {}},
+      {"a cell transformation", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = -2;
+         tp::Rot_cell(1, 1, 2) = 1.0f;
+         tp::T_cell(1, 3) = 0.5f;
+       },
+       {}},
   };
   for (const phase_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -600,6 +620,20 @@ TEST_F(PcrWrite, PhaseBlockRulesOfTheWriter) {
     ASSERT_EQ(read(put("r2.pcr", joined(out))), 0) << messages();
     const auto diff = mc::differences(degrees, mc::take(), not_written);
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(out);
+  }
+  {
+    SCOPED_TRACE("layered phase");
+    ASSERT_EQ(read(put("l.pcr", slurp(data_dir("pcr") / "sic_zn_example.pcr"))), 0) << messages();
+    tp::N_CMD(1) = 1;
+    tp::CMD_TEXT(1, 1) = "LAYER_C 2";
+    tp::LAYERT(1) = 3;
+    tp::LAY_subcell(1) = 2;
+    const auto out = text();
+    // z of C at 0.25 stands in the file in angstrom: 0.25 c.
+    EXPECT_NE(joined(out).find("C    C       0.25000  0.25000  1.09000"), std::string::npos) << joined(out);
+    ASSERT_EQ(read(put("l2.pcr", joined(out))), 0) << messages();
+    EXPECT_EQ(tp::LAYERT(1), 3);
+    EXPECT_NEAR(tp::XL(2, 3), 0.25f, 1.0e-6f);
   }
   {
     SCOPED_TRACE("profile matching in the multi-pattern form");
