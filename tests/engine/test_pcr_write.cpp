@@ -170,7 +170,7 @@ TEST_F(PcrWrite, TheFormOfTheFileIsKept) {
     const std::string out = joined(text());
     EXPECT_EQ(out.find("NPATT") == std::string::npos, c.single) << out;
     EXPECT_EQ(out.find("! Files => DAT-file: data,  PCR-file: t\n") != std::string::npos, c.single) << out;
-    EXPECT_EQ(out.substr(0, c.title.size() + 1), c.title + "\n");
+    EXPECT_EQ(out.substr(0, 81), crystlib::pad(c.title, 80) + "\n");
   }
   // One pattern in the multi-pattern form.
   ASSERT_EQ(read(put("m.pcr", slurp(data_dir("pcr") / "four_patterns_multi.pcr"))), 0) << messages();
