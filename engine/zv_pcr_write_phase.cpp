@@ -193,11 +193,11 @@ void write_bond_valence(pcr_writer& out, int n) {
   const std::string req = crystlib::rtrim(bvs(n));
   pcr_record r;
   r.f(dis_max(n), 12, 4).f(ang_max(n), 12, 4).x(8);
-  // An empty request would leave nothing where the reader expects its text.
-  if (req.empty() || req.find(' ') != std::string::npos)
-    r.a("NO");
-  else
+  // An empty request is no item: the reader takes it as blank.
+  if (!req.empty()) {
+    out.word("The bond-valence request of phase" + i3(n), req, 3);
     r.a(req);
+  }
   out.put(r);
   if (req != "BVS") return;
   out.text("!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");

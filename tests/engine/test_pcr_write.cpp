@@ -525,6 +525,13 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
          tp::tolerance(1) = 20.0f;
        },
        {}},
+      {"bond-valence distances without a request", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = 4;
+         tp::dis_max(1) = 3.0f;
+         tp::bvs(1).clear();
+       },
+       {}},
       {"a cell transformation", [] {
          tp::IMORE(1) = 1;
          tp::JDIST(1) = -2;
