@@ -90,9 +90,13 @@ void prof_contrib_tof(int i, int k, int n, float& c);
 // ---------------------------------------------------------------- state of the cycle
 // Number of the current cycle (NCY at convergence).
 inline int ICYCLE = 0;
-// Global chi-square of the cycle, its value in cycle 1 (0 until then; the
-// end-of-run output compares the two), and the summed weighted residual.
-inline float global_chi2 = 0.0f, first_chi2 = 0.0f, total_residual = 0.0f;
+// Global chi-square of the cycle and the run's initial chi-square: the
+// model's T_CHI2 and T_CHI2_ini, so that the value the control file's header
+// gave and the value of cycle 1 (when the header gave none) are the ones the
+// end-of-run rewrite compares. The summed weighted residual.
+inline float& global_chi2 = tessival_params::T_CHI2;
+inline float& first_chi2 = tessival_params::T_CHI2_ini;
+inline float total_residual = 0.0f;
 // Set once a negative-FWHM warning has been issued in this process.
 inline int neg_fwhm_seen = 0;
 // 1: convergence by the largest shift over its standard deviation; 0 (a
