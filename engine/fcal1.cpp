@@ -401,6 +401,15 @@ void iter(int& ier, int nrefpar) {
     }
     if (c == 1 && first_chi2 < 1.0e-4f) first_chi2 = global_chi2;
     io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.):", 0, chi, 2);
+    // A chi-square that is no longer a number means the model has run away:
+    // stopping is the only honest end (the shifts would test as converged).
+    if (!std::isfinite(chi)) {
+      io::message_cons(" STOP at cycle", c, 0.0f, 1);
+      io::mess_cons(" because of divergence");
+      io::stop_cond(" STOP because of divergence", 1);
+      ier = 1;
+      return;
+    }
 
     // Restraints and listings of the normal matrix.
     if (tp::SLCONS) {

@@ -7,7 +7,8 @@ cells.
 
 1. examples/sic_zn/sic_zn.dat: the pattern (Cu K-alpha1, 2theta 20 to 100
    degrees, step 0.02) in the X, Y, sigma layout of instrument code 10, with
-   sigma = sqrt(counts) (a count of 0 gets sigma 1).
+   sigma = sqrt(counts) (a count of 0 gets sigma 1); its heading declares
+   the constant step.
 2. tests/data/engine/example/sic_zn_pawley_reference.txt: the cells of both
    phases from fityk's own Pawley fit of the same data (its sample script
    SiC_Zn.fit, run to convergence with cfityk), with fityk's standard
@@ -43,7 +44,8 @@ def convert():
         f.write("! from the samples of Debian's fityk package (SiC_Zn.dat)\n")
         f.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
         f.write("! converted by scripts/make_example_sic_zn.py\n")
-        f.write("!\n")
+        # The points lie on a constant step of 0.02 degrees.
+        f.write("INTER   1.0   1.0   2   0.020\n")
         for x, y in pts:
             s = math.sqrt(y) if y > 0 else 1.0
             f.write("%9.3f %10.1f %10.4f\n" % (x, y, s))

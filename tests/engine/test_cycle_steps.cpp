@@ -4,6 +4,8 @@
 // background of a pattern.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -191,6 +193,21 @@ TEST_F(CycleLoop, AChiSquareThatDoesNotDecreaseStopsOnDivergence) {
   EXPECT_NE(out.find(" STOP at cycle       2"), std::string::npos) << out;
   EXPECT_NE(out.find(" because of divergence"), std::string::npos);
   EXPECT_NE(out.find("|STOP| STOP because of divergence"), std::string::npos);
+}
+
+TEST_F(CycleLoop, AChiSquareThatIsNoLongerANumberStopsOnDivergence) {
+  for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    silicon_job();
+    tp::MCYCLE = 5;
+    static float value;
+    value = bad;
+    lk::chisq1 = [](int, int, int) { return value; };
+    int ier = 0;
+    const std::string out = run(ier);
+    EXPECT_NE(out.find(" STOP at cycle       1"), std::string::npos) << out;
+    EXPECT_NE(out.find("|STOP| STOP because of divergence"), std::string::npos);
+    EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
+  }
 }
 
 TEST_F(CycleLoop, EndsWithoutCyclesAfterACalculationAndWithoutParameters) {

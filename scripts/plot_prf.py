@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Draws a profile file of the engine (compact layout, second line "3111") as
+an SVG picture: observed points, calculated profile, difference curve and one
+row of reflection ticks per phase.
+
+    scripts/plot_prf.py run.prf run.svg [title]
+
+Only the standard library is used, so the picture can be made on any machine
+the engine runs on.
+"""
+import sys
+
+
+def read_prf(path):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    if len(lines) < 5 or not lines[1].startswith("3111"):
+        raise SystemExit("%s: not a profile file in the compact layout" % path)
+    title = lines[0].strip()
+    nphase = int(lines[3][0:3])
+    npts = int(lines[3][3:10])
+    # Counts: 16I5, one line for up to 8 phases, two lines beyond.
+    counts_lines = 1 if nphase <= 8 else 2
+    counts = []
+    for k in range(counts_lines):
+        text = lines[4 + k]
+        counts += [int(text[i:i + 5]) for i in range(0, len(text.rstrip()), 5)]
+    if nphase <= 8:
+        nref = counts[:nphase]
+    else:
+        nref = counts[:8] + counts[16:16 + nphase - 8]
+    total_ref = sum(nref)
+    pos = 4 + counts_lines
+
+    def take(n, width, per_line, conv):
+        nonlocal pos
+        out = []
+        while len(out) < n:
+            text = lines[pos]
+            pos += 1
+            for i in range(per_line):
+                field = text[i * width:(i + 1) * width]
+                if not field.strip():
+                    break
+                out.append(conv(field))
+                if len(out) == n:
+                    break
+        return out
+
+    yobs = take(npts, 8, 8, float)
+    ycal = take(npts, 8, 8, float)
+    codes = take(total_ref, 10, 8, int)
+    posref = take(total_ref, 8, 10, float)
+    thmax = float(lines[2][0:8])
+    thmin = float(lines[2][8:16])
+    step = float(lines[2][16:24])
+    x = [thmin + i * step for i in range(npts)]
+    phases = []
+    for c in codes:
+        p = int(c / 2 ** 27)
+        phases.append(8 - p if p < 0 else p)
+    return title, x, yobs, ycal, list(zip(posref, phases)), nphase, thmax
+
+
+def svg(title, x, yobs, ycal, refl, nphase, out_path):
+    width, height = 1000, 620
+    left, right, top = 70, 20, 40
+    plot_h = 420
+    diff = [o - c for o, c in zip(yobs, ycal)]
+    ymax = max(max(yobs), max(ycal))
+    ymin = min(0.0, min(min(yobs), min(ycal)))
+    dmax = max(abs(d) for d in diff) or 1.0
+    x0, x1 = x[0], x[-1]
+
+    def sx(v):
+        return left + (v - x0) / (x1 - x0) * (width - left - right)
+
+    def sy(v):
+        return top + plot_h - (v - ymin) / (ymax - ymin) * plot_h
+
+    tick_top = top + plot_h + 10
+    diff_mid = tick_top + 14 * nphase + 60
+
+    def sd(v):
+        return diff_mid - v / dmax * 50
+
+    colours = ["#1f77b4", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"]
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
+             'font-size="13">' % (width, height),
+             '<rect width="100%" height="100%" fill="white"/>',
+             '<text x="%d" y="24">%s</text>' % (left, escape(title))]
+    pts = " ".join("%.1f,%.1f" % (sx(a), sy(b)) for a, b in zip(x, yobs))
+    parts.append('<polyline points="%s" fill="none" stroke="#d62728" stroke-width="0.8" '
+                 'stroke-dasharray="1,1"/>' % pts)
+    pts = " ".join("%.1f,%.1f" % (sx(a), sy(b)) for a, b in zip(x, ycal))
+    parts.append('<polyline points="%s" fill="none" stroke="black" stroke-width="0.9"/>' % pts)
+    for p, ph in refl:
+        if x0 <= p <= x1:
+            yt = tick_top + 14 * (ph - 1)
+            parts.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="%s"/>'
+                         % (sx(p), yt, sx(p), yt + 10, colours[(ph - 1) % len(colours)]))
+    pts = " ".join("%.1f,%.1f" % (sx(a), sd(b)) for a, b in zip(x, diff))
+    parts.append('<polyline points="%s" fill="none" stroke="#1f77b4" stroke-width="0.8"/>' % pts)
+    # Axes and graduations of the abscissa.
+    base = diff_mid + 60
+    parts.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (left, base, width - right, base))
+    span = x1 - x0
+    unit = 10 if span > 40 else 5 if span > 15 else 1
+    v = (int(x0 / unit) + 1) * unit
+    while v <= x1:
+        parts.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="black"/>' % (sx(v), base, sx(v), base + 5))
+        parts.append('<text x="%.1f" y="%d" text-anchor="middle">%g</text>' % (sx(v), base + 20, v))
+        v += unit
+    parts.append('<text x="%d" y="%d" text-anchor="middle">2&#952; (degrees)</text>'
+                 % ((left + width - right) // 2, base + 38))
+    parts.append('<text x="%d" y="%d" fill="#d62728">observed</text>' % (width - 230, 24))
+    parts.append('<text x="%d" y="%d">calculated</text>' % (width - 160, 24))
+    parts.append('<text x="%d" y="%d" fill="#1f77b4">difference</text>' % (width - 85, 24))
+    parts.append('</svg>')
+    with open(out_path, "w") as f:
+        f.write("\n".join(parts) + "\n")
+
+
+def escape(t):
+    return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def main(argv):
+    if len(argv) < 2:
+        raise SystemExit("usage: plot_prf.py file.prf out.svg [title]")
+    title, x, yobs, ycal, refl, nphase, _ = read_prf(argv[0])
+    svg(argv[2] if len(argv) > 2 else title, x, yobs, ycal, refl, nphase, argv[1])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
