@@ -63,9 +63,12 @@ def read_prf(path):
 
 
 def svg(title, x, yobs, ycal, refl, nphase, out_path):
-    width, height = 1000, 620
+    width = 1000
     left, right, top = 70, 20, 40
     plot_h = 420
+    # Room below the profiles: one row of ticks per phase, the difference
+    # curve and the abscissa with its label.
+    height = top + plot_h + 10 + 14 * nphase + 60 + 60 + 50
     diff = [o - c for o, c in zip(yobs, ycal)]
     ymax = max(max(yobs), max(ycal))
     ymin = min(0.0, min(min(yobs), min(ycal)))

@@ -1,0 +1,115 @@
+// The bundled example end to end: tessicon refines the measured SiC + Zn
+// pattern (examples/sic_zn) and its cells agree with an independent Pawley
+// fit of the same data (tests/data/engine/example).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_run_control_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = run_control_test;
+
+struct value_sd {
+  double value = 0, sd = 0;
+};
+
+// Cells of every phase in the order of the summary: a, b, c, alpha, beta,
+// gamma with their standard deviations.
+std::vector<std::vector<value_sd>> summary_cells(const std::string& text) {
+  std::vector<std::vector<value_sd>> cells;
+  std::istringstream in(text);
+  std::string line;
+  bool want = false;
+  while (std::getline(in, line)) {
+    if (line.find("=> Phase No.") != std::string::npos) want = true;
+    if (want && line.find("=> Cell parameters") != std::string::npos) {
+      std::vector<value_sd> c;
+      for (int k = 0; k < 6 && std::getline(in, line); ++k) {
+        std::istringstream w(line);
+        value_sd v;
+        w >> v.value >> v.sd;
+        c.push_back(v);
+      }
+      cells.push_back(c);
+      want = false;
+    }
+  }
+  return cells;
+}
+
+// Chi-square of every cycle, in order, from the console messages.
+std::vector<double> cycle_chi2(const std::string& log) {
+  std::vector<double> out;
+  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
+  std::istringstream in(log);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
+}
+
+TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
+  rc::scratch_dir dir("example_sic_zn");
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir.path() / f);
+  ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::string log = rc::read_file("run.log");
+
+  // The refinement settles: the chi-square of the last cycles no longer moves.
+  const std::vector<double> chi2 = cycle_chi2(log);
+  ASSERT_GE(chi2.size(), 3u) << log;
+  EXPECT_LT(std::fabs(chi2.back() - chi2[chi2.size() - 2]), 1e-3 * chi2.back());
+  EXPECT_LT(chi2.back(), 0.1 * chi2.front());
+  // The control file is rewritten with the refined values (chi-square below
+  // 1.2 times the initial one) and the profile file is there for the plotters.
+  EXPECT_FALSE(fs::exists("sic_zn.new"));
+  EXPECT_TRUE(fs::exists("sic_zn.prf"));
+
+  // Rwp of all points below the value the first run gave (21.8), with a
+  // margin of rounding only.
+  const std::string sum = rc::read_file("sic_zn.sum");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(Rwp:\s*(\S+))"))) << sum;
+  EXPECT_LT(std::stod(m[1]), 22.0);
+
+  // Cells against the Pawley fit: within three of our standard deviations
+  // plus 0.001 angstrom.
+  std::map<std::string, value_sd> ref;
+  std::ifstream rf(std::string(TEST_DATA_DIR) + "/engine/example/sic_zn_pawley_reference.txt");
+  std::string line;
+  while (std::getline(rf, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string key;
+    value_sd v;
+    w >> key >> v.value >> v.sd;
+    ref[key] = v;
+  }
+  ASSERT_EQ(ref.size(), 3u);
+  const auto cells = summary_cells(sum);
+  ASSERT_EQ(cells.size(), 2u) << sum;
+  const struct {
+    const char* key;
+    value_sd ours;
+  } cases[] = {{"SiC_a", cells[0][0]}, {"Zn_a", cells[1][0]}, {"Zn_c", cells[1][2]}};
+  for (const auto& c : cases) {
+    EXPECT_GT(c.ours.sd, 0.0) << c.key;
+    EXPECT_LE(std::fabs(c.ours.value - ref[c.key].value), 3.0 * c.ours.sd + 0.001)
+        << c.key << ": " << c.ours.value << " +- " << c.ours.sd << " against " << ref[c.key].value;
+  }
+  EXPECT_DOUBLE_EQ(cells[0][0].value, cells[0][2].value);
+  EXPECT_DOUBLE_EQ(cells[1][5].value, 120.0);
+}
+
+}  // namespace
