@@ -16,6 +16,7 @@
 // shape parameters of the reflection.
 #pragma once
 
+#include "crystlib/fsmall.h"
 #include "engine/afpd_par.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
@@ -70,5 +71,180 @@ void fabzp(float z, float& fa, float& fb);
 // and 13; any other profile number of the pattern stops the run).
 void prof_contrib_cw(int i, int k, int n, float& c);
 void prof_contrib_tof(int i, int k, int n, float& c);
+
+
+// ====================================================================== the refinement cycle
+//
+// The least-squares cycle of a run against powder patterns: the loop over
+// cycles (iter), the background of each pattern per cycle, the calculated
+// pattern of each geometry with the normal matrix RJAC and vector VX, the
+// reflection quantities of constant-wavelength patterns (calcul), the
+// summation at a point (summat) with its derivative chain factors, the
+// reflection ranges of the points (assignk), the background at a point
+// (backa), the inversion of the normal matrix (dp_inv), the cell and its
+// standard deviations (direct, esd) and the Bragg R-factors (bragg).
+//
+// The derivative store DERSTO of the model is used in one layout by the whole
+// engine: DERSTO(slot, parameter), slot = mod(k, MaxOVERL) + 1 for reflection k.
+
+// ---------------------------------------------------------------- state of the cycle
+// Number of the current cycle (NCY at convergence).
+inline int ICYCLE = 0;
+// Global chi-square of the cycle, its value in cycle 1 (0 until then; the
+// end-of-run output compares the two), and the summed weighted residual.
+inline float global_chi2 = 0.0f, first_chi2 = 0.0f, total_residual = 0.0f;
+// Set once a negative-FWHM warning has been issued in this process.
+inline int neg_fwhm_seen = 0;
+// 1: convergence by the largest shift over its standard deviation; 0 (a
+// phase in profile matching with fixed scale): by the change of chi-square.
+inline int shift_test_on = 1;
+// Per pattern: background derivatives formed at every point (the heights of
+// the interpolated background refined, or the control-file background code
+// 0, -1, -3 or -4); background read from a file and transformed (code +1).
+inline tp::iarray<1> BKDER(tp::NPATT), BKTRF(tp::NPATT);
+// Per pattern: points taking part, points with reflections, and points
+// skipped because their variance or weight is zero (counted for the listing).
+inline tp::iarray<1> n_pts_used(tp::NPATT), n_pts_bragg(tp::NPATT), n_pts_zero_var(tp::NPATT);
+// First and last reflection of the current point of each pattern.
+inline tp::iarray<1> IR1(tp::NPATT), IR2(tp::NPATT);
+// The weighted residual sum of each pattern of the last agreement factors.
+inline tp::rarray<1> Residual(tp::NPATT);
+// Factor of a variance recomputed from the calculated counts (Iwg = 1); the
+// observed-data readers set it, 1 otherwise.
+inline tp::rarray<1> var_scale = [] {
+  tp::rarray<1> v(tp::NPATT);
+  for (int i = 1; i <= tp::NPATT; ++i) v(i) = 1.0f;
+  return v;
+}();
+// The interval of the interpolated background that holds the current point,
+// and the point of its last update (both start at 1).
+inline tp::iarray<1> bkg_interval = [] {
+  tp::iarray<1> v(tp::NPATT);
+  for (int i = 1; i <= tp::NPATT; ++i) v(i) = 1;
+  return v;
+}();
+inline tp::iarray<1> bkg_last_point = bkg_interval;
+// The appended background point of an interpolated background (abscissa and
+// height), kept apart from the control-file points.
+inline tp::rarray<1> bkg_end_x(tp::NPATT), bkg_end_h(tp::NPATT);
+inline tp::iarray<1> bkg_end_on(tp::NPATT);
+// Bragg R-factor of each phase in each pattern.
+inline tp::rarray<2>& bragg_r = tp::R_braggs;
+
+// ---------------------------------------------------------------- routines of other parts
+// The routines of other parts of the engine that the cycle calls, each
+// reached through one pointer here. A routine that is not part of the engine
+// yet stops the run with a message naming it when a job needs it.
+namespace links {
+
+using vec3f = crystlib::fvec<float, 3>;
+using mat3f = crystlib::fmat<float, 3, 3>;
+
+// Squared structure factor of reflection k (pattern n, phase ph): nsym
+// operators, nat atoms after nprev atoms of earlier phases, centring flag,
+// indices h and (sin theta/lambda)^2; derivatives added to DERIV.
+using sf_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
+                            float& f2);
+using magmod_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const int* ihkl,
+                                const vec3f& h, float s2, float& f2);
+inline sf_routine stfac = nullptr, strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
+                  calmag_helix = nullptr, mod_stfac = nullptr;
+inline magmod_routine magmod = nullptr;
+// Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),
+// multiplies f2 (and DERIV when deriv) by it and adds the derivatives of its
+// own parameters.
+using corrections_routine = void (*)(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G,
+                                     float sin2, float& f2, bool deriv);
+inline corrections_routine corrections = nullptr;
+// Microstructure of a reflection: strain S with 15 derivatives, size Z with 9,
+// hkl shift delta with 21 (the defaults give 0 for a phase without a model).
+using strain_routine = void (*)(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
+using sizef_routine = void (*)(int n, int k, int c, const vec3f& h, int ph, float& Z, float q, const mat3f& G,
+                               float* dZ);
+using shifhkl_routine = void (*)(int n, int k, int c, const vec3f& h, int ph, float t, float& delta, float q,
+                                 const mat3f& G, float* dd);
+void no_strain(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
+void no_size(int n, int k, int c, const vec3f& h, int ph, float& Z, float q, const mat3f& G, float* dZ);
+void no_shift(int n, int k, int c, const vec3f& h, int ph, float t, float& delta, float q, const mat3f& G, float* dd);
+inline strain_routine strain = no_strain;
+inline sizef_routine sizef = no_size;
+inline shifhkl_routine shifhkl = no_shift;
+// Agreement factors of pattern n after the cycle (mode 0) or at the end (123);
+// returns the weighted residual sum of its used points.
+inline float (*chisq1)(int n, int icyc, int mode) = nullptr;
+// Applies the shifts in VX, writes the cycle report (mode 123: the last).
+inline void (*outptr)(int icyc, int mode) = nullptr;
+// Soft and linear restraints, weighted by chi / sigma^2.
+inline void (*slack)(float chi) = nullptr;
+inline void (*l_restrain)(float chi) = nullptr;
+// Integrated intensities with and without derivatives; the per-phase report,
+// which returns the phase's chi-square of its integrated data.
+inline void (*calc_integ_intens)(int n, int nref) = nullptr;
+inline void (*calc_integ_intens_domains)(int n, int nref) = nullptr;
+inline void (*calc_integ_intens_ndev)(int n) = nullptr;
+inline float (*integ_output)(int n, int ph, int mode) = nullptr;
+// Time-of-flight and energy-dispersive reflections and points.
+inline void (*calcul_tof)(int k, int n, int& neg_hg, int& neg_hl) = nullptr;
+inline void (*summat_tof)(int i, int n, float x) = nullptr;
+inline void (*calcul_en)(int k, int n, int& neg_hg, int& neg_hl) = nullptr;
+inline void (*summat_en)(int i, int n, float x) = nullptr;
+// The plot of a cycle (console build: a message), the stop-request poll
+// (console build: nothing), the scene file of a phase.
+void plot_patterns_console(int icyc);
+void tessival_stop_console(int& icyc);
+inline void (*plot_patterns)(int icyc) = plot_patterns_console;
+inline void (*tessival_stop)(int& icyc) = tessival_stop_console;
+inline void (*tessival_studio)(int ph, int offset, int channel, int mark) = nullptr;
+// Orders the reflections of pattern p by position (sel 1000: all phases).
+inline void (*sort_rhkl)(int p, int maxreflt, int sel) = nullptr;
+
+// Stops the run: the routine named is not part of the engine yet.
+[[noreturn]] void missing(const char* name);
+
+}  // namespace links
+
+// ---------------------------------------------------------------- routines
+// The least-squares cycles of the run; ier is set to 1 when a divergence stop
+// returns. Stops the run on a singular normal matrix and on divergence (Dum 2).
+void iter(int& ier, int nrefpar);
+// Background BK(., p) of the cycle from the current background items.
+void calc_background(int p);
+// Calculated pattern, chi-square terms, normal matrix and vector of pattern n.
+void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl);
+void calc_patterns_tof(int n, int& neg_hg, int& neg_hl);
+void calc_patterns_ed(int n, int& neg_hg, int& neg_hl);
+// Quantities of reflection k of constant-wavelength pattern n for the cycle.
+void calcul(int k, int n, int& neg_hg, int& neg_hl);
+// The calculated intensity at point i of pattern n (abscissa x), its
+// derivative vector and its share of the normal equations.
+void summat(int i, int n, float x);
+// Derivatives of a reflection's contribution for profiles 7 and 12, and the
+// derivatives of profile 4 (which = 1 eta, 2 and 3 the side fractions, 4 the
+// separation; another value leaves result unchanged).
+void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float P, float A,
+               int size_flag);
+void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A);
+void dpr4(int n, int which, float& result);
+// Reflection ranges KR of the points of pattern p (np points): at most
+// MaxOVERL reflections at a point; stops the run on the failures of the job.
+void assignk(int p, int np);
+// Background of point i of pattern p.
+float backa(int i, int p);
+// Adds the low-pass filtered residual to the background of pattern p.
+void bac_filter(int p, int nmax);
+// Inverse of the normal matrix a (order n, leading dimension lda, column
+// major) and solution b; cond = product of the row-sum norms of a and its
+// inverse. The matrix is scaled to unit diagonal (correlation form) before
+// the elimination. A singular matrix stops the run.
+void dp_inv(float* a, int lda, float* b, int n, float& cond);
+// The model's RJAC and VX.
+void dp_inv(float& cond, int n);
+// Direct cell (a, b, c, alpha, beta, gamma) of phase ph in pattern n with
+// the standard deviations on the diagonal of V.
+void direct(int n, float V[6][6], float cell[6], int ph);
+void esd(float V[6][6], float cell[6], float factor);
+float errorp(const float V[6][6], const float d[6], float factor);
+// Bragg R-factors of every refined pattern (listing too when write_listing).
+void bragg(int write_listing);
 
 }  // namespace engine::fcal1

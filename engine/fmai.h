@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/fcal1.h"
 #include "engine/zv_pcr.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ inline stage read_pcr = read_pcr_mod::read_pcr;
 // Writes the first listing, reads the observed data, generates reflections.
 inline stage write_out = write_out_missing;
 // The least-squares cycles; ier not 0 when the refinement failed.
-inline refinement_stage iter = iter_missing;
+inline refinement_stage iter = fcal1::iter;
 // The Monte Carlo search (mode 1 from the console engine).
 inline search_stage monte = monte_missing;
 // The simulated-annealing search (mode 1, the number of limit lines).

@@ -1,0 +1,914 @@
+// Constant-wavelength patterns in the refinement cycle: the quantities of a
+// reflection (calcul), the sum at a point with its derivative chain factors
+// (summat, deriv_pr7, deriv_pr12, dpr4), the background derivatives at a
+// point, and the working store of the normal matrix.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
+#include "engine/prfx.h"
+#include "engine/zvvoigt.h"
+
+namespace engine::fcal1 {
+
+namespace pr = engine::prfx;
+namespace pv = engine::pseudo_voigt_mod;
+namespace ff = crystlib::fortran_format;
+using links::mat3f;
+using links::vec3f;
+
+namespace {
+
+constexpr float k360pi = 114.591552734375f;  // 360/pi
+constexpr float kd2r = 0.017453287f;         // pi/180
+constexpr int kListing = 7;
+
+// Families of the chain factors. General profiles:
+enum gen_family : std::uint8_t {
+  G_ONE, G_W, G_W11LO, G_W11HI, G_W41, G_W42, G_P, G_FA, G_FB, G_C, G_SH5, G_SH11LO, G_SH11HI, G_SH6,
+  G_P4_1, G_P4_2, G_P4_3, G_P4_4, G_P4_5, G_COUNT
+};
+// Profile 7:
+enum pr7_family : std::uint8_t {
+  P7_ONE, P7_G05, P7_STR, P7_G, P7_LTAN, P7_L, P7_FT, P7_FC, P7_C33, P7_DSL, P7_DDL, P7_FA, P7_FB, P7_COUNT
+};
+// Profile 12:
+enum pr12_family : std::uint8_t { P12_ONE, P12_FW, P12_FC, P12_FE, P12_FP, P12_DSL, P12_DDL, P12_FA, P12_FB, P12_COUNT };
+
+inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- store
+
+namespace detail {
+
+void prepare_cycle_store(int nref) {
+  cycle_store& st = store;
+  nref = std::max(nref, 0);
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  if (st.nref != nref || st.nslot != nslot || st.row_off.empty()) {
+    st.nref = nref;
+    st.nslot = nslot;
+    st.row_off.assign(static_cast<size_t>(nref) + 2, 0);
+    int off = 0;
+    for (int j = 1; j <= nref; ++j) {
+      st.row_off[static_cast<size_t>(j)] = off;
+      off += nref - j + 1;
+    }
+    st.acc.assign(static_cast<size_t>(off), 0.0);
+    st.vx.assign(static_cast<size_t>(nref) + 1, 0.0);
+    st.nz_count.assign(static_cast<size_t>(nslot) + 1, 0);
+    st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
+    st.nz_val.assign(st.nz_idx.size(), 0.0f);
+    st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
+  }
+  st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
+}
+
+void build_families(int n) {
+  cycle_store& st = store;
+  const int nref = st.nref;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    const int npr = tp::NPRO(ph, n);
+    const bool size_flag = tp::ISTR(ph) < 2 && tp::ISI(ph) == 0;
+    for (int asym = 0; asym <= 1; ++asym) {
+      std::vector<std::uint8_t>& fam = st.family[static_cast<size_t>(2 * ph + asym)];
+      fam.assign(static_cast<size_t>(nref) + 1, 0);
+      auto set = [&](int num, std::uint8_t code) {
+        if (num >= 1 && num <= nref) fam[static_cast<size_t>(num)] = code;
+      };
+      auto item = [&](int j, std::uint8_t code) { set(tp::LPAR(ph, j, n), code); };
+      auto items = [&](int j1, int j2, std::uint8_t code) {
+        for (int j = j1; j <= j2; ++j) item(j, code);
+      };
+      auto cell = [&](std::uint8_t code) {
+        items(6, 11, code);
+        for (int v = 1; v <= tp::NVK(ph); ++v)
+          for (int c = 1; c <= 3; ++c) set(tp::LVK(ph, v, c), code);
+      };
+      auto positions = [&](std::uint8_t code, bool lambda_after_phase) {
+        for (int j = 1; j <= 3; ++j) set(tp::LGLB(j, n), code);
+        if (!lambda_after_phase) set(tp::LGLB(9, n), code);
+        items(95, 97, code);
+        if (lambda_after_phase) set(tp::LGLB(9, n), code);
+        items(38, 40, code);
+        if (tp::JSOL(ph) != 0) items(64, 84, code);
+      };
+      if (npr == 7) {
+        items(3, 5, P7_G05);
+        items(18, 32, P7_STR);
+        item(34, P7_G);
+        items(43, 45, P7_G05);
+        item(15, P7_LTAN);
+        item(16, P7_L);
+        if (!size_flag) items(51, 59, P7_L);
+        cell(P7_FC);
+        item(33, P7_C33);
+        positions(P7_FT, false);
+        if (asym) {
+          item(41, P7_DSL);
+          item(42, P7_DDL);
+          item(14, P7_FA);
+          item(35, P7_FB);
+          item(36, P7_FA);
+          item(37, P7_FB);
+        }
+      } else if (npr == 12) {
+        items(3, 5, P12_FW);
+        items(18, 32, P12_FW);
+        item(34, P12_FW);
+        items(43, 45, P12_FW);
+        cell(P12_FC);
+        item(17, P12_FE);
+        item(15, P12_FE);
+        item(33, P12_FE);
+        positions(P12_FP, true);
+        if (asym) {
+          item(41, P12_DSL);
+          item(42, P12_DDL);
+          item(14, P12_FA);
+          item(35, P12_FB);
+          item(36, P12_FA);
+          item(37, P12_FB);
+        }
+      } else {
+        if (npr == 11) {
+          items(3, 5, G_W11LO);
+          items(43, 48, G_W11HI);
+          items(18, 32, G_W);
+          item(34, G_W);
+          item(41, G_W41);
+          item(42, G_W42);
+        } else {
+          items(3, 5, G_W);
+          items(18, 32, G_W);
+          item(34, G_W);
+          items(43, 45, G_W);
+        }
+        positions(G_P, true);
+        if (asym) {
+          item(14, G_FA);
+          item(35, G_FB);
+          item(36, G_FA);
+          item(37, G_FB);
+        }
+        cell(G_C);
+        if (npr == 5) {
+          item(17, G_SH5);
+          item(15, G_SH5);
+          item(33, G_SH5);
+        } else if (npr == 11) {
+          item(17, G_SH11LO);
+          item(15, G_SH11LO);
+          item(49, G_SH11HI);
+          item(50, G_SH11HI);
+        } else if (npr == 6) {
+          item(17, G_SH6);
+          item(15, G_SH6);
+          item(16, G_SH6);
+        } else if (npr == 4) {
+          // The first matching item of the list counts: set in reverse.
+          item(42, G_P4_5);
+          item(41, G_P4_4);
+          item(16, G_P4_3);
+          item(15, G_P4_2);
+          item(17, G_P4_1);
+        }
+      }
+    }
+  }
+}
+
+void begin_pattern(int n) {
+  cycle_store& st = store;
+  prepare_cycle_store(tp::MAXS);
+  std::fill(st.acc.begin(), st.acc.end(), 0.0);
+  std::fill(st.vx.begin(), st.vx.end(), 0.0);
+  build_families(n);
+  st.session = true;
+  st.pattern = n;
+}
+
+void end_pattern(int /*n*/) {
+  cycle_store& st = store;
+  st.session = false;
+  for (int j = 1; j <= st.nref; ++j) {
+    tp::VX(j) += static_cast<float>(st.vx[static_cast<size_t>(j)]);
+    const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)];
+    for (int m = j; m <= st.nref; ++m) tp::RJAC(j, m) += static_cast<float>(row[m - j]);
+  }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- reflection quantities
+
+void calcul(int k, int n, int& neg_hg, int& neg_hl) {
+  const int nref = tp::MAXS;
+  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  const int code = tp::IREFS(k, n);
+  const int ac = std::abs(code);
+  const int ph = phase_of_code(code);
+  const int comp = ((ac >> 24) & 7) == 2 ? 2 : 1;
+  const int ih = ((ac >> 16) & 255) - 128, ik = ((ac >> 8) & 255) - 128, il = (ac & 255) - 128;
+  if (tp::JCONTR(ph, n) == 0) return;
+  int nprev = 0;
+  for (int p = 1; p < ph; ++p) nprev += tp::NATOM(p);
+  const bool deriv = nref != 0;
+  mat3f G;
+  G(1, 1) = P(ph, 6, n);
+  G(2, 2) = P(ph, 7, n);
+  G(3, 3) = P(ph, 8, n);
+  G(1, 2) = P(ph, 11, n);
+  G(1, 3) = P(ph, 10, n);
+  G(2, 3) = P(ph, 9, n);
+  const bool lam2w = comp == 2 && tp::IUVW(n) == 1;
+  const int iu = lam2w ? 43 : 3;
+  float Uc = P(ph, iu, n);
+  const float Vc = P(ph, iu + 1, n), Wc = P(ph, iu + 2, n);
+  const float IG = P(ph, 34, n);
+  float dHG2 = 0.0f, dHL = 0.0f, dT = 0.0f;
+  int icode = 0;
+  if (tp::SPEC_REF(k, n)) {
+    icode = tp::ICOD(k, n);
+    dHG2 = P(ph, icode, n);
+    dHL = P(ph, icode + 1, n);
+    dT = P(ph, icode + 2, n);
+  }
+  const int v = tp::IHKL(k, n);
+  vec3f h{static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
+  if (v != 0)
+    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+
+  // Geometry.
+  const float Q = G(1, 1) * h(1) * h(1) + G(2, 2) * h(2) * h(2) + G(3, 3) * h(3) * h(3) + G(1, 2) * h(1) * h(2) +
+                  G(1, 3) * h(1) * h(3) + G(2, 3) * h(2) * h(3);
+  const float s2 = Q / 4.0f;
+  const float lam = tp::LAMDA(comp, n);
+  const float sin2 = Q * lam * lam / 4.0f;
+  if (sin2 > 1.0f) return;
+  const float cos2 = 1.0f - sin2;
+  const float cosT = std::sqrt(cos2);
+  const float tan2 = sin2 / cos2;
+  const float tanT = std::sqrt(tan2);
+  const int s = k % tp::MaxOVERL + 1;
+  tp::TANN(s) = tanT;
+  const float theta = std::atan(tanT);
+  tp::TANN2(s) = std::tan(2.0f * theta);
+  const float d = 1.0f / std::sqrt(Q);
+
+  // Layer broadening.
+  float L = 0.0f;
+  const int lay = tp::LAYERT(ph);
+  if (lay >= 1 && lay <= 3) {
+    const int o1 = lay % 3 + 1, o2 = (lay + 1) % 3 + 1;
+    if (crystlib::nint(h(o1)) != 0 || crystlib::nint(h(o2)) != 0) {
+      const float r = tp::cellp(ph).rcell(lay);
+      L = k360pi * lam * r * r * h(lay) * d / cosT;
+    }
+  }
+
+  // Microstructure.
+  const int npr = tp::NPRO(ph, n);
+  float S = 0.0f, Z = 0.0f, dS[15], dZ[9], dD[21], delta = 0.0f;
+  links::strain(n, k, h, ph, S, Q, G, dS);
+  links::sizef(n, k, comp, h, ph, Z, Q, G, dZ);
+  float XL = 0.0f, YL = 0.0f;
+  if (npr == 7) {
+    tp::HSS(s) = std::sqrt(std::fabs(S));
+    const float xi = P(ph, 33, n);
+    XL = P(ph, 15, n) + xi * tp::HSS(s);
+    YL = P(ph, 16, n) + Z;
+    Uc += (1.0f - xi) * (1.0f - xi) * S;
+  } else {
+    Uc += S;
+  }
+  links::shifhkl(n, k, comp, h, ph, tanT, delta, Q, G, dD);
+  const float T = dT + theta * k360pi + delta;
+  tp::REFS(k, 2, n) = T;
+  tp::REFS(k, 4, n) = d;
+  const bool asym_on = T <= tp::RLIM(n);
+  const float t2 = tp::TANN2(s);
+
+  // Widths.
+  float HG2 = L * L + dHG2 + IG / cos2 + Wc + (Vc + Uc * tanT) * tanT + tp::GGI(k, n);
+  const float sinT = std::sqrt(sin2);
+  float Tp = T;
+  if (npr == 11) {
+    const float c2 = 1.0f - 2.0f * sin2;
+    Tp = T + tp::GLB(2, n) * cosT + tp::GLB(3, n) * std::sqrt(1.0f - c2 * c2);
+    if (Tp <= 90.0f) HG2 += P(ph, 41, n) / tan2;
+  }
+  if (HG2 < 0.0f) {
+    neg_hg = 1;
+    tp::HALFG(k, n) = 1.0E-10f;
+    ff::write_unit(kListing, "(a,f8.3,a,i4,a)",
+                   {" => Square of FWHM(G) < 0 at 2theta: ", T, " for phase no. ", ph, " -> Fixing to HG=1.0e-10"});
+  } else {
+    tp::HALFG(k, n) = std::sqrt(HG2);
+  }
+  float H;
+  if (npr == 7) {
+    const float HL = dHL + YL / cosT + XL * tanT + tp::CCI(k, n);
+    if (HL >= 0.0f) {
+      tp::HALFL(k, n) = HL;
+    } else {
+      neg_hl = 1;
+      tp::HALFL(k, n) = 1.0E-10f;
+      ff::write_unit(kListing, "(a,f8.3,a,i4,a)",
+                     {" => Lorentzian FWHM < 0 at 2theta: ", T, " for phase no. ", ph, " -> Fixing to HL=1.0e-10"});
+    }
+    float eta;
+    pv::tch(tp::HALFG(k, n), tp::HALFL(k, n), H, eta);
+    tp::GAM(k, n) = eta;
+  } else {
+    H = tp::HALFG(k, n);
+  }
+  if (npr == 11) {
+    float HR2 = IG / cos2 + ((S + P(ph, 46, n)) * tanT + P(ph, 47, n)) * tanT + P(ph, 48, n);
+    if (Tp > 90.0f) HR2 += P(ph, 42, n) / tan2;
+    tp::HALFL(k, n) = HR2 < 0.0f ? 1.0E-10f : std::sqrt(HR2);
+  }
+  tp::REFS(k, 1, n) = H;
+
+  // Squared structure factor by the phase type.
+  auto call = [&](links::sf_routine r, const char* name, float& f2) {
+    if (!r) links::missing(name);
+    r(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
+  };
+  auto magnetic = [&](float& f2) {
+    if (tp::JHELIX(ph) == 2) {
+      call(links::calmag_helix, "calmag_helix (helical magnetic structures)", f2);
+    } else if (tp::ISYM(ph) == -2) {
+      call(links::calmag_bas, "calmag_bas (magnetic basis functions)", f2);
+    } else {
+      call(links::calmag, "calmag (magnetic structure factors)", f2);
+    }
+  };
+  const int magcell = tp::MaxPOINT - tp::MaxREFLT + k;
+  float F2 = 0.0f;
+  const int jbt = tp::JBT(ph);
+  switch (std::abs(jbt)) {
+    case 0: call(links::stfac, "stfac (nuclear structure factors)", F2); break;
+    case 4:
+      if (jbt == 4) call(links::strmod, "strmod (rigid-body structure factors)", F2);
+      break;
+    case 1: magnetic(F2); break;
+    case 10:
+      if (v == 0) {
+        call(links::stfac, "stfac (nuclear structure factors)", F2);
+        if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+          float fm = 0.0f;
+          if (tp::ISYM(ph) == -2) {
+            call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);
+          } else {
+            call(links::calmag, "calmag (magnetic structure factors)", fm);
+          }
+          if (magcell >= 1) tp::BK(magcell, n) = fm;
+          F2 += fm;
+        }
+      } else {
+        magnetic(F2);
+      }
+      break;
+    case 5: {
+      if (!links::magmod) links::missing("magmod (modulated magnetic structures)");
+      const int ihkl[3] = {ih, ik, il};
+      links::magmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
+      break;
+    }
+    case 2:
+    case 3: F2 = tp::FF(k, n); break;
+    case 15:
+      call(links::mod_stfac, "mod_stfac (modulated structures)", F2);
+      if (tp::NMAGR(ph) > 0) links::missing("the magnetic part of a modulated phase");
+      break;
+    default: F2 = 0.0f; break;
+  }
+  tp::FF(k, n) = F2;
+  if (!links::corrections) links::missing("corrections (intensity corrections)");
+  links::corrections(n, comp, k, ph, Q, s2, h, G, sin2, F2, deriv);
+  if (!deriv) return;
+  const float FK = F2;
+
+  float* D = &tp::DERIV(1) - 1;  // D[j] = DERIV(j)
+  auto add = [&](int num, float value) {
+    if (num >= 1 && num <= nref) D[num] += value;
+  };
+  auto item = [&](int j, float value) { add(tp::LPAR(ph, j, n), value); };
+  item(1, FK / P(ph, 1, n));
+  if (tp::ISHIF(ph) != 0) {
+    for (int j = 0; j < 3; ++j) item(38 + j, FK * dD[j]);
+    for (int j = 0; j < 21; ++j) item(64 + j, FK * dD[j]);
+  }
+  const float R = FK * k360pi * (lam * lam / 4.0f) / std::sqrt(cos2 * sin2);
+  item(6, R * h(1) * h(1));
+  item(7, R * h(2) * h(2));
+  item(8, R * h(3) * h(3));
+  item(9, R * h(2) * h(3));
+  item(10, R * h(1) * h(3));
+  item(11, R * h(1) * h(2));
+  if (v != 0) {
+    const float A6 = P(ph, 6, n), B7 = P(ph, 7, n), C8 = P(ph, 8, n), D9 = P(ph, 9, n), E10 = P(ph, 10, n),
+                F11 = P(ph, 11, n);
+    const float g[3] = {2.0f * A6 * h(1) + F11 * h(2) + E10 * h(3), F11 * h(1) + D9 * h(3) + 2.0f * B7 * h(2),
+                        E10 * h(1) + D9 * h(2) + 2.0f * C8 * h(3)};
+    for (int c = 1; c <= 3; ++c) {
+      const float sg = tp::PVK(ph, v, c) < 0.0f ? -1.0f : 1.0f;
+      if (tp::LVK(ph, v, c) != 0) add(tp::LVK(ph, v, c), R * sg * g[c - 1]);
+    }
+  }
+  item(iu, FK * tan2);
+  item(iu + 1, FK * tanT);
+  item(iu + 2, FK);
+  if (npr == 7) {
+    item(34, FK / cos2);
+    for (int j = 0; j < 15; ++j) item(18 + j, FK * tanT * 0.5f * dS[j]);
+    item(33, FK * tp::HSS(s) * tanT);
+    item(15, FK);
+    item(16, FK / cosT);
+    if (tp::ISI(ph) != 0 || tp::ISTR(ph) == 2 || tp::ISTR(ph) == 3)
+      for (int j = 0; j < 9; ++j) item(51 + j, FK * dZ[j] / cosT);
+    if (asym_on) {
+      item(41, FK);
+      item(42, FK);
+    }
+  } else {
+    if (npr == 11) {
+      item(46, FK * tan2);
+      item(47, FK * tanT);
+      item(48, FK);
+    }
+    item(34, FK / cos2);
+    for (int j = 0; j < 15; ++j) item(18 + j, FK * tan2 * dS[j]);
+    if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) item(17, FK);
+    if (npr == 11) {
+      item(49, FK);
+      item(50, FK);
+    }
+    item(33, FK * H);
+    if (npr == 4) item(15, FK);
+    if (npr == 5 || npr == 12) item(15, FK * T);
+    if (npr == 6) item(15, FK * 100.0f / T);
+    if (npr == 4) item(16, FK);
+    if (npr == 6) item(16, FK * 10000.0f / (T * T));
+    if (npr == 4) {
+      item(41, FK);
+      item(42, FK);
+    } else if (npr == 11) {
+      item(41, FK / tan2);
+      item(42, FK / tan2);
+    } else if (npr == 12 && asym_on) {
+      item(41, FK);
+      item(42, FK);
+    }
+  }
+  if (icode != 0) {
+    item(icode, FK);
+    item(icode + 1, FK);
+    item(icode + 2, FK);
+  }
+  const float sin2T = std::sin(T * kd2r);
+  add(tp::LGLB(1, n), FK);
+  add(tp::LGLB(2, n), FK * cosT);
+  add(tp::LGLB(3, n), FK * sin2T);
+  add(tp::LGLB(9, n), FK * k360pi * tanT / tp::LAMDA(1, n));
+  if (tp::ph_shift(ph, n) != 0) {
+    item(95, FK);
+    item(96, FK * cosT);
+    item(97, FK * sin2T);
+  }
+  if (asym_on) {
+    item(14, -FK / tanT);
+    item(35, -FK / tanT);
+    item(36, -FK / t2);
+    item(37, -FK / t2);
+  }
+  (void)sinT;
+
+  // The ring slot: the whole vector in the model's store, the non-zero
+  // entries for the summation.
+  detail::cycle_store& st = detail::store;
+  if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
+  int cnt = 0;
+  int* idx = st.nz_idx.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
+  float* val = st.nz_val.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
+  for (int j = 1; j <= nref; ++j) {
+    tp::DERSTO(s, j) = D[j];
+    if (D[j] != 0.0f) {
+      idx[cnt] = j;
+      val[cnt] = D[j];
+      ++cnt;
+    }
+  }
+  st.nz_count[static_cast<size_t>(s)] = cnt;
+}
+
+// ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
+
+namespace {
+
+// Adds f(family) * DERSTO(s, j) * yk over the non-zero entries of slot s.
+inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
+  const detail::cycle_store& st = detail::store;
+  const int cnt = st.nz_count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(st.nref);
+  const int* idx = st.nz_idx.data() + base;
+  const float* val = st.nz_val.data() + base;
+  float* D = &tp::DERIV(1) - 1;
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    D[j] += fac[fam[j]] * val[t] * yk;
+  }
+}
+
+const std::uint8_t* families(int ph, int n, bool asym) {
+  detail::cycle_store& st = detail::store;
+  if (!st.session || st.pattern != n) {
+    detail::prepare_cycle_store(tp::MAXS);
+    detail::build_families(n);
+  }
+  return st.family[static_cast<size_t>(2 * ph + (asym ? 1 : 0))].data();
+}
+
+// The special reflection's own three items take the factors sp in place of
+// their family's (an asymmetry family, tested later, keeps its own).
+inline void special_items(int ph, int n, int icode, const float* sp, const float* fac, const std::uint8_t* fam,
+                          bool asym, std::uint8_t asym_from, int s, float yk) {
+  float* D = &tp::DERIV(1) - 1;
+  for (int q = 0; q < 3; ++q) {
+    const int num = tp::LPAR(ph, icode + q, n);
+    if (num < 1 || num > detail::store.nref) continue;
+    if (asym && fam[num] >= asym_from) continue;
+    D[num] += (sp[q] - fac[fam[num]]) * tp::DERSTO(s, num) * yk;
+  }
+}
+
+}  // namespace
+
+void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float /*P*/, float A,
+               int /*size_flag*/) {
+  const int ph = pr::iph;
+  const float R = omega * A;
+  if (R <= 1.0e-10f) return;
+  const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
+  float dHdHG, dHdHL, detaHG, detaHL;
+  pv::dtch(HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
+  const float Gs = pr::dprdg * dHdHG + pr::dprde * detaHG;
+  float Ls = pr::dprdg * dHdHL + pr::dprde * detaHL;
+  float g = HG > 0.0f ? Gs / HG : 0.0f;
+  const float hss = tp::HSS(s);
+  float hh = hss > 0.0f ? Ls / hss : 0.0f;
+  g /= R;
+  hh /= R;
+  Ls /= R;
+  const float Ft = pr::dprdt / R;
+  const float tn = tp::TANN(s);
+  const float xi = tp::PAR(ph, 33, n);
+  float fac[P7_COUNT];
+  fac[P7_ONE] = 1.0f;
+  fac[P7_G05] = 0.5f * g;
+  fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
+  fac[P7_G] = g;
+  fac[P7_LTAN] = Ls * tn;
+  fac[P7_L] = Ls;
+  fac[P7_FT] = Ft;
+  // The cell entries of the store carry twice the derivative of the position.
+  fac[P7_FC] = 0.5f * Ft;
+  fac[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
+  fac[P7_DSL] = pr::dprds / R;
+  fac[P7_DDL] = pr::dprdd / R;
+  fac[P7_FA] = fa / A;
+  fac[P7_FB] = fb / A;
+  const bool asym = pr::use_asym;
+  const std::uint8_t* fam = families(ph, n, asym);
+  chain(fac, fam, s, yk);
+  if (icode != 0) {
+    const float sp[3] = {0.5f * g, Ls, Ft};
+    special_items(ph, n, icode, sp, fac, fam, asym, P7_DSL, s, yk);
+  }
+}
+
+void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
+  const int ph = pr::iph;
+  const float R = omega * A;
+  if (R <= 1.0e-10f) return;
+  const float H = pr::tl1;
+  const bool asym = pr::use_asym;
+  const float Fw = (pr::dprdg / H) * 0.5f / R;
+  const float Fe = pr::dprde / R;
+  const float Ft = pr::dprdt / R;
+  const float q = asym ? 2.0f * pr::delta * P / A : 0.0f;
+  const float Fp = (q + pr::dprdt) / R;
+  float fac[P12_COUNT];
+  fac[P12_ONE] = 1.0f;
+  fac[P12_FW] = Fw;
+  // The cell entries of the store carry twice the derivative of the position.
+  fac[P12_FC] = 0.5f * Ft;
+  fac[P12_FE] = Fe;
+  fac[P12_FP] = Fp;
+  fac[P12_DSL] = pr::dprds / R;
+  fac[P12_DDL] = pr::dprdd / R;
+  fac[P12_FA] = fa / A;
+  fac[P12_FB] = fb / A;
+  const std::uint8_t* fam = families(ph, n, asym);
+  chain(fac, fam, s, yk);
+  if (icode != 0) {
+    const float sp[3] = {Fw, Fe, Fp};
+    special_items(ph, n, icode, sp, fac, fam, asym, P12_DSL, s, yk);
+  }
+}
+
+void dpr4(int n, int which, float& result) {
+  const int ph = pr::iph;
+  const float eta = shape_eta(ph, n);
+  const float H = pr::tl1;
+  const float z = pr::delta / H, sg = pr::dd / H;
+  const float x0 = z * z, xp = (z + sg) * (z + sg), xm = (z - sg) * (z - sg);
+  const float a = pr::ci, b = pr::cd;
+  switch (which) {
+    case 1: result = a * pv::dpv_e(xp) + (1.0f - a - b) * pv::dpv_e(x0) + b * pv::dpv_e(xm); break;
+    case 2: result = pv::pv_w1(eta, xp) - pv::pv_w1(eta, x0); break;
+    case 3: result = pv::pv_w1(eta, xm) - pv::pv_w1(eta, x0); break;
+    case 4: result = 2.0f * (b * (z - sg) * pv::dpv_x(eta, xm) - a * (z + sg) * pv::dpv_x(eta, xp)) / H; break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- background derivatives at a point
+
+namespace {
+
+inline void add_glb(int item, int n, float value) {
+  const int num = tp::LGLB(item, n);
+  if (num >= 1 && num <= tp::MAXS) tp::DERIV(num) += value;
+}
+
+void background_derivatives(int i, int n, float x) {
+  if (BKDER(n) != 0) {
+    if (tp::brefint(n)) {
+      if (i < bkg_last_point(n)) bkg_interval(n) = 1;
+      int m = bkg_interval(n);
+      const int last = tp::NBCKGD(n) + (bkg_end_on(n) != 0 ? 1 : 0);
+      auto X = [&](int j) { return j > tp::NBCKGD(n) ? bkg_end_x(n) : tp::POS(j, n); };
+      if (m + 1 <= last && x > X(m + 1)) {
+        m += 1;
+        bkg_interval(n) = m;
+      }
+      if (m + 1 <= last) {
+        const float t = (x - X(m)) / (X(m + 1) - X(m));
+        add_glb(12 + m, n, 1.0f - t);
+        // The appended end point repeats the height of the last one.
+        add_glb(m + 1 > tp::NBCKGD(n) ? 12 + tp::NBCKGD(n) : 13 + m, n, t);
+      }
+      bkg_last_point(n) = i;
+    } else {
+      add_glb(13, n, 1.0f);
+      if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
+        for (int m = 1; m <= 11; ++m) add_glb(13 + m, n, std::cos(static_cast<float>(m) * x * kd2r));
+      } else {
+        const float t = x / tp::BKPOS(n) - 1.0f;
+        float tm = 1.0f;
+        for (int m = 1; m <= 8; ++m) {
+          tm *= t;
+          add_glb(13 + m, n, tm);
+        }
+        add_glb(22, n, 1.0f / x);
+        add_glb(23, n, 1.0f / (x * x));
+        add_glb(24, n, 1.0f / (x * x * x));
+        if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
+          const float Qv = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
+          for (int p = 1; p <= 6; ++p) {
+            const float u = Qv * tp::GLB(30 + p, n);
+            add_glb(24 + p, n, std::sin(u) / u);
+          }
+          for (int p = 1; p <= 6; ++p) {
+            const float r = tp::GLB(30 + p, n), a = tp::GLB(24 + p, n);
+            const float u = Qv * r;
+            add_glb(30 + p, n, a * (u * std::cos(u) - std::sin(u)) / (u * r));
+          }
+        }
+      }
+    }
+  }
+  if (BKTRF(n) != 0) {
+    // Forward difference; at the last point the step before it.
+    const int i0 = i < tp::NPTS(n) ? i : std::max(i - 1, 1);
+    const int i1 = i0 + 1 <= tp::NPTS(n) ? i0 + 1 : i0;
+    // The slope of the transformed background in its own abscissa
+    // (1 + c) x + d: the difference of backa over one step of x, which
+    // already carries the scale a, over (1 + c) times the step.
+    const float sc = tp::GLB(13, n);
+    const float hstep = (tp::TXV(i1, n) - tp::TXV(i0, n)) * (1.0f + tp::GLB(15, n));
+    const float dB = backa(i1, n) - backa(i0, n);
+    add_glb(13, n, (backa(i, n) - tp::GLB(14, n)) / sc);
+    add_glb(14, n, 1.0f);
+    if (hstep != 0.0f) {
+      add_glb(15, n, x * dB / hstep);
+      add_glb(16, n, dB / hstep);
+    }
+  }
+  const int more = tp::IGLMORE(n);
+  if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
+    for (int m = 1; m <= tp::NBk_pr(n); ++m) add_glb(212 + m, n, tp::BK_pr(i, m, n));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sum at a point
+
+void summat(int i, int n, float x) {
+  const int nref = tp::MAXS;
+  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
+  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
+  float yB = 0.0f;
+  pr::twotheta = x;
+  const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+  const int k1 = IR1(n), k2 = IR2(n);
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  const float zero = tp::GLB(1, n), sycos = tp::GLB(2, n), sysin = tp::GLB(3, n);
+  if (k1 != 0 && k2 >= k1) {
+    for (int k = k1; k <= k2; ++k) {
+      const int ph = phase_of_code(tp::IREFS(k, n));
+      if (tp::JCONTR(ph, n) == 0) continue;
+      pr::iph = ph;
+      const float H = tp::REFS(k, 1, n);
+      const float tthk = tp::REFS(k, 2, n);
+      const int icode = tp::SPEC_REF(k, n) ? tp::ICOD(k, n) : 0;
+      const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
+      const int npr = tp::NPRO(ph, n);
+      if (npr == 5 || npr == 11 || npr == 12)
+        shape_eta(ph, n) = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
+      if (npr == 11) shape_eta_hi(ph, n) = P(ph, 49, n) + P(ph, 50, n) * tthk;
+      if (npr == 6) {
+        shape_eta(ph, n) = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
+        prsvii(n);
+      }
+      const int s = k % tp::MaxOVERL + 1;
+      const bool asym_on = tthk <= tp::RLIM(n);
+      pr::use_asym = asym_on;
+      const float T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +
+                      (P(ph, 97, n) + sysin) * std::sin(tthk * kd2r) + P(ph, 95, n);
+      pr::twoth0 = T;
+      const float delta = x - T;
+      pr::delta = delta;
+      pr::tl1 = H;
+      float H2 = H * H;
+      float Hside = H, eta_side = 0.0f, Sarea = 0.0f;
+      if (npr == 7) {
+        shape_eta(ph, n) = tp::GAM(k, n);
+        pr::s_l = tp::SL_I(k, n) + P(ph, 41, n);
+        pr::d_l = tp::DL_I(k, n) + P(ph, 42, n);
+      } else if (npr == 11) {
+        const float HR = tp::HALFL(k, n);
+        pr::tl2 = HR;
+        eta_side = shape_eta(ph, n);
+        Sarea = 0.25f * H * (1.0126586f * eta_side + 2.128934f) +
+                0.25f * HR * (1.0126586f * shape_eta_hi(ph, n) + 2.128934f);
+        if (delta > 0.0f) {
+          H2 = HR * HR;
+          Hside = HR;
+          eta_side = shape_eta_hi(ph, n);
+        }
+      } else if (npr == 12) {
+        pr::s_l = tp::SL_I(k, n) + P(ph, 41, n);
+        pr::d_l = tp::DL_I(k, n) + P(ph, 42, n);
+      }
+      const float xr = delta * delta / H2;
+      if (!(xr <= wdt2)) continue;
+      if (npr == 4) {
+        const float c = 57.29578f * tp::TANN(s);
+        shape_eta(ph, n) = P(ph, 17, n);
+        pr::dd = c * P(ph, 41, n);
+        pr::ci = P(ph, 15, n);
+        pr::cd = tp::TANN(s) * P(ph, 42, n) + P(ph, 16, n);
+      }
+      float fa = 0.0f, fb = 0.0f, Pa = 0.0f, A = 1.0f;
+      if (asym_on) {
+        fabzp(delta / H, fa, fb);
+        Pa = (P(ph, 14, n) * fa + P(ph, 35, n) * fb) / tp::TANN(s) +
+             (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
+        A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
+      }
+      const float omega = profil(n, npr, xr, T);
+      const float yk = A * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
+      yB += tp::CORR(k, n) * tp::FF(k, n) * yk;
+      if (calc_only || nref == 0) continue;
+      if (npr == 7) {
+        deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
+      } else if (npr == 12) {
+        deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);
+      } else {
+        // Chain factors of the general profiles.
+        const float Dl = pr::prfder;
+        const float c = npr == 11 ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
+        const float g = 2.0f * Dl * xr - c;
+        const float Fw = g / (2.0f * H2);
+        const float q = asym_on ? H2 * Pa / A : 0.0f;
+        float fac[G_COUNT];
+        fac[G_ONE] = 1.0f;
+        fac[G_W] = Fw;
+        // Profile 11: the width and shape of the other half still act
+        // through the area of the two halves.
+        float Fw_other = 0.0f, Fe_other = 0.0f;
+        if (npr == 11) {
+          const bool hi = delta > 0.0f;
+          const float Ho = hi ? H : tp::HALFL(k, n);
+          const float eo = hi ? shape_eta(ph, n) : shape_eta_hi(ph, n);
+          Fw_other = -0.25f * Ho * (1.0126586f * eo + 2.128934f) / Sarea / (2.0f * Ho * Ho);
+          Fe_other = -0.2531646f * Ho / Sarea;
+        }
+        fac[G_W11LO] = delta < 0.0f ? Fw : Fw_other;
+        fac[G_W11HI] = delta < 0.0f ? Fw_other : Fw;
+        fac[G_W41] = T <= 90.0f ? Fw : 0.0f;
+        fac[G_W42] = T > 90.0f ? Fw : 0.0f;
+        fac[G_P] = 2.0f * delta * (q + Dl) / H2;
+        fac[G_C] = delta * (q + Dl) / H2;
+        fac[G_FA] = fa / A;
+        fac[G_FB] = fb / A;
+        fac[G_SH5] = fac[G_SH11LO] = fac[G_SH11HI] = fac[G_SH6] = 1.0f;
+        if (npr == 5) {
+          fac[G_SH5] = pv::dpv_e(xr) / (H * omega);
+        } else if (npr == 11) {
+          const float e = (pv::dpv_enn(xr) / omega - 0.2531646f * Hside) / Sarea;
+          if (delta <= 0.0f) {
+            fac[G_SH11LO] = e;
+            fac[G_SH11HI] = Fe_other;
+          } else {
+            fac[G_SH11HI] = e;
+            fac[G_SH11LO] = Fe_other;
+          }
+        } else if (npr == 6) {
+          const float cm = pvii_c(ph, n);
+          fac[G_SH6] = xr * pvii_b(ph, n) / (1.0f + xr * cm) - std::log(1.0f + xr * cm) + pvii_e(ph, n);
+        }
+        if (npr == 4) {
+          float r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+          dpr4(n, 1, r1);
+          dpr4(n, 2, r2);
+          dpr4(n, 3, r3);
+          dpr4(n, 4, r4);
+          fac[G_P4_1] = r1;
+          fac[G_P4_2] = r2;
+          fac[G_P4_3] = r3;
+          fac[G_P4_4] = r4 * 57.29578f * tp::TANN(s);
+          fac[G_P4_5] = r3 * tp::TANN(s);
+        } else {
+          fac[G_P4_1] = fac[G_P4_2] = fac[G_P4_3] = fac[G_P4_4] = fac[G_P4_5] = 1.0f;
+        }
+        chain(fac, families(ph, n, asym_on), s, yk);
+      }
+    }
+  }
+  if (nref > 0 && !calc_only) background_derivatives(i, n, x);
+  tp::YC(i, n) = yB;
+  if (calc_only) return;
+
+  const float bk = backa(i, n);
+  const float r = tp::Y(i, n) - bk - yB;
+  if (tp::IWGT(n) == 1) {
+    if (tp::IWW(i, n) == 0) {
+      n_pts_zero_var(n) += 1;
+      return;
+    }
+    tp::VAR(i, n) = var_scale(n) * std::fabs((yB + bk) / static_cast<float>(tp::IWW(i, n)));
+  }
+  const float var = tp::VAR(i, n);
+  if (!(var > 0.0f) || !std::isfinite(var) || tp::W_pat(n) == 0.0f) {
+    n_pts_zero_var(n) += 1;
+    return;
+  }
+  if (nref == 0) return;
+  detail::cycle_store& st = detail::store;
+  if (st.nref != nref) detail::prepare_cycle_store(nref);
+  int* list = st.point_idx.data();
+  int cnt = 0;
+  for (int j = 1; j <= nref; ++j)
+    if (D[j] != 0.0f) list[cnt++] = j;
+  const float wv = tp::W_pat(n) * (1.0f / var);
+  if (st.session && st.pattern == n) {
+    double* acc = st.acc.data();
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double f = static_cast<double>(wv * D[j]);
+      st.vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
+    }
+  } else {
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const float f = wv * D[j];
+      tp::VX(j) += r * f;
+      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += f * D[list[b]];
+    }
+  }
+}
+
+}  // namespace engine::fcal1
