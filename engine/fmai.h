@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/fcal1.h"
+#include "engine/fwrite_out.h"
 #include "engine/zv_pcr.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ std::optional<std::string> no_extinction_warning();
 // Reads the whole control file on unit 1 into the parameter model.
 inline stage read_pcr = read_pcr_mod::read_pcr;
 // Writes the first listing, reads the observed data, generates reflections.
-inline stage write_out = write_out_missing;
+inline stage write_out = write_out_mod::write_out;
 // The least-squares cycles; ier not 0 when the refinement failed.
 inline refinement_stage iter = fcal1::iter;
 // The Monte Carlo search (mode 1 from the console engine).

@@ -1,0 +1,669 @@
+// The first listing up to the phases: golden listings and summaries of two
+// small jobs (X-ray constant wavelength, neutron time of flight) read from
+// their control files, the frame of the listing (section order, what a search
+// job skips, the end of a job without phases, the wavelength index), the stop
+// texts, the initial background of every kind, the profile and variance
+// corrections, and the fixed comment blocks and calculation modes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fmai.h"
+#include "engine/fwrite_out.h"
+#include "engine/zv_init.h"
+#include "engine/zv_pcr.h"
+
+namespace fs = std::filesystem;
+namespace tp = engine::tessival_params;
+namespace io = engine::tessival_inout;
+namespace wo = engine::write_out_mod;
+namespace un = crystlib::units;
+
+namespace {
+
+fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / "engine" / "listing" / name; }
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) v.push_back(l);
+  return v;
+}
+
+void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// The observed-data reader of the tests: three columns (x, counts, sigma)
+// from the pattern's data file; the range and the step come from the data.
+void xy_reader(int p) {
+  std::ifstream in(io::FILEDAT(p) + io::EXTDAT(p));
+  ASSERT_TRUE(in.good()) << "no data file for pattern " << p;
+  int n = 0;
+  for (float x, y, s; in >> x >> y >> s;) {
+    ++n;
+    tp::TXV(n, p) = x;
+    tp::Y(n, p) = y;
+    tp::VAR(n, p) = s * s;
+  }
+  tp::NPTS(p) = n;
+  tp::THMIN(p) = tp::TXV(1, p);
+  tp::THMAX(p) = tp::TXV(n, p);
+  tp::STEP(p) = (tp::THMAX(p) - tp::THMIN(p)) / static_cast<float>(n - 1);
+  tp::ICONSTEP(p) = 1;
+}
+int reader_calls = 0;
+void counting_reader(int p) {
+  ++reader_calls;
+  xy_reader(p);
+}
+void irf_info(int p) { un::write_record(7, " [resolution of pattern " + std::to_string(p) + "]"); }
+
+// One test's scratch directory, current while the test runs; the listing
+// (unit 7), the summary (unit 8) and the console (unit 34) are files in it.
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(t->test_suite_name()) + "_" + t->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("engine_listing_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    wo::services::readint = counting_reader;
+    wo::services::write_irf_info = irf_info;
+    reader_calls = 0;
+    max_point = tp::MaxPOINT;
+    un::open_unit(34, "console.txt", "replace");
+    io::LOGFIL = 34;
+  }
+  void TearDown() override {
+    io::LOGFIL = 6;
+    tp::MaxPOINT = max_point;
+    wo::services::readint = wo::services::readint_missing;
+    wo::services::write_irf_info = wo::services::write_irf_info_missing;
+    wo::services::look_for = wo::services::look_for_missing;
+    un::close_all();
+    io::reset_openfile();
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Reads the control file code.pcr of the fixtures (with its data file) as
+  // a run does; the job keeps no phase.
+  void read_job(const std::string& code) {
+    fs::copy_file(fixture(code + ".pcr"), code + ".pcr");
+    if (fs::exists(fixture(code + ".dat"))) fs::copy_file(fixture(code + ".dat"), code + ".dat");
+    io::FILENAM = code;
+    io::FILEDAT(1) = code;
+    io::EXTDAT(1) = ".dat";
+    io::file_error = false;
+    ASSERT_EQ(un::open_unit(1, code + ".pcr", "old", "rewind", "read"), 0);
+    engine::read_pcr_mod::read_pcr();
+    un::close_unit(1);
+    ASSERT_EQ(crystlib::string_utilities::iErr_fmt, 0);
+    tp::NPHASE = 0;
+    engine::tessival_util::DAT_TIM = " => Date: 01/02/2026  Time: 10:20:30.000";
+  }
+  // Runs the first listing on the model as it stands; returns the stop
+  // message, "" when the listing ended normally.
+  std::string run() {
+    un::open_unit(7, io::FILENAM + ".out", "replace");
+    un::open_unit(8, io::FILENAM + ".sum", "replace");
+    std::string stop;
+    try {
+      wo::write_out();
+    } catch (const crystlib::program_stop& e) {
+      stop = e.what();
+    }
+    for (int u : {2, 3, 7, 8}) un::close_unit(u);
+    un::flush_unit(34);
+    return stop;
+  }
+  std::string listing() const { return slurp(io::FILENAM + ".out"); }
+  std::string summary() const { return slurp(io::FILENAM + ".sum"); }
+  std::string console() const { return slurp("console.txt"); }
+
+  // A model of one pattern built by hand: initial values, one pattern of n
+  // points from x0 in steps dx.
+  void hand_model(int n, float x0, float dx) {
+    engine::tessival_init::init_val();
+    tp::N_PATT = 1;
+    if (!tp::arrays_allocated) tp::allocate_arrays();
+    io::FILENAM = "hand";
+    io::FILEDAT(1) = "hand";
+    io::EXTDAT(1).clear();
+    tp::NPTS(1) = n;
+    tp::THMIN(1) = x0;
+    tp::STEP(1) = dx;
+    tp::THMAX(1) = x0 + static_cast<float>(n - 1) * dx;
+    tp::ICONSTEP(1) = 1;
+    for (int i = 1; i <= n; ++i) tp::TXV(i, 1) = x0 + static_cast<float>(i - 1) * dx;
+    un::open_unit(7, "hand.out", "replace");
+    un::open_unit(8, "hand.sum", "replace");
+  }
+  std::string catch_stop(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const crystlib::program_stop& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+ private:
+  fs::path old_, dir_;
+  int max_point = 0;
+};
+
+// ---------------------------------------------------------------- golden listings
+
+// The golden files were produced once by this code and checked line by line
+// against the texts and layouts of the listing; setting LISTING_GOLDEN_OUT to
+// a directory writes the current output there for a new review.
+void compare_golden(const std::string& actual, const std::string& golden) {
+  if (const char* dir = std::getenv("LISTING_GOLDEN_OUT")) put(fs::path(dir) / golden, actual);
+  const std::vector<std::string> want = lines_of(slurp(fixture(golden))), got = lines_of(actual);
+  for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+    ASSERT_EQ(got[i], want[i]) << golden << " line " << i + 1;
+  EXPECT_EQ(got.size(), want.size()) << golden;
+}
+
+TEST_F(Listing, XrayConstantWavelengthJobAndPatternSections) {
+  read_job("xray_cw");
+  ASSERT_EQ(run(), "");
+  compare_golden(listing(), "xray_cw.out");
+  compare_golden(summary(), "xray_cw.sum");
+  EXPECT_EQ(reader_calls, 1);
+  EXPECT_EQ(wo::tube_index(1), 3);
+  // The polynomial background at the first point, t = 10/40 - 1.
+  const float t = 10.0f / 40.0f - 1.0f;
+  EXPECT_FLOAT_EQ(tp::BK(1, 1), 120.5f - 1.23f * t + 0.456f * t * t);
+  // The symmetry file gets the title without "COMM".
+  std::string sym_title = "  Corundum-like test job, X-ray, constant wavelength";
+  sym_title.resize(77, ' ');  // one blank and the 76 characters after "COMM"
+  EXPECT_EQ(lines_of(slurp("xray_cw.sym")).at(0), sym_title);
+  EXPECT_NE(console().find(" => Reading intensity file of pattern  1  xray_cw.dat"), std::string::npos);
+}
+
+TEST_F(Listing, NeutronTimeOfFlightJobAndPatternSections) {
+  read_job("tof");
+  ASSERT_EQ(run(), "");
+  compare_golden(listing(), "tof.out");
+  compare_golden(summary(), "tof.sum");
+  EXPECT_EQ(wo::tube_index(1), 0);
+  EXPECT_FALSE(fs::exists("tof.sym"));
+  EXPECT_FALSE(fs::exists("tof.rpa"));
+}
+
+// ---------------------------------------------------------------- frame
+
+TEST_F(Listing, RefinementSummaryHeaderHoldsTheCodesBeforeTheListingChangesThem) {
+  read_job("xray_cw");
+  tp::NPHASE = 1;   // a one-phase job: Ls3 is listed as given, then cleared
+  tp::LST3(1) = 1;
+  run();
+  const std::vector<std::string> rpa = lines_of(slurp("xray_cw.rpa"));
+  ASSERT_EQ(rpa.size(), 20u);
+  EXPECT_EQ(rpa[0], "TITL  Corundum-like test job, X-ray, constant wavelength                         ");
+  EXPECT_EQ(rpa[1], "FILES => PCR-file : xray_cw.pcr");
+  EXPECT_EQ(rpa[2].substr(0, 27), "FILES => DAT-files: xray_cw");
+  EXPECT_EQ(rpa[2].size(), 20u + 512u);
+  EXPECT_EQ(rpa[3], "DATE & TIME  => Date: 01/02/2026  Time: 10:20:30.000                              ");
+  EXPECT_EQ(rpa[4], "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
+  EXPECT_EQ(rpa[5], "GLB1     1       0       0       0       0");
+  EXPECT_EQ(rpa[7], "GLB1     0       7       0       2       1       0");
+  EXPECT_EQ(rpa[10], "REM   IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
+  EXPECT_EQ(rpa[11], "OUT1    0     0     1     0     1     0     4     1     0     3");
+  EXPECT_EQ(rpa[13], "OUT2   10     1     1     0     0     0     0");
+  EXPECT_EQ(rpa[15], "OUT1    0     1     0     1     1     0");
+  EXPECT_EQ(rpa[17], "OUT2    0     0     1     0     4     1");
+  EXPECT_EQ(rpa[19], "OUT3    3    10     0     0     0");
+  EXPECT_EQ(tp::LST3(1), 0);
+}
+
+TEST_F(Listing, AMonteCarloJobListsTheSearchButReadsNoPattern) {
+  read_job("xray_cw");
+  tp::ICRYG = 2;
+  tp::NRELL = 3;
+  ASSERT_EQ(run(), "");
+  const std::string out = listing();
+  EXPECT_EQ(reader_calls, 0);
+  EXPECT_NE(summary().find(" => Montecarlo search for a number of   3 parameters"), std::string::npos);
+  EXPECT_NE(out.find(" => Refinement/Calculation of X-ray integrated intensity data"), std::string::npos);
+  EXPECT_EQ(out.find(" ==> Angular range"), std::string::npos);
+  EXPECT_EQ(out.find("PATTERN number"), std::string::npos);
+  EXPECT_NE(out.find(" => Number of cycles:    1"), std::string::npos);
+  EXPECT_EQ(tp::MCYCLE, 1);
+  EXPECT_EQ(wo::tube_index(1), 3);
+}
+
+TEST_F(Listing, SectionsComeInTheirOrderAndAJobWithoutPhasesEndsWithTheModes) {
+  read_job("xray_cw");
+  ASSERT_EQ(run(), "");
+  const std::string out = listing();
+  std::size_t at = 0;
+  for (const char* heading :
+       {" => DAT file code: xray_cw.dat", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1", " ==> INPUT/OUTPUT OPTIONS:",
+        " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:  1", " => Number of cycles:", " => Excluded regions for Pattern#  1",
+        " => Scattering factors ==>", " => Number of Least-Squares parameters varied:", " =>------->  PATTERN number:  1",
+        " ==> Angular range, step and number of points:", " => No optimization for routine tasks"}) {
+    const std::size_t k = out.find(heading, at);
+    ASSERT_NE(k, std::string::npos) << heading;
+    at = k;
+  }
+}
+
+TEST_F(Listing, APhaseStopsTheListingAtTheMissingPhaseSections) {
+  read_job("xray_cw");
+  tp::NPHASE = 1;
+  const std::string stop = run();
+  EXPECT_NE(stop.find("cannot yet list the phases"), std::string::npos) << stop;
+  EXPECT_NE(listing().find(" ==> Angular range"), std::string::npos);
+}
+
+TEST_F(Listing, TubeIndexFollowsTheFirstWavelength) {
+  struct row {
+    int job;
+    float lambda;
+    int index;
+  };
+  hand_model(3, 10.0f, 1.0f);
+  for (const row& r : {row{0, 1.5406f, 3}, row{0, 0.3f, 5}, row{0, 2.5f, 1}, row{2, 0.71f, 4}, row{-4, 0.03f, 5},
+                       row{1, 1.5406f, 0}, row{0, 1.9f, 2}}) {
+    tp::JOBTYP(1) = r.job;
+    tp::LAMDA(1, 1) = r.lambda;
+    wo::set_tube_index();
+    EXPECT_EQ(wo::tube_index(1), r.index) << r.job << " " << r.lambda;
+  }
+}
+
+TEST_F(Listing, LongDataFileNamesAreWrittenWhole) {
+  read_job("xray_cw");
+  io::FILEDAT(1) = "a_rather_long_directory_name/and_a_long_data_file";
+  tp::ICRYG = 2;  // no pattern is read
+  tp::NRELL = 1;
+  run();
+  const std::string first = lines_of(listing()).at(0);
+  EXPECT_EQ(first.substr(0, 77),
+            " => DAT file code: a_rather_long_directory_name/and_a_long_data_file.dat -> R");
+  EXPECT_EQ(first.size(), 132u);
+  const std::string short_line = " => DAT file code: x.dat";
+  io::FILEDAT(1) = "x";
+  run();
+  EXPECT_EQ(lines_of(listing()).at(0).substr(0, 72),
+            short_line + std::string(39 - short_line.size(), ' ') + " -> Relative contribution: 1.0000");
+}
+
+TEST_F(Listing, LinearRestraintsAreListedWithTheirArrow) {
+  read_job("xray_cw");
+  tp::NLINC = 2;
+  tp::name_linc(1) = "pair";
+  tp::num_coef(1) = 2;
+  tp::lin_coef(1, 1) = 1.0f;
+  tp::lin_para(1, 1) = 3;
+  tp::lin_coef(2, 1) = -1.0f;
+  tp::lin_para(2, 1) = 5;
+  tp::val_lin(1) = 0.0f;
+  tp::sval_lin(1) = 0.01f;
+  tp::name_linc(2) = "one";
+  tp::num_coef(2) = 1;
+  tp::lin_coef(1, 2) = 0.5f;
+  tp::lin_para(1, 2) = 12;
+  tp::val_lin(2) = 1.5f;
+  tp::sval_lin(2) = 0.2f;
+  run();
+  const std::string out = listing();
+  EXPECT_NE(out.find("\n ==>  GLOBAL LINEAR RESTRAINTS\n\n =>  A set of  2 linear restraints have been provided:\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("    Restraint named: pair     with   2 coefficients\n"
+                     "  1.0000 * Par(  3) + -1.0000 * Par(  5) ->   0.00000+/-   0.01000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  0.5000 * Par( 12) ->   1.50000+/-   0.20000\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- stop texts
+
+TEST_F(Listing, StopTexts) {
+  struct row {
+    const char* what;
+    std::function<void()> change;
+    std::string stop;
+  };
+  const std::vector<row> rows = {
+      {"invalid job", [] { tp::JOBTYP(1) = 5; }, " Invalid JOBTYP "},
+      {"Monte Carlo without parameters", [] { tp::ICRYG = 2; tp::NRELL = 0; }, "Montecarlo search for 0 parameters???"},
+      {"annealing without parameters", [] { tp::ICRYG = 3; tp::NRELL = 0; },
+       "Simulated Annealing for 0 parameters???"},
+      {"too many observed points", [] { tp::MaxPOINT = 60; }, " Too many data points "},
+      {"too many calculated points", [] { tp::JOBTYP(1) = 2; tp::MaxPOINT = 60; }, " Too many data points "},
+      {"Fourier filtering beyond the arrays",
+       [] {
+         tp::NBCKGD(1) = 2;
+         tp::ISBAC(1) = -1;
+         tp::FWINDOW(1) = 10.0f;
+         tp::MaxPOINT = 100;
+       },
+       " You should diminish your maximum 2Theta/TOF/En ! "},
+      {"numerical profile too long",
+       [] {
+         tp::NPROF(1) = 8;
+         put("xray_cw.shp", "title\n151 1 0.5\n");
+       },
+       " => Too many points in numerical profile!"},
+      {"missing additional profile",
+       [] {
+         tp::IGLMORE(1) = 2;
+         tp::NBk_pr(1) = 1;
+       },
+       " Error reading additional background file ! "},
+      {"background file missing", [] { tp::NBCKGD(1) = 1; }, " => Error opening a BAC-file: xray_cw.bac   - or - xray_cw.bac"},
+      {"background file with a title only",
+       [] {
+         tp::NBCKGD(1) = 1;
+         put("xray_cw.bac", "title only\n");
+       },
+       " End of file *.BAC "},
+      {"polynomial origin zero", [] { tp::BKPOS(1) = 0.0f; },
+       " => Background of pattern  1: the origin of the polynomial (Bkpos) is zero"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const char* f : {"xray_cw.pcr", "xray_cw.dat", "xray_cw.shp", "xray_cw.bac"}) fs::remove(f);
+    tp::MaxPOINT = 70000;
+    read_job("xray_cw");
+    r.change();
+    EXPECT_EQ(run(), r.stop);
+  }
+  // The listing lines and console lines that come before two of the stops.
+  tp::MaxPOINT = 70000;
+  fs::remove("xray_cw.pcr");
+  fs::remove("xray_cw.dat");
+  read_job("xray_cw");
+  tp::JOBTYP(1) = 2;
+  tp::MaxPOINT = 60;
+  tp::TXV(1, 1) = -7.0f;
+  run();
+  EXPECT_NE(listing().find(" => Program can handle only   60 points\n        61 points were input\n"), std::string::npos);
+  EXPECT_NE(console().find(" => Too many data points NPTS>MaxPOINT!"), std::string::npos);
+  EXPECT_EQ(tp::TXV(1, 1), -7.0f) << "the grid is not filled beyond the arrays";
+}
+
+// ---------------------------------------------------------------- initial background
+
+TEST_F(Listing, InitialBackgroundOfEveryKind) {
+  struct row {
+    const char* what;
+    int nba, sign, uni;
+    std::function<void()> set;
+    std::vector<std::pair<int, float>> expect;  // point, background
+  };
+  const std::vector<row> rows = {
+      {"flat polynomial", 0, 1, 0, [] { tp::GLB(13, 1) = 100.0f; tp::BKPOS(1) = 40.0f; }, {{1, 100.0f}, {56, 100.0f}}},
+      {"Debye-like term with a zero distance", 1, -1, 0,
+       [] {
+         tp::BKPOS(1) = 40.0f;
+         tp::LAMDA(1, 1) = 1.54f;
+         tp::GLB(25, 1) = 7.0f;
+       },
+       {{1, 7.0f}, {30, 7.0f}}},
+      {"cosine series on time of flight", 4, -1, 1,
+       [] {
+         tp::THMAX(1) = 60.0f;
+         tp::GLB(13, 1) = 1.0f;
+         tp::GLB(14, 1) = 2.0f;
+       },
+       // y = 3 x: at x = 5 cos(15 degrees), at x = 30 cos(90 degrees).
+       {{1, 1.0f + 2.0f * std::cos(15.0f * 3.14159265f / 180.0f)}, {26, 1.0f}}},
+      {"linear between two points", 2, 1, 0,
+       [] {
+         tp::POS(1, 1) = 10.0f;
+         tp::POS(2, 1) = 50.0f;
+         tp::GLB(13, 1) = 100.0f;
+         tp::GLB(14, 1) = 200.0f;
+       },
+       // Points below 10 take 100; 30 is half way; beyond 50 the added
+       // point at 60 keeps 200; the last point copies the one before it.
+       {{1, 100.0f}, {6, 100.0f}, {26, 150.0f}, {51, 200.0f}, {56, 200.0f}}},
+      {"two points closer than 0.0001", 3, 1, 0,
+       [] {
+         tp::POS(1, 1) = 10.0f;
+         tp::POS(2, 1) = 10.00005f;
+         tp::POS(3, 1) = 60.0f;
+         tp::GLB(13, 1) = 80.0f;
+         tp::GLB(14, 1) = 90.0f;
+         tp::GLB(15, 1) = 90.0f;
+       },
+       {{6, 80.0f}, {30, 90.0f}}},
+      {"spline through five points", 5, -1, 0,
+       [] {
+         for (int j = 1; j <= 5; ++j) {
+           tp::POS(j, 1) = 5.0f + 12.5f * static_cast<float>(j - 1);
+           tp::GLB(12 + j, 1) = 40.0f;
+         }
+       },
+       {{1, 40.0f}, {20, 40.0f}, {56, 40.0f}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hand_model(56, 5.0f, 1.0f);  // 5 .. 60
+    tp::NBCKGD(1) = r.nba;
+    tp::ISBAC(1) = r.sign;
+    tp::IXUNIT(1) = r.uni;
+    r.set();
+    for (int i = 1; i <= 56; ++i) tp::BK(i, 1) = -1.0f;
+    wo::initial_background();
+    for (const auto& [i, v] : r.expect) EXPECT_NEAR(tp::BK(i, 1), v, 1e-3f) << "point " << i;
+  }
+}
+
+TEST_F(Listing, BackgroundFileOfVariableStep) {
+  hand_model(5, 10.0f, 1.0f);
+  tp::NBCKGD(1) = 1;
+  tp::ISBAC(1) = 1;
+  tp::ICONSTEP(1) = 0;
+  wo::bkg_from_file(1) = true;
+  put("hand.bac", "! title\n  ! a comment\n10.0 11.0\n11.0 12.0\n! another\n12.5 13.0\n\n13.0 99.0\n");
+  for (int i = 1; i <= 5; ++i) tp::BK(i, 1) = -1.0f;
+  wo::initial_background();
+  // The comments are skipped, the blank line ends the values, the points
+  // after the last value keep it with a warning.
+  EXPECT_EQ(tp::BK(1, 1), 11.0f);
+  EXPECT_EQ(tp::BK(2, 1), 12.0f);
+  EXPECT_EQ(tp::BK(3, 1), 13.0f);
+  EXPECT_EQ(tp::BK(5, 1), 13.0f);
+  un::close_unit(7);
+  EXPECT_NE(slurp("hand.out").find(" => WARNING: the background file of pattern  1 ends     2 points early"),
+            std::string::npos);
+}
+
+TEST_F(Listing, AdditionalBackgroundProfiles) {
+  hand_model(4, 10.0f, 1.0f);
+  tp::NBCKGD(1) = 0;
+  tp::BKPOS(1) = 10.0f;
+  tp::GLB(13, 1) = 1.0f;
+  tp::IGLMORE(1) = 2;
+  tp::NBk_pr(1) = 2;
+  tp::FILEBKG(1, 1) = "prof";
+  tp::GLB(213, 1) = 2.0f;
+  tp::AGLB(213, 1) = 21.0f;
+  tp::GLB(214, 1) = 0.5f;
+  put("prof.bac", "first profile\n1 2\n3 4\n");
+  put("hand_2.bac", "second profile\n10 10 10 10\n");
+  const long long memo = tp::memo;
+  wo::initial_background();
+  EXPECT_EQ(tp::BK(1, 1), 1.0f + 2.0f * 1.0f + 0.5f * 10.0f);
+  EXPECT_EQ(tp::BK(4, 1), 1.0f + 2.0f * 4.0f + 0.5f * 10.0f);
+  EXPECT_GE(tp::memo, memo);
+  un::close_unit(7);
+  EXPECT_NE(slurp("hand.out").find("\n => Additional background profiles read :  2\n"
+                                   "    Coefficients of the linear combination and codes : \n"
+                                   "      2.0000      0.5000\n"
+                                   "     21.0000      0.0000\n"
+                                   "    Background profile #1 read from file: prof.bac\n"
+                                   "    Background profile #2 read from file: hand_2.bac\n \n"),
+            std::string::npos);
+  // No profile: the two headings and two empty value lines.
+  un::open_unit(7, "none.out", "replace");
+  tp::NBk_pr(1) = 0;
+  wo::initial_background();
+  un::close_unit(7);
+  EXPECT_EQ(slurp("none.out"), "\n => Additional background profiles read :  0\n"
+                               "    Coefficients of the linear combination and codes : \n\n\n"
+                               " \n");
+}
+
+// ---------------------------------------------------------------- corrections
+
+TEST_F(Listing, ProfileCorrectionDividesTheIntensities) {
+  hand_model(3, 10.0f, 10.0f);
+  for (int i = 1; i <= 3; ++i) {
+    tp::Y(i, 1) = 100.0f;
+    tp::VAR(i, 1) = 100.0f;
+  }
+  tp::ITYFUNC(1) = 1;
+  tp::NPCORR(1) = 1;
+  tp::CORRV(1, 1) = 2.0f;
+  tp::CORRP(1, 1) = 0.0f;
+  wo::corr_prof(1);
+  EXPECT_EQ(tp::Y(2, 1), 50.0f);
+  EXPECT_EQ(tp::VAR(2, 1), 25.0f);
+  // Exponential form with three terms: C = c1 + c2 exp(-c3/x^2)/x^5.
+  tp::ITYFUNC(1) = 2;
+  tp::NPCORR(1) = 3;
+  tp::CORRV(1, 1) = 1.0f;
+  tp::CORRV(2, 1) = 1.0e5f;
+  tp::CORRV(3, 1) = 100.0f;
+  tp::CORRV(4, 1) = 5.0f;  // beyond the three terms: not used
+  tp::Y(1, 1) = 100.0f;
+  wo::corr_prof(1);
+  const float c = 1.0f + 1.0e5f * std::exp(-1.0f) / 1.0e5f;
+  EXPECT_NEAR(tp::Y(1, 1), 100.0f / c, 1e-4f);
+  // A correction of zero cannot divide.
+  tp::ITYFUNC(1) = 1;
+  tp::CORRV(1, 1) = 0.0f;
+  tp::NPCORR(1) = 1;
+  EXPECT_NE(catch_stop([] { wo::corr_prof(1); }).find("is zero at the point"), std::string::npos);
+}
+
+TEST_F(Listing, VarianceCorrections) {
+  hand_model(12, 10.0f, 1.0f);  // 10 .. 21
+  for (int i = 1; i <= 12; ++i) tp::VAR(i, 1) = 100.0f;
+  tp::IXUNIT(1) = 0;
+  put("corr_var.wgt", "generic\n0 1.0\n0 1\n100 1\n200 1\n300 1\n400 1\n");
+  put("hand.wgt", "own table\n0 2.0\n10 3\n11 3\n12 3\n20 1\n");  // 4 pairs only
+  engine::variances::corr_variances(1, 12);
+  EXPECT_EQ(tp::VAR(1, 1), 100.0f) << "a table of four pairs is refused";
+  put("hand.wgt", "own table\n0 2.0\n10 3\n11 3\n12 3\n20 1\n30 1\n");
+  engine::variances::corr_variances(1, 12);
+  // Squares of the values: 9 at 10, 11 and 12, times 2.
+  EXPECT_EQ(tp::VAR(1, 1), 100.0f - 18.0f);
+  EXPECT_EQ(tp::VAR(3, 1), 100.0f - 18.0f);
+  EXPECT_NEAR(tp::VAR(4, 1), 100.0f - 2.0f * (9.0f - 8.0f / 8.0f), 1e-4f);  // at 13, between 12 and 20
+  EXPECT_EQ(lines_of(slurp("hand_test_var.xy")).size(), 12u);
+  EXPECT_TRUE(fs::exists("hand_test_var2.xy"));
+  EXPECT_FALSE(fs::exists("test_var.xy"));
+  un::close_unit(7);
+  const std::string out = slurp("hand.out");
+  EXPECT_NE(out.find(" => WARNING: too small number of points in file => hand.wgt\n"
+                     " => WARNING: corrected variances are not used!\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => File for modifying variances => hand.wgt\n"), std::string::npos);
+  EXPECT_NE(out.find("    Multiplier factor:     2.0000\n    Scattering variable: 2Theta \n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- comment blocks and calculation modes
+
+TEST_F(Listing, CommentBlocks) {
+  hand_model(1, 10.0f, 1.0f);
+  wo::comshif(0);
+  wo::comsize(-12);
+  wo::comstra(12);
+  wo::comsize(-5);
+  wo::comsize(17);
+  wo::comments4(2);
+  un::close_unit(7);
+  const std::vector<std::string> l = lines_of(slurp("hand.out"));
+  ASSERT_EQ(l.size(), 23u);
+  EXPECT_EQ(l[0], " ==> Sorry, no shift model available!   0");
+  EXPECT_EQ(l[1], " =>  Broadening of Bragg reflections according to the expressions: ");
+  EXPECT_EQ(l[7], "     The presence of this type of broadening is typical of antiphase domains ");
+  EXPECT_EQ(l[8], "");
+  EXPECT_EQ(l[9], " => Cubic Anisotropic Broadening using Cubic Harmonics up");
+  EXPECT_EQ(l[14].size(), 52u);
+  EXPECT_EQ(l[15], "");
+  EXPECT_EQ(l[16], "");
+  EXPECT_EQ(l[17], " ==>  Rigid Body constraints for phase  2");
+  EXPECT_EQ(l[19].size(), 77u);
+  EXPECT_EQ(l[21], "                 =========================================");
+  EXPECT_EQ(l[22], "");
+}
+
+TEST_F(Listing, CalculationModes) {
+  struct phase {
+    int jbt, npr, jtyp, str;
+  };
+  struct row {
+    bool opt;
+    std::vector<phase> phases;
+    int mode;
+  };
+  const std::vector<row> rows = {
+      {false, {{0, 7, 0, 0}}, 0},
+      {true, {{0, 7, 0, 0}, {0, 7, 0, 0}}, 15},
+      {true, {{0, 5, 0, 0}, {0, 5, 0, 0}}, 5},
+      {true, {{0, 5, 1, 0}, {1, 5, 1, 0}}, 0},
+      {true, {{0, 7, 1, 0}, {1, 7, 1, 0}}, 10},
+      {true, {{0, 5, 1, 1}}, 0},
+      {true, {{0, 7, 1, 1}}, 10},
+      {true, {{0, 7, 1, 0}}, 11},
+      {true, {{4, 6, 0, 0}}, 0},
+  };
+  for (const row& r : rows) {
+    hand_model(1, 10.0f, 1.0f);
+    tp::Optimize = r.opt;
+    tp::NPHASE = static_cast<int>(r.phases.size());
+    for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+      const phase& f = r.phases[static_cast<std::size_t>(ph - 1)];
+      tp::JBT(ph) = f.jbt;
+      tp::NPRO(ph, 1) = f.npr;
+      tp::JTYP(ph, 1) = f.jtyp;
+      tp::ISTR(ph) = f.str;
+      tp::JCONTR(ph, 1) = 1;
+    }
+    wo::set_calc_mode();
+    EXPECT_EQ(tp::CALC_MODE(1), r.mode) << "row with " << r.phases.size() << " phases, mode " << r.mode;
+    un::close_unit(7);
+    const std::string out = slurp("hand.out");
+    if (r.opt)
+      EXPECT_NE(out.find(" => Calculation mode for patter#:   1  " + wo::calc_mode_name(r.mode)), std::string::npos);
+    else
+      EXPECT_EQ(out, " \n => No optimization for routine tasks\n");
+  }
+  tp::NPHASE = 0;
+}
+
+}  // namespace
