@@ -16,6 +16,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/zv_init.h"
+#include "engine/zv_codes.h"
 #include "engine/zv_irf.h"
 #include "crystlib/otl_sym_table.h"
 
@@ -671,8 +672,9 @@ void read_pcr() {
   W_pat(1) = 1.0f;
   for (int i = 1; i <= NPATT; ++i) AFFpat(i) = 1;
   T_CHI2_ini = 0.0f;
-  // Marked call site: the "cell stored" marks of the 16 phases
-  // (tessival_codes::cell_done) are cleared here once that module exists.
+  // The cell record of every phase is stored anew from this file.
+  for (int p = 1; p <= tessival_codes::cell_done.size(); ++p) tessival_codes::cell_done(p) = false;
+  detail::cell_lines_phase = 0;
   detail::nph_file = 0;
   su::iErr_fmt = 0;
   su::init_findfmt(0);
@@ -727,10 +729,14 @@ void read_pcr() {
 
   read_phases();
 
-  // Marked call site: the symmetry constraints of the phases just read,
-  // tessival_codes::set_symmetryconstraints(0), are applied here once that
-  // module exists; like the plotting ranges below they run after a failed
-  // phase reading too, leaving its error as it is.
+  // The symmetry constraints of the phases just read; a model left half
+  // read by a failed phase reading is not constrained. The plotting ranges
+  // are read after a failed phase reading too, leaving its error as it is.
+  if (su::iErr_fmt == 0) {
+    bool trace = false;
+    tessival_codes::set_symmetryconstraints(trace);
+    if (su::iErr_fmt != 0) return;
+  }
   read_plot_ranges();
 }
 

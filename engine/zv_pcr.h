@@ -48,6 +48,23 @@ void read_phatom(int n, int nat);
 void read_phprof(int n);
 void read_constrain(int n);
 
+// The symmetry of phase n after its space-group line: the operators of the
+// group built from the symbol, or the operator lines of the file (text or
+// numeric) with their magnetic and displacement matrices or basis functions;
+// nmat bounds the matrices of one operator.
+void read_symmetry(int n, const std::string& symb, int nmat);
+// The special reflections of phase n in pattern ip, the last lines of its
+// profile block.
+void read_special_refl(int n, int ip);
+
+// Label tests of the rigid-body atom lines: the label holds a number that
+// reads as 1 (C1, Fe1), or it holds none of the digits 1 to 9 (O, Ow).
+bool is_first(std::string_view label);
+bool is_free(std::string_view label);
+// Status and value of the last number is_first read (0 before each call).
+inline int ier_first = 0;
+inline int num_first = 0;
+
 // Helpers shared by the source files of the reader.
 namespace detail {
 // The control file's unit, the length of a data line and of its format, and
@@ -96,6 +113,20 @@ std::string item_text(std::string_view line, int k);
 // Splits a data-file name at its first "." into FILEDAT and EXTDAT of the
 // pattern.
 void split_data_name(std::string_view text, int ipat);
+
+// The phase whose cell-transformation lines are still to be read (0 when
+// none): set by read_phcond, cleared by the reader that takes the lines (the
+// atom reader, or the profile reader for a phase without atom lines).
+inline int cell_lines_phase = 0;
+// The phase number as the messages write it (i3).
+std::string phase_text(int n);
+// Fetches a data line against tmpl and reads the items from it.
+bool read_line(std::string_view tmpl, std::span<const crystlib::fortran_format::in_item> items);
+// Reads count integers into the given places, at most per_line of them from
+// each data line, over as many lines as they fill.
+bool read_int_lines(std::span<int* const> places, int per_line);
+// Reads the cell-transformation lines of phase n when its Jdi asks for them.
+bool read_cell_transformation(int n);
 }  // namespace detail
 
 }  // namespace engine::read_pcr_mod

@@ -625,8 +625,8 @@ TEST(PcrErrors, EachErrorNamesTheFileTheLineNumberAndTheLine) {
        "Unknown instrument code (Ins) of pattern   1:    99", "99"},
       {"too many refined parameters", replace_line(f, 10, "     501"), 100, 10, "Number of refined parameters", ""},
       {"truncated background", f.substr(0, f.rfind("    21.000")), -1, 13, "End of file", ""},
-      {"phase block present", replace_line(f, 3, job_line("0", "0", "0", "1")) + "Phase one\n", 100, 14,
-       "phase blocks of the control file cannot be read", "Phase one"},
+      {"phase block ending after its name", replace_line(f, 3, job_line("0", "0", "0", "1")) + "Phase one\n", 100,
+       14, "Error reading the command lines of Phase:   1", ""},
   };
   expect_errors(cases);
 }
