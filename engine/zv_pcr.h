@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
@@ -127,6 +128,89 @@ bool read_line(std::string_view tmpl, std::span<const crystlib::fortran_format::
 bool read_int_lines(std::span<int* const> places, int per_line);
 // Reads the cell-transformation lines of phase n when its Jdi asks for them.
 bool read_cell_transformation(int n);
+}  // namespace detail
+
+// ---------------------------------------------------------------- writer
+// The control-file writer (engine/zv_pcr_write*.cpp): write_pcr writes the
+// whole file from the parameter model, in the form the file was read in
+// (single-pattern or multi-pattern), with the writer's comment lines in front
+// of every data line. Every value is written so that the reader reads it back
+// to the same model: a field too narrow for its value is widened where the
+// free-format reader allows it; a value no field can carry (a text with a
+// blank where a single word is read, an empty identifier, a coefficient line
+// the reader would take for a point) is refused with a message, and nothing
+// is written. The file goes to a temporary name beside its place and is
+// renamed into place, so that a failure leaves the old file as it was.
+
+// Writes the control file: with Pcr (NXT) 1 over the control file itself,
+// otherwise the file of the control-file code and ".new". Iscale and Idif
+// are written on the plot-scale line of every pattern whose Ppl is 1. On
+// failure iErr_fmt is 100 and Mess_FindFMT holds the message lines.
+void write_pcr(int& Iscale, int& Idif);
+
+// The end-of-run choice between rewriting the control file and writing the
+// ".new" file: true when the final chi-square is strictly below 1.2 times
+// the initial one.
+bool chi2_allows_rewrite(float chi2_final, float chi2_initial);
+
+// The end-of-run rewrite, as the output dispatcher calls it: nothing with
+// Pcr 0; in place (with the job's Pcr) for a Monte Carlo or
+// simulated-annealing search, with Pcr 2 or a refined pattern whose |Job| is
+// above 1 and not 4, when chi2_allows_rewrite(T_CHI2, T_CHI2_ini) or in
+// sequential mode; otherwise Pcr becomes 2 and the values go to the ".new"
+// file, with the three warning lines on the console. A failed write is
+// reported on the console; the old control file stays as it was. Returns 0,
+// or 100 when the file could not be written.
+int write_pcr_end_of_run(int& Iscale, int& Idif);
+
+namespace detail {
+// The lines of the control file write_pcr would write, without writing them;
+// false (with iErr_fmt 100 and Mess_FindFMT set) when a value is refused.
+bool pcr_text(int Iscale, int Idif, std::vector<std::string>& lines);
+
+// One record of the writer, built field by field with fortran_format edit
+// descriptors. A field that overflows its width is widened until the value
+// fits, and a field that would touch the one before it is set off by a
+// blank, so that the free-format reader still takes each value.
+class pcr_record {
+ public:
+  pcr_record& a(std::string_view text);
+  pcr_record& x(int n);
+  pcr_record& i(int v, int w);
+  pcr_record& f(float v, int w, int d);
+  pcr_record& e(float v, int w, int d);
+  pcr_record& g(float v, int w, int d);
+  // A real written with at least d decimals, more (up to 9 significant
+  // digits) when d do not read back to the same value.
+  pcr_record& f_exact(float v, int w, int d);
+  // The same in the exponent form Ew.d.
+  pcr_record& e_exact(float v, int w, int d);
+  const std::string& str() const { return s_; }
+
+ private:
+  pcr_record& field(char kind, float rv, int iv, int w, int d);
+  std::string s_;
+};
+
+// The lines being written and the first refusal met.
+struct pcr_writer {
+  std::vector<std::string> lines;
+  std::string refusal;
+  void text(std::string_view t) { lines.emplace_back(t); }
+  void put(const pcr_record& r) { lines.push_back(r.str()); }
+  // Refuses the file with a message (the first one is kept).
+  void refuse(std::string_view why);
+  // A text item read as a single word of at most len characters: refused
+  // when it is empty, holds a blank or is too long.
+  bool word(std::string_view what, std::string_view t, int len);
+};
+
+// The phase blocks (engine/zv_pcr_write_phase.cpp): the heading lines and
+// the block of phase n with its profile blocks, vectors and constraints.
+void write_phase_block(pcr_writer& out, int n);
+// Number of phase blocks the file gets: none when the file announced none
+// (Nph 0, which the reader takes as one empty phase), else Nph.
+int phases_to_write();
 }  // namespace detail
 
 }  // namespace engine::read_pcr_mod

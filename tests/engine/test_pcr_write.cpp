@@ -1,0 +1,546 @@
+// The control-file writer: every file of the reader's corpus read, written
+// and read again to the same model (every field), the text of a written file
+// written again unchanged, the fields widened or refused so that the reader
+// reads back what was written, the rewritten files of two runs against their
+// golden texts, the end-of-run choice between the control file and the
+// ".new" file, and writes that fail leaving the old file as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/ftext.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/zv_codes.h"
+#include "engine/zv_pcr.h"
+#include "tests/engine/pcr_model_compare.h"
+
+namespace fs = std::filesystem;
+namespace tp = engine::tessival_params;
+namespace ti = engine::tessival_inout;
+namespace su = crystlib::string_utilities;
+namespace rp = engine::read_pcr_mod;
+namespace mc = pcr_model_compare;
+
+namespace {
+
+fs::path data_dir(const std::string& sub) { return fs::path(TEST_DATA_DIR) / "engine" / sub; }
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+std::string messages() {
+  std::string s;
+  for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) s += su::Mess_FindFMT.txt(i) + "\n";
+  return s;
+}
+
+// Scratch directory of one test, removed with everything in it.
+class PcrWrite : public ::testing::Test {
+ protected:
+  PcrWrite() {
+    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("engine_pcr_write_" + std::to_string(::getpid()) + "_" + t->test_suite_name() + "_" + t->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ti::L_CYCLIC = 0;
+  }
+  ~PcrWrite() override {
+    crystlib::units::close_unit(1);
+    ti::L_CYCLIC = 0;
+    tp::T_CHI2 = 0.0f;
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  fs::path put(const std::string& name, const std::string& text) const {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  // Reads a control file as the run does: unit 1 open on it, the data file
+  // named on the command line; keep_open leaves unit 1 open for the writer.
+  int read(const fs::path& p, bool keep_open = false) {
+    ti::FILENAM = (p.parent_path() / p.stem()).string();
+    ti::FILEDAT(1) = "data";
+    ti::EXTDAT(1).clear();
+    ti::file_error = false;
+    EXPECT_EQ(crystlib::units::open_unit(1, p.string(), "old", "asis", "read"), 0) << p;
+    rp::read_pcr();
+    if (!keep_open) crystlib::units::close_unit(1);
+    return su::iErr_fmt;
+  }
+  std::vector<std::string> text(int iscale = 100, int idif = 100) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(rp::detail::pcr_text(iscale, idif, lines)) << messages();
+    return lines;
+  }
+  fs::path dir_;
+};
+
+std::vector<fs::path> corpus() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(data_dir("pcr")))
+    if (e.path().extension() == ".pcr") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The point table read before the coefficients of an additional scattering
+// factor is not written back: the file keeps the coefficient line only, and
+// the model keeps no count of the points.
+const std::set<std::string> not_written = {"POSI", "SCAT"};
+
+}  // namespace
+
+// Every file of the corpus: read, written, read again: the same model; the
+// written text written again from the model it gave: the same text.
+TEST_F(PcrWrite, CorpusReadsBackToTheSameModelAndText) {
+  int checked = 0;
+  for (const fs::path& src : corpus()) {
+    SCOPED_TRACE(src.filename().string());
+    const fs::path first = put(src.filename().string(), slurp(src));
+    if (read(first) != 0) {
+      ADD_FAILURE() << "the corpus file does not read:\n" << messages();
+      continue;
+    }
+    const mc::snapshot before = mc::take();
+    const std::vector<std::string> written = text();
+    fs::create_directories(dir_ / "again");
+    const fs::path again = put("again/" + src.filename().string(), joined(written));
+    ASSERT_EQ(read(again), 0) << messages() << joined(written);
+    const mc::snapshot after = mc::take();
+    const auto diff = mc::differences(before, after, not_written);
+    EXPECT_TRUE(diff.empty()) << joined(diff) << "written:\n" << joined(written);
+    EXPECT_EQ(joined(text()), joined(written));
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// Writing the same model twice gives the same file: the signs of Nba, Ratio
+// and muR come from their flags, and the stored values stay as they are.
+TEST_F(PcrWrite, SignsAreWrittenFromTheirFlags) {
+  ASSERT_EQ(read(put("x.pcr", slurp(data_dir("pcr") / "xray_cw_single.pcr"))), 0) << messages();
+  const auto one = text();
+  EXPECT_EQ(joined(text()), joined(one));
+  EXPECT_EQ(tp::RATIO(2, 1), 0.5f);
+  EXPECT_EQ(tp::TMV(1), 0.2f);
+  EXPECT_NE(joined(one).find(" 1.540560 1.544390 -0.5000   40.000  3.0000  0.7998 -0.2000   30.00    0.0000\n"),
+            std::string::npos)
+      << joined(one);
+}
+
+// The form of the file is kept: a single-pattern file stays single-pattern
+// (with its "Files" line) whether its title begins with "COMM" or not, and
+// a multi-pattern file of one pattern stays multi-pattern.
+TEST_F(PcrWrite, TheFormOfTheFileIsKept) {
+  const std::string body = slurp(data_dir("pcr") / "tof_single.pcr");
+  struct form_case {
+    std::string title;
+    bool single;
+  };
+  for (const form_case& c : {form_case{"COMM kept single", true}, form_case{"No COMM at the start", true}}) {
+    SCOPED_TRACE(c.title);
+    const std::string file = c.title + body.substr(body.find('\n'));
+    ASSERT_EQ(read(put("t.pcr", file)), 0) << messages();
+    const std::string out = joined(text());
+    EXPECT_EQ(out.find("NPATT") == std::string::npos, c.single) << out;
+    EXPECT_EQ(out.find("! Files => DAT-file: data,  PCR-file: t\n") != std::string::npos, c.single) << out;
+    EXPECT_EQ(out.substr(0, c.title.size() + 1), c.title + "\n");
+  }
+  // One pattern in the multi-pattern form.
+  ASSERT_EQ(read(put("m.pcr", slurp(data_dir("pcr") / "four_patterns_multi.pcr"))), 0) << messages();
+  tp::N_PATT = 1;
+  const std::string out = joined(text());
+  EXPECT_NE(out.find("NPATT      1       1 <- Flags for patterns"), std::string::npos) << out;
+  EXPECT_EQ(out.find("! Files => DAT-file:"), std::string::npos);
+}
+
+// Values too wide for their fields are written wider, and read back the
+// same: each case changes the model after a reading, writes, reads again
+// and compares the whole model.
+TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
+  struct wide_case {
+    const char* what;
+    const char* file;
+    std::function<void()> set;
+  };
+  const std::vector<wide_case> cases = {
+      {"a limit name of 20 characters", "montecarlo_single.pcr", [] { tp::NAMPAR(3) = "A_very_long_name_20c"; }},
+      {"a parameter number of four digits on a restraint line", "montecarlo_single.pcr",
+       [] { tp::lin_para(1, 1) = 1234; }},
+      {"a codeword with a multiplier of several digits", "xray_cw_single.pcr", [] { tp::AGLB(1, 1) = -12345.25f; }},
+      {"a background height beyond its F12.3 field", "neutron_cw_multi.pcr", [] { tp::GLB(13, 1) = 123456789.0f; }},
+      {"a negative Bkpos beyond F9.3", "xray_cw_single.pcr", [] { tp::BKPOS(1) = -12345.5f; }},
+      {"a number of cycles of four digits", "xray_cw_single.pcr", [] { tp::MCYCLE = 2500; }},
+      {"an instrument flag of five digits", "neutron_cw_multi.pcr", [] { tp::JOBTYP(2) = 12345; }},
+      {"weights of a third", "neutron_cw_multi.pcr",
+       [] {
+         tp::W_pat(1) = 1.0f / 3.0f;
+         tp::W_pat(2) = 2.0f / 3.0f;
+       }},
+      {"a recorded chi-square of many digits", "tof_single.pcr", [] { tp::T_CHI2_ini = 1.2345678f; }},
+      {"a bank angle below 2 degrees", "tof_single.pcr",
+       [] {
+         tp::TOFTET(1) = 1.5f;
+         tp::GLB(9, 1) = 2.0f * crystlib::math_gen::sind_sp(0.75f);
+       }},
+      {"MORE set on a time-of-flight line", "tof_single.pcr", [] { tp::IGLMORE(1) = 1; }},
+      {"a restraint without coefficients", "montecarlo_single.pcr", [] { tp::num_coef(2) = 0; }},
+      {"background profiles without profiles", "four_patterns_multi.pcr", [] {
+         tp::NBk_pr(4) = 0;
+         tp::GLB(213, 4) = 0.0f;
+       }}};
+  for (const wide_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read(put("w.pcr", slurp(data_dir("pcr") / c.file))), 0) << messages();
+    c.set();
+    const mc::snapshot before = mc::take();
+    const auto written = text();
+    ASSERT_EQ(read(put("w2.pcr", joined(written))), 0) << messages() << joined(written);
+    const auto diff = mc::differences(before, mc::take(), not_written);
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+  }
+}
+
+// Values that no field can carry so that they read back are refused: no
+// text is produced and the message names the value.
+TEST_F(PcrWrite, ValuesThatCannotReadBackAreRefused) {
+  struct refused_case {
+    const char* file;
+    std::function<void()> set;
+    const char* message;
+  };
+  const std::vector<refused_case> cases = {
+      {"montecarlo_single.pcr", [] { tp::NAMPAR(7) = "two words"; }, "The name of limited parameter 7 'two words' holds a blank"},
+      {"montecarlo_single.pcr", [] { tp::name_linc(1).clear(); }, "The identifier of linear restraint 1 '' is empty"},
+      {"montecarlo_single.pcr", [] { tp::name_linc(2) = "a b"; }, "The identifier of linear restraint 2 'a b' holds a blank"},
+      {"xray_cw_single.pcr", [] { tp::NAM(1, 1) = "A L"; }, "'A L' holds a blank"},
+      {"xray_cw_single.pcr", [] { tp::AC(3, 1, 1) = 0.0f; }, "would be read as a point of a table"},
+      {"four_patterns_multi.pcr", [] { tp::FILEBKG(2, 1).clear(); }, "The code of a background-profile file '' is empty"},
+      {"four_patterns_multi.pcr", [] { ti::FILEDAT(2) = "!bank"; }, "begins with '!'"},
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_EQ(read(put("r.pcr", slurp(data_dir("pcr") / c.file))), 0) << messages();
+    c.set();
+    std::vector<std::string> lines;
+    EXPECT_FALSE(rp::detail::pcr_text(100, 100, lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(su::iErr_fmt, 100);
+    EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
+  }
+}
+
+// The end-of-run choice: the control file is replaced only when the final
+// chi-square is strictly below 1.2 times the initial one, or when the job
+// asks for it whatever the chi-squares.
+TEST_F(PcrWrite, EndOfRunChoiceBetweenControlFileAndNew) {
+  EXPECT_TRUE(rp::chi2_allows_rewrite(1.19f, 1.0f));
+  EXPECT_FALSE(rp::chi2_allows_rewrite(1.2f, 1.0f));
+  EXPECT_FALSE(rp::chi2_allows_rewrite(1.3f, 1.0f));
+  EXPECT_FALSE(rp::chi2_allows_rewrite(1.0f, 0.0f));
+
+  struct run_case {
+    const char* what;
+    const char* file;
+    float chi2_final;
+    std::function<void()> set;
+    bool in_place;
+  };
+  const std::vector<run_case> cases = {
+      {"below 1.2 times", "xray_cw_single.pcr", 4.0f, [] {}, true},
+      {"equal to 1.2 times", "xray_cw_single.pcr", 1.2f * 3.4521f, [] {}, false},
+      {"above 1.2 times", "xray_cw_single.pcr", 1.3f * 3.4521f, [] {}, false},
+      {"above, in sequential mode", "xray_cw_single.pcr", 10.0f, [] { ti::L_CYCLIC = 1; }, true},
+      {"above, a simulated-annealing search", "annealing_single.pcr", 10.0f, [] { tp::T_CHI2_ini = 1.0f; }, true},
+      {"above, a simulated X-ray pattern", "xray_cw_single.pcr", 10.0f, [] { tp::JOBTYP(1) = 2; }, true},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ti::L_CYCLIC = 0;
+    const std::string original = slurp(data_dir("pcr") / c.file);
+    const fs::path pcr = put("job.pcr", original);
+    fs::remove(dir_ / "job.new");
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    c.set();
+    tp::T_CHI2 = c.chi2_final;
+    const fs::path log = dir_ / "console.log";
+    ti::LOGFIL = 6;
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    int iscale = 100, idif = 100;
+    const int status = rp::write_pcr_end_of_run(iscale, idif);
+    crystlib::units::redirect_standard(6, "");
+    EXPECT_EQ(status, 0) << messages();
+    const std::string console = slurp(log);
+    if (c.in_place) {
+      EXPECT_FALSE(fs::exists(dir_ / "job.new"));
+      EXPECT_NE(slurp(pcr), original);
+      EXPECT_EQ(console.find("W A R N I N G"), std::string::npos) << console;
+    } else {
+      EXPECT_EQ(slurp(pcr), original);
+      ASSERT_TRUE(fs::exists(dir_ / "job.new"));
+      EXPECT_EQ(tp::NXT, 2);
+      // The ".new" file reads back with Pcr 2.
+      EXPECT_EQ(read(dir_ / "job.new"), 0) << messages();
+      EXPECT_EQ(tp::NXT, 2);
+      for (const char* line : {" W A R N I N G! ",
+                               " Current parameters not saved to the current PCR file: final(Chi2) > 1.2*initial(Chi2) ",
+                               " Current parameters are saved in a file of extension NEW "})
+        EXPECT_NE(console.find(crystlib::rtrim(line)), std::string::npos) << console;
+    }
+  }
+}
+
+// Writes that fail: the old control file keeps its content, the failure is
+// reported, and no temporary is left beside it.
+TEST_F(PcrWrite, FailedWritesLeaveTheOldFileAndAreReported) {
+  const std::string original = slurp(data_dir("pcr") / "xray_cw_single.pcr");
+  int iscale = 100, idif = 100;
+
+  // A control file that may not be written.
+  {
+    const fs::path pcr = put("ro.pcr", original);
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    fs::permissions(pcr, fs::perms::owner_read);
+    rp::write_pcr(iscale, idif);
+    EXPECT_EQ(su::iErr_fmt, 100);
+    EXPECT_NE(messages().find("Error opening file: "), std::string::npos) << messages();
+    EXPECT_EQ(slurp(pcr), original);
+    fs::permissions(pcr, fs::perms::owner_all);
+  }
+  // A ".new" file in a directory that does not exist (its place is a file).
+  {
+    const fs::path pcr = put("job.pcr", original);
+    ASSERT_EQ(read(pcr), 0) << messages();
+    put("plain", "not a directory\n");
+    ti::FILENAM = (dir_ / "plain" / "job").string();
+    tp::NXT = 2;
+    const fs::path log = dir_ / "console.log";
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    EXPECT_EQ(rp::write_pcr_end_of_run(iscale, idif), 100);
+    crystlib::units::redirect_standard(6, "");
+    EXPECT_EQ(su::Mess_FindFMT.txt(1), "Error opening file: " + (dir_ / "plain" / "job").string() + ".new");
+    EXPECT_NE(slurp(log).find("Error opening file: "), std::string::npos) << slurp(log);
+  }
+}
+
+// A control file in a directory that is not writable: the write is
+// reported and the old file stays as it was.
+TEST_F(PcrWrite, WriteIntoALockedDirectoryLeavesTheOldFile) {
+  const std::string original = slurp(data_dir("pcr") / "xray_cw_single.pcr");
+  int iscale = 100, idif = 100;
+  {
+    const fs::path sub = dir_ / "locked";
+    fs::create_directories(sub);
+    const fs::path pcr = sub / "job.pcr";
+    std::ofstream(pcr, std::ios::binary) << original;
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0) {
+      fs::permissions(sub, fs::perms::owner_all);
+      GTEST_SKIP() << "the superuser writes into any directory";
+    }
+    tp::T_CHI2 = 1.0f;
+    const fs::path log = dir_ / "console.log";
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    EXPECT_EQ(rp::write_pcr_end_of_run(iscale, idif), 100);
+    crystlib::units::redirect_standard(6, "");
+    fs::permissions(sub, fs::perms::owner_all);
+    EXPECT_EQ(slurp(pcr), original);
+    EXPECT_NE(slurp(log).find("Error opening file: "), std::string::npos) << slurp(log);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(sub)) ++entries;
+    EXPECT_EQ(entries, 1);
+  }
+}
+
+// Two runs end and rewrite their control files, compared with the golden
+// rewritten files: the codewords held decoded during the run are written as
+// codewords again, the refined values replace the read ones and the header
+// records the final chi-square. The first run improves its chi-square and
+// rewrites the single-pattern file in place; the second ends above 1.2 times
+// its initial chi-square and writes the ".new" file with Pcr 2.
+TEST_F(PcrWrite, RewrittenFilesOfTwoRunsMatchTheGoldenFiles) {
+  struct run_case {
+    const char* source;
+    const char* golden;
+    float chi2_final;
+    std::function<void()> refine;
+    const char* written;
+  };
+  const std::vector<run_case> runs = {
+      {"xray_cw_single.pcr", "xray_cw_refined.pcr", 2.875f,
+       [] {
+         tp::GLB(1, 1) = -0.014563f;    // zero shift
+         tp::GLB(13, 1) = 118.77734f;   // background coefficients
+         tp::GLB(14, 1) = -1.1046875f;
+       },
+       "job.pcr"},
+      {"four_patterns_multi.pcr", "four_patterns_refined.new", 20.0f,
+       [] {
+         tp::GLB(10, 1) = 0.47125f;     // microabsorption P0
+         tp::GLB(213, 1) = 0.53125f;    // first background profile
+         tp::GLB(13, 1) = 101.5f;
+         tp::GLB(14, 1) = 2.25f;
+       },
+       "job.new"},
+  };
+  for (const run_case& r : runs) {
+    SCOPED_TRACE(r.golden);
+    const std::string original = slurp(data_dir("pcr") / r.source);
+    const fs::path pcr = put("job.pcr", original);
+    fs::remove(dir_ / "job.new");
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    engine::tessival_codes::mod_codes();
+    ASSERT_EQ(su::iErr_fmt, 0) << messages();
+    ASSERT_TRUE(tp::code_splitted);
+    r.refine();
+    tp::T_CHI2 = r.chi2_final;
+    const fs::path log = dir_ / "console.log";
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    int iscale = 100, idif = 100;
+    const int status = rp::write_pcr_end_of_run(iscale, idif);
+    crystlib::units::redirect_standard(6, "");
+    ASSERT_EQ(status, 0) << messages();
+    EXPECT_FALSE(tp::code_splitted);
+    const std::string got = slurp(dir_ / r.written);
+    EXPECT_EQ(got, slurp(data_dir("pcr_write") / r.golden));
+    if (const char* out = std::getenv("PCR_WRITE_GOLDEN_DIR")) std::ofstream(fs::path(out) / r.golden) << got;
+    if (std::string(r.written) == "job.new") {
+      EXPECT_EQ(slurp(pcr), original);
+    }
+  }
+}
+
+// The lines of a phase block that the corpus does not hold: anisotropic
+// shift, size and strain models, a soft angle constraint with a sigma of
+// three decimals, Pr values of two decimals, a propagation vector used with
+// its opposite. Each case changes the two-phase job after reading, writes
+// it, and reads it back: the values set are read back, and a second writing
+// gives the same text and the same model.
+TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
+  struct phase_case {
+    const char* what;
+    std::function<void()> set;
+    std::vector<int> slots;  // profile slots of phase 1, pattern 1, given values
+  };
+  // Values of four decimals, which every field of these lines carries.
+  auto value = [](int s) { return 0.5f + static_cast<float>(s) / 16.0f; };
+  const std::vector<phase_case> cases = {
+      {"shift axis", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 1; tp::PSH(1, 1) = 0.5f; }, {38, 39, 40}},
+      {"selective shifts", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = -3; tp::SHFT(2, 3, 1) = 4; }, {64, 65, 66}},
+      {"shift coefficients of the triclinic class", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 101; },
+       {64, 65, 66, 67, 68, 69, 70, 74, 75, 79, 80, 84}},
+      {"shift coefficients of 2/m with c unique", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = -102; }, {64, 67, 70, 78}},
+      {"shift coefficients of m3m", [] { tp::IMORE(1) = 1; tp::JSOL(1) = 1; tp::ISHIF(1) = 114; }, {64, 70, 71}},
+      {"platelet vector", [] { tp::ISI(1) = -1; tp::PSZ(1, 3) = 1.0f; }, {}},
+      {"selective size", [] { tp::ISI(1) = -3; tp::cod_hkl(1, 2, 1) = 1; tp::SIZT(4, 3, 1) = 2; }, {51, 52, 53}},
+      {"spherical-harmonic size 15", [] { tp::ISI(1) = 15; }, {51, 52, 53, 54, 55, 56, 57, 58, 59}},
+      {"spherical-harmonic size 17", [] { tp::ISI(1) = 17; }, {51, 52, 53, 54, 55}},
+      {"spherical-harmonic size 21", [] { tp::ISI(1) = 21; }, {51, 56, 57, 58}},
+      {"generalised size", [] { tp::ISI(1) = 30; }, {51, 52, 53, 54, 55, 56}},
+      {"axial strain vector", [] { tp::ISMO(1) = 7; tp::PST(1, 1) = 1.0f; }, {33}},
+      {"five additional strain parameters", [] { tp::ISMO(1) = 9; }, {21, 22, 23, 24, 25, 33}},
+      {"twelve general strain parameters", [] { tp::ISTR(1) = 1; }, {21, 26, 27, 32, 33}},
+      {"quartic strain of the triclinic class", [] { tp::ISTR(1) = 1; tp::ISMO(1) = 1; },
+       {18, 22, 23, 27, 28, 32, 33}},
+      {"quartic strain 2 with six-decimal codewords", [] { tp::ISTR(1) = 1; tp::ISMO(1) = 2; }, {18, 22, 23, 26}},
+      {"quartic strain with generalised size", [] { tp::ISTR(1) = -1; tp::ISMO(1) = 3; }, {18, 23, 51, 56}},
+      {"harmonic strain 1", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 1; }, {18, 22, 23, 27}},
+      {"harmonic strain 5", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 5; }, {18, 21, 22, 25}},
+      {"harmonic strain 13", [] { tp::ISTR(1) = 4; tp::ISMO(1) = 13; }, {18, 22}},
+      {"generalised size and additional strain", [] { tp::ISTR(1) = 3; }, {21, 32, 51, 56, 33}},
+      {"size model 2 of Str 2", [] { tp::ISTR(1) = 2; }, {51, 56}},
+      {"soft angle constraint with a sigma of three decimals",
+       [] {
+         tp::NANGC(1) = 1;
+         tp::CATOA(1, 1, 1) = "Si";
+         tp::CATOA(2, 1, 1) = "C";
+         tp::CATOA(3, 1, 1) = "Si";
+         tp::ISYMCA(1, 1, 1) = 1;
+         tp::ISYMCA(2, 1, 1) = 2;
+         tp::TRANSLA(4, 1, 1) = 0.5f;
+         tp::ANGL(1, 1) = 109.47f;
+         tp::SCANG(1, 1) = 0.125f;
+       },
+       {}},
+      {"soft distance constraint", [] {
+         tp::NDIC(1) = 1;
+         tp::CATOD(1, 1, 1) = "Si";
+         tp::CATOD(2, 1, 1) = "C";
+         tp::ISYMC(1, 1) = -2;
+         tp::DIO(1, 1) = 1.888f;
+         tp::SDIO(1, 1) = 0.002f;
+       },
+       {}},
+      {"Pr values of two decimals", [] { tp::PREF(1, 1, 1, 1) = 0.25f; }, {}},
+      {"propagation vectors with their opposites", [] {
+         tp::GENK(2) = "Y";
+         tp::NVK(2) = 2;
+         tp::PVK(2, 1, 3) = 0.5f;
+         tp::PVK(2, 2, 3) = -0.5f;
+       },
+       {}},
+      {"a further parameter", [] {
+         tp::IFURT(1) = 1;
+         tp::NAMEF(1, 1) = "T11";
+       },
+       {98}},
+      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; tp::IMORE(1) = 1; }, {}},
+  };
+  for (const phase_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read(put("p.pcr", slurp(data_dir("pcr") / "sic_zn_example.pcr"))), 0) << messages();
+    c.set();
+    for (int s : c.slots) {
+      tp::PAR(1, s, 1) = value(s);
+      tp::APAR(1, s, 1) = 10.0f * static_cast<float>(s) + 1.0f;
+    }
+    if (tp::Nref_sp(1, 1) > 0) {
+      tp::hkl_sp.allocate(4, 84, tp::NPHT, tp::NPATT);
+      tp::hkl_sp(1, 1, 1, 1) = 1;
+      tp::hkl_sp(3, 1, 1, 1) = 3;
+      tp::PAR(1, 100, 1) = 0.125f;
+    }
+    const auto first = text();
+    ASSERT_FALSE(first.empty());
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    ASSERT_EQ(read(put("a/p.pcr", joined(first))), 0) << messages() << joined(first);
+    for (int s : c.slots) {
+      EXPECT_EQ(tp::PAR(1, s, 1), value(s)) << "slot " << s << "\n" << joined(first);
+      EXPECT_EQ(tp::APAR(1, s, 1), 10.0f * static_cast<float>(s) + 1.0f) << "slot " << s;
+    }
+    const mc::snapshot a = mc::take();
+    const auto second = text();
+    EXPECT_TRUE(second == first) << joined(second);
+    ASSERT_EQ(read(put("b/p.pcr", joined(second))), 0) << messages();
+    const auto diff = mc::differences(a, mc::take(), not_written);
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(second);
+  }
+}
