@@ -45,13 +45,6 @@ void listing(const std::string& s) { un::write_record(listing_unit, s); }
   std::abort();
 }
 
-// The reflection code of indices h of phase iph, wavelength component 1.
-int pack_irefs(int h, int k, int l, int iph) {
-  const int sigma = iph <= 8 ? 1 : -1;
-  const int pp = iph <= 8 ? iph : iph - 8;
-  return sigma * ((l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * (1 + 8 * pp));
-}
-
 // Number of real fields of a format: the F descriptors with their repeat
 // counts.
 int count_real_fields(const std::string& fmt) {
@@ -239,7 +232,7 @@ void read_integ_hkl(int ipat, int iph) {
     const int ir = std::max(1, MaxREFLT - n + 1);
     stored.push_back(ir);
     if (dom == 0 || dom > 24) dom = 1;
-    IREFS(ir, ipat) = pack_irefs(h, k, l, iph);
+    IREFS(ir, ipat) = irefs_code(h, k, l, iph);
     FOBS(ir, ipat) = F;
     IHKL(ir, ipat) = ivk;
     extraSXinfo(ir, ipat) = static_cast<int>(rl.size()) > ncol ? rl.substr(ncol, len_extraSXinfo) : std::string();
