@@ -207,6 +207,9 @@ inline rarray<2> DFP(N_SPE, NPATT), DFPP(N_SPE, NPATT);
 inline rarray<2> POSI(N_FORM, NPATT), SCAT(N_FORM, NPATT);
 inline rarray<1> SINLAM(N_FORM), F(N_FORM);
 inline iarray<3> PTR(NATS, 2, NPATT);
+// Species defined so far in each pattern (at most N_SPE) and the atoms of
+// each phase whose type is an object or aspherical form-factor kind.
+inline iarray<1> species_count(NPATT), phase_nobjects(NPHT);
 
 // ------------------------------------------------------------ per atom (NATS, all phases in turn)
 

@@ -11,6 +11,10 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/freflect.h"
+#include "engine/frfact.h"
+#include "engine/fstrfac.h"
+#include "engine/fstrfac_corr.h"
 
 namespace engine::fcal1 {
 
@@ -53,6 +57,25 @@ void plot_patterns_console(int icyc) {
 
 void tessival_stop_console(int& /*icyc*/) {}
 
+void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
+                    float& f2) {
+  structure_factors_mod::stfac(n, k, ph, nsym, nat, nprev, icent, h.data(), s2, f2);
+}
+
+void corrections_of_model(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G, float sin2,
+                          float& f2, bool deriv) {
+  reflections_mod::corrections(n, c, k, ph, q, s2, h.data(), G.data(), sin2, f2, deriv ? 1 : 0);
+}
+
+float chisq1_of_model(int n, int icyc, int mode) {
+  rfactors_mod::chisq1(n, icyc, mode);
+  return rfactors_mod::rfac(n).all.Residual;
+}
+
+void sort_of_model(int p, int maxreflt, int sel) {
+  reflections_mod::sort_rhkl(p, maxreflt, sel == 1000 ? reflections_mod::all_phases : sel);
+}
+
 }  // namespace links
 
 // ---------------------------------------------------------------- pattern drivers
@@ -76,7 +99,12 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
     IR2(n) = (h / M) % M;
     n_pts_used(n) += 1;
     if (IR1(n) == 0 || IR2(n) == 0) {
-      if (BKDER(n) != 0) point(i, n, x);
+      // No reflection here: no Bragg intensity, whatever an earlier cycle left.
+      if (BKDER(n) != 0) {
+        point(i, n, x);
+      } else {
+        tp::YC(i, n) = 0.0f;
+      }
       continue;
     }
     n_pts_bragg(n) += 1;
@@ -86,6 +114,9 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
     }
     point(i, n, x);
   }
+  // The agreement factors read the counts from the model.
+  tp::n_st(n) = static_cast<float>(n_pts_used(n));
+  tp::n_sb(n) = static_cast<float>(n_pts_bragg(n));
 }
 
 void tof_reflection(int k, int n, int& neg_hg, int& neg_hl) {
@@ -369,6 +400,7 @@ void iter(int& ier, int nrefpar) {
       global_chi2 = chi;
     }
     if (c == 1 && first_chi2 < 1.0e-4f) first_chi2 = global_chi2;
+    io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.):", 0, chi, 2);
 
     // Restraints and listings of the normal matrix.
     if (tp::SLCONS) {

@@ -147,7 +147,10 @@ using sf_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, 
                             float& f2);
 using magmod_routine = void (*)(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const int* ihkl,
                                 const vec3f& h, float s2, float& f2);
-inline sf_routine stfac = nullptr, strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
+void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
+                    float& f2);
+inline sf_routine stfac = stfac_of_model;
+inline sf_routine strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
                   calmag_helix = nullptr, mod_stfac = nullptr;
 inline magmod_routine magmod = nullptr;
 // Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),
@@ -155,7 +158,9 @@ inline magmod_routine magmod = nullptr;
 // own parameters.
 using corrections_routine = void (*)(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G,
                                      float sin2, float& f2, bool deriv);
-inline corrections_routine corrections = nullptr;
+void corrections_of_model(int n, int c, int k, int ph, float q, float s2, const vec3f& h, const mat3f& G, float sin2,
+                          float& f2, bool deriv);
+inline corrections_routine corrections = corrections_of_model;
 // Microstructure of a reflection: strain S with 15 derivatives, size Z with 9,
 // hkl shift delta with 21 (the defaults give 0 for a phase without a model).
 using strain_routine = void (*)(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
@@ -171,7 +176,8 @@ inline sizef_routine sizef = no_size;
 inline shifhkl_routine shifhkl = no_shift;
 // Agreement factors of pattern n after the cycle (mode 0) or at the end (123);
 // returns the weighted residual sum of its used points.
-inline float (*chisq1)(int n, int icyc, int mode) = nullptr;
+float chisq1_of_model(int n, int icyc, int mode);
+inline float (*chisq1)(int n, int icyc, int mode) = chisq1_of_model;
 // Applies the shifts in VX, writes the cycle report (mode 123: the last).
 inline void (*outptr)(int icyc, int mode) = nullptr;
 // Soft and linear restraints, weighted by chi / sigma^2.
@@ -196,7 +202,8 @@ inline void (*plot_patterns)(int icyc) = plot_patterns_console;
 inline void (*tessival_stop)(int& icyc) = tessival_stop_console;
 inline void (*tessival_studio)(int ph, int offset, int channel, int mark) = nullptr;
 // Orders the reflections of pattern p by position (sel 1000: all phases).
-inline void (*sort_rhkl)(int p, int maxreflt, int sel) = nullptr;
+void sort_of_model(int p, int maxreflt, int sel);
+inline void (*sort_rhkl)(int p, int maxreflt, int sel) = sort_of_model;
 
 // Stops the run: the routine named is not part of the engine yet.
 [[noreturn]] void missing(const char* name);

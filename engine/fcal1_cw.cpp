@@ -11,6 +11,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
 
@@ -212,11 +213,10 @@ void end_pattern(int /*n*/) {
 void calcul(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
   for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
-  const int code = tp::IREFS(k, n);
-  const int ac = std::abs(code);
-  const int ph = phase_of_code(code);
-  const int comp = ((ac >> 24) & 7) == 2 ? 2 : 1;
-  const int ih = ((ac >> 16) & 255) - 128, ik = ((ac >> 8) & 255) - 128, il = (ac & 255) - 128;
+  const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
+  const int ph = rp.iph;
+  const int comp = rp.w == 2 ? 2 : 1;
+  const int ih = rp.h, ik = rp.k, il = rp.l;
   if (tp::JCONTR(ph, n) == 0) return;
   int nprev = 0;
   for (int p = 1; p < ph; ++p) nprev += tp::NATOM(p);

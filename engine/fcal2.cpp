@@ -12,6 +12,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/freflect_code.h"
 #include "engine/zvmath.h"
 
 namespace engine::fcal1 {
@@ -30,13 +31,6 @@ int point_index(int p, float x) {
   return crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), tp::NPTS(p)), tp::NPTS(p), x);
 }
 
-void decode(int code, int& h, int& k, int& l, int& rc) {
-  const int ac = std::abs(code);
-  h = ((ac >> 16) & 255) - 128;
-  k = ((ac >> 8) & 255) - 128;
-  l = (ac & 255) - 128;
-  rc = (ac >> 24) & 7;
-}
 
 }  // namespace
 
@@ -55,9 +49,8 @@ void assignk(int p, int np) {
 
   if (tp::LST3(p) != 0 && NT > 0) {
     for (int r = 1; r <= NT; ++r) {
-      int h, k, l, rc;
-      decode(tp::IREFS(r, p), h, k, l, rc);
-      const int ph = phase_of_code(tp::IREFS(r, p));
+      const reflections_mod::irefs_parts c = reflections_mod::irefs_unpack(tp::IREFS(r, p));
+      const int h = c.h, k = c.k, l = c.l, rc = c.w, ph = c.iph;
       const bool kv = tp::NVK(ph) != 0;
       if ((r - 1) % 60 == 0) {
         ff::write_unit(kListing, "(a,/)",
@@ -152,7 +145,7 @@ void assignk(int p, int np) {
       reset_done = true;
       if (l - 1 < tp::MaxOVERL) f = 1;
     }
-    tp::KR(i, p) = f + l * M;
+    tp::KR(i, p) = reflections_mod::kr_pack(f, l, M);
   }
 
   if (tp::LST2(p) == 1) {

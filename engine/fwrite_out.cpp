@@ -60,9 +60,7 @@ std::string title_text() {
 
 namespace services {
 namespace {
-[[noreturn]] void missing(const std::string& what) {
-  detail::stop(" => This build of the engine cannot yet " + what);
-}
+[[noreturn]] void missing(const std::string& what) { detail::stop(" => This build of the engine cannot yet " + what); }
 }  // namespace
 void readint_missing(int) { missing("read observed patterns (readint of the observed-data module)"); }
 void write_irf_info_missing(int) {
@@ -197,20 +195,40 @@ void write_geometry(int p) {
   }
   if (read_pcr_mod::i_ray(p) == 1) {
     switch (ILOR(p)) {
-      case 0: line_both("    Bragg-Brentano or Debye-Scherrer geometry"); break;
-      case -1: line_both("    Lorentz-Polarisation not applied: profile LP-corrected"); break;
-      case 1: line_both("    Flat plate with PSD"); break;
-      case 2: line_both("    Transmission Geometry"); break;
-      case 3: line_both("    Synchrotron B-B/D-S geometry"); break;
-      default: break;
+      case 0:
+        line_both("    Bragg-Brentano or Debye-Scherrer geometry");
+        break;
+      case -1:
+        line_both("    Lorentz-Polarisation not applied: profile LP-corrected");
+        break;
+      case 1:
+        line_both("    Flat plate with PSD");
+        break;
+      case 2:
+        line_both("    Transmission Geometry");
+        break;
+      case 3:
+        line_both("    Synchrotron B-B/D-S geometry");
+        break;
+      default:
+        break;
     }
   }
   switch (IXUNIT(p)) {
-    case 1: line_both(" => Abcisa variable is T.O.F. in microsecs"); break;
-    case 2: line_both(" => Abcisa variable is Energy in Kev"); break;
-    case 3: line_both(" => Abcisa variable is Q in recipr. Angstr"); break;
-    case 4: line_both(" => Abcisa variable is S in recipr. Angstr"); break;
-    default: break;
+    case 1:
+      line_both(" => Abcisa variable is T.O.F. in microsecs");
+      break;
+    case 2:
+      line_both(" => Abcisa variable is Energy in Kev");
+      break;
+    case 3:
+      line_both(" => Abcisa variable is Q in recipr. Angstr");
+      break;
+    case 4:
+      line_both(" => Abcisa variable is S in recipr. Angstr");
+      break;
+    default:
+      break;
   }
   if (std::abs(JOBTYP(p)) == 3) line(" => Pattern calculation, Neutrons");
   if (std::abs(JOBTYP(p)) > 4) stop(" Invalid JOBTYP ");
@@ -218,10 +236,18 @@ void write_geometry(int p) {
 
 void write_weights_background(int p) {
   switch (IWGT(p)) {
-    case 1: line(" => Maximum Likelihood weighting scheme"); break;
-    case 2: line(" => Unit weights will be applied"); break;
-    case 3: line(" => Modified weights (supplied by user) will be applied: w=1.0/(Variance(yobs)-mod(usg))"); break;
-    default: line(" => Conventional weights: w=1.0/Variance(yobs)"); break;
+    case 1:
+      line(" => Maximum Likelihood weighting scheme");
+      break;
+    case 2:
+      line(" => Unit weights will be applied");
+      break;
+    case 3:
+      line(" => Modified weights (supplied by user) will be applied: w=1.0/(Variance(yobs)-mod(usg))");
+      break;
+    default:
+      line(" => Conventional weights: w=1.0/Variance(yobs)");
+      break;
   }
   line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
   const int n = NBCKGD(p), s = ISBAC(p);
@@ -249,8 +275,7 @@ void write_weights_background(int p) {
 // follows, in words.
 const char* const axial_references[5] = {
     "    the model of axial divergence from finite sample and detector heights,",
-    "    and using the method of:",
-    "    the convolution of the pseudo-Voigt with that asymmetry function,",
+    "    and using the method of:", "    the convolution of the pseudo-Voigt with that asymmetry function,",
     "    evaluated by Gauss-Legendre quadrature over the detector height",
     "    as in the published calculation of axial-divergence peak shapes"};
 
@@ -266,50 +291,57 @@ void write_profile_function(int p) {
   both("(A,I4,A)", {" => The ", NPROF(p), "th default profile function was selected"});
   switch (NPROF(p)) {
     case 4:
-      for (const char* t : {" => Tripled pseudo-Voigt function (ETA unique)",
-                            "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
-                            "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"})
+      for (const char* t :
+           {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
+            "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"})
         line(t);
       break;
     case 5:
     case 12:
-      for (const char* t : {" => Pseudo-Voigt function (ETA variable)",
-                            "                 X-parameter correspond to: ETA=ETA0+X*2theta",
-                            "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"})
+      for (const char* t :
+           {" => Pseudo-Voigt function (ETA variable)", "                 X-parameter correspond to: ETA=ETA0+X*2theta",
+            "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"})
         line(t);
       if (NPROF(p) == 12) write_axial_divergence();
       break;
     case 6:
-      for (const char* t : {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
-                            "                m=m0+100*X/2theta+10000*Y/2theta**2 "})
+      for (const char* t :
+           {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
+            "                m=m0+100*X/2theta+10000*Y/2theta**2 "})
         line(t);
       break;
     case 7:
       line(" => T-C-H Pseudo-Voigt function ");
       write_axial_divergence();
       break;
-    case 8: line(" => Numerical profile provided by user in file GLOBAL.SHP"); break;
+    case 8:
+      line(" => Numerical profile provided by user in file GLOBAL.SHP");
+      break;
     case 9:
     case 10:
-      for (const char* t : {" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
-                            "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
-                            "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "})
+      for (const char* t :
+           {" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
+            "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
+            "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "})
         line(t);
       break;
     case 11:
-      for (const char* t : {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
-                            "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
-                            "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
-                            "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
-                            "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"})
+      for (const char* t :
+           {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
+            "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
+            "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
+            "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
+            "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"})
         line(t);
       break;
     case 13:
-      for (const char* t : {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-                            "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "})
+      for (const char* t :
+           {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+            "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "})
         line(t);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -331,8 +363,8 @@ void write_pattern_conditions() {
   for (int p = 1; p <= N_PATT; ++p) {
     if (NPROF(p) == 8 && !shp_read) read_numerical_profile();
     if (ICORR(p) != 0) read_intensity_corrections(p);
-    bkg_from_file(p) = (NBCKGD(p) == 1 && ISBAC(p) == 1) || (NBCKGD(p) == 2 && ISBAC(p) == -1) ||
-                       (NBCKGD(p) == 3 && ISBAC(p) == -1);
+    bkg_from_file(p) =
+        (NBCKGD(p) == 1 && ISBAC(p) == 1) || (NBCKGD(p) == 2 && ISBAC(p) == -1) || (NBCKGD(p) == 3 && ISBAC(p) == -1);
     both("(/,A,I3,/)", {" ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p});
     write_kind_of_data(p);
     if (ICORR(p) != 0) line_both(" => Intensities corrections in file *.cor");
@@ -342,10 +374,17 @@ void write_pattern_conditions() {
     lst("(A,I4,/,A,I4,/,A,I4)", {" => Number of phases: ", NPHASE, " => Number of excluded regions: ", NEXCRG(p),
                                  " => Number of scattering factors supplied: ", std::abs(NSCAT(p))});
     switch (NORI(p)) {
-      case 1: line(" => March-Dollase model for preferred orientation"); break;
-      case 2: line(" => Multi-axial March-Dollase model for preferred orientation"); break;
-      case 3: line(" => Multi-axial March-Dollase-Wright model for preferred orientation"); break;
-      default: break;
+      case 1:
+        line(" => March-Dollase model for preferred orientation");
+        break;
+      case 2:
+        line(" => Multi-axial March-Dollase model for preferred orientation");
+        break;
+      case 3:
+        line(" => Multi-axial March-Dollase-Wright model for preferred orientation");
+        break;
+      default:
+        break;
     }
     write_weights_background(p);
     write_profile_function(p);
@@ -418,22 +457,36 @@ void write_rpa_header() {
 // The data-format line of an instrument code, "" for a code without one.
 std::string data_format_text(int ins) {
   switch (ins) {
-    case 0: return " => Data supplied in free format for pattern:";
-    case 1: return " => Data in the two-column high-resolution diffractometer format for pattern:";
-    case 2: return " => Data in the multidetector diffractometer format (Step=0.2 in 2theta) for pattern:";
-    case 3: return " => Data in the common multidetector diffractometer format for pattern:";
+    case 0:
+      return " => Data supplied in free format for pattern:";
+    case 1:
+      return " => Data in the two-column high-resolution diffractometer format for pattern:";
+    case 2:
+      return " => Data in the multidetector diffractometer format (Step=0.2 in 2theta) for pattern:";
+    case 3:
+      return " => Data in the common multidetector diffractometer format for pattern:";
     case 4:
-    case -4: return " => Data in the synchrotron counts-and-monitor format for pattern:";
-    case 5: return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
-    case 6: return " => Data in the high-resolution diffractometer format (summed banks) for pattern:";
-    case 7: return " => Data in the two-axis diffractometer counts format for pattern:";
-    case 8: return " => Data in the fixed-column facility format (numor header) for pattern:";
-    case 9: return " => UXD data from Socabim Eva-2 Software for pattern:";
-    case 10: return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
+    case -4:
+      return " => Data in the synchrotron counts-and-monitor format for pattern:";
+    case 5:
+      return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
+    case 6:
+      return " => Data in the high-resolution diffractometer format (summed banks) for pattern:";
+    case 7:
+      return " => Data in the two-axis diffractometer counts format for pattern:";
+    case 8:
+      return " => Data in the fixed-column facility format (numor header) for pattern:";
+    case 9:
+      return " => UXD data from Socabim Eva-2 Software for pattern:";
+    case 10:
+      return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
     case 11:
-    case -11: return " => Variable time data collection (format as LHPM) for pattern:";
-    case 12: return " => Data read from GSAS file for pattern:";
-    default: return "";
+    case -11:
+      return " => Variable time data collection (format as LHPM) for pattern:";
+    case 12:
+      return " => Data read from GSAS file for pattern:";
+    default:
+      return "";
   }
 }
 
@@ -462,10 +515,17 @@ void write_instrument(int p) {
     both("(A,F8.4)", {" => Absorption correction (AC), muR-eff = ", TMV(p)});
     if (TMV(p) > 1.0e-6f) {
       switch (IABSCOR(p)) {
-        case 1: line_both(" => AC : Transmission geometry (STOE)"); break;
-        case 2: line_both(" => AC : Cylinder Debye-Scherrer (Hewat formula)"); break;
-        case 4: line_both(" => AC : Cylinder Debye-Scherrer (N.N Lobanov & L. Alte da Veiga formula)"); break;
-        default: break;
+        case 1:
+          line_both(" => AC : Transmission geometry (STOE)");
+          break;
+        case 2:
+          line_both(" => AC : Cylinder Debye-Scherrer (Hewat formula)");
+          break;
+        case 4:
+          line_both(" => AC : Cylinder Debye-Scherrer (N.N Lobanov & L. Alte da Veiga formula)");
+          break;
+        default:
+          break;
       }
     }
   }
@@ -518,13 +578,12 @@ void write_run_options() {
   lst("(/,A,I4)", {" => Number of cycles: ", MCYCLE});
   if (ICRYG == 0)
     lst("(A,A,F5.2,/,A,F5.2,/,A,F5.2,/,A,F5.2)",
-        {" => Relaxation factors ==>", "    for coordinates: ", RELAX(1), " => for anisotropic temperature factors: ",
-         RELAX(2), " => for halfwidth/strain/size parameters: ", RELAX(3),
+        {" => Relaxation factors ==>", "    for coordinates: ", RELAX(1),
+         " => for anisotropic temperature factors: ", RELAX(2), " => for halfwidth/strain/size parameters: ", RELAX(3),
          " => for lattice constants and propagation vectors: ", RELAX(4)});
   else if (ICRYG == 1)
-    lst("(A,A,F5.2,/,A,F5.2)",
-        {" => Relaxation factors ==>", "    for coordinates: ", RELAX(1), " => for anisotropic temperature factors: ",
-         RELAX(2)});
+    lst("(A,A,F5.2,/,A,F5.2)", {" => Relaxation factors ==>", "    for coordinates: ", RELAX(1),
+                                " => for anisotropic temperature factors: ", RELAX(2)});
   if (std::abs(ICRYG) < 2) lst("(A,F6.1)", {" => EPS-value for convergence: ", EPS});
   for (int p = 1; p <= N_PATT; ++p)
     if (SENT0(p) > 0.0f && (ILOR(p) == 0 || ILOR(p) == 3 || ILOR(p) == -1) && read_pcr_mod::i_ray(p) == 1)
@@ -589,15 +648,13 @@ void write_background_scattering() {
         }
         for (int k = 1; k <= n; ++k)
           lst("(' -> For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,'    Coefficients: ',9F10.6)",
-              {ff::out_item::text(NAM(k, p), 4), DFP(k, p), DFPP(k, p),
-               std::span<const float>(&AC(1, k, p), 9)});
+              {ff::out_item::text(NAM(k, p), 4), DFP(k, p), DFPP(k, p), std::span<const float>(&AC(1, k, p), 9)});
       } else {
         lst("(/,A,/)", {"     *(Tables for Linear Interpolation)*"});
         for (int k = 1; k <= n; ++k) {
           lst("(' => For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,' =>  R*=1000/d       F(R*)   ',/)",
               {ff::out_item::text(NAM(k, p), 4), DFP(k, p), DFPP(k, p)});
-          for (int i = 1; i <= std::min(NPSC(k, p), N_FORM); ++i)
-            lst("(2(4X,F10.5))", {STAR(i, k, p), AC(i, k, p)});
+          for (int i = 1; i <= std::min(NPSC(k, p), N_FORM); ++i) lst("(2(4X,F10.5))", {STAR(i, k, p), AC(i, k, p)});
           line(" ");
         }
       }
@@ -629,9 +686,36 @@ void set_tube_index() {
   }
 }
 
+namespace {
+
+// The counts of the model that the listing walks through, against the
+// stores that hold them: a count beyond its store stops the run.
+void check_capacities() {
+  auto check = [](int value, int limit, const std::string& what) {
+    if (value > limit)
+      stop(" => Too many " + what + ff::write("(A,I5,A,I5,A)", {": ", value, " (at most", limit, ")"}));
+  };
+  check(N_PATT, NPATT, "patterns");
+  check(NLINC, N_LINC, "linear restraints");
+  for (int j = 1; j <= std::min(NLINC, N_LINC); ++j)
+    check(num_coef(j), 10, "terms in linear restraint " + std::to_string(j));
+  for (int p = 1; p <= std::min(N_PATT, NPATT); ++p) {
+    const std::string of = " of pattern " + std::to_string(p);
+    check(NBCKGD(p), IBACP, "background points" + of);
+    check(NEXCRG(p), IEXCL, "excluded regions" + of);
+    check(std::abs(NSCAT(p)), N_SPE, "scattering factors" + of);
+    check(NBk_pr(p), 10, "additional background profiles" + of);
+    for (int k = 1; k <= std::min(std::abs(NSCAT(p)), N_SPE); ++k)
+      check(NPSC(k, p), N_FORM, "points in the scattering table" + of);
+  }
+}
+
+}  // namespace
+
 void write_out() {
   namespace cs = crystlib::scattering_chemical_tables;
   namespace su = crystlib::string_utilities;
+  check_capacities();
   shp_read = false;
   fourier_length = 0;
   for (int p = 1; p <= NPATT; ++p) bkg_from_file(p) = false;

@@ -16,6 +16,8 @@
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
+#include "engine/read_intens.h"
+#include "engine/zv_irf.h"
 
 namespace engine::write_out_mod {
 
@@ -31,10 +33,10 @@ inline int fourier_length = 0;
 // The numerical profile has been read in this call of write_out.
 inline bool shp_read = false;
 
-// Services of the observed-data subsystem that the first listing calls. Each
-// is a routine of another module of the engine; one that is not part of the
-// engine yet stops the run with a message naming what is missing. Tests may
-// put their own routines here.
+// Services of the observed-data subsystem that the first listing calls: the
+// routines of their modules, or, for one that is not part of the engine yet,
+// a stop with a message naming what is missing. Tests may put their own
+// routines here.
 namespace services {
 using pattern_routine = void (*)(int p);
 using species_routine = void (*)(int k, int p);
@@ -42,9 +44,9 @@ void readint_missing(int p);
 void write_irf_info_missing(int p);
 void look_for_missing(int k, int p);
 // Reads the observed pattern p from its data file by its instrument code.
-inline pattern_routine readint = readint_missing;
+inline pattern_routine readint = read_intens::readint;
 // Writes the instrumental-resolution information of pattern p to the listing.
-inline pattern_routine write_irf_info = write_irf_info_missing;
+inline pattern_routine write_irf_info = instrumental_resolution::write_irf_info;
 // Fetches the tabulated scattering data of user species k of pattern p.
 inline species_routine look_for = look_for_missing;
 }  // namespace services
@@ -86,6 +88,11 @@ void comstra(int m);
 void comshif(int m);
 void comments4(int ph);
 void comments5(int ph);
+
+// Codewords of the profile parameters of phase ph for every pattern it
+// contributes to (or of its scale and extinction parameters for integrated
+// data), then the codes of its strain, size and further parameters.
+void print_codesprof(int ph);
 
 // Calculation modes of the patterns for the refinement cycles (CALC_MODE),
 // reported in the listing.

@@ -49,23 +49,49 @@ void comsize(int m) {
     case -14:
       put({" => Only (HKL) of the same parity are free from broadening effects (Cu3Au-Antiphase Domains) "});
       return;
-    case 2: put({" => Only 00L reflections are broadened by size"}); return;
-    case 3: put({" => Only 0K0 reflections are broadened by size"}); return;
-    case 4: put({" => Only H00 reflections are broadened by size"}); return;
-    case 5: put({" => Only HK0 reflections are broadened by size"}); return;
-    case 6: put({" => Only H0L reflections are broadened by size"}); return;
-    case 7: put({" => Only 0KL reflections are broadened by size"}); return;
-    case 8: put({" => Only satellites are broadened by size effects"}); return;
-    case 9: put({" => Only h=2n+1,k=2m+1 are broadened by size effects"}); return;
-    case 10: put({" => Only (H0L) wiht H+L=2n are broadened by size effects"}); return;
-    case 11: put({" => Only (HKL) with H<>K are broadened by size effects"}); return;
-    case 12: put({" => Only (HKL) with h=2n+1 are broadened by size effects"}); return;
-    case 13: put({" => Only (HKL) with h=2n, k=2n+1 are broadened by size effects"}); return;
-    case 14: put({" => Only (HKL) with h=2n+1 or k=2m+1 and l=2n+1 are broadened by size effects"}); return;
+    case 2:
+      put({" => Only 00L reflections are broadened by size"});
+      return;
+    case 3:
+      put({" => Only 0K0 reflections are broadened by size"});
+      return;
+    case 4:
+      put({" => Only H00 reflections are broadened by size"});
+      return;
+    case 5:
+      put({" => Only HK0 reflections are broadened by size"});
+      return;
+    case 6:
+      put({" => Only H0L reflections are broadened by size"});
+      return;
+    case 7:
+      put({" => Only 0KL reflections are broadened by size"});
+      return;
+    case 8:
+      put({" => Only satellites are broadened by size effects"});
+      return;
+    case 9:
+      put({" => Only h=2n+1,k=2m+1 are broadened by size effects"});
+      return;
+    case 10:
+      put({" => Only (H0L) wiht H+L=2n are broadened by size effects"});
+      return;
+    case 11:
+      put({" => Only (HKL) with H<>K are broadened by size effects"});
+      return;
+    case 12:
+      put({" => Only (HKL) with h=2n+1 are broadened by size effects"});
+      return;
+    case 13:
+      put({" => Only (HKL) with h=2n, k=2n+1 are broadened by size effects"});
+      return;
+    case 14:
+      put({" => Only (HKL) with h=2n+1 or k=2m+1 and l=2n+1 are broadened by size effects"});
+      return;
     case 15:
       put({" => Lorentzian broadening for Monoclinic with b-axis up to",
-           "    4th-order (Laue class: 2/m, only lorentzian comp.)", "    Ylm's: Y00,Y22+,Y22-,Y20,Y44+,Y44-,Y42+,Y42-,Y40",
-           R});
+           "    4th-order (Laue class: 2/m, only lorentzian comp.)",
+           "    Ylm's: Y00,Y22+,Y22-,Y20,Y44+,Y44-,Y42+,Y42-,Y40", R});
       return;
     case 16:
       put({" => Trigonal Anisotropic Broadening using Spherical Harmonics up",
@@ -74,7 +100,8 @@ void comsize(int m) {
       return;
     case 17:
       put({" => Cubic Anisotropic Broadening using Cubic Harmonics up", "    to 8-th order (only lorentzian comp.) ",
-           "    Klm's up to 8th order:  K00, K41, K61, K62, K81 ", "    K62 =0 for Laue class m -3 m (SPG:207-230)      ",
+           "    Klm's up to 8th order:  K00, K41, K61, K62, K81 ",
+           "    K62 =0 for Laue class m -3 m (SPG:207-230)      ",
            "    No restrictions for Laue class m -3  (SPG:195-206)", R});
       return;
     case 18:
@@ -83,10 +110,10 @@ void comsize(int m) {
            "    Ylm's up to 4th order: Y00,Y20,Y22+,Y40,Y42+,Y44+ ", R});
       return;
     case 19:
-      put({" => Hexagonal Anisotropic Broadening using Spherical Harmonics up", "    to 6-th order (only lorentzian comp.) ",
-           "    Ylm's up to 6th order:  Y00, Y20, Y40, Y60, Y66+, Y66- ",
-           "    Y66- =0 for Laue class 6/mmm (SPG:177-194)      ", "    No restrictions for Laue class 6/m  (SPG:168-176)",
-           R});
+      put({" => Hexagonal Anisotropic Broadening using Spherical Harmonics up",
+           "    to 6-th order (only lorentzian comp.) ", "    Ylm's up to 6th order:  Y00, Y20, Y40, Y60, Y66+, Y66- ",
+           "    Y66- =0 for Laue class 6/mmm (SPG:177-194)      ",
+           "    No restrictions for Laue class 6/m  (SPG:168-176)", R});
       return;
     case 20:
       put({" => Trigonal Anisotropic Broadening using Spherical Harmonics up to 4-th order",
@@ -94,16 +121,19 @@ void comsize(int m) {
            "    Ylm's up to 4th order:  Y00, Y20, Y40, Y43-, Y43+  ", R});
       return;
     case 21:
-      put({" => Tetragonal Anisotropic Broadening using Spherical Harmonics up", "    to 6-th order (only lorentzian comp.) ",
+      put({" => Tetragonal Anisotropic Broadening using Spherical Harmonics up",
+           "    to 6-th order (only lorentzian comp.) ",
            "    Ylm's up to 6th order:  Y00, Y20, Y40, Y44+, Y44-, Y60, Y64+, Y64-",
-           "    Y44-=0 & Y64=0 for Laue class 4/mmm (SPG:89-142)      ", "    No restrictions for Laue class 4/m  (SPG:75-88)",
-           R});
+           "    Y44-=0 & Y64=0 for Laue class 4/mmm (SPG:89-142)      ",
+           "    No restrictions for Laue class 4/m  (SPG:75-88)", R});
       return;
     case 22:
-      put({" => Triclinic Anisotropic Broadening using Spherical Harmonics up", "    to 2-th order (only lorentzian comp.) ",
+      put({" => Triclinic Anisotropic Broadening using Spherical Harmonics up",
+           "    to 2-th order (only lorentzian comp.) ",
            "    Ylm s up to 2th order:  Y00, Y20, Y21+, Y21-, Y22+, Y22- ", R});
       return;
-    default: break;
+    default:
+      break;
   }
   if (m >= -9 && m <= -2)
     put({" =>  Broadening of Bragg reflections according to the expressions: ",
@@ -127,32 +157,39 @@ void comstra(int m) {
            "         P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 3:
-      b = {" => Strain along [110] in a monoclinic P112/m lattice ", "    Gaussian FWHM=P*e*{(H+K)/(a*cos(gam/2))}^2/(2.SQ)",
+      b = {" => Strain along [110] in a monoclinic P112/m lattice ",
+           "    Gaussian FWHM=P*e*{(H+K)/(a*cos(gam/2))}^2/(2.SQ)",
            "               P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 4:
-      b = {" => Strain along [1,1,0] and [1,-1,0] in a P112/m lattice ", "    Gaussian FWHM^2= D1^2 + D2^2,  where:",
-           "      D1=P*e1*{(H+K)/(a*cos(gam/2))}^2/(2.SQ)", "      D2=P*e2*{(H-K)/(b*sin(gam/2))}^2/(2.SQ)",
-           "      P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
+      b = {" => Strain along [1,1,0] and [1,-1,0] in a P112/m lattice ",
+           "    Gaussian FWHM^2= D1^2 + D2^2,  where:", "      D1=P*e1*{(H+K)/(a*cos(gam/2))}^2/(2.SQ)",
+           "      D2=P*e2*{(H-K)/(b*sin(gam/2))}^2/(2.SQ)", "      P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 5:
       b = {" => Strain along a and/or b in an orthorrombic lattice ",
            "    Gaussian FWHM^2= 4.P^2.{sx**2.(h/a)**4 + sy**2.(k/b)**4 +",
-           "       +2.corr(ab).sx.sy.(h/a)**2.(k/b)**2}/SQ.SQ ,  where:", "    the refined parameters are: sx,sy and corr(ab)",
-           "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
+           "       +2.corr(ab).sx.sy.(h/a)**2.(k/b)**2}/SQ.SQ ,  where:",
+           "    the refined parameters are: sx,sy and corr(ab)", "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 6:
-      b = {" => Strain along a, b and c in an orthorrombic lattice ", "    with corr(a,b) = corr(a,c) = -1 and corr(b,c)=0",
-           "    Gaussian FWHM^2= 4.P^2.{sx**2.(h/a)**4 + sy**2.(k/b)**4 +", "       +sz**2.(l/c)**4}/SQ.SQ ,  where:",
-           "    the refined parameters are: sx,sy and sz", "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
+      b = {" => Strain along a, b and c in an orthorrombic lattice ",
+           "    with corr(a,b) = corr(a,c) = -1 and corr(b,c)=0",
+           "    Gaussian FWHM^2= 4.P^2.{sx**2.(h/a)**4 + sy**2.(k/b)**4 +",
+           "       +sz**2.(l/c)**4}/SQ.SQ ,  where:",
+           "    the refined parameters are: sx,sy and sz",
+           "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 7:
       b = {" => Uniaxial strain along a direction [S1,S2,S3] ", "    Gaussian FWHM= P.E.cos(Phi)",
-           "    where E is the refined parameter and Phi=[hkl]^[S1,S2,S3]", "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
+           "    where E is the refined parameter and Phi=[hkl]^[S1,S2,S3]",
+           "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)"};
       break;
     case 8:
-      b = {" => Strain adapted for hexagonal lattices   ", "    3 strain parameters corresponding to: ",
-           "    Saa=Sigma(A), Scc=Sigma(C) and Cac=Correl(A,C)", "  ->    SQ = A (h^2+k^2+hk) + C l^2 = A m^2 + C l^2",
+      b = {" => Strain adapted for hexagonal lattices   ",
+           "    3 strain parameters corresponding to: ",
+           "    Saa=Sigma(A), Scc=Sigma(C) and Cac=Correl(A,C)",
+           "  ->    SQ = A (h^2+k^2+hk) + C l^2 = A m^2 + C l^2",
            "  -> Var(SQ)= Saa^2 m^4 + Scc^2 l^4 + 2 Saa Scc Cac m^2 l^2 ",
            " FW^2= Var(SQ)(P/SQ)^2 {P=180/pi*sqrt(8Ln2) 1.E-03 tan(theta)}"};
       break;
@@ -166,20 +203,30 @@ void comstra(int m) {
            "    -> S(4) =  h^2 k^2         /(h^2+k^2+l^2)   x   Par(4)"};
       break;
     case 10:
-      b = {" => Strain adapted for Orthogonal lattices   ", "    6 strain parameters corresponding to :",
-           "    Saa=Sigma(A), Sbb, Scc, Cab, Cac and Cbc=Correl(B,C) ", "  ->     SQ = A h^2+ B k^2 + C l^2 ",
-           "  -> Var(SQ)= Saa^2 h^4 + Sbb^2 k^4 + Scc^2 l^4 + ", "              2 Saa Sbb Cab h^2 k^2 +",
-           "              2 Saa Scc Cac h^2 l^2 +", "              2 Sbb Scc Cbc k^2 l^2 ",
+      b = {" => Strain adapted for Orthogonal lattices   ",
+           "    6 strain parameters corresponding to :",
+           "    Saa=Sigma(A), Sbb, Scc, Cab, Cac and Cbc=Correl(B,C) ",
+           "  ->     SQ = A h^2+ B k^2 + C l^2 ",
+           "  -> Var(SQ)= Saa^2 h^4 + Sbb^2 k^4 + Scc^2 l^4 + ",
+           "              2 Saa Sbb Cab h^2 k^2 +",
+           "              2 Saa Scc Cac h^2 l^2 +",
+           "              2 Sbb Scc Cbc k^2 l^2 ",
            " FW^2= Var(SQ)(P/SQ)^2 {P=180/pi*sqrt(8Ln2) 1.E-03 tan(theta)}"};
       break;
     case 11:
-      b = {" => Strain in Monoclinic lattices (001-> 2-fold axis)", "    8 strain parameters corresponding to :",
-           "    Saa=Sigma(A), Sbb, Scc, Sdd, Cab, Cac, Cbc, Ccd=Corr(C,D)", "  ->     SQ = A h^2+ B k^2 + C l^2  + D hk ",
-           "  -> Var(SQ)= Saa^2 h^4 + Sbb^2 k^4 + Scc^2 l^4 + (Sdd hk)^2+", "              2 Saa Sbb Cab h^2 k^2 +",
-           "              2 Saa Scc Cac h^2 l^2 +", "              2 Sbb Scc Cbc k^2 l^2 ",
-           "              2 Scc Sdd Ccd h k l^2 ", " FW^2= Var(SQ)(P/SQ)^2 {P=180/pi*sqrt(8Ln2) 1.E-03 tan(theta)}"};
+      b = {" => Strain in Monoclinic lattices (001-> 2-fold axis)",
+           "    8 strain parameters corresponding to :",
+           "    Saa=Sigma(A), Sbb, Scc, Sdd, Cab, Cac, Cbc, Ccd=Corr(C,D)",
+           "  ->     SQ = A h^2+ B k^2 + C l^2  + D hk ",
+           "  -> Var(SQ)= Saa^2 h^4 + Sbb^2 k^4 + Scc^2 l^4 + (Sdd hk)^2+",
+           "              2 Saa Sbb Cab h^2 k^2 +",
+           "              2 Saa Scc Cac h^2 l^2 +",
+           "              2 Sbb Scc Cbc k^2 l^2 ",
+           "              2 Scc Sdd Ccd h k l^2 ",
+           " FW^2= Var(SQ)(P/SQ)^2 {P=180/pi*sqrt(8Ln2) 1.E-03 tan(theta)}"};
       break;
-    default: return;
+    default:
+      return;
   }
   b.emplace_back();
   put(b);
@@ -217,10 +264,10 @@ void comshif(int m) {
 
 void comments4(int ph) {
   lst("(/,/,A,I2)", {" ==>  Rigid Body constraints for phase ", ph});
-  lst("(A,/,TR5,A,/,A,/,A,/)",
-      {"==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <==",
-       fixed("Rigid-body and TLS constraints of the structure-factor calculation", 72),
-       "                 See Tessival Manual for more informations", "                 ========================================="});
+  lst("(A,/,TR5,A,/,A,/,A,/)", {"==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <==",
+                                fixed("Rigid-body and TLS constraints of the structure-factor calculation", 72),
+                                "                 See Tessival Manual for more informations",
+                                "                 ========================================="});
 }
 
 void comments5(int ph) {
@@ -231,22 +278,22 @@ void comments5(int ph) {
        "  -> P7 is the half-angle cone of the atom (degrees)", "  -> P8 is the magnetic phase of the atom ",
        "  -> P9    of the first atom correspond to Phi", "  -> P10   of the first atom correspond to Theta",
        "  (Phi,Theta) are the spherical angles(degrees) of the cone axis", " "});
-  lst("(A,/,A,/,A,/,A,/,A)", {"   It is recommended to generate the reflections using L-1 as ",
-                              "   Space group symbol and use for conical structures the value",
-                              "   IRF=0 (Generates satellites+ fundamentals). For a pure helix",
-                              "   IFR=-1 (only satellites are generated)",
-                              "   L=P,A,B,C,F,I,R is the lattice type -> Primitive or Centered)"});
+  lst("(A,/,A,/,A,/,A,/,A)",
+      {"   It is recommended to generate the reflections using L-1 as ",
+       "   Space group symbol and use for conical structures the value",
+       "   IRF=0 (Generates satellites+ fundamentals). For a pure helix", "   IFR=-1 (only satellites are generated)",
+       "   L=P,A,B,C,F,I,R is the lattice type -> Primitive or Centered)"});
   lst("(A,/)", {"   "});
 }
 
 // ---------------------------------------------------------------- calculation modes
 
 std::string calc_mode_name(int mode) {
-  static const char* const names[19] = {
-      "CM_GENERAL", "CM_NEUTRONS_N", "CM_NEUTRONS_NM", "CM_NEUTRONS_MIC", "CM_NEUTRONS_RB", "CM_XRAYS",
-      "CM_XRAYS_MIC", "CM_XRAYS_RB", "CM_PROFILEMATCH", "CM_GENERAL", "CM_PSEUDO_VOIGT", "PV_NEUTRONS_N",
-      "PV_NEUTRONS_NM", "PV_NEUTRONS_MIC", "PV_NEUTRONS_RB", "PV_XRAYS", "PV_XRAYS_MIC", "PV_XRAYS_RB",
-      "PV_PROFILEMATCH"};
+  static const char* const names[19] = {"CM_GENERAL",      "CM_NEUTRONS_N",   "CM_NEUTRONS_NM",  "CM_NEUTRONS_MIC",
+                                        "CM_NEUTRONS_RB",  "CM_XRAYS",        "CM_XRAYS_MIC",    "CM_XRAYS_RB",
+                                        "CM_PROFILEMATCH", "CM_GENERAL",      "CM_PSEUDO_VOIGT", "PV_NEUTRONS_N",
+                                        "PV_NEUTRONS_NM",  "PV_NEUTRONS_MIC", "PV_NEUTRONS_RB",  "PV_XRAYS",
+                                        "PV_XRAYS_MIC",    "PV_XRAYS_RB",     "PV_PROFILEMATCH"};
   std::string n = mode >= 0 && mode <= 18 ? names[mode] : "";
   n.resize(15, ' ');
   return n;
@@ -259,7 +306,8 @@ int phase_class(int ph, int p) {
   const bool simple = ISI(ph) == 0 && ISTR(ph) == 0 && ISMO(ph) == 0 && (npr == 5 || npr == 7 || npr == 12);
   const bool xray = jt == 0 || jt == 2, neutron = std::abs(jt) == 1 || std::abs(jt) == 3;
   if (jbt == 4) return xray ? 7 : neutron ? 4 : 0;
-  if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3) return xray ? (simple ? 5 : 6) : neutron ? (simple ? 1 : 3) : 0;
+  if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3)
+    return xray ? (simple ? 5 : 6) : neutron ? (simple ? 1 : 3) : 0;
   if (std::abs(jbt) == 1) return 2;
   return 0;
 }

@@ -39,18 +39,18 @@ void write_background_coefficients(int p) {
          glb(13, 6, p), code(13, 6, p)});
     if (nb == 3) lst("(6G12.6,/,6F12.2)", {glb(19, 6, p), code(19, 6, p)});
   } else if (nb == 4 && s == -1) {
-    lst("(A,/,6G12.6,/,6F12.2,/,6G12.6,/,6F12.2)",
-        {" => Background parameters and codes for cosine Fourier series ==>", glb(13, 6, p), code(13, 6, p),
-         glb(19, 6, p), code(19, 6, p)});
+    lst("(A,/,6G12.6,/,6F12.2,/,6G12.6,/,6F12.2)", {" => Background parameters and codes for cosine Fourier series ==>",
+                                                    glb(13, 6, p), code(13, 6, p), glb(19, 6, p), code(19, 6, p)});
   } else if (nb == 1 && s == -1) {
     // The Debye-like coefficients stand where the background computes them
     // from: Bc(i) in slots 25 to 30, D(i) in slots 31 to 36.
-    lst("(A,/,/,6G12.6,/,6F12.2)", {" => Background Polynomial parameters and codes ==>", glb(13, 6, p), code(13, 6, p)});
+    lst("(A,/,/,6G12.6,/,6F12.2)",
+        {" => Background Polynomial parameters and codes ==>", glb(13, 6, p), code(13, 6, p)});
     lst("(A,/,/,6G12.6,/,6F12.2)", {" => Background Bc(i) parameters and codes ==>", glb(25, 6, p), code(25, 6, p)});
     lst("(A,/,/,6G12.6,/,6F12.2)", {" => Background D(i) parameters and codes ==>", glb(31, 6, p), code(31, 6, p)});
   } else if (nb == 1) {
-    lst("(/,A,/,A,/)",
-        {" => Background read from file and transformed according to:", "    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b"});
+    lst("(/,A,/,A,/)", {" => Background read from file and transformed according to:",
+                        "    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b"});
     lst("(A,/,/,10X,4F12.6,/,10X,4F12.2)",
         {" => Background coefficients a,b,c,d and codes ==>", glb(13, 4, p), code(13, 4, p)});
   }
@@ -58,10 +58,9 @@ void write_background_coefficients(int p) {
 
 void write_peak_shifts(int p) {
   if (IXUNIT(p) == 1) {
-    lst("(A,2F10.3,/,A,2F10.3,/,A,F10.3)",
-        {" => D-spacing to T.O.F. coefficient dtt1 and code: ", DTT1(p), AGLB(2, p),
-         " => D-spacing to T.O.F. coefficient dtt2 and code: ", DTT2(p), AGLB(3, p),
-         " => T.O.F. 2theta average detector angle      : ", TOFTET(p)});
+    lst("(A,2F10.3,/,A,2F10.3,/,A,F10.3)", {" => D-spacing to T.O.F. coefficient dtt1 and code: ", DTT1(p), AGLB(2, p),
+                                            " => D-spacing to T.O.F. coefficient dtt2 and code: ", DTT2(p), AGLB(3, p),
+                                            " => T.O.F. 2theta average detector angle      : ", TOFTET(p)});
     if (NPROF(p) == 10)
       lst("(5(A,2F10.3,/))", {" => T.O.F. Zero for Thermal spectrum and code : ", GLB(4, p), AGLB(4, p),
                               " => D-spacing to T.O.F. coefficient 1 and code: ", DTT1t(p), AGLB(5, p),
@@ -158,9 +157,10 @@ void write_pattern_globals(int p) {
     text += "  " + crystlib::rtrim(io::FILEDAT(p)) + crystlib::rtrim(io::EXTDAT(p));
     io::mess_cons(text);
     services::readint(p);
+    // The points are checked before anything walks through them.
+    if (NPTS(p) > MaxPOINT) too_many_points(NPTS(p));
     if (ICORR(p) == 2 && ITYCORR(p) == 2) corr_prof(p);
     if (ICONSTEP(p) == 0 && PL_PRF(p) == 1) PL_PRF(p) = -3;
-    if (NPTS(p) > MaxPOINT) too_many_points(NPTS(p));
     if (IWGT(p) == 2)
       for (int i = 1; i <= NPTS(p); ++i) VAR(i, p) = 1.0f;
     else if (IWGT(p) == 3)
@@ -217,7 +217,8 @@ void read_additional_profiles(int p) {
   line("    Coefficients of the linear combination and codes : ");
   lst("(10F12.4)", {glb(213, n, p)});
   lst("(10F12.4,/)", {code(213, n, p)});
-  for (int k = 1; k <= n; ++k) lst("(A,I0,A,A)", {"    Background profile #", k, " read from file: ", addbkg_file(p, k)});
+  for (int k = 1; k <= n; ++k)
+    lst("(A,I0,A,A)", {"    Background profile #", k, " read from file: ", addbkg_file(p, k)});
   line(" ");
 }
 
@@ -237,8 +238,8 @@ void polynomial_background(int p) {
     const float x = TXV(i, p);
     const float t = x / BKPOS(p) - 1.0f;
     const float t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t, t6 = t5 * t, t7 = t6 * t, t8 = t7 * t;
-    float v = b[13] + b[14] * t + b[15] * t2 + b[16] * t3 + b[17] * t4 + b[18] * t5 + b[19] * t6 + b[20] * t7 +
-              b[21] * t8;
+    float v =
+        b[13] + b[14] * t + b[15] * t2 + b[16] * t3 + b[17] * t4 + b[18] * t5 + b[19] * t6 + b[20] * t7 + b[21] * t8;
     if (inverse) {
       if (x == 0.0f) bkg_stop(p, "a point at zero with inverse-power terms");
       v += b[22] / x + b[23] / (x * x) + b[24] / (x * x * x);

@@ -63,8 +63,12 @@ void corr_variances(int p, int n) {
   ff::write_unit(7, "(A,F10.4)", {"    Multiplier factor: ", fact});
   float a = 0.0f, b = 0.0f;
   switch (kind) {
-    case 0: un::write_record(7, "    Scattering variable: 2Theta "); break;
-    case 1: un::write_record(7, "    Scattering variable: T.O.F. "); break;
+    case 0:
+      un::write_record(7, "    Scattering variable: 2Theta ");
+      break;
+    case 1:
+      un::write_record(7, "    Scattering variable: T.O.F. ");
+      break;
     case 2:
       un::write_record(7, "    Scattering variable: s=1/d ");
       a = 1.0f;
@@ -75,7 +79,8 @@ void corr_variances(int p, int n) {
       a = 1.0f;
       b = 6.2831855f;
       break;
-    default: break;
+    default:
+      break;
   }
   std::vector<float> X, Yt;
   std::string rec;

@@ -4,7 +4,9 @@
 // with flags saying which of them the file gave.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "crystlib/farray.h"
 
@@ -35,8 +37,35 @@ inline crystlib::farray<float, 2> dl_ins = crystlib::farray<float, 2>(100, 50);
 // The file's title line (132 characters).
 inline std::string instru;
 
-// Reads the resolution file of pattern ipat (FILERES(ipat)); a failure sets
-// file_error with its text.
+// A table holds at most this many points.
+inline constexpr int max_irf_points = 100;
+
+// Reads the section of pattern ipat of its resolution file (FILERES(ipat)):
+// the file is opened on unit 13 by the first pattern that names it and stays
+// open while the following pattern names the same file. A failure (a missing
+// file, a table longer than max_irf_points or shorter than its count, a
+// count or a width line that cannot be read) sets file_error with a text
+// naming the file and the line.
 void read_irf(int ipat);
+// Lists what the resolution file of pattern ipat gave on the listing (unit
+// 7); with a time-of-flight alpha-beta table it zeroes the four analytic
+// alpha-beta constants of the pattern.
+void write_irf_info(int ipat);
+// Number of items of the first `length` characters of text, separated by
+// runs of blanks or, when sep is given, by runs of that character; 0 for a
+// blank text.
+int num_items(std::string_view text, std::optional<char> sep, int length);
+
+// The instrumental widths of row iref of the reflection list of pattern ipat
+// (constant wavelength, wavelength component k): GGI, CCI and, where the file
+// gave them, SL_I and DL_I.
+void apply_irf_cw(int ipat, int k, int iref, float twotheta, float tan2, float tan1, float costh);
+// The time-of-flight alpha and beta of row iref at d-spacing d, from the
+// pattern's alpha-beta table (GGI and CCI).
+void apply_irf_tof(int ipat, int iref, float d);
+
+// Closes a resolution file left open for a following pattern; for the editor
+// and the tests, which may stop reading a control file half-way.
+void reset_irf();
 
 }  // namespace engine::instrumental_resolution

@@ -325,12 +325,12 @@ bool magnetic_first_line(int n, int& vek, int& last) {
     return false;
   vek = IKV(n);
   take_remark(n);
-  return atom_run(A, n, 1, 5);
+  return true;
 }
 
 bool kind10_atom(int p, int n) {
   int vek = 0;
-  if (!magnetic_first_line(n, vek, sp_pointers(n))) return false;
+  if (!magnetic_first_line(n, vek, sp_pointers(n)) || !atom_run(A, n, 1, 5)) return false;
   value_warnings(n, 1.2f, " Warning!!, Fractional coordinate of atom ", "1.2");
   const int nt = N_T(n);
   if ((nt == 1 || nt == 3) && !atom_pair(n, 6, 7)) return false;
@@ -351,6 +351,7 @@ bool kind15_atom(int p, int n) {
   const int max_modes = (NAT_P - 18) / 7;
   if (nk(n) < 0 || nk(n) > max_modes)
     return capacity_error("displacement modes of an atom", nk(n), max_modes, aLine, su::scan_line_count);
+  if (!atom_run(A, n, 1, 5)) return false;
   if (IMAGR(n) != 0 && !mark_vector(p, n, vek, 2)) return false;
   const int nt = N_T(n);
   if (nt == 4 || nt == 5) {

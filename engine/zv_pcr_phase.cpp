@@ -493,9 +493,14 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     } else if (ISYM(n) == -2) {
       if (!data_items("iiiii", {nsym, cen, laue, ireps, nbas})) return;
       magmat = ireps;
-      const std::string count_line = aLine;
+    } else {
+      if (!data_items("iiii", {nsym, cen, laue, magmat})) return;
+    }
+    const std::string count_line = aLine;
+    const int count_number = su::scan_line_count;
+    if (jbt != 15 && ISYM(n) == -2) {
       if (nbas > NBASIS || nbas < 0) {
-        capacity_error("basis functions", nbas, NBASIS, count_line, su::scan_line_count);
+        capacity_error("basis functions", nbas, NBASIS, count_line, count_number);
         return;
       }
       if (!data_line("iiiiiiiiiiii")) return;
@@ -503,11 +508,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
       for (int k = 1; k <= nbas; ++k) items.emplace_back(ICOMPL(k, n));
       if (!take_items(std::span<const ff::in_item>(items))) return;
       N_BAS(n) = nbas;
-    } else {
-      if (!data_items("iiii", {nsym, cen, laue, magmat})) return;
     }
-    const std::string count_line = aLine;
-    const int count_number = su::scan_line_count;
     if (basis) {
       imaginary = ireps < 0;
       offset = N_IREPS;

@@ -58,7 +58,13 @@ struct refined {
   std::function<double()> value;
 };
 
-TEST_F(Cycle, SimulatedSiliconRecoversItsParameters) {
+// The corrections and agreement factors of the test model, or the engine's
+// own (Lorentz-polarisation then in the intensity factor of the reflection,
+// as the reflection list gives it).
+class Recovery : public Cycle, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Recovery, SimulatedSiliconRecoversItsParameters) {
+  const bool engine_routines = GetParam();
   const cw_job truth;
   cw_job start = truth;
   start.scale = 2.2e-3f;
@@ -88,6 +94,16 @@ TEST_F(Cycle, SimulatedSiliconRecoversItsParameters) {
   for (int k = 1; k <= 11; ++k) name(k, names[k - 1]);
   tp::MAXS = 11;
   tp::MCYCLE = 40;
+  if (engine_routines) {
+    lk::corrections = lk::corrections_of_model;
+    lk::chisq1 = lk::chisq1_of_model;
+    tp::RATIO(1, 1) = 1.0f;
+    for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+      const float s2 = truth.lambda * truth.lambda * table_hkl2(k) / (4.0f * truth.a * truth.a);  // sin^2
+      const float c2t = 1.0f - 2.0f * s2;
+      tp::REFS(k, 3, 1) *= (1.0f + c2t * c2t) / (s2 * std::sqrt(1.0f - s2));
+    }
+  }
   tp::EPS = 0.05f;
   prepare_reflections();
   static int final_reports;
@@ -134,6 +150,11 @@ TEST_F(Cycle, SimulatedSiliconRecoversItsParameters) {
   // The cell's deviation follows from that of its metric coefficient.
   EXPECT_NEAR(V[0][0], 0.5 * std::pow(cell[0], 3) * sigma(2), 1e-3 * V[0][0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corrections, Recovery, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "engine_routines" : "test_routines");
+                         });
 
 // ---------------------------------------------------------------- normal matrix against finite differences
 

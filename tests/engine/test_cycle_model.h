@@ -15,6 +15,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/freflect_code.h"
 #include "engine/zv_init.h"
 #include "test_run_control_support.h"
 
@@ -68,6 +69,10 @@ inline void apply_shifts(int /*icyc*/, int /*mode*/) {
   for (int k = 1; k <= tp::MAXS; ++k) tp::SVALX(k) = std::sqrt(std::fabs(tp::RJAC(k, k)));
 }
 
+// h^2 + k^2 + l^2 of reflection k.
+inline std::vector<int> table_hkl2_values;
+inline float table_hkl2(int k) { return static_cast<float>(table_hkl2_values[static_cast<size_t>(k)]); }
+
 struct reflection {
   int h, k, l, m;
   float f2;
@@ -107,7 +112,7 @@ inline pattern_data read_fixture(const std::string& path) {
 }
 
 inline int pack_code(int ph, int comp, int h, int k, int l) {
-  return ph * 134217728 + comp * 16777216 + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  return engine::reflections_mod::irefs_pack(ph, comp, h, k, l);
 }
 
 // The model of a run: the initial values, then one phase of the cubic cell
@@ -167,6 +172,7 @@ inline void set_model(const cw_job& j, const pattern_data& d) {
     tp::BK(i, 1) = 0.0f;
   }
   table_f2.assign(d.refl.size() + 1, 0.0f);
+  table_hkl2_values.assign(d.refl.size() + 1, 0);
   tp::Num_refl(1, 1) = static_cast<int>(d.refl.size());
   for (size_t r = 0; r < d.refl.size(); ++r) {
     const int k = static_cast<int>(r) + 1;
@@ -177,6 +183,7 @@ inline void set_model(const cw_job& j, const pattern_data& d) {
     tp::IHKL(k, 1) = 0;
     tp::SPEC_REF(k, 1) = false;
     table_f2[static_cast<size_t>(k)] = x.f2;
+    table_hkl2_values[static_cast<size_t>(k)] = x.h * x.h + x.k * x.k + x.l * x.l;
   }
   lk::stfac = table_stfac;
   lk::corrections = lp_corrections;
@@ -223,9 +230,9 @@ inline void ensure_arrays() {
 
 // Restores the links to the engine's own defaults.
 inline void reset_links() {
-  lk::stfac = nullptr;
-  lk::corrections = nullptr;
-  lk::chisq1 = nullptr;
+  lk::stfac = lk::stfac_of_model;
+  lk::corrections = lk::corrections_of_model;
+  lk::chisq1 = lk::chisq1_of_model;
   lk::outptr = nullptr;
   lk::plot_patterns = lk::plot_patterns_console;
   lk::tessival_stop = lk::tessival_stop_console;

@@ -17,12 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
-#include "crystlib/otl_string_util_findfmt.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
-#include "engine/fmai.h"
 #include "engine/fwrite_out.h"
 #include "engine/zv_init.h"
 #include "engine/zv_pcr.h"
@@ -53,11 +52,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-// The observed-data reader of the tests: three columns (x, counts, sigma)
-// from the pattern's data file; the range and the step come from the data.
+// A reader of the tests that takes every line after the six heading lines
+// of a pattern's X-Y-sigma file, however many.
 void xy_reader(int p) {
   std::ifstream in(io::FILEDAT(p) + io::EXTDAT(p));
   ASSERT_TRUE(in.good()) << "no data file for pattern " << p;
+  std::string heading;
+  for (int k = 0; k < 6; ++k) std::getline(in, heading);
   int n = 0;
   for (float x, y, s; in >> x >> y >> s;) {
     ++n;
@@ -72,9 +73,10 @@ void xy_reader(int p) {
   tp::ICONSTEP(p) = 1;
 }
 int reader_calls = 0;
+// The observed-data reader of the engine, counted.
 void counting_reader(int p) {
   ++reader_calls;
-  xy_reader(p);
+  engine::read_intens::readint(p);
 }
 void irf_info(int p) { un::write_record(7, " [resolution of pattern " + std::to_string(p) + "]"); }
 
@@ -102,8 +104,9 @@ class Listing : public ::testing::Test {
   void TearDown() override {
     io::LOGFIL = 6;
     tp::MaxPOINT = max_point;
-    wo::services::readint = wo::services::readint_missing;
-    wo::services::write_irf_info = wo::services::write_irf_info_missing;
+    engine::read_intens::reset_read_intens();
+    wo::services::readint = engine::read_intens::readint;
+    wo::services::write_irf_info = engine::instrumental_resolution::write_irf_info;
     wo::services::look_for = wo::services::look_for_missing;
     un::close_all();
     io::reset_openfile();
@@ -152,6 +155,30 @@ class Listing : public ::testing::Test {
   void hand_model(int n, float x0, float dx) {
     engine::tessival_init::init_val();
     tp::N_PATT = 1;
+    // The job items the control-file reader sets, as a single X-ray pattern
+    // of a profile refinement without options gives them.
+    tp::ICRYG = 0;
+    tp::NPHASE = 0;
+    tp::NRELL = 0;
+    tp::NLINC = 0;
+    tp::MAXS = 0;
+    tp::JCIL = 0;
+    tp::JSY = 0;
+    tp::Optimize = false;
+    tp::JOBTYP(1) = 0;
+    tp::NPROF(1) = 0;
+    tp::NBCKGD(1) = 0;
+    tp::ISBAC(1) = 1;
+    tp::NEXCRG(1) = 0;
+    tp::NSCAT(1) = 0;
+    tp::IRESO(1) = 0;
+    tp::IXUNIT(1) = 0;
+    tp::ICORR(1) = 0;
+    tp::IWGT(1) = 0;
+    tp::IGLMORE(1) = 0;
+    tp::NBk_pr(1) = 0;
+    tp::W_pat(1) = 1.0f;
+    wo::bkg_from_file(1) = false;
     if (!tp::arrays_allocated) tp::allocate_arrays();
     io::FILENAM = "hand";
     io::FILEDAT(1) = "hand";
@@ -223,11 +250,11 @@ TEST_F(Listing, NeutronTimeOfFlightJobAndPatternSections) {
 
 TEST_F(Listing, RefinementSummaryHeaderHoldsTheCodesBeforeTheListingChangesThem) {
   read_job("xray_cw");
-  tp::NPHASE = 1;   // a one-phase job: Ls3 is listed as given, then cleared
+  tp::NPHASE = 1;  // a one-phase job: Ls3 is listed as given, then cleared
   tp::LST3(1) = 1;
   run();
   const std::vector<std::string> rpa = lines_of(slurp("xray_cw.rpa"));
-  ASSERT_EQ(rpa.size(), 20u);
+  ASSERT_GE(rpa.size(), 20u);  // the reader of the data may add its own records
   EXPECT_EQ(rpa[0], "TITL  Corundum-like test job, X-ray, constant wavelength                         ");
   EXPECT_EQ(rpa[1], "FILES => PCR-file : xray_cw.pcr");
   EXPECT_EQ(rpa[2].substr(0, 27), "FILES => DAT-files: xray_cw");
@@ -267,9 +294,10 @@ TEST_F(Listing, SectionsComeInTheirOrderAndAJobWithoutPhasesEndsWithTheModes) {
   const std::string out = listing();
   std::size_t at = 0;
   for (const char* heading :
-       {" => DAT file code: xray_cw.dat", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1", " ==> INPUT/OUTPUT OPTIONS:",
-        " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:  1", " => Number of cycles:", " => Excluded regions for Pattern#  1",
-        " => Scattering factors ==>", " => Number of Least-Squares parameters varied:", " =>------->  PATTERN number:  1",
+       {" => DAT file code: xray_cw.dat", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1",
+        " ==> INPUT/OUTPUT OPTIONS:", " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:  1",
+        " => Number of cycles:", " => Excluded regions for Pattern#  1", " => Scattering factors ==>",
+        " => Number of Least-Squares parameters varied:", " =>------->  PATTERN number:  1",
         " ==> Angular range, step and number of points:", " => No optimization for routine tasks"}) {
     const std::size_t k = out.find(heading, at);
     ASSERT_NE(k, std::string::npos) << heading;
@@ -308,8 +336,7 @@ TEST_F(Listing, LongDataFileNamesAreWrittenWhole) {
   tp::NRELL = 1;
   run();
   const std::string first = lines_of(listing()).at(0);
-  EXPECT_EQ(first.substr(0, 77),
-            " => DAT file code: a_rather_long_directory_name/and_a_long_data_file.dat -> R");
+  EXPECT_EQ(first.substr(0, 77), " => DAT file code: a_rather_long_directory_name/and_a_long_data_file.dat -> R");
   EXPECT_EQ(first.size(), 132u);
   const std::string short_line = " => DAT file code: x.dat";
   io::FILEDAT(1) = "x";
@@ -355,11 +382,30 @@ TEST_F(Listing, StopTexts) {
   };
   const std::vector<row> rows = {
       {"invalid job", [] { tp::JOBTYP(1) = 5; }, " Invalid JOBTYP "},
-      {"Monte Carlo without parameters", [] { tp::ICRYG = 2; tp::NRELL = 0; }, "Montecarlo search for 0 parameters???"},
-      {"annealing without parameters", [] { tp::ICRYG = 3; tp::NRELL = 0; },
+      {"Monte Carlo without parameters",
+       [] {
+         tp::ICRYG = 2;
+         tp::NRELL = 0;
+       },
+       "Montecarlo search for 0 parameters???"},
+      {"annealing without parameters",
+       [] {
+         tp::ICRYG = 3;
+         tp::NRELL = 0;
+       },
        "Simulated Annealing for 0 parameters???"},
-      {"too many observed points", [] { tp::MaxPOINT = 60; }, " Too many data points "},
-      {"too many calculated points", [] { tp::JOBTYP(1) = 2; tp::MaxPOINT = 60; }, " Too many data points "},
+      {"too many observed points",
+       [] {
+         tp::MaxPOINT = 60;
+         wo::services::readint = xy_reader;  // a reader that does not keep to the arrays
+       },
+       " Too many data points "},
+      {"too many calculated points",
+       [] {
+         tp::JOBTYP(1) = 2;
+         tp::MaxPOINT = 60;
+       },
+       " Too many data points "},
       {"Fourier filtering beyond the arrays",
        [] {
          tp::NBCKGD(1) = 2;
@@ -380,13 +426,16 @@ TEST_F(Listing, StopTexts) {
          tp::NBk_pr(1) = 1;
        },
        " Error reading additional background file ! "},
-      {"background file missing", [] { tp::NBCKGD(1) = 1; }, " => Error opening a BAC-file: xray_cw.bac   - or - xray_cw.bac"},
+      {"background file missing", [] { tp::NBCKGD(1) = 1; },
+       " => Error opening a BAC-file: xray_cw.bac   - or - xray_cw.bac"},
       {"background file with a title only",
        [] {
          tp::NBCKGD(1) = 1;
          put("xray_cw.bac", "title only\n");
        },
        " End of file *.BAC "},
+      {"more background points than the store holds", [] { tp::NBCKGD(1) = 201; },
+       " => Too many background points of pattern 1:   201 (at most  200)"},
       {"polynomial origin zero", [] { tp::BKPOS(1) = 0.0f; },
        " => Background of pattern  1: the origin of the polynomial (Bkpos) is zero"},
   };
@@ -394,6 +443,7 @@ TEST_F(Listing, StopTexts) {
     SCOPED_TRACE(r.what);
     for (const char* f : {"xray_cw.pcr", "xray_cw.dat", "xray_cw.shp", "xray_cw.bac"}) fs::remove(f);
     tp::MaxPOINT = 70000;
+    wo::services::readint = counting_reader;
     read_job("xray_cw");
     r.change();
     EXPECT_EQ(run(), r.stop);
@@ -407,7 +457,8 @@ TEST_F(Listing, StopTexts) {
   tp::MaxPOINT = 60;
   tp::TXV(1, 1) = -7.0f;
   run();
-  EXPECT_NE(listing().find(" => Program can handle only   60 points\n        61 points were input\n"), std::string::npos);
+  EXPECT_NE(listing().find(" => Program can handle only   60 points\n        61 points were input\n"),
+            std::string::npos);
   EXPECT_NE(console().find(" => Too many data points NPTS>MaxPOINT!"), std::string::npos);
   EXPECT_EQ(tp::TXV(1, 1), -7.0f) << "the grid is not filled beyond the arrays";
 }
@@ -422,15 +473,29 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
     std::vector<std::pair<int, float>> expect;  // point, background
   };
   const std::vector<row> rows = {
-      {"flat polynomial", 0, 1, 0, [] { tp::GLB(13, 1) = 100.0f; tp::BKPOS(1) = 40.0f; }, {{1, 100.0f}, {56, 100.0f}}},
-      {"Debye-like term with a zero distance", 1, -1, 0,
+      {"flat polynomial",
+       0,
+       1,
+       0,
+       [] {
+         tp::GLB(13, 1) = 100.0f;
+         tp::BKPOS(1) = 40.0f;
+       },
+       {{1, 100.0f}, {56, 100.0f}}},
+      {"Debye-like term with a zero distance",
+       1,
+       -1,
+       0,
        [] {
          tp::BKPOS(1) = 40.0f;
          tp::LAMDA(1, 1) = 1.54f;
          tp::GLB(25, 1) = 7.0f;
        },
        {{1, 7.0f}, {30, 7.0f}}},
-      {"cosine series on time of flight", 4, -1, 1,
+      {"cosine series on time of flight",
+       4,
+       -1,
+       1,
        [] {
          tp::THMAX(1) = 60.0f;
          tp::GLB(13, 1) = 1.0f;
@@ -438,7 +503,10 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
        },
        // y = 3 x: at x = 5 cos(15 degrees), at x = 30 cos(90 degrees).
        {{1, 1.0f + 2.0f * std::cos(15.0f * 3.14159265f / 180.0f)}, {26, 1.0f}}},
-      {"linear between two points", 2, 1, 0,
+      {"linear between two points",
+       2,
+       1,
+       0,
        [] {
          tp::POS(1, 1) = 10.0f;
          tp::POS(2, 1) = 50.0f;
@@ -448,7 +516,10 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
        // Points below 10 take 100; 30 is half way; beyond 50 the added
        // point at 60 keeps 200; the last point copies the one before it.
        {{1, 100.0f}, {6, 100.0f}, {26, 150.0f}, {51, 200.0f}, {56, 200.0f}}},
-      {"two points closer than 0.0001", 3, 1, 0,
+      {"two points closer than 0.0001",
+       3,
+       1,
+       0,
        [] {
          tp::POS(1, 1) = 10.0f;
          tp::POS(2, 1) = 10.00005f;
@@ -458,14 +529,19 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
          tp::GLB(15, 1) = 90.0f;
        },
        {{6, 80.0f}, {30, 90.0f}}},
-      {"spline through five points", 5, -1, 0,
+      {"spline through five points on a line",
+       5,
+       -1,
+       0,
        [] {
+         // The last point stands at the end of the range: none is added,
+         // and the natural spline through points on a line is that line.
          for (int j = 1; j <= 5; ++j) {
-           tp::POS(j, 1) = 5.0f + 12.5f * static_cast<float>(j - 1);
-           tp::GLB(12 + j, 1) = 40.0f;
+           tp::POS(j, 1) = 5.0f + 13.75f * static_cast<float>(j - 1);
+           tp::GLB(12 + j, 1) = 2.0f * tp::POS(j, 1);
          }
        },
-       {{1, 40.0f}, {20, 40.0f}, {56, 40.0f}}},
+       {{1, 10.0f}, {20, 48.0f}, {56, 120.0f}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -519,21 +595,23 @@ TEST_F(Listing, AdditionalBackgroundProfiles) {
   EXPECT_EQ(tp::BK(4, 1), 1.0f + 2.0f * 4.0f + 0.5f * 10.0f);
   EXPECT_GE(tp::memo, memo);
   un::close_unit(7);
-  EXPECT_NE(slurp("hand.out").find("\n => Additional background profiles read :  2\n"
-                                   "    Coefficients of the linear combination and codes : \n"
-                                   "      2.0000      0.5000\n"
-                                   "     21.0000      0.0000\n"
-                                   "    Background profile #1 read from file: prof.bac\n"
-                                   "    Background profile #2 read from file: hand_2.bac\n \n"),
+  EXPECT_NE(slurp("hand.out")
+                .find("\n => Additional background profiles read :  2\n"
+                      "    Coefficients of the linear combination and codes : \n"
+                      "      2.0000      0.5000\n"
+                      "     21.0000      0.0000\n"
+                      "    Background profile #1 read from file: prof.bac\n"
+                      "    Background profile #2 read from file: hand_2.bac\n \n"),
             std::string::npos);
   // No profile: the two headings and two empty value lines.
   un::open_unit(7, "none.out", "replace");
   tp::NBk_pr(1) = 0;
   wo::initial_background();
   un::close_unit(7);
-  EXPECT_EQ(slurp("none.out"), "\n => Additional background profiles read :  0\n"
-                               "    Coefficients of the linear combination and codes : \n\n\n"
-                               " \n");
+  EXPECT_EQ(slurp("none.out"),
+            "\n => Additional background profiles read :  0\n"
+            "    Coefficients of the linear combination and codes : \n\n\n"
+            " \n");
 }
 
 // ---------------------------------------------------------------- corrections
@@ -664,6 +742,352 @@ TEST_F(Listing, CalculationModes) {
       EXPECT_EQ(out, " \n => No optimization for routine tasks\n");
   }
   tp::NPHASE = 0;
+}
+
+
+TEST_F(Listing, CodewordsOfTheProfileParameters) {
+  hand_model(1, 10.0f, 1.0f);
+  tp::N_PATT = 3;
+  tp::NPHASE = 1;
+  for (int p = 1; p <= 3; ++p) {
+    tp::JCONTR(1, p) = p == 2 ? 0 : 1;
+    tp::NPRO(1, p) = 7;
+    tp::IRF(1, p) = 0;
+    tp::IXUNIT(p) = 0;
+    for (int j = 1; j <= 60; ++j) tp::APAR(1, j, p) = static_cast<float>(10 * j + 1);
+  }
+  tp::ISTR(1) = 1;
+  tp::ISMO(1) = 0;
+  wo::print_codesprof(1);
+  un::close_unit(7);
+  const std::string out = slurp("hand.out");
+  // Two blocks, for the patterns the phase contributes to.
+  EXPECT_NE(out.find(" ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  1\n"), std::string::npos);
+  EXPECT_EQ(out.find("PATTERN#  2"), std::string::npos);
+  EXPECT_NE(out.find(" ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  3\n"), std::string::npos);
+  EXPECT_NE(out.find("\n => Overall scale factor:   11.000\n => ETA (p-Voigt) OR M (Pearson VII):  171.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Direct cell parameters:   61.000  71.000  81.000  91.000 101.000 111.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Asymmetry parameters     :  141.000 351.000 361.000 371.000\n"), std::string::npos);
+  // A generalized strain shows the plain strain codes as 0, then its block.
+  EXPECT_NE(out.find(" => Strain parameters        :    0.000   0.000   0.000\n"
+                     " => Size   parameters        :  341.000 511.000\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\n\n => Generalized Strain parameters and codes\n\n"), std::string::npos);
+
+  // Integrated data: one domain writes an empty fraction record; seven scale
+  // factors take two records.
+  un::open_unit(7, "int.out", "replace");
+  tp::N_PATT = 1;
+  tp::ISTR(1) = 0;
+  tp::IRF(1, 1) = 4;
+  tp::N_domains(1) = 1;
+  wo::print_codesprof(1);
+  tp::N_domains(1) = 0;
+  tp::NUM_SCALE(1) = 7;
+  wo::print_codesprof(1);
+  un::close_unit(7);
+  const std::string ints = slurp("int.out");
+  EXPECT_NE(ints.find("\n => Scale factor :   11.000\n\n => Domain Fractions ( 1: 5): \n"), std::string::npos);
+  EXPECT_NE(ints.find("\n => Scale factors ( 1: 6):   11.000  21.000  31.000  41.000  51.000 121.000\n"
+                      "\n => Scale factors ( 7:12):  201.000 211.000 221.000 231.000 241.000 251.000\n"),
+            std::string::npos);
+  EXPECT_EQ(ints.find("(13:18)"), std::string::npos);
+  EXPECT_NE(ints.find(" => Extinction parameters:  131.000 141.000 151.000 161.000 171.000 181.000 191.000\n\n"),
+            std::string::npos);
+  tp::NPHASE = 0;
+  tp::IRF(1, 1) = 0;
+  tp::NUM_SCALE(1) = 0;
+}
+
+
+TEST_F(Listing, BackgroundPointsExcludedRegionsAndScatteringData) {
+  hand_model(10, 5.0f, 1.0f);
+  tp::NBCKGD(1) = 25;
+  tp::ISBAC(1) = 1;
+  for (int j = 1; j <= 25; ++j) {
+    tp::POS(j, 1) = 4.0f + static_cast<float>(j);
+    tp::GLB(12 + j, 1) = 100.0f;
+    tp::AGLB(12 + j, 1) = 1.0f;
+  }
+  tp::brefint(1) = true;
+  tp::NEXCRG(1) = 2;
+  tp::ALOW(1, 1) = 10.0f;  // points at 10 .. 12: limits included
+  tp::AHIGH(1, 1) = 12.0f;
+  tp::ALOW(2, 1) = 11.5f;  // overlaps: 12 is fixed twice
+  tp::AHIGH(2, 1) = 12.2f;
+  tp::NSCAT(1) = 1;
+  tp::JOBTYP(1) = 1;
+  tp::NAM(1, 1) = "Ox";
+  tp::ITY(1, 1) = 0;
+  tp::DFP(1, 1) = 0.5803f;
+  tp::AC(1, 1, 1) = 3.0f;
+  wo::write_background_scattering();
+  un::close_unit(7);
+  const std::vector<std::string> l = lines_of(slurp("hand.out"));
+  ASSERT_GE(l.size(), 40u);
+  EXPECT_EQ(l[0], " => Background ==> ");
+  EXPECT_EQ(l[1], "    Position   Intensity");
+  EXPECT_EQ(l[2], "        5.00      100.00        1.00");
+  EXPECT_EQ(l[22], "") << "the repeated group starts a new record after twenty points";
+  EXPECT_EQ(l[23], "       25.00      100.00        1.00");
+  EXPECT_EQ(l[28], "");
+  EXPECT_EQ(l[29], " ");
+  EXPECT_EQ(l[30], " => Background height fixed to      100.00 at point (in excluded region):        10.00");
+  EXPECT_EQ(l[33], " => Background height fixed to      100.00 at point (in excluded region):        12.00");
+  EXPECT_EQ(l[34], "");
+  EXPECT_EQ(l[35], " => Excluded regions for Pattern#  1");
+  EXPECT_EQ(l[37], "     10.0000     12.0000");
+  EXPECT_EQ(l[39], "");
+  EXPECT_EQ(l[40], " => Scattering lengths (real & imaginary parts) ==>");
+  EXPECT_EQ(l[41], "    For Ox     0.580300  0.000000");
+  EXPECT_EQ(l[42], " => Number of Least-Squares parameters varied:     0");
+  EXPECT_EQ(tp::AGLB(12 + 6, 1), 0.0f);  // 10
+  EXPECT_EQ(tp::AGLB(12 + 8, 1), 0.0f);  // 12
+  EXPECT_EQ(tp::AGLB(12 + 9, 1), 1.0f);  // 13, outside
+  EXPECT_EQ(tp::AC(1, 1, 1), 0.0f) << "plain scattering lengths carry no coefficients";
+
+  // Electrons: the Mott lines and coefficients with no anomalous terms;
+  // X-ray tables of interpolation.
+  un::open_unit(7, "scatt.out", "replace");
+  tp::NBCKGD(1) = 0;
+  tp::NEXCRG(1) = 0;
+  tp::JOBTYP(1) = 4;
+  tp::NAM(1, 1) = "C";
+  wo::write_background_scattering();
+  tp::JOBTYP(1) = 0;
+  tp::NSCAT(1) = -1;
+  tp::NPSC(1, 1) = 2;
+  tp::STAR(1, 1, 1) = 0.0f;
+  tp::AC(1, 1, 1) = 6.0f;
+  tp::STAR(2, 1, 1) = 500.0f;
+  tp::AC(2, 1, 1) = 3.0f;
+  wo::write_background_scattering();
+  un::close_unit(7);
+  EXPECT_EQ(slurp("scatt.out"),
+            " => Scattering factors ==>\n"
+            " => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2\n"
+            "    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  \n"
+            " -> For c    Dfp=  0.000000 Dfpp=  0.000000\n"
+            "    Coefficients:   0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  "
+            "0.000000\n"
+            " => Number of Least-Squares parameters varied:     0\n"
+            " => Scattering factors ==>\n"
+            "\n     *(Tables for Linear Interpolation)*\n\n"
+            " => For c    Dfp=  0.000000 Dfpp=  0.000000\n"
+            " =>  R*=1000/d       F(R*)   \n\n"
+            "       0.00000       6.00000\n"
+            "     500.00000       3.00000\n"
+            " \n"
+            " => Number of Least-Squares parameters varied:     0\n");
+}
+
+TEST_F(Listing, ConditionsOfEachPattern) {
+  struct row {
+    const char* what;
+    std::function<void()> set;
+    std::string expect;  // a piece of the listing
+  };
+  const std::vector<row> rows = {
+      {"energy dispersive", [] { tp::IXUNIT(1) = 2; },
+       " => Global Refinement of X-ray powder diffraction data                          \n"
+       " => Energy Dispersive X-ray data                                                \n"},
+      {"integrated neutron data",
+       [] {
+         tp::JOBTYP(1) = 1;
+         tp::ICRYG = 1;
+       },
+       " => Refinement/Calculation of Neutron integrated intensity data or Flipping Rati\n"},
+      {"spline points",
+       [] {
+         tp::NBCKGD(1) = 7;
+         tp::ISBAC(1) = -1;
+       },
+       " => Background interpolated by cubic splines between the    7 points given\n"},
+      {"linear points", [] { tp::NBCKGD(1) = 7; },
+       " => Background linearly interpolated between the    7 points given\n"},
+      {"negative weighting code", [] { tp::IWGT(1) = -1; }, " => Conventional weights: w=1.0/Variance(yobs)\n"},
+      {"Fourier filtering",
+       [] {
+         tp::NBCKGD(1) = 2;
+         tp::ISBAC(1) = -1;
+       },
+       " => Background adjusted by Fourier filtering \n"},
+      {"calculated neutron pattern", [] { tp::JOBTYP(1) = 3; }, " => Pattern calculation, Neutrons\n"},
+      {"intensity corrections",
+       [] {
+         tp::ICORR(1) = 1;
+         put("hand.cor", "title\n10 1.0\n20 1.5\n30 2.0\nnot a pair\n40 9\n");
+       },
+       " => Intensities corrections in file *.cor\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hand_model(3, 10.0f, 1.0f);
+    tp::NPROF(1) = 5;
+    r.set();
+    wo::write_pattern_conditions();
+    un::close_unit(7);
+    EXPECT_NE(slurp("hand.out").find(r.expect), std::string::npos) << slurp("hand.out");
+  }
+  EXPECT_EQ(tp::NPCORR(1), 3) << "an unreadable line ends the correction table";
+  EXPECT_EQ(tp::CORRV(3, 1), 2.0f);
+  // The integrated-data block ends after the job line.
+  hand_model(3, 10.0f, 1.0f);
+  tp::ICRYG = 1;
+  wo::write_pattern_conditions();
+  un::close_unit(7);
+  EXPECT_EQ(slurp("hand.out").find("Number of phases"), std::string::npos);
+  tp::ICRYG = 0;
+  hand_model(3, 10.0f, 1.0f);
+  tp::NBCKGD(1) = 2;
+  tp::ISBAC(1) = -1;
+  wo::write_pattern_conditions();
+  EXPECT_EQ(tp::IPL(1), 2);
+}
+
+TEST_F(Listing, NumericalProfileIsReadOncePerRun) {
+  hand_model(3, 10.0f, 1.0f);
+  tp::N_PATT = 2;
+  for (int p = 1; p <= 2; ++p) {
+    tp::NPROF(p) = 8;
+    tp::JOBTYP(p) = 0;
+  }
+  io::FILEDAT(2) = "hand";
+  put("hand.shp", "numerical profile\n 2 2 10.0\n  20.0\n-0.5 1 2 3 4\n0.5 5 6\n 7 8\n");
+  wo::shp_read = false;
+  wo::write_pattern_conditions();
+  EXPECT_EQ(tp::NP8, 2);
+  EXPECT_EQ(tp::NUPR, 2);
+  EXPECT_EQ(tp::ANPR(2), 20.0f);
+  EXPECT_EQ(tp::X_8(2), 0.5f);
+  EXPECT_EQ(tp::P_8(1, 2), 3.0f);
+  EXPECT_EQ(tp::PP_8(2, 2), 8.0f);
+  EXPECT_TRUE(wo::shp_read);
+  // A second pattern with the numerical profile does not read it again.
+  fs::remove("hand.shp");
+  EXPECT_EQ(catch_stop([] { wo::write_pattern_conditions(); }), "");
+}
+
+TEST_F(Listing, GlobalParametersAndPointsOfEachPattern) {
+  hand_model(3, 10.0f, 1.0f);
+  tp::GLB(9, 1) = 1.5406f;
+  tp::AGLB(9, 1) = 0.5f;
+  tp::LAMDA(1, 1) = 1.54f;
+  tp::JOBTYP(1) = 2;
+  tp::THMIN(1) = 10.0f;
+  tp::STEP(1) = 0.02f;
+  tp::THMAX(1) = 100.0f;
+  wo::write_pattern_globals(1);
+  EXPECT_EQ(tp::LAMDA(1, 1), 1.54f) << "a wavelength code of 0.5 is not refined";
+  EXPECT_EQ(tp::NPTS(1), 4501);
+  EXPECT_NEAR(tp::TXV(4501, 1), 100.0f, 1e-3f);
+  EXPECT_EQ(tp::ICONSTEP(1), 1);
+  tp::AGLB(9, 1) = 0.51f;
+  tp::THMAX(1) = 5.0f;  // below the start: no points
+  tp::TXV(1, 1) = -3.0f;
+  wo::write_pattern_globals(1);
+  EXPECT_EQ(tp::LAMDA(1, 1), 1.5406f);
+  EXPECT_EQ(tp::LAMDA(2, 1), 1.5406f);
+  EXPECT_LE(tp::NPTS(1), 0);
+  EXPECT_EQ(tp::TXV(1, 1), -3.0f);
+  un::close_unit(7);
+  un::close_unit(8);
+  const std::string out = slurp("hand.out");
+  EXPECT_NE(out.find(" => Refined Wavelength:  1.540600    0.51\n"), std::string::npos);
+  EXPECT_EQ(out.find("Angular range"), std::string::npos);
+  EXPECT_EQ(slurp("hand.sum"), " => Wavelength is refined\n");
+
+  // Observed data with a variable step turn the profile-file code 1 into
+  // -3; a Fourier-filtered background of 3000 points and a window of 20.4
+  // needs 8192 points of work.
+  hand_model(3, 10.0f, 1.0f);
+  tp::JOBTYP(1) = 0;
+  tp::PL_PRF(1) = 1;
+  tp::NBCKGD(1) = 2;
+  tp::ISBAC(1) = -1;
+  tp::FWINDOW(1) = 20.4f;
+  wo::services::readint = [](int p) {
+    tp::NPTS(p) = 3000;
+    tp::ICONSTEP(p) = 0;
+  };
+  wo::write_pattern_globals(1);
+  EXPECT_EQ(tp::PL_PRF(1), -3);
+  EXPECT_EQ(wo::fourier_length, 8192);
+}
+
+
+TEST_F(Listing, BackgroundCoefficientsAsTheBackgroundUsesThem) {
+  struct row {
+    int nba, sign;
+    std::string expect;
+  };
+  const std::vector<row> rows = {
+      // The Debye-like terms are listed from the slots the background takes
+      // them from: Bc(i) from 25, D(i) from 31.
+      {1, -1,
+       " => Background Polynomial parameters and codes ==>\n\n"
+       " 13.0000     14.0000     15.0000     16.0000     17.0000     18.0000    \n"
+       "      113.00      114.00      115.00      116.00      117.00      118.00\n"
+       " => Background Bc(i) parameters and codes ==>\n\n"
+       " 25.0000     26.0000     27.0000     28.0000     29.0000     30.0000    \n"
+       "      125.00      126.00      127.00      128.00      129.00      130.00\n"
+       " => Background D(i) parameters and codes ==>\n\n"
+       " 31.0000     32.0000     33.0000     34.0000     35.0000     36.0000    \n"},
+      {1, 1,
+       "\n => Background read from file and transformed according to:\n"
+       "    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b\n\n"
+       " => Background coefficients a,b,c,d and codes ==>\n\n"
+       "             13.000000   14.000000   15.000000   16.000000\n"
+       "                113.00      114.00      115.00      116.00\n"},
+      {4, -1,
+       " => Background parameters and codes for cosine Fourier series ==>\n"
+       " 13.0000     14.0000     15.0000     16.0000     17.0000     18.0000    \n"
+       "      113.00      114.00      115.00      116.00      117.00      118.00\n"
+       " 19.0000     20.0000     21.0000     22.0000     23.0000     24.0000    \n"},
+  };
+  for (const row& r : rows) {
+    hand_model(3, 10.0f, 1.0f);
+    tp::JOBTYP(1) = 2;  // a calculated pattern: no data file
+    tp::NBCKGD(1) = r.nba;
+    tp::ISBAC(1) = r.sign;
+    for (int s = 13; s <= 36; ++s) {
+      tp::GLB(s, 1) = static_cast<float>(s);
+      tp::AGLB(s, 1) = static_cast<float>(100 + s);
+    }
+    wo::write_pattern_globals(1);
+    un::close_unit(7);
+    EXPECT_NE(slurp("hand.out").find(r.expect), std::string::npos) << slurp("hand.out");
+  }
+}
+
+
+TEST_F(Listing, CorrectionFileOfKindTwoCorrectsTheObservedProfile) {
+  hand_model(3, 10.0f, 1.0f);
+  tp::ICORR(1) = 2;
+  // Kind 2, polynomial form, two terms given as coefficient and deviation.
+  put("hand.cor", "intensity corrections\n2 1 2\n2.0 0.0\n0.0 0.0\n");
+  wo::write_pattern_conditions();
+  EXPECT_EQ(tp::ITYCORR(1), 2);
+  EXPECT_EQ(tp::ITYFUNC(1), 1);
+  EXPECT_EQ(tp::NPCORR(1), 2);
+  EXPECT_EQ(tp::CORRV(1, 1), 2.0f);
+  wo::services::readint = [](int p) {
+    tp::NPTS(p) = 3;
+    tp::ICONSTEP(p) = 1;
+    for (int i = 1; i <= 3; ++i) {
+      tp::Y(i, p) = 100.0f;
+      tp::VAR(i, p) = 100.0f;
+    }
+  };
+  wo::write_pattern_globals(1);
+  EXPECT_EQ(tp::Y(3, 1), 50.0f);
+  EXPECT_EQ(tp::VAR(3, 1), 25.0f);
+  // More terms than the table holds.
+  put("hand.cor", "intensity corrections\n2 1 151\n");
+  EXPECT_EQ(catch_stop([] { wo::write_pattern_conditions(); }),
+            " => Too many terms in the intensity-correction file (at most 150)!");
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// One least-squares cycle of the refinement against the simulated silicon
+// pattern of the tests (Cu K-alpha1, 5001 points, 10 reflections, 11 refined
+// parameters): the whole cycle through the cycle loop, and the calculated
+// pattern with its normal matrix alone. Counters: points, reflections,
+// refined parameters.
+#include <benchmark/benchmark.h>
+
+#define TESSICON_PATH ""
+#include "../tests/engine/test_cycle_model.h"
+
+namespace {
+
+using namespace cycle_test;
+
+void silicon_job() {
+  ensure_arrays();
+  set_model(cw_job{}, read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat"));
+  refine_phase(1, 1);
+  for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+  refine_phase(3, 3);
+  refine_phase(4, 4);
+  refine_phase(5, 5);
+  refine_pattern(1, 6);
+  refine_phase(2, 7);
+  refine_pattern(13, 8);
+  refine_pattern(14, 9);
+  refine_pattern(15, 10);
+  refine_phase(15, 11);
+  tp::MAXS = 11;
+  prepare_reflections();
+  lk::outptr = [](int, int) {};  // the model stays as it is: every cycle the same work
+  crystlib::units::redirect_standard(6, "/dev/null");
+}
+
+void counters(benchmark::State& state) {
+  state.counters["points"] = tp::NPTS(1);
+  state.counters["reflections"] = tp::Num_refl(1, 1);
+  state.counters["parameters"] = tp::MAXS;
+}
+
+void BM_cycle_silicon(benchmark::State& state) {
+  silicon_job();
+  tp::MCYCLE = 1;
+  for (auto _ : state) {
+    int ier = 0;
+    fc::iter(ier, tp::MAXS);
+    benchmark::DoNotOptimize(tp::VX(1));
+  }
+  counters(state);
+  crystlib::units::redirect_standard(6, "");
+}
+BENCHMARK(BM_cycle_silicon)->Unit(benchmark::kMillisecond);
+
+void BM_pattern_and_normal_matrix_silicon(benchmark::State& state) {
+  silicon_job();
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  for (auto _ : state) {
+    int hg = 0, hl = 0;
+    fc::n_pts_used(1) = fc::n_pts_bragg(1) = 0;
+    fc::calc_background(1);
+    fc::calc_patterns_2theta(1, hg, hl);
+    benchmark::DoNotOptimize(tp::RJAC(1, 1));
+  }
+  counters(state);
+  crystlib::units::redirect_standard(6, "");
+}
+BENCHMARK(BM_pattern_and_normal_matrix_silicon)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Bragg R-factors of the phases of every refined pattern: the observed
+// pattern shared out among the overlapping reflections in proportion to their
+// calculated contributions; for phases in profile matching with fixed scale
+// the same partition gives the squared structure factors of the next cycle.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/freflect_code.h"
+#include "engine/prfx.h"
+
+namespace engine::fcal1 {
+
+namespace io = engine::tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace pr = engine::prfx;
+namespace rm = engine::reflections_mod;
+
+namespace {
+
+constexpr int kListing = 7;
+constexpr float kd2r = 0.0174533f;
+// Share of a reflection's window that an excluded region must reach to take
+// the reflection out (0: only a centre inside the region).
+constexpr float kExclusionMargin = 0.0f;
+
+int window_point(int p, float x) {
+  if (tp::ICONSTEP(p) == 1) return static_cast<int>((x - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
+  return crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), tp::NPTS(p)), tp::NPTS(p), x);
+}
+
+struct sums {
+  double Io = 0, dI = 0, Fo = 0, dF = 0;
+};
+
+void one_reflection(int p, int ph, int r, sums& s) {
+  const int np = tp::NPTS(p);
+  const int npr = tp::NPRO(ph, p);
+  auto pp = [&](int j) { return tp::PAR(ph, j, p); };
+  const float H = tp::REFS(r, 1, p), P = tp::REFS(r, 2, p);
+  const float wdt = tp::WDT(p);
+  float lo = H * wdt, hi = npr == 11 ? tp::HALFL(r, p) * wdt : lo;
+  bool asym = P <= tp::RLIM(p);
+  const float th = 0.5f * P * kd2r;
+  float c;
+  switch (tp::IXUNIT(p)) {
+    case 0:
+      c = tp::GLB(1, p) + pp(95) + (tp::GLB(2, p) + pp(96)) * std::cos(th) + (tp::GLB(3, p) + pp(97)) * std::sin(2 * th) +
+          P;
+      break;
+    case 1: {
+      const float d = tp::REFS(r, 4, p);
+      pr::dspacing = d;
+      pr::tof_gamma = H;
+      pr::tof_eta = tp::GAM(r, p);
+      pr::tof_alfa = tp::REFS(r, 5, p);
+      pr::tof_beta = tp::REFS(r, 6, p);
+      pr::kappa = tp::beta1_i(p) + pp(37);
+      c = tp::NPROF(p) == 10 ? P : tp::GLB(1, p) + tp::zero_i(p) + tp::DTT2(p) * d * d + P;
+      asym = false;
+      lo = (1.386294f / pr::tof_alfa + H) * wdt;
+      hi = (1.386294f / pr::tof_beta + H) * wdt;
+      break;
+    }
+    case 2: {
+      const float d = tp::REFS(r, 4, p);
+      c = tp::GLB(1, p) + tp::DTT2(p) / (d * d) + P;
+      asym = false;
+      break;
+    }
+    default:
+      c = tp::GLB(1, p) + P;
+      asym = false;
+      break;
+  }
+  for (int e = 1; e <= tp::NEXCRG(p); ++e)
+    if (tp::ALOW(e, p) - kExclusionMargin * lo <= c && c <= tp::AHIGH(e, p) + kExclusionMargin * hi) return;
+  int i1 = window_point(p, c - lo), i2 = window_point(p, c + hi);
+  i1 = std::min(std::max(i1, 1), np);
+  i2 = std::min(i2, np);
+
+  pr::iph = ph;
+  pr::use_asym = asym;
+  pr::tl1 = H;
+  const float tn = std::tan(th);
+  switch (npr) {
+    case 5:
+    case 11:
+    case 12: shape_eta(ph, p) = pp(33) * H + pp(15) * P + pp(17); break;
+    case 6:
+      shape_eta(ph, p) = 10000.0f * pp(16) / (P * P) + 100.0f * pp(15) / P + pp(17);
+      prsvii(p);
+      break;
+    case 7: shape_eta(ph, p) = tp::GAM(r, p); break;
+    case 4:
+      if (tp::IXUNIT(p) == 0) {
+        shape_eta(ph, p) = pp(17);
+        pr::dd = 57.2958f * pp(41) * tn;
+        pr::ci = pp(15);
+        pr::cd = pp(42) * tn + pp(16);
+      }
+      break;
+    default: break;
+  }
+  if (npr == 11) {
+    shape_eta_hi(ph, p) = P * pp(50) + pp(49);
+    pr::tl2 = tp::HALFL(r, p);
+  }
+  if (npr == 7 || npr == 12) {
+    pr::s_l = tp::SL_I(r, p) + pp(41);
+    pr::d_l = tp::DL_I(r, p) + pp(42);
+  }
+  const float scale = pp(1);
+  const float I0 = scale * tp::REFS(r, 3, p) * tp::FF(r, p) * tp::CORR(r, p);
+  const float t1 = tn, t2 = std::tan(2 * th);
+
+  const int M = tp::MaxREFLT;
+  double Sc = 0, So = 0;
+  bool right = false;
+  for (int i = i1; i <= i2; ++i) {
+    const int kr = tp::KR(i, p);
+    if (kr == 0 || kr == M) continue;
+    const float x = tp::TXV(i, p);
+    // The step to the next point; at the last point the step before it.
+    const float dx = i < np ? tp::TXV(i + 1, p) - x : (np > 1 ? x - tp::TXV(i - 1, p) : 1.0f);
+    const float dl = x - c;
+    float w2 = H * H;
+    if (npr == 11 && (right || dl > 0.0f)) {
+      right = true;
+      w2 = tp::HALFL(r, p) * tp::HALFL(r, p);
+    }
+    const float t = dl * dl / w2;
+    if (!(t <= wdt * wdt)) continue;
+    pr::delta = dl;
+    pr::twotheta = x;
+    pr::twoth0 = c;
+    float om = profil(p, npr, t, c);
+    if (asym) {
+      float fa, fb;
+      fabzp(dl / H, fa, fb);
+      const float A = (pp(14) * fa + pp(35) * fb) / t1 + (pp(36) * fa + pp(37) * fb) / t2;
+      om = A < 1.0f ? om * (1.0f - A) : om * 0.0001f;
+    }
+    const double a = static_cast<double>(om) * dx;
+    Sc += a;
+    float yh = tp::YC(i, p);
+    if (yh <= 1.0f) yh = 1.0f;
+    So += a * (tp::Y(i, p) - backa(i, p)) / yh;
+  }
+  float Io = static_cast<float>(I0 * So);
+  if (Io <= 1.0E-8f) Io = 1.0E-8f;
+  float Ic = static_cast<float>(I0 * Sc);
+  float ratio = 1.0f;
+  if (Ic > 1.0E-8f) {
+    ratio = Io / Ic;
+  } else {
+    Ic = 1.0E-8f;
+  }
+  const float Fo = std::sqrt(std::fabs(Io / tp::REFS(r, 3, p) / scale));
+  const float Fc = std::sqrt(std::fabs(Ic / tp::REFS(r, 3, p) / scale));
+  s.Io += Io;
+  s.dI += std::fabs(Io - Ic);
+  s.Fo += Fo;
+  s.dF += std::fabs(Fo - Fc);
+
+  if (std::abs(tp::JBT(ph)) == 2) {
+    const rm::irefs_parts me = rm::irefs_unpack(tp::IREFS(r, p));
+    if (me.w > 1 && tp::IXUNIT(p) == 0) {
+      for (int q = r - 1; q >= 1; --q) {
+        const rm::irefs_parts o = rm::irefs_unpack(tp::IREFS(q, p));
+        if (o.iph == ph && o.h == me.h && o.k == me.k && o.l == me.l && tp::IHKL(q, p) == tp::IHKL(r, p)) {
+          tp::FF(r, p) = tp::FF(q, p);
+          return;
+        }
+      }
+    }
+    tp::FF(r, p) = ratio * tp::FF(r, p);
+  }
+}
+
+}  // namespace
+
+void bragg(int write_listing) {
+  for (int p = 1; p <= tp::N_PATT; ++p) {
+    if (tp::AFFpat(p) == 0) continue;
+    if (write_listing != 0) ff::write_unit(kListing, "(/,A,I3)", {" => ---------> Pattern#", p});
+    io::message_cons(" => ---------> Pattern#", p, 0.0f, 1);
+    int NT = 0;
+    for (int ph = 1; ph <= tp::NPHASE; ++ph) NT += tp::Num_refl(ph, p);
+    for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+      if (std::abs(tp::IRF(ph, p)) == 4 || tp::ICRYG == 4) {
+        if (!links::integ_output) links::missing("integ_output (integrated-intensity report)");
+        links::integ_output(p, ph, 0);
+        continue;
+      }
+      if (tp::JCONTR(ph, p) == 0) continue;
+      sums s;
+      for (int r = 1; r <= NT; ++r)
+        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, s);
+      const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
+      const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
+      bragg_r(ph, p) = RB;
+      const int jb = std::abs(tp::JBT(ph));
+      if (jb == 1 || jb == 5) {
+        if (write_listing != 0) ff::write_unit(kListing, "(' => Phase:',I3/' => Magnetic R-factor:',F9.3)", {ph, RB});
+        io::message_cons(" => Phase:", ph, 0.0f, 1);
+        io::message_cons(" => Magnetic R-factor:", 0, RB, 2);
+      } else {
+        if (write_listing != 0)
+          ff::write_unit(kListing, "(' => Phase:',I3/' =>    Bragg R-factor:',F9.3/' =>    RF-factor     :',F9.3)",
+                         {ph, RB, RF});
+        io::message_cons(" => Phase:", ph, 0.0f, 1);
+        io::message_cons(" =>    Bragg R-factor:", 0, RB, 2);
+        io::message_cons(" =>    RF-factor     :", 0, RF, 2);
+      }
+    }
+  }
+}
+
+}  // namespace engine::fcal1

@@ -1,0 +1,630 @@
+// Structure factor of a crystal phase: per-reflection operator table, per
+// species scattering factors, the atom loop with its derivative sums, and the
+// combination of the derivatives of |F|^2.
+#include "engine/fstrfac.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "crystlib/otl_symmetry.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fscat.h"
+
+namespace engine::structure_factors_mod {
+
+using namespace engine::tessival_params;
+using engine::tessival_inout::stop_cond;
+
+namespace {
+
+constexpr float twopi = 6.28318530717958647692f;
+constexpr float fourpi = 12.5663706143591729539f;
+constexpr int nslot = NAT_P;
+
+// Per-atom sums over the operators of one reflection, kept until the phase
+// sums are known.
+struct atom_sums {
+  float Cr, Ci, Sr, Si;  // cosine and sine sums times fr and fi
+  float w, w2;           // Tiso f Occ and Tiso f'' Occ
+  float w0, w02;         // the same per unit occupancy
+  float P[3], Q[3], R[3], U[3];
+  int deriv_base;  // first index of the atom's slot sums in the wide arrays, -1 when none
+};
+
+// Work storage of the routine: grown when a larger phase needs it, never
+// shrunk, so that no call in a cycle allocates.
+struct workspace {
+  std::vector<atom_sums> at;
+  std::vector<float> E, F, G, H;  // 52 slot sums (slots 13..64) per atom with slot derivatives
+  // The atoms summed together (tabulated species, every operator): their
+  // coordinates, betas and sums as contiguous arrays, one row per quantity.
+  enum { gx, gy, gz, gb11, gb22, gb33, gb12, gb13, gb23, gCr, gSr, gP1, gP2, gP3, gR1, gR2, gR3,
+         gE1, gE2, gE3, gE4, gE5, gE6, gG1, gG2, gG3, gG4, gG5, gG6, gT, gB, gTiso, grows };
+  std::vector<float> grp;
+  std::vector<int> gpos;  // place of each atom in the group, -1 when outside
+  int gstride = 0;
+  float* row(int r) { return grp.data() + static_cast<size_t>(r) * gstride; }
+  void reserve(int natoms, int nwide) {
+    if (static_cast<int>(at.size()) < natoms) at.resize(natoms);
+    if (gstride < natoms) {
+      gstride = natoms;
+      grp.assign(static_cast<size_t>(grows) * gstride, 0.0f);
+      gpos.assign(natoms, -1);
+    }
+    const size_t n = static_cast<size_t>(nwide) * (nslot - 12);
+    if (E.size() < n) {
+      E.resize(n);
+      F.resize(n);
+      G.resize(n);
+      H.resize(n);
+    }
+  }
+};
+workspace ws;
+
+// One rotated reflection: h' = h R and 2 pi h.t reduced.
+struct rot_refl {
+  float hp[3];
+  float ht;
+};
+
+// Sine and cosine of 2 pi t for a phase t in turns. The whole turns and the
+// quarter turns are taken off exactly, so that the polynomials (Taylor series
+// to the 9th and 10th power, below 1e-9 on the remaining eighth of a turn)
+// keep full single precision whatever the size of h.x; no library call, so
+// the atom loop stays free of branches into the mathematics library.
+inline void sincos_turns(float t, float& s, float& c) {
+  const float q4 = t * 4.0f;
+  const float nq = static_cast<float>(static_cast<int>(q4 + (q4 >= 0.0f ? 0.5f : -0.5f)));
+  const int quadrant = static_cast<int>(nq) & 3;
+  const float x = (t - nq * 0.25f) * twopi;  // in [-pi/4, pi/4]
+  const float x2 = x * x;
+  const float sp =
+      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * 2.7557319e-6f))));
+  const float cp =
+      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f - x2 * 2.7557319e-7f))));
+  switch (quadrant) {
+    case 0: s = sp, c = cp; break;
+    case 1: s = cp, c = -sp; break;
+    case 2: s = -sp, c = -cp; break;
+    default: s = -cp, c = sp; break;
+  }
+}
+
+// exp(x) for the temperature factors (x <= 0, values below exp(-87) taken
+// as 0): 2^n times a polynomial of 2^f on [-1/2, 1/2], relative error below
+// 3e-7; no branches and no library call, so that loops over atoms
+// vectorise.
+inline float exp_neg(float x) {
+  const float t = std::max(x, -87.0f) * 1.44269504f;  // log2(e)
+  const int n = static_cast<int>(t + 256.5f) - 256;
+  const float f = (t - static_cast<float>(n)) * 0.69314718f;
+  const float p =
+      1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f + f * (8.3333333e-3f + f * 1.3888889e-3f)))));
+  const int bits = (n + 127) << 23;
+  float scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return x <= -87.0f ? 0.0f : p * scale;
+}
+
+// The same without branches, for loops over many atoms: the quarter turn
+// found by truncation after an offset (phases above -16384 turns), the
+// quadrant applied by arithmetic.
+inline void sincos_turns_nb(float t, float& s, float& c) {
+  const float q4 = t * 4.0f;
+  const int n = static_cast<int>(q4 + 65536.5f) - 65536;
+  const float x = (t - static_cast<float>(n) * 0.25f) * twopi;
+  const float x2 = x * x;
+  const float sp =
+      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * 2.7557319e-6f))));
+  const float cp =
+      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f - x2 * 2.7557319e-7f))));
+  const float odd = static_cast<float>(n & 1);
+  const float ss = 1.0f - 2.0f * static_cast<float>((n >> 1) & 1);
+  const float sc = 1.0f - 2.0f * static_cast<float>(((n + 1) >> 1) & 1);
+  const float a = sp + (cp - sp) * odd, b = cp + (sp - cp) * odd;
+  s = ss * a;
+  c = sc * b;
+}
+
+// Sums of one atom of a tabulated species (fr = 1, fi = 0) over its
+// operators, with the derivative sums the flags ask for. Instantiated per
+// combination of flags so that the loop holds no tests.
+struct plain_atom {
+  float x, y, z;
+  float b11, b22, b33, b12, b13, b23;  // cross terms already doubled
+};
+struct plain_sums {
+  float Cr = 0, Sr = 0;
+  float P[3] = {0, 0, 0}, R[3] = {0, 0, 0};
+  float E[6] = {0, 0, 0, 0, 0, 0}, G[6] = {0, 0, 0, 0, 0, 0};
+};
+template <bool ACEN, bool DPOS, bool ANISO, bool WIDE>
+void plain_kernel(const rot_refl* ops, const int* list, int n, const plain_atom& a, plain_sums& o) {
+  float Cr = 0, Sr = 0, P0 = 0, P1 = 0, P2 = 0, R0 = 0, R1 = 0, R2 = 0;
+  float E[6] = {0, 0, 0, 0, 0, 0}, G[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) {
+    const rot_refl& op = ops[list[i]];
+    const float h1 = op.hp[0], h2 = op.hp[1], h3 = op.hp[2];
+    float sn, cs;
+    sincos_turns(h1 * a.x + h2 * a.y + h3 * a.z + op.ht, sn, cs);
+    float T = 1.0f;
+    if constexpr (ANISO)
+      T = std::exp(-(a.b11 * h1 * h1 + a.b22 * h2 * h2 + a.b33 * h3 * h3 + a.b12 * h1 * h2 + a.b13 * h1 * h3 +
+                     a.b23 * h2 * h3));
+    const float c = T * cs, s = T * sn;
+    Cr += c;
+    if constexpr (ACEN) Sr += s;
+    if constexpr (DPOS) {
+      P0 += s * h1, P1 += s * h2, P2 += s * h3;
+      if constexpr (ACEN) R0 += c * h1, R1 += c * h2, R2 += c * h3;
+    }
+    if constexpr (WIDE) {
+      const float g[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
+      for (int k = 0; k < 6; ++k) E[k] += c * g[k];
+      if constexpr (ACEN)
+        for (int k = 0; k < 6; ++k) G[k] += s * g[k];
+    }
+  }
+  o.Cr = Cr, o.Sr = Sr;
+  o.P[0] = P0, o.P[1] = P1, o.P[2] = P2;
+  o.R[0] = R0, o.R[1] = R1, o.R[2] = R2;
+  for (int k = 0; k < 6; ++k) o.E[k] = E[k], o.G[k] = G[k];
+}
+using plain_fn = void (*)(const rot_refl*, const int*, int, const plain_atom&, plain_sums&);
+template <int I>
+constexpr plain_fn plain_entry() {
+  return &plain_kernel<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0>;
+}
+constexpr plain_fn plain_table[16] = {plain_entry<0>(),  plain_entry<1>(),  plain_entry<2>(),  plain_entry<3>(),
+                                      plain_entry<4>(),  plain_entry<5>(),  plain_entry<6>(),  plain_entry<7>(),
+                                      plain_entry<8>(),  plain_entry<9>(),  plain_entry<10>(), plain_entry<11>(),
+                                      plain_entry<12>(), plain_entry<13>(), plain_entry<14>(), plain_entry<15>()};
+
+bool derivatives_wanted() { return MAXS > 0 && std::abs(ICRYG) < 2; }
+
+}  // namespace
+
+void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) {
+  if (is <= 0) {
+    f = 1.0f;
+    fpp = 0.0f;
+    return;
+  }
+  fpp = DFPP(is, pat);
+  if (NSCAT(pat) < 0 && is <= std::abs(NSCAT(pat)) && NPSC(is, pat) > 0) {
+    f = look_scatt::sfint(pat, 2000.0f * std::sqrt(stl2), is) + DFP(is, pat);
+    return;
+  }
+  if (std::abs(JTYP(iph, pat)) == 4) {
+    // Mott-Bethe: (Z - fx - f') 0.023934 / stl2, the Gaussian terms written as
+    // a(1 - exp(-b s2)) so that the quotient keeps its precision at small s2
+    // and at the origin takes its limit sum(a b) (the charge term of an ion
+    // has no finite limit there and is left out at s2 = 0).
+    float q = AC(11, is, pat) - AC(9, is, pat) - DFP(is, pat);
+    float g = 0.0f, lim = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const float a = AC(2 * i + 1, is, pat), b = AC(2 * i + 2, is, pat);
+      q -= a;
+      g += a * static_cast<float>(-std::expm1(-static_cast<double>(b) * stl2));
+      lim += a * b;
+    }
+    f = stl2 > 1.0e-12f ? 0.023934f * (q + g) / stl2 : 0.023934f * lim;
+    return;
+  }
+  float fx = AC(9, is, pat);
+  for (int i = 0; i < 4; ++i) fx += AC(2 * i + 1, is, pat) * std::exp(-AC(2 * i + 2, is, pat) * stl2);
+  f = fx + DFP(is, pat);
+}
+
+namespace {
+
+// One operator over the group's contiguous arrays: the cosine and sine sums
+// and the derivative sums of positions and betas. The arrays are parameters
+// so that the compiler takes them as distinct and vectorises the loop.
+template <bool ACEN, bool ANISO, bool DPOS, bool WIDE>
+__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_op(
+    int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
+    const float* __restrict z, const float* __restrict T, float* __restrict Cr, float* __restrict Sr,
+    float* __restrict P1, float* __restrict P2, float* __restrict P3, float* __restrict R1, float* __restrict R2,
+    float* __restrict R3) {
+  for (int i = 0; i < ng; ++i) {
+    float sn, cs;
+    sincos_turns_nb(h1 * x[i] + h2 * y[i] + h3 * z[i] + ht, sn, cs);
+    float c = cs, s = sn;
+    if constexpr (ANISO) c *= T[i], s *= T[i];
+    Cr[i] += c;
+    if constexpr (ACEN) Sr[i] += s;
+    if constexpr (DPOS) {
+      P1[i] += s * h1, P2[i] += s * h2, P3[i] += s * h3;
+      if constexpr (ACEN) R1[i] += c * h1, R2[i] += c * h2, R3[i] += c * h3;
+    }
+  }
+}
+
+// The beta sums of one operator: E_k += T cos(phi) g_k (and G_k with the
+// sine), g the six products of the rotated indices. The cosines and sines are
+// formed again here, which is cheaper than storing them.
+template <bool ACEN>
+__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_op_betas(
+    int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
+    const float* __restrict z, const float* __restrict T, float* __restrict E1, float* __restrict E2,
+    float* __restrict E3, float* __restrict E4, float* __restrict E5, float* __restrict E6, float* __restrict G1,
+    float* __restrict G2, float* __restrict G3, float* __restrict G4, float* __restrict G5, float* __restrict G6) {
+  const float g1 = h1 * h1, g2 = h2 * h2, g3 = h3 * h3, g4 = h1 * h2, g5 = h1 * h3, g6 = h2 * h3;
+  for (int i = 0; i < ng; ++i) {
+    float sn, cs;
+    sincos_turns_nb(h1 * x[i] + h2 * y[i] + h3 * z[i] + ht, sn, cs);
+    const float c = cs * T[i], s = sn * T[i];
+    E1[i] += c * g1, E2[i] += c * g2, E3[i] += c * g3, E4[i] += c * g4, E5[i] += c * g5, E6[i] += c * g6;
+    if constexpr (ACEN)
+      G1[i] += s * g1, G2[i] += s * g2, G3[i] += s * g3, G4[i] += s * g4, G5[i] += s * g5, G6[i] += s * g6;
+  }
+}
+
+__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_temperature(
+    int ng, float g1, float g2, float g3, float g4, float g5, float g6, const float* __restrict q11,
+    const float* __restrict q22, const float* __restrict q33, const float* __restrict q12,
+    const float* __restrict q13, const float* __restrict q23, float* __restrict T) {
+  for (int i = 0; i < ng; ++i)
+    T[i] = exp_neg(-(q11[i] * g1 + q22[i] * g2 + q33[i] * g3 + q12[i] * g4 + q13[i] * g5 + q23[i] * g6));
+}
+
+template <bool ACEN, bool ANISO, bool DPOS, bool WIDE>
+void group_kernel(const rot_refl* ops, int nsym, int ng) {
+  using W = workspace;
+  auto r = [](int k) { return ws.row(k); };
+  const int nclear = (WIDE ? W::gG6 : (DPOS ? W::gR3 : W::gSr)) - W::gCr + 1;
+  std::fill(r(W::gCr), r(W::gCr) + static_cast<size_t>(nclear) * ws.gstride, 0.0f);
+  if (!ANISO && WIDE) std::fill(r(W::gT), r(W::gT) + ng, 1.0f);
+  for (int k = 0; k < nsym; ++k) {
+    const float h1 = ops[k].hp[0], h2 = ops[k].hp[1], h3 = ops[k].hp[2], ht = ops[k].ht;
+    if constexpr (ANISO)
+      group_temperature(ng, h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3, r(W::gb11), r(W::gb22),
+                        r(W::gb33), r(W::gb12), r(W::gb13), r(W::gb23), r(W::gT));
+    group_op<ACEN, ANISO, DPOS, WIDE>(ng, h1, h2, h3, ht, r(W::gx), r(W::gy), r(W::gz), r(W::gT), r(W::gCr),
+                                      r(W::gSr), r(W::gP1), r(W::gP2), r(W::gP3), r(W::gR1), r(W::gR2), r(W::gR3));
+    if constexpr (WIDE)
+      group_op_betas<ACEN>(ng, h1, h2, h3, ht, r(W::gx), r(W::gy), r(W::gz), r(W::gT), r(W::gE1), r(W::gE2),
+                           r(W::gE3), r(W::gE4), r(W::gE5), r(W::gE6), r(W::gG1), r(W::gG2), r(W::gG3), r(W::gG4),
+                           r(W::gG5), r(W::gG6));
+  }
+}
+using group_fn = void (*)(const rot_refl*, int, int);
+template <int I>
+constexpr group_fn group_entry() {
+  return &group_kernel<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0>;
+}
+constexpr group_fn group_table[16] = {group_entry<0>(),  group_entry<1>(),  group_entry<2>(),  group_entry<3>(),
+                                      group_entry<4>(),  group_entry<5>(),  group_entry<6>(),  group_entry<7>(),
+                                      group_entry<8>(),  group_entry<9>(),  group_entry<10>(), group_entry<11>(),
+                                      group_entry<12>(), group_entry<13>(), group_entry<14>(), group_entry<15>()};
+
+void group_sums(const rot_refl* ops, int nsym, int ng, bool acentric, bool aniso, bool dpos, bool wide) {
+  group_table[(acentric ? 1 : 0) | (aniso ? 2 : 0) | (dpos ? 4 : 0) | (wide ? 8 : 0)](ops, nsym, ng);
+}
+
+}  // namespace
+
+void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
+           float& f2) {
+  const bool want = derivatives_wanted();
+  const bool acentric = cen == 1;
+  nsym = std::clamp(nsym, 0, N_EQ);
+  natoms = std::clamp(natoms, 0, NATS - atom_offset);
+
+  // The phase's atoms are consecutive rows of the atom tables, so each slot of
+  // them is one contiguous column: index by the atom's place i (1-based).
+  const float* xl[nslot + 1] = {};
+  const int* lp[nslot + 1] = {};
+  const float* am[nslot + 1] = {};
+  const int *ptr = nullptr, *isap1 = nullptr, *isap2 = nullptr, *nt = nullptr;
+  if (natoms > 0) {
+    for (int k = 1; k <= nslot; ++k) {
+      xl[k] = &XL(atom_offset + 1, k);
+      lp[k] = &LP(atom_offset + 1, k);
+      am[k] = &A(atom_offset + 1, k);
+    }
+    ptr = &PTR(atom_offset + 1, 1, pat);
+    isap1 = &ISAP(atom_offset + 1, 1);
+    isap2 = &ISAP(atom_offset + 1, 2);
+    nt = &N_T(atom_offset + 1);
+  }
+
+  // Operators applied to the reflection, once per call.
+  rot_refl ops[N_EQ];
+  for (int k = 1; k <= nsym; ++k) {
+    const int ref_no = IVEC(iph, k);
+    const int m = std::abs(ref_no);
+    const int sg = ref_no < 0 ? -1 : 1;
+    rot_refl& o = ops[k - 1];
+    if (m < 1 || m > 36) {
+      o.hp[0] = h[0], o.hp[1] = h[1], o.hp[2] = h[2];
+    } else {
+      const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(m);
+      for (int j = 1; j <= 3; ++j)
+        o.hp[j - 1] = static_cast<float>(sg) * (h[0] * R(1, j) + h[1] * R(2, j) + h[2] * R(3, j));
+    }
+    o.ht = h[0] * TR(iph, k, 1) + h[1] * TR(iph, k, 2) + h[2] * TR(iph, k, 3);
+  }
+
+  // Scattering factors per species, formed once per call.
+  float fsp[N_SPE + 1], fppsp[N_SPE + 1];
+  bool fdone[N_SPE + 1] = {};
+
+  int nwide = 0;
+  if (want)
+    for (int i = 1; i <= natoms; ++i)
+      if (nt[i - 1] > 1) ++nwide;
+  ws.reserve(natoms, nwide);
+
+  // Group of the atoms of tabulated species that take every operator.
+  int ng = 0;
+  bool g_aniso = false, g_dpos = false, g_wide = false;
+  for (int i = 1; i <= natoms; ++i) {
+    const int a = isap1[i - 1], b = isap2[i - 1];
+    const bool all_ops = a == 0 || b == 0 || (a == 1 && b >= nsym);
+    ws.gpos[i - 1] = -1;
+    if (ptr[i - 1] < 0 || !all_ops) continue;
+    const int g = ng++;
+    ws.gpos[i - 1] = g;
+    ws.row(workspace::gx)[g] = xl[1][i - 1];
+    ws.row(workspace::gy)[g] = xl[2][i - 1];
+    ws.row(workspace::gz)[g] = xl[3][i - 1];
+    const float bb[6] = {xl[13][i - 1], xl[14][i - 1], xl[15][i - 1], 2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
+    for (int k = 0; k < 6; ++k) {
+      ws.row(workspace::gb11 + k)[g] = bb[k];
+      if (bb[k] != 0.0f) g_aniso = true;
+    }
+    if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
+    if (want && nt[i - 1] > 1) g_wide = true;
+  }
+  if (ng > 0) group_sums(ops, nsym, ng, acentric, g_aniso, g_dpos, g_wide);
+  // Isotropic temperature factors of every atom, in one loop.
+  {
+    float* __restrict tis = ws.row(workspace::gTiso);
+    const float* __restrict biso = xl[4];
+    for (int i = 0; i < natoms; ++i) tis[i] = exp_neg(-biso[i] * stl2);
+  }
+
+  int wide_next = 0;
+  float dfr[nslot], dfi[nslot];
+
+  for (int i = 1; i <= natoms; ++i) {
+    const int j = atom_offset + i;
+    atom_sums& S = ws.at[i - 1];
+    const int is = ptr[i - 1];
+    float f = 1.0f, fpp = 0.0f;
+    if (is > 0 && is <= N_SPE) {
+      if (!fdone[is]) {
+        species_factor(pat, iph, is, stl2, fsp[is], fppsp[is]);
+        fdone[is] = true;
+      }
+      f = fsp[is];
+      fpp = fppsp[is];
+    }
+    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
+    const float tiso = ws.row(workspace::gTiso)[i - 1];
+    const float b11 = xl[13][i - 1], b22 = xl[14][i - 1], b33 = xl[15][i - 1];
+    const float b12 = 2.0f * xl[16][i - 1], b13 = 2.0f * xl[17][i - 1], b23 = 2.0f * xl[18][i - 1];
+    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+    const bool dpos = want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0);
+    const bool wide = want && nt[i - 1] > 1;
+    float* E = nullptr;
+    float* F = nullptr;
+    float* G = nullptr;
+    float* H = nullptr;
+    S.deriv_base = -1;
+    if (wide) {
+      S.deriv_base = wide_next++ * (nslot - 12);
+      E = ws.E.data() + S.deriv_base;
+      F = ws.F.data() + S.deriv_base;
+      G = ws.G.data() + S.deriv_base;
+      H = ws.H.data() + S.deriv_base;
+      std::fill(E, E + (nslot - 12), 0.0f);
+      std::fill(F, F + (nslot - 12), 0.0f);
+      std::fill(G, G + (nslot - 12), 0.0f);
+      std::fill(H, H + (nslot - 12), 0.0f);
+    }
+    float Cr = 0, Ci = 0, Sr = 0, Si = 0;
+    float P[3] = {0, 0, 0}, Q[3] = {0, 0, 0}, R[3] = {0, 0, 0}, U[3] = {0, 0, 0};
+
+    int first = isap1[i - 1], last = isap2[i - 1];
+    if (first == 0 || last == 0) first = 1, last = nsym;
+    first = std::clamp(first, 1, std::max(nsym, 1));
+    last = std::clamp(last, 0, nsym);
+    const bool object = is < 0;
+    const bool sash = object && look_scatt::object_kind(NTYP(j)) == 5;
+
+    auto one_op = [&](const rot_refl& o) {
+      const float h1 = o.hp[0], h2 = o.hp[1], h3 = o.hp[2];
+      float sn, cs;
+      sincos_turns(h1 * x + h2 * y + h3 * z + o.ht, sn, cs);
+      float T = 1.0f;
+      if (aniso)
+        T = std::exp(-(b11 * h1 * h1 + b22 * h2 * h2 + b33 * h3 * h3 + b12 * h1 * h2 + b13 * h1 * h3 + b23 * h2 * h3));
+      const float c = T * cs;
+      const float s = T * sn;
+      float fr = 1.0f, fi = 0.0f;
+      const bool dff = want;
+      if (sash)
+        spher_ffactor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
+      else
+        form_factor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
+      Cr += c * fr;
+      Ci += c * fi;
+      if (acentric) Sr += s * fr, Si += s * fi;
+      if (dpos) {
+        const float hh[3] = {h1, h2, h3};
+        for (int k = 0; k < 3; ++k) {
+          P[k] += s * fr * hh[k];
+          Q[k] += s * fi * hh[k];
+          if (acentric) R[k] += c * fr * hh[k], U[k] += c * fi * hh[k];
+        }
+      }
+      if (wide) {
+        const float g[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
+        for (int k = 0; k < 6; ++k) {
+          E[k] += c * fr * g[k];
+          F[k] += c * fi * g[k];
+          if (acentric) G[k] += s * fr * g[k], H[k] += s * fi * g[k];
+        }
+        for (int k = 19; k <= nslot; ++k) {
+          const int q = k - 13;
+          if (std::fabs(fr) > 1.0e-6f) {
+            E[q] -= c * dfr[k - 1];
+            if (acentric) G[q] -= s * dfr[k - 1];
+          }
+          if (std::fabs(fi) > 1.0e-6f) {
+            F[q] -= c * dfi[k - 1];
+            if (acentric) H[q] -= s * dfi[k - 1];
+          }
+        }
+      }
+    };
+    int list[N_EQ + 1], nlist = 0;
+    if (first != 1 && nsym >= 1) list[nlist++] = 0;
+    for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+    if (const int g = ws.gpos[i - 1]; g >= 0) {
+      using W = workspace;
+      Cr = ws.row(W::gCr)[g];
+      Sr = acentric ? ws.row(W::gSr)[g] : 0.0f;
+      if (dpos)
+        for (int k = 0; k < 3; ++k) P[k] = ws.row(W::gP1 + k)[g], R[k] = acentric ? ws.row(W::gR1 + k)[g] : 0.0f;
+      if (wide)
+        for (int k = 0; k < 6; ++k) E[k] = ws.row(W::gE1 + k)[g], G[k] = acentric ? ws.row(W::gG1 + k)[g] : 0.0f;
+    } else if (!object) {
+      const plain_atom pa{x, y, z, b11, b22, b33, b12, b13, b23};
+      plain_sums ps;
+      plain_table[(acentric ? 1 : 0) | (dpos ? 2 : 0) | (aniso ? 4 : 0) | (wide ? 8 : 0)](ops, list, nlist, pa, ps);
+      Cr = ps.Cr, Sr = ps.Sr;
+      for (int k = 0; k < 3; ++k) P[k] = ps.P[k], R[k] = ps.R[k];
+      if (wide)
+        for (int k = 0; k < 6; ++k) E[k] = ps.E[k], G[k] = ps.G[k];
+    } else {
+      for (int i = 0; i < nlist; ++i) one_op(ops[list[i]]);
+    }
+
+    S.Cr = Cr, S.Ci = Ci, S.Sr = Sr, S.Si = Si;
+    const float occ = xl[5][i - 1];
+    S.w0 = tiso * f;
+    S.w02 = tiso * fpp;
+    S.w = S.w0 * occ;
+    S.w2 = S.w02 * occ;
+    for (int k = 0; k < 3; ++k) S.P[k] = P[k], S.Q[k] = Q[k], S.R[k] = R[k], S.U[k] = U[k];
+  }
+
+  // Phase sums.
+  float a1 = 0, a2 = 0, a3 = 0, a4 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+  for (int i = 0; i < natoms; ++i) {
+    const atom_sums& S = ws.at[i];
+    a1 += S.w * S.Cr;
+    a2 += S.w * S.Si;
+    a3 += S.w2 * S.Sr;
+    a4 += S.w2 * S.Ci;
+    b1 += S.w * S.Ci;
+    b2 += S.w * S.Sr;
+    b3 += S.w2 * S.Cr;
+    b4 += S.w2 * S.Si;
+  }
+  float Fa = a1 - a2 - a3 - a4;  // real part of the reduced structure factor
+  float Fb = b1 + b2 + b3 - b4;  // imaginary part
+  const float m = FLAT(iph);
+  const float M = static_cast<float>(NLATTI(iph));
+  const int irf = IRF(iph, pat);
+  if (irf == 3 || irf == -4) {
+    const float da = m != 0.0f ? ASFA(ref, pat) / m : 0.0f;
+    const float db = m != 0.0f ? BSFA(ref, pat) / m : 0.0f;
+    Fa += da;
+    Fb += db;
+    a1 += da;
+    b3 += db;
+  } else {
+    ASFA(ref, pat) = m * Fa;
+    BSFA(ref, pat) = m * Fb;
+  }
+  const bool single = std::abs(irf) == 4 && std::abs(IPOW(iph)) < 2;
+  if (single)
+    f2 = Fa * Fa + Fb * Fb;
+  else
+    f2 = (a1 - a4) * (a1 - a4) + (a2 + a3) * (a2 + a3) + (b1 + b3) * (b1 + b3) + (b2 - b4) * (b2 - b4);
+  f2 *= M;
+
+  if (JFOU(pat) != 0 || JCIL == -1) {
+    const float q = Fa * Fa + Fb * Fb;
+    float u = q >= 1.0e-5f ? Fb / std::sqrt(q) : 0.0f;
+    u = std::clamp(u, -1.0f, 1.0f);
+    float psi = q < 1.0e-6f ? 0.0f : std::asin(u);
+    if (Fa < 0.0f) psi = 3.14159265358979f - psi;
+    if (psi < 0.0f) psi += twopi;
+    PHASEN(ref, pat) = psi;
+  }
+
+  if (!want) return;
+
+  // Derivatives of f2 with respect to every refined slot of every atom. The
+  // occupancy derivative uses the weights per unit occupancy, which is D/Occ
+  // and keeps its finite value at Occ = 0.
+  float* const deriv = DERIV.data();  // DERIV(n) is deriv[n - 1]
+  auto add = [&](int i, int k, float v) {
+    const int n = lp[k][i - 1];
+    if (n == 0 || n > MAXS) return;
+    deriv[n - 1] += am[k][i - 1] < 0.0f ? -v : v;
+  };
+  const float M2 = 2.0f * M;
+  for (int i = 1; i <= natoms; ++i) {
+    const atom_sums& S = ws.at[i - 1];
+    const float w = S.w, w2 = S.w2;
+    const float* E = S.deriv_base >= 0 ? ws.E.data() + S.deriv_base : nullptr;
+    const float* F = S.deriv_base >= 0 ? ws.F.data() + S.deriv_base : nullptr;
+    const float* G = S.deriv_base >= 0 ? ws.G.data() + S.deriv_base : nullptr;
+    const float* H = S.deriv_base >= 0 ? ws.H.data() + S.deriv_base : nullptr;
+    if (single) {
+      for (int k = 0; k < 3; ++k) {
+        if (!lp[k + 1][i - 1]) continue;
+        const float pu = S.P[k] + S.U[k], rq = S.R[k] - S.Q[k];
+        const float D = -Fa * (w * pu + w2 * rq) - Fb * (w2 * pu - w * rq);
+        add(i, k + 1, twopi * M2 * D);
+      }
+      const float Xr = S.Cr - S.Si, Xi = S.Ci + S.Sr;
+      if (lp[4][i - 1]) add(i, 4, stl2 * M2 * (-Fa * (w * Xr - w2 * Xi) - Fb * (w * Xi + w2 * Xr)));
+      if (lp[5][i - 1]) add(i, 5, M2 * (Fa * (S.w0 * Xr - S.w02 * Xi) + Fb * (S.w0 * Xi + S.w02 * Xr)));
+      if (E)
+        for (int k = 13; k <= nslot; ++k) {
+          if (!lp[k][i - 1]) continue;
+          const int q = k - 13;
+          const float Yr = E[q] - H[q], Yi = F[q] + G[q];
+          float v = M2 * (-Fa * (w * Yr - w2 * Yi) - Fb * (w * Yi + w2 * Yr));
+          if (k >= 16 && k <= 18) v *= 2.0f;
+          add(i, k, v);
+        }
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        if (!lp[k + 1][i - 1]) continue;
+        const float D = w2 * (a3 * S.R[k] + b4 * S.U[k] - b3 * S.P[k] - a4 * S.Q[k]) +
+                        w * (b2 * S.R[k] + a2 * S.U[k] - a1 * S.P[k] - b1 * S.Q[k]);
+        add(i, k + 1, twopi * M2 * D);
+      }
+      const float Dn = S.w02 * (a4 * S.Ci + a3 * S.Sr + b4 * S.Si + b3 * S.Cr) +
+                       S.w0 * (b1 * S.Ci + b2 * S.Sr + a2 * S.Si + a1 * S.Cr);
+      if (lp[4][i - 1]) add(i, 4, -stl2 * M2 * Dn * xl[5][i - 1]);
+      if (lp[5][i - 1]) add(i, 5, M2 * Dn);
+      if (E)
+        for (int k = 13; k <= nslot; ++k) {
+          if (!lp[k][i - 1]) continue;
+          const int q = k - 13;
+          const float D = w2 * (a4 * F[q] + a3 * G[q] + b4 * H[q] + b3 * E[q]) +
+                          w * (b1 * F[q] + b2 * G[q] + a2 * H[q] + a1 * E[q]);
+          float v = -M2 * D;
+          if (k >= 16 && k <= 18) v *= 2.0f;
+          add(i, k, v);
+        }
+    }
+  }
+}
+
+}  // namespace engine::structure_factors_mod

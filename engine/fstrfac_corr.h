@@ -1,0 +1,42 @@
+// Intensity corrections of one reflection (module reflections_mod): preferred
+// orientation, microabsorption, the overall temperature factor and the weight
+// of the wavelength component for constant wavelength (corrections);
+// preferred orientation, absorption and extinction for time of flight
+// (correctof); preferred orientation for energy-dispersive patterns
+// (correct_en); and the Lorentz-polarisation and absorption factor of a
+// powder peak cluster of integrated data (loren).
+//
+// Model items read: per pattern NORI (model), JOBTYP, ILOR, IGLMORE (MORE),
+// IABSCOR, RATIO, the microabsorption items GLB(10..12) (P0, Cp, Tau) with
+// their numbers LGLB and multipliers AGLB, the bank value GLB(9); per phase
+// and pattern the items PAR(2) (Bov), PAR(12), PAR(13) (G1, G2), PAR(85 +
+// 2(n-1)), PAR(86 + 2(n-1)) (ratio and fraction of axis n), PAR(41), PAR(42)
+// (time-of-flight absorption), with numbers LPAR and multipliers APAR;
+// PREF(phase, 1..3, n, pattern) the direction of axis n and PREF(phase, 4, n,
+// pattern) its p.G*.p, Naxes and NOrstp (integration steps); the phase's
+// group Spgr. Each factor K goes to CORR(reflection, pattern).
+#pragma once
+
+namespace engine::reflections_mod {
+
+// Item numbers of the phase's refinable items used here.
+inline constexpr int item_Bov = 2, item_Pref1 = 12, item_Pref2 = 13, item_MDr1 = 85, item_TOF_Abs1 = 41,
+                     item_TOF_Abs2 = 42;
+
+// The reciprocal metric in quadratic-form layout (upper triangle): M(i,i) =
+// G*(i,i), M(i,j) = 2 G*(i,j) for i < j; stored by columns, M[i + 3 j].
+using qform = float[9];
+
+// Constant wavelength. v is sin^2(theta) of the reflection.
+void corrections(int pat, int comp, int ref, int iph, float Q, float s2, const float h[3], const qform M, float v,
+                 float& intensity, int want_derivatives);
+// Time of flight; REFS(ref, 4, pat) is the d-spacing.
+void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], const qform M, float& intensity,
+               int want_derivatives);
+// Energy dispersive.
+void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], const qform M, float& intensity,
+                int want_derivatives);
+// Lorentz-polarisation and absorption factor of a powder peak cluster.
+void loren(int jtyp, float cthm, float polcon, float muR, float sin2, float cosT, float& lp);
+
+}  // namespace engine::reflections_mod

@@ -1,0 +1,399 @@
+// Reader of a phase's integrated-intensity file: title, the run-time format
+// line, the header, the optional powder, orientation-matrix and k-vector
+// lines, and the reflection lines read with the file's own format; the
+// per-reflection values of the integrated-intensity calculation and the
+// phase's observation statistics.
+//
+// Per phase the reader keeps: R_LAMBDA (wavelength), ITYPDATA (kind of data),
+// IPOW, IEXTINC (extinction code), UB_MAT and Ub_given, NOBS (reflections
+// read), NOBSERV (observed), SUMIF, SUMIF2, SUMIF2W and their nuclear (_F)
+// and magnetic (_S) parts with NOBSERV_F, NOBSERV_S, MEANVAR; the beam
+// polarisations polarp and polarm.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fstrfac_corr.h"
+#include "engine/fstrfac_intint.h"
+
+namespace engine::reflections_mod {
+
+namespace ff = crystlib::fortran_format;
+namespace su = crystlib::string_utilities;
+namespace un = crystlib::units;
+using namespace engine::tessival_params;
+using engine::tessival_inout::mess_cons;
+using engine::tessival_inout::stop_cond;
+
+namespace {
+
+constexpr int int_unit = 15, listing_unit = 7;
+
+void listing(const std::string& s) { un::write_record(listing_unit, s); }
+
+[[noreturn]] void stop(const std::string& text) {
+  un::close_unit(int_unit);
+  stop_cond(text, 1);
+  std::abort();
+}
+
+// The reflection code of indices h of phase iph, wavelength component 1.
+int pack_irefs(int h, int k, int l, int iph) {
+  const int sigma = iph <= 8 ? 1 : -1;
+  const int pp = iph <= 8 ? iph : iph - 8;
+  return sigma * ((l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * (1 + 8 * pp));
+}
+
+// Number of real fields of a format: the F descriptors with their repeat
+// counts.
+int count_real_fields(const std::string& fmt) {
+  int n = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    if (c != 'f') continue;
+    size_t j = i;
+    while (j > 0 && std::isdigit(static_cast<unsigned char>(fmt[j - 1]))) --j;
+    int rep = 1;
+    if (j < i) rep = std::stoi(fmt.substr(j, i - j));
+    n += rep;
+  }
+  return n;
+}
+
+// Reads the next data line with findfmt against the template; false at the
+// end of the file or on a bad line.
+bool data_line(const char* tmpl, std::string& line, std::string& fmt) {
+  su::findfmt(int_unit, line, tmpl, fmt);
+  return su::iErr_fmt == 0;
+}
+
+}  // namespace
+
+void read_integ_hkl(int ipat, int iph) {
+  if (IOT(ipat) == -1 && ICRYG == 3)
+    stop_cond(" The cluster-profile file (.spr) of a global search is not read by this version", 1);
+
+  // Reflections of the earlier integrated phases fill the top of the store.
+  int n = 0;
+  for (int p = 1; p < iph; ++p) n += NOBS(p);
+  const int n_before = n;
+  NOBS(iph) = NOBSERV(iph) = NOBSERV_F(iph) = NOBSERV_S(iph) = 0;
+  SUMIF(iph) = SUMIF2(iph) = SUMIF2W(iph) = 0.0f;
+  SUMIF_F(iph) = SUMIF2_F(iph) = SUMIF2W_F(iph) = SUMIF_S(iph) = SUMIF2_S(iph) = SUMIF2W_S(iph) = 0.0f;
+
+  engine::tessival_inout::openfile(6, ipat, iph);
+  if (engine::tessival_inout::file_error) stop_cond(engine::tessival_inout::file_error_mess, 1);
+
+  std::string title, line, fmt;
+  int nline = 0;
+  if (un::read_record(int_unit, title) != 0) stop("Error reading the format item in the integrated intensity file");
+  ++nline;
+  if (title.size() > 90) title.resize(90);
+  // Skip to the format line.
+  for (;;) {
+    if (un::read_record(int_unit, line) != 0) stop("Error reading the format item in the integrated intensity file");
+    ++nline;
+    const size_t a = line.find_first_not_of(' ');
+    const size_t b = line.find_last_not_of(' ');
+    if (a != std::string::npos && line[a] == '(' && line[b] == ')') {
+      fmt = line.substr(a, std::min<size_t>(60, b - a + 1));
+      break;
+    }
+  }
+  const int format_line = nline;
+  // The format is read by the project's interpreter, strictly.
+  if (const auto st = ff::check_format(fmt); st.iostat != 0)
+    stop(" Error in the format of the integrated intensity file, line " + std::to_string(format_line) + ": " + fmt +
+         " (" + st.message + ")");
+
+  su::init_findfmt(nline);
+  float lambda = 0, pp = 0, pm = 0;
+  int itypd = 0, ipow = 0, ubf = 0, iext = 0, inuc = 0;
+  std::string dl, dfmt;
+  if (!data_line("fiiffiii", dl, dfmt) ||
+      ff::read(dl, dfmt, {lambda, itypd, ipow, pp, pm, ubf, iext, inuc}).iostat > 0)
+    stop(" Error reading the header line of the integrated intensity file");
+  if (iext < 0 || iext > 4) iext = 0;
+  const int jtyp = JTYP(iph, ipat);
+  if (itypd == 2) {
+    ipow = 0;
+    if (std::fabs(pp) < 1.0e-5f) pp = 1.0f;
+    if (std::fabs(pm) < 1.0e-5f) pm = 1.0f;
+    listing(" => Header of the Flipping Ratios file:");
+  } else {
+    listing(" => Header of the Integrated Intensity file:");
+  }
+  listing(" -> Title: " + title);
+  listing(" -> Format of data: " + fmt);
+  float muR = pp, cthm = 0, polcon = 0;
+  if (jtyp == -1 && ipow == -2) {
+    listing(ff::write("(a,f10.5)", {" -> T.O.F. Powder data, Sin(Theta_BANK) : ", lambda}));
+  } else if (jtyp == -1) {
+    listing(" -> T.O.F. Single Xtal data ");
+  } else if (jtyp == 4) {
+    listing(ff::write("(a,f10.5)", {" -> Electron diffraction single crystal data, wavelength (Angstr.): ", lambda}));
+  } else {
+    listing(ff::write("(a,f10.5)", {" -> Wavelength (Angstr.): ", lambda}));
+    if (ipow == 2) listing(ff::write("(a,f10.5)", {" -> Absorption ( muR   ): ", muR}));
+  }
+  if (std::abs(ipow) > 1) {
+    itypd = 0;
+    if (jtyp == 0) {
+      if (!data_line("fff", dl, dfmt) || ff::read(dl, dfmt, {cthm, polcon, muR}).iostat > 0)
+        stop(" Error reading the powder line of the integrated intensity file");
+      listing(ff::write("(a,f8.4,a,f8.4,a,f8.4)", {" -> X-ray Powder data: cos2(2theta_monok)=", cthm,
+                                                   "  Polarization constant=", polcon,
+                                                   "  Absorption correction(muR)=", muR}));
+    }
+  }
+  Ub_given(iph) = ubf == 1;
+  if (ubf == 1)
+    for (int i = 1; i <= 3; ++i)
+      if (!data_line("fff", dl, dfmt) ||
+          ff::read(dl, dfmt, {UB_MAT(i, 1, iph), UB_MAT(i, 2, iph), UB_MAT(i, 3, iph)}).iostat > 0)
+        stop(" Error reading the UB matrix of the integrated intensity file");
+  polarp = pp, polarm = pm;
+  R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow, IEXTINC(iph) = iext;
+
+  std::string type_text = itypd == 0   ? (ipow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"
+                                                    : " F2 and Sig(F2) have been input")
+                          : itypd == 1 ? " F and Sig(F) have been converted to F2, Sig(F2)"
+                                       : " Flipping Ratios  R= I+/I- have been input";
+  if (ipow == 2) type_text = " Powder integrated intensities of peak-clusters (C.W.)";
+  if (ipow == -2) type_text = " Powder F^2 of peak-clusters (T.O.F.)";
+  listing(" -> Type of data: " + type_text);
+
+  // The format must hold the real fields the data need; missing ones are
+  // appended as f8.0.
+  const bool flip = itypd == 2;
+  const int need = flip ? (inuc ? 8 : 7) : 5;
+  int nreal = count_real_fields(fmt);
+  if (nreal < need) {
+    const int k = need - nreal;
+    fmt = fmt.substr(0, fmt.size() - 1) + "," + std::to_string(k) + "f8.0)";
+    mess_cons(flip ? (inuc ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
+                           : " WARNING: For flipping ratio data the program expect to read 5 final real numbers")
+                   : " WARNING: For integrated intensity data the program expect to read 3 final real numbers");
+    mess_cons(" WARNING: The format has been changed accordingly to: " + fmt);
+    listing(" WARNING: The format has been changed accordingly to: " + fmt);
+    nreal = need;
+  }
+  int ncol = 0;
+  su::numcol_from_numfmt(fmt, ncol);
+
+  // Propagation vectors.
+  const int nvk = NVK(iph);
+  if (nvk > 0) {
+    int nread = 0;
+    if (!data_line("i", dl, dfmt) || ff::read(dl, dfmt, {nread}).iostat > 0) stop(" Error reading the k-vectors!! ");
+    if (nread != nvk || nread > N_EQ) stop(" Wrong number of k-vectors!! ");
+    for (int j = 1; j <= nread; ++j) {
+      int idx = 0;
+      float k1 = 0, k2 = 0, k3 = 0;
+      if (!data_line("ifff", dl, dfmt) || ff::read(dl, dfmt, {idx, k1, k2, k3}).iostat > 0)
+        stop(" Error reading the k-vectors!! ");
+      if (std::fabs(k1 - PVK(iph, j, 1)) >= 1e-4f || std::fabs(k2 - PVK(iph, j, 2)) >= 1e-4f ||
+          std::fabs(k3 - PVK(iph, j, 3)) >= 1e-4f)
+        listing(ff::write("(a,i3)", {" Difference between read and supplied K-vectors: ", idx}));
+    }
+  }
+
+  // Reflection lines.
+  const int nr_extra = std::min(nreal - 2, 6);
+  const auto& group = Spgr(iph);
+  const auto& cell = cellp(iph);
+  double sum_sig2 = 0.0;
+  std::vector<int> stored;  // storage positions of this phase's reflections
+  for (std::string rl; un::read_record(int_unit, rl) == 0;) {
+    const size_t a = rl.find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    if (rl[0] == '!' || rl[0] == '#') continue;
+    int h = 0, k = 0, l = 0, ivk = 0, dom = 0;
+    float F = 0, sig = 0;
+    float r[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<ff::in_item> items{h, k, l};
+    if (nvk > 0) items.emplace_back(ivk);
+    items.emplace_back(F);
+    items.emplace_back(sig);
+    items.emplace_back(dom);
+    for (int m = 0; m < nr_extra; ++m) items.emplace_back(r[m]);
+    if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) break;
+    if (h == 0 && k == 0 && l == 0 && (nvk == 0 || ivk == 0)) break;
+    ++n;
+    if (n + Num_refl(iph, ipat) > MaxREFLT || std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127) {
+      if (n + Num_refl(iph, ipat) > MaxREFLT) {
+        listing(ff::write("(a,i8)", {" -> Too many reflections!!! More than :", MaxREFLT}));
+        mess_cons(ff::write("(a,i8)", {" Too many reflections, more than :", MaxREFLT}));
+        stop(" Too many reflections ");
+      }
+      stop(" Reflection indices beyond 127 in the integrated intensity file");
+    }
+    const int ir = std::max(1, MaxREFLT - n + 1);
+    stored.push_back(ir);
+    if (dom == 0 || dom > 24) dom = 1;
+    IREFS(ir, ipat) = pack_irefs(h, k, l, iph);
+    FOBS(ir, ipat) = F;
+    IHKL(ir, ipat) = ivk;
+    extraSXinfo(ir, ipat) = static_cast<int>(rl.size()) > ncol ? rl.substr(ncol, len_extraSXinfo) : std::string();
+    while (!extraSXinfo(ir, ipat).empty() && extraSXinfo(ir, ipat).back() == ' ') extraSXinfo(ir, ipat).pop_back();
+    const crystlib::vec3i hi{h, k, l};
+    if (nvk == 0) {
+      const int jb = JBT(iph);
+      const bool absent = crystlib::reflections_utilities::hkl_absenti(hi, group);
+      if (!absent || (jb != 0 && jb != 4 && jb != 10)) {
+        ICOD(ir, ipat) = dom;
+      } else {
+        ICOD(ir, ipat) = 0;
+        listing(ff::write("(a,3i4,a,i3,a)", {" -> Reflection: (", h, k, l, ")  of domain ", dom,
+                                             " is forbidden (excluded)"}));
+      }
+      IWW(ir, ipat) = 0;
+    } else {
+      ICOD(ir, ipat) = dom;
+    }
+    if (sig < 1.0e-8f) sig = 0.001f;
+    SIGM(ir, ipat) = sig;
+    sum_sig2 += double(sig) * sig;
+    const float t = RMUB(iph, ipat);
+    const float v = flip ? std::fabs(F - 1.0f) : F;
+    if (v >= t * sig && ICOD(ir, ipat) != 0) {
+      SUMIF2(iph) += v;
+      SUMIF2W(iph) += (v / sig) * (v / sig);
+      NOBSERV(iph) += 1;
+      if (nvk > 0 && !flip) {
+        if (ivk == 0)
+          SUMIF2_F(iph) += v, SUMIF2W_F(iph) += (v / sig) * (v / sig), NOBSERV_F(iph) += 1;
+        else
+          SUMIF2_S(iph) += v, SUMIF2W_S(iph) += (v / sig) * (v / sig), NOBSERV_S(iph) += 1;
+      }
+    }
+    crystlib::vec3f hr{float(h), float(k), float(l)};
+    if (ivk > 0 && ivk <= N_EQ) hr = {h + PVK(iph, ivk, 1), k + PVK(iph, ivk, 2), l + PVK(iph, ivk, 3)};
+    const float stl = crystlib::reflections_utilities::hs_r(hr, cell);
+    REFS(ir, 4, ipat) = stl;
+    if (IRF(iph, ipat) == -4) ASFA(ir, ipat) = r[0], BSFA(ir, ipat) = r[1];
+    if (std::abs(ipow) < 2) {
+      if (flip && ubf != 1) {
+        GAM(ir, ipat) = r[0];
+        if (!inuc)
+          REFS(ir, 1, ipat) = r[1], REFS(ir, 2, ipat) = r[2], REFS(ir, 3, ipat) = r[3];
+        else
+          REFS(ir, 5, ipat) = r[1], REFS(ir, 6, ipat) = r[2], REFS(ir, 1, ipat) = r[3], REFS(ir, 2, ipat) = r[4],
+          REFS(ir, 3, ipat) = r[5];
+      } else if (flip) {
+        if (!inuc)
+          REFS(ir, 1, ipat) = r[0], REFS(ir, 2, ipat) = r[1], REFS(ir, 3, ipat) = r[2];
+        else
+          REFS(ir, 5, ipat) = r[0], REFS(ir, 6, ipat) = r[1], REFS(ir, 1, ipat) = r[2], REFS(ir, 2, ipat) = r[3],
+          REFS(ir, 3, ipat) = r[4];
+        float vv[3];
+        for (int i = 1; i <= 3; ++i)
+          vv[i - 1] = UB_MAT(i, 1, iph) * hr(1) + UB_MAT(i, 2, iph) * hr(2) + UB_MAT(i, 3, iph) * hr(3);
+        const float len2 = vv[0] * vv[0] + vv[1] * vv[1] + vv[2] * vv[2];
+        // The squared cosine of the field direction: v3^2 over |v|^2.
+        GAM(ir, ipat) = len2 > 0.0f ? 1.0f - vv[2] * vv[2] / len2 : 1.0f;
+      } else if (jtyp == -1) {
+        const float lh = r[0];
+        REFS(ir, 5, ipat) = r[0], REFS(ir, 6, ipat) = r[2];
+        const float sth = std::sin(r[1] * 3.14159265f / 360.0f);
+        const float V = cell.CellVol;
+        REFS(ir, 1, ipat) = V > 0.0f && sth != 0.0f ? 1000.0f * r[3] * lh * lh * lh * lh / (V * V * sth * sth) : 0.0f;
+      } else {
+        REFS(ir, 1, ipat) = r[0], REFS(ir, 2, ipat) = r[1], REFS(ir, 3, ipat) = r[2];
+      }
+      if (nvk == 0 && iext != 0 && jtyp != -1) {
+        const float sth = std::clamp(lambda * stl, -1.0f, 1.0f);
+        const float th = std::asin(sth);
+        const float s2t = std::sin(2.0f * th);
+        const float V = cell.CellVol;
+        REFS(ir, 1, ipat) = s2t != 0.0f && V > 0.0f ? 2.0f * 1000.0f * lambda * lambda * lambda / (s2t * V * V) : 0.0f;
+      }
+    } else {
+      if (nvk == 0) {
+        MLT(ir, ipat) = crystlib::reflections_utilities::hkl_multi(hi, group, true);
+      } else {
+        MLT(ir, ipat) = dom;
+        ICOD(ir, ipat) = 1;
+      }
+      if (ipow == 2) {
+        const float s2 = stl * stl * lambda * lambda;
+        if (s2 > 1.0f) {
+          const std::string hs = ff::write("(3i4)", {h, k, l});
+          listing(" -> Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" + hs);
+          mess_cons(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" + hs);
+          stop(" Error in the list of reflections ");
+        }
+        float lp = 0;
+        loren(jtyp, cthm, polcon, muR, s2, std::sqrt(1.0f - s2), lp);
+        REFS(ir, 1, ipat) = lp * static_cast<float>(MLT(ir, ipat));
+      } else if (ipow == -2) {
+        REFS(ir, 1, ipat) = 1.0f;
+      }
+    }
+  }
+  un::close_unit(int_unit);
+  NOBS(iph) = n - n_before;
+  if (NOBS(iph) == 0) {
+    mess_cons(" No reflection read: Probably the format given in the INT file is wrong");
+    mess_cons(" The used format is: " + fmt);
+    mess_cons(" Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)");
+    mess_cons(" In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
+    stop_cond(" Zero reflections!! ", 1);
+  }
+
+  // Completion by the kind of data.
+  const float t = RMUB(iph, ipat);
+  if (itypd == 1) {
+    SUMIF(iph) = SUMIF2(iph);
+    SUMIF2(iph) = SUMIF2W(iph) = 0.0f;
+    for (int ir : stored) {
+      const float F = FOBS(ir, ipat);
+      if (F < 0.0f) continue;
+      SIGM(ir, ipat) = 2.0f * F * SIGM(ir, ipat);
+      FOBS(ir, ipat) = F * F;
+      if (SIGM(ir, ipat) * t <= FOBS(ir, ipat) && ICOD(ir, ipat) != 0) {
+        SUMIF2(iph) += FOBS(ir, ipat);
+        const float w = IWGT(ipat) == 1 ? 1.0f : SIGM(ir, ipat) * SIGM(ir, ipat);
+        SUMIF2W(iph) += FOBS(ir, ipat) * FOBS(ir, ipat) / w;
+      }
+    }
+  } else if (itypd == 2) {
+    SUMIF(iph) = SUMIF2(iph);
+  } else {
+    for (int ir : stored)
+      if (FOBS(ir, ipat) >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0 && FOBS(ir, ipat) >= 0.0f)
+        SUMIF(iph) += std::sqrt(FOBS(ir, ipat));
+  }
+  MEANVAR(iph) = NOBSERV(iph) > 0 ? static_cast<float>(sum_sig2 / NOBSERV(iph)) : 0.0f;
+  if (IWGT(ipat) == 1 && MEANVAR(iph) > 0.0f) {
+    SUMIF2W(iph) = 0.0f;
+    for (int ir : stored) {
+      const float v = flip ? std::fabs(FOBS(ir, ipat) - 1.0f) : FOBS(ir, ipat);
+      if (v >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0) SUMIF2W(iph) += v * v / MEANVAR(iph);
+    }
+  }
+  listing(ff::write("(a,f6.2,a)", {" -> Reflections included only when F2>", t, "* sF2"}));
+  listing(ff::write("(a,i6)", {" -> Nobserv (I>n*sigma): ", NOBSERV(iph)}));
+  listing(ff::write("(a,i6)", {" -> Numb. reflections: ", NOBS(iph)}));
+  listing(ff::write("(a,g14.6,a,g14.6,a,g14.6)", {" -> SumF:", SUMIF(iph), " SumF2:", SUMIF2(iph), " SumF2w:",
+                                                  SUMIF2W(iph)}));
+  listing(" => Weighting Scheme:");
+  if (IWGT(ipat) == 1) {
+    listing(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance");
+    listing(ff::write("(a,g14.6)", {"    Mean Variance for unit Weighting:", MEANVAR(iph)}));
+  } else if (IWGT(ipat) == 2) {
+    listing(" => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)");
+  } else {
+    listing(" => Conventional weight: w(H)=1.0/Variance(GobsH)");
+  }
+}
+
+}  // namespace engine::reflections_mod

@@ -1,0 +1,243 @@
+// The frame of the observed-pattern readers: opening the data file of a
+// pattern, the defaults, the dispatch on the instrument code, the free format
+// of code 0, and the end of a pattern (variances, point count, keeping the
+// file open for the next pattern, step reduction, the x value past the last
+// point).
+#include "engine/read_intens.h"
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/read_intens_codes.h"
+#include "engine/read_intens_io.h"
+
+namespace engine::read_intens {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using namespace tessival_params;
+using namespace detail;
+using crystlib::rtrim;
+
+namespace {
+
+// Code 0: optional comment lines, a range line or a BANK line, then the
+// intensities in free format.
+void read_free_format(int n) {
+  std::string line;
+  int failed = 0;
+  for (;;) {
+    if (get_line(line) != 0) stop_here(" End of file *.DAT");
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    if (line.compare(0, 4, "BANK") == 0) {
+      int ib[2];
+      float rv[2];
+      if (!free_ints(crystlib::substr1(line, 5, 41), ib) || !free_reals(crystlib::substr1(line, 47, 90), rv))
+        error_exit();
+      bank_number = ib[0];
+      NPTS(n) = ib[1];
+      THMIN(n) = rv[0];
+      STEP(n) = rv[1];
+      check_step(STEP(n));
+      THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
+      break;
+    }
+    float r[3];
+    if (free_reals(line, r)) {
+      THMIN(n) = r[0];
+      STEP(n) = r[1];
+      THMAX(n) = r[2];
+      check_step(STEP(n));
+      NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.5f);
+      break;
+    }
+    if (++failed >= 8) error_exit();
+  }
+  check_capacity(NPTS(n));
+  check_points(NPTS(n));
+  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
+  if (read_free(y) != 0) error_exit();
+  for (int i = 1; i <= NPTS(n); ++i) {
+    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    VAR(i, n) = Y(i, n);
+    TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+  }
+  write_datt(n, bank_number);
+}
+
+// Code 13: the PANalytical reader chosen by the data file's extension.
+void read_panalytical(int n) {
+  std::string ext = rtrim(tessival_inout::EXTDAT(n));
+  lst("      Data from PANalytical formats");
+  lst("      Extension:  " + crystlib::pad(ext, 6));
+  auto is_one_of = [&](std::initializer_list<const char*> names) {
+    for (const char* e : names)
+      if (ext == e) return true;
+    return false;
+  };
+  if (is_one_of({".csv", ".CSV", ".Csv", ".CSv"})) {
+    data_panalytical_csv(n);
+  } else if (is_one_of({".udf", ".UDF", ".Udf", ".UDf"})) {
+    data_panalytical_udf(n);
+  } else if (is_one_of({".jcp", ".JCP", ".Jcp", ".JCp"})) {
+    data_panalytical_jcp(n);
+  } else if (is_one_of({".XRDML", ".xrdml", ".Xrdml", ".XRdml", ".XRDml", ".XRDMl", ".xrdML"})) {
+    data_panalytical_xrdml(n);
+  } else {
+    tessival_inout::mess_cons(" => PANalytical data files have the extension .csv, .udf, .jcp or .xrdml: \"" + ext +
+                              "\" is none of them");
+    stop_here(" Invalid extension of a PANalytical data file");
+  }
+}
+
+// A variance at or below 1.0E-5 (a zero or negative count read as its own
+// variance, a zero standard deviation) becomes 1.0, the rule the UXD and
+// PANalytical readers give for such points, so that no point gets an
+// infinite weight.
+void floor_variances(int n) {
+  for (int i = 1; i <= NPTS(n); ++i)
+    if (!(VAR(i, n) > 1.0E-5f)) VAR(i, n) = 1.0f;
+}
+
+void keep_or_close(int n) {
+  using tessival_inout::FILEDAT;
+  if (N_PATT < 2 || n >= N_PATT || FILEDAT(n + 1) != FILEDAT(n)) {
+    un::close_unit(data_unit);
+    data_file_open = false;
+  } else {
+    data_file_open = true;
+  }
+}
+
+void reduce_steps(int n) {
+  const int ste = ISTEP(n);
+  if (ste <= 1) return;
+  NPTS(n) = NPTS(n) / ste;
+  STEP(n) = STEP(n) * static_cast<float>(ste);
+  THMAX(n) = THMIN(n) + STEP(n) * static_cast<float>(NPTS(n) - 1);
+  for (int k = 2; k <= NPTS(n); ++k) {
+    const int j = 1 + (k - 1) * ste;
+    Y(k, n) = Y(j, n);
+    VAR(k, n) = VAR(j, n);
+    IWW(k, n) = IWW(j, n);
+    TXV(k, n) = TXV(j, n);
+  }
+}
+
+}  // namespace
+
+void check_points(int count) {
+  if (count >= 2) return;
+  tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => The pattern would hold ", count < 0 ? 0 : count,
+                                                   " point(s): at least two are needed"}));
+  stop_here(" No observed points in the intensity file");
+}
+
+void nombre_de_colonnes(std::string_view line, int& count, int length) {
+  std::string_view s = line.substr(0, length < 0 ? 0 : std::min<std::size_t>(line.size(), length));
+  std::size_t first = s.find_first_not_of(' ');
+  count = 1;
+  if (first == std::string_view::npos) return;
+  s = s.substr(first);
+  std::size_t last = s.find_last_not_of(' ');
+  for (std::size_t k = 1; k <= last; ++k)
+    if (s[k] != ' ' && s[k - 1] == ' ') ++count;
+}
+
+void reset_read_intens() {
+  un::close_unit(data_unit);
+  data_file_open = false;
+  bank_number = 0;
+  line_no = 0;
+  reset_reader_state();
+}
+
+void readint(int n) {
+  namespace ti = tessival_inout;
+  ICONSTEP(n) = 1;
+  CNORM(n) = 1.0f;
+  if (!data_file_open) {
+    line_no = 0;
+    crystlib::string_utilities::init_findfmt();
+    ti::file_error = false;
+    ti::openfile(5, n, 0);
+    if (ti::file_error) ti::stop_cond(ti::file_error_mess, 1);
+  } else if (rtrim(ti::EXTDAT(n)).empty() && n > 1) {
+    ti::EXTDAT(n) = ti::EXTDAT(n - 1);
+  }
+  lst("");
+  lst(" => Reading Intensity data  =>>");
+  lst("");
+  for (int i = 1; i <= MaxPOINT; ++i) IWW(i, n) = 1;
+
+  const int code = INSTR(n);
+  switch (code) {
+    case 0:
+      read_free_format(n);
+      break;
+    case 1:
+      read_code1(n);
+      break;
+    case 2:
+      read_code2(n);
+      break;
+    case 3:
+      read_code3(n);
+      break;
+    case 4:
+      read_code4(n);
+      break;
+    case -4:
+      read_code_m4(n);
+      break;
+    case 5:
+      read_code5(n);
+      break;
+    case 6:
+      read_code6(n);
+      break;
+    case 7:
+      read_code7(n);
+      break;
+    case 8:
+      read_code8(n);
+      break;
+    case 9:
+      data_socabim(n);
+      for (int i = 1; i <= NPTS(n); ++i) TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+      break;
+    case 10:
+      read_code10(n);
+      break;
+    case 11:
+    case -11:
+      read_code11(n);
+      break;
+    case 12:
+      read_gsas(n);
+      break;
+    case 13:
+      read_panalytical(n);
+      break;
+    case 14:
+    case -14:
+      read_code14(n);
+      break;
+    default:
+      stop_here(" Invalid INSTR parameter");
+  }
+
+  // End of the pattern.
+  check_capacity(NPTS(n));
+  check_points(NPTS(n));
+  floor_variances(n);
+  keep_or_close(n);
+  reduce_steps(n);
+  check_points(NPTS(n));
+  TXV(NPTS(n) + 1, n) = 2.0f * TXV(NPTS(n), n) - TXV(NPTS(n) - 1, n);
+}
+
+}  // namespace engine::read_intens

@@ -1,0 +1,231 @@
+// Reading aids of the observed-pattern readers (see read_intens_io.h).
+#include "engine/read_intens_io.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "crystlib/ftext.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+
+namespace engine::read_intens::detail {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using crystlib::rtrim;
+
+int get_line(std::string& line) {
+  int ios = un::read_record(data_unit, line);
+  if (ios == 0) ++line_no;
+  return ios;
+}
+
+void back_line() {
+  if (un::backspace_unit(data_unit) == 0 && line_no > 0) --line_no;
+}
+
+std::string data_name() { return un::name_of_unit(data_unit); }
+
+void stop_here(std::string_view text) {
+  if (line_no > 0)
+    tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+  else
+    tessival_inout::mess_cons(" => Data file " + data_name());
+  tessival_inout::stop_cond(text, 1);
+  throw crystlib::program_stop(std::string(text), 1);  // stop_cond with the flag set does not return
+}
+
+void stop_at(int line, std::string_view text) {
+  line_no = line;
+  stop_here(text);
+}
+
+void check_increasing(int i, float previous, float x, int line) {
+  if (i <= 1 || x > previous) return;
+  tessival_inout::mess_cons(ff::write("(a,i0,a,g14.6,a,g14.6)",
+                                      {" => x of point ", i, " is", x, ", not above the previous", previous}));
+  stop_at(line, " The x values of the intensity file do not increase");
+}
+
+void error_exit() { stop_here(" Error on Intensity file, check your instr parameter!"); }
+
+int capacity() { return tessival_params::MaxPOINT - 1; }
+
+void too_many(int count) {
+  const int cap = capacity();
+  if (count >= 0) {
+    lstf("(a,i5,a,/,22x,i5,a)", {" => Program can handle", cap, " points, ", count, " points were input"});
+    tessival_inout::mess_cons(
+        ff::write("(a,i5,a,i5,a)", {" => Program can handle", cap, " points, ", count, " points were input"}));
+  } else {
+    lstf("(a,i5,a)", {" => Program can handle", cap, " points, the file holds more"});
+    tessival_inout::mess_cons(ff::write("(a,i5,a)", {" => Program can handle", cap, " points, the file holds more"}));
+  }
+  stop_here(" Too many points");
+}
+
+int count_of(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+int nearest_count(double v) { return count_of(std::isnan(v) ? v : std::round(v)); }
+
+void check_capacity(int count) {
+  if (count > capacity()) too_many(count);
+}
+
+void check_step(float step) {
+  if (!(step > 0.0f)) {
+    tessival_inout::mess_cons(ff::write("(a,g14.6)", {" => The step of the pattern is not positive:", step}));
+    stop_here(" Error on Intensity file, check your instr parameter!");
+  }
+}
+
+void lst(std::string_view text) { un::write_record(lst_unit, text); }
+
+void lstf(std::string_view fmt, ff::out_list items) { ff::write_unit(lst_unit, fmt, items); }
+
+void write_datt(int n, int bank) {
+  using namespace tessival_params;
+  if (JCIL > 0) ff::write_unit(rpa_unit, "(a,i8,i4,f12.2)", {"DATT ", NUMOR(n), bank, TSAMP(n)});
+}
+
+std::vector<std::string_view> items_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  auto sep = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
+  while (i < text.size()) {
+    while (i < text.size() && sep(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !sep(text[j])) ++j;
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool parse_real(std::string_view item, float& v) {
+  if (item.empty() || item.size() > 64) return false;
+  char buf[72];
+  std::size_t k = 0;
+  std::size_t start = (item[0] == '+') ? 1 : 0;
+  if (start == item.size()) return false;
+  for (std::size_t i = start; i < item.size(); ++i) {
+    char c = item[i];
+    buf[k++] = (c == 'd' || c == 'D') ? 'e' : c;
+  }
+  float x = 0;
+  auto r = std::from_chars(buf, buf + k, x, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != buf + k) {
+    // A number written with a bare trailing point or a leading point alone
+    // ("5." ".5") is read by from_chars; anything else is not a number.
+    return false;
+  }
+  v = x;
+  return true;
+}
+
+bool parse_int(std::string_view item, int& v) {
+  if (item.empty()) return false;
+  std::size_t start = (item[0] == '+') ? 1 : 0;
+  if (start == item.size()) return false;
+  int x = 0;
+  auto r = std::from_chars(item.data() + start, item.data() + item.size(), x);
+  if (r.ec != std::errc() || r.ptr != item.data() + item.size()) return false;
+  v = x;
+  return true;
+}
+
+bool free_reals(std::string_view text, std::span<float> out) {
+  auto items = items_of(text);
+  if (items.size() < out.size()) return false;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!parse_real(items[i], out[i])) return false;
+  return true;
+}
+
+bool free_ints(std::string_view text, std::span<int> out) {
+  auto items = items_of(text);
+  if (items.size() < out.size()) return false;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!parse_int(items[i], out[i])) return false;
+  return true;
+}
+
+namespace {
+template <class T, class P>
+int read_free_values(std::span<T> out, P parse) {
+  std::size_t k = 0;
+  std::string line;
+  while (k < out.size()) {
+    int ios = get_line(line);
+    if (ios != 0) return ios < 0 ? -1 : 1;
+    for (auto item : items_of(line)) {
+      if (k == out.size()) break;
+      if (!parse(item, out[k])) return 1;
+      ++k;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+int read_free(std::span<float> out) { return read_free_values(out, parse_real); }
+int read_free_ints(std::span<int> out) { return read_free_values(out, parse_int); }
+
+void range_line(int n, float extra) {
+  using namespace tessival_params;
+  float r[3];
+  if (read_free(r) != 0) error_exit();
+  THMIN(n) = r[0];
+  STEP(n) = r[1];
+  THMAX(n) = r[2];
+  check_step(STEP(n));
+  NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + extra);
+}
+
+int read_fixed(std::string_view fmt, int nrec, std::span<const ff::in_item> items) {
+  std::vector<std::string> records;
+  records.reserve(static_cast<std::size_t>(nrec > 0 ? nrec : 0));
+  std::string line;
+  for (int r = 0; r < nrec; ++r) {
+    int ios = get_line(line);
+    if (ios != 0) return ios < 0 ? -1 : 1;
+    records.push_back(line);
+  }
+  ff::io_status st = ff::read_records(records, fmt, items);
+  return st.iostat;
+}
+
+int read_block(std::string_view fmt_line, int per_line, std::span<float> out, int& got) {
+  got = 0;
+  std::string line;
+  const int n = static_cast<int>(out.size());
+  while (got < n) {
+    int ios = get_line(line);
+    if (ios != 0) return ios < 0 ? -1 : 1;
+    const int k = std::min(per_line, n - got);
+    std::vector<ff::in_item> items;
+    items.reserve(static_cast<std::size_t>(k));
+    for (int j = 0; j < k; ++j) items.emplace_back(out[static_cast<std::size_t>(got + j)]);
+    ff::io_status st = ff::read(line, fmt_line, items);
+    if (st.iostat != 0) return st.iostat;
+    got += k;
+  }
+  return 0;
+}
+
+std::string after_equals(std::string_view line) {
+  auto p = line.find('=');
+  if (p == std::string_view::npos) return {};
+  return rtrim(line.substr(p + 1));
+}
+
+}  // namespace engine::read_intens::detail

@@ -1,0 +1,98 @@
+// Reading aids shared by the observed-pattern readers: the data unit read a
+// line at a time with its line count, free-format and fixed-column reads of
+// values, the listing, the capacity of the point arrays, and the stops that
+// name the data file and the line.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+
+namespace engine::read_intens::detail {
+
+inline constexpr int data_unit = 4;  // the data file of the pattern
+inline constexpr int lst_unit = 7;   // the run's listing
+inline constexpr int sum_unit = 8;   // the run's summary
+inline constexpr int rpa_unit = 2;   // the summary of refined parameters
+
+// Number of the data-file line read last (0 before the first).
+inline int line_no = 0;
+
+// Reads the next line of the data file (trailing blanks kept as they are);
+// 0, -1 at the end of the file, a positive value on a read error.
+int get_line(std::string& line);
+// Steps the data file back one line: the next get_line returns it again.
+void back_line();
+// Name of the open data file.
+std::string data_name();
+
+// Writes a console line naming the data file and the current line, then
+// stops the run with text.
+[[noreturn]] void stop_here(std::string_view text);
+// The same for a given line of the data file.
+[[noreturn]] void stop_at(int line, std::string_view text);
+// Stops unless x, the x of point i read from the given line, lies above
+// previous (the x of point i-1; i = 1 is not tested).
+void check_increasing(int i, float previous, float x, int line);
+// The error exit of the fixed layouts.
+[[noreturn]] void error_exit();
+// The stop of a file holding more points than the arrays: count is the number
+// of points the file asks for, or -1 when it is not known.
+[[noreturn]] void too_many(int count);
+// The most points a pattern can hold (MaxPOINT - 1: one row stays for the x
+// value past the last point).
+int capacity();
+// A number of points or lines from a real: truncated toward zero (count_of)
+// or rounded to the nearest, halves away from zero (nearest_count), held
+// within the integers (NaN gives 0), so that a count of a wild range stays
+// an integer that the capacity check refuses.
+int count_of(double v);
+int nearest_count(double v);
+// Stops with too_many when count exceeds the capacity.
+void check_capacity(int count);
+// Stops when a step is zero or negative (names the line).
+void check_step(float step);
+
+// The listing: one line, or a format with its items.
+void lst(std::string_view text);
+void lstf(std::string_view fmt, crystlib::fortran_format::out_list items);
+// Writes the "DATT" line of pattern n on the ".rpa" file when Rpa > 0.
+void write_datt(int n, int bank);
+
+// Free format: values separated by blanks, tabs or commas.
+std::vector<std::string_view> items_of(std::string_view text);
+bool parse_real(std::string_view item, float& v);
+bool parse_int(std::string_view item, int& v);
+// Reads count reals (or integers) from one text; false when the text holds
+// fewer readable values. Values past count are ignored.
+bool free_reals(std::string_view text, std::span<float> out);
+bool free_ints(std::string_view text, std::span<int> out);
+// Reads count reals from the data file, starting with its next line and going
+// on to the following lines as needed; the rest of the last line is ignored.
+// Returns 0, -1 at the end of the file, 1 for an item that is not a number.
+int read_free(std::span<float> out);
+int read_free_ints(std::span<int> out);
+
+// The range line of pattern n (free format, on as many lines as it takes):
+// THMIN, STEP, THMAX, and NPTS = int((THMAX-THMIN)/STEP + extra); the error
+// exit when it cannot be read, a stop for a step that is not positive.
+void range_line(int n, float extra);
+
+// Reads nrec lines of the data file and reads the items from them with the
+// fixed layout fmt.
+// Returns 0, -1 at the end of the file, a positive value on a bad field.
+int read_fixed(std::string_view fmt, int nrec, std::span<const crystlib::fortran_format::in_item> items);
+
+// Reads count values in blocks of per_line values a line with the layout
+// fmt_line of one line (such as "(10F8.0)"); got is the number of values read
+// before a failure. Returns 0, -1 at the end of the file, positive on a bad
+// field.
+int read_block(std::string_view fmt_line, int per_line, std::span<float> out, int& got);
+
+// Text after the first "=" of line up to its last non-blank character.
+std::string after_equals(std::string_view line);
+
+}  // namespace engine::read_intens::detail

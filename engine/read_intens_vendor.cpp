@@ -1,0 +1,386 @@
+// Pattern files written by diffractometer software: the PANalytical csv,
+// udf, jcp and xrdml exports (instrument code 13, chosen by the extension)
+// and the Socabim UXD file (code 9). Keywords are compared from column 1,
+// case-sensitive; heading values that cannot be read are passed over.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/read_intens.h"
+#include "engine/read_intens_codes.h"
+#include "engine/read_intens_io.h"
+
+namespace engine::read_intens {
+
+namespace ff = crystlib::fortran_format;
+using namespace tessival_params;
+using namespace detail;
+using crystlib::len_trim;
+using crystlib::rtrim;
+using crystlib::substr1;
+
+namespace {
+
+bool starts(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+
+// The PANalytical variance: the count itself, 1.0 for a count not above
+// 1.0E-5.
+void panalytical_variances(int n) {
+  for (int i = 1; i <= NPTS(n); ++i) VAR(i, n) = Y(i, n) > 1.0E-5f ? Y(i, n) : 1.0f;
+}
+
+[[noreturn]] void end_of_file(std::string_view kind) {
+  tessival_inout::mess_cons(" Error reading a profile " + std::string(kind) + "-DATA file: end of file!");
+  stop_here(" Program interrupted");
+}
+
+// One real read in free format from text; v unchanged when it cannot be read.
+bool value_of(std::string_view text, float& v) {
+  float r[1];
+  if (!free_reals(text, r)) return false;
+  v = r[0];
+  return true;
+}
+
+bool int_of(std::string_view text, int& v) {
+  int r[1];
+  if (!free_ints(text, r)) return false;
+  v = r[0];
+  return true;
+}
+
+void list_value(std::string_view fmt, std::string_view label, float v) { lstf(fmt, {label, v}); }
+
+}  // namespace
+
+void data_panalytical_csv(int n) {
+  lst("");
+  lst(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
+  ICONSTEP(n) = 0;
+  NPTS(n) = 0;
+  std::string line;
+  for (;;) {
+    if (get_line(line) != 0) end_of_file("CSV");
+    if (starts(line, "[Scan points]")) break;
+    const int L = len_trim(line);
+    float v = 0;
+    if (starts(line, "Title 1")) {
+      lst(" -> Title of data file: " + rtrim(substr1(line, 8, 132)));
+    } else if (starts(line, "K-Alpha1 wavelength")) {
+      if (value_of(substr1(line, 21, L), v)) list_value("(a,f10.5)", " -> K-Alpha1 wavelength: ", v);
+    } else if (starts(line, "K-Alpha2 wavelength")) {
+      if (value_of(substr1(line, 21, L), v)) list_value("(a,f10.5)", " -> K-Alpha2 wavelength: ", v);
+    } else if (starts(line, "Ratio K-Alpha2/K-Alpha1")) {
+      if (value_of(substr1(line, 25, L), v)) list_value("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", v);
+    } else if (starts(line, "Data angle range")) {
+      float r[2];
+      if (free_reals(substr1(line, 18, L), r)) {
+        THMIN(n) = r[0];
+        THMAX(n) = r[1];
+        lstf("(a,2f10.5)", {" -> Data angle range: ", r[0], r[1]});
+      }
+    } else if (starts(line, "Scan step size")) {
+      if (value_of(substr1(line, 16, L), STEP(n))) list_value("(a,f10.6)", " -> Scan step size: ", STEP(n));
+    } else if (starts(line, "No. of points")) {
+      if (int_of(substr1(line, 15, L), NPTS(n))) lstf("(a,i5)", {" -> No. of points: ", NPTS(n)});
+    }
+  }
+  // The column titles; a file that ends here holds no points.
+  if (get_line(line) != 0) {
+    NPTS(n) = 0;
+    return;
+  }
+  check_capacity(NPTS(n));
+  const int declared = NPTS(n);
+  int i = 0;
+  while (i < declared) {
+    if (get_line(line) != 0) break;
+    float xy[2];
+    bool ok;
+    auto comma = line.find(',');
+    if (comma != std::string::npos)
+      ok = value_of(std::string_view(line).substr(0, comma), xy[0]) &&
+           value_of(std::string_view(line).substr(comma + 1), xy[1]);
+    else
+      ok = free_reals(line, xy);
+    // A line that cannot be read ends the data and is not a point.
+    if (!ok) break;
+    ++i;
+    check_increasing(i, i > 1 ? TXV(i - 1, n) : 0.0f, xy[0], line_no);
+    TXV(i, n) = xy[0];
+    Y(i, n) = xy[1];
+  }
+  NPTS(n) = i;
+  // A heading without a step: the mean step of the points.
+  if (!(STEP(n) > 0.0f) && NPTS(n) >= 2)
+    STEP(n) = (TXV(NPTS(n), n) - TXV(1, n)) / static_cast<float>(NPTS(n) - 1);
+  panalytical_variances(n);
+}
+
+void data_panalytical_udf(int n) {
+  lst("");
+  lst(" => Reading a profile DATA file in format: PANalytical-UDF");
+  ICONSTEP(n) = 1;
+  std::string line;
+  for (;;) {
+    if (get_line(line) != 0) end_of_file("UDF");
+    if (starts(line, "RawScan")) break;
+    const int L = len_trim(line) - 2;
+    float v = 0;
+    if (starts(line, "SampleIdent,")) {
+      lst(" -> Sample Identification: " + rtrim(substr1(line, 13, 132)));
+    } else if (starts(line, "LabdaAlpha1,")) {
+      if (value_of(substr1(line, 23, L), v)) list_value("(a,f10.5)", " -> K-Alpha1 wavelength: ", v);
+    } else if (starts(line, "LabdaAlpha2,")) {
+      if (value_of(substr1(line, 23, L), v)) list_value("(a,f10.5)", " -> K-Alpha2 wavelength: ", v);
+    } else if (starts(line, "RatioAlpha21,")) {
+      if (value_of(substr1(line, 14, L), v)) list_value("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", v);
+    } else if (starts(line, "DataAngleRange,")) {
+      std::string text = substr1(line, 16, L);
+      auto comma = text.find(',');
+      float a = 0, b = 0;
+      if (comma != std::string::npos && value_of(text.substr(0, comma), a) && value_of(text.substr(comma + 1), b)) {
+        THMIN(n) = a;
+        THMAX(n) = b;
+        lstf("(a,2f10.5)", {" -> Data angle range: ", a, b});
+      }
+    } else if (starts(line, "ScanStepSize,")) {
+      if (value_of(substr1(line, 14, L), STEP(n))) {
+        list_value("(a,f10.6)", " -> Scan step size: ", STEP(n));
+        check_step(STEP(n));
+        NPTS(n) = count_of((THMAX(n) - THMIN(n)) / STEP(n) + 1.2f);
+        lstf("(a,i5)", {" -> No. of points: ", NPTS(n)});
+      }
+    }
+  }
+  check_capacity(NPTS(n));
+  check_points(NPTS(n));
+  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
+  const int full = NPTS(n) / 8, rest = NPTS(n) % 8;
+  int got = 0;
+  if (read_block("(7(f8.0,1x),f8.0)", 8, std::span<float>(y).first(static_cast<std::size_t>(8 * full)), got) != 0)
+    error_exit();
+  if (rest > 0) {
+    const std::string fmt = "(" + std::to_string(rest) + "(f8.0,tr1))";
+    if (read_block(fmt, rest, std::span<float>(y).subspan(static_cast<std::size_t>(8 * full)), got) != 0)
+      error_exit();
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+  }
+  panalytical_variances(n);
+}
+
+void data_panalytical_xrdml(int n) {
+  std::string line;
+  auto find_line = [&](std::string_view tag, std::string_view missing) {
+    for (;;) {
+      if (get_line(line) != 0) {
+        tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(missing));
+        stop_here(" Program interrupted");
+      }
+      auto p = line.find(tag);
+      if (p != std::string::npos) return p + tag.size();
+    }
+  };
+  // The text after the tag up to its closing tag, which may stand on a later
+  // line.
+  auto between = [&](std::size_t from, std::string_view close) {
+    std::string text = line.substr(from);
+    for (;;) {
+      auto q = text.find(close);
+      if (q != std::string::npos) return text.substr(0, q);
+      std::string more;
+      if (get_line(more) != 0) return text;
+      text += ' ';
+      text += more;
+    }
+  };
+  find_line("<positions axis=\"2Theta\" unit=\"deg\">", "end of file!");
+  float v = 0;
+  if (!value_of(between(find_line("<startPosition>", "<startPosition> string not found!"), "</startPosition>"), v))
+    error_exit();
+  THMIN(n) = v;
+  if (!value_of(between(find_line("<endPosition>", "<endPosition> string not found!"), "</endPosition>"), v))
+    error_exit();
+  THMAX(n) = v;
+  std::string text =
+      between(find_line("<intensities unit=\"counts\">", "<intensities unit=\"counts\"> string not found!"),
+              "</intensities>");
+  for (char& c : text)
+    if (c == '\t' || c == '\r') c = ' ';
+  int count = 0;
+  nombre_de_colonnes(text, count, static_cast<int>(text.size()));
+  NPTS(n) = count;
+  check_capacity(NPTS(n));
+  check_points(NPTS(n));
+  STEP(n) = (THMAX(n) - THMIN(n)) / static_cast<float>(NPTS(n) - 1);
+  check_step(STEP(n));
+  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
+  if (!free_reals(text, y)) {
+    tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: error reading the intensities");
+    stop_here(" Program interrupted");
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+  }
+  panalytical_variances(n);
+}
+
+void data_panalytical_jcp(int n) {
+  lst("");
+  lst(" => Reading a profile DATA file in format: PANalytical-JCP");
+  ICONSTEP(n) = 0;
+  std::string line;
+  bool data_read = false;
+  for (;;) {
+    if (get_line(line) != 0) end_of_file("JCP");
+    if (starts(line, "## END=")) break;
+    const int L = len_trim(line);
+    float v = 0;
+    if (starts(line, "## TITLE=")) {
+      lst(" -> Title: " + rtrim(substr1(line, 10, 132)));
+    } else if (starts(line, "##$WAVELENGTH ALPHA1=")) {
+      if (value_of(substr1(line, 22, L), v)) list_value("(a,f10.5)", " -> K-Alpha1 wavelength: ", v);
+    } else if (starts(line, "##$WAVELENGTH ALPHA2=")) {
+      if (value_of(substr1(line, 22, L), v)) list_value("(a,f10.5)", " -> K-Alpha2 wavelength: ", v);
+    } else if (starts(line, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) {
+      if (value_of(substr1(line, 34, L), v)) list_value("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", v);
+    } else if (starts(line, "## FIRSTX=")) {
+      if (value_of(substr1(line, 11, L), THMIN(n))) list_value("(a,f10.5)", " -> Initial angle: ", THMIN(n));
+    } else if (starts(line, "## LASTX= ")) {
+      if (value_of(substr1(line, 11, L), THMAX(n))) list_value("(a,f10.5)", " -> Final   angle: ", THMAX(n));
+    } else if (starts(line, "## DELTAX=")) {
+      if (value_of(substr1(line, 11, L), STEP(n))) list_value("(a,f10.6)", " -> Scan step size: ", STEP(n));
+    } else if (starts(line, "## NPOINTS=")) {
+      if (int_of(substr1(line, 12, L), NPTS(n))) lstf("(a,i5)", {" -> No. of points: ", NPTS(n)});
+    } else if (starts(line, "## XYDATA= X++<Y..Y>")) {
+      check_step(STEP(n));
+      check_capacity(NPTS(n));
+      check_points(NPTS(n));
+      // Lines of one x and five intensities; the declared number of points
+      // stands, the last line holding the rest of them.
+      float xprev = 0.0f;
+      for (int i = 1; i <= NPTS(n); i += 5) {
+        float x = 0, yv[5] = {};
+        const std::vector<ff::in_item> items{x, std::span<float>(yv)};
+        if (read_fixed("(f9.3,1x,5f11.3)", 1, items) != 0) error_exit();
+        check_increasing(i, xprev, x, line_no);
+        xprev = x;
+        for (int k = 0; k < 5 && i + k <= NPTS(n); ++k) {
+          Y(i + k, n) = yv[k];
+          TXV(i + k, n) = x + static_cast<float>(k) * STEP(n);
+        }
+      }
+      data_read = true;
+    }
+  }
+  if (!data_read) NPTS(n) = 0;
+  panalytical_variances(n);
+}
+
+void data_socabim(int n) {
+  lst("");
+  lst(" => Reading intensity in a UXD file, the heading of the file is written below:");
+  lst("");
+  auto uxd_stop = [] { stop_here(" Error on Socabim UXD Intensity file, check your instr parameter! "); };
+  bool cps = false, with_2theta = false;
+  float steptime = 0.0f;
+  STEP(n) = 0.0f;  // a file without _STEPSIZE is refused
+  std::string line;
+  for (;;) {
+    if (get_line(line) != 0) uxd_stop();
+    lst("    " + rtrim(line));
+    const std::string value = after_equals(line);
+    const bool has_value = !crystlib::trim(value).empty();
+    if (starts(line, "_COUNTS")) {
+      break;
+    } else if (starts(line, "_CPS")) {
+      cps = true;
+      break;
+    } else if (starts(line, "_2THETACOUNTS")) {
+      with_2theta = true;
+      break;
+    } else if (starts(line, "_2THETACPS")) {
+      with_2theta = cps = true;
+      break;
+    } else if (starts(line, "_2THETA=")) {
+      if (has_value) value_of(value, THMIN(n));
+    } else if (starts(line, "_STEPSIZE=")) {
+      if (has_value) value_of(value, STEP(n));
+    } else if (starts(line, "_STEPTIME")) {
+      if (has_value) value_of(value, steptime);
+    } else if (starts(line, "_STEPCOUNT=")) {
+      if (has_value && int_of(value, NPTS(n))) check_capacity(NPTS(n));
+    }
+  }
+  // The separator of the data lines, chosen on the first of them.
+  if (get_line(line) != 0) uxd_stop();
+  char sep = 0;
+  if (line.find('\t') != std::string::npos)
+    sep = '\t';
+  else if (line.find(';') != std::string::npos)
+    sep = ';';
+  else if (line.find(',') != std::string::npos)
+    sep = ',';
+  back_line();
+
+  int m = 0;
+  auto store = [&](float v) {
+    if (m + 1 > capacity()) too_many(-1);
+    ++m;
+    Y(m, n) = v;
+  };
+  for (;;) {
+    if (get_line(line) != 0) break;
+    if (sep == 0) {
+      int c = 0;
+      nombre_de_colonnes(line, c, static_cast<int>(line.size()));
+      if (with_2theta) --c;
+      std::vector<float> v(static_cast<std::size_t>(std::max(c, 0) + (with_2theta ? 1 : 0)));
+      if (c < 1 || !free_reals(line, v)) break;  // the intensities read so far stand
+      for (std::size_t k = with_2theta ? 1 : 0; k < v.size(); ++k) store(v[k]);
+    } else {
+      std::vector<std::string_view> fields;
+      std::string_view rest(line);
+      for (;;) {
+        auto p = rest.find(sep);
+        fields.push_back(rest.substr(0, p));
+        if (p == std::string_view::npos) break;
+        rest = rest.substr(p + 1);
+      }
+      if (fields.size() > 1 && crystlib::trim(fields.back()).empty()) fields.pop_back();
+      std::size_t k = 0;
+      float v = 0;
+      if (with_2theta && !value_of(fields[k++], v)) break;
+      bool bad = false;
+      for (; k < fields.size(); ++k) {
+        if (!value_of(fields[k], v)) {
+          bad = true;  // a field that cannot be read ends the data and is not a point
+          break;
+        }
+        store(v);
+      }
+      if (bad) break;
+    }
+  }
+  NPTS(n) = m;
+  check_step(STEP(n));
+  THMAX(n) = THMIN(n) + STEP(n) * static_cast<float>(NPTS(n) - 1);
+  if (cps && !(steptime > 0.0f)) {
+    tessival_inout::mess_cons(" => A UXD file in counts per second needs a positive _STEPTIME");
+    uxd_stop();
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    VAR(i, n) = cps ? Y(i, n) / steptime : Y(i, n);
+    if (!(VAR(i, n) > 1.0E-5f)) VAR(i, n) = 1.0f;
+  }
+}
+
+}  // namespace engine::read_intens

@@ -1,0 +1,333 @@
+// Patterns whose x is given per point or whose counting time varies: the
+// X-Y-sigma file (code 10, optionally interpolated onto a constant step), the
+// variable-time file (codes 11 and -11) and the multi-bank time-of-flight
+// file (codes 14 and -14, one bank per pattern).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "crystlib/farray.h"
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/read_intens.h"
+#include "engine/read_intens_codes.h"
+#include "engine/read_intens_io.h"
+
+namespace engine::read_intens {
+
+namespace ff = crystlib::fortran_format;
+namespace su = crystlib::string_utilities;
+using namespace tessival_params;
+using namespace detail;
+using crystlib::rtrim;
+
+namespace {
+
+// Code 14 state of the run: the intensity factor of the open file and the
+// RALF binning once a BANK line asked for it.
+float fac_y = 1000.0f;
+bool ralf_state = false;
+std::string instrument_name;
+
+// The scanner's report of a bad data line, then the stop.
+[[noreturn]] void scanner_stop() {
+  tessival_inout::mess_cons(" Error reading a profile DATA file:");
+  for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) tessival_inout::mess_cons(su::Mess_FindFMT.txt(k));
+  stop_here(" Program interrupted");
+}
+
+// The x window of the resolution file's TOFRG line: each limit acts when it
+// is above 1.0.
+bool in_window(int n, float x) {
+  if (LOW_Range(n) > 1.0f && x < LOW_Range(n)) return false;
+  if (HIGH_Range(n) > 1.0f && x > HIGH_Range(n)) return false;
+  return true;
+}
+
+bool all_zero(float x, float y, float s) { return std::abs(x) < 1.0E-5f && y < 1.0E-5f && s < 1.0E-5f; }
+
+// Stores point i of pattern n after the capacity and order checks.
+void next_point(int n, int& i, float x) {
+  if (i + 1 > capacity()) too_many(-1);
+  ++i;
+  check_increasing(i, i > 1 ? TXV(i - 1, n) : 0.0f, x, line_no);
+  TXV(i, n) = x;
+}
+
+// Values of the natural cubic spline through (x, v) at x0 + (k-1)*step,
+// k = 1..m, raised to at least 1.0.
+std::vector<float> regrid(const crystlib::farray<float, 1>& x, const crystlib::farray<float, 1>& v, int np, float x0,
+                          float step, int m) {
+  crystlib::farray<float, 1> y2(np);
+  crystlib::math_gen::spline(x, v, np, 9.9E32f, 9.9E32f, y2);
+  std::vector<float> out(static_cast<std::size_t>(m));
+  for (int k = 1; k <= m; ++k) {
+    float val = 0.0f;
+    crystlib::math_gen::splint(x, v, y2, np, x0 + static_cast<float>(k - 1) * step, val);
+    out[static_cast<std::size_t>(k - 1)] = std::max(val, 1.0f);
+  }
+  return out;
+}
+
+}  // namespace
+
+void reset_reader_state_xy() {
+  fac_y = 1000.0f;
+  ralf_state = false;
+  instrument_name.clear();
+}
+
+void read_code10(int n) {
+  float xfac = 1.0f, yfac = 1.0f, istep = 0.0f;
+  int mode = 0;
+  ICONSTEP(n) = 0;
+  std::string line;
+  if (get_line(line) != 0) error_exit();
+  if (line.compare(0, 6, "XYDATA") == 0) {
+    lst(" => Heading of input data file X,Y,sigma");
+    lst("");
+    for (int k = 0; k < 5; ++k) {
+      if (get_line(line) != 0) error_exit();
+      lst(" -> " + rtrim(line));
+      if (line.compare(0, 5, "INTER") == 0) {
+        back_line();
+        su::init_findfmt(line_no);
+        std::string fmt;
+        su::findfmt(data_unit, line, "5ffif", fmt, 132, 80);
+        line_no = su::scan_line_count;
+        if (su::iErr_fmt != 0) scanner_stop();
+        std::string key;
+        ff::read(line, fmt, {ff::in_item::text(key, 5), xfac, yfac, mode, istep});
+        if (xfac <= 0.0f) xfac = 1.0f;
+        if (yfac <= 0.0f) yfac = 1.0f;
+        lstf("(a,f12.4)", {" -> Input X-values multiplied internally by ", xfac});
+        lstf("(a,f12.4)", {" -> Input Y & Sigma-values multiplied internally by ", yfac});
+      } else if (line.compare(0, 4, "TEMP") == 0) {
+        float t[1];
+        if (free_reals(crystlib::substr1(line, 5, 80), t)) TSAMP(n) = t[0];
+        bank_number = 1;
+        NUMOR(n) = 1;
+        write_datt(n, 1);
+      }
+    }
+  } else {
+    lst(" -> No recognizable heading in input data file X,Y,sigma");
+    lst("    First 6 lines are considered as COMMENTS ");
+    lst(" -> COMMENT: " + rtrim(line));
+    for (int k = 0; k < 5; ++k) {
+      if (get_line(line) != 0) error_exit();
+      lst(" -> COMMENT: " + rtrim(line));
+    }
+  }
+  if (mode == 1) {
+    lstf("(a,f9.5)", {" -> Internal interpolation for constant STEP =", istep});
+    ICONSTEP(n) = 1;
+  } else if (mode == 2) {
+    lstf("(a,f9.5)", {" -> XY-DATA are supplied with constant STEP =", istep});
+    ICONSTEP(n) = 1;
+  } else if (mode != 0) {
+    tessival_inout::mess_cons(
+        ff::write("(a,i0,a)", {" => Interpolation mode ", mode, " of the INTER line: it must be 0, 1 or 2"}));
+    stop_here(" Program interrupted");
+  }
+
+  float cnorm = 0.0f, vsum = 0.0f, stepsum = 0.0f;
+  int i = 0;
+  for (;;) {
+    su::init_findfmt(line_no);
+    std::string fmt;
+    su::findfmt(data_unit, line, "fff", fmt, 132, 80);
+    line_no = su::scan_line_count;
+    if (su::iErr_fmt == -1) break;
+    if (su::iErr_fmt != 0) scanner_stop();
+    float x = 0, y = 0, s = 0;
+    ff::read(line, fmt, {x, y, s});
+    if (!in_window(n, x)) continue;
+    if (all_zero(x, y, s)) break;
+    next_point(n, i, xfac * x);
+    Y(i, n) = yfac * y;
+    VAR(i, n) = (yfac * s) * (yfac * s);
+    vsum += VAR(i, n);
+    if (VAR(i, n) < 1.0E-5f) VAR(i, n) = 1.0f;
+    if (Y(i, n) < 1.0E-5f) {
+      Y(i, n) = 1.0E-5f;
+      VAR(i, n) = 1.0f;
+    }
+    cnorm += VAR(i, n) / std::max(Y(i, n), 0.001f);
+    if (i > 1) stepsum += TXV(i, n) - TXV(i - 1, n);
+  }
+  NPTS(n) = i;
+  check_points(NPTS(n));
+  THMIN(n) = TXV(1, n);
+  THMAX(n) = TXV(NPTS(n), n);
+  CNORM(n) = cnorm / static_cast<float>(NPTS(n));
+  if (vsum < 1.0E-5f) {
+    for (int k = 1; k <= NPTS(n); ++k) VAR(k, n) = Y(k, n);
+    CNORM(n) = 1.0f;
+  }
+  if (mode == 0) {
+    STEP(n) = stepsum / static_cast<float>(NPTS(n) - 1);
+    return;
+  }
+  // Interpolation onto the constant step: x, intensity and variance all move
+  // to the new grid THMIN + (k-1)*STEP.
+  check_step(istep);
+  STEP(n) = istep;
+  const float span = TXV(NPTS(n), n) - TXV(1, n);
+  const int m = count_of(span / STEP(n) + 1.05f);
+  check_capacity(m);
+  check_points(m);
+  const int np = NPTS(n);
+  crystlib::farray<float, 1> xs(np), ys(np), vs(np);
+  for (int k = 1; k <= np; ++k) {
+    xs(k) = TXV(k, n);
+    ys(k) = Y(k, n);
+    vs(k) = VAR(k, n);
+  }
+  const std::vector<float> ynew = regrid(xs, ys, np, THMIN(n), STEP(n), m);
+  const std::vector<float> vnew = regrid(xs, vs, np, THMIN(n), STEP(n), m);
+  for (int k = 1; k <= m; ++k) {
+    Y(k, n) = ynew[static_cast<std::size_t>(k - 1)];
+    VAR(k, n) = vnew[static_cast<std::size_t>(k - 1)];
+    TXV(k, n) = THMIN(n) + static_cast<float>(k - 1) * STEP(n);
+  }
+  NPTS(n) = m;
+  THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
+}
+
+void read_code11(int n) {
+  lst(" -> Heading of input data:");
+  lst("");
+  std::string line;
+  for (int k = 0; k < 4; ++k) {
+    if (get_line(line) != 0) error_exit();
+    lst("   -> " + rtrim(line));
+  }
+  range_line(n, 1.5f);
+  lstf("(a,3f10.4,i8)", {"   -> THMIN,STEP,THMAX, NPTS: ", THMIN(n), STEP(n), THMAX(n), NPTS(n)});
+  check_capacity(NPTS(n));
+  check_points(NPTS(n));
+  const int first = line_no + 1;
+  std::vector<float> t(static_cast<std::size_t>(NPTS(n))), c(t.size());
+  for (int p = 0; p < NPTS(n); p += 5) {
+    std::vector<ff::in_item> items;
+    for (int j = p; j < std::min(p + 5, NPTS(n)); ++j) {
+      items.emplace_back(t[static_cast<std::size_t>(j)]);
+      items.emplace_back(c[static_cast<std::size_t>(j)]);
+    }
+    if (read_fixed("(5(f6.0,f10.0))", 1, items) != 0) error_exit();
+  }
+  double tsum = 0.0;
+  for (int i = 1; i <= NPTS(n); ++i) {
+    if (t[static_cast<std::size_t>(i - 1)] < 1.0E-6f) stop_at(first + (i - 1) / 5, " Zero time in *.DAT");
+    tsum += t[static_cast<std::size_t>(i - 1)];
+    TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+  }
+  const float tnorm = static_cast<float>(tsum / NPTS(n));
+  // The count normalised to the mean time, T*count/time; its variance follows
+  // from the Poisson variance of the count: (T/time)^2*count.
+  for (int i = 1; i <= NPTS(n); ++i) {
+    const float ti = t[static_cast<std::size_t>(i - 1)], ci = c[static_cast<std::size_t>(i - 1)];
+    const float ratio = tnorm / ti;
+    Y(i, n) = ratio * ci;
+    VAR(i, n) = ratio * ratio * ci;
+  }
+  lstf("(a,a,f10.4)", {" => Variable time data collection,", " Normalizing Time: ", tnorm});
+}
+
+void read_code14(int n) {
+  std::string line;
+  if (!data_file_open) {
+    if (get_line(line) != 0) error_exit();
+    lst(" => Multi-bank time-of-flight data file");
+    lst(" -> Title: " + rtrim(line));
+    fac_y = 1000.0f;
+    instrument_name.clear();
+    for (;;) {
+      if (get_line(line) != 0) error_exit();
+      if (line.compare(0, 4, "BANK") == 0) {
+        if (line.find("RALF") != std::string::npos) ralf_state = true;
+        break;
+      }
+      lst(" -> COMMENT: " + rtrim(line));
+      float v[1];
+      std::size_t p;
+      if ((p = line.find("fac_y")) != std::string::npos && free_reals(line.substr(p + 5), v)) fac_y = v[0];
+      if ((p = line.find("Instrument:")) != std::string::npos)
+        instrument_name = crystlib::trim(line.substr(p + 11));
+      if (line.find("Run number :") != std::string::npos && !instrument_name.empty() &&
+          (p = line.find(instrument_name)) != std::string::npos) {
+        int r[1];
+        if (free_ints(line.substr(p + instrument_name.size()), r)) NUMOR(n) = r[0];
+      }
+      if ((p = line.find("TEMP2")) != std::string::npos && free_reals(line.substr(p + 5), v)) TSAMP(n) = v[0];
+    }
+  }
+  ICONSTEP(n) = 0;
+  CNORM(n) = 1.0f;
+  float vsum = 0.0f, stepsum = 0.0f;
+  int i = 0;
+  if (ralf_state) {
+    lst(" => Input Data for RALF binning type are internally modified");
+    lst("    Intensities and Standard deviations are trasformed as:");
+    lst("          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))");
+    lst("          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)");
+  }
+  auto cells = [&](int k) { IWW(k, n) = std::max(nearest_count(Y(k, n) / VAR(k, n)), 1); };
+  for (;;) {
+    if (get_line(line) != 0) break;
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    if (line.compare(0, 4, "BANK") == 0) break;
+    su::init_findfmt(line_no - 1);
+    std::string fmt;
+    su::findfmt(0, line, "fff", fmt, 132, 80);
+    if (su::iErr_fmt == -1) break;
+    if (su::iErr_fmt != 0) scanner_stop();
+    float x = 0, y = 0, s = 0;
+    if (ff::read(line, fmt, {x, y, s}).iostat != 0) continue;
+    if (!in_window(n, x)) continue;
+    if (all_zero(x, y, s)) break;
+    next_point(n, i, x);
+    Y(i, n) = fac_y * y;
+    const float v = (fac_y * s) * (fac_y * s);
+    vsum += v;
+    VAR(i, n) = v >= 1.0E-5f ? v : fac_y;
+    if (Y(i, n) < 1.0E-5f) {
+      Y(i, n) = 1.0E-5f;
+      VAR(i, n) = fac_y;
+    }
+    if (!ralf_state && VAR(i, n) > 0.0f) cells(i);
+    if (i > 1) stepsum += TXV(i, n) - TXV(i - 1, n);
+  }
+  if (ralf_state) {
+    for (int k = 1; k < i; ++k) {
+      const float dt = TXV(k + 1, n) - TXV(k, n);
+      Y(k, n) /= dt;
+      VAR(k, n) /= dt * dt;
+      if (VAR(k, n) > 0.0f) cells(k);
+    }
+    i = std::max(i - 1, 0);
+  }
+  NPTS(n) = i;
+  check_points(NPTS(n));
+  THMIN(n) = TXV(1, n);
+  THMAX(n) = TXV(NPTS(n), n);
+  STEP(n) = stepsum / static_cast<float>(NPTS(n) - 1);
+  lstf("(a,e14.6)", {"    Sum of variances: ", vsum});
+  if (vsum >= 1.0E-5f) {
+    double q = 0.0;
+    for (int k = 1; k <= NPTS(n); ++k) q += static_cast<double>(Y(k, n)) * Y(k, n) / VAR(k, n);
+    lstf("(a,f12.4)", {"    Maximum R-expected: ", static_cast<float>(100.0 * std::sqrt(NPTS(n) / q))});
+  } else {
+    for (int k = 1; k <= NPTS(n); ++k) VAR(k, n) = Y(k, n);
+    CNORM(n) = 1.0f;
+    lst("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity ");
+  }
+}
+
+}  // namespace engine::read_intens

@@ -1,0 +1,189 @@
+// Agreement factors of a pattern: a ten-point pattern computed by hand (the
+// values below were formed in double precision from the definitions), an
+// excluded point, the undefined factors of a pattern without enough points,
+// the expected Durbin-Watson value, Scor and the report lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/afpd_par.h"
+#include "engine/frfact.h"
+#include "test_strfac_support.h"
+
+namespace tp = engine::tessival_params;
+namespace rf = engine::rfactors_mod;
+
+namespace {
+
+class Agreement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = {tp::Y, tp::YC, tp::VAR, tp::BK, tp::TXV};
+    kr_ = tp::KR;
+    ints_ = {tp::NPTS(1), tp::ICONSTEP(1), tp::NEXCRG(1), tp::NBCKGD(1), tp::MCYCLE, tp::MAXS, tp::JCIL};
+    reals_ = {tp::THMIN(1), tp::STEP(1), tp::ALOW(1, 1), tp::AHIGH(1, 1), tp::n_st(1), tp::n_sb(1)};
+    const float y[] = {120, 135, 160, 240, 410, 380, 220, 150, 128, 121};
+    const float yc[] = {18, 30, 62, 135, 300, 290, 120, 40, 22, 16};
+    const float var[] = {125, 130, 150, 250, 400, 390, 230, 160, 130, 124};
+    const int kr[] = {0, 0, 5, 5, 5, 5, 5, 5, 0, 0};
+    for (int i = 1; i <= 10; ++i) {
+      tp::Y(i, 1) = y[i - 1], tp::YC(i, 1) = yc[i - 1], tp::VAR(i, 1) = var[i - 1];
+      tp::BK(i, 1) = 99.0f + i, tp::TXV(i, 1) = 9.0f + i, tp::KR(i, 1) = kr[i - 1];
+    }
+    tp::NPTS(1) = 10, tp::ICONSTEP(1) = 1, tp::THMIN(1) = 10.0f, tp::STEP(1) = 1.0f;
+    tp::NEXCRG(1) = 0, tp::NBCKGD(1) = 0, tp::MCYCLE = 5, tp::MAXS = 2, tp::JCIL = 0;
+    tp::n_st(1) = tp::n_sb(1) = 0.0f;
+  }
+  void TearDown() override {
+    tp::Y = saved_[0], tp::YC = saved_[1], tp::VAR = saved_[2], tp::BK = saved_[3], tp::TXV = saved_[4];
+    tp::KR = kr_;
+    tp::NPTS(1) = ints_[0], tp::ICONSTEP(1) = ints_[1], tp::NEXCRG(1) = ints_[2], tp::NBCKGD(1) = ints_[3];
+    tp::MCYCLE = ints_[4], tp::MAXS = ints_[5], tp::JCIL = ints_[6];
+    tp::THMIN(1) = reals_[0], tp::STEP(1) = reals_[1], tp::ALOW(1, 1) = reals_[2], tp::AHIGH(1, 1) = reals_[3];
+    tp::n_st(1) = reals_[4], tp::n_sb(1) = reals_[5];
+  }
+  strfac_test::model_guard guard_;
+  std::vector<tp::rarray<2>> saved_;
+  tp::iarray<2> kr_;
+  std::vector<int> ints_;
+  std::vector<float> reals_;
+};
+
+struct expected_set {
+  int N;
+  double Rp, Rwp, cRp, cRwp, Rexp, Chi2, DW, Dev, DevStar, DWexp, Nsig, Res;
+};
+
+void check(const rf::r_set_type& r, const expected_set& e, const char* what) {
+  const struct {
+    const char* name;
+    double got, want;
+  } v[] = {{"Rp", r.Rp, e.Rp},       {"Rwp", r.Rwp, e.Rwp},         {"cRp", r.cRp, e.cRp},
+           {"cRwp", r.cRwp, e.cRwp}, {"Rexp", r.Rexp, e.Rexp},      {"Chi2", r.Chi2, e.Chi2},
+           {"DW", r.DW, e.DW},       {"Deviance", r.Deviance, e.Dev}, {"Dev*", r.DevStar, e.DevStar},
+           {"DW-exp", r.DWexp, e.DWexp}, {"N-sigma", r.Nsigma, e.Nsig}, {"Residual", r.Residual, e.Res}};
+  EXPECT_EQ(r.N, e.N) << what;
+  EXPECT_TRUE(r.defined_par) << what;
+  for (const auto& x : v) EXPECT_NEAR(x.got, x.want, 2e-5 * std::fabs(x.want) + 2e-5) << what << " " << x.name;
+}
+
+// The ten points, all used and with point 5 (abscissa 14) excluded.
+TEST_F(Agreement, TenPointPatternByHand) {
+  const struct {
+    bool exclude;
+    expected_set all, bragg;
+  } cases[] = {
+      {false,
+       {10, 2.325581, 2.53975, 4.7105, 4.647349, 6.258978, 0.164655, 1.96122, 1.317236, 0.164455, 0.465872, -1.67069,
+        1.31724},
+       {6, 2.307692, 2.549065, 3.858521, 4.109402, 5.092121, 0.25059, 2.344293, 1.002298, 0.250298, 0.314899, -1.059825,
+        1.002361}},
+      {true,
+       {9, 2.539299, 2.750778, 5.890603, 5.714576, 6.569614, 0.17532, 1.805444, 1.228565, 0.175276, 0.422254,
+        -1.542835, 1.22724},
+       {5, 2.608696, 2.851103, 4.784689, 5.037906, 5.169995, 0.30412, 2.172543, 0.913627, 0.304136, 0.330695,
+        -0.852275, 0.912361}}};
+  for (const auto& c : cases) {
+    tp::NEXCRG(1) = c.exclude ? 1 : 0;
+    tp::ALOW(1, 1) = 13.6f, tp::AHIGH(1, 1) = 14.3f;  // rounded to the point index 5
+    rf::chisq1(1, 1, 0);
+    rf::calc_rfac(1);
+    check(rf::rfac(1).all, c.all, c.exclude ? "excluded, all" : "all");
+    check(rf::rfac(1).bragg, c.bragg, c.exclude ? "excluded, Bragg" : "Bragg");
+    EXPECT_FLOAT_EQ(tp::R_patt(1), rf::rfac(1).all.Rp);
+    EXPECT_FLOAT_EQ(tp::CHI2(1), rf::rfac(1).all.Chi2);
+  }
+}
+
+// Points with zero observed or calculated intensity add nothing to the
+// deviance but count in the other sums; with no Bragg-free point the Bragg
+// values equal the all-point ones.
+TEST_F(Agreement, DevianceOfZeroPointsAndPatternsWithoutBraggFreePoints) {
+  for (int i = 1; i <= 10; ++i) tp::KR(i, 1) = 7;
+  rf::chisq1(1, 1, 0);
+  const rf::r_set_type a = rf::rfac(1).all;
+  EXPECT_FLOAT_EQ(a.Rp, rf::rfac(1).bragg.Rp);
+  EXPECT_FLOAT_EQ(a.DW, rf::rfac(1).bragg.DW);
+  tp::Y(3, 1) = 0.0f;
+  tp::BK(3, 1) = 0.0f, tp::YC(3, 1) = 5.0f;
+  rf::chisq1(1, 1, 0);
+  const float d = 0.0f - 5.0f;
+  EXPECT_NEAR(rf::rfac(1).all.Residual - a.Residual, d * d / 150.0f - std::pow(160.0f - 164.0f, 2) / 150.0f, 1e-4);
+  EXPECT_TRUE(std::isfinite(rf::rfac(1).all.Deviance));
+}
+
+// No used point, or no more points than parameters: undefined, not NaN; the
+// report says so.
+TEST_F(Agreement, UndefinedFactors) {
+  strfac_test::scratch_listing files("agreement");
+  tp::MAXS = 10;
+  rf::chisq1(1, 1, 0);
+  rf::calc_rfac(1);
+  EXPECT_TRUE(rf::rfac(1).all.defined);
+  EXPECT_FALSE(rf::rfac(1).all.defined_par);
+  for (float v : {rf::rfac(1).all.Rexp, rf::rfac(1).all.Chi2, rf::rfac(1).all.DWexp, rf::rfac(1).all.Nsigma})
+    EXPECT_EQ(v, 0.0f);
+  rf::write_r_factors(1, true, true, 1, {"XRAY"});
+  EXPECT_NE(files.listing().find(" => R-factors undefined: N-P+C is not positive:   -4"), std::string::npos)
+      << files.listing();
+  tp::NPTS(1) = 0;
+  tp::MAXS = 0;
+  rf::chisq1(1, 1, 123);
+  rf::calc_rfac(1);
+  for (const rf::r_set_type* r : {&rf::rfac(1).all, &rf::rfac(1).bragg}) {
+    EXPECT_FALSE(r->defined);
+    for (float v : {r->Rp, r->Rwp, r->cRp, r->Rexp, r->Chi2, r->DW}) EXPECT_TRUE(std::isfinite(v));
+  }
+  EXPECT_TRUE(std::isfinite(rf::rfac(1).Scor));
+  EXPECT_NE(files.console().find("R-factors undefined"), std::string::npos);
+}
+
+// The expected Durbin-Watson value of 1000 points and 10 parameters; Scor in
+// the last cycle or on request only.
+TEST_F(Agreement, ExpectedDurbinWatsonAndScor) {
+  strfac_test::scratch_listing files("scor");
+  tp::n_st(1) = 1000.0f;
+  tp::n_sb(1) = 1000.0f;
+  tp::MAXS = 10;
+  rf::chisq1(1, 1, 0);
+  rf::calc_rfac(1);
+  EXPECT_NEAR(rf::rfac(1).all.DWexp, 2.0 * (999.0 / 990.0 - 3.0902 / std::sqrt(1002.0)), 1e-5);
+  EXPECT_NEAR(rf::rfac(1).all.DWexp, 1.8229, 1e-4);
+  EXPECT_EQ(rf::rfac(1).Scor, 0.0f);
+  EXPECT_EQ(files.listing().find("Standard deviations"), std::string::npos);
+  rf::chisq1(1, 1, 123);
+  const float s123 = rf::rfac(1).Scor;
+  EXPECT_GT(s123, 0.0f);
+  rf::chisq1(1, 5, 0);  // the last cycle
+  EXPECT_FLOAT_EQ(rf::rfac(1).Scor, s123);
+  EXPECT_NE(files.listing().find("   Standard deviations have to be multiplied by:"), std::string::npos);
+}
+
+// The report of a defined pattern: the listing, summary and R-factor lines.
+TEST_F(Agreement, ReportLines) {
+  strfac_test::scratch_listing files("report");
+  crystlib::units::open_unit(8, "summary.sum", "replace");
+  crystlib::units::open_unit(2, "rfactors.rpa", "replace");
+  tp::JCIL = 1;
+  rf::chisq1(1, 1, 0);
+  rf::calc_rfac(1);
+  rf::write_r_factors(1, true, true, 1, {"XRAY"});
+  crystlib::units::flush_unit(8);
+  crystlib::units::flush_unit(2);
+  const std::string lst = files.listing();
+  EXPECT_NE(lst.find(" ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:  1"), std::string::npos);
+  EXPECT_NE(lst.find(" => R-Factors:  2.33     2.54     Chi2: 0.165     DW-Stat.:  1.9612   Patt#:  1"),
+            std::string::npos)
+      << lst;
+  EXPECT_NE(lst.find(" => N-P+C:     8"), std::string::npos);
+  std::ifstream sum("summary.sum"), rpa("rfactors.rpa");
+  std::stringstream s1, s2;
+  s1 << sum.rdbuf();
+  s2 << rpa.rdbuf();
+  EXPECT_NE(s1.str().find("XRAY refinement"), std::string::npos) << s1.str();
+  EXPECT_EQ(s2.str().rfind("RFAR ", 0), 0u) << s2.str();
+  EXPECT_NE(s2.str().find("RFBC "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,499 @@
+// Steps of the refinement cycle: the oscillation damping, the reflection
+// ranges of the points, the stops and messages of the cycle loop, the
+// inversion of the normal matrix, the cell from its metric, and the
+// background of a pattern.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
+#include "test_cycle_model.h"
+
+namespace {
+
+using namespace cycle_test;
+namespace rc = run_control_test;
+
+class CycleSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_arrays();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::make_unique<rc::scratch_dir>(std::string("cycle_steps_") + info->name());
+    crystlib::units::open_unit(7, "listing.out", "replace");
+    engine::tessival_init::init_val();
+  }
+  void TearDown() override {
+    reset_links();
+    engine::tessival_init::init_val();
+    tp::MAXS = 0;
+    dir_.reset();
+  }
+  static std::string stop_text(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const crystlib::program_stop& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::unique_ptr<rc::scratch_dir> dir_;
+};
+
+// ---------------------------------------------------------------- damping
+
+TEST(CycleDamping, HalvesReversalsThatDoNotShrink) {
+  struct row {
+    float prev, shift, used, recorded;
+  };
+  const row rows[] = {
+      {0.2f, -0.1f, -0.1f, -0.1f},   // reversed but below three quarters: kept
+      {0.2f, -0.2f, -0.1f, 0.2f},    // reversed and not shrinking: halved, record kept
+      {0.0f, -0.3f, -0.15f, 0.0f},   // no record counts as positive
+      {0.0f, 0.3f, 0.3f, 0.3f},      // same direction
+      {-0.2f, -0.5f, -0.5f, -0.5f},  // same direction, growing
+      {-0.2f, 0.0f, 0.0f, 0.0f},     // zero counts as positive and is small
+      {-0.2f, 0.15f, 0.075f, -0.2f}, // exactly three quarters: halved
+  };
+  for (const row& r : rows) {
+    float vx = r.shift, prev = r.prev;
+    engine::fcal1::detail::damp_shifts(&vx, &prev, 1);
+    EXPECT_FLOAT_EQ(vx, r.used) << r.prev << " " << r.shift;
+    EXPECT_FLOAT_EQ(prev, r.recorded) << r.prev << " " << r.shift;
+  }
+}
+
+// ---------------------------------------------------------------- reflection ranges
+
+// A pattern of 40 points from 10 in steps of 0.25 with reflections of
+// positions pos and FWHM H (window H on each side).
+void small_pattern(const std::vector<std::pair<float, float>>& refl) {
+  tp::N_PATT = 1;
+  tp::NPHASE = 1;
+  tp::NPTS(1) = 40;
+  tp::THMIN(1) = 10.0f;
+  tp::STEP(1) = 0.25f;
+  tp::THMAX(1) = 19.75f;
+  tp::ICONSTEP(1) = 1;
+  tp::IXUNIT(1) = 0;
+  tp::WDT(1) = 1.0f;
+  tp::NPRO(1, 1) = 5;
+  tp::RLIM(1) = 0.0f;
+  for (int i = 1; i <= 40; ++i) tp::TXV(i, 1) = 10.0f + 0.25f * static_cast<float>(i - 1);
+  tp::Num_refl(1, 1) = static_cast<int>(refl.size());
+  for (size_t r = 0; r < refl.size(); ++r) {
+    const int k = static_cast<int>(r) + 1;
+    tp::IREFS(k, 1) = pack_code(1, 1, 1, 0, 0);
+    tp::REFS(k, 2, 1) = refl[r].first;
+    tp::REFS(k, 1, 1) = refl[r].second;
+  }
+}
+
+TEST_F(CycleSteps, ReflectionRangesOfThePoints) {
+  small_pattern({{10.5f, 0.125f}, {11.0f, 0.25f}, {13.0f, 0.25f}});
+  tp::NEXCRG(1) = 1;
+  tp::ALOW(1, 1) = 13.0f;
+  tp::AHIGH(1, 1) = 13.25f;
+  rc::console_capture con;
+  fc::assignk(1, 40);
+  const int M = tp::MaxREFLT;
+  struct row {
+    int point, first, last;
+  };
+  // Point 3 is the first reached (10.375 is half a step past point 2); 10.625
+  // lies half a step past point 3 and reaches point 4. Point 5 is the first
+  // whose range starts above reflection 1 and starts at 1; point 6 keeps 2.
+  const row rows[] = {{1, 0, 0}, {2, 0, 0}, {3, 1, 1}, {4, 1, 2}, {5, 1, 2}, {6, 2, 2},
+                      {7, 0, 0}, {11, 0, 0}, {12, 3, 3}, {15, 0, 0}};
+  for (const row& r : rows) EXPECT_EQ(tp::KR(r.point, 1), r.first + r.last * M) << "point " << r.point;
+  // The excluded region takes its points out, windows or not.
+  EXPECT_EQ(tp::KR(13, 1), M);
+  EXPECT_EQ(tp::KR(14, 1), M);
+  EXPECT_NE(con.text().find(" Ordering reflections contributing to each point for pattern:"), std::string::npos);
+}
+
+TEST_F(CycleSteps, ReflectionRangeFailuresStopTheRun) {
+  const int keep = tp::MaxOVERL;
+  small_pattern({{10.5f, 0.125f}, {11.0f, 0.25f}, {13.0f, 0.25f}});
+  tp::MaxOVERL = 2;  // point 4 holds two reflections: allowed
+  EXPECT_EQ(stop_text([] { fc::assignk(1, 40); }), "");
+  tp::MaxOVERL = 1;  // now too many, named by pattern and point
+  const std::string text = stop_text([] { fc::assignk(1, 40); });
+  tp::MaxOVERL = keep;
+  EXPECT_EQ(text, " Excessive peak overlap in pattern 1 at point 4");
+
+  small_pattern({{5.0f, 0.25f}});  // wholly below the first point
+  EXPECT_EQ(stop_text([] { fc::assignk(1, 40); }), " NO REFLECTIONS FOUND -> Check your input data");
+  small_pattern({{11.0f, 0.25f}});
+  tp::RLIM(1) = 5.0f;
+  refine_phase(14, 1);
+  EXPECT_EQ(stop_text([] { fc::assignk(1, 40); }), " Asymmetry parameters usage invalid !!");
+}
+
+// ---------------------------------------------------------------- the cycle loop
+
+class CycleLoop : public CycleSteps {
+ protected:
+  // The silicon job near its true values, with the scale and the cell refined.
+  void silicon_job(float tth_max = 200.0f) {
+    pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat");
+    size_t keep = 0;
+    while (keep < d.counts.size() && d.thmin + d.step * static_cast<float>(keep) <= tth_max) ++keep;
+    d.counts.resize(keep);
+    cw_job j;
+    j.scale = 2.1e-3f;
+    set_model(j, d);
+    refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+    name(1, "Scale_ph1_pat1");
+    name(2, "Cell_A_ph1_pat1");
+    tp::MAXS = 2;
+    prepare_reflections();
+  }
+  std::string run(int& ier) {
+    rc::console_capture con;
+    std::string stop = stop_text([&] { fc::iter(ier, tp::MAXS); });
+    return con.text() + "|STOP|" + stop;
+  }
+};
+
+TEST_F(CycleLoop, ASingularNormalMatrixStopsNamingTheParameter) {
+  silicon_job();
+  refine_phase(60, 3);  // a time-of-flight term: no effect on this pattern
+  refine_phase(61, 4);
+  name(3, "Alph0t_ph1_pat1");
+  name(4, "Beta0t_ph1_pat1");
+  tp::MAXS = 4;
+  int ier = 0;
+  const std::string out = run(ier);
+  EXPECT_NE(out.find(" ==> Singular matrix!!, problem with Alph0t_ph1_pat1 no.:       3"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Beta0t_ph1_pat1 no."), std::string::npos);
+  EXPECT_NE(out.find("|STOP| Singular Matrix!! "), std::string::npos);
+  crystlib::units::close_unit(7);
+  EXPECT_NE(rc::read_file("listing.out").find(" ==> Singular matrix!!, problem with parameter no.:    3 ->Alph0t_ph1_pat1"),
+            std::string::npos);
+}
+
+TEST_F(CycleLoop, AChiSquareThatDoesNotDecreaseStopsOnDivergence) {
+  silicon_job();
+  tp::IDUM = 2;
+  tp::MCYCLE = 5;
+  tp::EPS = 1.0e-6f;  // no convergence in cycle 1
+  lk::chisq1 = [](int, int, int) { return 12345.0f; };
+  int ier = 0;
+  const std::string out = run(ier);
+  EXPECT_NE(out.find(" STOP at cycle       2"), std::string::npos) << out;
+  EXPECT_NE(out.find(" because of divergence"), std::string::npos);
+  EXPECT_NE(out.find("|STOP| STOP because of divergence"), std::string::npos);
+}
+
+TEST_F(CycleLoop, EndsWithoutCyclesAfterACalculationAndWithoutParameters) {
+  silicon_job();
+  int ier = 0;
+  tp::MCYCLE = 0;
+  std::string out = run(ier);
+  EXPECT_NE(out.find(" Normal end, final calculations and writing..."), std::string::npos);
+  EXPECT_EQ(out.find("CYCLE:"), std::string::npos);
+
+  // A pattern calculation: one pass, no solution.
+  tp::MCYCLE = 3;
+  tp::JOBTYP(1) = 2;
+  out = run(ier);
+  EXPECT_NE(out.find("CYCLE:       1"), std::string::npos);
+  EXPECT_EQ(out.find("CYCLE:       2"), std::string::npos);
+  EXPECT_EQ(out.find(" Solving L.S. equations..."), std::string::npos);
+  EXPECT_GT(tp::YC(425, 1), 1000.0f);
+
+  // Nothing refined: the first cycle converges and makes the final cycle.
+  tp::JOBTYP(1) = 0;
+  tp::MAXS = 0;
+  static std::vector<int> modes;
+  modes.clear();
+  lk::outptr = [](int, int mode) { modes.push_back(mode); };
+  out = run(ier);
+  EXPECT_EQ(modes, (std::vector<int>{0, 123}));
+  EXPECT_EQ(fc::ICYCLE, 3);
+}
+
+TEST_F(CycleLoop, AChiSquareWithoutDegreesOfFreedomIsReported) {
+  silicon_job(29.0f);
+  tp::WDT(1) = 0.5f;  // a few points at the one peak: fewer than the parameters
+  prepare_reflections();
+  refine_pattern(13, 3);
+  refine_pattern(14, 4);
+  refine_pattern(15, 5);
+  tp::MAXS = 5;
+  tp::MCYCLE = 1;
+  int ier = 0;
+  const std::string out = run(ier);
+  EXPECT_LE(fc::n_pts_bragg(1), 5);
+  EXPECT_NE(out.find(" Chi2 not formed: points with reflections minus refined parameters <= 0 in pattern:"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(fc::global_chi2, 0.0f);
+}
+
+TEST_F(CycleLoop, PointsWithoutVarianceAreLeftOutAndCounted) {
+  silicon_job();
+  tp::VAR(100, 1) = 0.0f;
+  tp::VAR(425, 1) = 0.0f;
+  tp::MCYCLE = 1;
+  int ier = 0;
+  const std::string out = run(ier);
+  EXPECT_EQ(fc::n_pts_zero_var(1), 2);
+  for (int i = 1; i <= 2; ++i) EXPECT_TRUE(std::isfinite(tp::RJAC(i, i)));
+  crystlib::units::close_unit(7);
+  EXPECT_NE(rc::read_file("listing.out").find(" => Points with zero variance or weight left out"), std::string::npos);
+}
+
+TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
+  silicon_job();
+  tp::PAR(1, 1, 1) = 2.0e-3f;
+  tp::MAXS = 0;
+  auto pass = [] {
+    int hg = 0, hl = 0;
+    fc::n_pts_used(1) = fc::n_pts_bragg(1) = 0;
+    fc::BKDER(1) = 1;
+    fc::calc_background(1);
+    fc::calc_patterns_2theta(1, hg, hl);
+  };
+  fc::assignk(1, tp::NPTS(1));
+  pass();
+  {
+    rc::console_capture con;
+    fc::bragg(1);
+    EXPECT_NE(con.text().find(" =>    Bragg R-factor:"), std::string::npos);
+  }
+  EXPECT_GT(fc::bragg_r(1, 1), 0.0f);
+  EXPECT_LT(fc::bragg_r(1, 1), 3.0f);  // the noise of the counts
+  // Profile matching with fixed scale: squared structure factors that are
+  // twice too large come back to the observed ones.
+  tp::JBT(1) = 2;
+  std::vector<float> f2(static_cast<size_t>(tp::Num_refl(1, 1)) + 1);
+  for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+    f2[static_cast<size_t>(k)] = tp::FF(k, 1);
+    tp::FF(k, 1) *= 2.0f;
+  }
+  pass();
+  rc::console_capture con;
+  fc::bragg(0);
+  for (int k = 1; k <= tp::Num_refl(1, 1); ++k)
+    EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
+}
+
+TEST_F(CycleLoop, NegativeWidthsAreFixedFlaggedAndReported) {
+  silicon_job();
+  tp::PAR(1, 5, 1) = -1.0f;  // W: a negative squared Gaussian width everywhere
+  tp::PAR(1, 16, 1) = -1.0f; // Y: a negative Lorentzian width
+  int hg = 0, hl = 0;
+  fc::calcul(1, 1, hg, hl);
+  EXPECT_EQ(hg, 1);
+  EXPECT_EQ(hl, 1);
+  EXPECT_FLOAT_EQ(tp::HALFG(1, 1), 1.0E-10f);
+  EXPECT_FLOAT_EQ(tp::HALFL(1, 1), 1.0E-10f);
+  crystlib::units::close_unit(7);
+  const std::string listing = rc::read_file("listing.out");
+  EXPECT_NE(listing.find(" => Square of FWHM(G) < 0 at 2theta:   28.442 for phase no.    1 -> Fixing to HG=1.0e-10"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(" => Lorentzian FWHM < 0 at 2theta:   28.442 for phase no.    1 -> Fixing to HL=1.0e-10"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------- inversion
+
+TEST_F(CycleSteps, InversionOfSmallMatrices) {
+  float cond = -1.0f;
+  {
+    float a[1] = {4.0f}, b[1] = {2.0f};
+    fc::dp_inv(a, 1, b, 1, cond);
+    EXPECT_FLOAT_EQ(a[0], 0.25f);
+    EXPECT_FLOAT_EQ(b[0], 0.5f);
+    EXPECT_FLOAT_EQ(cond, 1.0f);
+  }
+  {
+    float a[4] = {1.0f, 0.0f, 0.0f, 4.0f}, b[2] = {1.0f, 2.0f};
+    fc::dp_inv(a, 2, b, 2, cond);
+    EXPECT_FLOAT_EQ(a[0], 1.0f);
+    EXPECT_FLOAT_EQ(a[3], 0.25f);
+    EXPECT_FLOAT_EQ(a[1], 0.0f);
+    EXPECT_FLOAT_EQ(b[1], 0.5f);
+    EXPECT_FLOAT_EQ(cond, 4.0f);
+  }
+  {
+    // Not symmetric: the true inverse, not its transpose (column major).
+    const double m[3][3] = {{2, 1, 0}, {0, 3, 1}, {1, 0, 4}};
+    float a[9], b[3] = {3, 4, 5};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) a[i + 3 * j] = static_cast<float>(m[i][j]);
+    fc::dp_inv(a, 3, b, 3, cond);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        double s = 0;
+        for (int k = 0; k < 3; ++k) s += a[i + 3 * k] * m[k][j];
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-6);
+      }
+      EXPECT_NEAR(b[i], 1.0, 1e-6);  // the system was built from x = (1, 1, 1)
+    }
+  }
+  {
+    float a[4] = {0.0f, 0.0f, 1.0f, 1.0f}, b[2] = {1.0f, 1.0f};
+    rc::console_capture con;
+    const std::string text = stop_text([&] { fc::dp_inv(a, 2, b, 2, cond); });
+    EXPECT_EQ(text, " Singular Matrix!!");
+    EXPECT_NE(con.text().find(" Singular matrix!!, fix some parameters!"), std::string::npos);
+  }
+}
+
+TEST_F(CycleSteps, InversionOfAWellConditionedMatrixOfOrder500) {
+  // A normal matrix of 500 parameters whose magnitudes span twelve orders:
+  // A = D C D with C a well-conditioned correlation matrix.
+  const int n = 500;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> C(static_cast<size_t>(n * n)), D(static_cast<size_t>(n)), X(static_cast<size_t>(n));
+  std::vector<double> R(static_cast<size_t>(n * 8));
+  for (double& r : R) r = u(gen);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = i == j ? 1.0 : 0.0;
+      for (int k = 0; k < 8; ++k) s += 0.05 * R[static_cast<size_t>(i * 8 + k)] * R[static_cast<size_t>(j * 8 + k)];
+      C[static_cast<size_t>(i * n + j)] = s;
+    }
+  for (int i = 0; i < n; ++i) {
+    D[static_cast<size_t>(i)] = std::pow(10.0, -6.0 + 12.0 * i / (n - 1));
+    X[static_cast<size_t>(i)] = u(gen);
+  }
+  std::vector<float> a(static_cast<size_t>(n * n)), b(static_cast<size_t>(n));
+  std::vector<double> A(static_cast<size_t>(n * n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const float v = static_cast<float>(D[static_cast<size_t>(i)] * C[static_cast<size_t>(i * n + j)] * D[static_cast<size_t>(j)]);
+      a[static_cast<size_t>(i + n * j)] = v;
+      A[static_cast<size_t>(i * n + j)] = v;
+    }
+  for (int i = 0; i < n; ++i) {
+    double s = 0;
+    for (int j = 0; j < n; ++j) s += A[static_cast<size_t>(i * n + j)] * X[static_cast<size_t>(j)];
+    b[static_cast<size_t>(i)] = static_cast<float>(s);
+  }
+  float cond = 0.0f;
+  fc::dp_inv(a.data(), n, b.data(), n, cond);
+  // The solution satisfies the system to the precision of its terms.
+  double worst_x = 0, worst_i = 0;
+  for (int i = 0; i < n; ++i) {
+    double s = 0, t = 0;
+    for (int j = 0; j < n; ++j) {
+      s += A[static_cast<size_t>(i * n + j)] * b[static_cast<size_t>(j)];
+      t += std::fabs(A[static_cast<size_t>(i * n + j)] * b[static_cast<size_t>(j)]);
+    }
+    double bi = 0;
+    for (int j = 0; j < n; ++j) bi += A[static_cast<size_t>(i * n + j)] * X[static_cast<size_t>(j)];
+    worst_x = std::max(worst_x, std::fabs(s - static_cast<float>(bi)) / t);
+  }
+  // inverse times matrix, in the scaled frame D (A^-1 A) D^-1.
+  for (int i = 0; i < n; i += 7)
+    for (int j = 0; j < n; ++j) {
+      double s = 0;
+      for (int k = 0; k < n; ++k) s += a[static_cast<size_t>(i + n * k)] * A[static_cast<size_t>(k * n + j)];
+      s *= D[static_cast<size_t>(i)] / D[static_cast<size_t>(j)];
+      worst_i = std::max(worst_i, std::fabs(s - (i == j ? 1.0 : 0.0)));
+    }
+  EXPECT_LT(worst_x, 1e-5);
+  EXPECT_LT(worst_i, 1e-3);
+  EXPECT_GT(cond, 1.0e10f);
+}
+
+// ---------------------------------------------------------------- cell
+
+TEST(CycleCell, DirectCellFromTheReciprocalMetric) {
+  float V[6][6] = {};
+  float cell[6] = {0.04f, 0.04f, 0.04f, 0.0f, 0.0f, 0.0f};
+  fc::esd(V, cell, 1.0f);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(cell[i], 5.0f, 1e-5f);
+  for (int i = 3; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(cell[i], 90.0f);
+    EXPECT_FLOAT_EQ(V[i][i], 0.0f);
+  }
+  // A triclinic cell through its reciprocal metric and back.
+  const double a = 5.1, b = 6.3, c = 7.7, al = 81, be = 97.5, ga = 112, d2r = M_PI / 180;
+  const double G[3][3] = {{a * a, a * b * std::cos(ga * d2r), a * c * std::cos(be * d2r)},
+                          {a * b * std::cos(ga * d2r), b * b, b * c * std::cos(al * d2r)},
+                          {a * c * std::cos(be * d2r), b * c * std::cos(al * d2r), c * c}};
+  const double det = G[0][0] * (G[1][1] * G[2][2] - G[1][2] * G[2][1]) - G[0][1] * (G[1][0] * G[2][2] - G[1][2] * G[2][0]) +
+                     G[0][2] * (G[1][0] * G[2][1] - G[1][1] * G[2][0]);
+  auto cof = [&](int i, int j) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    return (G[i1][j1] * G[i2][j2] - G[i1][j2] * G[i2][j1]) / det;
+  };
+  float p[6] = {static_cast<float>(cof(0, 0)), static_cast<float>(cof(1, 1)), static_cast<float>(cof(2, 2)),
+                static_cast<float>(2 * cof(1, 2)), static_cast<float>(2 * cof(0, 2)), static_cast<float>(2 * cof(0, 1))};
+  float W2[6][6] = {};
+  fc::esd(W2, p, 1.0f);
+  const float want[6] = {5.1f, 6.3f, 7.7f, 81.0f, 97.5f, 112.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(p[i], want[i], 2e-4f * want[i]) << i;
+}
+
+// ---------------------------------------------------------------- background
+
+TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
+  small_pattern({});
+  // Interpolated points: the first at Thmin + 2.4 steps, two coincident
+  // points, the last below Thmax.
+  tp::brefint(1) = true;
+  tp::NBCKGD(1) = 4;
+  const float xs[] = {10.6f, 12.0f, 12.00005f, 15.0f};
+  const float hs[] = {100.0f, 130.0f, 160.0f, 190.0f};
+  for (int m = 1; m <= 4; ++m) {
+    tp::POS(m, 1) = xs[m - 1];
+    tp::GLB(12 + m, 1) = hs[m - 1];
+  }
+  fc::calc_background(1);
+  EXPECT_FLOAT_EQ(tp::BK(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(tp::BK(2, 1), 100.0f);
+  EXPECT_NEAR(tp::BK(3, 1), 100.0f + (10.5f - 10.6f) * 30.0f / 1.4f, 1e-3f);  // extrapolated
+  EXPECT_NEAR(tp::BK(9, 1), 130.0f, 1e-3f);                                  // 12.0: a step, not a slope
+  EXPECT_NEAR(tp::BK(13, 1), 160.0f + 30.0f / 2.99995f, 1e-2f);              // 13.0
+  EXPECT_FLOAT_EQ(tp::BK(25, 1), 190.0f);                                    // 16.0: flat to Thmax
+  EXPECT_FLOAT_EQ(tp::BK(40, 1), 190.0f);
+  EXPECT_EQ(tp::GLB(17, 1), 0.0f);  // the appended end point is kept apart
+
+  // Polynomial at its origin; cosine series of time of flight.
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
+  tp::BKPOS(1) = 12.0f;
+  for (int j = 13; j <= 24; ++j) tp::GLB(j, 1) = 1.0f;
+  fc::calc_background(1);
+  EXPECT_NEAR(tp::BK(9, 1), 1.0f + 1.0f / 12.0f + 1.0f / 144.0f + 1.0f / 1728.0f, 1e-5f);
+  tp::NBCKGD(1) = 4;
+  tp::ISBAC(1) = -1;
+  tp::IXUNIT(1) = 1;
+  for (int j = 13; j <= 24; ++j) tp::GLB(j, 1) = 0.0f;
+  tp::GLB(14, 1) = 2.0f;  // 2 cos(x')
+  fc::calc_background(1);
+  EXPECT_NEAR(tp::BK(40, 1), -2.0f, 1e-4f);  // Thmax maps onto 180 degrees
+
+  // The file background transformed by a, b, c, d.
+  tp::NBCKGD(1) = 1;
+  tp::ISBAC(1) = 1;
+  tp::IXUNIT(1) = 0;
+  for (int i = 1; i <= 40; ++i) tp::BK(i, 1) = static_cast<float>(i * i);
+  tp::GLB(13, 1) = 1.0f;
+  tp::GLB(14, 1) = 0.0f;
+  EXPECT_FLOAT_EQ(fc::backa(7, 1), 49.0f);
+  tp::GLB(13, 1) = 2.0f;
+  tp::GLB(14, 1) = 3.0f;
+  tp::GLB(16, 1) = 0.5f;  // two steps on
+  EXPECT_FLOAT_EQ(fc::backa(7, 1), 2.0f * 81.0f + 3.0f);
+  EXPECT_FLOAT_EQ(fc::backa(40, 1), 2.0f * (1521.0f + 3.0f * 79.0f) + 3.0f);  // extrapolated
+  tp::ICONSTEP(1) = 0;
+  EXPECT_FLOAT_EQ(fc::backa(1, 1), 2.0f * 1.0f + 3.0f);  // the first point is not moved
+}
+
+}  // namespace

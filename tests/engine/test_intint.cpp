@@ -1,0 +1,354 @@
+// Reflection lists of integrated data: the merging of equivalent reflections
+// against cctbx merge_equivalents and on small files built by hand, and the
+// integrated-intensity reader on files of each layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_build.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fstrfac_intint.h"
+#include "test_strfac_support.h"
+
+namespace tp = engine::tessival_params;
+namespace rm = engine::reflections_mod;
+namespace un = crystlib::units;
+
+namespace {
+
+using hkl = std::tuple<int, int, int>;
+
+// The phase's group and cell, the run code, Friedel's law on; restored after.
+class Merge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    group_ = tp::Spgr(1), cell_ = tp::cellp(1), job_ = tp::JOBTYP(1);
+    code_ = engine::tessival_inout::FILENAM;
+    engine::tessival_inout::FILENAM = "job";
+    tp::JOBTYP(1) = 1;
+    rm::merge_friedel = true;
+  }
+  void TearDown() override {
+    tp::Spgr(1) = group_, tp::cellp(1) = cell_, tp::JOBTYP(1) = job_;
+    engine::tessival_inout::FILENAM = code_;
+    rm::merge_friedel = true;
+  }
+  void phase(const std::string& symbol, crystlib::vec3f abc, crystlib::vec3f ang) {
+    crystlib::crystallographic_symmetry::set_spacegroup(symbol, tp::Spgr(1));
+    crystlib::crystal_types::set_crystal_cell(abc, ang, tp::cellp(1));
+  }
+  // Merges the file text; returns the rewritten file's lines.
+  std::vector<std::string> merge(const std::string& text) {
+    std::ofstream("fourier.hkl") << text;
+    const int lun = un::free_unit();
+    un::open_unit(lun, "fourier.hkl", "old");
+    rm::merge_reflections(lun, 1);
+    un::close_unit(lun);
+    std::vector<std::string> out;
+    std::ifstream in("fourier.hkl");
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  static std::string listing() {
+    std::ifstream in("job.mrg");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  crystlib::crystallographic_symmetry::group_symmetry_type group_;
+  crystlib::crystal_types::Cell_Type cell_;
+  int job_ = 0;
+  std::string code_;
+};
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Merged values and R_int of two groups against cctbx.
+TEST_F(Merge, AgreesWithMergeEquivalents) {
+  for (const char* name : {"p4m", "p21c"}) {
+    strfac_test::scratch_listing files(std::string("merge_") + name);
+    const std::string dir = std::string(TEST_DATA_DIR) + "/engine/strfac/";
+    std::ifstream ex(dir + "merge_" + name + "_expected.txt");
+    std::map<hkl, std::pair<int, double>> groups;
+    std::map<hkl, hkl> asu;
+    double r_int = 0;
+    std::string symbol;
+    crystlib::vec3f abc{}, ang{};
+    for (std::string line; std::getline(ex, line);) {
+      std::istringstream s(line);
+      std::string key;
+      s >> key;
+      if (key == "symbol") {
+        std::getline(s, symbol);
+      } else if (key == "cell") {
+        s >> abc(1) >> abc(2) >> abc(3) >> ang(1) >> ang(2) >> ang(3);
+      } else if (key == "group") {
+        int h, k, l, c;
+        double v;
+        s >> h >> k >> l >> c >> v;
+        groups[{h, k, l}] = {c, v};
+      } else if (key == "r_int") {
+        s >> r_int;
+      } else if (key == "obs") {
+        int h, k, l, a, b, c;
+        s >> h >> k >> l >> a >> b >> c;
+        asu[{h, k, l}] = {a, b, c};
+      }
+    }
+    phase(symbol.substr(1), abc, ang);
+    const auto out = merge(read_text(dir + "merge_" + name + ".hkl"));
+    ASSERT_EQ(out.size(), groups.size()) << name;
+    for (const auto& line : out) {
+      int h, k, l;
+      float m, fc, ph;
+      ASSERT_EQ(crystlib::fortran_format::read(line, "(3i4,2f14.8,f12.4)", {h, k, l, m, fc, ph}).iostat, 0);
+      ASSERT_TRUE(asu.count({h, k, l})) << line;
+      const auto& g = groups.at(asu.at({h, k, l}));
+      EXPECT_NEAR(m, g.second, 2e-5 * g.second) << name << " " << line;
+    }
+    const std::string lst = listing();
+    const auto pos = lst.find(" => R-internal for equivalent reflections (%): ");
+    ASSERT_NE(pos, std::string::npos);
+    EXPECT_NEAR(std::stod(lst.substr(pos + 47, 6)), 100.0 * r_int, 0.006) << name;
+    EXPECT_NE(lst.find(" => Number of valid independent   reflections: " +
+                       crystlib::fortran_format::write("(i6)", {int(groups.size())})),
+              std::string::npos);
+  }
+}
+
+std::string fline(int h, int k, int l, float fc, float ph, float fo, float s, float stl) {
+  return crystlib::fortran_format::write("(3i4,5f14.6)", {h, k, l, fc, ph, fo, s, stl}) + "\n";
+}
+
+// Hand-made files: a lone reflection keeps its value and sigma; two
+// neighbouring equivalents; a non-equivalent one between two members adds its
+// sigma to the group's mean sigma and counts in its divisor; the window of
+// 1e-5; Friedel mates of X-ray data merged only through a rotation.
+TEST_F(Merge, GroupsBuiltByHand) {
+  strfac_test::scratch_listing files("merge_hand");
+  phase("P 1 2 1", {5, 6, 7}, {90, 100, 90});
+  // (1,2,3) ~ (-1,2,-3) under the two-fold; (1,2,3) ~ (-1,-2,-3) by Friedel.
+  const std::string text = fline(1, 2, 3, 9, 0.5f, 100, 2, 0.3f) + fline(3, 0, 0, 9, 0, 50, 5, 0.3f) +
+                           fline(-1, 2, -3, 9, 0, 110, 4, 0.3f) + fline(0, 0, 1, 7, 0, 30, 3, 0.1f) +
+                           fline(-1, -2, -3, 9, 0, 104, 2, 0.300009f);
+  const auto out = merge(text);
+  ASSERT_EQ(out.size(), 3u);
+  // Sorted: (0 0 1) alone; then the 0.3 group (1 2 3),(3 0 0),(-1 2 -3),(-1 -2 -3).
+  EXPECT_EQ(out[0].substr(0, 12), "   0   0   1");
+  EXPECT_NEAR(std::stod(out[0].substr(12, 14)), 30.0, 1e-6);
+  const double w1 = 1 / 4.0, w2 = 1 / 16.0, w3 = 1 / 4.0, W = w1 + w2 + w3;
+  const double M = (w1 * 100 + w2 * 110 + w3 * 104) / W;
+  EXPECT_EQ(out[1].substr(0, 12), "   1   2   3");
+  EXPECT_NEAR(std::stod(out[1].substr(12, 14)), M, 1e-4);
+  EXPECT_NEAR(std::stod(out[1].substr(26, 14)), 9.0, 1e-6);  // Fcalc of the first member
+  EXPECT_EQ(out[2].substr(0, 12), "   3   0   0");
+  const std::string lst = listing();
+  // Group sigma: the sum of sigma over positions 2..5 (all four) over Fin - Ini = 3.
+  EXPECT_NE(lst.find(crystlib::fortran_format::write("(a,3i4,3i6,2f12.3)",
+                                                     {"   =>", 1, 2, 3, 3, 2, 5, float(M), float((2 + 5 + 4 + 2) / 3.0)})),
+            std::string::npos)
+      << lst;
+  EXPECT_NE(lst.find(" => Number of equivalent          reflections:      3"), std::string::npos);
+  // X-ray data: (-1 -2 -3) is no longer equivalent, and stays off afterwards.
+  tp::JOBTYP(1) = 0;
+  EXPECT_EQ(merge(text).size(), 4u);
+  tp::JOBTYP(1) = 1;
+  EXPECT_EQ(merge(text).size(), 4u);
+}
+
+// No group of two: R-factors 0.00; an empty file; a sigma of zero is taken
+// as 0.001 instead of an infinite weight.
+TEST_F(Merge, EdgeCases) {
+  strfac_test::scratch_listing files("merge_edges");
+  phase("P -1", {5, 6, 7}, {90, 90, 90});
+  auto out = merge(fline(1, 0, 0, 1, 0, 10, 1, 0.1f) + fline(0, 1, 0, 1, 0, 12, 0, 0.09f));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NE(listing().find(" => R-internal for equivalent reflections (%):   0.00"), std::string::npos);
+  EXPECT_NE(listing().find("       0.001"), std::string::npos);
+  out = merge("");
+  EXPECT_TRUE(out.empty());
+  EXPECT_NE(listing().find(" => Average sigfob  equivalent reflections   :   0.00"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Phase 1 of pattern 1 read from the integrated-intensity file job1.hkl.
+class IntReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    group_ = tp::Spgr(1), cell_ = tp::cellp(1);
+    code_ = engine::tessival_inout::FILENAM;
+    engine::tessival_inout::FILENAM = "job";
+    saved_ = {tp::JTYP(1, 1), tp::NVK(1), tp::IRF(1, 1), tp::IWGT(1), tp::JBT(1), tp::MaxREFLT, tp::IOT(1),
+              tp::NOBS(1), tp::Num_refl(1, 1)};
+    rmub_ = tp::RMUB(1, 1);
+    crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
+    crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(1));
+    tp::JTYP(1, 1) = 1, tp::NVK(1) = 0, tp::IRF(1, 1) = 4, tp::IWGT(1) = 0, tp::JBT(1) = 0, tp::IOT(1) = 0;
+    tp::RMUB(1, 1) = 0.0f, tp::NOBS(1) = 0, tp::Num_refl(1, 1) = 0;
+  }
+  void TearDown() override {
+    tp::Spgr(1) = group_, tp::cellp(1) = cell_;
+    engine::tessival_inout::FILENAM = code_;
+    tp::JTYP(1, 1) = saved_[0], tp::NVK(1) = saved_[1], tp::IRF(1, 1) = saved_[2], tp::IWGT(1) = saved_[3];
+    tp::JBT(1) = saved_[4], tp::MaxREFLT = saved_[5], tp::IOT(1) = saved_[6], tp::NOBS(1) = saved_[7];
+    tp::Num_refl(1, 1) = saved_[8];
+    tp::RMUB(1, 1) = rmub_;
+    engine::tessival_inout::file_error = false;
+  }
+  void read(const std::string& text) {
+    std::ofstream("job1.hkl") << text;
+    rm::read_integ_hkl(1, 1);
+  }
+  static int pos(int n) { return std::max(1, tp::MaxREFLT - n + 1); }
+  strfac_test::model_guard guard_;
+  strfac_test::scratch_listing files_{"intread"};
+  crystlib::crystallographic_symmetry::group_symmetry_type group_;
+  crystlib::crystal_types::Cell_Type cell_;
+  std::string code_;
+  std::vector<int> saved_;
+  float rmub_ = 0;
+};
+
+// |F|^2 of a single crystal: lines before the format skipped, domains, a zero
+// sigma, an absent reflection, the end at 0 0 0, storage from the top, the
+// text after the numeric columns.
+TEST_F(IntReader, SquaredStructureFactorsOfASingleCrystal) {
+  read("A test crystal\n! comment\n\n  (3i4,2f10.2,i4,3f8.3)\n"
+       "  0.7  0  0  1.0  1.0  0  0  0\n"
+       "   1   2   3    100.00      5.00   0   0.100   0.200   0.300 first\n"
+       "   2   0   2     50.00      0.00  30   0.000   0.000   0.000\n"
+       "   0   1   0     10.00      1.00   1   0.000   0.000   0.000\n"
+       "!  1   1   1     10.00      1.00   1   0.000   0.000   0.000\n"
+       "   0   0   0      0.00      0.00   0   0.000   0.000   0.000\n"
+       "   3   3   3     10.00      1.00   1   0.000   0.000   0.000\n");
+  EXPECT_EQ(tp::NOBS(1), 3);
+  const int p1 = pos(1), p2 = pos(2), p3 = pos(3);
+  EXPECT_EQ(tp::FOBS(p1, 1), 100.0f);
+  EXPECT_EQ(tp::SIGM(p1, 1), 5.0f);
+  EXPECT_EQ(tp::ICOD(p1, 1), 1);
+  EXPECT_EQ(tp::ICOD(p2, 1), 1);  // domain 30 taken as 1
+  EXPECT_FLOAT_EQ(tp::SIGM(p2, 1), 0.001f);
+  EXPECT_EQ(tp::ICOD(p3, 1), 0);  // 0 1 0 absent in P 21/c
+  EXPECT_NE(files_.listing().find(" -> Reflection: (   0   1   0)  of domain   1 is forbidden (excluded)"),
+            std::string::npos)
+      << files_.listing();
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 1, 1), 0.1f);
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 3, 1), 0.3f);
+  EXPECT_FLOAT_EQ(tp::REFS(p1, 4, 1),
+                  crystlib::reflections_utilities::hs_r(crystlib::vec3f{1, 2, 3}, tp::cellp(1)));
+  EXPECT_EQ(tp::extraSXinfo(p1, 1), " first");
+  // The code: phase 1, component 1, indices 1 2 3.
+  const int a = tp::IREFS(p1, 1);
+  EXPECT_EQ(a / (1 << 27), 1);
+  EXPECT_EQ(((a / 65536) % 256) - 128, 1);
+  EXPECT_EQ(((a / 256) % 256) - 128, 2);
+  EXPECT_EQ((a % 256) - 128, 3);
+  EXPECT_EQ(tp::NOBSERV(1), 2);
+}
+
+// |F| converted to squares; unit weights with the mean variance.
+TEST_F(IntReader, ConvertedModuliAndUnitWeights) {
+  read("moduli\n(3i4,2f10.2,i4,3f8.3)\n 0.7 1 0 1.0 1.0 0 0 0\n"
+       "   1   2   3      3.00      0.50   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 9.0f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 3.0f);
+  tp::IWGT(1) = 1;
+  tp::RMUB(1, 1) = 3.0f;
+  read("unit weights\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+       "   1   2   3    100.00     10.00   1   0.000   0.000   0.000\n"
+       "   2   1   1    400.00     20.00   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::MEANVAR(1), 250.0f);
+  EXPECT_FLOAT_EQ(tp::SUMIF2W(1), 680.0f);
+}
+
+// A format with too few real fields gets f8.0 fields appended, with the
+// warnings; a format the interpreter cannot read stops naming its line; a
+// file without reflections stops.
+TEST_F(IntReader, FormatRulesAndStops) {
+  read("short format\n(3i4,2f10.2,i4,f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+       "   1   2   3    100.00      5.00   1   0.100   0.200   0.300\n");
+  EXPECT_NE(files_.console().find(" WARNING: For integrated intensity data the program expect to read 3 final real numbers"),
+            std::string::npos);
+  EXPECT_NE(files_.console().find(" WARNING: The format has been changed accordingly to: (3i4,2f10.2,i4,f8.3,2f8.0)"),
+            std::string::npos)
+      << files_.console();
+  EXPECT_FLOAT_EQ(tp::REFS(pos(1), 1, 1), 0.1f);
+  try {
+    read("bad format\nline two\n (3i4,2q10.2)\n 0.7 0 0 1.0 1.0 0 0 0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+  try {
+    read("no format\n 0.7 0 0 1.0 1.0 0 0 0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), "Error reading the format item in the integrated intensity file");
+  }
+  try {
+    read("empty\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n   0   0   0\n");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), " Zero reflections!! ");
+  }
+  tp::MaxREFLT = 1;
+  EXPECT_THROW(read("store\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+                    "   1   2   3    100.00      5.00   1   0.0 0.0 0.0\n   2   2   3    100.00      5.00   1   0.0 0.0 0.0\n"),
+               crystlib::program_stop);
+}
+
+// Flipping ratios with an orientation matrix: GAM = 1 - v3^2/|v|^2 for
+// v = UB h; the structure-factor columns of the file.
+TEST_F(IntReader, FlippingRatiosWithOrientationMatrix) {
+  read("flipping ratios\n(3i4,2f10.4,i4,5f8.3)\n 0.84 2 0 0.0 0.0 1 0 0\n"
+       " 0.0 0.0 0.2\n 0.0 0.1 0.0\n 0.15 0.0 0.0\n"
+       "   0   0   2    1.2000    0.0100   1   0.100   0.200   0.300   0.000   0.000\n"
+       "   1   1   0    0.9000    0.0100   1   0.100   0.200   0.300   0.000   0.000\n");
+  EXPECT_EQ(tp::IPOW(1), 0);
+  EXPECT_FLOAT_EQ(tp::polarp, 1.0f);  // below 1e-5 taken as 1
+  // h = 0 0 2: v = (0.4, 0, 0), v3 = 0: GAM = 1; h = 1 1 0: v = (0, 0.1, 0.15).
+  EXPECT_FLOAT_EQ(tp::GAM(pos(1), 1), 1.0f);
+  EXPECT_NEAR(tp::GAM(pos(2), 1), 1.0f - 0.0225f / (0.01f + 0.0225f), 1e-6);
+  EXPECT_FLOAT_EQ(tp::REFS(pos(1), 2, 1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::SUMIF2(1), 0.2f + 0.1f);
+}
+
+// Powder clusters of X-ray data: the Lorentz-polarisation factor times the
+// multiplicity; time-of-flight clusters carry 1.
+TEST_F(IntReader, PowderClusters) {
+  tp::JTYP(1, 1) = 0;
+  read("clusters\n(3i4,2f10.2,i4,3f8.3)\n 1.5406 0 2 0.0 0.0 0 0 0\n 1.0 0.0 0.0\n"
+       "   1   2   3    100.00      5.00   1   0.000   0.000   0.000\n");
+  const float s = crystlib::reflections_utilities::hs_r(crystlib::vec3f{1, 2, 3}, tp::cellp(1)) * 1.5406f;
+  const double s2 = double(s) * s, c = std::sqrt(1 - s2), c2t = (1 - 2 * s2) * (1 - 2 * s2);
+  const int mlt = crystlib::reflections_utilities::hkl_multi(crystlib::vec3i{1, 2, 3}, tp::Spgr(1), true);
+  EXPECT_EQ(tp::MLT(pos(1), 1), mlt);
+  EXPECT_NEAR(tp::REFS(pos(1), 1, 1), (1 + c2t) / (2 * s2 * c) * mlt, 1e-4 * tp::REFS(pos(1), 1, 1));
+  tp::JTYP(1, 1) = -1;
+  read("tof clusters\n(3i4,2f10.2,i4,3f8.3)\n 0.5 0 -2 0.0 0.0 0 0 0\n"
+       "   1   2   3    100.00      5.00   1   0.000   0.000   0.000\n");
+  EXPECT_EQ(tp::REFS(pos(1), 1, 1), 1.0f);
+}
+
+}  // namespace

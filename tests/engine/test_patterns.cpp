@@ -1,0 +1,508 @@
+// Observed patterns: the frame every instrument code shares (defaults, the
+// end of a pattern, the file kept open for the next pattern, step reduction,
+// refusals naming the file and the line) through the free format of code 0,
+// and the fixed-column layouts of codes 1 to 8 and -4.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "test_patterns_support.h"
+
+namespace {
+
+using namespace patterns_test;
+namespace ff = crystlib::fortran_format;
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Free-format intensities, ten a line.
+std::string free_values(const std::vector<float>& y) {
+  std::ostringstream s;
+  for (std::size_t i = 0; i < y.size(); ++i) s << y[i] << ((i % 10 == 9 || i + 1 == y.size()) ? "\n" : " ");
+  return s.str();
+}
+
+std::vector<float> ramp(int n, float first = 100.0f) {
+  std::vector<float> y;
+  for (int i = 0; i < n; ++i) y.push_back(first + static_cast<float>(i));
+  return y;
+}
+
+const char* const kErrorExit = " Error on Intensity file, check your instr parameter!";
+
+// ---------------------------------------------------------------- code 0 and the frame
+
+TEST(PatternFrame, RangeLineThenIntensitiesFillsEveryValueOfThePattern) {
+  pattern_scratch s("frame_range");
+  std::vector<float> y = ramp(201);
+  y[10] = 0.0f;
+  y[11] = -3.0f;
+  auto r = read_text("0.0 0.05 10.0\n" + free_values(y), 0);
+  ASSERT_EQ(r.stop, "");
+  EXPECT_EQ(tp::NPTS(1), 201);
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.05f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 10.0f);
+  EXPECT_FLOAT_EQ(tp::TXV(201, 1), 10.0f);
+  EXPECT_FLOAT_EQ(tp::TXV(202, 1), 10.05f);
+  EXPECT_EQ(tp::ICONSTEP(1), 1);
+  EXPECT_FLOAT_EQ(tp::CNORM(1), 1.0f);
+  for (int i = 1; i <= 201; ++i) {
+    EXPECT_FLOAT_EQ(tp::TXV(i, 1), static_cast<float>(i - 1) * 0.05f);
+    EXPECT_EQ(tp::IWW(i, 1), 1);
+  }
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(201, 1), 300.0f);
+  // A zero or negative count is kept as read; its variance is 1.0, never a
+  // zero or negative weight.
+  EXPECT_FLOAT_EQ(tp::Y(11, 1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(11, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::Y(12, 1), -3.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(12, 1), 1.0f);
+  auto l = s.listing();
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[1], " => Reading Intensity data  =>>");
+}
+
+TEST(PatternFrame, RangeLineIsLookedForPastCommentsAndUpToSevenTextLines) {
+  struct row {
+    std::string head;
+    bool read;
+  } rows[] = {
+      {"a\nb\nc\nd\ne\nf\ng\n", true},                 // seven text lines
+      {"a\nb\nc\nd\ne\nf\ng\nh\n", false},             // eight: the error exit
+      {"!c\n#c\n!c\na\nb\nc\nd\ne\nf\ng\n", true},     // comment lines do not count
+      {"1.0 2.0\nx\n", true},                          // two numbers are not a range line
+  };
+  for (const auto& rw : rows) {
+    pattern_scratch s("frame_head");
+    auto r = read_text(rw.head + "10 1 14\n1 2 3 4 5\n", 0);
+    if (rw.read) {
+      EXPECT_EQ(r.stop, "") << rw.head;
+      EXPECT_EQ(tp::NPTS(1), 5) << rw.head;
+    } else {
+      EXPECT_EQ(r.stop, kErrorExit) << rw.head;
+    }
+  }
+}
+
+TEST(PatternFrame, BankLineGivesBankCountStartAndStep) {
+  pattern_scratch s("frame_bank", 1, 3000);
+  std::string bank = ff::write("(a4,2i10,t47,2f10.1)", {"BANK", 1, 2000, 1000.0f, 5.0f});
+  auto r = read_text(bank + "\n" + free_values(ramp(2000)), 0);
+  ASSERT_EQ(r.stop, "");
+  EXPECT_EQ(tp::NPTS(1), 2000);
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 1000.0f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 5.0f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 10995.0f);
+  EXPECT_EQ(ri::bank_number, 1);
+  EXPECT_FLOAT_EQ(tp::TXV(2000, 1), 10995.0f);
+}
+
+TEST(PatternFrame, NumberOfPointsOfARangeRoundsAtOneHalfStep) {
+  struct row {
+    const char* range;
+    int npts;
+  } rows[] = {{"0 0.3 1.0", 4}, {"0 0.25 1.0", 5}, {"10 0.02 10.1", 6}, {"5 2 9.9", 3}};
+  for (const auto& rw : rows) {
+    pattern_scratch s("frame_round");
+    auto r = read_text(std::string(rw.range) + "\n" + free_values(ramp(10)), 0);
+    EXPECT_EQ(r.stop, "") << rw.range;
+    EXPECT_EQ(tp::NPTS(1), rw.npts) << rw.range;
+  }
+}
+
+TEST(PatternFrame, StepReductionKeepsEveryKthPoint) {
+  pattern_scratch s("frame_ste");
+  tp::ISTEP(1) = 3;
+  auto r = read_text("1 0.5 50.5\n" + free_values(ramp(100)), 0);
+  ASSERT_EQ(r.stop, "");
+  EXPECT_EQ(tp::NPTS(1), 33);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 1.5f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 1.0f + 1.5f * 32);
+  for (int k = 1; k <= 33; ++k) {
+    EXPECT_FLOAT_EQ(tp::Y(k, 1), 100.0f + static_cast<float>(3 * k - 3));
+    EXPECT_FLOAT_EQ(tp::TXV(k, 1), 1.0f + 0.5f * static_cast<float>(3 * k - 3));
+  }
+  EXPECT_FLOAT_EQ(tp::TXV(34, 1), 2 * tp::TXV(33, 1) - tp::TXV(32, 1));
+}
+
+TEST(PatternFrame, PatternsNamingOneFileReadItOnwardsOthersOpenTheirOwn) {
+  pattern_scratch s("frame_shared", 3);
+  write_file("two.dat", "0 1 2\n1 2 3\n10 1 13\n4 5 6 7\n");
+  write_file("other.dat", "! own file\n5 1 6\n8 9\n");
+  name_pattern(1, "two", ".dat", 0);
+  name_pattern(2, "two", ".dat", 0);
+  name_pattern(3, "other", ".dat", 0);
+  ASSERT_EQ(read_pattern(1).stop, "");
+  EXPECT_TRUE(ri::data_file_open);
+  ASSERT_EQ(read_pattern(2).stop, "");
+  EXPECT_FALSE(ri::data_file_open);
+  ASSERT_EQ(read_pattern(3).stop, "");
+  EXPECT_EQ(tp::NPTS(1), 3);
+  EXPECT_EQ(tp::NPTS(2), 4);
+  EXPECT_FLOAT_EQ(tp::THMIN(2), 10.0f);
+  EXPECT_FLOAT_EQ(tp::Y(4, 2), 7.0f);
+  EXPECT_EQ(tp::NPTS(3), 2);
+  EXPECT_FLOAT_EQ(tp::Y(2, 3), 9.0f);
+  EXPECT_FALSE(crystlib::units::is_connected(4));
+}
+
+TEST(PatternFrame, RefusalsNameTheFileAndTheLine) {
+  expect_refusals({
+      {"no range line", "! only\n! comments\n", " End of file *.DAT", "pat.dat, line 2"},
+      {"intensities missing", "0 1 9\n1 2 3\n", kErrorExit, "pat.dat, line 2"},
+      {"intensity not a number", "0 1 3\n1 x 3 4\n", kErrorExit, "pat.dat, line 2"},
+      {"zero step", "0 0 9\n1 2\n", kErrorExit, "not positive"},
+      {"negative step", "9 -1 0\n1 2\n", kErrorExit, "line 1"},
+      {"more points than the arrays", "0 0.001 10\n1\n", " Too many points", "Program can handle 1999 points, 10001"},
+      {"a single point", "5 1 5\n7\n", " No observed points in the intensity file", "at least two"},
+      {"range going down", "10 1 5\n7\n", " No observed points in the intensity file", "0 point(s)"},
+      {"BANK items not numbers", "BANK 1 x\n", kErrorExit, "line 1"},
+      {"unknown code", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", 15},
+      {"code -12", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", -12},
+      {"code -13", "0 1 2\n1 2 3\n", " Invalid INSTR parameter", "", -13},
+  }, 0, ".dat");
+}
+
+TEST(PatternFrame, MissingDataFileStopsWithTheOpeningMessage) {
+  pattern_scratch s("frame_missing");
+  name_pattern(1, "absent", ".dat", 0);
+  auto r = read_pattern(1);
+  EXPECT_NE(r.stop.find("Error opening file CODEFIL.DAT"), std::string::npos) << r.stop;
+}
+
+TEST(PatternFrame, DattLineGoesToTheRpaFileWhenAsked) {
+  pattern_scratch s("frame_datt");
+  tp::JCIL = 1;
+  tp::NUMOR(1) = 12;
+  tp::TSAMP(1) = 1.5f;
+  crystlib::units::open_unit(2, "job.rpa", "replace", "asis", "write");
+  ASSERT_EQ(read_text("BANK    3   4                                 1.0  1.0\n1 2 3 4\n", 0).stop, "");
+  crystlib::units::close_unit(2);
+  auto l = read_lines("job.rpa");
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], "DATT       12   3        1.50");
+}
+
+// ---------------------------------------------------------------- codes 1 to 8 and -4
+
+TEST(PatternFixed, Code1CellsAndIntensitiesTenPairsALine) {
+  pattern_scratch s("code1");
+  std::string data = "10.0 0.5 16.0\n";
+  std::vector<int> cells{2, 0, 1, 4, 1, 1, 1, 1, 1, 1, 3, 1, 2};
+  std::vector<float> y{400, 0, 50, 80, 1, 2, 3, 4, 5, 6, 90, 10, 20};
+  for (std::size_t i = 0; i < cells.size(); i += 10) {
+    std::vector<ff::out_item> items;
+    for (std::size_t j = i; j < std::min(i + 10, cells.size()); ++j) {
+      items.emplace_back(cells[j]);
+      items.emplace_back(y[j]);
+    }
+    data += ff::write("(10(i2,f6.0))", items) + "\n";
+  }
+  ASSERT_EQ(read_text(data, 1).stop, "");
+  ASSERT_EQ(tp::NPTS(1), 13);
+  EXPECT_EQ(tp::IWW(1, 1), 2);
+  EXPECT_FLOAT_EQ(tp::VAR(1, 1), 200.0f);
+  // No cells and no counts: one cell, count 1, variance 1.
+  EXPECT_EQ(tp::IWW(2, 1), 1);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(4, 1), 20.0f);
+  EXPECT_FLOAT_EQ(tp::Y(13, 1), 20.0f);
+  EXPECT_FLOAT_EQ(tp::TXV(13, 1), 16.0f);
+}
+
+std::string code2_file(float theta0, const std::vector<float>& y) {
+  std::string d = "12-DEC-86\nPSD pattern\n   7  4711\nsecond title\nthird title\n";
+  std::vector<ff::out_item> first{theta0};
+  for (int j = 0; j < 10; ++j) first.emplace_back(y[static_cast<std::size_t>(j)]);
+  d += ff::write("(f7.3,10f6.0)", first) + "\n";
+  for (int l = 1; l < 40; ++l) {
+    std::vector<ff::out_item> items;
+    items.emplace_back(ff::write("(f7.1)", {y[static_cast<std::size_t>(10 * l)]}));
+    for (int j = 1; j < 10; ++j) items.emplace_back(y[static_cast<std::size_t>(10 * l + j)]);
+    d += ff::write("(a,9f6.0)", items) + "\n";
+  }
+  return d;
+}
+
+TEST(PatternFixed, Code2PositionSensitiveDetectorOf400Cells) {
+  pattern_scratch s("code2");
+  crystlib::units::open_unit(8, "job.sum", "replace", "asis", "write");
+  std::vector<float> y = ramp(400, 10.0f);
+  ASSERT_EQ(read_text(code2_file(2.5f, y), 2).stop, "");
+  crystlib::units::close_unit(8);
+  EXPECT_EQ(tp::NPTS(1), 400);
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 5.0f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 84.8f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), tp::Y(2, 1));
+  EXPECT_FLOAT_EQ(tp::Y(400, 1), tp::Y(399, 1));
+  EXPECT_FLOAT_EQ(tp::Y(11, 1), 20.0f);
+  EXPECT_FLOAT_EQ(tp::Y(250, 1), 259.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(250, 1), 259.0f);
+  EXPECT_EQ(tp::NUMOR(1), 4711);
+  EXPECT_FLOAT_EQ(tp::TSAMP(1), 4711.0f);
+  EXPECT_EQ(ri::bank_number, 1);
+  auto sum = read_lines("job.sum");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_EQ(sum[0], " -> Numor & Tsample:   4711 4711.00");
+}
+
+std::string code3_file(int npts, int lines) {
+  std::string d = "    2\n";
+  d += " " + std::string("first text        ") + "second    the title\n";
+  d += "  1  815\n";
+  d += ff::write("(f13.0,f9.0,1x,10(f8.3,1x))", {1.0f, 2.0f, 4.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.1f, 7.0f,
+                                                  8.0f, 295.5f}) +
+       "\n";
+  d += ff::write("(i4,a)", {npts, " run title"}) + "\n";
+  for (int l = 0; l < lines; ++l) {
+    std::vector<ff::out_item> items;
+    for (int j = 0; j < 10; ++j) {
+      items.emplace_back(j == 0 ? 0 : 2);
+      items.emplace_back(static_cast<float>(100 + 10 * l + j));
+    }
+    d += ff::write("(10(i2,f8.0))", items) + "\n";
+  }
+  d += "         6\n";
+  return d;
+}
+
+TEST(PatternFixed, Code3DataLinesAreTheRoundedTenthOfThePoints) {
+  struct row {
+    int npts, lines, kept;
+  } rows[] = {{95, 10, 95}, {94, 9, 90}, {100, 10, 100}};
+  for (const auto& rw : rows) {
+    pattern_scratch s("code3");
+    auto r = read_text(code3_file(rw.npts, rw.lines), 3);
+    ASSERT_EQ(r.stop, "") << rw.npts;
+    EXPECT_EQ(tp::NPTS(1), rw.kept) << rw.npts;
+    EXPECT_FLOAT_EQ(tp::THMIN(1), 4.5f);
+    EXPECT_FLOAT_EQ(tp::STEP(1), 0.1f);
+    EXPECT_FLOAT_EQ(tp::TSAMP(1), 295.5f);
+    EXPECT_EQ(tp::NUMOR(1), 815);
+    EXPECT_EQ(ri::bank_number, 6) << rw.npts;
+    EXPECT_EQ(tp::IWW(1, 1), 1);  // cells 0 count as one
+    EXPECT_EQ(tp::IWW(2, 1), 2);
+    EXPECT_FLOAT_EQ(tp::VAR(2, 1), 50.5f);
+    EXPECT_FLOAT_EQ(tp::Y(rw.kept, 1), static_cast<float>(100 + rw.kept - 1));
+  }
+}
+
+TEST(PatternFixed, Code4IntensityAndStandardDeviationLines) {
+  pattern_scratch s("code4");
+  std::string d = "! synchrotron\n   ! second comment\n2.0 0.01 2.99\n";
+  for (int p = 0; p < 11; ++p) {
+    std::vector<ff::out_item> yi, si;
+    for (int j = 0; j < 10; ++j) {
+      const int i = 10 * p + j + 1;
+      yi.emplace_back(i == 5 ? 0.0f : static_cast<float>(100 * i));
+      si.emplace_back(i == 7 ? 0.0f : 2.0f);
+    }
+    d += ff::write("(10f8.0)", yi) + "\n" + ff::write("(10f8.1)", si) + "\n";
+  }
+  ASSERT_EQ(read_text(d, 4).stop, "");
+  ASSERT_EQ(tp::NPTS(1), 100);
+  EXPECT_FLOAT_EQ(tp::Y(5, 1), 400.0f);  // zero intensity takes the point before
+  EXPECT_FLOAT_EQ(tp::VAR(5, 1), 4.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(7, 1), 1.0f);  // zero deviation becomes 1
+  float sum = 0;
+  for (int i = 1; i <= 100; ++i) sum += tp::VAR(i, 1) / tp::Y(i, 1);
+  EXPECT_FLOAT_EQ(tp::CNORM(1), sum / 100.0f);
+  EXPECT_FLOAT_EQ(tp::TXV(100, 1), 2.0f + 99 * 0.01f);
+}
+
+TEST(PatternFixed, CodeMinus4ScansWithDeadTimeBackgroundAndMonitor) {
+  pattern_scratch s("code_m4");
+  std::string d = ff::write("(a5,a56)", {"OCT85", "multi-scan title"}) + "\n";
+  d += ff::write("(i8,f8.0,f10.0)", {2, 1000.0f, 0.0f}) + "\n";
+  auto scan = [](float a, float st, float b, float t, float m0, float c) {
+    return ff::write("(6f8.2)", {a, st, b, t, m0, c}) + "\n";
+  };
+  auto point = [](float count, float mon) { return ff::write("(24x,f7.0,1x,f7.0)", {count, mon}) + "\n"; };
+  d += scan(10.0f, 0.5f, 11.0f, 2.0f, 100.0f, 1.0f);
+  d += point(200, 1100) + point(400, 1100) + point(600, 2100);
+  d += scan(11.0f, 0.5f, 12.0f, 2.0f, 100.0f, 1.0f);
+  d += point(600, 2100) + point(800, 1100) + point(1000, 1100);
+  ASSERT_EQ(read_text(d, -4).stop, "");
+  ASSERT_EQ(tp::NPTS(1), 5);  // the second scan's first point repeats the first scan's last
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 10.0f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 12.0f);
+  const float counts[] = {200, 400, 600, 800, 1000}, mons[] = {1100, 1100, 2100, 1100, 1100};
+  float sum = 0;
+  for (int j = 1; j <= 5; ++j) {
+    const float y = counts[j - 1] / 2.0f, f = 1.0f - 2.4621E-6f * y, dm = mons[j - 1] - 100.0f;
+    const float k = dm * 2.0f * f / 1000.0f;
+    EXPECT_FLOAT_EQ(tp::VAR(j, 1), 2.0f * y / (k * k)) << j;
+    EXPECT_FLOAT_EQ(tp::Y(j, 1), (y / f - 1.0f) * 1000.0f / dm) << j;
+    EXPECT_FLOAT_EQ(tp::TXV(j, 1), 10.0f + 0.5f * static_cast<float>(j - 1));
+    sum += tp::VAR(j, 1) / tp::Y(j, 1);
+  }
+  EXPECT_FLOAT_EQ(tp::CNORM(1), sum / 5.0f);
+}
+
+TEST(PatternFixed, CodeMinus4RefusesAnUnknownDateKeyAndAZeroMonitor) {
+  {
+    pattern_scratch s("code_m4_key");
+    std::string d = "MAY90title\n" + ff::write("(i8,f8.0,f10.0)", {1, 1000.0f, 0.0f}) + "\n" +
+                    ff::write("(6f8.2)", {10.0f, 0.5f, 11.0f, 2.0f, 100.0f, 1.0f}) + "\n";
+    auto r = read_text(d, -4);
+    EXPECT_EQ(r.stop, kErrorExit);
+    EXPECT_NE(join(s.listing()).find("When was this data taken. OCT85,FEB86 or AUG86 ?"), std::string::npos);
+  }
+  {
+    pattern_scratch s("code_m4_mon");
+    std::string d = "AUG86title\n" + ff::write("(i8,f8.0,f10.0)", {1, 1000.0f, 0.0f}) + "\n" +
+                    ff::write("(6f8.2)", {10.0f, 0.5f, 11.0f, 2.0f, 100.0f, 1.0f}) + "\n";
+    for (int i = 0; i < 3; ++i) d += ff::write("(51x,f10.0,1x,f10.0)", {100.0f, 500.0f}) + "\n";
+    auto r = read_text(d, -4);
+    EXPECT_EQ(r.stop, kErrorExit);
+    EXPECT_TRUE(has_line(r.console, "divides by zero"));
+  }
+}
+
+std::string code5_file(int sigflag, float m1, float m2, const std::string& values, int npts = 5) {
+  return "head 1\nhead 2\nhead 3\n" +
+         ff::write("(i6,1x,2f10.3,i5,2f10.1)", {npts, 300.0f, 299.5f, sigflag, m1, m2}) + "\n" +
+         ff::write("(3f10.2)", {1.0f, 0.5f, 3.0f}) + "\n" + values;
+}
+
+TEST(PatternFixed, Code5VarianceFromMonitorsOrFromDeviations) {
+  struct row {
+    int sigflag;
+    float m1, m2, cnorm;
+    const char* values;
+    float var1, var2;
+  } rows[] = {
+      {0, 2000.0f, 1000.0f, 2.0f, "10 20 30 40 50\n", 20.0f, 40.0f},
+      {0, 1.0f, 5000.0f, 1.0f, "10 20 30 40 50\n", 10.0f, 20.0f},  // both monitors must exceed 1
+      {1, 0.0f, 0.0f, 0.0f, "10 20 30 40 50\n3 0 1 1 1\n", 9.0f, 1.0f},
+  };
+  for (const auto& rw : rows) {
+    pattern_scratch s("code5");
+    ASSERT_EQ(read_text(code5_file(rw.sigflag, rw.m1, rw.m2, rw.values), 5).stop, "") << rw.sigflag;
+    EXPECT_EQ(tp::NPTS(1), 5);
+    EXPECT_FLOAT_EQ(tp::TSAMP(1), 300.0f);
+    EXPECT_FLOAT_EQ(tp::VAR(1, 1), rw.var1);
+    EXPECT_FLOAT_EQ(tp::VAR(2, 1), rw.var2);
+    const float cnorm =
+        rw.sigflag == 0 ? rw.cnorm : (9.0f / 10 + 1.0f / 20 + 1.0f / 30 + 1.0f / 40 + 1.0f / 50) / 5;
+    EXPECT_FLOAT_EQ(tp::CNORM(1), cnorm);
+  }
+}
+
+TEST(PatternFixed, Code6EndsAtTheMarkerAndDropsTheLastCompleteLine) {
+  pattern_scratch s("code6");
+  std::string d = "title\n" + std::string(16, ' ') + ff::write("(f8.3)", {0.05f}) + "\n" + ff::write("(f8.3)", {5.0f}) +
+                  "\n" + ff::write("(2f8.0)", {3000.0f, 1000.0f}) + "\n";
+  for (int l = 0; l < 20; ++l) {
+    std::vector<ff::out_item> items;
+    for (int j = 0; j < 10; ++j) {
+      items.emplace_back(j == 3 ? 0 : 1);
+      items.emplace_back(static_cast<float>(j == 4 ? 0 : 10 * l + j + 1));
+    }
+    d += ff::write("(10(i2,f6.0))", items) + "\n";
+  }
+  d += ff::write("(i2,f6.0)", {1, -1000.0f}) + "\n";
+  ASSERT_EQ(read_text(d, 6).stop, "");
+  EXPECT_EQ(tp::NPTS(1), 190);
+  EXPECT_FLOAT_EQ(tp::CNORM(1), 3.0f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 5.0f + 189 * 0.05f);
+  EXPECT_FLOAT_EQ(tp::VAR(1, 1), 3.0f);
+  EXPECT_EQ(tp::IWW(4, 1), 1);
+  EXPECT_FLOAT_EQ(tp::Y(5, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::VAR(5, 1), 3.0f);
+}
+
+TEST(PatternFixed, Code7TripletsHalfTheSquaredDeviation) {
+  pattern_scratch s("code7");
+  std::string d = ff::write("(i5,1x,f5.1,1x,a)", {7, 4.5f, "seven triplets"}) + "\n";
+  std::vector<ff::out_item> items;
+  for (int i = 0; i < 7; ++i) {
+    items.emplace_back(20.0f + 0.25f * static_cast<float>(i * i));
+    items.emplace_back(static_cast<float>(1000 + i));
+    items.emplace_back(10.0f);
+  }
+  d += ff::write("(5(f7.2,1x,f8.1,1x,f5.1))", items) + "\n";
+  ASSERT_EQ(read_text(d, 7).stop, "");
+  EXPECT_EQ(tp::NPTS(1), 7);
+  EXPECT_EQ(tp::ICONSTEP(1), 0);
+  EXPECT_FLOAT_EQ(tp::VAR(3, 1), 50.0f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.25f);
+  EXPECT_FLOAT_EQ(tp::THMAX(1), 29.0f);
+  EXPECT_FLOAT_EQ(tp::TXV(7, 1), 29.0f);
+  EXPECT_FLOAT_EQ(tp::TSAMP(1), 4.5f);
+
+  pattern_scratch s2("code7_order");
+  std::string bad = ff::write("(i5,1x,f5.1,1x,a)", {6, 4.5f, "x goes back"}) + "\n" +
+                    ff::write("(5(f7.2,1x,f8.1,1x,f5.1))", {1.0f, 1.0f, 1.0f, 2.0f, 1.0f, 1.0f, 3.0f, 1.0f, 1.0f,
+                                                           4.0f, 1.0f, 1.0f, 5.0f, 1.0f, 1.0f, 4.5f, 1.0f, 1.0f}) +
+                    "\n";
+  auto r = read_text(bad, 7);
+  EXPECT_EQ(r.stop, " The x values of the intensity file do not increase");
+  EXPECT_TRUE(has_line(r.console, "pat.dat, line 3"));
+}
+
+TEST(PatternFixed, Code8NeedsTwentyPointsAndKeepsThoseWithDeviations) {
+  auto file = [](float thmax, int ny, int ns) {
+    std::string d = "title\nsecond\n10 1 " + std::to_string(thmax) + "\n";
+    std::vector<float> y(static_cast<std::size_t>(ny)), sg(static_cast<std::size_t>(ns));
+    for (int i = 0; i < ny; ++i) y[static_cast<std::size_t>(i)] = static_cast<float>(100 + i);
+    for (int i = 0; i < ns; ++i) sg[static_cast<std::size_t>(i)] = 3.0f;
+    for (int i = 0; i < ny; i += 10) {
+      std::vector<ff::out_item> it;
+      for (int j = i; j < std::min(i + 10, ny); ++j) it.emplace_back(y[static_cast<std::size_t>(j)]);
+      d += ff::write("(10f8.0)", it) + "\n";
+    }
+    for (int i = 0; i < ns; i += 10) {
+      std::vector<ff::out_item> it;
+      for (int j = i; j < std::min(i + 10, ns); ++j) it.emplace_back(sg[static_cast<std::size_t>(j)]);
+      d += ff::write("(10f8.0)", it) + "\n";
+    }
+    return d;
+  };
+  {
+    pattern_scratch s("code8_few");
+    EXPECT_EQ(read_text(file(28.0f, 19, 19), 8).stop, kErrorExit);
+  }
+  {
+    pattern_scratch s("code8");
+    ASSERT_EQ(read_text(file(34.0f, 25, 25), 8).stop, "");
+    EXPECT_EQ(tp::NPTS(1), 25);
+    EXPECT_FLOAT_EQ(tp::VAR(25, 1), 9.0f);
+    EXPECT_FLOAT_EQ(tp::THMAX(1), 34.0f);
+    float sum = 0;
+    for (int i = 1; i <= 25; ++i) sum += 9.0f / static_cast<float>(99 + i);
+    EXPECT_FLOAT_EQ(tp::CNORM(1), sum / 25);
+  }
+  {
+    pattern_scratch s("code8_short");
+    ASSERT_EQ(read_text(file(34.0f, 25, 20), 8).stop, "");
+    EXPECT_EQ(tp::NPTS(1), 20);
+    EXPECT_FLOAT_EQ(tp::THMAX(1), 29.0f);
+  }
+}
+
+TEST(PatternFixed, CountsBeyondTheArraysAreRefusedBeforeStoring) {
+  const std::string many = " Too many points", limit = "Program can handle  999 points";
+  expect_refusals({
+      {"code 1", "0 0.01 100\n", many, limit, 1},
+      {"code 4", "0 0.01 100\n", many, limit, 4},
+      {"code 5", code5_file(0, 0, 0, "", 5000), many, limit, 5},
+      {"code 7", ff::write("(i5,1x,f5.1,1x,a)", {90000, 1.0f, "many"}) + "\n", many, limit, 7},
+      {"code 8", "a\nb\n0 0.001 100\n", many, limit, 8},
+  }, 0, ".dat", 1000);
+}
+
+}  // namespace

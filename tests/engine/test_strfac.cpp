@@ -1,0 +1,335 @@
+// Structure factors of the engine against direct summation in cctbx (the
+// committed fixture), their derivatives against central differences, and the
+// operator ranges, stored parts, phase angles and scattering-factor kinds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/afpd_par.h"
+#include "crystlib/program_stop.h"
+#include "engine/fstrfac.h"
+#include "test_strfac_support.h"
+
+namespace tp = engine::tessival_params;
+namespace sf = engine::structure_factors_mod;
+using strfac_test::fixture_block;
+
+namespace {
+
+float compute(const fixture_block::refl_t& r, int ref = 1) {
+  const float h[3] = {float(r.h[0]), float(r.h[1]), float(r.h[2])};
+  float f2 = 0;
+  sf::stfac(1, ref, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), h, float(r.stl2), f2);
+  return f2;
+}
+
+// Every block of the fixture, powder (Friedel mean) and single-crystal (|F(h)|^2).
+TEST(StructureFactor, MatchesDirectSummationForEveryFixtureStructure) {
+  strfac_test::model_guard guard;
+  const auto blocks = strfac_test::read_fixture();
+  ASSERT_EQ(blocks.size(), 10u);
+  for (const auto& b : blocks) {
+    strfac_test::load_phase(b);
+    double fmax = 0;
+    for (const auto& r : b.refl) fmax = std::max(fmax, r.f2p);
+    for (int single = 0; single <= 1; ++single) {
+      tp::IRF(1, 1) = single ? 4 : 0;
+      for (const auto& r : b.refl) {
+        const double want = single ? r.f2p : 0.5 * (r.f2p + r.f2m);
+        const double got = compute(r);
+        // Relative 1e-5, with a floor for the reflections that the sum almost
+        // cancels, whose single-precision value is limited by the strong ones.
+        EXPECT_NEAR(got, want, 1e-5 * want + 2e-7 * fmax)
+            << b.name << " anomalous " << b.anomalous << " cen " << b.cen << " single " << single << " h "
+            << r.h[0] << " " << r.h[1] << " " << r.h[2];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const fixture_block& block(const std::vector<fixture_block>& all, const std::string& name, bool anomalous, int cen) {
+  for (const auto& b : all)
+    if (b.name == name && b.anomalous == anomalous && b.cen == cen) return b;
+  throw std::runtime_error("no fixture block " + name);
+}
+
+// Refines slots 1-5 and 13-18 of every atom of the phase; returns the count.
+int refine_all(int natoms) {
+  int n = 0;
+  for (int j = 1; j <= natoms; ++j)
+    for (int k : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+      tp::LP(j, k) = ++n;
+      tp::A(j, k) = 1.0f;
+    }
+  tp::MAXS = n;
+  return n;
+}
+
+float f2_of(const fixture_block::refl_t& r) {
+  const int maxs = tp::MAXS;
+  tp::MAXS = 0;
+  const float v = compute(r);
+  tp::MAXS = maxs;
+  return v;
+}
+
+// Analytic derivatives of |F|^2 against central differences, for the acentric
+// and centric descriptions, Friedel mean and single-crystal forms, with f''.
+TEST(StructureFactor, DerivativesAgreeWithCentralDifferences) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  for (int cen : {1, 2})
+    for (int single : {0, 1}) {
+      const fixture_block& b = block(all, "p21c", true, cen);
+      strfac_test::load_phase(b);
+      tp::IRF(1, 1) = single ? 4 : 0;
+      const int natoms = static_cast<int>(b.atoms.size());
+      const int n = refine_all(natoms);
+      for (size_t ir = 0; ir < b.refl.size(); ir += 7) {
+        const auto& r = b.refl[ir];
+        for (int p = 1; p <= n; ++p) tp::DERIV(p) = 0.0f;
+        const float f2 = compute(r);
+        for (int j = 1; j <= natoms; ++j)
+          for (int k : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+            const float delta = k <= 3 ? 2e-4f : (k <= 5 ? 2e-3f : 2e-5f);
+            const float keep = tp::XL(j, k);
+            tp::XL(j, k) = keep + delta;
+            const double up = f2_of(r);
+            tp::XL(j, k) = keep - delta;
+            const double dn = f2_of(r);
+            tp::XL(j, k) = keep;
+            const double num = (up - dn) / (2.0 * delta);
+            const double an = tp::DERIV(tp::LP(j, k));
+            EXPECT_NEAR(an, num, 2e-3 * std::fabs(num) + 2e-3 * f2 / (delta * 10))
+                << "cen " << cen << " single " << single << " atom " << j << " slot " << k << " h " << r.h[0]
+                << " " << r.h[1] << " " << r.h[2];
+          }
+      }
+    }
+}
+
+// A negative multiplier subtracts; no derivative work without refined
+// parameters or in a global search; a refined occupancy of zero keeps its
+// derivative; callers' DERIV is added to, not cleared.
+TEST(StructureFactor, DerivativeBookkeeping) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  const fixture_block& b = block(all, "p21c", false, 2);
+  strfac_test::load_phase(b);
+  size_t ir = 0;
+  while (b.refl[ir].h[0] == 0 || b.refl[ir].h[1] == 0 || b.refl[ir].h[2] == 0) ++ir;
+  const auto& r = b.refl[ir];
+  tp::LP(1, 1) = 1, tp::A(1, 1) = 1.0f;
+  tp::LP(2, 1) = 2, tp::A(2, 1) = -1.0f;
+  tp::LP(3, 5) = 3, tp::A(3, 5) = 1.0f;
+  tp::MAXS = 3;
+  for (int p = 1; p <= 3; ++p) tp::DERIV(p) = 0.0f;
+  compute(r);
+  const float d1 = tp::DERIV(1), d2 = tp::DERIV(2), d3 = tp::DERIV(3);
+  ASSERT_NE(d1, 0.0f);
+  tp::A(2, 1) = 1.0f;
+  for (int p = 1; p <= 3; ++p) tp::DERIV(p) = 10.0f;
+  compute(r);
+  EXPECT_FLOAT_EQ(tp::DERIV(1), 10.0f + d1);
+  EXPECT_FLOAT_EQ(tp::DERIV(2), 10.0f - d2);
+  EXPECT_FLOAT_EQ(tp::DERIV(3), 10.0f + d3);
+  // Occupancy 0: the derivative is that of the occupancy's limit, finite.
+  const float occ = tp::XL(3, 5);
+  tp::XL(3, 5) = 0.0f;
+  tp::DERIV(3) = 0.0f;
+  compute(r);
+  tp::XL(3, 5) = 1e-3f;
+  const double up = f2_of(r);
+  tp::XL(3, 5) = -1e-3f;
+  const double dn = f2_of(r);
+  tp::XL(3, 5) = occ;
+  EXPECT_TRUE(std::isfinite(tp::DERIV(3)));
+  EXPECT_NEAR(tp::DERIV(3), (up - dn) / 2e-3, 1e-3 * std::fabs((up - dn) / 2e-3) + 1e-3);
+  for (int cry : {2, -3}) {
+    tp::ICRYG = cry;
+    tp::DERIV(1) = 0.0f;
+    compute(r);
+    EXPECT_EQ(tp::DERIV(1), 0.0f) << cry;
+  }
+}
+
+// In and Fin select the operators 1, In..Fin; 0 in either takes all.
+TEST(StructureFactor, OperatorRangeOfAnAtom) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  fixture_block b = block(all, "corundum", false, 2);  // six reduced operators
+  ASSERT_EQ(b.ops.size(), 6u);
+  b.atoms.resize(1);
+  b.atoms[0].v[0] = 0.123f, b.atoms[0].v[1] = 0.271f, b.atoms[0].v[2] = 0.097f;
+  struct {
+    int in, fin;
+    std::vector<int> ops;
+  } const cases[] = {{3, 5, {1, 3, 4, 5}}, {1, 2, {1, 2}}, {0, 4, {1, 2, 3, 4, 5, 6}}, {2, 0, {1, 2, 3, 4, 5, 6}},
+                     {6, 6, {1, 6}}};
+  for (const auto& c : cases) {
+    fixture_block sub = b;
+    sub.ops.clear();
+    for (int k : c.ops) sub.ops.push_back(b.ops[k - 1]);
+    strfac_test::load_phase(sub);
+    std::vector<float> want;
+    for (const auto& r : b.refl) want.push_back(compute(r));
+    strfac_test::load_phase(b);
+    tp::ISAP(1, 1) = c.in, tp::ISAP(1, 2) = c.fin;
+    for (size_t i = 0; i < b.refl.size(); ++i) EXPECT_FLOAT_EQ(compute(b.refl[i]), want[i]) << c.in << " " << c.fin;
+  }
+}
+
+// Irf 3 adds the stored structure-factor part (leaving it as stored); other
+// kinds store m A and m B; a phase without atoms returns the stored |F|^2.
+TEST(StructureFactor, StoredPartAndStoredValues) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  const fixture_block& b = block(all, "p21c", true, 1);
+  strfac_test::load_phase(b);
+  const auto& r = b.refl[5];
+  compute(r, 3);
+  const float a = tp::ASFA(3, 1), bb = tp::BSFA(3, 1);
+  EXPECT_NEAR(a * a + bb * bb, r.f2p, 1e-5 * r.f2p + 1e-3);
+  for (int irf : {3, -4}) {
+    tp::IRF(1, 1) = irf;
+    tp::IPOW(1) = 0;
+    tp::ASFA(4, 1) = 3.0f, tp::BSFA(4, 1) = -4.0f;
+    tp::NATOM(1) = 0;
+    EXPECT_FLOAT_EQ(compute(r, 4), 25.0f) << irf;
+    tp::NATOM(1) = static_cast<int>(b.atoms.size());
+    const float f2 = compute(r, 4);
+    EXPECT_FLOAT_EQ(tp::ASFA(4, 1), 3.0f);
+    EXPECT_FLOAT_EQ(tp::BSFA(4, 1), -4.0f);
+    const float A = a + 3.0f, B = bb - 4.0f;  // m = 1 in this description
+    if (irf == -4) {
+      EXPECT_NEAR(f2, A * A + B * B, 1e-4 * f2);
+    }
+  }
+}
+
+// Phase angles in [0, 2 pi): A < 0 with B = 0 gives pi, A > 0 with B < 0 the
+// fourth quadrant, |F| below the threshold 0; written only when asked.
+TEST(StructureFactor, PhaseAngle) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  fixture_block b = block(all, "NaCl", false, 2);
+  b.atoms.resize(1);  // Na at the origin: A = m f e^(-B s2), B from f''
+  struct {
+    float fp, fpp;
+    double lo, hi;
+  } const cases[] = {{-20.0f, 0.0f, M_PI - 1e-6, M_PI + 1e-6},
+                     {0.0f, -2.0f, 1.5 * M_PI, 2 * M_PI},
+                     {0.0f, 2.0f, 0.0, 0.5 * M_PI},
+                     {-20.0f, 2.0f, 0.5 * M_PI, M_PI}};
+  for (const auto& c : cases) {
+    b.species[1].fp = b.species[0].fp = c.fp;
+    b.species[1].fpp = b.species[0].fpp = c.fpp;
+    strfac_test::load_phase(b);
+    tp::JFOU(1) = 1;
+    tp::PHASEN(2, 1) = -1.0f;
+    compute(b.refl[2], 2);
+    EXPECT_GT(tp::PHASEN(2, 1), c.lo) << c.fp << " " << c.fpp;
+    EXPECT_LT(tp::PHASEN(2, 1), c.hi) << c.fp << " " << c.fpp;
+  }
+  tp::JFOU(1) = 0;
+  tp::PHASEN(2, 1) = -1.0f;
+  compute(b.refl[2], 2);
+  EXPECT_EQ(tp::PHASEN(2, 1), -1.0f);
+  tp::JCIL = -1;
+  tp::NATOM(1) = 0;
+  compute(b.refl[2], 2);
+  EXPECT_EQ(tp::PHASEN(2, 1), 0.0f);
+}
+
+// Electron scattering by the Mott-Bethe formula with its limit at the origin;
+// a table species interpolated at R* = 2000 sin(theta)/lambda plus f'.
+TEST(StructureFactor, ElectronAndTableSpecies) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  strfac_test::load_phase(block(all, "Si", false, 1));
+  tp::JTYP(1, 1) = 4;
+  tp::AC(11, 1, 1) = 14.0f;
+  float sab = 0, f0 = tp::AC(9, 1, 1);
+  for (int i = 0; i < 4; ++i) sab += tp::AC(2 * i + 1, 1, 1) * tp::AC(2 * i + 2, 1, 1), f0 += tp::AC(2 * i + 1, 1, 1);
+  for (float s2 : {0.0f, 1e-9f, 0.01f, 0.25f}) {
+    float f = 0, fpp = 0;
+    sf::species_factor(1, 1, 1, s2, f, fpp);
+    float fx = tp::AC(9, 1, 1);
+    for (int i = 0; i < 4; ++i) fx += tp::AC(2 * i + 1, 1, 1) * std::exp(-tp::AC(2 * i + 2, 1, 1) * s2);
+    const double want = s2 > 1e-6f ? 0.023934 * (14.0 - fx) / s2 : 0.023934 * (sab + (14.0 - f0) / std::max(s2, 1e-30f) * (s2 > 0));
+    EXPECT_NEAR(f, want, 2e-3 * std::fabs(want)) << s2;
+    EXPECT_TRUE(std::isfinite(f));
+  }
+  // A table species: no conversion, the interpolated value plus f'.
+  tp::NSCAT(1) = -1;
+  tp::NPSC(1, 1) = 3;
+  const float xs[] = {0.0f, 500.0f, 1000.0f}, ys[] = {14.0f, 8.0f, 4.0f};
+  for (int i = 0; i < 3; ++i) tp::STAR(i + 1, 1, 1) = xs[i], tp::AC(i + 1, 1, 1) = ys[i];
+  tp::DFP(1, 1) = 0.5f;
+  float f = 0, fpp = 0;
+  sf::species_factor(1, 1, 1, 0.0625f, f, fpp);  // R* = 500
+  EXPECT_FLOAT_EQ(f, 8.5f);
+  sf::species_factor(1, 1, 1, 0.140625f, f, fpp);  // R* = 750
+  EXPECT_FLOAT_EQ(f, 6.5f);
+}
+
+// The form-factor kinds: values at their limits, derivatives against central
+// differences, the magnetic kinds scattering as 1, the objects not built.
+TEST(StructureFactor, FormFactorKinds) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  strfac_test::load_phase(block(all, "Si", true, 1));
+  tp::MAXS = 3;
+  const int j = 1;
+  tp::PTR(j, 1, 1) = -1;
+  for (int k : {19, 20, 21}) tp::LP(j, k) = k - 18, tp::A(j, k) = 1.0f;
+  const float hp[3] = {1, 2, 3};
+  struct {
+    const char* kind;
+    float p19, p20, p21;
+  } const cases[] = {{"SPHS", 1.3f, 2.0f, 0}, {"SPHE", 1.1f, 3.0f, 1.9f}, {"SPHE", 0.8f, 2.5f, 2.0f},
+                     {"ANOM", 0.3f, 0.7f, 0}};
+  for (const auto& c : cases)
+    for (float s2 : {0.0f, 0.04f, 0.3f}) {
+      tp::NTYP(j) = c.kind;
+      tp::XL(j, 19) = c.p19, tp::XL(j, 20) = c.p20, tp::XL(j, 21) = c.p21;
+      float fr, fi, dfr[64], dfi[64];
+      sf::form_factor(1, 1, -1, j, s2, hp, fr, fi, dfr, dfi);
+      EXPECT_TRUE(std::isfinite(fr)) << c.kind;
+      if (s2 == 0.0f && std::string(c.kind) == "SPHE") {
+        EXPECT_NEAR(fr, c.p20, 1e-5) << c.kind;
+      }
+      for (int k : {19, 20}) {
+        const float keep = tp::XL(j, k);
+        float up, dn, ui, di;
+        tp::XL(j, k) = keep + 1e-3f;
+        sf::form_factor(1, 1, -1, j, s2, hp, up, ui);
+        tp::XL(j, k) = keep - 1e-3f;
+        sf::form_factor(1, 1, -1, j, s2, hp, dn, di);
+        tp::XL(j, k) = keep;
+        EXPECT_NEAR(dfr[k - 1], (up - dn) / 2e-3, 2e-2 * std::fabs((up - dn) / 2e-3) + 2e-3) << c.kind << k << s2;
+        EXPECT_NEAR(dfi[k - 1], (ui - di) / 2e-3, 2e-3) << c.kind << k << s2;
+      }
+    }
+  // Slot 21 = 3: not a sphere model, scatters as 1; magnetic kinds as 1.
+  for (const char* kind : {"SPHE", "MPOL", "MULT"}) {
+    tp::NTYP(j) = kind;
+    tp::XL(j, 21) = 3.0f;
+    float fr, fi;
+    sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi);
+    EXPECT_EQ(fr, 1.0f) << kind;
+    EXPECT_EQ(fi, 0.0f) << kind;
+  }
+  for (const char* kind : {"CYLI", "PARA", "ELLI", "TORE"}) {
+    tp::NTYP(j) = kind;
+    float fr, fi;
+    EXPECT_THROW(sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi), crystlib::program_stop) << kind;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// Intensity corrections of a reflection at a table of angles: preferred
+// orientation of every model against the angle between the scattering vector
+// and the axis formed from Cartesian vectors, microabsorption, the overall
+// temperature factor and the component weight, their derivatives against
+// central differences, the model stops, and the time-of-flight absorption and
+// powder-cluster factors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_build.h"
+#include "crystlib/program_stop.h"
+#include "engine/afpd_par.h"
+#include "engine/fstrfac_corr.h"
+#include "test_strfac_support.h"
+
+namespace tp = engine::tessival_params;
+namespace rm = engine::reflections_mod;
+
+namespace {
+
+// A tetragonal P 4/m m m phase, a = 4, c = 6 A, in pattern 1, refined items
+// numbered 1.. as set by the tests.
+class Corrections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_par_ = tp::PAR, saved_lpar_ = tp::LPAR, saved_apar_ = tp::APAR, saved_pref_ = tp::PREF;
+    saved_glb_ = tp::GLB, saved_lglb_ = tp::LGLB, saved_aglb_ = tp::AGLB, saved_ratio_ = tp::RATIO;
+    saved_int_ = {tp::NORI(1), tp::JOBTYP(1), tp::ILOR(1), tp::IGLMORE(1), tp::IABSCOR(1), tp::Naxes(1, 1),
+                  tp::NOrstp(1, 1)};
+    saved_group_ = tp::Spgr(1);
+    crystlib::crystallographic_symmetry::set_spacegroup("P 4/m m m", tp::Spgr(1));
+    for (int i = 0; i < 9; ++i) M[i] = 0.0f;
+    M[0] = 1.0f / 16, M[4] = 1.0f / 16, M[8] = 1.0f / 36;
+    for (int k = 1; k <= tp::MPAR; ++k) tp::PAR(1, k, 1) = 0, tp::LPAR(1, k, 1) = 0, tp::APAR(1, k, 1) = 1;
+    for (int k = 1; k <= tp::NGL; ++k) tp::GLB(k, 1) = 0, tp::LGLB(k, 1) = 0, tp::AGLB(k, 1) = 1;
+    tp::RATIO(1, 1) = 1.0f, tp::RATIO(2, 1) = 0.5f;
+    tp::NORI(1) = 0, tp::JOBTYP(1) = 1, tp::ILOR(1) = 0, tp::IGLMORE(1) = 0, tp::IABSCOR(1) = 0;
+    axis(1, 0, 0, 1);
+    tp::MAXS = 0;
+  }
+  void TearDown() override {
+    tp::PAR = saved_par_, tp::LPAR = saved_lpar_, tp::APAR = saved_apar_, tp::PREF = saved_pref_;
+    tp::GLB = saved_glb_, tp::LGLB = saved_lglb_, tp::AGLB = saved_aglb_, tp::RATIO = saved_ratio_;
+    tp::NORI(1) = saved_int_[0], tp::JOBTYP(1) = saved_int_[1], tp::ILOR(1) = saved_int_[2];
+    tp::IGLMORE(1) = saved_int_[3], tp::IABSCOR(1) = saved_int_[4], tp::Naxes(1, 1) = saved_int_[5];
+    tp::NOrstp(1, 1) = saved_int_[6];
+    tp::Spgr(1) = saved_group_;
+  }
+  void axis(int n, float p1, float p2, float p3) {
+    tp::PREF(1, 1, n, 1) = p1, tp::PREF(1, 2, n, 1) = p2, tp::PREF(1, 3, n, 1) = p3;
+    tp::PREF(1, 4, n, 1) = p1 * p1 * M[0] + p2 * p2 * M[4] + p3 * p3 * M[8];
+  }
+  float Q(const float h[3]) const { return h[0] * h[0] * M[0] + h[1] * h[1] * M[4] + h[2] * h[2] * M[8]; }
+  // Angle between the reciprocal vectors h and p, from Cartesian components.
+  static double angle(const float h[3], const float p[3]) {
+    const double a[3] = {h[0] / 4.0, h[1] / 4.0, h[2] / 6.0}, b[3] = {p[0] / 4.0, p[1] / 4.0, p[2] / 6.0};
+    const double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    return std::acos(std::clamp(d / (na * nb), -1.0, 1.0));
+  }
+  float corr(const float h[3], float v, int comp = 1, int deriv = 0) {
+    float I = 1.0f;
+    const float q = Q(h);
+    rm::corrections(1, comp, 3, 1, q, q / 4, h, M, v, I, deriv);
+    EXPECT_FLOAT_EQ(tp::CORR(3, 1), I);
+    return I;
+  }
+  rm::qform M;
+  strfac_test::model_guard guard_;
+  tp::rarray<3> saved_par_, saved_apar_;
+  tp::iarray<3> saved_lpar_;
+  tp::rarray<4> saved_pref_;
+  tp::rarray<2> saved_glb_, saved_aglb_, saved_ratio_;
+  tp::iarray<2> saved_lglb_;
+  std::vector<int> saved_int_;
+  crystlib::crystallographic_symmetry::group_symmetry_type saved_group_;
+};
+
+const float hkl_table[][3] = {{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 2}, {2, 1, 3}, {3, 0, 1}, {1, 2, 0}};
+
+// Exponential model: P = G2 + (1 - G2) exp(G1 alpha^2), alpha the angle to
+// the axis; perpendicular reflections take alpha = pi/2.
+TEST_F(Corrections, ExponentialModelAtATableOfAngles) {
+  tp::PAR(1, rm::item_Pref1, 1) = -0.3f, tp::PAR(1, rm::item_Pref2, 1) = 0.2f;
+  const float p[3] = {0, 0, 1};
+  for (const auto& h : hkl_table) {
+    const double a = angle(h, p);
+    EXPECT_NEAR(corr(h, 0.2f), 0.2 + 0.8 * std::exp(-0.3 * a * a), 2e-6) << h[0] << h[1] << h[2];
+  }
+  // Both parameters zero and fixed: no preferred orientation.
+  tp::PAR(1, rm::item_Pref1, 1) = tp::PAR(1, rm::item_Pref2, 1) = 0.0f;
+  for (int nor : {0, 1})
+    for (const auto& h : hkl_table) {
+      tp::NORI(1) = nor;
+      EXPECT_FLOAT_EQ(corr(h, 0.2f), 1.0f);
+    }
+}
+
+// March-Dollase: the mean over the 16 operators of P 4/m m m of
+// (G1^2 cos^2 + sin^2/G1)^(-3/2); G1 = 1 gives 1; several axes with the
+// last fraction completing the others; the azimuthal form with r = 1 gives 1.
+TEST_F(Corrections, MarchDollaseModelsAtATableOfAngles) {
+  const auto& g = tp::Spgr(1);
+  ASSERT_EQ(g.Centred == 1 ? g.NumOps : 2 * g.NumOps, 16);
+  auto march_mean = [&](const float h[3], const float p[3], double G1) {
+    double s = 0;
+    for (int k = 1; k <= 16; ++k) {
+      const auto& R = g.SymOp(k).Rot;
+      float hp[3];
+      for (int j = 1; j <= 3; ++j) hp[j - 1] = h[0] * R(1, j) + h[1] * R(2, j) + h[2] * R(3, j);
+      const double c = std::cos(angle(hp, p));
+      s += std::pow(G1 * G1 * c * c + (1 - c * c) / G1, -1.5);
+    }
+    return s / 16;
+  };
+  const float p1[3] = {0, 0, 1}, p2[3] = {1, 1, 0};
+  tp::NORI(1) = 1;
+  tp::PAR(1, rm::item_Pref1, 1) = 0.8f, tp::PAR(1, rm::item_Pref2, 1) = 0.1f;
+  for (const auto& h : hkl_table) EXPECT_NEAR(corr(h, 0.2f), 0.1 + 0.9 * march_mean(h, p1, 0.8), 1e-5);
+  tp::PAR(1, rm::item_Pref1, 1) = 1.0f;
+  for (const auto& h : hkl_table) EXPECT_NEAR(corr(h, 0.2f), 1.0, 1e-6);
+  // Two axes: f1 = 0.3 stored, f2 = 0.7 whatever is stored.
+  tp::NORI(1) = 2;
+  tp::Naxes(1, 1) = 2;
+  axis(2, 1, 1, 0);
+  tp::PAR(1, rm::item_MDr1, 1) = 0.7f, tp::PAR(1, rm::item_MDr1 + 1, 1) = 0.3f;
+  tp::PAR(1, rm::item_MDr1 + 2, 1) = 1.3f, tp::PAR(1, rm::item_MDr1 + 3, 1) = 5.0f;
+  for (const auto& h : hkl_table)
+    EXPECT_NEAR(corr(h, 0.2f), 0.3 * march_mean(h, p1, 0.7) + 0.7 * march_mean(h, p2, 1.3), 1e-5);
+  // One axis: its fraction is 1.
+  tp::Naxes(1, 1) = 1;
+  for (const auto& h : hkl_table) EXPECT_NEAR(corr(h, 0.2f), march_mean(h, p1, 0.7), 1e-5);
+  tp::NORI(1) = 3;
+  tp::NOrstp(1, 1) = 20;
+  tp::PAR(1, rm::item_MDr1, 1) = 1.0f;
+  for (const auto& h : hkl_table) EXPECT_NEAR(corr(h, 0.3f), 1.0, 1e-6);
+}
+
+// Microabsorption of X-ray data at a table of angles; none for neutrons;
+// the overall temperature factor and the weight of the second component.
+TEST_F(Corrections, MicroabsorptionTemperatureAndComponentWeight) {
+  tp::GLB(10, 1) = 0.05f, tp::GLB(11, 1) = 0.3f, tp::GLB(12, 1) = 0.2f;
+  tp::IGLMORE(1) = 1;
+  const float h[3] = {1, 1, 1};
+  for (float tth : {20.0f, 45.0f, 90.0f, 130.0f, 160.0f}) {
+    const double st = std::sin(tth * M_PI / 360.0);
+    const double x = 0.2 / st;
+    for (int job : {0, 2}) {
+      tp::JOBTYP(1) = job;
+      EXPECT_NEAR(corr(h, float(st * st)), 1 - 0.05 - 0.3 * x * (1 - x), 2e-6) << tth;
+    }
+    tp::JOBTYP(1) = 1;
+    EXPECT_FLOAT_EQ(corr(h, float(st * st)), 1.0f);
+    tp::JOBTYP(1) = 0;
+    tp::ILOR(1) = 1;  // another geometry: no microabsorption
+    EXPECT_FLOAT_EQ(corr(h, float(st * st)), 1.0f);
+    tp::ILOR(1) = 0;
+  }
+  tp::JOBTYP(1) = 1;
+  tp::PAR(1, rm::item_Bov, 1) = 0.7f;
+  const float q = Q(h);
+  EXPECT_NEAR(corr(h, 0.1f), std::exp(-2 * 0.7 * q / 4), 1e-6);
+  EXPECT_NEAR(corr(h, 0.1f, 2), 0.5 * std::exp(-2 * 0.7 * q / 4), 1e-6);
+}
+
+// Derivatives of every correction parameter against central differences,
+// and the derivative vector scaled by the factor.
+TEST_F(Corrections, DerivativesAgreeWithCentralDifferences) {
+  tp::JOBTYP(1) = 0, tp::IGLMORE(1) = 3;
+  tp::GLB(10, 1) = 0.05f, tp::GLB(11, 1) = 0.3f, tp::GLB(12, 1) = 0.2f;
+  tp::PAR(1, rm::item_Bov, 1) = 0.4f;
+  struct item {
+    float* value;
+    int* number;
+  };
+  for (int nor : {0, 1, 2, 3}) {
+    tp::NORI(1) = nor;
+    tp::Naxes(1, 1) = 2, tp::NOrstp(1, 1) = 12;
+    axis(2, 1, 0, 1);
+    tp::PAR(1, rm::item_Pref1, 1) = nor == 0 ? -0.4f : 0.8f, tp::PAR(1, rm::item_Pref2, 1) = 0.15f;
+    tp::PAR(1, rm::item_MDr1, 1) = 0.8f, tp::PAR(1, rm::item_MDr1 + 1, 1) = 0.4f;
+    tp::PAR(1, rm::item_MDr1 + 2, 1) = 1.2f;
+    std::vector<item> items = {{&tp::PAR(1, rm::item_Bov, 1), &tp::LPAR(1, rm::item_Bov, 1)},
+                               {&tp::GLB(10, 1), &tp::LGLB(10, 1)},
+                               {&tp::GLB(11, 1), &tp::LGLB(11, 1)},
+                               {&tp::GLB(12, 1), &tp::LGLB(12, 1)}};
+    if (nor <= 1) {
+      items.push_back({&tp::PAR(1, rm::item_Pref1, 1), &tp::LPAR(1, rm::item_Pref1, 1)});
+      items.push_back({&tp::PAR(1, rm::item_Pref2, 1), &tp::LPAR(1, rm::item_Pref2, 1)});
+    } else {
+      for (int k : {0, 1, 2})
+        items.push_back({&tp::PAR(1, rm::item_MDr1 + k, 1), &tp::LPAR(1, rm::item_MDr1 + k, 1)});
+    }
+    for (size_t k = 0; k < items.size(); ++k) *items[k].number = static_cast<int>(k) + 1;
+    tp::MAXS = static_cast<int>(items.size()) + 1;  // the last one stands for a structure parameter
+    for (const auto& h : hkl_table) {
+      for (int n = 1; n <= tp::MAXS; ++n) tp::DERIV(n) = 0.0f;
+      tp::DERIV(tp::MAXS) = 2.0f;
+      const float K = corr(h, 0.3f, 1, 1);
+      EXPECT_FLOAT_EQ(tp::DERIV(tp::MAXS), 2.0f * K);
+      for (size_t k = 0; k < items.size(); ++k) {
+        const float keep = *items[k].value, d = 1e-3f;
+        const int maxs = tp::MAXS;
+        tp::MAXS = 0;
+        *items[k].value = keep + d;
+        const double up = corr(h, 0.3f);
+        *items[k].value = keep - d;
+        const double dn = corr(h, 0.3f);
+        *items[k].value = keep;
+        tp::MAXS = maxs;
+        EXPECT_NEAR(tp::DERIV(static_cast<int>(k) + 1), (up - dn) / (2 * d), 2e-3 * std::fabs((up - dn) / (2 * d)) + 2e-4)
+            << "model " << nor << " item " << k << " h " << h[0] << h[1] << h[2];
+      }
+      for (size_t k = 0; k < items.size(); ++k) *items[k].number = static_cast<int>(k) + 1;
+    }
+    for (const auto& it : items) *it.number = 0;
+  }
+}
+
+// Unknown models stop the run; a zero March ratio off the axis takes the
+// limit 0 of its term.
+TEST_F(Corrections, ModelStopsAndZeroRatio) {
+  const float h[3] = {1, 0, 1};
+  tp::NORI(1) = 4;
+  try {
+    corr(h, 0.2f);
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), " Illegal value of NORI  ");
+  }
+  tp::NORI(1) = 1;
+  tp::PAR(1, rm::item_Pref1, 1) = 0.0f, tp::PAR(1, rm::item_Pref2, 1) = 0.25f;
+  tp::LPAR(1, rm::item_Pref1, 1) = 1;
+  EXPECT_FLOAT_EQ(corr(h, 0.2f), 0.25f);
+}
+
+// Time-of-flight absorption, energy-dispersive models and the powder-cluster
+// factor.
+TEST_F(Corrections, TimeOfFlightEnergyDispersiveAndClusterFactors) {
+  const float h[3] = {1, 1, 0};
+  const float q = Q(h);
+  tp::GLB(9, 1) = 2.0f * std::sin(45.0f * float(M_PI) / 180.0f);
+  tp::REFS(3, 4, 1) = 2.5f;
+  const float lh = 2.5f * tp::GLB(9, 1);
+  tp::IABSCOR(1) = 1;
+  tp::MAXS = 3;
+  tp::LPAR(1, rm::item_TOF_Abs1, 1) = 1, tp::LPAR(1, rm::item_TOF_Abs2, 1) = 2;
+  for (int n = 1; n <= 3; ++n) tp::DERIV(n) = 0;
+  float I = 1.0f;
+  rm::correctof(1, 3, 1, q, q / 4, h, M, I, 1);
+  EXPECT_FLOAT_EQ(I, 1.0f);
+  EXPECT_NEAR(tp::DERIV(1), -lh, 1e-5);
+  EXPECT_NEAR(tp::DERIV(2), -1.0, 1e-6);
+  tp::IABSCOR(1) = 3;
+  tp::PAR(1, rm::item_TOF_Abs1, 1) = 1.0f / lh;
+  I = 1.0f;
+  rm::correctof(1, 3, 1, q, q / 4, h, M, I, 0);
+  EXPECT_NEAR(I, std::exp(-1.0), 1e-6);
+  tp::IABSCOR(1) = 1;
+  for (float a1 : {0.01f, 0.2f, 1.5f}) {  // the closed form against its series switch
+    tp::PAR(1, rm::item_TOF_Abs1, 1) = a1;
+    const double y = a1 * lh;
+    I = 1.0f;
+    rm::correctof(1, 3, 1, q, q / 4, h, M, I, 0);
+    EXPECT_NEAR(I, y > 0.001 ? (1 - std::exp(-2 * y)) / (2 * y) : 1 - y + 2 * y * y / 3, 1e-6);
+  }
+  tp::NORI(1) = 3;
+  tp::PAR(1, rm::item_Pref1, 1) = 0.5f;
+  EXPECT_THROW(rm::correctof(1, 3, 1, q, q / 4, h, M, I, 0), crystlib::program_stop);
+  // Energy dispersive: model 2 without preferred orientation runs without
+  // derivatives and stops with them.
+  tp::NORI(1) = 2;
+  tp::PAR(1, rm::item_Pref1, 1) = 0.0f;
+  tp::LPAR(1, rm::item_TOF_Abs1, 1) = tp::LPAR(1, rm::item_TOF_Abs2, 1) = 0;
+  I = 1.0f;
+  tp::MAXS = 0;
+  rm::correct_en(1, 3, 1, q, q / 4, h, M, I, 1);
+  EXPECT_FLOAT_EQ(I, 1.0f);
+  tp::MAXS = 3;
+  try {
+    rm::correct_en(1, 3, 1, q, q / 4, h, M, I, 1);
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), " P.Orient. Model not available ");
+  }
+  // Powder cluster: no absorption, polarisation constant 0, cos^2(2theta_m) = 1.
+  for (float tth : {15.0f, 40.0f, 90.0f, 140.0f}) {
+    const double th = tth * M_PI / 360.0, s2t = std::sin(th) * std::sin(th);
+    float lp = 0;
+    rm::loren(0, 1.0f, 0.0f, 0.0f, float(s2t), float(std::cos(th)), lp);
+    const double c2 = std::cos(2 * th) * std::cos(2 * th);
+    EXPECT_NEAR(lp, (1 + c2) / (2 * s2t * std::cos(th)), 1e-5 * lp) << tth;
+    rm::loren(-1, 1.0f, 0.0f, 0.0f, float(s2t), float(std::cos(th)), lp);
+    EXPECT_NEAR(lp, 1 / (2 * s2t * std::cos(th)), 1e-5 * lp);
+  }
+}
+
+}  // namespace
