@@ -99,7 +99,12 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
     IR2(n) = (h / M) % M;
     n_pts_used(n) += 1;
     if (IR1(n) == 0 || IR2(n) == 0) {
-      if (BKDER(n) != 0) point(i, n, x);
+      // No reflection here: no Bragg intensity, whatever an earlier cycle left.
+      if (BKDER(n) != 0) {
+        point(i, n, x);
+      } else {
+        tp::YC(i, n) = 0.0f;
+      }
       continue;
     }
     n_pts_bragg(n) += 1;

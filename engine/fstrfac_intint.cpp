@@ -5,7 +5,7 @@
 // phase's observation statistics.
 //
 // Per phase the reader keeps: R_LAMBDA (wavelength), ITYPDATA (kind of data),
-// IPOW, IEXTINC (extinction code), UB_MAT and Ub_given, NOBS (reflections
+// IPOW, UB_MAT and Ub_given, NOBS (reflections
 // read), NOBSERV (observed), SUMIF, SUMIF2, SUMIF2W and their nuclear (_F)
 // and magnetic (_S) parts with NOBSERV_F, NOBSERV_S, MEANVAR; the beam
 // polarisations polarp and polarm.
@@ -154,7 +154,7 @@ void read_integ_hkl(int ipat, int iph) {
           ff::read(dl, dfmt, {UB_MAT(i, 1, iph), UB_MAT(i, 2, iph), UB_MAT(i, 3, iph)}).iostat > 0)
         stop(" Error reading the UB matrix of the integrated intensity file");
   polarp = pp, polarm = pm;
-  R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow, IEXTINC(iph) = iext;
+  R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow;
 
   std::string type_text = itypd == 0   ? (ipow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"
                                                     : " F2 and Sig(F2) have been input")

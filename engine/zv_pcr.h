@@ -163,6 +163,11 @@ bool chi2_allows_rewrite(float chi2_final, float chi2_initial);
 // or 100 when the file could not be written.
 int write_pcr_end_of_run(int& Iscale, int& Idif);
 
+// Set while the angles of rigid-body atoms are held in radians (the first
+// listing of a run converts them); the writer then converts them back to
+// degrees in place, as the file holds them, and clears it.
+inline bool rigid_angles_in_radians = false;
+
 namespace detail {
 // The lines of the control file write_pcr would write, without writing them;
 // false (with iErr_fmt 100 and Mess_FindFMT set) when a value is refused.

@@ -28,6 +28,8 @@ namespace {
 
 std::string i3(int v) { return ff::write("(i3)", {v}); }
 
+constexpr float to_degrees = 57.29577951308232f;
+
 const std::string separator = "!" + std::string(79, '-');
 
 bool single_form() { return S_format && N_PATT == 1; }
@@ -47,26 +49,47 @@ int nvk_written(int n) { return GENK(n) == "Y" ? -(NVK(n) / 2) : NVK(n); }
 
 // ------------------------------------------------------------ head
 
+// A MAGDOM line keeps its text while it still gives the domain's current
+// populations and codewords; chiral tells the form the reader takes the
+// line in (two populations once a domain operator with a phase was read).
+bool populations_unchanged(const std::string& rest, const magdom_set_type& s, int d, bool chiral) {
+  float v[4] = {0, 0, 0, 0};
+  const bool ok = chiral ? free_read(rest, {v[0], v[1], v[2], v[3]}) : free_read(rest, {v[0], v[2]});
+  if (!ok) return false;
+  return v[0] == s.pop(1, d) && v[2] == s.cpop(1, d) && (!chiral || (v[1] == s.pop(2, d) && v[3] == s.cpop(2, d)));
+}
+
 void write_commands(pcr_writer& out, int n) {
   if (N_CMD(n) <= 0) return;
   out.text("COMMANDS");
   int domain = 0;
+  bool chiral = false;
   const int set = MagDom_set(n);
   for (int k = 1; k <= std::min(N_CMD(n), 20); ++k) {
     std::string line = crystlib::rtrim(CMD_TEXT(k, n));
-    if (set > 0 && su::u_case(line).find("MAGDOM") != std::string::npos) {
+    const std::string up = su::u_case(line);
+    const auto key = up.find("MAGDOM");
+    const bool first_keyword = up.find("LAYER_") == std::string::npos && up.find("EFF_MOMENT") == std::string::npos;
+    if (set > 0 && key != std::string::npos && first_keyword) {
       // The populations after the ":" are the current ones of the next
-      // domain of the set.
+      // domain of the set, in the form the reader takes them.
       const auto colon = line.find(':');
       const magdom_set_type& s = MagDom(set);
-      if (colon != std::string::npos && ++domain <= s.nd) {
-        pcr_record r;
-        r.a(line.substr(0, colon + 1));
-        if (s.chir)
-          r.f(s.pop(1, domain), 10, 5).f(s.pop(2, domain), 10, 5).f(s.cpop(1, domain), 8, 2).f(s.cpop(2, domain), 8, 2);
-        else
-          r.f(s.pop(1, domain), 10, 5).f(s.cpop(1, domain), 8, 2);
-        line = r.str();
+      if (colon != std::string::npos && colon > key + 7 && ++domain <= s.nd) {
+        crystlib::mat3i m{};
+        float phase = 0.0f;
+        cs::read_msymm(std::string_view(line).substr(key + 7, std::min<std::size_t>(colon - key - 7, 30)), m, phase);
+        cs::init_err_symm();
+        if (phase > 0.001f) chiral = true;
+        if (!populations_unchanged(line.substr(colon + 1), s, domain, chiral)) {
+          pcr_record r;
+          r.a(line.substr(0, colon + 1));
+          if (chiral)
+            r.f(s.pop(1, domain), 10, 5).f(s.pop(2, domain), 10, 5).f(s.cpop(1, domain), 8, 2).f(s.cpop(2, domain), 8, 2);
+          else
+            r.f(s.pop(1, domain), 10, 5).f(s.cpop(1, domain), 8, 2);
+          line = r.str();
+        }
       }
     }
     if (su::u_case(crystlib::trim(line)).rfind("END", 0) == 0)
@@ -323,6 +346,8 @@ void value_pair(pcr_writer& out, int a, int first, int count, int w, int d, int 
   out.put(c);
 }
 
+void write_sash(pcr_writer& out, int a);
+
 void nuclear_atoms(pcr_writer& out, int n) {
   out.text("!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
   if (IANIS(n) != 0) out.text("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
@@ -343,12 +368,10 @@ void nuclear_atoms(pcr_writer& out, int n) {
     out.put(c);
     const int nt = std::abs(N_T(a));
     if (nt == 4 || nt == 5) {
-      if (crystlib::rtrim(NTYP(a)) == "SASH")
-        out.refuse("The spherical-harmonics lines of atom '" + crystlib::rtrim(ATEXT(a)) +
-                   "' cannot be written by this build");
       out.text("! Form-factor refinable parameters");
       value_pair(out, a, 19, 7, 10, 4, 10, 10, 2, 0);
       value_pair(out, a, 26, 7, 10, 4, 10, 10, 2, 0);
+      if (crystlib::rtrim(NTYP(a)) == "SASH") write_sash(out, a);
     }
     if (nt == 2 || nt == 5) value_pair(out, a, 13, 6, 9, 5, 10, 9, 2, 2);
   }
@@ -395,6 +418,334 @@ void moment_atoms(pcr_writer& out, int n) {
     out.put(v.f(XL(a, 12), 8, 5));
     out.put(w.f(A(a, 12), 8, 2));
   }
+}
+
+// The spherical-harmonics lines of a SASH atom and the exponents and local
+// frame of a multipole atom, from the records their pointer names.
+void write_sash(pcr_writer& out, int a) {
+  const int k = sp_pointers(a);
+  if (k < 1 || k > n_spher) {
+    out.refuse("The spherical-harmonics set of atom '" + crystlib::rtrim(ATEXT(a)) + "' is missing");
+    return;
+  }
+  const ylmp_set_type& y = sa_ylmp(k);
+  pcr_record r;
+  r.a(crystlib::pad(y.typ, 4)).i(y.ncoef, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) r.f(y.mat(i, j), 8, 4);
+  out.put(r);
+  const bool ylmp = crystlib::rtrim(y.typ) == "ylmp";
+  const int nc = std::clamp(y.ncoef, 0, 12);
+  // Eleven pairs of a "klj " set fill a line; a twelfth goes on the next.
+  pcr_record l;
+  for (int j = 1; j <= nc; ++j) {
+    if (!ylmp && j == 12) {
+      out.put(l);
+      l = pcr_record();
+    }
+    l.x(ylmp ? 1 : 2);
+    for (int c = 1; c <= (ylmp ? 3 : 2); ++c) l.i(y.lmp(c, j), 3);
+  }
+  if (nc == 0) l.i(0, 3);
+  out.put(l);
+}
+
+bool multipole_kind(const std::string& t) {
+  return t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
+}
+
+void write_multipole(pcr_writer& out, int a, const std::string& typ) {
+  const int k = sp_pointers(a);
+  if (k < 1 || k > N_mul) {
+    out.refuse("The multipole set of atom '" + crystlib::rtrim(ATEXT(a)) + "' is missing");
+    return;
+  }
+  const den_nlm_type& d = den_nlm(k);
+  out.text(typ == "MULT"   ? "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):"
+           : typ == "DISP" ? "! Exponents(np, ns) & Radial Model :"
+                           : "! Exponent(n) & Radial Model :");
+  // All six exponents: the reader takes six from the line.
+  pcr_record e;
+  for (int c = 1; c <= 6; ++c) e.i(d.nl(c), 3);
+  out.put(e);
+  out.text("! Angle and axis of rotation matrix to local orthogonal frame");
+  out.put(pcr_record().f(d.phi, 8, 4).x(2).f(d.u(1), 8, 4).f(d.u(2), 8, 4).f(d.u(3), 8, 4));
+}
+
+// The form-factor pairs of a magnetic-list atom (seven values a line, as
+// the reader takes them), then its SASH or multipole lines.
+void magnetic_form_factors(pcr_writer& out, int a) {
+  const std::string typ = crystlib::rtrim(NTYP(a));
+  std::vector<const char*> comments;
+  const char* tag = " <-FormFactor";
+  if (typ == "MULT") {
+    comments = {"!   A(00+)   Zed(s1)    B(00+)   Zed(s2)    A(11-)    A(10+)    A(11+)   ",
+                "!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ",
+                "!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ",
+                "!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ",
+                "!   A(42+)    A(43+)    A(44+)    Zed(4)"};
+    tag = " <-Multipole";
+  } else if (typ == "DIPO") {
+    comments = {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", nullptr};
+    tag = " <- p-orbital";
+  } else if (typ == "QUAD") {
+    comments = {"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)",
+                "! Phi(21-)    A(20+)  Phi(20+)      Zeff"};
+    tag = " <- d-orbital";
+  } else if (typ == "HXAP") {
+    comments = {"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)",
+                "! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", "!     Zeff"};
+    tag = " <- f-orbital";
+  } else if (typ == "DISP") {
+    comments = {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ",
+                "! Phi(00+)   Zeff(p)   Zeff(s)"};
+    tag = " <- sp-hybrid orbital";
+  } else {
+    comments = {nullptr, nullptr};
+  }
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    if (comments[i]) out.text(comments[i]);
+    const int first = 19 + 7 * static_cast<int>(i);
+    pcr_record v, c;
+    for (int k = first; k < first + 7; ++k) {
+      v.f(XL(a, k), 10, 5);
+      c.f(A(a, k), 10, 2);
+    }
+    if (i == 0) v.a(tag);
+    out.put(v);
+    out.put(c);
+  }
+  if (typ == "SASH") write_sash(out, a);
+  if (multipole_kind(typ)) write_multipole(out, a, typ);
+}
+
+// A moment, betas or displacement-mode pair of a magnetic-list atom.
+void tagged_pair(pcr_writer& out, int a, int first, int count, const char* tag) {
+  pcr_record v, c;
+  for (int k = first; k < first + count; ++k) {
+    v.f(XL(a, k), 10, 5);
+    c.f(A(a, k), 10, 2);
+  }
+  out.put(v.a(tag));
+  out.put(c);
+}
+
+void magnetic_list_line(pcr_writer& out, int n, int a, int last) {
+  out.word("The label of atom " + std::to_string(a - first_atom(n)) + " of phase" + i3(n), ATEXT(a), len_ATEXT);
+  out.word("The type of atom '" + crystlib::rtrim(ATEXT(a)) + "'", NTYP(a), len_NTYP);
+  pcr_record r;
+  r.a(crystlib::pad(ATEXT(a), 4)).x(1).a(crystlib::pad(NTYP(a), 4)).x(3).i(IMAGR(a), 4).x(1).i(IKV(a), 2).x(1);
+  for (int k = 1; k <= 5; ++k) r.f(XL(a, k) * (k <= 3 ? layer_factor(n, k) : 1.0f), 10, 5);
+  out.put(r.i(N_T(a), 5).i(last, 5).x(2).a(crystlib::rtrim(ATM_INFO(a))));
+  pcr_record c;
+  c.x(20);
+  for (int k = 1; k <= 5; ++k) c.f(A(a, k), 10, 2);
+  out.put(c);
+}
+
+// Atoms of phases with |Jbt| 10: nuclear and magnetic values in one list.
+void kind10_atoms(pcr_writer& out, int n) {
+  out.text("!Atom Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
+  if (JBT(n) == -10 && JHELIX(n) == 2)
+    out.text("!     Mr       Mi        Chi        Phi      Theta   unused      MagPh  / Line below:Codes");
+  else if (JBT(n) == -10)
+    out.text("!     Rm      Rphi   Rtheta        Im       Rphi     Rtheta      MagPh  / Line below:Codes");
+  else if (ISYM(n) == -2)
+    out.text("!     C1       C2        C3        C4        C5        C6      MagPh  / Line below:Codes");
+  else
+    out.text("!     Rx       Ry        Rz        Ix        Iy        Iz      MagPh  / Line below:Codes");
+  out.text("!    beta11   beta22   beta33   beta12   beta13   beta23  / Line below:Codes");
+  const int offset = first_atom(n);
+  for (int a = offset + 1; a <= offset + NATOM(n); ++a) {
+    magnetic_list_line(out, n, a, sp_pointers(a));
+    const int nt = N_T(a);
+    if (nt == 1 || nt == 3) tagged_pair(out, a, 6, 7, " <-MagPar");
+    if (nt == 2 || nt == 3) tagged_pair(out, a, 13, 6, " <-Betas");
+    if (nt == 4 || nt == 5 || nt == -5) {
+      magnetic_form_factors(out, a);
+      if (nt == 5) {
+        out.text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+        tagged_pair(out, a, 13, 6, " <-Betas");
+      }
+    }
+  }
+}
+
+// Atoms of phases with |Jbt| 15: magnetic values and displacement modes.
+void kind15_atoms(pcr_writer& out, int n) {
+  out.text("!Atom Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type Nki");
+  out.text("!Line below:Codes");
+  if (JBT(n) == -15) {
+    out.text("!     Rm      Rphi   Rtheta        Im       Rphi     Rtheta      MagPh  Dep  Dvek");
+    out.text("!Line below:Codes");
+  } else {
+    out.text("!     Rx       Ry        Rz        Ix        Iy        Iz      MagPh  Dep  Dvek");
+    out.text("!Line below:Codes ");
+  }
+  out.text("!    beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes");
+  const int offset = first_atom(n);
+  for (int a = offset + 1; a <= offset + NATOM(n); ++a) {
+    magnetic_list_line(out, n, a, nk(a));
+    const int nt = N_T(a);
+    if (nt == 4 || nt == 5) {
+      for (int first : {19, 26}) {
+        pcr_record v, c;
+        for (int k = first; k < first + 7; ++k) {
+          v.f(XL(a, k), 10, 5);
+          c.f(A(a, k), 10, 2);
+        }
+        out.put(v);
+        out.put(c);
+      }
+      if (nt == 5) tagged_pair(out, a, 13, 6, " <-Betas");
+    } else if (nt == 2) {
+      // The reader takes the betas of every such atom.
+      tagged_pair(out, a, 13, 6, " <-Betas");
+    } else if (nt != 0) {
+      tagged_pair(out, a, 6, 7, " <-MagPar");
+    }
+    for (int i = 1; i <= nk(a); ++i) {
+      const int s = 19 + 7 * (i - 1);
+      pcr_record v, c;
+      for (int k = s; k < s + 7; ++k) {
+        v.f(XL(a, k), 10, 5);
+        c.f(A(a, k), 10, 2);
+      }
+      out.put(v.i(IDEPR(a, i), 5).i(IDKV(a, i), 5).a(" <-DepPar"));
+      out.put(c);
+    }
+  }
+}
+
+// Rigid-body atoms (|Jbt| 4): first atoms of groups, members and free
+// atoms, sorted by their labels as the reader sorts them.
+void rigid_atoms(pcr_writer& out, int n) {
+  if (rigid_angles_in_radians) {
+    // The run held the angles in radians: they go back to degrees, as read.
+    const int offset = first_atom(n);
+    for (int a = offset + 1; a <= offset + NATOM(n); ++a) {
+      if (IKV(a) <= 0) continue;
+      const int kind = IMAGR(a);
+      if (kind == 0 || kind == 3) {
+        XL(a, 10) *= to_degrees;
+        XL(a, 11) *= to_degrees;
+      } else if (kind == 2) {
+        XL(a, 10) *= to_degrees;
+      }
+      if (is_first(ATEXT(a))) {
+        XL(a, 7) *= to_degrees;
+        XL(a, 8) *= to_degrees;
+        XL(a, 15) *= to_degrees;
+      }
+    }
+  }
+  const int offset = first_atom(n);
+  bool z_matrix = false;
+  for (int a = offset + 1; a <= offset + NATOM(n); ++a) z_matrix = z_matrix || std::lround(std::fabs(XL(a, 6))) == 4;
+  out.text("!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
+  out.text(z_matrix ? "!   dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
+                    : "!  r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
+  for (int a = offset + 1; a <= offset + NATOM(n); ++a) {
+    const std::string label = crystlib::rtrim(ATEXT(a));
+    out.word("The label of atom " + std::to_string(a - offset) + " of phase" + i3(n), ATEXT(a), len_ATEXT);
+    out.word("The type of atom '" + label + "'", NTYP(a), len_NTYP);
+    const bool first = is_first(ATEXT(a));
+    const bool free = !first && is_free(ATEXT(a));
+    const int deg = IKV(a), kind = IMAGR(a);
+    if ((first || !free) && (kind < 0 || kind > 3)) {
+      out.refuse("The coordinate kind" + i3(kind) + " of rigid-body atom '" + label + "' has no written form");
+      continue;
+    }
+    pcr_record r;
+    r.a(crystlib::pad(ATEXT(a), 4)).x(1).a(crystlib::pad(NTYP(a), 4)).x(2);
+    for (int k = 1; k <= 5; ++k) r.f(XL(a, k) * (k <= 3 ? layer_factor(n, k) : 1.0f), 9, 5);
+    if (free) {
+      bool plain = true;
+      for (int k : {6, 7, 8, 15, 16}) plain = plain && XL(a, k) == 0.0f;
+      for (int k : {6, 7, 8, 15}) plain = plain && A(a, k) == 0.0f;
+      if (plain) {
+        out.put(r.x(20).a(" 0 0 0 ").i(sp_pointers(a), 3).x(2).a(crystlib::rtrim(ATM_INFO(a))));
+        pcr_record c, v, w;
+        c.x(11);
+        for (int k = 1; k <= 5; ++k) c.f(A(a, k), 9, 2);
+        v.x(2);
+        w.x(2);
+        for (int k = 9; k <= 14; ++k) {
+          v.f(XL(a, k), 9, 5);
+          w.f(A(a, k), 9, 2);
+        }
+        out.put(c);
+        out.put(v);
+        out.put(w);
+        continue;
+      }
+    }
+    if (first || free) {
+      const bool angles = first && deg > 0;
+      for (int k = 6; k <= 8; ++k) {
+        // Angles converted from radians take the decimals that read back.
+        if (angles && k > 6)
+          r.f_exact(XL(a, k), 9, 3);
+        else
+          r.f(XL(a, k), 9, 5);
+      }
+      out.put(r.i(sp_pointers(a), 3).x(2).a(crystlib::rtrim(ATM_INFO(a))));
+      pcr_record c;
+      c.x(11);
+      for (int k = 1; k <= 8; ++k) c.f(A(a, k), 9, 2);
+      out.put(c);
+      pcr_record v;
+      v.x(2);
+      for (int k = 9; k <= 16; ++k) {
+        bool angle = false;
+        if (angles) angle = k >= 15 || ((kind == 0 || kind == 3) && (k == 10 || k == 11)) || (kind == 2 && k == 10);
+        const float f = first && k >= 12 && k <= 14 ? layer_factor(n, k - 11) : 1.0f;
+        if (angle)
+          v.f_exact(XL(a, k), 9, 3);
+        else
+          v.f(XL(a, k) * f, 9, 5);
+      }
+      out.put(v.i(free ? 0 : deg, 6).i(free ? 0 : kind, 6));
+      pcr_record w;
+      w.x(2);
+      for (int k = 9; k <= 15; ++k) w.f(A(a, k), 9, 2);
+      out.put(w);
+      continue;
+    }
+    // A member: its connectivity integers, its three coordinates.
+    bool extras = false;
+    for (int k : {12, 13, 14, 15, 16}) extras = extras || XL(a, k) != 0.0f;
+    for (int k : {6, 7, 8, 12, 13, 14, 15}) extras = extras || A(a, k) != 0.0f;
+    if (extras)
+      out.refuse("Rigid-body member '" + label + "' holds values its lines do not carry");
+    bool integral = true;
+    for (int k = 6; k <= 8; ++k) integral = integral && XL(a, k) == std::nearbyint(XL(a, k));
+    r.x(8);
+    for (int k = 6; k <= 8; ++k) {
+      if (integral)
+        r.i(static_cast<int>(std::lround(XL(a, k))), 4);
+      else
+        r.f(XL(a, k), 9, 5);
+    }
+    out.put(r.x(7).i(sp_pointers(a), 3).x(2).a(crystlib::rtrim(ATM_INFO(a))));
+    pcr_record c, v, w;
+    c.x(11);
+    for (int k = 1; k <= 5; ++k) c.f(A(a, k), 9, 2);
+    v.x(2);
+    w.x(2);
+    for (int k = 9; k <= 11; ++k) {
+      const bool angle = deg > 0 && (((kind == 0 || kind == 3) && k >= 10) || (kind == 2 && k == 10));
+      if (angle)
+        v.f_exact(XL(a, k), 9, 3);
+      else
+        v.f(XL(a, k), 9, 5);
+      w.f(A(a, k), 9, 2);
+    }
+    out.put(c);
+    out.put(v);
+    out.put(w);
+  }
+  rigid_angles_in_radians = false;
 }
 
 void write_cell_transformation(pcr_writer& out, int n) {
@@ -732,120 +1083,26 @@ void width_line(pcr_writer& out, int n, int p, int d, int dc, int wt) {
   out.put(c);
 }
 
-void write_profile_block(pcr_writer& out, int n, int p) {
+// The cell line: the direct cell after the crystal-system equalities (the
+// slots hold the metric coefficients by then), and its codewords.
+void write_cell_line(pcr_writer& out, int n, int p) {
+  out.text("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  pcr_record v, c;
+  for (int k = 1; k <= 6; ++k) {
+    v.f(SAVEC(n, k, p), 11, 6);
+    c.f(APAR(n, 5 + k, p), 11, 5);
+  }
+  v.x(3).a(crystlib::rtrim(CEL_INFO(n)));
+  out.put(v);
+  out.put(c);
+}
+
+// The lines of a profile block that both forms carry after the cell:
+// second-wavelength widths, the additional pair, the anisotropic lines,
+// further parameters and special reflections.
+void write_common_tail(pcr_writer& out, int n, int p) {
   const bool tof = IXUNIT(p) == 1;
   const int npr = NPRO(n, p);
-  if (std::abs(IRF(n, p)) == 4 || ICRYG == 4) {
-    out.refuse("The scale-factor form of the profile block (phase" + i3(n) + ", pattern" + i3(p) +
-               ") cannot be written by this build");
-    return;
-  }
-  out.text("!-------> Profile Parameters for Pattern #" + i3(p));
-  // Scale line: the strain columns hold slots 18 to 20 (no strain model).
-  const int strain_model = ISMO(n);
-  out.text(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
-                : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-  {
-    // Str1 to Str3 stand here unless the strain lines carry them.
-    const int str = ISTR(n);
-    const bool strain_columns = str == 0 || str == 3 || (str == 1 && ISMO(n) == 0);
-    const int w = tof ? 9 : 10, d = tof ? 4 : 5, dc = tof ? 2 : 3;
-    pcr_record v, c;
-    v.e(PAR(n, 1, p), 12, 5);
-    c.f(APAR(n, 1, p), 12, 5);
-    for (int s : {17, 2, 18, 19, 20}) {
-      const bool shown = s < 18 || strain_columns;
-      v.f(shown ? PAR(n, s, p) : 0.0f, w, d);
-      c.f(shown ? APAR(n, s, p) : 0.0f, w, dc);
-    }
-    out.put(v.i(strain_model, 8));
-    out.put(c);
-  }
-  // Width line.
-  if (tof) {
-    out.text("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
-    if (IRESO(p) != 0)
-      out.put(pcr_record()
-                  .a("!")
-                  .f(PAR(n, 3, p) + sig2_i(p), 10, 3)
-                  .f(PAR(n, 4, p) + sig1_i(p), 11, 3)
-                  .f(PAR(n, 5, p) + sig0_i(p), 11, 3)
-                  .a(" <- Instr. par. + shifts. Only shifts are refined"));
-    width_line(out, n, p, 3, 2, 4);
-  } else {
-    out.text(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
-                       : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-    width_line(out, n, p, 6, 3, 5);
-  }
-  if (tof || npr == 11) {
-    if (tof) {
-      out.text("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
-      if (IRESO(p) != 0)
-        out.put(pcr_record()
-                    .a("!")
-                    .f(PAR(n, 46, p) + gamma2_i(p), 9, 3)
-                    .f(PAR(n, 47, p) + gamma1_i(p), 10, 3)
-                    .f(PAR(n, 48, p) + gamma0_i(p), 10, 3)
-                    .a(" <- Instr. par. + shifts. Only shifts are refined"));
-      slot_pair(out, n, p, {46, 47, 48, 49, 50}, 'F', 10, 3, 10, 2);
-    } else {
-      out.text("!       Ur        Vr         Wr        Etar0       Xr   ");
-      slot_pair(out, n, p, {46, 47, 48, 49, 50}, 'F', 11, 6, 11, 2);
-    }
-  }
-  // Cell line: the direct cell after the crystal-system equalities.
-  out.text("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  {
-    pcr_record v, c;
-    for (int k = 1; k <= 6; ++k) {
-      v.f(SAVEC(n, k, p), 11, 6);
-      c.f(APAR(n, 5 + k, p), 11, 5);
-    }
-    const std::string info = crystlib::rtrim(CEL_INFO(n));
-    v.x(3).a(info);
-    out.put(v);
-    out.put(c);
-  }
-  // Line after the cell.
-  if (!tof && npr == 7) {
-    out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
-    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37, 41, 42}, 'F', 9, 5, 9, 2);
-  } else if (tof) {
-    out.text(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
-                       : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
-    if (IRESO(p) != 0)
-      out.refuse("The time-of-flight exponential terms of a resolution file (phase" + i3(n) +
-                 ") cannot be written by this build");
-    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 12, 6, 12, 2);
-  } else {
-    out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
-    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 9, 5, 9, 2);
-  }
-  if (tof && npr == 10) {
-    out.text("!     alph0t      beta0t      alph1t      beta1t");
-    slot_pair(out, n, p, {60, 61, 62, 63}, 'F', 12, 6, 12, 2);
-  }
-  if (ph_shift(n, p) != 0) {
-    out.text("!      Zero_ph      SyCos_ph      SySin_ph ");
-    slot_pair(out, n, p, {95, 96, 97}, 'F', 14, 6, 14, 6);
-  }
-  if (NORI(p) == 2 || NORI(p) == 3) {
-    if (NORI(p) == 2) {
-      out.text("!  March-Dollase multi-axial model for preferred orientation (naxes)");
-      out.put(pcr_record().i(Naxes(n, p), 6));
-    } else {
-      out.text("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
-      out.put(pcr_record().i(Naxes(n, p), 6).i(NOrstp(n, p), 6));
-    }
-    out.text("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
-    for (int i = 1; i <= std::min(Naxes(n, p), 5); ++i) {
-      pcr_record r;
-      for (int c = 1; c <= 3; ++c) r.f(PREF(n, c, i, p), 6, 2);
-      r.f(PAR(n, 83 + 2 * i, p), 12, 4).f(APAR(n, 83 + 2 * i, p), 9, 3);
-      r.f(PAR(n, 84 + 2 * i, p), 12, 4).f(APAR(n, 84 + 2 * i, p), 9, 3);
-      out.put(r);
-    }
-  }
   if (IUVW(p) == 1) {
     out.text("!Additional U,V,W parameters for Lambda2");
     pcr_record v, c;
@@ -895,6 +1152,209 @@ void write_profile_block(pcr_writer& out, int n, int p) {
       out.put(r);
     }
   }
+}
+
+// Slot of the population fraction of domain d in the scale-factor form.
+int domain_slot(int d) {
+  static const int slots[] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  return d >= 1 && d <= 23 ? slots[d - 1] : 0;
+}
+
+// The scale-factor form of a profile block (integrated intensities):
+// scale factors or domain fractions, extinction, cell, and the x-Lambda/2
+// line.
+void write_scale_factor_block(pcr_writer& out, int n, int p) {
+  const int nd = N_domains(n);
+  if (nd > 0) {
+    // The fraction of the last domain is what the others leave.
+    auto fraction = [&](int d) {
+      if (d < nd) return PAR(n, domain_slot(d), p);
+      float sum = 0.0f;
+      for (int k = 1; k < nd; ++k) sum += PAR(n, domain_slot(k), p);
+      return 1.0f - sum;
+    };
+    auto header = [&](int from, int to, bool first) {
+      pcr_record h;
+      h.a(first ? "!    Scale   " : "!");
+      for (int d = from; d <= to; ++d) h.a(first ? "        Dom" + std::to_string(d) : "       Dom" + ff::write("(i2.2)", {d}));
+      out.put(h);
+    };
+    out.text("!  Scale Factor + Domain Fractions ");
+    const int first_last = nd <= 6 ? nd : 5;
+    header(1, first_last, true);
+    pcr_record v, c;
+    v.x(1).e(PAR(n, 1, p), 12, 4);
+    c.x(1);
+    for (int d = 1; d <= first_last; ++d) v.f(fraction(d), 12, 6);
+    for (int s : {1, 2, 3, 4, 5, 12}) c.f(APAR(n, s, p), 12, 2);
+    out.put(v);
+    out.put(c);
+    int from = 6;
+    while (from <= nd) {
+      const int to = nd - from + 1 <= 7 ? nd : from + 5;
+      header(from, to, false);
+      pcr_record fv, fc;
+      fv.x(1);
+      fc.x(1);
+      for (int d = from; d <= to; ++d) fv.f(fraction(d), 12, 6);
+      for (int d = from; d <= std::min(from + 5, 23); ++d) fc.f(APAR(n, domain_slot(d), p), 12, 2);
+      out.put(fv);
+      out.put(fc);
+      from = to + 1;
+    }
+  } else {
+    out.text("!  Scale Factors ");
+    const int m = NUM_SCALE(n);
+    out.text(m == 0 ? "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"
+                    : "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
+    pcr_record v, c;
+    for (int s : {1, 2, 3, 4, 5, 12}) {
+      v.e(PAR(n, s, p), 12, 4);
+      c.f(APAR(n, s, p), 12, 2);
+    }
+    if (m != 0) v.i(m, 6);
+    out.put(v);
+    out.put(c);
+    struct more {
+      int above;
+      const char* comment;
+      std::vector<int> slots;
+    };
+    const more lines[] = {{6, "!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ", {20, 21, 22, 23, 24, 25}},
+                          {12, "!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ", {26, 27, 28, 29, 30, 31}},
+                          {18, "!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ", {32, 33, 34, 36, 37, 38}}};
+    for (const more& l : lines) {
+      if (m <= l.above) break;
+      out.text(l.comment);
+      pcr_record lv, lc;
+      for (int s : l.slots) {
+        lv.e(PAR(n, s, p), 12, 4);
+        lc.f(APAR(n, s, p), 12, 2);
+      }
+      out.put(lv);
+      out.put(lc);
+    }
+  }
+  out.text("!  Extinction Parameters ");
+  out.text("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
+  {
+    pcr_record v, c;
+    for (int s = 13; s <= 19; ++s) {
+      v.e(PAR(n, s, p), 11, 4);
+      c.f(APAR(n, s, p), 11, 2);
+    }
+    out.put(v.i(IEXTINC(n), 4));
+    out.put(c);
+  }
+  write_cell_line(out, n, p);
+  out.text("! x-Lambda/2  +          Not yet used parameters");
+  slot_run(out, n, p, 35, 5, 'F', 12, 5, 12, 2);
+}
+
+void write_profile_block(pcr_writer& out, int n, int p) {
+  const bool tof = IXUNIT(p) == 1;
+  const int npr = NPRO(n, p);
+  if (std::abs(IRF(n, p)) == 4 || ICRYG == 4) {
+    write_scale_factor_block(out, n, p);
+    write_common_tail(out, n, p);
+    return;
+  }
+  out.text("!-------> Profile Parameters for Pattern #" + i3(p));
+  // Scale line: the strain columns hold slots 18 to 20 (no strain model).
+  const int strain_model = ISMO(n);
+  out.text(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
+                : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
+  {
+    // Str1 to Str3 stand here unless the strain lines carry them (the
+    // strain coefficients of a strain model from slot 18 on).
+    const int str = ISTR(n), smo = ISMO(n);
+    const bool strain_columns = !((std::abs(str) == 1 || str == 4) && ((smo >= 1 && smo <= 14) || smo == -2));
+    const int w = tof ? 9 : 10, d = tof ? 4 : 5, dc = tof ? 2 : 3;
+    pcr_record v, c;
+    v.e(PAR(n, 1, p), 12, 5);
+    c.f(APAR(n, 1, p), 12, 5);
+    for (int s : {17, 2, 18, 19, 20}) {
+      const bool shown = s < 18 || strain_columns;
+      v.f(shown ? PAR(n, s, p) : 0.0f, w, d);
+      c.f(shown ? APAR(n, s, p) : 0.0f, w, dc);
+    }
+    out.put(v.i(strain_model, 8));
+    out.put(c);
+  }
+  // Width line.
+  if (tof) {
+    out.text("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    if (IRESO(p) != 0)
+      out.put(pcr_record()
+                  .a("!")
+                  .f(PAR(n, 3, p) + sig2_i(p), 10, 3)
+                  .f(PAR(n, 4, p) + sig1_i(p), 11, 3)
+                  .f(PAR(n, 5, p) + sig0_i(p), 11, 3)
+                  .a(" <- Instr. par. + shifts. Only shifts are refined"));
+    width_line(out, n, p, 3, 2, 4);
+  } else {
+    out.text(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
+                       : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
+    width_line(out, n, p, 6, 3, 5);
+  }
+  if (tof || npr == 11) {
+    if (tof) {
+      out.text("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
+      if (IRESO(p) != 0)
+        out.put(pcr_record()
+                    .a("!")
+                    .f(PAR(n, 46, p) + gamma2_i(p), 9, 3)
+                    .f(PAR(n, 47, p) + gamma1_i(p), 10, 3)
+                    .f(PAR(n, 48, p) + gamma0_i(p), 10, 3)
+                    .a(" <- Instr. par. + shifts. Only shifts are refined"));
+      slot_pair(out, n, p, {46, 47, 48, 49, 50}, 'F', 10, 3, 10, 2);
+    } else {
+      out.text("!       Ur        Vr         Wr        Etar0       Xr   ");
+      slot_pair(out, n, p, {46, 47, 48, 49, 50}, 'F', 11, 6, 11, 2);
+    }
+  }
+  write_cell_line(out, n, p);
+  // Line after the cell.
+  if (!tof && npr == 7) {
+    out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
+    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37, 41, 42}, 'F', 9, 5, 9, 2);
+  } else if (tof) {
+    out.text(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
+                       : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+    if (IRESO(p) != 0)
+      out.refuse("The time-of-flight exponential terms of a resolution file (phase" + i3(n) +
+                 ") cannot be written by this build");
+    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 12, 6, 12, 2);
+  } else {
+    out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
+    slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 9, 5, 9, 2);
+  }
+  if (tof && npr == 10) {
+    out.text("!     alph0t      beta0t      alph1t      beta1t");
+    slot_pair(out, n, p, {60, 61, 62, 63}, 'F', 12, 6, 12, 2);
+  }
+  if (ph_shift(n, p) != 0) {
+    out.text("!      Zero_ph      SyCos_ph      SySin_ph ");
+    slot_pair(out, n, p, {95, 96, 97}, 'F', 14, 6, 14, 6);
+  }
+  if (NORI(p) == 2 || NORI(p) == 3) {
+    if (NORI(p) == 2) {
+      out.text("!  March-Dollase multi-axial model for preferred orientation (naxes)");
+      out.put(pcr_record().i(Naxes(n, p), 6));
+    } else {
+      out.text("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
+      out.put(pcr_record().i(Naxes(n, p), 6).i(NOrstp(n, p), 6));
+    }
+    out.text("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
+    for (int i = 1; i <= std::min(Naxes(n, p), 5); ++i) {
+      pcr_record r;
+      for (int c = 1; c <= 3; ++c) r.f(PREF(n, c, i, p), 6, 2);
+      r.f(PAR(n, 83 + 2 * i, p), 12, 4).f(APAR(n, 83 + 2 * i, p), 9, 3);
+      r.f(PAR(n, 84 + 2 * i, p), 12, 4).f(APAR(n, 84 + 2 * i, p), 9, 3);
+      out.put(r);
+    }
+  }
+  write_common_tail(out, n, p);
 }
 
 void write_vectors_and_chirality(pcr_writer& out, int n) {
@@ -991,10 +1451,14 @@ void write_phase_block(pcr_writer& out, int n) {
   if (atoms) {
     if (JBT(n) == 0 || jbt == 2)
       nuclear_atoms(out, n);
-    else if (jbt != 4 && jbt != 10 && jbt != 15)
+    else if (jbt == 4)
+      rigid_atoms(out, n);
+    else if (jbt == 10)
+      kind10_atoms(out, n);
+    else if (jbt == 15)
+      kind15_atoms(out, n);
+    else
       moment_atoms(out, n);
-    else if (NATOM(n) > 0)
-      out.refuse("The atom lines of phase" + i3(n) + " (Jbt" + i3(JBT(n)) + ") cannot be written by this build");
   }
   write_cell_transformation(out, n);
   for (int p = 1; p <= N_PATT; ++p)

@@ -378,9 +378,13 @@ inline snapshot take() {
 
 #undef PCR_SNAP
 
-// Reals agree when equal to a few units of their last place: the pattern
-// weights are normalised again at every reading.
-inline bool same_real(double a, double b) { return a == b || std::fabs(a - b) <= 1.0e-6 * std::max(std::fabs(a), std::fabs(b)); }
+// Reals agree when equal to a few units of their last place (the pattern
+// weights are normalised again at every reading), and values below a
+// millionth, which no field of the file resolves, agree with zero.
+inline bool same_real(double a, double b) {
+  if (a == b || std::fabs(a - b) <= 1.0e-6 * std::max(std::fabs(a), std::fabs(b))) return true;
+  return std::fabs(a) < 1.0e-6 && std::fabs(b) < 1.0e-6;
+}
 
 // The differences of two snapshots, one line each ("NAME(i,j): a != b"),
 // at most `limit` lines; the variables named in `ignore` are skipped.

@@ -5,6 +5,10 @@
 // domains, special reflections and the soft constraints that close a phase.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/afpd_par.h"
 #include "test_pcr_phase_support.h"
 
@@ -140,3 +144,142 @@ TEST(PcrPhaseProfile, BroadeningModelsSpecialReflectionsAndConstraints) {
 }
 
 }  // namespace
+
+namespace {
+
+struct run {
+  int first, count;
+};
+
+// Values line (slot numbers as values) and codewords line of each run.
+std::string slot_lines(const std::vector<run>& runs) {
+  std::string s;
+  for (const run& r : runs) {
+    for (int k = 0; k < r.count; ++k) s += " " + std::to_string(r.first + k) + ".0";
+    s += "\n";
+    for (int k = 0; k < r.count; ++k) s += " 0.0";
+    s += "\n";
+  }
+  return s;
+}
+
+// The example's first phase with Str, Sol 1 when shift lines are given, its
+// Strain-Model and the lines closing its profile block.
+std::string phase_with(int str, int strain_model, const std::string& block_end, bool sol) {
+  std::string t = slurp(corpus("sic_zn_example.pcr"));
+  char flag[200];
+  std::snprintf(flag, sizeof flag, "   2   0   0 0.0 0.0 1.0   0   0   0%4d   0        160.384   0   7   %d%s", str,
+                sol ? 1 : 0, sol ? "\n!\n   0   0   0   1   0   0  1.0 0 0 0 0 0 0 0" : "");
+  t = replaced(t, "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        160.384   0   7   0", flag);
+  char model[16];
+  std::snprintf(model, sizeof model, "%8d", strain_model);
+  t = replaced(t, " 0.10000E-01   0.00000   0.00000   0.00000   0.00000   0.00000       0",
+               std::string(" 0.10000E-01   0.00000   0.00000   0.00000   0.00000   0.00000") + model);
+  return replaced(t, "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n",
+                  "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n" + block_end);
+}
+
+void expect_slots(const std::vector<run>& runs, const std::string& what) {
+  for (const run& r : runs)
+    for (int k = 0; k < r.count; ++k)
+      EXPECT_FLOAT_EQ(tp::PAR(1, r.first + k, 1), static_cast<float>(r.first + k)) << what << " slot " << r.first + k;
+}
+
+}  // namespace
+
+TEST(PcrPhaseProfile, ShiftLinesOfEveryLaueClass) {
+  const struct {
+    int mods;
+    std::vector<run> runs;
+  } cases[] = {
+      {101, {{64, 6}, {70, 5}, {75, 5}, {80, 5}}}, {102, {{64, 4}, {70, 5}, {75, 4}}},
+      {-102, {{64, 4}, {70, 5}, {75, 4}}},         {103, {{64, 3}, {70, 6}}},
+      {104, {{64, 2}, {70, 4}}},                   {105, {{64, 2}, {70, 4}}},
+      {106, {{64, 2}, {70, 4}}},                   {107, {{64, 2}, {70, 4}}},
+      {108, {{64, 2}, {70, 3}}},                   {112, {{64, 2}, {70, 3}}},
+      {113, {{64, 1}, {70, 2}}},                   {114, {{64, 1}, {70, 2}}},
+  };
+  for (const auto& c : cases) {
+    const std::string lines = "  0.1 0.2 0.3 " + std::to_string(c.mods) + "\n  0 0 0\n" + slot_lines(c.runs);
+    scratch_dir dir;
+    ASSERT_EQ(read_file(dir.write("shift.pcr", phase_with(0, 0, lines, true))), 0) << c.mods << "\n" << messages();
+    EXPECT_EQ(tp::ISHIF(1), c.mods);
+    expect_slots(c.runs, "ModS " + std::to_string(c.mods));
+  }
+  // A shift axis: one line, no codewords.
+  scratch_dir dir;
+  ASSERT_EQ(read_file(dir.write("axis.pcr", phase_with(0, 0, "  0 0 0 -1\n  0 0 0\n  0.0 1.0 0.0\n", true))), 0)
+      << messages();
+  EXPECT_FLOAT_EQ(tp::PSH(1, 2), 1.0f);
+}
+
+TEST(PcrPhaseProfile, StrainLinesOfEveryModel) {
+  const struct {
+    int str, model;
+    std::vector<run> runs;
+  } cases[] = {
+      {1, 1, {{18, 5}, {23, 5}, {28, 5}}}, {4, 1, {{18, 5}, {23, 5}}}, {1, 2, {{18, 5}, {23, 4}}},
+      {4, -2, {{18, 5}, {23, 4}}},         {1, 3, {{18, 6}}},          {1, 4, {{18, 4}}},
+      {4, 5, {{18, 4}, {22, 4}}},          {1, 6, {{18, 4}}},          {4, 7, {{18, 4}, {22, 4}}},
+      {1, 8, {{18, 3}}},                   {4, 11, {{18, 4}, {22, 4}}}, {1, 13, {{18, 5}}},
+      {4, 14, {{18, 5}}},                  {-1, 3, {{51, 6}, {18, 6}}},
+  };
+  for (const auto& c : cases) {
+    // The Lorentzian strain line follows the strain lines at Npr 7.
+    const std::string lines = slot_lines(c.runs) + " 33.0 0.0\n";
+    scratch_dir dir;
+    ASSERT_EQ(read_file(dir.write("strain.pcr", phase_with(c.str, c.model, lines, false))), 0)
+        << c.str << " " << c.model << "\n" << messages();
+    EXPECT_EQ(tp::ISMO(1), c.model);
+    expect_slots(c.runs, "Str " + std::to_string(c.str) + " model " + std::to_string(c.model));
+    EXPECT_FLOAT_EQ(tp::PAR(1, 33, 1), 33.0f);
+  }
+}
+
+TEST(PcrPhaseProfile, SizeLinesOfEveryModel) {
+  const struct {
+    int model;
+    std::vector<run> runs;
+  } cases[] = {
+      {15, {{51, 6}, {57, 3}}}, {16, {{51, 6}, {57, 3}}}, {17, {{51, 6}}}, {18, {{51, 6}}},
+      {21, {{51, 6}, {57, 3}}}, {22, {{51, 6}}},          {30, {{51, 6}}}, {-10, {}},
+  };
+  for (const auto& c : cases) {
+    char model[16];
+    std::snprintf(model, sizeof model, "%5d", c.model);
+    const std::string text =
+        replaced(phase_with(0, 0, slot_lines(c.runs), false),
+                 "   0.010000  -0.005000   0.003000   0.000000   0.020000   0.000000   0.000000    0",
+                 std::string("   0.010000  -0.005000   0.003000   0.000000   0.020000   0.000000   0.000000") + model);
+    scratch_dir dir;
+    ASSERT_EQ(read_file(dir.write("size.pcr", text)), 0) << c.model << "\n" << messages();
+    EXPECT_EQ(tp::ISI(1), c.model);
+    expect_slots(c.runs, "Size-Model " + std::to_string(c.model));
+  }
+  // A platelet vector (either sign) and selective conditions.
+  const struct {
+    int model;
+    std::string lines;
+  } special[] = {
+      {1, "  0 0 1\n"},
+      {-1, "  0 0 1\n"},
+      {-3, "0 0 1  0 0 0 0 0  0.1 0\n1 0 0  1 1 1 2 0  0.2 0\n0 1 0  0 0 0 0 0  0.3 0\n"},
+  };
+  for (const auto& c : special) {
+    char model[16];
+    std::snprintf(model, sizeof model, "%5d", c.model);
+    const std::string text =
+        replaced(phase_with(0, 0, c.lines, false),
+                 "   0.010000  -0.005000   0.003000   0.000000   0.020000   0.000000   0.000000    0",
+                 std::string("   0.010000  -0.005000   0.003000   0.000000   0.020000   0.000000   0.000000") + model);
+    scratch_dir dir;
+    ASSERT_EQ(read_file(dir.write("size.pcr", text)), 0) << c.model << "\n" << messages();
+    if (c.model == -3) {
+      EXPECT_EQ(tp::NSIZT(1), 2);
+      EXPECT_FLOAT_EQ(tp::PAR(1, 53, 1), 0.3f);
+      EXPECT_EQ(tp::SIZT(4, 2, 1), 2);
+    } else {
+      EXPECT_FLOAT_EQ(tp::PSZ(1, 3), 1.0f);
+    }
+  }
+}
