@@ -862,7 +862,14 @@ void summat(int i, int n, float x) {
         } else {
           fac[G_P4_1] = fac[G_P4_2] = fac[G_P4_3] = fac[G_P4_4] = fac[G_P4_5] = 1.0f;
         }
-        chain(fac, families(ph, n, asym_on), s, yk);
+        const std::uint8_t* fam = families(ph, n, asym_on);
+        chain(fac, fam, s, yk);
+        if (icode != 0) {
+          // A special reflection's own width term and shift act through the
+          // width and the position; its Lorentzian term has no part here.
+          const float sp[3] = {Fw, 0.0f, fac[G_P]};
+          special_items(ph, n, icode, sp, fac, fam, asym_on, G_FA, s, yk);
+        }
       }
     }
   }

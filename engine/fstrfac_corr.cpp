@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 
@@ -318,6 +319,56 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
   const float I = intensity;
   add_item(iph, item_TOF_Abs1, pat, g1 * I);
   add_item(iph, item_TOF_Abs2, pat, g2 * I);
+}
+
+void correct_int(int pat, int ref, int iph, const float h[3], float s2, float lambda) {
+  corr_warning = false;
+  float C = 1.0f;
+  if (GENK(iph) == "Y" && EFF_MOM(iph) == 1 && IHKL(ref, pat) != 0) C = static_cast<float>(NVK(iph));
+  if (JTYP(iph, pat) == -1 && REFS(ref, 6, pat) > 0.0f) C *= REFS(ref, 6, pat);
+  CORR(ref, pat) = C;
+  if (std::fabs(h[0]) + std::fabs(h[1]) + std::fabs(h[2]) <= 1.0e-5f) return;
+  if (std::abs(IPOW(iph)) > 1) {
+    CORR(ref, pat) = REFS(ref, 1, pat);
+    return;
+  }
+  const int model = IEXTINC(iph);
+  if (model == 0 || model < 0 || model > 4) return;
+  if (model == 2 || model == 3) {
+    stop_cond(" Becker-Coppens extinction of integrated data is not available in this version", 1);
+    return;
+  }
+  const float sth = lambda * std::sqrt(s2);
+  if (std::fabs(sth) > 1.0f) {
+    corr_warning = true;
+    corr_warning_mess = (" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
+                         crystlib::fortran_format::write("(3f8.2)", {h[0], h[1], h[2]}) + "  Check cell parameters !!!")
+                            .substr(0, 120);
+    return;
+  }
+  const float s2t = std::sin(2.0f * std::asin(sth));
+  const float F2 = FF(ref, pat);
+  const float l3 = lambda * lambda * lambda;
+  auto assign = [](int n, float v) {
+    if (n > 0 && n <= MAXS) DERIV(n) = v;
+  };
+  if (model == 1) {
+    if (PAR(iph, 13, pat) < 0.0f) PAR(iph, 13, pat) = 1.0e-5f;
+    const float x = s2t != 0.0f ? 0.001f * l3 * F2 / s2t : 0.0f;
+    const float y = 1.0f + x * PAR(iph, 13, pat);
+    CORR(ref, pat) = C / std::sqrt(y);
+    assign(LPAR(iph, 13, pat), (F2 / CORR(ref, pat)) * (-0.5f * std::pow(y, -1.5f) * x));
+    return;
+  }
+  // Anisotropic: the six monomials of h.
+  const float mono[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[0] * h[1], h[0] * h[2], h[1] * h[2]};
+  const float x = s2t != 0.0f && s2 > 0.0f ? 1.0e-6f * l3 * F2 / s2t * 0.25f / s2 : 0.0f;
+  float q = 0.0f;
+  for (int i = 0; i < 6; ++i) q += mono[i] * PAR(iph, 13 + i, pat);
+  const float y = 1.0f + x * q;
+  CORR(ref, pat) = C / std::sqrt(y);
+  const float d = -0.5f * std::pow(y, -1.5f) * x;
+  for (int i = 0; i < 6; ++i) assign(LPAR(iph, 13 + i, pat), (F2 / CORR(ref, pat)) * d * mono[i]);
 }
 
 void loren(int jtyp, float cthm, float polcon, float muR, float sin2, float cosT, float& lp) {

@@ -17,6 +17,8 @@
 // group Spgr. Each factor K goes to CORR(reflection, pattern).
 #pragma once
 
+#include <string>
+
 namespace engine::reflections_mod {
 
 // Item numbers of the phase's refinable items used here.
@@ -36,6 +38,18 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
 // Energy dispersive.
 void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], const qform M, float& intensity,
                 int want_derivatives);
+// Correction factor of an integrated-intensity reflection: satellite weight,
+// the time-of-flight factor read with the data, the powder-cluster factor or
+// the extinction model of the phase (IEXTINC: 1 isotropic, 4 anisotropic
+// Shelx-like; items PAR(13..18) are Ext1..Ext6). lambda is the phase's
+// wavelength (time-of-flight single crystal: the reflection's). Extinction
+// parameter derivatives are assigned to DERIV.
+void correct_int(int pat, int ref, int iph, const float h[3], float s2, float lambda);
+// Warning of correct_int when sin(theta) exceeds 1 (the factor is then left
+// without extinction); the caller writes the text and goes on.
+inline bool corr_warning = false;
+inline std::string corr_warning_mess;  // text 120
+
 // Lorentz-polarisation and absorption factor of a powder peak cluster.
 void loren(int jtyp, float cthm, float polcon, float muR, float sin2, float cosT, float& lp);
 

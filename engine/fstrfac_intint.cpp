@@ -5,7 +5,7 @@
 // phase's observation statistics.
 //
 // Per phase the reader keeps: R_LAMBDA (wavelength), ITYPDATA (kind of data),
-// IPOW, IEXTINC (extinction code), UB_MAT and Ub_given, NOBS (reflections
+// IPOW, UB_MAT and Ub_given, NOBS (reflections
 // read), NOBSERV (observed), SUMIF, SUMIF2, SUMIF2W and their nuclear (_F)
 // and magnetic (_S) parts with NOBSERV_F, NOBSERV_S, MEANVAR; the beam
 // polarisations polarp and polarm.
@@ -43,13 +43,6 @@ void listing(const std::string& s) { un::write_record(listing_unit, s); }
   un::close_unit(int_unit);
   stop_cond(text, 1);
   std::abort();
-}
-
-// The reflection code of indices h of phase iph, wavelength component 1.
-int pack_irefs(int h, int k, int l, int iph) {
-  const int sigma = iph <= 8 ? 1 : -1;
-  const int pp = iph <= 8 ? iph : iph - 8;
-  return sigma * ((l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * (1 + 8 * pp));
 }
 
 // Number of real fields of a format: the F descriptors with their repeat
@@ -161,7 +154,7 @@ void read_integ_hkl(int ipat, int iph) {
           ff::read(dl, dfmt, {UB_MAT(i, 1, iph), UB_MAT(i, 2, iph), UB_MAT(i, 3, iph)}).iostat > 0)
         stop(" Error reading the UB matrix of the integrated intensity file");
   polarp = pp, polarm = pm;
-  R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow, IEXTINC(iph) = iext;
+  R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow;
 
   std::string type_text = itypd == 0   ? (ipow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"
                                                     : " F2 and Sig(F2) have been input")
@@ -239,7 +232,7 @@ void read_integ_hkl(int ipat, int iph) {
     const int ir = std::max(1, MaxREFLT - n + 1);
     stored.push_back(ir);
     if (dom == 0 || dom > 24) dom = 1;
-    IREFS(ir, ipat) = pack_irefs(h, k, l, iph);
+    IREFS(ir, ipat) = irefs_code(h, k, l, iph);
     FOBS(ir, ipat) = F;
     IHKL(ir, ipat) = ivk;
     extraSXinfo(ir, ipat) = static_cast<int>(rl.size()) > ncol ? rl.substr(ncol, len_extraSXinfo) : std::string();

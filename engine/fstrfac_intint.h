@@ -7,6 +7,14 @@
 
 namespace engine::reflections_mod {
 
+// The reflection code of indices h k l of phase iph (1..16), wavelength
+// component 1: sign and phase offset as the reflection lists pack them.
+inline int irefs_code(int h, int k, int l, int iph) {
+  const int sigma = iph <= 8 ? 1 : -1;
+  const int pp = iph <= 8 ? iph : iph - 8;
+  return sigma * ((l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * (1 + 8 * pp));
+}
+
 // Friedel's law in the equivalence test of the merging: on, unless pattern
 // 1 is X-ray data (Job 0); once off it stays off for the run.
 inline bool merge_friedel = true;
@@ -20,6 +28,13 @@ inline constexpr int max_merge_lines = 2000000;
 // (the control-file code with ".mrg") and rewrites the file with one line
 // per unique reflection; the file is left open.
 void merge_reflections(int lun, int iph);
+
+// Generates the reflection list of phase iph in pattern 1 for a job that
+// computes single-crystal intensities (Cry 4): the primary reflections within
+// the range of pattern 1 and the phase's wavelength, their satellites, in
+// order of 2 theta at the top of the reflection store. ub is the phase's
+// orientation matrix (rows, ub[i][j]), or null. capacity is MaxREFLT.
+void sx_genera(int capacity, int iph, const float (*ub)[3]);
 
 // Reads the integrated-intensity file of phase iph for pattern ipat into the
 // reflection arrays of the model (see engine/fstrfac_intint.cpp).

@@ -165,6 +165,7 @@ struct fd_case {
   int npr;
   bkg_kind bkg;
   std::vector<int> shape_items;  // further phase items refined
+  bool special = false;          // reflection 2 with its own width, Lorentzian and shift terms
 };
 
 class NormalMatrix : public Cycle, public ::testing::WithParamInterface<fd_case> {};
@@ -212,6 +213,7 @@ TEST_P(NormalMatrix, MatchesFiniteDifferenceJacobian) {
     steps.push_back(step);
     return ++np;
   };
+  int nshift = 0;  // the special reflection's shift: one peak moved by a step of 1e-3
   refine_phase(1, add(1e-3 * job.scale));
   const int ncell = add(2e-5 / (job.a * job.a));
   for (int c = 6; c <= 8; ++c) refine_phase(c, ncell);
@@ -220,6 +222,17 @@ TEST_P(NormalMatrix, MatchesFiniteDifferenceJacobian) {
   refine_phase(5, add(2e-5));
   refine_pattern(1, add(1e-3));
   refine_phase(2, add(1e-2));
+  if (fc_.special) {
+    tp::SPEC_REF(2, 1) = true;
+    tp::ICOD(2, 1) = 120;
+    tp::PAR(1, 120, 1) = 0.002f;
+    tp::PAR(1, 121, 1) = 0.01f;
+    tp::PAR(1, 122, 1) = 0.01f;
+    refine_phase(120, add(1e-5));
+    if (fc_.npr == 7) refine_phase(121, add(1e-4));
+    nshift = add(1e-3);
+    refine_phase(122, nshift);
+  }
   for (int item : fc_.shape_items) refine_phase(item, add(5e-3 * std::fabs(tp::PAR(1, item, 1))));
   switch (fc_.bkg) {
     case bkg_kind::polynomial:
@@ -316,7 +329,9 @@ TEST_P(NormalMatrix, MatchesFiniteDifferenceJacobian) {
       const double scale = std::sqrt(N[static_cast<size_t>(j * np + j)] * N[static_cast<size_t>(m * np + m)]);
       // The cell acts through the peak positions only (its share in the
       // widths and corrections is left out), which is good to a percent.
-      const double tol = (j + 1 == ncell || m + 1 == ncell) ? 1e-2 : 2e-3;
+      // One peak's position near 47 degrees is rounded to some 3e-6 in single
+      // precision: its difference quotient is good to a few parts in 1e3.
+      const double tol = (j + 1 == ncell || m + 1 == ncell) ? 1e-2 : (j + 1 == nshift || m + 1 == nshift) ? 5e-3 : 2e-3;
       EXPECT_NEAR(A[static_cast<size_t>(j * np + m)] / scale, N[static_cast<size_t>(j * np + m)] / scale, tol)
           << fc_.label << ": RJAC(" << j + 1 << "," << m + 1 << ")";
     }
@@ -335,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
                       fd_case{"pv12_polynomial", 12, bkg_kind::polynomial, {17}},
                       fd_case{"split_polynomial", 11, bkg_kind::polynomial, {17, 46, 48, 49}},
                       fd_case{"pearson_polynomial", 6, bkg_kind::polynomial, {17}},
-                      fd_case{"gauss_polynomial", 0, bkg_kind::polynomial, {}}),
+                      fd_case{"gauss_polynomial", 0, bkg_kind::polynomial, {}},
+                      fd_case{"tch_special_reflection", 7, bkg_kind::polynomial, {15}, true},
+                      fd_case{"pv_special_reflection", 5, bkg_kind::polynomial, {17}, true}),
     [](const ::testing::TestParamInfo<fd_case>& i) { return std::string(i.param.label); });
 
 }  // namespace

@@ -352,3 +352,97 @@ TEST_F(IntReader, PowderClusters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reflections generated for a single-crystal calculation.
+class SxGenera : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    group_ = tp::Spgr(2), cell_ = tp::cellp(2);
+    saved_f_ = {tp::R_LAMBDA(2), tp::THMIN(1), tp::THMAX(1), tp::DLIM(2, 1)};
+    saved_i_ = {tp::NVK(2), tp::ISYM(2), tp::IRF(2, 1)};
+    pvk_ = tp::PVK;
+    genk_ = tp::GENK(2);
+    crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(2));
+    crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(2));
+    tp::R_LAMBDA(2) = 1.0f, tp::THMIN(1) = 5.0f, tp::THMAX(1) = 40.0f, tp::DLIM(2, 1) = 0.0f;
+    tp::NVK(2) = 0, tp::ISYM(2) = 0, tp::IRF(2, 1) = 0, tp::GENK(2) = "";
+  }
+  void TearDown() override {
+    tp::Spgr(2) = group_, tp::cellp(2) = cell_;
+    tp::R_LAMBDA(2) = saved_f_[0], tp::THMIN(1) = saved_f_[1], tp::THMAX(1) = saved_f_[2], tp::DLIM(2, 1) = saved_f_[3];
+    tp::NVK(2) = saved_i_[0], tp::ISYM(2) = saved_i_[1], tp::IRF(2, 1) = saved_i_[2];
+    tp::PVK = pvk_;
+    tp::GENK(2) = genk_;
+  }
+  static int pos(int n) { return std::max(1, tp::MaxREFLT - n + 1); }
+  strfac_test::model_guard guard_;
+  strfac_test::scratch_listing files_{"sxgen"};
+  crystlib::crystallographic_symmetry::group_symmetry_type group_;
+  crystlib::crystal_types::Cell_Type cell_;
+  std::vector<float> saved_f_;
+  std::vector<int> saved_i_;
+  tp::rarray<3> pvk_;
+  std::string genk_;
+};
+
+TEST_F(SxGenera, PrimaryListInTwoThetaOrderAtTheTop) {
+  rm::sx_genera(tp::MaxREFLT, 2, nullptr);
+  const int n = tp::Num_refl(2, 1);
+  crystlib::farray<crystlib::reflections_utilities::hkl_ref_type, 1> ref(5000);
+  int count = 0;
+  const float smin = std::sin(2.5f * float(M_PI) / 180) / 1.0f, smax = std::sin(20.0f * float(M_PI) / 180);
+  crystlib::reflections_utilities::hkl_gen(tp::cellp(2), tp::Spgr(2), true, smin, smax, count, ref);
+  ASSERT_EQ(n, count);
+  for (int i = 1; i <= n; ++i) {
+    const int p = pos(i);
+    EXPECT_EQ(tp::ICOD(p, 1), 1);
+    EXPECT_FLOAT_EQ(tp::SIGM(p, 1), 0.1f);
+    EXPECT_EQ(tp::GAM(p, 1), 1.0f);
+    EXPECT_EQ(tp::IHKL(p, 1), 0);
+    EXPECT_NEAR(tp::REFS(p, 2, 1), 2 * std::asin(tp::REFS(p, 4, 1)) * 180 / M_PI, 1e-3);
+    if (i > 1) {
+      EXPECT_GE(tp::REFS(p, 2, 1), tp::REFS(pos(i - 1), 2, 1));
+    }
+    // Phase 2 in the code.
+    EXPECT_EQ(tp::IREFS(p, 1) / (1 << 27), 2);
+  }
+  EXPECT_EQ(tp::NOBS(2), n);
+  // A user minimum d of 1 A caps sin(theta)/lambda at 0.5.
+  tp::THMAX(1) = 120.0f;
+  tp::DLIM(2, 1) = 1.0f;
+  rm::sx_genera(tp::MaxREFLT, 2, nullptr);
+  EXPECT_LE(tp::REFS(pos(tp::Num_refl(2, 1)), 4, 1), 0.5f + 1e-6f);
+  // An orientation matrix gives the field factor.
+  const float ub[3][3] = {{0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}};
+  rm::sx_genera(tp::MaxREFLT, 2, ub);
+  bool some = false;
+  for (int i = 1; i <= tp::Num_refl(2, 1); ++i) some = some || tp::GAM(pos(i), 1) < 1.0f;
+  EXPECT_TRUE(some);
+}
+
+TEST_F(SxGenera, SatellitesOfAPropagationVector) {
+  tp::NVK(2) = 1;
+  tp::PVK(2, 1, 1) = 0, tp::PVK(2, 1, 2) = 0, tp::PVK(2, 1, 3) = 0.5f;
+  rm::sx_genera(tp::MaxREFLT, 2, nullptr);
+  const int n = tp::Num_refl(2, 1);
+  bool pure = false;
+  int satellites = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int p = pos(i);
+    if (tp::IHKL(p, 1) > 0) ++satellites;
+    if (tp::IREFS(p, 1) % (1 << 24) == 128 + 256 * 128 + 65536 * 128 && tp::IHKL(p, 1) == 1) {
+      pure = true;
+      EXPECT_EQ(tp::MLT(i, 1), 2);
+    }
+  }
+  EXPECT_TRUE(pure);
+  EXPECT_GT(satellites, 0);
+  // With Irf -1 only satellites are stored.
+  tp::IRF(2, 1) = -1;
+  rm::sx_genera(tp::MaxREFLT, 2, nullptr);
+  for (int i = 1; i <= tp::Num_refl(2, 1); ++i) EXPECT_GT(tp::IHKL(pos(i), 1), 0);
+}
+
+}  // namespace

@@ -1090,4 +1090,29 @@ TEST_F(Listing, CorrectionFileOfKindTwoCorrectsTheObservedProfile) {
             " => Too many terms in the intensity-correction file (at most 150)!");
 }
 
+TEST_F(Listing, EnergyDispersivePatternListsItsConstantsAndRange) {
+  hand_model(3, 10.0f, 1.0f);
+  tp::IXUNIT(1) = 2;
+  tp::DTT1(1) = 6.2f;
+  tp::AGLB(2, 1) = 21.0f;
+  tp::DTT2(1) = -0.5f;
+  tp::TOFTET(1) = 0.2f;
+  wo::services::readint = [](int p) {
+    tp::NPTS(p) = 3;
+    tp::THMIN(p) = 5.0f;
+    tp::THMAX(p) = 60.0f;
+  };
+  wo::write_pattern_globals(1);
+  un::close_unit(7);
+  un::close_unit(8);
+  EXPECT_NE(slurp("hand.out").find(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code:      6.200    21.000\n"
+                                   " =>    s=1/d to Energy(Kev) coefficient dtt2 and code:     -0.500     0.000\n"
+                                   " => X-rays Energy Dispersive 2theta detector angle:      0.200\n"),
+            std::string::npos);
+  EXPECT_EQ(slurp("hand.sum"),
+            " ==> Energy range, and number of points:\n"
+            "   Emin:       5.000000  Emax:      60.000000\n"
+            "    No. of points:      3\n");
+}
+
 }  // namespace

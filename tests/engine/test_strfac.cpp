@@ -333,3 +333,57 @@ TEST(StructureFactor, FormFactorKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Atoms described as point-like shells (kind SPHS, radius 0, one unit)
+// scatter as their species: the object path of the sum gives the fixture's
+// |F|^2, and its position and shell derivatives agree with central
+// differences.
+TEST(StructureFactor, ObjectAtomsThroughTheFormFactorPath) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  for (int cen : {1, 2}) {
+    const fixture_block& b = block(all, "p21c", true, cen);
+    strfac_test::load_phase(b);
+    const int natoms = static_cast<int>(b.atoms.size());
+    for (int j = 1; j <= natoms; ++j) {
+      tp::PTR(j, 1, 1) = -tp::PTR(j, 1, 1);
+      tp::NTYP(j) = "SPHS";
+      tp::XL(j, 19) = 0.0f, tp::XL(j, 20) = 1.0f;
+    }
+    double fmax = 0;
+    for (const auto& r : b.refl) fmax = std::max(fmax, r.f2p);
+    for (int single = 0; single <= 1; ++single) {
+      tp::IRF(1, 1) = single ? 4 : 0;
+      for (const auto& r : b.refl) {
+        const double want = single ? r.f2p : 0.5 * (r.f2p + r.f2m);
+        EXPECT_NEAR(compute(r), want, 1e-5 * want + 2e-7 * fmax) << cen << single;
+      }
+    }
+    // Derivatives of x of atom 1 and of the shell's scale of atom 2.
+    tp::N_T(2) = 2;
+    tp::LP(1, 1) = 1, tp::A(1, 1) = 1.0f;
+    tp::LP(2, 20) = 2, tp::A(2, 20) = 1.0f;
+    tp::MAXS = 2;
+    for (size_t ir = 3; ir < b.refl.size(); ir += 11) {
+      const auto& r = b.refl[ir];
+      tp::DERIV(1) = tp::DERIV(2) = 0.0f;
+      const float f2 = compute(r);
+      const std::pair<int, int> slots[] = {{1, 1}, {2, 20}};
+      for (int q = 0; q < 2; ++q) {
+        const auto [j, k] = slots[q];
+        const float keep = tp::XL(j, k), d = k == 1 ? 2e-4f : 2e-3f;
+        tp::XL(j, k) = keep + d;
+        const double up = f2_of(r);
+        tp::XL(j, k) = keep - d;
+        const double dn = f2_of(r);
+        tp::XL(j, k) = keep;
+        EXPECT_NEAR(tp::DERIV(q + 1), (up - dn) / (2 * d), 2e-3 * std::fabs((up - dn) / (2 * d)) + 2e-3 * f2 / (d * 10))
+            << "cen " << cen << " slot " << k;
+      }
+    }
+  }
+}
+
+}  // namespace

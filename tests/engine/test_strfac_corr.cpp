@@ -300,3 +300,55 @@ TEST_F(Corrections, TimeOfFlightEnergyDispersiveAndClusterFactors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Integrated data: the cluster factor whatever the model, h = 0 0 0, the
+// isotropic and anisotropic Shelx-like extinction and the warning of a
+// reflection beyond the sphere.
+TEST_F(Corrections, IntegratedIntensities) {
+  const auto saved = std::make_tuple(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1));
+  tp::JTYP(1, 1) = 1;
+  tp::EFF_MOM(1) = 0;
+  const float h[3] = {1, 2, 3}, q = Q(h), lam = 1.2f;
+  tp::FF(3, 1) = 400.0f;
+  tp::REFS(3, 1, 1) = 7.5f;
+  tp::IPOW(1) = 2;
+  tp::IEXTINC(1) = 1;
+  rm::correct_int(1, 3, 1, h, q / 4, lam);
+  EXPECT_EQ(tp::CORR(3, 1), 7.5f);
+  tp::IPOW(1) = 0;
+  const float zero[3] = {0, 0, 0};
+  rm::correct_int(1, 3, 1, zero, 0.0f, lam);
+  EXPECT_EQ(tp::CORR(3, 1), 1.0f);
+  // Isotropic: 1/sqrt(1 + x Ext1), x = 0.001 lambda^3 F^2 / sin 2theta.
+  tp::PAR(1, 13, 1) = 0.05f;
+  tp::LPAR(1, 13, 1) = 1;
+  tp::MAXS = 1;
+  tp::DERIV(1) = 99.0f;
+  rm::correct_int(1, 3, 1, h, q / 4, lam);
+  const double sth = lam * std::sqrt(q / 4.0), s2t = std::sin(2 * std::asin(sth));
+  const double x = 0.001 * lam * lam * lam * 400 / s2t, y = 1 + x * 0.05;
+  EXPECT_NEAR(tp::CORR(3, 1), 1 / std::sqrt(y), 1e-6);
+  EXPECT_NEAR(tp::DERIV(1), 400 * std::sqrt(y) * (-0.5 * std::pow(y, -1.5) * x), 1e-3);  // assigned
+  tp::PAR(1, 13, 1) = -1.0f;
+  rm::correct_int(1, 3, 1, h, q / 4, lam);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 13, 1), 1.0e-5f);
+  // Anisotropic against the isotropic one with Ext1..Ext3 equal and no cross
+  // terms: q = |h|^2 e.
+  tp::IEXTINC(1) = 4;
+  for (int i = 13; i <= 18; ++i) tp::PAR(1, i, 1) = i <= 15 ? 0.02f : 0.0f;
+  rm::correct_int(1, 3, 1, h, q / 4, lam);
+  const double xa = 1e-6 * lam * lam * lam * 400 / s2t * 0.25 / (q / 4);
+  EXPECT_NEAR(tp::CORR(3, 1), 1 / std::sqrt(1 + xa * 14 * 0.02), 1e-6);
+  // Beyond the sphere: warning, no extinction.
+  tp::IEXTINC(1) = 1;
+  rm::correct_int(1, 3, 1, h, 4.0f, lam);
+  EXPECT_TRUE(rm::corr_warning);
+  EXPECT_EQ(tp::CORR(3, 1), 1.0f);
+  EXPECT_EQ(rm::corr_warning_mess.rfind(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection:     1.00", 0), 0u)
+      << rm::corr_warning_mess;
+  std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
+}
+
+}  // namespace
