@@ -1,6 +1,6 @@
 // One least-squares cycle of the refinement against the simulated silicon
 // pattern of the tests (Cu K-alpha1, 5001 points, 10 reflections, 11 refined
-// parameters): the whole cycle through the cycle loop, and the calculated
+// parameters, or 24 with Arg 1): the whole cycle through the cycle loop, and the calculated
 // pattern with its normal matrix alone. Counters: points, reflections,
 // refined parameters.
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@ namespace {
 
 using namespace cycle_test;
 
-void silicon_job() {
+void silicon_job(bool wide) {
   ensure_arrays();
   set_model(cw_job{}, read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat"));
   refine_phase(1, 1);
@@ -27,6 +27,15 @@ void silicon_job() {
   refine_pattern(15, 10);
   refine_phase(15, 11);
   tp::MAXS = 11;
+  if (wide) {
+    // Further background terms, the Lorentzian size term, the Gaussian size
+    // term and the displacement terms: 24 refined parameters.
+    for (int j = 16; j <= 24; ++j) refine_pattern(j, ++tp::MAXS);
+    refine_phase(16, ++tp::MAXS);
+    refine_phase(34, ++tp::MAXS);
+    refine_pattern(2, ++tp::MAXS);
+    refine_pattern(3, ++tp::MAXS);
+  }
   prepare_reflections();
   lk::outptr = [](int, int) {};  // the model stays as it is: every cycle the same work
   crystlib::units::redirect_standard(6, "/dev/null");
@@ -39,7 +48,7 @@ void counters(benchmark::State& state) {
 }
 
 void BM_cycle_silicon(benchmark::State& state) {
-  silicon_job();
+  silicon_job(state.range(0) != 0);
   tp::MCYCLE = 1;
   for (auto _ : state) {
     int ier = 0;
@@ -49,10 +58,10 @@ void BM_cycle_silicon(benchmark::State& state) {
   counters(state);
   crystlib::units::redirect_standard(6, "");
 }
-BENCHMARK(BM_cycle_silicon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cycle_silicon)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_pattern_and_normal_matrix_silicon(benchmark::State& state) {
-  silicon_job();
+  silicon_job(false);
   fc::assignk(1, tp::NPTS(1));
   fc::BKDER(1) = 1;
   for (auto _ : state) {

@@ -314,11 +314,38 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
     default:
       break;
   }
-  const float K = po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
+  float E = 1.0f, ge = 0.0f;
+  tof_extinction(PAR(iph, item_ExtTOF, pat), lh, cellp(iph).CellVol, FF(ref, pat), 0.25f * XB * XB, E, ge);
+  const float K = E * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
   if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
   add_item(iph, item_TOF_Abs1, pat, g1 * I);
   add_item(iph, item_TOF_Abs2, pat, g2 * I);
+  add_item(iph, item_ExtTOF, pat, ge * I);
+}
+
+void tof_extinction(float e, float lh, float V, float F2, float sin2b, float& E, float& ge) {
+  E = 1.0f;
+  ge = 0.0f;
+  if (e <= 0.0f || V <= 0.0f) return;
+  const double w = (double(lh) / V) * (double(lh) / V) * F2;
+  const double x = w * e;
+  const double EB = 1.0 / std::sqrt(1.0 + x);
+  double EL, DL;  // the Laue part and its derivative in x
+  if (x < 1.0) {
+    EL = 1.0 - x / 2.0 + x * x / 4.0 - 5.0 * x * x * x / 48.0;
+    DL = -0.5 + 0.5 * x - 0.3125 * x * x;
+  } else {
+    const double y = 1.0 / x, c = 0.7978846;
+    const double P = 1.0 - y * (0.125 + y * (0.0234375 + 0.0146484375 * y));
+    const double dP = -(0.125 + y * (0.046875 + 0.0439453125 * y));  // dP/dy
+    EL = c * std::sqrt(y) * P;
+    DL = -y * y * (0.3989423 * P / std::sqrt(y) + c * std::sqrt(y) * dP);
+  }
+  const double dEB = -0.5 * EB * EB * EB;
+  const double Ed = EL + sin2b * (EB - EL);
+  E = static_cast<float>(Ed);
+  ge = Ed != 0.0 ? static_cast<float>(w * (DL + sin2b * (dEB - DL)) / Ed) : 0.0f;
 }
 
 void correct_int(int pat, int ref, int iph, const float h[3], float s2, float lambda) {

@@ -23,7 +23,7 @@ namespace engine::reflections_mod {
 
 // Item numbers of the phase's refinable items used here.
 inline constexpr int item_Bov = 2, item_Pref1 = 12, item_Pref2 = 13, item_MDr1 = 85, item_TOF_Abs1 = 41,
-                     item_TOF_Abs2 = 42;
+                     item_TOF_Abs2 = 42, item_ExtTOF = 17, item_Lamb1_2 = 35;
 
 // The reciprocal metric in quadratic-form layout (upper triangle): M(i,i) =
 // G*(i,i), M(i,j) = 2 G*(i,j) for i < j; stored by columns, M[i + 3 j].
@@ -49,6 +49,11 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
 // without extinction); the caller writes the text and goes on.
 inline bool corr_warning = false;
 inline std::string corr_warning_mess;  // text 120
+
+// Extinction factor of a time-of-flight reflection: x = (lh/V)^2 F^2 e, the
+// Bragg (1/sqrt(1+x)) and Laue (series below 1, asymptotic form from 1)
+// parts mixed by sin^2(theta) of the bank; ge is d ln E / d e.
+void tof_extinction(float e, float lh, float V, float F2, float sin2b, float& E, float& ge);
 
 // Lorentz-polarisation and absorption factor of a powder peak cluster.
 void loren(int jtyp, float cthm, float polcon, float muR, float sin2, float cosT, float& lp);

@@ -199,6 +199,10 @@ void read_integ_hkl(int ipat, int iph) {
     }
   }
 
+  // The half-wavelength companion 2h is considered unless the phase's
+  // lambda/2 fraction is negligible and fixed.
+  const bool half_lambda = !(PAR(iph, item_Lamb1_2, ipat) <= 1.0e-4f && LPAR(iph, item_Lamb1_2, ipat) == 0);
+
   // Reflection lines.
   const int nr_extra = std::min(nreal - 2, 6);
   const auto& group = Spgr(iph);
@@ -249,6 +253,11 @@ void read_integ_hkl(int ipat, int iph) {
                                              " is forbidden (excluded)"}));
       }
       IWW(ir, ipat) = 0;
+      if (half_lambda) {
+        const crystlib::vec3i h2{2 * h, 2 * k, 2 * l};
+        const bool absent2 = crystlib::reflections_utilities::hkl_absenti(h2, group);
+        if (!absent2 || (jb != 0 && jb != 10)) IWW(ir, ipat) = dom;
+      }
     } else {
       ICOD(ir, ipat) = dom;
     }

@@ -145,7 +145,8 @@ std::string code_name() {
 }
 
 void write_header(pcr_writer& out) {
-  out.text(crystlib::cut(TITLE, len_TITLE));
+  // The title line holds its 80 characters, as the file gives them.
+  out.text(crystlib::pad(TITLE, len_TITLE));
   // The chi-square of the run that writes the file; without one (a file
   // saved by the editor) the one the file recorded is kept, so that the
   // next run compares against it.

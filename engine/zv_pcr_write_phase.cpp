@@ -6,6 +6,7 @@
 // write is refused with a message naming it, so that no file is written
 // that would read back differently.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -192,11 +193,11 @@ void write_bond_valence(pcr_writer& out, int n) {
   const std::string req = crystlib::rtrim(bvs(n));
   pcr_record r;
   r.f(dis_max(n), 12, 4).f(ang_max(n), 12, 4).x(8);
-  // An empty request would leave nothing where the reader expects its text.
-  if (req.empty() || req.find(' ') != std::string::npos)
-    r.a("NO");
-  else
+  // An empty request is no item: the reader takes it as blank.
+  if (!req.empty()) {
+    out.word("The bond-valence request of phase" + i3(n), req, 3);
     r.a(req);
+  }
   out.put(r);
   if (req != "BVS") return;
   out.text("!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");
@@ -1070,6 +1071,15 @@ void write_anisotropic_lines(pcr_writer& out, int n, int p) {
   }
 }
 
+// The comment line of four exponential terms of a time-of-flight pattern
+// with a resolution file: the resolution file's terms plus the shifts.
+void instrumental_line(pcr_writer& out, int n, int p, std::array<int, 4> slots, std::array<float, 4> inst) {
+  pcr_record r;
+  r.a("!  Instr. par. + shifts:");
+  for (int k = 0; k < 4; ++k) r.f(PAR(n, slots[static_cast<std::size_t>(k)], p) + inst[static_cast<std::size_t>(k)], 12, 6);
+  out.put(r.a(" <- Only shifts are refined"));
+}
+
 // The width line: LorSiz (slot 51) stands here unless the size lines of a
 // spherical-harmonic model carry it.
 void width_line(pcr_writer& out, int n, int p, int d, int dc, int wt) {
@@ -1322,8 +1332,7 @@ void write_profile_block(pcr_writer& out, int n, int p) {
     out.text(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                        : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
     if (IRESO(p) != 0)
-      out.refuse("The time-of-flight exponential terms of a resolution file (phase" + i3(n) +
-                 ") cannot be written by this build");
+      instrumental_line(out, n, p, {14, 35, 36, 37}, {alfa0_i(p), beta0_i(p), alfa1_i(p), beta1_i(p)});
     slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 12, 6, 12, 2);
   } else {
     out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
@@ -1331,6 +1340,8 @@ void write_profile_block(pcr_writer& out, int n, int p) {
   }
   if (tof && npr == 10) {
     out.text("!     alph0t      beta0t      alph1t      beta1t");
+    if (IRESO(p) != 0)
+      instrumental_line(out, n, p, {60, 61, 62, 63}, {alfa0t_i(p), beta0t_i(p), alfa1t_i(p), beta1t_i(p)});
     slot_pair(out, n, p, {60, 61, 62, 63}, 'F', 12, 6, 12, 2);
   }
   if (ph_shift(n, p) != 0) {

@@ -265,6 +265,13 @@ TEST_F(IntReader, SquaredStructureFactorsOfASingleCrystal) {
   EXPECT_EQ(((a / 256) % 256) - 128, 2);
   EXPECT_EQ((a % 256) - 128, 3);
   EXPECT_EQ(tp::NOBSERV(1), 2);
+  EXPECT_EQ(tp::IWW(p1, 1), 0);  // no lambda/2 contribution
+  // A lambda/2 fraction: the companion 2h of a present reflection contributes.
+  tp::PAR(1, 35, 1) = 0.01f;
+  read("half wavelength\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
+       "   1   2   3    100.00      5.00   2   0.000   0.000   0.000\n");
+  EXPECT_EQ(tp::IWW(pos(1), 1), 2);
+  tp::PAR(1, 35, 1) = 0.0f;
 }
 
 // |F| converted to squares; unit weights with the mean variance.

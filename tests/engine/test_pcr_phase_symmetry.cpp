@@ -4,6 +4,9 @@
 // contribute to some of the patterns only.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "engine/afpd_par.h"
 #include "test_pcr_phase_support.h"
 
@@ -125,6 +128,51 @@ TEST(PcrPhaseOperators, OperatorListsMagneticMatricesAndBasisFunctions) {
   // A vector equivalent to its opposite carries no chiral lines.
   EXPECT_FALSE(tp::CHIRAL(4));
   EXPECT_FLOAT_EQ(tp::PVK(4, 1, 1), 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The space-group line of the second phase of the example (Zn) written in
+// other spellings: the group built is the same.
+TEST(PcrPhaseOperators, SpaceGroupLineSpellings) {
+  const std::string zn_symbol = "P 63/m m c               <--Space group symbol";
+  const struct {
+    const char* line;
+    const char* symb;
+    int symb_typ;
+  } cases[] = {
+      {"P  63/m   m c <- comment after the symbol", "P 63/m m c", 0},
+      {"hall -P 6c 2c", "-P 6c 2c", 1},
+      {"HALL -P 6c 2c            <--Space group symbol", "-P 6c 2c", 1},
+      {"194", "194", 0},
+      {"P63/mmc", "P63/mmc", 0},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    const std::string text = replaced(slurp(corpus("sic_zn_example.pcr")), zn_symbol, c.line);
+    ASSERT_EQ(read_file(dir.write("zn.pcr", text)), 0) << c.line << "\n" << messages();
+    EXPECT_EQ(tp::SYMB(2), c.symb) << c.line;
+    EXPECT_EQ(tp::SYMB_TYP(2), c.symb_typ) << c.line;
+    EXPECT_EQ(tp::Spgr(2).NumSpg, 194) << c.line;
+    EXPECT_EQ(tp::MLTG(2), 12) << c.line;
+    EXPECT_EQ(tp::ICET(2), 2) << c.line;
+  }
+  // Generators: the group is built from them; the operator table holds the
+  // lines as read.
+  scratch_dir dir;
+  std::string text = replaced(slurp(corpus("sic_zn_example.pcr")), zn_symbol,
+                              "P                    gen. list\n   3   1  12   0\n"
+                              "GEN  x-y,x,z+1/2\nGEN  -x,-y,-z\nGEN  y,x,-z");
+  text = replaced(text, "   1   0   0 0.0 0.0 1.0   0   0   0", "   1   0   0 0.0 0.0 1.0   0   0  -1");
+  ASSERT_EQ(read_file(dir.write("gen.pcr", text)), 0) << messages();
+  EXPECT_EQ(tp::SYMB_TYP(2), 2);
+  EXPECT_EQ(tp::NLINES_TEXT(2), 3);
+  EXPECT_EQ(tp::Spgr(2).Multip, 24);
+  EXPECT_EQ(tp::MLTG(2), 3);
+  EXPECT_EQ(tp::NUMSPG(2), 12);
+  for (int j = 1; j <= 3; ++j) EXPECT_GE(std::abs(tp::IVEC(2, j)), 25) << j;
 }
 
 }  // namespace

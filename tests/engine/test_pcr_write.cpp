@@ -170,7 +170,7 @@ TEST_F(PcrWrite, TheFormOfTheFileIsKept) {
     const std::string out = joined(text());
     EXPECT_EQ(out.find("NPATT") == std::string::npos, c.single) << out;
     EXPECT_EQ(out.find("! Files => DAT-file: data,  PCR-file: t\n") != std::string::npos, c.single) << out;
-    EXPECT_EQ(out.substr(0, c.title.size() + 1), c.title + "\n");
+    EXPECT_EQ(out.substr(0, 81), crystlib::pad(c.title, 80) + "\n");
   }
   // One pattern in the multi-pattern form.
   ASSERT_EQ(read(put("m.pcr", slurp(data_dir("pcr") / "four_patterns_multi.pcr"))), 0) << messages();
@@ -512,6 +512,33 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
        },
        {98}},
       {"special reflections", [] { tp::Nref_sp(1, 1) = 1; tp::IMORE(1) = 1; }, {}},
+      {"bond-valence lines", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = 3;
+         tp::dis_max(1) = 3.2f;
+         tp::ang_max(1) = 2.5f;
+         tp::bvs(1) = "BVS";
+         tp::N_cations(1) = 1;
+         tp::N_anions(1) = 1;
+         tp::cations(1, 1) = "SI+4";
+         tp::anions(1, 1) = "C-4";
+         tp::tolerance(1) = 20.0f;
+       },
+       {}},
+      {"bond-valence distances without a request", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = 4;
+         tp::dis_max(1) = 3.0f;
+         tp::bvs(1).clear();
+       },
+       {}},
+      {"a cell transformation", [] {
+         tp::IMORE(1) = 1;
+         tp::JDIST(1) = -2;
+         tp::Rot_cell(1, 1, 2) = 1.0f;
+         tp::T_cell(1, 3) = 0.5f;
+       },
+       {}},
   };
   for (const phase_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -542,5 +569,90 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
     ASSERT_EQ(read(put("b/p.pcr", joined(second))), 0) << messages();
     const auto diff = mc::differences(a, mc::take(), not_written);
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(second);
+  }
+}
+
+// Rules of the phase block that change what is written: a refined domain
+// population rewrites its MAGDOM line after the ":" and leaves the others
+// as read; the last domain fraction is what the others leave; rigid-body
+// angles held in radians during a run are written in degrees, as read; a
+// profile-matching phase written in the multi-pattern form takes Irf 2.
+TEST_F(PcrWrite, PhaseBlockRulesOfTheWriter) {
+  {
+    SCOPED_TRACE("MAGDOM");
+    ASSERT_EQ(read(put("m.pcr", slurp(data_dir("pcr") / "atom_kinds_single.pcr"))), 0) << messages();
+    const int set = tp::MagDom_set(2);
+    ASSERT_GT(set, 0);
+    tp::MagDom(set).pop(1, 1) = 0.55f;
+    const std::string out = joined(text());
+    EXPECT_NE(out.find("\nMAGDOM -u,-v,-w,0.0 :   0.55000    0.00\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMAGDOM u,v,w,0.5 : 0.3 0.7 11.0 0.0\n"), std::string::npos) << out;
+    ASSERT_EQ(read(put("m2.pcr", out)), 0) << messages();
+    EXPECT_EQ(tp::MagDom(set).pop(1, 1), 0.55f);
+  }
+  {
+    SCOPED_TRACE("domain fractions");
+    ASSERT_EQ(read(put("d.pcr", slurp(data_dir("pcr") / "profile_models_single.pcr"))), 0) << messages();
+    ASSERT_EQ(tp::N_domains(8), 7);
+    tp::PAR(8, 2, 1) = 0.05f;
+    const auto out = text();
+    ASSERT_EQ(read(put("d2.pcr", joined(out))), 0) << messages();
+    EXPECT_FLOAT_EQ(tp::PAR(8, 2, 1), 0.05f);
+    EXPECT_FLOAT_EQ(tp::PAR(8, 21, 1), 0.45f) << joined(out);
+  }
+  {
+    SCOPED_TRACE("rigid-body angles");
+    ASSERT_EQ(read(put("r.pcr", slurp(data_dir("pcr") / "atom_kinds_single.pcr"))), 0) << messages();
+    const mc::snapshot degrees = mc::take();
+    // As the first listing of a run leaves them.
+    constexpr float rad = 0.017453292519943295f;
+    for (int a = 1; a <= tp::NATOM(1); ++a) {
+      if (tp::IKV(a) <= 0) continue;
+      const int kind = tp::IMAGR(a);
+      if (kind == 0 || kind == 3) {
+        tp::XL(a, 10) *= rad;
+        tp::XL(a, 11) *= rad;
+      } else if (kind == 2) {
+        tp::XL(a, 10) *= rad;
+      }
+      if (rp::is_first(tp::ATEXT(a))) {
+        tp::XL(a, 7) *= rad;
+        tp::XL(a, 8) *= rad;
+        tp::XL(a, 15) *= rad;
+      }
+    }
+    rp::rigid_angles_in_radians = true;
+    const auto out = text();
+    EXPECT_FALSE(rp::rigid_angles_in_radians);
+    ASSERT_EQ(read(put("r2.pcr", joined(out))), 0) << messages();
+    const auto diff = mc::differences(degrees, mc::take(), not_written);
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(out);
+  }
+  {
+    SCOPED_TRACE("layered phase");
+    ASSERT_EQ(read(put("l.pcr", slurp(data_dir("pcr") / "sic_zn_example.pcr"))), 0) << messages();
+    tp::N_CMD(1) = 1;
+    tp::CMD_TEXT(1, 1) = "LAYER_C 2";
+    tp::LAYERT(1) = 3;
+    tp::LAY_subcell(1) = 2;
+    const auto out = text();
+    // z of C at 0.25 stands in the file in angstrom: 0.25 c.
+    EXPECT_NE(joined(out).find("C    C       0.25000  0.25000  1.09000"), std::string::npos) << joined(out);
+    ASSERT_EQ(read(put("l2.pcr", joined(out))), 0) << messages();
+    EXPECT_EQ(tp::LAYERT(1), 3);
+    EXPECT_NEAR(tp::XL(2, 3), 0.25f, 1.0e-6f);
+  }
+  {
+    SCOPED_TRACE("profile matching in the multi-pattern form");
+    ASSERT_EQ(read(put("p.pcr", slurp(data_dir("pcr") / "sic_zn_example.pcr"))), 0) << messages();
+    tp::S_format = false;
+    tp::JBT(2) = -2;
+    tp::IRF(2, 1) = 0;
+    const auto out = text();
+    EXPECT_EQ(tp::IRF(2, 1), 2);
+    ASSERT_EQ(read(put("p2.pcr", joined(out))), 0) << messages() << joined(out);
+    EXPECT_EQ(tp::IRF(2, 1), 2);
+    EXPECT_EQ(tp::JBT(2), -2);
+    EXPECT_FALSE(tp::S_format);
   }
 }

@@ -352,3 +352,39 @@ TEST_F(Corrections, IntegratedIntensities) {
 }
 
 }  // namespace
+
+namespace {
+
+// Time-of-flight extinction: none for e = 0; the asymptotic Laue form from
+// x = 1; the relative derivative against central differences on both sides.
+TEST(TofExtinction, ValuesAndRelativeDerivative) {
+  float E = 0, ge = 0;
+  rm::tof_extinction(0.0f, 1.5f, 300.0f, 1e4f, 0.5f, E, ge);
+  EXPECT_EQ(E, 1.0f);
+  EXPECT_EQ(ge, 0.0f);
+  const float lh = 1.5f, V = 300.0f, F2 = 1e4f;
+  const double w = (lh / V) * (lh / V) * F2;  // x = w e
+  for (double x : {0.05, 0.5, 0.95, 1.0, 1.5, 6.0, 40.0})
+    for (float s2b : {0.0f, 0.3f, 1.0f}) {
+      const float e = float(x / w);
+      rm::tof_extinction(e, lh, V, F2, s2b, E, ge);
+      const double EB = 1 / std::sqrt(1 + x);
+      if (s2b == 1.0f) {
+        EXPECT_NEAR(E, EB, 1e-6);
+      }
+      if (x >= 1 && s2b == 0.0f) {
+        const double y = 1 / x, P = 1 - y * (0.125 + y * (0.0234375 + 0.0146484375 * y));
+        EXPECT_NEAR(E, std::sqrt(2 / M_PI) * std::sqrt(y) * P, 1e-6) << x;
+      }
+      // The two Laue forms meet at x = 1 with a step: there the difference is
+      // taken on the side of the asymptotic form.
+      const float de = e * 1e-3f;
+      float Eu, Ed, g;
+      rm::tof_extinction(e + de, lh, V, F2, s2b, Eu, g);
+      rm::tof_extinction(x == 1.0 ? e : e - de, lh, V, F2, s2b, Ed, g);
+      const double num = (std::log(Eu) - std::log(Ed)) / (x == 1.0 ? de : 2 * de);
+      EXPECT_NEAR(ge, num, 4e-3 * std::fabs(ge) + 1e-4) << x << " " << s2b;
+    }
+}
+
+}  // namespace
