@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
 
 namespace engine::fexpu {
@@ -344,8 +345,8 @@ void exput(int max_phases) {
       }
     }
     first_pattern = false;
-    if (std::abs(tp::JFOU(n)) == 2) later::shelxf(n);
-    if (std::abs(tp::JFOU(n)) >= 3) later::fourier_template(n);
+    if (std::abs(tp::JFOU(n)) == 2) aux_files::shelxf(n);
+    if (std::abs(tp::JFOU(n)) >= 3) aux_files::fourier_template(n);
     phase_sections(n, tables);
     if (tp::ICRYG == 0) rfactor_block(n, tables, w, sw, defined);
     if (std::abs(tp::JOBTYP(n)) >= 2 && tp::IDUM != 0) write_sim(n);

@@ -130,8 +130,6 @@ void select_points(int n);
 void viewdis(int i);
 void scene_file(int i);
 void glisk(int i);
-void shelxf(int n);
-void fourier_template(int n);
 void integ_output(int n, int i);
 void microstructure_file(int n, int i);
 void intensity_clusters(int n, int i);

@@ -33,8 +33,6 @@ void scene_file(int i) {
                             0);
 }
 void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
-void shelxf(int n) { missing("the SHELX-style file (Fou = 2)" + pat(n)); }
-void fourier_template(int n) { missing("the Fourier-map template (Fou >= 3)" + pat(n)); }
 void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
 void microstructure_file(int n, int i) {
   missing("the microstructure file (Res not 0 and Npr = 7)" + ph(i) + pat(n));
