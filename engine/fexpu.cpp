@@ -203,6 +203,45 @@ void write_sim(int n) {
   f.commit();
 }
 
+// ---------------------------------------------------------------- counting-time rescale
+
+void counting_time_rescale(int n) {
+  const std::string base = rtrim(io::FILEDAT(n));
+  std::string name = base + ".dat";
+  if (!un::file_exists(un::native_path(name)) && un::file_exists(un::native_path(base + ".DAT"))) name = base + ".DAT";
+  constexpr int unit = 4;
+  if (un::open_unit(unit, un::native_path(name), "old", "asis", "read") != 0)
+    io::stop_cond(" => Error opening the data file for the counting-time rescale: " + name, 1);
+  std::string line;
+  bool ok = true;
+  for (int k = 0; k < 4 && ok; ++k) ok = un::read_record(unit, line) == 0;
+  float start = 0, step = 0, end = 0;
+  if (ok) ok = un::read_record(unit, line) == 0 && ff::read(line, "*", {start, step, end}).iostat == 0;
+  int npairs = 0;
+  if (ok && step != 0.0f) npairs = std::max(0, static_cast<int>((end - start) / step + 1.5f));
+  npairs = std::min(npairs, tp::MaxPOINT);
+  // The pairs read: monitor counts into VAR, counts into Y.
+  int got = 0;
+  while (got < npairs && un::read_record(unit, line) == 0) {
+    float v[10] = {};
+    const int take = std::min(5, npairs - got);
+    ff::read(line, "(5(f6.0,f10.0))", {std::span<float>(v, static_cast<size_t>(2 * take))});
+    for (int k = 0; k < take; ++k) {
+      tp::VAR(got + 1, n) = v[2 * k];
+      tp::Y(got + 1, n) = v[2 * k + 1];
+      ++got;
+    }
+  }
+  un::close_unit(unit);
+  if (got == 0) return;
+  double mean = 0.0;
+  for (int j = 1; j <= got; ++j) mean += tp::VAR(j, n);
+  mean /= got;
+  if (mean == 0.0) return;
+  for (int j = 1; j <= got && j <= tp::NPTS(n); ++j)
+    tp::YC(j, n) = static_cast<float>(tp::YC(j, n) * tp::VAR(j, n) / mean);
+}
+
 // ---------------------------------------------------------------- sequential summary
 
 void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
@@ -360,7 +399,7 @@ void exput(int max_phases) {
     if (tp::ICRYG != 0) break;
     const int prf = tp::PL_PRF(n);
     if (prf != 0) {
-      if (tp::INSTR(n) == -11) later::counting_time_rescale(n);
+      if (tp::INSTR(n) == -11) counting_time_rescale(n);
       if (prf >= 4 && prf <= 7) {
         later::plot_export(n, prf);
       } else {

@@ -115,6 +115,12 @@ void final_values();
 void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
                 const std::vector<bool>& defined);
 
+// Pattern n measured with a varying counting time (Ins -11): its data file
+// is read again for the monitor counts (into VAR) and the counts (into Y),
+// and the calculated profile is scaled by each point's monitor over their
+// mean.
+void counting_time_rescale(int n);
+
 // The simulated pattern ".sim" of pattern n (Poisson counts of Y).
 void write_sim(int n);
 
@@ -143,5 +149,4 @@ void sortmag(int n, int i);
 void summarize(int n);
 void cif_files();
 void sub_profile(int n, int i);
-void counting_time_rescale(int n);
 }  // namespace engine::fexpu::later

@@ -52,6 +52,5 @@ void sortmag(int n, int i) { missing("the magnetic reflection list (Isy not 0)" 
 void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
 void cif_files() { missing("the CIF files (Rpa = -1)"); }
 void sub_profile(int n, int i) { missing("the per-phase profile file (Ipr > 1)" + ph(i) + pat(n)); }
-void counting_time_rescale(int n) { missing("the counting-time rescale of the data (Ins = -11)" + pat(n)); }
 
 }  // namespace engine::fexpu::later

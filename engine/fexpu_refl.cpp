@@ -664,7 +664,8 @@ void matrix_blocks() {
       const int c = crystlib::nint(100.0f * tp::RJAC(i, j) * s / den);
       if (c > 50)
         listing("(a,a20,a,a20,a,i4,a)",
-                {" -> Correlation of parameter: ", tp::NAMPAR(i), "      with: ", tp::NAMPAR(j), "  -> ", c, "%"});
+                {" -> Correlation of parameter: ", ff::out_item::text(tp::NAMPAR(i), tp::len_NAMPAR), "      with: ",
+                 ff::out_item::text(tp::NAMPAR(j), tp::len_NAMPAR), "  -> ", c, "%"});
     }
 }
 

@@ -17,6 +17,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
@@ -583,6 +584,135 @@ TEST_F(Outputs, ObservedIntensitiesSharedOnTheCalculatedProfile) {
   EXPECT_EQ(out.find("   1      1   1   1"), std::string::npos) << "the excluded 111 is not listed";
   EXPECT_NE(out.find("\n    1   1      0   2   2"), std::string::npos) << out;
   tp::NEXCRG(1) = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern with a varying counting time is read again: monitors and counts
+// from its data file, the calculated profile scaled by monitor over mean.
+TEST_F(Outputs, CountingTimeRescaleReadsTheDataFileAgain) {
+  tp::N_PATT = 1;
+  tp::NPTS(1) = 3;
+  for (int i = 1; i <= 3; ++i) tp::YC(i, 1) = 50.0f;
+  io::FILEDAT(1) = "scan";
+  rc::write_file("scan.dat", "h1\nh2\nh3\nh4\n  10.0 0.5 11.0\n  100.    1000.  200.    2000.  300.    3000.\n");
+  fx::counting_time_rescale(1);
+  const float mon[3] = {100, 200, 300};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(tp::VAR(i, 1), mon[i - 1]);
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), 10.0f * mon[i - 1]);
+    EXPECT_FLOAT_EQ(tp::YC(i, 1), 50.0f * mon[i - 1] / 200.0f);
+  }
+  // A missing data file stops the run with its name.
+  io::FILEDAT(1) = "absent";
+  try {
+    rc::console_capture con;
+    fx::counting_time_rescale(1);
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("absent.dat"), std::string::npos) << e.what();
+  }
+}
+
+// The closing blocks of the listing: the inverse matrix with its run-time
+// layout, the correlations strictly above 50 % (negative ones left out),
+// the final values with their names.
+TEST_F(Outputs, CorrelationsAndFinalValues) {
+  tp::MAXS = 3;
+  tp::MAT = 3;
+  const char* names[] = {"Scale_ph1_pat1", "Cell_A_ph1_pat1", "Zero_pat1"};
+  for (int k = 1; k <= 3; ++k) {
+    tp::NAMPAR(k) = names[k - 1];
+    tp::RJAC(k, k) = 4.0f;
+    tp::VALX(k) = static_cast<float>(k);
+    tp::SVALX(k) = 0.1f * static_cast<float>(k);
+    tp::VX(k) = 0.0f;
+  }
+  tp::RJAC(1, 2) = tp::RJAC(2, 1) = 0.51f * 4.0f;   // 51 %: listed
+  tp::RJAC(1, 3) = tp::RJAC(3, 1) = 0.50f * 4.0f;   // 50 %: not listed
+  tp::RJAC(2, 3) = tp::RJAC(3, 2) = -0.80f * 4.0f;  // -80 %: not listed
+  fx::matrix_blocks();
+  fx::final_values();
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_NE(out.find(" ==> Inverse of the LSQ matrix and final list of shifts:"), std::string::npos);
+  EXPECT_NE(out.find("\n              1          2          3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" -> Correlation of parameter: Scale_ph1_pat1      "
+                     "      with: Cell_A_ph1_pat1       ->   51%"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("with: Zero_pat1"), std::string::npos) << out;
+  EXPECT_NE(out.find("      ->  Parameter number    2 : Cell_A_ph1_pat1          2.0000000    ( +/-"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
+}
+
+// A calculated-only pattern: analytic intensities, R-factors 0, the
+// reflection table headed again every 60 rows; the simulated file of its
+// Poisson counts.
+TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 1;
+  tp::JOBTYP(1) = 2;
+  tp::JCONTR(1, 1) = 1;
+  tp::JBT(1) = 0;
+  tp::NPRO(1, 1) = 0;
+  tp::NVK(1) = 0;
+  tp::IPC(1) = 1;
+  tp::PAR(1, 1, 1) = 2.0f;
+  tp::THMIN(1) = 5.0f;
+  tp::STEP(1) = 0.05f;
+  tp::THMAX(1) = 150.0f;
+  const int nr = 125;
+  tp::Num_refl(1, 1) = nr;
+  for (int r = 1; r <= nr; ++r) {
+    tp::IREFS(r, 1) = pack_code(1, 1, r % 7, r % 5, r % 3);
+    tp::REFS(r, 1, 1) = 0.1f;
+    tp::REFS(r, 2, 1) = 10.0f + static_cast<float>(r);
+    tp::REFS(r, 3, 1) = 3.0f;
+    tp::REFS(r, 4, 1) = 2.0f;
+    tp::FF(r, 1) = 10.0f;
+    tp::CORR(r, 1) = 1.0f;
+    tp::MLT(r, 1) = 4;
+  }
+  fx::rfactor_tables t;
+  fx::phase_sections(1, t);
+  EXPECT_EQ(t.rb(1, 1), 0.0f);
+  EXPECT_EQ(t.rf(1, 1), 0.0f);
+  fx::reflection_values v;
+  fx::integrate_reflection(1, 1, 1, 11.0f, 0.1f, 0.1f, v);
+  EXPECT_FLOAT_EQ(v.Icalc, 10.0f * 3.0f * 2.0f);
+  EXPECT_FLOAT_EQ(v.Iobs, v.Icalc);
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  size_t headings = 0;
+  for (size_t at = out.find(" No.  Code"); at != std::string::npos; at = out.find(" No.  Code", at + 1)) ++headings;
+  EXPECT_EQ(headings, 3u);
+  EXPECT_NE(out.find("\n  125   1"), std::string::npos);
+
+  // The simulated pattern: Poisson counts, a zero stays 0, eight a line.
+  tp::NPTS(1) = 9;
+  tp::TITLE = "COMM Simulated data";
+  for (int i = 1; i <= 9; ++i) tp::Y(i, 1) = i == 3 ? 0.0f : 1000.0f;
+  fx::write_sim(1);
+  const auto L = rc::read_lines("job.sim");
+  ASSERT_EQ(L.size(), 3u);
+  EXPECT_EQ(L[0], "        5.000000        0.050000      150.000000   Simulated data");
+  EXPECT_EQ(L[1].size(), 80u);
+  EXPECT_EQ(L[1].substr(20, 10), "         0");
+  EXPECT_EQ(tp::Y(3, 1), 0.0f);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(tp::Y(i, 1), std::round(tp::Y(i, 1)));
+    if (i != 3) {
+      EXPECT_NEAR(tp::Y(i, 1), 1000.0f, 200.0f);
+    }
+  }
+  tp::TITLE.clear();
+  tp::JOBTYP(1) = 0;
 }
 
 }  // namespace
