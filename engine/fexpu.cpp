@@ -303,10 +303,6 @@ void read_lpp(int& a, int& b) {
   }
 }
 
-void write_listing(std::string_view fmt, ff::out_list items) {
-  if (un::is_connected(7)) ff::write_unit(7, fmt, items);
-}
-
 }  // namespace
 
 void exput(int max_phases) {
@@ -320,18 +316,15 @@ void exput(int max_phases) {
   // First pass: the simulated patterns, the line-printer settings, the
   // background and difference files (before the background enters YC), the
   // reference pattern of the anomalous differences.
-  bool all_plain = true;
   int ref_anomalous = 0;
   for (int n = 1; n <= tp::N_PATT; ++n) {
     if (!pattern_used(n)) continue;
-    if (calculated_only(n)) all_plain = false;
     const float zero = tp::GLB(1, n) + tp::zero_i(n);
     const int ppl = tp::IPL(n);
     if (ppl == 1) read_lpp(lpp1, lpp2);
     else if (ppl >= 2 && ppl <= 4) write_bac_file(n, ppl, zero);
     if (tp::ANM(n) == -1) ref_anomalous = n;
   }
-  (void)all_plain;  // the rewrite decision takes it from the model itself
   if (ref_anomalous != 0) {
     for (int n = 1; n <= tp::N_PATT; ++n) {
       if (tp::ANM(n) == 1) later::anomalous_difference_pattern(n, ref_anomalous);
@@ -339,7 +332,8 @@ void exput(int max_phases) {
     }
   }
 
-  // The control file: rewritten, or the ".new" file, or nothing (Pcr 0).
+  // The control file: rewritten, or the ".new" file, or nothing (Pcr 0); the
+  // writer also takes the simulated patterns into its choice.
   read_pcr_mod::write_pcr_end_of_run(lpp1, lpp2);
   un::close_unit(1);
 
@@ -347,21 +341,19 @@ void exput(int max_phases) {
 
   // The total calculated profile: the background enters YC; a simulated
   // pattern becomes its own observation.
-  std::vector<float> ymax(static_cast<size_t>(tp::N_PATT + 1), 0.0f), bmin(static_cast<size_t>(tp::N_PATT + 1), 1.0e20f);
+  std::vector<float> ymax(static_cast<size_t>(tp::N_PATT + 1), 0.0f);
   for (int n = 1; n <= tp::N_PATT; ++n) {
     if (!pattern_used(n)) continue;
     if (tp::IOT(n) == -1 && tp::ICRYG == 0) later::select_points(n);
     const bool sim = calculated_only(n);
-    float ym = 0.0f, bm = 1.0e20f;
+    float ym = 0.0f;
     for (int j = 1; j <= tp::NPTS(n); ++j) {
       const float bg = fcal1::backa(j, n);
       tp::YC(j, n) += bg;
       if (sim) tp::Y(j, n) = tp::YC(j, n);
       ym = std::max({ym, tp::YC(j, n), tp::Y(j, n)});
-      bm = std::min(bm, bg);
     }
     ymax[static_cast<size_t>(n)] = ym;
-    bmin[static_cast<size_t>(n)] = bm;
   }
 
   int ksum = 0;
@@ -415,7 +407,6 @@ void exput(int max_phases) {
       if (tp::ISYM(i) != 0 && tp::IRF(i, n) <= 0 && tp::IRF(i, n) != -4)
         later::sortmag(n, i);
   }
-  (void)bmin;
 
   if (tp::ICRYG == 0)
     for (int n = 1; n <= tp::N_PATT; ++n)
@@ -434,7 +425,6 @@ void exput(int max_phases) {
         if (tp::JCONTR(i, n) != 0) later::sub_profile(n, i);
 
   if (un::is_connected(7)) tp::print_dimensions(7);
-  (void)write_listing;
 }
 
 void exput_run() { exput(tp::NPHT); }

@@ -451,6 +451,7 @@ TEST_F(Outputs, WeightFractionsFollowHillHoward) {
 // difference without and with the background, and the sigma of the point.
 TEST_F(Outputs, BackgroundAndDifferenceFiles) {
   tp::N_PATT = 2;
+  tp::allocate_arrays();  // the work arrays of two patterns
   tp::AFFpat(2) = 1;
   io::FILEDAT(2) = "data2";
   const int n = 2, np = 3;
