@@ -99,6 +99,9 @@ inline float polarp = 0, polarm = 0, EPS = 0, ANNEAL = 0, T_ini = 0, ACCEPT = 0,
 inline bool Optimize = false, Automatic = false, S_format = false, DOMAINS = false, SLCONS = false,
             arrays_allocated = false, code_splitted = false;
 inline std::string TITLE;  // text 80
+// Switch of the cycle loop's divergence test: set by the control-file reader,
+// cleared by the first listing for a fixed-scale profile-matching phase.
+inline int divergence_check = 1;
 inline iarray<1> seed_sa(4);
 inline rarray<1> RELAX(4);
 inline crystlib::farray<ylmp_set_type, 1> sa_ylmp(N_SETS);
@@ -159,6 +162,16 @@ inline rarray<1> FLAT(NPHT), ATZ(NPHT), OCF(NPHT), PHI_H(NPHT), THETA_H(NPHT), S
     MEANVAR(NPHT), R_LAMBDA(NPHT), Q_I2(NPHT), dis_max(NPHT), ang_max(NPHT), tolerance(NPHT), SUMACD(NPHT),
     RMSD(NPHT), SUMANGW(NPHT), RMSANG(NPHT), SUMACM(NPHT), RMSM(NPHT);
 inline larray<1> CHIRAL(NPHT), Ub_given(NPHT), SUPPRESS(NPHT);
+// Occupancy normalisation of the first site of each phase, and the number of
+// refined parameters carried only by the phase's atoms (first listing).
+inline rarray<1> first_site_occ(NPHT);
+inline iarray<1> n_atom_refined(NPHT);
+// Number of the phase's shift conditions whose coefficients of H, K and L are
+// all 0 (first listing).
+inline iarray<1> n_shift_general(NPHT);
+// Copies of each phase's crystal-to-Cartesian matrix, its inverse and the
+// transpose of the inverse (first listing).
+inline crystlib::farray<crystlib::mat3f, 1> phase_cr_orth(NPHT), phase_orth_cr(NPHT), phase_orth_cr_t(NPHT);
 inline rarray<3> Rot_cell(NPHT, 3, 3);
 inline rarray<2> T_cell(NPHT, 3), CONE(NPHT, 3), DCON1(NPHT, 3), DCON2(NPHT, 3);
 inline rarray<3> CMAT(3, 3, NPHT), CTMAT(3, 3, NPHT), FMAT(3, 3, NPHT), UB_MAT(3, 3, NPHT);
@@ -250,6 +263,9 @@ struct magdom_set_type {
 };
 inline crystlib::farray<magdom_set_type, 1> MagDom(N_MAGDOM_SETS);
 inline iarray<1> MagDom_set(NPHT);
+// Per propagation vector and phase: 1 when the vector is equivalent to its
+// opposite in a list that was not augmented with -k (set by the first listing).
+inline iarray<2> k_equiv_minus_k(N_EQ, NPHT);
 
 // ------------------------------------------------------------ distance and angle restraints (NCONST per phase)
 

@@ -5,6 +5,9 @@
 // the listing on the last cycle.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace engine::cycle_report {
 
 // Listing (.out) and summary (.sum) units of the run.
@@ -40,5 +43,43 @@ void plimite(int summary_on, int out_count, int npar);
 // their axes with a, b and c. b6 holds beta11, beta22, beta33, beta12,
 // beta13, beta23, each times 10000.
 void rms_b(int iph, const float* b6);
+
+
+// Refined-parameter file (.rpa) of the run.
+inline constexpr int rpa_unit = 2;
+
+// Shift and printed standard deviation of each column of the row being
+// reported (atom columns, global columns of a pattern), for its lines.
+struct row_report {
+  float shift[223] = {};
+  float sigma[223] = {};
+};
+
+// The update rule of every refined quantity: value moved by f x VX(n) x
+// relax through the limits, its shift and standard deviation stored in
+// row.shift(i) / row.sigma(i) (the printed deviation capped at 0.999999),
+// and VALX, SVALX, DVX of n filled by the first occurrence met with a
+// positive multiplier (param_done(n) marks it; param_done has one entry per
+// refined parameter).
+void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
+                     std::vector<int>& param_done);
+
+// End-of-cycle step of the least-squares cycle (code 123: the convergence
+// call): applies the cycle's shifts to every refined quantity of the model,
+// fills VALX, SVALX and DVX, and writes the cycle's report to the listing,
+// and on the last cycle to the summary and the refined-parameter file.
+void outptr(int icyc, int code);
+
+// The profile-parameter update and report of phase n in pattern k.
+void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done);
+
+// The magnetic-moment update and report of a magnetic phase; a run that
+// needs it before it is provided stops with a message.
+using mag_write_routine = void (*)(int nat, int iph, int offset, int& out_count, int spherical, bool listing_on,
+                                   bool summary_on, std::vector<int>& param_done);
+inline mag_write_routine mag_write = nullptr;
+
+// Stops the run: a part of the cycle report that the job needs is missing.
+[[noreturn]] void report_missing(const std::string& what);
 
 }  // namespace engine::cycle_report

@@ -77,6 +77,34 @@ void set_tube_index();
 // the tables stay loaded and the calculation modes are not set.
 bool write_out_phases();
 
+// ---------------------------------------------------------------- phase sections (begin)
+// Output units of the phase sections: the listing, the summary and the
+// symmetry file (written only when the control file's Sym is 1).
+inline constexpr int lun_out = 7, lun_sum = 8, lun_sym = 3;
+// Loop counters printed by the listings.
+inline int IPH = 0, IPAT = 0;
+
+// The parts of one phase block, in the order write_out_phases runs them.
+void write_phase_header(int n);         // banner, model texts, counts, symmetry
+void write_phase_atoms(int n);          // atom tables, site symmetry, cell content
+void write_phase_patterns(int n);       // scale, cell, profile and size models per pattern
+void write_phase_kvectors(int n);       // propagation vectors and constraints
+void write_phase_reflections(int n);    // reflection lists per pattern
+
+// Symmetry information of phase ph on the unit: the group or the operators
+// read from the control file, and the magnetic operators where given.
+void write_symm_info(int ph, int lun);
+
+// Lists rows first..last of pattern p's reflection list for phase n with the
+// page header before every row whose index r has (r-1) mod 60 = 0.
+void write_reflection_list(int n, int p, int first, int last);
+
+// Closing sections: code renumbering, limits, search settings, the varied
+// parameters (returns false on an early return) and the closing checks.
+bool write_varied_parameters();
+void closing_checks();
+// ---------------------------------------------------------------- phase sections (end)
+
 // Divides the observed profile of pattern p by its correction function of
 // kind 2 from the intensity-correction file, with the variances.
 void corr_prof(int p);

@@ -305,11 +305,11 @@ TEST_F(Listing, SectionsComeInTheirOrderAndAJobWithoutPhasesEndsWithTheModes) {
   }
 }
 
-TEST_F(Listing, APhaseStopsTheListingAtTheMissingPhaseSections) {
+TEST_F(Listing, APhaseWithoutItsGroupStopsTheListingInItsHeader) {
   read_job("xray_cw");
   tp::NPHASE = 1;
   const std::string stop = run();
-  EXPECT_NE(stop.find("cannot yet list the phases"), std::string::npos) << stop;
+  EXPECT_NE(stop.find("is illegal: reflections cannot be generated!"), std::string::npos) << stop;
   EXPECT_NE(listing().find(" ==> Angular range"), std::string::npos);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fout_cycle.h"
 #include "engine/zv_init.h"
+#include "test_reports_support.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -24,12 +25,7 @@ namespace tp = engine::tessival_params;
 namespace cr = engine::cycle_report;
 namespace rc = run_control_test;
 
-std::vector<std::string> lines_of(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string s; std::getline(in, s);) out.push_back(s);
-  return out;
-}
+using reports_test::lines_of;
 
 class Reports : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "engine/dfinou.h"
 #include "engine/fout_files.h"
 #include "engine/zv_init.h"
+#include "test_reports_support.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -31,12 +32,7 @@ namespace af = engine::aux_files;
 namespace rc = run_control_test;
 namespace cs = crystlib::crystallographic_symmetry;
 
-std::vector<std::string> lines_of(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string s; std::getline(in, s);) out.push_back(s);
-  return out;
-}
+using reports_test::lines_of;
 
 struct atom_row {
   const char* label;

@@ -1,0 +1,233 @@
+// Closing sections of the first listing: the renumbering of the refinement
+// codes, the parameter limits, the settings of a global search, the varied
+// parameters with their names and starting values, and the checks before the
+// first cycle (holes in the normal matrix, zero counts, room for points and
+// reflections, first calculation of integrated data).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fwrite_out.h"
+#include "engine/fwrite_out_ph.h"
+#include "engine/zv_codes.h"
+#include "engine/zv_names.h"
+
+namespace engine::write_out_mod {
+
+using namespace engine::tessival_params;
+namespace ff = crystlib::fortran_format;
+using detail::put;
+using detail::scale_slots;
+
+namespace {
+
+void search_settings() {
+  if (ICRYG == 2) {
+    put(lun_out, "(/,a,i7,a,i4,a)",
+        {"  => A number of ", NCONFG, " random configurations will be tested on ", NSELR, " observations"});
+    put(lun_out, "(a,i3,a)", {"     The best ", NSOLU, " solutions will be printed"});
+    if (NSCALEF != 0) put(lun_out, "(a)", {"     The scale factor will be calculated automatically"});
+  } else if (ICRYG == 3) {
+    put(lun_out, "(/,a,/)", {"  => SIMULATED ANNELING PARAMETERS    "});
+    put(lun_out, "(a,f8.3)", {"  => The Initial temperature for SA is    :", T_ini});
+    put(lun_out, "(a,f8.3)", {"  => The annealing parameter        is    :", ANNEAL});
+    put(lun_out, "(a,f8.3)", {"  => The minimun accepted conf.(%)  is    :", ACCEPT});
+    put(lun_out, "(a,i8)", {"  => The maximum number of temperatures is:", NUM_TEMPS});
+    put(lun_out, "(a)", {initconfig == 0 ? "  => The initial configuration is selected at random"
+                                         : "  => The initial configuration is read from PCR file"});
+    put(lun_out, "(a,i7,a,i4,a)",
+        {"  => A number of ", NCONFG, " cycles/temperature will be performed on ", NSELR, " observations"});
+    put(lun_out, "(a,i7,a)",
+        {"  => A number of ", NUM_therm, " thermalization cycles will be performed before taking averages"});
+    put(lun_out, "(a,i3,a)", {"     The best ", NSOLU, " solutions will be printed"});
+    if (ISWAP != 0) put(lun_out, "(a)", {"  => Swaping of coordinates are allowed in this SAn run"});
+    if (MCOMPL != 0) {
+      // The first coefficient number on the line of the text, the others two
+      // to a line, each in an 8-column field.
+      std::vector<ff::out_item> items{ff::out_item(" => Coefficients allowed to switch Real/Imaginary:")};
+      for (int i = 1; i <= std::min(std::abs(MCOMPL), NBASIS); ++i) items.emplace_back(VAR_COMPL(i));
+      ff::write_unit(lun_out, "(a,i8,/,99(2i8,/))", items);
+    }
+    put(lun_out, "(a)", {NSCALEF != 0 ? "     The scale factor will be calculated automatically"
+                                      : "     The scale factor is fixed (or in the parameter set)"});
+    put(lun_out, "(a)", {nalgor == 0 ? "     The Corana Algorithm is selected (variable steps)"
+                                     : "     The steps in parameter space are fixed by user"});
+  }
+}
+
+// A parameter number m carried by some value of the model; atoms count
+// towards n_atom_refined of their phase.
+bool carried(int m) {
+  for (int p = 1; p <= N_PATT; ++p) {
+    for (int j = 1; j <= NGL; ++j)
+      if (LGLB(j, p) == m) return true;
+    for (int n = 1; n <= NPHASE; ++n)
+      for (int j = 1; j <= MPAR; ++j)
+        if (LPAR(n, j, p) == m) return true;
+  }
+  int off = 0;
+  for (int n = 1; n <= NPHASE; ++n) {
+    for (int k = off + 1; k <= off + NATOM(n); ++k)
+      for (int j = 1; j <= NAT_P; ++j)
+        if (LP(k, j) == m) {
+          ++n_atom_refined(n);
+          return true;
+        }
+    off += NATOM(n);
+  }
+  for (int n = 1; n <= NPHASE; ++n) {
+    for (int v = 1; v <= std::min(NVK(n), N_EQ); ++v)
+      for (int c = 1; c <= 3; ++c)
+        if (LVK(n, v, c) == m) return true;
+    const int d = MagDom_set(n);
+    if (d >= 1 && d <= N_MAGDOM_SETS)
+      for (int j = 1; j <= std::min(MagDom(d).nd, N_MAGDOM); ++j)
+        if (MagDom(d).lpop(1, j) == static_cast<float>(m) || MagDom(d).lpop(2, j) == static_cast<float>(m))
+          return true;
+  }
+  return false;
+}
+
+// The first calculation of integrated data belongs to the integrated-
+// intensity module, which does not provide it yet.
+void first_calculation(int p, rarray<1>& ratio) {
+  (void)p;
+  (void)ratio;
+  tessival_inout::stop_cond(" First calculation of integrated intensities is not available yet", 1);
+}
+
+void rescale(int p, const rarray<1>& ratio) {
+  int off = 0;
+  for (int n = 1; n <= NPHASE; ++n) {
+    const float r = ratio(n);
+    if (IRF(n, p) == 4 && 100.0f * std::abs(r - 1.0f) > 50.0f) {
+      if (LPAR(n, 1, p) == 0 && MAXS != 0) {
+        const int jbt = JBT(n);
+        const float f = std::sqrt(std::max(r, 0.0f));
+        for (int k = off + 1; k <= off + NATOM(n); ++k) {
+          if (N_T(k) != 1 && N_T(k) != 3) continue;
+          if (jbt == 1 || jbt == 10) {
+            for (int j = 6; j <= 11; ++j)
+              if (LP(k, j) != 0) XL(k, j) *= f;
+          } else if (jbt == -1 || jbt == -10) {
+            for (int j : {6, 9})
+              if (LP(k, j) != 0) XL(k, j) *= f;
+          }
+        }
+      } else if (std::abs(JBT(n)) != 1) {
+        for (int s : scale_slots)
+          if (LPAR(n, s, p) != 0) PAR(n, s, p) *= r;
+      }
+    }
+    off += NATOM(n);
+  }
+}
+
+}  // namespace
+
+bool write_varied_parameters() {
+  tessival_codes::mod_codes();
+  if (crystlib::string_utilities::iErr_fmt > 0) {
+    tessival_inout::mess_cons(" => W A R N I N G : error after modifying codes! ");
+    return false;
+  }
+  if (NRELL != 0) {
+    put(lun_out, "(/,a,/)", {" => The following parameter limits have been read:"});
+    for (int j = 1; j <= NRELL; ++j) {
+      const int m = ILI(j);
+      const bool ok = m >= 1 && m <= VLIM1.size();
+      const float step = j <= steppar.size() ? steppar(j) : DERIV(j);
+      put(lun_out, "(a,i4,a,2f10.4,a,f10.4,i5)",
+          {"  -> Parameter no.: ", m, " Limits: ", ok ? VLIM1(m) : 0.0f, ok ? VLIM2(m) : 0.0f,
+           " Step for SA & BoundaryCond: ", step, JPOUT(j)});
+    }
+  }
+  search_settings();
+  if (MAXS > 0) {
+    tessival_names_mod::get_nampar(MAXS);
+    if (ICRYG != 0) {
+      for (int m = 1; m <= MAXS; ++m) {
+        std::string& name = NAMPAR(m);
+        const std::size_t k = name.find("_ph1");
+        if (k == std::string::npos) continue;
+        std::string head = name.substr(0, k);
+        head.resize(8, ' ');
+        const std::string t = crystlib::rtrim(head);
+        name = std::string(8 - t.size(), ' ') + t;
+      }
+    }
+    const std::string dashes(62, '-');
+    put(lun_out, "(/,5x,a)", {dashes});
+    put(lun_out, "(5x,a)", {" SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:"});
+    put(lun_out, "(5x,a,/)", {dashes});
+    for (int p = 1; p <= N_PATT; ++p)
+      for (int n = 1; n <= NPHASE; ++n) {
+        const bool hex = NUMSPG(n) >= 8 && NUMSPG(n) <= 12;
+        for (int k = 6; k <= 11; ++k) {
+          if (hex && k != 6 && k != 8) continue;
+          const int c = LPAR(n, k, p);
+          if (c >= 1 && c <= MaxPARAM) VALX(c) = SAVEC(n, k - 5, p);
+        }
+      }
+    for (int m = 1; m <= MAXS; ++m)
+      put(lun_out, "(5x,a,i4,a,a20,g18.8)",
+          {" ->  Parameter number ", m, "   -> Symbolic Name: ", ff::out_item::text(NAMPAR(m), 20), VALX(m)});
+  }
+  put(lun_out, "(a)", {"  "});
+  tessival_inout::mess_cons(" => End of preliminary calculations !");
+  for (int p = 1; p <= N_PATT; ++p)
+    if (std::abs(JOBTYP(p)) > 1) return false;
+  return true;
+}
+
+void closing_checks() {
+  if (std::abs(ICRYG) < 2) {
+    for (int n = 1; n <= NPHT; ++n) n_atom_refined(n) = 0;
+    bool hole = false;
+    for (int m = 1; m <= MAXS; ++m) {
+      if (carried(m)) continue;
+      tessival_inout::message_cons(" => Hole in the matrix!, missing element:", m, 0.0f, 1);
+      put(lun_out, "(a,i3,a)", {" => Hole in the matrix!, element ", m, "in the Normal matrix is missing"});
+      hole = true;
+    }
+    if (hole) tessival_inout::stop_cond(" Hole(s) in the Normal Matrix", 1);
+    for (int p = 1; p <= N_PATT; ++p)
+      for (int i = 1; i <= NPTS(p); ++i) {
+        // A point without counts, or without variance, would carry an
+        // infinite weight.
+        if (VAR(i, p) <= 1.0e-6f || Y(i, p) <= 1.0e-6f) {
+          put(lun_out, "(a,i7,a,f14.4,a)", {" => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ", TXV(i, p),
+                                            "  Intensity fixed to 1.0 and variance to 1E6"});
+          Y(i, p) = 1.0f;
+          VAR(i, p) = 1.0e6f;
+        }
+      }
+  }
+  for (int p = 1; p <= N_PATT; ++p) {
+    int n_int = 0, n_ref = 0;
+    for (int n = 1; n <= NPHASE; ++n) {
+      n_int += NOBSERV(n);
+      n_ref += Num_refl(n, p);
+      if (std::abs(JBT(n)) == 2) IRF(n, p) = 2;
+    }
+    bool this_pattern = false;
+    for (int n = 1; n <= NPHASE; ++n)
+      if (IRF(n, p) == 4 && ICRYG != 4) this_pattern = true;
+    if (MaxPOINT - (n_int + n_ref) <= NPTS(p))
+      tessival_inout::stop_cond(" Too many reflections or too many points!", 1);
+    if (this_pattern && !DOMAINS) {
+      rarray<1> ratio(NPHT);
+      first_calculation(p, ratio);
+      rescale(p, ratio);
+    }
+  }
+  // write_out releases the scattering tables and sets the calculation modes
+  // once these checks have passed.
+}
+
+}  // namespace engine::write_out_mod
