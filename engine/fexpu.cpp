@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
 
@@ -386,7 +387,11 @@ void exput(int max_phases) {
         io::mess_cons(" => Generating binary file with calculated spin density ...");
         later::densmap(i);
       }
-      if (n == 1 && tp::JDIST(i) != 0) later::atomcor(i);
+      if (n == 1 && tp::JDIST(i) != 0) {
+        int nat_before = 0;
+        for (int j = 1; j < i; ++j) nat_before += tp::NATOM(j);
+        atom_coords::atomcor(i, nat_before);
+      }
     }
     if (tp::ICRYG != 0) break;
     const int prf = tp::PL_PRF(n);

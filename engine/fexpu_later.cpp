@@ -42,7 +42,6 @@ void microstructure_file(int n, int i) {
 }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
 void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
-void atomcor(int i) { missing("the atom coordinates file (Jdi not 0)" + ph(i)); }
 void plot_export(int n, int prf) {
   missing("the export for plotting programs (Prf = " + std::to_string(prf) + ")" + pat(n));
 }
