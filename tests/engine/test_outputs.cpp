@@ -717,3 +717,56 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
+// for every reflection in range and its closing blank line, ".fou" (Fou 1),
+// and the per-phase file of a profile-matching phase, whose values are the
+// extracted intensities for Jbt 2 and the moduli for Jbt -2.
+TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::JLKH(1) = 1;
+  tp::JFOU(1) = 1;
+  std::vector<int> in_range;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (fx::reflection_in_range(r, 1, 1, x, wl, wr)) in_range.push_back(r);
+  }
+  ASSERT_EQ(in_range.size(), 3u);  // 111, 220 and 311 below 60 degrees
+  for (int jbt : {2, -2}) {
+    SCOPED_TRACE(jbt);
+    tp::JBT(1) = jbt;
+    fx::rfactor_tables t;
+    {
+      rc::console_capture con;
+      fx::phase_sections(1, t);
+    }
+    const auto hkl = rc::read_lines("job.hkl");
+    ASSERT_EQ(hkl.size(), 2 + in_range.size() + 1);
+    EXPECT_EQ(hkl[0].substr(0, 15), ">Phase no.:   1");
+    EXPECT_EQ(hkl[1], " Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
+    EXPECT_EQ(hkl.back(), "        ");
+    const auto fou = rc::read_lines("job.fou");
+    ASSERT_EQ(fou.size(), 1 + in_range.size());
+    const auto ph = rc::read_lines("job1.hkl");
+    ASSERT_EQ(ph.size(), 2 + in_range.size());
+    for (size_t k = 0; k < in_range.size(); ++k) {
+      const int r = in_range[k];
+      float x, wl, wr;
+      fx::reflection_in_range(r, 1, 1, x, wl, wr);
+      fx::reflection_values v;
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      const std::string row = hkl[2 + k];
+      EXPECT_EQ(std::stoi(row.substr(0, 3)), 1);
+      EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
+      EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 0.06f) << row;
+      EXPECT_NEAR(std::stof(fou[1 + k].substr(35, 10)), v.Fobs, 1e-4f * v.Fobs + 6e-5f) << fou[1 + k];
+      const float expect = jbt == 2 ? std::max(v.K / v.ratio, 1e-4f) : std::sqrt(std::fabs(tp::FF(r, 1) / v.ratio));
+      EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
+    }
+  }
+}
+
+}  // namespace
