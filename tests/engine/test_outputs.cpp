@@ -770,3 +770,45 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
 }
 
 }  // namespace
+
+namespace {
+
+// The profile-file option of a pattern: no file, the compact layout, an
+// empty file for a value without a layout, and a clear stop for an export
+// this engine does not write yet.
+TEST_F(Outputs, ProfileFileOptionOfThePattern) {
+  struct prf_case {
+    int prf;
+    const char* expect;  // "none", "compact", "empty" or the text of the stop
+  };
+  for (const prf_case& c : {prf_case{0, "none"}, prf_case{1, "compact"}, prf_case{8, "empty"},
+                            prf_case{-1, "empty"}, prf_case{4, "Prf = 4"}}) {
+    SCOPED_TRACE(c.prf);
+    fs::remove("job.prf");
+    refined_silicon();
+    tp::PL_PRF(1) = c.prf;
+    std::string stop;
+    try {
+      rc::console_capture con;
+      fx::exput(16);
+    } catch (const crystlib::program_stop& e) {
+      stop = e.what();
+    }
+    const std::string expect = c.expect;
+    if (expect == "none") {
+      EXPECT_FALSE(fs::exists("job.prf"));
+    } else if (expect == "compact") {
+      EXPECT_EQ(rc::read_lines("job.prf").at(1).substr(0, 4), "3111");
+    } else if (expect == "empty") {
+      ASSERT_TRUE(fs::exists("job.prf"));
+      EXPECT_EQ(fs::file_size("job.prf"), 0u);
+    } else {
+      EXPECT_NE(stop.find(expect), std::string::npos) << stop;
+      EXPECT_FALSE(fs::exists("job.prf"));
+    }
+    if (expect != "none" && expect != "compact" && expect != "empty") continue;
+    EXPECT_TRUE(stop.empty()) << stop;
+  }
+}
+
+}  // namespace
