@@ -299,6 +299,50 @@ void set_back(int c, int k, const row_report& row) {
   tp::AGLB(c, k) *= 0.5f;
 }
 
+// A quotient that is 0 where its divisor is 0.
+float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+// The general linear restraints with their equations (values before this
+// cycle's shifts) and their sums.
+void linear_restraints(const call_state& st) {
+  const int nli = tp::NLINC;
+  if (st.prt) {
+    ff::write_unit(lst, "(/,/,A,/)", {" ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm"});
+    for (int e = 1; e <= nli; ++e) {
+      const float obs = tp::val_lin(e), calc = tp::val_linc(e);
+      ff::write_unit(lst, "(A,A,A,2F10.5,F12.5)",
+                     {"    Indentifier: ", crystlib::pad(tp::name_linc(e), 8), "      ", obs, calc,
+                      ratio(obs - calc, tp::sval_lin(e))});
+      // Built at full length: ten terms need more than 256 characters.
+      std::string line = "    - Equation#" + ff::write("(I2)", {e}) + " -> ";
+      for (int t = 1; t <= tp::num_coef(e); ++t) {
+        const int n = tp::lin_para(t, e);
+        const float before = n >= 1 && n <= tp::MAXS ? tp::VALX(n) - tp::DVX(n) : 0.0f;
+        line += ff::write("(F10.5,A,F10.5,A)", {tp::lin_coef(t, e), "*", before, "+"});
+      }
+      line = crystlib::rtrim(line);
+      if (!line.empty() && line.back() == '+') line.pop_back();
+      line += " = " + ff::write("(F10.5)", {calc}) + "        Obs:" + ff::write("(F10.5)", {obs});
+      un::write_record(lst, crystlib::rtrim(line));
+    }
+  }
+  const float lr = tp::sum_lin_res, s2 = tp::t_s2;
+  const std::vector<ff::out_item> it{ff::out_item(" => Sum Restraints(linear):"),
+                                     ff::out_item("         Sum{W(Vobs-Vcal)**2}/"),
+                                     ff::out_item(nli),
+                                     ff::out_item(" ="),
+                                     ff::out_item(ratio(ratio(lr, static_cast<float>(nli)), fc::global_chi2)),
+                                     ff::out_item(" LR/S2 ="),
+                                     ff::out_item(ratio(lr, s2)),
+                                     ff::out_item("    LR= Chi2*Sum{W(Vobs-Vcal)**2} ="),
+                                     ff::out_item(lr),
+                                     ff::out_item("    S2=      Sum{w(yobs-ycal)**2} ="),
+                                     ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  if (st.prt) write_items(lst, fmt, it);
+  if (st.last) write_items(sum, fmt, it);
+}
+
 void walk_pattern(int k, call_state& st) {
   row_report row;
   for (int c = 1; c <= tp::NGL; ++c)
@@ -467,7 +511,7 @@ void walk_pattern(int k, call_state& st) {
     tp::DTT1(k) = tp::DTT1_i(k) + tp::GLB(2, k);
     tp::DTT2(k) = tp::DTT2_i(k) + tp::GLB(3, k);
   }
-  if (tp::NLINC > 0) report_missing("linear restraints");
+  if (tp::NLINC > 0) linear_restraints(st);
   if (tp::NRELL != 0 && st.prt && st.out_count != 0) plimite(st.last ? 1 : 0, st.out_count, tp::MAXS);
 }
 

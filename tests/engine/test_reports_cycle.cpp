@@ -228,7 +228,6 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
       {"strain model", [] { tp::ISTR(1) = 1; }},
       {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
       {"magnetic phase", [] { tp::JBT(1) = 1; }},
-      {"linear restraints", [] { tp::NLINC = 1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,8 +235,57 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     c.set();
     rc::console_capture con;
     EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
-    tp::NLINC = 0;
   }
+}
+
+TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // Restraint 1 with nine terms, restraint 2 with ten (longer than 256
+  // characters) and a zero sigma, whose deviation prints as 0. The terms
+  // show the values before the cycle's shift (the starting scale 0.0022).
+  tp::NLINC = 2;
+  for (int e = 1; e <= 2; ++e) {
+    tp::name_linc(e) = e == 1 ? "sum9" : "sum10";
+    tp::num_coef(e) = 8 + e;
+    for (int t = 1; t <= 8 + e; ++t) {
+      tp::lin_coef(t, e) = 1.0f;
+      tp::lin_para(t, e) = 1 + (t - 1) % 8;
+    }
+    tp::val_lin(e) = 1.0f;
+    tp::val_linc(e) = 0.5f;
+    tp::sval_lin(e) = e == 1 ? 0.25f : 0.0f;
+  }
+  tp::sum_lin_res = 2.0f;
+  tp::t_s2 = 4.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::NLINC = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  std::vector<std::string> eq, ident;
+  for (const auto& s : out) {
+    if (s.rfind("    - Equation#", 0) == 0) eq.push_back(s);
+    if (s.rfind("    Indentifier: ", 0) == 0) ident.push_back(s);
+  }
+  ASSERT_EQ(eq.size(), 2u);
+  EXPECT_EQ(eq[0].size(), 253u);
+  EXPECT_EQ(eq[1].size(), 275u);
+  EXPECT_EQ(eq[0].substr(0, 42), "    - Equation# 1 ->    1.00000*   0.00220");
+  EXPECT_EQ(eq[0].substr(eq[0].size() - 35), " =    0.50000        Obs:   1.00000");
+  ASSERT_EQ(ident.size(), 2u);
+  EXPECT_EQ(ident[0], "    Indentifier: sum9             1.00000   0.50000     2.00000");
+  EXPECT_EQ(ident[1], "    Indentifier: sum10            1.00000   0.50000     0.00000");
+  bool sums = false;
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == " => Sum Restraints(linear):") {
+      sums = true;
+      EXPECT_EQ(out[i + 2], "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    2.00    ");
+    }
+  EXPECT_TRUE(sums);
 }
 
 }  // namespace
