@@ -59,6 +59,10 @@ std::string phase_name(int p, size_t len) { return crystlib::pad(tp::PHSNM(p), l
 
 int trunc_int(float v) { return static_cast<int>(v); }
 
+void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
+  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
+
 // Walk state of one call.
 struct call_state {
   bool prt = false, last = false, rpa_on = false;
@@ -206,6 +210,58 @@ void anisotropic_block(int p, int offset, call_state& st) {
   }
 }
 
+// The sums of the slack constraints of one kind of a phase (distances or
+// angles), to the listing and on the last cycle to the summary.
+struct constraint_texts {
+  const char *title, *sum, *sm, *s2, *rms;
+};
+
+void constraint_sums(const constraint_texts& t, int nterms, float mean, float rms, const call_state& st) {
+  const float chi = fc::global_chi2, s2 = tp::t_s2;
+  const float sm = chi * mean * static_cast<float>(nterms);
+  const std::vector<ff::out_item> it{ff::out_item(t.title), ff::out_item(t.sum), ff::out_item(nterms),
+                                     ff::out_item(" ="),    ff::out_item(mean),  ff::out_item(" SM/S2 ="),
+                                     ff::out_item(s2 != 0.0f ? sm / s2 : 0.0f),  ff::out_item(t.sm),
+                                     ff::out_item(sm),      ff::out_item(t.s2),  ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  for (int unit : {lst, sum}) {
+    if ((unit == lst && !st.prt) || (unit == sum && !st.last)) continue;
+    write_items(unit, fmt, it);
+    ff::write_unit(unit, "(A,I3,A,F10.4)", {t.rms, nterms, "}=", rms});
+  }
+}
+
+void constraint_blocks(int p, const call_state& st) {
+  auto dev = [](float obs, float calc, float sig) { return sig != 0.0f ? (obs - calc) / sig : 0.0f; };
+  if (const int nd = tp::NDIC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Distance constraints:      Dobs     Dcalc  diff/sigma"});
+      for (int c = 1; c <= nd; ++c)
+        ff::write_unit(lst, "(A,A4,A,A4,A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOD(1, p, c), 4), " - ", crystlib::pad(tp::CATOD(2, p, c), 4),
+                        "):       ", tp::DIO(p, c), tp::DIOC(p, c), dev(tp::DIO(p, c), tp::DIOC(p, c), tp::SDIO(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(dist):", "         Sum{W(Dobs-Dcal)**2}/",
+                     "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2} =",
+                     "   Rms=Sqrt{Sum[Dobs-Dcal]**2/"},
+                    nd, tp::SUMACD(p), tp::RMSD(p), st);
+  }
+  if (const int na = tp::NANGC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    "});
+      for (int c = 1; c <= na; ++c)
+        ff::write_unit(lst, "(3(A,A4),A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOA(1, p, c), 4), " - ", crystlib::pad(tp::CATOA(2, p, c), 4),
+                        " - ", crystlib::pad(tp::CATOA(3, p, c), 4), "):       ", tp::ANGL(p, c), tp::CANGL(p, c),
+                        dev(tp::ANGL(p, c), tp::CANGL(p, c), tp::SCANG(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(Angles):", "         Sum{W(Angobs-Angcal)**2}/",
+                     "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2}     =",
+                     "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"},
+                    na, tp::SUMANGW(p), tp::RMSANG(p), st);
+  }
+}
+
 void walk_phase(int p, int offset, call_state& st) {
   const int jb = std::abs(tp::JBT(p));
   const bool eight = !(jb == 1 || jb == 5 || ((jb == 10 || jb == 15) && tp::NMAGR(p) >= 1));
@@ -214,7 +270,6 @@ void walk_phase(int p, int offset, call_state& st) {
   if (jb == 4) report_missing("rigid-group phases");
   if (structure && waves) report_missing("displacement waves");
   if (structure && (tp::IANIS(p) == 3 || tp::IANIS(p) == 4)) report_missing("form-factor parameters");
-  if (tp::NDIC(p) != 0 || tp::NANGC(p) != 0) report_missing("distance and angle constraints");
   float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   const int layer = tp::LAYERT(p);
   if (layer >= 1 && layer <= 3) scale[layer] = tp::cellp(p).cell(layer);
@@ -232,6 +287,7 @@ void walk_phase(int p, int offset, call_state& st) {
     for (int a = 1; a <= tp::NATOM(p); ++a)
       if (tp::N_T(offset + a) == 3) type3 = true;
   if (structure && (tp::IANIS(p) == 1 || tp::IANIS(p) == 4 || type3)) anisotropic_block(p, offset, st);
+  constraint_blocks(p, st);
   if (!eight) {
     if (!mag_write) report_missing("magnetic phases");
     const int spherical = tp::JBT(p) < 0 ? 1 : 0;
@@ -261,9 +317,6 @@ void pairs(std::vector<ff::out_item>& it, int k, const row_report& row, int from
     it.emplace_back(tp::GLB(c, k));
     it.emplace_back(row.sigma[c]);
   }
-}
-void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
-  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
 }
 // The listing block of columns from..to (triples, when printing) and the
 // summary block (pairs, on the last cycle), each after the title when given.

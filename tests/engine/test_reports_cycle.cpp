@@ -289,3 +289,58 @@ TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  tp::NDIC(1) = 2;
+  tp::CATOD(1, 1, 1) = "Si";
+  tp::CATOD(2, 1, 1) = "Si";
+  tp::DIO(1, 1) = 2.35f;
+  tp::DIOC(1, 1) = 2.3517f;
+  tp::SDIO(1, 1) = 0.01f;
+  tp::CATOD(1, 1, 2) = "Si";
+  tp::CATOD(2, 1, 2) = "O1";
+  tp::DIO(1, 2) = 1.6f;
+  tp::DIOC(1, 2) = 1.5f;
+  tp::SDIO(1, 2) = 0.0f;  // no sigma: its deviation prints as 0
+  tp::SUMACD(1) = 0.5f;
+  tp::RMSD(1) = 0.0707f;
+  tp::NANGC(1) = 1;
+  tp::CATOA(1, 1, 1) = "Si";
+  tp::CATOA(2, 1, 1) = "Si";
+  tp::CATOA(3, 1, 1) = "Si";
+  tp::ANGL(1, 1) = 109.47f;
+  tp::CANGL(1, 1) = 109.5f;
+  tp::SCANG(1, 1) = 0.5f;
+  tp::SUMANGW(1) = 0.25f;
+  tp::RMSANG(1) = 0.03f;
+  rc::console_capture con;
+  cr::outptr(1, 0);  // the last cycle: the summary too
+  tp::NDIC(1) = tp::NANGC(1) = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  auto find = [&](const std::vector<std::string>& v, const std::string& s) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == s) return static_cast<int>(i);
+    return -1;
+  };
+  const int d = find(out, " => Distance constraints:      Dobs     Dcalc  diff/sigma");
+  ASSERT_GE(d, 0);
+  EXPECT_EQ(out[static_cast<size_t>(d) + 2], "    (Si   - Si  ):          2.35000   2.35170    -0.17002");
+  EXPECT_EQ(out[static_cast<size_t>(d) + 3], "    (Si   - O1  ):          1.60000   1.50000     0.00000");
+  EXPECT_GE(find(out, "   Rms=Sqrt{Sum[Dobs-Dcal]**2/  2}=    0.0707"), 0);
+  const int a = find(out, " => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    ");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(out[static_cast<size_t>(a) + 2], "    (Si   - Si   - Si  ):        109.47000 109.50000    -0.06000");
+  const auto s = lines_of("si.sum");
+  EXPECT_GE(find(s, " => Slack Constraints(dist):"), 0);
+  EXPECT_GE(find(s, "   Rms=Sqrt{Sum[Angobs-Angcal]**2/  1}=    0.0300"), 0);
+}
+
+}  // namespace
