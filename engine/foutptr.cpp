@@ -31,6 +31,15 @@ void report_missing(const std::string& what) {
   throw crystlib::program_stop(what);  // not reached: stop_cond throws
 }
 
+void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done) {
+  if (f > 0.0f && n >= 1 && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
+    tp::VALX(n) = value;
+    tp::SVALX(n) = sigma;
+    tp::DVX(n) = shift;
+    param_done[static_cast<size_t>(n)] = 1;
+  }
+}
+
 void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
                      std::vector<int>& param_done) {
   if (n == 0) {
@@ -42,12 +51,7 @@ void update_quantity(float& value, int n, float f, float relax, int i, row_repor
   row.sigma[i] = std::fabs(f * s0);
   row.shift[i] = f * tp::VX(n) * relax;
   move_parameter(value, row.shift[i], f, n, tp::MAXS, out_count);
-  if (f > 0.0f && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
-    tp::VALX(n) = value;
-    tp::SVALX(n) = row.sigma[i];
-    tp::DVX(n) = row.shift[i];
-    param_done[static_cast<size_t>(n)] = 1;
-  }
+  register_parameter(n, f, value, row.sigma[i], row.shift[i], param_done);
   if (row.sigma[i] >= 1.0f) row.sigma[i] = 0.999999f;
 }
 
@@ -289,7 +293,6 @@ void walk_phase(int p, int offset, call_state& st) {
   if (structure && (tp::IANIS(p) == 1 || tp::IANIS(p) == 4 || type3)) anisotropic_block(p, offset, st);
   constraint_blocks(p, st);
   if (!eight) {
-    if (!mag_write) report_missing("magnetic phases");
     const int spherical = tp::JBT(p) < 0 ? 1 : 0;
     mag_write(tp::NATOM(p), p, offset, st.out_count, spherical, st.prt, st.last, st.param_done);
   }

@@ -227,7 +227,7 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
   } cases[] = {
       {"strain model", [] { tp::ISTR(1) = 1; }},
       {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
-      {"magnetic phase", [] { tp::JBT(1) = 1; }},
+      {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,6 +341,70 @@ TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
   const auto s = lines_of("si.sum");
   EXPECT_GE(find(s, " => Slack Constraints(dist):"), 0);
   EXPECT_GE(find(s, "   Rms=Sqrt{Sum[Angobs-Angcal]**2/  1}=    0.0300"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // A magnetic phase of two atoms: Mx refined (parameter 8 taken over), the
+  // second with a zero moment; two domains without chirality.
+  tp::JBT(1) = 1;
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Fe2";
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 1;
+    for (int s = 6; s <= 12; ++s) {
+      tp::XL(i, s) = 0.0f;
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::XL(1, 6) = 2.0f;
+  tp::LP(1, 6) = 8;
+  tp::A(1, 6) = 1.0f;
+  tp::LGLB(15, 1) = 0;  // parameter 8 now drives the moment only
+  tp::VX(8) = 0.5f;
+  tp::RJAC(8, 8) = 0.0004f;
+  tp::XL(1, 12) = 1.3f;
+  tp::LP(1, 12) = 7;
+  tp::A(1, 12) = 1.0f;
+  tp::LGLB(14, 1) = 0;
+  tp::MagDom_set(1) = 1;
+  auto& d = tp::MagDom(1);
+  d.nd = 2;
+  d.chir = false;
+  d.pop(1, 1) = 0.6f;
+  d.pop(1, 2) = 0.1f;
+  d.lpop(1, 1) = d.lpop(1, 2) = 0.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::MagDom_set(1) = 0;
+  crystlib::units::close_all();
+  EXPECT_FLOAT_EQ(tp::XL(1, 6), 2.5f);
+  EXPECT_NEAR(tp::XL(1, 12), 0.3f, 1e-6);  // 1.3 turns kept within one turn
+  EXPECT_FLOAT_EQ(d.pop(1, 2), 0.4f);      // the last population completes 1
+  EXPECT_NE(con.text().find(" Something is going wrong in magnetic moment!"), std::string::npos);
+  const auto s = lines_of("si.sum");
+  auto find = [&](const std::string& t) {
+    for (const auto& x : s)
+      if (x == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(find("  Name   Mx    sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas"));
+  EXPECT_TRUE(find(" Si     2.500( 20)   0.000(  0)   0.000(  0)    2.5000( 200)    0.3000(  10)"));
+  EXPECT_TRUE(find(" Fe2    0.000(  0)   0.000(  0)   0.000(  0)    0.0000(   0)    0.0000(   0)"));
+  EXPECT_TRUE(find("      Domain # 2 Pop:     0.40000     0.00000"));
+  const auto r = lines_of("si.rpa");
+  bool momr = false;
+  for (const auto& x : r) momr = momr || x == "MOMR Si     2.50000   0.00000   0.00000   2.50000   0.30000";
+  EXPECT_TRUE(momr);
 }
 
 }  // namespace
