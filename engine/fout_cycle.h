@@ -64,6 +64,10 @@ struct row_report {
 void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
                      std::vector<int>& param_done);
 
+// Fills VALX, SVALX and DVX of refined parameter n from the first quantity
+// of the cycle met with a positive multiplier f (param_done(n) marks it).
+void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done);
+
 // End-of-cycle step of the least-squares cycle (code 123: the convergence
 // call): applies the cycle's shifts to every refined quantity of the model,
 // fills VALX, SVALX and DVX, and writes the cycle's report to the listing,
@@ -73,11 +77,13 @@ void outptr(int icyc, int code);
 // The profile-parameter update and report of phase n in pattern k.
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done);
 
-// The magnetic-moment update and report of a magnetic phase; a run that
-// needs it before it is provided stops with a message.
-using mag_write_routine = void (*)(int nat, int iph, int offset, int& out_count, int spherical, bool listing_on,
-                                   bool summary_on, std::vector<int>& param_done);
-inline mag_write_routine mag_write = nullptr;
+// The magnetic update and report of a magnetic phase (nat atoms after offset
+// atoms of earlier phases): domain populations and the moments of its atoms
+// in their axial components. The other descriptions (spherical, helices,
+// basis functions, user models) and soft moment constraints stop the run
+// with a message.
+void mag_write(int nat, int iph, int offset, int& out_count, int spherical, bool listing_on, bool summary_on,
+               std::vector<int>& param_done);
 
 // Stops the run: a part of the cycle report that the job needs is missing.
 [[noreturn]] void report_missing(const std::string& what);

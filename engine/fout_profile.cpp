@@ -99,12 +99,7 @@ void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
       rule(tof && nores, 4, 0.0f, " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2",
            0.0f, true);
     }
-    if (tp::APAR(n, j, k) > 0.0f && p < static_cast<int>(done.size()) && done[static_cast<size_t>(p)] == 0) {
-      tp::VALX(p) = v;
-      tp::SVALX(p) = prof_sigma[j];
-      done[static_cast<size_t>(p)] = 1;
-      tp::DVX(p) = d;
-    }
+    register_parameter(p, tp::APAR(n, j, k), v, prof_sigma[j], d, done);
   }
 }
 
@@ -161,12 +156,7 @@ void kvec_update(int n, int& out_count, std::vector<int>& done) {
       const float d = f * tp::VX(p) * tp::RELAX(3);
       kvec_shift[iv][c] = d;
       move_parameter(tp::PVK(n, iv, c), d, f, p, tp::MAXS, out_count);
-      if (f > 0.0f && p < static_cast<int>(done.size()) && done[static_cast<size_t>(p)] == 0) {
-        tp::VALX(p) = tp::PVK(n, iv, c);
-        tp::SVALX(p) = kvec_sigma[iv][c];
-        done[static_cast<size_t>(p)] = 1;
-        tp::DVX(p) = d;
-      }
+      register_parameter(p, f, tp::PVK(n, iv, c), kvec_sigma[iv][c], d, done);
     }
 }
 

@@ -31,6 +31,15 @@ void report_missing(const std::string& what) {
   throw crystlib::program_stop(what);  // not reached: stop_cond throws
 }
 
+void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done) {
+  if (f > 0.0f && n >= 1 && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
+    tp::VALX(n) = value;
+    tp::SVALX(n) = sigma;
+    tp::DVX(n) = shift;
+    param_done[static_cast<size_t>(n)] = 1;
+  }
+}
+
 void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
                      std::vector<int>& param_done) {
   if (n == 0) {
@@ -42,12 +51,7 @@ void update_quantity(float& value, int n, float f, float relax, int i, row_repor
   row.sigma[i] = std::fabs(f * s0);
   row.shift[i] = f * tp::VX(n) * relax;
   move_parameter(value, row.shift[i], f, n, tp::MAXS, out_count);
-  if (f > 0.0f && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
-    tp::VALX(n) = value;
-    tp::SVALX(n) = row.sigma[i];
-    tp::DVX(n) = row.shift[i];
-    param_done[static_cast<size_t>(n)] = 1;
-  }
+  register_parameter(n, f, value, row.sigma[i], row.shift[i], param_done);
   if (row.sigma[i] >= 1.0f) row.sigma[i] = 0.999999f;
 }
 
@@ -58,6 +62,10 @@ constexpr int lst = listing_unit, sum = summary_unit, rpa = rpa_unit;
 std::string phase_name(int p, size_t len) { return crystlib::pad(tp::PHSNM(p), len); }
 
 int trunc_int(float v) { return static_cast<int>(v); }
+
+void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
+  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
 
 // Walk state of one call.
 struct call_state {
@@ -206,6 +214,58 @@ void anisotropic_block(int p, int offset, call_state& st) {
   }
 }
 
+// The sums of the slack constraints of one kind of a phase (distances or
+// angles), to the listing and on the last cycle to the summary.
+struct constraint_texts {
+  const char *title, *sum, *sm, *s2, *rms;
+};
+
+void constraint_sums(const constraint_texts& t, int nterms, float mean, float rms, const call_state& st) {
+  const float chi = fc::global_chi2, s2 = tp::t_s2;
+  const float sm = chi * mean * static_cast<float>(nterms);
+  const std::vector<ff::out_item> it{ff::out_item(t.title), ff::out_item(t.sum), ff::out_item(nterms),
+                                     ff::out_item(" ="),    ff::out_item(mean),  ff::out_item(" SM/S2 ="),
+                                     ff::out_item(s2 != 0.0f ? sm / s2 : 0.0f),  ff::out_item(t.sm),
+                                     ff::out_item(sm),      ff::out_item(t.s2),  ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  for (int unit : {lst, sum}) {
+    if ((unit == lst && !st.prt) || (unit == sum && !st.last)) continue;
+    write_items(unit, fmt, it);
+    ff::write_unit(unit, "(A,I3,A,F10.4)", {t.rms, nterms, "}=", rms});
+  }
+}
+
+void constraint_blocks(int p, const call_state& st) {
+  auto dev = [](float obs, float calc, float sig) { return sig != 0.0f ? (obs - calc) / sig : 0.0f; };
+  if (const int nd = tp::NDIC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Distance constraints:      Dobs     Dcalc  diff/sigma"});
+      for (int c = 1; c <= nd; ++c)
+        ff::write_unit(lst, "(A,A4,A,A4,A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOD(1, p, c), 4), " - ", crystlib::pad(tp::CATOD(2, p, c), 4),
+                        "):       ", tp::DIO(p, c), tp::DIOC(p, c), dev(tp::DIO(p, c), tp::DIOC(p, c), tp::SDIO(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(dist):", "         Sum{W(Dobs-Dcal)**2}/",
+                     "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2} =",
+                     "   Rms=Sqrt{Sum[Dobs-Dcal]**2/"},
+                    nd, tp::SUMACD(p), tp::RMSD(p), st);
+  }
+  if (const int na = tp::NANGC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    "});
+      for (int c = 1; c <= na; ++c)
+        ff::write_unit(lst, "(3(A,A4),A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOA(1, p, c), 4), " - ", crystlib::pad(tp::CATOA(2, p, c), 4),
+                        " - ", crystlib::pad(tp::CATOA(3, p, c), 4), "):       ", tp::ANGL(p, c), tp::CANGL(p, c),
+                        dev(tp::ANGL(p, c), tp::CANGL(p, c), tp::SCANG(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(Angles):", "         Sum{W(Angobs-Angcal)**2}/",
+                     "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2}     =",
+                     "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"},
+                    na, tp::SUMANGW(p), tp::RMSANG(p), st);
+  }
+}
+
 void walk_phase(int p, int offset, call_state& st) {
   const int jb = std::abs(tp::JBT(p));
   const bool eight = !(jb == 1 || jb == 5 || ((jb == 10 || jb == 15) && tp::NMAGR(p) >= 1));
@@ -214,7 +274,6 @@ void walk_phase(int p, int offset, call_state& st) {
   if (jb == 4) report_missing("rigid-group phases");
   if (structure && waves) report_missing("displacement waves");
   if (structure && (tp::IANIS(p) == 3 || tp::IANIS(p) == 4)) report_missing("form-factor parameters");
-  if (tp::NDIC(p) != 0 || tp::NANGC(p) != 0) report_missing("distance and angle constraints");
   float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   const int layer = tp::LAYERT(p);
   if (layer >= 1 && layer <= 3) scale[layer] = tp::cellp(p).cell(layer);
@@ -232,8 +291,8 @@ void walk_phase(int p, int offset, call_state& st) {
     for (int a = 1; a <= tp::NATOM(p); ++a)
       if (tp::N_T(offset + a) == 3) type3 = true;
   if (structure && (tp::IANIS(p) == 1 || tp::IANIS(p) == 4 || type3)) anisotropic_block(p, offset, st);
+  constraint_blocks(p, st);
   if (!eight) {
-    if (!mag_write) report_missing("magnetic phases");
     const int spherical = tp::JBT(p) < 0 ? 1 : 0;
     mag_write(tp::NATOM(p), p, offset, st.out_count, spherical, st.prt, st.last, st.param_done);
   }
@@ -261,9 +320,6 @@ void pairs(std::vector<ff::out_item>& it, int k, const row_report& row, int from
     it.emplace_back(tp::GLB(c, k));
     it.emplace_back(row.sigma[c]);
   }
-}
-void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
-  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
 }
 // The listing block of columns from..to (triples, when printing) and the
 // summary block (pairs, on the last cycle), each after the title when given.
@@ -297,6 +353,50 @@ void rpa_pair(const char* key, int k, const row_report& row, int from, int to) {
 void set_back(int c, int k, const row_report& row) {
   tp::GLB(c, k) -= row.shift[c];
   tp::AGLB(c, k) *= 0.5f;
+}
+
+// A quotient that is 0 where its divisor is 0.
+float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+// The general linear restraints with their equations (values before this
+// cycle's shifts) and their sums.
+void linear_restraints(const call_state& st) {
+  const int nli = tp::NLINC;
+  if (st.prt) {
+    ff::write_unit(lst, "(/,/,A,/)", {" ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm"});
+    for (int e = 1; e <= nli; ++e) {
+      const float obs = tp::val_lin(e), calc = tp::val_linc(e);
+      ff::write_unit(lst, "(A,A,A,2F10.5,F12.5)",
+                     {"    Indentifier: ", crystlib::pad(tp::name_linc(e), 8), "      ", obs, calc,
+                      ratio(obs - calc, tp::sval_lin(e))});
+      // Built at full length: ten terms need more than 256 characters.
+      std::string line = "    - Equation#" + ff::write("(I2)", {e}) + " -> ";
+      for (int t = 1; t <= tp::num_coef(e); ++t) {
+        const int n = tp::lin_para(t, e);
+        const float before = n >= 1 && n <= tp::MAXS ? tp::VALX(n) - tp::DVX(n) : 0.0f;
+        line += ff::write("(F10.5,A,F10.5,A)", {tp::lin_coef(t, e), "*", before, "+"});
+      }
+      line = crystlib::rtrim(line);
+      if (!line.empty() && line.back() == '+') line.pop_back();
+      line += " = " + ff::write("(F10.5)", {calc}) + "        Obs:" + ff::write("(F10.5)", {obs});
+      un::write_record(lst, crystlib::rtrim(line));
+    }
+  }
+  const float lr = tp::sum_lin_res, s2 = tp::t_s2;
+  const std::vector<ff::out_item> it{ff::out_item(" => Sum Restraints(linear):"),
+                                     ff::out_item("         Sum{W(Vobs-Vcal)**2}/"),
+                                     ff::out_item(nli),
+                                     ff::out_item(" ="),
+                                     ff::out_item(ratio(ratio(lr, static_cast<float>(nli)), fc::global_chi2)),
+                                     ff::out_item(" LR/S2 ="),
+                                     ff::out_item(ratio(lr, s2)),
+                                     ff::out_item("    LR= Chi2*Sum{W(Vobs-Vcal)**2} ="),
+                                     ff::out_item(lr),
+                                     ff::out_item("    S2=      Sum{w(yobs-ycal)**2} ="),
+                                     ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  if (st.prt) write_items(lst, fmt, it);
+  if (st.last) write_items(sum, fmt, it);
 }
 
 void walk_pattern(int k, call_state& st) {
@@ -467,7 +567,7 @@ void walk_pattern(int k, call_state& st) {
     tp::DTT1(k) = tp::DTT1_i(k) + tp::GLB(2, k);
     tp::DTT2(k) = tp::DTT2_i(k) + tp::GLB(3, k);
   }
-  if (tp::NLINC > 0) report_missing("linear restraints");
+  if (tp::NLINC > 0) linear_restraints(st);
   if (tp::NRELL != 0 && st.prt && st.out_count != 0) plimite(st.last ? 1 : 0, st.out_count, tp::MAXS);
 }
 

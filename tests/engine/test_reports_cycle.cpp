@@ -227,8 +227,7 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
   } cases[] = {
       {"strain model", [] { tp::ISTR(1) = 1; }},
       {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
-      {"magnetic phase", [] { tp::JBT(1) = 1; }},
-      {"linear restraints", [] { tp::NLINC = 1; }},
+      {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,8 +235,176 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     c.set();
     rc::console_capture con;
     EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
-    tp::NLINC = 0;
   }
+}
+
+TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // Restraint 1 with nine terms, restraint 2 with ten (longer than 256
+  // characters) and a zero sigma, whose deviation prints as 0. The terms
+  // show the values before the cycle's shift (the starting scale 0.0022).
+  tp::NLINC = 2;
+  for (int e = 1; e <= 2; ++e) {
+    tp::name_linc(e) = e == 1 ? "sum9" : "sum10";
+    tp::num_coef(e) = 8 + e;
+    for (int t = 1; t <= 8 + e; ++t) {
+      tp::lin_coef(t, e) = 1.0f;
+      tp::lin_para(t, e) = 1 + (t - 1) % 8;
+    }
+    tp::val_lin(e) = 1.0f;
+    tp::val_linc(e) = 0.5f;
+    tp::sval_lin(e) = e == 1 ? 0.25f : 0.0f;
+  }
+  tp::sum_lin_res = 2.0f;
+  tp::t_s2 = 4.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::NLINC = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  std::vector<std::string> eq, ident;
+  for (const auto& s : out) {
+    if (s.rfind("    - Equation#", 0) == 0) eq.push_back(s);
+    if (s.rfind("    Indentifier: ", 0) == 0) ident.push_back(s);
+  }
+  ASSERT_EQ(eq.size(), 2u);
+  EXPECT_EQ(eq[0].size(), 253u);
+  EXPECT_EQ(eq[1].size(), 275u);
+  EXPECT_EQ(eq[0].substr(0, 42), "    - Equation# 1 ->    1.00000*   0.00220");
+  EXPECT_EQ(eq[0].substr(eq[0].size() - 35), " =    0.50000        Obs:   1.00000");
+  ASSERT_EQ(ident.size(), 2u);
+  EXPECT_EQ(ident[0], "    Indentifier: sum9             1.00000   0.50000     2.00000");
+  EXPECT_EQ(ident[1], "    Indentifier: sum10            1.00000   0.50000     0.00000");
+  bool sums = false;
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == " => Sum Restraints(linear):") {
+      sums = true;
+      EXPECT_EQ(out[i + 2], "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    2.00    ");
+    }
+  EXPECT_TRUE(sums);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  tp::NDIC(1) = 2;
+  tp::CATOD(1, 1, 1) = "Si";
+  tp::CATOD(2, 1, 1) = "Si";
+  tp::DIO(1, 1) = 2.35f;
+  tp::DIOC(1, 1) = 2.3517f;
+  tp::SDIO(1, 1) = 0.01f;
+  tp::CATOD(1, 1, 2) = "Si";
+  tp::CATOD(2, 1, 2) = "O1";
+  tp::DIO(1, 2) = 1.6f;
+  tp::DIOC(1, 2) = 1.5f;
+  tp::SDIO(1, 2) = 0.0f;  // no sigma: its deviation prints as 0
+  tp::SUMACD(1) = 0.5f;
+  tp::RMSD(1) = 0.0707f;
+  tp::NANGC(1) = 1;
+  tp::CATOA(1, 1, 1) = "Si";
+  tp::CATOA(2, 1, 1) = "Si";
+  tp::CATOA(3, 1, 1) = "Si";
+  tp::ANGL(1, 1) = 109.47f;
+  tp::CANGL(1, 1) = 109.5f;
+  tp::SCANG(1, 1) = 0.5f;
+  tp::SUMANGW(1) = 0.25f;
+  tp::RMSANG(1) = 0.03f;
+  rc::console_capture con;
+  cr::outptr(1, 0);  // the last cycle: the summary too
+  tp::NDIC(1) = tp::NANGC(1) = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  auto find = [&](const std::vector<std::string>& v, const std::string& s) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == s) return static_cast<int>(i);
+    return -1;
+  };
+  const int d = find(out, " => Distance constraints:      Dobs     Dcalc  diff/sigma");
+  ASSERT_GE(d, 0);
+  EXPECT_EQ(out[static_cast<size_t>(d) + 2], "    (Si   - Si  ):          2.35000   2.35170    -0.17002");
+  EXPECT_EQ(out[static_cast<size_t>(d) + 3], "    (Si   - O1  ):          1.60000   1.50000     0.00000");
+  EXPECT_GE(find(out, "   Rms=Sqrt{Sum[Dobs-Dcal]**2/  2}=    0.0707"), 0);
+  const int a = find(out, " => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    ");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(out[static_cast<size_t>(a) + 2], "    (Si   - Si   - Si  ):        109.47000 109.50000    -0.06000");
+  const auto s = lines_of("si.sum");
+  EXPECT_GE(find(s, " => Slack Constraints(dist):"), 0);
+  EXPECT_GE(find(s, "   Rms=Sqrt{Sum[Angobs-Angcal]**2/  1}=    0.0300"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // A magnetic phase of two atoms: Mx refined (parameter 8 taken over), the
+  // second with a zero moment; two domains without chirality.
+  tp::JBT(1) = 1;
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Fe2";
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 1;
+    for (int s = 6; s <= 12; ++s) {
+      tp::XL(i, s) = 0.0f;
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::XL(1, 6) = 2.0f;
+  tp::LP(1, 6) = 8;
+  tp::A(1, 6) = 1.0f;
+  tp::LGLB(15, 1) = 0;  // parameter 8 now drives the moment only
+  tp::VX(8) = 0.5f;
+  tp::RJAC(8, 8) = 0.0004f;
+  tp::XL(1, 12) = 1.3f;
+  tp::LP(1, 12) = 7;
+  tp::A(1, 12) = 1.0f;
+  tp::LGLB(14, 1) = 0;
+  tp::MagDom_set(1) = 1;
+  auto& d = tp::MagDom(1);
+  d.nd = 2;
+  d.chir = false;
+  d.pop(1, 1) = 0.6f;
+  d.pop(1, 2) = 0.1f;
+  d.lpop(1, 1) = d.lpop(1, 2) = 0.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::MagDom_set(1) = 0;
+  crystlib::units::close_all();
+  EXPECT_FLOAT_EQ(tp::XL(1, 6), 2.5f);
+  EXPECT_NEAR(tp::XL(1, 12), 0.3f, 1e-6);  // 1.3 turns kept within one turn
+  EXPECT_FLOAT_EQ(d.pop(1, 2), 0.4f);      // the last population completes 1
+  EXPECT_NE(con.text().find(" Something is going wrong in magnetic moment!"), std::string::npos);
+  const auto s = lines_of("si.sum");
+  auto find = [&](const std::string& t) {
+    for (const auto& x : s)
+      if (x == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(find("  Name   Mx    sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas"));
+  EXPECT_TRUE(find(" Si     2.500( 20)   0.000(  0)   0.000(  0)    2.5000( 200)    0.3000(  10)"));
+  EXPECT_TRUE(find(" Fe2    0.000(  0)   0.000(  0)   0.000(  0)    0.0000(   0)    0.0000(   0)"));
+  EXPECT_TRUE(find("      Domain # 2 Pop:     0.40000     0.00000"));
+  const auto r = lines_of("si.rpa");
+  bool momr = false;
+  for (const auto& x : r) momr = momr || x == "MOMR Si     2.50000   0.00000   0.00000   2.50000   0.30000";
+  EXPECT_TRUE(momr);
 }
 
 }  // namespace
