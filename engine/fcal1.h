@@ -19,6 +19,7 @@
 #include "crystlib/fsmall.h"
 #include "engine/afpd_par.h"
 #include "engine/freflect_code.h"
+#include "engine/fout_cycle.h"
 #include "engine/prfx.h"
 
 namespace engine::fcal1 {
@@ -183,7 +184,7 @@ inline shifhkl_routine shifhkl = no_shift;
 float chisq1_of_model(int n, int icyc, int mode);
 inline float (*chisq1)(int n, int icyc, int mode) = chisq1_of_model;
 // Applies the shifts in VX, writes the cycle report (mode 123: the last).
-inline void (*outptr)(int icyc, int mode) = nullptr;
+inline void (*outptr)(int icyc, int mode) = engine::cycle_report::outptr;
 // Soft and linear restraints, weighted by chi / sigma^2.
 inline void (*slack)(float chi) = nullptr;
 inline void (*l_restrain)(float chi) = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/fwrite_out.h"
 #include "engine/zv_pcr.h"
 
@@ -41,7 +42,7 @@ inline search_stage monte = monte_missing;
 // The simulated-annealing search (mode 1, the number of limit lines).
 inline search_stage simulated_annealing = simulated_annealing_missing;
 // The end-of-run outputs (sized for the 16 phases).
-inline stage exput = exput_missing;
+inline stage exput = fexpu::exput_run;
 // The last extinction warning of the run, when the intensity correction had
 // to fix an extinction correction to 1.
 inline std::optional<std::string> (*extinction_warning)() = no_extinction_warning;

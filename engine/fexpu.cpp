@@ -1,0 +1,437 @@
+// The end-of-run dispatcher exput and the files it writes for every pattern:
+// background and difference files, the simulated pattern, the profile file,
+// the sequential summary.
+#include "engine/fexpu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_random.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fout_atoms.h"
+#include "engine/fout_files.h"
+#include "engine/zv_pcr.h"
+
+namespace engine::fexpu {
+
+namespace tp = tessival_params;
+namespace io = tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using crystlib::rtrim;
+
+// ---------------------------------------------------------------- files
+
+void text_file::put(std::string_view fmt, ff::out_list items) {
+  for (auto& r : ff::write_records(fmt, items)) lines_.push_back(std::move(r));
+}
+void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) {
+  for (auto& r : ff::write_records(fmt, items)) lines_.push_back(std::move(r));
+}
+
+void text_file::keep_existing() {
+  std::ifstream in(un::native_path(name_));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines_.push_back(l);
+  }
+}
+
+void text_file::commit() const {
+  std::string msg;
+  if (un::write_file_replacing(un::native_path(name_), lines_, &msg) != 0)
+    io::stop_cond(" => Error writing the file: " + name_ + (msg.empty() ? std::string() : " (" + msg + ")"), 1);
+}
+
+std::string run_file(std::string_view ext, int ipat, int iph) {
+  std::string s = rtrim(io::FILENAM);
+  if (iph > 0) s += std::to_string(iph);
+  if (ipat > 0 && (tp::N_PATT > 1 || io::per_pattern_naming())) s += "_" + std::to_string(ipat);
+  return s + std::string(ext);
+}
+
+bool pattern_used(int n) { return tp::AFFpat(n) != 0; }
+bool calculated_only(int n) { return std::abs(tp::JOBTYP(n)) > 1 && tp::JOBTYP(n) != 4; }
+bool phase_in_use(int i) {
+  for (int n = 1; n <= tp::N_PATT; ++n)
+    if (pattern_used(n) && tp::JCONTR(i, n) != 0) return true;
+  return false;
+}
+
+namespace {
+
+// A column of a point or reflection array of pattern n.
+template <class T>
+std::span<const T> column(const crystlib::farray<T, 2>& a, int n, int len) {
+  if (len <= 0) return {};
+  return std::span<const T>(&a(1, n), static_cast<size_t>(len));
+}
+
+// The title as the result files repeat it: from its fifth character when it
+// begins with "COMM", at its full length (80 or 76 characters).
+std::string title_line() {
+  std::string t = tp::TITLE;
+  t.resize(tp::len_TITLE, ' ');
+  if (t.compare(0, 4, "COMM") == 0) return t.substr(4);
+  return t;
+}
+
+// The title with trailing blanks removed, from its fifth character when it
+// begins with "COMM".
+std::string title_trimmed() { return rtrim(title_line()); }
+
+std::string padded(const std::string& s, size_t len) {
+  std::string t = s;
+  t.resize(std::max(len, t.size()), ' ');
+  return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- background and difference files
+
+void write_bac_file(int n, int kind, float zero) {
+  if (kind < 2 || kind > 4) return;
+  text_file f(run_file(".bac", n));
+  const int np = tp::NPTS(n);
+  std::vector<float> b(static_cast<size_t>(std::max(np, 0)));
+  for (int i = 1; i <= np; ++i) b[static_cast<size_t>(i - 1)] = fcal1::backa(i, n);
+  const bool constant = tp::ICONSTEP(n) != 0;
+  const std::string data = padded(io::FILEDAT(n), io::len_file);
+  const std::string code = padded(io::FILENAM, io::len_file);
+  if (kind == 4) {
+    f.text("XYDATA");
+    f.text("Zero-corrected difference pattern + background of:" + code);
+    f.put("(a,f12.4)", {"INTER   1.0  1.0  0", tp::STEP(n)});
+    f.put("(a,f12.4)", {"TEMP  ", tp::TSAMP(n)});
+    f.text("2Theta/TOF/E(KeV)     Intensity         Sigma");
+    f.text(std::string(45, '-'));
+    for (int i = 1; i <= np; ++i)
+      f.put("(f17.4,2f14.2)", {tp::TXV(i, n) - zero, tp::Y(i, n) - tp::YC(i, n), std::sqrt(tp::VAR(i, n))});
+    f.commit();
+    return;
+  }
+  auto value = [&](int i) {
+    const float bg = b[static_cast<size_t>(i - 1)];
+    return kind == 2 ? bg : tp::Y(i, n) - tp::YC(i, n) - bg;
+  };
+  if (constant) {
+    f.put("(3f16.6,2a)", {tp::THMIN(n) - zero, tp::STEP(n), tp::THMAX(n) - zero,
+                          kind == 2 ? "  Background of: " : "  Difference of: ", kind == 2 ? data : code});
+    std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
+    for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
+    f.put("(10i8)", {std::span<const int>(v)});
+  } else {
+    f.text(kind == 2 ? "!  Background of: " + data : "!  Difference pattern for : " + code);
+    for (int i = 1; i <= np; ++i) f.put("(2f14.4)", {tp::TXV(i, n) - zero, value(i)});
+  }
+  f.commit();
+}
+
+// ---------------------------------------------------------------- profile file
+
+void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) {
+  const int nph = tp::NPHASE;
+  const int np = tp::NPTS(n);
+  f.text(title_line());
+  f.put("(a,f9.4)", {"3111   1.0000", zero});
+  f.put("(2f8.3,f8.6,2i8)", {tp::THMAX(n), tp::THMIN(n), tp::STEP(n), 8, tp::IXUNIT(n)});
+  if (tp::IXUNIT(n) == 0)
+    f.put("(i3,i7,5f10.5)", {nph, np, tp::LAMDA(1, n), tp::LAMDA(2, n), tp::GLB(1, n), tp::GLB(2, n), tp::GLB(3, n)});
+  else
+    f.put("(i3,i7,5f10.5)", {nph, np, tp::LAMDA(1, n), tp::LAMDA(2, n), tp::zero_i(n) + tp::GLB(1, n),
+                             tp::DTT1(n), tp::DTT2(n)});
+  // Counts: the reflections of every phase, then its propagation vectors;
+  // beyond 8 phases the first 8 of each list on one line, the rest on the next.
+  std::vector<int> nr, nv;
+  for (int i = 1; i <= nph; ++i) {
+    nr.push_back(phase_in_use(i) ? tp::Num_refl(i, n) : 0);
+    nv.push_back(tp::NVK(i));
+  }
+  const size_t first = std::min<size_t>(8, nr.size());
+  std::vector<int> line1(nr.begin(), nr.begin() + static_cast<long>(first));
+  line1.insert(line1.end(), nv.begin(), nv.begin() + static_cast<long>(first));
+  f.put("(16i5)", {std::span<const int>(line1)});
+  if (nr.size() > 8) {
+    std::vector<int> line2(nr.begin() + 8, nr.end());
+    line2.insert(line2.end(), nv.begin() + 8, nv.end());
+    f.put("(16i5)", {std::span<const int>(line2)});
+  }
+  const int d = ymax < 100.0f ? 4 : ymax < 1000.0f ? 3 : ymax < 10000.0f ? 2 : ymax < 100000.0f ? 1 : 0;
+  const std::string fmt = "(8(f7." + std::to_string(d) + ",1x))";
+  f.put(fmt, {column(tp::Y, n, np)});
+  f.put(fmt, {column(tp::YC, n, np)});
+  f.put("(8i10)", {column(tp::IREFS, n, nref)});
+  std::vector<float> pos(static_cast<size_t>(std::max(nref, 0)));
+  for (int r = 1; r <= nref; ++r) pos[static_cast<size_t>(r - 1)] = tp::REFS(r, 2, n);
+  f.put("(10f8.3)", {std::span<const float>(pos)});
+  f.put("(i8)", {tp::NEXCRG(n)});
+  for (int j = 1; j <= tp::NEXCRG(n); ++j) f.put("(2f8.2)", {tp::ALOW(j, n), tp::AHIGH(j, n)});
+  if (ksum != 0)
+    for (int i = 1; i <= nph; ++i)
+      for (int k = 1; k <= tp::NVK(i); ++k) f.put("(3f10.5)", {tp::PVK(i, k, 1), tp::PVK(i, k, 2), tp::PVK(i, k, 3)});
+  f.put("(24i3)", {column(tp::IHKL, n, nref)});
+}
+
+// ---------------------------------------------------------------- simulated pattern
+
+void write_sim(int n) {
+  const int seed[1] = {0};
+  tessival_util::init_ran(seed);
+  const int np = tp::NPTS(n);
+  for (int i = 1; i <= np; ++i) {
+    int c = 0;
+    const float mu = tp::Y(i, n);
+    if (mu > 0.0f) crystlib::random_gener::random_poisson(mu, c);
+    tp::Y(i, n) = static_cast<float>(c);
+  }
+  text_file f(run_file(".sim", 0));
+  f.put("(3f16.6,a,a)", {tp::THMIN(n), tp::STEP(n), tp::THMAX(n), "  ", title_trimmed()});
+  std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
+  for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(tp::Y(i, n));
+  f.put("(8i10)", {std::span<const int>(v)});
+  f.commit();
+}
+
+// ---------------------------------------------------------------- counting-time rescale
+
+void counting_time_rescale(int n) {
+  const std::string base = rtrim(io::FILEDAT(n));
+  std::string name = base + ".dat";
+  if (!un::file_exists(un::native_path(name)) && un::file_exists(un::native_path(base + ".DAT"))) name = base + ".DAT";
+  constexpr int unit = 4;
+  if (un::open_unit(unit, un::native_path(name), "old", "asis", "read") != 0)
+    io::stop_cond(" => Error opening the data file for the counting-time rescale: " + name, 1);
+  std::string line;
+  bool ok = true;
+  for (int k = 0; k < 4 && ok; ++k) ok = un::read_record(unit, line) == 0;
+  float start = 0, step = 0, end = 0;
+  if (ok) ok = un::read_record(unit, line) == 0 && ff::read(line, "*", {start, step, end}).iostat == 0;
+  int npairs = 0;
+  if (ok && step != 0.0f) npairs = std::max(0, static_cast<int>((end - start) / step + 1.5f));
+  npairs = std::min(npairs, tp::MaxPOINT);
+  // The pairs read: monitor counts into VAR, counts into Y.
+  int got = 0;
+  while (got < npairs && un::read_record(unit, line) == 0) {
+    float v[10] = {};
+    const int take = std::min(5, npairs - got);
+    ff::read(line, "(5(f6.0,f10.0))", {std::span<float>(v, static_cast<size_t>(2 * take))});
+    for (int k = 0; k < take; ++k) {
+      tp::VAR(got + 1, n) = v[2 * k];
+      tp::Y(got + 1, n) = v[2 * k + 1];
+      ++got;
+    }
+  }
+  un::close_unit(unit);
+  if (got == 0) return;
+  double mean = 0.0;
+  for (int j = 1; j <= got; ++j) mean += tp::VAR(j, n);
+  mean /= got;
+  if (mean == 0.0) return;
+  for (int j = 1; j <= got && j <= tp::NPTS(n); ++j)
+    tp::YC(j, n) = static_cast<float>(tp::YC(j, n) * tp::VAR(j, n) / mean);
+}
+
+// ---------------------------------------------------------------- sequential summary
+
+void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
+                const std::vector<bool>& defined) {
+  text_file f(rtrim(io::FILENAM) + ".seq");
+  f.keep_existing();
+  std::string head = "NEW_REFINEMENT";
+  head.resize(21, ' ');
+  f.text(head + rtrim(io::FILEDAT(1)));
+  f.put("(a,i5)", {"NUMPAR ", tp::MAXS});
+  f.put("(a,i5)", {"N_PATT ", tp::N_PATT});
+  f.put("(a,i5)", {"NPHASE ", tp::NPHASE});
+  std::vector<ff::out_item> par{"PARVAL ", tp::ICYCLE_C};
+  for (int n = 1; n <= tp::N_PATT; ++n) {
+    par.emplace_back(tp::TSAMP(n));
+    par.emplace_back(tp::NUMOR(n));
+  }
+  f.put("(a,i5,tr2,25(f10.4,i9))", par);
+  f.put("(a,g17.6)", {"GLOBAL_CHI_2 ", tp::T_CHI2});
+  for (int i = 1; i <= tp::NPHASE; ++i) {
+    f.put("(i6,a,2g18.8)", {i, "         R_Bragg(%):", t.rb(i, 1), t.rf(i, 1)});
+    f.put("(i6,a,2g18.8)", {i, "   Unit_Cell_Volume:", tp::VOLUM(1, i, 1), std::sqrt(std::fabs(tp::VOLUM(2, i, 1)))});
+    const size_t k = static_cast<size_t>(i - 1);
+    if (k < defined.size() && defined[k])
+      f.put("(i6,a,2g18.8)", {i, "    Weight_Fraction:", w[k], sw[k]});
+    else
+      f.put("(i6,a,2a18)", {i, "    Weight_Fraction:", "undefined", "undefined"});
+  }
+  for (int k = 1; k <= tp::MAXS; ++k) {
+    float v = tp::VALX(k), s = tp::SVALX(k);
+    if (s > 2.0f * std::fabs(v)) {
+      v = 0.0f;
+      s = 1.0f;
+    }
+    f.put("(i6,a,2g18.8)", {k, ff::out_item::text(tp::NAMPAR(k), tp::len_NAMPAR), v, s});
+  }
+  f.commit();
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+namespace {
+
+// Reads the two line-printer integers from the next line of the control file
+// that does not begin with "!"; both stay 100 when the file ends first.
+void read_lpp(int& a, int& b) {
+  a = 100;
+  b = 100;
+  if (!un::is_connected(1)) return;
+  std::string line;
+  for (;;) {
+    if (un::read_record(1, line) != 0) return;
+    if (line.empty() || line[0] != '!') break;
+  }
+  int x = a, y = b;
+  if (ff::read(line, "*", {x, y}).iostat <= 0) {
+    a = x;
+    b = y;
+  }
+}
+
+}  // namespace
+
+void exput(int max_phases) {
+  const int nphase = tp::NPHASE;
+  const int nfix = std::max(max_phases, nphase);
+  std::vector<float> w(static_cast<size_t>(nfix), 0.0f), sw(static_cast<size_t>(nfix), 0.0f);
+  std::vector<bool> defined(static_cast<size_t>(nfix), true);
+  rfactor_tables tables;
+  int lpp1 = 100, lpp2 = 100;
+
+  // First pass: the simulated patterns, the line-printer settings, the
+  // background and difference files (before the background enters YC), the
+  // reference pattern of the anomalous differences.
+  int ref_anomalous = 0;
+  for (int n = 1; n <= tp::N_PATT; ++n) {
+    if (!pattern_used(n)) continue;
+    const float zero = tp::GLB(1, n) + tp::zero_i(n);
+    const int ppl = tp::IPL(n);
+    if (ppl == 1) read_lpp(lpp1, lpp2);
+    else if (ppl >= 2 && ppl <= 4) write_bac_file(n, ppl, zero);
+    if (tp::ANM(n) == -1) ref_anomalous = n;
+  }
+  if (ref_anomalous != 0) {
+    for (int n = 1; n <= tp::N_PATT; ++n) {
+      if (tp::ANM(n) == 1) later::anomalous_difference_pattern(n, ref_anomalous);
+      else if (tp::ANM(n) == 2) later::anomalous_difference_simpat(n, ref_anomalous);
+    }
+  }
+
+  // The control file: rewritten, or the ".new" file, or nothing (Pcr 0); the
+  // writer also takes the simulated patterns into its choice.
+  read_pcr_mod::write_pcr_end_of_run(lpp1, lpp2);
+  un::close_unit(1);
+
+  if (tp::MAXS >= 2 && tp::MAT != 0) matrix_blocks();
+
+  // The total calculated profile: the background enters YC; a simulated
+  // pattern becomes its own observation.
+  std::vector<float> ymax(static_cast<size_t>(tp::N_PATT + 1), 0.0f);
+  for (int n = 1; n <= tp::N_PATT; ++n) {
+    if (!pattern_used(n)) continue;
+    if (tp::IOT(n) == -1 && tp::ICRYG == 0) later::select_points(n);
+    const bool sim = calculated_only(n);
+    float ym = 0.0f;
+    for (int j = 1; j <= tp::NPTS(n); ++j) {
+      const float bg = fcal1::backa(j, n);
+      tp::YC(j, n) += bg;
+      if (sim) tp::Y(j, n) = tp::YC(j, n);
+      ym = std::max({ym, tp::YC(j, n), tp::Y(j, n)});
+    }
+    ymax[static_cast<size_t>(n)] = ym;
+  }
+
+  int ksum = 0;
+  for (int i = 1; i <= nphase; ++i) ksum += tp::NVK(i);
+
+  // The main pass over the patterns.
+  bool first_pattern = true;
+  for (int n = 1; n <= tp::N_PATT; ++n) {
+    if (!pattern_used(n)) continue;
+    int nref = 0;
+    for (int i = 1; i <= nphase; ++i)
+      if (phase_in_use(i)) nref += tp::Num_refl(i, n);
+    weight_fractions(n, nfix, w, sw, defined);
+    if (first_pattern) {
+      for (int i = 1; i <= nphase; ++i) {
+        const int jvi = std::abs(tp::JVIEW(i));
+        if (jvi == 1 || jvi == 2) later::viewdis(i);
+        else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) later::scene_file(i);
+        if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) later::glisk(i);
+      }
+    }
+    first_pattern = false;
+    if (std::abs(tp::JFOU(n)) == 2) aux_files::shelxf(n);
+    if (std::abs(tp::JFOU(n)) >= 3) aux_files::fourier_template(n);
+    phase_sections(n, tables);
+    if (tp::ICRYG == 0) rfactor_block(n, tables, w, sw, defined);
+    if (std::abs(tp::JOBTYP(n)) >= 2 && tp::IDUM != 0) write_sim(n);
+    for (int i = 1; i <= nphase; ++i) {
+      if (n == 1 && tp::ITYPDATA(i) == 2 && tp::JFOU(1) == 4) {
+        io::mess_cons(" => Generating binary file with calculated spin density ...");
+        later::densmap(i);
+      }
+      if (n == 1 && tp::JDIST(i) != 0) {
+        int nat_before = 0;
+        for (int j = 1; j < i; ++j) nat_before += tp::NATOM(j);
+        atom_coords::atomcor(i, nat_before);
+      }
+    }
+    if (tp::ICRYG != 0) break;
+    const int prf = tp::PL_PRF(n);
+    if (prf != 0) {
+      if (tp::INSTR(n) == -11) counting_time_rescale(n);
+      if (prf >= 4 && prf <= 7) {
+        later::plot_export(n, prf);
+      } else {
+        text_file f(run_file(".prf", n));
+        if (prf == 1) write_prf(f, n, ksum, nref, tp::GLB(1, n), ymax[static_cast<size_t>(n)]);
+        else if (prf == 2 || prf == 3 || prf == -3) later::profile_layout(n, prf);
+        f.commit();
+      }
+    }
+    if (tp::IOT(n) == 1) later::lp_pattern(n);
+    if (tp::IPL(n) == 1) later::lp_plot(n);
+    for (int i = 1; i <= nphase; ++i)
+      if (tp::ISYM(i) != 0 && tp::IRF(i, n) <= 0 && tp::IRF(i, n) != -4)
+        later::sortmag(n, i);
+  }
+
+  if (tp::ICRYG == 0)
+    for (int n = 1; n <= tp::N_PATT; ++n)
+      if (std::abs(tp::JOBTYP(n)) < 2 && tp::MAXS != 0 && tp::IANALY(n) != 0) later::summarize(n);
+
+  final_values();
+
+  if (tp::JCIL == -1) later::cif_files();
+  else if (tp::JCIL == -2) append_seq(tables, w, sw, defined);
+  if (tp::JCIL > 0 && un::is_connected(2)) ff::write_unit(2, "(a)", {std::string(80, '-')});
+  un::close_unit(2);
+
+  for (int n = 1; n <= tp::N_PATT; ++n)
+    if (tp::IOT(n) > 1)
+      for (int i = 1; i <= nphase; ++i)
+        if (tp::JCONTR(i, n) != 0) later::sub_profile(n, i);
+
+  if (un::is_connected(7)) tp::print_dimensions(7);
+}
+
+void exput_run() { exput(tp::NPHT); }
+
+}  // namespace engine::fexpu

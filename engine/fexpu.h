@@ -1,0 +1,151 @@
+// The end-of-run outputs of the engine (module fexpu): exput walks the
+// patterns and phases once the refinement or search has ended and writes the
+// background and difference files, the rewritten control file, the last
+// blocks of the listing and the summary, the reflection files, the simulated
+// pattern, the profile file, the sequential summary, and hands over to the
+// writers of the other outputs (scene files, maps, plot exports, CIF, ...).
+//
+// Every file written here goes to a temporary name beside its place and is
+// renamed into place when it is complete, so that a failure never leaves a
+// half-written file where a good one stood.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "engine/afpd_par.h"
+
+namespace engine::fexpu {
+
+// The end-of-run outputs, with work arrays for max_phases phases.
+void exput(int max_phases);
+// The stage of the run's top routine: exput for the 16 phases.
+void exput_run();
+
+// A text file of the run built record by record and written whole when
+// committed (temporary name, then renamed). A failed write stops the run
+// with a message naming the file.
+class text_file {
+ public:
+  explicit text_file(std::string name) : name_(std::move(name)) {}
+  void put(std::string_view fmt, crystlib::fortran_format::out_list items);
+  void put(std::string_view fmt, std::span<const crystlib::fortran_format::out_item> items);
+  void text(std::string_view line) { lines_.emplace_back(line); }
+  // Starts from the records of the file as it stands (for a file that grows
+  // run after run); nothing when it does not exist.
+  void keep_existing();
+  void commit() const;
+  const std::string& name() const { return name_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::string name_;
+  std::vector<std::string> lines_;
+};
+
+// The name of a file of the run: the code of the run's files, the phase
+// number when iph > 0, "_" and the pattern number (in full) when the run has
+// several patterns and ipat > 0, then the extension.
+std::string run_file(std::string_view ext, int ipat, int iph = 0);
+
+// True when the pattern takes part in the run; true when pattern n is only
+// calculated (|Job| > 1 and Job not 4).
+bool pattern_used(int n);
+bool calculated_only(int n);
+// True when phase i contributes to some pattern that takes part.
+bool phase_in_use(int i);
+
+// The background file (Ppl 2), the difference file (3) or the zero-corrected
+// difference in the keyword layout (4) of pattern n, with the total zero
+// shift zero; YC must not hold the background yet.
+void write_bac_file(int n, int kind, float zero);
+
+// The compact profile file of pattern n: ksum propagation vectors in all,
+// nref reflections, the refined zero and the largest intensity ymax.
+void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax);
+
+// Weight fractions (percent) of the phases in pattern n and their standard
+// deviations. A phase with no weight (zero scale, zero volume or mass, a
+// magnetic or non-contributing phase) has the fraction 0; when no phase has
+// a weight at all, every fraction and deviation is undefined (defined false).
+void weight_fractions(int n, int max_phases, std::vector<float>& w, std::vector<float>& sw,
+                      std::vector<bool>& defined);
+
+// The per-pattern results of the phases kept by exput (16 phases x 50
+// patterns): Bragg R-factor, structure-factor R-factor, sum of observed
+// intensities and sum of squared weighted differences.
+struct rfactor_tables {
+  tessival_params::rarray<2> rb{tessival_params::NPHT, tessival_params::NPATT};
+  tessival_params::rarray<2> rf{tessival_params::NPHT, tessival_params::NPATT};
+  tessival_params::rarray<2> sio{tessival_params::NPHT, tessival_params::NPATT};
+  tessival_params::rarray<2> chi{tessival_params::NPHT, tessival_params::NPATT};
+};
+
+// The integrated intensities of one reflection r of pattern n (phase ph).
+struct reflection_values {
+  int h = 0, k = 0, l = 0, code = 0, ivk = 0;
+  float t = 0, x = 0, H = 0, d = 0;
+  float Icalc = 0, Iobs = 0, sigI = 0, Fcalc = 0, Fobs = 0, sigF = 0, Imag = 0, ratio = 1, rel = 0, K = 0;
+  float H1 = 0, H2 = 0, H3 = 0;
+};
+// Position of reflection r of pattern n on the observed scale; false when
+// the reflection lies above the range or in an excluded region.
+bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr);
+// Shares the observed counts of the window of reflection r among the
+// reflections in the ratio of their calculated contributions. Reads the
+// observed and calculated profiles only: the model is not changed.
+void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v);
+
+// The phase sections of pattern n (reflection tables, reflection files,
+// agreement factors) into the tables, with the weight fractions w, sw.
+void phase_sections(int n, rfactor_tables& t);
+// The block "BRAGG R-Factors and weight fractions" of pattern n on the
+// listing and the summary, and the "BRAG" lines of the ".rpa" file.
+void rfactor_block(int n, const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
+                   const std::vector<bool>& defined);
+
+// The inverse matrix (Mat 3) and the correlations above 50 % on the listing.
+void matrix_blocks();
+// The symbolic names and final values of the refined parameters.
+void final_values();
+
+// Appends one block to the sequential summary (".seq").
+void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
+                const std::vector<bool>& defined);
+
+// Pattern n measured with a varying counting time (Ins -11): its data file
+// is read again for the monitor counts (into VAR) and the counts (into Y),
+// and the calculated profile is scaled by each point's monitor over their
+// mean.
+void counting_time_rescale(int n);
+
+// The simulated pattern ".sim" of pattern n (Poisson counts of Y).
+void write_sim(int n);
+
+}  // namespace engine::fexpu
+
+// The outputs that other parts of the engine write at the end of a run and
+// that are not part of this engine yet. exput calls each one only when the
+// job asks for it; each stops the run with a message naming what is missing.
+namespace engine::fexpu::later {
+void anomalous_difference_pattern(int n, int m);
+void anomalous_difference_simpat(int n, int m);
+void select_points(int n);
+void viewdis(int i);
+void scene_file(int i);
+void glisk(int i);
+void integ_output(int n, int i);
+void microstructure_file(int n, int i);
+void intensity_clusters(int n, int i);
+void densmap(int i);
+void plot_export(int n, int prf);
+void profile_layout(int n, int prf);
+void lp_pattern(int n);
+void lp_plot(int n);
+void sortmag(int n, int i);
+void summarize(int n);
+void cif_files();
+void sub_profile(int n, int i);
+}  // namespace engine::fexpu::later

@@ -1,0 +1,685 @@
+// The phase sections of the end-of-run outputs: the observed integrated
+// intensity of every reflection (the observed counts shared among the
+// reflections in the ratio of their calculated contributions), the agreement
+// factors and weight fractions of the phases, the reflection table of the
+// listing, the reflection files (".hkl", ".fou", the per-phase file, ".sav"),
+// and the closing listing blocks (matrix, correlations, final values).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fexpu.h"
+#include "engine/freflect_code.h"
+
+namespace engine::fexpu {
+
+namespace tp = tessival_params;
+namespace io = tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using crystlib::rtrim;
+
+namespace {
+
+constexpr float deg = 0.017453287f;
+
+// A record on the listing and on the summary, when they are open.
+void both(std::string_view fmt, ff::out_list items) {
+  for (int u : {7, 8})
+    if (un::is_connected(u)) ff::write_unit(u, fmt, items);
+}
+void listing(std::string_view fmt, ff::out_list items) {
+  if (un::is_connected(7)) ff::write_unit(7, fmt, items);
+}
+void listing(std::string_view fmt, std::span<const ff::out_item> items) {
+  if (un::is_connected(7)) ff::write_unit(7, fmt, items);
+}
+
+// The first j with TXV(j) >= x among the points of pattern n (the index j
+// with TXV(j) < x <= TXV(j+1)), 0 at or below the first point, np above the
+// last.
+int locate(int n, float x) {
+  const int np = tp::NPTS(n);
+  if (np < 1 || x <= tp::TXV(1, n)) return 0;
+  if (x > tp::TXV(np, n)) return np;
+  int lo = 1, hi = np;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (tp::TXV(mid, n) < x) lo = mid;
+    else hi = mid;
+  }
+  return lo;
+}
+
+float shape1_eta(int ph, int n, int r, float t) {
+  const int npr = tp::NPRO(ph, n);
+  switch (npr) {
+    case 5:
+    case 11:
+    case 12:
+      return tp::PAR(ph, 17, n) + tp::PAR(ph, 15, n) * t;
+    case 6:
+      return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
+    case 4:
+      return tp::PAR(ph, 17, n);
+    default:
+      return tp::GAM(r, n);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- weight fractions
+
+void weight_fractions(int n, int max_phases, std::vector<float>& w, std::vector<float>& sw,
+                      std::vector<bool>& defined) {
+  const size_t m = static_cast<size_t>(std::max(max_phases, tp::NPHASE));
+  w.assign(m, 0.0f);
+  sw.assign(m, 0.0f);
+  defined.assign(m, true);
+  std::vector<float> x(m, 0.0f), e(m, 0.0f);
+  for (int p = 1; p <= tp::NPHASE; ++p) {
+    const size_t k = static_cast<size_t>(p - 1);
+    if (!phase_in_use(p)) continue;
+    const int jbt = std::abs(tp::JBT(p));
+    if (jbt == 1 || jbt == 5) continue;
+    if (tp::BRINL(p, n) < 1.0e-4f) tp::BRINL(p, n) = 1.0f;
+    if (tp::JCONTR(p, n) == 0 || !(jbt == 0 || jbt == 3 || jbt == 4 || jbt == 10)) continue;
+    const float S = tp::PAR(p, 1, n), V = tp::VOLUM(1, p, n), Z = tp::ATZ(p);
+    if (S == 0.0f || V == 0.0f || Z == 0.0f) {
+      // No mass or no scale: the phase has no weight and its fraction and
+      // deviation are not defined (they would be 0/0).
+      defined[k] = false;
+      continue;
+    }
+    x[k] = S * Z * V / tp::BRINL(p, n);
+    e[k] = tp::VOLUM(2, p, n) / (V * V) + tp::VOLUM(3, p, n) / (S * S);
+  }
+  float T = 0.0f, U = 0.0f;
+  for (size_t k = 0; k < m; ++k) T += x[k];
+  if (T < 1.0e-11f) T = 1.0f;
+  for (size_t k = 0; k < m; ++k) U += x[k] * x[k] * e[k];
+  U /= T * T;
+  for (size_t k = 0; k < m; ++k) {
+    if (!defined[k]) continue;
+    w[k] = 100.0f * x[k] / T;
+    sw[k] = w[k] * std::sqrt(std::fabs(U + e[k]));
+  }
+}
+
+// ---------------------------------------------------------------- one reflection
+
+bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr) {
+  const float t = tp::REFS(r, 2, n), H = tp::REFS(r, 1, n), d = tp::REFS(r, 4, n);
+  const float wdt = tp::WDT(n);
+  wl = wdt * H;
+  wr = tp::NPRO(ph, n) == 11 ? wdt * tp::HALFL(r, n) : wl;
+  switch (tp::IXUNIT(n)) {
+    case 1: {
+      // The position the cycle gives the peak: with the refined and the
+      // instrumental zero.
+      x = tp::NPROF(n) == 10 ? t : t + tp::DTT2(n) * d * d + tp::GLB(1, n) + tp::zero_i(n);
+      const float a = tp::REFS(r, 5, n), b = tp::REFS(r, 6, n);
+      const float lb = b != 0.0f ? 1.3862944f / b : 0.0f;
+      const float la = a != 0.0f ? 1.3862944f / a : 0.0f;
+      wr = wdt * (lb + H);
+      wl = tp::NPROF(n) == 13 ? wr : wdt * (la + H);
+      break;
+    }
+    case 2:
+      x = t + (d != 0.0f ? tp::DTT2(n) / (d * d) : 0.0f) + tp::GLB(1, n);
+      break;
+    default:
+      x = t + (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * std::sin(t * deg) +
+          (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * std::cos(0.5f * t * deg) + tp::PAR(ph, 95, n) + tp::GLB(1, n);
+      break;
+  }
+  if (x > tp::THMAX(n)) return false;
+  const float g = tp::IDUM == 3 ? 1.0f : 0.0f;
+  for (int j = 1; j <= tp::NEXCRG(n); ++j)
+    if (tp::ALOW(j, n) - g * wl <= x && x <= tp::AHIGH(j, n) + g * wr) return false;
+  return true;
+}
+
+void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v) {
+  const auto parts = reflections_mod::irefs_unpack(tp::IREFS(r, n));
+  v.h = parts.h;
+  v.k = parts.k;
+  v.l = parts.l;
+  v.code = parts.w;
+  v.ivk = tp::IHKL(r, n);
+  v.t = tp::REFS(r, 2, n);
+  v.H = tp::REFS(r, 1, n);
+  v.d = tp::REFS(r, 4, n);
+  v.x = x;
+  v.H1 = static_cast<float>(v.h);
+  v.H2 = static_cast<float>(v.k);
+  v.H3 = static_cast<float>(v.l);
+  if (tp::NVK(ph) > 0 && v.ivk > 0 && v.ivk <= tp::N_EQ) {
+    v.H1 += tp::PVK(ph, v.ivk, 1);
+    v.H2 += tp::PVK(ph, v.ivk, 2);
+    v.H3 += tp::PVK(ph, v.ivk, 3);
+  }
+  const float R = tp::REFS(r, 3, n), S = tp::PAR(ph, 1, n), FF = tp::FF(r, n), CR = tp::CORR(r, n);
+  const int mi = tp::MaxPOINT - tp::MaxREFLT + r;
+  const float M = (mi >= 1 && mi <= tp::MaxPOINT) ? tp::BK(mi, n) : 0.0f;
+  const float RS = R * S;
+  v.K = std::fabs(CR * FF * RS);
+  if (calculated_only(n)) {
+    v.Icalc = v.Iobs = FF * RS * CR;
+    v.Imag = M * RS;
+    v.sigI = 0.0f;
+    v.Fcalc = v.Fobs = FF;
+    v.sigF = 0.5f * std::sqrt(std::fabs(FF));
+    v.ratio = 1.0f;
+    v.rel = 0.5f * std::sqrt(std::fabs(v.Icalc));
+    return;
+  }
+  const int np = tp::NPTS(n);
+  int j1, j2;
+  if (tp::ICONSTEP(n) != 0 && tp::STEP(n) != 0.0f) {
+    j1 = static_cast<int>((x - wl - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+    j2 = static_cast<int>((x + wr - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+  } else {
+    j1 = locate(n, x - wl);
+    j2 = locate(n, x + wr);
+  }
+  j1 = std::clamp(j1, 1, std::max(np, 1));
+  j2 = std::min(j2, np);
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  const bool tof = tp::IXUNIT(n) == 1;
+  const float rc = R * CR;
+  double Ic = 0.0, Io = 0.0, V = 0.0;
+  for (int j = j1; j <= j2; ++j) {
+    const int kr = tp::KR(j, n);
+    if (kr == 0 || kr == tp::MaxREFLT) continue;
+    const float dj = tp::TXV(j, n) - x;
+    const float Hx = (tp::NPRO(ph, n) == 11 && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
+    if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
+    // The peak shape with its asymmetry factor, as the cycle computes it.
+    float c = 0.0f;
+    if (tof) fcal1::prof_contrib_tof(j, r, n, c);
+    else fcal1::prof_contrib_cw(j, r, n, c);
+    const float shape = rc != 0.0f ? c / rc : 0.0f;
+    // The width of the last point is that of the point before it.
+    const float dx = j < np ? tp::TXV(j + 1, n) - tp::TXV(j, n) : (np > 1 ? tp::TXV(np, n) - tp::TXV(np - 1, n) : 0.0f);
+    const float om = shape * dx;
+    const float b = fcal1::backa(j, n);
+    float D = tp::YC(j, n) - b;
+    if (D <= 1.0f) D = 1.0f;
+    float yp = tp::Y(j, n);
+    if (yp <= 1.0f) yp = 1.0f;
+    Ic += om;
+    Io += om * (tp::Y(j, n) - b) / D;
+    const double q = om / D;
+    V += q * q * (b / yp + 1.0) * tp::VAR(j, n);
+  }
+  float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));
+  A = std::max(A, 1.0e-8f);
+  if (B > 1.0e-8f) {
+    v.ratio = std::sqrt(A / B);
+    v.rel = 0.5f * std::sqrt(W) / (B * v.ratio);
+  } else {
+    B = 1.0e-8f;
+    v.ratio = 1.0f;
+    v.rel = std::sqrt(W);
+  }
+  v.Icalc = A * v.K;
+  v.Iobs = B * v.K;
+  v.Imag = FF != 0.0f ? v.Icalc * M / FF : 0.0f;
+  const float rs = RS != 0.0f ? RS : 1.0f;
+  v.Fcalc = std::sqrt(std::fabs(v.Icalc / rs));
+  v.Fobs = std::sqrt(std::fabs(v.Iobs / rs));
+  v.sigF = std::sqrt(std::fabs(W / rs + v.Fcalc * v.Fcalc)) - v.Fcalc;
+  const float dI = v.Iobs - v.Icalc;
+  v.sigI = std::sqrt(std::fabs(B * B * dI * dI + v.Icalc * v.Icalc * W));
+}
+
+// ---------------------------------------------------------------- the listing table
+
+namespace {
+
+struct table_variant {
+  std::string heading;
+  std::string rest;  // the format of the row after No., Code, h, k, l, [ivk,] Mult
+};
+
+table_variant listing_variant(int ph, int n) {
+  const int npr = tp::NPRO(ph, n);
+  const bool tof = tp::IXUNIT(n) == 1;
+  const bool vec = tp::NVK(ph) > 0;
+  const bool mag = std::abs(tp::JBT(ph)) == 10;
+  if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+    if (vec)
+      return {" No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma     HwG       HwL "
+              "      ETA       H1        H2        H3        d-hkl     CORR",
+              tof ? "f8.3,f12.3,2f11.1,f11.3,3f8.3,3f8.4,f10.6,f14.6" : "f10.6,f12.3,2f11.1,f11.3,3f10.6,3f10.4,f10.6,f14.6"};
+    if (mag)
+      return {" No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Imag       Iobs      Sigma     HwG   "
+              "    HwL      ETA        d-hkl    CORR",
+              tof ? "f10.3,f12.3,3f11.1,f11.3,3f8.3,f10.6,f14.6" : "f10.6,f12.3,3f11.1,f11.3,3f10.6,f10.6,f14.6"};
+    if (tof)
+      return {" No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Iobs      Sigma    HwG     HwL     "
+              "ETA     d-hkl  TOF_alpha  TOF_beta     CORR",
+              "f10.3,f12.3,2f11.1,f11.3,3f8.3,3f10.6,f14.6"};
+    return {" No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma      HwG     HwL       "
+            "ETA       d-hkl        CORR",
+            "f10.6,f12.3,2f11.1,f11.3,3f10.6,f10.6,f14.6"};
+  }
+  if (npr == 11) {
+    if (vec)
+      return {" No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma    HwL     HwR     "
+              "ETAL     ETAR     H1      H2      H3      d-hkl     CORR",
+              "f8.4,f12.3,2f11.1,f11.3,4f8.4,3f8.4,f10.6,f14.6"};
+    if (mag)
+      return {" No.  Code     H   K   L  Mult    Hw    2theta/TOF      Icalc       Imag       Iobs      Sigma    HwL     "
+              "HwR     ETAL     ETAR      d-hkl     CORR",
+              "f8.3,f12.3,3f11.1,f11.3,4f8.3,f10.6,f14.6"};
+    return {" No.  Code     H   K   L  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma    HwL     HwR     ETAL  "
+            "  ETAR       d-hkl     CORR",
+            "f8.3,f12.3,2f11.1,f11.3,4f8.3,f10.6,f14.6"};
+  }
+  if (vec)
+    return {" No.  Code     H   K   L  IVK  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs      Sigma      H1  "
+            "   H2    H3      d-hkl     CORR",
+            "2f10.6,f12.3,2f11.1,f11.3,3f8.4,f10.6,f14.6"};
+  if (mag)
+    return {" No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Imag       Iobs      Sigma      "
+            "d-hkl     CORR",
+            "2f10.6,f12.3,3f11.1,f11.3,f10.6,f14.6"};
+  return {" No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs      Sigma   StrFactor^2    "
+          "d-hkl     CORR",
+          "2f10.6,f12.3,2f11.1,f11.3,f14.4,f10.6,f14.6"};
+}
+
+void listing_row(int no, int r, int n, int ph, const reflection_values& v, const table_variant& tv) {
+  const int npr = tp::NPRO(ph, n);
+  const bool vec = tp::NVK(ph) > 0;
+  const bool mag = !vec && std::abs(tp::JBT(ph)) == 10;
+  const bool tof = tp::IXUNIT(n) == 1;
+  std::vector<ff::out_item> it{no, v.code, v.h, v.k, v.l};
+  if (vec) it.emplace_back(v.ivk);
+  it.emplace_back(tp::MLT(r, n));
+  const float corr = tp::CORR(r, n);
+  auto intensities = [&] {
+    it.emplace_back(v.Icalc);
+    if (mag) it.emplace_back(v.Imag);
+    it.emplace_back(v.Iobs);
+    it.emplace_back(v.sigI);
+  };
+  if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+    float hwg = tp::HALFG(r, n);
+    if (tof && !calculated_only(n)) hwg = std::sqrt(5.545177f * hwg);
+    it.emplace_back(v.H);
+    it.emplace_back(v.t);
+    intensities();
+    it.emplace_back(hwg);
+    it.emplace_back(tp::HALFL(r, n));
+    it.emplace_back(tp::GAM(r, n));
+    if (vec) {
+      it.emplace_back(v.H1);
+      it.emplace_back(v.H2);
+      it.emplace_back(v.H3);
+    }
+    it.emplace_back(v.d);
+    if (!vec && !mag && tof) {
+      it.emplace_back(tp::REFS(r, 5, n));
+      it.emplace_back(tp::REFS(r, 6, n));
+    }
+  } else if (npr == 11) {
+    const float hr = tp::HALFL(r, n);
+    it.emplace_back(0.5f * (v.H + hr));
+    it.emplace_back(v.t);
+    intensities();
+    it.emplace_back(v.H);
+    it.emplace_back(hr);
+    it.emplace_back(shape1_eta(ph, n, r, v.t));
+    it.emplace_back(tp::PAR(ph, 49, n) + tp::PAR(ph, 50, n) * v.t);
+    if (vec) {
+      it.emplace_back(v.H1);
+      it.emplace_back(v.H2);
+      it.emplace_back(v.H3);
+    }
+    it.emplace_back(v.d);
+  } else {
+    it.emplace_back(v.H);
+    it.emplace_back(shape1_eta(ph, n, r, v.t));
+    it.emplace_back(v.t);
+    intensities();
+    if (vec) {
+      it.emplace_back(v.H1);
+      it.emplace_back(v.H2);
+      it.emplace_back(v.H3);
+    } else if (!mag) {
+      it.emplace_back(tp::FF(r, n));
+    }
+    it.emplace_back(v.d);
+  }
+  it.emplace_back(corr);
+  listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + tv.rest + ")", it);
+}
+
+// The per-pattern reflection files, built while the phases are walked.
+struct pattern_files {
+  std::unique_ptr<text_file> fou, hkl, sav;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- phase sections
+
+void phase_sections(int n, rfactor_tables& t) {
+  pattern_files pf;
+  if (tp::JFOU(n) != 0) pf.fou = std::make_unique<text_file>(run_file(".fou", n));
+  if (tp::JLKH(n) != 0) pf.hkl = std::make_unique<text_file>(run_file(".hkl", n));
+  if (tp::JCIL == 2) {
+    pf.sav = std::make_unique<text_file>(rtrim(io::FILENAM) + ".sav");
+    pf.sav->keep_existing();
+    std::string tl = tp::TITLE;
+    tl.resize(tp::len_TITLE, ' ');
+    pf.sav->text(tl.compare(0, 4, "COMM") == 0 ? tl.substr(4) : tl);
+    pf.sav->put("(2i8,f8.2)", {tp::NPHASE, tp::NUMOR(n), tp::TSAMP(n)});
+  }
+  const bool sim = calculated_only(n);
+  const int hkl = tp::JLKH(n), fou = tp::JFOU(n), ioc = tp::IPC(n);
+  int nref = 0;
+  for (int i = 1; i <= tp::NPHASE; ++i)
+    if (phase_in_use(i)) nref += tp::Num_refl(i, n);
+
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    if (!phase_in_use(ph) || tp::JCONTR(ph, n) == 0) continue;
+    const int jbt = tp::JBT(ph);
+    const std::string name = tp::PHSNM(ph);
+    std::unique_ptr<text_file> phase_file;
+    if (std::abs(jbt) == 2) {
+      phase_file = std::make_unique<text_file>(run_file(".hkl", n, ph));
+      float V[6][6], cell[6];
+      fcal1::direct(n, V, cell, ph);
+      phase_file->put("(a,i3,a,i3,1x,a20,a,f9.6,a,6f10.4)",
+                      {" Pattern#", n, " Phase No: ", ph, name, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
+                       cell[1], cell[2], cell[3], cell[4], cell[5]});
+      phase_file->put("(2i8,f8.2,3a)", {tp::Num_refl(ph, n), tp::NUMOR(n), tp::TSAMP(n), "  SPGr: ",
+                                        rtrim(tp::SYMB(ph)), "  <-- The number of effective reflections may be lower"});
+      if (tp::NVK(ph) != 0) {
+        phase_file->put("(a,i3)", {" Number of propagation vectors:", tp::NVK(ph)});
+        for (int k = 1; k <= tp::NVK(ph); ++k)
+          phase_file->put("(i3,2x,3f10.5)", {k, tp::PVK(ph, k, 1), tp::PVK(ph, k, 2), tp::PVK(ph, k, 3)});
+      }
+    }
+    listing("(/,1x,a)", {std::string(110, '-')});
+    listing("(2(a,i3),a,a30)", {" Pattern#", n, " Phase No: ", ph, " Phase name: ", name});
+    listing("(1x,a)", {std::string(110, '-')});
+    if (std::abs(tp::IRF(ph, n)) == 4 || tp::ICRYG == 4) {
+      later::integ_output(n, ph);
+      continue;
+    }
+    if (tp::IRESO(n) != 0 && tp::NPRO(ph, n) == 7) later::microstructure_file(n, ph);
+    if (pf.fou) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
+    if (pf.hkl && hkl != -2) {
+      pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
+                  {">Phase no.: ", ph, name, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
+                   "    (The # of eff. reflections may be lower)"});
+      if (hkl == 1 && !sim)
+        pf.hkl->text(" Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
+      else if (hkl == 1)
+        pf.hkl->text("   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )");
+      else if (hkl == 2)
+        pf.hkl->text("   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2");
+      else if (hkl == 3 || hkl == -3)
+        pf.hkl->text("   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code");
+      else if (hkl == 5 && tp::NVK(ph) == 0)
+        pf.hkl->put("(a,f15.4)", {"   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:",
+                                  tp::ATZ(ph)});
+      else if (hkl == 5) {
+        pf.hkl->text("   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
+        pf.hkl->put("(a,i3)", {" Number of propagation vectors:", tp::NVK(ph)});
+        for (int k = 1; k <= tp::NVK(ph); ++k)
+          pf.hkl->put("(i3,2x,3f10.5)", {k, tp::PVK(ph, k, 1), tp::PVK(ph, k, 2), tp::PVK(ph, k, 3)});
+      } else if (hkl == 4) {
+        // The format of the rows for a reading program, then the wavelength.
+        pf.hkl->text(tp::NVK(ph) > 0 ? "(4i4,2f12.4,i4,3f8.4)" : "(3i4,2f12.4,i4,3f8.4)");
+        pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
+      }
+    }
+    const table_variant tv = listing_variant(ph, n);
+    double s_io = 0, s_di = 0, s_chi = 0, s_fo = 0, s_df = 0;
+    int no = 0;
+    for (int r = 1; r <= nref; ++r) {
+      if (reflections_mod::irefs_phase(tp::IREFS(r, n)) != ph) continue;
+      float x, wl, wr;
+      if (!reflection_in_range(r, n, ph, x, wl, wr)) continue;
+      reflection_values v;
+      integrate_reflection(r, n, ph, x, wl, wr, v);
+      const float dI = v.Iobs - v.Icalc;
+      if (sim) {
+        s_io = 1;
+        s_fo = 1;
+        s_di = 0;
+        s_df = 0;
+      } else {
+        s_io += v.Iobs;
+        if (v.sigI > 1.0e-6f) s_chi += (dI / v.sigI) * (dI / v.sigI);
+        s_di += std::fabs(dI);
+        s_fo += v.Fobs;
+        s_df += std::fabs(v.Fobs - v.Fcalc);
+      }
+      const float lsc = tp::REFS(r, 3, n) * tp::PAR(ph, 1, n) * tp::CORR(r, n);
+      const float sig_f2 = lsc != 0.0f ? v.sigI / lsc : 0.0f;
+      // The Fourier list.
+      if (pf.fou && v.code == 1) {
+        float fx, fxc, sfx;
+        if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
+          fx = tp::FF(r, n) / v.ratio;
+          fxc = fx;
+        } else {
+          fx = std::sqrt(tp::ASFA(r, n) * tp::ASFA(r, n) + tp::BSFA(r, n) * tp::BSFA(r, n));
+          fxc = fx / v.ratio;
+        }
+        sfx = v.rel * fx;
+        if (sfx < 0.01f && fxc < 0.01f) sfx = 1.0f;
+        const float phs = tp::PHASEN(r, n);
+        switch (fou) {
+          case 1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
+          case -1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
+          case 2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, v.Fobs, v.sigF}); break;
+          case -2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, fxc, sfx}); break;
+          case 3:
+          case -3:
+            pf.fou->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
+            break;
+          case 4:
+          case -4: pf.fou->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
+          default: break;
+        }
+      }
+      // The reflection file of the pattern.
+      if (pf.hkl) {
+        const int mlt = tp::MLT(r, n);
+        const float H = v.H, ff2 = tp::FF(r, n), q = 6.2831853f / v.d, s = 0.5f / v.d;
+        const char* hfmt = tp::IXUNIT(n) == 1 ? "f10.3" : "f10.6";
+        if (hkl == 1 && !sim && tp::NVK(ph) == 0)
+          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + ",3f9.1)",
+                      {v.code, v.h, v.k, v.l, mlt, v.d, v.t, H, v.Iobs, v.Icalc, dI});
+        else if (hkl == 1 && !sim)
+          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + ",2f9.2)",
+                      {v.ivk, v.H1, v.H2, v.H3, mlt, v.d, v.t, H, v.Iobs, v.Icalc});
+        else if (v.code == 1) {
+          switch (hkl) {
+            case 1:
+              pf.hkl->put("(3i4,i5,f13.2,f12.4,f12.4,2f10.6)",
+                          {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
+              break;
+            case 2: pf.hkl->put("(3i4,i8,f10.5,f10.4,f10.5,f10.3,f10.4)", {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2}); break;
+            case -2: pf.hkl->put("(3i4,f15.6,f15.4)", {v.h, v.k, v.l, H, ff2}); break;
+            case 4:
+              // The rows follow the format the file declares (two F12.4).
+              if (tp::NVK(ph) > 0)
+                pf.hkl->put("(4i4,2f12.4,a)", {v.h, v.k, v.l, v.ivk, ff2, sig_f2, "   1"});
+              else
+                pf.hkl->put("(3i4,2f12.4,a)", {v.h, v.k, v.l, ff2, sig_f2, "   1"});
+              break;
+            case 3:
+            case -3:
+              pf.hkl->put("(3i4,i8,3f12.4,f16.4,i5)",
+                          {v.h, v.k, v.l, mlt, tp::ASFA(r, n), tp::BSFA(r, n), v.t, v.Icalc, tp::ICOD(r, n)});
+              break;
+            case 5:
+              if (tp::NVK(ph) > 0)
+                pf.hkl->put("(4i4,i5,f14.5,f14.4,2f14.5,f14.5)",
+                            {v.h, v.k, v.l, v.ivk, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
+              else
+                pf.hkl->put("(3i4,i5,f14.5,f14.4,2f14.6,f14.5)",
+                            {v.h, v.k, v.l, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
+              break;
+            default: break;
+          }
+        }
+      }
+      // The observed structure factors read by the magnetic reflection list.
+      if (tp::ISYM(ph) != 0 && tp::IRF(ph, n) <= 0 && tp::IRF(ph, n) != -4)
+        tp::BSFA(r, n) = lsc != 0.0f ? v.Iobs / lsc : 0.0f;
+      // The extracted intensities of a profile-matching phase.
+      if (phase_file && v.code == 1) {
+        if (std::abs(tp::JVIEW(ph)) == 11) later::intensity_clusters(n, ph);
+        const float u = 0.25f * static_cast<float>(jbt) + 0.5f, w2 = 0.5f - 0.25f * static_cast<float>(jbt);
+        const float F2 = std::max(v.K / v.ratio, 1.0e-4f);
+        const float P = w2 * std::sqrt(std::fabs(tp::FF(r, n) / v.ratio)) + u * F2;
+        const float sP = w2 * v.sigF + u * v.sigI;
+        std::vector<ff::out_item> it{v.h, v.k, v.l};
+        if (tp::NVK(ph) > 0) it.emplace_back(v.ivk);
+        it.emplace_back(tp::MLT(r, n));
+        it.emplace_back(std::max(P, 0.001f));
+        it.emplace_back(std::max(sP, 0.002f));
+        it.emplace_back(v.t);
+        it.emplace_back(v.H);
+        phase_file->put(tp::NVK(ph) > 0 ? "(4i4,i5,2f15.3,2(1x,f12.4))" : "(3i4,i5,2f15.3,2(1x,f12.4))", it);
+      }
+      // The saved intensities inside the saving limits.
+      if (pf.sav && std::abs(jbt) == 2 && v.code == 1 && v.t >= tp::t1_lim(n) && v.t <= tp::t2_lim(n))
+        pf.sav->put("(4i4,f14.3,f12.4,f12.6)",
+                    {v.h, v.k, v.l, tp::MLT(r, n), std::max(v.Iobs, 0.001f), v.t, v.d});
+      // The reflection table of the listing.
+      if (ioc != 0 && (v.code != 2 || ioc > 1)) {
+        ++no;
+        if ((no - 1) % 60 == 0) listing("(/,a,/)", {tv.heading});
+        listing_row(no, r, n, ph, v, tv);
+        if (std::abs(jbt) != 2) tp::FOBS(r, n) = tp::FF(r, n) / v.ratio;
+      }
+    }
+    if (pf.hkl && hkl == 1) pf.hkl->text("        ");
+    if (std::fabs(s_io) < 1.0e-6) {
+      io::stop_cond("Sum(Iobs)=0: have you really reflections?", 0);
+      s_io = 1.0;
+    }
+    const float rb = static_cast<float>(100.0 * s_di / std::max(s_io, 1.0));
+    const float rf = static_cast<float>(100.0 * s_df / std::max(s_fo, 1.0));
+    t.rb(ph, n) = rb;
+    t.rf(ph, n) = rf;
+    t.sio(ph, n) = static_cast<float>(s_io);
+    t.chi(ph, n) = static_cast<float>(s_chi);
+    tp::R_braggs(ph, n) = rb;
+    if (phase_file) phase_file->commit();
+  }
+  if (pf.fou) pf.fou->commit();
+  if (pf.hkl) pf.hkl->commit();
+  if (pf.sav) {
+    pf.sav->put("(i4)", {-100});
+    pf.sav->commit();
+  }
+}
+
+// ---------------------------------------------------------------- agreement factors and weight fractions
+
+void rfactor_block(int n, const rfactor_tables& t, const std::vector<float>& w, const std::vector<float>& sw,
+                   const std::vector<bool>& defined) {
+  const std::string dash = "     " + std::string(53, '-');
+  both("(/,a)", {dash});
+  both("(a,i3)", {"     BRAGG R-Factors and weight fractions for Pattern #", n});
+  both("(a)", {dash});
+  const bool rpa = tp::JCIL > 0 && un::is_connected(2);
+  for (int i = 1; i <= tp::NPHASE; ++i) {
+    const int jbt = std::abs(tp::JBT(i));
+    const size_t k = static_cast<size_t>(i - 1);
+    const float V = tp::VOLUM(1, i, n), sV = std::sqrt(std::fabs(tp::VOLUM(2, i, n)));
+    const bool def = k < defined.size() && defined[k];
+    const float wi = k < w.size() ? w[k] : 0.0f, swi = k < sw.size() ? sw[k] : 0.0f;
+    if (jbt == 1 || jbt == 5) {
+      both("(/,a,i3,/,a,g9.3)", {" => Phase:", i, " => Magnetic R-factor: ", t.rb(i, n)});
+    } else {
+      both("(/,a,i3)", {" => Phase:", i});
+      if (def)
+        both("(a,g9.3,a,f9.3,a,f6.3,a,f7.2,a,f5.2,a)",
+             {" => Bragg R-factor: ", t.rb(i, n), "   Vol:", V, "(", sV, ")  Fract(%): ", wi, "(", swi, ")"});
+      else
+        both("(a,g9.3,a,f9.3,a,f6.3,a,a7,a,a5,a)",
+             {" => Bragg R-factor: ", t.rb(i, n), "   Vol:", V, "(", sV, ")  Fract(%): ", "undef", "(", "undef", ")"});
+      both("(a,g9.3,a,f16.3,a,f7.4)",
+           {" => Rf-factor=", t.rf(i, n), "         ATZ:", tp::ATZ(i), "   Brindley: ", tp::BRINL(i, n)});
+    }
+    if (rpa) {
+      if (def)
+        ff::write_unit(2, "(a,i1,2f9.3,4f12.3)",
+                       {"BRAG", i, t.rb(i, n), t.rf(i, n), V, wi, tp::ATZ(i), tp::BRINL(i, n)});
+      else
+        ff::write_unit(2, "(a,i1,2f9.3,f12.3,a12,2f12.3)",
+                       {"BRAG", i, t.rb(i, n), t.rf(i, n), V, "undefined", tp::ATZ(i), tp::BRINL(i, n)});
+    }
+  }
+}
+
+// ---------------------------------------------------------------- closing listing blocks
+
+void matrix_blocks() {
+  const int np = tp::MAXS;
+  if (tp::MAT == 3) {
+    std::string fmt = "(i4,   g11.3,g14.3)";
+    fmt.replace(4, 3, ff::write("(i3)", {np}));
+    listing("(/,a,/)", {" ==> Inverse of the LSQ matrix and final list of shifts:"});
+    std::vector<int> num;
+    for (int i = 1; i <= np; ++i) num.push_back(i);
+    listing("(4x,50i11)", {std::span<const int>(num)});
+    for (int i = 1; i <= np; ++i) {
+      std::vector<ff::out_item> it{i};
+      for (int j = 1; j <= np; ++j) it.emplace_back(tp::RJAC(i, j));
+      it.emplace_back(tp::VX(i));
+      listing(fmt, it);
+    }
+  }
+  listing("(//,a)", {" => Parameters with Correlation greater that 50% ==>"});
+  for (int i = 1; i <= np; ++i)
+    for (int j = i + 1; j <= np; ++j) {
+      const float p = tp::RJAC(i, i) * tp::RJAC(j, j);
+      const float den = std::sqrt(std::fabs(p));
+      if (den == 0.0f) continue;
+      const float s = p < 0.0f ? -1.0f : 1.0f;
+      const int c = crystlib::nint(100.0f * tp::RJAC(i, j) * s / den);
+      if (c > 50)
+        listing("(a,a20,a,a20,a,i4,a)",
+                {" -> Correlation of parameter: ", ff::out_item::text(tp::NAMPAR(i), tp::len_NAMPAR), "      with: ",
+                 ff::out_item::text(tp::NAMPAR(j), tp::len_NAMPAR), "  -> ", c, "%"});
+    }
+}
+
+void final_values() {
+  const bool sa = tp::ICRYG == 3;
+  const std::string dash(sa ? 87 : 65, '-');
+  listing("(/,5x,a)", {dash});
+  listing("(5x,a)", {sa ? " SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"
+                        : " SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"});
+  listing("(5x,a,/)", {dash});
+  for (int k = 1; k <= tp::MAXS; ++k)
+    listing("(5x,a,i4,a,a,g18.8,a,g18.8,a)", {" ->  Parameter number ", k, " : ",
+                                              ff::out_item::text(tp::NAMPAR(k), tp::len_NAMPAR), tp::VALX(k), "( +/-",
+                                              tp::SVALX(k), " )"});
+}
+
+}  // namespace engine::fexpu

@@ -1,0 +1,406 @@
+// The profile parameters of a phase in a pattern at the end of a cycle: their
+// shifts with the range rules, the propagation vectors, the cell rebuilt from
+// the refined cell slots, and their blocks of the listing, the summary and
+// the refined-parameter file.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_cryst_types.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fout_cycle.h"
+
+namespace engine::cycle_report {
+
+namespace tp = engine::tessival_params;
+namespace io = engine::tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+
+namespace {
+
+constexpr int lst = listing_unit, sum = summary_unit, rpa = rpa_unit;
+
+// Work vectors of the phase and pattern being processed.
+float prof_shift[tp::MPAR + 1], prof_sigma[tp::MPAR + 1];
+float kvec_shift[tp::N_EQ + 1][4], kvec_sigma[tp::N_EQ + 1][4];
+float new_cell[7];
+float cell_vc[6][6];
+
+// A warning of the range rules: the console line (with a number when given)
+// and the listing record, written whatever the listing switch.
+void warn(const std::string& console, const std::string& listing, int number = 0, const std::string& more = "") {
+  if (number != 0)
+    io::message_cons(console, number, 0.0f, 1);
+  else
+    io::mess_cons(console);
+  if (!more.empty()) io::mess_cons(more);
+  un::write_record(lst, listing);
+}
+
+void halve(int n, int j, int k) { tp::APAR(n, j, k) *= 0.5f; }
+
+// Triples (value, shift, deviation) and pairs (value, deviation) of slots.
+std::vector<ff::out_item> triple(int n, int k, int j) {
+  return {ff::out_item(tp::PAR(n, j, k)), ff::out_item(prof_shift[j]), ff::out_item(prof_sigma[j])};
+}
+std::vector<ff::out_item> pair(int n, int k, int j) {
+  return {ff::out_item(tp::PAR(n, j, k)), ff::out_item(prof_sigma[j])};
+}
+void rec(int unit, const std::string& fmt, const std::string& title, const std::vector<ff::out_item>& v) {
+  std::vector<ff::out_item> it;
+  if (!title.empty()) it.emplace_back(title);
+  it.insert(it.end(), v.begin(), v.end());
+  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
+
+void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
+  const float rpr = tp::RELAX(3);
+  for (int j = 1; j <= tp::MPAR; ++j) {
+    const int p = tp::LPAR(n, j, k);
+    if (p == 0) {
+      prof_shift[j] = prof_sigma[j] = 0.0f;
+      continue;
+    }
+    float& v = tp::PAR(n, j, k);
+    prof_sigma[j] = std::fabs(tp::APAR(n, j, k) * std::sqrt(std::fabs(tp::RJAC(p, p))));
+    const float d = tp::APAR(n, j, k) * tp::VX(p) * rpr;
+    prof_shift[j] = d;
+    if (tp::NRELL != 0 && p <= tp::MAXS) {
+      limite(v, prof_shift[j], tp::APAR(n, j, k), p, out_count);
+    } else {
+      v += d;
+      // A rule applies to slot `slot` when its new value is negative: the
+      // value becomes `fixed` (or, with restore, its value before the shift),
+      // the printed deviation `sig`, and the multiplier is halved.
+      auto rule = [&](bool on, int slot, float sig, const char* text, float fixed, bool restore) {
+        if (!on || j != slot || v >= 0.0f) return;
+        prof_sigma[slot] = sig;
+        warn(text, text);
+        v = restore ? v - prof_shift[slot] : fixed;
+        halve(n, j, k);
+      };
+      const int npr = tp::NPRO(n, k);
+      const bool pv = npr == 4 || npr == 7, tof = tp::IXUNIT(k) == 1, nores = tp::IRESO(k) == 0;
+      rule(pv, 15, 1.0f, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2", 0.0001f, false);
+      rule(pv, 33, 1.0f, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2",
+           0.00001f, false);
+      rule(pv, 16, 1.0f, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2", 0.0001f, false);
+      rule(tof && tp::IABSCOR(k) == 4, 41, 1.0f,
+           " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2", 0.0001f, false);
+      rule(tof && nores, 47, 0.0f,
+           " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2", 0.0f, true);
+      rule(tof && nores, 4, 0.0f, " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2",
+           0.0f, true);
+    }
+    register_parameter(p, tp::APAR(n, j, k), v, prof_sigma[j], d, done);
+  }
+}
+
+void scale_rules(int n, int k) {
+  const std::string fix = " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+  if (tp::PAR(n, 1, k) < 0.0f) {
+    tp::PAR(n, 1, k) = 1.0e-10f;
+    halve(n, 1, k);
+    warn(" WARNING, Negative Scale factor for phase:", " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2",
+         n, fix);
+  }
+  if (tp::IXUNIT(k) == 1 && tp::PAR(n, 17, k) < 0.0f) {
+    tp::PAR(n, 17, k) = 0.0001f;
+    halve(n, 17, k);
+    warn(" WARNING, Negative Extinction for phase:", " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2",
+         n, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
+  }
+  if (tp::IXUNIT(k) == 1 && tp::IABSCOR(k) == 4 && tp::PAR(n, 41, k) < 0.0f) {
+    warn(" WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
+         " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
+    tp::PAR(n, 41, k) = 0.0001f;
+    halve(n, 41, k);
+  }
+  if (tp::PAR(n, 13, k) < 0.0f) {
+    tp::PAR(n, 13, k) = 0.0f;
+    halve(n, 13, k);
+    const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
+    warn(t, t);
+  }
+  if (tp::PAR(n, 13, k) > 1.0f) {
+    tp::PAR(n, 13, k) = 1.0f;
+    halve(n, 13, k);
+    const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
+    warn(t, t);
+  }
+  if (tp::NORI(k) == 1 && tp::PAR(n, 12, k) < 0.0f) {
+    tp::PAR(n, 12, k) = 1.0f;
+    halve(n, 12, k);
+    const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
+    warn(t, t);
+  }
+}
+
+void kvec_update(int n, int& out_count, std::vector<int>& done) {
+  for (int iv = 1; iv <= tp::NVK(n); ++iv)
+    for (int c = 1; c <= 3; ++c) {
+      const int p = tp::LVK(n, iv, c);
+      if (p == 0) {
+        kvec_shift[iv][c] = kvec_sigma[iv][c] = 0.0f;
+        continue;
+      }
+      kvec_sigma[iv][c] = std::sqrt(std::fabs(tp::RJAC(p, p)));
+      const float f = tp::AVK(n, iv, c);
+      const float d = f * tp::VX(p) * tp::RELAX(3);
+      kvec_shift[iv][c] = d;
+      move_parameter(tp::PVK(n, iv, c), d, f, p, tp::MAXS, out_count);
+      register_parameter(p, f, tp::PVK(n, iv, c), kvec_sigma[iv][c], d, done);
+    }
+}
+
+void cell_update(int n, int k) {
+  float cell[6];
+  engine::fcal1::direct(k, cell_vc, cell, n);
+  for (int i = 1; i <= 6; ++i) new_cell[i] = cell[i - 1];
+  for (int i = 4; i <= 6; ++i) {
+    if (std::fabs(new_cell[i] - 90.0f) < 0.00002f) new_cell[i] = 90.0f;
+    if (std::fabs(new_cell[i] - 120.0f) < 0.00002f) new_cell[i] = 120.0f;
+  }
+  for (int i = 1; i <= 6; ++i) {
+    prof_shift[5 + i] = new_cell[i] - tp::SAVEC(n, i, k);
+    tp::SAVEC(n, i, k) = new_cell[i];
+  }
+  const int laue = tp::NUMSPG(n);
+  if (laue >= 8 && laue <= 12) {
+    if (const int p = tp::LPAR(n, 6, k)) tp::VALX(p) = new_cell[1];
+    if (const int p = tp::LPAR(n, 8, k)) tp::VALX(p) = new_cell[3];
+  } else {
+    for (int i = 1; i <= 6; ++i)
+      if (const int p = tp::LPAR(n, 5 + i, k)) {
+        tp::VALX(p) = new_cell[i];
+        tp::SVALX(p) = cell_vc[i - 1][i - 1];
+      }
+  }
+  const double d2r = 3.14159265358979323846 / 180.0;
+  const float ca = static_cast<float>(std::cos(new_cell[4] * d2r)), cb = static_cast<float>(std::cos(new_cell[5] * d2r)),
+              cg = static_cast<float>(std::cos(new_cell[6] * d2r));
+  const float v =
+      new_cell[1] * new_cell[2] * new_cell[3] * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+  tp::VOLUM(1, n, k) = v;
+  float rel = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float r = cell_vc[i][i] / new_cell[i + 1];
+    rel += r * r;
+  }
+  tp::VOLUM(2, n, k) = v * v * rel;
+  tp::VOLUM(3, n, k) = prof_sigma[1] * prof_sigma[1];
+  auto& rec = tp::cellp(n);
+  crystlib::crystal_types::set_crystal_cell({new_cell[1], new_cell[2], new_cell[3]},
+                                            {new_cell[4], new_cell[5], new_cell[6]}, rec, "A");
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      tp::CMAT(i, j, n) = rec.Cr_Orth_cel(i, j);
+      tp::FMAT(i, j, n) = rec.Orth_Cr_cel(i, j);
+      tp::CTMAT(i, j, n) = rec.Orth_Cr_cel(j, i);
+    }
+}
+
+// ---------------------------------------------------------------- blocks
+
+void listing_main(int n, int k) {
+  const bool tof = tp::IXUNIT(k) == 1;
+  const bool strain = tp::ISTR(n) == 0;
+  un::write_record(lst, "");
+  std::vector<ff::out_item> t = triple(n, k, 1);
+  rec(lst, "(A,3F16.9)", " => Overall scale factor: ", t);
+  rec(lst, "(A,3F10.6)", tof ? " => T.O.F. extinct. parameter : " : " => Eta(p-Voigt) or m(Pearson VII): ",
+      triple(n, k, 17));
+  rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple(n, k, 2));
+  un::write_record(lst, tof ? " => T.O.F. FWHM: sig2,sig1,sig0: " : " => Halfwidth parameters: ");
+  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  un::write_record(lst, " => Cell parameters: ");
+  for (int i = 1; i <= 6; ++i)
+    ff::write_unit(lst, "(4X,3F11.6)", {new_cell[i], prof_shift[5 + i], cell_vc[i - 1][i - 1]});
+  un::write_record(lst, " => Preferred orientation: ");
+  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  un::write_record(lst, tof ? " => T.O.F. shape a0,b0,a1,b1/kappa: " : " => Asymmetry parameters: ");
+  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  un::write_record(lst, tof ? " => Xtof and Ytof parameters: " : " => X and Y parameters: ");
+  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  if (strain) {
+    un::write_record(lst, tof ? " => Strain parameters s2,s1,s0: " : " => Strain parameters: ");
+    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  }
+  un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
+  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  if (tp::NPRO(n, k) == 11) {
+    un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
+    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  }
+  if (tof) {
+    un::write_record(lst, "");
+    un::write_record(lst, " => T.O.F. FWHM: GAM2,GAM1,GAM0: ");
+    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    un::write_record(lst, " => STRAIN PARAMETER  LSTR : ");
+    rec(lst, "(5X,3F10.6)", "", triple(n, k, 49));
+    un::write_record(lst, "");
+  }
+}
+
+void listing_extra(int n, int k) {
+  if (tp::IUVW(k) == 1) {
+    un::write_record(lst, " => U,V,W for Lambda(2): ");
+    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple(n, k, j));
+  }
+  const int npr = tp::NPRO(n, k);
+  if (npr == 4 || npr > 6) {
+    un::write_record(lst, tp::IXUNIT(k) == 1 ? " => Absorption parameters: " : " => Further shape parameters: ");
+    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  }
+}
+
+std::string kvec_text(int n, int iv, bool summary) {
+  if (std::abs(tp::JBT(n)) == 5) return std::string(40, ' ');
+  if (tp::k_equiv_minus_k(iv, n) == 0) return "K non-equivalent to -K (1/2 * Fourier_C)";
+  return crystlib::pad(summary ? " K equivalent to -K" : "K equivalent to -K", 40);
+}
+
+void listing_kvec(int n) {
+  for (int iv = 1; iv <= tp::NVK(n); ++iv) {
+    std::vector<ff::out_item> it{ff::out_item(" => Propagation Vector"), ff::out_item(iv), ff::out_item(" [K]=")};
+    for (int c = 1; c <= 3; ++c) {
+      it.emplace_back(tp::PVK(n, iv, c));
+      it.emplace_back(kvec_shift[iv][c]);
+      it.emplace_back(kvec_sigma[iv][c]);
+    }
+    ff::write_unit(lst, "(A,I3,A,3(3F8.4,1X))", std::span<const ff::out_item>(it));
+    un::write_record(lst, " -> " + kvec_text(n, iv, false));
+  }
+}
+
+void rpa_values(const std::string& key, const std::string& fmt, int n, int k, std::initializer_list<int> slots) {
+  std::vector<ff::out_item> it{ff::out_item(key)};
+  for (int j : slots) {
+    it.emplace_back(tp::PAR(n, j, k));
+    it.emplace_back(prof_sigma[j]);
+  }
+  ff::write_unit(rpa, fmt, std::span<const ff::out_item>(it));
+}
+
+void summary_blocks(int n, int k, bool rpa_on) {
+  const bool tof = tp::IXUNIT(k) == 1;
+  un::write_record(sum, "");
+  un::write_record(sum, " => Cell parameters      :");
+  for (int i = 1; i <= 6; ++i) ff::write_unit(sum, "(27X,2F10.5)", {new_cell[i], cell_vc[i - 1][i - 1]});
+  un::write_record(sum, " ");
+  if (rpa_on) {
+    ff::write_unit(rpa, "(A,6F10.5)",
+                   {"CELL ", new_cell[1], new_cell[2], new_cell[3], new_cell[4], new_cell[5], new_cell[6]});
+    ff::write_unit(rpa, "(A,6F10.5)",
+                   {"SIGM ", cell_vc[0][0], cell_vc[1][1], cell_vc[2][2], cell_vc[3][3], cell_vc[4][4], cell_vc[5][5]});
+    ff::write_unit(rpa, "(A,I5)", {"NNVK ", tp::NVK(n)});
+  }
+  if (tp::NVK(n) != 0) {
+    un::write_record(sum, "");
+    un::write_record(sum, " => Propagation vectors [K]:");
+    un::write_record(sum, "");
+    for (int iv = 1; iv <= tp::NVK(n); ++iv) {
+      ff::write_unit(sum, "(I5,3F10.5,A,A)",
+                     {iv, tp::PVK(n, iv, 1), tp::PVK(n, iv, 2), tp::PVK(n, iv, 3), " ->", kvec_text(n, iv, true)});
+      ff::write_unit(sum, "(5X,3F10.5)", {kvec_sigma[iv][1], kvec_sigma[iv][2], kvec_sigma[iv][3]});
+      if (rpa_on) {
+        ff::write_unit(rpa, "(A,I2,3F10.5)", {"VECK", iv, tp::PVK(n, iv, 1), tp::PVK(n, iv, 2), tp::PVK(n, iv, 3)});
+        ff::write_unit(rpa, "(A,3F10.5)", {"SIGM ", kvec_sigma[iv][1], kvec_sigma[iv][2], kvec_sigma[iv][3]});
+      }
+    }
+    un::write_record(sum, " ");
+  }
+  rec(sum, "(A,2F16.9)", tof ? " => Overall scale factor : " : " => overall scale factor : ", pair(n, k, 1));
+  rec(sum, "(A,2F10.5)", tof ? " => T.O.F. extinction    : " : " => Eta(p-v) or m(p-vii) : ", pair(n, k, 17));
+  rec(sum, "(A,2F10.5)", " => Overall tem. factor  : ", pair(n, k, 2));
+  rec(sum, "(A,2F10.5)", tof ? " => T.O.F. FWHM sig-2,1,0: " : " => Halfwidth parameters : ", pair(n, k, 3));
+  for (int j : {4, 5}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  rec(sum, "(A,2F10.5)", " => Preferred orientation: ", pair(n, k, 12));
+  rec(sum, "(27X,2F10.5)", "", pair(n, k, 13));
+  rec(sum, "(A,2F10.5)", tof ? " => T.O.F.   a0,b0,a1,b1 : " : " => Asymmetry parameters : ", pair(n, k, 14));
+  for (int j : {35, 36, 37}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  rec(sum, "(A,2F10.5)", tof ? " => Xtof and ytof params : " : " => X and y parameters   : ", pair(n, k, 15));
+  rec(sum, "(27X,2F10.5)", "", pair(n, k, 16));
+  rec(sum, "(A,2F10.5)", tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", pair(n, k, 18));
+  for (int j : {19, 20}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  rec(sum, "(A,2F10.5)", tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", pair(n, k, 34));
+  rec(sum, "(27X,2F10.5)", "", pair(n, k, 51));
+  if (tp::NPRO(n, k) == 11) {
+    un::write_record(sum, " => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ");
+    for (int j = 46; j <= 50; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  }
+  if (tof) {
+    un::write_record(sum, "");
+    rec(sum, "(A,2F10.5)", " => T.O.F. FWHM gam-2,1,0: ", pair(n, k, 46));
+    for (int j : {47, 48}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+    rec(sum, "(A,2F10.5)", " => Strain parameter LSTR: ", pair(n, k, 49));
+  }
+  if (rpa_on) {
+    rpa_values("SCAL ", "(A,2F14.9)", n, k, {1});
+    rpa_values("SHAP ", "(A,2F9.5)", n, k, {17});
+    rpa_values("BOVE ", "(A,2F9.4)", n, k, {2});
+    rpa_values("HUVW ", "(A,6F9.4)", n, k, {3, 4, 5});
+    rpa_values("PREF ", "(A,4F9.4)", n, k, {12, 13});
+    rpa_values("ASYM ", "(A,8F9.4)", n, k, {14, 35, 36, 37});
+    rpa_values("XYPA ", "(A,4F9.4)", n, k, {15, 16});
+    rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
+    rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+  }
+  if (tp::IUVW(k) == 1) {
+    un::write_record(sum, " => U,V,W for Lambda(2)  : ");
+    for (int j = 43; j <= 45; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+    un::write_record(sum, "");
+    un::write_record(sum, "");
+  }
+  const int npr = tp::NPRO(n, k);
+  if (npr == 4 || npr > 6) {
+    un::write_record(sum, "");
+    un::write_record(sum, tof ? " => Absorption parameters: " : " => Add. shape parameters: ");
+    for (int j = 41; j <= 42; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+    un::write_record(sum, "");
+    un::write_record(sum, "");
+  }
+}
+
+}  // namespace
+
+void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done) {
+  // Models whose update and blocks this build does not provide stop the run
+  // before anything moves.
+  if (std::abs(tp::IRF(n, k)) == 4) report_missing("several scale factors and twin domains");
+  if (tp::ph_shift(n, k) != 0) report_missing("phase-dependent shifts");
+  if ((tp::NORI(k) == 2 || tp::NORI(k) == 3) && tp::Naxes(n, k) >= 1)
+    report_missing("the multi-axial preferred-orientation model");
+  const int sz = tp::ISI(n);
+  if (tp::JSOL(n) != 0 || tp::ISTR(n) != 0 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) || sz >= 15 ||
+      tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
+    report_missing("shift, strain, size, TLS and special-reflection models");
+
+  // The cell as it stood before this cycle, the first time it is met.
+  if (tp::SAVEC(n, 1, k) == 0.0f) {
+    float v[6][6], cell[6];
+    engine::fcal1::direct(k, v, cell, n);
+    for (int i = 1; i <= 6; ++i) tp::SAVEC(n, i, k) = cell[i - 1];
+  }
+  slot_loop(n, k, out_count, param_done);
+  scale_rules(n, k);
+  kvec_update(n, out_count, param_done);
+  cell_update(n, k);
+
+  const bool rpa_on = summary_on && tp::JCIL > 0;
+  if (listing_on) {
+    listing_main(n, k);
+    listing_extra(n, k);
+    listing_kvec(n);
+  }
+  if (summary_on) summary_blocks(n, k, rpa_on);
+}
+
+}  // namespace engine::cycle_report

@@ -1,0 +1,632 @@
+// The end-of-cycle step: shifts of the atoms and of the global parameters of
+// every pattern, their standard deviations, the guards of the microabsorption
+// and background parameters, and the cycle's report on the listing, the
+// summary and the refined-parameter file.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/fnum.h"
+#include "crystlib/ftext.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fout_cycle.h"
+#include "engine/frfact.h"
+
+namespace engine::cycle_report {
+
+namespace tp = engine::tessival_params;
+namespace io = engine::tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace fc = engine::fcal1;
+
+void report_missing(const std::string& what) {
+  io::stop_cond(" => The cycle report of " + what + " is not available in this build", 1);
+  throw crystlib::program_stop(what);  // not reached: stop_cond throws
+}
+
+void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done) {
+  if (f > 0.0f && n >= 1 && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
+    tp::VALX(n) = value;
+    tp::SVALX(n) = sigma;
+    tp::DVX(n) = shift;
+    param_done[static_cast<size_t>(n)] = 1;
+  }
+}
+
+void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
+                     std::vector<int>& param_done) {
+  if (n == 0) {
+    row.shift[i] = 0.0f;
+    row.sigma[i] = 0.0f;
+    return;
+  }
+  const float s0 = std::sqrt(std::fabs(tp::RJAC(n, n)));
+  row.sigma[i] = std::fabs(f * s0);
+  row.shift[i] = f * tp::VX(n) * relax;
+  move_parameter(value, row.shift[i], f, n, tp::MAXS, out_count);
+  register_parameter(n, f, value, row.sigma[i], row.shift[i], param_done);
+  if (row.sigma[i] >= 1.0f) row.sigma[i] = 0.999999f;
+}
+
+namespace {
+
+constexpr int lst = listing_unit, sum = summary_unit, rpa = rpa_unit;
+
+std::string phase_name(int p, size_t len) { return crystlib::pad(tp::PHSNM(p), len); }
+
+int trunc_int(float v) { return static_cast<int>(v); }
+
+void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
+  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
+
+// Walk state of one call.
+struct call_state {
+  bool prt = false, last = false, rpa_on = false;
+  int out_count = 0;
+  std::vector<int> param_done;
+  int icyc = 0;
+};
+
+bool any_pattern_in_use() {
+  for (int k = 1; k <= tp::N_PATT; ++k)
+    if (tp::AFFpat(k) == 1) return true;
+  return false;
+}
+
+bool contributes(int p, int k) { return tp::AFFpat(k) == 1 && tp::JCONTR(p, k) == 1; }
+
+// ---------------------------------------------------------------- phases and atoms
+
+void phase_headers(int p, bool structure, call_state& st) {
+  const int jb = tp::JBT(p);
+  const bool rigid = std::abs(jb) == 4;
+  if (st.prt) {
+    ff::write_unit(lst, "(' ',87('-'),/,' => Phase ',I2,' Name: ',A70,/,' ',87('-'))", {p, phase_name(p, 70)});
+    if (structure) {
+      if (!rigid)
+        ff::write_unit(lst, "(A,/,/,3A,/)",
+                       {" => New parameters, shifts, and standard deviations",
+                        " Atom      x       dx      sx       y       dy      sy       ",
+                        "z       dz      sz       B       dB      sB", "      occ.    docc.   socc."});
+      else
+        ff::write_unit(lst, "(A,/,/,2A,/,3A,/)",
+                       {" => New parameters, shifts, and standard deviations",
+                        " Atom      x1     dx1     sx1       y2     dy2     sy2       ",
+                        "z3     dz3     sz3       b4     db4     sb4     o5     do5     so5",
+                        "          Thet7     dP7     sT7     Phi8     dP8     sP8"});
+    }
+  }
+  if (!st.last) return;
+  ff::write_unit(sum, "(/,78A1,/,A,I2,1X,A40,A20,/,78A1,/)",
+                 [&] {
+                   std::vector<ff::out_item> it;
+                   for (int i = 0; i < 78; ++i) it.emplace_back("-");
+                   it.emplace_back(" => Phase No. ");
+                   it.emplace_back(p);
+                   it.emplace_back(phase_name(p, 40));
+                   it.emplace_back(crystlib::pad(tp::SYMB(p), 20));
+                   for (int i = 0; i < 78; ++i) it.emplace_back("-");
+                   return it;
+                 }());
+  for (int k = 1; k <= tp::N_PATT; ++k) {
+    if (!contributes(p, k)) continue;
+    const int nref = std::abs(tp::IRF(p, k)) == 4 ? tp::NOBS(p) : tp::Num_refl(p, k);
+    const char* two = std::fabs(tp::LAMDA(1, k) - tp::LAMDA(2, k)) > 0.000001f ? "/2" : "  ";
+    ff::write_unit(sum, "(A,I3,A,I6,A,/)", {" =>  No. of reflections for pattern#: ", k, ":", nref, two});
+  }
+  if (st.rpa_on) {
+    // The phase number in one column: 10 and above, which would print as
+    // "*", take two.
+    if (p < 10)
+      ff::write_unit(rpa, "(A,I1,1X,A30)", {"PHAS", p, phase_name(p, 30)});
+    else
+      ff::write_unit(rpa, "(A,I2,1X,A30)", {"PHAS", p, phase_name(p, 30)});
+    ff::write_unit(rpa, "(A,A20)", {"SPGR ", crystlib::pad(tp::SYMB(p), 20)});
+    ff::write_unit(rpa, "(A,I4)", {"NATM ", tp::NATOM(p)});
+    ff::write_unit(rpa, "(A,4I4)", {"COND ", tp::JBT(p), tp::IANIS(p), tp::ISTR(p), tp::IFURT(p)});
+  }
+  if (structure) {
+    if (!rigid) {
+      ff::write_unit(sum, "(/,A,/)", {" ==> ATOM PARAMETERS:"});
+      ff::write_unit(sum, "(A,/)", {"  Name    x     sx       y     sy       z      sz      B   sB  occ.  socc.  Mult"});
+    }
+  }
+}
+
+void atom_lines(int i, const float* scale, const row_report& row, bool structure, call_state& st) {
+  const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
+  if (st.last && structure && st.rpa_on) {
+    ff::write_unit(rpa, "(A,A4,5F10.5,2I3,I5)",
+                   {"ATOM ", lab, tp::XL(i, 1), tp::XL(i, 2), tp::XL(i, 3), tp::XL(i, 4), tp::XL(i, 5),
+                    tp::ISAP(i, 1), tp::ISAP(i, 2), tp::sp_pointers(i)});
+    ff::write_unit(rpa, "(A,5F10.5)",
+                   {"SIGM     ", row.sigma[1], row.sigma[2], row.sigma[3], row.sigma[4], row.sigma[5]});
+  }
+  if (st.prt) {
+    std::vector<ff::out_item> it{ff::out_item(lab)};
+    for (int c = 1; c <= 5; ++c) {
+      it.emplace_back(scale[c] * tp::XL(i, c));
+      it.emplace_back(scale[c] * row.shift[c]);
+      it.emplace_back(scale[c] * row.sigma[c]);
+    }
+    ff::write_unit(lst, "(1X,A4,2X,5(3F8.5,1X))", std::span<const ff::out_item>(it));
+  }
+  if (st.last && structure) {
+    std::vector<ff::out_item> it{ff::out_item(lab)};
+    for (int c = 1; c <= 3; ++c) {
+      it.emplace_back(scale[c] * tp::XL(i, c));
+      it.emplace_back(trunc_int(scale[c] * row.sigma[c] * 100000.0f));
+    }
+    for (int c = 4; c <= 5; ++c) {
+      it.emplace_back(tp::XL(i, c));
+      it.emplace_back(trunc_int(row.sigma[c] * 1000.0f));
+    }
+    it.emplace_back(tp::multipl(i));
+    ff::write_unit(sum, "(' ',A4,' ',3(F8.5,'(',I4,')',' '),2(F6.3,'(',I3,')',' '),I4)",
+                   std::span<const ff::out_item>(it));
+  }
+}
+
+void anisotropic_block(int p, int offset, call_state& st) {
+  if (!any_pattern_in_use()) return;
+  if (st.prt)
+    ff::write_unit(lst, "(/,2A,/,2A)",
+                   {" Atom       B11      DB11      SB11       B22      DB22", "      SB22       B33      DB33      SB33",
+                    "            B12      DB12      ", "SB12       B13      DB13      SB13       B23      DB23      SB23"});
+  if (st.last)
+    ff::write_unit(sum, "(/,A,/,/,A,/,A,/)",
+                   {" =>   Anisotropic Betas*1E04", " Name      B11     B22     B33     B12     B13     B23  ",
+                    "          sB11    sB22    sB33    sB12    sB13    sB23  "});
+  for (int a = 1; a <= tp::NATOM(p); ++a) {
+    const int i = offset + a;
+    row_report row;
+    for (int c = 13; c <= 18; ++c)
+      update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(2), c, row, st.out_count, st.param_done);
+    const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
+    if (st.prt) {
+      std::vector<ff::out_item> it{ff::out_item(lab)};
+      for (int c = 13; c <= 18; ++c) {
+        it.emplace_back(tp::XL(i, c));
+        it.emplace_back(row.shift[c]);
+        it.emplace_back(row.sigma[c]);
+      }
+      ff::write_unit(lst, "(1X,A4,9F10.6,/,5X,9F10.6)", std::span<const ff::out_item>(it));
+    }
+    if (st.last) {
+      float b6[6];
+      std::vector<ff::out_item> it{ff::out_item(lab)};
+      for (int c = 13; c <= 18; ++c) {
+        b6[c - 13] = tp::XL(i, c) * 10000.0f;
+        it.emplace_back(b6[c - 13]);
+      }
+      for (int c = 13; c <= 18; ++c) it.emplace_back(row.sigma[c] * 10000.0f);
+      ff::write_unit(sum, "(1X,A4,1X,6F8.1,/,6X,6F8.1)", std::span<const ff::out_item>(it));
+      rms_b(p, b6);
+    }
+  }
+}
+
+// The sums of the slack constraints of one kind of a phase (distances or
+// angles), to the listing and on the last cycle to the summary.
+struct constraint_texts {
+  const char *title, *sum, *sm, *s2, *rms;
+};
+
+void constraint_sums(const constraint_texts& t, int nterms, float mean, float rms, const call_state& st) {
+  const float chi = fc::global_chi2, s2 = tp::t_s2;
+  const float sm = chi * mean * static_cast<float>(nterms);
+  const std::vector<ff::out_item> it{ff::out_item(t.title), ff::out_item(t.sum), ff::out_item(nterms),
+                                     ff::out_item(" ="),    ff::out_item(mean),  ff::out_item(" SM/S2 ="),
+                                     ff::out_item(s2 != 0.0f ? sm / s2 : 0.0f),  ff::out_item(t.sm),
+                                     ff::out_item(sm),      ff::out_item(t.s2),  ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  for (int unit : {lst, sum}) {
+    if ((unit == lst && !st.prt) || (unit == sum && !st.last)) continue;
+    write_items(unit, fmt, it);
+    ff::write_unit(unit, "(A,I3,A,F10.4)", {t.rms, nterms, "}=", rms});
+  }
+}
+
+void constraint_blocks(int p, const call_state& st) {
+  auto dev = [](float obs, float calc, float sig) { return sig != 0.0f ? (obs - calc) / sig : 0.0f; };
+  if (const int nd = tp::NDIC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Distance constraints:      Dobs     Dcalc  diff/sigma"});
+      for (int c = 1; c <= nd; ++c)
+        ff::write_unit(lst, "(A,A4,A,A4,A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOD(1, p, c), 4), " - ", crystlib::pad(tp::CATOD(2, p, c), 4),
+                        "):       ", tp::DIO(p, c), tp::DIOC(p, c), dev(tp::DIO(p, c), tp::DIOC(p, c), tp::SDIO(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(dist):", "         Sum{W(Dobs-Dcal)**2}/",
+                     "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2} =",
+                     "   Rms=Sqrt{Sum[Dobs-Dcal]**2/"},
+                    nd, tp::SUMACD(p), tp::RMSD(p), st);
+  }
+  if (const int na = tp::NANGC(p)) {
+    if (st.prt) {
+      ff::write_unit(lst, "(/,A,/)", {" => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    "});
+      for (int c = 1; c <= na; ++c)
+        ff::write_unit(lst, "(3(A,A4),A,2F10.5,F12.5)",
+                       {"    (", crystlib::pad(tp::CATOA(1, p, c), 4), " - ", crystlib::pad(tp::CATOA(2, p, c), 4),
+                        " - ", crystlib::pad(tp::CATOA(3, p, c), 4), "):       ", tp::ANGL(p, c), tp::CANGL(p, c),
+                        dev(tp::ANGL(p, c), tp::CANGL(p, c), tp::SCANG(p, c))});
+    }
+    constraint_sums({" => Slack Constraints(Angles):", "         Sum{W(Angobs-Angcal)**2}/",
+                     "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2}     =",
+                     "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"},
+                    na, tp::SUMANGW(p), tp::RMSANG(p), st);
+  }
+}
+
+void walk_phase(int p, int offset, call_state& st) {
+  const int jb = std::abs(tp::JBT(p));
+  const bool eight = !(jb == 1 || jb == 5 || ((jb == 10 || jb == 15) && tp::NMAGR(p) >= 1));
+  const bool waves = jb == 15 && tp::NDEPR(p) != 0;
+  const bool structure = jb != 2 && jb != 3;
+  if (jb == 4) report_missing("rigid-group phases");
+  if (structure && waves) report_missing("displacement waves");
+  if (structure && (tp::IANIS(p) == 3 || tp::IANIS(p) == 4)) report_missing("form-factor parameters");
+  float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  const int layer = tp::LAYERT(p);
+  if (layer >= 1 && layer <= 3) scale[layer] = tp::cellp(p).cell(layer);
+  phase_headers(p, structure, st);
+  const int ncol = eight && any_pattern_in_use() ? 8 : 5;
+  for (int a = 1; a <= tp::NATOM(p); ++a) {
+    const int i = offset + a;
+    row_report row;
+    for (int c = 1; c <= ncol; ++c)
+      update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(1), c, row, st.out_count, st.param_done);
+    atom_lines(i, scale, row, structure, st);
+  }
+  bool type3 = false;
+  if (!eight)
+    for (int a = 1; a <= tp::NATOM(p); ++a)
+      if (tp::N_T(offset + a) == 3) type3 = true;
+  if (structure && (tp::IANIS(p) == 1 || tp::IANIS(p) == 4 || type3)) anisotropic_block(p, offset, st);
+  constraint_blocks(p, st);
+  if (!eight) {
+    const int spherical = tp::JBT(p) < 0 ? 1 : 0;
+    mag_write(tp::NATOM(p), p, offset, st.out_count, spherical, st.prt, st.last, st.param_done);
+  }
+  for (int k = 1; k <= tp::N_PATT; ++k) {
+    if (!contributes(p, k)) continue;
+    const char* head = tp::IRF(p, k) == 4 ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
+                                          : " ==> PROFILE PARAMETERS FOR PATTERN#";
+    if (st.prt) ff::write_unit(lst, "(/,A,I3)", {head, k});
+    if (st.last) ff::write_unit(sum, "(/,A,I3)", {head, k});
+    profile_param(k, p, st.out_count, st.prt, st.last, st.param_done);
+  }
+}
+
+// ---------------------------------------------------------------- global parameters of a pattern
+
+void triples(std::vector<ff::out_item>& it, int k, const row_report& row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    it.emplace_back(tp::GLB(c, k));
+    it.emplace_back(row.shift[c]);
+    it.emplace_back(row.sigma[c]);
+  }
+}
+void pairs(std::vector<ff::out_item>& it, int k, const row_report& row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    it.emplace_back(tp::GLB(c, k));
+    it.emplace_back(row.sigma[c]);
+  }
+}
+// The listing block of columns from..to (triples, when printing) and the
+// summary block (pairs, on the last cycle), each after the title when given.
+void both_blocks(const call_state& st, int k, const row_report& row, const char* title, int from, int to,
+                 const char* lfmt, const char* sfmt, const char* stitle = nullptr) {
+  std::vector<ff::out_item> it;
+  if (st.prt) {
+    if (title) it.emplace_back(title);
+    triples(it, k, row, from, to);
+    write_items(lst, lfmt, it);
+  }
+  if (st.last) {
+    it.clear();
+    if (stitle || title) it.emplace_back(stitle ? stitle : title);
+    pairs(it, k, row, from, to);
+    write_items(sum, sfmt, it);
+  }
+}
+// A record pair "KEY " values / "SIGM " deviations of columns from..to.
+void rpa_pair(const char* key, int k, const row_report& row, int from, int to) {
+  std::vector<ff::out_item> v{ff::out_item(key)}, s{ff::out_item("SIGM ")};
+  for (int c = from; c <= to; ++c) {
+    v.emplace_back(tp::GLB(c, k));
+    s.emplace_back(row.sigma[c]);
+  }
+  write_items(rpa, "(A,6G12.4)", v);
+  write_items(rpa, "(A,6G12.4)", s);
+}
+
+// Sets column c back to its value before the shift and halves its multiplier.
+void set_back(int c, int k, const row_report& row) {
+  tp::GLB(c, k) -= row.shift[c];
+  tp::AGLB(c, k) *= 0.5f;
+}
+
+// A quotient that is 0 where its divisor is 0.
+float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+// The general linear restraints with their equations (values before this
+// cycle's shifts) and their sums.
+void linear_restraints(const call_state& st) {
+  const int nli = tp::NLINC;
+  if (st.prt) {
+    ff::write_unit(lst, "(/,/,A,/)", {" ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm"});
+    for (int e = 1; e <= nli; ++e) {
+      const float obs = tp::val_lin(e), calc = tp::val_linc(e);
+      ff::write_unit(lst, "(A,A,A,2F10.5,F12.5)",
+                     {"    Indentifier: ", crystlib::pad(tp::name_linc(e), 8), "      ", obs, calc,
+                      ratio(obs - calc, tp::sval_lin(e))});
+      // Built at full length: ten terms need more than 256 characters.
+      std::string line = "    - Equation#" + ff::write("(I2)", {e}) + " -> ";
+      for (int t = 1; t <= tp::num_coef(e); ++t) {
+        const int n = tp::lin_para(t, e);
+        const float before = n >= 1 && n <= tp::MAXS ? tp::VALX(n) - tp::DVX(n) : 0.0f;
+        line += ff::write("(F10.5,A,F10.5,A)", {tp::lin_coef(t, e), "*", before, "+"});
+      }
+      line = crystlib::rtrim(line);
+      if (!line.empty() && line.back() == '+') line.pop_back();
+      line += " = " + ff::write("(F10.5)", {calc}) + "        Obs:" + ff::write("(F10.5)", {obs});
+      un::write_record(lst, crystlib::rtrim(line));
+    }
+  }
+  const float lr = tp::sum_lin_res, s2 = tp::t_s2;
+  const std::vector<ff::out_item> it{ff::out_item(" => Sum Restraints(linear):"),
+                                     ff::out_item("         Sum{W(Vobs-Vcal)**2}/"),
+                                     ff::out_item(nli),
+                                     ff::out_item(" ="),
+                                     ff::out_item(ratio(ratio(lr, static_cast<float>(nli)), fc::global_chi2)),
+                                     ff::out_item(" LR/S2 ="),
+                                     ff::out_item(ratio(lr, s2)),
+                                     ff::out_item("    LR= Chi2*Sum{W(Vobs-Vcal)**2} ="),
+                                     ff::out_item(lr),
+                                     ff::out_item("    S2=      Sum{w(yobs-ycal)**2} ="),
+                                     ff::out_item(s2)};
+  const char* fmt = "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)";
+  if (st.prt) write_items(lst, fmt, it);
+  if (st.last) write_items(sum, fmt, it);
+}
+
+void walk_pattern(int k, call_state& st) {
+  row_report row;
+  for (int c = 1; c <= tp::NGL; ++c)
+    update_quantity(tp::GLB(c, k), tp::LGLB(c, k), tp::AGLB(c, k), tp::RELAX(4), c, row, st.out_count,
+                    st.param_done);
+  const bool lam = tp::LGLB(9, k) != 0;
+  if (lam && tp::GLB(9, k) > 0.0f) tp::LAMDA(1, k) = tp::LAMDA(2, k) = tp::GLB(9, k);
+  if (st.prt) ff::write_unit(lst, "(/,A,I3,/)", {" ==> GLOBAL PARAMETERS FOR PATTERN#", k});
+  if (st.last) ff::write_unit(sum, "(/,A,I3,/)", {" ==> GLOBAL PARAMETERS FOR PATTERN#", k});
+  std::vector<ff::out_item> it;
+  both_blocks(st, k, row, nullptr, 1, 1, "(/,' => Zero-point: ',3F10.4)", "(/,' => Zero-point: ',2F10.4)");
+  if (lam) both_blocks(st, k, row, " => Refined wavelength: ", 9, 9, "(A,3F9.6)", "(A,2F9.6)");
+  const int more = tp::IGLMORE(k);
+  const bool micro = more == 1 || more == 3;
+  if (micro) {
+    if (tp::GLB(10, k) > 1.0f) {
+      set_back(10, k, row);
+      io::mess_cons(" Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
+      ff::write_unit(lst, "(/,A,/,A)",
+                     {" ----> Warning! Microabsorption parameter P0 >1 !",
+                      "       Program is fixing P0 to previous value (s.d. unreliable)"});
+    }
+    for (int c = 10; c <= 12; ++c) {
+      if (tp::GLB(c, k) >= 0.0f) continue;
+      set_back(c, k, row);
+      io::mess_cons(" Warning! Some microabsorption parameter < 0");
+      io::mess_cons(" Program is fixing such parameters to previous values! ");
+      ff::write_unit(lst, "(/,A,/,A)",
+                     {" ----> Warning! Some microabsorption parameter is negative!",
+                      "    Program is fixing such parameters to previous values (s.d. unreliables)"});
+      break;
+    }
+    both_blocks(st, k, row, " => Microabsorption parameters ==> ", 10, 12, "(/,A,/,3(1X,3F12.5,/))",
+                "(/,A,/,3(29X,2F12.5,/))");
+  }
+  if (st.rpa_on) {
+    ff::write_unit(rpa, "(A,2F10.5)", {"ZERO ", tp::GLB(1, k), row.sigma[1]});
+    if (lam) ff::write_unit(rpa, "(A,2F10.5)", {"LAMB ", tp::GLB(9, k), row.sigma[9]});
+    if (micro) {
+      it = {ff::out_item("MICR ")};
+      pairs(it, k, row, 10, 12);
+      write_items(rpa, "(A,6F10.5)", it);
+    }
+  }
+  const int nba = tp::NBCKGD(k), sgn = tp::ISBAC(k);
+  if (tp::brefint(k))
+    both_blocks(st, k, row, " => Background Parameters (linear interpolation)  ==>", 13, 12 + nba,
+                "(A,/,1(5X,3G15.6))", "(A,/,1(29X,2G15.6))");
+  const bool poly = nba == 0 || (sgn == -1 && (nba == 1 || nba == 3));
+  if (poly) {
+    both_blocks(st, k, row, " => Background Polynomial Parameters ==>", 13, 18, "(A,/,1(5X,3G12.6))",
+                "(A,/,1(29X,2G12.6))");
+    if (nba == 3) both_blocks(st, k, row, nullptr, 19, 24, "(5X,3G12.6)", "(29X,2G12.6)");
+    if (st.last) {
+      un::write_record(sum, " ");
+      if (st.rpa_on) {
+        rpa_pair("BACK ", k, row, 13, 18);
+        if (nba == 3) rpa_pair("BACK ", k, row, 19, 24);
+      }
+    }
+  }
+  if (nba == 1 && sgn == -1) {
+    const char* title = " => Background Debye-Parameters ==>";
+    if (st.prt) {
+      it = {ff::out_item(title), ff::out_item("     Bc       DBc       SBc           d       Dd        Sd")};
+      for (int c = 25; c <= 30; ++c) {
+        triples(it, k, row, c, c);
+        triples(it, k, row, c + 6, c + 6);
+      }
+      write_items(lst, "(/,A,/,/,A,/,/,1(3F10.4,2X,3F10.4))", it);
+    }
+    if (st.last) {
+      it = {ff::out_item(title), ff::out_item("      Bc        SBc            d       Sd")};
+      for (int c = 25; c <= 30; ++c) {
+        pairs(it, k, row, c, c);
+        pairs(it, k, row, c + 6, c + 6);
+      }
+      write_items(sum, "(/,A,/,/,A,/,/,1(2F10.4,2X,2F10.4))", it);
+      un::write_record(sum, " ");
+      if (st.rpa_on) {
+        rpa_pair("BACQ ", k, row, 25, 30);
+        rpa_pair("BACD ", k, row, 31, 36);
+      }
+    }
+  }
+  if (nba == 4 && sgn == -1) {
+    both_blocks(st, k, row, " =>  Cosine Fourier Background Parameters ==>", 13, 18, "(A,/,1(5X,3G12.6))",
+                "(A,/,1(29X,2G12.6))", " => Cosine Fourier Background Parameters ==>");
+    both_blocks(st, k, row, nullptr, 19, 24, "(5X,3G12.6)", "(29X,2G12.6)");
+    if (st.last) {
+      un::write_record(sum, " ");
+      if (st.rpa_on) {
+        rpa_pair("BACK ", k, row, 13, 18);
+        rpa_pair("BACK ", k, row, 19, 24);
+      }
+    }
+  }
+  if (more == 2 || more == 3)
+    both_blocks(st, k, row, " => Additional background coefficients (linear combination of user-given profiles)", 213,
+                212 + std::max(tp::NBk_pr(k), 1), "(A,/,1(5X,3F15.6))", "(A,/,1(29X,2F15.6))");
+  if (nba == 1 && sgn == 1) {
+    if (tp::LGLB(15, k) != 0 && std::fabs(tp::GLB(15, k)) > 0.1f) {
+      tp::GLB(15, k) = 0.0f;
+      row.sigma[15] = 0.9999f;
+    }
+    if (tp::LGLB(16, k) != 0 && std::fabs(tp::GLB(16, k)) > 3.0f) {
+      tp::GLB(16, k) = 0.0f;
+      row.sigma[16] = 0.9999f;
+    }
+    if (st.prt) {
+      it = {ff::out_item(" => Background transforming coefficients ==>")};
+      triples(it, k, row, 13, 16);
+      write_items(lst, "(/,A,/,1(10X,3F16.6))", it);
+    }
+    if (st.last) {
+      it = {ff::out_item(" => Background transforming coefficients  ==>"),
+            ff::out_item("         a/Sa          b/Sb          c/Sc          d/Sd ")};
+      for (int c = 13; c <= 16; ++c) it.emplace_back(tp::GLB(c, k));
+      for (int c = 13; c <= 16; ++c) it.emplace_back(row.sigma[c]);
+      write_items(sum, "(/,A,/,/,A,/,/,4(F14.5),/,4(F14.5))", it);
+      un::write_record(sum, " ");
+      if (st.rpa_on) {
+        std::vector<ff::out_item> v{ff::out_item("BACT ")}, s{ff::out_item("SIGM ")};
+        for (int c = 13; c <= 16; ++c) {
+          v.emplace_back(tp::GLB(c, k));
+          s.emplace_back(row.sigma[c]);
+        }
+        write_items(rpa, "(A,6G12.4)", v);
+        write_items(rpa, "(A,6G12.4)", s);
+      }
+    }
+  }
+  const int uni = tp::IXUNIT(k);
+  if (uni == 1) {
+    both_blocks(st, k, row, nullptr, 2, 3,
+                "(/,' => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):',3F10.2,/,"
+                "' => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):',3F10.2)",
+                "(' => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):',2F10.2,/,"
+                "' => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):',2F10.2)");
+    if (tp::NPROF(k) == 10) {
+      static const char* texts[] = {
+          " => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
+          " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
+          " => T.O.F.- Width of cross-over in  dsp :"};
+      call_state listing_only = st, summary_only = st;
+      listing_only.last = false;
+      summary_only.prt = false;
+      for (int c = 4; c <= 8; ++c) both_blocks(listing_only, k, row, texts[c - 4], c, c, "(A,3F10.4)", "");
+      for (int c = 4; c <= 8; ++c) both_blocks(summary_only, k, row, texts[c - 4], c, c, "", "(A,2F10.4)");
+      tp::DTT1t(k) = tp::DTT1t_i(k) + tp::GLB(5, k);
+      tp::DTT2t(k) = tp::DTT2t_i(k) + tp::GLB(6, k);
+    }
+  } else if (uni == 2) {
+    both_blocks(st, k, row, nullptr, 2, 3,
+                "(/,' => Energy-StE1 (       Eo=StE1*s       ):',3F10.2,/,"
+                "' => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):',3F10.2)",
+                "(' => Energy-StE1 (       Eo=StE1*s       ):',2F10.2,/,"
+                "' => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):',2F10.2)");
+  } else {
+    both_blocks(st, k, row, nullptr, 2, 3,
+                "(/,' => Cos( theta)-shift parameter : ',3F8.4,/,' => Sin(2theta)-shift parameter : ',3F8.4)",
+                "(' => Cos( theta)-shift parameter : ',2F8.4,/,' => Sin(2theta)-shift parameter : ',2F8.4)");
+  }
+  // The effective conversion constants of time of flight and energy.
+  if (uni == 1 || uni == 2) {
+    tp::DTT1(k) = tp::DTT1_i(k) + tp::GLB(2, k);
+    tp::DTT2(k) = tp::DTT2_i(k) + tp::GLB(3, k);
+  }
+  if (tp::NLINC > 0) linear_restraints(st);
+  if (tp::NRELL != 0 && st.prt && st.out_count != 0) plimite(st.last ? 1 : 0, st.out_count, tp::MAXS);
+}
+
+}  // namespace
+
+void outptr(int icyc, int code) {
+  call_state st;
+  st.icyc = icyc;
+  const int npar = tp::MAXS;
+  std::vector<std::string> fit(static_cast<size_t>(tp::NPATT), "L.S.");
+  for (int k = 1; k <= tp::N_PATT; ++k)
+    if (tp::AFFpat(k) == 1 && tp::IWGT(k) == 1) fit[static_cast<size_t>(k - 1)] = "M.L.";
+  // One mark per refined parameter (index 0 unused).
+  st.param_done.assign(static_cast<size_t>(std::max(npar, 0)) + 1, 0);
+  start_cycle_limits(npar, st.out_count);
+  st.last = icyc == tp::MCYCLE || code == 123;
+  st.prt = tp::ISHOR == 0 || st.last;
+  st.rpa_on = st.last && tp::JCIL > 0;
+
+  if (st.prt) ff::write_unit(lst, "(' ',120('+'),/,/,' => CYCLE No.: ',I4)", {icyc});
+  if (code == 123) {
+    io::mess_cons(" ");
+    io::message_cons(" Convergence reached at this CYCLE !!!!: CYCLE No.", icyc, 0.0f, 1);
+    ff::write_unit(lst, "(A,/,A)", {" =>  Convergence reached at this CYCLE !!!!", " =>  Parameter shifts set to zero"});
+  }
+  if (st.last) {
+    ff::write_unit(sum, "(/,A,/)", {" ==> RESULTS OF REFINEMENT:"});
+    ff::write_unit(sum, "(/,A,I4,/)", {" => No. of fitted parameters: ", npar});
+  }
+  if (tp::ICRYG == 0)
+    for (int k = 1; k <= tp::N_PATT; ++k)
+      if (tp::AFFpat(k) == 1) engine::rfactors_mod::calc_rfac(k);
+
+  int offset = 0;
+  bool last_structure = true;
+  for (int p = 1; p <= tp::NPHASE; ++p) {
+    if (!tp::SUPPRESS(p)) {
+      walk_phase(p, offset, st);
+      const int jb = std::abs(tp::JBT(p));
+      last_structure = jb != 2 && jb != 3;
+    }
+    offset += tp::NATOM(p);
+  }
+  if (tp::ICRYG == 0) {
+    for (int k = 1; k <= tp::N_PATT; ++k) {
+      if (tp::AFFpat(k) != 1) continue;
+      walk_pattern(k, st);
+      engine::rfactors_mod::write_r_factors(k, st.prt, st.last, icyc, fit);
+    }
+  }
+  const float chi = fc::global_chi2;
+  if (st.prt) ff::write_unit(lst, "(/,A,G9.3)", {" => Global user-weigthed Chi2 (Bragg contrib.): ", chi});
+  if (st.last) ff::write_unit(sum, "(/,A,G9.3)", {" => Global user-weigthed Chi2 (Bragg contrib.): ", chi});
+  io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.): ", 0, chi, 2);
+  if (!tp::Optimize || !last_structure) fc::bragg(st.prt ? 1 : 0);
+  if (tp::ICRYG == 0)
+    for (int k = 1; k <= tp::N_PATT; ++k)
+      if (tp::AFFpat(k) == 1 && tp::NBCKGD(k) == 2 && tp::ISBAC(k) == -1)
+        fc::bac_filter(k, 4 * (tp::NPTS(k) + crystlib::nint(tp::FWINDOW(k))));
+}
+
+}  // namespace engine::cycle_report

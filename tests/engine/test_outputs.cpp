@@ -1,0 +1,814 @@
+// The end-of-run outputs: the profile file of a refined simulated pattern
+// (golden file, and read back against the model), the choice between
+// rewriting the control file and writing the ".new" file, the sequential
+// summary over a series of runs, the weight fractions against the
+// Hill-Howard relation, the background and difference files, and the
+// observed integrated intensities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fexpu.h"
+#include "engine/zv_pcr.h"
+#include "test_cycle_model.h"
+
+namespace {
+
+using namespace cycle_test;
+namespace rc = run_control_test;
+namespace fx = engine::fexpu;
+namespace io = engine::tessival_inout;
+namespace rp = engine::read_pcr_mod;
+namespace fs = std::filesystem;
+
+fs::path golden_dir() { return fs::path(TEST_DATA_DIR) / "engine" / "outputs"; }
+
+// The profile file as a plotter reads it: the compact layout, fields by
+// their columns.
+struct prf_file {
+  std::string title;
+  int nphase = 0, npts = 0, nex = 0;
+  float thmax = 0, thmin = 0, step = 0;
+  std::vector<int> nref, nvk;
+  std::vector<float> yobs, ycal, pos;
+  std::vector<int> codes, ivk;
+};
+
+prf_file read_prf(const fs::path& p) {
+  const std::vector<std::string> lines = rc::read_lines(p);
+  prf_file f;
+  EXPECT_GE(lines.size(), 6u);
+  if (lines.size() < 6) return f;
+  EXPECT_EQ(lines[1].substr(0, 4), "3111");
+  f.title = lines[0];
+  f.thmax = std::stof(lines[2].substr(0, 8));
+  f.thmin = std::stof(lines[2].substr(8, 8));
+  f.step = std::stof(lines[2].substr(16, 8));
+  f.nphase = std::stoi(lines[3].substr(0, 3));
+  f.npts = std::stoi(lines[3].substr(3, 7));
+  size_t at = 4;
+  std::vector<int> counts;
+  for (int k = 0; k < (f.nphase > 8 ? 2 : 1); ++k, ++at)
+    for (size_t c = 0; c + 5 <= lines[at].size(); c += 5) counts.push_back(std::stoi(lines[at].substr(c, 5)));
+  const int first = std::min(f.nphase, 8);
+  for (int i = 0; i < first; ++i) f.nref.push_back(counts[static_cast<size_t>(i)]);
+  for (int i = 0; i < first; ++i) f.nvk.push_back(counts[static_cast<size_t>(first + i)]);
+  int total = 0;
+  for (int v : f.nref) total += v;
+  auto take = [&](int n, size_t width, int per_line, auto conv, auto& out) {
+    while (static_cast<int>(out.size()) < n) {
+      const std::string& l = lines.at(at++);
+      for (int i = 0; i < per_line && static_cast<int>(out.size()) < n; ++i)
+        out.push_back(conv(l.substr(static_cast<size_t>(i) * width, width)));
+    }
+  };
+  auto real = [](const std::string& s) { return std::stof(s); };
+  auto integer = [](const std::string& s) { return std::stoi(s); };
+  take(f.npts, 8, 8, real, f.yobs);
+  take(f.npts, 8, 8, real, f.ycal);
+  take(total, 10, 8, integer, f.codes);
+  take(total, 8, 10, real, f.pos);
+  f.nex = std::stoi(lines.at(at++).substr(0, 8));
+  at += static_cast<size_t>(f.nex);
+  take(total, 3, 24, integer, f.ivk);
+  EXPECT_EQ(at, lines.size());
+  return f;
+}
+
+// A scratch directory with the listing and the summary open, and the
+// simulated silicon job in the model.
+class Outputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_arrays();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::make_unique<rc::scratch_dir>(std::string("outputs_") + info->name());
+    crystlib::units::open_unit(7, "job.out", "replace");
+    crystlib::units::open_unit(8, "job.sum", "replace");
+    io::FILENAM = "job";
+    io::FILEDAT(1) = "si_cuka1";
+    io::L_CYCLIC = 0;
+    io::reset_openfile();
+  }
+  void TearDown() override {
+    reset_links();
+    engine::tessival_init::init_val();
+    tp::MAXS = 0;
+    io::L_CYCLIC = 0;
+    io::FILENAM.clear();
+    io::FILEDAT.fill("");
+    dir_.reset();
+  }
+  // The silicon pattern up to 60 degrees refined for its scale and
+  // background; every output flag off.
+  static void refined_silicon() {
+    const cw_job truth;
+    pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat");
+    size_t keep = 0;
+    while (keep < d.counts.size() && d.thmin + d.step * static_cast<float>(keep) <= 60.0f) ++keep;
+    d.counts.resize(keep);
+    cw_job start = truth;
+    start.scale = 2.1e-3f;
+    set_model(start, d);
+    tp::TITLE = "Simulated silicon, Cu K-alpha1";
+    refine_phase(1, 1);
+    refine_pattern(13, 2);
+    name(1, "Scale_ph1_pat1");
+    name(2, "Bck_0_pat1");
+    tp::MAXS = 2;
+    tp::MCYCLE = 3;
+    prepare_reflections();
+    lk::outptr = [](int icyc, int mode) {
+      apply_shifts(icyc, mode);
+      for (int k = 1; k <= tp::MAXS; ++k) tp::VALX(k) = k == 1 ? tp::PAR(1, 1, 1) : tp::GLB(13, 1);
+    };
+    int ier = 0;
+    {
+      rc::console_capture con;
+      fc::iter(ier, tp::MAXS);
+    }
+    ASSERT_EQ(ier, 0);
+    tp::NXT = 0;
+    tp::JCIL = 0;
+    tp::MAT = 0;
+    tp::PL_PRF(1) = 0;
+    tp::IPC(1) = 0;
+    tp::JVIEW(1) = 0;
+    tp::JBT(1) = 2;  // no scene file
+    tp::ATZ(1) = 8 * 28.0855f;
+    tp::VOLUM(1, 1, 1) = truth.a * truth.a * truth.a;
+  }
+  std::unique_ptr<rc::scratch_dir> dir_;
+};
+
+// ---------------------------------------------------------------- profile file
+
+// The profile file of the refined pattern matches its golden copy, and read
+// back it gives the model: observed and calculated profiles (background
+// included), their difference, and the reflection ticks of the phase.
+TEST_F(Outputs, ProfileFileOfARefinedPatternReadsBackAsTheModel) {
+  refined_silicon();
+  tp::PL_PRF(1) = 1;
+  std::vector<float> y_before, yc_before, bg;
+  for (int i = 1; i <= tp::NPTS(1); ++i) {
+    y_before.push_back(tp::Y(i, 1));
+    yc_before.push_back(tp::YC(i, 1));
+    bg.push_back(fc::backa(i, 1));
+  }
+  {
+    rc::console_capture con;
+    fx::exput(16);
+  }
+  ASSERT_TRUE(fs::exists("job.prf"));
+  const std::string got = rc::read_file("job.prf");
+  if (const char* out = std::getenv("OUTPUTS_GOLDEN_DIR")) rc::write_file(fs::path(out) / "si_refined.prf", got);
+  EXPECT_EQ(got, rc::read_file(golden_dir() / "si_refined.prf"));
+
+  const prf_file f = read_prf("job.prf");
+  EXPECT_EQ(crystlib::rtrim(f.title), "Simulated silicon, Cu K-alpha1");
+  EXPECT_EQ(f.title.size(), 80u);
+  ASSERT_EQ(f.npts, tp::NPTS(1));
+  EXPECT_FLOAT_EQ(f.thmin, tp::THMIN(1));
+  EXPECT_NEAR(f.step, tp::STEP(1), 1e-6);
+  ASSERT_EQ(f.nref.size(), 1u);
+  EXPECT_EQ(f.nref[0], tp::Num_refl(1, 1));
+  EXPECT_EQ(f.nvk[0], 0);
+  // A largest intensity between 10000 and 100000 keeps one decimal.
+  const float tol = 0.051f;
+  for (int i = 1; i <= f.npts; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    EXPECT_NEAR(f.yobs[k], y_before[k], tol) << i;
+    EXPECT_NEAR(f.ycal[k], yc_before[k] + bg[k], tol) << i;
+    EXPECT_NEAR(f.yobs[k] - f.ycal[k], y_before[k] - yc_before[k] - bg[k], 2 * tol) << i;
+  }
+  ASSERT_EQ(f.codes.size(), static_cast<size_t>(tp::Num_refl(1, 1)));
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    const size_t k = static_cast<size_t>(r - 1);
+    EXPECT_EQ(f.codes[k], tp::IREFS(r, 1));
+    EXPECT_EQ(engine::reflections_mod::irefs_phase(f.codes[k]), 1);
+    EXPECT_NEAR(f.pos[k], tp::REFS(r, 2, 1), 0.0005f);
+    EXPECT_EQ(f.ivk[k], 0);
+  }
+  // The model keeps its observed counts; the calculated profile now holds
+  // the background.
+  for (int i = 1; i <= tp::NPTS(1); ++i) EXPECT_EQ(tp::Y(i, 1), y_before[static_cast<size_t>(i - 1)]);
+}
+
+// Layout rules of the compact file: decimals chosen by the largest
+// intensity, the counts of more than 8 phases on two lines, a title that
+// begins with "COMM", excluded regions, nine points on two lines.
+TEST_F(Outputs, ProfileFileLayoutRules) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPTS(1) = 9;
+  for (int i = 1; i <= 9; ++i) {
+    tp::Y(i, 1) = 10.0f * static_cast<float>(i);
+    tp::YC(i, 1) = 5.0f;
+  }
+  struct row {
+    float ymax;
+    const char* first_value;
+  };
+  tp::NPHASE = 1;
+  tp::JCONTR(1, 1) = 1;
+  for (const row& c : {row{99.99f, "10.0000 "}, row{100.0f, " 10.000 "}, row{99999.0f, "   10.0 "},
+                       row{100000.0f, "    10. "}}) {
+    fx::text_file f("x.prf");
+    fx::write_prf(f, 1, 0, 0, 0.0f, c.ymax);
+    EXPECT_EQ(f.lines().at(5).substr(0, 8), c.first_value) << c.ymax;
+  }
+  tp::TITLE = "COMM a comment title";
+  tp::NPHASE = 10;
+  for (int i = 1; i <= 10; ++i) {
+    tp::JCONTR(i, 1) = 1;
+    tp::Num_refl(i, 1) = 0;
+    tp::NVK(i) = 0;
+  }
+  tp::Num_refl(10, 1) = 0;
+  tp::NEXCRG(1) = 2;
+  tp::ALOW(1, 1) = 10.0f;
+  tp::AHIGH(1, 1) = 12.5f;
+  tp::ALOW(2, 1) = 80.0f;
+  tp::AHIGH(2, 1) = 90.0f;
+  fx::text_file f("x.prf");
+  fx::write_prf(f, 1, 0, 0, 0.0f, 95.0f);
+  const auto& L = f.lines();
+  EXPECT_EQ(L[0], std::string(" a comment title") + std::string(60, ' '));
+  std::string zeros;
+  for (int k = 0; k < 16; ++k) zeros += "    0";
+  EXPECT_EQ(L[4], zeros);
+  EXPECT_EQ(L[5], zeros.substr(0, 20));
+  // Nine points: eight on a line, then one; the closing blank of a record
+  // is not written.
+  EXPECT_EQ(L[6].size(), 63u);
+  EXPECT_EQ(L[7], "90.0000");
+  EXPECT_EQ(L[12], "       2");
+  EXPECT_EQ(L[13], "   10.00   12.50");
+  EXPECT_EQ(L[14], "   80.00   90.00");
+  EXPECT_EQ(L.size(), 16u);
+  tp::NPHASE = 1;
+  tp::NEXCRG(1) = 0;
+  tp::TITLE.clear();
+}
+
+// ---------------------------------------------------------------- control file
+
+// The end-of-run rewrite: the control file replaced in place, the ".new"
+// file with the warnings, or nothing, by the chi-square and the job.
+TEST_F(Outputs, ControlFileReplacedOrNew) {
+  struct run_case {
+    const char* what;
+    int pcr;
+    float chi2_ratio;
+    std::function<void()> set;
+    const char* expect;  // "replaced", "new" or "none"
+  };
+  const std::vector<run_case> cases = {
+      {"below 1.2 times the first", 1, 1.19f, [] {}, "replaced"},
+      {"exactly 1.2 times", 1, 1.2f, [] {}, "new"},
+      {"1.3 times", 1, 1.3f, [] {}, "new"},
+      {"1.3 times in a sequential series", 1, 1.3f, [] { io::L_CYCLIC = 1; }, "replaced"},
+      {"1.3 times, a simulated pattern", 1, 1.3f, [] { tp::JOBTYP(1) = 2; }, "replaced"},
+      {"Pcr 2 always writes the new file", 2, 0.5f, [] {}, "new"},
+      {"Pcr 0 writes nothing", 0, 0.5f, [] {}, "none"},
+  };
+  const std::string original = rc::read_file(fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "xray_cw_single.pcr");
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io::L_CYCLIC = 0;
+    rc::write_file("job.pcr", original);
+    fs::remove("job.new");
+    ASSERT_EQ(crystlib::units::open_unit(1, "job.pcr", "old", "asis", "read"), 0);
+    rp::read_pcr();
+    ASSERT_EQ(crystlib::string_utilities::iErr_fmt, 0);
+    // Only the control file is asked for.
+    tp::NPTS(1) = 0;
+    for (int i = 1; i <= tp::NPHASE; ++i) {
+      tp::JBT(i) = 2;
+      tp::JVIEW(i) = 0;
+      tp::JDIST(i) = 0;
+      tp::ISYM(i) = 0;
+      tp::Num_refl(i, 1) = 0;
+    }
+    tp::IOT(1) = tp::IPL(1) = tp::IPC(1) = tp::PL_PRF(1) = tp::JLKH(1) = tp::JFOU(1) = tp::IANALY(1) = 0;
+    tp::ANM(1) = 0;
+    tp::JCIL = 0;
+    tp::IDUM = 0;
+    tp::MAT = 0;
+    tp::NXT = c.pcr;
+    c.set();
+    tp::T_CHI2_ini = 3.0f;
+    tp::T_CHI2 = c.chi2_ratio * 3.0f;
+    std::string console;
+    {
+      rc::console_capture con;
+      fx::exput(16);
+      console = con.text();
+    }
+    EXPECT_FALSE(crystlib::units::is_connected(1));
+    const std::string now = rc::read_file("job.pcr");
+    const std::string expect = c.expect;
+    EXPECT_EQ(now != original, expect == "replaced");
+    EXPECT_EQ(fs::exists("job.new"), expect == "new");
+    EXPECT_EQ(console.find("W A R N I N G") != std::string::npos, expect == "new" && c.pcr == 1) << console;
+    tp::JOBTYP(1) = 0;
+  }
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// ---------------------------------------------------------------- sequential summary
+
+// Three runs of a series leave three blocks, the earlier ones untouched; a
+// deviation above twice the value shows 0 and 1.
+TEST_F(Outputs, SequentialSummaryHoldsEveryRunOfTheSeries) {
+  tp::N_PATT = 1;
+  tp::NPHASE = 1;
+  tp::MAXS = 3;
+  tp::NAMPAR(1) = "Scale_ph1_pat1";
+  tp::NAMPAR(2) = "Zero_pat1";
+  tp::NAMPAR(3) = "Bck_0_pat1";
+  fx::rfactor_tables t;
+  std::vector<float> w{100.0f}, sw{0.0f};
+  std::vector<bool> def{true};
+  std::vector<std::string> first_block;
+  for (int run = 0; run < 3; ++run) {
+    tp::ICYCLE_C = run;
+    tp::TSAMP(1) = 10.0f + static_cast<float>(run);
+    tp::NUMOR(1) = 100 + run;
+    tp::T_CHI2 = 1.5f + static_cast<float>(run);
+    tp::VALX(1) = 0.002f;
+    tp::SVALX(1) = 0.0001f;
+    tp::VALX(2) = 0.01f;
+    tp::SVALX(2) = run == 0 ? 0.03f : 0.02f;  // above twice the value, then exactly twice
+    tp::VALX(3) = 250.0f + static_cast<float>(run);
+    tp::SVALX(3) = 1.0f;
+    io::FILEDAT(1) = "si_run" + std::to_string(run);
+    fx::append_seq(t, w, sw, def);
+    if (run == 0) first_block = rc::read_lines("job.seq");
+  }
+  const std::vector<std::string> lines = rc::read_lines("job.seq");
+  ASSERT_EQ(lines.size(), 3 * first_block.size());
+  for (size_t k = 0; k < first_block.size(); ++k) EXPECT_EQ(lines[k], first_block[k]);
+  const size_t nb = first_block.size();
+  for (int run = 0; run < 3; ++run) {
+    const size_t at = static_cast<size_t>(run) * nb;
+    EXPECT_EQ(lines[at], "NEW_REFINEMENT       si_run" + std::to_string(run));
+    EXPECT_EQ(lines[at + 1], "NUMPAR     3");
+    EXPECT_EQ(lines[at + 4].substr(0, 14), "PARVAL     " + std::to_string(run) + "  ");
+    EXPECT_NE(lines[at + 4].find("   " + std::to_string(100 + run)), std::string::npos);
+  }
+  // Names left-justified in 20 characters, as the control file holds them.
+  EXPECT_EQ(lines[nb - 3].substr(0, 26), "     1Scale_ph1_pat1      ");
+  // 0.01 +- 0.03 is shown as 0 +- 1; 0.01 +- 0.02 is kept.
+  EXPECT_NE(lines[nb - 2].find("0.0000000"), std::string::npos) << lines[nb - 2];
+  EXPECT_NE(lines[nb - 2].find("1.0000000"), std::string::npos) << lines[nb - 2];
+  EXPECT_NE(lines[2 * nb - 2].find("0.99999998E-02"), std::string::npos) << lines[2 * nb - 2];
+  EXPECT_NE(lines[2 * nb - 2].find("0.20000000E-01"), std::string::npos) << lines[2 * nb - 2];
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// ---------------------------------------------------------------- weight fractions
+
+// Two phases against the Hill-Howard relation W_p = S_p Z_p V_p / sum
+// computed by hand, with the propagated deviations; a phase of zero scale has
+// no weight and an undefined fraction, and leaves the other phase at 100 %.
+TEST_F(Outputs, WeightFractionsFollowHillHoward) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 2;
+  struct phase {
+    float S, Z, V, varV, varS, brind;
+  };
+  const phase ph[2] = {{2.0e-3f, 224.68f, 160.2f, 0.04f, 1.0e-10f, 1.0f},
+                       {5.0e-4f, 130.78f, 30.3f, 0.01f, 4.0e-10f, 0.0f}};
+  for (int i = 1; i <= 2; ++i) {
+    const phase& p = ph[i - 1];
+    tp::JBT(i) = 0;
+    tp::JCONTR(i, 1) = 1;
+    tp::PAR(i, 1, 1) = p.S;
+    tp::ATZ(i) = p.Z;
+    tp::VOLUM(1, i, 1) = p.V;
+    tp::VOLUM(2, i, 1) = p.varV;
+    tp::VOLUM(3, i, 1) = p.varS;
+    tp::BRINL(i, 1) = p.brind;
+  }
+  std::vector<float> w, sw;
+  std::vector<bool> def;
+  fx::weight_fractions(1, 16, w, sw, def);
+  double x[2], e[2], T = 0, U = 0;
+  for (int i = 0; i < 2; ++i) {
+    const phase& p = ph[i];
+    x[i] = double(p.S) * p.Z * p.V / 1.0;  // a Brindley factor of 0 is taken as 1
+    e[i] = p.varV / (double(p.V) * p.V) + p.varS / (double(p.S) * p.S);
+    T += x[i];
+  }
+  for (int i = 0; i < 2; ++i) U += x[i] * x[i] * e[i] / (T * T);
+  for (int i = 0; i < 2; ++i) {
+    const double W = 100.0 * x[i] / T;
+    EXPECT_TRUE(def[static_cast<size_t>(i)]);
+    EXPECT_NEAR(w[static_cast<size_t>(i)], W, 1e-4 * W);
+    EXPECT_NEAR(sw[static_cast<size_t>(i)], W * std::sqrt(U + e[i]), 1e-3 * W * std::sqrt(U + e[i]));
+  }
+  EXPECT_FLOAT_EQ(tp::BRINL(2, 1), 1.0f);
+
+  // A phase without scale: no weight, its fraction undefined, never NaN.
+  tp::PAR(2, 1, 1) = 0.0f;
+  fx::weight_fractions(1, 16, w, sw, def);
+  EXPECT_TRUE(def[0]);
+  EXPECT_FALSE(def[1]);
+  EXPECT_FLOAT_EQ(w[0], 100.0f);
+  EXPECT_TRUE(std::isfinite(sw[0]));
+  EXPECT_EQ(w[1], 0.0f);
+  fx::rfactor_tables t;
+  fx::rfactor_block(1, t, w, sw, def);
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_NE(out.find("Fract(%):   undef(undef)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Fract(%):  100.00("), std::string::npos) << out;
+  EXPECT_EQ(out.find("NaN"), std::string::npos) << out;
+  tp::NPHASE = 1;
+}
+
+// ---------------------------------------------------------------- background and difference files
+
+// The three kinds of file of a pattern, with constant and variable steps:
+// the zero-corrected range, the background rounded to integers, the
+// difference without and with the background, and the sigma of the point.
+TEST_F(Outputs, BackgroundAndDifferenceFiles) {
+  tp::N_PATT = 2;
+  tp::allocate_arrays();  // the work arrays of two patterns
+  tp::AFFpat(2) = 1;
+  io::FILEDAT(2) = "data2";
+  const int n = 2, np = 3;
+  tp::NPTS(n) = np;
+  tp::THMIN(n) = 10.0f;
+  tp::STEP(n) = 0.5f;
+  tp::THMAX(n) = 11.0f;
+  tp::TSAMP(n) = 295.0f;
+  tp::NBCKGD(n) = 0;
+  tp::ISBAC(n) = 0;
+  for (int i = 1; i <= np; ++i) {
+    tp::TXV(i, n) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    tp::Y(i, n) = 100.0f + static_cast<float>(i);
+    tp::YC(i, n) = 40.0f;
+    tp::VAR(i, n) = 16.0f;
+    tp::BK(i, n) = 20.4f + static_cast<float>(i);
+  }
+  std::vector<float> b;
+  for (int i = 1; i <= np; ++i) b.push_back(fc::backa(i, n));
+  const float zero = 0.1f;
+  struct kind_case {
+    int kind;
+    bool constant;
+    std::function<void(const std::vector<std::string>&)> check;
+  };
+  const std::string name = "job_2.bac";
+  const std::vector<kind_case> cases = {
+      {2, true,
+       [&](const std::vector<std::string>& L) {
+         EXPECT_EQ(L[0].substr(0, 48), "        9.900000        0.500000       10.900000");
+         EXPECT_EQ(crystlib::rtrim(L[0].substr(48)), "  Background of: data2");
+         EXPECT_EQ(L[1].substr(0, 8), crystlib::fortran_format::write("(i8)", {crystlib::nint(b[0])}));
+       }},
+      {2, false,
+       [&](const std::vector<std::string>& L) {
+         EXPECT_EQ(crystlib::rtrim(L[0]), "!  Background of: data2");
+         EXPECT_EQ(L[2], crystlib::fortran_format::write("(2f14.4)", {10.5f - zero, b[1]}));
+       }},
+      {3, true,
+       [&](const std::vector<std::string>& L) {
+         EXPECT_EQ(crystlib::rtrim(L[0].substr(48)), "  Difference of: job");
+         EXPECT_EQ(L[1].substr(8, 8), crystlib::fortran_format::write("(i8)", {crystlib::nint(102.0f - 40.0f - b[1])}));
+       }},
+      {3, false,
+       [&](const std::vector<std::string>& L) {
+         EXPECT_EQ(crystlib::rtrim(L[0]), "!  Difference pattern for : job");
+         EXPECT_EQ(L[3], crystlib::fortran_format::write("(2f14.4)", {11.0f - zero, 103.0f - 40.0f - b[2]}));
+       }},
+      {4, true,
+       [&](const std::vector<std::string>& L) {
+         ASSERT_EQ(L.size(), 9u);
+         EXPECT_EQ(L[0], "XYDATA");
+         EXPECT_EQ(crystlib::rtrim(L[1]), "Zero-corrected difference pattern + background of:job");
+         EXPECT_EQ(L[2], "INTER   1.0  1.0  0      0.5000");
+         EXPECT_EQ(L[3], "TEMP      295.0000");
+         EXPECT_EQ(L[5], std::string(45, '-'));
+         EXPECT_EQ(L[6], "           9.9000         61.00          4.00");
+       }},
+  };
+  for (const kind_case& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.constant);
+    tp::ICONSTEP(n) = c.constant ? 1 : 0;
+    fx::write_bac_file(n, c.kind, zero);
+    c.check(rc::read_lines(name));
+  }
+  // Multi-pattern names carry the pattern number in full.
+  tp::N_PATT = 12;
+  EXPECT_EQ(fx::run_file(".bac", 12), "job_12.bac");
+  EXPECT_EQ(fx::run_file(".hkl", 10, 11), "job11_10.hkl");
+  tp::N_PATT = 1;
+  EXPECT_EQ(fx::run_file(".prf", 1), "job.prf");
+}
+
+// ---------------------------------------------------------------- observed intensities
+
+// The observed counts are shared in the ratio of the calculated
+// contributions: a perfect fit gives Iobs = Icalc and a Bragg R-factor near
+// 0; twice the Bragg counts give twice the intensities; the observed counts
+// of an excluded region stay in the model as they were and its reflections
+// are left out.
+TEST_F(Outputs, ObservedIntensitiesSharedOnTheCalculatedProfile) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  auto sections = [] {
+    fx::rfactor_tables t;
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+    return t;
+  };
+  struct scenario {
+    const char* what;
+    float bragg_factor;
+  };
+  for (const scenario& s : {scenario{"perfect fit", 1.0f}, scenario{"twice the Bragg counts", 2.0f}}) {
+    SCOPED_TRACE(s.what);
+    for (int i = 1; i <= tp::NPTS(1); ++i) {
+      const float b = fc::backa(i, 1);
+      tp::Y(i, 1) = b + s.bragg_factor * (tp::YC(i, 1) - b);
+    }
+    const fx::rfactor_tables t = sections();
+    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+      float x, wl, wr;
+      if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
+      fx::reflection_values v;
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      EXPECT_NEAR(v.Iobs, s.bragg_factor * v.Icalc, 2e-3 * v.Iobs) << r;
+      EXPECT_GT(v.sigI, 0.0f);
+    }
+    if (s.bragg_factor == 1.0f) EXPECT_LT(t.rb(1, 1), 0.1f);
+    else EXPECT_NEAR(t.rb(1, 1), 50.0f, 0.1f);
+  }
+  // An excluded region around the 111 reflection: its points hold zeros.
+  tp::NEXCRG(1) = 1;
+  tp::ALOW(1, 1) = 27.5f;
+  tp::AHIGH(1, 1) = 29.5f;
+  std::vector<float> y;
+  for (int i = 1; i <= tp::NPTS(1); ++i) {
+    if (tp::TXV(i, 1) >= 27.5f && tp::TXV(i, 1) <= 29.5f) {
+      tp::Y(i, 1) = 0.0f;
+      tp::KR(i, 1) = tp::MaxREFLT;
+    }
+    y.push_back(tp::Y(i, 1));
+  }
+  float x, wl, wr;
+  EXPECT_FALSE(fx::reflection_in_range(1, 1, 1, x, wl, wr));
+  tp::IPC(1) = 1;
+  sections();
+  for (int i = 1; i <= tp::NPTS(1); ++i) EXPECT_EQ(tp::Y(i, 1), y[static_cast<size_t>(i - 1)]);
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_EQ(out.find("   1      1   1   1"), std::string::npos) << "the excluded 111 is not listed";
+  EXPECT_NE(out.find("\n    1   1      0   2   2"), std::string::npos) << out;
+  tp::NEXCRG(1) = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern with a varying counting time is read again: monitors and counts
+// from its data file, the calculated profile scaled by monitor over mean.
+TEST_F(Outputs, CountingTimeRescaleReadsTheDataFileAgain) {
+  tp::N_PATT = 1;
+  tp::NPTS(1) = 3;
+  for (int i = 1; i <= 3; ++i) tp::YC(i, 1) = 50.0f;
+  io::FILEDAT(1) = "scan";
+  rc::write_file("scan.dat", "h1\nh2\nh3\nh4\n  10.0 0.5 11.0\n  100.    1000.  200.    2000.  300.    3000.\n");
+  fx::counting_time_rescale(1);
+  const float mon[3] = {100, 200, 300};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(tp::VAR(i, 1), mon[i - 1]);
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), 10.0f * mon[i - 1]);
+    EXPECT_FLOAT_EQ(tp::YC(i, 1), 50.0f * mon[i - 1] / 200.0f);
+  }
+  // A missing data file stops the run with its name.
+  io::FILEDAT(1) = "absent";
+  try {
+    rc::console_capture con;
+    fx::counting_time_rescale(1);
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("absent.dat"), std::string::npos) << e.what();
+  }
+}
+
+// The closing blocks of the listing: the inverse matrix with its run-time
+// layout, the correlations strictly above 50 % (negative ones left out),
+// the final values with their names.
+TEST_F(Outputs, CorrelationsAndFinalValues) {
+  tp::MAXS = 3;
+  tp::MAT = 3;
+  const char* names[] = {"Scale_ph1_pat1", "Cell_A_ph1_pat1", "Zero_pat1"};
+  for (int k = 1; k <= 3; ++k) {
+    tp::NAMPAR(k) = names[k - 1];
+    tp::RJAC(k, k) = 4.0f;
+    tp::VALX(k) = static_cast<float>(k);
+    tp::SVALX(k) = 0.1f * static_cast<float>(k);
+    tp::VX(k) = 0.0f;
+  }
+  tp::RJAC(1, 2) = tp::RJAC(2, 1) = 0.51f * 4.0f;   // 51 %: listed
+  tp::RJAC(1, 3) = tp::RJAC(3, 1) = 0.50f * 4.0f;   // 50 %: not listed
+  tp::RJAC(2, 3) = tp::RJAC(3, 2) = -0.80f * 4.0f;  // -80 %: not listed
+  fx::matrix_blocks();
+  fx::final_values();
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_NE(out.find(" ==> Inverse of the LSQ matrix and final list of shifts:"), std::string::npos);
+  EXPECT_NE(out.find("\n              1          2          3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" -> Correlation of parameter: Scale_ph1_pat1      "
+                     "      with: Cell_A_ph1_pat1       ->   51%"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("with: Zero_pat1"), std::string::npos) << out;
+  EXPECT_NE(out.find("      ->  Parameter number    2 : Cell_A_ph1_pat1          2.0000000    ( +/-"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
+}
+
+// A calculated-only pattern: analytic intensities, R-factors 0, the
+// reflection table headed again every 60 rows; the simulated file of its
+// Poisson counts.
+TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 1;
+  tp::JOBTYP(1) = 2;
+  tp::JCONTR(1, 1) = 1;
+  tp::JBT(1) = 0;
+  tp::NPRO(1, 1) = 0;
+  tp::NVK(1) = 0;
+  tp::IPC(1) = 1;
+  tp::PAR(1, 1, 1) = 2.0f;
+  tp::THMIN(1) = 5.0f;
+  tp::STEP(1) = 0.05f;
+  tp::THMAX(1) = 150.0f;
+  const int nr = 125;
+  tp::Num_refl(1, 1) = nr;
+  for (int r = 1; r <= nr; ++r) {
+    tp::IREFS(r, 1) = pack_code(1, 1, r % 7, r % 5, r % 3);
+    tp::REFS(r, 1, 1) = 0.1f;
+    tp::REFS(r, 2, 1) = 10.0f + static_cast<float>(r);
+    tp::REFS(r, 3, 1) = 3.0f;
+    tp::REFS(r, 4, 1) = 2.0f;
+    tp::FF(r, 1) = 10.0f;
+    tp::CORR(r, 1) = 1.0f;
+    tp::MLT(r, 1) = 4;
+  }
+  fx::rfactor_tables t;
+  fx::phase_sections(1, t);
+  EXPECT_EQ(t.rb(1, 1), 0.0f);
+  EXPECT_EQ(t.rf(1, 1), 0.0f);
+  fx::reflection_values v;
+  fx::integrate_reflection(1, 1, 1, 11.0f, 0.1f, 0.1f, v);
+  EXPECT_FLOAT_EQ(v.Icalc, 10.0f * 3.0f * 2.0f);
+  EXPECT_FLOAT_EQ(v.Iobs, v.Icalc);
+  crystlib::units::close_unit(7);
+  const std::string out = rc::read_file("job.out");
+  size_t headings = 0;
+  for (size_t at = out.find(" No.  Code"); at != std::string::npos; at = out.find(" No.  Code", at + 1)) ++headings;
+  EXPECT_EQ(headings, 3u);
+  EXPECT_NE(out.find("\n  125   1"), std::string::npos);
+
+  // The simulated pattern: Poisson counts, a zero stays 0, eight a line.
+  tp::NPTS(1) = 9;
+  tp::TITLE = "COMM Simulated data";
+  for (int i = 1; i <= 9; ++i) tp::Y(i, 1) = i == 3 ? 0.0f : 1000.0f;
+  fx::write_sim(1);
+  const auto L = rc::read_lines("job.sim");
+  ASSERT_EQ(L.size(), 3u);
+  EXPECT_EQ(L[0], "        5.000000        0.050000      150.000000   Simulated data");
+  EXPECT_EQ(L[1].size(), 80u);
+  EXPECT_EQ(L[1].substr(20, 10), "         0");
+  EXPECT_EQ(tp::Y(3, 1), 0.0f);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(tp::Y(i, 1), std::round(tp::Y(i, 1)));
+    if (i != 3) {
+      EXPECT_NEAR(tp::Y(i, 1), 1000.0f, 200.0f);
+    }
+  }
+  tp::TITLE.clear();
+  tp::JOBTYP(1) = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
+// for every reflection in range and its closing blank line, ".fou" (Fou 1),
+// and the per-phase file of a profile-matching phase, whose values are the
+// extracted intensities for Jbt 2 and the moduli for Jbt -2.
+TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::JLKH(1) = 1;
+  tp::JFOU(1) = 1;
+  std::vector<int> in_range;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (fx::reflection_in_range(r, 1, 1, x, wl, wr)) in_range.push_back(r);
+  }
+  ASSERT_EQ(in_range.size(), 3u);  // 111, 220 and 311 below 60 degrees
+  for (int jbt : {2, -2}) {
+    SCOPED_TRACE(jbt);
+    tp::JBT(1) = jbt;
+    fx::rfactor_tables t;
+    {
+      rc::console_capture con;
+      fx::phase_sections(1, t);
+    }
+    const auto hkl = rc::read_lines("job.hkl");
+    ASSERT_EQ(hkl.size(), 2 + in_range.size() + 1);
+    EXPECT_EQ(hkl[0].substr(0, 15), ">Phase no.:   1");
+    EXPECT_EQ(hkl[1], " Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
+    EXPECT_EQ(hkl.back(), "        ");
+    const auto fou = rc::read_lines("job.fou");
+    ASSERT_EQ(fou.size(), 1 + in_range.size());
+    const auto ph = rc::read_lines("job1.hkl");
+    ASSERT_EQ(ph.size(), 2 + in_range.size());
+    for (size_t k = 0; k < in_range.size(); ++k) {
+      const int r = in_range[k];
+      float x, wl, wr;
+      fx::reflection_in_range(r, 1, 1, x, wl, wr);
+      fx::reflection_values v;
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      const std::string row = hkl[2 + k];
+      EXPECT_EQ(std::stoi(row.substr(0, 3)), 1);
+      EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
+      EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 0.06f) << row;
+      EXPECT_NEAR(std::stof(fou[1 + k].substr(35, 10)), v.Fobs, 1e-4f * v.Fobs + 6e-5f) << fou[1 + k];
+      const float expect = jbt == 2 ? std::max(v.K / v.ratio, 1e-4f) : std::sqrt(std::fabs(tp::FF(r, 1) / v.ratio));
+      EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The profile-file option of a pattern: no file, the compact layout, an
+// empty file for a value without a layout, and a clear stop for an export
+// this engine does not write yet.
+TEST_F(Outputs, ProfileFileOptionOfThePattern) {
+  struct prf_case {
+    int prf;
+    const char* expect;  // "none", "compact", "empty" or the text of the stop
+  };
+  for (const prf_case& c : {prf_case{0, "none"}, prf_case{1, "compact"}, prf_case{8, "empty"},
+                            prf_case{-1, "empty"}, prf_case{4, "Prf = 4"}}) {
+    SCOPED_TRACE(c.prf);
+    fs::remove("job.prf");
+    refined_silicon();
+    tp::PL_PRF(1) = c.prf;
+    std::string stop;
+    try {
+      rc::console_capture con;
+      fx::exput(16);
+    } catch (const crystlib::program_stop& e) {
+      stop = e.what();
+    }
+    const std::string expect = c.expect;
+    if (expect == "none") {
+      EXPECT_FALSE(fs::exists("job.prf"));
+    } else if (expect == "compact") {
+      EXPECT_EQ(rc::read_lines("job.prf").at(1).substr(0, 4), "3111");
+    } else if (expect == "empty") {
+      ASSERT_TRUE(fs::exists("job.prf"));
+      EXPECT_EQ(fs::file_size("job.prf"), 0u);
+    } else {
+      EXPECT_NE(stop.find(expect), std::string::npos) << stop;
+      EXPECT_FALSE(fs::exists("job.prf"));
+    }
+    if (expect != "none" && expect != "compact" && expect != "empty") continue;
+    EXPECT_TRUE(stop.empty()) << stop;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+// The cycle report of a simulated silicon refinement: the listing blocks of
+// every cycle, the summary and the refined-parameter records of the last
+// cycle against golden files, the update rule's tables, the convergence
+// call, short output, and the stop of a model whose report is not provided.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/fcal1.h"
+#include "engine/fout_cycle.h"
+#include "test_cycle_model.h"
+#include "test_reports_support.h"
+
+namespace {
+
+using namespace cycle_test;
+namespace rc = run_control_test;
+namespace cr = engine::cycle_report;
+
+using reports_test::lines_of;
+
+class ReportCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_arrays();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::make_unique<rc::scratch_dir>(std::string("reports_cycle_") + info->name());
+    crystlib::units::open_unit(cr::listing_unit, "si.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "si.sum", "replace");
+    crystlib::units::open_unit(cr::rpa_unit, "si.rpa", "replace");
+  }
+  void TearDown() override {
+    reset_links();
+    engine::tessival_init::init_val();
+    tp::MAXS = 0;
+    dir_.reset();
+  }
+
+  // The silicon job of the cycle tests with eight refined parameters, one of
+  // them (the cell) shared by three slots.
+  static void silicon_job(int cycles) {
+    pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat");
+    size_t keep = 0;
+    while (keep < d.counts.size() && d.thmin + d.step * static_cast<float>(keep) <= 100.0f) ++keep;
+    d.counts.resize(keep);
+    cw_job start;
+    start.scale = 2.2e-3f;
+    start.a = 5.4324f;
+    start.U = 0.0050f;
+    start.zero = 0.0f;
+    start.b0 = 240.0f;
+    set_model(start, d);
+    for (int p = 1; p <= tp::NPHT; ++p) tp::SUPPRESS(p) = false;
+    tp::PHSNM(1) = "Silicon";
+    tp::SYMB(1) = "F d -3 m";
+    tp::ATEXT(1) = "Si";
+    tp::XL(1, 1) = tp::XL(1, 2) = tp::XL(1, 3) = 0.125f;
+    tp::XL(1, 4) = 0.45f;
+    tp::XL(1, 5) = 1.0f;
+    tp::multipl(1) = 8;
+    tp::IRF(1, 1) = 0;
+    tp::RELAX(1) = tp::RELAX(2) = tp::RELAX(3) = tp::RELAX(4) = 1.0f;
+    refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+    refine_phase(3, 3);
+    refine_phase(5, 4);
+    refine_pattern(1, 5);
+    refine_pattern(13, 6);
+    refine_pattern(14, 7);
+    refine_pattern(15, 8);
+    const char* names[] = {"Scale", "Cell_A", "U", "W", "Zero", "Bck_0", "Bck_1", "Bck_2"};
+    for (int k = 1; k <= 8; ++k) name(k, names[k - 1]);
+    tp::MAXS = 8;
+    tp::MCYCLE = cycles;
+    tp::EPS = 0.05f;
+    tp::JCIL = 1;
+    // The engine's own corrections and agreement factors, so that the report
+    // shows real R-factors (Lorentz-polarisation in the reflection list).
+    lk::corrections = lk::corrections_of_model;
+    lk::chisq1 = lk::chisq1_of_model;
+    tp::RATIO(1, 1) = 1.0f;
+    for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+      const float s2 = start.lambda * start.lambda * table_hkl2(k) / (4.0f * 5.4309f * 5.4309f);
+      const float c2t = 1.0f - 2.0f * s2;
+      tp::REFS(k, 3, 1) *= (1.0f + c2t * c2t) / (s2 * std::sqrt(1.0f - s2));
+    }
+    prepare_reflections();
+    lk::outptr = cr::outptr;
+  }
+
+  std::unique_ptr<rc::scratch_dir> dir_;
+};
+
+void expect_golden(const std::string& file, const std::string& golden) {
+  const auto got = lines_of(file);
+  const std::string path = std::string(TEST_DATA_DIR) + "/engine/reports/" + golden;
+  if (std::getenv("REPORTS_WRITE_GOLDEN")) {
+    std::ofstream out(path);
+    for (const auto& s : got) out << s << "\n";
+  }
+  EXPECT_EQ(got, lines_of(path)) << golden;
+}
+
+TEST_F(ReportCycle, SimulatedRefinementMatchesGoldenReport) {
+  silicon_job(3);
+  int ier = 0;
+  rc::console_capture con;
+  fc::iter(ier, tp::MAXS);
+  ASSERT_EQ(ier, 0) << con.text();
+  crystlib::units::close_all();
+  expect_golden("si.out", "si_cycles.out");
+  expect_golden("si.sum", "si_cycles.sum");
+  expect_golden("si.rpa", "si_cycles.rpa");
+}
+
+TEST_F(ReportCycle, UpdateRuleFillsTheTablesFromThePositiveFirstOccurrence) {
+  silicon_job(3);
+  // Parameter 2 drives the three cell slots; give it a shift and a variance.
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 0.0f;
+  }
+  struct occurrence {
+    float value, f;
+    float expect_value, expect_sigma;
+  };
+  const occurrence occ[] = {{1.0f, -1.0f, 0.9f, 0.04f}, {2.0f, 0.5f, 2.05f, 0.02f}, {3.0f, 1.0f, 3.1f, 0.04f}};
+  tp::VX(2) = 0.1f;
+  tp::RJAC(2, 2) = 0.0016f;
+  std::vector<int> done(9, 0);
+  cr::row_report row;
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    float v = occ[i].value;
+    cr::update_quantity(v, 2, occ[i].f, 1.0f, i + 1, row, count, done);
+    EXPECT_FLOAT_EQ(v, occ[i].expect_value);
+    EXPECT_FLOAT_EQ(row.sigma[i + 1], occ[i].expect_sigma);
+  }
+  // The first positive multiplier (0.5) registered the parameter.
+  EXPECT_FLOAT_EQ(tp::VALX(2), 2.05f);
+  EXPECT_FLOAT_EQ(tp::DVX(2), 0.05f);
+  EXPECT_FLOAT_EQ(tp::SVALX(2), 0.02f);
+  // A deviation of 1 or more is printed as 0.999999; SVALX keeps it.
+  tp::RJAC(3, 3) = 4.0f;
+  float v = 0.0f;
+  cr::update_quantity(v, 3, 1.0f, 1.0f, 5, row, count, done);
+  EXPECT_FLOAT_EQ(row.sigma[5], 0.999999f);
+  EXPECT_FLOAT_EQ(tp::SVALX(3), 2.0f);
+  // An unrefined quantity keeps its value and shows zeros.
+  v = 7.0f;
+  cr::update_quantity(v, 0, 1.0f, 1.0f, 6, row, count, done);
+  EXPECT_FLOAT_EQ(v, 7.0f);
+  EXPECT_EQ(row.shift[6], 0.0f);
+  EXPECT_EQ(row.sigma[6], 0.0f);
+}
+
+TEST_F(ReportCycle, ConvergenceCallAndShortOutput) {
+  silicon_job(5);
+  tp::ISHOR = 1;
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  rc::console_capture con;
+  cr::outptr(1, 0);  // not the last cycle, short output: nothing written
+  crystlib::units::flush_unit(cr::listing_unit);
+  EXPECT_TRUE(lines_of("si.out").empty());
+  cr::outptr(2, 123);
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[2], " => CYCLE No.:    2");
+  EXPECT_EQ(out[3], " =>  Convergence reached at this CYCLE !!!!");
+  EXPECT_EQ(out[4], " =>  Parameter shifts set to zero");
+  const auto s = lines_of("si.sum");
+  ASSERT_GE(s.size(), 6u);
+  EXPECT_EQ(s[1], " ==> RESULTS OF REFINEMENT:");
+  EXPECT_EQ(s[4], " => No. of fitted parameters:    8");
+  const auto r = lines_of("si.rpa");
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].substr(0, 13), "PHAS1 Silicon");
+  EXPECT_NE(con.text().find(" Convergence reached at this CYCLE !!!!: CYCLE No."), std::string::npos);
+}
+
+TEST_F(ReportCycle, PhaseNumbersFromTenTakeTwoColumns) {
+  silicon_job(1);
+  // Move the silicon phase to number 12, after eleven suppressed phases.
+  tp::NPHASE = 12;
+  for (int p = 1; p <= 11; ++p) {
+    tp::SUPPRESS(p) = true;
+    tp::NATOM(p) = 0;
+  }
+  tp::SUPPRESS(12) = false;
+  tp::NATOM(12) = 1;
+  tp::PHSNM(12) = "Silicon";
+  tp::SYMB(12) = "F d -3 m";
+  tp::JCONTR(12, 1) = 1;
+  tp::JCONTR(1, 1) = 0;
+  for (int j = 1; j <= tp::MPAR; ++j) {
+    tp::PAR(12, j, 1) = tp::PAR(1, j, 1);
+    tp::LPAR(12, j, 1) = tp::LPAR(1, j, 1);
+    tp::APAR(12, j, 1) = tp::APAR(1, j, 1);
+  }
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  crystlib::units::close_all();
+  const auto r = lines_of("si.rpa");
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].substr(0, 14), "PHAS12 Silicon");
+}
+
+TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
+  silicon_job(1);
+  struct missing_case {
+    const char* what;
+    void (*set)();
+  } cases[] = {
+      {"strain model", [] { tp::ISTR(1) = 1; }},
+      {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
+      {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    silicon_job(1);
+    c.set();
+    rc::console_capture con;
+    EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
+  }
+}
+
+TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // Restraint 1 with nine terms, restraint 2 with ten (longer than 256
+  // characters) and a zero sigma, whose deviation prints as 0. The terms
+  // show the values before the cycle's shift (the starting scale 0.0022).
+  tp::NLINC = 2;
+  for (int e = 1; e <= 2; ++e) {
+    tp::name_linc(e) = e == 1 ? "sum9" : "sum10";
+    tp::num_coef(e) = 8 + e;
+    for (int t = 1; t <= 8 + e; ++t) {
+      tp::lin_coef(t, e) = 1.0f;
+      tp::lin_para(t, e) = 1 + (t - 1) % 8;
+    }
+    tp::val_lin(e) = 1.0f;
+    tp::val_linc(e) = 0.5f;
+    tp::sval_lin(e) = e == 1 ? 0.25f : 0.0f;
+  }
+  tp::sum_lin_res = 2.0f;
+  tp::t_s2 = 4.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::NLINC = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  std::vector<std::string> eq, ident;
+  for (const auto& s : out) {
+    if (s.rfind("    - Equation#", 0) == 0) eq.push_back(s);
+    if (s.rfind("    Indentifier: ", 0) == 0) ident.push_back(s);
+  }
+  ASSERT_EQ(eq.size(), 2u);
+  EXPECT_EQ(eq[0].size(), 253u);
+  EXPECT_EQ(eq[1].size(), 275u);
+  EXPECT_EQ(eq[0].substr(0, 42), "    - Equation# 1 ->    1.00000*   0.00220");
+  EXPECT_EQ(eq[0].substr(eq[0].size() - 35), " =    0.50000        Obs:   1.00000");
+  ASSERT_EQ(ident.size(), 2u);
+  EXPECT_EQ(ident[0], "    Indentifier: sum9             1.00000   0.50000     2.00000");
+  EXPECT_EQ(ident[1], "    Indentifier: sum10            1.00000   0.50000     0.00000");
+  bool sums = false;
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == " => Sum Restraints(linear):") {
+      sums = true;
+      EXPECT_EQ(out[i + 2], "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    2.00    ");
+    }
+  EXPECT_TRUE(sums);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  tp::NDIC(1) = 2;
+  tp::CATOD(1, 1, 1) = "Si";
+  tp::CATOD(2, 1, 1) = "Si";
+  tp::DIO(1, 1) = 2.35f;
+  tp::DIOC(1, 1) = 2.3517f;
+  tp::SDIO(1, 1) = 0.01f;
+  tp::CATOD(1, 1, 2) = "Si";
+  tp::CATOD(2, 1, 2) = "O1";
+  tp::DIO(1, 2) = 1.6f;
+  tp::DIOC(1, 2) = 1.5f;
+  tp::SDIO(1, 2) = 0.0f;  // no sigma: its deviation prints as 0
+  tp::SUMACD(1) = 0.5f;
+  tp::RMSD(1) = 0.0707f;
+  tp::NANGC(1) = 1;
+  tp::CATOA(1, 1, 1) = "Si";
+  tp::CATOA(2, 1, 1) = "Si";
+  tp::CATOA(3, 1, 1) = "Si";
+  tp::ANGL(1, 1) = 109.47f;
+  tp::CANGL(1, 1) = 109.5f;
+  tp::SCANG(1, 1) = 0.5f;
+  tp::SUMANGW(1) = 0.25f;
+  tp::RMSANG(1) = 0.03f;
+  rc::console_capture con;
+  cr::outptr(1, 0);  // the last cycle: the summary too
+  tp::NDIC(1) = tp::NANGC(1) = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  auto find = [&](const std::vector<std::string>& v, const std::string& s) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == s) return static_cast<int>(i);
+    return -1;
+  };
+  const int d = find(out, " => Distance constraints:      Dobs     Dcalc  diff/sigma");
+  ASSERT_GE(d, 0);
+  EXPECT_EQ(out[static_cast<size_t>(d) + 2], "    (Si   - Si  ):          2.35000   2.35170    -0.17002");
+  EXPECT_EQ(out[static_cast<size_t>(d) + 3], "    (Si   - O1  ):          1.60000   1.50000     0.00000");
+  EXPECT_GE(find(out, "   Rms=Sqrt{Sum[Dobs-Dcal]**2/  2}=    0.0707"), 0);
+  const int a = find(out, " => Angle constraints:            Ang_obs   Ang_calc  diff/sigma    ");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(out[static_cast<size_t>(a) + 2], "    (Si   - Si   - Si  ):        109.47000 109.50000    -0.06000");
+  const auto s = lines_of("si.sum");
+  EXPECT_GE(find(s, " => Slack Constraints(dist):"), 0);
+  EXPECT_GE(find(s, "   Rms=Sqrt{Sum[Angobs-Angcal]**2/  1}=    0.0300"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  // A magnetic phase of two atoms: Mx refined (parameter 8 taken over), the
+  // second with a zero moment; two domains without chirality.
+  tp::JBT(1) = 1;
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Fe2";
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 1;
+    for (int s = 6; s <= 12; ++s) {
+      tp::XL(i, s) = 0.0f;
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::XL(1, 6) = 2.0f;
+  tp::LP(1, 6) = 8;
+  tp::A(1, 6) = 1.0f;
+  tp::LGLB(15, 1) = 0;  // parameter 8 now drives the moment only
+  tp::VX(8) = 0.5f;
+  tp::RJAC(8, 8) = 0.0004f;
+  tp::XL(1, 12) = 1.3f;
+  tp::LP(1, 12) = 7;
+  tp::A(1, 12) = 1.0f;
+  tp::LGLB(14, 1) = 0;
+  tp::MagDom_set(1) = 1;
+  auto& d = tp::MagDom(1);
+  d.nd = 2;
+  d.chir = false;
+  d.pop(1, 1) = 0.6f;
+  d.pop(1, 2) = 0.1f;
+  d.lpop(1, 1) = d.lpop(1, 2) = 0.0f;
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::MagDom_set(1) = 0;
+  crystlib::units::close_all();
+  EXPECT_FLOAT_EQ(tp::XL(1, 6), 2.5f);
+  EXPECT_NEAR(tp::XL(1, 12), 0.3f, 1e-6);  // 1.3 turns kept within one turn
+  EXPECT_FLOAT_EQ(d.pop(1, 2), 0.4f);      // the last population completes 1
+  EXPECT_NE(con.text().find(" Something is going wrong in magnetic moment!"), std::string::npos);
+  const auto s = lines_of("si.sum");
+  auto find = [&](const std::string& t) {
+    for (const auto& x : s)
+      if (x == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(find("  Name   Mx    sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas"));
+  EXPECT_TRUE(find(" Si     2.500( 20)   0.000(  0)   0.000(  0)    2.5000( 200)    0.3000(  10)"));
+  EXPECT_TRUE(find(" Fe2    0.000(  0)   0.000(  0)   0.000(  0)    0.0000(   0)    0.0000(   0)"));
+  EXPECT_TRUE(find("      Domain # 2 Pop:     0.40000     0.00000"));
+  const auto r = lines_of("si.rpa");
+  bool momr = false;
+  for (const auto& x : r) momr = momr || x == "MOMR Si     2.50000   0.00000   0.00000   2.50000   0.30000";
+  EXPECT_TRUE(momr);
+}
+
+}  // namespace
