@@ -109,11 +109,6 @@ std::vector<fs::path> corpus() {
   return files;
 }
 
-// The point table read before the coefficients of an additional scattering
-// factor is not written back: the file keeps the coefficient line only, and
-// the model keeps no count of the points.
-const std::set<std::string> not_written = {"POSI", "SCAT"};
-
 }  // namespace
 
 // Every file of the corpus: read, written, read again: the same model; the
@@ -133,7 +128,7 @@ TEST_F(PcrWrite, CorpusReadsBackToTheSameModelAndText) {
     const fs::path again = put("again/" + src.filename().string(), joined(written));
     ASSERT_EQ(read(again), 0) << messages() << joined(written);
     const mc::snapshot after = mc::take();
-    const auto diff = mc::differences(before, after, not_written);
+    const auto diff = mc::differences(before, after);
     EXPECT_TRUE(diff.empty()) << joined(diff) << "written:\n" << joined(written);
     EXPECT_EQ(joined(text()), joined(written));
     ++checked;
@@ -214,6 +209,25 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
       {"background profiles without profiles", "four_patterns_multi.pcr", [] {
          tp::NBk_pr(4) = 0;
          tp::GLB(213, 4) = 0.0f;
+       }},
+      // A negative coefficient fills its whole E12.5 field.
+      {"negative background coefficients", "xray_cw_single.pcr",
+       [] {
+         const float c[6] = {-1234.5f, -0.012345f, -99999.0f, -1.0e-5f, 56.789f, -3.0f};
+         for (int k = 0; k < 6; ++k) tp::GLB(13 + k, 1) = c[k];
+       }},
+      // Points before the coefficients of two entries: each entry keeps its
+      // own points.
+      {"points of two scattering-factor entries", "xray_cw_single.pcr", [] {
+         tp::NSCAT(1) = 2;
+         tp::NAM(2, 1) = "fe";
+         tp::ITY(2, 1) = 0;
+         for (int m = 1; m <= 9; ++m) tp::AC(m, 2, 1) = static_cast<float>(m);
+         tp::NPSC(2, 1) = 2;
+         tp::POSI(3, 1) = 0.1f;
+         tp::SCAT(3, 1) = 20.25f;
+         tp::POSI(4, 1) = 0.3f;
+         tp::SCAT(4, 1) = -1.5f;
        }}};
   for (const wide_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,9 +236,55 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
     const mc::snapshot before = mc::take();
     const auto written = text();
     ASSERT_EQ(read(put("w2.pcr", joined(written))), 0) << messages() << joined(written);
-    const auto diff = mc::differences(before, mc::take(), not_written);
+    const auto diff = mc::differences(before, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
   }
+}
+
+// A magnetic phase whose operator list gives each centring repeat right
+// after its operator: the table keeps every second operator, and each kept
+// operator keeps its own magnetic matrix, also after writing and reading
+// again.
+TEST_F(PcrWrite, MatricesStayWithTheirOperatorsWhenRepeatsAreDropped) {
+  std::string t = slurp(data_dir("pcr") / "operators_magnetic_multi.pcr");
+  // The count line of the phase (I lattice, 8 operators, MagMat 1), then two
+  // comment lines and the 8 operators, each with one matrix line.
+  std::size_t at = t.find("   8   1   3   1\n");
+  ASSERT_NE(at, std::string::npos);
+  for (int skip = 0; skip < 3; ++skip) at = t.find('\n', at) + 1;
+  std::vector<std::string> lines;
+  std::size_t end = at;
+  for (int k = 0; k < 16; ++k) {
+    const std::size_t nl = t.find('\n', end);
+    lines.push_back(t.substr(end, nl + 1 - end));
+    end = nl + 1;
+  }
+  ASSERT_EQ(lines[0].substr(0, 4), "   1");
+  std::string reordered;
+  for (int op : {0, 4, 1, 5, 2, 6, 3, 7}) reordered += lines[2 * op] + lines[2 * op + 1];
+  t.replace(at, end - at, reordered);
+
+  ASSERT_EQ(read(put("repeats.pcr", t)), 0) << messages();
+  auto expect_table = [] {
+    EXPECT_EQ(tp::MLTG(3), 4);
+    const int rot[4] = {1, 2, 3, 4};
+    const int mag[4] = {-1, 26, 0, 1};
+    for (int j = 1; j <= 4; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(std::abs(tp::IVEC(3, j)), rot[j - 1]);
+      EXPECT_EQ(tp::MVEC(3, 1, j), mag[j - 1]);
+      for (int c = 1; c <= 3; ++c) EXPECT_FLOAT_EQ(tp::TR(3, j, c), 0.0f);
+    }
+    EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 2), 0.0f);
+  };
+  expect_table();
+  const mc::snapshot before = mc::take();
+  const auto written = text();
+  ASSERT_EQ(read(put("repeats2.pcr", joined(written))), 0) << messages() << joined(written);
+  expect_table();
+  const auto diff = mc::differences(before, mc::take());
+  EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
 }
 
 // Values that no field can carry so that they read back are refused: no
@@ -567,7 +627,7 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
     const auto second = text();
     EXPECT_TRUE(second == first) << joined(second);
     ASSERT_EQ(read(put("b/p.pcr", joined(second))), 0) << messages();
-    const auto diff = mc::differences(a, mc::take(), not_written);
+    const auto diff = mc::differences(a, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(second);
   }
 }
@@ -625,7 +685,7 @@ TEST_F(PcrWrite, PhaseBlockRulesOfTheWriter) {
     const auto out = text();
     EXPECT_FALSE(rp::rigid_angles_in_radians);
     ASSERT_EQ(read(put("r2.pcr", joined(out))), 0) << messages();
-    const auto diff = mc::differences(degrees, mc::take(), not_written);
+    const auto diff = mc::differences(degrees, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(out);
   }
   {
