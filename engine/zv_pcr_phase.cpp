@@ -386,11 +386,14 @@ bool read_space_group_line(int n) {
 // -------------------------------------------------------------- symmetry
 
 // An operator that entered the phase's operator table, with the matrices read
-// with it (displacement and magnetic, each as its entry and phase).
+// with it (displacement and magnetic, each as its entry and phase) and its
+// basis functions (real and imaginary parts, representation by
+// representation, three components per function).
 struct accepted_op {
   int ivec = 0;
   vec3f t{};
   std::vector<std::pair<int, float>> dep, mag;
+  std::vector<float> basr, basi;
 };
 
 void append_text(int n, int& nlines, const std::string& line) {
@@ -578,6 +581,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     vec3f t{};
     std::vector<mat3i> dmats, mmats;
     std::vector<float> dphases, mphases;
+    std::vector<float> basr, basi;
     if (ISYM(n) == 0) {
       rot = Spgr(n).SymOp(k).Rot;
       t = Spgr(n).SymOp(k).Tr;
@@ -608,14 +612,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
                                line);
               return;
             }
-            for (int f = 1; f <= nbas; ++f)
-              for (int c = 1; c <= 3; ++c) {
-                const float x = v[static_cast<std::size_t>(3 * (f - 1) + c - 1)];
-                if (part == 0)
-                  BASR(c, f, offset + d, k) = x;
-                else
-                  BASI(c, f, offset + d, k) = x;
-              }
+            (part == 0 ? basr : basi).insert((part == 0 ? basr : basi).end(), v.begin(), v.end());
           }
         }
       } else {
@@ -691,7 +688,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     // operator beyond the table's capacity takes its matrices with it.
     if (accept) {
       if (static_cast<int>(accepted.size()) < N_EQ) {
-        accepted_op op{isl, t, {}, {}};
+        accepted_op op{isl, t, {}, {}, std::move(basr), std::move(basi)};
         for (std::size_t d = 0; d < dmats.size(); ++d) op.dep.emplace_back(encode_matrix(dmats[d]), dphases[d]);
         if (!basis)
           for (std::size_t d = 0; d < mmats.size(); ++d) op.mag.emplace_back(encode_matrix(mmats[d]), mphases[d]);
@@ -734,6 +731,12 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     for (std::size_t d = 0; d < op.mag.size(); ++d) {
       MVEC(n, static_cast<int>(d) + 1, m) = op.mag[d].first;
       PMAG(n, static_cast<int>(d) + 1, m) = op.mag[d].second;
+    }
+    for (std::size_t q = 0; q < op.basr.size(); ++q) {
+      const int per = 3 * nbas, d = static_cast<int>(q) / per + 1, f = static_cast<int>(q) % per / 3 + 1,
+                c = static_cast<int>(q) % 3 + 1;
+      BASR(c, f, offset + d, m) = op.basr[q];
+      if (q < op.basi.size()) BASI(c, f, offset + d, m) = op.basi[q];
     }
   }
   MLTG(n) = m;

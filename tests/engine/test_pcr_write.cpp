@@ -287,6 +287,40 @@ TEST_F(PcrWrite, MatricesStayWithTheirOperatorsWhenRepeatsAreDropped) {
   EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
 }
 
+// The same for basis functions: in a body-centred phase given by basis
+// functions, a repeat between two operators is dropped with its functions,
+// and the next operator keeps its own.
+TEST_F(PcrWrite, BasisFunctionsStayWithTheirOperatorsWhenRepeatsAreDropped) {
+  std::string t = slurp(data_dir("pcr") / "operators_magnetic_multi.pcr");
+  const std::pair<std::string, std::string> edits[] = {
+      {"P -1                      Basis functions", "I -1                      Basis functions"},
+      {"     2     1     1    -1     2\n", "     3     1     1    -1     2\n"},
+      {"BASI  0 0 0   0 0 1\nSYMM -x,-y,-z\n",
+       "BASI  0 0 0   0 0 1\nSYMM x+1/2,y+1/2,z+1/2\nBASR  9 9 9   9 9 9\nBASI  9 9 9   9 9 9\nSYMM -x,-y,-z\n"}};
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    t.replace(at, from.size(), to);
+  }
+  ASSERT_EQ(read(put("basis.pcr", t)), 0) << messages();
+  auto expect_table = [] {
+    EXPECT_EQ(tp::MLTG(4), 2);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(tp::BASI(3, 2, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(2, 2, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASI(3, 2, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 3), 0.0f);
+  };
+  expect_table();
+  const mc::snapshot before = mc::take();
+  const auto written = text();
+  ASSERT_EQ(read(put("basis2.pcr", joined(written))), 0) << messages() << joined(written);
+  expect_table();
+  const auto diff = mc::differences(before, mc::take());
+  EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+}
+
 // Values that no field can carry so that they read back are refused: no
 // text is produced and the message names the value.
 TEST_F(PcrWrite, ValuesThatCannotReadBackAreRefused) {
