@@ -93,6 +93,18 @@ class PcrWrite : public ::testing::Test {
     if (!keep_open) crystlib::units::close_unit(1);
     return su::iErr_fmt;
   }
+  // Reads the text, checks the model, writes it, reads the written text,
+  // checks the model again and compares it with the first one.
+  void read_write_read(const std::string& t, const std::function<void()>& expect) {
+    ASSERT_EQ(read(put("first.pcr", t)), 0) << messages();
+    expect();
+    const mc::snapshot before = mc::take();
+    const auto written = text();
+    ASSERT_EQ(read(put("second.pcr", joined(written))), 0) << messages() << joined(written);
+    expect();
+    const auto diff = mc::differences(before, mc::take());
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+  }
   std::vector<std::string> text(int iscale = 100, int idif = 100) {
     std::vector<std::string> lines;
     EXPECT_TRUE(rp::detail::pcr_text(iscale, idif, lines)) << messages();
@@ -264,7 +276,6 @@ TEST_F(PcrWrite, MatricesStayWithTheirOperatorsWhenRepeatsAreDropped) {
   for (int op : {0, 4, 1, 5, 2, 6, 3, 7}) reordered += lines[2 * op] + lines[2 * op + 1];
   t.replace(at, end - at, reordered);
 
-  ASSERT_EQ(read(put("repeats.pcr", t)), 0) << messages();
   auto expect_table = [] {
     EXPECT_EQ(tp::MLTG(3), 4);
     const int rot[4] = {1, 2, 3, 4};
@@ -278,13 +289,7 @@ TEST_F(PcrWrite, MatricesStayWithTheirOperatorsWhenRepeatsAreDropped) {
     EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 1), 0.5f);
     EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 2), 0.0f);
   };
-  expect_table();
-  const mc::snapshot before = mc::take();
-  const auto written = text();
-  ASSERT_EQ(read(put("repeats2.pcr", joined(written))), 0) << messages() << joined(written);
-  expect_table();
-  const auto diff = mc::differences(before, mc::take());
-  EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+  read_write_read(t, expect_table);
 }
 
 // The same for basis functions: in a body-centred phase given by basis
@@ -302,7 +307,6 @@ TEST_F(PcrWrite, BasisFunctionsStayWithTheirOperatorsWhenRepeatsAreDropped) {
     ASSERT_NE(at, std::string::npos) << from;
     t.replace(at, from.size(), to);
   }
-  ASSERT_EQ(read(put("basis.pcr", t)), 0) << messages();
   auto expect_table = [] {
     EXPECT_EQ(tp::MLTG(4), 2);
     EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 1), 1.0f);
@@ -312,13 +316,7 @@ TEST_F(PcrWrite, BasisFunctionsStayWithTheirOperatorsWhenRepeatsAreDropped) {
     EXPECT_FLOAT_EQ(tp::BASI(3, 2, 1, 2), -1.0f);
     EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 3), 0.0f);
   };
-  expect_table();
-  const mc::snapshot before = mc::take();
-  const auto written = text();
-  ASSERT_EQ(read(put("basis2.pcr", joined(written))), 0) << messages() << joined(written);
-  expect_table();
-  const auto diff = mc::differences(before, mc::take());
-  EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+  read_write_read(t, expect_table);
 }
 
 // Values that no field can carry so that they read back are refused: no
