@@ -229,6 +229,10 @@ inline iarray<1> species_count(NPATT), phase_nobjects(NPHT);
 inline rarray<2> XL(NATS, NAT_P), A(NATS, NAT_P);  // values, multipliers
 inline iarray<2> LP(NATS, NAT_P);                  // codes
 inline iarray<1> IMAGR(NATS), IKV(NATS), N_T(NATS), multipl(NATS), nk(NATS), sp_pointers(NATS);
+// The species number (Spc) of an atom line as read: sp_pointers holds it too,
+// except for an atom with a spherical-harmonics or multipole set, where it
+// holds the number of the set.
+inline iarray<1> sp_species(NATS);
 inline iarray<2> IDEPR(NATS, N_EQ), IDKV(NATS, N_EQ);
 inline iarray<2> ISAP(NATS, 2);
 inline rarray<1> CoVR(NATS);

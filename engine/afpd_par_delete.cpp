@@ -55,7 +55,7 @@ void move_second(int from, int to, A&... a) {
 // in every per-atom array.
 void move_atoms(int from, int to, int count) {
   for (int i = 0; i < count; ++i)
-    move_first(from + i, to + i, XL, A, LP, IMAGR, IKV, N_T, multipl, nk, sp_pointers, IDEPR, IDKV, ISAP, CoVR,
+    move_first(from + i, to + i, XL, A, LP, IMAGR, IKV, N_T, multipl, nk, sp_pointers, sp_species, IDEPR, IDKV, ISAP, CoVR,
                ATEXT, NTYP, ATM_INFO, PTR);
 }
 

@@ -7,7 +7,10 @@
 
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/freflect_code.h"
 #include "engine/fstrfac.h"
+#include "engine/fstrfac_corr.h"
+#include "engine/zv_irf.h"
 
 namespace engine::reflections_mod::services {
 
@@ -45,14 +48,15 @@ float size_term(int ipatt, int iph, const crystlib::vec3f&) {
   missing("size broadening", iph);
 }
 
-void irf_cw(int ipatt, int, int, float, float, float, float) {
-  tessival_inout::stop_cond(" Pattern " + std::to_string(ipatt) +
-                                " needs the resolution-file widths, which this build of the engine does not "
-                                "provide yet",
-                            1);
+void irf_cw(int ipatt, int w, int i, float tth, float tan2, float tant, float cost) {
+  instrumental_resolution::apply_irf_cw(ipatt, w, i, tth, tan2, tant, cost);
 }
 
-void irf_tof(int ipatt, int i, float) { irf_cw(ipatt, 1, i, 0.0f, 0.0f, 0.0f, 0.0f); }
+// Only a resolution file with an alpha-beta table gives time-of-flight
+// exponentials; the other kinds leave the row's terms at zero.
+void irf_tof(int ipatt, int i, float d) {
+  if (instrumental_resolution::alfbet_g(ipatt)) instrumental_resolution::apply_irf_tof(ipatt, i, d);
+}
 
 float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, float s2) {
   int nprev = 0;
@@ -62,6 +66,29 @@ float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, floa
   return f2;
 }
 
-void correction(int, int, int iph, const crystlib::vec3f&, float) { missing("intensity corrections", iph); }
+// CORR of row i from the phase's corrections for the pattern's x space:
+// the reciprocal metric of the phase's cell as the quadratic form of 1/d^2,
+// Q = 1/d^2 = 4 s2, the wavelength component from the row's code.
+void correction(int ipatt, int i, int iph, const crystlib::vec3f& v, float s2) {
+  const auto& gr = tp::cellp(iph).GR;
+  reflections_mod::qform M = {};
+  for (int r = 1; r <= 3; ++r) {
+    M[(r - 1) * 4] = gr(r, r);
+    for (int c = r + 1; c <= 3; ++c) M[(r - 1) + 3 * (c - 1)] = 2.0f * gr(r, c);
+  }
+  const float Q = 4.0f * s2;
+  const float h[3] = {v(1), v(2), v(3)};
+  float intensity = 1.0f;
+  switch (tp::IXUNIT(ipatt)) {
+    case 0: {
+      const int w = reflections_mod::irefs_wave(tp::IREFS(i, ipatt)) == 2 ? 2 : 1;
+      const float lam = tp::LAMDA(w, ipatt);
+      reflections_mod::corrections(ipatt, w, i, iph, Q, s2, h, M, s2 * lam * lam, intensity, 0);
+      break;
+    }
+    case 1: reflections_mod::correctof(ipatt, i, iph, Q, s2, h, M, intensity, 0); break;
+    default: reflections_mod::correct_en(ipatt, i, iph, Q, s2, h, M, intensity, 0); break;
+  }
+}
 
 }  // namespace engine::reflections_mod::services

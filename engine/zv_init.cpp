@@ -115,7 +115,7 @@ void init_val4() {
   set(0, N_cations, N_anions);
   set(0.0f, SAVEC, VOLUM, CMAT, CTMAT, FMAT);
   set(2.5f, dis_max);
-  set(0, sp_pointers);
+  set(0, sp_pointers, sp_species);
   set(std::string(), cations, anions, bvs, CMATOM, CATOD, CATOA);
   set(0, P_dis, P_ang, ISYMC);
   set(0.0f, TRANSL, TRANSLA, DIO, SDIO, DIOC, SMO, SSMO);

@@ -589,11 +589,15 @@ bool read_background_points() {
 }
 
 bool read_scattering_factors(const farray<int, 1>& nscat_abs) {
-  // At most this many points (or table pairs) per entry; the store holds one
-  // more.
+  // At most this many table pairs per entry, and this many points before the
+  // coefficient lines of all entries of a pattern together; the stores hold
+  // one more.
   const int max_points = N_FORM - 1;
   for (int i = 1; i <= N_PATT; ++i) {
     if (NSCAT(i) == 0) continue;
+    // The points of the coefficient entries follow one another in the
+    // pattern's POSI/SCAT lists, entry k's count in NPSC(k, i).
+    int npoint = 0;
     for (int k = 1; k <= nscat_abs(i); ++k) {
       if (!data_line("4ffi")) return false;
       if (!take_items({ff::in_item::text(NAM(k, i), 4), DFP(k, i), DFPP(k, i), ITY(k, i)})) return false;
@@ -605,7 +609,6 @@ bool read_scattering_factors(const farray<int, 1>& nscat_abs) {
       if (NSCAT(i) > 0) {
         // Lines whose third value is (near) zero are points of the entry; the
         // first line with a coefficient there holds the nine coefficients.
-        int npoint = 0;
         for (;;) {
           float c[9];
           if (!data_items("fffffffff", {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]})) return false;
@@ -615,12 +618,13 @@ bool read_scattering_factors(const farray<int, 1>& nscat_abs) {
           }
           if (++npoint > max_points) {
             set_pcr_error({" Too many scattering factor entries",
-                           "  Maximum number of points of one entry: " + ff::write("(i4)", {max_points})},
+                           "  Maximum number of points of the entries of a pattern: " + ff::write("(i4)", {max_points})},
                           aLine, su::scan_line_count);
             return false;
           }
           POSI(npoint, i) = c[0];
           SCAT(npoint, i) = c[1];
+          ++NPSC(k, i);
         }
       } else {
         int m = 0;

@@ -177,6 +177,7 @@ bool nuclear_atom(int p, int n) {
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
                    XL(n, 4), XL(n, 5), ISAP(n, 1), ISAP(n, 2), N_T(n), sp_pointers(n)}))
     return false;
+  sp_species(n) = sp_pointers(n);
   take_remark(n);
   value_warnings(n, 1.2f, coordidate, "1.2");
   if (!atom_run(A, n, 1, 5)) return false;
@@ -330,7 +331,9 @@ bool magnetic_first_line(int n, int& vek, int& last) {
 
 bool kind10_atom(int p, int n) {
   int vek = 0;
-  if (!magnetic_first_line(n, vek, sp_pointers(n)) || !atom_run(A, n, 1, 5)) return false;
+  if (!magnetic_first_line(n, vek, sp_pointers(n))) return false;
+  sp_species(n) = sp_pointers(n);
+  if (!atom_run(A, n, 1, 5)) return false;
   value_warnings(n, 1.2f, " Warning!!, Fractional coordinate of atom ", "1.2");
   const int nt = N_T(n);
   if ((nt == 1 || nt == 3) && !atom_pair(n, 6, 7)) return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -384,9 +385,15 @@ bool read_space_group_line(int n) {
 
 // -------------------------------------------------------------- symmetry
 
+// An operator that entered the phase's operator table, with the matrices read
+// with it (displacement and magnetic, each as its entry and phase) and its
+// basis functions (real and imaginary parts, representation by
+// representation, three components per function).
 struct accepted_op {
   int ivec = 0;
   vec3f t{};
+  std::vector<std::pair<int, float>> dep, mag;
+  std::vector<float> basr, basi;
 };
 
 void append_text(int n, int& nlines, const std::string& line) {
@@ -573,6 +580,8 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     mat3i rot{};
     vec3f t{};
     std::vector<mat3i> dmats, mmats;
+    std::vector<float> dphases, mphases;
+    std::vector<float> basr, basi;
     if (ISYM(n) == 0) {
       rot = Spgr(n).SymOp(k).Rot;
       t = Spgr(n).SymOp(k).Tr;
@@ -603,29 +612,26 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
                                line);
               return;
             }
-            for (int f = 1; f <= nbas; ++f)
-              for (int c = 1; c <= 3; ++c) {
-                const float x = v[static_cast<std::size_t>(3 * (f - 1) + c - 1)];
-                if (part == 0)
-                  BASR(c, f, offset + d, k) = x;
-                else
-                  BASI(c, f, offset + d, k) = x;
-              }
+            (part == 0 ? basr : basi).insert((part == 0 ? basr : basi).end(), v.begin(), v.end());
           }
         }
       } else {
         for (int d = 1; d <= depmat; ++d) {
           if (!next_symmetry_line(n, nlines, line, true)) return;
           mat3i m{};
-          if (!read_matrix_text(n, line, m, PDEP(n, d, k), "displacement")) return;
+          float ph_m = 0.0f;
+          if (!read_matrix_text(n, line, m, ph_m, "displacement")) return;
           dmats.push_back(m);
+          dphases.push_back(ph_m);
         }
         if (magj) {
           for (int d = 1; d <= magmat; ++d) {
             if (!next_symmetry_line(n, nlines, line, false)) return;
             mat3i m{};
-            if (!read_matrix_text(n, line, m, PMAG(n, d, k), "magnetic")) return;
+            float ph_m = 0.0f;
+            if (!read_matrix_text(n, line, m, ph_m, "magnetic")) return;
             mmats.push_back(m);
+            mphases.push_back(ph_m);
           }
         }
       }
@@ -636,14 +642,18 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
       cs::get_symsymbi(rot, t, texts[static_cast<std::size_t>(k - 1)]);
       for (int d = 1; d <= depmat; ++d) {
         mat3i m{};
-        if (!read_matrix_numeric(m, PDEP(n, d, k))) return;
+        float ph_m = 0.0f;
+        if (!read_matrix_numeric(m, ph_m)) return;
         dmats.push_back(m);
+        dphases.push_back(ph_m);
       }
       if (magj) {
         for (int d = 1; d <= magmat; ++d) {
           mat3i m{};
-          if (!read_matrix_numeric(m, PMAG(n, d, k))) return;
+          float ph_m = 0.0f;
+          if (!read_matrix_numeric(m, ph_m)) return;
           mmats.push_back(m);
+          mphases.push_back(ph_m);
         }
       }
     }
@@ -674,9 +684,15 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
         }
       }
     }
+    // The matrices go with the operator into the table; a repeat or an
+    // operator beyond the table's capacity takes its matrices with it.
     if (accept) {
       if (static_cast<int>(accepted.size()) < N_EQ) {
-        accepted.push_back({isl, t});
+        accepted_op op{isl, t, {}, {}, std::move(basr), std::move(basi)};
+        for (std::size_t d = 0; d < dmats.size(); ++d) op.dep.emplace_back(encode_matrix(dmats[d]), dphases[d]);
+        if (!basis)
+          for (std::size_t d = 0; d < mmats.size(); ++d) op.mag.emplace_back(encode_matrix(mmats[d]), mphases[d]);
+        accepted.push_back(std::move(op));
       } else {
         if (!warned) {
           tessival_inout::mess_cons(" Warning!!, symmetry op. are possibly wrong!");
@@ -686,9 +702,6 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
         continue;
       }
     }
-    for (std::size_t d = 0; d < dmats.size(); ++d) DVEC(n, static_cast<int>(d) + 1, k) = encode_matrix(dmats[d]);
-    if (!basis)
-      for (std::size_t d = 0; d < mmats.size(); ++d) MVEC(n, static_cast<int>(d) + 1, k) = encode_matrix(mmats[d]);
   }
 
   if (ISYM(n) != 0) {
@@ -711,6 +724,20 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     ++m;
     IVEC(n, m) = op.ivec;
     for (int c = 1; c <= 3; ++c) TR(n, m, c) = op.t(c);
+    for (std::size_t d = 0; d < op.dep.size(); ++d) {
+      DVEC(n, static_cast<int>(d) + 1, m) = op.dep[d].first;
+      PDEP(n, static_cast<int>(d) + 1, m) = op.dep[d].second;
+    }
+    for (std::size_t d = 0; d < op.mag.size(); ++d) {
+      MVEC(n, static_cast<int>(d) + 1, m) = op.mag[d].first;
+      PMAG(n, static_cast<int>(d) + 1, m) = op.mag[d].second;
+    }
+    for (std::size_t q = 0; q < op.basr.size(); ++q) {
+      const int per = 3 * nbas, d = static_cast<int>(q) / per + 1, f = static_cast<int>(q) % per / 3 + 1,
+                c = static_cast<int>(q) % 3 + 1;
+      BASR(c, f, offset + d, m) = op.basr[q];
+      if (q < op.basi.size()) BASI(c, f, offset + d, m) = op.basi[q];
+    }
   }
   MLTG(n) = m;
 

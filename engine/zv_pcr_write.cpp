@@ -335,6 +335,7 @@ void write_background_points(pcr_writer& out) {
 void write_scattering_factors(pcr_writer& out) {
   for (int i = 1; i <= N_PATT; ++i) {
     if (NSCAT(i) == 0) continue;
+    int npoint = 0;  // points of the earlier coefficient entries of the pattern
     out.text("! Additional scattering factors for Pattern#" + patt3(i));
     const bool neutron = std::abs(JOBTYP(i)) == 1 || std::abs(JOBTYP(i)) == 3;
     for (int k = 1; k <= std::min(std::abs(NSCAT(i)), N_SPE); ++k) {
@@ -348,8 +349,23 @@ void write_scattering_factors(pcr_writer& out) {
                   .i(ITY(k, i), 4));
       if ((neutron && ITY(k, i) == 0) || ITY(k, i) == 2) continue;
       if (NSCAT(i) > 0) {
-        // The reader takes a line whose third value is zero for a point of
-        // a table, not for the coefficients.
+        // The points of the entry, each on a line whose third value is zero,
+        // then the coefficients: the reader takes a line whose third value is
+        // zero for a point, not for the coefficients.
+        if (NPSC(k, i) < 0 || npoint + NPSC(k, i) > N_FORM) {
+          out.refuse("The points of the scattering factor '" + crystlib::rtrim(NAM(k, i)) + "' in pattern" +
+                     patt3(i) + " exceed the pattern's point list");
+          return;
+        }
+        for (int m = 1; m <= NPSC(k, i); ++m) {
+          ++npoint;
+          out.put(pcr_record()
+                      .f_exact(POSI(npoint, i), 12, 5)
+                      .x(1)
+                      .f_exact(SCAT(npoint, i), 12, 5)
+                      .x(1)
+                      .f(0.0f, 12, 5));
+        }
         pcr_record r;
         for (int m = 1; m <= 9; ++m) {
           r.f(AC(m, k, i), 12, 5);

@@ -229,6 +229,30 @@ void matrix_line(pcr_record& r, int entry, float phase) {
   r.f(phase, 12, 6);
 }
 
+// The place in the operator table of phase n that holds the matrices of
+// operator op of the phase's record: the entry with the same rotation and
+// translation, or, for a repeat of a centring translation that the table
+// dropped, the first entry with the same rotation (its matrices stand for the
+// repeat's, which the table does not keep); 0 when none matches.
+int table_place(int n, const cs::seitz_op_type& op) {
+  int same_rotation = 0;
+  for (int j = 1; j <= MLTG(n); ++j) {
+    const int e = std::abs(IVEC(n, j));
+    if (e < 1 || e > 36) continue;
+    const crystlib::mat3i r = cs::Ref_Rotations(e);
+    const int s = IVEC(n, j) < 0 ? -1 : 1;
+    bool same = true;
+    for (int a = 1; a <= 3 && same; ++a)
+      for (int b = 1; b <= 3 && same; ++b) same = s * r(a, b) == op.Rot(a, b);
+    if (!same) continue;
+    float dt = 0.0f;
+    for (int c = 1; c <= 3; ++c) dt += std::fabs(TR(n, j, c) - op.Tr(c));
+    if (dt < 1.0e-4f) return j;
+    if (same_rotation == 0) same_rotation = j;
+  }
+  return same_rotation;
+}
+
 void write_symmetry(pcr_writer& out, int n) {
   const int jbt = std::abs(JBT(n));
   const bool magj = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
@@ -268,8 +292,8 @@ void write_symmetry(pcr_writer& out, int n) {
   } else {
     // The record holds every operator read, in the order read, also those
     // the operator table dropped as repeats of a centring translation: all
-    // are written, so that the file reads back to the same table and the
-    // same matrices.
+    // are written, so that the file reads back to the same table; the
+    // matrices of each come from its place in the table.
     nsym = std::max(nsym, std::min(Spgr(n).Multip, 24));
   }
   if (jbt == 15) {
@@ -304,6 +328,11 @@ void write_symmetry(pcr_writer& out, int n) {
   if (jbt == 15 && ndep != 0) out.text("!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph");
   for (int k = 1; k <= nsym; ++k) {
     const auto& op = Spgr(n).SymOp(k);
+    const int j = (jbt == 15 && ndep > 0) || (magj && nmag > 0) ? table_place(n, op) : 0;
+    if (((jbt == 15 && ndep > 0) || (magj && nmag > 0)) && j == 0) {
+      out.refuse("Symmetry operator" + i3(k) + " of phase" + i3(n) + " has no place in the operator table");
+      return;
+    }
     pcr_record r;
     for (int i = 1; i <= 3; ++i) {
       for (int j = 1; j <= 3; ++j) r.i(op.Rot(i, j), 4);
@@ -313,13 +342,13 @@ void write_symmetry(pcr_writer& out, int n) {
     if (jbt == 15)
       for (int d = 1; d <= ndep; ++d) {
         pcr_record m;
-        matrix_line(m, DVEC(n, d, k), PDEP(n, d, k));
+        matrix_line(m, DVEC(n, d, j), PDEP(n, d, j));
         out.put(m);
       }
     if (magj)
       for (int d = 1; d <= nmag; ++d) {
         pcr_record m;
-        matrix_line(m, MVEC(n, d, k), PMAG(n, d, k));
+        matrix_line(m, MVEC(n, d, j), PMAG(n, d, j));
         out.put(m);
       }
   }
@@ -359,7 +388,7 @@ void nuclear_atoms(pcr_writer& out, int n) {
     pcr_record r;
     r.a(crystlib::pad(ATEXT(a), 4)).x(1).a(crystlib::pad(NTYP(a), 4)).x(2);
     for (int k = 1; k <= 4; ++k) r.f(XL(a, k) * (k <= 3 ? layer_factor(n, k) : 1.0f), 9, 5);
-    r.f(XL(a, 5), 10, 5).i(ISAP(a, 1), 4).i(ISAP(a, 2), 4).i(N_T(a), 4).i(sp_pointers(a), 5).x(2);
+    r.f(XL(a, 5), 10, 5).i(ISAP(a, 1), 4).i(ISAP(a, 2), 4).i(N_T(a), 4).i(sp_species(a), 5).x(2);
     r.a(crystlib::rtrim(ATM_INFO(a)));
     out.put(r);
     pcr_record c;
@@ -558,7 +587,7 @@ void kind10_atoms(pcr_writer& out, int n) {
   out.text("!    beta11   beta22   beta33   beta12   beta13   beta23  / Line below:Codes");
   const int offset = first_atom(n);
   for (int a = offset + 1; a <= offset + NATOM(n); ++a) {
-    magnetic_list_line(out, n, a, sp_pointers(a));
+    magnetic_list_line(out, n, a, sp_species(a));
     const int nt = N_T(a);
     if (nt == 1 || nt == 3) tagged_pair(out, a, 6, 7, " <-MagPar");
     if (nt == 2 || nt == 3) tagged_pair(out, a, 13, 6, " <-Betas");

@@ -333,6 +333,8 @@ inline snapshot take() {
   PCR_SNAP(N_T);
   PCR_SNAP(multipl);
   PCR_SNAP(nk);
+  PCR_SNAP(sp_pointers);
+  PCR_SNAP(sp_species);
   PCR_SNAP(IDEPR);
   PCR_SNAP(IDKV);
   PCR_SNAP(ISAP);

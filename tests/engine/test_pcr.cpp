@@ -646,9 +646,15 @@ TEST(PcrErrors, CountsBeyondTheirStoreAreRefused) {
   std::string table;
   for (int k = 1; k <= 60; ++k) table += "  0.1 1.0\n";
   const std::string with_table = replace_line(f, 3, job_line("0", "0", "-1"));
+  // The points of all coefficient entries of a pattern share one list.
+  const std::string half = points.substr(0, points.size() / 2);
+  const std::string two_entries = replace_line(f, 3, job_line("0", "0", "2"));
   const std::string more2 = replace_line(f, 11, "  0.0 0.0 0.0 0.0 0.0 0.0 1.54 0.0 2");
   const error_case cases[] = {
       {"60 points in one entry", after_range(with_entry, "Fe    0.0 0.0 1\n" + points + coef), 100, 70,
+       "Too many scattering factor entries", ""},
+      {"30 points in each of two entries",
+       after_range(two_entries, "Fe    0.0 0.0 1\n" + half + coef + "Co    0.0 0.0 1\n" + half + coef), 100, 72,
        "Too many scattering factor entries", ""},
       {"60 pairs in one table", after_range(with_table, "Fe    0.0 0.0 1\n" + table + "  -100.0\n"), 100, 70,
        "Too many scattering factor entries", ""},
@@ -765,7 +771,8 @@ TEST(PcrCorpus, ScatteringFactorEntries) {
   };
   // X-ray pattern, coefficient form: a kind-0 entry whose third coefficient
   // is 0.3 is a coefficient line, not a point; a kind-2 entry has no line; a
-  // later entry's points take the first places of the list again.
+  // later entry's points follow those of the earlier entries in the list,
+  // each entry's count in NPSC.
   const std::string xray = with_entries(job_line("0", "0", "3"),
                                         "Cu    0.1 0.2 0\n"
                                         "  0.9 9.9\n"
@@ -783,9 +790,15 @@ TEST(PcrCorpus, ScatteringFactorEntries) {
   EXPECT_EQ(tp::ITY(2, 1), 2);
   EXPECT_EQ(tp::NAM(3, 1), "Ga");
   EXPECT_FLOAT_EQ(tp::AC(1, 3, 1), 2.0f);
-  EXPECT_FLOAT_EQ(tp::POSI(1, 1), 0.0f);
-  EXPECT_FLOAT_EQ(tp::SCAT(1, 1), 31.0f);
-  EXPECT_FLOAT_EQ(tp::POSI(2, 1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::POSI(1, 1), 0.9f);
+  EXPECT_FLOAT_EQ(tp::SCAT(1, 1), 9.9f);
+  EXPECT_FLOAT_EQ(tp::POSI(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::SCAT(2, 1), 31.0f);
+  EXPECT_FLOAT_EQ(tp::POSI(3, 1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::SCAT(3, 1), 25.0f);
+  EXPECT_EQ(tp::NPSC(1, 1), 1);
+  EXPECT_EQ(tp::NPSC(2, 1), 0);
+  EXPECT_EQ(tp::NPSC(3, 1), 2);
   EXPECT_EQ(tp::MAXS, 2);
   // Neutron pattern, table form: a kind-0 entry is a scattering length with
   // no further line and keeps its name; a table ends at -100 (to 0.0001).

@@ -99,12 +99,16 @@ TEST(PcrPhaseAtoms, RigidMagneticModesAndProfileMatchingPhases) {
   EXPECT_FLOAT_EQ(tp::XL(mn, 51), 0.0f);
   EXPECT_FLOAT_EQ(tp::A(mn, 50), 51.0f);
   EXPECT_EQ(tp::N_mul, 1);
+  // The pointer names the atom's set; the species number of the line is kept
+  // beside it.
   EXPECT_EQ(tp::sp_pointers(mn), 1);
+  EXPECT_EQ(tp::sp_species(mn), 2);
   EXPECT_EQ(tp::den_nlm(1).nl(6), 4);
   EXPECT_FLOAT_EQ(tp::den_nlm(1).phi, 30.0f);
   EXPECT_FLOAT_EQ(tp::den_nlm(1).u(3), 1.0f);
   EXPECT_EQ(tp::n_spher, 1);
   EXPECT_EQ(tp::sp_pointers(co), 1);
+  EXPECT_EQ(tp::sp_species(co), 3);
   EXPECT_EQ(tp::sa_ylmp(1).typ, "ylmp");
   EXPECT_EQ(tp::sa_ylmp(1).ncoef, 2);
   EXPECT_EQ(tp::sa_ylmp(1).lmp(1, 2), 2);

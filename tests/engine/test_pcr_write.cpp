@@ -93,6 +93,18 @@ class PcrWrite : public ::testing::Test {
     if (!keep_open) crystlib::units::close_unit(1);
     return su::iErr_fmt;
   }
+  // Reads the text, checks the model, writes it, reads the written text,
+  // checks the model again and compares it with the first one.
+  void read_write_read(const std::string& t, const std::function<void()>& expect) {
+    ASSERT_EQ(read(put("first.pcr", t)), 0) << messages();
+    expect();
+    const mc::snapshot before = mc::take();
+    const auto written = text();
+    ASSERT_EQ(read(put("second.pcr", joined(written))), 0) << messages() << joined(written);
+    expect();
+    const auto diff = mc::differences(before, mc::take());
+    EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
+  }
   std::vector<std::string> text(int iscale = 100, int idif = 100) {
     std::vector<std::string> lines;
     EXPECT_TRUE(rp::detail::pcr_text(iscale, idif, lines)) << messages();
@@ -108,11 +120,6 @@ std::vector<fs::path> corpus() {
   std::sort(files.begin(), files.end());
   return files;
 }
-
-// The point table read before the coefficients of an additional scattering
-// factor is not written back: the file keeps the coefficient line only, and
-// the model keeps no count of the points.
-const std::set<std::string> not_written = {"POSI", "SCAT"};
 
 }  // namespace
 
@@ -133,7 +140,7 @@ TEST_F(PcrWrite, CorpusReadsBackToTheSameModelAndText) {
     const fs::path again = put("again/" + src.filename().string(), joined(written));
     ASSERT_EQ(read(again), 0) << messages() << joined(written);
     const mc::snapshot after = mc::take();
-    const auto diff = mc::differences(before, after, not_written);
+    const auto diff = mc::differences(before, after);
     EXPECT_TRUE(diff.empty()) << joined(diff) << "written:\n" << joined(written);
     EXPECT_EQ(joined(text()), joined(written));
     ++checked;
@@ -214,6 +221,25 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
       {"background profiles without profiles", "four_patterns_multi.pcr", [] {
          tp::NBk_pr(4) = 0;
          tp::GLB(213, 4) = 0.0f;
+       }},
+      // A negative coefficient fills its whole E12.5 field.
+      {"negative background coefficients", "xray_cw_single.pcr",
+       [] {
+         const float c[6] = {-1234.5f, -0.012345f, -99999.0f, -1.0e-5f, 56.789f, -3.0f};
+         for (int k = 0; k < 6; ++k) tp::GLB(13 + k, 1) = c[k];
+       }},
+      // Points before the coefficients of two entries: each entry keeps its
+      // own points.
+      {"points of two scattering-factor entries", "xray_cw_single.pcr", [] {
+         tp::NSCAT(1) = 2;
+         tp::NAM(2, 1) = "fe";
+         tp::ITY(2, 1) = 0;
+         for (int m = 1; m <= 9; ++m) tp::AC(m, 2, 1) = static_cast<float>(m);
+         tp::NPSC(2, 1) = 2;
+         tp::POSI(3, 1) = 0.1f;
+         tp::SCAT(3, 1) = 20.25f;
+         tp::POSI(4, 1) = 0.3f;
+         tp::SCAT(4, 1) = -1.5f;
        }}};
   for (const wide_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,9 +248,75 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
     const mc::snapshot before = mc::take();
     const auto written = text();
     ASSERT_EQ(read(put("w2.pcr", joined(written))), 0) << messages() << joined(written);
-    const auto diff = mc::differences(before, mc::take(), not_written);
+    const auto diff = mc::differences(before, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(written);
   }
+}
+
+// A magnetic phase whose operator list gives each centring repeat right
+// after its operator: the table keeps every second operator, and each kept
+// operator keeps its own magnetic matrix, also after writing and reading
+// again.
+TEST_F(PcrWrite, MatricesStayWithTheirOperatorsWhenRepeatsAreDropped) {
+  std::string t = slurp(data_dir("pcr") / "operators_magnetic_multi.pcr");
+  // The count line of the phase (I lattice, 8 operators, MagMat 1), then two
+  // comment lines and the 8 operators, each with one matrix line.
+  std::size_t at = t.find("   8   1   3   1\n");
+  ASSERT_NE(at, std::string::npos);
+  for (int skip = 0; skip < 3; ++skip) at = t.find('\n', at) + 1;
+  std::vector<std::string> lines;
+  std::size_t end = at;
+  for (int k = 0; k < 16; ++k) {
+    const std::size_t nl = t.find('\n', end);
+    lines.push_back(t.substr(end, nl + 1 - end));
+    end = nl + 1;
+  }
+  ASSERT_EQ(lines[0].substr(0, 4), "   1");
+  std::string reordered;
+  for (int op : {0, 4, 1, 5, 2, 6, 3, 7}) reordered += lines[2 * op] + lines[2 * op + 1];
+  t.replace(at, end - at, reordered);
+
+  auto expect_table = [] {
+    EXPECT_EQ(tp::MLTG(3), 4);
+    const int rot[4] = {1, 2, 3, 4};
+    const int mag[4] = {-1, 26, 0, 1};
+    for (int j = 1; j <= 4; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(std::abs(tp::IVEC(3, j)), rot[j - 1]);
+      EXPECT_EQ(tp::MVEC(3, 1, j), mag[j - 1]);
+      for (int c = 1; c <= 3; ++c) EXPECT_FLOAT_EQ(tp::TR(3, j, c), 0.0f);
+    }
+    EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(tp::PMAG(3, 1, 2), 0.0f);
+  };
+  read_write_read(t, expect_table);
+}
+
+// The same for basis functions: in a body-centred phase given by basis
+// functions, a repeat between two operators is dropped with its functions,
+// and the next operator keeps its own.
+TEST_F(PcrWrite, BasisFunctionsStayWithTheirOperatorsWhenRepeatsAreDropped) {
+  std::string t = slurp(data_dir("pcr") / "operators_magnetic_multi.pcr");
+  const std::pair<std::string, std::string> edits[] = {
+      {"P -1                      Basis functions", "I -1                      Basis functions"},
+      {"     2     1     1    -1     2\n", "     3     1     1    -1     2\n"},
+      {"BASI  0 0 0   0 0 1\nSYMM -x,-y,-z\n",
+       "BASI  0 0 0   0 0 1\nSYMM x+1/2,y+1/2,z+1/2\nBASR  9 9 9   9 9 9\nBASI  9 9 9   9 9 9\nSYMM -x,-y,-z\n"}};
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    t.replace(at, from.size(), to);
+  }
+  auto expect_table = [] {
+    EXPECT_EQ(tp::MLTG(4), 2);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(tp::BASI(3, 2, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(2, 2, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASI(3, 2, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 3), 0.0f);
+  };
+  read_write_read(t, expect_table);
 }
 
 // Values that no field can carry so that they read back are refused: no
@@ -567,7 +659,7 @@ TEST_F(PcrWrite, PhaseLinesReadBackTheValuesWritten) {
     const auto second = text();
     EXPECT_TRUE(second == first) << joined(second);
     ASSERT_EQ(read(put("b/p.pcr", joined(second))), 0) << messages();
-    const auto diff = mc::differences(a, mc::take(), not_written);
+    const auto diff = mc::differences(a, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(second);
   }
 }
@@ -625,7 +717,7 @@ TEST_F(PcrWrite, PhaseBlockRulesOfTheWriter) {
     const auto out = text();
     EXPECT_FALSE(rp::rigid_angles_in_radians);
     ASSERT_EQ(read(put("r2.pcr", joined(out))), 0) << messages();
-    const auto diff = mc::differences(degrees, mc::take(), not_written);
+    const auto diff = mc::differences(degrees, mc::take());
     EXPECT_TRUE(diff.empty()) << joined(diff) << joined(out);
   }
   {
