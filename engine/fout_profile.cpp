@@ -2,6 +2,7 @@
 // shifts with the range rules, the propagation vectors, the cell rebuilt from
 // the refined cell slots, and their blocks of the listing, the summary and
 // the refined-parameter file.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,9 @@ float prof_shift[tp::MPAR + 1], prof_sigma[tp::MPAR + 1];
 float kvec_shift[tp::N_EQ + 1][4], kvec_sigma[tp::N_EQ + 1][4];
 float new_cell[7];
 float cell_vc[6][6];
+// Preferred-orientation directions of the multi-axial model (slots 85 to 94).
+constexpr int max_axes = 5;
+float md_work[max_axes + 1][4];
 
 // A warning of the range rules: the console line (with a number when given)
 // and the listing record, written whatever the listing switch.
@@ -47,7 +51,7 @@ void warn(const std::string& console, const std::string& listing, int number = 0
 void halve(int n, int j, int k) { tp::APAR(n, j, k) *= 0.5f; }
 
 // Triples (value, shift, deviation) and pairs (value, deviation) of slots.
-std::vector<ff::out_item> triple(int n, int k, int j) {
+std::vector<ff::out_item> triple3(int n, int k, int j) {
   return {ff::out_item(tp::PAR(n, j, k)), ff::out_item(prof_shift[j]), ff::out_item(prof_sigma[j])};
 }
 std::vector<ff::out_item> pair(int n, int k, int j) {
@@ -207,44 +211,84 @@ void cell_update(int n, int k) {
     }
 }
 
+// The multi-axial March-Dollase rules: r kept within 0..3 and each fraction
+// within 0..1 (else back to the value before the shift, multiplier halved),
+// the last fraction derived from the others, all reset to 1/naxes when it
+// is negative. md_work keeps r, its deviation, the fraction and its
+// deviation of every direction as the blocks print them.
+void march_dollase(int n, int k) {
+  const int na = std::min(tp::Naxes(n, k), max_axes);
+  for (int i = 1; i <= na; ++i) {
+    const int jr = 83 + 2 * i, jf = 84 + 2 * i;
+    const float r = tp::PAR(n, jr, k), f = tp::PAR(n, jf, k);
+    md_work[i][0] = r;
+    md_work[i][1] = prof_sigma[jr];
+    md_work[i][2] = f;
+    md_work[i][3] = prof_sigma[jf];
+    if (r < 0.0f || r > 3.0f) {
+      const char* t = " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2";
+      warn(t, t);
+      tp::PAR(n, jr, k) -= prof_shift[jr];
+      halve(n, jr, k);
+    }
+    if (f < 0.0f || f > 1.0f) {
+      const char* t =
+          " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2";
+      warn(t, t);
+      tp::PAR(n, jf, k) -= prof_shift[jf];
+      halve(n, jf, k);
+    }
+  }
+  float others = 0.0f;
+  for (int i = 1; i < na; ++i) others += md_work[i][2];
+  const float last = 1.0f - others;
+  md_work[na][2] = last;
+  tp::PAR(n, 84 + 2 * na, k) = last;
+  if (last < 0.0f) {
+    const char* t = " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes";
+    warn(t, t);
+    for (int i = 1; i <= na; ++i) tp::PAR(n, 84 + 2 * i, k) = 1.0f / static_cast<float>(na);
+  }
+}
+
 // ---------------------------------------------------------------- blocks
 
 void listing_main(int n, int k) {
   const bool tof = tp::IXUNIT(k) == 1;
   const bool strain = tp::ISTR(n) == 0;
   un::write_record(lst, "");
-  std::vector<ff::out_item> t = triple(n, k, 1);
+  std::vector<ff::out_item> t = triple3(n, k, 1);
   rec(lst, "(A,3F16.9)", " => Overall scale factor: ", t);
   rec(lst, "(A,3F10.6)", tof ? " => T.O.F. extinct. parameter : " : " => Eta(p-Voigt) or m(Pearson VII): ",
-      triple(n, k, 17));
-  rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple(n, k, 2));
+      triple3(n, k, 17));
+  rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple3(n, k, 2));
   un::write_record(lst, tof ? " => T.O.F. FWHM: sig2,sig1,sig0: " : " => Halfwidth parameters: ");
-  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, " => Cell parameters: ");
   for (int i = 1; i <= 6; ++i)
     ff::write_unit(lst, "(4X,3F11.6)", {new_cell[i], prof_shift[5 + i], cell_vc[i - 1][i - 1]});
   un::write_record(lst, " => Preferred orientation: ");
-  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, tof ? " => T.O.F. shape a0,b0,a1,b1/kappa: " : " => Asymmetry parameters: ");
-  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, tof ? " => Xtof and Ytof parameters: " : " => X and Y parameters: ");
-  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   if (strain) {
     un::write_record(lst, tof ? " => Strain parameters s2,s1,s0: " : " => Strain parameters: ");
-    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
   un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
-  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   if (tp::NPRO(n, k) == 11) {
     un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
-    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
   if (tof) {
     un::write_record(lst, "");
     un::write_record(lst, " => T.O.F. FWHM: GAM2,GAM1,GAM0: ");
-    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
     un::write_record(lst, " => STRAIN PARAMETER  LSTR : ");
-    rec(lst, "(5X,3F10.6)", "", triple(n, k, 49));
+    rec(lst, "(5X,3F10.6)", "", triple3(n, k, 49));
     un::write_record(lst, "");
   }
 }
@@ -252,12 +296,12 @@ void listing_main(int n, int k) {
 void listing_extra(int n, int k) {
   if (tp::IUVW(k) == 1) {
     un::write_record(lst, " => U,V,W for Lambda(2): ");
-    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple(n, k, j));
+    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple3(n, k, j));
   }
   const int npr = tp::NPRO(n, k);
   if (npr == 4 || npr > 6) {
     un::write_record(lst, tp::IXUNIT(k) == 1 ? " => Absorption parameters: " : " => Further shape parameters: ");
-    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
 }
 
@@ -375,9 +419,6 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   // Models whose update and blocks this build does not provide stop the run
   // before anything moves.
   if (std::abs(tp::IRF(n, k)) == 4) report_missing("several scale factors and twin domains");
-  if (tp::ph_shift(n, k) != 0) report_missing("phase-dependent shifts");
-  if ((tp::NORI(k) == 2 || tp::NORI(k) == 3) && tp::Naxes(n, k) >= 1)
-    report_missing("the multi-axial preferred-orientation model");
   const int sz = tp::ISI(n);
   if (tp::JSOL(n) != 0 || tp::ISTR(n) != 0 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) || sz >= 15 ||
       tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
@@ -401,6 +442,37 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
     listing_kvec(n);
   }
   if (summary_on) summary_blocks(n, k, rpa_on);
+  if (tp::ph_shift(n, k) != 0) {
+    auto block = [&](int unit, bool triple) {
+      un::write_record(unit, "");
+      un::write_record(unit, "");
+      un::write_record(unit, " =>  Phase-dependent shift parameters ");
+      static const char* titles[] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
+      for (int j = 95; j <= 97; ++j)
+        rec(unit, triple ? "(A,3F14.6)" : "(A,2F14.6)", titles[j - 95], triple ? triple3(n, k, j) : pair(n, k, j));
+    };
+    if (listing_on) block(lst, true);
+    if (summary_on) block(sum, false);
+  }
+  if ((tp::NORI(k) == 2 || tp::NORI(k) == 3) && tp::Naxes(n, k) >= 1) {
+    march_dollase(n, k);
+    auto block = [&](int unit) {
+      un::write_record(unit, "");
+      un::write_record(unit, "");
+      un::write_record(unit, " =>  March-Dollase multi-axial model for preferred orientation ");
+      ff::write_unit(unit, "(A,I5)", {"     Number of Preferred Orientation Directions: ", tp::Naxes(n, k)});
+      if (tp::NORI(k) == 3)
+        ff::write_unit(unit, "(A,I5)",
+                       {"     Number of Steps for Integration of cones around (hkl): ", tp::NOrstp(n, k)});
+      un::write_record(unit, "     Pref-hkl         March-Dollase(r)          Fraction  ");
+      for (int i = 1; i <= tp::Naxes(n, k); ++i)
+        ff::write_unit(unit, "(3F6.2,F12.4,F9.4,F12.4,F9.4)",
+                       {tp::PREF(n, 1, i, k), tp::PREF(n, 2, i, k), tp::PREF(n, 3, i, k), md_work[i][0], md_work[i][1],
+                        md_work[i][2], md_work[i][3]});
+    };
+    if (listing_on) block(lst);
+    if (summary_on) block(sum);
+  }
 }
 
 }  // namespace engine::cycle_report

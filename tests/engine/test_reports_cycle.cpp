@@ -408,3 +408,55 @@ TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, PhaseShiftsAndMultiAxialPreferredOrientation) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  tp::ph_shift(1, 1) = 1;
+  tp::PAR(1, 95, 1) = 0.012f;
+  tp::NORI(1) = 2;
+  tp::Naxes(1, 1) = 3;
+  const float r[3] = {1.1f, 0.9f, 3.5f}, f[3] = {0.6f, 0.6f, 0.3f};
+  for (int i = 1; i <= 3; ++i) {
+    tp::PREF(1, 1, i, 1) = static_cast<float>(i == 1);
+    tp::PREF(1, 2, i, 1) = static_cast<float>(i == 2);
+    tp::PREF(1, 3, i, 1) = static_cast<float>(i == 3);
+    tp::PAR(1, 83 + 2 * i, 1) = r[i - 1];
+    tp::PAR(1, 84 + 2 * i, 1) = f[i - 1];
+  }
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::ph_shift(1, 1) = 0;
+  tp::NORI(1) = 0;
+  tp::Naxes(1, 1) = 0;
+  crystlib::units::close_all();
+  // The third r (3.5) lies outside 0..3 but is not refined: it loses no
+  // shift; the derived third fraction -0.2 resets all three to 1/3.
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(tp::PAR(1, 84 + 2 * i, 1), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(tp::APAR(1, 89, 1), 0.0f);
+  const std::string text = con.text();
+  EXPECT_NE(text.find("Inconsistent Multi-axial MD fraction parameters"), std::string::npos);
+  EXPECT_NE(text.find("March-Dollase parameter diverging"), std::string::npos);
+  const auto s = lines_of("si.sum");
+  std::vector<std::string> md;
+  bool ps = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == "       Zero_Ph:       0.012000      0.000000") ps = true;
+    if (s[i] == "     Pref-hkl         March-Dollase(r)          Fraction  ")
+      md.assign(s.begin() + static_cast<long>(i) + 1, s.begin() + static_cast<long>(i) + 4);
+  }
+  EXPECT_TRUE(ps);
+  const std::vector<std::string> expect = {
+      "  1.00  0.00  0.00      1.1000   0.0000      0.6000   0.0000",
+      "  0.00  1.00  0.00      0.9000   0.0000      0.6000   0.0000",
+      "  0.00  0.00  1.00      3.5000   0.0000     -0.2000   0.0000",
+  };
+  EXPECT_EQ(md, expect);
+}
+
+}  // namespace
