@@ -107,8 +107,23 @@ void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
   }
 }
 
+// The 24 scale-factor slots of a phase with several scale factors; with
+// twin domains, slots 2 onwards hold the domain fractions.
+constexpr int scale_slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
 void scale_rules(int n, int k) {
   const std::string fix = " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+  if (std::abs(tp::IRF(n, k)) == 4) {
+    for (int m = 1; m <= 24; ++m) {
+      const int j = scale_slots[m - 1];
+      if (tp::PAR(n, j, k) >= 0.0f) continue;
+      tp::PAR(n, j, k) = 1.0e-10f;
+      halve(n, j, k);
+      warn(" WARNING, Negative Scale factor number:",
+           " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2", m, fix);
+    }
+    return;
+  }
   if (tp::PAR(n, 1, k) < 0.0f) {
     tp::PAR(n, 1, k) = 1.0e-10f;
     halve(n, 1, k);
@@ -248,6 +263,72 @@ void march_dollase(int n, int k) {
     const char* t = " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes";
     warn(t, t);
     for (int i = 1; i <= na; ++i) tp::PAR(n, 84 + 2 * i, k) = 1.0f / static_cast<float>(na);
+  }
+}
+
+// Blocks of a phase with several scale factors or twin domains and its
+// extinction parameters; triple: the listing form, else the summary form.
+void scale_blocks(int n, int k, int unit, bool triple) {
+  const char* one = triple ? "(5X,3F16.6)" : "(5X,2F16.6)";
+  auto values = [&](int j) { return triple ? triple3(n, k, j) : pair(n, k, j); };
+  auto group = [&](const char* title, const int* slots, int count) {
+    un::write_record(unit, "");
+    un::write_record(unit, title);
+    for (int m = 0; m < count; ++m) rec(unit, one, "", values(slots[m]));
+    un::write_record(unit, "");
+  };
+  const int nd = tp::N_domains(n);
+  if (!triple) {
+    un::write_record(unit, "");
+    un::write_record(unit, " ==> OVERALL PARAMETERS:");
+    un::write_record(unit, "");
+    un::write_record(unit, "");
+  }
+  if (nd == 0) {
+    static const char* titles[] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
+                                   " => Scale factors (13:18): ", " => Scale factors (19:24): "};
+    const int ns = tp::NUM_SCALE(n);
+    for (int g = 0; g < 4; ++g)
+      if (g == 0 || ns > 6 * g) group(titles[g], scale_slots + 6 * g, 6);
+  } else {
+    // Fractions 1 .. nd-1 from their slots; the last completes 1.
+    float frac[25] = {}, dev[25] = {}, sum_f = 0.0f, sum_d2 = 0.0f;
+    for (int i = 1; i < nd && i <= 23; ++i) {
+      frac[i] = tp::PAR(n, scale_slots[i], k);
+      dev[i] = prof_sigma[scale_slots[i]];
+      sum_f += frac[i];
+      sum_d2 += dev[i] * dev[i];
+    }
+    const int last = std::min(nd, 24);
+    frac[last] = 1.0f - sum_f;
+    dev[last] = std::sqrt(sum_d2);
+    un::write_record(unit, "");
+    rec(unit, triple ? "(A,3F16.6)" : "(A,2F16.6)", triple ? " => Scale factor : " : " => Scale factor           : ",
+        values(1));
+    un::write_record(unit, "");
+    if (triple) {
+      static const char* titles[] = {" => Domain Fractions ( 1: 5): ", " => Domain Fractions ( 6:11): ",
+                                     " => Domain Fractions (12:17): ", " => Domain Fractions (18:23): "};
+      group(titles[0], scale_slots + 1, 5);
+      for (int g = 1; g < 4; ++g)
+        if (nd > 6 * g) group(titles[g], scale_slots + 6 * g, 6);
+      ff::write_unit(unit, "(A,I2,A,2F16.6)", {" => Domain Fraction  ( ", nd, "): ", frac[last], dev[last]});
+      un::write_record(unit, "");
+    } else {
+      for (int i = 1; i <= last; ++i)
+        ff::write_unit(unit, "(A,I2,A,2F16.6)", {" => Domain fraction ( ", i, "):  ", frac[i], dev[i]});
+    }
+  }
+  un::write_record(unit, "");
+  un::write_record(unit, triple ? " => Extinction Parameters: " : " => Extinction parameters: ");
+  for (int j = 13; j <= 19; ++j) rec(unit, one, "", values(j));
+  un::write_record(unit, "");
+  if (triple) {
+    un::write_record(unit, "");
+    un::write_record(unit, " => Lambda/2 param: ");
+    rec(unit, one, "", values(35));
+    un::write_record(unit, "");
+    un::write_record(unit, "");
   }
 }
 
@@ -418,7 +499,6 @@ void summary_blocks(int n, int k, bool rpa_on) {
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done) {
   // Models whose update and blocks this build does not provide stop the run
   // before anything moves.
-  if (std::abs(tp::IRF(n, k)) == 4) report_missing("several scale factors and twin domains");
   const int sz = tp::ISI(n);
   if (tp::JSOL(n) != 0 || tp::ISTR(n) != 0 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) || sz >= 15 ||
       tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
@@ -436,12 +516,22 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   cell_update(n, k);
 
   const bool rpa_on = summary_on && tp::JCIL > 0;
+  const bool several = std::abs(tp::IRF(n, k)) == 4;
   if (listing_on) {
-    listing_main(n, k);
-    listing_extra(n, k);
+    if (several) {
+      scale_blocks(n, k, lst, true);
+    } else {
+      listing_main(n, k);
+      listing_extra(n, k);
+    }
     listing_kvec(n);
   }
-  if (summary_on) summary_blocks(n, k, rpa_on);
+  if (summary_on) {
+    if (several)
+      scale_blocks(n, k, sum, false);
+    else
+      summary_blocks(n, k, rpa_on);
+  }
   if (tp::ph_shift(n, k) != 0) {
     auto block = [&](int unit, bool triple) {
       un::write_record(unit, "");

@@ -4,6 +4,7 @@
 // call, short output, and the stop of a model whose report is not provided.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -226,7 +227,7 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     void (*set)();
   } cases[] = {
       {"strain model", [] { tp::ISTR(1) = 1; }},
-      {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
+      {"TLS parameters", [] { tp::IFURT(1) = 1; }},
       {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
@@ -457,6 +458,59 @@ TEST_F(ReportCycle, PhaseShiftsAndMultiAxialPreferredOrientation) {
       "  0.00  0.00  1.00      3.5000   0.0000     -0.2000   0.0000",
   };
   EXPECT_EQ(md, expect);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, SeveralScaleFactorsAndTwinDomains) {
+  struct scale_case {
+    int domains;
+    const char* listing_line;  // a line the listing must hold
+    std::vector<std::string> summary;  // consecutive summary lines
+  } cases[] = {
+      {3, " => Domain Fraction  (  3):         0.200000        0.000000",
+       {" => Domain fraction (  1):          0.500000        0.000000",
+        " => Domain fraction (  2):          0.300000        0.000000",
+        " => Domain fraction (  3):          0.200000        0.000000"}},
+      {0, " => Scale factors ( 7:12): ", {" ==> OVERALL PARAMETERS:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domains);
+    silicon_job(1);
+    crystlib::units::open_unit(cr::listing_unit, "si.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "si.sum", "replace");
+    for (int n = 1; n <= 8; ++n) {
+      tp::VX(n) = 0.0f;
+      tp::RJAC(n, n) = 1.0e-6f;
+    }
+    tp::IRF(1, 1) = 4;
+    tp::Optimize = true;  // no Bragg R-factors: they need the integrated-intensity report
+    tp::N_domains(1) = c.domains;
+    tp::NUM_SCALE(1) = 7;
+    tp::PAR(1, 2, 1) = 0.5f;
+    tp::PAR(1, 3, 1) = 0.3f;
+    tp::LPAR(1, 3, 1) = 0;  // slot 3 holds a fraction here, not U
+    tp::PAR(1, 34, 1) = c.domains == 0 ? -0.5f : 0.0f;  // scale factor 20
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    tp::IRF(1, 1) = 0;
+    tp::Optimize = false;
+    tp::N_domains(1) = 0;
+    crystlib::units::close_all();
+    const auto out = lines_of("si.out");
+    EXPECT_NE(std::find(out.begin(), out.end(), c.listing_line), out.end());
+    const auto s = lines_of("si.sum");
+    auto at = std::search(s.begin(), s.end(), c.summary.begin(), c.summary.end());
+    EXPECT_NE(at, s.end());
+    if (c.domains == 0) {
+      EXPECT_FLOAT_EQ(tp::PAR(1, 34, 1), 1.0e-10f);
+      EXPECT_NE(con.text().find(" WARNING, Negative Scale factor number:"), std::string::npos);
+      EXPECT_NE(std::find(out.begin(), out.end(), " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2"),
+                out.end());
+    }
+  }
 }
 
 }  // namespace
