@@ -360,6 +360,7 @@ void listing_main(int n, int k) {
   }
   un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
   for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  if (!strain) return;  // M3 and M4 end here
   if (tp::NPRO(n, k) == 11) {
     un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
     for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
@@ -453,15 +454,17 @@ void summary_blocks(int n, int k, bool rpa_on) {
   for (int j : {35, 36, 37}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
   rec(sum, "(A,2F10.5)", tof ? " => Xtof and ytof params : " : " => X and y parameters   : ", pair(n, k, 15));
   rec(sum, "(27X,2F10.5)", "", pair(n, k, 16));
-  rec(sum, "(A,2F10.5)", tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", pair(n, k, 18));
-  for (int j : {19, 20}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  if (tp::ISTR(n) == 0) {
+    rec(sum, "(A,2F10.5)", tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", pair(n, k, 18));
+    for (int j : {19, 20}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  }
   rec(sum, "(A,2F10.5)", tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", pair(n, k, 34));
   rec(sum, "(27X,2F10.5)", "", pair(n, k, 51));
-  if (tp::NPRO(n, k) == 11) {
+  if (tp::NPRO(n, k) == 11 && tp::ISTR(n) == 0) {
     un::write_record(sum, " => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ");
     for (int j = 46; j <= 50; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
   }
-  if (tof) {
+  if (tof && tp::ISTR(n) == 0) {
     un::write_record(sum, "");
     rec(sum, "(A,2F10.5)", " => T.O.F. FWHM gam-2,1,0: ", pair(n, k, 46));
     for (int j : {47, 48}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
@@ -475,8 +478,12 @@ void summary_blocks(int n, int k, bool rpa_on) {
     rpa_values("PREF ", "(A,4F9.4)", n, k, {12, 13});
     rpa_values("ASYM ", "(A,8F9.4)", n, k, {14, 35, 36, 37});
     rpa_values("XYPA ", "(A,4F9.4)", n, k, {15, 16});
-    rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
-    rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+    if (tp::ISTR(n) == 0) {
+      rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
+      rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+    } else {
+      un::write_record(rpa, "STRA ");
+    }
   }
   if (tp::IUVW(k) == 1) {
     un::write_record(sum, " => U,V,W for Lambda(2)  : ");
@@ -494,14 +501,86 @@ void summary_blocks(int n, int k, bool rpa_on) {
   }
 }
 
+// The strain and size blocks of a phase with a microstructure treatment
+// (Str 1 to 4): generalized or spherical-harmonics strain, generalized size.
+void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool rpa_on) {
+  const int str = tp::ISTR(n);
+  auto values_row = [&](int unit, int from, int to, const char* fmt, bool sigmas) {
+    std::vector<ff::out_item> it;
+    for (int j = from; j <= to; ++j) it.emplace_back(sigmas ? prof_sigma[j] : tp::PAR(n, j, k));
+    ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+  };
+  auto triples_row = [&](int from, int to) {
+    std::vector<ff::out_item> it;
+    for (int j = from; j <= to; ++j) {
+      const auto t = triple3(n, k, j);
+      it.insert(it.end(), t.begin(), t.end());
+    }
+    ff::write_unit(lst, "(1X,5(3F8.2,1X))", std::span<const ff::out_item>(it));
+  };
+  if (str == 1 || str == 3 || str == 4) {
+    const bool harmonics = str == 4;
+    if (listing_on) {
+      for (const char* t : {"", "", harmonics ? " => Spherical harmonics strain parameters:"
+                                              : " => Generalized strain parameters:", "", ""})
+        un::write_record(lst, t);
+      triples_row(18, 22);
+      for (int e = 0; e < 3; ++e) un::write_record(lst, "");
+      triples_row(23, 27);
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, harmonics ? " => Spherical harmonics strain parameters ==>"
+                                      : " => Generalized strain parameters ==>");
+      un::write_record(sum, "");
+      for (int from : {18, 23}) {
+        values_row(sum, from, from + 4, "(5F10.5)", false);
+        values_row(sum, from, from + 4, "(5F10.5)", true);
+      }
+      un::write_record(sum, " ");
+    }
+    if (rpa_on && !harmonics)
+      for (int from : {18, 23}) {
+        std::vector<ff::out_item> v{ff::out_item("GSTR ")}, e{ff::out_item("SIGM ")};
+        for (int j = from; j <= from + 4; ++j) {
+          v.emplace_back(tp::PAR(n, j, k));
+          e.emplace_back(prof_sigma[j]);
+        }
+        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(v));
+        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(e));
+      }
+  }
+  if (str == 2 || str == 3) {
+    if (listing_on) {
+      for (const char* t : {"", "", " => Generalized size parameters ==>", "", ""}) un::write_record(lst, t);
+      for (int from : {51, 54}) {
+        std::vector<ff::out_item> it;
+        for (int j = from; j <= from + 2; ++j) {
+          const auto t = triple3(n, k, j);
+          it.insert(it.end(), t.begin(), t.end());
+        }
+        ff::write_unit(lst, "(2X,9F12.4)", std::span<const ff::out_item>(it));
+      }
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, " => Generalized size parameters ==>");
+      un::write_record(sum, "");
+      values_row(sum, 51, 56, "(6F10.4)", false);
+      values_row(sum, 51, 56, "(6F10.4)", true);
+      un::write_record(sum, " ");
+    }
+  }
+}
+
 }  // namespace
 
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done) {
   // Models whose update and blocks this build does not provide stop the run
   // before anything moves.
   const int sz = tp::ISI(n);
-  if (tp::JSOL(n) != 0 || tp::ISTR(n) != 0 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) || sz >= 15 ||
-      tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
+  if (tp::JSOL(n) != 0 || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
+      sz >= 15 || tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
     report_missing("shift, strain, size, TLS and special-reflection models");
 
   // The cell as it stood before this cycle, the first time it is met.
@@ -519,6 +598,7 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   const bool several = std::abs(tp::IRF(n, k)) == 4;
   if (listing_on) {
     if (several) {
+      if (tp::ISTR(n) != 0) listing_main(n, k);
       scale_blocks(n, k, lst, true);
     } else {
       listing_main(n, k);
@@ -563,6 +643,7 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
     if (listing_on) block(lst);
     if (summary_on) block(sum);
   }
+  microstructure_blocks(n, k, listing_on, summary_on, rpa_on);
 }
 
 }  // namespace engine::cycle_report

@@ -226,7 +226,7 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     const char* what;
     void (*set)();
   } cases[] = {
-      {"strain model", [] { tp::ISTR(1) = 1; }},
+      {"strain model", [] { tp::ISMO(1) = 1; }},
       {"TLS parameters", [] { tp::IFURT(1) = 1; }},
       {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
@@ -511,6 +511,47 @@ TEST_F(ReportCycle, SeveralScaleFactorsAndTwinDomains) {
                 out.end());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
+  silicon_job(1);
+  for (int n = 1; n <= 8; ++n) {
+    tp::VX(n) = 0.0f;
+    tp::RJAC(n, n) = 1.0e-6f;
+  }
+  tp::ISTR(1) = 3;
+  for (int j = 18; j <= 27; ++j) tp::PAR(1, j, 1) = 0.1f * static_cast<float>(j - 17);
+  for (int j = 51; j <= 56; ++j) tp::PAR(1, j, 1) = static_cast<float>(j - 50);
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::ISTR(1) = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  const auto s = lines_of("si.sum");
+  const auto r = lines_of("si.rpa");
+  auto has = [](const std::vector<std::string>& v, const std::string& t) {
+    return std::find(v.begin(), v.end(), t) != v.end();
+  };
+  // M3 and M7: no strain lines of the main blocks.
+  EXPECT_FALSE(has(out, " => Strain parameters: "));
+  EXPECT_FALSE(has(s, " => Strain parameters    :    0.00000   0.00000"));
+  EXPECT_TRUE(has(out, " => Generalized strain parameters:"));
+  EXPECT_TRUE(has(out, "     0.10    0.00    0.00     0.20    0.00    0.00     0.30    0.00    0.00     0.40    0.00    "
+                       "0.00     0.50    0.00    0.00"));
+  EXPECT_TRUE(has(s, "   0.60000   0.70000   0.80000   0.90000   1.00000"));
+  EXPECT_TRUE(has(s, " => Generalized size parameters ==>"));
+  EXPECT_TRUE(has(s, "    1.0000    2.0000    3.0000    4.0000    5.0000    6.0000"));
+  // The records: STRA alone, no SIZE, two GSTR pairs.
+  const auto stra = std::find(r.begin(), r.end(), "STRA ");
+  ASSERT_NE(stra, r.end());
+  EXPECT_EQ(*(stra + 1), "GSTR    0.10000   0.20000   0.30000   0.40000   0.50000");
+  EXPECT_EQ((stra + 2)->substr(0, 5), "SIGM ");
+  EXPECT_EQ(*(stra + 3), "GSTR    0.60000   0.70000   0.80000   0.90000   1.00000");
+  EXPECT_FALSE(has(r, "SIZE    0.0000   0.0000   0.0000   0.0000"));
 }
 
 }  // namespace
