@@ -571,6 +571,26 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
       un::write_record(sum, " ");
     }
   }
+  const int nf = std::min(tp::IFURT(n), tp::MPAR - 97);
+  if (nf > 0) {
+    if (listing_on) {
+      for (const char* t : {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"})
+        un::write_record(lst, t);
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, " => TLS parameters  ==>");
+      un::write_record(sum, "        Name         Value         Sigma");
+    }
+    for (int i = 1; i <= nf; ++i) {
+      const std::string name = crystlib::pad(tp::NAMEF(n, i), 9);
+      const int j = 97 + i;
+      if (listing_on) rec(lst, "(1X,A9,3F14.6)", name, triple3(n, k, j));
+      if (summary_on) rec(sum, "(5X,A9,2F14.6)", name, pair(n, k, j));
+      if (rpa_on) rec(rpa, "(A9,2F14.6)", name, pair(n, k, j));
+    }
+    if (summary_on) un::write_record(sum, " ");
+  }
 }
 
 }  // namespace
@@ -580,7 +600,7 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   // before anything moves.
   const int sz = tp::ISI(n);
   if (tp::JSOL(n) != 0 || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
-      sz >= 15 || tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
+      sz >= 15 || tp::Nref_sp(n, k) != 0)
     report_missing("shift, strain, size, TLS and special-reflection models");
 
   // The cell as it stood before this cycle, the first time it is met.

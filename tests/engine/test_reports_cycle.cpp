@@ -95,6 +95,14 @@ class ReportCycle : public ::testing::Test {
     lk::outptr = cr::outptr;
   }
 
+  // No shifts, and a standard deviation of 0.001 for every parameter.
+  static void zero_shifts() {
+    for (int n = 1; n <= 8; ++n) {
+      tp::VX(n) = 0.0f;
+      tp::RJAC(n, n) = 1.0e-6f;
+    }
+  }
+
   std::unique_ptr<rc::scratch_dir> dir_;
 };
 
@@ -164,10 +172,7 @@ TEST_F(ReportCycle, UpdateRuleFillsTheTablesFromThePositiveFirstOccurrence) {
 TEST_F(ReportCycle, ConvergenceCallAndShortOutput) {
   silicon_job(5);
   tp::ISHOR = 1;
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   rc::console_capture con;
   cr::outptr(1, 0);  // not the last cycle, short output: nothing written
   crystlib::units::flush_unit(cr::listing_unit);
@@ -208,10 +213,7 @@ TEST_F(ReportCycle, PhaseNumbersFromTenTakeTwoColumns) {
     tp::LPAR(12, j, 1) = tp::LPAR(1, j, 1);
     tp::APAR(12, j, 1) = tp::APAR(1, j, 1);
   }
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   rc::console_capture con;
   cr::outptr(1, 0);
   crystlib::units::close_all();
@@ -227,7 +229,7 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     void (*set)();
   } cases[] = {
       {"strain model", [] { tp::ISMO(1) = 1; }},
-      {"TLS parameters", [] { tp::IFURT(1) = 1; }},
+      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; }},
       {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
@@ -236,15 +238,14 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     c.set();
     rc::console_capture con;
     EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
+    tp::ISMO(1) = 0;
+    tp::Nref_sp(1, 1) = 0;
   }
 }
 
 TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   // Restraint 1 with nine terms, restraint 2 with ten (longer than 256
   // characters) and a zero sigma, whose deviation prints as 0. The terms
   // show the values before the cycle's shift (the starting scale 0.0022).
@@ -295,10 +296,7 @@ namespace {
 
 TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   tp::NDIC(1) = 2;
   tp::CATOD(1, 1, 1) = "Si";
   tp::CATOD(2, 1, 1) = "Si";
@@ -350,10 +348,7 @@ namespace {
 
 TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   // A magnetic phase of two atoms: Mx refined (parameter 8 taken over), the
   // second with a zero moment; two domains without chirality.
   tp::JBT(1) = 1;
@@ -414,10 +409,7 @@ namespace {
 
 TEST_F(ReportCycle, PhaseShiftsAndMultiAxialPreferredOrientation) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   tp::ph_shift(1, 1) = 1;
   tp::PAR(1, 95, 1) = 0.012f;
   tp::NORI(1) = 2;
@@ -519,16 +511,19 @@ namespace {
 
 TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   tp::ISTR(1) = 3;
+  tp::IFURT(1) = 2;
+  tp::NAMEF(1, 1) = "L11";
+  tp::NAMEF(1, 2) = "T22";
+  tp::PAR(1, 99, 1) = 0.25f;
   for (int j = 18; j <= 27; ++j) tp::PAR(1, j, 1) = 0.1f * static_cast<float>(j - 17);
   for (int j = 51; j <= 56; ++j) tp::PAR(1, j, 1) = static_cast<float>(j - 50);
   rc::console_capture con;
   cr::outptr(1, 0);
   tp::ISTR(1) = 0;
+  tp::IFURT(1) = 0;
+  tp::Nref_sp(1, 1) = 0;
   crystlib::units::close_all();
   const auto out = lines_of("si.out");
   const auto s = lines_of("si.sum");
@@ -552,6 +547,10 @@ TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
   EXPECT_EQ((stra + 2)->substr(0, 5), "SIGM ");
   EXPECT_EQ(*(stra + 3), "GSTR    0.60000   0.70000   0.80000   0.90000   1.00000");
   EXPECT_FALSE(has(r, "SIZE    0.0000   0.0000   0.0000   0.0000"));
+  // The TLS parameters by their names.
+  EXPECT_TRUE(has(out, " T22            0.250000      0.000000      0.000000"));
+  EXPECT_TRUE(has(s, "     T22            0.250000      0.000000"));
+  EXPECT_TRUE(has(r, "T22            0.250000      0.000000"));
 }
 
 }  // namespace
