@@ -503,7 +503,48 @@ void summary_blocks(int n, int k, bool rpa_on) {
 
 // The strain and size blocks of a phase with a microstructure treatment
 // (Str 1 to 4): generalized or spherical-harmonics strain, generalized size.
+// The additional and hkl-dependent shift parameters (ModS 1, 2, -2 to -10).
+void shift_blocks(int n, int k, bool listing_on, bool summary_on) {
+  const int mods = tp::ISHIF(n);
+  auto condition = [&](int unit, int i, const std::vector<ff::out_item>& v, bool triple) {
+    std::vector<ff::out_item> it;
+    static const char* texts[] = {"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
+    for (int c = 1; c <= 5; ++c) {
+      it.emplace_back(tp::SHFT(c, i, n));
+      it.emplace_back(texts[c - 1]);
+    }
+    it.insert(it.end(), v.begin(), v.end());
+    ff::write_unit(unit, triple ? "(3X,5(I3,A),3F12.5)" : "(3X,5(I3,A),2F12.5)", std::span<const ff::out_item>(it));
+  };
+  if (listing_on) {
+    for (const char* t : {"", "", " => Additional Shift Parameters", ""}) un::write_record(lst, t);
+    if (mods == 1 || mods == 2) {
+      un::write_record(lst, "    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ");
+      std::vector<ff::out_item> it;
+      for (int j = 38; j <= 40; ++j) {
+        const auto t = triple3(n, k, j);
+        it.insert(it.end(), t.begin(), t.end());
+      }
+      ff::write_unit(lst, "(1X,3(3F8.4,1X))", std::span<const ff::out_item>(it));
+    } else if (mods <= -2) {
+      for (int i = 1; i <= -mods; ++i) condition(lst, i, triple3(n, k, 63 + i), true);
+    }
+    for (int e = 0; e < 3; ++e) un::write_record(lst, "");
+  }
+  if (summary_on) {
+    for (const char* t : {"", " => Additional Shift Parameters", ""}) un::write_record(sum, t);
+    if (mods == 1 || mods == 2) {
+      ff::write_unit(sum, "(22X,A)", {" Shift1    Shift2    Shift3"});
+      ff::write_unit(sum, "(22X,3F10.5)", {tp::PAR(n, 38, k), tp::PAR(n, 39, k), tp::PAR(n, 40, k)});
+      ff::write_unit(sum, "(22X,3F10.5)", {prof_sigma[38], prof_sigma[39], prof_sigma[40]});
+    } else if (mods <= -2) {
+      for (int i = 1; i <= -mods; ++i) condition(sum, i, pair(n, k, 63 + i), false);
+    }
+  }
+}
+
 void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool rpa_on) {
+  if (tp::JSOL(n) != 0) shift_blocks(n, k, listing_on, summary_on);
   const int str = tp::ISTR(n);
   auto values_row = [&](int unit, int from, int to, const char* fmt, bool sigmas) {
     std::vector<ff::out_item> it;
@@ -599,7 +640,9 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   // Models whose update and blocks this build does not provide stop the run
   // before anything moves.
   const int sz = tp::ISI(n);
-  if (tp::JSOL(n) != 0 || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
+  const int mods = tp::ISHIF(n);
+  const bool shift_model = mods == 0 || mods == 1 || mods == 2 || (mods <= -1 && mods >= -10);
+  if ((tp::JSOL(n) != 0 && !shift_model) || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
       sz >= 15 || tp::Nref_sp(n, k) != 0)
     report_missing("shift, strain, size, TLS and special-reflection models");
 

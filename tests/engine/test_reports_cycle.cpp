@@ -509,10 +509,16 @@ TEST_F(ReportCycle, SeveralScaleFactorsAndTwinDomains) {
 
 namespace {
 
-TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
+TEST_F(ReportCycle, ShiftStrainSizeAndTlsBlocks) {
   silicon_job(1);
   zero_shifts();
   tp::ISTR(1) = 3;
+  tp::JSOL(1) = 1;
+  tp::ISHIF(1) = -2;
+  const int cond[2][5] = {{1, 0, 0, 2, 0}, {0, 1, 1, 2, 1}};
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 5; ++c) tp::SHFT(c, i, 1) = cond[i - 1][c - 1];
+  tp::PAR(1, 65, 1) = -0.02f;
   tp::IFURT(1) = 2;
   tp::NAMEF(1, 1) = "L11";
   tp::NAMEF(1, 2) = "T22";
@@ -522,6 +528,8 @@ TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
   rc::console_capture con;
   cr::outptr(1, 0);
   tp::ISTR(1) = 0;
+  tp::JSOL(1) = 0;
+  tp::ISHIF(1) = 0;
   tp::IFURT(1) = 0;
   tp::Nref_sp(1, 1) = 0;
   crystlib::units::close_all();
@@ -547,6 +555,9 @@ TEST_F(ReportCycle, GeneralizedStrainAndSizeBlocks) {
   EXPECT_EQ((stra + 2)->substr(0, 5), "SIGM ");
   EXPECT_EQ(*(stra + 3), "GSTR    0.60000   0.70000   0.80000   0.90000   1.00000");
   EXPECT_FALSE(has(r, "SIZE    0.0000   0.0000   0.0000   0.0000"));
+  // The hkl-dependent shifts with their conditions.
+  EXPECT_TRUE(has(out, "     0H +   1K +   1L =   2n +/-   1   Shift-param:    -0.02000     0.00000     0.00000"));
+  EXPECT_TRUE(has(s, "     0H +   1K +   1L =   2n +/-   1   Shift-param:    -0.02000     0.00000"));
   // The TLS parameters by their names.
   EXPECT_TRUE(has(out, " T22            0.250000      0.000000      0.000000"));
   EXPECT_TRUE(has(s, "     T22            0.250000      0.000000"));
