@@ -2,6 +2,7 @@
 // shifts with the range rules, the propagation vectors, the cell rebuilt from
 // the refined cell slots, and their blocks of the listing, the summary and
 // the refined-parameter file.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,9 @@ float prof_shift[tp::MPAR + 1], prof_sigma[tp::MPAR + 1];
 float kvec_shift[tp::N_EQ + 1][4], kvec_sigma[tp::N_EQ + 1][4];
 float new_cell[7];
 float cell_vc[6][6];
+// Preferred-orientation directions of the multi-axial model (slots 85 to 94).
+constexpr int max_axes = 5;
+float md_work[max_axes + 1][4];
 
 // A warning of the range rules: the console line (with a number when given)
 // and the listing record, written whatever the listing switch.
@@ -47,7 +51,7 @@ void warn(const std::string& console, const std::string& listing, int number = 0
 void halve(int n, int j, int k) { tp::APAR(n, j, k) *= 0.5f; }
 
 // Triples (value, shift, deviation) and pairs (value, deviation) of slots.
-std::vector<ff::out_item> triple(int n, int k, int j) {
+std::vector<ff::out_item> triple3(int n, int k, int j) {
   return {ff::out_item(tp::PAR(n, j, k)), ff::out_item(prof_shift[j]), ff::out_item(prof_sigma[j])};
 }
 std::vector<ff::out_item> pair(int n, int k, int j) {
@@ -103,8 +107,23 @@ void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
   }
 }
 
+// The 24 scale-factor slots of a phase with several scale factors; with
+// twin domains, slots 2 onwards hold the domain fractions.
+constexpr int scale_slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
 void scale_rules(int n, int k) {
   const std::string fix = " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+  if (std::abs(tp::IRF(n, k)) == 4) {
+    for (int m = 1; m <= 24; ++m) {
+      const int j = scale_slots[m - 1];
+      if (tp::PAR(n, j, k) >= 0.0f) continue;
+      tp::PAR(n, j, k) = 1.0e-10f;
+      halve(n, j, k);
+      warn(" WARNING, Negative Scale factor number:",
+           " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2", m, fix);
+    }
+    return;
+  }
   if (tp::PAR(n, 1, k) < 0.0f) {
     tp::PAR(n, 1, k) = 1.0e-10f;
     halve(n, 1, k);
@@ -207,44 +226,151 @@ void cell_update(int n, int k) {
     }
 }
 
+// The multi-axial March-Dollase rules: r kept within 0..3 and each fraction
+// within 0..1 (else back to the value before the shift, multiplier halved),
+// the last fraction derived from the others, all reset to 1/naxes when it
+// is negative. md_work keeps r, its deviation, the fraction and its
+// deviation of every direction as the blocks print them.
+void march_dollase(int n, int k) {
+  const int na = std::min(tp::Naxes(n, k), max_axes);
+  for (int i = 1; i <= na; ++i) {
+    const int jr = 83 + 2 * i, jf = 84 + 2 * i;
+    const float r = tp::PAR(n, jr, k), f = tp::PAR(n, jf, k);
+    md_work[i][0] = r;
+    md_work[i][1] = prof_sigma[jr];
+    md_work[i][2] = f;
+    md_work[i][3] = prof_sigma[jf];
+    if (r < 0.0f || r > 3.0f) {
+      const char* t = " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2";
+      warn(t, t);
+      tp::PAR(n, jr, k) -= prof_shift[jr];
+      halve(n, jr, k);
+    }
+    if (f < 0.0f || f > 1.0f) {
+      const char* t =
+          " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2";
+      warn(t, t);
+      tp::PAR(n, jf, k) -= prof_shift[jf];
+      halve(n, jf, k);
+    }
+  }
+  float others = 0.0f;
+  for (int i = 1; i < na; ++i) others += md_work[i][2];
+  const float last = 1.0f - others;
+  md_work[na][2] = last;
+  tp::PAR(n, 84 + 2 * na, k) = last;
+  if (last < 0.0f) {
+    const char* t = " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes";
+    warn(t, t);
+    for (int i = 1; i <= na; ++i) tp::PAR(n, 84 + 2 * i, k) = 1.0f / static_cast<float>(na);
+  }
+}
+
+// Blocks of a phase with several scale factors or twin domains and its
+// extinction parameters; triple: the listing form, else the summary form.
+void scale_blocks(int n, int k, int unit, bool triple) {
+  const char* one = triple ? "(5X,3F16.6)" : "(5X,2F16.6)";
+  auto values = [&](int j) { return triple ? triple3(n, k, j) : pair(n, k, j); };
+  auto group = [&](const char* title, const int* slots, int count) {
+    un::write_record(unit, "");
+    un::write_record(unit, title);
+    for (int m = 0; m < count; ++m) rec(unit, one, "", values(slots[m]));
+    un::write_record(unit, "");
+  };
+  const int nd = tp::N_domains(n);
+  if (!triple) {
+    un::write_record(unit, "");
+    un::write_record(unit, " ==> OVERALL PARAMETERS:");
+    un::write_record(unit, "");
+    un::write_record(unit, "");
+  }
+  if (nd == 0) {
+    static const char* titles[] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
+                                   " => Scale factors (13:18): ", " => Scale factors (19:24): "};
+    const int ns = tp::NUM_SCALE(n);
+    for (int g = 0; g < 4; ++g)
+      if (g == 0 || ns > 6 * g) group(titles[g], scale_slots + 6 * g, 6);
+  } else {
+    // Fractions 1 .. nd-1 from their slots; the last completes 1.
+    float frac[25] = {}, dev[25] = {}, sum_f = 0.0f, sum_d2 = 0.0f;
+    for (int i = 1; i < nd && i <= 23; ++i) {
+      frac[i] = tp::PAR(n, scale_slots[i], k);
+      dev[i] = prof_sigma[scale_slots[i]];
+      sum_f += frac[i];
+      sum_d2 += dev[i] * dev[i];
+    }
+    const int last = std::min(nd, 24);
+    frac[last] = 1.0f - sum_f;
+    dev[last] = std::sqrt(sum_d2);
+    un::write_record(unit, "");
+    rec(unit, triple ? "(A,3F16.6)" : "(A,2F16.6)", triple ? " => Scale factor : " : " => Scale factor           : ",
+        values(1));
+    un::write_record(unit, "");
+    if (triple) {
+      static const char* titles[] = {" => Domain Fractions ( 1: 5): ", " => Domain Fractions ( 6:11): ",
+                                     " => Domain Fractions (12:17): ", " => Domain Fractions (18:23): "};
+      group(titles[0], scale_slots + 1, 5);
+      for (int g = 1; g < 4; ++g)
+        if (nd > 6 * g) group(titles[g], scale_slots + 6 * g, 6);
+      ff::write_unit(unit, "(A,I2,A,2F16.6)", {" => Domain Fraction  ( ", nd, "): ", frac[last], dev[last]});
+      un::write_record(unit, "");
+    } else {
+      for (int i = 1; i <= last; ++i)
+        ff::write_unit(unit, "(A,I2,A,2F16.6)", {" => Domain fraction ( ", i, "):  ", frac[i], dev[i]});
+    }
+  }
+  un::write_record(unit, "");
+  un::write_record(unit, triple ? " => Extinction Parameters: " : " => Extinction parameters: ");
+  for (int j = 13; j <= 19; ++j) rec(unit, one, "", values(j));
+  un::write_record(unit, "");
+  if (triple) {
+    un::write_record(unit, "");
+    un::write_record(unit, " => Lambda/2 param: ");
+    rec(unit, one, "", values(35));
+    un::write_record(unit, "");
+    un::write_record(unit, "");
+  }
+}
+
 // ---------------------------------------------------------------- blocks
 
 void listing_main(int n, int k) {
   const bool tof = tp::IXUNIT(k) == 1;
   const bool strain = tp::ISTR(n) == 0;
   un::write_record(lst, "");
-  std::vector<ff::out_item> t = triple(n, k, 1);
+  std::vector<ff::out_item> t = triple3(n, k, 1);
   rec(lst, "(A,3F16.9)", " => Overall scale factor: ", t);
   rec(lst, "(A,3F10.6)", tof ? " => T.O.F. extinct. parameter : " : " => Eta(p-Voigt) or m(Pearson VII): ",
-      triple(n, k, 17));
-  rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple(n, k, 2));
+      triple3(n, k, 17));
+  rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple3(n, k, 2));
   un::write_record(lst, tof ? " => T.O.F. FWHM: sig2,sig1,sig0: " : " => Halfwidth parameters: ");
-  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, " => Cell parameters: ");
   for (int i = 1; i <= 6; ++i)
     ff::write_unit(lst, "(4X,3F11.6)", {new_cell[i], prof_shift[5 + i], cell_vc[i - 1][i - 1]});
   un::write_record(lst, " => Preferred orientation: ");
-  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, tof ? " => T.O.F. shape a0,b0,a1,b1/kappa: " : " => Asymmetry parameters: ");
-  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   un::write_record(lst, tof ? " => Xtof and Ytof parameters: " : " => X and Y parameters: ");
-  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   if (strain) {
     un::write_record(lst, tof ? " => Strain parameters s2,s1,s0: " : " => Strain parameters: ");
-    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
   un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
-  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  if (!strain) return;  // M3 and M4 end here
   if (tp::NPRO(n, k) == 11) {
     un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
-    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
   if (tof) {
     un::write_record(lst, "");
     un::write_record(lst, " => T.O.F. FWHM: GAM2,GAM1,GAM0: ");
-    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
     un::write_record(lst, " => STRAIN PARAMETER  LSTR : ");
-    rec(lst, "(5X,3F10.6)", "", triple(n, k, 49));
+    rec(lst, "(5X,3F10.6)", "", triple3(n, k, 49));
     un::write_record(lst, "");
   }
 }
@@ -252,12 +378,12 @@ void listing_main(int n, int k) {
 void listing_extra(int n, int k) {
   if (tp::IUVW(k) == 1) {
     un::write_record(lst, " => U,V,W for Lambda(2): ");
-    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple(n, k, j));
+    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple3(n, k, j));
   }
   const int npr = tp::NPRO(n, k);
   if (npr == 4 || npr > 6) {
     un::write_record(lst, tp::IXUNIT(k) == 1 ? " => Absorption parameters: " : " => Further shape parameters: ");
-    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple(n, k, j));
+    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
 }
 
@@ -328,15 +454,17 @@ void summary_blocks(int n, int k, bool rpa_on) {
   for (int j : {35, 36, 37}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
   rec(sum, "(A,2F10.5)", tof ? " => Xtof and ytof params : " : " => X and y parameters   : ", pair(n, k, 15));
   rec(sum, "(27X,2F10.5)", "", pair(n, k, 16));
-  rec(sum, "(A,2F10.5)", tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", pair(n, k, 18));
-  for (int j : {19, 20}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  if (tp::ISTR(n) == 0) {
+    rec(sum, "(A,2F10.5)", tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", pair(n, k, 18));
+    for (int j : {19, 20}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
+  }
   rec(sum, "(A,2F10.5)", tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", pair(n, k, 34));
   rec(sum, "(27X,2F10.5)", "", pair(n, k, 51));
-  if (tp::NPRO(n, k) == 11) {
+  if (tp::NPRO(n, k) == 11 && tp::ISTR(n) == 0) {
     un::write_record(sum, " => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ");
     for (int j = 46; j <= 50; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
   }
-  if (tof) {
+  if (tof && tp::ISTR(n) == 0) {
     un::write_record(sum, "");
     rec(sum, "(A,2F10.5)", " => T.O.F. FWHM gam-2,1,0: ", pair(n, k, 46));
     for (int j : {47, 48}) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
@@ -350,8 +478,12 @@ void summary_blocks(int n, int k, bool rpa_on) {
     rpa_values("PREF ", "(A,4F9.4)", n, k, {12, 13});
     rpa_values("ASYM ", "(A,8F9.4)", n, k, {14, 35, 36, 37});
     rpa_values("XYPA ", "(A,4F9.4)", n, k, {15, 16});
-    rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
-    rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+    if (tp::ISTR(n) == 0) {
+      rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
+      rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+    } else {
+      un::write_record(rpa, "STRA ");
+    }
   }
   if (tp::IUVW(k) == 1) {
     un::write_record(sum, " => U,V,W for Lambda(2)  : ");
@@ -369,18 +501,149 @@ void summary_blocks(int n, int k, bool rpa_on) {
   }
 }
 
+// The strain and size blocks of a phase with a microstructure treatment
+// (Str 1 to 4): generalized or spherical-harmonics strain, generalized size.
+// The additional and hkl-dependent shift parameters (ModS 1, 2, -2 to -10).
+void shift_blocks(int n, int k, bool listing_on, bool summary_on) {
+  const int mods = tp::ISHIF(n);
+  auto condition = [&](int unit, int i, const std::vector<ff::out_item>& v, bool triple) {
+    std::vector<ff::out_item> it;
+    static const char* texts[] = {"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
+    for (int c = 1; c <= 5; ++c) {
+      it.emplace_back(tp::SHFT(c, i, n));
+      it.emplace_back(texts[c - 1]);
+    }
+    it.insert(it.end(), v.begin(), v.end());
+    ff::write_unit(unit, triple ? "(3X,5(I3,A),3F12.5)" : "(3X,5(I3,A),2F12.5)", std::span<const ff::out_item>(it));
+  };
+  if (listing_on) {
+    for (const char* t : {"", "", " => Additional Shift Parameters", ""}) un::write_record(lst, t);
+    if (mods == 1 || mods == 2) {
+      un::write_record(lst, "    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ");
+      std::vector<ff::out_item> it;
+      for (int j = 38; j <= 40; ++j) {
+        const auto t = triple3(n, k, j);
+        it.insert(it.end(), t.begin(), t.end());
+      }
+      ff::write_unit(lst, "(1X,3(3F8.4,1X))", std::span<const ff::out_item>(it));
+    } else if (mods <= -2) {
+      for (int i = 1; i <= -mods; ++i) condition(lst, i, triple3(n, k, 63 + i), true);
+    }
+    for (int e = 0; e < 3; ++e) un::write_record(lst, "");
+  }
+  if (summary_on) {
+    for (const char* t : {"", " => Additional Shift Parameters", ""}) un::write_record(sum, t);
+    if (mods == 1 || mods == 2) {
+      ff::write_unit(sum, "(22X,A)", {" Shift1    Shift2    Shift3"});
+      ff::write_unit(sum, "(22X,3F10.5)", {tp::PAR(n, 38, k), tp::PAR(n, 39, k), tp::PAR(n, 40, k)});
+      ff::write_unit(sum, "(22X,3F10.5)", {prof_sigma[38], prof_sigma[39], prof_sigma[40]});
+    } else if (mods <= -2) {
+      for (int i = 1; i <= -mods; ++i) condition(sum, i, pair(n, k, 63 + i), false);
+    }
+  }
+}
+
+void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool rpa_on) {
+  if (tp::JSOL(n) != 0) shift_blocks(n, k, listing_on, summary_on);
+  const int str = tp::ISTR(n);
+  auto values_row = [&](int unit, int from, int to, const char* fmt, bool sigmas) {
+    std::vector<ff::out_item> it;
+    for (int j = from; j <= to; ++j) it.emplace_back(sigmas ? prof_sigma[j] : tp::PAR(n, j, k));
+    ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+  };
+  auto triples_row = [&](int from, int to) {
+    std::vector<ff::out_item> it;
+    for (int j = from; j <= to; ++j) {
+      const auto t = triple3(n, k, j);
+      it.insert(it.end(), t.begin(), t.end());
+    }
+    ff::write_unit(lst, "(1X,5(3F8.2,1X))", std::span<const ff::out_item>(it));
+  };
+  if (str == 1 || str == 3 || str == 4) {
+    const bool harmonics = str == 4;
+    if (listing_on) {
+      for (const char* t : {"", "", harmonics ? " => Spherical harmonics strain parameters:"
+                                              : " => Generalized strain parameters:", "", ""})
+        un::write_record(lst, t);
+      triples_row(18, 22);
+      for (int e = 0; e < 3; ++e) un::write_record(lst, "");
+      triples_row(23, 27);
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, harmonics ? " => Spherical harmonics strain parameters ==>"
+                                      : " => Generalized strain parameters ==>");
+      un::write_record(sum, "");
+      for (int from : {18, 23}) {
+        values_row(sum, from, from + 4, "(5F10.5)", false);
+        values_row(sum, from, from + 4, "(5F10.5)", true);
+      }
+      un::write_record(sum, " ");
+    }
+    if (rpa_on && !harmonics)
+      for (int from : {18, 23}) {
+        std::vector<ff::out_item> v{ff::out_item("GSTR ")}, e{ff::out_item("SIGM ")};
+        for (int j = from; j <= from + 4; ++j) {
+          v.emplace_back(tp::PAR(n, j, k));
+          e.emplace_back(prof_sigma[j]);
+        }
+        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(v));
+        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(e));
+      }
+  }
+  if (str == 2 || str == 3) {
+    if (listing_on) {
+      for (const char* t : {"", "", " => Generalized size parameters ==>", "", ""}) un::write_record(lst, t);
+      for (int from : {51, 54}) {
+        std::vector<ff::out_item> it;
+        for (int j = from; j <= from + 2; ++j) {
+          const auto t = triple3(n, k, j);
+          it.insert(it.end(), t.begin(), t.end());
+        }
+        ff::write_unit(lst, "(2X,9F12.4)", std::span<const ff::out_item>(it));
+      }
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, " => Generalized size parameters ==>");
+      un::write_record(sum, "");
+      values_row(sum, 51, 56, "(6F10.4)", false);
+      values_row(sum, 51, 56, "(6F10.4)", true);
+      un::write_record(sum, " ");
+    }
+  }
+  const int nf = std::min(tp::IFURT(n), tp::MPAR - 97);
+  if (nf > 0) {
+    if (listing_on) {
+      for (const char* t : {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"})
+        un::write_record(lst, t);
+    }
+    if (summary_on) {
+      un::write_record(sum, "");
+      un::write_record(sum, " => TLS parameters  ==>");
+      un::write_record(sum, "        Name         Value         Sigma");
+    }
+    for (int i = 1; i <= nf; ++i) {
+      const std::string name = crystlib::pad(tp::NAMEF(n, i), 9);
+      const int j = 97 + i;
+      if (listing_on) rec(lst, "(1X,A9,3F14.6)", name, triple3(n, k, j));
+      if (summary_on) rec(sum, "(5X,A9,2F14.6)", name, pair(n, k, j));
+      if (rpa_on) rec(rpa, "(A9,2F14.6)", name, pair(n, k, j));
+    }
+    if (summary_on) un::write_record(sum, " ");
+  }
+}
+
 }  // namespace
 
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done) {
   // Models whose update and blocks this build does not provide stop the run
   // before anything moves.
-  if (std::abs(tp::IRF(n, k)) == 4) report_missing("several scale factors and twin domains");
-  if (tp::ph_shift(n, k) != 0) report_missing("phase-dependent shifts");
-  if ((tp::NORI(k) == 2 || tp::NORI(k) == 3) && tp::Naxes(n, k) >= 1)
-    report_missing("the multi-axial preferred-orientation model");
   const int sz = tp::ISI(n);
-  if (tp::JSOL(n) != 0 || tp::ISTR(n) != 0 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) || sz >= 15 ||
-      tp::IFURT(n) > 0 || tp::Nref_sp(n, k) != 0)
+  const int mods = tp::ISHIF(n);
+  const bool shift_model = mods == 0 || mods == 1 || mods == 2 || (mods <= -1 && mods >= -10);
+  if ((tp::JSOL(n) != 0 && !shift_model) || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
+      sz >= 15 || tp::Nref_sp(n, k) != 0)
     report_missing("shift, strain, size, TLS and special-reflection models");
 
   // The cell as it stood before this cycle, the first time it is met.
@@ -395,12 +658,55 @@ void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_o
   cell_update(n, k);
 
   const bool rpa_on = summary_on && tp::JCIL > 0;
+  const bool several = std::abs(tp::IRF(n, k)) == 4;
   if (listing_on) {
-    listing_main(n, k);
-    listing_extra(n, k);
+    if (several) {
+      if (tp::ISTR(n) != 0) listing_main(n, k);
+      scale_blocks(n, k, lst, true);
+    } else {
+      listing_main(n, k);
+      listing_extra(n, k);
+    }
     listing_kvec(n);
   }
-  if (summary_on) summary_blocks(n, k, rpa_on);
+  if (summary_on) {
+    if (several)
+      scale_blocks(n, k, sum, false);
+    else
+      summary_blocks(n, k, rpa_on);
+  }
+  if (tp::ph_shift(n, k) != 0) {
+    auto block = [&](int unit, bool triple) {
+      un::write_record(unit, "");
+      un::write_record(unit, "");
+      un::write_record(unit, " =>  Phase-dependent shift parameters ");
+      static const char* titles[] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
+      for (int j = 95; j <= 97; ++j)
+        rec(unit, triple ? "(A,3F14.6)" : "(A,2F14.6)", titles[j - 95], triple ? triple3(n, k, j) : pair(n, k, j));
+    };
+    if (listing_on) block(lst, true);
+    if (summary_on) block(sum, false);
+  }
+  if ((tp::NORI(k) == 2 || tp::NORI(k) == 3) && tp::Naxes(n, k) >= 1) {
+    march_dollase(n, k);
+    auto block = [&](int unit) {
+      un::write_record(unit, "");
+      un::write_record(unit, "");
+      un::write_record(unit, " =>  March-Dollase multi-axial model for preferred orientation ");
+      ff::write_unit(unit, "(A,I5)", {"     Number of Preferred Orientation Directions: ", tp::Naxes(n, k)});
+      if (tp::NORI(k) == 3)
+        ff::write_unit(unit, "(A,I5)",
+                       {"     Number of Steps for Integration of cones around (hkl): ", tp::NOrstp(n, k)});
+      un::write_record(unit, "     Pref-hkl         March-Dollase(r)          Fraction  ");
+      for (int i = 1; i <= tp::Naxes(n, k); ++i)
+        ff::write_unit(unit, "(3F6.2,F12.4,F9.4,F12.4,F9.4)",
+                       {tp::PREF(n, 1, i, k), tp::PREF(n, 2, i, k), tp::PREF(n, 3, i, k), md_work[i][0], md_work[i][1],
+                        md_work[i][2], md_work[i][3]});
+    };
+    if (listing_on) block(lst);
+    if (summary_on) block(sum);
+  }
+  microstructure_blocks(n, k, listing_on, summary_on, rpa_on);
 }
 
 }  // namespace engine::cycle_report

@@ -4,6 +4,7 @@
 // call, short output, and the stop of a model whose report is not provided.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -94,6 +95,14 @@ class ReportCycle : public ::testing::Test {
     lk::outptr = cr::outptr;
   }
 
+  // No shifts, and a standard deviation of 0.001 for every parameter.
+  static void zero_shifts() {
+    for (int n = 1; n <= 8; ++n) {
+      tp::VX(n) = 0.0f;
+      tp::RJAC(n, n) = 1.0e-6f;
+    }
+  }
+
   std::unique_ptr<rc::scratch_dir> dir_;
 };
 
@@ -163,10 +172,7 @@ TEST_F(ReportCycle, UpdateRuleFillsTheTablesFromThePositiveFirstOccurrence) {
 TEST_F(ReportCycle, ConvergenceCallAndShortOutput) {
   silicon_job(5);
   tp::ISHOR = 1;
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   rc::console_capture con;
   cr::outptr(1, 0);  // not the last cycle, short output: nothing written
   crystlib::units::flush_unit(cr::listing_unit);
@@ -207,10 +213,7 @@ TEST_F(ReportCycle, PhaseNumbersFromTenTakeTwoColumns) {
     tp::LPAR(12, j, 1) = tp::LPAR(1, j, 1);
     tp::APAR(12, j, 1) = tp::APAR(1, j, 1);
   }
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   rc::console_capture con;
   cr::outptr(1, 0);
   crystlib::units::close_all();
@@ -225,8 +228,8 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     const char* what;
     void (*set)();
   } cases[] = {
-      {"strain model", [] { tp::ISTR(1) = 1; }},
-      {"several scale factors", [] { tp::IRF(1, 1) = 4; }},
+      {"strain model", [] { tp::ISMO(1) = 1; }},
+      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; }},
       {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
@@ -235,15 +238,14 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     c.set();
     rc::console_capture con;
     EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
+    tp::ISMO(1) = 0;
+    tp::Nref_sp(1, 1) = 0;
   }
 }
 
 TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   // Restraint 1 with nine terms, restraint 2 with ten (longer than 256
   // characters) and a zero sigma, whose deviation prints as 0. The terms
   // show the values before the cycle's shift (the starting scale 0.0022).
@@ -294,10 +296,7 @@ namespace {
 
 TEST_F(ReportCycle, DistanceAndAngleConstraintBlocks) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   tp::NDIC(1) = 2;
   tp::CATOD(1, 1, 1) = "Si";
   tp::CATOD(2, 1, 1) = "Si";
@@ -349,10 +348,7 @@ namespace {
 
 TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
   silicon_job(1);
-  for (int n = 1; n <= 8; ++n) {
-    tp::VX(n) = 0.0f;
-    tp::RJAC(n, n) = 1.0e-6f;
-  }
+  zero_shifts();
   // A magnetic phase of two atoms: Mx refined (parameter 8 taken over), the
   // second with a zero moment; two domains without chirality.
   tp::JBT(1) = 1;
@@ -405,6 +401,167 @@ TEST_F(ReportCycle, AxialMagneticMomentsAndDomains) {
   bool momr = false;
   for (const auto& x : r) momr = momr || x == "MOMR Si     2.50000   0.00000   0.00000   2.50000   0.30000";
   EXPECT_TRUE(momr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, PhaseShiftsAndMultiAxialPreferredOrientation) {
+  silicon_job(1);
+  zero_shifts();
+  tp::ph_shift(1, 1) = 1;
+  tp::PAR(1, 95, 1) = 0.012f;
+  tp::NORI(1) = 2;
+  tp::Naxes(1, 1) = 3;
+  const float r[3] = {1.1f, 0.9f, 3.5f}, f[3] = {0.6f, 0.6f, 0.3f};
+  for (int i = 1; i <= 3; ++i) {
+    tp::PREF(1, 1, i, 1) = static_cast<float>(i == 1);
+    tp::PREF(1, 2, i, 1) = static_cast<float>(i == 2);
+    tp::PREF(1, 3, i, 1) = static_cast<float>(i == 3);
+    tp::PAR(1, 83 + 2 * i, 1) = r[i - 1];
+    tp::PAR(1, 84 + 2 * i, 1) = f[i - 1];
+  }
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::ph_shift(1, 1) = 0;
+  tp::NORI(1) = 0;
+  tp::Naxes(1, 1) = 0;
+  crystlib::units::close_all();
+  // The third r (3.5) lies outside 0..3 but is not refined: it loses no
+  // shift; the derived third fraction -0.2 resets all three to 1/3.
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(tp::PAR(1, 84 + 2 * i, 1), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(tp::APAR(1, 89, 1), 0.0f);
+  const std::string text = con.text();
+  EXPECT_NE(text.find("Inconsistent Multi-axial MD fraction parameters"), std::string::npos);
+  EXPECT_NE(text.find("March-Dollase parameter diverging"), std::string::npos);
+  const auto s = lines_of("si.sum");
+  std::vector<std::string> md;
+  bool ps = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == "       Zero_Ph:       0.012000      0.000000") ps = true;
+    if (s[i] == "     Pref-hkl         March-Dollase(r)          Fraction  ")
+      md.assign(s.begin() + static_cast<long>(i) + 1, s.begin() + static_cast<long>(i) + 4);
+  }
+  EXPECT_TRUE(ps);
+  const std::vector<std::string> expect = {
+      "  1.00  0.00  0.00      1.1000   0.0000      0.6000   0.0000",
+      "  0.00  1.00  0.00      0.9000   0.0000      0.6000   0.0000",
+      "  0.00  0.00  1.00      3.5000   0.0000     -0.2000   0.0000",
+  };
+  EXPECT_EQ(md, expect);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, SeveralScaleFactorsAndTwinDomains) {
+  struct scale_case {
+    int domains;
+    const char* listing_line;  // a line the listing must hold
+    std::vector<std::string> summary;  // consecutive summary lines
+  } cases[] = {
+      {3, " => Domain Fraction  (  3):         0.200000        0.000000",
+       {" => Domain fraction (  1):          0.500000        0.000000",
+        " => Domain fraction (  2):          0.300000        0.000000",
+        " => Domain fraction (  3):          0.200000        0.000000"}},
+      {0, " => Scale factors ( 7:12): ", {" ==> OVERALL PARAMETERS:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domains);
+    silicon_job(1);
+    crystlib::units::open_unit(cr::listing_unit, "si.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "si.sum", "replace");
+    for (int n = 1; n <= 8; ++n) {
+      tp::VX(n) = 0.0f;
+      tp::RJAC(n, n) = 1.0e-6f;
+    }
+    tp::IRF(1, 1) = 4;
+    tp::Optimize = true;  // no Bragg R-factors: they need the integrated-intensity report
+    tp::N_domains(1) = c.domains;
+    tp::NUM_SCALE(1) = 7;
+    tp::PAR(1, 2, 1) = 0.5f;
+    tp::PAR(1, 3, 1) = 0.3f;
+    tp::LPAR(1, 3, 1) = 0;  // slot 3 holds a fraction here, not U
+    tp::PAR(1, 34, 1) = c.domains == 0 ? -0.5f : 0.0f;  // scale factor 20
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    tp::IRF(1, 1) = 0;
+    tp::Optimize = false;
+    tp::N_domains(1) = 0;
+    crystlib::units::close_all();
+    const auto out = lines_of("si.out");
+    EXPECT_NE(std::find(out.begin(), out.end(), c.listing_line), out.end());
+    const auto s = lines_of("si.sum");
+    auto at = std::search(s.begin(), s.end(), c.summary.begin(), c.summary.end());
+    EXPECT_NE(at, s.end());
+    if (c.domains == 0) {
+      EXPECT_FLOAT_EQ(tp::PAR(1, 34, 1), 1.0e-10f);
+      EXPECT_NE(con.text().find(" WARNING, Negative Scale factor number:"), std::string::npos);
+      EXPECT_NE(std::find(out.begin(), out.end(), " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2"),
+                out.end());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportCycle, ShiftStrainSizeAndTlsBlocks) {
+  silicon_job(1);
+  zero_shifts();
+  tp::ISTR(1) = 3;
+  tp::JSOL(1) = 1;
+  tp::ISHIF(1) = -2;
+  const int cond[2][5] = {{1, 0, 0, 2, 0}, {0, 1, 1, 2, 1}};
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 5; ++c) tp::SHFT(c, i, 1) = cond[i - 1][c - 1];
+  tp::PAR(1, 65, 1) = -0.02f;
+  tp::IFURT(1) = 2;
+  tp::NAMEF(1, 1) = "L11";
+  tp::NAMEF(1, 2) = "T22";
+  tp::PAR(1, 99, 1) = 0.25f;
+  for (int j = 18; j <= 27; ++j) tp::PAR(1, j, 1) = 0.1f * static_cast<float>(j - 17);
+  for (int j = 51; j <= 56; ++j) tp::PAR(1, j, 1) = static_cast<float>(j - 50);
+  rc::console_capture con;
+  cr::outptr(1, 0);
+  tp::ISTR(1) = 0;
+  tp::JSOL(1) = 0;
+  tp::ISHIF(1) = 0;
+  tp::IFURT(1) = 0;
+  tp::Nref_sp(1, 1) = 0;
+  crystlib::units::close_all();
+  const auto out = lines_of("si.out");
+  const auto s = lines_of("si.sum");
+  const auto r = lines_of("si.rpa");
+  auto has = [](const std::vector<std::string>& v, const std::string& t) {
+    return std::find(v.begin(), v.end(), t) != v.end();
+  };
+  // M3 and M7: no strain lines of the main blocks.
+  EXPECT_FALSE(has(out, " => Strain parameters: "));
+  EXPECT_FALSE(has(s, " => Strain parameters    :    0.00000   0.00000"));
+  EXPECT_TRUE(has(out, " => Generalized strain parameters:"));
+  EXPECT_TRUE(has(out, "     0.10    0.00    0.00     0.20    0.00    0.00     0.30    0.00    0.00     0.40    0.00    "
+                       "0.00     0.50    0.00    0.00"));
+  EXPECT_TRUE(has(s, "   0.60000   0.70000   0.80000   0.90000   1.00000"));
+  EXPECT_TRUE(has(s, " => Generalized size parameters ==>"));
+  EXPECT_TRUE(has(s, "    1.0000    2.0000    3.0000    4.0000    5.0000    6.0000"));
+  // The records: STRA alone, no SIZE, two GSTR pairs.
+  const auto stra = std::find(r.begin(), r.end(), "STRA ");
+  ASSERT_NE(stra, r.end());
+  EXPECT_EQ(*(stra + 1), "GSTR    0.10000   0.20000   0.30000   0.40000   0.50000");
+  EXPECT_EQ((stra + 2)->substr(0, 5), "SIGM ");
+  EXPECT_EQ(*(stra + 3), "GSTR    0.60000   0.70000   0.80000   0.90000   1.00000");
+  EXPECT_FALSE(has(r, "SIZE    0.0000   0.0000   0.0000   0.0000"));
+  // The hkl-dependent shifts with their conditions.
+  EXPECT_TRUE(has(out, "     0H +   1K +   1L =   2n +/-   1   Shift-param:    -0.02000     0.00000     0.00000"));
+  EXPECT_TRUE(has(s, "     0H +   1K +   1L =   2n +/-   1   Shift-param:    -0.02000     0.00000"));
+  // The TLS parameters by their names.
+  EXPECT_TRUE(has(out, " T22            0.250000      0.000000      0.000000"));
+  EXPECT_TRUE(has(s, "     T22            0.250000      0.000000"));
+  EXPECT_TRUE(has(r, "T22            0.250000      0.000000"));
 }
 
 }  // namespace
