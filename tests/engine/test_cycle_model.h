@@ -233,7 +233,7 @@ inline void reset_links() {
   lk::stfac = lk::stfac_of_model;
   lk::corrections = lk::corrections_of_model;
   lk::chisq1 = lk::chisq1_of_model;
-  lk::outptr = nullptr;
+  lk::outptr = engine::cycle_report::outptr;
   lk::plot_patterns = lk::plot_patterns_console;
   lk::tessival_stop = lk::tessival_stop_console;
 }
