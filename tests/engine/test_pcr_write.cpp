@@ -436,7 +436,11 @@ TEST_F(PcrWrite, FailedWritesLeaveTheOldFileAndAreReported) {
     ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
     EXPECT_EQ(rp::write_pcr_end_of_run(iscale, idif), 100);
     crystlib::units::redirect_standard(6, "");
-    EXPECT_EQ(su::Mess_FindFMT.txt(1), "Error opening file: " + (dir_ / "plain" / "job").string() + ".new");
+    // The name is the run's code cut to 112 characters plus ".new", in a
+    // message line of its fixed length (a long temporary directory cuts it).
+    const std::string expected =
+        "Error opening file: " + (dir_ / "plain" / "job").string().substr(0, 112) + ".new";
+    EXPECT_EQ(su::Mess_FindFMT.txt(1), expected.substr(0, su::message_line_length));
     EXPECT_NE(slurp(log).find("Error opening file: "), std::string::npos) << slurp(log);
   }
 }
