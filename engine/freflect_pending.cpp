@@ -7,6 +7,7 @@
 
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/fmicro.h"
 #include "engine/fstrfac.h"
 
 namespace engine::reflections_mod::services {
@@ -22,27 +23,31 @@ namespace {
   std::abort();  // not reached: stop_cond with a set flag throws
 }
 
-bool slots_zero(int iph, int ipatt, int first, int last) {
-  for (int j = first; j <= last; ++j)
-    if (tp::PAR(iph, j, ipatt) != 0.0f) return false;
-  return true;
-}
-
 }  // namespace
 
-float shift_hkl(int ipatt, int iph, const crystlib::vec3f&, float) {
-  if (tp::ISHIF(iph) == 0 && slots_zero(iph, ipatt, 38, 40)) return 0.0f;
-  missing("hkl-dependent peak shifts", iph);
+// The microstructure routines of the phase, in the phase's packed metric.
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t, int w) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float delta = 0.0f;
+  ms::shifhkl(ipatt, 0, w, v(1), v(2), v(3), iph, t, delta, ms::packed_s2(G, v), G);
+  return delta;
 }
 
-float strain_term(int ipatt, int iph, const crystlib::vec3f&) {
-  if (tp::ISTR(iph) == 0 && slots_zero(iph, ipatt, 18, 32)) return 0.0f;
-  missing("strain broadening", iph);
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v, int i) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float s = 0.0f;
+  ms::strain(ipatt, i, v(1), v(2), v(3), iph, s, ms::packed_s2(G, v), G);
+  return s;
 }
 
-float size_term(int ipatt, int iph, const crystlib::vec3f&) {
-  if (tp::ISI(iph) == 0 && slots_zero(iph, ipatt, 51, 59)) return 0.0f;
-  missing("size broadening", iph);
+float size_term(int ipatt, int iph, const crystlib::vec3f& v, int w, int i) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float z = 0.0f;
+  ms::sizef(ipatt, i, w, v(1), v(2), v(3), iph, z, ms::packed_s2(G, v), G);
+  return z;
 }
 
 void irf_cw(int ipatt, int, int, float, float, float, float) {
