@@ -33,6 +33,8 @@ class MicroModel : public ::testing::Test {
     tp::IXUNIT(1) = 0;
     tp::LAMDA(1, 1) = 1.5406f;
     tp::LAMDA(2, 1) = 1.5444f;
+    // No width terms but those a test sets.
+    for (int j : {1, 3, 4, 5, 15}) tp::PAR(1, j, 1) = 0.0f;
   }
   void TearDown() override {
     tp::deallocate_all();
