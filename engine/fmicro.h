@@ -73,6 +73,9 @@ void shifhkl_link(int n, int k, int c, const vec3f& h, int ph, float t, float& d
 // Unit of the microstructure analysis file and of the direction files.
 inline constexpr int micro_unit = 29;
 
+// Opens the microstructure analysis file of phase iph in pattern ipat on
+// micro_unit; a failed open stops the run with the reason.
+void open_micro_file(int iph, int ipat);
 // Header of the microstructure analysis file of phase iph in pattern ipat on
 // micro_unit (nothing when the unit is not open).
 void micro_comment(int iph, int ipat);

@@ -52,6 +52,16 @@ std::string item_name(int iph, int j, int ipat) {
 
 // ---------------------------------------------------------------- microstructure analysis file
 
+void open_micro_file(int iph, int ipat) {
+  tessival_inout::file_error = false;
+  tessival_inout::openfile(24, ipat, iph);
+  if (tessival_inout::file_error || !un::is_connected(micro_unit))
+    tessival_inout::stop_cond(tessival_inout::file_error_mess.empty()
+                                  ? " Error opening the microstructure file of phase " + std::to_string(iph)
+                                  : tessival_inout::file_error_mess,
+                              1);
+}
+
 void micro_comment(int iph, int ipat) {
   if (!un::is_connected(micro_unit)) return;
   const int uni = tp::IXUNIT(ipat);

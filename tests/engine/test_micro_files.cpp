@@ -102,7 +102,7 @@ TEST_F(MicroFiles, ConstantWavelengthFileOfBroadenedLimitedAndSatelliteReflectio
   // limited line with integer indices and the vector number.
   set_reflection(5, 3, 0, 1, 70.0f, 0.30f, 0.5f, 0.22f, 0.049f, 0.0144f, 0.05f);
   tp::IHKL(5, 1) = 1;
-  ASSERT_EQ(un::open_unit(ms::micro_unit, "run.mic", "replace"), 0);
+  ms::open_micro_file(1, 1);
   ms::micro_comment(1, 1);
   sums s;
   for (int i = 1; i <= 5; ++i) reflection_line(i, s);
@@ -112,7 +112,14 @@ TEST_F(MicroFiles, ConstantWavelengthFileOfBroadenedLimitedAndSatelliteReflectio
   EXPECT_EQ(s.n_strain, 4);
   ms::micro_summary(s.size, s.strain, s.size2, s.strain2, s.n_size, s.n_strain);
   un::close_unit(ms::micro_unit);
-  expect_golden(read_file("run.mic"), "run_cw.mic");
+  expect_golden(read_file("run1.mic"), "run_cw.mic");
+}
+
+TEST_F(MicroFiles, AFailedOpenStopsTheRun) {
+  scratch_dir dir("micro_open");
+  engine::tessival_inout::FILENAM = "missing_dir/run";
+  EXPECT_THROW(ms::open_micro_file(1, 1), crystlib::program_stop);
+  EXPECT_FALSE(un::is_connected(ms::micro_unit));
 }
 
 TEST_F(MicroFiles, ApparentSizeAndStrainFollowScherrerAndStokesWilson) {
