@@ -18,6 +18,7 @@
 
 #include "crystlib/fsmall.h"
 #include "engine/afpd_par.h"
+#include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 #include "engine/fout_cycle.h"
 #include "engine/prfx.h"
@@ -176,9 +177,9 @@ using shifhkl_routine = void (*)(int n, int k, int c, const vec3f& h, int ph, fl
 void no_strain(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
 void no_size(int n, int k, int c, const vec3f& h, int ph, float& Z, float q, const mat3f& G, float* dZ);
 void no_shift(int n, int k, int c, const vec3f& h, int ph, float t, float& delta, float q, const mat3f& G, float* dd);
-inline strain_routine strain = no_strain;
-inline sizef_routine sizef = no_size;
-inline shifhkl_routine shifhkl = no_shift;
+inline strain_routine strain = micro_structure_mod::strain_link;
+inline sizef_routine sizef = micro_structure_mod::sizef_link;
+inline shifhkl_routine shifhkl = micro_structure_mod::shifhkl_link;
 // Agreement factors of pattern n after the cycle (mode 0) or at the end (123);
 // returns the weighted residual sum of its used points.
 float chisq1_of_model(int n, int icyc, int mode);

@@ -125,7 +125,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
         tan2 = sin2 / (1.0f - sin2);
         cost = std::sqrt(1.0f - sin2);
         tant = std::sqrt(tan2);
-        const float delta = services::shift_hkl(p, iph, cand.v, tant);
+        const float delta = services::shift_hkl(p, iph, cand.v, tant, w);
         pos = 114.59156f * std::atan(tant) + delta;
         const float c2 = 1.0f - 2.0f * sin2;
         extra = c.sycos * cost + c.sysin * std::sqrt(std::max(0.0f, 1.0f - c2 * c2));
@@ -135,7 +135,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       case 1: {
         if (invd2 <= 0.0f) continue;
         d = std::sqrt(1.0f / invd2);
-        const float delta = services::shift_hkl(p, iph, cand.v, d);
+        const float delta = services::shift_hkl(p, iph, cand.v, d, w);
         if (c.npr_job == 10) {
           xn = 0.5f * crystlib::tof_profiles::erfcc(c.wcross * (c.xcross - 1.0f / d));
           pos = xn * (c.dtt1 * d + c.zero) + (1.0f - xn) * (c.dtt1t * d + c.zerot - c.dtt2t / d);
@@ -150,7 +150,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       case 2: {
         if (invd2 <= 0.0f) continue;
         d = std::sqrt(1.0f / invd2);
-        const float delta = services::shift_hkl(p, iph, cand.v, dstar);
+        const float delta = services::shift_hkl(p, iph, cand.v, dstar, w);
         if (c.generator) {
           pos = c.dtt1 * dstar + delta;
           extra = c.dtt2 / (d * d);
@@ -217,8 +217,8 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
         services::irf_tof(p, i, d);
       }
     }
-    const float strain = services::strain_term(p, iph, cand.v);
-    const float size = services::size_term(p, iph, cand.v);
+    const float strain = services::strain_term(p, iph, cand.v, i);
+    const float size = services::size_term(p, iph, cand.v, w, i);
     float tl = 0.0f, g = 1.0f;
     layer_terms(c, cand.v, dstar, tl, g);
 

@@ -1,12 +1,11 @@
-// Stand-ins for the per-reflection services of the other parts of the engine
-// (see engine/freflect_pending.h).
+// The per-reflection services of the reflection builders, from the other
+// parts of the engine (see engine/freflect_pending.h).
 #include "engine/freflect_pending.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/afpd_par.h"
-#include "engine/dfinou.h"
+#include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_corr.h"
@@ -16,36 +15,29 @@ namespace engine::reflections_mod::services {
 
 namespace tp = engine::tessival_params;
 
-namespace {
-
-[[noreturn]] void missing(const std::string& what, int iph) {
-  tessival_inout::stop_cond(" Phase " + std::to_string(iph) + " needs " + what +
-                                ", which this build of the engine does not provide yet",
-                            1);
-  std::abort();  // not reached: stop_cond with a set flag throws
+// The microstructure routines of the phase, in the phase's packed metric.
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t, int w) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float delta = 0.0f;
+  ms::shifhkl(ipatt, 0, w, v(1), v(2), v(3), iph, t, delta, ms::packed_s2(G, v), G);
+  return delta;
 }
 
-bool slots_zero(int iph, int ipatt, int first, int last) {
-  for (int j = first; j <= last; ++j)
-    if (tp::PAR(iph, j, ipatt) != 0.0f) return false;
-  return true;
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v, int i) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float s = 0.0f;
+  ms::strain(ipatt, i, v(1), v(2), v(3), iph, s, ms::packed_s2(G, v), G);
+  return s;
 }
 
-}  // namespace
-
-float shift_hkl(int ipatt, int iph, const crystlib::vec3f&, float) {
-  if (tp::ISHIF(iph) == 0 && slots_zero(iph, ipatt, 38, 40)) return 0.0f;
-  missing("hkl-dependent peak shifts", iph);
-}
-
-float strain_term(int ipatt, int iph, const crystlib::vec3f&) {
-  if (tp::ISTR(iph) == 0 && slots_zero(iph, ipatt, 18, 32)) return 0.0f;
-  missing("strain broadening", iph);
-}
-
-float size_term(int ipatt, int iph, const crystlib::vec3f&) {
-  if (tp::ISI(iph) == 0 && slots_zero(iph, ipatt, 51, 59)) return 0.0f;
-  missing("size broadening", iph);
+float size_term(int ipatt, int iph, const crystlib::vec3f& v, int w, int i) {
+  namespace ms = engine::micro_structure_mod;
+  const auto G = ms::packed_metric(iph, ipatt);
+  float z = 0.0f;
+  ms::sizef(ipatt, i, w, v(1), v(2), v(3), iph, z, ms::packed_s2(G, v), G);
+  return z;
 }
 
 void irf_cw(int ipatt, int w, int i, float tth, float tan2, float tant, float cost) {

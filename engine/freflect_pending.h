@@ -12,11 +12,13 @@
 namespace engine::reflections_mod::services {
 
 // hkl-dependent position shift of the reflection v of phase iph in pattern
-// ipatt (t: tan(theta), d or 1/d by x space); 0 without a shift model.
-float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t);
-// Strain (Gaussian) and size (Lorentzian) broadening terms; 0 without a model.
-float strain_term(int ipatt, int iph, const crystlib::vec3f& v);
-float size_term(int ipatt, int iph, const crystlib::vec3f& v);
+// ipatt (t: tan(theta), d or 1/d by x space) for wavelength component w; 0
+// without a shift model.
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t, int w);
+// Strain (Gaussian) and size (Lorentzian) broadening terms of row i (size:
+// wavelength component w); 0 without a model.
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v, int i);
+float size_term(int ipatt, int iph, const crystlib::vec3f& v, int w, int i);
 // Resolution-file contributions to row i (Res not 0).
 void irf_cw(int ipatt, int w, int i, float tth, float tan2, float tant, float cost);
 void irf_tof(int ipatt, int i, float d);
