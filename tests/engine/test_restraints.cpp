@@ -14,6 +14,7 @@
 #include "crystlib/program_stop.h"
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "test_pcr_phase_support.h"
 #include "test_restraints_support.h"
 
 namespace tp = engine::tessival_params;
@@ -173,6 +174,21 @@ TEST(LinearRestraints, RefusesWhatTheyCannotWeigh) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find("BAD"), std::string::npos) << c.what;
     }
+  }
+}
+
+// The control file cannot give a restraint a standard deviation of zero or
+// less: the line is refused.
+TEST(LinearRestraints, ControlFileRefusesANonPositiveSigma) {
+  restraints_test::model_guard guard;
+  pcr_phase_test::scratch_dir dir;
+  const std::string text = pcr_phase_test::slurp(pcr_phase_test::corpus("montecarlo_single.pcr"));
+  for (const char* sigma : {"0.000000", "-0.01000"}) {
+    const std::string bad = pcr_phase_test::replaced(text, "1.000000        0.010000", std::string("1.000000        ") + sigma);
+    EXPECT_EQ(pcr_phase_test::read_file(dir.write("s.pcr", bad)), 100) << sigma;
+    const std::string m = pcr_phase_test::messages();
+    EXPECT_NE(m.find("linear restraint Occ_sum must be positive"), std::string::npos) << m;
+    EXPECT_NE(m.find(sigma), std::string::npos) << m;
   }
 }
 
