@@ -94,6 +94,7 @@ void check_waves(int iph, int iat) {
     refuse(ff::write("(a,a,a,i0,a,i0)", {" => Atom ", ATEXT(iat), " has ", nw, " displacement waves: at most ", max_waves}));
   const int ndep = NDEPR(iph), nvk = NVK(iph);
   for (int n = 1; n <= nw; ++n) {
+    if (IDEPR(iat, n) == 0) continue;  // an idle wave
     if (IDEPR(iat, n) < 1 || IDEPR(iat, n) > std::min(ndep, NMAGM))
       refuse(ff::write("(a,i0,a,a,a,i0,a,i0)", {" => Wave ", n, " of atom ", ATEXT(iat), " names displacement matrix set ",
                                                 IDEPR(iat, n), ": the phase has ", std::min(ndep, NMAGM)}));
@@ -186,6 +187,7 @@ void determ_displacement(float u[3], int iph, int iat, int iop, int l1, int l2, 
   double acc[3] = {0, 0, 0};
   for (int n = 1; n <= nk(iat); ++n) {
     const int d = IDEPR(iat, n), v = IDKV(iat, n), s = 19 + 7 * (n - 1);
+    if (d == 0) continue;
     const auto D = displacement_matrix(iph, d, iop);
     const double th = twopi * (static_cast<double>(PVK(iph, v, 1)) * l1 + static_cast<double>(PVK(iph, v, 2)) * l2 +
                                static_cast<double>(PVK(iph, v, 3)) * l3 + XL(iat, s + 6) + PDEP(iph, d, iop));
@@ -270,7 +272,10 @@ void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, co
   for (int i = 1; i <= nat; ++i) {
     const int iat = nprev + i;
     check_waves(ph, iat);
-    const int nw = nk(iat);
+    // The waves in use (a wave without a displacement-matrix set is idle).
+    int wl[max_waves], nw = 0;
+    for (int w = 1; w <= nk(iat); ++w)
+      if (IDEPR(iat, w) != 0) wl[nw++] = w;
     double* da = want ? dA.data() + static_cast<size_t>(i - 1) * NAT_P : nullptr;  // slot s at s - 1
     double* db = want ? dB.data() + static_cast<size_t>(i - 1) * NAT_P : nullptr;
     if (want) std::fill(da, da + NAT_P, 0.0), std::fill(db, db + NAT_P, 0.0);
@@ -287,18 +292,18 @@ void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, co
     double amp[max_waves][6];
     size_t cell_row[max_waves];
     for (int w = 0; w < nw; ++w) {
-      for (int j = 0; j < 6; ++j) amp[w][j] = XL(iat, 19 + 7 * w + j);
-      cell_row[w] = static_cast<size_t>(IDKV(iat, w + 1) - 1) * N;
+      for (int j = 0; j < 6; ++j) amp[w][j] = XL(iat, 19 + 7 * (wl[w] - 1) + j);
+      cell_row[w] = static_cast<size_t>(IDKV(iat, wl[w]) - 1) * N;
     }
     // Wave phases of every operator, once per atom.
     ws.cth.resize(static_cast<size_t>(nsym) * std::max(nw, 1));
     ws.sth.resize(ws.cth.size());
     for (int op = 1; op <= nsym; ++op)
-      for (int w = 1; w <= nw; ++w) {
+      for (int w = 0; w < nw; ++w) {
         const double th =
-            twopi * (static_cast<double>(PDEP(ph, IDEPR(iat, w), op)) + XL(iat, 19 + 7 * (w - 1) + 6));
-        ws.cth[static_cast<size_t>(op - 1) * nw + w - 1] = std::cos(th);
-        ws.sth[static_cast<size_t>(op - 1) * nw + w - 1] = std::sin(th);
+            twopi * (static_cast<double>(PDEP(ph, IDEPR(iat, wl[w]), op)) + XL(iat, 19 + 7 * (wl[w] - 1) + 6));
+        ws.cth[static_cast<size_t>(op - 1) * nw + w] = std::cos(th);
+        ws.sth[static_cast<size_t>(op - 1) * nw + w] = std::sin(th);
       }
 
     double a_i = 0, b_i = 0;
@@ -319,7 +324,7 @@ void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, co
       const double* cth_op = ws.cth.data() + static_cast<size_t>(op - 1) * nw;
       const double* sth_op = ws.sth.data() + static_cast<size_t>(op - 1) * nw;
       const double* gk[max_waves];
-      for (int w = 0; w < nw; ++w) gk[w] = Gk[op - 1][IDEPR(iat, w + 1) - 1];
+      for (int w = 0; w < nw; ++w) gk[w] = Gk[op - 1][IDEPR(iat, wl[w]) - 1];
       double Ak = 0, Bk = 0;
       for (int c = 0; c < N; ++c) {
         const int* L = &cells.L[3 * c];
@@ -355,7 +360,7 @@ void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, co
         // Waves: dPhi2/dq = -dPhi1/dq.
         const double sa = -ck * (s1 - s2_), cb = ck * (c1 - c2);
         for (int w = 0; w < nw; ++w) {
-          const int s = 19 + 7 * w;
+          const int s = 19 + 7 * (wl[w] - 1);
           const double* g = gk[w];
           const double* am = amp[w];
           double dP = 0;
@@ -373,7 +378,7 @@ void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, co
         const double g6[6] = {hk[0] * hk[0], hk[1] * hk[1], hk[2] * hk[2], 2 * hk[0] * hk[1], 2 * hk[0] * hk[2], 2 * hk[1] * hk[2]};
         for (int j = 0; j < 6; ++j) da[12 + j] -= g6[j] * Ak, db[12 + j] -= g6[j] * Bk;
         if (sp < 0 && std::fabs(ffk) > 1.0e-6)
-          for (int s = 19 + 7 * nw; s <= NAT_P; ++s) da[s - 1] += Ak * dfr[s - 1] / ffk, db[s - 1] += Bk * dfr[s - 1] / ffk;
+          for (int s = 19 + 7 * nk(iat); s <= NAT_P; ++s) da[s - 1] += Ak * dfr[s - 1] / ffk, db[s - 1] += Bk * dfr[s - 1] / ffk;
       }
       a_i += Ak;
       b_i += Bk;

@@ -156,6 +156,16 @@ TEST(ModulatedStructure, MatchesTheDirectSumOverTheSupercell) {
     const double want = direct_f2(h, two_ops, M);
     EXPECT_NEAR(mod_f2(h, 1), want, 1e-5 * want + 1e-6) << h[0] << " " << h[1] << " " << h[2];
   }
+  // A wave without a displacement-matrix set is idle: as if its amplitudes were 0.
+  for (const auto& h : reflections) {
+    tp::IDEPR(2, 1) = 0;
+    const float idle = mod_f2(h, 1);
+    tp::IDEPR(2, 1) = 1;
+    float keep[6];
+    for (int m = 0; m < 6; ++m) keep[m] = tp::XL(2, 19 + m), tp::XL(2, 19 + m) = 0.0f;
+    EXPECT_NEAR(idle, mod_f2(h, 1), 1e-6f * (1 + idle)) << h[0] << " " << h[1] << " " << h[2];
+    for (int m = 0; m < 6; ++m) tp::XL(2, 19 + m) = keep[m];
+  }
 }
 
 // The inverted partner of a centrosymmetric phase (icent 2) is the copy by
