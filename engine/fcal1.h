@@ -188,8 +188,9 @@ void determ_displacement(float u[3], int iph, int iat, int iop, int l1, int l2, 
 // of the atom parameters and of the displacement waves added to DERIV.
 void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const crystlib::fvec<float, 3>& h,
                float s2, float& f2);
-// The mod_stfac set-up that does not depend on the reflection: the wave
-// phases and the cell multiple of each phase, rebuilt when the cycle changes.
+// Empties the caches of the modulated structure factor: the multiple found
+// for each vector component and the table cos, sin 2 pi k.L of each phase
+// over its supercell (checked against the phase's vectors on every call).
 void mod_stfac_reset();
 // ---------------------------------------------------------------- end of restraints and modulated structures
 
