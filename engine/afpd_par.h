@@ -284,6 +284,13 @@ inline rarray<3> TRANSL(3, NPHT, NCONST);
 inline rarray<3> TRANSLA(6, NPHT, NCONST);
 inline rarray<2> DIO(NPHT, NCONST), SDIO(NPHT, NCONST), DIOC(NPHT, NCONST), ANGL(NPHT, NCONST),
     SCANG(NPHT, NCONST), CANGL(NPHT, NCONST), SMO(NPHT, NCONST), SSMO(NPHT, NCONST);
+// Number of distance, angle and moment restraint evaluations of each phase
+// in the last cycle (the soft-restraint statistics are means over them).
+inline iarray<1> sd_used(NPHT), sa_used(NPHT), sm_used(NPHT);
+// Per phase: 1 once the first structure-factor call of a modulated or
+// magnetic phase has reduced the refined slot 12 of its atoms to its
+// fractional part.
+inline iarray<1> magph_done(NPHT);
 
 // ------------------------------------------------------------ global linear restraints (N_LINC)
 

@@ -137,6 +137,69 @@ inline tp::iarray<1> bkg_end_on(tp::NPATT);
 // Bragg R-factor of each phase in each pattern.
 inline tp::rarray<2>& bragg_r = tp::R_braggs;
 
+// ---------------------------------------------------------------- restraints and modulated structures
+// (engine/fcal3_restr.cpp, engine/fcal2_mod.cpp)
+//
+// Restraints enter the normal equations as observations of weight
+// chi / sigma^2, chi being the global chi-square of the cycle. Only the upper
+// triangle of RJAC is written; the cycle mirrors it before solving.
+
+// The rotation table of the restraints and of the displacement waves: entry
+// m (1..36) maps (x, y, z) to the triplet of the point groups m-3m (1..24)
+// and 6/mmm in hexagonal axes (25..36).
+const crystlib::fmat<int, 3, 3>& proper_rotation(int m);
+
+// Linear restraints: the value, the share of the normal equations and the
+// weighted sum sum_lin_res of every linear restraint of the job. A term that
+// names a parameter which is not refined, or a standard deviation of zero or
+// less, stops the run with a message naming the restraint.
+void l_restrain(float chi2);
+
+// Soft distance, angle and moment restraints of every phase, with the
+// per-phase statistics (SUMACD, RMSD, SUMANGW, RMSANG, SUMACM, RMSM and the
+// counts sd_used, sa_used, sm_used; 0 for a kind none of whose restraints
+// was used). A rotation number outside +/-1..36 stops the run.
+void slack(float chi2);
+
+// Distance d (angstrom) between atom 1 at x1 and the image of atom 2 at x2
+// by distance restraint k of phase ph, and the derivatives dd1, dd2 of d^2/2
+// with respect to x1 and x2.
+void distan2(const float x1[3], const float x2[3], float& d, float dd1[3], float dd2[3], int ph, int k);
+
+// Angle A (degrees) at the image of atom 2 between atom 1 and the image of
+// atom 3 by angle restraint k of phase ph, and its derivatives (degrees per
+// unit of fractional coordinate) with respect to the three stored positions.
+// Collinear atoms give zero derivatives.
+void angle2(const float x1[3], const float x2[3], const float x3[3], float& A, float dA1[3], float dA2[3],
+            float dA3[3], int ph, int k);
+
+// The nuclear structure factor of a reflection without the phase's centring
+// and centrosymmetry factors, and with the stored partial structure factor
+// added only for Irf 3; otherwise the sums and derivatives of stfac
+// (engine/fstrfac.h).
+void stfacc(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const crystlib::fvec<float, 3>& h,
+            float s2, float& f2);
+
+// Cell multiples M(1..3) along a, b, c that make the first nk propagation
+// vectors of phase iph commensurate (vectors of magnetic atoms excepted). A
+// component that no fraction p/q (p <= 500, 2 <= q <= 1000) approaches within
+// 0.001 stops the run, as does a supercell of more than max_supercell cells.
+inline constexpr int max_supercell = 4096;
+void determ_multiple_cell(int iph, int nk, int M[3]);
+// Displacement u (fractional) of the copy of atom iat of modulated phase iph
+// made by operator iop in the cell translated by (l1, l2, l3).
+void determ_displacement(float u[3], int iph, int iat, int iop, int l1, int l2, int l3);
+// Squared structure factor of a reflection of a displacively modulated phase
+// (Jbt +/-15), summed over the commensurate supercell, with the derivatives
+// of the atom parameters and of the displacement waves added to DERIV.
+void mod_stfac(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const crystlib::fvec<float, 3>& h,
+               float s2, float& f2);
+// Empties the caches of the modulated structure factor: the multiple found
+// for each vector component and the table cos, sin 2 pi k.L of each phase
+// over its supercell (checked against the phase's vectors on every call).
+void mod_stfac_reset();
+// ---------------------------------------------------------------- end of restraints and modulated structures
+
 // ---------------------------------------------------------------- routines of other parts
 // The routines of other parts of the engine that the cycle calls, each
 // reached through one pointer here. A routine that is not part of the engine
@@ -157,7 +220,7 @@ void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icen
                     float& f2);
 inline sf_routine stfac = stfac_of_model;
 inline sf_routine strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
-                  calmag_helix = nullptr, mod_stfac = nullptr;
+                  calmag_helix = nullptr, mod_stfac = ::engine::fcal1::mod_stfac;
 inline magmod_routine magmod = nullptr;
 // Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),
 // multiplies f2 (and DERIV when deriv) by it and adds the derivatives of its
@@ -187,8 +250,8 @@ inline float (*chisq1)(int n, int icyc, int mode) = chisq1_of_model;
 // Applies the shifts in VX, writes the cycle report (mode 123: the last).
 inline void (*outptr)(int icyc, int mode) = engine::cycle_report::outptr;
 // Soft and linear restraints, weighted by chi / sigma^2.
-inline void (*slack)(float chi) = nullptr;
-inline void (*l_restrain)(float chi) = nullptr;
+inline void (*slack)(float chi) = ::engine::fcal1::slack;
+inline void (*l_restrain)(float chi) = ::engine::fcal1::l_restrain;
 // Integrated intensities with and without derivatives; the per-phase report,
 // which returns the phase's chi-square of its integrated data.
 inline void (*calc_integ_intens)(int n, int nref) = nullptr;

@@ -542,7 +542,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     Fa += da;
     Fb += db;
     a1 += da;
-    b3 += db;
+    b2 += db;  // the stored B joins the sine sum B', whose Friedel mate changes sign
   } else {
     ASFA(ref, pat) = m * Fa;
     BSFA(ref, pat) = m * Fb;

@@ -259,6 +259,13 @@ bool read_linear_restraints() {
       capacity_error("coefficients of a linear restraint", num_coef(n), 10, aLine, su::scan_line_count);
       return false;
     }
+    // The restraint weighs by 1/sigma^2.
+    if (!(sval_lin(n) > 0.0f)) {
+      set_pcr_error({" The standard deviation of linear restraint " + crystlib::rtrim(name_linc(n)) +
+                     " must be positive"},
+                    aLine, su::scan_line_count);
+      return false;
+    }
     std::vector<ff::in_item> items;
     for (int m = 1; m <= num_coef(n); ++m) {
       items.emplace_back(lin_coef(m, n));
