@@ -90,7 +90,8 @@ float integ_output(int p, int ph, int mode) {
                                 "   Extinction(y)      Sinthet/lamb  Lamba/2-Contr");
     }
     if (!calc_only) {
-      const std::string name = code + "_bad_refl.hkl";
+      // One list per phase when the job has several.
+      const std::string name = code + (tp::NPHASE > 1 ? std::to_string(ph) : std::string()) + "_bad_refl.hkl";
       std::string msg;
       if (un::open_unit(bad, name, "replace", "asis", "write", &msg) != 0)
         io::stop_cond(" Error opening the file " + name + ": " + msg, 1);
@@ -358,8 +359,9 @@ void write_hkl_sx(int ph, int p) {
     for (int v = 1; v <= nvk; ++v)
       lines.push_back(ff::write("(i5,3f10.5)", {v, tp::PVK(ph, v, 1), tp::PVK(ph, v, 2), tp::PVK(ph, v, 3)}));
   }
-  lines.push_back(nvk == 0 ? "   h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)"
-                           : "   h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
+  // The column heading is a comment line, so that the reader passes over it.
+  lines.push_back(nvk == 0 ? "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)"
+                           : "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
   const phase_rows rr = rows_of(ph);
   for (int r = rr.hi; r >= rr.lo; --r) {
     const int v = std::abs(tp::IREFS(r, p));

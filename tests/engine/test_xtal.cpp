@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_cryst_types.h"
 #include "crystlib/program_stop.h"
 #include "engine/dfinou.h"
 #include "engine/fstrfac.h"
@@ -37,7 +40,7 @@ class xtal_guard {
         keep(tp::RMUC), keep(tp::IWGT), keep(tp::N_domains), keep(tp::MEANVAR), keep(tp::chi2_intens),
         keep(tp::R_LAMBDA), keep(tp::SUMIF), keep(tp::SUMIF2), keep(tp::SUMIF2W), keep(tp::ITYPDATA),
         keep(tp::IEXTINC), keep(tp::NVK), keep(tp::n_atom_refined), keep(tp::R_braggs), keep(tp::PL_PRF),
-        keep(tp::Ub_given), keep(tp::Num_refl);
+        keep(tp::Ub_given), keep(tp::Num_refl), keep(tp::Spgr), keep(tp::cellp), keep(tp::IOT);
     keep(tp::IREFS), keep(tp::ICOD), keep(tp::IHKL), keep(tp::MLT), keep(tp::IWW), keep(tp::FOBS), keep(tp::SIGM),
         keep(tp::FF), keep(tp::GAM), keep(tp::REFS), keep(tp::RJAC), keep(tp::VX), keep(tp::extraSXinfo);
     title_ = tp::TITLE, file_ = engine::tessival_inout::FILENAM;
@@ -209,16 +212,22 @@ void apply(const std::vector<double>& d) {
     for (int k = 1; k <= 3; ++k) tp::XL(j, k) += static_cast<float>(d[size_t(3 * (j - 2) + k)]);
 }
 
-// A phase of n fixture reflections in a scratch directory with the listing
-// and the summary open.
-struct report_scene {
+// Phase 1 with the first n fixture reflections (all when n is 0), plain or
+// twinned, the model put back afterwards.
+struct phase_scene {
   strfac_test::model_guard g;
   xtal_guard xg;
   xtal_fixture x;
+  phase_scene(size_t n, bool twinned) : x(read_xtal()) {
+    if (n > 0) x.refls.resize(n);
+    load_xtal(x, twinned);
+  }
+};
+
+// The same in a scratch directory with the listing and the summary open.
+struct report_scene : phase_scene {
   strfac_test::scratch_listing s;
-  report_scene(const std::string& name, size_t n) : x(read_xtal()), s(name) {
-    x.refls.resize(n);
-    load_xtal(x, false);
+  report_scene(const std::string& name, size_t n) : phase_scene(n, false), s(name) {
     crystlib::units::open_unit(8, "summary.sum", "replace");
   }
 };
@@ -247,11 +256,9 @@ TEST(IntegratedIntensities, WithoutDerivativesEqualsTheKernelWithDerivatives) {
 }
 
 TEST(IntegratedIntensities, SingleCrystalRefinementRecoversTheStructure) {
-  strfac_test::model_guard g;
-  xtal_guard xg;
-  const xtal_fixture x = read_xtal();
+  phase_scene sc(0, false);
+  const auto& x = sc.x;
   ASSERT_EQ(x.gn_step.size(), 7u);
-  load_xtal(x, false);
   refine_positions(x);
   // The first cycle's shifts are the Gauss-Newton step on the same model.
   std::vector<double> d = solve_cycle(7, false);
@@ -271,10 +278,8 @@ TEST(IntegratedIntensities, SingleCrystalRefinementRecoversTheStructure) {
 }
 
 TEST(IntegratedIntensities, TwinFractionIsRefinedBack) {
-  strfac_test::model_guard g;
-  xtal_guard xg;
-  const xtal_fixture x = read_xtal();
-  load_xtal(x, true);
+  phase_scene sc(0, true);
+  const auto& x = sc.x;
   tp::PAR(1, 2, 1) = 0.5f;  // fraction of domain 1
   tp::LPAR(1, 1, 1) = 1, tp::APAR(1, 1, 1) = 1.0f;
   tp::LPAR(1, 2, 1) = 2, tp::APAR(1, 2, 1) = 1.0f;
@@ -291,11 +296,7 @@ TEST(IntegratedIntensities, TwinFractionIsRefinedBack) {
 // and a domain-2 closing row gives s (f1 F1 C1 + (1 - f1) F2 C2), and its
 // derivatives with respect to s and f1 are the closed forms.
 TEST(IntegratedIntensities, TwoDomainObservationAndItsDerivatives) {
-  strfac_test::model_guard g;
-  xtal_guard xg;
-  xtal_fixture x = read_xtal();
-  x.refls.resize(1);
-  load_xtal(x, true);
+  phase_scene sc(1, true);
   const float s = 1.7f;
   tp::PAR(1, 1, 1) = s, tp::PAR(1, 2, 1) = 0.3f;
   tp::LPAR(1, 1, 1) = 1, tp::APAR(1, 1, 1) = 1.0f;
@@ -320,11 +321,7 @@ TEST(IntegratedIntensities, TwoDomainObservationAndItsDerivatives) {
 // Groups of observations: members carried to the closing row, a weak
 // closing row discarding its group, trailing members adding nothing.
 TEST(IntegratedIntensities, ObservationGroups) {
-  strfac_test::model_guard g;
-  xtal_guard xg;
-  xtal_fixture x = read_xtal();
-  x.refls.resize(4);
-  load_xtal(x, false);
+  phase_scene sc(4, false);
   tp::RMUB(1, 1) = 3.0f;
   struct cs {
     const char* what;
@@ -419,6 +416,64 @@ TEST(IntegratedIntensities, ReportWithUndefinedFactors) {
   EXPECT_EQ(s.listing().size(), before);
 }
 
+// The full report of a model 10 % too strong: RF2 = 10, RF = 100 (sqrt(1.1) - 1),
+// the reduced chi-square from the variances, the profile file with one line
+// per observation and the list of badly fitted reflections.
+TEST(IntegratedIntensities, FullReportOfAScaledModel) {
+  report_scene sc("xtal_full", 6);
+  engine::tessival_inout::FILENAM = "job";
+  tp::TITLE = "COMMscaled model";
+  tp::PL_PRF(1) = 1;
+  tp::rarray<1> ratio(tp::NPHT);
+  tp::PAR(1, 1, 1) = 1.1f * sc.x.scale;
+  im::calc_integ_intens_nd(1, ratio);
+  im::integ_output(1, 1, 0);
+  im::integ_output(1, 1, 1);
+  EXPECT_NEAR(im::last_agreement.RF2, 10.0f, 1e-3f);
+  EXPECT_NEAR(im::last_agreement.RF, 100.0f * (std::sqrt(1.1f) - 1.0f), 1e-3f);
+  double chi = 0;
+  for (const auto& r : sc.x.refls) chi += std::pow(0.1 * r.f2 / r.sig, 2);
+  EXPECT_NEAR(im::last_agreement.chi2, chi / 6.0, 1e-4 * chi);
+  EXPECT_NEAR(tp::R_braggs(1, 1), 10.0f, 1e-3f);
+  std::ifstream p("job.prf");
+  ASSERT_TRUE(p.is_open());
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(p, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u + 6u);
+  EXPECT_EQ(lines[0].substr(0, 12), "scaled model");
+  std::ifstream bad("job_bad_refl.hkl");
+  std::string first;
+  std::getline(bad, first);
+  EXPECT_EQ(first, "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)");
+  EXPECT_NE(sc.s.listing().find(" => F2cal= scale*Corr*F2"), std::string::npos);
+}
+
+// The half-wavelength companion 2h of a reflection adds x F(2h) C(2h) to its
+// calculated value; each phase keeps its companions in rows of its own.
+TEST(IntegratedIntensities, HalfWavelengthCompanions) {
+  phase_scene sc(3, false);
+  const auto& x = sc.x;
+  tp::PAR(1, 35, 1) = 0.1f;
+  for (int i = 0; i < 3; ++i) tp::IWW(tp::MaxREFLT - i, 1) = i == 1 ? 0 : 1;
+  tp::rarray<1> ratio(tp::NPHT);
+  im::calc_integ_intens_nd(1, ratio);
+  double U = 0, V = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int r = tp::MaxREFLT - i;
+    const auto& f = x.refls[size_t(i)];
+    float f2h = 0;
+    const crystlib::vec3f h2{2.0f * f.h, 2.0f * f.k, 2.0f * f.l};
+    im::stfac_nd(1, 1, r, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), h2, im::quarter_q(1, 1, h2), f2h);
+    U += tp::FOBS(r, 1);
+    V += tp::FF(r, 1) + (i == 1 ? 0.0 : 0.1 * f2h);
+  }
+  EXPECT_NEAR(ratio(1), U / V, 1e-5 * U / V);
+  // Companion rows below all reflections, the phase's own: two of them.
+  const int base = im::companion_base(1, 1);
+  EXPECT_EQ(base, tp::MaxREFLT - 3);
+  EXPECT_GT(tp::FF(base - 2, 1), 0.0f);
+}
+
 // A calculation-only job: FOBS takes the calculated values and the
 // calculated reflection file reads back with its own format line.
 TEST(IntegratedIntensities, CalculatedReflectionFileReadsBack) {
@@ -437,6 +492,7 @@ TEST(IntegratedIntensities, CalculatedReflectionFileReadsBack) {
   EXPECT_EQ(lines[1], "(3i4,2f13.4,i3,4f8.4)");
   EXPECT_EQ(lines[2], "!  Lambda  Itypdata  iPow ");
   EXPECT_EQ(lines[3], "  0.7100       0       0");
+  EXPECT_EQ(lines[4].substr(0, 14), "!  h   k   l  ");
   for (int j = 0; j < 5; ++j) {
     int h = 0, k = 0, l = 0, cod = 0;
     float F = 0, sg = 0, y = 0, q = 0, z1 = 0, z2 = 0;
@@ -449,6 +505,22 @@ TEST(IntegratedIntensities, CalculatedReflectionFileReadsBack) {
     EXPECT_EQ(cod, 1);
     EXPECT_FLOAT_EQ(sg, 0.1f);
   }
+  // The integrated-intensity reader takes the file as the phase's data.
+  std::vector<float> calc;
+  for (int j = 0; j < 5; ++j) calc.push_back(tp::FOBS(tp::MaxREFLT - j, 1)), tp::FOBS(tp::MaxREFLT - j, 1) = 0;
+  crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
+  crystlib::crystal_types::set_crystal_cell({7.312f, 5.894f, 10.227f}, {90, 104.6f, 90}, tp::cellp(1));
+  tp::IOT(1) = 0;
+  std::filesystem::rename("job.int", "job1.hkl");
+  engine::reflections_mod::read_integ_hkl(1, 1);
+  ASSERT_EQ(tp::NOBS(1), 5);
+  for (int j = 0; j < 5; ++j) {
+    const int r = tp::MaxREFLT - j;
+    EXPECT_NEAR(tp::FOBS(r, 1), calc[size_t(j)], 1e-4f * calc[size_t(j)]);
+    EXPECT_EQ(tp::ICOD(r, 1), 1);
+    EXPECT_FLOAT_EQ(tp::SIGM(r, 1), 0.1f);
+  }
+  EXPECT_EQ(sc.s.console().find("WARNING"), std::string::npos) << sc.s.console();
 }
 
 }  // namespace
