@@ -52,6 +52,8 @@ struct row_values {
 }  // namespace
 
 float integ_output(int p, int ph, int mode) {
+  // A phase without integrated data in the pattern keeps its values.
+  if (std::abs(tp::IRF(ph, p)) != 4 && tp::ICRYG != 4) return 0.0f;
   const phase_setup S = setup_phase(p, ph);
   const bool flip = tp::ITYPDATA(ph) == 2;
   const int ipow = tp::IPOW(ph);

@@ -410,6 +410,12 @@ TEST(IntegratedIntensities, ReportWithUndefinedFactors) {
   const std::string l = s.listing();
   EXPECT_NE(l.find(" =>    RF2 -factor : undefined"), std::string::npos) << l;
   EXPECT_NE(l.find(" =>    Chi2(Intens): undefined"), std::string::npos) << l;
+  // A powder phase keeps its R-Bragg.
+  tp::IRF(1, 1) = 0;
+  tp::R_braggs(1, 1) = 12.5f;
+  EXPECT_EQ(im::integ_output(1, 1, 0), 0.0f);
+  EXPECT_EQ(tp::R_braggs(1, 1), 12.5f);
+  tp::IRF(1, 1) = 4;
   // Mode 2 writes nothing.
   const size_t before = s.listing().size();
   im::integ_output(1, 1, 2);
