@@ -13,6 +13,7 @@
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fscat.h"
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_corr.h"
 
@@ -508,7 +509,20 @@ void set_formfactors(int ipat, int iph, int atom_offset, int last, int first, co
       float f = 0.0f, fpp = 0.0f;
       if (sp > 0) structure_factors_mod::species_factor(ipat, iph, sp, s2, f, fpp);
       form_factor_table(t, 1) = f;
-      form_factor_table(t, 2) = 0.0f;
+      // Magnetic form factor: a user table, or D + A e^(-a s2) + B e^(-b s2) + C e^(-c s2).
+      const int sm = tp::PTR(atom_offset + j, 2, ipat);
+      if (sm > 0) {
+        const int nsc = tp::NSCAT(ipat);
+        if (nsc < 0 && sm <= -nsc) {
+          form_factor_table(t, 2) = look_scatt::sfint(ipat, 2000.0f * std::sqrt(s2), sm);
+        } else {
+          auto c = [&](int m) { return tp::AC(m, sm, ipat); };
+          form_factor_table(t, 2) =
+              c(7) + c(1) * std::exp(-c(2) * s2) + c(3) * std::exp(-c(4) * s2) + c(5) * std::exp(-c(6) * s2);
+        }
+      } else {
+        form_factor_table(t, 2) = 0.0f;
+      }
     }
   }
 }

@@ -480,6 +480,36 @@ TEST(IntegratedIntensities, HalfWavelengthCompanions) {
   EXPECT_GT(tp::FF(base - 2, 1), 0.0f);
 }
 
+// The form-factor table of a phase: one row per atom and reflection, the
+// scattering factor from the species' Gaussians; a table one row larger
+// than MaxPOINT stops the run.
+TEST(IntegratedIntensities, FormFactorTable) {
+  phase_scene sc(4, false);
+  const int saved = tp::MaxPOINT;
+  const int nat = tp::NATOM(1), last = tp::MaxREFLT, first = tp::MaxREFLT - 3;
+  crystlib::mat3f metric{};
+  metric(1, 1) = tp::PAR(1, 6, 1), metric(2, 2) = tp::PAR(1, 7, 1), metric(3, 3) = tp::PAR(1, 8, 1);
+  metric(2, 3) = tp::PAR(1, 9, 1), metric(1, 3) = tp::PAR(1, 10, 1), metric(1, 2) = tp::PAR(1, 11, 1);
+  tp::MaxPOINT = nat * 4;
+  EXPECT_NO_THROW(im::set_formfactors(1, 1, 0, last, first, metric));
+  for (int i = last; i >= first; --i) {
+    int hkl[3];
+    crystlib::vec3f h;
+    float s2 = 0;
+    im::indices_of(1, 1, i, hkl, h, s2);
+    for (int j = 1; j <= nat; ++j) {
+      const auto& sp = sc.x.block.species[size_t(tp::PTR(j, 1, 1) - 1)];
+      double f = sp.coef[8];
+      for (int m = 0; m < 4; ++m) f += sp.coef[2 * m] * std::exp(-sp.coef[2 * m + 1] * s2);
+      EXPECT_NEAR(im::form_factor_table(nat * (last - i) + j, 1), f, 1e-4 * f);
+    }
+  }
+  tp::MaxPOINT = nat * 4 - 1;
+  EXPECT_THROW(im::set_formfactors(1, 1, 0, last, first, metric), crystlib::program_stop);
+  tp::MaxPOINT = saved;
+  im::form_factor_table = tp::rarray<2>();
+}
+
 // A calculation-only job: FOBS takes the calculated values and the
 // calculated reflection file reads back with its own format line.
 TEST(IntegratedIntensities, CalculatedReflectionFileReadsBack) {
