@@ -454,6 +454,39 @@ TEST(IntegratedIntensities, FullReportOfAScaledModel) {
   EXPECT_NE(sc.s.listing().find(" => F2cal= scale*Corr*F2"), std::string::npos);
 }
 
+// Fourier reflection file: a group of two rows gives two entries with the
+// same kappa = sqrt(Fobs / G), Fo = kappa sqrt(F2).
+TEST(IntegratedIntensities, FourierEntriesOfAGroup) {
+  phase_scene sc(1, true);
+  strfac_test::scratch_listing s("xtal_fou");
+  crystlib::units::open_unit(8, "summary.sum", "replace");
+  crystlib::units::open_unit(9, "job.fou", "replace");
+  engine::tessival_inout::FILENAM = "job";
+  tp::ICRYG = 1;
+  tp::JFOU(1) = 2;
+  tp::PAR(1, 2, 1) = 0.3f;
+  tp::rarray<1> ratio(tp::NPHT);
+  im::calc_integ_intens_nd(1, ratio);
+  im::integ_output(1, 1, 0);
+  im::integ_output(1, 1, 1);
+  crystlib::units::close_unit(9);
+  std::ifstream in("job.fou");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 15), " Phase no.:   1");
+  const int r1 = tp::MaxREFLT, r2 = tp::MaxREFLT - 1;
+  const double G = tp::PAR(1, 1, 1) * (0.3 * tp::FF(r1, 1) + 0.7 * tp::FF(r2, 1));
+  const double kappa = std::sqrt(tp::FOBS(r2, 1) / G);
+  for (int j = 0; j < 2; ++j) {
+    int h = 0, k = 0, l = 0;
+    float Fo = 0, sg = 0;
+    ASSERT_EQ(ff::read(lines[size_t(1 + j)], "(3i4,2f8.2)", {h, k, l, Fo, sg}).iostat, 0);
+    EXPECT_NEAR(Fo, kappa * std::sqrt(tp::FF(tp::MaxREFLT - j, 1)), 0.006) << j;
+  }
+  tp::JFOU(1) = 0;
+}
+
 // The half-wavelength companion 2h of a reflection adds x F(2h) C(2h) to its
 // calculated value; each phase keeps its companions in rows of its own.
 TEST(IntegratedIntensities, HalfWavelengthCompanions) {
