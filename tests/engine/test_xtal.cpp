@@ -219,7 +219,10 @@ struct phase_scene {
   xtal_guard xg;
   xtal_fixture x;
   phase_scene(size_t n, bool twinned) : x(read_xtal()) {
-    if (n > 0) x.refls.resize(n);
+    // The reflection store the binary's earlier tests left may be smaller.
+    const size_t room = static_cast<size_t>(std::max(tp::MaxREFLT - 20, 2)) / (twinned ? 2 : 1);
+    if (n == 0 || n > room) n = std::min(x.refls.size(), room);
+    x.refls.resize(n);
     load_xtal(x, twinned);
   }
 };
