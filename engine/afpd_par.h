@@ -166,6 +166,9 @@ inline larray<1> CHIRAL(NPHT), Ub_given(NPHT), SUPPRESS(NPHT);
 // refined parameters carried only by the phase's atoms (first listing).
 inline rarray<1> first_site_occ(NPHT);
 inline iarray<1> n_atom_refined(NPHT);
+// Reduced chi-square of each phase's integrated data, set by its latest
+// report (0 before the first one).
+inline rarray<1> chi2_intens(NPHT);
 // Number of the phase's shift conditions whose coefficients of H, K and L are
 // all 0 (first listing).
 inline iarray<1> n_shift_general(NPHT);

@@ -21,6 +21,7 @@
 #include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 #include "engine/fout_cycle.h"
+#include "engine/fxtal.h"
 #include "engine/prfx.h"
 
 namespace engine::fcal1 {
@@ -254,10 +255,10 @@ inline void (*slack)(float chi) = ::engine::fcal1::slack;
 inline void (*l_restrain)(float chi) = ::engine::fcal1::l_restrain;
 // Integrated intensities with and without derivatives; the per-phase report,
 // which returns the phase's chi-square of its integrated data.
-inline void (*calc_integ_intens)(int n, int nref) = nullptr;
-inline void (*calc_integ_intens_domains)(int n, int nref) = nullptr;
-inline void (*calc_integ_intens_ndev)(int n) = nullptr;
-inline float (*integ_output)(int n, int ph, int mode) = nullptr;
+inline void (*calc_integ_intens)(int n, int nref) = integrated_mod::calc_integ_intens;
+inline void (*calc_integ_intens_domains)(int n, int nref) = integrated_mod::calc_integ_intens_domains;
+inline void (*calc_integ_intens_ndev)(int n) = integrated_mod::calc_integ_intens_ndev;
+inline float (*integ_output)(int n, int ph, int mode) = integrated_mod::integ_output;
 // Time-of-flight and energy-dispersive reflections and points.
 inline void (*calcul_tof)(int k, int n, int& neg_hg, int& neg_hl) = nullptr;
 inline void (*summat_tof)(int i, int n, float x) = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/fxtal.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_names.h"
 
@@ -93,13 +94,7 @@ bool carried(int m) {
   return false;
 }
 
-// The first calculation of integrated data belongs to the integrated-
-// intensity module, which does not provide it yet.
-void first_calculation(int p, rarray<1>& ratio) {
-  (void)p;
-  (void)ratio;
-  tessival_inout::stop_cond(" First calculation of integrated intensities is not available yet", 1);
-}
+void first_calculation(int p, rarray<1>& ratio) { integrated_mod::calc_integ_intens_nd(p, ratio); }
 
 void rescale(int p, const rarray<1>& ratio) {
   int off = 0;

@@ -139,7 +139,7 @@ TEST_F(ClosingChecks, AnIntegratedPhaseNeedsTheFirstCalculation) {
   tp::IRF(1, 1) = 4;
   EXPECT_EQ(stop_message(wo::closing_checks), kPassed) << "calculation-only jobs make no first calculation";
   tp::ICRYG = 1;
-  EXPECT_EQ(stop_message(wo::closing_checks), " First calculation of integrated intensities is not available yet");
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed) << "the first calculation of integrated data runs";
   tp::IRF(1, 1) = -4;
   EXPECT_EQ(stop_message(wo::closing_checks), kPassed) << "partial structure factors are not part of it";
 }
