@@ -194,6 +194,30 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   tof_ed::close_slot(wr);
 }
 
+bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  const int npr = tp::NPRO(ph, n);
+  const float H = tp::REFS(k, 1, n);
+  if (!profile_supported(npr) || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f)) return false;
+  const float T0 = tp::REFS(k, 2, n);
+  const float s = 1.0f / tp::REFS(k, 4, n);
+  const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
+  delta = x - T;
+  x2 = delta * delta / (H * H);
+  if (x2 > tp::WDT(n) * tp::WDT(n)) return false;
+  pr::iph = ph;
+  pr::delta = delta;
+  pr::tl1 = H;
+  pr::use_asym = false;
+  // Profile 7 is the pseudo-Voigt of the reflection's own mixing; profile 5
+  // mixes linearly in the energy.
+  if (npr == 7) shape_eta(ph, n) = tp::GAM(k, n);
+  if (npr == 5) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
+  omega = profil(n, npr == 7 ? 5 : npr, x2, T);
+  c = pr::prfder;
+  return true;
+}
+
 void summat_en(int i, int n, float x) {
   const int nref = tp::MAXS;
   float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
@@ -201,7 +225,6 @@ void summat_en(int i, int n, float x) {
   const bool calc_only = std::abs(tp::JOBTYP(n)) >= 2;
   double y = 0.0;
   const int k1 = IR1(n), k2 = IR2(n);
-  const float wdt2 = tp::WDT(n) * tp::WDT(n);
   if (k1 != 0 && k2 >= k1) {
     tof_ed::check_range(n, k1, k2);
     if (nref > 0) tof_ed::prepare_ring(nref);
@@ -209,34 +232,10 @@ void summat_en(int i, int n, float x) {
       const int ph = phase_of_code(tp::IREFS(k, n));
       if (tp::JCONTR(ph, n) == 0) continue;
       const int npr = tp::NPRO(ph, n);
-      if (!profile_supported(npr)) continue;
       const int slot = k % tp::MaxOVERL + 1;
       const float H = tp::REFS(k, 1, n);
-      if (!(H > 0.0f)) continue;
-      const float T0 = tp::REFS(k, 2, n);
-      const float s = 1.0f / tp::REFS(k, 4, n);
-      const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
-      const float delta = x - T;
-      const float x2 = delta * delta / (H * H);
-      if (x2 > wdt2) continue;
-      pr::iph = ph;
-      pr::delta = delta;
-      pr::tl1 = H;
-      pr::use_asym = false;
-      float omega, c, eta = 0.0f;
-      if (npr == 7) {
-        eta = tp::GAM(k, n);
-        shape_eta(ph, n) = eta;
-        omega = profil(n, 5, x2, T);
-        c = pr::prfder;
-      } else {
-        if (npr == 5) {
-          eta = P(ph, 15, n) * T0 + P(ph, 17, n);
-          shape_eta(ph, n) = eta;
-        }
-        omega = profil(n, npr, x2, T);
-        c = pr::prfder;
-      }
+      float omega, c, x2, delta;
+      if (!tof_ed::en_profile(k, n, x, omega, c, x2, delta)) continue;
       const float scale = P(ph, 1, n);
       const float base = tp::REFS(k, 3, n);
       const float I = tp::CORR(k, n) * tp::FF(k, n);
