@@ -146,6 +146,90 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
                                            tof_ed_case{"ed5", 2, 5, ed5}, tof_ed_case{"ed0", 2, 0, ed0}),
                          [](const ::testing::TestParamInfo<tof_ed_case>& i) { return std::string(i.param.name); });
 
+// A simulated NaCl pattern (back-to-back exponentials convoluted with a
+// Gaussian, Poisson counts) is refined back from shifted starting values.
+TEST_F(TofEd, SimulatedTimeOfFlightPatternIsRefinedBack) {
+  const pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/tof_ed/nacl_tof.dat");
+  ASSERT_EQ(d.refl.size(), 8u);
+  tof_ed_case c{"nacl", 1, 9, {}};
+  set_pattern(c);
+  const int nr = static_cast<int>(d.refl.size());
+  tp::Num_refl(1, 1) = nr;
+  for (int k = 1; k <= nr; ++k) {
+    const reflection& x = d.refl[static_cast<size_t>(k - 1)];
+    tp::IREFS(k, 1) = pack_code(1, 1, x.h, x.k, x.l);
+    tp::REFS(k, 3, 1) = static_cast<float>(x.m);
+    tp::FF(k, 1) = x.f2;
+  }
+  const int np = static_cast<int>(d.counts.size());
+  tp::NPTS(1) = np;
+  tp::THMIN(1) = d.thmin;
+  tp::STEP(1) = d.step;
+  tp::THMAX(1) = d.thmin + d.step * static_cast<float>(np - 1);
+  for (int i = 1; i <= np; ++i) {
+    tp::TXV(i, 1) = d.thmin + d.step * static_cast<float>(i - 1);
+    tp::Y(i, 1) = d.counts[static_cast<size_t>(i - 1)];
+    tp::VAR(i, 1) = std::max(tp::Y(i, 1), 1.0f);
+    tp::KR(i, 1) = 1 + nr * tp::MaxREFLT;
+  }
+  // Starting values; a Lorentzian width below 0.001 keeps the peaks Gaussian.
+  const float start_a = 5.652f;
+  tp::PAR(1, 1, 1) = 0.41f;
+  tp::PAR(1, 2, 1) = 0.0f;
+  for (int j = 6; j <= 8; ++j) tp::PAR(1, j, 1) = 1.0f / (start_a * start_a);
+  tp::PAR(1, 4, 1) = 34.0f;
+  tp::PAR(1, 5, 1) = 20.0f;
+  tp::PAR(1, 46, 1) = 0.0f;
+  tp::PAR(1, 47, 1) = 0.0f;
+  tp::PAR(1, 48, 1) = 1.0e-4f;
+  tp::PAR(1, 14, 1) = 0.0f;
+  tp::PAR(1, 36, 1) = 0.09f;
+  tp::PAR(1, 35, 1) = 0.032f;
+  tp::PAR(1, 37, 1) = 0.01f;
+  tp::GLB(1, 1) = 2.0f;
+  tp::GLB(2, 1) = 0.0f;
+  tp::GLB(3, 1) = 0.0f;
+  tp::DTT1_i(1) = 5000.0f;
+  tp::BKPOS(1) = 11000.0f;
+  tp::GLB(13, 1) = 45.0f;
+  tp::GLB(14, 1) = 8.0f;
+  const std::vector<std::vector<int>> refined = {{1}, {6, 7, 8}, {4}, {36}, {35}, {-1}, {-13}, {-14}};
+  const int npar = static_cast<int>(refined.size());
+  for (int n = 1; n <= npar; ++n)
+    for (int it : refined[static_cast<size_t>(n - 1)]) {
+      if (it > 0) {
+        tp::LPAR(1, it, 1) = n;
+      } else {
+        tp::LGLB(-it, 1) = n;
+      }
+    }
+  fc::BKDER(1) = 1;
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    tp::MAXS = npar;
+    for (int a = 1; a <= npar; ++a) {
+      tp::VX(a) = 0.0f;
+      for (int b = 1; b <= npar; ++b) tp::RJAC(a, b) = 0.0f;
+    }
+    (void)calculated(1, false, nullptr);
+    for (int a = 1; a <= npar; ++a)
+      for (int b = a + 1; b <= npar; ++b) tp::RJAC(b, a) = tp::RJAC(a, b);
+    float cond = 0.0f;
+    fc::dp_inv(cond, npar);
+    for (int n = 1; n <= npar; ++n)
+      for (int it : refined[static_cast<size_t>(n - 1)]) item_ref(it) += tp::VX(n);
+  }
+  tp::MAXS = 0;
+  EXPECT_NEAR(tp::PAR(1, 1, 1), 0.4f, 0.01f);
+  EXPECT_NEAR(1.0f / std::sqrt(tp::PAR(1, 6, 1)), 5.6402f, 2.0e-4f);
+  EXPECT_NEAR(tp::PAR(1, 4, 1), 30.0f, 3.0f);
+  EXPECT_NEAR(tp::PAR(1, 36, 1), 0.1f, 0.01f);
+  EXPECT_NEAR(tp::PAR(1, 35, 1), 0.03f, 0.003f);
+  EXPECT_NEAR(tp::GLB(1, 1), 5.0f, 1.0f);
+  // Weights from the observed counts pull a level of about 50 counts down by
+  // about one count.
+  EXPECT_NEAR(tp::GLB(13, 1), 49.0f, 0.6f);
+}
+
 TEST_F(TofEd, EnergyOfAReflectionAndItsWidthGuards) {
   tof_ed_case c{"ed", 2, 0, {}};
   set_pattern(c);

@@ -95,8 +95,8 @@ inline void set_pattern(const tof_ed_case& c) {
       tp::beta1_i(1) = 40.0f;
     }
     x0 = 6800.0f;
-    step = 4.0f;
-    np = 2000;
+    step = 10.0f;
+    np = 800;
   } else {
     tp::BKPOS(1) = 15.0f;
     tp::GLB(13, 1) = 20.0f;
@@ -112,8 +112,8 @@ inline void set_pattern(const tof_ed_case& c) {
     tp::PAR(1, 16, 1) = 0.03f;
     tp::PAR(1, 17, 1) = 0.4f;
     x0 = 6.0f;
-    step = 0.01f;
-    np = 1400;
+    step = 0.025f;
+    np = 560;
   }
   tp::NPTS(1) = np;
   tp::THMIN(1) = x0;
