@@ -140,8 +140,14 @@ const std::vector<param> ed0 = {
     {{1}, 0.002f}, {{3}, 1.0e-5f}, {{4, 5}, 1.0e-4f}, {{6, 7, 8}, 2.0e-6f}, {{-1}, 0.002f}, {{-2}, 0.005f},
 };
 
+const std::vector<param> heights = {
+    {{-13}, 0.5f}, {{-14}, 0.5f}, {{-15}, 0.5f}, {{-16}, 0.5f}, {{1}, 0.002f},
+};
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
-                         ::testing::Values(tof_ed_case{"tof9", 1, 9, tof9}, tof_ed_case{"tof10", 1, 10, tof10},
+                         ::testing::Values(tof_ed_case{"tof9", 1, 9, tof9},
+                                           tof_ed_case{"tof9_interpolated", 1, 9, heights, true},
+                                           tof_ed_case{"tof10", 1, 10, tof10},
                                            tof_ed_case{"tof13", 1, 13, tof13}, tof_ed_case{"ed7", 2, 7, ed7},
                                            tof_ed_case{"ed5", 2, 5, ed5}, tof_ed_case{"ed0", 2, 0, ed0}),
                          [](const ::testing::TestParamInfo<tof_ed_case>& i) { return std::string(i.param.name); });

@@ -25,6 +25,9 @@ struct tof_ed_case {
   int geometry;  // 1 time of flight, 2 energy
   int npr;
   std::vector<param> params;
+  // An interpolated background of four points, and an excluded region
+  // that jumps over the second interval.
+  bool interpolated = false;
 };
 
 inline float& item_ref(int it) { return it > 0 ? tp::PAR(1, it, 1) : tp::GLB(-it, 1); }
@@ -130,9 +133,19 @@ inline void set_pattern(const tof_ed_case& c) {
     tp::SPEC_REF(k, 1) = false;
   }
   tp::Num_refl(1, 1) = nref;
+  if (c.interpolated) {
+    tp::brefint(1) = true;
+    tp::NBCKGD(1) = 4;
+    const float xb[4] = {7000.0f, 9000.0f, 9500.0f, 16000.0f}, hb[4] = {20.0f, 35.0f, 28.0f, 40.0f};
+    for (int j = 1; j <= 4; ++j) {
+      tp::POS(j, 1) = xb[j - 1];
+      tp::GLB(12 + j, 1) = hb[j - 1];
+    }
+  }
   for (int i = 1; i <= np; ++i) {
     tp::TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
     tp::KR(i, 1) = 1 + nref * tp::MaxREFLT;
+    if (c.interpolated && tp::TXV(i, 1) > 8900.0f && tp::TXV(i, 1) < 9700.0f) tp::KR(i, 1) = tp::MaxREFLT;
     tp::Y(i, 1) = 100.0f;
     tp::VAR(i, 1) = 50.0f + static_cast<float>(i % 7);
     tp::IWW(i, 1) = 1;
@@ -161,6 +174,8 @@ inline std::vector<double> calculated(int geometry, bool with_derivs, std::vecto
   }
   std::vector<double> y(static_cast<size_t>(tp::NPTS(1)) + 1, 0.0);
   for (int i = 1; i <= tp::NPTS(1); ++i) {
+    // An excluded point is skipped by the sums, as the pattern driver does.
+    if (tp::KR(i, 1) == tp::MaxREFLT) continue;
     fc::IR1(1) = 1;
     fc::IR2(1) = tp::Num_refl(1, 1);
     if (geometry == 1) {
