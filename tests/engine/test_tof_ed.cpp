@@ -259,6 +259,44 @@ TEST_F(TofEd, EnergyOfAReflectionAndItsWidthGuards) {
   }
 }
 
+TEST_F(TofEd, UnsupportedProfilesAndPhaseTypesStopTheRun) {
+  struct row {
+    int geometry, npr, jbt;
+  };
+  for (const row& r : {row{1, 7, 2}, row{1, 5, 2}, row{2, 9, 2}, row{2, 11, 2}, row{1, 9, 15}, row{2, 7, 1},
+                       row{2, 7, 10}}) {
+    tof_ed_case c{"refused", r.geometry, r.npr, {}};
+    set_pattern(c);
+    tp::JBT(1) = r.jbt;
+    int hg = 0, hl = 0;
+    if (r.geometry == 1) {
+      EXPECT_THROW(fc::calcul_tof(1, 1, hg, hl), crystlib::program_stop) << r.npr << " " << r.jbt;
+    } else {
+      EXPECT_THROW(fc::calcul_en(1, 1, hg, hl), crystlib::program_stop) << r.npr << " " << r.jbt;
+    }
+  }
+}
+
+// With a scale of zero the pattern still moves with the scale.
+TEST_F(TofEd, ZeroScaleKeepsItsDerivative) {
+  for (int geometry : {1, 2}) {
+    tof_ed_case c{"zero_scale", geometry, geometry == 1 ? 9 : 7, {}};
+    set_pattern(c);
+    tp::PAR(1, 1, 1) = 0.0f;
+    tp::LPAR(1, 1, 1) = 1;
+    tp::MAXS = 1;
+    std::vector<std::vector<double>> an(2, std::vector<double>(static_cast<size_t>(tp::NPTS(1)) + 1, 0.0));
+    (void)calculated(geometry, true, &an);
+    tp::MAXS = 0;
+    double top = 0.0;
+    for (double v : an[1]) {
+      EXPECT_TRUE(std::isfinite(v));
+      top = std::max(top, v);
+    }
+    EXPECT_GT(top, 1.0) << geometry;
+  }
+}
+
 TEST_F(TofEd, MoreReflectionsAtAPointThanTheRingHoldsStopTheRun) {
   tof_ed_case c{"tof", 1, 9, {}};
   set_pattern(c);
