@@ -147,9 +147,17 @@ void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl) {
   detail::end_pattern(n);
 }
 
-void calc_patterns_tof(int n, int& neg_hg, int& neg_hl) { walk_points(n, neg_hg, neg_hl, tof_reflection, tof_point); }
+void calc_patterns_tof(int n, int& neg_hg, int& neg_hl) {
+  detail::begin_pattern(n);
+  walk_points(n, neg_hg, neg_hl, tof_reflection, tof_point);
+  detail::end_pattern(n);
+}
 
-void calc_patterns_ed(int n, int& neg_hg, int& neg_hl) { walk_points(n, neg_hg, neg_hl, en_reflection, en_point); }
+void calc_patterns_ed(int n, int& neg_hg, int& neg_hl) {
+  detail::begin_pattern(n);
+  walk_points(n, neg_hg, neg_hl, en_reflection, en_point);
+  detail::end_pattern(n);
+}
 
 // ---------------------------------------------------------------- the cycle loop
 

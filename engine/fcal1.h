@@ -16,6 +16,9 @@
 // shape parameters of the reflection.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "crystlib/fsmall.h"
 #include "engine/afpd_par.h"
 #include "engine/fmicro.h"
@@ -260,10 +263,14 @@ inline void (*calc_integ_intens_domains)(int n, int nref) = integrated_mod::calc
 inline void (*calc_integ_intens_ndev)(int n) = integrated_mod::calc_integ_intens_ndev;
 inline float (*integ_output)(int n, int ph, int mode) = integrated_mod::integ_output;
 // Time-of-flight and energy-dispersive reflections and points.
-inline void (*calcul_tof)(int k, int n, int& neg_hg, int& neg_hl) = nullptr;
-inline void (*summat_tof)(int i, int n, float x) = nullptr;
-inline void (*calcul_en)(int k, int n, int& neg_hg, int& neg_hl) = nullptr;
-inline void (*summat_en)(int i, int n, float x) = nullptr;
+void calcul_tof_of_model(int k, int n, int& neg_hg, int& neg_hl);
+void summat_tof_of_model(int i, int n, float x);
+void calcul_en_of_model(int k, int n, int& neg_hg, int& neg_hl);
+void summat_en_of_model(int i, int n, float x);
+inline void (*calcul_tof)(int k, int n, int& neg_hg, int& neg_hl) = calcul_tof_of_model;
+inline void (*summat_tof)(int i, int n, float x) = summat_tof_of_model;
+inline void (*calcul_en)(int k, int n, int& neg_hg, int& neg_hl) = calcul_en_of_model;
+inline void (*summat_en)(int i, int n, float x) = summat_en_of_model;
 // The plot of a cycle (console build: a message), the stop-request poll
 // (console build: nothing), the scene file of a phase.
 void plot_patterns_console(int icyc);
@@ -323,5 +330,71 @@ void esd(float V[6][6], float cell[6], float factor);
 float errorp(const float V[6][6], const float d[6], float factor);
 // Bragg R-factors of every refined pattern (listing too when write_listing).
 void bragg(int write_listing);
+
+
+// ====================================================================== time of flight and energy dispersive
+//
+// Reflections of time-of-flight and energy-dispersive patterns (calcul_tof,
+// calcul_en) and the sums at a point with the normal equations (summat_tof,
+// summat_en). The reflection routines keep, per ring slot, the reflection's
+// derivative entries tagged by the profile quantity each one moves, so that a
+// parameter acting on several quantities gets the sum of its parts. The
+// structure-drawing file of a phase (viewdis) and the phase-contribution file
+// of a pattern (sub_profile).
+void calcul_tof(int k, int n, int& neg_hg, int& neg_hl);
+void summat_tof(int i, int n, float x);
+// Chain rule through the Thompson-Cox-Hastings pseudo-Voigt of a
+// time-of-flight peak: Gaussian variance sig2, Lorentzian FWHM gam, total H.
+void der_eta_sg(float sig2, float gam, float H, float& hg, float& hl, float& esig, float& el, float& eh);
+void calcul_en(int k, int n, int& neg_hg, int& neg_hl);
+void summat_en(int i, int n, float x);
+void viewdis(int iph);
+void sub_profile(int p, int ph);
+
+namespace tof_ed {
+// Magnetic |F|^2 of the reflections of phases of type +-10 (time of flight),
+// per reflection and pattern; sized on first use.
+inline tp::rarray<2> mag_f2;
+// The derivative entries of each ring slot: parameter number, kind, value.
+struct ring_type {
+  int nref = 0, nslot = 0, cap = 0;
+  std::vector<int> count, idx;
+  std::vector<std::uint8_t> kind;
+  std::vector<float> val;
+};
+inline ring_type ring;
+// Lays the ring out for the current number of refined parameters.
+void prepare_ring(int nref);
+// Writes the entries of one ring slot: opening it takes every non-zero
+// DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
+// and adds its value to DERIV; close sets the slot's count and copies DERIV
+// into DERSTO.
+struct slot_writer {
+  int slot = 0, cnt = 0, cap = 0, nref = 0;
+  int* idx = nullptr;
+  std::uint8_t* kind = nullptr;
+  float* val = nullptr;
+  void add(int num, std::uint8_t k, float value);
+};
+slot_writer open_slot(int slot, int nref);
+void close_slot(const slot_writer& w);
+// DERIV(j) += f[kind] * value over the entries of the slot.
+void apply_slot(int slot, const float* f);
+// The metric of phase ph in pattern n (G(i,i) = A, B, C; G(1,2) = F,
+// G(1,3) = E, G(2,3) = D), Q = 1/d^2 of the indices h and dQ/dh.
+links::mat3f metric_of(int ph, int n);
+float quad(const links::mat3f& G, const links::vec3f& h);
+links::vec3f quad_grad(const links::mat3f& G, const links::vec3f& h);
+// Stops the run when the point's range holds more reflections than the ring.
+void check_range(int n, int k1, int k2);
+// Background derivatives at point i (abscissa x) of pattern n into DERIV.
+void background_derivatives(int i, int n, float x);
+// Profile of energy-dispersive reflection k at x: false when x lies beyond
+// the window; else the shape omega (per keV), its coefficient c, the reduced
+// squared offset x2 and the offset delta.
+bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta);
+// Residual, weight and the point's share of the normal equations.
+void add_point(int i, int n, float yc);
+}  // namespace tof_ed
 
 }  // namespace engine::fcal1

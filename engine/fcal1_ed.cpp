@@ -1,0 +1,276 @@
+// Energy-dispersive patterns in the refinement cycle: the quantities of one
+// reflection (calcul_en) and the sum at a point with its share of the normal
+// equations (summat_en). The energy of a reflection of s = 1/d is
+// Zero + dtt1 s + dtt2 s^2 plus its hkl shift.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "crystlib/fortran_format.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/freflect_code.h"
+#include "engine/fstrfac_corr.h"
+#include "engine/prfx.h"
+#include "engine/zvvoigt.h"
+
+namespace engine::fcal1 {
+
+namespace io = engine::tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace pv = engine::pseudo_voigt_mod;
+namespace pr = engine::prfx;
+using links::mat3f;
+using links::vec3f;
+
+namespace {
+
+constexpr int kListing = 7;
+
+// What a stored derivative entry of an energy-dispersive reflection moves:
+// the intensity, the scale, the position, the Gaussian and Lorentzian widths
+// of profile 7 (through H and the mixing), the Lorentzian width through the
+// mixing alone (Q7), the width of the other profiles, the mixing of profile 5.
+enum en_kind : std::uint8_t { E_ONE, E_SCALE, E_POS, E_W7G, E_W7L, E_Q7, E_WO, E_SH5, E_COUNT };
+
+inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
+
+inline bool profile_supported(int npr) { return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7; }
+
+}  // namespace
+
+void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
+  const int nref = tp::MAXS;
+  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
+  const int ph = rp.iph;
+  if (tp::JCONTR(ph, n) == 0) return;
+  const int slot = k % tp::MaxOVERL + 1;
+  tof_ed::ring_type& ring = tof_ed::ring;
+  if (nref > 0) {
+    tof_ed::prepare_ring(nref);
+    ring.count[static_cast<size_t>(slot)] = 0;
+  }
+  const int npr = tp::NPRO(ph, n);
+  if (!profile_supported(npr))
+    io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
+                  1);
+  int nprev = 0;
+  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int v = tp::IHKL(k, n);
+  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
+  if (v != 0)
+    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  const mat3f G = tof_ed::metric_of(ph, n);
+  const float Q = tof_ed::quad(G, h);
+  if (!(Q > 0.0f)) {
+    tp::FF(k, n) = 0.0f;
+    tp::CORR(k, n) = 0.0f;
+    return;
+  }
+  const float s2 = 0.25f * Q;
+  const float s = std::sqrt(Q);
+  const float E0 = tp::DTT1(n) * s;
+  tp::TANN(slot) = E0;
+
+  float dU = 0.0f, dY = 0.0f, delta = 0.0f, dS[15], dZ[9], dD[21];
+  links::strain(n, k, h, ph, dU, Q, G, dS);
+  links::sizef(n, k, rp.w, h, ph, dY, Q, G, dZ);
+  links::shifhkl(n, k, rp.w, h, ph, s, delta, Q, G, dD);
+  const float U = P(ph, 3, n) + dU, V = P(ph, 4, n), W = P(ph, 5, n), gs = P(ph, 34, n);
+  const float T0 = E0 + delta;
+  tp::REFS(k, 2, n) = T0;
+  tp::REFS(k, 4, n) = 1.0f / s;
+
+  const float hg2 = U * E0 * E0 + V * E0 + W + gs + tp::GGI(k, n);
+  if (hg2 > 0.0f) {
+    tp::HALFG(k, n) = std::sqrt(hg2);
+  } else {
+    neg_hg = 1;
+    tp::HALFG(k, n) = 1.0E-10f;
+    ff::write_unit(kListing, "(a,f8.3,a,i4,a)",
+                   {" => Square of FWHM(G) < 0 at Energy: ", T0, " for phase no. ", ph, " -> Fixing to HG=1.0e-10"});
+  }
+  const float HG = tp::HALFG(k, n);
+  float H = HG, dhdhg = 1.0f, dhdhl = 0.0f;
+  if (npr == 7) {
+    const float hl = P(ph, 15, n) * E0 + P(ph, 16, n) + dY + tp::CCI(k, n);
+    if (hl > 0.0f) {
+      tp::HALFL(k, n) = hl;
+    } else {
+      neg_hl = 1;
+      tp::HALFL(k, n) = 1.0E-10f;
+      ff::write_unit(kListing, "(a,f8.3,a,i4,a)",
+                     {" => Lorentzian FWHM < 0 at Energy: ", T0, " for phase no. ", ph, " -> Fixing to HL=1.0e-10"});
+    }
+    float q = 0.0f, eta = 0.0f;
+    pv::g_tch(0, HG, tp::HALFL(k, n), H, q, &eta);
+    tp::GAM(k, n) = eta;
+    pv::g_tch(1, HG, tp::HALFL(k, n), H, q, nullptr, &dhdhg, &dhdhl);
+  }
+  tp::REFS(k, 1, n) = H;
+
+  float F2 = 0.0f;
+  switch (tp::JBT(ph)) {
+    case 0:
+      links::stfac(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
+      break;
+    case 4:
+      if (!links::strmod) links::missing("strmod (rigid-body structure factors)");
+      links::strmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
+      break;
+    case 2:
+    case 3:
+    case -2:
+    case -3: F2 = tp::FF(k, n); break;
+    default:
+      io::stop_cond(
+          " => Phase type (Jbt) not available for energy-dispersive patterns, phase: " + std::to_string(ph), 1);
+  }
+  tp::FF(k, n) = F2;
+  reflections_mod::correct_en(n, k, ph, Q, s2, h.data(), G.data(), F2, nref != 0 ? 1 : 0);
+  if (nref == 0) return;
+  const float I = F2;
+
+  tof_ed::slot_writer wr = tof_ed::open_slot(slot, nref);
+  auto add = [&](int num, en_kind kind, float value) { wr.add(num, kind, value); };
+  auto item = [&](int sl, en_kind kind, float value) { add(tp::LPAR(ph, sl, n), kind, value); };
+
+  item(1, E_SCALE, I);
+  if (tp::ISHIF(ph) != 0) {
+    for (int j = 0; j < 3; ++j) item(38 + j, E_POS, I * dD[j]);
+    for (int j = 0; j < 21; ++j) item(64 + j, E_POS, I * dD[j]);
+  }
+  if (npr == 7) {
+    const float c = I * dhdhg;
+    item(3, E_W7G, c * E0 * E0);
+    item(4, E_W7G, c * E0);
+    item(5, E_W7G, c);
+    item(34, E_W7G, c);
+    for (int j = 0; j < 15; ++j) item(18 + j, E_W7G, c * E0 * E0 * dS[j]);
+    const float l = 2.0f * I * dhdhl;
+    item(15, E_W7L, l * E0);
+    item(15, E_Q7, I * E0);
+    item(16, E_W7L, l);
+    item(16, E_Q7, I);
+    if (tp::ISI(ph) != 0 || tp::ISTR(ph) == 2 || tp::ISTR(ph) == 3) {
+      for (int j = 0; j < 9; ++j) {
+        item(51 + j, E_W7L, l * dZ[j]);
+        item(51 + j, E_Q7, I * dZ[j]);
+      }
+    }
+  } else {
+    item(3, E_WO, I * E0 * E0);
+    item(4, E_WO, I * E0);
+    item(5, E_WO, I);
+    item(34, E_WO, I);
+    for (int j = 0; j < 15; ++j) item(18 + j, E_WO, I * E0 * E0 * dS[j]);
+    if (npr == 5) {
+      item(17, E_SH5, I);
+      item(15, E_SH5, I * T0);
+    }
+  }
+  add(tp::LGLB(1, n), E_POS, I);
+  add(tp::LGLB(2, n), E_POS, I * s);
+  add(tp::LGLB(3, n), E_POS, I * Q);
+  const float Pq = I * (0.5f * tp::DTT1(n) / s + tp::DTT2(n));
+  if (v == 0) {
+    item(6, E_POS, Pq * h(1) * h(1));
+    item(7, E_POS, Pq * h(2) * h(2));
+    item(8, E_POS, Pq * h(3) * h(3));
+    item(9, E_POS, Pq * h(2) * h(3));
+    item(10, E_POS, Pq * h(1) * h(3));
+    item(11, E_POS, Pq * h(1) * h(2));
+  } else {
+    // The sign of a component's derivative is that of its codeword (a -k
+    // satellite carries the opposite multiplier of +k).
+    const vec3f g = tof_ed::quad_grad(G, h);
+    for (int c = 1; c <= 3; ++c) {
+      const float sg = tp::AVK(ph, v, c) < 0.0f ? -1.0f : 1.0f;
+      add(tp::LVK(ph, v, c), E_POS, Pq * sg * g(c));
+    }
+  }
+  tof_ed::close_slot(wr);
+}
+
+bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  const int npr = tp::NPRO(ph, n);
+  const float H = tp::REFS(k, 1, n);
+  if (!profile_supported(npr) || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f)) return false;
+  const float T0 = tp::REFS(k, 2, n);
+  const float s = 1.0f / tp::REFS(k, 4, n);
+  const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
+  delta = x - T;
+  x2 = delta * delta / (H * H);
+  if (x2 > tp::WDT(n) * tp::WDT(n)) return false;
+  pr::iph = ph;
+  pr::delta = delta;
+  pr::tl1 = H;
+  pr::use_asym = false;
+  // Profile 7 is the pseudo-Voigt of the reflection's own mixing; profile 5
+  // mixes linearly in the energy.
+  if (npr == 7) shape_eta(ph, n) = tp::GAM(k, n);
+  if (npr == 5) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
+  omega = profil(n, npr == 7 ? 5 : npr, x2, T);
+  c = pr::prfder;
+  return true;
+}
+
+void summat_en(int i, int n, float x) {
+  const int nref = tp::MAXS;
+  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
+  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
+  const bool calc_only = std::abs(tp::JOBTYP(n)) >= 2;
+  double y = 0.0;
+  const int k1 = IR1(n), k2 = IR2(n);
+  if (k1 != 0 && k2 >= k1) {
+    tof_ed::check_range(n, k1, k2);
+    if (nref > 0) tof_ed::prepare_ring(nref);
+    for (int k = k1; k <= k2; ++k) {
+      const int ph = phase_of_code(tp::IREFS(k, n));
+      if (tp::JCONTR(ph, n) == 0) continue;
+      const int npr = tp::NPRO(ph, n);
+      const int slot = k % tp::MaxOVERL + 1;
+      const float H = tp::REFS(k, 1, n);
+      float omega, c, x2, delta;
+      if (!tof_ed::en_profile(k, n, x, omega, c, x2, delta)) continue;
+      const float scale = P(ph, 1, n);
+      const float base = tp::REFS(k, 3, n);
+      const float I = tp::CORR(k, n) * tp::FF(k, n);
+      y += static_cast<double>(omega) * base * scale * I;
+      if (calc_only || nref == 0) continue;
+      const float Wf = 2.0f * c * x2 - 1.0f;
+      const float bs = base * scale;
+      const float HG = tp::HALFG(k, n);
+      float f[E_COUNT];
+      f[E_ONE] = bs * omega;
+      f[E_SCALE] = base * omega;
+      f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
+      f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
+      f[E_SH5] = npr == 5 ? bs * pv::dpv_e(x2) / H : 0.0f;
+      if (npr == 7) {
+        float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
+        pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
+        const float e = pv::dpv_e(x2);
+        const float me = e * etap / (H * H);
+        f[E_W7G] = bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG);
+        f[E_W7L] = bs * (omega * 0.5f * Wf / H - 0.5f * me * q);
+        f[E_Q7] = bs * me;
+      } else {
+        f[E_W7G] = f[E_W7L] = f[E_Q7] = 0.0f;
+      }
+      tof_ed::apply_slot(slot, f);
+    }
+  }
+  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
+  tof_ed::add_point(i, n, static_cast<float>(y));
+}
+
+namespace links {
+void calcul_en_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_en(k, n, neg_hg, neg_hl); }
+void summat_en_of_model(int i, int n, float x) { fcal1::summat_en(i, n, x); }
+}  // namespace links
+
+}  // namespace engine::fcal1

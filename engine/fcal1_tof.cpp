@@ -1,0 +1,712 @@
+// Time-of-flight patterns in the refinement cycle: the quantities of one
+// reflection (calcul_tof), the chain rule through the Thompson-Cox-Hastings
+// mixing (der_eta_sg) and the sum at a point with its share of the normal
+// equations (summat_tof). Also the working pieces shared with the
+// energy-dispersive patterns: the ring of tagged derivative entries, the
+// background derivatives at a point and the normal-equation update.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_Profile_TOF.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
+#include "engine/freflect_code.h"
+#include "engine/fstrfac_corr.h"
+#include "engine/zvvoigt.h"
+
+namespace engine::fcal1 {
+
+namespace io = engine::tessival_inout;
+namespace ff = crystlib::fortran_format;
+namespace tofp = crystlib::tof_profiles;
+namespace pv = engine::pseudo_voigt_mod;
+using links::mat3f;
+using links::vec3f;
+
+namespace {
+
+constexpr int kListing = 7;
+
+// What a stored derivative entry of a time-of-flight reflection moves.
+enum tof_kind : std::uint8_t { T_ONE, T_SCALE, T_POS, T_SIG, T_GAM, T_STR, T_XI, T_ALF, T_BET, T_KAP, T_COUNT };
+
+inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared pieces
+
+namespace tof_ed {
+
+void prepare_ring(int nref) {
+  ring_type& r = ring;
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  // Intensity entries (at most one per parameter) and the profile items.
+  const int cap = std::max(nref, 0) + 160 + 3 * tp::N_EQ;
+  if (r.nref == nref && r.nslot == nslot && r.cap == cap) return;
+  r.nref = nref;
+  r.nslot = nslot;
+  r.cap = cap;
+  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
+  r.count.assign(static_cast<size_t>(nslot) + 1, 0);
+  r.idx.assign(total, 0);
+  r.kind.assign(total, 0);
+  r.val.assign(total, 0.0f);
+}
+
+void check_range(int n, int k1, int k2) {
+  if (k2 - k1 + 1 > tp::MaxOVERL) {
+    ff::write_unit(kListing, "(a,i6,a,i6,a,i3)",
+                   {" => Too many reflections at one point: ", k2 - k1 + 1, " for a maximum of ", tp::MaxOVERL,
+                    " in pattern:", n});
+    io::stop_cond(" => Too many overlapping reflections at one point: increase MaxOVERL", 1);
+  }
+}
+
+void slot_writer::add(int num, std::uint8_t k, float value) {
+  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
+  tp::DERIV(num) += value;
+  idx[cnt] = num;
+  kind[cnt] = k;
+  val[cnt] = value;
+  ++cnt;
+}
+
+slot_writer open_slot(int slot, int nref) {
+  ring_type& r = ring;
+  slot_writer w;
+  w.slot = slot;
+  w.cap = r.cap;
+  w.nref = nref;
+  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  w.idx = r.idx.data() + base;
+  w.kind = r.kind.data() + base;
+  w.val = r.val.data() + base;
+  for (int j = 1; j <= nref; ++j) {
+    const float v = tp::DERIV(j);
+    if (v != 0.0f) {
+      w.idx[w.cnt] = j;
+      w.kind[w.cnt] = 0;
+      w.val[w.cnt] = v;
+      ++w.cnt;
+    }
+  }
+  return w;
+}
+
+void close_slot(const slot_writer& w) {
+  ring.count[static_cast<size_t>(w.slot)] = w.cnt;
+  for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
+}
+
+void apply_slot(int slot, const float* f) {
+  const ring_type& r = ring;
+  const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  const int cnt = r.count[static_cast<size_t>(slot)];
+  const int* idx = r.idx.data() + off;
+  const std::uint8_t* knd = r.kind.data() + off;
+  const float* val = r.val.data() + off;
+  float* D = &tp::DERIV(1) - 1;
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
+}
+
+mat3f metric_of(int ph, int n) {
+  mat3f G{};
+  G(1, 1) = P(ph, 6, n);
+  G(2, 2) = P(ph, 7, n);
+  G(3, 3) = P(ph, 8, n);
+  G(1, 2) = P(ph, 11, n);
+  G(1, 3) = P(ph, 10, n);
+  G(2, 3) = P(ph, 9, n);
+  return G;
+}
+
+float quad(const mat3f& G, const vec3f& h) {
+  return G(1, 1) * h(1) * h(1) + G(2, 2) * h(2) * h(2) + G(3, 3) * h(3) * h(3) + G(1, 2) * h(1) * h(2) +
+         G(1, 3) * h(1) * h(3) + G(2, 3) * h(2) * h(3);
+}
+
+vec3f quad_grad(const mat3f& G, const vec3f& h) {
+  return vec3f{2.0f * G(1, 1) * h(1) + G(1, 2) * h(2) + G(1, 3) * h(3),
+               2.0f * G(2, 2) * h(2) + G(2, 3) * h(3) + G(1, 2) * h(1),
+               2.0f * G(3, 3) * h(3) + G(2, 3) * h(2) + G(1, 3) * h(1)};
+}
+
+namespace {
+
+inline void add_glb(int item, int n, float value) {
+  const int num = tp::LGLB(item, n);
+  if (num >= 1 && num <= tp::MAXS) tp::DERIV(num) += value;
+}
+
+// Derivatives of an interpolated background at x, following the heights
+// of calc_background: flat below the first point handled there, linear
+// between two points (a step below 1.0E-4 is flat), the last height beyond.
+void interpolated(int i, int n, float x) {
+  const int N = tp::NBCKGD(n);
+  if (N < 1) return;
+  const int M = N + (bkg_end_on(n) != 0 ? 1 : 0);
+  auto X = [&](int j) { return j > N ? bkg_end_x(n) : tp::POS(j, n); };
+  // The height of the appended end point is that of the last point.
+  auto item = [&](int j) { return 12 + std::min(j, N); };
+  if (x < X(1)) {
+    // Points before the one nearest to the first background point take its
+    // height; that point itself lies on the first interval.
+    int i0 = 1;
+    if (X(1) >= tp::THMIN(n)) {
+      const int np = tp::NPTS(n);
+      if (tp::ICONSTEP(n) == 1) {
+        i0 = static_cast<int>((X(1) - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+      } else {
+        i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, X(1));
+      }
+      i0 = std::min(std::max(i0, 1), np);
+    }
+    if (i < i0 || M < 2) {
+      add_glb(item(1), n, 1.0f);
+      return;
+    }
+  }
+  // The interval [X(j), X(j+1)) holding x, searched from the last one used.
+  if (i < bkg_last_point(n)) bkg_interval(n) = 1;
+  int j = std::clamp(bkg_interval(n), 1, std::max(M - 1, 1));
+  while (j > 1 && x < X(j)) --j;
+  while (j + 1 <= M && !(X(j + 1) > x)) ++j;
+  bkg_interval(n) = std::min(j, std::max(M - 1, 1));
+  bkg_last_point(n) = i;
+  if (j >= M) {
+    add_glb(item(M), n, 1.0f);
+    return;
+  }
+  const float dx = X(j + 1) - X(j);
+  if (!(std::fabs(dx) > 1.0e-4f)) {
+    add_glb(item(j), n, 1.0f);
+    return;
+  }
+  const float t = (x - X(j)) / dx;
+  add_glb(item(j), n, 1.0f - t);
+  add_glb(item(j + 1), n, t);
+}
+
+}  // namespace
+
+void background_derivatives(int i, int n, float x) {
+  if (BKDER(n) != 0) {
+    if (tp::brefint(n)) {
+      interpolated(i, n, x);
+    } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
+      add_glb(13, n, 1.0f);
+      const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
+      for (int m = 1; m <= 11; ++m) add_glb(13 + m, n, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
+    } else {
+      add_glb(13, n, 1.0f);
+      if (tp::BKPOS(n) != 0.0f) {
+        const float t = x / tp::BKPOS(n) - 1.0f;
+        float tm = 1.0f;
+        for (int m = 1; m <= 8; ++m) {
+          tm *= t;
+          add_glb(13 + m, n, tm);
+        }
+      }
+      if (x != 0.0f) {
+        add_glb(22, n, 1.0f / x);
+        add_glb(23, n, 1.0f / (x * x));
+        add_glb(24, n, 1.0f / (x * x * x));
+      }
+      if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
+        float q = 0.0f;
+        if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
+        if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
+        if (q > 0.0f) {
+          for (int m = 1; m <= 6; ++m) {
+            const float r = tp::GLB(30 + m, n), a = tp::GLB(24 + m, n);
+            const float u = q * r;
+            if (u == 0.0f) {
+              // sin(u)/u tends to 1 and its slope in r to 0.
+              add_glb(24 + m, n, 1.0f);
+              continue;
+            }
+            add_glb(24 + m, n, std::sin(u) / u);
+            add_glb(30 + m, n, a * (u * std::cos(u) - std::sin(u)) / (u * r));
+          }
+        }
+      }
+    }
+  }
+  if (BKTRF(n) != 0) {
+    // Forward difference; at the last point the step before it.
+    const int np = tp::NPTS(n);
+    const int i0 = i < np ? i : std::max(i - 1, 1);
+    const int i1 = std::min(i0 + 1, np);
+    const float a = tp::GLB(13, n);
+    const float hstep = (tp::TXV(i1, n) - tp::TXV(i0, n)) * (1.0f + tp::GLB(15, n));
+    const float dB = backa(i1, n) - backa(i0, n);
+    if (a != 0.0f) add_glb(13, n, (backa(i, n) - tp::GLB(14, n)) / a);
+    add_glb(14, n, 1.0f);
+    if (hstep != 0.0f) {
+      add_glb(15, n, x * dB / hstep);
+      add_glb(16, n, dB / hstep);
+    }
+  }
+  const int more = tp::IGLMORE(n);
+  if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
+    for (int m = 1; m <= tp::NBk_pr(n); ++m) add_glb(212 + m, n, tp::BK_pr(i, m, n));
+}
+
+void add_point(int i, int n, float yc) {
+  const int nref = tp::MAXS;
+  tp::YC(i, n) = yc;
+  if (std::abs(tp::JOBTYP(n)) > 1) return;
+  const float bk = backa(i, n);
+  const float r = tp::Y(i, n) - bk - yc;
+  if (tp::IWGT(n) == 1) {
+    if (tp::IWW(i, n) == 0) {
+      n_pts_zero_var(n) += 1;
+      return;
+    }
+    tp::VAR(i, n) = var_scale(n) * std::fabs((yc + bk) / static_cast<float>(tp::IWW(i, n)));
+  }
+  const float var = tp::VAR(i, n);
+  if (!(var > 0.0f) || !std::isfinite(var) || tp::W_pat(n) == 0.0f) {
+    n_pts_zero_var(n) += 1;
+    return;
+  }
+  if (nref == 0) return;
+  detail::cycle_store& st = detail::store;
+  if (st.nref != nref) detail::prepare_cycle_store(nref);
+  const float* D = &tp::DERIV(1) - 1;
+  int* list = st.point_idx.data();
+  int cnt = 0;
+  for (int j = 1; j <= nref; ++j)
+    if (D[j] != 0.0f) list[cnt++] = j;
+  const double wv = static_cast<double>(tp::W_pat(n)) / static_cast<double>(var);
+  if (st.session && st.pattern == n) {
+    double* acc = st.acc.data();
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double f = wv * static_cast<double>(D[j]);
+      st.vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
+    }
+  } else {
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double f = wv * static_cast<double>(D[j]);
+      tp::VX(j) += static_cast<float>(static_cast<double>(r) * f);
+      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += static_cast<float>(f * static_cast<double>(D[list[b]]));
+    }
+  }
+}
+
+}  // namespace tof_ed
+
+// ---------------------------------------------------------------- reflection quantities
+
+namespace {
+
+// The sign of the derivative of a satellite's indices with respect to a
+// refined component of its propagation vector: that of the component's
+// codeword (a -k vector carries the opposite multiplier of +k).
+inline float kvec_sign(int ph, int v, int c) { return tp::AVK(ph, v, c) < 0.0f ? -1.0f : 1.0f; }
+
+// Squared structure factor of reflection k by the phase type; phase types
+// that a time-of-flight pattern does not compute stop the run.
+float tof_structure_factor(int k, int n, int ph, int v, int nprev, const vec3f& h, float s2, const int ihkl[3]) {
+  auto call = [&](links::sf_routine r, const char* name, float& f2) {
+    if (!r) links::missing(name);
+    r(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
+  };
+  auto magnetic = [&](float& f2) {
+    if (tp::JHELIX(ph) == 2) {
+      call(links::calmag_helix, "calmag_helix (helical magnetic structures)", f2);
+    } else if (tp::ISYM(ph) == -2) {
+      call(links::calmag_bas, "calmag_bas (magnetic basis functions)", f2);
+    } else {
+      call(links::calmag, "calmag (magnetic structure factors)", f2);
+    }
+  };
+  float F2 = 0.0f;
+  const int jbt = tp::JBT(ph);
+  switch (jbt) {
+    case 0: call(links::stfac, "stfac (nuclear structure factors)", F2); break;
+    case 1:
+    case -1: magnetic(F2); break;
+    case 2:
+    case 3:
+    case -2:
+    case -3: F2 = tp::FF(k, n); break;
+    case 4: call(links::strmod, "strmod (rigid-body structure factors)", F2); break;
+    case 5:
+    case -5:
+      if (!links::magmod) links::missing("magmod (modulated magnetic structures)");
+      links::magmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
+      break;
+    case 10:
+    case -10: {
+      if (v != 0) {
+        magnetic(F2);
+        break;
+      }
+      call(links::stfac, "stfac (nuclear structure factors)", F2);
+      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+        float fm = 0.0f;
+        if (tp::ISYM(ph) == -2) {
+          call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);
+        } else {
+          call(links::calmag, "calmag (magnetic structure factors)", fm);
+        }
+        tp::rarray<2>& m = tof_ed::mag_f2;
+        if (!m.allocated() || m.size(1) < tp::MaxREFLT || m.size(2) < tp::NPATT)
+          m.allocate(tp::MaxREFLT, tp::NPATT);
+        m(k, n) = fm;
+        F2 += fm;
+      }
+      break;
+    }
+    default:
+      io::stop_cond(" => Phase type (Jbt) not available for time-of-flight patterns, phase: " + std::to_string(ph),
+                    1);
+  }
+  return F2;
+}
+
+}  // namespace
+
+void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
+  const int nref = tp::MAXS;
+  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
+  const int ph = rp.iph;
+  const int slot = k % tp::MaxOVERL + 1;
+  tof_ed::ring_type& ring = tof_ed::ring;
+  if (nref > 0) {
+    tof_ed::prepare_ring(nref);
+    ring.count[static_cast<size_t>(slot)] = 0;
+  }
+  if (tp::JCONTR(ph, n) == 0) return;
+  const int npr = tp::NPROF(n);
+  if (npr != 9 && npr != 10 && npr != 13)
+    io::stop_cond(" => Profile function not available for time-of-flight patterns: Npr = " + std::to_string(npr), 1);
+  int nprev = 0;
+  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int v = tp::IHKL(k, n);
+  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
+  if (v != 0)
+    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  int e = 0;
+  float dhg2 = 0.0f, dhlo = 0.0f, shft = 0.0f;
+  if (tp::SPEC_REF(k, n)) {
+    e = tp::ICOD(k, n);
+    dhg2 = P(ph, e, n);
+    dhlo = P(ph, e + 1, n);
+    shft = P(ph, e + 2, n);
+  }
+  // Instrumental values plus the phase's own shifts.
+  const float sig2 = tp::sig2_i(n) + P(ph, 3, n), sig1 = tp::sig1_i(n) + P(ph, 4, n), sig0 = tp::sig0_i(n) + P(ph, 5, n);
+  const float gam2 = tp::gamma2_i(n) + P(ph, 46, n), gam1 = tp::gamma1_i(n) + P(ph, 47, n),
+              gam0 = tp::gamma0_i(n) + P(ph, 48, n);
+  const float alph0 = tp::alfa0_i(n) + P(ph, 14, n), alph1 = tp::alfa1_i(n) + P(ph, 36, n);
+  const float beta0 = tp::beta0_i(n) + P(ph, 35, n), beta1 = tp::beta1_i(n) + P(ph, 37, n);
+  const float alph0t = tp::alfa0t_i(n) + P(ph, 60, n), alph1t = tp::alfa1t_i(n) + P(ph, 62, n);
+  const float beta0t = tp::beta0t_i(n) + P(ph, 61, n), beta1t = tp::beta1t_i(n) + P(ph, 63, n);
+  const float Z1 = P(ph, 34, n), LStr = P(ph, 49, n), xi = P(ph, 33, n);
+
+  const mat3f G = tof_ed::metric_of(ph, n);
+  const float Q = tof_ed::quad(G, h);
+  if (!(Q > 0.0f)) {
+    // No d-spacing: the reflection adds nothing.
+    tp::FF(k, n) = 0.0f;
+    tp::CORR(k, n) = 0.0f;
+    return;
+  }
+  const float s2 = Q / 4.0f;
+  const float d = 1.0f / std::sqrt(Q);
+  const float lambda = d * tp::GLB(9, n);
+  const float dtt1 = tp::DTT1(n), dtt2 = tp::DTT2(n);
+
+  // Layer broadening.
+  float L = 0.0f;
+  const int lay = tp::LAYERT(ph);
+  if (lay >= 1 && lay <= 3) {
+    const int o1 = lay % 3 + 1, o2 = (lay + 1) % 3 + 1;
+    if (crystlib::nint(h(o1)) != 0 || crystlib::nint(h(o2)) != 0) {
+      const float r = tp::cellp(ph).rcell(lay);
+      L = r * r * h(lay) * d * d * d * dtt1;
+    }
+  }
+
+  // Microstructure.
+  float S = 0.0f, Z = 0.0f, delta = 0.0f, dS[15], dZ[9], dD[21];
+  links::strain(n, k, h, ph, S, Q, G, dS);
+  links::sizef(n, k, 1, h, ph, Z, Q, G, dZ);
+  links::shifhkl(n, k, 1, h, ph, d, delta, Q, G, dD);
+  const float hss = 2.35482f * std::sqrt(std::fabs(S));
+  tp::HSS(slot) = hss;
+
+  // Position, rise and decay.
+  float T = 0.0f, alpha = 0.0f, beta = 0.0f, nw = 1.0f, Qe = 0.0f, xc = 0.0f, wc = 0.0f, te = 0.0f, tt = 0.0f;
+  if (npr == 10) {
+    xc = tp::xcross_i(n) + tp::GLB(7, n);
+    wc = tp::wcross_i(n) + tp::GLB(8, n);
+    const float u = wc * (xc - 1.0f / d);
+    nw = 0.5f * tofp::erfcc(u);
+    te = tp::GLB(1, n) + dtt1 * d;
+    tt = tp::GLB(4, n) + tp::DTT1t(n) * d - tp::DTT2t(n) / d;
+    T = nw * te + (1.0f - nw) * tt + shft;
+    alpha = 1.0f / (nw * (alph0 + alph1 * d) + (1.0f - nw) * (alph0t - alph1t / d));
+    beta = 1.0f / (nw * (beta0 + beta1 * d) + (1.0f - nw) * (beta0t - beta1t / d));
+    Qe = 0.5f * tofp::erfccp(u) * (te - tt);
+  } else if (npr == 9) {
+    alpha = alph0 + alph1 / d + tp::GGI(k, n);
+    beta = beta0 + beta1 / (d * d * d * d) + tp::CCI(k, n);
+    T = dtt1 * d + delta + shft;
+  } else {
+    alpha = 1.0f / (alph0 + alph1 * lambda);
+    beta = 1.0f / beta0;
+    T = dtt1 * d + delta + shft;
+  }
+  tp::REFS(k, 2, n) = T;
+  tp::REFS(k, 4, n) = d;
+  tp::REFS(k, 5, n) = alpha;
+  tp::REFS(k, 6, n) = beta;
+
+  // Widths.
+  const float d2 = d * d, d4 = d2 * d2;
+  const float omx = 1.0f - xi;
+  const float vg = sig0 + (sig1 + omx * omx * S) * d2 + (sig2 + Z1) * d4 + dhg2 + L * L * 0.180337f;
+  const float gl = gam0 + (gam1 + LStr + xi * hss) * d + (gam2 + Z) * d2 + dhlo;
+  if (vg > 0.0f) {
+    tp::HALFG(k, n) = vg;
+  } else {
+    neg_hg = 1;
+    tp::HALFG(k, n) = 1.0E-10f;
+    ff::write_unit(kListing, "(a,f8.3,a,i4,a,f14.4,a)",
+                   {" => Square of Gaussian-FWHM <0 :", vg, " for phase no. ", ph, " at TOF:", T,
+                    " Fixing to HG=1.0e-10"});
+  }
+  if (gl > 0.0f) {
+    tp::HALFL(k, n) = gl;
+  } else {
+    neg_hl = 1;
+    tp::HALFL(k, n) = 1.0E-10f;
+    ff::write_unit(kListing, "(a,f8.3,a,i4,a,f14.4,a)",
+                   {" => Lorentzian-FWHM <0 :", gl, " for phase no. ", ph, " at TOF:", T, " Fixing to HL=1.0e-10"});
+  }
+  const float HG = 2.35482f * std::sqrt(tp::HALFG(k, n));
+  float H = HG, eta = 0.0f;
+  if (tp::HALFL(k, n) > 0.001f) pv::tch(HG, tp::HALFL(k, n), H, eta);
+  tp::GAM(k, n) = eta;
+  tp::REFS(k, 1, n) = H;
+
+  // Squared structure factor and corrections.
+  const int ihkl[3] = {rp.h, rp.k, rp.l};
+  float F2 = tof_structure_factor(k, n, ph, v, nprev, h, s2, ihkl);
+  tp::FF(k, n) = F2;
+  reflections_mod::correctof(n, k, ph, Q, s2, h.data(), G.data(), F2, nref != 0 ? 1 : 0);
+  if (nref == 0) return;
+  const float I = F2;
+
+  // The ring slot: every intensity entry, then the profile entries by kind.
+  tof_ed::slot_writer w = tof_ed::open_slot(slot, nref);
+  auto add = [&](int num, tof_kind kind, float value) { w.add(num, kind, value); };
+  auto item = [&](int s, tof_kind kind, float value) { add(tp::LPAR(ph, s, n), kind, value); };
+  auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
+
+  // The scale gets the intensity itself; the sums apply the rest.
+  item(1, T_SCALE, I);
+  if (e != 0) {
+    item(e, T_SIG, I);
+    item(e + 1, T_GAM, I);
+    item(e + 2, T_POS, -I);
+  }
+  float C;
+  if (npr == 10) {
+    const float dtt1t = tp::DTT1t(n), dtt2t = tp::DTT2t(n);
+    const float Tp = nw * dtt1 + Qe * wc / d2 + (1.0f - nw) * (dtt1t + dtt2t / d2);
+    C = 0.5f * I * d2 * d * Tp;
+    const float on = 1.0f - nw, a2 = alpha * alpha, b2 = beta * beta;
+    glb(1, T_POS, -I * nw);
+    glb(2, T_POS, -I * nw * d);
+    glb(4, T_POS, -I * on);
+    glb(5, T_POS, -I * on * d);
+    glb(6, T_POS, I * on / d);
+    glb(7, T_POS, -I * Qe * wc);
+    glb(8, T_POS, -I * Qe * (xc - 1.0f / d));
+    item(14, T_ALF, -I * nw * a2);
+    item(36, T_ALF, -I * nw * d * a2);
+    item(35, T_BET, -I * nw * b2);
+    item(37, T_BET, -I * nw * d * b2);
+    item(60, T_ALF, -I * on * a2);
+    item(62, T_ALF, I * on * a2 / d);
+    item(61, T_BET, -I * on * b2);
+    item(63, T_BET, I * on * b2 / d);
+  } else {
+    C = I * d2 * d * (0.5f * dtt1 + dtt2 * d);
+    glb(1, T_POS, -I);
+    glb(2, T_POS, -I * d);
+    glb(3, T_POS, -I * d2);
+    if (npr == 9) {
+      item(14, T_ALF, I);
+      item(36, T_ALF, I / d);
+      item(35, T_BET, I);
+      item(37, T_BET, I / d4);
+    } else {
+      item(14, T_ALF, -I * alpha * alpha);
+      item(36, T_ALF, -I * alpha * alpha * lambda);
+      item(35, T_BET, -I * beta * beta);
+      item(37, T_KAP, I);
+    }
+  }
+  if (tp::ISHIF(ph) != 0) {
+    // The shift enters T with the sign of T itself.
+    for (int j = 0; j < 3; ++j) item(38 + j, T_POS, -I * dD[j]);
+    for (int j = 0; j < 21; ++j) item(64 + j, T_POS, -I * dD[j]);
+  }
+  // The metric and the propagation vector move the position and, through d,
+  // the rise and decay constants: coefficients of dQ for each.
+  auto by_metric = [&](tof_kind kind, float coef) {
+    if (coef == 0.0f) return;
+    item(6, kind, coef * h(1) * h(1));
+    item(7, kind, coef * h(2) * h(2));
+    item(8, kind, coef * h(3) * h(3));
+    item(9, kind, coef * h(2) * h(3));
+    item(10, kind, coef * h(1) * h(3));
+    item(11, kind, coef * h(1) * h(2));
+    if (v != 0) {
+      const vec3f g = tof_ed::quad_grad(G, h);
+      for (int c = 1; c <= 3; ++c) add(tp::LVK(ph, v, c), kind, coef * kvec_sign(ph, v, c) * g(c));
+    }
+  };
+  by_metric(T_POS, C);
+  float dadd, dbdd;
+  if (npr == 10) {
+    // The switch n moves the constants as well: dn/du = erfc'(u)/2.
+    const float en = 0.5f * tofp::erfccp(wc * (xc - 1.0f / d));
+    const float dadn = -alpha * alpha * ((alph0 + alph1 * d) - (alph0t - alph1t / d));
+    const float dbdn = -beta * beta * ((beta0 + beta1 * d) - (beta0t - beta1t / d));
+    glb(7, T_ALF, I * dadn * en * wc);
+    glb(7, T_BET, I * dbdn * en * wc);
+    glb(8, T_ALF, I * dadn * en * (xc - 1.0f / d));
+    glb(8, T_BET, I * dbdn * en * (xc - 1.0f / d));
+    dadd = dadn * en * wc / d2 - alpha * alpha * (nw * alph1 + (1.0f - nw) * alph1t / d2);
+    dbdd = dbdn * en * wc / d2 - beta * beta * (nw * beta1 + (1.0f - nw) * beta1t / d2);
+  } else if (npr == 9) {
+    dadd = -alph1 / d2;
+    dbdd = -4.0f * beta1 / (d4 * d);
+  } else {
+    dadd = -alpha * alpha * alph1 * tp::GLB(9, n);
+    dbdd = 0.0f;
+  }
+  by_metric(T_ALF, -0.5f * I * d2 * d * dadd);
+  by_metric(T_BET, -0.5f * I * d2 * d * dbdd);
+  item(3, T_SIG, I * d4);
+  item(4, T_SIG, I * d2);
+  item(5, T_SIG, I);
+  item(34, T_SIG, I * d4);
+  for (int j = 0; j < 15; ++j) item(18 + j, T_STR, I * d * dS[j]);
+  item(46, T_GAM, I * d2);
+  item(47, T_GAM, I * d);
+  item(48, T_GAM, I);
+  item(49, T_GAM, I * d);
+  item(33, T_XI, I * d);
+  for (int j = 0; j < 9; ++j) item(51 + j, T_GAM, I * d2 * dZ[j]);
+  tof_ed::close_slot(w);
+}
+
+// ---------------------------------------------------------------- the sum at a point
+
+void der_eta_sg(float sig2, float gam, float H, float& hg, float& hl, float& esig, float& el, float& eh) {
+  const float HG = std::sqrt(5.545177f * sig2);
+  const float q = gam / H;
+  const float c = 0.2f / (H * H * H * H);
+  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG;
+  const float l2 = gam * gam, l3 = l2 * gam, l4 = l3 * gam;
+  hg = c * (5.0f * g4 + 10.77076f * g3 * gam + 7.28529f * g2 * l2 + 8.94326f * HG * l3 + 0.07842f * l4);
+  hl = c * (2.69269f * g4 + 4.85686f * g3 * gam + 13.41489f * g2 * l2 + 0.31368f * HG * l3 + 5.0f * l4);
+  const float ep = 1.36603f - 0.95438f * q + 0.33348f * q * q;
+  eh = -ep * q / H;
+  esig = HG > 0.0f ? -ep * q * 2.7725887f * hg / (H * HG) : 0.0f;
+  el = ep * (1.0f - q * hl) / H;
+}
+
+void summat_tof(int i, int n, float x) {
+  const int nref = tp::MAXS;
+  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
+  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
+  const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+  const int npr = tp::NPROF(n);
+  double y = 0.0;
+  const int k1 = IR1(n), k2 = IR2(n);
+  if (k1 != 0 && k2 >= k1 && (npr == 9 || npr == 10 || npr == 13)) {
+    tof_ed::check_range(n, k1, k2);
+    if (nref > 0) tof_ed::prepare_ring(nref);
+    const float zero = tp::GLB(1, n) + tp::zero_i(n);
+    for (int k = k1; k <= k2; ++k) {
+      const int ph = phase_of_code(tp::IREFS(k, n));
+      if (tp::JCONTR(ph, n) == 0) continue;
+      const int slot = k % tp::MaxOVERL + 1;
+      const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
+      const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
+      if (!(H > 0.0f)) continue;
+      float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f, esig = 0.0f;
+      if (!calc_only && gl > 0.001f) der_eta_sg(vg, gl, H, hg, hl, esig, el, eh);
+      tofp::lorentz_component_on = gl > 0.001f;
+      tofp::tof_derivatives_type dv;
+      float omega = 0.0f;
+      if (npr == 10) {
+        tofp::tof_jorgensen_vondreele(x - tp::REFS(k, 2, n), alpha, beta, H, eta, omega, &dv);
+      } else {
+        const float dt = x - (zero + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d);
+        if (npr == 9) {
+          tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
+        } else {
+          const float kappa = tp::beta1_i(n) + P(ph, 37, n);
+          tofp::tof_carpenter(dt, d, alpha, beta, H, eta, kappa, tp::GLB(9, n), omega, &dv);
+        }
+      }
+      const float scale = P(ph, 1, n);
+      const float base = tp::REFS(k, 3, n);
+      y += static_cast<double>(base) * scale * omega * tp::FF(k, n) * tp::CORR(k, n);
+      if (calc_only || nref == 0) continue;
+      // Factors of the stored entries, taken from the shape's derivatives
+      // (no division by the shape value, so tails keep their derivatives).
+      const float sigma = std::sqrt(vg);
+      const float dsig = (dv.gamma + eh * dv.eta) * 1.17741f * hg / sigma;
+      const float dgam = dv.gamma * hl + dv.eta * el;
+      const float xi = P(ph, 33, n);
+      const float hss = tp::HSS(slot);
+      const float Sv = (0.42466f * hss) * (0.42466f * hss);
+      const float lor_str = hss >= 1.0e-10f ? 2.7725887f * xi * dgam / hss : 0.0f;
+      const float bs = base * scale;
+      float f[T_COUNT];
+      f[T_ONE] = bs * omega;
+      f[T_SCALE] = base * omega;
+      f[T_POS] = bs * dv.dt;
+      f[T_SIG] = bs * dsig;
+      f[T_GAM] = bs * dgam;
+      f[T_STR] = bs * ((1.0f - xi) * (1.0f - xi) * d * dsig + lor_str);
+      f[T_XI] = bs * (2.0f * (xi - 1.0f) * d * Sv * dsig + hss * dgam);
+      f[T_ALF] = bs * dv.alpha;
+      f[T_BET] = bs * dv.beta;
+      f[T_KAP] = npr == 13 ? bs * dv.kappa : 0.0f;
+      tof_ed::apply_slot(slot, f);
+    }
+  }
+  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
+  tof_ed::add_point(i, n, static_cast<float>(y));
+}
+
+namespace links {
+void calcul_tof_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_tof(k, n, neg_hg, neg_hl); }
+void summat_tof_of_model(int i, int n, float x) { fcal1::summat_tof(i, n, x); }
+}  // namespace links
+
+}  // namespace engine::fcal1

@@ -1,0 +1,332 @@
+// Time-of-flight and energy-dispersive patterns in the refinement cycle: the
+// derivatives of the calculated pattern and the normal matrix against central
+// finite differences for every kind of parameter, the energy of a
+// reflection, and the mixing chain rule of the time-of-flight peaks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/fcal1.h"
+#include "engine/zvvoigt.h"
+#include "test_tof_ed_support.h"
+
+namespace {
+
+using namespace cycle_test;
+using namespace tof_ed_test;
+namespace rc = run_control_test;
+
+class TofEd : public ::testing::TestWithParam<tof_ed_case> {
+ protected:
+  void SetUp() override {
+    ensure_arrays();
+    dir_ = std::make_unique<rc::scratch_dir>("tof_ed");
+    crystlib::units::open_unit(7, "listing.out", "replace");
+    engine::tessival_init::init_val();
+  }
+  void TearDown() override {
+    crystlib::units::close_unit(7);
+    reset_links();
+    engine::tessival_init::init_val();
+    tp::MAXS = 0;
+    dir_.reset();
+  }
+  std::unique_ptr<rc::scratch_dir> dir_;
+};
+
+TEST_P(TofEd, DerivativesAndNormalMatrixMatchFiniteDifferences) {
+  const tof_ed_case& c = GetParam();
+  set_pattern(c);
+  const int np = tp::NPTS(1);
+  const int npar = static_cast<int>(c.params.size());
+  for (int n = 1; n <= npar; ++n) {
+    for (int it : c.params[static_cast<size_t>(n - 1)].items) {
+      if (it > 0) {
+        tp::LPAR(1, it, 1) = n;
+        tp::APAR(1, it, 1) = 1.0f;
+      } else {
+        tp::LGLB(-it, 1) = n;
+        tp::AGLB(-it, 1) = 1.0f;
+      }
+    }
+  }
+  fc::BKDER(1) = 1;
+  tp::MAXS = 0;
+  (void)calculated(c.geometry, false, nullptr);  // widths and positions as a first pass leaves them
+  tp::MAXS = npar;
+  for (int a = 1; a <= npar; ++a) {
+    tp::VX(a) = 0.0f;
+    for (int b = 1; b <= npar; ++b) tp::RJAC(a, b) = 0.0f;
+  }
+  std::vector<std::vector<double>> an(static_cast<size_t>(npar) + 1,
+                                      std::vector<double>(static_cast<size_t>(np) + 1, 0.0));
+  (void)calculated(c.geometry, true, &an);
+  std::vector<float> rjac(static_cast<size_t>(npar * npar));
+  for (int a = 1; a <= npar; ++a)
+    for (int b = 1; b <= npar; ++b) rjac[static_cast<size_t>((a - 1) * npar + b - 1)] = tp::RJAC(a, b);
+  tp::MAXS = 0;
+
+  std::vector<std::vector<double>> fd(static_cast<size_t>(npar) + 1);
+  for (int n = 1; n <= npar; ++n) {
+    const param& p = c.params[static_cast<size_t>(n - 1)];
+    auto shift = [&](float by) {
+      for (int it : p.items) item_ref(it) += by;
+    };
+    shift(p.step);
+    const std::vector<double> yp = calculated(c.geometry, false, nullptr);
+    shift(-2.0f * p.step);
+    const std::vector<double> ym = calculated(c.geometry, false, nullptr);
+    shift(p.step);
+    fd[static_cast<size_t>(n)].resize(static_cast<size_t>(np) + 1);
+    double num = 0.0, den = 0.0;
+    for (int i = 1; i <= np; ++i) {
+      const double f = (yp[static_cast<size_t>(i)] - ym[static_cast<size_t>(i)]) / (2.0 * p.step);
+      fd[static_cast<size_t>(n)][static_cast<size_t>(i)] = f;
+      const double e = an[static_cast<size_t>(n)][static_cast<size_t>(i)] - f;
+      num += e * e;
+      den += f * f;
+    }
+    ASSERT_GT(den, 0.0) << c.name << " parameter " << n;
+    EXPECT_LT(std::sqrt(num / den), 0.03) << c.name << " parameter " << n;
+  }
+  // The upper triangle of the normal matrix is J^T W J of the differences.
+  for (int a = 1; a <= npar; ++a) {
+    for (int b = a; b <= npar; ++b) {
+      double s = 0.0;
+      for (int i = 1; i <= np; ++i)
+        s += fd[static_cast<size_t>(a)][static_cast<size_t>(i)] * fd[static_cast<size_t>(b)][static_cast<size_t>(i)] /
+             tp::VAR(i, 1);
+      const double ref = std::sqrt(static_cast<double>(rjac[static_cast<size_t>((a - 1) * npar + a - 1)]) *
+                                   rjac[static_cast<size_t>((b - 1) * npar + b - 1)]);
+      EXPECT_NEAR(rjac[static_cast<size_t>((a - 1) * npar + b - 1)], s, 0.06 * ref) << c.name << " " << a << "," << b;
+    }
+    for (int b = 1; b < a; ++b) EXPECT_EQ(rjac[static_cast<size_t>((a - 1) * npar + b - 1)], 0.0f);
+  }
+}
+
+// Parameters of every kind; a parameter standing in two items of different
+// kinds (Gaussian and Lorentzian constants, a rise and a decay constant, the
+// three metric coefficients) must get the sum of its parts.
+const std::vector<param> tof9 = {
+    {{1}, 0.002f},        {{2}, 0.01f},        {{4}, 0.5f},        {{5, 48}, 0.5f}, {{47}, 0.2f},
+    {{14}, 0.002f},       {{35}, 0.001f},      {{36, 37}, 0.001f}, {{6, 7, 8}, 2.0e-6f},
+    {{-1}, 0.5f},         {{-2}, 0.5f},        {{-3}, 0.5f},       {{-13}, 0.5f},   {{-14}, 0.5f},
+};
+const std::vector<param> tof10 = {
+    {{1}, 0.002f},  {{4}, 0.5f},   {{47}, 0.2f},  {{14}, 0.2f}, {{36}, 0.1f},  {{35}, 0.3f},
+    {{37}, 0.1f},   {{60}, 0.2f},  {{62}, 0.05f}, {{61}, 0.3f}, {{63}, 0.05f}, {{6, 7, 8}, 2.0e-6f},
+    {{-1}, 0.5f},   {{-2}, 0.5f},  {{-4}, 0.5f},  {{-5}, 0.5f}, {{-6}, 0.2f},  {{-7}, 0.005f},
+    {{-8}, 0.1f},
+};
+const std::vector<param> tof13 = {
+    {{1}, 0.002f}, {{4}, 0.5f},  {{47}, 0.2f},        {{14}, 0.01f}, {{36}, 0.005f},
+    {{35}, 0.2f},  {{37}, 0.5f}, {{6, 7, 8}, 2.0e-6f}, {{-1}, 0.5f}, {{-2}, 0.5f},
+};
+const std::vector<param> ed7 = {
+    {{1}, 0.002f},  {{2}, 0.01f},    {{3}, 1.0e-5f},      {{4}, 1.0e-4f}, {{15}, 4.0e-4f},
+    {{5, 16}, 0.002f}, {{6, 7, 8}, 2.0e-6f}, {{-1}, 0.002f}, {{-2}, 0.005f}, {{-3}, 0.002f},
+    {{-13}, 0.5f},  {{-14}, 0.5f},
+};
+const std::vector<param> ed5 = {
+    {{1}, 0.002f}, {{3}, 1.0e-5f}, {{5}, 0.002f}, {{15, 17}, 0.002f}, {{6, 7, 8}, 2.0e-6f},
+    {{-1}, 0.002f}, {{-3}, 0.002f},
+};
+const std::vector<param> ed0 = {
+    {{1}, 0.002f}, {{3}, 1.0e-5f}, {{4, 5}, 1.0e-4f}, {{6, 7, 8}, 2.0e-6f}, {{-1}, 0.002f}, {{-2}, 0.005f},
+};
+
+const std::vector<param> heights = {
+    {{-13}, 0.5f}, {{-14}, 0.5f}, {{-15}, 0.5f}, {{-16}, 0.5f}, {{1}, 0.002f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
+                         ::testing::Values(tof_ed_case{"tof9", 1, 9, tof9},
+                                           tof_ed_case{"tof9_interpolated", 1, 9, heights, true},
+                                           tof_ed_case{"tof10", 1, 10, tof10},
+                                           tof_ed_case{"tof13", 1, 13, tof13}, tof_ed_case{"ed7", 2, 7, ed7},
+                                           tof_ed_case{"ed5", 2, 5, ed5}, tof_ed_case{"ed0", 2, 0, ed0}),
+                         [](const ::testing::TestParamInfo<tof_ed_case>& i) { return std::string(i.param.name); });
+
+// A simulated NaCl pattern (back-to-back exponentials convoluted with a
+// Gaussian, Poisson counts) is refined back from shifted starting values.
+TEST_F(TofEd, SimulatedTimeOfFlightPatternIsRefinedBack) {
+  const pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/tof_ed/nacl_tof.dat");
+  ASSERT_EQ(d.refl.size(), 8u);
+  tof_ed_case c{"nacl", 1, 9, {}};
+  set_pattern(c);
+  const int nr = static_cast<int>(d.refl.size());
+  tp::Num_refl(1, 1) = nr;
+  for (int k = 1; k <= nr; ++k) {
+    const reflection& x = d.refl[static_cast<size_t>(k - 1)];
+    tp::IREFS(k, 1) = pack_code(1, 1, x.h, x.k, x.l);
+    tp::REFS(k, 3, 1) = static_cast<float>(x.m);
+    tp::FF(k, 1) = x.f2;
+  }
+  const int np = static_cast<int>(d.counts.size());
+  tp::NPTS(1) = np;
+  tp::THMIN(1) = d.thmin;
+  tp::STEP(1) = d.step;
+  tp::THMAX(1) = d.thmin + d.step * static_cast<float>(np - 1);
+  for (int i = 1; i <= np; ++i) {
+    tp::TXV(i, 1) = d.thmin + d.step * static_cast<float>(i - 1);
+    tp::Y(i, 1) = d.counts[static_cast<size_t>(i - 1)];
+    tp::VAR(i, 1) = std::max(tp::Y(i, 1), 1.0f);
+    tp::KR(i, 1) = 1 + nr * tp::MaxREFLT;
+  }
+  // Starting values; a Lorentzian width below 0.001 keeps the peaks Gaussian.
+  const float start_a = 5.652f;
+  tp::PAR(1, 1, 1) = 0.41f;
+  tp::PAR(1, 2, 1) = 0.0f;
+  for (int j = 6; j <= 8; ++j) tp::PAR(1, j, 1) = 1.0f / (start_a * start_a);
+  tp::PAR(1, 4, 1) = 34.0f;
+  tp::PAR(1, 5, 1) = 20.0f;
+  tp::PAR(1, 46, 1) = 0.0f;
+  tp::PAR(1, 47, 1) = 0.0f;
+  tp::PAR(1, 48, 1) = 1.0e-4f;
+  tp::PAR(1, 14, 1) = 0.0f;
+  tp::PAR(1, 36, 1) = 0.09f;
+  tp::PAR(1, 35, 1) = 0.032f;
+  tp::PAR(1, 37, 1) = 0.01f;
+  tp::GLB(1, 1) = 2.0f;
+  tp::GLB(2, 1) = 0.0f;
+  tp::GLB(3, 1) = 0.0f;
+  tp::DTT1_i(1) = 5000.0f;
+  tp::BKPOS(1) = 11000.0f;
+  tp::GLB(13, 1) = 45.0f;
+  tp::GLB(14, 1) = 8.0f;
+  const std::vector<std::vector<int>> refined = {{1}, {6, 7, 8}, {4}, {36}, {35}, {-1}, {-13}, {-14}};
+  const int npar = static_cast<int>(refined.size());
+  for (int n = 1; n <= npar; ++n)
+    for (int it : refined[static_cast<size_t>(n - 1)]) {
+      if (it > 0) {
+        tp::LPAR(1, it, 1) = n;
+      } else {
+        tp::LGLB(-it, 1) = n;
+      }
+    }
+  fc::BKDER(1) = 1;
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    tp::MAXS = npar;
+    for (int a = 1; a <= npar; ++a) {
+      tp::VX(a) = 0.0f;
+      for (int b = 1; b <= npar; ++b) tp::RJAC(a, b) = 0.0f;
+    }
+    (void)calculated(1, false, nullptr);
+    for (int a = 1; a <= npar; ++a)
+      for (int b = a + 1; b <= npar; ++b) tp::RJAC(b, a) = tp::RJAC(a, b);
+    float cond = 0.0f;
+    fc::dp_inv(cond, npar);
+    for (int n = 1; n <= npar; ++n)
+      for (int it : refined[static_cast<size_t>(n - 1)]) item_ref(it) += tp::VX(n);
+  }
+  tp::MAXS = 0;
+  EXPECT_NEAR(tp::PAR(1, 1, 1), 0.4f, 0.01f);
+  EXPECT_NEAR(1.0f / std::sqrt(tp::PAR(1, 6, 1)), 5.6402f, 2.0e-4f);
+  EXPECT_NEAR(tp::PAR(1, 4, 1), 30.0f, 3.0f);
+  EXPECT_NEAR(tp::PAR(1, 36, 1), 0.1f, 0.01f);
+  EXPECT_NEAR(tp::PAR(1, 35, 1), 0.03f, 0.003f);
+  EXPECT_NEAR(tp::GLB(1, 1), 5.0f, 1.0f);
+  // Weights from the observed counts pull a level of about 50 counts down by
+  // about one count.
+  EXPECT_NEAR(tp::GLB(13, 1), 49.0f, 0.6f);
+}
+
+TEST_F(TofEd, EnergyOfAReflectionAndItsWidthGuards) {
+  tof_ed_case c{"ed", 2, 0, {}};
+  set_pattern(c);
+  tp::GLB(2, 1) = 0.0f;
+  tp::DTT1_i(1) = 20.0f;
+  update_calibration();
+  int hg = 0, hl = 0;
+  fc::calcul_en(3, 1, hg, hl);  // (200) of a = 4: d = 2
+  EXPECT_FLOAT_EQ(tp::REFS(3, 4, 1), 2.0f);
+  EXPECT_FLOAT_EQ(tp::REFS(3, 2, 1), 10.0f);
+  EXPECT_EQ(hg, 0);
+  // A squared Gaussian width of zero or NaN is fixed and flagged.
+  for (float w : {-1.0f, std::nanf("")}) {
+    tp::PAR(1, 3, 1) = 0.0f;
+    tp::PAR(1, 4, 1) = 0.0f;
+    tp::PAR(1, 5, 1) = w;
+    hg = 0;
+    fc::calcul_en(3, 1, hg, hl);
+    EXPECT_EQ(hg, 1);
+    EXPECT_FLOAT_EQ(tp::HALFG(3, 1), 1.0e-10f);
+  }
+}
+
+TEST_F(TofEd, UnsupportedProfilesAndPhaseTypesStopTheRun) {
+  struct row {
+    int geometry, npr, jbt;
+  };
+  for (const row& r : {row{1, 7, 2}, row{1, 5, 2}, row{2, 9, 2}, row{2, 11, 2}, row{1, 9, 15}, row{2, 7, 1},
+                       row{2, 7, 10}}) {
+    tof_ed_case c{"refused", r.geometry, r.npr, {}};
+    set_pattern(c);
+    tp::JBT(1) = r.jbt;
+    int hg = 0, hl = 0;
+    if (r.geometry == 1) {
+      EXPECT_THROW(fc::calcul_tof(1, 1, hg, hl), crystlib::program_stop) << r.npr << " " << r.jbt;
+    } else {
+      EXPECT_THROW(fc::calcul_en(1, 1, hg, hl), crystlib::program_stop) << r.npr << " " << r.jbt;
+    }
+  }
+}
+
+// With a scale of zero the pattern still moves with the scale.
+TEST_F(TofEd, ZeroScaleKeepsItsDerivative) {
+  for (int geometry : {1, 2}) {
+    tof_ed_case c{"zero_scale", geometry, geometry == 1 ? 9 : 7, {}};
+    set_pattern(c);
+    tp::PAR(1, 1, 1) = 0.0f;
+    tp::LPAR(1, 1, 1) = 1;
+    tp::MAXS = 1;
+    std::vector<std::vector<double>> an(2, std::vector<double>(static_cast<size_t>(tp::NPTS(1)) + 1, 0.0));
+    (void)calculated(geometry, true, &an);
+    tp::MAXS = 0;
+    double top = 0.0;
+    for (double v : an[1]) {
+      EXPECT_TRUE(std::isfinite(v));
+      top = std::max(top, v);
+    }
+    EXPECT_GT(top, 1.0) << geometry;
+  }
+}
+
+TEST_F(TofEd, MoreReflectionsAtAPointThanTheRingHoldsStopTheRun) {
+  tof_ed_case c{"tof", 1, 9, {}};
+  set_pattern(c);
+  const int keep = tp::MaxOVERL;
+  tp::MaxOVERL = 4;
+  fc::IR1(1) = 1;
+  fc::IR2(1) = 5;
+  EXPECT_THROW(fc::summat_tof(1, 1, 7000.0f), crystlib::program_stop);
+  tp::MaxOVERL = keep;
+}
+
+TEST(TofEdChain, MixingChainRuleMatchesTheTchRelations) {
+  const float s2 = 30.0f, g = 6.0f;
+  auto total = [](float sig2, float gam, float& H, float& eta) {
+    engine::pseudo_voigt_mod::tch(std::sqrt(5.545177f * sig2), gam, H, eta);
+  };
+  float H, eta;
+  total(s2, g, H, eta);
+  float hg, hl, es, el, eh;
+  fc::der_eta_sg(s2, g, H, hg, hl, es, el, eh);
+  float Hp, ep, Hm, em;
+  total(s2, g + 0.01f, Hp, ep);
+  total(s2, g - 0.01f, Hm, em);
+  EXPECT_NEAR(hl, (Hp - Hm) / 0.02f, 2e-3f);
+  EXPECT_NEAR(el, (ep - em) / 0.02f, 2e-3f);
+  total(s2 + 0.05f, g, Hp, ep);
+  total(s2 - 0.05f, g, Hm, em);
+  const float HG = std::sqrt(5.545177f * s2);
+  EXPECT_NEAR(hg * 2.7725887f / HG, (Hp - Hm) / 0.1f, 2e-3f);
+  EXPECT_NEAR(es, (ep - em) / 0.1f, 2e-3f);
+}
+
+}  // namespace
