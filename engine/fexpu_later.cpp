@@ -1,11 +1,12 @@
-// The end-of-run outputs that belong to other parts of the engine and are not
-// built yet: each stops the run with a message that names the output and the
-// control-file option that asked for it, so that a job never ends as if the
-// file had been written.
+// The end-of-run outputs that belong to other parts of the engine: the ones
+// built there are called, the others stop the run with a message that names
+// the output and the control-file option that asked for it, so that a job
+// never ends as if the file had been written.
 #include <cstdlib>
 #include <string>
 
 #include "engine/dfinou.h"
+#include "engine/fcal1.h"
 #include "engine/fexpu.h"
 
 namespace engine::fexpu::later {
@@ -24,7 +25,9 @@ void anomalous_difference_simpat(int n, int) {
   missing("the simulated anomalous difference pattern (Anm = 2)" + pat(n));
 }
 void select_points(int n) { missing("the selection of points (Ipr = -1)" + pat(n)); }
-void viewdis(int i) { missing("the structure-drawing input file (Jvi = 1 or 2)" + ph(i)); }
+// The structure-drawing input file and the per-phase profile file are the
+// refinement cycle's.
+void viewdis(int i) { fcal1::viewdis(i); }
 // The scene file is written for every phase without being asked for, so its
 // absence is a warning: the run goes on with its other outputs.
 void scene_file(int i) {
@@ -53,6 +56,6 @@ void lp_plot(int n) { missing("the line-printer plot (Ppl = 1)" + pat(n)); }
 void sortmag(int n, int i) { missing("the magnetic reflection list (Isy not 0)" + ph(i) + pat(n)); }
 void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
 void cif_files() { missing("the CIF files (Rpa = -1)"); }
-void sub_profile(int n, int i) { missing("the per-phase profile file (Ipr > 1)" + ph(i) + pat(n)); }
+void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
 
 }  // namespace engine::fexpu::later

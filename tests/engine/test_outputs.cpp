@@ -812,3 +812,34 @@ TEST_F(Outputs, ProfileFileOptionOfThePattern) {
 }
 
 }  // namespace
+
+namespace {
+// The files of the run's directory whose names end with ext.
+std::vector<fs::path> files_ending(const std::string& ext) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    if (e.path().string().size() > ext.size() &&
+        e.path().string().compare(e.path().string().size() - ext.size(), ext.size(), ext) == 0)
+      out.push_back(e.path());
+  return out;
+}
+}  // namespace
+
+// The end of the run writes the structure-drawing input file when the phase
+// asks for it (Jvi 1), and the per-phase profile file when the pattern asks
+// for it (Ipr above 1): both from the cycle's writers, not a stop.
+TEST_F(Outputs, DrawingAndPerPhaseProfileFilesWhenAskedFor) {
+  refined_silicon();
+  tp::JVIEW(1) = 1;
+  tp::IOT(1) = 2;
+  {
+    rc::console_capture con;
+    fx::exput(16);
+  }
+  const auto sch = files_ending(".sch");
+  ASSERT_EQ(sch.size(), 1u);
+  EXPECT_FALSE(rc::read_file(sch[0]).empty());
+  const auto sub = files_ending(".sub");
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_FALSE(rc::read_file(sub[0]).empty());
+}
