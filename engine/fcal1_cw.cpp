@@ -877,20 +877,8 @@ void summat(int i, int n, float x) {
   tp::YC(i, n) = yB;
   if (calc_only) return;
 
-  const float bk = backa(i, n);
-  const float r = tp::Y(i, n) - bk - yB;
-  if (tp::IWGT(n) == 1) {
-    if (tp::IWW(i, n) == 0) {
-      n_pts_zero_var(n) += 1;
-      return;
-    }
-    tp::VAR(i, n) = var_scale(n) * std::fabs((yB + bk) / static_cast<float>(tp::IWW(i, n)));
-  }
-  const float var = tp::VAR(i, n);
-  if (!(var > 0.0f) || !std::isfinite(var) || tp::W_pat(n) == 0.0f) {
-    n_pts_zero_var(n) += 1;
-    return;
-  }
+  float r = 0.0f, var = 0.0f;
+  if (!detail::weighted_point(i, n, yB, r, var)) return;
   if (nref == 0) return;
   detail::cycle_store& st = detail::store;
   if (st.nref != nref) detail::prepare_cycle_store(nref);

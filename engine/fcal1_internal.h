@@ -6,10 +6,12 @@
 // and reflections.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/afpd_par.h"
+#include "engine/fcal1.h"
 
 namespace engine::fcal1::detail {
 
@@ -44,5 +46,29 @@ void build_families(int n);
 // below three quarters of it is halved and not recorded; any other shift is
 // kept and recorded.
 void damp_shifts(float* vx, float* prev, int n);
+
+// Residual r = Y - background - yc and variance of point i of pattern n for
+// the calculated value yc. False when the point carries no weight (no
+// counting cells under counting weights, a variance that is zero or not a
+// number, a pattern of weight 0): such points are counted and skipped, never
+// given an infinite weight.
+inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
+  namespace tp = engine::tessival_params;
+  const float bk = backa(i, n);
+  r = tp::Y(i, n) - bk - yc;
+  if (tp::IWGT(n) == 1) {
+    if (tp::IWW(i, n) == 0) {
+      n_pts_zero_var(n) += 1;
+      return false;
+    }
+    tp::VAR(i, n) = var_scale(n) * std::fabs((yc + bk) / static_cast<float>(tp::IWW(i, n)));
+  }
+  var = tp::VAR(i, n);
+  if (!(var > 0.0f) || !std::isfinite(var) || tp::W_pat(n) == 0.0f) {
+    n_pts_zero_var(n) += 1;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace engine::fcal1::detail
