@@ -560,9 +560,13 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
   pv::dtch(HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
-  const float Gs = pr::dprdg * dHdHG + pr::dprde * detaHG;
-  float Ls = pr::dprdg * dHdHL + pr::dprde * detaHL;
-  float g = HG > 0.0f ? Gs / HG : 0.0f;
+  // A width that was negative is held at 1e-10 for the reflection: it no
+  // longer moves with the parameters that make it, so they get no derivative
+  // through it (dividing by the held value gave derivatives of order 1e10,
+  // which froze U, V, W and made their deviations meaningless).
+  const float Gs = HG > 1.0e-10f ? pr::dprdg * dHdHG + pr::dprde * detaHG : 0.0f;
+  float Ls = HL > 1.0e-10f ? pr::dprdg * dHdHL + pr::dprde * detaHL : 0.0f;
+  float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
   const float hss = tp::HSS(s);
   float hh = hss > 0.0f ? Ls / hss : 0.0f;
   g /= R;

@@ -255,8 +255,9 @@ void summat_en(int i, int n, float x) {
         pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
         const float e = pv::dpv_e(x2);
         const float me = e * etap / (H * H);
-        f[E_W7G] = bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG);
-        f[E_W7L] = bs * (omega * 0.5f * Wf / H - 0.5f * me * q);
+        // A width held at 1e-10 (it was negative) gets no derivative.
+        f[E_W7G] = HG > 1.0e-10f ? bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG) : 0.0f;
+        f[E_W7L] = tp::HALFL(k, n) > 1.0e-10f ? bs * (omega * 0.5f * Wf / H - 0.5f * me * q) : 0.0f;
         f[E_Q7] = bs * me;
       } else {
         f[E_W7G] = f[E_W7L] = f[E_Q7] = 0.0f;

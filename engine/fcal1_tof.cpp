@@ -666,8 +666,10 @@ void summat_tof(int i, int n, float x) {
       if (calc_only || nref == 0) continue;
       // Factors of the stored entries, taken from the shape's derivatives
       // (no division by the shape value, so tails keep their derivatives).
+      // A Gaussian variance held at 1e-10 (it was negative) does not move
+      // with its parameters: no derivative through it.
       const float sigma = std::sqrt(vg);
-      const float dsig = (dv.gamma + eh * dv.eta) * 1.17741f * hg / sigma;
+      const float dsig = vg > 1.0e-10f ? (dv.gamma + eh * dv.eta) * 1.17741f * hg / sigma : 0.0f;
       const float dgam = dv.gamma * hl + dv.eta * el;
       const float xi = P(ph, 33, n);
       const float hss = tp::HSS(slot);

@@ -676,6 +676,7 @@ void read_pcr() {
   W_pat(1) = 1.0f;
   for (int i = 1; i <= NPATT; ++i) AFFpat(i) = 1;
   T_CHI2_ini = 0.0f;
+  T_CHI2 = 0.0f;  // no cycle of this job has run yet
   // The cell record of every phase is stored anew from this file.
   for (int p = 1; p <= tessival_codes::cell_done.size(); ++p) tessival_codes::cell_done(p) = false;
   detail::cell_lines_phase = 0;

@@ -1127,9 +1127,12 @@ void width_line(pcr_writer& out, int n, int p, int d, int dc, int wt) {
 void write_cell_line(pcr_writer& out, int n, int p) {
   out.text("!     a          b         c        alpha      beta       gamma      #Cell Info");
   pcr_record v, c;
+  // In hexagonal axes the hk metric term follows a's codeword, but gamma
+  // itself stays 120: its codeword is written as 0, as the user gave it.
+  const bool hexagonal = NUMSPG(n) >= 8 && NUMSPG(n) <= 12;
   for (int k = 1; k <= 6; ++k) {
     v.f(SAVEC(n, k, p), 11, 6);
-    c.f(APAR(n, 5 + k, p), 11, 5);
+    c.f(hexagonal && k == 6 ? 0.0f : APAR(n, 5 + k, p), 11, 5);
   }
   v.x(3).a(crystlib::rtrim(CEL_INFO(n)));
   out.put(v);

@@ -166,6 +166,10 @@ struct fd_case {
   bkg_kind bkg;
   std::vector<int> shape_items;  // further phase items refined
   bool special = false;          // reflection 2 with its own width, Lorentzian and shift terms
+  // U and W of the job when not zero: U 0.03 and W -0.0016 make the square of
+  // the Gaussian width of the first reflection negative, so that it is held
+  // (a Lorentzian Y of 0.08 keeps that peak wider than the steps).
+  float U = 0.0f, W = 0.0f, Yl = 0.0f;
 };
 
 class NormalMatrix : public Cycle, public ::testing::WithParamInterface<fd_case> {};
@@ -195,6 +199,9 @@ TEST_P(NormalMatrix, MatchesFiniteDifferenceJacobian) {
   cw_job job;
   job.npr = fc_.npr;
   job.wdt = 3000.0f;  // no profile cut inside the pattern: the Jacobian has no steps
+  if (fc_.U != 0.0f) job.U = fc_.U;
+  if (fc_.W != 0.0f) job.W = fc_.W;
+  if (fc_.Yl != 0.0f) job.Yl = fc_.Yl;
   set_model(job, silicon(75.0f));
   // Shapes of the other profiles: eta 0.4 for the pseudo-Voigt forms, an
   // exponent 1.8 for Pearson VII, and a high-angle half 20% wider for the
@@ -352,6 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fd_case{"pearson_polynomial", 6, bkg_kind::polynomial, {17}},
                       fd_case{"gauss_polynomial", 0, bkg_kind::polynomial, {}},
                       fd_case{"tch_special_reflection", 7, bkg_kind::polynomial, {15}, true},
+                      fd_case{"tch_gaussian_width_held", 7, bkg_kind::polynomial, {15, 16}, false, 0.03f, -0.0016f, 0.08f},
                       fd_case{"pv_special_reflection", 5, bkg_kind::polynomial, {17}, true}),
     [](const ::testing::TestParamInfo<fd_case>& i) { return std::string(i.param.label); });
 

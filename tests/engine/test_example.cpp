@@ -66,22 +66,24 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
   const std::string log = rc::read_file("run.log");
 
-  // The refinement settles: the chi-square of the last cycles no longer moves.
+  // The refinement converges by the shift test before the last cycle, and
+  // the chi-square falls to a tenth of the first.
+  EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
   const std::vector<double> chi2 = cycle_chi2(log);
   ASSERT_GE(chi2.size(), 3u) << log;
-  EXPECT_LT(std::fabs(chi2.back() - chi2[chi2.size() - 2]), 1e-3 * chi2.back());
   EXPECT_LT(chi2.back(), 0.1 * chi2.front());
   // The control file is rewritten with the refined values (chi-square below
   // 1.2 times the initial one) and the profile file is there for the plotters.
   EXPECT_FALSE(fs::exists("sic_zn.new"));
   EXPECT_TRUE(fs::exists("sic_zn.prf"));
 
-  // Rwp of all points below the value the first run gave (21.8), with a
-  // margin of rounding only.
+  // Rwp of all points (17.1) and chi-square (1.26) of the converged fit,
+  // with a margin of rounding only.
   const std::string sum = rc::read_file("sic_zn.sum");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(Rwp:\s*(\S+))"))) << sum;
-  EXPECT_LT(std::stod(m[1]), 22.0);
+  EXPECT_LT(std::stod(m[1]), 17.5);
+  EXPECT_LT(chi2.back(), 1.3);
 
   // Cells against the Pawley fit: within three of our standard deviations
   // plus 0.001 angstrom.
@@ -110,6 +112,28 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   }
   EXPECT_DOUBLE_EQ(cells[0][0].value, cells[0][2].value);
   EXPECT_DOUBLE_EQ(cells[1][5].value, 120.0);
+
+  // The listing's final list of refined parameters gives each cell length
+  // with the deviation of the summary (the hexagonal a and c as well as the
+  // cubic a: not the much smaller deviation of the metric term refined).
+  const std::string out = rc::read_file("sic_zn.out");
+  const std::regex item(R"(Parameter number\s+\d+ : (Cell_[AC]_ph(\d))_pat1\s+(\S+)\s*\( \+/-\s+(\S+))");
+  int seen = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    const int ph = std::stoi((*it)[2]);
+    const value_sd& s = cells[static_cast<size_t>(ph - 1)][name[5] == 'A' ? 0 : 2];
+    EXPECT_NEAR(std::stod((*it)[3]), s.value, 2e-5) << name;
+    EXPECT_NEAR(std::stod((*it)[4]), s.sd, 0.02 * s.sd + 1e-5) << name;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 3) << out;
+
+  // The rewritten control file keeps zinc's cell codewords as given: a and
+  // b share one, c has its own, gamma none.
+  const std::string pcr = rc::read_file("sic_zn.pcr");
+  EXPECT_TRUE(std::regex_search(pcr, std::regex(R"(120\.000000\s*\n\s*(\d+1)\.00000\s+\1\.00000\s+\d+1\.00000\s+0\.00000\s+0\.00000\s+0\.00000\n)")))
+      << pcr;
 }
 
 }  // namespace
