@@ -24,36 +24,41 @@ constexpr float kSumFloor = 1.0E-8f;
 constexpr float kNodeScale = 1000.0f;
 
 // P_n(z) and its derivative by the three-term recurrence.
-void legendre(int n, long double z, long double& p, long double& dp) {
-  long double p1 = 1.0L, p2 = 0.0L;
+void legendre(int n, double z, double& p, double& dp) {
+  double p1 = 1.0, p2 = 0.0;
   for (int j = 1; j <= n; ++j) {
-    const long double p3 = p2;
+    const double p3 = p2;
     p2 = p1;
-    p1 = ((2.0L * j - 1.0L) * z * p2 - (j - 1.0L) * p3) / j;
+    p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
   }
   p = p1;
-  dp = n * (z * p1 - p2) / (z * z - 1.0L);
+  dp = n * (z * p1 - p2) / (z * z - 1.0);
 }
 
 // Positive abscissae and weights of the n-point Gauss-Legendre rule on
-// [-1, 1], increasing, by Newton's method in extended precision, rounded to
-// single precision.
+// [-1, 1], increasing, by Newton's method in double precision (some ten
+// digits more than the single-precision tables keep), rounded to single
+// precision.
 void legendre_half_rule(int n, float* x, float* w) {
-  const long double pi = 3.14159265358979323846264338327950288L;
+  const double pi = 3.14159265358979323846;
   const int half = n / 2;
   for (int i = 1; i <= half; ++i) {
-    long double z = std::cos(pi * (static_cast<long double>(i) - 0.25L) / (static_cast<long double>(n) + 0.5L));
-    long double p, dp;
+    double z = std::cos(pi * (static_cast<double>(i) - 0.25) / (static_cast<double>(n) + 0.5));
+    double p, dp;
+    // Newton converges quadratically from this start; once a step no longer
+    // shrinks, the root is found to the rounding of the recurrence.
+    double last = 1.0;
     for (int it = 0; it < 100; ++it) {
       legendre(n, z, p, dp);
-      const long double dz = p / dp;
+      const double dz = p / dp;
       z -= dz;
-      if (std::fabs(dz) <= 1.0E-19L) break;
+      if (std::fabs(dz) <= 1.0E-15 || std::fabs(dz) >= last) break;
+      last = std::fabs(dz);
     }
     legendre(n, z, p, dp);  // the derivative at the converged root, for the weight
     const int k = half - i;  // roots come largest first
     x[k] = static_cast<float>(z);
-    w[k] = static_cast<float>(2.0L / ((1.0L - z * z) * dp * dp));
+    w[k] = static_cast<float>(2.0 / ((1.0 - z * z) * dp * dp));
   }
 }
 

@@ -22,19 +22,14 @@ import numpy as np
 from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 
+from powder_sim import tch
+
 LAMBDA = 1.540560
 TRUE = dict(scale=2.0e-3, a=5.4309, U=0.0040, V=-0.0030, W=0.0025, X=0.020, Y=0.010,
             zero=0.030, B=0.45, b0=250.0, b1=-60.0, b2=40.0)
 BKPOS, WDT = 70.0, 12.0
 TTH_MIN, TTH_STEP, TTH_MAX = 20.0, 0.02, 120.0
 SEED = 20261219
-
-
-def tch(hg, hl):
-    h = (hg**5 + 2.69269 * hg**4 * hl + 2.42843 * hg**3 * hl**2 + 4.47163 * hg**2 * hl**3
-         + 0.07842 * hg * hl**4 + hl**5) ** 0.2
-    q = hl / h
-    return h, 1.36603 * q - 0.47719 * q * q + 0.11116 * q**3
 
 
 def main():

@@ -1,6 +1,8 @@
-// The bundled example end to end: tessicon refines the measured SiC + Zn
+// The bundled examples end to end: tessicon refines the measured SiC + Zn
 // pattern (examples/sic_zn) and its cells agree with an independent Pawley
-// fit of the same data (tests/data/engine/example).
+// fit of the same data (tests/data/engine/example); it refines a simulated
+// neutron pattern of corundum (examples/al2o3_neutron) back to the values
+// the pattern was made with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +136,55 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   const std::string pcr = rc::read_file("sic_zn.pcr");
   EXPECT_TRUE(std::regex_search(pcr, std::regex(R"(120\.000000\s*\n\s*(\d+1)\.00000\s+\1\.00000\s+\d+1\.00000\s+0\.00000\s+0\.00000\s+0\.00000\n)")))
       << pcr;
+}
+
+// The final list of refined parameters of the listing: name, value and
+// standard deviation.
+std::map<std::string, value_sd> final_parameters(const std::string& out) {
+  std::map<std::string, value_sd> p;
+  const std::regex item(R"(Parameter number\s+\d+ : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it)
+    p[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  return p;
+}
+
+TEST(Example, SimulatedNeutronPatternRefinesBackToItsTrueValues) {
+  rc::scratch_dir dir("example_al2o3");
+  for (const char* f : {"al2o3.pcr", "al2o3.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / f, dir.path() / f);
+  ASSERT_EQ(rc::run_tessicon({"al2o3", "al2o3"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::string log = rc::read_file("run.log");
+  EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
+  const std::vector<double> chi2 = cycle_chi2(log);
+  ASSERT_FALSE(chi2.empty());
+  EXPECT_NEAR(chi2.back(), 1.0, 0.1);  // Poisson counts with their own sigma
+
+  // Names of the listing for the names of the true-value file.
+  const std::map<std::string, std::string> names = {
+      {"Scale", "Scale_ph1_pat1"}, {"Cell_A", "Cell_A_ph1_pat1"}, {"Cell_C", "Cell_C_ph1_pat1"},
+      {"Z_Al", "Z_Al_ph1"},        {"X_O", "X_O_ph1"},              {"Biso_Al", "Biso_Al_ph1"},
+      {"Biso_O", "Biso_O_ph1"},    {"U", "U_ph1_pat1"},             {"V", "V_ph1_pat1"},
+      {"W", "W_ph1_pat1"},         {"Y", "Ypar_ph1_pat1"},          {"Zero", "Zero_pat1"},
+      {"b0", "Bck_0_pat1"},        {"b1", "Bck_1_pat1"},            {"b2", "Bck_2_pat1"}};
+  const auto refined = final_parameters(rc::read_file("al2o3.out"));
+  std::ifstream tf(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "true_values.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(tf, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string key;
+    double truth = 0;
+    w >> key >> truth;
+    ASSERT_TRUE(names.count(key)) << key;
+    const auto it = refined.find(names.at(key));
+    ASSERT_NE(it, refined.end()) << names.at(key);
+    EXPECT_GT(it->second.sd, 0.0) << key;
+    EXPECT_LE(std::fabs(it->second.value - truth), 3.0 * it->second.sd)
+        << key << ": " << it->second.value << " +- " << it->second.sd << " against " << truth;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 15);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The bundled SiC + Zn example (4001 points, 2 phases, 21 refined
+// parameters) run by the engine as a user runs it: the whole run (start-up,
+// tables, listing, the cycles to convergence, end-of-run files), and runs of
+// 1 and 101 cycles with the shift test switched off, whose difference over
+// 100 is the time of one cycle. Single-threaded, as the engine is. Counters:
+// points, reflections, refined parameters, cycles.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A scratch copy of the example with NCY cycles (0: as the example has it)
+// and, for a fixed number of cycles, Eps 0 so that no cycle stops the run.
+struct example_dir {
+  fs::path dir;
+  explicit example_dir(int ncy) {
+    dir = fs::temp_directory_path() / ("bench_example_" + std::to_string(getpid()) + "_" + std::to_string(ncy));
+    fs::create_directories(dir);
+    const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+    fs::copy_file(src / "sic_zn.dat", dir / "sic_zn.dat", fs::copy_options::overwrite_existing);
+    std::string pcr = read_file(src / "sic_zn.pcr");
+    if (ncy > 0) {
+      char line[32];
+      std::snprintf(line, sizeof line, "\n%3d  0.00  ", ncy);
+      pcr = std::regex_replace(pcr, std::regex(R"(\n\s*\d+\s+0\.10\s+)"), line,
+                               std::regex_constants::format_first_only);
+    }
+    std::ofstream(dir / "sic_zn.pcr") << pcr;
+  }
+  ~example_dir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  example_dir(const example_dir&) = delete;
+  example_dir& operator=(const example_dir&) = delete;
+};
+
+// Runs tessicon in the directory; returns the wall time in seconds.
+double run(const example_dir& d) {
+  std::vector<std::string> all{TESSICON_PATH, "sic_zn", "sic_zn"};
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path log = d.dir / "run.log";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, d.dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int count(const std::string& text, const std::regex& re, int group) {
+  int n = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
+    n += group > 0 ? std::stoi((*it)[group]) : 1;
+  return n;
+}
+
+void counters(benchmark::State& state, const example_dir& d) {
+  const std::string out = read_file(d.dir / "sic_zn.out");
+  const std::string log = read_file(d.dir / "run.log");
+  const std::string pcr = read_file(d.dir / "sic_zn.pcr");
+  static const std::regex generated(R"(The number of reflections generated is:\s+(\d+))");
+  static const std::regex nref(R"((\d+)\s+!Number of refined parameters)");
+  static const std::regex cycle(R"(>>> CYCLE:)");
+  std::smatch m;
+  state.counters["points"] = 4001;
+  state.counters["reflections"] = count(out, generated, 1);
+  if (std::regex_search(pcr, m, nref)) state.counters["parameters"] = std::stoi(m[1]);
+  state.counters["cycles"] = count(log, cycle, 0);
+}
+
+void BM_example_run(benchmark::State& state) {
+  const int ncy = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    example_dir d(ncy);
+    state.SetIterationTime(run(d));
+    state.PauseTiming();
+    counters(state, d);
+    state.ResumeTiming();
+  }
+}
+// 0: the example as given (it converges); 1 and 101 cycles without the shift test.
+BENCHMARK(BM_example_run)->Arg(0)->Arg(1)->Arg(101)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

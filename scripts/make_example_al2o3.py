@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Simulated neutron powder pattern of corundum for the second bundled
+example (examples/al2o3_neutron/al2o3.dat and true_values.txt).
+
+Corundum, R -3 c (hexagonal axes), a = 4.7589, c = 12.9910 A, Al at
+(0, 0, z), O at (x, 0, 1/4), isotropic B. Structure factors come from cctbx
+with its neutron scattering lengths. The intensity of each reflection is
+    Scale * multiplicity * |F|^2 / (2 sin^2 theta cos theta)
+(Scale as the engine has it: scattering lengths in 1e-12 cm)
+(the Lorentz factor of constant-wavelength neutron data, no polarisation),
+spread over the Thompson-Cox-Hastings pseudo-Voigt of Gaussian width
+HG^2 = U tan^2 + V tan + W and Lorentzian width HL = X tan + Y / cos, cut at
+Wdt FWHM on each side, at 2theta + Zero, on the background
+b0 + b1 t + b2 t^2, t = 2theta / Bkpos - 1. Counts are Poisson deviates from
+a fixed seed; sigma is the square root of the count.
+
+Run with Debian's Python 3: /usr/bin/python3 scripts/make_example_al2o3.py
+"""
+import math
+import os
+
+import numpy as np
+from cctbx import crystal, miller, xray
+from cctbx.array_family import flex
+
+from powder_sim import tch
+
+LAMBDA = 1.5940
+TRUE = dict(Scale=2.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
+            U=0.060, V=-0.120, W=0.110, Y=0.030, Zero=0.050, b0=400.0, b1=-60.0, b2=35.0)
+BKPOS, WDT = 80.0, 20.0
+TTH_MIN, TTH_STEP, TTH_MAX = 10.0, 0.05, 150.0
+SEED = 20261219
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "al2o3_neutron")
+
+
+def reflections():
+    sym = crystal.symmetry(unit_cell=(TRUE["Cell_A"], TRUE["Cell_A"], TRUE["Cell_C"], 90, 90, 120),
+                           space_group_symbol="R -3 c :H")
+    sc = flex.xray_scatterer([
+        xray.scatterer("Al", site=(0, 0, TRUE["Z_Al"]), b=TRUE["Biso_Al"]),
+        xray.scatterer("O", site=(TRUE["X_O"], 0, 0.25), b=TRUE["Biso_O"]),
+    ])
+    xs = xray.structure(crystal_symmetry=sym, scatterers=sc)
+    xs.scattering_type_registry(table="neutron")
+    d_min = LAMBDA / (2.0 * math.sin(math.radians(TTH_MAX / 2.0 + 1.0)))
+    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
+    f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
+    out = []
+    for (h, k, l), fc, m in zip(f.indices(), f.data(), ms.multiplicities().data()):
+        f2 = abs(fc) ** 2
+        s = LAMBDA / (2 * sym.unit_cell().d((h, k, l)))
+        if f2 < 1e-8 or s >= 1.0:
+            continue
+        out.append((2 * math.degrees(math.asin(s)), int(m), f2))
+    return sorted(out)
+
+
+def main():
+    x = TTH_MIN + TTH_STEP * np.arange(int(round((TTH_MAX - TTH_MIN) / TTH_STEP)) + 1)
+    t = x / BKPOS - 1.0
+    ycalc = TRUE["b0"] + TRUE["b1"] * t + TRUE["b2"] * t * t
+    for tth, m, f2 in reflections():
+        th = math.radians(tth / 2)
+        tn = math.tan(th)
+        hg = math.sqrt(TRUE["U"] * tn * tn + TRUE["V"] * tn + TRUE["W"])
+        hl = TRUE["Y"] / math.cos(th)
+        H, eta = tch(hg, hl)
+        # cctbx's scattering lengths are in fm, the engine's in 1e-12 cm: its
+        # |F|^2 are 100 times smaller, so its scale is 100 times this factor.
+        inten = 0.01 * TRUE["Scale"] * m * f2 / (2 * math.sin(th) ** 2 * math.cos(th))
+        u = ((x - (tth + TRUE["Zero"])) / H) ** 2
+        prof = (eta * 0.63661975 / (1 + 4 * u) + (1 - eta) * 0.93943727 * np.exp(-2.7725887 * u)) / H
+        ycalc += np.where(u <= WDT * WDT, inten * prof, 0.0)
+    yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
+    os.makedirs(HERE, exist_ok=True)
+    with open(os.path.join(HERE, "al2o3.dat"), "w") as fh:
+        fh.write("XYDATA\n")
+        fh.write("! Corundum, simulated constant-wavelength neutron pattern (1.594 A)\n")
+        fh.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
+        fh.write("! made by scripts/make_example_al2o3.py (cctbx structure factors, seed %d)\n" % SEED)
+        fh.write("INTER   1.0   1.0   2   %.3f\n" % TTH_STEP)
+        for xi, yi in zip(x, yobs):
+            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    with open(os.path.join(HERE, "true_values.txt"), "w") as fh:
+        fh.write("# Values the pattern al2o3.dat was simulated with (scripts/make_example_al2o3.py)\n")
+        fh.write("# lambda=%r bkpos=%r wdt=%r seed=%d\n" % (LAMBDA, BKPOS, WDT, SEED))
+        for k, v in TRUE.items():
+            fh.write("%-8s %r\n" % (k, v))
+
+
+if __name__ == "__main__":
+    main()
