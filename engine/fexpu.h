@@ -137,7 +137,6 @@ void viewdis(int i);
 void scene_file(int i);
 void glisk(int i);
 void integ_output(int n, int i);
-void microstructure_file(int n, int i);
 void intensity_clusters(int n, int i);
 void densmap(int i);
 void plot_export(int n, int prf);

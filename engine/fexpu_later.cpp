@@ -37,12 +37,6 @@ void scene_file(int i) {
 }
 void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
 void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
-// Like the scene file, the microstructure file comes with every phase of
-// profile 7 on a pattern with a resolution file; its absence is a warning.
-void microstructure_file(int n, int i) {
-  tessival_inout::stop_cond(
-      " => Not written (not available in this engine yet): the microstructure file" + ph(i) + pat(n), 0);
-}
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
 void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
 void plot_export(int n, int prf) {

@@ -18,6 +18,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 
 namespace engine::fexpu {
@@ -422,7 +423,19 @@ void phase_sections(int n, rfactor_tables& t) {
       later::integ_output(n, ph);
       continue;
     }
-    if (tp::IRESO(n) != 0 && tp::NPRO(ph, n) == 7) later::microstructure_file(n, ph);
+    // The microstructure analysis of a phase of profile 7 on a pattern with a
+    // resolution file: its file, its line per listed reflection, its summary
+    // and, for Jvi +-5, the size and strain direction files.
+    namespace ms = micro_structure_mod;
+    const bool micro_file = tp::IRESO(n) != 0 && tp::NPRO(ph, n) == 7;
+    const int npr = tp::NPRO(ph, n);
+    const bool micro_rows = tp::IRESO(n) != 0 && (npr == 7 || npr == 9 || npr == 10 || npr == 13);
+    float sum_size = 0, sum_strain = 0, sum_size2 = 0, sum_strain2 = 0;
+    int n_size = 0, n_strain = 0;
+    if (micro_file) {
+      ms::open_micro_file(ph, n);
+      ms::micro_comment(ph, n);
+    }
     if (pf.fou) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
       pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
@@ -573,6 +586,23 @@ void phase_sections(int n, rfactor_tables& t) {
         if ((no - 1) % 60 == 0) listing("(/,a,/)", {tv.heading});
         listing_row(no, r, n, ph, v, tv);
         if (std::abs(jbt) != 2) tp::FOBS(r, n) = tp::FF(r, n) / v.ratio;
+        if (micro_rows) {
+          int no_size = 0, no_strain = 0;
+          ++n_size;
+          ++n_strain;
+          ms::micro_structure(n, r, v.Icalc, v.Iobs, sum_size, sum_strain, sum_size2, sum_strain2, no_size,
+                              no_strain);
+          n_size -= no_size;
+          n_strain -= no_strain;
+        }
+      }
+    }
+    if (micro_file) {
+      ms::micro_summary(sum_size, sum_strain, sum_size2, sum_strain2, n_size, n_strain);
+      un::close_unit(ms::micro_unit);
+      if (std::abs(tp::JVIEW(ph)) == 5) {
+        if (n_size > 0) ms::gen_sizef(ph, n);
+        if (n_strain > 0) ms::gen_strainf(ph, n);
       }
     }
     if (pf.hkl && hkl == 1) pf.hkl->text("        ");

@@ -187,4 +187,48 @@ TEST(Example, SimulatedNeutronPatternRefinesBackToItsTrueValues) {
   EXPECT_EQ(checked, 15);
 }
 
+// With a resolution file (the instrument's widths) the run also writes the
+// microstructure file of each phase of profile 7: one row per listed
+// reflection with the sample's widths, apparent size and strain, and the
+// averages. The sample's Lorentzian Y of each phase sets its apparent size.
+TEST(Example, ResolutionFileGivesTheMicrostructureFileOfEachPhase) {
+  rc::scratch_dir dir("example_sic_zn_mic");
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", dir.path() / "sic_zn.dat");
+  std::ofstream(dir.path() / "sic_zn.irf") << "laboratory diffractometer\n0.002 -0.001 0.002 0.0 0.0 0.0\n";
+  // The same job with Res = 1 and the name of the resolution file after the job line.
+  std::istringstream in(rc::read_file((fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr").string()));
+  std::ofstream pcr(dir.path() / "sic_zn.pcr");
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n == 4) {
+      ASSERT_EQ(line.substr(0, 8), "   0   7") << line;
+      line.replace(47, 1, "1");  // the Res column (twelfth of the I4 fields)
+      pcr << line << "\nsic_zn.irf\n";
+      continue;
+    }
+    pcr << line << "\n";
+  }
+  pcr.close();
+  ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+  for (int ph : {1, 2}) {
+    const fs::path mic = dir.path() / ("sic_zn" + std::to_string(ph) + ".mic");
+    ASSERT_TRUE(fs::exists(mic)) << mic;
+    const std::string text = rc::read_file(mic.string());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Average apparent size   and standard deviation \(anisotropy\):\s+(\S+))")))
+        << text;
+    const double size = std::stod(m[1]);
+    EXPECT_GT(size, 50.0) << ph;
+    EXPECT_LT(size, 500.0) << ph;
+    int rows = 0;
+    std::istringstream t(text);
+    while (std::getline(t, line))
+      if (!line.empty() && line[0] != '!' && line.find("Average") == std::string::npos &&
+          line.find_first_not_of(' ') != std::string::npos)
+        ++rows;
+    EXPECT_GE(rows, 6) << text;
+  }
+  EXPECT_EQ(rc::read_file("run.log").find("microstructure"), std::string::npos);
+}
+
 }  // namespace
