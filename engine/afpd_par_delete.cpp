@@ -65,11 +65,11 @@ void delete_pattern(int ip) {
   namespace io = tessival_inout;
   for (int j = ip + 1; j <= N_PATT; ++j) {
     const int i = j - 1;
-    move_pattern(j, i, io::FILERES, io::FILEDAT, io::EXTDAT);
+    move_pattern(j, i, io::FILERES, io::FILEDAT, io::EXTDAT, FILEBKG);
     move_pattern(j, i, CALC_MODE, bref, brefint, brea, IOT, IPL, IPC, LST1, LST2, LST3, JLKH, JFOU, IUVW, NSCAT,
                  JOBTYP, NPROF, PL_PRF, NORI, IWGT, ILOR, ISBAC, IRESO, ISTEP, IABSCOR, IANALY, IGLMORE, IXUNIT,
                  ICORR, ICONSTEP, NBCKGD, NEXCRG, INSTR, NUMOR, NPCORR, ITYCORR, ITYFUNC, IORD1, IORD2, NUM, NUM1,
-                 AFFpat, NPTS);
+                 AFFpat, NPTS, NBk_pr);
     move_pattern(j, i, t1_lim, t2_lim, W_pat, TSAMP, FWINDOW, THMIN, STEP, THMAX, TMV, CTHM, RKK, RLIM, BKPOS, WDT,
                  ULOR, VLOR, RMUT, ALPSD, SENT0, CNORM, TOFTET, DTT1, DTT2, DTT1t, DTT2t);
     move_pattern(j, i, s1, s2, s3, d1, d2, cR_patt, R_patt, R_wpatt, devinc, yinv, dw, qq1, qq2, cR_wpatt, scor, es1,

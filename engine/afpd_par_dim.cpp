@@ -144,6 +144,12 @@ void read_dimensions() {
       un::close_unit(lun);
       dimension_error(path, i, line, "the dimension is given twice");
     }
+    // The reflection range of a point is packed as first + last x MaxREFLT
+    // in one integer, which holds MaxREFLT up to 46340.
+    if (dims[d].value == &MaxREFLT && v > 46340) {
+      un::close_unit(lun);
+      dimension_error(path, i, line, "MaxREFLT can be at most 46340");
+    }
     given[d] = true;
     value[d] = v;
   }

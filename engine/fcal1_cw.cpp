@@ -645,86 +645,6 @@ void dpr4(int n, int which, float& result) {
   }
 }
 
-// ---------------------------------------------------------------- background derivatives at a point
-
-namespace {
-
-inline void add_glb(int item, int n, float value) {
-  const int num = tp::LGLB(item, n);
-  if (num >= 1 && num <= tp::MAXS) tp::DERIV(num) += value;
-}
-
-void background_derivatives(int i, int n, float x) {
-  if (BKDER(n) != 0) {
-    if (tp::brefint(n)) {
-      if (i < bkg_last_point(n)) bkg_interval(n) = 1;
-      int m = bkg_interval(n);
-      const int last = tp::NBCKGD(n) + (bkg_end_on(n) != 0 ? 1 : 0);
-      auto X = [&](int j) { return j > tp::NBCKGD(n) ? bkg_end_x(n) : tp::POS(j, n); };
-      if (m + 1 <= last && x > X(m + 1)) {
-        m += 1;
-        bkg_interval(n) = m;
-      }
-      if (m + 1 <= last) {
-        const float t = (x - X(m)) / (X(m + 1) - X(m));
-        add_glb(12 + m, n, 1.0f - t);
-        // The appended end point repeats the height of the last one.
-        add_glb(m + 1 > tp::NBCKGD(n) ? 12 + tp::NBCKGD(n) : 13 + m, n, t);
-      }
-      bkg_last_point(n) = i;
-    } else {
-      add_glb(13, n, 1.0f);
-      if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
-        for (int m = 1; m <= 11; ++m) add_glb(13 + m, n, std::cos(static_cast<float>(m) * x * kd2r));
-      } else {
-        const float t = x / tp::BKPOS(n) - 1.0f;
-        float tm = 1.0f;
-        for (int m = 1; m <= 8; ++m) {
-          tm *= t;
-          add_glb(13 + m, n, tm);
-        }
-        add_glb(22, n, 1.0f / x);
-        add_glb(23, n, 1.0f / (x * x));
-        add_glb(24, n, 1.0f / (x * x * x));
-        if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
-          const float Qv = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
-          for (int p = 1; p <= 6; ++p) {
-            const float u = Qv * tp::GLB(30 + p, n);
-            add_glb(24 + p, n, std::sin(u) / u);
-          }
-          for (int p = 1; p <= 6; ++p) {
-            const float r = tp::GLB(30 + p, n), a = tp::GLB(24 + p, n);
-            const float u = Qv * r;
-            add_glb(30 + p, n, a * (u * std::cos(u) - std::sin(u)) / (u * r));
-          }
-        }
-      }
-    }
-  }
-  if (BKTRF(n) != 0) {
-    // Forward difference; at the last point the step before it.
-    const int i0 = i < tp::NPTS(n) ? i : std::max(i - 1, 1);
-    const int i1 = i0 + 1 <= tp::NPTS(n) ? i0 + 1 : i0;
-    // The slope of the transformed background in its own abscissa
-    // (1 + c) x + d: the difference of backa over one step of x, which
-    // already carries the scale a, over (1 + c) times the step.
-    const float sc = tp::GLB(13, n);
-    const float hstep = (tp::TXV(i1, n) - tp::TXV(i0, n)) * (1.0f + tp::GLB(15, n));
-    const float dB = backa(i1, n) - backa(i0, n);
-    add_glb(13, n, (backa(i, n) - tp::GLB(14, n)) / sc);
-    add_glb(14, n, 1.0f);
-    if (hstep != 0.0f) {
-      add_glb(15, n, x * dB / hstep);
-      add_glb(16, n, dB / hstep);
-    }
-  }
-  const int more = tp::IGLMORE(n);
-  if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
-    for (int m = 1; m <= tp::NBk_pr(n); ++m) add_glb(212 + m, n, tp::BK_pr(i, m, n));
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the sum at a point
 
 void summat(int i, int n, float x) {
@@ -877,7 +797,7 @@ void summat(int i, int n, float x) {
       }
     }
   }
-  if (nref > 0 && !calc_only) background_derivatives(i, n, x);
+  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
   tp::YC(i, n) = yB;
   if (calc_only) return;
 

@@ -221,7 +221,9 @@ void background_derivatives(int i, int n, float x) {
         add_glb(24, n, 1.0f / (x * x * x));
       }
       if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
+        // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
         float q = 0.0f;
+        if (tp::IXUNIT(n) == 0 && tp::LAMDA(1, n) != 0.0f) q = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
         if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
         if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
         if (q > 0.0f) {

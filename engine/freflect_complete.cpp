@@ -59,6 +59,8 @@ void prepare_call(refl_call& c, int iph, int ipatt, bool generator) {
   c.xcross = tp::xcross_i(ipatt) + tp::GLB(7, ipatt);
   c.wcross = tp::wcross_i(ipatt) + tp::GLB(8, ipatt);
   c.bank = tp::GLB(9, ipatt);
+  // The Lorentzian fraction of the strain broadening (profile 7).
+  c.xi = tp::PAR(iph, 33, ipatt);
   if (c.uni == 1) {
     c.sig2 = tp::sig2_i(ipatt) + tp::PAR(iph, 3, ipatt);
     c.sig1 = tp::sig1_i(ipatt) + tp::PAR(iph, 4, ipatt);
@@ -67,7 +69,6 @@ void prepare_call(refl_call& c, int iph, int ipatt, bool generator) {
     c.gam1 = tp::gamma1_i(ipatt) + tp::PAR(iph, 47, ipatt);
     c.gam0 = tp::gamma0_i(ipatt) + tp::PAR(iph, 48, ipatt);
     c.lstr = tp::PAR(iph, 49, ipatt);
-    c.xi = tp::PAR(iph, 33, ipatt);
     c.alph0 = tp::alfa0_i(ipatt) + tp::PAR(iph, 14, ipatt);
     c.beta0 = tp::beta0_i(ipatt) + tp::PAR(iph, 35, ipatt);
     c.alph1 = tp::alfa1_i(ipatt) + tp::PAR(iph, 36, ipatt);
@@ -228,8 +229,11 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       if (c.uni == 0) {
         const float cos2t = cost * cost;
         const float t2 = tl * lam * 114.59156f;
-        hg = vv * tant + (strain + uu) * tan2 + ww + c.ig / cos2t + tp::GGI(i, p) + t2 * t2 / cos2t;
-        hl = (size + c.y) / cost + c.x * tant + tp::CCI(i, p);
+        // The strain splits as in the refinement cycle: (1 - xi)^2 S into
+        // the Gaussian, xi sqrt(S) into the Lorentzian width.
+        const float one_xi = 1.0f - c.xi;
+        hg = vv * tant + (one_xi * one_xi * strain + uu) * tan2 + ww + c.ig / cos2t + tp::GGI(i, p) + t2 * t2 / cos2t;
+        hl = (size + c.y) / cost + (c.x + c.xi * std::sqrt(std::fabs(strain))) * tant + tp::CCI(i, p);
       } else if (c.uni == 1) {
         const float d2 = d * d;
         const float t2 = tl * c.dtt1 * d2;

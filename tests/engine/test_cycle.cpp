@@ -158,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Corrections, Recovery, ::testing::Values(false, true),
 
 // ---------------------------------------------------------------- normal matrix against finite differences
 
-enum class bkg_kind { polynomial, points, cosine, file };
+// points_close: the pattern starts before the first background point, two
+// points lie within one step of the pattern and the last one before its end.
+enum class bkg_kind { polynomial, points, points_close, cosine, file };
 
 struct fd_case {
   const char* label;
@@ -247,13 +249,15 @@ TEST_P(NormalMatrix, MatchesFiniteDifferenceJacobian) {
       refine_pattern(14, add(1.0));
       refine_pattern(15, add(1.0));
       break;
-    case bkg_kind::points: {
-      const float xs[] = {15.0f, 40.0f, 55.0f, 70.0f};
+    case bkg_kind::points:
+    case bkg_kind::points_close: {
+      const bool close = fc_.bkg == bkg_kind::points_close;
+      const float xs[] = {15.0f, 40.0f, 55.0f, 70.0f}, xc[] = {25.0f, 40.005f, 40.013f, 62.0f};
       const float hs[] = {300.0f, 240.0f, 230.0f, 260.0f};
       tp::NBCKGD(1) = 4;
       tp::brefint(1) = true;
       for (int m = 1; m <= 4; ++m) {
-        tp::POS(m, 1) = xs[m - 1];
+        tp::POS(m, 1) = close ? xc[m - 1] : xs[m - 1];
         tp::GLB(12 + m, 1) = hs[m - 1];
         refine_pattern(12 + m, add(1.0));
       }
@@ -352,6 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, NormalMatrix,
     ::testing::Values(fd_case{"tch_polynomial", 7, bkg_kind::polynomial, {15, 16}},
                       fd_case{"tch_points", 7, bkg_kind::points, {15}},
+                      fd_case{"tch_points_close", 7, bkg_kind::points_close, {15}},
                       fd_case{"pv_cosine", 5, bkg_kind::cosine, {17}},
                       fd_case{"pv_file", 5, bkg_kind::file, {17}},
                       fd_case{"pv12_polynomial", 12, bkg_kind::polynomial, {17}},

@@ -71,6 +71,8 @@ TEST(DimensionFile, LinesGiveTheFourRunDimensions) {
       {"MaxPOINT=1!\nMaxREFLT=1!\nMaxPARAM=12.5!\nMaxOVERL=1!\n", {}, "line 3: no integer"},
       {"MaxPOINT=1!\nMaxREFLT=1!\nMaxPARAM=1!\nMaxOVERL=0!\n", {}, "line 4: a dimension must be greater than zero"},
       {"MaxPOINT=-5!\n", {}, "line 1: a dimension must be greater than zero"},
+      {"MaxPOINT=1!\nMaxREFLT=46340!\nMaxPARAM=1!\nMaxOVERL=1!\n", {1, 46340, 1, 1}, ""},
+      {"MaxPOINT=1!\nMaxREFLT=46341!\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 2: MaxREFLT can be at most 46340"},
       {"MaxPOINTS=5!\nMaxREFLT=1!\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 1: unknown dimension name"},
       {"MaxPOINT=5!\nMaxPOINT=1!\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 2: the dimension is given twice"},
       {"MaxPOINT=5!\nMaxREFLT=1!\nMaxPARAM=1!\n", {}, "line 4: the line is missing"},
@@ -368,6 +370,8 @@ class Removal : public ::testing::Test {
     io::FILEDAT.fill("");
     io::FILERES.fill("");
     io::EXTDAT.fill("");
+    tp::FILEBKG.fill("");
+    tp::NBk_pr.fill(0);
   }
 };
 
@@ -396,6 +400,8 @@ TEST_F(Removal, PatternsAfterTheRemovedOneMoveDown) {
     tp::REFS(5, 6, ip) = v;
     tp::IWW(1, ip) = ip;
     tp::SPEC_REF(1, ip) = ip == 2;
+    tp::FILEBKG(2, ip) = "bkg" + std::to_string(ip);
+    tp::NBk_pr(ip) = ip;
   }
   tp::delete_pattern(1);
   struct expect {
@@ -408,6 +414,8 @@ TEST_F(Removal, PatternsAfterTheRemovedOneMoveDown) {
     EXPECT_EQ(io::FILEDAT(e.slot), "data" + std::to_string(e.from));
     EXPECT_EQ(io::FILERES(e.slot), "res" + std::to_string(e.from));
     EXPECT_EQ(io::EXTDAT(e.slot), ".e" + std::to_string(e.from));
+    EXPECT_EQ(tp::FILEBKG(2, e.slot), "bkg" + std::to_string(e.from));
+    EXPECT_EQ(tp::NBk_pr(e.slot), e.from);
     EXPECT_EQ(tp::JOBTYP(e.slot), e.from);
     EXPECT_EQ(tp::THMIN(e.slot), v);
     EXPECT_EQ(tp::CHI2(e.slot), v);

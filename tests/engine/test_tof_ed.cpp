@@ -147,6 +147,7 @@ const std::vector<param> heights = {
 INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
                          ::testing::Values(tof_ed_case{"tof9", 1, 9, tof9},
                                            tof_ed_case{"tof9_interpolated", 1, 9, heights, true},
+                                           tof_ed_case{"tof9_gaussian_held", 1, 9, tof9, false, -45.0f},
                                            tof_ed_case{"tof10", 1, 10, tof10},
                                            tof_ed_case{"tof13", 1, 13, tof13}, tof_ed_case{"ed7", 2, 7, ed7},
                                            tof_ed_case{"ed5", 2, 5, ed5}, tof_ed_case{"ed0", 2, 0, ed0}),

@@ -28,6 +28,9 @@ struct tof_ed_case {
   // An interpolated background of four points, and an excluded region
   // that jumps over the second interval.
   bool interpolated = false;
+  // A time-of-flight sig0 in place of 30 (0: keep it): -45 makes the Gaussian
+  // variance of the reflections below d = 1.5 A negative, so that it is held.
+  float sig0 = 0.0f;
 };
 
 inline float& item_ref(int it) { return it > 0 ? tp::PAR(1, it, 1) : tp::GLB(-it, 1); }
@@ -68,7 +71,7 @@ inline void set_pattern(const tof_ed_case& c) {
     tp::GLB(3, 1) = 2.0f;
     tp::GLB(9, 1) = 2.0f * std::sin(0.5f * 150.0f * 0.017453292f);
     tp::PAR(1, 4, 1) = 20.0f;
-    tp::PAR(1, 5, 1) = 30.0f;
+    tp::PAR(1, 5, 1) = c.sig0 != 0.0f ? c.sig0 : 30.0f;
     tp::PAR(1, 47, 1) = 3.0f;
     tp::PAR(1, 48, 1) = 2.0f;
     tp::PAR(1, 14, 1) = 0.05f;
