@@ -351,10 +351,22 @@ void summat_en(int i, int n, float x);
 void viewdis(int iph);
 void sub_profile(int p, int ph);
 
+// The squared structure factor of reflection k of pattern n (phase ph,
+// propagation-vector index v, nprev atoms of earlier phases) by the type of
+// the phase, with its derivatives added to DERIV: the types each kind of
+// pattern takes (a type the time-of-flight or energy-dispersive cycle does
+// not take stops the run; constant wavelength gives 0 for it).
+enum class pattern_kind { cw, tof, ed };
+float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const links::vec3f& h, float s2,
+               const int ihkl[3]);
+// The magnetic |F|^2 of the reflections of phases of type +-10 (nuclear and
+// magnetic), per reflection and pattern, kept for the end-of-run listing;
+// sized on first use, 0 where nothing was stored.
+inline tp::rarray<2> magnetic_f2;
+void store_magnetic_f2(int k, int n, float fm);
+float magnetic_part(int k, int n);
+
 namespace tof_ed {
-// Magnetic |F|^2 of the reflections of phases of type +-10 (time of flight),
-// per reflection and pattern; sized on first use.
-inline tp::rarray<2> mag_f2;
 // The derivative entries of each ring slot: parameter number, kind, value.
 struct ring_type {
   int nref = 0, nslot = 0, cap = 0;

@@ -338,59 +338,8 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
   tp::REFS(k, 1, n) = H;
 
   // Squared structure factor by the phase type.
-  auto call = [&](links::sf_routine r, const char* name, float& f2) {
-    if (!r) links::missing(name);
-    r(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
-  };
-  auto magnetic = [&](float& f2) {
-    if (tp::JHELIX(ph) == 2) {
-      call(links::calmag_helix, "calmag_helix (helical magnetic structures)", f2);
-    } else if (tp::ISYM(ph) == -2) {
-      call(links::calmag_bas, "calmag_bas (magnetic basis functions)", f2);
-    } else {
-      call(links::calmag, "calmag (magnetic structure factors)", f2);
-    }
-  };
-  const int magcell = tp::MaxPOINT - tp::MaxREFLT + k;
-  float F2 = 0.0f;
-  const int jbt = tp::JBT(ph);
-  switch (std::abs(jbt)) {
-    case 0: call(links::stfac, "stfac (nuclear structure factors)", F2); break;
-    case 4:
-      if (jbt == 4) call(links::strmod, "strmod (rigid-body structure factors)", F2);
-      break;
-    case 1: magnetic(F2); break;
-    case 10:
-      if (v == 0) {
-        call(links::stfac, "stfac (nuclear structure factors)", F2);
-        if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
-          float fm = 0.0f;
-          if (tp::ISYM(ph) == -2) {
-            call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);
-          } else {
-            call(links::calmag, "calmag (magnetic structure factors)", fm);
-          }
-          if (magcell >= 1) tp::BK(magcell, n) = fm;
-          F2 += fm;
-        }
-      } else {
-        magnetic(F2);
-      }
-      break;
-    case 5: {
-      if (!links::magmod) links::missing("magmod (modulated magnetic structures)");
-      const int ihkl[3] = {ih, ik, il};
-      links::magmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
-      break;
-    }
-    case 2:
-    case 3: F2 = tp::FF(k, n); break;
-    case 15:
-      call(links::mod_stfac, "mod_stfac (modulated structures)", F2);
-      if (tp::NMAGR(ph) > 0) links::missing("the magnetic part of a modulated phase");
-      break;
-    default: F2 = 0.0f; break;
-  }
+  const int ihkl[3] = {ih, ik, il};
+  float F2 = phase_f2(pattern_kind::cw, k, n, ph, v, nprev, h, s2, ihkl);
   tp::FF(k, n) = F2;
   if (!links::corrections) links::missing("corrections (intensity corrections)");
   links::corrections(n, comp, k, ph, Q, s2, h, G, sin2, F2, deriv);

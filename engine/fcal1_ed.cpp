@@ -111,23 +111,8 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   }
   tp::REFS(k, 1, n) = H;
 
-  float F2 = 0.0f;
-  switch (tp::JBT(ph)) {
-    case 0:
-      links::stfac(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
-      break;
-    case 4:
-      if (!links::strmod) links::missing("strmod (rigid-body structure factors)");
-      links::strmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
-      break;
-    case 2:
-    case 3:
-    case -2:
-    case -3: F2 = tp::FF(k, n); break;
-    default:
-      io::stop_cond(
-          " => Phase type (Jbt) not available for energy-dispersive patterns, phase: " + std::to_string(ph), 1);
-  }
+  const int ihkl[3] = {rp.h, rp.k, rp.l};
+  float F2 = phase_f2(pattern_kind::ed, k, n, ph, v, nprev, h, s2, ihkl);
   tp::FF(k, n) = F2;
   reflections_mod::correct_en(n, k, ph, Q, s2, h.data(), G.data(), F2, nref != 0 ? 1 : 0);
   if (nref == 0) return;

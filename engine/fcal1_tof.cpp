@@ -307,67 +307,6 @@ namespace {
 // codeword (a -k vector carries the opposite multiplier of +k).
 inline float kvec_sign(int ph, int v, int c) { return tp::AVK(ph, v, c) < 0.0f ? -1.0f : 1.0f; }
 
-// Squared structure factor of reflection k by the phase type; phase types
-// that a time-of-flight pattern does not compute stop the run.
-float tof_structure_factor(int k, int n, int ph, int v, int nprev, const vec3f& h, float s2, const int ihkl[3]) {
-  auto call = [&](links::sf_routine r, const char* name, float& f2) {
-    if (!r) links::missing(name);
-    r(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
-  };
-  auto magnetic = [&](float& f2) {
-    if (tp::JHELIX(ph) == 2) {
-      call(links::calmag_helix, "calmag_helix (helical magnetic structures)", f2);
-    } else if (tp::ISYM(ph) == -2) {
-      call(links::calmag_bas, "calmag_bas (magnetic basis functions)", f2);
-    } else {
-      call(links::calmag, "calmag (magnetic structure factors)", f2);
-    }
-  };
-  float F2 = 0.0f;
-  const int jbt = tp::JBT(ph);
-  switch (jbt) {
-    case 0: call(links::stfac, "stfac (nuclear structure factors)", F2); break;
-    case 1:
-    case -1: magnetic(F2); break;
-    case 2:
-    case 3:
-    case -2:
-    case -3: F2 = tp::FF(k, n); break;
-    case 4: call(links::strmod, "strmod (rigid-body structure factors)", F2); break;
-    case 5:
-    case -5:
-      if (!links::magmod) links::missing("magmod (modulated magnetic structures)");
-      links::magmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
-      break;
-    case 10:
-    case -10: {
-      if (v != 0) {
-        magnetic(F2);
-        break;
-      }
-      call(links::stfac, "stfac (nuclear structure factors)", F2);
-      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
-        float fm = 0.0f;
-        if (tp::ISYM(ph) == -2) {
-          call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);
-        } else {
-          call(links::calmag, "calmag (magnetic structure factors)", fm);
-        }
-        tp::rarray<2>& m = tof_ed::mag_f2;
-        if (!m.allocated() || m.size(1) < tp::MaxREFLT || m.size(2) < tp::NPATT)
-          m.allocate(tp::MaxREFLT, tp::NPATT);
-        m(k, n) = fm;
-        F2 += fm;
-      }
-      break;
-    }
-    default:
-      io::stop_cond(" => Phase type (Jbt) not available for time-of-flight patterns, phase: " + std::to_string(ph),
-                    1);
-  }
-  return F2;
-}
-
 }  // namespace
 
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
@@ -498,7 +437,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
 
   // Squared structure factor and corrections.
   const int ihkl[3] = {rp.h, rp.k, rp.l};
-  float F2 = tof_structure_factor(k, n, ph, v, nprev, h, s2, ihkl);
+  float F2 = phase_f2(pattern_kind::tof, k, n, ph, v, nprev, h, s2, ihkl);
   tp::FF(k, n) = F2;
   reflections_mod::correctof(n, k, ph, Q, s2, h.data(), G.data(), F2, nref != 0 ? 1 : 0);
   if (nref == 0) return;

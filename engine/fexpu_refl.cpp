@@ -171,8 +171,7 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     v.H3 += tp::PVK(ph, v.ivk, 3);
   }
   const float R = tp::REFS(r, 3, n), S = tp::PAR(ph, 1, n), FF = tp::FF(r, n), CR = tp::CORR(r, n);
-  const int mi = tp::MaxPOINT - tp::MaxREFLT + r;
-  const float M = (mi >= 1 && mi <= tp::MaxPOINT) ? tp::BK(mi, n) : 0.0f;
+  const float M = fcal1::magnetic_part(r, n);
   const float RS = R * S;
   v.K = std::fabs(CR * FF * RS);
   if (calculated_only(n)) {

@@ -1,7 +1,7 @@
 // Steps of the refinement cycle: the oscillation damping, the reflection
 // ranges of the points, the stops and messages of the cycle loop, the
-// inversion of the normal matrix, the cell from its metric, and the
-// background of a pattern.
+// inversion of the normal matrix, the cell from its metric, the background
+// of a pattern, and the structure factor by phase type of each pattern kind.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -511,6 +511,52 @@ TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
   EXPECT_FLOAT_EQ(fc::backa(40, 1), 2.0f * (1521.0f + 3.0f * 79.0f) + 3.0f);  // extrapolated
   tp::ICONSTEP(1) = 0;
   EXPECT_FLOAT_EQ(fc::backa(1, 1), 2.0f * 1.0f + 3.0f);  // the first point is not moved
+}
+
+// ---------------------------------------------------------------- structure factor by phase type
+
+TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
+  // Stand-in nuclear and magnetic parts: 3 and 2.
+  lk::stfac = [](int, int, int, int, int, int, int, const lk::vec3f&, float, float& f2) { f2 = 3.0f; };
+  auto* const keep_mag = lk::calmag;
+  lk::calmag = [](int, int, int, int, int, int, int, const lk::vec3f&, float, float& f2) { f2 = 2.0f; };
+  using fc::pattern_kind;
+  struct row {
+    pattern_kind kind;
+    int jbt;
+    float f2;           // the squared structure factor returned
+    float magnetic;     // the magnetic part kept for the listing
+    const char* stop;   // the run stops with this text instead
+  } rows[] = {
+      {pattern_kind::cw, 0, 3, 0, ""},
+      {pattern_kind::cw, 10, 5, 2, ""},
+      {pattern_kind::tof, -10, 5, 2, ""},
+      {pattern_kind::cw, 1, 2, 0, ""},
+      {pattern_kind::cw, -4, 0, 0, ""},
+      {pattern_kind::cw, 99, 0, 0, ""},
+      {pattern_kind::tof, -4, 0, 0, " => Phase type (Jbt) not available for time-of-flight patterns, phase: 1"},
+      {pattern_kind::tof, 15, 0, 0, " => Phase type (Jbt) not available for time-of-flight patterns, phase: 1"},
+      {pattern_kind::ed, 0, 3, 0, ""},
+      {pattern_kind::ed, 1, 0, 0, " => Phase type (Jbt) not available for energy-dispersive patterns, phase: 1"},
+  };
+  tp::NMAGR(1) = 1;
+  tp::NVK(1) = 0;
+  const int k = 7, n = 1, ihkl[3] = {1, 1, 0};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.jbt);
+    tp::JBT(1) = r.jbt;
+    fc::store_magnetic_f2(k, n, 0.0f);
+    const float bk = tp::BK(tp::MaxPOINT - tp::MaxREFLT + k, n);
+    float f2 = -1.0f;
+    const std::string text = stop_text([&] { f2 = fc::phase_f2(r.kind, k, n, 1, 0, 0, {1, 1, 0}, 0.1f, ihkl); });
+    EXPECT_EQ(text, r.stop);
+    if (*r.stop) continue;
+    EXPECT_EQ(f2, r.f2);
+    EXPECT_EQ(fc::magnetic_part(k, n), r.magnetic);
+    // The magnetic part is kept apart: the background of the points is not touched.
+    EXPECT_EQ(tp::BK(tp::MaxPOINT - tp::MaxREFLT + k, n), bk);
+  }
+  lk::calmag = keep_mag;
 }
 
 }  // namespace
