@@ -18,6 +18,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/zv_pcr.h"
+#include "test_pcr_phase_support.h"
 
 namespace fs = std::filesystem;
 namespace tp = engine::tessival_params;
@@ -27,60 +28,15 @@ using engine::read_pcr_mod::read_pcr;
 
 namespace {
 
-fs::path corpus(const std::string& name) { return fs::path(TEST_DATA_DIR) / "engine" / "pcr" / name; }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pcr_phase_test::corpus;
+using pcr_phase_test::messages;
+using pcr_phase_test::read_file;
+using pcr_phase_test::slurp;
 
 // Scratch directory of one test, removed with everything in it.
-class scratch_dir {
- public:
-  scratch_dir() {
-    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("engine_pcr_" + std::to_string(::getpid()) + "_" + t->test_suite_name() + "_" + t->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~scratch_dir() {
-    crystlib::units::close_unit(1);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path write(const std::string& name, const std::string& text) const {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
+struct scratch_dir : pcr_phase_test::scratch_dir {
+  scratch_dir() : pcr_phase_test::scratch_dir("engine_pcr_") {}
 };
-
-// Reads a control file as the run does: unit 1 open on it, the data file
-// named on the command line.
-int read_file(const fs::path& p, const std::string& data_name = "data") {
-  ti::FILENAM = (p.parent_path() / p.stem()).string();
-  ti::FILEDAT(1) = data_name;
-  ti::EXTDAT(1).clear();
-  ti::file_error = false;
-  ti::file_error_mess.clear();
-  EXPECT_EQ(crystlib::units::open_unit(1, p.string(), "old", "asis", "read"), 0) << p;
-  read_pcr();
-  crystlib::units::close_unit(1);
-  return su::iErr_fmt;
-}
-
-std::string messages() {
-  std::string s;
-  for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) s += su::Mess_FindFMT.txt(i) + "\n";
-  return s;
-}
 
 // A picture of the model as the global block fills it, to compare two
 // readings.

@@ -1,4 +1,4 @@
-// Helpers of the phase-block tests of the control-file reader: the corpus
+// Helpers of the tests of the control-file reader and writer: the corpus
 // path, a scratch directory per test, reading a control file as the run
 // does and the message lines of the last error.
 #pragma once
@@ -29,19 +29,21 @@ inline std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// Scratch directory of one test, removed with everything in it.
+// Scratch directory of one test, named after the test and removed with
+// everything in it (made writable first, for tests that lock it).
 class scratch_dir {
  public:
-  scratch_dir() {
+  explicit scratch_dir(const std::string& prefix = "engine_pcr_phase_") {
     const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
-           ("engine_pcr_phase_" + std::to_string(::getpid()) + "_" + t->test_suite_name() + "_" + t->name());
+           (prefix + std::to_string(::getpid()) + "_" + t->test_suite_name() + "_" + t->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   ~scratch_dir() {
     crystlib::units::close_unit(1);
     std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
     fs::remove_all(dir_, ec);
   }
   scratch_dir(const scratch_dir&) = delete;
@@ -51,22 +53,25 @@ class scratch_dir {
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
+  const fs::path& path() const { return dir_; }
 
  private:
   fs::path dir_;
 };
 
 // Reads a control file as the run does: unit 1 open on it, the data file
-// named on the command line. Returns the error code.
-inline int read_file(const fs::path& p) {
+// named on the command line. Returns the error code; keep_open leaves unit 1
+// open for the writer.
+inline int read_file(const fs::path& p, const std::string& data_name = "data", bool keep_open = false) {
   namespace ti = engine::tessival_inout;
   ti::FILENAM = (p.parent_path() / p.stem()).string();
-  ti::FILEDAT(1) = "data";
+  ti::FILEDAT(1) = data_name;
   ti::EXTDAT(1).clear();
   ti::file_error = false;
+  ti::file_error_mess.clear();
   EXPECT_EQ(crystlib::units::open_unit(1, p.string(), "old", "asis", "read"), 0) << p;
   engine::read_pcr_mod::read_pcr();
-  crystlib::units::close_unit(1);
+  if (!keep_open) crystlib::units::close_unit(1);
   return crystlib::string_utilities::iErr_fmt;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
 #include "tests/engine/pcr_model_compare.h"
+#include "test_pcr_phase_support.h"
 
 namespace fs = std::filesystem;
 namespace tp = engine::tessival_params;
@@ -38,12 +39,7 @@ namespace {
 
 fs::path data_dir(const std::string& sub) { return fs::path(TEST_DATA_DIR) / "engine" / sub; }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pcr_phase_test::slurp;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -51,48 +47,20 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::string messages() {
-  std::string s;
-  for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) s += su::Mess_FindFMT.txt(i) + "\n";
-  return s;
-}
+using pcr_phase_test::messages;
 
-// Scratch directory of one test, removed with everything in it.
+// The tests of the writer, each in a scratch directory of its own.
 class PcrWrite : public ::testing::Test {
  protected:
-  PcrWrite() {
-    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("engine_pcr_write_" + std::to_string(::getpid()) + "_" + t->test_suite_name() + "_" + t->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ti::L_CYCLIC = 0;
-  }
+  PcrWrite() { ti::L_CYCLIC = 0; }
   ~PcrWrite() override {
-    crystlib::units::close_unit(1);
     ti::L_CYCLIC = 0;
     tp::T_CHI2 = 0.0f;
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
   }
-  fs::path put(const std::string& name, const std::string& text) const {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  // Reads a control file as the run does: unit 1 open on it, the data file
-  // named on the command line; keep_open leaves unit 1 open for the writer.
-  int read(const fs::path& p, bool keep_open = false) {
-    ti::FILENAM = (p.parent_path() / p.stem()).string();
-    ti::FILEDAT(1) = "data";
-    ti::EXTDAT(1).clear();
-    ti::file_error = false;
-    EXPECT_EQ(crystlib::units::open_unit(1, p.string(), "old", "asis", "read"), 0) << p;
-    rp::read_pcr();
-    if (!keep_open) crystlib::units::close_unit(1);
-    return su::iErr_fmt;
-  }
+  fs::path put(const std::string& name, const std::string& text) const { return scratch_.write(name, text); }
+  // Reads a control file as the run does; keep_open leaves unit 1 open for
+  // the writer.
+  int read(const fs::path& p, bool keep_open = false) { return pcr_phase_test::read_file(p, "data", keep_open); }
   // Reads the text, checks the model, writes it, reads the written text,
   // checks the model again and compares it with the first one.
   void read_write_read(const std::string& t, const std::function<void()>& expect) {
@@ -110,7 +78,8 @@ class PcrWrite : public ::testing::Test {
     EXPECT_TRUE(rp::detail::pcr_text(iscale, idif, lines)) << messages();
     return lines;
   }
-  fs::path dir_;
+  pcr_phase_test::scratch_dir scratch_{"engine_pcr_write_"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 std::vector<fs::path> corpus() {
