@@ -22,7 +22,7 @@ import numpy as np
 from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 
-from powder_sim import tch
+from powder_sim import tch, write_fixture
 
 LAMBDA = 1.540560
 TRUE = dict(scale=2.0e-3, a=5.4309, U=0.0040, V=-0.0030, W=0.0025, X=0.020, Y=0.010,
@@ -77,17 +77,9 @@ def main():
 
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "engine", "cycle",
                        "si_cuka1.dat")
-    with open(out, "w") as fh:
-        fh.write("# Simulated Si pattern, Cu K-alpha1; made by scripts/gen_engine_cycle_fixture.py\n")
-        fh.write("# true " + " ".join(f"{k}={v!r}" for k, v in TRUE.items()) + "\n")
-        fh.write(f"# lambda={LAMBDA!r} bkpos={BKPOS!r} wdt={WDT!r} seed={SEED}\n")
-        fh.write(f"reflections {len(refl)}\n")
-        for tth, h, k, l, m, f2 in refl:
-            fh.write(f"{h:4d}{k:4d}{l:4d}{m:4d} {f2:.6f}\n")
-        fh.write(f"points {len(x)} {TTH_MIN!r} {TTH_STEP!r}\n")
-        for v in yobs:
-            fh.write(f"{int(v)}\n")
-
+    write_fixture(out, "Simulated Si pattern, Cu K-alpha1; made by scripts/gen_engine_cycle_fixture.py", TRUE,
+                  f"lambda={LAMBDA!r} bkpos={BKPOS!r} wdt={WDT!r} seed={SEED}",
+                  [(h, k, l, m, f2) for tth, h, k, l, m, f2 in refl], TTH_MIN, TTH_STEP, yobs)
 
 if __name__ == "__main__":
     main()

@@ -27,6 +27,8 @@ from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 from scipy.special import erfcx
 
+from powder_sim import write_fixture
+
 TRUE = dict(scale=0.4, a=5.6402, sig1=30.0, sig0=20.0, alph0=0.0, alph1=0.1, beta0=0.03, beta1=0.01,
             zero=5.0, dtt1=5000.0, b0=50.0, b1=10.0)
 BKPOS = 11000.0
@@ -79,17 +81,9 @@ def main():
 
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "engine", "tof_ed",
                        "nacl_tof.dat")
-    with open(out, "w") as fh:
-        fh.write("# Simulated NaCl time-of-flight pattern; made by scripts/gen_engine_tof_fixture.py\n")
-        fh.write("# true " + " ".join(f"{k}={v!r}" for k, v in TRUE.items()) + "\n")
-        fh.write(f"# bkpos={BKPOS!r} seed={SEED}\n")
-        fh.write(f"reflections {len(refl)}\n")
-        for d, h, k, l, m, f2d4 in refl:
-            fh.write(f"{h:4d}{k:4d}{l:4d}{m:4d} {f2d4:.6f}\n")
-        fh.write(f"points {len(x)} {T_MIN!r} {T_STEP!r}\n")
-        for v in yobs:
-            fh.write(f"{int(v)}\n")
-
+    write_fixture(out, "Simulated NaCl time-of-flight pattern; made by scripts/gen_engine_tof_fixture.py", TRUE,
+                  f"bkpos={BKPOS!r} seed={SEED}", [(h, k, l, m, f2d4) for d, h, k, l, m, f2d4 in refl], T_MIN,
+                  T_STEP, yobs)
 
 if __name__ == "__main__":
     main()

@@ -8,3 +8,20 @@ def tch(hg, hl):
          + 0.07842 * hg * hl**4 + hl**5) ** 0.2
     q = hl / h
     return h, 1.36603 * q - 0.47719 * q * q + 0.11116 * q**3
+
+
+def write_fixture(out, title, true, settings, rows, x0, step, counts):
+    """The simulated-pattern fixture the engine's cycle tests read: a title,
+    the true values, the settings line, the reflections (h, k, l,
+    multiplicity, squared structure factor) and the counts from x0 in steps
+    of step."""
+    with open(out, "w") as fh:
+        fh.write("# " + title + "\n")
+        fh.write("# true " + " ".join(f"{k}={v!r}" for k, v in true.items()) + "\n")
+        fh.write("# " + settings + "\n")
+        fh.write(f"reflections {len(rows)}\n")
+        for h, k, l, m, f2 in rows:
+            fh.write(f"{h:4d}{k:4d}{l:4d}{m:4d} {f2:.6f}\n")
+        fh.write(f"points {len(counts)} {x0!r} {step!r}\n")
+        for v in counts:
+            fh.write(f"{int(v)}\n")
