@@ -110,12 +110,19 @@ void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH
   dPdeta = L - G;
 }
 
+namespace {
+std::array<bool, 15> rule_built{};
+}  // namespace
+
+void ensure_rule(int g) {
+  if (g < 1 || g > 14 || rule_built[static_cast<std::size_t>(g)]) return;
+  legendre_half_rule(rule_sizes(g), &quad_nodes(rule_start(g) + 1), &quad_weights(rule_start(g) + 1));
+  rule_built[static_cast<std::size_t>(g)] = true;
+}
+
 void init_prof_val() {
   quad_nodes(0) = 0.0f;
   quad_weights(0) = 0.0f;
-  for (int g = 1; g <= 14; ++g) {
-    legendre_half_rule(rule_sizes(g), &quad_nodes(rule_start(g) + 1), &quad_weights(rule_start(g) + 1));
-  }
   quad_tables_ready = true;
   cache().used.fill(false);
 }
@@ -162,6 +169,9 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   while (g < 14 && k > rule_sizes(g)) ++g;
   const int n = rule_sizes(g);
   const int j0 = rule_start(g);
+  // The rule and the last node of the one before it (its first entry).
+  ensure_rule(g - 1);
+  ensure_rule(g);
   // N/2 + 1 entries: the first is the last node of the previous rule (the
   // zero entry for the first rule).
   r.nnodes = n / 2 + 1;

@@ -33,8 +33,11 @@ void lorentzian(float x, float x0, float H, float& dLdx0, float& dLdH, float& L)
 // (1 - eta)*Gaussian + eta*Lorentzian, both of full width H.
 void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH, float& dPdeta, float& P);
 
-// Loads the Gauss-Legendre tables (once per run) and sets quad_tables_ready.
+// Makes the Gauss-Legendre tables available and sets quad_tables_ready;
+// each rule is computed the first time a reflection needs it (the large
+// rules take most of the start-up time otherwise), or by ensure_rule(g).
 void init_prof_val();
+void ensure_rule(int g);
 
 // Profile value at the point tth for a reflection at tth0, with the
 // derivatives with respect to tth0, H, eta, S/L and D/L. Without asymmetry

@@ -50,6 +50,7 @@ TEST(FingerTables, GaussLegendreRulesAgreeWithNumpyEntryByEntry) {
   ASSERT_EQ(word, "checksum");
   EXPECT_EQ(quad_nodes(0), 0.0f);
   EXPECT_EQ(quad_weights(0), 0.0f);
+  for (int r = 1; r <= 14; ++r) ensure_rule(r);
   int n, i, rows = 0, g = 0;
   double x, w;
   while (in >> n >> i >> x >> w) {
