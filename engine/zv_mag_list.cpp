@@ -22,21 +22,19 @@ constexpr int hkl_unit = 16;
 constexpr int listing_unit = 7;
 constexpr float tol = 0.001f;
 
-// One real in Fw.d, widened until it no longer overflows.
-std::string fixed(float v, int w, int d) {
-  for (;; ++w) {
-    std::string s = ff::write("(f" + std::to_string(w) + "." + std::to_string(d) + ")", {v});
-    if (s.find('*') == std::string::npos || w > 60) return s;
+// One item in the edit descriptor of kind (f or i) and width w (decimals d),
+// widened when it would overflow, with one blank before it then.
+std::string widened(const std::string& kind, int w, int d, const ff::out_item& v) {
+  for (int width = w;; ++width) {
+    const std::string e = kind + std::to_string(width) + (kind == "f" ? "." + std::to_string(d) : "");
+    std::string s = ff::write("(" + e + ")", {v});
+    if (s.find('*') != std::string::npos && width < 60) continue;
+    if (width > w && s[0] != ' ') s = " " + s;
+    return s;
   }
 }
-
-// One integer in Iw, widened likewise.
-std::string integer(int v, int w) {
-  for (;; ++w) {
-    std::string s = ff::write("(i" + std::to_string(w) + ")", {v});
-    if (s.find('*') == std::string::npos || w > 20) return s;
-  }
-}
+std::string fixed(float v, int w, int d) { return widened("f", w, d, v); }
+std::string integer(int v, int w) { return widened("i", w, 0, v); }
 
 struct row_type {
   int rep = 0;
