@@ -387,7 +387,11 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
     case 3: F2 = tp::FF(k, n); break;
     case 15:
       call(links::mod_stfac, "mod_stfac (modulated structures)", F2);
-      if (tp::NMAGR(ph) > 0) links::missing("the magnetic part of a modulated phase");
+      if (tp::NMAGR(ph) > 0 && tp::MAG_MOD(ph, v, 2) == 1) {  // a vector carried by magnetic atoms
+        float fm = 0.0f;
+        call(links::calmag, "calmag (magnetic structure factors)", fm);
+        F2 += fm;
+      }
       break;
     default: F2 = 0.0f; break;
   }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "engine/fcal1.h"
+#include "engine/fxtal.h"
 #include "engine/zv_mag.h"
 #include "engine/zvform.h"
 #include "test_magnetic_support.h"
@@ -522,6 +524,65 @@ TEST(MagneticDerivatives, BasisFunctionsHelicesAndCones) {
       check_derivatives([&] { set_cone(hx, atoms, 30.0f, 50.0f); }, [&] { return cone_value(r); }, list, "cone",
                         0.01f);
     }
+}
+
+TEST(MagneticStructureFactor, IntegratedIntensitiesMixTheChiralDomains) {
+  model_guard guard;
+  namespace im = engine::integrated_mod;
+  for (const char* name : {"helix_fc", "helix_oblique"}) {
+    const mag_case& c = find_case(cases(), name);
+    const int one = 1;
+    for (const refl_def& r : c.refl) {
+      set_phase(c, 1);
+      const float plain = compute(c, r), chiral = compute(c, r, &one);
+      const float p = 0.3f;
+      auto mixed = [&] {
+        vec3f h;
+        float s2, f2 = -1;
+        set_reflection(r, h, s2);
+        tp::CHIRAL(1) = true;
+        tp::PAR(1, 39, 1) = p;
+        im::integ_seljbt(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, c.icent, r.G, h, s2, f2);
+        return f2;
+      };
+      expect_close(mixed(), (1 - p) * plain + p * chiral, name);
+      // The derivatives are those of the mixture, the fraction's included.
+      check_derivatives([&] { set_phase(c, 1); }, mixed, slots_of(1, {1, 6, 7, 12}), "chiral mixture", 0.01f);
+      set_phase(c, 1);
+      tp::MAXS = 1;
+      tp::LPAR(1, 39, 1) = 1;
+      tp::APAR(1, 39, 1) = 1.0f;
+      tp::DERIV(1) = 0.0f;
+      mixed();
+      EXPECT_NEAR(tp::DERIV(1), chiral - plain, 1e-4f * std::fabs(plain) + 1e-6f);
+      tp::LPAR(1, 39, 1) = 0;
+    }
+  }
+}
+
+TEST(MagneticStructureFactor, ModulatedPhasesAddTheSatellitesOfMagneticVectors) {
+  model_guard guard;
+  namespace im = engine::integrated_mod;
+  const mag_case& c = find_case(cases(), "sine_wave");
+  for (const refl_def& r : c.refl) {
+    set_phase(c, 15);
+    for (int a = 1; a <= tp::NATOM(1); ++a) tp::PTR(a, 1, 1) = 0, tp::nk(a) = 0;
+    tp::NDEPR(1) = 0;
+    engine::fcal1::mod_stfac_reset();
+    const float fm = compute(c, r);
+    vec3f h;
+    float s2, nuclear = -1, both = -1;
+    set_reflection(r, h, s2);
+    // Without magnetic matrices the nuclear part alone; with them and the
+    // vector marked as carried by magnetic atoms, the magnetic part too.
+    for (int v = 0; v <= tp::N_EQ; ++v) tp::MAG_MOD(1, v, 2) = 0;
+    tp::MAG_MOD(1, r.ihkl, 2) = 1;
+    tp::NMAGR(1) = 0;
+    im::integ_seljbt(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, 1, r.G, h, s2, nuclear);
+    tp::NMAGR(1) = 1;
+    im::integ_seljbt(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, 1, r.G, h, s2, both);
+    expect_close(both - nuclear, fm, "modulated phase");
+  }
 }
 
 }  // namespace

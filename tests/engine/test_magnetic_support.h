@@ -52,6 +52,7 @@ class model_guard {
                tp::k_equiv_minus_k, tp::JHELIX, tp::ISYM, tp::N_BAS, tp::ICOMPL, tp::mag_prep, tp::cellp),
         more_(tp::BASR, tp::BASI, tp::AC, tp::NSCAT, tp::CONE, tp::DCON1, tp::DCON2, tp::PHI_H, tp::THETA_H,
               tp::PHSNM, tp::GLB, tp::THMIN, tp::THMAX, tp::NEXCRG, tp::ALOW, tp::AHIGH, tp::NUMOR, tp::TSAMP),
+        integ_(tp::PAR, tp::APAR, tp::LPAR, tp::CHIRAL, tp::MAG_MOD, tp::MagDom_set, tp::NDEPR, tp::nk),
         numlat_(tp::Spgr(1).NumLat) {
     allocated_here_ = !tp::arrays_allocated || tp::N_PATT_allocated < 1;
     if (allocated_here_) {
@@ -94,6 +95,9 @@ class model_guard {
        tp::rarray<1>, tp::rarray<1>, tp::tarray<1>, tp::rarray<2>, tp::rarray<1>, tp::rarray<1>, tp::iarray<1>,
        tp::rarray<2>, tp::rarray<2>, tp::iarray<1>, tp::rarray<1>>
       more_;
+  keep<tp::rarray<3>, tp::rarray<3>, tp::iarray<3>, tp::larray<1>, tp::iarray<3>, tp::iarray<1>, tp::iarray<1>,
+       tp::iarray<1>>
+      integ_;
   int numlat_;
   bool allocated_here_ = false;
   long long saved_memo_ = 0;
