@@ -102,6 +102,9 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
   if (natm < 0 || iat0 < 0 || iat0 + natm > tp::NATS)
     fail(" => Too many atoms for the magnetic structure factor" + phase_text(iph) + " (at most " +
          std::to_string(tp::NATS) + " in all phases)");
+  // The operators are those of the phase's table: a list given with its
+  // centring copies keeps fewer than its space group counts.
+  nsym = std::min(nsym, tp::MLTG(iph));
   mc.ipat = ipat, mc.iref = iref, mc.iph = iph, mc.nsym = nsym, mc.natm = natm, mc.iat0 = iat0;
   mc.hvec = hvec;
   mc.s2 = s2;

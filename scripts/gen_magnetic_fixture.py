@@ -56,6 +56,8 @@ class Case:
         self.ops = []    # (rotation 3x3 ints, translation, time reversal)
         self.atoms = []  # (x, biso, occ, slots 6..11, magph)
         self.refl = []   # (G, ihkl)
+        self.lattice = [(0, 0, 0)]  # centring translations
+        self.indicators = []
         gc = gemmi.UnitCell(*cell)
         self.O = frame(*cell)
         # The frame must reproduce the cell's metric.
@@ -71,6 +73,8 @@ class Case:
         """Fourier component S (Cartesian) of an atom for the first vector."""
         slots, magph = at[3], at[4]
         abc = np.array(self.cell[:3])
+        if self.kind == 'basis':
+            return None  # one component per operator (op_component)
         if self.kind == 'helix':
             mr, mi, chi, phi, theta = slots[:5]
             u, v = helix_frame(chi, phi, theta)
@@ -85,28 +89,53 @@ class Case:
         k = np.array(self.kvecs[0])
         return self.genk == 'N' and np.allclose(2 * k, np.round(2 * k))
 
+    def unit_to_cart(self, M):
+        """A matrix on components along the unit vectors of the axes, in Cartesian form."""
+        D = np.diag(self.cell[:3])
+        return self.O @ np.linalg.inv(D) @ np.array(M, float) @ D @ np.linalg.inv(self.O)
+
     def value(self, G, ihkl):
         G = np.array(G, float)
-        h = G + (np.array(self.kvecs[ihkl - 1]) if ihkl else 0)
+        k = np.array(self.kvecs[ihkl - 1]) if ihkl else np.zeros(3)
+        h = G + k
         q = np.linalg.inv(self.O).T @ h
         s2 = float(q @ q) / 4
         F = np.zeros(3, complex)
         use_conj = self.genk == 'Y' and ihkl > len(self.kvecs) // 2
+        # The first-half vector whose component S_k the atoms carry.
+        k_first = -k if use_conj else k
         for at in self.atoms:
             x, S = np.array(at[0]), self.component(at)
+            beta = at[5] if len(at) > 5 else np.zeros((3, 3))
             wgt = form(s2) * MAG * math.exp(-at[1] * s2) * at[2]
             imgs = []
-            Oinv = np.linalg.inv(self.O)
-            for R, t, tr in self.ops:
-                Rc = self.O @ R @ Oinv
-                imgs.append((R @ x + t, tr * (Rc @ S)))
-                if self.icent == 2:
-                    imgs.append((-(R @ x + t), self.tr_centre * tr * np.conj(Rc @ S)))
+            for op in self.ops:
+                R, t, tr = op[0], op[1], op[2]
+                M = op[3] if len(op) > 3 else tr * np.array(R)
+                ph = op[4] if len(op) > 4 else 0.0
+                Sg = self.op_component(at, S, op) if self.kind == 'basis' else \
+                    self.unit_to_cart(M) @ S * np.exp(-2j * math.pi * ph)
+                hg = np.array(R).T @ h
+                T = math.exp(-float(hg @ beta @ hg))
+                for L in self.lattice:
+                    SL = T * Sg * np.exp(-2j * math.pi * (k_first @ np.array(L)))
+                    imgs.append((np.array(R) @ x + t + np.array(L), SL))
+                    if self.icent == 2:
+                        imgs.append((-(np.array(R) @ x + t + np.array(L)), self.tr_centre * np.conj(SL)))
             for r, Si in imgs:
                 F += wgt * (np.conj(Si) if use_conj else Si) * np.exp(2j * math.pi * (h @ r))
         e = q / np.linalg.norm(q)
         Fp = F - e * (e @ F)
         return float(np.sum(np.abs(Fp) ** 2))
+
+    def op_component(self, at, S, op):
+        """Basis functions: the component of the image by operator op."""
+        abc = np.array(self.cell[:3])
+        coef, ind = at[3], self.indicators
+        w = 0.5 if not self.equivalent() else 1.0
+        s_unit = sum(c * (1j if u else 1) * (np.array(br) + 1j * np.array(bi))
+                     for c, u, br, bi in zip(coef, ind, op[3], op[4]))
+        return self.O @ (w * s_unit / abc) * np.exp(-2j * math.pi * at[4])
 
     def write(self, f):
         f.write(f"case {self.name}\n")
@@ -116,11 +145,12 @@ class Case:
         f.write("ff " + " ".join(f"{v:g}" for v in FF) + "\n")
         for k in self.kvecs:
             f.write("kvec " + " ".join(f"{v:.6f}" for v in k) + "\n")
-        for R, t, tr in self.ops:
-            f.write("op " + " ".join(str(int(v)) for v in R.flatten()) + " " +
-                    " ".join(f"{v:.6f}" for v in t) + f" {tr}\n")
-        for x, b, occ, slots, magph in self.atoms:
-            f.write("atom " + " ".join(f"{v:g}" for v in (*x, b, occ, *slots, magph)) + "\n")
+        if self.kind in ('fourier', 'helix') and len(self.lattice) == 1:
+            for R, t, tr, *rest in self.ops:
+                f.write("op " + " ".join(str(int(v)) for v in np.array(R).flatten()) + " " +
+                        " ".join(f"{v:.6f}" for v in t) + f" {tr}\n")
+            for x, b, occ, slots, magph, *rest in self.atoms:
+                f.write("atom " + " ".join(f"{v:g}" for v in (*x, b, occ, *slots, magph)) + "\n")
         for G, ihkl in self.refl:
             f.write("refl " + " ".join(str(v) for v in G) + f" {ihkl} {self.value(G, ihkl):.8e}\n")
         f.write("end\n")
@@ -152,6 +182,30 @@ def main():
     c.ops = list(ident)
     c.atoms = [((0.1, 0.2, 0.3), 0.1, 1.0, (2.0, 0, 0, 0, 0, 0), 0.0)]
     c.refl = [((0, 0, 0), 1), ((1, 0, 0), 1), ((0, 1, 1), 1), ((1, 1, 0), 2), ((0, 0, 1), 2), ((2, 1, 1), 1)]
+    cases.append(c)
+
+    # Phases 3 and 4 of tests/data/engine/pcr/operators_magnetic_multi.pcr:
+    # an I-centred phase whose magnetic matrices are not the rotations, with
+    # magnetic phases and displacement coefficients (the file's third matrix
+    # is no reference rotation: the test puts rotation 29, y,-x+y,z, in its
+    # place), and a triclinic phase of basis functions with an imaginary
+    # coefficient.
+    c = Case('pcr_phase3', 'fourier', 1, (4, 5, 6, 90, 90, 90), kvecs=[(0, 0, 0.3)])
+    c.ops = [(np.eye(3, dtype=int), np.zeros(3), 1, -np.eye(3), 0.5),
+             (np.diag([-1, -1, 1]), np.zeros(3), 1, [[0, -1, 0], [1, -1, 0], [0, 0, 1]], 0.0),
+             (np.diag([-1, 1, -1]), np.zeros(3), 1, [[0, 1, 0], [-1, 1, 0], [0, 0, 1]], 0.0),
+             (np.diag([1, -1, -1]), np.zeros(3), 1, np.eye(3), 0.0)]
+    c.lattice = [(0, 0, 0), (0.5, 0.5, 0.5)]
+    c.atoms = [((0, 0, 0), 0.5, 1.0, (2.0, 0.0, 3.0, 0.1, 0.2, 15.0), 0.25, np.diag([0.001, 0.002, 0.003]))]
+    c.refl = [((1, 1, 0), 1), ((0, 1, 1), 1), ((2, 0, 0), 1), ((1, 0, 1), 1), ((1, 2, 1), 1), ((0, 0, 0), 1)]
+    cases.append(c)
+
+    c = Case('pcr_phase4', 'basis', 1, (4, 5, 6, 80, 85, 95), kvecs=[(0.5, 0, 0)])
+    c.ops = [(np.eye(3, dtype=int), np.zeros(3), 1, [(1, 0, 0), (0, 1, 0)], [(0, 0, 0), (0, 0, 1)]),
+             (-np.eye(3, dtype=int), np.zeros(3), 1, [(-1, 0, 0), (0, -1, 0)], [(0, 0, 0), (0, 0, -1)])]
+    c.indicators = [0, 1]
+    c.atoms = [((0.1, 0.2, 0.3), 0.5, 1.0, (1.0, 2.0), 0.0)]
+    c.refl = [((0, 0, 0), 1), ((1, 0, 0), 1), ((0, 1, 1), 1), ((1, -1, 2), 1), ((2, 1, 0), 1)]
     cases.append(c)
 
     # Circular helices in the ab plane given by Fourier components.

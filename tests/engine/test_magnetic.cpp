@@ -20,6 +20,7 @@
 #include "engine/zv_mag.h"
 #include "engine/zvform.h"
 #include "test_magnetic_support.h"
+#include "test_pcr_phase_support.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ double cos_to(const vec3f& h, const double u[3]) {
 TEST(MagneticStructureFactor, EveryFixtureStructureGivesTheSumOverTheCell) {
   model_guard guard;
   for (const mag_case& c : cases()) {
+    if (c.ops.empty()) continue;  // the phases of a control file (below)
     // The centric phases also as a phase of type 10 whose operators came
     // from its symbol: the centre then sits in the intensity factor.
     std::vector<std::pair<int, bool>> variants{{c.jbt, false}};
@@ -582,6 +584,52 @@ TEST(MagneticStructureFactor, ModulatedPhasesAddTheSatellitesOfMagneticVectors) 
     tp::NMAGR(1) = 1;
     im::integ_seljbt(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, 1, r.G, h, s2, both);
     expect_close(both - nuclear, fm, "modulated phase");
+  }
+}
+
+TEST(MagneticStructureFactor, PhasesReadFromAControlFileGiveTheSumOverTheCell) {
+  model_guard guard;
+  ASSERT_EQ(pcr_phase_test::read_file(pcr_phase_test::corpus("operators_magnetic_multi.pcr")), 0)
+      << pcr_phase_test::messages();
+  if (!tp::IHKL.allocated()) tp::allocate_arrays();
+  for (int ph : {3, 4}) {
+    const mag_case& c = find_case(cases(), "pcr_phase" + std::to_string(ph));
+    int iat0 = 0;
+    for (int p = 1; p < ph; ++p) iat0 += tp::NATOM(p);
+    tp::NSCAT(1) = 0;
+    for (int m = 1; m <= 7; ++m) tp::AC(m, 1, 1) = c.ff[m - 1];
+    for (int a = iat0 + 1; a <= iat0 + tp::NATOM(ph); ++a) tp::PTR(a, 2, 1) = 1;
+    // The first listing's flag: (1/2, 0, 0) is its own opposite, (0, 0, 0.3) not.
+    tp::k_equiv_minus_k(1, ph) = ph == 4 ? 1 : 0;
+    tp::mag_prep(ph) = 0;
+    tp::MAXS = 0;
+    if (ph == 3) {
+      // The third magnetic matrix of the file is no reference rotation: the
+      // reader keeps 0, which stops the run here; rotation 29 stands in.
+      ASSERT_EQ(tp::MVEC(3, 1, 3), 0);
+      tp::IHKL(1, 1) = 1;
+      float fm2;
+      EXPECT_THROW(zm::calmag(1, 1, 3, tp::MLTG(3), 1, iat0, 1, vec3f{1, 1, 0.3f}, 0.02f, fm2),
+                   crystlib::program_stop);
+      tp::MVEC(3, 1, 3) = 29;
+    }
+    // The count the cycle passes: that of the space group, which for phase 3
+    // holds the centring copies the operator table leaves out.
+    const int nsym = tp::Spgr(ph).NumOps;
+    for (const refl_def& r : c.refl) {
+      tp::IHKL(1, 1) = r.ihkl;
+      vec3f h;
+      for (int i = 1; i <= 3; ++i) h(i) = static_cast<float>(r.G[i - 1]) + tp::PVK(ph, r.ihkl, i);
+      double q = 0;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) q += static_cast<double>(h(i)) * tp::cellp(ph).GR(i, j) * h(j);
+      float fm2 = -1;
+      if (ph == 3)
+        zm::calmag(1, 1, ph, nsym, tp::NATOM(ph), iat0, tp::ICET(ph), h, static_cast<float>(q / 4), fm2);
+      else
+        zm::calmag_bas(1, 1, ph, nsym, tp::NATOM(ph), iat0, tp::ICET(ph), h, static_cast<float>(q / 4), fm2);
+      expect_close(fm2, r.fm2, c.name);
+    }
   }
 }
 
