@@ -32,19 +32,32 @@ constexpr float mag_length = 0.2696f;
 
 std::string phase_text(int iph) { return " in phase " + std::to_string(iph); }
 
-// The complex 3x3 sum of T exp(i phi) M over the operators of an atom.
+// A complex 3x3 matrix by its real and imaginary parts (row-major): the sum
+// of T exp(i phi) M over the operators of an atom. Products are written out
+// so that the loops carry no library complex multiplications.
 struct cmat3 {
-  cplx m[3][3] = {};
+  float re[9] = {}, im[9] = {};
   cvec3 operator*(const cvec3& v) const {
     cvec3 r;
-    for (int i = 0; i < 3; ++i) r.a[i] = m[i][0] * v.a[0] + m[i][1] * v.a[1] + m[i][2] * v.a[2];
+    for (int i = 0; i < 3; ++i) {
+      float x = 0.0f, y = 0.0f;
+      for (int k = 0; k < 3; ++k) {
+        const float a = re[3 * i + k], b = im[3 * i + k], c = v.a[k].real(), d = v.a[k].imag();
+        x += a * c - b * d;
+        y += a * d + b * c;
+      }
+      r.a[i] = cplx(x, y);
+    }
     return r;
   }
 };
 
 cvec3 scaled(const cvec3& v, cplx f) {
   cvec3 r;
-  for (int i = 0; i < 3; ++i) r.a[i] = v.a[i] * f;
+  for (int i = 0; i < 3; ++i) {
+    const float a = v.a[i].real(), b = v.a[i].imag();
+    r.a[i] = cplx(a * f.real() - b * f.imag(), a * f.imag() + b * f.real());
+  }
   return r;
 }
 
@@ -114,6 +127,7 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
     fail(" => Propagation vector number " + std::to_string(mc.ihkl) + " of reflection " + std::to_string(iref) +
          " is not one of the" + std::to_string(std::max(nvk, 0)) + " vectors" + phase_text(iph));
   const bool minus_k = tp::GENK(iph) == "Y";
+  mc.minus_k = minus_k;
   mc.s = (minus_k && mc.ihkl > nvk / 2) ? 1.0f : -1.0f;
   mc.c = (chir && *chir != 0) ? -1.0f : 1.0f;
   // A general vector (k and -k not equivalent) carries half the moment in
@@ -181,7 +195,7 @@ bool admitted(const mag_call& mc, int j) {
   const int vek = tp::IKV(j);
   if (vek == 0 || mc.ihkl == std::abs(vek)) return true;
   if (vek > 0) return false;
-  const int partner = tp::GENK(mc.iph) == "Y" ? tp::NVK(mc.iph) / 2 - vek : 1 - vek;
+  const int partner = mc.minus_k ? tp::NVK(mc.iph) / 2 - vek : 1 - vek;
   return mc.ihkl == partner;
 }
 
@@ -258,6 +272,7 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
     for (int g = 1; g <= mc.nsym; ++g) M[m - 1][g - 1] = mag_matrix(mc, m, g);
 
   atom_work* aw = work_for(mc.natm);
+  form_cache form{mc.ipat, mc.s2};
   cvec3 F;
   for (int i = 1; i <= mc.natm; ++i) {
     const int j = mc.iat0 + i;
@@ -284,20 +299,22 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
       if (aniso)
         T = std::exp(-(b11 * H(1) * H(1) + b22 * H(2) * H(2) + b33 * H(3) * H(3) + 2.0f * b12 * H(1) * H(2) +
                        2.0f * b13 * H(1) * H(3) + 2.0f * b23 * H(2) * H(3)));
-      const double arg = 6.283185307179586 * (t - std::floor(t));
-      const cplx e(T * static_cast<float>(std::cos(arg)), T * static_cast<float>(std::sin(arg)));
+      const float arg = twopi * static_cast<float>(t - std::floor(t));
+      const float ec = T * std::cos(arg), es = T * std::sin(arg);
       const mat3f& Mg = M[m - 1][g - 1];
+      float Mr[9];
       for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) a.W.m[r][c] += e * Mg(r + 1, c + 1);
+        for (int c = 0; c < 3; ++c) Mr[3 * r + c] = Mg(r + 1, c + 1);
+      for (int e = 0; e < 9; ++e) a.W.re[e] += ec * Mr[e], a.W.im[e] += es * Mr[e];
       if (dpos) {
+        // d/dx_q of exp(i phi) = 2 pi i H_q exp(i phi).
         for (int q = 0; q < 3; ++q) {
-          const cplx eq = e * cplx(0.0f, twopi * H(q + 1));
-          for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) a.Wq[q].m[r][c] += eq * Mg(r + 1, c + 1);
+          const float hq = twopi * H(q + 1), qc = -hq * es, qs = hq * ec;
+          for (int e = 0; e < 9; ++e) a.Wq[q].re[e] += qc * Mr[e], a.Wq[q].im[e] += qs * Mr[e];
         }
       }
     }
-    const float ff = ffs ? ffs[i - 1] : mag_form(mc.ipat, tp::PTR(j, 2, mc.ipat), mc.s2);
+    const float ff = ffs ? ffs[i - 1] : form(tp::PTR(j, 2, mc.ipat));
     a.f0 = weight0(mc, ff, j);
     a.f = a.f0 * tp::XL(j, 5);
     a.S = mom.S(i);
@@ -456,6 +473,7 @@ void bas_call(int ipat, int iref, int iph, int nsym, int natm, int iat0, int ice
   }
 
   atom_work* aw = work_for(natm);
+  detail::form_cache form{ipat, s2};
   cvec3 F;
   for (int i = 1; i <= natm; ++i) {
     const int j = iat0 + i;
@@ -498,7 +516,7 @@ void bas_call(int ipat, int iref, int iph, int nsym, int natm, int iat0, int ice
       if (dpos)
         for (int q = 0; q < 3; ++q) a.Zq[q] += scaled(SP, cplx(0.0f, twopi * H(q + 1)));
     }
-    const float ff = ffs ? ffs[i - 1] : detail::mag_form(ipat, tp::PTR(j, 2, ipat), s2);
+    const float ff = ffs ? ffs[i - 1] : form(tp::PTR(j, 2, ipat));
     a.f0 = detail::weight0(mc, ff, j);
     a.f = a.f0 * tp::XL(j, 5);
     F += scaled(a.Z, a.f);

@@ -87,6 +87,7 @@ using cvec3 = crystlib::fvec<std::complex<float>, 3>;
 struct mag_call {
   int ipat = 0, iref = 0, iph = 0, nsym = 0, natm = 0, iat0 = 0;
   int ihkl = 0;      // propagation vector of the reflection (0 = none)
+  bool minus_k = false;  // the second half of the vectors holds their opposites
   float s = -1.0f;   // satellite sign
   float c = 1.0f;    // chirality sign
   float w = 1.0f;    // scale of the Fourier components
@@ -112,6 +113,18 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
 bool admitted(const mag_call& mc, int j);
 // Magnetic form factor of species k of pattern ipat at s2.
 float mag_form(int ipat, int k, float s2);
+// The same, formed once per species for the reflection of one call.
+struct form_cache {
+  int ipat = 0;
+  float s2 = 0.0f;
+  float value[tessival_params::N_SPE + 1] = {};
+  bool done[tessival_params::N_SPE + 1] = {};
+  float operator()(int k) {
+    if (k < 1 || k > tessival_params::N_SPE) return mag_form(ipat, k, s2);  // stops the run
+    if (!done[k]) value[k] = mag_form(ipat, k, s2), done[k] = true;
+    return value[k];
+  }
+};
 // The weight of atom j without its occupancy: form factor (or table value
 // ff), 0.2696, exp(-Biso s2), wcen.
 float weight0(const mag_call& mc, float ff, int j);

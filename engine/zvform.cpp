@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/units.h"
@@ -149,6 +150,7 @@ void magmod(int ipat, int iref, int iph, int nsym, int natm, int iat0, int icent
     float c, s, K, dK, w0, Aj, Bj;
   };
   static std::vector<cone_atom> ca;
+  zm::detail::form_cache form{ipat, s2};
   if (static_cast<int>(ca.size()) < natm) ca.resize(static_cast<size_t>(natm));
   double A = 0.0, B = 0.0;
   for (int i = 1; i <= natm; ++i) {
@@ -162,7 +164,7 @@ void magmod(int ipat, int iref, int iph, int nsym, int natm, int iat0, int icent
     const float pc = tp::XL(j, 7) * deg;
     a.K = fund ? std::cos(pc) : std::sin(pc);
     a.dK = deg * (fund ? -std::sin(pc) : std::cos(pc));
-    a.w0 = zm::detail::weight0(mc, zm::detail::mag_form(ipat, tp::PTR(j, 2, ipat), s2), j);
+    a.w0 = zm::detail::weight0(mc, form(tp::PTR(j, 2, ipat)), j);
     const float m = a.w0 * tp::XL(j, 5) * tp::XL(j, 6);
     a.Aj = m * a.c * a.K;
     a.Bj = m * a.s * a.K;
