@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/freflect_code.h"
 
 namespace engine::zvform {
 
@@ -139,6 +142,12 @@ void magmod(int ipat, int iref, int iph, int nsym, int natm, int iat0, int icent
   // The cone has no operators of its own: the set-up serves the signs and
   // the derivative switch.
   zm::detail::setup(mc, ipat, iref, iph, 0, natm, iat0, 1, hvec, s2, nullptr, nullptr, true);
+  for (int i = 0; i < 3; ++i)
+    if (hkl[i] < reflections_mod::irefs_index_min || hkl[i] > reflections_mod::irefs_index_max)
+      tessival_inout::stop_cond(" => Indices of a reflection of the conical phase " + std::to_string(iph) +
+                                    " outside -128 to 127: " + std::to_string(hkl[0]) + " " + std::to_string(hkl[1]) +
+                                    " " + std::to_string(hkl[2]),
+                                1);
   if (natm < 1 || !(s2 > 0.0f)) return;
   prepare_cone(iph, iat0, natm, nsym, icent);
   const bool fund = mc.ihkl == 0;

@@ -344,6 +344,14 @@ TEST(MagneticStructureFactor, CapacitiesStopTheRun) {
     EXPECT_THROW(zm::calmag_bas(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, 2, h, 0.01f, fm2), crystlib::program_stop)
         << what;
   }
+  // Indices of a cone's reflection beyond those a reflection code holds.
+  {
+    set_phase(c, 5);
+    tp::IHKL(1, 1) = 0;
+    const int hkl[3] = {1, 200, 0};
+    float fm2;
+    EXPECT_THROW(zf::magmod(1, 1, 1, 0, 1, 0, 1, hkl, vec3f{1, 200, 0}, 0.5f, fm2), crystlib::program_stop);
+  }
   // A scattering vector of zero length has no perpendicular part.
   set_phase(c, 1);
   tp::IHKL(1, 1) = 0;
