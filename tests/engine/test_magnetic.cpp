@@ -15,17 +15,21 @@
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "crystlib/units.h"
 #include "engine/fcal1.h"
 #include "engine/fxtal.h"
 #include "engine/zv_mag.h"
 #include "engine/zvform.h"
 #include "test_magnetic_support.h"
 #include "test_pcr_phase_support.h"
+#include "test_run_control_support.h"
 
 namespace {
 
 using namespace magnetic_test;
 namespace zf = engine::zvform;
+namespace rc = run_control_test;
+using rc_dir = run_control_test::scratch_dir;
 
 const std::vector<mag_case>& cases() {
   static const std::vector<mag_case> all = load_cases();
@@ -426,6 +430,27 @@ TEST(ConicalStructureFactor, FerromagnetHelixAndConeLimits) {
       }
     }
   }
+}
+
+TEST(ConicalStructureFactor, OperatorsAndACentreAreReportedAndIgnored) {
+  model_guard guard;
+  rc_dir dir("magnetic_cone_warnings");
+  const mag_case& cell = find_case(cases(), "helix_oblique");
+  const std::vector<cone_atom> atoms{{{0.1f, 0.2f, 0.3f}, 0.2f, 1.0f, 2.5f, 35.0f, 0.2f}};
+  refl_def r;
+  r.G[0] = 1, r.ihkl = 1;
+  vec3f h;
+  float s2, plain = -1, with_ops = -1;
+  set_cone(cell, atoms, 30.0f, 50.0f);
+  set_reflection(r, h, s2);
+  ASSERT_EQ(crystlib::units::open_unit(7, "listing.out", "replace"), 0);
+  zf::magmod(1, 1, 1, 0, 1, 0, 1, r.G, h, s2, plain);
+  tp::mag_prep(1) = 0;
+  zf::magmod(1, 1, 1, 2, 1, 0, 2, r.G, h, s2, with_ops);
+  crystlib::units::close_unit(7);
+  EXPECT_EQ(with_ops, plain);
+  EXPECT_EQ(rc::read_file("listing.out"),
+            " Warning! ICENT should be equal to 1\n Warning! NSYM should be equal to 0\n");
 }
 
 // ---------------------------------------------------------------- derivatives
