@@ -294,6 +294,9 @@ inline iarray<1> sd_used(NPHT), sa_used(NPHT), sm_used(NPHT);
 // magnetic phase has reduced the refined slot 12 of its atoms to its
 // fractional part.
 inline iarray<1> magph_done(NPHT);
+// Per phase: the preparation flag of the magnetic structure factors (0: the
+// working moments are rebuilt at the next call; cleared by every cycle).
+inline iarray<1> mag_prep(NPHT);
 
 // ------------------------------------------------------------ global linear restraints (N_LINC)
 
@@ -376,5 +379,11 @@ void delete_pattern(int ip);
 // atoms of those phases, their limits and per-phase tables, so that the model
 // stays consistent (the caller lowers NPHASE).
 void delete_phase(int iph);
+
+// The number of symmetry operators stored for phase ph, which the structure
+// factors sum over: MLTG as the reader leaves it (a list of operators given
+// with their centring copies builds a group of more operators than were
+// stored), the group's own count where no reader set it.
+inline int phase_operator_count(int ph) { return MLTG(ph) > 0 ? MLTG(ph) : Spgr(ph).NumOps; }
 
 }  // namespace engine::tessival_params

@@ -27,7 +27,7 @@ float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const 
                const int ihkl[3]) {
   auto call = [&](links::sf_routine r, const char* name, float& f2) {
     if (!r) links::missing(name);
-    r(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
+    r(n, k, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, f2);
   };
   auto magnetic = [&](float& f2) {
     if (tp::JHELIX(ph) == 2) {
@@ -70,7 +70,7 @@ float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const 
       break;
     case 5:
       if (!links::magmod) links::missing("magmod (modulated magnetic structures)");
-      links::magmod(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
+      links::magmod(n, k, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph), ihkl, h, s2, F2);
       break;
     case 10:
       if (v != 0) {
@@ -78,7 +78,8 @@ float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const 
         break;
       }
       call(links::stfac, "stfac (nuclear structure factors)", F2);
-      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+      // NMAGR is stored negative for basis functions with imaginary lines.
+      if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
         float fm = 0.0f;
         if (tp::ISYM(ph) == -2) {
           call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);
@@ -95,7 +96,11 @@ float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const 
         break;
       }
       call(links::mod_stfac, "mod_stfac (modulated structures)", F2);
-      if (tp::NMAGR(ph) > 0) links::missing("the magnetic part of a modulated phase");
+      if (tp::NMAGR(ph) > 0 && tp::MAG_MOD(ph, v, 2) == 1) {  // a vector carried by magnetic atoms
+        float fm = 0.0f;
+        call(links::calmag, "calmag (magnetic structure factors)", fm);
+        F2 += fm;
+      }
       break;
     default:
       if (!cw) unavailable();

@@ -54,7 +54,7 @@ float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, floa
   int nprev = 0;
   for (int k = 1; k < iph; ++k) nprev += tp::NATOM(k);
   float f2 = 0.0f;
-  structure_factors_mod::stfac(ipatt, i, iph, tp::Spgr(iph).NumOps, tp::NATOM(iph), nprev, tp::ICET(iph), v.data(), s2, f2);
+  structure_factors_mod::stfac(ipatt, i, iph, tp::phase_operator_count(iph), tp::NATOM(iph), nprev, tp::ICET(iph), v.data(), s2, f2);
   return f2;
 }
 

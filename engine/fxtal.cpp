@@ -16,6 +16,8 @@
 #include "engine/fscat.h"
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_corr.h"
+#include "engine/zv_mag.h"
+#include "engine/zvform.h"
 
 namespace engine::integrated_mod {
 
@@ -111,11 +113,15 @@ void call(lk::sf_routine f, const char* name, int ipat, int r, int ph, int nsym,
 }
 
 // The magnetic contribution of a row: helices, basis functions or Fourier
-// components. Magnetic domains and chirality need the magnetic routines'
-// domain and chirality arguments, which this engine's links do not carry.
+// components. A phase with a chiral fraction p (phase parameter 39) takes
+// (1 - p) F + p F(second chirality domain), with the derivatives mixed alike
+// and that of p. Magnetic domains need one result per domain, which the
+// rows do not keep.
 float magnetic(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const vec3f& h, float s2) {
-  if (tp::MagDom_set(ph) != 0 || tp::CHIRAL(ph))
-    lk::missing("magnetic domains and chirality of integrated data");
+  if (tp::MagDom_set(ph) != 0) lk::missing("magnetic domains of integrated data");
+  const int n = tp::DERIV.size() == 0 ? 0 : std::clamp(tp::MAXS, 0, tp::DERIV.size());
+  static std::vector<float> d0, d1;
+  if (tp::CHIRAL(ph) && n > 0) d0.assign(&tp::DERIV(1), &tp::DERIV(1) + n);
   float f2 = 0.0f;
   if (tp::JHELIX(ph) == 2)
     call(lk::calmag_helix, "calmag_helix (helical magnetic structures)", ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
@@ -123,7 +129,25 @@ float magnetic(int ipat, int r, int ph, int nsym, int nat, int off, int cen, con
     call(lk::calmag_bas, "calmag_bas (magnetic basis functions)", ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
   else
     call(lk::calmag, "calmag (magnetic structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
-  return f2;
+  if (!tp::CHIRAL(ph)) return f2;
+  if (n > 0) d1.assign(&tp::DERIV(1), &tp::DERIV(1) + n);
+  const int chir = 1;
+  float fc = 0.0f;
+  if (tp::JHELIX(ph) == 2)
+    zvform::calmag_helix(ipat, r, ph, nsym, nat, off, cen, h, s2, fc, &chir);
+  else if (tp::ISYM(ph) == -2)
+    zv_mag::calmag_bas(ipat, r, ph, nsym, nat, off, cen, h, s2, fc, &chir);
+  else
+    zv_mag::calmag(ipat, r, ph, nsym, nat, off, cen, h, s2, fc, &chir);
+  const float p = tp::PAR(ph, 39, ipat);
+  for (int j = 1; j <= n; ++j) {
+    const float a = d1[static_cast<size_t>(j - 1)] - d0[static_cast<size_t>(j - 1)];
+    const float b = tp::DERIV(j) - d1[static_cast<size_t>(j - 1)];
+    tp::DERIV(j) = d0[static_cast<size_t>(j - 1)] + (1.0f - p) * a + p * b;
+  }
+  const int code = tp::LPAR(ph, 39, ipat);
+  if (code >= 1 && code <= n && std::abs(tp::ICRYG) < 2) tp::DERIV(code) += tp::APAR(ph, 39, ipat) < 0.0f ? f2 - fc : fc - f2;
+  return (1.0f - p) * f2 + p * fc;
 }
 
 void set_bk(int ipat, int r, float v) {
@@ -162,7 +186,7 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
       float FN = 0.0f, FM = 0.0f;
       if (tp::ICOD(r, ipat) > 0)
         call(lk::stfac, "stfac (nuclear structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, FN);
-      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+      if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
         if (tp::MagDom_set(ph) != 0) lk::missing("magnetic domains of integrated data");
         if (tp::ISYM(ph) == -2)
           call(lk::calmag_bas, "calmag_bas (magnetic basis functions)", ipat, r, ph, nsym, nat, off, cen, h, s2, FM);
@@ -176,7 +200,11 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
     case 15:
     case -15:
       call(lk::mod_stfac, "mod_stfac (modulated structures)", ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
-      if (tp::NMAGR(ph) > 0) lk::missing("the magnetic part of a modulated phase");
+      if (tp::NMAGR(ph) > 0 && tp::MAG_MOD(ph, tp::IHKL(r, ipat), 2) == 1) {
+        float fm = 0.0f;
+        call(lk::calmag, "calmag (magnetic structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, fm);
+        f2 += fm;
+      }
       return;
     default: return;  // no structure factor for this phase type
   }
