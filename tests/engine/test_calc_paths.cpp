@@ -146,9 +146,9 @@ class CalcPaths : public ::testing::Test {
     return np;
   }
 
-  // One pass over the points in the calculation mode, then one cycle of the
-  // loop for its shifts. The model is left as it was.
-  static cycle_result run(int mode) {
+  // One pass over the points in the calculation mode, then (with cycle) one
+  // cycle of the loop for its shifts. The model is left as it was.
+  static cycle_result run(int mode, bool cycle = true) {
     tp::CALC_MODE(1) = mode;
     const int np = tp::MAXS;
     for (int i = 1; i <= np; ++i) {
@@ -165,6 +165,7 @@ class CalcPaths : public ::testing::Test {
       r.vx.push_back(tp::VX(j));
       for (int m = j; m <= np; ++m) r.rjac.push_back(tp::RJAC(j, m));
     }
+    if (!cycle) return r;
     lk::outptr = [](int, int) {
       captured_shift.assign(static_cast<size_t>(tp::MAXS), 0.0);
       for (int k = 1; k <= tp::MAXS; ++k) captured_shift[static_cast<size_t>(k - 1)] = tp::VX(k);
@@ -246,5 +247,238 @@ INSTANTIATE_TEST_SUITE_P(
                       path_job{"routine_pv12_asym", 12, 1, 1, true}, path_job{"pv_tch7", 7, 0, 10, true},
                       path_job{"pv_tch7_neutrons", 7, 1, 11, false}, path_job{"pv_tch7_xrays", 7, 0, 15, true}),
     [](const ::testing::TestParamInfo<path_job>& i) { return std::string(i.param.label); });
+
+// ---------------------------------------------------------------- the terms a reduced path leaves out
+
+// A model change that the reduced path ignores: with it the reduced path
+// gives what the general path gives without it.
+struct left_out {
+  const char* label;
+  int npr, jtyp, mode;
+  void (*apply)(bool on);
+};
+
+class LeftOut : public CalcPaths, public ::testing::WithParamInterface<left_out> {};
+
+TEST_P(LeftOut, ReducedPathEqualsGeneralPathWithoutTheTerm) {
+  const left_out& c = GetParam();
+  const int np = setup(path_job{c.label, c.npr, c.jtyp, c.mode, true});
+  c.apply(true);
+  const cycle_result reduced = run(c.mode, false);
+  const cycle_result general_with = run(0, false);
+  c.apply(false);
+  const cycle_result general_without = run(0, false);
+  expect_close(general_without.yc, reduced.yc, 1e-6, std::string(c.label) + " YC");
+  expect_same_matrix(general_without, reduced, np, 1e-6, c.label);
+  // The term does act on the general path.
+  double worst = 0.0;
+  for (size_t i = 0; i < reduced.yc.size(); ++i)
+    worst = std::max(worst, std::fabs(general_with.yc[i] - reduced.yc[i]) / std::max(1.0, std::fabs(reduced.yc[i])));
+  EXPECT_GT(worst, 1e-3) << c.label;
+}
+
+void resolution_gaussian(bool on) {
+  for (int k = 1; k <= tp::Num_refl(1, 1); ++k) tp::GGI(k, 1) = on ? 2.0e-3f : 0.0f;
+}
+void phase_displacement(bool on) {
+  tp::ph_shift(1, 1) = on ? 1 : 0;
+  tp::PAR(1, 95, 1) = on ? 0.04f : 0.0f;
+  tp::PAR(1, 96, 1) = on ? 0.02f : 0.0f;
+  tp::PAR(1, 97, 1) = on ? -0.03f : 0.0f;
+}
+void eta_term_in_h(bool on) { tp::PAR(1, 33, 1) = on ? 2.0f : 0.0f; }
+void special_reflection(bool on) {
+  tp::SPEC_REF(2, 1) = on;
+  tp::ICOD(2, 1) = 120;
+  tp::PAR(1, 120, 1) = on ? 0.004f : 0.0f;
+  tp::PAR(1, 121, 1) = on ? 0.02f : 0.0f;
+  tp::PAR(1, 122, 1) = on ? 0.05f : 0.0f;
+}
+void axis_selective(bool on) {
+  tp::LAYERT(1) = on ? 3 : 0;
+  tp::cellp(1).rcell(3) = 1.0f / 5.4309f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, LeftOut,
+    ::testing::Values(left_out{"routine_resolution_gaussian", 5, 0, 5, resolution_gaussian},
+                      left_out{"routine_phase_displacement", 7, 0, 5, phase_displacement},
+                      left_out{"routine_eta_term_in_h_pv5", 5, 0, 5, eta_term_in_h},
+                      left_out{"routine_eta_term_in_h_pv12", 12, 1, 1, eta_term_in_h},
+                      left_out{"routine_special_reflection", 12, 0, 5, special_reflection},
+                      left_out{"pv_phase_displacement", 7, 0, 10, phase_displacement},
+                      left_out{"pv_axis_selective_width", 7, 1, 11, axis_selective}),
+    [](const ::testing::TestParamInfo<left_out>& i) { return std::string(i.param.label); });
+
+// Parameters without effect on a reduced path get no derivative: the
+// per-phase displacements on both reduced paths, the axial-divergence
+// parameters of a profile-5 phase.
+TEST_F(CalcPaths, ParametersWithoutEffectGetNoDerivative) {
+  struct row {
+    const char* label;
+    int npr, mode;
+    std::vector<int> items;
+  };
+  const row rows[] = {{"routine_displacement", 5, 5, {95, 96, 97}},
+                      {"pv_displacement", 7, 10, {95, 96, 97}},
+                      {"routine_pv5_axial_divergence", 5, 5, {41, 42}}};
+  for (const row& r : rows) {
+    int np = setup(path_job{r.label, r.npr, 0, r.mode, true});
+    phase_displacement(true);
+    for (int item : r.items) refine_phase(item, ++np);
+    tp::MAXS = np;
+    const cycle_result red = run(r.mode, false);
+    for (int k = np - static_cast<int>(r.items.size()) + 1; k <= np; ++k) {
+      EXPECT_EQ(entry(red, np, k, k), 0.0) << r.label << " parameter " << k;
+      EXPECT_EQ(red.vx[static_cast<size_t>(k - 1)], 0.0) << r.label << " parameter " << k;
+    }
+    EXPECT_GT(entry(red, np, 1, 1), 0.0) << r.label;
+  }
+}
+
+// The routine-task path stores for a profile-7 reflection its width entries
+// already multiplied by dH/dHG (U, V, W, GSize: 2 HG F2 dH/dp) and dH/dHL
+// (X, Y: 2 F2 dH/dp); every other entry is the general one.
+TEST_F(CalcPaths, ProfileSevenWidthEntriesCarryTheDerivativesOfTheTotalWidth) {
+  int np = setup(path_job{"tch7", 7, 0, 5, false});
+  refine_phase(34, ++np);
+  tp::PAR(1, 34, 1) = 1.0e-4f;
+  tp::MAXS = np;
+  const int k = 3, s = k % tp::MaxOVERL + 1;
+  int hg = 0, hl = 0;
+  fc::calcul(k, 1, hg, hl);
+  std::vector<float> general(static_cast<size_t>(np) + 1);
+  for (int j = 1; j <= np; ++j) general[static_cast<size_t>(j)] = tp::DERSTO(s, j);
+  fc::calcul_a(k, 1, hg, hl);
+  float H = 0.0f, q = 0.0f, dG = 0.0f, dL = 0.0f;
+  engine::pseudo_voigt_mod::g_tch(0, tp::HALFG(k, 1), tp::HALFL(k, 1), H, q);
+  engine::pseudo_voigt_mod::g_tch(1, tp::HALFG(k, 1), tp::HALFL(k, 1), H, q, nullptr, &dG, &dL);
+  const float tanT = tp::TANN(s);
+  // U 3, V 4, W 5, X 12, Y 13, GSize last; the others keep the general value.
+  for (int j = 1; j <= np; ++j) {
+    float factor = 1.0f;
+    if (j == 3 || j == 4 || j == 5 || j == np) factor = dG;
+    if (j == 12) factor = 2.0f * dL * tanT;
+    if (j == 13) factor = 2.0f * dL;
+    EXPECT_NEAR(tp::DERSTO(s, j), factor * general[static_cast<size_t>(j)], 2e-6f * std::fabs(tp::DERSTO(s, j)))
+        << "parameter " << j;
+  }
+  EXPECT_NE(tp::DERSTO(s, 3), general[3]);
+}
+
+// The structure factor of the routine-task path: every operator for every
+// atom, the phase angle for the Fourier option only, derivatives also in a
+// job with |Cry| = 3.
+TEST_F(CalcPaths, StructureFactorOfTheRoutineTaskPath) {
+  sf::load_phase(silicon_structure());
+  const int nsym = tp::MLTG(1);
+  const lk::vec3f h{1.0f, 3.0f, 1.0f};
+  const float stl2 = 11.0f / (4.0f * 5.4309f * 5.4309f);
+  tp::LP(1, 4) = 1;
+  tp::A(1, 4) = 1.0f;
+  auto general = [&](float& f2) {
+    for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+    lk::stfac_of_model(1, 1, 1, nsym, tp::NATOM(1), 0, tp::ICET(1), h, stl2, f2);
+  };
+  auto routine = [&](float& f2) {
+    for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+    fc::stfac_a(1, 1, 1, nsym, tp::NATOM(1), 0, tp::ICET(1), h, stl2, f2);
+  };
+  float all = 0.0f, part = 0.0f, red = 0.0f;
+  general(all);
+  tp::ISAP(1, 1) = 3;
+  tp::ISAP(1, 2) = 5;
+  general(part);
+  routine(red);
+  EXPECT_FLOAT_EQ(red, all);
+  EXPECT_GT(std::fabs(part - all), 1e-3f * all);
+  tp::ISAP(1, 1) = tp::ISAP(1, 2) = 0;
+
+  // Phase angle: with Rpa = -1 alone the general routine writes it.
+  tp::JCIL = -1;
+  tp::JFOU(1) = 0;
+  tp::PHASEN(1, 1) = -99.0f;
+  routine(red);
+  EXPECT_EQ(tp::PHASEN(1, 1), -99.0f);
+  general(all);
+  EXPECT_NE(tp::PHASEN(1, 1), -99.0f);
+  tp::JCIL = 0;
+
+  // Derivatives by |Cry|: 0 both, 3 the routine-task path only, 2 neither.
+  struct row {
+    int cry;
+    bool general, routine;
+  };
+  const row rows[] = {{0, true, true}, {3, false, true}, {-3, false, true}, {2, false, false}};
+  tp::MAXS = 1;
+  for (const row& r : rows) {
+    tp::ICRYG = r.cry;
+    general(all);
+    EXPECT_EQ(tp::DERIV(1) != 0.0f, r.general) << "Cry " << r.cry;
+    routine(red);
+    EXPECT_EQ(tp::DERIV(1) != 0.0f, r.routine) << "Cry " << r.cry;
+  }
+  tp::ICRYG = 0;
+  tp::MAXS = 0;
+}
+
+// ---------------------------------------------------------------- the calculation mode picks the path
+
+// The first listing gives the pattern its mode from its phases; the driver
+// takes the routine-task path for 1 and 5, the pseudo-Voigt path for 10 and
+// above, the general pair otherwise. A per-phase displacement and a
+// resolution-file Gaussian term tell the three paths apart: the general path
+// has both, the pseudo-Voigt path the second only, the routine-task path
+// neither.
+TEST_F(CalcPaths, TheCalculationModePicksThePath) {
+  struct row {
+    const char* label;
+    int npr, jtyp, ismo;
+    bool optimize;
+    int mode, path;  // path: mode of the forced run it matches
+  };
+  const row rows[] = {
+      {"simple_xray_pv5", 5, 0, 0, true, 5, 5},      {"simple_neutron_pv12", 12, 1, 0, true, 1, 5},
+      {"simple_neutron_tch7", 7, 1, 0, true, 11, 10}, {"strain_model_tch7", 7, 0, 9, true, 10, 10},
+      {"strain_model_pv5", 5, 0, 9, true, 0, 0},      {"pearson_vii", 6, 0, 0, true, 0, 0},
+      {"no_optimization", 5, 0, 0, false, 0, 0},
+  };
+  for (const row& r : rows) {
+    setup(path_job{r.label, r.npr, r.jtyp, 0, false});
+    tp::PAR(1, 17, 1) = r.npr == 6 ? 1.8f : tp::PAR(1, 17, 1);
+    tp::ISMO(1) = r.ismo;
+    resolution_gaussian(true);
+    phase_displacement(true);
+    tp::Optimize = r.optimize;
+    engine::write_out_mod::set_calc_mode();
+    tp::Optimize = false;
+    EXPECT_EQ(tp::CALC_MODE(1), r.mode) << r.label;
+    const int mode = tp::CALC_MODE(1);
+    const cycle_result taken = run(mode, false);
+    const cycle_result forced = run(r.path, false);
+    expect_close(forced.yc, taken.yc, 0.0, r.label);
+    for (int other : {0, 5, 10}) {
+      if (other == r.path || r.npr == 6) continue;
+      const cycle_result x = run(other, false);
+      double worst = 0.0;
+      for (size_t i = 0; i < x.yc.size(); ++i)
+        worst = std::max(worst, std::fabs(x.yc[i] - taken.yc[i]) / std::max(1.0, std::fabs(taken.yc[i])));
+      EXPECT_GT(worst, 1e-3) << r.label << " against mode " << other;
+    }
+    tp::ISMO(1) = 0;
+  }
+}
+
+// A profile number the routine-task path does not handle stops the run.
+TEST_F(CalcPaths, AnotherProfileNumberStopsTheRun) {
+  for (int npr : {0, 4, 6, 11}) {
+    try {
+      fc::profil_a(1, npr, 0.1f);
+      ADD_FAILURE() << "profile " << npr << " went on";
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_STREQ(e.what(), " Illegal profile function request") << npr;
+    }
+  }
+}
 
 }  // namespace
