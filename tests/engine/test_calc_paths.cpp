@@ -48,6 +48,9 @@ struct path_job {
   // job carry into the solved shifts a thousandfold. Every other path forms
   // the same products as the general one.
   double shift_tol = 1e-6;
+  // Profile of a second, profile-matching phase of a larger cell (0: none),
+  // with its own scale and cell and its W tied to the first phase's.
+  int second_npr = 0;
 };
 
 // What one cycle leaves: the calculated pattern, the normal matrix (upper
@@ -138,12 +141,71 @@ class CalcPaths : public ::testing::Test {
         refine_phase(42, ++np);
       }
     }
+    if (j.second_npr != 0) add_profile_matching_phase(j, np);
     tp::MAXS = np;
     fc::BKDER(1) = 1;
     fc::BKTRF(1) = 0;
-    prepare_reflections();
+    // Widths and positions before the first cycle, as the reflection
+    // generator leaves them.
+    tp::MAXS = 0;
+    int hg = 0, hl = 0;
+    for (int k = 1; k <= tp::Num_refl(1, 1) + tp::Num_refl(2, 1); ++k) fc::calcul(k, 1, hg, hl);
+    tp::MAXS = np;
     fc::assignk(1, tp::NPTS(1));
     return np;
+  }
+
+  // Phase 2: the reflections of phase 1 again for a cell of 5.47 A, their
+  // squared structure factors those of the pattern's fixture, merged with
+  // phase 1's in the order of their positions.
+  static void add_profile_matching_phase(const path_job& j, int& np) {
+    tp::NPHASE = 2;
+    tp::JCONTR(2, 1) = 1;
+    tp::JBT(2) = 2;
+    tp::NATOM(2) = 0;
+    tp::NPRO(2, 1) = j.second_npr;
+    tp::JTYP(2, 1) = j.jtyp;
+    for (int m = 1; m <= tp::MPAR; ++m) tp::PAR(2, m, 1) = tp::PAR(1, m, 1), tp::LPAR(2, m, 1) = 0;
+    const float a2 = 5.47f;
+    for (int c = 6; c <= 8; ++c) tp::PAR(2, c, 1) = 1.0f / (a2 * a2);
+    tp::PAR(2, 1, 1) = 1.0e-3f;
+    tp::PAR(2, 15, 1) = j.second_npr == 7 ? 0.02f : 0.002f;
+    tp::PAR(2, 16, 1) = 0.01f;
+    tp::PAR(2, 17, 1) = 0.4f;
+    auto refine2 = [](int item, int num) {
+      tp::LPAR(2, item, 1) = num;
+      tp::APAR(2, item, 1) = 1.0f;
+    };
+    refine2(1, ++np);
+    ++np;
+    for (int c = 6; c <= 8; ++c) refine2(c, np);
+    refine2(5, tp::LPAR(1, 5, 1));
+    struct refl {
+      int code, m;
+      float f2, tth;
+    };
+    std::vector<refl> all;
+    const int n1 = tp::Num_refl(1, 1);
+    for (int k = 1; k <= n1; ++k) {
+      const auto p = engine::reflections_mod::irefs_unpack(tp::IREFS(k, 1));
+      const float hh = static_cast<float>(p.h * p.h + p.k * p.k + p.l * p.l);
+      for (int ph = 1; ph <= 2; ++ph) {
+        const float a = ph == 1 ? 1.0f / std::sqrt(tp::PAR(1, 6, 1)) : a2;
+        const float tth = 2.0f * std::asin(tp::LAMDA(1, 1) * std::sqrt(hh) / (2.0f * a));
+        all.push_back({pack_code(ph, 1, p.h, p.k, p.l), tp::MLT(k, 1), table_f2[static_cast<size_t>(k)], tth});
+      }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const refl& x, const refl& y) { return x.tth < y.tth; });
+    for (size_t r = 0; r < all.size(); ++r) {
+      const int k = static_cast<int>(r) + 1;
+      tp::IREFS(k, 1) = all[r].code;
+      tp::MLT(k, 1) = all[r].m;
+      tp::REFS(k, 3, 1) = static_cast<float>(all[r].m);
+      tp::FF(k, 1) = all[r].f2;
+      tp::IHKL(k, 1) = 0;
+      tp::SPEC_REF(k, 1) = false;
+    }
+    tp::Num_refl(2, 1) = n1;
   }
 
   // One pass over the points in the calculation mode, then (with cycle) one
@@ -245,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                       path_job{"routine_tch7_asym", 7, 0, 5, true, 1e-3},
                       path_job{"routine_pv12_neutrons", 12, 1, 1, false},
                       path_job{"routine_pv12_asym", 12, 1, 1, true}, path_job{"pv_tch7", 7, 0, 10, true},
-                      path_job{"pv_tch7_neutrons", 7, 1, 11, false}, path_job{"pv_tch7_xrays", 7, 0, 15, true}),
+                      path_job{"pv_tch7_neutrons", 7, 1, 11, false}, path_job{"pv_tch7_xrays", 7, 0, 15, true},
+                      path_job{"routine_two_phases_tch7_pv5", 7, 0, 5, true, 1e-3, 5},
+                      path_job{"routine_two_phases_pv12_pv5", 12, 1, 1, false, 1e-6, 5},
+                      path_job{"pv_two_phases", 7, 0, 10, true, 1e-6, 7}),
     [](const ::testing::TestParamInfo<path_job>& i) { return std::string(i.param.label); });
 
 // ---------------------------------------------------------------- the terms a reduced path leaves out
