@@ -334,10 +334,12 @@ void summat_a(int i, int n, float x) {
       const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
       float dHdHG, dHdHL, detaHG, detaHL;
       pv::dtch(HG, HL, H, dHdHG, dHdHL, detaHG, detaHL);
+      // A width held at 1e-10 after coming out negative no longer moves
+      // with its parameters: they get no derivative through it.
       const float Gs = pr::dprdg * dHdHG + pr::dprde * detaHG;
       const float Ls = pr::dprdg * dHdHL + pr::dprde * detaHL;
-      fac[RT_W] = HG > 0.0f && dHdHG != 0.0f ? 0.5f * Gs / (HG * Rw * dHdHG) : 0.0f;
-      fac[RT_L] = dHdHL != 0.0f ? 0.5f * Ls / (Rw * dHdHL) : 0.0f;
+      fac[RT_W] = HG > 1.0e-10f && dHdHG != 0.0f ? 0.5f * Gs / (HG * Rw * dHdHG) : 0.0f;
+      fac[RT_L] = HL > 1.0e-10f && dHdHL != 0.0f ? 0.5f * Ls / (Rw * dHdHL) : 0.0f;
       fac[RT_P] = pr::dprdt / Rw;
       // The cell entries carry twice the derivative of the position.
       fac[RT_C] = 0.5f * fac[RT_P];

@@ -78,6 +78,7 @@ class CalcPaths : public ::testing::Test {
     engine::tessival_init::init_val();
     tp::MAXS = 0;
     tp::CALC_MODE(1) = 0;
+    fc::first_chi2 = fc::global_chi2 = 0.0f;
     guard_.reset();
     dir_.reset();
   }
