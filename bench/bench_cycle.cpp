@@ -53,8 +53,8 @@ void counters(benchmark::State& state) {
   state.counters["parameters"] = tp::MAXS;
 }
 
-void BM_cycle_silicon(benchmark::State& state) {
-  silicon_job(state.range(0) != 0);
+// One cycle of the prepared job per iteration.
+void run_cycles(benchmark::State& state) {
   tp::MCYCLE = 1;
   for (auto _ : state) {
     int ier = 0;
@@ -63,6 +63,11 @@ void BM_cycle_silicon(benchmark::State& state) {
   }
   counters(state);
   crystlib::units::redirect_standard(6, "");
+}
+
+void BM_cycle_silicon(benchmark::State& state) {
+  silicon_job(state.range(0) != 0);
+  run_cycles(state);
 }
 BENCHMARK(BM_cycle_silicon)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -104,15 +109,8 @@ void BM_cycle_path_silicon(benchmark::State& state) {
   tp::PAR(1, 1, 1) /= 16.0f;
   prepare_reflections();
   tp::CALC_MODE(1) = static_cast<int>(state.range(1));
-  tp::MCYCLE = 1;
-  for (auto _ : state) {
-    int ier = 0;
-    fc::iter(ier, tp::MAXS);
-    benchmark::DoNotOptimize(tp::VX(1));
-  }
-  counters(state);
+  run_cycles(state);
   tp::CALC_MODE(1) = 0;
-  crystlib::units::redirect_standard(6, "");
 }
 BENCHMARK(BM_cycle_path_silicon)
     ->ArgNames({"npr", "mode"})
