@@ -432,6 +432,67 @@ TEST_F(CalcPaths, ProfileSevenWidthEntriesCarryTheDerivativesOfTheTotalWidth) {
   EXPECT_NE(tp::DERSTO(s, 3), general[3]);
 }
 
+// The reflection quantities of the routine-task path at its edges: a
+// reflection beyond 180 degrees leaves everything as it was; the second
+// wavelength takes U, V, W unless the pattern gives it its own width terms;
+// 2theta equal to the asymmetry limit is asymmetric; a profile-matching phase
+// keeps its F^2; without refined parameters the ring slot is not written.
+TEST_F(CalcPaths, ReflectionQuantitiesAtTheEdges) {
+  int np = setup(path_job{"pv12", 12, 0, 5, false});
+  for (int j = 43; j <= 45; ++j) refine_phase(j, ++np);
+  refine_phase(41, ++np);
+  tp::MAXS = np;
+  const int k = 4, s = k % tp::MaxOVERL + 1;
+  int hg = 0, hl = 0;
+  const int first = tp::IREFS(k, 1);
+  const auto p = engine::reflections_mod::irefs_unpack(first);
+
+  // Beyond 180 degrees: the stored quantities and the slot keep their values.
+  tp::REFS(k, 1, 1) = tp::REFS(k, 2, 1) = -7.0f;
+  tp::DERSTO(s, 1) = -7.0f;
+  tp::TANN(s) = -7.0f;
+  const float lam = tp::LAMDA(1, 1);
+  tp::LAMDA(1, 1) = 3.0f;
+  fc::calcul_a(k, 1, hg, hl);
+  EXPECT_EQ(tp::REFS(k, 1, 1), -7.0f);
+  EXPECT_EQ(tp::REFS(k, 2, 1), -7.0f);
+  EXPECT_EQ(tp::DERSTO(s, 1), -7.0f);
+  EXPECT_EQ(tp::TANN(s), -7.0f);
+  tp::LAMDA(1, 1) = lam;
+
+  // The second component: U, V, W (3, 4, 5) or ULam2..WLam2 (np - 3 .. np - 1).
+  tp::LAMDA(2, 1) = 1.54439f;
+  tp::IREFS(k, 1) = pack_code(1, 2, p.h, p.k, p.l);
+  for (int own = 0; own <= 1; ++own) {
+    tp::IUVW(1) = own;
+    fc::calcul_a(k, 1, hg, hl);
+    for (int j = 3; j <= 5; ++j) {
+      EXPECT_EQ(tp::DERSTO(s, j) != 0.0f, own == 0) << "own " << own << " parameter " << j;
+      EXPECT_EQ(tp::DERSTO(s, np - 6 + j) != 0.0f, own == 1) << "own " << own << " parameter " << np - 6 + j;
+    }
+  }
+  tp::IUVW(1) = 0;
+  tp::IREFS(k, 1) = first;
+
+  // The asymmetry limit counts as asymmetric.
+  fc::calcul_a(k, 1, hg, hl);
+  EXPECT_EQ(tp::DERSTO(s, np), 0.0f);
+  tp::RLIM(1) = tp::REFS(k, 2, 1);
+  fc::calcul_a(k, 1, hg, hl);
+  EXPECT_NE(tp::DERSTO(s, np), 0.0f);
+
+  // Profile matching keeps F^2; no refined parameters, no slot written.
+  tp::JBT(1) = 2;
+  tp::FF(k, 1) = 1234.5f;
+  tp::MAXS = 0;
+  tp::DERSTO(s, 1) = -7.0f;
+  fc::calcul_a(k, 1, hg, hl);
+  EXPECT_EQ(tp::FF(k, 1), 1234.5f);
+  EXPECT_EQ(tp::DERSTO(s, 1), -7.0f);
+  EXPECT_GT(tp::CORR(k, 1), 0.0f);
+  tp::MAXS = np;
+}
+
 // The structure factor of the routine-task path: every operator for every
 // atom, the phase angle for the Fourier option only, derivatives also in a
 // job with |Cry| = 3.
