@@ -1,12 +1,18 @@
 // One least-squares cycle of the refinement against the simulated silicon
 // pattern of the tests (Cu K-alpha1, 5001 points, 10 reflections, 11 refined
 // parameters, or 24 with Arg 1): the whole cycle through the cycle loop, and the calculated
-// pattern with its normal matrix alone. Counters: points, reflections,
-// refined parameters.
+// pattern with its normal matrix alone. The same cycle with the engine's own
+// structure factor of the silicon structure on each calculation path: the
+// general pair (mode 0), the routine-task path (5), the pseudo-Voigt path
+// (10), by profile number. Counters: points, reflections, refined
+// parameters.
 #include <benchmark/benchmark.h>
+
+#include <stdexcept>
 
 #define TESSICON_PATH ""
 #include "../tests/engine/test_cycle_model.h"
+#include "../tests/engine/test_strfac_support.h"
 
 namespace {
 
@@ -47,8 +53,8 @@ void counters(benchmark::State& state) {
   state.counters["parameters"] = tp::MAXS;
 }
 
-void BM_cycle_silicon(benchmark::State& state) {
-  silicon_job(state.range(0) != 0);
+// One cycle of the prepared job per iteration.
+void run_cycles(benchmark::State& state) {
   tp::MCYCLE = 1;
   for (auto _ : state) {
     int ier = 0;
@@ -57,6 +63,11 @@ void BM_cycle_silicon(benchmark::State& state) {
   }
   counters(state);
   crystlib::units::redirect_standard(6, "");
+}
+
+void BM_cycle_silicon(benchmark::State& state) {
+  silicon_job(state.range(0) != 0);
+  run_cycles(state);
 }
 BENCHMARK(BM_cycle_silicon)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -75,5 +86,41 @@ void BM_pattern_and_normal_matrix_silicon(benchmark::State& state) {
   crystlib::units::redirect_standard(6, "");
 }
 BENCHMARK(BM_pattern_and_normal_matrix_silicon)->Unit(benchmark::kMillisecond);
+
+const strfac_test::fixture_block& silicon_structure() {
+  static const std::vector<strfac_test::fixture_block> blocks = strfac_test::read_fixture();
+  for (const strfac_test::fixture_block& b : blocks)
+    if (b.name == "Si" && !b.anomalous) return b;
+  throw std::runtime_error("no Si block in the structure-factor fixture");
+}
+
+void BM_cycle_path_silicon(benchmark::State& state) {
+  silicon_job(false);
+  const int npr = static_cast<int>(state.range(0));
+  tp::NPROF(1) = npr;
+  tp::NPRO(1, 1) = npr;
+  if (npr != 7) tp::PAR(1, 17, 1) = 0.4f;
+  strfac_test::load_phase(silicon_structure());
+  tp::MAXS = 11;
+  tp::Spgr(1).NumOps = tp::MLTG(1);
+  tp::JBT(1) = 0;
+  lk::stfac = lk::stfac_of_model;
+  // The structure factor carries the lattice factor 16.
+  tp::PAR(1, 1, 1) /= 16.0f;
+  prepare_reflections();
+  tp::CALC_MODE(1) = static_cast<int>(state.range(1));
+  run_cycles(state);
+  tp::CALC_MODE(1) = 0;
+}
+BENCHMARK(BM_cycle_path_silicon)
+    ->ArgNames({"npr", "mode"})
+    ->Args({5, 0})
+    ->Args({5, 5})
+    ->Args({7, 0})
+    ->Args({7, 5})
+    ->Args({7, 10})
+    ->Args({12, 0})
+    ->Args({12, 5})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

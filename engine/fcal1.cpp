@@ -139,11 +139,19 @@ void en_point(int i, int n, float x) {
 }  // namespace
 
 void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl) {
-  // The routine-task and pseudo-Voigt paths of the calculation modes are
-  // specialised forms of the general pair with the same results; the general
-  // pair serves every mode.
+  // The calculation mode picks the pair: the routine-task path for patterns
+  // whose phases are all simple (modes 1 and 5), the pseudo-Voigt path when
+  // every phase uses profile 7 (modes 10 and above), else the general pair.
+  const int mode = tp::CALC_MODE(n);
   detail::begin_pattern(n);
-  walk_points(n, neg_hg, neg_hl, calcul, summat);
+  if (mode == 1 || mode == 5) {
+    prepare_routine_task(n);
+    walk_points(n, neg_hg, neg_hl, calcul_a, summat_a);
+  } else if (mode >= 10) {
+    walk_points(n, neg_hg, neg_hl, calcul_pv, summat_pv);
+  } else {
+    walk_points(n, neg_hg, neg_hl, calcul, summat);
+  }
   detail::end_pattern(n);
 }
 

@@ -304,6 +304,25 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl);
 // The calculated intensity at point i of pattern n (abscissa x), its
 // derivative vector and its share of the normal equations.
 void summat(int i, int n, float x);
+// The routine-task path of patterns whose phases are all simple
+// (calculation modes 1 and 5), with the arguments of calcul and summat: the
+// reflection quantities, the sum at a point, the peak shape of profile 5, 7
+// or 12 at t = (delta/H)^2 (any other profile number stops the run), the
+// structure factor of a phase whose atoms all have tabulated species (every
+// operator for every atom), and the derivative families of the phases of
+// pattern n that the sum uses (prepared by the driver once per pattern).
+void calcul_a(int k, int n, int& neg_hg, int& neg_hl);
+void summat_a(int i, int n, float x);
+float profil_a(int n, int npr, float t);
+void stfac_a(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const links::vec3f& h, float s2,
+             float& f2);
+void prepare_routine_task(int n);
+// The pseudo-Voigt path of patterns whose phases all use profile 7
+// (calculation modes 10 and above): the general routines on their profile-7
+// branch, without the axis-selective Gaussian term and the per-phase
+// displacements.
+void calcul_pv(int k, int n, int& neg_hg, int& neg_hl);
+void summat_pv(int i, int n, float x);
 // Derivatives of a reflection's contribution for profiles 7 and 12, and the
 // derivatives of profile 4 (which = 1 eta, 2 and 3 the side fractions, 4 the
 // separation; another value leaves result unchanged).

@@ -210,7 +210,12 @@ void end_pattern(int /*n*/) {
 
 // ---------------------------------------------------------------- reflection quantities
 
-void calcul(int k, int n, int& neg_hg, int& neg_hl) {
+void calcul(int k, int n, int& neg_hg, int& neg_hl) { detail::calcul_cw(k, n, neg_hg, neg_hl, false); }
+
+// The general routine; pv_path takes the profile-7 branch for every phase and
+// leaves out the axis-selective Gaussian term and the per-phase displacement
+// derivatives, and forms the size derivatives for every Str of 2 or more.
+void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   const int nref = tp::MAXS;
   for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
@@ -249,24 +254,18 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
   // Geometry.
   const float Q = G(1, 1) * h(1) * h(1) + G(2, 2) * h(2) * h(2) + G(3, 3) * h(3) * h(3) + G(1, 2) * h(1) * h(2) +
                   G(1, 3) * h(1) * h(3) + G(2, 3) * h(2) * h(3);
-  const float s2 = Q / 4.0f;
   const float lam = tp::LAMDA(comp, n);
-  const float sin2 = Q * lam * lam / 4.0f;
-  if (sin2 > 1.0f) return;
-  const float cos2 = 1.0f - sin2;
-  const float cosT = std::sqrt(cos2);
-  const float tan2 = sin2 / cos2;
-  const float tanT = std::sqrt(tan2);
-  const int s = k % tp::MaxOVERL + 1;
-  tp::TANN(s) = tanT;
-  const float theta = std::atan(tanT);
-  tp::TANN2(s) = std::tan(2.0f * theta);
+  detail::cw_angles ang;
+  if (!detail::cw_reflection_angles(k, Q, lam, ang)) return;
+  const float s2 = ang.s2, sin2 = ang.sin2, cos2 = ang.cos2, cosT = ang.cosT, tan2 = ang.tan2, tanT = ang.tanT,
+              theta = ang.theta;
+  const int s = ang.s;
   const float d = 1.0f / std::sqrt(Q);
 
   // Layer broadening.
   float L = 0.0f;
   const int lay = tp::LAYERT(ph);
-  if (lay >= 1 && lay <= 3) {
+  if (!pv_path && lay >= 1 && lay <= 3) {
     const int o1 = lay % 3 + 1, o2 = (lay + 1) % 3 + 1;
     if (crystlib::nint(h(o1)) != 0 || crystlib::nint(h(o2)) != 0) {
       const float r = tp::cellp(ph).rcell(lay);
@@ -275,7 +274,7 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
   }
 
   // Microstructure.
-  const int npr = tp::NPRO(ph, n);
+  const int npr = pv_path ? 7 : tp::NPRO(ph, n);
   float S = 0.0f, Z = 0.0f, dS[15], dZ[9], dD[21], delta = 0.0f;
   links::strain(n, k, h, ph, S, Q, G, dS);
   links::sizef(n, k, comp, h, ph, Z, Q, G, dZ);
@@ -294,7 +293,6 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
   tp::REFS(k, 2, n) = T;
   tp::REFS(k, 4, n) = d;
   const bool asym_on = T <= tp::RLIM(n);
-  const float t2 = tp::TANN2(s);
 
   // Widths.
   float HG2 = L * L + dHG2 + IG / cos2 + Wc + (Vc + Uc * tanT) * tanT + tp::GGI(k, n);
@@ -356,13 +354,8 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
     for (int j = 0; j < 3; ++j) item(38 + j, FK * dD[j]);
     for (int j = 0; j < 21; ++j) item(64 + j, FK * dD[j]);
   }
+  detail::cw_cell_derivatives(ph, n, nref, h, ang, lam, FK);
   const float R = FK * k360pi * (lam * lam / 4.0f) / std::sqrt(cos2 * sin2);
-  item(6, R * h(1) * h(1));
-  item(7, R * h(2) * h(2));
-  item(8, R * h(3) * h(3));
-  item(9, R * h(2) * h(3));
-  item(10, R * h(1) * h(3));
-  item(11, R * h(1) * h(2));
   if (v != 0) {
     const float A6 = P(ph, 6, n), B7 = P(ph, 7, n), C8 = P(ph, 8, n), D9 = P(ph, 9, n), E10 = P(ph, 10, n),
                 F11 = P(ph, 11, n);
@@ -382,7 +375,7 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
     item(33, FK * tp::HSS(s) * tanT);
     item(15, FK);
     item(16, FK / cosT);
-    if (tp::ISI(ph) != 0 || tp::ISTR(ph) == 2 || tp::ISTR(ph) == 3)
+    if (tp::ISI(ph) != 0 || tp::ISTR(ph) == 2 || tp::ISTR(ph) == 3 || (pv_path && tp::ISTR(ph) >= 2))
       for (int j = 0; j < 9; ++j) item(51 + j, FK * dZ[j] / cosT);
     if (asym_on) {
       item(41, FK);
@@ -423,26 +416,22 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
     item(icode + 1, FK);
     item(icode + 2, FK);
   }
-  const float sin2T = std::sin(T * kd2r);
-  add(tp::LGLB(1, n), FK);
-  add(tp::LGLB(2, n), FK * cosT);
-  add(tp::LGLB(3, n), FK * sin2T);
-  add(tp::LGLB(9, n), FK * k360pi * tanT / tp::LAMDA(1, n));
-  if (tp::ph_shift(ph, n) != 0) {
+  detail::cw_position_derivatives(n, nref, ang, T, FK);
+  if (!pv_path && tp::ph_shift(ph, n) != 0) {
     item(95, FK);
     item(96, FK * cosT);
-    item(97, FK * sin2T);
+    item(97, FK * std::sin(T * kd2r));
   }
-  if (asym_on) {
-    item(14, -FK / tanT);
-    item(35, -FK / tanT);
-    item(36, -FK / t2);
-    item(37, -FK / t2);
-  }
+  if (asym_on) detail::cw_asymmetry_derivatives(ph, n, nref, ang, FK);
   (void)sinT;
 
+  detail::store_slot(s, nref);
+}
+
+void detail::store_slot(int s, int nref) {
   // The ring slot: the whole vector in the model's store, the non-zero
   // entries for the summation.
+  const float* D = &tp::DERIV(1) - 1;
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
   int cnt = 0;
@@ -463,19 +452,7 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
 
 namespace {
 
-// Adds f(family) * DERSTO(s, j) * yk over the non-zero entries of slot s.
-inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
-  const detail::cycle_store& st = detail::store;
-  const int cnt = st.nz_count[static_cast<size_t>(s)];
-  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(st.nref);
-  const int* idx = st.nz_idx.data() + base;
-  const float* val = st.nz_val.data() + base;
-  float* D = &tp::DERIV(1) - 1;
-  for (int t = 0; t < cnt; ++t) {
-    const int j = idx[t];
-    D[j] += fac[fam[j]] * val[t] * yk;
-  }
-}
+using detail::chain;
 
 const std::uint8_t* families(int ph, int n, bool asym) {
   detail::cycle_store& st = detail::store;
@@ -747,8 +724,14 @@ void summat(int i, int n, float x) {
     }
   }
   if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
+  detail::point_normal_equations(i, n, yB);
+}
+
+void detail::point_normal_equations(int i, int n, float yB) {
+  const int nref = tp::MAXS;
+  const float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
   tp::YC(i, n) = yB;
-  if (calc_only) return;
+  if (std::abs(tp::JOBTYP(n)) > 1) return;
 
   float r = 0.0f, var = 0.0f;
   if (!detail::weighted_point(i, n, yB, r, var)) return;

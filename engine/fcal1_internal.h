@@ -41,6 +41,89 @@ void end_pattern(int n);
 // Builds the derivative families of every phase of pattern n.
 void build_families(int n);
 
+// The constant-wavelength reflection routine: the general one, or with
+// pv_path the pseudo-Voigt path's form of it (calcul, calcul_pv).
+void calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path);
+// Copies DERIV(1..nref) into the ring slot s of DERSTO and of the store.
+void store_slot(int s, int nref);
+// Angles of constant-wavelength reflection k from Q = 1/d^2 and the
+// wavelength of its component, its ring slot s, with tan theta and tan 2theta
+// stored in TANN(s) and TANN2(s). False, with nothing stored, beyond
+// 2theta = 180 degrees.
+struct cw_angles {
+  float s2, sin2, cos2, cosT, tan2, tanT, theta;
+  int s;
+};
+inline bool cw_reflection_angles(int k, float Q, float lam, cw_angles& a) {
+  namespace tp = engine::tessival_params;
+  a.s2 = Q / 4.0f;
+  a.sin2 = Q * lam * lam / 4.0f;
+  if (a.sin2 > 1.0f) return false;
+  a.cos2 = 1.0f - a.sin2;
+  a.cosT = std::sqrt(a.cos2);
+  a.tan2 = a.sin2 / a.cos2;
+  a.tanT = std::sqrt(a.tan2);
+  a.s = k % tp::MaxOVERL + 1;
+  tp::TANN(a.s) = a.tanT;
+  a.theta = std::atan(a.tanT);
+  tp::TANN2(a.s) = std::tan(2.0f * a.theta);
+  return true;
+}
+
+// The derivative entries every constant-wavelength reflection of phase ph in
+// pattern n has, for its corrected intensity FK at the position T (degrees),
+// added to DERIV at the refined-parameter numbers 1..nref: the metric
+// coefficients A..F (twice FK d(2theta)/dp in degrees, for the indices h);
+// the pattern's Zero, SyCos, SySin and Lambda; Asym1..Asym4 of an asymmetric
+// reflection.
+inline void cw_add(int num, int nref, float value) {
+  if (num >= 1 && num <= nref) engine::tessival_params::DERIV(num) += value;
+}
+inline void cw_cell_derivatives(int ph, int n, int nref, const links::vec3f& h, const cw_angles& a, float lam,
+                                float FK) {
+  namespace tp = engine::tessival_params;
+  const float R = FK * 114.591552734375f * (lam * lam / 4.0f) / std::sqrt(a.cos2 * a.sin2);
+  cw_add(tp::LPAR(ph, 6, n), nref, R * h(1) * h(1));
+  cw_add(tp::LPAR(ph, 7, n), nref, R * h(2) * h(2));
+  cw_add(tp::LPAR(ph, 8, n), nref, R * h(3) * h(3));
+  cw_add(tp::LPAR(ph, 9, n), nref, R * h(2) * h(3));
+  cw_add(tp::LPAR(ph, 10, n), nref, R * h(1) * h(3));
+  cw_add(tp::LPAR(ph, 11, n), nref, R * h(1) * h(2));
+}
+inline void cw_position_derivatives(int n, int nref, const cw_angles& a, float T, float FK) {
+  namespace tp = engine::tessival_params;
+  cw_add(tp::LGLB(1, n), nref, FK);
+  cw_add(tp::LGLB(2, n), nref, FK * a.cosT);
+  cw_add(tp::LGLB(3, n), nref, FK * std::sin(T * 0.017453287f));
+  cw_add(tp::LGLB(9, n), nref, FK * 114.591552734375f * a.tanT / tp::LAMDA(1, n));
+}
+inline void cw_asymmetry_derivatives(int ph, int n, int nref, const cw_angles& a, float FK) {
+  namespace tp = engine::tessival_params;
+  const float t2 = tp::TANN2(a.s);
+  cw_add(tp::LPAR(ph, 14, n), nref, -FK / a.tanT);
+  cw_add(tp::LPAR(ph, 35, n), nref, -FK / a.tanT);
+  cw_add(tp::LPAR(ph, 36, n), nref, -FK / t2);
+  cw_add(tp::LPAR(ph, 37, n), nref, -FK / t2);
+}
+
+// Adds f(family) * DERSTO(s, j) * yk over the non-zero entries of slot s.
+inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
+  const cycle_store& st = store;
+  const int cnt = st.nz_count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(st.nref);
+  const int* idx = st.nz_idx.data() + base;
+  const float* val = st.nz_val.data() + base;
+  float* D = &tessival_params::DERIV(1) - 1;
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    D[j] += fac[fam[j]] * val[t] * yk;
+  }
+}
+// The calculated value yc of point i of constant-wavelength pattern n into
+// YC and, unless the job only calculates, the point's residual, weight and
+// share of the normal equations with the derivative vector in DERIV.
+void point_normal_equations(int i, int n, float yc);
+
 // Oscillation damping of the shifts vx(0..n-1) against the last recorded ones:
 // a shift that reverses the direction of the recorded one without shrinking
 // below three quarters of it is halved and not recorded; any other shift is

@@ -312,7 +312,12 @@ void group_sums(const rot_refl* ops, int nsym, int ng, bool acentric, bool aniso
 
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2) {
-  const bool want = derivatives_wanted();
+  stfac(pat, ref, iph, nsym, natoms, atom_offset, cen, h, stl2, f2, stfac_variant{});
+}
+
+void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
+           float& f2, const stfac_variant& v) {
+  const bool want = v.derivatives_unless_cry2 ? MAXS > 0 && std::abs(ICRYG) != 2 : derivatives_wanted();
   const bool acentric = cen == 1;
   nsym = std::clamp(nsym, 0, N_EQ);
   natoms = std::clamp(natoms, 0, NATS - atom_offset);
@@ -367,7 +372,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   bool g_aniso = false, g_dpos = false, g_wide = false;
   for (int i = 1; i <= natoms; ++i) {
     const int a = isap1[i - 1], b = isap2[i - 1];
-    const bool all_ops = a == 0 || b == 0 || (a == 1 && b >= nsym);
+    const bool all_ops = v.all_operators || a == 0 || b == 0 || (a == 1 && b >= nsym);
     ws.gpos[i - 1] = -1;
     if (ptr[i - 1] < 0 || !all_ops) continue;
     const int g = ng++;
@@ -434,7 +439,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     float P[3] = {0, 0, 0}, Q[3] = {0, 0, 0}, R[3] = {0, 0, 0}, U[3] = {0, 0, 0};
 
     int first = isap1[i - 1], last = isap2[i - 1];
-    if (first == 0 || last == 0) first = 1, last = nsym;
+    if (v.all_operators || first == 0 || last == 0) first = 1, last = nsym;
     first = std::clamp(first, 1, std::max(nsym, 1));
     last = std::clamp(last, 0, nsym);
     const bool object = is < 0;
@@ -554,11 +559,11 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     f2 = (a1 - a4) * (a1 - a4) + (a2 + a3) * (a2 + a3) + (b1 + b3) * (b1 + b3) + (b2 - b4) * (b2 - b4);
   f2 *= M;
 
-  if (JFOU(pat) != 0 || JCIL == -1) {
+  if (JFOU(pat) != 0 || (v.phase_for_rpa && JCIL == -1)) {
     const float q = Fa * Fa + Fb * Fb;
     float u = q >= 1.0e-5f ? Fb / std::sqrt(q) : 0.0f;
     u = std::clamp(u, -1.0f, 1.0f);
-    float psi = q < 1.0e-6f ? 0.0f : std::asin(u);
+    float psi = q < v.phase_floor ? 0.0f : std::asin(u);
     if (Fa < 0.0f) psi = 3.14159265358979f - psi;
     if (psi < 0.0f) psi += twopi;
     PHASEN(ref, pat) = psi;

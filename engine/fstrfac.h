@@ -23,6 +23,19 @@ namespace engine::structure_factors_mod {
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2);
 
+// The choices in which the structure factor of the routine-task path
+// (stfac_a) differs: every operator for every atom whatever its In and Fin,
+// the phase angle only for the Fourier option with its own floor, and the
+// derivatives whenever |Cry| is not 2.
+struct stfac_variant {
+  bool all_operators = false;
+  bool phase_for_rpa = true;  // PHASEN also when Rpa = -1
+  float phase_floor = 1.0e-6f;
+  bool derivatives_unless_cry2 = false;
+};
+void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
+           float& f2, const stfac_variant& v);
+
 // Complex form factor fr + i fi of object or form-factor atom j (its species
 // is is, negative) for the rotated indices hp; dfr, dfi (64 entries, slot k
 // at index k-1) receive the derivatives with respect to the atom's slots when
