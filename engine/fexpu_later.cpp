@@ -8,6 +8,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fxtal.h"
 
 namespace engine::fexpu::later {
 
@@ -36,7 +37,8 @@ void scene_file(int i) {
                             0);
 }
 void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
-void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
+// The full report of a phase's integrated data with its tables and side files.
+void integ_output(int n, int i) { integrated_mod::integ_output(n, i, 1); }
 // Like the scene file, the microstructure file comes with every phase of
 // profile 7 on a pattern with a resolution file; its absence is a warning.
 void microstructure_file(int n, int i) {

@@ -439,7 +439,6 @@ void calc_integ_intens(int n, int nref) {
   double U = 0, V = 0;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (std::abs(tp::IRF(ph, n)) != 4) continue;
-    check_domains(n, ph);
     phase_pass(n, ph, nref, true, U, V);
   }
   extinction_message();
@@ -450,7 +449,6 @@ void calc_integ_intens_domains(int n, int nref) { calc_integ_intens(n, nref); }
 void calc_integ_intens_nd(int ipat, tp::rarray<1>& ratio) {
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (std::abs(tp::IRF(ph, ipat)) != 4 && tp::ICRYG != 4) continue;
-    check_domains(ipat, ph);
     double U = 0, V = 0;
     phase_pass(ipat, ph, 0, false, U, V);
     ratio(ph) = V > 0.0 ? static_cast<float>(U / V) : 0.0f;

@@ -65,9 +65,10 @@ void calc_integ_intens_nd(int ipat, tp::rarray<1>& ratio);
 // Calculation-only job (Cry 4): FF, CORR and BK of every reflection.
 void calc_integ_intens_ndev(int ipat);
 
-// Checks of a twinned phase: every domain code between 1 and N_domains, the
-// last domain's fraction not refined (it is 1 minus the others); a negative
-// last fraction warns. Stops the run on a failure.
+// Checks of a twinned phase, made once when its integrated data have been
+// read: every domain code between 1 and N_domains, the last domain's fraction
+// not refined (it is 1 minus the others); a negative last fraction warns.
+// Stops the run on a failure.
 void check_domains(int ipat, int ph);
 
 // Form-factor table of phase iph (rows hi = last .. lo = first): the
