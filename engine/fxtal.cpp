@@ -96,6 +96,13 @@ void set_metric(int ipat, int ph) {
   cellx::al(1, 2) = tp::PAR(ph, 11, ipat);
 }
 
+crystlib::mat3f metric_matrix(int ipat, int ph) {
+  crystlib::mat3f m{};
+  m(1, 1) = tp::PAR(ph, 6, ipat), m(2, 2) = tp::PAR(ph, 7, ipat), m(3, 3) = tp::PAR(ph, 8, ipat);
+  m(2, 3) = tp::PAR(ph, 9, ipat), m(1, 3) = tp::PAR(ph, 10, ipat), m(1, 2) = tp::PAR(ph, 11, ipat);
+  return m;
+}
+
 int atom_offset_of(int ph) {
   int off = 0;
   for (int q = 1; q < ph; ++q) off += tp::NATOM(q);
@@ -220,6 +227,12 @@ phase_setup setup_phase(int ipat, int ph) {
   S.mx = tp::APAR(ph, reflections_mod::item_Lamb1_2, ipat);
   S.half = S.px != 0 || S.x > 1.0e-4f;
   S.flip = std::abs(tp::JBT(ph)) == 10 && tp::ITYPDATA(ph) == 2;
+  load_scales(ipat, ph, S);
+  S.base = S.rows.hi >= S.rows.lo ? companion_base(ph, ipat) : 0;
+  return S;
+}
+
+void load_scales(int ipat, int ph, phase_setup& S) {
   S.nd = tp::N_domains(ph);
   S.s0 = tp::PAR(ph, 1, ipat);
   S.ps = tp::LPAR(ph, 1, ipat);
@@ -240,8 +253,6 @@ phase_setup setup_phase(int ipat, int ph) {
     S.frac[S.nd] = static_cast<float>(1.0 - sum);
     S.fcode[S.nd] = 0;
   }
-  S.base = S.rows.hi >= S.rows.lo ? companion_base(ph, ipat) : 0;
-  return S;
 }
 
 float row_scale(const phase_setup& S, int c) {
