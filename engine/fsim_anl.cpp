@@ -141,6 +141,12 @@ void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float de
   cost = denominator > 0.0f ? static_cast<float>(100.0 * sum / denominator) : 0.0f;
 }
 
+float adapted_step(float v, float c, double rho, float range) {
+  if (rho > 0.6) v = static_cast<float>(v * (1.0 + c * (rho - 0.6) * 2.5));
+  else if (rho < 0.4) v = static_cast<float>(v / (1.0 + c * (0.4 - rho) * 2.5));
+  return std::min(v, range);
+}
+
 // ---------------------------------------------------------------- checks
 
 void validate_settings() {
@@ -254,6 +260,8 @@ void write_xdatcar(int iph, int atom_offset, int unit) {
 }
 
 void simulated_annealing(int ipat, int nfree) {
+  // The steps of the limit lines (a model read without them has none).
+  if (tp::steppar.size() < tp::NRELL) tp::steppar.allocate(std::max(tp::MaxPARAM, tp::NRELL));
   validate_settings();
   const int nre = std::min(nfree, tp::NRELL);
   const int kept = im::kept_solutions();
@@ -450,10 +458,7 @@ void simulated_annealing(int ipat, int nfree) {
         if (step < tp::ACCEPT) break;
         for (size_t q = 0; q < size_t(nre); ++q) {
           const int n = tp::ILI(int(q) + 1);
-          const double rho = double(acc[q]) / prod_cycles;
-          if (rho > 0.6) v[q] = static_cast<float>(v[q] * (1.0 + c[q] * (rho - 0.6) * 2.5));
-          else if (rho < 0.4) v[q] = static_cast<float>(v[q] / (1.0 + c[q] * (0.4 - rho) * 2.5));
-          v[q] = std::min(v[q], tp::VLIM2(n) - tp::VLIM1(n));
+          v[q] = adapted_step(v[q], c[q], double(acc[q]) / prod_cycles, tp::VLIM2(n) - tp::VLIM1(n));
         }
       }
       std::fill(acc.begin(), acc.end(), 0);

@@ -69,6 +69,12 @@ inline std::int64_t move_count = 0;
 // Set when too few switch moves are accepted; cleared at each search.
 inline int switch_off = 0;
 
+// The step of a parameter for the next temperature from its acceptance
+// ratio rho (variable steps): widened above 0.6, narrowed below 0.4 by the
+// factor 1 + c (rho - 0.6) / 0.4 or 1 + c (0.4 - rho) / 0.4, never beyond the
+// parameter's range.
+float adapted_step(float v, float c, double rho, float range);
+
 // Checks the annealing settings before a search; stops the run on the first
 // fault.
 void validate_settings();

@@ -361,6 +361,27 @@ TEST(MonteCarlo, FindsTheRutileOxygenAndOneTrialKeepsTheModel) {
   EXPECT_TRUE(im::best_tables[1].empty());
 }
 
+// The schedule starts at the initial temperature and falls by the annealing
+// factor; a step doubles at acceptance 0.8, halves at 0.2, stays between 0.4
+// and 0.6 and never exceeds the range.
+TEST(SimulatedAnnealing, TemperatureScheduleAndStepRule) {
+  search_scene sc("sa_schedule", "rutile", "P 42/m n m");
+  sc.select(1, {{2, 1}, {2, 2}}, 0.0f, 0.5f, 0);
+  tp::T_ini = 2.0f, tp::ANNEAL = 0.5f, tp::NUM_TEMPS = 3, tp::NCONFG = 4, tp::NUM_therm = 1, tp::ACCEPT = -1.0f;
+  sa::simulated_annealing(1, tp::NRELL);
+  std::istringstream anl(slurp("search.anl"));
+  std::vector<float> temps;
+  for (std::string l; std::getline(anl, l);)
+    if (!l.empty() && l[0] != '!') temps.push_back(std::stof(l.substr(4, 10)));
+  EXPECT_EQ(temps, (std::vector<float>{2.0f, 1.0f, 0.5f}));
+  struct cs {
+    double rho;
+    float want;
+  };
+  for (const cs& c : {cs{0.8, 0.2f}, cs{0.2, 0.05f}, cs{0.5, 0.1f}, cs{0.4, 0.1f}, cs{0.6, 0.1f}, cs{1.0, 0.25f}})
+    EXPECT_FLOAT_EQ(sa::adapted_step(0.1f, 2.0f, c.rho, 0.25f), c.want) << c.rho;
+}
+
 // ---------------------------------------------------------------- best configurations
 
 TEST(BestConfigurations, OrderingTiesAndTheKeptRows) {
