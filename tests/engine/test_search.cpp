@@ -463,7 +463,7 @@ TEST(BestConfigurations, ConfigurationsFileLayout) {
 
 // ---------------------------------------------------------------- faults
 
-TEST(SearchFaults, SettingsRefusedBeforeTheSearch) {
+TEST(SearchFaults, SettingsAndFilesRefusedWithAMessage) {
   struct cs {
     const char* what;
     std::function<void()> set;
@@ -476,6 +476,8 @@ TEST(SearchFaults, SettingsRefusedBeforeTheSearch) {
       {"cycles not above thermalisation", [] { tp::NUM_therm = tp::NCONFG; }, "must be more than the thermalisation"},
       {"fixed steps of 0", [] { tp::nalgor = 2, tp::steppar(1) = 0.0f; }, "must be above 0 with fixed steps"},
       {"nothing observed", [] { tp::RMUB(1, 1) = 1e30f; }, "No observed reflection"},
+      {"run file in a missing directory", [] { engine::tessival_inout::FILENAM = "no_such_dir/search"; },
+       "The search file no_such_dir/search.anl cannot be opened"},
   };
   for (const auto& c : cases) {
     search_scene sc("faults", "rutile", "P 42/m n m");
