@@ -1,7 +1,7 @@
 // Moves of the annealing search per second on the three-atom P 21/c
 // fragment of the search fixture (tests/data/engine/search): one move shifts
 // one coordinate through the index lists, evaluates the cost on the phase's
-// reflections and undoes the shift.
+// reflections and puts the coordinate back, as a rejected move does.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -98,23 +98,47 @@ int setup() {
   return tp::NOBS(1);
 }
 
+// Extra atoms (species of atom 1, pseudo-random sites) up to nat atoms.
+void set_atoms(int nat) {
+  unsigned seed = 12345u;
+  auto rnd = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) * (1.0f / 16777216.0f);
+  };
+  for (int j = 4; j <= nat; ++j) {
+    for (int k = 1; k <= tp::NAT_P; ++k) tp::XL(j, k) = 0.0f, tp::LP(j, k) = 0;
+    tp::XL(j, 1) = rnd(), tp::XL(j, 2) = rnd(), tp::XL(j, 3) = rnd(), tp::XL(j, 4) = 1.0f, tp::XL(j, 5) = 1.0f;
+    tp::PTR(j, 1, 1) = tp::PTR(2, 1, 1), tp::ISAP(j, 1) = tp::ISAP(j, 2) = 0, tp::N_T(j) = 0;
+  }
+  tp::NATOM(1) = nat;
+}
+
+// range(0): atoms of the phase; range(1): 1 keeps the atoms' contributions
+// between moves, 0 computes every atom at every move (the kernel's path for
+// data with stored partial structure factors, here all zero).
 void BM_AnnealingMove(benchmark::State& state) {
   static const int nref = setup();
   const int last = tp::MaxREFLT, first = last - nref + 1;
+  set_atoms(static_cast<int>(state.range(0)));
+  tp::IRF(1, 1) = state.range(1) ? 4 : -4;
+  for (int r = last; r >= first; --r) tp::ASFA(r, 1) = tp::BSFA(r, 1) = 0.0f;
+  sa::reset_cost_cache();
   const float den = sa::observed_sum(1, 1, last, first);
   const sa::index_lists L = sa::get_indexes(1, 1, tp::NATOM(1), 0, tp::NRELL);
   int j = 0;
   float cost = 0;
   for (auto _ : state) {
     j = j % tp::NRELL + 1;
+    float* slot = L.slots[size_t(L.first[size_t(j)])].value;
+    const float old = *slot;
     sa::setconfg_sa_indx(L, j, 0.01f);
     sa::calc_cost(1, 1, 0, last, first, den, cost);
-    sa::setconfg_sa_indx(L, j, -0.01f);
+    *slot = old;
     benchmark::DoNotOptimize(cost);
   }
   state.counters["reflections"] = nref;
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AnnealingMove);
+BENCHMARK(BM_AnnealingMove)->Args({3, 1})->Args({3, 0})->Args({24, 1})->Args({24, 0});
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fstrfac.h"
 #include "engine/fxtal.h"
 #include "engine/fxtal_search.h"
 
@@ -94,7 +95,94 @@ struct group {
 };
 std::vector<group> groups;
 
+// The nuclear structure factor of a single-crystal phase is the sum of its
+// atoms' contributions A + iB, so the search keeps each atom's contribution
+// to every row and recomputes only the atoms whose slots changed since the
+// last call; an atom put back to its previous values takes its previous
+// contributions back (a rejected move costs no structure factor).
+struct atom_state {
+  std::array<float, tp::NAT_P> slots{};
+  std::vector<float> a, b;  // by row last - i
+};
+struct atom_cache {
+  int ipat = 0, iph = 0, off = 0, last = 0, first = 0, nat = 0;
+  std::array<float, 6> metric{};
+  std::vector<atom_state> cur, prev;
+  std::vector<char> has_prev;
+  std::vector<double> A, B;
+} cache;
+
+// The cache serves a nuclear phase of single-crystal data computed by the
+// engine's own kernel, where F^2 = M / m^2 (A^2 + B^2) with A, B the stored
+// parts ASFA, BSFA of the reflection.
+bool cacheable(int ipat, int iph) {
+  return tp::JBT(iph) == 0 && tp::IRF(iph, ipat) == 4 && std::abs(tp::IPOW(iph)) < 2 && tp::FLAT(iph) != 0.0f &&
+         fcal1::links::stfac == fcal1::links::stfac_of_model;
+}
+
+bool same_slots(const atom_state& s, int a) {
+  for (int k = 1; k <= tp::NAT_P; ++k)
+    if (s.slots[size_t(k - 1)] != tp::XL(a, k)) return false;
+  return true;
+}
+
+// Contributions of atom j (of the phase's atoms) to the rows of the range.
+void atom_contributions(int ipat, int iph, int off, int j, atom_state& s) {
+  const int a = off + j;
+  for (int k = 1; k <= tp::NAT_P; ++k) s.slots[size_t(k - 1)] = tp::XL(a, k);
+  const size_t n = size_t(cache.last - cache.first + 1);
+  s.a.assign(n, 0.0f), s.b.assign(n, 0.0f);
+  int hkl[3];
+  vec3f h;
+  float s2 = 0.0f, f2 = 0.0f;
+  for (int i = cache.last; i >= cache.first; --i) {
+    im::indices_of(ipat, iph, i, hkl, h, s2);
+    structure_factors_mod::stfac(ipat, i, iph, tp::MLTG(iph), 1, a - 1, tp::ICET(iph), h.data(), s2, f2);
+    s.a[size_t(cache.last - i)] = tp::ASFA(i, ipat);
+    s.b[size_t(cache.last - i)] = tp::BSFA(i, ipat);
+  }
+}
+
+// FF, ASFA and BSFA of the rows from the atoms' contributions.
+void cached_structure_factors(int ipat, int iph, int off, int last, int first) {
+  const int nat = tp::NATOM(iph);
+  std::array<float, 6> metric;
+  for (int k = 0; k < 6; ++k) metric[size_t(k)] = tp::PAR(iph, 6 + k, ipat);
+  if (cache.ipat != ipat || cache.iph != iph || cache.off != off || cache.last != last || cache.first != first ||
+      cache.nat != nat || cache.metric != metric) {
+    cache.ipat = ipat, cache.iph = iph, cache.off = off, cache.last = last, cache.first = first, cache.nat = nat;
+    cache.metric = metric;
+    cache.cur.assign(size_t(nat), {});
+    cache.prev.assign(size_t(nat), {});
+    cache.has_prev.assign(size_t(nat), 0);
+    for (int j = 1; j <= nat; ++j) atom_contributions(ipat, iph, off, j, cache.cur[size_t(j - 1)]);
+  } else {
+    for (int j = 1; j <= nat; ++j) {
+      atom_state& c = cache.cur[size_t(j - 1)];
+      if (same_slots(c, off + j)) continue;
+      std::swap(c, cache.prev[size_t(j - 1)]);
+      if (cache.has_prev[size_t(j - 1)] && same_slots(c, off + j)) continue;
+      cache.has_prev[size_t(j - 1)] = 1;
+      atom_contributions(ipat, iph, off, j, c);
+    }
+  }
+  const size_t n = size_t(last - first + 1);
+  cache.A.assign(n, 0.0), cache.B.assign(n, 0.0);
+  for (const atom_state& c : cache.cur)
+    for (size_t r = 0; r < n; ++r) cache.A[r] += c.a[r], cache.B[r] += c.b[r];
+  const double m = tp::FLAT(iph), M = tp::NLATTI(iph);
+  for (int i = last; i >= first; --i) {
+    if (tp::ICOD(i, ipat) == 0) continue;
+    const size_t r = size_t(last - i);
+    tp::ASFA(i, ipat) = static_cast<float>(cache.A[r]);
+    tp::BSFA(i, ipat) = static_cast<float>(cache.B[r]);
+    tp::FF(i, ipat) = static_cast<float>(M * (cache.A[r] * cache.A[r] + cache.B[r] * cache.B[r]) / (m * m));
+  }
+}
+
 }  // namespace
+
+void reset_cost_cache() { cache = atom_cache{}; }
 
 void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float denominator, float& cost) {
   if (tp::IOT(ipat) == -1)
@@ -109,14 +197,19 @@ void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float de
   int hkl[3];
   vec3f h;
   float s2 = 0.0f;
-  for (int i = last; i >= std::max(first, 1); --i) {
+  first = std::max(first, 1);
+  const bool cached = first <= last && cacheable(ipat, iph);
+  if (cached) cached_structure_factors(ipat, iph, atom_offset, last, first);
+  for (int i = last; i >= first; --i) {
     const int c = std::abs(tp::ICOD(i, ipat));
     if (c == 0) continue;
-    im::indices_of(ipat, iph, i, hkl, h, s2);
-    float f2 = 0.0f;
-    im::integ_seljbt_nd(ipat, i, iph, nsym, nat, atom_offset, cen, hkl, h, s2, f2);
-    tp::FF(i, ipat) = f2;
-    G += double(tp::CORR(i, ipat)) * im::row_scale(S, c) * f2;
+    if (!cached) {
+      im::indices_of(ipat, iph, i, hkl, h, s2);
+      float f2 = 0.0f;
+      im::integ_seljbt_nd(ipat, i, iph, nsym, nat, atom_offset, cen, hkl, h, s2, f2);
+      tp::FF(i, ipat) = f2;
+    }
+    G += double(tp::CORR(i, ipat)) * im::row_scale(S, c) * tp::FF(i, ipat);
     const im::obs_kind k = im::observation_kind(ipat, iph, i);
     if (k == im::obs_kind::member) continue;
     if (k == im::obs_kind::used) groups.push_back({tp::FOBS(i, ipat), G});
@@ -309,6 +402,7 @@ void simulated_annealing(int ipat, int nfree) {
       else io::stop_cond(" => Not available in this engine yet: trajectory frames of magnetic phases (Ls2 = 6)", 1);
     }
     im::set_formfactors(ipat, iph, off, last, first, im::metric_matrix(ipat, iph));
+    reset_cost_cache();
     const int nref = last - first + 1;
     const int used = tp::NSELR <= 0 || tp::NSELR > nref ? nref : tp::NSELR;
     const int first_t = last - used + 1;

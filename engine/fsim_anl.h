@@ -61,6 +61,9 @@ float observed_sum(int ipat, int iph, int last, int first);
 // twinned phase); a zero calculated sum keeps the scales as they are.
 // set_formfactors must have prepared the phase's rows.
 void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float denominator, float& cost);
+// Forgets the atoms' structure-factor contributions the cost keeps between
+// calls (the searches call it when they start a phase).
+void reset_cost_cache();
 
 // ---------------------------------------------------------------- search
 

@@ -214,6 +214,7 @@ void monte(int ipat) {
     const int used = tp::NSELR <= 0 || tp::NSELR > nref ? nref : tp::NSELR;
     const int first_t = rr.hi - used + 1;
     set_formfactors(ipat, p, off, rr.hi, rr.lo, metric_matrix(ipat, p));
+    sim_anneal::reset_cost_cache();
     const float s_obs = sim_anneal::observed_sum(ipat, p, rr.hi, first_t);
     if (!(s_obs > 0.0f))
       io::stop_cond(" => No observed reflection among those the search uses in phase " + std::to_string(p), 1);

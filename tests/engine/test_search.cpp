@@ -123,6 +123,7 @@ struct search_scene {
   // The form-factor table and corrections of the phase.
   void prepare() {
     im::set_formfactors(1, 1, 0, last(), first(), im::metric_matrix(1, 1));
+    sa::reset_cost_cache();
   }
   int last() const { return tp::MaxREFLT; }
   int first() const { return tp::MaxREFLT - tp::NOBS(1) + 1; }
@@ -201,6 +202,34 @@ TEST(SearchCost, TheKnownStructureIsTheMinimum) {
     tp::NSCALEF = 0, tp::PAR(1, 1, 1) = 1.0f;
     EXPECT_NEAR(sc.cost(), 100.0f * (kScale - 1.0f) / kScale, 0.05f) << c.name;
     EXPECT_EQ(tp::PAR(1, 1, 1), 1.0f);
+  }
+}
+
+// The cost keeps each atom's contribution between calls: after any sequence
+// of moves and undoes its structure factors equal those of the kernel
+// computed afresh.
+TEST(SearchCost, KeptAtomContributionsEqualTheKernel) {
+  search_scene sc("cost_cache", "p21c", "P 1 21/c 1");
+  struct mv {
+    int atom, slot;
+    float d;
+  };
+  const std::vector<mv> moves = {{2, 1, 0.03f}, {2, 1, -0.03f}, {3, 2, 0.1f}, {1, 4, 0.2f}, {3, 5, -0.3f}, {2, 3, 0.05f}};
+  for (const mv& m : moves) {
+    tp::XL(m.atom, m.slot) += m.d;
+    const float kept = sc.cost();
+    std::vector<float> ff;
+    for (int r = sc.last(); r >= sc.first(); --r) ff.push_back(tp::FF(r, 1));
+    float fmax = 0;
+    for (float f : ff) fmax = std::max(fmax, f);
+    sa::reset_cost_cache();
+    tp::IRF(1, 1) = -4;  // the kernel's own path: no kept contributions
+    for (int r = sc.last(); r >= sc.first(); --r) tp::ASFA(r, 1) = tp::BSFA(r, 1) = 0.0f;
+    const float fresh = sc.cost();
+    tp::IRF(1, 1) = 4;
+    EXPECT_NEAR(kept, fresh, 1e-4f * std::max(1.0f, fresh)) << m.atom << " " << m.slot;
+    for (int r = sc.last(), k = 0; r >= sc.first(); --r, ++k)
+      ASSERT_NEAR(ff[size_t(k)], tp::FF(r, 1), 1e-6f * fmax) << "row " << r;
   }
 }
 
