@@ -15,6 +15,7 @@
 #include "engine/dfinou.h"
 #include "engine/fxtal.h"
 #include "engine/fxtal_search.h"
+#include "engine/zv_pcr.h"
 
 namespace engine::integrated_mod {
 
@@ -151,10 +152,59 @@ void atom_list(block_writer& w, int ipat, int p, int off, int s) {
     }
     return;
   }
-  if (std::abs(jbt) == 4)
-    io::stop_cond(" => Not available in this engine yet: rigid-body phases in the configurations file (phase " +
-                      std::to_string(p) + ")",
-                  1);
+  if (std::abs(jbt) == 4) {
+    w.text("!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
+    w.text("!      d      theta     phi       X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
+    for (int j = 1; j <= nat; ++j) {
+      const int a = off + j, deg = tp::IKV(a), kind = tp::IMAGR(a);
+      // Angles of a group given in degrees are kept in radians.
+      const float f = deg >= 1 ? 57.29578f : 1.0f;
+      const std::string label = crystlib::pad(tp::ATEXT(a), 4), typ = crystlib::pad(tp::NTYP(a), 4);
+      const std::string comment = crystlib::rtrim(tp::ATM_INFO(a));
+      auto scaled = [&](int k) { return ff::out_item(f * val(j, k)); };
+      const bool first = read_pcr_mod::is_first(tp::ATEXT(a));
+      if (first && deg >= 1) {
+        std::vector<ff::out_item> v{label, typ};
+        v = cat(v, vals(j, {1, 2, 3, 4, 5, 6}, false));
+        v = cat(v, {scaled(7), scaled(8), tp::sp_species(a), comment});
+        v = cat(v, vals(j, {1, 2, 3, 4, 5, 6, 7, 8}, true));
+        v = cat(v, {val(j, 9), scaled(10), scaled(11), val(j, 12), val(j, 13), val(j, 14), scaled(15), val(j, 16),
+                    deg, kind});
+        v = cat(v, vals(j, {9, 10, 11, 12, 13, 14, 15}, true));
+        w.line("(a4,1x,a4,2x,6f9.5,2f9.3,i3,2x,a,/,11x,8f9.2,/,2x,f9.5,2f9.3,3f9.5,2f9.3,2i6,/,2x,7f9.2)", v);
+        continue;
+      }
+      if (first) {
+        std::vector<ff::out_item> v{label, typ};
+        v = cat(v, vals(j, {1, 2, 3, 4, 5, 6, 7, 8}, false));
+        v = cat(v, {tp::sp_species(a), comment});
+        v = cat(v, vals(j, {1, 2, 3, 4, 5, 6, 7, 8}, true));
+        v = cat(v, vals(j, {9, 10, 11, 12, 13, 14, 15, 16}, false));
+        v = cat(v, {deg, kind});
+        v = cat(v, vals(j, {9, 10, 11, 12, 13, 14, 15}, true));
+        w.line("(a4,1x,a4,2x,8f9.5,i3,2x,a/11x,8f9.2/2x,8f9.5,2i6/ 2x,7f9.2)", v);
+        continue;
+      }
+      // A free atom or a satellite of a group: the position line first.
+      w.line("(a4,1x,a4,2x,5f9.5,20x,a,i3,2x,a)",
+             cat(cat({label, typ}, vals(j, {1, 2, 3, 4, 5}, false)), {" 0 0 0 ", tp::sp_species(a), comment}));
+      const auto codes = vals(j, {1, 2, 3, 4, 5}, true);
+      if (read_pcr_mod::is_free(tp::ATEXT(a))) {
+        w.line("(11x,5f9.2,/,2x,6f9.5,/,2x,6f9.2)",
+               cat(cat(codes, vals(j, {9, 10, 11, 12, 13, 14}, false)), vals(j, {9, 10, 11, 12, 13, 14}, true)));
+      } else if (deg < 1 || kind == 1) {
+        w.line("(11x,5f9.2,/,2x,3f9.5,/,2x,3f9.2)",
+               cat(cat(codes, vals(j, {9, 10, 11}, false)), vals(j, {9, 10, 11}, true)));
+      } else if (kind == 0 || kind == 3) {
+        w.line("(11x,5f9.2,/,2x,f9.5,2f9.3,/,2x,3f9.2)",
+               cat(cat(codes, {val(j, 9), scaled(10), scaled(11)}), vals(j, {9, 10, 11}, true)));
+      } else if (kind == 2) {
+        w.line("(11x,5f9.2,/,2x,f9.5,f9.3,f9.5,/,2x,3f9.2)",
+               cat(cat(codes, {val(j, 9), scaled(10), val(j, 11)}), vals(j, {9, 10, 11}, true)));
+      }
+    }
+    return;
+  }
   if (std::abs(jbt) == 10) {
     w.line("(a,a,/,a)", {"!Atom Typ    Mag Vek      X         Y    ", "     Z       Biso      Occ    N_type",
                          "!Line below:Codes"});

@@ -46,7 +46,7 @@ class search_guard {
         keep(tp::IREFS), keep(tp::ICOD), keep(tp::IHKL), keep(tp::IWW), keep(tp::FOBS), keep(tp::SIGM), keep(tp::FF),
         keep(tp::REFS), keep(tp::Spgr), keep(tp::cellp), keep(tp::R_braggs), keep(tp::IOT), keep(tp::LST2),
         keep(tp::SYMB), keep(tp::PHSNM), keep(tp::ISTR), keep(tp::IFURT), keep(tp::IMORE), keep(tp::ISYM),
-        keep(tp::NDIC), keep(tp::NMAGC), keep(tp::PREF), keep(tp::NPRO), keep(tp::MAG_GRP), keep(tp::GENK),
+        keep(tp::NDIC), keep(tp::NMAGC), keep(tp::IKV), keep(tp::IMAGR), keep(tp::sp_species), keep(tp::ATM_INFO), keep(tp::PREF), keep(tp::NPRO), keep(tp::MAG_GRP), keep(tp::GENK),
         keep(tp::seed_sa);
     keep(tp::NRELL), keep(tp::T_ini), keep(tp::ANNEAL), keep(tp::ACCEPT), keep(tp::NUM_TEMPS), keep(tp::NUM_therm),
         keep(tp::NCONFG), keep(tp::NSOLU), keep(tp::NSELR), keep(tp::NSCALEF), keep(tp::nalgor),
@@ -488,6 +488,35 @@ TEST(BestConfigurations, ConfigurationsFileLayout) {
   EXPECT_EQ(tp::LP(2, 2), 2);
   EXPECT_EQ(tp::A(2, 2), -1.0f);
   EXPECT_EQ(tp::XL(2, 1), 0.25f);
+}
+
+// A rigid-body phase: the first atom of a group with its angles in degrees
+// (kept in radians), a free atom with its position and six further values.
+TEST(BestConfigurations, RigidBodyBlock) {
+  search_scene sc("configs_rigid", "rutile", "P 42/m n m");
+  tp::JBT(1) = 4;
+  tp::IKV(1) = 1, tp::IMAGR(1) = 0, tp::ATEXT(2) = "O", tp::IKV(2) = 0, tp::IMAGR(2) = 0;
+  tp::sp_species(1) = 1, tp::sp_species(2) = 2, tp::ATM_INFO(1) = "# group", tp::ATM_INFO(2) = "";
+  tp::XL(1, 7) = 0.5f, tp::XL(1, 10) = 0.25f;
+  im::start_solutions(1);
+  im::write_configs(1);
+  std::istringstream in(slurp("search.so1"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 16u);
+  const std::vector<std::string> want = {
+      "!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc",
+      "!      d      theta     phi       X0       Y0       Z0      CHI    P16:SAT   DEG  KIND",
+      "Ti1  ti      0.00000  0.00000  0.00000  0.42000  0.12500  0.00000   28.648    0.000  1  # group",
+      "                0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00",
+      "    0.00000   14.324    0.000  0.00000  0.00000  0.00000    0.000    0.000     1     0",
+      "       0.00     0.00     0.00     0.00     0.00     0.00     0.00",
+      "O    o       0.30490  0.30490  0.00000  0.60000  0.25000                     0 0 0   2  ",
+      "                0.00     0.00     0.00     0.00     0.00",
+      "    0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+      "       0.00     0.00     0.00     0.00     0.00     0.00"};
+  const std::vector<std::string> got(lines.end() - long(want.size()), lines.end());
+  EXPECT_EQ(got, want);
 }
 
 // ---------------------------------------------------------------- faults
