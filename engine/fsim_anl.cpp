@@ -373,9 +373,10 @@ void simulated_annealing(int ipat, int nfree) {
   trajectory traj;
   const std::string label = tp::IOT(ipat) == -1 ? "<Rp-factor>" : "<R-factor> ";
 
-  std::vector<float> cur(static_cast<size_t>(nre)), trial(static_cast<size_t>(nre)), v(static_cast<size_t>(nre)), c(static_cast<size_t>(nre), 2.0f);
-  std::vector<double> sum(static_cast<size_t>(nre)), sumsq(static_cast<size_t>(nre));
-  std::vector<long long> acc(static_cast<size_t>(nre));
+  const size_t np = static_cast<size_t>(nre);
+  std::vector<float> cur(np), trial(np), v(np), c(np, 2.0f);
+  std::vector<double> sum(np), sumsq(np);
+  std::vector<long long> acc(np);
   std::vector<float> saved;
 
   for (int iph = 1; iph <= tp::NPHASE; ++iph) {
@@ -410,6 +411,7 @@ void simulated_annealing(int ipat, int nfree) {
     if (!(den > 0.0f))
       io::stop_cond(" => No observed reflection among those the search uses in phase " + std::to_string(iph), 1);
     cycles = 0, fcal1::ICYCLE = 0;
+    std::fill(acc.begin(), acc.end(), 0);
     for (int j = 1; j <= nre; ++j) {
       const int n = tp::ILI(j);
       v[size_t(j - 1)] = tp::nalgor == 0 ? tp::VLIM2(n) - tp::VLIM1(n) : tp::steppar(j);
@@ -523,7 +525,7 @@ void simulated_annealing(int ipat, int nfree) {
       if (nacc == 0) S_R = c_cur, S_abs = std::fabs(dE), S_dE = dE, S_dE2 = double(dE) * dE, nacc = 1;
       const double mean_abs = S_abs / nacc, mean_R = S_R / nacc;
       const double cp = (S_dE2 / nacc - (S_dE / nacc) * (S_dE / nacc)) / (T * T);
-      std::vector<float> mean(static_cast<size_t>(nre)), sig(static_cast<size_t>(nre));
+      std::vector<float> mean(np), sig(np);
       double step = 0.0;
       for (size_t q = 0; q < size_t(nre); ++q) {
         mean[q] = static_cast<float>(sum[q] / prod_cycles);
