@@ -8,6 +8,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fxtal.h"
 #include "engine/zv_mag.h"
 
 namespace engine::fexpu::later {
@@ -37,7 +38,8 @@ void scene_file(int i) {
                             0);
 }
 void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
-void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
+// The full report of a phase's integrated data with its tables and side files.
+void integ_output(int n, int i) { integrated_mod::integ_output(n, i, 1); }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
 void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
 void plot_export(int n, int prf) {

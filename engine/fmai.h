@@ -8,7 +8,9 @@
 
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fsim_anl.h"
 #include "engine/fwrite_out.h"
+#include "engine/fxtal_search.h"
 #include "engine/zv_pcr.h"
 
 namespace engine {
@@ -38,9 +40,9 @@ inline stage write_out = write_out_mod::write_out;
 // The least-squares cycles; ier not 0 when the refinement failed.
 inline refinement_stage iter = fcal1::iter;
 // The Monte Carlo search (mode 1 from the console engine).
-inline search_stage monte = monte_missing;
+inline search_stage monte = integrated_mod::monte_stage;
 // The simulated-annealing search (mode 1, the number of limit lines).
-inline search_stage simulated_annealing = simulated_annealing_missing;
+inline search_stage simulated_annealing = sim_anneal::simulated_annealing_stage;
 // The end-of-run outputs (sized for the 16 phases).
 inline stage exput = fexpu::exput_run;
 // The last extinction warning of the run, when the intensity correction had

@@ -127,14 +127,21 @@ void sx_genera(int capacity, int iph, const float (*ub)[3]) {
       }
     }
   }
-  // Order by 2 theta (equal angles keep their order) and move to the top.
+  // Order by 2 theta (equal angles keep their order) and store below the
+  // rows of the earlier phases, as the integrated-intensity reader does.
   std::vector<int> order(list.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return list[a].tth < list[b].tth; });
   const int count = static_cast<int>(list.size());
+  int before = 0;
+  for (int q = 1; q < iph; ++q) before += NOBS(q);
+  if (count > MaxREFLT - before) {
+    engine::tessival_inout::message_cons(" Too many reflections", before + count, 0.0f, 1);
+    engine::tessival_inout::stop_cond(" Too many reflections: increase MaxREFLT", 1);
+  }
   for (int i = 1; i <= count; ++i) {
     const candidate& c = list[order[i - 1]];
-    const int ir = std::max(1, MaxREFLT - i + 1);
+    const int ir = MaxREFLT - before - i + 1;
     IREFS(ir, 1) = irefs_code(c.h[0], c.h[1], c.h[2], iph);
     REFS(ir, 4, 1) = c.s;
     REFS(ir, 2, 1) = c.tth;
@@ -143,7 +150,7 @@ void sx_genera(int capacity, int iph, const float (*ub)[3]) {
     GAM(ir, 1) = c.gam;
     ICOD(ir, 1) = 1;
     SIGM(ir, 1) = 0.1f;
-    MLT(i, 1) = c.mlt;
+    MLT(ir, 1) = c.mlt;
   }
   Num_refl(iph, 1) = count;
   un::write_record(listing_unit, ff::write("(a,i7)", {" => The final number of reflections is: ", count}));

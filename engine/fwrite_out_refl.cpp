@@ -13,6 +13,7 @@
 #include "engine/freflect.h"
 #include "engine/fscat.h"
 #include "engine/fstrfac_intint.h"
+#include "engine/fxtal.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
 
@@ -84,6 +85,8 @@ void build_list(int n, int p) {
     case 4:
     case -4:
       reflections_mod::read_integ_hkl(p, n);
+      // Twin-domain codes and fractions are checked once, as read.
+      integrated_mod::check_domains(p, n);
       break;
     default:
       tessival_inout::stop_cond(" Illegal IRF value", 1);

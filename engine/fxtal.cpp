@@ -98,6 +98,13 @@ void set_metric(int ipat, int ph) {
   cellx::al(1, 2) = tp::PAR(ph, 11, ipat);
 }
 
+crystlib::mat3f metric_matrix(int ipat, int ph) {
+  crystlib::mat3f m{};
+  m(1, 1) = tp::PAR(ph, 6, ipat), m(2, 2) = tp::PAR(ph, 7, ipat), m(3, 3) = tp::PAR(ph, 8, ipat);
+  m(2, 3) = tp::PAR(ph, 9, ipat), m(1, 3) = tp::PAR(ph, 10, ipat), m(1, 2) = tp::PAR(ph, 11, ipat);
+  return m;
+}
+
 int atom_offset_of(int ph) {
   int off = 0;
   for (int q = 1; q < ph; ++q) off += tp::NATOM(q);
@@ -248,6 +255,12 @@ phase_setup setup_phase(int ipat, int ph) {
   S.mx = tp::APAR(ph, reflections_mod::item_Lamb1_2, ipat);
   S.half = S.px != 0 || S.x > 1.0e-4f;
   S.flip = std::abs(tp::JBT(ph)) == 10 && tp::ITYPDATA(ph) == 2;
+  load_scales(ipat, ph, S);
+  S.base = S.rows.hi >= S.rows.lo ? companion_base(ph, ipat) : 0;
+  return S;
+}
+
+void load_scales(int ipat, int ph, phase_setup& S) {
   S.nd = tp::N_domains(ph);
   S.s0 = tp::PAR(ph, 1, ipat);
   S.ps = tp::LPAR(ph, 1, ipat);
@@ -268,8 +281,6 @@ phase_setup setup_phase(int ipat, int ph) {
     S.frac[S.nd] = static_cast<float>(1.0 - sum);
     S.fcode[S.nd] = 0;
   }
-  S.base = S.rows.hi >= S.rows.lo ? companion_base(ph, ipat) : 0;
-  return S;
 }
 
 float row_scale(const phase_setup& S, int c) {
@@ -467,7 +478,6 @@ void calc_integ_intens(int n, int nref) {
   double U = 0, V = 0;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (std::abs(tp::IRF(ph, n)) != 4) continue;
-    check_domains(n, ph);
     phase_pass(n, ph, nref, true, U, V);
   }
   extinction_message();
@@ -478,7 +488,6 @@ void calc_integ_intens_domains(int n, int nref) { calc_integ_intens(n, nref); }
 void calc_integ_intens_nd(int ipat, tp::rarray<1>& ratio) {
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (std::abs(tp::IRF(ph, ipat)) != 4 && tp::ICRYG != 4) continue;
-    check_domains(ipat, ph);
     double U = 0, V = 0;
     phase_pass(ipat, ph, 0, false, U, V);
     ratio(ph) = V > 0.0 ? static_cast<float>(U / V) : 0.0f;

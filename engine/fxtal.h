@@ -65,9 +65,10 @@ void calc_integ_intens_nd(int ipat, tp::rarray<1>& ratio);
 // Calculation-only job (Cry 4): FF, CORR and BK of every reflection.
 void calc_integ_intens_ndev(int ipat);
 
-// Checks of a twinned phase: every domain code between 1 and N_domains, the
-// last domain's fraction not refined (it is 1 minus the others); a negative
-// last fraction warns. Stops the run on a failure.
+// Checks of a twinned phase, made once when its integrated data have been
+// read: every domain code between 1 and N_domains, the last domain's fraction
+// not refined (it is 1 minus the others); a negative last fraction warns.
+// Stops the run on a failure.
 void check_domains(int ipat, int ph);
 
 // Form-factor table of phase iph (rows hi = last .. lo = first): the
@@ -122,12 +123,17 @@ struct phase_setup {
   int fcode[25] = {};
 };
 phase_setup setup_phase(int ipat, int ph);
+// The batch scales, or the twin scale and domain fractions, of a phase_setup.
+void load_scales(int ipat, int ph, phase_setup& S);
 // Scale of a row of batch (or domain) c.
 float row_scale(const phase_setup& S, int c);
 // One quarter of 1/d^2 at real indices h with the phase's metric.
 float quarter_q(int ipat, int ph, const crystlib::vec3f& h);
 // Loads the phase's metric into the current-cell block.
 void set_metric(int ipat, int ph);
+// The phase's metric as set_formfactors takes it: A, B, C on the diagonal, F
+// at (1,2), E at (1,3), D at (2,3), the lower triangle zero.
+crystlib::mat3f metric_matrix(int ipat, int ph);
 int atom_offset_of(int ph);
 // The observation groups: a row with a negative observed value is a member
 // whose calculated value is carried to the next row; a row that closes an

@@ -16,6 +16,7 @@
 #include "crystlib/otl_propagk.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "engine/cellx.h"
+#include "engine/fxtal.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
 
@@ -254,6 +255,15 @@ bool read_pattern_block(int n, int p, bool first_block) {
     if (m > 6 && !prof_pair(n, p, {20, 21, 22, 23, 24, 25})) return false;
     if (m > 12 && !prof_pair(n, p, {26, 27, 28, 29, 30, 31})) return false;
     if (m > 18 && !prof_pair(n, p, {32, 33, 34, 36, 37, 38})) return false;
+    // The last domain's fraction is 1 minus the others: a refinement code on
+    // it would give a parameter without derivative (a singular matrix).
+    const int nd = N_domains(n);
+    if (nd > 0 && nd < 24 && static_cast<int>(std::fabs(APAR(n, integrated_mod::scale_slot(nd + 1), p)) * 0.1f) != 0) {
+      set_pcr_error({" The fraction of the last twin domain is 1 minus the others and cannot be refined. Phase: " +
+                     ff::write("(i3)", {n})},
+                    aLine, su::scan_line_count);
+      return false;
+    }
   }
   // Width line.
   if (!scale_form) {

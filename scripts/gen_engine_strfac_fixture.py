@@ -48,6 +48,26 @@ def operators(sg, centric_at_origin):
     return ops, n_ltr
 
 
+def op_lines(ops):
+    """The "op" lines of the operators: rotation by rows, translation."""
+    out = []
+    for op in ops:
+        r = op.r().num()
+        t = op.t().as_double()
+        out.append("op " + " ".join("%d" % v for v in r) + " " + " ".join("%.10f" % v for v in t))
+    return out
+
+
+def species_line(el, fp, fdp):
+    """The "species" line: the it1992 Gaussians a1 b1 .. a4 b4, c, f', f''."""
+    g = xray_scattering.it1992(el).fetch()
+    a, b = list(g.array_of_a()), list(g.array_of_b())
+    coef = []
+    for i in range(4):
+        coef += [a[i], b[i]]
+    return "species %s " % el.lower() + " ".join("%.6f" % v for v in coef + [g.c(), fp, fdp])
+
+
 def main():
     lines = ["# |F|^2 by direct summation (cctbx); see scripts/gen_engine_strfac_fixture.py"]
     for name, cell, symbol, d_min, atoms in STRUCTURES:
@@ -90,18 +110,9 @@ def main():
                 lines.append("structure %s anomalous %d cen %d" % (name, int(anomalous), 2 if cen2 else 1))
                 lines.append("cell %s" % " ".join("%.6f" % v for v in cell))
                 lines.append("mult %d" % m)
-                for op in ops:
-                    r = op.r().num()
-                    t = op.t().as_double()
-                    lines.append("op " + " ".join("%d" % v for v in r) + " " + " ".join("%.10f" % v for v in t))
+                lines += op_lines(ops)
                 for el in sorted({a[1] for a in atoms}):
-                    g = xray_scattering.it1992(el).fetch()
-                    a, b = list(g.array_of_a()), list(g.array_of_b())
-                    fp, fdp = ANOM[el] if anomalous else (0.0, 0.0)
-                    coef = []
-                    for i in range(4):
-                        coef += [a[i], b[i]]
-                    lines.append("species %s " % el.lower() + " ".join("%.6f" % v for v in coef + [g.c(), fp, fdp]))
+                    lines.append(species_line(el, *(ANOM[el] if anomalous else (0.0, 0.0))))
                 for sc, (label, el, xyz, biso, occ, ustar) in zip(xs.scatterers(), atoms):
                     beta = ustar if ustar is not None else (0, 0, 0, 0, 0, 0)
                     # The engine's occupancy of an atom on a special position is

@@ -368,18 +368,19 @@ class SxGenera : public ::testing::Test {
   void SetUp() override {
     group_ = tp::Spgr(2), cell_ = tp::cellp(2);
     saved_f_ = {tp::R_LAMBDA(2), tp::THMIN(1), tp::THMAX(1), tp::DLIM(2, 1)};
-    saved_i_ = {tp::NVK(2), tp::ISYM(2), tp::IRF(2, 1)};
+    saved_i_ = {tp::NVK(2), tp::ISYM(2), tp::IRF(2, 1), tp::NOBS(1)};
     pvk_ = tp::PVK;
     genk_ = tp::GENK(2);
     crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(2));
     crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(2));
     tp::R_LAMBDA(2) = 1.0f, tp::THMIN(1) = 5.0f, tp::THMAX(1) = 40.0f, tp::DLIM(2, 1) = 0.0f;
     tp::NVK(2) = 0, tp::ISYM(2) = 0, tp::IRF(2, 1) = 0, tp::GENK(2) = "";
+    tp::NOBS(1) = 0;  // phase 2's rows start at the top
   }
   void TearDown() override {
     tp::Spgr(2) = group_, tp::cellp(2) = cell_;
     tp::R_LAMBDA(2) = saved_f_[0], tp::THMIN(1) = saved_f_[1], tp::THMAX(1) = saved_f_[2], tp::DLIM(2, 1) = saved_f_[3];
-    tp::NVK(2) = saved_i_[0], tp::ISYM(2) = saved_i_[1], tp::IRF(2, 1) = saved_i_[2];
+    tp::NVK(2) = saved_i_[0], tp::ISYM(2) = saved_i_[1], tp::IRF(2, 1) = saved_i_[2], tp::NOBS(1) = saved_i_[3];
     tp::PVK = pvk_;
     tp::GENK(2) = genk_;
   }
@@ -441,7 +442,7 @@ TEST_F(SxGenera, SatellitesOfAPropagationVector) {
     if (tp::IHKL(p, 1) > 0) ++satellites;
     if (tp::IREFS(p, 1) % (1 << 24) == 128 + 256 * 128 + 65536 * 128 && tp::IHKL(p, 1) == 1) {
       pure = true;
-      EXPECT_EQ(tp::MLT(i, 1), 2);
+      EXPECT_EQ(tp::MLT(p, 1), 2);
     }
   }
   EXPECT_TRUE(pure);

@@ -118,6 +118,10 @@ TEST(PcrPhaseErrors, EachErrorNamesTheLineAndStopsTheReading) {
        example(flags(2, 0, 0, 0, 0, 1, 0, 1) + "\n   0   0   0   0   0   0  1.0 0 0 0 0 1 0 0", symbol_line,
                "T1 0.5 0.0\n"),
        100, 0, "would take the slots of its further parameters"},
+      {"refined fraction of the last twin domain",
+       replaced(slurp(corpus("profile_models_single.pcr")), "     0.100000    0.400000\n         0.00        0.00\n",
+                "     0.100000    0.400000\n         0.00       31.00\n"),
+       100, 340, "The fraction of the last twin domain is 1 minus the others and cannot be refined. Phase:   8"},
       {"phase name missing", slurp(corpus("sic_zn_example.pcr")).substr(0, slurp(corpus("sic_zn_example.pcr")).find("3C-SiC\n")),
        100, 0, "Error reading the phase name in PCR file. Phase:   1"},
   };

@@ -92,6 +92,7 @@ class model_guard {
 // One block of the structure-factor fixture.
 struct fixture_block {
   std::string name;
+  float cell[6] = {};  // a, b, c, alpha, beta, gamma
   bool anomalous = false;
   int cen = 1, mult = 1;
   struct op_t {
@@ -117,8 +118,8 @@ struct fixture_block {
   std::vector<refl_t> refl;
 };
 
-inline std::vector<fixture_block> read_fixture() {
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/engine/strfac/structure_factors.txt");
+inline std::vector<fixture_block> read_fixture(const std::string& file = "/engine/strfac/structure_factors.txt") {
+  std::ifstream in(std::string(TEST_DATA_DIR) + file);
   std::vector<fixture_block> blocks;
   fixture_block b;
   for (std::string line; std::getline(in, line);) {
@@ -131,6 +132,8 @@ inline std::vector<fixture_block> read_fixture() {
       int an = 0;
       s >> b.name >> w >> an >> w >> b.cen;
       b.anomalous = an != 0;
+    } else if (key == "cell") {
+      for (float& c : b.cell) s >> c;
     } else if (key == "mult") {
       s >> b.mult;
     } else if (key == "op") {

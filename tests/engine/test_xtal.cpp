@@ -40,7 +40,8 @@ class xtal_guard {
         keep(tp::RMUC), keep(tp::IWGT), keep(tp::N_domains), keep(tp::MEANVAR), keep(tp::chi2_intens),
         keep(tp::R_LAMBDA), keep(tp::SUMIF), keep(tp::SUMIF2), keep(tp::SUMIF2W), keep(tp::ITYPDATA),
         keep(tp::IEXTINC), keep(tp::NVK), keep(tp::n_atom_refined), keep(tp::R_braggs), keep(tp::PL_PRF),
-        keep(tp::Ub_given), keep(tp::Num_refl), keep(tp::Spgr), keep(tp::cellp), keep(tp::IOT);
+        keep(tp::Ub_given), keep(tp::Num_refl), keep(tp::Spgr), keep(tp::cellp), keep(tp::IOT), keep(tp::THMIN),
+        keep(tp::THMAX), keep(tp::DLIM), keep(tp::GENK), keep(tp::ISYM);
     keep(tp::IREFS), keep(tp::ICOD), keep(tp::IHKL), keep(tp::MLT), keep(tp::IWW), keep(tp::FOBS), keep(tp::SIGM),
         keep(tp::FF), keep(tp::GAM), keep(tp::REFS), keep(tp::RJAC), keep(tp::VX), keep(tp::extraSXinfo);
     title_ = tp::TITLE, file_ = engine::tessival_inout::FILENAM;
@@ -593,6 +594,90 @@ TEST(IntegratedIntensities, CalculatedReflectionFileReadsBack) {
     EXPECT_FLOAT_EQ(tp::SIGM(r, 1), 0.1f);
   }
   EXPECT_EQ(sc.s.console().find("WARNING"), std::string::npos) << sc.s.console();
+}
+
+// A calculation-only job of two phases: each phase's generated reflections
+// take their own rows below those of the earlier phase, and every phase gets
+// the values a job of that phase alone gives.
+TEST(IntegratedIntensities, TwoPhaseCalculationOnlyJobKeepsEveryPhase) {
+  strfac_test::model_guard g;
+  xtal_guard xg;
+  strfac_test::scratch_listing s("xtal_two_phase");
+  xtal_fixture x = read_xtal();
+  x.refls.clear();
+  load_xtal(x, false);
+  tp::ICRYG = 4;
+  tp::THMIN(1) = 3.0f, tp::THMAX(1) = 24.0f;
+  crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
+  crystlib::crystal_types::set_crystal_cell({7.312f, 5.894f, 10.227f}, {90, 104.6f, 90}, tp::cellp(1));
+  tp::ISYM(1) = 0, tp::GENK(1) = "", tp::Ub_given(1) = false;
+  const int nat = tp::NATOM(1);
+  // Model b: the displaced start atoms, reflections to d = 2.2 only.
+  struct model {
+    std::vector<std::array<float, 3>> xyz;
+    float dmin;
+  };
+  std::vector<std::array<float, 3>> true_xyz;
+  for (int j = 1; j <= nat; ++j) true_xyz.push_back({tp::XL(j, 1), tp::XL(j, 2), tp::XL(j, 3)});
+  const model a{true_xyz, 0.0f}, b{x.start, 2.2f};
+  struct row {
+    int hkl;
+    float ff, corr;
+  };
+  auto rows_of_phase = [](int ph) {
+    std::vector<row> out;
+    const auto rr = im::rows_of(ph);
+    for (int r = rr.hi; r >= rr.lo; --r) out.push_back({tp::IREFS(r, 1) % (1 << 24), tp::FF(r, 1), tp::CORR(r, 1)});
+    return out;
+  };
+  auto place = [&](int ph, const model& m) {
+    for (int j = 1; j <= nat; ++j)
+      for (int k = 1; k <= 3; ++k) tp::XL(nat * (ph - 1) + j, k) = m.xyz[size_t(j - 1)][size_t(k - 1)];
+    tp::DLIM(ph, 1) = m.dmin;
+  };
+  // Each model alone as phase 1.
+  std::vector<std::vector<row>> alone;
+  for (const model* m : {&a, &b}) {
+    tp::NPHASE = 1, tp::NOBS(1) = 0;
+    place(1, *m);
+    engine::reflections_mod::sx_genera(tp::MaxREFLT, 1, nullptr);
+    im::calc_integ_intens_ndev(1);
+    alone.push_back(rows_of_phase(1));
+  }
+  ASSERT_GT(alone[1].size(), 0u);
+  ASSERT_LT(alone[1].size(), alone[0].size());
+  ASSERT_LT(alone[0].size() + alone[1].size(), size_t(tp::MaxREFLT));
+  // Phase 2 a copy of phase 1 with model b's atoms.
+  tp::NPHASE = 2, tp::NOBS(1) = tp::NOBS(2) = 0;
+  tp::MLTG(2) = tp::MLTG(1), tp::ICET(2) = tp::ICET(1), tp::FLAT(2) = tp::FLAT(1), tp::NLATTI(2) = tp::NLATTI(1);
+  for (int k = 1; k <= tp::MLTG(1); ++k) {
+    tp::IVEC(2, k) = tp::IVEC(1, k);
+    for (int i = 1; i <= 3; ++i) tp::TR(2, k, i) = tp::TR(1, k, i);
+  }
+  tp::NATOM(2) = nat, tp::JBT(2) = tp::JBT(1), tp::IRF(2, 1) = 4, tp::JTYP(2, 1) = tp::JTYP(1, 1);
+  tp::IPOW(2) = tp::IPOW(1), tp::ITYPDATA(2) = 0, tp::IEXTINC(2) = 0, tp::NVK(2) = 0, tp::R_LAMBDA(2) = tp::R_LAMBDA(1);
+  tp::N_domains(2) = 0, tp::ISYM(2) = 0, tp::GENK(2) = "", tp::Ub_given(2) = false;
+  tp::Spgr(2) = tp::Spgr(1), tp::cellp(2) = tp::cellp(1);
+  for (int k = 1; k <= 38; ++k) tp::PAR(2, k, 1) = tp::PAR(1, k, 1), tp::LPAR(2, k, 1) = 0, tp::APAR(2, k, 1) = 0;
+  for (int j = 1; j <= nat; ++j) {
+    for (int m = 1; m <= tp::NAT_P; ++m) tp::XL(nat + j, m) = tp::XL(j, m), tp::LP(nat + j, m) = 0, tp::A(nat + j, m) = 0;
+    tp::PTR(nat + j, 1, 1) = tp::PTR(j, 1, 1), tp::N_T(nat + j) = tp::N_T(j);
+    tp::ISAP(nat + j, 1) = tp::ISAP(nat + j, 2) = 0;
+  }
+  place(1, a), place(2, b);
+  for (int ph = 1; ph <= 2; ++ph) engine::reflections_mod::sx_genera(tp::MaxREFLT, ph, nullptr);
+  EXPECT_EQ(im::rows_of(2).hi, tp::MaxREFLT - tp::NOBS(1));
+  im::calc_integ_intens_ndev(1);
+  for (int ph = 1; ph <= 2; ++ph) {
+    const auto got = rows_of_phase(ph);
+    const auto& want = alone[size_t(ph - 1)];
+    ASSERT_EQ(got.size(), want.size()) << "phase " << ph;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].hkl, want[i].hkl) << "phase " << ph << " row " << i;
+      EXPECT_FLOAT_EQ(got[i].ff, want[i].ff) << "phase " << ph << " row " << i;
+      EXPECT_FLOAT_EQ(got[i].corr, want[i].corr) << "phase " << ph << " row " << i;
+    }
+  }
 }
 
 }  // namespace
