@@ -8,6 +8,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/magdens.h"
 
 namespace engine::fexpu::later {
 
@@ -44,7 +45,11 @@ void microstructure_file(int n, int i) {
       " => Not written (not available in this engine yet): the microstructure file" + ph(i) + pat(n), 0);
 }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
-void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
+void densmap(int i) {
+  int iat0 = 0;
+  for (int p = 1; p < i; ++p) iat0 += tessival_params::NATOM(p);
+  magdens_mod::densmap(i, iat0, tessival_params::NATOM(i));
+}
 void plot_export(int n, int prf) {
   missing("the export for plotting programs (Prf = " + std::to_string(prf) + ")" + pat(n));
 }
