@@ -296,6 +296,9 @@ inline iarray<1> sd_used(NPHT), sa_used(NPHT), sm_used(NPHT);
 // magnetic phase has reduced the refined slot 12 of its atoms to its
 // fractional part.
 inline iarray<1> magph_done(NPHT);
+// Per phase: the preparation flag of the magnetic structure factors (0: the
+// working moments are rebuilt at the next call; cleared by every cycle).
+inline iarray<1> mag_prep(NPHT);
 
 // ------------------------------------------------------------ global linear restraints (N_LINC)
 

@@ -295,6 +295,7 @@ void iter(int& ier, int nrefpar) {
   bool calculation_job = false;
   for (int c = 1; c <= tp::MCYCLE; ++c) {
     ICYCLE = c;
+    for (int ph = 1; ph <= tp::NPHT; ++ph) tp::mag_prep(ph) = 0;  // magnetic moments of the cycle's start
     io::mess_cons(" ");
     io::message_cons(" ===================>>> CYCLE:", c, 0.0f, 1);
     io::mess_cons(" ");

@@ -26,6 +26,8 @@
 #include "engine/fout_cycle.h"
 #include "engine/fxtal.h"
 #include "engine/prfx.h"
+#include "engine/zv_mag.h"
+#include "engine/zvform.h"
 
 namespace engine::fcal1 {
 
@@ -223,9 +225,9 @@ using magmod_routine = void (*)(int n, int k, int ph, int nsym, int nat, int npr
 void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
                     float& f2);
 inline sf_routine stfac = stfac_of_model;
-inline sf_routine strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
-                  calmag_helix = nullptr, mod_stfac = ::engine::fcal1::mod_stfac;
-inline magmod_routine magmod = nullptr;
+inline sf_routine strmod = nullptr, calmag = zv_mag::calmag_link, calmag_bas = zv_mag::calmag_bas_link,
+                  calmag_helix = zvform::calmag_helix_link, mod_stfac = ::engine::fcal1::mod_stfac;
+inline magmod_routine magmod = zvform::magmod;
 // Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),
 // multiplies f2 (and DERIV when deriv) by it and adds the derivatives of its
 // own parameters.

@@ -363,7 +363,7 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) {
     case 10:
       if (v == 0) {
         call(links::stfac, "stfac (nuclear structure factors)", F2);
-        if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+        if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
           float fm = 0.0f;
           if (tp::ISYM(ph) == -2) {
             call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);

@@ -344,7 +344,7 @@ float tof_structure_factor(int k, int n, int ph, int v, int nprev, const vec3f& 
         break;
       }
       call(links::stfac, "stfac (nuclear structure factors)", F2);
-      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+      if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
         float fm = 0.0f;
         if (tp::ISYM(ph) == -2) {
           call(links::calmag_bas, "calmag_bas (magnetic basis functions)", fm);

@@ -410,7 +410,7 @@ void exput(int max_phases) {
     if (tp::IPL(n) == 1) later::lp_plot(n);
     for (int i = 1; i <= nphase; ++i)
       if (tp::ISYM(i) != 0 && tp::IRF(i, n) <= 0 && tp::IRF(i, n) != -4)
-        later::sortmag(n, i);
+        later::sortmag(n, nref, i);
   }
 
   if (tp::ICRYG == 0)

@@ -144,7 +144,7 @@ void plot_export(int n, int prf);
 void profile_layout(int n, int prf);
 void lp_pattern(int n);
 void lp_plot(int n);
-void sortmag(int n, int i);
+void sortmag(int n, int nref, int i);
 void summarize(int n);
 void cif_files();
 void sub_profile(int n, int i);

@@ -166,7 +166,7 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
       float FN = 0.0f, FM = 0.0f;
       if (tp::ICOD(r, ipat) > 0)
         call(lk::stfac, "stfac (nuclear structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, FN);
-      if (tp::NMAGR(ph) > 0 && tp::NVK(ph) == 0) {
+      if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
         if (tp::MagDom_set(ph) != 0) lk::missing("magnetic domains of integrated data");
         if (tp::ISYM(ph) == -2)
           call(lk::calmag_bas, "calmag_bas (magnetic basis functions)", ipat, r, ph, nsym, nat, off, cen, h, s2, FM);
