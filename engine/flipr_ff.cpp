@@ -179,7 +179,7 @@ const orbital_kind& kind_disp() {
 struct radial_table {
   bool valid = false;
   float s2 = -1.0f, z0 = 0.0f, z1 = 0.0f;
-  int n0 = 0, n1 = 0, family = 0, iff = 0, ipat = 0;
+  int n0 = 0, n1 = 0, family = 0, iff = 0, ipat = 0, lo = -1;
   double v[3][7] = {}, d0[3][7] = {}, d1[3][7] = {};
 };
 std::vector<radial_table> radial_cache(NATS + 1);
@@ -193,10 +193,11 @@ const radial_table& radial_integrals(int ipat, int iatom, float s2, const orbita
   radial_table& t = radial_cache[size_t(iatom)];
   const int iff = std::abs(PTR(iatom, 2, ipat));
   if (t.valid && t.s2 == s2 && t.z0 == z0 && t.z1 == z1 && t.n0 == n0 && t.n1 == n1 && t.family == family &&
-      t.iff == iff && t.ipat == ipat)
+      t.iff == iff && t.ipat == ipat && t.lo == o.l[0])
     return t;
   t = radial_table{};
   t.valid = true, t.s2 = s2, t.z0 = z0, t.z1 = z1, t.n0 = n0, t.n1 = n1, t.family = family, t.iff = iff, t.ipat = ipat;
+  t.lo = o.l[0];
   const double k = 4.0 * pi_d * std::sqrt(double(s2));
   const int lo = o.l[0];
   if (family == tabulated) {
