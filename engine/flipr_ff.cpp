@@ -250,6 +250,15 @@ void zero_norm(int iatom, float& f_re, float& f_im, float* der_re, float* der_im
   }
 }
 
+// Harmonics of degree 0..lmax at u; all but Y00 are 0 when u is not a unit
+// vector (the numerics library's rule).
+void harmonics_at(int lmax, const vec3f& u, double* Y) {
+  const double x = u(1), y = u(2), z = u(3);
+  real_harmonics(lmax, x, y, z, Y);
+  if (std::fabs(x * x + y * y + z * z - 1.0) > 3.0e-5)
+    for (int i = 1; i < (lmax + 1) * (lmax + 1); ++i) Y[i] = 0.0;
+}
+
 // Reduces a phase slot into (-360, 360) in place, sign kept.
 void reduce_phase(int iatom, int slot) {
   float& p = XL(iatom, slot);
@@ -280,9 +289,7 @@ void orbital_ffactor(int ipat, int iatom, float s2, const vec3f& u, const orbita
 
   // Harmonics of the density at u.
   double Y[49];
-  const int Lmax = 2 * o.l[0];
-  for (int L = 0; L <= Lmax; ++L)
-    for (int M = -L; M <= L; ++M) Y[L * L + L + M] = sh::real_spher_harm_ucvec(L, std::abs(M), M >= 0 ? 1 : -1, u);
+  harmonics_at(2 * o.l[0], u, Y);
 
   // T_kk' (real and imaginary) and its derivatives by exponent.
   double Tr[8][8] = {}, Ti[8][8] = {}, Dr[2][8][8] = {}, Di[2][8][8] = {};
@@ -407,6 +414,8 @@ void mult_ffactor(int iatom, float s2, const vec3f& u, float& f_re, float& f_im,
   };
   static constexpr term terms[6] = {{1, 20, 19, 0}, {2, 22, 21, 0}, {3, 26, 23, 1},
                                     {4, 32, 27, 2}, {5, 40, 33, 3}, {6, 50, 41, 4}};
+  double Y[25];
+  harmonics_at(4, u, Y);
   for (const term& t : terms) {
     const int n = record_word(iatom, t.word);
     const float zed = XL(iatom, t.zslot);
@@ -420,7 +429,7 @@ void mult_ffactor(int iatom, float s2, const vec3f& u, float& f_re, float& f_im,
     double S = 0.0;
     for (int m = -t.l; m <= t.l; ++m) {
       const int slot = t.first + t.l + m;
-      const double y = sh::real_spher_harm_ucvec(t.l, std::abs(m), m >= 0 ? 1 : -1, u);
+      const double y = Y[t.l * t.l + t.l + m];
       S += XL(iatom, slot) * y;
       if (want) (imag ? der_im : der_re)[slot - 1] += static_cast<float>(fourpi * sg * y * j);
     }

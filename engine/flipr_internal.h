@@ -36,6 +36,12 @@ void check_hydrogen(int n, int l, double zeff);
 
 void reset_itb_warnings();
 
+// Real spherical harmonics of the numerics library (orthonormal, factor
+// (-1)^m, cosine type for m >= 0, sine type of order |m| for m < 0) of every
+// degree 0..lmax (at most 6) at the unit vector (x, y, z): Y[l*l + l + m].
+// Polynomials in the components, without angles.
+void real_harmonics(int lmax, double x, double y, double z, double* Y);
+
 // Gaunt coefficient G(L, M; l1, m1; l2, m2): the integral over the unit
 // sphere of Y(L, M) Y(l1, m1) Y(l2, m2) for the real harmonics of the
 // numerics library (negative m: sine type of order |m|), L, l1, l2 <= 6.

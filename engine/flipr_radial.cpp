@@ -210,6 +210,36 @@ void irj_itb(int ipat, int iff, float s2, float* rj, float* drj, int len) {
   }
 }
 
+void real_harmonics(int lmax, double x, double y, double z, double* Y) {
+  // Q(l, m) = P(l, m)(z) / (1 - z^2)^(m/2), by the upward recurrence in l;
+  // (x + i y)^m = sin^m(theta) (cos m phi + i sin m phi).
+  constexpr double inv4pi = 1.0 / (4.0 * pi_d);
+  double cm = 1.0, sm = 0.0, qmm = 1.0;
+  for (int m = 0; m <= lmax; ++m) {
+    if (m > 0) {
+      const double c = cm * x - sm * y;
+      sm = cm * y + sm * x;
+      cm = c;
+      qmm *= -(2.0 * m - 1.0);
+    }
+    double q2 = 0.0, q1 = qmm;
+    for (int l = m; l <= lmax; ++l) {
+      double q;
+      if (l == m) q = qmm;
+      else if (l == m + 1) q = (2.0 * m + 1.0) * z * qmm;
+      else q = ((2.0 * l - 1.0) * z * q1 - (l + m - 1.0) * q2) / (l - m);
+      if (l > m) q2 = q1, q1 = q;
+      if (m == 0) {
+        Y[l * l + l] = std::sqrt((2 * l + 1) * inv4pi) * q;
+      } else {
+        const double N = std::sqrt((2 * l + 1) * 2.0 * inv4pi * std::exp(lfact(l - m) - lfact(l + m)));
+        Y[l * l + l + m] = N * q * cm;
+        Y[l * l + l - m] = N * q * sm;
+      }
+    }
+  }
+}
+
 void reset_itb_warnings() { itb_warned.clear(); }
 
 }  // namespace engine::flipr_mod

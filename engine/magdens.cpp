@@ -49,7 +49,7 @@ struct atom_model {
   double occ = 0.0;  // population of the orbital
   int nf = 0;
   int l[4 + 7] = {}, m[4 + 7] = {}, rad[4 + 7] = {};
-  double a[4 + 7] = {}, ph[4 + 7] = {};
+  double a[4 + 7] = {}, ph[4 + 7] = {}, cph[4 + 7] = {}, sph[4 + 7] = {};
   fm::radial_fn R[6];
   bool has[6] = {};
   // Multipole terms: first coefficient slot, order, radial function.
@@ -59,14 +59,14 @@ struct atom_model {
 };
 
 // Largest r (angstroms, at most 25) where the radial density is still above
-// 1e-8 of its largest value, plus a margin of a grid step.
+// 1e-7 of its largest value, plus a margin.
 double cutoff(const fm::radial_fn& f, bool squared) {
   double peak = 0.0, last = 0.0;
   for (double r = 0.0; r <= 25.0; r += 0.01) {
     double v = std::fabs(fm::radial_value(f, r));
     if (squared) v *= v;
     peak = std::max(peak, v);
-    if (v > 1.0e-8 * peak) last = r;
+    if (v > 1.0e-7 * peak) last = r;
   }
   return last + 0.2;
 }
@@ -138,7 +138,7 @@ atom_model orbital_model(int iatom, int lo, bool sp) {
     am.occ = 0.0;
     return am;
   }
-  for (int j = 0; j < am.nf; ++j) am.a[j] /= N;
+  for (int j = 0; j < am.nf; ++j) am.a[j] /= N, am.cph[j] = std::cos(am.ph[j]), am.sph[j] = std::sin(am.ph[j]);
   for (int r2 = 0; r2 < 2; ++r2)
     if (am.has[r2]) am.rcut = std::max(am.rcut, cutoff(am.R[r2], true));
   return am;
@@ -172,7 +172,8 @@ atom_model multipole_model(int iatom) {
 double model_value(const atom_model& am, const vec3f& v) {
   const double r = std::sqrt(double(v(1)) * v(1) + double(v(2)) * v(2) + double(v(3)) * v(3));
   const bool origin = r <= 1.0e-5;
-  const vec3f u = origin ? vec3f{0, 0, 1} : vec3f{float(v(1) / r), float(v(2) / r), float(v(3) / r)};
+  double Y[25];
+  if (!origin) fm::real_harmonics(am.mult ? 4 : 3, v(1) / r, v(2) / r, v(3) / r, Y);
   if (am.mult) {
     double s = 0.0;
     for (int t = 0; t < 6; ++t) {
@@ -182,7 +183,7 @@ double model_value(const atom_model& am, const vec3f& v) {
       if (l == 0) {
         P = am.coef[t][0] * y00;
       } else if (!origin) {  // at the atom only the spherical terms are defined (their mean)
-        for (int m = -l; m <= l; ++m) P += am.coef[t][l + m] * sh::real_spher_harm_ucvec(l, std::abs(m), m >= 0 ? 1 : -1, u);
+        for (int m = -l; m <= l; ++m) P += am.coef[t][l + m] * Y[l * l + l + m];
       }
       s += P * fm::radial_value(am.R[t], r);
     }
@@ -196,10 +197,9 @@ double model_value(const atom_model& am, const vec3f& v) {
   }
   double re = 0.0, im = 0.0;
   for (int j = 0; j < am.nf; ++j) {
-    const double y = am.l[j] == 0 ? y00 : sh::real_spher_harm_ucvec(am.l[j], std::abs(am.m[j]), am.m[j] >= 0 ? 1 : -1, u);
-    const double w = am.a[j] * Rv[am.rad[j]] * y;
-    re += w * std::cos(am.ph[j]);
-    im += w * std::sin(am.ph[j]);
+    const double w = am.a[j] * Rv[am.rad[j]] * Y[am.l[j] * am.l[j] + am.l[j] + am.m[j]];
+    re += w * am.cph[j];
+    im += w * am.sph[j];
   }
   return am.occ * (re * re + im * im);
 }
@@ -431,7 +431,7 @@ void add_mult(int iph, int iatom, density_grid& g) { add_images(iph, iatom, mult
 
 void default_grid(int iph, int ngrid[3]) {
   for (int a = 0; a < 3; ++a) {
-    int n = int(5.0f * cellp(iph).cell(a + 1));
+    int n = int(5.0 * double(cellp(iph).cell(a + 1)));  // the exact product, truncated
     n = std::min(n, 61);
     ngrid[a] = std::max(n, 32);
   }
