@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "crystlib/otl_spher_harm.h"
 #include "crystlib/program_stop.h"
 #include "engine/flipr_internal.h"
 #include "test_flipr_support.h"
@@ -34,6 +35,18 @@ TEST(MagneticModels, GauntCoefficientsOfTheRealHarmonics) {
   for (const c& t : cases)
     EXPECT_NEAR(fm::gaunt(t.L, t.M, t.l1, t.m1, t.l2, t.m2), t.G, 2e-7)
         << t.L << " " << t.M << " " << t.l1 << " " << t.m1 << " " << t.l2 << " " << t.m2;
+}
+
+TEST(MagneticModels, HarmonicPolynomialsAreTheLibrarysRealHarmonics) {
+  for (const vec3f& u : {vec3f{0, 0, 1}, vec3f{0.48f, -0.6f, 0.64f}, vec3f{-0.8f, 0.0f, -0.6f}, vec3f{0.0f, 1.0f, 0.0f}}) {
+    double Y[49];
+    fm::real_harmonics(6, u(1), u(2), u(3), Y);
+    for (int l = 0; l <= 6; ++l)
+      for (int m = -l; m <= l; ++m)
+        EXPECT_NEAR(Y[l * l + l + m], crystlib::spherical_harmonics::real_spher_harm_ucvec(l, std::abs(m), m >= 0 ? 1 : -1, u),
+                    2e-6)
+            << l << " " << m << " at " << u(1) << " " << u(2) << " " << u(3);
+  }
 }
 
 // One orbital atom (record 1, Slater power 3, exponent 3.1).

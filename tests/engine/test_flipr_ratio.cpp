@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "crystlib/otl_reflct_util.h"
 
 #include "crystlib/program_stop.h"
 #include "engine/flipr.h"
+#include "engine/fxtal.h"
 #include "test_flipr_support.h"
 
 namespace {
@@ -72,6 +77,20 @@ TEST(FlippingRatios, CollinearFerromagnetForEveryExtinctionModelWithUnitFactors)
   EXPECT_NEAR(tp::ASFA(1, 1), FM, 1e-6);
   EXPECT_EQ(tp::CCI(1, 1), 0.0f);
   EXPECT_EQ(tp::BSFA(1, 1), 0.0f);
+}
+
+// The integrated-intensity calculation of a flipping-ratio phase takes the
+// ratio as the calculated value of the reflection.
+TEST(FlippingRatios, IntegratedIntensitiesOfAFlippingRatioPhaseAreTheRatios) {
+  model_guard g;
+  ferromagnet(0.954f, 1.3f, 1.0f);
+  const int jbt = tp::JBT(1), itypd = tp::ITYPDATA(1);
+  tp::JBT(1) = 10, tp::ITYPDATA(1) = 2;
+  const int hkl[3] = {1, 0, 0};
+  float f2 = 0.0f;
+  engine::integrated_mod::integ_seljbt(1, 1, 1, 1, 1, 0, 1, hkl, {1, 0, 0}, 0.01f, f2);
+  tp::JBT(1) = jbt, tp::ITYPDATA(1) = itypd;
+  EXPECT_NEAR(f2, std::pow((0.954 + 0.2696 * 1.3) / (0.954 - 0.2696 * 1.3), 2), 1e-4);
 }
 
 TEST(FlippingRatios, ScaleSelectorAndNuclearFactorsFromTheFile) {
@@ -262,6 +281,35 @@ TEST(FlippingRatioExtinction, GuardsAndDerivatives) {
     }
     (void)base;
   }
+}
+
+// Model 1 is the isotropic Shelx-like correction: cctbx's factor for the
+// same cell, wavelength, parameter, reflection and intensity (I+ = |F_N|^2
+// with q^2 = 0).
+TEST(FlippingRatioExtinction, IsotropicModelAgreesWithTheShelxCorrection) {
+  model_guard g;
+  ferromagnet(1.0f, 1.0f, 0.0f);
+  tp::IEXTINC(1) = 1;
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/engine/flipr/shelx_extinction.txt");
+  ASSERT_TRUE(in);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    float a, b, c, al, be, ga, lambda, x, I;
+    int h, k, l;
+    double y;
+    ls >> a >> b >> c >> al >> be >> ga >> lambda >> x >> h >> k >> l >> I >> y;
+    set_phase({a, b, c}, {al, be, ga});
+    tp::R_LAMBDA(1) = lambda, tp::PAR(1, 13, 1) = x;
+    const vec3f hv{float(h), float(k), float(l)};
+    const float stl = crystlib::reflections_utilities::hs_r(hv, tp::cellp(1));
+    float yp, ym, y3, dp[6], dm[6], d3[6], df[6];
+    fm::correct_fr(1, 1, 1, hv, stl * stl, std::sqrt(I), 0.0f, 0.0f, 0.0f, yp, ym, y3, dp, dm, d3, df);
+    EXPECT_NEAR(yp, y, 2e-6 * y) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, 5);
 }
 
 }  // namespace
