@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "engine/fexpu.h"
 #include "engine/magdens.h"
 #include "test_flipr_support.h"
 #include "test_strfac_support.h"
@@ -217,6 +218,13 @@ TEST(MagnetisationDensityFile, GridRulesAndAPhaseWithoutDensityAtoms) {
   EXPECT_EQ(e.r4(8, 16), 0.0f);
   for (auto bad : {crystlib::fvec<int, 3>{1, 10, 10}, crystlib::fvec<int, 3>{10, 10, 0}})
     EXPECT_THROW(md::densmap(1, 0, 1, bad), crystlib::program_stop);
+  // The end of the run writes the map of a phase on its computed grid.
+  tp::NATOM(1) = 1;
+  engine::fexpu::later::densmap(1);
+  map_file d("sample_dens_1.bin");
+  ASSERT_EQ(d.rec.size(), 10u + 60u * 32u);
+  EXPECT_EQ(d.i4(8, 0), 60);
+  EXPECT_EQ(d.i4(8, 8), 61);
 }
 
 }  // namespace
