@@ -96,6 +96,8 @@ inline long long memo = memo_fixed;
 
 inline float polarp = 0, polarm = 0, EPS = 0, ANNEAL = 0, T_ini = 0, ACCEPT = 0, COND = 0, t_s2 = 0, T_CHI2 = 0,
              T_CHI2_ini = 0, sum_lin_res = 0;
+// 1 when the flipping-ratio file gives the nuclear structure factors (REFS items 5, 6).
+inline int flip_nuclear = 0;
 inline bool Optimize = false, Automatic = false, S_format = false, DOMAINS = false, SLCONS = false,
             arrays_allocated = false, code_splitted = false;
 inline std::string TITLE;  // text 80

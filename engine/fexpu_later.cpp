@@ -9,6 +9,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
 #include "engine/fxtal.h"
+#include "engine/magdens.h"
 #include "engine/zv_mag.h"
 
 namespace engine::fexpu::later {
@@ -41,7 +42,11 @@ void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + p
 // The full report of a phase's integrated data with its tables and side files.
 void integ_output(int n, int i) { integrated_mod::integ_output(n, i, 1); }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
-void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
+void densmap(int i) {
+  int iat0 = 0;
+  for (int p = 1; p < i; ++p) iat0 += tessival_params::NATOM(p);
+  magdens_mod::densmap(i, iat0, tessival_params::NATOM(i));
+}
 void plot_export(int n, int prf) {
   missing("the export for plotting programs (Prf = " + std::to_string(prf) + ")" + pat(n));
 }

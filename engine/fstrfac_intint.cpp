@@ -154,6 +154,7 @@ void read_integ_hkl(int ipat, int iph) {
           ff::read(dl, dfmt, {UB_MAT(i, 1, iph), UB_MAT(i, 2, iph), UB_MAT(i, 3, iph)}).iostat > 0)
         stop(" Error reading the UB matrix of the integrated intensity file");
   polarp = pp, polarm = pm;
+  if (itypd == 2) flip_nuclear = inuc != 0 ? 1 : 0;
   R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow;
 
   std::string type_text = itypd == 0   ? (ipow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"

@@ -13,6 +13,7 @@
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/flipr.h"
 #include "engine/fscat.h"
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_corr.h"
@@ -184,7 +185,10 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
       return;
     case 10:
     case -10: {
-      if (tp::ITYPDATA(ph) == 2) lk::missing("flipr (flipping ratios)");
+      if (tp::ITYPDATA(ph) == 2) {
+        flipr_mod::flipr(ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
+        return;
+      }
       if (tp::IHKL(r, ipat) != 0) {
         f2 = magnetic(ipat, r, ph, nsym, nat, off, cen, h, s2);
         set_bk(ipat, r, f2);

@@ -316,6 +316,17 @@ bool form_factor_lines(int n) {
     if (!atom_pair(n, 19 + 7 * i, 7)) return false;
   if (typ == "SASH" && !read_sash_set(n)) return false;
   if (multipole_type(typ) && !read_multipole_set(n)) return false;
+  // Kinds whose form factor has no model, or no real-space p function.
+  if (typ == "OCTU") {
+    set_pcr_error({" The form-factor kind OCTU of atom " + label4(n) + " has no model"}, aLine, su::scan_line_count);
+    return false;
+  }
+  if (typ == "DISP" && (den_nlm(sp_pointers(n)).nl(1) == 0 || den_nlm(sp_pointers(n)).nl(1) == 1)) {
+    set_pcr_error({" The sp hybrid of atom " + label4(n) +
+                   " needs a Slater-type (negative) or hydrogen-like (2 or more) p function"},
+                  aLine, su::scan_line_count);
+    return false;
+  }
   return true;
 }
 

@@ -308,6 +308,9 @@ TEST_F(Listing, SectionsComeInTheirOrderAndAJobWithoutPhasesEndsWithTheModes) {
 TEST_F(Listing, APhaseWithoutItsGroupStopsTheListingInItsHeader) {
   read_job("xray_cw");
   tp::NPHASE = 1;
+  // A phase slot no control file has filled (an earlier test may have left one).
+  tp::Spgr(1) = {};
+  tp::ISYM(1) = 0;
   const std::string stop = run();
   EXPECT_NE(stop.find("is illegal: reflections cannot be generated!"), std::string::npos) << stop;
   EXPECT_NE(listing().find(" ==> Angular range"), std::string::npos);
