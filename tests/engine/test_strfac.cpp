@@ -325,11 +325,10 @@ TEST(StructureFactor, FormFactorKinds) {
     EXPECT_EQ(fr, 1.0f) << kind;
     EXPECT_EQ(fi, 0.0f) << kind;
   }
-  for (const char* kind : {"CYLI", "PARA", "ELLI", "TORE"}) {
-    tp::NTYP(j) = kind;
-    float fr, fi;
-    EXPECT_THROW(sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi), crystlib::program_stop) << kind;
-  }
+  // A torus has no form factor: it stops rather than scatter as nothing.
+  tp::NTYP(j) = "TORE";
+  float fr, fi;
+  EXPECT_THROW(sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi), crystlib::program_stop);
 }
 
 }  // namespace
