@@ -3,6 +3,7 @@
 // objects (cylinder, parallelepiped, ellipsoid of revolution) and the
 // aspherical density on spherical harmonics; the magnetic kinds scatter as 1
 // in a nuclear structure factor.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -408,7 +409,7 @@ void spher_ffactor(int pat, int iph, int is, int j, float stl2, const float hp[3
     return;
   }
   const ylmp_set_type& hs = sa_ylmp(set);
-  const int nterms = std::min(hs.ncoef, NAT_P - 20);
+  const int nterms = std::clamp(hs.ncoef, 0, std::min(hs.lmp.ubound(2), NAT_P - 20));
   const bool ylm = hs.typ == "ylmp";
   const int k0 = std::abs(is);
   float fx = 1.0f, fxx = 0.0f;

@@ -177,7 +177,13 @@ void read_integ_hkl(int ipat, int iph) {
   if (jtyp == -1 && ipow == -2) {
     listing(ff::write("(a,f10.5)", {" -> T.O.F. Powder data, Sin(Theta_BANK) : ", lambda}));
   } else if (jtyp == -1) {
+    static const char* const models[5] = {"No correction", "Shelx-like Isotropic", "Becker-Coppens Gaussian",
+                                          "Becker-Coppens Lorentzian", "Shelx-like Anisotropic"};
+    const int m = IEXTINC(iph) >= 0 && IEXTINC(iph) <= 4 ? IEXTINC(iph) : 0;
+    std::string name = models[m];
+    name.resize(25, ' ');
     listing(" -> T.O.F. Single Xtal data ");
+    listing(" -> Extinction correction of type: " + name);
   } else if (jtyp == 4) {
     listing(ff::write("(a,f10.5)", {" -> Electron diffraction single crystal data, wavelength (Angstr.): ", lambda}));
   } else {

@@ -447,7 +447,11 @@ TEST_F(IntReader, LayoutsOfTheFixtureFiles) {
       {"ext_gauss.int", [] {}, [&] { cw_terms(1); }},
       {"ext_lorentz.int", [] {}, [&] { cw_terms(2); }},
       {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 2; },
-       [&] { tof_terms({0.58f + 0.24f + 0.06f, 0.02f - 0.0125f}); }},
+       [&] {
+         tof_terms({0.58f + 0.24f + 0.06f, 0.02f - 0.0125f});
+         EXPECT_NE(files_.listing().find(" -> Extinction correction of type: Becker-Coppens Gaussian  "),
+                   std::string::npos);
+       }},
       {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 3; },
        [&] { tof_terms({0.025f + 0.1425f, 0.15f - 0.2f * 0.0625f}); }},
       {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 1; },
