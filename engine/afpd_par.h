@@ -11,7 +11,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "crystlib/farray.h"
 #include "crystlib/otl_cryst_types.h"
@@ -89,14 +88,14 @@ struct den_nlm_type {
 struct prf_type {
   float a = 0, d = 0, b = 0, c = 0, e = 0;
   int nval = 0, ir_last = 0, ir_first = 0;
-  std::vector<float> omegap;
+  rarray<1> omegap;  // value k of the cluster's k-th reflection
 };
 // The cluster profiles of a global search over powder clusters: the number
 // of profiles, the count M of the file, the sum of a over the first M.
 struct sprof_type {
   int nprof = 0, m = 0;
   float sum_a = 0;
-  std::vector<prf_type> prf;
+  crystlib::farray<prf_type, 1> prf;  // profile 1 .. nprof
 };
 
 // ------------------------------------------------------------ run dimensions and scalars

@@ -94,9 +94,9 @@ void read_profile_type(int ipat) {
     if (un::read_record(lun, line) != 0) fail("missing header lines");
   sprof.nprof = np;
   sprof.m = m;
-  sprof.prf.resize(static_cast<size_t>(np));
+  sprof.prf.allocate(np);
   for (int p = 1; p <= np; ++p) {
-    prf_type& q = sprof.prf[static_cast<size_t>(p - 1)];
+    prf_type& q = sprof.prf(p);
     int idx = 0, i1 = 0, i2 = 0;
     if (ff::read_unit(lun, "*", {idx, i1, i2, q.a, q.d, q.b, q.c, q.e}).iostat != 0)
       fail("the record of profile " + std::to_string(p));
@@ -106,10 +106,13 @@ void read_profile_type(int ipat) {
     q.nval = static_cast<int>(count);
     q.ir_last = std::max(1, MaxREFLT - i2 + 1);
     q.ir_first = std::max(1, MaxREFLT - i1 + 1);
-    q.omegap.assign(static_cast<size_t>(q.nval), 0.0f);
+    q.omegap.allocate(q.nval);
     std::vector<ff::in_item> items;
-    items.reserve(q.omegap.size());
-    for (float& v : q.omegap) items.emplace_back(v);
+    items.reserve(static_cast<size_t>(q.nval));
+    for (int k = 1; k <= q.nval; ++k) {
+      q.omegap(k) = 0.0f;
+      items.emplace_back(q.omegap(k));
+    }
     if (ff::read_unit(lun, "(24x,8f12.4)", std::span<const ff::in_item>(items)).iostat != 0)
       fail("the values of profile " + std::to_string(p));
     if (p <= m) sprof.sum_a += q.a;

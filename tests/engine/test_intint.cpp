@@ -500,20 +500,20 @@ TEST_F(IntReader, ClusterProfiles) {
   ASSERT_EQ(tp::sprof.nprof, 2);
   EXPECT_EQ(tp::sprof.m, 1);
   EXPECT_FLOAT_EQ(tp::sprof.sum_a, 0.5f);
-  const auto& p1 = tp::sprof.prf[0];
-  const auto& p2 = tp::sprof.prf[1];
+  const auto& p1 = tp::sprof.prf(1);
+  const auto& p2 = tp::sprof.prf(2);
   EXPECT_EQ(p1.nval, 3);
   EXPECT_EQ(p1.ir_first, tp::MaxREFLT);
   EXPECT_EQ(p1.ir_last, tp::MaxREFLT - 2);
   EXPECT_FLOAT_EQ(p1.e, 0.4f);
   EXPECT_FLOAT_EQ(p1.d, 0.1f);
-  ASSERT_EQ(p1.omegap.size(), 3u);
-  EXPECT_FLOAT_EQ(p1.omegap[2], 3.75f);
+  ASSERT_EQ(p1.omegap.size(), 3);
+  EXPECT_FLOAT_EQ(p1.omegap(3), 3.75f);
   EXPECT_EQ(p2.nval, 9);
   EXPECT_EQ(p2.ir_first, tp::MaxREFLT - 3);
-  ASSERT_EQ(p2.omegap.size(), 9u);
-  EXPECT_FLOAT_EQ(p2.omegap[7], 0.8f);
-  EXPECT_FLOAT_EQ(p2.omegap[8], 0.9f);
+  ASSERT_EQ(p2.omegap.size(), 9);
+  EXPECT_FLOAT_EQ(p2.omegap(8), 0.8f);
+  EXPECT_FLOAT_EQ(p2.omegap(9), 0.9f);
   std::ofstream("job.spr") << read_text(dir + "profiles_bad.spr");
   try {
     rm::read_profile_type(1);
