@@ -82,6 +82,22 @@ struct den_nlm_type {
   rarray<2> mat = rarray<2>(3, 3);
 };
 
+// One profile of a powder peak cluster (cluster-profile file): its five
+// shape values a, d, b, c, e, the storage positions of the last and first
+// reflections of the cluster and its values.
+struct prf_type {
+  float a = 0, d = 0, b = 0, c = 0, e = 0;
+  int nval = 0, ir_last = 0, ir_first = 0;
+  rarray<1> omegap;  // value k of the cluster's k-th reflection
+};
+// The cluster profiles of a global search over powder clusters: the number
+// of profiles, the count M of the file, the sum of a over the first M.
+struct sprof_type {
+  int nprof = 0, m = 0;
+  float sum_a = 0;
+  crystlib::farray<prf_type, 1> prf;  // profile 1 .. nprof
+};
+
 // ------------------------------------------------------------ run dimensions and scalars
 
 inline int MaxPOINT = MaxPOINT_std, MaxREFLT = MaxREFLT_std, MaxPARAM = MaxPARAM_std, MaxOVERL = MaxOVERL_std;
@@ -193,6 +209,11 @@ inline tarray<2> NAMEF(NPHT, MPAR);       // text 9
 inline tarray<2> CMD_TEXT(20, NPHT);      // text 132
 inline tarray<2> PAGE_TEXT(NPHT, 960);    // text 256
 inline iarray<1> EFF_MOM(NPHT);           // 1 when the phase asks for effective moments
+// 1 when the phase is the magnetic part of a nuclear and magnetic phase: its
+// integrated data keep the reflections that its group forbids.
+inline iarray<1> magnetic_part(NPHT);
+// The cluster profiles read for a global search over powder clusters.
+inline sprof_type sprof;
 inline crystlib::farray<crystlib::crystallographic_symmetry::group_symmetry_type, 1> Spgr(NPHT);
 inline crystlib::farray<crystlib::crystal_types::Cell_Type, 1> cellp(NPHT);
 

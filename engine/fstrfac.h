@@ -12,6 +12,30 @@
 // PTR(atom, 1, pattern) (see engine/fscat.h).
 #pragma once
 
+#include "crystlib/farray.h"
+
+// The record of the oriented-object atoms (kinds CYLI, PARA, ELLI): per atom
+// number (at most 100) the values of the object's parameters and its
+// rotation, taken at the first structure factor of each refinement cycle and
+// held for the rest of the cycle.
+namespace engine::form_fac_var {
+
+inline constexpr int max_objects = 100;
+struct object_record {
+  bool set = false;
+  int kind = 0;
+  double dim[6] = {};    // the kind's dimensions: slots 19 to 24
+  double w[3] = {};      // weights D.sh1 to D.sh3: slots 29 to 31
+  double ang[3] = {};    // Phi, Th., Chi: slots 26 to 28 (radians)
+  double M[3][3] = {};   // rotation of the Cartesian scattering vector
+  double dM[3][3][3] = {};  // its derivatives with respect to Phi, Th., Chi
+};
+// The cycle for which the set-up flags hold (-1: none yet).
+inline int cycle = -1;
+inline crystlib::farray<object_record, 1> objects(max_objects);
+
+}  // namespace engine::form_fac_var
+
 namespace engine::structure_factors_mod {
 
 // Squared structure factor f2 (times M) of reflection ref of pattern pat for
@@ -39,7 +63,9 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
 // Complex form factor fr + i fi of object or form-factor atom j (its species
 // is is, negative) for the rotated indices hp; dfr, dfi (64 entries, slot k
 // at index k-1) receive the derivatives with respect to the atom's slots when
-// given.
+// given. An oriented object takes the Cartesian scattering vector from the
+// phase's phase_orth_cr_t (set by the first listing) and writes its
+// description to the listing at each set-up (once per cycle).
 void form_factor(int pat, int iph, int is, int j, float stl2, const float hp[3], float& fr, float& fi,
                  float* dfr = nullptr, float* dfi = nullptr);
 

@@ -9,6 +9,8 @@
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/extinction.h"
+#include "engine/tof_absorption.h"
 
 namespace engine::reflections_mod {
 
@@ -305,12 +307,26 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
       A = std::exp(-a1 * lh);
       g1 = -lh;
       break;
-    case 2:
-    case 4:
-      // The cylinder and long-path forms take the bank's coefficients from
-      // the time-of-flight absorption module.
-      stop_cond(" Time-of-flight absorption models 2 and 4 are not available in this version", 1);
-      return;
+    case 2: {
+      // Short cylinder form of the bank: exp(-(c1 y + c2 y^2)).
+      const float y = a1 * lh;
+      A = tof_absorption::absorption_exp(y);
+      g1 = -(tof_absorption::c1 + 2.0f * tof_absorption::c2 * y) * lh;
+      break;
+    }
+    case 4: {
+      // Polynomial form below y = 3, the long-path rational form from 3 on.
+      namespace ta = tof_absorption;
+      const float y = a1 * lh;
+      A = ta::absorption_cyl(y);
+      if (y < 3.0f) {
+        g1 = -lh * (ta::a1 + y * (2.0f * ta::a2 + y * (3.0f * ta::a3 + 4.0f * ta::a4 * y)));
+      } else {
+        const float u = 1.0f + ta::B * (y - 3.0f);
+        g1 = A != 0.0f ? -lh * (ta::p - ta::h) * ta::n * ta::B / (std::pow(u, ta::n + 1.0f) * A) : 0.0f;
+      }
+      break;
+    }
     default:
       break;
   }
@@ -360,17 +376,18 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
     return;
   }
   const int model = IEXTINC(iph);
-  if (model == 0 || model < 0 || model > 4) return;
-  if (model == 2 || model == 3) {
-    stop_cond(" Becker-Coppens extinction of integrated data is not available in this version", 1);
-    return;
-  }
+  if (model <= 0 || model > 4) return;
   const float sth = lambda * std::sqrt(s2);
   if (std::fabs(sth) > 1.0f) {
-    corr_warning = true;
-    corr_warning_mess = (" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
-                         crystlib::fortran_format::write("(3f8.2)", {h[0], h[1], h[2]}) + "  Check cell parameters !!!")
-                            .substr(0, 120);
+    // Reported for the first such reflection of the phase in the run only.
+    if (iph >= 1 && iph <= NPHT && !corr_warned(iph)) {
+      corr_warned(iph) = true;
+      corr_warning = true;
+      corr_warning_mess =
+          (" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
+           crystlib::fortran_format::write("(3f8.2)", {h[0], h[1], h[2]}) + "  Check cell parameters !!!")
+              .substr(0, 120);
+    }
     return;
   }
   const float s2t = std::sin(2.0f * std::asin(sth));
@@ -385,6 +402,30 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
     const float y = 1.0f + x * PAR(iph, 13, pat);
     CORR(ref, pat) = C / std::sqrt(y);
     assign(LPAR(iph, 13, pat), (F2 / CORR(ref, pat)) * (-0.5f * std::pow(y, -1.5f) * x));
+    return;
+  }
+  if (model == 2 || model == 3) {
+    // Becker-Coppens: the reader's extinction scale and angular functions,
+    // the angular divisor of the domain size.
+    float t2 = 0.0f;
+    if (JTYP(iph, pat) == -1)
+      t2 = sth != 0.0f ? (lambda / sth) * (lambda / sth) : 0.0f;
+    else
+      t2 = s2t != 0.0f ? lambda / s2t : 0.0f;
+    const float P[4] = {REFS(ref, 1, pat), t2, REFS(ref, 2, pat), REFS(ref, 3, pat)};
+    const int n1 = LPAR(iph, 13, pat), n2 = LPAR(iph, 14, pat);
+    float E = 1.0f, d1 = 0.0f, d2 = 0.0f;
+    if (n1 != 0 || n2 != 0)
+      extinction_correction::becker_coppens(F2, P, PAR(iph, 13, pat), PAR(iph, 14, pat), model - 1, E, &d1, &d2);
+    else
+      extinction_correction::becker_coppens(F2, P, PAR(iph, 13, pat), PAR(iph, 14, pat), model - 1, E);
+    CORR(ref, pat) = E * C;
+    // The caller multiplies DERIV by CORR: the entry is F^2 dE/dp / E, so
+    // that CORR DERIV is F^2 times the derivative of CORR.
+    if (E != 0.0f) {
+      assign(n1, F2 * d1 / E);
+      assign(n2, F2 * d2 / E);
+    }
     return;
   }
   // Anisotropic: the six monomials of h.

@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "engine/afpd_par.h"
+
 namespace engine::reflections_mod {
 
 // Item numbers of the phase's refinable items used here.
@@ -40,15 +42,21 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
                 int want_derivatives);
 // Correction factor of an integrated-intensity reflection: satellite weight,
 // the time-of-flight factor read with the data, the powder-cluster factor or
-// the extinction model of the phase (IEXTINC: 1 isotropic, 4 anisotropic
-// Shelx-like; items PAR(13..18) are Ext1..Ext6). lambda is the phase's
-// wavelength (time-of-flight single crystal: the reflection's). Extinction
-// parameter derivatives are assigned to DERIV.
+// the extinction model of the phase (IEXTINC: 1 isotropic and 4 anisotropic
+// Shelx-like, 2 and 3 Becker-Coppens Gaussian and Lorentzian; items
+// PAR(13..18) are Ext1..Ext6). lambda is the phase's wavelength
+// (time-of-flight single crystal: the reflection's). Extinction parameter
+// derivatives are assigned to DERIV as F^2 times the relative derivative of
+// the factor, the form the caller multiplies by CORR.
 void correct_int(int pat, int ref, int iph, const float h[3], float s2, float lambda);
 // Warning of correct_int when sin(theta) exceeds 1 (the factor is then left
-// without extinction); the caller writes the text and goes on.
+// without extinction); the caller writes the text and goes on. It is raised
+// for the first such reflection of a phase in the run; corr_warned marks the
+// phases already reported (cleared when the phase's integrated-intensity file
+// is read).
 inline bool corr_warning = false;
 inline std::string corr_warning_mess;  // text 120
+inline tessival_params::larray<1> corr_warned(tessival_params::NPHT);
 
 // Extinction factor of a time-of-flight reflection: x = (lh/V)^2 F^2 e, the
 // Bragg (1/sqrt(1+x)) and Laue (series below 1, asymptotic form from 1)

@@ -21,6 +21,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/extinction.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/fstrfac_intint.h"
 
@@ -29,6 +30,7 @@ namespace engine::reflections_mod {
 namespace ff = crystlib::fortran_format;
 namespace su = crystlib::string_utilities;
 namespace un = crystlib::units;
+namespace ext = engine::extinction_correction;
 using namespace engine::tessival_params;
 using engine::tessival_inout::mess_cons;
 using engine::tessival_inout::stop_cond;
@@ -70,9 +72,57 @@ bool data_line(const char* tmpl, std::string& line, std::string& fmt) {
 
 }  // namespace
 
+void read_profile_type(int ipat) {
+  (void)ipat;  // the file is the run's, whichever pattern asks for it
+  const std::string name = engine::tessival_inout::FILENAM + ".spr";
+  const int lun = un::free_unit();
+  if (un::open_unit(lun, name, "old") != 0) stop_cond(" Error opening the cluster-profile file: " + name, 1);
+  auto fail = [&](const std::string& what) {
+    un::close_unit(lun);
+    sprof = sprof_type{};
+    stop_cond(" Error reading the cluster-profile file " + name + ": " + what, 1);
+    std::abort();
+  };
+  sprof = sprof_type{};
+  std::string line;
+  if (un::read_record(lun, line) != 0) fail("no title");
+  int np = 0, m = 0;
+  if (ff::read_unit(lun, "*", {np, m}).iostat != 0) fail("the number of profiles");
+  // Every profile belongs to a cluster of the reflection store.
+  if (np < 0 || np > MaxREFLT) fail("the number of profiles is outside 0 to the reflection capacity");
+  for (int i = 0; i < 2; ++i)
+    if (un::read_record(lun, line) != 0) fail("missing header lines");
+  sprof.nprof = np;
+  sprof.m = m;
+  sprof.prf.allocate(np);
+  for (int p = 1; p <= np; ++p) {
+    prf_type& q = sprof.prf(p);
+    int idx = 0, i1 = 0, i2 = 0;
+    if (ff::read_unit(lun, "*", {idx, i1, i2, q.a, q.d, q.b, q.c, q.e}).iostat != 0)
+      fail("the record of profile " + std::to_string(p));
+    const long long count = static_cast<long long>(i2) - i1 + 1;
+    if (i1 < 1 || count < 1 || count > MaxREFLT)
+      fail("profile " + std::to_string(p) + " has reflections " + std::to_string(i1) + " to " + std::to_string(i2));
+    q.nval = static_cast<int>(count);
+    q.ir_last = std::max(1, MaxREFLT - i2 + 1);
+    q.ir_first = std::max(1, MaxREFLT - i1 + 1);
+    q.omegap.allocate(q.nval);
+    std::vector<ff::in_item> items;
+    items.reserve(static_cast<size_t>(q.nval));
+    for (int k = 1; k <= q.nval; ++k) {
+      q.omegap(k) = 0.0f;
+      items.emplace_back(q.omegap(k));
+    }
+    if (ff::read_unit(lun, "(24x,8f12.4)", std::span<const ff::in_item>(items)).iostat != 0)
+      fail("the values of profile " + std::to_string(p));
+    if (p <= m) sprof.sum_a += q.a;
+  }
+  un::close_unit(lun);
+}
+
 void read_integ_hkl(int ipat, int iph) {
-  if (IOT(ipat) == -1 && ICRYG == 3)
-    stop_cond(" The cluster-profile file (.spr) of a global search is not read by this version", 1);
+  if (IOT(ipat) == -1 && ICRYG == 3) read_profile_type(ipat);
+  corr_warned(iph) = false;
 
   // Reflections of the earlier integrated phases fill the top of the store.
   int n = 0;
@@ -130,7 +180,13 @@ void read_integ_hkl(int ipat, int iph) {
   if (jtyp == -1 && ipow == -2) {
     listing(ff::write("(a,f10.5)", {" -> T.O.F. Powder data, Sin(Theta_BANK) : ", lambda}));
   } else if (jtyp == -1) {
+    static const char* const models[5] = {"No correction", "Shelx-like Isotropic", "Becker-Coppens Gaussian",
+                                          "Becker-Coppens Lorentzian", "Shelx-like Anisotropic"};
+    const int m = IEXTINC(iph) >= 0 && IEXTINC(iph) <= 4 ? IEXTINC(iph) : 0;
+    std::string name = models[m];
+    name.resize(25, ' ');
     listing(" -> T.O.F. Single Xtal data ");
+    listing(" -> Extinction correction of type: " + name);
   } else if (jtyp == 4) {
     listing(ff::write("(a,f10.5)", {" -> Electron diffraction single crystal data, wavelength (Angstr.): ", lambda}));
   } else {
@@ -192,8 +248,12 @@ void read_integ_hkl(int ipat, int iph) {
     for (int j = 1; j <= nread; ++j) {
       int idx = 0;
       float k1 = 0, k2 = 0, k3 = 0;
-      if (!data_line("ifff", dl, dfmt) || ff::read(dl, dfmt, {idx, k1, k2, k3}).iostat > 0)
-        stop(" Error reading the k-vectors!! ");
+      const bool fits = data_line("ifff", dl, dfmt) && ff::read(dl, dfmt, {idx, k1, k2, k3}).iostat <= 0;
+      if (!fits) {
+        // Three components alone, indexed by the running count.
+        if (su::iErr_fmt == -1 || ff::read(dl, "*", {k1, k2, k3}).iostat != 0) stop(" Error reading the k-vectors!! ");
+        idx = j;
+      }
       if (std::fabs(k1 - PVK(iph, j, 1)) >= 1e-4f || std::fabs(k2 - PVK(iph, j, 2)) >= 1e-4f ||
           std::fabs(k3 - PVK(iph, j, 3)) >= 1e-4f)
         listing(ff::write("(a,i3)", {" Difference between read and supplied K-vectors: ", idx}));
@@ -248,6 +308,8 @@ void read_integ_hkl(int ipat, int iph) {
       const bool absent = crystlib::reflections_utilities::hkl_absenti(hi, group);
       if (!absent || (jb != 0 && jb != 4 && jb != 10)) {
         ICOD(ir, ipat) = dom;
+      } else if (magnetic_part(iph) != 0) {
+        ICOD(ir, ipat) = -dom;  // kept for the magnetic part
       } else {
         ICOD(ir, ipat) = 0;
         listing(ff::write("(a,3i4,a,i3,a)", {" -> Reflection: (", h, k, l, ")  of domain ", dom,
@@ -309,6 +371,11 @@ void read_integ_hkl(int ipat, int iph) {
         const float sth = std::sin(r[1] * 3.14159265f / 360.0f);
         const float V = cell.CellVol;
         REFS(ir, 1, ipat) = V > 0.0f && sth != 0.0f ? 1000.0f * r[3] * lh * lh * lh * lh / (V * V * sth * sth) : 0.0f;
+        const float c2t = std::cos(r[1] * 3.14159265f / 180.0f);
+        if (IEXTINC(iph) == 2)
+          REFS(ir, 2, ipat) = ext::ag_theta(c2t), REFS(ir, 3, ipat) = ext::bg_theta(c2t);
+        else if (IEXTINC(iph) == 3)
+          REFS(ir, 2, ipat) = ext::al_theta(c2t), REFS(ir, 3, ipat) = ext::bl_theta(c2t);
       } else {
         REFS(ir, 1, ipat) = r[0], REFS(ir, 2, ipat) = r[1], REFS(ir, 3, ipat) = r[2];
       }
@@ -318,6 +385,11 @@ void read_integ_hkl(int ipat, int iph) {
         const float s2t = std::sin(2.0f * th);
         const float V = cell.CellVol;
         REFS(ir, 1, ipat) = s2t != 0.0f && V > 0.0f ? 2.0f * 1000.0f * lambda * lambda * lambda / (s2t * V * V) : 0.0f;
+        const float c2t = std::fabs(std::cos(2.0f * th));
+        if (iext == 1)
+          REFS(ir, 2, ipat) = ext::ag_theta(c2t), REFS(ir, 3, ipat) = ext::bg_theta(c2t);
+        else if (iext == 2)
+          REFS(ir, 2, ipat) = ext::al_theta(c2t), REFS(ir, 3, ipat) = ext::bl_theta(c2t);
       }
     } else {
       if (nvk == 0) {
@@ -352,35 +424,64 @@ void read_integ_hkl(int ipat, int iph) {
     stop_cond(" Zero reflections!! ", 1);
   }
 
-  // Completion by the kind of data.
+  // Completion by the kind of data. The sums of a reflection go to the phase
+  // and, with propagation vectors, to its nuclear or magnetic part.
   const float t = RMUB(iph, ipat);
+  auto part = [&](int ir, float*& sf, float*& sf2, float*& sw) {
+    sf = sf2 = sw = nullptr;
+    if (nvk == 0 || flip) return;
+    if (IHKL(ir, ipat) == 0)
+      sf = &SUMIF_F(iph), sf2 = &SUMIF2_F(iph), sw = &SUMIF2W_F(iph);
+    else
+      sf = &SUMIF_S(iph), sf2 = &SUMIF2_S(iph), sw = &SUMIF2W_S(iph);
+  };
+  // Weight factor of converted moduli: the last chi-square of the phase's
+  // integrated data when the phase asks for it.
+  const float chi_factor = RMUC(iph, ipat) > 0.9f && chi2_intens(iph) > 0.1f ? chi2_intens(iph) : 1.0f;
   if (itypd == 1) {
     SUMIF(iph) = SUMIF2(iph);
+    SUMIF_F(iph) = SUMIF2_F(iph), SUMIF_S(iph) = SUMIF2_S(iph);
     SUMIF2(iph) = SUMIF2W(iph) = 0.0f;
+    SUMIF2_F(iph) = SUMIF2W_F(iph) = SUMIF2_S(iph) = SUMIF2W_S(iph) = 0.0f;
     for (int ir : stored) {
       const float F = FOBS(ir, ipat);
       if (F < 0.0f) continue;
       SIGM(ir, ipat) = 2.0f * F * SIGM(ir, ipat);
       FOBS(ir, ipat) = F * F;
       if (SIGM(ir, ipat) * t <= FOBS(ir, ipat) && ICOD(ir, ipat) != 0) {
-        SUMIF2(iph) += FOBS(ir, ipat);
-        const float w = IWGT(ipat) == 1 ? 1.0f : SIGM(ir, ipat) * SIGM(ir, ipat);
-        SUMIF2W(iph) += FOBS(ir, ipat) * FOBS(ir, ipat) / w;
+        const float w = (IWGT(ipat) == 1 ? 1.0f : SIGM(ir, ipat) * SIGM(ir, ipat)) * chi_factor;
+        const float f2 = FOBS(ir, ipat), fw = f2 * f2 / w;
+        SUMIF2(iph) += f2;
+        SUMIF2W(iph) += fw;
+        float *sf, *sf2, *sw;
+        part(ir, sf, sf2, sw);
+        if (sf2) *sf2 += f2, *sw += fw;
       }
     }
   } else if (itypd == 2) {
     SUMIF(iph) = SUMIF2(iph);
   } else {
     for (int ir : stored)
-      if (FOBS(ir, ipat) >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0 && FOBS(ir, ipat) >= 0.0f)
-        SUMIF(iph) += std::sqrt(FOBS(ir, ipat));
+      if (FOBS(ir, ipat) >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0 && FOBS(ir, ipat) >= 0.0f) {
+        const float f = std::sqrt(FOBS(ir, ipat));
+        SUMIF(iph) += f;
+        float *sf, *sf2, *sw;
+        part(ir, sf, sf2, sw);
+        if (sf) *sf += f;
+      }
   }
   MEANVAR(iph) = NOBSERV(iph) > 0 ? static_cast<float>(sum_sig2 / NOBSERV(iph)) : 0.0f;
   if (IWGT(ipat) == 1 && MEANVAR(iph) > 0.0f) {
-    SUMIF2W(iph) = 0.0f;
+    SUMIF2W(iph) = SUMIF2W_F(iph) = SUMIF2W_S(iph) = 0.0f;
+    const float wv = MEANVAR(iph) * (itypd == 1 ? chi_factor : 1.0f);
     for (int ir : stored) {
       const float v = flip ? std::fabs(FOBS(ir, ipat) - 1.0f) : FOBS(ir, ipat);
-      if (v >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0) SUMIF2W(iph) += v * v / MEANVAR(iph);
+      if (v >= t * SIGM(ir, ipat) && ICOD(ir, ipat) != 0) {
+        SUMIF2W(iph) += v * v / wv;
+        float *sf, *sf2, *sw;
+        part(ir, sf, sf2, sw);
+        if (sw) *sw += v * v / wv;
+      }
     }
   }
   listing(ff::write("(a,f6.2,a)", {" -> Reflections included only when F2>", t, "* sF2"}));

@@ -36,6 +36,11 @@ void merge_reflections(int lun, int iph);
 // orientation matrix (rows, ub[i][j]), or null. capacity is MaxREFLT.
 void sx_genera(int capacity, int iph, const float (*ub)[3]);
 
+// Reads the cluster-profile file of a global search over powder clusters
+// (the control-file code with ".spr") into sprof; called for pattern ipat by
+// read_integ_hkl.
+void read_profile_type(int ipat);
+
 // Reads the integrated-intensity file of phase iph for pattern ipat into the
 // reflection arrays of the model (see engine/fstrfac_intint.cpp).
 void read_integ_hkl(int ipat, int iph);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -202,6 +203,10 @@ class IntReader : public ::testing::Test {
     saved_ = {tp::JTYP(1, 1), tp::NVK(1), tp::IRF(1, 1), tp::IWGT(1), tp::JBT(1), tp::MaxREFLT, tp::IOT(1),
               tp::NOBS(1), tp::Num_refl(1, 1)};
     rmub_ = tp::RMUB(1, 1);
+    extra_ = {tp::magnetic_part(1), tp::IEXTINC(1)};
+    extra_f_ = {tp::RMUC(1, 1), tp::chi2_intens(1)};
+    pvk_ = tp::PVK;
+    tp::magnetic_part(1) = 0, tp::IEXTINC(1) = 0, tp::RMUC(1, 1) = 0.0f, tp::chi2_intens(1) = 0.0f;
     crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
     crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(1));
     tp::JTYP(1, 1) = 1, tp::NVK(1) = 0, tp::IRF(1, 1) = 4, tp::IWGT(1) = 0, tp::JBT(1) = 0, tp::IOT(1) = 0;
@@ -214,15 +219,24 @@ class IntReader : public ::testing::Test {
     tp::JBT(1) = saved_[4], tp::MaxREFLT = saved_[5], tp::IOT(1) = saved_[6], tp::NOBS(1) = saved_[7];
     tp::Num_refl(1, 1) = saved_[8];
     tp::RMUB(1, 1) = rmub_;
+    tp::magnetic_part(1) = extra_[0], tp::IEXTINC(1) = extra_[1];
+    tp::RMUC(1, 1) = extra_f_[0], tp::chi2_intens(1) = extra_f_[1];
+    tp::PVK = pvk_;
+    tp::sprof = tp::sprof_type{};
     engine::tessival_inout::file_error = false;
   }
   void read(const std::string& text) {
     std::ofstream("job1.hkl") << text;
     rm::read_integ_hkl(1, 1);
   }
+  // Reads the committed fixture file of that name as the phase's file.
+  void read_fixture(const std::string& name) { read(read_text(std::string(TEST_DATA_DIR) + "/engine/intread/" + name)); }
   static int pos(int n) { return std::max(1, tp::MaxREFLT - n + 1); }
   strfac_test::model_guard guard_;
   strfac_test::scratch_listing files_{"intread"};
+  std::vector<int> extra_;
+  std::vector<float> extra_f_;
+  tp::rarray<3> pvk_;
   crystlib::crystallographic_symmetry::group_symmetry_type group_;
   crystlib::crystal_types::Cell_Type cell_;
   std::string code_;
@@ -356,6 +370,165 @@ TEST_F(IntReader, PowderClusters) {
   read("tof clusters\n(3i4,2f10.2,i4,3f8.3)\n 0.5 0 -2 0.0 0.0 0 0 0\n"
        "   1   2   3    100.00      5.00   1   0.000   0.000   0.000\n");
   EXPECT_EQ(tp::REFS(pos(1), 1, 1), 1.0f);
+}
+
+// One fixture file per case: the magnetic part keeps forbidden reflections,
+// the Becker-Coppens angular functions of the file's extinction code and of
+// the time-of-flight data, the nuclear and magnetic sums of converted moduli
+// with and without the chi-square weighting, and the k-vector given by its
+// components alone.
+TEST_F(IntReader, LayoutsOfTheFixtureFiles) {
+  const auto& cell = tp::cellp(1);
+  const float V = cell.CellVol;
+  auto stl = [&](float h, float k, float l) {
+    return crystlib::reflections_utilities::hs_r(crystlib::vec3f{h, k, l}, cell);
+  };
+  struct extinction_case {
+    float a, b;  // expected REFS 2 and 3
+  };
+  struct fixture_case {
+    const char* file;
+    std::function<void()> setup;
+    std::function<void()> check;
+  };
+  // Extinction terms of a constant-wavelength reflection of the file's code.
+  auto cw_terms = [&](int code) {
+    const double lam = 0.7;
+    for (int n = 1; n <= 2; ++n) {
+      const float hk[2][3] = {{1, 2, 3}, {2, 1, 4}};
+      const double th = std::asin(lam * stl(hk[n - 1][0], hk[n - 1][1], hk[n - 1][2]));
+      const double c = std::fabs(std::cos(2 * th));
+      const double a = code == 1 ? 0.58 + 0.48 * c + 0.24 * c * c : 0.025 + 0.285 * c;
+      const double b = code == 1 ? 0.02 - 0.025 * c : (c > 0 ? 0.15 - 0.2 * (0.75 - c) * (0.75 - c) : -0.45 * c);
+      EXPECT_NEAR(tp::REFS(pos(n), 1, 1), 2000 * lam * lam * lam / (std::sin(2 * th) * V * V), 1e-5 * tp::REFS(pos(n), 1, 1));
+      EXPECT_NEAR(tp::REFS(pos(n), 2, 1), a, 1e-6) << code;
+      EXPECT_NEAR(tp::REFS(pos(n), 3, 1), b, 1e-6) << code;
+    }
+  };
+  // Time-of-flight single crystal at 2theta_h = 60 degrees: cos 2theta = 0.5.
+  auto tof_terms = [&](extinction_case e) {
+    const double lh = 1.1, s = std::sin(30 * M_PI / 180);
+    EXPECT_FLOAT_EQ(tp::REFS(pos(1), 5, 1), 1.1f);
+    EXPECT_FLOAT_EQ(tp::REFS(pos(1), 6, 1), 1.5f);
+    EXPECT_NEAR(tp::REFS(pos(1), 1, 1), 1000 * 0.2 * std::pow(lh, 4) / (double(V) * V * s * s),
+                1e-5 * tp::REFS(pos(1), 1, 1));
+    EXPECT_NEAR(tp::REFS(pos(1), 2, 1), e.a, 1e-6);
+    EXPECT_NEAR(tp::REFS(pos(1), 3, 1), e.b, 1e-6);
+  };
+  auto one_vector = [] {
+    tp::NVK(1) = 1;
+    tp::PVK(1, 1, 1) = 0, tp::PVK(1, 1, 2) = 0, tp::PVK(1, 1, 3) = 0.5f;
+  };
+  auto moduli = [&](float chi) {
+    EXPECT_EQ(tp::NOBS(1), 3);  // 0 0 0 with vector 1 is a satellite; 0 0 0 0 ends the list
+    EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 9.0f);
+    EXPECT_FLOAT_EQ(tp::SIGM(pos(2), 1), 2.0f);
+    EXPECT_EQ(tp::IHKL(pos(2), 1), 1);
+    EXPECT_EQ(tp::ICOD(pos(3), 1), 1);
+    EXPECT_FLOAT_EQ(tp::SUMIF(1), 7.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF_F(1), 3.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF_S(1), 4.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF2(1), 17.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF2_F(1), 9.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF2_S(1), 8.0f);
+    EXPECT_FLOAT_EQ(tp::SUMIF2W(1), 17.0f / chi);
+    EXPECT_FLOAT_EQ(tp::SUMIF2W_F(1), 9.0f / chi);
+    EXPECT_FLOAT_EQ(tp::SUMIF2W_S(1), 8.0f / chi);
+    EXPECT_EQ(tp::NOBSERV_F(1), 1);
+    EXPECT_EQ(tp::NOBSERV_S(1), 2);
+  };
+  const fixture_case cases[] = {
+      {"magnetic_part.int", [] { tp::JBT(1) = 10, tp::magnetic_part(1) = 1; },
+       [&] {
+         EXPECT_EQ(tp::ICOD(pos(1), 1), 1);
+         EXPECT_EQ(tp::ICOD(pos(2), 1), -2);  // 0 1 0 forbidden in P 21/c, kept as -domain
+         EXPECT_EQ(files_.listing().find("is forbidden"), std::string::npos);
+       }},
+      {"ext_gauss.int", [] {}, [&] { cw_terms(1); }},
+      {"ext_lorentz.int", [] {}, [&] { cw_terms(2); }},
+      {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 2; },
+       [&] {
+         tof_terms({0.58f + 0.24f + 0.06f, 0.02f - 0.0125f});
+         EXPECT_NE(files_.listing().find(" -> Extinction correction of type: Becker-Coppens Gaussian  "),
+                   std::string::npos);
+       }},
+      {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 3; },
+       [&] { tof_terms({0.025f + 0.1425f, 0.15f - 0.2f * 0.0625f}); }},
+      {"tof_single.int", [] { tp::JTYP(1, 1) = -1, tp::IEXTINC(1) = 1; },
+       [&] { tof_terms({0.0f, 0.0f}); }},  // no Becker-Coppens model: the columns stay empty
+      {"moduli_kvec.int", one_vector, [&] { moduli(1.0f); }},
+      {"moduli_kvec.int", [&] { one_vector(), tp::RMUC(1, 1) = 1.0f, tp::chi2_intens(1) = 4.0f; },
+       [&] { moduli(4.0f); }},
+      {"moduli_kvec.int", [&] { one_vector(), tp::RMUC(1, 1) = 0.5f, tp::chi2_intens(1) = 4.0f; },
+       [&] { moduli(1.0f); }},  // the phase does not ask for the weighting
+      {"moduli_kvec.int", [&] { one_vector(), tp::RMUC(1, 1) = 1.0f, tp::chi2_intens(1) = 0.05f; },
+       [&] { moduli(1.0f); }},  // no chi-square yet
+      {"kvec_free.int", one_vector,
+       [&] {
+         EXPECT_EQ(tp::NOBS(1), 1);
+         EXPECT_NE(files_.listing().find(" Difference between read and supplied K-vectors:   1"), std::string::npos)
+             << files_.listing();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tp::JTYP(1, 1) = 1, tp::NVK(1) = 0, tp::JBT(1) = 0, tp::magnetic_part(1) = 0, tp::IEXTINC(1) = 0;
+    tp::RMUC(1, 1) = 0.0f, tp::chi2_intens(1) = 0.0f;
+    for (int n = 1; n <= 3; ++n)
+      for (int k = 1; k <= 6; ++k) tp::REFS(pos(n), k, 1) = 0.0f;
+    c.setup();
+    read_fixture(c.file);
+    c.check();
+  }
+  one_vector();
+  try {
+    read_fixture("kvec_bad.int");
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()), " Error reading the k-vectors!! ");
+  }
+}
+
+// The cluster-profile file of a global search: counts, positions in the
+// store and values over several lines; a cluster whose last reflection comes
+// before its first stops; the reader of the phase's file calls it for a
+// pattern with Ipr -1 in an annealing job.
+TEST_F(IntReader, ClusterProfiles) {
+  const std::string dir = std::string(TEST_DATA_DIR) + "/engine/intread/";
+  std::ofstream("job.spr") << read_text(dir + "profiles.spr");
+  rm::read_profile_type(1);
+  ASSERT_EQ(tp::sprof.nprof, 2);
+  EXPECT_EQ(tp::sprof.m, 1);
+  EXPECT_FLOAT_EQ(tp::sprof.sum_a, 0.5f);
+  const auto& p1 = tp::sprof.prf(1);
+  const auto& p2 = tp::sprof.prf(2);
+  EXPECT_EQ(p1.nval, 3);
+  EXPECT_EQ(p1.ir_first, tp::MaxREFLT);
+  EXPECT_EQ(p1.ir_last, tp::MaxREFLT - 2);
+  EXPECT_FLOAT_EQ(p1.e, 0.4f);
+  EXPECT_FLOAT_EQ(p1.d, 0.1f);
+  ASSERT_EQ(p1.omegap.size(), 3);
+  EXPECT_FLOAT_EQ(p1.omegap(3), 3.75f);
+  EXPECT_EQ(p2.nval, 9);
+  EXPECT_EQ(p2.ir_first, tp::MaxREFLT - 3);
+  ASSERT_EQ(p2.omegap.size(), 9);
+  EXPECT_FLOAT_EQ(p2.omegap(8), 0.8f);
+  EXPECT_FLOAT_EQ(p2.omegap(9), 0.9f);
+  std::ofstream("job.spr") << read_text(dir + "profiles_bad.spr");
+  try {
+    rm::read_profile_type(1);
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("profile 1 has reflections 5 to 3"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tp::sprof.nprof, 0);
+  std::filesystem::remove("job.spr");
+  EXPECT_THROW(rm::read_profile_type(1), crystlib::program_stop);
+  // Through the phase's reader.
+  std::ofstream("job.spr") << read_text(dir + "profiles.spr");
+  tp::IOT(1) = -1, tp::ICRYG = 3;
+  read_fixture("ext_gauss.int");
+  EXPECT_EQ(tp::sprof.nprof, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "engine/afpd_par.h"
@@ -109,6 +110,79 @@ TEST(StructureFactor, DerivativesAgreeWithCentralDifferences) {
                 << "cen " << cen << " single " << single << " atom " << j << " slot " << k << " h " << r.h[0]
                 << " " << r.h[1] << " " << r.h[2];
           }
+      }
+    }
+}
+
+// |F(h)|^2 of a fixture block summed directly in double precision, with
+// coordinate k of atom ja moved by dx: the reference of the position
+// derivatives, free of the rounding that single-precision differences carry.
+double direct_f2(const fixture_block& b, const int hh[3], double stl2, int ja, int k, double dx) {
+  std::complex<double> F = 0;
+  for (size_t a = 0; a < b.atoms.size(); ++a) {
+    const auto& at = b.atoms[a];
+    double x[3] = {at.v[0], at.v[1], at.v[2]};
+    if (static_cast<int>(a) + 1 == ja) x[k - 1] += dx;
+    const fixture_block::species_t* sp = nullptr;
+    for (const auto& c : b.species)
+      if (c.label == at.species) sp = &c;
+    double f = sp->coef[8] + sp->fp;
+    for (int i = 0; i < 4; ++i) f += sp->coef[2 * i] * std::exp(-sp->coef[2 * i + 1] * stl2);
+    const std::complex<double> fa = std::complex<double>(f, sp->fpp) * double(at.v[4]) * std::exp(-at.v[3] * stl2);
+    std::complex<double> sum = 0;
+    for (int inv = 0; inv < (b.cen == 2 ? 2 : 1); ++inv)
+      for (const auto& o : b.ops) {
+        const double sg = inv ? -1.0 : 1.0;
+        double hp[3];
+        for (int j = 1; j <= 3; ++j) hp[j - 1] = sg * (hh[0] * o.R(1, j) + hh[1] * o.R(2, j) + hh[2] * o.R(3, j));
+        const double ph = 2 * std::numbers::pi *
+                          (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + sg * (hh[0] * o.t[0] + hh[1] * o.t[1] + hh[2] * o.t[2]));
+        const double T = std::exp(-(at.v[5] * hp[0] * hp[0] + at.v[6] * hp[1] * hp[1] + at.v[7] * hp[2] * hp[2] +
+                                    2 * at.v[8] * hp[0] * hp[1] + 2 * at.v[9] * hp[0] * hp[2] + 2 * at.v[10] * hp[1] * hp[2]));
+        sum += T * std::exp(std::complex<double>(0, ph));
+      }
+    F += fa * sum;
+  }
+  return std::norm(F);
+}
+
+// Position derivatives of x, y and z of every atom of the P 21/c structure,
+// single-crystal and Friedel-mean forms, against central differences of the
+// double-precision direct sum: relative 1e-3.
+TEST(StructureFactor, PositionDerivativesAgainstADoublePrecisionSum) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  for (bool anomalous : {false, true})
+    for (int cen : {1, 2}) {
+      const fixture_block& b = block(all, "p21c", anomalous, cen);
+      strfac_test::load_phase(b);
+      const int natoms = static_cast<int>(b.atoms.size());
+      int n = 0;
+      for (int j = 1; j <= natoms; ++j)
+        for (int k = 1; k <= 3; ++k) tp::LP(j, k) = ++n, tp::A(j, k) = 1.0f;
+      tp::MAXS = n;
+      for (int single = 0; single <= 1; ++single) {
+        tp::IRF(1, 1) = single ? 4 : 0;
+        for (size_t ir = 0; ir < b.refl.size(); ir += 5) {
+          const auto& r = b.refl[ir];
+          for (int p = 1; p <= n; ++p) tp::DERIV(p) = 0.0f;
+          const double f2 = compute(r);
+          const int mh[3] = {-r.h[0], -r.h[1], -r.h[2]};
+          auto ref = [&](int j, int k, double d) {
+            const double fp = direct_f2(b, r.h, r.stl2, j, k, d);
+            return single ? fp : 0.5 * (fp + direct_f2(b, mh, r.stl2, j, k, d));
+          };
+          const double f0 = ref(0, 0, 0.0);
+          for (int j = 1; j <= natoms; ++j)
+            for (int k = 1; k <= 3; ++k) {
+              const double d = 1e-6;
+              const double num = (ref(j, k, d) - ref(j, k, -d)) / (2 * d) / f0;
+              const double an = tp::DERIV(tp::LP(j, k)) / f2;
+              EXPECT_NEAR(an, num, 1e-3 * std::fabs(num) + 1e-3)
+                  << "anomalous " << anomalous << " cen " << cen << " single " << single << " atom " << j
+                  << " slot " << k << " h " << r.h[0] << " " << r.h[1] << " " << r.h[2];
+            }
+        }
       }
     }
 }
@@ -325,11 +399,10 @@ TEST(StructureFactor, FormFactorKinds) {
     EXPECT_EQ(fr, 1.0f) << kind;
     EXPECT_EQ(fi, 0.0f) << kind;
   }
-  for (const char* kind : {"CYLI", "PARA", "ELLI", "TORE"}) {
-    tp::NTYP(j) = kind;
-    float fr, fi;
-    EXPECT_THROW(sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi), crystlib::program_stop) << kind;
-  }
+  // A torus has no form factor: it stops rather than scatter as nothing.
+  tp::NTYP(j) = "TORE";
+  float fr, fi;
+  EXPECT_THROW(sf::form_factor(1, 1, -1, j, 0.1f, hp, fr, fi), crystlib::program_stop);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "crystlib/program_stop.h"
 #include "engine/afpd_par.h"
 #include "engine/fstrfac_corr.h"
+#include "engine/tof_absorption.h"
 #include "test_strfac_support.h"
 
 namespace tp = engine::tessival_params;
@@ -343,11 +344,13 @@ TEST_F(Corrections, IntegratedIntensities) {
   EXPECT_NEAR(tp::CORR(3, 1), 1 / std::sqrt(1 + xa * 14 * 0.02), 1e-6);
   // Beyond the sphere: warning, no extinction.
   tp::IEXTINC(1) = 1;
+  rm::corr_warned(1) = false;
   rm::correct_int(1, 3, 1, h, 4.0f, lam);
   EXPECT_TRUE(rm::corr_warning);
   EXPECT_EQ(tp::CORR(3, 1), 1.0f);
   EXPECT_EQ(rm::corr_warning_mess.rfind(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection:     1.00", 0), 0u)
       << rm::corr_warning_mess;
+  rm::corr_warned(1) = false;
   std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
 }
 
@@ -385,6 +388,120 @@ TEST(TofExtinction, ValuesAndRelativeDerivative) {
       const double num = (std::log(Eu) - std::log(Ed)) / (x == 1.0 ? de : 2 * de);
       EXPECT_NEAR(ge, num, 4e-3 * std::fabs(ge) + 1e-4) << x << " " << s2b;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Time-of-flight absorption of the cylinder forms of the bank: the value
+// against the bank's coefficients, and the relative derivative against
+// central differences in a1, on both sides of the switch at a1 lh = 3.
+TEST_F(Corrections, TimeOfFlightCylinderAbsorption) {
+  namespace ta = engine::tof_absorption;
+  const auto saved = std::make_tuple(ta::a1, ta::a2, ta::a3, ta::a4, ta::p, ta::B, ta::n, ta::h, ta::c1, ta::c2);
+  ta::set_coeff(std::sin(0.5f * 145.0f * float(M_PI) / 180.0f));
+  const float h[3] = {1, 1, 0};
+  const float q = Q(h);
+  tp::GLB(9, 1) = 2.0f * std::sin(72.5f * float(M_PI) / 180.0f);
+  tp::REFS(3, 4, 1) = 1.2f;
+  const double lh = 1.2 * tp::GLB(9, 1);
+  tp::MAXS = 1;
+  tp::LPAR(1, rm::item_TOF_Abs1, 1) = 1;
+  auto factor = [&](float a1, int deriv) {
+    tp::PAR(1, rm::item_TOF_Abs1, 1) = a1;
+    tp::DERIV(1) = 0.0f;
+    float I = 1.0f;
+    rm::correctof(1, 3, 1, q, q / 4, h, M, I, deriv);
+    return double(I);
+  };
+  struct {
+    int model;
+    double y;  // a1 lh
+  } cases[] = {{2, 0.05}, {2, 0.8}, {2, 2.5}, {4, 0.05}, {4, 1.2}, {4, 2.9}, {4, 3.5}, {4, 8.0}};
+  for (const auto& c : cases) {
+    tp::IABSCOR(1) = c.model;
+    const float a1 = float(c.y / lh);
+    const double y = double(a1) * lh;
+    double want;
+    if (c.model == 2)
+      want = std::exp(-(ta::c1 * y + ta::c2 * y * y));
+    else if (y < 3)
+      want = std::exp(-(ta::a1 * y + ta::a2 * y * y + ta::a3 * y * y * y + ta::a4 * y * y * y * y));
+    else
+      want = ta::h + (ta::p - ta::h) / std::pow(1 + ta::B * (y - 3), double(ta::n));
+    const double A = factor(a1, 1);
+    EXPECT_NEAR(A, want, 2e-6 + 2e-5 * want) << c.model << " y " << c.y;
+    const double g = tp::DERIV(1) / A;  // relative derivative times I
+    const float d = a1 * 1e-3f;
+    const double num = (std::log(factor(a1 + d, 0)) - std::log(factor(a1 - d, 0))) / (2.0 * d);
+    EXPECT_NEAR(g, num, 2e-3 * std::fabs(num) + 1e-4) << c.model << " y " << c.y;
+  }
+  std::tie(ta::a1, ta::a2, ta::a3, ta::a4, ta::p, ta::B, ta::n, ta::h, ta::c1, ta::c2) = saved;
+}
+
+// Becker-Coppens extinction of integrated data: the factor of the Gaussian
+// and Lorentzian models against the closed form, CORR DERIV against F^2 times
+// central differences of the factor in Ext1 and Ext2, the time-of-flight
+// angular divisor, and the warning of a reflection beyond the sphere given
+// once per phase.
+TEST_F(Corrections, BeckerCoppensExtinctionOfIntegratedData) {
+  const auto saved = std::make_tuple(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1));
+  tp::IPOW(1) = 0, tp::EFF_MOM(1) = 0;
+  const float h[3] = {1, 2, 3}, q = Q(h), lam = 1.2f, F2 = 900.0f;
+  tp::FF(3, 1) = F2;
+  tp::REFS(3, 1, 1) = 0.04f, tp::REFS(3, 2, 1) = 0.9f, tp::REFS(3, 3, 1) = 0.01f, tp::REFS(3, 6, 1) = 0.0f;
+  tp::MAXS = 2;
+  tp::LPAR(1, 13, 1) = 1, tp::LPAR(1, 14, 1) = 2;
+  const double s2 = q / 4.0, sth = lam * std::sqrt(s2), s2t = std::sin(2 * std::asin(sth));
+  for (int jtyp : {1, -1})
+    for (int model : {2, 3})
+      for (float r : {0.3f, 2.0f}) {
+        tp::JTYP(1, 1) = jtyp, tp::IEXTINC(1) = model;
+        const float g = 0.7f;
+        auto corr = [&](float rr, float gg) {
+          tp::PAR(1, 13, 1) = rr, tp::PAR(1, 14, 1) = gg;
+          tp::DERIV(1) = tp::DERIV(2) = 0.0f;
+          rm::correct_int(1, 3, 1, h, float(s2), lam);
+          return double(tp::CORR(3, 1));
+        };
+        const double E = corr(r, g);
+        const double d1 = tp::DERIV(1), d2 = tp::DERIV(2);
+        // The closed form.
+        const double t2 = jtyp == -1 ? 1.0 / s2 : lam / s2t;
+        const double a = 1.5 * r / t2;
+        const double w = model == 2 ? 1 / std::sqrt(1 + a * a / (2.0 * g * g)) : 1 / (1 + a / (1.5 * g));
+        const double x = 2.0 / 3.0 * F2 * 0.04 * a * w;
+        const double want = 1 / std::sqrt(1 + 2 * x + 0.9 * x * x / (1 + 0.01 * x));
+        EXPECT_NEAR(E, want, 1e-5) << jtyp << " " << model << " " << r;
+        const float dr = r * 1e-2f, dg = g * 1e-2f;
+        const double n1 = (corr(r + dr, g) - corr(r - dr, g)) / (2.0 * dr);
+        const double n2 = (corr(r, g + dg) - corr(r, g - dg)) / (2.0 * dg);
+        EXPECT_NEAR(E * d1, F2 * n1, 3e-3 * std::fabs(F2 * n1) + 1e-3) << jtyp << " " << model << " " << r;
+        EXPECT_NEAR(E * d2, F2 * n2, 3e-3 * std::fabs(F2 * n2) + 1e-3) << jtyp << " " << model << " " << r;
+      }
+  // Fixed parameters: the factor alone, no derivative entries.
+  tp::JTYP(1, 1) = 1, tp::IEXTINC(1) = 2;
+  tp::LPAR(1, 13, 1) = tp::LPAR(1, 14, 1) = 0;
+  tp::DERIV(1) = tp::DERIV(2) = 5.0f;
+  rm::correct_int(1, 3, 1, h, float(s2), lam);
+  EXPECT_LT(tp::CORR(3, 1), 1.0f);
+  EXPECT_EQ(tp::DERIV(1), 5.0f);
+  EXPECT_EQ(tp::DERIV(2), 5.0f);
+  // Beyond the sphere: the first reflection of the phase warns, later ones
+  // (of any model) do not; a new reading of the phase's file starts again.
+  rm::corr_warned(1) = false;
+  rm::correct_int(1, 3, 1, h, 4.0f, lam);
+  EXPECT_TRUE(rm::corr_warning);
+  EXPECT_EQ(tp::CORR(3, 1), 1.0f);
+  rm::correct_int(1, 3, 1, h, float(s2), lam);
+  EXPECT_FALSE(rm::corr_warning);
+  tp::IEXTINC(1) = 1;
+  rm::correct_int(1, 3, 1, h, 4.0f, lam);
+  EXPECT_FALSE(rm::corr_warning);
+  EXPECT_EQ(tp::CORR(3, 1), 1.0f);
+  rm::corr_warned(1) = false;
+  std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
 }
 
 }  // namespace
