@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu_cif.h"
 #include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
@@ -419,7 +420,7 @@ void exput(int max_phases) {
 
   final_values();
 
-  if (tp::JCIL == -1) later::cif_files();
+  if (tp::JCIL == -1) tessival_to_cif::cif_outputs(tables);
   else if (tp::JCIL == -2) append_seq(tables, w, sw, defined);
   if (tp::JCIL > 0 && un::is_connected(2)) ff::write_unit(2, "(a)", {std::string(80, '-')});
   un::close_unit(2);

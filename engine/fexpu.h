@@ -146,6 +146,5 @@ void lp_pattern(int n);
 void lp_plot(int n);
 void sortmag(int n, int i);
 void summarize(int n);
-void cif_files();
 void sub_profile(int n, int i);
 }  // namespace engine::fexpu::later

@@ -55,7 +55,6 @@ void lp_pattern(int n) { missing("the line-printer pattern table (Ipr = 1)" + pa
 void lp_plot(int n) { missing("the line-printer plot (Ppl = 1)" + pat(n)); }
 void sortmag(int n, int i) { missing("the magnetic reflection list (Isy not 0)" + ph(i) + pat(n)); }
 void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
-void cif_files() { missing("the CIF files (Rpa = -1)"); }
 void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
 
 }  // namespace engine::fexpu::later

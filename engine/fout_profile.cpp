@@ -193,8 +193,8 @@ void cell_update(int n, int k) {
   }
   const int laue = tp::NUMSPG(n);
   if (laue >= 8 && laue <= 12) {
-    if (const int p = tp::LPAR(n, 6, k)) tp::VALX(p) = new_cell[1];
-    if (const int p = tp::LPAR(n, 8, k)) tp::VALX(p) = new_cell[3];
+    if (const int p = tp::LPAR(n, 6, k)) tp::VALX(p) = new_cell[1], tp::SVALX(p) = cell_vc[0][0];
+    if (const int p = tp::LPAR(n, 8, k)) tp::VALX(p) = new_cell[3], tp::SVALX(p) = cell_vc[2][2];
   } else {
     for (int i = 1; i <= 6; ++i)
       if (const int p = tp::LPAR(n, 5 + i, k)) {
