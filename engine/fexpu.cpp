@@ -20,6 +20,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu_cif.h"
+#include "engine/fexpu_plots.h"
 #include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
@@ -399,11 +400,12 @@ void exput(int max_phases) {
     if (prf != 0) {
       if (tp::INSTR(n) == -11) counting_time_rescale(n);
       if (prf >= 4 && prf <= 7) {
-        later::plot_export(n, prf);
+        plots::plot_export(n, prf, nref, ymax[static_cast<size_t>(n)]);
       } else {
         text_file f(run_file(".prf", n));
         if (prf == 1) write_prf(f, n, ksum, nref, tp::GLB(1, n), ymax[static_cast<size_t>(n)]);
-        else if (prf == 2 || prf == 3 || prf == -3) later::profile_layout(n, prf);
+        else if (prf == 2 || prf == 3 || prf == -3)
+          plots::profile_layout(f, n, prf, nref, ksum, ymax[static_cast<size_t>(n)]);
         f.commit();
       }
     }

@@ -140,8 +140,6 @@ void integ_output(int n, int i);
 void microstructure_file(int n, int i);
 void intensity_clusters(int n, int i);
 void densmap(int i);
-void plot_export(int n, int prf);
-void profile_layout(int n, int prf);
 void lp_pattern(int n);
 void lp_plot(int n);
 void sortmag(int n, int i);
