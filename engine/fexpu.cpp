@@ -21,6 +21,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu_cif.h"
 #include "engine/fexpu_plots.h"
+#include "engine/fexpu_scene.h"
 #include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
@@ -374,9 +375,10 @@ void exput(int max_phases) {
       for (int i = 1; i <= nphase; ++i) {
         const int jvi = std::abs(tp::JVIEW(i));
         if (jvi == 1 || jvi == 2) later::viewdis(i);
-        else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) later::scene_file(i);
+        else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) scene::scene_file(i);
         if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) later::glisk(i);
       }
+      scene::close_scene_files();
     }
     first_pattern = false;
     if (std::abs(tp::JFOU(n)) == 2) aux_files::shelxf(n);

@@ -28,13 +28,6 @@ void select_points(int n) { missing("the selection of points (Ipr = -1)" + pat(n
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
-// The scene file is written for every phase without being asked for, so its
-// absence is a warning: the run goes on with its other outputs.
-void scene_file(int i) {
-  tessival_inout::stop_cond(" => Not written (not available in this engine yet): the scene file of the structure viewer" +
-                                ph(i),
-                            0);
-}
 void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
 void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
 // Like the scene file, the microstructure file comes with every phase of
