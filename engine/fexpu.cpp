@@ -20,6 +20,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu_cif.h"
+#include "engine/fexpu_glisk.h"
 #include "engine/fexpu_plots.h"
 #include "engine/fexpu_scene.h"
 #include "engine/fout_atoms.h"
@@ -376,7 +377,7 @@ void exput(int max_phases) {
         const int jvi = std::abs(tp::JVIEW(i));
         if (jvi == 1 || jvi == 2) later::viewdis(i);
         else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) scene::scene_file(i);
-        if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) later::glisk(i);
+        if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) bonds::glisk(i);
       }
       scene::close_scene_files();
     }

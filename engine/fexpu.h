@@ -134,7 +134,6 @@ void anomalous_difference_pattern(int n, int m);
 void anomalous_difference_simpat(int n, int m);
 void select_points(int n);
 void viewdis(int i);
-void glisk(int i);
 void integ_output(int n, int i);
 void microstructure_file(int n, int i);
 void intensity_clusters(int n, int i);

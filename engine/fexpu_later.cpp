@@ -28,7 +28,6 @@ void select_points(int n) { missing("the selection of points (Ipr = -1)" + pat(n
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
-void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
 void integ_output(int n, int i) { missing("the integrated-intensity output" + ph(i) + pat(n)); }
 // Like the scene file, the microstructure file comes with every phase of
 // profile 7 on a pattern with a resolution file; its absence is a warning.
