@@ -21,6 +21,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu_cif.h"
 #include "engine/fexpu_glisk.h"
+#include "engine/fexpu_lp.h"
 #include "engine/fexpu_plots.h"
 #include "engine/fexpu_scene.h"
 #include "engine/fout_atoms.h"
@@ -412,8 +413,8 @@ void exput(int max_phases) {
         f.commit();
       }
     }
-    if (tp::IOT(n) == 1) later::lp_pattern(n);
-    if (tp::IPL(n) == 1) later::lp_plot(n);
+    if (tp::IOT(n) == 1) lineprinter::lp_pattern(n);
+    if (tp::IPL(n) == 1) lineprinter::lp_plot(n, lpp1, lpp2);
     for (int i = 1; i <= nphase; ++i)
       if (tp::ISYM(i) != 0 && tp::IRF(i, n) <= 0 && tp::IRF(i, n) != -4)
         later::sortmag(n, i);

@@ -138,8 +138,6 @@ void integ_output(int n, int i);
 void microstructure_file(int n, int i);
 void intensity_clusters(int n, int i);
 void densmap(int i);
-void lp_pattern(int n);
-void lp_plot(int n);
 void sortmag(int n, int i);
 void summarize(int n);
 void sub_profile(int n, int i);

@@ -37,8 +37,6 @@ void microstructure_file(int n, int i) {
 }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
 void densmap(int i) { missing("the spin-density map (Fou = 4)" + ph(i)); }
-void lp_pattern(int n) { missing("the line-printer pattern table (Ipr = 1)" + pat(n)); }
-void lp_plot(int n) { missing("the line-printer plot (Ppl = 1)" + pat(n)); }
 void sortmag(int n, int i) { missing("the magnetic reflection list (Isy not 0)" + ph(i) + pat(n)); }
 void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
 void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
