@@ -24,6 +24,7 @@
 #include "engine/fexpu_lp.h"
 #include "engine/fexpu_plots.h"
 #include "engine/fexpu_scene.h"
+#include "engine/fexpu_spr.h"
 #include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
@@ -350,7 +351,7 @@ void exput(int max_phases) {
   std::vector<float> ymax(static_cast<size_t>(tp::N_PATT + 1), 0.0f);
   for (int n = 1; n <= tp::N_PATT; ++n) {
     if (!pattern_used(n)) continue;
-    if (tp::IOT(n) == -1 && tp::ICRYG == 0) later::select_points(n);
+    if (tp::IOT(n) == -1 && tp::ICRYG == 0) contributions::select_points(n);
     const bool sim = calculated_only(n);
     float ym = 0.0f;
     for (int j = 1; j <= tp::NPTS(n); ++j) {

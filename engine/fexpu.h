@@ -132,7 +132,6 @@ void write_sim(int n);
 namespace engine::fexpu::later {
 void anomalous_difference_pattern(int n, int m);
 void anomalous_difference_simpat(int n, int m);
-void select_points(int n);
 void viewdis(int i);
 void integ_output(int n, int i);
 void microstructure_file(int n, int i);

@@ -24,7 +24,6 @@ void anomalous_difference_pattern(int n, int) { missing("the anomalous differenc
 void anomalous_difference_simpat(int n, int) {
   missing("the simulated anomalous difference pattern (Anm = 2)" + pat(n));
 }
-void select_points(int n) { missing("the selection of points (Ipr = -1)" + pat(n)); }
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
