@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu_anomalous.h"
 #include "engine/fexpu_cif.h"
 #include "engine/fexpu_glisk.h"
 #include "engine/fexpu_lp.h"
@@ -334,7 +335,10 @@ void exput(int max_phases) {
   }
   if (ref_anomalous != 0) {
     for (int n = 1; n <= tp::N_PATT; ++n) {
-      if (tp::ANM(n) == 1) later::anomalous_difference_pattern(n, ref_anomalous);
+      if (tp::ANM(n) == 1) {
+        anomalous::anomalous_difference_pattern(n, ref_anomalous);
+        io::mess_cons(" Calculating Anomalous_Difference_Patterns");
+      }
       else if (tp::ANM(n) == 2) later::anomalous_difference_simpat(n, ref_anomalous);
     }
   }

@@ -20,7 +20,6 @@ std::string pat(int n) { return " of pattern " + std::to_string(n); }
 std::string ph(int i) { return " of phase " + std::to_string(i); }
 }  // namespace
 
-void anomalous_difference_pattern(int n, int) { missing("the anomalous difference pattern (Anm = 1)" + pat(n)); }
 void anomalous_difference_simpat(int n, int) {
   missing("the simulated anomalous difference pattern (Anm = 2)" + pat(n));
 }
