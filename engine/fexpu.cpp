@@ -339,7 +339,10 @@ void exput(int max_phases) {
         anomalous::anomalous_difference_pattern(n, ref_anomalous);
         io::mess_cons(" Calculating Anomalous_Difference_Patterns");
       }
-      else if (tp::ANM(n) == 2) later::anomalous_difference_simpat(n, ref_anomalous);
+      else if (tp::ANM(n) == 2) {
+        anomalous::anomalous_difference_simpat(n, ref_anomalous);
+        io::mess_cons(" Calculating Anomalous_Simulated_Difference_Patterns");
+      }
     }
   }
 

@@ -130,7 +130,6 @@ void write_sim(int n);
 // that are not part of this engine yet. exput calls each one only when the
 // job asks for it; each stops the run with a message naming what is missing.
 namespace engine::fexpu::later {
-void anomalous_difference_simpat(int n, int m);
 void viewdis(int i);
 void integ_output(int n, int i);
 void microstructure_file(int n, int i);

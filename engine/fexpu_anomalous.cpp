@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "crystlib/otl_random.h"
 
 namespace engine::fexpu::anomalous {
 
@@ -190,6 +191,200 @@ void anomalous_difference_pattern(int n, int m) {
   text_file f(rtrim(io::FILENAM) + "_" + std::to_string(n) + std::to_string(m) + ".tgf");
   for (const auto& l : r) f.text(l);
   f.commit();
+}
+
+// ---------------------------------------------------------------- simulated differences
+
+namespace {
+
+int phase_of(int code) {
+  const int q = code / (1 << 27);
+  return q >= 0 ? q : 8 - q;
+}
+
+int reflections_in_use(int p) {
+  int r = 0;
+  for (int k = 1; k <= tp::NPHASE; ++k)
+    if (phase_in_use(k)) r += tp::Num_refl(k, p);
+  return r;
+}
+
+std::string title_part() {
+  const std::string t = crystlib::pad(tp::TITLE, tp::len_TITLE);
+  return rtrim(t.compare(0, 4, "COMM") == 0 ? t.substr(4) : t);
+}
+
+}  // namespace
+
+void transform_pattern(int n, int m, std::vector<float>& out) {
+  const int np = tp::NPTS(n);
+  out.assign(static_cast<size_t>(std::max(np, 0)), 0.0f);
+  const int rn = reflections_in_use(n), rm = reflections_in_use(m);
+  // The reflection of m matching each reflection of n, searched from five
+  // places before the previous match.
+  std::vector<int> w(static_cast<size_t>(rn + 1), 0);
+  int start = 1;
+  for (int i = 1; i <= rn; ++i)
+    for (int j = start; j <= rm; ++j)
+      if (tp::IREFS(j, m) == tp::IREFS(i, n)) {
+        w[static_cast<size_t>(i)] = j;
+        start = std::max(1, j - 5);
+        break;
+      }
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  const bool tof = tp::IXUNIT(n) == 1;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    for (int i = 1; i <= np; ++i) {
+      const int k = tp::KR(i, n);
+      if (k == tp::MaxREFLT) continue;
+      const int first = k % tp::MaxREFLT, last = (k / tp::MaxREFLT) % tp::MaxREFLT;
+      if (first == 0 || last == 0) continue;
+      fcal1::IR1(n) = first;
+      fcal1::IR2(n) = last;
+      double sum = 0.0;
+      for (int j = first; j <= last; ++j) {
+        if (phase_of(tp::IREFS(j, n)) != ph) continue;
+        const int wj = j <= rn ? w[static_cast<size_t>(j)] : 0;
+        if (wj == 0) continue;
+        float c = 0.0f;
+        if (tof) {
+          fcal1::prof_contrib_tof(i, j, n, c);
+        } else {
+          // The peak's own range: nothing beyond Wdt widths.
+          const float H = tp::REFS(j, 1, n), t = tp::REFS(j, 2, n);
+          const float T = tp::GLB(1, n) + t + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * std::cos(0.5f * t * 0.0174533f) +
+                          (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * std::sin(t * 0.0174533f) + tp::PAR(ph, 95, n);
+          const float dx = tp::TXV(i, n) - T;
+          const float hh = tp::NPRO(ph, n) == 11 && dx > 0.0f ? tp::HALFL(j, n) : H;
+          if (hh > 0.0f && dx * dx / (hh * hh) > wdt2) continue;
+          fcal1::prof_contrib_cw(i, j, n, c);
+        }
+        sum += static_cast<double>(c) * tp::PAR(ph, 1, n) * tp::FF(wj, m);
+      }
+      out[static_cast<size_t>(i - 1)] = static_cast<float>(out[static_cast<size_t>(i - 1)] + sum);
+    }
+  }
+}
+
+std::vector<std::string> simpat_prf_records(int n, int, const std::vector<float>& a1, const std::vector<float>& a2,
+                                            const std::vector<float>& a3, const std::vector<float>& a4) {
+  std::vector<std::string> r;
+  auto put = [&](std::string_view fmt, ff::out_list items) {
+    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+  };
+  const int M = static_cast<int>(a1.size()), nph = tp::NPHASE;
+  r.push_back("Anomalous-Difference patterns for : " + title_part());
+  put("(a,f9.4)", {"3111   1.0000", tp::GLB(1, n)});
+  put("(2f8.3,f8.6,2i8)", {tp::THMAX(n), tp::THMIN(n), tp::STEP(n), 8, tp::IXUNIT(n)});
+  put("(i3,i7,5f10.5)", {nph, M, tp::LAMDA(1, n), tp::LAMDA(2, n), tp::GLB(1, n), tp::GLB(2, n), tp::GLB(3, n)});
+  std::vector<int> nr, nv;
+  for (int k = 1; k <= nph; ++k) {
+    nr.push_back(phase_in_use(k) ? tp::Num_refl(k, n) : 0);
+    nv.push_back(tp::NVK(k));
+  }
+  const size_t first = std::min<size_t>(8, nr.size());
+  std::vector<int> l1(nr.begin(), nr.begin() + static_cast<long>(first));
+  l1.insert(l1.end(), nv.begin(), nv.begin() + static_cast<long>(first));
+  put("(16i5)", {std::span<const int>(l1)});
+  if (nr.size() > 8) {
+    std::vector<int> l2(nr.begin() + 8, nr.end());
+    l2.insert(l2.end(), nv.begin() + 8, nv.end());
+    put("(16i5)", {std::span<const int>(l2)});
+  }
+  std::vector<float> obs(static_cast<size_t>(M)), cal(static_cast<size_t>(M));
+  for (size_t i = 0; i < obs.size(); ++i) {
+    obs[i] = a1[i] - a2[i];
+    cal[i] = a3[i] - a4[i];
+  }
+  put("(8(f7.3,1x))", {std::span<const float>(obs)});
+  put("(8(f7.3,1x))", {std::span<const float>(cal)});
+  const int R = reflections_in_use(n);
+  std::vector<int> codes, ivk;
+  std::vector<float> pos;
+  for (int j = 1; j <= R; ++j) {
+    codes.push_back(tp::IREFS(j, n));
+    pos.push_back(tp::REFS(j, 2, n));
+    ivk.push_back(tp::IHKL(j, n));
+  }
+  put("(8i10)", {std::span<const int>(codes)});
+  put("(10f8.3)", {std::span<const float>(pos)});
+  put("(i8)", {tp::NEXCRG(n)});
+  for (int j = 1; j <= tp::NEXCRG(n); ++j) put("(2f8.2)", {tp::ALOW(j, n), tp::AHIGH(j, n)});
+  int vectors = 0;
+  for (int k = 1; k <= nph; ++k)
+    if (phase_in_use(k)) vectors += tp::NVK(k);
+  if (vectors > 0)
+    for (int k = 1; k <= nph; ++k)
+      for (int v = 1; v <= tp::NVK(k); ++v) put("(3f10.5)", {tp::PVK(k, v, 1), tp::PVK(k, v, 2), tp::PVK(k, v, 3)});
+  put("(24i3)", {std::span<const int>(ivk)});
+  return r;
+}
+
+void anomalous_difference_simpat(int n, int m) {
+  const int M = tp::NPTS(n);
+  std::vector<float> a1(static_cast<size_t>(std::max(M, 0))), a2(a1.size()), a3(a1.size()), a4;
+  float largest = -FLT_MAX;
+  for (int i = 1; i <= M; ++i) {
+    a1[static_cast<size_t>(i - 1)] = tp::Y(i, n) - fcal1::backa(i, n);
+    largest = std::max(largest, a1[static_cast<size_t>(i - 1)]);
+  }
+  // The largest net observed value becomes 100 (no scaling when it is not
+  // positive).
+  const float f = largest > 0.0f ? 100.0f / largest : 1.0f;
+  for (int i = 1; i <= M; ++i) {
+    a1[static_cast<size_t>(i - 1)] *= f;
+    a3[static_cast<size_t>(i - 1)] = f * tp::YC(i, n);
+  }
+  transform_pattern(n, m, a4);
+  const int seed[1] = {0};
+  tessival_util::init_ran(seed);
+  for (int i = 1; i <= M; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    const float bg = fcal1::backa(i, n);
+    const float mean = a4[k] + bg;
+    int counts = 0;
+    crystlib::random_gener::random_poisson(mean, counts);
+    a2[k] = static_cast<float>(counts) - bg;
+  }
+  for (size_t k = 0; k < a1.size(); ++k) {
+    a4[k] *= f;
+    a2[k] *= f;
+  }
+  const std::string base = rtrim(io::FILENAM) + "_" + std::to_string(n) + std::to_string(m);
+  {
+    text_file p(base + ".prf");
+    for (const auto& l : simpat_prf_records(n, m, a1, a2, a3, a4)) p.text(l);
+    p.commit();
+  }
+  float mind = FLT_MAX, mindd = FLT_MAX, maxd = -FLT_MAX;
+  for (size_t k = 0; k < a1.size(); ++k) {
+    const float d = a1[k] - a2[k];
+    mind = std::min(mind, d);
+    maxd = std::max(maxd, d);
+    mindd = std::min(mindd, d - (a3[k] - a4[k]));
+  }
+  const float o = a1.empty() ? 0.0f : 1.2f * mind;
+  std::vector<float> x(a1.size()), dd(a1.size());
+  for (size_t k = 0; k < a1.size(); ++k) {
+    x[k] = tp::TXV(static_cast<int>(k) + 1, n);
+    dd[k] = a3[k] - a4[k] + o;
+  }
+  const std::string label = rtrim(io::FILEDAT(n)) + " minus " + rtrim(io::FILEDAT(m));
+  std::vector<curve> cv = {
+      {" Observed: ", " Yobs(res) ", "#              SIZE : 1.5", "#          RGBCOLOR : RGB(  0,  0,255)",
+       "#             STYLE : 0", x, a1},
+      {" Observed: ", " Ycal(res) ", "#              SIZE : 0.0", "#          RGBCOLOR : RGB(  0,  0,255)",
+       "#             STYLE : 1", x, a3},
+      {" Observed: ", " Ycal(non-res) ", "#              SIZE : 0.0", "#          RGBCOLOR : RGB(  255,  0,0)",
+       "#             STYLE : 1", x, a4},
+      {" Calculated: ", "  Ycal(res)-Ycal(non-res)", "#              SIZE : 0.0",
+       "#          RGBCOLOR : RGB(  0,  0,  0) ", "#             STYLE : 1", x, dd}};
+  text_file g(base + ".tgf");
+  for (const auto& l : tgf_records({rtrim(tp::TITLE), "Anomalous dispersion patterns for : " + title_part()},
+                                   "2Theta (degrees)", tp::THMIN(n), tp::THMAX(n), a1.empty() ? 0.0f : o + mindd,
+                                   a1.empty() ? 0.0f : maxd, cv, label, tgf_date_time()))
+    g.text(l);
+  g.commit();
 }
 
 }  // namespace engine::fexpu::anomalous

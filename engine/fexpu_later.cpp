@@ -20,9 +20,6 @@ std::string pat(int n) { return " of pattern " + std::to_string(n); }
 std::string ph(int i) { return " of phase " + std::to_string(i); }
 }  // namespace
 
-void anomalous_difference_simpat(int n, int) {
-  missing("the simulated anomalous difference pattern (Anm = 2)" + pat(n));
-}
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
