@@ -427,7 +427,10 @@ std::string block_name(int p) {
   return name.empty() ? "phase_" + std::to_string(p) : name;
 }
 
-void atom_type_loop(cif_lines& c, int p, int job, std::vector<bool>& listed) {
+// The atom-type loop of the species of phase p not listed before; a loop
+// without rows is left out (a CIF loop must hold values).
+void atom_type_loop(cif_lines& out, int p, int job, std::vector<bool>& listed) {
+  cif_lines c;
   c.line("loop_");
   c.line("    _atom_type_symbol");
   const bool xray = job == 0 || job == 2 || job == 4;
@@ -442,6 +445,7 @@ void atom_type_loop(cif_lines& c, int p, int job, std::vector<bool>& listed) {
   }
   c.line("    _atom_type_scat_source");
   if (p < 1) return;
+  const size_t head = c.r.size();
   const int off = atom_offset(p);
   for (int i = 1; i <= tp::NATOM(p); ++i) {
     const int s = std::abs(tp::PTR(off + i, 1, 1));
@@ -458,6 +462,7 @@ void atom_type_loop(cif_lines& c, int p, int job, std::vector<bool>& listed) {
       c.line(sym + ff::write("(f10.5)", {tp::DFP(s, 1)}) + " V.F.Sears_Neutron_News_Vol.3_No.3_(1992)_pp.26-37");
     }
   }
+  if (c.r.size() > head) out.r.insert(out.r.end(), c.r.begin(), c.r.end());
 }
 
 void symmetry_items(cif_lines& c, int p) {
@@ -934,7 +939,7 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
   c.item("_computing_data_collection", "?", 38);
   if (flag == 0) {
     c.item("_computing_cell_refinement", "?", 38);
-    c.item("_computing_data_reduction", "OLMIRA (OTL-v.1)", 38);
+    c.item("_computing_data_reduction", "'OLMIRA (OTL-v.1)'", 38);  // quoted: one CIF value
   }
   c.item("_computing_structure_solution", "?", 38);
   c.item("_computing_structure_refinement", "TESSIVAL", 38);
@@ -945,12 +950,16 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
   c.blank();
   c.line("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
   c.blank();
-  c.line("loop_");
-  for (const char* name : {"    _atom_site_label", "    _atom_site_fract_x", "    _atom_site_fract_y",
-                           "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy",
-                           "    _atom_site_adp_type              # Not in version 2.0.1", "    _atom_site_type_symbol"})
-    c.line(name);
-  atom_site_rows(c, p);
+  // The atom-site loop, left out for a phase without atoms (a CIF loop must
+  // hold values).
+  if (p >= 1 && tp::NATOM(p) > 0) {
+    c.line("loop_");
+    for (const char* name : {"    _atom_site_label", "    _atom_site_fract_x", "    _atom_site_fract_y",
+                             "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy",
+                             "    _atom_site_adp_type              # Not in version 2.0.1", "    _atom_site_type_symbol"})
+      c.line(name);
+    atom_site_rows(c, p);
+  }
   c.blank();
   c.line("# Note: if the displacement parameters were refined anisotropically");
   c.line("# the U matrices should be given as for single-crystal studies.");

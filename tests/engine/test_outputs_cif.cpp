@@ -72,6 +72,21 @@ std::vector<std::vector<std::string>> loop_rows(const std::vector<std::string>& 
   return rows;
 }
 
+// The first loop of lines that holds no value after its data names ("" when
+// every loop has values): CIF readers refuse such a loop.
+std::string empty_loop(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (crystlib::trim(lines[i]) != "loop_") continue;
+    size_t j = i + 1;
+    while (j < lines.size() && crystlib::trim(lines[j]).rfind('_', 0) == 0) ++j;
+    while (j < lines.size() && (crystlib::trim(lines[j]).empty() || crystlib::trim(lines[j])[0] == '#')) ++j;
+    const std::string t = j < lines.size() ? crystlib::trim(lines[j]) : std::string();
+    if (t.empty() || t[0] == '_' || t == "loop_" || t.rfind("data_", 0) == 0)
+      return i + 1 < lines.size() ? lines[i + 1] : "loop_";
+  }
+  return "";
+}
+
 std::string value_of(const std::vector<std::string>& lines, const std::string& name) {
   for (const auto& l : lines) {
     std::istringstream w(l);
@@ -347,10 +362,27 @@ TEST_F(CifModel, VariantsDifferInTheirOwnItemsOnly) {
     EXPECT_NE(text.find(c.present), std::string::npos);
     EXPECT_EQ(text.find(c.absent), std::string::npos);
   }
-  // A run without phases: one block with the placeholder symmetry.
+  // Every loop holds values and every value is one token: for both variants,
+  // a run without phases (one block with the placeholder symmetry) and a
+  // phase whose species were all listed before and that has no atoms of its
+  // own.
+  for (int flag : {0, 1}) {
+    cif::write_cif_template("job.cif", flag, 2, {});
+    EXPECT_EQ(empty_loop(rc::read_lines("job.cif")), "") << flag;
+  }
+  EXPECT_EQ(value_of(rc::read_lines("job.cif"), "_computing_structure_refinement"), "TESSIVAL");
+  cif::write_cif_template("job.cif", 0, 2, {});
+  for (const auto& l : rc::read_lines("job.cif"))
+    if (l.rfind("_computing_data_reduction", 0) == 0) {
+      EXPECT_NE(l.find("'OLMIRA (OTL-v.1)'"), std::string::npos);
+    }
   cif::write_cif_template("job.cif", 0, 0, {});
   const std::vector<std::string> lines = rc::read_lines("job.cif");
   EXPECT_EQ(value_of(lines, "_symmetry_space_group_name_H-M"), "'?'");
+  EXPECT_EQ(empty_loop(lines), "");
+  tp::NATOM(2) = 0;
+  cif::write_cif_template("job.cif", 1, 2, {});
+  EXPECT_EQ(empty_loop(rc::read_lines("job.cif")), "");
 }
 
 // ------------------------------------------------------------ profile file
