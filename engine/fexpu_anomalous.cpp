@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/prfx.h"
 #include "crystlib/otl_random.h"
 
 namespace engine::fexpu::anomalous {
@@ -216,6 +217,97 @@ std::string title_part() {
 
 }  // namespace
 
+namespace {
+
+// The profile of reflection j of phase ph at point i of pattern n, with its
+// asymmetry, multiplicity and intensity corrections, without the scale and
+// the structure-factor term; the peak state is set as the profile reads it.
+double peak_term(int i, int j, int n, int ph) {
+  namespace pr = prfx;
+  const auto P = [&](int slot) { return tp::PAR(ph, slot, n); };
+  const float P0 = tp::REFS(j, 2, n), H = tp::REFS(j, 1, n);
+  pr::tl1 = H;
+  bool asym = P0 <= tp::RLIM(n);
+  const float a = P0 * 0.0174533f, theta = a * 0.5f;
+  const float ttheta = static_cast<float>(std::tan(theta));
+  const int npr = tp::NPRO(ph, n);
+  switch (npr) {
+    case 5:
+    case 11:
+    case 12:
+      fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
+      if (npr == 11) {
+        fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
+        pr::tl2 = tp::HALFL(j, n);
+      }
+      if (npr == 12) {
+        pr::s_l = tp::SL_I(j, n) + P(41);
+        pr::d_l = tp::DL_I(j, n) + P(42);
+      }
+      break;
+    case 6:
+      fcal1::shape_eta(ph, n) = P(17) + 100.0f * P(15) / P0 + 10000.0f * P(16) / (P0 * P0);
+      fcal1::prsvii(n);
+      break;
+    case 7:
+      fcal1::shape_eta(ph, n) = tp::GAM(j, n);
+      pr::s_l = tp::SL_I(j, n) + P(41);
+      pr::d_l = tp::DL_I(j, n) + P(42);
+      break;
+    case 9:
+    case 10:
+    case 13:
+      pr::tof_alfa = tp::REFS(j, 5, n);
+      pr::tof_beta = tp::REFS(j, 6, n);
+      pr::tof_gamma = tp::REFS(j, 1, n);
+      pr::tof_eta = tp::GAM(j, n);
+      pr::kappa = tp::beta1_i(n) + P(37);
+      break;
+    case 4:
+      fcal1::shape_eta(ph, n) = P(17);
+      pr::dd = 57.29578f * P(41) * ttheta;
+      pr::ci = P(15);
+      pr::cd = P(42) * ttheta + P(16);
+      break;
+    default:
+      break;
+  }
+  float shift;
+  if (tp::IXUNIT(n) == 1) {
+    const float q = tp::REFS(j, 4, n);
+    pr::dspacing = q;
+    asym = false;
+    shift = tp::NPROF(n) == 10 ? -tp::GLB(1, n) : tp::DTT2(n) * q * q + tp::zero_i(n);
+  } else if (tp::IXUNIT(n) == 2) {
+    const float q = 1.0f / tp::REFS(j, 4, n);
+    pr::dspacing = q;
+    shift = tp::DTT2(n) * q * q;
+  } else {
+    shift = (P(97) + tp::GLB(3, n)) * static_cast<float>(std::sin(a)) +
+            (P(96) + tp::GLB(2, n)) * static_cast<float>(std::cos(theta)) + P(95);
+  }
+  const float pos = P0 + tp::GLB(1, n) + shift;
+  const float dx = tp::TXV(i, n) - pos;
+  pr::twoth0 = pos;
+  pr::delta = dx;
+  pr::use_asym = asym;
+  const float hw = npr == 11 && dx > 0.0f ? tp::HALFL(j, n) : H;
+  const float t = hw != 0.0f ? dx * dx / (hw * hw) : 0.0f;
+  if (t > tp::WDT(n) * tp::WDT(n)) return 0.0;
+  const float t2 = std::fabs(P0 - 90.0f) < 1e-5f ? 1e37f : static_cast<float>(std::tan(a));
+  float factor = 1.0f;
+  if (asym && H != 0.0f) {
+    float fa = 0, fb = 0;
+    fcal1::fabzp(dx / H, fa, fb);
+    const float A = (P(14) * fa + P(35) * fb) / ttheta + (P(36) * fa + P(37) * fb) / t2;
+    factor = A < 1.0f ? 1.0f - A : 1e-4f;
+  }
+  const float v = fcal1::profil(n, npr, t, pos);
+  return static_cast<double>(factor) * tp::REFS(j, 3, n) * v * tp::CORR(j, n);
+}
+
+}  // namespace
+
 void transform_pattern(int n, int m, std::vector<float>& out) {
   const int np = tp::NPTS(n);
   out.assign(static_cast<size_t>(std::max(np, 0)), 0.0f);
@@ -231,35 +323,22 @@ void transform_pattern(int n, int m, std::vector<float>& out) {
         start = std::max(1, j - 5);
         break;
       }
-  const float wdt2 = tp::WDT(n) * tp::WDT(n);
-  const bool tof = tp::IXUNIT(n) == 1;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     for (int i = 1; i <= np; ++i) {
       const int k = tp::KR(i, n);
       if (k == tp::MaxREFLT) continue;
       const int first = k % tp::MaxREFLT, last = (k / tp::MaxREFLT) % tp::MaxREFLT;
-      if (first == 0 || last == 0) continue;
       fcal1::IR1(n) = first;
       fcal1::IR2(n) = last;
+      if (first == 0 || last == 0) continue;
       double sum = 0.0;
+      prfx::twotheta = tp::TXV(i, n);
       for (int j = first; j <= last; ++j) {
-        if (phase_of(tp::IREFS(j, n)) != ph) continue;
+        const int q = phase_of(tp::IREFS(j, n));
+        prfx::iph = q;
         const int wj = j <= rn ? w[static_cast<size_t>(j)] : 0;
-        if (wj == 0) continue;
-        float c = 0.0f;
-        if (tof) {
-          fcal1::prof_contrib_tof(i, j, n, c);
-        } else {
-          // The peak's own range: nothing beyond Wdt widths.
-          const float H = tp::REFS(j, 1, n), t = tp::REFS(j, 2, n);
-          const float T = tp::GLB(1, n) + t + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * std::cos(0.5f * t * 0.0174533f) +
-                          (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * std::sin(t * 0.0174533f) + tp::PAR(ph, 95, n);
-          const float dx = tp::TXV(i, n) - T;
-          const float hh = tp::NPRO(ph, n) == 11 && dx > 0.0f ? tp::HALFL(j, n) : H;
-          if (hh > 0.0f && dx * dx / (hh * hh) > wdt2) continue;
-          fcal1::prof_contrib_cw(i, j, n, c);
-        }
-        sum += static_cast<double>(c) * tp::PAR(ph, 1, n) * tp::FF(wj, m);
+        if (q != ph || wj == 0) continue;
+        sum += peak_term(i, j, n, ph) * tp::PAR(ph, 1, n) * tp::FF(wj, m);
       }
       out[static_cast<size_t>(i - 1)] = static_cast<float>(out[static_cast<size_t>(i - 1)] + sum);
     }
