@@ -21,6 +21,7 @@
 
 #include "crystlib/fsmall.h"
 #include "engine/afpd_par.h"
+#include "engine/fexpu_scene.h"
 #include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 #include "engine/fout_cycle.h"
@@ -279,7 +280,7 @@ void plot_patterns_console(int icyc);
 void tessival_stop_console(int& icyc);
 inline void (*plot_patterns)(int icyc) = plot_patterns_console;
 inline void (*tessival_stop)(int& icyc) = tessival_stop_console;
-inline void (*tessival_studio)(int ph, int offset, int channel, int mark) = nullptr;
+inline void (*tessival_studio)(int ph, int offset, int channel, int mark) = fexpu::scene::tessival_studio;
 // Orders the reflections of pattern p by position (sel 1000: all phases).
 void sort_of_model(int p, int maxreflt, int sel);
 inline void (*sort_rhkl)(int p, int maxreflt, int sel) = sort_of_model;

@@ -19,6 +19,13 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu_anomalous.h"
+#include "engine/fexpu_cif.h"
+#include "engine/fexpu_glisk.h"
+#include "engine/fexpu_lp.h"
+#include "engine/fexpu_plots.h"
+#include "engine/fexpu_scene.h"
+#include "engine/fexpu_spr.h"
 #include "engine/fout_atoms.h"
 #include "engine/fout_files.h"
 #include "engine/zv_pcr.h"
@@ -328,8 +335,14 @@ void exput(int max_phases) {
   }
   if (ref_anomalous != 0) {
     for (int n = 1; n <= tp::N_PATT; ++n) {
-      if (tp::ANM(n) == 1) later::anomalous_difference_pattern(n, ref_anomalous);
-      else if (tp::ANM(n) == 2) later::anomalous_difference_simpat(n, ref_anomalous);
+      if (tp::ANM(n) == 1) {
+        anomalous::anomalous_difference_pattern(n, ref_anomalous);
+        io::mess_cons(" Calculating Anomalous_Difference_Patterns");
+      }
+      else if (tp::ANM(n) == 2) {
+        anomalous::anomalous_difference_simpat(n, ref_anomalous);
+        io::mess_cons(" Calculating Anomalous_Simulated_Difference_Patterns");
+      }
     }
   }
 
@@ -345,7 +358,7 @@ void exput(int max_phases) {
   std::vector<float> ymax(static_cast<size_t>(tp::N_PATT + 1), 0.0f);
   for (int n = 1; n <= tp::N_PATT; ++n) {
     if (!pattern_used(n)) continue;
-    if (tp::IOT(n) == -1 && tp::ICRYG == 0) later::select_points(n);
+    if (tp::IOT(n) == -1 && tp::ICRYG == 0) contributions::select_points(n);
     const bool sim = calculated_only(n);
     float ym = 0.0f;
     for (int j = 1; j <= tp::NPTS(n); ++j) {
@@ -372,9 +385,10 @@ void exput(int max_phases) {
       for (int i = 1; i <= nphase; ++i) {
         const int jvi = std::abs(tp::JVIEW(i));
         if (jvi == 1 || jvi == 2) later::viewdis(i);
-        else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) later::scene_file(i);
-        if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) later::glisk(i);
+        else if (std::abs(tp::JBT(i)) != 2 && std::abs(tp::JBT(i)) != 3) scene::scene_file(i);
+        if (tp::JDIST(i) == 3 || tp::JDIST(i) == 4) bonds::glisk(i);
       }
+      scene::close_scene_files();
     }
     first_pattern = false;
     if (std::abs(tp::JFOU(n)) == 2) aux_files::shelxf(n);
@@ -398,16 +412,17 @@ void exput(int max_phases) {
     if (prf != 0) {
       if (tp::INSTR(n) == -11) counting_time_rescale(n);
       if (prf >= 4 && prf <= 7) {
-        later::plot_export(n, prf);
+        plots::plot_export(n, prf, nref, ymax[static_cast<size_t>(n)]);
       } else {
         text_file f(run_file(".prf", n));
         if (prf == 1) write_prf(f, n, ksum, nref, tp::GLB(1, n), ymax[static_cast<size_t>(n)]);
-        else if (prf == 2 || prf == 3 || prf == -3) later::profile_layout(n, prf);
+        else if (prf == 2 || prf == 3 || prf == -3)
+          plots::profile_layout(f, n, prf, nref, ksum, ymax[static_cast<size_t>(n)]);
         f.commit();
       }
     }
-    if (tp::IOT(n) == 1) later::lp_pattern(n);
-    if (tp::IPL(n) == 1) later::lp_plot(n);
+    if (tp::IOT(n) == 1) lineprinter::lp_pattern(n);
+    if (tp::IPL(n) == 1) lineprinter::lp_plot(n, lpp1, lpp2);
     for (int i = 1; i <= nphase; ++i)
       if (tp::ISYM(i) != 0 && tp::IRF(i, n) <= 0 && tp::IRF(i, n) != -4)
         later::sortmag(n, nref, i);
@@ -419,7 +434,7 @@ void exput(int max_phases) {
 
   final_values();
 
-  if (tp::JCIL == -1) later::cif_files();
+  if (tp::JCIL == -1) tessival_to_cif::cif_outputs(tables);
   else if (tp::JCIL == -2) append_seq(tables, w, sw, defined);
   if (tp::JCIL > 0 && un::is_connected(2)) ff::write_unit(2, "(a)", {std::string(80, '-')});
   un::close_unit(2);

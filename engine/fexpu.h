@@ -130,21 +130,11 @@ void write_sim(int n);
 // that are not part of this engine yet. exput calls each one only when the
 // job asks for it; each stops the run with a message naming what is missing.
 namespace engine::fexpu::later {
-void anomalous_difference_pattern(int n, int m);
-void anomalous_difference_simpat(int n, int m);
-void select_points(int n);
 void viewdis(int i);
-void scene_file(int i);
-void glisk(int i);
 void integ_output(int n, int i);
 void intensity_clusters(int n, int i);
 void densmap(int i);
-void plot_export(int n, int prf);
-void profile_layout(int n, int prf);
-void lp_pattern(int n);
-void lp_plot(int n);
 void sortmag(int n, int nref, int i);
 void summarize(int n);
-void cif_files();
 void sub_profile(int n, int i);
 }  // namespace engine::fexpu::later

@@ -23,22 +23,9 @@ std::string pat(int n) { return " of pattern " + std::to_string(n); }
 std::string ph(int i) { return " of phase " + std::to_string(i); }
 }  // namespace
 
-void anomalous_difference_pattern(int n, int) { missing("the anomalous difference pattern (Anm = 1)" + pat(n)); }
-void anomalous_difference_simpat(int n, int) {
-  missing("the simulated anomalous difference pattern (Anm = 2)" + pat(n));
-}
-void select_points(int n) { missing("the selection of points (Ipr = -1)" + pat(n)); }
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
-// The scene file is written for every phase without being asked for, so its
-// absence is a warning: the run goes on with its other outputs.
-void scene_file(int i) {
-  tessival_inout::stop_cond(" => Not written (not available in this engine yet): the scene file of the structure viewer" +
-                                ph(i),
-                            0);
-}
-void glisk(int i) { missing("the bond-valence structure file (Jdi = 3 or 4)" + ph(i)); }
 // The full report of a phase's integrated data with its tables and side files.
 void integ_output(int n, int i) { integrated_mod::integ_output(n, i, 1); }
 void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
@@ -47,17 +34,8 @@ void densmap(int i) {
   for (int p = 1; p < i; ++p) iat0 += tessival_params::NATOM(p);
   magdens_mod::densmap(i, iat0, tessival_params::NATOM(i));
 }
-void plot_export(int n, int prf) {
-  missing("the export for plotting programs (Prf = " + std::to_string(prf) + ")" + pat(n));
-}
-void profile_layout(int n, int prf) {
-  missing("the profile-file layout of Prf = " + std::to_string(prf) + pat(n));
-}
-void lp_pattern(int n) { missing("the line-printer pattern table (Ipr = 1)" + pat(n)); }
-void lp_plot(int n) { missing("the line-printer plot (Ppl = 1)" + pat(n)); }
 void sortmag(int n, int nref, int i) { zv_mag::sortmag(n, nref, i); }
 void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
-void cif_files() { missing("the CIF files (Rpa = -1)"); }
 void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
 
 }  // namespace engine::fexpu::later

@@ -16,6 +16,7 @@
 
 #include "crystlib/farray.h"
 #include "crystlib/fsmall.h"
+#include "engine/fexpu_maps.h"
 
 namespace engine::micro_structure_mod {
 
@@ -99,6 +100,6 @@ using crea_filebin_routine = void (*)(int iph, const crystlib::farray<float, 2>&
                                       const std::string& label);
 void crea_filebin_missing(int iph, const crystlib::farray<float, 2>& map, const std::string& name,
                           const std::string& label);
-inline crea_filebin_routine crea_filebin = crea_filebin_missing;
+inline crea_filebin_routine crea_filebin = fexpu::maps::crea_filebin;
 
 }  // namespace engine::micro_structure_mod

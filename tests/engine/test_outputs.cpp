@@ -774,15 +774,15 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
 namespace {
 
 // The profile-file option of a pattern: no file, the compact layout, an
-// empty file for a value without a layout, and a clear stop for an export
-// this engine does not write yet.
+// empty file for a value without a layout, and an export for another
+// plotting program in place of the profile file.
 TEST_F(Outputs, ProfileFileOptionOfThePattern) {
   struct prf_case {
     int prf;
-    const char* expect;  // "none", "compact", "empty" or the text of the stop
+    const char* expect;  // "none", "compact", "empty" or "export"
   };
   for (const prf_case& c : {prf_case{0, "none"}, prf_case{1, "compact"}, prf_case{8, "empty"},
-                            prf_case{-1, "empty"}, prf_case{4, "Prf = 4"}}) {
+                            prf_case{-1, "empty"}, prf_case{4, "export"}}) {
     SCOPED_TRACE(c.prf);
     fs::remove("job.prf");
     refined_silicon();
@@ -803,10 +803,10 @@ TEST_F(Outputs, ProfileFileOptionOfThePattern) {
       ASSERT_TRUE(fs::exists("job.prf"));
       EXPECT_EQ(fs::file_size("job.prf"), 0u);
     } else {
-      EXPECT_NE(stop.find(expect), std::string::npos) << stop;
+      EXPECT_TRUE(fs::exists("job.pl1"));
+      EXPECT_TRUE(fs::exists("job.pl2"));
       EXPECT_FALSE(fs::exists("job.prf"));
     }
-    if (expect != "none" && expect != "compact" && expect != "empty") continue;
     EXPECT_TRUE(stop.empty()) << stop;
   }
 }

@@ -1,0 +1,45 @@
+// CIF files written at the end of a run (module tessival_to_cif): one data
+// block per pattern with the refined powder profile and the reflections of
+// all phases, and the template of a structure report with one block per
+// phase holding the refined structure.
+//
+// Both files are built in memory and written under a temporary name that is
+// renamed into place (a failure stops the run naming the file). Two patterns
+// whose data files have the same name share one profile file: the block of
+// the second is added after the first.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/fexpu.h"
+
+namespace engine::tessival_to_cif {
+
+// The profile block of pattern n into the file named file_name.
+void write_cif_powder_profile(std::string_view file_name, int n);
+
+// The structure-report template into file_name: flag 0 for crystal and
+// integrated-intensity data, 1 for powder profiles; nph phase blocks (one
+// block of phase 0 when nph is 0). rb(i) is the Bragg R-factor of phase i in
+// pattern 1 (index 0 unused; missing entries read 0).
+void write_cif_template(std::string_view file_name, int flag, int nph, const std::vector<float>& rb);
+
+// The records of the profile files written since the last template, by file
+// name (what the next profile block of that name is added to).
+void forget_profile_files();
+
+// The CIF step of the end of the run: for a profile refinement the profile
+// file of every pattern (after the background array of the pattern has been
+// refilled) and the template with flag 1; otherwise the template alone with
+// flag 0.
+void cif_outputs(const fexpu::rfactor_tables& t);
+
+// The profile block of pattern n as records (what write_cif_powder_profile
+// writes), for a caller that keeps the records itself.
+std::vector<std::string> powder_profile_records(int n);
+// The records of the whole template file.
+std::vector<std::string> template_records(int flag, int nph, const std::vector<float>& rb);
+
+}  // namespace engine::tessival_to_cif

@@ -1,0 +1,21 @@
+// The bond analysis of a refined phase at the end of the run (Jdi 3 or 4):
+// the keyword structure file "<code>_<phase>.ocf" with the refined values
+// and their deviations, read back by the library, and the listing
+// "<code>_<phase>.dis" of the structure, distances, angles and, when the
+// phase asks for them ("BVS"), bond-valence sums. Failures are reported on
+// the console and in the listing; the run goes on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine::fexpu::bonds {
+
+// The records of the structure file of phase i; usable is false when the
+// space group of the phase is unknown (the file then ends with a note).
+std::vector<std::string> ocf_records(int i, bool& usable);
+// "<code>_<phase>".
+std::string base_name(int i);
+void glisk(int i);
+
+}  // namespace engine::fexpu::bonds
