@@ -145,7 +145,7 @@ void profile_layout(int n, int prf);
 void lp_pattern(int n);
 void lp_plot(int n);
 void sortmag(int n, int i);
-void summarize(int n);
+void summarize(int n, rfactor_tables& t);
 void cif_files();
 void sub_profile(int n, int i);
 }  // namespace engine::fexpu::later

@@ -8,6 +8,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fout_analysis.h"
 
 namespace engine::fexpu::later {
 
@@ -54,7 +55,7 @@ void profile_layout(int n, int prf) {
 void lp_pattern(int n) { missing("the line-printer pattern table (Ipr = 1)" + pat(n)); }
 void lp_plot(int n) { missing("the line-printer plot (Ppl = 1)" + pat(n)); }
 void sortmag(int n, int i) { missing("the magnetic reflection list (Isy not 0)" + ph(i) + pat(n)); }
-void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
+void summarize(int n, rfactor_tables& t) { refinement_analysis::summarize_tables(n, t); }
 void cif_files() { missing("the CIF files (Rpa = -1)"); }
 void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
 

@@ -14,6 +14,8 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
+#include "engine/fout_analysis.h"
 #include "engine/fout_cycle.h"
 #include "test_cycle_model.h"
 #include "test_reports_support.h"
@@ -562,6 +564,37 @@ TEST_F(ReportCycle, ShiftStrainSizeAndTlsBlocks) {
   EXPECT_TRUE(has(out, " T22            0.250000      0.000000      0.000000"));
   EXPECT_TRUE(has(s, "     T22            0.250000      0.000000"));
   EXPECT_TRUE(has(r, "T22            0.250000      0.000000"));
+}
+
+}  // namespace
+
+namespace {
+
+// The analysis of the refined silicon pattern, called as the end of the run
+// calls it: the total calculated profile (background included) in YC, and
+// the phase columns of the reflection tables.
+TEST_F(ReportCycle, AnalysisOfTheRefinedPatternMatchesGoldenSummary) {
+  silicon_job(3);
+  int ier = 0;
+  rc::console_capture con;
+  fc::iter(ier, tp::MAXS);
+  ASSERT_EQ(ier, 0) << con.text();
+  crystlib::units::close_all();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::IANALY(1) = 1;
+  tp::MLTG(1) = 48;
+  crystlib::units::open_unit(cr::summary_unit, "an.sum", "replace");
+  crystlib::units::open_unit(cr::rpa_unit, "an.rpa", "replace");
+  engine::fexpu::rfactor_tables t;
+  t.chi(1, 1) = 35.2f;
+  t.rb(1, 1) = 3.1f;
+  t.rf(1, 1) = 2.4f;
+  t.sio(1, 1) = 9.0e5f;
+  engine::refinement_analysis::summarize_tables(1, t);
+  crystlib::units::close_all();
+  EXPECT_FLOAT_EQ(t.sio(1, 1), 1.0f);
+  expect_golden("an.sum", "si_analysis.sum");
+  expect_golden("an.rpa", "si_analysis.rpa");
 }
 
 }  // namespace
