@@ -598,3 +598,96 @@ TEST_F(ReportCycle, AnalysisOfTheRefinedPatternMatchesGoldenSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The atom blocks of rigid groups, displacement waves and form factors: one
+// cycle of the silicon job whose phase is made of two atoms of each kind,
+// listing and summary against golden files.
+TEST_F(ReportCycle, RigidGroupWaveAndFormFactorBlocks) {
+  struct block_case {
+    const char* name;
+    void (*set)();
+  } cases[] = {
+      {"rigid",
+       [] {
+         tp::JBT(1) = 4;
+         tp::IANIS(1) = 1;
+         // The first group holds its angles in radians (P6 indicator 1).
+         tp::IKV(1) = 1;
+         tp::IMAGR(1) = 0;
+         const float g1[] = {0.5f, 1.0f, 1.5f, 0.3f, 0.6f, 0.1f, 0.2f, 0.3f, 0.25f};
+         const float g2[] = {0.1f, 0.2f, 1.2f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+         for (int c = 7; c <= 15; ++c) {
+           tp::XL(1, c) = g1[c - 7];
+           tp::XL(2, c) = g2[c - 7];
+         }
+         tp::IKV(2) = 0;
+         tp::IMAGR(2) = 0;
+         for (int c : {7, 10, 15}) {
+           tp::LP(1, c) = 1;
+           tp::A(1, c) = 1.0f;
+         }
+         tp::LP(2, 9) = 1;
+         tp::A(2, 9) = -0.5f;
+       }},
+      {"waves",
+       [] {
+         tp::JBT(1) = 15;
+         tp::NDEPR(1) = 1;
+         tp::nk(1) = 2;
+         tp::nk(2) = 0;
+         for (int c = 19; c <= 32; ++c) tp::XL(1, c) = 0.01f * static_cast<float>(c - 18);
+         tp::LP(1, 19) = 1;
+         tp::A(1, 19) = 1.0f;
+         tp::LP(1, 27) = 1;
+         tp::A(1, 27) = -1.0f;
+       }},
+      {"form_factors",
+       [] {
+         tp::IANIS(1) = 3;
+         tp::N_T(1) = 4;
+         tp::NTYP(1) = "MULT";
+         tp::N_T(2) = 5;
+         tp::NTYP(2) = "DIPO";
+         for (int c = 13; c <= 50; ++c) {
+           tp::XL(1, c) = 0.001f * static_cast<float>(c);
+           tp::XL(2, c) = 0.002f * static_cast<float>(c);
+         }
+         tp::LP(1, 21) = 1;
+         tp::A(1, 21) = 1.0f;
+         tp::LP(2, 19) = 1;
+         tp::A(2, 19) = 2.0f;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    tp::VX(1) = 0.001f;
+    tp::RJAC(1, 1) = 4.0e-6f;
+    tp::NATOM(1) = 2;
+    tp::ATEXT(2) = "Si2";
+    for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
+    tp::multipl(2) = 8;
+    c.set();
+    crystlib::units::open_unit(cr::listing_unit, "b.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "b.sum", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("b.out", std::string("blocks_") + c.name + ".out");
+    expect_golden("b.sum", std::string("blocks_") + c.name + ".sum");
+    for (int a = 1; a <= 2; ++a)
+      for (int k = 6; k <= tp::NAT_P; ++k) {
+        tp::XL(a, k) = 0.0f;
+        tp::LP(a, k) = 0;
+        tp::A(a, k) = 0.0f;
+      }
+    tp::N_T(1) = tp::N_T(2) = 0;
+    tp::nk(1) = 0;
+    tp::NDEPR(1) = 0;
+  }
+}
+
+}  // namespace
