@@ -17,6 +17,7 @@
 #include "engine/fexpu.h"
 #include "engine/fout_analysis.h"
 #include "engine/fout_cycle.h"
+#include "engine/frfact.h"
 #include "test_cycle_model.h"
 #include "test_reports_support.h"
 
@@ -671,6 +672,9 @@ TEST_F(ReportCycle, RigidGroupWaveAndFormFactorBlocks) {
     for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
     tp::multipl(2) = 8;
     c.set();
+    // No agreement factors from an earlier run of the cycle.
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
     crystlib::units::open_unit(cr::listing_unit, "b.out", "replace");
     crystlib::units::open_unit(cr::summary_unit, "b.sum", "replace");
     rc::console_capture con;
