@@ -231,8 +231,6 @@ TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
     const char* what;
     void (*set)();
   } cases[] = {
-      {"strain model", [] { tp::ISMO(1) = 1; }},
-      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; }},
       {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
   };
   for (const auto& c : cases) {
@@ -691,6 +689,74 @@ TEST_F(ReportCycle, RigidGroupWaveAndFormFactorBlocks) {
     tp::N_T(1) = tp::N_T(2) = 0;
     tp::nk(1) = 0;
     tp::NDEPR(1) = 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks of the microstructure models on the listing, the summary and
+// the refined-parameter file against golden files, three combinations of
+// shift, strain and size models, the first with two special reflections.
+TEST_F(ReportCycle, MicrostructureModelBlocks) {
+  struct model_case {
+    const char* name;
+    int mods, str, strain_model, size_model, special;
+  } cases[] = {
+      // Laue-class shifts of 2/m (b unique), additional strain and the mixing
+      // parameter, two hkl-dependent sizes.
+      {"micro_a", 102, 0, 13, -2, 2},
+      // Shifts of -1, S_HKL strain of model 1, quadratic-form size.
+      {"micro_b", 101, 1, 1, 30, 0},
+      // Shifts of m3, S_HKL strain of model 2 with generalized size,
+      // spherical-harmonics size.
+      {"micro_c", 113, 3, 2, 15, 0},
+  };
+  if (!tp::hkl_sp.allocated()) tp::hkl_sp.allocate(4, 84, tp::NPHT, tp::NPATT);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
+    tp::VX(3) = 0.0002f;  // U: a shift in the listing
+    tp::JSOL(1) = 1;
+    tp::ISHIF(1) = c.mods;
+    tp::ISTR(1) = c.str;
+    tp::ISMO(1) = c.strain_model;
+    tp::ISI(1) = c.size_model;
+    tp::Nref_sp(1, 1) = c.special;
+    for (int j = 18; j <= 84; ++j)
+      if (j < 34 || j > 50) tp::PAR(1, j, 1) = 0.01f * static_cast<float>(j);
+    const int cond[2][5] = {{1, 1, 0, 2, 0}, {0, 0, 1, 3, 1}};
+    for (int i = 1; i <= 2; ++i)
+      for (int e = 1; e <= 5; ++e) tp::SIZT(e, i, 1) = cond[i - 1][e - 1];
+    for (int r = 1; r <= c.special; ++r) {
+      for (int e = 1; e <= 3; ++e) tp::hkl_sp(e, r, 1, 1) = r + e - 1;
+      tp::hkl_sp(4, r, 1, 1) = 0;
+      for (int j = 95 + 3 * r; j <= 97 + 3 * r; ++j) tp::PAR(1, j, 1) = 0.001f * static_cast<float>(j);
+    }
+    // The strain slot 18 and a size slot refined with the U parameter.
+    tp::LPAR(1, 18, 1) = 3;
+    tp::APAR(1, 18, 1) = 1.0f;
+    tp::LPAR(1, 52, 1) = 3;
+    tp::APAR(1, 52, 1) = 0.5f;
+    crystlib::units::open_unit(cr::listing_unit, "m.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "m.sum", "replace");
+    crystlib::units::open_unit(cr::rpa_unit, "m.rpa", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("m.out", std::string(c.name) + ".out");
+    expect_golden("m.sum", std::string(c.name) + ".sum");
+    expect_golden("m.rpa", std::string(c.name) + ".rpa");
+    tp::JSOL(1) = tp::ISHIF(1) = tp::ISTR(1) = tp::ISMO(1) = tp::ISI(1) = 0;
+    tp::Nref_sp(1, 1) = 0;
+    for (int j = 18; j <= 110; ++j) {
+      tp::PAR(1, j, 1) = 0.0f;
+      tp::LPAR(1, j, 1) = 0;
+    }
   }
 }
 
