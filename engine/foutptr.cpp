@@ -10,7 +10,6 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/fnum.h"
 #include "crystlib/ftext.h"
-#include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -25,11 +24,6 @@ namespace io = engine::tessival_inout;
 namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 namespace fc = engine::fcal1;
-
-void report_missing(const std::string& what) {
-  io::stop_cond(" => The cycle report of " + what + " is not available in this build", 1);
-  throw crystlib::program_stop(what);  // not reached: stop_cond throws
-}
 
 void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done) {
   if (f > 0.0f && n >= 1 && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {

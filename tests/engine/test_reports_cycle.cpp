@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_cryst_types.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
@@ -223,25 +225,6 @@ TEST_F(ReportCycle, PhaseNumbersFromTenTakeTwoColumns) {
   const auto r = lines_of("si.rpa");
   ASSERT_FALSE(r.empty());
   EXPECT_EQ(r[0].substr(0, 14), "PHAS12 Silicon");
-}
-
-TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
-  silicon_job(1);
-  struct missing_case {
-    const char* what;
-    void (*set)();
-  } cases[] = {
-      {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    silicon_job(1);
-    c.set();
-    rc::console_capture con;
-    EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
-    tp::ISMO(1) = 0;
-    tp::Nref_sp(1, 1) = 0;
-  }
 }
 
 TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
@@ -758,6 +741,154 @@ TEST_F(ReportCycle, MicrostructureModelBlocks) {
       tp::LPAR(1, j, 1) = 0;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A magnetic phase of two atoms of the silicon job: the first with refined
+// slots 6 to 12, the second unrefined.
+void magnetic_phase(int jbt) {
+  tp::JBT(1) = jbt;
+  crystlib::crystal_types::set_crystal_cell({5.4309f, 5.4309f, 5.4309f}, {90.0f, 90.0f, 90.0f}, tp::cellp(1), "A");
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Fe2";
+  tp::multipl(2) = 8;
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 1;
+    for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
+    for (int s = 6; s <= 15; ++s) {
+      tp::XL(i, s) = 0.5f * static_cast<float>(s - 5) + 0.1f * static_cast<float>(i);
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::LP(1, 6) = 1;
+  tp::A(1, 6) = 1.0f;
+  tp::LP(1, 8) = 3;
+  tp::A(1, 8) = -1.0f;
+}
+
+void clear_magnetic_phase() {
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 0;
+    for (int s = 6; s <= 15; ++s) {
+      tp::XL(i, s) = 0.0f;
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::JHELIX(1) = tp::ISYM(1) = tp::N_BAS(1) = tp::JMOM(1) = tp::IANIS(1) = 0;
+  tp::sm_used(1) = 0;
+}
+
+// The magnetic descriptions other than axial components: listing, summary
+// and refined-parameter file against golden files.
+TEST_F(ReportCycle, MagneticDescriptionBlocks) {
+  struct description_case {
+    const char* name;
+    void (*set)();
+  } cases[] = {
+      // Spherical components with an imaginary part and soft moment constraints.
+      {"mag_spherical",
+       [] {
+         magnetic_phase(-1);
+         tp::IANIS(1) = 2;
+         tp::XL(1, 7) = 370.0f;  // wrapped to 10 after its shift
+         tp::LP(1, 7) = 2;
+         tp::A(1, 7) = 1.0f;
+         tp::JMOM(1) = 1;
+         tp::sm_used(1) = 2;
+         tp::SUMACM(1) = 0.5f;
+         tp::RMSM(1) = 0.125f;
+         tp::t_s2 = 400.0f;
+         fc::global_chi2 = 2.0f;
+       }},
+      {"mag_helix",
+       [] {
+         magnetic_phase(-1);
+         tp::JHELIX(1) = 2;
+         tp::XL(1, 7) = 0.00005f;  // a modulus below 0.0001
+       }},
+      {"mag_basis",
+       [] {
+         magnetic_phase(1);
+         tp::ISYM(1) = -2;
+         tp::N_BAS(1) = 10;
+         for (int j = 1; j <= 10; ++j) tp::ICOMPL(j, 1) = j % 2;
+       }},
+      {"mag_user", [] { magnetic_phase(5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    tp::VX(1) = 0.001f;
+    tp::RJAC(1, 1) = 4.0e-6f;
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
+    c.set();
+    crystlib::units::open_unit(cr::listing_unit, "g.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "g.sum", "replace");
+    crystlib::units::open_unit(cr::rpa_unit, "g.rpa", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("g.out", std::string(c.name) + ".out");
+    expect_golden("g.sum", std::string(c.name) + ".sum");
+    expect_golden("g.rpa", std::string(c.name) + ".rpa");
+    clear_magnetic_phase();
+    tp::t_s2 = 0.0f;
+  }
+}
+
+// The crystal-axis components of spherical moments and their deviations
+// against the Jacobian propagation of scripts/gen_engine_reports_fixture.py.
+TEST_F(ReportCycle, SphericalMomentComponentsAgainstIndependentPropagation) {
+  int cases = 0;
+  for (const std::string& line : lines_of(std::string(TEST_DATA_DIR) + "/engine/reports/spherical_moments.txt")) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    float cell[6], sph[3], cv[6], m[3], sd[3];
+    for (float& v : cell) in >> v;
+    for (float& v : sph) in >> v;
+    for (float& v : cv) in >> v;
+    for (float& v : m) in >> v;
+    for (float& v : sd) in >> v;
+    SCOPED_TRACE(line);
+    ++cases;
+    silicon_job(1);
+    zero_shifts();
+    magnetic_phase(-1);
+    for (int s = 6; s <= 8; ++s) {
+      tp::XL(1, s) = sph[s - 6];
+      tp::LP(1, s) = s - 5;
+      tp::A(1, s) = 1.0f;
+    }
+    const int idx[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) tp::RJAC(k + 1, l + 1) = cv[idx[k][l]];
+    crystlib::crystal_types::set_crystal_cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, tp::cellp(1),
+                                              "A");
+    crystlib::units::open_unit(cr::summary_unit, "c.sum", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    const auto s = lines_of("c.sum");
+    size_t at = 0;
+    while (at < s.size() && s[at] != " ==> MAGNETIC MOMENT PARAMETERS:") ++at;
+    while (at < s.size() && s[at].rfind(" Si   ", 0) != 0) ++at;
+    ASSERT_LT(at + 1, s.size());
+    const std::string& row = s[at + 1];
+    ASSERT_GE(row.size(), 56u);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(std::stod(row.substr(6 + 17 * static_cast<size_t>(j), 8)), m[j], 1.5e-3) << j;
+      EXPECT_NEAR(std::stod(row.substr(15 + 17 * static_cast<size_t>(j), 6)), sd[j], 1.5e-3) << j;
+    }
+    clear_magnetic_phase();
+  }
+  EXPECT_EQ(cases, 3);
 }
 
 }  // namespace
