@@ -204,6 +204,42 @@ TEST_F(AtomFile, MagneticAtomRecordsAgainstGolden) {
   EXPECT_EQ(kw[7], "MK_P   1     1.000    2.000    3.000    0.500    0.000    0.000  0.35000");
 }
 
+// A centrosymmetric magnetic phase given by its non-centric operators: the
+// inverted operators join the list with the rotation codes of their
+// originals, and the inverted images are listed with their moments.
+TEST_F(AtomFile, CentrosymmetricMagneticPhaseDoublesItsOperators) {
+  phase(2, "P 1 21 1", 2);
+  tp::JBT(2) = 1;
+  tp::NATOM(2) = 1;
+  atom(2, "Co1", 0.1f, 0.2f, 0.3f);
+  tp::N_T(2) = 1;
+  tp::IMAGR(2) = 1;
+  tp::XL(2, 8) = 1.5f;
+  tp::MVEC(2, 1, 1) = 1;
+  tp::MVEC(2, 1, 2) = -3;
+  const int ns0 = tp::Spgr(2).Multip;
+  ASSERT_EQ(ns0, 2);
+  const auto r = ac::atomcor_records(2, 1);
+  EXPECT_EQ(tp::Spgr(2).Multip, 4);
+  for (int a = 1; a <= 3; ++a) {
+    EXPECT_FLOAT_EQ(tp::Spgr(2).SymOp(3 + 1).Tr(a), -tp::Spgr(2).SymOp(2).Tr(a));
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(tp::Spgr(2).SymOp(3).Rot(a, b), -tp::Spgr(2).SymOp(1).Rot(a, b));
+  }
+  EXPECT_EQ(tp::MVEC(2, 1, 3), 1);
+  EXPECT_EQ(tp::MVEC(2, 1, 4), -3);
+  // Four positions of four records each; the inverted image of the identity
+  // keeps the moment (code 1), that of the screw axis turns it by -(-x,y,-z):
+  // both keep Mz.
+  std::vector<std::string> first;
+  for (const auto& x : r)
+    if (x.rfind("Co1 ", 0) == 0) first.push_back(x);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[2].substr(16, 24), " 0.90000 0.80000 0.70000");
+  for (size_t p : {2u, 3u})
+    for (int c = 0; c < 3; ++c)
+      EXPECT_FLOAT_EQ(std::stof(first[p].substr(56 + 8 * static_cast<size_t>(c), 8)), c == 2 ? 1.5f : 0.0f) << p;
+}
+
 // A cone phase (Jbt 5) with the cone axis along c: every operator repeats the
 // atom, whose moment is split into the rotating part (real and imaginary)
 // and the cone component along the axis.
