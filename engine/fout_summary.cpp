@@ -332,13 +332,15 @@ int summarize(int ipat, int nph, int npar, phase_columns& ph) {
   for (int j = 1; j <= nph; ++j) {
     if (!listed(j, n)) continue;
     const size_t u = static_cast<size_t>(j);
-    const float Ps = st.Psharp[u], H = st.Hmin[u], lam = tp::LAMDA(1, n);
+    // A phase none of whose reflections was counted has no sharpest one: zeros.
+    const bool none = st.Nref[u] == 0;
+    const float Ps = none ? 0.0f : st.Psharp[u], H = none ? 0.0f : st.Hmin[u], lam = tp::LAMDA(1, n);
     float q = 0.0f, dq = 0.0f, ddd = 0.0f;
-    if (uni == 0) {
+    if (!none && uni == 0) {
       q = quot(4.0f * pi * mg::sind_sp(0.5f * Ps), lam);
       dq = quot(0.1096622f * H * mg::cosd_sp(0.5f * Ps), lam);
       ddd = 100.0f * quot(dq, q);
-    } else {
+    } else if (!none) {
       q = uni == 1 ? quot(2.0f * pi * tp::DTT1(n), Ps) : quot(2.0f * pi * Ps, tp::DTT1(n));
       dq = q * quot(H, Ps);
       ddd = 100.0f * quot(H, Ps);

@@ -291,6 +291,23 @@ TEST_F(Summary, StandardDeviationBlockAndRecords) {
   EXPECT_EQ(rpa[6], "SCOR2      0.00    0.00    0.00");
 }
 
+// A listed phase none of whose reflections is counted (here all of the
+// second wavelength) has a line of zeros in the sharpest-reflection table.
+TEST_F(Summary, SharpestReflectionOfAPhaseWithoutCountedReflections) {
+  for (int i : {5, 6, 7}) tp::IREFS(i, 1) = rm::irefs_pack(2, 2, 1, 0, i);
+  crystlib::units::open_unit(engine::cycle_report::summary_unit, "a.sum", "replace");
+  auto c = columns();
+  ra::summarize(1, 2, 0, c);
+  crystlib::units::close_all();
+  const auto s = lines_of("a.sum");
+  size_t t = 0;
+  while (t < s.size() && s[t] != "     Phase  2Theta/TOF  FWHM     Q       DQ      Delta   Dd/d(%)") ++t;
+  ASSERT_LT(t + 3, s.size());
+  // Q = 4 pi sin 6 / 1.54056, DQ = 0.1096622 x 0.2 cos 6 / 1.54056, Delta = 2 pi^2 4 / (Q^2 100).
+  EXPECT_EQ(s[t + 2], "       1      12.00   0.2000   0.8526  0.01416  1.08607  1.661");
+  EXPECT_EQ(s[t + 3], "       2       0.00   0.0000   0.0000  0.00000  0.00000  0.000");
+}
+
 TEST_F(Summary, NothingOnTheRefinedParameterFileWithoutRpa) {
   tp::JCIL = 0;
   crystlib::units::open_unit(engine::cycle_report::summary_unit, "a.sum", "replace");
