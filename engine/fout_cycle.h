@@ -5,6 +5,7 @@
 // the listing on the last cycle.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ void plimite(int summary_on, int out_count, int npar);
 // beta13, beta23, each times 10000.
 void rms_b(int iph, const float* b6);
 
+
+// Writes each text as one record of the unit.
+void write_lines(int unit, std::initializer_list<const char*> lines);
 
 // Refined-parameter file (.rpa) of the run.
 inline constexpr int rpa_unit = 2;

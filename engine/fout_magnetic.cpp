@@ -123,21 +123,17 @@ enum class description { axial, spherical, helix, basis, user };
 // An angle in degrees brought within one turn, keeping its sign.
 float wrap_angle(float x) { return x - 360.0f * std::trunc(x / 360.0f); }
 
-void records(int unit, std::initializer_list<const char*> lines) {
-  for (const char* t : lines) un::write_record(unit, t);
-}
-
 void headings(description d, int iph, bool listing_on, bool summary_on) {
   switch (d) {
     case description::user:
       if (listing_on)
-        records(lst, {"", " =>   User-defined Magnetic Parameters :",
+        write_lines(lst, {"", " =>   User-defined Magnetic Parameters :",
                       " Atom        P6       dP6       sp6        P7       dP7       sp7        P8       dP8       sp8",
                       "             P9       dP9       sp9       P10      dP10      sP10       P11      dP11      sP11",
                       "            P12      dP12      sP12       P13      dP13      sP13       P14      dP14      sP14",
                       "            P15      dP15      sP15", ""});
       if (summary_on)
-        records(sum, {"", " ==>  USER-DEFINED MAGNETIC PARAMETERS", "",
+        write_lines(sum, {"", " ==>  USER-DEFINED MAGNETIC PARAMETERS", "",
                       " Name     P6       P7        P8        P9       P10       P11",
                       "         sP6      sP7       sP8       sP9      sP10      sP11",
                       "         P12      P13       P14       P15                   ",
@@ -145,13 +141,13 @@ void headings(description d, int iph, bool listing_on, bool summary_on) {
       break;
     case description::basis:
       if (listing_on)
-        records(lst, {"", " =>   Coefficients of basis vectors, shifts, and standard deviations:",
+        write_lines(lst, {"", " =>   Coefficients of basis vectors, shifts, and standard deviations:",
                       " Atom      C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3",
                       "           C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6",
                       "           C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9",
                       "        MPhas     dMPhas   sMPhas", ""});
       if (summary_on) {
-        records(sum, {"", "", " ==>  COEFFICIENTS OF BASIS VECTORS: ", "",
+        write_lines(sum, {"", "", " ==>  COEFFICIENTS OF BASIS VECTORS: ", "",
                       "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients"});
         const int nb = std::min(tp::N_BAS(iph), tp::NBASIS);
         for (int j0 = 1; j0 <= nb; j0 += 9) {
@@ -169,30 +165,30 @@ void headings(description d, int iph, bool listing_on, bool summary_on) {
       break;
     case description::axial:
       if (listing_on)
-        records(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations", "",
+        write_lines(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations", "",
                       " Atom    Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM    "
                       "MPhas  dMPhas sMPhas "});
       if (summary_on)
-        records(sum, {"", " ==> MAGNETIC MOMENT PARAMETERS:", "",
+        write_lines(sum, {"", " ==> MAGNETIC MOMENT PARAMETERS:", "",
                       "  Name   Mx    sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas", ""});
       break;
     case description::helix:
       if (listing_on)
-        records(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations",
+        write_lines(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations",
                       "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi",
                       "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas"});
       if (summary_on)
-        records(sum, {"", "", " => Magnetic moment parameters and standard deviations",
+        write_lines(sum, {"", "", " => Magnetic moment parameters and standard deviations",
                       " Atom       Mr        sMr       Mi       sMi       Chi       sChi",
                       "           Phi       sPhi     Theta    sTheta     Phas      sPhas"});
       break;
     case description::spherical:
       if (listing_on)
-        records(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations", "",
+        write_lines(lst, {"", "", " => Magnetic moment parameters, shifts, and standard deviations", "",
                       " Atom     Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe    MPhas  dMPhas "
                       "sMPhas "});
       if (summary_on)
-        records(sum, {"", " ==> MAGNETIC MOMENT PARAMETERS:", "",
+        write_lines(sum, {"", " ==> MAGNETIC MOMENT PARAMETERS:", "",
                       "  Name    Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas",
                       "          Mx      sMx      My      sMy      Mz      sMz", ""});
       break;
@@ -436,7 +432,7 @@ void moment_constraints(int iph, bool listing_on, bool summary_on) {
   const float smv = chi * w * static_cast<float>(n);
   for (int unit : {lst, sum}) {
     if ((unit == lst && !listing_on) || (unit == sum && !summary_on)) continue;
-    records(unit, {"", " => Slack Constraints(mag):"});
+    write_lines(unit, {"", " => Slack Constraints(mag):"});
     ff::write_unit(unit, "(A,I2,A,G12.3,4X,A,F12.5)",
                    {"         Sum{W(Mobs-Mcal)**2}/", n, " =", w, " SM/S2 =", s2 != 0.0f ? smv / s2 : 0.0f});
     ff::write_unit(unit, "(A,G12.3)", {"    SM=Chi2*Sum{W(Mobs-Mcal)**2} =", smv});

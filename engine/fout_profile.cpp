@@ -526,10 +526,6 @@ void values_record(int unit, int n, int k, int from, int to, const char* fmt, bo
   ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
 }
 
-void records(int unit, std::initializer_list<const char*> lines) {
-  for (const char* t : lines) un::write_record(unit, t);
-}
-
 // The second- and fourth-order shift coefficients of the Laue class of
 // model mods (101 to 114, -102), slots 64 to 84.
 std::vector<slot_row> shift_coefficient_rows(int mods) {
@@ -646,7 +642,7 @@ void shift_blocks(int n, int k, bool listing_on, bool summary_on) {
   const int mods = tp::ISHIF(n);
   const bool hkl = mods >= -10 && mods <= -2;
   if (listing_on) {
-    records(lst, {"", "", " => Additional Shift Parameters", ""});
+    write_lines(lst, {"", "", " => Additional Shift Parameters", ""});
     if (mods == 1 || mods == 2) {
       un::write_record(lst, "    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ");
       triples_record(n, k, 38, 40, "F8.4");
@@ -660,10 +656,10 @@ void shift_blocks(int n, int k, bool listing_on, bool summary_on) {
         first = false;
       }
     }
-    records(lst, {"", "", ""});
+    write_lines(lst, {"", "", ""});
   }
   if (summary_on) {
-    records(sum, {"", " => Additional Shift Parameters", ""});
+    write_lines(sum, {"", " => Additional Shift Parameters", ""});
     if (mods == 1 || mods == 2) {
       ff::write_unit(sum, "(22X,A)", {" Shift1    Shift2    Shift3"});
       values_record(sum, n, k, 38, 40, "(22X,3F10.5)", false);
@@ -683,12 +679,12 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   const int str = tp::ISTR(n), strain_model = tp::ISMO(n), size_model = tp::ISI(n);
   if (strain_model > 8 && str == 0) {
     if (listing_on) {
-      records(lst, {"", "", " => Additional strain parameters:", "", ""});
+      write_lines(lst, {"", "", " => Additional strain parameters:", "", ""});
       triples_record(n, k, 21, 25, "F8.2");
-      records(lst, {"", "", ""});
+      write_lines(lst, {"", "", ""});
     }
     if (summary_on) {
-      records(sum, {"", " => Additional strain parameters ==>", ""});
+      write_lines(sum, {"", " => Additional strain parameters ==>", ""});
       values_record(sum, n, k, 21, 25, "(5F10.5)", false);
       values_record(sum, n, k, 21, 25, "(5F10.5)", true);
     }
@@ -696,7 +692,7 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   if (size_model >= -9 && size_model <= -2) {
     for (int unit : {lst, sum}) {
       if ((unit == lst && !listing_on) || (unit == sum && !summary_on)) continue;
-      records(unit, {"", " => Size-broadening parameters + hkl-conditions:"});
+      write_lines(unit, {"", " => Size-broadening parameters + hkl-conditions:"});
       for (int i = 1; i <= -size_model; ++i)
         condition_record(unit, tp::SIZT, i, n, "   Size-param:", unit == lst ? triple3(n, k, 50 + i) : pair(n, k, 50 + i),
                          unit == lst);
@@ -707,7 +703,7 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
                                          : " => Spherical Harmonics coeff.(size):";
     for (int unit : {lst, sum}) {
       if ((unit == lst && !listing_on) || (unit == sum && !summary_on)) continue;
-      records(unit, {"", title, ""});
+      write_lines(unit, {"", title, ""});
       for (int from : {51, 54, 57}) {
         std::vector<ff::out_item> it;
         for (int j = from; j <= from + 2; ++j) {
@@ -721,14 +717,14 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   if ((str == 1 || str == 3) && strain_model != 0) {
     const auto rows = strain_rows(strain_model);
     if (listing_on) {
-      records(lst, {"", " => Generalized S_HKL strain parameters:", ""});
+      write_lines(lst, {"", " => Generalized S_HKL strain parameters:", ""});
       for (const strain_row& r : rows) {
         un::write_record(lst, r.listing);
         triples_record(n, k, r.from, r.to, "F8.4");
       }
     }
     if (summary_on) {
-      records(sum, {"", " => Generalized S_HKL strain parameters ==>", ""});
+      write_lines(sum, {"", " => Generalized S_HKL strain parameters ==>", ""});
       for (const strain_row& r : rows) {
         un::write_record(sum, r.summary);
         const std::string fmt = "(" + std::to_string(r.to - r.from + 1) + "F10.5)";
@@ -741,14 +737,14 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   } else if (str == 1 || str == 3 || str == 4) {
     const bool harmonics = str == 4;
     if (listing_on) {
-      records(lst, {"", "", harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:",
+      write_lines(lst, {"", "", harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:",
                     "", ""});
       triples_record(n, k, 18, 22, "F8.2");
-      records(lst, {"", "", ""});
+      write_lines(lst, {"", "", ""});
       triples_record(n, k, 23, 27, "F8.2");
     }
     if (summary_on) {
-      records(sum, {"", harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>",
+      write_lines(sum, {"", harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>",
                     ""});
       for (int from : {18, 23}) {
         values_record(sum, n, k, from, from + 4, "(5F10.5)", false);
@@ -762,17 +758,17 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   if (strain_model != 0 && tp::NPRO(n, k) > 6) {
     const char* title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
     if (listing_on) {
-      records(lst, {"", title});
+      write_lines(lst, {"", title});
       rec(lst, "(5X,3F8.4)", "", triple3(n, k, 33));
     }
     if (summary_on) {
-      records(sum, {"", title});
+      write_lines(sum, {"", title});
       rec(sum, "(5X,2F8.4)", "", pair(n, k, 33));
     }
   }
   if (str == 2 || str == 3) {
     if (listing_on) {
-      records(lst, {"", "", " => Generalized size parameters ==>", "", ""});
+      write_lines(lst, {"", "", " => Generalized size parameters ==>", "", ""});
       for (int from : {51, 54}) {
         std::vector<ff::out_item> it;
         for (int j = from; j <= from + 2; ++j) {
@@ -783,7 +779,7 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
       }
     }
     if (summary_on) {
-      records(sum, {"", " => Generalized size parameters ==>", ""});
+      write_lines(sum, {"", " => Generalized size parameters ==>", ""});
       values_record(sum, n, k, 51, 56, "(6F10.4)", false);
       values_record(sum, n, k, 51, 56, "(6F10.4)", true);
       un::write_record(sum, " ");
@@ -791,8 +787,8 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   }
   const int nf = std::min(tp::IFURT(n), tp::MPAR - 97);
   if (nf > 0) {
-    if (listing_on) records(lst, {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"});
-    if (summary_on) records(sum, {"", " => TLS parameters  ==>", "        Name         Value         Sigma"});
+    if (listing_on) write_lines(lst, {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"});
+    if (summary_on) write_lines(sum, {"", " => TLS parameters  ==>", "        Name         Value         Sigma"});
     for (int i = 1; i <= nf; ++i) {
       const std::string name = crystlib::pad(tp::NAMEF(n, i), 9);
       const int j = 97 + i;
@@ -804,7 +800,7 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
   }
   const int nsp = tp::Nref_sp(n, k);
   if (nsp > 0 && listing_on) {
-    records(lst, {"", "", " => Parameters of special reflections selected by the user:",
+    write_lines(lst, {"", "", " => Parameters of special reflections selected by the user:",
                   "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"});
     int m0 = 0;
     for (int q = 1; q < n; ++q) m0 += std::max(tp::Nref_sp(q, k), 0);
