@@ -346,6 +346,7 @@ inline rarray<2> RJAC;         // (MaxPARAM, MaxPARAM) normal matrix
 // Per limit line of the control file (up to MaxPARAM lines): the step of
 // the search; sized by the control-file reader.
 inline rarray<1> steppar;
+inline iarray<1> bound_cond;  // per limit line: the search's boundary condition (JPOUT is the cycle's clamped list)
 // Per overlapping reflection (MaxOVERL).
 inline rarray<1> TANN, TANN2, HSS;
 inline rarray<2> DERSTO;  // (MaxOVERL, MaxPARAM)

@@ -430,7 +430,7 @@ void exput(int max_phases) {
 
   if (tp::ICRYG == 0)
     for (int n = 1; n <= tp::N_PATT; ++n)
-      if (std::abs(tp::JOBTYP(n)) < 2 && tp::MAXS != 0 && tp::IANALY(n) != 0) later::summarize(n);
+      if (std::abs(tp::JOBTYP(n)) < 2 && tp::MAXS != 0 && tp::IANALY(n) != 0) later::summarize(n, tables);
 
   final_values();
 

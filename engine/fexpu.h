@@ -135,6 +135,6 @@ void integ_output(int n, int i);
 void intensity_clusters(int n, int i);
 void densmap(int i);
 void sortmag(int n, int nref, int i);
-void summarize(int n);
+void summarize(int n, rfactor_tables& t);
 void sub_profile(int n, int i);
 }  // namespace engine::fexpu::later

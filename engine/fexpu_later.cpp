@@ -8,6 +8,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fout_analysis.h"
 #include "engine/fxtal.h"
 #include "engine/magdens.h"
 #include "engine/zv_mag.h"
@@ -35,7 +36,7 @@ void densmap(int i) {
   magdens_mod::densmap(i, iat0, tessival_params::NATOM(i));
 }
 void sortmag(int n, int nref, int i) { zv_mag::sortmag(n, nref, i); }
-void summarize(int n) { missing("the analysis of the refinement (Ana not 0)" + pat(n)); }
+void summarize(int n, rfactor_tables& t) { refinement_analysis::summarize_tables(n, t); }
 void sub_profile(int n, int i) { fcal1::sub_profile(n, i); }
 
 }  // namespace engine::fexpu::later

@@ -1,7 +1,8 @@
 // The atom coordinates file of a phase (code + phase number + ".atm"): the
-// phase's cell, space group and the positions of every atom expanded by the
-// phase's operators, duplicates removed, optionally in the setting of the
-// control file's multiple-cell transformation; and its reader.
+// phase's cell, space group, propagation vectors and the positions of every
+// atom expanded by the phase's operators, duplicates removed, optionally in
+// the setting of the control file's multiple-cell transformation, with the
+// moments of magnetic phases; and its reader of plain position records.
 #pragma once
 
 #include <string>
@@ -11,8 +12,11 @@ namespace engine::atom_coords {
 
 // Expands the atoms of phase iph (after atoff atoms of earlier phases) and
 // writes the phase's file by temporary name and rename; a file that cannot
-// be written stops the run. Magnetic and modulated phases, whose moments and
-// multiple cells this build does not list, stop the run with a message.
+// be written stops the run. A magnetic phase lists the moment each operator
+// gives every position; a modulated phase lists its positions in the
+// multiple cell of its propagation vectors, with their displacements. A
+// centrosymmetric magnetic phase has its operator list doubled in the model
+// (the inverted operators with the rotation codes of their originals).
 void atomcor(int iph, int atoff);
 // The file's records, as atomcor writes them.
 std::vector<std::string> atomcor_records(int iph, int atoff);

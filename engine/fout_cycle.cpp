@@ -73,6 +73,10 @@ void plimite(int summary_on, int out_count, int /*npar*/) {
   if (summary_on != 0) un::write_record(summary_unit, " ");
 }
 
+void write_lines(int unit, std::initializer_list<const char*> lines) {
+  for (const char* t : lines) un::write_record(unit, t);
+}
+
 void rms_b(int iph, const float* b6) {
   using crystlib::mat3f;
   using crystlib::vec3f;

@@ -5,6 +5,7 @@
 // the listing on the last cycle.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ void plimite(int summary_on, int out_count, int npar);
 void rms_b(int iph, const float* b6);
 
 
+// Writes each text as one record of the unit.
+void write_lines(int unit, std::initializer_list<const char*> lines);
+
 // Refined-parameter file (.rpa) of the run.
 inline constexpr int rpa_unit = 2;
 
@@ -78,14 +82,11 @@ void outptr(int icyc, int code);
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done);
 
 // The magnetic update and report of a magnetic phase (nat atoms after offset
-// atoms of earlier phases): domain populations and the moments of its atoms
-// in their axial components. The other descriptions (spherical, helices,
-// basis functions, user models) and soft moment constraints stop the run
-// with a message.
+// atoms of earlier phases): domain populations, the magnetic parameters of
+// its atoms in the phase's description (axial or spherical components,
+// helices, basis-function coefficients, a user model) with the moment
+// lengths or crystal-axis components, and its soft moment constraints.
 void mag_write(int nat, int iph, int offset, int& out_count, int spherical, bool listing_on, bool summary_on,
                std::vector<int>& param_done);
-
-// Stops the run: a part of the cycle report that the job needs is missing.
-[[noreturn]] void report_missing(const std::string& what);
 
 }  // namespace engine::cycle_report

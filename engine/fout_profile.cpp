@@ -510,99 +510,274 @@ void summary_blocks(int n, int k, bool rpa_on) {
   }
 }
 
-// The strain and size blocks of a phase with a microstructure treatment
-// (Str 1 to 4): generalized or spherical-harmonics strain, generalized size.
-// The additional and hkl-dependent shift parameters (ModS 1, 2, -2 to -10).
+// One header record and the slots of its value record.
+struct slot_row {
+  const char* header;
+  int from, to;
+};
+
+// The triples of slots from..to on one listing record: 1X, then each triple
+// and 1X; wide is the width of the fields.
+void triples_record(int n, int k, int from, int to, const char* field) {
+  std::vector<ff::out_item> it;
+  for (int j = from; j <= to; ++j) {
+    const auto t = triple3(n, k, j);
+    it.insert(it.end(), t.begin(), t.end());
+  }
+  const std::string fmt = "(1X," + std::to_string(to - from + 1) + "(3" + field + ",1X))";
+  ff::write_unit(lst, fmt, std::span<const ff::out_item>(it));
+}
+
+// The values (or the deviations) of slots from..to on one record.
+void values_record(int unit, int n, int k, int from, int to, const char* fmt, bool sigmas) {
+  std::vector<ff::out_item> it;
+  for (int j = from; j <= to; ++j) it.emplace_back(sigmas ? prof_sigma[j] : tp::PAR(n, j, k));
+  ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
+
+// The second- and fourth-order shift coefficients of the Laue class of
+// model mods (101 to 114, -102), slots 64 to 84.
+std::vector<slot_row> shift_coefficient_rows(int mods) {
+  const char* d4a = " =>        D4_400                   D4_040                   D4_004                   D4_220                     D4_202 ";
+  const char* d2_4 = " =>        D2_200              D2_002";
+  switch (mods) {
+    case 101:
+      return {{" =>        D2_200              D2_020              D2_002              D2_011              D2_101              D2_110", 64, 69},
+              {d4a, 70, 74},
+              {" =>        D4_022                   D4_211                   D4_121                   D4_112                     D4_310", 75, 79},
+              {" =>        D4_301                   D4_130                   D4_103                   D4_013                     D4_031", 80, 84}};
+    case 102:
+      return {{" =>        D2_200              D2_020              D2_002              D2_101", 64, 67},
+              {d4a, 70, 74},
+              {" =>        D4_022                   D4_121                   D4_301                   D4_103", 75, 78}};
+    case -102:
+      return {{" =>        D2_200              D2_020              D2_002              D2_110", 64, 67},
+              {d4a, 70, 74},
+              {" =>        D4_022                   D4_112                   D4_310                   D4_130", 75, 78}};
+    case 103:
+      return {{" =>        D2_200              D2_020              D2_002", 64, 66}, {d4a, 70, 74},
+              {" =>        D4_022                 ", 75, 75}};
+    case 104:
+    case 105:
+      return {{d2_4, 64, 65}, {" =>        D4_400                   D4_004                   D4_220                     D4_202 ", 70, 73}};
+    case 106:
+    case 107:
+      return {{d2_4, 64, 65}, {" =>        D4_400                   D4_004                   D4_112                    D4_211 ", 70, 73}};
+    case 108: case 109: case 110: case 111: case 112:
+      return {{d2_4, 64, 65}, {" =>        D4_400                   D4_004                   D4_112", 70, 72}};
+    case 113:
+    case 114:
+      return {{" =>        D2_200", 64, 64}, {" =>        D4_400                   D4_220", 70, 71}};
+    default:
+      return {};
+  }
+}
+
+// The rows of the S_HKL strain coefficients of strain model m: listing
+// header, summary header, slots.
+struct strain_row {
+  const char *listing, *summary;
+  int from, to;
+};
+std::vector<strain_row> strain_rows(int m) {
+  const strain_row first = {
+      " =>         S_400                    S_040                    S_004                    S_220                      S_202 ",
+      " =>  S_400     S_040     S_004     S_220     S_202 ", 18, 22};
+  switch (m) {
+    case 1:
+      return {first,
+              {" =>         S_022                    S_211                    S_121                    S_112                      S_310",
+               " =>  S_022     S_211     S_121     S_112     S_310", 23, 27},
+              {" =>         S_301                    S_130                    S_103                    S_013                      S_031",
+               " =>  S_301     S_130     S_103     S_013     S_031", 28, 32}};
+    case 2:
+      return {first,
+              {" =>         S_022                    S_121                    S_301                    S_103",
+               " =>  S_022     S_121     S_301     S_103", 23, 26}};
+    case -2:
+      return {first,
+              {" =>         S_022                    S_112                    S_310                    S_130",
+               " =>  S_022     S_112     S_310     S_130", 23, 26}};
+    case 3:
+      return {{" =>         S_400                    S_040                    S_004                    S_220                      "
+               "S_202                   S_022",
+               " =>  S_400     S_040     S_004     S_220     S_202     S_022", 18, 23}};
+    case 4:
+    case 5:
+      return {{" =>         S_400                    S_004                    S_220                    S_202",
+               " =>  S_400     S_004     S_220     S_202", 18, 21}};
+    case 6:
+    case 7:
+      return {{" =>         S_400                    S_004                    S_112                    S_211",
+               " =>  S_400     S_004     S_112     S_211", 18, 21}};
+    case 8: case 9: case 10: case 11: case 12:
+      return {{" =>         S_400                    S_004                    S_112", " =>  S_400     S_004     S_112", 18, 20}};
+    case 13:
+    case 14:
+      return {{" =>         S_400                    S_220", " =>  S_400     S_220", 18, 19}};
+    default:
+      return {};
+  }
+}
+
+// A pair GSTR / SIGM of the strain slots from..to.
+void strain_record(int n, int k, int from, int to) {
+  std::vector<ff::out_item> v{ff::out_item("GSTR ")}, e{ff::out_item("SIGM ")};
+  for (int j = from; j <= to; ++j) {
+    v.emplace_back(tp::PAR(n, j, k));
+    e.emplace_back(prof_sigma[j]);
+  }
+  ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(v));
+  ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(e));
+}
+
+// A condition n1 H + n2 K + n3 L = n4 n +/- n5 of conds(., i, n) with the
+// triple (listing) or the pair (summary) of its parameter.
+void condition_record(int unit, const tp::iarray<3>& conds, int i, int n, const char* what,
+                      const std::vector<ff::out_item>& v, bool triple) {
+  std::vector<ff::out_item> it;
+  static const char* texts[] = {"H + ", "K + ", "L = ", "n +/- "};
+  for (int c = 1; c <= 5; ++c) {
+    it.emplace_back(conds(c, i, n));
+    it.emplace_back(c <= 4 ? texts[c - 1] : what);
+  }
+  it.insert(it.end(), v.begin(), v.end());
+  ff::write_unit(unit, triple ? "(3X,5(I3,A),3F12.5)" : "(3X,5(I3,A),2F12.5)", std::span<const ff::out_item>(it));
+}
+
+// The additional and hkl-dependent shift parameters (ModS 1, 2, -2 to -10)
+// and the shift coefficients of the Laue classes (101 to 114, -102).
 void shift_blocks(int n, int k, bool listing_on, bool summary_on) {
   const int mods = tp::ISHIF(n);
-  auto condition = [&](int unit, int i, const std::vector<ff::out_item>& v, bool triple) {
-    std::vector<ff::out_item> it;
-    static const char* texts[] = {"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
-    for (int c = 1; c <= 5; ++c) {
-      it.emplace_back(tp::SHFT(c, i, n));
-      it.emplace_back(texts[c - 1]);
-    }
-    it.insert(it.end(), v.begin(), v.end());
-    ff::write_unit(unit, triple ? "(3X,5(I3,A),3F12.5)" : "(3X,5(I3,A),2F12.5)", std::span<const ff::out_item>(it));
-  };
+  const bool hkl = mods >= -10 && mods <= -2;
   if (listing_on) {
-    for (const char* t : {"", "", " => Additional Shift Parameters", ""}) un::write_record(lst, t);
+    write_lines(lst, {"", "", " => Additional Shift Parameters", ""});
     if (mods == 1 || mods == 2) {
       un::write_record(lst, "    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ");
-      std::vector<ff::out_item> it;
-      for (int j = 38; j <= 40; ++j) {
-        const auto t = triple3(n, k, j);
-        it.insert(it.end(), t.begin(), t.end());
+      triples_record(n, k, 38, 40, "F8.4");
+    } else if (hkl) {
+      for (int i = 1; i <= -mods; ++i) condition_record(lst, tp::SHFT, i, n, "   Shift-param:", triple3(n, k, 63 + i), true);
+    } else {
+      bool first = true;
+      for (const slot_row& r : shift_coefficient_rows(mods)) {
+        un::write_record(lst, r.header);
+        triples_record(n, k, r.from, r.to, mods == 101 && first ? "F7.3" : "F8.4");
+        first = false;
       }
-      ff::write_unit(lst, "(1X,3(3F8.4,1X))", std::span<const ff::out_item>(it));
-    } else if (mods <= -2) {
-      for (int i = 1; i <= -mods; ++i) condition(lst, i, triple3(n, k, 63 + i), true);
     }
-    for (int e = 0; e < 3; ++e) un::write_record(lst, "");
+    write_lines(lst, {"", "", ""});
   }
   if (summary_on) {
-    for (const char* t : {"", " => Additional Shift Parameters", ""}) un::write_record(sum, t);
+    write_lines(sum, {"", " => Additional Shift Parameters", ""});
     if (mods == 1 || mods == 2) {
       ff::write_unit(sum, "(22X,A)", {" Shift1    Shift2    Shift3"});
-      ff::write_unit(sum, "(22X,3F10.5)", {tp::PAR(n, 38, k), tp::PAR(n, 39, k), tp::PAR(n, 40, k)});
-      ff::write_unit(sum, "(22X,3F10.5)", {prof_sigma[38], prof_sigma[39], prof_sigma[40]});
-    } else if (mods <= -2) {
-      for (int i = 1; i <= -mods; ++i) condition(sum, i, pair(n, k, 63 + i), false);
+      values_record(sum, n, k, 38, 40, "(22X,3F10.5)", false);
+      values_record(sum, n, k, 38, 40, "(22X,3F10.5)", true);
+    } else if (hkl) {
+      for (int i = 1; i <= -mods; ++i) condition_record(sum, tp::SHFT, i, n, "   Shift-param:", pair(n, k, 63 + i), false);
     }
   }
 }
 
+// The blocks of the microstructure models of phase n in pattern k, in their
+// order: shifts, additional strain, hkl-dependent, harmonic or quadratic
+// size, strain, anisotropic-strain mixing, generalized size, further (TLS)
+// parameters and special reflections.
 void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool rpa_on) {
   if (tp::JSOL(n) != 0) shift_blocks(n, k, listing_on, summary_on);
-  const int str = tp::ISTR(n);
-  auto values_row = [&](int unit, int from, int to, const char* fmt, bool sigmas) {
-    std::vector<ff::out_item> it;
-    for (int j = from; j <= to; ++j) it.emplace_back(sigmas ? prof_sigma[j] : tp::PAR(n, j, k));
-    ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
-  };
-  auto triples_row = [&](int from, int to) {
-    std::vector<ff::out_item> it;
-    for (int j = from; j <= to; ++j) {
-      const auto t = triple3(n, k, j);
-      it.insert(it.end(), t.begin(), t.end());
-    }
-    ff::write_unit(lst, "(1X,5(3F8.2,1X))", std::span<const ff::out_item>(it));
-  };
-  if (str == 1 || str == 3 || str == 4) {
-    const bool harmonics = str == 4;
+  const int str = tp::ISTR(n), strain_model = tp::ISMO(n), size_model = tp::ISI(n);
+  if (strain_model > 8 && str == 0) {
     if (listing_on) {
-      for (const char* t : {"", "", harmonics ? " => Spherical harmonics strain parameters:"
-                                              : " => Generalized strain parameters:", "", ""})
-        un::write_record(lst, t);
-      triples_row(18, 22);
-      for (int e = 0; e < 3; ++e) un::write_record(lst, "");
-      triples_row(23, 27);
+      write_lines(lst, {"", "", " => Additional strain parameters:", "", ""});
+      triples_record(n, k, 21, 25, "F8.2");
+      write_lines(lst, {"", "", ""});
     }
     if (summary_on) {
-      un::write_record(sum, "");
-      un::write_record(sum, harmonics ? " => Spherical harmonics strain parameters ==>"
-                                      : " => Generalized strain parameters ==>");
-      un::write_record(sum, "");
+      write_lines(sum, {"", " => Additional strain parameters ==>", ""});
+      values_record(sum, n, k, 21, 25, "(5F10.5)", false);
+      values_record(sum, n, k, 21, 25, "(5F10.5)", true);
+    }
+  }
+  if (size_model >= -9 && size_model <= -2) {
+    for (int unit : {lst, sum}) {
+      if ((unit == lst && !listing_on) || (unit == sum && !summary_on)) continue;
+      write_lines(unit, {"", " => Size-broadening parameters + hkl-conditions:"});
+      for (int i = 1; i <= -size_model; ++i)
+        condition_record(unit, tp::SIZT, i, n, "   Size-param:", unit == lst ? triple3(n, k, 50 + i) : pair(n, k, 50 + i),
+                         unit == lst);
+    }
+  }
+  if (size_model >= 15) {
+    const char* title = size_model == 30 ? " => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl"
+                                         : " => Spherical Harmonics coeff.(size):";
+    for (int unit : {lst, sum}) {
+      if ((unit == lst && !listing_on) || (unit == sum && !summary_on)) continue;
+      write_lines(unit, {"", title, ""});
+      for (int from : {51, 54, 57}) {
+        std::vector<ff::out_item> it;
+        for (int j = from; j <= from + 2; ++j) {
+          const auto t = unit == lst ? triple3(n, k, j) : pair(n, k, j);
+          it.insert(it.end(), t.begin(), t.end());
+        }
+        ff::write_unit(unit, unit == lst ? "(3(1X,3F14.6))" : "(3(1X,2F11.5))", std::span<const ff::out_item>(it));
+      }
+    }
+  }
+  if ((str == 1 || str == 3) && strain_model != 0) {
+    const auto rows = strain_rows(strain_model);
+    if (listing_on) {
+      write_lines(lst, {"", " => Generalized S_HKL strain parameters:", ""});
+      for (const strain_row& r : rows) {
+        un::write_record(lst, r.listing);
+        triples_record(n, k, r.from, r.to, "F8.4");
+      }
+    }
+    if (summary_on) {
+      write_lines(sum, {"", " => Generalized S_HKL strain parameters ==>", ""});
+      for (const strain_row& r : rows) {
+        un::write_record(sum, r.summary);
+        const std::string fmt = "(" + std::to_string(r.to - r.from + 1) + "F10.5)";
+        values_record(sum, n, k, r.from, r.to, fmt.c_str(), false);
+        values_record(sum, n, k, r.from, r.to, fmt.c_str(), true);
+      }
+    }
+    if (rpa_on)
+      for (const strain_row& r : rows) strain_record(n, k, r.from, r.to);
+  } else if (str == 1 || str == 3 || str == 4) {
+    const bool harmonics = str == 4;
+    if (listing_on) {
+      write_lines(lst, {"", "", harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:",
+                    "", ""});
+      triples_record(n, k, 18, 22, "F8.2");
+      write_lines(lst, {"", "", ""});
+      triples_record(n, k, 23, 27, "F8.2");
+    }
+    if (summary_on) {
+      write_lines(sum, {"", harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>",
+                    ""});
       for (int from : {18, 23}) {
-        values_row(sum, from, from + 4, "(5F10.5)", false);
-        values_row(sum, from, from + 4, "(5F10.5)", true);
+        values_record(sum, n, k, from, from + 4, "(5F10.5)", false);
+        values_record(sum, n, k, from, from + 4, "(5F10.5)", true);
       }
       un::write_record(sum, " ");
     }
     if (rpa_on && !harmonics)
-      for (int from : {18, 23}) {
-        std::vector<ff::out_item> v{ff::out_item("GSTR ")}, e{ff::out_item("SIGM ")};
-        for (int j = from; j <= from + 4; ++j) {
-          v.emplace_back(tp::PAR(n, j, k));
-          e.emplace_back(prof_sigma[j]);
-        }
-        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(v));
-        ff::write_unit(rpa, "(A,6F10.5)", std::span<const ff::out_item>(e));
-      }
+      for (int from : {18, 23}) strain_record(n, k, from, from + 4);
+  }
+  if (strain_model != 0 && tp::NPRO(n, k) > 6) {
+    const char* title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
+    if (listing_on) {
+      write_lines(lst, {"", title});
+      rec(lst, "(5X,3F8.4)", "", triple3(n, k, 33));
+    }
+    if (summary_on) {
+      write_lines(sum, {"", title});
+      rec(sum, "(5X,2F8.4)", "", pair(n, k, 33));
+    }
   }
   if (str == 2 || str == 3) {
     if (listing_on) {
-      for (const char* t : {"", "", " => Generalized size parameters ==>", "", ""}) un::write_record(lst, t);
+      write_lines(lst, {"", "", " => Generalized size parameters ==>", "", ""});
       for (int from : {51, 54}) {
         std::vector<ff::out_item> it;
         for (int j = from; j <= from + 2; ++j) {
@@ -613,25 +788,16 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
       }
     }
     if (summary_on) {
-      un::write_record(sum, "");
-      un::write_record(sum, " => Generalized size parameters ==>");
-      un::write_record(sum, "");
-      values_row(sum, 51, 56, "(6F10.4)", false);
-      values_row(sum, 51, 56, "(6F10.4)", true);
+      write_lines(sum, {"", " => Generalized size parameters ==>", ""});
+      values_record(sum, n, k, 51, 56, "(6F10.4)", false);
+      values_record(sum, n, k, 51, 56, "(6F10.4)", true);
       un::write_record(sum, " ");
     }
   }
   const int nf = std::min(tp::IFURT(n), tp::MPAR - 97);
   if (nf > 0) {
-    if (listing_on) {
-      for (const char* t : {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"})
-        un::write_record(lst, t);
-    }
-    if (summary_on) {
-      un::write_record(sum, "");
-      un::write_record(sum, " => TLS parameters  ==>");
-      un::write_record(sum, "        Name         Value         Sigma");
-    }
+    if (listing_on) write_lines(lst, {"", "", " => TLS parameters ==>", "     Name         Value         Shift         Sigma"});
+    if (summary_on) write_lines(sum, {"", " => TLS parameters  ==>", "        Name         Value         Sigma"});
     for (int i = 1; i <= nf; ++i) {
       const std::string name = crystlib::pad(tp::NAMEF(n, i), 9);
       const int j = 97 + i;
@@ -641,20 +807,29 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
     }
     if (summary_on) un::write_record(sum, " ");
   }
+  const int nsp = tp::Nref_sp(n, k);
+  if (nsp > 0 && listing_on) {
+    write_lines(lst, {"", "", " => Parameters of special reflections selected by the user:",
+                  "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"});
+    int m0 = 0;
+    for (int q = 1; q < n; ++q) m0 += std::max(tp::Nref_sp(q, k), 0);
+    const char* fmt = tp::IXUNIT(k) == 1 ? "(3I4,I5,2F12.3,4F12.5)" : "(3I4,I5,6F12.5)";
+    for (int s = 1; s <= nsp && 97 + 3 * (m0 + s) <= tp::MPAR; ++s) {
+      const int m = m0 + s;
+      std::vector<ff::out_item> it;
+      for (int c = 1; c <= 4; ++c) it.emplace_back(tp::hkl_sp.allocated() ? tp::hkl_sp(c, s, n, k) : 0);
+      for (int j = 95 + 3 * m; j <= 97 + 3 * m; ++j) {
+        it.emplace_back(tp::PAR(n, j, k));
+        it.emplace_back(prof_sigma[j]);
+      }
+      ff::write_unit(lst, fmt, std::span<const ff::out_item>(it));
+    }
+  }
 }
 
 }  // namespace
 
 void profile_param(int k, int n, int& out_count, bool listing_on, bool summary_on, std::vector<int>& param_done) {
-  // Models whose update and blocks this build does not provide stop the run
-  // before anything moves.
-  const int sz = tp::ISI(n);
-  const int mods = tp::ISHIF(n);
-  const bool shift_model = mods == 0 || mods == 1 || mods == 2 || (mods <= -1 && mods >= -10);
-  if ((tp::JSOL(n) != 0 && !shift_model) || tp::ISTR(n) < 0 || tp::ISTR(n) > 4 || tp::ISMO(n) != 0 || (sz >= -9 && sz <= -2) ||
-      sz >= 15 || tp::Nref_sp(n, k) != 0)
-    report_missing("shift, strain, size, TLS and special-reflection models");
-
   // The cell as it stood before this cycle, the first time it is met.
   if (tp::SAVEC(n, 1, k) == 0.0f) {
     float v[6][6], cell[6];

@@ -10,7 +10,6 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/fnum.h"
 #include "crystlib/ftext.h"
-#include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -25,11 +24,6 @@ namespace io = engine::tessival_inout;
 namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 namespace fc = engine::fcal1;
-
-void report_missing(const std::string& what) {
-  io::stop_cond(" => The cycle report of " + what + " is not available in this build", 1);
-  throw crystlib::program_stop(what);  // not reached: stop_cond throws
-}
 
 void register_parameter(int n, float f, float value, float sigma, float shift, std::vector<int>& param_done) {
   if (f > 0.0f && n >= 1 && n < static_cast<int>(param_done.size()) && param_done[static_cast<size_t>(n)] == 0) {
@@ -137,11 +131,43 @@ void phase_headers(int p, bool structure, call_state& st) {
     if (!rigid) {
       ff::write_unit(sum, "(/,A,/)", {" ==> ATOM PARAMETERS:"});
       ff::write_unit(sum, "(A,/)", {"  Name    x     sx       y     sy       z      sz      B   sB  occ.  socc.  Mult"});
+    } else {
+      ff::write_unit(sum, "(/,A,/)", {"   ==> ATOM PARAMETERS (Rigid Body description) :"});
+      ff::write_unit(sum, "(A)", {"  Name    x1      sx1     y2    sy2      z3    sz3     b4  sb4    o5   so5   Mult"});
+      ff::write_unit(sum, "(A,/)", {"          Thet7   sT7    Phi8   sP8"});
     }
   }
 }
 
-void atom_lines(int i, const float* scale, const row_report& row, bool structure, call_state& st) {
+// Degrees per radian.
+constexpr float degree = static_cast<float>(57.2957795131);
+
+// The angles Thet7 and Phi8 of a rigid-group atom: in degrees when the
+// group's angles are held in radians (P6 indicator positive).
+void rigid_angle_listing(int i, const row_report& row) {
+  const bool deg = tp::IKV(i) > 0;
+  const float f = deg ? degree : 1.0f;
+  std::vector<ff::out_item> it;
+  for (int c = 7; c <= 8; ++c) {
+    it.emplace_back(f * tp::XL(i, c));
+    it.emplace_back(f * row.shift[c]);
+    it.emplace_back(f * row.sigma[c]);
+  }
+  write_items(lst, deg ? "(1X,6X,2(3F8.3,1X))" : "(1X,6X,2(3F8.5,1X))", it);
+}
+void rigid_angle_summary(int i, const row_report& row) {
+  const bool deg = tp::IKV(i) > 0;
+  std::vector<ff::out_item> it{ff::out_item("      ")};
+  for (int c = 7; c <= 8; ++c) {
+    it.emplace_back(deg ? tp::XL(i, c) * degree : tp::XL(i, c));
+    it.emplace_back("(");
+    it.emplace_back(trunc_int(deg ? row.sigma[c] * degree * 1000.0f : row.sigma[c] * 100000.0f));
+    it.emplace_back(") ");
+  }
+  write_items(sum, deg ? "(A,2(F8.3,A,I4,A))" : "(A,2(F8.5,A,I4,A))", it);
+}
+
+void atom_lines(int i, const float* scale, const row_report& row, bool structure, bool rigid, call_state& st) {
   const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
   if (st.last && structure && st.rpa_on) {
     ff::write_unit(rpa, "(A,A4,5F10.5,2I3,I5)",
@@ -158,6 +184,7 @@ void atom_lines(int i, const float* scale, const row_report& row, bool structure
       it.emplace_back(scale[c] * row.sigma[c]);
     }
     ff::write_unit(lst, "(1X,A4,2X,5(3F8.5,1X))", std::span<const ff::out_item>(it));
+    if (rigid && any_pattern_in_use()) rigid_angle_listing(i, row);
   }
   if (st.last && structure) {
     std::vector<ff::out_item> it{ff::out_item(lab)};
@@ -172,24 +199,100 @@ void atom_lines(int i, const float* scale, const row_report& row, bool structure
     it.emplace_back(tp::multipl(i));
     ff::write_unit(sum, "(' ',A4,' ',3(F8.5,'(',I4,')',' '),2(F6.3,'(',I3,')',' '),I4)",
                    std::span<const ff::out_item>(it));
+    if (rigid) rigid_angle_summary(i, row);
   }
 }
 
-void anisotropic_block(int p, int offset, call_state& st) {
-  if (!any_pattern_in_use()) return;
-  if (st.prt)
-    ff::write_unit(lst, "(/,2A,/,2A)",
-                   {" Atom       B11      DB11      SB11       B22      DB22", "      SB22       B33      DB33      SB33",
-                    "            B12      DB12      ", "SB12       B13      DB13      SB13       B23      DB23      SB23"});
-  if (st.last)
-    ff::write_unit(sum, "(/,A,/,/,A,/,A,/)",
-                   {" =>   Anisotropic Betas*1E04", " Name      B11     B22     B33     B12     B13     B23  ",
-                    "          sB11    sB22    sB33    sB12    sB13    sB23  "});
+// The rigid-group parameters r9 .. Chi15 of atom i: the angles in degrees
+// when the group holds them in radians (P6 indicator positive), which of
+// the10 and phi11 are angles given by the P16 indicator.
+void rigid_lines(int i, const float* scale, const row_report& row, const call_state& st) {
+  const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
+  float f[16];
+  for (float& v : f) v = 1.0f;
+  const bool deg = tp::IKV(i) > 0;
+  const char *lfmt, *sfmt;
+  if (deg) {
+    const int kind = tp::IMAGR(i);
+    if (kind != 0 && kind != 1 && kind != 2 && kind != 3) return;
+    if (kind == 0 || kind == 3) f[10] = f[11] = degree;
+    if (kind == 2) f[10] = degree;
+    for (int c = 12; c <= 14; ++c) f[c] = scale[c - 11];
+    f[15] = degree;
+    lfmt = "(1X,A4,3F10.6,6F10.3,/,5X,9F10.6,/,5X,3F10.3,6F10.6,/,5X,9F10.6)";
+    sfmt = "(1X,A4,2(1X,F9.5),4(1X,F9.3),/,5X,6(1X,F9.5),2(1X,F9.3))";
+  } else {
+    for (int c = 12; c <= 15; ++c) f[c] = c == 15 ? scale[4] : scale[c - 11];
+    lfmt = "(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)";
+    sfmt = "(1X,A4,6(1X,F9.5),/,5X,8(1X,F9.5))";
+  }
+  if (st.prt) {
+    std::vector<ff::out_item> it{ff::out_item(lab)};
+    for (int c = 9; c <= 15; ++c) {
+      // The plain listing of a group in degrees keeps its values unscaled.
+      const float g = deg ? f[c] : 1.0f;
+      it.emplace_back(g * tp::XL(i, c));
+      it.emplace_back(g * row.shift[c]);
+      it.emplace_back(g * row.sigma[c]);
+    }
+    write_items(lst, lfmt, it);
+  }
+  if (st.last) {
+    std::vector<ff::out_item> it{ff::out_item(lab)};
+    if (deg) {
+      for (int c = 9; c <= 15; ++c) {
+        it.emplace_back(f[c] * tp::XL(i, c));
+        it.emplace_back(f[c] * row.sigma[c]);
+      }
+    } else {
+      for (int c = 9; c <= 15; ++c) it.emplace_back(f[c] * tp::XL(i, c));
+      for (int c = 9; c <= 15; ++c) it.emplace_back(f[c] * row.sigma[c]);
+    }
+    write_items(sum, sfmt, it);
+  }
+}
+
+// The anisotropic columns 13..18 (or the rigid-group columns 9..15) of
+// every atom of phase p moved and reported; rows, when given, keep each
+// atom's shifts and deviations for the form-factor block.
+void anisotropic_block(int p, int offset, const float* scale, bool rigid, std::vector<row_report>* rows,
+                       call_state& st) {
+  if (any_pattern_in_use()) {
+    if (!rigid) {
+      if (st.prt)
+        ff::write_unit(lst, "(/,2A,/,2A)",
+                       {" Atom       B11      DB11      SB11       B22      DB22",
+                        "      SB22       B33      DB33      SB33", "            B12      DB12      ",
+                        "SB12       B13      DB13      SB13       B23      DB23      SB23"});
+      if (st.last)
+        ff::write_unit(sum, "(/,A,/,/,A,/,A,/)",
+                       {" =>   Anisotropic Betas*1E04", " Name      B11     B22     B33     B12     B13     B23  ",
+                        "          sB11    sB22    sB33    sB12    sB13    sB23  "});
+    } else {
+      if (st.prt)
+        ff::write_unit(lst, "(/,2A,/,2A,/,A,/)",
+                       {" Atom        r9       dr9       sr9",
+                        "     the10      dt10      st10     phi11      dP11      sP11",
+                        "           Xo12      dX12      sX12      Yo13      dY13      sY13",
+                        "      Zo14      dZ14      sZ14", "          Chi15      dC15      sC15"});
+      if (st.last)
+        ff::write_unit(sum, "(/,A,/,/,A,/,A,/)",
+                       {" =>  Rigid Body parameters (internal coordinates, Xo,Yo,Zo and CHI_RGB):",
+                        " Name     r9     the10     phi11      Xo12      Yo13      Zo14     Chi15",
+                        "         sr9      sr10      sp11      sX12      sY13      sZ14      sC15"});
+    }
+  }
+  const int first = rigid ? 9 : 13, last = rigid ? 15 : 18;
   for (int a = 1; a <= tp::NATOM(p); ++a) {
     const int i = offset + a;
-    row_report row;
-    for (int c = 13; c <= 18; ++c)
+    row_report local;
+    row_report& row = rows ? (*rows)[static_cast<size_t>(a)] : local;
+    for (int c = first; c <= last; ++c)
       update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(2), c, row, st.out_count, st.param_done);
+    if (rigid) {
+      rigid_lines(i, scale, row, st);
+      continue;
+    }
     const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
     if (st.prt) {
       std::vector<ff::out_item> it{ff::out_item(lab)};
@@ -210,6 +313,159 @@ void anisotropic_block(int p, int offset, call_state& st) {
       for (int c = 13; c <= 18; ++c) it.emplace_back(row.sigma[c] * 10000.0f);
       ff::write_unit(sum, "(1X,A4,1X,6F8.1,/,6X,6F8.1)", std::span<const ff::out_item>(it));
       rms_b(p, b6);
+    }
+  }
+}
+
+// The value and the integer deviation (x 100000) of columns from..to, for
+// the summary lines of displacement waves.
+void value_sigma_ints(std::vector<ff::out_item>& it, int i, const row_report& row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    it.emplace_back(tp::XL(i, c));
+    it.emplace_back(trunc_int(row.sigma[c] * 100000.0f));
+  }
+}
+void atom_triples(std::vector<ff::out_item>& it, int i, const row_report& row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    it.emplace_back(tp::XL(i, c));
+    it.emplace_back(row.shift[c]);
+    it.emplace_back(row.sigma[c]);
+  }
+}
+
+// The displacement waves of the atoms of phase p: columns 7w+12 .. 7w+18 of
+// wave w, three real components, three imaginary components and the phase.
+void displacement_waves(int p, int offset, call_state& st) {
+  if (st.prt)
+    ff::write_unit(lst,
+                   "(/,/,' => Atomic Displacement parameters, shifts, and ','standard deviations',/,/,"
+                   "' Atom    Dx     dDx    sDx     ','Dy     dDy    sDy     Dz     dDz    sDz     ',"
+                   "'    DPhas  dDPhas sDPhas ')",
+                   {});
+  if (st.last)
+    ff::write_unit(sum,
+                   "(/,' ==> Atomic Displacement parameters:',/,/,'  Name   Dx    sDx    Dy    sDy    Dz    sDz',"
+                   "'    sD     DPhas   sDPhas',/)",
+                   {});
+  const std::string blank(4, ' ');
+  for (int a = 1; a <= tp::NATOM(p); ++a) {
+    const int i = offset + a;
+    const int nw = std::min(tp::nk(i), (tp::NAT_P - 18) / 7);
+    if (nw < 1) continue;
+    row_report row;
+    for (int w = 1; w <= nw; ++w)
+      for (int c = 7 * w + 12; c <= 7 * w + 18; ++c)
+        update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(1), c, row, st.out_count,
+                        st.param_done);
+    const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
+    for (int w = 1; w <= nw; ++w) {
+      const int c0 = 7 * w + 12;
+      if (st.prt) {
+        std::vector<ff::out_item> it{ff::out_item(w == 1 ? lab : blank)};
+        atom_triples(it, i, row, c0, c0 + 2);
+        write_items(lst, "(' ',A4,'  ',3(3F8.5,' '))", it);
+        it = {ff::out_item(blank)};
+        atom_triples(it, i, row, c0 + 3, c0 + 6);
+        write_items(lst, "(' ',A4,'  ',4(3F8.5,' '),'  <-- imaginary component+phase')", it);
+      }
+      if (st.last) {
+        std::vector<ff::out_item> it{ff::out_item(lab)};
+        value_sigma_ints(it, i, row, c0, c0 + 2);
+        write_items(sum, "(' ',A4,'  ',3(F8.5,'(',I4,')',' '))", it);
+        it = {ff::out_item(blank)};
+        value_sigma_ints(it, i, row, c0 + 3, c0 + 6);
+        write_items(sum, "(' ',A4,'  ',4(F8.5,'(',I4,')',' '),' <-- imaginary components')", it);
+      }
+    }
+  }
+}
+
+// Values then deviations of columns from..to.
+void values_then_sigmas(std::vector<ff::out_item>& it, int i, const row_report& row, int from, int to) {
+  for (int c = from; c <= to; ++c) it.emplace_back(tp::XL(i, c));
+  for (int c = from; c <= to; ++c) it.emplace_back(row.sigma[c]);
+}
+
+// The form factors, the displacement parameters and the magnetic moment of
+// the atoms of phase p whose N_t is 4 or more. rows holds the shifts and
+// deviations of columns 13..18 when the anisotropic block has moved them.
+void form_factor_block(int p, int offset, const std::vector<row_report>* rows, call_state& st) {
+  if (st.prt) {
+    ff::write_unit(lst, "(/,1X,A,/)", {"=>", "Form-Factor Parameters and ADPs:"});
+    ff::write_unit(lst, "(/,1X,A)", {"Atom      f1,3..     df1,3..     sf1,3..      f2,4..     df2,4..     sf2,4.."});
+    ff::write_unit(lst, "(/,1X,A,/)", {"Atom      beta11    dbeta11    sbeta11   .... beta23    dbeta23      sbeta23"});
+  }
+  if (st.last) {
+    ff::write_unit(sum, "(/,1X,A,A,/)", {"=>", "Form-Factor Parameters and ADPs:"});
+    for (const char* h : {"Atom        f1        f2        f3        f4        f5        f6        f7",
+                          "           sf1       sf2       sf3       sf4       sf5       sf6       sf7",
+                          "            f8        f9       f10       f11       f12       f13       f14",
+                          "           sf8       sf9      sf10      sf11      sf12      sf13      sf14",
+                          "         bet11     bet22     bet33     bet12     bet13     bet23",
+                          "        sbet11    sbet22    sbet33    sbet12    sbet13    sbet23"})
+      ff::write_unit(sum, "(A)", {h});
+  }
+  const float root_4pi = 3.5449078f;
+  for (int a = 1; a <= tp::NATOM(p); ++a) {
+    const int i = offset + a;
+    if (tp::N_T(i) < 4) continue;
+    row_report row;
+    if (rows) row = (*rows)[static_cast<size_t>(a)];
+    for (int c = rows ? 19 : 13; c <= 50; ++c)
+      update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(2), c, row, st.out_count, st.param_done);
+    const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
+    if (st.prt) {
+      std::vector<ff::out_item> it{ff::out_item(lab)};
+      atom_triples(it, i, row, 13, 32);
+      write_items(lst, "(1X,A4,6F12.6,/,6(5X,6F12.6,/))", it);
+    }
+    if (st.last) {
+      std::vector<ff::out_item> it{ff::out_item(lab)};
+      values_then_sigmas(it, i, row, 19, 25);
+      values_then_sigmas(it, i, row, 26, 32);
+      write_items(sum, "(1X,A4,7(1X,F9.5),/,3(5X,7(1X,F9.5),/))", it);
+    }
+    const std::string typ = crystlib::rtrim(crystlib::pad(tp::NTYP(i), 4));
+    bool moment = false;
+    float m = 0.0f, sm = 0.0f;
+    if (typ == "MULT") {
+      moment = true;
+      m = (tp::XL(i, 21) + tp::XL(i, 19)) * root_4pi;
+      sm = (row.sigma[21] + row.sigma[19]) * root_4pi;
+      if (st.prt) {
+        std::vector<ff::out_item> it;
+        atom_triples(it, i, row, 33, 50);
+        write_items(lst, "(9(5X,6F12.6,/))", it);
+      }
+      if (st.last) {
+        std::vector<ff::out_item> it;
+        values_then_sigmas(it, i, row, 33, 39);
+        values_then_sigmas(it, i, row, 40, 46);
+        values_then_sigmas(it, i, row, 47, 50);
+        write_items(sum, "(4(5X,7(1X,F9.5),/),2(5X,4(1X,F9.5),/))", it);
+      }
+    } else if (typ == "DIPO" || typ == "DISP" || typ == "QUAD" || typ == "HXAP") {
+      moment = true;
+      m = tp::XL(i, 19);
+      sm = row.sigma[19];
+    }
+    if (tp::N_T(i) == 5) {
+      if (st.prt) {
+        std::vector<ff::out_item> it{ff::out_item(lab)};
+        atom_triples(it, i, row, 13, 18);
+        write_items(lst, "(1X,A4,6F12.6,/,6(5X,6F12.6,/))", it);
+      }
+      if (st.last) {
+        std::vector<ff::out_item> it{ff::out_item(lab)};
+        values_then_sigmas(it, i, row, 13, 18);
+        write_items(sum, "(1X,A4,6(1X,F9.5),/,3(5X,6(1X,F9.5),/))", it);
+      }
+    }
+    if (moment) {
+      const std::vector<ff::out_item> it{ff::out_item("Magnetic Moment: "), ff::out_item(m), ff::out_item(" (+/- "),
+                                         ff::out_item(sm), ff::out_item(") Bohr magnetons")};
+      if (st.prt) write_items(lst, "(8X,A,F10.4,A,F10.4,A,/)", it);
+      if (st.last) write_items(sum, "(8X,A,F10.4,A,F10.4,A,/)", it);
     }
   }
 }
@@ -271,9 +527,6 @@ void walk_phase(int p, int offset, call_state& st) {
   const bool eight = !(jb == 1 || jb == 5 || ((jb == 10 || jb == 15) && tp::NMAGR(p) >= 1));
   const bool waves = jb == 15 && tp::NDEPR(p) != 0;
   const bool structure = jb != 2 && jb != 3;
-  if (jb == 4) report_missing("rigid-group phases");
-  if (structure && waves) report_missing("displacement waves");
-  if (structure && (tp::IANIS(p) == 3 || tp::IANIS(p) == 4)) report_missing("form-factor parameters");
   float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   const int layer = tp::LAYERT(p);
   if (layer >= 1 && layer <= 3) scale[layer] = tp::cellp(p).cell(layer);
@@ -284,13 +537,21 @@ void walk_phase(int p, int offset, call_state& st) {
     row_report row;
     for (int c = 1; c <= ncol; ++c)
       update_quantity(tp::XL(i, c), tp::LP(i, c), tp::A(i, c), tp::RELAX(1), c, row, st.out_count, st.param_done);
-    atom_lines(i, scale, row, structure, st);
+    atom_lines(i, scale, row, structure, jb == 4, st);
   }
   bool type3 = false;
   if (!eight)
     for (int a = 1; a <= tp::NATOM(p); ++a)
       if (tp::N_T(offset + a) == 3) type3 = true;
-  if (structure && (tp::IANIS(p) == 1 || tp::IANIS(p) == 4 || type3)) anisotropic_block(p, offset, st);
+  if (structure && waves) displacement_waves(p, offset, st);
+  // With both blocks (kind 4) the form factors continue the anisotropic
+  // rows, so that the betas they list move once.
+  const int kind = tp::IANIS(p);
+  std::vector<row_report> rows;
+  if (kind == 4) rows.resize(static_cast<size_t>(tp::NATOM(p)) + 1);
+  if (structure && (kind == 1 || kind == 4 || type3))
+    anisotropic_block(p, offset, scale, jb == 4, kind == 4 ? &rows : nullptr, st);
+  if (structure && (kind == 3 || kind == 4)) form_factor_block(p, offset, kind == 4 ? &rows : nullptr, st);
   constraint_blocks(p, st);
   if (!eight) {
     const int spherical = tp::JBT(p) < 0 ? 1 : 0;

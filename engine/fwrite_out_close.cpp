@@ -139,7 +139,7 @@ bool write_varied_parameters() {
       const float step = j <= steppar.size() ? steppar(j) : DERIV(j);
       put(lun_out, "(a,i4,a,2f10.4,a,f10.4,i5)",
           {"  -> Parameter no.: ", m, " Limits: ", ok ? VLIM1(m) : 0.0f, ok ? VLIM2(m) : 0.0f,
-           " Step for SA & BoundaryCond: ", step, JPOUT(j)});
+           " Step for SA & BoundaryCond: ", step, j <= bound_cond.size() ? bound_cond(j) : 0});
     }
   }
   search_settings();

@@ -711,6 +711,7 @@ void read_pcr() {
   tessival_init::init_val();
   // The limit lines keep their steps per line, up to MaxPARAM lines.
   if (steppar.size() < MaxPARAM) steppar.allocate(MaxPARAM);
+  if (bound_cond.size() < MaxPARAM) bound_cond.allocate(MaxPARAM);
   for (int i = 1; i <= NPATT; ++i) {
     RMUT(i) = 0.0f;
     i_ray(i) = 0;

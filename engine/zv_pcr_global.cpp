@@ -192,7 +192,7 @@ bool read_limits() {
     VLIM1(p) = low;
     VLIM2(p) = high;
     steppar(j) = step;
-    JPOUT(j) = bound;
+    bound_cond(j) = bound;
     // The name is the sixth item, kept whole up to the 20 characters of its
     // store.
     NAMPAR(p) = crystlib::cut(item_text(aLine, 6), 20);

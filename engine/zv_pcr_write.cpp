@@ -553,7 +553,7 @@ void write_limits(pcr_writer& out) {
                 .f(VLIM1(p), 12, 4)
                 .f(VLIM2(p), 12, 4)
                 .f(search ? steppar(j) : 0.0f, 12, 4)
-                .i(search ? JPOUT(j) : 0, 4)
+                .i(search && j <= bound_cond.size() ? bound_cond(j) : 0, 4)
                 .x(2)
                 .a(crystlib::pad(name, len_NAMPAR)));
   }

@@ -138,7 +138,7 @@ inline snapshot take() {
   PCR_SNAP(VLIM1);
   PCR_SNAP(VLIM2);
   PCR_SNAP(steppar);
-  PCR_SNAP(JPOUT);
+  PCR_SNAP(bound_cond);
   PCR_SNAP(NAMPAR);
   // Files.
   PCR_SNAP(FILEDAT);

@@ -403,8 +403,8 @@ TEST(PcrCorpus, SimulatedAnnealingSettings) {
   EXPECT_EQ(tp::MAXS, 7);  // limits of parameters 3, 7 and 5
   EXPECT_FLOAT_EQ(tp::steppar(1), 0.05f);
   EXPECT_FLOAT_EQ(tp::steppar(3), 0.02f);
-  EXPECT_EQ(tp::JPOUT(2), 1);
-  EXPECT_EQ(tp::JPOUT(3), 0);
+  EXPECT_EQ(tp::bound_cond(2), 1);
+  EXPECT_EQ(tp::bound_cond(3), 0);
   EXPECT_FLOAT_EQ(tp::T_ini, 20.0f);
   EXPECT_FLOAT_EQ(tp::ANNEAL, 0.9f);
   EXPECT_FLOAT_EQ(tp::ACCEPT, 0.01f);

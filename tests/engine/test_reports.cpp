@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
 #include "engine/fout_cycle.h"
 #include "engine/zv_init.h"
+#include "engine/zv_pcr.h"
 #include "test_reports_support.h"
 #include "test_run_control_support.h"
 
@@ -187,6 +190,44 @@ TEST_F(Reports, WarningBlockOnlyInListingBeforeTheLastCycle) {
   cr::plimite(0, 1, 10);
   EXPECT_EQ(listing().size(), 5u);
   EXPECT_TRUE(summary().empty());
+}
+
+// The limits of a search keep their boundary conditions through the cycles
+// that clamp parameters: the rewritten control file and the listing show the
+// conditions read, not the clamped list of the last cycle.
+TEST_F(Reports, ClampedParametersLeaveTheSearchBoundaryConditionsAlone) {
+  namespace ti = engine::tessival_inout;
+  const std::string src = std::string(TEST_DATA_DIR) + "/engine/pcr/annealing_single.pcr";
+  ti::FILENAM = "annealing_single";
+  ti::FILEDAT(1) = "data";
+  ti::EXTDAT(1).clear();
+  ti::file_error = false;
+  ASSERT_EQ(crystlib::units::open_unit(1, src, "old", "asis", "read"), 0);
+  engine::read_pcr_mod::read_pcr();
+  crystlib::units::close_unit(1);
+  ASSERT_EQ(tp::NRELL, 3);
+  // Lines: parameter 3 (condition 1), 7 (1), 5 (0). A cycle clamps 5 and 3.
+  int count = 0;
+  cr::start_cycle_limits(tp::MAXS, count);
+  float z = 0.4f, x = 0.9f;
+  cr::move_parameter(z, 0.3f, 1.0f, 5, tp::MAXS, count);
+  cr::move_parameter(x, -1.2f, 1.0f, 3, tp::MAXS, count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(tp::JPOUT(1), 5);
+  EXPECT_EQ(tp::JPOUT(2), -3);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine::read_pcr_mod::detail::pcr_text(100, 100, lines));
+  std::vector<std::string> limits;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("! Limits for selected parameters", 0) == 0)
+      for (size_t k = i + 1; k <= i + 3 && k < lines.size(); ++k) limits.push_back(crystlib::rtrim(lines[k]));
+  const std::vector<std::string> expect = {
+      "   3      0.0000      1.0000      0.0500   1  X_Mn1_ph1",
+      "   7      0.0000      1.0000      0.1000   1  Y_Mn1_ph1",
+      "   5      0.0000      0.5000      0.0200   0  Z_O2_ph1",
+  };
+  EXPECT_EQ(limits, expect);
+  engine::tessival_init::init_val();
 }
 
 // ---------------------------------------------------------------- rms displacements

@@ -8,13 +8,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_cryst_types.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
+#include "engine/fout_analysis.h"
 #include "engine/fout_cycle.h"
+#include "engine/frfact.h"
 #include "test_cycle_model.h"
 #include "test_reports_support.h"
 
@@ -220,27 +225,6 @@ TEST_F(ReportCycle, PhaseNumbersFromTenTakeTwoColumns) {
   const auto r = lines_of("si.rpa");
   ASSERT_FALSE(r.empty());
   EXPECT_EQ(r[0].substr(0, 14), "PHAS12 Silicon");
-}
-
-TEST_F(ReportCycle, ModelWithoutItsReportStopsTheRun) {
-  silicon_job(1);
-  struct missing_case {
-    const char* what;
-    void (*set)();
-  } cases[] = {
-      {"strain model", [] { tp::ISMO(1) = 1; }},
-      {"special reflections", [] { tp::Nref_sp(1, 1) = 1; }},
-      {"spherical magnetic phase", [] { tp::JBT(1) = -1; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    silicon_job(1);
-    c.set();
-    rc::console_capture con;
-    EXPECT_THROW(cr::outptr(1, 0), crystlib::program_stop);
-    tp::ISMO(1) = 0;
-    tp::Nref_sp(1, 1) = 0;
-  }
 }
 
 TEST_F(ReportCycle, LinearRestraintEquationsAtFullLength) {
@@ -562,6 +546,349 @@ TEST_F(ReportCycle, ShiftStrainSizeAndTlsBlocks) {
   EXPECT_TRUE(has(out, " T22            0.250000      0.000000      0.000000"));
   EXPECT_TRUE(has(s, "     T22            0.250000      0.000000"));
   EXPECT_TRUE(has(r, "T22            0.250000      0.000000"));
+}
+
+}  // namespace
+
+namespace {
+
+// The analysis of the refined silicon pattern, called as the end of the run
+// calls it: the total calculated profile (background included) in YC, and
+// the phase columns of the reflection tables.
+TEST_F(ReportCycle, AnalysisOfTheRefinedPatternMatchesGoldenSummary) {
+  silicon_job(3);
+  int ier = 0;
+  rc::console_capture con;
+  fc::iter(ier, tp::MAXS);
+  ASSERT_EQ(ier, 0) << con.text();
+  crystlib::units::close_all();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::IANALY(1) = 1;
+  tp::MLTG(1) = 48;
+  crystlib::units::open_unit(cr::summary_unit, "an.sum", "replace");
+  crystlib::units::open_unit(cr::rpa_unit, "an.rpa", "replace");
+  engine::fexpu::rfactor_tables t;
+  t.chi(1, 1) = 35.2f;
+  t.rb(1, 1) = 3.1f;
+  t.rf(1, 1) = 2.4f;
+  t.sio(1, 1) = 9.0e5f;
+  engine::refinement_analysis::summarize_tables(1, t);
+  crystlib::units::close_all();
+  EXPECT_FLOAT_EQ(t.sio(1, 1), 1.0f);
+  expect_golden("an.sum", "si_analysis.sum");
+  expect_golden("an.rpa", "si_analysis.rpa");
+}
+
+}  // namespace
+
+namespace {
+
+// The atom blocks of rigid groups, displacement waves and form factors: one
+// cycle of the silicon job whose phase is made of two atoms of each kind,
+// listing and summary against golden files.
+TEST_F(ReportCycle, RigidGroupWaveAndFormFactorBlocks) {
+  struct block_case {
+    const char* name;
+    void (*set)();
+  } cases[] = {
+      {"rigid",
+       [] {
+         tp::JBT(1) = 4;
+         tp::IANIS(1) = 1;
+         // The first group holds its angles in radians (P6 indicator 1).
+         tp::IKV(1) = 1;
+         tp::IMAGR(1) = 0;
+         const float g1[] = {0.5f, 1.0f, 1.5f, 0.3f, 0.6f, 0.1f, 0.2f, 0.3f, 0.25f};
+         const float g2[] = {0.1f, 0.2f, 1.2f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+         for (int c = 7; c <= 15; ++c) {
+           tp::XL(1, c) = g1[c - 7];
+           tp::XL(2, c) = g2[c - 7];
+         }
+         tp::IKV(2) = 0;
+         tp::IMAGR(2) = 0;
+         for (int c : {7, 10, 15}) {
+           tp::LP(1, c) = 1;
+           tp::A(1, c) = 1.0f;
+         }
+         tp::LP(2, 9) = 1;
+         tp::A(2, 9) = -0.5f;
+       }},
+      {"waves",
+       [] {
+         tp::JBT(1) = 15;
+         tp::NDEPR(1) = 1;
+         tp::nk(1) = 2;
+         tp::nk(2) = 0;
+         for (int c = 19; c <= 32; ++c) tp::XL(1, c) = 0.01f * static_cast<float>(c - 18);
+         tp::LP(1, 19) = 1;
+         tp::A(1, 19) = 1.0f;
+         tp::LP(1, 27) = 1;
+         tp::A(1, 27) = -1.0f;
+       }},
+      {"form_factors",
+       [] {
+         tp::IANIS(1) = 3;
+         tp::N_T(1) = 4;
+         tp::NTYP(1) = "MULT";
+         tp::N_T(2) = 5;
+         tp::NTYP(2) = "DIPO";
+         for (int c = 13; c <= 50; ++c) {
+           tp::XL(1, c) = 0.001f * static_cast<float>(c);
+           tp::XL(2, c) = 0.002f * static_cast<float>(c);
+         }
+         tp::LP(1, 21) = 1;
+         tp::A(1, 21) = 1.0f;
+         tp::LP(2, 19) = 1;
+         tp::A(2, 19) = 2.0f;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    tp::VX(1) = 0.001f;
+    tp::RJAC(1, 1) = 4.0e-6f;
+    tp::NATOM(1) = 2;
+    tp::ATEXT(2) = "Si2";
+    for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
+    tp::multipl(2) = 8;
+    c.set();
+    // No agreement factors from an earlier run of the cycle.
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
+    crystlib::units::open_unit(cr::listing_unit, "b.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "b.sum", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("b.out", std::string("blocks_") + c.name + ".out");
+    expect_golden("b.sum", std::string("blocks_") + c.name + ".sum");
+    for (int a = 1; a <= 2; ++a)
+      for (int k = 6; k <= tp::NAT_P; ++k) {
+        tp::XL(a, k) = 0.0f;
+        tp::LP(a, k) = 0;
+        tp::A(a, k) = 0.0f;
+      }
+    tp::N_T(1) = tp::N_T(2) = 0;
+    tp::nk(1) = 0;
+    tp::NDEPR(1) = 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks of the microstructure models on the listing, the summary and
+// the refined-parameter file against golden files, three combinations of
+// shift, strain and size models, the first with two special reflections.
+TEST_F(ReportCycle, MicrostructureModelBlocks) {
+  struct model_case {
+    const char* name;
+    int mods, str, strain_model, size_model, special;
+  } cases[] = {
+      // Laue-class shifts of 2/m (b unique), additional strain and the mixing
+      // parameter, two hkl-dependent sizes.
+      {"micro_a", 102, 0, 13, -2, 2},
+      // Shifts of -1, S_HKL strain of model 1, quadratic-form size.
+      {"micro_b", 101, 1, 1, 30, 0},
+      // Shifts of m3, S_HKL strain of model 2 with generalized size,
+      // spherical-harmonics size.
+      {"micro_c", 113, 3, 2, 15, 0},
+  };
+  if (!tp::hkl_sp.allocated()) tp::hkl_sp.allocate(4, 84, tp::NPHT, tp::NPATT);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
+    tp::VX(3) = 0.0002f;  // U: a shift in the listing
+    tp::JSOL(1) = 1;
+    tp::ISHIF(1) = c.mods;
+    tp::ISTR(1) = c.str;
+    tp::ISMO(1) = c.strain_model;
+    tp::ISI(1) = c.size_model;
+    tp::Nref_sp(1, 1) = c.special;
+    for (int j = 18; j <= 84; ++j)
+      if (j < 34 || j > 50) tp::PAR(1, j, 1) = 0.01f * static_cast<float>(j);
+    const int cond[2][5] = {{1, 1, 0, 2, 0}, {0, 0, 1, 3, 1}};
+    for (int i = 1; i <= 2; ++i)
+      for (int e = 1; e <= 5; ++e) tp::SIZT(e, i, 1) = cond[i - 1][e - 1];
+    for (int r = 1; r <= c.special; ++r) {
+      for (int e = 1; e <= 3; ++e) tp::hkl_sp(e, r, 1, 1) = r + e - 1;
+      tp::hkl_sp(4, r, 1, 1) = 0;
+      for (int j = 95 + 3 * r; j <= 97 + 3 * r; ++j) tp::PAR(1, j, 1) = 0.001f * static_cast<float>(j);
+    }
+    // The strain slot 18 and a size slot refined with the U parameter.
+    tp::LPAR(1, 18, 1) = 3;
+    tp::APAR(1, 18, 1) = 1.0f;
+    tp::LPAR(1, 52, 1) = 3;
+    tp::APAR(1, 52, 1) = 0.5f;
+    crystlib::units::open_unit(cr::listing_unit, "m.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "m.sum", "replace");
+    crystlib::units::open_unit(cr::rpa_unit, "m.rpa", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("m.out", std::string(c.name) + ".out");
+    expect_golden("m.sum", std::string(c.name) + ".sum");
+    expect_golden("m.rpa", std::string(c.name) + ".rpa");
+    tp::JSOL(1) = tp::ISHIF(1) = tp::ISTR(1) = tp::ISMO(1) = tp::ISI(1) = 0;
+    tp::Nref_sp(1, 1) = 0;
+    for (int j = 18; j <= 110; ++j) {
+      tp::PAR(1, j, 1) = 0.0f;
+      tp::LPAR(1, j, 1) = 0;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A magnetic phase of two atoms of the silicon job: the first with refined
+// slots 6 to 12, the second unrefined.
+void magnetic_phase(int jbt) {
+  tp::JBT(1) = jbt;
+  crystlib::crystal_types::set_crystal_cell({5.4309f, 5.4309f, 5.4309f}, {90.0f, 90.0f, 90.0f}, tp::cellp(1), "A");
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Fe2";
+  tp::multipl(2) = 8;
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 1;
+    for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
+    for (int s = 6; s <= 15; ++s) {
+      tp::XL(i, s) = 0.5f * static_cast<float>(s - 5) + 0.1f * static_cast<float>(i);
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::LP(1, 6) = 1;
+  tp::A(1, 6) = 1.0f;
+  tp::LP(1, 8) = 3;
+  tp::A(1, 8) = -1.0f;
+}
+
+void clear_magnetic_phase() {
+  for (int i = 1; i <= 2; ++i) {
+    tp::N_T(i) = 0;
+    for (int s = 6; s <= 15; ++s) {
+      tp::XL(i, s) = 0.0f;
+      tp::LP(i, s) = 0;
+      tp::A(i, s) = 0.0f;
+    }
+  }
+  tp::JHELIX(1) = tp::ISYM(1) = tp::N_BAS(1) = tp::JMOM(1) = tp::IANIS(1) = 0;
+  tp::sm_used(1) = 0;
+}
+
+// The magnetic descriptions other than axial components: listing, summary
+// and refined-parameter file against golden files.
+TEST_F(ReportCycle, MagneticDescriptionBlocks) {
+  struct description_case {
+    const char* name;
+    void (*set)();
+  } cases[] = {
+      // Spherical components with an imaginary part and soft moment constraints.
+      {"mag_spherical",
+       [] {
+         magnetic_phase(-1);
+         tp::IANIS(1) = 2;
+         tp::XL(1, 7) = 370.0f;  // wrapped to 10 after its shift
+         tp::LP(1, 7) = 2;
+         tp::A(1, 7) = 1.0f;
+         tp::JMOM(1) = 1;
+         tp::sm_used(1) = 2;
+         tp::SUMACM(1) = 0.5f;
+         tp::RMSM(1) = 0.125f;
+         tp::t_s2 = 400.0f;
+         fc::global_chi2 = 2.0f;
+       }},
+      {"mag_helix",
+       [] {
+         magnetic_phase(-1);
+         tp::JHELIX(1) = 2;
+         tp::XL(1, 7) = 0.00005f;  // a modulus below 0.0001
+       }},
+      {"mag_basis",
+       [] {
+         magnetic_phase(1);
+         tp::ISYM(1) = -2;
+         tp::N_BAS(1) = 10;
+         for (int j = 1; j <= 10; ++j) tp::ICOMPL(j, 1) = j % 2;
+       }},
+      {"mag_user", [] { magnetic_phase(5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    silicon_job(1);
+    zero_shifts();
+    tp::VX(1) = 0.001f;
+    tp::RJAC(1, 1) = 4.0e-6f;
+    engine::rfactors_mod::rfac(1) = {};
+    fc::global_chi2 = 0.0f;
+    c.set();
+    crystlib::units::open_unit(cr::listing_unit, "g.out", "replace");
+    crystlib::units::open_unit(cr::summary_unit, "g.sum", "replace");
+    crystlib::units::open_unit(cr::rpa_unit, "g.rpa", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    expect_golden("g.out", std::string(c.name) + ".out");
+    expect_golden("g.sum", std::string(c.name) + ".sum");
+    expect_golden("g.rpa", std::string(c.name) + ".rpa");
+    clear_magnetic_phase();
+    tp::t_s2 = 0.0f;
+  }
+}
+
+// The crystal-axis components of spherical moments and their deviations
+// against the Jacobian propagation of scripts/gen_engine_reports_fixture.py.
+TEST_F(ReportCycle, SphericalMomentComponentsAgainstIndependentPropagation) {
+  int cases = 0;
+  for (const std::string& line : lines_of(std::string(TEST_DATA_DIR) + "/engine/reports/spherical_moments.txt")) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    float cell[6], sph[3], cv[6], m[3], sd[3];
+    for (float& v : cell) in >> v;
+    for (float& v : sph) in >> v;
+    for (float& v : cv) in >> v;
+    for (float& v : m) in >> v;
+    for (float& v : sd) in >> v;
+    SCOPED_TRACE(line);
+    ++cases;
+    silicon_job(1);
+    zero_shifts();
+    magnetic_phase(-1);
+    for (int s = 6; s <= 8; ++s) {
+      tp::XL(1, s) = sph[s - 6];
+      tp::LP(1, s) = s - 5;
+      tp::A(1, s) = 1.0f;
+    }
+    const int idx[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) tp::RJAC(k + 1, l + 1) = cv[idx[k][l]];
+    crystlib::crystal_types::set_crystal_cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, tp::cellp(1),
+                                              "A");
+    crystlib::units::open_unit(cr::summary_unit, "c.sum", "replace");
+    rc::console_capture con;
+    cr::outptr(1, 0);
+    crystlib::units::close_all();
+    const auto s = lines_of("c.sum");
+    size_t at = 0;
+    while (at < s.size() && s[at] != " ==> MAGNETIC MOMENT PARAMETERS:") ++at;
+    while (at < s.size() && s[at].rfind(" Si   ", 0) != 0) ++at;
+    ASSERT_LT(at + 1, s.size());
+    const std::string& row = s[at + 1];
+    ASSERT_GE(row.size(), 56u);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(std::stod(row.substr(6 + 17 * static_cast<size_t>(j), 8)), m[j], 1.5e-3) << j;
+      EXPECT_NEAR(std::stod(row.substr(15 + 17 * static_cast<size_t>(j), 6)), sd[j], 1.5e-3) << j;
+    }
+    clear_magnetic_phase();
+  }
+  EXPECT_EQ(cases, 3);
 }
 
 }  // namespace
