@@ -26,6 +26,7 @@
 #include "engine/fout_cycle.h"
 #include "engine/fxtal.h"
 #include "engine/prfx.h"
+#include "engine/zvrgb.h"
 
 namespace engine::fcal1 {
 
@@ -223,7 +224,7 @@ using magmod_routine = void (*)(int n, int k, int ph, int nsym, int nat, int npr
 void stfac_of_model(int n, int k, int ph, int nsym, int nat, int nprev, int icent, const vec3f& h, float s2,
                     float& f2);
 inline sf_routine stfac = stfac_of_model;
-inline sf_routine strmod = nullptr, calmag = nullptr, calmag_bas = nullptr,
+inline sf_routine strmod = ::engine::rigid_body::strmod, calmag = nullptr, calmag_bas = nullptr,
                   calmag_helix = nullptr, mod_stfac = ::engine::fcal1::mod_stfac;
 inline magmod_routine magmod = nullptr;
 // Intensity corrections of a constant-wavelength reflection: writes CORR(k, n),

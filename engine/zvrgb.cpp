@@ -152,6 +152,7 @@ void reset_rigid_body() {
   tls_t.fill(0);
   tls_l.fill(0);
   tls_s.fill(0);
+  tls0.fill(0);
   natmol.fill(0);
   iatmol.fill(0);
   for (auto& m : mol_rgb) init_molecule(m, 0);

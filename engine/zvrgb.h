@@ -96,6 +96,9 @@ inline crystlib::farray<float, 2> xsat1(group_slots, 3), xsat2(group_slots, 3);
 inline crystlib::farray<mat3f, 1> rmat1(group_slots), rmat2(group_slots), rmat(group_slots), drm_th(group_slots),
     drm_ph(group_slots), drm_ch(group_slots);
 inline crystlib::farray<float, 2> tls_t(6, group_slots), tls_l(6, group_slots), tls_s(9, group_slots);
+// Slot of the profile-parameter table after which the TLS block of a TLS
+// group starts.
+inline crystlib::farray<int, 1> tls0(group_slots);
 
 // Per molecule.
 inline crystlib::farray<int, 1> natmol(crystlib::fb{0, max_molecules}), iatmol(crystlib::fb{0, max_molecules});
@@ -137,6 +140,34 @@ void first_nd(int iphase, int natoms, int nprev);
 // the first cycle, on the summary.
 void diag_tl(std::string_view prefix, const crystlib::fvec<float, 6>& t, const crystlib::fvec<float, 6>& l, int g,
              int listing, int summary, int icycle, int icycle0);
+
+// ---------------------------------------------------------------- structure factors
+
+// Squared structure factor F2 of reflection K of pattern n for the rigid-body
+// phase ph (nsym operators, natom atoms after nprev, icent 1 acentric, h the
+// indices, s2 = (sin theta/lambda)^2). Runs the set-up at the first call of
+// the phase in a cycle, stores ASFA, BSFA (or adds the stored parts for Irf
+// 3 and -4), PHASEN when asked, and adds the derivatives of F2 with respect
+// to every refined parameter of the phase to DERIV.
+void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, const vec3f& h, float s2, float& F2);
+// The same without derivatives, TLS, phase angle or orientation file, for the
+// searches and the intensities without derivatives (set-up first_nd).
+void strmod_nd(int n, int K, int ph, int nsym, int natom, int nprev, int icent, const vec3f& h, float s2,
+               float& F2);
+
+// Derivatives of the logarithm of the TLS temperature factor of an atom at r
+// (Cartesian, from the TLS origin) for the rotated indices h, with q = M^T h
+// (M = HCART): slots T11..T23, L11..L23, S11, S22, S33, S12, S13, S23, S21,
+// S31, S32. S22 is held at -S11 - S33: its slot gets 0 and those of S11 and
+// S33 the derivatives through it.
+void get_tls_derivatives(const vec3f& h, const mat3f& M, float x, float y, float z, float dE[21]);
+// Derivatives D(k, c) of the Cartesian offset of group atom iat from its
+// origin (rmat X) with respect to THETA, PHI, CHI of group g (k = 1..3) and
+// the atom's three internal coordinates by its kind (k = 4..6).
+void get_der_rbg(int g, int iat, float D[6][3]);
+// The same six rows for the offset rho Rz(phi) Ry(theta) Rz(chi) (sin ta cos pa,
+// sin ta sin pa, cos ta) of any angles.
+void get_der_rbg_old(float theta, float phi, float chi, float rho, float theta_a, float phi_a, float D[6][3]);
 
 // ---------------------------------------------------------------- conversions
 

@@ -289,8 +289,8 @@ class setup_run {
   }
 
   void read_tls(int g, int& s) {
-    tls_t(1, g) = 0;
     itls(g) = 1;
+    tls0(g) = s;
     if (s + 21 > tp::MPAR) {
       screen("(A,I3,A,I3)", {"==> Dimension of MPAR = ", tp::MPAR, " too low ! Dimension required : ", s + 21});
       stop("Dimension out of range with TLS option");

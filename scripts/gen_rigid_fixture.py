@@ -16,6 +16,10 @@ Writes tests/data/engine/rigid/rigid_fixture.txt from numpy, scipy and cctbx:
          coordinates of its atoms (spherical, Cartesian, cylindrical) and
          their fractional positions.
   uij    U (the cif convention) of a free atom turned into betas by cctbx.
+  tlsgroup  a TLS group in an oblique cell: origin, T (A^2), L (rad^2),
+         S (rad A, row by row, trace 0), the fractional positions of its atoms
+         and their betas from mmtbx's U of TLS (checked here against
+         U = T + A L A^T + A S + S^T A^T, A v = v x r).
 CI never runs this script; its output is committed.
 """
 import os
@@ -153,6 +157,37 @@ def uij(out):
                " ".join("%.9e" % v for v in beta))
 
 
+def tlsgroup(out):
+    from mmtbx.tls import tools
+    from scitbx.array_family import flex
+    params = (6.2, 7.4, 8.9, 88.0, 101.0, 95.0)
+    uc = cell(params)
+    origin = np.array([0.31, 0.27, 0.44])
+    T = [0.021, 0.034, 0.018, 0.004, -0.003, 0.006]
+    L = [0.0012, 0.0031, 0.0008, -0.0004, 0.0002, 0.0005]
+    S = np.array([[0.0011, 0.0002, 0.0003], [0.0005, -0.0007, -0.0001], [0.0002, -0.0003, -0.0004]])
+    assert abs(np.trace(S)) < 1e-12
+    fracs = [origin + np.array(d) for d in ((0.0, 0.0, 0.0), (0.21, -0.05, 0.03), (-0.08, 0.17, 0.11), (0.05, 0.09, -0.19))]
+    o_cart = np.array(uc.orthogonalize(tuple(origin)))
+    sites = flex.vec3_double([uc.orthogonalize(tuple(f)) for f in fracs])
+    d2r = 180.0 / np.pi
+    tlso = tools.tlso(t=T, l=[v * d2r**2 for v in L], s=[v * d2r for v in S.flatten()], origin=tuple(o_cart))
+    ucart = tools.u_cart_from_tls(sites_cart=sites, selections=[flex.bool(len(fracs), True)], tlsos=[tlso])
+    Lm = np.array([[L[0], L[3], L[4]], [L[3], L[1], L[5]], [L[4], L[5], L[2]]])
+    Tm = np.array([[T[0], T[3], T[4]], [T[3], T[1], T[5]], [T[4], T[5], T[2]]])
+    out.append("tlsgroup %.4f %.4f %.4f %.4f %.4f %.4f" % params)
+    out.append("tlsorigin %.6f %.6f %.6f" % tuple(origin))
+    out.append("tlsvalues " + " ".join("%.6f" % v for v in T + L) + " " + " ".join("%.6f" % v for v in S.flatten()))
+    for f, u in zip(fracs, ucart):
+        r = np.array(uc.orthogonalize(tuple(f))) - o_cart
+        A = np.array([[0, r[2], -r[1]], [-r[2], 0, r[0]], [r[1], -r[0], 0]])
+        U = Tm + A @ Lm @ A.T + A @ S + S.T @ A.T
+        mine = [U[0, 0], U[1, 1], U[2, 2], U[0, 1], U[0, 2], U[1, 2]]
+        assert max(abs(a - b) for a, b in zip(mine, u)) < 1e-9, (mine, u)
+        beta = [2.0 * np.pi**2 * v for v in adptbx.u_cart_as_u_star(uc, u)]
+        out.append("tlsatom %.9f %.9f %.9f " % tuple(f) + " ".join("%.9e" % v for v in beta))
+
+
 def main():
     out = ["# rigid-body fixture written by scripts/gen_rigid_fixture.py"]
     zmatrix(out)
@@ -161,6 +196,7 @@ def main():
     tls(out)
     group(out)
     uij(out)
+    tlsgroup(out)
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
         f.write("\n".join(out) + "\n")
