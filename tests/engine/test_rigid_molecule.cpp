@@ -37,7 +37,7 @@ rb::molecule fixture_zmatrix() {
   return m;
 }
 vec3f expected_cartesian(int i) {
-  const auto& l = lines_of("atom")[static_cast<std::size_t>(i - 1)];
+  const fixture_line l = lines_of("atom")[static_cast<std::size_t>(i - 1)];
   return {static_cast<float>(l.num(7)), static_cast<float>(l.num(8)), static_cast<float>(l.num(9))};
 }
 vec3f at(const rb::molecule& m, int i) { return {m.I_coor(1, i), m.I_coor(2, i), m.I_coor(3, i)}; }
