@@ -465,4 +465,31 @@ TEST_F(RigidSetup, SetupListingOfVerboseGroups) {
   EXPECT_TRUE(crystlib::units::file_exists("job1.ort"));
 }
 
+TEST_F(RigidSetup, QuietGroupsListOnlyTheBannerAndTheirMasses) {
+  // Phase 1: a quiet standard group and a quiet group from three positions
+  // with the centre of mass; phase 2: a verbose group; phase 1 again.
+  set_phase(1, 5.5f, 6.5f, 7.5f, 95.0f, 92.0f, 99.0f);
+  set_atom(1, "A1", "C", {0, 0, 0, 1, 1, 1.0f, 0.2f, 0.3f, 0, 0, 0, 0.1f, 0.1f, 0.1f});
+  set_atom(2, "A2", "C", {0, 0, 0, 1, 1, 0, 0, 0, 1.2f, 0.5f, 0.5f});
+  set_atom(3, "N1", "N", {0.31f, 0.22f, 0.15f, 1, 1, 3.01f, 0, 0, 0.12f, 0.44f, 0.27f, 0.2f, 0.25f, 0.3f}, 1);
+  set_atom(4, "N2", "N", {0.12f, 0.44f, 0.27f, 1, 1}, 1);
+  tp::NATOM(1) = 4;
+  set_phase(2, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+  set_atom(5, "B1", "O", {0, 0, 0, 1, 1, -1.0f, 0.1f, 0.1f, 0, 0, 0, 0.5f, 0.5f, 0.5f});
+  tp::NATOM(2) = 1;
+  rb::first(1, 1, 4, 0);
+  const std::string banner = scratch.listing();
+  EXPECT_EQ(banner.find("Phase"), std::string::npos);
+  EXPECT_NE(banner.find(" => Mass of RBG no.:  2 is     28.0 atomic units\n"), std::string::npos);
+  EXPECT_NE(banner.find(" => Fractional coordinates of the Center of Mass:"), std::string::npos);
+  EXPECT_EQ(banner.find("Standard option"), std::string::npos);
+  rb::first(1, 2, 1, 4);
+  rb::first_ph(1) = 0;
+  rb::first(1, 1, 4, 0);
+  const std::string all = scratch.listing();
+  EXPECT_NE(all.find(" ==========> Phase  2\n"), std::string::npos);
+  EXPECT_NE(all.find(" ==========> Phase  1\n"), std::string::npos);
+  EXPECT_EQ(all.find("Rigid-body-constraints"), all.rfind("Rigid-body-constraints"));
+}
+
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(RigidStrfac, DefaultOfTheCycleIsTheRigidBodyRoutine) {
 
 TEST_F(RigidStrfac, EqualsTheStructureFactorOfThePlacedAtoms) {
   for (int cen : {1, 2})
-    for (int irf : {0, 4}) {
+    for (int irf : {0, 4, 3}) {
       SCOPED_TRACE("cen " + std::to_string(cen) + " irf " + std::to_string(irf));
       rb::reset_rigid_body();
       load(cen);
@@ -116,16 +116,25 @@ TEST_F(RigidStrfac, EqualsTheStructureFactorOfThePlacedAtoms) {
       tp::JFOU(1) = 1;
       const auto& refl = p21c(cen).refl;
       std::vector<float> f2, as, bs, pa;
+      // Irf 3 adds the stored parts of the reflection and keeps them.
+      auto stored = [&] {
+        if (irf == 3) tp::ASFA(1, 1) = 3.5f, tp::BSFA(1, 1) = -1.25f;
+      };
       for (std::size_t i = 0; i < refl.size(); i += 3) {
+        stored();
         f2.push_back(rigid_f2(refl[i]));
         as.push_back(tp::ASFA(1, 1)), bs.push_back(tp::BSFA(1, 1)), pa.push_back(tp::PHASEN(1, 1));
       }
       as_free_atoms();
       for (std::size_t i = 0, j = 0; i < refl.size(); i += 3, ++j) {
+        stored();
         const float want = nuclear_f2(refl[i]);
         EXPECT_NEAR(f2[j], want, 2e-5 * want + 1e-3) << i;
         EXPECT_NEAR(as[j], tp::ASFA(1, 1), 2e-5 * std::sqrt(want) + 1e-3);
         EXPECT_NEAR(bs[j], tp::BSFA(1, 1), 2e-5 * std::sqrt(want) + 1e-3);
+        if (irf == 3) {
+          EXPECT_EQ(as[j], 3.5f);
+        }
         if (want > 1.0f) {
           EXPECT_NEAR(std::cos(pa[j]), std::cos(tp::PHASEN(1, 1)), 1e-4);
         }
