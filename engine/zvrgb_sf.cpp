@@ -79,6 +79,8 @@ std::vector<atom_sums> ws;
 // Cartesian gradients of F2 per atom of the run: through the phases of the
 // structure factor (ep) and through the TLS positions (er).
 std::vector<vec3f> ep(static_cast<std::size_t>(max_atoms) + 1), er(static_cast<std::size_t>(max_atoms) + 1);
+// Per phase: the last set-up was the full one.
+std::vector<bool> set_up_in_full(tp::NPHT + 1);
 // Angle gradients a satellite passes to its reference group.
 std::vector<double> extra_th(group_slots + 1), extra_ph(group_slots + 1);
 
@@ -188,7 +190,11 @@ void setup_phase(int n, int ph, int natom, int nprev, bool full) {
     first_ph.fill(0);
     irun_rgb = fcal1::ICYCLE;
   }
-  if (first_ph(ph) == 1) return;
+  // The reduced set-up leaves out what the derivatives need: a phase set up
+  // that way in this cycle is set up in full at its first call with them.
+  const std::size_t p = static_cast<std::size_t>(ph);
+  if (first_ph(ph) == 1 && (!full || set_up_in_full[p])) return;
+  set_up_in_full[p] = full;
   if (full)
     first(n, ph, natom, nprev);
   else

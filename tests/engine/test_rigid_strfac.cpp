@@ -317,6 +317,21 @@ TEST_F(RigidStrfac, WithoutDerivativesEqualsWithExceptForTls) {
   EXPECT_GT(std::fabs(a - b), 1e-3f * a);
 }
 
+TEST_F(RigidStrfac, AReducedSetupIsCompletedForTheDerivatives) {
+  build_rich(1);
+  const auto& r = p21c(1).refl[6];
+  for (int p = 1; p <= tp::MAXS; ++p) tp::DERIV(p) = 0.0f;
+  rigid_f2(r);
+  std::vector<float> want(static_cast<std::size_t>(tp::MAXS) + 1);
+  for (int p = 1; p <= tp::MAXS; ++p) want[static_cast<std::size_t>(p)] = tp::DERIV(p), tp::DERIV(p) = 0.0f;
+  ++engine::fcal1::ICYCLE;
+  float f2 = 0;
+  const vec3f h{static_cast<float>(r.h[0]), static_cast<float>(r.h[1]), static_cast<float>(r.h[2])};
+  rb::strmod_nd(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), h, static_cast<float>(r.stl2), f2);
+  rigid_f2(r);
+  for (int p = 1; p <= tp::MAXS; ++p) EXPECT_NEAR(tp::DERIV(p), want[static_cast<std::size_t>(p)], 1e-4f * std::fabs(want[static_cast<std::size_t>(p)]) + 1e-3f) << p;
+}
+
 TEST_F(RigidStrfac, OrientationFileOnceAndSetupOncePerCycle) {
   build_rich(1);
   const auto& r = p21c(1).refl[3];
