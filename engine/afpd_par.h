@@ -117,6 +117,8 @@ inline int flip_nuclear = 0;
 inline bool Optimize = false, Automatic = false, S_format = false, DOMAINS = false, SLCONS = false,
             arrays_allocated = false, code_splitted = false;
 inline std::string TITLE;  // text 80
+// Set to 1 by the rigid-body set-up once anisotropic displacements given as Uij have been turned into betas.
+inline int Uij_flag = 0;
 // Switch of the cycle loop's divergence test: set by the control-file reader,
 // cleared by the first listing for a fixed-scale profile-matching phase.
 inline int divergence_check = 1;
