@@ -183,7 +183,7 @@ void detail::damp_shifts(float* vx, float* prev, int n) {
 
 namespace {
 
-constexpr int kListing = 7;
+using detail::kListing;
 
 std::string trimmed(const std::string& s) { return crystlib::rtrim(s); }
 

@@ -25,9 +25,9 @@ using links::vec3f;
 
 namespace {
 
-constexpr float k360pi = 114.591552734375f;  // 360/pi
-constexpr float kd2r = 0.017453287f;         // pi/180
-constexpr int kListing = 7;
+using detail::k360pi;
+using detail::kd2r;
+using detail::kListing;
 
 // Families of the chain factors. General profiles:
 enum gen_family : std::uint8_t {

@@ -15,6 +15,12 @@
 
 namespace engine::fcal1::detail {
 
+// Constants of the cycle's sources: 360/pi, degrees to radians in the
+// single precision the cycle computes in, and the listing unit.
+inline constexpr float k360pi = 114.591552734375f;
+inline constexpr float kd2r = 0.017453287f;
+inline constexpr int kListing = 7;
+
 struct cycle_store {
   int nref = 0;                   // refined parameters the store is laid out for
   int nslot = 0;                  // ring slots

@@ -32,7 +32,7 @@ using links::vec3f;
 
 namespace {
 
-constexpr int kListing = 7;
+using detail::kListing;
 
 // What a stored derivative entry of a time-of-flight reflection moves.
 enum tof_kind : std::uint8_t { T_ONE, T_SCALE, T_POS, T_SIG, T_GAM, T_STR, T_XI, T_ALF, T_BET, T_KAP, T_COUNT };

@@ -40,9 +40,9 @@ using links::vec3f;
 
 namespace {
 
-constexpr float k360pi = 114.591552734375f;  // 360/pi
-constexpr float kd2r = 0.017453287f;         // pi/180
-constexpr int kListing = 7;
+using detail::k360pi;
+using detail::kd2r;
+using detail::kListing;
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
