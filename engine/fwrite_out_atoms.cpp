@@ -18,6 +18,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/zv_pcr.h"
 
 namespace engine::write_out_mod {
 
@@ -193,9 +194,12 @@ void rigid_body_table(int n, int off) {
   for (int i = 1; i <= NATOM(n); ++i) {
     const int k = off + i;
     set_multiplicity(n, k, i);
-    // The group indicator is held in P6; the coordinate kind of P9-P11 in P16.
+    // The layout follows the group indicator P6; the conversion of the
+    // angles to radians follows the group's DEG and KIND (IKV, IMAGR), which
+    // the reader copies to every atom of the group and the control-file
+    // writer reads to convert them back.
     const int indicator = static_cast<int>(XL(k, 6));
-    const int coord_kind = static_cast<int>(XL(k, 16));
+    const int deg = IKV(k), coord_kind = IMAGR(k);
     if (indicator == 0) {
       put(lun_out, "(1x,a4,1x,a4,12x,8f10.5,2i5)",
           {ATEXT(k), NTYP(k), XL(k, 1), XL(k, 2), XL(k, 3), XL(k, 4), XL(k, 5), XL(k, 6), XL(k, 7), XL(k, 8),
@@ -210,7 +214,8 @@ void rigid_body_table(int n, int off) {
       range_line("(15x,a,f10.5,2f10.3,3f10.5,2f10.3)", " P9--> ", k, 9, 16, false);
     }
     range_line("(15x,a,7f10.2)", "Codes: ", k, 9, 15, true);
-    if (indicator <= 0) continue;
+    if (deg <= 0) continue;
+    read_pcr_mod::rigid_angles_in_radians = true;
     const auto rad = [&](int j) { XL(k, j) = static_cast<float>(XL(k, j) * deg_to_rad); };
     if (is_first(ATEXT(k))) {
       rad(7);

@@ -677,6 +677,7 @@ void read_pcr() {
   for (int i = 1; i <= NPATT; ++i) AFFpat(i) = 1;
   T_CHI2_ini = 0.0f;
   T_CHI2 = 0.0f;  // no cycle of this job has run yet
+  rigid_angles_in_radians = false;  // the file gives the angles in degrees
   // The cell record of every phase is stored anew from this file.
   for (int p = 1; p <= tessival_codes::cell_done.size(); ++p) tessival_codes::cell_done(p) = false;
   detail::cell_lines_phase = 0;

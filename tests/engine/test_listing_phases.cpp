@@ -217,6 +217,8 @@ TEST_F(PhaseGolden, CrystalMagneticMultipoleAndRigidBodyPhases) {
   tp::LAYERT(2) = 3;
   set_atom(3, "C1", "C", 0.1f, 0.1f, 0.1f, 1.0f, 1.0f);
   tp::XL(3, 6) = 1.0f;   // a group atom
+  tp::IKV(3) = 1;        // DEG: its angles are given in degrees
+  tp::IMAGR(3) = 0;      // KIND: spherical coordinates
   tp::XL(3, 7) = 90.0f;  // Theta_RGB in degrees
   tp::XL(3, 10) = 45.0f;
   tp::XL(3, 14) = 3.0f;  // Zo_RGB in angstroms

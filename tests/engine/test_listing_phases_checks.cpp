@@ -13,6 +13,7 @@
 #include "crystlib/program_stop.h"
 #include "engine/freflect.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/zv_pcr.h"
 #include "test_listing_phases_support.h"
 
 namespace listing_phases_test {
@@ -373,6 +374,41 @@ TEST_F(PhaseHeader, AnAtomlessCrystalPhaseWritesTheHeadingsAndKeepsItsAtz) {
   EXPECT_EQ(tp::ATZ(1), 1.5f);
 }
 
+// The angles turn to radians by the group's DEG and KIND, which the reader
+// gives every atom of a group, not by the listed P6 and P16: a member whose P6
+// is 0 converts too, and P16 (a connectivity or satellite code) never chooses
+// the coordinate kind. The control-file writer is told to turn them back.
+TEST_F(PhaseHeader, GroupAnglesTurnToRadiansByTheGroupsDegAndKind) {
+  set_phase(1, "P 1", 3.f, 4.f, 5.f, 90.f, 90.f, 90.f, 3, "groups");
+  tp::JBT(1) = 4;
+  set_atom(1, "C1", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
+  set_atom(2, "C2", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
+  set_atom(3, "C3", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
+  tp::XL(1, 6) = 1.0f;
+  for (int k = 1; k <= 3; ++k) {
+    tp::XL(k, 7) = 30.0f;
+    tp::XL(k, 10) = 60.0f;
+    tp::XL(k, 11) = 90.0f;
+    tp::XL(k, 16) = 2.0f;  // a code that is not the kind
+  }
+  tp::IKV(1) = tp::IKV(2) = 1;
+  tp::IMAGR(1) = tp::IMAGR(2) = 2;  // cylindrical: only P10 is an angle
+  tp::IKV(3) = 0;                   // a free atom
+  engine::read_pcr_mod::rigid_angles_in_radians = false;
+  wo::write_phase_atoms(1);
+  const float r = 0.017453292f;
+  EXPECT_FLOAT_EQ(tp::XL(1, 7), 30.0f * r) << "the group angle of the first atom";
+  EXPECT_FLOAT_EQ(tp::XL(2, 7), 30.0f) << "a member has no group angles";
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_FLOAT_EQ(tp::XL(k, 10), 60.0f * r) << k;
+    EXPECT_FLOAT_EQ(tp::XL(k, 11), 90.0f) << k;
+  }
+  EXPECT_FLOAT_EQ(tp::XL(3, 10), 60.0f) << "a free atom keeps its values";
+  EXPECT_TRUE(engine::read_pcr_mod::rigid_angles_in_radians);
+  engine::read_pcr_mod::rigid_angles_in_radians = false;
+  for (int k = 1; k <= 3; ++k) tp::IKV(k) = tp::IMAGR(k) = 0;
+}
+
 TEST_F(PhaseHeader, AnnealingLimitsOfGroupAnglesTurnToRadiansOnce) {
   set_phase(1, "P 1", 3.f, 4.f, 5.f, 90.f, 90.f, 90.f, 2, "groups");
   tp::JBT(1) = 4;
@@ -380,6 +416,7 @@ TEST_F(PhaseHeader, AnnealingLimitsOfGroupAnglesTurnToRadiansOnce) {
   set_atom(1, "C1", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
   set_atom(2, "C2", "C", 0.f, 0.f, 0.f, 1.f, 1.f);
   tp::XL(1, 6) = tp::XL(2, 6) = 1.0f;
+  tp::IKV(1) = tp::IKV(2) = 1;  // DEG: the group's angles are in degrees
   tp::NRELL = 3;
   const char* names[3] = {"ThRGB_C1_ph1", "PhiIn_C1", "X_C1_ph1"};
   for (int j = 1; j <= 3; ++j) {
