@@ -115,7 +115,9 @@ std::array<bool, 15> rule_built{};
 }  // namespace
 
 void ensure_rule(int g) {
-  if (g < 1 || g > 14 || rule_built[static_cast<std::size_t>(g)]) return;
+  // Before init_prof_val the tables are not there (the profile has no
+  // asymmetric part then).
+  if (!quad_tables_ready || g < 1 || g > 14 || rule_built[static_cast<std::size_t>(g)]) return;
   legendre_half_rule(rule_sizes(g), &quad_nodes(rule_start(g) + 1), &quad_weights(rule_start(g) + 1));
   rule_built[static_cast<std::size_t>(g)] = true;
 }
