@@ -132,7 +132,6 @@ void write_sim(int n);
 namespace engine::fexpu::later {
 void viewdis(int i);
 void integ_output(int n, int i);
-void intensity_clusters(int n, int i);
 void densmap(int i);
 void sortmag(int n, int nref, int i);
 void summarize(int n, rfactor_tables& t);

@@ -1,10 +1,5 @@
-// The end-of-run outputs that belong to other parts of the engine: the ones
-// built there are called, the others stop the run with a message that names
-// the output and the control-file option that asked for it, so that a job
-// never ends as if the file had been written.
-#include <cstdlib>
-#include <string>
-
+// The end-of-run outputs that belong to other parts of the engine, called
+// through one entry each.
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
@@ -15,21 +10,11 @@
 
 namespace engine::fexpu::later {
 
-namespace {
-[[noreturn]] void missing(const std::string& what) {
-  tessival_inout::stop_cond(" => Not available in this engine yet: " + what, 1);
-  std::abort();  // stop_cond with a set flag does not return
-}
-std::string pat(int n) { return " of pattern " + std::to_string(n); }
-std::string ph(int i) { return " of phase " + std::to_string(i); }
-}  // namespace
-
 // The structure-drawing input file and the per-phase profile file are the
 // refinement cycle's.
 void viewdis(int i) { fcal1::viewdis(i); }
 // The full report of a phase's integrated data with its tables and side files.
 void integ_output(int n, int i) { integrated_mod::integ_output(n, i, 1); }
-void intensity_clusters(int n, int i) { missing("the intensity clusters (Jvi = 11)" + ph(i) + pat(n)); }
 void densmap(int i) {
   int iat0 = 0;
   for (int p = 1; p < i; ++p) iat0 += tessival_params::NATOM(p);

@@ -19,6 +19,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
 #include "engine/fmicro.h"
+#include "engine/freflect.h"
 #include "engine/freflect_code.h"
 
 namespace engine::fexpu {
@@ -462,6 +463,11 @@ void phase_sections(int n, rfactor_tables& t) {
         pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
       }
     }
+    // The cluster list of the phase: intensity, deviation, row.
+    struct cluster_entry {
+      float I, sigma, row;
+    };
+    std::vector<cluster_entry> clusters;
     const table_variant tv = listing_variant(ph, n);
     double s_io = 0, s_di = 0, s_chi = 0, s_fo = 0, s_df = 0;
     int no = 0;
@@ -561,7 +567,13 @@ void phase_sections(int n, rfactor_tables& t) {
         tp::BSFA(r, n) = lsc != 0.0f ? v.Iobs / lsc : 0.0f;
       // The extracted intensities of a profile-matching phase.
       if (phase_file && v.code == 1) {
-        if (std::abs(tp::JVIEW(ph)) == 11) later::intensity_clusters(n, ph);
+        // The cluster list of the phase: F^2 for time of flight and Jvi -11,
+        // the extracted intensity otherwise.
+        if (std::abs(tp::JVIEW(ph)) == 11) {
+          const bool f2 = tp::JTYP(ph, n) == -1 || tp::JVIEW(ph) == -11;
+          clusters.push_back({std::max(f2 ? tp::FF(r, n) / v.ratio : v.K / v.ratio, 1.0e-4f),
+                              std::max(f2 ? sig_f2 : v.sigI, 2.0e-4f), static_cast<float>(r)});
+        }
         const float u = 0.25f * static_cast<float>(jbt) + 0.5f, w2 = 0.5f - 0.25f * static_cast<float>(jbt);
         const float F2 = std::max(v.K / v.ratio, 1.0e-4f);
         const float P = w2 * std::sqrt(std::fabs(tp::FF(r, n) / v.ratio)) + u * F2;
@@ -617,6 +629,26 @@ void phase_sections(int n, rfactor_tables& t) {
     t.chi(ph, n) = static_cast<float>(s_chi);
     tp::R_braggs(ph, n) = rb;
     if (phase_file) phase_file->commit();
+    if (phase_file && std::abs(tp::JVIEW(ph)) == 11) {
+      // The grouping works on the first entries of the pattern's FOBS, SIGM
+      // and PHASEN; the rows it borrows get their values back afterwards.
+      const int q = static_cast<int>(clusters.size());
+      std::vector<cluster_entry> kept(clusters.size());
+      for (int k = 1; k <= q; ++k) {
+        auto& c = clusters[static_cast<size_t>(k - 1)];
+        kept[static_cast<size_t>(k - 1)] = {tp::FOBS(k, n), tp::SIGM(k, n), tp::PHASEN(k, n)};
+        tp::FOBS(k, n) = c.I;
+        tp::SIGM(k, n) = c.sigma;
+        tp::PHASEN(k, n) = c.row;
+      }
+      reflections_mod::intensity_clusters(q, ph, n);
+      for (int k = 1; k <= q; ++k) {
+        const auto& c = kept[static_cast<size_t>(k - 1)];
+        tp::FOBS(k, n) = c.I;
+        tp::SIGM(k, n) = c.sigma;
+        tp::PHASEN(k, n) = c.row;
+      }
+    }
   }
   if (pf.fou) pf.fou->commit();
   if (pf.hkl) pf.hkl->commit();

@@ -769,6 +769,51 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
   }
 }
 
+// A profile-matching phase with Jvi 11 hands its extracted intensities to the
+// peak-cluster file; the entries the grouping borrows in FOBS, SIGM and
+// PHASEN get their values back.
+TEST_F(Outputs, PeakClustersOfAProfileMatchingPhase) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::JBT(1) = 2;
+  tp::JVIEW(1) = 11;
+  std::vector<float> extracted;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
+    fx::reflection_values v;
+    fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+    extracted.push_back(std::max(v.K / v.ratio, 1e-4f));
+  }
+  ASSERT_EQ(extracted.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
+    tp::FOBS(k, 1) = 100.0f + k;
+    tp::SIGM(k, 1) = 200.0f + k;
+    tp::PHASEN(k, 1) = 300.0f + k;
+  }
+  fx::rfactor_tables t;
+  {
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+  }
+  const auto lines = rc::read_lines("job1_cltr.int");
+  // Title, format, wavelength line (and the Cthm line for X-rays), then one
+  // line per reflection; the three peaks are well apart, so each is a
+  // cluster of its own.
+  const size_t head = tp::JTYP(1, 1) == 0 ? 4 : 3;
+  ASSERT_EQ(lines.size(), head + extracted.size());
+  EXPECT_EQ(lines[1], "(3i4,2f16.5,i4,3f14.4)        ");
+  for (size_t k = 0; k < extracted.size(); ++k)
+    EXPECT_NEAR(std::stof(lines[head + k].substr(12, 16)), extracted[k], 1e-4f * extracted[k] + 1e-5f)
+        << lines[head + k];
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(tp::FOBS(k, 1), 100.0f + k);
+    EXPECT_EQ(tp::SIGM(k, 1), 200.0f + k);
+    EXPECT_EQ(tp::PHASEN(k, 1), 300.0f + k);
+  }
+  tp::JVIEW(1) = 0;
+}
+
 }  // namespace
 
 namespace {
