@@ -221,8 +221,20 @@ inline void prepare_reflections() {
 }
 
 // The model's work arrays for the tests (standard dimensions), allocated once.
+// The work arrays at the standard run dimensions (another test may have left
+// them allocated at smaller ones).
 inline void ensure_arrays() {
-  if (!tp::arrays_allocated || tp::N_PATT_allocated < 1) {
+  const bool standard = tp::MaxPOINT == tp::MaxPOINT_std && tp::MaxREFLT == tp::MaxREFLT_std &&
+                        tp::MaxPARAM == tp::MaxPARAM_std && tp::MaxOVERL == tp::MaxOVERL_std;
+  if (!tp::arrays_allocated || tp::N_PATT_allocated < 1 || !standard) {
+    if (tp::arrays_allocated) {
+      tp::deallocate_all();
+      tp::memo = tp::memo_fixed;
+    }
+    tp::MaxPOINT = tp::MaxPOINT_std;
+    tp::MaxREFLT = tp::MaxREFLT_std;
+    tp::MaxPARAM = tp::MaxPARAM_std;
+    tp::MaxOVERL = tp::MaxOVERL_std;
     if (tp::N_PATT < 1) tp::N_PATT = 1;
     tp::allocate_arrays();
   }
