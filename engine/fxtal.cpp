@@ -120,13 +120,77 @@ void call(lk::sf_routine f, const char* name, int ipat, int r, int ph, int nsym,
   f(ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
 }
 
+// One magnetic routine of the phase (helices, basis functions or Fourier
+// components) with the optional chirality and domain matrix.
+float magnetic_value(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const vec3f& h, float s2,
+                     const int* chir, const zv_mag::mat3i* dom, bool helices = true) {
+  float f = 0.0f;
+  if (helices && tp::JHELIX(ph) == 2)
+    zvform::calmag_helix(ipat, r, ph, nsym, nat, off, cen, h, s2, f, chir, dom);
+  else if (tp::ISYM(ph) == -2)
+    zv_mag::calmag_bas(ipat, r, ph, nsym, nat, off, cen, h, s2, f, chir, dom);
+  else
+    zv_mag::calmag(ipat, r, ph, nsym, nat, off, cen, h, s2, f, chir, dom);
+  return f;
+}
+
+// The magnetic contribution of a phase with a set of magnetic domains: the
+// population-weighted sum over the domains (and both chiralities when the
+// set has two populations per domain). Each routine adds its own
+// derivatives; they enter weighted by the domain's population, and each
+// refined population gets the difference of its domain's value from that of
+// the last domain (which takes no derivative of its own). Without full, one
+// population per domain, no helices and no population derivatives (the
+// fundamentals of a nuclear and magnetic phase).
+float magnetic_domains(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const vec3f& h, float s2,
+                       int set, bool full = true) {
+  const tp::magdom_set_type& S = tp::MagDom(set);
+  const int nd = S.nd, nk = full && S.chir ? 2 : 1;
+  if (nd < 1) return 0.0f;
+  const int n = tp::DERIV.size() == 0 ? 0 : std::clamp(tp::MAXS, 0, tp::DERIV.size());
+  static std::vector<float> d0;
+  static std::vector<double> acc;
+  d0.assign(n > 0 ? &tp::DERIV(1) : nullptr, n > 0 ? &tp::DERIV(1) + n : nullptr);
+  acc.assign(static_cast<size_t>(n), 0.0);
+  float F[2][tp::N_MAGDOM] = {};
+  double M = 0.0;
+  const int chir = 1;
+  for (int j = 1; j <= nd; ++j) {
+    zv_mag::mat3i dom;
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) dom(a, b) = S.dmat(a, b, j);
+    for (int k = 1; k <= nk; ++k) {
+      for (int q = 1; q <= n; ++q) tp::DERIV(q) = d0[static_cast<size_t>(q - 1)];
+      const float f = magnetic_value(ipat, r, ph, nsym, nat, off, cen, h, s2, k == 2 ? &chir : nullptr, &dom, full);
+      F[k - 1][j - 1] = f;
+      const float p = S.pop(k, j);
+      M += static_cast<double>(p) * f;
+      for (int q = 1; q <= n; ++q) acc[static_cast<size_t>(q - 1)] += static_cast<double>(p) * (tp::DERIV(q) - d0[static_cast<size_t>(q - 1)]);
+    }
+  }
+  for (int q = 1; q <= n; ++q) tp::DERIV(q) = d0[static_cast<size_t>(q - 1)] + static_cast<float>(acc[static_cast<size_t>(q - 1)]);
+  if (!full) return static_cast<float>(M);
+  const float ref = F[nk - 1][nd - 1];
+  auto add = [&](float code, float value) {
+    const int num = static_cast<int>(code);  // truncated toward zero
+    if (num >= 1 && num <= n) tp::DERIV(num) += value;
+  };
+  if (nk == 1) {
+    for (int j = 1; j < nd; ++j) add(S.lpop(1, j), F[0][j - 1] - ref);
+  } else {
+    for (int j = 1; j <= nd; ++j)
+      for (int k = 1; k <= 2; ++k) add(S.lpop(k, j), F[k - 1][j - 1] - ref);
+  }
+  return static_cast<float>(M);
+}
+
 // The magnetic contribution of a row: helices, basis functions or Fourier
-// components. A phase with a chiral fraction p (phase parameter 39) takes
+// components, summed over the phase's magnetic domains when it has a set of
+// them. A phase with a chiral fraction p (phase parameter 39) takes
 // (1 - p) F + p F(second chirality domain), with the derivatives mixed alike
-// and that of p. Magnetic domains need one result per domain, which the
-// rows do not keep.
+// and that of p.
 float magnetic(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const vec3f& h, float s2) {
-  if (tp::MagDom_set(ph) != 0) lk::missing("magnetic domains of integrated data");
+  if (tp::MagDom_set(ph) != 0) return magnetic_domains(ipat, r, ph, nsym, nat, off, cen, h, s2, tp::MagDom_set(ph));
   const int n = tp::DERIV.size() == 0 ? 0 : std::clamp(tp::MAXS, 0, tp::DERIV.size());
   static std::vector<float> d0, d1;
   if (tp::CHIRAL(ph) && n > 0) d0.assign(&tp::DERIV(1), &tp::DERIV(1) + n);
@@ -198,8 +262,12 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
       if (tp::ICOD(r, ipat) > 0)
         call(lk::stfac, "stfac (nuclear structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, FN);
       if (tp::NMAGR(ph) != 0 && tp::NVK(ph) == 0) {
-        if (tp::MagDom_set(ph) != 0) lk::missing("magnetic domains of integrated data");
-        if (tp::ISYM(ph) == -2)
+        if (const int d = tp::MagDom_set(ph); d != 0) {
+          // The fundamentals of a nuclear and magnetic phase: the domains'
+          // population-weighted sum, without chirality, helices or
+          // population derivatives.
+          FM = magnetic_domains(ipat, r, ph, nsym, nat, off, cen, h, s2, d, false);
+        } else if (tp::ISYM(ph) == -2)
           call(lk::calmag_bas, "calmag_bas (magnetic basis functions)", ipat, r, ph, nsym, nat, off, cen, h, s2, FM);
         else
           call(lk::calmag, "calmag (magnetic structure factors)", ipat, r, ph, nsym, nat, off, cen, h, s2, FM);

@@ -595,6 +595,53 @@ TEST(MagneticStructureFactor, IntegratedIntensitiesMixTheChiralDomains) {
   }
 }
 
+// A phase with a set of magnetic domains takes the population-weighted sum
+// over its domains, each domain's matrix applied to the moments; the
+// structural derivatives enter weighted alike, and a refined population gets
+// the difference of its domain's value from the last domain's.
+TEST(MagneticStructureFactor, IntegratedIntensitiesSumTheMagneticDomains) {
+  model_guard guard;
+  namespace im = engine::integrated_mod;
+  const mag_case& c = find_case(cases(), "helix_fc");
+  mat3i id{}, two{};
+  for (int a = 1; a <= 3; ++a) id(a, a) = 1;
+  two(1, 1) = two(2, 2) = -1;
+  two(3, 3) = 1;
+  tp::magdom_set_type& S = tp::MagDom(1);
+  S = tp::magdom_set_type{};
+  S.nd = 2;
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b) {
+      S.dmat(a, b, 1) = id(a, b);
+      S.dmat(a, b, 2) = two(a, b);
+    }
+  S.pop(1, 1) = 0.6f;
+  S.pop(1, 2) = 0.4f;
+  for (const refl_def& r : c.refl) {
+    set_phase(c, 1);
+    const float f1 = compute(c, r, nullptr, &id), f2 = compute(c, r, nullptr, &two);
+    auto summed = [&] {
+      vec3f h;
+      float s2, f = -1;
+      set_reflection(r, h, s2);
+      tp::MagDom_set(1) = 1;
+      im::integ_seljbt(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, c.icent, r.G, h, s2, f);
+      tp::MagDom_set(1) = 0;
+      return f;
+    };
+    expect_close(summed(), 0.6 * f1 + 0.4 * f2, "two domains");
+    check_derivatives([&] { set_phase(c, 1); }, summed, slots_of(1, {1, 6, 7, 12}), "domain sum", 0.01f);
+    set_phase(c, 1);
+    tp::MAXS = 1;
+    S.lpop(1, 1) = 1.0f;
+    tp::DERIV(1) = 0.0f;
+    summed();
+    EXPECT_NEAR(tp::DERIV(1), f1 - f2, 1e-4f * std::fabs(f1) + 1e-6f);
+    S.lpop(1, 1) = 0.0f;
+  }
+  S = tp::magdom_set_type{};
+}
+
 TEST(MagneticStructureFactor, ModulatedPhasesAddTheSatellitesOfMagneticVectors) {
   model_guard guard;
   namespace im = engine::integrated_mod;
