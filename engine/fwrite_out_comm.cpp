@@ -303,7 +303,11 @@ namespace {
 
 int phase_class(int ph, int p) {
   const int npr = NPRO(ph, p), jt = JTYP(ph, p), jbt = JBT(ph);
-  const bool simple = ISI(ph) == 0 && ISTR(ph) == 0 && ISMO(ph) == 0 && (npr == 5 || npr == 7 || npr == 12);
+  // A phase with propagation vectors is not simple: the reduced paths place
+  // every reflection at its own indices and would put satellites on the
+  // fundamentals.
+  const bool simple = ISI(ph) == 0 && ISTR(ph) == 0 && ISMO(ph) == 0 && NVK(ph) == 0 &&
+                      (npr == 5 || npr == 7 || npr == 12);
   const bool xray = jt == 0 || jt == 2, neutron = std::abs(jt) == 1 || std::abs(jt) == 3;
   if (jbt == 4) return xray ? 7 : neutron ? 4 : 0;
   if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3)

@@ -594,6 +594,15 @@ TEST_F(CalcPaths, TheCalculationModePicksThePath) {
     }
     tp::ISMO(1) = 0;
   }
+  // A simple phase with a propagation vector takes the general path (its
+  // satellites are placed by the vector there).
+  setup(path_job{"with_vector", 5, 0, 0, false});
+  tp::NVK(1) = 1;
+  tp::Optimize = true;
+  engine::write_out_mod::set_calc_mode();
+  tp::Optimize = false;
+  EXPECT_EQ(tp::CALC_MODE(1), 0);
+  tp::NVK(1) = 0;
 }
 
 // A profile number the routine-task path does not handle stops the run.
