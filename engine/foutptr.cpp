@@ -545,8 +545,20 @@ void walk_phase(int p, int offset, call_state& st) {
       if (tp::N_T(offset + a) == 3) type3 = true;
   if (structure && waves) displacement_waves(p, offset, st);
   // With both blocks (kind 4) the form factors continue the anisotropic
-  // rows, so that the betas they list move once.
-  const int kind = tp::IANIS(p);
+  // rows, so that the betas they list move once. The decoder keeps the
+  // highest kind of the phase's atoms (3 for form-factor atoms), so a phase
+  // that also has anisotropic atoms (N_t 2 or 3) is taken as kind 4 here:
+  // their betas move as well.
+  int kind = tp::IANIS(p);
+  {
+    bool aniso_atoms = false, form_atoms = false;
+    for (int a = 1; a <= tp::NATOM(p); ++a) {
+      const int nt = tp::N_T(offset + a);
+      aniso_atoms = aniso_atoms || nt == 2 || nt == 3;
+      form_atoms = form_atoms || nt == 4 || nt == 5;
+    }
+    if (kind == 3 && aniso_atoms && form_atoms) kind = 4;
+  }
   std::vector<row_report> rows;
   if (kind == 4) rows.resize(static_cast<size_t>(tp::NATOM(p)) + 1);
   if (structure && (kind == 1 || kind == 4 || type3))

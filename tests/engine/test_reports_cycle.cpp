@@ -675,6 +675,41 @@ TEST_F(ReportCycle, RigidGroupWaveAndFormFactorBlocks) {
   }
 }
 
+// A phase with both anisotropic atoms (N_t 2) and form-factor atoms (N_t 4)
+// keeps the decoder's kind 3; the betas of its anisotropic atom move too.
+TEST_F(ReportCycle, AnisotropicBetasOfAPhaseWithFormFactorAtomsMove) {
+  silicon_job(1);
+  zero_shifts();
+  tp::VX(1) = 0.001f;
+  tp::RJAC(1, 1) = 4.0e-6f;
+  tp::NATOM(1) = 2;
+  tp::ATEXT(2) = "Si2";
+  for (int k = 1; k <= 5; ++k) tp::XL(2, k) = tp::XL(1, k);
+  tp::multipl(2) = 8;
+  tp::IANIS(1) = 3;
+  tp::N_T(1) = 2;
+  tp::N_T(2) = 4;
+  tp::NTYP(2) = "MULT";
+  tp::XL(1, 13) = 0.004f;
+  tp::LP(1, 13) = 1;
+  tp::A(1, 13) = 1.0f;
+  engine::rfactors_mod::rfac(1) = {};
+  fc::global_chi2 = 0.0f;
+  crystlib::units::open_unit(cr::listing_unit, "b.out", "replace");
+  crystlib::units::open_unit(cr::summary_unit, "b.sum", "replace");
+  {
+    rc::console_capture con;
+    cr::outptr(1, 0);
+  }
+  crystlib::units::close_all();
+  EXPECT_NEAR(tp::XL(1, 13), 0.004f + 0.001f * tp::RELAX(2), 1e-7f);
+  tp::XL(1, 13) = 0.0f;
+  tp::LP(1, 13) = 0;
+  tp::A(1, 13) = 0.0f;
+  tp::N_T(1) = tp::N_T(2) = 0;
+  tp::IANIS(1) = 0;
+}
+
 }  // namespace
 
 namespace {
