@@ -1,6 +1,7 @@
 // The least-squares cycle loop, the pattern drivers, and the links to the
 // routines of other parts of the engine that the cycle calls.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -261,8 +262,11 @@ void scene_files() {
       mark = -10;
     }
     if (mark <= 0) {
+      // Written under a temporary name and renamed when whole, so that the
+      // viewer, which reads the file while the refinement goes on, never
+      // finds it half written.
       const std::string name = trimmed(io::FILENAM) + std::to_string(ph) + ".tvs";
-      crystlib::units::open_unit(130 + ph, name, "replace");
+      crystlib::units::open_unit(130 + ph, name + ".tmp", "replace");
       links::tessival_studio(ph, offset, 130 + ph, mark);
     } else {
       links::tessival_studio(ph, offset, 130 + mark, mark);
@@ -273,6 +277,10 @@ void scene_files() {
     if (crystlib::units::is_connected(130 + ph)) {
       crystlib::units::flush_unit(130 + ph);
       crystlib::units::close_unit(130 + ph);
+      const std::string name = trimmed(io::FILENAM) + std::to_string(ph) + ".tvs";
+      std::error_code ec;
+      std::filesystem::rename(name + ".tmp", name, ec);
+      if (ec) io::mess_cons(" => The scene file " + name + " could not be replaced: " + ec.message());
     }
   }
 }

@@ -7,12 +7,14 @@
 #include <limits>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
+#include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
 #include "test_cycle_model.h"
@@ -236,6 +238,33 @@ TEST_F(CycleLoop, EndsWithoutCyclesAfterACalculationAndWithoutParameters) {
   out = run(ier);
   EXPECT_EQ(modes, (std::vector<int>{0, 123}));
   EXPECT_EQ(fc::ICYCLE, 3);
+}
+
+// With Ls2 5 every cycle writes the scene file of each phase for the viewer,
+// under a temporary name renamed when whole: the file is there after the
+// cycle and no temporary file is left.
+TEST_F(CycleLoop, ScenesOfTheCyclesAreReplacedWhole) {
+  silicon_job(60.0f);
+  tp::MCYCLE = 1;
+  tp::LST2(1) = 5;
+  static int calls = 0;
+  calls = 0;
+  lk::outptr = [](int, int) {};
+  auto* const keep = lk::tessival_studio;
+  lk::tessival_studio = [](int, int, int unit, int) {
+    ++calls;
+    crystlib::units::write_record(unit, "scene of the cycle");
+  };
+  const std::string code = engine::tessival_inout::FILENAM;
+  engine::tessival_inout::FILENAM = "job";
+  int ier = 0;
+  run(ier);
+  lk::tessival_studio = keep;
+  engine::tessival_inout::FILENAM = code;
+  tp::LST2(1) = 0;
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(rc::read_file("job1.tvs"), "scene of the cycle\n");
+  EXPECT_FALSE(std::filesystem::exists("job1.tvs.tmp"));
 }
 
 TEST_F(CycleLoop, AChiSquareWithoutDegreesOfFreedomIsReported) {
