@@ -416,10 +416,8 @@ slot_writer open_slot(int slot, int nref);
 void close_slot(const slot_writer& w);
 // DERIV(j) += f[kind] * value over the entries of the slot.
 void apply_slot(int slot, const float* f);
-// The metric of phase ph in pattern n (G(i,i) = A, B, C; G(1,2) = F,
-// G(1,3) = E, G(2,3) = D), Q = 1/d^2 of the indices h and dQ/dh.
-links::mat3f metric_of(int ph, int n);
-float quad(const links::mat3f& G, const links::vec3f& h);
+// dQ/dh of Q = 1/d^2 = h.G.h in the packed metric of the phase
+// (micro_structure_mod::packed_metric, packed_s2).
 links::vec3f quad_grad(const links::mat3f& G, const links::vec3f& h);
 // Stops the run when the point's range holds more reflections than the ring.
 void check_range(int n, int k1, int k2);

@@ -62,8 +62,8 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
   if (v != 0)
     for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
-  const mat3f G = tof_ed::metric_of(ph, n);
-  const float Q = tof_ed::quad(G, h);
+  const mat3f G = micro_structure_mod::packed_metric(ph, n);
+  const float Q = micro_structure_mod::packed_s2(G, h);
   if (!(Q > 0.0f)) {
     tp::FF(k, n) = 0.0f;
     tp::CORR(k, n) = 0.0f;

@@ -117,22 +117,6 @@ void apply_slot(int slot, const float* f) {
   for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
 }
 
-mat3f metric_of(int ph, int n) {
-  mat3f G{};
-  G(1, 1) = P(ph, 6, n);
-  G(2, 2) = P(ph, 7, n);
-  G(3, 3) = P(ph, 8, n);
-  G(1, 2) = P(ph, 11, n);
-  G(1, 3) = P(ph, 10, n);
-  G(2, 3) = P(ph, 9, n);
-  return G;
-}
-
-float quad(const mat3f& G, const vec3f& h) {
-  return G(1, 1) * h(1) * h(1) + G(2, 2) * h(2) * h(2) + G(3, 3) * h(3) * h(3) + G(1, 2) * h(1) * h(2) +
-         G(1, 3) * h(1) * h(3) + G(2, 3) * h(2) * h(3);
-}
-
 vec3f quad_grad(const mat3f& G, const vec3f& h) {
   return vec3f{2.0f * G(1, 1) * h(1) + G(1, 2) * h(2) + G(1, 3) * h(3),
                2.0f * G(2, 2) * h(2) + G(2, 3) * h(3) + G(1, 2) * h(1),
@@ -348,8 +332,8 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const float beta0t = tp::beta0t_i(n) + P(ph, 61, n), beta1t = tp::beta1t_i(n) + P(ph, 63, n);
   const float Z1 = P(ph, 34, n), LStr = P(ph, 49, n), xi = P(ph, 33, n);
 
-  const mat3f G = tof_ed::metric_of(ph, n);
-  const float Q = tof_ed::quad(G, h);
+  const mat3f G = micro_structure_mod::packed_metric(ph, n);
+  const float Q = micro_structure_mod::packed_s2(G, h);
   if (!(Q > 0.0f)) {
     // No d-spacing: the reflection adds nothing.
     tp::FF(k, n) = 0.0f;

@@ -99,12 +99,7 @@ void set_metric(int ipat, int ph) {
   cellx::al(1, 2) = tp::PAR(ph, 11, ipat);
 }
 
-crystlib::mat3f metric_matrix(int ipat, int ph) {
-  crystlib::mat3f m{};
-  m(1, 1) = tp::PAR(ph, 6, ipat), m(2, 2) = tp::PAR(ph, 7, ipat), m(3, 3) = tp::PAR(ph, 8, ipat);
-  m(2, 3) = tp::PAR(ph, 9, ipat), m(1, 3) = tp::PAR(ph, 10, ipat), m(1, 2) = tp::PAR(ph, 11, ipat);
-  return m;
-}
+crystlib::mat3f metric_matrix(int ipat, int ph) { return micro_structure_mod::packed_metric(ph, ipat); }
 
 int atom_offset_of(int ph) {
   int off = 0;

@@ -211,9 +211,9 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   int nprev = 0;
   for (int p = 1; p < ph; ++p) nprev += tp::NATOM(p);
   const bool deriv = nref != 0;
-  const mat3f G = tof_ed::metric_of(ph, n);
+  const mat3f G = micro_structure_mod::packed_metric(ph, n);
   const vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
-  const float Q = tof_ed::quad(G, h);
+  const float Q = micro_structure_mod::packed_s2(G, h);
   const float lam = tp::LAMDA(comp, n);
   detail::cw_angles ang;
   if (!detail::cw_reflection_angles(k, Q, lam, ang)) return;
