@@ -432,7 +432,7 @@ void simulated_annealing(int ipat, int nfree) {
     cur = trial;
     next_cycle();
     float c_cur = 0.0f;
-    calc_cost(ipat, iph, off, last, first_t, den, c_cur);
+    search_cost(ipat, iph, off, last, first_t, den, c_cur);
     double c_best = c_cur;
     im::saveconfg(ipat, 1, 1, iph, off, nat, c_cur, 0);
     io::mess_cons(" ");
@@ -474,7 +474,7 @@ void simulated_annealing(int ipat, int nfree) {
           setconfg_sa_indx(L, j, tr - cur[q]);
           next_cycle();
           float c_new = 0.0f;
-          calc_cost(ipat, iph, off, last, first_t, den, c_new);
+          search_cost(ipat, iph, off, last, first_t, den, c_new);
           ++move_count;
           if (prod) ++moves;
           dE = c_new - c_cur;
@@ -564,7 +564,7 @@ void simulated_annealing(int ipat, int nfree) {
     im::bestconfg(ipat, iph, off, nat);
     next_cycle();
     float final_cost = 0.0f;
-    calc_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
+    search_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
     tp::R_braggs(iph, ipat) = final_cost;
     im::report_best(iph, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", used, true);
     if (ls2 == 6) traj.lines[traj.count_line] = ff::write("(a,i0)", {"NFRAMES ", traj.frames});

@@ -64,6 +64,11 @@ void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float de
 // Forgets the atoms' structure-factor contributions the cost keeps between
 // calls (the searches call it when they start a phase).
 void reset_cost_cache();
+// The cost the annealing evaluates: calc_cost, or a model cost put in its
+// place to study the search itself.
+using cost_function = void (*)(int ipat, int iph, int atom_offset, int last, int first, float denominator,
+                               float& cost);
+inline cost_function search_cost = calc_cost;
 
 // ---------------------------------------------------------------- search
 
