@@ -82,9 +82,12 @@ struct den_nlm_type {
   rarray<2> mat = rarray<2>(3, 3);
 };
 
-// One profile of a powder peak cluster (cluster-profile file): its five
-// shape values a, d, b, c, e, the storage positions of the last and first
-// reflections of the cluster and its values.
+// One point of the profile-point table of a search against a powder
+// pattern (the contribution file ".spr"): a the observed value (net of the
+// background), d its variance, b the calculated value (rewritten by the
+// search's cost), c the background, e the position; the storage positions of
+// the last and first contributing reflections (for the first integrated
+// phase) and one weight per contributing reflection.
 struct prf_type {
   float a = 0, d = 0, b = 0, c = 0, e = 0;
   int nval = 0, ir_last = 0, ir_first = 0;

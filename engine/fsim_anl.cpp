@@ -143,8 +143,9 @@ void atom_contributions(int ipat, int iph, int off, int j, atom_state& s) {
   }
 }
 
-// FF, ASFA and BSFA of the rows from the atoms' contributions.
-void cached_structure_factors(int ipat, int iph, int off, int last, int first) {
+// FF, ASFA and BSFA of the rows from the atoms' contributions: of the rows
+// with a batch code, or of every row when all_rows is set.
+void cached_structure_factors(int ipat, int iph, int off, int last, int first, bool all_rows) {
   const int nat = tp::NATOM(iph);
   std::array<float, 6> metric;
   for (int k = 0; k < 6; ++k) metric[size_t(k)] = tp::PAR(iph, 6 + k, ipat);
@@ -172,7 +173,7 @@ void cached_structure_factors(int ipat, int iph, int off, int last, int first) {
     for (size_t r = 0; r < n; ++r) cache.A[r] += c.a[r], cache.B[r] += c.b[r];
   const double m = tp::FLAT(iph), M = tp::NLATTI(iph);
   for (int i = last; i >= first; --i) {
-    if (tp::ICOD(i, ipat) == 0) continue;
+    if (!all_rows && tp::ICOD(i, ipat) == 0) continue;
     const size_t r = size_t(last - i);
     tp::ASFA(i, ipat) = static_cast<float>(cache.A[r]);
     tp::BSFA(i, ipat) = static_cast<float>(cache.B[r]);
@@ -180,15 +181,90 @@ void cached_structure_factors(int ipat, int iph, int off, int last, int first) {
   }
 }
 
+// The squared structure factor of every row from last down to first.
+void all_structure_factors(int ipat, int iph, int atom_offset, int last, int first) {
+  if (first > last) return;
+  if (cacheable(ipat, iph)) {
+    cached_structure_factors(ipat, iph, atom_offset, last, first, true);
+    return;
+  }
+  const int nsym = tp::MLTG(iph), nat = tp::NATOM(iph), cen = tp::ICET(iph);
+  int hkl[3];
+  vec3f h;
+  float s2 = 0.0f;
+  for (int i = last; i >= first; --i) {
+    im::indices_of(ipat, iph, i, hkl, h, s2);
+    float f2 = 0.0f;
+    im::integ_seljbt_light(ipat, i, iph, nsym, nat, atom_offset, cen, hkl, h, s2, f2);
+    tp::FF(i, ipat) = f2;
+  }
+}
+
+// The row of the store that holds the k-th contributing reflection of a
+// point (k = 1 the first in the file) when the phase's first reflection
+// stands at row last. The reader places the rows for a phase whose first
+// reflection is at the top of the store.
+int profile_row(const tp::prf_type& q, int k, int last) { return q.ir_first - (k - 1) - (tp::MaxREFLT - last); }
+
+// Cost against the profile points: each point's calculated value is the
+// scale times the weighted sum of the squared structure factors of its
+// reflections; the cost is 100 sum |observed - calculated| / sum observed.
+// Every reflection a point names is computed, also those beyond the rows the
+// search uses for single reflections.
+void profile_cost(int ipat, int iph, int atom_offset, int last, int first, float& cost) {
+  auto& P = tp::sprof;
+  int lo = first;
+  for (int p = 1; p <= P.nprof; ++p)
+    if (P.prf(p).nval > 0) lo = std::min(lo, profile_row(P.prf(p), P.prf(p).nval, last));
+  all_structure_factors(ipat, iph, atom_offset, last, std::max(lo, 1));
+  auto point_sum = [&](const tp::prf_type& q) {
+    double c = 0.0;
+    for (int k = 1; k <= q.nval; ++k) c += double(q.omegap(k)) * tp::FF(profile_row(q, k, last), ipat);
+    return c;
+  };
+  float& S = tp::PAR(iph, 1, ipat);
+  if (tp::NSCALEF != 0) {
+    double T = 0.0;
+    for (int p = 1; p <= P.nprof; ++p) T += S * point_sum(P.prf(p));
+    // A configuration that scatters nothing keeps the scale it had.
+    if (T > 0.0) S = static_cast<float>(S * P.sum_a / T);
+  }
+  double sum = 0.0;
+  for (int p = 1; p <= P.nprof; ++p) {
+    tp::prf_type& q = P.prf(p);
+    q.b = static_cast<float>(S * point_sum(q));
+    sum += std::fabs(double(q.a) - q.b);
+  }
+  cost = P.sum_a > 0.0f ? static_cast<float>(100.0 * sum / P.sum_a) : 0.0f;
+}
+
 }  // namespace
+
+void check_profile_points(int iph, int last) {
+  const auto& P = tp::sprof;
+  const std::string file = crystlib::rtrim(io::FILENAM) + ".spr";
+  if (P.nprof < 1) io::stop_cond(" => The profile-point file " + file + " holds no point", 1);
+  if (!(P.sum_a > 0.0f))
+    io::stop_cond(" => The observed values of the profile-point file " + file + " do not add up to a positive sum", 1);
+  const int lowest = last - tp::NOBS(iph) + 1;
+  for (int p = 1; p <= P.nprof; ++p) {
+    const tp::prf_type& q = P.prf(p);
+    if (q.nval == 0) continue;
+    if (profile_row(q, 1, last) > last || profile_row(q, q.nval, last) < lowest)
+      io::stop_cond(" => Point " + std::to_string(p) + " of the profile-point file " + file +
+                        " names reflections beyond the " + std::to_string(tp::NOBS(iph)) + " of phase " +
+                        std::to_string(iph),
+                    1);
+  }
+}
 
 void reset_cost_cache() { cache = atom_cache{}; }
 
 void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float denominator, float& cost) {
-  if (tp::IOT(ipat) == -1)
-    io::stop_cond(" => Not available in this engine yet: the search against integrated data given as profile points"
-                  " (Ipr = -1)",
-                  1);
+  if (tp::IOT(ipat) == -1) {
+    profile_cost(ipat, iph, atom_offset, last, std::max(first, 1), cost);
+    return;
+  }
   const int nsym = tp::MLTG(iph), nat = tp::NATOM(iph), cen = tp::ICET(iph);
   im::phase_setup S;
   im::load_scales(ipat, iph, S);
@@ -199,14 +275,14 @@ void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float de
   float s2 = 0.0f;
   first = std::max(first, 1);
   const bool cached = first <= last && cacheable(ipat, iph);
-  if (cached) cached_structure_factors(ipat, iph, atom_offset, last, first);
+  if (cached) cached_structure_factors(ipat, iph, atom_offset, last, first, false);
   for (int i = last; i >= first; --i) {
     const int c = std::abs(tp::ICOD(i, ipat));
     if (c == 0) continue;
     if (!cached) {
       im::indices_of(ipat, iph, i, hkl, h, s2);
       float f2 = 0.0f;
-      im::integ_seljbt_nd(ipat, i, iph, nsym, nat, atom_offset, cen, hkl, h, s2, f2);
+      im::integ_seljbt_light(ipat, i, iph, nsym, nat, atom_offset, cen, hkl, h, s2, f2);
       tp::FF(i, ipat) = f2;
     }
     G += double(tp::CORR(i, ipat)) * im::row_scale(S, c) * tp::FF(i, ipat);
@@ -371,7 +447,8 @@ void simulated_annealing(int ipat, int nfree) {
   un::write_record(cfg, "! Simulated Anneling Run from Tessival 2000");
   const int ls2 = tp::LST2(ipat);
   trajectory traj;
-  const std::string label = tp::IOT(ipat) == -1 ? "<Rp-factor>" : "<R-factor> ";
+  const bool profile_points = tp::IOT(ipat) == -1;
+  const std::string label = profile_points ? "<Rp-factor>" : "<R-factor> ";
 
   const size_t np = static_cast<size_t>(nre);
   std::vector<float> cur(np), trial(np), v(np), c(np, 2.0f);
@@ -408,7 +485,8 @@ void simulated_annealing(int ipat, int nfree) {
     const int used = tp::NSELR <= 0 || tp::NSELR > nref ? nref : tp::NSELR;
     const int first_t = last - used + 1;
     const float den = observed_sum(ipat, iph, last, first_t);
-    if (!(den > 0.0f))
+    if (profile_points) check_profile_points(iph, last);
+    else if (!(den > 0.0f))
       io::stop_cond(" => No observed reflection among those the search uses in phase " + std::to_string(iph), 1);
     cycles = 0, fcal1::ICYCLE = 0;
     std::fill(acc.begin(), acc.end(), 0);
@@ -578,6 +656,18 @@ void simulated_annealing(int ipat, int nfree) {
       io::stop_cond(" => The trajectory file " + code + ".snl cannot be written (" + msg + ")", 1);
   }
   im::write_configs(ipat);
+  if (profile_points && un::is_connected(7)) {
+    const std::string rule(92, '-');
+    for (const char* l : {"", ""}) un::write_record(7, l);
+    un::write_record(7, rule);
+    un::write_record(7, "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
+    un::write_record(7, rule);
+    for (const char* l : {"", ""}) un::write_record(7, l);
+    for (int p = 1; p <= tp::sprof.nprof; ++p) {
+      const tp::prf_type& q = tp::sprof.prf(p);
+      ff::write_unit(7, "(4f14.5)", {q.e, q.a + q.c, q.b + q.c, q.c});
+    }
+  }
 }
 
 void simulated_annealing_stage(int, int nrell) { simulated_annealing(1, nrell); }

@@ -59,8 +59,16 @@ float observed_sum(int ipat, int iph, int last, int first);
 // 100 sum |Iobs - Icalc| / denominator over the observations. With NSCALEF
 // not 0 the scale factors are fitted first (only the overall scale of a
 // twinned phase); a zero calculated sum keeps the scales as they are.
+// Against profile points (the pattern's Ipr -1) the cost is that of the
+// points' table instead, 100 sum |observed - calculated| / sum observed,
+// with the calculated values written back to the table.
 // set_formfactors must have prepared the phase's rows.
 void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float denominator, float& cost);
+// Checks, before the search of phase iph (first reflection at row last)
+// against profile points, that the points' table holds points with a
+// positive observed sum and names only reflections of the phase; stops the
+// run otherwise.
+void check_profile_points(int iph, int last);
 // Forgets the atoms' structure-factor contributions the cost keeps between
 // calls (the searches call it when they start a phase).
 void reset_cost_cache();

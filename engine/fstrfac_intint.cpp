@@ -97,11 +97,16 @@ void read_profile_type(int ipat) {
   sprof.prf.allocate(np);
   for (int p = 1; p <= np; ++p) {
     prf_type& q = sprof.prf(p);
-    int idx = 0, i1 = 0, i2 = 0;
-    if (ff::read_unit(lun, "*", {idx, i1, i2, q.a, q.d, q.b, q.c, q.e}).iostat != 0)
+    // The record of a point: its running number and point number, the
+    // first and last reflections of the cluster (running numbers within
+    // the phase), then the net observed value, its variance, the
+    // calculated value, the background and the position.
+    int idx = 0, point = 0, i1 = 0, i2 = 0;
+    if (ff::read_unit(lun, "*", {idx, point, i1, i2, q.a, q.d, q.b, q.c, q.e}).iostat != 0)
       fail("the record of profile " + std::to_string(p));
     const long long count = static_cast<long long>(i2) - i1 + 1;
-    if (i1 < 1 || count < 1 || count > MaxREFLT)
+    // A point that no reflection of the phase overlaps has no values.
+    if (count < 0 || (count > 0 && i1 < 1) || count > MaxREFLT)
       fail("profile " + std::to_string(p) + " has reflections " + std::to_string(i1) + " to " + std::to_string(i2));
     q.nval = static_cast<int>(count);
     q.ir_last = std::max(1, MaxREFLT - i2 + 1);
@@ -113,7 +118,7 @@ void read_profile_type(int ipat) {
       q.omegap(k) = 0.0f;
       items.emplace_back(q.omegap(k));
     }
-    if (ff::read_unit(lun, "(24x,8f12.4)", std::span<const ff::in_item>(items)).iostat != 0)
+    if (q.nval > 0 && ff::read_unit(lun, "(24x,8f12.4)", std::span<const ff::in_item>(items)).iostat != 0)
       fail("the values of profile " + std::to_string(p));
     if (p <= m) sprof.sum_a += q.a;
   }

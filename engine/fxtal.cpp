@@ -19,6 +19,7 @@
 #include "engine/fstrfac_corr.h"
 #include "engine/zv_mag.h"
 #include "engine/zvform.h"
+#include "engine/zvrgb.h"
 
 namespace engine::integrated_mod {
 
@@ -298,6 +299,16 @@ void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int off, int ce
   std::copy(saved.begin(), saved.end(), &tp::DERIV(1));
 }
 
+void integ_seljbt_light(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const int hkl_int[3],
+                        const vec3f& h, float s2, float& f2) {
+  // Rigid-body groups have their own routine without derivatives.
+  if (tp::JBT(ph) == 4 && lk::strmod == ::engine::rigid_body::strmod) {
+    ::engine::rigid_body::strmod_nd(ipat, r, ph, nsym, nat, off, cen, h, s2, f2);
+    return;
+  }
+  integ_seljbt_nd(ipat, r, ph, nsym, nat, off, cen, hkl_int, h, s2, f2);
+}
+
 void stfac_nd(int ipat, int, int i, int iph, int nsym, int nat, int off, int cen, const vec3f& hr, float s2,
               float& f2) {
   static std::vector<float> saved;
@@ -573,7 +584,7 @@ void calc_integ_intens_ndev(int ipat) {
     for (int r = S.rows.hi; r >= S.rows.lo; --r) {
       indices_of(ipat, ph, r, hkl, h, s2);
       float f2 = 0.0f;
-      integ_seljbt_nd(ipat, r, ph, S.nsym, S.nat, S.off, S.cen, hkl, h, s2, f2);
+      integ_seljbt_light(ipat, r, ph, S.nsym, S.nat, S.off, S.cen, hkl, h, s2, f2);
       tp::FF(r, ipat) = f2;
       if (S.flip) {
         tp::CORR(r, ipat) = 1.0f;

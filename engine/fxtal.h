@@ -52,6 +52,11 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int atom_offset, i
 // The same value without derivatives: DERIV is left as it was.
 void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int atom_offset, int cen, const int hkl_int[3],
                      const crystlib::vec3f& h, float s2, float& f2);
+// The value as the searches and the calculation-only jobs take it: the
+// routines without derivatives where they exist (rigid-body groups without
+// their TLS terms), else integ_seljbt_nd.
+void integ_seljbt_light(int ipat, int r, int ph, int nsym, int nat, int atom_offset, int cen, const int hkl_int[3],
+                        const crystlib::vec3f& h, float s2, float& f2);
 
 // Refinement cycle of pattern n: calculated values, derivatives and the
 // normal equations RJAC, VX of every integrated-data phase. The domain

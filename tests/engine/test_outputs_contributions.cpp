@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/dfinou.h"
+#include "engine/fcal1.h"
 #include "engine/fexpu_spr.h"
+#include "engine/fstrfac_intint.h"
 #include "test_cycle_model.h"
 
 namespace {
@@ -98,6 +100,34 @@ TEST_F(Contributions, PointsNearestToTheReflections) {
   EXPECT_EQ(words(l[5]).size(), 8u);
   EXPECT_EQ(words(l[6]).size(), 1u);
   EXPECT_EQ(l[5].substr(0, 24), std::string(24, ' '));
+}
+
+// The search against profile points reads the file back: each point's net
+// observed value, variance, calculated value, background and position, its
+// reflections and their contributions.
+TEST_F(Contributions, ReadsBackAsTheSearchsPointTable) {
+  sp::select_points(1);
+  const int keep = tp::MaxREFLT;
+  engine::reflections_mod::read_profile_type(1);
+  const auto& P = tp::sprof;
+  ASSERT_EQ(P.nprof, 1);
+  EXPECT_EQ(P.m, 1);
+  EXPECT_FLOAT_EQ(P.sum_a, 90.0f);
+  const auto& q = P.prf(1);
+  EXPECT_FLOAT_EQ(q.a, 90.0f);
+  EXPECT_FLOAT_EQ(q.d, 100.0f);
+  EXPECT_FLOAT_EQ(q.b, 50.0f);
+  EXPECT_FLOAT_EQ(q.c, 10.0f);
+  EXPECT_FLOAT_EQ(q.e, 12.0f);
+  ASSERT_EQ(q.nval, 9);
+  EXPECT_EQ(q.ir_first, keep);
+  EXPECT_EQ(q.ir_last, keep - 8);
+  for (int j = 1; j <= 9; ++j) {
+    float c = 0.0f;
+    engine::fcal1::prof_contrib_cw(3, j, 1, c);
+    EXPECT_NEAR(q.omegap(j), c, 5e-5f) << j;
+  }
+  tp::sprof = tp::sprof_type{};
 }
 
 TEST_F(Contributions, ShortFiles) {

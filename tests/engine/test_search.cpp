@@ -5,6 +5,7 @@
 // the configurations file, the run files, and the faults the searches refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/fortran_format.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -367,6 +369,118 @@ TEST(SimulatedAnnealing, SameSeedSameFilesAndEveryParameterListed) {
     }
   }
   EXPECT_EQ(run[0], run[1]);
+}
+
+// ---------------------------------------------------------------- profile points
+
+// A profile-point file of the scene's phase in the layout of the pattern's
+// contribution file: clusters of two reflections, three points across each
+// cluster with bell-shaped weights, and a point between clusters that no
+// reflection reaches; observed = kScale x sum of weight x |F|^2 at the true
+// structure, over a constant background of 5.
+struct profile_points {
+  std::vector<std::vector<float>> w;
+  std::vector<int> first;  // first reflection of the point (running number)
+  std::vector<float> obs;
+
+  explicit profile_points(int nref) {
+    for (int c = 1; c + 1 <= nref; c += 2) {
+      for (int p = 0; p < 3; ++p) {
+        std::vector<float> v;
+        for (int k = 0; k < 2; ++k) v.push_back(std::exp(-0.8f * float((p - 2 * k) * (p - 2 * k))));
+        w.push_back(v), first.push_back(c);
+      }
+      w.push_back({}), first.push_back(c + 2);
+    }
+  }
+  // Observed values from the rows' FF and the file written from them.
+  void write(const std::string& file) {
+    std::ofstream out(file);
+    out << "! Npoi  Neff x-unit\n"
+        << crystlib::fortran_format::write("(3i6)", {int(w.size()), int(w.size()), 0}) << "\n! headings\n! headings\n";
+    obs.clear();
+    for (size_t p = 0; p < w.size(); ++p) {
+      double y = 0.0;
+      for (size_t k = 0; k < w[p].size(); ++k) y += w[p][k] * tp::FF(tp::MaxREFLT - (first[p] - 1 + int(k)), 1);
+      obs.push_back(static_cast<float>(kScale * y));
+      const int n1 = first[p], n2 = first[p] + int(w[p].size()) - 1;
+      out << crystlib::fortran_format::write("(4i6,7f12.3)", {int(p) + 1, 10 * int(p) + 1, n1, n2, obs.back(), 1.0f,
+                                                             0.0f, 5.0f, 10.0f + float(p), 0.0f, 0.0f})
+          << "\n";
+      if (!w[p].empty())
+        out << crystlib::fortran_format::write("(24x,8f12.4)", {std::span<const float>(w[p].data(), w[p].size())})
+            << "\n";
+    }
+  }
+};
+
+// The search against profile points: at the true structure the cost
+// vanishes with the fitted scale, whichever reflections the search uses
+// alone; from a random start it finds the rutile oxygen and lists the
+// profile of the best configuration.
+TEST(SearchProfilePoints, CostAndSearchAgainstThePoints) {
+  search_scene sc("sa_profile", "rutile", "P 42/m n m");
+  struct clear_table {
+    ~clear_table() { tp::sprof = tp::sprof_type{}; }
+  } clear;
+  const float truth = tp::XL(2, 1);
+  sc.cost();  // FF of every row at the true structure
+  profile_points pts(tp::NOBS(1));
+  pts.write("search.spr");
+  tp::IOT(1) = -1;
+  engine::reflections_mod::read_profile_type(1);
+  ASSERT_EQ(tp::sprof.nprof, int(pts.w.size()));
+  sa::check_profile_points(1, sc.last());
+
+  // Only the first 3 reflections for single reflections, stale FF beyond:
+  // the points still see every reflection they name.
+  for (int i = sc.first(); i <= sc.last(); ++i) tp::FF(i, 1) = -1.0f;
+  tp::PAR(1, 1, 1) = 1.0f;
+  float c = -1.0f;
+  sa::calc_cost(1, 1, 0, sc.last(), sc.last() - 2, 0.0f, c);
+  EXPECT_LT(c, 0.01f);
+  EXPECT_NEAR(tp::PAR(1, 1, 1), kScale, 1e-3f * kScale);
+  for (int p = 1; p <= tp::sprof.nprof; ++p)
+    EXPECT_NEAR(tp::sprof.prf(p).b, pts.obs[size_t(p - 1)], 1e-3f * (1.0f + pts.obs[size_t(p - 1)])) << p;
+  // Without the automatic scale: the cost of a wrong scale.
+  tp::NSCALEF = 0, tp::PAR(1, 1, 1) = 1.0f;
+  sa::calc_cost(1, 1, 0, sc.last(), sc.first(), 0.0f, c);
+  EXPECT_NEAR(c, 100.0f * (kScale - 1.0f) / kScale, 0.05f);
+  tp::NSCALEF = 1;
+
+  sc.select(1, {{2, 1}, {2, 2}}, 0.0f, 0.5f, 0);
+  tp::NSELR = 3;
+  sa::simulated_annealing(1, tp::NRELL);
+  EXPECT_NEAR(tp::XL(2, 1), truth, 2e-3f);
+  EXPECT_LT(tp::R_braggs(1, 1), 0.5f);
+  const std::string out = sc.files.listing();
+  EXPECT_NE(out.find("<Rp-factor>:"), std::string::npos);
+  const size_t t = out.find("--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
+  ASSERT_NE(t, std::string::npos);
+  std::istringstream rows(out.substr(t));
+  std::string line;
+  for (int k = 0; k < 4; ++k) std::getline(rows, line);
+  const float big = *std::max_element(pts.obs.begin(), pts.obs.end());
+  for (int p = 1; p <= tp::sprof.nprof; ++p) {
+    ASSERT_TRUE(std::getline(rows, line));
+    float x, yo, yc, b;
+    std::istringstream(line) >> x >> yo >> yc >> b;
+    EXPECT_FLOAT_EQ(x, 10.0f + float(p - 1));
+    EXPECT_NEAR(yo, pts.obs[size_t(p - 1)] + 5.0f, 2e-3f);
+    EXPECT_NEAR(yc, yo, 0.005f * big) << line;
+    EXPECT_FLOAT_EQ(b, 5.0f);
+  }
+
+  // A point naming a reflection the phase does not have is refused.
+  tp::sprof.prf(1).ir_first = tp::sprof.prf(1).ir_last = sc.first() - 1;
+  try {
+    sa::check_profile_points(1, sc.last());
+    FAIL();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("Point 1 of the profile-point file search.spr names reflections beyond"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(MonteCarlo, FindsTheRutileOxygenAndOneTrialKeepsTheModel) {
