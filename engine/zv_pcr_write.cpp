@@ -563,10 +563,10 @@ void write_limits(pcr_writer& out) {
 }
 
 void write_search_settings(pcr_writer& out) {
-  if (ICRYG == 2) {
+  if (std::abs(ICRYG) == 2) {
     out.text("! Nconfg   Nsolu  Num_Ref  Nscalef");
     out.put(pcr_record().i(NCONFG, 8).i(NSOLU, 8).i(NSELR, 8).i(NSCALEF, 8));
-  } else if (ICRYG == 3) {
+  } else if (std::abs(ICRYG) == 3) {
     const int seed = seed_sa(1);
     out.text(seed == 0 ? "! T_ini   Anneal  Accept NumTemps NumThCyc InitConf"
                        : "! T_ini   Anneal  Accept NumTemps NumThCyc InitConf  Seed_Random");

@@ -225,4 +225,33 @@ TEST(SearchJobs, MonteCarloFindsTheOxygenAndRescalesThePhase) {
   EXPECT_EQ(again.so3, j.so3);
 }
 
+// Cry -2 (the grid heading) runs the Monte Carlo search and Cry -3 the
+// annealing: the reader takes their settings lines and the writer keeps
+// them.
+TEST(SearchJobs, NegativeModesRunTheSameSearchesWithTheirSettings) {
+  struct cs {
+    const char* code;
+    int cry;
+    const char* heading;
+    const char* settings;
+  };
+  for (const cs& c : {cs{"rutile_mc", -2, " **** GRID SEARCH FOR STARTING CONFIGURATION ****",
+                         "! Nconfg   Nsolu  Num_Ref  Nscalef\n    2000       3       0       1\n"},
+                      cs{"rutile_sa", -3, " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****",
+                         "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n      30       3       0       1       0\n"}}) {
+    SCOPED_TRACE(c.cry);
+    const job j = run_job(c.code, [&](std::string& t) {
+      replace_next_line(t, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+                        "   0   0   1   0   0   0   0   0   0   0   0   0   0   1  " + std::to_string(c.cry) +
+                            "   0   0   0   0");
+    });
+    ASSERT_EQ(j.status, 0) << j.log;
+    EXPECT_EQ(j.log.find("Error"), std::string::npos) << j.log;
+    EXPECT_NE(j.log.find(c.heading), std::string::npos) << j.log;
+    EXPECT_LT(value_after(j.listing, " Sol#: 1 RF2="), 0.5f) << j.listing;
+    EXPECT_LT(seminvariant_distance(oxygen_xy(j.pcr).first, true_x()), 2e-3f);
+    EXPECT_NE(j.pcr.find(c.settings), std::string::npos) << j.pcr;
+  }
+}
+
 }  // namespace
