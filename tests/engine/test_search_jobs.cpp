@@ -25,7 +25,7 @@ const fs::path kData = fs::path(TEST_DATA_DIR) / "engine" / "search_jobs";
 // Files of one finished job, read back before its scratch directory goes.
 struct job {
   int status = -1;
-  std::string log, listing, anl, cfg, so1, so2, so3, pcr;
+  std::string log, listing, summary, anl, cfg, so1, so2, so3, pcr;
   bool has_anl = false, has_cfg = false;
 };
 
@@ -41,6 +41,7 @@ job run_job(const std::string& code, const std::function<void(std::string&)>& ed
   j.status = rc::run_tessicon({code, "rutile"}, "run.log");
   j.log = rc::read_file("run.log");
   j.listing = rc::read_file(code + ".out");
+  j.summary = rc::read_file(code + ".sum");
   j.has_anl = fs::exists(code + ".anl"), j.has_cfg = fs::exists(code + ".cfg");
   j.anl = rc::read_file(code + ".anl");
   j.cfg = rc::read_file(code + ".cfg");
@@ -129,6 +130,8 @@ TEST(SearchJobs, SimulatedAnnealingFindsTheOxygenAndRewritesTheControlFile) {
   EXPECT_NE(j.listing.find("BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:  1"), std::string::npos);
   const float rf2 = value_after(j.listing, " Sol#: 1 RF2=");
   EXPECT_LT(rf2, 0.5f) << j.listing;
+  EXPECT_EQ(value_after(j.summary, " Sol#: 1 RF2="), rf2);
+  EXPECT_NE(j.summary.find(" => Initial configuration cost: "), std::string::npos);
   // The dispersion terms are those of the Mo line that the wavelength of the
   // intensity file (0.71073) selects: what the intensities were made with.
   EXPECT_NE(line_with(j.listing, " ti      9.7595").find("   0.2480   0.4460"), std::string::npos)
