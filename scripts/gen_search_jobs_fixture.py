@@ -5,7 +5,8 @@ it1992 form factors, Sasaki dispersion terms of the Mo K-alpha1 line that the
 file's wavelength selects) as rutile.int, and two control files that
 search the oxygen x (with y = x by a common code) from a scrambled start:
 rutile_sa.pcr by simulated annealing (Cry 3) and rutile_mc.pcr by Monte Carlo
-(Cry 2). The true x is written to true_x.txt.
+(Cry 2). The x of every description of the same structure (the true x under
+the structure seminvariants) is written to true_x.txt, one a line.
 
 Run with Debian's python3 (python3-cctbx): /usr/bin/python3 scripts/gen_search_jobs_fixture.py
 """
@@ -48,6 +49,35 @@ def intensities():
     fc = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
     occ = [sc.multiplicity() / sgi.group().order_z() for sc in xs.scatterers()]
     return list(zip(ms.indices(), [abs(f) ** 2 for f in fc.data()])), occ
+
+
+def equivalent_x():
+    """The x' of every (x', x', 0) site that describes the same structure as
+    the true one with the titanium where the control file keeps it: the true
+    site under the permitted origin shifts (cctbx structure seminvariants)
+    and the inversion that map the titanium's orbit onto itself, then the
+    space group."""
+    sg = sgtbx.space_group_info(SYMBOL).group()
+
+    def orbit(site):
+        return {tuple(round(c % 1.0, 6) % 1.0 for c in op * site) for op in sg.all_ops()}
+
+    ti = orbit((0.0, 0.0, 0.0))
+    shifts = [(0.0, 0.0, 0.0)]
+    for vm in sgtbx.structure_seminvariants(sg).vectors_and_moduli():
+        steps = [tuple(k * c / vm.m for c in vm.v) for k in range(vm.m)]
+        shifts = [tuple(a + b for a, b in zip(s, t)) for s in shifts for t in steps]
+    found = set()
+    for s in shifts:
+        for e in (1, -1):
+            if orbit(tuple(d for d in s)) != ti:
+                continue
+            site = tuple(e * c + d for c, d in zip((X_TRUE, X_TRUE, 0.0), s))
+            for op in sg.all_ops():
+                x, y, z = (c % 1.0 for c in op * site)
+                if abs(x - y) < 1e-6 and min(z, 1 - z) < 1e-6:
+                    found.add(round(x, 6) % 1.0)
+    return sorted(found)
 
 
 def int_file(refl):
@@ -131,7 +161,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     refl, occ = intensities()
     files = {"rutile.int": int_file(refl), "rutile_sa.pcr": control_file(3, occ),
-             "rutile_mc.pcr": control_file(2, occ), "true_x.txt": "%.4f\n" % X_TRUE}
+             "rutile_mc.pcr": control_file(2, occ),
+             "true_x.txt": "".join("%.4f\n" % x for x in equivalent_x())}
     for name, text in files.items():
         with open(os.path.join(OUT, name), "w") as f:
             f.write(text)

@@ -76,13 +76,24 @@ std::string line_with(const std::string& text, const std::string& key) {
   return {};
 }
 
-float true_x() { return std::stof(rc::read_file(kData / "true_x.txt")); }
+// The x of every description of the true structure with the titanium at
+// the origin: the true x under the seminvariants of P 42/m n m (x and 1 - x),
+// from the fixture.
+std::vector<float> equivalent_x() {
+  std::vector<float> v;
+  for (const auto& l : lines_of(rc::read_file(kData / "true_x.txt"))) v.push_back(std::stof(l));
+  return v;
+}
 
-// Distance of x from the true site up to the seminvariants of the (x, x, 0)
-// site of P 42/m n m: x and 1 - x, modulo lattice translations.
-float seminvariant_distance(float x, float truth) {
-  auto d = [](float a) { return std::fabs(a - std::round(a)); };
-  return std::min(d(x - truth), d(x + truth));
+// Distance of x, modulo lattice translations, from the nearest description
+// of the true structure.
+float seminvariant_distance(float x) {
+  float best = 1.0f;
+  for (float t : equivalent_x()) {
+    const float d = x - t;
+    best = std::min(best, std::fabs(d - std::round(d)));
+  }
+  return best;
 }
 
 // The value after `key` on the first line holding it.
@@ -105,7 +116,6 @@ TEST(SearchJobs, SimulatedAnnealingFindsTheOxygenAndRewritesTheControlFile) {
   const job j = run_job("rutile_sa");
   ASSERT_EQ(j.status, 0) << j.log;
   EXPECT_EQ(j.log.find("Error"), std::string::npos) << j.log;
-  const float truth = true_x();
 
   // Run file: run line, phase name, column header and one line per
   // temperature from the initial temperature down by the annealing factor.
@@ -142,7 +152,7 @@ TEST(SearchJobs, SimulatedAnnealingFindsTheOxygenAndRewritesTheControlFile) {
   EXPECT_NE(j.so1.find("!  Data for PHASE number:   1  ==> Current R_Bragg:"), std::string::npos) << j.so1;
   EXPECT_LT(value_after(j.so1, "Current R_Bragg:"), 0.5f);
   const auto [sx, sy] = oxygen_xy(j.so1);
-  EXPECT_LT(seminvariant_distance(sx, truth), 2e-3f) << sx;
+  EXPECT_LT(seminvariant_distance(sx), 2e-3f) << sx;
   EXPECT_EQ(sx, sy);
   EXPECT_LE(value_after(j.so1, "Current R_Bragg:"), value_after(j.so2, "Current R_Bragg:"));
   EXPECT_LE(value_after(j.so2, "Current R_Bragg:"), value_after(j.so3, "Current R_Bragg:"));
@@ -214,7 +224,7 @@ TEST(SearchJobs, MonteCarloFindsTheOxygenAndRescalesThePhase) {
   EXPECT_LE(value_after(j.listing, " Sol#: 2 RF2="), value_after(j.listing, " Sol#: 3 RF2="));
   EXPECT_LT(value_after(j.log, "=> RF2-Factor for the best solution (all reflections): "), 0.5f);
   const auto [sx, sy] = oxygen_xy(j.so1);
-  EXPECT_LT(seminvariant_distance(sx, true_x()), 2e-3f) << sx;
+  EXPECT_LT(seminvariant_distance(sx), 2e-3f) << sx;
   EXPECT_EQ(sx, sy);
   EXPECT_FALSE(j.so3.empty());
   // The rewritten control file: the found site and the phase's scale
@@ -252,7 +262,7 @@ TEST(SearchJobs, NegativeModesRunTheSameSearchesWithTheirSettings) {
     EXPECT_EQ(j.log.find("Error"), std::string::npos) << j.log;
     EXPECT_NE(j.log.find(c.heading), std::string::npos) << j.log;
     EXPECT_LT(value_after(j.listing, " Sol#: 1 RF2="), 0.5f) << j.listing;
-    EXPECT_LT(seminvariant_distance(oxygen_xy(j.pcr).first, true_x()), 2e-3f);
+    EXPECT_LT(seminvariant_distance(oxygen_xy(j.pcr).first), 2e-3f);
     EXPECT_NE(j.pcr.find(c.settings), std::string::npos) << j.pcr;
   }
 }
