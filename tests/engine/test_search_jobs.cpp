@@ -133,8 +133,8 @@ TEST(SearchJobs, SimulatedAnnealingFindsTheOxygenAndRewritesTheControlFile) {
   EXPECT_EQ(cfg[1], "! NT    Temp   R-optimum      X_O1");
   EXPECT_EQ(cfg.back().substr(0, 4), anl.back().substr(0, 4));
 
-  // The listing: the search's report with the seed and the best cost, which
-  // is the rewritten file's R_Bragg.
+  // The listing and the summary: the search's report with the seed and the
+  // best cost.
   EXPECT_NE(j.listing.find(" => Seed of the random generator:         4711"), std::string::npos);
   EXPECT_NE(j.listing.find(" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****"), std::string::npos);
   EXPECT_NE(j.listing.find("BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:  1"), std::string::npos);
@@ -161,8 +161,7 @@ TEST(SearchJobs, SimulatedAnnealingFindsTheOxygenAndRewritesTheControlFile) {
   EXPECT_EQ(py, sx);
   // The automatic scale is the observed one (0.5 x |F|^2).
   EXPECT_NE(j.pcr.find("  0.5000E+00  0.0000E+00"), std::string::npos) << j.pcr;
-  // The limits line keeps its number, limits and boundary condition, with
-  // the last step of the search.
+  // The limits line keeps its number, limits and boundary condition.
   const std::string lim = line_with(j.pcr, "X_O1");
   EXPECT_EQ(lim.substr(0, 28), "   1      0.0000      1.0000") << lim;
   EXPECT_EQ(lim.substr(40, 4), "   1") << lim;
