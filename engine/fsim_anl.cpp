@@ -539,7 +539,8 @@ void simulated_annealing(int ipat, int nfree) {
           const int n = tp::ILI(j);
           const float low = tp::VLIM1(n), high = tp::VLIM2(n), range = high - low;
           float tr = cur[q] + (2.0f * draw() - 1.0f) * v[q];
-          if (tp::JPOUT(j) == 0) {
+          // The boundary condition of the limits line: 0 bounded, else periodic.
+          if ((j <= tp::bound_cond.size() ? tp::bound_cond(j) : 0) == 0) {
             if (tr < low || tr > high) tr = low + draw() * range;
           } else if (tr < low || tr > high) {
             tr = low + std::fmod(tr - low, range);

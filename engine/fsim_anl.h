@@ -5,11 +5,12 @@
 // trajectory ".snl", scene file).
 //
 // Model names: the selected parameters are the NRELL limit lines (ILI, VLIM1,
-// VLIM2, JPOUT, steppar the steps, NAMPAR the names); T_ini, ANNEAL, ACCEPT,
-// NUM_TEMPS, NUM_therm (thermalisation cycles), initconfig, seed_sa(1) the
-// seed, NCONFG (cycles per temperature), NSOLU, NSELR (reflections used),
-// NSCALEF, nalgor, MCOMPL with VAR_COMPL (coefficients switched between real
-// and imaginary); IOT the pattern's "Ipr", LST2 its "Ls2".
+// VLIM2, bound_cond the boundary conditions, steppar the steps, NAMPAR the
+// names); T_ini, ANNEAL, ACCEPT, NUM_TEMPS, NUM_therm (thermalisation
+// cycles), initconfig, seed_sa(1) the seed, NCONFG (cycles per temperature),
+// NSOLU, NSELR (reflections used), NSCALEF, nalgor, MCOMPL with VAR_COMPL
+// (coefficients switched between real and imaginary); IOT the pattern's
+// "Ipr", LST2 its "Ls2".
 #pragma once
 
 #include <cstdint>

@@ -159,12 +159,19 @@ void write_phase_reflections(int n) {
     hand_over(n, p);
     // The species of the phase get their scattering data for the radiation
     // index (capped at 5) before the list is built, so that the structure
-    // factors the builders compute for the list use them.
+    // factors the builders compute for the list use them; the index of
+    // integrated data comes from the wavelength of their file, so those are
+    // looked up after the file has been read.
     const int a = std::abs(JBT(n));
-    if (a != 3 && !(a == 2 && NATOM(n) == 0))
+    const bool species = a != 3 && !(a == 2 && NATOM(n) == 0);
+    const bool after_reading = std::abs(IRF(n, p)) == 4 && ICRYG != 4;
+    auto look_up = [&] {
       look_scatt::lookup(p, n, NATOM(n), std::abs(NSCAT(p)), std::min(radiation_index(n, p, tube_index(p)), 5),
                          std::abs(JTYP(n, p)));
+    };
+    if (species && !after_reading) look_up();
     build_list(n, p);
+    if (species && after_reading) look_up();
     finish_phase_list(n, p);
   }
 }

@@ -222,12 +222,14 @@ int largest_limit_parameter() {
   return m;
 }
 
+// The search lines follow the mode's absolute value: -2 (the grid heading)
+// runs the Monte Carlo search and -3 the annealing, with the same settings.
 bool read_search_settings() {
-  if (ICRYG == 2) {
+  if (std::abs(ICRYG) == 2) {
     MAXS = largest_limit_parameter();
     return data_items("iiii", {NCONFG, NSOLU, NSELR, NSCALEF});
   }
-  if (ICRYG == 3) {
+  if (std::abs(ICRYG) == 3) {
     MAXS = largest_limit_parameter();
     if (!data_items("fffiiii", {T_ini, ANNEAL, ACCEPT, NUM_TEMPS, NUM_therm, initconfig, seed_sa(1)})) return false;
     for (int k = 2; k <= 4; ++k) seed_sa(k) = seed_sa(1);
@@ -294,7 +296,7 @@ void read_phases() {
   if (ICRYG == 4) {
     MAXS = 0;
     NRELL = 0;
-  } else if (ICRYG != 2 && ICRYG != 3 && MAXS > MaxPARAM) {
+  } else if (std::abs(ICRYG) != 2 && std::abs(ICRYG) != 3 && MAXS > MaxPARAM) {
     capacity_error("refined parameters", MAXS, MaxPARAM, aLine, su::scan_line_count);
     return;
   }

@@ -546,8 +546,11 @@ void write_limits(pcr_writer& out) {
       continue;
     }
     const std::string name = crystlib::rtrim(NAMPAR(p));
-    // The name is read as the rest of the line's sixth item: one word.
-    if (!name.empty()) out.word("The name of limited parameter " + std::to_string(p), name, len_NAMPAR);
+    // The name is read as the line's sixth item: one word. Leading blanks
+    // (the first listing right-justifies the names of a search) are skipped
+    // by the reader.
+    const std::string word = crystlib::trim(name);
+    if (!word.empty()) out.word("The name of limited parameter " + std::to_string(p), word, len_NAMPAR);
     out.put(pcr_record()
                 .i(p, 4)
                 .f(VLIM1(p), 12, 4)
@@ -560,10 +563,10 @@ void write_limits(pcr_writer& out) {
 }
 
 void write_search_settings(pcr_writer& out) {
-  if (ICRYG == 2) {
+  if (std::abs(ICRYG) == 2) {
     out.text("! Nconfg   Nsolu  Num_Ref  Nscalef");
     out.put(pcr_record().i(NCONFG, 8).i(NSOLU, 8).i(NSELR, 8).i(NSCALEF, 8));
-  } else if (ICRYG == 3) {
+  } else if (std::abs(ICRYG) == 3) {
     const int seed = seed_sa(1);
     out.text(seed == 0 ? "! T_ini   Anneal  Accept NumTemps NumThCyc InitConf"
                        : "! T_ini   Anneal  Accept NumTemps NumThCyc InitConf  Seed_Random");

@@ -112,8 +112,11 @@ pcr_record further_flags(int n) {
 bool further_values_set(int n) {
   for (int v : {JVIEW(n), JDIST(n), JHELIX(n), JSOL(n), JMOM(n), JTER(n), N_domains(n)})
     if (v != 0) return true;
+  // The reader gives a phase of integrated intensities without the line an
+  // RMua of 1, every other phase 0.
+  const float rmua_default = std::abs(IRF(n, 1)) == 4 ? 1.0f : 0.0f;
   if (single_form())
-    return Nref_sp(n, 1) != 0 || ph_shift(n, 1) != 0 || RMUA(n, 1) != 0.0f || RMUB(n, 1) != 0.0f ||
+    return Nref_sp(n, 1) != 0 || ph_shift(n, 1) != 0 || RMUA(n, 1) != rmua_default || RMUB(n, 1) != 0.0f ||
            RMUC(n, 1) != 0.0f || BRINL(n, 1) != 1.0f;
   return false;
 }
