@@ -471,7 +471,7 @@ void simulated_annealing(int ipat, int nfree) {
       std::fill(sumsq.begin(), sumsq.end(), 0.0);
       T *= tp::ANNEAL;
       float dE = 0.0f;
-      long long nsw = 0;
+      long long nsw = 0, switches = 0;
       // One cost evaluation of a move, and the Metropolis test of its cost.
       auto evaluate = [&] {
         next_cycle();
@@ -560,6 +560,7 @@ void simulated_annealing(int ipat, int nfree) {
             const int old = ri;
             ri = draw() < 0.5f ? 0 : 1;
             const float c_new = evaluate();
+            if (prod) ++switches;
             if (metropolis(c_new)) {
               take(c_new, prod);
               if (prod) ++nsw;
@@ -569,7 +570,10 @@ void simulated_annealing(int ipat, int nfree) {
           }
       }
       // Statistics of the temperature.
-      const double pacc = moves > 0 ? 100.0 * double(nacc) / double(moves) : 0.0;
+      // Accepted moves of every kind over the moves made (switches included,
+      // so that the rate stays within 100 %).
+      const long long made = moves + switches;
+      const double pacc = made > 0 ? 100.0 * double(nacc) / double(made) : 0.0;
       // Too few accepted switches: no more switch moves in this search.
       if (!(moves > 0 && 100.0 * double(nsw) / double(moves) >= 5.0)) switch_off = 1;
       if (nacc == 0) S_R = c_cur, S_abs = std::fabs(dE), S_dE = dE, S_dE2 = double(dE) * dE, nacc = 1;

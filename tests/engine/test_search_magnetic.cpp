@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +15,15 @@
 #include "crystlib/otl_symmetry_build.h"
 #include "engine/afpd_par.h"
 #include "engine/fsim_anl.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/fcal1.h"
+#include "engine/fstrfac_intint.h"
+#include "engine/fxtal.h"
 #include "engine/fxtal_search.h"
 #include "test_magnetic_support.h"
 #include "test_pcr_phase_support.h"
+#include "test_strfac_support.h"
 
 namespace {
 
@@ -195,6 +202,240 @@ TEST(MagneticFrames, ReductionIntoTheCell) {
   vec3f y, t;
   sa::detail::reduce_to_cell(vec3f{NAN, INFINITY, -INFINITY}, y, t);  // ends
   EXPECT_TRUE(std::isnan(y(1)));
+}
+
+// ---------------------------------------------------------------- switch moves
+
+// Copies of model items and module state, put back on destruction.
+class state_guard {
+ public:
+  template <class... T>
+  explicit state_guard(T&... items) {
+    (keep(items), ...);
+  }
+  ~state_guard() {
+    for (auto& r : restore_) r();
+  }
+  state_guard(const state_guard&) = delete;
+  state_guard& operator=(const state_guard&) = delete;
+
+ private:
+  template <class T>
+  void keep(T& a) {
+    restore_.push_back([&a, copy = a] { a = copy; });
+  }
+  std::vector<std::function<void()>> restore_;
+};
+
+// A magnetic phase of basis functions in P -1 with k = (1/2, 0, 0): one
+// cobalt atom whose moment mixes two basis functions, the first real, the
+// second imaginary, with coefficients 1 and 2, observed through its own
+// calculated intensities (times 2.5) on the satellites of small indices.
+// The search starts with both indicators wrong.
+struct basis_scene {
+  magnetic_test::model_guard mg;
+  state_guard sg{tp::ILI, tp::NUMPAR, tp::JPOUT, tp::VLIM1, tp::VLIM2, tp::NAMPAR, tp::steppar, tp::VALX, tp::SVALX,
+                 tp::SHF, tp::NOBS, tp::NOBSERV, tp::RMUA, tp::RMUB, tp::RMUC, tp::N_domains, tp::R_LAMBDA,
+                 tp::ITYPDATA, tp::IEXTINC, tp::EFF_MOM, tp::IPOW, tp::JTYP, tp::IRF, tp::ICOD, tp::IWW, tp::FOBS,
+                 tp::SIGM, tp::CORR, tp::ASFA, tp::Spgr, tp::R_braggs, tp::IOT, tp::LST2, tp::SYMB, tp::NTYP,
+                 tp::ISTR, tp::IFURT, tp::IMORE, tp::NDIC, tp::NMAGC, tp::MAG_GRP, tp::PREF, tp::NPRO, tp::NLINES_TEXT,
+                 tp::ATM_INFO, tp::sp_species, tp::ISAP, tp::seed_sa, tp::NRELL, tp::T_ini, tp::ANNEAL,
+                 tp::ACCEPT, tp::NUM_TEMPS, tp::NUM_therm, tp::NCONFG, tp::NSOLU, tp::NSELR, tp::NSCALEF, tp::nalgor,
+                 tp::initconfig, tp::MCOMPL, tp::VAR_COMPL, tp::TITLE, engine::tessival_inout::FILENAM,
+                 engine::integrated_mod::best_tables, engine::integrated_mod::form_factor_table,
+                 engine::fcal1::ICYCLE, sa::search_cost};
+  strfac_test::scratch_listing files;
+
+  explicit basis_scene(const std::string& name) : files(name) {
+    crystlib::units::open_unit(8, "summary.sum", "replace");
+    tp::NPHASE = 1, tp::N_PATT = 1, tp::MAXS = 0, tp::ICRYG = 3;
+    tp::JBT(1) = 1, tp::ISYM(1) = -2, tp::ICET(1) = 1, tp::IRF(1, 1) = 4, tp::IPOW(1) = 0, tp::JTYP(1, 1) = 0;
+    tp::ITYPDATA(1) = 0, tp::IEXTINC(1) = 0, tp::EFF_MOM(1) = 0, tp::N_domains(1) = 0, tp::R_LAMBDA(1) = 1.0f;
+    tp::RMUA(1, 1) = 1.0f, tp::RMUB(1, 1) = 0.0f, tp::RMUC(1, 1) = 0.0f, tp::IOT(1) = 0, tp::LST2(1) = 0;
+    cs::set_spacegroup("P -1", tp::Spgr(1));
+    tp::SYMB(1) = "P -1", tp::PHSNM(1) = "basis functions", tp::MAG_GRP(1) = 0, tp::NLINES_TEXT(1) = 0;
+    tp::ISTR(1) = tp::IFURT(1) = tp::IMORE(1) = tp::NDIC(1) = tp::NMAGC(1) = 0;
+    tp::NPRO(1, 1) = 0;
+    for (int c = 1; c <= 3; ++c) tp::PREF(1, c, 1, 1) = c == 3 ? 1.0f : 0.0f;
+    tp::MLTG(1) = 2, tp::NLATTI(1) = 1, tp::FLAT(1) = 1.0f, tp::NMAGR(1) = 1, tp::N_BAS(1) = 2;
+    tp::IVEC(1, 1) = 1, tp::IVEC(1, 2) = -1;
+    for (int g = 1; g <= 2; ++g) {
+      tp::MVEC(1, 1, g) = 1, tp::PMAG(1, 1, g) = 0.0f;
+      for (int i = 1; i <= 3; ++i) tp::TR(1, g, i) = 0.0f;
+      const float sg = g == 1 ? 1.0f : -1.0f;
+      for (int q = 1; q <= 3; ++q) {
+        tp::BASR(q, 1, 1, g) = q == 1 ? sg : 0.0f, tp::BASI(q, 1, 1, g) = 0.0f;
+        tp::BASR(q, 2, 1, g) = q == 2 ? sg : 0.0f, tp::BASI(q, 2, 1, g) = q == 3 ? sg : 0.0f;
+      }
+    }
+    tp::ICOMPL(1, 1) = 0, tp::ICOMPL(2, 1) = 1;
+    tp::NVK(1) = 1, tp::GENK(1) = "N", tp::JHELIX(1) = 0, tp::k_equiv_minus_k(1, 1) = 1, tp::MagDom_set(1) = 0;
+    tp::CHIRAL(1) = false;
+    tp::PVK(1, 1, 1) = 0.5f, tp::PVK(1, 1, 2) = 0.0f, tp::PVK(1, 1, 3) = 0.0f;
+    crystlib::crystal_types::set_crystal_cell(vec3f{4, 5, 6}, vec3f{80, 85, 95}, tp::cellp(1));
+    for (int k = 1; k <= tp::MPAR; ++k) tp::PAR(1, k, 1) = 0.0f, tp::LPAR(1, k, 1) = 0, tp::APAR(1, k, 1) = 0.0f;
+    const auto& G = tp::cellp(1).GR;
+    const float metric[6] = {G(1, 1), G(2, 2), G(3, 3), 2 * G(2, 3), 2 * G(1, 3), 2 * G(1, 2)};
+    for (int k = 0; k < 6; ++k) tp::PAR(1, 6 + k, 1) = metric[k];
+    tp::PAR(1, 1, 1) = 1.0f;
+    tp::NSCAT(1) = 0;
+    const float ff[7] = {0.8f, 12, 0.3f, 4, -0.1f, 1.5f, 0.05f};
+    for (int m = 1; m <= 7; ++m) tp::AC(m, 1, 1) = ff[m - 1];
+    tp::NATOM(1) = 1;
+    for (int m = 1; m <= tp::NAT_P; ++m) tp::XL(1, m) = 0.0f, tp::LP(1, m) = 0, tp::A(1, m) = 0.0f;
+    tp::XL(1, 1) = 0.1f, tp::XL(1, 2) = 0.2f, tp::XL(1, 3) = 0.3f, tp::XL(1, 4) = 0.5f, tp::XL(1, 5) = 1.0f;
+    tp::XL(1, 6) = 1.0f, tp::XL(1, 7) = 2.0f;
+    tp::ATEXT(1) = "Co1", tp::NTYP(1) = "MCO2", tp::N_T(1) = 1, tp::IMAGR(1) = 1, tp::IKV(1) = 1;
+    tp::PTR(1, 1, 1) = 0, tp::PTR(1, 2, 1) = 1, tp::ISAP(1, 1) = tp::ISAP(1, 2) = 0, tp::sp_species(1) = 1;
+    tp::ATM_INFO(1) = "";
+    tp::mag_prep(1) = 0;
+    // The satellites (h k l) + k of small indices.
+    int r = tp::MaxREFLT + 1;
+    for (int h = -2; h <= 1; ++h)
+      for (int k = -1; k <= 1; ++k)
+        for (int l = 0; l <= 1; ++l) {
+          --r;
+          tp::IREFS(r, 1) = engine::reflections_mod::irefs_code(h, k, l, 1);
+          tp::IHKL(r, 1) = 1, tp::ICOD(r, 1) = 1, tp::IWW(r, 1) = 0, tp::SIGM(r, 1) = 1.0f, tp::FF(r, 1) = 0.0f;
+          tp::FOBS(r, 1) = 1.0f;
+        }
+    tp::NOBS(1) = tp::NOBSERV(1) = tp::MaxREFLT - r + 1;
+    if (tp::steppar.size() < tp::MaxPARAM) tp::steppar.allocate(tp::MaxPARAM);
+    // The observed intensities: those of the true configuration.
+    engine::integrated_mod::set_formfactors(1, 1, 0, last(), first(), engine::integrated_mod::metric_matrix(1, 1));
+    tp::NSCALEF = 0;
+    float c = 0.0f;
+    sa::calc_cost(1, 1, 0, last(), first(), 1.0f, c);
+    for (int i = last(); i >= first(); --i) tp::FOBS(i, 1) = 2.5f * tp::CORR(i, 1) * tp::FF(i, 1);
+    tp::NRELL = 0;
+    tp::T_ini = 5.0f, tp::ANNEAL = 0.8f, tp::ACCEPT = 0.01f, tp::NUM_TEMPS = 12, tp::NUM_therm = 1;
+    tp::NCONFG = 10, tp::NSOLU = 2, tp::NSELR = 0, tp::NSCALEF = 1, tp::nalgor = 0, tp::initconfig = 0;
+    tp::seed_sa(1) = 271, tp::MCOMPL = 2, tp::VAR_COMPL(1) = 1, tp::VAR_COMPL(2) = 2;
+    tp::TITLE = "COMM magnetic search", engine::tessival_inout::FILENAM = "magsearch";
+    tp::ICOMPL(1, 1) = 1, tp::ICOMPL(2, 1) = 0;
+  }
+  int last() const { return tp::MaxREFLT; }
+  int first() const { return tp::MaxREFLT - tp::NOBS(1) + 1; }
+  // The coefficient of basis function 1 as selected parameter 1.
+  void select_c1() {
+    tp::NRELL = 1, tp::ILI(1) = 1, tp::NUMPAR(1) = 1, tp::VLIM1(1) = 0.0f, tp::VLIM2(1) = 3.0f, tp::JPOUT(1) = 0;
+    tp::steppar(1) = 0.2f, tp::NAMPAR(1) = "C1_Co1";
+    tp::LP(1, 6) = 1, tp::A(1, 6) = 1.0f;
+    tp::MAXS = 1;
+  }
+};
+
+std::string slurp(const std::string& f) { return pcr_phase_test::slurp(f); }
+
+// An annealing of the coefficient of the first basis function and of the
+// two indicators finds the true indicators and coefficient from the
+// phase's own intensities; the best configuration keeps its indicators;
+// the trajectory holds the magnetic header and one frame per cycle.
+TEST(SwitchMoves, TheTrueIndicatorsAreRecovered) {
+  basis_scene sc("switch_true");
+  // The indicators matter: the wrong ones leave a large cost.
+  float wrong = 0.0f;
+  sa::calc_cost(1, 1, 0, sc.last(), sc.first(), sa::observed_sum(1, 1, sc.last(), sc.first()), wrong);
+  EXPECT_GT(wrong, 5.0f);
+  sc.select_c1();
+  tp::XL(1, 6) = 2.5f;
+  tp::LST2(1) = 6;
+  sa::simulated_annealing(1, tp::NRELL);
+  EXPECT_EQ(tp::ICOMPL(1, 1), 0);
+  EXPECT_EQ(tp::ICOMPL(2, 1), 1);
+  EXPECT_NEAR(tp::XL(1, 6), 1.0f, 0.01f);
+  EXPECT_LT(tp::R_braggs(1, 1), 0.5f);
+  const std::string snl = slurp("magsearch.snl");
+  EXPECT_NE(snl.find("\nMagnetic Structure \nVECK   1\nVk_1   0.50000  0.00000  0.00000\n"), std::string::npos)
+      << snl.substr(0, 400);
+  int frames = 0, blocks = 0;
+  std::istringstream in(snl);
+  for (std::string l; std::getline(in, l);) frames += l == "     2", blocks += l.rfind("MULT ", 0) == 0;
+  EXPECT_EQ(blocks, 1);
+  EXPECT_NE(snl.find("NFRAMES " + std::to_string(frames) + "\n"), std::string::npos);
+  EXPECT_GT(frames, 0);
+}
+
+// A model cost in place of the search's: calls counted, the indicator of
+// coefficient 1 seen at the last call during the moves and at the final
+// evaluation (the one over every row), and whether the magnetic moments were
+// to be rebuilt at each call.
+struct model_cost {
+  static inline int calls = 0, stale = 0, ri_moves = -1, ri_final = -1, first_all = 0;
+  static inline bool rising = false;
+  static void cost(int, int iph, int, int, int first, float, float& c) {
+    ++calls;
+    if (tp::mag_prep(iph) != 0) ++stale;
+    tp::mag_prep(iph) = 1;  // as the magnetic structure factors leave it
+    const int ri = tp::ICOMPL(1, iph);
+    (first == first_all ? ri_final : ri_moves) = ri;
+    // Rising: every evaluation costs more than the last (all moves uphill);
+    // otherwise the real indicator of coefficient 1 is the better one.
+    c = rising ? static_cast<float>(calls) : (ri == 0 ? 5.0f : 10.0f);
+  }
+};
+
+// The bookkeeping of switch moves with a model cost: each switch is one
+// cost evaluation; no accepted switch stops the switches after the first
+// temperature; acceptance never exceeds 100 %; the best configuration gets
+// its own indicators back although the moves left others; every evaluation
+// rebuilds the moments.
+TEST(SwitchMoves, EvaluationsSwitchOffAndTheBestIndicators) {
+  {
+    basis_scene sc("switch_off");
+    sc.select_c1();
+    model_cost::calls = model_cost::stale = 0, model_cost::rising = true, model_cost::first_all = sc.first();
+    sa::search_cost = model_cost::cost;
+    tp::T_ini = 1e-3f, tp::ANNEAL = 1.0f, tp::ACCEPT = -1.0f, tp::NUM_TEMPS = 3, tp::NCONFG = 4, tp::nalgor = 2;
+    tp::NSELR = 5;
+    sa::simulated_annealing(1, tp::NRELL);
+    // Temperature 1: 4 parameter and 8 switch moves; then 4 parameter moves each.
+    EXPECT_EQ(sa::move_count, 12 + 4 + 4);
+    EXPECT_EQ(sa::switch_off, 1);
+    EXPECT_EQ(model_cost::stale, 0);
+    EXPECT_EQ(tp::ICOMPL(1, 1), 1);  // every switch was rejected
+    EXPECT_EQ(tp::ICOMPL(2, 1), 0);
+  }
+  {
+    basis_scene sc("switch_best");
+    sc.select_c1();
+    model_cost::calls = model_cost::stale = 0, model_cost::rising = false, model_cost::first_all = sc.first();
+    sa::search_cost = model_cost::cost;
+    // Every move accepted: the indicators wander.
+    tp::T_ini = 1e6f, tp::ANNEAL = 1.0f, tp::ACCEPT = -1.0f, tp::NUM_TEMPS = 2, tp::NCONFG = 6, tp::nalgor = 2;
+    tp::NSELR = 5;
+    sa::simulated_annealing(1, tp::NRELL);
+    EXPECT_EQ(sa::move_count, 2 * 6 * 3);
+    EXPECT_EQ(sa::switch_off, 0);
+    ASSERT_EQ(model_cost::ri_moves, 1) << "the moves should end on the worse indicator for this seed";
+    EXPECT_EQ(model_cost::ri_final, 0);
+    EXPECT_EQ(tp::ICOMPL(1, 1), 0);
+    EXPECT_FLOAT_EQ(tp::R_braggs(1, 1), 5.0f);
+    // Acceptance: every parameter and switch move accepted is 100 %.
+    EXPECT_NE(sc.files.console().find(" (%Acc):100.00"), std::string::npos) << sc.files.console();
+  }
+}
+
+// After the best configuration the listing shows the moments of a phase
+// given by spherical components in crystallographic components; a phase
+// given along the axes gets no such table.
+TEST(SwitchMoves, SphericalMomentsListedAfterTheBestConfiguration) {
+  for (int jbt : {-1, 1}) {
+    basis_scene sc("magmon" + std::to_string(jbt));
+    sc.select_c1();
+    tp::ISYM(1) = 1, tp::MCOMPL = 0, tp::NUM_TEMPS = 0;
+    tp::JBT(1) = jbt;
+    model_cost::calls = 0, model_cost::rising = true, model_cost::first_all = sc.first();
+    sa::search_cost = model_cost::cost;
+    tp::XL(1, 6) = 2.0f, tp::XL(1, 7) = 0.0f, tp::XL(1, 8) = 90.0f;  // 2 muB along x
+    sa::simulated_annealing(1, tp::NRELL);
+    const std::string out = sc.files.listing();
+    const size_t at = out.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments");
+    EXPECT_EQ(at != std::string::npos, jbt < 0) << jbt;
+    if (jbt < 0) {
+      EXPECT_NE(out.find("Co1", at), std::string::npos);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- configurations file
