@@ -13,11 +13,11 @@
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_build.h"
-#include "engine/afpd_par.h"
-#include "engine/fsim_anl.h"
 #include "crystlib/units.h"
+#include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fsim_anl.h"
 #include "engine/fstrfac_intint.h"
 #include "engine/fxtal.h"
 #include "engine/fxtal_search.h"
@@ -135,8 +135,10 @@ TEST(MagneticFrames, ConicalPhases) {
     std::vector<std::string> head;
   };
   const std::string atom = "ATOM Mn1       0.25000     0.00000     0.00000     MFE3";
-  const std::string axial = "Sk_j           1.73205     0.00000     0.00000     0.00000     0.00000     0.00000  0.00000";
-  const std::string cone = "Sk_j           0.00000     0.00000     2.00000     0.00000    -2.00000     0.00000 -0.32500";
+  const std::string axial =
+      "Sk_j           1.73205     0.00000     0.00000     0.00000     0.00000     0.00000  0.00000";
+  const std::string cone =
+      "Sk_j           0.00000     0.00000     2.00000     0.00000    -2.00000     0.00000 -0.32500";
   for (const cs5& c : {cs5{5, 1, 0, {"MULT   1  4", "     1"}}, cs5{-5, 2, 4, {"MULT   8  4", "     8"}}}) {
     frame_guard fg;
     frame_phase(c.jbt, c.cen);
@@ -166,7 +168,10 @@ TEST(MagneticFrames, HeaderStructureLines) {
   const std::vector<ch> cases = {
       {0, "N", true, {"Crystal Structure "}},
       {4, "N", true, {"Crystal Structure "}},
-      {1, "N", true, {"Magnetic Structure ", "VECK   2", "Vk_1   0.50000  0.00000  0.00000", "Vk_2   0.00000  0.00000  0.50000"}},
+      {1,
+       "N",
+       true,
+       {"Magnetic Structure ", "VECK   2", "Vk_1   0.50000  0.00000  0.00000", "Vk_2   0.00000  0.00000  0.50000"}},
       {-5, "Y", true, {"Magnetic Structure ", "VECK   1", "Vk_1   0.50000  0.00000  0.00000"}},
       {10, "N", true, {}},
       {2, "N", false, {}},
@@ -237,7 +242,7 @@ struct basis_scene {
   state_guard sg{tp::ILI, tp::NUMPAR, tp::JPOUT, tp::VLIM1, tp::VLIM2, tp::NAMPAR, tp::steppar, tp::VALX, tp::SVALX,
                  tp::SHF, tp::NOBS, tp::NOBSERV, tp::RMUA, tp::RMUB, tp::RMUC, tp::N_domains, tp::R_LAMBDA,
                  tp::ITYPDATA, tp::IEXTINC, tp::EFF_MOM, tp::IPOW, tp::JTYP, tp::IRF, tp::ICOD, tp::IWW, tp::FOBS,
-                 tp::SIGM, tp::CORR, tp::ASFA, tp::Spgr, tp::R_braggs, tp::IOT, tp::LST2, tp::SYMB, tp::NTYP,
+                 tp::SIGM, tp::CORR, tp::ASFA, tp::BK, tp::Spgr, tp::R_braggs, tp::IOT, tp::LST2, tp::SYMB, tp::NTYP,
                  tp::ISTR, tp::IFURT, tp::IMORE, tp::NDIC, tp::NMAGC, tp::MAG_GRP, tp::PREF, tp::NPRO, tp::NLINES_TEXT,
                  tp::ATM_INFO, tp::sp_species, tp::ISAP, tp::seed_sa, tp::NRELL, tp::T_ini, tp::ANNEAL,
                  tp::ACCEPT, tp::NUM_TEMPS, tp::NUM_therm, tp::NCONFG, tp::NSOLU, tp::NSELR, tp::NSCALEF, tp::nalgor,
