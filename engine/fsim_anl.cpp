@@ -20,6 +20,7 @@
 #include "engine/fstrfac.h"
 #include "engine/fxtal.h"
 #include "engine/fxtal_search.h"
+#include "engine/zv_mag.h"
 
 namespace engine::sim_anneal {
 
@@ -339,10 +340,10 @@ void validate_settings() {
   for (int j = 1; j <= nre; ++j)
     if (tp::nalgor != 0 && !(tp::steppar(j) > 0.0f))
       fail("the step of parameter " + std::to_string(tp::ILI(j)) + " must be above 0 with fixed steps");
-  if (tp::MCOMPL != 0)
-    io::stop_cond(" => Not available in this engine yet: the switch of basis-function coefficients between real and"
-                  " imaginary (Var-Real/Imag)",
-                  1);
+  for (int k = 1; k <= tp::MCOMPL; ++k)
+    if (tp::VAR_COMPL(k) < 1 || tp::VAR_COMPL(k) > tp::NBASIS)
+      fail(ff::write("(a,i3,a,i6,a,i3)", {"coefficient", k, " of the real/imaginary switch list is", tp::VAR_COMPL(k),
+                                          ", not one of 1 to", tp::NBASIS}));
 }
 
 // ---------------------------------------------------------------- the search
@@ -420,6 +421,21 @@ void next_cycle() {
   fcal1::ICYCLE = static_cast<int>(std::min<std::int64_t>(cycles, INT_MAX));
 }
 
+// The cost of the configuration now in the model. The magnetic structure
+// factors keep the phase's working moments until told to rebuild them, and
+// a move may have changed the moments.
+void configuration_cost(int ipat, int iph, int off, int last, int first, float den, float& cost) {
+  tp::mag_prep(iph) = 0;
+  search_cost(ipat, iph, off, last, first, den, cost);
+}
+
+// The real/imaginary indicators of the phase's basis functions.
+std::vector<int> indicators(int iph) {
+  std::vector<int> r(size_t(tp::NBASIS));
+  for (int k = 1; k <= tp::NBASIS; ++k) r[size_t(k - 1)] = tp::ICOMPL(k, iph);
+  return r;
+}
+
 }  // namespace
 
 void write_xdatcar(int iph, int atom_offset, int unit) {
@@ -438,6 +454,7 @@ void simulated_annealing(int ipat, int nfree) {
   switch_off = 0;
   move_count = 0;
   labels_written = false;
+  detail::reset_magnetic_frames();
   im::seed_search();
   auto draw = [] { return crystlib::uniform_source::draw(); };
 
@@ -476,8 +493,7 @@ void simulated_annealing(int ipat, int nfree) {
       traj.lines.push_back(ff::write("(a,6f12.7)", {"CELL ", cp.cell(1), cp.cell(2), cp.cell(3), cp.ang(1), cp.ang(2),
                                                     cp.ang(3)}));
       traj.lines.push_back("LATT " + tp::Spgr(iph).SPG_lat.substr(0, 1));
-      if (tp::JBT(iph) == 0 || tp::JBT(iph) == 4) traj.lines.push_back("Crystal Structure ");
-      else io::stop_cond(" => Not available in this engine yet: trajectory frames of magnetic phases (Ls2 = 6)", 1);
+      detail::structure_header_lines(iph, traj.lines);
     }
     im::set_formfactors(ipat, iph, off, last, first, im::metric_matrix(ipat, iph));
     reset_cost_cache();
@@ -510,9 +526,12 @@ void simulated_annealing(int ipat, int nfree) {
     cur = trial;
     next_cycle();
     float c_cur = 0.0f;
-    search_cost(ipat, iph, off, last, first_t, den, c_cur);
+    configuration_cost(ipat, iph, off, last, first_t, den, c_cur);
     double c_best = c_cur;
     im::saveconfg(ipat, 1, 1, iph, off, nat, c_cur, 0);
+    // The indicators switched by the search belong to the configuration: the
+    // best one keeps its own.
+    std::vector<int> best_ri = indicators(iph);
     io::mess_cons(" ");
     io::mess_cons(" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****");
     im::listing_and_summary("(/,a,/)", {" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****"});
@@ -530,6 +549,36 @@ void simulated_annealing(int ipat, int nfree) {
       std::fill(sumsq.begin(), sumsq.end(), 0.0);
       T *= tp::ANNEAL;
       float dE = 0.0f;
+      long long nsw = 0, switches = 0;
+      // One cost evaluation of a move, and the Metropolis test of its cost.
+      auto evaluate = [&] {
+        next_cycle();
+        float c_new = 0.0f;
+        configuration_cost(ipat, iph, off, last, first_t, den, c_new);
+        ++move_count;
+        dE = c_new - c_cur;
+        return c_new;
+      };
+      auto metropolis = [&](float c_new) {
+        if (c_new <= c_cur) return true;
+        const double t = dE / T;
+        const float p = t <= 88.7228 ? static_cast<float>(std::exp(-t)) : 0.0f;
+        return p > draw();
+      };
+      // An accepted move: the current cost, the best configuration and the
+      // sums of the production cycles.
+      auto take = [&](float c_new, bool prod) {
+        c_cur = c_new;
+        if (c_new < c_best) {
+          c_best = c_new;
+          im::saveconfg(ipat, 1, move_count, iph, off, nat, c_cur, 0);
+          best_ri = indicators(iph);
+        }
+        if (prod) {
+          ++nacc;
+          S_abs += std::fabs(dE), S_R += c_new, S_dE += dE, S_dE2 += double(dE) * dE;
+        }
+      };
       for (int icyc = 1; icyc <= tp::NCONFG; ++icyc) {
         const bool prod = icyc > tp::NUM_therm;
         for (int j = 1; j <= nre; ++j) {
@@ -551,29 +600,12 @@ void simulated_annealing(int ipat, int nfree) {
           saved.clear();
           for (int s = L.first[size_t(j)]; s < L.first[size_t(j) + 1]; ++s) saved.push_back(*L.slots[size_t(s)].value);
           setconfg_sa_indx(L, j, tr - cur[q]);
-          next_cycle();
-          float c_new = 0.0f;
-          search_cost(ipat, iph, off, last, first_t, den, c_new);
-          ++move_count;
+          const float c_new = evaluate();
           if (prod) ++moves;
-          dE = c_new - c_cur;
-          bool accept = c_new <= c_cur;
-          if (!accept) {
-            const double t = dE / T;
-            const float p = t <= 88.7228 ? static_cast<float>(std::exp(-t)) : 0.0f;
-            accept = p > draw();
-          }
-          if (accept) {
-            c_cur = c_new;
+          if (metropolis(c_new)) {
             cur[q] = tr;
-            if (c_new < c_best) {
-              c_best = c_new;
-              im::saveconfg(ipat, 1, move_count, iph, off, nat, c_cur, 0);
-            }
-            if (prod) {
-              ++acc[q], ++nacc;
-              S_abs += std::fabs(dE), S_R += c_new, S_dE += dE, S_dE2 += double(dE) * dE;
-            }
+            take(c_new, prod);
+            if (prod) ++acc[q];
           } else {
             for (int s = L.first[size_t(j)], k = 0; s < L.first[size_t(j) + 1]; ++s, ++k)
               *L.slots[size_t(s)].value = saved[size_t(k)];
@@ -592,15 +624,37 @@ void simulated_annealing(int ipat, int nfree) {
             io::stop_cond(" => Not written (not available in this engine yet): the scene file of the search", 0);
           }
         }
-        if (ls2 == 6) {
-          xdatcar_lines(iph, off, traj.lines);
+        if (ls2 == 6 && detail::has_frames(iph)) {
+          if (tp::JBT(iph) == 0 || tp::JBT(iph) == 4) xdatcar_lines(iph, off, traj.lines);
+          else detail::xdatcarmag_lines(iph, off, traj.lines);
           ++traj.frames;
         }
         if (prod)
           for (size_t q = 0; q < size_t(nre); ++q) sum[q] += cur[q], sumsq[q] += double(cur[q]) * cur[q];
+        // Switch moves: a listed basis-function coefficient becomes real (0)
+        // or imaginary (1) at random.
+        if (switch_off == 0)
+          for (int k = 1; k <= tp::MCOMPL; ++k) {
+            int& ri = tp::ICOMPL(tp::VAR_COMPL(k), iph);
+            const int old = ri;
+            ri = draw() < 0.5f ? 0 : 1;
+            const float c_new = evaluate();
+            if (prod) ++switches;
+            if (metropolis(c_new)) {
+              take(c_new, prod);
+              if (prod) ++nsw;
+            } else {
+              ri = old;
+            }
+          }
       }
       // Statistics of the temperature.
-      const double pacc = moves > 0 ? 100.0 * double(nacc) / double(moves) : 0.0;
+      // Accepted moves of every kind over the moves made (switches included,
+      // so that the rate stays within 100 %).
+      const long long made = moves + switches;
+      const double pacc = made > 0 ? 100.0 * double(nacc) / double(made) : 0.0;
+      // Too few accepted switches: no more switch moves in this search.
+      if (!(moves > 0 && 100.0 * double(nsw) / double(moves) >= 5.0)) switch_off = 1;
       if (nacc == 0) S_R = c_cur, S_abs = std::fabs(dE), S_dE = dE, S_dE2 = double(dE) * dE, nacc = 1;
       const double mean_abs = S_abs / nacc, mean_R = S_R / nacc;
       const double cp = (S_dE2 / nacc - (S_dE / nacc) * (S_dE / nacc)) / (T * T);
@@ -641,11 +695,13 @@ void simulated_annealing(int ipat, int nfree) {
 
     // The best configuration back, scored on every reflection of the phase.
     im::bestconfg(ipat, iph, off, nat);
+    for (int k = 1; k <= tp::NBASIS; ++k) tp::ICOMPL(k, iph) = best_ri[size_t(k - 1)];
     next_cycle();
     float final_cost = 0.0f;
-    search_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
+    configuration_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
     tp::R_braggs(iph, ipat) = final_cost;
     im::report_best(iph, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", used, true);
+    if (tp::JBT(iph) < 0) zv_mag::print_magmon_cryst(ipat, iph, off);
     if (ls2 == 6) traj.lines[traj.count_line] = ff::write("(a,i0)", {"NFRAMES ", traj.frames});
   }
   for (int j = 1; j <= nre; ++j) tp::steppar(j) = v[size_t(j - 1)];

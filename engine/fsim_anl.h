@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/afpd_par.h"
@@ -104,5 +105,28 @@ void simulated_annealing_stage(int mode, int nrell);
 // Trajectory frame of a nuclear phase: every atom's orbit under the phase's
 // space group.
 void write_xdatcar(int iph, int atom_offset, int unit);
+// Trajectory frame of a magnetic phase: every magnetic atom's distinct
+// images in the cell, each with its moment as real and imaginary Fourier
+// components and its phase; the first frame of the phase in a search also
+// lists the phase's operators.
+void write_xdatcarmag(int iph, int atom_offset, int unit);
+
+namespace detail {
+// The lines of a magnetic frame, appended to out.
+void xdatcarmag_lines(int iph, int atom_offset, std::vector<std::string>& out);
+// The structure lines of the phase's trajectory header: "Crystal Structure"
+// for a nuclear phase, "Magnetic Structure" with its propagation vectors for
+// a magnetic one, none for other phase types.
+void structure_header_lines(int iph, std::vector<std::string>& out);
+// Whether the trajectory has frames for the phase type.
+bool has_frames(int iph);
+// Forgets the operator blocks the magnetic frames of a search wrote, so
+// that each search writes its trajectory alike.
+void reset_magnetic_frames();
+// The position x put into the cell, coordinate by coordinate in [0, 1) (a
+// coordinate within 0.00001 below a whole number goes to 0), and the whole
+// translation t applied: y = x + t.
+void reduce_to_cell(const crystlib::vec3f& x, crystlib::vec3f& y, crystlib::vec3f& t);
+}  // namespace detail
 
 }  // namespace engine::sim_anneal

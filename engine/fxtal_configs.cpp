@@ -95,11 +95,11 @@ void symmetry_part(block_writer& w, int p) {
     w.text("!");
     return;
   }
-  if ((jbt == 1 || jbt == 5 || jbt == 10) && tp::NMAGR(p) > 0)
-    io::stop_cond(" => Not available in this engine yet: the magnetic matrices of the configurations file (phase " +
-                      std::to_string(p) + ")",
-                  1);
+  // The magnetic matrices of each operator come from its place in the
+  // operator table, as the control-file writer finds them.
+  const int nmag = (jbt == 1 || jbt == 5 || jbt == 10) ? std::min(tp::NMAGR(p), tp::NMAGM) : 0;
   if (tp::MLTG(p) != 0) w.text("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+  if (tp::NMAGR(p) != 0) w.text("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
   for (int i = 1; i <= std::min(tp::MLTG(p), tp::Spgr(p).Multip); ++i) {
     const auto& op = tp::Spgr(p).SymOp(i);
     std::vector<ff::out_item> v;
@@ -108,6 +108,13 @@ void symmetry_part(block_writer& w, int p) {
       v.emplace_back(op.Tr(r));
     }
     w.line("(3(3i4,f12.6))", v);
+    if (nmag <= 0) continue;
+    const int j = read_pcr_mod::detail::table_place(p, op);
+    for (int k = 1; k <= nmag; ++k) {
+      read_pcr_mod::detail::pcr_record m;
+      read_pcr_mod::detail::matrix_line(m, j > 0 ? tp::MVEC(p, k, j) : 0, j > 0 ? tp::PMAG(p, k, j) : 0.0f);
+      w.text(m.str());
+    }
   }
 }
 

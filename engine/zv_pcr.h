@@ -210,6 +210,17 @@ struct pcr_writer {
   bool word(std::string_view what, std::string_view t, int len);
 };
 
+// A magnetic (or displacement) matrix line: the nine elements of
+// sign(entry) times rotation |entry| of the rotation table (zeros for an
+// entry outside 1..36), row by row (9I4), then the matrix's phase (F12.6).
+void matrix_line(pcr_record& r, int entry, float phase);
+// The place in the operator table of phase n that holds the matrices of
+// operator op of the phase's record: the entry with the same rotation and
+// translation, or, for a repeat of a centring translation that the table
+// dropped, the first entry with the same rotation (its matrices stand for the
+// repeat's, which the table does not keep); 0 when none matches.
+int table_place(int n, const crystlib::crystallographic_symmetry::seitz_op_type& op);
+
 // The phase blocks (engine/zv_pcr_write_phase.cpp): the heading lines and
 // the block of phase n with its profile blocks, vectors and constraints.
 void write_phase_block(pcr_writer& out, int n);

@@ -222,6 +222,8 @@ void write_bond_valence(pcr_writer& out, int n) {
 
 // ------------------------------------------------------------ symmetry
 
+}  // namespace
+
 void matrix_line(pcr_record& r, int entry, float phase) {
   const int e = std::abs(entry);
   crystlib::mat3i m{};
@@ -232,11 +234,6 @@ void matrix_line(pcr_record& r, int entry, float phase) {
   r.f(phase, 12, 6);
 }
 
-// The place in the operator table of phase n that holds the matrices of
-// operator op of the phase's record: the entry with the same rotation and
-// translation, or, for a repeat of a centring translation that the table
-// dropped, the first entry with the same rotation (its matrices stand for the
-// repeat's, which the table does not keep); 0 when none matches.
 int table_place(int n, const cs::seitz_op_type& op) {
   int same_rotation = 0;
   for (int j = 1; j <= MLTG(n); ++j) {
@@ -255,6 +252,8 @@ int table_place(int n, const cs::seitz_op_type& op) {
   }
   return same_rotation;
 }
+
+namespace {
 
 void write_symmetry(pcr_writer& out, int n) {
   const int jbt = std::abs(JBT(n));
