@@ -262,6 +262,9 @@ void check_profile_points(int iph, int last) {
 void reset_cost_cache() { cache = atom_cache{}; }
 
 void calc_cost(int ipat, int iph, int atom_offset, int last, int first, float denominator, float& cost) {
+  // The magnetic structure factors keep the phase's working moments until
+  // told to rebuild them, and a move may have changed the moments.
+  tp::mag_prep(iph) = 0;
   if (tp::IOT(ipat) == -1) {
     profile_cost(ipat, iph, atom_offset, last, std::max(first, 1), cost);
     return;
@@ -421,14 +424,6 @@ void next_cycle() {
   fcal1::ICYCLE = static_cast<int>(std::min<std::int64_t>(cycles, INT_MAX));
 }
 
-// The cost of the configuration now in the model. The magnetic structure
-// factors keep the phase's working moments until told to rebuild them, and
-// a move may have changed the moments.
-void configuration_cost(int ipat, int iph, int off, int last, int first, float den, float& cost) {
-  tp::mag_prep(iph) = 0;
-  search_cost(ipat, iph, off, last, first, den, cost);
-}
-
 // The real/imaginary indicators of the phase's basis functions.
 std::vector<int> indicators(int iph) {
   std::vector<int> r(size_t(tp::NBASIS));
@@ -526,7 +521,7 @@ void simulated_annealing(int ipat, int nfree) {
     cur = trial;
     next_cycle();
     float c_cur = 0.0f;
-    configuration_cost(ipat, iph, off, last, first_t, den, c_cur);
+    search_cost(ipat, iph, off, last, first_t, den, c_cur);
     double c_best = c_cur;
     im::saveconfg(ipat, 1, 1, iph, off, nat, c_cur, 0);
     // The indicators switched by the search belong to the configuration: the
@@ -554,7 +549,7 @@ void simulated_annealing(int ipat, int nfree) {
       auto evaluate = [&] {
         next_cycle();
         float c_new = 0.0f;
-        configuration_cost(ipat, iph, off, last, first_t, den, c_new);
+        search_cost(ipat, iph, off, last, first_t, den, c_new);
         ++move_count;
         dE = c_new - c_cur;
         return c_new;
@@ -698,7 +693,7 @@ void simulated_annealing(int ipat, int nfree) {
     for (int k = 1; k <= tp::NBASIS; ++k) tp::ICOMPL(k, iph) = best_ri[size_t(k - 1)];
     next_cycle();
     float final_cost = 0.0f;
-    configuration_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
+    search_cost(ipat, iph, off, last, first, observed_sum(ipat, iph, last, first), final_cost);
     tp::R_braggs(iph, ipat) = final_cost;
     im::report_best(iph, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", used, true);
     if (tp::JBT(iph) < 0) zv_mag::print_magmon_cryst(ipat, iph, off);

@@ -363,15 +363,12 @@ TEST(SwitchMoves, TheTrueIndicatorsAreRecovered) {
 
 // A model cost in place of the search's: calls counted, the indicator of
 // coefficient 1 seen at the last call during the moves and at the final
-// evaluation (the one over every row), and whether the magnetic moments were
-// to be rebuilt at each call.
+// evaluation (the one over every row).
 struct model_cost {
-  static inline int calls = 0, stale = 0, ri_moves = -1, ri_final = -1, first_all = 0;
+  static inline int calls = 0, ri_moves = -1, ri_final = -1, first_all = 0;
   static inline bool rising = false;
   static void cost(int, int iph, int, int, int first, float, float& c) {
     ++calls;
-    if (tp::mag_prep(iph) != 0) ++stale;
-    tp::mag_prep(iph) = 1;  // as the magnetic structure factors leave it
     const int ri = tp::ICOMPL(1, iph);
     (first == first_all ? ri_final : ri_moves) = ri;
     // Rising: every evaluation costs more than the last (all moves uphill);
@@ -389,7 +386,7 @@ TEST(SwitchMoves, EvaluationsSwitchOffAndTheBestIndicators) {
   {
     basis_scene sc("switch_off");
     sc.select_c1();
-    model_cost::calls = model_cost::stale = 0, model_cost::rising = true, model_cost::first_all = sc.first();
+    model_cost::calls = 0, model_cost::rising = true, model_cost::first_all = sc.first();
     sa::search_cost = model_cost::cost;
     tp::T_ini = 1e-3f, tp::ANNEAL = 1.0f, tp::ACCEPT = -1.0f, tp::NUM_TEMPS = 3, tp::NCONFG = 4, tp::nalgor = 2;
     tp::NSELR = 5;
@@ -397,14 +394,13 @@ TEST(SwitchMoves, EvaluationsSwitchOffAndTheBestIndicators) {
     // Temperature 1: 4 parameter and 8 switch moves; then 4 parameter moves each.
     EXPECT_EQ(sa::move_count, 12 + 4 + 4);
     EXPECT_EQ(sa::switch_off, 1);
-    EXPECT_EQ(model_cost::stale, 0);
     EXPECT_EQ(tp::ICOMPL(1, 1), 1);  // every switch was rejected
     EXPECT_EQ(tp::ICOMPL(2, 1), 0);
   }
   {
     basis_scene sc("switch_best");
     sc.select_c1();
-    model_cost::calls = model_cost::stale = 0, model_cost::rising = false, model_cost::first_all = sc.first();
+    model_cost::calls = 0, model_cost::rising = false, model_cost::first_all = sc.first();
     sa::search_cost = model_cost::cost;
     // Every move accepted: the indicators wander.
     tp::T_ini = 1e6f, tp::ANNEAL = 1.0f, tp::ACCEPT = -1.0f, tp::NUM_TEMPS = 2, tp::NCONFG = 6, tp::nalgor = 2;
@@ -419,6 +415,23 @@ TEST(SwitchMoves, EvaluationsSwitchOffAndTheBestIndicators) {
     // Acceptance: every parameter and switch move accepted is 100 %.
     EXPECT_NE(sc.files.console().find(" (%Acc):100.00"), std::string::npos) << sc.files.console();
   }
+}
+
+// The cost sees a moved moment of a phase given by Fourier components: the
+// structure factors keep their working moments between calls unless the
+// cost has them rebuilt.
+TEST(SwitchMoves, TheCostSeesMovedMoments) {
+  basis_scene sc("moved_moment");
+  tp::ISYM(1) = 1, tp::MCOMPL = 0, tp::JBT(1) = 1;
+  tp::XL(1, 6) = 2.0f, tp::XL(1, 7) = 0.0f, tp::XL(1, 8) = 0.0f;
+  tp::NSCALEF = 0;
+  float c = 0.0f;
+  sa::calc_cost(1, 1, 0, sc.last(), sc.first(), 1.0f, c);
+  const float before = tp::FF(sc.last(), 1);
+  ASSERT_GT(before, 0.0f);
+  tp::XL(1, 6) = 1.0f;
+  sa::calc_cost(1, 1, 0, sc.last(), sc.first(), 1.0f, c);
+  EXPECT_NEAR(tp::FF(sc.last(), 1), before / 4.0f, 1e-4f * before);
 }
 
 // After the best configuration the listing shows the moments of a phase

@@ -43,7 +43,7 @@ class search_guard {
         keep(tp::IREFS), keep(tp::ICOD), keep(tp::IHKL), keep(tp::IWW), keep(tp::FOBS), keep(tp::SIGM), keep(tp::FF),
         keep(tp::REFS), keep(tp::Spgr), keep(tp::cellp), keep(tp::R_braggs), keep(tp::IOT), keep(tp::LST2),
         keep(tp::SYMB), keep(tp::PHSNM), keep(tp::ISTR), keep(tp::IFURT), keep(tp::IMORE), keep(tp::ISYM),
-        keep(tp::NDIC), keep(tp::NMAGC), keep(tp::IKV), keep(tp::IMAGR), keep(tp::sp_species), keep(tp::ATM_INFO), keep(tp::PREF), keep(tp::NPRO), keep(tp::MAG_GRP), keep(tp::GENK),
+        keep(tp::NDIC), keep(tp::NMAGC), keep(tp::ATZ), keep(tp::IKV), keep(tp::IMAGR), keep(tp::sp_species), keep(tp::ATM_INFO), keep(tp::PREF), keep(tp::NPRO), keep(tp::MAG_GRP), keep(tp::GENK),
         keep(tp::seed_sa);
     keep(tp::NRELL), keep(tp::T_ini), keep(tp::ANNEAL), keep(tp::ACCEPT), keep(tp::NUM_TEMPS), keep(tp::NUM_therm),
         keep(tp::NCONFG), keep(tp::NSOLU), keep(tp::NSELR), keep(tp::NSCALEF), keep(tp::nalgor),
@@ -89,6 +89,7 @@ struct search_scene {
                                               tp::cellp(1));
     tp::SYMB(1) = symbol, tp::PHSNM(1) = structure, tp::ISYM(1) = 0, tp::MAG_GRP(1) = 0, tp::GENK(1) = "";
     tp::ISTR(1) = tp::IFURT(1) = tp::IMORE(1) = tp::NDIC(1) = tp::NMAGC(1) = 0;
+    tp::ATZ(1) = 0.0f;
     tp::NPRO(1, 1) = 0;
     for (int c = 1; c <= 3; ++c) tp::PREF(1, c, 1, 1) = c == 3 ? 1.0f : 0.0f;
     for (int k = 1; k <= tp::MPAR; ++k) tp::PAR(1, k, 1) = 0.0f, tp::LPAR(1, k, 1) = 0, tp::APAR(1, k, 1) = 0.0f;
