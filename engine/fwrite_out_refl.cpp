@@ -159,12 +159,16 @@ void write_phase_reflections(int n) {
     hand_over(n, p);
     // The species of the phase get their scattering data for the radiation
     // index (capped at 5) before the list is built, so that the structure
-    // factors the builders compute for the list use them.
+    // factors the builders compute for the list use them. Integrated data
+    // take the index from the wavelength of their file's header: their list
+    // is read first (its reader computes no structure factor).
     const int a = std::abs(JBT(n));
+    const bool integrated = std::abs(IRF(n, p)) == 4 && ICRYG != 4;
+    if (integrated) build_list(n, p);
     if (a != 3 && !(a == 2 && NATOM(n) == 0))
       look_scatt::lookup(p, n, NATOM(n), std::abs(NSCAT(p)), std::min(radiation_index(n, p, tube_index(p)), 5),
                          std::abs(JTYP(n, p)));
-    build_list(n, p);
+    if (!integrated) build_list(n, p);
     finish_phase_list(n, p);
   }
 }

@@ -108,12 +108,14 @@ pcr_record further_flags(int n) {
 }
 
 // Values of the line of further flags, which the file holds only when More
-// is set.
+// is set. Without the line the reader gives an integrated-data phase the
+// weight factor RMUA 1, so that value needs no line.
 bool further_values_set(int n) {
   for (int v : {JVIEW(n), JDIST(n), JHELIX(n), JSOL(n), JMOM(n), JTER(n), N_domains(n)})
     if (v != 0) return true;
+  const float rmua_default = std::abs(IRF(n, 1)) == 4 ? 1.0f : 0.0f;
   if (single_form())
-    return Nref_sp(n, 1) != 0 || ph_shift(n, 1) != 0 || RMUA(n, 1) != 0.0f || RMUB(n, 1) != 0.0f ||
+    return Nref_sp(n, 1) != 0 || ph_shift(n, 1) != 0 || RMUA(n, 1) != rmua_default || RMUB(n, 1) != 0.0f ||
            RMUC(n, 1) != 0.0f || BRINL(n, 1) != 1.0f;
   return false;
 }
