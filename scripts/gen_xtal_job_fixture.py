@@ -1,23 +1,29 @@
 #!/usr/bin/python3
-"""Writes tests/data/engine/xtal_job/: a single-crystal X-ray refinement job
-for tessicon made from a known model.
+"""Writes tests/data/engine/xtal_job/: single-crystal refinement jobs for
+tessicon made from a known model, one with X-rays, one with neutrons.
 
-- xtal.int: |F|^2 of a small P 1 21/c 1 structure (five atoms on general
-  positions, isotropic B) by direct summation in cctbx (IT1992 form
-  factors and the International Tables' f', f'' for Mo K-alpha, the values
-  the engine takes for that wavelength), times a scale factor and the isotropic
+The crystal: a small P 1 21/c 1 structure, five atoms on general positions.
+For each job <code> ("xtal" X-rays at Mo K-alpha, isotropic B; "neutron" at
+0.84 A with Fe1 anisotropic):
+
+- <code>.int: |F|^2 by direct summation in cctbx (X-rays: IT1992 form factors
+  and the International Tables' f', f'' for Mo K-alpha, the values the
+  engine takes for that wavelength; neutrons: the scattering lengths of
+  cctbx's neutron table in 10^-12 cm), times a scale factor and the isotropic
   extinction factor y = (1 + e x)^(-1/2), x = 0.001 lambda^3 F^2 / sin(2 theta),
   with Gaussian noise of a fixed seed; sigma(I) = sqrt(g I + (0.015 I)^2 + 1).
   Only the reflections whose true intensity is at least 5 sigma are kept: a
   choice by the true value does not bias the data (one by the observed value
   would raise the weak reflections), and none of them comes out negative.
-- xtal.pcr: the refinement job (Cry 1, Irf 4) starting from displaced
-  coordinates, B values, scale and extinction; all of them refined.
-- xtal_calc.pcr: the calculation-only job (Cry 4) at the true model with
-  scale 1 and no extinction, and xtal_calc_f2.txt: cctbx's |F|^2 of every
+- <code>.pcr: the refinement job (Cry 1, Irf 4) starting from displaced
+  coordinates, displacement parameters, scale and extinction; all refined.
+- <code>_calc.pcr: the calculation-only job (Cry 4) at the true model with
+  scale 1 and no extinction, and <code>_calc_f2.txt: cctbx's |F|^2 of every
   reflection that job generates (sin(theta)/lambda up to its Thmax).
-- true_values.txt: the true values under the listing's parameter names, and
-  the agreement (RF2, RF2w, chi2) of the noisy data at the true model.
+- true_values.txt (X-rays) and neutron_true_values.txt: the true values under
+  the listing's parameter names, the least-squares solution of the same data
+  and model (scipy) with its standard deviations, and the agreement (RF2,
+  RF2w, chi2) at the true model and at that solution.
 
 Run with Debian's python3 (python3-cctbx): /usr/bin/python3 scripts/gen_xtal_job_fixture.py
 """
@@ -31,93 +37,147 @@ from scipy.optimize import least_squares
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "data", "engine", "xtal_job")
 
-TITLE = "Fe-N-O-C fragment in P 21/c, simulated X-ray single-crystal F^2"
 CELL = (7.312, 5.894, 10.227, 90.0, 104.6, 90.0)
 SYMBOL = "P 1 21/c 1"
-LAMBDA = 0.71073
-D_MIN = 0.80
-SCALE = 2.5
-EXT = 0.004
-GAIN = 2.0
-SEED = 20261219
 # label, element, xyz, biso, start shift of xyz, start biso
 ATOMS = [("Fe1", "Fe", (0.1172, 0.2364, 0.0883), 0.55, (0.004, -0.003, 0.002), 1.00),
          ("O1", "O", (0.3315, 0.0931, 0.2144), 0.90, (0.012, -0.008, 0.006), 1.50),
          ("O2", "O", (0.0412, 0.5528, 0.1637), 1.05, (-0.009, 0.006, 0.008), 1.50),
          ("N1", "N", (0.8127, 0.4421, 0.3761), 1.10, (-0.007, 0.010, -0.009), 1.50),
          ("C1", "C", (0.6254, 0.3107, 0.4389), 1.30, (0.010, 0.007, -0.006), 1.50)]
-# f', f'' at Mo K-alpha (International Tables).
-DISPERSION = {"Fe": (0.301, 0.845), "O": (0.008, 0.006), "N": (0.004, 0.003), "C": (0.002, 0.002)}
-START_SCALE = 2.0
-START_EXT = 0.001
-# Thmax of the calculation-only job (2 theta, degrees).
-CALC_THMAX = 50.0
+BETA_NAMES = ("bet11", "bet22", "bet33", "bet12", "bet13", "bet23")
+
+JOBS = [
+    dict(code="xtal", values="true_values.txt",
+         title="Fe-N-O-C fragment in P 21/c, simulated X-ray single-crystal F^2",
+         job=0, lam=0.71073, d_min=0.80, scale=2.5, ext=0.004, gain=2.0, seed=20261219,
+         start_scale=2.0, start_ext=0.001, calc_thmax=50.0,
+         # f', f'' at Mo K-alpha (International Tables).
+         dispersion={"Fe": (0.301, 0.845), "O": (0.008, 0.006), "N": (0.004, 0.003), "C": (0.002, 0.002)},
+         aniso={}),
+    dict(code="neutron", values="neutron_true_values.txt",
+         title="Fe-N-O-C fragment in P 21/c, simulated neutron single-crystal F^2",
+         job=1, lam=0.84, d_min=0.75, scale=40.0, ext=30.0, gain=2.0, seed=20261220,
+         start_scale=30.0, start_ext=10.0, calc_thmax=60.0, dispersion={},
+         # Fe1 anisotropic: true betas and start betas.
+         aniso={"Fe1": ((0.0030, 0.0045, 0.0016, 0.0003, 0.0006, -0.0002),
+                        (0.0020, 0.0030, 0.0010, 0.0, 0.0, 0.0))}),
+]
 
 
-def structure(model=None):
-    """The crystal; model, when given, holds x, y, z, B of every atom in turn."""
+def structure(J, model=None):
+    """The crystal of job J; model, when given, holds the atoms' x, y, z and
+    B (or the six betas of an anisotropic atom) in turn."""
     sym = crystal.symmetry(unit_cell=CELL, space_group_info=sgtbx.space_group_info(SYMBOL))
     scs = []
-    for i, (label, el, xyz, biso, _, _) in enumerate(ATOMS):
+    k = 0
+    for label, el, xyz, biso, _, _ in ATOMS:
+        beta = J["aniso"][label][0] if label in J["aniso"] else None
         if model is not None:
-            xyz, biso = tuple(model[4 * i:4 * i + 3]), model[4 * i + 3]
+            xyz = tuple(model[k:k + 3])
+            if beta is None:
+                biso = model[k + 3]
+                k += 4
+            else:
+                beta = tuple(model[k + 3:k + 9])
+                k += 9
         sc = xray.scatterer(label=label, site=xyz, occupancy=1.0, scattering_type=el)
-        sc.fp, sc.fdp = DISPERSION[el]
-        sc.u_iso = adptbx.b_as_u(biso)
-        sc.flags.set_use_u_iso(True)
-        sc.flags.set_use_u_aniso(False)
+        sc.fp, sc.fdp = J["dispersion"].get(el, (0.0, 0.0))
+        if beta is None:
+            sc.u_iso = adptbx.b_as_u(biso)
+            sc.flags.set_use_u_iso(True)
+            sc.flags.set_use_u_aniso(False)
+        else:
+            sc.u_star = adptbx.beta_as_u_star(beta)
+            sc.flags.set_use_u_iso(False)
+            sc.flags.set_use_u_aniso(True)
         scs.append(sc)
     xs = xray.structure(crystal_symmetry=sym, scatterers=flex.xray_scatterer(scs))
-    xs.scattering_type_registry(table="it1992")
+    xs.scattering_type_registry(table="neutron" if J["job"] == 1 else "it1992")
     return sym, xs
 
 
-def f2_of(sym, xs, d_min):
-    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min).sort(by_value="resolution", reverse=True)
+def f2_values(J, ms, xs):
     fc = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-    return list(ms.indices()), [abs(f) ** 2 for f in fc.data()], sym.unit_cell()
+    # Neutron scattering lengths in 10^-12 cm (cctbx holds them in fm).
+    unit = 0.01 if J["job"] == 1 else 1.0
+    return np.array([abs(f) ** 2 * unit for f in fc.data()])
 
 
-def extinction_factor(f2, stl, e):
-    sth = LAMBDA * stl
-    s2t = math.sin(2.0 * math.asin(sth))
-    x = 0.001 * LAMBDA ** 3 * f2 / s2t
+def f2_of(J, sym, xs, d_min):
+    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min).sort(by_value="resolution", reverse=True)
+    return list(ms.indices()), f2_values(J, ms, xs), sym.unit_cell()
+
+
+def extinction_factor(J, f2, stl, e):
+    lam = J["lam"]
+    s2t = math.sin(2.0 * math.asin(lam * stl))
+    x = 0.001 * lam ** 3 * f2 / s2t
     return 1.0 / math.sqrt(1.0 + e * x)
 
 
-def atom_lines(start):
+def parameter_names(J):
+    """The listing's names of the refined parameters (the final list of an
+    integrated-data job keeps 8 characters of them)."""
+    names = []
+    for label, _, _, _, _, _ in ATOMS:
+        names += ["X_" + label, "Y_" + label, "Z_" + label]
+        names += [b + "_" + label for b in BETA_NAMES] if label in J["aniso"] else ["Biso_" + label]
+    return [n[:8] for n in names + ["Scale1", "Ext1"]]
+
+
+def true_parameters(J):
+    p = []
+    for label, _, xyz, biso, _, _ in ATOMS:
+        p += list(xyz) + (list(J["aniso"][label][0]) if label in J["aniso"] else [biso])
+    return p + [J["scale"], J["ext"]]
+
+
+def atom_lines(J, start):
     lines = []
     code = 11
+
+    def codes(n):
+        nonlocal code
+        if not start:
+            return [0.0] * n
+        c = [float(code + 10 * i) for i in range(n)]
+        code += 10 * n
+        return c
+
     for label, el, xyz, biso, shift, b0 in ATOMS:
         x = [v + d for v, d in zip(xyz, shift)] if start else list(xyz)
-        b = b0 if start else biso
-        lines.append("%-4s %-4s %9.5f%9.5f%9.5f%9.5f%10.5f   0   0   0    0" % (label, el.upper(), *x, b, 1.0))
-        if start:
-            lines.append("              %9.2f%9.2f%9.2f%9.2f%9.2f" % (code, code + 10, code + 20, code + 30, 0.0))
-            code += 40
-        else:
-            lines.append("              %9.2f%9.2f%9.2f%9.2f%9.2f" % (0, 0, 0, 0, 0))
+        aniso = label in J["aniso"]
+        b = 0.0 if aniso else (b0 if start else biso)
+        lines.append("%-4s %-4s %9.5f%9.5f%9.5f%9.5f%10.5f   0   0%4d    0"
+                     % (label, el.upper(), *x, b, 1.0, 2 if aniso else 0))
+        c = codes(3) + ([0.0] if aniso else codes(1))
+        lines.append("              %9.2f%9.2f%9.2f%9.2f%9.2f" % (*c, 0.0))
+        if aniso:
+            beta = J["aniso"][label][1 if start else 0]
+            lines.append("   " + "".join("%9.5f" % v for v in beta))
+            lines.append("   " + "".join("%9.2f" % v for v in codes(6)))
     return lines, code
 
 
-def control_file(start):
+def control_file(J, start):
     cry = 1 if start else 4
-    atoms, code = atom_lines(start)
+    atoms, code = atom_lines(J, start)
     nref = (code - 11) // 10 + 2 if start else 0
-    scale = START_SCALE if start else 1.0
-    ext = START_EXT if start else 0.0
+    scale = J["start_scale"] if start else 1.0
+    ext = J["start_ext"] if start else 0.0
     head = [
-        "COMM " + TITLE,
-        "! Files => DAT-file: xtal,  PCR-file: xtal",
+        "COMM " + J["title"],
+        "! Files => DAT-file: %s,  PCR-file: %s" % (J["code"], J["code"]),
         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
-        "   0   0   1   0   0   0   0   0   0   0   0   0   0   0%4d   0   0   0   0" % cry,
+        "%4d   0   1   0   0   0   0   0   0   0   0   0   0   0%4d   0   0   0   0" % (J["job"], cry),
         "!",
         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
         "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
         "!",
         "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0",
         "%3d  0.01  1.00  1.00  1.00  1.00     0.0000   0.000000  %10.4f   0.000   0.000"
-        % (20 if start else 1, 0.0 if start else CALC_THMAX),
+        % (20 if start else 1, 0.0 if start else J["calc_thmax"]),
         "!",
         "%8d    !Number of refined parameters" % nref,
         "!-------------------------------------------------------------------------------",
@@ -131,6 +191,8 @@ def control_file(start):
         "P 1 21/c 1               <--Space group symbol",
         "!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
     ]
+    if J["aniso"]:
+        head.append("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes")
     tail = [
         "!  Scale Factors ",
         "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6",
@@ -149,70 +211,64 @@ def control_file(start):
     ]
     if not start:
         tail += ["! Lambda   itypd    ipow    Polarp    Polarm  UB_mat",
-                 "%8.4f       0       0   0.00000   0.00000    0" % LAMBDA]
+                 "%8.4f       0       0   0.00000   0.00000    0" % J["lam"]]
     return "\n".join(head + atoms + tail) + "\n"
 
 
-def main():
-    sym, xs = structure()
-    idx, f2, uc = f2_of(sym, xs, D_MIN)
-    rng = np.random.default_rng(SEED)
+def write_job(J):
+    code = J["code"]
+    sym, xs = structure(J)
+    idx, f2, uc = f2_of(J, sym, xs, J["d_min"])
+    rng = np.random.default_rng(J["seed"])
     rows = []
     for h, v in zip(idx, f2):
         stl = math.sqrt(uc.d_star_sq(h)) / 2.0
-        icalc = SCALE * extinction_factor(v, stl, EXT) * v
-        sig = math.sqrt(GAIN * icalc + (0.015 * icalc) ** 2 + 1.0)
+        icalc = J["scale"] * extinction_factor(J, v, stl, J["ext"]) * v
+        sig = math.sqrt(J["gain"] * icalc + (0.015 * icalc) ** 2 + 1.0)
         iobs = icalc + sig * rng.standard_normal()
         if icalc >= 5.0 * sig:
             rows.append((h, iobs, sig, icalc))
     assert all(r[1] > 0 for r in rows)
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, "xtal.int"), "w") as f:
-        f.write(TITLE + "\n")
+    with open(os.path.join(OUT, code + ".int"), "w") as f:
+        f.write(J["title"] + "\n")
         f.write("(3i4,2f14.2,i5,3f8.4)\n")
-        f.write("%8.5f  0  0  0.00  0.00  0  0  0\n" % LAMBDA)
+        f.write("%8.5f  0  0  0.00  0.00  0  0  0\n" % J["lam"])
         for h, iobs, sig, _ in rows:
             f.write("%4d%4d%4d%14.2f%14.2f%5d%8.4f%8.4f%8.4f\n" % (*h, iobs, sig, 1, 0, 0, 0))
-    with open(os.path.join(OUT, "xtal.pcr"), "w") as f:
-        f.write(control_file(True))
-    with open(os.path.join(OUT, "xtal_calc.pcr"), "w") as f:
-        f.write(control_file(False))
+    with open(os.path.join(OUT, code + ".pcr"), "w") as f:
+        f.write(control_file(J, True))
+    with open(os.path.join(OUT, code + "_calc.pcr"), "w") as f:
+        f.write(control_file(J, False))
 
     # cctbx |F|^2 of the reflections of the calculation-only job.
-    s_max = math.sin(math.radians(CALC_THMAX / 2.0)) / LAMBDA
-    cidx, cf2, _ = f2_of(sym, xs, 0.5 / s_max)
-    with open(os.path.join(OUT, "xtal_calc_f2.txt"), "w") as f:
-        f.write("# h k l |F|^2 (cctbx direct summation, IT1992, f' f'' of Mo K-alpha) of the true model; asymmetric unit of 2/m\n")
+    s_max = math.sin(math.radians(J["calc_thmax"] / 2.0)) / J["lam"]
+    cidx, cf2, _ = f2_of(J, sym, xs, 0.5 / s_max)
+    with open(os.path.join(OUT, code + "_calc_f2.txt"), "w") as f:
+        f.write("# h k l |F|^2 (cctbx direct summation) of the true model; asymmetric unit of 2/m\n")
         for h, v in zip(cidx, cf2):
             f.write("%4d%4d%4d %.6e\n" % (*h, v))
 
-    # The least-squares solution on the same data and model (x, y, z, B of
-    # every atom, scale, extinction), weights 1/sigma^2.
+    # The least-squares solution on the same data and model (x, y, z and
+    # displacements of every atom, scale, extinction), weights 1/sigma^2.
     hkl = [r[0] for r in rows]
     stls = np.array([math.sqrt(uc.d_star_sq(h)) / 2.0 for h in hkl])
     ms = miller.set(sym, flex.miller_index(hkl), anomalous_flag=False)
 
     def calc(p):
-        _, xs2 = structure(p[:-2])
-        f2c = np.array([abs(f) ** 2 for f in ms.structure_factors_from_scatterers(xs2, algorithm="direct").f_calc().data()])
-        return p[-2] * f2c * np.array([extinction_factor(v, t, p[-1]) for v, t in zip(f2c, stls)])
+        _, xs2 = structure(J, p[:-2])
+        f2c = f2_values(J, ms, xs2)
+        return p[-2] * f2c * np.array([extinction_factor(J, v, t, p[-1]) for v, t in zip(f2c, stls)])
 
     y = np.array([r[1] for r in rows])
     s = np.array([r[2] for r in rows])
-    p_true = []
-    for _, _, xyz, biso, _, _ in ATOMS:
-        p_true += list(xyz) + [biso]
-    p_true = np.array(p_true + [SCALE, EXT])
-    sol = least_squares(lambda p: (y - calc(p)) / s, p_true, x_scale=np.abs(p_true) * 0.01 + 1e-4,
-                        xtol=1e-12, ftol=1e-12, gtol=1e-12)
-
-    # Agreement of the noisy data at the true model, with the report's sums.
     c = np.array([r[3] for r in rows])
-    n_par = 1 + 1 + 4 * len(ATOMS)
+    p_true = np.array(true_parameters(J))
+    sol = least_squares(lambda p: (y - calc(p)) / s, p_true, x_scale=np.abs(p_true) * 0.01 + 1e-5,
+                        xtol=1e-12, ftol=1e-12, gtol=1e-12)
 
     # The phase's chi-square divides by the observations less the refined
     # parameters of its atoms (the scale and extinction not counted).
-    n_atom_par = 4 * len(ATOMS)
+    n_atom_par = len(p_true) - 2
 
     def agreement(c):
         rf2 = 100.0 * np.sum(np.abs(y - c)) / np.sum(y)
@@ -221,23 +277,29 @@ def main():
 
     rf2, rf2w, chi2 = agreement(c)
     lsq_rf2, lsq_rf2w, lsq_chi2 = agreement(calc(sol.x))
-    with open(os.path.join(OUT, "true_values.txt"), "w") as f:
-        f.write("# True values of the simulated crystal, under the listing's names; see scripts/gen_xtal_job_fixture.py\n")
-        f.write("Scale %.6f\n" % SCALE)
-        f.write("Ext %.6f\n" % EXT)
-        for label, _, xyz, biso, _, _ in ATOMS:
-            for name, v in zip(("X", "Y", "Z"), xyz):
-                f.write("%s_%s %.6f\n" % (name, label, v))
-            f.write("Biso_%s %.6f\n" % (label, biso))
-        f.write("# least-squares solution on the same data: name, value\n")
-        names = []
-        for label, _, _, _, _, _ in ATOMS:
-            names += ["X_" + label, "Y_" + label, "Z_" + label, "Biso_" + label]
-        for name, v in zip(names + ["Scale", "Ext"], sol.x):
+    # Standard deviations of the solution: the inverse normal matrix (central
+    # differences) times that chi-square.
+    jac = np.zeros((len(y), len(sol.x)))
+    for j in range(len(sol.x)):
+        e = np.zeros(len(sol.x))
+        e[j] = max(abs(sol.x[j]) * 1e-4, 1e-7)
+        jac[:, j] = (calc(sol.x + e) - calc(sol.x - e)) / (2.0 * e[j]) / s
+    lsq_sd = np.sqrt(np.diag(np.linalg.inv(jac.T @ jac)) * lsq_chi2)
+
+    names = parameter_names(J)
+    with open(os.path.join(OUT, J["values"]), "w") as f:
+        f.write("# True values of the simulated crystal (%s job), under the listing's names; "
+                "see scripts/gen_xtal_job_fixture.py\n" % code)
+        for name, v in zip(names, p_true):
+            f.write("%s %.6f\n" % (name, v))
+        f.write("# least-squares solution on the same data: name, value; and its standard deviation\n")
+        for name, v in zip(names, sol.x):
             f.write("lsq_%s %.8f\n" % (name, v))
+        for name, v in zip(names, lsq_sd):
+            f.write("sd_%s %.6e\n" % (name, v))
         f.write("# agreement at the true model: observations, parameters, RF2, RF2w, chi2 (N - atom parameters)\n")
         f.write("nobs %d\n" % len(y))
-        f.write("npar %d\n" % n_par)
+        f.write("npar %d\n" % len(p_true))
         f.write("RF2 %.4f\n" % rf2)
         f.write("RF2w %.4f\n" % rf2w)
         f.write("chi2 %.4f\n" % chi2)
@@ -245,6 +307,12 @@ def main():
         f.write("lsq_RF2 %.5f\n" % lsq_rf2)
         f.write("lsq_RF2w %.5f\n" % lsq_rf2w)
         f.write("lsq_chi2 %.5f\n" % lsq_chi2)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for J in JOBS:
+        write_job(J)
 
 
 if __name__ == "__main__":

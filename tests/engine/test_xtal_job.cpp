@@ -1,12 +1,14 @@
-// A single-crystal X-ray job end to end through the tessicon program
+// Single-crystal jobs end to end through the tessicon program
 // (tests/data/engine/xtal_job, made by scripts/gen_xtal_job_fixture.py with
-// cctbx): a P 21/c structure of five atoms refined from displaced
-// coordinates, B values, scale and extinction against simulated |F|^2 with
-// noise comes back to the true values within its standard deviations, lands
-// on the least-squares solution of the same data, reports the agreement that
-// solution gives, and rewrites a control file that reads back; the
-// calculation-only job of the true model gives cctbx's |F|^2 in a calculated
-// reflection file that the integrated-intensity reader takes as data.
+// cctbx): a P 21/c structure of five atoms, measured with X-rays (isotropic
+// B) and with neutrons (one anisotropic atom), refined from displaced
+// coordinates, displacement parameters, scale and extinction against
+// simulated |F|^2 with noise, comes back to the true values within its
+// standard deviations, lands on the least-squares solution of the same data
+// with its deviations, reports the agreement that solution gives, and
+// rewrites a control file that reads back; the calculation-only job of the
+// true model gives cctbx's |F|^2 in a calculated reflection file that the
+// integrated-intensity reader takes as data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +31,22 @@ namespace rc = run_control_test;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / "engine" / "xtal_job" / name; }
 
-// The "name value" lines of the true-value file.
-std::map<std::string, double> true_values() {
+// The jobs of the fixture: the control-file code, the true-value file, and
+// for X-rays the f' and f'' that the listing must show for iron at the
+// wavelength of the data (Mo K-alpha, from the header of the
+// integrated-intensity file).
+struct job {
+  const char* code;
+  const char* values;
+  const char* iron_dispersion;
+};
+constexpr job jobs[] = {{"xtal", "true_values.txt", R"(\s+0\.3010\s+0\.8450\n)"},
+                        {"neutron", "neutron_true_values.txt", nullptr}};
+
+// The "name value" lines of a true-value file.
+std::map<std::string, double> true_values(const std::string& file) {
   std::map<std::string, double> v;
-  std::ifstream in(fixture("true_values.txt"));
+  std::ifstream in(fixture(file));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream w(line);
@@ -42,6 +56,13 @@ std::map<std::string, double> true_values() {
     v[key] = x;
   }
   return v;
+}
+
+// The refined parameters among the keys of a true-value file.
+bool is_parameter(const std::string& key) {
+  for (const char* other : {"lsq_", "sd_", "RF", "nobs", "npar", "chi2"})
+    if (key.rfind(other, 0) == 0) return false;
+  return true;
 }
 
 // The last value the console gives after `label` (the agreement factors of
@@ -61,20 +82,6 @@ std::vector<double> cycle_chi2(const std::string& log) {
   return out;
 }
 
-// Names of the listing's final list for the names of the true-value file.
-std::string listing_name(const std::string& key) {
-  if (key == "Scale") return "Scale1";
-  if (key == "Ext") return "Ext1";
-  return key;
-}
-
-// Allowance beyond three standard deviations: the rounding of the listing.
-double floor_of(const std::string& key) {
-  if (key.rfind("Biso", 0) == 0) return 0.005;
-  if (key == "Scale") return 0.002;
-  return 1.0e-5;
-}
-
 using hkl = std::array<int, 3>;
 
 // One representative of the equivalents of h in Laue class 2/m (b unique).
@@ -82,9 +89,9 @@ hkl canonical(int h, int k, int l) {
   return std::max({hkl{h, k, l}, hkl{-h, -k, -l}, hkl{h, -k, l}, hkl{-h, k, -l}});
 }
 
-std::map<hkl, double> cctbx_f2() {
+std::map<hkl, double> cctbx_f2(const std::string& code) {
   std::map<hkl, double> f2;
-  std::ifstream in(fixture("xtal_calc_f2.txt"));
+  std::ifstream in(fixture(code + "_calc_f2.txt"));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream w(line);
@@ -120,112 +127,124 @@ std::vector<calc_line> calculated_file(const fs::path& p) {
   return rows;
 }
 
-// The refinement: convergence, the refined values against the true ones and
-// against the least-squares solution of the same data, the agreement
-// factors of that solution, the scattering table of the file's wavelength,
-// and the rewritten control file read by a second run that starts where the
-// first one ended.
+// The refinement of each job: convergence, the refined values against the
+// true ones and against the least-squares solution of the same data with
+// its standard deviations, the agreement factors of that solution, the
+// scattering table of the data's wavelength, and the rewritten control file
+// read by a second run that starts where the first one ended.
 TEST(XtalJob, SingleCrystalRefinementReturnsToTheTrueStructure) {
-  rc::scratch_dir dir("xtal_job_refine");
-  for (const char* f : {"xtal.pcr", "xtal.int"}) fs::copy_file(fixture(f), dir.path() / f);
-  ASSERT_EQ(rc::run_tessicon({"xtal", "xtal"}, "run.log"), 0) << rc::read_file("run.log");
-  const std::string log = rc::read_file("run.log");
-  EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Error writing the control file"), std::string::npos) << log;
-  const std::vector<double> chi2 = cycle_chi2(log);
-  ASSERT_GE(chi2.size(), 3u) << log;
-  EXPECT_GT(chi2.front(), 10.0 * chi2.back());
+  for (const job& J : jobs) {
+    SCOPED_TRACE(J.code);
+    const std::string code = J.code;
+    rc::scratch_dir dir(std::string("xtal_job_refine_") + J.code);
+    for (const char* ext : {".pcr", ".int"}) fs::copy_file(fixture(code + ext), dir.path() / (code + ext));
+    ASSERT_EQ(rc::run_tessicon({code, code}, "run.log"), 0) << rc::read_file("run.log");
+    const std::string log = rc::read_file("run.log");
+    EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error writing the control file"), std::string::npos) << log;
+    const std::vector<double> chi2 = cycle_chi2(log);
+    ASSERT_GE(chi2.size(), 3u) << log;
+    EXPECT_GT(chi2.front(), 10.0 * chi2.back());
 
-  // The dispersion of the species is that of the data's wavelength (Mo
-  // K-alpha, from the header of the integrated-intensity file).
-  const std::string out = rc::read_file("xtal.out");
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n fe(\s+\S+){11}\s+0\.3010\s+0\.8450\n)"))) << out.substr(0, 12000);
+    const std::string out = rc::read_file(code + ".out");
+    if (J.iron_dispersion) {
+      EXPECT_TRUE(std::regex_search(out, std::regex(std::string(R"(\n fe(\s+\S+){11})") + J.iron_dispersion)))
+          << out.substr(0, 12000);
+    }
 
-  const auto truth = true_values();
-  const auto refined = rc::final_parameters(out);
-  int checked = 0;
-  for (const auto& [key, t] : truth) {
-    if (key.rfind("lsq_", 0) == 0 || key == "nobs" || key == "npar" || key.rfind("RF", 0) == 0 || key == "chi2")
-      continue;
-    const auto it = refined.find(listing_name(key));
-    ASSERT_NE(it, refined.end()) << key << "\n" << out;
-    const rc::value_sd& r = it->second;
-    EXPECT_GT(r.sd, 0.0) << key;
-    EXPECT_LE(std::fabs(r.value - t), 3.0 * r.sd + floor_of(key))
-        << key << ": " << r.value << " +- " << r.sd << " against " << t;
-    // The least-squares solution of the same data and model: the cycle's
-    // derivatives and corrections lead to the minimum, not near it.
-    const double lsq = truth.at("lsq_" + key);
-    EXPECT_LE(std::fabs(r.value - lsq), 0.1 * r.sd + 1.0e-6)
-        << key << ": " << r.value << " +- " << r.sd << " against the least-squares " << lsq;
-    ++checked;
+    const auto truth = true_values(J.values);
+    const auto refined = rc::final_parameters(out);
+    int checked = 0;
+    for (const auto& [key, t] : truth) {
+      if (!is_parameter(key)) continue;
+      const auto it = refined.find(key);
+      ASSERT_NE(it, refined.end()) << key << "\n" << out;
+      const rc::value_sd& r = it->second;
+      EXPECT_GT(r.sd, 0.0) << key;
+      EXPECT_LE(std::fabs(r.value - t), 3.0 * r.sd + 1.0e-5 * (1.0 + std::fabs(t)))
+          << key << ": " << r.value << " +- " << r.sd << " against " << t;
+      // The least-squares solution of the same data and model: the cycle's
+      // derivatives and corrections lead to the minimum, not near it.
+      const double lsq = truth.at("lsq_" + key);
+      EXPECT_LE(std::fabs(r.value - lsq), 0.1 * r.sd + 1.0e-6)
+          << key << ": " << r.value << " +- " << r.sd << " against the least-squares " << lsq;
+      // Its deviation: the inverse normal matrix times the phase's chi-square.
+      EXPECT_NEAR(r.sd, truth.at("sd_" + key), 0.01 * truth.at("sd_" + key)) << key;
+      ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(truth.at("npar")));
+    EXPECT_EQ(refined.size(), static_cast<size_t>(checked));
+
+    // The agreement factors of the last cycle are those of the least-squares
+    // solution, and no worse in the weighted factors than the true model's
+    // (the noise of the data).
+    const double RF2 = last_console_value(log, "=>    RF2 -factor :");
+    const double RF2w = last_console_value(log, "=>    RF2w-factor :");
+    EXPECT_NEAR(RF2, truth.at("lsq_RF2"), 2e-3 * truth.at("lsq_RF2"));
+    EXPECT_NEAR(RF2w, truth.at("lsq_RF2w"), 2e-3 * truth.at("lsq_RF2w"));
+    EXPECT_NEAR(chi2.back(), truth.at("lsq_chi2"), 2e-3 * truth.at("lsq_chi2"));
+    EXPECT_LT(RF2w, truth.at("RF2w"));
+    EXPECT_LT(chi2.back(), truth.at("chi2"));
+    EXPECT_GT(chi2.back(), 0.9 * truth.at("chi2"));
+    EXPECT_NE(rc::read_file(code + ".sum").find(" =>    Chi2(Intens):"), std::string::npos);
+    EXPECT_TRUE(fs::exists(code + "_bad_refl.hkl"));
+
+    // The control file is rewritten with the refined values; a second run
+    // reads it and starts at the minimum: its first cycle has the chi-square
+    // of the last one, and its values stay within a tenth of a deviation.
+    EXPECT_FALSE(fs::exists(code + ".new"));
+    EXPECT_NE(rc::read_file(code + ".pcr"), rc::read_file(fixture(code + ".pcr")));
+    ASSERT_EQ(rc::run_tessicon({code, code}, "again.log"), 0) << rc::read_file("again.log");
+    const std::vector<double> again = cycle_chi2(rc::read_file("again.log"));
+    ASSERT_FALSE(again.empty());
+    EXPECT_NEAR(again.front(), chi2.back(), 2e-3 * chi2.back());
+    const auto second = rc::final_parameters(rc::read_file(code + ".out"));
+    ASSERT_EQ(second.size(), refined.size());
+    for (const auto& [name, r] : refined)
+      EXPECT_LE(std::fabs(second.at(name).value - r.value), 0.1 * r.sd + 1.0e-6) << name;
   }
-  EXPECT_EQ(checked, static_cast<int>(truth.at("npar")));
-
-  // The agreement factors of the last cycle are those of the least-squares
-  // solution, and no worse in the weighted factors than the true model's
-  // (the noise of the data).
-  const double RF2 = last_console_value(log, "=>    RF2 -factor :");
-  const double RF2w = last_console_value(log, "=>    RF2w-factor :");
-  EXPECT_NEAR(RF2, truth.at("lsq_RF2"), 2e-3 * truth.at("lsq_RF2"));
-  EXPECT_NEAR(RF2w, truth.at("lsq_RF2w"), 2e-3 * truth.at("lsq_RF2w"));
-  EXPECT_NEAR(chi2.back(), truth.at("lsq_chi2"), 2e-3 * truth.at("lsq_chi2"));
-  EXPECT_LT(RF2w, truth.at("RF2w"));
-  EXPECT_LT(chi2.back(), truth.at("chi2"));
-  EXPECT_GT(chi2.back(), 0.9 * truth.at("chi2"));
-  const std::string sum = rc::read_file("xtal.sum");
-  EXPECT_NE(sum.find(" =>    Chi2(Intens):"), std::string::npos) << sum;
-  EXPECT_TRUE(fs::exists("xtal_bad_refl.hkl"));
-
-  // The control file is rewritten with the refined values; a second run
-  // reads it and starts at the minimum: its first cycle has the chi-square
-  // of the last one, and its values stay within a tenth of a deviation.
-  ASSERT_TRUE(fs::exists("xtal.pcr"));
-  EXPECT_FALSE(fs::exists("xtal.new"));
-  EXPECT_NE(rc::read_file("xtal.pcr"), rc::read_file(fixture("xtal.pcr")));
-  ASSERT_EQ(rc::run_tessicon({"xtal", "xtal"}, "again.log"), 0) << rc::read_file("again.log");
-  const std::vector<double> again = cycle_chi2(rc::read_file("again.log"));
-  ASSERT_FALSE(again.empty());
-  EXPECT_NEAR(again.front(), chi2.back(), 2e-3 * chi2.back());
-  const auto second = rc::final_parameters(rc::read_file("xtal.out"));
-  ASSERT_EQ(second.size(), refined.size());
-  for (const auto& [name, r] : refined)
-    EXPECT_LE(std::fabs(second.at(name).value - r.value), 0.1 * r.sd + 1.0e-6) << name;
 }
 
-// The calculation-only job of the true model (scale 1, no extinction): the
+// The calculation-only job of each true model (scale 1, no extinction): the
 // calculated reflection file holds cctbx's |F|^2 of every reflection of the
 // range within 0.1 %, with extinction factor 1; read back as the data of the
 // refinement from the displaced start, it gives the true structure again.
 TEST(XtalJob, CalculationOnlyJobGivesTheIntensitiesOfTheModel) {
-  rc::scratch_dir dir("xtal_job_calc");
-  fs::copy_file(fixture("xtal_calc.pcr"), dir.path() / "xtal_calc.pcr");
-  ASSERT_EQ(rc::run_tessicon({"xtal_calc"}, "run.log"), 0) << rc::read_file("run.log");
-  const auto ref = cctbx_f2();
-  const std::vector<calc_line> rows = calculated_file("xtal_calc.int");
-  EXPECT_EQ(rows.size(), ref.size());
-  for (const calc_line& c : rows) {
-    const auto it = ref.find(canonical(c.h[0], c.h[1], c.h[2]));
-    ASSERT_NE(it, ref.end()) << c.h[0] << " " << c.h[1] << " " << c.h[2];
-    // The file's F13.4 fields round to 5e-5.
-    EXPECT_NEAR(c.f2, it->second, 1e-3 * it->second + 1e-4) << c.h[0] << " " << c.h[1] << " " << c.h[2];
-    EXPECT_EQ(c.code, 1);
-    EXPECT_EQ(c.y, 1.0);
-  }
-
-  // The file as the observations of the refinement.
-  fs::copy_file(fixture("xtal.pcr"), dir.path() / "xtal.pcr");
-  ASSERT_EQ(rc::run_tessicon({"xtal", "xtal_calc"}, "fit.log"), 0) << rc::read_file("fit.log");
-  const auto refined = rc::final_parameters(rc::read_file("xtal.out"));
-  const auto truth = true_values();
-  for (const char* atom : {"Fe1", "O1", "O2", "N1", "C1"})
-    for (const char* c : {"X_", "Y_", "Z_", "Biso_"}) {
-      const std::string key = std::string(c) + atom;
-      ASSERT_TRUE(refined.count(key)) << key;
-      EXPECT_NEAR(refined.at(key).value, truth.at(key), key[0] == 'B' ? 2e-3 : 2e-5) << key;
+  for (const job& J : jobs) {
+    SCOPED_TRACE(J.code);
+    const std::string code = J.code, calc = code + "_calc";
+    rc::scratch_dir dir(std::string("xtal_job_calc_") + J.code);
+    fs::copy_file(fixture(calc + ".pcr"), dir.path() / (calc + ".pcr"));
+    ASSERT_EQ(rc::run_tessicon({calc}, "run.log"), 0) << rc::read_file("run.log");
+    const auto ref = cctbx_f2(code);
+    const std::vector<calc_line> rows = calculated_file(calc + ".int");
+    EXPECT_EQ(rows.size(), ref.size());
+    for (const calc_line& c : rows) {
+      const auto it = ref.find(canonical(c.h[0], c.h[1], c.h[2]));
+      ASSERT_NE(it, ref.end()) << c.h[0] << " " << c.h[1] << " " << c.h[2];
+      // The file's F13.4 fields round to 5e-5.
+      EXPECT_NEAR(c.f2, it->second, 1e-3 * it->second + 1e-4) << c.h[0] << " " << c.h[1] << " " << c.h[2];
+      EXPECT_EQ(c.code, 1);
+      EXPECT_EQ(c.y, 1.0);
     }
-  EXPECT_NEAR(refined.at("Scale1").value, 1.0, 1e-4);
-  EXPECT_LT(std::fabs(refined.at("Ext1").value), 1e-4);
+
+    // The file as the observations of the refinement.
+    fs::copy_file(fixture(code + ".pcr"), dir.path() / (code + ".pcr"));
+    ASSERT_EQ(rc::run_tessicon({code, calc}, "fit.log"), 0) << rc::read_file("fit.log");
+    const auto refined = rc::final_parameters(rc::read_file(code + ".out"));
+    const auto truth = true_values(J.values);
+    for (const auto& [key, t] : truth) {
+      if (!is_parameter(key)) continue;
+      ASSERT_TRUE(refined.count(key)) << key;
+      const double v = refined.at(key).value;
+      if (key == "Scale1")
+        EXPECT_NEAR(v, 1.0, 1e-4);
+      else if (key == "Ext1")
+        EXPECT_LT(std::fabs(v), 1e-4);
+      else
+        EXPECT_NEAR(v, t, key.rfind("Biso", 0) == 0 ? 2e-3 : 2e-5) << key;
+    }
+  }
 }
 
 }  // namespace
