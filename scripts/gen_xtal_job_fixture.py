@@ -62,7 +62,21 @@ JOBS = [
          # Fe1 anisotropic: true betas and start betas.
          aniso={"Fe1": ((0.0030, 0.0045, 0.0016, 0.0003, 0.0006, -0.0002),
                         (0.0020, 0.0030, 0.0010, 0.0, 0.0, 0.0))}),
+    # A crystal of two domains related by the mirror perpendicular to c*,
+    # (h, k, l) -> (h, k, -l), the first with a fraction 0.3: each
+    # observation is the line of the first domain's reflection (a group
+    # member, observed value -1) and the line of the second domain's
+    # reflection with the observed value. No extinction.
+    dict(code="twin", values="twin_true_values.txt",
+         title="Fe-N-O-C fragment in P 21/c, simulated neutron F^2 of a twinned crystal",
+         job=1, lam=0.84, d_min=0.80, scale=40.0, ext=0.0, gain=2.0, seed=20261221,
+         start_scale=30.0, start_ext=0.0, calc_thmax=0.0, dispersion={}, aniso={},
+         twin=(0.3, 0.5)),
 ]
+
+
+def twin_law(h):
+    return (h[0], h[1], -h[2])
 
 
 def structure(J, model=None):
@@ -123,14 +137,14 @@ def parameter_names(J):
     for label, _, _, _, _, _ in ATOMS:
         names += ["X_" + label, "Y_" + label, "Z_" + label]
         names += [b + "_" + label for b in BETA_NAMES] if label in J["aniso"] else ["Biso_" + label]
-    return [n[:8] for n in names + ["Scale1", "Ext1"]]
+    return [n[:8] for n in names + (["Scale", "Dom_x1"] if "twin" in J else ["Scale1", "Ext1"])]
 
 
 def true_parameters(J):
     p = []
     for label, _, xyz, biso, _, _ in ATOMS:
         p += list(xyz) + (list(J["aniso"][label][0]) if label in J["aniso"] else [biso])
-    return p + [J["scale"], J["ext"]]
+    return p + [J["scale"], J["twin"][0] if "twin" in J else J["ext"]]
 
 
 def atom_lines(J, start):
@@ -186,22 +200,44 @@ def control_file(J, start):
         "Fe-N-O-C fragment",
         "!",
         "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
-        "%4d   0   0 0.0 0.0 1.0   0   4   0   0   0          0.000   0   0   0" % len(ATOMS),
+        "%4d   0   0 0.0 0.0 1.0   0   4   0   0   0          0.000   0   0%4d" % (len(ATOMS), 1 if "twin" in J else 0),
         "!",
+    ]
+    if "twin" in J:
+        head += ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
+                 # Jtyp: the phase's kind of data (the job's when More is 0).
+                 "   0   0   0   0   0   0  1.0000  1.0000  0.0000  0.0000%5d       0       0       2" % J["job"],
+                 "!"]
+    head += [
         "P 1 21/c 1               <--Space group symbol",
         "!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
     ]
     if J["aniso"]:
         head.append("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes")
-    tail = [
-        "!  Scale Factors ",
-        "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6",
-        "  %10.4E  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00" % scale,
-        "%12.2f        0.00        0.00        0.00        0.00        0.00" % (code if start else 0),
-        "!  Extinction Parameters ",
-        "! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
-        " %10.4E 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00   1" % ext,
-        "%11.2f       0.00       0.00       0.00       0.00       0.00       0.00" % (code + 10 if start else 0),
+    if "twin" in J:
+        f1 = J["twin"][1] if start else J["twin"][0]
+        tail = [
+            "!  Scale Factor + Domain Fractions ",
+            "!    Scale           Dom1        Dom2",
+            "  %10.4E  %10.6f  %10.6f    0.000000    0.000000    0.000000" % (scale, f1, 1.0 - f1),
+            "%12.2f%12.2f        0.00        0.00        0.00        0.00" % ((code, code + 10) if start else (0, 0)),
+            "!  Extinction Parameters ",
+            "! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+            " 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00   0",
+            "       0.00       0.00       0.00       0.00       0.00       0.00       0.00",
+        ]
+    else:
+        tail = [
+            "!  Scale Factors ",
+            "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6",
+            "  %10.4E  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00" % scale,
+            "%12.2f        0.00        0.00        0.00        0.00        0.00" % (code if start else 0),
+            "!  Extinction Parameters ",
+            "! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+            " %10.4E 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00 0.0000E+00   1" % ext,
+            "%11.2f       0.00       0.00       0.00       0.00       0.00       0.00" % (code + 10 if start else 0),
+        ]
+    tail += [
         "!     a          b         c        alpha      beta       gamma      #Cell Info",
         "  %9.6f  %9.6f  %9.6f  %9.6f  %10.6f  %9.6f" % CELL,
         "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
@@ -217,57 +253,68 @@ def control_file(J, start):
 
 def write_job(J):
     code = J["code"]
+    twin = "twin" in J
     sym, xs = structure(J)
-    idx, f2, uc = f2_of(J, sym, xs, J["d_min"])
+    idx, _, uc = f2_of(J, sym, xs, J["d_min"])
+    # Each observation: its reflections (twins: the first domain's, then the
+    # second domain's, the law applied to the indices).
+    groups = [[h, twin_law(h)] if twin else [h] for h in idx]
+    members = [h for g in groups for h in g]
+    ms = miller.set(sym, flex.miller_index(members), anomalous_flag=False)
+    stls = np.array([math.sqrt(uc.d_star_sq(h)) / 2.0 for h in members])
+
+    def calc(p, keep=None):
+        """Calculated intensity of every observation (of those in keep)."""
+        _, xs2 = structure(J, p[:-2])
+        f2c = f2_values(J, ms, xs2)
+        if twin:
+            i = p[-2] * (p[-1] * f2c[0::2] + (1.0 - p[-1]) * f2c[1::2])
+        else:
+            i = p[-2] * f2c * np.array([extinction_factor(J, v, t, p[-1]) for v, t in zip(f2c, stls)])
+        return i if keep is None else i[keep]
+
+    p_true = np.array(true_parameters(J))
     rng = np.random.default_rng(J["seed"])
     rows = []
-    for h, v in zip(idx, f2):
-        stl = math.sqrt(uc.d_star_sq(h)) / 2.0
-        icalc = J["scale"] * extinction_factor(J, v, stl, J["ext"]) * v
+    for n, (g, icalc) in enumerate(zip(groups, calc(p_true))):
         sig = math.sqrt(J["gain"] * icalc + (0.015 * icalc) ** 2 + 1.0)
         iobs = icalc + sig * rng.standard_normal()
         if icalc >= 5.0 * sig:
-            rows.append((h, iobs, sig, icalc))
-    assert all(r[1] > 0 for r in rows)
+            rows.append((n, g, iobs, sig, icalc))
+    assert all(r[2] > 0 for r in rows)
+    keep = [r[0] for r in rows]
     with open(os.path.join(OUT, code + ".int"), "w") as f:
         f.write(J["title"] + "\n")
         f.write("(3i4,2f14.2,i5,3f8.4)\n")
         f.write("%8.5f  0  0  0.00  0.00  0  0  0\n" % J["lam"])
-        for h, iobs, sig, _ in rows:
-            f.write("%4d%4d%4d%14.2f%14.2f%5d%8.4f%8.4f%8.4f\n" % (*h, iobs, sig, 1, 0, 0, 0))
+        for _, g, iobs, sig, _ in rows:
+            if twin:
+                f.write("%4d%4d%4d%14.2f%14.2f%5d%8.4f%8.4f%8.4f\n" % (*g[0], -1.0, 1.0, 1, 0, 0, 0))
+            f.write("%4d%4d%4d%14.2f%14.2f%5d%8.4f%8.4f%8.4f\n" % (*g[-1], iobs, sig, 2 if twin else 1, 0, 0, 0))
     with open(os.path.join(OUT, code + ".pcr"), "w") as f:
         f.write(control_file(J, True))
-    with open(os.path.join(OUT, code + "_calc.pcr"), "w") as f:
-        f.write(control_file(J, False))
-
-    # cctbx |F|^2 of the reflections of the calculation-only job.
-    s_max = math.sin(math.radians(J["calc_thmax"] / 2.0)) / J["lam"]
-    cidx, cf2, _ = f2_of(J, sym, xs, 0.5 / s_max)
-    with open(os.path.join(OUT, code + "_calc_f2.txt"), "w") as f:
-        f.write("# h k l |F|^2 (cctbx direct summation) of the true model; asymmetric unit of 2/m\n")
-        for h, v in zip(cidx, cf2):
-            f.write("%4d%4d%4d %.6e\n" % (*h, v))
+    if not twin:
+        with open(os.path.join(OUT, code + "_calc.pcr"), "w") as f:
+            f.write(control_file(J, False))
+        # cctbx |F|^2 of the reflections of the calculation-only job.
+        s_max = math.sin(math.radians(J["calc_thmax"] / 2.0)) / J["lam"]
+        cidx, cf2, _ = f2_of(J, sym, xs, 0.5 / s_max)
+        with open(os.path.join(OUT, code + "_calc_f2.txt"), "w") as f:
+            f.write("# h k l |F|^2 (cctbx direct summation) of the true model; asymmetric unit of 2/m\n")
+            for h, v in zip(cidx, cf2):
+                f.write("%4d%4d%4d %.6e\n" % (*h, v))
 
     # The least-squares solution on the same data and model (x, y, z and
-    # displacements of every atom, scale, extinction), weights 1/sigma^2.
-    hkl = [r[0] for r in rows]
-    stls = np.array([math.sqrt(uc.d_star_sq(h)) / 2.0 for h in hkl])
-    ms = miller.set(sym, flex.miller_index(hkl), anomalous_flag=False)
-
-    def calc(p):
-        _, xs2 = structure(J, p[:-2])
-        f2c = f2_values(J, ms, xs2)
-        return p[-2] * f2c * np.array([extinction_factor(J, v, t, p[-1]) for v, t in zip(f2c, stls)])
-
-    y = np.array([r[1] for r in rows])
-    s = np.array([r[2] for r in rows])
-    c = np.array([r[3] for r in rows])
-    p_true = np.array(true_parameters(J))
-    sol = least_squares(lambda p: (y - calc(p)) / s, p_true, x_scale=np.abs(p_true) * 0.01 + 1e-5,
+    # displacements of every atom, scale, extinction or twin fraction),
+    # weights 1/sigma^2.
+    y = np.array([r[2] for r in rows])
+    s = np.array([r[3] for r in rows])
+    c = np.array([r[4] for r in rows])
+    sol = least_squares(lambda p: (y - calc(p, keep)) / s, p_true, x_scale=np.abs(p_true) * 0.01 + 1e-5,
                         xtol=1e-12, ftol=1e-12, gtol=1e-12)
 
     # The phase's chi-square divides by the observations less the refined
-    # parameters of its atoms (the scale and extinction not counted).
+    # parameters of its atoms (the scale, extinction or fraction not counted).
     n_atom_par = len(p_true) - 2
 
     def agreement(c):
@@ -276,14 +323,14 @@ def write_job(J):
         return rf2, rf2w, np.sum(((y - c) / s) ** 2) / (len(y) - n_atom_par)
 
     rf2, rf2w, chi2 = agreement(c)
-    lsq_rf2, lsq_rf2w, lsq_chi2 = agreement(calc(sol.x))
+    lsq_rf2, lsq_rf2w, lsq_chi2 = agreement(calc(sol.x, keep))
     # Standard deviations of the solution: the inverse normal matrix (central
     # differences) times that chi-square.
     jac = np.zeros((len(y), len(sol.x)))
     for j in range(len(sol.x)):
         e = np.zeros(len(sol.x))
         e[j] = max(abs(sol.x[j]) * 1e-4, 1e-7)
-        jac[:, j] = (calc(sol.x + e) - calc(sol.x - e)) / (2.0 * e[j]) / s
+        jac[:, j] = (calc(sol.x + e, keep) - calc(sol.x - e, keep)) / (2.0 * e[j]) / s
     lsq_sd = np.sqrt(np.diag(np.linalg.inv(jac.T @ jac)) * lsq_chi2)
 
     names = parameter_names(J)

@@ -1,8 +1,9 @@
 // Single-crystal jobs end to end through the tessicon program
 // (tests/data/engine/xtal_job, made by scripts/gen_xtal_job_fixture.py with
 // cctbx): a P 21/c structure of five atoms, measured with X-rays (isotropic
-// B) and with neutrons (one anisotropic atom), refined from displaced
-// coordinates, displacement parameters, scale and extinction against
+// B), with neutrons (one anisotropic atom, strong extinction) and with
+// neutrons on a twinned crystal, refined from displaced coordinates,
+// displacement parameters, scale and extinction or twin fraction against
 // simulated |F|^2 with noise, comes back to the true values within its
 // standard deviations, lands on the least-squares solution of the same data
 // with its deviations, reports the agreement that solution gives, and
@@ -31,17 +32,22 @@ namespace rc = run_control_test;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / "engine" / "xtal_job" / name; }
 
-// The jobs of the fixture: the control-file code, the true-value file, and
-// for X-rays the f' and f'' that the listing must show for iron at the
+// The jobs of the fixture: the control-file code, the true-value file, for
+// X-rays the f' and f'' that the listing must show for iron at the
 // wavelength of the data (Mo K-alpha, from the header of the
-// integrated-intensity file).
+// integrated-intensity file), and whether the job has a calculation-only
+// companion. The neutron job has an anisotropic atom and strong extinction;
+// the twin job is a crystal of two domains (one group of two lines per
+// observation) with the first domain's fraction refined.
 struct job {
   const char* code;
   const char* values;
   const char* iron_dispersion;
+  bool calculation;
 };
-constexpr job jobs[] = {{"xtal", "true_values.txt", R"(\s+0\.3010\s+0\.8450\n)"},
-                        {"neutron", "neutron_true_values.txt", nullptr}};
+constexpr job jobs[] = {{"xtal", "true_values.txt", R"(\s+0\.3010\s+0\.8450\n)", true},
+                        {"neutron", "neutron_true_values.txt", nullptr, true},
+                        {"twin", "twin_true_values.txt", nullptr, false}};
 
 // The "name value" lines of a true-value file.
 std::map<std::string, double> true_values(const std::string& file) {
@@ -211,6 +217,7 @@ TEST(XtalJob, SingleCrystalRefinementReturnsToTheTrueStructure) {
 // refinement from the displaced start, it gives the true structure again.
 TEST(XtalJob, CalculationOnlyJobGivesTheIntensitiesOfTheModel) {
   for (const job& J : jobs) {
+    if (!J.calculation) continue;
     SCOPED_TRACE(J.code);
     const std::string code = J.code, calc = code + "_calc";
     rc::scratch_dir dir(std::string("xtal_job_calc_") + J.code);
