@@ -9,7 +9,8 @@
 // with its deviations, reports the agreement that solution gives, and
 // rewrites a control file that reads back; the calculation-only job of the
 // true model gives cctbx's |F|^2 in a calculated reflection file that the
-// integrated-intensity reader takes as data.
+// integrated-intensity reader takes as data; the Fourier reflection file of
+// the refined structure is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +253,92 @@ TEST(XtalJob, CalculationOnlyJobGivesTheIntensitiesOfTheModel) {
         EXPECT_NEAR(v, t, key.rfind("Biso", 0) == 0 ? 2e-3 : 2e-5) << key;
     }
   }
+}
+
+// The control file of a job with the Fourier option Fou set to `fou`.
+std::string with_fourier_option(const std::string& pcr, int fou) {
+  std::istringstream in(pcr);
+  std::string out, line;
+  bool next = false;
+  while (std::getline(in, line)) {
+    if (next) {
+      std::istringstream w(line);
+      std::vector<int> v;
+      for (int x = 0; w >> x;) v.push_back(x);
+      v.at(14) = fou;
+      line.clear();
+      for (int x : v) line += (x < 10 ? "   " : "  ") + std::to_string(x);
+    }
+    next = line.rfind("!Ipr Ppl Ioc", 0) == 0;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The Fourier reflection file of the refined X-ray job. Fou 1: the phase
+// line and one line per observation with Fc and Fo on the absolute scale
+// (F2cal and F2obs of the listing over scale times extinction) and the
+// deviation of Fo, the observation's relative deviation halved. Fou 5: the
+// merge form, merged into unique reflections with the merging listing.
+TEST(XtalJob, FourierFileOfTheRefinedStructure) {
+  rc::scratch_dir dir("xtal_job_fourier");
+  const auto truth = true_values("true_values.txt");
+  const int nobs = static_cast<int>(truth.at("nobs"));
+  // Observed values and deviations of the data file.
+  std::map<hkl, std::array<double, 2>> obs;
+  for (const std::string& line : rc::read_lines(fixture("xtal.int"))) {
+    std::istringstream w(line);
+    hkl h{};
+    double I = 0, s = 0;
+    int d = 0;
+    if (w >> h[0] >> h[1] >> h[2] >> I >> s >> d && d == 1) obs[h] = {I, s};
+  }
+  ASSERT_EQ(static_cast<int>(obs.size()), nobs);
+
+  fs::copy_file(fixture("xtal.int"), dir.path() / "xtal.int");
+  rc::write_file("xtal.pcr", with_fourier_option(rc::read_file(fixture("xtal.pcr")), 1));
+  ASSERT_EQ(rc::run_tessicon({"xtal", "xtal"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::string out = rc::read_file("xtal.out");
+  const double scale = rc::final_parameters(out).at("Scale1").value;
+  // The listing's table of the last report: F2obs, F2cal and y per reflection.
+  std::map<hkl, std::array<double, 3>> table;
+  {
+    const size_t at = out.rfind("   h   k   l ivk   cod      F2obs         F2cal");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(out.substr(at));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      hkl h{};
+      int ivk = 0, cod = 0;
+      double fo = 0, fc = 0, mag = 0, q = 0, y = 0;
+      if (!(w >> h[0] >> h[1] >> h[2] >> ivk >> cod >> fo >> fc >> mag >> q >> y)) break;
+      table[h] = {fo, fc, y};
+    }
+  }
+  ASSERT_EQ(static_cast<int>(table.size()), nobs);
+  const std::vector<std::string> fou = rc::read_lines("xtal.fou");
+  ASSERT_EQ(static_cast<int>(fou.size()), 1 + nobs);
+  EXPECT_EQ(fou[0].rfind(" Phase no.:   1", 0), 0u) << fou[0];
+  for (size_t i = 1; i < fou.size(); ++i) {
+    std::istringstream w(fou[i]);
+    hkl h{};
+    double Fc = 0, phase = 0, Fo = 0, sg = 0;
+    ASSERT_TRUE(w >> h[0] >> h[1] >> h[2] >> Fc >> phase >> Fo >> sg) << fou[i];
+    ASSERT_TRUE(table.count(h) && obs.count(h)) << fou[i];
+    const auto& t = table[h];
+    const auto& o = obs[h];
+    EXPECT_NEAR(Fc, std::sqrt(t[1] / (scale * t[2])), 2e-4 * Fc + 1e-4) << fou[i];
+    EXPECT_NEAR(Fo, std::sqrt(t[0] / (scale * t[2])), 2e-4 * Fo + 1e-4) << fou[i];
+    EXPECT_NEAR(sg, std::max(Fo * o[1] / (2.0 * o[0]), 0.001 * Fo), 2e-3 * sg + 1e-4) << fou[i];
+  }
+
+  // The merge form: every reflection of these data is unique.
+  rc::write_file("xtal.pcr", with_fourier_option(rc::read_file(fixture("xtal.pcr")), 5));
+  ASSERT_EQ(rc::run_tessicon({"xtal", "xtal"}, "merge.log"), 0) << rc::read_file("merge.log");
+  EXPECT_EQ(static_cast<int>(rc::read_lines("xtal.fou").size()), nobs);
+  EXPECT_NE(rc::read_file("xtal.mrg").find("DETAILED TREATMENT OF REFLECTIONS"), std::string::npos);
 }
 
 }  // namespace
