@@ -72,6 +72,16 @@ JOBS = [
          job=1, lam=0.84, d_min=0.80, scale=40.0, ext=0.0, gain=2.0, seed=20261221,
          start_scale=30.0, start_ext=0.0, calc_thmax=0.0, dispersion={}, aniso={},
          twin=(0.3, 0.5)),
+    # The same atoms in the acentric group P 1 21 1 with X-rays: h and -h
+    # are separate observations whose intensities differ through f''. The
+    # origin floats along b: y of Fe1 is held at its true value.
+    dict(code="acentric", values="acentric_true_values.txt", symbol="P 1 21 1", anomalous=True,
+         fixed={"Y_Fe1"},
+         title="Fe-N-O-C fragment in P 21, simulated X-ray single-crystal F^2 with Friedel pairs",
+         job=0, lam=0.71073, d_min=0.85, scale=2.5, ext=0.02, gain=2.0, seed=20261222,
+         start_scale=2.0, start_ext=0.005, calc_thmax=0.0,
+         dispersion={"Fe": (0.301, 0.845), "O": (0.008, 0.006), "N": (0.004, 0.003), "C": (0.002, 0.002)},
+         aniso={}),
 ]
 
 
@@ -82,7 +92,7 @@ def twin_law(h):
 def structure(J, model=None):
     """The crystal of job J; model, when given, holds the atoms' x, y, z and
     B (or the six betas of an anisotropic atom) in turn."""
-    sym = crystal.symmetry(unit_cell=CELL, space_group_info=sgtbx.space_group_info(SYMBOL))
+    sym = crystal.symmetry(unit_cell=CELL, space_group_info=sgtbx.space_group_info(J.get("symbol", SYMBOL)))
     scs = []
     k = 0
     for label, el, xyz, biso, _, _ in ATOMS:
@@ -119,7 +129,8 @@ def f2_values(J, ms, xs):
 
 
 def f2_of(J, sym, xs, d_min):
-    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min).sort(by_value="resolution", reverse=True)
+    ms = miller.build_set(sym, anomalous_flag=J.get("anomalous", False), d_min=d_min).sort(by_value="resolution",
+                                                                                           reverse=True)
     return list(ms.indices()), f2_values(J, ms, xs), sym.unit_cell()
 
 
@@ -130,8 +141,8 @@ def extinction_factor(J, f2, stl, e):
     return 1.0 / math.sqrt(1.0 + e * x)
 
 
-def parameter_names(J):
-    """The listing's names of the refined parameters (the final list of an
+def model_names(J):
+    """The listing's names of the model's parameters (the final list of an
     integrated-data job keeps 8 characters of them)."""
     names = []
     for label, _, _, _, _, _ in ATOMS:
@@ -140,7 +151,23 @@ def parameter_names(J):
     return [n[:8] for n in names + (["Scale", "Dom_x1"] if "twin" in J else ["Scale1", "Ext1"])]
 
 
+def parameter_names(J):
+    """The names of the refined parameters: those not held."""
+    return [n for n in model_names(J) if n not in J.get("fixed", ())]
+
+
+def full_model(J, p):
+    """The model's parameters from the refined ones, the held ones at their
+    true values."""
+    names, truth, it = model_names(J), model_parameters(J), iter(p)
+    return np.array([t if n in J.get("fixed", ()) else next(it) for n, t in zip(names, truth)])
+
+
 def true_parameters(J):
+    return [t for n, t in zip(model_names(J), model_parameters(J)) if n not in J.get("fixed", ())]
+
+
+def model_parameters(J):
     p = []
     for label, _, xyz, biso, _, _ in ATOMS:
         p += list(xyz) + (list(J["aniso"][label][0]) if label in J["aniso"] else [biso])
@@ -151,26 +178,31 @@ def atom_lines(J, start):
     lines = []
     code = 11
 
-    def codes(n):
+    def codes(names):
         nonlocal code
-        if not start:
-            return [0.0] * n
-        c = [float(code + 10 * i) for i in range(n)]
-        code += 10 * n
+        c = []
+        for n in names:
+            if not start or n in J.get("fixed", ()):
+                c.append(0.0)
+            else:
+                c.append(float(code))
+                code += 10
         return c
 
     for label, el, xyz, biso, shift, b0 in ATOMS:
+        held = [n + label for n in ("X_", "Y_", "Z_")]
+        shift = [0.0 if n in J.get("fixed", ()) else d for n, d in zip(held, shift)]
         x = [v + d for v, d in zip(xyz, shift)] if start else list(xyz)
         aniso = label in J["aniso"]
         b = 0.0 if aniso else (b0 if start else biso)
         lines.append("%-4s %-4s %9.5f%9.5f%9.5f%9.5f%10.5f   0   0%4d    0"
                      % (label, el.upper(), *x, b, 1.0, 2 if aniso else 0))
-        c = codes(3) + ([0.0] if aniso else codes(1))
+        c = codes(held) + ([0.0] if aniso else codes(["Biso_" + label]))
         lines.append("              %9.2f%9.2f%9.2f%9.2f%9.2f" % (*c, 0.0))
         if aniso:
             beta = J["aniso"][label][1 if start else 0]
             lines.append("   " + "".join("%9.5f" % v for v in beta))
-            lines.append("   " + "".join("%9.2f" % v for v in codes(6)))
+            lines.append("   " + "".join("%9.2f" % v for v in codes([b + "_" + label for b in BETA_NAMES])))
     return lines, code
 
 
@@ -209,7 +241,7 @@ def control_file(J, start):
                  "   0   0   0   0   0   0  1.0000  1.0000  0.0000  0.0000%5d       0       0       2" % J["job"],
                  "!"]
     head += [
-        "P 1 21/c 1               <--Space group symbol",
+        "%-25s<--Space group symbol" % J.get("symbol", SYMBOL),
         "!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
     ]
     if J["aniso"]:
@@ -260,12 +292,13 @@ def write_job(J):
     # second domain's, the law applied to the indices).
     groups = [[h, twin_law(h)] if twin else [h] for h in idx]
     members = [h for g in groups for h in g]
-    ms = miller.set(sym, flex.miller_index(members), anomalous_flag=False)
+    ms = miller.set(sym, flex.miller_index(members), anomalous_flag=J.get("anomalous", False))
     stls = np.array([math.sqrt(uc.d_star_sq(h)) / 2.0 for h in members])
 
     def calc(p, keep=None):
         """Calculated intensity of every observation (of those in keep)."""
-        _, xs2 = structure(J, p[:-2])
+        q = full_model(J, p)
+        _, xs2 = structure(J, q[:-2])
         f2c = f2_values(J, ms, xs2)
         if twin:
             i = p[-2] * (p[-1] * f2c[0::2] + (1.0 - p[-1]) * f2c[1::2])
@@ -293,7 +326,7 @@ def write_job(J):
             f.write("%4d%4d%4d%14.2f%14.2f%5d%8.4f%8.4f%8.4f\n" % (*g[-1], iobs, sig, 2 if twin else 1, 0, 0, 0))
     with open(os.path.join(OUT, code + ".pcr"), "w") as f:
         f.write(control_file(J, True))
-    if not twin:
+    if J["calc_thmax"] > 0.0:
         with open(os.path.join(OUT, code + "_calc.pcr"), "w") as f:
             f.write(control_file(J, False))
         # cctbx |F|^2 of the reflections of the calculation-only job.

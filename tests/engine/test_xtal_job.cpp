@@ -1,16 +1,16 @@
 // Single-crystal jobs end to end through the tessicon program
 // (tests/data/engine/xtal_job, made by scripts/gen_xtal_job_fixture.py with
 // cctbx): a P 21/c structure of five atoms, measured with X-rays (isotropic
-// B), with neutrons (one anisotropic atom, strong extinction) and with
-// neutrons on a twinned crystal, refined from displaced coordinates,
-// displacement parameters, scale and extinction or twin fraction against
-// simulated |F|^2 with noise, comes back to the true values within its
-// standard deviations, lands on the least-squares solution of the same data
-// with its deviations, reports the agreement that solution gives, and
-// rewrites a control file that reads back; the calculation-only job of the
-// true model gives cctbx's |F|^2 in a calculated reflection file that the
-// integrated-intensity reader takes as data; the Fourier reflection file of
-// the refined structure is written.
+// B; also in P 21 with Friedel pairs), with neutrons (one anisotropic atom,
+// strong extinction) and with neutrons on a twinned crystal, refined from
+// displaced coordinates, displacement parameters, scale and extinction or
+// twin fraction against simulated |F|^2 with noise, comes back to the true
+// values within its standard deviations, lands on the least-squares
+// solution of the same data with its deviations, reports the agreement that
+// solution gives, and rewrites a control file that reads back; the
+// calculation-only job of the true model gives cctbx's |F|^2 in a calculated
+// reflection file that the integrated-intensity reader takes as data; the
+// Fourier reflection file of the refined structure is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +39,8 @@ fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / "en
 // integrated-intensity file), and whether the job has a calculation-only
 // companion. The neutron job has an anisotropic atom and strong extinction;
 // the twin job is a crystal of two domains (one group of two lines per
-// observation) with the first domain's fraction refined.
+// observation) with the first domain's fraction refined; the acentric job
+// (P 21) has h and -h as separate observations, apart through f''.
 struct job {
   const char* code;
   const char* values;
@@ -48,7 +49,8 @@ struct job {
 };
 constexpr job jobs[] = {{"xtal", "true_values.txt", R"(\s+0\.3010\s+0\.8450\n)", true},
                         {"neutron", "neutron_true_values.txt", nullptr, true},
-                        {"twin", "twin_true_values.txt", nullptr, false}};
+                        {"twin", "twin_true_values.txt", nullptr, false},
+                        {"acentric", "acentric_true_values.txt", R"(\s+0\.3010\s+0\.8450\n)", false}};
 
 // The "name value" lines of a true-value file.
 std::map<std::string, double> true_values(const std::string& file) {
