@@ -16,7 +16,8 @@ float bl_theta(float c) {
   return -0.45f * c;
 }
 
-void becker_coppens(float F, const float P[4], float r, float g, int model, float& y, float* dr, float* dg) {
+void becker_coppens(float F, const float P[4], float r, float g, int model, float& y, float* dr, float* dg,
+                    float* dF) {
   // A parameter of zero gives the factor's limit: no extinction from it.
   const float a = P[1] != 0.0f ? 1.5f * r / P[1] : 0.0f;
   float w = 1.0f, u = 0.0f;
@@ -34,8 +35,9 @@ void becker_coppens(float F, const float P[4], float r, float g, int model, floa
   const float e = 1.0f + P[3] * x;
   const float d = 1.0f + 2.0f * x + P[2] * x * x / e;
   y = 1.0f / std::sqrt(d);
-  if (dr == nullptr && dg == nullptr) return;
+  if (dr == nullptr && dg == nullptr && dF == nullptr) return;
   const float yp = -(y / d) * (1.0f + P[2] * x * (1.0f - 0.5f * P[3] * x / e) / e);
+  if (dF != nullptr) *dF = yp * (2.0f / 3.0f) * P[0] * a * w;
   if (dr != nullptr) *dr = r != 0.0f ? yp * (x / r) * (1.0f - w * a * u) : yp * (2.0f / 3.0f) * F * P[0] * 1.5f / P[1];
   if (dg != nullptr) *dg = g != 0.0f ? yp * x * w * a * u / g : 0.0f;
 }

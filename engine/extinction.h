@@ -17,9 +17,9 @@ float bl_theta(float c);
 // Extinction factor y of a reflection with scattering-strength term F, the
 // four values P (extinction scale, angular divisor of r, angular functions A
 // and B), the parameters r and g and the mosaic model (1 Gaussian, 2
-// Lorentzian); dr and dg, when given, receive dy/dr and dy/dg.
+// Lorentzian); dr, dg and dF, when given, receive dy/dr, dy/dg and dy/dF.
 void becker_coppens(float F, const float P[4], float r, float g, int model, float& y, float* dr = nullptr,
-                    float* dg = nullptr);
+                    float* dg = nullptr, float* dF = nullptr);
 
 // Mean path length through the crystal: no shape model, 2.0 for every
 // direction and orientation.

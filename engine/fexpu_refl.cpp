@@ -380,7 +380,14 @@ struct pattern_files {
 
 void phase_sections(int n, rfactor_tables& t) {
   pattern_files pf;
-  if (tp::JFOU(n) != 0) pf.fou = std::make_unique<text_file>(run_file(".fou", n));
+  // The Fourier reflections of integrated data are written by their report
+  // on unit 9, which merges them in place after the last phase (code 5):
+  // for them the file is opened on that unit for the phases' calls.
+  const bool integrated_fou = tp::JFOU(n) != 0 && tp::ICRYG != 0;
+  if (integrated_fou)
+    io::openfile(7, n, 0);
+  else if (tp::JFOU(n) != 0)
+    pf.fou = std::make_unique<text_file>(run_file(".fou", n));
   if (tp::JLKH(n) != 0) pf.hkl = std::make_unique<text_file>(run_file(".hkl", n));
   if (tp::JCIL == 2) {
     pf.sav = std::make_unique<text_file>(rtrim(io::FILENAM) + ".sav");
@@ -650,6 +657,7 @@ void phase_sections(int n, rfactor_tables& t) {
       }
     }
   }
+  if (integrated_fou) un::close_unit(9);
   if (pf.fou) pf.fou->commit();
   if (pf.hkl) pf.hkl->commit();
   if (pf.sav) {

@@ -3,6 +3,7 @@
 // powder peak cluster.
 #include "engine/fstrfac_corr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -396,11 +397,20 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
   auto assign = [](int n, float v) {
     if (n > 0 && n <= MAXS) DERIV(n) = v;
   };
+  // The factor depends on F^2 itself: the derivatives of F^2 that the
+  // structure factor left in DERIV take the factor g = 1 + (F^2/y) dy/dF^2,
+  // so that the caller's CORR DERIV is the derivative of F^2 CORR.
+  auto chain_f2 = [](float g) {
+    if (MAXS <= 0 || std::abs(ICRYG) >= 2) return;
+    const int n = std::min(MAXS, static_cast<int>(DERIV.size()));
+    for (int i = 1; i <= n; ++i) DERIV(i) *= g;
+  };
   if (model == 1) {
     if (PAR(iph, 13, pat) < 0.0f) PAR(iph, 13, pat) = 1.0e-5f;
     const float x = s2t != 0.0f ? 0.001f * l3 * F2 / s2t : 0.0f;
     const float y = 1.0f + x * PAR(iph, 13, pat);
     CORR(ref, pat) = C / std::sqrt(y);
+    chain_f2(1.0f - 0.5f * (y - 1.0f) / y);
     assign(LPAR(iph, 13, pat), (F2 / CORR(ref, pat)) * (-0.5f * std::pow(y, -1.5f) * x));
     return;
   }
@@ -414,12 +424,10 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
       t2 = s2t != 0.0f ? lambda / s2t : 0.0f;
     const float P[4] = {REFS(ref, 1, pat), t2, REFS(ref, 2, pat), REFS(ref, 3, pat)};
     const int n1 = LPAR(iph, 13, pat), n2 = LPAR(iph, 14, pat);
-    float E = 1.0f, d1 = 0.0f, d2 = 0.0f;
-    if (n1 != 0 || n2 != 0)
-      extinction_correction::becker_coppens(F2, P, PAR(iph, 13, pat), PAR(iph, 14, pat), model - 1, E, &d1, &d2);
-    else
-      extinction_correction::becker_coppens(F2, P, PAR(iph, 13, pat), PAR(iph, 14, pat), model - 1, E);
+    float E = 1.0f, d1 = 0.0f, d2 = 0.0f, dF = 0.0f;
+    extinction_correction::becker_coppens(F2, P, PAR(iph, 13, pat), PAR(iph, 14, pat), model - 1, E, &d1, &d2, &dF);
     CORR(ref, pat) = E * C;
+    if (E != 0.0f) chain_f2(1.0f + F2 * dF / E);
     // The caller multiplies DERIV by CORR: the entry is F^2 dE/dp / E, so
     // that CORR DERIV is F^2 times the derivative of CORR.
     if (E != 0.0f) {
@@ -435,6 +443,7 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
   for (int i = 0; i < 6; ++i) q += mono[i] * PAR(iph, 13 + i, pat);
   const float y = 1.0f + x * q;
   CORR(ref, pat) = C / std::sqrt(y);
+  chain_f2(1.0f - 0.5f * (y - 1.0f) / y);
   const float d = -0.5f * std::pow(y, -1.5f) * x;
   for (int i = 0; i < 6; ++i) assign(LPAR(iph, 13 + i, pat), (F2 / CORR(ref, pat)) * d * mono[i]);
 }

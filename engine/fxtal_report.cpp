@@ -233,9 +233,9 @@ float integ_output(int p, int ph, int mode) {
             if (tp::ICOD(j, p) == 0) continue;
             const float Fc = std::sqrt(std::max(tp::FF(j, p), 0.0f));
             const float Fo = Fc * kappa;
-            float sg = y > 0.0f && m.s != 0.0f && tp::CORR(j, p) != 0.0f
-                           ? (sig / (2.0f * y)) * kappa / m.s / tp::CORR(j, p)
-                           : 0.0f;
+            // Fo of every member is kappa Fc: its deviation is Fo times the
+            // relative deviation of the observation, halved.
+            float sg = y > 0.0f ? Fo * sig / (2.0f * y) : 0.0f;
             sg = std::max(sg, 0.001f * Fo);
             line(m.h, m.k, m.l, Fc, 57.29578f * tp::PHASEN(j, p), Fo, sg, tp::REFS(j, 4, p), tp::ASFA(j, p),
                  tp::BSFA(j, p));

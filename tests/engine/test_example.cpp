@@ -21,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace rc = run_control_test;
 
-struct value_sd {
-  double value = 0, sd = 0;
-};
+using rc::value_sd;
 
 // Cells of every phase in the order of the summary: a, b, c, alpha, beta,
 // gamma with their standard deviations.
@@ -138,16 +136,6 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
       << pcr;
 }
 
-// The final list of refined parameters of the listing: name, value and
-// standard deviation.
-std::map<std::string, value_sd> final_parameters(const std::string& out) {
-  std::map<std::string, value_sd> p;
-  const std::regex item(R"(Parameter number\s+\d+ : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+))");
-  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it)
-    p[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
-  return p;
-}
-
 TEST(Example, SimulatedNeutronPatternRefinesBackToItsTrueValues) {
   rc::scratch_dir dir("example_al2o3");
   for (const char* f : {"al2o3.pcr", "al2o3.dat"})
@@ -166,7 +154,7 @@ TEST(Example, SimulatedNeutronPatternRefinesBackToItsTrueValues) {
       {"Biso_O", "Biso_O_ph1"},    {"U", "U_ph1_pat1"},             {"V", "V_ph1_pat1"},
       {"W", "W_ph1_pat1"},         {"Y", "Ypar_ph1_pat1"},          {"Zero", "Zero_pat1"},
       {"b0", "Bck_0_pat1"},        {"b1", "Bck_1_pat1"},            {"b2", "Bck_2_pat1"}};
-  const auto refined = final_parameters(rc::read_file("al2o3.out"));
+  const auto refined = rc::final_parameters(rc::read_file("al2o3.out"));
   std::ifstream tf(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "true_values.txt");
   std::string line;
   int checked = 0;

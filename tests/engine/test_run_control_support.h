@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +96,20 @@ class console_capture {
   }
   bool input_ = false, done_ = false;
 };
+
+struct value_sd {
+  double value = 0, sd = 0;
+};
+
+// The final list of refined parameters of a listing: name, value and
+// standard deviation (the name stands right-aligned in its field).
+inline std::map<std::string, value_sd> final_parameters(const std::string& out) {
+  std::map<std::string, value_sd> p;
+  const std::regex item(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it)
+    p[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  return p;
+}
 
 // Runs the tessicon program in the current directory with the arguments;
 // its standard output and error go to `output`, its standard input comes from

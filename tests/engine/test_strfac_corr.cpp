@@ -480,14 +480,15 @@ TEST_F(Corrections, BeckerCoppensExtinctionOfIntegratedData) {
         EXPECT_NEAR(E * d1, F2 * n1, 3e-3 * std::fabs(F2 * n1) + 1e-3) << jtyp << " " << model << " " << r;
         EXPECT_NEAR(E * d2, F2 * n2, 3e-3 * std::fabs(F2 * n2) + 1e-3) << jtyp << " " << model << " " << r;
       }
-  // Fixed parameters: the factor alone, no derivative entries.
+  // Fixed parameters: the factor alone, no extinction entries; the
+  // derivatives of F^2 already in DERIV (5 for both) take one common factor.
   tp::JTYP(1, 1) = 1, tp::IEXTINC(1) = 2;
   tp::LPAR(1, 13, 1) = tp::LPAR(1, 14, 1) = 0;
   tp::DERIV(1) = tp::DERIV(2) = 5.0f;
   rm::correct_int(1, 3, 1, h, float(s2), lam);
   EXPECT_LT(tp::CORR(3, 1), 1.0f);
-  EXPECT_EQ(tp::DERIV(1), 5.0f);
-  EXPECT_EQ(tp::DERIV(2), 5.0f);
+  EXPECT_EQ(tp::DERIV(1), tp::DERIV(2));
+  EXPECT_LT(tp::DERIV(1), 5.0f);
   // Beyond the sphere: the first reflection of the phase warns, later ones
   // (of any model) do not; a new reading of the phase's file starts again.
   rm::corr_warned(1) = false;
@@ -501,6 +502,42 @@ TEST_F(Corrections, BeckerCoppensExtinctionOfIntegratedData) {
   EXPECT_FALSE(rm::corr_warning);
   EXPECT_EQ(tp::CORR(3, 1), 1.0f);
   rm::corr_warned(1) = false;
+  std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
+}
+
+// The extinction factor y depends on F^2 itself: a structure parameter p
+// whose dF^2/dp the structure factor left in DERIV must come out of the
+// caller's CORR DERIV as d(F^2 y)/dp, for every model of integrated data.
+TEST_F(Corrections, ExtinctionDerivativesFollowTheSquaredStructureFactor) {
+  const auto saved = std::make_tuple(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1));
+  const int cry = tp::ICRYG;
+  tp::IPOW(1) = 0, tp::EFF_MOM(1) = 0, tp::JTYP(1, 1) = 1, tp::ICRYG = 1;
+  const float h[3] = {1, 2, 3}, q = Q(h), lam = 1.2f;
+  tp::REFS(3, 1, 1) = 0.04f, tp::REFS(3, 2, 1) = 0.9f, tp::REFS(3, 3, 1) = 0.01f, tp::REFS(3, 6, 1) = 0.0f;
+  tp::MAXS = 1;
+  for (int k = 13; k <= 19; ++k) tp::LPAR(1, k, 1) = 0;
+  const struct {
+    int model;
+    float e1, e2;
+  } cases[] = {{1, 0.05f, 0.0f}, {2, 0.3f, 0.7f}, {3, 2.0f, 0.7f}, {4, 5.0f, 1.0f}};
+  for (const auto& c : cases)
+    for (float F2 : {900.0f, 20000.0f}) {
+      tp::IEXTINC(1) = c.model;
+      for (int k = 13; k <= 18; ++k) tp::PAR(1, k, 1) = c.model == 4 ? (k <= 15 ? c.e1 : c.e2) : 0.0f;
+      if (c.model != 4) tp::PAR(1, 13, 1) = c.e1, tp::PAR(1, 14, 1) = c.e2;
+      auto intensity = [&](float f2) {
+        tp::FF(3, 1) = f2;
+        tp::DERIV(1) = 1.0f;  // dF^2/dp = 1
+        rm::correct_int(1, 3, 1, h, q / 4, lam);
+        return double(f2) * tp::CORR(3, 1);
+      };
+      const float d = 0.01f * F2;
+      const double want = (intensity(F2 + d) - intensity(F2 - d)) / (2.0 * d);
+      intensity(F2);
+      ASSERT_LT(tp::CORR(3, 1), 0.99f) << c.model;  // extinction at work
+      EXPECT_NEAR(double(tp::CORR(3, 1)) * tp::DERIV(1), want, 2e-3 * want) << c.model << " " << F2;
+    }
+  tp::ICRYG = cry;
   std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
 }
 
