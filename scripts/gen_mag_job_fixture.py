@@ -114,7 +114,9 @@ def forms():
     sym = symmetry()
     uc = sym.unit_cell()
     xs = nuclear_structure()
-    d_min = LAMBDA / (2.0 * math.sin(math.radians(TTH_MAX / 2.0 + 1.0)))
+    # Every reflection the wavelength reaches: the tails of those beyond the
+    # range fall inside it, and the engine lists them all.
+    d_min = LAMBDA / 2.0 * 1.0001
     # Unique hkl of the Laue class (no extinction rule: magnetic peaks fall
     # where the nuclear ones are absent).
     laue = crystal.symmetry(unit_cell=uc, space_group_symbol="P 4/m m m")

@@ -7,6 +7,7 @@
 // the rewritten control file reads back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,11 @@ int run_job(const std::string& pcr, const std::string& job) {
 using job_test::cycle_chi2;
 using job_test::final_parameters;
 
+// The form {hkl} of Laue class 4/mmm a reflection belongs to.
+std::array<int, 3> form_of(int h, int k, int l) {
+  return {std::max(std::abs(h), std::abs(k)), std::min(std::abs(h), std::abs(k)), std::abs(l)};
+}
+
 // The lines of a control file from the first line starting with `from` to
 // the next starting with `to`: the operators and magnetic matrices.
 std::vector<std::string> block(const std::string& text, const std::string& from, const std::string& to) {
@@ -62,7 +68,8 @@ std::vector<std::string> block(const std::string& text, const std::string& from,
 // symbol with its time-reversal line): the calculated profile is the
 // simulation's noise-free pattern within 0.3 % of the peaks (the magnetic
 // scattering length is 0.2696 here, 0.2695 in the simulation: 0.07 % in
-// the magnetic intensities). A single phase given by operators once lost
+// the magnetic intensities), and the reflection file's squared structure
+// factors are the simulation's. A single phase given by operators once lost
 // the centre in its nuclear part (a quarter of the nuclear intensities).
 TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
   std::map<long, std::pair<double, double>> sim;  // 2theta in 0.001 deg: ycalc, background
@@ -77,6 +84,21 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     }
   }
   ASSERT_GT(sim.size(), 2800u);
+  // The simulation's squared structure factors per form: nuclear, magnetic
+  // (the sum over the members divided by their number).
+  std::map<std::array<int, 3>, std::pair<double, double>> f2;
+  {
+    std::ifstream in(fixture("calc_reflections.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream w(line);
+      double tth = 0, fn = 0, fm = 0;
+      int h = 0, k = 0, l = 0, mult = 0;
+      w >> tth >> h >> k >> l >> mult >> fn >> fm;
+      f2[form_of(h, k, l)] = {fn, fm};
+    }
+  }
+  ASSERT_GT(f2.size(), 30u);
   for (const char* kind : {"two", "sph", "j10", "j10tr"}) {
     rc::scratch_dir dir(std::string("mag_job_true_") + kind);
     const std::string job = std::string("true_") + kind;
@@ -101,6 +123,28 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     EXPECT_EQ(bad, 0) << kind << ", first at 2theta " << first_bad;
     EXPECT_GT(peaks, 300) << kind;
     EXPECT_LT(worst, 0.003) << kind;
+    // The reflection file of the magnetic phase (the nuclear and magnetic
+    // phase: nuclear plus magnetic) has the simulation's squared structure
+    // factors; it is written for phases given by operators.
+    const bool single = kind[0] == 'j';
+    const fs::path hkl = job + (single ? "1.hkl" : "2.hkl");
+    if (std::string(kind) != "j10tr") {
+      const auto lines = rc::read_lines(hkl);
+      ASSERT_GT(lines.size(), 3u) << hkl;
+      int listed = 0;
+      for (size_t i = 3; i < lines.size(); ++i) {
+        std::istringstream w(lines[i]);
+        int h = 0, k = 0, l = 0, mult = 0;
+        double obs = 0, calc = 0;
+        if (!(w >> h >> k >> l >> mult >> obs >> calc)) continue;
+        const auto it = f2.find(form_of(h, k, l));
+        ASSERT_NE(it, f2.end()) << kind << " " << lines[i];
+        const double want = it->second.second + (single ? it->second.first : 0.0);
+        EXPECT_NEAR(calc, want, 0.003 * want + 0.0015) << kind << " " << lines[i];
+        ++listed;
+      }
+      EXPECT_GE(listed, single ? 30 : 15) << kind;
+    }
     // Poisson counts about the true model.
     const auto chi2 = cycle_chi2(rc::read_file(job + ".log"));
     ASSERT_FALSE(chi2.empty()) << kind;
