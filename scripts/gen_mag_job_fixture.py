@@ -190,10 +190,12 @@ TIME_REVERSAL = [1, -1, 1, -1, 1, -1, 1, -1, 1]
 
 # The descriptions of the same magnetic structure in the control file:
 # "two" nuclear phase + magnetic phase (Jbt 1, moments along the cell
-# axes), "sph" the same with Jbt -1 (moment, azimuth, polar angle), "j10"
-# one nuclear and magnetic phase (Jbt 10) with operators and magnetic
-# matrices, "j10tr" the same phase from its symbol and the time-reversal line.
-KINDS = ("two", "sph", "j10", "j10tr")
+# axes), "sph" the same with Jbt -1 (moment, azimuth, polar angle), "bas"
+# with basis functions, "k0" with the propagation vector k = 0 given, "p1"
+# with both Mn of the cell and no symmetry; "j10" one nuclear and magnetic
+# phase (Jbt 10) with operators and magnetic matrices, "j10tr" the same
+# phase from its symbol and the time-reversal line.
+KINDS = ("two", "sph", "bas", "k0", "p1", "j10", "j10tr")
 
 
 def control_file(s, ncy, refine, kind="two"):
@@ -254,11 +256,11 @@ COMM MnF2, simulated neutron pattern (2.0 A): nuclear and magnetic scattering
 """
     rule = "!-------------------------------------------------------------------------------\n"
 
-    def phase_head(n, name, jbt, isy):
+    def phase_head(n, name, jbt, isy, nat=2, nvk=0):
         return (rule + f"!  Data for PHASE number:   {n}  ==> Current R_Bragg for Pattern#  1:     0.00\n" + rule +
                 f"{name}\n!\n!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
-                f"   {1 if jbt in (1, -1) else 2}   0   0 0.0 0.0 1.0 {jbt:3d}   0 {isy:3d}   0   0"
-                "          0.000   0   7   0\n!\n")
+                f"   {nat}   0   0 0.0 0.0 1.0 {jbt:3d}   0 {isy:3d}   0   0"
+                f"          0.000 {nvk:3d}   7   0\n!\n")
 
     if single:
         if kind == "j10":
@@ -287,21 +289,56 @@ Mn   MN      0.00000  0.00000  0.00000 {s['Biso_Mn']:8.5f}   0.12500   0   0   0
 F    F      {s['X_F']:8.5f} {s['X_F']:8.5f}  0.00000 {s['Biso_F']:8.5f}   0.25000   0   0   0    0
                 {C('61.00')}    {C('61.00')}     0.00    {C('71.00')}      0.00
 """
-    if kind == "two":
-        moment = f"!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz\n" \
-                 f"!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh\n" \
-                 f"Mn   MMN2  1  0 0.00000 0.00000 0.00000 {s['Biso_Mn']:7.5f} 0.12500   0.000   0.000 {s['Mz']:7.3f}\n" \
-                 f"                0.00    0.00    0.00   {C('51.00')}    0.00    0.00    0.00  {C('121.00')}\n"
-    else:  # moment along c: polar angle 0
-        moment = f"!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      Rm      Rphi  Rtheta\n" \
-                 f"!     Im   Iphi   Itheta  beta11  beta22  beta33   MagPh\n" \
-                 f"Mn   MMN2  1  0 0.00000 0.00000 0.00000 {s['Biso_Mn']:7.5f} 0.12500 {s['Mz']:7.3f}   0.000   0.000\n" \
-                 f"                0.00    0.00    0.00   {C('51.00')}    0.00  {C('121.00')}    0.00    0.00\n"
-    magnetic = phase_head(2, "MnF2 magnetic", 1 if kind == "two" else -1, 1) + operators + "\n" + moment + """\
-   0.000   0.000   0.000   0.000   0.000   0.000 0.00000
-    0.00    0.00    0.00    0.00    0.00    0.00    0.00
-"""
-    return head + nuclear + profile + magnetic + profile
+    def moment_atom(label, x, occ, values, vek=0, code_at=2):
+        """A magnetic atom: the first three moment values and their codes (the
+        moment's code at index code_at), the imaginary line and its codes."""
+        codes = ["0.00", "0.00", "0.00"]
+        codes[code_at] = C("121.00")
+        return (f"{label:<4s} MMN2  1 {vek:2d} {x:7.5f} {x:7.5f} {x:7.5f} {s['Biso_Mn']:7.5f} {occ:7.5f}"
+                + "".join(f"{v:8.3f}" for v in values) + "\n"
+                + f"                0.00    0.00    0.00   {C('51.00')}    0.00" + "".join(f"{c:>8s}" for c in codes) + "\n"
+                + "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+                + "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n")
+
+    cartesian = ("!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz\n"
+                 "!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh\n")
+    mz = s["Mz"]
+    if kind == "sph":  # moment along c: polar angle 0
+        symmetry = operators + "\n"
+        atoms = ("!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      Rm      Rphi  Rtheta\n"
+                 "!     Im   Iphi   Itheta  beta11  beta22  beta33   MagPh\n" +
+                 moment_atom("Mn", 0.0, 0.125, (mz, 0, 0), code_at=0))
+    elif kind == "bas":  # one basis function per operator: its magnetic matrix times c
+        lines = ["P 4/m m m                 Basis functions", "! Nsym   Cen  Laue Ireps N_Bas",
+                 f"     {len(ops)}     2     5     1     1", "! Real(0)-Imaginary(1) indicator for Ci", "  0", "!"]
+        for R, t, M in ops:
+            op = sgtbx.rt_mx(sgtbx.rot_mx([int(v) for v in R.flatten()]),
+                             sgtbx.tr_vec([int(round(v * 12)) for v in t], 12))
+            lines += ["SYMM " + op.as_xyz(), "BASR %d %d %d" % tuple(M[:, 2])]
+        symmetry = "\n".join(lines) + "\n"
+        atoms = ("!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+                 "!     C4     C5     C6      C7      C8      C9     MagPh\n" +
+                 moment_atom("Mn", 0.0, 0.125, (mz, 0, 0), code_at=0))
+    elif kind == "p1":  # the two Mn of the cell, no symmetry
+        symmetry = "\n".join([
+            "P 4/m m m                <--Space group symbol", "!Nsym Cen Laue MagMat", "   1   1   5   1",
+            "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3",
+            "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph",
+            "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000",
+            "   1   0   0   0   1   0   0   0   1    0.000000"]) + "\n"
+        atoms = cartesian + moment_atom("Mn1", 0.0, 1.0, (0, 0, mz)) + moment_atom("Mn2", 0.5, 1.0, (0, 0, -mz))
+    else:  # "two", and "k0" with the propagation vector k = 0 given
+        symmetry = operators + "\n"
+        atoms = cartesian + moment_atom("Mn", 0.0, 0.125, (0, 0, mz), vek=1 if kind == "k0" else 0)
+    jbt = -1 if kind == "sph" else 1
+    isy = -2 if kind == "bas" else 1
+    magnetic = phase_head(2, "MnF2 magnetic", jbt, isy, 2 if kind == "p1" else 1, 1 if kind == "k0" else 0)
+    magnetic += symmetry + atoms + profile
+    if kind == "k0":
+        magnetic += ("! Propagation vectors:\n"
+                     "   0.0000000   0.0000000   0.0000000          Propagation Vector  1\n"
+                     "    0.000000    0.000000    0.000000\n")
+    return head + nuclear + profile + magnetic
 
 
 def main():

@@ -63,9 +63,11 @@ std::vector<std::string> block(const std::string& text, const std::string& from,
 }
 
 // The true model with nothing refined, as two phases (nuclear, and magnetic
-// with moments along the cell axes or in spherical components) and as one
-// nuclear and magnetic phase (operators with magnetic matrices, or the
-// symbol with its time-reversal line): the calculated profile is the
+// with moments along the cell axes, in spherical components, by basis
+// functions, with the propagation vector k = 0 given, or as both Mn of the
+// cell without symmetry) and as one nuclear and magnetic phase (operators
+// with magnetic matrices, or the symbol with its time-reversal line): the
+// calculated profile is the
 // simulation's noise-free pattern within 0.3 % of the peaks (the magnetic
 // scattering length is 0.2696 here, 0.2695 in the simulation: 0.07 % in
 // the magnetic intensities), and the reflection file's squared structure
@@ -99,12 +101,13 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     }
   }
   ASSERT_GT(f2.size(), 30u);
-  for (const char* kind : {"two", "sph", "j10", "j10tr"}) {
+  for (const char* kind : {"two", "sph", "bas", "k0", "p1", "j10", "j10tr"}) {
     rc::scratch_dir dir(std::string("mag_job_true_") + kind);
     const std::string job = std::string("true_") + kind;
     ASSERT_EQ(run_job(job + ".pcr", job), 0) << rc::read_file(job + ".log");
     const auto prf = prf_test::read_prf(job + ".prf");
     ASSERT_GT(prf.npts, 2800) << kind;
+    EXPECT_EQ(prf.kvec, std::vector<float>(std::string(kind) == "k0" ? 3 : 0, 0.0f)) << kind;
     int peaks = 0, bad = 0;
     double worst = 0;
     std::string first_bad;
@@ -129,14 +132,20 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     const bool single = kind[0] == 'j';
     const fs::path hkl = job + (single ? "1.hkl" : "2.hkl");
     if (std::string(kind) != "j10tr") {
+      // Rows after the heading; with propagation vectors a row carries the
+      // vector's number after l.
       const auto lines = rc::read_lines(hkl);
-      ASSERT_GT(lines.size(), 3u) << hkl;
+      size_t first = 0;
+      bool with_k = false;
+      for (size_t i = 0; i < lines.size() && first == 0; ++i)
+        if (lines[i].rfind("   h   k", 0) == 0) first = i + 1, with_k = lines[i].find("   n  Mult") != std::string::npos;
+      ASSERT_GT(first, 0u) << hkl;
       int listed = 0;
-      for (size_t i = 3; i < lines.size(); ++i) {
+      for (size_t i = first; i < lines.size(); ++i) {
         std::istringstream w(lines[i]);
-        int h = 0, k = 0, l = 0, mult = 0;
+        int h = 0, k = 0, l = 0, n = 0, mult = 0;
         double obs = 0, calc = 0;
-        if (!(w >> h >> k >> l >> mult >> obs >> calc)) continue;
+        if (!(w >> h >> k >> l) || (with_k && !(w >> n)) || !(w >> mult >> obs >> calc)) continue;
         const auto it = f2.find(form_of(h, k, l));
         ASSERT_NE(it, f2.end()) << kind << " " << lines[i];
         const double want = it->second.second + (single ? it->second.first : 0.0);

@@ -22,7 +22,7 @@ struct prf_file {
   int nphase = 0, npts = 0, nex = 0;
   float thmax = 0, thmin = 0, step = 0;
   std::vector<int> nref, nvk;
-  std::vector<float> yobs, ycal, pos;
+  std::vector<float> yobs, ycal, pos, kvec;
   std::vector<int> codes, ivk;
 };
 
@@ -62,6 +62,10 @@ inline prf_file read_prf(const fs::path& p) {
   take(total, 8, 10, real, f.pos);
   f.nex = std::stoi(lines.at(at++).substr(0, 8));
   at += static_cast<size_t>(f.nex);
+  // One line of three components per propagation vector of each phase.
+  for (int v : f.nvk)
+    for (int k = 0; k < v; ++k, ++at)
+      for (size_t c = 0; c < 3; ++c) f.kvec.push_back(std::stof(lines.at(at).substr(10 * c, 10)));
   take(total, 3, 24, integer, f.ivk);
   EXPECT_EQ(at, lines.size());
   return f;
