@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Simulated constant-wavelength neutron powder pattern of the collinear
 antiferromagnet MnF2 for the magnetic refinement job
-(tests/data/engine/mag_job/: mnf2.dat, mnf2.pcr, true_values.txt,
-calc_reflections.txt).
+(tests/data/engine/mag_job/: mnf2.dat, the refined jobs mnf2.pcr and
+mnf2_j10.pcr, true_values.txt, the true model in every description
+true_*.pcr, the noise-free pattern calc_pattern.txt and the squared
+structure factors calc_reflections.txt; the k = (0, 0, 1/2) check
+true_khalf.pcr and calc_pattern_khalf.txt).
 
 MnF2, P 42/m n m, a = 4.8736, c = 3.3000 A, Mn at (0, 0, 0), F at
 (x, x, 0), isotropic B. Below T_N the two Mn of the cell carry opposite
@@ -30,6 +33,10 @@ proper operators of the group, the centre of symmetry (Cen 2) and one
 magnetic matrix per operator (time reversal on the operators that carry
 the body-centring translation), one Mn with the moment along c. Both
 phases share the scale, the cell, the width W and the Mn B by codewords.
+The same job as one nuclear and magnetic phase (Jbt 10), and the true
+model written in the other ways the control file allows (see KINDS), give
+the same pattern. A second order, k = (0, 0, 1/2) with the moments along a,
+is simulated from the doubled cell to check propagation vectors.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_mag_job_fixture.py
 """
@@ -38,7 +45,7 @@ import os
 import re
 
 import numpy as np
-from cctbx import crystal, miller, sgtbx, xray
+from cctbx import crystal, miller, sgtbx, uctbx, xray
 from cctbx.array_family import flex
 
 from powder_sim import tch, write_xy_pattern
@@ -89,23 +96,58 @@ def nuclear_structure():
     return xs
 
 
-# The magnetic cell: the two Mn with their moments (Bohr magnetons, along c).
-MAG_ATOMS = [((0.0, 0.0, 0.0), +1.0), ((0.5, 0.5, 0.5), -1.0)]
+# The magnetic cell: the two Mn with their moments (Bohr magnetons,
+# Cartesian: c is along z).
+MAG_ATOMS = [((0.0, 0.0, 0.0), np.array([0.0, 0.0, TRUE["Mz"]])),
+             ((0.5, 0.5, 0.5), np.array([0.0, 0.0, -TRUE["Mz"]]))]
 
 
-def magnetic_perp2(h, uc):
-    """|M_perp|^2 of one reflection (1e-24 cm^2), straight from the atoms."""
+def magnetic_perp2(h, uc, atoms=MAG_ATOMS):
+    """|M_perp|^2 of one reflection h of the cell uc (1e-24 cm^2), straight
+    from the atoms of that cell."""
     s2 = 0.25 / uc.d(h) ** 2
     f = P_MAG * j0(s2) * math.exp(-TRUE["Biso_Mn"] * s2)
     FM = np.zeros(3, complex)
-    for r, sign in MAG_ATOMS:
-        m = np.array([0.0, 0.0, sign * TRUE["Mz"]])  # Cartesian: c is along z
+    for r, m in atoms:
         FM += f * m * np.exp(2j * math.pi * np.dot(h, r))
     # Unit scattering vector in Cartesian axes: h times the reciprocal basis.
     q = np.array(uc.reciprocal_space_vector(h))
     e = q / np.linalg.norm(q)
     Mp = FM - np.dot(FM, e) * e
     return float(np.vdot(Mp, Mp).real)
+
+
+# A second magnetic order on the same nuclear structure, for the check of
+# propagation vectors: k = (0, 0, 1/2), both Mn of a cell with the moment
+# KHALF_M along a, reversed from one cell to the next along c.
+KHALF_M = 4.2
+
+
+def satellites_khalf():
+    """Every magnetic reflection of the doubled cell (a, a, 2c) in the range,
+    one by one (all members of every form): (2theta, |M_perp|^2 scaled to
+    the nuclear cell). The doubled cell has twice the atoms and twice the
+    volume, so |F|^2 / V^2 of the nuclear cell is |F|^2 / 4."""
+    a, c = TRUE["Cell_A"], TRUE["Cell_C"]
+    uc2 = uctbx.unit_cell((a, a, 2 * c, 90, 90, 90))
+    atoms = []
+    for r, _ in MAG_ATOMS:
+        for n in (0, 1):
+            atoms.append(((r[0], r[1], (r[2] + n) / 2), np.array([(1 - 2 * n) * KHALF_M, 0.0, 0.0])))
+    hmax, lmax = int(2 * a / LAMBDA) + 1, int(4 * c / LAMBDA) + 1
+    out = []
+    for h in range(-hmax, hmax + 1):
+        for k in range(-hmax, hmax + 1):
+            for L in range(-lmax, lmax + 1):
+                if L % 2 == 0:
+                    continue
+                s = LAMBDA / (2 * uc2.d((h, k, L)))
+                if s >= 1.0:
+                    continue
+                f2 = 0.25 * magnetic_perp2((h, k, L), uc2, atoms)
+                if f2 > 1e-10:
+                    out.append((2 * math.degrees(math.asin(s)), f2))
+    return sorted(out)
 
 
 def forms():
@@ -327,16 +369,26 @@ F    F      {s['X_F']:8.5f} {s['X_F']:8.5f}  0.00000 {s['Biso_F']:8.5f}   0.2500
             "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000",
             "   1   0   0   0   1   0   0   0   1    0.000000"]) + "\n"
         atoms = cartesian + moment_atom("Mn1", 0.0, 1.0, (0, 0, mz)) + moment_atom("Mn2", 0.5, 1.0, (0, 0, -mz))
+    elif kind == "khalf":  # the k = (0, 0, 1/2) order: both Mn of the cell, no symmetry
+        symmetry = "\n".join([
+            "P -1                     <--Space group symbol", "!Nsym Cen Laue MagMat", "   1   1   1   1",
+            "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3",
+            "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph",
+            "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000",
+            "   1   0   0   0   1   0   0   0   1    0.000000"]) + "\n"
+        atoms = (cartesian + moment_atom("Mn1", 0.0, 1.0, (KHALF_M, 0, 0), vek=1, code_at=0) +
+                 moment_atom("Mn2", 0.5, 1.0, (KHALF_M, 0, 0), vek=1, code_at=0))
     else:  # "two", and "k0" with the propagation vector k = 0 given
         symmetry = operators + "\n"
         atoms = cartesian + moment_atom("Mn", 0.0, 0.125, (0, 0, mz), vek=1 if kind == "k0" else 0)
     jbt = -1 if kind == "sph" else 1
     isy = -2 if kind == "bas" else 1
-    magnetic = phase_head(2, "MnF2 magnetic", jbt, isy, 2 if kind == "p1" else 1, 1 if kind == "k0" else 0)
+    kvec = {"k0": 0.0, "khalf": 0.5}.get(kind)
+    magnetic = phase_head(2, "MnF2 magnetic", jbt, isy, 2 if kind in ("p1", "khalf") else 1, 0 if kvec is None else 1)
     magnetic += symmetry + atoms + profile
-    if kind == "k0":
+    if kvec is not None:
         magnetic += ("! Propagation vectors:\n"
-                     "   0.0000000   0.0000000   0.0000000          Propagation Vector  1\n"
+                     f"   0.0000000   0.0000000 {kvec:11.7f}          Propagation Vector  1\n"
                      "    0.000000    0.000000    0.000000\n")
     return head + nuclear + profile + magnetic
 
@@ -378,6 +430,16 @@ def main():
     with open(os.path.join(HERE, "calc_pattern.txt"), "w") as fh:
         fh.write("# 2theta ycalc background (noise-free, true model)\n")
         for xi, yi, bi in zip(x, ycalc, background):
+            fh.write("%9.3f %14.4f %12.4f\n" % (xi, yi, bi))
+    # The same nuclear structure with the k = (0, 0, 1/2) order instead: its
+    # control file and noise-free pattern (run on the counts of mnf2.dat,
+    # only the calculated profile is compared).
+    with open(os.path.join(HERE, "true_khalf.pcr"), "w") as fh:
+        fh.write(control_file(TRUE, 1, False, "khalf"))
+    _, ycalc_k, _ = pattern([(tth, fnuc * len(mem)) for tth, _, mem, fnuc, _ in fl] + satellites_khalf())
+    with open(os.path.join(HERE, "calc_pattern_khalf.txt"), "w") as fh:
+        fh.write("# 2theta ycalc background (noise-free, k = (0,0,1/2) order along a of %r Bohr magnetons)\n" % KHALF_M)
+        for xi, yi, bi in zip(x, ycalc_k, background):
             fh.write("%9.3f %14.4f %12.4f\n" % (xi, yi, bi))
 
 

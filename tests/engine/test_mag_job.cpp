@@ -62,30 +62,36 @@ std::vector<std::string> block(const std::string& text, const std::string& from,
   return out;
 }
 
+// A simulated noise-free pattern: 2theta in 0.001 degree, ycalc and background.
+std::map<long, std::pair<double, double>> simulated(const std::string& file) {
+  std::map<long, std::pair<double, double>> sim;
+  std::ifstream in(fixture(file));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    double x = 0, y = 0, b = 0;
+    w >> x >> y >> b;
+    sim[std::lround(x * 1000)] = {y, b};
+  }
+  return sim;
+}
+
 // The true model with nothing refined, as two phases (nuclear, and magnetic
 // with moments along the cell axes, in spherical components, by basis
 // functions, with the propagation vector k = 0 given, or as both Mn of the
 // cell without symmetry) and as one nuclear and magnetic phase (operators
-// with magnetic matrices, or the symbol with its time-reversal line): the
-// calculated profile is the
-// simulation's noise-free pattern within 0.3 % of the peaks (the magnetic
-// scattering length is 0.2696 here, 0.2695 in the simulation: 0.07 % in
-// the magnetic intensities), and the reflection file's squared structure
-// factors are the simulation's. A single phase given by operators once lost
-// the centre in its nuclear part (a quarter of the nuclear intensities).
+// with magnetic matrices, or the symbol with its time-reversal line), and a
+// second order on the same structure with k = (0, 0, 1/2): the calculated
+// profile is the simulation's noise-free pattern within 0.3 % of the peaks
+// (the magnetic scattering length is 0.2696 here, 0.2695 in the
+// simulation: 0.07 % in the magnetic intensities), and the reflection
+// file's squared structure factors are the simulation's. A single phase
+// given by operators once lost the centre in its nuclear part (a quarter of
+// the nuclear intensities).
 TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
-  std::map<long, std::pair<double, double>> sim;  // 2theta in 0.001 deg: ycalc, background
-  {
-    std::ifstream in(fixture("calc_pattern.txt"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream w(line);
-      double x = 0, y = 0, b = 0;
-      w >> x >> y >> b;
-      sim[std::lround(x * 1000)] = {y, b};
-    }
-  }
-  ASSERT_GT(sim.size(), 2800u);
+  const auto sim_k0 = simulated("calc_pattern.txt"), sim_khalf = simulated("calc_pattern_khalf.txt");
+  ASSERT_GT(sim_k0.size(), 2800u);
+  ASSERT_EQ(sim_khalf.size(), sim_k0.size());
   // The simulation's squared structure factors per form: nuclear, magnetic
   // (the sum over the members divided by their number).
   std::map<std::array<int, 3>, std::pair<double, double>> f2;
@@ -101,13 +107,22 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     }
   }
   ASSERT_GT(f2.size(), 30u);
-  for (const char* kind : {"two", "sph", "bas", "k0", "p1", "j10", "j10tr"}) {
-    rc::scratch_dir dir(std::string("mag_job_true_") + kind);
+  const struct {
+    const char* kind;
+    float k;         // the propagation vector's third component, or -1 when none is given
+    const char* hkl;  // the reflection file of the magnetic phase, if written and checked
+  } cases[] = {{"two", -1, "2.hkl"}, {"sph", -1, "2.hkl"}, {"bas", -1, "2.hkl"}, {"k0", 0, "2.hkl"},
+               {"p1", -1, "2.hkl"},  {"j10", -1, "1.hkl"}, {"j10tr", -1, ""},     {"khalf", 0.5f, ""}};
+  for (const auto& c : cases) {
+    const std::string kind = c.kind;
+    const auto& sim = kind == "khalf" ? sim_khalf : sim_k0;
+    rc::scratch_dir dir("mag_job_true_" + kind);
     const std::string job = std::string("true_") + kind;
     ASSERT_EQ(run_job(job + ".pcr", job), 0) << rc::read_file(job + ".log");
     const auto prf = prf_test::read_prf(job + ".prf");
     ASSERT_GT(prf.npts, 2800) << kind;
-    EXPECT_EQ(prf.kvec, std::vector<float>(std::string(kind) == "k0" ? 3 : 0, 0.0f)) << kind;
+    const std::vector<float> kvec = c.k < 0 ? std::vector<float>{} : std::vector<float>{0.0f, 0.0f, c.k};
+    EXPECT_EQ(prf.kvec, kvec) << kind;
     int peaks = 0, bad = 0;
     double worst = 0;
     std::string first_bad;
@@ -130,8 +145,8 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
     // phase: nuclear plus magnetic) has the simulation's squared structure
     // factors; it is written for phases given by operators.
     const bool single = kind[0] == 'j';
-    const fs::path hkl = job + (single ? "1.hkl" : "2.hkl");
-    if (std::string(kind) != "j10tr") {
+    const fs::path hkl = job + c.hkl;
+    if (*c.hkl) {
       // Rows after the heading; with propagation vectors a row carries the
       // vector's number after l.
       const auto lines = rc::read_lines(hkl);
@@ -154,10 +169,13 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
       }
       EXPECT_GE(listed, single ? 30 : 15) << kind;
     }
-    // Poisson counts about the true model.
+    // Poisson counts about the true model (the counts are those of the
+    // k = 0 order).
     const auto chi2 = cycle_chi2(rc::read_file(job + ".log"));
     ASSERT_FALSE(chi2.empty()) << kind;
-    EXPECT_NEAR(chi2.back(), 1.0, 0.1) << kind;
+    if (kind != "khalf") {
+      EXPECT_NEAR(chi2.back(), 1.0, 0.1) << kind;
+    }
   }
 }
 
