@@ -262,7 +262,12 @@ TEST(MagJob, NuclearPartOfACentricPhaseWithMagneticMatricesKeepsTheCentre) {
   for (const auto& x : blocks)
     if (x.cen == 2 && !x.anomalous && x.mult == 2) b = &x;
   ASSERT_NE(b, nullptr);
-  const int isym = tp::ISYM(1), nmagr = tp::NMAGR(1), jbt = tp::JBT(1);
+  // The phase's symmetry input, magnetic sets and type, which the guard
+  // does not keep.
+  struct keep_phase {
+    int isym = tp::ISYM(1), nmagr = tp::NMAGR(1), jbt = tp::JBT(1);
+    ~keep_phase() { tp::ISYM(1) = isym, tp::NMAGR(1) = nmagr, tp::JBT(1) = jbt; }
+  } keep;
   strfac_test::load_phase(*b);
   tp::IRF(1, 1) = 0;
   int n = 0;
@@ -297,7 +302,6 @@ TEST(MagJob, NuclearPartOfACentricPhaseWithMagneticMatricesKeepsTheCentre) {
     if (f0 > 0) ++checked;
   }
   EXPECT_GT(checked, 3);
-  tp::ISYM(1) = isym, tp::NMAGR(1) = nmagr, tp::JBT(1) = jbt;
 }
 
 }  // namespace
