@@ -23,7 +23,7 @@ import numpy as np
 from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 
-from powder_sim import tch
+from powder_sim import tch, write_xy_pattern
 
 LAMBDA = 1.5940
 TRUE = dict(Scale=2.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
@@ -74,14 +74,11 @@ def main():
         ycalc += np.where(u <= WDT * WDT, inten * prof, 0.0)
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     os.makedirs(HERE, exist_ok=True)
-    with open(os.path.join(HERE, "al2o3.dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! Corundum, simulated constant-wavelength neutron pattern (1.594 A)\n")
-        fh.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
-        fh.write("! made by scripts/make_example_al2o3.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % TTH_STEP)
-        for xi, yi in zip(x, yobs):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    write_xy_pattern(os.path.join(HERE, "al2o3.dat"),
+                     ["Corundum, simulated constant-wavelength neutron pattern (1.594 A)",
+                      "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
+                      "made by scripts/make_example_al2o3.py (cctbx structure factors, seed %d)" % SEED],
+                     x, yobs, TTH_STEP)
     with open(os.path.join(HERE, "true_values.txt"), "w") as fh:
         fh.write("# Values the pattern al2o3.dat was simulated with (scripts/make_example_al2o3.py)\n")
         fh.write("# lambda=%r bkpos=%r wdt=%r seed=%d\n" % (LAMBDA, BKPOS, WDT, SEED))

@@ -25,3 +25,19 @@ def write_fixture(out, title, true, settings, rows, x0, step, counts):
         fh.write(f"points {len(counts)} {x0!r} {step!r}\n")
         for v in counts:
             fh.write(f"{int(v)}\n")
+
+
+# ---- Writing a simulated constant-wavelength pattern --------------------------
+
+def write_xy_pattern(path, comments, x, yobs, step):
+    """The pattern as the engine's XY data file: the keyword line, comment
+    lines (each given without its "! "), the INTER line and one point per
+    line with sigma the square root of the count (at least 1)."""
+    import math
+    with open(path, "w") as fh:
+        fh.write("XYDATA\n")
+        for c in comments:
+            fh.write("! " + c + "\n")
+        fh.write("INTER   1.0   1.0   2   %.3f\n" % step)
+        for xi, yi in zip(x, yobs):
+            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_job_support.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace rc = run_control_test;
 
-using rc::value_sd;
+using job_test::cycle_chi2;
+using job_test::value_sd;
 
 // Cells of every phase in the order of the summary: a, b, c, alpha, beta,
 // gamma with their standard deviations.
@@ -45,18 +47,6 @@ std::vector<std::vector<value_sd>> summary_cells(const std::string& text) {
     }
   }
   return cells;
-}
-
-// Chi-square of every cycle, in order, from the console messages.
-std::vector<double> cycle_chi2(const std::string& log) {
-  std::vector<double> out;
-  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
-  std::istringstream in(log);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
-  return out;
 }
 
 TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
