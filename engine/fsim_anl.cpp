@@ -172,7 +172,9 @@ void cached_structure_factors(int ipat, int iph, int off, int last, int first, b
   cache.A.assign(n, 0.0), cache.B.assign(n, 0.0);
   for (const atom_state& c : cache.cur)
     for (size_t r = 0; r < n; ++r) cache.A[r] += c.a[r], cache.B[r] += c.b[r];
-  const double m = tp::FLAT(iph), M = tp::NLATTI(iph);
+  float mf = 0.0f, Mf = 0.0f;
+  structure_factors_mod::symmetry_factors(iph, tp::ICET(iph), mf, Mf);
+  const double m = mf, M = Mf;
   for (int i = last; i >= first; --i) {
     if (!all_rows && tp::ICOD(i, ipat) == 0) continue;
     const size_t r = size_t(last - i);

@@ -315,6 +315,16 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   stfac(pat, ref, iph, nsym, natoms, atom_offset, cen, h, stl2, f2, stfac_variant{});
 }
 
+void symmetry_factors(int iph, int cen, float& m, float& M) {
+  m = FLAT(iph);
+  M = static_cast<float>(NLATTI(iph));
+  // A phase given by operators with magnetic matrices (or blocks of basis
+  // functions) keeps only its lattice in the symmetry factors, since the
+  // magnetic routines add the centre's image themselves; the nuclear sums
+  // cover the operators without the centre, so the nuclear part takes it.
+  if (cen == 2 && ISYM(iph) != 0 && NMAGR(iph) != 0) m *= 2.0f, M *= 4.0f;
+}
+
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2, const stfac_variant& v) {
   const bool want = v.derivatives_unless_cry2 ? MAXS > 0 && std::abs(ICRYG) != 2 : derivatives_wanted();
@@ -538,13 +548,8 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   }
   float Fa = a1 - a2 - a3 - a4;  // real part of the reduced structure factor
   float Fb = b1 + b2 + b3 - b4;  // imaginary part
-  float m = FLAT(iph);
-  float M = static_cast<float>(NLATTI(iph));
-  // A phase given by operators with magnetic matrices (or blocks of basis
-  // functions) keeps only its lattice in the symmetry factors, since the
-  // magnetic routines add the centre's image themselves; the sums above
-  // cover the operators without the centre, so the nuclear part takes it.
-  if (cen == 2 && ISYM(iph) != 0 && NMAGR(iph) != 0) m *= 2.0f, M *= 4.0f;
+  float m = 0.0f, M = 0.0f;
+  symmetry_factors(iph, cen, m, M);
   const int irf = IRF(iph, pat);
   if (irf == 3 || irf == -4) {
     const float da = m != 0.0f ? ASFA(ref, pat) / m : 0.0f;

@@ -47,6 +47,11 @@ namespace engine::structure_factors_mod {
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2);
 
+// The symmetry factors of the nuclear structure factor of phase iph summed
+// over its operators without the centre (cen 2 for a centric phase): m the
+// amplitude factor and M that of F^2.
+void symmetry_factors(int iph, int cen, float& m, float& M);
+
 // The choices in which the structure factor of the routine-task path
 // (stfac_a) differs: every operator for every atom whatever its In and Fin,
 // the phase angle only for the Fourier option with its own floor, and the
