@@ -450,6 +450,46 @@ vec3f reduced(vec3f t) {
   return t;
 }
 
+// The size of the reduced set of a full operator list laid out as the built
+// groups are: the reduced set, then (a centric list) its images by the
+// centre, then the copies of all those by each centring translation of the
+// current lattice. A list laid out otherwise is its own reduced set.
+int reduced_count_of_list(const builder_results& b, int n) {
+  const bool centric = b.centre_code == 0 || b.centre_code == 2;
+  const int lattice = std::max(Nlat, 1);
+  const int per = (centric ? 2 : 1) * lattice;
+  if (per == 1 || n % per != 0) return n;
+  const int r = n / per;
+  const auto rot = [&](int k) {
+    mat3i m;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) m(i, j) = b.rot_list(i, j, k);
+    return m;
+  };
+  const auto tr = [&](int k) { return vec3f{b.tr_list(1, k), b.tr_list(2, k), b.tr_list(3, k)}; };
+  const auto is = [&](int k, const mat3i& R, const vec3f& t) {
+    if (!(rot(k) == R)) return false;
+    for (int i = 1; i <= 3; ++i) {
+      float d = std::fabs(math_gen::modulo_lat(tr(k)(i) - t(i)));
+      if (std::min(d, 1.0f - d) > 1.0e-4f) return false;
+    }
+    return true;
+  };
+  int base = r;
+  if (centric) {
+    const vec3f twice_c = b.centre_code == 0 ? b.centre_pos * 2.0f : vec3f{};
+    for (int k = 1; k <= r; ++k)
+      if (!is(r + k, -rot(k), twice_c - tr(k))) return n;
+    base = 2 * r;
+  }
+  for (int j = 2; j <= lattice; ++j) {
+    const vec3f lt{Ltr(1, j), Ltr(2, j), Ltr(3, j)};
+    for (int k = 1; k <= base; ++k)
+      if (!is((j - 1) * base + k, rot(k), tr(k) + lt)) return n;
+  }
+  return r;
+}
+
 // Expands the reduced set by the inversion and the centring translations and
 // fills the operator texts. Returns false (with Err_Symm) when the full list
 // would not fit in the record.
@@ -648,6 +688,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
 
   builder_results b;
   const bool full = work_mode == "FIX";
+  int laue_ops = 0;
   if (work_mode == "FIX" || work_mode == "GEN") {
     if (!gen_texts || !n_gen) {
       set_err_symm(full ? " Generators should be provided if FIX option is Used"
@@ -667,6 +708,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       // The full list: every operator given is kept.
       group.Num_gen = std::max(*n_gen - 1, 0);
       group.NumOps = *n_gen;
+      laue_ops = reduced_count_of_list(b, *n_gen);
       b.num_ops = *n_gen;
     } else {
       b.num_ops = *n_gen;
@@ -787,7 +829,15 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     }
   }
   if (row == 0) {
-    get_laue_pg(group, group.Laue, group.PG);
+    // The Laue class and point group follow from the reduced set; a full
+    // list laid out as the built groups are has it as its first part.
+    if (laue_ops > 0 && laue_ops < group.NumOps) {
+      group_symmetry_type reduced_set = group;
+      reduced_set.NumOps = laue_ops;
+      get_laue_pg(reduced_set, group.Laue, group.PG);
+    } else {
+      get_laue_pg(group, group.Laue, group.PG);
+    }
     if (Err_Symm) return;
   }
   if (group.Centred == 0) {

@@ -273,6 +273,10 @@ inline tarray<1> ATM_INFO(NATS);           // text 80
 // ------------------------------------------------------------ magnetic structure and propagation vectors
 
 inline iarray<2> IBZ(NPHT, N_EQ), IVEC(NPHT, N_EQ);
+// Operators a phase given by operators lists in the control file (0 for a
+// phase given by its symbol); its space group adds their images by the centre
+// and the centring translations.
+inline iarray<1> N_GIVEN_OPS(NPHT);
 inline iarray<2> INV_TEMP(NPHT, N_EQ + 1);
 inline iarray<3> MVEC(NPHT, NMAGM, N_EQ), DVEC(NPHT, NMAGM, N_EQ);
 inline iarray<3> MAG_MOD(fb{1, NPHT}, fb{0, N_EQ}, fb{1, 2});

@@ -97,7 +97,7 @@ void delete_phase(int iph) {
 
   for (int k = iph + 1; k <= NPHASE; ++k) {
     const int i = k - 1;
-    move_first(k, i, NATOM, NDIC, NANGC, NMAGC, JBT, MLTG, ICET, NUMSPG, NLATTI, NMAGR, N_BAS, NDEPR, ISYM, IANIS,
+    move_first(k, i, NATOM, NDIC, NANGC, NMAGC, JBT, MLTG, ICET, NUMSPG, NLATTI, N_GIVEN_OPS, NMAGR, N_BAS, NDEPR, ISYM, IANIS,
                ISTR, IFURT, ISMO, ISI, ISHIF, IMORE, JVIEW, JDIST, JHELIX, JSOL, JMOM, JTER, NPARI, MAG_GRP,
                NLINES_TEXT, IFORM_FAC, IPOW, ITYPDATA, NOBSERV, NOBS, NOBSERV_F, NOBS_F, NOBSERV_S, NOBS_S, NVK,
                NAPCM, NAPCD, NAPCA, NAPLI, SUPPRESS, Ub_given);

@@ -468,6 +468,56 @@ void read_phcond(int n, int& nat) {
   read_symmetry(n, SYMB(n), NMAGM);
 }
 
+namespace {
+
+// The operator texts of a phase's space group from the operators given in
+// the control file: in "FIX" mode the list, then (a centric phase whose list
+// lacks the centre) the images of its operators by the centre at the origin,
+// then (a centred lattice whose list holds no centring translation) the
+// copies of all those by each centring translation: the layout of the
+// groups built from a symbol. In "GEN" mode the centre joins the generators.
+void complete_given_operators(const std::vector<std::pair<mat3i, vec3f>>& given, int cen, int nlat,
+                              const crystlib::fmat<float, 3, cs::Max_Lat_Trans>& ltr, const std::string& mode,
+                              std::vector<std::string>& texts) {
+  const mat3i inversion = -mat3i::identity();
+  bool has_centre = false, has_centring = false;
+  for (const auto& [R, t] : given) {
+    has_centre = has_centre || R == inversion;
+    has_centring = has_centring || (R == mat3i::identity() && (std::fabs(t(1) - std::round(t(1))) > 1.0e-4f ||
+                                                                std::fabs(t(2) - std::round(t(2))) > 1.0e-4f ||
+                                                                std::fabs(t(3) - std::round(t(3))) > 1.0e-4f));
+  }
+  const bool add_centre = cen == 2 && !has_centre;
+  if (mode == "GEN") {
+    if (add_centre) texts.emplace_back("-x,-y,-z");
+    return;
+  }
+  if (mode != "FIX") return;
+  std::vector<std::pair<mat3i, vec3f>> all = given;
+  auto reduce = [](vec3f t) {
+    for (int i = 1; i <= 3; ++i) t(i) -= std::floor(t(i));
+    return t;
+  };
+  if (add_centre)
+    for (const auto& [R, t] : given) all.push_back({-R, reduce(-t)});
+  if (nlat > 1 && !has_centring) {
+    const size_t base = all.size();
+    for (int j = 2; j <= nlat; ++j)
+      for (size_t k = 0; k < base; ++k) {
+        const vec3f lt{ltr(1, j), ltr(2, j), ltr(3, j)};
+        all.push_back({all[k].first, reduce(all[k].second + lt)});
+      }
+  }
+  if (all.size() > static_cast<size_t>(cs::Max_SymOps)) return;
+  for (size_t k = given.size(); k < all.size(); ++k) {
+    std::string text;
+    cs::get_symsymbi(all[k].first, all[k].second, text);
+    texts.push_back(text);
+  }
+}
+
+}  // namespace
+
 void read_symmetry(int n, const std::string& symb, int nmat) {
   const int jbt = std::abs(JBT(n));
   const bool magj = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
@@ -481,6 +531,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
   int nlat_eff = 1;
   std::string mode = "FIX";
   std::vector<std::string> texts;
+  N_GIVEN_OPS(n) = 0;
 
   if (ISYM(n) == 0) {
     const cs::group_symmetry_type& g = Spgr(n);
@@ -575,6 +626,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
   const int nreps = std::abs(ireps);
   int nlines = 0;
   std::vector<accepted_op> accepted;
+  std::vector<std::pair<mat3i, vec3f>> given;  // every operator read, in order
   bool warned = false;
   for (int k = 1; k <= nsym; ++k) {
     mat3i rot{};
@@ -657,6 +709,7 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
         }
       }
     }
+    given.push_back({rot, t});
     const int isl = cs::searchop(rot, r1, r2);
     if (cs::Err_Symm || isl == 0) {
       cs::init_err_symm();
@@ -705,9 +758,15 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
   }
 
   if (ISYM(n) != 0) {
+    // The phase's space group holds every operator: the list given, its
+    // images by the centre of a centric phase and its copies by the centring
+    // translations of the symbol, when the list does not hold them already.
+    N_GIVEN_OPS(n) = nsym;
+    complete_given_operators(given, cen, nlat, ltr, mode, texts);
     cs::init_err_symm();
     Spgr(n) = cs::group_symmetry_type{};
-    cs::set_spacegroup(symb, Spgr(n), std::span<const std::string>(texts), nsym, mode);
+    const int ntexts = static_cast<int>(texts.size());
+    cs::set_spacegroup(symb, Spgr(n), std::span<const std::string>(texts), ntexts, mode);
     if (cs::Err_Symm || Spgr(n).NumOps < 1) {
       set_pcr_error({" The space group of phase" + ph + " cannot be built from its symmetry operators",
                      " " + cs::Err_Mess_Symm},

@@ -293,10 +293,12 @@ void write_symmetry(pcr_writer& out, int n) {
     nsym = NLINES_TEXT(n) / per;
   } else {
     // The record holds every operator read, in the order read, also those
-    // the operator table dropped as repeats of a centring translation: all
-    // are written, so that the file reads back to the same table; the
-    // matrices of each come from its place in the table.
-    nsym = std::max(nsym, std::min(Spgr(n).Multip, 24));
+    // the operator table dropped as repeats of a centring translation, then
+    // the images the reader added: those read are written, so that the file
+    // reads back to the same table; the matrices of each come from its place
+    // in the table.
+    const int listed = N_GIVEN_OPS(n) > 0 ? std::min(N_GIVEN_OPS(n), Spgr(n).Multip) : Spgr(n).Multip;
+    nsym = std::max(nsym, std::min(listed, 24));
   }
   if (jbt == 15) {
     out.text("!Nsym Cen Laue DepMat MagMat");

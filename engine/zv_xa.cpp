@@ -261,7 +261,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   float F2 = 0.0f;
   const int jbt = tp::JBT(ph);
   if (jbt == 0) {
-    stfac_a(n, k, ph, tp::Spgr(ph).NumOps, tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
+    stfac_a(n, k, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
   } else if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
     F2 = tp::FF(k, n);
   }

@@ -202,6 +202,23 @@ TEST(SetSpacegroup, OperatorTextsAndFullLists) {
   EXPECT_EQ(g.SPG_Symb, "unknown");
   EXPECT_EQ(g.NumSpg, 0);
   EXPECT_EQ(g.Wyckoff.num_orbit, 0);
+  // The Laue class and point group come from the reduced set of a full list
+  // laid out as the built groups are (reduced set, images by the centre,
+  // copies by the centring translations); the list itself is kept.
+  EXPECT_EQ(g.Laue, "2/m");
+  EXPECT_EQ(g.PG, "2/m");
+  {
+    const group_symmetry_type c2m = build("C 1 2/m 1");
+    ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+    std::vector<std::string> texts(c2m.SymopSymb.begin(), c2m.SymopSymb.begin() + c2m.Multip);
+    group_symmetry_type f;
+    set_spacegroup("", f, texts, c2m.Multip, "FIX");
+    ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+    EXPECT_EQ(f.Multip, 8);
+    EXPECT_EQ(f.Laue, "2/m");
+    EXPECT_EQ(f.PG, "2/m");
+    EXPECT_EQ(f.SymopSymb(2), c2m.SymopSymb(2));
+  }
 
   const std::vector<std::string> gens = {"-x,y+1/2,-z+1/2", "-x,-y,-z"};
   set_spacegroup("", g, gens, 2, "GEN");

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "crystlib/ftext.h"
+#include "crystlib/otl_symmetry.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 #include "test_pcr_phase_support.h"
 
 namespace tp = engine::tessival_params;
@@ -136,6 +140,58 @@ namespace {
 
 // The space-group line of the second phase of the example (Zn) written in
 // other spellings: the group built is the same.
+// A centric phase given by its operators without the centre: its space
+// group holds their images by the centre too (multiplicities, Laue class),
+// while the structure factors sum the operators given and the rewritten
+// block lists them alone, so the file reads back to the same phase.
+TEST(PcrPhaseOperators, ACentricListWithoutTheCentreGivesTheWholeGroup) {
+  scratch_dir dir;
+  const std::string text =
+      replaced(slurp(corpus("operators_magnetic_multi.pcr")),
+               "   4   1   2   0\n!\nSYMM x,y,z\nSYMM -x,y+1/2,-z+1/2\nSYMM -x,-y,-z\nSYMM x,-y+1/2,z+1/2\n",
+               "   2   2   2   0\n!\nSYMM x,y,z\nSYMM -x,y+1/2,-z+1/2\n");
+  const fs::path pcr = dir.path() / "centric.pcr";
+  std::ofstream(pcr) << text;
+  ASSERT_EQ(read_file(pcr), 0) << messages();
+  const auto& G = tp::Spgr(1);
+  EXPECT_EQ(tp::MLTG(1), 2);
+  EXPECT_EQ(tp::ICET(1), 2);
+  EXPECT_EQ(tp::N_GIVEN_OPS(1), 2);
+  EXPECT_EQ(G.Multip, 4);
+  EXPECT_EQ(G.Centred, 2);
+  EXPECT_EQ(crystlib::rtrim(G.Laue), "2/m");
+  EXPECT_EQ(crystlib::rtrim(G.PG), "2/m");
+  // Orbits: the general position has four images, the origin two.
+  struct site {
+    crystlib::vec3f x;
+    int mult;
+  };
+  for (const site& s : {site{{0.21f, 0.33f, 0.41f}, 4}, site{{0.0f, 0.0f, 0.0f}, 2}}) {
+    int mult = 0;
+    crystlib::farray<float, 2> orb(3, crystlib::crystallographic_symmetry::Max_SymOps);
+    crystlib::crystallographic_symmetry::get_orbit(s.x, G, mult, orb);
+    EXPECT_EQ(mult, s.mult);
+  }
+  // The block written lists the two operators given, with the centre flag.
+  engine::read_pcr_mod::detail::pcr_writer out;
+  engine::read_pcr_mod::detail::write_phase_block(out, 1);
+  int symm = 0;
+  bool counts = false;
+  for (const std::string& l : out.lines) {
+    symm += l.rfind("SYMM", 0) == 0;
+    counts = counts || l == "   2   2   2   0";
+  }
+  EXPECT_EQ(symm, 2);
+  EXPECT_TRUE(counts);
+  // Given whole, with the centre listed, the list is kept as it stands.
+  ASSERT_EQ(read_file(corpus("operators_magnetic_multi.pcr")), 0) << messages();
+  EXPECT_EQ(tp::Spgr(1).Multip, 4);
+  EXPECT_EQ(tp::N_GIVEN_OPS(1), 4);
+  EXPECT_EQ(crystlib::rtrim(tp::Spgr(1).Laue), "2/m");
+  EXPECT_EQ(tp::Spgr(2).Multip, 8);  // the centring repeats listed
+  EXPECT_EQ(crystlib::rtrim(tp::Spgr(2).Laue), "mmm");
+}
+
 TEST(PcrPhaseOperators, SpaceGroupLineSpellings) {
   const std::string zn_symbol = "P 63/m m c               <--Space group symbol";
   const struct {
