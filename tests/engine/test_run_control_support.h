@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +119,33 @@ inline int run_tessicon(const std::vector<std::string>& args, const std::string&
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A value with its standard deviation.
+struct value_sd {
+  double value = 0, sd = 0;
+};
+
+// The final list of refined parameters of a run's listing: name, value and
+// standard deviation.
+inline std::map<std::string, value_sd> final_parameters(const std::string& out) {
+  std::map<std::string, value_sd> p;
+  const std::regex item(R"(Parameter number\s+\d+ : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it)
+    p[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  return p;
+}
+
+// Chi-square of every cycle, in order, from a run's console messages.
+inline std::vector<double> cycle_chi2(const std::string& log) {
+  std::vector<double> out;
+  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
+  std::istringstream in(log);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
 }
 
 }  // namespace run_control_test
