@@ -9,7 +9,8 @@ International Tables (it1992) X-ray form factors and no anomalous terms:
 the engine takes the form factors at sin(theta)/lambda = 1/(2d), which does
 not depend on the energy, and no anomalous dispersion for an
 energy-dispersive pattern. The detector sits at the fixed angle 2theta = 8
-degrees, so the calibration is dtt1 = 12.398419 / (2 sin 4 degrees) keV A.
+degrees, so the calibration is dtt1 = 12.398419 / (2 sin 4 degrees) keV A;
+its second-order term dtt2 is 0.3 keV A^2.
 
 With s = 1/d, a reflection lies at the energy E = Zero + dtt1 s + dtt2 s^2;
 with E0 = dtt1 s its Gaussian and Lorentzian widths are
@@ -46,10 +47,13 @@ from scipy.optimize import least_squares
 from powder_sim import tch
 
 TWO_THETA = 8.0
-DTT2 = 0.0
+DTT2 = 0.3
 TRUE = dict(Scale=2.0e-3, Cell_A=5.4626, StE1=12.398419 / (2.0 * math.sin(math.radians(TWO_THETA / 2.0))),
             Biso_Ca=0.45, Biso_F=0.70, U=6.0e-5, W=0.030, Zero=0.080, b0=200.0, b1=-80.0, b2=60.0)
 FIXED = dict(V=0.0, X=0.0020, Y=0.050)
+# The mixing eta = X E0 + Shape1 of the pseudo-Voigt (profile 5) of the
+# second calculated pattern.
+PV_SHAPE1 = 0.30
 START = dict(Scale=1.6e-3, Cell_A=5.4600, StE1=88.70, Biso_Ca=0.80, Biso_F=1.00, U=1.0e-4, W=0.050, Zero=0.0,
              b0=180.0, b1=0.0, b2=0.0)
 # The two jobs: the cell refined with the calibration known, and the
@@ -89,17 +93,19 @@ def reflections(m):
     return sorted(out)
 
 
-def calculated(x, m, cut=True):
+def calculated(x, m, cut=True, npr=7):
     """The pattern of the model m at the energies x (without the cut of the
     peaks at Wdt FWHM when cut is false: the smooth function whose
-    derivatives the least squares take)."""
+    derivatives the least squares take). Profile 7 is the
+    Thompson-Cox-Hastings pseudo-Voigt; profile 5 the pseudo-Voigt of FWHM
+    H = HG and mixing eta = X E0 + Shape1."""
     t = x / BKPOS - 1.0
     y = m["b0"] + m["b1"] * t + m["b2"] * t * t
     for e, h, k, l, mult, d, f2 in reflections(m):
         e0 = m["StE1"] / d
         hg = math.sqrt(m["U"] * e0 * e0 + FIXED["V"] * e0 + m["W"])
         hl = FIXED["X"] * e0 + FIXED["Y"]
-        H, eta = tch(hg, hl)
+        H, eta = tch(hg, hl) if npr == 7 else (hg, FIXED["X"] * e0 + PV_SHAPE1)
         inten = m["Scale"] * mult * d * d * f2
         u = ((x - e) / H) ** 2
         prof = (eta * 0.63662 / (1 + 4 * u) + (1 - eta) * 0.939437 * np.exp(-2.77259 * u)) / H
@@ -141,7 +147,7 @@ def start_model(names):
 PCR = """COMM Fluorite, simulated energy-dispersive X-ray pattern, detector at 2theta = 8 degrees
 ! Files => DAT-file: caf2_ed,  PCR-file: caf2_ed
 !Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
-   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   0
+   0{npr:4d}   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   0
 !
 !Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
    0   0   1   0   1   0   0   0   0   3  10   1   1   0   0   0   0
@@ -165,7 +171,7 @@ PCR = """COMM Fluorite, simulated energy-dispersive X-ray pattern, detector at 2
 Fluorite
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0   7   0
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0{npr:4d}   0
 !
 F m -3 m                 <--Space group symbol
 !Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
@@ -175,7 +181,7 @@ F    F       0.25000  0.25000  0.25000{bf:9.5f}  0.0416667   0   0   0    0
                 0.00     0.00     0.00{c_Biso_F:9.2f}      0.00
 !-------> Profile Parameters for Pattern #  1
 !  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
-{scale:12.6e}   0.00000   0.00000   0.00000   0.00000   0.00000       0
+{scale:12.6e}{shape1:10.5f}   0.00000   0.00000   0.00000   0.00000       0
 {c_Scale:12.5f}     0.000     0.000     0.000     0.000     0.000
 !       U         V          W           X           Y        GauSiz   LorSiz Size-Model
 {u:11.7f}{v:11.6f}{w:11.6f}{x:11.6f}{y:11.6f}   0.000000   0.000000    0
@@ -189,13 +195,13 @@ F    F       0.25000  0.25000  0.25000{bf:9.5f}  0.0416667   0   0   0    0
 """
 
 
-def control_file(model, refined):
+def control_file(model, refined, npr=7):
     """The control file of the model with the refined names (codewords
     10 k + 1 in the order of the names; none: a calculation of the model)."""
     codes = {"c_" + n: 0.0 for n in TRUE}
     for k, n in enumerate(refined, start=1):
         codes["c_" + n] = 10.0 * k + 1.0
-    return PCR.format(nref=len(refined), bkpos=BKPOS, wdt=WDT, emin=E_MIN, estep=E_STEP, emax=E_MAX,
+    return PCR.format(npr=npr, shape1=PV_SHAPE1 if npr == 5 else 0.0, nref=len(refined), bkpos=BKPOS, wdt=WDT, emin=E_MIN, estep=E_STEP, emax=E_MAX,
                       zero=model["Zero"], ste1=model["StE1"], dtt2=DTT2, tth=TWO_THETA, b0=model["b0"],
                       b1=model["b1"], b2=model["b2"], bca=model["Biso_Ca"], bf=model["Biso_F"],
                       scale=model["Scale"], u=model["U"], v=FIXED["V"], w=model["W"], x=FIXED["X"], y=FIXED["Y"],
@@ -225,6 +231,13 @@ def main():
             fh.write("%9.3f %.6f\n" % (xi, yi))
     with open(os.path.join(HERE, "caf2_ed_true.pcr"), "w") as fh:
         fh.write(control_file(TRUE, []))
+    # The same model with the pseudo-Voigt of profile 5.
+    with open(os.path.join(HERE, "caf2_ed_pv_true.xy"), "w") as fh:
+        fh.write("# energy (keV) and the noise-free pattern of the true model with profile 5\n")
+        for xi, yi in zip(x, calculated(x, TRUE, npr=5)):
+            fh.write("%9.3f %.6f\n" % (xi, yi))
+    with open(os.path.join(HERE, "caf2_ed_pv_true.pcr"), "w") as fh:
+        fh.write(control_file(TRUE, [], npr=5))
     # The data as written (counts and sigmas rounded) for the reference fit.
     written = np.loadtxt(os.path.join(HERE, "caf2_ed.dat"), skiprows=6)
     with open(os.path.join(HERE, "true_values.txt"), "w") as fh:

@@ -1,7 +1,8 @@
 // An energy-dispersive X-ray powder job end to end through the tessicon
 // program: a simulated pattern of fluorite (scripts/gen_ed_job_fixture.py,
 // tests/data/engine/ed_job) taken at a fixed detector angle. The calculated
-// pattern of the true model is the simulated one point by point; a displaced
+// pattern of the true model, with either pseudo-Voigt profile, is the
+// simulated one point by point; a displaced
 // model refines back to the true values and to the independent
 // least-squares solution of the same pattern, once with the cell and once
 // with the energy calibration refined; the rewritten control file reads
@@ -93,35 +94,42 @@ std::vector<std::array<double, 3>> profile_points(const std::string& text) {
   return rows;
 }
 
+// The true model with the Thompson-Cox-Hastings pseudo-Voigt (profile 7)
+// and with the pseudo-Voigt whose mixing is linear in the energy (profile 5).
 TEST(EnergyDispersiveJob, CalculatedPatternOfTheTrueModelIsTheSimulatedOne) {
-  rc::scratch_dir dir("ed_job_true");
-  copy_in({"caf2_ed_true.pcr", "caf2_ed.dat"});
-  ASSERT_EQ(rc::run_tessicon({"caf2_ed_true", "caf2_ed"}, "run.log"), 0) << rc::read_file("run.log");
-  const auto points = profile_points(rc::read_file("caf2_ed_true.prf"));
-  std::vector<std::array<double, 2>> sim;
-  std::ifstream in(kData / "caf2_ed_true.xy");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream w(line);
-    std::array<double, 2> r{};
-    w >> r[0] >> r[1];
-    sim.push_back(r);
+  for (const std::string job : {"caf2_ed_true", "caf2_ed_pv_true"}) {
+    SCOPED_TRACE(job);
+    rc::scratch_dir dir("ed_job_" + job);
+    copy_in({job + ".pcr", "caf2_ed.dat"});
+    ASSERT_EQ(rc::run_tessicon({job, "caf2_ed"}, "run.log"), 0) << rc::read_file("run.log");
+    const auto points = profile_points(rc::read_file(job + ".prf"));
+    std::vector<std::array<double, 2>> sim;
+    std::ifstream in(kData / (job + ".xy"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream w(line);
+      std::array<double, 2> r{};
+      w >> r[0] >> r[1];
+      sim.push_back(r);
+    }
+    // Every point of the data file, the first one included, at the energy
+    // of the simulation; the calculated pattern (reflections and
+    // background) within 0.1 % of the simulated one plus the rounding of
+    // the file.
+    ASSERT_EQ(points.size(), sim.size());
+    ASSERT_EQ(sim.size(), 4101u);
+    int off = 0;
+    size_t worst = 0;
+    auto rel = [&](size_t i) { return std::fabs(points[i][2] - sim[i][1]) / sim[i][1]; };
+    for (size_t i = 0; i < sim.size(); ++i) {
+      ASSERT_NEAR(points[i][0], sim[i][0], 1e-3) << i;
+      if (std::fabs(points[i][2] - sim[i][1]) > 1e-3 * sim[i][1] + 0.01) ++off;
+      if (rel(i) > rel(worst)) worst = i;
+    }
+    EXPECT_EQ(off, 0) << "worst at " << sim[worst][0] << " keV: " << points[worst][2] << " against "
+                      << sim[worst][1];
   }
-  // Every point of the data file, the first one included, at the energy of
-  // the simulation; the calculated pattern (reflections and background)
-  // within 0.1 % of the simulated one plus the rounding of the file.
-  ASSERT_EQ(points.size(), sim.size());
-  ASSERT_EQ(sim.size(), 4101u);
-  int off = 0;
-  size_t worst = 0;
-  auto rel = [&](size_t i) { return std::fabs(points[i][2] - sim[i][1]) / sim[i][1]; };
-  for (size_t i = 0; i < sim.size(); ++i) {
-    ASSERT_NEAR(points[i][0], sim[i][0], 1e-3) << i;
-    if (std::fabs(points[i][2] - sim[i][1]) > 1e-3 * sim[i][1] + 0.01) ++off;
-    if (rel(i) > rel(worst)) worst = i;
-  }
-  EXPECT_EQ(off, 0) << "worst at " << sim[worst][0] << " keV: " << points[worst][2] << " against " << sim[worst][1];
 }
 
 // Two jobs on the same pattern: the cell refined with the calibration known,
