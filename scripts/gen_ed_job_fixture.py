@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Simulated energy-dispersive X-ray powder pattern of fluorite for the
-end-to-end test of an energy-dispersive job (tests/data/engine/ed_job/:
-caf2_ed.dat, caf2_ed.pcr, true_values.txt).
+end-to-end test of an energy-dispersive job (tests/data/engine/ed_job/).
 
 Fluorite CaF2, F m -3 m, a = 5.4626 A, Ca at 0,0,0 and F at 1/4,1/4,1/4 with
 isotropic B. Squared structure factors come from cctbx with its
@@ -10,7 +9,7 @@ the engine takes the form factors at sin(theta)/lambda = 1/(2d), which does
 not depend on the energy, and no anomalous dispersion for an
 energy-dispersive pattern. The detector sits at the fixed angle 2theta = 8
 degrees, so the calibration is dtt1 = 12.398419 / (2 sin 4 degrees) keV A;
-its second-order term dtt2 is 0.3 keV A^2.
+its second-order term dtt2 (StE2) is 0.3 keV A^2.
 
 With s = 1/d, a reflection lies at the energy E = Zero + dtt1 s + dtt2 s^2;
 with E0 = dtt1 s its Gaussian and Lorentzian widths are
@@ -27,17 +26,23 @@ b0 + b1 t + b2 t^2 with t = E / Bkpos - 1. Counts are Poisson deviates from
 a fixed seed; sigma is the square root of the expected count (weights
 from the observed counts would pull the fit about one count low).
 
-The control file starts the refinement from a displaced model: cell, Zero,
-Scale, both B's, three background coefficients and the widths U and W
-refined; V, X, Y and the calibration fixed at their true values (dtt1 and
-the cell are fully correlated in a single-detector pattern: only dtt1/a is
-determined, so the calibration is taken as known from a standard).
+Files: caf2_ed.dat (the counts), caf2_ed_true.xy and caf2_ed_pv_true.xy
+(the noise-free pattern of the true model with the Thompson-Cox-Hastings
+pseudo-Voigt and with the pseudo-Voigt of profile 5, whose FWHM is HG and
+whose mixing is eta = X E0 + Shape1) with their calculation-only control
+files caf2_ed_true.pcr and caf2_ed_pv_true.pcr; the control files of three
+jobs that start from a displaced model (scale, both B's, U, W, Zero and
+three background coefficients refined, V, X, Y fixed): caf2_ed.pcr refines
+the cell with the calibration known, caf2_ed_ste1.pcr the calibration dtt1
+with the cell known (in a pattern of one detector angle only dtt1/a is
+determined), caf2_ed_ste2.pcr dtt1 and dtt2; true_values.txt with the true
+values and, per job, the weighted least-squares solution of this model by
+scipy with its standard deviations and chi-square.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_ed_job_fixture.py
 """
 import math
 import os
-import re
 
 import numpy as np
 from cctbx import crystal, miller, xray
@@ -47,19 +52,19 @@ from scipy.optimize import least_squares
 from powder_sim import tch
 
 TWO_THETA = 8.0
-DTT2 = 0.3
 TRUE = dict(Scale=2.0e-3, Cell_A=5.4626, StE1=12.398419 / (2.0 * math.sin(math.radians(TWO_THETA / 2.0))),
-            Biso_Ca=0.45, Biso_F=0.70, U=6.0e-5, W=0.030, Zero=0.080, b0=200.0, b1=-80.0, b2=60.0)
+            StE2=0.3, Biso_Ca=0.45, Biso_F=0.70, U=6.0e-5, W=0.030, Zero=0.080, b0=200.0, b1=-80.0, b2=60.0)
 FIXED = dict(V=0.0, X=0.0020, Y=0.050)
 # The mixing eta = X E0 + Shape1 of the pseudo-Voigt (profile 5) of the
 # second calculated pattern.
 PV_SHAPE1 = 0.30
-START = dict(Scale=1.6e-3, Cell_A=5.4600, StE1=88.70, Biso_Ca=0.80, Biso_F=1.00, U=1.0e-4, W=0.050, Zero=0.0,
+START = dict(Scale=1.6e-3, Cell_A=5.4600, StE1=88.70, StE2=0.0, Biso_Ca=0.80, Biso_F=1.00, U=1.0e-4, W=0.050, Zero=0.0,
              b0=180.0, b1=0.0, b2=0.0)
-# The two jobs: the cell refined with the calibration known, and the
-# calibration refined with the cell known.
+# The jobs: the cell refined with the calibration known, the calibration
+# dtt1 refined with the cell known, and both calibration terms refined.
 JOBS = {"caf2_ed": ["Scale", "Cell_A", "Biso_Ca", "Biso_F", "U", "W", "Zero", "b0", "b1", "b2"],
-        "caf2_ed_ste1": ["Scale", "StE1", "Biso_Ca", "Biso_F", "U", "W", "Zero", "b0", "b1", "b2"]}
+        "caf2_ed_ste1": ["Scale", "StE1", "Biso_Ca", "Biso_F", "U", "W", "Zero", "b0", "b1", "b2"],
+        "caf2_ed_ste2": ["Scale", "StE1", "Biso_Ca", "Biso_F", "U", "W", "Zero", "b0", "b1", "b2", "StE2"]}
 BKPOS, WDT = 50.0, 20.0
 E_MIN, E_STEP, E_MAX = 18.0, 0.02, 100.0
 SEED = 20261219
@@ -87,7 +92,7 @@ def reflections(m):
             continue
         d = sym.unit_cell().d((h, k, l))
         s = 1.0 / d
-        e = m["Zero"] + m["StE1"] * s + DTT2 * s * s
+        e = m["Zero"] + m["StE1"] * s + m["StE2"] * s * s
         if E_MIN <= e <= E_MAX:
             out.append((e, h, k, l, int(mult), d, f2))
     return sorted(out)
@@ -103,7 +108,7 @@ def calculated(x, m, cut=True, npr=7):
     y = m["b0"] + m["b1"] * t + m["b2"] * t * t
     for e, h, k, l, mult, d, f2 in reflections(m):
         e0 = m["StE1"] / d
-        hg = math.sqrt(m["U"] * e0 * e0 + FIXED["V"] * e0 + m["W"])
+        hg = math.sqrt(max(m["U"] * e0 * e0 + FIXED["V"] * e0 + m["W"], 1e-12))
         hl = FIXED["X"] * e0 + FIXED["Y"]
         H, eta = tch(hg, hl) if npr == 7 else (hg, FIXED["X"] * e0 + PV_SHAPE1)
         inten = m["Scale"] * mult * d * d * f2
@@ -117,7 +122,7 @@ def least_squares_solution(x, yobs, sig, names):
     """The weighted least-squares solution of the pattern for the refined
     names, from the starting model, with the standard deviations scaled by
     the goodness of fit (as the engine gives them)."""
-    typical = dict(Scale=1e-3, Cell_A=1e-3, StE1=1e-2, Biso_Ca=0.1, Biso_F=0.1, U=1e-5, W=1e-2, Zero=1e-2,
+    typical = dict(Scale=1e-3, Cell_A=1e-3, StE1=1e-2, StE2=1e-2, Biso_Ca=0.1, Biso_F=0.1, U=1e-5, W=1e-2, Zero=1e-2,
                    b0=1.0, b1=1.0, b2=1.0)
     step = np.array([typical[n] for n in names])
 
@@ -161,7 +166,7 @@ PCR = """COMM Fluorite, simulated energy-dispersive X-ray pattern, detector at 2
 {nref:8d}    !Number of refined parameters
 !
 !    Zero    Code      StE1    Code      StE2    Code    2sinTh  -> Patt# 1
-{zero:10.4f}{c_Zero:8.2f}{ste1:10.4f}{c_StE1:8.2f}{dtt2:10.3f}    0.00{tth:10.3f}
+{zero:10.4f}{c_Zero:8.2f}{ste1:10.4f}{c_StE1:8.2f}{ste2:10.4f}{c_StE2:8.2f}{tth:10.3f}
 !   Background coefficients/codes  for Pattern#  1
 {b0:8.2f}{b1:12.4f}{b2:12.4f}      0.0000      0.0000      0.0000
 {c_b0:10.3f}{c_b1:12.3f}{c_b2:12.3f}       0.000       0.000       0.000
@@ -201,8 +206,9 @@ def control_file(model, refined, npr=7):
     codes = {"c_" + n: 0.0 for n in TRUE}
     for k, n in enumerate(refined, start=1):
         codes["c_" + n] = 10.0 * k + 1.0
-    return PCR.format(npr=npr, shape1=PV_SHAPE1 if npr == 5 else 0.0, nref=len(refined), bkpos=BKPOS, wdt=WDT, emin=E_MIN, estep=E_STEP, emax=E_MAX,
-                      zero=model["Zero"], ste1=model["StE1"], dtt2=DTT2, tth=TWO_THETA, b0=model["b0"],
+    return PCR.format(npr=npr, shape1=PV_SHAPE1 if npr == 5 else 0.0, nref=len(refined), bkpos=BKPOS, wdt=WDT,
+                      emin=E_MIN, estep=E_STEP, emax=E_MAX,
+                      zero=model["Zero"], ste1=model["StE1"], ste2=model["StE2"], tth=TWO_THETA, b0=model["b0"],
                       b1=model["b1"], b2=model["b2"], bca=model["Biso_Ca"], bf=model["Biso_F"],
                       scale=model["Scale"], u=model["U"], v=FIXED["V"], w=model["W"], x=FIXED["X"], y=FIXED["Y"],
                       a=model["Cell_A"], **codes)
@@ -216,7 +222,8 @@ def main():
     os.makedirs(HERE, exist_ok=True)
     with open(os.path.join(HERE, "caf2_ed.dat"), "w") as fh:
         fh.write("XYDATA\n")
-        fh.write("! Fluorite, simulated energy-dispersive X-ray pattern, detector at 2theta = %.1f degrees\n" % TWO_THETA)
+        fh.write("! Fluorite, simulated energy-dispersive X-ray pattern, detector at 2theta = %.1f degrees\n"
+                 % TWO_THETA)
         fh.write("! columns: energy (keV), counts, sigma = sqrt(expected counts)\n")
         fh.write("! made by scripts/gen_ed_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
         fh.write("! five heading lines follow XYDATA; the points start on line 7\n")
@@ -242,7 +249,7 @@ def main():
     written = np.loadtxt(os.path.join(HERE, "caf2_ed.dat"), skiprows=6)
     with open(os.path.join(HERE, "true_values.txt"), "w") as fh:
         fh.write("# Values the pattern caf2_ed.dat was simulated with (scripts/gen_ed_job_fixture.py)\n")
-        fh.write("# dtt2=%r two_theta=%r bkpos=%r wdt=%r seed=%d\n" % (DTT2, TWO_THETA, BKPOS, WDT, SEED))
+        fh.write("# two_theta=%r bkpos=%r wdt=%r seed=%d\n" % (TWO_THETA, BKPOS, WDT, SEED))
         fh.write("# fixed: " + " ".join("%s=%r" % kv for kv in FIXED.items()) + "\n")
         fh.write("# then per job: the weighted least-squares solution of the same model by scipy\n")
         fh.write("# (name, value, standard deviation) and its chi-square\n")

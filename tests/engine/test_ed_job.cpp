@@ -2,11 +2,10 @@
 // program: a simulated pattern of fluorite (scripts/gen_ed_job_fixture.py,
 // tests/data/engine/ed_job) taken at a fixed detector angle. The calculated
 // pattern of the true model, with either pseudo-Voigt profile, is the
-// simulated one point by point; a displaced
-// model refines back to the true values and to the independent
-// least-squares solution of the same pattern, once with the cell and once
-// with the energy calibration refined; the rewritten control file reads
-// back at the minimum.
+// simulated one point by point; a displaced model refines back to the true
+// values and to the independent least-squares solution of the same pattern,
+// with the cell or the energy calibration refined; the rewritten control
+// file reads back at the minimum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,11 +65,11 @@ truth_file read_truth() {
   return t;
 }
 
-// The listing's names of the names of the fixture.
+// The listing's names of the parameters of the fixture.
 const std::map<std::string, std::string> kNames = {
-    {"Scale", "Scale_ph1_pat1"}, {"Cell_A", "Cell_A_ph1_pat1"}, {"StE1", "Dtt1_pat1"}, {"Biso_Ca", "Biso_Ca_ph1"},
-    {"Biso_F", "Biso_F_ph1"},    {"U", "U_ph1_pat1"},           {"W", "W_ph1_pat1"},  {"Zero", "Zero_pat1"},
-    {"b0", "Bck_0_pat1"},        {"b1", "Bck_1_pat1"},          {"b2", "Bck_2_pat1"}};
+    {"Scale", "Scale_ph1_pat1"}, {"Cell_A", "Cell_A_ph1_pat1"}, {"StE1", "Dtt1_pat1"},   {"StE2", "Dtt2_pat1"},
+    {"Biso_Ca", "Biso_Ca_ph1"},  {"Biso_F", "Biso_F_ph1"},      {"U", "U_ph1_pat1"},     {"W", "W_ph1_pat1"},
+    {"Zero", "Zero_pat1"},       {"b0", "Bck_0_pat1"},          {"b1", "Bck_1_pat1"},    {"b2", "Bck_2_pat1"}};
 
 void copy_in(const std::vector<std::string>& files) {
   for (const std::string& f : files) fs::copy_file(kData / f, fs::current_path() / f);
@@ -132,13 +131,14 @@ TEST(EnergyDispersiveJob, CalculatedPatternOfTheTrueModelIsTheSimulatedOne) {
   }
 }
 
-// Two jobs on the same pattern: the cell refined with the calibration known,
-// and the calibration StE1 refined with the cell known (in a pattern of one
-// detector angle only their ratio is determined). Each refines scale, both
-// B's, U, W, Zero and three background coefficients as well.
+// Three jobs on the same pattern: the cell refined with the calibration
+// known, the calibration StE1 refined with the cell known (in a pattern of
+// one detector angle only their ratio is determined), and StE1 with its
+// second-order term StE2. Each refines scale, both B's, U, W, Zero and three
+// background coefficients as well.
 TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
   const truth_file t = read_truth();
-  ASSERT_EQ(t.lsq.size(), 2u);
+  ASSERT_EQ(t.lsq.size(), 3u);
   for (const auto& [job, lsq] : t.lsq) {
     SCOPED_TRACE(job);
     rc::scratch_dir dir("ed_job_" + job);
@@ -163,11 +163,14 @@ TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
       EXPECT_LE(std::fabs(v.value - truth), 3.0 * v.sd + 1e-5 * std::fabs(truth))
           << key << ": " << v.value << " +- " << v.sd << " against " << truth;
       // The least-squares solution of the simulator's own model: the same
-      // minimum and the same standard deviations (the engine scales them by
-      // the chi-square of the points with reflections, about 1 % more).
+      // minimum (the engine keeps the intensity factor d^2 of each
+      // reflection from the starting cell, which moves the scale of the
+      // cell job by about 0.2 sigma) and the same standard deviations (the
+      // engine scales them by the chi-square of the points with
+      // reflections, about 1 % more).
       EXPECT_LE(std::fabs(v.value - ref.value), 0.3 * ref.sd)
           << key << ": " << v.value << " against " << ref.value << " +- " << ref.sd;
-      EXPECT_NEAR(v.sd / ref.sd, 1.0, 0.04) << key << ": " << v.sd << " against " << ref.sd;
+      EXPECT_NEAR(v.sd / ref.sd, 1.0, 0.02) << key << ": " << v.sd << " against " << ref.sd;
     }
 
     // The control file is rewritten with the refined values (the chi-square
