@@ -153,7 +153,7 @@ TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
     EXPECT_NEAR(chi2.back(), 1.0, 0.05);  // Poisson counts with their own sigma
     EXPECT_NEAR(chi2.back(), t.lsq_chi2.at(job), 0.002);
 
-    const auto refined = final_parameters(rc::read_file(job + ".out"));
+    const auto refined = final_parameters(rc::read_file(job + ".out"));  // the listing
     EXPECT_EQ(refined.size(), lsq.size());
     for (const auto& [key, ref] : lsq) {
       const auto it = refined.find(kNames.at(key));
@@ -172,6 +172,20 @@ TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
           << key << ": " << v.value << " against " << ref.value << " +- " << ref.sd;
       EXPECT_NEAR(v.sd / ref.sd, 1.0, 0.02) << key << ": " << v.sd << " against " << ref.sd;
     }
+
+    // The end-of-run reflection list integrates each reflection over its
+    // profile as the cycle gives it: its Bragg R-factor is that of the last
+    // cycle.
+    const std::string out = rc::read_file(job + ".out");
+    double cycle_rb = -1, final_rb = -1;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("Bragg R-factor:");
+      if (at == std::string::npos) continue;
+      (line.find("Vol:") != std::string::npos ? final_rb : cycle_rb) = std::stod(line.substr(at + 15));
+    }
+    EXPECT_GT(cycle_rb, 0.0) << out;
+    EXPECT_NEAR(final_rb, cycle_rb, 0.05) << out;
 
     // The control file is rewritten with the refined values (the chi-square
     // fell below 1.2 times the first) and reads back at the minimum: a second
