@@ -153,7 +153,8 @@ TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
     EXPECT_NEAR(chi2.back(), 1.0, 0.05);  // Poisson counts with their own sigma
     EXPECT_NEAR(chi2.back(), t.lsq_chi2.at(job), 0.002);
 
-    const auto refined = final_parameters(rc::read_file(job + ".out"));  // the listing
+    const std::string out = rc::read_file(job + ".out");
+    const auto refined = final_parameters(out);
     EXPECT_EQ(refined.size(), lsq.size());
     for (const auto& [key, ref] : lsq) {
       const auto it = refined.find(kNames.at(key));
@@ -176,7 +177,6 @@ TEST(EnergyDispersiveJob, DisplacedModelsRefineBackToTheTrueValues) {
     // The end-of-run reflection list integrates each reflection over its
     // profile as the cycle gives it: its Bragg R-factor is that of the last
     // cycle.
-    const std::string out = rc::read_file(job + ".out");
     double cycle_rb = -1, final_rb = -1;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
