@@ -77,10 +77,12 @@ void fabzp(float z, float& fa, float& fb);
 
 // Contribution of reflection k at point i of pattern n, before the
 // structure-factor term and the scale: constant wavelength (with the
-// asymmetry correction, no range cut-off) and time of flight (profiles 9, 10
-// and 13; any other profile number of the pattern stops the run).
+// asymmetry correction, no range cut-off), time of flight (profiles 9, 10
+// and 13; any other profile number of the pattern stops the run) and energy
+// dispersive (the profile of the cycle's sums, 0 beyond Wdt FWHM).
 void prof_contrib_cw(int i, int k, int n, float& c);
 void prof_contrib_tof(int i, int k, int n, float& c);
+void prof_contrib_en(int i, int k, int n, float& c);
 
 
 // ====================================================================== the refinement cycle

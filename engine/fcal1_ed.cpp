@@ -203,6 +203,11 @@ bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2
   return true;
 }
 
+void prof_contrib_en(int i, int k, int n, float& c) {
+  float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f;
+  c = tof_ed::en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
+}
+
 void summat_en(int i, int n, float x) {
   const int nref = tp::MAXS;
   float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;

@@ -197,9 +197,7 @@ void sub_profile(int p, int ph) {
       if (ux == 1) {
         prof_contrib_tof(i, k, p, c);
       } else if (ux == 2) {
-        float omega, cc, x2, delta;
-        if (!tof_ed::en_profile(k, p, x, omega, cc, x2, delta)) continue;
-        c = omega * tp::REFS(k, 3, p) * tp::CORR(k, p);
+        prof_contrib_en(i, k, p, c);
       } else {
         // The window of the constant-wavelength sums.
         const float tthk = tp::REFS(k, 2, p), H = tp::REFS(k, 1, p);

@@ -209,6 +209,7 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     // The peak shape with its asymmetry factor, as the cycle computes it.
     float c = 0.0f;
     if (tof) fcal1::prof_contrib_tof(j, r, n, c);
+    else if (tp::IXUNIT(n) == 2) fcal1::prof_contrib_en(j, r, n, c);
     else fcal1::prof_contrib_cw(j, r, n, c);
     const float shape = rc != 0.0f ? c / rc : 0.0f;
     // The width of the last point is that of the point before it.

@@ -119,6 +119,7 @@ std::vector<std::string> select_points_records(int n) {
       jlast = j;
       float cj = 0.0f;
       if (tp::IXUNIT(n) == 1) fcal1::prof_contrib_tof(i, j, n, cj);
+      else if (tp::IXUNIT(n) == 2) fcal1::prof_contrib_en(i, j, n, cj);
       else fcal1::prof_contrib_cw(i, j, n, cj);
       c.push_back(cj);
       ycal += tp::FF(j, n) * cj * tp::PAR(chosen, 1, n);

@@ -677,6 +677,9 @@ void set_tube_index() {
   static const float wave[5] = {2.28962f, 1.93597f, 1.54051f, 0.70926f, 0.556363f};
   for (int p = 1; p <= N_PATT; ++p) {
     tube_index(p) = 0;
+    // An energy-dispersive pattern has no wavelength: its species get no
+    // anomalous terms of a tube (they would hold at one energy only).
+    if (IXUNIT(p) == 2) continue;
     if (JOBTYP(p) == 0 || JOBTYP(p) == 2 || std::abs(JOBTYP(p)) == 4) {
       const float l = LAMDA(1, p) + 0.1f;
       int k = 1;

@@ -111,8 +111,8 @@ std::string profile_stem(int iph, int j, int ipat) {
     static constexpr std::string_view t[3] = {"Sig-2", "Sig-1", "Sig-0"}, l[3] = {"Uleft", "Vleft", "Wleft"},
                                       c[3] = {"U", "V", "W"};
     if (tof) return std::string(t[j - 3]);
-    if (ix == 0) return std::string(npro == 11 ? l[j - 3] : c[j - 3]);
-    return "";
+    // Every other x unit (energy included) has the Caglioti-like U, V, W.
+    return std::string(npro == 11 ? l[j - 3] : c[j - 3]);
   }
   if (j >= 6 && j <= 11) return "Cell_" + std::string(1, static_cast<char>('A' + j - 6));
   if (j >= 13 && j <= 19 && irf4) return "Ext" + num(j - 12);
@@ -140,9 +140,9 @@ std::string profile_stem(int iph, int j, int ipat) {
     case 12: return irf4 ? scale_or_dom(5, 6) : "Or1";
     case 13: return "Or2";
     case 14: return tof ? "Alpha0" : "Asym1";
-    case 15: return tof ? "Xt" : ix == 0 ? (npro == 11 ? "Xleft" : "Xpar") : "";
-    case 16: return tof ? "Yt" : ix == 0 ? (npro == 11 ? "Yleft" : "Ypar") : "";
-    case 17: return tof ? "ExtTOF" : ix == 0 ? (npro == 5 || npro == 12 ? "EtaPV" : npro == 6 ? "MPears" : "") : "";
+    case 15: return tof ? "Xt" : npro == 11 ? "Xleft" : "Xpar";
+    case 16: return tof ? "Yt" : npro == 11 ? "Yleft" : "Ypar";
+    case 17: return tof ? "ExtTOF" : npro == 5 || npro == 12 ? "EtaPV" : npro == 6 ? "MPears" : "";
     case 18: return "Strain1";
     case 19: return "Strain2";
     case 33: return irf4 ? scale_or_dom(19, 20) : "LorStr";

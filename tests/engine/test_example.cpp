@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "test_job_support.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -22,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace rc = run_control_test;
 
-using job_test::cycle_chi2;
-using job_test::value_sd;
+using rc::cycle_chi2;
+using rc::value_sd;
 
 // Cells of every phase in the order of the summary: a, b, c, alpha, beta,
 // gamma with their standard deviations.

@@ -321,15 +321,20 @@ TEST_F(Listing, TubeIndexFollowsTheFirstWavelength) {
     int job;
     float lambda;
     int index;
+    int uni = 0;
   };
   hand_model(3, 10.0f, 1.0f);
+  // An energy-dispersive X-ray pattern (Uni 2) has no tube, whatever its
+  // wavelength field holds (0 would read as a silver tube).
   for (const row& r : {row{0, 1.5406f, 3}, row{0, 0.3f, 5}, row{0, 2.5f, 1}, row{2, 0.71f, 4}, row{-4, 0.03f, 5},
-                       row{1, 1.5406f, 0}, row{0, 1.9f, 2}}) {
+                       row{1, 1.5406f, 0}, row{0, 1.9f, 2}, row{0, 0.0f, 0, 2}, row{2, 1.5406f, 0, 2}}) {
     tp::JOBTYP(1) = r.job;
     tp::LAMDA(1, 1) = r.lambda;
+    tp::IXUNIT(1) = r.uni;
     wo::set_tube_index();
-    EXPECT_EQ(wo::tube_index(1), r.index) << r.job << " " << r.lambda;
+    EXPECT_EQ(wo::tube_index(1), r.index) << r.job << " " << r.lambda << " " << r.uni;
   }
+  tp::IXUNIT(1) = 0;
 }
 
 TEST_F(Listing, LongDataFileNamesAreWrittenWhole) {

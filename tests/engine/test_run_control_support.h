@@ -97,6 +97,7 @@ class console_capture {
   bool input_ = false, done_ = false;
 };
 
+// A value with its standard deviation.
 struct value_sd {
   double value = 0, sd = 0;
 };
@@ -133,6 +134,18 @@ inline int run_tessicon(const std::vector<std::string>& args, const std::string&
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Chi-square of every cycle, in order, from a run's console messages.
+inline std::vector<double> cycle_chi2(const std::string& log) {
+  std::vector<double> out;
+  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
+  std::istringstream in(log);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
 }
 
 }  // namespace run_control_test
