@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_job_results.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -21,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace rc = run_control_test;
 
-struct value_sd {
-  double value = 0, sd = 0;
-};
+using job_results::cycle_chi2;
+using job_results::final_parameters;
+using job_results::value_sd;
 
 // Cells of every phase in the order of the summary: a, b, c, alpha, beta,
 // gamma with their standard deviations.
@@ -47,18 +48,6 @@ std::vector<std::vector<value_sd>> summary_cells(const std::string& text) {
     }
   }
   return cells;
-}
-
-// Chi-square of every cycle, in order, from the console messages.
-std::vector<double> cycle_chi2(const std::string& log) {
-  std::vector<double> out;
-  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
-  std::istringstream in(log);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
-  return out;
 }
 
 TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
@@ -136,16 +125,6 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   const std::string pcr = rc::read_file("sic_zn.pcr");
   EXPECT_TRUE(std::regex_search(pcr, std::regex(R"(120\.000000\s*\n\s*(\d+1)\.00000\s+\1\.00000\s+\d+1\.00000\s+0\.00000\s+0\.00000\s+0\.00000\n)")))
       << pcr;
-}
-
-// The final list of refined parameters of the listing: name, value and
-// standard deviation.
-std::map<std::string, value_sd> final_parameters(const std::string& out) {
-  std::map<std::string, value_sd> p;
-  const std::regex item(R"(Parameter number\s+\d+ : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+))");
-  for (std::sregex_iterator it(out.begin(), out.end(), item), end; it != end; ++it)
-    p[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
-  return p;
 }
 
 TEST(Example, SimulatedNeutronPatternRefinesBackToItsTrueValues) {
