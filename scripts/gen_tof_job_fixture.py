@@ -30,6 +30,11 @@ Files written:
   13 parameters refined, the reflection windows rebuilt every cycle (Ias 1);
 - al2o3_true.pcr: the same job at the true model with nothing refined;
 - calc_true.txt: the noise-free pattern at the true model, one value per point;
+- al2o3_npr10.pcr, calc_npr10.txt: the same at the true model with the
+  profile of two regimes (epithermal and thermal, npr 10) and the absorption
+  exp(-ABS1 lambda) (model 3), nothing refined;
+- al2o3_npr13.pcr, calc_npr13.txt: likewise with the Ikeda-Carpenter pulse
+  convoluted with the pseudo-Voigt (npr 13);
 - true_values.txt: the values the pattern was made with.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_tof_job_fixture.py
@@ -40,7 +45,7 @@ import os
 import numpy as np
 from cctbx import miller
 
-from powder_sim import corundum_neutron, tch, tof_bb_pv, tof_bb_pv_numeric
+from powder_sim import corundum_neutron, tch, tof_bb_pv, tof_bb_pv_numeric, tof_ic_pv, tof_ic_pv_numeric
 
 TRUE = dict(Scale=100.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
             Zero=4.0, Sig1=40.0, Gam1=3.0, b0=300.0, b1=-80.0, b2=40.0)
@@ -50,6 +55,14 @@ FIXED = dict(Dtt1=7000.0, Dtt2=-2.0, TwoTheta=145.0, Sig0=4.0, Sig2=0.0, Gam0=0.
 # The displaced start of the refinement.
 START = dict(Scale=80.0, Cell_A=4.7450, Cell_C=12.9550, Z_Al=0.3500, X_O=0.3100, Biso_Al=0.5, Biso_O=0.5,
              Zero=0.0, Sig1=30.0, Gam1=1.5, b0=280.0, b1=0.0, b2=0.0)
+# The epithermal and thermal regimes of the second job (profile 10) and its
+# absorption term (model 3: exp(-ABS1 lambda)).
+EPITHERMAL = dict(Zerot=2.0, Dtt1t=7005.0, Dtt2t=1.5, xcross=0.9, Width=6.0, alph0=0.0, alph1=1.5, beta0=20.0,
+                  beta1=10.0, alph0t=2.0, alph1t=0.5, beta0t=40.0, beta1t=5.0)
+ABS1 = 0.05
+# The Ikeda-Carpenter pulse of the third job (profile 13): alpha = 1 / (alph0
+# + alph1 lambda), beta = 1 / beta0, the mixing of the slow part by kappa.
+CARPENTER = dict(alph0=0.5, alph1=0.8, beta0=30.0, kappa=30.0)
 BKPOS, WDT = 10000.0, 20.0
 T_MIN, T_MAX, REL_STEP = 4500.0, 18000.0, 0.0004
 SEED = 20261219
@@ -75,31 +88,66 @@ def reflections(m):
     return sorted(out)
 
 
-def calculated(x, m):
-    """Noise-free pattern at the points x for the model m."""
+def erfc(v):
+    return math.erfc(v)
+
+
+def peak(d, m, npr):
+    """Position, centre of the calculation window, rise and decay constants
+    of a reflection of d-spacing d: back-to-back exponentials whose rates are
+    linear in 1/d (npr 9), or the epithermal and thermal regimes mixed by the
+    switch n = erfc(Width (x-cross - 1/d)) / 2, with the reciprocal rates
+    linear in d and 1/d (npr 10), or the rates of the Ikeda-Carpenter pulse
+    (npr 13)."""
+    if npr in (9, 13):
+        pos = m["Zero"] + FIXED["Dtt1"] * d + FIXED["Dtt2"] * d * d
+        if npr == 9:
+            alpha = FIXED["alph0"] + FIXED["alph1"] / d
+            beta = FIXED["beta0"] + FIXED["beta1"] / d**4
+        else:
+            lam = d * 2.0 * math.sin(math.radians(FIXED["TwoTheta"] / 2.0))
+            alpha = 1.0 / (CARPENTER["alph0"] + CARPENTER["alph1"] * lam)
+            beta = 1.0 / CARPENTER["beta0"]
+        return pos, FIXED["Dtt1"] * d, alpha, beta
+    e = EPITHERMAL
+    n = 0.5 * erfc(e["Width"] * (e["xcross"] - 1.0 / d))
+    te = m["Zero"] + FIXED["Dtt1"] * d
+    tt = e["Zerot"] + e["Dtt1t"] * d - e["Dtt2t"] / d
+    pos = n * te + (1.0 - n) * tt
+    alpha = 1.0 / (n * (e["alph0"] + e["alph1"] * d) + (1.0 - n) * (e["alph0t"] - e["alph1t"] / d))
+    beta = 1.0 / (n * (e["beta0"] + e["beta1"] * d) + (1.0 - n) * (e["beta0t"] - e["beta1t"] / d))
+    return pos, pos, alpha, beta
+
+
+def calculated(x, m, npr=9, abs1=0.0):
+    """Noise-free pattern at the points x for the model m, profile npr, the
+    absorption factor exp(-abs1 lambda) (lambda = 2 d sin(theta))."""
     t = x / BKPOS - 1.0
     y = m["b0"] + m["b1"] * t + m["b2"] * t * t
     sin_th = math.sin(math.radians(FIXED["TwoTheta"] / 2.0))
     for d, mult, f2 in reflections(m):
-        pos = m["Zero"] + FIXED["Dtt1"] * d + FIXED["Dtt2"] * d * d
+        pos, centre, alpha, beta = peak(d, m, npr)
         if pos < T_MIN - 800.0 or pos > T_MAX + 1500.0:
             continue
-        alpha = FIXED["alph0"] + FIXED["alph1"] / d
-        beta = FIXED["beta0"] + FIXED["beta1"] / d**4
         sig2 = FIXED["Sig0"] + m["Sig1"] * d * d + FIXED["Sig2"] * d**4
         gam = FIXED["Gam0"] + m["Gam1"] * d + FIXED["Gam2"] * d * d
         H, eta = tch(math.sqrt(8.0 * math.log(2.0) * sig2), gam)
         # The reflection reaches the points from the last one below
-        # Dtt1 d - (2 ln 2 / alpha + H) Wdt to the last one below
-        # Dtt1 d + (2 ln 2 / beta + H) Wdt.
-        lo = FIXED["Dtt1"] * d - (2.0 * math.log(2.0) / alpha + H) * WDT
-        hi = FIXED["Dtt1"] * d + (2.0 * math.log(2.0) / beta + H) * WDT
+        # centre - (2 ln 2 / alpha + H) Wdt to the last one below
+        # centre + (2 ln 2 / beta + H) Wdt.
+        lo = centre - (2.0 * math.log(2.0) / alpha + H) * WDT
+        hi = centre + (2.0 * math.log(2.0) / beta + H) * WDT
         i1 = max(int(np.searchsorted(x, lo, side="left")) - 1, 0)
         i2 = int(np.searchsorted(x, hi, side="left")) - 1
         if i2 < i1:
             continue
         xs = x[i1:i2 + 1]
-        y[i1:i2 + 1] += m["Scale"] * mult * f2 * d**4 * sin_th * tof_bb_pv(xs - pos, alpha, beta, H, eta)
+        absorption = math.exp(-abs1 * 2.0 * d * sin_th)
+        if npr == 13:
+            shape = tof_ic_pv(xs - pos, d, alpha, beta, H, eta, CARPENTER["kappa"], 2.0 * sin_th)
+        else:
+            shape = tof_bb_pv(xs - pos, alpha, beta, H, eta)
+        y[i1:i2 + 1] += m["Scale"] * mult * f2 * d**4 * sin_th * absorption * shape
     return y
 
 
@@ -109,6 +157,11 @@ def check_shape():
         a = float(tof_bb_pv(np.array([dt]), 0.6, 0.035, 16.0, 0.25)[0])
         b = tof_bb_pv_numeric(dt, 0.6, 0.035, 16.0, 0.25)
         assert abs(a - b) <= 1e-5 * b, (dt, a, b)
+        # The pulse as four exponentials (second differences of step 0.05)
+        # against the closed form of the pulse: within 0.3 %.
+        a = float(tof_ic_pv(np.array([dt]), 1.5, 0.3, 0.03, 16.0, 0.25, 30.0, 1.9)[0])
+        b = tof_ic_pv_numeric(dt, 1.5, 0.3, 0.03, 16.0, 0.25, 30.0, 1.9)
+        assert abs(a - b) <= 3e-3 * b, (dt, a, b)
 
 
 def atom_lines(m, refined):
@@ -119,19 +172,36 @@ def atom_lines(m, refined):
             f"               {c(71.0):5.2f}     0.00     0.00    {c(81.0):5.2f}      0.00\n")
 
 
-def control_file(m, refined, ncy):
+def control_file(m, refined, ncy, npr=9):
+    """The job of model m: refined (13 parameters) or not, ncy cycles,
+    profile npr (10: with its epithermal-thermal lines and the absorption
+    model 3)."""
     c = (lambda code: code if refined else 0.0)
     nref = 13 if refined else 0
+    e = EPITHERMAL
+    iabs, abs1 = (3, ABS1) if npr == 10 else (0, 0.0)
+    zero_t = "" if npr != 10 else f"""!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code
+  {e['Zerot']:12.4f}  {e['Dtt1t']:12.4f}  {e['Dtt2t']:12.4f}  {e['xcross']:12.4f}  {e['Width']:12.4f}
+          0.00          0.00          0.00          0.00          0.00
+"""
+    exp_t = "" if npr != 10 else f"""!     alph0t      beta0t      alph1t      beta1t
+  {e['alph0t']:10.6f}  {e['beta0t']:10.6f}  {e['alph1t']:10.6f}  {e['beta1t']:10.6f}
+        0.00        0.00        0.00        0.00
+"""
+    q = CARPENTER
+    exps = {9: (FIXED['alph0'], FIXED['beta0'], FIXED['alph1'], FIXED['beta1']),
+            10: (e['alph0'], e['beta0'], e['alph1'], e['beta1']),
+            13: (q['alph0'], q['beta0'], q['alph1'], q['kappa'])}[npr]
     return f"""COMM Corundum, simulated neutron time-of-flight pattern, bank at 145 degrees
 ! Files => DAT-file: al2o3_tof,  PCR-file: al2o3_tof
 !Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
-  -1   9   1   0   0   0   0   0   0   0   1   0   0   0   0   1   0   0   0
+  -1  {npr:2d}   1   0   0   0   0   0   0   0   1   0   0   0   0   1   0   0   0
 !
 !Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
    0   0   1   0   1   0   0   0   0   3  10   1   1   0   0   0   0
 !
 !  Bkpos      Wdt    Iabscor for Pattern#  1
-  {BKPOS:10.3f}  {WDT:6.4f}     0
+  {BKPOS:10.3f}  {WDT:6.4f}     {iabs}
 !
 !NCY  Eps  R_at  R_an  R_pr  R_gl    TOF-min      <Step>       TOF-max
  {ncy:2d}  0.10  1.00  1.00  1.00  1.00   {T_MIN:10.4f}      4.0000  {T_MAX:10.4f}
@@ -140,7 +210,7 @@ def control_file(m, refined, ncy):
 !
 !    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank  -> Patt# 1
   {m['Zero']:8.3f}   {c(11.0):5.2f}  {FIXED['Dtt1']:8.3f}    0.00  {FIXED['Dtt2']:8.3f}    0.00   {FIXED['TwoTheta']:7.3f}
-!   Background coefficients/codes  for Pattern#  1
+{zero_t}!   Background coefficients/codes  for Pattern#  1
   {m['b0']:10.4f}  {m['b1']:10.4f}  {m['b2']:10.4f}      0.0000      0.0000      0.0000
     {c(21.0):8.3f}    {c(31.0):8.3f}    {c(41.0):8.3f}       0.000       0.000       0.000
 !-------------------------------------------------------------------------------
@@ -149,7 +219,7 @@ def control_file(m, refined, ncy):
 Corundum
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0   9   0
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0  {npr:2d}   0
 !
 R -3 c                   <--Space group symbol
 !Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
@@ -167,10 +237,10 @@ R -3 c                   <--Space group symbol
    {m['Cell_A']:.6f}   {m['Cell_A']:.6f}  {m['Cell_C']:.6f}  90.000000  90.000000 120.000000
   {c(121.0):9.5f}  {c(121.0):9.5f}  {c(131.0):9.5f}    0.00000    0.00000    0.00000
 !      Pref1      Pref2        alph0       beta0       alph1       beta1
-    0.000000    0.000000    {FIXED['alph0']:.6f}    {FIXED['beta0']:.6f}    {FIXED['alph1']:.6f}    {FIXED['beta1']:.6f}
+    0.000000    0.000000  {exps[0]:10.6f}  {exps[1]:10.6f}  {exps[2]:10.6f}  {exps[3]:10.6f}
         0.00        0.00        0.00        0.00        0.00        0.00
-!Absorption correction parameters
-   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2
+{exp_t}!Absorption correction parameters
+  {abs1:8.5f}    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2
 """
 
 
@@ -214,10 +284,15 @@ def main():
         fh.write(control_file(START, True, 20))
     with open(os.path.join(HERE, "al2o3_true.pcr"), "w") as fh:
         fh.write(control_file(TRUE, False, 1))
-    with open(os.path.join(HERE, "calc_true.txt"), "w") as fh:
-        fh.write("# Noise-free pattern at the true model (scripts/gen_tof_job_fixture.py): time of flight, counts\n")
-        for xi, yi in zip(x, ytrue):
-            fh.write("%11.3f %.6f\n" % (xi, yi))
+    for npr in (10, 13):
+        with open(os.path.join(HERE, "al2o3_npr%d.pcr" % npr), "w") as fh:
+            fh.write(control_file(TRUE, False, 1, npr=npr))
+    for name, y in (("calc_true.txt", ytrue), ("calc_npr10.txt", calculated(x, TRUE, npr=10, abs1=ABS1)),
+                    ("calc_npr13.txt", calculated(x, TRUE, npr=13))):
+        with open(os.path.join(HERE, name), "w") as fh:
+            fh.write("# Noise-free pattern at the true model (scripts/gen_tof_job_fixture.py): time of flight, counts\n")
+            for xi, yi in zip(x, y):
+                fh.write("%11.3f %.6f\n" % (xi, yi))
     with open(os.path.join(HERE, "true_values.txt"), "w") as fh:
         fh.write("# Values the pattern al2o3_tof.dat was simulated with (scripts/gen_tof_job_fixture.py)\n")
         fh.write("# fixed: " + " ".join(f"{k}={v!r}" for k, v in FIXED.items()) + "\n")

@@ -130,3 +130,76 @@ def corundum_neutron(m):
     xs = xray.structure(crystal_symmetry=sym, scatterers=sc)
     xs.scattering_type_registry(table="neutron")
     return sym, xs
+
+
+# Ikeda-Carpenter moderator pulse: for t > 0
+#   M(t) = alpha/2 [(1 - R) (alpha t)^2 exp(-alpha t)
+#          + 2 R alpha^2 beta / (alpha - beta)^3
+#            (exp(-beta t) - exp(-alpha t) (1 + (alpha - beta) t + (alpha - beta)^2 t^2 / 2))],
+# R = exp(-81.799 / (kappa lambda^2)), lambda = d 2 sin(theta). The pulse is
+# written as a sum of four exponentials, t^2 exp(-alpha t) being the second
+# difference of exp(-r t) at the rates (1 -+ k) alpha, k = 0.05:
+#   M(t) = 2 N sum A_r exp(-r t),  N = alpha (1 - k^2) / (4 k^2),
+#   A1 = 1 - R r1 / (r1 - beta), A2 = 1 - R r2 / (r2 - beta),
+#   A0 = -2 (1 - R alpha / (alpha - beta)),
+#   A3 = 2 R k^2 alpha^2 beta / ((r1 - beta)(alpha - beta)(r2 - beta)),
+# so that each term convolutes with the pseudo-Voigt in closed form:
+# n exp(u) erfc(y) for the Gaussian and n (-2/pi) Im exp(z) E1(z) for the
+# Lorentzian half, as in tof_bb_pv's decay side.
+
+
+def _ic_terms(d, alpha, beta, kappa, two_sin):
+    k = 0.05
+    lam = d * two_sin
+    R = math.exp(-81.799 / (kappa * lam * lam))
+    r1, r0, r2, r3 = (1.0 - k) * alpha, alpha, (1.0 + k) * alpha, beta
+    a1 = 1.0 - R * r1 / (r1 - beta)
+    a2 = 1.0 - R * r2 / (r2 - beta)
+    a0 = -2.0 * (1.0 - R * alpha / (alpha - beta))
+    a3 = 2.0 * R * k * k * alpha * alpha * beta / ((r1 - beta) * (alpha - beta) * (r2 - beta))
+    n = alpha * (1.0 - k * k) / (4.0 * k * k)
+    return n, ((a1, r1), (a2, r2), (a0, r0), (a3, r3))
+
+
+def tof_ic_pv(dt, d, alpha, beta, H, eta, kappa, two_sin):
+    """The Ikeda-Carpenter pulse of rates alpha, beta and mixing kappa
+    convoluted with a pseudo-Voigt of full width H and Lorentzian fraction
+    eta, at the time differences dt (array)."""
+    import numpy as np
+    dt = np.asarray(dt, dtype=float)
+    n, terms = _ic_terms(d, alpha, beta, kappa, two_sin)
+    sig2 = H * H / (8.0 * math.log(2.0))
+    s = math.sqrt(2.0 * sig2)
+    g = np.zeros_like(dt)
+    lor = np.zeros_like(dt)
+    for a, r in terms:
+        g += a * _exp_erfc(0.5 * r * (r * sig2 - 2.0 * dt), (r * sig2 - dt) / s)
+        if eta != 0.0:
+            lor += a * (-2.0 / math.pi) * expe1(-r * dt + 1j * r * H / 2.0).imag
+    return n * ((1.0 - eta) * g + eta * lor)
+
+
+def ic_pulse(t, d, alpha, beta, kappa, two_sin):
+    """The pulse M(t) itself (0 before t = 0), from its closed form."""
+    lam = d * two_sin
+    R = math.exp(-81.799 / (kappa * lam * lam))
+    if t <= 0.0:
+        return 0.0
+    ab = alpha - beta
+    return 0.5 * alpha * ((1.0 - R) * (alpha * t) ** 2 * math.exp(-alpha * t) + 2.0 * R * alpha**2 * beta / ab**3 * (
+        math.exp(-beta * t) - math.exp(-alpha * t) * (1.0 + ab * t + 0.5 * ab * ab * t * t)))
+
+
+def tof_ic_pv_numeric(dt, d, alpha, beta, H, eta, kappa, two_sin):
+    """The closed-form pulse convoluted numerically with the pseudo-Voigt
+    (scipy quad), for checking tof_ic_pv at a few points."""
+    from scipy.integrate import quad
+    sig2 = H * H / (8.0 * math.log(2.0))
+
+    def pv(x):
+        gauss = math.exp(-x * x / (2.0 * sig2)) / math.sqrt(2.0 * math.pi * sig2)
+        lor = (H / (2.0 * math.pi)) / (x * x + H * H / 4.0)
+        return (1.0 - eta) * gauss + eta * lor
+
+    return quad(lambda t: ic_pulse(t, d, alpha, beta, kappa, two_sin) * pv(dt - t), 0.0, math.inf, limit=400,
+                points=None)[0]

@@ -62,10 +62,11 @@ prf_points read_prf(const std::string& name) {
   return p;
 }
 
-// The noise-free simulated pattern at the true model: x and counts.
-std::vector<std::pair<double, double>> simulated() {
+// A noise-free simulated pattern (calc_true.txt: the true model of the
+// refinement): x and counts.
+std::vector<std::pair<double, double>> simulated(const std::string& name = "calc_true.txt") {
   std::vector<std::pair<double, double>> out;
-  std::ifstream in(kFixture / "calc_true.txt");
+  std::ifstream in(kFixture / name);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream w(line);
@@ -78,8 +79,8 @@ std::vector<std::pair<double, double>> simulated() {
 
 // Every point of the profile file against the simulation: same x, and the
 // largest relative difference of the calculated counts.
-double largest_relative_difference(const prf_points& p) {
-  const auto sim = simulated();
+double largest_relative_difference(const prf_points& p, const std::string& name = "calc_true.txt") {
+  const auto sim = simulated(name);
   EXPECT_EQ(p.x.size(), sim.size());
   double worst = 0;
   for (size_t i = 0; i < std::min(p.x.size(), sim.size()); ++i) {
@@ -117,28 +118,43 @@ std::vector<truth> true_values() {
   return out;
 }
 
+// The three time-of-flight profiles at the true model: back-to-back
+// exponentials with rates linear in 1/d (9); two regimes mixed by an erfc
+// switch, with the absorption exp(-a1 lambda) (10); the Ikeda-Carpenter pulse
+// (13), each convoluted with the pseudo-Voigt.
 TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
-  rc::scratch_dir dir("tof_job_true");
-  copy_job("al2o3_true.pcr", "t");
-  ASSERT_EQ(rc::run_tessicon({"t", "al2o3_tof"}, "run.log"), 0) << rc::read_file("run.log");
-  const prf_points p = read_prf("t.prf");
-  ASSERT_EQ(p.x.size(), 3467u);
-  // The observed counts as read from the data file.
-  std::ifstream dat("al2o3_tof.dat");
-  std::string line;
-  for (int i = 0; i < 6; ++i) std::getline(dat, line);
-  for (size_t i = 0; i < p.x.size() && std::getline(dat, line); ++i) {
-    std::istringstream w(line);
-    double x = 0, y = 0;
-    w >> x >> y;
-    ASSERT_NEAR(p.yobs[i], y, 0.051) << i;
+  const struct {
+    const char* pcr;
+    const char* calc;
+  } cases[] = {{"al2o3_true.pcr", "calc_true.txt"}, {"al2o3_npr10.pcr", "calc_npr10.txt"},
+               {"al2o3_npr13.pcr", "calc_npr13.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pcr);
+    rc::scratch_dir dir("tof_job_true");
+    copy_job(c.pcr, "t");
+    ASSERT_EQ(rc::run_tessicon({"t", "al2o3_tof"}, "run.log"), 0) << rc::read_file("run.log");
+    const prf_points p = read_prf("t.prf");
+    ASSERT_EQ(p.x.size(), 3467u);
+    // The observed counts as read from the data file.
+    std::ifstream dat("al2o3_tof.dat");
+    std::string line;
+    for (int i = 0; i < 6; ++i) std::getline(dat, line);
+    for (size_t i = 0; i < p.x.size() && std::getline(dat, line); ++i) {
+      std::istringstream w(line);
+      double x = 0, y = 0;
+      w >> x >> y;
+      ASSERT_NEAR(p.yobs[i], y, 0.051) << i;
+    }
+    // Peaks, tails, windows and background agree to the printed digits (the
+    // file prints one decimal of counts from 260 up).
+    EXPECT_LT(largest_relative_difference(p, c.calc), 1e-3);
+    // The first job's pattern is the one the counts were drawn from.
+    if (&c == &cases[0]) {
+      const std::vector<double> chi2 = cycle_chi2(rc::read_file("run.log"));
+      ASSERT_FALSE(chi2.empty());
+      EXPECT_NEAR(chi2.back(), 1.0, 0.05);
+    }
   }
-  // Peaks, tails, windows and background agree to the printed digits (the
-  // file prints one decimal of counts from 260 up).
-  EXPECT_LT(largest_relative_difference(p), 1e-3);
-  const std::vector<double> chi2 = cycle_chi2(rc::read_file("run.log"));
-  ASSERT_FALSE(chi2.empty());
-  EXPECT_NEAR(chi2.back(), 1.0, 0.05);
 }
 
 TEST(TofJob, DisplacedModelRefinesBackAndTheRewrittenFileStartsThere) {
