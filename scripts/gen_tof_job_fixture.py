@@ -30,6 +30,9 @@ Files written:
   13 parameters refined, the reflection windows rebuilt every cycle (Ias 1);
 - al2o3_true.pcr: the same job at the true model with nothing refined;
 - calc_true.txt: the noise-free pattern at the true model, one value per point;
+- al2o3_irf.pcr, bank.irf: the true job with the instrument in a
+  resolution file (the control file holds zero shifts); its pattern is
+  calc_true.txt;
 - al2o3_npr10.pcr, calc_npr10.txt: the same at the true model with the
   profile of two regimes (epithermal and thermal, npr 10) and the absorption
   exp(-ABS1 lambda) (model 3), nothing refined;
@@ -265,6 +268,34 @@ def expected_sigmas(x, yobs):
     return dict(zip(STEPS, np.sqrt(np.diag(cov))))
 
 
+def resolution_job():
+    """The true job with the instrument in a resolution file (kind 5): the
+    file gives Dtt1, Dtt2, Zero, the bank angle, the widths and the
+    exponentials; the control file holds zero shifts of them."""
+    irf = f"""Corundum bank at 145 degrees, instrumental values
+NPROF 9
+TOFRG {T_MIN} 4.0 {T_MAX}
+D2TOF {FIXED['Dtt1']} {FIXED['Dtt2']} {TRUE['Zero']}
+TWOTH {FIXED['TwoTheta']}
+SIGMA {FIXED['Sig2']} {TRUE['Sig1']} {FIXED['Sig0']}
+GAMMA {FIXED['Gam2']} {TRUE['Gam1']} {FIXED['Gam0']}
+ALFBE {FIXED['alph0']} {FIXED['beta0']} {FIXED['alph1']} {FIXED['beta1']}
+END
+"""
+    pcr = control_file(TRUE, False, 1)
+    for old, new in (
+            ("   1   0   0   0   0   1   0   0   0\n", "   1   5   0   0   0   1   0   0   0\nbank.irf\n"),
+            (f"  {TRUE['Zero']:8.3f}    0.00  {FIXED['Dtt1']:8.3f}    0.00  {FIXED['Dtt2']:8.3f}",
+             f"  {0.0:8.3f}    0.00  {0.0:8.3f}    0.00  {0.0:8.3f}"),
+            (f"  {FIXED['Sig2']:9.3f}  {TRUE['Sig1']:9.3f}  {FIXED['Sig0']:9.3f}", f"  {0.0:9.3f}  {0.0:9.3f}  {0.0:9.3f}"),
+            (f"  {FIXED['Gam2']:8.3f}  {TRUE['Gam1']:8.3f}  {FIXED['Gam0']:8.3f}", f"  {0.0:8.3f}  {0.0:8.3f}  {0.0:8.3f}"),
+            ("    0.000000    0.000000    0.000000    0.030000    0.600000    0.005000",
+             "    0.000000    0.000000    0.000000    0.000000    0.000000    0.000000")):
+        assert old in pcr, old
+        pcr = pcr.replace(old, new)
+    return irf, pcr
+
+
 def main():
     check_shape()
     x = points()
@@ -284,6 +315,11 @@ def main():
         fh.write(control_file(START, True, 20))
     with open(os.path.join(HERE, "al2o3_true.pcr"), "w") as fh:
         fh.write(control_file(TRUE, False, 1))
+    irf, pcr = resolution_job()
+    with open(os.path.join(HERE, "bank.irf"), "w") as fh:
+        fh.write(irf)
+    with open(os.path.join(HERE, "al2o3_irf.pcr"), "w") as fh:
+        fh.write(pcr)
     for npr in (10, 13):
         with open(os.path.join(HERE, "al2o3_npr%d.pcr" % npr), "w") as fh:
             fh.write(control_file(TRUE, False, 1, npr=npr))

@@ -119,19 +119,23 @@ std::vector<truth> true_values() {
 }
 
 // The three time-of-flight profiles at the true model: back-to-back
-// exponentials with rates linear in 1/d (9); two regimes mixed by an erfc
-// switch, with the absorption exp(-a1 lambda) (10); the Ikeda-Carpenter pulse
-// (13), each convoluted with the pseudo-Voigt.
+// exponentials with rates linear in 1/d (9), also with the instrument read
+// from a resolution file; two regimes mixed by an erfc switch, with the
+// absorption exp(-a1 lambda) (10); the Ikeda-Carpenter pulse (13), each
+// convoluted with the pseudo-Voigt.
 TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
   const struct {
     const char* pcr;
     const char* calc;
-  } cases[] = {{"al2o3_true.pcr", "calc_true.txt"}, {"al2o3_npr10.pcr", "calc_npr10.txt"},
+  } cases[] = {{"al2o3_true.pcr", "calc_true.txt"},
+               {"al2o3_irf.pcr", "calc_true.txt"},  // the instrument from a resolution file
+               {"al2o3_npr10.pcr", "calc_npr10.txt"},
                {"al2o3_npr13.pcr", "calc_npr13.txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pcr);
     rc::scratch_dir dir("tof_job_true");
     copy_job(c.pcr, "t");
+    fs::copy_file(kFixture / "bank.irf", "bank.irf");
     ASSERT_EQ(rc::run_tessicon({"t", "al2o3_tof"}, "run.log"), 0) << rc::read_file("run.log");
     const prf_points p = read_prf("t.prf");
     ASSERT_EQ(p.x.size(), 3467u);
