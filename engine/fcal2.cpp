@@ -85,6 +85,13 @@ void assignk(int p, int np) {
       case 1:
         lo = (1.386294f / tp::REFS(r, 5, p) + H) * wdt;
         hi = (1.386294f / tp::REFS(r, 6, p) + H) * wdt;
+        if (tp::NPROF(p) != 10) {
+          // Profiles 9 and 13 keep the pattern's zero and the Dtt2 term out of
+          // the stored position, as the per-point sums add them: the window
+          // is centred on the peak itself.
+          const float d = tp::REFS(r, 4, p);
+          s = tp::GLB(1, p) + tp::zero_i(p) + tp::DTT2(p) * d * d;
+        }
         break;
       case 2: {
         const float d = tp::REFS(r, 4, p);

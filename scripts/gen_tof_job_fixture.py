@@ -21,7 +21,8 @@ pseudo-Voigt of the Gaussian width sqrt(8 ln 2 sigma^2) and gamma, on the
 background b0 + b1 t + b2 t^2, t = TOF / Bkpos - 1. The points have a
 constant relative step (dt / t fixed, as time-of-flight data are binned).
 Each reflection is calculated over the window of the control file's Wdt:
-from (2 ln 2 / alpha + H) Wdt before Dtt1 d to (2 ln 2 / beta + H) Wdt after.
+from (2 ln 2 / alpha + H) Wdt before its position to (2 ln 2 / beta + H) Wdt
+after.
 Counts are Poisson deviates from a fixed seed; sigma is the root of the count.
 
 Files written:
@@ -38,6 +39,8 @@ Files written:
   exp(-ABS1 lambda) (model 3), nothing refined;
 - al2o3_npr13.pcr, calc_npr13.txt: likewise with the Ikeda-Carpenter pulse
   convoluted with the pseudo-Voigt (npr 13);
+- al2o3_zero150.pcr, calc_zero150.txt: the true job with a zero of 150
+  microseconds;
 - true_values.txt: the values the pattern was made with.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_tof_job_fixture.py
@@ -63,6 +66,9 @@ START = dict(Scale=80.0, Cell_A=4.7450, Cell_C=12.9550, Z_Al=0.3500, X_O=0.3100,
 EPITHERMAL = dict(Zerot=2.0, Dtt1t=7005.0, Dtt2t=1.5, xcross=0.9, Width=6.0, alph0=0.0, alph1=1.5, beta0=20.0,
                   beta1=10.0, alph0t=2.0, alph1t=0.5, beta0t=40.0, beta1t=5.0)
 ABS1 = 0.05
+# The zero of the fourth job, far enough from 0 to move the windows by more
+# than the rise side of the narrow peaks.
+ZERO_SHIFTED = 150.0
 # The Ikeda-Carpenter pulse of the third job (profile 13): alpha = 1 / (alph0
 # + alph1 lambda), beta = 1 / beta0, the mixing of the slow part by kappa.
 CARPENTER = dict(alph0=0.5, alph1=0.8, beta0=30.0, kappa=30.0)
@@ -96,7 +102,7 @@ def erfc(v):
 
 
 def peak(d, m, npr):
-    """Position, centre of the calculation window, rise and decay constants
+    """Position, rise and decay constants
     of a reflection of d-spacing d: back-to-back exponentials whose rates are
     linear in 1/d (npr 9), or the epithermal and thermal regimes mixed by the
     switch n = erfc(Width (x-cross - 1/d)) / 2, with the reciprocal rates
@@ -111,7 +117,7 @@ def peak(d, m, npr):
             lam = d * 2.0 * math.sin(math.radians(FIXED["TwoTheta"] / 2.0))
             alpha = 1.0 / (CARPENTER["alph0"] + CARPENTER["alph1"] * lam)
             beta = 1.0 / CARPENTER["beta0"]
-        return pos, FIXED["Dtt1"] * d, alpha, beta
+        return pos, alpha, beta
     e = EPITHERMAL
     n = 0.5 * erfc(e["Width"] * (e["xcross"] - 1.0 / d))
     te = m["Zero"] + FIXED["Dtt1"] * d
@@ -119,7 +125,7 @@ def peak(d, m, npr):
     pos = n * te + (1.0 - n) * tt
     alpha = 1.0 / (n * (e["alph0"] + e["alph1"] * d) + (1.0 - n) * (e["alph0t"] - e["alph1t"] / d))
     beta = 1.0 / (n * (e["beta0"] + e["beta1"] * d) + (1.0 - n) * (e["beta0t"] - e["beta1t"] / d))
-    return pos, pos, alpha, beta
+    return pos, alpha, beta
 
 
 def calculated(x, m, npr=9, abs1=0.0):
@@ -129,17 +135,17 @@ def calculated(x, m, npr=9, abs1=0.0):
     y = m["b0"] + m["b1"] * t + m["b2"] * t * t
     sin_th = math.sin(math.radians(FIXED["TwoTheta"] / 2.0))
     for d, mult, f2 in reflections(m):
-        pos, centre, alpha, beta = peak(d, m, npr)
+        pos, alpha, beta = peak(d, m, npr)
         if pos < T_MIN - 800.0 or pos > T_MAX + 1500.0:
             continue
         sig2 = FIXED["Sig0"] + m["Sig1"] * d * d + FIXED["Sig2"] * d**4
         gam = FIXED["Gam0"] + m["Gam1"] * d + FIXED["Gam2"] * d * d
         H, eta = tch(math.sqrt(8.0 * math.log(2.0) * sig2), gam)
         # The reflection reaches the points from the last one below
-        # centre - (2 ln 2 / alpha + H) Wdt to the last one below
-        # centre + (2 ln 2 / beta + H) Wdt.
-        lo = centre - (2.0 * math.log(2.0) / alpha + H) * WDT
-        hi = centre + (2.0 * math.log(2.0) / beta + H) * WDT
+        # pos - (2 ln 2 / alpha + H) Wdt to the last one below
+        # pos + (2 ln 2 / beta + H) Wdt.
+        lo = pos - (2.0 * math.log(2.0) / alpha + H) * WDT
+        hi = pos + (2.0 * math.log(2.0) / beta + H) * WDT
         i1 = max(int(np.searchsorted(x, lo, side="left")) - 1, 0)
         i2 = int(np.searchsorted(x, hi, side="left")) - 1
         if i2 < i1:
@@ -323,8 +329,11 @@ def main():
     for npr in (10, 13):
         with open(os.path.join(HERE, "al2o3_npr%d.pcr" % npr), "w") as fh:
             fh.write(control_file(TRUE, False, 1, npr=npr))
+    shifted = dict(TRUE, Zero=ZERO_SHIFTED)
+    with open(os.path.join(HERE, "al2o3_zero150.pcr"), "w") as fh:
+        fh.write(control_file(shifted, False, 1))
     for name, y in (("calc_true.txt", ytrue), ("calc_npr10.txt", calculated(x, TRUE, npr=10, abs1=ABS1)),
-                    ("calc_npr13.txt", calculated(x, TRUE, npr=13))):
+                    ("calc_npr13.txt", calculated(x, TRUE, npr=13)), ("calc_zero150.txt", calculated(x, shifted))):
         with open(os.path.join(HERE, name), "w") as fh:
             fh.write("# Noise-free pattern at the true model (scripts/gen_tof_job_fixture.py): time of flight, counts\n")
             for xi, yi in zip(x, y):

@@ -130,7 +130,9 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
   } cases[] = {{"al2o3_true.pcr", "calc_true.txt"},
                {"al2o3_irf.pcr", "calc_true.txt"},  // the instrument from a resolution file
                {"al2o3_npr10.pcr", "calc_npr10.txt"},
-               {"al2o3_npr13.pcr", "calc_npr13.txt"}};
+               {"al2o3_npr13.pcr", "calc_npr13.txt"},
+               // A zero of 150 microseconds: each window follows its peak.
+               {"al2o3_zero150.pcr", "calc_zero150.txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pcr);
     rc::scratch_dir dir("tof_job_true");
