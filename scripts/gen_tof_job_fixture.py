@@ -34,6 +34,9 @@ Files written:
 - al2o3_irf.pcr, bank.irf: the true job with the instrument in a
   resolution file (the control file holds zero shifts); its pattern is
   calc_true.txt;
+- al2o3_bank.dat, al2o3_code14.pcr: the same counts as a bank of a
+  multi-bank file (instrument code 14, intensities read times 1000) and the
+  true job for it;
 - al2o3_npr10.pcr, calc_npr10.txt: the same at the true model with the
   profile of two regimes (epithermal and thermal, npr 10) and the absorption
   exp(-ABS1 lambda) (model 3), nothing refined;
@@ -321,6 +324,21 @@ def main():
         fh.write(control_file(START, True, 20))
     with open(os.path.join(HERE, "al2o3_true.pcr"), "w") as fh:
         fh.write(control_file(TRUE, False, 1))
+    # The same counts as one bank of a multi-bank file (instrument code 14),
+    # which the reader multiplies by 1000: the job's scale and background are
+    # 1000 times larger.
+    with open(os.path.join(HERE, "al2o3_bank.dat"), "w") as fh:
+        fh.write("Corundum, simulated neutron time-of-flight pattern, bank at 2theta = 145 degrees\n")
+        fh.write("Instrument: SIMULATED\nTEMP2 295.0\n")
+        fh.write("BANK 1 %d %d SLOG\n" % (len(x), len(x)))
+        for xi, yi in zip(x, yobs):
+            fh.write("%11.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    pcr = control_file(dict(TRUE, Scale=1000.0 * TRUE["Scale"], b0=1000.0 * TRUE["b0"], b1=1000.0 * TRUE["b1"],
+                            b2=1000.0 * TRUE["b2"]), False, 1)
+    old = "   0   0   1   0   1   0   0   0   0   3  10   1"
+    assert old in pcr
+    with open(os.path.join(HERE, "al2o3_code14.pcr"), "w") as fh:
+        fh.write(pcr.replace(old, "   0   0   1   0   1   0   0   0   0   3  14   1"))
     irf, pcr = resolution_job()
     with open(os.path.join(HERE, "bank.irf"), "w") as fh:
         fh.write(irf)

@@ -127,20 +127,28 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
   const struct {
     const char* pcr;
     const char* calc;
+    const char* data = "al2o3_tof";
+    double factor = 1.0;  // of the intensities as read
   } cases[] = {{"al2o3_true.pcr", "calc_true.txt"},
                {"al2o3_irf.pcr", "calc_true.txt"},  // the instrument from a resolution file
                {"al2o3_npr10.pcr", "calc_npr10.txt"},
                {"al2o3_npr13.pcr", "calc_npr13.txt"},
                // A zero of 150 microseconds: each window follows its peak.
-               {"al2o3_zero150.pcr", "calc_zero150.txt"}};
+               {"al2o3_zero150.pcr", "calc_zero150.txt"},
+               // A bank of a multi-bank file, counts read times 1000: the
+               // profile file holds counts of tens of millions.
+               {"al2o3_code14.pcr", "calc_true.txt", "al2o3_bank", 1000.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pcr);
     rc::scratch_dir dir("tof_job_true");
     copy_job(c.pcr, "t");
     fs::copy_file(kFixture / "bank.irf", "bank.irf");
-    ASSERT_EQ(rc::run_tessicon({"t", "al2o3_tof"}, "run.log"), 0) << rc::read_file("run.log");
-    const prf_points p = read_prf("t.prf");
+    fs::copy_file(kFixture / "al2o3_bank.dat", "al2o3_bank.dat");
+    ASSERT_EQ(rc::run_tessicon({"t", c.data}, "run.log"), 0) << rc::read_file("run.log");
+    prf_points p = read_prf("t.prf");
     ASSERT_EQ(p.x.size(), 3467u);
+    for (double& y : p.yobs) y /= c.factor;
+    for (double& y : p.ycal) y /= c.factor;
     // The observed counts as read from the data file.
     std::ifstream dat("al2o3_tof.dat");
     std::string line;
