@@ -17,13 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/units.h"
 #include "test_job_results.h"
 #include "test_run_control_support.h"
+#include "test_tof_ed_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace rc = run_control_test;
+namespace tp = engine::tessival_params;
 using job_results::cycle_chi2;
 using job_results::final_parameters;
 using job_results::value_sd;
@@ -251,6 +254,46 @@ TEST(TofJob, RefinedCellCarriesTheLorentzFactorAlong) {
   EXPECT_NEAR(refined.at("Cell_A_ph1_pat1").value, 4.7589, 2e-5);
   EXPECT_NEAR(refined.at("Cell_C_ph1_pat1").value, 12.991, 6e-5);
   EXPECT_LT(largest_relative_difference(read_prf("c.prf")), 1e-3);
+}
+
+// The same at the level of one reflection, for time of flight (factor d^4)
+// and energy-dispersive patterns (factor d^2): a change of the metric
+// carries the intensity factor of the list along with the d-spacing.
+TEST(TofJob, IntensityFactorFollowsTheMetric) {
+  cycle_test::ensure_arrays();
+  rc::scratch_dir dir("tof_job_metric");
+  crystlib::units::open_unit(7, "listing.out", "replace");
+  const struct {
+    int geometry, npr, power;
+  } cases[] = {{1, 9, 4}, {1, 13, 4}, {2, 7, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.geometry * 100 + c.npr);
+    tof_ed_test::tof_ed_case tc;
+    tc.name = "metric";
+    tc.geometry = c.geometry;
+    tc.npr = c.npr;
+    tof_ed_test::set_pattern(tc);
+    tp::MAXS = 0;
+    (void)tof_ed_test::calculated(c.geometry, false, nullptr);  // the list's d
+    std::vector<float> lp, d0;
+    for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+      lp.push_back(tp::REFS(k, 3, 1));
+      d0.push_back(tp::REFS(k, 4, 1));
+    }
+    for (int j = 6; j <= 8; ++j) tp::PAR(1, j, 1) *= 0.98f;  // the cell 1 % larger
+    for (int pass = 0; pass < 2; ++pass) {  // a second cycle at the same metric changes nothing
+      (void)tof_ed_test::calculated(c.geometry, false, nullptr);
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        const double r = static_cast<double>(tp::REFS(k, 4, 1)) / d0[i];
+        EXPECT_NEAR(r, 1.0 / std::sqrt(0.98), 1e-6) << k;
+        EXPECT_NEAR(tp::REFS(k, 3, 1), lp[i] * std::pow(r, c.power), 2e-6 * lp[i] * std::pow(r, c.power)) << k;
+      }
+    }
+  }
+  crystlib::units::close_unit(7);
+  cycle_test::reset_links();
+  engine::tessival_init::init_val();
 }
 
 }  // namespace
