@@ -44,6 +44,7 @@ Files written:
   convoluted with the pseudo-Voigt (npr 13);
 - al2o3_zero150.pcr, calc_zero150.txt: the true job with a zero of 150
   microseconds;
+- al2o3_mgo.pcr, calc_mgo.txt: the true job with MgO as a second phase;
 - true_values.txt: the values the pattern was made with.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_tof_job_fixture.py
@@ -52,7 +53,8 @@ import math
 import os
 
 import numpy as np
-from cctbx import miller
+from cctbx import crystal, miller, xray
+from cctbx.array_family import flex
 
 from powder_sim import corundum_neutron, tch, tof_bb_pv, tof_bb_pv_numeric, tof_ic_pv, tof_ic_pv_numeric
 
@@ -72,6 +74,8 @@ ABS1 = 0.05
 # The zero of the fourth job, far enough from 0 to move the windows by more
 # than the rise side of the narrow peaks.
 ZERO_SHIFTED = 150.0
+# The second phase of the fifth job, with its own scale and widths.
+MGO = dict(a=4.2112, B_Mg=0.30, B_O=0.40, Scale=40.0, Sig1=35.0, Gam1=2.0)
 # The Ikeda-Carpenter pulse of the third job (profile 13): alpha = 1 / (alph0
 # + alph1 lambda), beta = 1 / beta0, the mixing of the slow part by kappa.
 CARPENTER = dict(alph0=0.5, alph1=0.8, beta0=30.0, kappa=30.0)
@@ -86,8 +90,8 @@ def points():
     return np.array([round(T_MIN * (1.0 + REL_STEP) ** i, 3) for i in range(n)])
 
 
-def reflections(m):
-    sym, xs = corundum_neutron(m)
+def reflections(m, structure=corundum_neutron):
+    sym, xs = structure(m)
     d_min = 0.9 * (T_MIN - 600.0) / FIXED["Dtt1"]
     ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
     f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
@@ -131,13 +135,34 @@ def peak(d, m, npr):
     return pos, alpha, beta
 
 
-def calculated(x, m, npr=9, abs1=0.0):
+def periclase_neutron(m):
+    """The second phase of the two-phase job: MgO, F m -3 m."""
+    sym = crystal.symmetry(unit_cell=(MGO["a"],) * 3 + (90, 90, 90), space_group_symbol="F m -3 m")
+    sc = flex.xray_scatterer([xray.scatterer("Mg", site=(0, 0, 0), b=MGO["B_Mg"]),
+                              xray.scatterer("O", site=(0.5, 0.5, 0.5), b=MGO["B_O"])])
+    xs = xray.structure(crystal_symmetry=sym, scatterers=sc)
+    xs.scattering_type_registry(table="neutron")
+    return sym, xs
+
+
+def calculated(x, m, npr=9, abs1=0.0, second_phase=False):
     """Noise-free pattern at the points x for the model m, profile npr, the
-    absorption factor exp(-abs1 lambda) (lambda = 2 d sin(theta))."""
+    absorption factor exp(-abs1 lambda) (lambda = 2 d sin(theta)), with MgO
+    as a second phase or not."""
     t = x / BKPOS - 1.0
     y = m["b0"] + m["b1"] * t + m["b2"] * t * t
+    add_phase(y, x, reflections(m), m, npr, abs1)
+    if second_phase:
+        add_phase(y, x, reflections(m, periclase_neutron), dict(m, Scale=MGO["Scale"], Sig1=MGO["Sig1"],
+                                                                 Gam1=MGO["Gam1"]), npr, abs1)
+    return y
+
+
+def add_phase(y, x, refl, m, npr, abs1):
+    """Adds the reflections refl (d, multiplicity, F^2) with the scale and
+    widths of m to the pattern y at the points x."""
     sin_th = math.sin(math.radians(FIXED["TwoTheta"] / 2.0))
-    for d, mult, f2 in reflections(m):
+    for d, mult, f2 in refl:
         pos, alpha, beta = peak(d, m, npr)
         if pos < T_MIN - 800.0 or pos > T_MAX + 1500.0:
             continue
@@ -160,7 +185,6 @@ def calculated(x, m, npr=9, abs1=0.0):
         else:
             shape = tof_bb_pv(xs - pos, alpha, beta, H, eta)
         y[i1:i2 + 1] += m["Scale"] * mult * f2 * d**4 * sin_th * absorption * shape
-    return y
 
 
 def check_shape():
@@ -277,6 +301,48 @@ def expected_sigmas(x, yobs):
     return dict(zip(STEPS, np.sqrt(np.diag(cov))))
 
 
+def two_phase_job():
+    """The true job with MgO as a second phase (nothing refined)."""
+    q = MGO
+    phase2 = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   2  ==> Current R_Bragg for Pattern#  1:     0.00
+!-------------------------------------------------------------------------------
+Periclase
+!
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0   9   0
+!
+F m -3 m                 <--Space group symbol
+!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mg   MG      0.00000  0.00000  0.00000  {q['B_Mg']:.5f}   0.02083   0   0   0    0
+                0.00     0.00     0.00     0.00      0.00
+O    O       0.50000  0.50000  0.50000  {q['B_O']:.5f}   0.02083   0   0   0    0
+                0.00     0.00     0.00     0.00      0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model
+  {q['Scale']:10.4f}   0.0000   0.0000   0.0000   0.0000   0.0000       0
+        0.00     0.00     0.00     0.00     0.00     0.00
+!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model
+  {FIXED['Sig2']:9.3f}  {q['Sig1']:9.3f}  {FIXED['Sig0']:9.3f}      0.000      0.000      0.000      0.000   0
+       0.00       0.00       0.00       0.00       0.00       0.00       0.00
+!    Gam-2     Gam-1     Gam-0     LStr       LSiz
+  {FIXED['Gam2']:8.3f}  {q['Gam1']:8.3f}  {FIXED['Gam0']:8.3f}     0.000     0.000
+      0.00      0.00      0.00      0.00      0.00
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   {q['a']:.6f}   {q['a']:.6f}   {q['a']:.6f}  90.000000  90.000000  90.000000
+    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000
+!      Pref1      Pref2        alph0       beta0       alph1       beta1
+    0.000000    0.000000  {FIXED['alph0']:10.6f}  {FIXED['beta0']:10.6f}  {FIXED['alph1']:10.6f}  {FIXED['beta1']:10.6f}
+        0.00        0.00        0.00        0.00        0.00        0.00
+!Absorption correction parameters
+   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2
+"""
+    pcr = control_file(TRUE, False, 1)
+    old = "  -1   9   1   0"
+    assert old in pcr
+    return pcr.replace(old, "  -1   9   2   0") + phase2
+
+
 def resolution_job():
     """The true job with the instrument in a resolution file (kind 5): the
     file gives Dtt1, Dtt2, Zero, the bank angle, the widths and the
@@ -339,6 +405,8 @@ def main():
     assert old in pcr
     with open(os.path.join(HERE, "al2o3_code14.pcr"), "w") as fh:
         fh.write(pcr.replace(old, "   0   0   1   0   1   0   0   0   0   3  14   1"))
+    with open(os.path.join(HERE, "al2o3_mgo.pcr"), "w") as fh:
+        fh.write(two_phase_job())
     irf, pcr = resolution_job()
     with open(os.path.join(HERE, "bank.irf"), "w") as fh:
         fh.write(irf)
@@ -351,7 +419,8 @@ def main():
     with open(os.path.join(HERE, "al2o3_zero150.pcr"), "w") as fh:
         fh.write(control_file(shifted, False, 1))
     for name, y in (("calc_true.txt", ytrue), ("calc_npr10.txt", calculated(x, TRUE, npr=10, abs1=ABS1)),
-                    ("calc_npr13.txt", calculated(x, TRUE, npr=13)), ("calc_zero150.txt", calculated(x, shifted))):
+                    ("calc_npr13.txt", calculated(x, TRUE, npr=13)), ("calc_zero150.txt", calculated(x, shifted)),
+                    ("calc_mgo.txt", calculated(x, TRUE, second_phase=True))):
         with open(os.path.join(HERE, name), "w") as fh:
             fh.write("# Noise-free pattern at the true model (scripts/gen_tof_job_fixture.py): time of flight, counts\n")
             for xi, yi in zip(x, y):

@@ -125,7 +125,7 @@ std::vector<truth> true_values() {
 // exponentials with rates linear in 1/d (9), also with the instrument read
 // from a resolution file; two regimes mixed by an erfc switch, with the
 // absorption exp(-a1 lambda) (10); the Ikeda-Carpenter pulse (13), each
-// convoluted with the pseudo-Voigt.
+// convoluted with the pseudo-Voigt; and the variants of the job listed below.
 TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
   const struct {
     const char* pcr;
@@ -138,6 +138,8 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
                {"al2o3_npr13.pcr", "calc_npr13.txt"},
                // A zero of 150 microseconds: each window follows its peak.
                {"al2o3_zero150.pcr", "calc_zero150.txt"},
+               // MgO as a second phase with its own scale and widths.
+               {"al2o3_mgo.pcr", "calc_mgo.txt"},
                // A bank of a multi-bank file, counts read times 1000: the
                // profile file holds counts of tens of millions.
                {"al2o3_code14.pcr", "calc_true.txt", "al2o3_bank", 1000.0}};
