@@ -110,11 +110,22 @@ void assignk(int p, int np) {
     }
   }
 
+  // An excluded region takes out the points from LowT to HighT, both
+  // included, and no other: the point index of a limit is the nearest point
+  // (constant step) or the last one below it, which can lie outside.
+  auto point_x = [&](int i) {
+    return tp::ICONSTEP(p) == 1 ? tp::THMIN(p) + static_cast<float>(i - 1) * tp::STEP(p) : tp::TXV(i, p);
+  };
   for (int e = 1; e <= tp::NEXCRG(p); ++e) {
     if (!(tp::THMIN(p) < tp::AHIGH(e, p))) continue;
-    const int i1 = std::max(point_index(p, tp::ALOW(e, p)), 1);
-    const int i2 = std::min(point_index(p, tp::AHIGH(e, p)), np);
-    for (int i = i1; i <= i2; ++i) {
+    const float low = tp::ALOW(e, p), high = tp::AHIGH(e, p);
+    int i1 = std::max(point_index(p, low), 1);
+    const int i2 = std::min(point_index(p, high), np);
+    if (i1 <= np && point_x(i1) < low) ++i1;
+    int i2x = i2;
+    if (i2x >= 1 && point_x(i2x) > high) --i2x;
+    else if (i2x >= 0 && i2x < np && point_x(i2x + 1) <= high) ++i2x;
+    for (int i = i1; i <= i2x; ++i) {
       first[static_cast<size_t>(i)] = 0;
       last[static_cast<size_t>(i)] = 1;
     }

@@ -45,6 +45,8 @@ Files written:
 - al2o3_zero150.pcr, calc_zero150.txt: the true job with a zero of 150
   microseconds;
 - al2o3_mgo.pcr, calc_mgo.txt: the true job with MgO as a second phase;
+- al2o3_excluded.pcr: the true job with the points from 9000 to 9500
+  microseconds excluded (its pattern elsewhere is calc_true.txt);
 - true_values.txt: the values the pattern was made with.
 
 Run with Debian's Python 3: /usr/bin/python3 scripts/gen_tof_job_fixture.py
@@ -407,6 +409,16 @@ def main():
         fh.write(pcr.replace(old, "   0   0   1   0   1   0   0   0   0   3  14   1"))
     with open(os.path.join(HERE, "al2o3_mgo.pcr"), "w") as fh:
         fh.write(two_phase_job())
+    # The true job with the points from 9000 to 9500 microseconds excluded.
+    pcr = control_file(TRUE, False, 1)
+    for old, new in (("  -1   9   1   0   0", "  -1   9   1   0   1"),
+                     ("!\n       0    !Number of refined parameters",
+                      "! Excluded regions (LowT  HighT) for Pattern#  1\n     9000.00     9500.00\n!\n"
+                      "       0    !Number of refined parameters")):
+        assert old in pcr
+        pcr = pcr.replace(old, new)
+    with open(os.path.join(HERE, "al2o3_excluded.pcr"), "w") as fh:
+        fh.write(pcr)
     irf, pcr = resolution_job()
     with open(os.path.join(HERE, "bank.irf"), "w") as fh:
         fh.write(irf)

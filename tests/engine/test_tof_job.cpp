@@ -82,12 +82,15 @@ std::vector<std::pair<double, double>> simulated(const std::string& name = "calc
 
 // Every point of the profile file against the simulation: same x, and the
 // largest relative difference of the calculated counts.
-double largest_relative_difference(const prf_points& p, const std::string& name = "calc_true.txt") {
+// Points from skip_low to skip_high are left out.
+double largest_relative_difference(const prf_points& p, const std::string& name = "calc_true.txt",
+                                   double skip_low = 0, double skip_high = -1) {
   const auto sim = simulated(name);
   EXPECT_EQ(p.x.size(), sim.size());
   double worst = 0;
   for (size_t i = 0; i < std::min(p.x.size(), sim.size()); ++i) {
     EXPECT_NEAR(p.x[i], sim[i].first, 2e-3) << i;
+    if (p.x[i] >= skip_low && p.x[i] <= skip_high) continue;
     worst = std::max(worst, std::fabs(p.ycal[i] - sim[i].second) / sim[i].second);
   }
   return worst;
@@ -132,6 +135,7 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
     const char* calc;
     const char* data = "al2o3_tof";
     double factor = 1.0;  // of the intensities as read
+    double low = 0, high = -1;  // an excluded region
   } cases[] = {{"al2o3_true.pcr", "calc_true.txt"},
                {"al2o3_irf.pcr", "calc_true.txt"},  // the instrument from a resolution file
                {"al2o3_npr10.pcr", "calc_npr10.txt"},
@@ -142,7 +146,9 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
                {"al2o3_mgo.pcr", "calc_mgo.txt"},
                // A bank of a multi-bank file, counts read times 1000: the
                // profile file holds counts of tens of millions.
-               {"al2o3_code14.pcr", "calc_true.txt", "al2o3_bank", 1000.0}};
+               {"al2o3_code14.pcr", "calc_true.txt", "al2o3_bank", 1000.0},
+               // An excluded region takes out its points and no other.
+               {"al2o3_excluded.pcr", "calc_true.txt", "al2o3_tof", 1.0, 9000.0, 9500.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pcr);
     rc::scratch_dir dir("tof_job_true");
@@ -166,7 +172,7 @@ TEST(TofJob, TrueModelGivesTheIndependentlySimulatedPattern) {
     }
     // Peaks, tails, windows and background agree to the printed digits (the
     // file prints one decimal of counts from 260 up).
-    EXPECT_LT(largest_relative_difference(p, c.calc), 1e-3);
+    EXPECT_LT(largest_relative_difference(p, c.calc, c.low, c.high), 1e-3);
     // The first job's pattern is the one the counts were drawn from.
     if (&c == &cases[0]) {
       const std::vector<double> chi2 = cycle_chi2(rc::read_file("run.log"));
