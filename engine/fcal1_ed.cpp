@@ -81,6 +81,10 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const float U = P(ph, 3, n) + dU, V = P(ph, 4, n), W = P(ph, 5, n), gs = P(ph, 34, n);
   const float T0 = E0 + delta;
   tp::REFS(k, 2, n) = T0;
+  // The intensity factor holds the factor d^2 of the d the reflection list
+  // was made with: it follows the d of the current metric.
+  const float d_list = tp::REFS(k, 4, n);
+  if (d_list > 0.0f && d_list * s != 1.0f) tp::REFS(k, 3, n) *= 1.0f / (d_list * s * d_list * s);
   tp::REFS(k, 4, n) = 1.0f / s;
 
   const float hg2 = U * E0 * E0 + V * E0 + W + gs + tp::GGI(k, n);
@@ -160,22 +164,28 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   add(tp::LGLB(2, n), E_POS, I * s);
   add(tp::LGLB(3, n), E_POS, I * Q);
   const float Pq = I * (0.5f * tp::DTT1(n) / s + tp::DTT2(n));
-  if (v == 0) {
-    item(6, E_POS, Pq * h(1) * h(1));
-    item(7, E_POS, Pq * h(2) * h(2));
-    item(8, E_POS, Pq * h(3) * h(3));
-    item(9, E_POS, Pq * h(2) * h(3));
-    item(10, E_POS, Pq * h(1) * h(3));
-    item(11, E_POS, Pq * h(1) * h(2));
-  } else {
-    // The sign of a component's derivative is that of its codeword (a -k
-    // satellite carries the opposite multiplier of +k).
-    const vec3f g = tof_ed::quad_grad(G, h);
-    for (int c = 1; c <= 3; ++c) {
-      const float sg = tp::AVK(ph, v, c) < 0.0f ? -1.0f : 1.0f;
-      add(tp::LVK(ph, v, c), E_POS, Pq * sg * g(c));
+  // The position and, through the factor d^2 = 1/Q of the intensity, the
+  // intensity itself move with Q: d ln(d^2)/dQ = -d^2.
+  auto by_q = [&](en_kind kind, float coef) {
+    if (v == 0) {
+      item(6, kind, coef * h(1) * h(1));
+      item(7, kind, coef * h(2) * h(2));
+      item(8, kind, coef * h(3) * h(3));
+      item(9, kind, coef * h(2) * h(3));
+      item(10, kind, coef * h(1) * h(3));
+      item(11, kind, coef * h(1) * h(2));
+    } else {
+      // The sign of a component's derivative is that of its codeword (a -k
+      // satellite carries the opposite multiplier of +k).
+      const vec3f g = tof_ed::quad_grad(G, h);
+      for (int c = 1; c <= 3; ++c) {
+        const float sg = tp::AVK(ph, v, c) < 0.0f ? -1.0f : 1.0f;
+        add(tp::LVK(ph, v, c), kind, coef * sg * g(c));
+      }
     }
-  }
+  };
+  by_q(E_POS, Pq);
+  by_q(E_ONE, -I / Q);
   tof_ed::close_slot(wr);
 }
 

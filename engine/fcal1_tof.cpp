@@ -386,6 +386,14 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     beta = 1.0f / beta0;
     T = dtt1 * d + delta + shft;
   }
+  // The intensity factor holds the Lorentz factor d^4 sin(theta) of the d
+  // the reflection list was made with: it follows the d of the current
+  // metric, so that a refined cell does not leave the intensities behind.
+  const float d_list = tp::REFS(k, 4, n);
+  if (d_list > 0.0f && d_list != d) {
+    const float r2 = (d / d_list) * (d / d_list);
+    tp::REFS(k, 3, n) *= r2 * r2;
+  }
   tp::REFS(k, 2, n) = T;
   tp::REFS(k, 4, n) = d;
   tp::REFS(k, 5, n) = alpha;
@@ -499,6 +507,8 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     }
   };
   by_metric(T_POS, C);
+  // The Lorentz factor d^4 = Q^-2 of the intensity: d ln(d^4)/dQ = -2 d^2.
+  by_metric(T_ONE, -2.0f * I * d * d);
   float dadd, dbdd;
   if (npr == 10) {
     // The switch n moves the constants as well: dn/du = erfc'(u)/2.

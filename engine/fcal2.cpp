@@ -85,6 +85,13 @@ void assignk(int p, int np) {
       case 1:
         lo = (1.386294f / tp::REFS(r, 5, p) + H) * wdt;
         hi = (1.386294f / tp::REFS(r, 6, p) + H) * wdt;
+        if (tp::NPROF(p) != 10) {
+          // Profiles 9 and 13 keep the pattern's zero and the Dtt2 term out of
+          // the stored position, as the per-point sums add them: the window
+          // is centred on the peak itself.
+          const float d = tp::REFS(r, 4, p);
+          s = tp::GLB(1, p) + tp::zero_i(p) + tp::DTT2(p) * d * d;
+        }
         break;
       case 2: {
         const float d = tp::REFS(r, 4, p);
@@ -103,11 +110,22 @@ void assignk(int p, int np) {
     }
   }
 
+  // An excluded region takes out the points from LowT to HighT, both
+  // included, and no other: the point index of a limit is the nearest point
+  // (constant step) or the last one below it, which can lie outside.
+  auto point_x = [&](int i) {
+    return tp::ICONSTEP(p) == 1 ? tp::THMIN(p) + static_cast<float>(i - 1) * tp::STEP(p) : tp::TXV(i, p);
+  };
   for (int e = 1; e <= tp::NEXCRG(p); ++e) {
     if (!(tp::THMIN(p) < tp::AHIGH(e, p))) continue;
-    const int i1 = std::max(point_index(p, tp::ALOW(e, p)), 1);
-    const int i2 = std::min(point_index(p, tp::AHIGH(e, p)), np);
-    for (int i = i1; i <= i2; ++i) {
+    const float low = tp::ALOW(e, p), high = tp::AHIGH(e, p);
+    int i1 = std::max(point_index(p, low), 1);
+    const int i2 = std::min(point_index(p, high), np);
+    if (i1 <= np && point_x(i1) < low) ++i1;
+    int i2x = i2;
+    if (i2x >= 1 && point_x(i2x) > high) --i2x;
+    else if (i2x >= 0 && i2x < np && point_x(i2x + 1) <= high) ++i2x;
+    for (int i = i1; i <= i2x; ++i) {
       first[static_cast<size_t>(i)] = 0;
       last[static_cast<size_t>(i)] = 1;
     }

@@ -120,7 +120,13 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
   if (reflections_all_slots(n) > np && tp::PL_PRF(n) == -3) tp::PL_PRF(n) = 3;
   const bool combined = tp::PL_PRF(n) == -3;
   const int N = ymax < 100.0f ? 4 : ymax < 1000.0f ? 3 : ymax < 10000.0f ? 2 : ymax < 100000.0f ? 1 : 0;
-  const std::string fy = "f8." + std::to_string(N);
+  // Counts of ten million and more (and the difference column, offset by a
+  // quarter of ymax below zero) do not fit F8.0: the field grows to hold
+  // them instead of filling with asterisks (the columns are tab-separated).
+  int w = 8;
+  if (N == 0)
+    for (double top = 1.25 * static_cast<double>(ymax); top >= 1.0e6; top /= 10.0) ++w;
+  const std::string fy = "f" + std::to_string(w) + "." + std::to_string(N);
   const std::string point_fmt = "(f12.4,4(a," + fy + "))";
   const std::string both_fmt = "(f12.4,4(a," + fy + "),a,f12.4,a,i8,a,3i3,a,i3)";
   const float dif_off = ymax * 0.25f, bck_off = bmin * 0.25f;

@@ -20,10 +20,9 @@ import math
 import os
 
 import numpy as np
-from cctbx import crystal, miller, xray
-from cctbx.array_family import flex
+from cctbx import miller
 
-from powder_sim import tch, write_xy_pattern
+from powder_sim import corundum_neutron, tch, write_xy_pattern
 
 LAMBDA = 1.5940
 TRUE = dict(Scale=2.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
@@ -35,14 +34,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"
 
 
 def reflections():
-    sym = crystal.symmetry(unit_cell=(TRUE["Cell_A"], TRUE["Cell_A"], TRUE["Cell_C"], 90, 90, 120),
-                           space_group_symbol="R -3 c :H")
-    sc = flex.xray_scatterer([
-        xray.scatterer("Al", site=(0, 0, TRUE["Z_Al"]), b=TRUE["Biso_Al"]),
-        xray.scatterer("O", site=(TRUE["X_O"], 0, 0.25), b=TRUE["Biso_O"]),
-    ])
-    xs = xray.structure(crystal_symmetry=sym, scatterers=sc)
-    xs.scattering_type_registry(table="neutron")
+    sym, xs = corundum_neutron(TRUE)
     d_min = LAMBDA / (2.0 * math.sin(math.radians(TTH_MAX / 2.0 + 1.0)))
     ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
     f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()

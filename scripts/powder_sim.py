@@ -1,4 +1,5 @@
 """Shared pieces of the scripts that simulate powder patterns."""
+import math
 
 
 def tch(hg, hl):
@@ -25,6 +26,183 @@ def write_fixture(out, title, true, settings, rows, x0, step, counts):
         fh.write(f"points {len(counts)} {x0!r} {step!r}\n")
         for v in counts:
             fh.write(f"{int(v)}\n")
+
+
+# ---------------------------------------------------------------- time of flight
+#
+# Back-to-back exponentials (rise rate alpha, decay rate beta, per
+# microsecond) E(t) = N exp(alpha t) for t < 0 and N exp(-beta t) for t > 0,
+# N = alpha beta / (alpha + beta) (unit area), convoluted with a pseudo-Voigt of full
+# width H and Lorentzian fraction eta:
+#   (1 - eta) n [exp(u) erfc(y) + exp(v) erfc(z)]
+#   + eta n (-2/pi) Im[exp(z1) E1(z1) + exp(z2) E1(z2)]
+# with n = N / 2 (erfc runs from 2 to 0), sigma^2 = H^2 / (8 ln 2), u = alpha (alpha sigma^2 + 2 dt) / 2,
+# v = beta (beta sigma^2 - 2 dt) / 2, y = (alpha sigma^2 + dt) / sqrt(2 sigma^2),
+# z = (beta sigma^2 - dt) / sqrt(2 sigma^2), z1 = alpha dt + i alpha H / 2,
+# z2 = -beta dt + i beta H / 2. Both halves are normalised to unit area.
+
+
+def _exp_erfc(u, y):
+    """exp(u) erfc(y) without overflow: exp(u - y^2) erfcx(y) for y > 0."""
+    import numpy as np
+    from scipy.special import erfcx
+    u = np.asarray(u, dtype=float)
+    y = np.asarray(y, dtype=float)
+    pos = y > 0
+    yp = np.where(pos, y, 0.0)
+    yn = np.where(pos, 0.0, -y)
+    with np.errstate(over="ignore", under="ignore"):
+        a = np.exp(np.where(pos, u - yp * yp, -np.inf)) * erfcx(yp)
+        b = np.exp(np.where(pos, -np.inf, u)) * (2.0 - np.exp(-yn * yn) * erfcx(yn))
+    return np.where(pos, a, b)
+
+
+def expe1(z):
+    """exp(z) E1(z) of complex z (array): scipy's E1 where |z| <= 40, the
+    asymptotic series sum (-1)^k k! / z^(k+1) beyond (error below 1e-12)."""
+    import numpy as np
+    from scipy.special import exp1
+    z = np.asarray(z, dtype=complex)
+    big = np.abs(z) > 40.0
+    zs = np.where(big, 1.0 + 0j, z)
+    with np.errstate(over="ignore", invalid="ignore"):
+        small = np.exp(zs) * exp1(zs)
+    zb = np.where(big, z, 40.0 + 0j)
+    term = 1.0 / zb
+    total = term.copy()
+    for k in range(1, 18):
+        term = -term * k / zb
+        total = total + term
+    return np.where(big, total, small)
+
+
+def tof_bb_pv(dt, alpha, beta, H, eta):
+    """Back-to-back exponentials convoluted with a pseudo-Voigt of full width
+    H and Lorentzian fraction eta, at the time differences dt (array)."""
+    import numpy as np
+    dt = np.asarray(dt, dtype=float)
+    sig2 = H * H / (8.0 * math.log(2.0))
+    s = math.sqrt(2.0 * sig2)
+    n = alpha * beta / (2.0 * (alpha + beta))
+    u = 0.5 * alpha * (alpha * sig2 + 2.0 * dt)
+    v = 0.5 * beta * (beta * sig2 - 2.0 * dt)
+    y = (alpha * sig2 + dt) / s
+    z = (beta * sig2 - dt) / s
+    g = n * (_exp_erfc(u, y) + _exp_erfc(v, z))
+    if eta == 0.0:
+        return g
+    z1 = alpha * dt + 1j * alpha * H / 2.0
+    z2 = -beta * dt + 1j * beta * H / 2.0
+    lor = n * (-2.0 / math.pi) * (expe1(z1).imag + expe1(z2).imag)
+    return (1.0 - eta) * g + eta * lor
+
+
+def tof_bb_pv_numeric(dt, alpha, beta, H, eta):
+    """The same shape by numerical convolution (scipy quad), for checking the
+    closed form at a few points."""
+    from scipy.integrate import quad
+    n = alpha * beta / (alpha + beta)  # the exponential pair of unit area
+    sig2 = H * H / (8.0 * math.log(2.0))
+
+    def pv(x):
+        gauss = math.exp(-x * x / (2.0 * sig2)) / math.sqrt(2.0 * math.pi * sig2)
+        lor = (H / (2.0 * math.pi)) / (x * x + H * H / 4.0)
+        return (1.0 - eta) * gauss + eta * lor
+
+    # E(t') pv(dt - t'): rise side t' < 0, decay side t' > 0.
+    rise = quad(lambda t: n * math.exp(alpha * t) * pv(dt - t), -math.inf, 0.0, limit=400, points=None)[0]
+    decay = quad(lambda t: n * math.exp(-beta * t) * pv(dt - t), 0.0, math.inf, limit=400)[0]
+    return rise + decay
+
+
+def corundum_neutron(m):
+    """Corundum (R -3 c, hexagonal axes) as a cctbx structure with neutron
+    scattering lengths, from the values Cell_A, Cell_C, Z_Al (Al at 0, 0, z),
+    X_O (O at x, 0, 1/4), Biso_Al and Biso_O of the dictionary m."""
+    from cctbx import crystal, xray
+    from cctbx.array_family import flex
+    sym = crystal.symmetry(unit_cell=(m["Cell_A"], m["Cell_A"], m["Cell_C"], 90, 90, 120),
+                           space_group_symbol="R -3 c :H")
+    sc = flex.xray_scatterer([
+        xray.scatterer("Al", site=(0, 0, m["Z_Al"]), b=m["Biso_Al"]),
+        xray.scatterer("O", site=(m["X_O"], 0, 0.25), b=m["Biso_O"]),
+    ])
+    xs = xray.structure(crystal_symmetry=sym, scatterers=sc)
+    xs.scattering_type_registry(table="neutron")
+    return sym, xs
+
+
+# Ikeda-Carpenter moderator pulse: for t > 0
+#   M(t) = alpha/2 [(1 - R) (alpha t)^2 exp(-alpha t)
+#          + 2 R alpha^2 beta / (alpha - beta)^3
+#            (exp(-beta t) - exp(-alpha t) (1 + (alpha - beta) t + (alpha - beta)^2 t^2 / 2))],
+# R = exp(-81.799 / (kappa lambda^2)), lambda = d 2 sin(theta). The pulse is
+# written as a sum of four exponentials, t^2 exp(-alpha t) being the second
+# difference of exp(-r t) at the rates (1 -+ k) alpha, k = 0.05:
+#   M(t) = 2 N sum A_r exp(-r t),  N = alpha (1 - k^2) / (4 k^2),
+#   A1 = 1 - R r1 / (r1 - beta), A2 = 1 - R r2 / (r2 - beta),
+#   A0 = -2 (1 - R alpha / (alpha - beta)),
+#   A3 = 2 R k^2 alpha^2 beta / ((r1 - beta)(alpha - beta)(r2 - beta)),
+# so that each term convolutes with the pseudo-Voigt in closed form:
+# n exp(u) erfc(y) for the Gaussian and n (-2/pi) Im exp(z) E1(z) for the
+# Lorentzian half, as in tof_bb_pv's decay side.
+
+
+def _ic_terms(d, alpha, beta, kappa, two_sin):
+    k = 0.05
+    lam = d * two_sin
+    R = math.exp(-81.799 / (kappa * lam * lam))
+    r1, r0, r2, r3 = (1.0 - k) * alpha, alpha, (1.0 + k) * alpha, beta
+    a1 = 1.0 - R * r1 / (r1 - beta)
+    a2 = 1.0 - R * r2 / (r2 - beta)
+    a0 = -2.0 * (1.0 - R * alpha / (alpha - beta))
+    a3 = 2.0 * R * k * k * alpha * alpha * beta / ((r1 - beta) * (alpha - beta) * (r2 - beta))
+    n = alpha * (1.0 - k * k) / (4.0 * k * k)
+    return n, ((a1, r1), (a2, r2), (a0, r0), (a3, r3))
+
+
+def tof_ic_pv(dt, d, alpha, beta, H, eta, kappa, two_sin):
+    """The Ikeda-Carpenter pulse of rates alpha, beta and mixing kappa
+    convoluted with a pseudo-Voigt of full width H and Lorentzian fraction
+    eta, at the time differences dt (array)."""
+    import numpy as np
+    dt = np.asarray(dt, dtype=float)
+    n, terms = _ic_terms(d, alpha, beta, kappa, two_sin)
+    sig2 = H * H / (8.0 * math.log(2.0))
+    s = math.sqrt(2.0 * sig2)
+    g = np.zeros_like(dt)
+    lor = np.zeros_like(dt)
+    for a, r in terms:
+        g += a * _exp_erfc(0.5 * r * (r * sig2 - 2.0 * dt), (r * sig2 - dt) / s)
+        if eta != 0.0:
+            lor += a * (-2.0 / math.pi) * expe1(-r * dt + 1j * r * H / 2.0).imag
+    return n * ((1.0 - eta) * g + eta * lor)
+
+
+def ic_pulse(t, d, alpha, beta, kappa, two_sin):
+    """The pulse M(t) itself (0 before t = 0), from its closed form."""
+    lam = d * two_sin
+    R = math.exp(-81.799 / (kappa * lam * lam))
+    if t <= 0.0:
+        return 0.0
+    ab = alpha - beta
+    return 0.5 * alpha * ((1.0 - R) * (alpha * t) ** 2 * math.exp(-alpha * t) + 2.0 * R * alpha**2 * beta / ab**3 * (
+        math.exp(-beta * t) - math.exp(-alpha * t) * (1.0 + ab * t + 0.5 * ab * ab * t * t)))
+
+
+def tof_ic_pv_numeric(dt, d, alpha, beta, H, eta, kappa, two_sin):
+    """The closed-form pulse convoluted numerically with the pseudo-Voigt
+    (scipy quad), for checking tof_ic_pv at a few points."""
+    from scipy.integrate import quad
+    sig2 = H * H / (8.0 * math.log(2.0))
+
+    def pv(x):
+        gauss = math.exp(-x * x / (2.0 * sig2)) / math.sqrt(2.0 * math.pi * sig2)
+        lor = (H / (2.0 * math.pi)) / (x * x + H * H / 4.0)
+        return (1.0 - eta) * gauss + eta * lor
+
+    return quad(lambda t: ic_pulse(t, d, alpha, beta, kappa, two_sin) * pv(dt - t), 0.0, math.inf, limit=400,
+                points=None)[0]
 
 
 # ---- Writing a simulated constant-wavelength pattern --------------------------

@@ -122,6 +122,28 @@ TEST_F(CycleSteps, ReflectionRangesOfThePoints) {
   EXPECT_NE(con.text().find(" Ordering reflections contributing to each point for pattern:"), std::string::npos);
 }
 
+// The limits of an excluded region on a constant step: the points from LowT
+// to HighT, both included, leave the sums and no other (the nearest point of
+// a limit can lie outside the region).
+TEST_F(CycleSteps, ExcludedRegionTakesOutItsPointsOnly) {
+  small_pattern({{15.0f, 10.0f}});  // the window covers every point
+  const struct {
+    float low, high;
+    int first, last;  // the excluded points
+  } cases[] = {{12.8f, 13.3f, 13, 14},    // nearest points 12.75 and 13.25
+               {12.9f, 13.4f, 13, 14},    // nearest points 13.0 and 13.5
+               {13.0f, 13.25f, 13, 14}};  // limits on points: both taken
+  for (const auto& c : cases) {
+    tp::NEXCRG(1) = 1;
+    tp::ALOW(1, 1) = c.low;
+    tp::AHIGH(1, 1) = c.high;
+    rc::console_capture con;
+    fc::assignk(1, 40);
+    for (int i = 1; i <= 40; ++i)
+      EXPECT_EQ(tp::KR(i, 1) == tp::MaxREFLT, i >= c.first && i <= c.last) << c.low << " " << c.high << " point " << i;
+  }
+}
+
 TEST_F(CycleSteps, ReflectionRangeFailuresStopTheRun) {
   const int keep = tp::MaxOVERL;
   small_pattern({{10.5f, 0.125f}, {11.0f, 0.25f}, {13.0f, 0.25f}});
