@@ -30,10 +30,10 @@ float bilinear(const qform M, const float u[3], const float w[3]) {
   return s;
 }
 
-// Squared cosine between h and axis a (with a.G*.a given); 0 when either has
-// no length.
-float cos2(const qform M, float Q, const float h[3], const float a[3], float aga) {
-  const float den = Q * aga;
+// Squared cosine between h and axis a; 0 when either has no length. The
+// axis length a.G*.a is taken in the current metric (the cell refines).
+float cos2(const qform M, float Q, const float h[3], const float a[3]) {
+  const float den = Q * bilinear(M, a, a);
   if (den <= 0.0f) return 0.0f;
   const float b = bilinear(M, h, a);
   return b * b / den;
@@ -109,7 +109,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
   }
   const float p[3] = {PREF(iph, 1, 1, pat), PREF(iph, 2, 1, pat), PREF(iph, 3, 1, pat)};
   if (st.nor == 0) {
-    const float c2 = cos2(M, Q, h, p, PREF(iph, 4, 1, pat));
+    const float c2 = cos2(M, Q, h, p);
     if (std::fabs(c2) < 1.0e-8f) {
       st.alpha2 = 2.4674012f;
     } else {
@@ -127,7 +127,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
     float S = 0.0f, Sp = 0.0f;
     for (int k = 0; k < n; ++k) {
       float t, dt;
-      march(G1, cos2(M, Q, hp[k], p, PREF(iph, 4, 1, pat)), t, dt);
+      march(G1, cos2(M, Q, hp[k], p), t, dt);
       S += t, Sp += dt;
     }
     st.S = S * inv;
@@ -151,7 +151,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
     const float ax[3] = {PREF(iph, 1, a, pat), PREF(iph, 2, a, pat), PREF(iph, 3, a, pat)};
     float W = 0.0f, D = 0.0f;
     for (int k = 0; k < n; ++k) {
-      const float c2 = cos2(M, Q, hp[k], ax, PREF(iph, 4, a, pat));
+      const float c2 = cos2(M, Q, hp[k], ax);
       if (st.nor == 2) {
         float t, dt;
         march(r, c2, t, dt);
@@ -262,7 +262,7 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
       const float G1 = PAR(iph, item_Pref1, pat), G2 = PAR(iph, item_Pref2, pat);
       const float p[3] = {PREF(iph, 1, 1, pat), PREF(iph, 2, 1, pat), PREF(iph, 3, 1, pat)};
       float t, dt;
-      march(G1, cos2(M, Q, h, p, PREF(iph, 4, 1, pat)), t, dt);
+      march(G1, cos2(M, Q, h, p), t, dt);
       po.S = t;
       po.Sp = -1.5f * dt;
       po.P = G2 + (1.0f - G2) * po.S;
