@@ -165,7 +165,9 @@ def pcr_text(v, ncy, title, refined=True, size_in_lorsiz=False):
     """The control file at the values v; refined false gives every codeword
     0 (a calculation of the pattern at v); size_in_lorsiz puts the sample's
     size broadening into LorSiz with the isotropic size model -10 instead of
-    into Y."""
+    into Y, and has the engine number the codewords (Aut 1) with the betas of
+    Al coded only on b11 and b33, so that the site symmetry ties b22 and b12
+    to b11."""
     c = {k: "%.2f" % ((10 * n + 1) if refined else 0) for n, k in enumerate(
         ["Zero", "b0", "b1", "b2", "Z_Al", "X_O", "Biso_O", "B11_Al", "B33_Al", "Scale", "U", "X", "Y", "Cell_A",
          "Cell_C", "Pref1"], start=1)}
@@ -177,7 +179,7 @@ def pcr_text(v, ncy, title, refined=True, size_in_lorsiz=False):
     L.append("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut")
     # Ias 1: the reflections' point ranges follow the refined widths every
     # cycle (Wdt FWHM on each side, as the simulation cuts them).
-    L.append("   1   7   1   0   0   0   1   0   0   0   1   1   0   0   0   0   0   0   0")
+    L.append("   1   7   1   0   0   0   1   0   0   0   1   1   0   0   0   0   0   0   %d" % (1 if size_in_lorsiz else 0))
     L.append("micro.irf")
     L.append("!")
     L.append("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana")
@@ -210,7 +212,10 @@ def pcr_text(v, ncy, title, refined=True, size_in_lorsiz=False):
     L.append("Al   AL      0.00000  0.00000  %.5f  0.00000   0.33333   0   0   2    0" % v["Z_Al"])
     L.append("                0.00     0.00    %s     0.00      0.00" % c["Z_Al"])
     L.append("    %.5f  %.5f  %.5f  %.5f  %.5f   %.5f" % (b11, b22, b33, b12, b13, b23))
-    L.append("     %s   %s   %s   %s     0.00      0.00" % (c["B11_Al"], c["B11_Al"], c["B33_Al"], half11))
+    if size_in_lorsiz:
+        L.append("     %s    0.00   %s    0.00     0.00      0.00" % (c["B11_Al"], c["B33_Al"]))
+    else:
+        L.append("     %s   %s   %s   %s     0.00      0.00" % (c["B11_Al"], c["B11_Al"], c["B33_Al"], half11))
     L.append("O    O       %.5f  0.00000  0.25000  %.5f   0.50000   0   0   0    0" % (v["X_O"], v["Biso_O"]))
     L.append("                %s     0.00     0.00    %s      0.00" % (c["X_O"], c["Biso_O"]))
     L.append("!-------> Profile Parameters for Pattern #  1")

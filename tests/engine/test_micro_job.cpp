@@ -113,7 +113,8 @@ TEST(MicroJob, CalculatedPatternAtTheTrueValuesMatchesTheSimulation) {
 
 // One refinement job: the size broadening either in the Lorentzian Y or in
 // the isotropic size coefficient LorSiz (size model -10), which adds
-// 0.036475625 lambda LorSiz to Y.
+// 0.036475625 lambda LorSiz to Y; the LorSiz job also leaves the numbering of
+// the codewords and the site-symmetry ties of Al's betas to the engine.
 struct refine_case {
   const char* pcr;
   const char *size_key, *size_name;
@@ -183,6 +184,10 @@ void refine_job(const refine_case& job) {
   // them.
   const std::string pcr = rc::read_file("micro.pcr");
   ASSERT_NE(pcr, rc::read_file((fixture_dir / "micro.pcr").string()));
+  // Al's betas keep the ties of its site (b22 = b11, b12 = b11/2), given in
+  // the file or made by the engine's numbering.
+  EXPECT_TRUE(std::regex_search(pcr, std::regex(R"(\n\s+81\.00\s+81\.00\s+91\.00\s+80\.50\s+0\.00\s+0\.00\n)")))
+      << pcr;
   rc::write_file("again.pcr", pcr);
   fs::copy_file("micro.dat", "again.dat");
   ASSERT_EQ(rc::run_tessicon({"again", "again"}, "again.log"), 0) << rc::read_file("again.log");
