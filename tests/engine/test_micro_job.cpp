@@ -84,8 +84,8 @@ double max_strain(double U, double X) {
   return 2500.0 * M_PI / 180.0 * beta;
 }
 
-// The calculated pattern of a run without cycles at the true values agrees
-// with the simulation's noise-free pattern point by point: peak widths with
+// The calculated pattern of a run that refines nothing, at the true values,
+// agrees with the simulation's noise-free pattern point by point: peak widths with
 // the resolution file's terms, size and strain, the March-Dollase factor over
 // the group's operators and the anisotropic Debye-Waller factor.
 TEST(MicroJob, CalculatedPatternAtTheTrueValuesMatchesTheSimulation) {
@@ -155,9 +155,9 @@ void refine_job(const refine_case& job) {
   EXPECT_EQ(refined.size(), std::size(cases));
 
   // The microstructure file: the apparent size of the refined size term
-  // (Scherrer, 360 lambda / (pi^2 Y)) and the maximum strain of the refined U and X,
-  // each against the truth within three deviations propagated from the
-  // refined coefficients (plus the file's rounding).
+  // (Scherrer, 360 lambda / (pi^2 Y)) and the maximum strain of the refined
+  // U and X, each against the truth within three deviations propagated from
+  // the refined coefficients (plus the file's rounding).
   const std::string mic = rc::read_file("micro1.mic");
   double size = 0, strain = 0;
   mic_averages(mic, size, strain);
@@ -183,7 +183,7 @@ void refine_job(const refine_case& job) {
   // values (the first chi-square is the last one of this run) and stays at
   // them.
   const std::string pcr = rc::read_file("micro.pcr");
-  ASSERT_NE(pcr, rc::read_file((fixture_dir / "micro.pcr").string()));
+  ASSERT_NE(pcr, rc::read_file((fixture_dir / job.pcr).string()));
   // Al's betas keep the ties of its site (b22 = b11, b12 = b11/2), given in
   // the file or made by the engine's numbering.
   EXPECT_TRUE(std::regex_search(pcr, std::regex(R"(\n\s+81\.00\s+81\.00\s+91\.00\s+80\.50\s+0\.00\s+0\.00\n)")))
