@@ -36,14 +36,15 @@ float axial_product(const mat3f& G, float h, float k, float l, float t1, float t
   return p;
 }
 
-// Cosine of the angle between the scattering vector and an axis (components
-// 1..3, squared norm in 4) of phase iph; an axis of zero length stops the run.
 // Squared length t.G*.t of the phase's axis t in the current metric: the
 // cell refines, so the length stored when the control file was read would
 // leave the cosines off (and above 1 along the axis).
 float axis_norm(const tp::rarray<2>& axis, int iph, const mat3f& G) {
   return axial_product(G, axis(iph, 1), axis(iph, 2), axis(iph, 3), axis(iph, 1), axis(iph, 2), axis(iph, 3));
 }
+
+// Cosine of the angle between the scattering vector and an axis (components
+// 1..3) of phase iph; an axis of zero length stops the run.
 
 float axis_cosine(const tp::rarray<2>& axis, const char* what, int iph, const mat3f& G, float h, float k, float l,
                   float s2) {
