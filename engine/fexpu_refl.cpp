@@ -438,7 +438,7 @@ void phase_sections(int n, rfactor_tables& t) {
     const bool micro_file = tp::IRESO(n) != 0 && tp::NPRO(ph, n) == 7;
     const int npr = tp::NPRO(ph, n);
     const bool micro_rows = tp::IRESO(n) != 0 && (npr == 7 || npr == 9 || npr == 10 || npr == 13);
-    float sum_size = 0, sum_strain = 0, sum_size2 = 0, sum_strain2 = 0;
+    double sum_size = 0, sum_strain = 0, sum_size2 = 0, sum_strain2 = 0;
     int n_size = 0, n_strain = 0;
     if (micro_file) {
       ms::open_micro_file(ph, n);

@@ -36,11 +36,19 @@ float axial_product(const mat3f& G, float h, float k, float l, float t1, float t
   return p;
 }
 
+// Squared length t.G*.t of the phase's axis t in the current metric: the
+// cell refines, so the length stored when the control file was read would
+// leave the cosines off (and above 1 along the axis).
+float axis_norm(const tp::rarray<2>& axis, int iph, const mat3f& G) {
+  return axial_product(G, axis(iph, 1), axis(iph, 2), axis(iph, 3), axis(iph, 1), axis(iph, 2), axis(iph, 3));
+}
+
 // Cosine of the angle between the scattering vector and an axis (components
-// 1..3, squared norm in 4) of phase iph; an axis of zero length stops the run.
+// 1..3) of phase iph; an axis of zero length stops the run.
+
 float axis_cosine(const tp::rarray<2>& axis, const char* what, int iph, const mat3f& G, float h, float k, float l,
                   float s2) {
-  const float N = axis(iph, 4);
+  const float N = axis_norm(axis, iph, G);
   if (!(N > 0.0f))
     tessival_inout::stop_cond(" The " + std::string(what) + " axis of phase " + std::to_string(iph) +
                                   " has zero length: give its three components",
@@ -157,7 +165,7 @@ void strain_closed_form(int m, int iph, int ipat, float K, float h, float k, flo
         f = e * e / (2.0f * s2);
       } else {
         const float p = axial_product(G, h, k, l, tp::PST(iph, 1), tp::PST(iph, 2), tp::PST(iph, 3));
-        const float N = tp::PST(iph, 4);
+        const float N = axis_norm(tp::PST, iph, G);
         if (!(N > 0.0f))
           tessival_inout::stop_cond(" The microstrain axis of phase " + std::to_string(iph) +
                                         " has zero length: give its three components",

@@ -83,11 +83,14 @@ void micro_comment(int iph, int ipat);
 // Line of reflection iref of pattern ipat in the microstructure analysis
 // file; adds its apparent size and maximum strain to the sums and sets
 // no_size / no_strain to 1 when it gives none. Writes nothing when the unit
-// is not open.
-void micro_structure(int ipat, int iref, float Icalc, float Iobs, float& sum_size, float& sum_strain,
-                     float& sum_size2, float& sum_strain2, int& no_size, int& no_strain);
+// is not open. The sums are double: the spread is the root of a difference
+// of two large nearly equal means, which single precision leaves at about
+// 0.1 % of the mean for an isotropic sample.
+void micro_structure(int ipat, int iref, float Icalc, float Iobs, double& sum_size, double& sum_strain,
+                     double& sum_size2, double& sum_strain2, int& no_size, int& no_strain);
 // The closing summary: averages over n_size and n_strain reflections.
-void micro_summary(float sum_size, float sum_strain, float sum_size2, float sum_strain2, int n_size, int n_strain);
+void micro_summary(double sum_size, double sum_strain, double sum_size2, double sum_strain2, int n_size,
+                   int n_strain);
 
 // Size (.siz) and strain (.str) direction files of phase iph in pattern ipat;
 // the normalised map goes to crea_filebin.

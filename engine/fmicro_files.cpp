@@ -131,8 +131,8 @@ void micro_comment(int iph, int ipat) {
   for (const char* l : lines) put(l);
 }
 
-void micro_structure(int ipat, int iref, float Icalc, float Iobs, float& sum_size, float& sum_strain,
-                     float& sum_size2, float& sum_strain2, int& no_size, int& no_strain) {
+void micro_structure(int ipat, int iref, float Icalc, float Iobs, double& sum_size, double& sum_strain,
+                     double& sum_size2, double& sum_strain2, int& no_size, int& no_strain) {
   no_size = no_strain = 0;
   // Only phases whose file is open get lines.
   if (!un::is_connected(micro_unit)) return;
@@ -206,7 +206,7 @@ void micro_structure(int ipat, int iref, float Icalc, float Iobs, float& sum_siz
   } else {
     app_size = 1.0f / b_size;
     sum_size += app_size;
-    sum_size2 += app_size * app_size;
+    sum_size2 += static_cast<double>(app_size) * app_size;
   }
   if (b_strain < 1.0e-5f) {
     no_strain = 1;
@@ -214,7 +214,7 @@ void micro_structure(int ipat, int iref, float Icalc, float Iobs, float& sum_siz
   } else {
     max_strain = 0.5f * b_strain * d * 10000.0f;
     sum_strain += max_strain;
-    sum_strain2 += max_strain * max_strain;
+    sum_strain2 += static_cast<double>(max_strain) * max_strain;
   }
   const float k1000 = 1000.0f;
   if (satellite) {
@@ -228,11 +228,12 @@ void micro_structure(int ipat, int iref, float Icalc, float Iobs, float& sum_siz
   }
 }
 
-void micro_summary(float sum_size, float sum_strain, float sum_size2, float sum_strain2, int n_size, int n_strain) {
+void micro_summary(double sum_size, double sum_strain, double sum_size2, double sum_strain2, int n_size,
+                   int n_strain) {
   if (!un::is_connected(micro_unit)) return;
   if (n_size > 0) {
-    const float mean = sum_size / static_cast<float>(n_size);
-    const float spread = std::sqrt(std::fabs(sum_size2 / static_cast<float>(n_size) - mean * mean));
+    const double mean = sum_size / n_size;
+    const double spread = std::sqrt(std::fabs(sum_size2 / n_size - mean * mean));
     ff::write_unit(micro_unit, "(/,a,f9.2,a,f9.2,a)",
                    {"  Average apparent size   and standard deviation (anisotropy): ", mean, " (", spread, ")"});
   } else {
@@ -243,8 +244,8 @@ void micro_summary(float sum_size, float sum_strain, float sum_size2, float sum_
     put("                    (3) The resolution function is not properly given");
   }
   if (n_strain > 0) {
-    const float mean = sum_strain / static_cast<float>(n_strain);
-    const float spread = std::sqrt(std::fabs(sum_strain2 / static_cast<float>(n_strain) - mean * mean));
+    const double mean = sum_strain / n_strain;
+    const double spread = std::sqrt(std::fabs(sum_strain2 / n_strain - mean * mean));
     ff::write_unit(micro_unit, "(a,f9.4,a,f9.4,a)",
                    {"  Average maximum strain and standard deviation (anisotropy): ", mean, " (", spread, ")"});
   } else {

@@ -31,7 +31,9 @@ float bilinear(const qform M, const float u[3], const float w[3]) {
 }
 
 // Squared cosine between h and axis a (with a.G*.a given); 0 when either has
-// no length.
+// no length. Callers take a.G*.a in the current metric M: the cell refines,
+// and the length stored when the control file was read would leave the
+// cosines off (above 1 along the axis).
 float cos2(const qform M, float Q, const float h[3], const float a[3], float aga) {
   const float den = Q * aga;
   if (den <= 0.0f) return 0.0f;
@@ -108,8 +110,9 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
     return st;
   }
   const float p[3] = {PREF(iph, 1, 1, pat), PREF(iph, 2, 1, pat), PREF(iph, 3, 1, pat)};
+  const float pgp = bilinear(M, p, p);
   if (st.nor == 0) {
-    const float c2 = cos2(M, Q, h, p, PREF(iph, 4, 1, pat));
+    const float c2 = cos2(M, Q, h, p, pgp);
     if (std::fabs(c2) < 1.0e-8f) {
       st.alpha2 = 2.4674012f;
     } else {
@@ -127,7 +130,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
     float S = 0.0f, Sp = 0.0f;
     for (int k = 0; k < n; ++k) {
       float t, dt;
-      march(G1, cos2(M, Q, hp[k], p, PREF(iph, 4, 1, pat)), t, dt);
+      march(G1, cos2(M, Q, hp[k], p, pgp), t, dt);
       S += t, Sp += dt;
     }
     st.S = S * inv;
@@ -149,9 +152,10 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
   for (int a = 1; a <= st.naxes; ++a) {
     const float r = PAR(iph, item_MDr1 + 2 * (a - 1), pat);
     const float ax[3] = {PREF(iph, 1, a, pat), PREF(iph, 2, a, pat), PREF(iph, 3, a, pat)};
+    const float aga = bilinear(M, ax, ax);
     float W = 0.0f, D = 0.0f;
     for (int k = 0; k < n; ++k) {
-      const float c2 = cos2(M, Q, hp[k], ax, PREF(iph, 4, a, pat));
+      const float c2 = cos2(M, Q, hp[k], ax, aga);
       if (st.nor == 2) {
         float t, dt;
         march(r, c2, t, dt);
@@ -262,7 +266,7 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
       const float G1 = PAR(iph, item_Pref1, pat), G2 = PAR(iph, item_Pref2, pat);
       const float p[3] = {PREF(iph, 1, 1, pat), PREF(iph, 2, 1, pat), PREF(iph, 3, 1, pat)};
       float t, dt;
-      march(G1, cos2(M, Q, h, p, PREF(iph, 4, 1, pat)), t, dt);
+      march(G1, cos2(M, Q, h, p, bilinear(M, p, p)), t, dt);
       po.S = t;
       po.Sp = -1.5f * dt;
       po.P = G2 + (1.0f - G2) * po.S;

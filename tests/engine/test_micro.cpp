@@ -353,6 +353,13 @@ TEST_F(MicroModel, SizeClassesConditionsAndAxes) {
   tp::ISI(1) = -1;
   EXPECT_NEAR(size_of(vec3f{0, 0, 3}), 0.0f, 1e-3f);
   EXPECT_NEAR(size_of(vec3f{1, 2, 0}), 2.0f * K, 1e-6f);
+  // The cell refines (c* longer by 2 %): 00l stays along the axis, whatever
+  // length the control file's reading stored with it.
+  const float c_star2 = tp::PAR(1, 8, 1);
+  tp::PAR(1, 8, 1) = 1.0404f * c_star2;
+  tp::ISI(1) = 1;
+  EXPECT_NEAR(size_of(vec3f{0, 0, 3}), 2.0f * K, 1e-6f);
+  tp::PAR(1, 8, 1) = c_star2;
   // Satellites: model 8 broadens rows whose propagation-vector number is set.
   tp::ISI(1) = 8;
   tp::IHKL(5, 1) = 1;

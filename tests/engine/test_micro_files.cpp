@@ -60,7 +60,7 @@ class MicroFiles : public MicroModel {
   }
 
   struct sums {
-    float size = 0, strain = 0, size2 = 0, strain2 = 0;
+    double size = 0, strain = 0, size2 = 0, strain2 = 0;
     int n_size = 0, n_strain = 0;
   };
   // The caller's share: counts every reflection, then takes back those that
@@ -155,6 +155,35 @@ TEST_F(MicroFiles, ApparentSizeAndStrainFollowScherrerAndStokesWilson) {
     }
   }
   un::close_unit(ms::micro_unit);
+}
+
+// An isotropic sample: every reflection gives the same apparent size and
+// strain, so the spread over directions of the summary is nil (the root of a
+// difference of two means near 1e6, which single-precision sums leave at
+// about 1 angstrom).
+TEST_F(MicroFiles, IsotropicSizeAndStrainHaveNoSpread) {
+  scratch_dir dir("micro_isotropic");
+  ASSERT_EQ(un::open_unit(ms::micro_unit, "run.mic", "replace"), 0);
+  tp::PAR(1, 3, 1) = 0.05f;    // U
+  tp::PAR(1, 15, 1) = 0.03f;   // Xpar
+  tp::PAR(1, 16, 1) = 0.061f;  // Ypar
+  sums s;
+  for (int i = 1; i <= 60; ++i) {
+    const float tth = 20.0f + 2.0f * static_cast<float>(i);
+    const float t = std::tan(0.5f * tth * kPi / 180.0f), c = std::cos(0.5f * tth * kPi / 180.0f);
+    // Observed widths: the instrument's plus the sample's.
+    const float HG = std::sqrt(0.05f * t * t + 0.01f), HL = 0.03f * t + 0.061f / c + 0.02f;
+    set_reflection(i, 1 + i % 3, i % 2, 2 + i % 5, tth, 0.4f, 0.5f, HG, HL, 0.01f, 0.02f);
+    reflection_line(i, s);
+  }
+  ASSERT_EQ(s.n_size, 60);
+  ASSERT_EQ(s.n_strain, 60);
+  ms::micro_summary(s.size, s.strain, s.size2, s.strain2, s.n_size, s.n_strain);
+  un::close_unit(ms::micro_unit);
+  const std::string text = read_file("run.mic");
+  EXPECT_NE(text.find("(anisotropy):    "), std::string::npos) << text;
+  EXPECT_NE(text.find(" (     0.00)"), std::string::npos) << text;
+  EXPECT_NE(text.find(" (   0.0000)"), std::string::npos) << text;
 }
 
 TEST_F(MicroFiles, TimeOfFlightHeaderSummariesAndClosedUnit) {

@@ -112,6 +112,22 @@ inline std::map<std::string, value_sd> final_parameters(const std::string& out) 
   return p;
 }
 
+// The "name value" lines of a file of true values (comment lines begin
+// with '#').
+inline std::map<std::string, double> read_true_values(const fs::path& p) {
+  std::map<std::string, double> v;
+  std::ifstream in(p);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string key;
+    double x = 0;
+    w >> key >> x;
+    v[key] = x;
+  }
+  return v;
+}
+
 // Runs the tessicon program in the current directory with the arguments;
 // its standard output and error go to `output`, its standard input comes from
 // `input` when not empty. Returns the exit status.

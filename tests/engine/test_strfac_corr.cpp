@@ -541,4 +541,16 @@ TEST_F(Corrections, ExtinctionDerivativesFollowTheSquaredStructureFactor) {
   std::tie(tp::IPOW(1), tp::IEXTINC(1), tp::JTYP(1, 1), tp::EFF_MOM(1)) = saved;
 }
 
+// The cell refines after the axis length was stored (c longer by 1 %): a
+// reflection along the axis keeps the cosine 1 (March-Dollase G1^-3), one
+// across it the cosine 0 (G1^3/2).
+TEST_F(Corrections, MarchDollaseAxisFollowsTheRefinedCell) {
+  tp::NORI(1) = 1;
+  tp::PAR(1, rm::item_Pref1, 1) = 0.8f, tp::PAR(1, rm::item_Pref2, 1) = 0.0f;
+  M[8] = 1.0f / (6.06f * 6.06f);
+  const float along[3] = {0, 0, 2}, across[3] = {1, 0, 0};
+  EXPECT_NEAR(corr(along, 0.2f), std::pow(0.8, -3.0), 1e-5);
+  EXPECT_NEAR(corr(across, 0.2f), std::pow(0.8, 1.5), 1e-5);
+}
+
 }  // namespace

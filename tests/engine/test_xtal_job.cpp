@@ -54,17 +54,7 @@ constexpr job jobs[] = {{"xtal", "true_values.txt", R"(\s+0\.3010\s+0\.8450\n)",
 
 // The "name value" lines of a true-value file.
 std::map<std::string, double> true_values(const std::string& file) {
-  std::map<std::string, double> v;
-  std::ifstream in(fixture(file));
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream w(line);
-    std::string key;
-    double x = 0;
-    w >> key >> x;
-    v[key] = x;
-  }
-  return v;
+  return run_control_test::read_true_values(fixture(file));
 }
 
 // The refined parameters among the keys of a true-value file.
