@@ -37,6 +37,9 @@ Files written:
                     the job with the group's atoms in spherical coordinates
                     (distance, polar angle, azimuth in degrees) and their
                     common distance to S refined
+  rigid_2ph.pcr, rigid_2ph_true_values.txt
+                    the Cartesian job with the rigid-body phase as phase 2
+                    (phase 1 silicon of scale 0)
   rigid_z.pcr, rigid_z_true.pcr, rigid_z_true_values.txt
                     the same jobs with the group given as a Z-matrix
                     molecule (atom 1 at the origin, atom 2 on +x, atom 3 in
@@ -239,13 +242,41 @@ def code(n):
     return 10.0 * n + 1.0 if n else 0.0
 
 
-def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False):
+SILICON_PHASE = """!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00
+!-------------------------------------------------------------------------------
+Silicon, scale 0: no contribution
+!
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   1   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0   7   0
+!
+F d -3 m                 <--Space group symbol
+!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Si   SI      0.12500  0.12500  0.12500  0.50000   0.04167   0   0   0    0
+                0.00     0.00     0.00     0.00      0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
+    0.000000    0.00000   0.00000   0.00000   0.00000   0.00000       0
+     0.00000     0.000     0.000     0.000     0.000     0.000
+!       U         V          W           X           Y        GauSiz   LorSiz Size-Model
+   0.050000  -0.090000   0.080000   0.000000   0.030000   0.000000   0.000000    0
+      0.000      0.000      0.000      0.000      0.000      0.000      0.000
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000
+    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000
+!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
+  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000
+     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00"""
+
+
+def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False, second=False):
     """The control file of the job with values v and parameter numbers
     `codes` (name -> number, 0 or missing = fixed). With `placed` false the
     group atoms' x, y, z are written as 0: the engine must place them. With
     `zmatrix` the group is the Z-matrix molecule (kind 4) and v holds its
     angles; with `spherical` the group's atoms are given by their distance
-    v["SO_dist"] from the origin and two angles, in degrees."""
+    v["SO_dist"] from the origin and two angles, in degrees. With `second`
+    the rigid-body phase is phase 2, after a silicon phase of scale 0."""
     c = {k: code(codes.get(k, 0)) for k in list(TRUE) + ["SO_dist"]}
     nref = len({n for n in codes.values() if n})
     L = []
@@ -253,7 +284,7 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     w("COMM " + title)
     w("! Files => DAT-file: rigid,  PCR-file: rigid")
     w("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut")
-    w("   1   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0")
+    w("   1   7   %d   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0" % (2 if second else 1))
     w("!")
     w("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana")
     w("   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0")
@@ -271,8 +302,10 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     w("!   Background coefficients/codes  for Pattern#  1")
     w("%8.2f %11.4f %11.4f      0.0000      0.0000      0.0000" % (v["b0"], v["b1"], v["b2"]))
     w("%10.3f  %10.3f  %10.3f       0.000       0.000       0.000" % (c["b0"], c["b1"], c["b2"]))
+    if second:
+        w(SILICON_PHASE)
     w("!-------------------------------------------------------------------------------")
-    w("!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00")
+    w("!  Data for PHASE number:   %d  ==> Current R_Bragg for Pattern#  1:     0.00" % (2 if second else 1))
     w("!-------------------------------------------------------------------------------")
     w("Barium sulfate, monoclinic, rigid tetrahedron")
     w("!")
@@ -413,6 +446,14 @@ def main():
     with open(os.path.join(HERE, "rigid_s.pcr"), "w") as fh:
         fh.write(control_file(dict(START, SO_dist=1.49), dict(CODES, SO_dist=21), 30,
                               "BaSO4 with a rigid sulfate in spherical coordinates, S-O refined", spherical=True))
+    # And as the second phase of the job.
+    with open(os.path.join(HERE, "rigid_2ph.pcr"), "w") as fh:
+        fh.write(control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as phase 2", second=True))
+    with open(os.path.join(HERE, "rigid_2ph_true_values.txt"), "w") as fh:
+        fh.write("# The true values of rigid_2ph.pcr: those of true_values.txt for phase 2\n")
+        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
+        for k, v in TRUE.items():
+            fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k].replace("_ph1", "_ph2")))
     ztrue = as_zmatrix(TRUE)
     with open(os.path.join(HERE, "rigid_z_true_values.txt"), "w") as fh:
         fh.write("# The true values of rigid_z.pcr: those of true_values.txt, the angles of the Z-matrix frame\n")

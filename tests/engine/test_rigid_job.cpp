@@ -44,7 +44,8 @@ void copy_job(const fs::path& dir, const std::string& pcr) {
 // column of the group's own frame in rigid_frames.txt. The group is given by
 // the Cartesian coordinates of its atoms, by spherical ones (distance, polar
 // angle, azimuth in degrees) with the S-O distance refined too, or as a
-// Z-matrix molecule.
+// Z-matrix molecule; the Cartesian job also as phase 2 of a job whose phase
+// 1 (silicon of scale 0) adds nothing to the pattern.
 struct job {
   const char* code;
   const char* true_model;
@@ -53,6 +54,7 @@ struct job {
 };
 constexpr job jobs[] = {{"rigid", "rigid_true", "true_values.txt", 0},
                         {"rigid_s", nullptr, "rigid_s_true_values.txt", 0},
+                        {"rigid_2ph", nullptr, "rigid_2ph_true_values.txt", 0},
                         {"rigid_z", "rigid_z_true", "rigid_z_true_values.txt", 1}};
 
 // The group atoms in the group's own Cartesian frame (A).
@@ -142,8 +144,8 @@ std::map<long, double> simulated_profile() {
   return y;
 }
 
-// x, y, z of every atom line of a rigid-body control file (label first,
-// type second, three coordinates), and the cell of its phase.
+// x, y, z of every atom line of the rigid-body phase of a control file
+// (label first, type second, three coordinates).
 std::map<std::string, vec3> atom_positions(const std::string& pcr) {
   std::map<std::string, vec3> p;
   const std::regex re(R"((?:^|\n)(Ba|SO\d) +\S+ +(\S+) +(\S+) +(\S+))");
@@ -152,10 +154,13 @@ std::map<std::string, vec3> atom_positions(const std::string& pcr) {
   return p;
 }
 
+// The cell of the last phase (the rigid-body one).
 std::array<double, 6> cell_of(const std::string& pcr) {
-  std::smatch m;
-  EXPECT_TRUE(std::regex_search(pcr, m, std::regex(R"(#Cell Info\s*\n((?:\s*\S+){6}))"))) << pcr;
-  std::istringstream w(m[1].str());
+  const std::regex re(R"(#Cell Info\s*\n((?:\s*\S+){6}))");
+  std::string last;
+  for (std::sregex_iterator it(pcr.begin(), pcr.end(), re), end; it != end; ++it) last = (*it)[1];
+  EXPECT_FALSE(last.empty()) << pcr;
+  std::istringstream w(last);
   std::array<double, 6> c{};
   for (double& x : c) w >> x;
   return c;
