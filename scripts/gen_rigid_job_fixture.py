@@ -40,6 +40,10 @@ Files written:
   rigid_2ph.pcr, rigid_2ph_true_values.txt
                     the Cartesian job with the rigid-body phase as phase 2
                     (phase 1 silicon of scale 0)
+  rigid_tls.pcr, rigid_tls_true_values.txt
+                    the Cartesian job with the group a TLS group: its
+                    isotropic T (T11 = T22 = T33, L = S = 0) refined in place
+                    of the group B
   rigid_z.pcr, rigid_z_true.pcr, rigid_z_true_values.txt
                     the same jobs with the group given as a Z-matrix
                     molecule (atom 1 at the origin, atom 2 on +x, atom 3 in
@@ -269,14 +273,20 @@ Si   SI      0.12500  0.12500  0.12500  0.50000   0.04167   0   0   0    0
      0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00"""
 
 
-def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False, second=False):
+TLS_NAMES = ["T11", "T22", "T33", "T12", "T13", "T23", "L11", "L22", "L33", "L12", "L13", "L23",
+             "S11", "S22", "S33", "S12", "S13", "S23", "S21", "S31", "S32"]
+
+
+def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False, second=False, tls=False):
     """The control file of the job with values v and parameter numbers
     `codes` (name -> number, 0 or missing = fixed). With `placed` false the
     group atoms' x, y, z are written as 0: the engine must place them. With
     `zmatrix` the group is the Z-matrix molecule (kind 4) and v holds its
     angles; with `spherical` the group's atoms are given by their distance
     v["SO_dist"] from the origin and two angles, in degrees. With `second`
-    the rigid-body phase is phase 2, after a silicon phase of scale 0."""
+    the rigid-body phase is phase 2, after a silicon phase of scale 0. With
+    `tls` the group is a TLS group (kind 5) whose isotropic T = B / (8 pi^2)
+    takes the place of the group B (refined with the group B's number)."""
     c = {k: code(codes.get(k, 0)) for k in list(TRUE) + ["SO_dist"]}
     nref = len({n for n in codes.values() if n})
     L = []
@@ -310,7 +320,7 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     w("Barium sulfate, monoclinic, rigid tetrahedron")
     w("!")
     w("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More")
-    w("   6   0   0 0.0 0.0 1.0   4   0   0   0   0          0.000   0   7   0")
+    w("   6   0   0 0.0 0.0 1.0   4   0   0   0 %3d          0.000   0   7   0" % (21 if tls else 0))
     w("!")
     w("P 1 21/c 1               <--Space group symbol")
     w("!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc")
@@ -324,6 +334,9 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     w("    0.00000  0.00000  0.00000  0.00000  0.00000  0.00000")
     w("       0.00     0.00     0.00     0.00     0.00     0.00")
     cart = dict(v)
+    if tls:  # the group's displacement is all in its T tensor
+        t_iso, t_code = v["Biso_grp"] / (8 * math.pi ** 2), c["Biso_grp"]
+        v, c = dict(v, Biso_grp=0.0), dict(c, Biso_grp=0.0)
     if zmatrix:  # the placement itself is that of the Cartesian group
         cart.update(THETA=v["C_THETA"], PHI=v["C_PHI"], CHI=v["C_CHI"])
     for i, (lab, typ, x) in enumerate(placed_group(cart)):
@@ -334,7 +347,8 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
             x = (0.0, 0.0, 0.0)
         if i == 0:
             w("%-4s %-4s  %9.5f%9.5f%9.5f%9.5f  1.00000 %8.5f %8.3f %8.3f  0"
-              % (lab, typ, x[0], x[1], x[2], v["Biso_grp"], 4.0 if zmatrix else 1.0, v["THETA"], v["PHI"]))
+              % (lab, typ, x[0], x[1], x[2], v["Biso_grp"], 4.0 if zmatrix else 5.0 if tls else 1.0,
+                 v["THETA"], v["PHI"]))
             w("           %9.2f%9.2f%9.2f%9.2f     0.00     0.00%9.2f%9.2f"
               % (0, 0, 0, c["Biso_grp"], c["THETA"], c["PHI"]))
             if zmatrix or spherical:
@@ -376,6 +390,10 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     w("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L")
     w("  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000")
     w("     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00")
+    if tls:
+        w("! TLS parameters: ")
+        for k, name in enumerate(TLS_NAMES):
+            w("%-9s%14.6f%14.6f" % (name, t_iso if k < 3 else 0.0, t_code if k < 3 else 0.0))
     return "\n".join(L) + "\n"
 
 
@@ -454,6 +472,17 @@ def main():
         fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
         for k, v in TRUE.items():
             fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k].replace("_ph1", "_ph2")))
+    # And as a TLS group whose isotropic T is refined.
+    with open(os.path.join(HERE, "rigid_tls.pcr"), "w") as fh:
+        fh.write(control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as a TLS group", tls=True))
+    with open(os.path.join(HERE, "rigid_tls_true_values.txt"), "w") as fh:
+        fh.write("# The true values of rigid_tls.pcr: those of true_values.txt, T = B / (8 pi^2) for the group B\n")
+        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
+        for k, v in TRUE.items():
+            if k == "Biso_grp":
+                fh.write("%-10s %-8r %s\n" % ("T_iso", round(v / (8 * math.pi ** 2), 8), "T11_ph1_pat1"))
+            else:
+                fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k]))
     ztrue = as_zmatrix(TRUE)
     with open(os.path.join(HERE, "rigid_z_true_values.txt"), "w") as fh:
         fh.write("# The true values of rigid_z.pcr: those of true_values.txt, the angles of the Z-matrix frame\n")

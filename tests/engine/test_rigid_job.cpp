@@ -10,7 +10,7 @@
 // back to the true values within their deviations, keeps the group rigid in
 // the refined cell, and rewrites a control file that a second run reads
 // back at the minimum; with the group in spherical coordinates its S-O
-// distance is refined as well.
+// distance is refined as well, as a TLS group its T.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,7 +45,8 @@ void copy_job(const fs::path& dir, const std::string& pcr) {
 // the Cartesian coordinates of its atoms, by spherical ones (distance, polar
 // angle, azimuth in degrees) with the S-O distance refined too, or as a
 // Z-matrix molecule; the Cartesian job also as phase 2 of a job whose phase
-// 1 (silicon of scale 0) adds nothing to the pattern.
+// 1 (silicon of scale 0) adds nothing to the pattern, and with the group a
+// TLS group whose isotropic T takes the place of the group B.
 struct job {
   const char* code;
   const char* true_model;
@@ -55,6 +56,7 @@ struct job {
 constexpr job jobs[] = {{"rigid", "rigid_true", "true_values.txt", 0},
                         {"rigid_s", nullptr, "rigid_s_true_values.txt", 0},
                         {"rigid_2ph", nullptr, "rigid_2ph_true_values.txt", 0},
+                        {"rigid_tls", nullptr, "rigid_tls_true_values.txt", 0},
                         {"rigid_z", "rigid_z_true", "rigid_z_true_values.txt", 1}};
 
 // The group atoms in the group's own Cartesian frame (A).
