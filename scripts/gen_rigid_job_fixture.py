@@ -443,63 +443,57 @@ def main():
         fh.write("# label, as the Cartesian group gives them, as the Z-matrix molecule builds them\n")
         for (lab, typ, X), Y in zip(GROUP, zmatrix_frame()):
             fh.write("%-4s %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f\n" % ((lab,) + tuple(X) + tuple(Y)))
-    with open(os.path.join(HERE, "rigid.pcr"), "w") as fh:
-        fh.write(control_file(START, CODES, 30, "BaSO4 with a rigid sulfate, simulated neutron pattern"))
-    with open(os.path.join(HERE, "rigid_true.pcr"), "w") as fh:
-        fh.write(control_file(TRUE, {}, 0, "BaSO4 with a rigid sulfate at the true model", placed=False))
+    def save(name, text):
+        with open(os.path.join(HERE, name), "w") as fh:
+            fh.write(text)
+
+    def save_values(name, heading, values, names=LISTING_NAMES):
+        save(name, heading + "# name, true value, name in the engine's list of refined parameters"
+             " (angles in degrees)\n" + "".join("%-10s %-8r %s\n" % (k, v, names[k]) for k, v in values))
+
+    save("rigid.pcr", control_file(START, CODES, 30, "BaSO4 with a rigid sulfate, simulated neutron pattern"))
+    save("rigid_true.pcr", control_file(TRUE, {}, 0, "BaSO4 with a rigid sulfate at the true model", placed=False))
+    save_values("true_values.txt",
+                "# Values the pattern rigid.dat was simulated with (scripts/gen_rigid_job_fixture.py)\n"
+                "# lambda=%r bkpos=%r wdt=%r seed=%d S-O=%r profile=%r\n" % (LAMBDA, BKPOS, WDT, SEED, DSO, PROFILE),
+                TRUE.items())
+
     # The same data refined with the group given as a Z-matrix molecule: the
     # same origin, the angles of the molecule's own frame.
     def as_zmatrix(v):
         z = dict(v, C_THETA=v["THETA"], C_PHI=v["PHI"], C_CHI=v["CHI"])
         z["THETA"], z["PHI"], z["CHI"] = zmatrix_angles(v)
         return z
-    with open(os.path.join(HERE, "rigid_z.pcr"), "w") as fh:
-        fh.write(control_file(as_zmatrix(START), CODES, 30, "BaSO4 with a rigid sulfate as a Z-matrix molecule",
-                              zmatrix=True))
-    with open(os.path.join(HERE, "rigid_z_true.pcr"), "w") as fh:
-        fh.write(control_file(as_zmatrix(TRUE), {}, 0, "BaSO4 with a Z-matrix sulfate at the true model",
-                              placed=False, zmatrix=True))
-    # And with the group's atoms in spherical coordinates, their common
-    # distance to S refined.
-    with open(os.path.join(HERE, "rigid_s.pcr"), "w") as fh:
-        fh.write(control_file(dict(START, SO_dist=1.49), dict(CODES, SO_dist=21), 30,
-                              "BaSO4 with a rigid sulfate in spherical coordinates, S-O refined", spherical=True))
-    # And as the second phase of the job.
-    with open(os.path.join(HERE, "rigid_2ph.pcr"), "w") as fh:
-        fh.write(control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as phase 2", second=True))
-    with open(os.path.join(HERE, "rigid_2ph_true_values.txt"), "w") as fh:
-        fh.write("# The true values of rigid_2ph.pcr: those of true_values.txt for phase 2\n")
-        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
-        for k, v in TRUE.items():
-            fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k].replace("_ph1", "_ph2")))
-    # And as a TLS group whose isotropic T is refined.
-    with open(os.path.join(HERE, "rigid_tls.pcr"), "w") as fh:
-        fh.write(control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as a TLS group", tls=True))
-    with open(os.path.join(HERE, "rigid_tls_true_values.txt"), "w") as fh:
-        fh.write("# The true values of rigid_tls.pcr: those of true_values.txt, T = B / (8 pi^2) for the group B\n")
-        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
-        for k, v in TRUE.items():
-            if k == "Biso_grp":
-                fh.write("%-10s %-8r %s\n" % ("T_iso", round(v / (8 * math.pi ** 2), 8), "T11_ph1_pat1"))
-            else:
-                fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k]))
+    save("rigid_z.pcr", control_file(as_zmatrix(START), CODES, 30, "BaSO4 with a rigid sulfate as a Z-matrix molecule",
+                                     zmatrix=True))
+    save("rigid_z_true.pcr", control_file(as_zmatrix(TRUE), {}, 0, "BaSO4 with a Z-matrix sulfate at the true model",
+                                          placed=False, zmatrix=True))
     ztrue = as_zmatrix(TRUE)
-    with open(os.path.join(HERE, "rigid_z_true_values.txt"), "w") as fh:
-        fh.write("# The true values of rigid_z.pcr: those of true_values.txt, the angles of the Z-matrix frame\n")
-        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
-        for k in TRUE:
-            fh.write("%-10s %-8r %s\n" % (k, round(ztrue[k], 6), LISTING_NAMES[k]))
-    with open(os.path.join(HERE, "rigid_s_true_values.txt"), "w") as fh:
-        fh.write("# The true values of rigid_s.pcr: those of true_values.txt and the S-O distance\n")
-        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
-        for k, v in list(TRUE.items()) + [("SO_dist", round(DSO, 6))]:
-            fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k]))
-    with open(os.path.join(HERE, "true_values.txt"), "w") as fh:
-        fh.write("# Values the pattern rigid.dat was simulated with (scripts/gen_rigid_job_fixture.py)\n")
-        fh.write("# lambda=%r bkpos=%r wdt=%r seed=%d S-O=%r profile=%r\n" % (LAMBDA, BKPOS, WDT, SEED, DSO, PROFILE))
-        fh.write("# name, true value, name in the engine's list of refined parameters (angles in degrees)\n")
-        for k, v in TRUE.items():
-            fh.write("%-10s %-8r %s\n" % (k, v, LISTING_NAMES[k]))
+    save_values("rigid_z_true_values.txt",
+                "# The true values of rigid_z.pcr: those of true_values.txt, the angles of the Z-matrix frame\n",
+                [(k, round(ztrue[k], 6)) for k in TRUE])
+
+    # With the group's atoms in spherical coordinates, their common distance
+    # to S refined.
+    save("rigid_s.pcr", control_file(dict(START, SO_dist=1.49), dict(CODES, SO_dist=21), 30,
+                                     "BaSO4 with a rigid sulfate in spherical coordinates, S-O refined", spherical=True))
+    save_values("rigid_s_true_values.txt",
+                "# The true values of rigid_s.pcr: those of true_values.txt and the S-O distance\n",
+                list(TRUE.items()) + [("SO_dist", round(DSO, 6))])
+
+    # As the second phase of the job.
+    save("rigid_2ph.pcr", control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as phase 2", second=True))
+    save_values("rigid_2ph_true_values.txt",
+                "# The true values of rigid_2ph.pcr: those of true_values.txt for phase 2\n", TRUE.items(),
+                {k: n.replace("_ph1", "_ph2") for k, n in LISTING_NAMES.items()})
+
+    # As a TLS group whose isotropic T is refined.
+    save("rigid_tls.pcr", control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as a TLS group", tls=True))
+    t_iso = round(TRUE["Biso_grp"] / (8 * math.pi ** 2), 8)
+    save_values("rigid_tls_true_values.txt",
+                "# The true values of rigid_tls.pcr: those of true_values.txt, T = B / (8 pi^2) for the group B\n",
+                [("T_iso", t_iso) if k == "Biso_grp" else (k, v) for k, v in TRUE.items()],
+                dict(LISTING_NAMES, T_iso="T11_ph1_pat1"))
 
 
 if __name__ == "__main__":
