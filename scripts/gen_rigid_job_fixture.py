@@ -40,6 +40,8 @@ Files written:
   rigid_2ph.pcr, rigid_2ph_true_values.txt
                     the Cartesian job with the rigid-body phase as phase 2
                     (phase 1 silicon of scale 0)
+  rigid_sat.pcr     the Cartesian job (true_values.txt) with O3-O5 a
+                    satellite group attached at the S atom
   rigid_tls.pcr, rigid_tls_true_values.txt
                     the Cartesian job with the group a TLS group: its
                     isotropic T (T11 = T22 = T33, L = S = 0) refined in place
@@ -277,7 +279,8 @@ TLS_NAMES = ["T11", "T22", "T33", "T12", "T13", "T23", "L11", "L22", "L33", "L12
              "S11", "S22", "S33", "S12", "S13", "S23", "S21", "S31", "S32"]
 
 
-def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False, second=False, tls=False):
+def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=False, second=False, tls=False,
+                 satellite=False):
     """The control file of the job with values v and parameter numbers
     `codes` (name -> number, 0 or missing = fixed). With `placed` false the
     group atoms' x, y, z are written as 0: the engine must place them. With
@@ -286,7 +289,11 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
     v["SO_dist"] from the origin and two angles, in degrees. With `second`
     the rigid-body phase is phase 2, after a silicon phase of scale 0. With
     `tls` the group is a TLS group (kind 5) whose isotropic T = B / (8 pi^2)
-    takes the place of the group B (refined with the group B's number)."""
+    takes the place of the group B (refined with the group B's number).
+    With `satellite` the group holds S and one O, and the three other O are
+    a satellite group (kind 2 of group 1) whose origin is the S atom (atom 2
+    of the run) and whose THETA and PHI follow group 1; its own CHI is held
+    at the true value."""
     c = {k: code(codes.get(k, 0)) for k in list(TRUE) + ["SO_dist"]}
     nref = len({n for n in codes.values() if n})
     L = []
@@ -341,6 +348,15 @@ def control_file(v, codes, ncy, title, placed=True, zmatrix=False, spherical=Fal
         cart.update(THETA=v["C_THETA"], PHI=v["C_PHI"], CHI=v["C_CHI"])
     for i, (lab, typ, x) in enumerate(placed_group(cart)):
         X = GROUP[i][2]
+        if satellite and i >= 2:
+            lab = "OX%d" % (i - 1)
+        if satellite and i == 2:
+            w("%-4s %-4s  %9.5f%9.5f%9.5f%9.5f  1.00000  2.01000    0.000    0.000  0"
+              % (lab, typ, 0.0, 0.0, 0.0, v["Biso_grp"]))
+            w("           %9.2f%9.2f%9.2f%9.2f     0.00     0.00     0.00     0.00" % (0, 0, 0, c["Biso_grp"]))
+            w("  %9.5f%9.5f%9.5f  0.00000  0.00000  0.00000%9.3f    2.000     1     1" % (X + (TRUE["CHI"],)))
+            w("       0.00     0.00     0.00     0.00     0.00     0.00     0.00")
+            continue
         if zmatrix:
             _, n1, n2, n3, d, th, tau = ZMATRIX[i]
         if not placed:
@@ -486,6 +502,10 @@ def main():
     save_values("rigid_2ph_true_values.txt",
                 "# The true values of rigid_2ph.pcr: those of true_values.txt for phase 2\n", TRUE.items(),
                 {k: n.replace("_ph1", "_ph2") for k, n in LISTING_NAMES.items()})
+
+    # With three of the O atoms a satellite group.
+    save("rigid_sat.pcr", control_file(START, CODES, 30, "BaSO4 with a sulfate of a group and a satellite",
+                                       satellite=True))
 
     # As a TLS group whose isotropic T is refined.
     save("rigid_tls.pcr", control_file(START, CODES, 30, "BaSO4 with a rigid sulfate as a TLS group", tls=True))

@@ -45,8 +45,10 @@ void copy_job(const fs::path& dir, const std::string& pcr) {
 // the Cartesian coordinates of its atoms, by spherical ones (distance, polar
 // angle, azimuth in degrees) with the S-O distance refined too, or as a
 // Z-matrix molecule; the Cartesian job also as phase 2 of a job whose phase
-// 1 (silicon of scale 0) adds nothing to the pattern, and with the group a
-// TLS group whose isotropic T takes the place of the group B.
+// 1 (silicon of scale 0) adds nothing to the pattern, with the group a
+// TLS group whose isotropic T takes the place of the group B, and with
+// three of the O atoms a satellite group attached at the S atom, which
+// follows the main group's THETA and PHI (no single frame: frame -1).
 struct job {
   const char* code;
   const char* true_model;
@@ -57,6 +59,7 @@ constexpr job jobs[] = {{"rigid", "rigid_true", "true_values.txt", 0},
                         {"rigid_s", nullptr, "rigid_s_true_values.txt", 0},
                         {"rigid_2ph", nullptr, "rigid_2ph_true_values.txt", 0},
                         {"rigid_tls", nullptr, "rigid_tls_true_values.txt", 0},
+                        {"rigid_sat", nullptr, "true_values.txt", -1},
                         {"rigid_z", "rigid_z_true", "rigid_z_true_values.txt", 1}};
 
 // The group atoms in the group's own Cartesian frame (A).
@@ -329,7 +332,7 @@ TEST(RigidJob, RefinementReturnsToTheTrueStructure) {
     // starting cell is 4e-4 off.
     const std::string pcr = rc::read_file(code + ".pcr");
     EXPECT_NE(pcr, rc::read_file(fixture(code + ".pcr")));
-    expect_group_placed_by_its_file(pcr, group_frame_atoms(J.frame), 5e-5);
+    if (J.frame >= 0) expect_group_placed_by_its_file(pcr, group_frame_atoms(J.frame), 5e-5);
     const group_frame g = frame_of(pcr);
     EXPECT_NEAR(g.theta, want.at("THETA").value, 1.0);
     EXPECT_NEAR(g.chi, want.at("CHI").value, 1.0);
