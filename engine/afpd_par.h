@@ -196,7 +196,8 @@ inline rarray<1> chi2_intens(NPHT);
 // all 0 (first listing).
 inline iarray<1> n_shift_general(NPHT);
 // Copies of each phase's crystal-to-Cartesian matrix, its inverse and the
-// transpose of the inverse (first listing).
+// transpose of the inverse (first listing; renewed with the cell of every
+// cycle).
 inline crystlib::farray<crystlib::mat3f, 1> phase_cr_orth(NPHT), phase_orth_cr(NPHT), phase_orth_cr_t(NPHT);
 inline rarray<3> Rot_cell(NPHT, 3, 3);
 inline rarray<2> T_cell(NPHT, 3), CONE(NPHT, 3), DCON1(NPHT, 3), DCON2(NPHT, 3);

@@ -233,6 +233,11 @@ void cell_update(int n, int k) {
       tp::FMAT(i, j, n) = rec.Orth_Cr_cel(i, j);
       tp::CTMAT(i, j, n) = rec.Orth_Cr_cel(j, i);
     }
+  // The rigid groups and oriented objects of the next cycle are placed with
+  // the refined cell, not with the one the job started from.
+  tp::phase_cr_orth(n) = rec.Cr_Orth_cel;
+  tp::phase_orth_cr(n) = rec.Orth_Cr_cel;
+  tp::phase_orth_cr_t(n) = crystlib::transpose(rec.Orth_Cr_cel);
 }
 
 // The multi-axial March-Dollase rules: r kept within 0..3 and each fraction
