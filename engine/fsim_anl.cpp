@@ -428,7 +428,7 @@ void next_cycle() {
 
 // The real/imaginary indicators of the phase's basis functions.
 std::vector<int> indicators(int iph) {
-  std::vector<int> r(size_t(tp::NBASIS));
+  std::vector<int> r(static_cast<size_t>(tp::NBASIS));
   for (int k = 1; k <= tp::NBASIS; ++k) r[size_t(k - 1)] = tp::ICOMPL(k, iph);
   return r;
 }

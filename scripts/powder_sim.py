@@ -208,14 +208,20 @@ def tof_ic_pv_numeric(dt, d, alpha, beta, H, eta, kappa, two_sin):
 # ---- Writing a simulated constant-wavelength pattern --------------------------
 
 def write_xy_pattern(path, comments, x, yobs, step):
-    """The pattern as the engine's XY data file: the keyword line, comment
-    lines (each given without its "! "), the INTER line and one point per
-    line with sigma the square root of the count (at least 1)."""
+    """The pattern as the engine's XY data file: the keyword line, the five
+    heading lines the reader takes after it (up to four comment lines, each
+    given without its "! " and padded with "!" lines, then the INTER line)
+    and one point per line with sigma the square root of the count (at
+    least 1)."""
     import math
+    if len(comments) > 4:
+        raise ValueError("an XY data file holds at most four comment lines before its INTER line")
     with open(path, "w") as fh:
         fh.write("XYDATA\n")
         for c in comments:
             fh.write("! " + c + "\n")
+        for _ in range(4 - len(comments)):
+            fh.write("!\n")
         fh.write("INTER   1.0   1.0   2   %.3f\n" % step)
         for xi, yi in zip(x, yobs):
             fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
