@@ -49,14 +49,7 @@ std::vector<std::vector<value_sd>> summary_cells(const std::string& text) {
 
 // Chi-square of every cycle, in order, from the console messages.
 std::vector<double> cycle_chi2(const std::string& log) {
-  std::vector<double> out;
-  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
-  std::istringstream in(log);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
-  return out;
+  return rc::line_values(log, std::regex(R"(=> R-Factors:.*Chi2:\s*(\S+))"));
 }
 
 TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {

@@ -101,6 +101,18 @@ struct value_sd {
   double value = 0, sd = 0;
 };
 
+// The number in group 1 of every line of a text that matches re, in order
+// (a value of every cycle from the console messages, say).
+inline std::vector<double> line_values(const std::string& text, const std::regex& re) {
+  std::vector<double> out;
+  std::istringstream in(text);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
+}
+
 // The final list of refined parameters of a listing: name, value and
 // standard deviation (the name stands right-aligned in its field).
 inline std::map<std::string, value_sd> final_parameters(const std::string& out) {
