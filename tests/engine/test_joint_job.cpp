@@ -114,9 +114,15 @@ TEST(JointJob, CalculatedPatternsAtTheTrueModelAreTheSimulatedOnes) {
   }
 }
 
-TEST(JointJob, BothPatternsRefineBackToTheTrueValuesAndTheRewrittenFileReadsBack) {
+void weighted_run(const std::string& weights, const std::string& contrib1, const std::string& contrib2,
+                  const std::string& written) {
   rc::scratch_dir dir("joint_refine");
   copy_fixture(dir);
+  std::string in = rc::read_file("joint.pcr");
+  const std::string line = "W_PAT   1.000 1.000";
+  ASSERT_NE(in.find(line), std::string::npos) << in;
+  in.replace(in.find(line), line.size(), "W_PAT   " + weights);
+  rc::write_file("joint.pcr", in);
   ASSERT_EQ(rc::run_tessicon({"joint"}, "run.log"), 0) << rc::read_file("run.log");
   const std::string log = rc::read_file("run.log");
   EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
@@ -125,7 +131,12 @@ TEST(JointJob, BothPatternsRefineBackToTheTrueValuesAndTheRewrittenFileReadsBack
   for (const char* f : {"joint_1.prf", "joint_2.prf"}) EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_GT(prf_points(dir.path() / "joint_2.prf").size(), 2000u);
 
-  const auto refined = rc::final_parameters(rc::read_file("joint.out"));
+  const std::string out = rc::read_file("joint.out");
+  for (const auto& [file, contrib] : {std::pair{"xray.dat", contrib1}, std::pair{"neutron.dat", contrib2}})
+    EXPECT_TRUE(std::regex_search(out, std::regex(std::string(" => DAT file code: ") + file +
+                                                  R"(\s+-> Relative contribution: )" + contrib)))
+        << file;
+  const auto refined = rc::final_parameters(out);
   EXPECT_EQ(refined.size(), 24u);
   int checked = 0;
   for (const auto& [name, truth] : true_values()) {
@@ -148,6 +159,7 @@ TEST(JointJob, BothPatternsRefineBackToTheTrueValuesAndTheRewrittenFileReadsBack
   ASSERT_FALSE(first.empty());
   const std::string pcr = rc::read_file("joint.pcr");
   EXPECT_NE(pcr.find("NPATT      2       1 1"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find(written + "\n"), std::string::npos) << pcr;
   ASSERT_EQ(rc::run_tessicon({"joint"}, "run2.log"), 0) << rc::read_file("run2.log");
   const std::vector<double> second = global_chi2(rc::read_file("run2.log"));
   ASSERT_FALSE(second.empty());
@@ -156,6 +168,23 @@ TEST(JointJob, BothPatternsRefineBackToTheTrueValuesAndTheRewrittenFileReadsBack
   for (const auto& [name, v] : refined) {
     ASSERT_TRUE(again.count(name)) << name;
     EXPECT_LE(std::fabs(again.at(name).value - v.value), 0.1 * v.sd) << name;
+  }
+}
+
+// The patterns' weights of the "W_PAT" line are normalised to a sum of 1:
+// listed as the relative contributions and written back so. With equal and
+// with unequal weights the refinement converges to the true values.
+TEST(JointJob, BothPatternsRefineBackToTheTrueValuesAndTheRewrittenFileReadsBack) {
+  const struct {
+    const char* weights;
+    const char* contrib1;
+    const char* contrib2;
+    const char* written;
+  } cases[] = {{"1.000 1.000", "0.5000", "0.5000", "W_PAT   0.500 0.500"},
+               {"3.000 1.000", "0.7500", "0.2500", "W_PAT   0.750 0.250"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weights);
+    weighted_run(c.weights, c.contrib1, c.contrib2, c.written);
   }
 }
 
@@ -183,7 +212,11 @@ TEST(JointJob, ExcludedPatternKeepsItsValuesAndJointDeviationsAreNotInflated) {
   const std::string log = rc::read_file("run.log");
   EXPECT_NE(log.find("Convergence reached at this CYCLE"), std::string::npos) << log;
   EXPECT_EQ(last_pattern_chi2(log, 2), -1.0) << log;
-  const auto alone = rc::final_parameters(rc::read_file("joint.out"));
+  // Only the refined pattern counts in the weights' sum: both become 1.
+  const std::string listing = rc::read_file("joint.out");
+  EXPECT_EQ(rc::line_values(listing, std::regex(R"(-> Relative contribution:\s*(\S+))")),
+            (std::vector<double>{1.0, 1.0}));
+  const auto alone = rc::final_parameters(listing);
   EXPECT_EQ(alone.size(), 15u);
   for (const auto& [name, v] : alone) EXPECT_EQ(name.find("_pat2"), std::string::npos) << name;
 
