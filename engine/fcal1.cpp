@@ -394,15 +394,25 @@ void iter(int& ier, int nrefpar) {
     int contributions = 0;
     total_residual = 0.0f;
     std::vector<float> int_chi2(static_cast<size_t>(tp::NPHASE) + 1, 0.0f);
+    // Factor of the inverse normal matrix: the weighted residual of all
+    // refined patterns over all their points with reflections less the
+    // refined parameters. With one pattern it is the chi-square; with several
+    // it keeps the deviations independent of the weights' normalisation to a
+    // sum of 1 (the chi-square, a weighted mean of the patterns' own, would
+    // make them larger by the root of the number of equal patterns).
+    float cov_factor = 0.0f;
     if (cry == 0) {
+      int points = 0;
       for (int p = 1; p <= npatt; ++p) {
         if (tp::AFFpat(p) == 0) continue;
         const float w = pattern_residual(p, c, 0) * tp::W_pat(p);
         chi += chi_term(p, w, nrefpar);
         total_residual += w;
+        points += n_pts_bragg(p);
       }
       contributions = 1;
       global_chi2 = chi;
+      cov_factor = points > nrefpar ? total_residual / static_cast<float>(points - nrefpar) : chi;
     } else {
       if (!links::integ_output) links::missing("integ_output (integrated-intensity report)");
       for (int ph = 1; ph <= tp::NPHASE; ++ph) int_chi2[static_cast<size_t>(ph)] = links::integ_output(1, ph, 2);
@@ -424,6 +434,7 @@ void iter(int& ier, int nrefpar) {
       }
       global_chi2 = chi;
     }
+    if (cry != 0 || (integ && cry != 4)) cov_factor = chi;
     if (c == 1 && first_chi2 < 1.0e-4f) first_chi2 = global_chi2;
     io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.):", 0, chi, 2);
     // A chi-square that is no longer a number means the model has run away:
@@ -466,7 +477,7 @@ void iter(int& ier, int nrefpar) {
     if (nrefpar >= 1) dp_inv(cond, nrefpar);
     tp::COND = cond;
     for (int i = 1; i <= nrefpar; ++i)
-      for (int j = 1; j <= nrefpar; ++j) tp::RJAC(i, j) = chi * tp::RJAC(i, j);
+      for (int j = 1; j <= nrefpar; ++j) tp::RJAC(i, j) = cov_factor * tp::RJAC(i, j);
 
     // Oscillation damping.
     if (nrefpar > 0) detail::damp_shifts(&tp::VX(1), prev_shift.data() + 1, nrefpar);

@@ -102,6 +102,18 @@ struct value_sd {
   double value = 0, sd = 0;
 };
 
+// The number in group 1 of every line of a text that matches re, in order
+// (a value of every cycle from the console messages, say).
+inline std::vector<double> line_values(const std::string& text, const std::regex& re) {
+  std::vector<double> out;
+  std::istringstream in(text);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
+}
+
 // The final list of refined parameters of a listing: name, value and
 // standard deviation (the name stands right-aligned in its field).
 inline std::map<std::string, value_sd> final_parameters(const std::string& out) {
@@ -154,14 +166,7 @@ inline int run_tessicon(const std::vector<std::string>& args, const std::string&
 
 // Chi-square of every cycle, in order, from a run's console messages.
 inline std::vector<double> cycle_chi2(const std::string& log) {
-  std::vector<double> out;
-  const std::regex re(R"(=> R-Factors:.*Chi2:\s*(\S+))");
-  std::istringstream in(log);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (std::regex_search(line, m, re)) out.push_back(std::stod(m[1]));
-  return out;
+  return line_values(log, std::regex(R"(=> R-Factors:.*Chi2:\s*(\S+))"));
 }
 
 }  // namespace run_control_test
