@@ -61,11 +61,11 @@ import os
 import sys
 
 import numpy as np
-from cctbx import crystal, miller, xray
+from cctbx import crystal, xray
 from cctbx.array_family import flex
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from powder_sim import tch  # noqa: E402
+from powder_sim import cw_reflections, tch  # noqa: E402
 
 LAMBDA = 1.5940
 BKPOS, WDT = 70.0, 20.0
@@ -214,17 +214,7 @@ def short_contacts(sym, xs):
 
 def reflections(v):
     sym, xs = structure(v)
-    d_min = LAMBDA / (2.0 * math.sin(math.radians(TTH_MAX / 2.0 + 1.0)))
-    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
-    f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-    out = []
-    for (h, k, l), fc, m in zip(f.indices(), f.data(), ms.multiplicities().data()):
-        f2 = abs(fc) ** 2
-        s = LAMBDA / (2 * sym.unit_cell().d((h, k, l)))
-        if f2 < 1e-8 or s >= 1.0:
-            continue
-        out.append((2 * math.degrees(math.asin(s)), int(m), f2))
-    return sorted(out)
+    return cw_reflections(sym, xs, LAMBDA, TTH_MAX)
 
 
 def pattern(v, x):

@@ -20,9 +20,8 @@ import math
 import os
 
 import numpy as np
-from cctbx import miller
 
-from powder_sim import corundum_neutron, tch, write_xy_pattern
+from powder_sim import corundum_neutron, cw_reflections, tch, write_xy_pattern
 
 LAMBDA = 1.5940
 TRUE = dict(Scale=2.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
@@ -35,17 +34,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"
 
 def reflections():
     sym, xs = corundum_neutron(TRUE)
-    d_min = LAMBDA / (2.0 * math.sin(math.radians(TTH_MAX / 2.0 + 1.0)))
-    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
-    f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-    out = []
-    for (h, k, l), fc, m in zip(f.indices(), f.data(), ms.multiplicities().data()):
-        f2 = abs(fc) ** 2
-        s = LAMBDA / (2 * sym.unit_cell().d((h, k, l)))
-        if f2 < 1e-8 or s >= 1.0:
-            continue
-        out.append((2 * math.degrees(math.asin(s)), int(m), f2))
-    return sorted(out)
+    return cw_reflections(sym, xs, LAMBDA, TTH_MAX)
 
 
 def main():

@@ -225,3 +225,22 @@ def write_xy_pattern(path, comments, x, yobs, step):
         fh.write("INTER   1.0   1.0   2   %.3f\n" % step)
         for xi, yi in zip(x, yobs):
             fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+
+
+def cw_reflections(sym, xs, wavelength, tth_max):
+    """The reflections of a constant-wavelength pattern up to 1 degree beyond
+    tth_max, from cctbx structure factors of the structure xs: sorted
+    (2theta in degrees, multiplicity, |F|^2), those with no intensity left
+    out."""
+    from cctbx import miller
+    d_min = wavelength / (2.0 * math.sin(math.radians(tth_max / 2.0 + 1.0)))
+    ms = miller.build_set(sym, anomalous_flag=False, d_min=d_min)
+    f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
+    out = []
+    for (h, k, l), fc, m in zip(f.indices(), f.data(), ms.multiplicities().data()):
+        f2 = abs(fc) ** 2
+        s = wavelength / (2 * sym.unit_cell().d((h, k, l)))
+        if f2 < 1e-8 or s >= 1.0:
+            continue
+        out.append((2 * math.degrees(math.asin(s)), int(m), f2))
+    return sorted(out)
