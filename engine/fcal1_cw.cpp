@@ -11,6 +11,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/freflect.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
@@ -68,6 +69,7 @@ void prepare_cycle_store(int nref) {
     st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
     st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
+    st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
 }
@@ -292,6 +294,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   const float T = dT + theta * k360pi + delta;
   tp::REFS(k, 2, n) = T;
   tp::REFS(k, 4, n) = d;
+  const float lp_dT = detail::cw_follow_intensity_factor(k, n, ph, ang, theta * k360pi + delta);
   const bool asym_on = T <= tp::RLIM(n);
 
   // Widths.
@@ -426,6 +429,34 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   (void)sinT;
 
   detail::store_slot(s, nref);
+  detail::store.lp_dT[static_cast<size_t>(s)] = lp_dT;
+}
+
+float detail::cw_follow_intensity_factor(int k, int n, int ph, const cw_angles& a, float x) {
+  const float lp_list = tp::REFS(k, 5, n);
+  if (!(lp_list > 0.0f)) return 0.0f;
+  const float sinT = std::sqrt(a.sin2);
+  float lp = 0.0f;
+  reflections_mod::lpabs(ph, n, a.sin2, sinT, a.cosT, x, lp);
+  if (!(lp > 0.0f)) return 0.0f;
+  if (lp != lp_list) {
+    tp::REFS(k, 3, n) *= lp / lp_list;
+    tp::REFS(k, 5, n) = lp;
+  }
+  // The logarithmic derivative by the position, from the factor 0.01 degrees
+  // of 2theta on either side (the factor has no closed form over every
+  // geometry, absorption table and correction table).
+  constexpr float step = 0.01f;
+  float f[2] = {0.0f, 0.0f};
+  for (int side = 0; side < 2; ++side) {
+    const float t = (side == 0 ? -step : step);
+    const float th = a.theta + t / k360pi;
+    const float st = std::sin(th), ct = std::cos(th);
+    if (!(st > 0.0f && ct > 0.0f)) return 0.0f;
+    reflections_mod::lpabs(ph, n, st * st, st, ct, x + t, f[side]);
+  }
+  if (!(f[0] > 0.0f && f[1] > 0.0f)) return 0.0f;
+  return std::log(f[1] / f[0]) / (2.0f * step);
 }
 
 void detail::store_slot(int s, int nref) {
@@ -510,7 +541,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   fac[P7_L] = Ls;
   fac[P7_FT] = Ft;
   // The cell entries of the store carry twice the derivative of the position.
-  fac[P7_FC] = 0.5f * Ft;
+  fac[P7_FC] = 0.5f * Ft + detail::lp_cell_share(s);
   fac[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
   fac[P7_DSL] = pr::dprds / R;
   fac[P7_DDL] = pr::dprdd / R;
@@ -540,7 +571,7 @@ void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float 
   fac[P12_ONE] = 1.0f;
   fac[P12_FW] = Fw;
   // The cell entries of the store carry twice the derivative of the position.
-  fac[P12_FC] = 0.5f * Ft;
+  fac[P12_FC] = 0.5f * Ft + detail::lp_cell_share(s);
   fac[P12_FE] = Fe;
   fac[P12_FP] = Fp;
   fac[P12_DSL] = pr::dprds / R;
@@ -679,7 +710,7 @@ void summat(int i, int n, float x) {
         fac[G_W41] = T <= 90.0f ? Fw : 0.0f;
         fac[G_W42] = T > 90.0f ? Fw : 0.0f;
         fac[G_P] = 2.0f * delta * (q + Dl) / H2;
-        fac[G_C] = delta * (q + Dl) / H2;
+        fac[G_C] = delta * (q + Dl) / H2 + detail::lp_cell_share(s);
         fac[G_FA] = fa / A;
         fac[G_FB] = fb / A;
         fac[G_SH5] = fac[G_SH11LO] = fac[G_SH11HI] = fac[G_SH6] = 1.0f;

@@ -32,6 +32,7 @@ struct cycle_store {
   std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
   std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
+  std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Derivative family of every refined parameter, per phase and asymmetry
   // switch (index ph * 2 + asym), for the current pattern.
   std::vector<std::vector<std::uint8_t>> family;
@@ -75,6 +76,19 @@ inline bool cw_reflection_angles(int k, float Q, float lam, cw_angles& a) {
   tp::TANN2(a.s) = std::tan(2.0f * a.theta);
   return true;
 }
+
+// The Lorentz-polarisation-absorption factor of 2theta reflection k of phase
+// ph follows the reflection's current Bragg angle (angles a, position x in
+// degrees without the zero): column 3 of REFS is rescaled from the factor
+// column 5 holds to the factor at the current angle, which column 5 then
+// holds. Returns d ln(factor)/d(2theta in degrees), 0 for a row without a
+// recorded factor.
+float cw_follow_intensity_factor(int k, int n, int ph, const cw_angles& a, float x);
+// The share of the cell entries of slot s in the summation's factor from the
+// Lorentz-polarisation-absorption factor's change with the position: the
+// entries carry twice the derivative of the position, so half its
+// logarithmic derivative.
+inline float lp_cell_share(int s) { return 0.5f * store.lp_dT[static_cast<size_t>(s)]; }
 
 // The derivative entries every constant-wavelength reflection of phase ph in
 // pattern n has, for its corrected intensity FK at the position T (degrees),

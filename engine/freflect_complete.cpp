@@ -300,6 +300,10 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
     tp::REFS(i, 2, p) = pos;
     tp::REFS(i, 3, p) = g * lp * (c.generator ? c.extra_weight : 1.0f);
     tp::REFS(i, 4, p) = c.uni == 0 ? sin2 : d;
+    // A 2theta row keeps the Lorentz-polarisation-absorption factor of its
+    // intensity factor in column 5 (free in that space), so that the cycle
+    // can carry the intensity factor to the reflection's current angle.
+    if (c.uni == 0) tp::REFS(i, 5, p) = lp;
 
     if (c.generator) {
       if (std::abs(c.jbt) != 2) {

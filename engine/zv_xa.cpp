@@ -222,6 +222,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   const float T = ang.theta * k360pi;
   tp::REFS(k, 2, n) = T;
   tp::REFS(k, 4, n) = 1.0f / std::sqrt(Q);
+  const float lp_dT = detail::cw_follow_intensity_factor(k, n, ph, ang, T);
   const bool asym_on = T <= tp::RLIM(n);
 
   // Widths: the Gaussian of the Caglioti terms and the size term alone.
@@ -303,6 +304,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   detail::cw_position_derivatives(n, nref, ang, T, FK);
   if (asym_on) detail::cw_asymmetry_derivatives(ph, n, nref, ang, FK);
   detail::store_slot(s, nref);
+  detail::store.lp_dT[static_cast<size_t>(s)] = lp_dT;
 }
 
 void summat_a(int i, int n, float x) {
@@ -342,7 +344,7 @@ void summat_a(int i, int n, float x) {
       fac[RT_L] = HL > 1.0e-10f && dHdHL != 0.0f ? 0.5f * Ls / (Rw * dHdHL) : 0.0f;
       fac[RT_P] = pr::dprdt / Rw;
       // The cell entries carry twice the derivative of the position.
-      fac[RT_C] = 0.5f * fac[RT_P];
+      fac[RT_C] = 0.5f * fac[RT_P] + detail::lp_cell_share(s);
       fac[RT_DSL] = pr::dprds / Rw;
       fac[RT_DDL] = pr::dprdd / Rw;
       fac[RT_E] = 1.0f;
@@ -353,7 +355,7 @@ void summat_a(int i, int n, float x) {
       fac[RT_W] = W / (2.0f * H2);
       fac[RT_L] = 1.0f;
       fac[RT_P] = 2.0f * delta * (u + c) / H2;
-      fac[RT_C] = delta * (u + c) / H2;
+      fac[RT_C] = delta * (u + c) / H2 + detail::lp_cell_share(s);
       fac[RT_DSL] = fac[RT_DDL] = 1.0f;
       fac[RT_E] = pv::dpv_e(xr) / (H * omega);
     }

@@ -180,6 +180,7 @@ inline void set_model(const cw_job& j, const pattern_data& d) {
     tp::IREFS(k, 1) = pack_code(1, 1, x.h, x.k, x.l);
     tp::MLT(k, 1) = x.m;
     tp::REFS(k, 3, 1) = static_cast<float>(x.m);
+    tp::REFS(k, 5, 1) = 0.0f;  // no Lorentz factor in the intensity factor: the table's corrections hold it
     tp::IHKL(k, 1) = 0;
     tp::SPEC_REF(k, 1) = false;
     table_f2[static_cast<size_t>(k)] = x.f2;

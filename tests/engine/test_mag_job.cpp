@@ -188,18 +188,7 @@ TEST(MagJob, EveryDescriptionOfTheTrueModelGivesTheSimulatedPattern) {
 // starts at the refined chi-square and keeps the operators and magnetic
 // matrices as given.
 TEST(MagJob, RefinesTheMomentBackToItsTrueValueAndRewritesAReadableControlFile) {
-  std::map<std::string, double> truth;
-  {
-    std::ifstream in(fixture("true_values.txt"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream w(line);
-      std::string key;
-      double v = 0;
-      w >> key >> v;
-      truth[key] = v;
-    }
-  }
+  const std::map<std::string, double> truth = job_test::true_values(fixture("true_values.txt"));
   ASSERT_EQ(truth.size(), 12u);
   const struct {
     const char* pcr;
