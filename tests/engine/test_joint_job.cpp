@@ -60,17 +60,7 @@ std::vector<prf_point> prf_points(const fs::path& p) {
 }
 
 std::map<std::string, double> true_values() {
-  std::map<std::string, double> t;
-  std::ifstream in(kFixture / "true_values.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream w(line);
-    std::string key;
-    double v = 0;
-    w >> key >> v;
-    t[key] = v;
-  }
-  return t;
+  return rc::read_true_values(kFixture / "true_values.txt");
 }
 
 // At the true model the engine's calculated patterns are the simulated
