@@ -476,7 +476,8 @@ namespace {
 // then (a centred lattice whose list holds no centring translation) the
 // copies of all those by each centring translation: the layout of the
 // groups built from a symbol. In "GEN" mode the centre joins the generators.
-void complete_given_operators(const std::vector<std::pair<mat3i, vec3f>>& given, int cen, int nlat,
+// False when the whole group would not fit in a space-group record.
+bool complete_given_operators(const std::vector<std::pair<mat3i, vec3f>>& given, int cen, int nlat,
                               const crystlib::fmat<float, 3, cs::Max_Lat_Trans>& ltr, const std::string& mode,
                               std::vector<std::string>& texts) {
   const mat3i inversion = -mat3i::identity();
@@ -490,9 +491,9 @@ void complete_given_operators(const std::vector<std::pair<mat3i, vec3f>>& given,
   const bool add_centre = cen == 2 && !has_centre;
   if (mode == "GEN") {
     if (add_centre) texts.emplace_back("-x,-y,-z");
-    return;
+    return true;
   }
-  if (mode != "FIX") return;
+  if (mode != "FIX") return true;
   std::vector<std::pair<mat3i, vec3f>> all = given;
   auto reduce = [](vec3f t) {
     for (int i = 1; i <= 3; ++i) t(i) -= std::floor(t(i));
@@ -508,12 +509,13 @@ void complete_given_operators(const std::vector<std::pair<mat3i, vec3f>>& given,
         all.push_back({all[k].first, reduce(all[k].second + lt)});
       }
   }
-  if (all.size() > static_cast<size_t>(cs::Max_SymOps)) return;
+  if (all.size() > static_cast<size_t>(cs::Max_SymOps)) return false;
   for (size_t k = given.size(); k < all.size(); ++k) {
     std::string text;
     cs::get_symsymbi(all[k].first, all[k].second, text);
     texts.push_back(text);
   }
+  return true;
 }
 
 }  // namespace
@@ -762,7 +764,12 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     // images by the centre of a centric phase and its copies by the centring
     // translations of the symbol, when the list does not hold them already.
     N_GIVEN_OPS(n) = nsym;
-    complete_given_operators(given, cen, nlat, ltr, mode, texts);
+    if (!complete_given_operators(given, cen, nlat, ltr, mode, texts)) {
+      set_pcr_error({" The space group of phase" + ph + " would hold more than " + std::to_string(cs::Max_SymOps) +
+                     " operators with its centre and centring translations"},
+                    aLine, su::scan_line_count);
+      return;
+    }
     cs::init_err_symm();
     Spgr(n) = cs::group_symmetry_type{};
     const int ntexts = static_cast<int>(texts.size());
