@@ -66,6 +66,18 @@ long long records_left_bound(int unit);
 // Flushes pending output.
 void flush_unit(int unit);
 
+// Failed output. A write, flush or close of a file unit that fails (a full
+// disk, a file-size limit, an I/O error) is recorded for the unit's file:
+// the first such file stays named until clear_write_failures. When a handler
+// is set, it is called once for the first failure, after the unit's state is
+// settled, so that a program can stop at once (it may throw); later failures
+// are only recorded. The standard units are not tracked.
+using write_failure_handler = void (*)(int unit, const std::string& file);
+void set_write_failure_handler(write_failure_handler handler);
+// The file of the first failed output since the last clear ("" when none).
+std::string first_write_failure();
+void clear_write_failures();
+
 // A file name as given by a user or a control file, with either separator,
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
@@ -113,10 +119,10 @@ void openfile(int code, int ipat, int iph) {
 
   switch (code) {
     case -1:
-      check(open_old(1, c + ".new", "readwrite"), 1);
+      check(open_old(1, c + ".new"), 1);
       return;
     case 1:
-      check(open_old(1, c + ".pcr", "readwrite"), 1);
+      check(open_old(1, c + ".pcr"), 1);
       return;
     case 2:
       if (!open_replace(7, c + ".out")) return stop_err(7);
@@ -228,6 +234,53 @@ void openfile(int code, int ipat, int iph) {
       fail(ff::write("(a,i0)", {" => Illegal option nopf:", code}));
       return;
   }
+}
+
+// ---------------------------------------------------------------- output checks
+
+namespace {
+std::string failure_text(const std::string& file) { return " => Error writing the file: " + file; }
+
+void stop_on_failure(int, const std::string& file) { stop_cond(failure_text(file), 1); }
+}  // namespace
+
+void watch_outputs() {
+  un::clear_write_failures();
+  un::set_write_failure_handler(stop_on_failure);
+}
+
+void unwatch_outputs() { un::set_write_failure_handler(nullptr); }
+
+std::string write_failure_message() {
+  const std::string file = un::first_write_failure();
+  return file.empty() ? std::string() : failure_text(file);
+}
+
+// ---------------------------------------------------------------- job lock
+
+job_lock::job_lock(const std::string& code) {
+  const std::string name = un::native_path(rtrim(code) + ".lock");
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST)
+      stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
+                    "); remove the lock file only if no run holds it",
+                1);
+    stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(err), 1);
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  // The process number is only a note for the user: the lock stands even
+  // when it cannot be written.
+  [[maybe_unused]] const ssize_t n = ::write(fd, pid.data(), pid.size());
+  ::close(fd);
+  name_ = name;
+}
+
+job_lock::~job_lock() {
+  if (name_.empty()) return;
+  std::error_code ec;
+  fs::remove(name_, ec);
 }
 
 }  // namespace engine::tessival_inout

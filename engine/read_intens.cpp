@@ -5,6 +5,8 @@
 // point).
 #include "engine/read_intens.h"
 
+#include <cmath>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -97,6 +99,22 @@ void read_panalytical(int n) {
 // variance, a zero standard deviation) becomes 1.0, the rule the UXD and
 // PANalytical readers give for such points, so that no point gets an
 // infinite weight.
+// Every point read (its x, intensity and variance) and the range of the
+// pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
+// of single precision is refused with the number of the point.
+void check_finite(int n) {
+  if (!std::isfinite(THMIN(n)) || !std::isfinite(STEP(n)) || !std::isfinite(THMAX(n))) {
+    line_no = 0;
+    stop_here(" The range of the intensity file is not a finite number");
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    if (std::isfinite(TXV(i, n)) && std::isfinite(Y(i, n)) && std::isfinite(VAR(i, n))) continue;
+    tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
+    line_no = 0;
+    stop_here(" A value of the intensity file is not a finite number");
+  }
+}
+
 void floor_variances(int n) {
   for (int i = 1; i <= NPTS(n); ++i)
     if (!(VAR(i, n) > 1.0E-5f)) VAR(i, n) = 1.0f;
@@ -131,6 +149,7 @@ void reduce_steps(int n) {
 
 void check_points(int count) {
   if (count >= 2) return;
+  if (count <= 0) tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
   tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => The pattern would hold ", count < 0 ? 0 : count,
                                                    " point(s): at least two are needed"}));
   stop_here(" No observed points in the intensity file");
@@ -233,6 +252,7 @@ void readint(int n) {
   // End of the pattern.
   check_capacity(NPTS(n));
   check_points(NPTS(n));
+  check_finite(n);
   floor_variances(n);
   keep_or_close(n);
   reduce_steps(n);
