@@ -83,6 +83,16 @@ bool open_unknown(int unit, const std::string& name) {
   return un::open_unit(unit, path, "unknown", "asis", "readwrite") == 0;
 }
 
+// Why a file cannot be read: missing, a directory, or not readable.
+std::string why_not_readable(const std::string& name) {
+  const std::string path = un::native_path(name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return "no such file";
+  if (fs::is_directory(path, ec)) return "it is a directory";
+  if (::access(path.c_str(), R_OK) != 0) return std::string("permission denied");
+  return "it cannot be opened";
+}
+
 std::string phase_number(int iph) { return (iph >= 1 && iph <= tessival_params::NPHT) ? std::to_string(iph) : ""; }
 
 std::string pattern_data(int ipat) {
@@ -145,12 +155,14 @@ void openfile(int code, int ipat, int iph) {
         ext = ".dat";
       }
       if (open_old(4, data + ext)) return;
+      const std::string given = data + ext;
       for (const char* e : data_extensions) {
         EXTDAT(ipat) = e;
         if (open_old(4, data + e)) return;
       }
       fail(ff::write("(a,a,a,i2)", {" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=",
-                                    data, " Unit:", 4}));
+                                    data, " Unit:", 4}) +
+           " (" + given + ": " + why_not_readable(given) + ")");
       return;
     }
     case 6:

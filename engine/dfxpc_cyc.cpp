@@ -212,22 +212,7 @@ void zv_cyc(std::string_view text) {
   log_line(" => The code of the starting *.pcr file is:" + io::FILENAM);
   console("");
 
-  // How the numbers are written in the names: natural width, or zero-padded
-  // to the width of the first existing file of the smallest number.
   const std::string ext = rtrim(io::EXTDAT(1));
-  const int lowest = std::min(s.first, s.last);
-  int width = -1, natural = 1;
-  forma(lowest, msg, &natural);
-  if (exists(series_name(s.stem, lowest, 0) + ext)) width = 0;
-  for (int w = 8; width < 0 && w > natural; --w)
-    if (exists(series_name(s.stem, lowest, w) + ext)) width = w;
-  if (width < 0) {
-    console(" => Abnormal end... Illegal format of names of data files! ");
-    log_line(" => Abnormal end... Illegal format of names of data files! ");
-    console(" => Press <Enter> to close this session ....");
-    wait_enter();
-    io::stop_cond(" => Abnormal end of the sequential mode: no data file " + s.stem + "<number>" + ext + " found", 1);
-  }
   // The numbers run only over the members that exist: the range is cut to
   // the lowest and highest number found in the directory, so that a range of
   // millions of numbers does not look for millions of files.
@@ -243,6 +228,21 @@ void zv_cyc(std::string_view text) {
     }
   }
 
+  // How the numbers are written in the names: natural width, or zero-padded
+  // to the width of the first existing file of the smallest number.
+  const int lowest = std::min(s.first, s.last);
+  int width = -1, natural = 1;
+  forma(lowest, msg, &natural);
+  if (exists(series_name(s.stem, lowest, 0) + ext)) width = 0;
+  for (int w = 8; width < 0 && w > natural; --w)
+    if (exists(series_name(s.stem, lowest, w) + ext)) width = w;
+  if (width < 0) {
+    console(" => Abnormal end... Illegal format of names of data files! ");
+    log_line(" => Abnormal end... Illegal format of names of data files! ");
+    console(" => Press <Enter> to close this session ....");
+    wait_enter();
+    io::stop_cond(" => Abnormal end of the sequential mode: no data file " + s.stem + "<number>" + ext + " found", 1);
+  }
   console("");
   console("    " + std::string(76, '-'));
   console(crystlib::pad("    -- Running Tessival (Version 3.75 - Oct2006-r" + std::string(tessival_2k::tessival_version) +

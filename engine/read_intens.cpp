@@ -6,6 +6,7 @@
 #include "engine/read_intens.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -61,7 +62,10 @@ void read_free_format(int n) {
   check_capacity(NPTS(n));
   check_points(NPTS(n));
   std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  if (read_free(y) != 0) error_exit();
+  if (const int ios = read_free(y); ios < 0)
+    stop_here(ff::write("(a,i0,a)", {" The data file ends before the ", NPTS(n), " points its range declares"}));
+  else if (ios != 0)
+    error_exit();
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
     VAR(i, n) = Y(i, n);
@@ -113,6 +117,15 @@ void check_finite(int n) {
     line_no = 0;
     stop_here(" A value of the intensity file is not a finite number");
   }
+}
+
+// A data file without a single non-blank line holds no pattern at all.
+void check_not_empty() {
+  std::ifstream in(un::native_path(data_name()), std::ios::binary);
+  for (std::string l; std::getline(in, l);)
+    if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
+  tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
+  stop_here(" No observed points in the intensity file");
 }
 
 void floor_variances(int n) {
@@ -184,6 +197,7 @@ void readint(int n) {
     ti::file_error = false;
     ti::openfile(5, n, 0);
     if (ti::file_error) ti::stop_cond(ti::file_error_mess, 1);
+    check_not_empty();
   } else if (rtrim(ti::EXTDAT(n)).empty() && n > 1) {
     ti::EXTDAT(n) = ti::EXTDAT(n - 1);
   }

@@ -19,6 +19,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace engine::tessival_codes {
 
@@ -132,8 +133,12 @@ namespace {
 bool decoding_failed = false;
 
 void code_error(float c) {
-  detail::set_code_message(ff::write("(a,f12.2)", {"                        Error in a code: ", c}),
-                           ff::write("(a,i4)", {"    The maximum number of parameters is: ", MaxPARAM}));
+  // A codeword too large for F12.2 is shown in the exponent form, so that the
+  // message shows the value that was refused.
+  const bool wide = !(std::fabs(c) < 1.0e8f);
+  detail::set_code_message(ff::write(wide ? "(a,es12.4)" : "(a,f12.2)", {"                        Error in a code: ", c}),
+                           ff::write("(a,i4,a,a)", {"    The maximum number of parameters is: ", MaxPARAM,
+                                                    " ! File: ", read_pcr_mod::detail::control_file_name()}));
   decoding_failed = true;
 }
 

@@ -137,7 +137,8 @@ void set_wave(int ipat, std::string_view text) {
 // named, when the line does not hold them as finite numbers.
 bool numbers(int ipat, std::string_view key, std::string_view text, std::span<float> out) {
   if (reals(text, out)) return true;
-  fail(ipat, ff::write("(a,a,a,i0,a)", {"the ", key, " line must hold ", static_cast<int>(out.size()), " numbers"}));
+  const std::string count = out.size() == 1 ? std::string("one finite number") : std::to_string(out.size()) + " finite numbers";
+  fail(ipat, "the " + std::string(key) + " line must hold " + count);
   return false;
 }
 
@@ -351,7 +352,6 @@ bool read_constant_wavelength(int ipat) {
       // The width line: U, V, W, X, Y, Z of the first wavelength, then those
       // of the second when the next line holds six numbers.
       float w[6];
-      if (crystlib::len_trim(a) == 0) continue;
       if (!six(a, w)) {
         fail(ipat, "the width line must hold six numbers U, V, W, X, Y, Z");
         return false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -711,7 +712,9 @@ namespace {
 // Why a file cannot be replaced: the file or its directory is read-only.
 std::string access_reason(const std::string& file) {
   const std::string path = crystlib::units::native_path(file);
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+  // The mode decides for the superuser, whom access() lets write anything.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
     return " The file is read-only (permission denied)";
   const std::filesystem::path dir = std::filesystem::path(path).has_parent_path()
                                         ? std::filesystem::path(path).parent_path()
