@@ -31,6 +31,20 @@ using crystlib::farray;
 
 namespace detail {
 
+// The widest peak window a pattern may have.
+constexpr float max_peak_window = 200.0f;
+
+// The peak window of pattern i, in full widths at half maximum, bounds the
+// work of every profile loop: one wider than max_peak_window is refused on
+// the line just read.
+bool window_ok(int i) {
+  if (WDT(i) <= max_peak_window) return true;
+  set_pcr_error({" The range of a peak (Wdt) is at most " + ff::write("(f0.1)", {max_peak_window}) +
+                 " full widths at half maximum: " + ff::write("(g0)", {WDT(i)})},
+                aLine, su::scan_line_count);
+  return false;
+}
+
 std::string control_file_name() {
   std::string name = crystlib::units::name_of_unit(pcr_unit);
   if (name.empty()) name = crystlib::rtrim(FILENAM) + ".pcr";
@@ -518,6 +532,7 @@ bool read_instrument_lines() {
       RATIO(2, i) = 1.0f;
       LAMDA(1, i) = 1.0f;
       LAMDA(2, i) = 1.0f;
+      if (!window_ok(i)) return false;
       if (IXUNIT(i) == 1) {
         if (std::abs(JOBTYP(i)) == 3 || PL_PRF(i) == 1) PL_PRF(i) = 3;
         if (NPROF(i) != 9 && NPROF(i) != 10 && NPROF(i) != 13) NPROF(i) = 9;
@@ -550,6 +565,7 @@ bool read_instrument_lines() {
     }
     RATIO(1, i) = 1.0f;
     if (WDT(i) < 3.0f) WDT(i) = 3.0f;
+    if (!window_ok(i)) return false;
   }
   return true;
 }

@@ -201,8 +201,16 @@ bool cell_is_valid(int n, int p) {
   } else {
     const double d2r = 3.14159265358979323846 / 180.0;
     const double ca = std::cos(al * d2r), cb = std::cos(be * d2r), cg = std::cos(ga * d2r);
-    if (!(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg > 1.0e-6))
+    const double f = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+    // The diagonal of the reciprocal metric, sin^2 / (length^2 f), must be a
+    // single-precision number as well (a length of 1e-30 would make it Inf).
+    const double sa = std::sin(al * d2r), sb = std::sin(be * d2r), sg = std::sin(ga * d2r);
+    const double big = 3.0e38;
+    if (!(f > 1.0e-6))
       why = " The cell angles of phase" + phase_text(n) + " give no cell (a singular metric)";
+    else if (!(sa * sa / (a * a * f) < big && sb * sb / (b * b * f) < big && sg * sg / (c * c * f) < big &&
+               a * a < big && b * b < big && c * c < big))
+      why = " The cell lengths of phase" + phase_text(n) + " give a metric beyond single precision";
   }
   if (why.empty()) return true;
   set_pcr_error({why}, aLine, su::scan_line_count);

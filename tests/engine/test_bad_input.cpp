@@ -94,6 +94,7 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
       {"singular metric", 44, 4, "150", "give no cell (a singular metric)", "44"},
       {"unit Uni 7", 4, 16, "7", "The unit of the pattern (Uni) must be 0 (2-theta), 1 (time of flight) or 2", "4"},
       {"unit Uni -1", 4, 16, "-1", "The unit of the pattern (Uni) must be", "4"},
+      {"peak window Wdt 1e30", 10, 5, "1e30", "The range of a peak (Wdt) is at most 200.0 full widths", "10"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
