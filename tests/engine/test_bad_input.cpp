@@ -117,6 +117,31 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
   }
 }
 
+TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
+  // A coordinate of 3e38 turns every phase h.x into a number with no
+  // fraction: the kernels reduce it in floating point, the run ends
+  // normally and the rewritten control file holds only finite numbers. A
+  // Biso of -1e30 makes the temperature factor overflow: the refinement stops
+  // with a message and status 1, and the control file is left as it was.
+  struct row {
+    const char* what;
+    int line, item;
+    const char* value;
+    int status;
+  };
+  for (const row& r : {row{"x of Al 3e38", 32, 3, "3e38", 0}, row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("kernels");
+    copy_example();
+    const std::string text = mutated("al2o3.pcr", r.line, r.item, r.value);
+    rc::write_file("al2o3.pcr", text);
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), r.status) << rc::read_file("console.txt");
+    const std::string pcr = rc::read_file("al2o3.pcr");
+    EXPECT_TRUE(all_finite(pcr)) << pcr;
+    if (r.status != 0) EXPECT_EQ(pcr, text);
+  }
+}
+
 TEST(BadInput, PatternMutationsAreRefusedWithTheDataFile) {
   // Mutations of the 11th point (2-theta, counts, sigma) of al2o3.dat.
   struct row {
