@@ -1,0 +1,283 @@
+// Module fft_harm: power-of-two Fourier transforms and convolutions.
+//
+// Both transforms run the same kernel: a radix-2 decimation-in-time FFT on a
+// batch of C sequences held side by side in split real and imaginary arrays
+// (element j of sequence q at j*C + q), the inputs loaded in bit-reversed
+// order, the twiddles of every stage tabulated once per call in double
+// precision and stored as single-precision pairs. The three-dimensional
+// transform gathers C neighbouring lines of the grid into the batch, so each
+// pass works on a block that stays in the first-level cache and the inner loop
+// runs over C contiguous values.
+#include "crystlib/otl_fft.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace crystlib::fft_harm {
+
+namespace {
+
+// Exponent m of n = 2^m with lo <= m <= hi, or 0 when n is none of them.
+int pow2_exponent(std::int64_t n, int lo, int hi) {
+  for (int m = lo; m <= hi; ++m)
+    if (n == (std::int64_t{1} << m)) return m;
+  return 0;
+}
+
+// Twiddles and bit reversal of one length and one sign.
+struct fft_plan {
+  int n = 0;
+  int m = 0;
+  std::vector<int> rev;      // rev[j]: j with its m bits reversed
+  std::vector<float> tw_re;  // stage of half-length h: entries h-1 .. 2h-2
+  std::vector<float> tw_im;  //   hold exp(sign i pi k/h), k = 0..h-1
+
+  fft_plan(int n_, int m_, int sign) : n(n_), m(m_), rev(n_), tw_re(n_ > 1 ? n_ - 1 : 0), tw_im(tw_re.size()) {
+    rev[0] = 0;
+    for (int j = 1; j < n; ++j) rev[j] = (rev[j >> 1] >> 1) | ((j & 1) << (m - 1));
+    for (int h = 1; h < n; h <<= 1) {
+      for (int k = 0; k < h; ++k) {
+        const double a = std::numbers::pi * static_cast<double>(k) / static_cast<double>(h);
+        tw_re[h - 1 + k] = static_cast<float>(std::cos(a));
+        tw_im[h - 1 + k] = static_cast<float>(sign * std::sin(a));
+      }
+    }
+  }
+};
+
+// Radix-2 passes over a batch of C sequences of length n loaded in
+// bit-reversed order; on return they hold their transforms in natural order.
+template <int C>
+void batch_passes(float* __restrict re, float* __restrict im, const fft_plan& p) {
+  const int n = p.n;
+  // Half-length 1: twiddle 1.
+  for (int b = 0; b < n; b += 2) {
+    float* ar = re + b * C;
+    float* ai = im + b * C;
+    for (int q = 0; q < C; ++q) {
+      const float xr = ar[q], xi = ai[q];
+      const float yr = ar[C + q], yi = ai[C + q];
+      ar[q] = xr + yr;
+      ai[q] = xi + yi;
+      ar[C + q] = xr - yr;
+      ai[C + q] = xi - yi;
+    }
+  }
+  for (int h = 2; h < n; h <<= 1) {
+    const float* wr = p.tw_re.data() + (h - 1);
+    const float* wi = p.tw_im.data() + (h - 1);
+    for (int b = 0; b < n; b += 2 * h) {
+      for (int k = 0; k < h; ++k) {
+        const float cr = wr[k], ci = wi[k];
+        float* ar = re + (b + k) * C;
+        float* ai = im + (b + k) * C;
+        float* br = ar + h * C;
+        float* bi = ai + h * C;
+        for (int q = 0; q < C; ++q) {
+          const float tr = br[q] * cr - bi[q] * ci;
+          const float ti = br[q] * ci + bi[q] * cr;
+          const float xr = ar[q], xi = ai[q];
+          ar[q] = xr + tr;
+          ai[q] = xi + ti;
+          br[q] = xr - tr;
+          bi[q] = xi - ti;
+        }
+      }
+    }
+  }
+}
+
+// "INV" compared after padding the shorter text with blanks.
+bool is_inverse(std::optional<std::string_view> direction) {
+  if (!direction) return false;
+  std::string_view d = *direction;
+  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  return d == "INV";
+}
+
+// The one-dimensional transform of src (n values, stride ss) into dst (stride
+// ds); src and dst may be the same storage.
+void transform_1d(const cplx* src, std::ptrdiff_t ss, cplx* dst, std::ptrdiff_t ds, int n, int m, bool inverse) {
+  const fft_plan plan(n, m, inverse ? +1 : -1);
+  std::vector<float> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    const cplx v = src[static_cast<std::ptrdiff_t>(plan.rev[j]) * ss];
+    re[j] = v.real();
+    im[j] = v.imag();
+  }
+  batch_passes<1>(re.data(), im.data(), plan);
+  const float scale = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+  for (int j = 0; j < n; ++j) dst[static_cast<std::ptrdiff_t>(j) * ds] = cplx(re[j] * scale, im[j] * scale);
+}
+
+// Lines of the grid transformed together.
+constexpr int Batch = 8;
+
+}  // namespace
+
+void sfft(fsection<cplx, 1> values, std::optional<std::string_view> direction, int* status) {
+  if (status) *status = 0;
+  const int n = values.size(1);
+  const int m = pow2_exponent(n, 1, Max_Pow_1D);
+  if (m == 0) {
+    if (status) *status = 1;
+    return;
+  }
+  transform_1d(values.base(), values.stride(1), values.base(), values.stride(1), n, m, is_inverse(direction));
+}
+
+farray<cplx, 1> f_fft(fsection<const cplx, 1> values, std::optional<std::string_view> direction) {
+  const int n = values.size(1);
+  farray<cplx, 1> out(n);
+  const int m = pow2_exponent(n, 1, Max_Pow_1D);
+  if (m == 0) {
+    for (int i = 1; i <= n; ++i) out(i) = values(i);
+    return out;
+  }
+  transform_1d(values.base(), values.stride(1), out.data(), 1, n, m, is_inverse(direction));
+  return out;
+}
+
+void hfft(fsection<cplx, 3> grid, int option, int& status) {
+  status = 0;
+  int ext[3], mexp[3];
+  for (int d = 0; d < 3; ++d) {
+    ext[d] = grid.size(d + 1);
+    mexp[d] = pow2_exponent(ext[d], Min_Pow_3D, Max_Pow_3D);
+    if (mexp[d] == 0) status = 1;
+  }
+  if (status != 0 || option == 0) return;
+
+  const bool inverse = option < 0;
+  // Forward exp(+2 pi i ...), inverse exp(-2 pi i ...).
+  const int sign = inverse ? -1 : +1;
+  const float scale =
+      inverse ? static_cast<float>(1.0 / (static_cast<double>(ext[0]) * ext[1] * static_cast<double>(ext[2]))) : 1.0f;
+  cplx* const base = grid.base();
+  const std::ptrdiff_t st[3] = {grid.stride(1), grid.stride(2), grid.stride(3)};
+
+  int maxn = 0;
+  for (int e : ext) maxn = e > maxn ? e : maxn;
+  std::vector<float> re(static_cast<std::size_t>(maxn) * Batch), im(re.size());
+
+  for (int d = 0; d < 3; ++d) {
+    const int n = ext[d];
+    const fft_plan plan(n, mexp[d], sign);
+    // The two other dimensions: a (batched, its extent a multiple of Batch) and b.
+    const int da = d == 0 ? 1 : 0;
+    const int db = d == 2 ? 1 : 2;
+    const std::ptrdiff_t sd = st[d], sa = st[da], sb = st[db];
+    // The factor 1/N goes with the last dimension's write-back (a power of two: exact).
+    const float f = d == 2 ? scale : 1.0f;
+    for (int ib = 0; ib < ext[db]; ++ib) {
+      for (int ia = 0; ia < ext[da]; ia += Batch) {
+        cplx* const line0 = base + ib * sb + ia * sa;
+        for (int j = 0; j < n; ++j) {
+          const cplx* src = line0 + plan.rev[j] * sd;
+          float* r = re.data() + static_cast<std::ptrdiff_t>(j) * Batch;
+          float* i = im.data() + static_cast<std::ptrdiff_t>(j) * Batch;
+          for (int q = 0; q < Batch; ++q) {
+            const cplx v = src[q * sa];
+            r[q] = v.real();
+            i[q] = v.imag();
+          }
+        }
+        batch_passes<Batch>(re.data(), im.data(), plan);
+        for (int j = 0; j < n; ++j) {
+          cplx* dst = line0 + j * sd;
+          const float* r = re.data() + static_cast<std::ptrdiff_t>(j) * Batch;
+          const float* i = im.data() + static_cast<std::ptrdiff_t>(j) * Batch;
+          for (int q = 0; q < Batch; ++q) dst[q * sa] = cplx(r[q] * f, i[q] * f);
+        }
+      }
+    }
+  }
+}
+
+farray<float, 1> convol(convol_function f, const farray<float, 1>& f_pars, convol_function g,
+                        const farray<float, 1>& g_pars, const sample_interval_type& interval) {
+  const int n = interval.n_points;
+  farray<float, 1> result(n > 0 ? n : 0);
+  if (pow2_exponent(n, 1, Max_Pow_1D) == 0) return result;
+  const int nd2 = n / 2;
+  const float step = (interval.x_last - interval.x_first) / static_cast<float>(n - 1);
+  farray<cplx, 1> fx(n), gx(n), product(n);
+  for (int i = 1; i <= n; ++i) {
+    const float x = interval.x_first + static_cast<float>(i - 1) * step;
+    const float fv = f(x, f_pars);
+    const float gv = g(x, g_pars);
+    gx(i) = cplx(gv, 0.0f);
+    fx(i <= nd2 ? i + nd2 : i - nd2) = cplx(fv, 0.0f);
+  }
+  sfft(fx);
+  sfft(gx);
+  for (int i = 1; i <= n; ++i) product(i) = fx(i) * gx(i);
+  sfft(product, "INV");
+  result(1) = product(1).real();
+  for (int i = 2; i <= n; ++i) result(i) = (product(i - 1).real() + product(i).real()) / 2.0f;
+  float sum = 0.0f;
+  for (int i = 1; i <= n; ++i) sum += result(i);
+  const float area = step * sum;
+  if (!(area != 0.0f) || !std::isfinite(area)) {
+    result.fill(0.0f);
+    return result;
+  }
+  const float inv = 1.0f / area;
+  for (int i = 1; i <= n; ++i) result(i) *= inv;
+  return result;
+}
+
+farray<float, 1> convol_peaks(convol_function f, const farray<float, 1>& f_pars, convol_function g,
+                              const farray<float, 1>& g_pars, float width_factor, int npoints) {
+  farray<float, 1> result(npoints > 0 ? npoints : 0);
+  if (npoints < 2 || f_pars.size() < 1) return result;
+  int n = 1 << Max_Pow_1D;
+  for (int k = 1; k <= Max_Pow_1D; ++k) {
+    if ((1 << k) >= npoints) {
+      n = 1 << k;
+      break;
+    }
+  }
+  const int nd2 = n / 2;
+  const float a = f_pars(f_pars.lbound(1)) * width_factor;
+  const float step = 2.0f * a / static_cast<float>(n - 1);
+  farray<cplx, 1> fx(n), gx(n), convo(n);
+  farray<float, 1> xv(n);
+  for (int i = 1; i <= n; ++i) {
+    const float x = -a + static_cast<float>(i - 1) * step;
+    xv(i) = x;
+    const float fv = f(x, f_pars);
+    const float gv = g(x, g_pars);
+    gx(i) = cplx(gv, 0.0f);
+    fx(i <= nd2 ? i + nd2 : i - nd2) = cplx(fv, 0.0f);
+  }
+  sfft(fx);
+  sfft(gx);
+  for (int i = 1; i <= n; ++i) convo(i) = fx(i) * gx(i);
+  sfft(convo, "INV");
+  fx(1) = convo(1);
+  for (int i = 2; i <= n; ++i) fx(i) = (convo(i - 1) + convo(i)) / 2.0f;
+  float sum = 0.0f;
+  for (int i = 1; i <= n; ++i) sum += fx(i).real();
+  const float area = step * sum;
+  if (!(area != 0.0f) || !std::isfinite(area)) return result;
+  const float inv = 1.0f / area;
+  for (int i = 1; i <= n; ++i) fx(i) *= inv;
+  if (n == npoints) {
+    for (int i = 1; i <= npoints; ++i) result(i) = fx(i).real();
+    return result;
+  }
+  result(npoints) = fx(n).real();
+  int j = 1;
+  const float dx = 2.0f * a / static_cast<float>(npoints - 1);
+  for (int i = 1; i <= npoints - 1; ++i) {
+    const float x = -a + static_cast<float>(i - 1) * dx;
+    while (j < n - 1 && xv(j + 1) < x) ++j;
+    result(i) = fx(j).real() + (x - xv(j)) * (fx(j + 1).real() - fx(j).real()) / step;
+  }
+  return result;
+}
+
+}  // namespace crystlib::fft_harm
