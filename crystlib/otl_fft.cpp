@@ -47,46 +47,88 @@ struct fft_plan {
   }
 };
 
+// Four single-precision lanes, processed by one instruction where the target
+// has short vectors (each lane rounds as a scalar float would).
+typedef float v4sf __attribute__((vector_size(16)));
+
 // Radix-2 passes over a batch of C sequences of length n loaded in
 // bit-reversed order; on return they hold their transforms in natural order.
-template <int C>
-void batch_passes(float* __restrict re, float* __restrict im, const fft_plan& p) {
+// A row of the batch (C floats) is L values of type V (float, or v4sf with
+// C = 4L). Two stages of half-lengths h and 2h are made in one sweep (a radix-4
+// pass with the radix-2 twiddles, so the numbers are those of two radix-2
+// stages); an odd exponent leaves the first stage to a radix-2 pass of its own.
+template <class V, int L>
+void batch_passes(V* re, V* im, const fft_plan& p) {
   const int n = p.n;
-  // Half-length 1: twiddle 1.
-  for (int b = 0; b < n; b += 2) {
-    float* ar = re + b * C;
-    float* ai = im + b * C;
-    for (int q = 0; q < C; ++q) {
-      const float xr = ar[q], xi = ai[q];
-      const float yr = ar[C + q], yi = ai[C + q];
-      ar[q] = xr + yr;
-      ai[q] = xi + yi;
-      ar[C + q] = xr - yr;
-      ai[C + q] = xi - yi;
+  int h = 1;
+  if (p.m % 2 == 1) {
+    // Half-length 1: twiddle 1.
+    for (int b = 0; b < n; b += 2) {
+      V* ar = re + b * L;
+      V* ai = im + b * L;
+      for (int q = 0; q < L; ++q) {
+        const V xr = ar[q], xi = ai[q];
+        const V yr = ar[L + q], yi = ai[L + q];
+        ar[q] = xr + yr;
+        ai[q] = xi + yi;
+        ar[L + q] = xr - yr;
+        ai[L + q] = xi - yi;
+      }
     }
+    h = 2;
   }
-  for (int h = 2; h < n; h <<= 1) {
-    const float* wr = p.tw_re.data() + (h - 1);
-    const float* wi = p.tw_im.data() + (h - 1);
-    for (int b = 0; b < n; b += 2 * h) {
+  for (; h < n; h <<= 2) {
+    const float* w1r = p.tw_re.data() + (h - 1);
+    const float* w1i = p.tw_im.data() + (h - 1);
+    const float* w2r = p.tw_re.data() + (2 * h - 1);
+    const float* w2i = p.tw_im.data() + (2 * h - 1);
+    for (int b = 0; b < n; b += 4 * h) {
       for (int k = 0; k < h; ++k) {
-        const float cr = wr[k], ci = wi[k];
-        float* ar = re + (b + k) * C;
-        float* ai = im + (b + k) * C;
-        float* br = ar + h * C;
-        float* bi = ai + h * C;
-        for (int q = 0; q < C; ++q) {
-          const float tr = br[q] * cr - bi[q] * ci;
-          const float ti = br[q] * ci + bi[q] * cr;
-          const float xr = ar[q], xi = ai[q];
-          ar[q] = xr + tr;
-          ai[q] = xi + ti;
-          br[q] = xr - tr;
-          bi[q] = xi - ti;
+        const float c1r = w1r[k], c1i = w1i[k];
+        const float c2r = w2r[k], c2i = w2i[k];
+        const float c3r = w2r[k + h], c3i = w2i[k + h];
+        V* r0 = re + (b + k) * L;
+        V* i0 = im + (b + k) * L;
+        V* r1 = r0 + h * L;
+        V* i1 = i0 + h * L;
+        V* r2 = r1 + h * L;
+        V* i2 = i1 + h * L;
+        V* r3 = r2 + h * L;
+        V* i3 = i2 + h * L;
+        for (int q = 0; q < L; ++q) {
+          const V x0r = r0[q], x0i = i0[q], x1r = r1[q], x1i = i1[q];
+          const V x2r = r2[q], x2i = i2[q], x3r = r3[q], x3i = i3[q];
+          // Stage h: pairs (0, 1) and (2, 3).
+          const V t1r = x1r * c1r - x1i * c1i, t1i = x1r * c1i + x1i * c1r;
+          const V t3r = x3r * c1r - x3i * c1i, t3i = x3r * c1i + x3i * c1r;
+          const V y0r = x0r + t1r, y0i = x0i + t1i;
+          const V y1r = x0r - t1r, y1i = x0i - t1i;
+          const V y2r = x2r + t3r, y2i = x2i + t3i;
+          const V y3r = x2r - t3r, y3i = x2i - t3i;
+          // Stage 2h: pairs (0, 2) and (1, 3).
+          const V ur = y2r * c2r - y2i * c2i, ui = y2r * c2i + y2i * c2r;
+          const V vr = y3r * c3r - y3i * c3i, vi = y3r * c3i + y3i * c3r;
+          r0[q] = y0r + ur;
+          i0[q] = y0i + ui;
+          r2[q] = y0r - ur;
+          i2[q] = y0i - ui;
+          r1[q] = y1r + vr;
+          i1[q] = y1i + vi;
+          r3[q] = y1r - vr;
+          i3[q] = y1i - vi;
         }
       }
     }
   }
+}
+
+// The passes on a batch of C sequences in float rows (C a multiple of 4, or 1).
+template <int C>
+void batch_passes(float* re, float* im, const fft_plan& p) {
+  if constexpr (C % 4 == 0)
+    batch_passes<v4sf, C / 4>(reinterpret_cast<v4sf*>(re), reinterpret_cast<v4sf*>(im), p);
+  else
+    batch_passes<float, C>(re, im, p);
 }
 
 // "INV" compared after padding the shorter text with blanks.
@@ -112,8 +154,46 @@ void transform_1d(const cplx* src, std::ptrdiff_t ss, cplx* dst, std::ptrdiff_t 
   for (int j = 0; j < n; ++j) dst[static_cast<std::ptrdiff_t>(j) * ds] = cplx(re[j] * scale, im[j] * scale);
 }
 
-// Lines of the grid transformed together.
+// Lines of the grid transformed together: any extent accepted is a multiple of
+// Batch; lines contiguous in storage go Wide_Batch at a time.
 constexpr int Batch = 8;
+constexpr int Wide_Batch = 64;
+
+// The lines of a grid along one dimension: element j of line (ia, ib) at
+// base + ia*sa + ib*sb + j*sd.
+struct line_set {
+  cplx* base;
+  std::ptrdiff_t sd, sa, sb;
+  int na, nb;
+  float factor;  // applied on the write-back
+};
+
+template <int C>
+void transform_lines(const line_set& ls, const fft_plan& plan, float* re, float* im) {
+  const int n = plan.n;
+  for (int ib = 0; ib < ls.nb; ++ib) {
+    for (int ia = 0; ia < ls.na; ia += C) {
+      cplx* const line0 = ls.base + ib * ls.sb + ia * ls.sa;
+      for (int j = 0; j < n; ++j) {
+        const cplx* src = line0 + plan.rev[j] * ls.sd;
+        float* r = re + static_cast<std::ptrdiff_t>(j) * C;
+        float* i = im + static_cast<std::ptrdiff_t>(j) * C;
+        for (int q = 0; q < C; ++q) {
+          const cplx v = src[q * ls.sa];
+          r[q] = v.real();
+          i[q] = v.imag();
+        }
+      }
+      batch_passes<C>(re, im, plan);
+      for (int j = 0; j < n; ++j) {
+        cplx* dst = line0 + j * ls.sd;
+        const float* r = re + static_cast<std::ptrdiff_t>(j) * C;
+        const float* i = im + static_cast<std::ptrdiff_t>(j) * C;
+        for (int q = 0; q < C; ++q) dst[q * ls.sa] = cplx(r[q] * ls.factor, i[q] * ls.factor);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -160,39 +240,25 @@ void hfft(fsection<cplx, 3> grid, int option, int& status) {
 
   int maxn = 0;
   for (int e : ext) maxn = e > maxn ? e : maxn;
-  std::vector<float> re(static_cast<std::size_t>(maxn) * Batch), im(re.size());
+  // Rows of the batch are whole short vectors: 16-byte aligned storage.
+  std::vector<v4sf> re4(static_cast<std::size_t>(maxn) * Wide_Batch / 4), im4(re4.size());
+  float* re = reinterpret_cast<float*>(re4.data());
+  float* im = reinterpret_cast<float*>(im4.data());
 
   for (int d = 0; d < 3; ++d) {
-    const int n = ext[d];
-    const fft_plan plan(n, mexp[d], sign);
+    const fft_plan plan(ext[d], mexp[d], sign);
     // The two other dimensions: a (batched, its extent a multiple of Batch) and b.
     const int da = d == 0 ? 1 : 0;
     const int db = d == 2 ? 1 : 2;
-    const std::ptrdiff_t sd = st[d], sa = st[da], sb = st[db];
     // The factor 1/N goes with the last dimension's write-back (a power of two: exact).
     const float f = d == 2 ? scale : 1.0f;
-    for (int ib = 0; ib < ext[db]; ++ib) {
-      for (int ia = 0; ia < ext[da]; ia += Batch) {
-        cplx* const line0 = base + ib * sb + ia * sa;
-        for (int j = 0; j < n; ++j) {
-          const cplx* src = line0 + plan.rev[j] * sd;
-          float* r = re.data() + static_cast<std::ptrdiff_t>(j) * Batch;
-          float* i = im.data() + static_cast<std::ptrdiff_t>(j) * Batch;
-          for (int q = 0; q < Batch; ++q) {
-            const cplx v = src[q * sa];
-            r[q] = v.real();
-            i[q] = v.imag();
-          }
-        }
-        batch_passes<Batch>(re.data(), im.data(), plan);
-        for (int j = 0; j < n; ++j) {
-          cplx* dst = line0 + j * sd;
-          const float* r = re.data() + static_cast<std::ptrdiff_t>(j) * Batch;
-          const float* i = im.data() + static_cast<std::ptrdiff_t>(j) * Batch;
-          for (int q = 0; q < Batch; ++q) dst[q * sa] = cplx(r[q] * f, i[q] * f);
-        }
-      }
-    }
+    const line_set ls{base, st[d], st[da], st[db], ext[da], ext[db], f};
+    // Lines side by side in storage are taken many at a time, so that each
+    // row of the batch is a whole run of cache lines.
+    if (st[da] == 1 && ext[da] % Wide_Batch == 0)
+      transform_lines<Wide_Batch>(ls, plan, re, im);
+    else
+      transform_lines<Batch>(ls, plan, re, im);
   }
 }
 
