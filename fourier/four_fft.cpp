@@ -61,34 +61,7 @@ struct op_data {
 
 }  // namespace
 
-void do_fft() {
-  xmin = ymin = zmin = 0.0f;
-  xmax = ymax = zmax = 1.0f;
-  err_four = 0;
-  nref_used = 0;
-  dx = std::fabs(xmax - xmin) / static_cast<float>(nx);
-  dy = std::fabs(ymax - ymin) / static_cast<float>(ny);
-  dz = std::fabs(zmax - zmin) / static_cast<float>(nz);
-  const float inv_v = 1.0f / cell.CellVol;
-  init_load_fft();
-
-  rho.deallocate();
-  // The transform takes counts 2^3 .. 2^20; a grid beyond them, or too large
-  // for the memory, is refused.
-  auto permitted = [](int n) { return n >= 8 && n <= (1 << 20) && (n & (n - 1)) == 0; };
-  if (!permitted(nx) || !permitted(ny) || !permitted(nz)) return fail("Allocating memory for RHO array");
-  try {
-    rho.allocate(nx, ny, nz);
-  } catch (const std::exception&) {
-    return fail("Allocating memory for RHO array");
-  }
-  crystlib::farray<cplx, 3> aa;
-  try {
-    aa.allocate(nx, ny, nz);
-  } catch (const std::exception&) {
-    return fail("Allocating memory for Re[RHO]");
-  }
-
+void place_coefficients(crystlib::farray<cplx, 3>& aa, float inv_v) {
   // Operators in a flat form.
   const int nops = spg.Multip;
   std::vector<op_data> ops(static_cast<std::size_t>(nops));
@@ -104,6 +77,27 @@ void do_fft() {
       if (std::fabs(q - o.tn[i]) > 1e-4) o.rational = false;
       if (o.t[i] != 0.0f) o.null_t = false;
     }
+  }
+  // A store is replaced by every later store at the same grid point; an
+  // operator whose rotation a later operator repeats, or repeats negated,
+  // reaches the same point for every reflection (the Friedel mate is brought
+  // back to the same half-space), so its stores never last and it is skipped.
+  {
+    std::vector<op_data> kept;
+    for (std::size_t m = 0; m < ops.size(); ++m) {
+      bool repeated = false;
+      for (std::size_t n = m + 1; n < ops.size() && !repeated; ++n) {
+        bool same = true, opposite = true;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            same = same && ops[n].r[i][j] == ops[m].r[i][j];
+            opposite = opposite && ops[n].r[i][j] == -ops[m].r[i][j];
+          }
+        repeated = same || opposite;
+      }
+      if (!repeated) kept.push_back(ops[m]);
+    }
+    ops.swap(kept);
   }
   cplx shift_table[Den];
   for (int k = 0; k < Den; ++k) {
@@ -148,9 +142,41 @@ void do_fft() {
     }
   }
 
+}
+
+void do_fft() {
+  xmin = ymin = zmin = 0.0f;
+  xmax = ymax = zmax = 1.0f;
+  err_four = 0;
+  nref_used = 0;
+  dx = std::fabs(xmax - xmin) / static_cast<float>(nx);
+  dy = std::fabs(ymax - ymin) / static_cast<float>(ny);
+  dz = std::fabs(zmax - zmin) / static_cast<float>(nz);
+  init_load_fft();
+
+  rho.deallocate();
+  // The transform takes counts 2^3 .. 2^20; a grid beyond them, or too large
+  // for the memory, is refused.
+  auto permitted = [](int n) { return n >= 8 && n <= (1 << 20) && (n & (n - 1)) == 0; };
+  if (!permitted(nx) || !permitted(ny) || !permitted(nz)) return fail("Allocating memory for RHO array");
+  try {
+    rho.allocate(nx, ny, nz);
+  } catch (const std::exception&) {
+    return fail("Allocating memory for RHO array");
+  }
+  crystlib::farray<cplx, 3> aa;
+  try {
+    aa.allocate(nx, ny, nz);
+  } catch (const std::exception&) {
+    return fail("Allocating memory for Re[RHO]");
+  }
+
+  place_coefficients(aa, 1.0f / cell.CellVol);
+
   int status = 0;
   crystlib::fft_harm::hfft(aa, -1, status);
   if (status != 0) return fail("Allocating memory for Re[RHO]");
+  cplx* const grid = aa.data();
   const float fn = static_cast<float>(static_cast<double>(nx) * ny * static_cast<double>(nz));
   const std::size_t total = static_cast<std::size_t>(nx) * ny * static_cast<std::size_t>(nz);
   float* rp = rho.data();
