@@ -10,6 +10,7 @@
 // runs over C contiguous values.
 #include "crystlib/otl_fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -262,16 +263,21 @@ void hfft(fsection<cplx, 3> grid, int option, int& status) {
   }
 }
 
-farray<float, 1> convol(convol_function f, const farray<float, 1>& f_pars, convol_function g,
-                        const farray<float, 1>& g_pars, const sample_interval_type& interval) {
-  const int n = interval.n_points;
-  farray<float, 1> result(n > 0 ? n : 0);
-  if (pow2_exponent(n, 1, Max_Pow_1D) == 0) return result;
+namespace {
+
+// The two functions sampled on n points from x_first by step (the halves of
+// the f samples exchanged), their cyclic convolution through three
+// transforms, neighbouring elements averaged (element 1 kept) and the whole
+// normalised so that step times its sum is 1. Empty for a zero area. The
+// abscissae go to xv when it is given.
+std::vector<float> sampled_convolution(convol_function f, const farray<float, 1>& f_pars, convol_function g,
+                                       const farray<float, 1>& g_pars, int n, float x_first, float step,
+                                       farray<float, 1>* xv) {
   const int nd2 = n / 2;
-  const float step = (interval.x_last - interval.x_first) / static_cast<float>(n - 1);
   farray<cplx, 1> fx(n), gx(n), product(n);
   for (int i = 1; i <= n; ++i) {
-    const float x = interval.x_first + static_cast<float>(i - 1) * step;
+    const float x = x_first + static_cast<float>(i - 1) * step;
+    if (xv) (*xv)(i) = x;
     const float fv = f(x, f_pars);
     const float gv = g(x, g_pars);
     gx(i) = cplx(gv, 0.0f);
@@ -281,17 +287,28 @@ farray<float, 1> convol(convol_function f, const farray<float, 1>& f_pars, convo
   sfft(gx);
   for (int i = 1; i <= n; ++i) product(i) = fx(i) * gx(i);
   sfft(product, "INV");
-  result(1) = product(1).real();
-  for (int i = 2; i <= n; ++i) result(i) = (product(i - 1).real() + product(i).real()) / 2.0f;
+  std::vector<float> r(static_cast<std::size_t>(n));
+  r[0] = product(1).real();
+  for (int i = 2; i <= n; ++i) r[static_cast<std::size_t>(i - 1)] = (product(i - 1).real() + product(i).real()) / 2.0f;
   float sum = 0.0f;
-  for (int i = 1; i <= n; ++i) sum += result(i);
+  for (float v : r) sum += v;
   const float area = step * sum;
-  if (!(area != 0.0f) || !std::isfinite(area)) {
-    result.fill(0.0f);
-    return result;
-  }
+  if (!(area != 0.0f) || !std::isfinite(area)) return {};
   const float inv = 1.0f / area;
-  for (int i = 1; i <= n; ++i) result(i) *= inv;
+  for (float& v : r) v *= inv;
+  return r;
+}
+
+}  // namespace
+
+farray<float, 1> convol(convol_function f, const farray<float, 1>& f_pars, convol_function g,
+                        const farray<float, 1>& g_pars, const sample_interval_type& interval) {
+  const int n = interval.n_points;
+  farray<float, 1> result(n > 0 ? n : 0);
+  if (pow2_exponent(n, 1, Max_Pow_1D) == 0) return result;
+  const float step = (interval.x_last - interval.x_first) / static_cast<float>(n - 1);
+  const std::vector<float> r = sampled_convolution(f, f_pars, g, g_pars, n, interval.x_first, step, nullptr);
+  if (!r.empty()) std::copy(r.begin(), r.end(), result.data());
   return result;
 }
 
@@ -306,42 +323,23 @@ farray<float, 1> convol_peaks(convol_function f, const farray<float, 1>& f_pars,
       break;
     }
   }
-  const int nd2 = n / 2;
   const float a = f_pars(f_pars.lbound(1)) * width_factor;
   const float step = 2.0f * a / static_cast<float>(n - 1);
-  farray<cplx, 1> fx(n), gx(n), convo(n);
   farray<float, 1> xv(n);
-  for (int i = 1; i <= n; ++i) {
-    const float x = -a + static_cast<float>(i - 1) * step;
-    xv(i) = x;
-    const float fv = f(x, f_pars);
-    const float gv = g(x, g_pars);
-    gx(i) = cplx(gv, 0.0f);
-    fx(i <= nd2 ? i + nd2 : i - nd2) = cplx(fv, 0.0f);
-  }
-  sfft(fx);
-  sfft(gx);
-  for (int i = 1; i <= n; ++i) convo(i) = fx(i) * gx(i);
-  sfft(convo, "INV");
-  fx(1) = convo(1);
-  for (int i = 2; i <= n; ++i) fx(i) = (convo(i - 1) + convo(i)) / 2.0f;
-  float sum = 0.0f;
-  for (int i = 1; i <= n; ++i) sum += fx(i).real();
-  const float area = step * sum;
-  if (!(area != 0.0f) || !std::isfinite(area)) return result;
-  const float inv = 1.0f / area;
-  for (int i = 1; i <= n; ++i) fx(i) *= inv;
+  const std::vector<float> r = sampled_convolution(f, f_pars, g, g_pars, n, -a, step, &xv);
+  if (r.empty()) return result;
+  auto fx = [&](int i) { return r[static_cast<std::size_t>(i - 1)]; };
   if (n == npoints) {
-    for (int i = 1; i <= npoints; ++i) result(i) = fx(i).real();
+    for (int i = 1; i <= npoints; ++i) result(i) = fx(i);
     return result;
   }
-  result(npoints) = fx(n).real();
+  result(npoints) = fx(n);
   int j = 1;
   const float dx = 2.0f * a / static_cast<float>(npoints - 1);
   for (int i = 1; i <= npoints - 1; ++i) {
     const float x = -a + static_cast<float>(i - 1) * dx;
     while (j < n - 1 && xv(j + 1) < x) ++j;
-    result(i) = fx(j).real() + (x - xv(j)) * (fx(j + 1).real() - fx(j).real()) / step;
+    result(i) = fx(j) + (x - xv(j)) * (fx(j + 1) - fx(j)) / step;
   }
   return result;
 }

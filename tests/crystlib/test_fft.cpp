@@ -3,6 +3,8 @@
 // and the convolutions.
 #include <gtest/gtest.h>
 
+#include "tests/crystlib/fft_reference_gen.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -19,16 +21,7 @@ namespace {
 using namespace crystlib;
 using fft_harm::cplx;
 
-// The generator of the reference script: s = (1103515245 s + 12345) mod 2^31.
-struct Gen {
-  std::uint64_t s;
-  explicit Gen(std::uint64_t seed) : s(seed) {}
-  int next() {
-    s = (1103515245ull * s + 12345ull) % (1ull << 31);
-    return static_cast<int>(s >> 16);
-  }
-  int small() { return next() % 17 - 8; }
-};
+using Gen = fft_reference_gen;
 
 std::vector<cplx> gen_complex(std::size_t n, std::uint64_t seed) {
   Gen g(seed);

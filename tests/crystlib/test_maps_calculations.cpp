@@ -3,6 +3,8 @@
 // resampling against scipy.ndimage (tests/data/fft_reference.txt).
 #include <gtest/gtest.h>
 
+#include "tests/crystlib/fft_reference_gen.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -20,16 +22,7 @@ namespace mc = crystlib::maps_calculations;
 namespace cs = crystlib::crystallographic_symmetry;
 namespace ct = crystlib::crystal_types;
 
-// The generator of scripts/gen_fft_reference.py.
-struct Gen {
-  std::uint64_t s;
-  explicit Gen(std::uint64_t seed) : s(seed) {}
-  int next() {
-    s = (1103515245ull * s + 12345ull) % (1ull << 31);
-    return static_cast<int>(s >> 16);
-  }
-  int small() { return next() % 17 - 8; }
-};
+using Gen = fft_reference_gen;
 
 farray<float, 3> gen_map(int n1, int n2, int n3, std::uint64_t seed) {
   Gen g(seed);
