@@ -140,9 +140,73 @@ bool is_inverse(std::optional<std::string_view> direction) {
   return d == "INV";
 }
 
-// The one-dimensional transform of src (n values, stride ss) into dst (stride
-// ds); src and dst may be the same storage.
+// Long one-dimensional transforms are made in four steps, n = R S with
+// element k = S k1 + k2 and result j = j1 + R j2: R-point transforms of the S
+// columns k2 (eight at a time), the twiddles exp(sign 2 pi i j1 k2 / n), then
+// S-point transforms of the R rows j1 (eight at a time) written back in the
+// order of j. Every pass then works on blocks that stay in the caches.
+constexpr int Four_Step_Pow = 12;
+
+void transform_1d_four_step(const cplx* src, std::ptrdiff_t ss, cplx* dst, std::ptrdiff_t ds, int n, int m,
+                            bool inverse) {
+  constexpr int B = 8;
+  const int sign = inverse ? +1 : -1;
+  const int mr = m / 2, ms = m - mr;
+  const int R = 1 << mr, S = 1 << ms;
+  const fft_plan pr(R, mr, sign), ps(S, ms, sign);
+  // exp(sign 2 pi i p / n) = hi(p >> 10) lo(p & 1023), tabulated in double.
+  constexpr int lo_bits = 10;
+  const int nlo = 1 << lo_bits, nhi = n >> lo_bits;
+  std::vector<std::complex<double>> tlo(static_cast<std::size_t>(nlo)), thi(static_cast<std::size_t>(nhi));
+  const double w = sign * 2.0 * std::numbers::pi / static_cast<double>(n);
+  for (int p = 0; p < nlo; ++p) tlo[static_cast<std::size_t>(p)] = std::polar(1.0, w * p);
+  for (int q = 0; q < nhi; ++q) thi[static_cast<std::size_t>(q)] = std::polar(1.0, w * static_cast<double>(q) * nlo);
+  std::vector<cplx> work(static_cast<std::size_t>(n));
+  std::vector<v4sf> re4(static_cast<std::size_t>(S) * B / 4), im4(re4.size());
+  float* re = reinterpret_cast<float*>(re4.data());
+  float* im = reinterpret_cast<float*>(im4.data());
+  for (int k2 = 0; k2 < S; k2 += B) {
+    for (int j = 0; j < R; ++j) {
+      const cplx* row = src + (static_cast<std::ptrdiff_t>(S) * pr.rev[j] + k2) * ss;
+      for (int q = 0; q < B; ++q) {
+        const cplx v = row[q * ss];
+        re[j * B + q] = v.real();
+        im[j * B + q] = v.imag();
+      }
+    }
+    batch_passes<B>(re, im, pr);
+    for (int j1 = 0; j1 < R; ++j1) {
+      cplx* out = work.data() + static_cast<std::ptrdiff_t>(S) * j1 + k2;
+      for (int q = 0; q < B; ++q) {
+        const int p = j1 * (k2 + q);
+        const std::complex<double> t = thi[static_cast<std::size_t>(p >> lo_bits)] * tlo[static_cast<std::size_t>(p & (nlo - 1))];
+        const std::complex<double> y = std::complex<double>(re[j1 * B + q], im[j1 * B + q]) * t;
+        out[q] = cplx(static_cast<float>(y.real()), static_cast<float>(y.imag()));
+      }
+    }
+  }
+  const float scale = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+  for (int j1 = 0; j1 < R; j1 += B) {
+    for (int j = 0; j < S; ++j) {
+      const cplx* col = work.data() + static_cast<std::ptrdiff_t>(S) * j1 + ps.rev[j];
+      for (int q = 0; q < B; ++q) {
+        const cplx v = col[static_cast<std::ptrdiff_t>(q) * S];
+        re[j * B + q] = v.real();
+        im[j * B + q] = v.imag();
+      }
+    }
+    batch_passes<B>(re, im, ps);
+    for (int j2 = 0; j2 < S; ++j2) {
+      cplx* out = dst + (static_cast<std::ptrdiff_t>(j1) + static_cast<std::ptrdiff_t>(R) * j2) * ds;
+      for (int q = 0; q < B; ++q) out[q * ds] = cplx(re[j2 * B + q] * scale, im[j2 * B + q] * scale);
+    }
+  }
+}
+
+// The one-dimensional transform of src (n values, stride ss) into dst
+// (stride ds); src and dst may be the same storage.
 void transform_1d(const cplx* src, std::ptrdiff_t ss, cplx* dst, std::ptrdiff_t ds, int n, int m, bool inverse) {
+  if (m >= Four_Step_Pow) return transform_1d_four_step(src, ss, dst, ds, n, m, inverse);
   const fft_plan plan(n, m, inverse ? +1 : -1);
   std::vector<float> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) {

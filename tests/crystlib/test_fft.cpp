@@ -225,6 +225,22 @@ TEST(FftHarm, ImpulsesAndRoundTrips) {
   // Round trips.
   fft_harm::hfft(g1, 1, status);
   for (std::size_t i = 0; i < v.size(); ++i) ASSERT_NEAR(std::abs(g1.data()[i] - v[i]), 0.0, 2e-5);
+  // Long vectors (transformed in four steps), a strided section among them.
+  farray<cplx, 1> longv(2 * 8192);
+  auto ls = section(longv, fsl{1, 2 * 8192, 2});
+  ls(2) = 1.0f;
+  fft_harm::sfft(ls);
+  for (int j = 0; j < 8192; ++j) {
+    const double t = -2.0 * std::numbers::pi * j / 8192;
+    ASSERT_NEAR(ls(j + 1).real(), std::cos(t), 2e-7) << j;
+    ASSERT_NEAR(ls(j + 1).imag(), std::sin(t), 2e-7) << j;
+    ASSERT_EQ(longv(2 * j + 2), cplx(0.0f, 0.0f));
+  }
+  auto big = to_farray(gen_complex(1 << 16, 98));
+  const auto big0 = big;
+  fft_harm::sfft(big, "INV");
+  fft_harm::sfft(big);
+  for (int i = 1; i <= (1 << 16); ++i) ASSERT_NEAR(std::abs(big(i) - big0(i)), 0.0, 2e-5);
   auto b = to_farray(gen_complex(1024, 99));
   const auto b0 = b;
   fft_harm::sfft(b);
