@@ -370,6 +370,20 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + tv.rest + ")", it);
 }
 
+// A value of a SHELX reflection row: an F8 field with as many decimals (at
+// most five) as the value leaves room for, so that a small sigma keeps its
+// digits; SHELX reads the fields by their columns and their decimal point.
+std::string shelx_field(float v) {
+  for (int d = 5; d >= 0; --d) {
+    const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
+    if (t.find('*') == std::string::npos) return t;
+  }
+  return ff::write("(f8.0)", {v});
+}
+
+// True when a positive value prints as zero in its SHELX field.
+bool shelx_zero(float v) { return std::fabs(std::stof(shelx_field(v))) == 0.0f; }
+
 // The per-pattern reflection files, built while the phases are walked.
 struct pattern_files {
   std::unique_ptr<text_file> fou, hkl, sav;
@@ -387,7 +401,7 @@ void phase_sections(int n, rfactor_tables& t) {
   const bool integrated_fou = tp::JFOU(n) != 0 && tp::ICRYG != 0;
   if (integrated_fou)
     io::openfile(7, n, 0);
-  else if (tp::JFOU(n) != 0)
+  else if (tp::JFOU(n) != 0 && !(std::abs(tp::JFOU(n)) == 2 && tp::NPHASE > 1))
     pf.fou = std::make_unique<text_file>(run_file(".fou", n));
   if (tp::JLKH(n) != 0) pf.hkl = std::make_unique<text_file>(run_file(".hkl", n));
   if (tp::JCIL == 2) {
@@ -444,7 +458,15 @@ void phase_sections(int n, rfactor_tables& t) {
       ms::open_micro_file(ph, n);
       ms::micro_comment(ph, n);
     }
-    if (pf.fou) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
+    // The SHELX reflection file (Fou +-2) holds rows only, one file per
+    // phase when the job has several, named as the phase's instruction file
+    // (aux_files::shelx_name); the other layouts head each phase.
+    const bool shelx_rows = std::abs(fou) == 2;
+    std::unique_ptr<text_file> shelx_phase;
+    if (shelx_rows && !pf.fou) shelx_phase = std::make_unique<text_file>(run_file(".fou", n, ph));
+    text_file* fou_file = shelx_phase ? shelx_phase.get() : pf.fou.get();
+    int no_sigma = 0;
+    if (pf.fou && !shelx_rows) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
       pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
                   {">Phase no.: ", ph, name, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
@@ -471,6 +493,9 @@ void phase_sections(int n, rfactor_tables& t) {
         pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
       }
     }
+    // Hkl -2 has no phase line: its heading alone opens the rows of each
+    // phase.
+    if (pf.hkl && hkl == -2) pf.hkl->text(">  h   k   l          Fwhm         F2 ");
     // The cluster list of the phase: intensity, deviation, row.
     struct cluster_entry {
       float I, sigma, row;
@@ -501,7 +526,7 @@ void phase_sections(int n, rfactor_tables& t) {
       const float lsc = tp::REFS(r, 3, n) * tp::PAR(ph, 1, n) * tp::CORR(r, n);
       const float sig_f2 = lsc != 0.0f ? v.sigI / lsc : 0.0f;
       // The Fourier list.
-      if (pf.fou && v.code == 1) {
+      if (fou_file && v.code == 1) {
         float fx, fxc, sfx;
         if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
           fx = tp::FF(r, n) / v.ratio;
@@ -514,16 +539,36 @@ void phase_sections(int n, rfactor_tables& t) {
         if (sfx < 0.01f && fxc < 0.01f) sfx = 1.0f;
         const float phs = tp::PHASEN(r, n);
         switch (fou) {
-          case 1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
-          case -1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
-          case 2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, v.Fobs, v.sigF}); break;
-          case -2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, fxc, sfx}); break;
+          case 1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
+          case -1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
+          case 2:
+          case -2: {
+            // F and sigma(F) = sigma(F^2) / 2F from the propagated deviation
+            // of the reflection (a simulated one has its counting deviation);
+            // a reflection without a deviation would get infinite weight and
+            // is left out.
+            float F = fxc, sF = sfx;
+            if (fou == 2) {
+              // F^2 and its deviation on the scale of the calculated FF: the
+              // intensity over R S CORR.
+              const float q = lsc != 0.0f ? 1.0f / std::fabs(lsc) : 0.0f;
+              const float sf2 = sim ? std::sqrt(std::fabs(v.Icalc)) * q : std::fabs(sig_f2);
+              F = sim ? std::sqrt(std::fabs(tp::FF(r, n))) : std::sqrt(std::fabs(v.Iobs) * q);
+              sF = F > 0.0f ? sf2 / (2.0f * F) : std::sqrt(std::fabs(sf2));
+            }
+            if (!(sF > 0.0f) || shelx_zero(sF)) {
+              ++no_sigma;
+              break;
+            }
+            fou_file->put("(3i4,2a)", {v.h, v.k, v.l, shelx_field(F), shelx_field(sF)});
+            break;
+          }
           case 3:
           case -3:
-            pf.fou->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
+            fou_file->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
             break;
           case 4:
-          case -4: pf.fou->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
+          case -4: fou_file->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
           default: break;
         }
       }
@@ -624,6 +669,9 @@ void phase_sections(int n, rfactor_tables& t) {
         if (n_strain > 0) ms::gen_strainf(ph, n);
       }
     }
+    if (shelx_phase) shelx_phase->commit();
+    if (no_sigma > 0)
+      listing("(/,a,i6,a)", {" => ", no_sigma, " reflections without a standard deviation left out of the SHELX reflection file"});
     if (pf.hkl && hkl == 1) pf.hkl->text("        ");
     if (std::fabs(s_io) < 1.0e-6) {
       io::stop_cond("Sum(Iobs)=0: have you really reflections?", 0);

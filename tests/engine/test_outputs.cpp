@@ -318,13 +318,23 @@ TEST_F(Outputs, SequentialSummaryHoldsEveryRunOfTheSeries) {
   const size_t nb = first_block.size();
   for (int run = 0; run < 3; ++run) {
     const size_t at = static_cast<size_t>(run) * nb;
-    EXPECT_EQ(lines[at], "NEW_REFINEMENT       si_run" + std::to_string(run));
+    // The control-file code names the block; PARVAL counts the patterns
+    // before their temperature and run-number pairs.
+    EXPECT_EQ(lines[at], "NEW_REFINEMENT       job");
     EXPECT_EQ(lines[at + 1], "NUMPAR     3");
-    EXPECT_EQ(lines[at + 4].substr(0, 14), "PARVAL     " + std::to_string(run) + "  ");
+    EXPECT_EQ(lines[at + 4].substr(0, 14), "PARVAL     1  ");
     EXPECT_NE(lines[at + 4].find("   " + std::to_string(100 + run)), std::string::npos);
   }
-  // Names left-justified in 20 characters, as the control file holds them.
-  EXPECT_EQ(lines[nb - 3].substr(0, 26), "     1Scale_ph1_pat1      ");
+  // Names right-adjusted in 20 characters: the number and the name are
+  // separate fields of every parameter line.
+  EXPECT_EQ(lines[nb - 3].substr(0, 26), "     1      Scale_ph1_pat1");
+  for (size_t k = nb - 3; k < nb; ++k) {
+    std::istringstream w(lines[k]);
+    std::string num, name, v, sd, extra;
+    EXPECT_TRUE(w >> num >> name >> v >> sd) << lines[k];
+    EXPECT_FALSE(w >> extra) << lines[k];
+    EXPECT_EQ(num, std::to_string(k - (nb - 3) + 1));
+  }
   // 0.01 +- 0.03 is shown as 0 +- 1; 0.01 +- 0.02 is kept.
   EXPECT_NE(lines[nb - 2].find("0.0000000"), std::string::npos) << lines[nb - 2];
   EXPECT_NE(lines[nb - 2].find("1.0000000"), std::string::npos) << lines[nb - 2];

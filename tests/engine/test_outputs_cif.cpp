@@ -304,17 +304,23 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   ASSERT_EQ(hex.atoms.natoms, 3);
   EXPECT_NEAR(hex.atoms.atom(1).X(1), 1.0f / 3.0f, 1e-5f);
   EXPECT_EQ(hex.atoms.atom(1).Utype, "beta");  // from the anisotropic loop
-  EXPECT_NEAR(hex.atoms.atom(1).U(1), 0.02f, 3e-4f);
+  // The anisotropic loop holds the whole displacement the structure factors
+  // apply: the betas with the atom's isotropic B (0.4) added.
+  const auto& GR = tp::cellp(2).GR;
+  EXPECT_NEAR(hex.atoms.atom(1).U(1), 0.02f + 0.1f * GR(1, 1), 3e-4f);
+  EXPECT_NEAR(hex.atoms.atom(1).U(3), 0.01f + 0.1f * GR(3, 3), 3e-4f);
+  EXPECT_NEAR(hex.atoms.atom(1).U(4), 0.01f + 0.1f * GR(1, 2), 3e-4f);
 
-  // Sites of the text: refined x with its deviation, occupancies relative to
-  // the first site, U_eq as the trace of the Cartesian U over 3, the ADP kind.
+  // Sites of the text: refined x with its deviation, chemical occupancies
+  // from the site multiplicities, U_eq as the trace of the Cartesian U over
+  // 3, the ADP kind, the type spelt as the atom-type loop spells it.
   const auto sites = loop_rows(lines, "_atom_site_label");  // first phase block
   ASSERT_EQ(sites.size(), 2u);
   EXPECT_EQ(sites[0], (std::vector<std::string>{"Si1", "0.12500", "0.12500", "0.12500", "0.00633", "1.00000", "Uiso",
-                                                "SI"}));
+                                                "Si"}));
   EXPECT_EQ(sites[1][1], "-0.10000");
   char occ[32];
-  std::snprintf(occ, sizeof occ, "%.5f", 0.25 * 192.0 / tp::multipl(2));  // relative to the full first site
+  std::snprintf(occ, sizeof occ, "%.5f", 0.25 * 192.0 / tp::multipl(2));  // Occ g / m
   EXPECT_EQ(sites[1][5], occ);
   size_t hex_start = 0;
   for (size_t i = 0; i < lines.size(); ++i)
@@ -330,7 +336,8 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   for (int r = 1; r <= 3; ++r)
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) tr += c(r, i + 1) * b[i][j] * c(r, j + 1);
-  EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI), 5e-5);  // written as 0.0098(..)
+  // The betas' share and B / (8 pi^2).
+  EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI) + 0.4 / (8 * M_PI * M_PI), 5e-5);
   EXPECT_EQ(hsites[0][6], "Uani");
   EXPECT_EQ(hsites[2][5], "0.50000");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label").size(), 1u);
