@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
@@ -147,6 +148,18 @@ std::string std_text(float v, float s) {
   std::string t;
   crystlib::string_utilities::setnum_std(v, std::max(s, 0.0f), t);
   return t;
+}
+
+// A displacement value: at least five decimals, so that the structure
+// factors computed from the file are those of the refined model (a
+// deviation of 0.004 alone would cut U to three decimals); the deviation
+// follows in units of the last decimal written, 0.00812(400).
+std::string u_text(float v, float s) {
+  int n = 0;
+  for (float q = s; s >= 1.0e-7f && q < 2.0f && n < 12; q *= 10.0f) ++n;
+  if (s < 1.0e-7f || n >= 5) return std_text(v, s);
+  const std::string t = crystlib::trim(ff::write("(f16.5)", {v}));
+  return (v < 0.0f ? "" : " ") + t + "(" + std::to_string(crystlib::nint(s * 1.0e5f)) + ")";
 }
 
 std::string strip(const std::string& s) { return crystlib::trim(s); }
@@ -435,6 +448,18 @@ std::string site_type(int k) {
   return chemical_spelling(s >= 1 && s <= tp::N_SPE ? tp::NAM(s, 1) : tp::NTYP(k));
 }
 
+// The text of a chemical occupancy c = Occ g / m. Refined, it carries its
+// deviation; fixed, it has the decimals that the five of the control file's
+// occupancy support once scaled by g / m, so that a full special site given
+// as 0.08333 for 2/24 reads 1.000, not 0.99996.
+std::string occupancy_text(float c, float s, float scale) {
+  if (s >= 1.0e-7f) return std_text(c, s);
+  int d = 5;
+  for (float half = 0.5e-5f * scale; d > 0 && 2.0f * half > std::pow(10.0f, static_cast<float>(-d)); --d) {}
+  const std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  return (c < 0.0f ? "" : " ") + t;
+}
+
 // The chemical occupancy of atom k: its occupancy over the site's share of
 // the general position (m / g).
 float occupancy_scale(int p, int k) {
@@ -621,18 +646,18 @@ void atom_site_rows(cif_lines& c, int p) {
     if (tp::N_T(k) == 0) {
       type = "Uiso";
       atom_value(k, 4, v, s);
-      u = std_text(v * eight_pi2_inv, s * eight_pi2_inv);
+      u = u_text(v * eight_pi2_inv, s * eight_pi2_inv);
     } else if (anisotropic(k)) {
       type = "Uani";
       any_aniso = true;
       crystlib::crystal_types::vec6f U, sU;
       atom_u(p, k, U, sU);
-      u = std_text(u_equivalent(p, k), (sU(1) + sU(2) + sU(3)) / 3.0f);
+      u = u_text(u_equivalent(p, k), (sU(1) + sU(2) + sU(3)) / 3.0f);
     }
     place(row, u, 44);
     const float scale = occupancy_scale(p, k);
     atom_value(k, 5, v, s);
-    place(row, std_text(v * scale, s * scale), 56);
+    place(row, occupancy_text(v * scale, s * scale, scale), 56);
     place(row, " " + type + " " + site_type(k), 68);
     c.line(rtrim(row));
   }
@@ -647,7 +672,7 @@ void atom_site_rows(cif_lines& c, int p) {
     crystlib::crystal_types::vec6f U, sU;
     atom_u(p, k, U, sU);
     std::string row = " " + pad(tp::ATEXT(k), 4);
-    for (int j = 1; j <= 6; ++j) place(row, std_text(U(j), sU(j)), 7 + 11 * static_cast<size_t>(j - 1));
+    for (int j = 1; j <= 6; ++j) place(row, u_text(U(j), sU(j)), 7 + 11 * static_cast<size_t>(j - 1));
     row = pad(row, 72) + "  " + site_type(k);
     c.line(rtrim(row));
   }

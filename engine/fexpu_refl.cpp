@@ -371,12 +371,13 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
 }
 
 // A value of a SHELX reflection row: an F8 field with as many decimals (at
-// most five) as the value leaves room for, so that a small sigma keeps its
-// digits; SHELX reads the fields by their columns and their decimal point.
+// most five) as the value leaves room for with a blank before it, so that a
+// small sigma keeps its digits and the fields read by columns or by words
+// alike; SHELX reads them by their columns and their decimal point.
 std::string shelx_field(float v) {
   for (int d = 5; d >= 0; --d) {
     const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
-    if (t.find('*') == std::string::npos) return t;
+    if (t[0] == ' ') return t;
   }
   return ff::write("(f8.0)", {v});
 }

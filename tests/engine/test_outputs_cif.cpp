@@ -26,6 +26,7 @@
 #include "engine/frfact.h"
 #include "test_cycle_model.h"
 #include "test_outputs2_support.h"
+#include "test_outputs_jobs.h"
 
 namespace {
 
@@ -99,13 +100,13 @@ std::string value_of(const std::vector<std::string>& lines, const std::string& n
 // ------------------------------------------------------------ refined jobs
 
 struct fixture_site {
-  std::string label;
+  std::string label, type;
   float x, y, z, occ, u;
 };
 struct fixture_phase {
   std::string block;
   float cell[6];
-  int multip;
+  int multip, Z;
   std::vector<fixture_site> sites;
 };
 struct fixture_job {
@@ -130,13 +131,13 @@ std::map<std::string, fixture_job> read_readback_fixture() {
     w >> block;
     if (kind == "site") {
       fixture_site s;
-      w >> s.label >> s.x >> s.y >> s.z >> s.occ >> s.u;
+      w >> s.label >> s.type >> s.x >> s.y >> s.z >> s.occ >> s.u;
       pending[block].push_back(s);
     } else if (kind == "cell") {
       fixture_phase p;
       p.block = block;
       for (float& c : p.cell) w >> c;
-      w >> p.multip;
+      w >> p.multip >> p.Z;
       p.sites = pending[block];
       pending.erase(block);
       jobs[job].phases.push_back(p);
@@ -149,17 +150,26 @@ std::map<std::string, fixture_job> read_readback_fixture() {
 
 TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
   const auto jobs = read_readback_fixture();
-  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 4u);
   for (const auto& [job, want] : jobs) {
     SCOPED_TRACE(job);
     rc::scratch_dir dir("cif_" + job);
-    fs::copy_file(fs::path(TEST_DATA_DIR) / "engine" / "outputs2" / (job + ".pcr"), job + ".pcr");
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", job + ".dat");
+    outputs_jobs::prepare_job(outputs_jobs::job(job));
     ASSERT_EQ(rc::run_tessicon({job, job}, "run.log"), 0) << rc::read_file("run.log");
 
     const std::vector<std::string> lines = rc::read_lines(job + ".cif");
-    ASSERT_EQ(want.phases.size(), 2u);
-    for (int ip = 1; ip <= 2; ++ip) {
+    ASSERT_GE(want.phases.size(), 1u);
+    // Every site's type is spelt as a row of the atom-type loops (readers
+    // match the two exactly).
+    std::vector<std::string> types;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (crystlib::trim(lines[i]) == "_atom_type_symbol")
+        for (const auto& r : loop_rows(std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end()),
+                                       "_atom_type_symbol"))
+          if (r.size() >= 2) types.push_back(r[0]);
+    for (const auto& r : loop_rows(lines, "_atom_site_label"))
+      EXPECT_NE(std::find(types.begin(), types.end(), r.back()), types.end()) << r.back();
+    for (int ip = 1; ip <= static_cast<int>(want.phases.size()); ++ip) {
       const fixture_phase& f = want.phases[static_cast<size_t>(ip - 1)];
       SCOPED_TRACE(f.block);
       const phase_read r = read_phase(lines, ip);
@@ -169,18 +179,28 @@ TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.cell.ang(k + 1), f.cell[3 + k], 1e-4f);
       EXPECT_EQ(r.group.Multip, f.multip);
       ASSERT_EQ(r.atoms.natoms, static_cast<int>(f.sites.size()));
+      // The block's own figures: Z and the formula written, not "?".
+      size_t start = 0;
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("data_" + f.block, 0) == 0) start = i;
+      const std::vector<std::string> block(lines.begin() + static_cast<long>(start), lines.end());
+      EXPECT_EQ(value_of(block, "_cell_formula_units_Z"), std::to_string(f.Z));
+      EXPECT_NE(value_of(block, "_chemical_formula_sum"), "?");
+      EXPECT_NE(value_of(block, "_chemical_formula_weight"), "?");
       for (int a = 1; a <= r.atoms.natoms; ++a) {
         const auto& at = r.atoms.atom(a);
         const fixture_site& s = f.sites[static_cast<size_t>(a - 1)];
         EXPECT_EQ(crystlib::rtrim(at.Lab), s.label);
+        EXPECT_EQ(crystlib::trim(at.ChemSymb), s.type);
         EXPECT_NEAR(at.X(1), s.x, 1e-5f);
         EXPECT_NEAR(at.X(2), s.y, 1e-5f);
         EXPECT_NEAR(at.X(3), s.z, 1e-5f);
         // The reader scales the occupancy by the site's share of the group.
         EXPECT_NEAR(at.Occ * static_cast<float>(r.group.Multip) / static_cast<float>(at.Mult), s.occ, 1e-4f);
         if (at.Utype == "beta") {
+          // U_eq of the anisotropic loop: the betas' trace with the Biso.
           const ct::vec6f u = ct::convert_betas_u(at.U, r.cell);
-          EXPECT_GT(u(1), 0.0f);
+          EXPECT_NEAR(ct::u_equiv(r.cell, u), s.u, 2e-5f);
         } else {
           EXPECT_NEAR(at.Biso / iof::Cif_Eight_Pi2, s.u, 2e-3f);
         }
