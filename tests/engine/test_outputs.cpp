@@ -731,6 +731,100 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
   }
 }
 
+// The SHELX reflection file (Fou 2) holds rows only, F and sigma(F) =
+// sigma(F^2) / 2F from the reflection's propagated deviation with the digits
+// a small sigma needs; Hkl -2 heads the phase's rows with its own heading.
+TEST_F(Outputs, ShelxReflectionFileAndHklMinus2) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::JLKH(1) = -2;
+  tp::JFOU(1) = 2;
+  tp::JBT(1) = 0;
+  fx::rfactor_tables t;
+  {
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+  }
+  std::vector<int> in_range;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (fx::reflection_in_range(r, 1, 1, x, wl, wr)) in_range.push_back(r);
+  }
+  const auto fou = rc::read_lines("job.fou");
+  ASSERT_EQ(fou.size(), in_range.size());
+  for (size_t k = 0; k < in_range.size(); ++k) {
+    const int r = in_range[k];
+    float x, wl, wr;
+    fx::reflection_in_range(r, 1, 1, x, wl, wr);
+    fx::reflection_values v;
+    fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+    const float lsc = tp::REFS(r, 3, 1) * tp::PAR(1, 1, 1) * tp::CORR(r, 1);
+    const float F = std::sqrt(v.Iobs / lsc), sF = v.sigI / lsc / (2.0f * F);
+    ASSERT_EQ(fou[k].size(), 28u) << fou[k];
+    EXPECT_EQ(std::stoi(fou[k].substr(0, 4)), v.h);
+    EXPECT_NEAR(std::stof(fou[k].substr(12, 8)), F, 1e-4f * F) << fou[k];
+    EXPECT_NEAR(std::stof(fou[k].substr(20, 8)), sF, 2e-3f * sF + 1e-5f) << fou[k];
+    EXPECT_EQ(fou[k][12], ' ');
+    EXPECT_EQ(fou[k][20], ' ');
+  }
+  const auto hkl = rc::read_lines("job.hkl");
+  ASSERT_EQ(hkl.size(), 1 + in_range.size());
+  EXPECT_EQ(hkl[0], ">  h   k   l          Fwhm         F2 ");
+}
+
+// A reflection without a deviation (a calculated pattern's reflection of
+// zero intensity) would get infinite weight: it is left out of the SHELX
+// file and counted in the listing; with two phases each writes its own file.
+TEST_F(Outputs, ShelxFileLeavesOutReflectionsWithoutSigma) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 2;
+  tp::JOBTYP(1) = 2;
+  tp::JFOU(1) = 2;
+  tp::THMIN(1) = 5.0f;
+  tp::STEP(1) = 0.05f;
+  tp::THMAX(1) = 150.0f;
+  for (int p = 1; p <= 2; ++p) {
+    tp::JCONTR(p, 1) = 1;
+    tp::JBT(p) = 0;
+    tp::NPRO(p, 1) = 0;
+    tp::NVK(p) = 0;
+    tp::PAR(p, 1, 1) = 2.0f;
+    tp::Num_refl(p, 1) = 3;
+  }
+  for (int r = 1; r <= 6; ++r) {
+    const int p = r <= 3 ? 1 : 2;
+    tp::IREFS(r, 1) = pack_code(p, 1, r, 0, 0);
+    tp::REFS(r, 1, 1) = 0.1f;
+    tp::REFS(r, 2, 1) = 10.0f + static_cast<float>(r);
+    tp::REFS(r, 3, 1) = 3.0f;
+    tp::REFS(r, 4, 1) = 2.0f;
+    tp::FF(r, 1) = r == 2 ? 0.0f : 10.0f;
+    tp::CORR(r, 1) = 1.0f;
+    tp::MLT(r, 1) = 4;
+  }
+  fx::rfactor_tables t;
+  {
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+  }
+  crystlib::units::close_unit(7);
+  EXPECT_FALSE(fs::exists("job.fou"));
+  const auto f1 = rc::read_lines("job1.fou"), f2 = rc::read_lines("job2.fou");
+  ASSERT_EQ(f1.size(), 2u);
+  ASSERT_EQ(f2.size(), 3u);
+  EXPECT_EQ(f1[1].substr(0, 4), "   3");
+  // F = sqrt(10); sigma(F^2) = sqrt(Icalc) / (R S CORR) = sqrt(60) / 6.
+  EXPECT_NEAR(std::stof(f2[0].substr(12, 8)), std::sqrt(10.0f), 1e-5f);
+  EXPECT_NEAR(std::stof(f2[0].substr(20, 8)), std::sqrt(60.0f) / 6.0f / (2.0f * std::sqrt(10.0f)), 1e-5f);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_NE(out.find(" =>      1 reflections without a standard deviation left out of the SHELX reflection file"),
+            std::string::npos)
+      << out;
+  tp::JOBTYP(1) = 0;
+  tp::JFOU(1) = 0;
+}
+
 // A profile-matching phase with Jvi 11 hands its extracted intensities to the
 // peak-cluster file; the entries the grouping borrows in FOBS, SIGM and
 // PHASEN get their values back.

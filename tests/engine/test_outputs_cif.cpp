@@ -336,11 +336,13 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   // 3, the ADP kind, the type spelt as the atom-type loop spells it.
   const auto sites = loop_rows(lines, "_atom_site_label");  // first phase block
   ASSERT_EQ(sites.size(), 2u);
-  EXPECT_EQ(sites[0], (std::vector<std::string>{"Si1", "0.12500", "0.12500", "0.12500", "0.00633", "1.00000", "Uiso",
+  EXPECT_EQ(sites[0], (std::vector<std::string>{"Si1", "0.12500", "0.12500", "0.12500", "0.00633", "1.000", "Uiso",
                                                 "Si"}));
   EXPECT_EQ(sites[1][1], "-0.10000");
+  // A fixed occupancy keeps the decimals that the control file's five
+  // support once scaled by g / m (24 on 8a: three; 2: four).
   char occ[32];
-  std::snprintf(occ, sizeof occ, "%.5f", 0.25 * 192.0 / tp::multipl(2));  // Occ g / m
+  std::snprintf(occ, sizeof occ, "%.4f", 0.25 * 192.0 / tp::multipl(2));  // Occ g / m
   EXPECT_EQ(sites[1][5], occ);
   size_t hex_start = 0;
   for (size_t i = 0; i < lines.size(); ++i)
@@ -359,7 +361,7 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   // The betas' share and B / (8 pi^2).
   EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI) + 0.4 / (8 * M_PI * M_PI), 5e-5);
   EXPECT_EQ(hsites[0][6], "Uani");
-  EXPECT_EQ(hsites[2][5], "0.50000");
+  EXPECT_EQ(hsites[2][5], "0.5000");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label").size(), 1u);
   EXPECT_EQ(value_of(hex_lines, "_cell_angle_gamma"), "120.00000");
   EXPECT_EQ(value_of(lines, "_cell_length_a"), "5.4310(3)");
@@ -371,6 +373,41 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   int si_rows = 0;
   for (const auto& l : lines) si_rows += l.rfind("Si  ", 0) == 0;
   EXPECT_EQ(si_rows, 1);
+
+  // The formula of the contents over Z, the largest number dividing every
+  // site multiplicity (Mg and Si on 2-fold sites, O half on a 6-fold one),
+  // in Hill order, with its weight.
+  auto line_of = [&](const std::string& name) {
+    for (const auto& l : hex_lines)
+      if (l.rfind(name + " ", 0) == 0) return crystlib::trim(l.substr(name.size()));
+    return std::string();
+  };
+  EXPECT_EQ(line_of("_chemical_formula_sum"), "'Mg O1.5 Si0.5'");
+  EXPECT_NEAR(std::stof(line_of("_chemical_formula_weight")), 24.305f + 1.5f * 15.999f + 0.5f * 28.086f, 0.02f);
+  EXPECT_EQ(line_of("_cell_formula_units_Z"), "2");
+}
+
+// A full site whose occupancy the control file holds to five decimals
+// (2/24 as 0.08333) reads 1 within those digits, not 0.99996; the type
+// symbol is spelt alike in the site and atom-type rows whatever the case of
+// the control file.
+TEST_F(CifModel, FullSiteOfRoundedOccupancyReadsOne) {
+  tp::XL(3, 5) = 0.08333f;
+  tp::NAM(2, 1) = "mg";
+  tp::NTYP(3) = "MG";
+  std::vector<float> rb{0.0f, 3.5f, 7.25f};
+  cif::write_cif_template("job.cif", 1, 2, rb);
+  const std::vector<std::string> lines = rc::read_lines("job.cif");
+  size_t hex_start = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("data_Hex_phase", 0) == 0) hex_start = i;
+  const std::vector<std::string> hex_lines(lines.begin() + static_cast<long>(hex_start), lines.end());
+  const auto hsites = loop_rows(hex_lines, "_atom_site_label");
+  ASSERT_EQ(hsites.size(), 3u);
+  EXPECT_EQ(hsites[0][5], "1.000");
+  EXPECT_EQ(hsites[0].back(), "Mg");
+  EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label")[0].back(), "Mg");
+  EXPECT_EQ(loop_rows(hex_lines, "_atom_type_symbol")[0][0], "Mg");
 }
 
 TEST_F(CifModel, VariantsDifferInTheirOwnItemsOnly) {
