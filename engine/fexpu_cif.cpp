@@ -281,7 +281,8 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
   c.line(";");
   c.blank();
   c.line("_pd_proc_ls_profile_function");
-  c.line(";   " + rtrim(write_out_mod::profile_function_name(tp::NPROF(n))));
+  const std::string profile_name = rtrim(write_out_mod::profile_function_name(tp::NPROF(n)));
+  c.line(";   " + (profile_name.empty() ? std::string("?") : profile_name));
   c.line(";");
   c.line("_pd_proc_ls_peak_cutoff 0.00500");
   c.line("_pd_calc_method  \"   Rietveld Refinement\"");
@@ -1000,8 +1001,11 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
     c.blank();
     c.line("# The next three items are given as text.");
     c.blank();
-    c.item("_pd_proc_ls_profile_function", "'" + crystlib::trim(write_out_mod::profile_function_name(tp::NPROF(1))) + "'", 35);
-    c.item("_pd_proc_ls_background_function", "'" + crystlib::trim(write_out_mod::background_description(1)) + "'", 35);
+    // The names the first listing gives them, "?" when it gives none.
+    auto quoted = [](const std::string& t) { return t.empty() ? std::string("?") : "'" + t + "'"; };
+    c.item("_pd_proc_ls_profile_function", quoted(crystlib::trim(write_out_mod::profile_function_name(tp::NPROF(1)))),
+           35);
+    c.item("_pd_proc_ls_background_function", quoted(crystlib::trim(write_out_mod::background_description(1))), 35);
     c.text_field("_pd_proc_ls_pref_orient_corr");
     // Refinement figures of pattern 1.
     c.blank();

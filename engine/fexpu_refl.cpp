@@ -80,6 +80,23 @@ float shape1_eta(int ph, int n, int r, float t) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- SHELX reflection rows
+
+std::string shelx_field(float v) {
+  for (int d = 5; d >= 0; --d) {
+    const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
+    if (t[0] == ' ') return t;
+  }
+  return ff::write("(f8.0)", {v});
+}
+
+bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF) {
+  const std::string sf = shelx_field(sF);
+  if (!(sF > 0.0f) || std::stof(sf) == 0.0f) return false;
+  rows.push_back(ff::write("(3i4,2a)", {h, k, l, shelx_field(F), sf}));
+  return true;
+}
+
 // ---------------------------------------------------------------- weight fractions
 
 void weight_fractions(int n, int max_phases, std::vector<float>& w, std::vector<float>& sw,
@@ -370,21 +387,6 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + tv.rest + ")", it);
 }
 
-// A value of a SHELX reflection row: an F8 field with as many decimals (at
-// most five) as the value leaves room for with a blank before it, so that a
-// small sigma keeps its digits and the fields read by columns or by words
-// alike; SHELX reads them by their columns and their decimal point.
-std::string shelx_field(float v) {
-  for (int d = 5; d >= 0; --d) {
-    const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
-    if (t[0] == ' ') return t;
-  }
-  return ff::write("(f8.0)", {v});
-}
-
-// True when a positive value prints as zero in its SHELX field.
-bool shelx_zero(float v) { return std::fabs(std::stof(shelx_field(v))) == 0.0f; }
-
 // The per-pattern reflection files, built while the phases are walked.
 struct pattern_files {
   std::unique_ptr<text_file> fou, hkl, sav;
@@ -557,11 +559,9 @@ void phase_sections(int n, rfactor_tables& t) {
               F = sim ? std::sqrt(std::fabs(tp::FF(r, n))) : std::sqrt(std::fabs(v.Iobs) * q);
               sF = F > 0.0f ? sf2 / (2.0f * F) : std::sqrt(std::fabs(sf2));
             }
-            if (!(sF > 0.0f) || shelx_zero(sF)) {
-              ++no_sigma;
-              break;
-            }
-            fou_file->put("(3i4,2a)", {v.h, v.k, v.l, shelx_field(F), shelx_field(sF)});
+            std::vector<std::string> row;
+            if (shelx_row(row, v.h, v.k, v.l, F, sF)) fou_file->text(row[0]);
+            else ++no_sigma;
             break;
           }
           case 3:
