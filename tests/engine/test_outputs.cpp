@@ -682,6 +682,15 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
 
 namespace {
 
+// The observed values of reflection r of phase 1 in pattern 1.
+fx::reflection_values integrated(int r) {
+  float x, wl, wr;
+  fx::reflection_in_range(r, 1, 1, x, wl, wr);
+  fx::reflection_values v;
+  fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+  return v;
+}
+
 // The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
 // for every reflection in range and its closing blank line, ".fou" (Fou 1),
 // and the per-phase file of a profile-matching phase, whose values are the
@@ -716,10 +725,7 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
     ASSERT_EQ(ph.size(), 2 + in_range.size());
     for (size_t k = 0; k < in_range.size(); ++k) {
       const int r = in_range[k];
-      float x, wl, wr;
-      fx::reflection_in_range(r, 1, 1, x, wl, wr);
-      fx::reflection_values v;
-      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      const fx::reflection_values v = integrated(r);
       const std::string row = hkl[2 + k];
       EXPECT_EQ(std::stoi(row.substr(0, 3)), 1);
       EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
@@ -754,10 +760,7 @@ TEST_F(Outputs, ShelxReflectionFileAndHklMinus2) {
   ASSERT_EQ(fou.size(), in_range.size());
   for (size_t k = 0; k < in_range.size(); ++k) {
     const int r = in_range[k];
-    float x, wl, wr;
-    fx::reflection_in_range(r, 1, 1, x, wl, wr);
-    fx::reflection_values v;
-    fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+    const fx::reflection_values v = integrated(r);
     const float lsc = tp::REFS(r, 3, 1) * tp::PAR(1, 1, 1) * tp::CORR(r, 1);
     const float F = std::sqrt(v.Iobs / lsc), sF = v.sigI / lsc / (2.0f * F);
     ASSERT_EQ(fou[k].size(), 28u) << fou[k];
