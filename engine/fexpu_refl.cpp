@@ -402,9 +402,12 @@ void phase_sections(int n, rfactor_tables& t) {
   // on unit 9, which merges them in place after the last phase (code 5):
   // for them the file is opened on that unit for the phases' calls.
   const bool integrated_fou = tp::JFOU(n) != 0 && tp::ICRYG != 0;
-  if (integrated_fou)
+  // The SHELX reflection file (Fou +-2) of a job of several phases is one
+  // file per phase, named as the phase's instruction file.
+  const bool shelx_per_phase = std::abs(tp::JFOU(n)) == 2 && tp::NPHASE > 1;
+  if (integrated_fou && !shelx_per_phase)
     io::openfile(7, n, 0);
-  else if (tp::JFOU(n) != 0 && !(std::abs(tp::JFOU(n)) == 2 && tp::NPHASE > 1))
+  else if (tp::JFOU(n) != 0 && !shelx_per_phase)
     pf.fou = std::make_unique<text_file>(run_file(".fou", n));
   if (tp::JLKH(n) != 0) pf.hkl = std::make_unique<text_file>(run_file(".hkl", n));
   if (tp::JCIL == 2) {
@@ -445,7 +448,14 @@ void phase_sections(int n, rfactor_tables& t) {
     listing("(2(a,i3),a,a30)", {" Pattern#", n, " Phase No: ", ph, " Phase name: ", name});
     listing("(1x,a)", {std::string(110, '-')});
     if (std::abs(tp::IRF(ph, n)) == 4 || tp::ICRYG == 4) {
+      if (integrated_fou && shelx_per_phase) {
+        const std::string file = run_file(".fou", n, ph);
+        std::string msg;
+        if (un::open_unit(9, un::native_path(file), "replace", "asis", "write", &msg) != 0)
+          io::stop_cond(" => Error opening the file: " + file + " (" + msg + ")", 1);
+      }
       later::integ_output(n, ph);
+      if (integrated_fou && shelx_per_phase) un::close_unit(9);
       continue;
     }
     // The microstructure analysis of a phase of profile 7 on a pattern with a
