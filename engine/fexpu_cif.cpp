@@ -674,7 +674,9 @@ void atom_site_rows(cif_lines& c, int p) {
     atom_u(p, k, U, sU);
     std::string row = " " + pad(tp::ATEXT(k), 4);
     for (int j = 1; j <= 6; ++j) place(row, u_text(U(j), sU(j)), 7 + 11 * static_cast<size_t>(j - 1));
-    row = pad(row, 72) + "  " + site_type(k);
+    // The type from column 75, or two blanks after the last value when the
+    // values run longer: no digit is cut.
+    row = pad(row, std::max<size_t>(72, row.size())) + "  " + site_type(k);
     c.line(rtrim(row));
   }
 }

@@ -395,6 +395,9 @@ TEST_F(CifModel, FullSiteOfRoundedOccupancyReadsOne) {
   tp::XL(3, 5) = 0.08333f;
   tp::NAM(2, 1) = "mg";
   tp::NTYP(3) = "MG";
+  tp::XL(3, 17) = 0.002f;  // beta13 and beta23: the row's last values keep every digit
+  tp::XL(3, 18) = -0.003f;
+  for (int j = 13; j <= 18; ++j) tp::LP(3, j) = 3;  // every U with its deviation: texts longer than their fields
   std::vector<float> rb{0.0f, 3.5f, 7.25f};
   cif::write_cif_template("job.cif", 1, 2, rb);
   const std::vector<std::string> lines = rc::read_lines("job.cif");
@@ -408,6 +411,13 @@ TEST_F(CifModel, FullSiteOfRoundedOccupancyReadsOne) {
   EXPECT_EQ(hsites[0].back(), "Mg");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label")[0].back(), "Mg");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_type_symbol")[0][0], "Mg");
+  const phase_read hex = read_phase(lines, 2);
+  const ct::vec6f u = ct::convert_betas_u(hex.atoms.atom(1).U, hex.cell);
+  ct::vec6f beta;
+  for (int j = 1; j <= 6; ++j) beta(j) = tp::XL(3, 12 + j);
+  const ct::vec6f want = ct::convert_betas_u(beta, tp::cellp(2));
+  EXPECT_NEAR(u(5), want(5), 6e-6f);
+  EXPECT_NEAR(u(6), want(6), 6e-6f);
 }
 
 TEST_F(CifModel, VariantsDifferInTheirOwnItemsOnly) {
