@@ -7,8 +7,8 @@ own readers.
 Runs tessicon in a scratch directory on the refined jobs of
 tests/data/engine/outputs2 (the SiC + Zn example as is, with an anisotropic
 Zn atom, and with an anisotropic Zn that also refines its Biso and writes the
-SHELX pair) and on the corundum example with its output flags set for these
-files, then:
+SHELX pair; the microstructure job with its size and strain maps) and on the
+corundum example with its output flags set for these files, then:
   - structure CIF (Rpa -1): parses with gemmi, iotbx.cif and PyCifRW; builds
     every phase block with gemmi and iotbx and checks cell, space group,
     sites, chemical occupancies (Occ g / m) and U (from B, or the equivalent
@@ -25,7 +25,9 @@ files, then:
     displacement for an anisotropic atom); the HKLF 3 file of each phase
     reads every row, none with sigma 0;
   - sequential file (Rpa -2): every parameter line splits into its four
-    fields (number, name, value, deviation).
+    fields (number, name, value, deviation);
+  - binary maps (Jvi 5, the size and strain diagrams of the microstructure
+    job): the header's mean and standard deviation are those of the grid.
 Writes tests/data/engine/outputs2/cif_readback.txt and outputs_readback.txt.
 
 Usage: scripts/check_cif_outputs.py [path/to/tessicon]
@@ -35,6 +37,7 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -50,6 +53,7 @@ from iotbx import reflection_file_reader
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "tests", "data", "engine", "outputs2")
 SIC_DAT = os.path.join(ROOT, "examples", "sic_zn", "sic_zn.dat")
+MICRO = os.path.join(ROOT, "tests", "data", "engine", "micro_job")
 
 # name, control file, data file, output flags set on the control file
 # (Rpa, Hkl, Fou; None keeps the file's), the checks that apply.
@@ -60,7 +64,10 @@ JOBS = [
     ("sic_zn_seq", os.path.join(DATA, "sic_zn_shelx.pcr"), SIC_DAT, (-2, 0, 0), {"seq"}),
     ("al2o3", os.path.join(ROOT, "examples", "al2o3_neutron", "al2o3.pcr"),
      os.path.join(ROOT, "examples", "al2o3_neutron", "al2o3.dat"), (-1, -2, 2), {"cif", "shelx"}),
+    ("micro_maps", os.path.join(DATA, "micro_maps.pcr"), os.path.join(MICRO, "micro.dat"), None, {"maps"}),
 ]
+# Further files a job reads (the resolution file of the microstructure job).
+EXTRA = {"micro_maps": [os.path.join(MICRO, "micro.irf")]}
 
 
 def fail(msg):
@@ -355,6 +362,42 @@ def check_seq(job, path, out):
         fail(f"{path}: PARVAL line {lines[4]!r}")
 
 
+def read_records(path):
+    """The records of a sequential binary file, each framed by its 4-byte
+    little-endian length."""
+    data = open(path, "rb").read()
+    out, at = [], 0
+    while at < len(data):
+        n = struct.unpack_from("<I", data, at)[0]
+        out.append(data[at + 4:at + 4 + n])
+        if struct.unpack_from("<I", data, at + 4 + n)[0] != n:
+            fail(f"{path}: record framing broken at byte {at}")
+        at += 8 + n
+    return out
+
+
+def check_maps(job, work, out):
+    """Every binary map: its header's mean and standard deviation are those
+    of the grid it holds."""
+    maps = sorted(f for f in os.listdir(work) if f.endswith(".bin"))
+    if not maps:
+        fail(f"{job}: no binary map written")
+    for name in maps:
+        r = read_records(os.path.join(work, name))
+        nx, ny, nz = struct.unpack_from("<3i", r[8], 0)
+        if len(r) != 10 + nx * ny:
+            fail(f"{name}: {len(r)} records for a {nx} x {ny} x {nz} grid")
+        values = []
+        for rec in r[10:]:
+            values += struct.unpack("<%df" % nz, rec)
+        mean = sum(values) / len(values)
+        sd = math.sqrt(max(0.0, sum(v * v for v in values) / len(values) - mean * mean))
+        hmean, hsd = struct.unpack_from("<2f", r[9], 0)
+        if abs(hmean - mean) > 1e-5 * max(1.0, abs(mean)) or abs(hsd - sd) > 1e-5 * max(1.0, sd):
+            fail(f"{name}: header {hmean} {hsd}, grid {mean} {sd}")
+        out.append(f"map {job} {name} {nx} {ny} {nz} {mean:.6f} {sd:.6f}")
+
+
 def main():
     tessicon = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release", "engine", "tessicon")
     cif_out = ["# What gemmi and iotbx.cif read back from the CIF files of the refined jobs (scripts/check_cif_outputs.py):",
@@ -363,7 +406,7 @@ def main():
     out = ["# What cctbx read back from the other outputs of the refined jobs (scripts/check_cif_outputs.py):",
            "# fcalc <job> <phase> h k l F^2 (cctbx from the structure CIF)",
            "# ins <job> <file> label type x y z occ U(iso) or U11 U22 U33 U12 U13 U23 | ins_cell <job> <file> cell order",
-           "# hklf <job> <file> rows | seq <job> number name value deviation"]
+           "# hklf <job> <file> rows | seq <job> number name value deviation | map <job> <file> nx ny nz mean sd"]
     with tempfile.TemporaryDirectory() as tmp:
         for job, pcr, dat, flags, checks in JOBS:
             work = os.path.join(tmp, job)
@@ -374,6 +417,8 @@ def main():
             with open(os.path.join(work, job + ".pcr"), "w") as f:
                 f.write("\n".join(lines) + "\n")
             shutil.copy(dat, os.path.join(work, job + ".dat"))
+            for extra in EXTRA.get(job, []):
+                shutil.copy(extra, work)
             r = subprocess.run([tessicon, job, job], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL, text=True)
             if r.returncode != 0:
@@ -389,6 +434,8 @@ def main():
                 check_shelx(job, work, model, out)
             if "seq" in checks:
                 check_seq(job, os.path.join(work, job + ".seq"), out)
+            if "maps" in checks:
+                check_maps(job, work, out)
     with open(os.path.join(DATA, "cif_readback.txt"), "w") as f:
         f.write("\n".join(cif_out) + "\n")
     with open(os.path.join(DATA, "outputs_readback.txt"), "w") as f:

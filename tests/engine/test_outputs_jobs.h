@@ -22,18 +22,21 @@ struct output_job {
   fs::path pcr, dat;
   bool set_flags = false;
   int rpa = 0, hkl = 0, fou = 0;
+  std::vector<fs::path> extra = {};  // further files the job reads
 };
 
 inline const std::vector<output_job>& jobs() {
   static const fs::path data = fs::path(TEST_DATA_DIR) / "engine" / "outputs2";
   static const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat";
   static const fs::path al = fs::path(EXAMPLES_DIR) / "al2o3_neutron";
+  static const fs::path micro = fs::path(TEST_DATA_DIR) / "engine" / "micro_job";
   static const std::vector<output_job> j{
       {"sic_zn_cif", data / "sic_zn_cif.pcr", sic},
       {"sic_zn_aniso", data / "sic_zn_aniso.pcr", sic},
       {"sic_zn_shelx", data / "sic_zn_shelx.pcr", sic},
       {"sic_zn_seq", data / "sic_zn_shelx.pcr", sic, true, -2, 0, 0},
       {"al2o3", al / "al2o3.pcr", al / "al2o3.dat", true, -1, -2, 2},
+      {"micro_maps", data / "micro_maps.pcr", micro / "micro.dat", false, 0, 0, 0, {micro / "micro.irf"}},
   };
   return j;
 }
@@ -65,6 +68,7 @@ inline void prepare_job(const output_job& j) {
   for (const auto& l : lines) o << l << "\n";
   o.close();
   fs::copy_file(j.dat, j.name + ".dat", fs::copy_options::overwrite_existing);
+  for (const auto& e : j.extra) fs::copy_file(e, e.filename(), fs::copy_options::overwrite_existing);
 }
 
 }  // namespace outputs_jobs

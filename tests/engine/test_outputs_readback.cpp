@@ -3,10 +3,13 @@
 // outputs_readback.txt): the engine's F^2 equals what cctbx computes from
 // the structure CIF, the SHELX instruction files build through the
 // library's reader the structure cctbx built, every HKLF 3 row reads with a
-// nonzero sigma, and the sequential file splits into its fields.
+// nonzero sigma, the sequential file splits into its fields, and the header
+// of a binary map holds the mean and deviation of its grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,6 +176,48 @@ TEST(OutputsReadBack, SequentialFileSplitsIntoFields) {
     EXPECT_EQ(f[0], std::to_string(k + 1));
     EXPECT_EQ(f[1], want[k][1]);
     EXPECT_NEAR(std::stod(f[2]), std::stod(want[k][2]), 1e-5 * std::fabs(std::stod(want[k][2])) + 1e-9);
+  }
+}
+
+// The size and strain maps of the microstructure job (Jvi 5): the header's
+// average and standard deviation are those of the grid written, as the
+// script found them.
+TEST(OutputsReadBack, MapHeadersHoldTheGridStatistics) {
+  const auto want = fixture("map", "micro_maps");
+  ASSERT_EQ(want.size(), 2u);
+  rc::scratch_dir dir("readback_maps");
+  run_job("micro_maps");
+  for (const auto& w : want) {
+    SCOPED_TRACE(w[0]);
+    std::ifstream in(w[0], std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<std::vector<char>> records;
+    for (std::uint32_t n = 0; in.read(reinterpret_cast<char*>(&n), 4);) {
+      std::vector<char> b(n);
+      in.read(b.data(), n);
+      std::uint32_t m = 0;
+      in.read(reinterpret_cast<char*>(&m), 4);
+      ASSERT_EQ(m, n);
+      records.push_back(std::move(b));
+    }
+    auto f32 = [](const std::vector<char>& b, size_t at) {
+      float v;
+      std::memcpy(&v, b.data() + at, 4);
+      return v;
+    };
+    const int nz = std::stoi(w[3]);
+    ASSERT_EQ(records.size(), 10u + static_cast<size_t>(std::stoi(w[1]) * std::stoi(w[2])));
+    double sum = 0, sum2 = 0, cnt = 0;
+    for (size_t q = 10; q < records.size(); ++q)
+      for (int k = 0; k < nz; ++k) {
+        const double v = f32(records[q], 4 * static_cast<size_t>(k));
+        sum += v, sum2 += v * v, cnt += 1;
+      }
+    const double mean = sum / cnt, sd = std::sqrt(sum2 / cnt - mean * mean);
+    EXPECT_NEAR(f32(records[9], 0), mean, 1e-5);
+    EXPECT_NEAR(f32(records[9], 4), sd, 1e-5);
+    EXPECT_NEAR(mean, std::stod(w[4]), 1e-5);
+    EXPECT_NEAR(sd, std::stod(w[5]), 1e-5);
   }
 }
 
