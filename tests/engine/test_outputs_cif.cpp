@@ -187,6 +187,14 @@ TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
       EXPECT_EQ(value_of(block, "_cell_formula_units_Z"), std::to_string(f.Z));
       EXPECT_NE(value_of(block, "_chemical_formula_sum"), "?");
       EXPECT_NE(value_of(block, "_chemical_formula_weight"), "?");
+      // What the refinement knows: the wavelength (an X-ray tube's too), the
+      // goodness of fit, the profile and background functions.
+      EXPECT_FALSE(value_of(block, "_diffrn_radiation_wavelength").empty());
+      EXPECT_NEAR(std::stof(value_of(block, "_diffrn_radiation_wavelength")),
+                  job == "al2o3" ? 1.594f : 1.54051f, 1e-4f);
+      EXPECT_GT(std::stof(value_of(block, "_refine_ls_goodness_of_fit_all")), 0.5f);
+      EXPECT_EQ(value_of(block, "_pd_proc_ls_profile_function"), "'T-C-H");
+      EXPECT_EQ(value_of(block, "_pd_proc_ls_background_function").substr(0, 11), "'Background");
       for (int a = 1; a <= r.atoms.natoms; ++a) {
         const auto& at = r.atoms.atom(a);
         const fixture_site& s = f.sites[static_cast<size_t>(a - 1)];
