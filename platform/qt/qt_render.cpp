@@ -1,0 +1,143 @@
+// Replay of the retained drawing lists with QPainter. Runs of lines in one
+// pen are handed to QPainter in one call, so that a list of a million
+// segments repaints within a mouse movement on the software renderer.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineF>
+#include <QPen>
+#include <QWidget>
+#include <cmath>
+#include <vector>
+
+#include "platform/qt/qt_render.h"
+#include "platform/qt/qt_replay.h"
+
+namespace platform::qt {
+
+namespace {
+QColor qcolour(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
+}  // namespace
+
+QFont qfont(int handle) {
+  const kit::font_spec& f = kit::font(handle);
+  QFont q(QString::fromStdString(kit::installed_face(f.face)));
+  q.setPointSizeF(f.size > 0 ? f.size : 10);
+  q.setBold(f.bold);
+  q.setItalic(f.italic);
+  return q;
+}
+
+void replay(QPainter& p, const kit::drawable& d, int width, int height, int base_font) {
+  const double mean = 0.5 * (width + height);
+  auto X = [&](const kit::draw_op& o, double v) { return o.pixels ? v : v * width; };
+  auto Y = [&](const kit::draw_op& o, double v) { return o.pixels ? v : v * height; };
+  QPen pen(Qt::black, 0);
+  pen.setCosmetic(true);
+  QColor brush = Qt::white;
+  bool hollow = false;
+  QColor text_colour = Qt::black;
+  int font = base_font;
+  double pen_angle_unused = 0;
+  (void)pen_angle_unused;
+  p.setPen(pen);
+  p.setFont(qfont(font));
+  double text_y = 0;  // running text position
+  std::vector<QLineF> run;
+  run.reserve(4096);
+  auto flush = [&] {
+    if (!run.empty()) {
+      p.drawLines(run.data(), static_cast<int>(run.size()));
+      run.clear();
+    }
+  };
+  for (const kit::draw_op& o : d.ops) {
+    if (o.kind != kit::op::line) flush();
+    switch (o.kind) {
+      case kit::op::pen: {
+        pen.setColor(qcolour(o.arg));
+        const double w = o.a > 0 ? std::max(1.0, std::round(o.a * mean)) : 0;
+        pen.setWidthF(w);
+        pen.setCosmetic(w == 0);
+        p.setPen(pen);
+        break;
+      }
+      case kit::op::brush:
+        hollow = o.arg < 0;
+        if (!hollow) brush = qcolour(o.arg);
+        break;
+      case kit::op::font:
+        font = o.arg;
+        p.setFont(qfont(font));
+        break;
+      case kit::op::text_colour: text_colour = qcolour(o.arg); break;
+      case kit::op::line: run.emplace_back(X(o, o.a), Y(o, o.b), X(o, o.c), Y(o, o.d)); break;
+      case kit::op::rectangle: {
+        QRectF r(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d)));
+        r = r.normalized();
+        if (o.fill && !hollow) p.fillRect(r, brush);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        break;
+      }
+      case kit::op::circle: {
+        const double r = o.pixels ? o.c : o.c * mean;
+        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
+        p.drawEllipse(QPointF(X(o, o.a), Y(o, o.b)), r, r);
+        p.setBrush(Qt::NoBrush);
+        break;
+      }
+      case kit::op::text: {
+        const QString t = QString::fromStdString(d.texts[static_cast<size_t>(o.arg)]);
+        const QFontMetricsF fm(p.font());
+        double x = X(o, o.a);
+        if (o.fill) x -= fm.horizontalAdvance(t) / 2;
+        // The position is the top left corner of the text, as the kit's callers place it.
+        p.save();
+        p.setPen(text_colour);
+        p.translate(x, Y(o, o.b));
+        const double angle = o.c != 0 ? o.c : kit::font(font).angle;
+        if (angle != 0) p.rotate(-angle);
+        p.drawText(QPointF(0, fm.ascent()), t);
+        p.restore();
+        break;
+      }
+      case kit::op::text_line: {
+        const QFontMetricsF fm(p.font());
+        p.save();
+        p.setPen(text_colour);
+        p.drawText(QPointF(2, text_y + fm.ascent()), QString::fromStdString(d.texts[static_cast<size_t>(o.arg)]));
+        p.restore();
+        text_y += fm.lineSpacing();
+        break;
+      }
+      case kit::op::clear: p.fillRect(QRectF(0, 0, width, height), qcolour(o.arg)); break;
+    }
+  }
+  flush();
+}
+
+bool render_png(const kit::drawable& d, int width, int height, const std::string& file) {
+  ensure_app();
+  QImage img(width, height, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    replay(p, d, width, height, 0);
+  }
+  return img.save(QString::fromStdString(file), "PNG");
+}
+
+double render_offscreen_ms(const kit::drawable& d, int width, int height) {
+  ensure_app();
+  QImage img(width, height, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QElapsedTimer t;
+  t.start();
+  {
+    QPainter p(&img);
+    replay(p, d, width, height, 0);
+  }
+  return static_cast<double>(t.nsecsElapsed()) * 1e-6;
+}
+
+}  // namespace platform::qt
