@@ -52,7 +52,7 @@ using mouse_handler = platform::kit::mouse_handler;
 void initialize_realwin();
 
 struct window_spec {
-  std::string title;
+  std::string title{};
   // Fractions of the screen; a window of no size is not shown (a parent that
   // only places the dialogs it owns).
   double left = 0.1, top = 0.1, width = 0, height = 0;
@@ -65,9 +65,9 @@ struct window_spec {
   std::vector<menu_item>* menu = nullptr;
   status_bar* status = nullptr;
   std::vector<toolbar_item>* toolbar = nullptr;
-  platform::kit::paint_handler paint;        // called when the window is repainted
-  platform::kit::close_handler close;        // closing happens only when it returns non-zero
-  platform::kit::command_handler control;    // menu and tool-bar commands; 0 gives the command back to the kit
+  platform::kit::paint_handler paint{};       // called when the window is repainted
+  platform::kit::close_handler close{};       // closing happens only when it returns non-zero
+  platform::kit::command_handler control{};   // menu and tool-bar commands; 0 gives the command back to the kit
 };
 int create_main_window(const window_spec& spec);
 // A child window; with the style bits of a text window it shows scrolling text.
