@@ -152,6 +152,28 @@ std::string script_queue::head_word() const {
   return h.substr(0, h.find_first_of(" \t"));
 }
 
+std::string rest_of_line(std::string_view line, int words) {
+  size_t i = 0;
+  for (int k = 0; k < words; ++k) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\') ++i;
+      ++i;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    }
+  }
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::string_view rest = i < line.size() ? line.substr(i) : std::string_view();
+  // A value in double quotes keeps its blanks.
+  if (rest.size() >= 2 && rest.front() == '"') {
+    auto w = split_words(rest);
+    if (w.size() == 1) return w[0];
+  }
+  return std::string(rest);
+}
+
 int script_window(const std::string& word) {
   if (word == "main") return kit().main_window;
   char* end = nullptr;
@@ -344,7 +366,7 @@ int answer_dialog(dialog_request& req, const std::function<void()>& sync) {
       return 0;
     };
     if (word == "answer" && w.size() >= 3) {
-      const std::string value = w.size() >= 4 ? w[3] : "";
+      const std::string value = rest_of_line(line, 3);
       if (w[1] != "*" && w[1] != req.title && w[1] != std::to_string(req.handle))
         throw script_error("script: " + call + " got an answer for dialog " + w[1]);
       if (!apply_answer(items, std::atoi(w[2].c_str()), value))

@@ -212,6 +212,9 @@ class script_queue {
 // words (a word may be double-quoted).
 std::vector<std::string> split_words(std::string_view s);
 std::string quote_text(std::string_view s);
+// The text of a script line after its first words (one double-quoted value
+// loses its quotes).
+std::string rest_of_line(std::string_view line, int words);
 
 // ---- The backend ----
 class backend {

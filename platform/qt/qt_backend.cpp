@@ -740,7 +740,7 @@ class qt_backend final : public kit::backend {
         if (l->currentItem()) it.text = l->currentItem()->text().toStdString();
       } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         it.text = cb->currentText().toStdString();
-        it.state = cb->currentIndex() + 1;
+        it.state = cb->findText(cb->currentText()) + 1;
       } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
         it.ivalue = sb->value();
       }
@@ -758,7 +758,11 @@ class qt_backend final : public kit::backend {
       else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(it.state != 0);
       else if (auto* r = qobject_cast<QRadioButton*>(w)) r->setChecked(it.state != 0);
       else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(it.state - 1);
-      else if (auto* cb = qobject_cast<QComboBox*>(w)) cb->setCurrentText(QString::fromStdString(it.text));
+      else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        const int k = cb->findText(QString::fromStdString(it.text));
+        if (k >= 0) cb->setCurrentIndex(k);
+        cb->setEditText(QString::fromStdString(it.text));
+      }
       else if (auto* sb = qobject_cast<QScrollBar*>(w)) sb->setValue(it.ivalue);
       else if (auto* lb = qobject_cast<QLabel*>(w); lb && it.kind == kit::k_static)
         lb->setText(QString::fromStdString(it.caption.empty() ? it.text : it.caption));

@@ -141,3 +141,21 @@ double render_offscreen_ms(const kit::drawable& d, int width, int height) {
 }
 
 }  // namespace platform::qt
+
+#include <set>
+
+namespace platform::qt {
+
+bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit) {
+  QImage img;
+  if (!img.load(QString::fromStdString(file), "PNG")) return false;
+  width = img.width();
+  height = img.height();
+  std::set<QRgb> seen;
+  for (int y = 0; y < height && static_cast<int>(seen.size()) < limit; ++y)
+    for (int x = 0; x < width && static_cast<int>(seen.size()) < limit; ++x) seen.insert(img.pixel(x, y));
+  colours = static_cast<int>(seen.size());
+  return true;
+}
+
+}  // namespace platform::qt

@@ -19,3 +19,11 @@ double render_offscreen_ms(const kit::drawable& d, int width, int height);
 double repaint_now_ms(int window);
 
 }  // namespace platform::qt
+
+namespace platform::qt {
+
+// Size of a PNG image and the number of distinct colours in it (counting
+// stops at limit); false when it cannot be read.
+bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit = 16);
+
+}  // namespace platform::qt

@@ -1,0 +1,91 @@
+// The kit's two backends run one program on one script: the headless run and
+// the real windows (under Xvfb) give the program the same answers, and the
+// real windows' screenshots have the windows' sizes and are not one colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/os.h"
+#include "platform/qt/qt_render.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_script(const fs::path& file, const fs::path& dir) {
+  std::ofstream(file) << "# answers of the demo program\n"
+                         "answer * 3 Corundum\n"
+                         "answer * 4 7\n"
+                         "answer * 5 1.25\n"
+                         "answer * 6 1\n"
+                         "answer * 9 1\n"
+                         "answer * 11 third\n"
+                         "answer * 12 Co K-alpha\n"
+                         "button 13\n"
+                         "answer * 3 Corundum again\n"
+                         "button 15\n"
+                         "line  hello world\n"
+                         "yes\n"
+                         "screenshot 2 " << (dir / "drawing.png").string() << "\n"
+                      << "screenshot main " << (dir / "main.png").string() << "\n"
+                      << "quit\n";
+}
+
+int run_demo(const fs::path& dir, const char* kit, const fs::path& result) {
+  if (kit) ::setenv("TESSIVAL_KIT", kit, 1);
+  else ::unsetenv("TESSIVAL_KIT");
+  ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "demo.script").string().c_str(), 1);
+  auto r = platform::os::spawn(KIT_DEMO, {result.string()}, dir.string(), true);
+  ::unsetenv("TESSIVAL_KIT_SCRIPT");
+  EXPECT_TRUE(r.started) << r.error;
+  return r.exit_status;
+}
+
+}  // namespace
+
+TEST(RealWindow, OneScriptOnBothBackends) {
+  const fs::path dir = test_temp_path("real_window");
+  fs::create_directories(dir);
+  write_script(dir / "demo.script", dir);
+  ASSERT_EQ(run_demo(dir, "script", dir / "script.txt"), 0);
+  EXPECT_FALSE(fs::exists(dir / "drawing.png"));  // the script backend has no pixels
+  ASSERT_EQ(run_demo(dir, nullptr, dir / "qt.txt"), 0);
+  const std::string expect =
+      "dialog 1\n"
+      "item 1 text \"\" state 0\n"
+      "item 2 text \"\" state 0\n"
+      "item 3 text \"Corundum again\" state 0\n"
+      "item 4 text \"7\" state 0\n"
+      "item 5 text \"1.25\" state 0\n"
+      "item 6 text \"\" state 1\n"
+      "item 7 text \"\" state 0\n"
+      "item 8 text \"\" state 0\n"
+      "item 9 text \"\" state 1\n"
+      "item 10 text \"\" state 0\n"
+      "item 11 text \"third\" state 3\n"
+      "item 12 text \"Co K-alpha\" state 2\n"
+      "item 13 text \"\" state 0\n"
+      "item 14 text \"5\" state 0\n"
+      "item 15 text \"\" state 0\n"
+      "item 16 text \"\" state 0\n"
+      "line \" hello world\"\n"
+      "message_box 6\n";
+  EXPECT_EQ(slurp(dir / "script.txt"), expect);
+  EXPECT_EQ(slurp(dir / "qt.txt"), slurp(dir / "script.txt"));
+  // Xvfb runs a 1280 x 1024 screen: both windows are half of it.
+  for (const char* png : {"drawing.png", "main.png"}) {
+    int w = 0, h = 0, colours = 0;
+    ASSERT_TRUE(platform::qt::png_summary((dir / png).string(), w, h, colours)) << png;
+    EXPECT_EQ(w, 640) << png;
+    EXPECT_EQ(h, 512) << png;
+    EXPECT_GT(colours, 2) << png;
+  }
+}
