@@ -43,6 +43,10 @@ int run_demo(const fs::path& dir, const char* kit, const fs::path& result) {
   if (kit) ::setenv("TESSIVAL_KIT", kit, 1);
   else ::unsetenv("TESSIVAL_KIT");
   ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "demo.script").string().c_str(), 1);
+  // Qt's runtime folder goes into the test's own folder, not the temporary one.
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   auto r = platform::os::spawn(KIT_DEMO, {result.string()}, dir.string(), true);
   ::unsetenv("TESSIVAL_KIT_SCRIPT");
   EXPECT_TRUE(r.started) << r.error;
