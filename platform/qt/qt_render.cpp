@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QPen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,7 +45,41 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   double text_y = 0;  // running text position
   std::vector<QLineF> run;
   run.reserve(4096);
+  // A thin pen draws a connected run of segments that stay inside one pixel
+  // column as one vertical stroke over the span they cover: the same pixels,
+  // and a dense pattern costs no more than its width in columns.
+  bool thin = true;
+  bool span_open = false;
+  double span_x = 0, span_lo = 0, span_hi = 0, last_x = NAN, last_y = NAN;
+  auto close_span = [&] {
+    if (span_open) {
+      run.emplace_back(span_x, span_lo, span_x, span_hi);
+      span_open = false;
+    }
+  };
+  auto add_line = [&](double x1, double y1, double x2, double y2) {
+    const bool connected = x1 == last_x && y1 == last_y;
+    last_x = x2;
+    last_y = y2;
+    if (thin && std::floor(x1) == std::floor(x2)) {
+      if (span_open && connected && std::floor(x1) == std::floor(span_x)) {
+        span_lo = std::min({span_lo, y1, y2});
+        span_hi = std::max({span_hi, y1, y2});
+        return;
+      }
+      close_span();
+      span_open = true;
+      span_x = x1;
+      span_lo = std::min(y1, y2);
+      span_hi = std::max(y1, y2);
+      return;
+    }
+    close_span();
+    run.emplace_back(x1, y1, x2, y2);
+  };
   auto flush = [&] {
+    close_span();
+    last_x = last_y = NAN;
     if (!run.empty()) {
       p.drawLines(run.data(), static_cast<int>(run.size()));
       run.clear();
@@ -59,6 +94,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         pen.setWidthF(w);
         pen.setCosmetic(w == 0);
         p.setPen(pen);
+        thin = w <= 1 && !p.testRenderHint(QPainter::Antialiasing);
         break;
       }
       case kit::op::brush:
@@ -70,7 +106,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         p.setFont(qfont(font));
         break;
       case kit::op::text_colour: text_colour = qcolour(o.arg); break;
-      case kit::op::line: run.emplace_back(X(o, o.a), Y(o, o.b), X(o, o.c), Y(o, o.d)); break;
+      case kit::op::line: add_line(X(o, o.a), Y(o, o.b), X(o, o.c), Y(o, o.d)); break;
       case kit::op::rectangle: {
         QRectF r(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d)));
         r = r.normalized();

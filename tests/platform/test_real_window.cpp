@@ -3,6 +3,7 @@
 // real windows' screenshots have the windows' sizes and are not one colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,4 +93,32 @@ TEST(RealWindow, OneScriptOnBothBackends) {
     EXPECT_EQ(h, 512) << png;
     EXPECT_GT(colours, 2) << png;
   }
+}
+
+TEST(RealWindow, DenseRunsOfThinSegmentsDrawTheSamePixels) {
+  // A connected run inside one pixel column is drawn as one stroke; the same
+  // segments drawn one by one (a pen change between them ends every run)
+  // must give the same image.
+  namespace kit = platform::kit;
+  kit::drawable merged, single;
+  const kit::draw_op pen{kit::op::pen, false, false, kit::rgb(0, 0, 0), 0};
+  merged.ops.push_back(pen);
+  double x0 = 0.05, y0 = 0.5;
+  for (int i = 1; i <= 20000; ++i) {
+    const double x = 0.05 + 0.9 * i / 20000.0, y = 0.5 + 0.3 * std::sin(i * 0.01) + 0.05 * std::sin(i * 1.7);
+    const kit::draw_op line{kit::op::line, false, false, 0, x0, y0, x, y};
+    merged.ops.push_back(line);
+    single.ops.push_back(pen);
+    single.ops.push_back(line);
+    x0 = x;
+    y0 = y;
+  }
+  const fs::path dir = test_temp_path("dense_runs");
+  fs::create_directories(dir);
+  ASSERT_TRUE(platform::qt::render_png(merged, 640, 512, (dir / "merged.png").string()));
+  ASSERT_TRUE(platform::qt::render_png(single, 640, 512, (dir / "single.png").string()));
+  EXPECT_EQ(slurp(dir / "merged.png"), slurp(dir / "single.png"));
+  int w = 0, h = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary((dir / "merged.png").string(), w, h, colours));
+  EXPECT_EQ(colours, 2);
 }
