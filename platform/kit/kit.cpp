@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 
 #include "platform/kit/backends.h"
@@ -195,6 +196,25 @@ backend& be() {
     if (!script.empty() && !s.script.load(script))
       std::fprintf(stderr, "kit: cannot read the script %s\n", script.c_str());
     s.log_file = os::get_env("TESSIVAL_KIT_LOG");
+    // The log reaches its file also when the program ends from a call-back.
+    if (!s.log_file.empty()) std::atexit(flush_log);
+    if (!script.empty()) {
+      // A script that runs out or does not fit ends the program with its
+      // message and status 2, never with a hang or a bare abort.
+      std::set_terminate([] {
+        if (auto e = std::current_exception()) {
+          try {
+            std::rethrow_exception(e);
+          } catch (const script_error& se) {
+            flush_log();
+            std::fprintf(stderr, "%s\n", se.what());
+            std::_Exit(2);
+          } catch (...) {
+          }
+        }
+        std::abort();
+      });
+    }
     if (choice == "script") {
       s.be = make_script_backend();
       s.logging = true;
@@ -274,6 +294,10 @@ void destroy(int handle) {
 
 void client_size(const window& w, int& width, int& height) { be().client_size(w, width, height); }
 
+bool wants_mouse(const window& w, int code) {
+  return w.on_mouse && ((w.mouse_mask & code) != 0 || ((w.mouse_mask & 131072) != 0 && w.text_window));
+}
+
 // ---- Dialogs ----
 bool closing_button(int kind) { return kind >= k_ok && kind <= k_no; }
 
@@ -309,7 +333,10 @@ bool apply_answer(std::vector<dialog_item>& items, int item, const std::string& 
     }
     default: it.text = value; break;
   }
-  if (it.length > 0 && static_cast<int>(it.text.size()) > it.length) it.text.resize(static_cast<size_t>(it.length));
+  // An edit field holds at most its length, 256 characters when none is given.
+  const bool edit = it.kind == k_edit || it.kind == k_int_edit || it.kind == k_real_edit || it.kind == k_combo;
+  const size_t cap = it.length > 0 ? static_cast<size_t>(it.length) : edit ? 256u : std::string::npos;
+  if (it.text.size() > cap) it.text.resize(cap);
   return true;
 }
 

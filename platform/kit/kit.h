@@ -131,6 +131,11 @@ struct window {
   int dialog = 0;
 };
 
+// Whether the window's mouse handler takes an event of this code (512 left
+// click, 2048 right click, 4096 move): its bit is in the mask, or the mask
+// holds 131072, which takes every mouse event of a text window.
+bool wants_mouse(const window& w, int code);
+
 // ---- Dialogs ----
 enum item_kind : int {
   k_ok = 1, k_cancel = 2, k_button3 = 3, k_button4 = 4, k_button5 = 5, k_yes = 6, k_no = 7,
@@ -153,6 +158,7 @@ struct dialog_item {
   double rvalue = 0, rmin = 0, rmax = 0, rstep = 0;
   std::vector<std::string> entries;  // lists and combo boxes
   bool bold = false;
+  int font = 0;          // 0: the dialog's font
   int group = 0;         // radio buttons of one group share it
   // Push buttons and scroll bars: called with the dialog and the item number
   // (1-based); a result of 0 ends the dialog with 1024 + item, anything else

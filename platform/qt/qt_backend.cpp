@@ -68,10 +68,49 @@ qt_backend* self = nullptr;
 
 void post(kit::message m);
 
+// Mouse events of a window's drawing area or text, as the kit reports them:
+// a left or right click on release, at the position of the press; moves.
+struct mouse_source {
+  int handle = 0;
+  QPoint press;
+  void pressed(QMouseEvent* e) { press = e->position().toPoint(); }
+  void released(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) send(512, press);
+    if (e->button() == Qt::RightButton) send(2048, press);
+  }
+  void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }
+  void send(int code, QPoint at) {
+    kit::window* w = kit::find(handle);
+    if (!w || !kit::wants_mouse(*w, code)) return;
+    post({msg_kind::mouse, handle, code, at.x(), at.y()});
+  }
+};
+
+// The same for the text of a text window.
+class text_mouse : public QObject {
+ public:
+  text_mouse(int handle, QObject* parent) : QObject(parent) { src_.handle = handle; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: src_.pressed(static_cast<QMouseEvent*>(e)); break;
+      case QEvent::MouseButtonRelease: src_.released(static_cast<QMouseEvent*>(e)); break;
+      case QEvent::MouseMove: src_.moved(static_cast<QMouseEvent*>(e)); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  mouse_source src_;
+};
+
 // The drawing area of a window: replays the retained list, reports the mouse.
 class canvas : public QWidget {
  public:
   explicit canvas(int handle) : handle_(handle) {
+    mouse_.handle = handle;
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
@@ -88,21 +127,13 @@ class canvas : public QWidget {
     if (w) replay(p, w->drawing, width(), height(), w->font);
     last_paint_ms = static_cast<double>(t.nsecsElapsed()) * 1e-6;
   }
-  void mousePressEvent(QMouseEvent* e) override { press_ = e->position().toPoint(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) send(512, press_);
-    if (e->button() == Qt::RightButton) send(2048, press_);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override { send(4096, e->position().toPoint()); }
+  void mousePressEvent(QMouseEvent* e) override { mouse_.pressed(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { mouse_.released(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { mouse_.moved(e); }
 
  private:
-  void send(int code, QPoint at) {
-    kit::window* w = kit::find(handle_);
-    if (!w || !w->on_mouse || !(w->mouse_mask & code)) return;
-    post({msg_kind::mouse, handle_, code, at.x(), at.y()});
-  }
   int handle_;
-  QPoint press_;
+  mouse_source mouse_;
 };
 
 class kit_window : public QMainWindow {
@@ -116,6 +147,8 @@ class kit_window : public QMainWindow {
     text = new QPlainTextEdit;
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->viewport()->setMouseTracking(true);
+    text->viewport()->installEventFilter(new text_mouse(handle, text));
     input = new QLineEdit;
     lay->addWidget(draw, 1);
     lay->addWidget(text, 1);
@@ -667,6 +700,7 @@ class qt_backend final : public kit::backend {
         }
       }
       if (!wdg) continue;
+      if (it.font) wdg->setFont(qfont(it.font));
       od.widgets[i] = wdg;
       if (placed) {
         wdg->setParent(d);

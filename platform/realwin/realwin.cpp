@@ -71,7 +71,7 @@ void dispatch(const kit::message& m) {
     }
     case kit::msg_kind::mouse: {
       kit::window* w = kit::find(m.window);
-      if (w && w->on_mouse && (w->mouse_mask & m.id)) {
+      if (w && kit::wants_mouse(*w, m.id)) {
         kit::log("mouse " + std::to_string(m.window) + " " + std::to_string(m.id) + " " + std::to_string(m.x) + " " +
                  std::to_string(m.y));
         auto h = w->on_mouse;
@@ -465,6 +465,12 @@ void move_to(int s, double x, double y) {
   w.cur_pixels = false;
 }
 
+void current_position(int s, double& x, double& y) {
+  const kit::window& w = surface(s, "current_position");
+  x = w.cur_x;
+  y = w.cur_y;
+}
+
 void move_to(int s, int x, int y) {
   kit::window& w = surface(s, "move_to");
   w.cur_x = x;
@@ -612,6 +618,11 @@ int menu_item_state(int id) {
 void set_toolbar_item(toolbar_item& item, std::string_view bitmap, int picture, int id, int style, int state,
                       std::string_view tooltip) {
   item = {std::string(bitmap), picture, id, style, state == 0 ? TOOLBAR_ENABLED : state, std::string(tooltip)};
+}
+
+void set_tool_bitmap_item(toolbar_item& item, std::string_view bitmap, int picture) {
+  item.bitmap = bitmap;
+  item.picture = picture;
 }
 
 void set_toolbar(std::vector<toolbar_item>& buttons, int window) {

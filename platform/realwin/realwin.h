@@ -152,6 +152,8 @@ int new_font(int surface, std::string_view face, int size, bool bold = false, bo
 void use_font(int surface, int font);
 void set_text_colour(int surface, colour c);
 void move_to(int surface, double x, double y);
+// The current position (where the last line ended), in the units it was given.
+void current_position(int surface, double& x, double& y);
 void move_to(int surface, int x, int y);
 // A line from the current position, or from (x1, y1); the end is the new current position.
 void draw_line(int surface, double x2, double y2);
@@ -193,6 +195,8 @@ void update_menu_item(int id, int state);
 int menu_item_state(int id);
 void set_toolbar_item(toolbar_item& item, std::string_view bitmap, int picture, int id, int style, int state,
                       std::string_view tooltip);
+// The picture of a button: a bitmap by name and an image index in it.
+void set_tool_bitmap_item(toolbar_item& item, std::string_view bitmap, int picture);
 void set_toolbar(std::vector<toolbar_item>& buttons, int window = 0);
 void update_toolbar_item(int id, int window, int state);
 

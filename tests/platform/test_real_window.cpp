@@ -60,8 +60,17 @@ TEST(RealWindow, OneScriptOnBothBackends) {
   const fs::path dir = test_temp_path("real_window");
   fs::create_directories(dir);
   write_script(dir / "demo.script", dir);
+  ::setenv("TESSIVAL_KIT_LOG", (dir / "script.log").string().c_str(), 1);
   ASSERT_EQ(run_demo(dir, "script", dir / "script.txt"), 0);
+  ::unsetenv("TESSIVAL_KIT_LOG");
   EXPECT_FALSE(fs::exists(dir / "drawing.png"));  // the script backend has no pixels
+  const std::string log = slurp(dir / "script.log");
+  for (const char* line : {"window 1 create main \"Kit demo\" at 0 0 size 0.5 0.5 style 26624\n",
+                           "scroll 1 \" => line 1000 of the scrolling window\"\n",
+                           "dialog \"Demo dialog\" closed -> 1\n", "  item 3 kind 15 text \"Corundum again\"\n",
+                           "dialog_item 1 3 \"Default phase\"\n", "read_scroll_line 1 -> \" hello world\"\n",
+                           "message_box \"Kit demo\" \"Keep the results?\" style 36 -> 6\n", "draw 2 ops 120\n", "quit\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
   ASSERT_EQ(run_demo(dir, nullptr, dir / "qt.txt"), 0);
   const std::string expect =
       "dialog 1\n"
@@ -93,6 +102,16 @@ TEST(RealWindow, OneScriptOnBothBackends) {
     EXPECT_EQ(h, 512) << png;
     EXPECT_GT(colours, 2) << png;
   }
+}
+
+TEST(RealWindow, ScriptThatRunsOutEndsTheProgram) {
+  // The demo waits for a typed line that the script does not hold: the run
+  // ends with status 2 instead of waiting.
+  const fs::path dir = test_temp_path("script_out");
+  fs::create_directories(dir);
+  std::ofstream(dir / "demo.script") << "answer * 3 Corundum\nbutton 15\n";
+  EXPECT_EQ(run_demo(dir, "script", dir / "r.txt"), 2);
+  EXPECT_FALSE(fs::exists(dir / "r.txt"));
 }
 
 TEST(RealWindow, DenseRunsOfThinSegmentsDrawTheSamePixels) {

@@ -384,3 +384,18 @@ TEST_F(KitTest, ColourAndFontChoosers) {
   EXPECT_DOUBLE_EQ(get_font_data(f).angle, 90.0);
   EXPECT_EQ(choose_font("Legend font"), 0);
 }
+
+TEST_F(KitTest, TextWindowsTakeTheirMouseEventsAndLongAnswersAreCut) {
+  script::install({"mouse 1 10 20 left", "mouse 1 10 20 move", "quit", "answer * 2 " + std::string(300, 'x'), "ok"});
+  const int w = create_main_window({.title = "Select files", .width = 0.5, .height = 0.5, .style = WS_SCROLL_TEXT});
+  std::vector<int> codes;
+  capture_mouse_events(w, [&](int ev, int, int, int) {
+    codes.push_back(ev);
+    return 0;
+  }, EVENT_TEXT_MARK);
+  realwin_loop();
+  EXPECT_EQ(codes, (std::vector<int>{EVENT_LBUTTON_CLICK, EVENT_MOUSEMOVE}));
+  auto items = sample_items();
+  EXPECT_EQ(dialog_box(items, "Names"), IDOK);
+  EXPECT_EQ(items[1].text.size(), 256u);  // an edit field holds 256 characters
+}
