@@ -24,6 +24,8 @@ int answer_message_box(int style, const std::string& call);
 // The next message that the script holds, or none when it is empty; answers
 // that are not events are an error naming the call. screenshot lines are
 // carried out on the way (by the backend).
-message script_message(const std::string& call, backend& b);
+// Without wait, a head that is not an event stays queued for the call it is
+// meant for, and none is returned.
+message script_message(const std::string& call, backend& b, bool wait);
 
 }  // namespace platform::kit

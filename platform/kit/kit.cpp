@@ -7,6 +7,7 @@
 #include <exception>
 #include <fstream>
 
+#include "crystlib/otl_string_util_text.h"
 #include "platform/kit/backends.h"
 #include "platform/os/os.h"
 
@@ -18,11 +19,7 @@ std::vector<font_spec>& fonts() {
   static std::vector<font_spec> f{font_spec{}};  // handle 0: the default font
   return f;
 }
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
+std::string lower(std::string_view s) { return crystlib::string_utilities::l_case(s); }
 }  // namespace
 
 int add_font(const font_spec& f) {
@@ -52,12 +49,14 @@ std::string installed_face(std::string_view face) {
 }
 
 // ---- Retained lists ----
-namespace {
-std::string num(double v) {
+std::string format_number(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.6g", v);
   return b;
 }
+
+namespace {
+std::string num(double v) { return format_number(v); }
 std::string col(colour c) {
   if (c < 0) return "none";
   return "rgb(" + std::to_string(red(c)) + "," + std::to_string(green(c)) + "," + std::to_string(blue(c)) + ")";
@@ -446,9 +445,15 @@ int answer_message_box(int style, const std::string& call) {
   return code;
 }
 
-message script_message(const std::string& call, backend& b) {
+message script_message(const std::string& call, backend& b, bool wait) {
   state& s = kit();
+  static const char* const events[] = {"screenshot", "menu", "mouse", "key", "timer", "close", "quit"};
   while (!s.script.empty()) {
+    const std::string head = s.script.head_word();
+    const bool event = std::find_if(std::begin(events), std::end(events), [&](const char* e) { return head == e; }) !=
+                           std::end(events) ||
+                       (head == "button" && !s.modeless.empty());
+    if (!event && !wait) return {};
     const std::string line = s.script.pop();
     auto w = split_words(line);
     const std::string& k = w[0];

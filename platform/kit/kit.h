@@ -74,6 +74,8 @@ struct drawable {
     texts.clear();
   }
 };
+// A number as the log writes it (six significant digits, no trailing zeros).
+std::string format_number(double v);
 // One line of text per operation, as the script log shows it.
 std::string describe(const drawable& d, const draw_op& o);
 

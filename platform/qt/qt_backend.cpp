@@ -471,7 +471,7 @@ class qt_backend final : public kit::backend {
         return m;
       }
       if (!kit::kit().script.empty()) {
-        kit::message m = kit::script_message("the message loop", *this);
+        kit::message m = kit::script_message("the message loop", *this, wait);
         if (m.kind != msg_kind::none) return m;
       }
       if (!wait) return {};
@@ -572,8 +572,6 @@ class qt_backend final : public kit::backend {
     for (size_t i = 0; i < w.status.size(); ++i) {
       const auto& f = w.status[i];
       QString t = QString::fromStdString(f.text);
-      const kit::window& ww = w;
-      (void)ww;
       if (f.kind >= 4 && f.kind <= 6) t = QTime::currentTime().toString("hh:mm");
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
       labels[static_cast<qsizetype>(i)]->setText(t);

@@ -38,8 +38,6 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   bool hollow = false;
   QColor text_colour = Qt::black;
   int font = base_font;
-  double pen_angle_unused = 0;
-  (void)pen_angle_unused;
   p.setPen(pen);
   p.setFont(qfont(font));
   double text_y = 0;  // running text position

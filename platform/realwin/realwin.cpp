@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_text.h"
 
 namespace realwin {
@@ -17,17 +18,9 @@ using kit::quote_text;
 
 namespace {
 
-std::string num(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.6g", v);
-  return b;
-}
-
-std::string trimmed(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
+using kit::format_number;
+std::string num(double v) { return format_number(v); }
+std::string trimmed(std::string_view s) { return crystlib::rtrim(s); }
 
 kit::window& surface(int s, const char* call) { return kit::get(s, call); }
 

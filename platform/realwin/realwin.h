@@ -34,9 +34,11 @@ inline constexpr int ID_EXIT = 16385;  // the kit's own Exit command
 // Window style bits: horizontal and vertical scroll bars (a text window).
 inline constexpr int WS_SCROLL_TEXT = 0x6800;
 // Dialog item kinds.
-inline constexpr int DLG_OK = 1, DLG_CANCEL = 2, DLG_YES = 6, DLG_NO = 7, DLG_PUSH = 9, DLG_RADIO = 11,
-                     DLG_CHECK = 12, DLG_GROUP = 13, DLG_EDIT = 15, DLG_INT_EDIT = 16, DLG_REAL_EDIT = 17,
-                     DLG_LIST = 18, DLG_COMBO = 19, DLG_STATIC = 20, DLG_SCROLL = 21;
+namespace k = platform::kit;
+inline constexpr int DLG_OK = k::k_ok, DLG_CANCEL = k::k_cancel, DLG_YES = k::k_yes, DLG_NO = k::k_no,
+                     DLG_PUSH = k::k_push, DLG_RADIO = k::k_radio, DLG_CHECK = k::k_check, DLG_GROUP = k::k_group,
+                     DLG_EDIT = k::k_edit, DLG_INT_EDIT = k::k_int_edit, DLG_REAL_EDIT = k::k_real_edit,
+                     DLG_LIST = k::k_list, DLG_COMBO = k::k_combo, DLG_STATIC = k::k_static, DLG_SCROLL = k::k_scroll;
 inline constexpr int PUSH_BASE = 1024;  // a push button without call-back ends the dialog with 1024 + item
 
 using platform::kit::colour;

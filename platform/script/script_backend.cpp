@@ -85,7 +85,7 @@ class script_backend final : public backend {
     return true;
   }
   message next_message(bool wait) override {
-    message m = script_message("the message loop", *this);
+    message m = script_message("the message loop", *this, wait);
     if (m.kind == msg_kind::none && wait) throw script_error("script: no event left for the message loop");
     return m;
   }

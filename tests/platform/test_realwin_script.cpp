@@ -399,3 +399,19 @@ TEST_F(KitTest, TextWindowsTakeTheirMouseEventsAndLongAnswersAreCut) {
   EXPECT_EQ(dialog_box(items, "Names"), IDOK);
   EXPECT_EQ(items[1].text.size(), 256u);  // an edit field holds 256 characters
 }
+
+TEST_F(KitTest, HandlingMessagesLeavesAnswersForLaterCalls) {
+  // A computation that handles pending messages between cycles takes the
+  // events at the head of the script, never the answer of a later dialog.
+  script::install({"timer", "yes", "button 7"});
+  int ticks = 0;
+  set_timer(100, [&] { ++ticks; });
+  process_messages();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(script::answers_left(), 2u);
+  process_messages();
+  EXPECT_EQ(message_box("Continue refinement ?", "Cycle:  1", MB_YESNO), IDYES);
+  process_messages();  // "button 7" waits for the dialog it belongs to
+  auto items = sample_items();
+  EXPECT_EQ(dialog_box(items, "Next"), IDCANCEL);
+}
