@@ -400,7 +400,8 @@ int answer_dialog(dialog_request& req, const std::function<void()>& sync) {
       if (sync) sync();
     } else if (word == "button" && w.size() >= 2) {
       const int item = std::atoi(w[1].c_str());
-      if (item < 1 || item > static_cast<int>(items.size()))
+      if (item < 1 || item > static_cast<int>(items.size()) ||
+          !(closing_button(items[static_cast<size_t>(item - 1)].kind) || items[static_cast<size_t>(item - 1)].kind == k_push))
         throw script_error("script: " + call + " has no button " + w[1]);
       const int code = press_item(req.handle, items, item);
       if (sync) sync();

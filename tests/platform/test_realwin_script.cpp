@@ -116,7 +116,7 @@ TEST_F(KitTest, DialogItemsAreWrittenBackOnClose) {
   EXPECT_EQ(yn[2].caption, "YES");
 
   // Errors: an item that is not there, a button the dialog lacks, an empty queue.
-  for (const auto& bad : std::vector<std::vector<std::string>>{{"answer * 12 x"}, {"yes"}, {"answer * 2 1"}, {"menu 3"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"answer * 12 x"}, {"yes"}, {"answer * 2 1"}, {"menu 3"}, {"button 2"}}) {
     script::install(bad);
     auto it = sample_items();
     EXPECT_THROW(dialog_box(it, "Tessival Refinement"), script_error) << bad[0];
