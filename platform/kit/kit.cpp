@@ -378,12 +378,9 @@ int answer_dialog(dialog_request& req, const std::function<void()>& sync) {
   std::vector<dialog_item>& items = *req.items;
   const std::string call = "dialog_box " + quote_text(req.title);
   while (!s.script.empty()) {
+    take_screenshots(be());
+    if (s.script.empty()) break;
     const std::string word = s.script.head_word();
-    if (word == "screenshot") {
-      auto w = split_words(s.script.pop());
-      if (w.size() >= 3) be().screenshot(script_window(w[1]), w[2]);
-      continue;
-    }
     const std::string line = s.script.pop();
     auto w = split_words(line);
     auto find_kind = [&](int kind) {
@@ -417,12 +414,40 @@ int answer_dialog(dialog_request& req, const std::function<void()>& sync) {
   return -1;
 }
 
-int answer_message_box(int style, const std::string& call) {
+void take_screenshots(backend& b) {
   state& s = kit();
   while (!s.script.empty() && s.script.head_word() == "screenshot") {
     auto w = split_words(s.script.pop());
-    if (w.size() >= 3) be().screenshot(script_window(w[1]), w[2]);
+    if (w.size() >= 3) b.screenshot(script_window(w[1]), w[2]);
   }
+}
+
+std::string take_answer(const std::string& call, backend& b) {
+  take_screenshots(b);
+  if (kit().script.empty()) throw script_error("script: no answer left for " + call);
+  return kit().script.pop();
+}
+
+colour colour_answer(const std::string& line, const std::string& call) {
+  auto w = split_words(line);
+  if (!w.empty() && w[0] == "cancel") return -1;
+  if (w.size() < 4 || w[0] != "colour") throw script_error("script: " + call + " expects colour or cancel, got: " + line);
+  return rgb(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), std::atoi(w[3].c_str()));
+}
+
+bool font_answer(const std::string& line, const std::string& call, font_spec& f) {
+  auto w = split_words(line);
+  if (!w.empty() && w[0] == "cancel") return false;
+  if (w.size() < 3 || w[0] != "font") throw script_error("script: " + call + " expects font or cancel, got: " + line);
+  f.face = w[1];
+  f.size = std::atoi(w[2].c_str());
+  f.bold = w.size() > 3 && w[3] == "bold";
+  return true;
+}
+
+int answer_message_box(int style, const std::string& call) {
+  state& s = kit();
+  take_screenshots(be());
   if (s.script.empty()) return -1;
   const std::string line = s.script.pop();
   auto w = split_words(line);

@@ -421,7 +421,7 @@ class qt_backend final : public kit::backend {
     }
     QPointer<kit_window> guard(q);
     while (guard && !q->have_line) {
-      skip_screenshots();
+      kit::take_screenshots(*this);
       QEventLoop loop;
       q->line_loop = &loop;
       loop.exec();
@@ -433,24 +433,15 @@ class qt_backend final : public kit::backend {
   }
 
   kit::colour choose_colour(const std::string& title, kit::colour initial) override {
-    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel")) {
-      auto w = kit::split_words(kit::kit().script.pop());
-      if (w[0] == "cancel" || w.size() < 4) return -1;
-      return kit::rgb(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), std::atoi(w[3].c_str()));
-    }
+    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel"))
+      return kit::colour_answer(kit::kit().script.pop(), "choose_color " + kit::quote_text(title));
     QColor c = QColorDialog::getColor(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)),
                                       parent_widget(0), QString::fromStdString(title));
     return c.isValid() ? kit::rgb(c.red(), c.green(), c.blue()) : -1;
   }
   bool choose_font(const std::string& title, kit::font_spec& f) override {
-    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "font" || kit::kit().script.head_word() == "cancel")) {
-      auto w = kit::split_words(kit::kit().script.pop());
-      if (w[0] == "cancel" || w.size() < 3) return false;
-      f.face = w[1];
-      f.size = std::atoi(w[2].c_str());
-      f.bold = w.size() > 3 && w[3] == "bold";
-      return true;
-    }
+    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "font" || kit::kit().script.head_word() == "cancel"))
+      return kit::font_answer(kit::kit().script.pop(), "choose_font " + kit::quote_text(title), f);
     bool ok = false;
     QFont q = QFontDialog::getFont(&ok, QFont(QString::fromStdString(kit::installed_face(f.face)), f.size),
                                    parent_widget(0), QString::fromStdString(title));
@@ -513,12 +504,6 @@ class qt_backend final : public kit::backend {
   }
 
  private:
-  void skip_screenshots() {
-    while (!kit::kit().script.empty() && kit::kit().script.head_word() == "screenshot") {
-      auto w = kit::split_words(kit::kit().script.pop());
-      if (w.size() >= 3) screenshot(kit::script_window(w[1]), w[2]);
-    }
-  }
   QWidget* parent_widget(int handle) {
     if (kit_window* w = widget(handle)) return w;
     if (kit_window* w = widget(kit::kit().main_window)) return w;

@@ -43,9 +43,7 @@ class script_backend final : public backend {
   void dialog_items_changed(int) override {}
   bool file_dialog(file_request& req) override {
     const std::string call = std::string(req.save ? "get_save_file_name " : "get_open_file_name ") + quote_text(req.title);
-    skip_screenshots();
-    if (kit().script.empty()) throw script_error("script: no answer left for " + call);
-    const std::string line = kit().script.pop();
+    const std::string line = take_answer(call, *this);
     auto w = split_words(line);
     if (w[0] == "cancel") return false;
     if (w[0] != "file" || w.size() < 2) throw script_error("script: " + call + " expects file or cancel, got: " + line);
@@ -54,35 +52,18 @@ class script_backend final : public backend {
   }
   std::string read_line(window& w) override {
     const std::string call = "read_scroll_line " + std::to_string(w.handle);
-    skip_screenshots();
-    if (kit().script.empty()) throw script_error("script: no answer left for " + call);
-    const std::string line = kit().script.pop();
+    const std::string line = take_answer(call, *this);
     if (line.rfind("line", 0) != 0 || (line.size() > 4 && line[4] != ' '))
       throw script_error("script: " + call + " expects a line, got: " + line);
     return line.size() > 5 ? line.substr(5) : std::string();
   }
   colour choose_colour(const std::string& title, colour) override {
     const std::string call = "choose_color " + quote_text(title);
-    skip_screenshots();
-    if (kit().script.empty()) throw script_error("script: no answer left for " + call);
-    const std::string line = kit().script.pop();
-    auto w = split_words(line);
-    if (w[0] == "cancel") return -1;
-    if (w[0] != "colour" || w.size() < 4) throw script_error("script: " + call + " expects colour or cancel, got: " + line);
-    return rgb(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), std::atoi(w[3].c_str()));
+    return colour_answer(take_answer(call, *this), call);
   }
   bool choose_font(const std::string& title, font_spec& f) override {
     const std::string call = "choose_font " + quote_text(title);
-    skip_screenshots();
-    if (kit().script.empty()) throw script_error("script: no answer left for " + call);
-    const std::string line = kit().script.pop();
-    auto w = split_words(line);
-    if (w[0] == "cancel") return false;
-    if (w[0] != "font" || w.size() < 3) throw script_error("script: " + call + " expects font or cancel, got: " + line);
-    f.face = w[1];
-    f.size = std::atoi(w[2].c_str());
-    f.bold = w.size() > 3 && w[3] == "bold";
-    return true;
+    return font_answer(take_answer(call, *this), call, f);
   }
   message next_message(bool wait) override {
     message m = script_message("the message loop", *this, wait);
@@ -96,13 +77,6 @@ class script_backend final : public backend {
     return false;
   }
 
- private:
-  void skip_screenshots() {
-    while (!kit().script.empty() && kit().script.head_word() == "screenshot") {
-      auto w = split_words(kit().script.pop());
-      if (w.size() >= 3) screenshot(script_window(w[1]), w[2]);
-    }
-  }
 };
 
 }  // namespace
