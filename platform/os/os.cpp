@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 
 extern char** environ;
@@ -223,10 +224,49 @@ std::string find_program(std::string_view name) {
   return {};
 }
 
-spawn_result spawn(std::string_view program, const std::vector<std::string>& args, std::string_view workdir, bool wait,
-                   const std::function<void()>& idle) {
+std::vector<std::string> map_program(std::string_view program) {
+  std::string name = native_path(program);
+  const std::string leaf = std::filesystem::path(name).filename().string();
+  std::string key = crystlib::string_utilities::l_case(leaf);
+  if (key.size() > 4 && key.compare(key.size() - 4, 4, ".exe") == 0) {
+    key.resize(key.size() - 4);
+    name.resize(name.size() - 4);
+  }
+  // The Windows programs that the suite starts by name.
+  static const char* const editors[] = {"notepad", "wordpad", "write"};
+  static const char* const viewers[] = {"explorer", "iexplore", "hh", "winhlp32", "start"};
+  for (const char* e : editors)
+    if (key == e) return editor_words();
+  for (const char* v : viewers)
+    if (key == v) return {"xdg-open"};
+  return {name};
+}
+
+std::vector<std::string> editor_words() {
+  for (const char* v : {"VISUAL", "EDITOR"}) {
+    // The variable may carry options ("emacs -nw"): its words, never a shell line.
+    std::vector<std::string> words;
+    std::string e = get_env(v), cur;
+    for (char c : e + " ") {
+      if (c == ' ' || c == '\t') {
+        if (!cur.empty()) words.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!words.empty()) return words;
+  }
+  return {"xdg-open"};
+}
+
+spawn_result spawn(std::string_view program, const std::vector<std::string>& args_in, std::string_view workdir,
+                   bool wait, const std::function<void()>& idle) {
   spawn_result r;
-  const std::string exe = find_program(program);
+  std::vector<std::string> mapped = map_program(program);
+  std::vector<std::string> args(mapped.begin() + 1, mapped.end());
+  args.insert(args.end(), args_in.begin(), args_in.end());
+  const std::string exe = find_program(mapped.front());
   if (exe.empty()) {
     r.error = "program not found: " + std::string(program);
     return r;
@@ -279,21 +319,13 @@ spawn_result spawn(std::string_view program, const std::vector<std::string>& arg
   return r;
 }
 
-std::string text_editor() {
-  for (const char* v : {"VISUAL", "EDITOR"}) {
-    std::string e = get_env(v);
-    if (!e.empty()) return e;
-  }
-  return "xdg-open";
-}
+std::string text_editor() { return editor_words().front(); }
 
 spawn_result open_document(std::string_view file_or_url) {
   return spawn("xdg-open", {native_path(file_or_url)});
 }
 
-spawn_result edit_file(std::string_view file) {
-  return spawn(text_editor(), {native_path(file)});
-}
+spawn_result edit_file(std::string_view file) { return spawn("notepad", {native_path(file)}); }
 
 std::string config_directory() {
   fs::path dir;

@@ -80,13 +80,22 @@ struct spawn_result {
 spawn_result spawn(std::string_view program, const std::vector<std::string>& args, std::string_view workdir = {},
                    bool wait = false, const std::function<void()>& idle = {});
 
+// The program words that a program name given by the suite stands for: a
+// trailing ".exe" is dropped; Notepad, WordPad and Write are the user's text
+// editor (the words of $VISUAL or $EDITOR, else xdg-open); Explorer, the web
+// browser and the help viewers are xdg-open; any other name stands for itself.
+// spawn applies it.
+std::vector<std::string> map_program(std::string_view program);
+// The words of the user's text editor: $VISUAL, else $EDITOR, else xdg-open.
+std::vector<std::string> editor_words();
+
 // Where a program of that name would be started from ("" when not found):
 // beside the running program first, then the folders of PATH.
 std::string find_program(std::string_view name);
 // The folder of the running program.
 std::string program_directory();
 
-// The user's text editor: $VISUAL, then $EDITOR, then xdg-open.
+// The user's text editor program: the first word of editor_words().
 std::string text_editor();
 // Opens a document, help file or web page with the desktop's viewer
 // (xdg-open), without waiting.

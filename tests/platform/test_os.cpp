@@ -161,3 +161,25 @@ TEST(Os, ClocksCanBeFixed) {
   EXPECT_GE(os::timer_hundredths(), t1);
   EXPECT_GE(os::processor_time(), 0.0);
 }
+
+TEST(Os, WindowsProgramsAreMappedOnce) {
+  ::setenv("VISUAL", "emacs  -nw", 1);
+  ::setenv("EDITOR", "vi", 1);
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  const row rows[] = {
+      {"notepad.exe", {"emacs", "-nw"}}, {"NOTEPAD", {"emacs", "-nw"}},   {"hh.exe", {"xdg-open"}},
+      {"explorer", {"xdg-open"}},        {"tessiwin.exe", {"tessiwin"}}, {"C:\\bin\\ito13.EXE", {"/bin/ito13"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(os::map_program(r.name), r.words) << r.name;
+  ::unsetenv("VISUAL");
+  EXPECT_EQ(os::editor_words(), (std::vector<std::string>{"vi"}));
+  ::unsetenv("EDITOR");
+  EXPECT_EQ(os::text_editor(), "xdg-open");
+  // The suite's programs are found beside the running one first.
+  EXPECT_EQ(os::find_program("platform_exit_helper"), std::filesystem::path(EXIT_HELPER).string());
+  auto r = os::spawn("platform_exit_helper.exe", {"4"}, {}, true);
+  EXPECT_EQ(r.exit_status, 4);
+}
