@@ -10,7 +10,9 @@ namespace platform::kit {
 std::unique_ptr<backend> make_script_backend();
 std::unique_ptr<backend> make_qt_backend();
 
-// The window that a script names: a handle number or "main".
+// The window that a script names: a handle number, "main", or "dialog" (the
+// dialog open last; dialog_window).
+inline constexpr int dialog_window = -2;
 int script_window(const std::string& word);
 
 // Takes the answers of a dialog from the script: item answers, then the

@@ -176,6 +176,7 @@ std::string rest_of_line(std::string_view line, int words) {
 
 int script_window(const std::string& word) {
   if (word == "main") return kit().main_window;
+  if (word == "dialog") return dialog_window;
   char* end = nullptr;
   long v = std::strtol(word.c_str(), &end, 10);
   return (end && *end == 0 && !word.empty()) ? static_cast<int>(v) : -1;

@@ -481,10 +481,15 @@ class qt_backend final : public kit::backend {
     timer_->start(std::max(1, hundredths) * 10);
   }
   bool screenshot(int window, const std::string& file) override {
-    auto it = windows_.find(window);
-    if (it == windows_.end()) return false;
+    QWidget* target = nullptr;
+    if (window == kit::dialog_window) {
+      if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+    } else if (kit_window* w = widget(window)) {
+      target = w;
+    }
+    if (!target) return false;
     QCoreApplication::processEvents();
-    const bool ok = it->second->grab().save(QString::fromStdString(file), "PNG");
+    const bool ok = target->grab().save(QString::fromStdString(file), "PNG");
     kit::log("screenshot " + std::to_string(window) + " " + kit::quote_text(file) + (ok ? " saved" : " failed"));
     return ok;
   }

@@ -31,7 +31,8 @@ void write_script(const fs::path& file, const fs::path& dir) {
                          "answer * 11 third\n"
                          "answer * 12 Co K-alpha\n"
                          "button 13\n"
-                         "answer * 3 Corundum again\n"
+                         "screenshot dialog " << (dir / "dialog.png").string() << "\n"
+                      << "answer * 3 Corundum again\n"
                          "button 15\n"
                          "line  hello world\n"
                          "yes\n"
@@ -95,6 +96,9 @@ TEST(RealWindow, OneScriptOnBothBackends) {
   EXPECT_EQ(slurp(dir / "script.txt"), expect);
   EXPECT_EQ(slurp(dir / "qt.txt"), slurp(dir / "script.txt"));
   // Xvfb runs a 1280 x 1024 screen: both windows are half of it.
+  int dw = 0, dh = 0, dc = 0;
+  ASSERT_TRUE(platform::qt::png_summary((dir / "dialog.png").string(), dw, dh, dc));
+  EXPECT_GT(dc, 2);
   for (const char* png : {"drawing.png", "main.png"}) {
     int w = 0, h = 0, colours = 0;
     ASSERT_TRUE(platform::qt::png_summary((dir / png).string(), w, h, colours)) << png;
