@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_render.h"
@@ -16,15 +17,21 @@ namespace {
 constexpr int segments = 1000000;
 
 // A pattern of 10^6 + 1 points drawn as one polyline across the window.
+const std::vector<double>& pattern() {
+  static const std::vector<double> y = [] {
+    std::vector<double> v(segments + 1);
+    for (int i = 0; i <= segments; ++i)
+      v[i] = 0.5 + 0.3 * std::sin(i * 0.0007) * std::exp(-std::fmod(i, 50000.0) / 20000.0) + 0.01 * std::sin(i * 1.7);
+    return v;
+  }();
+  return y;
+}
+
 void draw_pattern(int s) {
+  const std::vector<double>& y = pattern();
   realwin::new_pen(s, realwin::rgb(0, 0, 0));
-  double y = 0.5;
-  realwin::move_to(s, 0.05, y);
-  for (int i = 1; i <= segments; ++i) {
-    const double x = 0.05 + 0.9 * i / segments;
-    y = 0.5 + 0.3 * std::sin(i * 0.0007) * std::exp(-std::fmod(i, 50000.0) / 20000.0) + 0.01 * std::sin(i * 1.7);
-    realwin::draw_line(s, x, y);
-  }
+  realwin::move_to(s, 0.05, y[0]);
+  for (int i = 1; i <= segments; ++i) realwin::draw_line(s, 0.05 + 0.9 * i / segments, y[i]);
 }
 
 void BM_RepaintMillionSegments(benchmark::State& state) {
@@ -93,5 +100,28 @@ void BM_ScriptLog100kCalls(benchmark::State& state) {
   state.counters["calls"] = 100000;
 }
 BENCHMARK(BM_ScriptLog100kCalls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The worst case: 10^6 short segments that share no end points (tick marks,
+// error bars), so no run merges.
+void BM_OffscreenMillionScatteredSegments(benchmark::State& state) {
+  platform::script::install();
+  platform::kit::kit().logging = false;
+  const int w = realwin::create_window({.title = "Ticks", .width = 0.5, .height = 0.5});
+  const int s = realwin::start_autopaint(w);
+  const std::vector<double>& y = pattern();
+  for (int i = 0; i < segments; ++i) {
+    const double x = 0.05 + 0.9 * i / segments;
+    realwin::draw_line(s, x, y[i], x + 0.002, y[i] + 0.01);
+  }
+  realwin::end_autopaint(s);
+  const platform::kit::drawable& d = platform::kit::get(w, "bench").drawing;
+  for (auto _ : state) state.SetIterationTime(platform::qt::render_offscreen_ms(d, 640, 512) * 1e-3);
+  platform::script::uninstall();
+}
+BENCHMARK(BM_OffscreenMillionScatteredSegments)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

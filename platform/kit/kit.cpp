@@ -236,6 +236,8 @@ void shutdown() {
   state& s = kit();
   flush_log();
   s.modeless.clear();
+  s.found_handle = 0;
+  s.found = nullptr;
   s.windows.clear();
   s.be.reset();
   s.main_window = 0;
@@ -260,8 +262,13 @@ void flush_log() {
 }
 
 window* find(int handle) {
-  auto it = kit().windows.find(handle);
-  return it == kit().windows.end() ? nullptr : &it->second;
+  state& s = kit();
+  if (handle == s.found_handle && s.found) return s.found;
+  auto it = s.windows.find(handle);
+  if (it == s.windows.end()) return nullptr;
+  s.found_handle = handle;
+  s.found = &it->second;  // map nodes stay where they are until erased
+  return s.found;
 }
 
 window& get(int handle, const char* call) {
@@ -288,6 +295,8 @@ void destroy(int handle) {
     if (w.parent == handle) children.push_back(h);
   for (int c : children) destroy(c);
   be().window_destroyed(handle);
+  s.found_handle = 0;
+  s.found = nullptr;
   s.windows.erase(handle);
   if (s.main_window == handle) s.main_window = 0;
 }

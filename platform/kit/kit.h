@@ -273,6 +273,9 @@ struct state {
   std::vector<std::string> log;
   std::string log_file;
   bool quit_requested = false;
+  // The window found last: drawing calls look up one surface many times.
+  int found_handle = 0;
+  window* found = nullptr;
 };
 state& kit();
 

@@ -287,7 +287,12 @@ class qt_backend final : public kit::backend {
         q->activateWindow();
         break;
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The program computes in this thread: what it wrote shows at once, but
+    // the window repaints at most every 20 ms, so that many lines cost little.
+    if (!repaint_clock_.isValid() || repaint_clock_.elapsed() >= 20) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      repaint_clock_.restart();
+    }
   }
 
   int message_box(const std::string& text, const std::string& caption, int style) override {
@@ -798,6 +803,7 @@ class qt_backend final : public kit::backend {
   QEventLoop* wait_loop_ = nullptr;
   QTimer* timer_ = nullptr;
   bool syncing_ = false;
+  QElapsedTimer repaint_clock_;
 };
 
 void post(kit::message m) {
