@@ -272,9 +272,13 @@ window* find(int handle) {
 }
 
 window& get(int handle, const char* call) {
-  window* w = find(handle);
-  if (!w) throw std::invalid_argument(std::string(call) + ": no window " + std::to_string(handle));
-  return *w;
+  if (window* w = find(handle)) return *w;
+  // A window the user has closed takes the program's later calls and keeps
+  // nothing of them: the call is logged and goes nowhere.
+  log(std::string(call) + ": no window " + std::to_string(handle));
+  static window nowhere;
+  nowhere = window{};
+  return nowhere;
 }
 
 window& create(window w) {

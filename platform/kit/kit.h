@@ -292,6 +292,8 @@ void log(std::string line);
 void flush_log();
 
 window* find(int handle);
+// The window; for a handle that is gone, a window of no handle that keeps
+// nothing (the call is logged).
 window& get(int handle, const char* call);
 window& create(window w);
 void destroy(int handle);

@@ -187,6 +187,10 @@ TEST_F(KitTest, ScrollWindowsWriteLinesAndReadATypedLine) {
   }
   destroy_window(w);
   EXPECT_FALSE(window_exists(w));
+  // A window the user has closed takes later lines and drawing without failing.
+  write_scroll_line(w, "after the close");
+  end_autopaint(start_autopaint(w));
+  EXPECT_TRUE(has("write_scroll_line: no window 1"));
 }
 
 TEST_F(KitTest, DrawingGoesIntoTheRetainedList) {
