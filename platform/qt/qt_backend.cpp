@@ -245,6 +245,12 @@ class qt_backend final : public kit::backend {
     build_menu(w);
     build_status(w);
     build_toolbar(w);
+    // Time and date fields of the status bar follow the clock.
+    auto* clock = new QTimer(q);
+    QObject::connect(clock, &QTimer::timeout, q, [this, h = w.handle] {
+      if (kit::window* kw = kit::find(h)) build_status(*kw);
+    });
+    clock->start(30000);
     if (w.width > 0 && w.height > 0) {
       q->resize(static_cast<int>(w.width * sw), static_cast<int>(w.height * sh));
       q->show();
