@@ -65,6 +65,7 @@ using kit::msg_kind;
 
 class qt_backend;
 qt_backend* self = nullptr;
+bool exiting = false;
 
 void post(kit::message m);
 
@@ -202,8 +203,17 @@ class qt_backend final : public kit::backend {
   qt_backend() {
     ensure_app();
     self = this;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit([] { exiting = true; });
+    }
   }
   ~qt_backend() override {
+    self = nullptr;
+    // At the process's end Qt's own state may be gone already: the windows
+    // are left to the end of the process.
+    if (exiting) return;
     for (auto& [h, w] : windows_) {
       w->may_close = true;
       delete w;

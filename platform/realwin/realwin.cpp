@@ -36,6 +36,14 @@ std::function<void()>& timer_handler() {
   return h;
 }
 
+void close_all() {
+  std::vector<int> all;
+  for (auto& [h, w] : kit::kit().windows) all.push_back(h);
+  for (int h : all) destroy_window(h);
+  for (auto& [h, d] : kit::kit().modeless) kit::be().dialog_closed(h);
+  kit::kit().modeless.clear();
+}
+
 // Asks the window to close: its close procedure decides; a closed main window
 // ends the loop.
 void request_close(int handle) {
@@ -78,10 +86,7 @@ void dispatch(const kit::message& m) {
       kit::kit().quit_requested = true;
       if (kit::kit().main_window) request_close(kit::kit().main_window);
       if (kit::kit().main_window == 0) {
-        // Every other window closes with the program.
-        std::vector<int> all;
-        for (auto& [h, w] : kit::kit().windows) all.push_back(h);
-        for (int h : all) destroy_window(h);
+        close_all();
       } else {
         kit::kit().quit_requested = false;  // the close procedure kept the program open
       }
@@ -208,6 +213,8 @@ void update_window(int window) {
 void realwin_loop() {
   kit::be();
   while (kit::kit().main_window != 0 && kit::find(kit::kit().main_window)) dispatch(kit::be().next_message(true));
+  // The program's other windows and dialogs close with its main window.
+  close_all();
   kit::flush_log();
 }
 

@@ -53,8 +53,31 @@ int main(int argc, char** argv) {
   try {
     initialize_realwin();
     const int font = select_font("Courier New", 9);
+    // A menu bar, a tool bar and a status bar; the commands go to the result file.
+    std::vector<menu_item> file(3), options(1), menu(2);
+    set_menu_item(file[0], "&Open", "Open a file", 1001);
+    set_menu_item(file[1], "", "", 0, MENU_SEPARATOR);
+    set_menu_item(file[2], "E&xit", "Quit the demo", ID_EXIT);
+    set_menu_item(options[0], "&Grid", "Show the grid", 2001, MENU_GRAYED);
+    set_menu_item(menu[0], "&File", "", 0, 0, file);
+    set_menu_item(menu[1], "&Options", "", 0, 0, options);
+    std::vector<toolbar_item> tools(2);
+    set_toolbar_item(tools[0], "", 1, 1001, 0, TOOLBAR_ENABLED, "Open");
+    set_toolbar_item(tools[1], "", 2, 2001, 0, TOOLBAR_ENABLED, "Grid");
+    status_bar bar;
+    set_status_item(bar, 1, STATUS_TIME, 0.2, "");
+    set_status_item(bar, 2, STATUS_USER_TEXT, 0.8, "Ready");
+    std::vector<int> commands;
     const int main_w = create_main_window({.title = "Kit demo", .left = 0.0, .top = 0.0, .width = 0.5, .height = 0.5,
-                                           .style = WS_SCROLL_TEXT, .font = font});
+                                           .style = WS_SCROLL_TEXT, .font = font, .menu = &menu, .status = &bar,
+                                           .toolbar = &tools, .control = [&](int id) {
+                                             commands.push_back(id);
+                                             return realwin_knows_command(id) ? 0 : 1;
+                                           }});
+    update_menu_item(2001, MENU_CHECKED);
+    update_toolbar_item(2001, main_w, TOOLBAR_HIDDEN);
+    set_status_item(bar, 2, "1000 lines");
+    set_status_bar(bar);
     for (int i = 1; i <= 1000; ++i) write_scroll_line(main_w, " => line " + std::to_string(i) + " of the scrolling window");
 
     const int draw_w = create_window({.title = "Drawing", .left = 0.5, .top = 0.0, .width = 0.5, .height = 0.5});
@@ -105,9 +128,13 @@ int main(int argc, char** argv) {
       out << "item " << i + 1 << " text \"" << items[i].text << "\" state " << items[i].state << '\n';
     out << "line \"" << typed << "\"\n";
     out << "message_box " << answer << '\n';
+    out << "menu 2001 state " << menu_item_state(2001) << '\n';
     out.close();
 
     realwin_loop();
+    std::ofstream more(argv[1], std::ios::app);
+    for (int id : commands) more << "command " << id << '\n';
+
   } catch (const platform::kit::script_error& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

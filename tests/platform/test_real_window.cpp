@@ -38,7 +38,8 @@ void write_script(const fs::path& file, const fs::path& dir) {
                          "yes\n"
                          "screenshot 2 " << (dir / "drawing.png").string() << "\n"
                       << "screenshot main " << (dir / "main.png").string() << "\n"
-                      << "quit\n";
+                      << "menu 1001\n"
+                         "menu 16385\n";
 }
 
 int run_demo(const fs::path& dir, const char* kit, const fs::path& result) {
@@ -70,7 +71,8 @@ TEST(RealWindow, OneScriptOnBothBackends) {
                            "scroll 1 \" => line 1000 of the scrolling window\"\n",
                            "dialog \"Demo dialog\" closed -> 1\n", "  item 3 kind 15 text \"Corundum again\"\n",
                            "dialog_item 1 3 \"Default phase\"\n", "read_scroll_line 1 -> \" hello world\"\n",
-                           "message_box \"Kit demo\" \"Keep the results?\" style 36 -> 6\n", "draw 2 ops 120\n", "quit\n"})
+                           "message_box \"Kit demo\" \"Keep the results?\" style 36 -> 6\n", "draw 2 ops 120\n",
+                           "status 1 2 kind 12 portion 0.8 \"1000 lines\"\n", "command 16385\n", "window 1 destroy\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   ASSERT_EQ(run_demo(dir, nullptr, dir / "qt.txt"), 0);
   const std::string expect =
@@ -92,7 +94,10 @@ TEST(RealWindow, OneScriptOnBothBackends) {
       "item 15 text \"\" state 0\n"
       "item 16 text \"\" state 0\n"
       "line \" hello world\"\n"
-      "message_box 6\n";
+      "message_box 6\n"
+      "menu 2001 state 8\n"
+      "command 1001\n"
+      "command 16385\n";
   EXPECT_EQ(slurp(dir / "script.txt"), expect);
   EXPECT_EQ(slurp(dir / "qt.txt"), slurp(dir / "script.txt"));
   // Xvfb runs a 1280 x 1024 screen: both windows are half of it.
