@@ -23,6 +23,12 @@ std::string lower(std::string_view s) { return crystlib::string_utilities::l_cas
 }  // namespace
 
 int add_font(const font_spec& f) {
+  // A font asked for again (each plot selects its fonts anew) keeps its handle.
+  auto& all = fonts();
+  for (size_t i = 1; i < all.size(); ++i)
+    if (all[i].face == f.face && all[i].size == f.size && all[i].bold == f.bold && all[i].italic == f.italic &&
+        all[i].angle == f.angle)
+      return static_cast<int>(i);
   fonts().push_back(f);
   return static_cast<int>(fonts().size()) - 1;
 }

@@ -39,7 +39,8 @@ struct font_spec {
   bool italic = false;
   double angle = 0;        // degrees, anticlockwise
 };
-// Fonts are kept by handle (1, 2, ...); 0 is the window's default font.
+// Fonts are kept by handle (1, 2, ...); 0 is the window's default font. The
+// same description gives the same handle.
 int add_font(const font_spec& f);
 const font_spec& font(int handle);
 // The installed free face that stands for a face the programs name (Times

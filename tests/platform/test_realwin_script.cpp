@@ -387,6 +387,9 @@ TEST_F(KitTest, ColourAndFontChoosers) {
   EXPECT_TRUE(get_font_data(f).bold);
   EXPECT_DOUBLE_EQ(get_font_data(f).angle, 90.0);
   EXPECT_EQ(choose_font("Legend font"), 0);
+  // The plot selects its fonts before every pattern: one handle each.
+  EXPECT_EQ(select_font("Times New Roman", 12), select_font("Times New Roman", 12));
+  EXPECT_NE(select_font("Times New Roman", 12), select_font("Times New Roman", 14));
 }
 
 TEST_F(KitTest, TextWindowsTakeTheirMouseEventsAndLongAnswersAreCut) {
