@@ -407,8 +407,10 @@ class qt_backend final : public kit::backend {
         if (cancel) {
           fd.reject();
         } else {
+          // Accepted as named, also a file that does not exist: the program
+          // reports what it cannot open, as it does in the headless run.
           fd.selectFile(QString::fromStdString(scripted));
-          QMetaObject::invokeMethod(&fd, "accept");
+          QMetaObject::invokeMethod(&fd, "done", Q_ARG(int, QDialog::Accepted));
         }
       });
     if (fd.exec() != QDialog::Accepted) return false;

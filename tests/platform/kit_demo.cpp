@@ -5,6 +5,7 @@
 // TESSIVAL_KIT=script or with the Qt backend and the same
 // TESSIVAL_KIT_SCRIPT: both runs write the same result file.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
     std::string typed;
     read_scroll_line(main_w, typed);
     const int answer = message_box("Keep the results?", "Kit demo", MB_YESNO | MB_ICONQUESTION);
+    std::string chosen;
+    const bool got = get_open_file_name(chosen, "Select input PCR file:", get_current_directory(),
+                                        {{"PCR files", "*.PCR"}});
 
     std::ofstream out(argv[1]);
     out << "dialog " << code << '\n';
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     out << "line \"" << typed << "\"\n";
     out << "message_box " << answer << '\n';
     out << "menu 2001 state " << menu_item_state(2001) << '\n';
+    out << "file " << got << " \"" << std::filesystem::path(chosen).filename().string() << "\"\n";
     out.close();
 
     realwin_loop();

@@ -36,7 +36,8 @@ void write_script(const fs::path& file, const fs::path& dir) {
                          "button 15\n"
                          "line  hello world\n"
                          "yes\n"
-                         "screenshot 2 " << (dir / "drawing.png").string() << "\n"
+                         "file " << (dir / "missing.pcr").string() << "\n"
+                      << "screenshot 2 " << (dir / "drawing.png").string() << "\n"
                       << "screenshot main " << (dir / "main.png").string() << "\n"
                       << "menu 1001\n"
                          "menu 16385\n";
@@ -96,6 +97,7 @@ TEST(RealWindow, OneScriptOnBothBackends) {
       "line \" hello world\"\n"
       "message_box 6\n"
       "menu 2001 state 8\n"
+      "file 1 \"missing.pcr\"\n"
       "command 1001\n"
       "command 16385\n";
   EXPECT_EQ(slurp(dir / "script.txt"), expect);
