@@ -182,14 +182,12 @@ std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& su
   }
   for (int k = 0; k < 3; ++k) r9.f32(step);
   out.push_back(r9.b);
-  record r10;
-  r10.f32(5.0f);
-  r10.f32(0.0f);
-  out.push_back(r10.b);
-  // The solid: 5 inside the surface, 1 outside.
+  // The solid: 5 inside the surface, 1 outside. The header's average and
+  // standard deviation are those of the grid written.
+  std::vector<float> grid;
+  grid.reserve(static_cast<size_t>(n) * n * n);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      record line;
       for (int k = 1; k <= n; ++k) {
         const crystlib::vec3f x{-1.0f + static_cast<float>(i - 1) * h, -1.0f + static_cast<float>(j - 1) * h,
                                 -1.0f + static_cast<float>(k - 1) * h};
@@ -199,8 +197,26 @@ std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& su
         if (ph < 0.0f) ph += 360.0f;
         const int it = std::clamp(static_cast<int>(std::lround(th)), 0, 90);
         const int ip = std::clamp(static_cast<int>(std::lround(ph)), 0, 360);
-        line.f32(rr <= surface(it, ip) ? 5.0f : 1.0f);
+        grid.push_back(rr <= surface(it, ip) ? 5.0f : 1.0f);
       }
+    }
+  }
+  double sum = 0.0, sum2 = 0.0;
+  for (float v : grid) {
+    sum += v;
+    sum2 += static_cast<double>(v) * v;
+  }
+  const double cnt = grid.empty() ? 1.0 : static_cast<double>(grid.size());
+  const double mean = sum / cnt;
+  record r10;
+  r10.f32(static_cast<float>(mean));
+  r10.f32(static_cast<float>(std::sqrt(std::max(0.0, sum2 / cnt - mean * mean))));
+  out.push_back(r10.b);
+  size_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      record line;
+      for (int k = 1; k <= n; ++k) line.f32(grid[at++]);
       out.push_back(line.b);
     }
   }
