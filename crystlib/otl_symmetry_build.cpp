@@ -213,6 +213,12 @@ std::string spelling_key(std::string_view text) {
     suffix = tok.back();
     tok.pop_back();
   }
+  // "H 3", "H -3 m": the rhombohedral lattice on hexagonal axes.
+  if (tok[0] == "H" && tok.size() >= 2) {
+    if (!suffix.empty() && suffix != "H") return {};
+    tok[0] = "R";
+    suffix = "H";
+  }
   for (const auto& x : tok)
     for (char c : x)
       if (std::string_view("PABCFIR0123456MNDE/-").find(c) == std::string_view::npos) return {};
@@ -258,13 +264,66 @@ const std::vector<std::pair<std::string, int>>& spelling_index() {
   return index;
 }
 
-// Row of a spelling of a tabulated symbol; 0 when none.
-int row_by_spelling(std::string_view text) {
-  const std::string key = spelling_key(text);
-  if (key.empty()) return 0;
+// Row of a key; 0 when none.
+int row_by_key(std::string_view key) {
   for (const auto& [k, row] : spelling_index())
     if (k == key) return row;
   return 0;
+}
+
+// Row of a spelling of a tabulated symbol; 0 when none. A short monoclinic
+// symbol of a setting the table lists only in full ("B 2/b") names the first
+// tabulated one of unique axis b, c, a ("B 1 1 2/b").
+int row_by_spelling(std::string_view text) {
+  const std::string key = spelling_key(text);
+  if (key.empty()) return 0;
+  if (const int row = row_by_key(key)) return row;
+  const std::string t = trim(string_utilities::u_case(text));
+  const auto blank = t.find(' ');
+  if (t.find(':') != std::string::npos || blank != 1 || key.size() < 2) return 0;
+  const std::string lattice = key.substr(0, 1), d = key.substr(1);
+  if (std::string_view("PABCIF").find(lattice[0]) == std::string_view::npos ||
+      d.find_first_of("1346") == 0 || d.find_first_of("346") != std::string::npos || d == "1" ||
+      trim(std::string_view(t).substr(blank)).find(' ') != std::string::npos)
+    return 0;
+  for (const std::string& full : {lattice + "1" + d + "1", lattice + "11" + d, lattice + d + "11"})
+    if (const int row = row_by_key(full)) return row;
+  return 0;
+}
+
+// A full Hermann-Mauguin symbol of a monoclinic group: a lattice letter and
+// three direction symbols, two of them "1", the third a twofold axis, a
+// plane or both ("C 1 1 2", "I 1 1 21/b", "F 1 m 1").
+bool monoclinic_full_symbol(std::string_view text) {
+  std::vector<std::string> tok;
+  const std::string u = string_utilities::u_case(text);
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    tok.push_back(u.substr(i, e - i));
+    i = e;
+  }
+  if (tok.size() != 4 || tok[0].size() != 1 || std::string_view("PABCIF").find(tok[0][0]) == std::string_view::npos)
+    return false;
+  int ones = 0;
+  std::string d;
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (tok[i] == "1")
+      ++ones;
+    else
+      d = tok[i];
+  }
+  if (ones != 2) return false;
+  constexpr std::string_view planes = "MABCNDE";
+  const auto plane = [&](std::string_view p) { return p.size() == 1 && planes.find(p[0]) != std::string_view::npos; };
+  const auto slash = d.find('/');
+  const std::string axis = d.substr(0, slash);
+  if (slash == std::string::npos && plane(d)) return true;
+  if (axis != "2" && axis != "21") return false;
+  return slash == std::string::npos || plane(std::string_view(d).substr(slash + 1));
 }
 
 // A space-group number: digits only. No_number when the text is no number
@@ -671,6 +730,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
         work_mode = "HAL";
       } else if (user_ops) {
         work_mode = "GEN";
+      } else if (monoclinic_full_symbol(norm)) {
+        // An untabulated cell of a monoclinic group written in full
+        // ("C 1 1 2"): its Hermann-Mauguin symbol says the unique axis.
+        work_mode = "HMS";
       } else {
         work_mode = "HAL";
         hall_guess = true;
