@@ -889,8 +889,12 @@ TEST(CifWholeFile, FileCutInItsLastLoop) {
 }
 
 TEST(CifWholeFile, ChargesAndTheWarningOfASymbolThatIsNotTheOperators) {
+  // the warning is the caller's to show: the library prints nothing
+  testing::internal::CaptureStdout();
   auto r = read_whole(read_file(data_path("cif_anatase_ops_origin1.cif")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(err_form) << err_mess_form;
+  EXPECT_TRUE(warning_form);
   EXPECT_EQ(warn_mess_form,
             " => The symmetry operators of this file are not those of its space-group symbol I 41/a m d: the group is "
             "built from the operators");
