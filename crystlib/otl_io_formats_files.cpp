@@ -18,22 +18,7 @@
 
 namespace crystlib::io_formats {
 
-std::string message_text(std::string_view mess) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string t;
-  t.reserve(mess.size());
-  for (const char c : mess) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
-      t += "\\x";
-      t.push_back(hex[b >> 4]);
-      t.push_back(hex[b & 15]);
-    } else {
-      t.push_back(c);
-    }
-  }
-  return cut(t, Len_Err_Mess_Form);
-}
+std::string message_text(std::string_view mess) { return cut(escape_control(mess), Len_Err_Mess_Form); }
 
 void warn_form(std::string_view mess) {
   warning_form = true;

@@ -649,7 +649,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   std::string given(symbol_text);
   std::replace(given.begin(), given.end(), '\t', ' ');
   const std::string text = trim(given);
-  const std::string shown = "\"" + cut(text, 60) + "\"";
+  const std::string shown = "\"" + escape_control(cut(text, 60)) + "\"";
   const std::string expected = " (expected a Hermann-Mauguin symbol, a number 1 to 230 or a Hall symbol)";
   if (std::any_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126; })) {

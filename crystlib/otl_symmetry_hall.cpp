@@ -190,7 +190,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   // A text that is not a Hall symbol by its grammar is an error naming it;
   // nothing of it is read in part.
   auto fail_text = [&](const std::string& why) {
-    set_err_symm(" Not a Hall symbol: \"" + cut(h, n) + "\" (" + why + ")");
+    set_err_symm(" Not a Hall symbol: \"" + escape_control(cut(h, n)) + "\" (" + why + ")");
   };
   auto fail_empty = [&]() { fail_text("a matrix symbol is an order 1, 2, 3, 4 or 6 with axis, screw and translation symbols"); };
   if (n > Max_Hall_Length) {

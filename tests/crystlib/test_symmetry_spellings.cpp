@@ -213,6 +213,8 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
       {"14.5", nullptr, " Number of Space Group out of limits: \"14.5\" (expected an integer 1 to 230)"},
       {"14.5", "ITC", " Number of Space Group out of limits: \"14.5\" (expected an integer 1 to 230)"},
       {"P 2\xe2\x82\x81/c", nullptr, " Space-group symbol \"P 2\xe2\x82\x81/c\" holds characters that no symbol uses"},
+      // a control byte read from a file is shown escaped
+      {"P 2\x1b[2J", nullptr, " Space-group symbol \"P 2\\x1B[2J\" holds characters that no symbol uses"},
       {"", nullptr, " No space-group symbol given (expected a Hermann-Mauguin symbol"},
       {"   ", "HMS", " No space-group symbol given (expected a Hermann-Mauguin symbol"},
       {"Hall:", nullptr, " Not a Hall symbol: \"\" (the text is empty)"},
