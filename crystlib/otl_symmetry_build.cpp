@@ -176,6 +176,21 @@ std::string short_direction(const std::string& d) {
   return slash == std::string::npos ? d : d.substr(slash + 1);
 }
 
+// The words of a text between blanks.
+std::vector<std::string> blank_words(std::string_view u) {
+  std::vector<std::string> tok;
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    tok.emplace_back(u.substr(i, e - i));
+    i = e;
+  }
+  return tok;
+}
+
 // Key of a spelling; empty when the text cannot be a Hermann-Mauguin symbol.
 std::string spelling_key(std::string_view text) {
   std::string t = string_utilities::u_case(trim(text));
@@ -198,16 +213,7 @@ std::string spelling_key(std::string_view text) {
     }
     u.push_back(c);
   }
-  std::vector<std::string> tok;
-  for (std::size_t i = 0; i < u.size();) {
-    if (u[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const auto e = std::min(u.find(' ', i), u.size());
-    tok.push_back(u.substr(i, e - i));
-    i = e;
-  }
+  std::vector<std::string> tok = blank_words(u);
   if (tok.empty()) return {};
   if (suffix.empty() && tok.size() >= 3 && tok[0] == "R" && (tok.back() == "H" || tok.back() == "R")) {
     suffix = tok.back();
@@ -278,13 +284,11 @@ int row_by_spelling(std::string_view text) {
   const std::string key = spelling_key(text);
   if (key.empty()) return 0;
   if (const int row = row_by_key(key)) return row;
-  const std::string t = trim(string_utilities::u_case(text));
-  const auto blank = t.find(' ');
-  if (t.find(':') != std::string::npos || blank != 1 || key.size() < 2) return 0;
+  const std::vector<std::string> words = blank_words(string_utilities::u_case(text));
+  if (words.size() != 2 || words[0].size() != 1 || key.find(':') != std::string::npos) return 0;
   const std::string lattice = key.substr(0, 1), d = key.substr(1);
-  if (std::string_view("PABCIF").find(lattice[0]) == std::string_view::npos ||
-      d.find_first_of("1346") == 0 || d.find_first_of("346") != std::string::npos || d == "1" ||
-      trim(std::string_view(t).substr(blank)).find(' ') != std::string::npos)
+  if (std::string_view("PABCIF").find(lattice[0]) == std::string_view::npos || d.find_first_of("1346") == 0 ||
+      d.find_first_of("346") != std::string::npos)
     return 0;
   for (const std::string& full : {lattice + "1" + d + "1", lattice + "11" + d, lattice + d + "11"})
     if (const int row = row_by_key(full)) return row;
@@ -295,17 +299,7 @@ int row_by_spelling(std::string_view text) {
 // three direction symbols, two of them "1", the third a twofold axis, a
 // plane or both ("C 1 1 2", "I 1 1 21/b", "F 1 m 1").
 bool monoclinic_full_symbol(std::string_view text) {
-  std::vector<std::string> tok;
-  const std::string u = string_utilities::u_case(text);
-  for (std::size_t i = 0; i < u.size();) {
-    if (u[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const auto e = std::min(u.find(' ', i), u.size());
-    tok.push_back(u.substr(i, e - i));
-    i = e;
-  }
+  const std::vector<std::string> tok = blank_words(string_utilities::u_case(text));
   if (tok.size() != 4 || tok[0].size() != 1 || std::string_view("PABCIF").find(tok[0][0]) == std::string_view::npos)
     return false;
   int ones = 0;
@@ -416,18 +410,11 @@ std::string hall_signature(std::string_view hall) {
   std::string u = string_utilities::u_case(hall);
   if (const auto paren = u.find('('); paren != std::string::npos) u.resize(paren);
   std::string sig;
-  for (std::size_t i = 0; i < u.size();) {
-    if (u[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const auto e = std::min(u.find(' ', i), u.size());
-    const std::string t = u.substr(i, e - i);
+  for (const std::string& t : blank_words(u)) {
     if (sig.empty())
       sig = t;
     else
       sig += " " + t.substr(0, t[0] == '-' && t.size() > 1 ? 2 : 1);
-    i = e;
   }
   return sig;
 }

@@ -67,6 +67,19 @@ farray<std::string, 1> symbols(std::initializer_list<const char*> v) {
   return f;
 }
 
+// The whole-file reader on lines, the error state cleared first.
+struct shx_crystal {
+  Cell_Type cell;
+  group_symmetry_type g;
+  atom_set_type a;
+};
+shx_crystal read_shx(const farray<std::string, 1>& f) {
+  shx_crystal c;
+  init_err_form();
+  readn_set_xtal_shx(f, f.size(), c.cell, c.g, c.a);
+  return c;
+}
+
 Cell_Type cubic(float a) {
   Cell_Type c;
   crystal_types::set_crystal_cell(vec3f{a, a, a}, vec3f{90, 90, 90}, c, "A");
@@ -345,11 +358,7 @@ TEST(IoFormatsShelx, FilesAgainstReference) {
     std::map<std::string, std::vector<double>> ref;
     const auto atoms = reference_block(name, ref);
     const auto f = lines_of(read_text(data_path(name)));
-    Cell_Type cell;
-    group_symmetry_type g;
-    atom_set_type a;
-    init_err_form();
-    readn_set_xtal_shx(f, f.size(), cell, g, a);
+    auto [cell, g, a] = read_shx(f);
     ASSERT_FALSE(err_form) << err_mess_form;
     EXPECT_FALSE(warning_form) << warn_mess_form;
     for (int k = 1; k <= 3; ++k) {
@@ -394,11 +403,7 @@ TEST(IoFormatsShelx, CentringFromLatt) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines.back());
     const auto f = lines_of(r.lines);
-    Cell_Type cell;
-    group_symmetry_type g;
-    atom_set_type a;
-    init_err_form();
-    readn_set_xtal_shx(f, f.size(), cell, g, a);
+    auto [cell, g, a] = read_shx(f);
     EXPECT_FALSE(err_form) << err_mess_form;
     EXPECT_EQ(g.Multip, r.multip);
     EXPECT_EQ(g.Centred, r.centred);
@@ -412,11 +417,7 @@ TEST(IoFormatsShelx, WholeFileConventionsAndFailures) {
   // occupancy 0.5 as written is the library's occupancy already.
   const auto f = lines_of({"CELL 1 5 6 7 90 100 90", "SFAC Fe O", "UNIT 1 2", "Fe1 1 0 0 0 10.5 0.01",
                            "O1 2 0.2 0.3 0.4 11 0.02"});
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
+  auto [cell, g, a] = read_shx(f);
   ASSERT_FALSE(err_form);
   ASSERT_EQ(a.natoms, 2);  // the UNIT line is no atom
   EXPECT_EQ(a.atom(1).Mult, 1);
@@ -750,12 +751,8 @@ TEST(IoFormatsShelx, TruncatedFilesAreFlagged) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines.back());
     const auto f = lines_of(r.lines);
-    Cell_Type cell;
-    group_symmetry_type g;
-    atom_set_type a;
-    init_err_form();
     testing::internal::CaptureStdout();
-    readn_set_xtal_shx(f, f.size(), cell, g, a);
+    auto [cell, g, a] = read_shx(f);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(err_form) << err_mess_form;
     EXPECT_EQ(a.natoms, r.atoms);
@@ -772,19 +769,16 @@ TEST(IoFormatsShelx, TruncatedFilesAreFlagged) {
     }
     readn_set_xtal_structure_split(path.string(), cell, g, a, "SHX");
     EXPECT_EQ(err_form, *r.where != '\0');
-    if (*r.where) EXPECT_EQ(err_mess_form, warn_mess_form);
+    if (*r.where) {
+      EXPECT_EQ(err_mess_form, warn_mess_form);
+    }
     std::filesystem::remove(path);
   }
 }
 
 // Text quoted from a file into a message has its control bytes escaped.
 TEST(IoFormatsShelx, ControlBytesOfTheFileAreEscapedInMessages) {
-  const auto f = lines_of({"CELL 1 5 6 7 90 100 \x1b[2J", "SFAC C", "C1 1 0 0 0 11 0.01", "END"});
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
+  read_shx(lines_of({"CELL 1 5 6 7 90 100 \x1b[2J", "SFAC C", "C1 1 0 0 0 11 0.01", "END"}));
   ASSERT_TRUE(err_form);
   EXPECT_NE(err_mess_form.find("100 \\x1B[2J"), std::string::npos) << err_mess_form;
   EXPECT_EQ(err_mess_form.find('\x1b'), std::string::npos);
