@@ -334,7 +334,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
         vec3i v;
         if (std::string_view("XYZ'\"*").find(x) != std::string_view::npos) {
           ++axes;
-          axis = x == 'X' ? Ax_X : x == 'Y' ? Ax_Y : x == 'Z' ? Ax_Z : x == '\'' ? Ax_Prime : x == '"' ? Ax_Dprime : Ax_Body;
+          axis = Ax_X + static_cast<int>(std::string_view("XYZ'\"*").find(x));
         } else if (x >= '1' && x <= '5') {
           ++screws;
           const int o = order == '6' ? 6 : order - '0';
@@ -375,8 +375,8 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
       else if (order == '3' && ((ngen == 1 && after_even) || ngen == 2))
         axis = Ax_Body;
       else {
-        fail_text(std::string("the ") + (sign < 0 ? "-" : "") + order + " of matrix symbol " + std::to_string(ngen + 1) +
-                  " has no implied axis: write its axis x, y, z, ', \" or *");
+        fail_text(std::string("the ") + (sign < 0 ? "-" : "") + order + " of matrix symbol " +
+                  std::to_string(ngen + 1) + " has no implied axis: write its axis x, y, z, ', \" or *");
         return;
       }
     }

@@ -232,7 +232,9 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
       // the generators of a whole symbol only, never of one that begins with the text
       {"I A", "ITC", " Problems in SpaceGroup: I A => the HM symbol or the number is incorrect"},
       {"231", "ITC", " Number of Space Group out of limits: \"231\" (expected an integer 1 to 230)"},
-      {"X 9 9", nullptr, " Not a Hall symbol: \"X 9 9\" (it begins with no lattice letter P, A, B, C, I, R or F) => \"X 9 9\" is no tabulated symbol, number or Hall symbol"},
+      {"X 9 9", nullptr,
+       " Not a Hall symbol: \"X 9 9\" (it begins with no lattice letter P, A, B, C, I, R or F) => \"X 9 9\" is no "
+       "tabulated symbol, number or Hall symbol"},
       {"P 4/n:3", nullptr, " Not a Hall symbol: \"P 4/N:3\""},
       {"P 4/n:3", "HMS", " Space-group symbol \"P 4/n:3\" names a setting that is not tabulated"},
       {"P 31 2 (y,x,z)", nullptr, " Not a Hall symbol: \"P 31 2 (Y,X,Z)\" (a change of basis other than a shift"},
