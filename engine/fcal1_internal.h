@@ -21,6 +21,19 @@ inline constexpr float k360pi = 114.591552734375f;
 inline constexpr float kd2r = 0.017453287f;
 inline constexpr int kListing = 7;
 
+// What the constant-wavelength point sum takes from reflection k at every
+// point it reaches: its width H, position tthk of the list and T with the
+// pattern's zero and shifts, profile number, special-reflection code, ring
+// slot, asymmetry switch, and the mixing, axial-divergence and second-half
+// values of its profile.
+struct cw_refl_record {
+  unsigned stamp = 0;
+  int npr = 0, icode = 0, s = 0;
+  bool asym_on = false;
+  float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
+        Sarea = 0.0f;
+};
+
 struct cycle_store {
   int nref = 0;                   // refined parameters the store is laid out for
   int nslot = 0;                  // ring slots
@@ -32,7 +45,14 @@ struct cycle_store {
   std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
   std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
+  std::vector<double> point_f;    // their weights times derivatives
+  std::vector<double> point_d;    // the point's derivatives in double, by parameter number
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
+  // Per reflection of the session's pattern: what the constant-wavelength
+  // point sum takes from it at every point (valid where the stamp is the
+  // session's).
+  std::vector<cw_refl_record> cw_refl;
+  unsigned session_id = 0;
   // Derivative family of every refined parameter, per phase and asymmetry
   // switch (index ph * 2 + asym), for the current pattern.
   std::vector<std::vector<std::uint8_t>> family;
@@ -42,6 +62,23 @@ inline cycle_store store;
 
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
+// The record of constant-wavelength reflection k (phase ph) of pattern n:
+// within the pattern's session made by fill once, the first time a point
+// reaches the reflection; outside a session made afresh into scratch.
+template <class Fill>
+inline const cw_refl_record& cw_record(int k, int n, int ph, cw_refl_record& scratch, Fill fill) {
+  cycle_store& st = store;
+  if (!(st.session && st.pattern == n) || static_cast<size_t>(k) >= st.cw_refl.size()) {
+    fill(k, n, ph, scratch);
+    return scratch;
+  }
+  cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
+  if (r.stamp != st.session_id) {
+    fill(k, n, ph, r);
+    r.stamp = st.session_id;
+  }
+  return r;
+}
 // Starts and ends the sums of pattern n (the end adds them to RJAC and VX).
 void begin_pattern(int n);
 void end_pattern(int n);

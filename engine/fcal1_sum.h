@@ -1,0 +1,160 @@
+// The summation skeleton of the refinement cycle, shared by the
+// constant-wavelength, time-of-flight and energy-dispersive point sums: the
+// walk over the reflections of a point's range, the background derivatives
+// and the point's share of the normal equations. What varies with the kind
+// of pattern (the reflection's profile, its derivative chain factors, the
+// precision of the sums and of the weight) is a functor the skeleton inlines:
+// no virtual calls in the loops over points and reflections.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/afpd_par.h"
+#include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
+#include "engine/freflect_code.h"
+
+namespace engine::fcal1::detail {
+
+// The weight of a point in its share of the normal equations. Constant
+// wavelength: the weight in single precision, W / var, times the derivative
+// in single precision. Time-of-flight and energy-dispersive: in double.
+struct single_weight {
+  float wv;
+  single_weight(float w, float var) : wv(w * (1.0f / var)) {}
+  double f(float d) const { return static_cast<double>(wv * d); }
+  // The sums straight into VX and RJAC (no pattern session).
+  void direct(float r, const float* D, const int* list, int cnt) const {
+    namespace tp = engine::tessival_params;
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const float fj = wv * D[j];
+      tp::VX(j) += r * fj;
+      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += fj * D[list[b]];
+    }
+  }
+};
+struct double_weight {
+  double wv;
+  double_weight(float w, float var) : wv(static_cast<double>(w) / static_cast<double>(var)) {}
+  double f(float d) const { return wv * static_cast<double>(d); }
+  void direct(float r, const float* D, const int* list, int cnt) const {
+    namespace tp = engine::tessival_params;
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double fj = f(D[j]);
+      tp::VX(j) += static_cast<float>(static_cast<double>(r) * fj);
+      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += static_cast<float>(fj * static_cast<double>(D[list[b]]));
+    }
+  }
+};
+
+// row[m] += f * d[m] for m = 0 .. len-1, each element one product and one
+// sum in double precision (two at a time where the machine has SSE2: the
+// same operations, the same results).
+inline void row_update(double* row, double f, const double* d, int len) {
+  int m = 0;
+#if defined(__SSE2__)
+  const __m128d fv = _mm_set1_pd(f);
+  for (; m + 2 <= len; m += 2)
+    _mm_storeu_pd(row + m, _mm_add_pd(_mm_loadu_pd(row + m), _mm_mul_pd(fv, _mm_loadu_pd(d + m))));
+#endif
+  for (; m < len; ++m) row[m] += f * d[m];
+}
+
+// The calculated value yc of point i of pattern n into YC and, unless the
+// job only calculates, the point's residual, weight and share of the normal
+// equations with the derivative vector in DERIV(1..MAXS).
+//
+// Within a pattern session the rows of the packed matrix are updated over
+// the span of the non-zero derivatives as dense rows. The zero derivatives
+// inside the span then add f * 0 = +-0 to their entries, which leaves every
+// entry as the sparse sum leaves it (x + 0 = x, and an entry that starts at
+// +0 never becomes -0): the sums and their order are those of the sparse
+// update. A weight times derivative that is not finite would turn those
+// zeros into NaN, so such a point takes the sparse update.
+template <class Weight>
+void normal_equations_at_point(int i, int n, float yc) {
+  namespace tp = engine::tessival_params;
+  const int nref = tp::MAXS;
+  tp::YC(i, n) = yc;
+  if (std::abs(tp::JOBTYP(n)) > 1) return;
+  float r = 0.0f, var = 0.0f;
+  if (!weighted_point(i, n, yc, r, var)) return;
+  if (nref == 0) return;
+  cycle_store& st = store;
+  if (st.nref != nref) prepare_cycle_store(nref);
+  const float* D = &tp::DERIV(1) - 1;
+  int* list = st.point_idx.data();
+  int cnt = 0;
+  for (int j = 1; j <= nref; ++j)
+    if (D[j] != 0.0f) list[cnt++] = j;
+  if (cnt == 0) return;
+  const Weight w(tp::W_pat(n), var);
+  if (!(st.session && st.pattern == n)) {
+    w.direct(r, D, list, cnt);
+    return;
+  }
+  double* fv = st.point_f.data();
+  double* vx = st.vx.data();
+  bool finite = true;
+  for (int a = 0; a < cnt; ++a) {
+    const int j = list[a];
+    const double f = w.f(D[j]);
+    fv[a] = f;
+    vx[j] += static_cast<double>(r) * f;
+    finite = finite && std::isfinite(f);
+  }
+  double* acc = st.acc.data();
+  const int* off = st.row_off.data();
+  const int first = list[0], last = list[cnt - 1];
+  if (finite && last - first + 1 <= 2 * cnt) {
+    double* dv = st.point_d.data();
+    for (int m = first; m <= last; ++m) dv[m] = static_cast<double>(D[m]);
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      row_update(acc + off[j], fv[a], dv + j, last - j + 1);
+    }
+  } else {
+    for (int a = 0; a < cnt; ++a) {
+      double* row = acc + off[list[a]] - list[a];
+      const double f = fv[a];
+      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
+    }
+  }
+}
+
+// The sum at point i (abscissa x) of pattern n: DERIV(1..MAXS) cleared, then
+// kind.reflection(k, ph, deriv, y) for every reflection k of the point's
+// range whose phase ph contributes to the pattern (it adds its value to y
+// and, when deriv, its derivatives to DERIV), the background derivatives,
+// and kind.point(i, n, y) for the point's share of the normal equations.
+// kind.begin(k1, k2) prepares the range and says whether it is summed.
+template <class Kind>
+void sum_point(int i, int n, float x, Kind&& kind) {
+  namespace tp = engine::tessival_params;
+  const int nref = tp::MAXS;
+  if (nref > 0) {
+    float* D = &tp::DERIV(1);
+    for (int j = 0; j < nref; ++j) D[j] = 0.0f;
+  }
+  const bool deriv = std::abs(tp::JOBTYP(n)) <= 1 && nref > 0;
+  typename std::remove_reference_t<Kind>::sum_type y{};
+  const int k1 = IR1(n), k2 = IR2(n);
+  if (k1 != 0 && k2 >= k1 && kind.begin(k1, k2)) {
+    for (int k = k1; k <= k2; ++k) {
+      const int ph = phase_of_code(tp::IREFS(k, n));
+      if (tp::JCONTR(ph, n) == 0) continue;
+      kind.reflection(k, ph, deriv, y);
+    }
+  }
+  if (deriv) tof_ed::background_derivatives(i, n, x);
+  kind.point(i, n, y);
+}
+
+}  // namespace engine::fcal1::detail
