@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -70,8 +73,11 @@ void prepare_cycle_store(int nref) {
     st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
     st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
-    st.point_f.assign(static_cast<size_t>(nref) + 1, 0.0);
-    st.point_d.assign(static_cast<size_t>(nref) + 2, 0.0);
+    st.batch_f.assign(static_cast<size_t>(kBatch) * (static_cast<size_t>(nref) + 1), 0.0);
+    st.batch_d.assign(st.batch_f.size(), 0.0);
+    st.batch_n = 0;
+    st.batch_lo = nref + 1;
+    st.batch_hi = 0;
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
@@ -196,9 +202,16 @@ void begin_pattern(int n) {
   prepare_cycle_store(tp::MAXS);
   std::fill(st.acc.begin(), st.acc.end(), 0.0);
   std::fill(st.vx.begin(), st.vx.end(), 0.0);
+  std::fill(st.batch_f.begin(), st.batch_f.end(), 0.0);
+  std::fill(st.batch_d.begin(), st.batch_d.end(), 0.0);
+  st.batch_n = 0;
+  st.batch_lo = st.nref + 1;
+  st.batch_hi = 0;
   build_families(n);
-  if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1)
+  if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1) {
     st.cw_refl.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
+    st.dtch_memo.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
+  }
   if (++st.session_id == 0) {
     // The stamps have come round: none may match the new session.
     for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
@@ -208,8 +221,70 @@ void begin_pattern(int n) {
   st.pattern = n;
 }
 
+void flush_batch() {
+  cycle_store& st = store;
+  const int nb = st.batch_n;
+  if (nb == 0) return;
+  const int lo = st.batch_lo, hi = st.batch_hi;
+  const size_t stride = static_cast<size_t>(st.nref) + 1;
+  double* acc = st.acc.data();
+  const double* F = st.batch_f.data();
+  const double* Dd = st.batch_d.data();
+  for (int j = lo; j <= hi; ++j) {
+    bool any = false;
+    for (int p = 0; p < nb; ++p) any = any || F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)] != 0.0;
+    if (!any) continue;  // only zeros for this row
+    double fj[kBatch];
+    for (int p = 0; p < nb; ++p) fj[p] = F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)];
+    double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+    int m = j;
+#if defined(__SSE2__)
+    // Four pairs of entries at a time, each pair summed over the points in
+    // their order (SSE2: the same products and sums two at a time).
+    for (; m + 8 <= hi + 1; m += 8) {
+      __m128d a0 = _mm_loadu_pd(row + m), a1 = _mm_loadu_pd(row + m + 2), a2 = _mm_loadu_pd(row + m + 4),
+              a3 = _mm_loadu_pd(row + m + 6);
+      for (int p = 0; p < nb; ++p) {
+        const __m128d f = _mm_set1_pd(fj[p]);
+        const double* d = Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(f, _mm_loadu_pd(d)));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(f, _mm_loadu_pd(d + 2)));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(f, _mm_loadu_pd(d + 4)));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(f, _mm_loadu_pd(d + 6)));
+      }
+      _mm_storeu_pd(row + m, a0);
+      _mm_storeu_pd(row + m + 2, a1);
+      _mm_storeu_pd(row + m + 4, a2);
+      _mm_storeu_pd(row + m + 6, a3);
+    }
+    for (; m + 2 <= hi + 1; m += 2) {
+      __m128d a = _mm_loadu_pd(row + m);
+      for (int p = 0; p < nb; ++p)
+        a = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(fj[p]),
+                                     _mm_loadu_pd(Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m))));
+      _mm_storeu_pd(row + m, a);
+    }
+#endif
+    for (; m <= hi; ++m) {
+      double a = row[m];
+      for (int p = 0; p < nb; ++p) a += fj[p] * Dd[static_cast<size_t>(p) * stride + static_cast<size_t>(m)];
+      row[m] = a;
+    }
+  }
+  for (int p = 0; p < nb; ++p) {
+    double* f = st.batch_f.data() + static_cast<size_t>(p) * stride;
+    double* d = st.batch_d.data() + static_cast<size_t>(p) * stride;
+    std::fill(f + lo, f + hi + 1, 0.0);
+    std::fill(d + lo, d + hi + 1, 0.0);
+  }
+  st.batch_n = 0;
+  st.batch_lo = st.nref + 1;
+  st.batch_hi = 0;
+}
+
 void end_pattern(int /*n*/) {
   cycle_store& st = store;
+  flush_batch();
   st.session = false;
   for (int j = 1; j <= st.nref; ++j) {
     tp::VX(j) += static_cast<float>(st.vx[static_cast<size_t>(j)]);
@@ -526,7 +601,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   if (R <= 1.0e-10f) return;
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
-  pv::dtch(HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
+  detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
   // A width that was negative is held at 1e-10 for the reflection: it no
   // longer moves with the parameters that make it, so they get no derivative
   // through it (dividing by the held value gave derivatives of order 1e10,

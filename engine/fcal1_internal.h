@@ -6,12 +6,14 @@
 // and reflections.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
 
@@ -34,6 +36,13 @@ struct cw_refl_record {
         Sarea = 0.0f;
 };
 
+// The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
+// (pseudo_voigt_mod::dtch) for the widths they were made from.
+struct dtch_record {
+  bool set = false;
+  float hg = 0.0f, hl = 0.0f, h = 0.0f, dhdhg = 0.0f, dhdhl = 0.0f, detahg = 0.0f, detahl = 0.0f;
+};
+
 struct cycle_store {
   int nref = 0;                   // refined parameters the store is laid out for
   int nslot = 0;                  // ring slots
@@ -45,14 +54,20 @@ struct cycle_store {
   std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
   std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
-  std::vector<double> point_f;    // their weights times derivatives
-  std::vector<double> point_d;    // the point's derivatives in double, by parameter number
+  // The batch of points not yet summed into acc: per point the weights times
+  // derivatives and the derivatives in double, dense by parameter number
+  // (zero elsewhere), and the span [batch_lo, batch_hi] of their non-zero
+  // entries.
+  int batch_n = 0, batch_lo = 0, batch_hi = 0;
+  std::vector<double> batch_f, batch_d;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Per reflection of the session's pattern: what the constant-wavelength
   // point sum takes from it at every point (valid where the stamp is the
   // session's).
   std::vector<cw_refl_record> cw_refl;
   unsigned session_id = 0;
+  // Per reflection: the width derivatives of its mixing, kept with their widths.
+  std::vector<dtch_record> dtch_memo;
   // Derivative family of every refined parameter, per phase and asymmetry
   // switch (index ph * 2 + asym), for the current pattern.
   std::vector<std::vector<std::uint8_t>> family;
@@ -60,6 +75,15 @@ struct cycle_store {
 
 inline cycle_store store;
 
+// Points of a batch of the normal-matrix sums.
+inline constexpr int kBatch = 8;
+// Adds the batch's points to acc, entry by entry in the order of the points,
+// and empties the batch. Each entry gets the products of the points in the
+// order the points came, as a sum point by point gives them; the zeros of
+// the dense rows add +-0, which leaves every entry as it is (x + 0 = x, and
+// an entry that starts at +0 never becomes -0), so the sums are those of a
+// point-by-point update over the non-zero entries alone.
+void flush_batch();
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
@@ -78,6 +102,30 @@ inline const cw_refl_record& cw_record(int k, int n, int ph, cw_refl_record& scr
     r.stamp = st.session_id;
   }
   return r;
+}
+// pseudo_voigt_mod::dtch of the widths of reflection k, made again only when
+// the widths differ from those it was last made from (a pure function of
+// them: the same numbers at every point the reflection reaches).
+inline void dtch_of_reflection(int k, float hg, float hl, float h, float& dhdhg, float& dhdhl, float& detahg,
+                               float& detahl) {
+  cycle_store& st = store;
+  if (static_cast<size_t>(k) >= st.dtch_memo.size()) {
+    engine::pseudo_voigt_mod::dtch(hg, hl, h, dhdhg, dhdhl, detahg, detahl);
+    return;
+  }
+  dtch_record& m = st.dtch_memo[static_cast<size_t>(k)];
+  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (!(m.set && same(m.hg, hg) && same(m.hl, hl) && same(m.h, h))) {
+    engine::pseudo_voigt_mod::dtch(hg, hl, h, m.dhdhg, m.dhdhl, m.detahg, m.detahl);
+    m.hg = hg;
+    m.hl = hl;
+    m.h = h;
+    m.set = true;
+  }
+  dhdhg = m.dhdhg;
+  dhdhl = m.dhdhl;
+  detahg = m.detahg;
+  detahl = m.detahl;
 }
 // Starts and ends the sums of pattern n (the end adds them to RJAC and VX).
 void begin_pattern(int n);

@@ -7,12 +7,10 @@
 // no virtual calls in the loops over points and reflections.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
@@ -54,30 +52,12 @@ struct double_weight {
   }
 };
 
-// row[m] += f * d[m] for m = 0 .. len-1, each element one product and one
-// sum in double precision (two at a time where the machine has SSE2: the
-// same operations, the same results).
-inline void row_update(double* row, double f, const double* d, int len) {
-  int m = 0;
-#if defined(__SSE2__)
-  const __m128d fv = _mm_set1_pd(f);
-  for (; m + 2 <= len; m += 2)
-    _mm_storeu_pd(row + m, _mm_add_pd(_mm_loadu_pd(row + m), _mm_mul_pd(fv, _mm_loadu_pd(d + m))));
-#endif
-  for (; m < len; ++m) row[m] += f * d[m];
-}
-
 // The calculated value yc of point i of pattern n into YC and, unless the
 // job only calculates, the point's residual, weight and share of the normal
 // equations with the derivative vector in DERIV(1..MAXS).
 //
-// Within a pattern session the rows of the packed matrix are updated over
-// the span of the non-zero derivatives as dense rows. The zero derivatives
-// inside the span then add f * 0 = +-0 to their entries, which leaves every
-// entry as the sparse sum leaves it (x + 0 = x, and an entry that starts at
-// +0 never becomes -0): the sums and their order are those of the sparse
-// update. A weight times derivative that is not finite would turn those
-// zeros into NaN, so such a point takes the sparse update.
+// Within a pattern session the points are summed in batches (see
+// flush_batch); the vector takes each point at once.
 template <class Weight>
 void normal_equations_at_point(int i, int n, float yc) {
   namespace tp = engine::tessival_params;
@@ -90,43 +70,53 @@ void normal_equations_at_point(int i, int n, float yc) {
   cycle_store& st = store;
   if (st.nref != nref) prepare_cycle_store(nref);
   const float* D = &tp::DERIV(1) - 1;
-  int* list = st.point_idx.data();
-  int cnt = 0;
-  for (int j = 1; j <= nref; ++j)
-    if (D[j] != 0.0f) list[cnt++] = j;
-  if (cnt == 0) return;
   const Weight w(tp::W_pat(n), var);
   if (!(st.session && st.pattern == n)) {
+    int* list = st.point_idx.data();
+    int cnt = 0;
+    for (int j = 1; j <= nref; ++j)
+      if (D[j] != 0.0f) list[cnt++] = j;
     w.direct(r, D, list, cnt);
     return;
   }
-  double* fv = st.point_f.data();
+  // The point joins the batch: its weights times derivatives and its
+  // derivatives as dense rows (zero where the derivative is zero).
+  const size_t stride = static_cast<size_t>(nref) + 1;
+  double* fb = st.batch_f.data() + static_cast<size_t>(st.batch_n) * stride;
+  double* db = st.batch_d.data() + static_cast<size_t>(st.batch_n) * stride;
   double* vx = st.vx.data();
+  const double rd = static_cast<double>(r);
   bool finite = true;
-  for (int a = 0; a < cnt; ++a) {
-    const int j = list[a];
+  int lo = 0, hi = 0;
+  for (int j = 1; j <= nref; ++j) {
+    if (D[j] == 0.0f) continue;
+    if (lo == 0) lo = j;
+    hi = j;
+    const double d = static_cast<double>(D[j]);
     const double f = w.f(D[j]);
-    fv[a] = f;
-    vx[j] += static_cast<double>(r) * f;
-    finite = finite && std::isfinite(f);
+    db[j] = d;
+    fb[j] = f;
+    vx[j] += rd * f;
+    finite = finite && std::isfinite(f) && std::isfinite(d);
   }
-  double* acc = st.acc.data();
-  const int* off = st.row_off.data();
-  const int first = list[0], last = list[cnt - 1];
-  if (finite && last - first + 1 <= 2 * cnt) {
-    double* dv = st.point_d.data();
-    for (int m = first; m <= last; ++m) dv[m] = static_cast<double>(D[m]);
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      row_update(acc + off[j], fv[a], dv + j, last - j + 1);
+  if (lo == 0) return;
+  if (!finite) {
+    // Not finite: the dense rows would turn zeros into NaN. The batch
+    // before it is summed, then this point entry by entry.
+    flush_batch();
+    double* acc = st.acc.data();
+    for (int j = lo; j <= hi; ++j) {
+      if (D[j] == 0.0f) continue;
+      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+      for (int m = j; m <= hi; ++m)
+        if (D[m] != 0.0f) row[m] += fb[j] * db[m];
     }
-  } else {
-    for (int a = 0; a < cnt; ++a) {
-      double* row = acc + off[list[a]] - list[a];
-      const double f = fv[a];
-      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
-    }
+    for (int j = lo; j <= hi; ++j) fb[j] = db[j] = 0.0;
+    return;
   }
+  st.batch_lo = std::min(st.batch_lo, lo);
+  st.batch_hi = std::max(st.batch_hi, hi);
+  if (++st.batch_n == kBatch) flush_batch();
 }
 
 // The sum at point i (abscissa x) of pattern n: DERIV(1..MAXS) cleared, then
