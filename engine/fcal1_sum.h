@@ -26,6 +26,7 @@ struct single_weight {
   float wv;
   single_weight(float w, float var) : wv(w * (1.0f / var)) {}
   double f(float d) const { return static_cast<double>(wv * d); }
+  bool finite() const { return std::isfinite(wv); }
   // The sums straight into VX and RJAC (no pattern session).
   void direct(float r, const float* D, const int* list, int cnt) const {
     namespace tp = engine::tessival_params;
@@ -41,6 +42,7 @@ struct double_weight {
   double wv;
   double_weight(float w, float var) : wv(static_cast<double>(w) / static_cast<double>(var)) {}
   double f(float d) const { return wv * static_cast<double>(d); }
+  bool finite() const { return std::isfinite(wv); }
   void direct(float r, const float* D, const int* list, int cnt) const {
     namespace tp = engine::tessival_params;
     for (int a = 0; a < cnt; ++a) {
@@ -56,8 +58,9 @@ struct double_weight {
 // job only calculates, the point's residual, weight and share of the normal
 // equations with the derivative vector in DERIV(1..MAXS).
 //
-// Within a pattern session the points are summed in batches (see
-// flush_batch); the vector takes each point at once.
+// Within a pattern session the points whose derivatives are mostly
+// non-zero are summed in batches (see flush_batch), the others entry by
+// entry after the batch before them; the vector takes each point at once.
 template <class Weight>
 void normal_equations_at_point(int i, int n, float yc) {
   namespace tp = engine::tessival_params;
@@ -79,44 +82,59 @@ void normal_equations_at_point(int i, int n, float yc) {
     w.direct(r, D, list, cnt);
     return;
   }
-  // The point joins the batch: its weights times derivatives and its
-  // derivatives as dense rows (zero where the derivative is zero).
+  int* list = st.point_idx.data();
+  int cnt = 0;
+  for (int j = 1; j <= nref; ++j)
+    if (D[j] != 0.0f) list[cnt++] = j;
+  if (cnt == 0) return;
+  double* vx = st.vx.data();
+  const double rd = static_cast<double>(r);
   const size_t stride = static_cast<size_t>(nref) + 1;
   double* fb = st.batch_f.data() + static_cast<size_t>(st.batch_n) * stride;
   double* db = st.batch_d.data() + static_cast<size_t>(st.batch_n) * stride;
-  double* vx = st.vx.data();
-  const double rd = static_cast<double>(r);
-  bool finite = true;
-  int lo = 0, hi = 0;
-  for (int j = 1; j <= nref; ++j) {
-    if (D[j] == 0.0f) continue;
-    if (lo == 0) lo = j;
-    hi = j;
-    const double d = static_cast<double>(D[j]);
-    const double f = w.f(D[j]);
-    db[j] = d;
-    fb[j] = f;
-    vx[j] += rd * f;
-    finite = finite && std::isfinite(f) && std::isfinite(d);
-  }
-  if (lo == 0) return;
-  if (!finite) {
-    // Not finite: the dense rows would turn zeros into NaN. The batch
-    // before it is summed, then this point entry by entry.
+  if (3 * cnt >= 2 * nref) {
+    // A point whose derivatives are mostly non-zero joins the batch: its
+    // weights times derivatives and its derivatives as dense rows, zero
+    // where the derivative is zero.
+    bool finite = true;
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double d = static_cast<double>(D[j]);
+      const double f = w.f(D[j]);
+      db[j] = d;
+      fb[j] = f;
+      vx[j] += rd * f;
+      finite = finite & std::isfinite(f) & std::isfinite(d);
+    }
+    if (finite) {
+      st.batch_lo = std::min(st.batch_lo, list[0]);
+      st.batch_hi = std::max(st.batch_hi, list[cnt - 1]);
+      if (++st.batch_n == kBatch) flush_batch();
+      return;
+    }
+    // Not finite: the dense rows would turn zeros into NaN.
+    for (int a = 0; a < cnt; ++a) fb[list[a]] = db[list[a]] = 0.0;
     flush_batch();
     double* acc = st.acc.data();
-    for (int j = lo; j <= hi; ++j) {
-      if (D[j] == 0.0f) continue;
+    for (int a = 0; a < cnt; ++a) {
+      const int j = list[a];
+      const double f = w.f(D[j]);
       double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-      for (int m = j; m <= hi; ++m)
-        if (D[m] != 0.0f) row[m] += fb[j] * db[m];
+      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
     }
-    for (int j = lo; j <= hi; ++j) fb[j] = db[j] = 0.0;
     return;
   }
-  st.batch_lo = std::min(st.batch_lo, lo);
-  st.batch_hi = std::max(st.batch_hi, hi);
-  if (++st.batch_n == kBatch) flush_batch();
+  // A sparse point: the batch before it is summed, then the point over its
+  // non-zero derivatives alone.
+  flush_batch();
+  double* acc = st.acc.data();
+  for (int a = 0; a < cnt; ++a) {
+    const int j = list[a];
+    const double f = w.f(D[j]);
+    vx[j] += rd * f;
+    double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+    for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
+  }
 }
 
 // The sum at point i (abscissa x) of pattern n: DERIV(1..MAXS) cleared, then
