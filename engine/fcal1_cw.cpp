@@ -727,29 +727,94 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
 
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
+//
+// A reflection whose window does not reach the point adds nothing, but it
+// sets the shared profile state (the phase, position, width and asymmetry
+// switch of prfx, the phase's mixing) as every reflection does; the next
+// reflection sets again what it reads. Within a pattern session such a
+// reflection is passed over at once, and at the end of the point the state
+// is set from the last reflection that set each part of it, as the full
+// walk leaves it. Profiles 6 (its coefficients, with their check of m) and
+// 8 take the full walk.
 struct cw_general_sum {
   using sum_type = float;
+  struct last_writer {
+    const detail::cw_refl_record* r = nullptr;
+    int ph = 0;
+    bool skipped = false;
+  };
   int n;
   float x;
   float wdt2;
+  bool skip_ok = false, any_skipped = false;
+  last_writer all, axial, split;
+  unsigned eta_skipped = 0;  // phases whose mixing a passed-over reflection set last
+  const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
   detail::cw_refl_record scratch;
+  cw_general_sum(int pn, float px) : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)) {}
   bool begin(int, int) {
     pr::twotheta = x;
+    skip_ok = detail::store.session && detail::store.pattern == n;
     return true;
   }
-  void point(int i, int pn, float y) { detail::point_normal_equations(i, pn, y); }
+  void point(int i, int pn, float y) {
+    if (any_skipped) replay();
+    detail::point_normal_equations(i, pn, y);
+  }
+  void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
+    const int npr = r.npr;
+    all = {&r, ph, skipped};
+    if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
+    if (npr == 11) split = {&r, ph, skipped};
+    if (npr == 5 || npr == 7 || npr == 11 || npr == 12) {
+      eta_rec[ph] = &r;
+      if (skipped) {
+        eta_skipped |= 1u << ph;
+      } else {
+        eta_skipped &= ~(1u << ph);
+      }
+    }
+    any_skipped = any_skipped || skipped;
+  }
+  void replay() const {
+    for (int ph = 1; ph <= tp::NPHT; ++ph) {
+      if ((eta_skipped & (1u << ph)) == 0) continue;
+      const detail::cw_refl_record& r = *eta_rec[ph];
+      shape_eta(ph, n) = r.eta;
+      if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
+    }
+    if (axial.skipped) {
+      pr::s_l = axial.r->s_l;
+      pr::d_l = axial.r->d_l;
+    }
+    if (split.skipped) pr::tl2 = split.r->HR;
+    if (all.skipped) {
+      pr::iph = all.ph;
+      pr::use_asym = all.r->asym_on;
+      pr::twoth0 = all.r->T;
+      pr::delta = x - all.r->T;
+      pr::tl1 = all.r->H;
+    }
+  }
   void reflection(int k, int ph, bool deriv, float& yB);
 };
 
 }  // namespace
 
-void summat(int i, int n, float x) {
-  detail::sum_point(i, n, x, cw_general_sum{n, x, tp::WDT(n) * tp::WDT(n), {}});
-}
+void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
-      pr::iph = ph;
       const detail::cw_refl_record& rec = detail::cw_record(k, n, ph, scratch, fill_cw_record);
+      if (skip_ok && rec.npr != 6 && rec.npr != 8) {
+        const float d = x - rec.T;
+        const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
+        if (!(d * d / h2 <= wdt2)) {
+          mark(ph, rec, true);
+          return;
+        }
+      }
+      mark(ph, rec, false);
+      pr::iph = ph;
       const float H = rec.H;
       const int icode = rec.icode;
       const int npr = rec.npr;
