@@ -796,6 +796,19 @@ struct cw_general_sum {
       pr::tl1 = all.r->H;
     }
   }
+  // Within the session the phase comes with the reflection's record.
+  int phase(int k) const {
+    detail::cycle_store& st = detail::store;
+    if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
+    detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
+    if (r.stamp != st.session_id) {
+      const int ph = detail::contributing_phase(k, n);
+      if (ph != 0) fill_cw_record(k, n, ph, r);
+      r.ph = ph;
+      r.stamp = st.session_id;
+    }
+    return r.ph;
+  }
   void reflection(int k, int ph, bool deriv, float& yB);
 };
 

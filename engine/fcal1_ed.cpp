@@ -232,6 +232,7 @@ struct en_sum {
     return true;
   }
   void point(int i, int pn, double y) const { tof_ed::add_point(i, pn, static_cast<float>(y)); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
   void reflection(int k, int ph, bool deriv, double& y) const {
     const int npr = tp::NPRO(ph, n);
     const int slot = k % tp::MaxOVERL + 1;

@@ -30,6 +30,7 @@ inline constexpr int kListing = 7;
 // values of its profile.
 struct cw_refl_record {
   unsigned stamp = 0;
+  int ph = 0;  // the phase, 0 when it does not contribute to the pattern
   int npr = 0, icode = 0, s = 0;
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,

@@ -139,10 +139,19 @@ void normal_equations_at_point(int i, int n, float yc) {
 
 // The sum at point i (abscissa x) of pattern n: DERIV(1..MAXS) cleared, then
 // kind.reflection(k, ph, deriv, y) for every reflection k of the point's
-// range whose phase ph contributes to the pattern (it adds its value to y
+// range whose phase ph contributes to the pattern (kind.phase(k): ph, or 0
+// for a phase that does not contribute; it adds its value to y
 // and, when deriv, its derivatives to DERIV), the background derivatives,
 // and kind.point(i, n, y) for the point's share of the normal equations.
 // kind.begin(k1, k2) prepares the range and says whether it is summed.
+// The phase of reflection k of pattern n, or 0 when the phase does not
+// contribute to the pattern.
+inline int contributing_phase(int k, int n) {
+  namespace tp = engine::tessival_params;
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  return tp::JCONTR(ph, n) == 0 ? 0 : ph;
+}
+
 template <class Kind>
 void sum_point(int i, int n, float x, Kind&& kind) {
   namespace tp = engine::tessival_params;
@@ -156,8 +165,8 @@ void sum_point(int i, int n, float x, Kind&& kind) {
   const int k1 = IR1(n), k2 = IR2(n);
   if (k1 != 0 && k2 >= k1 && kind.begin(k1, k2)) {
     for (int k = k1; k <= k2; ++k) {
-      const int ph = phase_of_code(tp::IREFS(k, n));
-      if (tp::JCONTR(ph, n) == 0) continue;
+      const int ph = kind.phase(k);
+      if (ph == 0) continue;
       kind.reflection(k, ph, deriv, y);
     }
   }

@@ -546,6 +546,7 @@ struct tof_sum {
     return true;
   }
   void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
   void reflection(int k, int ph, bool deriv, double& y) const {
     const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
     const int slot = k % tp::MaxOVERL + 1;

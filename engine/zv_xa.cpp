@@ -134,6 +134,7 @@ struct reduced_sum {
     yB += refl(k, r, deriv);
   }
   void point(int i, int pn, float yB) { detail::point_normal_equations(i, pn, yB); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
 };
 template <class F>
 void sum_at_point(int i, int n, float x, F&& refl) {
