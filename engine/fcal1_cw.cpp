@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -751,7 +752,10 @@ struct cw_general_sum {
   unsigned eta_skipped = 0;  // phases whose mixing a passed-over reflection set last
   const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
   detail::cw_refl_record scratch;
-  cw_general_sum(int pn, float px) : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)) {}
+  float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
+  cw_general_sum(int pn, float px)
+      : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
+        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
   bool begin(int, int) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
@@ -821,7 +825,11 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
         const float d = x - rec.T;
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
-        if (!(d * d / h2 <= wdt2)) {
+        const float q = d * d;
+        // Far outside the window by a margin of 1e-3 (more than the rounding
+        // of these few operations on normal numbers), without the division;
+        // near its edge the test of the full walk decides.
+        if ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2)) {
           mark(ph, rec, true);
           return;
         }
