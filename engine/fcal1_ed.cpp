@@ -48,21 +48,14 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int ph = rp.iph;
   if (tp::JCONTR(ph, n) == 0) return;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::ring_type& ring = tof_ed::ring;
-  if (nref > 0) {
-    tof_ed::prepare_ring(nref);
-    ring.count[static_cast<size_t>(slot)] = 0;
-  }
+  tof_ed::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
   if (!profile_supported(npr))
     io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
                   1);
-  int nprev = 0;
-  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int nprev = tof_ed::atoms_before(ph);
   const int v = tp::IHKL(k, n);
-  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
-  if (v != 0)
-    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  const vec3f h = tof_ed::indices(rp, ph, v);
   const mat3f G = micro_structure_mod::packed_metric(ph, n);
   const float Q = micro_structure_mod::packed_s2(G, h);
   if (!(Q > 0.0f)) {

@@ -13,6 +13,7 @@
 
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/freflect_code.h"
 #include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
@@ -261,3 +262,15 @@ inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
 }
 
 }  // namespace engine::fcal1::detail
+
+namespace engine::fcal1::tof_ed {
+// The reflection routines of time-of-flight and energy-dispersive patterns
+// share their start:
+// Empties ring slot slot (laying the ring out for nref refined parameters).
+void clear_slot(int slot, int nref);
+// The number of atoms of the phases before phase ph.
+int atoms_before(int ph);
+// The indices of a reflection of phase ph with its propagation vector v
+// (0: none) added.
+links::vec3f indices(const reflections_mod::irefs_parts& rp, int ph, int v);
+}  // namespace engine::fcal1::tof_ed

@@ -62,6 +62,25 @@ void prepare_ring(int nref) {
   r.val.assign(total, 0.0f);
 }
 
+void clear_slot(int slot, int nref) {
+  if (nref <= 0) return;
+  prepare_ring(nref);
+  ring.count[static_cast<size_t>(slot)] = 0;
+}
+
+int atoms_before(int ph) {
+  int nprev = 0;
+  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  return nprev;
+}
+
+vec3f indices(const reflections_mod::irefs_parts& rp, int ph, int v) {
+  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
+  if (v != 0)
+    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  return h;
+}
+
 void check_range(int n, int k1, int k2) {
   if (k2 - k1 + 1 > tp::MaxOVERL) {
     ff::write_unit(kListing, "(a,i6,a,i6,a,i3)",
@@ -268,21 +287,14 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::ring_type& ring = tof_ed::ring;
-  if (nref > 0) {
-    tof_ed::prepare_ring(nref);
-    ring.count[static_cast<size_t>(slot)] = 0;
-  }
+  tof_ed::clear_slot(slot, nref);
   if (tp::JCONTR(ph, n) == 0) return;
   const int npr = tp::NPROF(n);
   if (npr != 9 && npr != 10 && npr != 13)
     io::stop_cond(" => Profile function not available for time-of-flight patterns: Npr = " + std::to_string(npr), 1);
-  int nprev = 0;
-  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int nprev = tof_ed::atoms_before(ph);
   const int v = tp::IHKL(k, n);
-  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
-  if (v != 0)
-    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  const vec3f h = tof_ed::indices(rp, ph, v);
   int e = 0;
   float dhg2 = 0.0f, dhlo = 0.0f, shft = 0.0f;
   if (tp::SPEC_REF(k, n)) {
