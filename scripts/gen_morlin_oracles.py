@@ -127,6 +127,19 @@ def main():
                if (h, k, l) != (0, 0, 0)]
         L = lines_near(pos)
         limit = L[-1] + 60
+
+        # The count bounds each index by its own coefficient alone (h^2 IA <=
+        # limit): the brute force takes the same box.
+        def top(I):
+            h = 0
+            while (h + 1) ** 2 <= limit // I:
+                h += 1
+            return h
+
+        H, K, Lm = top(IA), top(IB), top(IC)
+        pos = [IA * h * h + IB * k * k + IC * l * l + ID * h * l
+               for h, k, l in itertools.product(range(-H, H + 1), range(0, K + 1), range(0, Lm + 1))
+               if (h, k, l) != (0, 0, 0)]
         flag = [any(abs(x - p) < (id1 if p < issq else id2) for p in pos if p <= limit) for x in L]
         out.append("maeg %.9g %.9g %.9g %.9g %d %s" % (A, B, C, D, sum(flag), " ".join(map(str, L))))
     for case in range(6):
