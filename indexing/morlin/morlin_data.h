@@ -86,13 +86,14 @@ inline int CHOICE = 0, MRESTWO = 0, VCRIT = 0, IDIV = 1, TRIC = 0;
 
 // Triclinic search: the five trial lines, the index assignment and the 5 x 5
 // system with its inverse (rows and columns 1..5 of the 6 x 6 used).
+inline float tric_line_q1 = 0.0f;  // line 1, taken as (100)
 inline farray<float, 1> tric_line_q(5), tric_line_q_prev(5);
 inline farray<int, 1> tric_assign(5);
-inline farray<double, 2> tric_matrix(6, 6);
-inline farray<double, 1> tric_rhs(6);
-inline farray<double, 2> tric_matrix_init(5, 5);
-inline farray<double, 1> tric_rhs_init(5);
-inline farray<double, 1> tric_rhs_copy(5);
+inline farray<float, 2> tric_matrix(6, 6);
+inline farray<float, 1> tric_rhs(6);
+inline farray<float, 2> tric_matrix_init(5, 5);
+inline farray<float, 1> tric_rhs_init(5);
+inline farray<float, 1> tric_rhs_copy(5);
 
 // ---------------------------------------------------------------- remind
 inline farray<float, 1> sin2_saved(max_obs_lines);

@@ -65,8 +65,8 @@ void reset_run_data() {
   det_min = a_min = a_min_43 = 0.0f; id1 = id2 = 0; mono_cos2 = 0.0f; base_set = 0;
   det_lo.fill(0.0f); det_hi.fill(0.0f);
   det_v500 = det_v1000 = det_v1500 = det_v2000 = det_vol = 0.0f;
-  tric_line_q.fill(0.0f); tric_line_q_prev.fill(0.0f); tric_assign.fill(0); tric_matrix.fill(0.0);
-  tric_rhs.fill(0.0); tric_matrix_init.fill(0.0); tric_rhs_init.fill(0.0); tric_rhs_copy.fill(0.0);
+  tric_line_q.fill(0.0f); tric_line_q_prev.fill(0.0f); tric_assign.fill(0); tric_matrix.fill(0.0f);
+  tric_rhs.fill(0.0f); tric_matrix_init.fill(0.0f); tric_rhs_init.fill(0.0f); tric_rhs_copy.fill(0.0f);
   sin2_saved.fill(0.0f); all_lines_restored = 0; nlines_saved = 0;
   vol_limit = vol_sum = 0.0f; vol_count = 0; vol_negative = 0; solution_found = 0;
   tric_line_state = tric_assign_state = 0; deleted_line_count = 0; vol_mode = vol_pass = 0;
