@@ -195,64 +195,11 @@ void treod(label_list& line_labels, label_list& saved_labels) {
       restore_lines();
       return;  // no lattice: the trial is dropped
     }
-    lim.q_last = sin2_obs(nlines);
-    const float q_limit = lim.q_last + 2.0f * D2;
-    auto largest = [q_limit](float X) {
-      int h = 0;
-      while (X * static_cast<float>((h + 1) * (h + 1)) <= q_limit) ++h;
-      return h;
-    };
-    auto beyond = [q_limit](float X) {
-      int l = 1;
-      while (!(X * static_cast<float>(l * l) > q_limit)) ++l;
-      return l;
-    };
-    h_max = largest(A);
-    k_max = h_max;
-    if (system_stage == 1 || system_stage < 1 || system_stage > 6) {
-      l_max = h_max;
-    } else if (system_stage == 2 || system_stage == 4) {
-      l_max = beyond(B);
-    } else {
-      k_max = largest(B);
-      l_max = beyond(C);
-    }
+    const float q_limit = set_index_bounds(lim);
     int cycles_left = ls_cycles;
-    lim.q30 = nlines >= 30 ? sin2_obs(30) : 0.0f;
-    lim.q20 = nlines >= 20 ? sin2_obs(20) : 0.0f;
 
     for (;;) {  // line generation, least squares, final-pass preparation
-      store.n_stored = 0;
-      lim.n_calc = lim.n_calc20 = lim.n_calc30 = 0;
-      int h = 0, k = 0, l = 0;
-      for (;;) {
-        float q = 0.0f;
-        pw50(qform(1), qform(2), qform(3), qform(4), qform(5), qform(6), system_stage, h_max, k_max, l_max, h, k, l,
-             q, hkl_flag);
-        if (hkl_flag == 0) break;
-        if (q > q_limit) continue;
-        float q_obs = 0.0f;
-        pw51(q, sin2_obs, nlines, SSQTL, D1, D2, q_obs, hkl_flag);
-        const int matched = hkl_flag;
-        hkl_flag = 1;
-        if (q <= lim.q_last) {
-          int repeat = 0;
-          pw80(q, store, h, k, l, system_stage, repeat);
-          if (repeat == 0) {
-            ++lim.n_calc;
-            if (q <= lim.q30) ++lim.n_calc30;
-            if (q <= lim.q20) ++lim.n_calc20;
-          }
-        }
-        if (matched) {
-          float v = (ls_cycles == 0) ? q : q_obs;
-          pw53(v, store, h, k, l, system_stage);
-          if (v < 0.0f) {
-            ++store.n_stored;
-            if (store.n_stored >= max_indexed_lines) break;
-          }
-        }
-      }
+      generate_lines(store, lim, q_limit);
       if (ls_cycles == 0) break;  // the final pass
       if (cycles_left > 0) {
         --cycles_left;

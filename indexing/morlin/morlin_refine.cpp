@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "crystlib/ftext.h"
 #include "indexing/morlin/morlin_io.h"
@@ -423,6 +424,87 @@ void pw52(int n_par, int n_single, int system, float ssq, float wave, const farr
       sa = sb = sc = sig[1];
       b = c = a, al = be = ga = 90.0f, volume = a * b * c;
       break;
+  }
+}
+
+// ---------------------------------------------------------------- generation
+
+float set_index_bounds(merit_limits& lim) {
+  lim.q_last = sin2_obs(nlines);
+  const float q_limit = lim.q_last + 2.0f * D2;
+  auto largest = [q_limit](float X) {
+    int h = 0;
+    while (X * static_cast<float>((h + 1) * (h + 1)) <= q_limit) ++h;
+    return h;
+  };
+  auto beyond = [q_limit](float X) {
+    int l = 1;
+    while (!(X * static_cast<float>(l * l) > q_limit)) ++l;
+    return l;
+  };
+  h_max = largest(qform(1));
+  k_max = h_max;
+  if (system_stage == 2 || system_stage == 4) {
+    l_max = beyond(qform(2));
+  } else if (system_stage == 3 || system_stage == 5 || system_stage == 6) {
+    k_max = largest(qform(2));
+    l_max = beyond(qform(3));
+  } else {
+    l_max = h_max;
+  }
+  lim.q30 = nlines >= 30 ? sin2_obs(30) : 0.0f;
+  lim.q20 = nlines >= 20 ? sin2_obs(20) : 0.0f;
+  return q_limit;
+}
+
+void generate_lines(indexed_line_store& store, merit_limits& lim, float q_limit) {
+  store.n_stored = 0;
+  lim.n_calc = lim.n_calc20 = lim.n_calc30 = 0;
+  // Equivalent triples of the cubic, tetragonal and hexagonal walks give one
+  // calculated line: their integer index sums are counted once, matched or
+  // not (the other walks never meet an equivalent triple twice).
+  static std::unordered_set<long long> counted;
+  counted.clear();
+  const bool sums = system_stage == 1 || system_stage == 2 || system_stage == 4 || system_stage < 1 ||
+                    system_stage > 6;
+  int h = 0, k = 0, l = 0;
+  for (;;) {
+    float q = 0.0f;
+    pw50(qform(1), qform(2), qform(3), qform(4), qform(5), qform(6), system_stage, h_max, k_max, l_max, h, k, l, q,
+         hkl_flag);
+    if (hkl_flag == 0) break;
+    if (q > q_limit) continue;
+    float q_obs = 0.0f;
+    pw51(q, sin2_obs, nlines, SSQTL, D1, D2, q_obs, hkl_flag);
+    const int matched = hkl_flag;
+    hkl_flag = 1;
+    if (q <= lim.q_last) {
+      bool repeat = false;
+      if (sums) {
+        long long key;
+        if (system_stage == 2) key = (static_cast<long long>(h * h + k * k) << 32) | (l * l);
+        else if (system_stage == 4) key = (static_cast<long long>(h * h + h * k + k * k) << 32) | (l * l);
+        else key = h * h + k * k + l * l;
+        repeat = !counted.insert(key).second;
+      } else {
+        int r = 0;
+        pw80(q, store, h, k, l, system_stage, r);
+        repeat = r != 0;
+      }
+      if (!repeat) {
+        ++lim.n_calc;
+        if (q <= lim.q30) ++lim.n_calc30;
+        if (q <= lim.q20) ++lim.n_calc20;
+      }
+    }
+    if (matched) {
+      float v = (ls_cycles == 0) ? q : q_obs;
+      pw53(v, store, h, k, l, system_stage);
+      if (v < 0.0f) {
+        ++store.n_stored;
+        if (store.n_stored >= max_indexed_lines) break;
+      }
+    }
   }
 }
 

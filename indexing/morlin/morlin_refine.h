@@ -52,6 +52,15 @@ struct merit_limits {
   int n_calc20 = 0, n_calc30 = 0, n_calc = 0;
   float q20 = 0, q30 = 0, q_last = 0;
 };
+
+// Index bounds of the line generation for the form in qform and the limits
+// q20, q30 (0 below 20, 30 lines) and q_last; returns q_limit.
+float set_index_bounds(merit_limits& lim);
+// One line generation of the refinement: the store holds the matched lines
+// (with their observed values while ls_cycles > 0, their calculated values in
+// the final pass) and lim the counts of distinct calculated lines up to q20,
+// q30 and q_last (q20, q30, q_last set by the caller).
+void generate_lines(indexed_line_store& store, merit_limits& lim, float q_limit);
 void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& lim, int confirm_flag,
           int detail_flag, int& m20, int& n_unindexed, int& print_flag);
 
