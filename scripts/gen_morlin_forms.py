@@ -66,6 +66,43 @@ def main():
     with open(OUT, "w") as f:
         f.write("# form, aa bb cc bc ac ab (A^2), lattice code and Bravais type from spglib\n")
         f.write("\n".join(rows) + "\n")
+    niggli_cases()
+
+
+def params(L):
+    n = [np.linalg.norm(v) for v in L]
+    ang = [np.degrees(np.arccos(np.dot(L[j], L[k]) / (n[j] * n[k]))) for j, k in ((1, 2), (0, 2), (0, 1))]
+    return n + ang
+
+
+def niggli_cases():
+    """200 cells: 50 random cells, each also in three other settings, with
+    spglib's Niggli cell."""
+    rng = np.random.default_rng(271828)
+    rows = []
+    while len(rows) < 200:
+        a, b, c = sorted(rng.uniform(4, 12, 3))
+        al, be, ga = rng.uniform(70, 110, 3)
+        ca, cb, cg = np.cos(np.radians([al, be, ga]))
+        sg = np.sin(np.radians(ga))
+        L = np.array([[a, 0, 0], [b * cg, b * sg, 0], [c * cb, c * (ca - cb * cg) / sg, 0]])
+        z2 = c * c - L[2, 0] ** 2 - L[2, 1] ** 2
+        if z2 <= 1.0:
+            continue
+        L[2, 2] = np.sqrt(z2)
+        red = spglib.niggli_reduce(L)
+        if any(abs(x - 90) < 0.5 for x in params(red)[3:]):
+            continue  # at the right-angle boundary the two reductions may pick either sign
+        for setting in range(4):
+            # the cell itself, its axes permuted with a sign change, and two
+            # sheared settings (c + a, a - b) as another indexing gives them
+            M = [np.eye(3, dtype=int), np.array([[0, 1, 0], [0, 0, 1], [-1, 0, 0]]),
+                 np.array([[1, 0, 0], [0, 1, 0], [1, 0, 1]]), np.array([[1, -1, 0], [0, 1, 0], [0, 0, -1]])][setting]
+            cell = params(M @ L)
+            rows.append(" ".join("%.6f" % x for x in cell + params(red)))
+    with open(os.path.join(os.path.dirname(OUT), "morlin_niggli.txt"), "w") as f:
+        f.write("# cell (a b c alpha beta gamma), Niggli cell from spglib\n")
+        f.write("\n".join(rows) + "\n")
 
 
 if __name__ == "__main__":
