@@ -97,27 +97,23 @@ void atnc(int& int_value, float& real_value, int length, int& value_type, std::s
   const auto dot = s.find('.');
   int digit = 0, err = 0;
   if (dot != std::string::npos) {
-    double sum = 0.0, w = 1.0;
-    for (std::size_t i = dot; i-- > 0;) {
-      if (s[i] == ' ') continue;
-      atncs(s[i], digit, err);
-      if (err != 0) {
-        value_type = 3;
-        return;
+    // Digits before the point from the right, after it from the left; blanks
+    // are skipped.
+    double sum = 0.0;
+    auto digits = [&](std::size_t from, std::size_t to, int dir, double w, double f) {
+      for (std::size_t i = from; i != to; i += dir) {
+        if (s[i] == ' ') continue;
+        atncs(s[i], digit, err);
+        if (err != 0) return false;
+        sum += digit * w;
+        w *= f;
       }
-      sum += digit * w;
-      w *= 10.0;
-    }
-    w = 0.1;
-    for (std::size_t i = dot + 1; i < s.size(); ++i) {
-      if (s[i] == ' ') continue;
-      atncs(s[i], digit, err);
-      if (err != 0) {
-        value_type = 3;
-        return;
-      }
-      sum += digit * w;
-      w *= 0.1;
+      return true;
+    };
+    if (!digits(dot == 0 ? 0 : dot - 1, dot == 0 ? 0 : std::size_t(-1), -1, 1.0, 10.0) ||
+        !digits(dot + 1, s.size(), 1, 0.1, 0.1)) {
+      value_type = 3;
+      return;
     }
     real_value = static_cast<float>(minus ? -sum : sum);
     value_type = 2;

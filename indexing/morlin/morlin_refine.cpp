@@ -41,20 +41,10 @@ void pw50(float A, float B, float C, float D, float E, float F, int system, int 
       }
       break;
     case 3:
-      if (h < hmax) {
-        ++h;
-      } else {
-        h = 0;
-        if (k < kmax) {
-          ++k;
-        } else {
-          k = 0;
-          if (!advance_l()) return;
-        }
-      }
-      break;
     case 5:
-      if (h * l >= 1) {
+      // Orthorhombic h = 0, 1, 2, ...; monoclinic h = 0, 1, -1, 2, -2, ...
+      // (only h > 0 when l = 0); then k, then l.
+      if (system == 5 && h * l >= 1) {
         h = -h;
       } else if (std::abs(h) < hmax) {
         h = std::abs(h) + 1;
