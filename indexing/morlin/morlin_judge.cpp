@@ -27,7 +27,7 @@ int pass_count = 0;
 void difference_analysis() {
   const int n = std::min(USE, max_test_lines);
   put(to_list, " PROGRAM FOR DIFFERENCE ANALYSIS");
-  put(to_list, " PROGRAM  I1  REF: J.W.VISSER, Z.KRIST. 120(1964)375-378");
+  put(to_list, " PROGRAM  I1  REF: Z.KRIST. 120(1964)375-378");
   putf(to_list, "(A,I5)", {" NUMBER OF SINE SQUARE(THETA) USED=", n});
   putf(to_list, "(A,F10.5,A,F10.5)", {"  DELTA=X/16 IF THIS IS LESS THAN", D2, " OTHERWISE DELTA=", D2});
   int value[211] = {}, mult[211] = {};
