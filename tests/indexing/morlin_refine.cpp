@@ -421,3 +421,30 @@ TEST(MorlinTriclinic, Generators) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MorlinRuns, NoSolutionEndsWithTheDifferenceAnalysis) {
+  // Lines of no lattice: every stage fails, the monoclinic end lists the
+  // difference table (USE = 12: 78 values, 20 rows) and the run stops.
+  const char* lines[] = {"0.01131", "0.01917", "0.02773", "0.03391", "0.04457", "0.05326",
+                         "0.06047", "0.07129", "0.08233", "0.09013", "0.10369", "0.11511"};
+  std::string text = "no lattice\n";
+  for (const char* l : lines) text += std::string(l) + "\n";
+  text += "0\nIDIV=0, END*\n";
+  const auto res = run(text, "nosol");
+  EXPECT_EQ(mo::solution_found, 0);
+  std::size_t table = 0;
+  for (std::size_t i = 0; i < res.listing.size(); ++i)
+    if (res.listing[i] == "   NR MULT. DIFF.TABLE") table = i;
+  ASSERT_GT(table, 0u);
+  EXPECT_EQ(res.listing[table + 1].substr(0, 5), "    1");
+  EXPECT_EQ(res.listing[table + 20].substr(0, 5), "   20");
+  EXPECT_EQ(res.listing[table + 21], "  NO SOLUTION ACCEPTED.....THINK! ");
+  EXPECT_EQ(res.listing[table + 22], " TEST FINISHED");
+  bool think = false;
+  for (const auto& s : res.condensed) think = think || s == "  NO SOLUTION ACCEPTED.....THINK! ";
+  EXPECT_TRUE(think);
+}
+
+}  // namespace
