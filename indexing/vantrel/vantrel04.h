@@ -1,0 +1,214 @@
+// The search core of the dichotomy indexer: the records of one indexing run
+// (observed lines and windows, volume shell, dichotomy steps, candidate hkl per
+// line and level, counters, trial cell, accepted solutions), the searches of
+// the cubic, tetragonal, hexagonal and orthorhombic systems by successive
+// halving of the cell edges, the least-squares refinement of a trial cell
+// judged by M(N) and F(N), its listing and store, and the cell conversions,
+// comparison and reduction they use.
+//
+// One instance of every record lives for the whole process; the routines reach
+// them directly. The listing is written to `listing_unit` (8) and the
+// condensed results to unit 22, both opened by the caller; progress lines go to
+// vantrel_mess::progress.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "crystlib/farray.h"
+
+namespace indexing::vantrel04 {
+
+using crystlib::farray;
+
+inline constexpr int max_lines = 150;      // lines of a run
+inline constexpr int max_cand = 200;       // candidates per line and level
+inline constexpr int max_levels = 8;       // seven dichotomy levels and the final indexing
+inline constexpr int max_stored = 100;     // entries of the solution store
+inline constexpr int max_accepted = 30;    // solutions after which a run stops
+inline constexpr int condensed_unit = 22;  // condensed results, one line per solution
+inline constexpr float rejected = -1000.0f;  // refine_flag of a rejected trial
+
+// The main search record.
+struct main_record {
+  farray<float, 1> line_pos = farray<float, 1>(max_lines);     // d-spacing (A)
+  farray<float, 1> line_q = farray<float, 1>(max_lines);       // Q = 1/d^2
+  farray<int, 1> line_iq = farray<int, 1>(max_lines);          // trunc(1e8 Q)
+  farray<float, 1> line_2theta = farray<float, 1>(max_lines);  // 2theta (deg)
+  farray<float, 1> line_err = farray<float, 1>(max_lines);     // window in d
+  farray<float, 1> line_dq = farray<float, 1>(max_lines);      // window in Q
+  farray<int, 1> line_idq = farray<int, 1>(max_lines);         // trunc(1e8 window in Q)
+  float vol_max = 0;
+  float shell_vmin = 0;
+  float shell_vmax = 0;
+  farray<float, 1> step = farray<float, 1>(7);
+  float q_scale = 1e8f;
+  float half_wave = 0;
+  float rad_to_deg = 0;
+  float deg_to_rad = 0;
+  int n_lines = 0;
+  farray<int, 1> hkl_max = farray<int, 1>(6);
+  int search_mode = 1;
+  int z_molecules = 0;
+  farray<int, 1> hkl_max_read = farray<int, 1>(3);
+  int in_unit = 7;
+  int listing_unit = 8;
+  int unindexed_limit = 1;
+  int n_lines_read = 0;
+  float last_a = 0, last_b = 0, last_c = 0;
+  float last_beta_deg = 0;
+  farray<float, 1> tric_cell = farray<float, 1>(6);
+};
+
+struct amaxdd_record {
+  float amax_in = 0;
+  float first_dmin = 0;
+  float b_low = 0;
+};
+
+// The candidate store: element (j, n, L) is candidate n of line j at level L.
+struct baf_record {
+  farray<int, 1> n_unindexed = farray<int, 1>(max_levels);
+  farray<int, 2> n_cand = farray<int, 2>(max_lines, max_levels);
+  farray<int, 3> cand_h = farray<int, 3>(max_lines, max_cand, max_levels);
+  farray<int, 3> cand_k = farray<int, 3>(max_lines, max_cand, max_levels);
+  farray<int, 3> cand_l = farray<int, 3>(max_lines, max_cand, max_levels);
+  int n_calc = 0;
+  float refine_flag = 0;
+};
+
+struct jcount_record {
+  int n_solutions = 0;
+  float err_max = 0;
+  int n_used = 0;
+  float fom_min = 10;
+  int zero_refine = 0;
+  float q_margin = 0;
+  float q_margin_read = 0;
+  int not_refined = 0;
+};
+
+// The store of accepted solutions (indexing_solution).
+struct solut_record {
+  farray<float, 1> sol_a = farray<float, 1>(max_stored);
+  farray<float, 1> sol_b = farray<float, 1>(max_stored);
+  farray<float, 1> sol_c = farray<float, 1>(max_stored);
+  farray<float, 1> sol_alpha = farray<float, 1>(max_stored);
+  farray<float, 1> sol_beta = farray<float, 1>(max_stored);
+  farray<float, 1> sol_gamma = farray<float, 1>(max_stored);
+  farray<int, 1> sol_system = farray<int, 1>(max_stored);
+  int n_stored = 0;
+};
+
+// The cell being refined.
+struct rec_record {
+  farray<float, 1> dir_cell = farray<float, 1>(6);
+  farray<float, 1> rec_par = farray<float, 1>(7);
+  int all_lines_pass = 0;
+};
+
+struct err_record {
+  float tol_angle = 0.15f;
+  float tol_length = 0.03f;
+};
+
+struct vmax_record {
+  float v2_max = 0, v2_min = 0, v2_ref = 0;
+  int vol_flag = 0;
+  float vstar_min = 0;
+};
+
+struct vpi_record {
+  float pi_value = 3.14159265f;
+};
+
+struct i_optimiz_record {
+  int optimize_flag = 0;
+  int optimize_limit = 1;
+};
+
+struct ddeeff_record {
+  farray<float, 1> cross_terms = farray<float, 1>(3);
+};
+
+// Clock of the run: its start in ticks of 0.01 s.
+struct nbre_en_record {
+  long long start_ticks = 0;
+};
+
+inline main_record dsd;
+inline amaxdd_record amaxdd;
+inline baf_record baf;
+inline jcount_record jcount;
+inline solut_record solut;
+inline rec_record rec;
+inline err_record err;
+inline vmax_record vmax;
+inline vpi_record vpi;
+inline i_optimiz_record i_optimiz;
+inline ddeeff_record ddeeff;
+inline nbre_en_record nbre_en;
+
+// One line of text to the listing.
+void listing_line(std::string_view text);
+
+// Resets every record, the refinement's run counter and the clock of the run.
+void init_vantrel04();
+// The clock of the run, in ticks of 0.01 s.
+long long clock_ticks();
+
+// --- cell conversion, comparison and reduction ---------------------------
+// Parameters rec_par(1..n) of the system into the direct cell dir_cell; the
+// formulas are their own inverse. On an impossible set: flag = -1000,
+// counter decremented, status = 1.
+void pasaje(int system, int n_params, float& flag, int& counter, int& status);
+// Arc cosine (radians) tolerating arguments rounded just beyond +-1.
+float acosr(float x);
+// same = 1 when the two cells agree within tol_length and tol_angle, whatever
+// the order of their axes.
+void cmp_cel(float a1, float b1, float c1, float al1, float be1, float ga1, float a2, float b2, float c2, float al2,
+             float be2, float ga2, int& same);
+// Reduced cell (A, B, C, alpha', beta', gamma') and its volume of a monoclinic
+// or triclinic cell; the first six arguments may be permuted.
+void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& gamma, float& ra, float& rb, float& rc,
+              float& ralpha, float& rbeta, float& rgamma, float& rvol);
+
+// --- refinement, assessment, listing and store ----------------------------
+// Refines the trial cell of the system (n_params cell parameters), judges,
+// lists and stores it, or rejects it (refine_flag = -1000).
+void affpar(int system, int n_params, float volume);
+// The references of the figures of merit, written to the listing.
+void write_references();
+// The total time of the run to the listing and the progress lines.
+void write_total_time();
+
+// --- searches -----------------------------------------------------------
+void cubique(float a_start, float a_max, int n_a);
+void cudhkl(int iq_hi, int iq_lo, int level);
+void cudhkl1(int iq_hi, int iq_lo, int level);
+
+void tethex(float a_start, int n_a, int n_c, int system_flag);
+void tedhkl(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
+void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
+
+void orthor(float amin, float bmin, float cmin, int na, int nb, int nc);
+void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
+void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
+
+// Appends (h, k, l) to line j's list at level L; a line already holding 200
+// candidates keeps the latest one in its last place.
+inline void add_candidate(int j, int level, int h, int k, int l) {
+  int& n = baf.n_cand(j, level);
+  if (n < max_cand) ++n;
+  baf.cand_h(j, n, level) = h;
+  baf.cand_k(j, n, level) = k;
+  baf.cand_l(j, n, level) = l;
+}
+
+// The window test of line j for an integer Q range [lo, hi] (64-bit).
+inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
+  const std::int64_t iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+  return lo - idq <= iq && iq <= hi + idq;
+}
+
+}  // namespace indexing::vantrel04
