@@ -203,6 +203,9 @@ void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& ga
     s1 = p * std::sin(beta * rad - phi);
   }
   const metric g{a * a, b * b, c * c, a * b * cg, b * c * ca, a * c * cb};
+  const float vol = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+  const int u_all = static_cast<int>(big * b * c * std::sin(alpha * rad) / vol) + 1;
+  const int v_all = static_cast<int>(big * a * c * std::sin(beta * rad) / vol) + 1;
   const int t = static_cast<int>(big / d);
   int w_max = t;
   bool top_only = false;
@@ -241,10 +244,13 @@ void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& ga
         continue;
       }
       const float r = std::sqrt(big * big - d * d * float(w * w));
-      const int u_lo = -(static_cast<int>((r - s1 * w) / (a * sg)) + 1);
-      const int u_hi = static_cast<int>((r + s1 * w) / (a * sg)) + 1;
-      const int v_lo = -(static_cast<int>((r - s2 * w) / (b * sg)) + 1);
-      const int v_hi = static_cast<int>((r + s2 * w) / (b * sg)) + 1;
+      // The layer's bounds, widened to the bounds |u| <= L |a*|, |v| <= L |b*|
+      // that every vector of the sphere obeys: in a strongly oblique setting
+      // the layer bounds alone miss vectors of the sphere.
+      const int u_lo = std::min(-(static_cast<int>((r - s1 * w) / (a * sg)) + 1), -u_all);
+      const int u_hi = std::max(static_cast<int>((r + s1 * w) / (a * sg)) + 1, u_all);
+      const int v_lo = std::min(-(static_cast<int>((r - s2 * w) / (b * sg)) + 1), -v_all);
+      const int v_hi = std::max(static_cast<int>((r + s2 * w) / (b * sg)) + 1, v_all);
       for (int u = u_lo; u <= u_hi; ++u)
         for (int v = v_lo; v <= v_hi; ++v) consider({u, v, w});
     }
