@@ -380,11 +380,17 @@ void final_indexing(refinement& r) {
       }
     });
   };
-  pass(1, jcount.n_used, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6),
-       dsd.line_q(dsd.n_lines) + jcount.q_margin);
+  // Q of the last line of a pass: with a positive zero shift the calculated
+  // lines lie above the observed ones by the shift, so the limit follows it.
+  auto q_last = [&](int j) {
+    if (zdeg <= 0.0f) return dsd.line_q(j);
+    const float s = std::sin((dsd.line_2theta(j) + zdeg) * 0.5f * dsd.deg_to_rad) / hw;
+    return std::max(dsd.line_q(j), s * s);
+  };
+  pass(1, jcount.n_used, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), q_last(dsd.n_lines) + jcount.q_margin);
   if (dsd.n_lines_read != jcount.n_used) {
-    const float q_max = dsd.n_lines_read <= jcount.n_used ? dsd.line_q(dsd.n_lines) + jcount.q_margin
-                                                         : dsd.line_q(dsd.n_lines_read) + jcount.q_margin_read;
+    const float q_max = dsd.n_lines_read <= jcount.n_used ? q_last(dsd.n_lines) + jcount.q_margin
+                                                         : q_last(dsd.n_lines_read) + jcount.q_margin_read;
     pass(jcount.n_used + 1, dsd.n_lines_read, dsd.hkl_max_read(1), dsd.hkl_max_read(2), dsd.hkl_max_read(3), q_max);
   }
 }
