@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -32,24 +33,29 @@ int run_counter = 0;
 float sind(float x) { return std::sin(x * dsd.deg_to_rad); }
 float cosd(float x) { return std::cos(x * dsd.deg_to_rad); }
 
-// Calculated Q of hkl from the parameters p(1..n) of the system.
-float q_of(int system, const farray<float, 1>& p, int h, int k, int l) {
+// Calculated Q of hkl from the parameters p(1..n) of the system, in the
+// precision T.
+template <class T = float>
+T q_of(int system, const farray<float, 1>& pf, int h, int k, int l) {
+  const T p1 = pf(1), p2 = pf(2), p3 = pf(3);
+  const T H = T(h), K = T(k), L = T(l);
+  const T dr = dsd.deg_to_rad;
   switch (system) {
     case 1:
-      return p(1) * p(1) * float(h * h + k * k + l * l);
+      return p1 * p1 * (H * H + K * K + L * L);
     case 2:
-      return p(1) * p(1) * float(h * h + k * k) + p(2) * p(2) * float(l * l);
+      return p1 * p1 * (H * H + K * K) + p2 * p2 * (L * L);
     case 3:
-      return p(1) * p(1) * float(h * h + h * k + k * k) + p(2) * p(2) * float(l * l);
+      return p1 * p1 * (H * H + H * K + K * K) + p2 * p2 * (L * L);
     case 4:
-      return p(1) * p(1) * float(h * h) + p(2) * p(2) * float(k * k) + p(3) * p(3) * float(l * l);
+      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L);
     case 5:
-      return p(1) * p(1) * float(h * h) + p(2) * p(2) * float(k * k) + p(3) * p(3) * float(l * l) +
-             2.0f * p(1) * p(3) * float(h * l) * cosd(p(4));
+      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) +
+             T(2) * p1 * p3 * (H * L) * std::cos(T(pf(4)) * dr);
     default:
-      return p(1) * p(1) * float(h * h) + p(2) * p(2) * float(k * k) + p(3) * p(3) * float(l * l) +
-             2.0f * p(2) * p(3) * float(k * l) * cosd(p(4)) + 2.0f * p(1) * p(3) * float(h * l) * cosd(p(5)) +
-             2.0f * p(1) * p(2) * float(h * k) * cosd(p(6));
+      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) +
+             T(2) * p2 * p3 * (K * L) * std::cos(T(pf(4)) * dr) + T(2) * p1 * p3 * (H * L) * std::cos(T(pf(5)) * dr) +
+             T(2) * p1 * p2 * (H * K) * std::cos(T(pf(6)) * dr);
   }
 }
 
@@ -518,6 +524,9 @@ bool assess(refinement& r, bool write, figures& fg) {
     lst("(/,4X,'H',3X,'K',3X,'L',4X,'DOBS',5X,'DCAL',4X,'DOBS-DCAL',1X,'2TH.OBS',2X,'2TH.CAL',2X,'DIF.2TH.',/)", {});
   const float hw = dsd.half_wave;
   const float z2t = 2.0f * dsd.rad_to_deg * r.z;
+  // The round trip Q -> 2theta -> Q of the discrepancies needs conversion
+  // factors that are exact inverses.
+  const double deg_to_rad_d = std::numbers::pi / 180.0, rad_to_deg_d = 180.0 / std::numbers::pi;
   float sum_dq = 0, sum_d2t = 0, sum_signed = 0, sum20_dq = 0, sum20_d2t = 0;
   int counted = 0;
   auto single = [&](int j) -> std::array<int, 3> {
@@ -539,17 +548,20 @@ bool assess(refinement& r, bool write, figures& fg) {
       }
       continue;
     }
-    const float qobs = std::pow(std::sin(dsd.line_2theta(j) * 0.5f * dsd.deg_to_rad) / hw, 2.0f);
-    const float dobs = 1.0f / std::sqrt(qobs);
+    // The discrepancies are differences of nearly equal values: they are
+    // formed in double, so that M and F keep their printed digits.
+    const double qobs = std::pow(std::sin(double(dsd.line_2theta(j)) * 0.5 * deg_to_rad_d) / hw, 2.0);
+    const float dobs = static_cast<float>(1.0 / std::sqrt(qobs));
     float best = 100.0f, best_d2t = 0;
     for (int i = 1; i <= nc; ++i) {
       const auto h = hkl_of(j, i);
-      const float qc = q_of(r.system, p, h[0], h[1], h[2]);
-      const float tt = 2.0f * dsd.rad_to_deg * std::asin(hw * std::sqrt(qc)) - z2t;
-      const float dcalc = hw / std::sin(tt * 0.5f * dsd.deg_to_rad);
-      const float qp = 1.0f / (dcalc * dcalc);
-      const float adq = std::fabs(qobs - qp);
-      const float d2t = dsd.line_2theta(j) - tt;
+      const double qc = q_of<double>(r.system, p, h[0], h[1], h[2]);
+      const double ttd = 2.0 * rad_to_deg_d * std::asin(hw * std::sqrt(qc)) - z2t;
+      const float tt = static_cast<float>(ttd);
+      const float dcalc = static_cast<float>(hw / std::sin(ttd * 0.5 * deg_to_rad_d));
+      const double qp = std::pow(std::sin(ttd * 0.5 * deg_to_rad_d) / hw, 2.0);
+      const float adq = static_cast<float>(std::fabs(qobs - qp));
+      const float d2t = static_cast<float>(dsd.line_2theta(j) - ttd);
       if (adq < best) {
         best = adq;
         best_d2t = d2t;
@@ -945,6 +957,7 @@ void affpar(int system, int n_params, float /*volume*/) {
     if (unrefined) count_bad(r);
 
     // Assessment.
+    if (jcount.zero_refine == 1) rec.rec_par(n + 1) = r.z;
     form = stored_form(system);
     if (!all) {
       for (int k = 1; k <= solut.n_stored; ++k) {

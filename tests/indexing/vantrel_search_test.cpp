@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "vantrel_fixture.h"
 
@@ -66,8 +69,86 @@ TEST(SearchDump, DISABLED_Print) {
   const known_case c = find_case(name ? name : "nacl");
   listing_files files("dump");
   run_options o;
+  if (std::getenv("VNIMP")) o.n_imp = std::atoi(std::getenv("VNIMP"));
+  if (std::getenv("VZERO")) o.zero_refine = 1;
   fill_records(c.two_theta, o);
   search(c.system);
   std::printf("%s\n----\n%s\n", files.listing().c_str(), files.condensed().c_str());
   for (auto& l : indexing::vantrel_mess::progress.lines()) std::printf("|%s|\n", l.c_str());
+}
+
+// M(N) and F(N) of every solution of the searches against the published
+// definitions (scripts/check_vantrel_fom.py), to the printed digit.
+TEST(FiguresOfMerit, AgreeWithThePublishedDefinitions) {
+  struct run {
+    const char* name;
+    int system, n_imp, zero_refine;
+  };
+  const run runs[] = {{"nacl", 1, 0, 0},   {"nacl_zero", 1, 0, 1},  {"nacl_impurity", 1, 1, 0},
+                      {"rutile", 2, 0, 0}, {"rutile_zero", 2, 0, 1}, {"zinc", 3, 0, 0},
+                      {"corundum", 3, 0, 0}, {"aragonite", 4, 0, 0}, {"aragonite_impurity", 4, 1, 0}};
+  struct solution {
+    std::string name;
+    int system;
+    float par[3];
+    float z2t;
+    std::string m, f;
+  };
+  std::vector<solution> got;
+  for (const auto& r : runs) {
+    const known_case c = find_case(r.name);
+    listing_files files(r.name);
+    run_options o;
+    o.n_imp = r.n_imp;
+    o.zero_refine = r.zero_refine;
+    fill_records(c.two_theta, o);
+    indexing::vantrel_mess::progress.connect([&](const std::string& line) {
+      const std::size_t p = line.find("CELL VOLUME");
+      if (p == std::string::npos) return;
+      solution s{r.name, r.system, {}, 0, "", ""};
+      const int n = r.system == 1 ? 1 : r.system <= 3 ? 2 : 3;
+      for (int i = 1; i <= n; ++i) s.par[i - 1] = v4::rec.rec_par(i);
+      s.z2t = r.zero_refine ? 2.0f * v4::dsd.rad_to_deg * v4::rec.rec_par(n + 1) : 0.0f;
+      const std::size_t mp = line.find(")=", line.find("M(")), fp = line.find(")=", line.find("F("));
+      s.m = line.substr(mp + 2, 6);
+      s.f = line.substr(fp + 2, 6);
+      got.push_back(s);
+    });
+    search(r.system);
+    indexing::vantrel_mess::progress.connect(nullptr);
+  }
+  const std::string dir = std::string(TEST_DATA_DIR) + "/indexing/";
+  if (std::getenv("VANTREL_WRITE_FOM_CELLS")) {
+    std::ofstream out(dir + "vantrel_fom_cells.txt");
+    for (const auto& s : got) {
+      char buf[256];
+      std::snprintf(buf, sizeof buf, "%s %d %d %.9g %.9g %.9g %.9g\n", s.name.c_str(),
+                    static_cast<int>(find_case(s.name).two_theta.size()), s.system, s.par[0], s.par[1], s.par[2],
+                    s.z2t);
+      out << buf;
+    }
+  }
+  std::ifstream cells(dir + "vantrel_fom_cells.txt"), expected(dir + "vantrel_fom_expected.txt");
+  std::string line;
+  std::vector<std::string> want;
+  while (std::getline(expected, line))
+    if (!line.empty() && line[0] != '#') want.push_back(line);
+  ASSERT_EQ(want.size(), got.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    std::getline(cells, line);
+    std::istringstream cs(line);
+    std::string name;
+    int n = 0, system = 0;
+    float par[3], z;
+    cs >> name >> n >> system >> par[0] >> par[1] >> par[2] >> z;
+    EXPECT_EQ(name, got[i].name);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(par[k], got[i].par[k], 1e-7f) << name;
+    EXPECT_NEAR(z, got[i].z2t, 1e-6f) << name;
+    std::istringstream ws(want[i]);
+    std::string wname, wm, wf;
+    ws >> wname >> wm >> wf;
+    auto trim = [](std::string s) { return s.substr(s.find_first_not_of(' ')); };
+    EXPECT_EQ(trim(got[i].m), wm) << name;
+    EXPECT_EQ(trim(got[i].f), wf) << name;
+  }
 }
