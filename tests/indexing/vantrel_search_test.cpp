@@ -152,3 +152,19 @@ TEST(FiguresOfMerit, AgreeWithThePublishedDefinitions) {
     EXPECT_EQ(trim(got[i].f), wf) << name;
   }
 }
+
+TEST(SearchKnownCells, HigherSymmetryThanTheTrueOneFindsNothing) {
+  struct row {
+    const char* name;
+    int system;
+  };
+  for (const row& r : {row{"rutile", 1}, row{"aragonite", 2}, row{"aragonite", 3}, row{"baddeleyite", 4}}) {
+    listing_files files("higher");
+    fill_records(find_case(r.name).two_theta, run_options{});
+    search(r.system);
+    const std::string listing = files.listing();
+    EXPECT_EQ(v4::solut.n_stored, 0) << r.name << " " << r.system << "\n" << listing;
+    EXPECT_EQ(v4::dsd.vol_max, 2500.0f);
+    EXPECT_NE(listing.find("ITERATION NUMBER AT EACH DICHOTOMY LEVEL :"), std::string::npos);
+  }
+}
