@@ -7,17 +7,20 @@ lines kept, Gaussian noise of 0.01 deg 2theta from a fixed seed, optionally a
 zero error added to every line and an impurity line inserted. Writes
 tests/data/indexing/vantrel_cases.txt: one block per case,
 
-  case <name> <system> a b c alpha beta gamma zero <n>
+  case <name> <system> a b c alpha beta gamma zero <n> A B C alpha' beta' gamma'
   <2theta> ...            (n lines, ascending 2theta)
 
-Run with Debian's python3 (python3-cctbx, python3-numpy).
+with the Niggli cell of the true cell (spglib) at the end of the case line.
+
+Run with Debian's python3 (python3-cctbx, python3-numpy, python3-spglib).
 """
 import math
 import os
 import sys
 
 import numpy as np
-from cctbx import crystal, miller
+import spglib
+from cctbx import crystal, miller, uctbx
 
 WAVE = 1.540598
 
@@ -56,6 +59,14 @@ def lines_of(sg, cell):
     return [float(np.mean(g)) for g in merged]
 
 
+def niggli(cell):
+    m = np.array(uctbx.unit_cell(cell).orthogonalization_matrix()).reshape(3, 3).T
+    r = spglib.niggli_reduce(m)
+    a, b, c = (np.linalg.norm(v) for v in r)
+    ang = lambda u, v: math.degrees(math.acos(np.dot(u, v) / np.linalg.norm(u) / np.linalg.norm(v)))
+    return (a, b, c, ang(r[1], r[2]), ang(r[0], r[2]), ang(r[0], r[1]))
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = os.path.join(root, "tests", "data", "indexing", "vantrel_cases.txt")
@@ -68,8 +79,8 @@ def main():
             noisy = [t + rng.normal(0.0, 0.01) + zero for t in tt]
             if impurity is not None:
                 noisy = sorted(noisy + [impurity])[:N_LINES]
-            f.write("case %s %d %s %s %d\n" % (name, system, " ".join("%.4f" % c for c in cell), "%.3f" % zero,
-                                               len(noisy)))
+            f.write("case %s %d %s %s %d %s\n" % (name, system, " ".join("%.4f" % c for c in cell), "%.3f" % zero,
+                                                  len(noisy), " ".join("%.4f" % c for c in niggli(cell))))
             for t in noisy:
                 f.write("%.3f\n" % t)
     print("wrote", out)

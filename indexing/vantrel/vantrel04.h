@@ -131,6 +131,23 @@ struct ddeeff_record {
   farray<float, 1> cross_terms = farray<float, 1>(3);
 };
 
+// Limits of the current pass of the monoclinic stage, set by the driver.
+struct mono_record {
+  float prev_ap_max = 0;  // a-perp limit of the previous pass
+  float prev_b_max = 0;
+  float prev_cp_max = 0;
+  int first_pass = 1;
+  float a_max_mono = 0;  // limit of a itself
+  float unused = 0;
+};
+
+// Working data of the monoclinic search.
+struct monoc12_record {
+  float beta_step_min = 0;  // beta width of a level-7 box (radians)
+  float last_beta = 3.0f;   // beta of the last solution kept (radians)
+  farray<float, 1> box6_corner = farray<float, 1>(4);
+};
+
 // Clock of the run: its start in ticks of 0.01 s.
 struct nbre_en_record {
   long long start_ticks = 0;
@@ -148,6 +165,8 @@ inline vpi_record vpi;
 inline i_optimiz_record i_optimiz;
 inline ddeeff_record ddeeff;
 inline nbre_en_record nbre_en;
+inline mono_record mono;
+inline monoc12_record monoc12;
 
 // One line of text to the listing.
 void listing_line(std::string_view text);
@@ -194,6 +213,25 @@ void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, in
 void orthor(float amin, float bmin, float cmin, int na, int nb, int nc);
 void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
 void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
+
+void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min);
+void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+            int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+            int iac_hh, int iac_ll, int level);
+void modhkl1(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+             int iac_hh, int iac_ll, int level);
+
+// The integer bounds of a monoclinic box (a-perp, b, c-perp, beta) and the
+// range [q_min, q_max] of the scaled Q of one reflection over it.
+struct mono_box {
+  int ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl;
+  float cos_lo, cos_hi, ap_lo, ap_hi, cp_lo, cp_hi;
+  int iac_hh, iac_ll;
+};
+mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
+                       float beta_hi);
+void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 
 // Appends (h, k, l) to line j's list at level L; a line already holding 200
 // candidates keeps the latest one in its last place.

@@ -770,6 +770,8 @@ void init_vantrel04() {
   vpi = vpi_record{};
   i_optimiz = i_optimiz_record{};
   ddeeff = ddeeff_record{};
+  mono = mono_record{};
+  monoc12 = monoc12_record{};
   nbre_en.start_ticks = clock_ticks();
   run_counter = 0;
 }

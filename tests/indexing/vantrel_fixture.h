@@ -4,6 +4,7 @@
 // search calls as the driver makes them, and the listing read back.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,7 @@ struct known_case {
   int system = 0;
   double cell[6] = {};
   double zero = 0;
+  double niggli[6] = {};  // Niggli cell of the true cell
   std::vector<float> two_theta;
 };
 
@@ -39,6 +41,7 @@ inline std::vector<known_case> load_cases() {
     s >> c.name >> c.system;
     for (double& x : c.cell) s >> x;
     s >> c.zero >> n;
+    for (double& x : c.niggli) s >> x;
     for (int i = 0; i < n && std::getline(in, line); ++i) c.two_theta.push_back(std::stof(line));
     out.push_back(c);
   }
@@ -127,6 +130,38 @@ inline void search(int system, float amax = 25.0f, float bmax = 25.0f, float cma
       bmin = dsd.line_pos(u + 2) - dsd.line_err(u + 2);
     orthor(amin, bmin, 2.5f, static_cast<int>((amax - amin) / 0.4f + 1), static_cast<int>((bmax - bmin) / 0.4f + 1),
            static_cast<int>((cmax - 2.5f) / 0.4f + 1));
+  } else if (system == 5) {
+    // Passes over widening limits of a-perp, b and c-perp, beta 90 to 125 deg.
+    float bmin = dsd.line_pos(u + 1) - dsd.line_err(u + 1);
+    if (std::fabs(2 * dsd.line_pos(u + 1) - dsd.line_pos(u)) <= dsd.line_err(u) + 2 * dsd.line_err(u + 1))
+      bmin = dsd.line_pos(u + 2) - dsd.line_err(u + 2);
+    const float be_min = 90.0f * dsd.deg_to_rad, be_max = 125.0f * dsd.deg_to_rad;
+    const float s_max = std::sin(be_max), s_min = std::sin(be_min);
+    const float a_low = bmin * s_max, b_low = 2.5f;
+    const float t = a_low - 2.5f * s_max;
+    int k = static_cast<int>(std::lround(t / 0.4f));
+    if (0.4f * float(k) < t) ++k;
+    const float c_low = a_low - 0.4f * float(k);
+    const float w = 2.0f / std::sqrt(dsd.line_q(1) - dsd.line_dq(1)) + 0.5f;
+    const float a1 = amax * s_min, c1 = cmax * s_min;
+    float a_lim = std::min(s_min * w, a1), b_lim = std::min(w, bmax), c_lim = std::min(c1, a_lim);
+    amaxdd.first_dmin = amin;
+    mono.first_pass = 1;
+    for (;;) {
+      mono.a_max_mono = std::min(a_lim / s_max, amax);
+      const float vmax_before = dsd.vol_max;
+      monoc1(a_low, static_cast<int>((a_lim - a_low) / 0.4f), static_cast<int>((b_lim - b_low) / 0.4f), c_low,
+             static_cast<int>((c_lim - c_low) / 0.4f), be_max, be_min, b_low);
+      if (dsd.vol_max != vmax_before) break;
+      if (a_lim >= a1 && b_lim >= bmax && c_lim >= std::min(a_lim, c1)) break;
+      mono.prev_ap_max = a_lim;
+      mono.prev_b_max = b_lim;
+      mono.prev_cp_max = c_lim;
+      mono.first_pass = 0;
+      a_lim = std::min(a_lim + 8.0f, a1);
+      b_lim = std::min(b_lim + 8.0f, bmax);
+      c_lim = std::min(std::min(c_lim + 8.0f, a_lim), c1);
+    }
   }
 }
 

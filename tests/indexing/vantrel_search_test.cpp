@@ -3,6 +3,7 @@
 // system of higher symmetry than the true one finds nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +25,36 @@ struct search_case {
   int zero_refine;
 };
 
+// The largest standard deviation of a length of each listed solution, in the
+// order of the store.
+std::vector<float> length_sigmas(const std::string& listing) {
+  std::vector<float> out;
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t p = line.find("STANDARD DEVIATIONS :");
+    if (p == std::string::npos) continue;
+    std::istringstream v(line.substr(p + 21));
+    float x, m = 0;
+    for (int i = 0; i < 3 && v >> x; ++i) m = std::max(m, x);
+    out.push_back(m);
+  }
+  return out;
+}
+
 // The stored solution k matches the true cell (lengths in ascending order for
-// the orthorhombic system) within 3 sigma + 0.002 A; sigma is read back from
-// the refined record of the last listed solution.
-bool matches(int k, const known_case& c, float tol) {
+// the orthorhombic system, the Niggli cell for monoclinic ones) within three
+// standard deviations plus 0.002 A.
+bool matches(int k, const known_case& c, float sigma) {
   double want[3] = {c.cell[0], c.cell[1], c.cell[2]};
-  if (c.system == 4) std::sort(want, want + 3);
-  return std::fabs(v4::solut.sol_a(k) - want[0]) < tol && std::fabs(v4::solut.sol_b(k) - want[1]) < tol &&
-         std::fabs(v4::solut.sol_c(k) - want[2]) < tol;
+  float got[3] = {v4::solut.sol_a(k), v4::solut.sol_b(k), v4::solut.sol_c(k)};
+  if (c.system >= 4) {
+    if (c.system >= 5) std::copy(c.niggli, c.niggli + 3, want);
+    std::sort(want, want + 3);
+    std::sort(got, got + 3);
+  }
+  const float tol = 3.0f * sigma + 0.002f;
+  return std::fabs(got[0] - want[0]) < tol && std::fabs(got[1] - want[1]) < tol && std::fabs(got[2] - want[2]) < tol;
 }
 
 }  // namespace
@@ -50,9 +73,11 @@ TEST_P(SearchKnownCells, FindsTheTrueCell) {
   search(p.system);
   const std::string listing = files.listing();
   ASSERT_GT(v4::solut.n_stored, 0) << listing;
+  const std::vector<float> sigma = length_sigmas(listing);
+  ASSERT_EQ(static_cast<int>(sigma.size()), v4::solut.n_stored);
   bool found = false;
   for (int k = 1; k <= v4::solut.n_stored; ++k)
-    if (v4::solut.sol_system(k) == p.system && matches(k, c, 0.01f)) found = true;
+    if (v4::solut.sol_system(k) == p.system && matches(k, c, sigma[k - 1])) found = true;
   EXPECT_TRUE(found) << listing;
 }
 
@@ -61,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Cells, SearchKnownCells,
                                            search_case{"nacl_impurity", 1, 1, 0}, search_case{"rutile", 2, 0, 0},
                                            search_case{"rutile_zero", 2, 0, 1}, search_case{"zinc", 3, 0, 0},
                                            search_case{"corundum", 3, 0, 0}, search_case{"aragonite", 4, 0, 0},
-                                           search_case{"aragonite_impurity", 4, 1, 0}),
+                                           search_case{"aragonite_impurity", 4, 1, 0},
+                                           search_case{"baddeleyite", 5, 0, 0},
+                                           search_case{"mono_synthetic", 5, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchDump, DISABLED_Print) {
