@@ -52,6 +52,60 @@ void write_cell_volume(float volume, int n, float m, float /*unused*/, float f, 
   mess("");
 }
 
+namespace {
+
+std::string trimmed(std::string_view t) {
+  const std::size_t n = t.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(t.substr(0, n + 1));
+}
+
+}  // namespace
+
+void write_search_solution(std::string_view system) {
+  const std::string t = trimmed(system);
+  mess("");
+  mess(std::string(18, ' ') + "SEARCH OF " + t + " SOLUTION(S)");
+  mess("");
+  mess(std::string(18, ' ') + std::string(t.size() + 22, '*'));
+}
+
+void write_system(std::string_view system) {
+  const std::string t = trimmed(system);
+  mess(std::string(8, ' ') + t + " SYSTEM");
+  mess(std::string(8, ' ') + std::string(t.size() + 7, '-'));
+}
+
+void write_time(float time, std::string_view system) {
+  mess("");
+  mess(ff::write("(2X,'--- TIME FOR SEARCH DOWN TO ',A,' SYMMETRY:',F10.3,' SEC.')", {trimmed(system), time}));
+  mess("");
+}
+
+void write_scanned_volume(float lower, float upper) {
+  mess("");
+  mess("  VOLUME DOMAIN BEING SCANNED :");
+  mess("  ===========================");
+  mess("");
+  mess(ff::write("(15X,'LOWER BOUND = ',F10.2,' A**3',5X,'HIGHER BOUND = ',F10.2,' A**3')", {lower, upper}));
+  mess("");
+}
+
+void write_texte_format_808(float a, float b, float c) {
+  mess("");
+  mess("   SEARCH OF MONOCLINIC SOLUTION(S) WITHIN THE LIMITS ON LINEAR PARAMETERS   ");
+  mess("   " + std::string(71, '*'));
+  mess(ff::write("(3X,'(SLIGHT TOLERANCE ACCEPTED): A MAX=',F7.3,'   B MAX=',F7.3,'   C MAX=',F7.3)", {a, b, c}));
+}
+
+void write_texte_format_809(float a, float b, float c) {
+  mess("");
+  mess(std::string(12, ' ') + "====> EXTENSION OF THE SEARCH OF MONOCLINIC SOLUTIONS(S)");
+  mess("");
+  mess(std::string(20, ' ') + "WITHIN THE LIMITS ON LINEAR PARAMETERS :");
+  mess("");
+  mess(ff::write("(14X,'A MAX =',F8.3,6X,'B MAX =',F8.3,6X,'C MAX =',F8.3)", {a, b, c}));
+}
+
 void stop_box() {
   throw crystlib::program_stop("Normal end of VANTREL", 0);
 }

@@ -32,6 +32,14 @@ void write_texte_format_1055(int n, float fom);
 // value is not shown.
 void write_cell_volume(float volume, int n, float m, float unused, float f, float mean_d2theta, int n_calc);
 
+// Headings of the search steps.
+void write_search_solution(std::string_view system);
+void write_system(std::string_view system);
+void write_time(float time, std::string_view system);
+void write_scanned_volume(float lower, float upper);
+void write_texte_format_808(float a, float b, float c);
+void write_texte_format_809(float a, float b, float c);
+
 // The end box: ends the run (throws crystlib::program_stop with status 0 and
 // the text of the box).
 [[noreturn]] void stop_box();
