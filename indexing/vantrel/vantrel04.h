@@ -148,6 +148,39 @@ struct monoc12_record {
   farray<float, 1> box6_corner = farray<float, 1>(4);
 };
 
+// The candidates with h l = 0 of the last level-1 triclinic test: they do not
+// depend on F and serve the boxes that differ only in F.
+struct mt_record {
+  int hl0_rebuild = -1;
+  farray<int, 1> n_cand_hl0 = farray<int, 1>(max_lines);
+  farray<int, 2> cand_hl0_h = farray<int, 2>(max_lines, max_cand);
+  farray<int, 2> cand_hl0_k = farray<int, 2>(max_lines, max_cand);
+  farray<int, 2> cand_hl0_l = farray<int, 2>(max_lines, max_cand);
+};
+
+// Line split of the triclinic level-1 tests.
+struct n5_record {
+  int stage1_last = 5;
+  int stage2_first = 6;
+};
+
+// Current triclinic parameter limits; relspe reads the A interval (lower end
+// element 1, upper end amaxdd.amax_in), the B interval (upper end element 2,
+// lower end element 3) and the current A0, B0 (elements 10 and 11).
+struct amax_record {
+  farray<float, 1> v = farray<float, 1>(13);
+};
+
+// Intervals of the cross term D found from pairs of lines by relspe.
+inline constexpr int max_intervals = 150;
+struct iidd_record {
+  int flag = 0;
+  int n_intervals = 0;
+  farray<float, 1> lower = farray<float, 1>(max_intervals);
+  farray<float, 1> upper = farray<float, 1>(max_intervals);
+  farray<float, 1> q_limit = farray<float, 1>(max_intervals);
+};
+
 // Clock of the run: its start in ticks of 0.01 s.
 struct nbre_en_record {
   long long start_ticks = 0;
@@ -166,6 +199,10 @@ inline i_optimiz_record i_optimiz;
 inline ddeeff_record ddeeff;
 inline nbre_en_record nbre_en;
 inline mono_record mono;
+inline mt_record mt;
+inline n5_record n5;
+inline amax_record amax;
+inline iidd_record iidd;
 inline monoc12_record monoc12;
 
 // One line of text to the listing.
@@ -232,6 +269,23 @@ struct mono_box {
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
 void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+
+// Triclinic helpers: the bounds of the squared reciprocal volume over a box of
+// the six metric coefficients (result in vmax), the intervals of the cross
+// term D from pairs of lines (result in iidd), and the hkl tests of a box.
+void volume(float a_lo, float b_lo, float c_lo, float d_lo, float e_lo, float f_lo, float a_hi, float b_hi, float c_hi,
+            float d_hi, float e_hi, float f_hi);
+// The bounds G_min, G_max that volume computes (before G_min is raised).
+void volume_bounds(const float* p, float& g_min, float& g_max);
+void relspe();
+void trihkl(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+            int e_hi, int f_hi);
+void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi);
+void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi, int level);
+// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F.
+void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 
 // Appends (h, k, l) to line j's list at level L; a line already holding 200
 // candidates keeps the latest one in its last place.

@@ -772,6 +772,10 @@ void init_vantrel04() {
   ddeeff = ddeeff_record{};
   mono = mono_record{};
   monoc12 = monoc12_record{};
+  mt = mt_record{};
+  n5 = n5_record{};
+  amax = amax_record{};
+  iidd = iidd_record{};
   nbre_en.start_ticks = clock_ticks();
   run_counter = 0;
 }
