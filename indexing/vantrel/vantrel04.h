@@ -181,6 +181,12 @@ struct iidd_record {
   farray<float, 1> q_limit = farray<float, 1>(max_intervals);
 };
 
+// Order of the triclinic hypotheses: 0 when the driver set a line aside as the
+// third order of line 1 (the list then begins with line 1 as 2 0 0), else 1.
+struct nkl_record {
+  int order = 1;
+};
+
 // Clock of the run: its start in ticks of 0.01 s.
 struct nbre_en_record {
   long long start_ticks = 0;
@@ -203,6 +209,7 @@ inline mt_record mt;
 inline n5_record n5;
 inline amax_record amax;
 inline iidd_record iidd;
+inline nkl_record nkl_;
 inline monoc12_record monoc12;
 
 // One line of text to the listing.
@@ -284,6 +291,10 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
              int e_hi, int f_hi);
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level);
+// The triclinic search of one volume shell [v_low, v_high]; v_high returns
+// lowered to the volume of the solutions found.
+void triclini1(float v_low, float& v_high);
+
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F.
 void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 

@@ -776,6 +776,7 @@ void init_vantrel04() {
   n5 = n5_record{};
   amax = amax_record{};
   iidd = iidd_record{};
+  nkl_ = nkl_record{};
   nbre_en.start_ticks = clock_ticks();
   run_counter = 0;
 }

@@ -354,6 +354,59 @@ bool over_shells(pass_state& ps, bool write_none, F&& search) {
   return false;
 }
 
+// One triclinic shell; true when it gave a solution.
+bool triclinic_shell(float lo, float hi) {
+  dsd.shell_vmin = lo;
+  dsd.shell_vmax = hi;
+  scanned(lo, hi);
+  const float before = dsd.vol_max;
+  float top = hi;
+  triclini1(lo, top);
+  return std::fabs(dsd.vol_max - before) > 1e-6f;
+}
+
+// The range [bottom, top] in shells of at most s; true at the first shell with
+// a solution.
+bool triclinic_range(float bottom, float top, float s) {
+  const float w = top - bottom;
+  if (w <= 0.0f) return false;
+  int k = static_cast<int>(w / (s - 1e-8f) - 1.0f);
+  if (k < 0) k = 0;
+  int n = k + 1;
+  if (s * float(k + 1) + 1e-6f < w) ++n;
+  for (int i = 0; i < n; ++i) {
+    const float lo = bottom + float(i) * s;
+    if (lo >= top) break;
+    if (triclinic_shell(lo, std::min(lo + s, top))) return true;
+  }
+  return false;
+}
+
+void triclinic_shells(const vantrel_input& in, float vmax_search) {
+  if (dsd.search_mode == 2) {
+    pass_state ps{const_cast<vantrel_input*>(&in), vmax_search, 0, 0, 0, 0, 0, 0, 0};
+    over_shells(ps, false, [&] {
+      float top = dsd.shell_vmax;
+      triclini1(dsd.shell_vmin, top);
+    });
+    return;
+  }
+  float lo = 0.7f * volume_estimate, hi = 1.3f * volume_estimate;
+  if (hi >= in.VOLMIN && lo <= in.VOLMAX) {
+    lo = std::max(lo, in.VOLMIN);
+    hi = std::min(hi, vmax_search);
+    if (lo < hi) {
+      if (triclinic_shell(lo, hi)) return;
+      if (hi < vmax_search && triclinic_range(hi, vmax_search, 400.0f)) return;
+      if (lo > in.VOLMIN) triclinic_range(in.VOLMIN, lo, 200.0f);
+    } else {
+      triclinic_shell(in.VOLMIN, vmax_search);
+    }
+  } else {
+    triclinic_range(in.VOLMIN, in.VOLMAX, 400.0f);
+  }
+}
+
 void run_header(const vantrel_input& in) {
   line("");
   line(std::string(21, ' ') + std::string(42, '*'));
@@ -417,6 +470,7 @@ void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, boo
     const float dn = dsd.line_pos(jcount.n_used);
     volume_estimate = dn * dn * dn * 0.6f / (1.0f / float(jcount.n_used) - 0.0052f);
   }
+  nkl_.order = 1;
   // A second line at a harmonic of the first is moved behind the searched lines.
   auto move_line_2 = [&]() {
     const int n = dsd.n_lines;
@@ -440,6 +494,7 @@ void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, boo
       const int m = crystlib::nint(float(k) * dsd.line_pos(1) / dsd.line_pos(2));
       if (m != 1 && std::fabs(float(m) * dsd.line_pos(2) - float(k) * dsd.line_pos(1)) <
                         float(m) * dsd.line_err(2) + float(k) * dsd.line_err(1)) {
+        if (k == 2 && nkl_.order == 1) nkl_.order = 0;
         move_line_2();
       } else {
         break;
@@ -630,12 +685,16 @@ void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, boo
     }
   }
   if (in.JTR != 0) {
+    ps.vmax_search = std::min(ps.vmax_search, dsd.vol_max);
     heading("SEARCH OF TRICLINIC SOLUTION(S)");
     vantrel_mess::write_search_solution("TRICLINIC");
-    const std::string t = dsd.n_lines < 8 ? " FEWER THAN 8 SEARCHED LINES: THE TRICLINIC SEARCH IS SKIPPED."
-                                          : " THE TRICLINIC SEARCH IS NOT AVAILABLE IN THIS VERSION.";
-    line(t);
-    mess(t);
+    if (dsd.n_lines < 8) {
+      const std::string t = " FEWER THAN 8 SEARCHED LINES: THE TRICLINIC SEARCH IS SKIPPED.";
+      line(t);
+      mess(t);
+    } else {
+      triclinic_shells(in, ps.vmax_search);
+    }
     end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
   }
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -186,14 +189,18 @@ TEST(Driver, DensityShellsGiveTheNumberOfFormulaUnits) {
 }
 
 TEST(Driver, OnlyTriclinicSet) {
+  // Seven lines: the triclinic hypotheses read line 8, so the stage is skipped.
   listing_files files("tric_only");
-  vm::vantrel_input in = input(18, 0, 0, 0, 0, 0, 1);
-  start(in, find_case("nacl").two_theta);
+  std::vector<float> tt = find_case("nacl").two_theta;
+  tt.resize(7);
+  vm::vantrel_input in = input(7, 0, 0, 0, 0, 0, 1);
+  start(in, tt);
   vm::run_searches(in);
   const std::string listing = files.listing();
   EXPECT_NE(listing.find("---  VOLUME LIMITS  ---"), std::string::npos);
   EXPECT_EQ(listing.find("PARAMETER LIMITS"), std::string::npos);
   EXPECT_NE(listing.find("SEARCH OF TRICLINIC SOLUTION(S)"), std::string::npos);
+  EXPECT_NE(listing.find(" FEWER THAN 8 SEARCHED LINES: THE TRICLINIC SEARCH IS SKIPPED."), std::string::npos);
 }
 
 TEST(ZeroSearch, OneCandidateForNaClWithAZeroError) {
@@ -243,4 +250,61 @@ TEST(ZeroSearch, TwoGroupsOfSimilarSizeGiveTwoPasses) {
   const std::string listing = files.listing();
   EXPECT_NE(listing.find("Search No. 1 (1/2)"), std::string::npos) << listing;
   EXPECT_NE(listing.find("Search No. 2 (2/2)"), std::string::npos);
+}
+
+TEST(DriverDump, DISABLED_Triclinic) {
+  const char* name = std::getenv("VCASE");
+  listing_files files("tric_dump");
+  vm::vantrel_input in = input(20, 0, 0, 0, 0, 0, 1);
+  start(in, find_case(name ? name : "kyanite").two_theta);
+  vm::run_searches(in);
+  std::printf("%s\n", files.listing().c_str());
+}
+
+// The triclinic search through the driver: the reduced cell of a stored
+// solution equals the Niggli cell of the true one (lengths within three
+// listed standard deviations plus 0.002 A, angles up to the choice of all
+// acute or all obtuse).
+TEST(Triclinic, KyaniteAndASyntheticCellAreFoundAsTheirNiggliCells) {
+  for (const char* name : {"kyanite", "tric_synthetic"}) {
+    listing_files files(name);
+    const known_case c = find_case(name);
+    vm::vantrel_input in = input(20, 0, 0, 0, 0, 0, 1);
+    start(in, c.two_theta);
+    vm::run_searches(in);
+    const std::string listing = files.listing();
+    // Standard deviations of the lengths, one line after each parameter line.
+    std::vector<float> sigma;
+    std::istringstream ls(listing);
+    std::string line, prev;
+    while (std::getline(ls, line)) {
+      if (prev.rfind(" A=", 0) == 0 && prev.find("VOL=") != std::string::npos && line.rfind("   ", 0) == 0) {
+        std::istringstream v(line);
+        float x, m = 0;
+        for (int i = 0; i < 3 && v >> x; ++i) m = std::max(m, x);
+        sigma.push_back(m);
+      }
+      prev = line;
+    }
+    ASSERT_EQ(static_cast<int>(sigma.size()), v4::solut.n_stored) << listing;
+    bool found = false;
+    for (int k = 1; k <= v4::solut.n_stored; ++k) {
+      if (v4::solut.sol_system(k) != 6) continue;
+      float got[3] = {v4::solut.sol_a(k), v4::solut.sol_b(k), v4::solut.sol_c(k)};
+      double want[3] = {c.niggli[0], c.niggli[1], c.niggli[2]};
+      std::sort(got, got + 3);
+      std::sort(want, want + 3);
+      const float tol = 3 * sigma[k - 1] + 0.002f;
+      bool same = true;
+      for (int i = 0; i < 3; ++i) same = same && std::fabs(got[i] - want[i]) < tol;
+      const float ang[3] = {v4::solut.sol_alpha(k), v4::solut.sol_beta(k), v4::solut.sol_gamma(k)};
+      for (int i = 0; i < 3; ++i) {
+        const float a = ang[i] > 90 ? 180 - ang[i] : ang[i];
+        const float w = c.niggli[3 + i] > 90 ? 180 - c.niggli[3 + i] : c.niggli[3 + i];
+        same = same && std::fabs(a - w) < 0.1f;
+      }
+      if (same) found = true;
+    }
+    EXPECT_TRUE(found) << name << "\n" << listing;
+  }
 }
