@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "crystlib/units.h"
+#include "indexing/vantrel/vt04_main.h"
 #include "vantrel_fixture.h"
 
 namespace {
@@ -39,3 +40,52 @@ BENCHMARK_CAPTURE(search_case, cubic_on_rutile, "rutile", 1)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(search_case, tetragonal_on_aragonite, "aragonite", 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search_case, hexagonal_on_aragonite, "aragonite", 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search_case, orthorhombic_on_baddeleyite, "baddeleyite", 4)->Unit(benchmark::kMillisecond);
+
+// Monoclinic searches (passes over widening limits, beta 90 to 125 deg).
+BENCHMARK_CAPTURE(search_case, monoclinic_baddeleyite, "baddeleyite", 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, monoclinic_synthetic, "mono_synthetic", 5)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+namespace vm = indexing::vt04_main;
+
+// The driver over the given systems on a 20-line pattern.
+void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr) {
+  const known_case c = find_case(name);
+  crystlib::units::open_unit(8, "/dev/null", "unknown");
+  crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
+  for (auto _ : state) {
+    v4::init_vantrel04();
+    indexing::vantrel_mess::progress.clear();
+    vm::vantrel_input in;
+    in.N = static_cast<int>(c.two_theta.size());
+    in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
+    vm::set_lines(in, c.two_theta);
+    vm::run_searches(in);
+  }
+  std::string label;
+  const auto& lines = indexing::vantrel_mess::progress.lines();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].find("ITERATION NUMBER AT EACH DICHOTOMY :") != std::string::npos && i + 2 < lines.size())
+      label = lines[i + 2];
+  state.SetLabel(label);
+  state.counters["solutions"] = v4::solut.n_stored;
+  crystlib::units::close_unit(8);
+  crystlib::units::close_unit(v4::condensed_unit);
+}
+
+}  // namespace
+
+// The triclinic search alone (level counts 1 to 8 in the label).
+BENCHMARK_CAPTURE(driver_case, triclinic_kyanite, "kyanite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(driver_case, triclinic_synthetic, "tric_synthetic", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+// The whole driver, every system, on each pattern.
+BENCHMARK_CAPTURE(driver_case, all_nacl, "nacl", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_rutile, "rutile", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_zinc, "zinc", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_corundum, "corundum", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_aragonite, "aragonite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_kyanite, "kyanite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -314,4 +314,37 @@ inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
   return lo - idq <= iq && iq <= hi + idq;
 }
 
+// The candidates of level L-1 that keep their window over a smaller box go to
+// level L; range(h, k, l, lo, hi) gives the Q range over the box. Lines empty
+// at level L-1 stay counted; the test returns when the count reaches
+// unindexed_limit.
+template <class Range>
+void filter_level(int level, Range&& range) {
+  baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+  for (int j = 1; j <= jcount.n_used; ++j) {
+    baf.n_cand(j, level) = 0;
+    const int np = baf.n_cand(j, level - 1);
+    if (np == 0) continue;
+    for (int i = 1; i <= np; ++i) {
+      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
+      std::int64_t lo, hi;
+      range(h, k, l, lo, hi);
+      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+    }
+    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+  }
+}
+
+// Lines first_line to n_used without a level-1 candidate, added to the count;
+// true when the box fails.
+bool count_unindexed_from(int first_line);
+// Two consecutive lines (1 to last_line) with the same single candidate at
+// level L count as one more unindexed line; true when the count reaches
+// unindexed_limit.
+bool pair_test_fails(int level, int last_line);
+// The level counts of a search to the listing and the progress lines.
+void write_level_counts(const int* counts);
+// The separator after a trial cell the refinement kept.
+void write_trial_separator();
+
 }  // namespace indexing::vantrel04

@@ -147,19 +147,7 @@ void modhkl_box(const mono_box& x, int level) {
 }
 
 void modhkl1_box(const mono_box& x, int level) {
-  baf.n_unindexed(level) = baf.n_unindexed(level - 1);
-  i64 lo, hi;
-  for (int j = 1; j <= jcount.n_used; ++j) {
-    baf.n_cand(j, level) = 0;
-    const int np = baf.n_cand(j, level - 1);
-    if (np == 0) continue;
-    for (int i = 1; i <= np; ++i) {
-      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
-      mono_q_range(x, h, k, l, lo, hi);
-      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
-    }
-    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
-  }
+  filter_level(level, [&](int h, int k, int l, i64& lo, i64& hi) { mono_q_range(x, h, k, l, lo, hi); });
 }
 
 mono_box pack(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
@@ -214,19 +202,6 @@ bool explored(float ap_hi, float b_hi, float cp_hi) {
   return mono.first_pass == 0 && ap_hi <= mono.prev_ap_max && b_hi <= mono.prev_b_max && cp_hi <= mono.prev_cp_max;
 }
 
-// Two consecutive lines with the same single candidate count as one more
-// unindexed line; true when the box fails.
-bool pair_test_fails(int level) {
-  int n = baf.n_unindexed(level);
-  for (int i = 1; i < jcount.n_used; ++i)
-    if (baf.n_cand(i, level) == 1 && baf.n_cand(i + 1, level) == 1 &&
-        baf.cand_h(i, 1, level) == baf.cand_h(i + 1, 1, level) &&
-        baf.cand_k(i, 1, level) == baf.cand_k(i + 1, 1, level) &&
-        baf.cand_l(i, 1, level) == baf.cand_l(i + 1, 1, level) && ++n == dsd.unindexed_limit)
-      return true;
-  return false;
-}
-
 struct mono_call {
   float widths[8];  // beta width of each level (radians)
   int counts[7];
@@ -253,7 +228,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
           if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
           modhkl1_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), level);
           if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
-          if (pair_test_fails(level)) continue;
+          if (pair_test_fails(level, jcount.n_used)) continue;
           ++m.counts[level - 1];
           if (level == 6) {
             monoc12.box6_corner(1) = beta_lo;
@@ -281,7 +256,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
           } else {
             dsd.last_a *= std::sin(monoc12.last_beta);
             dsd.last_c *= std::sin(monoc12.last_beta);
-            ff::write_unit(dsd.listing_unit, "(' ',35X,9('-'),/)", {});
+            write_trial_separator();
           }
         }
       }
@@ -331,10 +306,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             set_bounds(3, cp_hi);
             modhkl_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), 1);
             if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-            bool failed = false;
-            for (int j = 6; j <= jcount.n_used && !failed; ++j)
-              if (baf.n_cand(j, 1) == 0 && ++baf.n_unindexed(1) == dsd.unindexed_limit) failed = true;
-            if (failed || pair_test_fails(1)) continue;
+            if (count_unindexed_from(6) || pair_test_fails(1, jcount.n_used)) continue;
             ++m.counts[0];
             mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, 2);
           }
@@ -342,9 +314,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       }
     }
   }
-  ff::write_unit(dsd.listing_unit, "(16X,'ITERATION NUMBER AT EACH DICHOTOMY LEVEL :'/12X,7I8)",
-                 {m.counts[0], m.counts[1], m.counts[2], m.counts[3], m.counts[4], m.counts[5], m.counts[6]});
-  vantrel_mess::write_texte_format_10(m.counts, 1, 7);
+  write_level_counts(m.counts);
 }
 
 }  // namespace indexing::vantrel04

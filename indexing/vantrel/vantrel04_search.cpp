@@ -25,46 +25,11 @@ int itrunc(float x) { return static_cast<int>(x); }
 // have nothing to test.
 bool too_few_lines() { return jcount.n_used < 6 || dsd.n_lines < 6; }
 
-void write_iterations(const int* counts) {
-  ff::write_unit(dsd.listing_unit, "(16X,'ITERATION NUMBER AT EACH DICHOTOMY LEVEL :'/12X,7I8)",
-                 {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6]});
-  vantrel_mess::write_texte_format_10(counts, 1, 7);
-}
-
-void write_separator() { ff::write_unit(dsd.listing_unit, "(' ',35X,9('-'),/)", {}); }
-
-// Lines 6 to n_used without a level-1 candidate, counted on top of the count of
-// lines 1 to 5; true when the box fails.
-bool count_remaining_unindexed() {
-  for (int j = 6; j <= jcount.n_used; ++j)
-    if (baf.n_cand(j, 1) == 0 && ++baf.n_unindexed(1) == dsd.unindexed_limit) return true;
-  return false;
-}
-
 // Lines 1 to 5 without a level-1 candidate; true when the box fails.
 bool count_first_five_unindexed(int level) {
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return true;
   return false;
-}
-
-// Filters the candidates of level L-1 into level L with the Q range that
-// range(h, k, l, lo, hi) gives for the sub-box.
-template <class Range>
-void filter_level(int level, Range&& range) {
-  baf.n_unindexed(level) = baf.n_unindexed(level - 1);
-  for (int j = 1; j <= jcount.n_used; ++j) {
-    baf.n_cand(j, level) = 0;
-    const int np = baf.n_cand(j, level - 1);
-    if (np == 0) continue;
-    for (int i = 1; i <= np; ++i) {
-      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
-      i64 lo, hi;
-      range(h, k, l, lo, hi);
-      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
-    }
-    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
-  }
 }
 
 // The second pass of a level-1 test: an hkl with range [lo, hi] is tried on
@@ -91,6 +56,31 @@ void clear_level(int level) {
 }
 
 }  // namespace
+
+bool count_unindexed_from(int first_line) {
+  for (int j = first_line; j <= jcount.n_used; ++j)
+    if (baf.n_cand(j, 1) == 0 && ++baf.n_unindexed(1) == dsd.unindexed_limit) return true;
+  return false;
+}
+
+bool pair_test_fails(int level, int last_line) {
+  int n = baf.n_unindexed(level);
+  for (int i = 1; i < last_line; ++i)
+    if (baf.n_cand(i, level) == 1 && baf.n_cand(i + 1, level) == 1 &&
+        baf.cand_h(i, 1, level) == baf.cand_h(i + 1, 1, level) &&
+        baf.cand_k(i, 1, level) == baf.cand_k(i + 1, 1, level) &&
+        baf.cand_l(i, 1, level) == baf.cand_l(i + 1, 1, level) && ++n >= dsd.unindexed_limit)
+      return true;
+  return false;
+}
+
+void write_level_counts(const int* counts) {
+  ff::write_unit(dsd.listing_unit, "(16X,'ITERATION NUMBER AT EACH DICHOTOMY LEVEL :'/12X,7I8)",
+                 {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6]});
+  vantrel_mess::write_texte_format_10(counts, 1, 7);
+}
+
+void write_trial_separator() { ff::write_unit(dsd.listing_unit, "(' ',35X,9('-'),/)", {}); }
 
 // ---------------------------------------------------------------- cubic
 
@@ -148,7 +138,7 @@ void cubic_descend(float a_parent, int level, int* counts) {
     const float v = dsd.last_a * dsd.last_a * dsd.last_a;
     affpar(1, 1, v);
     if (baf.refine_flag == rejected) dsd.last_a = kept;
-    else write_separator();
+    else write_trial_separator();
   }
 }
 
@@ -171,12 +161,12 @@ void cubique(float a_start, float a_max, int n_a) {
           dsd.n_lines_read > jcount.n_used ? itrunc(a_hi / dsd.line_pos(dsd.n_lines_read)) : dsd.hkl_max(2);
       cudhkl(itrunc(dsd.q_scale / (a1 * a1)), itrunc(dsd.q_scale / (a_hi * a_hi)), 1);
       if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-      if (count_remaining_unindexed()) continue;
+      if (count_unindexed_from(6)) continue;
       ++counts[0];
       cubic_descend(a1, 2, counts);
     }
   }
-  write_iterations(counts);
+  write_level_counts(counts);
 }
 
 // ------------------------------------------------- tetragonal and hexagonal
@@ -223,7 +213,7 @@ void tethex_descend(tethex_call& t, float a_p, float c_p, int level) {
         dsd.last_a = ka;
         dsd.last_c = kc;
       } else {
-        write_separator();
+        write_trial_separator();
       }
     }
   }
@@ -295,13 +285,13 @@ void tethex(float a_start, int n_a, int n_c, int system_flag) {
         const int ic_max = itrunc(dsd.q_scale / (c_lo * c_lo)), ic_min = itrunc(dsd.q_scale / (c_hi * c_hi));
         tedhkl(ia_max, ia_min, ic_max, ic_min, system_flag, 1);
         if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-        if (count_remaining_unindexed()) continue;
+        if (count_unindexed_from(6)) continue;
         ++t.counts[0];
         tethex_descend(t, a_lo, c_lo, 2);
       }
     }
   }
-  write_iterations(t.counts);
+  write_level_counts(t.counts);
 }
 
 // ------------------------------------------------------------ orthorhombic
@@ -395,7 +385,7 @@ void orthor_descend(float a_p, float b_p, float c_p, int level, int* counts) {
           dsd.last_b = kb;
           dsd.last_c = kc;
         } else {
-          write_separator();
+          write_trial_separator();
         }
       }
     }
@@ -437,14 +427,14 @@ void orthor(float amin, float bmin, float cmin, int na, int nb, int nc) {
           ordhkl(ia_max, ia_min, ib_max, ib_min, itrunc(dsd.q_scale / (c_lo * c_lo)),
                  itrunc(dsd.q_scale / (c_hi * c_hi)), 1);
           if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-          if (count_remaining_unindexed()) continue;
+          if (count_unindexed_from(6)) continue;
           ++counts[0];
           orthor_descend(a_lo, b_lo, c_lo, 2, counts);
         }
       }
     }
   }
-  write_iterations(counts);
+  write_level_counts(counts);
 }
 
 }  // namespace indexing::vantrel04

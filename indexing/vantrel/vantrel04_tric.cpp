@@ -233,19 +233,7 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level) {
   const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
-  baf.n_unindexed(level) = baf.n_unindexed(level - 1);
-  i64 qa, qb;
-  for (int j = 1; j <= jcount.n_used; ++j) {
-    baf.n_cand(j, level) = 0;
-    const int np = baf.n_cand(j, level - 1);
-    if (np == 0) continue;
-    for (int i = 1; i <= np; ++i) {
-      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
-      tric_q_range(lo, hi, h, k, l, qa, qb);
-      if (in_window(j, qa, qb)) add_candidate(j, level, h, k, l);
-    }
-    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
-  }
+  filter_level(level, [&](int h, int k, int l, i64& qa, i64& qb) { tric_q_range(lo, hi, h, k, l, qa, qb); });
 }
 
 }  // namespace indexing::vantrel04

@@ -155,16 +155,6 @@ int own_bounds(int L, int c) {
   return go_on;
 }
 
-bool pair_test_fails(int L) {
-  int n = baf.n_unindexed(L);
-  for (int i = 1; i < dsd.n_lines; ++i)
-    if (baf.n_cand(i, L) == 1 && baf.n_cand(i + 1, L) == 1 && baf.cand_h(i, 1, L) == baf.cand_h(i + 1, 1, L) &&
-        baf.cand_k(i, 1, L) == baf.cand_k(i + 1, 1, L) && baf.cand_l(i, 1, L) == baf.cand_l(i + 1, 1, L) &&
-        ++n >= dsd.unindexed_limit)
-      return true;
-  return false;
-}
-
 void full_store() {
   const char* t = "  THE STORE OF TRICLINIC TRIAL CELLS IS FULL (100): THE TRICLINIC SEARCH IS STOPPED";
   listing_line(t);
@@ -235,7 +225,7 @@ void level8(int c) {
   if (c == 6) {
     trihkl1(ts.ilo[8][0], ts.ilo[8][1], ts.ilo[8][2], ts.ilo[8][3], ts.ilo[8][4], ts.ilo[8][5], ts.ihi[8][0],
             ts.ihi[8][1], ts.ihi[8][2], ts.ihi[8][3], ts.ihi[8][4], ts.ihi[8][5], 8);
-    if (baf.n_unindexed(8) >= dsd.unindexed_limit || pair_test_fails(8)) return;
+    if (baf.n_unindexed(8) >= dsd.unindexed_limit || pair_test_fails(8, dsd.n_lines)) return;
     ++ts.counts[7];
     trial_cell();
     return;
@@ -309,13 +299,12 @@ int judge(int L) {
           baf.cand_l(j, n, 1) = mt.cand_hl0_l(j, n);
         }
     if (baf.n_unindexed(1) == dsd.unindexed_limit) return cF;
-    for (int j = n5.stage2_first; j <= jcount.n_used; ++j)
-      if (baf.n_cand(j, 1) == 0 && ++baf.n_unindexed(1) == dsd.unindexed_limit) return cF;
+    if (count_unindexed_from(n5.stage2_first)) return cF;
   } else {
     trihkl1(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5], L);
     if (baf.n_unindexed(L) == dsd.unindexed_limit) return cF;
   }
-  if (pair_test_fails(L)) return cF;
+  if (pair_test_fails(L, dsd.n_lines)) return cF;
   ++ts.counts[L - 1];
   if (L < 7) walk(L + 1, 0);
   else level8(0);
