@@ -79,13 +79,14 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
 // The triclinic search alone (level counts 1 to 8 in the label).
 BENCHMARK_CAPTURE(driver_case, triclinic_kyanite, "kyanite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(driver_case, triclinic_synthetic, "tric_synthetic", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
-// The whole driver, every system, on each pattern.
-BENCHMARK_CAPTURE(driver_case, all_nacl, "nacl", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_rutile, "rutile", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_zinc, "zinc", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_corundum, "corundum", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_aragonite, "aragonite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The whole driver from the cubic to the monoclinic system on each pattern.
+BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_rutile, "rutile", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_zinc, "zinc", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_corundum, "corundum", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_aragonite, "aragonite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every system, triclinic included, on the triclinic patterns.
 BENCHMARK_CAPTURE(driver_case, all_kyanite, "kyanite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <cmath>
 #include <cstdio>
@@ -306,5 +307,44 @@ TEST(Triclinic, KyaniteAndASyntheticCellAreFoundAsTheirNiggliCells) {
       if (same) found = true;
     }
     EXPECT_TRUE(found) << name << "\n" << listing;
+  }
+}
+
+// The reflection positions of the measured SiC + Zn pattern as the engine
+// refined them (scripts/gen_vantrel_sic_zn.py): each phase alone gives back
+// its refined cell.
+TEST(MeasuredPattern, SiCAndZincGiveBackTheirRefinedCells) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/indexing/vantrel_sic_zn.txt");
+  std::string line;
+  struct phase {
+    float cell[6];
+    std::vector<float> tt;
+  };
+  std::vector<phase> phases;
+  while (std::getline(in, line)) {
+    if (line.rfind("phase ", 0) != 0) continue;
+    std::istringstream s(line.substr(6));
+    int p = 0, n = 0;
+    phase ph;
+    s >> p;
+    for (float& x : ph.cell) s >> x;
+    s >> n;
+    for (int i = 0; i < n && std::getline(in, line); ++i) ph.tt.push_back(std::stof(line));
+    phases.push_back(ph);
+  }
+  ASSERT_EQ(phases.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    listing_files files("measured");
+    const bool cubic = p == 0;
+    vm::vantrel_input vin = input(static_cast<int>(phases[p].tt.size()), cubic, 0, !cubic, 0, 0, 0);
+    vin.WAVE = 1.54051f;
+    vin.ZERO_refinement = 1;
+    start(vin, phases[p].tt);
+    vm::run_searches(vin);
+    const std::string listing = files.listing();
+    ASSERT_GE(v4::solut.n_stored, 1) << listing;
+    EXPECT_EQ(v4::solut.sol_system(1), cubic ? 1 : 3);
+    EXPECT_NEAR(v4::solut.sol_a(1), phases[p].cell[0], 0.002f) << listing;
+    EXPECT_NEAR(v4::solut.sol_c(1), phases[p].cell[2], 0.002f) << listing;
   }
 }
