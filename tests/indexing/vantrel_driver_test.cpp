@@ -253,15 +253,6 @@ TEST(ZeroSearch, TwoGroupsOfSimilarSizeGiveTwoPasses) {
   EXPECT_NE(listing.find("Search No. 2 (2/2)"), std::string::npos);
 }
 
-TEST(DriverDump, DISABLED_Triclinic) {
-  const char* name = std::getenv("VCASE");
-  listing_files files("tric_dump");
-  vm::vantrel_input in = input(20, 0, 0, 0, 0, 0, 1);
-  start(in, find_case(name ? name : "kyanite").two_theta);
-  vm::run_searches(in);
-  std::printf("%s\n", files.listing().c_str());
-}
-
 // The triclinic search through the driver: the reduced cell of a stored
 // solution equals the Niggli cell of the true one (lengths within three
 // listed standard deviations plus 0.002 A, angles up to the choice of all

@@ -91,19 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Cells, SearchKnownCells,
                                            search_case{"mono_synthetic", 5, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SearchDump, DISABLED_Print) {
-  const char* name = std::getenv("VCASE");
-  const known_case c = find_case(name ? name : "nacl");
-  listing_files files("dump");
-  run_options o;
-  if (std::getenv("VNIMP")) o.n_imp = std::atoi(std::getenv("VNIMP"));
-  if (std::getenv("VZERO")) o.zero_refine = 1;
-  fill_records(c.two_theta, o);
-  search(c.system);
-  std::printf("%s\n----\n%s\n", files.listing().c_str(), files.condensed().c_str());
-  for (auto& l : indexing::vantrel_mess::progress.lines()) std::printf("|%s|\n", l.c_str());
-}
-
 // M(N) and F(N) of every solution of the searches against the published
 // definitions (scripts/check_vantrel_fom.py), to the printed digit.
 TEST(FiguresOfMerit, AgreeWithThePublishedDefinitions) {
