@@ -17,56 +17,25 @@
 #include <vector>
 
 #include "crystlib/units.h"
-#include "tests/crystlib/test_temp.h"
+#include "tests/tools/zettrin_support.h"
 #include "tools/pindrel/pindrel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tools_test::lines_of;
+using tools_test::slurp;
 namespace un = crystlib::units;
 
 fs::path data(const std::string& name) { return fs::path(TEST_DATA_DIR) / "tools" / "pindrel" / name; }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
 
-class Pindrel : public ::testing::Test {
+class Pindrel : public tools_test::console_run {
  protected:
-  void SetUp() override {
-    dir_ = test_temp_path(std::string("pindrel_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   int run(const std::vector<std::string>& args, const std::string& answers = "") {
-    std::ofstream("answers.txt") << answers;
-    un::redirect_standard(un::stdin_unit, "answers.txt");
-    un::redirect_standard(un::stdout_unit, "screen.txt");
-    const int rc = pindrel::run(args);
-    un::redirect_standard(un::stdout_unit, "");
-    un::redirect_standard(un::stdin_unit, "");
-    screen = slurp("screen.txt");
-    fs::remove("screen.txt");
-    fs::remove("answers.txt");
-    return rc;
+    return run_program(pindrel::run, args, answers);
   }
   void copy(const std::string& name) { fs::copy_file(data(name), dir_ / name); }
-  fs::path dir_, old_;
-  std::string screen;
 };
 
 const char* const pnma_keys = "FILE pnma\nSYST o\nCENT y\nANGM 80\nDFWH 1.5\nTHRE 3\nLAMB 1.5406\nCELL 5.47 7.61 5.38 90 90 90\n";

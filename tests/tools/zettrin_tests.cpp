@@ -18,7 +18,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
 #include "engine/zvrgb.h"
-#include "tests/crystlib/test_temp.h"
+#include "tests/tools/zettrin_support.h"
 #include "tests/engine/test_pcr_phase_support.h"
 #include "tests/engine/test_rigid_support.h"
 #include "tools/zettrin/mol_param.h"
@@ -26,6 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tools_test::lines_of;
+using tools_test::numbers_of;
+using tools_test::slurp;
 namespace mp = zettrin::mol_param;
 namespace un = crystlib::units;
 namespace tp = engine::tessival_params;
@@ -33,56 +36,15 @@ namespace rb = engine::rigid_body;
 
 fs::path data(const std::string& name) { return fs::path(TEST_DATA_DIR) / "tools" / "zettrin" / name; }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
-std::vector<double> numbers_of(const std::string& text) {
-  std::vector<double> v;
-  std::istringstream s(text);
-  for (double x; s >> x;) v.push_back(x);
-  return v;
-}
 
 // A run in a scratch directory of its own, with the screen (and the keyboard,
 // when answers are given) on files there.
-class Zettrin : public ::testing::Test {
+class Zettrin : public tools_test::console_run {
  protected:
-  void SetUp() override {
-    dir_ = test_temp_path(std::string("zettrin_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   int run(const std::vector<std::string>& args, const std::string* answers = nullptr) {
-    if (answers) {
-      std::ofstream("answers.txt") << *answers;
-      un::redirect_standard(un::stdin_unit, "answers.txt");
-    }
-    un::redirect_standard(un::stdout_unit, "screen.txt");
-    const int rc = mp::run(args);
-    un::redirect_standard(un::stdout_unit, "");
-    if (answers) un::redirect_standard(un::stdin_unit, "");
-    screen = slurp("screen.txt");
-    fs::remove("screen.txt");
-    fs::remove("answers.txt");
-    return rc;
+    return run_program(zettrin::mol_param::run, args, answers ? *answers : std::string());
   }
   void copy(const std::string& name, const std::string& as) { fs::copy_file(data(name), dir_ / as); }
-  fs::path dir_, old_;
-  std::string screen;
 };
 
 TEST(ZettrinNames, InputAndOutputNamesFromTheArguments) {
