@@ -136,6 +136,17 @@ TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
   }
 }
 
+TEST_F(Zettrin, TenMoleculesAreReadAndAnEleventhIsLeftOut) {
+  std::string ocf = "CELL 5 6 7 90 90 90\n";
+  for (int k = 1; k <= 11; ++k)
+    ocf += "MOLE 3 m" + std::to_string(k) + " F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n";
+  std::ofstream("many.ocf") << ocf;
+  ASSERT_EQ(run({"many"}), 0) << screen;
+  EXPECT_NE(screen.find(" => Number of molecules read: 10"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("        Name of molecule #10: m10"), std::string::npos);
+  EXPECT_EQ(screen.find("m11"), std::string::npos);
+}
+
 // The lines after the second comment line of block b (1 spherical, 2
 // Cartesian, 3 Z-matrix) of molecule m, up to the next empty line.
 std::vector<std::string> block_lines(const std::vector<std::string>& out, int m, int b) {
