@@ -461,6 +461,64 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   return iostat_ok;
 }
 
+bool same_file(std::string_view a, std::string_view b) {
+  auto blank = [](std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; };
+  if (blank(a) || blank(b)) return false;
+  auto canon = [](std::string_view s) {
+    const std::size_t i = s.find_first_not_of(' ');
+    const std::size_t j = s.find_last_not_of(' ');
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(native_path(s.substr(i, j - i + 1)), ec), ec);
+    return p.lexically_normal();
+  };
+  return canon(a) == canon(b);
+}
+
+namespace {
+constexpr std::string_view staged_suffix = ".part";
+}  // namespace
+
+int open_unit_staged(int unit, std::string_view file, std::string* msg) {
+  return open_unit(unit, std::string(file) + std::string(staged_suffix), "replace", "asis", "write", msg);
+}
+
+int commit_unit_staged(int unit, std::string* msg) {
+  const unit_rec* u = get(unit);
+  if (!u) {
+    if (msg) *msg = "unit not connected";
+    return iostat_error;
+  }
+  const std::string part = u->name;
+  const bool write_failed = std::ferror(u->f) != 0;
+  close_unit(unit);
+  std::error_code ec;
+  if (write_failed || part.size() <= staged_suffix.size() ||
+      part.compare(part.size() - staged_suffix.size(), staged_suffix.size(), staged_suffix) != 0) {
+    if (msg) *msg = "write";
+    fs::remove(part, ec);
+    return iostat_error;
+  }
+  fs::rename(part, part.substr(0, part.size() - staged_suffix.size()), ec);
+  if (ec) {
+    if (msg) *msg = "rename";
+    fs::remove(part, ec);
+    return iostat_error;
+  }
+  if (msg) msg->clear();
+  return iostat_ok;
+}
+
+void discard_unit_staged(int unit) {
+  const unit_rec* u = get(unit);
+  if (!u) return;
+  const std::string part = u->name;
+  close_unit(unit);
+  std::error_code ec;
+  if (part.size() > staged_suffix.size() &&
+      part.compare(part.size() - staged_suffix.size(), staged_suffix.size(), staged_suffix) == 0)
+    fs::remove(part, ec);
+}
+
 int redirect_standard(int unit, std::string_view file, bool append) {
   if (unit != stdin_unit && unit != stdout_unit && unit != stderr_unit) return iostat_error;
   unit_rec& u = table()[unit];

@@ -92,6 +92,21 @@ std::string native_path(std::string_view file);
 // "write"); on failure the old file is untouched and no temporary is left.
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg = nullptr);
 
+// Two names given by a user that name one file (compared after the
+// separators are turned and the paths made canonical as far as they exist);
+// false when either is blank.
+bool same_file(std::string_view a, std::string_view b);
+
+// A text file written through a unit and put in place only when complete:
+// open_unit_staged opens the unit (for writing) on "<file>.part" beside the
+// file, commit_unit_staged closes it and renames the temporary into place, so
+// that a run that fails half-way never leaves a half-written file where a
+// good one stood; discard_unit_staged closes it and removes the temporary.
+// Both return an iostat (msg, when given, says what failed).
+int open_unit_staged(int unit, std::string_view file, std::string* msg = nullptr);
+int commit_unit_staged(int unit, std::string* msg = nullptr);
+void discard_unit_staged(int unit);
+
 // Redirects a standard unit (0, 5 or 6) to a file or back (empty name), for
 // programs whose output goes to a log file and for tests that capture it.
 int redirect_standard(int unit, std::string_view file, bool append = false);
