@@ -18,7 +18,8 @@ namespace modarix::mod_modarix {
 inline constexpr int lun_in = 1;
 inline constexpr int lun_mdx = 2;
 inline constexpr int lun_zv = 4;
-inline constexpr int lun_screen = 6;
+// The screen: unit 6, or a unit the caller opened in its place.
+inline int lun_screen = 6;
 
 // Seitz symbol {R|t} (15 characters) of an operator from its x,y,z text and
 // its Kovalev text; element, when given, the symbol of its symmetry element.

@@ -3,6 +3,7 @@
 // control file.
 #include <cmath>
 #include <complex>
+#include <numeric>
 
 #include "crystlib/farray.h"
 #include "crystlib/fnum.h"
@@ -137,7 +138,10 @@ void projection_operators(int s) {
   } restore{saved_eps};
 
   crystlib::farray<cf, 2> bv(ncomp, Max_Basis);
-  crystlib::farray<cf, 1> cand(ncomp);
+  crystlib::farray<cf, 1> cand(ncomp), unit(ncomp);
+  // Unit-length copies of the kept functions for the dependence test, whose
+  // tolerance is absolute: the rounding of the projection then stays below it.
+  crystlib::farray<cf, 2> bunit(ncomp, Max_Basis);
   for (int nu = 1; nu <= kp::nirreps_gk; ++nu) {
     if (sv::mult_gamma(nu) == 0) continue;
     const int d = kp::irrep_dim(nu);
@@ -146,6 +150,7 @@ void projection_operators(int s) {
     int nbas = 0;
     std::vector<bool> imag_flag(Max_Basis + 1, false);
     std::vector<float> constants;
+    std::vector<std::vector<std::complex<double>>> ortho;  // orthonormal basis of the kept functions
     for (int lam = 1; lam <= d; ++lam)
       for (int mu = 1; mu <= d; ++mu)
         for (int alpha = 1; alpha <= 3; ++alpha) {
@@ -165,19 +170,40 @@ void projection_operators(int s) {
           }
           if (!(s1 > 0.002f || s2 > 0.002f)) continue;
           bool dependent = false;
+          const float norm = std::sqrt(std::accumulate(cand.begin(), cand.end(), 0.0f,
+                                                       [](float acc, const cf& z) { return acc + std::norm(z); }));
+          for (int c = 1; c <= ncomp; ++c) unit(c) = cand(c) / norm;
           if (nbas > 0) {
-            mg::linear_dependentc(cand, ncomp, bv, ncomp, nbas, dependent);
+            mg::linear_dependentc(unit, ncomp, bunit, ncomp, nbas, dependent);
             if (mg::err_math_gen) {
               un::write_record(scr, mg::err_mess_math_gen);
               mg::init_err_mathgen();
               dependent = true;
             }
           }
-          if (dependent) continue;
+          // The representations carry single-precision rounding: a candidate
+          // whose part outside the span of the kept functions is below 1e-3 of
+          // its length is dependent too.
+          std::vector<std::complex<double>> resid(static_cast<std::size_t>(ncomp));
+          for (int c = 1; c <= ncomp; ++c) resid[static_cast<std::size_t>(c - 1)] = unit(c);
+          for (const auto& q : ortho) {
+            std::complex<double> pr{};
+            for (int c = 0; c < ncomp; ++c) pr += std::conj(q[static_cast<std::size_t>(c)]) * resid[static_cast<std::size_t>(c)];
+            for (int c = 0; c < ncomp; ++c) resid[static_cast<std::size_t>(c)] -= pr * q[static_cast<std::size_t>(c)];
+          }
+          double rn = 0.0;
+          for (const auto& z : resid) rn += std::norm(z);
+          rn = std::sqrt(rn);
+          if (dependent || rn < 1.0e-3) continue;
+          for (auto& z : resid) z /= rn;
+          ortho.push_back(resid);
           if (nbas >= Max_Basis)
             throw crystlib::program_stop(" => More than 36 basis functions for one representation: limit of the table");
           ++nbas;
-          for (int c = 1; c <= ncomp; ++c) bv(c, nbas) = cand(c);
+          for (int c = 1; c <= ncomp; ++c) {
+            bv(c, nbas) = cand(c);
+            bunit(c, nbas) = unit(c);
+          }
           imag_flag[static_cast<std::size_t>(nbas)] = s2 > 0.002f;
         }
     // Simple form of each function and its constants.

@@ -293,7 +293,7 @@ int modarix_main(int argc, const char* const* argv) {
   if (code.empty()) {
     un::write_record(scr, " => Code of the Input file (XX for XX.opr or XX.smb): ");
     std::string l;
-    un::read_record(5, l);
+    un::read_record(un::stdin_unit, l);
     code = crystlib::cut(l, 20);
   }
   const int bang = crystlib::index1(code, "!");
