@@ -11,7 +11,6 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
-#include "crystlib/otl_math_gen_svd.h"
 #include "crystlib/otl_string_util_numbers.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/program_stop.h"
@@ -138,14 +137,10 @@ void projection_operators(int s) {
   } restore{saved_eps};
 
   crystlib::farray<cf, 2> bv(ncomp, Max_Basis);
-  crystlib::farray<cf, 1> cand(ncomp), unit(ncomp);
-  // Unit-length copies of the kept functions for the dependence test, whose
-  // tolerance is absolute: the rounding of the projection then stays below it.
-  crystlib::farray<cf, 2> bunit(ncomp, Max_Basis);
+  crystlib::farray<cf, 1> cand(ncomp);
   for (int nu = 1; nu <= kp::nirreps_gk; ++nu) {
     if (sv::mult_gamma(nu) == 0) continue;
     const int d = kp::irrep_dim(nu);
-    mg::init_err_mathgen();
     bv.fill(cf{});
     int nbas = 0;
     std::vector<bool> imag_flag(Max_Basis + 1, false);
@@ -169,23 +164,15 @@ void projection_operators(int s) {
             s2 += std::fabs(cand(c).imag());
           }
           if (!(s1 > 0.002f || s2 > 0.002f)) continue;
-          bool dependent = false;
+          // Dependence on the kept functions, with complex coefficients: the
+          // part of the unit-length candidate outside their span (kept as an
+          // orthonormal basis in double precision) below 1e-3 of its length.
+          // The relative bound absorbs the single-precision rounding of the
+          // representations, and the test costs one pass per kept function.
           const float norm = std::sqrt(std::accumulate(cand.begin(), cand.end(), 0.0f,
                                                        [](float acc, const cf& z) { return acc + std::norm(z); }));
-          for (int c = 1; c <= ncomp; ++c) unit(c) = cand(c) / norm;
-          if (nbas > 0) {
-            mg::linear_dependentc(unit, ncomp, bunit, ncomp, nbas, dependent);
-            if (mg::err_math_gen) {
-              un::write_record(scr, mg::err_mess_math_gen);
-              mg::init_err_mathgen();
-              dependent = true;
-            }
-          }
-          // The representations carry single-precision rounding: a candidate
-          // whose part outside the span of the kept functions is below 1e-3 of
-          // its length is dependent too.
           std::vector<std::complex<double>> resid(static_cast<std::size_t>(ncomp));
-          for (int c = 1; c <= ncomp; ++c) resid[static_cast<std::size_t>(c - 1)] = unit(c);
+          for (int c = 1; c <= ncomp; ++c) resid[static_cast<std::size_t>(c - 1)] = cand(c) / norm;
           for (const auto& q : ortho) {
             std::complex<double> pr{};
             for (int c = 0; c < ncomp; ++c) pr += std::conj(q[static_cast<std::size_t>(c)]) * resid[static_cast<std::size_t>(c)];
@@ -194,16 +181,13 @@ void projection_operators(int s) {
           double rn = 0.0;
           for (const auto& z : resid) rn += std::norm(z);
           rn = std::sqrt(rn);
-          if (dependent || rn < 1.0e-3) continue;
+          if (rn < 1.0e-3) continue;
           for (auto& z : resid) z /= rn;
           ortho.push_back(resid);
           if (nbas >= Max_Basis)
             throw crystlib::program_stop(" => More than 36 basis functions for one representation: limit of the table");
           ++nbas;
-          for (int c = 1; c <= ncomp; ++c) {
-            bv(c, nbas) = cand(c);
-            bunit(c, nbas) = unit(c);
-          }
+          for (int c = 1; c <= ncomp; ++c) bv(c, nbas) = cand(c);
           imag_flag[static_cast<std::size_t>(nbas)] = s2 > 0.002f;
         }
     // Simple form of each function and its constants.
