@@ -6,7 +6,7 @@
 
 #include "engine/afpd_par.h"
 #include "tests/engine/test_pcr_phase_support.h"
-#include "tools/modarix/mod_modarix.h"
+#include "tests/tools/modarix_support.h"
 
 namespace tp = engine::tessival_params;
 namespace mm = modarix::mod_modarix;
@@ -15,15 +15,7 @@ namespace un = crystlib::units;
 TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   pcr_phase_test::scratch_dir dir("modarix_engine_");
   dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co Co 0.1 0.2 0.3\n");
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  un::open_unit(77, "screen.txt", "replace", "asis", "write");
-  mm::lun_screen = 77;
-  const char* argv[] = {"modarix", "co"};
-  const int rc = mm::modarix_main(2, argv);
-  mm::lun_screen = 6;
-  un::close_unit(77);
-  std::filesystem::current_path(cwd);
+  const int rc = modarix_test::run_modarix_in(dir.path(), "co");
   ASSERT_EQ(rc, 0);
   // The lines of the second representation's block, from the space-group
   // line to the last BASI line.

@@ -16,16 +16,7 @@ namespace {
 
 std::string run_listing(const modarix_test::scratch_dir& dir, const std::string& code, const std::string& input) {
   std::ofstream(dir.file(code + ".opr")) << input;
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  un::open_unit(77, "screen.txt", "replace", "asis", "write");
-  mm::lun_screen = 77;
-  const std::string arg = code;
-  const char* argv[] = {"modarix", arg.c_str()};
-  EXPECT_EQ(mm::modarix_main(2, argv), 0);
-  mm::lun_screen = 6;
-  un::close_unit(77);
-  std::filesystem::current_path(cwd);
+  EXPECT_EQ(modarix_test::run_modarix_in(dir.path(), code), 0);
   std::ifstream in(dir.file(code + ".mdx"));
   std::stringstream ss;
   ss << in.rdbuf();

@@ -37,18 +37,8 @@ void write_file(const std::string& f, const std::string& text) {
   out << text;
 }
 
-// Runs the program on one argument; the screen goes to a file of the dir.
 int run_modarix(const modarix_test::scratch_dir& dir, const std::string& arg) {
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  un::open_unit(77, "screen.txt", "replace", "asis", "write");
-  mm::lun_screen = 77;
-  const char* argv[] = {"modarix", arg.c_str()};
-  const int rc = mm::modarix_main(2, argv);
-  mm::lun_screen = 6;
-  un::close_unit(77);
-  std::filesystem::current_path(cwd);
-  return rc;
+  return modarix_test::run_modarix_in(dir.path(), arg);
 }
 
 struct block {

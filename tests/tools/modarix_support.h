@@ -10,6 +10,7 @@
 
 #include "crystlib/units.h"
 #include "tools/modarix/karep_proc.h"
+#include "tools/modarix/mod_modarix.h"
 
 namespace modarix_test {
 
@@ -41,6 +42,22 @@ inline std::complex<double> dmat(int r, int c, int nu, int g) {
   namespace kp = modarix::karep_proc;
   const double m = kp::irrep_mod(r, c, nu, g), ph = kp::irrep_phase(r, c, nu, g);
   return std::polar(m, 2.0 * M_PI * ph);
+}
+
+// Runs modarix in the directory on one argument, the screen going to
+// screen.txt there; returns the exit status.
+inline int run_modarix_in(const std::filesystem::path& dir, const std::string& arg) {
+  namespace mm = modarix::mod_modarix;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  crystlib::units::open_unit(77, "screen.txt", "replace", "asis", "write");
+  mm::lun_screen = 77;
+  const char* argv[] = {"modarix", arg.c_str()};
+  const int rc = mm::modarix_main(2, argv);
+  mm::lun_screen = 6;
+  crystlib::units::close_unit(77);
+  std::filesystem::current_path(cwd);
+  return rc;
 }
 
 }  // namespace modarix_test

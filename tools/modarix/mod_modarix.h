@@ -31,6 +31,9 @@ void determ_symmops(int s);
 void genatoms(bool keep, std::string_view label, const crystlib::vec3f& x, int s);
 // The atom of site s that y coincides with modulo the lattice, and x_j - y.
 void ret_per(int s, const crystlib::vec3f& y, int& j, crystlib::vec3f& a);
+// The atoms of site s with their coordinates and operators, under the
+// heading "for site:", on unit lun (the listing and the block file).
+void write_site_atoms(int lun, int s);
 // Permutation, returning vectors, phases and characters of site s.
 void trans(int s);
 // Decomposition of the magnetic (mechanical) and permutational

@@ -239,13 +239,7 @@ void projection_operators(int s) {
     un::write_record(lun, head);
     un::write_record(lun, plus);
     un::write_record(lun, "");
-    if (nu == 1) {
-      ff::write_unit(zv, "(a,i2)", {"                 X       Y       Z           for site: ", s});
-      for (int j = 1; j <= n; ++j)
-        ff::write_unit(zv, "(a,a8,a,3f8.4,a,a60)",
-                       {" -> ", ff::out_item::text(sv::lab_site(j, s), 8), ": ", sv::xyz_site(1, j, s), sv::xyz_site(2, j, s),
-                        sv::xyz_site(3, j, s), "  : ", ff::out_item::text(sv::op_site(j, s), 60)});
-    }
+    if (nu == 1) write_site_atoms(zv, s);
     un::write_record(zv, "");
     un::write_record(zv, head);
     ff::write_unit(zv, "(a,i2,a,i2)", {"    Representation number    : ", nu, " for Site: ", s});

@@ -267,13 +267,7 @@ void read_sym(int nlines) {
   un::write_record(lun, sv::polar_vectors ? " => Calculation for polar vectors" : " => Calculation for axial vectors");
   un::write_record(lun, "");
   un::write_record(lun, " => List of atoms within a primitive unit cell: ");
-  for (int s = 1; s <= sv::nsites; ++s) {
-    ff::write_unit(lun, "(a,i2)", {"                 X       Y       Z           for site: ", s});
-    for (int j = 1; j <= sv::nat_site(s); ++j)
-      ff::write_unit(lun, "(a,a8,a,3f8.4,a,a60)",
-                     {" -> ", ff::out_item::text(sv::lab_site(j, s), 8), ": ", sv::xyz_site(1, j, s), sv::xyz_site(2, j, s),
-                      sv::xyz_site(3, j, s), "  : ", ff::out_item::text(sv::op_site(j, s), 60)});
-  }
+  for (int s = 1; s <= sv::nsites; ++s) write_site_atoms(lun, s);
 }
 
 // ---------------------------------------------------------------- main program

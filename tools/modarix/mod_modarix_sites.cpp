@@ -196,6 +196,14 @@ void genatoms(bool keep, std::string_view label, const vec3f& x, int s) {
   sv::nat_site(s) = count;
 }
 
+void write_site_atoms(int lun, int s) {
+  ff::write_unit(lun, "(a,i2)", {"                 X       Y       Z           for site: ", s});
+  for (int j = 1; j <= sv::nat_site(s); ++j)
+    ff::write_unit(lun, "(a,a8,a,3f8.4,a,a60)",
+                   {" -> ", ff::out_item::text(sv::lab_site(j, s), 8), ": ", sv::xyz_site(1, j, s), sv::xyz_site(2, j, s),
+                    sv::xyz_site(3, j, s), "  : ", ff::out_item::text(sv::op_site(j, s), 60)});
+}
+
 void ret_per(int s, const vec3f& y, int& j, vec3f& a) {
   const std::string lat = lattice_letter();
   const int n = sv::nat_site(s);
