@@ -289,6 +289,40 @@ TEST(ModarixRun, InputReaderCases) {
   EXPECT_NE(a.find(" => BZ-point labelled as  X"), std::string::npos);
   EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Calculation of basis functions omitted ... no ATOM keywords given! "),
             std::string::npos);
+  write_file(dir.file("g.opr"), "spgr P 1\nKVEC 0.502 0 0 X\nBASIR axi\nATOM Fe Fe 0.1 0.2 0.3\n");
+  ASSERT_EQ(run_modarix(dir, "g"), 0);
+  EXPECT_FLOAT_EQ(sv::kvec(1), 0.502f);
+  EXPECT_TRUE(sv::polar_vectors);  // "axi" in lower case is not the option
+  EXPECT_TRUE(sv::basir_given);
+  write_file(dir.file("h.opr"), "  SPGR P 1\nSPGR:P 1\nKVEC 0 0 0 GM\n");
+  EXPECT_EQ(run_modarix(dir, "h"), 1);  // neither line is an SPGR line
+  write_file(dir.file("i.opr"), " GEN  x,y,z\nKVEC 0 0 0 GM\n");
+  ASSERT_EQ(run_modarix(dir, "i"), 0);
+  EXPECT_EQ(sv::gen_text, "x,y,z");
+  // An orbit that G_k splits: Fe on 3c of Pm-3m at k = (0,0,1/2).
+  write_file(dir.file("j.opr"), "SPGR P m -3 m\nKVEC 0 0 0.5 X\nBASIR AXI\nATOM Fe Fe 0 0.5 0.5\n");
+  ASSERT_EQ(run_modarix(dir, "j"), 0);
+  EXPECT_EQ(sv::nsites, 2);
+  EXPECT_EQ(sv::lab_site(1, 1), "Fe1_1");
+  EXPECT_EQ(sv::lab_site(1, 2), "Fe2_1");
+  EXPECT_EQ(sv::nat_site(1) + sv::nat_site(2), 3);
+  EXPECT_NE(slurp(dir.file("j.mdx")).find("   -> The atom site: Fe    is split in  2 orbits"), std::string::npos);
+  // Twelve atoms of a sublattice: labels with one and two digits.
+  std::string subl = "SPGR P m -3 m\nKVEC 0 0 0 GM\nSUBL Mn 12\n";
+  const char* pos12[12] = {"0.1 0.2 0.0", "-0.1 -0.2 0.0", "-0.1 0.2 0.0", "0.1 -0.2 0.0", "0.0 0.1 0.2",
+                           "0.0 -0.1 -0.2", "0.0 -0.1 0.2", "0.0 0.1 -0.2", "0.2 0.0 0.1", "-0.2 0.0 -0.1",
+                           "0.2 0.0 -0.1", "-0.2 0.0 0.1"};
+  for (const char* p : pos12) subl += std::string("    ") + p + "\n";
+  write_file(dir.file("k.opr"), subl);
+  ASSERT_EQ(run_modarix(dir, "k"), 0) << slurp(dir.file("screen.txt"));
+  EXPECT_EQ(sv::lab_site(9, 1), "Mn_9");
+  EXPECT_EQ(sv::lab_site(12, 1), "Mn_12");
+  // More sites than the tables hold.
+  std::string many = "SPGR P 1\nKVEC 0 0 0 GM\n";
+  for (int q = 0; q < 11; ++q) many += "ATOM A A 0." + std::to_string(q) + " 0 0\n";
+  write_file(dir.file("m.opr"), many);
+  EXPECT_EQ(run_modarix(dir, "m"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find("more than 10 sites"), std::string::npos);
   // GEN needs two blanks after the key; "GEN x" is ignored, so KVEC stops.
   write_file(dir.file("b.opr"), "GEN x,y,z\nKVEC 0 0 0 GM\n");
   EXPECT_EQ(run_modarix(dir, "b"), 1);
