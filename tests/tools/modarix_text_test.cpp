@@ -61,3 +61,41 @@ TEST(ModarixText, SignsAndSubstrings) {
   mm::rep_char("aaa", "aa", n);
   EXPECT_EQ(n, 2);  // overlapping occurrences
 }
+
+#include <complex>
+
+#include "crystlib/otl_math_gen.h"
+#include "tools/modarix/mod_modarix.h"
+
+// The simple form of a basis function at the projection's tolerance: sixths
+// scaled by their smallest part (real or imaginary), other functions by their
+// largest integer part, their other magnitudes named as constants.
+TEST(ModarixText, SimpleFormOfBasisFunctions) {
+  using cf = std::complex<float>;
+  struct row {
+    std::vector<cf> in, out;
+    std::vector<float> constants;
+  };
+  const row rows[] = {
+      {{{0.5f, 0}, {0, 0}, {0, 0}, {-0.5f, 0}, {0, 0}, {0, 0}}, {{1, 0}, {0, 0}, {0, 0}, {-1, 0}, {0, 0}, {0, 0}}, {}},
+      {{{0.5f, 0}, {1.0f / 3.0f, 0}}, {{1.5f, 0}, {1, 0}}, {}},
+      {{{0, 0.5f}, {0, 0}, {0, 0}}, {{0, 1}, {0, 0}, {0, 0}}, {}},
+      {{{4, 0}, {0, 0}, {0, 0}}, {{1, 0}, {0, 0}, {0, 0}}, {}},
+      {{{2, 0}, {4, 0}, {0, 0}}, {{1, 0}, {2, 0}, {0, 0}}, {}},
+      {{{0.7071f, 0}, {-0.7071f, 0}, {0, 0}}, {{0.7071f, 0}, {-0.7071f, 0}, {0, 0}}, {0.7071f}},
+      {{{0.7071f, 0}, {0.7075f, 0}, {0.7085f, 0}}, {{0.7071f, 0}, {0.7075f, 0}, {0.7085f, 0}}, {0.7071f, 0.7085f}},
+      {{{2, 0}, {0.866f, 0}}, {{1, 0}, {0.433f, 0}}, {0.433f}},
+  };
+  const float saved = crystlib::math_gen::epsg;
+  crystlib::math_gen::set_epsg(0.002f);
+  for (const auto& r : rows) {
+    auto f = r.in;
+    std::vector<float> constants;
+    modarix::mod_modarix::simple_form(f, constants);
+    ASSERT_EQ(f.size(), r.out.size());
+    for (std::size_t i = 0; i < f.size(); ++i) EXPECT_NEAR(std::abs(f[i] - r.out[i]), 0.0f, 1e-5f) << i;
+    ASSERT_EQ(constants.size(), r.constants.size());
+    for (std::size_t i = 0; i < constants.size(); ++i) EXPECT_NEAR(constants[i], r.constants[i], 1e-6f);
+  }
+  crystlib::math_gen::set_epsg(saved);
+}

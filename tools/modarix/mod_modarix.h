@@ -7,7 +7,10 @@
 // screen. Fatal input errors throw crystlib::program_stop.
 #pragma once
 
+#include <complex>
+#include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "crystlib/fsmall.h"
@@ -44,6 +47,12 @@ void decomp();
 void write_ireps();
 // Reads the nlines lines of unit 1 and drives the analysis up to the sites.
 void read_sym(int nlines);
+// The simple form of one basis function at the integer tolerance in force: a
+// function in sixths divided by its smallest part above 0.02 (real or
+// imaginary), any other divided by its largest integer part above 1, its
+// remaining non-integer magnitudes added to the constants (within 0.001 of
+// one already there they reuse it). More than 50 constants stop the run.
+void simple_form(std::span<std::complex<float>> f, std::vector<float>& constants);
 // Basis functions of site s by projection, their listing and block.
 void projection_operators(int s);
 

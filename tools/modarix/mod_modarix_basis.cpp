@@ -115,6 +115,45 @@ void part_lines(const std::string& key, const crystlib::farray<cf, 2>& bv, int n
 
 }  // namespace
 
+void simple_form(std::span<std::complex<float>> f, std::vector<float>& constants) {
+  bool sixths = true;
+  float fmax = 0.0f;
+  for (const cf& v : f) {
+    if (!is_int(6.0f * v.real()) || !is_int(6.0f * v.imag())) sixths = false;
+    fmax = std::max({fmax, std::fabs(v.real()), std::fabs(v.imag())});
+  }
+  if (sixths) {
+    // The bound runs over the real and imaginary parts, so that a purely
+    // imaginary function is scaled like a real one: (0.5i,0,0) -> (i,0,0).
+    float fmin = fmax;
+    for (const cf& z : f)
+      for (float v : {std::fabs(z.real()), std::fabs(z.imag())})
+        if (v > 0.02f && v < fmin) fmin = v;
+    if (fmin > 0.0f)
+      for (cf& z : f) z /= fmin;
+    return;
+  }
+  float fint = 1.0f;
+  for (const cf& z : f)
+    for (float x : {z.real(), z.imag()})
+      if (is_int(x) && std::fabs(x) > fint) fint = std::fabs(x);
+  if (fint > 1.0f)
+    for (cf& z : f) z /= fint;
+  for (int part = 0; part < 2; ++part)
+    for (const cf& z : f) {
+      const float x = part == 0 ? z.real() : z.imag();
+      if (is_int(x)) continue;
+      const float v = std::fabs(x);
+      bool known = false;
+      for (float q : constants)
+        if (std::fabs(v - q) < 0.001f) known = true;
+      if (known) continue;
+      if (static_cast<int>(constants.size()) >= Max_Constants)
+        throw crystlib::program_stop(" => More than 50 real constants for one representation: limit of the names");
+      constants.push_back(v);
+    }
+}
+
 void projection_operators(int s) {
   const int n = sv::nat_site(s);
   const int ncomp = 3 * n;
@@ -191,45 +230,7 @@ void projection_operators(int s) {
           imag_flag[static_cast<std::size_t>(nbas)] = s2 > 0.002f;
         }
     // Simple form of each function and its constants.
-    for (int b = 1; b <= nbas; ++b) {
-      bool sixths = true;
-      float fmax = 0.0f;
-      for (int c = 1; c <= ncomp; ++c) {
-        const cf v = bv(c, b);
-        if (!is_int(6.0f * v.real()) || !is_int(6.0f * v.imag())) sixths = false;
-        fmax = std::max({fmax, std::fabs(v.real()), std::fabs(v.imag())});
-      }
-      if (sixths) {
-        // The bound runs over the real and imaginary parts, so that a purely
-        // imaginary function is scaled like a real one: (0.5i,0,0) -> (i,0,0).
-        float fmin = fmax;
-        for (int c = 1; c <= ncomp; ++c)
-          for (float v : {std::fabs(bv(c, b).real()), std::fabs(bv(c, b).imag())})
-            if (v > 0.02f && v < fmin) fmin = v;
-        if (fmin > 0.0f)
-          for (int c = 1; c <= ncomp; ++c) bv(c, b) /= fmin;
-      } else {
-        float fint = 1.0f;
-        for (int c = 1; c <= ncomp; ++c)
-          for (float x : {bv(c, b).real(), bv(c, b).imag()})
-            if (is_int(x) && std::fabs(x) > fint) fint = std::fabs(x);
-        if (fint > 1.0f)
-          for (int c = 1; c <= ncomp; ++c) bv(c, b) /= fint;
-        for (int part = 0; part < 2; ++part)
-          for (int c = 1; c <= ncomp; ++c) {
-            const float x = part == 0 ? bv(c, b).real() : bv(c, b).imag();
-            if (is_int(x)) continue;
-            const float v = std::fabs(x);
-            bool known = false;
-            for (float q : constants)
-              if (std::fabs(v - q) < 0.001f) known = true;
-            if (known) continue;
-            if (static_cast<int>(constants.size()) >= Max_Constants)
-              throw crystlib::program_stop(" => More than 50 real constants for one representation: limit of the names");
-            constants.push_back(v);
-          }
-      }
-    }
+    for (int b = 1; b <= nbas; ++b) simple_form(std::span<cf>(&bv(1, b), static_cast<std::size_t>(ncomp)), constants);
     // Headings and count check.
     const std::string plus = "   " + std::string(87, '+');
     const std::string head = ff::write("(a,i2,a,i2,a,i2,a)", {" => Basis functions of Representation IRrep(", nu, ") of dimension ", d,
