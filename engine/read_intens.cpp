@@ -136,17 +136,6 @@ void check_points(int count) {
   stop_here(" No observed points in the intensity file");
 }
 
-void nombre_de_colonnes(std::string_view line, int& count, int length) {
-  std::string_view s = line.substr(0, length < 0 ? 0 : std::min<std::size_t>(line.size(), length));
-  std::size_t first = s.find_first_not_of(' ');
-  count = 1;
-  if (first == std::string_view::npos) return;
-  s = s.substr(first);
-  std::size_t last = s.find_last_not_of(' ');
-  for (std::size_t k = 1; k <= last; ++k)
-    if (s[k] != ' ' && s[k - 1] == ' ') ++count;
-}
-
 void reset_read_intens() {
   un::close_unit(data_unit);
   data_file_open = false;
