@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crystlib/units.h"
+#include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
@@ -330,4 +331,19 @@ TEST(TextHelpers, FirstPointBeyondAValue) {
   mc::determine_indice(35.0f, index);  // point 4 lies beyond the pattern's 3 points
   EXPECT_EQ(index, -7);
   tp::deallocate_arrays();
+}
+
+TEST_F(ScriptKit, WaitLetsAButtonAct) {
+  // The slide show's stop button: pressed while the plotter waits.
+  platform::script::add_answers({"button 1"});
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_PUSH, "Stop");
+  int stops = 0;
+  items[0].callback = [&](int, std::vector<realwin::dialog_item>&, int) {
+    ++stops;
+    return 1;
+  };
+  realwin::dialog_box(items, "Slide show", 0, 0.4, 0.01, 0, 0, 0, true);
+  th::wait(0.05f);
+  EXPECT_EQ(stops, 1);
 }
