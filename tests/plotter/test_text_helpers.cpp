@@ -10,7 +10,7 @@
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
-#include "test_temp.h"
+#include "test_files.h"
 
 namespace th = text_helpers;
 namespace tp = tarquil::tarquil_params;
@@ -29,17 +29,6 @@ class ScriptKit : public ::testing::Test {
   }
 };
 
-// A scratch file of the given lines, opened on a free unit.
-int open_lines(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string path = test_temp_path(name).string();
-  {
-    std::ofstream out(path);
-    for (const std::string& l : lines) out << l << '\n';
-  }
-  const int unit = crystlib::units::free_unit();
-  EXPECT_EQ(crystlib::units::open_unit(unit, path, "old"), 0);
-  return unit;
-}
 
 }  // namespace
 
