@@ -175,7 +175,10 @@ void display_legendes(int s, int n) {
   realwin::write_text(s, gp::x_title, 0.60, gp::frame_bottom + 0.075, gp::text_colour, gp::title_font);
   realwin::write_text(s, gp::y_title, gp::leftmost_label - 0.05, 0.50, gp::text_colour, gp::title_font, 90);
   const int f = realwin::new_font(s, "Times New Roman", 14);
-  realwin::write_text(s, crystlib::rtrim(tp::TITLE), 0.5, 0.06, gp::text_colour, f, 0, true);
+  // The keyword COMM that may open the title is not part of it.
+  const std::string title = crystlib::rtrim(tp::TITLE);
+  realwin::write_text(s, title.rfind("COMM", 0) == 0 ? crystlib::trim(title.substr(4)) : title, 0.5, 0.06,
+                      gp::text_colour, f, 0, true);
 }
 
 }  // namespace
@@ -289,7 +292,6 @@ void plot_patterns(int icyc) {
   if (tp::LST2(1) == -4) {
     if (icyc == 1) stop_dialog_box();
     dialog_box_continue(icyc);
-    realwin::process_messages();
   }
 }
 
