@@ -2,6 +2,8 @@
 // message module: lines go into the main window while the console unit is 6
 // (else into the file on that unit), fatal conditions and warnings into a
 // modal box "Stop/Warning Box".
+#include <cstdint>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_mess.h"
@@ -10,6 +12,7 @@
 #include "engine/fcal1.h"
 #include "engine/windowed/windowed.h"
 #include "engine/windowed/zv_tqgraph_params.h"
+#include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
 
 namespace engine::windowed {
@@ -23,11 +26,22 @@ namespace {
 
 constexpr const char* stop_caption = "Stop/Warning Box";
 
+// The main window is repainted at most every 50 ms while a run writes into it.
+void repaint_now_and_then() {
+  static std::int64_t last = 0;
+  const std::int64_t now = platform::os::timer_hundredths();
+  if (now - last < 5) return;
+  last = now;
+  realwin::repaint_windows();
+}
+
 void put_line(const std::string& line) {
-  if (io::LOGFIL == un::stdout_unit)
+  if (io::LOGFIL == un::stdout_unit) {
     realwin::write_scroll_line(gp::main_window, line);
-  else
+    repaint_now_and_then();
+  } else {
     un::write_record(io::LOGFIL, line);
+  }
 }
 
 int scroll_text_window = 0;

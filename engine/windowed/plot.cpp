@@ -283,7 +283,12 @@ void plot_patterns(int icyc) {
     trace_des_points(s, n);
     display_legendes(s, n);
     realwin::end_autopaint(s);
-    realwin::process_messages();
+    // With the stop button open its press is handled here; otherwise the
+    // windows are only repainted.
+    if (tp::LST2(1) == -4)
+      realwin::process_messages();
+    else
+      realwin::repaint_windows();
     if (n == tp::N_PATT) break;
     if (dialog_box_next(n) == 1) break;
     realwin::destroy_window(gp::plot_window);
