@@ -26,15 +26,6 @@ namespace {
 
 constexpr const char* stop_caption = "Stop/Warning Box";
 
-// The main window is repainted at most every 50 ms while a run writes into it.
-void repaint_now_and_then() {
-  static std::int64_t last = 0;
-  const std::int64_t now = platform::os::timer_hundredths();
-  if (now - last < 5) return;
-  last = now;
-  realwin::repaint_windows();
-}
-
 void put_line(const std::string& line) {
   if (io::LOGFIL == un::stdout_unit) {
     realwin::write_scroll_line(gp::main_window, line);
@@ -47,6 +38,14 @@ void put_line(const std::string& line) {
 int scroll_text_window = 0;
 
 }  // namespace
+
+void repaint_now_and_then() {
+  static std::int64_t last = -1000;
+  const std::int64_t now = platform::os::timer_hundredths();
+  if (now - last < 50) return;
+  last = now;
+  realwin::repaint_windows();
+}
 
 bool read_cons_windowed(std::string& text) {
   realwin::read_scroll_line(gp::main_window, text);

@@ -27,6 +27,10 @@ namespace {
 constexpr realwin::colour black = rgb(0, 0, 0), red = rgb(255, 0, 0), green = rgb(0, 128, 0),
                           grey = rgb(192, 192, 192), white = rgb(255, 255, 255);
 
+// The calculated intensity (background included) of every point of the
+// pattern drawn, computed once per pattern by calcul_extrema.
+std::vector<float> calc_of_point;
+
 float window_x(float v) { return (v - gp::x_origin) * gp::x_scale + gp::frame_left; }
 float window_y(float v) { return gp::frame_bottom - (v - gp::y_origin) * gp::y_scale; }
 
@@ -111,44 +115,56 @@ void trace_cadre(int s) {
   }
 }
 
-// One curve over the drawn points: a polyline that skipped points do not
-// break.
-template <class F>
-void trace_curve(int s, int n, F value) {
+// The points drawn: inside the plot range, outside the excluded regions and
+// inside the frame; their window x and their observed, calculated and
+// difference values.
+struct drawn_points {
+  std::vector<float> x, obs, calc, diff;
+};
+
+// One curve: a polyline through the drawn points (skipped points do not
+// break it), each value clamped to the frame.
+void trace_curve(int s, const std::vector<float>& x, const std::vector<float>& v) {
   realwin::new_pen(s, black);
-  bool started = false;
-  for (int i = gp::first_point; i <= gp::last_point; ++i) {
-    const float x = tp::TXV(i, n);
-    if (test_zone_exclue(n, x)) continue;
-    const float wx = window_x(x);
-    if (wx < gp::frame_left || wx > gp::frame_right) continue;
-    const float wy = std::clamp(window_y(value(i)), gp::frame_top, gp::frame_bottom);
-    if (started)
-      realwin::draw_line(s, static_cast<double>(wx), static_cast<double>(wy));
-    else
-      realwin::move_to(s, static_cast<double>(wx), static_cast<double>(wy));
-    started = true;
+  if (x.empty()) return;
+  double x0 = x[0], y0 = std::clamp(window_y(v[0]), gp::frame_top, gp::frame_bottom);
+  realwin::move_to(s, x0, y0);
+  for (size_t k = 1; k < x.size(); ++k) {
+    const double x1 = x[k], y1 = std::clamp(window_y(v[k]), gp::frame_top, gp::frame_bottom);
+    realwin::draw_line(s, x0, y0, x1, y1);
+    x0 = x1;
+    y0 = y1;
   }
 }
 
 void trace_des_points(int s, int n) {
-  // Observed points.
-  realwin::new_pen(s, red);
-  const double h = 0.002 * 1.5;
+  static drawn_points d;
+  d.x.clear();
+  d.obs.clear();
+  d.calc.clear();
+  d.diff.clear();
+  const bool excluded_regions = tp::NEXCRG(n) > 0;
+  const float* calc = calc_of_point.data();
   for (int i = gp::first_point; i <= gp::last_point; ++i) {
     const float x = tp::TXV(i, n);
-    if (test_zone_exclue(n, x)) continue;
+    if (excluded_regions && test_zone_exclue(n, x)) continue;
     const float wx = window_x(x);
     if (wx < gp::frame_left || wx > gp::frame_right) continue;
-    gp::cur_x = wx;
-    gp::cur_y = std::clamp(window_y(tp::Y(i, n)), gp::frame_top, gp::frame_bottom);
-    realwin::draw_circle(s, static_cast<double>(gp::cur_x), static_cast<double>(gp::cur_y), h);
+    const float y = tp::Y(i, n);
+    d.x.push_back(wx);
+    d.obs.push_back(y);
+    d.calc.push_back(calc[i]);
+    d.diff.push_back(y - calc[i] + gp::ybase + gp::diff_offset);
   }
+  // Observed points: red circles (symbol 4, size 1.5).
+  realwin::new_pen(s, red);
+  const double h = 0.002 * 1.5;
+  for (size_t k = 0; k < d.x.size(); ++k)
+    realwin::draw_circle(s, static_cast<double>(d.x[k]),
+                         static_cast<double>(std::clamp(window_y(d.obs[k]), gp::frame_top, gp::frame_bottom)), h);
   // Calculated profile and difference curve.
-  trace_curve(s, n, [n](int i) { return tp::YC(i, n) + fcal1::backa(i, n); });
-  trace_curve(s, n, [n](int i) {
-    return tp::Y(i, n) - (tp::YC(i, n) + fcal1::backa(i, n)) + gp::ybase + gp::diff_offset;
-  });
+  trace_curve(s, d.x, d.calc);
+  trace_curve(s, d.x, d.diff);
   // Reflections: one row of ticks per phase below the profiles.
   const float zero = tp::GLB(1, n);
   for (int k = 1; k <= gp::refl_count; ++k) {
@@ -184,6 +200,7 @@ void display_legendes(int s, int n) {
 }  // namespace
 
 bool test_zone_exclue(int n, float x) {
+  if (tp::NEXCRG(n) <= 0) return false;
   for (int k = 1; k <= tp::NEXCRG(n) && k <= tp::IEXCL; ++k)
     if (x >= tp::ALOW(k, n) && x <= tp::AHIGH(k, n)) return true;
   return false;
@@ -197,22 +214,37 @@ void test_min_max(float& a, float& b) {
 }
 
 void calcul_extrema(int n) {
-  gp::first_point = 90000;
-  gp::last_point = -90000;
-  for (int i = 1; i <= tp::NPTS(n); ++i) {
+  // Locals in the loop: the settings are module variables that the call of
+  // backa would make the compiler reload at every point.
+  int first = 90000, last = -90000;
+  float xmin = gp::xmin, xmax = gp::xmax, ymin = gp::ymin, ymax = gp::ymax, dmin = gp::dmin, dmax = gp::dmax;
+  const int npts = tp::NPTS(n);
+  calc_of_point.assign(static_cast<size_t>(std::max(npts, 0)) + 1, 0.0f);
+  const float t1 = tp::t1_lim(n), t2 = tp::t2_lim(n);
+  const bool excluded_regions = tp::NEXCRG(n) > 0;
+  for (int i = 1; i <= npts; ++i) {
     const float x = tp::TXV(i, n);
-    if (x < tp::t1_lim(n) || x > tp::t2_lim(n)) continue;
-    gp::first_point = std::min(gp::first_point, i);
-    gp::last_point = std::max(gp::last_point, i);
-    if (test_zone_exclue(n, x)) continue;
-    gp::xmin = std::min(gp::xmin, x);
-    gp::xmax = std::max(gp::xmax, x);
+    if (x < t1 || x > t2) continue;
+    first = std::min(first, i);
+    last = std::max(last, i);
+    if (excluded_regions && test_zone_exclue(n, x)) continue;
+    xmin = std::min(xmin, x);
+    xmax = std::max(xmax, x);
     const float y = tp::Y(i, n), calc = tp::YC(i, n) + fcal1::backa(i, n);
-    gp::ymin = std::min({gp::ymin, y, calc});
-    gp::ymax = std::max({gp::ymax, y, calc});
-    gp::dmin = std::min(gp::dmin, y - calc);
-    gp::dmax = std::max(gp::dmax, y - calc);
+    calc_of_point[static_cast<size_t>(i)] = calc;
+    ymin = std::min(ymin, std::min(y, calc));
+    ymax = std::max(ymax, std::max(y, calc));
+    dmin = std::min(dmin, y - calc);
+    dmax = std::max(dmax, y - calc);
   }
+  gp::first_point = first;
+  gp::last_point = last;
+  gp::xmin = xmin;
+  gp::xmax = xmax;
+  gp::ymin = ymin;
+  gp::ymax = ymax;
+  gp::dmin = dmin;
+  gp::dmax = dmax;
   gp::ybase = gp::ymin;
   gp::diff_offset = (gp::dmin - gp::dmax) - (gp::ymax - gp::ybase) * (0.15f * tp::NPHASE + 1.0f) * 0.2f;
   gp::ymin = gp::ybase + gp::diff_offset + gp::dmin;
@@ -257,14 +289,16 @@ int determ_format(float value) {
   const double a = std::fabs(static_cast<double>(value));
   const long f = std::lround((a - std::trunc(a)) * 100000.0);
   if (f == 0) return 0;
-  const std::string digits = ff::write("(i5)", {static_cast<int>(f)});
+  // The trailing zeros of the five digits (a fraction that rounds up to a
+  // whole 100000 does not fit five digits and keeps all five decimals).
+  if (f >= 100000) return 5;
   int zeros = 0;
-  for (auto it = digits.rbegin(); it != digits.rend() && *it == '0'; ++it) ++zeros;
+  for (long g = f; g % 10 == 0; g /= 10) ++zeros;
   return 5 - zeros;
 }
 
 std::string format_ecriture(float value, int decimals) {
-  if (decimals == 0) return crystlib::trim(ff::write("(i16)", {static_cast<int>(value)}));
+  if (decimals == 0) return std::to_string(static_cast<int>(value));
   return crystlib::trim(ff::write("(f16." + std::to_string(decimals) + ")", {value}));
 }
 
@@ -284,11 +318,13 @@ void plot_patterns(int icyc) {
     display_legendes(s, n);
     realwin::end_autopaint(s);
     // With the stop button open its press is handled here; otherwise the
-    // windows are only repainted.
+    // windows are only repainted now and then: a repaint replays the whole
+    // list, which can take longer than a short cycle, and the last plot is
+    // painted when the dialog after the run opens.
     if (tp::LST2(1) == -4)
       realwin::process_messages();
     else
-      realwin::repaint_windows();
+      repaint_now_and_then();
     if (n == tp::N_PATT) break;
     if (dialog_box_next(n) == 1) break;
     realwin::destroy_window(gp::plot_window);

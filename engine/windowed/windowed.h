@@ -41,6 +41,9 @@ void show_stop_box(std::string_view text);
 void error_message_windowed(std::string_view mess, std::optional<int> iunit);
 void info_message_windowed(std::string_view mess, std::optional<int> iunit, std::optional<int> scroll_window);
 void write_scroll_text_windowed(std::string_view mess);
+// Repaints the windows at most twice a second (the run calls it as it writes
+// and draws, so that the windows stay live without repainting for every line).
+void repaint_now_and_then();
 // Forgets the text window of write_scroll_text (a new kit in the tests).
 void reset_scroll_text_window();
 
