@@ -288,7 +288,7 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
       {"scan 0\n", "Number of peaks to found is zero"},
       {"list xxxx\n", "In List Directive..."},
       {"list dist 1\n", "In List Dist values"},
-      {"spgr X 9 q\n", " IBRAVL is Equal Zero"},
+      {"spgr X 9 q\n", " Not a Hall symbol: \"X 9 Q\" (it begins with no lattice letter"},
   };
   for (const auto& t : table) {
     EXPECT_EQ(run(base + t.extra), 1) << t.extra;
