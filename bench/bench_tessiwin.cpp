@@ -26,39 +26,12 @@
 #include "platform/qt/qt_render.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
+#include "windowed_support.h"  // the example's control file with Ls2 and NCY set
 
 namespace {
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
-
-// The example's control file with Ls2 and NCY set (the plot range closes it
-// when the plot is asked for).
-void write_pcr(const fs::path& to, int ls2, int ncy) {
-  std::ifstream in(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr");
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i].rfind("!Ipr Ppl", 0) == 0) {
-      std::istringstream w(lines[i + 1]);
-      std::vector<int> v;
-      for (int x; w >> x;) v.push_back(x);
-      v[6] = ls2;
-      std::string s;
-      for (int x : v) s += std::string(4 - std::to_string(x).size(), ' ') + std::to_string(x);
-      lines[i + 1] = s;
-    }
-    if (lines[i].rfind("!NCY", 0) == 0) lines[i + 1] = std::string(3 - std::to_string(ncy).size(), ' ') +
-                                                       std::to_string(ncy) + lines[i + 1].substr(3);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (ls2 == 4) {
-    lines.push_back("!  2Th1/TOF1    2Th2/TOF2  Pattern #  1");
-    lines.push_back("      20.000     100.000");
-  }
-  std::ofstream out(to);
-  for (const auto& l : lines) out << l << "\n";
-}
 
 double cycle_seconds = 0, plot_seconds = 0;
 int cycles = 0;
@@ -76,14 +49,14 @@ void timed_plot(int icyc) {
   ++cycles;
 }
 
-// Runs the job in a scratch folder: fixed five cycles (Eps 0 never converges
-// earlier would change the job; the example converges in five).
+// Runs the job in a scratch folder with NCY 5 (the example converges at its
+// fifth cycle), on the script backend or in real windows.
 void run_job(benchmark::State& state, int ls2, bool real_windows = false) {
   const fs::path dir = fs::temp_directory_path() / ("bench_tessiwin_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path old = fs::current_path();
   fs::current_path(dir);
-  write_pcr("sic_zn.pcr", ls2, 5);
+  windowed_test::write_example_pcr("sic_zn.pcr", ls2, 5);
   fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", "sic_zn.dat", fs::copy_options::overwrite_existing);
   engine::windowed::install();
   if (real_windows) {
@@ -102,7 +75,7 @@ void run_job(benchmark::State& state, int ls2, bool real_windows = false) {
   cycle_seconds = plot_seconds = 0;
   int runs = 0, cycle_total = 0;
   for (auto _ : state) {
-    write_pcr("sic_zn.pcr", ls2, 5);
+    windowed_test::write_example_pcr("sic_zn.pcr", ls2, 5);
     cycles = 0;
     engine::tessival(0);
     ++runs;

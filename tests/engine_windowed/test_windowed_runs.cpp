@@ -41,6 +41,8 @@ TEST(TessiwinRun, WritesTheFilesOfTessiconAndEndsAtTheContinueDialog) {
     fs::current_path(dir.path() / "con");
     ASSERT_EQ(rc::run_tessicon({"sic_zn"}, (dir.path() / "console.txt").string()), 0);
     fs::current_path(dir.path() / "win");
+    // A working directory remembered from an earlier run that is gone.
+    rc::write_file(dir.path() / "cfg" / "tessival.dir", "/no/such/folder\nold\n");
     const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"no", "no", "ok"}, dir.path() / "cfg");
     fs::current_path(dir.path());
     ASSERT_EQ(r.status, 0) << r.stop << r.error;
@@ -69,6 +71,8 @@ TEST(TessiwinRun, WritesTheFilesOfTessiconAndEndsAtTheContinueDialog) {
     const int cycles = wt::count_containing(r.log, ">>> CYCLE:");
     EXPECT_GT(cycles, 2);
     EXPECT_EQ(wt::count_containing(r.log, "draw 2 ops"), ls2 == 4 ? cycles : 0);
+    EXPECT_TRUE(wt::has_line(
+        r.log, "scroll 1 \" => The working directory /no/such/folder of tessival.dir no longer exists: it is dropped\""));
     // The directory file remembers the code.
     const auto dirfile = rc::read_lines(dir.path() / "cfg" / "tessival.dir");
     ASSERT_EQ(dirfile.size(), 2u);
@@ -146,30 +150,9 @@ TEST(TessiwinRun, AStopRequestEndsTheRefinementAfterTheCycleWithEveryOutput) {
     else
       answers = {"yes", "yes", "yes", "ok"};
     for (const char* a : {"no", "no", "ok"}) answers.push_back(a);
-    engine::fcal1::links::tessival_stop = write_request_then_poll;
-    ::setenv("TESSIVAL", cfg.string().c_str(), 1);
-    // The hook is put in after the windowed forms are installed.
-    wt::run_result r;
-    {
-      engine::windowed::install();
+    const wt::run_result r = wt::run_tessiwin({"sic_zn"}, answers, cfg, [] {
       engine::fcal1::links::tessival_stop = write_request_then_poll;
-      platform::script::install(answers);
-      engine::tessival_2k::program_arguments = {"sic_zn"};
-      try {
-        engine::windowed::tessiwin();
-      } catch (const std::exception& e) {
-        r.status = 1;
-        r.error = e.what();
-      }
-      r.log = platform::script::log();
-      r.answers_left = platform::script::answers_left();
-      platform::script::uninstall();
-      engine::windowed::restore_console();
-      engine::windowed::zv_tqgraph_params::main_window = 0;
-      engine::windowed::zv_tqgraph_params::plot_window = 0;
-      crystlib::units::close_all();
-      ::unsetenv("TESSIVAL");
-    }
+    });
     ASSERT_EQ(r.status, 0) << r.error << wt::joined(r.log);
     EXPECT_EQ(r.answers_left, 0u);
     // The stop dialog opens at cycle 1.
@@ -290,6 +273,28 @@ TEST(TessiwinRun, TheLivePlotDrawsEveryPointAndTheReflectionTicks) {
     EXPECT_EQ(groups[k][0], "line");
     EXPECT_EQ(std::count(groups[k].begin(), groups[k].end(), "line"), 1);  // the last is followed by the legends
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TessiwinRun, ARunThatStopsWithAnErrorSaysSoAndAsksWhetherToRunAgain) {
+  rc::scratch_dir dir("win_error");
+  wt::write_example_pcr("sic_zn.pcr", 0);  // no data file beside it
+  const std::string original = rc::read_file("sic_zn.pcr");
+  const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"ok", "no", "no", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_EQ(r.answers_left, 0u);
+  // The message in its box and in the main window, then the continue dialog.
+  std::string box;
+  for (const auto& l : r.log)
+    if (l.rfind("message_box \"Stop/Warning Box\"", 0) == 0 && box.empty()) box = l;
+  ASSERT_FALSE(box.empty());
+  EXPECT_EQ(box.find("NORMAL END"), std::string::npos) << box;
+  EXPECT_EQ(wt::count_containing(r.log, "scroll 1 \" => Run stopped:"), 1) << wt::joined(r.log);
+  EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 20 caption \"Continue with the same PCR file?\""));
+  EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
 }
 
 }  // namespace

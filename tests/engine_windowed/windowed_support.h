@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "engine/fcal1.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
@@ -35,12 +36,15 @@ struct run_result {
 
 // Runs tessiwin with the arguments and the script of answers; the settings
 // (tessival.dir) and the stop-request file live in cfg.
+// after_install (optional) runs once the windowed forms are in place, to put
+// a test's own hook into the engine's tables.
 inline run_result run_tessiwin(const std::vector<std::string>& args, const std::vector<std::string>& answers,
-                               const fs::path& cfg) {
+                               const fs::path& cfg, void (*after_install)() = nullptr) {
   fs::create_directories(cfg);
   ::setenv("TESSIVAL", cfg.string().c_str(), 1);
   run_result r;
   engine::windowed::install();
+  if (after_install) after_install();
   platform::script::install(answers);
   engine::tessival_2k::program_arguments = args;
   try {
