@@ -8,6 +8,7 @@
 
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
+#include "engine/dfinou.h"
 #include "engine/dfxpc.h"
 #include "engine/windowed/windowed.h"
 #include "platform/realwin/realwin.h"
@@ -19,8 +20,11 @@ int main(int argc, char** argv) {
     std::printf("tessiwin %s\n", std::string(t2k::tessival_version).c_str());
     return 0;
   }
+  namespace io = engine::tessival_inout;
   engine::windowed::install();
   int status = 0;
+  // As in tessicon, the first output of a run file that fails stops the run.
+  io::watch_outputs();
   try {
     realwin::initialize_realwin();
     engine::windowed::tessiwin();
@@ -38,6 +42,13 @@ int main(int argc, char** argv) {
     }
     status = 1;
   }
+  io::unwatch_outputs();
   crystlib::units::close_all();
+  // Output still pending when the files were closed may have failed too.
+  if (const std::string failed = io::write_failure_message(); !failed.empty()) {
+    std::fprintf(stderr, "%s\n", failed.c_str());
+    status = 1;
+  }
+  if (status == 0) status = io::end_status;
   return status;
 }
