@@ -194,4 +194,17 @@ bool png_summary(const std::string& file, int& width, int& height, int& colours,
   return true;
 }
 
+int png_count_colour(const std::string& file, kit::colour c, double left, double top, double right, double bottom) {
+  QImage img;
+  if (!img.load(QString::fromStdString(file), "PNG")) return -1;
+  const QRgb want = qRgb(kit::red(c), kit::green(c), kit::blue(c));
+  const int x0 = static_cast<int>(left * img.width()), x1 = static_cast<int>(right * img.width());
+  const int y0 = static_cast<int>(top * img.height()), y1 = static_cast<int>(bottom * img.height());
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
+      if ((img.pixel(x, y) & 0xffffff) == (want & 0xffffff)) ++n;
+  return n;
+}
+
 }  // namespace platform::qt

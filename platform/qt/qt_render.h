@@ -25,5 +25,8 @@ namespace platform::qt {
 // Size of a PNG image and the number of distinct colours in it (counting
 // stops at limit); false when it cannot be read.
 bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit = 16);
+// The pixels of exactly colour c inside a region given as fractions of the
+// image (x from the left, y from the top); -1 when the file cannot be read.
+int png_count_colour(const std::string& file, kit::colour c, double left, double top, double right, double bottom);
 
 }  // namespace platform::qt

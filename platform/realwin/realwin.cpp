@@ -227,6 +227,8 @@ void process_messages() {
   }
 }
 
+void repaint_windows() { kit::be().process_pending(); }
+
 bool realwin_knows_command(int id) { return (id & 16384) != 0; }
 
 // ---- Message boxes and dialogs ----

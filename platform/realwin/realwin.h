@@ -85,6 +85,9 @@ void realwin_loop();
 // Handles pending messages without waiting (long computations call it so
 // that windows repaint and modeless buttons act).
 void process_messages();
+// Repaints the windows without taking any message for the program: a long
+// computation calls it so that what it draws and writes is seen at once.
+void repaint_windows();
 bool realwin_knows_command(int id);
 
 // ---- Message boxes and dialogs ----
