@@ -45,11 +45,11 @@ std::string answer() {
 // could not be read and the text.
 template <class... T>
 void read_free(const std::string& text, const std::string& what, T&... v) {
-  if (!ff::read(text, "*", {v...})) stop(" => Error reading " + what + " in the line: " + trim(text));
+  if (!ff::read(text, "*", {v...})) stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
 }
 void read_free_n(const std::string& text, const std::string& what, float* v, int n) {
   if (!ff::read(text, "*", {std::span<float>(v, static_cast<size_t>(n))}))
-    stop(" => Error reading " + what + " in the line: " + trim(text));
+    stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
 }
 
 // The arguments of a keyword line: the text after the keyword's letters
@@ -78,7 +78,8 @@ void read_keywords() {
     line = rec;
     const std::string l = ladjust(rec);
     if (l.empty() || l[0] == '!') continue;
-    const std::string key = crystlib::string_utilities::u_case(l.substr(0, 5));
+    // The keyword field as a fixed-length line holds it: blank-padded.
+    const std::string key = crystlib::string_utilities::u_case((l + "     ").substr(0, 5));
     if (key == "KVEC ") {
       float v[3] = {};
       if (!ff::read(arguments(l, 4), "*", {std::span<float>(v, 3)})) stop(" => Error reading the propagation vector");
