@@ -621,6 +621,48 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     EXPECT_EQ(e.path().filename(), "console.txt");
 }
 
+// The capacities of the reflection list and of the vectors of a
+// time-of-flight header are checked.
+TEST(Olmira, CapacitiesAreRefusedWithAMessage) {
+  {
+    rc::scratch_dir dir("olmira_capacity_reflections");
+    std::string text;
+    text.reserve(41u * 400001u);
+    for (int i = 0; i <= olmira::max_ref; ++i) text += "     1   1   0   0    100.00      5.00\n";
+    rc::write_file("big.col", text);
+    control("job", "big.col", "red", {"HKL_T 4", "SPGR P 1"});
+    std::string console;
+    EXPECT_EQ(run_olmira("job", &console), 1);
+    EXPECT_NE(console.find(" => Too many reflections in the file: the capacity is 400000 reflections"),
+              std::string::npos);
+  }
+  {
+    rc::scratch_dir dir("olmira_capacity_kvec");
+    std::string text = "Laue list\n(3i4,i4,2f12.2,i5,4f10.4)\n  1.0 0 0\n   7\n";
+    for (int n = 1; n <= 7; ++n) text += "  " + std::to_string(n) + " 0.1 0 0\n";
+    text += "   1   0   0   1      100.00        5.00    1    1.0000   90.0000    0.5000    0.1000\n";
+    rc::write_file("tof.dat", text);
+    control("job", "tof.dat", "red", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"});
+    std::string console;
+    EXPECT_EQ(run_olmira("job", &console), 1);
+    EXPECT_NE(console.find(" => Too many propagation vectors in the file header: 7 (at most 6)"), std::string::npos);
+  }
+}
+
+// Absent reflections are left out of every group and listed in .rej.
+TEST(Olmira, AbsentReflectionsGoToTheRejectedFile) {
+  rc::scratch_dir dir("olmira_absences");
+  rc::write_file("data.dat", "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n0 3 0 7 1\n");
+  control("job", "data.dat", "red", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  ASSERT_EQ(run_olmira("job"), 0);
+  EXPECT_EQ(olmira::nrej_abs, 2);
+  EXPECT_EQ(olmira::nind, 2);
+  const auto rej = rc::read_lines("red.rej");
+  ASSERT_EQ(rej.size(), 2u);
+  EXPECT_EQ(rej[0].substr(0, 36), "   0   1   0      30.000       2.000");
+  EXPECT_EQ(rc::read_file("red.out").find("   0   1   0"), std::string::npos);
+}
+
 // A cell line with one blank after the keyword reads the numbers it shows,
 // a lower-case keyword counts, an indented "!" line is a comment, and a
 // four-letter keyword glued to a fifth letter is no keyword.

@@ -100,7 +100,15 @@ void normalise_dorne(reflection& r) {   // layouts 2 to 6
   if (r.sigma <= 0) r.sigma = 0.004f;
 }
 
-bool angles_computed() { return cell_given && wave_given; }
+// A reflection of the layouts that carry four angles: the first is the
+// two-theta unless the cell and the wavelength give it.
+void add_with_angles(reflection& r, const float a[4], bool use_read) {
+  normalise_dorne(r);
+  r.tth = a[0];
+  r.angles = {a[1], a[2], a[3]};
+  if (cell_given && wave_given) r.tth = two_theta(r.hkl, wavelength, use_read);
+  add(r);
+}
 
 // Fixed-column layouts of one line per reflection: 0, 4, 5 and 6.
 void read_one_line_layout(const std::vector<std::string>& lines) {
@@ -133,11 +141,7 @@ void read_one_line_layout(const std::vector<std::string>& lines) {
     }
     bool use_read = false;
     if (ityp != 4 && !accept_indices(r.hkl, use_read)) continue;
-    normalise_dorne(r);
-    r.tth = a[0];
-    r.angles = {a[1], a[2], a[3]};
-    if (angles_computed()) r.tth = two_theta(r.hkl, wavelength, use_read);
-    add(r);
+    add_with_angles(r, a, use_read);
   }
 }
 
@@ -206,11 +210,7 @@ void read_int_layout(const std::vector<std::string>& lines) {
     if (!st) return;
     line = lines[at];
     r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
-    normalise_dorne(r);
-    r.tth = a[0];
-    r.angles = {a[1], a[2], a[3]};
-    if (angles_computed()) r.tth = two_theta(r.hkl, wavelength, false);
-    add(r);
+    add_with_angles(r, a, false);
   }
 }
 
