@@ -163,6 +163,10 @@ TEST(Olmira, EveryLayoutReadsItsRecordsWithItsEndRulesAndFloors) {
       ASSERT_GE(lines.size(), 5u);
       EXPECT_EQ(lines[2], "(3i4,2f12.2,i5,4f10.4)");
       EXPECT_EQ(lines[4], "# comment");
+      // The data lines keep the file's own format, the mark after its columns.
+      EXPECT_NE(rc::read_file("red.int").find("   0   0   1       50.00        2.00    1    2.0000   90.0000    0.5000"
+                                              "    0.1000" + std::string(22, ' ') + "\n"),
+                std::string::npos);
     }
   }
 }
@@ -661,6 +665,27 @@ TEST(Olmira, AbsentReflectionsGoToTheRejectedFile) {
   ASSERT_EQ(rej.size(), 2u);
   EXPECT_EQ(rej[0].substr(0, 36), "   0   1   0      30.000       2.000");
   EXPECT_EQ(rc::read_file("red.out").find("   0   1   0"), std::string::npos);
+}
+
+// A control-file matrix: two-theta of the transformed indices at reading,
+// the stored indices transformed once, after the sort.
+TEST(Olmira, ControlFileTransformationActsOnce) {
+  rc::scratch_dir dir("olmira_transform");
+  rc::write_file("data.dat", "1 0 0 100 5\n0 1 0 50 2\n0 0 1 20 1\n");
+  control("job", "data.dat", "red", {"CELL  5 6 7 90 90 90", "WAVE 1.0", "SPGR P 1", "TRANS 0 1 0 1 0 0 0 0 1"});
+  ASSERT_EQ(run_olmira("job"), 0);
+  ASSERT_EQ(olmira::nref, 3);
+  // In ascending two-theta: 0 0 1 (c = 7), then 1 0 0 read, now 0 1 0
+  // (b = 6), then 0 1 0 read, now 1 0 0 (a = 5).
+  EXPECT_EQ(olmira::refl(1).hkl, (crystlib::vec3f{0, 0, 1}));
+  EXPECT_EQ(olmira::refl(2).hkl, (crystlib::vec3f{0, 1, 0}));
+  EXPECT_NEAR(olmira::refl(2).tth, 2 * std::asin(1.0 / 12.0) * 180 / M_PI, 1e-4);
+  EXPECT_FLOAT_EQ(olmira::refl(2).intens, 100.0f);
+  EXPECT_EQ(olmira::refl(3).hkl, (crystlib::vec3f{1, 0, 0}));
+  EXPECT_NEAR(olmira::refl(3).tth, 2 * std::asin(1.0 / 10.0) * 180 / M_PI, 1e-4);
+  const std::string out = rc::read_file("red.out");
+  EXPECT_NE(out.find("         (Hnew)     (   0.00   1.00   0.00 )   (Hold)"), std::string::npos);
+  EXPECT_NE(out.find("DETAILED TREATMENT OF REFLECTIONS USING TRANSFORMED INDICES AS GIVEN ABOVE"), std::string::npos);
 }
 
 // A cell line with one blank after the keyword reads the numbers it shows,
