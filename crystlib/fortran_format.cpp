@@ -409,6 +409,8 @@ class parser {
       n.e = number();
       if (n.e == 0) fail("Positive exponent width required in format");
     }
+    if ((n.code == op::I || n.code == op::B || n.code == op::O || n.code == op::Z) && n.w > 0 && n.d > n.w)
+      fail("Minimum digits exceed the field width in format");
     if (n.code == op::A && n.w == 0) fail("Positive width required in format");
     if (real && n.code != op::F && n.code != op::G && n.w == 0) fail("Positive width required in format");
     out.push_back(std::move(n));
@@ -1089,14 +1091,12 @@ class out_engine {
     switch (n.code) {
       case op::I:
         if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
-        if (int st = check_minimum(n)) return st;
         format_int(fld_, s, n.w, n.d, sign_);
         break;
       case op::B:
       case op::O:
       case op::Z:
         if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
-        if (int st = check_minimum(n)) return st;
         format_binary(fld_, s.big ? static_cast<long long>(s.u) : s.i, n.w, n.d,
                       n.code == op::B ? 1 : n.code == op::O ? 3 : 4, s.k == kind::i8);
         break;
@@ -1167,14 +1167,6 @@ class out_engine {
   int bad_scale() {
     return fail(err_format, "Scale factor " + std::to_string(scale_) + " out of range for the digits of item " +
                                 std::to_string(cur_.number()));
-  }
-
-  // Iw.m (Bw.m, Ow.m, Zw.m) with more digits than the field holds.
-  int check_minimum(const node& n) {
-    if (n.w > 0 && n.d > n.w)
-      return fail(err_format, "Minimum digits exceed the field width in format (item " +
-                                  std::to_string(cur_.number()) + ")");
-    return 0;
   }
 
   void put_logical(bool b, int w) {
@@ -2011,6 +2003,10 @@ class list_reader {
         }
         tok_.push_back(ch);
       }
+      // A quoted value ends at a separator or at the end of the record.
+      if (pos_ < rec_.size() && !separator(rec_[pos_]))
+        return fail(err_read_value, "Text after the closing quote in item " + std::to_string(cur_.number() + 1) +
+                                        " of list input");
       return 0;
     }
     if (c == '(') {

@@ -85,4 +85,23 @@ inline int verify1(std::string_view s, std::string_view set) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
+// A text quoted into a message: its control bytes (a text from a file may
+// hold them) written as \xNN, so that a message never carries them.
+inline std::string escape_control(std::string_view s) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string t;
+  t.reserve(s.size());
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      t += "\\x";
+      t.push_back(hex[b >> 4]);
+      t.push_back(hex[b & 15]);
+    } else {
+      t.push_back(c);
+    }
+  }
+  return t;
+}
+
 }  // namespace crystlib

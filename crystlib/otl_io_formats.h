@@ -41,17 +41,31 @@ inline void init_err_form() {
 // 0.1234(5)); "0.3.", "1.2.3" and "1e" are not.
 bool number_syntax(std::string_view t, bool deviation);
 
+// The text of a message of the module: control bytes (a text quoted from a
+// file may hold them) written as \xNN, then cut to the length of the
+// module's messages.
+std::string message_text(std::string_view mess);
+
 // Warning of the module: a reading that succeeded but had to choose between
 // descriptions of the file that disagree (a CIF whose operators are not
-// those of its symbol). warn_form shows it through the message routine and
-// keeps the last one in warn_mess_form (empty: none); the whole-file CIF and
-// SHELX readers clear it on entry.
+// those of its symbol), or that found the file cut short (truncated_form
+// also set: what was read is returned, but the file is not whole). The
+// library prints nothing: warn_form sets warning_form and keeps the last
+// warning in warn_mess_form for the caller to show; the whole-file CIF and
+// SHELX readers clear them on entry, and the readers of a file by name
+// report a truncated file as an error.
+inline bool warning_form = false;
+inline bool truncated_form = false;
 inline std::string warn_mess_form;
-inline void init_warn_form() { warn_mess_form.clear(); }
+inline void init_warn_form() {
+  warning_form = false;
+  truncated_form = false;
+  warn_mess_form.clear();
+}
 void warn_form(std::string_view mess);
 inline void set_err_form(std::string_view mess) {
   err_form = true;
-  err_mess_form = cut(mess, Len_Err_Mess_Form);
+  err_mess_form = message_text(mess);
 }
 
 }  // namespace crystlib::io_formats

@@ -83,6 +83,25 @@ struct plain_names {
 
 bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Text fields: a line beginning with ";" opens one, the next line beginning
+// with ";" closes it. Nothing inside a text field is a data name, a loop or
+// a block, whatever it holds.
+bool text_field_delimiter(std::string_view line) { return !line.empty() && line[0] == ';'; }
+
+// Whether a text field is open before line i.
+bool text_field_open_before(std::span<const std::string> lines, int i) {
+  bool open = false;
+  const int last = std::min(i - 1, static_cast<int>(lines.size()));
+  for (int k = 1; k <= last; ++k)
+    if (text_field_delimiter(line_at(lines, k))) open = !open;
+  return open;
+}
+
+// Line i belongs to a text field (its delimiters included).
+bool in_text_field(std::span<const std::string> lines, int i) {
+  return text_field_delimiter(line_at(lines, i)) || text_field_open_before(lines, i);
+}
+
 std::vector<std::string> tokens(std::string_view line) {
   std::vector<std::string> out;
   std::size_t i = 0;
@@ -250,21 +269,28 @@ int read_rows(std::span<const std::string> lines, int first, int n_end, int ncol
 // line. keep_comments: lines beginning with "!" are searched too.
 bool find_item(std::span<const std::string> lines, int& n_ini, int n_end, std::string_view name, bool skip_bang,
                std::string& value) {
-  int n = n_ini;
-  value.clear();
-  if (skip_bang)
-    read_key_str(lines, n, n_end, name, value);
-  else
-    read_key_strval(lines, n, n_end, name, value);
-  // Not found, read_key_* leave the line number as it was: the first line
-  // searched is a hit only when it lies in the range, holds the name (any
-  // case) and is not a passed-over comment.
-  if (n == n_ini) {
-    const std::string_view hit = strip(line_at(lines, n));
-    const bool in_range = n >= 1 && n <= n_end;
-    if (!in_range || hit.empty() || (skip_bang && hit[0] == '!') ||
-        l_case(hit).find(l_case(name)) == std::string::npos)
-      return false;
+  int from = n_ini;
+  int n = from;
+  // A hit inside a text field is text, not the item: the search goes on.
+  for (;;) {
+    n = from;
+    value.clear();
+    if (skip_bang)
+      read_key_str(lines, n, n_end, name, value);
+    else
+      read_key_strval(lines, n, n_end, name, value);
+    // Not found, read_key_* leave the line number as it was: the first line
+    // searched is a hit only when it lies in the range, holds the name (any
+    // case) and is not a passed-over comment.
+    if (n == from) {
+      const std::string_view hit = strip(line_at(lines, n));
+      const bool in_range = n >= 1 && n <= n_end;
+      if (!in_range || hit.empty() || (skip_bang && hit[0] == '!') ||
+          l_case(hit).find(l_case(name)) == std::string::npos)
+        return false;
+    }
+    if (!in_text_field(lines, n)) break;
+    from = n + 1;
   }
   n_ini = n;
   // The value follows the word that holds the name; a tab separates words as
@@ -602,7 +628,7 @@ namespace {
 
 // Columns of the two atom loops, by lower-case data name.
 struct site_columns {
-  int label = 0, type = 0, x = 0, y = 0, z = 0, occ = 0, uiso = 0, biso = 0;
+  int label = 0, type = 0, x = 0, y = 0, z = 0, occ = 0, uiso = 0, biso = 0, adp = 0;
 };
 struct aniso_columns {
   int label = 0;
@@ -654,7 +680,14 @@ loop_header read_header(std::span<const std::string> lines, int h, int n_end, st
 int find_header(std::span<const std::string> lines, int n_ini, int n_end, std::string_view prefix,
                 std::string_view exclude) {
   const int last = std::min(n_end, static_cast<int>(lines.size()));
-  for (int i = std::max(n_ini, 1); i <= last; ++i) {
+  const int first = std::max(n_ini, 1);
+  bool open = text_field_open_before(lines, first);
+  for (int i = first; i <= last; ++i) {
+    if (text_field_delimiter(line_at(lines, i))) {
+      open = !open;
+      continue;
+    }
+    if (open) continue;
     const std::string_view s = strip(line_at(lines, i));
     if (starts_ci(s, prefix) && (exclude.empty() || !starts_ci(s, exclude))) return i;
   }
@@ -682,6 +715,8 @@ site_columns site_columns_of(const loop_header& hd) {
       c.uiso = j;
     else if (n == "_atom_site_b_iso_or_equiv")
       c.biso = j;
+    else if (n == "_atom_site_adp_type" || n == "_atom_site_thermal_displace_type")
+      c.adp = j;
   }
   return c;
 }
@@ -742,6 +777,7 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
   n_atom = 0;
   std::vector<atom_type> work;
   std::vector<std::string> type_words;
+  std::vector<std::string> adp_types;  // "Uani" or "Bani" for an atom its anisotropic row must describe
   const int entry = std::max(n_ini, 1);
   // The first fault of the rows read; the reading stops at it.
   std::string fault;
@@ -802,6 +838,8 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
     }
     a.Utype = "u_ij";
     if (const auto q = type_charge(type)) a.Charge = *q;
+    const std::string adp = c.adp ? word_at(row, c.adp) : std::string();
+    adp_types.push_back(l_case(adp) == "uani" || l_case(adp) == "bani" ? adp : std::string());
     type_words.push_back(type);
     work.push_back(std::move(a));
   };
@@ -857,19 +895,30 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
         }
       };
       if (ah.looped) {
-        read_rows(lines, ah.next, n_end, static_cast<int>(ah.names.size()), 0, {}, aniso, &left);
+        int rows = 0;
+        read_rows(lines, ah.next, n_end, static_cast<int>(ah.names.size()), 0, {},
+                  [&](const std::vector<std::string>& row, int line_no) {
+                    ++rows;
+                    aniso(row, line_no);
+                  },
+                  &left);
         if (fault.empty() && left > 0)
           fail("the loop of " + ah.names.front() + " ends in a row of " + std::to_string(left) + " values, not " +
                std::to_string(ah.names.size()));
+        if (fault.empty() && rows == 0 && left == 0) fail("the loop of " + ah.names.front() + " has no rows");
       } else {
         aniso(ah.values, ha);
       }
-      if (!fault.empty()) {
-        set_err_form(fault);
-        n_atom = 0;
-        return;
-      }
     }
+  }
+  // An atom the site loop calls anisotropic has its anisotropic row.
+  for (std::size_t i = 0; i < work.size() && fault.empty(); ++i)
+    if (!adp_types[i].empty() && work[i].ThType != "aniso")
+      fail("atom " + work[i].Lab + " is marked " + adp_types[i] + " but has no row of six anisotropic terms");
+  if (!fault.empty()) {
+    set_err_form(fault);
+    n_atom = 0;
+    return;
   }
 
   // Charges of the atom types (_atom_type_oxidation_number) for the atoms
@@ -906,6 +955,38 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
 // ---------------------------------------------------------------- whole file
 
 namespace {
+
+// The first data name of the first loop from n_ini to n_end that has names
+// and no values; empty when every loop has values.
+std::string empty_loop(std::span<const std::string> lines, int n_ini, int n_end) {
+  const int last = std::min(n_end, static_cast<int>(lines.size()));
+  bool open = text_field_open_before(lines, n_ini);
+  for (int i = std::max(n_ini, 1); i <= last; ++i) {
+    if (text_field_delimiter(line_at(lines, i))) {
+      open = !open;
+      continue;
+    }
+    const std::string_view s = strip(line_at(lines, i));
+    if (open || !starts_ci(s, "loop_") || tokens(s).size() > 1) continue;
+    std::string first;
+    int j = i + 1;
+    for (; j <= last; ++j) {
+      const std::string_view raw = line_at(lines, j);
+      const std::string_view t = strip(raw);
+      if (t.empty() || t[0] == '#') continue;
+      if (t[0] != '_' || text_field_delimiter(raw)) break;
+      const auto words = tokens(t);
+      if (first.empty()) first = words.front();
+      if (words.size() > 1) break;  // values on the line of a name
+    }
+    const std::string_view next = strip(line_at(lines, j));
+    const bool values = j <= last && (text_field_delimiter(line_at(lines, j)) || !ends_list(next) ||
+                                      (next[0] == '_' && tokens(next).size() > 1));
+    if (!first.empty() && !values) return first;
+    i = j - 1;
+  }
+  return {};
+}
 
 // The tabulated Hermann-Mauguin symbol of a symbol given with or without the
 // table's blanks ("P21/c", "Pnma", "P 42/m n m", "P4_2/mnm"); empty when no
@@ -979,9 +1060,20 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int nlines, crystal_
   // file without data_ lines is one block.
   std::vector<int> starts;
   auto block_start = [&](int i) { return starts_ci(strip(line_at(lines, i)), "data_"); };
-  for (int i = 1; i <= nlines; ++i)
-    if (block_start(i) && (!starts.empty() || !starts_ci(strip(line_at(lines, i)), "data_global")))
+  int field_line = 0;  // the line opening the text field in which line i lies
+  for (int i = 1; i <= nlines; ++i) {
+    if (text_field_delimiter(line_at(lines, i))) {
+      field_line = field_line == 0 ? i : 0;
+      continue;
+    }
+    if (field_line == 0 && block_start(i) && (!starts.empty() || !starts_ci(strip(line_at(lines, i)), "data_global")))
       starts.push_back(i);
+  }
+  if (field_line != 0) {
+    set_err_form(" => The text field opened by \";\" at line " + std::to_string(field_line) +
+                 " has no line beginning with \";\" to close it");
+    return;
+  }
   if (starts.empty()) starts.push_back(1);
   const int k = iphase.value_or(1);
   if (k < 1 || k > static_cast<int>(starts.size())) {
@@ -991,6 +1083,10 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int nlines, crystal_
   }
   const int n_ini = starts[static_cast<std::size_t>(k - 1)];
   const int n_end = k < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(k)] : nlines;
+  if (const std::string empty = empty_loop(lines, n_ini, n_end); !empty.empty()) {
+    set_err_form(" => The loop of " + empty + " has data names and no values");
+    return;
+  }
 
   // Cell: all six items, each a number, making a cell.
   static const std::string_view cell_names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",

@@ -126,7 +126,9 @@ inline void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_
 // Errors in err_form, with n_atom 0 and A empty: no x, y or z column
 // (" Error reading atoms"); and, " Error reading atoms: " followed by what
 // and where, a coordinate, occupancy or U term that is not a number ("?" and
-// "." included), a loop with no rows, a loop whose last row is cut short.
+// "." included), a loop with no rows, a loop whose last row is cut short, an
+// atom marked Uani or Bani (_atom_site_adp_type) without its anisotropic row.
+// Nothing inside a text field (";" lines) is taken for a data name or a loop.
 // The error state is not cleared on entry.
 void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, int& n_atom,
                    atom_module::atom_set_type& A);
@@ -148,8 +150,10 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
 // from U, and betas for anisotropic atoms (Utype "beta").
 // Failures in err_form (not cleared on entry; a state already set after the
 // cell is read makes it return): no such block, a missing or impossible cell
-// item (named), the atom errors of read_cif_atom, an operator loop cut short,
-// no symmetry, too many operators, a group that cannot be built.
+// item (named), a text field without its closing ";" line, a loop with data
+// names and no values (named), the atom errors of read_cif_atom, an operator
+// loop cut short, no symmetry, too many operators, a group that cannot be
+// built.
 void readn_set_xtal_cif(std::span<const std::string> lines, int nlines, crystal_types::Cell_Type& Cell,
                         crystallographic_symmetry::group_symmetry_type& SpG, atom_module::atom_set_type& A,
                         std::optional<int> iphase = std::nullopt);

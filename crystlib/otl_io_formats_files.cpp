@@ -12,16 +12,17 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_io_formats.h"
-#include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_math_3D_vec.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
 
 namespace crystlib::io_formats {
 
+std::string message_text(std::string_view mess) { return cut(escape_control(mess), Len_Err_Mess_Form); }
+
 void warn_form(std::string_view mess) {
-  warn_mess_form = cut(mess, Len_Err_Mess_Form);
-  io_messages::print_mess(warn_mess_form);
+  warning_form = true;
+  warn_mess_form = message_text(mess);
 }
 
 namespace {
@@ -233,6 +234,7 @@ void readn_set_xtal_structure_split(std::string_view filenam, Cell_Type& Cell, g
   A = atom_set_type{};
   start_outputs(Job_Info, file_list);
   init_err_form();
+  init_warn_form();
 
   farray<std::string, 1> file_dat;
   int nlines = 0;
@@ -249,6 +251,8 @@ void readn_set_xtal_structure_split(std::string_view filenam, Cell_Type& Cell, g
       readn_set_xtal_ocf(file_dat, nlines, Cell, SpG, A, Iphase, Job_Info);
       break;
   }
+  // A crystal is built from the whole file: one cut short is not read.
+  if (truncated_form) report(warn_mess_form);
 }
 
 void readn_set_xtal_structure_molcr(std::string_view filenam, molcrys_model_type& Molcrys,
@@ -260,6 +264,7 @@ void readn_set_xtal_structure_molcr(std::string_view filenam, molcrys_model_type
   Molcrys.NumMol = 0;
   start_outputs(Job_Info, file_list);
   init_err_form();
+  init_warn_form();
 
   farray<std::string, 1> file_dat;
   int nlines = 0;
@@ -280,6 +285,7 @@ void readn_set_xtal_structure_molcr(std::string_view filenam, molcrys_model_type
       readn_set_xtal_ocf_molec(file_dat, nlines, Molcrys);
       break;
   }
+  if (truncated_form) report(warn_mess_form);
   if (err_form) return;
 
   const int nfree = std::clamp(work.natoms, 0, work.atom.size());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -114,6 +115,15 @@ bool opens_with(std::string_view line, std::string_view name) {
   if (w.empty()) return false;
   const std::string u = su::u_case(w[0]);
   return u == name || (u.size() > name.size() && u.compare(0, name.size(), name) == 0 && u[name.size()] == '_');
+}
+
+// A file cut short: the reader keeps what it read and says where the file
+// ends.
+void warn_truncated(const farray<std::string, 1>& f, int line, std::string_view why) {
+  const std::string last = line >= 1 && line <= f.size() ? trim(cut(f(line), 80)) : std::string();
+  warn_form(" The SHELX file is cut short " + std::string(why) + " (last line " + std::to_string(line) + ": \"" +
+            last + "\")");
+  truncated_form = true;
 }
 
 // The first line from n_ini to n_end opened by the instruction: its number
@@ -298,6 +308,7 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
   const int nsymb = elem_type.size();
   std::vector<atom_type> found;
   std::vector<float> codes;  // occupancy code of each atom found
+  std::optional<float> part_code;  // the sof of the current PART, if it gives one
   auto fail = [&](int line, const std::string& what) {
     set_err_form(" Error in the SHELX atom line " + std::to_string(line) + ": " + what);
   };
@@ -311,8 +322,11 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
     while (!w.empty() && w.back() == "=") {
       w.pop_back();
       if (i >= last) {
-        if (!is_instruction(w.empty() ? std::string_view() : std::string_view(w[0])))
-          return fail(first_line, "its continuation line is missing");
+        // The file ends inside an atom line: the atoms before it are kept.
+        if (!is_instruction(w.empty() ? std::string_view() : std::string_view(w[0]))) {
+          warn_truncated(filevar, i, "inside an atom line");
+          w.clear();
+        }
         break;
       }
       ++i;
@@ -320,7 +334,20 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
     }
     if (w.empty()) continue;
     if (is_instruction(w[0])) {
-      if (su::u_case(w[0]) == "END") break;  // nothing after END is read
+      const std::string ins = su::u_case(w[0]);
+      if (ins == "END") break;  // nothing after END is read
+      if (ins == "PART") {
+        // PART n sof: the sof (a value or a free-variable code) replaces the
+        // occupancy code of every atom up to the next PART; PART 0, or a
+        // PART without sof, gives each atom its own code again.
+        float n = 0.0f, sof = 0.0f;
+        int iv = 0;
+        if (w.size() > 3 || (w.size() >= 2 && !(number_syntax(w[1], false) && one_number(w[1], n, &iv))) ||
+            (w.size() == 3 && !(number_syntax(w[2], false) && one_number(w[2], sof))))
+          return fail(first_line, "a PART instruction is PART n [sof]: " + join(w));
+        part_code.reset();
+        if (w.size() == 3 && n != 0.0f && sof != 0.0f) part_code = sof;
+      }
       continue;
     }
     // An atom line: a label that starts with a letter, an SFAC number, then
@@ -350,7 +377,7 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
     at.ChemSymb = cut(elem_type(isfac), 2);
     at.X = vec3f{v[0], v[1], v[2]};
     at.Utype = "u_ij";
-    const float code = nv >= 4 ? v[3] : 0.0f;
+    const float code = part_code ? *part_code : nv >= 4 ? v[3] : 0.0f;
     if (nv == 5 || nv == 6) {
       at.Ueq = v[4];
       at.ThType = "isotr";
@@ -489,6 +516,12 @@ void readn_set_xtal_shx(const farray<std::string, 1>& file_dat, int nlines, Cell
   read_shx_fvar(file_dat, n_ini, n_end, n_fvar, fvar);
 
   read_shx_atom(file_dat, n_ini, n_end, n_fvar, fvar, sfac, Cell, A);
+  // An instruction file ends with END; without it the file may be cut short.
+  if (!truncated_form && find_instruction(file_dat, 1, n_end, "END") == 0) {
+    int last = n_end;
+    while (last > 1 && trim(file_dat(last)).empty()) --last;
+    warn_truncated(file_dat, last, "without END");
+  }
 
   if (err_form || !group_ok || A.natoms <= 0) return;
   for (int i = 1; i <= A.natoms; ++i) {

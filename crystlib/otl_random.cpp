@@ -681,52 +681,6 @@ void random_binomial2(int n, float pp, bool first, int& ival) {
   ival = pp > 0.5f ? std::max(n, 0) - ix : ix;
 }
 
-void random_neg_binomial(float sk, float p, int& ival) {
-  init_err_random();
-  if (sk <= 0.0f || p <= 0.0f || p >= 1.0f) {
-    set_error("impermissible distribution parameter values");
-    return;
-  }
-  const float q = 1.0f - p;
-  float x = 0.0f;
-  float st = sk;
-  if (p > 0.7f) {
-    // Whole part of sk as a sum of geometric deviates.
-    const float v = 1.0f / std::log(p);
-    const int k = static_cast<int>(st);
-    for (int i = 0; i < k; ++i) {
-      float r;
-      do {
-        r = uniform();
-      } while (r <= 0.0f);
-      x += std::trunc(v * std::log(r));
-    }
-    st -= static_cast<float>(k);
-  }
-  const float uln = -std::log(tiny);
-  if (st > -uln / std::log(q)) {
-    set_error(" P Is Too Large For This Value Of Sk");
-    return;
-  }
-  // Inversion of the remaining power; a draw beyond the rounded sum of the
-  // probabilities is drawn again.
-  float s;
-  for (;;) {
-    s = 0.0f;
-    float y = std::pow(q, st);
-    float g = st;
-    float r = uniform();
-    while (y <= r && y > 0.0f) {
-      r -= y;
-      s += 1.0f;
-      y = y * p * g / s;
-      g += 1.0f;
-    }
-    if (y > r) break;
-  }
-  ival = static_cast<int>(x + s + 0.5f);
-}
-
 void gpp_f(float mu, int& ival) {
   const float el = std::exp(-mu);
   float u = uniform();
@@ -829,6 +783,37 @@ void random_poisson(float mu, int& ival) {
   } else {
     ival = poisson_ptrs(mu);
   }
+}
+
+void random_neg_binomial(float sk, float p, int& ival) {
+  init_err_random();
+  if (!(sk > 0.0f) || !(p > 0.0f) || !(p < 1.0f) || !std::isfinite(sk)) {
+    set_error("impermissible distribution parameter values");
+    return;
+  }
+  // A Poisson deviate of a gamma deviate of shape sk and scale p / (1 - p):
+  // the cost does not grow with sk or with the mean. The stored set-ups of
+  // the gamma samplers belong to their own callers and are kept.
+  const gamma1_setup keep1 = g1;
+  const gamma2_setup keep2 = g2;
+  float g = 0.0f;
+  random_gamma(sk, true, g);
+  g1 = keep1;
+  g2 = keep2;
+  const double lambda = double(g) * (double(p) / (1.0 - double(p)));
+  int k = 0;
+  if (lambda < 10.0) {
+    gpp_f(static_cast<float>(lambda), k);
+  } else if (lambda < double(INT_MAX)) {
+    k = poisson_ptrs(lambda);
+  } else {
+    k = INT_MAX;
+  }
+  if (k == INT_MAX) {
+    set_error(" The Deviate Exceeds The Integer Range");
+    return;
+  }
+  ival = k;
 }
 
 void random_mvnorm(int n, const farray<float, 1>& h, const farray<float, 1>& d, farray<float, 1>& f, bool first,

@@ -83,7 +83,11 @@ void bin_prob(int n, float p, int r, float& result);
 // ln |Gamma(x)|; +infinity at the poles x = 0, -1, -2, ...
 void lngamma(double x, double& result);
 // Negative binomial deviate: the number of events of probability p before the
-// sk-th event of probability 1 - p (sk > 0, 0 < p < 1).
+// sk-th event of probability 1 - p (sk > 0, 0 < p < 1), drawn as a Poisson
+// deviate of a gamma deviate (shape sk, scale p / (1 - p)) at a cost that
+// does not depend on the arguments; the stored set-ups of random_gamma1 and
+// random_gamma2 are left as they were. A deviate beyond the integer range is
+// an error and leaves ival unchanged.
 void random_neg_binomial(float sk, float p, int& ival);
 // Poisson deviate of mean mu >= 0: the product of uniforms (gpp_f) below a
 // mean of 10, Hoermann's transformed rejection with squeeze (PTRS) from 10 on,

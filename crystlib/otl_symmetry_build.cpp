@@ -176,6 +176,21 @@ std::string short_direction(const std::string& d) {
   return slash == std::string::npos ? d : d.substr(slash + 1);
 }
 
+// The words of a text between blanks.
+std::vector<std::string> blank_words(std::string_view u) {
+  std::vector<std::string> tok;
+  for (std::size_t i = 0; i < u.size();) {
+    if (u[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const auto e = std::min(u.find(' ', i), u.size());
+    tok.emplace_back(u.substr(i, e - i));
+    i = e;
+  }
+  return tok;
+}
+
 // Key of a spelling; empty when the text cannot be a Hermann-Mauguin symbol.
 std::string spelling_key(std::string_view text) {
   std::string t = string_utilities::u_case(trim(text));
@@ -198,20 +213,17 @@ std::string spelling_key(std::string_view text) {
     }
     u.push_back(c);
   }
-  std::vector<std::string> tok;
-  for (std::size_t i = 0; i < u.size();) {
-    if (u[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const auto e = std::min(u.find(' ', i), u.size());
-    tok.push_back(u.substr(i, e - i));
-    i = e;
-  }
+  std::vector<std::string> tok = blank_words(u);
   if (tok.empty()) return {};
   if (suffix.empty() && tok.size() >= 3 && tok[0] == "R" && (tok.back() == "H" || tok.back() == "R")) {
     suffix = tok.back();
     tok.pop_back();
+  }
+  // "H 3", "H -3 m": the rhombohedral lattice on hexagonal axes.
+  if (tok[0] == "H" && tok.size() >= 2) {
+    if (!suffix.empty() && suffix != "H") return {};
+    tok[0] = "R";
+    suffix = "H";
   }
   for (const auto& x : tok)
     for (char c : x)
@@ -258,13 +270,54 @@ const std::vector<std::pair<std::string, int>>& spelling_index() {
   return index;
 }
 
-// Row of a spelling of a tabulated symbol; 0 when none.
-int row_by_spelling(std::string_view text) {
-  const std::string key = spelling_key(text);
-  if (key.empty()) return 0;
+// Row of a key; 0 when none.
+int row_by_key(std::string_view key) {
   for (const auto& [k, row] : spelling_index())
     if (k == key) return row;
   return 0;
+}
+
+// Row of a spelling of a tabulated symbol; 0 when none. A short monoclinic
+// symbol of a setting the table lists only in full ("B 2/b") names the first
+// tabulated one of unique axis b, c, a ("B 1 1 2/b").
+int row_by_spelling(std::string_view text) {
+  const std::string key = spelling_key(text);
+  if (key.empty()) return 0;
+  if (const int row = row_by_key(key)) return row;
+  const std::vector<std::string> words = blank_words(string_utilities::u_case(text));
+  if (words.size() != 2 || words[0].size() != 1 || key.find(':') != std::string::npos) return 0;
+  const std::string lattice = key.substr(0, 1), d = key.substr(1);
+  if (std::string_view("PABCIF").find(lattice[0]) == std::string_view::npos || d.find_first_of("1346") == 0 ||
+      d.find_first_of("346") != std::string::npos)
+    return 0;
+  for (const std::string& full : {lattice + "1" + d + "1", lattice + "11" + d, lattice + d + "11"})
+    if (const int row = row_by_key(full)) return row;
+  return 0;
+}
+
+// A full Hermann-Mauguin symbol of a monoclinic group: a lattice letter and
+// three direction symbols, two of them "1", the third a twofold axis, a
+// plane or both ("C 1 1 2", "I 1 1 21/b", "F 1 m 1").
+bool monoclinic_full_symbol(std::string_view text) {
+  const std::vector<std::string> tok = blank_words(string_utilities::u_case(text));
+  if (tok.size() != 4 || tok[0].size() != 1 || std::string_view("PABCIF").find(tok[0][0]) == std::string_view::npos)
+    return false;
+  int ones = 0;
+  std::string d;
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (tok[i] == "1")
+      ++ones;
+    else
+      d = tok[i];
+  }
+  if (ones != 2) return false;
+  constexpr std::string_view planes = "MABCNDE";
+  const auto plane = [&](std::string_view p) { return p.size() == 1 && planes.find(p[0]) != std::string_view::npos; };
+  const auto slash = d.find('/');
+  const std::string axis = d.substr(0, slash);
+  if (slash == std::string::npos && plane(d)) return true;
+  if (axis != "2" && axis != "21") return false;
+  return slash == std::string::npos || plane(std::string_view(d).substr(slash + 1));
 }
 
 // A space-group number: digits only. No_number when the text is no number
@@ -357,18 +410,11 @@ std::string hall_signature(std::string_view hall) {
   std::string u = string_utilities::u_case(hall);
   if (const auto paren = u.find('('); paren != std::string::npos) u.resize(paren);
   std::string sig;
-  for (std::size_t i = 0; i < u.size();) {
-    if (u[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const auto e = std::min(u.find(' ', i), u.size());
-    const std::string t = u.substr(i, e - i);
+  for (const std::string& t : blank_words(u)) {
     if (sig.empty())
       sig = t;
     else
       sig += " " + t.substr(0, t[0] == '-' && t.size() > 1 ? 2 : 1);
-    i = e;
   }
   return sig;
 }
@@ -590,7 +636,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   std::string given(symbol_text);
   std::replace(given.begin(), given.end(), '\t', ' ');
   const std::string text = trim(given);
-  const std::string shown = "\"" + cut(text, 60) + "\"";
+  const std::string shown = "\"" + escape_control(cut(text, 60)) + "\"";
   const std::string expected = " (expected a Hermann-Mauguin symbol, a number 1 to 230 or a Hall symbol)";
   if (std::any_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126; })) {
@@ -671,6 +717,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
         work_mode = "HAL";
       } else if (user_ops) {
         work_mode = "GEN";
+      } else if (monoclinic_full_symbol(norm)) {
+        // An untabulated cell of a monoclinic group written in full
+        // ("C 1 1 2"): its Hermann-Mauguin symbol says the unique axis.
+        work_mode = "HMS";
       } else {
         work_mode = "HAL";
         hall_guess = true;

@@ -22,9 +22,12 @@ inline constexpr int Max_Gen_Texts = 192;
 //     spellings crystallographers use (any case, blanks or tabs, compact
 //     "P21/c", suffixes ":1" ":2" ":H" ":R" or "H"/"R" after a blank, full
 //     symbols "P 2/m 2/m 2/m", screws "2_1" or "2(1)", e-glides "Cmce",
-//     "B b m b"), an integer 1 to 230, or a Hall symbol (after "Hall:" it
-//     is read as one whatever else it might be); at most 40 characters, the
-//     record keeps 20;
+//     "B b m b", "H" for the rhombohedral lattice on hexagonal axes "H -3 m",
+//     a short monoclinic symbol "B 2/b" for the first tabulated setting of
+//     unique axis b, c or a), a full monoclinic symbol of another cell
+//     ("C 1 1 2", built from the symbol), an integer 1 to 230, or a Hall
+//     symbol by Hall's implied axes (after "Hall:" it is read as one
+//     whatever else it might be); at most 40 characters, the record keeps 20;
 //   gen_texts, n_gen: operator texts in the x,y,z form, the first n_gen used
 //     (modes "GEN" and "FIX", or a text found nowhere in the tables);
 //   mode: "HMS", "ITC", "HAL", "GEN" or "FIX" (first three characters, any

@@ -38,8 +38,9 @@ inline constexpr int Max_Centring_Vectors = Max_Lat_Trans - 1;
 // in parentheses at the end.
 // rot_list is 3 x 3 x capacity and tr_list 3 x capacity, capacity at least 24;
 // both are cleared first. gen_count is the number of matrix symbols read.
-// Failure: Err_Symm with " IBRAVL is Equal Zero" (no lattice letter),
-// " Dimension of Table exceeded (II)" (more than 24 operators), a message for
+// The axes a symbol leaves out are Hall's implied axes; a symbol with no
+// implied axis (a 2 after a 1, a 2 in third place) must write its own.
+// Failure: Err_Symm with " Dimension of Table exceeded (II)" (more than 24 operators), a message for
 // too many matrix symbols or origin components, and " Not a Hall symbol:"
 // with the text and the reason for any other text outside the grammar; the
 // outputs then hold their entry values.

@@ -190,7 +190,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   // A text that is not a Hall symbol by its grammar is an error naming it;
   // nothing of it is read in part.
   auto fail_text = [&](const std::string& why) {
-    set_err_symm(" Not a Hall symbol: \"" + cut(h, n) + "\" (" + why + ")");
+    set_err_symm(" Not a Hall symbol: \"" + escape_control(cut(h, n)) + "\" (" + why + ")");
   };
   auto fail_empty = [&]() { fail_text("a matrix symbol is an order 1, 2, 3, 4 or 6 with axis, screw and translation symbols"); };
   if (n > Max_Hall_Length) {
@@ -262,7 +262,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
   constexpr std::string_view lattices = "PABCIRF";
   const std::size_t lpos = letter == ' ' ? std::string_view::npos : lattices.find(letter);
   if (lpos == std::string_view::npos) {
-    set_err_symm(" IBRAVL is Equal Zero");
+    fail_text(n == 0 ? "the text is empty" : "it begins with no lattice letter P, A, B, C, I, R or F");
     return;
   }
   lattice_num = static_cast<int>(lpos) + 1;
@@ -323,17 +323,9 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
     const char order = ch(k);
     if (std::string_view("12346").find(order) == std::string_view::npos || k > e) return fail_empty();
 
-    int axis = ngen == 0 ? Ax_Z : Ax_None;
-    vec3i t{};
-    auto set_default_axis = [&]() {
-      if (axis != Ax_None) return;
-      axis = Ax_X;
-      if (ngen == 1 && order == '2' && (first_order == '3' || first_order == '6')) axis = Ax_Prime;
-      if (ngen == 2 && order == '3') axis = Ax_Body;
-    };
-    if (k == e) set_default_axis();
     // Each symbol once at most: one axis, one screw digit below the order,
     // each translation letter once; nothing else.
+    int axis = Ax_None;
     {
       int axes = 0, screws = 0;
       std::string seen;
@@ -342,6 +334,7 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
         vec3i v;
         if (std::string_view("XYZ'\"*").find(x) != std::string_view::npos) {
           ++axes;
+          axis = Ax_X + static_cast<int>(std::string_view("XYZ'\"*").find(x));
         } else if (x >= '1' && x <= '5') {
           ++screws;
           const int o = order == '6' ? 6 : order - '0';
@@ -365,18 +358,31 @@ void get_so_from_hall(int& sys_num, int& centre_code, int& lattice_num, int& num
         return;
       }
     }
+    // Implied axes: the first matrix symbol is along c; a 2 in second place
+    // is along a after a 2 or a 4 and along a-b after a 3 or a 6; a 3 is the
+    // body diagonal in second place after a 2 or a 4, and in third place.
+    // Every other matrix symbol writes its axis (a 2 after a 1 has none).
+    if (axis == Ax_None) {
+      const bool after_even = first_order == '2' || first_order == '4';
+      if (order == '1')
+        axis = Ax_X;  // the identity or the inversion: no axis
+      else if (ngen == 0)
+        axis = Ax_Z;
+      else if (ngen == 1 && order == '2' && after_even)
+        axis = Ax_X;
+      else if (ngen == 1 && order == '2' && (first_order == '3' || first_order == '6'))
+        axis = Ax_Prime;
+      else if (order == '3' && ((ngen == 1 && after_even) || ngen == 2))
+        axis = Ax_Body;
+      else {
+        fail_text(std::string("the ") + (sign < 0 ? "-" : "") + order + " of matrix symbol " +
+                  std::to_string(ngen + 1) + " has no implied axis: write its axis x, y, z, ', \" or *");
+        return;
+      }
+    }
+    vec3i t{};
     for (int c = k + 1; c <= e; ++c) {
       const char x = ch(c);
-      switch (x) {
-        case 'X': axis = Ax_X; break;
-        case 'Y': axis = Ax_Y; break;
-        case 'Z': axis = Ax_Z; break;
-        case '\'': axis = Ax_Prime; break;
-        case '"': axis = Ax_Dprime; break;
-        case '*': axis = Ax_Body; break;
-        default: break;
-      }
-      set_default_axis();
       vec3i v;
       if (translation_symbol(x, v)) {
         t += v;

@@ -258,11 +258,11 @@ void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std:
   f.keep_existing();
   std::string head = "NEW_REFINEMENT";
   head.resize(21, ' ');
-  f.text(head + rtrim(io::FILEDAT(1)));
+  f.text(head + rtrim(io::FILENAM));
   f.put("(a,i5)", {"NUMPAR ", tp::MAXS});
   f.put("(a,i5)", {"N_PATT ", tp::N_PATT});
   f.put("(a,i5)", {"NPHASE ", tp::NPHASE});
-  std::vector<ff::out_item> par{"PARVAL ", tp::ICYCLE_C};
+  std::vector<ff::out_item> par{"PARVAL ", tp::N_PATT};
   for (int n = 1; n <= tp::N_PATT; ++n) {
     par.emplace_back(tp::TSAMP(n));
     par.emplace_back(tp::NUMOR(n));
@@ -284,7 +284,8 @@ void append_seq(const rfactor_tables& t, const std::vector<float>& w, const std:
       v = 0.0f;
       s = 1.0f;
     }
-    f.put("(i6,a,2g18.8)", {k, ff::out_item::text(tp::NAMPAR(k), tp::len_NAMPAR), v, s});
+    // The name right-adjusted in 20 columns, a field apart from the number.
+    f.put("(i6,a20,2g18.8)", {k, rtrim(tp::NAMPAR(k)), v, s});
   }
   f.commit();
 }

@@ -98,6 +98,14 @@ bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr);
 // observed and calculated profiles only: the model is not changed.
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v);
 
+// A row of the SHELX reflection file (HKLF 3): h, k, l in 3I4, F and
+// sigma(F) in two F8 fields, each with as many decimals (at most five) as
+// leave a blank before it, so that a small sigma keeps its digits and the
+// fields read by columns or by words alike. A sigma that is not positive or
+// prints as zero would get infinite weight: no row, and false.
+std::string shelx_field(float v);
+bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF);
+
 // The phase sections of pattern n (reflection tables, reflection files,
 // agreement factors) into the tables, with the weight fractions w, sw.
 void phase_sections(int n, rfactor_tables& t);

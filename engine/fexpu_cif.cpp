@@ -4,12 +4,15 @@
 #include "engine/fexpu_cif.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
@@ -19,6 +22,9 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/frfact.h"
+#include "engine/fout_files.h"
+#include "engine/fwrite_out.h"
+#include "crystlib/otl_chem_scatt.h"
 
 namespace engine::tessival_to_cif {
 
@@ -144,6 +150,18 @@ std::string std_text(float v, float s) {
   return t;
 }
 
+// A displacement value: at least five decimals, so that the structure
+// factors computed from the file are those of the refined model (a
+// deviation of 0.004 alone would cut U to three decimals); the deviation
+// follows in units of the last decimal written, 0.00812(400).
+std::string u_text(float v, float s) {
+  int n = 0;
+  for (float q = s; s >= 1.0e-7f && q < 2.0f && n < 12; q *= 10.0f) ++n;
+  if (s < 1.0e-7f || n >= 5) return std_text(v, s);
+  const std::string t = crystlib::trim(ff::write("(f16.5)", {v}));
+  return (v < 0.0f ? "" : " ") + t + "(" + std::to_string(crystlib::nint(s * 1.0e5f)) + ")";
+}
+
 std::string strip(const std::string& s) { return crystlib::trim(s); }
 
 // A name usable as a CIF data-block name or bare value: blanks become
@@ -254,7 +272,7 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
 
   c.line("  ");
   c.line("_pd_proc_ls_background_function");
-  c.line(";   Tessival Background function number");
+  c.line(";   " + rtrim(write_out_mod::background_description(n)));
   c.line(";");
   c.blank();
   c.line("_exptl_absorpt_process_details");
@@ -263,7 +281,8 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
   c.line(";");
   c.blank();
   c.line("_pd_proc_ls_profile_function");
-  c.line(";");
+  const std::string profile_name = rtrim(write_out_mod::profile_function_name(tp::NPROF(n)));
+  c.line(";   " + (profile_name.empty() ? std::string("?") : profile_name));
   c.line(";");
   c.line("_pd_proc_ls_peak_cutoff 0.00500");
   c.line("_pd_calc_method  \"   Rietveld Refinement\"");
@@ -381,18 +400,19 @@ void atom_value(int k, int slot, float& v, float& s) {
   s = c > 0 && c <= tp::MAXS ? tp::SVALX(c) : 0.0f;
 }
 
-// The six U terms of atom k of phase p and their deviations.
+// The six U terms of atom k of phase p and their deviations: the whole
+// displacement the structure factors apply, the betas and the isotropic B.
 void atom_u(int p, int k, crystlib::crystal_types::vec6f& u, crystlib::crystal_types::vec6f& su) {
   crystlib::crystal_types::vec6f b, sb;
   for (int j = 1; j <= 6; ++j) atom_value(k, 12 + j, b(j), sb(j));
-  u = crystlib::crystal_types::convert_betas_u(b, tp::cellp(p));
-  su = crystlib::crystal_types::convert_betas_u(sb, tp::cellp(p));
-  for (int j = 1; j <= 6; ++j) su(j) = std::fabs(su(j));
+  float B, sB;
+  atom_value(k, 4, B, sB);
+  u = aux_files::total_u(k, tp::cellp(p), sb, sB, su);
 }
 
 // The equivalent isotropic U of atom k: a third of the trace of its U in
 // Cartesian axes, M (beta / 2 pi^2) M^T with M the crystal-to-Cartesian
-// matrix of the cell.
+// matrix of the cell, plus the U of its isotropic B.
 float u_equivalent(int p, int k) {
   const auto& M = tp::cellp(p).Cr_Orth_cel;
   float b[3][3];
@@ -403,7 +423,50 @@ float u_equivalent(int p, int k) {
   for (int r = 1; r <= 3; ++r)
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) tr += static_cast<double>(M(r, i + 1)) * b[i][j] * M(r, j + 1);
-  return static_cast<float>(tr / (3.0 * 2.0 * 9.869604401089358));
+  return static_cast<float>(tr / (3.0 * 2.0 * 9.869604401089358)) + tp::XL(k, 4) * eight_pi2_inv;
+}
+
+// The type symbol of a species or an atom, spelt as chemical symbols are
+// (capital first letter, further letters small: "SI" and "si" are "Si"), so
+// that the atom-site and atom-type loops name it alike.
+std::string chemical_spelling(const std::string& t) {
+  std::string r = crystlib::trim(t);
+  bool first = true;
+  for (char& ch : r) {
+    if (std::isalpha(static_cast<unsigned char>(ch))) {
+      ch = first ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch)))
+                 : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      first = false;
+    }
+  }
+  return r;
+}
+
+// The type symbol of atom k: that of its species, its own type when it has
+// no species.
+std::string site_type(int k) {
+  const int s = std::abs(tp::PTR(k, 1, 1));
+  return chemical_spelling(s >= 1 && s <= tp::N_SPE ? tp::NAM(s, 1) : tp::NTYP(k));
+}
+
+// The text of a chemical occupancy c = Occ g / m. Refined, it carries its
+// deviation; fixed, it has the decimals that the five of the control file's
+// occupancy support once scaled by g / m, so that a full special site given
+// as 0.08333 for 2/24 reads 1.000, not 0.99996.
+std::string occupancy_text(float c, float s, float scale) {
+  if (s >= 1.0e-7f) return std_text(c, s);
+  int d = 5;
+  for (float half = 0.5e-5f * scale; d > 0 && 2.0f * half > std::pow(10.0f, static_cast<float>(-d)); --d) {}
+  const std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  return (c < 0.0f ? "" : " ") + t;
+}
+
+// The chemical occupancy of atom k: its occupancy over the site's share of
+// the general position (m / g).
+float occupancy_scale(int p, int k) {
+  const auto& g = tp::Spgr(p);
+  const int m = tp::multipl(k) > 0 ? tp::multipl(k) : std::max(g.Multip, 1);
+  return static_cast<float>(g.Multip) / static_cast<float>(m);
 }
 
 // Places text in a row from column col, after one blank when the row
@@ -451,7 +514,7 @@ void atom_type_loop(cif_lines& out, int p, int job, std::vector<bool>& listed) {
     const int s = std::abs(tp::PTR(off + i, 1, 1));
     if (s < 1 || s > tp::N_SPE || listed[static_cast<size_t>(s)]) continue;
     listed[static_cast<size_t>(s)] = true;
-    const std::string sym = pad(crystlib::cut(tp::NAM(s, 1), 4), 4);
+    const std::string sym = pad(chemical_spelling(crystlib::cut(tp::NAM(s, 1), 4)), 4);
     if (xray) {
       c.line(sym + ff::write("(6f10.5)", {tp::AC(1, s, 1), tp::AC(2, s, 1), tp::AC(3, s, 1), tp::AC(4, s, 1),
                                           tp::AC(5, s, 1), tp::AC(6, s, 1)}));
@@ -487,6 +550,64 @@ void operator_rows(cif_lines& c, int p) {
   for (int k = 1; k <= g.Multip; ++k) c.line("'" + rtrim(g.SymopSymb(k)) + "'");
 }
 
+// The formula of phase p from its atoms: the content of each element in the
+// cell (occupancy times the general multiplicity) over Z, the largest number
+// dividing every site multiplicity; elements in Hill order (C, H, then the
+// others alphabetically). Empty when the phase has no atoms.
+struct phase_formula {
+  std::string sum;
+  float weight = 0.0f;
+  int Z = 0;
+};
+
+phase_formula formula_of(int p) {
+  phase_formula f;
+  if (p < 1 || tp::NATOM(p) < 1) return f;
+  const int off = atom_offset(p);
+  const int g = std::max(tp::Spgr(p).Multip, 1);
+  std::map<std::string, double> content;
+  int Z = 0;
+  for (int i = 1; i <= tp::NATOM(p); ++i) {
+    const int k = off + i;
+    std::string el;
+    for (char ch : site_type(k)) {
+      if (!std::isalpha(static_cast<unsigned char>(ch))) break;
+      el += ch;
+    }
+    if (el.empty()) return phase_formula{};
+    content[el] += static_cast<double>(tp::XL(k, 5)) * g;
+    const int m = tp::multipl(k) > 0 ? tp::multipl(k) : g;
+    Z = std::gcd(Z, m);
+  }
+  if (Z < 1) return f;
+  std::vector<std::string> order;
+  for (const char* first : {"C", "H"})
+    if (content.count(first)) order.emplace_back(first);
+  for (const auto& [el, n] : content)
+    if (el != "C" && el != "H") order.push_back(el);
+  if (!content.count("C")) std::sort(order.begin(), order.end());
+  double weight = 0.0;
+  for (const auto& el : order) {
+    const double n = content[el] / Z;
+    if (n < 5.0e-5) continue;
+    std::string t = el;
+    if (std::fabs(n - std::round(n)) < 5.0e-4) {
+      if (std::lround(n) != 1) t += std::to_string(std::lround(n));
+    } else {
+      std::string d = crystlib::trim(ff::write("(f12.4)", {static_cast<float>(n)}));
+      while (!d.empty() && d.back() == '0') d.pop_back();
+      t += d;
+    }
+    f.sum += (f.sum.empty() ? "" : " ") + t;
+    float atm = 0.0f;
+    crystlib::scattering_chemical_tables::get_atomic_mass(el, atm);
+    weight += n * atm;
+  }
+  f.Z = Z;
+  f.weight = static_cast<float>(weight);
+  return f;
+}
+
 void cell_items(cif_lines& c, int p) {
   static const char* names[6] = {"_cell_length_a",   "_cell_length_b",   "_cell_length_c",
                                  "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
@@ -503,7 +624,8 @@ void cell_items(cif_lines& c, int p) {
   const std::string vol =
       p >= 1 ? std_text(tp::VOLUM(1, p, 1), std::sqrt(std::fabs(tp::VOLUM(2, p, 1)))) : std::string("?");
   c.line(pad("_cell_volume", 37) + strip(vol));
-  c.line(pad("_cell_formula_units_Z", 37) + "?");
+  const int Z = formula_of(p).Z;
+  c.line(pad("_cell_formula_units_Z", 37) + (Z > 0 ? std::to_string(Z) : std::string("?")));
   c.line(pad("_cell_measurement_temperature", 37) + "?");
 }
 
@@ -512,9 +634,6 @@ bool anisotropic(int k) { return tp::N_T(k) == 2 || tp::N_T(k) == 3; }
 void atom_site_rows(cif_lines& c, int p) {
   if (p < 1) return;
   const int off = atom_offset(p);
-  const auto& g = tp::Spgr(p);
-  float P = tp::first_site_occ(p);
-  if (P == 0.0f) P = 1.0f;  // an empty first site gives no scale: occupancies as held
   bool any_aniso = false;
   for (int i = 1; i <= tp::NATOM(p); ++i) {
     const int k = off + i;
@@ -528,20 +647,19 @@ void atom_site_rows(cif_lines& c, int p) {
     if (tp::N_T(k) == 0) {
       type = "Uiso";
       atom_value(k, 4, v, s);
-      u = std_text(v * eight_pi2_inv, s * eight_pi2_inv);
+      u = u_text(v * eight_pi2_inv, s * eight_pi2_inv);
     } else if (anisotropic(k)) {
       type = "Uani";
       any_aniso = true;
       crystlib::crystal_types::vec6f U, sU;
       atom_u(p, k, U, sU);
-      u = std_text(u_equivalent(p, k), (sU(1) + sU(2) + sU(3)) / 3.0f);
+      u = u_text(u_equivalent(p, k), (sU(1) + sU(2) + sU(3)) / 3.0f);
     }
     place(row, u, 44);
-    const int m = tp::multipl(k) > 0 ? tp::multipl(k) : std::max(g.Multip, 1);
-    const float scale = static_cast<float>(g.Multip) / (static_cast<float>(m) * P);
+    const float scale = occupancy_scale(p, k);
     atom_value(k, 5, v, s);
-    place(row, std_text(v * scale, s * scale), 56);
-    place(row, " " + type + " " + pad(tp::NTYP(k), 4), 68);
+    place(row, occupancy_text(v * scale, s * scale, scale), 56);
+    place(row, " " + type + " " + site_type(k), 68);
     c.line(rtrim(row));
   }
   if (!any_aniso) return;
@@ -555,8 +673,10 @@ void atom_site_rows(cif_lines& c, int p) {
     crystlib::crystal_types::vec6f U, sU;
     atom_u(p, k, U, sU);
     std::string row = " " + pad(tp::ATEXT(k), 4);
-    for (int j = 1; j <= 6; ++j) place(row, std_text(U(j), sU(j)), 7 + 11 * static_cast<size_t>(j - 1));
-    row = pad(row, 72) + "  " + pad(tp::NTYP(k), 4);
+    for (int j = 1; j <= 6; ++j) place(row, u_text(U(j), sU(j)), 7 + 11 * static_cast<size_t>(j - 1));
+    // The type from column 75, or two blanks after the last value when the
+    // values run longer: no digit is cut.
+    row = pad(row, std::max<size_t>(72, row.size())) + "  " + site_type(k);
     c.line(rtrim(row));
   }
 }
@@ -572,6 +692,7 @@ void radiation_lines(cif_lines& c, int job) {
       c.line("_diffrn_source                   ? # Put here: 'rotating-anode X-ray tube' or similar");
       c.line("_diffrn_radiation_type           'X-ray'");
       c.line("_diffrn_source_target            ? # Put here the chemical symbol of the anode");
+      wavelength();
     }
   } else if (job == 4) {
     c.line("_diffrn_source                   'Electron Microscope'");
@@ -719,10 +840,18 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
   c.line("# 5. CHEMICAL DATA");
   c.blank();
   c.text_field("_chemical_name_systematic");
+  const phase_formula formula = formula_of(p);
   for (const char* name : {"_chemical_name_common", "_chemical_formula_moiety", "_chemical_formula_structural",
-                           "_chemical_formula_analytical", "_chemical_formula_iupac", "_chemical_formula_sum",
-                           "_chemical_formula_weight", "_chemical_melting_point"})
+                           "_chemical_formula_analytical", "_chemical_formula_iupac"})
     c.item(name, "?", 35);
+  if (formula.Z > 0) {
+    c.item("_chemical_formula_sum", "'" + formula.sum + "'", 35);
+    c.value_left("_chemical_formula_weight", 35, "(f12.2)", formula.weight);
+  } else {
+    c.item("_chemical_formula_sum", "?", 35);
+    c.item("_chemical_formula_weight", "?", 35);
+  }
+  c.item("_chemical_melting_point", "?", 35);
   c.item("_chemical_compound_source", "?       # for minerals and", 35);
   c.at("# natural products", 43);
   c.blank();
@@ -874,8 +1003,11 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
     c.blank();
     c.line("# The next three items are given as text.");
     c.blank();
-    c.item("_pd_proc_ls_profile_function", "?", 35);
-    c.item("_pd_proc_ls_background_function", "?", 35);
+    // The names the first listing gives them, "?" when it gives none.
+    auto quoted = [](const std::string& t) { return t.empty() ? std::string("?") : "'" + t + "'"; };
+    c.item("_pd_proc_ls_profile_function", quoted(crystlib::trim(write_out_mod::profile_function_name(tp::NPROF(1)))),
+           35);
+    c.item("_pd_proc_ls_background_function", quoted(crystlib::trim(write_out_mod::background_description(1))), 35);
     c.text_field("_pd_proc_ls_pref_orient_corr");
     // Refinement figures of pattern 1.
     c.blank();
@@ -884,6 +1016,8 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
     c.line("#  Items related to LS refinement");
     c.blank();
     c.value("_refine_ls_R_I_factor", 32, "(f12.4)", rbragg);
+    // The goodness of fit of the profile: the square root of its chi-square.
+    c.value("_refine_ls_goodness_of_fit_all", 32, "(f12.4)", std::sqrt(std::fabs(tp::CHI2(1))));
     c.value("_refine_ls_number_reflns", 34, "(i12)", p >= 1 ? tp::Num_refl(p, 1) : 0);
     c.value("_refine_ls_number_parameters", 34, "(i12)", tp::MAXS);
     c.value("_refine_ls_number_restraints", 34, "(i12)", p >= 1 ? tp::NDIC(p) + tp::NANGC(p) : 0);

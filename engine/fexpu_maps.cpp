@@ -1,11 +1,8 @@
 // Binary map files of the average-size and micro-strain diagrams.
 #include "engine/fexpu_maps.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_3D_vec.h"
@@ -20,101 +17,7 @@ namespace io = tessival_inout;
 namespace ct = crystlib::crystal_types;
 namespace cs = crystlib::crystallographic_symmetry;
 
-namespace {
-
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-
-// Little-endian fields appended to a record.
-struct record {
-  bytes b;
-  void u32(std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-  }
-  void i32(int v) { u32(static_cast<std::uint32_t>(v)); }
-  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void logical(bool v) { i32(v ? 1 : 0); }
-  void text(const std::string& s, size_t len) {
-    const std::string t = crystlib::pad(s.substr(0, std::min(s.size(), len)), len);
-    b.insert(b.end(), t.begin(), t.end());
-  }
-  void zeros(size_t n) { b.insert(b.end(), n, 0); }
-  void vec(const crystlib::vec3f& v) {
-    for (int k = 1; k <= 3; ++k) f32(v(k));
-  }
-  void mat(const crystlib::mat3f& m) {
-    for (int j = 1; j <= 3; ++j)
-      for (int i = 1; i <= 3; ++i) f32(m(i, j));
-  }
-};
-
-}  // namespace
-
-bytes cell_image(const ct::Cell_Type& c) {
-  record r;
-  r.vec(c.cell);
-  r.vec(c.ang);
-  r.vec(c.cell_std);
-  r.vec(c.ang_std);
-  r.vec(c.rcell);
-  r.vec(c.rang);
-  r.mat(c.GD);
-  r.mat(c.GR);
-  r.mat(c.Cr_Orth_cel);
-  r.mat(c.Orth_Cr_cel);
-  r.f32(c.CellVol);
-  r.f32(c.RCellVol);
-  r.text(c.CartType, 1);
-  r.zeros(3);
-  return r.b;
-}
-
-bytes group_image(const cs::group_symmetry_type& g) {
-  record r;
-  r.i32(g.NumSpg);
-  r.text(g.SPG_Symb, 20);
-  r.text(g.Hall, 16);
-  r.text(g.CrystalSys, 12);
-  r.text(g.Laue, 5);
-  r.text(g.PG, 5);
-  r.text(g.Info, 5);
-  r.text(g.SG_setting, 80);
-  r.zeros(1);
-  r.logical(g.Hexa);
-  r.text(g.SPG_lat, 1);
-  r.text(g.SPG_latsy, 2);
-  r.zeros(1);
-  r.i32(g.NumLat);
-  for (int j = 1; j <= cs::Max_Lat_Trans; ++j)
-    for (int i = 1; i <= 3; ++i) r.f32(g.Latt_trans(i, j));
-  r.text(g.Bravais, 51);
-  r.text(g.Centre, 80);
-  r.zeros(1);
-  r.i32(g.Centred);
-  r.vec(g.Centre_coord);
-  r.i32(g.NumOps);
-  r.i32(g.Multip);
-  r.i32(g.Num_gen);
-  for (int k = 1; k <= cs::Max_SymOps; ++k) {
-    const auto& op = g.SymOp(k);
-    for (int j = 1; j <= 3; ++j)
-      for (int i = 1; i <= 3; ++i) r.i32(op.Rot(i, j));
-    r.vec(op.Tr);
-  }
-  for (int k = 1; k <= cs::Max_SymOps; ++k) r.text(g.SymopSymb(k), 40);
-  r.i32(g.Wyckoff.num_orbit);
-  for (int m = 1; m <= cs::Max_Orbits; ++m) {
-    const auto& o = g.Wyckoff.orbit(m);
-    r.i32(o.multp);
-    r.text(o.site, 6);
-    r.zeros(2);
-    r.i32(o.norb);
-    r.text(o.str_orig, 40);
-    for (int p = 1; p <= cs::Max_Orbit_Pos; ++p) r.text(o.str_orbit(p), 40);
-  }
-  for (int j = 1; j <= 2; ++j)
-    for (int i = 1; i <= 3; ++i) r.f32(g.R_Asym_Unit(i, j));
-  return r.b;
-}
+using record = crystlib::map_binary::record;
 
 std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& surface, const std::string& kind) {
   constexpr int n = 61;
@@ -182,14 +85,12 @@ std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& su
   }
   for (int k = 0; k < 3; ++k) r9.f32(step);
   out.push_back(r9.b);
-  record r10;
-  r10.f32(5.0f);
-  r10.f32(0.0f);
-  out.push_back(r10.b);
-  // The solid: 5 inside the surface, 1 outside.
+  // The solid: 5 inside the surface, 1 outside. The header's average and
+  // standard deviation are those of the grid written.
+  std::vector<float> grid;
+  grid.reserve(static_cast<size_t>(n) * n * n);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      record line;
       for (int k = 1; k <= n; ++k) {
         const crystlib::vec3f x{-1.0f + static_cast<float>(i - 1) * h, -1.0f + static_cast<float>(j - 1) * h,
                                 -1.0f + static_cast<float>(k - 1) * h};
@@ -199,46 +100,30 @@ std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& su
         if (ph < 0.0f) ph += 360.0f;
         const int it = std::clamp(static_cast<int>(std::lround(th)), 0, 90);
         const int ip = std::clamp(static_cast<int>(std::lround(ph)), 0, 360);
-        line.f32(rr <= surface(it, ip) ? 5.0f : 1.0f);
+        grid.push_back(rr <= surface(it, ip) ? 5.0f : 1.0f);
       }
+    }
+  }
+  double sum = 0.0, sum2 = 0.0;
+  for (float v : grid) {
+    sum += v;
+    sum2 += static_cast<double>(v) * v;
+  }
+  const double cnt = grid.empty() ? 1.0 : static_cast<double>(grid.size());
+  const double mean = sum / cnt;
+  record r10;
+  r10.f32(static_cast<float>(mean));
+  r10.f32(static_cast<float>(std::sqrt(std::max(0.0, sum2 / cnt - mean * mean))));
+  out.push_back(r10.b);
+  size_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      record line;
+      for (int k = 1; k <= n; ++k) line.f32(grid[at++]);
       out.push_back(line.b);
     }
   }
   return out;
-}
-
-int write_records_replacing(const std::string& file, const std::vector<bytes>& records, std::string* msg) {
-  const std::string path = crystlib::units::native_path(file);
-  const std::string part = path + ".part";
-  {
-    std::ofstream o(part, std::ios::binary | std::ios::trunc);
-    if (!o) {
-      if (msg) *msg = "open";
-      return 1;
-    }
-    for (const bytes& b : records) {
-      record len;
-      len.u32(static_cast<std::uint32_t>(b.size()));
-      o.write(reinterpret_cast<const char*>(len.b.data()), 4);
-      o.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-      o.write(reinterpret_cast<const char*>(len.b.data()), 4);
-    }
-    o.close();
-    if (!o) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      if (msg) *msg = "write";
-      return 2;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
-    if (msg) *msg = "rename";
-    return 3;
-  }
-  return 0;
 }
 
 void crea_filebin(int iph, const crystlib::farray<float, 2>& surface, const std::string& name,

@@ -10,17 +10,16 @@
 #include <vector>
 
 #include "crystlib/farray.h"
-#include "crystlib/otl_cryst_types.h"
-#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_map_binary.h"
 
 namespace engine::fexpu::maps {
 
-using bytes = std::vector<std::uint8_t>;
-
-// The 228-byte image of a cell record and the 68,764-byte image of a
-// space-group record, every byte set.
-bytes cell_image(const crystlib::crystal_types::Cell_Type& c);
-bytes group_image(const crystlib::crystallographic_symmetry::group_symmetry_type& g);
+// The records, the images of the cell and space-group records and the
+// framed writer are the library's (shared with the Fourier-map program).
+using crystlib::map_binary::bytes;
+using crystlib::map_binary::cell_image;
+using crystlib::map_binary::group_image;
+using crystlib::map_binary::write_records_replacing;
 
 // The records of the size ("size") or strain (any other kind) diagram of
 // phase iph from the surface (theta 0..90, phi 0..360), and the file written
@@ -29,8 +28,5 @@ bytes group_image(const crystlib::crystallographic_symmetry::group_symmetry_type
 std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& surface, const std::string& kind);
 void crea_filebin(int iph, const crystlib::farray<float, 2>& surface, const std::string& name,
                   const std::string& kind);
-
-// Writes the records framed by their lengths; 0 or a positive error.
-int write_records_replacing(const std::string& file, const std::vector<bytes>& records, std::string* msg = nullptr);
 
 }  // namespace engine::fexpu::maps

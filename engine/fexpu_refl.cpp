@@ -80,6 +80,23 @@ float shape1_eta(int ph, int n, int r, float t) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- SHELX reflection rows
+
+std::string shelx_field(float v) {
+  for (int d = 5; d >= 0; --d) {
+    const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
+    if (t[0] == ' ') return t;
+  }
+  return ff::write("(f8.0)", {v});
+}
+
+bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF) {
+  const std::string sf = shelx_field(sF);
+  if (!(sF > 0.0f) || std::stof(sf) == 0.0f) return false;
+  rows.push_back(ff::write("(3i4,2a)", {h, k, l, shelx_field(F), sf}));
+  return true;
+}
+
 // ---------------------------------------------------------------- weight fractions
 
 void weight_fractions(int n, int max_phases, std::vector<float>& w, std::vector<float>& sw,
@@ -385,9 +402,12 @@ void phase_sections(int n, rfactor_tables& t) {
   // on unit 9, which merges them in place after the last phase (code 5):
   // for them the file is opened on that unit for the phases' calls.
   const bool integrated_fou = tp::JFOU(n) != 0 && tp::ICRYG != 0;
-  if (integrated_fou)
+  // The SHELX reflection file (Fou +-2) of a job of several phases is one
+  // file per phase, named as the phase's instruction file.
+  const bool shelx_per_phase = std::abs(tp::JFOU(n)) == 2 && tp::NPHASE > 1;
+  if (integrated_fou && !shelx_per_phase)
     io::openfile(7, n, 0);
-  else if (tp::JFOU(n) != 0)
+  else if (tp::JFOU(n) != 0 && !shelx_per_phase)
     pf.fou = std::make_unique<text_file>(run_file(".fou", n));
   if (tp::JLKH(n) != 0) pf.hkl = std::make_unique<text_file>(run_file(".hkl", n));
   if (tp::JCIL == 2) {
@@ -428,7 +448,14 @@ void phase_sections(int n, rfactor_tables& t) {
     listing("(2(a,i3),a,a30)", {" Pattern#", n, " Phase No: ", ph, " Phase name: ", name});
     listing("(1x,a)", {std::string(110, '-')});
     if (std::abs(tp::IRF(ph, n)) == 4 || tp::ICRYG == 4) {
+      if (integrated_fou && shelx_per_phase) {
+        const std::string file = run_file(".fou", n, ph);
+        std::string msg;
+        if (un::open_unit(9, un::native_path(file), "replace", "asis", "write", &msg) != 0)
+          io::stop_cond(" => Error opening the file: " + file + " (" + msg + ")", 1);
+      }
       later::integ_output(n, ph);
+      if (integrated_fou && shelx_per_phase) un::close_unit(9);
       continue;
     }
     // The microstructure analysis of a phase of profile 7 on a pattern with a
@@ -444,7 +471,15 @@ void phase_sections(int n, rfactor_tables& t) {
       ms::open_micro_file(ph, n);
       ms::micro_comment(ph, n);
     }
-    if (pf.fou) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
+    // The SHELX reflection file (Fou +-2) holds rows only, one file per
+    // phase when the job has several, named as the phase's instruction file
+    // (aux_files::shelx_name); the other layouts head each phase.
+    const bool shelx_rows = std::abs(fou) == 2;
+    std::unique_ptr<text_file> shelx_phase;
+    if (shelx_rows && !pf.fou) shelx_phase = std::make_unique<text_file>(run_file(".fou", n, ph));
+    text_file* fou_file = shelx_phase ? shelx_phase.get() : pf.fou.get();
+    int no_sigma = 0;
+    if (pf.fou && !shelx_rows) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
       pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
                   {">Phase no.: ", ph, name, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
@@ -471,6 +506,9 @@ void phase_sections(int n, rfactor_tables& t) {
         pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
       }
     }
+    // Hkl -2 has no phase line: its heading alone opens the rows of each
+    // phase.
+    if (pf.hkl && hkl == -2) pf.hkl->text(">  h   k   l          Fwhm         F2 ");
     // The cluster list of the phase: intensity, deviation, row.
     struct cluster_entry {
       float I, sigma, row;
@@ -501,7 +539,7 @@ void phase_sections(int n, rfactor_tables& t) {
       const float lsc = tp::REFS(r, 3, n) * tp::PAR(ph, 1, n) * tp::CORR(r, n);
       const float sig_f2 = lsc != 0.0f ? v.sigI / lsc : 0.0f;
       // The Fourier list.
-      if (pf.fou && v.code == 1) {
+      if (fou_file && v.code == 1) {
         float fx, fxc, sfx;
         if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
           fx = tp::FF(r, n) / v.ratio;
@@ -514,16 +552,34 @@ void phase_sections(int n, rfactor_tables& t) {
         if (sfx < 0.01f && fxc < 0.01f) sfx = 1.0f;
         const float phs = tp::PHASEN(r, n);
         switch (fou) {
-          case 1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
-          case -1: pf.fou->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
-          case 2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, v.Fobs, v.sigF}); break;
-          case -2: pf.fou->put("(3i4,2f8.2)", {v.h, v.k, v.l, fxc, sfx}); break;
+          case 1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
+          case -1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
+          case 2:
+          case -2: {
+            // F and sigma(F) = sigma(F^2) / 2F from the propagated deviation
+            // of the reflection (a simulated one has its counting deviation);
+            // a reflection without a deviation would get infinite weight and
+            // is left out.
+            float F = fxc, sF = sfx;
+            if (fou == 2) {
+              // F^2 and its deviation on the scale of the calculated FF: the
+              // intensity over R S CORR.
+              const float q = lsc != 0.0f ? 1.0f / std::fabs(lsc) : 0.0f;
+              const float sf2 = sim ? std::sqrt(std::fabs(v.Icalc)) * q : std::fabs(sig_f2);
+              F = sim ? std::sqrt(std::fabs(tp::FF(r, n))) : std::sqrt(std::fabs(v.Iobs) * q);
+              sF = F > 0.0f ? sf2 / (2.0f * F) : std::sqrt(std::fabs(sf2));
+            }
+            std::vector<std::string> row;
+            if (shelx_row(row, v.h, v.k, v.l, F, sF)) fou_file->text(row[0]);
+            else ++no_sigma;
+            break;
+          }
           case 3:
           case -3:
-            pf.fou->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
+            fou_file->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
             break;
           case 4:
-          case -4: pf.fou->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
+          case -4: fou_file->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
           default: break;
         }
       }
@@ -624,6 +680,9 @@ void phase_sections(int n, rfactor_tables& t) {
         if (n_strain > 0) ms::gen_strainf(ph, n);
       }
     }
+    if (shelx_phase) shelx_phase->commit();
+    if (no_sigma > 0)
+      listing("(/,a,i6,a)", {" => ", no_sigma, " reflections without a standard deviation left out of the SHELX reflection file"});
     if (pf.hkl && hkl == 1) pf.hkl->text("        ");
     if (std::fabs(s_io) < 1.0e-6) {
       io::stop_cond("Sum(Iobs)=0: have you really reflections?", 0);

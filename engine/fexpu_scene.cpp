@@ -24,6 +24,7 @@ namespace tp = tessival_params;
 namespace io = tessival_inout;
 namespace ff = crystlib::fortran_format;
 using crystlib::mat3f;
+using crystlib::mat3i;
 using crystlib::pad;
 using crystlib::rtrim;
 using crystlib::vec3f;
@@ -203,6 +204,36 @@ void default_symmetry(writer& w) {
   w.line("MSYM  u,v,w,0.0");
 }
 
+// The operators of a phase given by operator matrices, as the structure
+// factors apply them: each operator of the phase's table and its magnetic
+// matrices, so that the viewer draws every moment of the orbit.
+namespace cs = crystlib::crystallographic_symmetry;
+
+mat3i table_rotation(int entry) {
+  const int e = std::abs(entry);
+  mat3i m{};
+  if (e >= 1 && e <= 36) m = cs::Ref_Rotations(e);
+  if (entry < 0)
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) m(a, b) = -m(a, b);
+  return m;
+}
+
+void operator_symmetry(writer& w, int i) {
+  for (int j = 1; j <= tp::MLTG(i); ++j) {
+    std::string t;
+    cs::get_symsymbi(table_rotation(tp::IVEC(i, j)), vec3f{tp::TR(i, j, 1), tp::TR(i, j, 2), tp::TR(i, j, 3)}, t);
+    w.line("SYMM  " + t);
+    for (int d = 1; d <= std::min(tp::NMAGR(i), tp::NMAGM); ++d) {
+      std::string m;
+      cs::get_symsymbi(table_rotation(tp::MVEC(i, d, j)), vec3f{}, m);
+      for (char& ch : m)
+        if (ch == 'x' || ch == 'y' || ch == 'z') ch = static_cast<char>('u' + (ch - 'x'));
+      w.line("MSYM  " + m + "," + crystlib::trim(ff::write("(f10.4)", {tp::PMAG(i, d, j)})));
+    }
+  }
+}
+
 void matom_line(writer& w, const std::string& label, int k, const vec3f& x) {
   w.put("(a,a,2x,a4,2x,3f9.5,1x,a,a)",
         {"MATOM ", label, short_type(k), x(1), x(2), x(3), rtrim(drawing_hint(k)), "  GROUP"});
@@ -318,6 +349,8 @@ void moment_block(writer& w, const phase_state& st) {
   k_lines(w, i);
   if (tp::NLINES_TEXT(i) > 0)
     for (int k = 1; k <= tp::NLINES_TEXT(i) && k <= tp::PAGE_TEXT.size(2); ++k) w.line(rtrim(tp::PAGE_TEXT(i, k)));
+  else if (tp::MLTG(i) > 0 && tp::NMAGR(i) > 0)
+    operator_symmetry(w, i);
   else
     default_symmetry(w);
   const bool spherical = (st.mode != -10 && tp::JBT(i) == -1) || (st.mode == -10 && tp::JBT(i) == -10);

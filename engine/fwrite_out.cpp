@@ -250,26 +250,42 @@ void write_weights_background(int p) {
       break;
   }
   line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
+  if (NBCKGD(p) == 2 && ISBAC(p) == -1) IPL(p) = 2;
+  line(" => " + background_description(p));
+}
+
+}  // namespace
+
+std::string background_description(int p) {
   const int n = NBCKGD(p), s = ISBAC(p);
-  if (n < 1) {
-    line(" => Background refined by polynomial function");
-  } else if (n == 1 && s == 1) {
-    line(" => Background read from file");
-  } else if (n == 1) {
-    line(" => Background refined by Debye-like and Polynomial functions");
-  } else if (n == 2 && s == -1) {
-    line(" => Background adjusted by Fourier filtering ");
-    IPL(p) = 2;
-  } else if (n == 3 && s == -1) {
-    line(" => Background adjusted by 12-terms polynomial function ");
-  } else if (n == 4 && s == -1) {
-    line(" => Background adjusted by 12-terms cosine Fourier series ");
-  } else if (s == -1) {
-    lst("(A,I4,A)", {" => Background interpolated by cubic splines between the ", n, " points given"});
-  } else {
-    lst("(A,I4,A)", {" => Background linearly interpolated between the ", n, " points given"});
+  if (n < 1) return "Background refined by polynomial function";
+  if (n == 1 && s == 1) return "Background read from file";
+  if (n == 1) return "Background refined by Debye-like and Polynomial functions";
+  if (n == 2 && s == -1) return "Background adjusted by Fourier filtering ";
+  if (n == 3 && s == -1) return "Background adjusted by 12-terms polynomial function ";
+  if (n == 4 && s == -1) return "Background adjusted by 12-terms cosine Fourier series ";
+  if (s == -1)
+    return ff::write("(A,I4,A)", {"Background interpolated by cubic splines between the ", n, " points given"});
+  return ff::write("(A,I4,A)", {"Background linearly interpolated between the ", n, " points given"});
+}
+
+std::string profile_function_name(int npr) {
+  switch (npr) {
+    case 4: return "Tripled pseudo-Voigt function (ETA unique)";
+    case 5:
+    case 12: return "Pseudo-Voigt function (ETA variable)";
+    case 6: return "Normalized Pearson VII (m exponent variable)";
+    case 7: return "T-C-H Pseudo-Voigt function ";
+    case 8: return "Numerical profile provided by user in file GLOBAL.SHP";
+    case 9:
+    case 10: return "T.O.F Profile Function #1 ";
+    case 11: return "Split pseudo-Voigt function ";
+    case 13: return "T.O.F Profile Function #3 ";
+    default: return "";
   }
 }
+
+namespace {
 
 // The references of the axial-divergence profile: what the calculation
 // follows, in words.
@@ -289,45 +305,45 @@ void write_axial_divergence() {
 
 void write_profile_function(int p) {
   both("(A,I4,A)", {" => The ", NPROF(p), "th default profile function was selected"});
+  const std::string name = profile_function_name(NPROF(p));
+  if (!name.empty()) line(" => " + name);
   switch (NPROF(p)) {
     case 4:
       for (const char* t :
-           {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
+           {"      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
             "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"})
         line(t);
       break;
     case 5:
     case 12:
       for (const char* t :
-           {" => Pseudo-Voigt function (ETA variable)", "                 X-parameter correspond to: ETA=ETA0+X*2theta",
+           {"                 X-parameter correspond to: ETA=ETA0+X*2theta",
             "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"})
         line(t);
       if (NPROF(p) == 12) write_axial_divergence();
       break;
     case 6:
       for (const char* t :
-           {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
+           {"                 X and Y parameters correspond to:",
             "                m=m0+100*X/2theta+10000*Y/2theta**2 "})
         line(t);
       break;
     case 7:
-      line(" => T-C-H Pseudo-Voigt function ");
       write_axial_divergence();
       break;
     case 8:
-      line(" => Numerical profile provided by user in file GLOBAL.SHP");
       break;
     case 9:
     case 10:
       for (const char* t :
-           {" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
+           {"    Decay double Exponential convoluted with pseudo-Voigt:",
             "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
             "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "})
         line(t);
       break;
     case 11:
       for (const char* t :
-           {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
+           {"    For x<=0 eta and FWHM (H) are different than for x>0",
             "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
             "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
             "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
@@ -336,7 +352,7 @@ void write_profile_function(int p) {
       break;
     case 13:
       for (const char* t :
-           {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+           {"    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
             "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "})
         line(t);
       break;

@@ -52,6 +52,11 @@ inline pattern_routine write_irf_info = instrumental_resolution::write_irf_info;
 inline species_routine look_for = look_scatt::look_for;
 }  // namespace services
 
+// The kind of background of pattern p and the name of profile function npr,
+// as the first listing describes them (without its " => " mark).
+std::string background_description(int p);
+std::string profile_function_name(int npr);
+
 // The whole first listing of the run.
 void write_out();
 

@@ -12,6 +12,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+#include "engine/fexpu.h"
 #include "engine/fstrfac_intint.h"
 #include "engine/fxtal.h"
 
@@ -72,7 +73,8 @@ float integ_output(int p, int ph, int mode) {
       un::write_record(prf, " Sinthet/lamb       Gobs        Gcal    DIF/Sigma       DIF    h   k   l   iv"
                             "        Additional information            ");
     }
-    if (tp::JFOU(p) != 0 && std::abs(tp::JFOU(p)) <= 2 && un::is_connected(fou))
+    // The SHELX reflection file (Fou +-2) holds rows only.
+    if (std::abs(tp::JFOU(p)) == 1 && un::is_connected(fou))
       ff::write_unit(fou, "(a,i3,1x,a30)", {" Phase no.: ", ph, tp::PHSNM(ph).substr(0, 30)});
     if (ipow == 2) {
       un::write_record(listing, " => Ical= scale*j*LP*Corr*F2  (C.W.)");
@@ -111,6 +113,7 @@ float integ_output(int p, int ph, int mode) {
   if (mode == 0) max_dsig = 0.0f;
   int nh = 0;
   std::vector<row_values> group;
+  int no_sigma = 0;  // reflections left out of the SHELX file
   const int magbase = tp::MaxPOINT - tp::MaxREFLT;
 
   for (int r = S.rows.hi; r >= S.rows.lo; --r) {
@@ -216,7 +219,12 @@ float integ_output(int p, int ph, int mode) {
                         float b) {
           switch (code_f) {
             case 1: ff::write_unit(fou, "(3i5,4f10.4)", {hh, kk, ll, Fc, phase, Fo, sg}); break;
-            case 2: ff::write_unit(fou, "(3i4,2f8.2)", {hh, kk, ll, Fo, sg}); break;
+            case 2: {
+              std::vector<std::string> row;
+              if (fexpu::shelx_row(row, hh, kk, ll, Fo, sg)) un::write_record(fou, row[0]);
+              else ++no_sigma;
+              break;
+            }
             case 3: ff::write_unit(fou, "(3i4,3f10.4,f8.5)", {hh, kk, ll, a, b, Fo, s}); break;
             case 4: ff::write_unit(fou, "(3i4,3f12.4)", {hh, kk, ll, Fo, Fc, phase}); break;
             case 5: ff::write_unit(fou, "(3i4,5f14.6)", {hh, kk, ll, Fc, phase, Fo, sg, s}); break;
@@ -254,6 +262,9 @@ float integ_output(int p, int ph, int mode) {
     }
     un::close_unit(bad);
     if (write_prf) un::close_unit(prf);
+    if (no_sigma > 0)
+      ff::write_unit(listing, "(/,a,i6,a)",
+                     {" => ", no_sigma, " reflections without a standard deviation left out of the SHELX reflection file"});
   }
 
   // Agreement factors; a zero denominator leaves a factor undefined.

@@ -71,7 +71,7 @@ def main(argv):
     if os.path.exists(path(".prf")):
         title, x, yobs, ycal, refl, nphase, _ = plot_prf.read_prf(path(".prf"))
         svg = path(".svg")
-        plot_prf.svg(title, x, yobs, ycal, refl, nphase, svg)
+        plot_prf.svg(title, x, yobs, ycal, refl, nphase, svg, [ph["name"] for ph in phases])
         print()
         print("Picture of the fit: %s" % svg)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reference values of the CIF fixtures, read with gemmi (an independent CIF
-reader), and gemmi's verdict on the CIF templates the library writes.
+reader; iotbx.cif confirms the cells), and gemmi's verdict on the CIF templates the library writes.
 
 Writes tests/data/cif_reference.txt:
   file <name>            one record group per fixture file (the data block
@@ -22,9 +22,10 @@ import os
 import re
 
 import gemmi
+import iotbx.cif
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
-FIXTURES = ["cif_corundum.cif", "cif_monoclinic_aniso.cif", "cif_rutile_current_names.cif"]
+FIXTURES = ["cif_corundum.cif", "cif_monoclinic_aniso.cif", "cif_rutile_current_names.cif", "cif_text_fields.cif"]
 TEMPLATES = ["cif_template_single.cif", "cif_template_powder.cif", "cif_template_other.cif",
              "cif_powder_profile.cif"]
 
@@ -52,6 +53,11 @@ def main():
         block = atom_block(doc)
         s = gemmi.make_small_structure_from_block(block)
         c = s.cell
+        # iotbx reads the same cell (text fields are text to both)
+        xs = list(iotbx.cif.reader(file_path=os.path.join(DATA, name)).build_crystal_structures().values())
+        if xs:
+            assert all(abs(u - v) < 1e-6 for u, v in
+                       zip(xs[0].unit_cell().parameters(), (c.a, c.b, c.c, c.alpha, c.beta, c.gamma))), name
         out.append("file %s" % name)
         out.append("cell %.6f %.6f %.6f %.6f %.6f %.6f" % (c.a, c.b, c.c, c.alpha, c.beta, c.gamma))
         sus = [su_of(block.find_value(t) or "") for t in

@@ -2,8 +2,9 @@
 """Reference values of the structure-file readers, for tests/data/io_formats_reference.txt.
 
 Reads the fixtures tests/data/io_formats_oxides.ocf (keyword structure-input
-file, two phases) and tests/data/io_formats_urea.ins (SHELX instruction file
-with free variables and riding hydrogens) and writes what the readers must
+file, two phases), tests/data/io_formats_urea.ins (SHELX instruction file
+with free variables and riding hydrogens) and tests/data/io_formats_disorder.ins
+(disorder by PART n sof) and writes what the readers must
 give for them, computed by cctbx (iotbx.shelx reads the .ins on its own;
 sgtbx, uctbx and adptbx give multiplicities, metrics and betas) and checked
 against gemmi (space-group operations and site multiplicities).
@@ -123,9 +124,9 @@ def ocf_reference():
 
 # ---------------------------------------------------------------- SHELX file
 
-def shelx_reference():
-    path = os.path.join(DATA, "io_formats_urea.ins")
-    out.append("# io_formats_urea.ins")
+def shelx_reference(name):
+    path = os.path.join(DATA, name)
+    out.append("# " + name)
     xs = iotbx.shelx._cctbx_xray_structure_from(filename=path)
     uc = xs.unit_cell()
     std = [0.0] * 6
@@ -153,7 +154,9 @@ def shelx_reference():
 
 def main():
     ocf_reference()
-    shelx_reference()
+    shelx_reference("io_formats_urea.ins")
+    # PART n sof: the sof applies to every atom up to the next PART
+    shelx_reference("io_formats_disorder.ins")
     target = os.path.join(DATA, "io_formats_reference.txt")
     with open(target, "w") as f:
         f.write("# Written by scripts/gen_io_formats_reference.py (%s, gemmi %s); do not edit.\n"

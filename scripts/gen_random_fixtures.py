@@ -115,6 +115,14 @@ for mu, draws in [(0.5, 100000), (5.0, 100000), (9.99, 100000), (10.0, 100000), 
                   (500.0, 100000), (1.0e4, 100000), (1.0e6, 100000), (1.0e8, 100000)]:
     mu32 = float(np.float32(mu))
     chi_cases.append(("poisson", "%.9g" % mu32, "0", draws, discrete_bins(stats.poisson(mu32), draws, INT_MAX)))
+# Negative binomial: the number of events of probability p before the sk-th
+# event of probability 1 - p, scipy's nbinom(sk, 1 - p) (p as a 32-bit real,
+# 1 - p formed in 64 bits).
+for sk, p, draws in [(1.0e5, 0.99, 100000), (1.0e4, 0.99999, 100000), (2.5, 0.8, 100000), (0.5, 0.2, 100000),
+                     (100.0, 0.7, 100000), (3.0, 0.4, 100000)]:
+    sk32, p32 = float(np.float32(sk)), float(np.float32(p))
+    chi_cases.append(("neg_binomial", "%.9g" % sk32, "%.9g" % p32, draws,
+                      discrete_bins(stats.nbinom(sk32, 1.0 - p32), draws, INT_MAX)))
 for a, b in [(0.3, 3.0), (3.0, 0.3), (0.3, 0.2), (0.5, 0.7), (2.0, 5.0), (0.05, 2.0), (0.1, 1.5)]:
     a32, b32 = float(np.float32(a)), float(np.float32(b))
     dist = stats.beta(a32, b32)

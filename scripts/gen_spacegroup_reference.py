@@ -46,17 +46,22 @@ def canonical(group):
     return sorted(cosets)
 
 
-with open(out, "w") as f:
-    f.write("# row;N;HM;Hall;order;cosets;special-position multiplicities (cctbx)\n")
-    for i, (n, hm, hall) in enumerate(rows, start=1):
-        g = sgtbx.space_group(hall)
-        info = sgtbx.space_group_info(group=g)
-        assert info.type().number() == n, (i, hall)
-        ops = "|".join(" ".join(str(v) for v in c) for c in canonical(g))
-        wt = info.wyckoff_table()
-        mult = [wt.position(k).multiplicity() for k in range(wt.size())]
-        # cctbx lists the general position last; letters run a, b, ... from the most special.
-        letters = [wt.position(k).letter() for k in range(wt.size())]
-        special = [mult[k] for k in sorted(range(len(letters)), key=lambda k: letters[k]) if letters[k] != "@"]
-        f.write(f"{i};{n};{hm};{hall};{g.order_z()};{ops};{' '.join(str(m) for m in special)}\n")
-print("wrote", out)
+def main():
+    with open(out, "w") as f:
+        f.write("# row;N;HM;Hall;order;cosets;special-position multiplicities (cctbx)\n")
+        for i, (n, hm, hall) in enumerate(rows, start=1):
+            g = sgtbx.space_group(hall)
+            info = sgtbx.space_group_info(group=g)
+            assert info.type().number() == n, (i, hall)
+            ops = "|".join(" ".join(str(v) for v in c) for c in canonical(g))
+            wt = info.wyckoff_table()
+            mult = [wt.position(k).multiplicity() for k in range(wt.size())]
+            # cctbx lists the general position last; letters run a, b, ... from the most special.
+            letters = [wt.position(k).letter() for k in range(wt.size())]
+            special = [mult[k] for k in sorted(range(len(letters)), key=lambda k: letters[k]) if letters[k] != "@"]
+            f.write(f"{i};{n};{hm};{hall};{g.order_z()};{ops};{' '.join(str(m) for m in special)}\n")
+    print("wrote", out)
+
+
+if __name__ == "__main__":
+    main()

@@ -8,6 +8,7 @@ row of reflection ticks per phase.
 Only the standard library is used, so the picture can be made on any machine
 the engine runs on.
 """
+import math
 import sys
 
 
@@ -62,9 +63,26 @@ def read_prf(path):
     return title, x, yobs, ycal, list(zip(posref, phases)), nphase, thmax
 
 
-def svg(title, x, yobs, ycal, refl, nphase, out_path):
+def nice_step(span, count):
+    """A graduation step of 1, 2 or 5 times a power of ten giving about
+    count intervals over span."""
+    raw = span / max(count, 1)
+    mag = 10 ** math.floor(math.log10(raw)) if raw > 0 else 1.0
+    for m in (1, 2, 5, 10):
+        if m * mag >= raw:
+            return m * mag
+    return 10 * mag
+
+
+def svg(title, x, yobs, ycal, refl, nphase, out_path, phase_names=None):
+    """The picture: observed points, calculated profile, a row of reflection
+    ticks per phase (labelled by its phase), the difference curve; the
+    intensity axis with its scale and label, the 2-theta axis, and a legend
+    whose entries show the line or tick they name."""
+    names = list(phase_names or [])
+    names += ["Phase %d" % (k + 1) for k in range(len(names), nphase)]
     width = 1000
-    left, right, top = 70, 20, 40
+    left, right, top = 90, 20, 64
     plot_h = 420
     # Room below the profiles: one row of ticks per phase, the difference
     # curve and the abscissa with its label.
@@ -92,18 +110,36 @@ def svg(title, x, yobs, ycal, refl, nphase, out_path):
              'font-size="13">' % (width, height),
              '<rect width="100%" height="100%" fill="white"/>',
              '<text x="%d" y="24">%s</text>' % (left, escape(title))]
+    observed_style = 'fill="none" stroke="#d62728" stroke-width="0.8" stroke-dasharray="1,1"'
+    calculated_style = 'fill="none" stroke="black" stroke-width="0.9"'
+    difference_style = 'fill="none" stroke="#1f77b4" stroke-width="0.8"'
     pts = " ".join("%.1f,%.1f" % (sx(a), sy(b)) for a, b in zip(x, yobs))
-    parts.append('<polyline points="%s" fill="none" stroke="#d62728" stroke-width="0.8" '
-                 'stroke-dasharray="1,1"/>' % pts)
+    parts.append('<polyline points="%s" %s/>' % (pts, observed_style))
     pts = " ".join("%.1f,%.1f" % (sx(a), sy(b)) for a, b in zip(x, ycal))
-    parts.append('<polyline points="%s" fill="none" stroke="black" stroke-width="0.9"/>' % pts)
+    parts.append('<polyline points="%s" %s/>' % (pts, calculated_style))
+    # Tick rows, each labelled by its phase at the left.
+    for ph in range(1, nphase + 1):
+        yt = tick_top + 14 * (ph - 1)
+        parts.append('<text x="%d" y="%d" text-anchor="end" font-size="11" fill="%s">%s</text>'
+                     % (left - 6, yt + 10, colours[(ph - 1) % len(colours)], escape(names[ph - 1])))
     for p, ph in refl:
-        if x0 <= p <= x1:
+        if x0 <= p <= x1 and 1 <= ph <= nphase:
             yt = tick_top + 14 * (ph - 1)
             parts.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="%s"/>'
                          % (sx(p), yt, sx(p), yt + 10, colours[(ph - 1) % len(colours)]))
     pts = " ".join("%.1f,%.1f" % (sx(a), sd(b)) for a, b in zip(x, diff))
-    parts.append('<polyline points="%s" fill="none" stroke="#1f77b4" stroke-width="0.8"/>' % pts)
+    parts.append('<polyline points="%s" %s/>' % (pts, difference_style))
+    # The intensity axis: graduations of the profiles' scale and its label.
+    parts.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (left, top, left, top + plot_h))
+    ystep = nice_step(ymax - ymin, 6)
+    v = math.ceil(ymin / ystep) * ystep
+    while v <= ymax + 1e-9:
+        parts.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="black"/>' % (left - 5, sy(v), left, sy(v)))
+        parts.append('<text x="%d" y="%.1f" text-anchor="end">%g</text>' % (left - 8, sy(v) + 4, v))
+        v += ystep
+    yl = top + plot_h // 2
+    parts.append('<text x="%d" y="%d" text-anchor="middle" transform="rotate(-90 %d %d)">Intensity (counts)</text>'
+                 % (22, yl, 22, yl))
     # Axes and graduations of the abscissa.
     base = diff_mid + 60
     parts.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (left, base, width - right, base))
@@ -116,9 +152,20 @@ def svg(title, x, yobs, ycal, refl, nphase, out_path):
         v += unit
     parts.append('<text x="%d" y="%d" text-anchor="middle">2&#952; (degrees)</text>'
                  % ((left + width - right) // 2, base + 38))
-    parts.append('<text x="%d" y="%d" fill="#d62728">observed</text>' % (width - 230, 24))
-    parts.append('<text x="%d" y="%d">calculated</text>' % (width - 160, 24))
-    parts.append('<text x="%d" y="%d" fill="#1f77b4">difference</text>' % (width - 85, 24))
+    # The legend: a sample of each line, then one tick per phase.
+    lx, ly = left, 46
+    for label, style in (("observed", observed_style), ("calculated", calculated_style),
+                         ("difference", difference_style)):
+        parts.append('<line x1="%d" y1="%d" x2="%d" y2="%d" %s/>' % (lx, ly - 4, lx + 24, ly - 4, style))
+        parts.append('<text x="%d" y="%d">%s</text>' % (lx + 30, ly, label))
+        lx += 40 + 8 * len(label)
+    for ph in range(1, nphase + 1):
+        colour = colours[(ph - 1) % len(colours)]
+        parts.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="%s" stroke-width="1.5"/>'
+                     % (lx + 6, ly - 10, lx + 6, ly + 1, colour))
+        label = "reflections of " + names[ph - 1]
+        parts.append('<text x="%d" y="%d">%s</text>' % (lx + 14, ly, escape(label)))
+        lx += 24 + 7 * len(label)
     parts.append('</svg>')
     with open(out_path, "w") as f:
         f.write("\n".join(parts) + "\n")

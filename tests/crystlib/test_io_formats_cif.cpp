@@ -527,7 +527,7 @@ void check_against_reference(const char* file, std::size_t count, bool number_ex
 
 }  // namespace
 
-TEST(CifWholeFile, FixturesAgainstGemmi) { check_against_reference("cif_reference.txt", 3, true); }
+TEST(CifWholeFile, FixturesAgainstGemmi) { check_against_reference("cif_reference.txt", 4, true); }
 
 // Layouts other programs write: a symbol whose table setting is not that of
 // the listed operators, dotted data names, the anisotropic loop first.
@@ -678,6 +678,59 @@ TEST(CifWholeFile, Failures) {
   readn_set_xtal_cif(l, last_line(l), q.cell, q.spg, q.A);
   EXPECT_EQ(err_mess_form, "earlier");
   EXPECT_EQ(q.A.natoms, 0);
+}
+
+// Faults of the file's structure: an unterminated text field, a loop with
+// names and no values, an atom marked anisotropic without its row. Each is
+// an error naming the field, the loop or the atom, never a reading that
+// quietly drops what it could not find.
+TEST(CifWholeFile, StructuralFaultsNameTheLoopOrTheAtom) {
+  const std::string p1 = "_symmetry_space_group_name_H-M 'P 1'\n";
+  const std::string adp_block =
+      "_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 100\n"
+      "_cell_angle_gamma 90\n" + p1 +
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "_atom_site_adp_type\n_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 Uani 0.01\nO1 0 0 0 Uiso 0.02\n";
+  const std::string aniso_c1 =
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+      "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+  struct row {
+    std::string text;
+    const char* message;  // "" for a file read whole
+  };
+  const row rows[] = {
+      {std::string(small_block) + p1 + "_publ_section_comment\n;\n_cell_length_a 9.999\n;\n", ""},
+      {std::string(small_block) + p1 + "_publ_section_comment\n;\n_cell_length_a 9.999\n",
+       " => The text field opened by \";\" at line 17 has no line beginning with \";\" to close it"},
+      {std::string(small_block) + p1 + "loop_\n_symmetry_equiv_pos_as_xyz\nloop_\n_atom_type_symbol\nC\n",
+       " => The loop of _symmetry_equiv_pos_as_xyz has data names and no values"},
+      {std::string(small_block) + p1 + "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n",
+       " => The loop of _atom_site_aniso_label has data names and no values"},
+      {std::string(small_block) + p1 + "loop_\n_atom_type_symbol\n;\nC\n;\n", ""},
+      {adp_block, " Error reading atoms: atom C1 is marked Uani but has no row of six anisotropic terms"},
+      {adp_block + aniso_c1 + "O1 0.01 0.01 0.01 0 0 0\n",
+       " Error reading atoms: atom C1 is marked Uani but has no row of six anisotropic terms"},
+      {adp_block + aniso_c1 + "C1 0.01 0.02 0.03 0 0.001 0\n", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const auto got = read_whole(r.text);
+    EXPECT_EQ(err_mess_form, r.message);
+    if (*r.message == '\0') {
+      EXPECT_FLOAT_EQ(got.cell.cell(1), 4.0f);
+      EXPECT_EQ(got.A.natoms, 2);
+    } else {
+      EXPECT_EQ(got.A.natoms, 0);
+    }
+  }
+  // The atom reader called on its own names an anisotropic loop without rows.
+  const auto l = split_lines(std::string(small_block) + aniso_c1 + "loop_\n_atom_type_symbol\nC\n");
+  int n = 1, n_atom = 0;
+  atom_module::atom_set_type A;
+  init_err_form();
+  read_cif_atom(l, n, last_line(l), n_atom, A);
+  EXPECT_EQ(err_mess_form, " Error reading atoms: the loop of _atom_site_aniso_label has no rows");
+  EXPECT_EQ(n_atom, 0);
 }
 
 // ---------------------------------------------------------------- writers
@@ -889,8 +942,12 @@ TEST(CifWholeFile, FileCutInItsLastLoop) {
 }
 
 TEST(CifWholeFile, ChargesAndTheWarningOfASymbolThatIsNotTheOperators) {
+  // the warning is the caller's to show: the library prints nothing
+  testing::internal::CaptureStdout();
   auto r = read_whole(read_file(data_path("cif_anatase_ops_origin1.cif")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(err_form) << err_mess_form;
+  EXPECT_TRUE(warning_form);
   EXPECT_EQ(warn_mess_form,
             " => The symmetry operators of this file are not those of its space-group symbol I 41/a m d: the group is "
             "built from the operators");

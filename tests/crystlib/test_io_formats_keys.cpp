@@ -521,7 +521,8 @@ TEST(IoFormatsKeys, FileReaderFailures) {
   const auto badgroup = lines_of({"CELL 5 6 7 90 100 90", "SPGR X 9 9 ! no such group", "ATOM C1 C 0 0 0"});
   readn_set_xtal_ocf(badgroup, 3, cell, g, a);
   EXPECT_TRUE(err_form);
-  EXPECT_EQ(err_mess_form.rfind(" Space group not built from \"X 9 9\": IBRAVL is Equal Zero", 0), 0u) << err_mess_form;
+  EXPECT_EQ(err_mess_form.rfind(" Space group not built from \"X 9 9\": Not a Hall symbol: \"X 9 9\"", 0), 0u)
+      << err_mess_form;
   EXPECT_EQ(a.atom(1).Lab, "");
 
   // No ATOM line: cell and group, an empty list, no error.

@@ -67,6 +67,19 @@ farray<std::string, 1> symbols(std::initializer_list<const char*> v) {
   return f;
 }
 
+// The whole-file reader on lines, the error state cleared first.
+struct shx_crystal {
+  Cell_Type cell;
+  group_symmetry_type g;
+  atom_set_type a;
+};
+shx_crystal read_shx(const farray<std::string, 1>& f) {
+  shx_crystal c;
+  init_err_form();
+  readn_set_xtal_shx(f, f.size(), c.cell, c.g, c.a);
+  return c;
+}
+
 Cell_Type cubic(float a) {
   Cell_Type c;
   crystal_types::set_crystal_cell(vec3f{a, a, a}, vec3f{90, 90, 90}, c, "A");
@@ -256,7 +269,8 @@ TEST(IoFormatsShelx, AtomLinesThatCannotBeRead) {
       {{"X3 5 0.1 0.2 0.3"}, " Error in the SHELX atom line 1: SFAC number 5 names no SFAC symbol: X3 5 0.1 0.2 0.3"},
       {{"C4 1 0.1 x 0.3"}, " Error in the SHELX atom line 1: unreadable number x: C4 1 0.1 x 0.3"},
       {{"C4 1 0.1 0.3. 0.3"}, " Error in the SHELX atom line 1: unreadable number 0.3.: C4 1 0.1 0.3. 0.3"},
-      {{"S1 2 0.1 0.2 0.3 11.0 0.02 0.03 ="}, " Error in the SHELX atom line 1: its continuation line is missing"},
+      {{"PART 1 abc", "C1 1 0 0 0"}, " Error in the SHELX atom line 1: a PART instruction is PART n [sof]: PART 1 abc"},
+      {{"PART 1 21 3"}, " Error in the SHELX atom line 1: a PART instruction is PART n [sof]: PART 1 21 3"},
       {{"S1 2 0.1 0.2 0.3 11.0 0.02 0.03 0.04 0.05"},
        " Error in the SHELX atom line 1: neither one U nor six: S1 2 0.1 0.2 0.3 11.0 0.02 0.03 0.04 0.05"},
   };
@@ -334,31 +348,35 @@ TEST(IoFormatsShelx, RidingHydrogens) {
 
 // The urea file (free variable, riding hydrogens, atoms on special
 // positions, SUMP and UNIT lines that look like atoms) against cctbx.
-TEST(IoFormatsShelx, UreaAgainstReference) {
-  std::map<std::string, std::vector<double>> ref;
-  const auto atoms = reference_block("io_formats_urea.ins", ref);
-  const auto f = lines_of(read_text(data_path("io_formats_urea.ins")));
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
-  ASSERT_FALSE(err_form) << err_mess_form;
-  for (int k = 1; k <= 3; ++k) {
-    EXPECT_FLOAT_EQ(cell.cell(k), ref["cell"][k - 1]);
-    EXPECT_FLOAT_EQ(cell.ang(k), ref["cell"][k + 2]);
-    EXPECT_FLOAT_EQ(cell.cell_std(k), ref["cell_std"][k - 1]);
-    EXPECT_FLOAT_EQ(cell.ang_std(k), ref["cell_std"][k + 2]);
-    EXPECT_NEAR(cell.rcell(k), ref["rcell"][k - 1], 2e-7);
-  }
-  EXPECT_NEAR(cell.CellVol, ref["volume"][0], 2e-3);
-  EXPECT_EQ(g.Multip, ref["group"][0]);
-  EXPECT_EQ(g.NumOps, ref["group"][1]);
-  EXPECT_EQ(g.Centred, ref["group"][2]);
-  EXPECT_EQ(g.SPG_lat, "P");
-  ASSERT_EQ(a.natoms, static_cast<int>(atoms.size()));
-  for (int i = 1; i <= a.natoms; ++i) {
-    expect_reference_atom(a.atom(i), atoms[static_cast<std::size_t>(i - 1)]);
+// Two real-shaped files against iotbx's reading: urea (free variables,
+// riding hydrogens) and a disordered site (PART n sof: the sof, a value or
+// a free-variable code, replaces the code of every atom up to the next PART,
+// so the two parts get 0.7 and 0.3).
+TEST(IoFormatsShelx, FilesAgainstReference) {
+  for (const char* name : {"io_formats_urea.ins", "io_formats_disorder.ins"}) {
+    SCOPED_TRACE(name);
+    std::map<std::string, std::vector<double>> ref;
+    const auto atoms = reference_block(name, ref);
+    const auto f = lines_of(read_text(data_path(name)));
+    auto [cell, g, a] = read_shx(f);
+    ASSERT_FALSE(err_form) << err_mess_form;
+    EXPECT_FALSE(warning_form) << warn_mess_form;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_FLOAT_EQ(cell.cell(k), ref["cell"][k - 1]);
+      EXPECT_FLOAT_EQ(cell.ang(k), ref["cell"][k + 2]);
+      EXPECT_FLOAT_EQ(cell.cell_std(k), ref["cell_std"][k - 1]);
+      EXPECT_FLOAT_EQ(cell.ang_std(k), ref["cell_std"][k + 2]);
+      EXPECT_NEAR(cell.rcell(k), ref["rcell"][k - 1], 2e-7);
+    }
+    EXPECT_NEAR(cell.CellVol, ref["volume"][0], 2e-3);
+    EXPECT_EQ(g.Multip, ref["group"][0]);
+    EXPECT_EQ(g.NumOps, ref["group"][1]);
+    EXPECT_EQ(g.Centred, ref["group"][2]);
+    EXPECT_EQ(g.SPG_lat, "P");
+    ASSERT_EQ(a.natoms, static_cast<int>(atoms.size()));
+    for (int i = 1; i <= a.natoms; ++i) {
+      expect_reference_atom(a.atom(i), atoms[static_cast<std::size_t>(i - 1)]);
+    }
   }
 }
 
@@ -385,11 +403,7 @@ TEST(IoFormatsShelx, CentringFromLatt) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines.back());
     const auto f = lines_of(r.lines);
-    Cell_Type cell;
-    group_symmetry_type g;
-    atom_set_type a;
-    init_err_form();
-    readn_set_xtal_shx(f, f.size(), cell, g, a);
+    auto [cell, g, a] = read_shx(f);
     EXPECT_FALSE(err_form) << err_mess_form;
     EXPECT_EQ(g.Multip, r.multip);
     EXPECT_EQ(g.Centred, r.centred);
@@ -403,11 +417,7 @@ TEST(IoFormatsShelx, WholeFileConventionsAndFailures) {
   // occupancy 0.5 as written is the library's occupancy already.
   const auto f = lines_of({"CELL 1 5 6 7 90 100 90", "SFAC Fe O", "UNIT 1 2", "Fe1 1 0 0 0 10.5 0.01",
                            "O1 2 0.2 0.3 0.4 11 0.02"});
-  Cell_Type cell;
-  group_symmetry_type g;
-  atom_set_type a;
-  init_err_form();
-  readn_set_xtal_shx(f, f.size(), cell, g, a);
+  auto [cell, g, a] = read_shx(f);
   ASSERT_FALSE(err_form);
   ASSERT_EQ(a.natoms, 2);  // the UNIT line is no atom
   EXPECT_EQ(a.atom(1).Mult, 1);
@@ -705,4 +715,71 @@ TEST(IoFormatsShelx, FilesWithoutACellOrSymbolsAreErrors) {
   // The whole file again: it reads.
   EXPECT_EQ(read_shx_lines(good).a.natoms, 1);
   EXPECT_FALSE(err_form) << err_mess_form;
+}
+
+// A file without END, or cut inside an atom line, is read as far as it goes
+// with a warning naming its last line; read by name, the same file is an
+// error. Nothing is printed by the library.
+TEST(IoFormatsShelx, TruncatedFilesAreFlagged) {
+  const std::vector<std::string> urea = read_text(data_path("io_formats_urea.ins"));
+  const auto upto = [&](const std::string& last) {
+    std::vector<std::string> v;
+    for (const auto& l : urea) {
+      if (l.rfind(last, 0) == 0) {
+        v.push_back(l);
+        return v;
+      }
+      v.push_back(l);
+    }
+    ADD_FAILURE() << last;
+    return v;
+  };
+  struct row {
+    std::vector<std::string> lines;
+    int atoms;          // the atoms read
+    const char* where;  // the warning's beginning, "" for a whole file
+  };
+  std::vector<std::string> cut_mid = upto("N1 ");
+  cut_mid.back() = cut_mid.back().substr(0, 30);  // "N1    3    0.145900    0.64590"
+  const row rows[] = {
+      {urea, 5, ""},
+      {upto("HKLF"), 5, " The SHELX file is cut short without END (last line 31: \"HKLF 4\")"},
+      {upto("N1 "), 2, " The SHELX file is cut short inside an atom line (last line 25: \"N1    3"},
+      {cut_mid, 2, " The SHELX file is cut short without END (last line 25: \"N1    3    0.145900    0.64590\")"},
+      {upto("O1 "), 1, " The SHELX file is cut short inside an atom line (last line 23: \"O1    4"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.lines.back());
+    const auto f = lines_of(r.lines);
+    testing::internal::CaptureStdout();
+    auto [cell, g, a] = read_shx(f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(err_form) << err_mess_form;
+    EXPECT_EQ(a.natoms, r.atoms);
+    EXPECT_EQ(g.Multip, 8);
+    EXPECT_EQ(truncated_form, *r.where != '\0');
+    EXPECT_EQ(warning_form, *r.where != '\0');
+    EXPECT_EQ(warn_mess_form.rfind(r.where, 0), 0u) << warn_mess_form;
+
+    // Read by name, a file cut short is an error with the same message.
+    const auto path = scratch("cut.ins");
+    {
+      std::ofstream out(path);
+      for (const auto& l : r.lines) out << l << "\n";
+    }
+    readn_set_xtal_structure_split(path.string(), cell, g, a, "SHX");
+    EXPECT_EQ(err_form, *r.where != '\0');
+    if (*r.where) {
+      EXPECT_EQ(err_mess_form, warn_mess_form);
+    }
+    std::filesystem::remove(path);
+  }
+}
+
+// Text quoted from a file into a message has its control bytes escaped.
+TEST(IoFormatsShelx, ControlBytesOfTheFileAreEscapedInMessages) {
+  read_shx(lines_of({"CELL 1 5 6 7 90 100 \x1b[2J", "SFAC C", "C1 1 0 0 0 11 0.01", "END"}));
+  ASSERT_TRUE(err_form);
+  EXPECT_NE(err_mess_form.find("100 \\x1B[2J"), std::string::npos) << err_mess_form;
+  EXPECT_EQ(err_mess_form.find('\x1b'), std::string::npos);
 }

@@ -414,19 +414,19 @@ double chi_square(const ChiSquareCase& c, const std::vector<double>& draws) {
 
 // The binomial generators for every n (up to the largest integer, with p
 // down to 1e-9), the Poisson generator across the means where it changes
-// method, and beta deviates with shapes below 1 (mass piled up near 0 or 1),
+// method, the negative binomial up to means of 1e9, and beta deviates with shapes below 1 (mass piled up near 0 or 1),
 // each against its exact distribution: a correct sampler stays below the
 // chi-square value of probability 1e-6 (for this seed, with certainty).
 TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
   const std::vector<ChiSquareCase> cases = chi_square_cases();
-  EXPECT_EQ(cases.size(), 37u);
+  EXPECT_EQ(cases.size(), 43u);
   for (const ChiSquareCase& c : cases) {
     SCOPED_TRACE(c.name());
     ASSERT_GT(c.bins.size(), 3u);
     fixed_seed();
     // binomial: n, p; Poisson: the mean; beta: the two shapes.
     const float p1 = std::stof(c.p1), p2 = std::stof(c.p2);
-    const int n = c.generator == "poisson" || c.generator == "beta" ? 0 : std::stoi(c.p1);
+    const int n = c.generator.starts_with("binomial") ? std::stoi(c.p1) : 0;
     std::vector<double> v = sample(c.draws, [&](bool first) {
       if (c.generator == "beta") {
         float x;
@@ -438,6 +438,8 @@ TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
         random_binomial1(n, p2, first, k);
       } else if (c.generator == "binomial2") {
         random_binomial2(n, p2, first, k);
+      } else if (c.generator == "neg_binomial") {
+        random_neg_binomial(p1, p2, k);
       } else {
         random_poisson(p1, k);
       }
@@ -448,7 +450,7 @@ TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
     EXPECT_GE(lowest, 0.0);
     if (c.generator == "beta") {
       EXPECT_LE(highest, 1.0);
-    } else if (c.generator != "poisson") {
+    } else if (n > 0) {
       EXPECT_LE(highest, double(n));
     }
     EXPECT_LT(chi_square(c, v), c.critical);
@@ -541,10 +543,22 @@ TEST(DiscreteDeviates, NegativeBinomialMoments) {
   EXPECT_EQ(err_mess_random, "impermissible distribution parameter values");
   random_neg_binomial(1.0f, 1.0f, k);
   EXPECT_EQ(err_mess_random, "impermissible distribution parameter values");
-  random_neg_binomial(100.0f, 0.7f, k);  // 0.3^100 is below the smallest float
+  // a mean of 1e10 does not fit the integer range: an error, never a wrapped count
+  k = 9;
+  random_neg_binomial(1.0e4f, 0.999999f, k);
   EXPECT_TRUE(err_random);
-  EXPECT_EQ(err_mess_random, " P Is Too Large For This Value Of Sk");
+  EXPECT_EQ(err_mess_random, " The Deviate Exceeds The Integer Range");
   EXPECT_EQ(k, 9);
+  // the stored set-up of the gamma sampler is its caller's
+  float x = 0.0f;
+  random_gamma1(3.5f, true, x);
+  random_neg_binomial(2.5f, 0.8f, k);
+  std::vector<double> v;
+  for (int i = 0; i < N; ++i) {
+    random_gamma1(100.0f, false, x);
+    v.push_back(x);
+  }
+  expect_moments(v, 3.5, 3.5, "gamma kept at 3.5 across a negative binomial");
 }
 
 TEST(DiscreteHelpers, LogGammaAgainstScipy) {

@@ -45,12 +45,7 @@ const std::vector<reference_row>& reference() {
       x.hm = fields[2];
       x.hall = fields[3];
       x.order = std::stoi(fields[4]);
-      for (const auto& op : split(fields[5], '|')) {
-        std::istringstream in(op);
-        coset c{};
-        for (int& v : c) in >> v;
-        x.cosets.insert(c);
-      }
+      x.cosets = symmetry_test::cosets_from_text(fields[5]);
       std::istringstream in(fields[6]);
       for (int m; in >> m;) x.special.push_back(m);
       r.push_back(std::move(x));

@@ -54,4 +54,16 @@ inline std::vector<std::string> split(const std::string& s, char sep) {
   return out;
 }
 
+// Cosets as the fixtures write them: "r11 .. r33 t1 t2 t3" joined by "|".
+inline std::set<coset> cosets_from_text(const std::string& s) {
+  std::set<coset> out;
+  for (const auto& op : split(s, '|')) {
+    std::istringstream in(op);
+    coset c{};
+    for (int& v : c) in >> v;
+    out.insert(c);
+  }
+  return out;
+}
+
 }  // namespace symmetry_test

@@ -165,7 +165,7 @@ TEST(SymmetryHall, WorkedExamples) {
       // three mirrors close on the inversion: the group is centric
       {"P -2 -2x -2y", 3, 2, 1, 3, "oP", {}, 4, {"x,y,z", "x,y,-z", "-x,y,z", "x,-y,z"}},
       // a repeated matrix symbol is listed once
-      {"P 2 2 2", 3, 1, 1, 3, "oP", {}, 4, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
+      {"P 2 2 2x", 3, 1, 1, 3, "oP", {}, 4, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
   };
   for (const hall_case& c : cases) {
     SCOPED_TRACE(c.symbol);
@@ -215,11 +215,16 @@ TEST(SymmetryHall, FailuresLeaveTheEntryValues) {
       {"P 21", "", 1, 1, 1},
       {"P 4 4'", "", 1, 1, 1},
       {"P 2'", "", 1, 1, 1},
-      {"Q 1", " IBRAVL is Equal Zero", 0, 1, 1},
-      {"", " IBRAVL is Equal Zero", 0, 1, 1},
-      {"-Q 1", " IBRAVL is Equal Zero", 0, 2, 1},
+      {"Q 1", "", 0, 1, 1},
+      {"", "", 0, 1, 1},
+      {"-Q 1", "", 0, 2, 1},
+      // matrix symbols with no implied axis: a 2 after a 1, a 2 in third place
+      {"P 1 2", "", 1, 1, 1},
+      {"C 1 1 2", "", 4, 1, 1},
+      {"P 4 3 2", "", 1, 1, 1},
+      {"P 3 3", "", 1, 1, 1},
       {"P 3 3*", " Dimension of Table exceeded (II)", 1, 1, 2},
-      {"P 2 2 2 2 2", " More than four matrix symbols in the Hall symbol", 1, 1, 1},
+      {"P 2 2 2x 2y 2z", " More than four matrix symbols in the Hall symbol", 1, 1, 1},
       {"P 2 (1 2 3 4)", " More than three components in the change of origin of the Hall symbol", 1, 1, 1},
       {"P 2 2 31", " Screw axis along a face or body diagonal in the Hall symbol", 1, 1, 1},
   };

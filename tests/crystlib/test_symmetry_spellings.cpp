@@ -47,12 +47,7 @@ std::vector<table_row> load_rows() {
     r.number = std::stoi(f[1]);
     r.hm = f[2];
     r.hall = f[3];
-    for (const auto& op : split(f[5], '|')) {
-      std::istringstream in(op);
-      coset c{};
-      for (int& v : c) in >> v;
-      r.cosets.insert(c);
-    }
+    r.cosets = symmetry_test::cosets_from_text(f[5]);
     rows.push_back(std::move(r));
   }
   std::ifstream sp(std::string(TEST_DATA_DIR) + "/symmetry_spellings.txt");
@@ -212,19 +207,22 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
   const bad_case cases[] = {
       {"P 2/q", nullptr, " Not a Hall symbol: \"P 2/Q\""},
       {"P21/cjunk", nullptr, " Not a Hall symbol: \"P21/CJUNK\""},
-      {"C 2 2 2a", nullptr, " The operators built from \"C 2 2 2a\" are not a group"},
+      {"C 2 2 2xa", nullptr, " The operators built from \"C 2 2 2xa\" are not a group"},
+      {"C 2 2 2a", nullptr, " Not a Hall symbol: \"C 2 2 2A\" (the 2 of matrix symbol 3 has no implied axis"},
       {"1e2", nullptr, " Number of Space Group out of limits: \"1e2\" (expected an integer 1 to 230)"},
       {"14.5", nullptr, " Number of Space Group out of limits: \"14.5\" (expected an integer 1 to 230)"},
       {"14.5", "ITC", " Number of Space Group out of limits: \"14.5\" (expected an integer 1 to 230)"},
       {"P 2\xe2\x82\x81/c", nullptr, " Space-group symbol \"P 2\xe2\x82\x81/c\" holds characters that no symbol uses"},
+      // a control byte read from a file is shown escaped
+      {"P 2\x1b[2J", nullptr, " Space-group symbol \"P 2\\x1B[2J\" holds characters that no symbol uses"},
       {"", nullptr, " No space-group symbol given (expected a Hermann-Mauguin symbol"},
       {"   ", "HMS", " No space-group symbol given (expected a Hermann-Mauguin symbol"},
-      {"Hall:", nullptr, " IBRAVL is Equal Zero"},
+      {"Hall:", nullptr, " Not a Hall symbol: \"\" (the text is empty)"},
       {"P n m a      2", nullptr, " Not a Hall symbol: \"P N M A      2\""},
       {"I a -3 d     -1", nullptr, " Not a Hall symbol: \"I A -3 D     -1\""},
       {"P n m a      2", "HMS", " There are more than three direction symbols in \"P n m a      2\""},
-      {"B 2/b", nullptr, " Not a Hall symbol: \"B 2/B\""},
-      {"B 2/b", "HMS", " The glide plane B is normal to its own translation in \"B 2/b\""},
+      {"B 2/q", nullptr, " Not a Hall symbol: \"B 2/Q\""},
+      {"B 1 2/b 1", "HMS", " The glide plane B is normal to its own translation in \"B 1 2/b 1\""},
       {"P 1 21/a 1", "HMS", ""},  // valid: the control row of this table
       {"I 6", nullptr, " The operators built from \"I 6\" are not a group"},
       {"R 4", nullptr, " The operators built from \"R 4\" are not a group"},
@@ -234,7 +232,9 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
       // the generators of a whole symbol only, never of one that begins with the text
       {"I A", "ITC", " Problems in SpaceGroup: I A => the HM symbol or the number is incorrect"},
       {"231", "ITC", " Number of Space Group out of limits: \"231\" (expected an integer 1 to 230)"},
-      {"X 9 9", nullptr, " IBRAVL is Equal Zero => \"X 9 9\" is no tabulated symbol, number or Hall symbol"},
+      {"X 9 9", nullptr,
+       " Not a Hall symbol: \"X 9 9\" (it begins with no lattice letter P, A, B, C, I, R or F) => \"X 9 9\" is no "
+       "tabulated symbol, number or Hall symbol"},
       {"P 4/n:3", nullptr, " Not a Hall symbol: \"P 4/N:3\""},
       {"P 4/n:3", "HMS", " Space-group symbol \"P 4/n:3\" names a setting that is not tabulated"},
       {"P 31 2 (y,x,z)", nullptr, " Not a Hall symbol: \"P 31 2 (Y,X,Z)\" (a change of basis other than a shift"},
@@ -309,4 +309,38 @@ TEST(SpacegroupSpellings, FullListReducesTranslations) {
   EXPECT_EQ(g.SymopSymb(2), "-x,y+1/2,-z+1/2");
   EXPECT_EQ(g.SymopSymb(3), "-x,-y,-z");
   EXPECT_EQ(g.SymopSymb(4), "x,-y+1/2,z+1/2");
+}
+
+// Symbols that are neither rows nor Hall symbols of the settings table, as
+// gemmi and cctbx read them (tests/data/symmetry_symbol_rows.txt): short
+// monoclinic symbols of untabulated cells, "H" for the rhombohedral lattice
+// on hexagonal axes, full monoclinic symbols of other cells, and Hall
+// symbols by Hall's implied axes. Each group operator by operator; a symbol
+// no peer reads is refused with a message for the user, never a group.
+TEST(SpacegroupSpellings, SymbolsAsThePeersReadThem) {
+  std::ifstream f(std::string(TEST_DATA_DIR) + "/symmetry_symbol_rows.txt");
+  ASSERT_TRUE(f.good());
+  int rows = 0;
+  for (std::string line; std::getline(f, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto fld = split(line, ';');
+    ASSERT_EQ(fld.size(), 4u) << line;
+    SCOPED_TRACE("\"" + fld[0] + "\"");
+    ++rows;
+    const group_symmetry_type g = build(fld[0]);
+    if (std::stoi(fld[1]) < 0) {
+      EXPECT_TRUE(Err_Symm);
+      EXPECT_EQ(g.Multip, 0);
+      EXPECT_EQ(Err_Mess_Symm.find("IBRAVL"), std::string::npos) << Err_Mess_Symm;
+      EXPECT_EQ(Err_Mess_Symm.find("Dimension of Table"), std::string::npos) << Err_Mess_Symm;
+      continue;
+    }
+    ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+    EXPECT_EQ(g.Multip, std::stoi(fld[2]));
+    EXPECT_EQ(cosets_of(g), symmetry_test::cosets_from_text(fld[3]));
+    if (g.NumSpg != 0) {
+      EXPECT_EQ(g.NumSpg, std::stoi(fld[1]));
+    }
+  }
+  EXPECT_GT(rows, 15);
 }

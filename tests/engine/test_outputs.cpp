@@ -318,13 +318,23 @@ TEST_F(Outputs, SequentialSummaryHoldsEveryRunOfTheSeries) {
   const size_t nb = first_block.size();
   for (int run = 0; run < 3; ++run) {
     const size_t at = static_cast<size_t>(run) * nb;
-    EXPECT_EQ(lines[at], "NEW_REFINEMENT       si_run" + std::to_string(run));
+    // The control-file code names the block; PARVAL counts the patterns
+    // before their temperature and run-number pairs.
+    EXPECT_EQ(lines[at], "NEW_REFINEMENT       job");
     EXPECT_EQ(lines[at + 1], "NUMPAR     3");
-    EXPECT_EQ(lines[at + 4].substr(0, 14), "PARVAL     " + std::to_string(run) + "  ");
+    EXPECT_EQ(lines[at + 4].substr(0, 14), "PARVAL     1  ");
     EXPECT_NE(lines[at + 4].find("   " + std::to_string(100 + run)), std::string::npos);
   }
-  // Names left-justified in 20 characters, as the control file holds them.
-  EXPECT_EQ(lines[nb - 3].substr(0, 26), "     1Scale_ph1_pat1      ");
+  // Names right-adjusted in 20 characters: the number and the name are
+  // separate fields of every parameter line.
+  EXPECT_EQ(lines[nb - 3].substr(0, 26), "     1      Scale_ph1_pat1");
+  for (size_t k = nb - 3; k < nb; ++k) {
+    std::istringstream w(lines[k]);
+    std::string num, name, v, sd, extra;
+    EXPECT_TRUE(w >> num >> name >> v >> sd) << lines[k];
+    EXPECT_FALSE(w >> extra) << lines[k];
+    EXPECT_EQ(num, std::to_string(k - (nb - 3) + 1));
+  }
   // 0.01 +- 0.03 is shown as 0 +- 1; 0.01 +- 0.02 is kept.
   EXPECT_NE(lines[nb - 2].find("0.0000000"), std::string::npos) << lines[nb - 2];
   EXPECT_NE(lines[nb - 2].find("1.0000000"), std::string::npos) << lines[nb - 2];
@@ -672,6 +682,15 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
 
 namespace {
 
+// The observed values of reflection r of phase 1 in pattern 1.
+fx::reflection_values integrated(int r) {
+  float x, wl, wr;
+  fx::reflection_in_range(r, 1, 1, x, wl, wr);
+  fx::reflection_values v;
+  fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+  return v;
+}
+
 // The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
 // for every reflection in range and its closing blank line, ".fou" (Fou 1),
 // and the per-phase file of a profile-matching phase, whose values are the
@@ -706,10 +725,7 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
     ASSERT_EQ(ph.size(), 2 + in_range.size());
     for (size_t k = 0; k < in_range.size(); ++k) {
       const int r = in_range[k];
-      float x, wl, wr;
-      fx::reflection_in_range(r, 1, 1, x, wl, wr);
-      fx::reflection_values v;
-      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      const fx::reflection_values v = integrated(r);
       const std::string row = hkl[2 + k];
       EXPECT_EQ(std::stoi(row.substr(0, 3)), 1);
       EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
@@ -719,6 +735,97 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
       EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
     }
   }
+}
+
+// The SHELX reflection file (Fou 2) holds rows only, F and sigma(F) =
+// sigma(F^2) / 2F from the reflection's propagated deviation with the digits
+// a small sigma needs; Hkl -2 heads the phase's rows with its own heading.
+TEST_F(Outputs, ShelxReflectionFileAndHklMinus2) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  tp::JLKH(1) = -2;
+  tp::JFOU(1) = 2;
+  tp::JBT(1) = 0;
+  fx::rfactor_tables t;
+  {
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+  }
+  std::vector<int> in_range;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (fx::reflection_in_range(r, 1, 1, x, wl, wr)) in_range.push_back(r);
+  }
+  const auto fou = rc::read_lines("job.fou");
+  ASSERT_EQ(fou.size(), in_range.size());
+  for (size_t k = 0; k < in_range.size(); ++k) {
+    const int r = in_range[k];
+    const fx::reflection_values v = integrated(r);
+    const float lsc = tp::REFS(r, 3, 1) * tp::PAR(1, 1, 1) * tp::CORR(r, 1);
+    const float F = std::sqrt(v.Iobs / lsc), sF = v.sigI / lsc / (2.0f * F);
+    ASSERT_EQ(fou[k].size(), 28u) << fou[k];
+    EXPECT_EQ(std::stoi(fou[k].substr(0, 4)), v.h);
+    EXPECT_NEAR(std::stof(fou[k].substr(12, 8)), F, 1e-4f * F) << fou[k];
+    EXPECT_NEAR(std::stof(fou[k].substr(20, 8)), sF, 2e-3f * sF + 1e-5f) << fou[k];
+    EXPECT_EQ(fou[k][12], ' ');
+    EXPECT_EQ(fou[k][20], ' ');
+  }
+  const auto hkl = rc::read_lines("job.hkl");
+  ASSERT_EQ(hkl.size(), 1 + in_range.size());
+  EXPECT_EQ(hkl[0], ">  h   k   l          Fwhm         F2 ");
+}
+
+// A reflection without a deviation (a calculated pattern's reflection of
+// zero intensity) would get infinite weight: it is left out of the SHELX
+// file and counted in the listing; with two phases each writes its own file.
+TEST_F(Outputs, ShelxFileLeavesOutReflectionsWithoutSigma) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 2;
+  tp::JOBTYP(1) = 2;
+  tp::JFOU(1) = 2;
+  tp::THMIN(1) = 5.0f;
+  tp::STEP(1) = 0.05f;
+  tp::THMAX(1) = 150.0f;
+  for (int p = 1; p <= 2; ++p) {
+    tp::JCONTR(p, 1) = 1;
+    tp::JBT(p) = 0;
+    tp::NPRO(p, 1) = 0;
+    tp::NVK(p) = 0;
+    tp::PAR(p, 1, 1) = 2.0f;
+    tp::Num_refl(p, 1) = 3;
+  }
+  for (int r = 1; r <= 6; ++r) {
+    const int p = r <= 3 ? 1 : 2;
+    tp::IREFS(r, 1) = pack_code(p, 1, r, 0, 0);
+    tp::REFS(r, 1, 1) = 0.1f;
+    tp::REFS(r, 2, 1) = 10.0f + static_cast<float>(r);
+    tp::REFS(r, 3, 1) = 3.0f;
+    tp::REFS(r, 4, 1) = 2.0f;
+    tp::FF(r, 1) = r == 2 ? 0.0f : 10.0f;
+    tp::CORR(r, 1) = 1.0f;
+    tp::MLT(r, 1) = 4;
+  }
+  fx::rfactor_tables t;
+  {
+    rc::console_capture con;
+    fx::phase_sections(1, t);
+  }
+  crystlib::units::close_unit(7);
+  EXPECT_FALSE(fs::exists("job.fou"));
+  const auto f1 = rc::read_lines("job1.fou"), f2 = rc::read_lines("job2.fou");
+  ASSERT_EQ(f1.size(), 2u);
+  ASSERT_EQ(f2.size(), 3u);
+  EXPECT_EQ(f1[1].substr(0, 4), "   3");
+  // F = sqrt(10); sigma(F^2) = sqrt(Icalc) / (R S CORR) = sqrt(60) / 6.
+  EXPECT_NEAR(std::stof(f2[0].substr(12, 8)), std::sqrt(10.0f), 1e-5f);
+  EXPECT_NEAR(std::stof(f2[0].substr(20, 8)), std::sqrt(60.0f) / 6.0f / (2.0f * std::sqrt(10.0f)), 1e-5f);
+  const std::string out = rc::read_file("job.out");
+  EXPECT_NE(out.find(" =>      1 reflections without a standard deviation left out of the SHELX reflection file"),
+            std::string::npos)
+      << out;
+  tp::JOBTYP(1) = 0;
+  tp::JFOU(1) = 0;
 }
 
 // A profile-matching phase with Jvi 11 hands its extracted intensities to the

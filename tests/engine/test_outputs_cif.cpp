@@ -26,6 +26,7 @@
 #include "engine/frfact.h"
 #include "test_cycle_model.h"
 #include "test_outputs2_support.h"
+#include "test_outputs_jobs.h"
 
 namespace {
 
@@ -99,13 +100,13 @@ std::string value_of(const std::vector<std::string>& lines, const std::string& n
 // ------------------------------------------------------------ refined jobs
 
 struct fixture_site {
-  std::string label;
+  std::string label, type;
   float x, y, z, occ, u;
 };
 struct fixture_phase {
   std::string block;
   float cell[6];
-  int multip;
+  int multip, Z;
   std::vector<fixture_site> sites;
 };
 struct fixture_job {
@@ -130,13 +131,13 @@ std::map<std::string, fixture_job> read_readback_fixture() {
     w >> block;
     if (kind == "site") {
       fixture_site s;
-      w >> s.label >> s.x >> s.y >> s.z >> s.occ >> s.u;
+      w >> s.label >> s.type >> s.x >> s.y >> s.z >> s.occ >> s.u;
       pending[block].push_back(s);
     } else if (kind == "cell") {
       fixture_phase p;
       p.block = block;
       for (float& c : p.cell) w >> c;
-      w >> p.multip;
+      w >> p.multip >> p.Z;
       p.sites = pending[block];
       pending.erase(block);
       jobs[job].phases.push_back(p);
@@ -149,17 +150,26 @@ std::map<std::string, fixture_job> read_readback_fixture() {
 
 TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
   const auto jobs = read_readback_fixture();
-  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 4u);
   for (const auto& [job, want] : jobs) {
     SCOPED_TRACE(job);
     rc::scratch_dir dir("cif_" + job);
-    fs::copy_file(fs::path(TEST_DATA_DIR) / "engine" / "outputs2" / (job + ".pcr"), job + ".pcr");
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", job + ".dat");
+    outputs_jobs::prepare_job(outputs_jobs::job(job));
     ASSERT_EQ(rc::run_tessicon({job, job}, "run.log"), 0) << rc::read_file("run.log");
 
     const std::vector<std::string> lines = rc::read_lines(job + ".cif");
-    ASSERT_EQ(want.phases.size(), 2u);
-    for (int ip = 1; ip <= 2; ++ip) {
+    ASSERT_GE(want.phases.size(), 1u);
+    // Every site's type is spelt as a row of the atom-type loops (readers
+    // match the two exactly).
+    std::vector<std::string> types;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (crystlib::trim(lines[i]) == "_atom_type_symbol")
+        for (const auto& r : loop_rows(std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end()),
+                                       "_atom_type_symbol"))
+          if (r.size() >= 2) types.push_back(r[0]);
+    for (const auto& r : loop_rows(lines, "_atom_site_label"))
+      EXPECT_NE(std::find(types.begin(), types.end(), r.back()), types.end()) << r.back();
+    for (int ip = 1; ip <= static_cast<int>(want.phases.size()); ++ip) {
       const fixture_phase& f = want.phases[static_cast<size_t>(ip - 1)];
       SCOPED_TRACE(f.block);
       const phase_read r = read_phase(lines, ip);
@@ -169,18 +179,36 @@ TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.cell.ang(k + 1), f.cell[3 + k], 1e-4f);
       EXPECT_EQ(r.group.Multip, f.multip);
       ASSERT_EQ(r.atoms.natoms, static_cast<int>(f.sites.size()));
+      // The block's own figures: Z and the formula written, not "?".
+      size_t start = 0;
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("data_" + f.block, 0) == 0) start = i;
+      const std::vector<std::string> block(lines.begin() + static_cast<long>(start), lines.end());
+      EXPECT_EQ(value_of(block, "_cell_formula_units_Z"), std::to_string(f.Z));
+      EXPECT_NE(value_of(block, "_chemical_formula_sum"), "?");
+      EXPECT_NE(value_of(block, "_chemical_formula_weight"), "?");
+      // What the refinement knows: the wavelength (an X-ray tube's too), the
+      // goodness of fit, the profile and background functions.
+      EXPECT_FALSE(value_of(block, "_diffrn_radiation_wavelength").empty());
+      EXPECT_NEAR(std::stof(value_of(block, "_diffrn_radiation_wavelength")),
+                  job == "al2o3" ? 1.594f : 1.54051f, 1e-4f);
+      EXPECT_GT(std::stof(value_of(block, "_refine_ls_goodness_of_fit_all")), 0.5f);
+      EXPECT_EQ(value_of(block, "_pd_proc_ls_profile_function"), "'T-C-H");
+      EXPECT_EQ(value_of(block, "_pd_proc_ls_background_function").substr(0, 11), "'Background");
       for (int a = 1; a <= r.atoms.natoms; ++a) {
         const auto& at = r.atoms.atom(a);
         const fixture_site& s = f.sites[static_cast<size_t>(a - 1)];
         EXPECT_EQ(crystlib::rtrim(at.Lab), s.label);
+        EXPECT_EQ(crystlib::trim(at.ChemSymb), s.type);
         EXPECT_NEAR(at.X(1), s.x, 1e-5f);
         EXPECT_NEAR(at.X(2), s.y, 1e-5f);
         EXPECT_NEAR(at.X(3), s.z, 1e-5f);
         // The reader scales the occupancy by the site's share of the group.
         EXPECT_NEAR(at.Occ * static_cast<float>(r.group.Multip) / static_cast<float>(at.Mult), s.occ, 1e-4f);
         if (at.Utype == "beta") {
+          // U_eq of the anisotropic loop: the betas' trace with the Biso.
           const ct::vec6f u = ct::convert_betas_u(at.U, r.cell);
-          EXPECT_GT(u(1), 0.0f);
+          EXPECT_NEAR(ct::u_equiv(r.cell, u), s.u, 2e-5f);
         } else {
           EXPECT_NEAR(at.Biso / iof::Cif_Eight_Pi2, s.u, 2e-3f);
         }
@@ -304,17 +332,25 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   ASSERT_EQ(hex.atoms.natoms, 3);
   EXPECT_NEAR(hex.atoms.atom(1).X(1), 1.0f / 3.0f, 1e-5f);
   EXPECT_EQ(hex.atoms.atom(1).Utype, "beta");  // from the anisotropic loop
-  EXPECT_NEAR(hex.atoms.atom(1).U(1), 0.02f, 3e-4f);
+  // The anisotropic loop holds the whole displacement the structure factors
+  // apply: the betas with the atom's isotropic B (0.4) added.
+  const auto& GR = tp::cellp(2).GR;
+  EXPECT_NEAR(hex.atoms.atom(1).U(1), 0.02f + 0.1f * GR(1, 1), 3e-4f);
+  EXPECT_NEAR(hex.atoms.atom(1).U(3), 0.01f + 0.1f * GR(3, 3), 3e-4f);
+  EXPECT_NEAR(hex.atoms.atom(1).U(4), 0.01f + 0.1f * GR(1, 2), 3e-4f);
 
-  // Sites of the text: refined x with its deviation, occupancies relative to
-  // the first site, U_eq as the trace of the Cartesian U over 3, the ADP kind.
+  // Sites of the text: refined x with its deviation, chemical occupancies
+  // from the site multiplicities, U_eq as the trace of the Cartesian U over
+  // 3, the ADP kind, the type spelt as the atom-type loop spells it.
   const auto sites = loop_rows(lines, "_atom_site_label");  // first phase block
   ASSERT_EQ(sites.size(), 2u);
-  EXPECT_EQ(sites[0], (std::vector<std::string>{"Si1", "0.12500", "0.12500", "0.12500", "0.00633", "1.00000", "Uiso",
-                                                "SI"}));
+  EXPECT_EQ(sites[0], (std::vector<std::string>{"Si1", "0.12500", "0.12500", "0.12500", "0.00633", "1.000", "Uiso",
+                                                "Si"}));
   EXPECT_EQ(sites[1][1], "-0.10000");
+  // A fixed occupancy keeps the decimals that the control file's five
+  // support once scaled by g / m (24 on 8a: three; 2: four).
   char occ[32];
-  std::snprintf(occ, sizeof occ, "%.5f", 0.25 * 192.0 / tp::multipl(2));  // relative to the full first site
+  std::snprintf(occ, sizeof occ, "%.4f", 0.25 * 192.0 / tp::multipl(2));  // Occ g / m
   EXPECT_EQ(sites[1][5], occ);
   size_t hex_start = 0;
   for (size_t i = 0; i < lines.size(); ++i)
@@ -330,9 +366,10 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   for (int r = 1; r <= 3; ++r)
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) tr += c(r, i + 1) * b[i][j] * c(r, j + 1);
-  EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI), 5e-5);  // written as 0.0098(..)
+  // The betas' share and B / (8 pi^2).
+  EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI) + 0.4 / (8 * M_PI * M_PI), 5e-5);
   EXPECT_EQ(hsites[0][6], "Uani");
-  EXPECT_EQ(hsites[2][5], "0.50000");
+  EXPECT_EQ(hsites[2][5], "0.5000");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label").size(), 1u);
   EXPECT_EQ(value_of(hex_lines, "_cell_angle_gamma"), "120.00000");
   EXPECT_EQ(value_of(lines, "_cell_length_a"), "5.4310(3)");
@@ -344,6 +381,51 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
   int si_rows = 0;
   for (const auto& l : lines) si_rows += l.rfind("Si  ", 0) == 0;
   EXPECT_EQ(si_rows, 1);
+
+  // The formula of the contents over Z, the largest number dividing every
+  // site multiplicity (Mg and Si on 2-fold sites, O half on a 6-fold one),
+  // in Hill order, with its weight.
+  auto line_of = [&](const std::string& name) {
+    for (const auto& l : hex_lines)
+      if (l.rfind(name + " ", 0) == 0) return crystlib::trim(l.substr(name.size()));
+    return std::string();
+  };
+  EXPECT_EQ(line_of("_chemical_formula_sum"), "'Mg O1.5 Si0.5'");
+  EXPECT_NEAR(std::stof(line_of("_chemical_formula_weight")), 24.305f + 1.5f * 15.999f + 0.5f * 28.086f, 0.02f);
+  EXPECT_EQ(line_of("_cell_formula_units_Z"), "2");
+}
+
+// A full site whose occupancy the control file holds to five decimals
+// (2/24 as 0.08333) reads 1 within those digits, not 0.99996; the type
+// symbol is spelt alike in the site and atom-type rows whatever the case of
+// the control file.
+TEST_F(CifModel, FullSiteOfRoundedOccupancyReadsOne) {
+  tp::XL(3, 5) = 0.08333f;
+  tp::NAM(2, 1) = "mg";
+  tp::NTYP(3) = "MG";
+  tp::XL(3, 17) = 0.002f;  // beta13 and beta23: the row's last values keep every digit
+  tp::XL(3, 18) = -0.003f;
+  for (int j = 13; j <= 18; ++j) tp::LP(3, j) = 3;  // every U with its deviation: texts longer than their fields
+  std::vector<float> rb{0.0f, 3.5f, 7.25f};
+  cif::write_cif_template("job.cif", 1, 2, rb);
+  const std::vector<std::string> lines = rc::read_lines("job.cif");
+  size_t hex_start = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("data_Hex_phase", 0) == 0) hex_start = i;
+  const std::vector<std::string> hex_lines(lines.begin() + static_cast<long>(hex_start), lines.end());
+  const auto hsites = loop_rows(hex_lines, "_atom_site_label");
+  ASSERT_EQ(hsites.size(), 3u);
+  EXPECT_EQ(hsites[0][5], "1.000");
+  EXPECT_EQ(hsites[0].back(), "Mg");
+  EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label")[0].back(), "Mg");
+  EXPECT_EQ(loop_rows(hex_lines, "_atom_type_symbol")[0][0], "Mg");
+  const phase_read hex = read_phase(lines, 2);
+  const ct::vec6f u = ct::convert_betas_u(hex.atoms.atom(1).U, hex.cell);
+  ct::vec6f beta;
+  for (int j = 1; j <= 6; ++j) beta(j) = tp::XL(3, 12 + j);
+  const ct::vec6f want = ct::convert_betas_u(beta, tp::cellp(2));
+  EXPECT_NEAR(u(5), want(5), 6e-6f);
+  EXPECT_NEAR(u(6), want(6), 6e-6f);
 }
 
 TEST_F(CifModel, VariantsDifferInTheirOwnItemsOnly) {

@@ -3,6 +3,8 @@
 // its order), and the solid for several surfaces.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -103,7 +105,19 @@ TEST_F(MapFiles, SizeDiagramReadsBackRecordByRecord) {
   EXPECT_FLOAT_EQ(f32(r[8], 20), 0.0f);
   EXPECT_FLOAT_EQ(f32(r[8], 24), 1.0f);
   EXPECT_FLOAT_EQ(f32(r[8], 44), 1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(f32(r[9], 0), 5.0f);
+  // The header's average and standard deviation are those of the grid.
+  double sum = 0.0, sum2 = 0.0;
+  for (size_t q = 10; q < r.size(); ++q)
+    for (size_t k = 0; k < 61; ++k) {
+      const double v = f32(r[q], 4 * k);
+      sum += v;
+      sum2 += v * v;
+    }
+  const double cnt = 61.0 * 61.0 * 61.0, mean = sum / cnt;
+  EXPECT_NEAR(f32(r[9], 0), mean, 1e-5);
+  EXPECT_NEAR(f32(r[9], 4), std::sqrt(sum2 / cnt - mean * mean), 1e-5);
+  EXPECT_GT(f32(r[9], 0), 1.0f);
+  EXPECT_LT(f32(r[9], 0), 5.0f);
   // The grid: records j fastest, values along z; the centre inside, the
   // corners outside a sphere of radius 1.
   auto value = [&](int i, int j, int k) { return f32(r[10 + static_cast<size_t>((i - 1) * 61 + (j - 1))], 4 * static_cast<size_t>(k - 1)); };

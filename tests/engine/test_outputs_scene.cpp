@@ -4,6 +4,8 @@
 // generators), and the keyword searches of names, cell texts and atom texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +97,33 @@ TEST_F(SceneFiles, CrystalPhaseHostsAMagneticPhase) {
   end_of_run_pass();
   EXPECT_FALSE(fs::exists("job2.tvs"));
   EXPECT_EQ(rc::read_file("job1.tvs"), rc::read_file(golden("scene_host.tvs")));
+}
+
+// A magnetic phase given by operator matrices (no stored text lines) lists
+// every operator of its table with its magnetic matrices, so that the
+// viewer draws every moment of the orbit (an ordered pair: x,y,z with u,v,w
+// and -x,-y,-z with -u,-v,-w).
+TEST_F(SceneFiles, MagneticPhaseGivenByMatricesListsItsOperators) {
+  phase("AF pair", "P -1", {4.0f, 4.0f, 4.0f}, {90, 90, 90}, 1);
+  tp::ISYM(1) = 1;
+  tp::MLTG(1) = 2;
+  tp::NMAGR(1) = 1;
+  tp::IVEC(1, 1) = 1;   // identity
+  tp::IVEC(1, 2) = -1;  // the centre
+  tp::TR(1, 2, 1) = 0.5f;
+  tp::MVEC(1, 1, 1) = 1;
+  tp::MVEC(1, 1, 2) = -1;
+  tp::PMAG(1, 1, 2) = 0.5f;
+  atom("Mn1", "MMN2", {0.1f, 0.2f, 0.3f}, 1, "", {0, 0, 4, 0, 0, 0, 0});
+  std::vector<std::string> r;
+  sc::studio_records(1, 0, -1, r);
+  const auto at = std::find(r.begin(), r.end(), "SYMM  x,y,z");
+  ASSERT_NE(at, r.end());
+  ASSERT_GE(r.end() - at, 4);
+  EXPECT_EQ(at[1], "MSYM  u,v,w,0.0000");
+  EXPECT_EQ(at[2], "SYMM  -x+1/2,-y,-z");
+  EXPECT_EQ(at[3], "MSYM  -u,-v,-w,0.5000");
+  EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const std::string& l) { return l.rfind("SYMM", 0) == 0; }), 2);
 }
 
 TEST_F(SceneFiles, ConicalBasisAndGeneratorPhases) {

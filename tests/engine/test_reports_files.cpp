@@ -132,23 +132,28 @@ TEST_F(ReportFiles, ShelxFileReadsBackThroughTheLibrary) {
     EXPECT_EQ(at.atom(i).Lab, tp::ATEXT(i));
     for (int c = 1; c <= 3; ++c) EXPECT_NEAR(at.atom(i).X(c), tp::XL(i, c), 1e-5);
     if (tp::N_T(i) == 2) {
-      for (int c = 1; c <= 6; ++c) EXPECT_NEAR(at.atom(i).U(c), tp::XL(i, 12 + c), 1e-5);  // U to 5 decimals
+      // The whole displacement: the betas with B / 4 times the reciprocal
+      // metric added (U to 5 decimals).
+      const auto& G = tp::cellp(1).GR;
+      const float iso[6] = {G(1, 1), G(2, 2), G(3, 3), G(1, 2), G(1, 3), G(2, 3)};
+      for (int c = 1; c <= 6; ++c)
+        EXPECT_NEAR(at.atom(i).U(c), tp::XL(i, 12 + c) + 0.25f * tp::XL(i, 4) * iso[c - 1], 1e-5);
     } else {
       EXPECT_NEAR(at.atom(i).Biso, tp::XL(i, 4), 2e-4);
     }
   }
-  // The site occupation of the first atom is its multiplicity over the
-  // general one (2 / 4); the others are scaled by the same factor
-  // (2 / (4 x 0.5)).
+  // The site occupation is the occupancy of the control file, the chemical
+  // occupancy times the site's share of the general position: a full site
+  // on a centre 2 / 4, a full general site 1.
   EXPECT_NEAR(at.atom(1).Occ, 0.5f, 1e-5);
   EXPECT_NEAR(at.atom(2).Occ, 1.0f, 1e-5);
   EXPECT_NEAR(at.atom(4).Occ, 0.5f, 1e-5);
-  // Every record but the title (blank beyond its text) fits the 80 columns
-  // that SHELX reads.
-  for (const auto& s : text)
-    if (s.rfind("TITL", 0) != 0) {
-      EXPECT_LE(s.size(), 80u) << s;
-    }
+  // Every record fits the 80 columns that SHELX reads, and HKLF closes the
+  // instructions after the atoms (SHELX reads nothing after it).
+  for (const auto& s : text) EXPECT_LE(s.size(), 80u) << s;
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text[text.size() - 2], "HKLF 3");
+  EXPECT_EQ(text.back(), "END  ");
 }
 
 TEST_F(ReportFiles, ShelxRecordVariants) {
@@ -174,7 +179,7 @@ TEST_F(ReportFiles, ShelxRecordVariants) {
     tp::TITLE = c.title;
     tp::IRF(1, 1) = c.irf;
     const auto r = af::shelx_records(1);
-    EXPECT_EQ(r[0], crystlib::pad(c.titl, 5 + (std::string(c.title).substr(0, 4) == "COMM" ? 76 : 80)));
+    EXPECT_EQ(r[0], c.titl);  // no trailing blanks
     EXPECT_EQ(r[1].substr(0, 13), c.cell_prefix);
     EXPECT_EQ(r[3], c.latt);
   }
@@ -189,16 +194,33 @@ TEST_F(ReportFiles, ShelxWithoutAtomsAndInP1) {
   ASSERT_EQ(r.size(), 14u);
   EXPECT_EQ(r[4], "SFAC");
   EXPECT_EQ(r[5], "UNIT ");
+  EXPECT_EQ(r[12], "HKLF 3");
   EXPECT_EQ(r[13], "END  ");
 }
 
-TEST_F(ReportFiles, ShelxUnitTruncatesContents) {
-  // 0.49999 x 2 operators x 2 (centric) x 4 (F) = 7.99992 -> 7.
+TEST_F(ReportFiles, ShelxUnitCountsAtomsInSfacOrder) {
+  // 0.49999 x 2 operators x 2 (centric) x 4 (F) = 7.99992: 8 atoms, not 7.
   set_atoms({{"Ni1", 1, 0.0f, 0.0f, 0.0f, 0.5f, 0.49999f, 4, false, {}}});
   tp::MLTG(1) = 2;
   tp::SYMB(1) = "F 1 2/m 1";
-  const auto r = af::shelx_records(1);
-  EXPECT_NE(std::find(r.begin(), r.end(), "UNIT    7"), r.end());
+  auto r = af::shelx_records(1);
+  EXPECT_NE(std::find(r.begin(), r.end(), "UNIT    8"), r.end());
+  // Species numbers of the pattern in another order than the atoms meet
+  // them: SFAC, UNIT and the atom entries all count in SFAC's order.
+  tp::MLTG(1) = 1;
+  tp::SYMB(1) = "P 1";
+  set_atoms({{"C1", 3, 0.1f, 0.2f, 0.3f, 1.0f, 1.0f, 1, false, {}},
+             {"O1", 2, 0.3f, 0.2f, 0.1f, 1.0f, 0.5f, 1, false, {}},
+             {"C2", 3, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1, false, {}}});
+  r = af::shelx_records(1);
+  EXPECT_NE(std::find(r.begin(), r.end(), "SFAC  c  o"), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), "UNIT    4   1"), r.end());
+  int c2 = -1;
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i].rfind("C2  ", 0) == 0) c2 = static_cast<int>(i);
+  ASSERT_GE(c2, 0);
+  EXPECT_EQ(r[static_cast<size_t>(c2)].substr(0, 8), "C2    1 ");
+  EXPECT_EQ(r[static_cast<size_t>(c2) - 1].substr(0, 8), "O1    2 ");
 }
 
 // ---------------------------------------------------------------- Fourier template

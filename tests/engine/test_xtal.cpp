@@ -477,16 +477,17 @@ TEST(IntegratedIntensities, FourierEntriesOfAGroup) {
   std::ifstream in("job.fou");
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].substr(0, 15), " Phase no.:   1");
+  // The SHELX reflection file (Fou 2) holds the rows only.
+  ASSERT_EQ(lines.size(), 2u);
   const int r1 = tp::MaxREFLT, r2 = tp::MaxREFLT - 1;
   const double G = tp::PAR(1, 1, 1) * (0.3 * tp::FF(r1, 1) + 0.7 * tp::FF(r2, 1));
   const double kappa = std::sqrt(tp::FOBS(r2, 1) / G);
   for (int j = 0; j < 2; ++j) {
     int h = 0, k = 0, l = 0;
     float Fo = 0, sg = 0;
-    ASSERT_EQ(ff::read(lines[size_t(1 + j)], "(3i4,2f8.2)", {h, k, l, Fo, sg}).iostat, 0);
-    EXPECT_NEAR(Fo, kappa * std::sqrt(tp::FF(tp::MaxREFLT - j, 1)), 0.006) << j;
+    ASSERT_EQ(ff::read(lines[size_t(j)], "(3i4,2f8.2)", {h, k, l, Fo, sg}).iostat, 0);
+    EXPECT_NEAR(Fo, kappa * std::sqrt(tp::FF(tp::MaxREFLT - j, 1)), 1e-4 * Fo) << j;
+    EXPECT_GT(sg, 0.0f);
   }
   tp::JFOU(1) = 0;
 }

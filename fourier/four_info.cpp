@@ -1,0 +1,192 @@
+// Module four_info: the listing of the Fourier-map program.
+#include "fourier/four_info.h"
+
+#include <ctime>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_atom_mod.h"
+#include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_geom_calc.h"
+#include "crystlib/otl_symmetry_list.h"
+#include "crystlib/units.h"
+#include "fourier/four_parametros.h"
+
+namespace fourier::four_info {
+
+using namespace four_parametros;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace am = crystlib::atom_module;
+using crystlib::pad;
+using crystlib::rtrim;
+
+clock_reading wall_clock() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char d[16], h[16];
+  std::strftime(d, sizeof d, "%d/%m/%Y", &tm);
+  std::strftime(h, sizeof h, "%H:%M:%S", &tm);
+  return {d, h};
+}
+
+float processor_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
+
+namespace {
+
+int unit_of(std::optional<int> lun) { return lun.value_or(un::stdout_unit); }
+void line(int u, std::string_view s) { un::write_record(u, s); }
+
+const std::string frame_line = " !" + std::string(75, '*') + "!";
+const std::string frame_empty = " !****  " + std::string(63, ' ') + "  ****!";
+
+std::string date_line() {
+  const clock_reading c = clock();
+  std::string field = pad("Date: " + c.date, 49) + "Time: " + c.time;
+  return " !****  " + pad(field, 63) + "  ****!";
+}
+
+void section(int u, std::string_view head) {
+  line(u, " !----");
+  line(u, " !----  FOURIER  PROGRAM " + platform_text);
+  line(u, head);
+  line(u, " !----  " + rtrim(short_title));
+  line(u, " !----");
+  line(u, " ");
+}
+
+const char* map_name(int t) {
+  switch (t) {
+    case 1: return "Fourier Fo     ";
+    case 2: return "Fourier Fc     ";
+    case 3: return "Differ. (Fo-Fc)";
+    case 4: return "Patterson (Fo) ";
+    case 5: return "Patterson (Fc) ";
+    default: return "Fourier (A,B)  ";
+  }
+}
+
+}  // namespace
+
+void print_header(std::optional<int> lun) {
+  const int u = unit_of(lun);
+  line(u, frame_line);
+  line(u, " !****  FOURIER MAPS CALCULATION PROGRAM " + platform_text + "****!");
+  line(u, frame_empty);
+  line(u, date_line());
+  line(u, frame_line);
+  line(u, " ");
+}
+
+void write_fft_info(std::optional<int> lun) {
+  const int u = unit_of(lun);
+  ff::write_unit(u, "(t8,a,a)", {"Type: ", map_name(map_type)});
+  line(u, " ");
+  ff::write_unit(u, "(t8,a,i4,t40,a,f6.3)", {"Grid Dimensions:    Nx = ", nx, "Dx = ", 1.0f / static_cast<float>(nx)});
+  ff::write_unit(u, "(t28,a,i4,t40,a,f6.3)", {"Ny = ", ny, "Dy = ", 1.0f / static_cast<float>(ny)});
+  ff::write_unit(u, "(t28,a,i4,t40,a,f6.3)", {"Nz = ", nz, "Dz = ", 1.0f / static_cast<float>(nz)});
+  line(u, " ");
+  ff::write_unit(u, "(t8,a,i8)", {"Reflections used: ", nref_used});
+  line(u, " ");
+  ff::write_unit(u, "(t28,a,i4,5x,a,i4,5x)", {"H max = ", hmax, "H min = ", hmin});
+  ff::write_unit(u, "(t28,a,i4,5x,a,i4,5x)", {"K max = ", kmax, "K min = ", kmin});
+  ff::write_unit(u, "(t28,a,i4,5x,a,i4,5x)", {"L max = ", lmax, "L min = ", lmin});
+  line(u, " ");
+  ff::write_unit(u, "(t8,a,f10.3,t38,a,f10.3)", {"F000 = ", f000, "Scale = ", scale});
+  line(u, " ");
+  ff::write_unit(u, "(t8,a,f12.3,t38,a,f12.3)", {"Density Max: ", rho_max, "Density Min: ", rho_min});
+  ff::write_unit(u, "(t8,a,f12.3,t38,a,f12.3)", {"Average Den: ", rho_ave, "  Sigma Den: ", rho_sigma});
+}
+
+std::vector<std::string> peaks_block() {
+  std::vector<std::string> out;
+  out.push_back(ff::write("(t8,a,i5)", {"Number of Peaks = ", npeaks_found}));
+  out.push_back(" ");
+  out.push_back(ff::write("(t8,a,t16,a,t26,a,t36,a,t45,a,t54,a)", {"Peak", "x/a", "y/b", "z/c", "Occ", "Density"}));
+  out.push_back(" ");
+  for (int i = 1; i <= npeaks_found; ++i)
+    out.push_back(ff::write("(a11,5f10.4)", {"Pk_" + std::to_string(i), peaks(1, i), peaks(2, i), peaks(3, i),
+                                             peaks(4, i), peaks(5, i)}));
+  return out;
+}
+
+void write_peaks_info(std::optional<int> lun) {
+  const int u = unit_of(lun);
+  for (const std::string& s : peaks_block()) line(u, s);
+}
+
+void print_info(std::optional<int> lun) {
+  const int u = unit_of(lun);
+  std::string t = rtrim(title);
+  if (t.size() > 75) t = rtrim(t.substr(0, 75));
+  short_title = t.size() > 72 ? t.substr(0, 72) + "...     " : t;
+  print_header(u);
+
+  section(u, " !----     Files Information");
+  auto exists = [](const std::string& f) { return !rtrim(f).empty() && un::file_exists(un::native_path(rtrim(f))); };
+  if (exists(file_inp)) ff::write_unit(u, "(t8,a,a)", {"  Input Data:  ", rtrim(file_inp)});
+  // The listing is being written (under a temporary name until the run ends).
+  ff::write_unit(u, "(t8,a,a)", {" Output Data:  ", rtrim(file_out)});
+  if (exists(file_hkl)) ff::write_unit(u, "(t8,a,a)", {" HKL- F Data:  ", rtrim(file_hkl)});
+  if (exists(file_atm)) ff::write_unit(u, "(t8,a,a)", {"   Atom Data:  ", rtrim(file_atm)});
+  if (bin_given) ff::write_unit(u, "(t8,a,a)", {" Binary Data:  ", rtrim(file_bin)});
+  if (scan_given) ff::write_unit(u, "(t8,a,a)", {"  Peaks Data:  ", rtrim(file_pks)});
+  line(u, " ");
+
+  section(u, " !----     Cell parameters Information");
+  crystlib::crystal_types::write_crystal_cell(cell, u);
+  line(u, " ");
+  section(u, " !----     Space Group Information");
+  crystlib::crystallographic_symmetry::write_spacegroup(spg, u);
+  line(u, " ");
+  section(u, " !----     FFT Information");
+  write_fft_info(u);
+  line(u, " ");
+  if (atoms.natoms > 0) {
+    section(u, " !----     Atoms Information");
+    am::write_atom_list(atoms, 0, u);
+    line(u, " ");
+  }
+  if (npeaks_found > 0) {
+    section(u, " !----     Scan Peaks Information");
+    write_peaks_info(u);
+    line(u, " ");
+  }
+  if ((list_code == 1 || list_code == 3) && atoms.natoms > 0) {
+    section(u, " !----     Atoms List in the Unit Cell");
+    am::atom_set_type cell_atoms;
+    am::atlist1_extencell_atlist2(spg, atoms, cell_atoms, true);
+    am::write_atom_list(cell_atoms, 0, u);
+    line(u, " ");
+  }
+  if (list_code == 2 || list_code == 3) {
+    section(u, " !----     List of Distance/Angles (Atoms - Peaks)");
+    line(u, " ");
+    line(u, "   In the following list <Chem> corresponds to the number of the peak that ");
+    line(u, "   is close to a given atom, or to ** when no atom is close to the found peak");
+    am::atom_set_type merged;
+    am::merge_atoms_peaks(cell, atoms, npeaks_found, peaks, spg, merged);
+    am::write_atom_list(merged, 0, u);
+    line(u, " ");
+    if (merged.natoms > 0) crystlib::geom_calculations::calc_dist_angle(dist_max, dist_max, cell, spg, merged, u);
+    line(u, " ");
+  }
+}
+
+void print_final(std::optional<int> lun) {
+  const int u = unit_of(lun);
+  if (err_four != 0) print_header(u);
+  line(u, " ");
+  ff::write_unit(u, "(t8,a,f8.2,a)", {"Cpu Time: ", time_fin - time_ini, " secs"});
+  line(u, " ");
+  ff::write_unit(u, "(t8,a)", {err_four != 0 ? "Fourier Program finished in Error" : "Fourier Program finished OK"});
+  line(u, " ");
+  line(u, frame_line);
+  line(u, " !****  " + pad(short_title.substr(0, std::min<std::size_t>(63, short_title.size())), 63) + "  ****!");
+  line(u, date_line());
+  line(u, frame_empty);
+  line(u, frame_line);
+}
+
+}  // namespace fourier::four_info

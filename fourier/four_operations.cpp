@@ -1,0 +1,717 @@
+// Module four_operations: command line, files, keyword input, data files and
+// the binary map file of the Fourier-map program.
+#include "fourier/four_operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "crystlib/fnum.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_chem_scatt.h"
+#include "crystlib/otl_io_mess.h"
+#include "crystlib/otl_map_binary.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/otl_string_util.h"
+#include "crystlib/otl_string_util_numbers.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/otl_symmetry_build.h"
+#include "crystlib/units.h"
+#include "fourier/four_info.h"
+#include "fourier/four_parametros.h"
+
+namespace fourier::four_operations {
+
+using namespace four_parametros;
+namespace un = crystlib::units;
+namespace su = crystlib::string_utilities;
+namespace im = crystlib::io_messages;
+namespace ct = crystlib::crystal_types;
+namespace cs = crystlib::crystallographic_symmetry;
+namespace am = crystlib::atom_module;
+namespace mb = crystlib::map_binary;
+using crystlib::rtrim;
+using crystlib::trim;
+
+namespace {
+
+// The listing is written under this name and renamed when the run ends.
+std::string listing_part() { return un::native_path(file_out) + ".part"; }
+
+// Messages go to the listing once it is open, to the screen before.
+int message_unit() { return un::is_connected(lun_out) ? lun_out : un::stdout_unit; }
+
+void fail(std::string_view text) {
+  im::error_message(text, message_unit());
+  err_four = 1;
+}
+
+void info(std::string_view text) { im::info_message(text, message_unit()); }
+
+// The numbers of a text, read from the left up to the first word that is not
+// a number ("+" included): at most 15 are kept.
+struct numbers {
+  static constexpr int cap = 15;
+  float v[cap + 1] = {};
+  int iv[cap + 1] = {};
+  int n = 0;
+  explicit numbers(std::string_view text) {
+    // Room for every number an input line may hold; the first 15 are used.
+    std::vector<float> fv(text.size() / 2 + 2);
+    std::vector<int> fi(fv.size());
+    int count = 0;
+    su::getnum(text, fv, fi, count);
+    n = std::min(count, cap);
+    for (int k = 0; k < n; ++k) {
+      v[k + 1] = fv[static_cast<std::size_t>(k)];
+      iv[k + 1] = fi[static_cast<std::size_t>(k)];
+    }
+  }
+};
+
+// A word that reads as a number (an atom label may not).
+bool is_number(std::string_view word) {
+  numbers n(word);
+  return n.n == 1 && !su::err_string;
+}
+
+std::string lower(std::string_view s) { return su::l_case(s); }
+
+// The first word of text (text keeps the rest, left-adjusted).
+std::string next_word(std::string& text) {
+  std::string w;
+  su::cutst(text, nullptr, &w);
+  return w;
+}
+
+// A new atom of an "atom" line or of the atoms file; false when it was dropped.
+void add_atom(const std::string& label, const numbers& n, std::string_view full_message) {
+  if (atoms.natoms >= max_atoms) {
+    info(full_message);
+    return;
+  }
+  am::atom_type& a = atoms.atom(++atoms.natoms);
+  am::init_atom_type(a);
+  a.Lab = label;
+  crystlib::scattering_chemical_tables::get_chemsymb(label, a.ChemSymb);
+  a.X = crystlib::vec3f{n.v[1], n.v[2], n.v[3]};
+  a.Active = true;
+  a.Occ = n.n == 4 ? n.v[4] : 0.0f;
+}
+
+// Reads the three numbers of the next line of the input (rows of "tran").
+bool matrix_row(int row) {
+  std::string line;
+  if (un::read_record(lun_inp, line) != 0) {
+    fail("Reading the Matrix...");
+    return false;
+  }
+  numbers n(crystlib::cut(trim(line), 80));
+  if (n.n != 3) {
+    fail("Invalid format for transformation U matrix");
+    return false;
+  }
+  for (int j = 1; j <= 3; ++j) tran_u(row, j) = n.v[j];
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- data
+
+void init_var() {
+  file_inp.clear();
+  file_hkl.clear();
+  file_atm.clear();
+  file_pks.clear();
+  file_bin.clear();
+  file_out = "fourier.out";
+  err_four = 0;
+  cell_given = spgr_given = grid_given = atoms_given = type_given = tran_given = refl_given = scan_given = bin_given =
+      columns_given = 0;
+  smin_given = smax_given = 0;
+  files_code = list_code = 0;
+  col_h = col_k = col_l = col_fo = col_fc = col_si = col_ph = col_a = col_b = 0;
+  title.clear();
+  short_title.clear();
+  spg_symbol.clear();
+  map_type = 1;
+  tran_u = crystlib::mat3f{};
+  f000 = 0.0f;
+  scale = 1.0f;
+  smin = smax = 0.0f;
+  sigma_factor = 0.0f;
+  npeaks = npeaks_found = 0;
+  nx = ny = nz = 0;
+  dist_min = 1.0f;
+  dist_max = 2.5f;
+  time_ini = time_fin = 0.0f;
+  nref = nref_used = 0;
+  hmin = hmax = kmin = kmax = lmin = lmax = 0;
+  rho_min = rho_max = rho_ave = rho_sigma = 0.0f;
+  cell = ct::Cell_Type{};
+  spg = cs::group_symmetry_type{};
+  am::deallocate_atom_list(atoms);
+  am::allocate_atom_list(max_atoms, atoms);
+  atoms.natoms = 0;
+  rho.deallocate();
+  peaks.deallocate();
+  reflections.deallocate();
+}
+
+void deallocating_array() {
+  // Freeing cannot fail here; the arrays are simply released.
+  rho.deallocate();
+  peaks.deallocate();
+}
+
+// ---------------------------------------------------------------- command line and files
+
+std::string name_base(const std::string& file) {
+  const std::string f = rtrim(file);
+  const std::size_t sep = f.find_last_of("/\\");
+  const std::size_t start = sep == std::string::npos ? 0 : sep + 1;
+  const std::size_t dot = f.find('.', start);
+  if (dot == std::string::npos) return f + ".";
+  return f.substr(0, dot + 1);
+}
+
+void getinfo_command(const std::vector<std::string>& args) {
+  err_four = 0;
+  bool out_given = false;
+  if (args.empty()) {
+    four_info::print_header();
+    un::write_partial(un::stdout_unit, " Input Data File (.inp): ");
+    std::string line;
+    if (un::read_record(un::stdin_unit, line) != 0 || trim(line).empty()) {
+      err_four = 1;
+      return;
+    }
+    file_inp = trim(line);
+    un::write_partial(un::stdout_unit, " Output Data File (.out): ");
+    if (un::read_record(un::stdin_unit, line) != 0 || trim(line).empty()) {
+      err_four = 1;
+      return;
+    }
+    file_out = trim(line);
+    out_given = true;
+  } else if (args.size() <= 2) {
+    file_inp = trim(args[0]);
+    if (file_inp.empty()) {
+      err_four = 1;
+      return;
+    }
+    if (args.size() == 2) {
+      file_out = trim(args[1]);
+      if (file_out.empty()) {
+        err_four = 1;
+        return;
+      }
+      out_given = true;
+    }
+  } else {
+    im::error_message("Wrong arguments in command line");
+    err_four = 1;
+    return;
+  }
+  // The extension is looked for in the file-name part only.
+  const std::size_t sep = file_inp.find_last_of("/\\");
+  if (file_inp.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) file_inp += ".inp";
+  const std::string base = name_base(file_inp);
+  if (!out_given) {
+    file_out = base + "fout";
+  } else {
+    const std::size_t s2 = file_out.find_last_of("/\\");
+    if (file_out.find('.', s2 == std::string::npos ? 0 : s2 + 1) == std::string::npos) file_out += ".fout";
+  }
+  file_pks = base + "pks";
+  file_bin = base + "bin";
+  file_hkl = base + "fou";
+}
+
+void open_files() {
+  err_four = 0;
+  if (!un::file_exists(un::native_path(file_inp))) {
+    im::error_message("Input Control File does not exist");
+    err_four = 1;
+    return;
+  }
+  if (un::same_file(file_out, file_inp)) {
+    im::error_message("The listing " + rtrim(file_out) + " would replace the input file");
+    err_four = 1;
+    return;
+  }
+  if (un::open_unit(lun_inp, un::native_path(file_inp), "old", "rewind", "read") != 0) {
+    im::error_message("Opening the Input Control File: " + rtrim(file_inp));
+    err_four = 1;
+    return;
+  }
+  if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
+    im::error_message("Opening the Output File");
+    err_four = 1;
+  }
+}
+
+void close_files() {
+  for (int u : {lun_inp, lun_hkl, lun_atm, lun_pks})
+    if (un::is_connected(u)) un::close_unit(u);
+  if (un::is_connected(lun_out)) {
+    un::close_unit(lun_out);
+    std::error_code ec;
+    std::filesystem::rename(listing_part(), un::native_path(file_out), ec);
+    if (ec) {
+      im::error_message("Writing the listing " + rtrim(file_out));
+      std::filesystem::remove(listing_part(), ec);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- keyword input
+
+void load_data() {
+  err_four = 0;
+  std::string raw;
+  while (true) {
+    const int ios = un::read_record(lun_inp, raw);
+    if (ios < 0) break;
+    if (ios > 0) {
+      fail("Reading instructions on Input File");
+      return;
+    }
+    std::string line = trim(crystlib::cut(raw, 80));
+    if (line.empty() || line[0] == '!') continue;
+    std::string rest = line;
+    const std::string word = next_word(rest);
+    const std::string key = lower(word.substr(0, 4));
+    const std::string sub = lower(rest.substr(0, std::min<std::size_t>(4, rest.size())));
+
+    if (key == "titl") {
+      title = rest.empty() ? " !****  Fourier Maps Calculations Program ****!" : crystlib::cut(rest, 80);
+    } else if (key == "cell") {
+      numbers n(rest);
+      if (n.n != 6) return fail("Cell Parameters in Input File");
+      ct::init_err_crys();
+      ct::set_crystal_cell(crystlib::vec3f{n.v[1], n.v[2], n.v[3]}, crystlib::vec3f{n.v[4], n.v[5], n.v[6]}, cell);
+      if (ct::Err_Crys) return fail(crystlib::cut(ct::Err_Mess_Crys, 150));
+      cell_given = 1;
+    } else if (key == "f000") {
+      numbers n(rest);
+      if (n.n >= 3) return fail("F000 Parameters in Input File");
+      f000 = n.n >= 1 ? n.v[1] : 0.0f;
+      if (n.n == 2) scale = n.v[2];
+    } else if (key == "spgr") {
+      spg_symbol = su::u_case(crystlib::cut(rest, 12));
+      cs::set_spacegroup(spg_symbol, spg);
+      if (cs::Err_Symm) return fail(crystlib::cut(cs::Err_Mess_Symm, 150));
+      spgr_given = 1;
+    } else if (key == "atom") {
+      std::string r = rest;
+      const std::string label = next_word(r);
+      if (label.empty() || is_number(label)) return fail("Name of the atom not found");
+      numbers n(r);
+      if (n.n < 3) return fail("Coordinates of the atom are wrong");
+      add_atom(crystlib::cut(label, 4), n, "You have exceeded the maximum number of atoms, skipping...");
+      atoms_given = 1;
+    } else if (key == "four") {
+      std::string r = rest;
+      const std::string kind = lower(next_word(r).substr(0, 4));
+      const std::string kind2 = lower(next_word(r).substr(0, 4));
+      if (kind == "fobs") map_type = 1;
+      else if (kind == "fcal") map_type = 2;
+      else if (kind == "diff") map_type = 3;
+      else if (kind == "patt") {
+        if (kind2 == "fosq") map_type = 4;
+        else if (kind2 == "fcsq") map_type = 5;
+        else return fail("Patterson type wrong");
+      } else if (kind == "aabb" || kind == "user") map_type = 6;
+      else return fail("Fourier Synthesis Type Wrong");
+      type_given = 1;
+    } else if (key == "tran") {
+      tran_given = 1;
+      if (sub == "matr") {
+        std::string r = rest;
+        next_word(r);
+        numbers n(r);
+        if (n.n == 9) {
+          for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) tran_u(i, j) = n.v[3 * (i - 1) + j];
+        } else if (n.n == 3) {
+          for (int j = 1; j <= 3; ++j) tran_u(1, j) = n.v[j];
+          if (!matrix_row(2) || !matrix_row(3)) return;
+        } else if (n.n == 0) {
+          if (!matrix_row(1) || !matrix_row(2) || !matrix_row(3)) return;
+        } else {
+          return fail("In U transformation matrix");
+        }
+      }
+    } else if (key == "refl") {
+      std::string r = rest;
+      next_word(r);
+      numbers n(r);
+      if (sub == "sran") {
+        if (n.n != 2) return fail("You must write the values for (Smax-Smin) range");
+        smin = std::min(n.v[1], n.v[2]);
+        smax = std::max(n.v[1], n.v[2]);
+        smin_given = smax_given = 1;
+      } else if (sub == "smax") {
+        if (n.n != 1) return fail("Write the value for Smax");
+        smax = n.v[1];
+        smax_given = 1;
+      } else if (sub == "smin") {
+        if (n.n != 1) return fail("Write the value for Smin");
+        smin = n.v[1];
+        smin_given = 1;
+      } else if (sub == "sigm") {
+        if (n.n != 1) return fail("Write the value for Sigma");
+        sigma_factor = n.v[1];
+      } else {
+        return fail("In reflections limits");
+      }
+      refl_given = 1;
+    } else if (key == "grid") {
+      numbers n(rest);
+      if (n.n != 3) return fail("In Grid values");
+      nx = n.iv[1];
+      ny = n.iv[2];
+      nz = n.iv[3];
+      grid_given = 1;
+    } else if (key == "form") {
+      col_h = col_k = col_l = col_fo = col_fc = col_si = col_ph = col_a = col_b = 0;
+      std::string r = rest;
+      int i = 0;
+      if (trim(r).empty()) return fail("You are using an incorrect format for reading data...");
+      while (!trim(r).empty()) {
+        ++i;
+        if (i > 15) return fail("In the format instructions");
+        const std::string w = crystlib::pad(lower(crystlib::cut(next_word(r), 5)), 2).substr(0, 2);
+        if (w == "h ") col_h = i;
+        else if (w == "k ") col_k = i;
+        else if (w == "l ") col_l = i;
+        else if (w == "fo") col_fo = i;
+        else if (w == "fc") col_fc = i;
+        else if (w == "si") col_si = i;
+        else if (w == "ph") col_ph = i;
+        else if (w == "a ") col_a = i;
+        else if (w == "b ") col_b = i;
+        else return fail("In the format instructions");
+      }
+      columns_given = 1;
+    } else if (key == "file") {
+      std::string r = rest;
+      const std::string kind = lower(next_word(r));
+      const std::string name = next_word(r);
+      if (kind == "bin") {
+        if (!name.empty()) file_bin = name.find('.') == std::string::npos ? name + ".bin" : name;
+        bin_given = 1;
+      } else if (kind == "fou") {
+        // A "file fou" without a name leaves the reflection file unnamed.
+        file_hkl = name;
+        if (!name.empty()) {
+          if (!un::file_exists(un::native_path(name))) return fail("Opening the HKL - F's Data File");
+          files_code = (files_code == 2 || files_code == 3) ? 3 : 1;
+        } else if (files_code == 1) {
+          files_code = 0;
+        } else if (files_code == 3) {
+          files_code = 2;
+        }
+      } else if (kind.substr(0, 4) == "atom") {
+        file_atm = name;
+        if (!name.empty()) {
+          if (atoms_given == 1) return fail("Atom directive incompatible with atoms file");
+          if (!un::file_exists(un::native_path(name))) return fail("Opening the ATM Data File");
+          files_code = (files_code == 1 || files_code == 3) ? 3 : 2;
+        } else if (files_code == 2) {
+          files_code = 0;
+        } else if (files_code == 3) {
+          files_code = 1;
+        }
+      } else {
+        return fail("In File Directive...");
+      }
+    } else if (key == "scan") {
+      numbers n(rest);
+      if (n.n != 1) return fail("You need indicate the number of peaks to found...");
+      npeaks = n.iv[1];
+      scan_given = 1;
+    } else if (key == "list") {
+      if (sub == "atom") {
+        list_code = (list_code == 2 || list_code == 3) ? 3 : 1;
+      } else if (sub == "dist") {
+        list_code = (list_code == 1 || list_code == 3) ? 3 : 2;
+        std::string r = rest;
+        next_word(r);
+        numbers n(r);
+        if (n.n == 2) {
+          dist_min = std::min(n.v[1], n.v[2]);
+          dist_max = std::max(n.v[1], n.v[2]);
+        } else if (n.n != 0) {
+          return fail("In List Dist values");
+        }
+      } else {
+        return fail("In List Directive...");
+      }
+    } else if (key == "end" && word.size() == 3) {
+      break;
+    } else {
+      return fail("Unknown command name: " + word.substr(0, 4));
+    }
+  }
+  // Site multiplicities of the atoms of "atom" lines.
+  if (spgr_given == 1)
+    for (int i = 1; i <= atoms.natoms; ++i) atoms.atom(i).Mult = cs::get_multip_pos(atoms.atom(i).X, spg);
+}
+
+// ---------------------------------------------------------------- data files
+
+namespace {
+
+bool read_atoms_file() {
+  if (un::open_unit(lun_atm, un::native_path(file_atm), "old", "rewind", "read") != 0) {
+    fail("Opening the ATM Data File");
+    return false;
+  }
+  atoms.natoms = 0;
+  std::string raw;
+  while (true) {
+    const int ios = un::read_record(lun_atm, raw);
+    if (ios < 0) break;
+    if (ios > 0) {
+      un::close_unit(lun_atm);
+      fail("Reading the Atom File...");
+      return false;
+    }
+    std::string line = crystlib::cut(raw, 80);
+    const std::string label = crystlib::cut(next_word(line), 10);
+    if (label.empty() || is_number(label)) {
+      un::close_unit(lun_atm);
+      fail("Name of the atom not found");
+      return false;
+    }
+    numbers n(line);
+    if (n.n < 3) {
+      un::close_unit(lun_atm);
+      fail("In coordinates of the atom");
+      return false;
+    }
+    add_atom(label, n, "You have exceeded the maximum number of atoms");
+  }
+  un::close_unit(lun_atm);
+  atoms_given = 1;
+  return true;
+}
+
+bool read_reflections() {
+  nref = 0;
+  if (columns_given == 0) {
+    col_h = 1;
+    col_k = 2;
+    col_l = 3;
+    col_fo = 4;
+    col_fc = 5;
+    col_ph = 6;
+  }
+  if (col_h == 0 || col_k == 0 || col_l == 0) {
+    fail("No defined HKL-index");
+    return false;
+  }
+  if (un::open_unit(lun_hkl, un::native_path(file_hkl), "old", "rewind", "read") != 0) {
+    fail("Opening the HKL - F's Data File");
+    return false;
+  }
+  if (!reflections.allocated()) reflections.allocate(max_ref);
+  int nlines = 0, nshort = 0;
+  std::string raw;
+  auto column = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.v[c] : 0.0f; };
+  auto icolumn = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.iv[c] : 0; };
+  while (true) {
+    const int ios = un::read_record(lun_hkl, raw);
+    if (ios < 0) break;
+    if (ios > 0) {
+      un::close_unit(lun_hkl);
+      fail("In the Reflections File");
+      return false;
+    }
+    ++nlines;
+    const std::string line = crystlib::cut(raw, 80);
+    if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
+    numbers n(line);
+    if (n.n < 5) {
+      ++nshort;
+      if (nshort <= 3) continue;
+      un::close_unit(lun_hkl);
+      fail("In the Reflections File...");
+      return false;
+    }
+    four_reflection_type r;
+    r.h = icolumn(n, col_h);
+    r.k = icolumn(n, col_k);
+    r.l = icolumn(n, col_l);
+    if (r.h == 0 && r.k == 0 && r.l == 0) break;
+    r.fo = column(n, col_fo);
+    r.si = column(n, col_si);
+    r.a = column(n, col_a);
+    r.b = column(n, col_b);
+    if (col_fc > 0)
+      r.fc = column(n, col_fc);
+    else
+      r.fc = (r.a != 0.0f || r.b != 0.0f) ? std::sqrt(r.a * r.a + r.b * r.b) : 0.0f;
+    float ph;
+    if (col_ph > 0)
+      ph = column(n, col_ph);
+    else
+      ph = std::fabs(r.a) > 0.0f ? crystlib::math_gen::atan2d_sp(r.b, r.a) : 0.0f;
+    r.ph = (ph + 3600.0f) - 360.0f * crystlib::aint((ph + 3600.0f) / 360.0f);
+    if (nref >= max_ref) {
+      info("You have more than " + std::to_string(max_ref) + " reflections");
+      break;
+    }
+    const crystlib::vec3i hkl{r.h, r.k, r.l};
+    r.mult = crystlib::reflections_utilities::hkl_multi(hkl, spg, false);
+    r.s = crystlib::reflections_utilities::hs_i(hkl, cell);
+    r.w = 1.0f;
+    reflections(++nref) = r;
+  }
+  un::close_unit(lun_hkl);
+  if (nref > 0) {
+    hmin = hmax = reflections(1).h;
+    kmin = kmax = reflections(1).k;
+    lmin = lmax = reflections(1).l;
+    float slo = reflections(1).s, shi = slo;
+    for (int i = 2; i <= nref; ++i) {
+      const auto& r = reflections(i);
+      hmin = std::min(hmin, r.h);
+      hmax = std::max(hmax, r.h);
+      kmin = std::min(kmin, r.k);
+      kmax = std::max(kmax, r.k);
+      lmin = std::min(lmin, r.l);
+      lmax = std::max(lmax, r.l);
+      slo = std::min(slo, r.s);
+      shi = std::max(shi, r.s);
+    }
+    // The range used is the given range cut to the data; a limit the input
+    // did not set is the data's own.
+    smin = smin_given ? std::max(smin, slo) : slo;
+    smax = smax_given ? std::min(smax, shi) : shi;
+  }
+  return true;
+}
+
+}  // namespace
+
+int round_grid(int count) {
+  if (count > (1 << 20)) return count;
+  for (int k = 3; k <= 20; ++k)
+    if ((1 << k) >= count) return 1 << k;
+  return count;
+}
+
+int auto_grid(float a, int H) {
+  const int m = static_cast<int>(4.0f * a + 0.5f);
+  return m > 2 * H ? m : 2 * H + 1;
+}
+
+void testing_data() {
+  err_four = 0;
+  if (cell_given == 0) return fail("You must provide cell parameters");
+  if (spgr_given == 0) return fail("You must provide the symbol of the Space Group");
+  if (files_code == 2 || files_code == 3) {
+    if (!read_atoms_file()) return;
+  }
+  if (atoms_given == 1)
+    for (int i = 1; i <= atoms.natoms; ++i) atoms.atom(i).Occ = cs::get_occ_site(atoms.atom(i).X, spg);
+  if (type_given == 0) return fail("You need give the type of Fourier synthesis");
+  if (!(files_code == 1 || files_code == 3) || trim(file_hkl).empty())
+    return fail("You must provide a Reflections File");
+  // No output may replace an input of the run.
+  for (const std::string* out : {&file_pks, &file_bin}) {
+    if ((out == &file_pks && scan_given == 0) || (out == &file_bin && bin_given == 0)) continue;
+    for (const std::string* in : {&file_inp, &file_hkl, &file_atm, &file_out})
+      if (un::same_file(*out, *in)) return fail("The output file " + rtrim(*out) + " would replace " + rtrim(*in));
+  }
+  if (!read_reflections()) return;
+
+  const int H[3] = {std::max(std::abs(hmin), hmax), std::max(std::abs(kmin), kmax), std::max(std::abs(lmin), lmax)};
+  int* n[3] = {&nx, &ny, &nz};
+  bool keep = grid_given == 1;
+  if (keep)
+    for (int i = 0; i < 3; ++i)
+      if (!(*n[i] > 2 * H[i])) keep = false;
+  if (grid_given == 1 && !keep) info("Modifying your Grid dimensions: Grid > 2 H max");
+  for (int i = 0; i < 3; ++i) *n[i] = round_grid(keep ? *n[i] : auto_grid(cell.cell(i + 1), H[i]));
+}
+
+// ---------------------------------------------------------------- binary map file
+
+void generate_filebin() {
+  err_four = 0;
+  std::vector<mb::bytes> recs;
+  mb::record r1;
+  r1.text(title, 80);
+  recs.push_back(r1.b);
+  mb::record r2;
+  r2.text(release, 5);
+  recs.push_back(r2.b);
+  recs.push_back(mb::cell_image(cell));
+  mb::record r4;
+  r4.text(spg_symbol, 20);
+  r4.append(mb::group_image(spg));
+  recs.push_back(r4.b);
+  mb::record r5;
+  r5.i32(atoms.natoms);
+  recs.push_back(r5.b);
+  mb::record r6;
+  for (int i = 1; i <= atoms.natoms; ++i) r6.append(mb::atom_image(atoms.atom(i)));
+  recs.push_back(r6.b);
+  mb::record r7;
+  for (const std::string* f : {&file_inp, &file_bin, &file_hkl, &file_atm}) r7.text(*f, Len_File);
+  for (int c : {col_h, col_k, col_l, col_fo, col_fc, col_si, col_ph, col_a, col_b}) r7.i32(c);
+  r7.i32(list_code);
+  r7.f32(dist_min);
+  r7.f32(dist_max);
+  recs.push_back(r7.b);
+  mb::record r8;
+  r8.f32(f000);
+  r8.f32(scale);
+  r8.i32(map_type);
+  r8.f32(smin);
+  r8.f32(smax);
+  r8.f32(sigma_factor);
+  r8.i32(npeaks);
+  recs.push_back(r8.b);
+  mb::record r9;
+  r9.i32(nx);
+  r9.i32(ny);
+  r9.i32(nz);
+  r9.f32(rho_min);
+  r9.f32(rho_max);
+  for (float v : {xmin, xmax, ymin, ymax, zmin, zmax, dx, dy, dz}) r9.f32(v);
+  recs.push_back(r9.b);
+  mb::record r10;
+  r10.f32(rho_ave);
+  r10.f32(rho_sigma);
+  recs.push_back(r10.b);
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= ny; ++j) {
+      mb::record line;
+      line.b.reserve(static_cast<std::size_t>(nz) * 4);
+      for (int k = 1; k <= nz; ++k) line.f32(rho(i, j, k));
+      recs.push_back(std::move(line.b));
+    }
+  if (npeaks_found > 0) {
+    am::atom_set_type merged;
+    am::merge_atoms_peaks(cell, atoms, npeaks_found, peaks, spg, merged);
+    mb::record r12;
+    r12.i32(merged.natoms);
+    recs.push_back(r12.b);
+    mb::record r13;
+    for (int i = 1; i <= merged.natoms; ++i) r13.append(mb::atom_image(merged.atom(i)));
+    recs.push_back(r13.b);
+  }
+  const int st = mb::write_records_replacing(file_bin, recs);
+  if (st == 1) return fail("Opening the Binary File");
+  if (st != 0) return fail("Writing the Binary File");
+}
+
+}  // namespace fourier::four_operations

@@ -1,0 +1,845 @@
+// The real backend on Qt 6 Widgets: every kit window is a QMainWindow whose
+// centre shows the retained drawing or the scrolling text; dialogs are built
+// from their item records; Qt's signals and events become kit messages in one
+// queue, and a blocking call runs a nested event loop until it has what it
+// waits for. Script answers, when there are any, are given to the real
+// widgets once they are shown.
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+#include "platform/kit/backends.h"
+#include "platform/qt/qt_render.h"
+#include "platform/qt/qt_replay.h"
+
+namespace platform::qt {
+
+void ensure_app() {
+  if (QApplication::instance()) return;
+  // Without a display the real widgets still draw, offscreen.
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "tessival";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+namespace {
+
+using kit::msg_kind;
+
+class qt_backend;
+qt_backend* self = nullptr;
+bool exiting = false;
+
+void post(kit::message m);
+
+// Mouse events of a window's drawing area or text, as the kit reports them:
+// a left or right click on release, at the position of the press; moves.
+struct mouse_source {
+  int handle = 0;
+  QPoint press;
+  void pressed(QMouseEvent* e) { press = e->position().toPoint(); }
+  void released(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) send(512, press);
+    if (e->button() == Qt::RightButton) send(2048, press);
+  }
+  void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }
+  void send(int code, QPoint at) {
+    kit::window* w = kit::find(handle);
+    if (!w || !kit::wants_mouse(*w, code)) return;
+    post({msg_kind::mouse, handle, code, at.x(), at.y()});
+  }
+};
+
+// The same for the text of a text window.
+class text_mouse : public QObject {
+ public:
+  text_mouse(int handle, QObject* parent) : QObject(parent) { src_.handle = handle; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: src_.pressed(static_cast<QMouseEvent*>(e)); break;
+      case QEvent::MouseButtonRelease: src_.released(static_cast<QMouseEvent*>(e)); break;
+      case QEvent::MouseMove: src_.moved(static_cast<QMouseEvent*>(e)); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  mouse_source src_;
+};
+
+// The drawing area of a window: replays the retained list, reports the mouse.
+class canvas : public QWidget {
+ public:
+  explicit canvas(int handle) : handle_(handle) {
+    mouse_.handle = handle;
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  double last_paint_ms = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QElapsedTimer t;
+    t.start();
+    kit::window* w = kit::find(handle_);
+    QPainter p(this);
+    const kit::colour bg = w ? w->background : kit::rgb(255, 255, 255);
+    p.fillRect(rect(), QColor(kit::red(bg), kit::green(bg), kit::blue(bg)));
+    if (w) replay(p, w->drawing, width(), height(), w->font);
+    last_paint_ms = static_cast<double>(t.nsecsElapsed()) * 1e-6;
+  }
+  void mousePressEvent(QMouseEvent* e) override { mouse_.pressed(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { mouse_.released(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { mouse_.moved(e); }
+
+ private:
+  int handle_;
+  mouse_source mouse_;
+};
+
+class kit_window : public QMainWindow {
+ public:
+  explicit kit_window(int handle) : handle(handle) {
+    auto* centre = new QWidget;
+    auto* lay = new QVBoxLayout(centre);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    draw = new canvas(handle);
+    text = new QPlainTextEdit;
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->viewport()->setMouseTracking(true);
+    text->viewport()->installEventFilter(new text_mouse(handle, text));
+    input = new QLineEdit;
+    lay->addWidget(draw, 1);
+    lay->addWidget(text, 1);
+    lay->addWidget(input);
+    text->hide();
+    input->hide();
+    setCentralWidget(centre);
+    QObject::connect(input, &QLineEdit::returnPressed, [this] {
+      typed = input->text();
+      have_line = true;
+      input->clear();
+      if (line_loop) line_loop->quit();
+    });
+  }
+  void show_text() {
+    if (text->isHidden()) {
+      draw->hide();
+      text->show();
+    }
+  }
+  int handle;
+  canvas* draw;
+  QPlainTextEdit* text;
+  QLineEdit* input;
+  QString typed;
+  bool have_line = false;
+  QEventLoop* line_loop = nullptr;
+  bool may_close = false;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (may_close) {
+      e->accept();
+      return;
+    }
+    // The kit decides: the close procedure of the window is asked first.
+    e->ignore();
+    post({msg_kind::close, handle});
+  }
+};
+
+struct open_dialog {
+  QDialog* dlg = nullptr;
+  kit::dialog_request* req = nullptr;
+  std::vector<QWidget*> widgets;  // one per item (may be null)
+  std::map<int, QButtonGroup*> groups;
+};
+
+class qt_backend final : public kit::backend {
+ public:
+  qt_backend() {
+    ensure_app();
+    self = this;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit([] { exiting = true; });
+    }
+  }
+  ~qt_backend() override {
+    self = nullptr;
+    // At the process's end Qt's own state may be gone already: the windows
+    // are left to the end of the process.
+    if (exiting) return;
+    for (auto& [h, w] : windows_) {
+      w->may_close = true;
+      delete w;
+    }
+    windows_.clear();
+    self = nullptr;
+  }
+  std::string name() const override { return "qt"; }
+
+  void screen_size(int& w, int& h) override {
+    QRect g = QGuiApplication::primaryScreen()->availableGeometry();
+    w = g.width();
+    h = g.height();
+  }
+  void client_size(const kit::window& w, int& width, int& height) override {
+    auto it = windows_.find(w.handle);
+    if (it != windows_.end() && it->second->draw->isVisible()) {
+      width = std::max(1, it->second->draw->width());
+      height = std::max(1, it->second->draw->height());
+      return;
+    }
+    int sw = 0, sh = 0;
+    screen_size(sw, sh);
+    width = std::max(1, static_cast<int>(w.width * sw));
+    height = std::max(1, static_cast<int>(w.height * sh));
+  }
+
+  void window_created(kit::window& w) override {
+    auto* q = new kit_window(w.handle);
+    windows_[w.handle] = q;
+    q->setWindowTitle(QString::fromStdString(w.title));
+    if (w.font) q->text->setFont(qfont(w.font));
+    else q->text->setFont(QFont(QString::fromStdString(kit::installed_face("Courier New")), 9));
+    int sw = 0, sh = 0;
+    screen_size(sw, sh);
+    const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
+    q->move(g.x() + static_cast<int>(w.left * sw), g.y() + static_cast<int>(w.top * sh));
+    if (w.text_window) q->show_text();
+    build_menu(w);
+    build_status(w);
+    build_toolbar(w);
+    // Time and date fields of the status bar follow the clock.
+    auto* clock = new QTimer(q);
+    QObject::connect(clock, &QTimer::timeout, q, [this, h = w.handle] {
+      if (kit::window* kw = kit::find(h)) build_status(*kw);
+    });
+    clock->start(30000);
+    if (w.width > 0 && w.height > 0) {
+      q->resize(static_cast<int>(w.width * sw), static_cast<int>(w.height * sh));
+      q->show();
+    }
+    QCoreApplication::processEvents();
+  }
+  void window_destroyed(int handle) override {
+    auto it = windows_.find(handle);
+    if (it == windows_.end()) return;
+    it->second->may_close = true;
+    if (it->second->line_loop) it->second->line_loop->quit();
+    it->second->close();
+    it->second->deleteLater();
+    windows_.erase(it);
+    QCoreApplication::processEvents();
+  }
+  void window_changed(kit::window& w, change what) override {
+    auto it = windows_.find(w.handle);
+    if (it == windows_.end()) return;
+    kit_window* q = it->second;
+    switch (what) {
+      case change::title: q->setWindowTitle(QString::fromStdString(w.title)); break;
+      case change::lines:
+        q->show_text();
+        q->text->appendPlainText(QString::fromStdString(w.lines.back()));
+        break;
+      case change::show_text: {
+        q->show_text();
+        QString all;
+        for (const auto& l : w.lines) all += QString::fromStdString(l) + "\n";
+        q->text->setPlainText(all);
+        break;
+      }
+      case change::drawing: q->draw->update(); break;
+      case change::status: build_status(w); break;
+      case change::menu: build_menu(w); break;
+      case change::toolbar: build_toolbar(w); break;
+      case change::foreground:
+        q->raise();
+        q->activateWindow();
+        break;
+    }
+    // The program computes in this thread: what it wrote shows at once, but
+    // the window repaints at most every 20 ms, so that many lines cost little.
+    if (!repaint_clock_.isValid() || repaint_clock_.elapsed() >= 20) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      repaint_clock_.restart();
+    }
+  }
+
+  int message_box(const std::string& text, const std::string& caption, int style) override {
+    QMessageBox box(parent_widget(0));
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    const int icon = style & 0xF0;
+    box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
+                : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);
+    std::map<int, QAbstractButton*> buttons;
+    auto add = [&](int code, QMessageBox::StandardButton b) { buttons[code] = box.addButton(b); };
+    switch (style & 15) {
+      case 1: add(1, QMessageBox::Ok); add(2, QMessageBox::Cancel); break;
+      case 3: add(6, QMessageBox::Yes); add(7, QMessageBox::No); add(2, QMessageBox::Cancel); break;
+      case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
+      default: add(1, QMessageBox::Ok); break;
+    }
+    const int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
+    if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
+    box.exec();
+    for (auto& [code, b] : buttons)
+      if (box.clickedButton() == b) return code;
+    return (style & 15) == 4 ? 7 : (style & 15) == 0 ? 1 : 2;
+  }
+
+  int dialog(kit::dialog_request& req) override {
+    auto* d = new QDialog(parent_widget(req.parent));
+    d->setWindowTitle(QString::fromStdString(req.title));
+    open_dialog& od = dialogs_[req.handle];
+    od.dlg = d;
+    od.req = &req;
+    build_dialog(od);
+    place_dialog(d, req);
+    if (req.modeless) {
+      d->setModal(false);
+      d->show();
+      QCoreApplication::processEvents();
+      return 0;
+    }
+    QTimer::singleShot(0, d, [this, h = req.handle] {
+      auto it = dialogs_.find(h);
+      if (it == dialogs_.end()) return;
+      read_widgets(it->second);
+      const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
+      if (code >= 0) it->second.dlg->done(code);
+    });
+    const int code = d->exec();
+    read_widgets(od);
+    dialogs_.erase(req.handle);
+    d->deleteLater();
+    // A dialog closed by its window's close box counts as Cancel.
+    return code == 0 ? 2 : code;
+  }
+  void dialog_closed(int handle) override {
+    auto it = dialogs_.find(handle);
+    if (it == dialogs_.end()) return;
+    it->second.dlg->close();
+    it->second.dlg->deleteLater();
+    dialogs_.erase(it);
+  }
+  void dialog_items_changed(int handle) override {
+    auto it = dialogs_.find(handle);
+    if (it != dialogs_.end()) sync_widgets(it->second);
+  }
+
+  bool file_dialog(kit::file_request& req) override {
+    QFileDialog fd(parent_widget(0), QString::fromStdString(req.title), QString::fromStdString(req.directory));
+    fd.setOption(QFileDialog::DontUseNativeDialog, true);
+    fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const auto& [desc, pat] : req.filters) {
+      QString p = QString::fromStdString(pat).replace(";", " ");
+      // Patterns are matched whatever the case of their extension.
+      QStringList both;
+      for (const QString& one : p.split(' ', Qt::SkipEmptyParts)) both << one.toLower() << one.toUpper();
+      both.removeDuplicates();
+      filters << QString::fromStdString(desc) + " (" + both.join(' ') + ")";
+    }
+    filters << "All files (*)";
+    fd.setNameFilters(filters);
+    if (!req.name.empty()) fd.selectFile(QString::fromStdString(req.name));
+    std::string scripted;
+    bool have = false, cancel = false;
+    if (!kit::kit().script.empty()) {
+      const std::string w = kit::kit().script.head_word();
+      if (w == "file" || w == "cancel") {
+        auto words = kit::split_words(kit::kit().script.pop());
+        have = true;
+        cancel = w == "cancel";
+        if (!cancel && words.size() > 1) scripted = words[1];
+      }
+    }
+    if (have)
+      QTimer::singleShot(0, &fd, [&] {
+        if (cancel) {
+          fd.reject();
+        } else {
+          // Accepted as named, also a file that does not exist: the program
+          // reports what it cannot open, as it does in the headless run.
+          fd.selectFile(QString::fromStdString(scripted));
+          QMetaObject::invokeMethod(&fd, "done", Q_ARG(int, QDialog::Accepted));
+        }
+      });
+    if (fd.exec() != QDialog::Accepted) return false;
+    if (have && !cancel) {
+      req.name = scripted;  // the file named, even where the dialog would refuse a missing one
+      return true;
+    }
+    const QStringList sel = fd.selectedFiles();
+    if (sel.isEmpty()) return false;
+    req.name = sel.front().toStdString();
+    return true;
+  }
+
+  std::string read_line(kit::window& w) override {
+    auto it = windows_.find(w.handle);
+    if (it == windows_.end()) return {};
+    kit_window* q = it->second;
+    q->show_text();
+    q->input->show();
+    q->input->setFocus();
+    q->have_line = false;
+    if (!kit::kit().script.empty() && kit::kit().script.head_word() == "line") {
+      const std::string l = kit::kit().script.pop();
+      QTimer::singleShot(0, q, [q, t = l.size() > 5 ? l.substr(5) : std::string()] {
+        q->input->setText(QString::fromStdString(t));
+        emit q->input->returnPressed();
+      });
+    } else if (!kit::kit().script.empty() && kit::kit().script.head_word() != "screenshot") {
+      throw kit::script_error("script: read_scroll_line " + std::to_string(w.handle) +
+                              " expects a line, got: " + kit::kit().script.front());
+    }
+    QPointer<kit_window> guard(q);
+    while (guard && !q->have_line) {
+      kit::take_screenshots(*this);
+      QEventLoop loop;
+      q->line_loop = &loop;
+      loop.exec();
+      if (guard) q->line_loop = nullptr;
+    }
+    if (!guard) return {};
+    q->input->hide();
+    return q->typed.toStdString();
+  }
+
+  kit::colour choose_colour(const std::string& title, kit::colour initial) override {
+    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel"))
+      return kit::colour_answer(kit::kit().script.pop(), "choose_color " + kit::quote_text(title));
+    QColor c = QColorDialog::getColor(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)),
+                                      parent_widget(0), QString::fromStdString(title));
+    return c.isValid() ? kit::rgb(c.red(), c.green(), c.blue()) : -1;
+  }
+  bool choose_font(const std::string& title, kit::font_spec& f) override {
+    if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "font" || kit::kit().script.head_word() == "cancel"))
+      return kit::font_answer(kit::kit().script.pop(), "choose_font " + kit::quote_text(title), f);
+    bool ok = false;
+    QFont q = QFontDialog::getFont(&ok, QFont(QString::fromStdString(kit::installed_face(f.face)), f.size),
+                                   parent_widget(0), QString::fromStdString(title));
+    if (!ok) return false;
+    f.face = q.family().toStdString();
+    f.size = q.pointSize();
+    f.bold = q.bold();
+    f.italic = q.italic();
+    return true;
+  }
+
+  kit::message next_message(bool wait) override {
+    for (;;) {
+      QCoreApplication::processEvents();
+      if (!queue_.empty()) {
+        kit::message m = queue_.front();
+        queue_.pop_front();
+        return m;
+      }
+      if (!kit::kit().script.empty()) {
+        kit::message m = kit::script_message("the message loop", *this, wait);
+        if (m.kind != msg_kind::none) return m;
+      }
+      if (!wait) return {};
+      QEventLoop loop;
+      wait_loop_ = &loop;
+      loop.exec();
+      wait_loop_ = nullptr;
+    }
+  }
+  void process_pending() override { QCoreApplication::processEvents(); }
+  void start_timer(int hundredths) override {
+    if (!timer_) {
+      timer_ = new QTimer;
+      QObject::connect(timer_, &QTimer::timeout, [] { post({msg_kind::timer}); });
+    }
+    timer_->start(std::max(1, hundredths) * 10);
+  }
+  bool screenshot(int window, const std::string& file) override {
+    QWidget* target = nullptr;
+    if (window == kit::dialog_window) {
+      if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+    } else if (kit_window* w = widget(window)) {
+      target = w;
+    }
+    if (!target) return false;
+    QCoreApplication::processEvents();
+    const bool ok = target->grab().save(QString::fromStdString(file), "PNG");
+    kit::log("screenshot " + std::to_string(window) + " " + kit::quote_text(file) + (ok ? " saved" : " failed"));
+    return ok;
+  }
+
+  void push(kit::message m) {
+    if (m.kind == msg_kind::mouse && m.id == 4096 && !queue_.empty() && queue_.back().kind == msg_kind::mouse &&
+        queue_.back().id == 4096 && queue_.back().window == m.window) {
+      queue_.back() = m;  // moves are coalesced
+    } else {
+      queue_.push_back(m);
+    }
+    if (wait_loop_) wait_loop_->quit();
+  }
+  kit_window* widget(int handle) {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+ private:
+  QWidget* parent_widget(int handle) {
+    if (kit_window* w = widget(handle)) return w;
+    if (kit_window* w = widget(kit::kit().main_window)) return w;
+    return nullptr;
+  }
+
+  void build_menu(kit::window& w) {
+    kit_window* q = widget(w.handle);
+    if (!q || w.menu.empty()) return;
+    q->menuBar()->clear();
+    std::function<void(QMenu*, const std::vector<kit::menu_entry>&)> fill = [&](QMenu* m,
+                                                                                 const std::vector<kit::menu_entry>& es) {
+      for (const auto& e : es) {
+        if (e.state & 2048) {
+          m->addSeparator();
+        } else if (!e.submenu.empty()) {
+          QMenu* sub = m->addMenu(QString::fromStdString(e.caption));
+          sub->setEnabled((e.state & 3) == 0);
+          fill(sub, e.submenu);
+        } else {
+          QAction* a = m->addAction(QString::fromStdString(e.caption));
+          a->setStatusTip(QString::fromStdString(e.help));
+          a->setEnabled((e.state & 3) == 0);
+          a->setCheckable(true);
+          a->setChecked(e.state & 8);
+          QObject::connect(a, &QAction::triggered, [h = w.handle, id = e.id] { post({msg_kind::command, h, id}); });
+        }
+      }
+    };
+    for (const auto& top : w.menu) {
+      if (top.submenu.empty()) {
+        QAction* a = q->menuBar()->addAction(QString::fromStdString(top.caption));
+        QObject::connect(a, &QAction::triggered, [h = w.handle, id = top.id] { post({msg_kind::command, h, id}); });
+      } else {
+        QMenu* m = q->menuBar()->addMenu(QString::fromStdString(top.caption));
+        m->setEnabled((top.state & 3) == 0);
+        fill(m, top.submenu);
+      }
+    }
+  }
+  void build_status(kit::window& w) {
+    kit_window* q = widget(w.handle);
+    if (!q || w.status.empty()) return;
+    QStatusBar* bar = q->statusBar();
+    auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    while (labels.size() < static_cast<qsizetype>(w.status.size())) {
+      auto* l = new QLabel;
+      bar->addPermanentWidget(l, 1);
+      labels.push_back(l);
+    }
+    for (size_t i = 0; i < w.status.size(); ++i) {
+      const auto& f = w.status[i];
+      QString t = QString::fromStdString(f.text);
+      if (f.kind >= 4 && f.kind <= 6) t = QTime::currentTime().toString("hh:mm");
+      if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
+      labels[static_cast<qsizetype>(i)]->setText(t);
+      labels[static_cast<qsizetype>(i)]->setMinimumWidth(static_cast<int>(f.portion * q->width() * 0.9));
+    }
+  }
+  void build_toolbar(kit::window& w) {
+    kit_window* q = widget(w.handle);
+    if (!q || w.toolbar.empty()) return;
+    QToolBar* tb = q->findChild<QToolBar*>();
+    if (!tb) tb = q->addToolBar("tools");
+    tb->clear();
+    for (const auto& b : w.toolbar) {
+      if (b.style == 1) {
+        tb->addSeparator();
+        continue;
+      }
+      QAction* a = tb->addAction(QString::fromStdString(b.tooltip.empty() ? std::to_string(b.id) : b.tooltip));
+      a->setToolTip(QString::fromStdString(b.tooltip));
+      a->setEnabled(b.state & 4);
+      a->setVisible(!(b.state & 8));
+      QObject::connect(a, &QAction::triggered, [h = w.handle, id = b.id] { post({msg_kind::command, h, id}); });
+    }
+  }
+
+  // Dialog units to pixels: a quarter of the mean character width across,
+  // an eighth of the character height down.
+  static QPoint du(const QFontMetrics& fm, double x, double y) {
+    return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
+  }
+
+  void build_dialog(open_dialog& od) {
+    std::vector<kit::dialog_item>& items = *od.req->items;
+    QDialog* d = od.dlg;
+    if (od.req->font) d->setFont(qfont(od.req->font));
+    const QFontMetrics fm(d->font());
+    bool placed = false;
+    for (const auto& it : items)
+      if (it.x != 0 || it.y != 0) placed = true;
+    auto* column = placed ? nullptr : new QVBoxLayout(d);
+    QHBoxLayout* buttons = placed ? nullptr : new QHBoxLayout;
+    od.widgets.assign(items.size(), nullptr);
+    int right = 0, bottom = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      kit::dialog_item& it = items[i];
+      const int item = static_cast<int>(i) + 1;
+      QWidget* wdg = nullptr;
+      const QString cap = QString::fromStdString(it.caption);
+      switch (it.kind) {
+        case kit::k_static: {
+          auto* l = new QLabel(cap.isEmpty() ? QString::fromStdString(it.text) : cap);
+          if (it.bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+          }
+          wdg = l;
+          break;
+        }
+        case kit::k_edit:
+        case kit::k_real_edit: {
+          auto* e = new QLineEdit;
+          e->setMaxLength(it.length > 0 ? it.length : 256);
+          wdg = e;
+          break;
+        }
+        case kit::k_int_edit: {
+          auto* s = new QSpinBox;
+          if (it.imin < it.imax) s->setRange(it.imin, it.imax);
+          else s->setRange(-2147483647, 2147483647);
+          s->setSingleStep(it.istep > 0 ? it.istep : 1);
+          wdg = s;
+          break;
+        }
+        case kit::k_check: wdg = new QCheckBox(cap); break;
+        case kit::k_radio: {
+          auto* r = new QRadioButton(cap);
+          QButtonGroup*& g = od.groups[it.group];
+          if (!g) g = new QButtonGroup(d);
+          g->addButton(r);
+          wdg = r;
+          break;
+        }
+        case kit::k_group: wdg = new QGroupBox(cap); break;
+        case kit::k_list: {
+          auto* l = new QListWidget;
+          for (const auto& e : it.entries) l->addItem(QString::fromStdString(e));
+          wdg = l;
+          break;
+        }
+        case kit::k_combo: {
+          auto* c = new QComboBox;
+          c->setEditable(true);
+          for (const auto& e : it.entries) c->addItem(QString::fromStdString(e));
+          wdg = c;
+          break;
+        }
+        case kit::k_scroll: {
+          auto* s = new QScrollBar(Qt::Horizontal);
+          if (it.imin < it.imax) s->setRange(it.imin, it.imax);
+          s->setSingleStep(it.istep > 0 ? it.istep : 1);
+          QObject::connect(s, &QScrollBar::valueChanged, d, [this, h = od.req->handle, item](int v) {
+            auto f = dialogs_.find(h);
+            if (f == dialogs_.end() || syncing_) return;
+            auto& its = *f->second.req->items;
+            its[static_cast<size_t>(item - 1)].ivalue = v;
+            its[static_cast<size_t>(item - 1)].text = std::to_string(v);
+            if (its[static_cast<size_t>(item - 1)].callback) {
+              read_widgets(f->second);
+              kit::press_item(h, its, item);
+              sync_widgets(f->second);
+            }
+          });
+          wdg = s;
+          break;
+        }
+        default: {
+          if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
+            auto* b = new QPushButton(cap.isEmpty() ? QString::fromStdString(kit::default_caption(it.kind)) : cap);
+            QObject::connect(b, &QPushButton::clicked, d, [this, h = od.req->handle, item] { pressed(h, item); });
+            wdg = b;
+          }
+          break;
+        }
+      }
+      if (!wdg) continue;
+      if (it.font) wdg->setFont(qfont(it.font));
+      od.widgets[i] = wdg;
+      if (placed) {
+        wdg->setParent(d);
+        const QPoint p = du(fm, it.x, it.y);
+        QPoint s = du(fm, it.w, it.h);
+        if (s.x() <= 0 || s.y() <= 0) s = QPoint(wdg->sizeHint().width(), wdg->sizeHint().height());
+        wdg->setGeometry(p.x(), p.y(), s.x(), s.y());
+        if (it.kind == kit::k_group) wdg->lower();
+        right = std::max(right, p.x() + s.x());
+        bottom = std::max(bottom, p.y() + s.y());
+      } else if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
+        buttons->addWidget(wdg);
+      } else {
+        column->addWidget(wdg);
+      }
+    }
+    if (placed) {
+      QPoint s = du(fm, od.req->w, od.req->h);
+      d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
+    } else {
+      column->addLayout(buttons);
+    }
+    sync_widgets(od);
+  }
+
+  void place_dialog(QDialog* d, const kit::dialog_request& req) {
+    int sw = 0, sh = 0;
+    screen_size(sw, sh);
+    double x = req.x, y = req.y;
+    if (kit::window* p = kit::find(req.parent)) {
+      x = p->left;
+      y = p->top;
+    }
+    d->move(static_cast<int>(x * sw), static_cast<int>(y * sh));
+  }
+
+  void pressed(int h, int item) {
+    auto f = dialogs_.find(h);
+    if (f == dialogs_.end()) return;
+    open_dialog& od = f->second;
+    read_widgets(od);
+    if (od.req->modeless) {
+      post({msg_kind::press, h, item});
+      return;
+    }
+    const int code = kit::press_item(h, *od.req->items, item);
+    auto again = dialogs_.find(h);
+    if (again == dialogs_.end()) return;
+    if (code) again->second.dlg->done(code);
+    else sync_widgets(again->second);
+  }
+
+  void read_widgets(open_dialog& od) {
+    auto& items = *od.req->items;
+    for (size_t i = 0; i < items.size() && i < od.widgets.size(); ++i) {
+      QWidget* w = od.widgets[i];
+      kit::dialog_item& it = items[i];
+      if (!w) continue;
+      if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        it.text = e->text().toStdString();
+        if (it.kind == kit::k_real_edit) it.rvalue = std::atof(it.text.c_str());
+      } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        it.ivalue = s->value();
+        it.text = std::to_string(it.ivalue);
+      } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        it.state = c->isChecked() ? 1 : 0;
+      } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+        it.state = r->isChecked() ? 1 : 0;
+      } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        it.state = l->currentRow() + 1;
+        if (l->currentItem()) it.text = l->currentItem()->text().toStdString();
+      } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        it.text = cb->currentText().toStdString();
+        it.state = cb->findText(cb->currentText()) + 1;
+      } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
+        it.ivalue = sb->value();
+      }
+    }
+  }
+  void sync_widgets(open_dialog& od) {
+    syncing_ = true;
+    auto& items = *od.req->items;
+    for (size_t i = 0; i < items.size() && i < od.widgets.size(); ++i) {
+      QWidget* w = od.widgets[i];
+      const kit::dialog_item& it = items[i];
+      if (!w) continue;
+      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::fromStdString(it.text));
+      else if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(it.ivalue);
+      else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(it.state != 0);
+      else if (auto* r = qobject_cast<QRadioButton*>(w)) r->setChecked(it.state != 0);
+      else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(it.state - 1);
+      else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        const int k = cb->findText(QString::fromStdString(it.text));
+        if (k >= 0) cb->setCurrentIndex(k);
+        cb->setEditText(QString::fromStdString(it.text));
+      }
+      else if (auto* sb = qobject_cast<QScrollBar*>(w)) sb->setValue(it.ivalue);
+      else if (auto* lb = qobject_cast<QLabel*>(w); lb && it.kind == kit::k_static)
+        lb->setText(QString::fromStdString(it.caption.empty() ? it.text : it.caption));
+    }
+    syncing_ = false;
+  }
+
+  std::map<int, kit_window*> windows_;
+  std::map<int, open_dialog> dialogs_;
+  std::deque<kit::message> queue_;
+  QEventLoop* wait_loop_ = nullptr;
+  QTimer* timer_ = nullptr;
+  bool syncing_ = false;
+  QElapsedTimer repaint_clock_;
+};
+
+void post(kit::message m) {
+  if (self) self->push(m);
+}
+
+}  // namespace
+
+double repaint_now_ms(int window) {
+  if (!self) return -1;
+  kit_window* w = self->widget(window);
+  if (!w) return -1;
+  w->draw->repaint();
+  return w->draw->last_paint_ms;
+}
+
+}  // namespace platform::qt
+
+namespace platform::kit {
+std::unique_ptr<backend> make_qt_backend() { return std::make_unique<qt::qt_backend>(); }
+}  // namespace platform::kit

@@ -1,0 +1,29 @@
+// Drawing of the kit's retained lists with Qt, offered to the rest of the
+// suite without Qt types: an image file of a list, and a repaint measured.
+#pragma once
+
+#include <string>
+
+#include "platform/kit/kit.h"
+
+namespace platform::qt {
+
+// Replays the list into an image of width x height pixels on a white
+// background and saves it as PNG; false when it cannot be written.
+bool render_png(const kit::drawable& d, int width, int height, const std::string& file);
+// Replays the list into an offscreen image (no file); returns the
+// milliseconds of the replay.
+double render_offscreen_ms(const kit::drawable& d, int width, int height);
+// Repaints the window now through its paint event; returns the milliseconds
+// spent (-1 when the window has no widget, as with the script backend).
+double repaint_now_ms(int window);
+
+}  // namespace platform::qt
+
+namespace platform::qt {
+
+// Size of a PNG image and the number of distinct colours in it (counting
+// stops at limit); false when it cannot be read.
+bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit = 16);
+
+}  // namespace platform::qt

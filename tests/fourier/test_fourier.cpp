@@ -1,0 +1,443 @@
+// The Fourier-map program end to end: the P1 example against its golden
+// listing, NaCl maps against a direct summation and cctbx's own map
+// (tests/data/fourier, written by scripts/gen_fourier_nacl_fixture.py), the
+// binary map file read back, the input errors, the grid rule, the reflection
+// file and the file names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fourier/four_info.h"
+#include "fourier/four_operations.h"
+#include "fourier/four_parametros.h"
+#include "fourier/fourier_run.h"
+#include "tests/crystlib/test_temp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fp = fourier::four_parametros;
+
+std::string data_dir() { return std::string(TEST_DATA_DIR) + "/fourier"; }
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream o(p);
+  o << text;
+}
+std::string read_file(const fs::path& p) {
+  std::ifstream i(p);
+  std::stringstream s;
+  s << i.rdbuf();
+  return s.str();
+}
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream s(text);
+  std::string l;
+  while (std::getline(s, l)) out.push_back(l);
+  return out;
+}
+
+// A run in a scratch directory of its own, with the clock fixed.
+class FourierRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test_temp_path(std::string("fourier_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    fourier::four_info::clock = [] { return fourier::four_info::clock_reading{"01/02/2003", "04:05:06"}; };
+    fourier::four_info::cpu_clock = [] { return 0.0f; };
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fourier::four_info::clock = fourier::four_info::wall_clock;
+    fourier::four_info::cpu_clock = fourier::four_info::processor_seconds;
+    fs::remove_all(dir_);
+  }
+  int run(const std::string& inp, const std::vector<std::string>& args = {"t.inp"}) {
+    write_file("t.inp", inp);
+    return fourier::run(args);
+  }
+  fs::path dir_, old_;
+};
+
+// The records of a sequential binary file, checking the framing.
+std::vector<std::vector<unsigned char>> records_of(const fs::path& p) {
+  const std::string s = read_file(p);
+  std::vector<std::vector<unsigned char>> out;
+  std::size_t pos = 0;
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + k])) << (8 * k);
+    return v;
+  };
+  while (pos + 8 <= s.size()) {
+    const std::uint32_t n = u32(pos);
+    EXPECT_LE(pos + 8 + n, s.size());
+    EXPECT_EQ(u32(pos + 4 + n), n);
+    out.emplace_back(s.begin() + static_cast<std::ptrdiff_t>(pos + 4), s.begin() + static_cast<std::ptrdiff_t>(pos + 4 + n));
+    pos += 8 + n;
+  }
+  EXPECT_EQ(pos, s.size());
+  return out;
+}
+float f32_at(const std::vector<unsigned char>& r, std::size_t k) {
+  float v;
+  std::memcpy(&v, r.data() + 4 * k, 4);
+  return v;
+}
+int i32_at(const std::vector<unsigned char>& r, std::size_t k) {
+  int v;
+  std::memcpy(&v, r.data() + 4 * k, 4);
+  return v;
+}
+
+const char* const P1_input =
+    "titl P1 test\ncell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\nscan 2\nfile bin\nend\n";
+const char* const P1_hkl = "  1 0 0 1.0 1.0 0.0\n  0 1 0 1.0 1.0 0.0\n  0 0 1 1.0 1.0 0.0\n";
+
+TEST_F(FourierRun, P1ExampleListingPeaksAndBinaryMap) {
+  write_file("t.hkl", P1_hkl);
+  ASSERT_EQ(run(P1_input), 0);
+  EXPECT_EQ(read_file("t.fout"), read_file(data_dir() + "/p1_golden.fout"));
+  const auto pks = lines_of(read_file("t.pks"));
+  ASSERT_EQ(pks.size(), 6u);
+  EXPECT_EQ(pks[0], "       Number of Peaks =     2");
+  EXPECT_EQ(pks[4], "       Pk_1    0.0000    0.0000    0.0000    1.0000    3.0000");
+  EXPECT_EQ(pks[5], "       Pk_2    0.5000    0.5000    0.5000    1.0000   -3.0000");
+  const auto rec = records_of("t.bin");
+  // Title, release, cell, group, atoms (none), settings, map, grid lines,
+  // then the merged list of the two peaks.
+  const std::vector<std::size_t> head = {80, 5, 228, 68784, 4, 0, 648, 28, 56, 8};
+  ASSERT_EQ(rec.size(), head.size() + 64 + 2);
+  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(rec[i].size(), head[i]) << "record " << i + 1;
+  EXPECT_EQ(std::string(rec[1].begin(), rec[1].end()), "04.04");
+  EXPECT_EQ(i32_at(rec[8], 0), 8);
+  EXPECT_EQ(i32_at(rec[7], 6), 2);  // the number of peaks found
+  // rho = cos 2 pi x + cos 2 pi y + cos 2 pi z; record (i, j) holds k = 1..8.
+  for (int i = 1; i <= 8; ++i)
+    for (int j = 1; j <= 8; ++j) {
+      const auto& r = rec[head.size() + static_cast<std::size_t>((i - 1) * 8 + (j - 1))];
+      ASSERT_EQ(r.size(), 32u);
+      for (int k = 1; k <= 8; ++k) {
+        const double e = std::cos(2 * std::numbers::pi * (i - 1) / 8) + std::cos(2 * std::numbers::pi * (j - 1) / 8) +
+                         std::cos(2 * std::numbers::pi * (k - 1) / 8);
+        ASSERT_NEAR(f32_at(r, static_cast<std::size_t>(k - 1)), e, 2e-6) << i << " " << j << " " << k;
+      }
+    }
+  EXPECT_EQ(i32_at(rec[head.size() + 64], 0), 2);
+  EXPECT_EQ(rec[head.size() + 65].size(), 2u * 292u);
+  EXPECT_EQ(std::string(rec[head.size() + 65].begin(), rec[head.size() + 65].begin() + 4), "Pk_1");
+}
+
+// NaCl: which site a position is (1 Na, 2 Cl, 0 neither) within tol.
+int nacl_site(double x, double y, double z, double tol) {
+  int parity = 0;
+  for (double c : {x, y, z}) {
+    const double t = 2 * c;
+    if (std::fabs(t - std::round(t)) > 2 * tol) return 0;
+    parity += static_cast<int>(std::lround(t)) & 1;
+  }
+  return parity % 2 == 0 ? 1 : 2;
+}
+
+struct peak_line {
+  double x, y, z, occ, dens;
+};
+std::vector<peak_line> read_peaks(const fs::path& p) {
+  std::vector<peak_line> out;
+  for (const auto& l : lines_of(read_file(p))) {
+    if (l.find("Pk_") == std::string::npos) continue;
+    std::istringstream s(l.substr(11));
+    peak_line q;
+    s >> q.x >> q.y >> q.z >> q.occ >> q.dens;
+    out.push_back(q);
+  }
+  return out;
+}
+
+std::string nacl_input(const std::string& kind, const std::string& hkl, int n, int scan) {
+  std::string s = "titl NaCl\ncell 5.6402 5.6402 5.6402 90 90 90\nspgr F m -3 m\nfour " + kind + "\nfile fou " +
+                  data_dir() + "/" + hkl + "\n";
+  if (n > 0) s += "grid " + std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(n) + "\n";
+  if (scan > 0) s += "scan " + std::to_string(scan) + "\n";
+  return s + "file bin\nend\n";
+}
+
+// The grid of record group 11.
+std::vector<float> map_of(const std::vector<std::vector<unsigned char>>& rec, int n) {
+  std::vector<float> rho(static_cast<std::size_t>(n) * n * n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const auto& r = rec[10 + static_cast<std::size_t>((i - 1) * n + (j - 1))];
+      for (int k = 1; k <= n; ++k)
+        rho[static_cast<std::size_t>((i - 1) + n * (j - 1) + n * n * (k - 1))] = f32_at(r, static_cast<std::size_t>(k - 1));
+    }
+  return rho;
+}
+
+TEST_F(FourierRun, NaclFcMapMatchesDirectSumAndCctbx) {
+  std::ifstream ref(data_dir() + "/nacl_reference.txt");
+  std::map<int, std::vector<std::array<double, 5>>> rows;
+  std::string l;
+  while (std::getline(ref, l)) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream s(l);
+    int n;
+    std::array<double, 5> r;
+    s >> n >> r[0] >> r[1] >> r[2] >> r[3] >> r[4];
+    rows[n].push_back(r);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  for (int n : {32, 64}) {
+    ASSERT_EQ(run(nacl_input("fcal", "nacl.hkl", n, 4)), 0) << read_file("t.fout");
+    const auto rec = records_of("t.bin");
+    ASSERT_EQ(i32_at(rec[8], 0), n);
+    const auto rho = map_of(rec, n);
+    const float top = *std::max_element(rho.begin(), rho.end());
+    double sxy = 0, sxx = 0, syy = 0, sx = 0, sy = 0;
+    for (const auto& r : rows[n]) {
+      const auto idx = static_cast<std::size_t>((r[0] - 1) + n * (r[1] - 1) + n * n * (r[2] - 1));
+      EXPECT_NEAR(rho[idx], r[3], 1e-4 * top) << n << ": " << r[0] << " " << r[1] << " " << r[2];
+      sx += rho[idx];
+      sy += r[4];
+      sxx += rho[idx] * rho[idx];
+      syy += r[4] * r[4];
+      sxy += rho[idx] * r[4];
+    }
+    const double m = static_cast<double>(rows[n].size());
+    const double corr = (sxy - sx * sy / m) / std::sqrt((sxx - sx * sx / m) * (syy - sy * sy / m));
+    EXPECT_GT(corr, 0.999) << n;
+    // The two strongest peaks: Cl, then Na, each on its site within a grid
+    // step, with the occupancy factor of a site of multiplicity 4 in 192.
+    const auto pk = read_peaks("t.pks");
+    ASSERT_GE(pk.size(), 2u);
+    EXPECT_EQ(nacl_site(pk[0].x, pk[0].y, pk[0].z, 1.0 / n), 2);
+    EXPECT_EQ(nacl_site(pk[1].x, pk[1].y, pk[1].z, 1.0 / n), 1);
+    EXPECT_NEAR(pk[0].occ, 4.0 / 192.0, 1e-4);
+    EXPECT_NEAR(pk[1].occ, 4.0 / 192.0, 1e-4);
+    EXPECT_GT(pk[0].dens, pk[1].dens);
+    EXPECT_GT(pk[1].dens, 0.0);
+  }
+}
+
+TEST_F(FourierRun, NaclObservedDifferenceAndPattersonMaps) {
+  // Observed moduli with noise: the peaks stay on the atoms.
+  ASSERT_EQ(run(nacl_input("fobs", "nacl_noisy.hkl", 0, 2)), 0);
+  auto pk = read_peaks("t.pks");
+  ASSERT_EQ(pk.size(), 2u);
+  EXPECT_EQ(nacl_site(pk[0].x, pk[0].y, pk[0].z, 1.0 / 32), 2);
+  EXPECT_EQ(nacl_site(pk[1].x, pk[1].y, pk[1].z, 1.0 / 32), 1);
+  // Fo = Fc: the difference map is zero and has no peak.
+  ASSERT_EQ(run(nacl_input("diff", "nacl.hkl", 0, 2)), 0);
+  const std::string fout = read_file("t.fout");
+  EXPECT_NE(fout.find("Density Max:        0.000     Density Min:        0.000"), std::string::npos);
+  EXPECT_EQ(lines_of(read_file("t.pks")).size(), 4u);
+  EXPECT_EQ(fout.find("Scan Peaks Information"), std::string::npos);
+  // Patterson: the origin peak first, then the Na-Cl vector.
+  ASSERT_EQ(run(nacl_input("patt fosq", "nacl.hkl", 0, 2)), 0);
+  pk = read_peaks("t.pks");
+  ASSERT_EQ(pk.size(), 2u);
+  EXPECT_EQ(pk[0].x + pk[0].y + pk[0].z, 0.0);
+  EXPECT_EQ(nacl_site(pk[1].x, pk[1].y, pk[1].z, 1.0 / 32), 2);
+  EXPECT_NE(read_file("t.fout").find("Type: Patterson (Fo) "), std::string::npos);
+}
+
+// One instruction changed in a valid input: one message each, the error ending.
+TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
+  write_file("t.hkl", P1_hkl);
+  write_file("a.atm", "Na 0 0 0\n");
+  const std::string base = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n";
+  const struct {
+    std::string extra;
+    std::string message;
+  } table[] = {
+      {"cell 1 2 3\n", "Cell Parameters in Input File"},
+      {"f000 1 2 3\n", "F000 Parameters in Input File"},
+      {"endx\n", "Unknown command name: endx"},
+      {"# comment\n", "Unknown command name: #"},
+      {"atom 12 0 0 0\n", "Name of the atom not found"},
+      {"atom Na 0 0\n", "Coordinates of the atom are wrong"},
+      {"four patt\n", "Patterson type wrong"},
+      {"four xxxx\n", "Fourier Synthesis Type Wrong"},
+      {"tran matr 1 0\n", "In U transformation matrix"},
+      {"tran matr\n1 0 0\n0 1\n", "Invalid format for transformation U matrix"},
+      {"refl sran 0.1\n", "You must write the values for (Smax-Smin) range"},
+      {"refl smax\n", "Write the value for Smax"},
+      {"refl smin 1 2\n", "Write the value for Smin"},
+      {"refl sigm\n", "Write the value for Sigma"},
+      {"refl xxxx 1\n", "In reflections limits"},
+      {"grid 8 8\n", "In Grid values"},
+      {"form hk l\n", "In the format instructions"},
+      {"form\n", "You are using an incorrect format for reading data..."},
+      {"file fou missing.hkl\n", "Opening the HKL - F's Data File"},
+      {"file fou\n", "You must provide a Reflections File"},
+      {"file xxx\n", "In File Directive..."},
+      {"atom Na 0 0 0\nfile atom a.atm\n", "Atom directive incompatible with atoms file"},
+      {"file atom none.atm\n", "Opening the ATM Data File"},
+      {"scan\n", "You need indicate the number of peaks to found..."},
+      {"scan 0\n", "Number of peaks to found is zero"},
+      {"list xxxx\n", "In List Directive..."},
+      {"list dist 1\n", "In List Dist values"},
+      {"spgr X 9 q\n", " Not a Hall symbol: \"X 9 Q\" (it begins with no lattice letter"},
+  };
+  for (const auto& t : table) {
+    EXPECT_EQ(run(base + t.extra), 1) << t.extra;
+    const std::string fout = read_file("t.fout");
+    EXPECT_NE(fout.find(" **** ERROR: " + t.message), std::string::npos) << t.extra << fout;
+    EXPECT_NE(fout.find("Fourier Program finished in Error"), std::string::npos) << t.extra;
+  }
+  // Required instructions.
+  const struct {
+    std::string input, message;
+  } missing[] = {
+      {"spgr P 1\nfour fobs\nfile fou t.hkl\n", "You must provide cell parameters"},
+      {"cell 1 1 1 90 90 90\nfour fobs\nfile fou t.hkl\n", "You must provide the symbol of the Space Group"},
+      {"cell 1 1 1 90 90 90\nspgr P 1\nfile fou t.hkl\n", "You need give the type of Fourier synthesis"},
+      {"cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\n", "You must provide a Reflections File"},
+  };
+  for (const auto& t : missing) {
+    EXPECT_EQ(run(t.input), 1);
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: " + t.message), std::string::npos) << t.message;
+  }
+  // Mixed case keywords and arguments kept: "File Fou T.hkl" opens T.hkl.
+  write_file("T.hkl", P1_hkl);
+  EXPECT_EQ(run("CELL 1 1 1 90 90 90\nSpgr P 1\nFourier FOBS\nFile Fou T.hkl\nEND\nnonsense\n"), 0);
+  // A missing input file: no listing, the message on the screen.
+  fs::remove("t.fout");
+  EXPECT_EQ(fourier::run({"none.inp"}), 1);
+  EXPECT_FALSE(fs::exists("none.fout"));
+}
+
+TEST_F(FourierRun, AtomsAndListings) {
+  write_file("t.hkl", P1_hkl);
+  // Atoms file: occupancies replaced by the site occupancy (0 0 0 in P 21/c:
+  // 2 of 4).
+  write_file("a.atm", "Na1 0 0 0 0.7\nCl1 0.2 0.3 0.4\n");
+  ASSERT_EQ(run("cell 5 6 7 90 100 90\nspgr P 21/c\nfour fobs\nfile atom a.atm\nfile fou t.hkl\nlist atom\n"
+                "list dist\nscan 1\n"),
+            0);
+  EXPECT_EQ(fp::atoms.natoms, 2);
+  EXPECT_FLOAT_EQ(fp::atoms.atom(1).Occ, 0.5f);
+  EXPECT_FLOAT_EQ(fp::atoms.atom(2).Occ, 1.0f);
+  EXPECT_EQ(fp::files_code, 3);
+  EXPECT_EQ(fp::list_code, 3);
+  const std::string fout = read_file("t.fout");
+  for (const char* s : {" !----     Atoms Information", " !----     Atoms List in the Unit Cell",
+                        " !----     List of Distance/Angles (Atoms - Peaks)", "   Atom Data:  a.atm"})
+    EXPECT_NE(fout.find(s), std::string::npos) << s;
+  // "atom" lines after "file atom": the file's atoms replace them.
+  ASSERT_EQ(run("cell 5 6 7 90 100 90\nspgr P 21/c\nfour fobs\nfile atom a.atm\natom X1 0.1 0.1 0.1\nfile fou t.hkl\n"),
+            0);
+  EXPECT_EQ(fp::atoms.natoms, 2);
+  EXPECT_EQ(fp::atoms.atom(1).Lab, "Na1");
+}
+
+TEST_F(FourierRun, ReflectionFileRules) {
+  // Three short lines anywhere are skipped; A and B give Fc and the phase;
+  // negative phases fold into [0, 360); 0 0 0 ends the list.
+  write_file("r.hkl",
+             "A title\n h k l A B Fo\n\n 1 0 0 3 4 10\n 0 1 0 0 4 10\n 0 0 1 1 -1 10\n 0 0 0 0 0 0\n 2 0 0 1 1 1\n");
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour aabb\nform h k l a b fo\nfile fou r.hkl\n"), 0);
+  ASSERT_EQ(fp::nref, 3);
+  EXPECT_FLOAT_EQ(fp::reflections(1).fc, 5.0f);
+  EXPECT_NEAR(fp::reflections(1).ph, 53.13, 0.01);
+  EXPECT_FLOAT_EQ(fp::reflections(2).fc, 4.0f);
+  EXPECT_FLOAT_EQ(fp::reflections(2).ph, 0.0f);
+  EXPECT_FLOAT_EQ(fp::reflections(3).ph, 315.0f);
+  // A fourth short line is an error.
+  write_file("s.hkl", "t1\nt2\n 1 0 0 1 1 0\nt3\nt4\n");
+  EXPECT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou s.hkl\n"), 1);
+  EXPECT_NE(read_file("t.fout").find("In the Reflections File..."), std::string::npos);
+  // Phases -90 and 360; a "Phase" line from the sixth line on ends the list;
+  // a "refl smin" alone keeps smax at the data's own limit.
+  write_file("p.hkl", " 1 0 0 1 1 -90\n 0 1 0 1 1 360\n 0 0 1 1 1 0\n 1 1 0 1 1 0\n 1 0 1 1 1 0\nPhase 0 0 0 0 0\n 2 0 0 1 1 0\n");
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nrefl smin 0.01\nfile fou p.hkl\n"), 0);
+  EXPECT_EQ(fp::nref, 5);
+  EXPECT_FLOAT_EQ(fp::reflections(1).ph, 270.0f);
+  EXPECT_FLOAT_EQ(fp::reflections(2).ph, 0.0f);
+  EXPECT_EQ(fp::nref_used, 5);
+  EXPECT_NEAR(fp::smax, std::sqrt(2.0f) / 8.0f, 1e-6);
+  // "refl sran" cut to the data.
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nrefl sran 0.5 0.13\nfile fou p.hkl\n"), 0);
+  EXPECT_FLOAT_EQ(fp::smin, 0.13f);
+  EXPECT_NEAR(fp::smax, std::sqrt(2.0f) / 8.0f, 1e-6);
+  EXPECT_EQ(fp::nref_used, 2);  // s of (1 1 0) and (1 0 1); 0.125 of the others lies below
+}
+
+TEST_F(FourierRun, GridRule) {
+  namespace fo = fourier::four_operations;
+  for (auto [in, out] : {std::pair{30, 32}, {8, 8}, {5, 8}, {33, 64}, {1 << 20, 1 << 20}, {(1 << 20) + 1, (1 << 20) + 1}})
+    EXPECT_EQ(fo::round_grid(in), out) << in;
+  EXPECT_EQ(fo::auto_grid(10.0f, 6), 40);
+  EXPECT_EQ(fo::round_grid(fo::auto_grid(10.0f, 6)), 64);
+  EXPECT_EQ(fo::auto_grid(2.0f, 10), 21);
+  // A given grid kept when above 2 H, else the automatic grid with the message.
+  write_file("g.hkl", " 10 0 0 1 1 0\n 0 3 0 1 1 0\n 0 0 1 1 1 0\n");
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou g.hkl\ngrid 30 30 30\n"), 0);
+  EXPECT_EQ(fp::nx, 32);
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou g.hkl\ngrid 16 16 16\n"), 0);
+  EXPECT_NE(read_file("t.fout").find("  Modifying your Grid dimensions: Grid > 2 H max"), std::string::npos);
+  EXPECT_EQ(fp::nx, 32);  // 21 rounded
+  EXPECT_EQ(fp::ny, 16);
+  EXPECT_EQ(fp::nz, 16);
+  // A count the transform cannot take is refused.
+  ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou g.hkl\ngrid 2000000 30 30\n"), 1);
+  EXPECT_NE(read_file("t.fout").find("Allocating memory for RHO array"), std::string::npos);
+}
+
+TEST_F(FourierRun, FileNames) {
+  namespace fo = fourier::four_operations;
+  EXPECT_EQ(fo::name_base("run.inp"), "run.");
+  EXPECT_EQ(fo::name_base("a.b.inp"), "a.");
+  EXPECT_EQ(fo::name_base("../maps/run.inp"), "../maps/run.");
+  EXPECT_EQ(fo::name_base("..\\maps\\run.inp"), "..\\maps\\run.");
+  const struct {
+    std::vector<std::string> args;
+    std::string inp, out, pks, bin;
+  } table[] = {
+      {{"run"}, "run.inp", "run.fout", "run.pks", "run.bin"},
+      {{"data.txt", "out"}, "data.txt", "out.fout", "data.pks", "data.bin"},
+      {{"data.txt", "out.lst"}, "data.txt", "out.lst", "data.pks", "data.bin"},
+      {{"../maps/run.inp"}, "../maps/run.inp", "../maps/run.fout", "../maps/run.pks", "../maps/run.bin"},
+  };
+  for (const auto& t : table) {
+    fo::init_var();
+    fo::getinfo_command(t.args);
+    EXPECT_EQ(fp::err_four, 0);
+    EXPECT_EQ(fp::file_inp, t.inp);
+    EXPECT_EQ(fp::file_out, t.out);
+    EXPECT_EQ(fp::file_pks, t.pks);
+    EXPECT_EQ(fp::file_bin, t.bin);
+  }
+  fo::init_var();
+  fo::getinfo_command({"a", "b", "c"});
+  EXPECT_EQ(fp::err_four, 1);
+  fo::init_var();
+  fo::getinfo_command({""});
+  EXPECT_EQ(fp::err_four, 1);
+  // Outputs beside the input in another directory; a binary name without "."
+  // gets ".bin".
+  fs::create_directories("maps");
+  write_file("maps/t.hkl", P1_hkl);
+  write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nscan 1\nfile bin mymap\n");
+  EXPECT_EQ(fourier::run({"maps/run.inp"}), 0);
+  EXPECT_TRUE(fs::exists("maps/run.fout"));
+  EXPECT_TRUE(fs::exists("maps/run.pks"));
+  EXPECT_TRUE(fs::exists("mymap.bin"));
+  // An output that would replace an input is refused.
+  write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nfile bin maps/t.hkl\n");
+  EXPECT_EQ(fourier::run({"maps/run.inp"}), 1);
+  EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
+}
+
+}  // namespace

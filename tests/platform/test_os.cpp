@@ -1,0 +1,185 @@
+// Operating-system services: confined wildcard deletion, copies, file times,
+// extension case, program starting and Windows names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/os.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+void touch(const fs::path& p, const std::string& text = "x") {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(Os, WildcardDeleteStaysInItsFolder) {
+  const fs::path root = test_temp_path("os_delete");
+  const fs::path dir = root / "work";
+  touch(root / "up.tmp");            // one folder up
+  touch(dir / "sub" / "below.tmp");  // one folder below
+  touch(dir / "a.tmp");
+  touch(dir / "b.TMP.tmp");
+  touch(dir / "keep.dat");
+  fs::create_directories(dir / "folder.tmp");  // a folder that matches
+  fs::create_symlink(root / "up.tmp", dir / "link.tmp");
+
+  std::vector<std::string> failed;
+  // Windows separators and a drive letter are taken as this system's names.
+  const std::string pattern = "C:" + dir.string() + "\\*.tmp";
+  EXPECT_EQ(os::delete_file(pattern, &failed), 3);  // a.tmp, b.TMP.tmp and the link itself
+  EXPECT_TRUE(failed.empty());
+  EXPECT_TRUE(fs::exists(root / "up.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "sub" / "below.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "keep.dat"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "a.tmp"));
+  // A name without wildcard deletes that one file, never a folder.
+  EXPECT_EQ(os::delete_file((dir / "keep.dat").string()), 1);
+  EXPECT_EQ(os::delete_file((dir / "folder.tmp").string()), 0);
+  EXPECT_EQ(os::delete_file((dir / "none*.x").string()), 0);
+}
+
+TEST(Os, CopyWithAndWithoutOverwrite) {
+  const fs::path dir = test_temp_path("os_copy");
+  touch(dir / "from.txt", "new");
+  touch(dir / "to.txt", "old");
+  std::string err;
+  EXPECT_FALSE(os::copy_file((dir / "from.txt").string(), (dir / "to.txt").string(), false, &err));
+  EXPECT_NE(err.find("exists"), std::string::npos);
+  EXPECT_EQ(slurp(dir / "to.txt"), "old");
+  EXPECT_TRUE(os::copy_file((dir / "from.txt").string(), (dir / "to.txt").string(), true));
+  EXPECT_EQ(slurp(dir / "to.txt"), "new");
+  EXPECT_FALSE(os::copy_file((dir / "missing.txt").string(), (dir / "x.txt").string(), true, &err));
+  EXPECT_NE(err.find("no such file"), std::string::npos);
+}
+
+TEST(Os, FileTimesAndListing) {
+  const fs::path dir = test_temp_path("os_times");
+  touch(dir / "b.dat");
+  touch(dir / "a.dat");
+  touch(dir / "c.txt");
+  const auto t = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(dir / "a.dat", t);
+  os::file_times ft;
+  ASSERT_TRUE(os::get_file_times((dir / "a.dat").string(), ft));
+  const auto expect = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::file_clock::to_sys(t).time_since_epoch())
+                          .count();
+  EXPECT_EQ(ft.last_write, expect);
+  EXPECT_GT(ft.creation, 0);
+  EXPECT_FALSE(os::get_file_times((dir / "none").string(), ft));
+  EXPECT_EQ(os::list_directory((dir / "*.dat").string()), (std::vector<std::string>{"a.dat", "b.dat"}));
+}
+
+TEST(Os, ExtensionFoundWhateverItsCase) {
+  const fs::path dir = test_temp_path("os_case");
+  touch(dir / "run1.PRF");
+  touch(dir / "Run1.prf");  // another stem: not a match for run1
+  EXPECT_EQ(os::find_with_extension((dir / "run1").string(), ".prf"), (dir / "run1.PRF").string());
+  EXPECT_EQ(os::find_with_extension((dir / "run1").string(), ".PRF"), (dir / "run1.PRF").string());
+  EXPECT_EQ(os::find_with_extension((dir / "run2").string(), ".prf"), "");
+}
+
+TEST(Os, ProgramsStartFromArgumentVectors) {
+  const fs::path dir = test_temp_path("os_spawn");
+  fs::create_directories(dir);
+  // Missing program: reported, nothing started.
+  auto r = os::spawn("no-such-program-of-the-suite", {});
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.error.find("not found"), std::string::npos);
+  // Exit status 3, in the working directory given, with words that a shell would split or expand.
+  int idles = 0;
+  r = os::spawn(EXIT_HELPER, {"3", (dir / "out.txt").string(), "a b", "$HOME;*"}, dir.string(), true,
+                [&] { ++idles; });
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(slurp(dir / "out.txt"), fs::canonical(dir).string() + "\na b\n$HOME;*\n");
+  // A working directory that does not exist is a failure to start.
+  r = os::spawn(EXIT_HELPER, {"0"}, (dir / "nowhere").string(), true);
+  EXPECT_FALSE(r.started);
+}
+
+TEST(Os, NamesFromWindows) {
+  struct row {
+    const char* in;
+    const char* out;
+    bool warned;
+  };
+  const row rows[] = {
+      {"C:\\data\\run1.dat", "/data/run1.dat", true},
+      {"d:run.pcr", "run.pcr", true},
+      {"sub\\dir/file.x  ", "sub/dir/file.x", false},
+      {"plain", "plain", false},
+  };
+  for (const row& r : rows) {
+    std::string warn;
+    EXPECT_EQ(os::native_path(r.in, &warn), r.out) << r.in;
+    EXPECT_EQ(!warn.empty(), r.warned) << r.in;
+  }
+  struct wrow {
+    const char* pattern;
+    const char* name;
+    bool ic, match;
+  };
+  const wrow wild[] = {
+      {"*.tmp", "a.tmp", false, true},   {"*.tmp", "a.TMP", false, false}, {"*.tmp", "a.TMP", true, true},
+      {"a?c*", "abcdef", false, true},   {"a?c", "ac", false, false},      {"*", "", false, true},
+      {"*x*y", "axxbxy", false, true},   {"*.dat", "dat", false, false},
+  };
+  for (const wrow& w : wild) EXPECT_EQ(os::wildcard_match(w.pattern, w.name, w.ic), w.match) << w.pattern << " " << w.name;
+}
+
+TEST(Os, SettingsLiveInTheConfigurationFolder) {
+  const fs::path dir = test_temp_path("os_config");
+  ::setenv("TESSIVAL", dir.string().c_str(), 1);
+  EXPECT_EQ(os::config_directory(), dir.string());
+  EXPECT_EQ(os::write_settings("plot.ini", {"a=1", "b=2"}), 0);
+  EXPECT_EQ(os::read_settings("plot.ini"), (std::vector<std::string>{"a=1", "b=2"}));
+  ::unsetenv("TESSIVAL");
+}
+
+TEST(Os, ClocksCanBeFixed) {
+  os::set_test_clock(os::date_time{2006, 10, 3, 14, 5, 9, 12}, 4711);
+  EXPECT_EQ(os::local_date_time().year, 2006);
+  EXPECT_EQ(os::local_date_time().minute, 5);
+  EXPECT_EQ(os::timer_hundredths(), 4711);
+  os::set_test_clock(std::nullopt);
+  const auto t1 = os::timer_hundredths();
+  EXPECT_GE(os::timer_hundredths(), t1);
+  EXPECT_GE(os::processor_time(), 0.0);
+}
+
+TEST(Os, WindowsProgramsAreMappedOnce) {
+  ::setenv("VISUAL", "emacs  -nw", 1);
+  ::setenv("EDITOR", "vi", 1);
+  struct row {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  const row rows[] = {
+      {"notepad.exe", {"emacs", "-nw"}}, {"NOTEPAD", {"emacs", "-nw"}},   {"hh.exe", {"xdg-open"}},
+      {"explorer", {"xdg-open"}},        {"tessiwin.exe", {"tessiwin"}}, {"C:\\bin\\ito13.EXE", {"/bin/ito13"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(os::map_program(r.name), r.words) << r.name;
+  ::unsetenv("VISUAL");
+  EXPECT_EQ(os::editor_words(), (std::vector<std::string>{"vi"}));
+  ::unsetenv("EDITOR");
+  EXPECT_EQ(os::text_editor(), "xdg-open");
+  // The suite's programs are found beside the running one first.
+  EXPECT_EQ(os::find_program("platform_exit_helper"), std::filesystem::path(EXIT_HELPER).string());
+  auto r = os::spawn("platform_exit_helper.exe", {"4"}, {}, true);
+  EXPECT_EQ(r.exit_status, 4);
+}

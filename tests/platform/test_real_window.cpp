@@ -1,0 +1,154 @@
+// The kit's two backends run one program on one script: the headless run and
+// the real windows (under Xvfb) give the program the same answers, and the
+// real windows' screenshots have the windows' sizes and are not one colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/os.h"
+#include "platform/qt/qt_render.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_script(const fs::path& file, const fs::path& dir) {
+  std::ofstream(file) << "# answers of the demo program\n"
+                         "answer * 3 Corundum\n"
+                         "answer * 4 7\n"
+                         "answer * 5 1.25\n"
+                         "answer * 6 1\n"
+                         "answer * 9 1\n"
+                         "answer * 11 third\n"
+                         "answer * 12 Co K-alpha\n"
+                         "button 13\n"
+                         "screenshot dialog " << (dir / "dialog.png").string() << "\n"
+                      << "answer * 3 Corundum again\n"
+                         "button 15\n"
+                         "line  hello world\n"
+                         "yes\n"
+                         "file " << (dir / "missing.pcr").string() << "\n"
+                      << "screenshot 2 " << (dir / "drawing.png").string() << "\n"
+                      << "screenshot main " << (dir / "main.png").string() << "\n"
+                      << "menu 1001\n"
+                         "menu 16385\n";
+}
+
+int run_demo(const fs::path& dir, const char* kit, const fs::path& result) {
+  if (kit) ::setenv("TESSIVAL_KIT", kit, 1);
+  else ::unsetenv("TESSIVAL_KIT");
+  ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "demo.script").string().c_str(), 1);
+  // Qt's runtime folder goes into the test's own folder, not the temporary one.
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  auto r = platform::os::spawn(KIT_DEMO, {result.string()}, dir.string(), true);
+  ::unsetenv("TESSIVAL_KIT_SCRIPT");
+  EXPECT_TRUE(r.started) << r.error;
+  return r.exit_status;
+}
+
+}  // namespace
+
+TEST(RealWindow, OneScriptOnBothBackends) {
+  const fs::path dir = test_temp_path("real_window");
+  fs::create_directories(dir);
+  write_script(dir / "demo.script", dir);
+  ::setenv("TESSIVAL_KIT_LOG", (dir / "script.log").string().c_str(), 1);
+  ASSERT_EQ(run_demo(dir, "script", dir / "script.txt"), 0);
+  ::unsetenv("TESSIVAL_KIT_LOG");
+  EXPECT_FALSE(fs::exists(dir / "drawing.png"));  // the script backend has no pixels
+  const std::string log = slurp(dir / "script.log");
+  for (const char* line : {"window 1 create main \"Kit demo\" at 0 0 size 0.5 0.5 style 26624\n",
+                           "scroll 1 \" => line 1000 of the scrolling window\"\n",
+                           "dialog \"Demo dialog\" closed -> 1\n", "  item 3 kind 15 text \"Corundum again\"\n",
+                           "dialog_item 1 3 \"Default phase\"\n", "read_scroll_line 1 -> \" hello world\"\n",
+                           "message_box \"Kit demo\" \"Keep the results?\" style 36 -> 6\n", "draw 2 ops 120\n",
+                           "status 1 2 kind 12 portion 0.8 \"1000 lines\"\n", "command 16385\n", "window 1 destroy\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  ASSERT_EQ(run_demo(dir, nullptr, dir / "qt.txt"), 0);
+  const std::string expect =
+      "dialog 1\n"
+      "item 1 text \"\" state 0\n"
+      "item 2 text \"\" state 0\n"
+      "item 3 text \"Corundum again\" state 0\n"
+      "item 4 text \"7\" state 0\n"
+      "item 5 text \"1.25\" state 0\n"
+      "item 6 text \"\" state 1\n"
+      "item 7 text \"\" state 0\n"
+      "item 8 text \"\" state 0\n"
+      "item 9 text \"\" state 1\n"
+      "item 10 text \"\" state 0\n"
+      "item 11 text \"third\" state 3\n"
+      "item 12 text \"Co K-alpha\" state 2\n"
+      "item 13 text \"\" state 0\n"
+      "item 14 text \"5\" state 0\n"
+      "item 15 text \"\" state 0\n"
+      "item 16 text \"\" state 0\n"
+      "line \" hello world\"\n"
+      "message_box 6\n"
+      "menu 2001 state 8\n"
+      "file 1 \"missing.pcr\"\n"
+      "command 1001\n"
+      "command 16385\n";
+  EXPECT_EQ(slurp(dir / "script.txt"), expect);
+  EXPECT_EQ(slurp(dir / "qt.txt"), slurp(dir / "script.txt"));
+  // Xvfb runs a 1280 x 1024 screen: both windows are half of it.
+  int dw = 0, dh = 0, dc = 0;
+  ASSERT_TRUE(platform::qt::png_summary((dir / "dialog.png").string(), dw, dh, dc));
+  EXPECT_GT(dc, 2);
+  for (const char* png : {"drawing.png", "main.png"}) {
+    int w = 0, h = 0, colours = 0;
+    ASSERT_TRUE(platform::qt::png_summary((dir / png).string(), w, h, colours)) << png;
+    EXPECT_EQ(w, 640) << png;
+    EXPECT_EQ(h, 512) << png;
+    EXPECT_GT(colours, 2) << png;
+  }
+}
+
+TEST(RealWindow, ScriptThatRunsOutEndsTheProgram) {
+  // The demo waits for a typed line that the script does not hold: the run
+  // ends with status 2 instead of waiting.
+  const fs::path dir = test_temp_path("script_out");
+  fs::create_directories(dir);
+  std::ofstream(dir / "demo.script") << "answer * 3 Corundum\nbutton 15\n";
+  EXPECT_EQ(run_demo(dir, "script", dir / "r.txt"), 2);
+  EXPECT_FALSE(fs::exists(dir / "r.txt"));
+}
+
+TEST(RealWindow, DenseRunsOfThinSegmentsDrawTheSamePixels) {
+  // A connected run inside one pixel column is drawn as one stroke; the same
+  // segments drawn one by one (a pen change between them ends every run)
+  // must give the same image.
+  namespace kit = platform::kit;
+  kit::drawable merged, single;
+  const kit::draw_op pen{kit::op::pen, false, false, kit::rgb(0, 0, 0), 0};
+  merged.ops.push_back(pen);
+  double x0 = 0.05, y0 = 0.5;
+  for (int i = 1; i <= 20000; ++i) {
+    const double x = 0.05 + 0.9 * i / 20000.0, y = 0.5 + 0.3 * std::sin(i * 0.01) + 0.05 * std::sin(i * 1.7);
+    const kit::draw_op line{kit::op::line, false, false, 0, x0, y0, x, y};
+    merged.ops.push_back(line);
+    single.ops.push_back(pen);
+    single.ops.push_back(line);
+    x0 = x;
+    y0 = y;
+  }
+  const fs::path dir = test_temp_path("dense_runs");
+  fs::create_directories(dir);
+  ASSERT_TRUE(platform::qt::render_png(merged, 640, 512, (dir / "merged.png").string()));
+  ASSERT_TRUE(platform::qt::render_png(single, 640, 512, (dir / "single.png").string()));
+  EXPECT_EQ(slurp(dir / "merged.png"), slurp(dir / "single.png"));
+  int w = 0, h = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary((dir / "merged.png").string(), w, h, colours));
+  EXPECT_EQ(colours, 2);
+}
