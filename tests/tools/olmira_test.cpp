@@ -588,6 +588,8 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
        " => The space group symbol \"Q 7/z\" cannot be used: "},
       {"unreadable_cell", {"CELL  7.3 5.8 x 90 90 90", "WAVE 1.0", "SPGR P 1"}, "data.dat", "red",
        " => Error reading the cell parameters in the line: 7.3 5.8 x 90 90 90"},
+      {"flat_cell", {"CELL  5 5 5 0.00002 90 180", "WAVE 1.0", "SPGR P 1"}, "data.dat", "red",
+       " => The cell of the line \"CELL  5 5 5 0.00002 90 180\" cannot be used: "},
       {"missing_cell", {"WAVE 1.0", "SPGR P 1"}, "data.dat", "red", "  => UNIT CELL not GIVEN! Modify your input file."},
       {"missing_wavelength", {cell_line, "SPGR P 1"}, "data.dat", "red",
        "  => WAVELENGTH not GIVEN! Modify your input file."},

@@ -108,6 +108,10 @@ void read_keywords() {
       cell = {v[0], v[1], v[2]};
       angl = {v[3], v[4], v[5]};
       crystlib::crystal_types::set_crystal_cell(cell, angl, Cell);
+      // A cell the builder rejects would give wrong angles for every reflection.
+      if (crystlib::crystal_types::Err_Crys)
+        stop(" => The cell of the line \"" + trim(ladjust(l)) + "\" cannot be used: " +
+             trim(crystlib::crystal_types::Err_Mess_Crys));
       cell_given = true;
     } else if (key == "WAVE ") {
       read_free(arguments(l, 4), "the wavelength", wavelength);
