@@ -501,15 +501,20 @@ void set_background_inter(diffraction_pattern& pat, farray<float, 1>& bcky, farr
   }
   int k0 = 2;
   for (int i = j0; i <= np; ++i) {
+    bool found = false;
     for (int k = k0; k <= nused; ++k) {
       if (bckx(k) > pat.x(i)) {
         const float dx = bckx(k) - bckx(k - 1);
         const float s = std::abs(dx) <= 1.0e-4f ? 0.0f : (bcky(k) - bcky(k - 1)) / dx;
         pat.bgr(i) = bcky(k - 1) + s * (pat.x(i) - bckx(k - 1));
         k0 = k - 1;
+        found = true;
         break;
       }
     }
+    // The point at the end of the pattern lies on the end point added above:
+    // it takes the last value rather than being left out.
+    if (!found && nused == n + 1) pat.bgr(i) = bcky(nused);
   }
 }
 

@@ -403,7 +403,8 @@ void read_pattern_gsas(int lun, diffraction_pattern& pat) {
     set_error(" => Error in the input GSAS-file: BANK not found!");
     return;
   }
-  auto words = items_of(substr1(line, 5, 80));
+  const std::string fields = substr1(line, 5, 80);
+  auto words = items_of(fields);
   int ibank = 0, nchan = 0, nrec = 0;
   float coef[4] = {};
   bool ok = words.size() >= 8 && parse_int(words[0], ibank) && parse_int(words[1], nchan) &&

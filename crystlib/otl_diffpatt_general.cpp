@@ -44,7 +44,8 @@ void read_pattern_free(int lun, diffraction_pattern& pat) {
     }
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     if (line.compare(0, 4, "BANK") == 0) {
-      auto ints = items_of(substr1(line, 5, 41));
+      const std::string ifield = substr1(line, 5, 41);
+      auto ints = items_of(ifield);
       float r[2];
       int bank = 0, n = 0;
       if (ints.size() < 2 || !parse_int(ints[0], bank) || !parse_int(ints[1], n) ||
