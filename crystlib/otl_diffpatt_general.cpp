@@ -3,6 +3,7 @@
 // time (code 11) and the multi-bank time-of-flight file (code 14).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -117,6 +118,58 @@ std::vector<float> resample(const farray<float, 1>& x, const farray<float, 1>& v
   return out;
 }
 
+// The number of lines of the file open on lun, from its start: counted in
+// blocks straight from the file, or line by line where the unit names no
+// file. The unit is left at its start.
+int count_lines(int lun) {
+  long long lines = 0;
+  const std::string name = un::name_of_unit(lun);
+  std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
+  if (f) {
+    std::vector<char> buf(1 << 16);
+    std::size_t got = 0;
+    char last = '\n';
+    while ((got = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+      lines += std::count(buf.data(), buf.data() + got, '\n');
+      last = buf[got - 1];
+    }
+    if (last != '\n') ++lines;
+    std::fclose(f);
+  } else {
+    std::string line;
+    while (get_line(lun, line) == 0) ++lines;
+  }
+  un::rewind_unit(lun);
+  return static_cast<int>(std::min<long long>(lines, 2147483647LL));
+}
+
+// The numbers of a data line of the XY-sigma layout, the common case read
+// directly: 0 for a blank or comment line ("!" or "#" first), 2 or 3 when the
+// line begins with two or three numbers separated by blanks or tabs (a
+// missing third is 0; further fields are ignored), -1 for anything else.
+int plain_numbers(std::string_view line, float& x, float& y, float& s) {
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (i < n && blank(line[i])) ++i;
+  if (i == n || line[i] == '!' || line[i] == '#') return 0;
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  int k = 0;
+  while (k < 3 && i < n) {
+    std::size_t j = i;
+    while (j < n && !blank(line[j])) ++j;
+    if (!parse_real(line.substr(i, j - i), v[k])) return -1;
+    ++k;
+    i = j;
+    while (i < n && blank(line[i])) ++i;
+  }
+  if (k < 2) return -1;
+  x = v[0];
+  y = v[1];
+  s = v[2];
+  return k;
+}
+
 }  // namespace
 
 void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
@@ -126,8 +179,7 @@ void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
   float xfac = 1.0f, yfac = 1.0f, istep = 0.0f;
   int mode = 0;
   std::string line;
-  int nlines = 0;
-  while (get_line(lun, line) == 0) ++nlines;
+  const int nlines = count_lines(lun);
   if (nlines < 1) {
     set_error(" Error in Intensity file, Number of points negative or zero!");
     return;
@@ -190,16 +242,22 @@ void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
   int i = 0;
   std::string fmt;
   while (i < cap) {
-    su::findfmt(lun, line, "fff", fmt, 132, 80);
-    if (su::iErr_fmt == -1) break;
-    if (su::iErr_fmt != 0) {
-      set_error(" Error reading X,Y, Sigma in profile DATA file");
-      return;
-    }
+    if (get_line(lun, line) != 0) break;
+    if (line.size() > 132) line.resize(132);
     float x = 0, y = 0, s = 0;
-    if (!ff::read(line, fmt, {x, y, s})) {
-      set_error(" Error in Intensity file, check your instr parameter!");
-      return;
+    const int got = plain_numbers(line, x, y, s);
+    if (got == 0) continue;  // blank or comment line
+    if (got < 0) {
+      // Not a plain line of numbers: the field scanner judges it.
+      su::findfmt(0, line, "fff", fmt, 132, 80);
+      if (su::iErr_fmt != 0) {
+        set_error(" Error reading X,Y, Sigma in profile DATA file");
+        return;
+      }
+      if (!ff::read(line, fmt, {x, y, s})) {
+        set_error(" Error in Intensity file, check your instr parameter!");
+        return;
+      }
     }
     if (i >= 10 && std::abs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) break;
     ++i;
