@@ -70,7 +70,9 @@ TEST(DiffPatt, EveryFixtureOfTheTable) {
       continue;
     }
     ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
-    if (!f[2].empty()) EXPECT_EQ(pat.npts, std::stoi(f[2]));
+    if (!f[2].empty()) {
+      EXPECT_EQ(pat.npts, std::stoi(f[2]));
+    }
     if (!f[3].empty()) expect_near(std::stod(f[3]), pat.xmin, "xmin");
     if (!f[4].empty()) expect_near(std::stod(f[4]), pat.step, "step");
     if (!f[5].empty()) expect_near(std::stod(f[5]), pat.xmax, "xmax");
@@ -82,7 +84,9 @@ TEST(DiffPatt, EveryFixtureOfTheTable) {
         expect_near(std::stod(v[1]), pat.y(i), "y(" + v[0] + ")");
         expect_near(std::stod(v[2]), pat.sigma(i), "sigma(" + v[0] + ")");
       }
-    if (!f[8].empty()) EXPECT_EQ(pat.instrument, f[8]);
+    if (!f[8].empty()) {
+      EXPECT_EQ(pat.instrument, f[8]);
+    }
     if (pat.npts >= 1 && pat.x_allocated && (f[1].empty() || f[1] == "XYSIGMA")) {
       EXPECT_EQ(pat.scattering_variable, pat.x(pat.npts) > 180.0f ? "TOF" : "2theta");
     }
@@ -277,4 +281,34 @@ TEST(DiffPatt, ExamplePattern) {
   EXPECT_EQ(pat.npts, 4001);
   EXPECT_NEAR(pat.xmin, 20.0f, 1e-4);
   EXPECT_NEAR(pat.xmax, 100.0f, 1e-3);
+}
+
+// The columns xylib's xyconv wrote for the fixtures both read
+// (scripts/gen_diffpatt_xylib.py): x and y agree to 1e-5 relative.
+TEST(DiffPatt, AgreesWithXylib) {
+  std::ifstream in(data_dir + "/xylib/xylib.tsv");
+  ASSERT_TRUE(in);
+  std::string line;
+  int files = 0;
+  while (std::getline(in, line)) {
+    auto f = split(line, '\t');
+    if (f.size() < 3) continue;
+    SCOPED_TRACE(f[0]);
+    dp::diffraction_pattern pat;
+    dp::read_pattern_one(data_dir + "/" + f[0], pat, f[1]);
+    ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+    std::ifstream cols(data_dir + "/xylib/" + f[0] + ".xy");
+    std::string row;
+    int i = 0;
+    while (std::getline(cols, row)) {
+      auto v = split(row, '\t');
+      ++i;
+      ASSERT_LE(i, pat.npts);
+      expect_near(std::stod(v[0]), pat.x(i), "x");
+      expect_near(std::stod(v[1]), pat.y(i), "y");
+    }
+    EXPECT_EQ(i, pat.npts);
+    ++files;
+  }
+  EXPECT_EQ(files, 5);
 }
