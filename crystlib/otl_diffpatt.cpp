@@ -311,8 +311,17 @@ int open_existing(std::string_view name) {
   return lun;
 }
 
-std::string missing_message(std::string_view name) {
-  return " The file " + std::string(name.substr(0, 140)) + " doesn't exist";
+// Opens an existing file for a reader; 0 (with the module error) when it
+// does not exist or does not open, the open message then naming it cut to
+// cut characters.
+int open_checked(const std::string& name, std::string_view open_message, std::size_t cut) {
+  if (!un::file_exists(un::native_path(name))) {
+    set_error(" The file " + name.substr(0, 140) + " doesn't exist");
+    return 0;
+  }
+  const int lun = open_existing(un::native_path(name));
+  if (lun == 0) set_error(std::string(open_message) + name.substr(0, cut));
+  return lun;
 }
 
 }  // namespace
@@ -320,15 +329,8 @@ std::string missing_message(std::string_view name) {
 void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::optional<std::string_view> mode) {
   init_err_diffpatt();
   const std::string name = rtrim(filename);
-  if (!un::file_exists(un::native_path(name))) {
-    set_error(missing_message(name));
-    return;
-  }
-  const int lun = open_existing(un::native_path(name));
-  if (lun == 0) {
-    set_error(" Error opening the file: " + std::string(std::string_view(name).substr(0, 125)));
-    return;
-  }
+  const int lun = open_checked(name, " Error opening the file: ", 125);
+  if (lun == 0) return;
   pat.filename = name;
   const std::string_view given = mode ? *mode : std::string_view("DEFAULT");
   const std::string m = rtrim(string_utilities::u_case(given).substr(0, 12));
@@ -386,20 +388,13 @@ void read_pattern_mult(std::string_view filename, farray<diffraction_pattern, 1>
                        std::optional<std::string_view> mode) {
   init_err_diffpatt();
   const std::string name = rtrim(filename);
-  if (!un::file_exists(un::native_path(name))) {
-    set_error(missing_message(name));
-    return;
-  }
-  if (numpat > static_cast<int>(pats.size())) {
+  if (numpat > static_cast<int>(pats.size()) && un::file_exists(un::native_path(name))) {
     set_error(ff::write("(a,i0,a,i0,a)", {" Error in Intensity file, ", numpat, " patterns asked for an array of ",
                                           static_cast<int>(pats.size()), " patterns!"}));
     return;
   }
-  const int lun = open_existing(un::native_path(name));
-  if (lun == 0) {
-    set_error(" Error opening the file " + std::string(std::string_view(name).substr(0, 126)));
-    return;
-  }
+  const int lun = open_checked(name, " Error opening the file ", 126);
+  if (lun == 0) return;
   for (int n = 1; n <= static_cast<int>(pats.size()); ++n) pats(n).filename = name;
   if (mode) {
     const std::string m = rtrim(string_utilities::u_case(*mode).substr(0, 12));
@@ -433,15 +428,8 @@ void read_pattern_mult(std::string_view filename, farray<diffraction_pattern, 1>
 void read_background_file(std::string_view filename, std::string_view mode, diffraction_pattern& pat) {
   init_err_diffpatt();
   const std::string name = rtrim(filename);
-  if (!un::file_exists(un::native_path(name))) {
-    set_error(missing_message(name));
-    return;
-  }
-  const int lun = open_existing(un::native_path(name));
-  if (lun == 0) {
-    set_error(" Error opening the file: " + std::string(std::string_view(name).substr(0, 125)));
-    return;
-  }
+  const int lun = open_checked(name, " Error opening the file: ", 125);
+  if (lun == 0) return;
   std::string line;
   int n = 0;
   while (get_line(lun, line) == 0)

@@ -46,6 +46,18 @@ bool read_value(std::string_view text, int& v) {
   return false;
 }
 
+// The next header line of a keyword file (cut to 132 characters), the first
+// one giving the title; false at the end of the file.
+bool header_line(int lun, std::string& line, bool& first, diffraction_pattern& pat) {
+  if (get_line(lun, line) != 0) return false;
+  if (line.size() > 132) line.resize(132);
+  if (first) {
+    pat.title = rtrim(line.substr(0, std::min<std::size_t>(80, line.size())));
+    first = false;
+  }
+  return true;
+}
+
 void vendor_entry(diffraction_pattern& pat) {
   init_err_diffpatt();
   zero_counting(pat);
@@ -132,15 +144,7 @@ void read_pattern_panalytical_udf(int lun, diffraction_pattern& pat) {
   std::string line;
   bool first = true;
   for (;;) {
-    if (get_line(lun, line) != 0) {
-      set_error(eof);
-      return;
-    }
-    if (line.size() > 132) line.resize(132);
-    if (first) {
-      pat.title = rtrim(line.substr(0, std::min<std::size_t>(80, line.size())));
-      first = false;
-    }
+    if (!header_line(lun, line, first, pat)) return set_error(eof);
     if (starts(line, "LabdaAlpha1,")) {
       read_value(value_text(line, 23, 2), pat.lambda1);
     } else if (starts(line, "LabdaAlpha2,")) {
@@ -187,15 +191,7 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
   std::string line;
   bool first = true;
   for (;;) {
-    if (get_line(lun, line) != 0) {
-      set_error(eof);
-      return;
-    }
-    if (line.size() > 132) line.resize(132);
-    if (first) {
-      pat.title = rtrim(line.substr(0, std::min<std::size_t>(80, line.size())));
-      first = false;
-    }
+    if (!header_line(lun, line, first, pat)) return set_error(eof);
     bool ok = true;
     if (starts(line, "##$WAVELENGTH ALPHA1=")) {
       ok = read_value(value_text(line, 22), pat.lambda1);
