@@ -34,17 +34,16 @@ int engine_code(const std::string& mode) {
 
 // Fixtures the two readers read differently on purpose: the reason.
 const std::map<std::string, std::string> differences = {
-    {"free.dat", "free format: the library skips comment lines before the range line"},
-    {"free_7bad.dat", "free format: the library passes over up to seven unreadable lines"},
-    {"free_bank.dat", "free format: the library reads a BANK line as the range"},
-    {"xys_zeros.dat", "XY-sigma: the library floors y at 1.0E-6 and ends at 0 0 0 from the 11th point"},
-    {"xys_mixed.dat", "XY-sigma: the library has no six-comment heading"},
-    {"xys_two.dat", "XY-sigma: the library has no six-comment heading"},
-    {"xys_three.dat", "XY-sigma: the library has no six-comment heading"},
+    {"xys_zeros.dat", "XY-sigma: the library floors y at 1.0E-6 and ends at 0 0 0 from the 11th point on"},
+    {"xys_mixed.dat", "XY-sigma: the library takes the first line of numbers as data (no six-line heading)"},
+    {"xys_two.dat", "XY-sigma: the library takes the first line of numbers as data (no six-line heading)"},
+    {"xys_three.dat", "XY-sigma: the library takes the first line of numbers as data (no six-line heading)"},
+    {"xys_inter_small.dat", "XY-sigma: a resampling step too fine for the arrays keeps the points read"},
+    {"timevar.dat", "variable time: the library's variance is the normalised count"},
+    {"code3.dat", "code 3: the library's multi-detector header layout"},
+    {"code4.dat", "code 4: the library left-adjusts the heading lines before the comment test"},
     {"code8_nosig.dat", "code 8: the standard deviations are optional in the library"},
     {"code8_cut.dat", "code 8: the library keeps counts without standard deviations"},
-    {"gsas_std.gsa", "GSAS: the library reads the first bank of a file whatever the job's bank"},
-    {"code1.dat", "code 1: differs"},
 };
 
 std::vector<std::string> split(const std::string& s, char c) {
