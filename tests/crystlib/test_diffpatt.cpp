@@ -312,3 +312,62 @@ TEST(DiffPatt, AgreesWithXylib) {
   }
   EXPECT_EQ(files, 5);
 }
+
+// Counts a header claims beyond what the file can hold are refused before
+// anything is allocated, and every fixture cut short reads to a message or
+// to a pattern within its arrays.
+TEST(DiffPatt, HugeCountsAndTruncatedFiles) {
+  const auto dir = test_temp_path("diffpatt_bad");
+  std::filesystem::create_directories(dir);
+  struct claim {
+    const char* file;
+    const char* mode;
+    const char* text;
+  };
+  const claim claims[] = {
+      {"h.csv", "PANALYTICAL", "No. of points,1000000000\n[Scan points]\nA,I\n1,2\n"},
+      {"h.uxd", "SOCABIM", "_STEPCOUNT=1000000000\n_COUNTS\n1 2 3\n"},
+      {"h.jcp", "PANALYTICAL", "t\n## NPOINTS= 1000000000\n## XYDATA= X++<Y..Y>\n1 2\n"},
+      {"h.udf", "PANALYTICAL", "t\nDataAngleRange, 0.0, 1000.0,/\nScanStepSize, 0.000001,/\nRawScan\n1\n"},
+      {"h.dat", "TIMEVARIABLE", "t\n2\n3\n4\n0 0.000001 1000\n  1.0     10.\n"},
+      {"h1.dat", "OLDTA", "0 0.000001 1000\n 1   10.\n"},
+      {"h4.dat", "ALTSIG", "0 0.000001 1000\n 1   10.\n"},
+      {"h8.dat", "CSIG", "t\nt\n0 0.000001 1000\n 1   10.\n"},
+  };
+  for (const auto& c : claims) {
+    SCOPED_TRACE(c.file);
+    write_text(dir / c.file, c.text);
+    dp::diffraction_pattern pat;
+    dp::read_pattern_one((dir / c.file).string(), pat, c.mode);
+    EXPECT_TRUE(dp::err_diffpatt);
+    EXPECT_NE(dp::err_diffpatt_mess.find("is more than the file can hold"), std::string::npos)
+        << dp::err_diffpatt_mess;
+    EXPECT_FALSE(pat.y_allocated);
+  }
+  // Every fixture cut at a third and at two thirds of its length.
+  std::ifstream in(data_dir + "/cases.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto f = split(line, '\t');
+    if (f.size() < 2) continue;
+    std::ifstream src(data_dir + "/" + f[0], std::ios::binary);
+    if (!src) continue;
+    std::ostringstream all;
+    all << src.rdbuf();
+    const std::string text = all.str();
+    for (std::size_t cut : {text.size() / 3, 2 * text.size() / 3}) {
+      SCOPED_TRACE(f[0] + " cut at " + std::to_string(cut));
+      const auto p = dir / f[0];
+      write_text(p, text.substr(0, cut));
+      dp::diffraction_pattern pat;
+      dp::read_pattern_one(p.string(), pat, f[1].empty() ? "DEFAULT" : f[1]);
+      if (dp::err_diffpatt) {
+        EXPECT_FALSE(dp::err_diffpatt_mess.empty());
+      } else {
+        ASSERT_TRUE(pat.y_allocated);
+        EXPECT_GE(pat.npts, 1);
+        EXPECT_LE(pat.npts, static_cast<int>(pat.y.size()));
+      }
+    }
+  }
+}
