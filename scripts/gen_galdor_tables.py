@@ -181,24 +181,19 @@ def main():
     w.append("")
     w.append("namespace galdor::element_tables {")
     w.append("")
-    w.append("// Atomic weight (g/mol) of Z = 1 to 107.")
-    w.append("const float masse[107] = {")
-    for Z in range(1, 108):
-        w.append("    %s,  // %d %s" % (cfloat(masses[Z]), Z, sym[Z]))
-    w.append("};")
+    def by_z(comment, name, values, last):
+        w.append("// %s" % comment)
+        w.append("const float %s[%d] = {" % (name, last))
+        for Z in range(1, last + 1):
+            w.append("    %s,  // %d %s" % (cfloat(values.get(Z, 0.0)), Z, sym[Z]))
+        w.append("};")
+
+    by_z("Atomic weight (g/mol) of Z = 1 to 107.", "masse", masses, 107)
     w.append("const float masse_deuterium = %s;" % cfloat(MASS_201))
     w.append("")
-    w.append("// Density of Z = 1 to 96: g/cm3, the gases g/L; 0 no figure.")
-    w.append("const float densite[96] = {")
-    for Z in range(1, 97):
-        w.append("    %s,  // %d %s" % (cfloat(densities[Z]), Z, sym[Z]))
-    w.append("};")
+    by_z("Density of Z = 1 to 96: g/cm3, the gases g/L; 0 no figure.", "densite", densities, 96)
     w.append("")
-    w.append("// Atomic radius (Angstrom) of Z = 1 to 95; 0 no value.")
-    w.append("const float rayon[95] = {")
-    for Z in range(1, 96):
-        w.append("    %s,  // %d %s" % (cfloat(radii.get(Z, 0.0)), Z, sym[Z]))
-    w.append("};")
+    by_z("Atomic radius (Angstrom) of Z = 1 to 95; 0 no value.", "rayon", radii, 95)
     w.append("")
     w.append("// Neutron data of the entries that have them: index, bcoh (10^-12 cm), SEDinc, SEA (barns).")
     w.append("const neutron_row neutrons[%d] = {" % len(neutrons))
