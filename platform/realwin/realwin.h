@@ -30,6 +30,7 @@ inline constexpr int IDC_ARROW = 32512, IDC_CROSS = 32515, IDC_WAIT = 32514;
 inline constexpr int MENU_GRAYED = 1, MENU_DISABLED = 2, MENU_CHECKED = 8, MENU_SEPARATOR = 2048;
 inline constexpr int TOOLBAR_ENABLED = 4, TOOLBAR_HIDDEN = 8, TOOLBAR_SEPARATOR = 1;
 inline constexpr int STATUS_NUM_LOCK = 1, STATUS_CAPS_LOCK = 2, STATUS_TIME = 4, STATUS_DATE = 7, STATUS_USER_TEXT = 12;
+inline constexpr int STATUS_TIME1 = STATUS_TIME, STATUS_DATE1 = STATUS_DATE;  // the first time and date forms
 inline constexpr int ID_EXIT = 16385;  // the kit's own Exit command
 // Window style bits: horizontal and vertical scroll bars (a text window).
 inline constexpr int WS_SCROLL_TEXT = 0x6800;
