@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
+#include <QPolygonF>
 #include <QPen>
 #include <QWidget>
 #include <algorithm>
@@ -145,12 +146,30 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         break;
       }
       case kit::op::clear: p.fillRect(QRectF(0, 0, width, height), qcolour(o.arg)); break;
+      case kit::op::polygon: {
+        QPolygonF poly;
+        const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
+        for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2)
+          poly << QPointF(X(o, d.points[i]), Y(o, d.points[i + 1]));
+        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
+        p.drawPolygon(poly);
+        p.setBrush(Qt::NoBrush);
+        break;
+      }
+      case kit::op::clip:
+        if (o.fill) p.setClipRect(QRectF(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d))).normalized());
+        else p.setClipping(false);
+        break;
     }
   }
   flush();
 }
 
 bool render_png(const kit::drawable& d, int width, int height, const std::string& file) {
+  return render_image(d, width, height, file, "PNG");
+}
+
+bool render_image(const kit::drawable& d, int width, int height, const std::string& file, const char* format) {
   ensure_app();
   QImage img(width, height, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -158,7 +177,7 @@ bool render_png(const kit::drawable& d, int width, int height, const std::string
     QPainter p(&img);
     replay(p, d, width, height, 0);
   }
-  return img.save(QString::fromStdString(file), "PNG");
+  return img.save(QString::fromStdString(file), format);
 }
 
 double render_offscreen_ms(const kit::drawable& d, int width, int height) {

@@ -11,6 +11,8 @@ namespace platform::qt {
 // Replays the list into an image of width x height pixels on a white
 // background and saves it as PNG; false when it cannot be written.
 bool render_png(const kit::drawable& d, int width, int height, const std::string& file);
+// The same in another image format ("PNG", "BMP").
+bool render_image(const kit::drawable& d, int width, int height, const std::string& file, const char* format);
 // Replays the list into an offscreen image (no file); returns the
 // milliseconds of the replay.
 double render_offscreen_ms(const kit::drawable& d, int width, int height);

@@ -1,0 +1,119 @@
+// Resource dialogs: the forms' values, the rule of focus moves, and the
+// script lines that act on a shown form (both backends read them here).
+#include "platform/kit/forms.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/kit/backends.h"
+#include "platform/kit/kit.h"
+
+namespace platform::kit {
+
+const char* field_kind_name(int kind) {
+  static const char* const names[] = {"?",     "static", "string", "integer", "real",     "check", "radio",
+                                      "menu",  "list",   "tab",    "grid",    "tree",     "track", "progress",
+                                      "push",  "drawable", "colour", "group", "picture_button"};
+  return kind >= 1 && kind <= f_picture_button ? names[kind] : names[0];
+}
+
+grid_cell* grid_model::cell(int col, int row) {
+  if (col < 1 || col > ncols() || row < 1 || row > rows) return nullptr;
+  return &cells[static_cast<size_t>((row - 1) * ncols() + (col - 1))];
+}
+
+void grid_model::reshape(int nrows, const std::vector<grid_column>& cols) {
+  std::vector<grid_cell> fresh(static_cast<size_t>(nrows) * cols.size());
+  const int nc = static_cast<int>(cols.size());
+  for (int r = 1; r <= std::min(rows, nrows); ++r)
+    for (int c = 1; c <= std::min(ncols(), nc); ++c)
+      if (columns[static_cast<size_t>(c - 1)].kind == cols[static_cast<size_t>(c - 1)].kind)
+        fresh[static_cast<size_t>((r - 1) * nc + (c - 1))] = *cell(c, r);
+  cells = std::move(fresh);
+  columns = cols;
+  rows = nrows;
+  row_labels.resize(static_cast<size_t>(nrows));
+  current_col = std::clamp(current_col, 1, std::max(1, nc));
+  current_row = std::clamp(current_row, 1, std::max(1, nrows));
+}
+
+form_field* form::field(int id) {
+  for (auto& f : fields)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+std::map<int, form>& forms() {
+  static std::map<int, form> all;
+  return all;
+}
+
+form* find_form(int id) {
+  auto it = forms().find(id);
+  return it == forms().end() ? nullptr : &it->second;
+}
+
+form& top_form(form& f) {
+  form* t = &f;
+  for (int guard = 0; t->owner != 0 && guard < 8; ++guard) {
+    form* o = find_form(t->owner);
+    if (!o) break;
+    t = o;
+  }
+  return *t;
+}
+
+namespace {
+bool takes_focus(const form_field& f) {
+  switch (f.kind) {
+    case f_static: case f_group: case f_tab: case f_progress: case f_drawable: return false;
+    default: return f.state == field_enabled || f.state == field_read_only;
+  }
+}
+}  // namespace
+
+int next_focus(const form& f, int from, bool back) {
+  std::vector<int> order;
+  for (const auto& fl : f.fields)
+    if (takes_focus(fl)) order.push_back(fl.id);
+  if (order.empty()) return from;
+  auto at = std::find(order.begin(), order.end(), from);
+  if (at == order.end()) return back ? order.back() : order.front();
+  const long n = static_cast<long>(order.size());
+  long k = (at - order.begin()) + (back ? n - 1 : 1);
+  return order[static_cast<size_t>(k % n)];
+}
+
+void focus_moved(form& f, int to, int col, int row) {
+  form& top = top_form(f);
+  const int from = f.focus;
+  int cell_from = 0, cell_to = 0;
+  if (form_field* g = f.field(from); g && g->kind == f_grid && g->grid)
+    cell_from = cell_code(g->grid->current_col, g->grid->current_row);
+  if (form_field* g = f.field(to); g && g->kind == f_grid && g->grid) {
+    if (col > 0) g->grid->current_col = col;
+    if (row > 0) g->grid->current_row = row;
+    cell_to = cell_code(g->grid->current_col, g->grid->current_row);
+  }
+  f.focus = to;
+  // The focus of a page is the focus of the dialog that shows it.
+  for (form* o = &f; o->owner != 0;) {
+    form* up = find_form(o->owner);
+    if (!up) break;
+    up->focus = 0;
+    o = up;
+  }
+  if ((top.enabled & 1) == 0) return;
+  message m;
+  m.kind = msg_kind::field_changed;
+  m.window = f.id;
+  m.from = from;
+  m.to = to;
+  m.cell_from = cell_from;
+  m.cell_to = cell_to;
+  log("field_changed " + std::to_string(f.id) + " " + std::to_string(from) + " -> " + std::to_string(to) +
+      (cell_from || cell_to ? " cells " + std::to_string(cell_from) + " -> " + std::to_string(cell_to) : ""));
+  post_message(m);
+}
+
+}  // namespace platform::kit
