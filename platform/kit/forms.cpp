@@ -3,6 +3,7 @@
 #include "platform/kit/forms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/kit/backends.h"
@@ -113,6 +114,90 @@ void focus_moved(form& f, int to, int col, int row) {
   m.cell_to = cell_to;
   log("field_changed " + std::to_string(f.id) + " " + std::to_string(from) + " -> " + std::to_string(to) +
       (cell_from || cell_to ? " cells " + std::to_string(cell_from) + " -> " + std::to_string(cell_to) : ""));
+  post_message(m);
+}
+
+bool parse_real(const std::string& t, double& v) {
+  const size_t a = t.find_first_not_of(' ');
+  if (a == std::string::npos) return false;
+  char* end = nullptr;
+  std::string s = t.substr(a);
+  for (char& c : s)
+    if (c == 'd' || c == 'D') c = 'e';
+  v = std::strtod(s.c_str(), &end);
+  while (end && *end == ' ') ++end;
+  return end && *end == 0 && end != s.c_str();
+}
+bool parse_int(const std::string& t, int& v) {
+  double d = 0;
+  if (!parse_real(t, d) || d != std::floor(d)) return false;
+  v = static_cast<int>(d);
+  return true;
+}
+
+void apply_value(form_field& x, const std::string& v) {
+  switch (x.kind) {
+    case f_check: x.ivalue = (v == "1" || v == "on" || v == "yes") ? 1 : 0; break;
+    case f_integer: case f_track: parse_int(v, x.ivalue); x.text = v; break;
+    case f_real: parse_real(v, x.rvalue); x.text = v; break;
+    case f_menu: case f_list: {
+      auto it = std::find(x.entries.begin(), x.entries.end(), v);
+      if (it != x.entries.end()) x.ivalue = static_cast<int>(it - x.entries.begin()) + 1;
+      else parse_int(v, x.ivalue);
+      break;
+    }
+    case f_tree: parse_int(v, x.selected); break;
+    default: x.text = v; break;
+  }
+}
+
+void set_radio(form& f, form_field& x) {
+  for (auto& o : f.fields)
+    if (o.kind == f_radio && o.group == x.group) o.ivalue = 0;
+  x.ivalue = 1;
+}
+
+void apply_cell(grid_model& g, int c, int r, const std::string& v) {
+  grid_cell* x = g.cell(c, r);
+  if (!x) return;
+  const grid_column& col = g.columns[static_cast<size_t>(c - 1)];
+  x->text = v;
+  x->has_value = true;
+  switch (col.kind) {
+    case c_real: x->has_value = parse_real(v, x->rvalue); break;
+    case c_integer: case c_spin: x->has_value = parse_int(v, x->ivalue); break;
+    case c_check: x->ivalue = (v == "1" || v == "on" || v == "yes") ? 1 : 0; break;
+    case c_menu: {
+      auto it = std::find(col.entries.begin(), col.entries.end(), v);
+      if (it != col.entries.end()) x->ivalue = static_cast<int>(it - col.entries.begin()) + 1;
+      else x->has_value = parse_int(v, x->ivalue);
+      break;
+    }
+    default: break;
+  }
+}
+
+void form_pressed(form& f, int button) {
+  form& top = top_form(f);
+  top.exit_button = button;
+  log("push " + std::to_string(top.id) + " " + std::to_string(button));
+  message m;
+  m.kind = msg_kind::press;
+  m.window = top.id;
+  m.id = button;
+  post_message(m);
+}
+
+void tab_shown(form& f, form_field& t, int index) {
+  t.tab = index;
+  const int page = index >= 1 && index <= static_cast<int>(t.pages.size()) ? t.pages[static_cast<size_t>(index - 1)] : 0;
+  log("tab_changed " + std::to_string(f.id) + " " + std::to_string(t.id) + " -> " + std::to_string(page));
+  if ((top_form(f).enabled & 2) == 0) return;
+  message m;
+  m.kind = msg_kind::tab_changed;
+  m.window = f.id;
+  m.from = t.id;
+  m.to = page;
   post_message(m);
 }
 

@@ -120,6 +120,18 @@ void focus_moved(form& f, int to, int col = 0, int row = 0);
 // The field that Tab (or Shift+Tab) reaches from the focus: the next field
 // of the dialog that takes input and is enabled.
 int next_focus(const form& f, int from, bool back);
+// What the user's input does to a field or a cell (the text typed, a
+// check box clicked, an entry chosen): one rule for both backends.
+void apply_value(form_field& x, const std::string& v);
+void set_radio(form& f, form_field& x);
+void apply_cell(grid_model& g, int col, int row, const std::string& v);
+bool parse_real(const std::string& t, double& v);
+bool parse_int(const std::string& t, int& v);
+// A push button pressed: the dialog's exit button, and a message.
+void form_pressed(form& f, int button);
+// The user shows page `index` (1-based) of tab control t: a tab-changed
+// message when they are switched on.
+void tab_shown(form& f, form_field& t, int index);
 // Encoding of a grid cell in a field-changed message.
 inline int cell_code(int col, int row) { return col + 65536 * row; }
 

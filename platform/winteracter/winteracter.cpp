@@ -90,23 +90,8 @@ std::string format_real(double v, const std::string& fmt) {
   return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
 }
 
-bool parse_real(const std::string& t, double& v) {
-  const size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return false;
-  char* end = nullptr;
-  std::string s = t.substr(a);
-  for (char& c : s)
-    if (c == 'd' || c == 'D') c = 'e';
-  v = std::strtod(s.c_str(), &end);
-  while (end && *end == ' ') ++end;
-  return end && *end == 0 && end != s.c_str();
-}
-bool parse_int(const std::string& t, int& v) {
-  double d = 0;
-  if (!parse_real(t, d) || d != std::floor(d)) return false;
-  v = static_cast<int>(d);
-  return true;
-}
+using kit::parse_real;
+using kit::parse_int;
 
 kit::grid_model* grd(int id, const char* call) {
   form_field* f = fld(id, call, Grid);
@@ -197,19 +182,6 @@ void to_record(const kit::message& m, int& kind, win_message& w) {
   }
 }
 
-// A push button closes a modal dialog or is reported as a message; OK and
-// Cancel also end a semi-modeless one's wait in the program's loop.
-void pressed(form& f, int button) {
-  form& top = kit::top_form(f);
-  top.exit_button = button;
-  kit::log("push " + std::to_string(top.id) + " " + std::to_string(button));
-  kit::message m;
-  m.kind = kit::msg_kind::press;
-  m.window = top.id;
-  m.id = button;
-  kit::post_message(m);
-}
-
 // The form that a script line names: its number or title, or "*" for the
 // shown dialog (or one of its pages) that has the field.
 form* script_form(const std::string& word, int field) {
@@ -238,48 +210,6 @@ form* focus_form() {
   for (auto& [id, f] : kit::forms())
     if (f.focus && &kit::top_form(f) == top) return &f;
   return top;
-}
-
-void apply_value(form_field& x, const std::string& v) {
-  switch (x.kind) {
-    case CheckBox: x.ivalue = (v == "1" || v == "on" || v == "yes") ? 1 : 0; break;
-    case FieldInteger: case TrackBar: parse_int(v, x.ivalue); x.text = v; break;
-    case FieldReal: parse_real(v, x.rvalue); x.text = v; break;
-    case FieldMenu: case ListBox: {
-      auto it = std::find(x.entries.begin(), x.entries.end(), v);
-      if (it != x.entries.end()) x.ivalue = static_cast<int>(it - x.entries.begin()) + 1;
-      else parse_int(v, x.ivalue);
-      break;
-    }
-    case TreeView: parse_int(v, x.selected); break;
-    default: x.text = v; break;
-  }
-}
-
-void set_radio(form& f, form_field& x) {
-  for (auto& o : f.fields)
-    if (o.kind == RadioButton && o.group == x.group) o.ivalue = 0;
-  x.ivalue = 1;
-}
-
-void apply_cell(kit::grid_model& g, int c, int r, const std::string& v) {
-  kit::grid_cell* x = g.cell(c, r);
-  if (!x) return;
-  const kit::grid_column& col = g.columns[static_cast<size_t>(c - 1)];
-  x->text = v;
-  x->has_value = true;
-  switch (col.kind) {
-    case GridReal: x->has_value = parse_real(v, x->rvalue); break;
-    case GridInteger: case GridSpin: x->has_value = parse_int(v, x->ivalue); break;
-    case GridCheckBox: x->ivalue = (v == "1" || v == "on" || v == "yes") ? 1 : 0; break;
-    case GridMenu: {
-      auto it = std::find(col.entries.begin(), col.entries.end(), v);
-      if (it != col.entries.end()) x->ivalue = static_cast<int>(it - col.entries.begin()) + 1;
-      else x->has_value = parse_int(v, x->ivalue);
-      break;
-    }
-    default: break;
-  }
 }
 
 bool editable(int state) { return state == Enabled; }
@@ -320,8 +250,8 @@ bool script_step() {
     form_field& x = *f->field(id);
     need(editable(x.state));
     if (f->focus != id) kit::focus_moved(*f, id);
-    if (x.kind == RadioButton) set_radio(*f, x);
-    else apply_value(x, kit::rest_of_line(line, 3));
+    if (x.kind == RadioButton) kit::set_radio(*f, x);
+    else kit::apply_value(x, kit::rest_of_line(line, 3));
     kit::be().form_update(*f, id);
     // A click changes a check box, radio button or list at once: reported
     // as a change inside the field.
@@ -340,7 +270,7 @@ bool script_step() {
     const int st = x->state >= 0 ? x->state : g.columns[static_cast<size_t>(c - 1)].state;
     need(editable(st) && editable(f->field(id)->state));
     if (f->focus != id || g.current_col != c || g.current_row != r) kit::focus_moved(*f, id, c, r);
-    apply_cell(g, c, r, kit::rest_of_line(line, 5));
+    kit::apply_cell(g, c, r, kit::rest_of_line(line, 5));
     kit::be().form_update(*f, id);
     if (g.columns[static_cast<size_t>(c - 1)].kind == GridCheckBox || g.columns[static_cast<size_t>(c - 1)].kind == GridMenu)
       kit::focus_moved(*f, id, c, r);
@@ -353,17 +283,8 @@ bool script_step() {
     const int page = std::atoi(w[3].c_str());
     auto it = std::find(t.pages.begin(), t.pages.end(), page);
     need(it != t.pages.end() && t.page_states[static_cast<size_t>(it - t.pages.begin())] != 0);
-    t.tab = static_cast<int>(it - t.pages.begin()) + 1;
+    kit::tab_shown(*f, t, static_cast<int>(it - t.pages.begin()) + 1);
     kit::be().form_update(*f, id);
-    kit::log("tab_changed " + std::to_string(f->id) + " " + std::to_string(id) + " -> " + std::to_string(page));
-    if (kit::top_form(*f).enabled & 2) {
-      kit::message m;
-      m.kind = kit::msg_kind::tab_changed;
-      m.window = f->id;
-      m.from = id;
-      m.to = page;
-      kit::post_message(m);
-    }
   } else if (word == "key") {
     form* f = focus_form();
     const std::string& key = w[1];
@@ -387,7 +308,7 @@ bool script_step() {
           (fo.field(id)->kind == PushButton || fo.field(id)->kind == PictureButton))
         f = &fo;
     need(f != nullptr && editable(f->field(id)->state));
-    pressed(*f, id);
+    kit::form_pressed(*f, id);
   }
   return true;
 }
@@ -644,7 +565,7 @@ void wdialoggetcheckbox(int id, int& state) {
 void wdialogputradiobutton(int id) {
   form_field* x = fld(id, "wdialogputradiobutton", RadioButton);
   if (!x) return;
-  set_radio(*cur("wdialogputradiobutton"), *x);
+  kit::set_radio(*cur("wdialogputradiobutton"), *x);
   changed(0);
 }
 void wdialoggetradiobutton(int id, int& which) {
@@ -1404,5 +1325,22 @@ bool wglselect(int field, int w, int h) {
   return ok;
 }
 void wglswapbuffers() { kit::be().gl_swap(); }
+
+namespace {
+double gl_text_height = 1.0;
+}
+void wgltextfont(const std::string& face, double height) {
+  gl_text_height = height > 0 ? height : 1.0;
+  kit::log("gl_text_font " + quote_text(face) + " " + kit::format_number(gl_text_height));
+}
+void wgltextstring(const std::string& text) {
+  namespace g = platform::gl;
+  if (gl_text_height != 1.0) {
+    g::glPushMatrix();
+    g::glScalef(static_cast<float>(gl_text_height), static_cast<float>(gl_text_height), static_cast<float>(gl_text_height));
+  }
+  g::text_string(text);
+  if (gl_text_height != 1.0) g::glPopMatrix();
+}
 
 }  // namespace winteracter

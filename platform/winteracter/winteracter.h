@@ -16,6 +16,7 @@
 
 #include "platform/kit/forms.h"
 #include "platform/kit/kit.h"
+#include "platform/gl/gl.h"
 #include "platform/os/os.h"
 
 namespace winteracter {
@@ -244,5 +245,10 @@ void ipgtitle(const std::string& title);
 // bitmap of w x h pixels (field = 0), or detaches it (w = h = -1).
 bool wglselect(int field, int w = 0, int h = 0);
 void wglswapbuffers();
+// Text inside the GL scene (and its display lists) in our stroke font: a
+// capital is `height` high in scene units, on the baseline from the current
+// origin. The face is accepted and logged: the scene has one stroke face.
+void wgltextfont(const std::string& face, double height);
+void wgltextstring(const std::string& text);
 
 }  // namespace winteracter
