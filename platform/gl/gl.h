@@ -120,7 +120,5 @@ void clear_recorded();
 void log_list(GLuint n);
 // Whether the real table is installed.
 bool real();
-// Installs the system's GL (false when it is not there; the recorder stays).
-bool install_real();
 
 }  // namespace platform::gl

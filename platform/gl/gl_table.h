@@ -66,7 +66,9 @@ struct table {
 
 // The table in use (the recorder's until the backend fills the real one).
 table& current();
-// The system's libGL and libGLU (platform/qt; false when there is none).
+// The system's libGL and libGLU (false when there is none).
 bool fill_real(table& t);
+// Installs the system's GL as the table in use (false when it is not there; the recorder stays).
+bool install_real();
 
 }  // namespace platform::gl

@@ -276,8 +276,10 @@ class backend {
   // bitmap becomes current; 0 detaches. False when there is no GL.
   virtual bool gl_select(int /*form*/, int /*field*/, int /*bitmap_w*/, int /*bitmap_h*/) { return false; }
   virtual void gl_swap() {}
-  // The pixels of the GL surface as RGB rows from the top; false without GL.
-  virtual bool gl_read(int& /*w*/, int& /*h*/, std::vector<unsigned char>& /*rgb*/) { return false; }
+  // Saves the picture of the GL surface (format by the file's extension); false without GL.
+  virtual bool gl_save(const std::string& /*file*/) { return false; }
+  // The GL surface's size in pixels; false without GL.
+  virtual bool gl_size(int& /*w*/, int& /*h*/) { return false; }
   // A bitmap of a retained list, written by the backend (PNG, BMP by the
   // file's extension); false when the backend has no pixels.
   virtual bool save_image(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }

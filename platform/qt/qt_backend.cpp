@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +43,7 @@
 #include <map>
 
 #include "platform/kit/backends.h"
+#include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_render.h"
 #include "platform/qt/qt_replay.h"
 
@@ -484,6 +486,8 @@ class qt_backend final : public kit::backend {
         queue_.pop_front();
         return m;
       }
+      // Messages of the resource dialogs go to the kit's own queue.
+      if (!kit::kit().posted.empty()) return {};
       if (!kit::kit().script.empty()) {
         kit::message m = kit::script_message("the message loop", *this, wait);
         if (m.kind != msg_kind::none) return m;
@@ -507,6 +511,8 @@ class qt_backend final : public kit::backend {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
       if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+      for (const auto& [id, f] : kit::forms())
+        if (!target && f.shown && f.owner == 0) target = qt::form_widget(id);
     } else if (kit_window* w = widget(window)) {
       target = w;
     }
@@ -515,6 +521,42 @@ class qt_backend final : public kit::backend {
     const bool ok = target->grab().save(QString::fromStdString(file), "PNG");
     kit::log("screenshot " + std::to_string(window) + " " + kit::quote_text(file) + (ok ? " saved" : " failed"));
     return ok;
+  }
+
+  void form_show(kit::form& f) override {
+    QLayout* embed = nullptr;
+    if (f.mode == 4)
+      if (kit_window* w = widget(f.window ? f.window : kit::kit().main_window)) {
+        w->draw->hide();
+        embed = w->centralWidget()->layout();
+      }
+    qt::form_show(f, parent_widget(0), embed);
+  }
+  void form_hide(int id) override { qt::form_hide(id); }
+  void form_update(kit::form& f, int field) override { qt::form_update(f, field); }
+  void wake() override {
+    if (wait_loop_) wait_loop_->quit();
+  }
+  bool gl_select(int form, int field, int w, int h) override { return qt::gl_select(form, field, w, h); }
+  void gl_swap() override { qt::gl_swap(); }
+  bool gl_save(const std::string& file) override { return qt::gl_save(file); }
+  bool gl_size(int& w, int& h) override { return qt::gl_size(w, h); }
+  bool save_image(const kit::drawable& d, int w, int h, const std::string& file) override {
+    const bool bmp = file.size() > 4 && QString::fromStdString(file.substr(file.size() - 4)).toLower() == ".bmp";
+    return render_image(d, w, h, file, bmp ? "BMP" : "PNG");
+  }
+  bool print_pdf(const kit::drawable& d, int w, int h, const std::string& file) override {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Point));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    replay(p, d, w, h, 0);
+    return p.end();
   }
 
   void push(kit::message m) {

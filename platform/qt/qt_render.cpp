@@ -199,6 +199,14 @@ double render_offscreen_ms(const kit::drawable& d, int width, int height) {
 
 namespace platform::qt {
 
+bool png_pixel(const std::string& file, int x, int y, kit::colour& c) {
+  QImage img;
+  if (!img.load(QString::fromStdString(file)) || x < 0 || y < 0 || x >= img.width() || y >= img.height()) return false;
+  const QRgb p = img.pixel(x, y);
+  c = kit::rgb(qRed(p), qGreen(p), qBlue(p));
+  return true;
+}
+
 bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit) {
   QImage img;
   if (!img.load(QString::fromStdString(file), "PNG")) return false;

@@ -40,6 +40,7 @@ struct state {
   double line_width = 0;
   int font = 0;
   kit::drawable scratch;  // target of no window
+  bool gl_attached = false;
 };
 state& S() {
   static state s;
@@ -1282,7 +1283,9 @@ bool igrsaveimage(const std::string& file) {
   }
   bool ok = false;
   std::string why;
-  if (ext == ".ps" || ext == ".eps") ok = kit::write_postscript(target(), w, h, file, &why);
+  // With OpenGL attached, the picture is the GL surface's.
+  if (S().gl_attached && (ext == ".png" || ext == ".bmp")) ok = kit::be().gl_save(file);
+  else if (ext == ".ps" || ext == ".eps") ok = kit::write_postscript(target(), w, h, file, &why);
   else if (ext == ".svg") ok = kit::write_svg(target(), w, h, file, &why);
   else if (ext == ".png" || ext == ".bmp") ok = kit::be().save_image(target(), w, h, file);
   else if (ext == ".pdf") ok = kit::be().print_pdf(target(), w, h, file);
@@ -1315,16 +1318,23 @@ void ipgtitle(const std::string& title) {
 // ---- OpenGL ----
 bool wglselect(int field, int w, int h) {
   if (w < 0 && h < 0) {
+    S().gl_attached = false;
     kit::be().gl_select(0, 0, -1, -1);
     kit::log("gl_select none");
     return true;
   }
   const bool ok = kit::be().gl_select(field ? S().current : 0, field, w, h);
+  S().gl_attached = ok;
   kit::log("gl_select " + std::to_string(field ? S().current : 0) + " " + std::to_string(field) + " " +
            std::to_string(w) + " " + std::to_string(h) + (ok ? "" : " no GL"));
   return ok;
 }
 void wglswapbuffers() { kit::be().gl_swap(); }
+int winfodrawable(int item) {
+  int w = 0, h = 0;
+  if (!kit::be().gl_size(w, h)) return 0;
+  return item == DrawableWidth ? w : item == DrawableHeight ? h : 0;
+}
 
 namespace {
 double gl_text_height = 1.0;

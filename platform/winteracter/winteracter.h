@@ -245,6 +245,8 @@ void ipgtitle(const std::string& title);
 // bitmap of w x h pixels (field = 0), or detaches it (w = h = -1).
 bool wglselect(int field, int w = 0, int h = 0);
 void wglswapbuffers();
+// The GL surface's width (item 4) or height (item 5) in pixels; 0 without GL.
+int winfodrawable(int item);
 // Text inside the GL scene (and its display lists) in our stroke font: a
 // capital is `height` high in scene units, on the baseline from the current
 // origin. The face is accepted and logged: the scene has one stroke face.

@@ -1,0 +1,142 @@
+// OpenGL for real under Xvfb (Mesa's llvmpipe): a display list with a
+// sphere, a cylinder, a material and a text string, drawn in an off-screen
+// bitmap and in a dialog's drawable, shows the sphere where the projection
+// puts it; the screenshot of the drawable is not one colour.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/gl/gl.h"
+#include "platform/qt/qt_render.h"
+#include "platform/winteracter/winteracter.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+using namespace platform::gl;
+using namespace winteracter;
+
+namespace {
+
+GLuint scene_list() {
+  const GLuint list = glGenLists(1);
+  const GLfloat red[4] = {0.9f, 0.1f, 0.1f, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1};
+  glNewList(list, GL_COMPILE);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
+  glMaterialfv(GL_FRONT, GL_AMBIENT, red);
+  glPushMatrix();
+  glTranslatef(0.5f, 0, 0);
+  gluSphere(nullptr, 1.0, 32, 24);
+  glPopMatrix();
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
+  glPushMatrix();
+  glTranslatef(-1.6f, -1.2f, 0);
+  glRotatef(-90, 1, 0, 0);
+  gluCylinder(nullptr, 0.1, 0.1, 0.5, 12, 1);
+  glPopMatrix();
+  glDisable(GL_LIGHTING);
+  glColor3f(1, 1, 1);
+  glPushMatrix();
+  glTranslatef(-1.9f, 1.2f, 2);
+  glScalef(0.3f, 0.3f, 0.3f);
+  text_string("Fe1");
+  glPopMatrix();
+  glEnable(GL_LIGHTING);
+  glEndList();
+  return list;
+}
+
+void draw(GLuint list, int w, int h) {
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double a = static_cast<double>(w) / h;
+  glOrtho(-1.6 * a, 1.6 * a, -1.6, 1.6, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat pos[4] = {0, 0, 5, 0}, white[4] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, pos);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_DEPTH_TEST);
+  glCallList(list);
+  wglswapbuffers();
+}
+
+bool is(kit::colour c, int r, int g, int b, int tol = 8) {
+  return std::abs(kit::red(c) - r) <= tol && std::abs(kit::green(c) - g) <= tol && std::abs(kit::blue(c) - b) <= tol;
+}
+
+TEST(GlRealWindow, SphereWhereTheProjectionPutsIt) {
+  const fs::path dir = test_temp_path("gl_real");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 200, 160)) << "no OpenGL context";
+  ASSERT_EQ(winfodrawable(DrawableWidth), 200);
+  const GLuint list = scene_list();
+  draw(list, 200, 160);
+  const std::string shot = (dir / "bitmap.png").string();
+  ASSERT_TRUE(igrsaveimage(shot));
+  // Units: 1.6 a = 2 across, so 50 pixels a unit; the sphere's centre (0.5, 0) is pixel (125, 80).
+  kit::colour c = 0;
+  const struct {
+    int x, y;
+    bool inside;
+  } samples[] = {{125, 80, true}, {125 + 44, 80, true}, {125 - 44, 80, true}, {125, 80 - 44, true},
+                 {125, 80 + 44, true}, {125 + 56, 80, false}, {125 - 56, 80, false}, {125, 80 - 56, false},
+                 {125, 80 + 56, false}, {5, 80, false}};
+  for (const auto& s : samples) {
+    ASSERT_TRUE(platform::qt::png_pixel(shot, s.x, s.y, c));
+    EXPECT_EQ(!is(c, 0, 0, 51), s.inside) << s.x << " " << s.y << " rgb " << kit::red(c) << " " << kit::green(c) << " "
+                                          << kit::blue(c);
+  }
+  // Lit from the front: the centre is red, brighter than the rim.
+  ASSERT_TRUE(platform::qt::png_pixel(shot, 125, 80, c));
+  EXPECT_GT(kit::red(c), 150);
+  EXPECT_LT(kit::green(c), 80);
+  // The white text strokes lie in the top left corner (x from 5 to 50, y near 20).
+  int white = 0;
+  for (int x = 0; x < 60; ++x)
+    for (int y = 5; y < 40; ++y)
+      if (platform::qt::png_pixel(shot, x, y, c) && is(c, 255, 255, 255, 30)) ++white;
+  EXPECT_GT(white, 10);
+  wglselect(0, -1, -1);
+}
+
+TEST(GlRealWindow, DrawableOfADialogScreenshot) {
+  const fs::path dir = test_temp_path("gl_dialog");
+  fs::create_directories(dir);
+  windowopen("Vistrelle Ver-1.0");
+  kit::form d;
+  d.id = 101;
+  d.title = "Structure";
+  d.fields = {field(1001, Drawable, "", 0, 0, 0, 0), field(IDOK, PushButton, "OK")};
+  set_resources({d});
+  wdialogload(101);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, Modeless);
+  ASSERT_TRUE(wglselect(1001));
+  const int w = winfodrawable(DrawableWidth), h = winfodrawable(DrawableHeight);
+  ASSERT_GT(w, 32);
+  ASSERT_GT(h, 32);
+  const GLuint list = scene_list();
+  draw(list, w, h);
+  const std::string shot = (dir / "drawable.png").string();
+  ASSERT_TRUE(igrsaveimage(shot));
+  int sw = 0, sh = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary(shot, sw, sh, colours));
+  EXPECT_EQ(sw, w);
+  EXPECT_EQ(sh, h);
+  EXPECT_GT(colours, 2);
+  kit::colour c = 0;
+  // The sphere's centre lies at (0.5, 0) in units of h / 3.2 pixels from the middle.
+  ASSERT_TRUE(platform::qt::png_pixel(shot, w / 2 + static_cast<int>(0.5 * h / 3.2), h / 2, c));
+  EXPECT_FALSE(is(c, 0, 0, 51));
+  ASSERT_TRUE(platform::qt::png_pixel(shot, 2, h / 2, c));
+  EXPECT_TRUE(is(c, 0, 0, 51));
+  wglselect(0, -1, -1);
+  wdialogunload(101);
+  windowclose();
+}
+
+}  // namespace
