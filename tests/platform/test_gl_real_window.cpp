@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/gl/gl.h"
 #include "platform/qt/qt_render.h"
@@ -137,6 +138,38 @@ TEST(GlRealWindow, DrawableOfADialogScreenshot) {
   wglselect(0, -1, -1);
   wdialogunload(101);
   windowclose();
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt backend's hard copies of a retained list: PNG and BMP through
+// QImage, PDF through QPrinter.
+TEST(QtHardCopy, BitmapsAndPdfOfADrawing) {
+  const fs::path dir = test_temp_path("qt_hardcopy");
+  fs::create_directories(dir);
+  igrselect(3, wbitmapcreate(120, 80));
+  igrunits(0, 0, 120, 80);
+  igrareaclear();
+  igrfillpattern(true);
+  igrcolourn(rgb(255, 0, 0));
+  igrrectangle(10, 10, 60, 70);
+  for (const char* name : {"plot.png", "plot.bmp"}) {
+    const std::string f = (dir / name).string();
+    ASSERT_TRUE(igrsaveimage(f)) << name;
+    kit::colour c = 0;
+    ASSERT_TRUE(platform::qt::png_pixel(f, 30, 40, c)) << name;
+    EXPECT_TRUE(is(c, 255, 0, 0)) << name;
+    ASSERT_TRUE(platform::qt::png_pixel(f, 100, 40, c)) << name;
+    EXPECT_TRUE(is(c, 255, 255, 255)) << name;
+  }
+  const std::string pdf = (dir / "plot.pdf").string();
+  ASSERT_TRUE(igrsaveimage(pdf));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
 }
 
 }  // namespace
