@@ -80,6 +80,7 @@ struct mouse_source {
   void released(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) send(512, press);
     if (e->button() == Qt::RightButton) send(2048, press);
+    send(8192, e->position().toPoint());  // the release itself, where a window asks for it
   }
   void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }
   void send(int code, QPoint at) {
@@ -381,6 +382,13 @@ class qt_backend final : public kit::backend {
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The directory chooser: a file dialog that picks folders.
+    const bool folders = req.filters.size() == 1 && req.filters[0].second == "<dir>";
+    if (folders) {
+      fd.setFileMode(QFileDialog::Directory);
+      fd.setOption(QFileDialog::ShowDirsOnly, true);
+      req.filters.clear();
+    }
     QStringList filters;
     for (const auto& [desc, pat] : req.filters) {
       QString p = QString::fromStdString(pat).replace(";", " ");

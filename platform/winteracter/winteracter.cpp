@@ -882,6 +882,15 @@ void wgridpos(int code, int& column, int& row) {
 
 // ---- Messages ----
 void wmessageenable(int kind, int on) {
+  // Mouse moves and releases of the current window: its mouse mask.
+  if (kind & (MouseMoveMsgs | MouseButUpMsgs)) {
+    if (kit::window* w = kit::find(S().window ? S().window : kit::kit().main_window)) {
+      const int bits = ((kind & MouseMoveMsgs) ? 4096 : 0) | ((kind & MouseButUpMsgs) ? 8192 : 0);
+      w->mouse_mask = on ? (w->mouse_mask | bits) : (w->mouse_mask & ~bits);
+    }
+    kind &= ~(MouseMoveMsgs | MouseButUpMsgs);
+    if (kind == 0) return;
+  }
   form* f = kit::find_form(S().current);
   if (!f) f = shown_form();
   if (!f) return fail(ErrNoDialog, "wmessageenable");
@@ -918,6 +927,9 @@ int windowopen(const std::string& title, std::vector<kit::menu_entry> menu) {
   w.width = 0.6;
   w.height = 0.6;
   w.menu = std::move(menu);
+  // Mouse clicks come as messages; moves and releases once switched on.
+  w.mouse_mask = 512 | 2048;
+  w.on_mouse = [](int, int, int, int) { return 0; };
   kit::window& r = kit::create(std::move(w));
   kit::log("window " + std::to_string(r.handle) + " create main " + quote_text(title));
   S().window = r.handle;
@@ -938,6 +950,8 @@ int windowopenchild(const std::string& title, double left, double top, double wi
   w.top = top;
   w.width = width;
   w.height = height;
+  w.mouse_mask = 512 | 2048;
+  w.on_mouse = [](int, int, int, int) { return 0; };
   kit::window& r = kit::create(std::move(w));
   kit::log("window " + std::to_string(r.handle) + " create child " + quote_text(title));
   S().window = r.handle;
