@@ -173,3 +173,71 @@ TEST(QtHardCopy, BitmapsAndPdfOfADrawing) {
 }
 
 }  // namespace
+
+#include "platform/kit/backends.h"
+
+namespace {
+
+// A resource dialog on the real widgets: tab pages, a grid and fields built,
+// the program's values shown, the script's answers taken as the user's, and
+// a screenshot of the dialog that is not one colour.
+TEST(QtForms, ResourceDialogShownAnsweredAndPictured) {
+  const fs::path dir = test_temp_path("qt_forms");
+  fs::create_directories(dir);
+  kit::grid_column real_col, check_col;
+  real_col.kind = GridReal;
+  real_col.label = "value";
+  check_col.kind = GridCheckBox;
+  check_col.label = "refine";
+  kit::form d, p1, p2;
+  d.id = 104;
+  d.title = "Patterns and phases";
+  d.fields = {tabs(1051, {141, 142}), field(IDOK, PushButton, "OK"), field(IDCANCEL, PushButton, "Cancel")};
+  p1.id = 141;
+  p1.title = "Pattern 1";
+  p1.fields = {field(1401, FieldString), field(1402, CheckBox, "Refine"), grid(1403, {real_col, check_col}, 3)};
+  p2.id = 142;
+  p2.title = "Phase 1";
+  p2.fields = {field(1411, FieldReal), field(1412, FieldMenu)};
+  set_resources({d, p1, p2});
+  wdialogload(104);
+  wdialogselect(141);
+  wdialogputstring(1401, "corundum.dat");
+  wgridputcellreal(1403, 1, 2, 1.25, "(f8.3)");
+  wgridputcellcheckbox(1403, 2, 2, 1);
+  wdialogselect(142);
+  wdialogputmenu(1412, {"Cu", "Mo"}, 1);
+  wdialogselect(104);
+  wmessageenable(TabChangedMsgs, 1);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
+  const std::string shot = (dir / "dialog.png").string();
+  ASSERT_TRUE(kit::be().screenshot(kit::dialog_window, shot));
+  int w = 0, h = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary(shot, w, h, colours));
+  EXPECT_GT(w, 50);
+  EXPECT_GT(h, 50);
+  EXPECT_GT(colours, 2);
+  kit::kit().script.add_lines({"cell * 1403 1 2 2.5", "tab * 1051 142", "answer * 1412 Mo", "ok"});
+  int kind = 0;
+  win_message m;
+  std::vector<int> tabs_seen;
+  for (int guard = 0; guard < 20; ++guard) {
+    wmessage(kind, m);
+    if (kind == TabChanged) tabs_seen.push_back(m.value2);
+    if (kind == PushButtonMsg) break;
+  }
+  EXPECT_EQ(kind, PushButtonMsg);
+  EXPECT_EQ(m.value1, IDOK);
+  EXPECT_EQ(tabs_seen, std::vector<int>{142});
+  wdialogselect(141);
+  double v = 0;
+  wgridgetcellreal(1403, 1, 2, v);
+  EXPECT_DOUBLE_EQ(v, 2.5);
+  wdialogselect(142);
+  int choice = 0;
+  wdialoggetmenu1(1412, choice);
+  EXPECT_EQ(choice, 2);
+  wdialogunload(104);
+}
+
+}  // namespace
