@@ -11,13 +11,6 @@
 
 namespace platform::kit {
 
-const char* field_kind_name(int kind) {
-  static const char* const names[] = {"?",     "static", "string", "integer", "real",     "check", "radio",
-                                      "menu",  "list",   "tab",    "grid",    "tree",     "track", "progress",
-                                      "push",  "drawable", "colour", "group", "picture_button"};
-  return kind >= 1 && kind <= f_picture_button ? names[kind] : names[0];
-}
-
 grid_cell* grid_model::cell(int col, int row) {
   if (col < 1 || col > ncols() || row < 1 || row > rows) return nullptr;
   return &cells[static_cast<size_t>((row - 1) * ncols() + (col - 1))];

@@ -20,7 +20,6 @@ enum field_kind : int {
   f_static = 1, f_string, f_integer, f_real, f_check, f_radio, f_menu, f_list, f_tab, f_grid, f_tree,
   f_track, f_progress, f_push, f_drawable, f_colour, f_group, f_picture_button,
 };
-const char* field_kind_name(int kind);
 
 // Field states: 0 disabled, 1 enabled, 2 read-only (shown, not editable).
 inline constexpr int field_disabled = 0, field_enabled = 1, field_read_only = 2;

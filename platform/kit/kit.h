@@ -261,6 +261,7 @@ class backend {
   // Repaints and handles what is pending without taking messages for the program.
   virtual void process_pending() = 0;
   virtual void start_timer(int hundredths) = 0;
+  virtual void stop_timer() {}
   // A PNG of the window; false when the backend has no pixels.
   virtual bool screenshot(int window, const std::string& file) = 0;
 

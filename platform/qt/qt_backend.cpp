@@ -515,6 +515,9 @@ class qt_backend final : public kit::backend {
     }
     timer_->start(std::max(1, hundredths) * 10);
   }
+  void stop_timer() override {
+    if (timer_) timer_->stop();
+  }
   bool screenshot(int window, const std::string& file) override {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
@@ -660,11 +663,6 @@ class qt_backend final : public kit::backend {
     }
   }
 
-  // Dialog units to pixels: a quarter of the mean character width across,
-  // an eighth of the character height down.
-  static QPoint du(const QFontMetrics& fm, double x, double y) {
-    return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
-  }
 
   void build_dialog(open_dialog& od) {
     std::vector<kit::dialog_item>& items = *od.req->items;
@@ -764,14 +762,7 @@ class qt_backend final : public kit::backend {
       if (it.font) wdg->setFont(qfont(it.font));
       od.widgets[i] = wdg;
       if (placed) {
-        wdg->setParent(d);
-        const QPoint p = du(fm, it.x, it.y);
-        QPoint s = du(fm, it.w, it.h);
-        if (s.x() <= 0 || s.y() <= 0) s = QPoint(wdg->sizeHint().width(), wdg->sizeHint().height());
-        wdg->setGeometry(p.x(), p.y(), s.x(), s.y());
-        if (it.kind == kit::k_group) wdg->lower();
-        right = std::max(right, p.x() + s.x());
-        bottom = std::max(bottom, p.y() + s.y());
+        place_widget(wdg, d, fm, it.x, it.y, it.w, it.h, it.kind == kit::k_group, right, bottom);
       } else if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
         buttons->addWidget(wdg);
       } else {
@@ -779,7 +770,7 @@ class qt_backend final : public kit::backend {
       }
     }
     if (placed) {
-      QPoint s = du(fm, od.req->w, od.req->h);
+      QPoint s = dialog_units(fm, od.req->w, od.req->h);
       d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
     } else {
       column->addLayout(buttons);

@@ -38,6 +38,7 @@
 #include <set>
 
 #include "platform/gl/gl_table.h"
+#include "platform/qt/qt_replay.h"
 
 namespace platform::qt {
 
@@ -88,9 +89,6 @@ kit::form_field* lookup(int form, int field, kit::form** f = nullptr) {
 
 QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
 
-QPoint du(const QFontMetrics& fm, double x, double y) {
-  return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
-}
 
 void user_changed(int form, int field) {
   if (G().syncing) return;
@@ -363,21 +361,14 @@ QWidget* build(kit::form& f) {
     G().widgets[{f.id, x.id}] = w;
     w->setObjectName(QString::number(x.id));
     if (placed) {
-      w->setParent(page);
-      const QPoint p = du(fm, x.x, x.y);
-      QPoint s = du(fm, x.w, x.h);
-      if (s.x() <= 0 || s.y() <= 0) s = QPoint(w->sizeHint().width(), w->sizeHint().height());
-      w->setGeometry(p.x(), p.y(), s.x(), s.y());
-      if (x.kind == kit::f_group) w->lower();
-      right = std::max(right, p.x() + s.x());
-      bottom = std::max(bottom, p.y() + s.y());
+      place_widget(w, page, fm, x.x, x.y, x.w, x.h, x.kind == kit::f_group, right, bottom);
     } else {
       column->addWidget(w, x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable ? 1 : 0);
     }
     sync(f, x, w);
   }
   if (placed) {
-    const QPoint s = du(fm, f.w, f.h);
+    const QPoint s = dialog_units(fm, f.w, f.h);
     page->setMinimumSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
   }
   return page;

@@ -2,11 +2,14 @@
 #include "platform/winteracter/winteracter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <chrono>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util_text.h"
@@ -41,6 +44,7 @@ struct state {
   int font = 0;
   kit::drawable scratch;  // target of no window
   bool gl_attached = false;
+  std::map<int, std::array<std::vector<kit::toolbar_button>, 4>> toolbars;  // per window, four slots
 };
 state& S() {
   static state s;
@@ -907,13 +911,16 @@ void wmessage(int& kind, win_message& msg) {
 void wmessagepeek(int& kind, win_message& msg) { to_record(next(false), kind, msg); }
 void wmessagetimer(int milliseconds) {
   if (milliseconds > 0) kit::be().start_timer(std::max(1, milliseconds / 10));
+  else kit::be().stop_timer();
   kit::log("timer " + std::to_string(milliseconds));
 }
 void ioswait(int hundredths) {
   const std::int64_t end = platform::os::timer_hundredths() + hundredths;
+  kit::log("wait " + std::to_string(hundredths));
+  if (kit::be().name() == "script") return;
   while (platform::os::timer_hundredths() < end) {
     kit::be().process_pending();
-    if (kit::be().name() == "script") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -997,8 +1004,20 @@ void wmenutoolbar(int slot, std::vector<kit::toolbar_button> buttons) {
   if (slot < 1 || slot > 4) return fail(ErrFieldNum, "wmenutoolbar slot " + std::to_string(slot));
   kit::window& w = kit::get(S().window ? S().window : kit::kit().main_window, "wmenutoolbar");
   // The slots share the window's one bar, in slot order, split by separators.
-  w.toolbar = std::move(buttons);
-  for (const auto& b : w.toolbar) kit::log("toolbar " + std::to_string(b.id) + " state " + std::to_string(b.state));
+  auto& slots = S().toolbars[w.handle];
+  slots[static_cast<size_t>(slot - 1)] = std::move(buttons);
+  w.toolbar.clear();
+  for (const auto& one : slots) {
+    if (one.empty()) continue;
+    if (!w.toolbar.empty()) {
+      kit::toolbar_button sep;
+      sep.style = 1;
+      w.toolbar.push_back(sep);
+    }
+    w.toolbar.insert(w.toolbar.end(), one.begin(), one.end());
+  }
+  for (const auto& b : w.toolbar)
+    if (b.style != 1) kit::log("toolbar " + std::to_string(b.id) + " state " + std::to_string(b.state));
   kit::be().window_changed(w, kit::backend::change::toolbar);
 }
 void wstatusbar(std::vector<kit::status_field> parts) {

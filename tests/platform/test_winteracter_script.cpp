@@ -365,6 +365,22 @@ TEST_F(WinTest, TimersMenusAndCommonDialogs) {
   EXPECT_TRUE(has("menu 30011 state 9 \"Open\""));
   wmenustring(30011, "Open CIF");
   EXPECT_TRUE(has("menu 30011 state 9 \"Open CIF\""));
+  // Tool-bar slots share the window's bar in slot order.
+  kit::toolbar_button a, b;
+  a.id = 30101;
+  b.id = 30102;
+  wmenutoolbar(2, {b});
+  wmenutoolbar(1, {a});
+  const auto& bar = kit::find(kit::kit().main_window)->toolbar;
+  ASSERT_EQ(bar.size(), 3u);
+  EXPECT_EQ(bar[0].id, 30101);
+  EXPECT_EQ(bar[1].style, 1);
+  EXPECT_EQ(bar[2].id, 30102);
+  wmenutoolbar(5, {a});
+  EXPECT_EQ(infoerror(1), ErrFieldNum);
+  wstatusbar({kit::status_field{12, 0.5, ""}, kit::status_field{12, 0.5, ""}});
+  wstatusbarstring(2, "Atoms: 12");
+  EXPECT_TRUE(has("status 1 2 \"Atoms: 12\""));
   ioscommand({"tessicon", "job"}, true);
   EXPECT_TRUE(has("spawn \"tessicon\" args [\"job\"] wait 1"));
   windowclose();
