@@ -4,6 +4,7 @@
 // metafile is refused with a message naming the format.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/os/os.h"
@@ -64,7 +65,9 @@ void check_pixels(const std::string& png) {
 TEST(HardCopy, PostScriptByGhostscriptAndSvgByRsvg) {
   platform::script::install();
   const fs::path dir = test_temp_path("hardcopy");
-  fs::create_directories(dir);
+  fs::create_directories(dir / "runtime");
+  // Qt's image readers keep their runtime folder in the test's own folder.
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   drawing();
   const std::string ps = (dir / "plot.ps").string(), svg = (dir / "plot.svg").string();
   ASSERT_TRUE(igrsaveimage(ps));
