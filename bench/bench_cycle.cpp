@@ -21,18 +21,7 @@ using namespace cycle_test;
 void silicon_job(bool wide) {
   ensure_arrays();
   set_model(cw_job{}, read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat"));
-  refine_phase(1, 1);
-  for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
-  refine_phase(3, 3);
-  refine_phase(4, 4);
-  refine_phase(5, 5);
-  refine_pattern(1, 6);
-  refine_phase(2, 7);
-  refine_pattern(13, 8);
-  refine_pattern(14, 9);
-  refine_pattern(15, 10);
-  refine_phase(15, 11);
-  tp::MAXS = 11;
+  refine_silicon_eleven();
   if (wide) {
     // Further background terms, the Lorentzian size term, the Gaussian size
     // term and the displacement terms: 24 refined parameters.

@@ -73,6 +73,29 @@ void lcase(std::string& text) {
   }
 }
 
+void nombre_de_colonnes(std::string_view line, int& count, int length) {
+  std::string_view s = line.substr(0, length < 0 ? 0 : std::min<std::size_t>(line.size(), length));
+  std::size_t first = s.find_first_not_of(' ');
+  count = 1;
+  if (first == std::string_view::npos) return;
+  s = s.substr(first);
+  std::size_t last = s.find_last_not_of(' ');
+  for (std::size_t k = 1; k <= last; ++k)
+    if (s[k] != ' ' && s[k - 1] == ' ') ++count;
+}
+
+void nombre_de_colonnes(std::string& line, int& count) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    line.clear();
+    count = 1;
+    return;
+  }
+  line.erase(0, first);
+  line.erase(line.find_last_not_of(' ') + 1);
+  nombre_de_colonnes(std::string_view(line), count, static_cast<int>(line.size()));
+}
+
 std::string pack_string(std::string_view text) {
   std::string r;
   r.reserve(text.size());

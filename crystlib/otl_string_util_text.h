@@ -28,6 +28,15 @@ void lcase(std::string& text);
 // tabs stay. ("a b  c" gives "abc".)
 std::string pack_string(std::string_view text);
 
+// Number of blank-separated fields of a line: 1 plus the positions, after
+// left adjustment, at which a non-blank character follows a blank; a blank or
+// empty line gives 1. Only the space separates fields (a tab or a comma does
+// not). The count-only form looks at the first `length` characters of line;
+// the in-place form also left-adjusts the caller's line (its trailing blanks
+// dropped), as the peak and keyword readers expect before they read fields.
+void nombre_de_colonnes(std::string_view line, int& count, int length);
+void nombre_de_colonnes(std::string& line, int& count);
+
 // Cuts the first word (separated by spaces only) off text: text is left
 // holding the rest, left-adjusted; word receives the word (cut to word_cap
 // characters when word_cap > 0), wordlen its full length and restlen the

@@ -67,18 +67,44 @@ unit_rec* get(int unit) {
   return u.f ? &u : nullptr;
 }
 
+// The first output failure and the handler told of it.
+std::string first_failure;
+bool failure_reported = false;
+write_failure_handler failure_handler = nullptr;
+
+void output_failed(int unit, const std::string& file) {
+  if (!first_failure.empty()) return;
+  first_failure = file.empty() ? "unit " + std::to_string(unit) : file;
+  if (failure_handler && !failure_reported) {
+    failure_reported = true;
+    failure_handler(unit, first_failure);
+  }
+}
+
 bool seekable(const unit_rec& u) { return !(u.standard && u.f == stdin); }
 
-void close_rec(unit_rec& u, bool remove_file) {
-  if (u.f && u.owned) std::fclose(u.f);
+// Closes the record's file; true when its pending output (if any) reached
+// the file.
+bool close_rec(unit_rec& u, bool remove_file) {
+  bool ok = true;
+  if (u.f && u.owned) ok = std::fclose(u.f) == 0 || !u.can_write;
   if (u.f && !u.owned) std::fflush(u.f);
   if ((remove_file || u.scratch) && !u.name.empty()) {
     std::error_code ec;
     fs::remove(native_path(u.name), ec);
+    ok = true;  // nothing of a deleted file is kept
   }
   bool standard = u.standard;
   u = unit_rec{};
   u.standard = standard;
+  return ok;
+}
+
+// Closes a file unit and records a failure of its last output.
+void close_file_unit(int unit, unit_rec& u, bool remove_file) {
+  const std::string name = u.name;
+  const bool tracked = u.owned && !u.standard;
+  if (!close_rec(u, remove_file) && tracked) output_failed(unit, name);
 }
 
 std::string normal_key(std::string_view file) {
@@ -108,7 +134,7 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   const std::string st = lower(status), pos = lower(position), act = lower(action);
   const std::string path = native_path(file);
   unit_rec& u = table()[unit];
-  if (u.f) close_rec(u, false);
+  if (u.f) close_file_unit(unit, u, false);
 
   bool scratch = st == "scratch";
   std::string name = path;
@@ -165,15 +191,24 @@ void close_unit(int unit, std::string_view status) {
     std::fflush(u.f);
     return;
   }
-  close_rec(u, lower(status) == "delete");
+  close_file_unit(unit, u, lower(status) == "delete");
 }
 
 void close_all() {
   for (int k = 0; k <= max_unit; ++k) {
     unit_rec& u = table()[k];
-    if (u.f && u.owned && !u.standard) close_rec(u, false);
+    if (u.f && u.owned && !u.standard) close_file_unit(k, u, false);
   }
   std::fflush(stdout);
+}
+
+void set_write_failure_handler(write_failure_handler handler) { failure_handler = handler; }
+
+std::string first_write_failure() { return first_failure; }
+
+void clear_write_failures() {
+  first_failure.clear();
+  failure_reported = false;
 }
 
 bool is_connected(int unit) { return get(unit) != nullptr; }
@@ -255,9 +290,11 @@ int write_text(int unit, std::string_view text, bool end_record) {
     std::fseek(u->f, 0, SEEK_CUR);  // required between a read and a write
   }
   u->last_was_write = true;
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), u->f) != text.size()) return iostat_error;
-  if (end_record && std::fputc('\n', u->f) == EOF) return iostat_error;
-  return iostat_ok;
+  const bool failed = (!text.empty() && std::fwrite(text.data(), 1, text.size(), u->f) != text.size()) ||
+                      (end_record && std::fputc('\n', u->f) == EOF);
+  if (!failed) return iostat_ok;
+  if (u->owned && !u->standard) output_failed(unit, u->name);
+  return iostat_error;
 }
 }  // namespace
 
@@ -319,7 +356,7 @@ int backspace_unit(int unit) {
 
 void flush_unit(int unit) {
   unit_rec* u = get(unit);
-  if (u) std::fflush(u->f);
+  if (u && std::fflush(u->f) != 0 && u->owned && !u->standard) output_failed(unit, u->name);
 }
 
 namespace {
@@ -422,6 +459,64 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   }
   if (msg) msg->clear();
   return iostat_ok;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  auto blank = [](std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; };
+  if (blank(a) || blank(b)) return false;
+  auto canon = [](std::string_view s) {
+    const std::size_t i = s.find_first_not_of(' ');
+    const std::size_t j = s.find_last_not_of(' ');
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(native_path(s.substr(i, j - i + 1)), ec), ec);
+    return p.lexically_normal();
+  };
+  return canon(a) == canon(b);
+}
+
+namespace {
+constexpr std::string_view staged_suffix = ".part";
+}  // namespace
+
+int open_unit_staged(int unit, std::string_view file, std::string* msg) {
+  return open_unit(unit, std::string(file) + std::string(staged_suffix), "replace", "asis", "write", msg);
+}
+
+int commit_unit_staged(int unit, std::string* msg) {
+  const unit_rec* u = get(unit);
+  if (!u) {
+    if (msg) *msg = "unit not connected";
+    return iostat_error;
+  }
+  const std::string part = u->name;
+  const bool write_failed = std::ferror(u->f) != 0;
+  close_unit(unit);
+  std::error_code ec;
+  if (write_failed || part.size() <= staged_suffix.size() ||
+      part.compare(part.size() - staged_suffix.size(), staged_suffix.size(), staged_suffix) != 0) {
+    if (msg) *msg = "write";
+    fs::remove(part, ec);
+    return iostat_error;
+  }
+  fs::rename(part, part.substr(0, part.size() - staged_suffix.size()), ec);
+  if (ec) {
+    if (msg) *msg = "rename";
+    fs::remove(part, ec);
+    return iostat_error;
+  }
+  if (msg) msg->clear();
+  return iostat_ok;
+}
+
+void discard_unit_staged(int unit) {
+  const unit_rec* u = get(unit);
+  if (!u) return;
+  const std::string part = u->name;
+  close_unit(unit);
+  std::error_code ec;
+  if (part.size() > staged_suffix.size() &&
+      part.compare(part.size() - staged_suffix.size(), staged_suffix.size(), staged_suffix) == 0)
+    fs::remove(part, ec);
 }
 
 int redirect_standard(int unit, std::string_view file, bool append) {

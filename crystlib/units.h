@@ -66,6 +66,18 @@ long long records_left_bound(int unit);
 // Flushes pending output.
 void flush_unit(int unit);
 
+// Failed output. A write, flush or close of a file unit that fails (a full
+// disk, a file-size limit, an I/O error) is recorded for the unit's file:
+// the first such file stays named until clear_write_failures. When a handler
+// is set, it is called once for the first failure, after the unit's state is
+// settled, so that a program can stop at once (it may throw); later failures
+// are only recorded. The standard units are not tracked.
+using write_failure_handler = void (*)(int unit, const std::string& file);
+void set_write_failure_handler(write_failure_handler handler);
+// The file of the first failed output since the last clear ("" when none).
+std::string first_write_failure();
+void clear_write_failures();
+
 // A file name as given by a user or a control file, with either separator,
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);
@@ -79,6 +91,21 @@ std::string native_path(std::string_view file);
 // *msg (optional) saying whether opening or writing failed ("open" /
 // "write"); on failure the old file is untouched and no temporary is left.
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg = nullptr);
+
+// Two names given by a user that name one file (compared after the
+// separators are turned and the paths made canonical as far as they exist);
+// false when either is blank.
+bool same_file(std::string_view a, std::string_view b);
+
+// A text file written through a unit and put in place only when complete:
+// open_unit_staged opens the unit (for writing) on "<file>.part" beside the
+// file, commit_unit_staged closes it and renames the temporary into place, so
+// that a run that fails half-way never leaves a half-written file where a
+// good one stood; discard_unit_staged closes it and removes the temporary.
+// Both return an iostat (msg, when given, says what failed).
+int open_unit_staged(int unit, std::string_view file, std::string* msg = nullptr);
+int commit_unit_staged(int unit, std::string* msg = nullptr);
+void discard_unit_staged(int unit);
 
 // Redirects a standard unit (0, 5 or 6) to a file or back (empty name), for
 // programs whose output goes to a log file and for tests that capture it.

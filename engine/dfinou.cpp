@@ -68,6 +68,15 @@ void stop_cond(std::string_view text, int flag) {
   throw crystlib::program_stop(std::string(text), 1);
 }
 
+void fatal_message(std::string_view text) {
+  mess_cons(text);
+  if (LOGFIL == crystlib::units::stdout_unit || LOGFIL == crystlib::units::stderr_unit) return;
+  const int saved = LOGFIL;
+  LOGFIL = crystlib::units::stderr_unit;
+  mess_cons(text);
+  LOGFIL = saved;
+}
+
 void stop_err(int unit) {
   file_error = true;
   file_error_mess = crystlib::cut(ff::write("(a,a,a,i2)", {" => Error opening file: ", rtrim(NAMEFIL), " Unit:", unit}),

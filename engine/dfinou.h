@@ -54,6 +54,10 @@ void message_cons(std::string_view text, int ival, float rval, int kind);
 // by throwing crystlib::program_stop with the text, which the program's main
 // writes on the message unit before it closes the units and exits.
 void stop_cond(std::string_view text, int flag);
+// The message of a fatal stop: on LOGFIL through mess_cons and, when LOGFIL
+// is a log file, on the standard error as well, so that a run that fails is
+// never silent on the console.
+void fatal_message(std::string_view text);
 // Records the failed opening of NAMEFIL on the unit.
 void stop_err(int unit);
 // Opens the file of a run given by its code for pattern ipat and phase iph;
@@ -64,6 +68,37 @@ bool per_pattern_naming();
 // Back to the state of process start (per-pattern naming off); for the
 // editor and the tests.
 void reset_openfile();
+
+// Exit status owed by a run that otherwise ran to its end: 1 when one of its
+// outputs (the rewritten control file) could not be written.
+inline int end_status = 0;
+
+// Output checks of a run: from watch_outputs on, the first write, flush or
+// close of a run file that fails stops the run (stop_cond) with "Error
+// writing the file: X"; unwatch_outputs ends it (before the units are closed
+// at the program's end, which must not throw), and write_failure_message is
+// the message owed for a failure found since, empty when none.
+void watch_outputs();
+void unwatch_outputs();
+std::string write_failure_message();
+
+// The lock of a job: the file "<code>.lock" beside the control file, created
+// exclusively, so that a second run of the same job in the same directory is
+// refused while the first one runs (its listing is neither interleaved nor
+// replaced). The lock is removed when the object goes, on a normal end and
+// on a stop alike; a run refused never removes the lock of another.
+class job_lock {
+ public:
+  // Takes the lock of the code (FILENAM); stops the run when another run
+  // holds it or it cannot be created.
+  explicit job_lock(const std::string& code);
+  ~job_lock();
+  job_lock(const job_lock&) = delete;
+  job_lock& operator=(const job_lock&) = delete;
+
+ private:
+  std::string name_;
+};
 
 }  // namespace engine::tessival_inout
 

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
@@ -77,6 +83,16 @@ bool open_unknown(int unit, const std::string& name) {
   return un::open_unit(unit, path, "unknown", "asis", "readwrite") == 0;
 }
 
+// Why a file cannot be read: missing, a directory, or not readable.
+std::string why_not_readable(const std::string& name) {
+  const std::string path = un::native_path(name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return "no such file";
+  if (fs::is_directory(path, ec)) return "it is a directory";
+  if (::access(path.c_str(), R_OK) != 0) return std::string("permission denied");
+  return "it cannot be opened";
+}
+
 std::string phase_number(int iph) { return (iph >= 1 && iph <= tessival_params::NPHT) ? std::to_string(iph) : ""; }
 
 std::string pattern_data(int ipat) {
@@ -113,10 +129,10 @@ void openfile(int code, int ipat, int iph) {
 
   switch (code) {
     case -1:
-      check(open_old(1, c + ".new", "readwrite"), 1);
+      check(open_old(1, c + ".new"), 1);
       return;
     case 1:
-      check(open_old(1, c + ".pcr", "readwrite"), 1);
+      check(open_old(1, c + ".pcr"), 1);
       return;
     case 2:
       if (!open_replace(7, c + ".out")) return stop_err(7);
@@ -139,12 +155,14 @@ void openfile(int code, int ipat, int iph) {
         ext = ".dat";
       }
       if (open_old(4, data + ext)) return;
+      const std::string given = data + ext;
       for (const char* e : data_extensions) {
         EXTDAT(ipat) = e;
         if (open_old(4, data + e)) return;
       }
       fail(ff::write("(a,a,a,i2)", {" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=",
-                                    data, " Unit:", 4}));
+                                    data, " Unit:", 4}) +
+           " (" + given + ": " + why_not_readable(given) + ")");
       return;
     }
     case 6:
@@ -228,6 +246,53 @@ void openfile(int code, int ipat, int iph) {
       fail(ff::write("(a,i0)", {" => Illegal option nopf:", code}));
       return;
   }
+}
+
+// ---------------------------------------------------------------- output checks
+
+namespace {
+std::string failure_text(const std::string& file) { return " => Error writing the file: " + file; }
+
+void stop_on_failure(int, const std::string& file) { stop_cond(failure_text(file), 1); }
+}  // namespace
+
+void watch_outputs() {
+  un::clear_write_failures();
+  un::set_write_failure_handler(stop_on_failure);
+}
+
+void unwatch_outputs() { un::set_write_failure_handler(nullptr); }
+
+std::string write_failure_message() {
+  const std::string file = un::first_write_failure();
+  return file.empty() ? std::string() : failure_text(file);
+}
+
+// ---------------------------------------------------------------- job lock
+
+job_lock::job_lock(const std::string& code) {
+  const std::string name = un::native_path(rtrim(code) + ".lock");
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST)
+      stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
+                    "); remove the lock file only if no run holds it",
+                1);
+    stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(err), 1);
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  // The process number is only a note for the user: the lock stands even
+  // when it cannot be written.
+  [[maybe_unused]] const ssize_t n = ::write(fd, pid.data(), pid.size());
+  ::close(fd);
+  name_ = name;
+}
+
+job_lock::~job_lock() {
+  if (name_.empty()) return;
+  std::error_code ec;
+  fs::remove(name_, ec);
 }
 
 }  // namespace engine::tessival_inout

@@ -132,11 +132,33 @@ void open_log(const std::string& log) {
 
 }  // namespace
 
+void check_code_length(std::string_view code) {
+  // The code names every file of the run: its last component, with the
+  // longest phase and pattern suffix and extension of a run file, must still
+  // leave room for the temporary name a file is written under before it is
+  // renamed into place.
+  std::string c = un::native_path(code);
+  if (std::size_t dot = name_dot(c); dot != std::string::npos) c.resize(dot);
+  const std::size_t slash = c.find_last_of('/');
+  const std::size_t last = slash == std::string::npos ? c.size() : c.size() - slash - 1;
+  if (last > max_code_component || c.size() > max_code_path)
+    io::stop_cond(" => The code of the files is too long (at most " + std::to_string(max_code_component) +
+                      " characters for the file name, " + std::to_string(max_code_path) + " with its directories): " +
+                      crystlib::cut(c, 120),
+                  1);
+}
+
 void tessicon() {
+  io::LOGFIL = 6;
+  if (program_arguments.size() == 1 && (program_arguments[0] == "-h" || program_arguments[0] == "--help")) {
+    console(std::string(usage_line));
+    return;
+  }
+  for (const std::string& a : program_arguments)
+    if (crystlib::trim(a).empty()) io::stop_cond(" => An argument of the command line is empty", 1);
   std::string command;
   int length = 0;
   get_command(&command, &length, 256);
-  io::LOGFIL = 6;
   std::string whole;
   get_command(&whole, nullptr, INT_MAX);
   if (whole.size() > command.size())
@@ -153,6 +175,7 @@ void tessicon() {
         return;
       }
       name_job(c);
+      check_code_length(c.code);
       if (c.log.size() > 80) io::stop_cond(" => The name of the log file is longer than 80 characters: " + c.log, 1);
       if (!crystlib::trim(c.log).empty())
         open_log(crystlib::trim(c.log));
@@ -165,6 +188,7 @@ void tessicon() {
       io::read_cons(code);
       io::FILENAM = crystlib::cut(crystlib::trim(code), io::len_file);
       if (io::FILENAM.empty()) io::stop_cond("  No input file has been provided!", 1);
+      if (!is_cyc(io::FILENAM)) check_code_length(io::FILENAM);
       io::FILEDAT(1).clear();
       io::EXTDAT(1).clear();
       if (is_cyc(io::FILENAM)) {
@@ -177,7 +201,10 @@ void tessicon() {
     io::L_CYCLIC = 0;
     tp::processed = 0;
     while (answer == 's' || answer == 'S') {
-      tessival(0);
+      {
+        io::job_lock lock(io::FILENAM);
+        tessival(0);
+      }
       mess_cons("");
       mess_cons(" => Data Files : ");
       for (int i = 1; i <= tp::N_PATT && i <= tp::NPATT; ++i) mess_cons("            - " + rtrim(io::FILEDAT(i)));

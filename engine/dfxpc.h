@@ -43,6 +43,20 @@ std::size_t name_dot(std::string_view path);
 // True for the word that starts sequential mode, in any case.
 bool is_cyc(std::string_view word);
 
+// The usage line that "tessicon -h" (or "--help") prints.
+inline constexpr std::string_view usage_line =
+    " Usage: tessicon [code[.pcr] [data-file [log-file]]]  |  tessicon cyc code data-code first last "
+    "[switches [start]]  |  tessicon --version";
+
+// Bounds of the code of the files: the file name (without directories) and the
+// whole path. A name of 255 characters is the most a file system takes; a run
+// file adds up to 16 characters (phase and pattern numbers, extension) and its
+// temporary name 8 more.
+inline constexpr std::size_t max_code_component = 255 - 16 - 8;
+inline constexpr std::size_t max_code_path = 512 - 16 - 8;
+// Stops the run when a code is longer than these bounds.
+void check_code_length(std::string_view code);
+
 // The main program of tessicon. Returns at the normal end; a stop throws
 // crystlib::program_stop.
 void tessicon();

@@ -78,6 +78,31 @@ void split_data(const std::string& data, series& s) {
   }
 }
 
+// The lowest and highest numbers k in [first, last] of the existing data
+// files stem + k + ext (k written with or without leading zeros); false when
+// there is none.
+bool member_range(const std::string& stem, const std::string& ext, int first, int last, int& lo, int& hi) {
+  const fs::path p(un::native_path(stem));
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string base = p.filename().string();
+  bool any = false;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= base.size() + ext.size() || name.compare(0, base.size(), base) != 0 ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+      continue;
+    const std::string digits = name.substr(base.size(), name.size() - base.size() - ext.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int k = std::stoi(digits);
+    if (k < first || k > last) continue;
+    lo = any ? std::min(lo, k) : k;
+    hi = any ? std::max(hi, k) : k;
+    any = true;
+  }
+  return any;
+}
+
 series ask_series() {
   series s;
   prompt("  ==> Code of the starting *.pcr file (xx for xx.pcr): ");
@@ -172,7 +197,10 @@ void zv_cyc(std::string_view text) {
     console(" => The code of the data files has more than 16 characters: " + s.stem);
     io::stop_cond("  ==> Error in command line! ", 1);
   }
+  tessival_2k::check_code_length(io::FILENAM);
   const int step = s.last < s.first ? -1 : 1;
+  const int started = tp::processed;
+  io::job_lock lock(io::FILENAM);
 
   std::string msg;
   if (un::open_unit(io::log_unit, un::native_path(io::FILENAM + ".log"), "replace", "asis", "write", &msg) != 0)
@@ -184,9 +212,24 @@ void zv_cyc(std::string_view text) {
   log_line(" => The code of the starting *.pcr file is:" + io::FILENAM);
   console("");
 
+  const std::string ext = rtrim(io::EXTDAT(1));
+  // The numbers run only over the members that exist: the range is cut to
+  // the lowest and highest number found in the directory, so that a range of
+  // millions of numbers does not look for millions of files.
+  int lo = 0, hi = 0;
+  const bool found = member_range(s.stem, ext, std::min(s.first, s.last), std::max(s.first, s.last), lo, hi);
+  if (found) {
+    if (step > 0) {
+      s.first = lo;
+      s.last = hi;
+    } else {
+      s.first = hi;
+      s.last = lo;
+    }
+  }
+
   // How the numbers are written in the names: natural width, or zero-padded
   // to the width of the first existing file of the smallest number.
-  const std::string ext = rtrim(io::EXTDAT(1));
   const int lowest = std::min(s.first, s.last);
   int width = -1, natural = 1;
   forma(lowest, msg, &natural);
@@ -198,9 +241,8 @@ void zv_cyc(std::string_view text) {
     log_line(" => Abnormal end... Illegal format of names of data files! ");
     console(" => Press <Enter> to close this session ....");
     wait_enter();
-    return;
+    io::stop_cond(" => Abnormal end of the sequential mode: no data file " + s.stem + "<number>" + ext + " found", 1);
   }
-
   console("");
   console("    " + std::string(76, '-'));
   console(crystlib::pad("    -- Running Tessival (Version 3.75 - Oct2006-r" + std::string(tessival_2k::tessival_version) +
@@ -209,7 +251,7 @@ void zv_cyc(std::string_view text) {
   console("    " + std::string(76, '-'));
   console("");
 
-  for (int k = s.first;; k += step) {
+  for (int k = s.first; found; k += step) {
     io::FILEDAT(1) = series_name(s.stem, k, width);
     const std::string data = rtrim(io::FILEDAT(1));
     if (!exists(data + ext)) {
@@ -251,6 +293,12 @@ void zv_cyc(std::string_view text) {
   console("    ");
   if (tp::processed == 0) console(" => No file processed! Check the input code for data files! ");
   console(ff::write("(a,i5)", {" => Number of processed files: ", tp::processed}));
+  if (tp::processed == started) {
+    console(" => Abnormal end...no data file of the series was processed");
+    console(" => Press <Enter> to close this session ....");
+    wait_enter();
+    io::stop_cond(" => Sequential mode ended without processing a data file", 1);
+  }
   console(" => Normal end...Details in " + io::FILENAM + ".log file");
   console(" => Press <Enter> to close this session ....");
   wait_enter();

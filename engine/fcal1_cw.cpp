@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_sum.h"
 #include "engine/freflect.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
@@ -69,6 +74,11 @@ void prepare_cycle_store(int nref) {
     st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
     st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
+    st.batch_f.assign(static_cast<size_t>(kBatch) * (static_cast<size_t>(nref) + 1), 0.0);
+    st.batch_d.assign(st.batch_f.size(), 0.0);
+    st.batch_n = 0;
+    st.batch_lo = nref + 1;
+    st.batch_hi = 0;
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
@@ -193,13 +203,89 @@ void begin_pattern(int n) {
   prepare_cycle_store(tp::MAXS);
   std::fill(st.acc.begin(), st.acc.end(), 0.0);
   std::fill(st.vx.begin(), st.vx.end(), 0.0);
+  std::fill(st.batch_f.begin(), st.batch_f.end(), 0.0);
+  std::fill(st.batch_d.begin(), st.batch_d.end(), 0.0);
+  st.batch_n = 0;
+  st.batch_lo = st.nref + 1;
+  st.batch_hi = 0;
   build_families(n);
+  if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1) {
+    st.cw_refl.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
+    st.dtch_memo.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
+  }
+  if (++st.session_id == 0) {
+    // The stamps have come round: none may match the new session.
+    for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
+    st.session_id = 1;
+  }
   st.session = true;
   st.pattern = n;
 }
 
+void flush_batch() {
+  cycle_store& st = store;
+  const int nb = st.batch_n;
+  if (nb == 0) return;
+  const int lo = st.batch_lo, hi = st.batch_hi;
+  const size_t stride = static_cast<size_t>(st.nref) + 1;
+  double* acc = st.acc.data();
+  const double* F = st.batch_f.data();
+  const double* Dd = st.batch_d.data();
+  for (int j = lo; j <= hi; ++j) {
+    bool any = false;
+    for (int p = 0; p < nb; ++p) any = any || F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)] != 0.0;
+    if (!any) continue;  // only zeros for this row
+    double fj[kBatch];
+    for (int p = 0; p < nb; ++p) fj[p] = F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)];
+    double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+    int m = j;
+#if defined(__SSE2__)
+    // Four pairs of entries at a time, each pair summed over the points in
+    // their order (SSE2: the same products and sums two at a time).
+    for (; m + 8 <= hi + 1; m += 8) {
+      __m128d a0 = _mm_loadu_pd(row + m), a1 = _mm_loadu_pd(row + m + 2), a2 = _mm_loadu_pd(row + m + 4),
+              a3 = _mm_loadu_pd(row + m + 6);
+      for (int p = 0; p < nb; ++p) {
+        const __m128d f = _mm_set1_pd(fj[p]);
+        const double* d = Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(f, _mm_loadu_pd(d)));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(f, _mm_loadu_pd(d + 2)));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(f, _mm_loadu_pd(d + 4)));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(f, _mm_loadu_pd(d + 6)));
+      }
+      _mm_storeu_pd(row + m, a0);
+      _mm_storeu_pd(row + m + 2, a1);
+      _mm_storeu_pd(row + m + 4, a2);
+      _mm_storeu_pd(row + m + 6, a3);
+    }
+    for (; m + 2 <= hi + 1; m += 2) {
+      __m128d a = _mm_loadu_pd(row + m);
+      for (int p = 0; p < nb; ++p)
+        a = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(fj[p]),
+                                     _mm_loadu_pd(Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m))));
+      _mm_storeu_pd(row + m, a);
+    }
+#endif
+    for (; m <= hi; ++m) {
+      double a = row[m];
+      for (int p = 0; p < nb; ++p) a += fj[p] * Dd[static_cast<size_t>(p) * stride + static_cast<size_t>(m)];
+      row[m] = a;
+    }
+  }
+  for (int p = 0; p < nb; ++p) {
+    double* f = st.batch_f.data() + static_cast<size_t>(p) * stride;
+    double* d = st.batch_d.data() + static_cast<size_t>(p) * stride;
+    std::fill(f + lo, f + hi + 1, 0.0);
+    std::fill(d + lo, d + hi + 1, 0.0);
+  }
+  st.batch_n = 0;
+  st.batch_lo = st.nref + 1;
+  st.batch_hi = 0;
+}
+
 void end_pattern(int /*n*/) {
   cycle_store& st = store;
+  flush_batch();
   st.session = false;
   for (int j = 1; j <= st.nref; ++j) {
     tp::VX(j) += static_cast<float>(st.vx[static_cast<size_t>(j)]);
@@ -516,7 +602,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   if (R <= 1.0e-10f) return;
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
-  pv::dtch(HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
+  detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
   // A width that was negative is held at 1e-10 for the reflection: it no
   // longer moves with the parameters that make it, so they get no derivative
   // through it (dividing by the held value gave derivatives of order 1e10,
@@ -604,38 +690,165 @@ void dpr4(int n, int which, float& result) {
 
 // ---------------------------------------------------------------- the sum at a point
 
-void summat(int i, int n, float x) {
-  const int nref = tp::MAXS;
-  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
-  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
-  float yB = 0.0f;
-  pr::twotheta = x;
-  const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
-  const int k1 = IR1(n), k2 = IR2(n);
-  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+namespace {
+
+// The values of constant-wavelength reflection k (phase ph) of pattern n that
+// the sum takes at every point it reaches, in the order and precision the
+// sum has always computed them: within a pattern session once per
+// reflection, after the reflection routine has set its row.
+void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   const float zero = tp::GLB(1, n), sycos = tp::GLB(2, n), sysin = tp::GLB(3, n);
-  if (k1 != 0 && k2 >= k1) {
-    for (int k = k1; k <= k2; ++k) {
-      const int ph = phase_of_code(tp::IREFS(k, n));
-      if (tp::JCONTR(ph, n) == 0) continue;
+  const float H = tp::REFS(k, 1, n);
+  const float tthk = tp::REFS(k, 2, n);
+  const int npr = tp::NPRO(ph, n);
+  r.H = H;
+  r.tthk = tthk;
+  r.npr = npr;
+  r.icode = tp::SPEC_REF(k, n) ? tp::ICOD(k, n) : 0;
+  r.s = k % tp::MaxOVERL + 1;
+  r.asym_on = tthk <= tp::RLIM(n);
+  r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
+  if (npr == 5 || npr == 11 || npr == 12) r.eta = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
+  if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
+  if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
+  r.T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +
+        (P(ph, 97, n) + sysin) * std::sin(tthk * kd2r) + P(ph, 95, n);
+  if (npr == 7) {
+    r.eta = tp::GAM(k, n);
+    r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
+    r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
+  } else if (npr == 11) {
+    r.HR = tp::HALFL(k, n);
+    r.Sarea = 0.25f * H * (1.0126586f * r.eta + 2.128934f) + 0.25f * r.HR * (1.0126586f * r.eta_hi + 2.128934f);
+  } else if (npr == 12) {
+    r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
+    r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
+  }
+}
+
+// The general constant-wavelength reflection at a point, for the summation
+// skeleton.
+//
+// A reflection whose window does not reach the point adds nothing, but it
+// sets the shared profile state (the phase, position, width and asymmetry
+// switch of prfx, the phase's mixing) as every reflection does; the next
+// reflection sets again what it reads. Within a pattern session such a
+// reflection is passed over at once, and at the end of the point the state
+// is set from the last reflection that set each part of it, as the full
+// walk leaves it. Profiles 6 (its coefficients, with their check of m) and
+// 8 take the full walk.
+struct cw_general_sum {
+  using sum_type = float;
+  struct last_writer {
+    const detail::cw_refl_record* r = nullptr;
+    int ph = 0;
+    bool skipped = false;
+  };
+  int n;
+  float x;
+  float wdt2;
+  bool skip_ok = false, any_skipped = false;
+  last_writer all, axial, split;
+  unsigned eta_skipped = 0;  // phases whose mixing a passed-over reflection set last
+  const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
+  detail::cw_refl_record scratch;
+  float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
+  cw_general_sum(int pn, float px)
+      : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
+        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
+  bool begin(int, int) {
+    pr::twotheta = x;
+    skip_ok = detail::store.session && detail::store.pattern == n;
+    return true;
+  }
+  void point(int i, int pn, float y) {
+    if (any_skipped) replay();
+    detail::point_normal_equations(i, pn, y);
+  }
+  void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
+    const int npr = r.npr;
+    all = {&r, ph, skipped};
+    if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
+    if (npr == 11) split = {&r, ph, skipped};
+    if (npr == 5 || npr == 7 || npr == 11 || npr == 12) {
+      eta_rec[ph] = &r;
+      if (skipped) {
+        eta_skipped |= 1u << ph;
+      } else {
+        eta_skipped &= ~(1u << ph);
+      }
+    }
+    any_skipped = any_skipped || skipped;
+  }
+  void replay() const {
+    for (int ph = 1; ph <= tp::NPHT; ++ph) {
+      if ((eta_skipped & (1u << ph)) == 0) continue;
+      const detail::cw_refl_record& r = *eta_rec[ph];
+      shape_eta(ph, n) = r.eta;
+      if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
+    }
+    if (axial.skipped) {
+      pr::s_l = axial.r->s_l;
+      pr::d_l = axial.r->d_l;
+    }
+    if (split.skipped) pr::tl2 = split.r->HR;
+    if (all.skipped) {
+      pr::iph = all.ph;
+      pr::use_asym = all.r->asym_on;
+      pr::twoth0 = all.r->T;
+      pr::delta = x - all.r->T;
+      pr::tl1 = all.r->H;
+    }
+  }
+  // Within the session the phase comes with the reflection's record.
+  int phase(int k) const {
+    detail::cycle_store& st = detail::store;
+    if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
+    detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
+    if (r.stamp != st.session_id) {
+      const int ph = detail::contributing_phase(k, n);
+      if (ph != 0) fill_cw_record(k, n, ph, r);
+      r.ph = ph;
+      r.stamp = st.session_id;
+    }
+    return r.ph;
+  }
+  void reflection(int k, int ph, bool deriv, float& yB);
+};
+
+}  // namespace
+
+void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
+
+void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
+      const detail::cw_refl_record& rec = detail::cw_record(k, n, ph, scratch, fill_cw_record);
+      if (skip_ok && rec.npr != 6 && rec.npr != 8) {
+        const float d = x - rec.T;
+        const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
+        const float q = d * d;
+        // Far outside the window by a margin of 1e-3 (more than the rounding
+        // of these few operations on normal numbers), without the division;
+        // near its edge the test of the full walk decides.
+        if ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2)) {
+          mark(ph, rec, true);
+          return;
+        }
+      }
+      mark(ph, rec, false);
       pr::iph = ph;
-      const float H = tp::REFS(k, 1, n);
-      const float tthk = tp::REFS(k, 2, n);
-      const int icode = tp::SPEC_REF(k, n) ? tp::ICOD(k, n) : 0;
-      const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
-      const int npr = tp::NPRO(ph, n);
-      if (npr == 5 || npr == 11 || npr == 12)
-        shape_eta(ph, n) = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
-      if (npr == 11) shape_eta_hi(ph, n) = P(ph, 49, n) + P(ph, 50, n) * tthk;
+      const float H = rec.H;
+      const int icode = rec.icode;
+      const int npr = rec.npr;
+      if (npr == 5 || npr == 11 || npr == 12) shape_eta(ph, n) = rec.eta;
+      if (npr == 11) shape_eta_hi(ph, n) = rec.eta_hi;
       if (npr == 6) {
-        shape_eta(ph, n) = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
+        shape_eta(ph, n) = rec.eta;
         prsvii(n);
       }
-      const int s = k % tp::MaxOVERL + 1;
-      const bool asym_on = tthk <= tp::RLIM(n);
+      const int s = rec.s;
+      const bool asym_on = rec.asym_on;
       pr::use_asym = asym_on;
-      const float T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +
-                      (P(ph, 97, n) + sysin) * std::sin(tthk * kd2r) + P(ph, 95, n);
+      const float T = rec.T;
       pr::twoth0 = T;
       const float delta = x - T;
       pr::delta = delta;
@@ -643,26 +856,25 @@ void summat(int i, int n, float x) {
       float H2 = H * H;
       float Hside = H, eta_side = 0.0f, Sarea = 0.0f;
       if (npr == 7) {
-        shape_eta(ph, n) = tp::GAM(k, n);
-        pr::s_l = tp::SL_I(k, n) + P(ph, 41, n);
-        pr::d_l = tp::DL_I(k, n) + P(ph, 42, n);
+        shape_eta(ph, n) = rec.eta;
+        pr::s_l = rec.s_l;
+        pr::d_l = rec.d_l;
       } else if (npr == 11) {
-        const float HR = tp::HALFL(k, n);
+        const float HR = rec.HR;
         pr::tl2 = HR;
-        eta_side = shape_eta(ph, n);
-        Sarea = 0.25f * H * (1.0126586f * eta_side + 2.128934f) +
-                0.25f * HR * (1.0126586f * shape_eta_hi(ph, n) + 2.128934f);
+        eta_side = rec.eta;
+        Sarea = rec.Sarea;
         if (delta > 0.0f) {
           H2 = HR * HR;
           Hside = HR;
-          eta_side = shape_eta_hi(ph, n);
+          eta_side = rec.eta_hi;
         }
       } else if (npr == 12) {
-        pr::s_l = tp::SL_I(k, n) + P(ph, 41, n);
-        pr::d_l = tp::DL_I(k, n) + P(ph, 42, n);
+        pr::s_l = rec.s_l;
+        pr::d_l = rec.d_l;
       }
       const float xr = delta * delta / H2;
-      if (!(xr <= wdt2)) continue;
+      if (!(xr <= wdt2)) return;
       if (npr == 4) {
         const float c = 57.29578f * tp::TANN(s);
         shape_eta(ph, n) = P(ph, 17, n);
@@ -680,8 +892,9 @@ void summat(int i, int n, float x) {
       const float omega = profil(n, npr, xr, T);
       const float yk = A * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
       yB += tp::CORR(k, n) * tp::FF(k, n) * yk;
-      if (calc_only || nref == 0) continue;
+      if (!deriv) return;
       if (npr == 7) {
+        const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
         deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
       } else if (npr == 12) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);
@@ -752,45 +965,10 @@ void summat(int i, int n, float x) {
           special_items(ph, n, icode, sp, fac, fam, asym_on, G_FA, s, yk);
         }
       }
-    }
-  }
-  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
-  detail::point_normal_equations(i, n, yB);
 }
 
 void detail::point_normal_equations(int i, int n, float yB) {
-  const int nref = tp::MAXS;
-  const float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
-  tp::YC(i, n) = yB;
-  if (std::abs(tp::JOBTYP(n)) > 1) return;
-
-  float r = 0.0f, var = 0.0f;
-  if (!detail::weighted_point(i, n, yB, r, var)) return;
-  if (nref == 0) return;
-  detail::cycle_store& st = detail::store;
-  if (st.nref != nref) detail::prepare_cycle_store(nref);
-  int* list = st.point_idx.data();
-  int cnt = 0;
-  for (int j = 1; j <= nref; ++j)
-    if (D[j] != 0.0f) list[cnt++] = j;
-  const float wv = tp::W_pat(n) * (1.0f / var);
-  if (st.session && st.pattern == n) {
-    double* acc = st.acc.data();
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const double f = static_cast<double>(wv * D[j]);
-      st.vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
-      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
-    }
-  } else {
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const float f = wv * D[j];
-      tp::VX(j) += r * f;
-      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += f * D[list[b]];
-    }
-  }
+  detail::normal_equations_at_point<detail::single_weight>(i, n, yB);
 }
 
 }  // namespace engine::fcal1

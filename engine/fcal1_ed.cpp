@@ -10,6 +10,7 @@
 #include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_sum.h"
 #include "engine/freflect_code.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/prfx.h"
@@ -26,7 +27,7 @@ using links::vec3f;
 
 namespace {
 
-constexpr int kListing = 7;
+using detail::kListing;
 
 // What a stored derivative entry of an energy-dispersive reflection moves:
 // the intensity, the scale, the position, the Gaussian and Lorentzian widths
@@ -47,21 +48,14 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int ph = rp.iph;
   if (tp::JCONTR(ph, n) == 0) return;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::ring_type& ring = tof_ed::ring;
-  if (nref > 0) {
-    tof_ed::prepare_ring(nref);
-    ring.count[static_cast<size_t>(slot)] = 0;
-  }
+  tof_ed::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
   if (!profile_supported(npr))
     io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
                   1);
-  int nprev = 0;
-  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int nprev = tof_ed::atoms_before(ph);
   const int v = tp::IHKL(k, n);
-  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
-  if (v != 0)
-    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  const vec3f h = tof_ed::indices(rp, ph, v);
   const mat3f G = micro_structure_mod::packed_metric(ph, n);
   const float Q = micro_structure_mod::packed_s2(G, h);
   if (!(Q > 0.0f)) {
@@ -218,56 +212,59 @@ void prof_contrib_en(int i, int k, int n, float& c) {
   c = tof_ed::en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
 }
 
-void summat_en(int i, int n, float x) {
-  const int nref = tp::MAXS;
-  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
-  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
-  const bool calc_only = std::abs(tp::JOBTYP(n)) >= 2;
-  double y = 0.0;
-  const int k1 = IR1(n), k2 = IR2(n);
-  if (k1 != 0 && k2 >= k1) {
+namespace {
+
+// The energy-dispersive reflection at a point, for the summation skeleton.
+struct en_sum {
+  using sum_type = double;
+  int n;
+  float x;
+  bool begin(int k1, int k2) const {
     tof_ed::check_range(n, k1, k2);
-    if (nref > 0) tof_ed::prepare_ring(nref);
-    for (int k = k1; k <= k2; ++k) {
-      const int ph = phase_of_code(tp::IREFS(k, n));
-      if (tp::JCONTR(ph, n) == 0) continue;
-      const int npr = tp::NPRO(ph, n);
-      const int slot = k % tp::MaxOVERL + 1;
-      const float H = tp::REFS(k, 1, n);
-      float omega, c, x2, delta;
-      if (!tof_ed::en_profile(k, n, x, omega, c, x2, delta)) continue;
-      const float scale = P(ph, 1, n);
-      const float base = tp::REFS(k, 3, n);
-      const float I = tp::CORR(k, n) * tp::FF(k, n);
-      y += static_cast<double>(omega) * base * scale * I;
-      if (calc_only || nref == 0) continue;
-      const float Wf = 2.0f * c * x2 - 1.0f;
-      const float bs = base * scale;
-      const float HG = tp::HALFG(k, n);
-      float f[E_COUNT];
-      f[E_ONE] = bs * omega;
-      f[E_SCALE] = base * omega;
-      f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
-      f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
-      f[E_SH5] = npr == 5 ? bs * pv::dpv_e(x2) / H : 0.0f;
-      if (npr == 7) {
-        float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
-        pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
-        const float e = pv::dpv_e(x2);
-        const float me = e * etap / (H * H);
-        // A width held at 1e-10 (it was negative) gets no derivative.
-        f[E_W7G] = HG > 1.0e-10f ? bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG) : 0.0f;
-        f[E_W7L] = tp::HALFL(k, n) > 1.0e-10f ? bs * (omega * 0.5f * Wf / H - 0.5f * me * q) : 0.0f;
-        f[E_Q7] = bs * me;
-      } else {
-        f[E_W7G] = f[E_W7L] = f[E_Q7] = 0.0f;
-      }
-      tof_ed::apply_slot(slot, f);
-    }
+    if (tp::MAXS > 0) tof_ed::prepare_ring(tp::MAXS);
+    return true;
   }
-  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
-  tof_ed::add_point(i, n, static_cast<float>(y));
-}
+  void point(int i, int pn, double y) const { tof_ed::add_point(i, pn, static_cast<float>(y)); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
+  void reflection(int k, int ph, bool deriv, double& y) const {
+    const int npr = tp::NPRO(ph, n);
+    const int slot = k % tp::MaxOVERL + 1;
+    const float H = tp::REFS(k, 1, n);
+    float omega, c, x2, delta;
+    if (!tof_ed::en_profile(k, n, x, omega, c, x2, delta)) return;
+    const float scale = P(ph, 1, n);
+    const float base = tp::REFS(k, 3, n);
+    const float I = tp::CORR(k, n) * tp::FF(k, n);
+    y += static_cast<double>(omega) * base * scale * I;
+    if (!deriv) return;
+    const float Wf = 2.0f * c * x2 - 1.0f;
+    const float bs = base * scale;
+    const float HG = tp::HALFG(k, n);
+    float f[E_COUNT];
+    f[E_ONE] = bs * omega;
+    f[E_SCALE] = base * omega;
+    f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
+    f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
+    f[E_SH5] = npr == 5 ? bs * pv::dpv_e(x2) / H : 0.0f;
+    if (npr == 7) {
+      float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
+      pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
+      const float e = pv::dpv_e(x2);
+      const float me = e * etap / (H * H);
+      // A width held at 1e-10 (it was negative) gets no derivative.
+      f[E_W7G] = HG > 1.0e-10f ? bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG) : 0.0f;
+      f[E_W7L] = tp::HALFL(k, n) > 1.0e-10f ? bs * (omega * 0.5f * Wf / H - 0.5f * me * q) : 0.0f;
+      f[E_Q7] = bs * me;
+    } else {
+      f[E_W7G] = f[E_W7L] = f[E_Q7] = 0.0f;
+    }
+    tof_ed::apply_slot(slot, f);
+  }
+};
+
+}  // namespace
+
+void summat_en(int i, int n, float x) { detail::sum_point(i, n, x, en_sum{n, x}); }
 
 namespace links {
 void calcul_en_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_en(k, n, neg_hg, neg_hl); }

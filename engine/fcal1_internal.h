@@ -6,12 +6,15 @@
 // and reflections.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/freflect_code.h"
+#include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
 
@@ -20,6 +23,27 @@ namespace engine::fcal1::detail {
 inline constexpr float k360pi = 114.591552734375f;
 inline constexpr float kd2r = 0.017453287f;
 inline constexpr int kListing = 7;
+
+// What the constant-wavelength point sum takes from reflection k at every
+// point it reaches: its width H, position tthk of the list and T with the
+// pattern's zero and shifts, profile number, special-reflection code, ring
+// slot, asymmetry switch, and the mixing, axial-divergence and second-half
+// values of its profile.
+struct cw_refl_record {
+  unsigned stamp = 0;
+  int ph = 0;  // the phase, 0 when it does not contribute to the pattern
+  int npr = 0, icode = 0, s = 0;
+  bool asym_on = false;
+  float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
+        Sarea = 0.0f;
+};
+
+// The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
+// (pseudo_voigt_mod::dtch) for the widths they were made from.
+struct dtch_record {
+  bool set = false;
+  float hg = 0.0f, hl = 0.0f, h = 0.0f, dhdhg = 0.0f, dhdhl = 0.0f, detahg = 0.0f, detahl = 0.0f;
+};
 
 struct cycle_store {
   int nref = 0;                   // refined parameters the store is laid out for
@@ -32,7 +56,20 @@ struct cycle_store {
   std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
   std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
+  // The batch of points not yet summed into acc: per point the weights times
+  // derivatives and the derivatives in double, dense by parameter number
+  // (zero elsewhere), and the span [batch_lo, batch_hi] of their non-zero
+  // entries.
+  int batch_n = 0, batch_lo = 0, batch_hi = 0;
+  std::vector<double> batch_f, batch_d;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
+  // Per reflection of the session's pattern: what the constant-wavelength
+  // point sum takes from it at every point (valid where the stamp is the
+  // session's).
+  std::vector<cw_refl_record> cw_refl;
+  unsigned session_id = 0;
+  // Per reflection: the width derivatives of its mixing, kept with their widths.
+  std::vector<dtch_record> dtch_memo;
   // Derivative family of every refined parameter, per phase and asymmetry
   // switch (index ph * 2 + asym), for the current pattern.
   std::vector<std::vector<std::uint8_t>> family;
@@ -40,8 +77,58 @@ struct cycle_store {
 
 inline cycle_store store;
 
+// Points of a batch of the normal-matrix sums.
+inline constexpr int kBatch = 8;
+// Adds the batch's points to acc, entry by entry in the order of the points,
+// and empties the batch. Each entry gets the products of the points in the
+// order the points came, as a sum point by point gives them; the zeros of
+// the dense rows add +-0, which leaves every entry as it is (x + 0 = x, and
+// an entry that starts at +0 never becomes -0), so the sums are those of a
+// point-by-point update over the non-zero entries alone.
+void flush_batch();
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
+// The record of constant-wavelength reflection k (phase ph) of pattern n:
+// within the pattern's session made by fill once, the first time a point
+// reaches the reflection; outside a session made afresh into scratch.
+template <class Fill>
+inline const cw_refl_record& cw_record(int k, int n, int ph, cw_refl_record& scratch, Fill fill) {
+  cycle_store& st = store;
+  if (!(st.session && st.pattern == n) || static_cast<size_t>(k) >= st.cw_refl.size()) {
+    fill(k, n, ph, scratch);
+    return scratch;
+  }
+  cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
+  if (r.stamp != st.session_id) {
+    fill(k, n, ph, r);
+    r.stamp = st.session_id;
+  }
+  return r;
+}
+// pseudo_voigt_mod::dtch of the widths of reflection k, made again only when
+// the widths differ from those it was last made from (a pure function of
+// them: the same numbers at every point the reflection reaches).
+inline void dtch_of_reflection(int k, float hg, float hl, float h, float& dhdhg, float& dhdhl, float& detahg,
+                               float& detahl) {
+  cycle_store& st = store;
+  if (static_cast<size_t>(k) >= st.dtch_memo.size()) {
+    engine::pseudo_voigt_mod::dtch(hg, hl, h, dhdhg, dhdhl, detahg, detahl);
+    return;
+  }
+  dtch_record& m = st.dtch_memo[static_cast<size_t>(k)];
+  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (!(m.set && same(m.hg, hg) && same(m.hl, hl) && same(m.h, h))) {
+    engine::pseudo_voigt_mod::dtch(hg, hl, h, m.dhdhg, m.dhdhl, m.detahg, m.detahl);
+    m.hg = hg;
+    m.hl = hl;
+    m.h = h;
+    m.set = true;
+  }
+  dhdhg = m.dhdhg;
+  dhdhl = m.dhdhl;
+  detahg = m.detahg;
+  detahl = m.detahl;
+}
 // Starts and ends the sums of pattern n (the end adds them to RJAC and VX).
 void begin_pattern(int n);
 void end_pattern(int n);
@@ -175,3 +262,15 @@ inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
 }
 
 }  // namespace engine::fcal1::detail
+
+namespace engine::fcal1::tof_ed {
+// The reflection routines of time-of-flight and energy-dispersive patterns
+// share their start:
+// Empties ring slot slot (laying the ring out for nref refined parameters).
+void clear_slot(int slot, int nref);
+// The number of atoms of the phases before phase ph.
+int atoms_before(int ph);
+// The indices of a reflection of phase ph with its propagation vector v
+// (0: none) added.
+links::vec3f indices(const reflections_mod::irefs_parts& rp, int ph, int v);
+}  // namespace engine::fcal1::tof_ed

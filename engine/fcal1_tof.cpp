@@ -17,6 +17,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_sum.h"
 #include "engine/freflect_code.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/zvvoigt.h"
@@ -59,6 +60,25 @@ void prepare_ring(int nref) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
+}
+
+void clear_slot(int slot, int nref) {
+  if (nref <= 0) return;
+  prepare_ring(nref);
+  ring.count[static_cast<size_t>(slot)] = 0;
+}
+
+int atoms_before(int ph) {
+  int nprev = 0;
+  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  return nprev;
+}
+
+vec3f indices(const reflections_mod::irefs_parts& rp, int ph, int v) {
+  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
+  if (v != 0)
+    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  return h;
 }
 
 void check_range(int n, int k1, int k2) {
@@ -246,39 +266,7 @@ void background_derivatives(int i, int n, float x) {
     for (int m = 1; m <= tp::NBk_pr(n); ++m) add_glb(212 + m, n, tp::BK_pr(i, m, n));
 }
 
-void add_point(int i, int n, float yc) {
-  const int nref = tp::MAXS;
-  tp::YC(i, n) = yc;
-  if (std::abs(tp::JOBTYP(n)) > 1) return;
-  float r = 0.0f, var = 0.0f;
-  if (!detail::weighted_point(i, n, yc, r, var)) return;
-  if (nref == 0) return;
-  detail::cycle_store& st = detail::store;
-  if (st.nref != nref) detail::prepare_cycle_store(nref);
-  const float* D = &tp::DERIV(1) - 1;
-  int* list = st.point_idx.data();
-  int cnt = 0;
-  for (int j = 1; j <= nref; ++j)
-    if (D[j] != 0.0f) list[cnt++] = j;
-  const double wv = static_cast<double>(tp::W_pat(n)) / static_cast<double>(var);
-  if (st.session && st.pattern == n) {
-    double* acc = st.acc.data();
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const double f = wv * static_cast<double>(D[j]);
-      st.vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
-      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
-    }
-  } else {
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const double f = wv * static_cast<double>(D[j]);
-      tp::VX(j) += static_cast<float>(static_cast<double>(r) * f);
-      for (int b = a; b < cnt; ++b) tp::RJAC(j, list[b]) += static_cast<float>(f * static_cast<double>(D[list[b]]));
-    }
-  }
-}
+void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
 
 }  // namespace tof_ed
 
@@ -299,21 +287,14 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::ring_type& ring = tof_ed::ring;
-  if (nref > 0) {
-    tof_ed::prepare_ring(nref);
-    ring.count[static_cast<size_t>(slot)] = 0;
-  }
+  tof_ed::clear_slot(slot, nref);
   if (tp::JCONTR(ph, n) == 0) return;
   const int npr = tp::NPROF(n);
   if (npr != 9 && npr != 10 && npr != 13)
     io::stop_cond(" => Profile function not available for time-of-flight patterns: Npr = " + std::to_string(npr), 1);
-  int nprev = 0;
-  for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+  const int nprev = tof_ed::atoms_before(ph);
   const int v = tp::IHKL(k, n);
-  vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
-  if (v != 0)
-    for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+  const vec3f h = tof_ed::indices(rp, ph, v);
   int e = 0;
   float dhg2 = 0.0f, dhlo = 0.0f, shft = 0.0f;
   if (tp::SPEC_REF(k, n)) {
@@ -560,74 +541,80 @@ void der_eta_sg(float sig2, float gam, float H, float& hg, float& hl, float& esi
   el = ep * (1.0f - q * hl) / H;
 }
 
-void summat_tof(int i, int n, float x) {
-  const int nref = tp::MAXS;
-  float* D = nref > 0 ? &tp::DERIV(1) - 1 : nullptr;
-  for (int j = 1; j <= nref; ++j) D[j] = 0.0f;
-  const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
-  const int npr = tp::NPROF(n);
-  double y = 0.0;
-  const int k1 = IR1(n), k2 = IR2(n);
-  if (k1 != 0 && k2 >= k1 && (npr == 9 || npr == 10 || npr == 13)) {
+namespace {
+
+// The time-of-flight reflection at a point, for the summation skeleton.
+struct tof_sum {
+  using sum_type = double;
+  int n;
+  float x;
+  int npr;
+  float zero;
+  bool begin(int k1, int k2) {
+    if (npr != 9 && npr != 10 && npr != 13) return false;
     tof_ed::check_range(n, k1, k2);
-    if (nref > 0) tof_ed::prepare_ring(nref);
-    const float zero = tp::GLB(1, n) + tp::zero_i(n);
-    for (int k = k1; k <= k2; ++k) {
-      const int ph = phase_of_code(tp::IREFS(k, n));
-      if (tp::JCONTR(ph, n) == 0) continue;
-      const int slot = k % tp::MaxOVERL + 1;
-      const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
-      const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
-      if (!(H > 0.0f)) continue;
-      float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f, esig = 0.0f;
-      if (!calc_only && gl > 0.001f) der_eta_sg(vg, gl, H, hg, hl, esig, el, eh);
-      tofp::lorentz_component_on = gl > 0.001f;
-      tofp::tof_derivatives_type dv;
-      float omega = 0.0f;
-      if (npr == 10) {
-        tofp::tof_jorgensen_vondreele(x - tp::REFS(k, 2, n), alpha, beta, H, eta, omega, &dv);
-      } else {
-        const float dt = x - (zero + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d);
-        if (npr == 9) {
-          tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
-        } else {
-          const float kappa = tp::beta1_i(n) + P(ph, 37, n);
-          tofp::tof_carpenter(dt, d, alpha, beta, H, eta, kappa, tp::GLB(9, n), omega, &dv);
-        }
-      }
-      const float scale = P(ph, 1, n);
-      const float base = tp::REFS(k, 3, n);
-      y += static_cast<double>(base) * scale * omega * tp::FF(k, n) * tp::CORR(k, n);
-      if (calc_only || nref == 0) continue;
-      // Factors of the stored entries, taken from the shape's derivatives
-      // (no division by the shape value, so tails keep their derivatives).
-      // A Gaussian variance held at 1e-10 (it was negative) does not move
-      // with its parameters: no derivative through it.
-      const float sigma = std::sqrt(vg);
-      const float dsig = vg > 1.0e-10f ? (dv.gamma + eh * dv.eta) * 1.17741f * hg / sigma : 0.0f;
-      const float dgam = dv.gamma * hl + dv.eta * el;
-      const float xi = P(ph, 33, n);
-      const float hss = tp::HSS(slot);
-      const float Sv = (0.42466f * hss) * (0.42466f * hss);
-      const float lor_str = hss >= 1.0e-10f ? 2.7725887f * xi * dgam / hss : 0.0f;
-      const float bs = base * scale;
-      float f[T_COUNT];
-      f[T_ONE] = bs * omega;
-      f[T_SCALE] = base * omega;
-      f[T_POS] = bs * dv.dt;
-      f[T_SIG] = bs * dsig;
-      f[T_GAM] = bs * dgam;
-      f[T_STR] = bs * ((1.0f - xi) * (1.0f - xi) * d * dsig + lor_str);
-      f[T_XI] = bs * (2.0f * (xi - 1.0f) * d * Sv * dsig + hss * dgam);
-      f[T_ALF] = bs * dv.alpha;
-      f[T_BET] = bs * dv.beta;
-      f[T_KAP] = npr == 13 ? bs * dv.kappa : 0.0f;
-      tof_ed::apply_slot(slot, f);
-    }
+    if (tp::MAXS > 0) tof_ed::prepare_ring(tp::MAXS);
+    zero = tp::GLB(1, n) + tp::zero_i(n);
+    return true;
   }
-  if (nref > 0 && !calc_only) tof_ed::background_derivatives(i, n, x);
-  tof_ed::add_point(i, n, static_cast<float>(y));
-}
+  void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
+  void reflection(int k, int ph, bool deriv, double& y) const {
+    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    const int slot = k % tp::MaxOVERL + 1;
+    const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
+    const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
+    if (!(H > 0.0f)) return;
+    float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f, esig = 0.0f;
+    if (!calc_only && gl > 0.001f) der_eta_sg(vg, gl, H, hg, hl, esig, el, eh);
+    tofp::lorentz_component_on = gl > 0.001f;
+    tofp::tof_derivatives_type dv;
+    float omega = 0.0f;
+    if (npr == 10) {
+      tofp::tof_jorgensen_vondreele(x - tp::REFS(k, 2, n), alpha, beta, H, eta, omega, &dv);
+    } else {
+      const float dt = x - (zero + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d);
+      if (npr == 9) {
+        tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
+      } else {
+        const float kappa = tp::beta1_i(n) + P(ph, 37, n);
+        tofp::tof_carpenter(dt, d, alpha, beta, H, eta, kappa, tp::GLB(9, n), omega, &dv);
+      }
+    }
+    const float scale = P(ph, 1, n);
+    const float base = tp::REFS(k, 3, n);
+    y += static_cast<double>(base) * scale * omega * tp::FF(k, n) * tp::CORR(k, n);
+    if (!deriv) return;
+    // Factors of the stored entries, taken from the shape's derivatives
+    // (no division by the shape value, so tails keep their derivatives).
+    // A Gaussian variance held at 1e-10 (it was negative) does not move
+    // with its parameters: no derivative through it.
+    const float sigma = std::sqrt(vg);
+    const float dsig = vg > 1.0e-10f ? (dv.gamma + eh * dv.eta) * 1.17741f * hg / sigma : 0.0f;
+    const float dgam = dv.gamma * hl + dv.eta * el;
+    const float xi = P(ph, 33, n);
+    const float hss = tp::HSS(slot);
+    const float Sv = (0.42466f * hss) * (0.42466f * hss);
+    const float lor_str = hss >= 1.0e-10f ? 2.7725887f * xi * dgam / hss : 0.0f;
+    const float bs = base * scale;
+    float f[T_COUNT];
+    f[T_ONE] = bs * omega;
+    f[T_SCALE] = base * omega;
+    f[T_POS] = bs * dv.dt;
+    f[T_SIG] = bs * dsig;
+    f[T_GAM] = bs * dgam;
+    f[T_STR] = bs * ((1.0f - xi) * (1.0f - xi) * d * dsig + lor_str);
+    f[T_XI] = bs * (2.0f * (xi - 1.0f) * d * Sv * dsig + hss * dgam);
+    f[T_ALF] = bs * dv.alpha;
+    f[T_BET] = bs * dv.beta;
+    f[T_KAP] = npr == 13 ? bs * dv.kappa : 0.0f;
+    tof_ed::apply_slot(slot, f);
+  }
+};
+
+}  // namespace
+
+void summat_tof(int i, int n, float x) { detail::sum_point(i, n, x, tof_sum{n, x, tp::NPROF(n), 0.0f}); }
 
 namespace links {
 void calcul_tof_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_tof(k, n, neg_hg, neg_hl); }

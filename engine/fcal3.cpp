@@ -28,7 +28,9 @@ void dp_inv(float* a, int lda, float* b, int n, float& cond) {
     b[0] = b[0] * A(1, 1);
     return;
   }
-  const size_t nn = static_cast<size_t>(tp::MaxPARAM > n ? tp::MaxPARAM : n);
+  // The work matrix holds the n refined parameters only (not the whole
+  // MaxPARAM square: clearing that each cycle cost more than the solution).
+  const size_t nn = static_cast<size_t>(n);
   std::vector<double> W(nn * nn), V(nn), S(nn), Dc(nn);
   std::vector<int> P(nn);
   auto w = [&](int i, int j) -> double& { return W[static_cast<size_t>(i - 1) * nn + static_cast<size_t>(j - 1)]; };

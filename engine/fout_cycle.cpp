@@ -9,6 +9,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
 
 namespace engine::cycle_report {
 
@@ -16,7 +17,21 @@ namespace tp = engine::tessival_params;
 namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 
+namespace {
+// A shift that is not a finite number (a singular or overflowing solution)
+// stops the refinement before it reaches the model, so that nothing
+// non-finite is listed or written back into the control file.
+void check_shift(float shift, int n) {
+  if (std::isfinite(shift)) return;
+  engine::tessival_inout::stop_cond(
+      ff::write("(a,i5,a)", {" => The solution of the cycle gives parameter", n,
+                             " a shift that is not a finite number: the refinement stops"}),
+      1);
+}
+}  // namespace
+
 void limite(float& value, float shift, float f, int n, int& out_count) {
+  check_shift(shift, n);
   if (tp::NUMPAR(n) == 0) {
     value += shift;
     return;
@@ -46,6 +61,7 @@ void limite(float& value, float shift, float f, int n, int& out_count) {
 }
 
 void move_parameter(float& value, float shift, float f, int n, int npar, int& out_count) {
+  check_shift(shift, n);
   if (tp::NRELL == 0 || n > npar)
     value += shift;
   else

@@ -208,6 +208,16 @@ void report_set(int p, const r_set_type& r, bool bragg, bool lst, bool sum, int 
     out(listing_unit, lst, why);
     out(summary_unit, sum, why);
     engine::tessival_inout::mess_cons(why);
+    // A refinement needs more observations than refined parameters: it is
+    // refused rather than carried on to a rewritten control file. A
+    // chi-square that cannot be formed leaves the run with a failed status.
+    if (bragg) return;
+    if (r.N > 0 && r.defined && MAXS > 0 && N_PATT == 1)
+      engine::tessival_inout::stop_cond(
+          ff::write("(a,i6,a,i5,a)", {" => The refinement has", r.N, " observations for", MAXS,
+                                      " refined parameters: it needs more observations than parameters"}),
+          1);
+    engine::tessival_inout::end_status = 1;
     return;
   }
   const std::string rline = ff::write("(a,2g9.3,a,g10.3,a,f8.4,a,i3)", {" => R-Factors: ", r.Rp, r.Rwp, " Chi2:", r.Chi2,

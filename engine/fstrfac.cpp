@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -72,12 +73,24 @@ struct rot_refl {
   float ht;
 };
 
+// A phase of 8192 turns or more (from a huge coordinate or index) is first
+// reduced by its nearest whole number of turns in floating point (1.5 * 2^23
+// added and taken away), and the result is held within +-16384 turns (a NaN
+// at -16384), so that the integer conversions of the sine and cosine never
+// overflow; smaller phases are returned untouched. Free of branches.
+inline float reduce_turns(float t) {
+  const float whole = (t + 12582912.0f) - 12582912.0f;
+  t = std::fabs(t) < 8192.0f ? t : t - whole;
+  return std::min(16384.0f, std::max(-16384.0f, t));
+}
+
 // Sine and cosine of 2 pi t for a phase t in turns. The whole turns and the
 // quarter turns are taken off exactly, so that the polynomials (Taylor series
 // to the 9th and 10th power, below 1e-9 on the remaining eighth of a turn)
 // keep full single precision whatever the size of h.x; no library call, so
 // the atom loop stays free of branches into the mathematics library.
 inline void sincos_turns(float t, float& s, float& c) {
+  t = reduce_turns(t);
   const float q4 = t * 4.0f;
   const float nq = static_cast<float>(static_cast<int>(q4 + (q4 >= 0.0f ? 0.5f : -0.5f)));
   const int quadrant = static_cast<int>(nq) & 3;
@@ -100,7 +113,10 @@ inline void sincos_turns(float t, float& s, float& c) {
 // 3e-7; no branches and no library call, so that loops over atoms
 // vectorise.
 inline float exp_neg(float x) {
-  const float t = std::max(x, -87.0f) * 1.44269504f;  // log2(e)
+  // The argument is held in [-87, 88] in floating point before the integer
+  // conversion (a NaN goes to -87), so that the power of two always fits the
+  // exponent field; above 88 the value is taken as infinite.
+  const float t = std::min(88.0f, std::max(-87.0f, x)) * 1.44269504f;  // log2(e)
   const int n = static_cast<int>(t + 256.5f) - 256;
   const float f = (t - static_cast<float>(n)) * 0.69314718f;
   const float p =
@@ -108,13 +124,14 @@ inline float exp_neg(float x) {
   const int bits = (n + 127) << 23;
   float scale;
   std::memcpy(&scale, &bits, sizeof scale);
-  return x <= -87.0f ? 0.0f : p * scale;
+  return x <= -87.0f ? 0.0f : (x > 88.0f ? std::numeric_limits<float>::infinity() : p * scale);
 }
 
 // The same without branches, for loops over many atoms: the quarter turn
 // found by truncation after an offset (phases above -16384 turns), the
 // quadrant applied by arithmetic.
 inline void sincos_turns_nb(float t, float& s, float& c) {
+  t = reduce_turns(t);
   const float q4 = t * 4.0f;
   const int n = static_cast<int>(q4 + 65536.5f) - 65536;
   const float x = (t - static_cast<float>(n) * 0.25f) * twopi;

@@ -290,6 +290,16 @@ void read_integ_hkl(int ipat, int iph) {
     for (int m = 0; m < nr_extra; ++m) items.emplace_back(r[m]);
     if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) break;
     if (h == 0 && k == 0 && l == 0 && (nvk == 0 || ivk == 0)) break;
+    // An observation needs a finite value and a positive, finite sigma: its
+    // weight is 1/sigma^2.
+    bool finite = std::isfinite(F) && std::isfinite(sig);
+    for (int m = 0; m < nr_extra; ++m) finite = finite && std::isfinite(r[m]);
+    if (!finite || !(sig > 0.0f)) {
+      mess_cons(ff::write("(a,3i4,a,a)", {" => Reflection (", h, k, l, ") of the integrated intensity file: ",
+                                          finite ? "its sigma is not above zero" : "a value is not a finite number"}));
+      mess_cons(" => Line: " + crystlib::rtrim(rl));
+      stop(finite ? " Intensity data with a sigma <= 0" : " Intensity data with a value that is not a finite number");
+    }
     ++n;
     if (n + Num_refl(iph, ipat) > MaxREFLT || std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127) {
       if (n + Num_refl(iph, ipat) > MaxREFLT) {

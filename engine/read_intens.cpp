@@ -5,6 +5,9 @@
 // point).
 #include "engine/read_intens.h"
 
+#include <cmath>
+#include <fstream>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -59,7 +62,10 @@ void read_free_format(int n) {
   check_capacity(NPTS(n));
   check_points(NPTS(n));
   std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  if (read_free(y) != 0) error_exit();
+  if (const int ios = read_free(y); ios < 0)
+    stop_here(ff::write("(a,i0,a)", {" The data file ends before the ", NPTS(n), " points its range declares"}));
+  else if (ios != 0)
+    error_exit();
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
     VAR(i, n) = Y(i, n);
@@ -97,6 +103,31 @@ void read_panalytical(int n) {
 // variance, a zero standard deviation) becomes 1.0, the rule the UXD and
 // PANalytical readers give for such points, so that no point gets an
 // infinite weight.
+// Every point read (its x, intensity and variance) and the range of the
+// pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
+// of single precision is refused with the number of the point.
+void check_finite(int n) {
+  if (!std::isfinite(THMIN(n)) || !std::isfinite(STEP(n)) || !std::isfinite(THMAX(n))) {
+    line_no = 0;
+    stop_here(" The range of the intensity file is not a finite number");
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    if (std::isfinite(TXV(i, n)) && std::isfinite(Y(i, n)) && std::isfinite(VAR(i, n))) continue;
+    tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
+    line_no = 0;
+    stop_here(" A value of the intensity file is not a finite number");
+  }
+}
+
+// A data file without a single non-blank line holds no pattern at all.
+void check_not_empty() {
+  std::ifstream in(un::native_path(data_name()), std::ios::binary);
+  for (std::string l; std::getline(in, l);)
+    if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
+  tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
+  stop_here(" No observed points in the intensity file");
+}
+
 void floor_variances(int n) {
   for (int i = 1; i <= NPTS(n); ++i)
     if (!(VAR(i, n) > 1.0E-5f)) VAR(i, n) = 1.0f;
@@ -131,20 +162,10 @@ void reduce_steps(int n) {
 
 void check_points(int count) {
   if (count >= 2) return;
+  if (count <= 0) tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
   tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => The pattern would hold ", count < 0 ? 0 : count,
                                                    " point(s): at least two are needed"}));
   stop_here(" No observed points in the intensity file");
-}
-
-void nombre_de_colonnes(std::string_view line, int& count, int length) {
-  std::string_view s = line.substr(0, length < 0 ? 0 : std::min<std::size_t>(line.size(), length));
-  std::size_t first = s.find_first_not_of(' ');
-  count = 1;
-  if (first == std::string_view::npos) return;
-  s = s.substr(first);
-  std::size_t last = s.find_last_not_of(' ');
-  for (std::size_t k = 1; k <= last; ++k)
-    if (s[k] != ' ' && s[k - 1] == ' ') ++count;
 }
 
 void reset_read_intens() {
@@ -165,6 +186,7 @@ void readint(int n) {
     ti::file_error = false;
     ti::openfile(5, n, 0);
     if (ti::file_error) ti::stop_cond(ti::file_error_mess, 1);
+    check_not_empty();
   } else if (rtrim(ti::EXTDAT(n)).empty() && n > 1) {
     ti::EXTDAT(n) = ti::EXTDAT(n - 1);
   }
@@ -233,6 +255,7 @@ void readint(int n) {
   // End of the pattern.
   check_capacity(NPTS(n));
   check_points(NPTS(n));
+  check_finite(n);
   floor_variances(n);
   keep_or_close(n);
   reduce_steps(n);

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "crystlib/otl_string_util_text.h"
+
 namespace engine::read_intens {
 
 // Set when the previous pattern left its data file open for the next
@@ -37,10 +39,8 @@ void data_panalytical_xrdml(int n);
 void data_panalytical_jcp(int n);
 void data_socabim(int n);
 
-// Number of blank-separated items of the first `length` characters of line
-// (1 plus the blank-to-non-blank transitions after left adjustment; 1 for an
-// empty line). Only the space counts as a blank.
-void nombre_de_colonnes(std::string_view line, int& count, int length);
+// Number of blank-separated items of a line: the library's one helper.
+using crystlib::string_utilities::nombre_de_colonnes;
 
 // Back to the state of a fresh run (no file kept open, bank field 0); closes
 // the data unit.

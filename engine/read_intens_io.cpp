@@ -128,6 +128,8 @@ bool parse_real(std::string_view item, float& v) {
     // ("5." ".5") is read by from_chars; anything else is not a number.
     return false;
   }
+  // "inf" and "nan" are read by from_chars: no input value may be either.
+  if (!std::isfinite(x)) return false;
   v = x;
   return true;
 }

@@ -1,6 +1,6 @@
 // tessicon: the console build of the engine. Reads the command line, runs the
 // entry and turns a stop into the exit status (0 at the normal end, 1 after a
-// fatal condition).
+// fatal condition or an output that could not be written).
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -12,21 +12,36 @@
 
 int main(int argc, char** argv) {
   namespace t2k = engine::tessival_2k;
+  namespace io = engine::tessival_inout;
   for (int i = 1; i < argc; ++i) t2k::program_arguments.emplace_back(argv[i]);
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::cout << "tessicon " << t2k::tessival_version << "\n";
     return 0;
   }
   int status = 0;
+  bool told = false;
+  // From here on the first output of a run file that fails stops the run.
+  io::watch_outputs();
   try {
     t2k::tessicon();
   } catch (const crystlib::program_stop& stop) {
-    engine::tessival_inout::mess_cons(stop.what());
+    io::fatal_message(stop.what());
     status = stop.status();
+    told = !io::write_failure_message().empty();
   } catch (const std::exception& e) {
-    engine::tessival_inout::mess_cons(std::string(" => Internal error: ") + e.what());
+    io::fatal_message(std::string(" => Internal error: ") + e.what());
     status = 1;
   }
+  io::unwatch_outputs();
   crystlib::units::close_all();
+  // Output still pending when the files were closed may have failed too.
+  if (const std::string failed = io::write_failure_message(); !failed.empty()) {
+    if (!told) {
+      io::LOGFIL = crystlib::units::stdout_unit;
+      io::fatal_message(failed);
+    }
+    status = 1;
+  }
+  if (status == 0) status = io::end_status;
   return status;
 }

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace engine::tessival_codes {
 
@@ -25,7 +27,14 @@ using namespace engine::tessival_params;
 namespace sutil = crystlib::string_utilities;
 namespace ff = crystlib::fortran_format;
 
-int code_number(float c) { return static_cast<int>(static_cast<double>(std::fabs(c)) * static_cast<double>(0.1f)); }
+// The product is reduced in floating point first: a codeword too large for an
+// int (1e11, 3.5e38, Inf) or NaN gives INT_MAX, which every caller refuses
+// as above MaxPARAM, instead of an undefined conversion.
+int code_number(float c) {
+  const double t = static_cast<double>(std::fabs(c)) * static_cast<double>(0.1f);
+  if (!(t < 2147483647.0)) return std::numeric_limits<int>::max();
+  return static_cast<int>(t);
+}
 
 float code_multiplier(float c, int n) {
   const float f = std::fabs(c) - 10.0f * static_cast<float>(n);
@@ -124,8 +133,12 @@ namespace {
 bool decoding_failed = false;
 
 void code_error(float c) {
-  detail::set_code_message(ff::write("(a,f12.2)", {"                        Error in a code: ", c}),
-                           ff::write("(a,i4)", {"    The maximum number of parameters is: ", MaxPARAM}));
+  // A codeword too large for F12.2 is shown in the exponent form, so that the
+  // message shows the value that was refused.
+  const bool wide = !(std::fabs(c) < 1.0e8f);
+  detail::set_code_message(ff::write(wide ? "(a,es12.4)" : "(a,f12.2)", {"                        Error in a code: ", c}),
+                           ff::write("(a,i4,a,a)", {"    The maximum number of parameters is: ", MaxPARAM,
+                                                    " ! File: ", read_pcr_mod::detail::control_file_name()}));
   decoding_failed = true;
 }
 
@@ -137,7 +150,7 @@ bool decode(float value, Num& number, float& cell, int& maxcod, bool excluded) {
   if (excluded) cell = 0.0f;
   const float c = cell;
   const int n = code_number(c);
-  if (n > MaxPARAM) {
+  if (n < 0 || n > MaxPARAM) {
     code_error(c);
     return false;
   }
@@ -191,7 +204,7 @@ bool treat_atomcodes(int p, int nat, int offset, int& maxcod, bool suppress) {
     for (int i = offset + 1; i <= offset + nat; ++i)
       for (int c = 1; c <= NAT_P; ++c) {
         const int n = code_number(A(i, c));
-        if (n > MaxPARAM) {
+        if (n < 0 || n > MaxPARAM) {
           code_error(A(i, c));
           return false;
         }

@@ -133,6 +133,15 @@ void set_wave(int ipat, std::string_view text) {
   wavel_g(ipat) = true;
 }
 
+// The values of a keyword line: false, with the file, line and keyword
+// named, when the line does not hold them as finite numbers.
+bool numbers(int ipat, std::string_view key, std::string_view text, std::span<float> out) {
+  if (reals(text, out)) return true;
+  const std::string count = out.size() == 1 ? std::string("one finite number") : std::to_string(out.size()) + " finite numbers";
+  fail(ipat, "the " + std::string(key) + " line must hold " + count);
+  return false;
+}
+
 bool read_tabulated(int ipat) {
   std::string line;
   for (;;) {
@@ -153,6 +162,7 @@ bool read_tabulated(int ipat) {
 }
 
 bool read_time_of_flight(int ipat) {
+  bool sigma = false;
   std::string line;
   while (next_line(line) == 0) {
     std::string a = crystlib::adjustl(line);
@@ -187,7 +197,8 @@ bool read_time_of_flight(int ipat) {
         NPROF(ipat) = 10;
       }
     } else if (starts(key, "TOFRG")) {
-      if (reals(rest(a, 5), std::span<float>(v, 3))) {
+      if (!numbers(ipat, "TOFRG", rest(a, 5), std::span<float>(v, 3))) return false;
+      {
         THMIN(ipat) = v[0];
         STEP(ipat) = v[1];
         THMAX(ipat) = v[2];
@@ -196,35 +207,42 @@ bool read_time_of_flight(int ipat) {
         range_g(ipat) = true;
       }
     } else if (starts(key, "D2TOT")) {
-      if (reals(rest(a, 5), v)) {
+      if (!numbers(ipat, "D2TOT", rest(a, 5), v)) return false;
+      {
         DTT1t_i(ipat) = v[0];
         DTT2t_i(ipat) = v[1];
         xcross_i(ipat) = v[2];
         wcross_i(ipat) = v[3];
       }
     } else if (starts(key, "TWOTH")) {
-      if (reals(rest(a, 5), std::span<float>(v, 1))) TOFTET_i(ipat) = v[0];
+      if (!numbers(ipat, "TWOTH", rest(a, 5), std::span<float>(v, 1))) return false;
+      TOFTET_i(ipat) = v[0];
     } else if (starts(key, "SIGMA")) {
-      if (reals(rest(a, 5), std::span<float>(v, 3))) {
+      if (!numbers(ipat, "SIGMA", rest(a, 5), std::span<float>(v, 3))) return false;
+      sigma = true;
+      {
         sig2_i(ipat) = v[0];
         sig1_i(ipat) = v[1];
         sig0_i(ipat) = v[2];
       }
     } else if (starts(key, "GAMMA")) {
-      if (reals(rest(a, 5), std::span<float>(v, 3))) {
+      if (!numbers(ipat, "GAMMA", rest(a, 5), std::span<float>(v, 3))) return false;
+      {
         gamma2_i(ipat) = v[0];
         gamma1_i(ipat) = v[1];
         gamma0_i(ipat) = v[2];
       }
     } else if (starts(key, "ALFBE")) {
-      if (reals(rest(a, 5), v)) {
+      if (!numbers(ipat, "ALFBE", rest(a, 5), v)) return false;
+      {
         alfa0_i(ipat) = v[0];
         beta0_i(ipat) = v[1];
         alfa1_i(ipat) = v[2];
         beta1_i(ipat) = v[3];
       }
     } else if (starts(key, "ALFBT")) {
-      if (reals(rest(a, 5), v)) {
+      if (!numbers(ipat, "ALFBT", rest(a, 5), v)) return false;
+      {
         alfa0t_i(ipat) = v[0];
         beta0t_i(ipat) = v[1];
         alfa1t_i(ipat) = v[2];
@@ -238,6 +256,11 @@ bool read_time_of_flight(int ipat) {
     } else {
       break;  // a line with no keyword ends the section
     }
+  }
+  // Every time-of-flight profile takes its Gaussian widths from here.
+  if (!sigma) {
+    fail(ipat, "the SIGMA line (sig2, sig1, sig0) is missing");
+    return false;
   }
   return true;
 }
@@ -354,7 +377,8 @@ bool read_constant_wavelength(int ipat) {
       return true;
     }
   }
-  return true;
+  fail(ipat, "the file ends before its U V W X Y Z line");
+  return false;
 }
 
 // Linear interpolation of the table columns at t: the first point below
@@ -431,7 +455,12 @@ void read_irf(int ipat) {
       return;
     }
     std::string title;
-    if (next_line(title) == 0) instru = crystlib::cut(title, 132);
+    if (next_line(title) != 0) {
+      fail(ipat, "the file is empty");
+      un::close_unit(irf_unit);
+      return;
+    }
+    instru = crystlib::cut(title, 132);
   }
   bool ok;
   if (IRESO(ipat) == 4 || IRESO(ipat) == 8)

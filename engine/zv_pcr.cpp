@@ -17,6 +17,7 @@
 #include "engine/dfinou.h"
 #include "engine/zv_init.h"
 #include "engine/zv_codes.h"
+#include "engine/zv_finite.h"
 #include "engine/zv_irf.h"
 #include "crystlib/otl_sym_table.h"
 
@@ -29,6 +30,20 @@ using namespace engine::tessival_inout;
 using crystlib::farray;
 
 namespace detail {
+
+// The widest peak window a pattern may have.
+constexpr float max_peak_window = 200.0f;
+
+// The peak window of pattern i, in full widths at half maximum, bounds the
+// work of every profile loop: one wider than max_peak_window is refused on
+// the line just read.
+bool window_ok(int i) {
+  if (WDT(i) <= max_peak_window) return true;
+  set_pcr_error({" The range of a peak (Wdt) is at most " + ff::write("(f0.1)", {max_peak_window}) +
+                 " full widths at half maximum: " + ff::write("(g0)", {WDT(i)})},
+                aLine, su::scan_line_count);
+  return false;
+}
 
 std::string control_file_name() {
   std::string name = crystlib::units::name_of_unit(pcr_unit);
@@ -137,6 +152,12 @@ bool take_items(std::span<const ff::in_item> items) {
     set_pcr_error({" Error reading the items of the line: " + st.message}, aLine, su::scan_line_count);
     return false;
   }
+  if (const int bad = finite_input::first_nonfinite(items); bad != 0) {
+    set_pcr_error({" Error reading the items of the line: item " + std::to_string(bad) +
+                   " is not a finite number or is out of the range of its field"},
+                  aLine, su::scan_line_count);
+    return false;
+  }
   return true;
 }
 
@@ -146,7 +167,8 @@ bool free_read(std::string_view text, ff::in_list items) {
   std::string t(text);
   std::replace(t.begin(), t.end(), '\t', ' ');
   if (crystlib::len_trim(t) == 0) return false;
-  return ff::read(t, "*", items).iostat == 0;
+  const std::span<const ff::in_item> all(items.begin(), items.size());
+  return ff::read(t, "*", all).iostat == 0 && finite_input::first_nonfinite(all) == 0;
 }
 
 int count_items(std::string_view line) {
@@ -293,6 +315,14 @@ void normalise_weights() {
 bool check_job_counts(int ipat, const source_line& src) {
   if (std::abs(NSCAT(ipat)) > N_SPE)
     return capacity_error("additional scattering factors", std::abs(NSCAT(ipat)), N_SPE, src.text, src.number);
+  // The unit of the pattern's x: 0 degrees 2-theta, 1 time of flight, 2
+  // energy; any other value would leave the pattern without a scale.
+  if (IXUNIT(ipat) < 0 || IXUNIT(ipat) > 2) {
+    set_pcr_error({" The unit of the pattern (Uni) must be 0 (2-theta), 1 (time of flight) or 2 (energy): " +
+                   std::to_string(IXUNIT(ipat))},
+                  src.text, src.number);
+    return false;
+  }
   return true;
 }
 
@@ -502,6 +532,7 @@ bool read_instrument_lines() {
       RATIO(2, i) = 1.0f;
       LAMDA(1, i) = 1.0f;
       LAMDA(2, i) = 1.0f;
+      if (!window_ok(i)) return false;
       if (IXUNIT(i) == 1) {
         if (std::abs(JOBTYP(i)) == 3 || PL_PRF(i) == 1) PL_PRF(i) = 3;
         if (NPROF(i) != 9 && NPROF(i) != 10 && NPROF(i) != 13) NPROF(i) = 9;
@@ -534,6 +565,7 @@ bool read_instrument_lines() {
     }
     RATIO(1, i) = 1.0f;
     if (WDT(i) < 3.0f) WDT(i) = 3.0f;
+    if (!window_ok(i)) return false;
   }
   return true;
 }

@@ -191,10 +191,14 @@ class pcr_record {
   // The same in the exponent form Ew.d.
   pcr_record& e_exact(float v, int w, int d);
   const std::string& str() const { return s_; }
+  // A real field of the record was given Inf or NaN: the record would not
+  // read back, and no control file may carry such a value.
+  bool nonfinite() const { return nonfinite_; }
 
  private:
   pcr_record& field(char kind, float rv, int iv, int w, int d);
   std::string s_;
+  bool nonfinite_ = false;
 };
 
 // The lines being written and the first refusal met.
@@ -202,7 +206,8 @@ struct pcr_writer {
   std::vector<std::string> lines;
   std::string refusal;
   void text(std::string_view t) { lines.emplace_back(t); }
-  void put(const pcr_record& r) { lines.push_back(r.str()); }
+  // Adds the record; a record holding a non-finite value is refused.
+  void put(const pcr_record& r);
   // Refuses the file with a message (the first one is kept).
   void refuse(std::string_view why);
   // A text item read as a single word of at most len characters: refused

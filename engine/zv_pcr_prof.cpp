@@ -186,6 +186,37 @@ float squared_length(float x, float y, float z) {
   return m(1, 1) * x * x + m(2, 2) * y * y + m(3, 3) * z * z + m(1, 2) * x * y + m(1, 3) * x * z + m(2, 3) * y * z;
 }
 
+// The cell line just read: lengths above zero, angles strictly between 0 and
+// 180 degrees and a metric that is not singular (the volume factor
+// 1 - cos2 a - cos2 b - cos2 g + 2 cos a cos b cos g above zero); otherwise
+// the line is refused.
+bool cell_is_valid(int n, int p) {
+  const double a = PAR(n, 6, p), b = PAR(n, 7, p), c = PAR(n, 8, p);
+  const double al = PAR(n, 9, p), be = PAR(n, 10, p), ga = PAR(n, 11, p);
+  std::string why;
+  if (!(a > 0.0 && b > 0.0 && c > 0.0)) {
+    why = " The cell lengths of phase" + phase_text(n) + " must be above zero";
+  } else if (!(al > 0.0 && al < 180.0 && be > 0.0 && be < 180.0 && ga > 0.0 && ga < 180.0)) {
+    why = " The cell angles of phase" + phase_text(n) + " must lie strictly between 0 and 180 degrees";
+  } else {
+    const double d2r = 3.14159265358979323846 / 180.0;
+    const double ca = std::cos(al * d2r), cb = std::cos(be * d2r), cg = std::cos(ga * d2r);
+    const double f = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+    // The diagonal of the reciprocal metric, sin^2 / (length^2 f), must be a
+    // single-precision number as well (a length of 1e-30 would make it Inf).
+    const double sa = std::sin(al * d2r), sb = std::sin(be * d2r), sg = std::sin(ga * d2r);
+    const double big = 3.0e38;
+    if (!(f > 1.0e-6))
+      why = " The cell angles of phase" + phase_text(n) + " give no cell (a singular metric)";
+    else if (!(sa * sa / (a * a * f) < big && sb * sb / (b * b * f) < big && sg * sg / (c * c * f) < big &&
+               a * a < big && b * b < big && c * c < big))
+      why = " The cell lengths of phase" + phase_text(n) + " give a metric beyond single precision";
+  }
+  if (why.empty()) return true;
+  set_pcr_error({why}, aLine, su::scan_line_count);
+  return false;
+}
+
 void cell_step(int n, int p) {
   cellx::aa = PAR(n, 6, p);
   cellx::b = PAR(n, 7, p);
@@ -276,6 +307,7 @@ bool read_pattern_block(int n, int p, bool first_block) {
   if (!scale_form && (tof || npr == 11) && !prof_run(n, p, 46, 5)) return false;
   // Cell line.
   if (!prof_values(n, p, std::vector<int>{6, 7, 8, 9, 10, 11})) return false;
+  if (!cell_is_valid(n, p)) return false;
   if (first_block) {
     const auto h = aLine.find('#');
     CEL_INFO(n) = h == std::string::npos ? std::string() : crystlib::cut(aLine.substr(h), len_CEL_INFO);

@@ -4,6 +4,10 @@
 // control file and writing the ".new" file.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,6 +54,7 @@ bool reads_back(const std::string& t, float v) {
 }  // namespace
 
 pcr_record& pcr_record::field(char kind, float rv, int iv, int w, int d) {
+  if (kind != 'I' && !std::isfinite(rv)) nonfinite_ = true;
   std::string t;
   for (;; ++w) {
     t = kind == 'I' ? ff::write(edit(kind, w, d), {iv}) : ff::write(edit(kind, w, d), {rv});
@@ -101,6 +106,11 @@ pcr_record& pcr_record::e_exact(float v, int w, int d) {
 
 void pcr_writer::refuse(std::string_view why) {
   if (refusal.empty()) refusal = std::string(why);
+}
+
+void pcr_writer::put(const pcr_record& r) {
+  if (r.nonfinite()) refuse("A value of the line '" + crystlib::trim(r.str()) + "' is not a finite number");
+  lines.push_back(r.str());
 }
 
 bool pcr_writer::word(std::string_view what, std::string_view t, int len) {
@@ -698,6 +708,22 @@ bool pcr_text(int Iscale, int Idif, std::vector<std::string>& lines) {
 
 }  // namespace detail
 
+namespace {
+// Why a file cannot be replaced: the file or its directory is read-only.
+std::string access_reason(const std::string& file) {
+  const std::string path = crystlib::units::native_path(file);
+  // The mode decides for the superuser, whom access() lets write anything.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+    return " The file is read-only (permission denied)";
+  const std::filesystem::path dir = std::filesystem::path(path).has_parent_path()
+                                        ? std::filesystem::path(path).parent_path()
+                                        : std::filesystem::path(".");
+  if (::access(dir.c_str(), W_OK) != 0) return " Its directory is read-only (permission denied)";
+  return " The file cannot be created or replaced";
+}
+}  // namespace
+
 void write_pcr(int& Iscale, int& Idif) {
   su::iErr_fmt = 0;
   const std::string file = target_file();
@@ -709,7 +735,7 @@ void write_pcr(int& Iscale, int& Idif) {
   if (what == "open") {
     std::string shown = file;
     if (NXT != 1) shown = crystlib::rtrim(FILENAM).substr(0, 112) + ".new";
-    set_message({"Error opening file: " + shown});
+    set_message({"Error opening file: " + shown, access_reason(file)});
   } else {
     set_message({"Error writing file: " + file, " The file keeps its former content"});
   }
@@ -735,6 +761,8 @@ int write_pcr_end_of_run(int& Iscale, int& Idif) {
   if (err != 0) {
     mess_cons(" Error writing the control file with the current parameters:");
     for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) mess_cons(su::Mess_FindFMT.txt(k));
+    // The run goes on with its other outputs but does not end as a success.
+    end_status = 1;
     return 100;
   }
   return 0;

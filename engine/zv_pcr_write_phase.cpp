@@ -89,6 +89,7 @@ void write_commands(pcr_writer& out, int n) {
             r.f(s.pop(1, domain), 10, 5).f(s.pop(2, domain), 10, 5).f(s.cpop(1, domain), 8, 2).f(s.cpop(2, domain), 8, 2);
           else
             r.f(s.pop(1, domain), 10, 5).f(s.cpop(1, domain), 8, 2);
+          if (r.nonfinite()) out.refuse("A population of magnetic domain " + std::to_string(domain) + " is not a finite number");
           line = r.str();
         }
       }

@@ -25,6 +25,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_sum.h"
 #include "engine/freflect_code.h"
 #include "engine/fstrfac.h"
 #include "engine/prfx.h"
@@ -117,25 +118,27 @@ inline at_point reflection_at(int k, int n, int ph, float x) {
 // intensity and, when deriv, adds its derivatives to DERIV. Then the
 // background derivatives and the point's share of the normal equations.
 template <class F>
-void sum_at_point(int i, int n, float x, F&& refl) {
-  const int nref = tp::MAXS;
-  for (int j = 1; j <= nref; ++j) tp::DERIV(j) = 0.0f;
-  float yB = 0.0f;
-  pr::twotheta = x;
-  const bool deriv = std::abs(tp::JOBTYP(n)) <= 1 && nref > 0;
-  const int k1 = IR1(n), k2 = IR2(n);
-  const float wdt2 = tp::WDT(n) * tp::WDT(n);
-  if (k1 != 0 && k2 >= k1) {
-    for (int k = k1; k <= k2; ++k) {
-      const int ph = phase_of_code(tp::IREFS(k, n));
-      if (tp::JCONTR(ph, n) == 0) continue;
-      const at_point r = reflection_at(k, n, ph, x);
-      if (!(r.xr <= wdt2)) continue;
-      yB += refl(k, r, deriv);
-    }
+struct reduced_sum {
+  using sum_type = float;
+  int n;
+  float x;
+  float wdt2;
+  F& refl;
+  bool begin(int, int) {
+    pr::twotheta = x;
+    return true;
   }
-  if (deriv) tof_ed::background_derivatives(i, n, x);
-  detail::point_normal_equations(i, n, yB);
+  void reflection(int k, int ph, bool deriv, float& yB) {
+    const at_point r = reflection_at(k, n, ph, x);
+    if (!(r.xr <= wdt2)) return;
+    yB += refl(k, r, deriv);
+  }
+  void point(int i, int pn, float yB) { detail::point_normal_equations(i, pn, yB); }
+  int phase(int k) const { return detail::contributing_phase(k, n); }
+};
+template <class F>
+void sum_at_point(int i, int n, float x, F&& refl) {
+  detail::sum_point(i, n, x, reduced_sum<F>{n, x, tp::WDT(n) * tp::WDT(n), refl});
 }
 
 }  // namespace

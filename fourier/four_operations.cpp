@@ -86,14 +86,6 @@ std::string next_word(std::string& text) {
   return w;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  if (trim(a).empty() || trim(b).empty()) return false;
-  std::error_code ec;
-  const auto pa = std::filesystem::weakly_canonical(un::native_path(trim(a)), ec);
-  const auto pb = std::filesystem::weakly_canonical(un::native_path(trim(b)), ec);
-  return pa == pb;
-}
-
 // A new atom of an "atom" line or of the atoms file; false when it was dropped.
 void add_atom(const std::string& label, const numbers& n, std::string_view full_message) {
   if (atoms.natoms >= max_atoms) {
@@ -246,7 +238,7 @@ void open_files() {
     err_four = 1;
     return;
   }
-  if (same_file(file_out, file_inp)) {
+  if (un::same_file(file_out, file_inp)) {
     im::error_message("The listing " + rtrim(file_out) + " would replace the input file");
     err_four = 1;
     return;
@@ -636,7 +628,7 @@ void testing_data() {
   for (const std::string* out : {&file_pks, &file_bin}) {
     if ((out == &file_pks && scan_given == 0) || (out == &file_bin && bin_given == 0)) continue;
     for (const std::string* in : {&file_inp, &file_hkl, &file_atm, &file_out})
-      if (same_file(*out, *in)) return fail("The output file " + rtrim(*out) + " would replace " + rtrim(*in));
+      if (un::same_file(*out, *in)) return fail("The output file " + rtrim(*out) + " would replace " + rtrim(*in));
   }
   if (!read_reflections()) return;
 

@@ -49,7 +49,7 @@ from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 from scipy.optimize import least_squares
 
-from powder_sim import tch
+from powder_sim import tch, write_xy_pattern
 
 TWO_THETA = 8.0
 TRUE = dict(Scale=2.0e-3, Cell_A=5.4626, StE1=12.398419 / (2.0 * math.sin(math.radians(TWO_THETA / 2.0))),
@@ -220,16 +220,13 @@ def main():
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     sig = np.sqrt(ycalc)
     os.makedirs(HERE, exist_ok=True)
-    with open(os.path.join(HERE, "caf2_ed.dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! Fluorite, simulated energy-dispersive X-ray pattern, detector at 2theta = %.1f degrees\n"
-                 % TWO_THETA)
-        fh.write("! columns: energy (keV), counts, sigma = sqrt(expected counts)\n")
-        fh.write("! made by scripts/gen_ed_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("! five heading lines follow XYDATA; the points start on line 7\n")
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % E_STEP)
-        for xi, yi, si in zip(x, yobs, sig):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, si))
+    write_xy_pattern(os.path.join(HERE, "caf2_ed.dat"),
+                     ["Fluorite, simulated energy-dispersive X-ray pattern, detector at 2theta = %.1f degrees"
+                      % TWO_THETA,
+                      "columns: energy (keV), counts, sigma = sqrt(expected counts)",
+                      "made by scripts/gen_ed_job_fixture.py (cctbx structure factors, seed %d)" % SEED,
+                      "five heading lines follow XYDATA; the points start on line 7"],
+                     x, yobs, E_STEP, sigma=sig)
     # The noise-free pattern of the true model, for the check of the
     # engine's calculated pattern point by point.
     with open(os.path.join(HERE, "caf2_ed_true.xy"), "w") as fh:

@@ -40,7 +40,7 @@ from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 from cctbx.eltbx import sasaki
 
-from powder_sim import tch
+from powder_sim import tch, write_xy_pattern
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "engine", "joint_job")
 SEED = 20261220
@@ -123,15 +123,12 @@ def simulate(p):
 
 
 def write_data(p, x, counts):
-    with open(os.path.join(HERE, p["name"] + ".dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! Corundum, simulated %s pattern of the joint job\n" % p["name"])
-        fh.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
-        fh.write("! made by scripts/gen_joint_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("! the five lines after XYDATA are the heading, the points follow\n")
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % p["range"][1])
-        for xi, yi in zip(x, counts):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    write_xy_pattern(os.path.join(HERE, p["name"] + ".dat"),
+                     ["Corundum, simulated %s pattern of the joint job" % p["name"],
+                      "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
+                      "made by scripts/gen_joint_job_fixture.py (cctbx structure factors, seed %d)" % SEED,
+                      "the five lines after XYDATA are the heading, the points follow"],
+                     x, counts, p["range"][1])
 
 
 def control_file(title, s, per, ncy, codes):

@@ -50,7 +50,7 @@ from cctbx import adptbx, crystal, miller, xray
 from cctbx.array_family import flex
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from powder_sim import tch  # noqa: E402
+from powder_sim import tch, write_xy_pattern  # noqa: E402
 
 # No reflection lies within 0.7 % of sin(theta) = 1, so that the refined
 # cell neither brings a reflection into reach nor takes one out of it: the
@@ -243,15 +243,12 @@ def main():
     x = TTH_MIN + TTH_STEP * np.arange(int(round((TTH_MAX - TTH_MIN) / TTH_STEP)) + 1)
     ycalc = pattern(TRUE, x)
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
-    with open(os.path.join(HERE, "micro.dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! Corundum with sample broadening, preferred orientation and anisotropic Al,\n")
-        fh.write("! simulated constant-wavelength neutron pattern (%.3f A); 2theta, counts, sigma\n" % LAMBDA)
-        fh.write("! made by scripts/gen_micro_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("! five heading lines after XYDATA, the INTER line the last of them\n")
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % TTH_STEP)
-        for xi, yi in zip(x, yobs):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    write_xy_pattern(os.path.join(HERE, "micro.dat"),
+                     ["Corundum with sample broadening, preferred orientation and anisotropic Al,",
+                      "simulated constant-wavelength neutron pattern (%.3f A); 2theta, counts, sigma" % LAMBDA,
+                      "made by scripts/gen_micro_job_fixture.py (cctbx structure factors, seed %d)" % SEED,
+                      "five heading lines after XYDATA, the INTER line the last of them"],
+                     x, yobs, TTH_STEP)
     with open(os.path.join(HERE, "micro_calc.txt"), "w") as fh:
         fh.write("# noise-free pattern at the true values: 2theta, counts\n")
         for xi, yi in zip(x, ycalc):

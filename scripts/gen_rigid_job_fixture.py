@@ -65,7 +65,7 @@ from cctbx import crystal, xray
 from cctbx.array_family import flex
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from powder_sim import cw_reflections, tch  # noqa: E402
+from powder_sim import cw_reflections, tch, write_xy_pattern  # noqa: E402
 
 LAMBDA = 1.5940
 BKPOS, WDT = 70.0, 20.0
@@ -427,15 +427,12 @@ def main():
     ycalc = pattern(TRUE, x)
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     os.makedirs(HERE, exist_ok=True)
-    with open(os.path.join(HERE, "rigid.dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! BaSO4 (P 21/c, rigid sulfate), simulated constant-wavelength neutron pattern (1.594 A)\n")
-        fh.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
-        fh.write("! five heading lines follow XYDATA, the last one sets the constant step\n")
-        fh.write("! made by scripts/gen_rigid_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % TTH_STEP)
-        for xi, yi in zip(x, yobs):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    write_xy_pattern(os.path.join(HERE, "rigid.dat"),
+                     ["BaSO4 (P 21/c, rigid sulfate), simulated constant-wavelength neutron pattern (1.594 A)",
+                      "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
+                      "five heading lines follow XYDATA, the last one sets the constant step",
+                      "made by scripts/gen_rigid_job_fixture.py (cctbx structure factors, seed %d)" % SEED],
+                     x, yobs, TTH_STEP)
     with open(os.path.join(HERE, "rigid_calc.txt"), "w") as fh:
         fh.write("# noiseless pattern of the true model: 2theta ycalc\n")
         for xi, yi in zip(x, ycalc):

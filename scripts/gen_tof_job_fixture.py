@@ -58,7 +58,8 @@ import numpy as np
 from cctbx import crystal, miller, xray
 from cctbx.array_family import flex
 
-from powder_sim import corundum_neutron, tch, tof_bb_pv, tof_bb_pv_numeric, tof_ic_pv, tof_ic_pv_numeric
+from powder_sim import (corundum_neutron, tch, tof_bb_pv, tof_bb_pv_numeric, tof_ic_pv, tof_ic_pv_numeric,
+                        write_xy_pattern)
 
 TRUE = dict(Scale=100.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
             Zero=4.0, Sig1=40.0, Gam1=3.0, b0=300.0, b1=-80.0, b2=40.0)
@@ -379,15 +380,12 @@ def main():
     ytrue = calculated(x, TRUE)
     yobs = np.random.default_rng(SEED).poisson(ytrue).astype(float)
     os.makedirs(HERE, exist_ok=True)
-    with open(os.path.join(HERE, "al2o3_tof.dat"), "w") as fh:
-        fh.write("XYDATA\n")
-        fh.write("! Corundum, simulated neutron time-of-flight pattern, bank at 2theta = 145 degrees\n")
-        fh.write("! columns: time of flight (microseconds), counts, sigma = sqrt(counts)\n")
-        fh.write("! made by scripts/gen_tof_job_fixture.py (cctbx structure factors, seed %d)\n" % SEED)
-        fh.write("! constant relative step dt/t = %g\n" % REL_STEP)
-        fh.write("!\n")
-        for xi, yi in zip(x, yobs):
-            fh.write("%11.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+    write_xy_pattern(os.path.join(HERE, "al2o3_tof.dat"),
+                     ["Corundum, simulated neutron time-of-flight pattern, bank at 2theta = 145 degrees",
+                      "columns: time of flight (microseconds), counts, sigma = sqrt(counts)",
+                      "made by scripts/gen_tof_job_fixture.py (cctbx structure factors, seed %d)" % SEED,
+                      "constant relative step dt/t = %g" % REL_STEP],
+                     x, yobs, None, x_format="%11.3f")
     with open(os.path.join(HERE, "al2o3_tof.pcr"), "w") as fh:
         fh.write(control_file(START, True, 20))
     with open(os.path.join(HERE, "al2o3_true.pcr"), "w") as fh:

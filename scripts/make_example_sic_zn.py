@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+from powder_sim import write_xy_pattern
+
 SAMPLES = "/usr/share/fityk/samples"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -38,17 +40,14 @@ def convert():
             if len(w) >= 2:
                 pts.append((float(w[0]), float(w[1])))
     out = os.path.join(ROOT, "examples", "sic_zn", "sic_zn.dat")
-    with open(out, "w") as f:
-        f.write("XYDATA\n")
-        f.write("! SiC + Zn, Cu K-alpha1 (1.54051 A), measured powder pattern\n")
-        f.write("! from the samples of Debian's fityk package (SiC_Zn.dat)\n")
-        f.write("! columns: 2theta (degrees), counts, sigma = sqrt(counts)\n")
-        f.write("! converted by scripts/make_example_sic_zn.py\n")
-        # The points lie on a constant step of 0.02 degrees.
-        f.write("INTER   1.0   1.0   2   0.020\n")
-        for x, y in pts:
-            s = math.sqrt(y) if y > 0 else 1.0
-            f.write("%9.3f %10.1f %10.4f\n" % (x, y, s))
+    # The points lie on a constant step of 0.02 degrees.
+    write_xy_pattern(out,
+                     ["SiC + Zn, Cu K-alpha1 (1.54051 A), measured powder pattern",
+                      "from the samples of Debian's fityk package (SiC_Zn.dat)",
+                      "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
+                      "converted by scripts/make_example_sic_zn.py"],
+                     [x for x, _ in pts], [y for _, y in pts], 0.020,
+                     sigma=[math.sqrt(y) if y > 0 else 1.0 for _, y in pts])
     return len(pts)
 
 

@@ -207,24 +207,29 @@ def tof_ic_pv_numeric(dt, d, alpha, beta, H, eta, kappa, two_sin):
 
 # ---- Writing a simulated constant-wavelength pattern --------------------------
 
-def write_xy_pattern(path, comments, x, yobs, step):
+def write_xy_pattern(path, comments, x, yobs, step, sigma=None, x_format="%9.3f"):
     """The pattern as the engine's XY data file: the keyword line, the five
-    heading lines the reader takes after it (up to four comment lines, each
-    given without its "! " and padded with "!" lines, then the INTER line)
-    and one point per line with sigma the square root of the count (at
-    least 1)."""
+    heading lines the reader takes after it and one point per line. With a
+    constant step the heading is up to four comment lines (each given
+    without its "! " and padded with "!" lines) and the INTER line; with
+    step None it is up to five comment lines. Sigma is the square root of
+    the count (at least 1) unless the sigmas are given."""
     import math
-    if len(comments) > 4:
-        raise ValueError("an XY data file holds at most four comment lines before its INTER line")
+    lines = 4 if step is not None else 5
+    if len(comments) > lines:
+        raise ValueError("an XY data file holds at most %d comment lines in its heading" % lines)
+    if sigma is None:
+        sigma = [math.sqrt(max(yi, 1.0)) for yi in yobs]
     with open(path, "w") as fh:
         fh.write("XYDATA\n")
         for c in comments:
             fh.write("! " + c + "\n")
-        for _ in range(4 - len(comments)):
+        for _ in range(lines - len(comments)):
             fh.write("!\n")
-        fh.write("INTER   1.0   1.0   2   %.3f\n" % step)
-        for xi, yi in zip(x, yobs):
-            fh.write("%9.3f %10.1f %10.4f\n" % (xi, yi, math.sqrt(max(yi, 1.0))))
+        if step is not None:
+            fh.write("INTER   1.0   1.0   2   %.3f\n" % step)
+        for xi, yi, si in zip(x, yobs, sigma):
+            fh.write((x_format + " %10.1f %10.4f\n") % (xi, yi, si))
 
 
 def cw_reflections(sym, xs, wavelength, tth_max):

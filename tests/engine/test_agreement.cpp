@@ -4,6 +4,8 @@
 // the expected Durbin-Watson value, Scor and the report lines.
 #include <gtest/gtest.h>
 
+#include "crystlib/program_stop.h"
+
 #include <cmath>
 #include <string>
 
@@ -124,8 +126,16 @@ TEST_F(Agreement, UndefinedFactors) {
   EXPECT_FALSE(rf::rfac(1).all.defined_par);
   for (float v : {rf::rfac(1).all.Rexp, rf::rfac(1).all.Chi2, rf::rfac(1).all.DWexp, rf::rfac(1).all.Nsigma})
     EXPECT_EQ(v, 0.0f);
-  rf::write_r_factors(1, true, true, 1, {"XRAY"});
-  EXPECT_NE(files.listing().find(" => R-factors undefined: N-P+C is not positive:   -4"), std::string::npos)
+  // Fewer observations than refined parameters: said, then the refinement
+  // is refused.
+  try {
+    rf::write_r_factors(1, true, true, 1, {"XRAY"});
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(std::string(e.what()).find(" => The refinement has    10 observations for   10 refined parameters"), 0u)
+        << e.what();
+  }
+  EXPECT_NE(files.listing().find(" => R-factors undefined: N-P+C is not positive:    0"), std::string::npos)
       << files.listing();
   tp::NPTS(1) = 0;
   tp::MAXS = 0;

@@ -2,6 +2,9 @@
 // automatic renumbering and the rebuilding of codewords.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string_view>
 #include <vector>
 
@@ -90,8 +93,13 @@ TEST_F(Decoding, ANumberAboveTheMaximumIsReported) {
     float code;
     bool error;
   };
+  // Codewords whose number does not fit an int (99999999999, 3.5e38 read
+  // as Inf, NaN) are refused like any number above the maximum, in every set.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   for (const row& r : {row{"glb", 501.0f, false}, {"glb", 509.5f, false}, {"glb", 510.0f, true},
-                       {"par", 731.0f, true}, {"atom", 511.0f, true}}) {
+                       {"par", 731.0f, true}, {"atom", 511.0f, true}, {"glb", 99999999999.0f, true},
+                       {"par", -99999999999.0f, true}, {"atom", -inf, true}, {"par", inf, true},
+                       {"glb", nan, true}, {"atom", 1.0e38f, true}}) {
     codes_test::reset_model(1, 1, 50);
     tp::NATOM(1) = 1;
     float* cell = std::string_view(r.where) == "glb" ? &AGLB(3, 1) : std::string_view(r.where) == "par" ? &APAR(1, 4, 1)
@@ -107,14 +115,19 @@ TEST_F(Decoding, ANumberAboveTheMaximumIsReported) {
     }
     EXPECT_EQ(sutil::iErr_fmt, 100);
     ASSERT_EQ(sutil::Mess_FindFMT.nlines, 2);
-    EXPECT_EQ(sutil::Mess_FindFMT.txt(1), "                        Error in a code: " +
-                                              crystlib::fortran_format::write("(f12.2)", {r.code}));
-    EXPECT_EQ(sutil::Mess_FindFMT.txt(2), "    The maximum number of parameters is:   50");
+    EXPECT_EQ(sutil::Mess_FindFMT.txt(1),
+              "                        Error in a code: " +
+                  crystlib::fortran_format::write(std::fabs(r.code) < 1.0e8f ? "(f12.2)" : "(es12.4)", {r.code}));
+    EXPECT_EQ(sutil::Mess_FindFMT.txt(2).rfind("    The maximum number of parameters is:   50 ! File: ", 0), 0u)
+        << sutil::Mess_FindFMT.txt(2);
     EXPECT_TRUE(tp::code_splitted);
     EXPECT_EQ(tc::Maximum_Lcode, 0);  // unchanged by a failed decoding
     const bool atoms = std::string_view(r.where) == "atom";
     EXPECT_FLOAT_EQ(AGLB(9, 1), atoms ? 1.0f : 21.0f);
-    EXPECT_FLOAT_EQ(*cell, r.code);  // the failing codeword is left as it was
+    if (std::isnan(r.code))
+      EXPECT_TRUE(std::isnan(*cell));
+    else
+      EXPECT_FLOAT_EQ(*cell, r.code);  // the failing codeword is left as it was
   }
 }
 
@@ -320,7 +333,7 @@ TEST_F(Renumbering, MoreParametersThanTheMaximumAreReported) {
   EXPECT_EQ(sutil::iErr_fmt, 100);
   EXPECT_LE(tp::MAXS, 4);
   ASSERT_EQ(sutil::Mess_FindFMT.nlines, 2);
-  EXPECT_EQ(sutil::Mess_FindFMT.txt(2), "    The maximum number of parameters is:    4");
+  EXPECT_EQ(sutil::Mess_FindFMT.txt(2).rfind("    The maximum number of parameters is:    4", 0), 0u);
   for (int k = 1; k <= 6; ++k) EXPECT_LE(LGLB(k, 1), 4);
 }
 

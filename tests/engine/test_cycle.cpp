@@ -79,20 +79,7 @@ TEST_P(Recovery, SimulatedSiliconRecoversItsParameters) {
   start.b1 = -55.0f;
   start.b2 = 35.0f;
   set_model(start, silicon());
-  refine_phase(1, 1);
-  for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
-  refine_phase(3, 3);
-  refine_phase(4, 4);
-  refine_phase(5, 5);
-  refine_pattern(1, 6);
-  refine_phase(2, 7);
-  refine_pattern(13, 8);
-  refine_pattern(14, 9);
-  refine_pattern(15, 10);
-  refine_phase(15, 11);
-  const char* names[] = {"Scale", "Cell_A", "U", "V", "W", "Zero", "Bover", "Bck_0", "Bck_1", "Bck_2", "X"};
-  for (int k = 1; k <= 11; ++k) name(k, names[k - 1]);
-  tp::MAXS = 11;
+  refine_silicon_eleven();
   tp::MCYCLE = 40;
   if (engine_routines) {
     lk::corrections = lk::corrections_of_model;

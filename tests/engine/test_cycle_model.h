@@ -211,6 +211,26 @@ inline void refine_pattern(int j, int np) {
 }
 inline void name(int np, const std::string& s) { tp::NAMPAR(np) = s; }
 
+// The eleven refined parameters of the silicon cycle (the test's recovery and
+// the cycle's benchmark): scale, cell, U, V, W, zero, overall B, three
+// background terms and the mixing X, numbered 1 to 11 with their names.
+inline void refine_silicon_eleven() {
+  refine_phase(1, 1);
+  for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+  refine_phase(3, 3);
+  refine_phase(4, 4);
+  refine_phase(5, 5);
+  refine_pattern(1, 6);
+  refine_phase(2, 7);
+  refine_pattern(13, 8);
+  refine_pattern(14, 9);
+  refine_pattern(15, 10);
+  refine_phase(15, 11);
+  const char* names[] = {"Scale", "Cell_A", "U", "V", "W", "Zero", "Bover", "Bck_0", "Bck_1", "Bck_2", "X"};
+  for (int k = 1; k <= 11; ++k) name(k, names[k - 1]);
+  tp::MAXS = 11;
+}
+
 // Widths and positions of the reflections before the first cycle, as the
 // reflection generator leaves them.
 inline void prepare_reflections() {

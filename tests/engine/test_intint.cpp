@@ -251,7 +251,7 @@ TEST_F(IntReader, SquaredStructureFactorsOfASingleCrystal) {
   read("A test crystal\n! comment\n\n  (3i4,2f10.2,i4,3f8.3)\n"
        "  0.7  0  0  1.0  1.0  0  0  0\n"
        "   1   2   3    100.00      5.00   0   0.100   0.200   0.300 first\n"
-       "   2   0   2     50.00      0.00  30   0.000   0.000   0.000\n"
+       "   2   0   2     50.00      2.00  30   0.000   0.000   0.000\n"
        "   0   1   0     10.00      1.00   1   0.000   0.000   0.000\n"
        "!  1   1   1     10.00      1.00   1   0.000   0.000   0.000\n"
        "   0   0   0      0.00      0.00   0   0.000   0.000   0.000\n"
@@ -262,7 +262,7 @@ TEST_F(IntReader, SquaredStructureFactorsOfASingleCrystal) {
   EXPECT_EQ(tp::SIGM(p1, 1), 5.0f);
   EXPECT_EQ(tp::ICOD(p1, 1), 1);
   EXPECT_EQ(tp::ICOD(p2, 1), 1);  // domain 30 taken as 1
-  EXPECT_FLOAT_EQ(tp::SIGM(p2, 1), 0.001f);
+  EXPECT_FLOAT_EQ(tp::SIGM(p2, 1), 2.0f);
   EXPECT_EQ(tp::ICOD(p3, 1), 0);  // 0 1 0 absent in P 21/c
   EXPECT_NE(files_.listing().find(" -> Reflection: (   0   1   0)  of domain   1 is forbidden (excluded)"),
             std::string::npos)
@@ -332,6 +332,29 @@ TEST_F(IntReader, FormatRulesAndStops) {
     FAIL();
   } catch (const crystlib::program_stop& e) {
     EXPECT_EQ(std::string(e.what()), " Zero reflections!! ");
+  }
+  // An observation's weight is 1/sigma^2: a sigma of zero or below, or a
+  // value that is not a finite number, is refused with the reflection.
+  struct bad_row {
+    const char* line;
+    const char* stop;
+  };
+  for (const bad_row& b : {bad_row{"   2   0   2     50.00      0.00  30", " Intensity data with a sigma <= 0"},
+                           {"   2   0   2     50.00     -1.00   1", " Intensity data with a sigma <= 0"},
+                           {"   2   0   2       NaN      1.00   1",
+                            " Intensity data with a value that is not a finite number"},
+                           {"   2   0   2    1.0e39      1.00   1",
+                            " Intensity data with a value that is not a finite number"}}) {
+    SCOPED_TRACE(b.line);
+    try {
+      read(std::string("sigma\n(3i4,2f10.2,i4)\n 0.7 0 0 1.0 1.0 0 0 0\n") + b.line + "\n");
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_EQ(std::string(e.what()), b.stop);
+      EXPECT_NE(files_.console().find(" => Reflection (   2   0   2) of the integrated intensity file"),
+                std::string::npos)
+          << files_.console();
+    }
   }
   tp::MaxREFLT = 1;
   EXPECT_THROW(read("store\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"

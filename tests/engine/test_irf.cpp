@@ -174,7 +174,7 @@ TEST(Irf, TimeOfFlightKeywordsAndTheAlphaBetaTable) {
 
   // Two numbers on D2TOF leave zero_i; kind 6 takes the peak shape 10.
   pattern_scratch s2("irf_tof2");
-  write_file("t2.irf", "t\nJOBT tof\nD2TOF 100 2\nEND\n");
+  write_file("t2.irf", "t\nJOBT tof\nD2TOF 100 2\nSIGMA 0 1 0\nEND\n");
   setup(1, "t2.irf", 5, 1);
   tp::zero_i(1) = -7.0f;
   ASSERT_TRUE(read(1));
@@ -219,6 +219,20 @@ TEST(Irf, RefusalsNameTheFileAndTheLine) {
       {"width line of five numbers", "t\nWAVE 1 1 0\n1 2 3 4 5\n", 1, 0, "line 3: the width line must hold six numbers"},
       {"blank line before the widths", "t\n\n1 2 3 4 5 6\n", 1, 0, "line 2: the width line"},
       {"alpha-beta table over 100", "t\nLISTALFBET 200\n", 5, 1, "a table of 200 points"},
+      // Mutations of the time-of-flight job's bank.irf and of a
+      // constant-wavelength file.
+      {"empty file", "", 1, 0, "line 0: the file is empty"},
+      {"title only", "t\n", 1, 0, "line 1: the file ends before its U V W X Y Z line"},
+      {"keywords but no widths", "t\nWAVE 1.54 1.54 0.5\nTHRG 10 0.02 100\n", 1, 0,
+       "line 3: the file ends before its U V W X Y Z line"},
+      {"NaN in the widths", "t\n0.1 -0.1 nan 0 0 0\n", 1, 0, "line 2: the width line must hold six numbers"},
+      {"width beyond single precision", "t\n0.1 -0.1 1e39 0 0 0\n", 1, 0, "line 2: the width line"},
+      {"SIGMA line deleted", "t\nNPROF 9\nTOFRG 4500.0 4.0 18000.0\nD2TOF 7000.0 -2.0 4.0\nTWOTH 145.0\n"
+       "GAMMA 0.0 3.0 0.0\nEND\n", 5, 1, "line 7: the SIGMA line (sig2, sig1, sig0) is missing"},
+      {"SIGMA cut", "t\nSIGMA 0.0 40.0\nEND\n", 5, 1, "line 2: the SIGMA line must hold 3 finite numbers"},
+      {"TWOTH Inf", "t\nTWOTH inf\nSIGMA 0 1 0\n", 5, 1, "line 2: the TWOTH line must hold one finite number"},
+      {"TOFRG with a NaN", "t\nTOFRG 4500.0 NaN 18000.0\n", 5, 1, "line 2: the TOFRG line must hold 3 finite numbers"},
+      {"GAMMA 1d300", "t\nSIGMA 0 1 0\nGAMMA 0.0 1d300 0.0\n", 5, 1, "line 3: the GAMMA line"},
   };
   for (const auto& rw : rows) {
     pattern_scratch s("irf_err");

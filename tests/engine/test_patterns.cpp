@@ -160,7 +160,8 @@ TEST(PatternFrame, PatternsNamingOneFileReadItOnwardsOthersOpenTheirOwn) {
 TEST(PatternFrame, RefusalsNameTheFileAndTheLine) {
   expect_refusals({
       {"no range line", "! only\n! comments\n", " End of file *.DAT", "pat.dat, line 2"},
-      {"intensities missing", "0 1 9\n1 2 3\n", kErrorExit, "pat.dat, line 2"},
+      {"intensities missing", "0 1 9\n1 2 3\n", " The data file ends before the 10 points its range declares",
+       "pat.dat, line 2"},
       {"intensity not a number", "0 1 3\n1 x 3 4\n", kErrorExit, "pat.dat, line 2"},
       {"zero step", "0 0 9\n1 2\n", kErrorExit, "not positive"},
       {"negative step", "9 -1 0\n1 2\n", kErrorExit, "line 1"},

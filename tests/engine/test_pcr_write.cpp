@@ -5,6 +5,8 @@
 // golden texts, the end-of-run choice between the control file and the
 // ".new" file, and writes that fail leaving the old file as it was.
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,9 +306,17 @@ TEST_F(PcrWrite, ValuesThatCannotReadBackAreRefused) {
       {"xray_cw_single.pcr", [] { tp::AC(3, 1, 1) = 0.0f; }, "would be read as a point of a table"},
       {"four_patterns_multi.pcr", [] { tp::FILEBKG(2, 1).clear(); }, "The code of a background-profile file '' is empty"},
       {"four_patterns_multi.pcr", [] { ti::FILEDAT(2) = "!bank"; }, "begins with '!'"},
+      // Nothing non-finite reaches a control file (a run's next reading
+      // would refuse it).
+      {"sic_zn_example.pcr", [] { tp::XL(1, 1) = std::numeric_limits<float>::infinity(); }, "is not a finite number"},
+      {"xray_cw_single.pcr", [] { tp::GLB(1, 1) = std::numeric_limits<float>::quiet_NaN(); }, "is not a finite number"},
+      {"sic_zn_example.pcr", [] { tp::XL(2, 4) = -std::numeric_limits<float>::infinity(); },
+       "is not a finite number"},
+      {"sic_zn_example.pcr", [] { tp::PAR(1, 1, 1) = std::numeric_limits<float>::quiet_NaN(); },
+       "is not a finite number"},
   };
   for (const refused_case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(std::string(c.file) + ": " + c.message);
     ASSERT_EQ(read(put("r.pcr", slurp(data_dir("pcr") / c.file))), 0) << messages();
     c.set();
     std::vector<std::string> lines;

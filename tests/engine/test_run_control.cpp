@@ -435,7 +435,11 @@ TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
       {{"cyc", "run1", "ab", "5", "7"}, {"ab005.dat", "ab006.dat", "ab007.dat"}, {"ab005", "ab006", "ab007"}, ".dat"},
       {{"CYC", "run1", "yy.uxd", "10", "8"}, {"yy10.uxd", "yy9.uxd", "yy8.uxd"}, {"yy10", "yy9", "yy8"}, ".uxd"},
       {{"Cyc", "run1", "yy", "99", "101"}, {"yy00099.dat", "yy00101.dat"}, {"yy00099", "yy00101"}, ".dat"},
-      {{"cyc", "run1", "ab", "5", "7"}, {"ab6.dat"}, {}, ".dat"},  // none for the smallest number
+      // The range is cut to the members that exist; with none the mode
+      // ends abnormally.
+      {{"cyc", "run1", "ab", "5", "7"}, {"ab6.dat"}, {"ab6"}, ".dat"},
+      {{"cyc", "run1", "ab", "1", "2000000000"}, {"ab6.dat", "ab0007.dat"}, {"ab6"}, ".dat"},
+      {{"cyc", "run1", "ab", "5", "7"}, {"zz6.dat", "ab8.dat"}, {}, ".dat"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args[2] + " " + r.args[3]);
@@ -445,7 +449,12 @@ TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
     jobs.clear();
     t2k::program_arguments = r.args;
     console_capture console("", true);
-    ASSERT_NO_THROW(t2k::tessicon());
+    if (r.runs.empty()) {
+      // No member found: the mode ends abnormally, with a stop.
+      EXPECT_THROW(t2k::tessicon(), crystlib::program_stop);
+    } else {
+      ASSERT_NO_THROW(t2k::tessicon());
+    }
     std::string out = console.text();
     std::vector<std::string> run;
     for (const auto& j : jobs) {

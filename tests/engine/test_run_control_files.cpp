@@ -181,7 +181,8 @@ TEST_F(RunFiles, DataFileExtensionsAreProbedInOrder) {
     if (r.found.empty()) {
       EXPECT_TRUE(io::file_error);
       EXPECT_EQ(io::file_error_mess,
-                " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run Unit: 4");
+                " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run Unit: 4 (run" +
+                    std::string(r.given.empty() ? ".dat" : r.given) + ": no such file)");
     } else {
       EXPECT_FALSE(io::file_error) << io::file_error_mess;
       EXPECT_EQ(io::EXTDAT(1), r.found);

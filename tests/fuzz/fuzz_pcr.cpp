@@ -2,10 +2,13 @@
 // file and read through read_pcr as a run reads it (unit 1, the data file
 // named). Besides crashes, hangs and out-of-bounds accesses (AddressSanitizer),
 // it checks that every count the reader stored stays within its store and
-// that the message record keeps to its five lines of 132 characters.
+// that the message record keeps to its five lines of 132 characters. A file
+// that reads is then given the code treatment a run gives it: every stored
+// value must be finite and every parameter number within 0..MaxPARAM.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
 
 namespace tp = engine::tessival_params;
@@ -39,6 +43,31 @@ const std::string& scratch_file() {
     return (std::filesystem::temp_directory_path() / ("fuzz_pcr_" + std::to_string(::getpid()) + ".pcr")).string();
   }();
   return name;
+}
+// The code treatment of a file that read: values finite, numbers in range.
+void check_codes() {
+  int natoms = 0;
+  for (int p = 1; p <= tp::NPHASE; ++p) natoms += tp::NATOM(p);
+  if (natoms > tp::NATS) return;
+  engine::tessival_codes::mod_codes();
+  const bool decoded = su::iErr_fmt == 0;
+  auto number_ok = [&](int n) { return !decoded || (n >= 0 && n <= tp::MaxPARAM); };
+  for (int i = 1; i <= natoms; ++i)
+    for (int c = 1; c <= tp::NAT_P; ++c) {
+      check(std::isfinite(tp::XL(i, c)));
+      check(number_ok(tp::LP(i, c)));
+    }
+  for (int i = 1; i <= tp::N_PATT; ++i) {
+    for (int p = 1; p <= tp::NPHASE; ++p)
+      for (int j = 1; j <= tp::MPAR; ++j) {
+        check(std::isfinite(tp::PAR(p, j, i)));
+        check(number_ok(tp::LPAR(p, j, i)));
+      }
+    for (int k = 1; k <= tp::NGL; ++k) {
+      check(std::isfinite(tp::GLB(k, i)));
+      check(number_ok(tp::LGLB(k, i)));
+    }
+  }
 }
 }  // namespace
 
@@ -88,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(tp::NBk_pr(i) >= 0 && tp::NBk_pr(i) <= 10);
       check(std::abs(tp::NSCAT(i)) <= tp::N_SPE);
     }
+    check_codes();
   }
   return 0;
 }

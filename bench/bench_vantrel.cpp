@@ -1,0 +1,92 @@
+// Dichotomy searches on the 20-line patterns of known cells at the default
+// limits (AMAX = BMAX = CMAX = 25 A, VOLMAX 2500 A^3): one search of the
+// system of each cell over the whole volume range.
+#include <benchmark/benchmark.h>
+
+#include "crystlib/units.h"
+#include "indexing/vantrel/vt04_main.h"
+#include "vantrel_fixture.h"
+
+namespace {
+
+using namespace vantrel_test;
+
+void search_case(benchmark::State& state, const char* name, int system) {
+  const known_case c = find_case(name);
+  crystlib::units::open_unit(8, "/dev/null", "unknown");
+  crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
+  for (auto _ : state) {
+    fill_records(c.two_theta, run_options{});
+    search(system);
+  }
+  // The level counts of the last search, from its progress line.
+  const auto& lines = indexing::vantrel_mess::progress.lines();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].find("ITERATION NUMBER") != std::string::npos) state.SetLabel(lines[i + 1]);
+  state.counters["solutions"] = v4::solut.n_stored;
+  crystlib::units::close_unit(8);
+  crystlib::units::close_unit(v4::condensed_unit);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(search_case, cubic_nacl, "nacl", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, tetragonal_rutile, "rutile", 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, hexagonal_zinc, "zinc", 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, hexagonal_corundum, "corundum", 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, orthorhombic_aragonite, "aragonite", 4)->Unit(benchmark::kMillisecond);
+// Searches that find nothing walk their whole parameter range.
+BENCHMARK_CAPTURE(search_case, cubic_on_rutile, "rutile", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, tetragonal_on_aragonite, "aragonite", 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, hexagonal_on_aragonite, "aragonite", 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, orthorhombic_on_baddeleyite, "baddeleyite", 4)->Unit(benchmark::kMillisecond);
+
+// Monoclinic searches (passes over widening limits, beta 90 to 125 deg).
+BENCHMARK_CAPTURE(search_case, monoclinic_baddeleyite, "baddeleyite", 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, monoclinic_synthetic, "mono_synthetic", 5)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+namespace vm = indexing::vt04_main;
+
+// The driver over the given systems on a 20-line pattern.
+void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr) {
+  const known_case c = find_case(name);
+  crystlib::units::open_unit(8, "/dev/null", "unknown");
+  crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
+  for (auto _ : state) {
+    v4::init_vantrel04();
+    indexing::vantrel_mess::progress.clear();
+    vm::vantrel_input in;
+    in.N = static_cast<int>(c.two_theta.size());
+    in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
+    vm::set_lines(in, c.two_theta);
+    vm::run_searches(in);
+  }
+  std::string label;
+  const auto& lines = indexing::vantrel_mess::progress.lines();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].find("ITERATION NUMBER AT EACH DICHOTOMY :") != std::string::npos && i + 2 < lines.size())
+      label = lines[i + 2];
+  state.SetLabel(label);
+  state.counters["solutions"] = v4::solut.n_stored;
+  crystlib::units::close_unit(8);
+  crystlib::units::close_unit(v4::condensed_unit);
+}
+
+}  // namespace
+
+// The triclinic search alone (level counts 1 to 8 in the label).
+BENCHMARK_CAPTURE(driver_case, triclinic_kyanite, "kyanite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(driver_case, triclinic_synthetic, "tric_synthetic", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+// The whole driver from the cubic to the monoclinic system on each pattern.
+BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_rutile, "rutile", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_zinc, "zinc", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_corundum, "corundum", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_aragonite, "aragonite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every system, triclinic included, on the triclinic patterns.
+BENCHMARK_CAPTURE(driver_case, all_kyanite, "kyanite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);

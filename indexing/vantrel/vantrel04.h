@@ -1,0 +1,350 @@
+// The search core of the dichotomy indexer: the records of one indexing run
+// (observed lines and windows, volume shell, dichotomy steps, candidate hkl per
+// line and level, counters, trial cell, accepted solutions), the searches of
+// the cubic, tetragonal, hexagonal and orthorhombic systems by successive
+// halving of the cell edges, the least-squares refinement of a trial cell
+// judged by M(N) and F(N), its listing and store, and the cell conversions,
+// comparison and reduction they use.
+//
+// One instance of every record lives for the whole process; the routines reach
+// them directly. The listing is written to `listing_unit` (8) and the
+// condensed results to unit 22, both opened by the caller; progress lines go to
+// vantrel_mess::progress.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "crystlib/farray.h"
+
+namespace indexing::vantrel04 {
+
+using crystlib::farray;
+
+inline constexpr int max_lines = 150;      // lines of a run
+inline constexpr int max_cand = 200;       // candidates per line and level
+inline constexpr int max_levels = 8;       // seven dichotomy levels and the final indexing
+inline constexpr int max_stored = 100;     // entries of the solution store
+inline constexpr int max_accepted = 30;    // solutions after which a run stops
+inline constexpr int condensed_unit = 22;  // condensed results, one line per solution
+inline constexpr float rejected = -1000.0f;  // refine_flag of a rejected trial
+
+// The main search record.
+struct main_record {
+  farray<float, 1> line_pos = farray<float, 1>(max_lines);     // d-spacing (A)
+  farray<float, 1> line_q = farray<float, 1>(max_lines);       // Q = 1/d^2
+  farray<int, 1> line_iq = farray<int, 1>(max_lines);          // trunc(1e8 Q)
+  farray<float, 1> line_2theta = farray<float, 1>(max_lines);  // 2theta (deg)
+  farray<float, 1> line_err = farray<float, 1>(max_lines);     // window in d
+  farray<float, 1> line_dq = farray<float, 1>(max_lines);      // window in Q
+  farray<int, 1> line_idq = farray<int, 1>(max_lines);         // trunc(1e8 window in Q)
+  float vol_max = 0;
+  float shell_vmin = 0;
+  float shell_vmax = 0;
+  farray<float, 1> step = farray<float, 1>(7);
+  float q_scale = 1e8f;
+  float half_wave = 0;
+  float rad_to_deg = 0;
+  float deg_to_rad = 0;
+  int n_lines = 0;
+  farray<int, 1> hkl_max = farray<int, 1>(6);
+  int search_mode = 1;
+  int z_molecules = 0;
+  farray<int, 1> hkl_max_read = farray<int, 1>(3);
+  int in_unit = 7;
+  int listing_unit = 8;
+  int unindexed_limit = 1;
+  int n_lines_read = 0;
+  float last_a = 0, last_b = 0, last_c = 0;
+  float last_beta_deg = 0;
+  farray<float, 1> tric_cell = farray<float, 1>(6);
+};
+
+struct amaxdd_record {
+  float amax_in = 0;
+  float first_dmin = 0;
+  float b_low = 0;
+};
+
+// The candidate store: element (j, n, L) is candidate n of line j at level L.
+struct baf_record {
+  farray<int, 1> n_unindexed = farray<int, 1>(max_levels);
+  farray<int, 2> n_cand = farray<int, 2>(max_lines, max_levels);
+  farray<int, 3> cand_h = farray<int, 3>(max_lines, max_cand, max_levels);
+  farray<int, 3> cand_k = farray<int, 3>(max_lines, max_cand, max_levels);
+  farray<int, 3> cand_l = farray<int, 3>(max_lines, max_cand, max_levels);
+  int n_calc = 0;
+  float refine_flag = 0;
+};
+
+struct jcount_record {
+  int n_solutions = 0;
+  float err_max = 0;
+  int n_used = 0;
+  float fom_min = 10;
+  int zero_refine = 0;
+  float q_margin = 0;
+  float q_margin_read = 0;
+  int not_refined = 0;
+};
+
+// The store of accepted solutions (indexing_solution).
+struct solut_record {
+  farray<float, 1> sol_a = farray<float, 1>(max_stored);
+  farray<float, 1> sol_b = farray<float, 1>(max_stored);
+  farray<float, 1> sol_c = farray<float, 1>(max_stored);
+  farray<float, 1> sol_alpha = farray<float, 1>(max_stored);
+  farray<float, 1> sol_beta = farray<float, 1>(max_stored);
+  farray<float, 1> sol_gamma = farray<float, 1>(max_stored);
+  farray<int, 1> sol_system = farray<int, 1>(max_stored);
+  int n_stored = 0;
+};
+
+// The cell being refined.
+struct rec_record {
+  farray<float, 1> dir_cell = farray<float, 1>(6);
+  farray<float, 1> rec_par = farray<float, 1>(7);
+  int all_lines_pass = 0;
+};
+
+struct err_record {
+  float tol_angle = 0.15f;
+  float tol_length = 0.03f;
+};
+
+struct vmax_record {
+  float v2_max = 0, v2_min = 0, v2_ref = 0;
+  int vol_flag = 0;
+  float vstar_min = 0;
+};
+
+struct vpi_record {
+  float pi_value = 3.14159265f;
+};
+
+struct i_optimiz_record {
+  int optimize_flag = 0;
+  int optimize_limit = 1;
+};
+
+struct ddeeff_record {
+  farray<float, 1> cross_terms = farray<float, 1>(3);
+};
+
+// Limits of the current pass of the monoclinic stage, set by the driver.
+struct mono_record {
+  float prev_ap_max = 0;  // a-perp limit of the previous pass
+  float prev_b_max = 0;
+  float prev_cp_max = 0;
+  int first_pass = 1;
+  float a_max_mono = 0;  // limit of a itself
+  float unused = 0;
+};
+
+// Working data of the monoclinic search.
+struct monoc12_record {
+  float beta_step_min = 0;  // beta width of a level-7 box (radians)
+  float last_beta = 3.0f;   // beta of the last solution kept (radians)
+  farray<float, 1> box6_corner = farray<float, 1>(4);
+};
+
+// The candidates with h l = 0 of the last level-1 triclinic test: they do not
+// depend on F and serve the boxes that differ only in F.
+struct mt_record {
+  int hl0_rebuild = -1;
+  farray<int, 1> n_cand_hl0 = farray<int, 1>(max_lines);
+  farray<int, 2> cand_hl0_h = farray<int, 2>(max_lines, max_cand);
+  farray<int, 2> cand_hl0_k = farray<int, 2>(max_lines, max_cand);
+  farray<int, 2> cand_hl0_l = farray<int, 2>(max_lines, max_cand);
+};
+
+// Line split of the triclinic level-1 tests.
+struct n5_record {
+  int stage1_last = 5;
+  int stage2_first = 6;
+};
+
+// Current triclinic parameter limits; relspe reads the A interval (lower end
+// element 1, upper end amaxdd.amax_in), the B interval (upper end element 2,
+// lower end element 3) and the current A0, B0 (elements 10 and 11).
+struct amax_record {
+  farray<float, 1> v = farray<float, 1>(13);
+};
+
+// Intervals of the cross term D found from pairs of lines by relspe.
+inline constexpr int max_intervals = 150;
+struct iidd_record {
+  int flag = 0;
+  int n_intervals = 0;
+  farray<float, 1> lower = farray<float, 1>(max_intervals);
+  farray<float, 1> upper = farray<float, 1>(max_intervals);
+  farray<float, 1> q_limit = farray<float, 1>(max_intervals);
+};
+
+// Order of the triclinic hypotheses: 0 when the driver set a line aside as the
+// third order of line 1 (the list then begins with line 1 as 2 0 0), else 1.
+struct nkl_record {
+  int order = 1;
+};
+
+// Clock of the run: its start in ticks of 0.01 s.
+struct nbre_en_record {
+  long long start_ticks = 0;
+};
+
+inline main_record dsd;
+inline amaxdd_record amaxdd;
+inline baf_record baf;
+inline jcount_record jcount;
+inline solut_record solut;
+inline rec_record rec;
+inline err_record err;
+inline vmax_record vmax;
+inline vpi_record vpi;
+inline i_optimiz_record i_optimiz;
+inline ddeeff_record ddeeff;
+inline nbre_en_record nbre_en;
+inline mono_record mono;
+inline mt_record mt;
+inline n5_record n5;
+inline amax_record amax;
+inline iidd_record iidd;
+inline nkl_record nkl_;
+inline monoc12_record monoc12;
+
+// One line of text to the listing.
+void listing_line(std::string_view text);
+
+// Resets every record, the refinement's run counter and the clock of the run.
+void init_vantrel04();
+// The clock of the run, in ticks of 0.01 s.
+long long clock_ticks();
+
+// --- cell conversion, comparison and reduction ---------------------------
+// Parameters rec_par(1..n) of the system into the direct cell dir_cell; the
+// formulas are their own inverse. On an impossible set: flag = -1000,
+// counter decremented, status = 1.
+void pasaje(int system, int n_params, float& flag, int& counter, int& status);
+// Arc cosine (radians) tolerating arguments rounded just beyond +-1.
+float acosr(float x);
+// same = 1 when the two cells agree within tol_length and tol_angle, whatever
+// the order of their axes.
+void cmp_cel(float a1, float b1, float c1, float al1, float be1, float ga1, float a2, float b2, float c2, float al2,
+             float be2, float ga2, int& same);
+// Reduced cell (A, B, C, alpha', beta', gamma') and its volume of a monoclinic
+// or triclinic cell; the first six arguments may be permuted.
+void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& gamma, float& ra, float& rb, float& rc,
+              float& ralpha, float& rbeta, float& rgamma, float& rvol);
+
+// --- refinement, assessment, listing and store ----------------------------
+// Refines the trial cell of the system (n_params cell parameters), judges,
+// lists and stores it, or rejects it (refine_flag = -1000).
+void affpar(int system, int n_params, float volume);
+// The references of the figures of merit, written to the listing.
+void write_references();
+// The total time of the run to the listing and the progress lines.
+void write_total_time();
+
+// --- searches -----------------------------------------------------------
+void cubique(float a_start, float a_max, int n_a);
+void cudhkl(int iq_hi, int iq_lo, int level);
+void cudhkl1(int iq_hi, int iq_lo, int level);
+
+void tethex(float a_start, int n_a, int n_c, int system_flag);
+void tedhkl(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
+void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
+
+void orthor(float amin, float bmin, float cmin, int na, int nb, int nc);
+void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
+void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
+
+void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min);
+void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+            int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+            int iac_hh, int iac_ll, int level);
+void modhkl1(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+             int iac_hh, int iac_ll, int level);
+
+// The integer bounds of a monoclinic box (a-perp, b, c-perp, beta) and the
+// range [q_min, q_max] of the scaled Q of one reflection over it.
+struct mono_box {
+  int ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl;
+  float cos_lo, cos_hi, ap_lo, ap_hi, cp_lo, cp_hi;
+  int iac_hh, iac_ll;
+};
+mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
+                       float beta_hi);
+void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+
+// Triclinic helpers: the bounds of the squared reciprocal volume over a box of
+// the six metric coefficients (result in vmax), the intervals of the cross
+// term D from pairs of lines (result in iidd), and the hkl tests of a box.
+void volume(float a_lo, float b_lo, float c_lo, float d_lo, float e_lo, float f_lo, float a_hi, float b_hi, float c_hi,
+            float d_hi, float e_hi, float f_hi);
+// The bounds G_min, G_max that volume computes (before G_min is raised).
+void volume_bounds(const float* p, float& g_min, float& g_max);
+void relspe();
+void trihkl(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+            int e_hi, int f_hi);
+void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi);
+void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi, int level);
+// The triclinic search of one volume shell [v_low, v_high]; v_high returns
+// lowered to the volume of the solutions found.
+void triclini1(float v_low, float& v_high);
+
+// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F.
+void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+
+// Appends (h, k, l) to line j's list at level L; a line already holding 200
+// candidates keeps the latest one in its last place.
+inline void add_candidate(int j, int level, int h, int k, int l) {
+  int& n = baf.n_cand(j, level);
+  if (n < max_cand) ++n;
+  baf.cand_h(j, n, level) = h;
+  baf.cand_k(j, n, level) = k;
+  baf.cand_l(j, n, level) = l;
+}
+
+// The window test of line j for an integer Q range [lo, hi] (64-bit).
+inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
+  const std::int64_t iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+  return lo - idq <= iq && iq <= hi + idq;
+}
+
+// The candidates of level L-1 that keep their window over a smaller box go to
+// level L; range(h, k, l, lo, hi) gives the Q range over the box. Lines empty
+// at level L-1 stay counted; the test returns when the count reaches
+// unindexed_limit.
+template <class Range>
+void filter_level(int level, Range&& range) {
+  baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+  for (int j = 1; j <= jcount.n_used; ++j) {
+    baf.n_cand(j, level) = 0;
+    const int np = baf.n_cand(j, level - 1);
+    if (np == 0) continue;
+    for (int i = 1; i <= np; ++i) {
+      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
+      std::int64_t lo, hi;
+      range(h, k, l, lo, hi);
+      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+    }
+    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+  }
+}
+
+// Lines first_line to n_used without a level-1 candidate, added to the count;
+// true when the box fails.
+bool count_unindexed_from(int first_line);
+// Two consecutive lines (1 to last_line) with the same single candidate at
+// level L count as one more unindexed line; true when the count reaches
+// unindexed_limit.
+bool pair_test_fails(int level, int last_line);
+// The level counts of a search to the listing and the progress lines.
+void write_level_counts(const int* counts);
+// The separator after a trial cell the refinement kept.
+void write_trial_separator();
+
+}  // namespace indexing::vantrel04

@@ -1,0 +1,320 @@
+// The monoclinic search: boxes of a-perp = a sin(beta), b, c-perp = c sin(beta)
+// and beta, halved in all four parameters down to the seventh level, with the
+// bounds of the calculated lines over a box that the cross term h l cos(beta)
+// makes depend on the stationary points of Q.
+#include <cmath>
+#include <cstdint>
+
+#include "crystlib/fortran_format.h"
+#include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vantrel_mess.h"
+
+namespace indexing::vantrel04 {
+
+namespace ff = crystlib::fortran_format;
+
+namespace {
+
+using i64 = std::int64_t;
+
+int itrunc(float x) { return static_cast<int>(x); }
+i64 ltrunc(double x) { return static_cast<i64>(x); }
+
+}  // namespace
+
+mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
+                       float beta_hi) {
+  const float q = dsd.q_scale;
+  mono_box x{};
+  x.ia_min = itrunc(q / (ap_hi * ap_hi));
+  x.ia_max = itrunc(q / (ap_lo * ap_lo));
+  x.ib_min = itrunc(q / (b_hi * b_hi));
+  x.ib_max = itrunc(q / (b_lo * b_lo));
+  x.ic_min = itrunc(q / (cp_hi * cp_hi));
+  x.ic_max = itrunc(q / (cp_lo * cp_lo));
+  x.cos_lo = std::cos(beta_lo);
+  x.cos_hi = std::cos(beta_hi);
+  x.icos_max = itrunc(2.0f * q * x.cos_lo / (ap_hi * cp_hi));
+  x.icos_min = itrunc(2.0f * q * x.cos_hi / (ap_lo * cp_lo));
+  x.iac_hh = itrunc(2.0f * q / (ap_hi * cp_hi));
+  x.iac_ll = itrunc(2.0f * q / (ap_lo * cp_lo));
+  x.iac_lh = itrunc(2.0f * q / (ap_lo * cp_hi));
+  x.iac_hl = itrunc(2.0f * q / (ap_hi * cp_lo));
+  x.ap_lo = ap_lo;
+  x.ap_hi = ap_hi;
+  x.cp_lo = cp_lo;
+  x.cp_hi = cp_hi;
+  return x;
+}
+
+void mono_q_range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+  const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l, hl = i64(h) * l;
+  if (hl >= 0) {
+    q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+    q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+    return;
+  }
+  // Corner values: X, Z = true for the high end of a-perp, c-perp.
+  auto ia = [&](bool hi) { return hi ? x.ia_min : x.ia_max; };
+  auto ic = [&](bool hi) { return hi ? x.ic_min : x.ic_max; };
+  auto iac = [&](bool xh, bool zh) { return xh ? (zh ? x.iac_hh : x.iac_hl) : (zh ? x.iac_lh : x.iac_ll); };
+  auto low = [&](bool xh, bool zh) {
+    return ltrunc(double(h2 * ia(xh) + k2 * x.ib_min + l2 * ic(zh)) - double(hl) * x.cos_hi * iac(xh, zh));
+  };
+  auto high = [&](bool xh, bool zh) {
+    return ltrunc(double(h2 * ia(xh) + k2 * x.ib_max + l2 * ic(zh)) - double(hl) * x.cos_lo * iac(xh, zh));
+  };
+  const float fh = float(h), fl = float(l);
+  const float r1 = fh * x.cp_hi / (fl * x.ap_lo), r2 = fh * x.cp_hi / (fl * x.ap_hi);
+  const float r3 = fh * x.cp_lo / (fl * x.ap_lo), r4 = fh * x.cp_lo / (fl * x.ap_hi);
+  const float r5 = fl * x.ap_hi / (fh * x.cp_lo), r6 = fl * x.ap_hi / (fh * x.cp_hi);
+  const float r7 = fl * x.ap_lo / (fh * x.cp_lo), r8 = fl * x.ap_lo / (fh * x.cp_hi);
+  auto a_rule = [&]() {
+    const float s = 1.0f / x.ap_lo + 1.0f / x.ap_hi, t = 2.0f * fl * x.cos_lo / (fh * x.cp_lo);
+    return s >= t ? high(false, false) : high(true, false);
+  };
+  auto c_rule = [&]() {
+    const float s = 1.0f / x.cp_lo + 1.0f / x.cp_hi, t = 2.0f * fh * x.cos_lo / (fl * x.ap_lo);
+    return s >= t ? high(false, false) : high(false, true);
+  };
+  const double q = dsd.q_scale, ch2 = double(x.cos_hi) * x.cos_hi;
+  if (r1 <= x.cos_hi && r2 >= x.cos_hi) {
+    q_min = ltrunc(double(k2 * x.ib_min) + q * double(l2) * (1.0 - ch2) / (double(x.cp_hi) * x.cp_hi));
+    q_max = a_rule();
+  } else if (r3 <= x.cos_hi && r4 >= x.cos_hi) {
+    q_min = low(true, true);
+    q_max = a_rule();
+  } else if (r5 <= x.cos_hi && r6 >= x.cos_hi) {
+    q_min = ltrunc(double(k2 * x.ib_min) + q * double(h2) * (1.0 - ch2) / (double(x.ap_hi) * x.ap_hi));
+    q_max = c_rule();
+  } else if (r7 <= x.cos_hi && r8 >= x.cos_hi) {
+    q_min = low(true, true);
+    q_max = c_rule();
+  } else if (x.cos_lo < r5 || x.cos_lo <= r8) {
+    q_min = low(true, false);
+    q_max = high(false, true);
+  } else if (r1 <= x.cos_hi && r5 <= x.cos_hi) {
+    q_min = low(true, true);
+    q_max = a_rule();
+  } else if (r1 <= x.cos_hi) {
+    q_min = low(true, false);
+    q_max = high(false, false);
+  } else {
+    q_min = low(false, true);
+    q_max = a_rule();
+  }
+}
+
+namespace {
+
+void modhkl_box(const mono_box& x, int level) {
+  baf.n_unindexed(level) = 0;
+  for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
+  i64 lo, hi;
+  for (int h = 0; h <= dsd.hkl_max(1); ++h)
+    for (int k = 0; k <= dsd.hkl_max(3); ++k)
+      for (int l = h == 0 ? 0 : -dsd.hkl_max(5); l <= dsd.hkl_max(5); ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        mono_q_range(x, h, k, l, lo, hi);
+        if (lo - dsd.line_idq(5) > dsd.line_iq(5)) {
+          if (h * l >= 0) break;
+          continue;
+        }
+        if (hi + dsd.line_idq(1) < dsd.line_iq(1)) continue;
+        for (int j = 1; j <= 5; ++j)
+          if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+      }
+  for (int j = 1; j <= 5; ++j)
+    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+  const int nl = dsd.n_lines, nu = jcount.n_used;
+  for (int h = 0; h <= dsd.hkl_max(2); ++h)
+    for (int k = 0; k <= dsd.hkl_max(4); ++k)
+      for (int l = h == 0 ? 0 : -dsd.hkl_max(6); l <= dsd.hkl_max(6); ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        mono_q_range(x, h, k, l, lo, hi);
+        if (lo - dsd.line_idq(nl) > dsd.line_iq(nl)) {
+          if (h * l >= 0) break;
+          continue;
+        }
+        if (nu > nl && hi + dsd.line_idq(nu) < dsd.line_iq(nu)) continue;
+        if (hi + dsd.line_idq(6) >= dsd.line_iq(6))
+          for (int j = 6; j <= nl; ++j)
+            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+        if (nu > nl)
+          for (int j = nu; j >= nl + 1; --j)
+            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+      }
+}
+
+void modhkl1_box(const mono_box& x, int level) {
+  filter_level(level, [&](int h, int k, int l, i64& lo, i64& hi) { mono_q_range(x, h, k, l, lo, hi); });
+}
+
+mono_box pack(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+              int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+              int iac_hh, int iac_ll) {
+  return mono_box{ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl,
+                  cos_lo, cos_hi, ap_lo,  ap_hi,  cp_lo,    cp_hi,    iac_hh, iac_ll};
+}
+
+}  // namespace
+
+void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+            int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+            int iac_hh, int iac_ll, int level) {
+  modhkl_box(pack(ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl, cos_lo, cos_hi,
+                  ap_lo, ap_hi, cp_lo, cp_hi, iac_hh, iac_ll),
+             level);
+}
+
+void modhkl1(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
+             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
+             int iac_hh, int iac_ll, int level) {
+  modhkl1_box(pack(ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl, cos_lo, cos_hi,
+                   ap_lo, ap_hi, cp_lo, cp_hi, iac_hh, iac_ll),
+              level);
+}
+
+namespace {
+
+// Smallest k in first..last with x / k <= d, else last + 1.
+int index_bound(float x, float d, int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (x / float(k) <= d) return k;
+  return last + 1;
+}
+
+void set_bounds(int slot, float x_hi) {
+  const int i = 2 * slot - 1;
+  dsd.hkl_max(i) = index_bound(x_hi, dsd.line_pos(5), 1, 10);
+  dsd.hkl_max(i + 1) = index_bound(x_hi, dsd.line_pos(dsd.n_lines), dsd.hkl_max(i), 20);
+  dsd.hkl_max_read(slot) = dsd.n_lines_read > jcount.n_used
+                               ? index_bound(x_hi, dsd.line_pos(dsd.n_lines_read), dsd.hkl_max(i), 20)
+                               : dsd.hkl_max(i + 1);
+}
+
+bool near_solution(float ap_lo, float b_lo, float cp_lo, float beta_lo) {
+  return std::fabs(ap_lo - dsd.last_a) < 0.1f && std::fabs(b_lo - dsd.last_b) < 0.1f &&
+         std::fabs(cp_lo - dsd.last_c) < 0.1f && std::fabs(beta_lo - monoc12.last_beta) < 0.009f;
+}
+
+bool explored(float ap_hi, float b_hi, float cp_hi) {
+  return mono.first_pass == 0 && ap_hi <= mono.prev_ap_max && b_hi <= mono.prev_b_max && cp_hi <= mono.prev_cp_max;
+}
+
+struct mono_call {
+  float widths[8];  // beta width of each level (radians)
+  int counts[7];
+};
+
+void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level) {
+  const float s = dsd.step(level), w = m.widths[level];
+  for (int p = 0; p < 2; ++p) {
+    const float beta_lo = beta_p + float(p) * w, beta_hi = beta_lo + w;
+    const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
+    for (int q = 0; q < 2; ++q) {
+      const float ap_lo = ap_p + float(q) * s;
+      if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
+      const float ap_hi = ap_lo + s;
+      for (int r = 0; r < 2; ++r) {
+        const float b_lo = b_p + float(r) * s, b_hi = b_lo + s;
+        for (int t = 0; t < 2; ++t) {
+          const float cp_lo = cp_p + float(t) * s;
+          if (cp_lo >= ap_hi) break;
+          if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
+          if (ap_lo * b_lo * cp_lo / sin_lo > dsd.shell_vmax) break;
+          const float cp_hi = cp_lo + s;
+          if (explored(ap_hi, b_hi, cp_hi)) continue;
+          if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
+          modhkl1_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), level);
+          if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
+          if (pair_test_fails(level, jcount.n_used)) continue;
+          ++m.counts[level - 1];
+          if (level == 6) {
+            monoc12.box6_corner(1) = beta_lo;
+            monoc12.box6_corner(2) = ap_lo;
+            monoc12.box6_corner(3) = b_lo;
+            monoc12.box6_corner(4) = cp_lo;
+          }
+          if (level < 7) {
+            mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
+            continue;
+          }
+          const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
+          dsd.last_b = b_lo + 0.5f * dsd.step(7);
+          dsd.last_c = cp_lo + 0.5f * dsd.step(7);
+          monoc12.last_beta = beta_lo + 0.5f * monoc12.beta_step_min;
+          dsd.last_a = ap_lo + 0.5f * dsd.step(7);
+          const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
+          dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
+          affpar(5, 4, v);
+          if (baf.refine_flag == rejected) {
+            dsd.last_a = ka;
+            dsd.last_b = kb;
+            dsd.last_c = kc;
+            monoc12.last_beta = kbeta;
+          } else {
+            dsd.last_a *= std::sin(monoc12.last_beta);
+            dsd.last_c *= std::sin(monoc12.last_beta);
+            write_trial_separator();
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
+  mono_call m{};
+  dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
+  monoc12.last_beta = 3.0f;
+  const float w1 = 5.0f * dsd.deg_to_rad;
+  m.widths[1] = w1;
+  for (int level = 2; level <= 7; ++level) m.widths[level] = w1 / float(1 << (level - 1));
+  monoc12.beta_step_min = m.widths[7];
+  if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
+    const float s = dsd.step(1);
+    const int n_beta = static_cast<int>((beta_max - beta_min) / w1);
+    for (int i = 0; i <= n_beta; ++i) {
+      const float beta_lo = beta_min + float(i) * w1;
+      if (beta_lo >= beta_max - 1e-12f) break;
+      const float beta_hi = beta_lo + w1;
+      ff::write_unit(dsd.listing_unit, "(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
+                     {beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg});
+      vantrel_mess::write_texte_format_4(beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg);
+      const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
+      for (int ja = 0; ja <= n_ap; ++ja) {
+        const float ap_lo = ap_min + float(ja) * s;
+        if (ap_lo / sin_lo >= mono.a_max_mono) break;
+        const float ap_hi = ap_lo + s;
+        set_bounds(1, ap_hi);
+        for (int jb = 0; jb <= n_b; ++jb) {
+          const float b_lo = b_min + float(jb) * s, b_hi = b_lo + s;
+          if (ap_hi / sin_hi < amaxdd.first_dmin && b_hi < amaxdd.first_dmin) continue;
+          set_bounds(2, b_hi);
+          for (int jc = 0; jc <= n_cp; ++jc) {
+            const float cp_lo = cp_min + float(jc) * s;
+            if (cp_lo >= ap_hi) break;
+            if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
+            const float cp_hi = cp_lo + s;
+            if (explored(ap_hi, b_hi, cp_hi)) continue;
+            const float v_lo = ap_lo * b_lo * cp_lo / sin_lo;
+            if (v_lo > dsd.vol_max || v_lo > dsd.shell_vmax) break;
+            if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
+            set_bounds(3, cp_hi);
+            modhkl_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), 1);
+            if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
+            if (count_unindexed_from(6) || pair_test_fails(1, jcount.n_used)) continue;
+            ++m.counts[0];
+            mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, 2);
+          }
+        }
+      }
+    }
+  }
+  write_level_counts(m.counts);
+}
+
+}  // namespace indexing::vantrel04

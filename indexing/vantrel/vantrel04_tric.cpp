@@ -1,0 +1,239 @@
+// Helpers of the triclinic search in the reciprocal metric
+// Q = A h^2 + B k^2 + C l^2 + D h k + E k l + F h l: the bounds of the squared
+// reciprocal volume over a box of the six coefficients, the intervals of D
+// that pairs of lines h k 0, h -k 0 give, and the hkl tests of a box.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "crystlib/fortran_format.h"
+#include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vantrel_mess.h"
+
+namespace indexing::vantrel04 {
+
+namespace {
+
+using i64 = std::int64_t;
+
+float det_g(float a, float b, float c, float xab, float xbc, float xac) {
+  return (4.0f * a * b * c + xab * xbc * xac - a * xbc * xbc - b * xac * xac - c * xab * xab) / 4.0f;
+}
+
+}  // namespace
+
+void volume_bounds(const float* p, float& g_min, float& g_max) {
+  // p[0..11]: lower A, B, C, D (X_ab), E (X_bc), F (X_ac), then the upper ends.
+  const float a1 = p[0], b1 = p[1], c1 = p[2], a2 = p[6], b2 = p[7], c2 = p[8];
+  const float xab[2] = {p[3], p[9]}, xbc[2] = {p[4], p[10]}, xac[2] = {p[5], p[11]};
+  const float e_big = std::max(std::fabs(p[4]), std::fabs(p[10]));
+  if (p[9] * p[9] < 4.0f * a1 * b1 && p[11] * p[11] < 4.0f * a1 * c1 && e_big * e_big < 4.0f * b1 * c1) {
+    g_max = 0.0f;
+    g_min = 0.0f;
+    bool first = true;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+          g_max = std::max(g_max, det_g(a2, b2, c2, xab[i], xbc[j], xac[k]));
+          const float g = det_g(a1, b1, c1, xab[i], xbc[j], xac[k]);
+          g_min = first ? g : std::min(g_min, g);
+          first = false;
+        }
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        const float s_ab = xbc[i] * xac[j] / (2.0f * c2);
+        if (s_ab >= xab[0] && s_ab <= xab[1]) g_max = std::max(g_max, det_g(a2, b2, c2, s_ab, xbc[i], xac[j]));
+        const float s_bc = xab[i] * xac[j] / (2.0f * a2);
+        if (s_bc >= xbc[0] && s_bc <= xbc[1]) g_max = std::max(g_max, det_g(a2, b2, c2, xab[i], s_bc, xac[j]));
+        const float s_ac = xab[i] * xbc[j] / (2.0f * b2);
+        if (s_ac >= xac[0] && s_ac <= xac[1]) g_max = std::max(g_max, det_g(a2, b2, c2, xab[i], xbc[j], s_ac));
+      }
+  } else {
+    const float m = std::min(std::fabs(p[4]), std::fabs(p[10])), big = e_big;
+    g_max = (4.0f * a2 * b2 * c2 + p[11] * big * p[9] - m * m * a1 - p[5] * p[5] * b1 - p[3] * p[3] * c1) / 4.0f;
+    g_min = (4.0f * a1 * b1 * c1 + m * p[3] * p[5] - big * big * a2 - p[11] * p[11] * b2 - p[9] * p[9] * c2) / 4.0f;
+  }
+}
+
+void volume(float a_lo, float b_lo, float c_lo, float d_lo, float e_lo, float f_lo, float a_hi, float b_hi, float c_hi,
+            float d_hi, float e_hi, float f_hi) {
+  const float p[12] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo, a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
+  float g_min, g_max;
+  volume_bounds(p, g_min, g_max);
+  if (g_max <= 0.0f) {
+    vmax.vol_flag = -1;
+    return;
+  }
+  g_min = std::max(g_min, 1e-7f);
+  vmax.vstar_min = std::sqrt(g_min);
+  vmax.vol_flag = (1.0f / g_max > vmax.v2_max || 1.0f / g_min < vmax.v2_min ||
+                   std::sqrt(1.0f / g_max) > 1.02f * std::sqrt(vmax.v2_ref))
+                      ? -1
+                      : 0;
+}
+
+void relspe() {
+  const float wa = amaxdd.amax_in - amax.v(1), wb = amax.v(2) - amax.v(3);
+  const float a0 = amax.v(10), b0 = amax.v(11);
+  const int n = dsd.n_lines;
+  auto q = [](int i) { return dsd.line_q(i); };
+  auto e = [](int i) { return dsd.line_dq(i); };
+  iidd.n_intervals = 0;
+  bool full_reported = false;
+  for (int h = 1; h <= 4; ++h)
+    for (int k = 1; k <= 4; ++k) {
+      if (h + k > 6) continue;
+      const float q0 = a0 * float(h * h) + b0 * float(k * k);
+      const float w = wa * float(h * h) + wb * float(k * k);
+      int j = 0;
+      for (int i = 1; i <= n - 1 && j == 0; ++i)
+        if (q(i) - e(i) < q0 && q0 < q(i + 1) + e(i + 1)) j = i;
+      if (j == 0) continue;
+      int j1 = j, j2 = j + 1;
+      while (j1 >= 1 && j2 <= n) {
+        if (std::fabs(2.0f * q0 - q(j1) - q(j2)) < w + e(j1) + e(j2) && (j1 >= 5 || h + k <= 3)) {
+          if (iidd.n_intervals >= max_intervals) {
+            if (!full_reported) {
+              const char* t = "  THE STORE OF CROSS-TERM INTERVALS IS FULL (150): FURTHER PAIRS OF LINES ARE NOT USED";
+              listing_line(t);
+              vantrel_mess::mess(t);
+              full_reported = true;
+            }
+          } else {
+            const int m = ++iidd.n_intervals;
+            const float x = (q(j2) - q(j1)) * 0.5f / float(h) / float(k);
+            const float er = (e(j1) + e(j2)) * 0.5f;
+            iidd.lower(m) = std::max(x - er, 0.0f);
+            iidd.upper(m) = x + er;
+            const float xm = (iidd.lower(m) + iidd.upper(m)) * 0.5f, width = iidd.upper(m) - iidd.lower(m);
+            int unexplained = 0;
+            iidd.q_limit(m) = q(n);
+            for (int i = 1; i <= n; ++i) {
+              bool explained = false;
+              for (int hp = 0; hp <= dsd.hkl_max(2) && !explained; ++hp)
+                for (int kp = -dsd.hkl_max(4); kp <= dsd.hkl_max(4) && !explained; ++kp) {
+                  if (hp + std::abs(kp) > 6) continue;
+                  const float hk = float(hp * kp), h2 = float(hp * hp), k2 = float(kp * kp);
+                  // The cross-term interval widens the window by |h' k'|.
+                  if (std::fabs(a0 * h2 + b0 * k2 + xm * hk - q(i)) <
+                      width * std::fabs(hk) * 0.5f + e(i) + wa * h2 * 0.5f + wb * k2 * 0.5f)
+                    explained = true;
+                }
+              if (!explained && ++unexplained == 2) {
+                iidd.q_limit(m) = q(i);
+                break;
+              }
+            }
+            iidd.flag = 0;
+          }
+          --j1;
+        } else if (2.0f * q0 - q(j1) < q(j2)) {
+          --j1;
+        } else {
+          ++j2;
+        }
+      }
+    }
+}
+
+void tric_q_range(const int* lo, const int* hi, int h, int k, int l, i64& q_min, i64& q_max) {
+  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
+  q_min = lo[0] * hh + lo[1] * kk + lo[2] * ll + (hk >= 0 ? lo[3] : hi[3]) * hk + (kl >= 0 ? lo[4] : hi[4]) * kl +
+          (hl >= 0 ? lo[5] : hi[5]) * hl;
+  q_max = hi[0] * hh + hi[1] * kk + hi[2] * ll + (hk >= 0 ? hi[3] : lo[3]) * hk + (kl >= 0 ? hi[4] : lo[4]) * kl +
+          (hl >= 0 ? hi[5] : lo[5]) * hl;
+}
+
+namespace {
+
+void add_hl0(int j, int h, int k, int l) {
+  int& n = mt.n_cand_hl0(j);
+  if (n < max_cand) ++n;
+  mt.cand_hl0_h(j, n) = h;
+  mt.cand_hl0_k(j, n) = k;
+  mt.cand_hl0_l(j, n) = l;
+}
+
+// The half-space h >= 0; k >= 0 when h = 0; l >= 0 when h = k = 0, within
+// the bounds and the limit on |h| + |k| + |l|, from h_first on and with l != 0
+// when only_l_nonzero.
+template <class F>
+void enumerate(int hm, int km, int lm, int sum_max, int h_first, bool only_l_nonzero, F&& f) {
+  for (int h = h_first; h <= hm; ++h)
+    for (int k = h == 0 ? 0 : -km; k <= km; ++k)
+      for (int l = (h == 0 && k == 0) ? 0 : -lm; l <= lm; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        if (only_l_nonzero && l == 0) continue;
+        if (h + std::abs(k) + std::abs(l) > sum_max) continue;
+        f(h, k, l);
+      }
+}
+
+// The level-1 test: trihkl (from scratch, keeping the h l = 0 candidates) or
+// trihklb (on top of the kept ones, h >= 1 and l != 0 only).
+void level1(const int* lo, const int* hi, bool from_scratch) {
+  const int s1 = n5.stage1_last, s2 = n5.stage2_first, nl = dsd.n_lines, nu = jcount.n_used;
+  if (from_scratch) mt.hl0_rebuild = 0;
+  baf.n_unindexed(1) = 0;
+  for (int j = 1; j <= nu; ++j) {
+    if (from_scratch) {
+      baf.n_cand(j, 1) = 0;
+      mt.n_cand_hl0(j) = 0;
+    } else {
+      baf.n_cand(j, 1) = mt.n_cand_hl0(j);
+    }
+  }
+  i64 qa, qb;
+  auto append = [&](int j, int h, int k, int l) {
+    add_candidate(j, 1, h, k, l);
+    if (from_scratch && h * l == 0) add_hl0(j, h, k, l);
+  };
+  enumerate(dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), from_scratch ? 6 : 9, from_scratch ? 0 : 1, !from_scratch,
+            [&](int h, int k, int l) {
+              tric_q_range(lo, hi, h, k, l, qa, qb);
+              if (qa - dsd.line_idq(s1) <= dsd.line_iq(s1) && dsd.line_iq(1) <= qb + dsd.line_idq(1))
+                for (int j = 1; j <= s1; ++j)
+                  if (in_window(j, qa, qb)) append(j, h, k, l);
+            });
+  for (int j = 1; j <= s1; ++j)
+    if (baf.n_cand(j, 1) == 0 && baf.n_unindexed(1) < dsd.unindexed_limit) {
+      // trihkl stops counting and finishes its second pass: the h l = 0
+      // store must be complete for the boxes that reuse it.
+      if (++baf.n_unindexed(1) == dsd.unindexed_limit && !from_scratch) return;
+    }
+  enumerate(dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), 9, from_scratch ? 0 : 1, !from_scratch,
+            [&](int h, int k, int l) {
+              tric_q_range(lo, hi, h, k, l, qa, qb);
+              if (!(qa - dsd.line_idq(nl) <= dsd.line_iq(nl))) return;
+              if (!(nu <= nl || dsd.line_iq(nu) <= qb + dsd.line_idq(nu))) return;
+              if (dsd.line_iq(s2) <= qb + dsd.line_idq(s2))
+                for (int j = s2; j <= nl; ++j)
+                  if (in_window(j, qa, qb)) append(j, h, k, l);
+              if (nu != nl)
+                for (int j = nu; j >= nl + 1; --j)
+                  if (in_window(j, qa, qb)) append(j, h, k, l);
+            });
+}
+
+}  // namespace
+
+void trihkl(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+            int e_hi, int f_hi) {
+  const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
+  level1(lo, hi, true);
+}
+
+void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi) {
+  const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
+  level1(lo, hi, false);
+}
+
+void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
+             int e_hi, int f_hi, int level) {
+  const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
+  filter_level(level, [&](int h, int k, int l, i64& qa, i64& qb) { tric_q_range(lo, hi, h, k, l, qa, qb); });
+}
+
+}  // namespace indexing::vantrel04

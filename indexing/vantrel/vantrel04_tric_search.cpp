@@ -1,0 +1,565 @@
+// The triclinic search of one volume shell: hypotheses on the indices of the
+// first two lines fix or couple some of the six coefficients of
+// Q = A h^2 + B k^2 + C l^2 + D h k + E k l + F h l; the others are scanned on
+// a grid of 0.0027 A^-2 and halved down to the seventh level, the fixed and
+// coupled ones are stepped finely at an eighth, and every surviving box gives
+// a trial cell for the refinement.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vantrel_mess.h"
+
+namespace indexing::vantrel04 {
+
+namespace ff = crystlib::fortran_format;
+
+namespace {
+
+constexpr int cA = 0, cB = 1, cC = 2, cD = 3, cE = 4, cF = 5;
+constexpr int done = -1, abandon = -2;  // outcomes; 0..5: next half of that coefficient
+constexpr int leave_base = 10;          // leave_base + c: leave the loop of c
+constexpr int max_coef_entries = 100, max_cell_entries = 150;
+
+struct coupling {
+  int on = 0;
+  float q = 0, w = 0;
+};
+
+// The records of the triclinic stage: hypothesis set-up, boxes per level,
+// found cells and counters.
+struct tric_state {
+  float K = 1.9829607f;
+  float step[9] = {};
+  float lo[9][6] = {}, hi[9][6] = {};
+  int ilo[9][6] = {}, ihi[9][6] = {};
+  float wlo[6] = {}, whi[6] = {};  // windows of A, B, C, D
+  float e_max = 0, f_max = 0, d_max = 0;
+  int bisect[6] = {}, level8[6] = {};
+  coupling d_from_a, d_from_b, d_from_ab, e_from_bc, b_from_a;
+  float coef[max_coef_entries + 1][6] = {};
+  float cell[max_cell_entries + 1][6] = {};
+  int n_found = 1, n_trial = 0;
+  int counts[8] = {};
+  int stop = 0;
+  bool full = false;
+};
+
+tric_state ts;
+
+void set_int(int L, int c) {
+  ts.ilo[L][c] = static_cast<int>(dsd.q_scale * ts.lo[L][c]);
+  ts.ihi[L][c] = static_cast<int>(dsd.q_scale * ts.hi[L][c]);
+}
+
+bool derived(int c) {
+  if (c == cD) return ts.d_from_a.on != 0 || ts.d_from_b.on != 0 || ts.d_from_ab.on != 0;
+  if (c == cB) return ts.b_from_a.on != 0;
+  if (c == cE) return ts.e_from_bc.on != 0;
+  return false;
+}
+
+// Clips D (or E) to [-limit, limit].
+void clip(int L, int c, float limit) {
+  if (ts.lo[L][c] < -limit) ts.lo[L][c] = -limit;
+  if (ts.hi[L][c] > limit) ts.hi[L][c] = limit;
+}
+
+// Couplings derived at the loop of coefficient c; returns -3 to go on, or an
+// outcome.
+constexpr int go_on = -3;
+int couple(int L, int c) {
+  float* lo = ts.lo[L];
+  float* hi = ts.hi[L];
+  const float K = ts.K;
+  if (c == cA) {
+    if (ts.d_from_a.on == 1) {
+      lo[cD] = lo[cA] - ts.d_from_a.q - ts.d_from_a.w;
+      hi[cD] = hi[cA] - ts.d_from_a.q + ts.d_from_a.w;
+      const float m = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
+      if (m > ts.d_max) return lo[cD] >= 0 ? abandon : cA;
+      clip(L, cD, ts.d_max);
+      if (m * m >= K * hi[cA] * hi[cB]) return lo[cD] >= 0 ? abandon : cA;
+      set_int(L, cD);
+    } else if (ts.b_from_a.on != 0) {
+      lo[cB] = ts.b_from_a.q - hi[cA] - ts.b_from_a.w;
+      if (lo[cB] > ts.whi[cB]) return cA;
+      hi[cB] = ts.b_from_a.q - lo[cA] + ts.b_from_a.w;
+      if (lo[cB] > hi[cA]) return cA;
+      if (hi[cB] <= 0) return abandon;
+      if (lo[cB] <= 0) lo[cB] = ts.wlo[cB];
+      if ((lo[cD] - 1e-8f) * (lo[cD] - 1e-8f) >= K * hi[cA] * hi[cB]) return cA;
+      set_int(L, cB);
+    }
+  } else if (c == cB) {
+    if (ts.d_from_b.on == 1) {
+      lo[cD] = lo[cB] - ts.d_from_b.q - ts.d_from_b.w;
+      hi[cD] = hi[cB] - ts.d_from_b.q + ts.d_from_b.w;
+      const float m = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
+      if (m > ts.d_max && lo[cD] >= 0) return abandon;
+      if (m * m >= K * hi[cA] * hi[cB] && lo[cD] >= 0) return abandon;
+      if (m > ts.d_max) return cB;
+      clip(L, cD, ts.d_max);
+      if (m * m >= K * hi[cA] * hi[cB]) return cB;
+      set_int(L, cD);
+    } else if (ts.d_from_ab.on != 0) {
+      lo[cD] = ts.d_from_ab.q - hi[cA] - hi[cB] - ts.d_from_ab.w;
+      hi[cD] = ts.d_from_ab.q - lo[cA] - lo[cB] + ts.d_from_ab.w;
+      const float m = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
+      if ((m > ts.d_max || m * m >= K * hi[cA] * hi[cB]) && hi[cD] <= 0) return cA;
+      if (m > ts.d_max) return cB;
+      clip(L, cD, ts.d_max);
+      if (m * m >= K * hi[cA] * hi[cB]) return cB;
+      set_int(L, cD);
+    }
+  } else if (c == cC && ts.e_from_bc.on != 0) {
+    lo[cE] = lo[cC] + lo[cB] - ts.e_from_bc.q - ts.e_from_bc.w;
+    hi[cE] = hi[cC] + hi[cB] - ts.e_from_bc.q + ts.e_from_bc.w;
+    float m = std::min(std::fabs(lo[cE]), std::fabs(hi[cE]));
+    if (m > ts.e_max) return L == 1 ? (lo[cE] >= 0 ? leave_base + cC : cC) : (lo[cE] > 0 ? cB : cC);
+    clip(L, cE, ts.e_max);
+    const float f = lo[cE] < 0 ? 4.0f : K;
+    m = std::min(std::fabs(lo[cE]), std::fabs(hi[cE]));
+    if (m * m >= f * hi[cB] * hi[cC]) return L == 1 ? (lo[cE] >= 0 ? leave_base + cC : cC) : (lo[cE] > 0 ? cB : cC);
+    set_int(L, cE);
+  }
+  return go_on;
+}
+
+// Bound tests of a scanned D, E or F after its window is set; go_on or an outcome.
+int own_bounds(int L, int c) {
+  const float* lo = ts.lo[L];
+  const float* hi = ts.hi[L];
+  const float K = ts.K;
+  if (c == cC && L == 1 && lo[cC] > ts.whi[cC] + 1e-8f) return leave_base + cC;
+  if (c == cD) {
+    if (L == 1 && lo[cD] > ts.d_max + 1e-8f) return leave_base + cD;
+    if ((lo[cD] - 1e-8f) * (lo[cD] - 1e-8f) > K * hi[cA] * hi[cB]) return leave_base + cD;
+  }
+  if (c == cE) {
+    if (lo[cE] >= 0) {
+      if (L == 1 && lo[cE] > ts.e_max + 1e-8f) return leave_base + cE;
+      if (lo[cE] - 1e-8f > std::sqrt(K * hi[cB] * hi[cC])) return leave_base + cE;
+    } else {
+      const float x = std::fabs(hi[cE] - 1e-8f);
+      if ((L == 1 && x > ts.e_max) || x > std::sqrt(4.0f * hi[cB] * hi[cC])) return cE;
+    }
+  }
+  if (c == cF) {
+    if (L == 1 && lo[cF] > ts.f_max - 1e-8f) return leave_base + cF;
+    if ((lo[cF] - 1e-8f) * (lo[cF] - 1e-8f) > K * hi[cA] * hi[cC]) return leave_base + cF;
+  }
+  return go_on;
+}
+
+void full_store() {
+  const char* t = "  THE STORE OF TRICLINIC TRIAL CELLS IS FULL (100): THE TRICLINIC SEARCH IS STOPPED";
+  listing_line(t);
+  vantrel_mess::mess(t);
+  ts.full = true;
+}
+
+// A level-8 box: its midpoint as a trial cell for the refinement.
+void trial_cell() {
+  const float* lo = ts.lo[8];
+  const float* hi = ts.hi[8];
+  float m[6];
+  for (int c = 0; c < 6; ++c) m[c] = (lo[c] + hi[c]) * 0.5f;
+  const float A = m[0], B = m[1], C = m[2], D = m[3], E = m[4], F = m[5];
+  const float g = 4 * A * B * C + D * E * F - A * E * E - B * F * F - C * D * D;
+  // A midpoint whose metric is not positive definite is no cell.
+  if (!(A > 0 && B > 0 && C > 0 && D * D < 4 * A * B && E * E < 4 * B * C && F * F < 4 * A * C && g > 0)) return;
+  const float vs = 0.5f * std::sqrt(g), v = 1.0f / vs;
+  const float sa = std::sqrt(1 - 0.25f * E * E / (B * C)), sb = std::sqrt(1 - 0.25f * F * F / (A * C)),
+              sg = std::sqrt(1 - 0.25f * D * D / (A * B));
+  const float ca = (0.25f * D * F / A - 0.5f * E) / (sb * sg * std::sqrt(B * C));
+  const float cb = (0.25f * D * E / B - 0.5f * F) / (sa * sg * std::sqrt(A * C));
+  const float cg = (0.25f * E * F / C - 0.5f * D) / (sa * sb * std::sqrt(A * B));
+  if (std::fabs(ca) > 1.0001f || std::fabs(cb) > 1.0001f || std::fabs(cg) > 1.0001f) return;
+  const float cellv[6] = {sa * std::sqrt(B * C) / vs, sb * std::sqrt(A * C) / vs, sg * std::sqrt(A * B) / vs,
+                          acosr(ca) * dsd.rad_to_deg, acosr(cb) * dsd.rad_to_deg, acosr(cg) * dsd.rad_to_deg};
+  auto repeats = [&](int upto) {
+    for (int s = 1; s <= upto; ++s) {
+      bool same = std::fabs(cellv[0] - ts.cell[s][0]) < 0.1f && std::fabs(cellv[1] - ts.cell[s][1]) < 0.1f &&
+                  std::fabs(cellv[2] - ts.cell[s][2]) < 0.1f;
+      for (int i = 3; i < 6 && same; ++i)
+        same = std::fabs(cellv[i] - ts.cell[s][i]) < 0.5f || std::fabs(180.0f - cellv[i] - ts.cell[s][i]) < 0.5f;
+      if (same) return true;
+    }
+    return false;
+  };
+  const int entry = ts.n_trial == 0 ? 1 : ts.n_found + 1;
+  if (entry > max_coef_entries) {
+    if (!repeats(ts.n_found)) full_store();
+    return;
+  }
+  ++ts.n_trial;
+  ts.n_found = entry;
+  for (int c = 0; c < 6; ++c) ts.coef[entry][c] = m[c];
+  if (entry > 1 && repeats(entry - 1)) return;
+  for (int i = 1; i <= 6; ++i) dsd.tric_cell(i) = cellv[i - 1];
+  affpar(6, 6, v);
+  if (baf.refine_flag == rejected) {
+    --ts.n_trial;
+    if (ts.n_found == 1)
+      for (float& x : ts.coef[1]) x = 1000.0f;
+    else
+      --ts.n_found;
+    return;
+  }
+  const float kept[6] = {dsd.last_a, dsd.last_b, dsd.last_c, ddeeff.cross_terms(1), ddeeff.cross_terms(2),
+                         ddeeff.cross_terms(3)};
+  for (int c = 0; c < 6; ++c) ts.coef[ts.n_found][c] = kept[c];
+  if (ts.n_found <= max_cell_entries)
+    for (int i = 0; i < 6; ++i) ts.cell[ts.n_found][i] = dsd.tric_cell(i + 1);
+  ts.stop = 1;
+  vmax.v2_ref = std::min(vmax.v2_ref, dsd.vol_max * dsd.vol_max);
+}
+
+// Level 8: the fixed and coupled coefficients stepped over their level-7 windows.
+void level8(int c) {
+  if (ts.full) return;
+  if (c == 6) {
+    trihkl1(ts.ilo[8][0], ts.ilo[8][1], ts.ilo[8][2], ts.ilo[8][3], ts.ilo[8][4], ts.ilo[8][5], ts.ihi[8][0],
+            ts.ihi[8][1], ts.ihi[8][2], ts.ihi[8][3], ts.ihi[8][4], ts.ihi[8][5], 8);
+    if (baf.n_unindexed(8) >= dsd.unindexed_limit || pair_test_fails(8, dsd.n_lines)) return;
+    ++ts.counts[7];
+    trial_cell();
+    return;
+  }
+  const float s7 = ts.step[7], width = ts.hi[7][c] - ts.lo[7][c];
+  if (ts.level8[c] == 1 || width < s7) {
+    ts.lo[8][c] = ts.lo[7][c];
+    ts.hi[8][c] = ts.hi[7][c];
+    set_int(8, c);
+    level8(c + 1);
+    return;
+  }
+  const int n = crystlib::nint(width / s7);
+  for (int i = 0; i <= n && !ts.full; ++i) {
+    ts.lo[8][c] = ts.lo[7][c] + float(i) * s7;
+    ts.hi[8][c] = ts.lo[8][c] + s7;
+    set_int(8, c);
+    level8(c + 1);
+  }
+}
+
+int walk(int L, int c);
+
+// The tests of a box whose six windows are set at level L, and the descent.
+int judge(int L) {
+  const float* lo = ts.lo[L];
+  const float* hi = ts.hi[L];
+  for (int s = 1; s <= ts.n_found; ++s) {
+    bool close = true;
+    for (int c = 0; c < 6 && close; ++c) close = std::fabs(lo[c] - ts.coef[s][c]) < 0.005f;
+    if (close) return cF;
+  }
+  if (L == 1) {
+    // Bounds of the roots in E of the determinant over the box.
+    const float db = std::max(std::fabs(lo[cD]), std::fabs(hi[cD])), ds = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
+    const float P = 16 * hi[cA] * hi[cA] * hi[cB] * hi[cC];
+    if (hi[cF] * hi[cF] >= 4 * lo[cA] * lo[cC] || db * db > 4 * lo[cA] * lo[cB]) {
+      const float s1 = std::sqrt(std::max(0.0f, P - 4 * lo[cA] * lo[cB] * lo[cF] * lo[cF] -
+                                                    4 * lo[cA] * lo[cC] * ds * ds + db * db * hi[cF] * hi[cF]));
+      if (2 * hi[cA] * hi[cE] - lo[cD] * lo[cF] + s1 < 0) return cF;
+      if (s1 + hi[cF] * hi[cD] - 2 * lo[cA] * lo[cE] < 0) return leave_base + cF;
+    } else {
+      const float s2 = std::sqrt(std::max(0.0f, P - 4 * hi[cA] * hi[cB] * lo[cF] * lo[cF] -
+                                                    4 * hi[cA] * hi[cC] * ds * ds + db * db * lo[cF] * lo[cF]));
+      if (2 * hi[cA] * hi[cE] - lo[cD] * lo[cF] + s2 < 1e-8f) return cF;
+      const float r = std::sqrt(hi[cB] / hi[cC]);
+      if (lo[cD] <= hi[cF] * r && lo[cF] * r <= hi[cD]) {
+        if (4 * hi[cA] * std::sqrt(hi[cB] * hi[cC]) - 2 * lo[cE] * hi[cA] < 1e-8f) return cF;
+      } else {
+        const float s3 = hi[cF] * hi[cF] > 4 * hi[cA] * hi[cC]
+                             ? 0.0f
+                             : std::sqrt(std::max(0.0f, P - 4 * hi[cA] * hi[cB] * hi[cF] * hi[cF] -
+                                                            4 * hi[cA] * hi[cC] * ds * ds + db * db * hi[cF] * hi[cF]));
+        if (std::max(db * lo[cF] + s2, db * hi[cF] + s3) - 2 * lo[cE] * lo[cA] < 1e-8f) return cF;
+      }
+    }
+  }
+  volume(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]);
+  if (vmax.vol_flag == -1) return cF;
+  const int* il = ts.ilo[L];
+  const int* ih = ts.ihi[L];
+  if (L == 1) {
+    const bool rebuild = mt.hl0_rebuild != 0;
+    if (rebuild) trihkl(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
+    else trihklb(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
+    if (!rebuild)
+      for (int j = 1; j <= jcount.n_used; ++j)
+        for (int n = 1; n <= mt.n_cand_hl0(j); ++n) {
+          baf.cand_h(j, n, 1) = mt.cand_hl0_h(j, n);
+          baf.cand_k(j, n, 1) = mt.cand_hl0_k(j, n);
+          baf.cand_l(j, n, 1) = mt.cand_hl0_l(j, n);
+        }
+    if (baf.n_unindexed(1) == dsd.unindexed_limit) return cF;
+    if (count_unindexed_from(n5.stage2_first)) return cF;
+  } else {
+    trihkl1(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5], L);
+    if (baf.n_unindexed(L) == dsd.unindexed_limit) return cF;
+  }
+  if (pair_test_fails(L, dsd.n_lines)) return cF;
+  ++ts.counts[L - 1];
+  if (L < 7) walk(L + 1, 0);
+  else level8(0);
+  return ts.full ? abandon : cF;
+}
+
+// The loop of coefficient c at level L and everything inside it.
+int walk(int L, int c) {
+  if (ts.full) return abandon;
+  auto inner = [&]() -> int {
+    int r = couple(L, c);
+    if (r != go_on) return r;
+    r = own_bounds(L, c);
+    if (r != go_on) return r;
+    if (c == cE && L == 1) mt.hl0_rebuild = -1;  // new intervals of A to E
+    return c < cF ? walk(L, c + 1) : judge(L);
+  };
+  float* lo = ts.lo[L];
+  float* hi = ts.hi[L];
+  if (ts.bisect[c] == 0) {
+    if (!derived(c)) {
+      lo[c] = ts.wlo[c];
+      hi[c] = ts.whi[c];
+      set_int(L, c);
+    }
+    const int r = inner();
+    if (r == abandon) return abandon;
+    if (r >= leave_base) return done;
+    return r < c ? r : (r == done ? done : r);
+  }
+  int first = 0, last = 1;
+  float start = L == 1 ? ts.wlo[c] : ts.lo[L - 1][c];
+  const float s = ts.step[L];
+  if (L == 1) {
+    float top = c == cE ? ts.e_max : c == cF ? ts.f_max : ts.whi[c];
+    float bottom = c == cE ? 0.0f : c == cF ? 0.0f : ts.wlo[c];
+    if (c == cD) top = std::max(top, ts.wlo[c]);
+    last = static_cast<int>((top - bottom) / s);
+    if (c == cE) {
+      first = -last;
+      start = 0.0f;
+    }
+    if (c == cF) start = 0.0f;
+  }
+  for (int i = first; i <= last; ++i) {
+    lo[c] = start + float(i) * s;
+    hi[c] = lo[c] + s;
+    set_int(L, c);
+    const int r = inner();
+    if (r == abandon) return abandon;
+    if (r == leave_base + c) return done;
+    if (r >= leave_base) return done;
+    if (r >= 0 && r < c) return r;
+  }
+  return done;
+}
+
+// Stage 2 and below for the hypothesis set up: returns at once when a window
+// is empty.
+void triclini2() {
+  const float s1 = ts.step[1];
+  for (int c : {cA, cB, cC, cD})
+    if (static_cast<int>((ts.whi[c] - ts.wlo[c]) / s1) < 0) return;
+  if (static_cast<int>(ts.e_max / s1) < 0 || static_cast<int>(ts.f_max / s1) < 0) return;
+  for (int L = 1; L <= 7; ++L)
+    for (int c = 0; c < 6; ++c)
+      if (ts.bisect[c] == 0 && !derived(c)) {
+        ts.lo[L][c] = ts.wlo[c];
+        ts.hi[L][c] = ts.whi[c];
+        set_int(L, c);
+      }
+  walk(1, 0);
+}
+
+}  // namespace
+
+void triclini1(float v_low, float& v_high) {
+  ts = tric_state{};
+  ts.step[1] = 0.0027f;
+  for (int L = 2; L <= 8; ++L) ts.step[L] = 0.00135f / float(1 << std::min(L - 2, 5));
+  ts.step[8] = ts.step[7];
+  for (float& x : ts.coef[1]) x = 1000.0f;
+  vmax.v2_max = v_high * v_high;
+  vmax.v2_min = v_low * v_low;
+  vmax.v2_ref = dsd.vol_max * dsd.vol_max;
+  for (int i = 1; i <= 6; ++i) dsd.hkl_max(i) = 8;
+  n5.stage1_last = 5;
+  n5.stage2_first = 6;
+  const float q1 = dsd.line_q(1), e1 = dsd.line_dq(1), q2 = dsd.line_q(2), e2 = dsd.line_dq(2);
+  const float q_max = dsd.line_q(8) + dsd.line_dq(8);
+  const float K = ts.K, a0 = (q1 - e1) / 4.0f, d0 = q_max * std::sqrt(K);
+  static const int order1[14] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  static const int order0[14] = {3, 4, 9, 11, 1, 2, 5, 6, 7, 8, 10, 12, 13, 14};
+  const int* order = nkl_.order == 0 ? order0 : order1;
+  const int passes = i_optimiz.optimize_flag == 1 ? i_optimiz.optimize_limit : 1;
+  const int fixed_limit = dsd.unindexed_limit;
+  for (int slot = 0; slot < 14 && ts.stop == 0 && !ts.full; ++slot) {
+    const int hyp = order[slot];
+    for (int pass = 1; pass <= passes && !ts.full; ++pass) {
+      dsd.unindexed_limit = i_optimiz.optimize_flag == 1 ? pass : fixed_limit;
+      std::fill(ts.counts, ts.counts + 8, 0);
+      for (int c = 0; c < 6; ++c) ts.bisect[c] = ts.level8[c] = 1;
+      ts.d_from_a = ts.d_from_b = ts.d_from_ab = ts.e_from_bc = ts.b_from_a = coupling{};
+      float* wl = ts.wlo;
+      float* wh = ts.whi;
+      wl[cA] = a0, wh[cA] = q_max;
+      wl[cB] = a0, wh[cB] = q_max;
+      wl[cC] = a0, wh[cC] = 2 * q_max;
+      wl[cD] = 0, wh[cD] = d0;
+      ts.e_max = 2 * q_max;
+      ts.f_max = d0;
+      ts.d_max = d0;
+      auto fix = [&](int c, float l, float h) {
+        wl[c] = l, wh[c] = h;
+        ts.bisect[c] = ts.level8[c] = 0;
+      };
+      auto couple_on = [&](coupling& x, int c, float q, float w) {
+        x = {1, q, w};
+        ts.bisect[c] = ts.level8[c] = 0;
+      };
+      auto rule_rd = [&]() {
+        wh[cA] = wh[cB] = std::min(q1 + e1 - a0 + d0, q_max);
+        const float M = std::max(wh[cA], wh[cB]);
+        wl[cA] = std::max(a0, q1 - e1 - wh[cB] - 2 * M);
+        wl[cB] = std::max(a0, q1 - e1 - wh[cA] - 2 * M);
+      };
+      float re_m = 0;
+      auto rule_re = [&]() {
+        wh[cC] = 2 * q_max;
+        re_m = 2 * std::max(wh[cC], q_max);
+        wl[cC] = std::max(a0, q2 - q_max - e2 - re_m);
+        wl[cB] = std::max(a0, q2 - wh[cC] - e2 - re_m);
+        wh[cC] = std::min(re_m + q2 - wl[cB] + e2, wh[cC]);
+        wh[cB] = std::min(re_m + q2 - wl[cC] + e2, q_max);
+      };
+      bool relations = false, tighten_d = true;
+      switch (hyp) {
+        case 1: fix(cA, q1 - e1, q1 + e1); fix(cB, q2 - e2, q2 + e2); relations = true; break;
+        case 2: fix(cA, q1 - e1, q1 + e1); fix(cB, (q2 - e2) / 4, (q2 + e2) / 4); relations = true; break;
+        case 3: fix(cA, (q1 - e1) / 4, (q1 + e1) / 4); fix(cB, q2 - e2, q2 + e2); relations = true; break;
+        case 4: fix(cA, (q1 - e1) / 4, (q1 + e1) / 4); fix(cB, (q2 - e2) / 4, (q2 + e2) / 4); relations = true; break;
+        case 5:
+          fix(cA, q1 - e1, q1 + e1);
+          couple_on(ts.d_from_b, cD, q2 - q1, e1 + e2);
+          ts.d_max = std::min(wh[cD], std::sqrt(K * wh[cA] * wh[cB]));
+          wl[cB] = std::max(a0, q2 - q1 - (e1 + e2) - ts.d_max);
+          break;
+        case 6: fix(cA, q1 - e1, q1 + e1); couple_on(ts.e_from_bc, cE, q2, e2); rule_re(); break;
+        case 7:
+        case 12: {
+          if (hyp == 7) {
+            fix(cB, q2 - e2, q2 + e2);
+            couple_on(ts.d_from_a, cD, q1 - q2, e1 + e2);
+          } else {
+            fix(cB, (q2 - e2) / 4, (q2 + e2) / 4);
+            couple_on(ts.d_from_a, cD, q1 - q2 / 4, e2 / 4 + e1);
+          }
+          ts.d_max = std::min(wh[cD], std::sqrt(K * q_max * wh[cB]));
+          wl[cA] = std::max(a0, ts.d_from_a.q - ts.d_from_a.w - ts.d_max);
+          break;
+        }
+        case 8: fix(cC, q2 - e2, q2 + e2); couple_on(ts.d_from_ab, cD, q1, e1); rule_rd(); break;
+        case 9:
+          fix(cA, (q1 - e1) / 4, (q1 + e1) / 4);
+          couple_on(ts.d_from_b, cD, q2 - q1 / 4, e1 / 4 + e2);
+          wl[cB] = std::max(a0, ts.d_from_b.q - ts.d_from_b.w - wh[cA] - d0);
+          break;
+        case 10: fix(cC, q2 / 4 - e2, q2 / 4 + e2); couple_on(ts.d_from_ab, cD, q1, e1); rule_rd(); break;
+        case 11: fix(cA, q1 / 4 - e1, q1 / 4 + e1); couple_on(ts.e_from_bc, cE, q2, e2); rule_re(); break;
+        case 13: {
+          couple_on(ts.d_from_ab, cD, q1, e1);
+          couple_on(ts.e_from_bc, cE, q2, e2);
+          rule_re();
+          const float b_min_re = wl[cB], b_max_re = wh[cB];
+          wh[cA] = std::min(q1 + e1 - b_min_re + d0, q_max);
+          wh[cB] = std::min(q1 + e1 - a0 + d0, b_max_re);
+          const float M = std::max(wh[cA], wh[cB]);
+          wl[cA] = std::max(a0, q1 - e1 - wh[cB] - 2 * M);
+          wl[cB] = std::max(b_min_re, q1 - e1 - wh[cA] - 2 * M);
+          break;
+        }
+        default: {  // 14
+          const float w = (e1 + e2) / 2, q = (q1 + q2) / 2;
+          fix(cD, (q2 - q1) / 2 - w, (q2 - q1) / 2 + w);
+          couple_on(ts.b_from_a, cB, q, w);
+          wh[cA] = wh[cB] = std::min(q + w - a0, q_max);
+          wl[cA] = std::max(a0, q - w - wh[cB]);
+          wl[cB] = std::max(a0, q - w - wh[cA]);
+          tighten_d = false;
+        }
+      }
+      if (tighten_d) {
+        ts.d_max = std::min(ts.d_max, std::sqrt(K * wh[cA] * wh[cB]));
+        if (!derived(cD)) wh[cD] = ts.d_max;
+      } else {
+        ts.d_max = wh[cD];
+      }
+      ts.f_max = std::min(ts.f_max, std::sqrt(K * wh[cA] * wh[cC]));
+      ts.e_max = std::min(ts.e_max, 2 * std::sqrt(wh[cB] * wh[cC]));
+      if (relations) {
+        const float d_lo = wl[cD], d_hi = wh[cD], c_lo = wl[cC], c_hi = wh[cC], e_mx = ts.e_max, f_mx = ts.f_max;
+        const tric_state kept = ts;
+        amax.v(1) = wl[cA];
+        amaxdd.amax_in = wh[cA];
+        amax.v(2) = wh[cB];
+        amax.v(3) = wl[cB];
+        amax.v(10) = (wl[cA] + wh[cA]) * 0.5f;
+        amax.v(11) = (wl[cB] + wh[cB]) * 0.5f;
+        relspe();
+        const int n_rel = iidd.n_intervals;
+        for (int r = 1; r <= n_rel && ts.stop == 0 && !ts.full; ++r) {
+          wl[cD] = std::max(iidd.lower(r), d_lo);
+          wh[cD] = std::min({std::sqrt(K * wh[cA] * wh[cB]), iidd.upper(r), d_hi});
+          wh[cC] = std::min(iidd.q_limit(r), c_hi);
+          ts.e_max = std::min(2 * std::sqrt(wh[cC] * wh[cB]), e_mx);
+          ts.f_max = std::min(std::sqrt(K * wh[cA] * wh[cC]), f_mx);
+          ts.d_max = wh[cD];
+          ts.bisect[cD] = ts.level8[cD] = 0;
+          if (wl[cD] > wh[cD] + 1e-6f || wl[cC] > wh[cC] + 1e-6f) continue;
+          if (hyp == 4) {
+            // The relation runs of line 1 as 2 0 0 and line 2 as 0 2 0 go on
+            // into the set-up with line 1 as 1 0 0 and line 2 as 0 1 -1.
+            fix(cA, q1 - e1, q1 + e1);
+            couple_on(ts.e_from_bc, cE, q2, e2);
+            rule_re();
+          }
+          triclini2();
+        }
+        if (ts.stop == 0 && !ts.full) {
+          // The search of the hypothesis without relation.
+          std::copy(kept.wlo, kept.wlo + 6, ts.wlo);
+          std::copy(kept.whi, kept.whi + 6, ts.whi);
+          std::copy(kept.bisect, kept.bisect + 6, ts.bisect);
+          std::copy(kept.level8, kept.level8 + 6, ts.level8);
+          ts.e_from_bc = kept.e_from_bc;
+          wl[cD] = d_lo, wh[cD] = d_hi, wl[cC] = c_lo, wh[cC] = c_hi, ts.e_max = e_mx, ts.f_max = f_mx;
+          ts.d_max = d_hi;
+          ts.bisect[cD] = ts.level8[cD] = 1;
+          triclini2();
+        }
+      } else {
+        triclini2();
+      }
+      v_high = std::min(v_high, dsd.vol_max);
+    }
+  }
+  dsd.unindexed_limit = fixed_limit;
+  ff::write_unit(dsd.listing_unit, "(16X,'ITERATION NUMBER AT EACH DICHOTOMY : ')", {});
+  const std::string counts = ff::write("(1X,8I8)", {ts.counts[0], ts.counts[1], ts.counts[2], ts.counts[3],
+                                                    ts.counts[4], ts.counts[5], ts.counts[6], ts.counts[7]});
+  listing_line(counts);
+  listing_line("");
+  vantrel_mess::mess("                ITERATION NUMBER AT EACH DICHOTOMY :");
+  vantrel_mess::mess("");
+  vantrel_mess::mess(counts);
+}
+
+}  // namespace indexing::vantrel04

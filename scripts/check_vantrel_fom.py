@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""M(N) and F(N) of the solutions of the dichotomy indexer by their published
+definitions, as an independent check of the indexer's figures of merit.
+
+de Wolff (1968): M(N) = Q_N / (2 <eps> N_calc), eps = |Q_obs - Q_calc| of the
+indexed lines, N_calc the number of distinct calculated lines up to line N.
+Smith and Snyder (1979): F(N) = N / (<|d2theta|> N_calc).
+
+Reads the lines of tests/data/indexing/vantrel_cases.txt and the refined cells
+of tests/data/indexing/vantrel_fom_cells.txt (written by the indexing tests
+with VANTREL_WRITE_FOM_CELLS set: case, number of lines searched, crystal
+system, the refined reciprocal parameters a*, b* and c* as the system has them,
+zero shift in 2theta), and writes tests/data/indexing/vantrel_fom_expected.txt:
+case, M and F as the listing prints them (F6.1), N and N_calc. Lines are
+indexed as the indexer's final indexing does: every calculated line within the
+accepted 2theta error (0.03 deg scaled by the wavelength, plus 0.015) of the
+shifted observed line, the one of smallest |Q_obs - Q_calc| counting; the
+count of calculated lines stops at Q_N plus the line's window in Q. Two
+neighbouring lines whose only calculated line is the same one count as one
+indexed line (both enter the sums), as the indexer counts them.
+Run with Debian's python3 (python3-numpy).
+"""
+import itertools
+import math
+import os
+
+import numpy as np
+
+# The wavelength as the indexer holds it (single precision): Q_obs scales
+# with 1/wave^2 while the calculated Q does not, so M and F depend on it at
+# their printed digit.
+WAVE = float(np.float32(1.540598))
+EPS = 0.03 * WAVE * 0.6490986
+ERR_MAX = EPS + 0.015
+
+
+def cases(path):
+    out = {}
+    with open(path) as f:
+        rows = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    i = 0
+    while i < len(rows):
+        r = rows[i]
+        n = int(r[-1])
+        # The observed 2theta as the indexer holds them (single precision).
+        out[r[1]] = [float(np.float32(x[0])) for x in rows[i + 1:i + 1 + n]]
+        i += 1 + n
+    return out
+
+
+def reciprocal_metric(system, p):
+    a, b, c = {1: (p[0], p[0], p[0]), 2: (p[0], p[0], p[1]), 3: (p[0], p[0], p[1]), 4: (p[0], p[1], p[2])}[system]
+    g = np.diag([a * a, b * b, c * c])
+    if system == 3:
+        g[0, 1] = g[1, 0] = a * a / 2  # Q = a*^2 (h^2 + hk + k^2) + c*^2 l^2
+    return g
+
+
+def tt_of_q(q):
+    return 2 * np.degrees(np.arcsin(WAVE / 2 * np.sqrt(q)))
+
+
+def q_of_tt(tt):
+    return (np.sin(np.radians(tt) / 2) / (WAVE / 2)) ** 2
+
+
+def figures(tt_obs, system, par, z2t):
+    gs = reciprocal_metric(system, par)
+    q_top = q_of_tt(min(max(tt_obs) + abs(z2t) + 1.0, 179.0))
+    hmax = [int(math.ceil(math.sqrt(q_top / gs[i, i]))) + 1 for i in range(3)]
+    qs = []
+    for h, k, l in itertools.product(*(range(-m, m + 1) for m in hmax)):
+        if (h, k, l) == (0, 0, 0):
+            continue
+        v = np.array([h, k, l])
+        qs.append(v @ gs @ v)
+    qs = np.array(sorted(set(np.round(qs, 10))))
+    qs = qs[qs * (WAVE / 2) ** 2 <= 1.0]
+    tt_calc = tt_of_q(qs)
+    eps, d2t, which = [], [], []
+    for j, t in enumerate(tt_obs):
+        near = np.flatnonzero(np.abs(tt_calc - (z2t + t)) <= ERR_MAX)
+        if near.size == 0:
+            which.append(None)
+            continue
+        t_shift = tt_calc[near] - z2t
+        dq = np.abs(q_of_tt(t) - q_of_tt(t_shift))
+        k = int(np.argmin(dq))
+        eps.append(dq[k])
+        d2t.append(abs(t - t_shift[k]))
+        which.append(tuple(near) if near.size > 1 else int(near[0]))
+    indexed = [j for j, w in enumerate(which) if w is not None]
+    shared = sum(1 for j in range(len(which) - 1)
+                 if isinstance(which[j], int) and which[j] == which[j + 1])
+    n = len(indexed) - shared
+    last = max(j for j in indexed if j > 0) if any(j > 0 for j in indexed) else 0
+    t_last = tt_obs[last]
+    q_last = q_of_tt(t_last)
+    d = 1 / math.sqrt(q_last)
+    d_err = d * EPS * math.radians(1) * 0.5 / math.tan(math.radians(t_last) / 2)
+    n_calc = int(np.sum(qs <= q_last + 2 * d_err / d ** 3))
+    m = q_last / (2 * n_calc * (sum(eps) / n))
+    f = n / ((sum(d2t) / n) * n_calc)
+    return m, f, n, n_calc
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    data = os.path.join(root, "tests", "data", "indexing")
+    lines = cases(os.path.join(data, "vantrel_cases.txt"))
+    out = []
+    with open(os.path.join(data, "vantrel_fom_cells.txt")) as f:
+        for row in f:
+            r = row.split()
+            name, n_lines, system = r[0], int(r[1]), int(r[2])
+            par = [float(x) for x in r[3:6]]
+            z2t = float(r[6])
+            m, fn, n, n_calc = figures(lines[name][:n_lines], system, par, z2t)
+            out.append("%s %6.1f %6.1f %d %d" % (name, m, fn, n, n_calc))
+    with open(os.path.join(data, "vantrel_fom_expected.txt"), "w") as f:
+        f.write("# generated by scripts/check_vantrel_fom.py\n")
+        f.write("\n".join(out) + "\n")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

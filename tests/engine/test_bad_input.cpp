@@ -1,0 +1,342 @@
+// The engine on bad input and faults, run as a user runs it (the tessicon
+// program started with an argument vector): mutations of the corundum
+// example's control file and pattern, a file-size limit standing for a full
+// disk, a read-only control file, a second run of a running job, and the
+// command lines a careless user types. Every case must end with a message
+// and a non-zero status, never with a crash, a non-finite number written back
+// or a cut file after a normal end.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "test_run_control_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = run_control_test;
+
+const fs::path example = fs::path(EXAMPLES_DIR) / "al2o3_neutron";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const auto& l : lines) t += l + "\n";
+  return t;
+}
+
+// The example's file with item `item` (counted from 1, blank-separated) of
+// line `line` (from 1) replaced by value; the items are set off by two blanks.
+std::string mutated(const std::string& file, int line, int item, const std::string& value) {
+  std::vector<std::string> l = lines_of(rc::read_file(example / file));
+  std::istringstream in(l.at(static_cast<std::size_t>(line - 1)));
+  std::vector<std::string> items;
+  for (std::string w; in >> w;) items.push_back(w);
+  items.at(static_cast<std::size_t>(item - 1)) = value;
+  std::string t = " ";
+  for (const auto& w : items) t += " " + w;
+  l[static_cast<std::size_t>(line - 1)] = t;
+  return joined(l);
+}
+
+void copy_example() {
+  for (const char* f : {"al2o3.pcr", "al2o3.dat"}) fs::copy_file(example / f, f, fs::copy_options::overwrite_existing);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// No item of a control file reads as Inf or NaN.
+bool all_finite(const std::string& pcr) {
+  std::istringstream in(pcr);
+  for (std::string w; in >> w;) {
+    std::string u;
+    for (char c : w) u += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (u == "nan" || u == "inf" || u == "+inf" || u == "-inf" || u == "infinity" || u == "-infinity") return false;
+  }
+  return true;
+}
+
+TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
+  struct row {
+    const char* what;
+    int line, item;
+    std::string value;
+    std::string message;  // in the console output
+    std::string where;    // the line named, empty when the message names only the file
+  };
+  const std::string at = " => Please check your input file at line: ";
+  const std::string not_finite = "is not a finite number or is out of the range of its field";
+  const row rows[] = {
+      {"scale codeword beyond any int", 39, 1, "99999999999", "Error in a code:   1.0000E+11", ""},
+      {"cell codeword 1e308", 45, 1, "1e308", "item 1 " + not_finite, "45"},
+      {"cell codeword 3.5e38", 45, 3, "3.5e38", "item 3 " + not_finite, "45"},
+      {"position codeword -1e30", 33, 3, "-1e30", "Error in a code:  -1.0000E+30", ""},
+      {"cell length 1d300", 44, 1, "1d300", "item 1 " + not_finite, "44"},
+      {"Thmax 1e39", 13, 9, "1e39", "item 9 " + not_finite, "13"},
+      {"scale Inf", 38, 1, "Inf", "FindFMT", "38"},
+      {"Biso NaN", 32, 6, "NaN", "FindFMT", "32"},
+      {"Nat of 40 digits", 28, 1, "1" + std::string(39, '0'), "FindFMT", "28"},
+      {"negative cell length", 44, 1, "-4.76", "The cell lengths of phase  1 must be above zero", "44"},
+      {"zero cell length", 44, 3, "0.0", "The cell lengths of phase  1 must be above zero", "44"},
+      {"gamma 180", 44, 6, "180", "must lie strictly between 0 and 180 degrees", "44"},
+      {"alpha 0", 44, 4, "0", "must lie strictly between 0 and 180 degrees", "44"},
+      {"singular metric", 44, 4, "150", "give no cell (a singular metric)", "44"},
+      {"unit Uni 7", 4, 16, "7", "The unit of the pattern (Uni) must be 0 (2-theta), 1 (time of flight) or 2", "4"},
+      {"unit Uni -1", 4, 16, "-1", "The unit of the pattern (Uni) must be", "4"},
+      {"peak window Wdt 1e30", 10, 5, "1e30", "The range of a peak (Wdt) is at most 200.0 full widths", "10"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("bad_pcr");
+    copy_example();
+    const std::string text = mutated("al2o3.pcr", r.line, r.item, r.value);
+    rc::write_file("al2o3.pcr", text);
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    if (!r.where.empty()) {
+      EXPECT_TRUE(has(out, at + std::string(4 - r.where.size(), ' ') + r.where + " ! File: al2o3.pcr")) << out;
+    } else {
+      EXPECT_TRUE(has(out, "! File: al2o3.pcr")) << out;
+    }
+    // The control file is left exactly as it was, and the lock is gone.
+    EXPECT_EQ(rc::read_file("al2o3.pcr"), text);
+    EXPECT_FALSE(fs::exists("al2o3.new"));
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+  }
+}
+
+TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
+  // A coordinate of 3e38 turns every phase h.x into a number with no
+  // fraction: the kernels reduce it in floating point, the run ends
+  // normally and the rewritten control file holds only finite numbers. A
+  // Biso of -1e30 makes the temperature factor overflow: the refinement stops
+  // with a message and status 1, and the control file is left as it was.
+  struct row {
+    const char* what;
+    int line, item;
+    const char* value;
+    int status;
+  };
+  for (const row& r : {row{"x of Al 3e38", 32, 3, "3e38", 0}, row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("kernels");
+    copy_example();
+    const std::string text = mutated("al2o3.pcr", r.line, r.item, r.value);
+    rc::write_file("al2o3.pcr", text);
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), r.status) << rc::read_file("console.txt");
+    const std::string pcr = rc::read_file("al2o3.pcr");
+    EXPECT_TRUE(all_finite(pcr)) << pcr;
+    if (r.status != 0) EXPECT_EQ(pcr, text);
+  }
+}
+
+TEST(BadInput, PatternMutationsAreRefusedWithTheDataFile) {
+  // Mutations of the 11th point (2-theta, counts, sigma) of al2o3.dat.
+  struct row {
+    const char* what;
+    std::string data;  // the data file's text
+    std::string message;
+  };
+  const std::string dat = rc::read_file(example / "al2o3.dat");
+  std::vector<std::string> l = lines_of(dat);
+  std::size_t first = 0;
+  while (first < l.size() && (l[first].empty() || l[first][0] == '!' || l[first].rfind("XYDATA", 0) == 0)) ++first;
+  auto with_point = [&](const std::string& point) {
+    std::vector<std::string> m = l;
+    m[first + 10] = point;
+    return joined(m);
+  };
+  std::istringstream p11(l[first + 10]);
+  std::string x;
+  p11 >> x;
+  const row rows[] = {
+      {"counts NaN", with_point(x + "  nan  1.0"), "Data file al2o3.dat, line " + std::to_string(first + 11)},
+      {"counts Inf", with_point(x + "  -Inf  1.0"), "Data file al2o3.dat, line " + std::to_string(first + 11)},
+      {"sigma beyond single precision", with_point(x + "  10.0  1e39"), "holds a value that is not a finite number"},
+      {"counts 1d300", with_point(x + "  1d300  1.0"), "holds a value that is not a finite number"},
+      {"only the heading lines", joined(std::vector<std::string>(l.begin(), l.begin() + first)),
+       "Data file al2o3.dat, line " + std::to_string(first)},
+      {"empty file", "", "Data file al2o3.dat holds no points"},
+      {"blank lines only", "\n  \n\r\n", "Data file al2o3.dat holds no points"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("bad_dat");
+    copy_example();
+    rc::write_file("al2o3.dat", r.data);
+    const std::string pcr = rc::read_file("al2o3.pcr");
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr);
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+  }
+}
+
+TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
+  rc::scratch_dir dir("bank");
+  copy_example();
+  // Ins 0: a BANK line declaring 40 points, 5 given.
+  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 7, 11, "0"));
+  std::string bank = "BANK 1 40";
+  bank.resize(46, ' ');
+  rc::write_file("al2o3.dat", bank + " 10.0 0.05\n1 2 3 4 5\n");
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  const std::string out = rc::read_file("console.txt");
+  EXPECT_TRUE(has(out, "The data file ends before the 40 points its range declares")) << out;
+  EXPECT_TRUE(has(out, "Data file al2o3.dat, line ")) << out;
+}
+
+TEST(BadInput, ADataFileThatCannotBeOpenedSaysWhy) {
+  rc::scratch_dir dir("data_open");
+  copy_example();
+  fs::remove("al2o3.dat");
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  EXPECT_TRUE(has(rc::read_file("console.txt"), "al2o3.dat: no such file")) << rc::read_file("console.txt");
+  fs::create_directory("al2o3.dat");
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  EXPECT_TRUE(has(rc::read_file("console.txt"), "al2o3.dat: it is a directory")) << rc::read_file("console.txt");
+  EXPECT_FALSE(fs::exists("al2o3.lock"));
+}
+
+// Runs tessicon with a limit on the size of every file it writes and SIGXFSZ
+// ignored, so that a write beyond the limit fails as on a full disk. The
+// console goes to a pipe, which the limit does not touch.
+int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std::string& console) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  std::vector<std::string> all{TESSICON_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) console.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BadInput, AFullDiskEndsWithAMessageAndStatusOne) {
+  // The full run writes a listing of about 68 kB; limits below it cut the
+  // listing, the profile file or the summary at different points.
+  for (rlim_t limit : {rlim_t{2000}, rlim_t{20000}, rlim_t{50000}}) {
+    SCOPED_TRACE(limit);
+    rc::scratch_dir dir("full_disk");
+    copy_example();
+    const std::string pcr = rc::read_file("al2o3.pcr");
+    std::string console;
+    EXPECT_EQ(run_with_file_limit({"al2o3"}, limit, console), 1) << console;
+    EXPECT_TRUE(has(console, " => Error writing the file: al2o3.")) << console;
+    EXPECT_FALSE(has(console, "Normal end")) << console;
+    // The control file is intact (the rewrite, if it came that far, goes to a
+    // temporary that is removed when it fails).
+    EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr);
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+    for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+TEST(BadInput, AReadOnlyControlFile) {
+  rc::scratch_dir dir("read_only");
+  copy_example();
+  // Pcr 0: the file is only read, and the run ends normally.
+  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 7, 5, "0"));
+  const std::string pcr = rc::read_file("al2o3.pcr");
+  fs::permissions("al2o3.pcr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+  // Pcr 1: the rewrite is refused; the run says why and ends with status 1.
+  fs::permissions("al2o3.pcr", fs::perms::owner_write, fs::perm_options::add);
+  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 7, 5, "1"));
+  const std::string pcr1 = rc::read_file("al2o3.pcr");
+  fs::permissions("al2o3.pcr", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  const std::string out = rc::read_file("console.txt");
+  // The superuser may write any file: the refusal comes from the mode.
+  EXPECT_TRUE(has(out, "read-only")) << out;
+  EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr1);
+  EXPECT_TRUE(all_finite(pcr1));
+  (void)pcr;
+}
+
+TEST(BadInput, ASecondRunOfARunningJobIsRefused) {
+  rc::scratch_dir dir("lock");
+  copy_example();
+  // The first run holds the lock: a second one is refused and leaves both
+  // the lock and the first run's files alone.
+  rc::write_file("al2o3.lock", "12345\n");
+  rc::write_file("al2o3.out", "the listing of the first run\n");
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  const std::string out = rc::read_file("console.txt");
+  EXPECT_TRUE(has(out, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << out;
+  EXPECT_EQ(rc::read_file("al2o3.lock"), "12345\n");
+  EXPECT_EQ(rc::read_file("al2o3.out"), "the listing of the first run\n");
+  // Once the first run is over, the job runs and takes its lock away.
+  fs::remove("al2o3.lock");
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+  EXPECT_FALSE(fs::exists("al2o3.lock"));
+  EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+}
+
+TEST(BadInput, CommandLines) {
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string long_code(250, 'c');
+  const row rows[] = {
+      {"help", {"-h"}, 0, " Usage: tessicon [code[.pcr] [data-file [log-file]]]"},
+      {"long help", {"--help"}, 0, " Usage: tessicon"},
+      {"empty argument", {""}, 1, "An argument of the command line is empty"},
+      {"empty data-file argument", {"al2o3", ""}, 1, "An argument of the command line is empty"},
+      {"a code of 250 characters", {long_code}, 1, "The code of the files is too long"},
+      // With a log file named the fatal message still reaches the console.
+      {"missing control file with a log", {"nojob", "nojob", "run"}, 1, "Error opening file: nojob.pcr"},
+      {"sequential mode, no member", {"cyc", "al2o3", "zz", "1", "3"}, 1, "Abnormal end"},
+      {"sequential mode, huge range, one member", {"cyc", "al2o3", "al", "1", "2000000000"}, 0,
+       "Number of processed files:     1"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("command_line");
+    copy_example();
+    fs::copy_file("al2o3.dat", "al7.dat");
+    EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), r.status);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    for (const auto& e : fs::directory_iterator("."))
+      EXPECT_NE(e.path().extension(), ".lock") << e.path();
+  }
+}
+
+}  // namespace

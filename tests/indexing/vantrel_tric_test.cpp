@@ -1,0 +1,176 @@
+// Triclinic helpers: Q ranges and the squared reciprocal volume over random
+// boxes of the metric coefficients, the hkl tests' enumeration and counting,
+// the cross-term intervals from pairs of lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "vantrel_fixture.h"
+
+using namespace vantrel_test;
+namespace v4 = indexing::vantrel04;
+
+namespace {
+
+// Reciprocal metric A..F of a direct cell (A = a*^2, D = 2 a* b* cos gamma*, ...).
+void metric_of(double a, double b, double c, double al, double be, double ga, double* m) {
+  const double r = M_PI / 180, ca = std::cos(al * r), cb = std::cos(be * r), cg = std::cos(ga * r);
+  const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  const double i00 = (g[1][1] * g[2][2] - g[1][2] * g[2][1]) / det, i11 = (g[0][0] * g[2][2] - g[0][2] * g[2][0]) / det;
+  const double i22 = (g[0][0] * g[1][1] - g[0][1] * g[1][0]) / det, i01 = -(g[0][1] * g[2][2] - g[0][2] * g[2][1]) / det;
+  const double i12 = -(g[0][0] * g[1][2] - g[0][2] * g[1][0]) / det, i02 = (g[0][1] * g[1][2] - g[0][2] * g[1][1]) / det;
+  m[0] = i00, m[1] = i11, m[2] = i22, m[3] = 2 * i01, m[4] = 2 * i12, m[5] = 2 * i02;
+}
+
+}  // namespace
+
+TEST(TricBounds, QAndVolumeOfCellsInsideRandomBoxes) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  std::mt19937 rng(141);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  int bad_q = 0, bad_g = 0;
+  for (int n = 0; n < 10000; ++n) {
+    double m[6];
+    metric_of(3 + 9 * u(rng), 3 + 9 * u(rng), 3 + 9 * u(rng), 70 + 40 * u(rng), 70 + 40 * u(rng), 70 + 40 * u(rng), m);
+    const int level = 1 + n % 8;
+    const double w = level == 1 ? 0.0027 : 0.00135 / double(1 << (level - 2));
+    float lo[6], hi[6];
+    int ilo[6], ihi[6];
+    double x[6];
+    for (int i = 0; i < 6; ++i) {
+      lo[i] = static_cast<float>(m[i] - w * u(rng));
+      hi[i] = static_cast<float>(lo[i] + w);
+      ilo[i] = static_cast<int>(1e8f * lo[i]);
+      ihi[i] = static_cast<int>(1e8f * hi[i]);
+      x[i] = lo[i] + (hi[i] - lo[i]) * u(rng);
+    }
+    for (int h = 0; h <= 3; ++h)
+      for (int k = -3; k <= 3; ++k)
+        for (int l = -3; l <= 3; ++l) {
+          const double q = 1e8 * (x[0] * h * h + x[1] * k * k + x[2] * l * l + x[3] * h * k + x[4] * k * l + x[5] * h * l);
+          std::int64_t qa, qb;
+          v4::tric_q_range(ilo, ihi, h, k, l, qa, qb);
+          const double slack = h * h + k * k + l * l + std::abs(h * k) + std::abs(k * l) + std::abs(h * l) + 1.0;
+          if (q < double(qa) - slack || q > double(qb) + slack) ++bad_q;
+        }
+    float p[12];
+    for (int i = 0; i < 6; ++i) p[i] = lo[i], p[6 + i] = hi[i];
+    float g_min, g_max;
+    v4::volume_bounds(p, g_min, g_max);
+    const double g = (4 * x[0] * x[1] * x[2] + x[3] * x[4] * x[5] - x[0] * x[4] * x[4] - x[1] * x[5] * x[5] -
+                      x[2] * x[3] * x[3]) / 4;
+    if (g < g_min * (1 - 1e-5) - 1e-9 || g > g_max * (1 + 1e-5) + 1e-9) {
+      if (++bad_g <= 3) ADD_FAILURE() << "G " << g << " not in [" << g_min << ", " << g_max << "] level " << level;
+    }
+  }
+  EXPECT_EQ(bad_q, 0);
+  EXPECT_EQ(bad_g, 0);
+}
+
+TEST(TricBounds, VolumeVerdicts) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  // A cubic 5 A cell: A = B = C = 0.04, no cross terms; V = 125.
+  struct row {
+    float v_lo, v_hi, ceiling;
+    int flag;
+  };
+  for (const row& r : {row{100, 150, 2500, 0}, row{150, 300, 2500, -1}, row{10, 100, 2500, -1}, row{100, 150, 110, -1}}) {
+    v4::vmax.v2_min = r.v_lo * r.v_lo;
+    v4::vmax.v2_max = r.v_hi * r.v_hi;
+    v4::vmax.v2_ref = r.ceiling * r.ceiling;
+    v4::volume(0.0399f, 0.0399f, 0.0399f, -0.0001f, -0.0001f, -0.0001f, 0.0401f, 0.0401f, 0.0401f, 0.0001f, 0.0001f,
+               0.0001f);
+    EXPECT_EQ(v4::vmax.vol_flag, r.flag) << r.v_lo << " " << r.v_hi << " " << r.ceiling;
+  }
+  // A box whose largest determinant is not positive is rejected whatever the limits.
+  v4::vmax.v2_min = 0;
+  v4::vmax.v2_max = 1e12f;
+  v4::vmax.v2_ref = 1e12f;
+  v4::volume(0.04f, 0.04f, 0.04f, 0.2f, 0.0f, 0.0f, 0.0401f, 0.0401f, 0.0401f, 0.21f, 0.0f, 0.0f);
+  EXPECT_EQ(v4::vmax.vol_flag, -1);
+}
+
+TEST(TricHkl, RangesEnumerationAndCounting) {
+  // The Part's case: (1, -1, 0) with A in [100, 110], B in [200, 220], D in [-30, 40].
+  const int lo[6] = {100, 200, 0, -30, 0, 0}, hi[6] = {110, 220, 0, 40, 0, 0};
+  std::int64_t qa, qb;
+  v4::tric_q_range(lo, hi, 1, -1, 0, qa, qb);
+  EXPECT_EQ(qa, 260);
+  EXPECT_EQ(qb, 360);
+
+  // A kyanite-like box around the true metric: the level-1 test finds the
+  // true hkl of every line, and the h l = 0 store holds those with h l = 0.
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  for (int i = 1; i <= 6; ++i) v4::dsd.hkl_max(i) = 8;
+  double m[6];
+  metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
+  int ilo[6], ihi[6];
+  for (int i = 0; i < 6; ++i) {
+    ilo[i] = static_cast<int>(1e8 * (m[i] - 0.0002));
+    ihi[i] = static_cast<int>(1e8 * (m[i] + 0.0002));
+  }
+  v4::trihkl(ilo[0], ilo[1], ilo[2], ilo[3], ilo[4], ilo[5], ihi[0], ihi[1], ihi[2], ihi[3], ihi[4], ihi[5]);
+  EXPECT_EQ(v4::mt.hl0_rebuild, 0);
+  EXPECT_EQ(v4::baf.n_unindexed(1), 0);
+  for (int j = 1; j <= v4::jcount.n_used; ++j) {
+    EXPECT_GT(v4::baf.n_cand(j, 1), 0) << j;
+    EXPECT_LE(v4::mt.n_cand_hl0(j), v4::baf.n_cand(j, 1));
+    for (int i = 1; i <= v4::baf.n_cand(j, 1); ++i) {
+      const int h = v4::baf.cand_h(j, i, 1), k = v4::baf.cand_k(j, i, 1), l = v4::baf.cand_l(j, i, 1);
+      EXPECT_TRUE(h > 0 || (h == 0 && k > 0) || (h == 0 && k == 0 && l > 0)) << h << k << l;
+      EXPECT_LE(h + std::abs(k) + std::abs(l), j <= 5 ? 6 : 9);
+    }
+  }
+  const int kept = v4::baf.n_cand(1, 1);
+  // trihklb with the same box: the F-dependent candidates on top of the kept ones.
+  v4::trihklb(ilo[0], ilo[1], ilo[2], ilo[3], ilo[4], ilo[5], ihi[0], ihi[1], ihi[2], ihi[3], ihi[4], ihi[5]);
+  EXPECT_GE(v4::baf.n_cand(1, 1), v4::mt.n_cand_hl0(1));
+  EXPECT_EQ(v4::baf.n_unindexed(1), 0);
+  (void)kept;
+  // A narrower box at level 2 keeps a subset.
+  v4::trihkl1(ilo[0], ilo[1], ilo[2], ilo[3], ilo[4], ilo[5], ihi[0], ihi[1], ihi[2], ihi[3], ihi[4], ihi[5], 2);
+  for (int j = 1; j <= v4::jcount.n_used; ++j) EXPECT_LE(v4::baf.n_cand(j, 2), v4::baf.n_cand(j, 1));
+
+  // A box far from every line: with unindexed_limit 1, trihkl counts lines 1 to
+  // 5 up to the limit and still runs its second pass; trihklb returns at once.
+  int flo[6], fhi[6];
+  for (int i = 0; i < 6; ++i) flo[i] = ilo[i] * 3, fhi[i] = ihi[i] * 3;
+  v4::trihkl(flo[0], flo[1], flo[2], flo[3], flo[4], flo[5], fhi[0], fhi[1], fhi[2], fhi[3], fhi[4], fhi[5]);
+  EXPECT_EQ(v4::baf.n_unindexed(1), 1);
+}
+
+TEST(TricHkl, CandidateStoreKeepsTheLatestInItsLastPlace) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  for (int n = 1; n <= 205; ++n) v4::add_candidate(1, 1, n, 0, 0);
+  EXPECT_EQ(v4::baf.n_cand(1, 1), 200);
+  EXPECT_EQ(v4::baf.cand_h(1, 199, 1), 199);
+  EXPECT_EQ(v4::baf.cand_h(1, 200, 1), 205);
+}
+
+TEST(Relspe, IntervalsOfTheCrossTermFromPairsOfLines) {
+  // Kyanite with its true A and B: the pairs h k 0 / h -k 0 give intervals of
+  // D that hold the true D = 2 a* b* cos gamma*, none negative.
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  for (int i = 1; i <= 6; ++i) v4::dsd.hkl_max(i) = 8;
+  double m[6];
+  metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
+  v4::amax.v(1) = static_cast<float>(m[0] - 1e-5);
+  v4::amaxdd.amax_in = static_cast<float>(m[0] + 1e-5);
+  v4::amax.v(3) = static_cast<float>(m[1] - 1e-5);
+  v4::amax.v(2) = static_cast<float>(m[1] + 1e-5);
+  v4::amax.v(10) = static_cast<float>(m[0]);
+  v4::amax.v(11) = static_cast<float>(m[1]);
+  v4::relspe();
+  ASSERT_GT(v4::iidd.n_intervals, 0);
+  bool holds_true = false;
+  for (int i = 1; i <= v4::iidd.n_intervals; ++i) {
+    EXPECT_GE(v4::iidd.lower(i), 0.0f);
+    EXPECT_LT(v4::iidd.lower(i), v4::iidd.upper(i));
+    EXPECT_GT(v4::iidd.q_limit(i), 0.0f);
+    if (std::fabs(m[3]) >= v4::iidd.lower(i) - 1e-5 && std::fabs(m[3]) <= v4::iidd.upper(i) + 1e-5) holds_true = true;
+  }
+  EXPECT_TRUE(holds_true) << "D = " << m[3];
+}

@@ -1,0 +1,273 @@
+// The space-group candidate search end to end: the three ways to start it and
+// the settings file, five structures of different Laue classes whose
+// reflections cctbx generated without the absences of the true group
+// (tests/data/tools/pindrel, written by scripts/gen_pindrel_fixture.py): the
+// true group is a candidate with the highest merit, no listed setting has an
+// observed resolved reflection that cctbx finds absent in it, and every
+// setting left out is rejected by one; and the input faults with their
+// messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/units.h"
+#include "tests/tools/zettrin_support.h"
+#include "tools/pindrel/pindrel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools_test::lines_of;
+using tools_test::slurp;
+namespace un = crystlib::units;
+
+fs::path data(const std::string& name) { return fs::path(TEST_DATA_DIR) / "tools" / "pindrel" / name; }
+
+
+class Pindrel : public tools_test::console_run {
+ protected:
+  int run(const std::vector<std::string>& args, const std::string& answers = "") {
+    return run_program(pindrel::run, args, answers);
+  }
+  void copy(const std::string& name) { fs::copy_file(data(name), dir_ / name); }
+};
+
+const char* const pnma_keys = "FILE pnma\nSYST o\nCENT y\nANGM 80\nDFWH 1.5\nTHRE 3\nLAMB 1.5406\nCELL 5.47 7.61 5.38 90 90 90\n";
+
+// The rows of the listing that carry a merit.
+std::vector<std::string> merit_rows(const std::string& text) {
+  std::vector<std::string> v;
+  for (const auto& l : lines_of(text))
+    if (l.find("     Merit: ") != std::string::npos) v.push_back(l);
+  return v;
+}
+
+TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
+  copy("pnma.hkl");
+  // Keyword mode: the settings go to the file named after the reflection code.
+  std::ofstream("k.ocf") << "! my comment\n" << pnma_keys;
+  ASSERT_EQ(run({"-f", "k"}), 0) << screen;
+  const std::vector<std::string> settings = {"FILE pnma",
+                                             "SYST O",
+                                             "CENT Y",
+                                             "ANGM    80.00",
+                                             "DFWH     1.50",
+                                             "THRE     3.00",
+                                             "LAMB  1.54060",
+                                             "CELL   5.47000  7.61000  5.38000   90.000   90.000   90.000"};
+  EXPECT_EQ(lines_of(slurp("pnma.ocf")), settings);
+  const std::string keyword_listing = slurp("pnma.spg");
+  EXPECT_EQ(merit_rows(keyword_listing).size(), 13u);
+  EXPECT_EQ(keyword_listing.find("ORDERED GROUPS"), std::string::npos);
+  // The settings file gives the same run back.
+  ASSERT_EQ(run({"-f", "pnma"}), 0) << screen;
+  EXPECT_EQ(slurp("pnma.spg"), keyword_listing);
+  // It is not replaced: the settings go beside it, and the screen names them.
+  EXPECT_EQ(lines_of(slurp("pnma.ocf")), settings);
+  EXPECT_EQ(lines_of(slurp("pnma_new.ocf")), settings);
+  EXPECT_NE(screen.find(" => The settings of the run are in the file: pnma_new.ocf"), std::string::npos) << screen;
+  // A keyword file of another name keeps its comment line.
+  EXPECT_EQ(slurp("k.ocf").rfind("! my comment\n", 0), 0u);
+
+  // Argument mode with two arguments: centred settings, 180 degrees, 3 FWHMs,
+  // 3 percent; no merit asked for, so no rows under the second header.
+  fs::remove("pnma.ocf");
+  ASSERT_EQ(run({"pnma", "o"}, "n\n"), 0) << screen;
+  const std::string listing = slurp("pnma.spg");
+  EXPECT_NE(listing.find("                Maximum angle       : 180.0000"), std::string::npos);
+  EXPECT_NE(listing.find("                Number of FWHMs     :   3.0000"), std::string::npos);
+  EXPECT_NE(listing.find("                Check centred cells?: Y"), std::string::npos);
+  EXPECT_NE(listing.find("     -------          ORDERED GROUPS                 ------"), std::string::npos);
+  EXPECT_TRUE(merit_rows(listing).empty());
+  EXPECT_NE(screen.find(" => Do you want to assign a figure of merit to those groups? "), std::string::npos);
+  const auto unordered = lines_of(slurp("pnma.ocf"));
+  ASSERT_EQ(unordered.size(), 8u);
+  EXPECT_EQ(unordered[6], "LAMB  0.00000");
+  EXPECT_EQ(unordered[7], "CELL   0.00000  0.00000  0.00000    0.000    0.000    0.000");
+
+  // Dialogue mode: the same run as the keyword file's.
+  ASSERT_EQ(run({}, "pnma\no\n\n80\n1.5\n3\nY\n1.5406\n5.47 7.61 5.38\n"), 0) << screen;
+  for (const char* q : {" => Please enter the code of the hkl-file: ",
+                        " => Please enter the crystallographic system (M,O,T,R,H,C): ",
+                        " => Give the value of lambda: ", " => Give the unit cell parameters (a,b,c): "})
+    EXPECT_NE(screen.find(q), std::string::npos) << q;
+  EXPECT_EQ(merit_rows(slurp("pnma.spg")), merit_rows(keyword_listing));
+  EXPECT_EQ(lines_of(slurp("pnma.ocf")), settings);
+}
+
+// One setting row of the library's table with cctbx's absences of the
+// reflections of the file.
+struct setting {
+  int row, number;
+  std::string hall, absent;
+};
+
+TEST_F(Pindrel, TrueGroupIsCandidateWithHighestMeritAndAbsencesAgreeWithCctbx) {
+  for (const char* code : {"baso4_p21c", "pnma", "anatase", "hcp", "spinel"}) {
+    SCOPED_TRACE(code);
+    copy(std::string(code) + ".hkl");
+    std::vector<setting> rows;
+    std::string system, hall_true;
+    std::vector<double> lc;
+    for (const auto& l : lines_of(slurp(data(std::string(code) + "_absent.txt")))) {
+      if (l.empty() || l[0] == '#') continue;
+      std::istringstream w(l);
+      if (l.rfind("true ", 0) == 0) {
+        std::string t;
+        w >> t >> system;
+        std::istringstream rest(l.substr(7));
+        std::vector<std::string> words;
+        for (std::string s; rest >> s;) words.push_back(s);
+        // Hall words, then lambda and the six cell parameters.
+        for (std::size_t i = 0; i + 7 < words.size(); ++i) hall_true += (i ? " " : "") + words[i];
+        for (std::size_t i = words.size() - 7; i < words.size(); ++i) lc.push_back(std::stod(words[i]));
+        continue;
+      }
+      setting s;
+      std::string hall;
+      w >> s.row >> s.number >> hall >> s.absent;
+      for (char& c : hall)
+        if (c == '_') c = ' ';
+      s.hall = hall.substr(0, hall.size() - 1);
+      rows.push_back(s);
+    }
+    ASSERT_EQ(lc.size(), 7u);
+    std::ostringstream keys;
+    keys << "FILE " << code << "\nSYST " << system << "\nANGM 130\nDFWH 1.5\nTHRE 3\nLAMB " << lc[0] << "\nCELL";
+    for (int i = 1; i <= 6; ++i) keys << " " << lc[static_cast<std::size_t>(i)];
+    keys << "\n";
+    std::ofstream("keys.ocf") << keys.str();
+    ASSERT_EQ(run({"-f", "keys"}), 0) << screen;
+    const std::string listing = slurp(std::string(code) + ".spg");
+
+    // Observed resolved reflections: the good mark of the listing and an
+    // intensity above the threshold it gives.
+    std::vector<int> good;
+    std::vector<double> inten;
+    double threshold = -1;
+    bool in_list = false;
+    for (const auto& l : lines_of(listing)) {
+      if (l.rfind("       h   k   l", 0) == 0) {
+        in_list = true;
+        continue;
+      }
+      if (in_list && l.empty()) in_list = false;
+      if (in_list) {
+        std::istringstream w(l);
+        int h, k, m, g;
+        double i, s, t, f;
+        w >> h >> k >> m >> i >> s >> t >> f >> g;
+        good.push_back(g);
+        inten.push_back(i);
+      }
+      if (l.rfind("    Minimum (for observed)      : ", 0) == 0) threshold = std::stod(l.substr(34));
+    }
+    ASSERT_GT(threshold, 0);
+    ASSERT_GE(good.size(), 5u);
+    auto rejects = [&](const setting& s) {
+      for (std::size_t j = 0; j < good.size(); ++j)
+        if (good[j] == 1 && inten[j] > threshold && s.absent[j] == '1') return true;
+      return false;
+    };
+
+    int true_number = 0;
+    for (const auto& r : rows)
+      if (r.hall == hall_true) true_number = r.number;
+    ASSERT_GT(true_number, 0) << hall_true;
+    const auto merits = merit_rows(listing);
+    ASSERT_FALSE(merits.empty());
+    std::map<int, const setting*> listed;  // number -> listed row
+    const double top = std::stod(merits[0].substr(merits[0].size() - 8));
+    bool true_found = false;
+    for (const auto& m : merits) {
+      const int number = std::stoi(m.substr(0, 10));
+      const std::string hall15 = crystlib::rtrim(m.substr(51, 15));
+      const double merit = std::stod(m.substr(m.size() - 8));
+      const setting* s = nullptr;
+      for (const auto& r : rows)
+        if (r.number == number && r.hall.substr(0, 15) == hall15) {
+          s = &r;
+          break;
+        }
+      ASSERT_NE(s, nullptr) << m;
+      listed[number] = s;
+      EXPECT_FALSE(rejects(*s)) << m;
+      EXPECT_LE(merit, top) << m;
+      // The true group may be listed in an earlier setting of its number
+      // (origin choice 1 before 2), which has the same absences.
+      if (s->number == true_number) {
+        true_found = true;
+        EXPECT_EQ(merit, top) << m;
+      }
+    }
+    EXPECT_TRUE(true_found) << hall_true << "\n" << listing;
+    // Every setting not listed is rejected, or comes after the listed
+    // setting of its number.
+    for (const auto& r : rows) {
+      const auto it = listed.find(r.number);
+      if (it != listed.end() && r.row >= it->second->row) continue;
+      EXPECT_TRUE(rejects(r)) << r.row << " " << r.hall;
+    }
+  }
+}
+
+TEST_F(Pindrel, CentredSettingsAreLeftOutOnRequest) {
+  copy("spinel.hkl");
+  ASSERT_EQ(run({"spinel", "c", "n", "100"}, "y\n1.5406\n8.08\n"), 0) << screen;
+  const auto merits = merit_rows(slurp("spinel.spg"));
+  ASSERT_FALSE(merits.empty());
+  for (const auto& m : merits) EXPECT_EQ(m.substr(29, 1), "P") << m;
+}
+
+TEST_F(Pindrel, FaultsStopWithTheirMessages) {
+  copy("pnma.hkl");
+  std::string many = "many\n6000\n";
+  for (int i = 0; i < 6000; ++i) many += "1 0 0 1 100.0 1.0 20.0 0.05\n";
+  std::ofstream("many.hkl") << many;
+  std::ofstream("zero.hkl") << "zero\n4\n1 0 0 1 0 0 10 0.05\n0 1 0 1 0 0 12 0.05\n0 0 1 1 0 0 14 0.05\n"
+                               "1 1 0 1 0 0 16 0.05\n";
+  std::ofstream("few.hkl") << "few\n2\n1 0 0 1 10 1 10 0.05\n0 1 0 1 10 1 12 0.05\n";
+  struct row {
+    const char* what;
+    std::string keys;  // empty: no keyword file
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::string base = "FILE pnma\nSYST O\nANGM 80\n";
+  const row rows[] = {
+      {"no LAMB", base + "CELL 5.47 7.61 5.38 90 90 90\n", {"-f", "k"},
+       " => The keyword file k.ocf gives no positive wavelength (LAMB line)"},
+      {"no CELL", base + "LAMB 1.54\n", {"-f", "k"}, " => The keyword file k.ocf gives no cell (CELL line"},
+      {"short CELL", base + "LAMB 1.54\nCELL 5.47 7.61\n", {"-f", "k"},
+       " => Error reading the six cell parameters of CELL in k.ocf"},
+      {"bad number", base + "DFWH x\n", {"-f", "k"}, " => Error reading the value of DFWH in k.ocf"},
+      {"empty code", "", {"-f"}, " => Error in the arguments, the name of the OCF file is empty!"},
+      {"missing keyword file", "", {"-f", "nothing"}, " => Error opening the file: nothing.ocf"},
+      {"unknown system", "", {"pnma", "x"}, " => Unknown crystal system: X"},
+      {"missing reflection file", "", {"nothing", "o"}, " => Error opening the file: nothing.hkl"},
+      {"maxint 0", "", {"zero", "o"}, " => No reflection of zero.hkl has a positive intensity"},
+      {"more than 5000", "", {"many", "o"}, " => More than 5000 reflections within the angular limit in many.hkl"},
+      {"too few reflections", "", {"few", "o"}, "  => Too few reflections! "},
+      {"too few good reflections", "", {"pnma", "o", "y", "80", "40"}, "  => Too few GOOD reflections!  "},
+      {"wavelength 0", "", {"pnma", "o"}, " => The wavelength must be positive to order the groups"},
+  };
+  for (const row& r : rows) {
+    if (!r.keys.empty()) std::ofstream("k.ocf") << r.keys;
+    EXPECT_EQ(run(r.args, "y\n0\n5 6 7\n"), 1) << r.what;
+    EXPECT_NE(screen.find(r.message), std::string::npos) << r.what << "\n" << screen;
+    EXPECT_FALSE(fs::exists("pnma.ocf")) << r.what;
+  }
+  // A code right after FILE keeps its first character.
+  std::ofstream("k.ocf") << "FILEpnma\nSYST O\nANGM 80\nLAMB 1.5406\nCELL 5.47 7.61 5.38 90 90 90\n";
+  EXPECT_EQ(run({"-f", "k"}), 0) << screen;
+  EXPECT_TRUE(fs::exists("pnma.spg"));
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part");
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The molecule converter end to end: its file names, its dialogue, the
+// refusals and skipped molecules with their messages, the two-molecule file
+// whose blocks the engine's control-file reader reads back and places where
+// the crystal file has the atoms, and the frame and Cartesian coordinates of a
+// triclinic molecule against gemmi (tests/data/tools/zettrin, written by
+// scripts/gen_zettrin_fixture.py).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/fcal1.h"
+#include "engine/zvrgb.h"
+#include "tests/tools/zettrin_support.h"
+#include "tests/engine/test_pcr_phase_support.h"
+#include "tests/engine/test_rigid_support.h"
+#include "tools/zettrin/mol_param.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools_test::lines_of;
+using tools_test::numbers_of;
+using tools_test::slurp;
+namespace mp = zettrin::mol_param;
+namespace un = crystlib::units;
+namespace tp = engine::tessival_params;
+namespace rb = engine::rigid_body;
+
+fs::path data(const std::string& name) { return fs::path(TEST_DATA_DIR) / "tools" / "zettrin" / name; }
+
+
+// A run in a scratch directory of its own, with the screen (and the keyboard,
+// when answers are given) on files there.
+class Zettrin : public tools_test::console_run {
+ protected:
+  int run(const std::vector<std::string>& args, const std::string* answers = nullptr) {
+    return run_program(zettrin::mol_param::run, args, answers ? *answers : std::string());
+  }
+  void copy(const std::string& name, const std::string& as) { fs::copy_file(data(name), dir_ / as); }
+};
+
+TEST(ZettrinNames, InputAndOutputNamesFromTheArguments) {
+  struct row {
+    std::vector<std::string> args;
+    const char* in;
+    const char* out;
+    bool err;
+  };
+  const row rows[] = {
+      {{"mol"}, "mol.ocf", "mol.tpcr", false},
+      {{"mol.dat"}, "mol.dat", "mol.tpcr", false},
+      {{"mol", "out.txt"}, "mol.ocf", "out.tpcr", false},
+      {{"mol", "out"}, "mol.ocf", "out.tpcr", false},
+      // The "." tests look at the whole name, directories included.
+      {{"d.v/mol"}, "d.v/mol", "d.tpcr", false},
+      {{"X.tpcr", "X.tpcr"}, "X.tpcr", "X.tpcr", false},
+      {{"a", "b", "c"}, "", "", true},
+      {{"  "}, "", "", true},
+  };
+  for (const row& r : rows) {
+    mp::getinfo_command(r.args);
+    EXPECT_EQ(mp::err_command, r.err) << r.args[0];
+    if (r.err) continue;
+    EXPECT_EQ(mp::infile, r.in) << r.args[0];
+    EXPECT_EQ(mp::outfile, r.out) << r.args[0];
+  }
+}
+
+TEST_F(Zettrin, DialogueAsksBothNamesBeforeLookingAtThem) {
+  copy("two_molecules.ocf", "two.ocf");
+  std::string answers = "two\n\n";
+  ASSERT_EQ(run({}, &answers), 0) << screen;
+  EXPECT_EQ(screen.rfind(" =>  Input Data File (.ocf ):  => Output Data File (.tpcr): ", 0), 0u) << screen;
+  EXPECT_TRUE(fs::exists("two.tpcr"));
+  // An empty first answer still leads to the second question, then to the stop.
+  answers = "\nout\n";
+  EXPECT_EQ(run({}, &answers), 1);
+  EXPECT_NE(screen.find(" => Output Data File (.tpcr): "), std::string::npos);
+  EXPECT_NE(screen.find("  => No molecule is loaded!... program interrupted!"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists("out.tpcr"));
+}
+
+TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
+  copy("two_molecules.ocf", "X.tpcr");
+  const std::string before = slurp("X.tpcr");
+  EXPECT_EQ(run({"X.tpcr", "X.tpcr"}), 1);
+  EXPECT_NE(screen.find(" => The output file would replace the input file: X.tpcr"), std::string::npos) << screen;
+  EXPECT_EQ(slurp("X.tpcr"), before);
+
+  EXPECT_EQ(run({"missing"}), 1);
+  EXPECT_NE(screen.find(" => Error opening the file: missing.ocf"), std::string::npos) << screen;
+
+  // A crystal file without molecules: the earlier output stays, no temporary is left.
+  std::ofstream("empty.ocf") << "CELL 5 5 5 90 90 90\n";
+  std::ofstream("empty.tpcr") << "old\n";
+  EXPECT_EQ(run({"empty"}), 1);
+  EXPECT_NE(screen.find("  => No molecule is loaded!... program interrupted!"), std::string::npos);
+  EXPECT_EQ(slurp("empty.tpcr"), "old\n");
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part");
+}
+
+TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
+  struct row {
+    const char* what;
+    std::string ocf;
+    const char* message;
+  };
+  const std::string atoms3 =
+      "A1 C 0.1 0.1 0.1\nA2 C 0.2 0.1 0.1\nA3 C 0.1 0.2 0.1\n";
+  const row rows[] = {
+      {"frame without a cell", "MOLE 3 m F\n" + atoms3 + "XYZ_Frame 0.2 0.1 0.1 0.1 0.2 0.1 0.1 0.1 0.1\n",
+       " => Molecule #1 has an XYZ_Frame line but no cell was given: it is skipped"},
+      {"collinear frame", "CELL 5 6 7 90 90 90\nMOLE 3 m F\n" + atoms3 + "XYZ_Frame 0.3 0.1 0.1 0.2 0.1 0.1 0.1 0.1 0.1\n",
+       " => Molecule #1 skipped: the three points of its XYZ_Frame line coincide or lie on one line"},
+      {"Cartesian molecule without frame in a cell", "CELL 5 6 7 90 90 90\nMOLE 3 m C\n" + atoms3,
+       " => Molecule #1 skipped: Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"},
+      {"Z-matrix of two atoms without cell", "MOLE 2 m Z\nA1 C 0 0 0\nA2 C 1.5 0 0 1 0 0\nMOLE 3 m F\n" + atoms3,
+       " => Molecule #2 skipped: Error in Zmatrix_to_Spherical"},
+  };
+  for (const row& r : rows) {
+    std::ofstream("bad.ocf") << r.ocf;
+    EXPECT_EQ(run({"bad"}), 0) << r.what;
+    EXPECT_NE(screen.find(r.message), std::string::npos) << r.what << "\n" << screen;
+    const std::string out = slurp("bad.tpcr");
+    // Nothing of a skipped molecule is listed or written as a block.
+    EXPECT_EQ(out.find(" => OUTPUT MOLECULE #"), std::string::npos) << r.what;
+    EXPECT_EQ(out.find("!Atom Typ"), std::string::npos) << r.what;
+  }
+}
+
+TEST_F(Zettrin, TenMoleculesAreReadAndAnEleventhIsLeftOut) {
+  std::string ocf = "CELL 5 6 7 90 90 90\n";
+  for (int k = 1; k <= 11; ++k)
+    ocf += "MOLE 3 m" + std::to_string(k) + " F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n";
+  std::ofstream("many.ocf") << ocf;
+  ASSERT_EQ(run({"many"}), 0) << screen;
+  EXPECT_NE(screen.find(" => Number of molecules read: 10"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("        Name of molecule #10: m10"), std::string::npos);
+  EXPECT_EQ(screen.find("m11"), std::string::npos);
+}
+
+// The lines after the second comment line of block b (1 spherical, 2
+// Cartesian, 3 Z-matrix) of molecule m, up to the next empty line.
+std::vector<std::string> block_lines(const std::vector<std::string>& out, int m, int b) {
+  std::vector<std::string> v;
+  int mol = 0, blk = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].rfind(" => OUTPUT MOLECULE #", 0) == 0) ++mol, blk = 0;
+    if (out[i].rfind("!Atom Typ", 0) == 0 && mol == m && ++blk == b) {
+      for (std::size_t j = i + 2; j < out.size() && !out[j].empty(); ++j) v.push_back(out[j]);
+      return v;
+    }
+  }
+  return v;
+}
+
+TEST_F(Zettrin, TwoFramedMoleculesGiveBlocksTheEngineReadsAndPlacesBack) {
+  copy("two_molecules.ocf", "two.ocf");
+  ASSERT_EQ(run({"two"}), 0) << screen;
+  EXPECT_NE(screen.find(" => Number of molecules read:  2"), std::string::npos);
+  EXPECT_NE(screen.find("        Name of molecule # 2: Ammonia"), std::string::npos);
+  EXPECT_NE(screen.find(" => Program finished ... see output file: two.tpcr"), std::string::npos);
+  const auto out = lines_of(slurp("two.tpcr"));
+  const std::string pcr = slurp(fs::path(TEST_DATA_DIR) / "engine" / "rigid_job" / "rigid_z.pcr");
+
+  // Line A and line C of every atom are 86 columns wide.
+  for (int m = 1; m <= 2; ++m)
+    for (int b = 1; b <= 3; ++b) {
+      const auto v = block_lines(out, m, b);
+      ASSERT_EQ(v.size(), m == 1 ? 20u : 16u) << m << " " << b;
+      EXPECT_EQ(v[0].size(), 86u) << v[0];
+      EXPECT_EQ(v[2].size(), 86u) << v[2];
+      for (std::size_t a = 4; a < v.size(); a += 4) EXPECT_EQ(v[a].size(), 86u) << v[a];
+    }
+
+  rigid_test::model_guard guard;
+  un::open_unit(8, "job.sum", "replace");
+  engine::tessival_inout::FILENAM = "job";
+  const int kinds[3] = {0, 1, 3};
+  for (int m = 1; m <= 2; ++m)
+    for (int b = 1; b <= 3; ++b) {
+      SCOPED_TRACE("molecule " + std::to_string(m) + ", block " + std::to_string(b));
+      const auto v = block_lines(out, m, b);
+      const int n = static_cast<int>(v.size() / 4);
+      // The control file of the BaSO4 job with the block as its only atoms.
+      std::string text = pcr_phase_test::replaced(pcr, "\n   6   0   0 0.0", "\n" + std::string(3, ' ') +
+                                                                            std::to_string(n) + "   0   0 0.0");
+      const std::size_t from = text.find("\nBa   BA");
+      const std::size_t to = text.find("\n!-------> Profile");
+      ASSERT_NE(from, std::string::npos);
+      std::string atoms;
+      for (const auto& l : v) atoms += "\n" + l;
+      text.replace(from, to - from, atoms);
+      std::ofstream("blk.pcr") << text;
+      ASSERT_EQ(pcr_phase_test::read_file(dir_ / "blk.pcr"), 0) << pcr_phase_test::messages();
+      ASSERT_EQ(tp::NATOM(1), n);
+
+      // The run holds the angles in radians from its first listing on.
+      const float d2r = static_cast<float>(M_PI / 180.0);
+      for (int j : {7, 8, 15}) tp::XL(1, j) *= d2r;
+      for (int i = 1; i <= n; ++i)
+        if (kinds[b - 1] != 1) tp::XL(i, 10) *= d2r, tp::XL(i, 11) *= d2r;
+      rigid_test::set_phase(1, 7.655f, 9.256f, 6.026f, 90.0f, 104.05f, 90.0f);
+      engine::fcal1::ICYCLE = rb::irun_rgb = 1;
+      rb::first_ph(1) = 0;
+      rb::first(1, 1, n, 0);
+      rb::init_rgb(1);
+      const auto& cr = tp::cellp(1).Cr_Orth_cel;
+      for (int i = 1; i <= n; ++i) {
+        const std::string& a = v[static_cast<std::size_t>(4 * (i - 1))];
+        EXPECT_EQ(tp::IMAGR(i), kinds[b - 1]);
+        // Where the atom stands in the crystal: the x, y, z columns of its line.
+        const auto x = numbers_of(a.substr(11, 27));
+        ASSERT_EQ(x.size(), 3u) << a;
+        const crystlib::vec3f d{tp::XL(i, 1) - static_cast<float>(x[0]), tp::XL(i, 2) - static_cast<float>(x[1]),
+                                tp::XL(i, 3) - static_cast<float>(x[2])};
+        const crystlib::vec3f dc = crystlib::matmul(cr, d);
+        // yc and zc of the Cartesian block carry three decimals.
+        EXPECT_LT(std::sqrt(dc(1) * dc(1) + dc(2) * dc(2) + dc(3) * dc(3)), b == 2 ? 8.0e-4 : 1.0e-4) << a;
+      }
+    }
+  un::close_unit(8);
+  // The sulfate's columns are the crystal file's own positions.
+  const auto s = block_lines(out, 1, 2);
+  EXPECT_EQ(s[4].substr(0, 38), "SO2  O       0.25931  0.56754  0.15534");
+  EXPECT_EQ(s[16].substr(0, 38), "SO5  O       0.34362  0.33341  0.32150");
+}
+
+TEST_F(Zettrin, TriclinicFrameAndCartesianCoordinatesAsGemmiGives) {
+  copy("triclinic.ocf", "tri.ocf");
+  ASSERT_EQ(run({"tri"}), 0) << screen;
+  const auto out = lines_of(slurp("tri.tpcr"));
+  std::vector<std::vector<double>> orth, frame;
+  std::map<std::string, std::vector<double>> cart;
+  for (const auto& l : lines_of(slurp(data("triclinic_gemmi.txt")))) {
+    std::istringstream w(l);
+    std::string key;
+    w >> key;
+    if (key == "orth") orth.push_back(numbers_of(l.substr(5)));
+    if (key == "frame") frame.push_back(numbers_of(l.substr(6)));
+    if (key == "cart") {
+      std::string label;
+      w >> label;
+      cart[label] = numbers_of(l.substr(6 + label.size()));
+    }
+  }
+  ASSERT_EQ(orth.size(), 3u);
+  std::size_t head = 0;
+  while (head < out.size() && out[head].rfind(" => Euler Matrix (get_euler_from_fract)", 0) != 0) ++head;
+  ASSERT_LT(head + 3, out.size());
+  EXPECT_EQ(out[head].size(), 118u);
+  for (int r = 0; r < 3; ++r) {
+    const std::string& row = out[head + 1 + static_cast<std::size_t>(r)];
+    ASSERT_EQ(row.size(), 120u);
+    const auto f = numbers_of(row.substr(10, 30));
+    const auto o = numbers_of(row.substr(90, 30));
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(f[c], frame[r][c], 6e-6) << r << c;
+      EXPECT_NEAR(o[c], orth[r][c], 6e-6) << r << c;
+    }
+  }
+  // The Cartesian block: xc as F9.5, yc and zc as F9.3.
+  const auto v = block_lines(out, 1, 2);
+  ASSERT_EQ(v.size(), 20u);
+  for (std::size_t a = 0; a < v.size(); a += 4) {
+    const std::string label = v[a].substr(0, 4).substr(0, v[a].find(' '));
+    const auto c = numbers_of(v[a + 2].substr(0, 29));
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_NEAR(c[0], cart.at(label)[0], 2e-5) << label;
+    EXPECT_NEAR(c[1], cart.at(label)[1], 6e-4) << label;
+    EXPECT_NEAR(c[2], cart.at(label)[2], 6e-4) << label;
+  }
+}
+
+TEST_F(Zettrin, FramelessMoleculeIsListedWithoutHeaderOrBlock) {
+  // The sulfate with its frame, then again without one.
+  const std::string full = slurp(data("two_molecules.ocf"));
+  const std::size_t mole = full.find("MOLE 5"), frame = full.find("XYZ_Frame");
+  const std::string ocf = full.substr(0, full.find("MOLE 4")) + full.substr(mole, frame - mole);
+  std::ofstream("t.ocf") << ocf;
+  ASSERT_EQ(run({"t"}), 0) << screen;
+  EXPECT_NE(screen.find(" => No XYZ_Frame instruction has been given for molecule #           2"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(" => Transformation to Z-matrix of molecule #           2"), std::string::npos);
+  const std::string out = slurp("t.tpcr");
+  EXPECT_NE(out.find(" => OUTPUT MOLECULE # 1"), std::string::npos);
+  EXPECT_EQ(out.find(" => OUTPUT MOLECULE # 2"), std::string::npos);
+  EXPECT_EQ(out.find(" => INPUT MOLECULE # 2"), std::string::npos);
+  // Three listings of the second molecule: fractional copy, Cartesian, Z-matrix.
+  const std::size_t after = out.rfind("KIND");
+  ASSERT_NE(after, std::string::npos);
+  const std::string tail = out.substr(after);
+  EXPECT_NE(tail.find("Type of Molecular description: FRACTIONAL COORDINATES"), std::string::npos);
+  EXPECT_NE(tail.find("Type of Molecular description: CARTESIAN COORDINATES"), std::string::npos);
+  EXPECT_NE(tail.find("Type of Molecular description: Z-MATRIX"), std::string::npos);
+  EXPECT_EQ(tail.find("!Atom Typ"), std::string::npos);
+}
+
+}  // namespace

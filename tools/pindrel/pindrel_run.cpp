@@ -1,0 +1,275 @@
+// The space-group candidate search: its settings from a keyword file, the
+// arguments or a dialogue, the reflection file, the settings file written at
+// the end, and the run as a whole.
+#include <filesystem>
+#include <string_view>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/units.h"
+#include "tools/pindrel/pindrel.h"
+#include "tools/pindrel/pindrel_io.h"
+
+namespace pindrel {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace su = crystlib::string_utilities;
+using crystlib::rtrim;
+using crystlib::trim;
+
+void say(std::string_view text) { un::write_record(un::stdout_unit, text); }
+void say_free(ff::out_list items) { ff::write_unit(un::stdout_unit, "*", items); }
+
+std::string answer_line() {
+  std::string a;
+  if (un::read_record(un::stdin_unit, a) != un::iostat_ok) a.clear();
+  return a;
+}
+
+void init_state() {
+  filehkl.clear();
+  csystem.clear();
+  cent.clear();
+  check_cent = true;
+  angmax = dfw = threshold = lambda = 0.0f;
+  cell = ang = vec3f{};
+  filegiven = lamb_given = cell_line_given = false;
+  keyfile.clear();
+  title.clear();
+  nhkl = ngood = 0;
+  maxint = 0.0f;
+  for (int i = 1; i <= max_ref; ++i) good(i) = 0;
+  n_group = 0;
+  maxx = 0;
+}
+
+namespace {
+
+// The first character of a text, blank when it is empty.
+std::string first_char(std::string_view s) { return s.empty() ? std::string(" ") : std::string(1, s[0]); }
+
+// One number from a text in free format; false (with a message naming what
+// was read) when there is none.
+bool number_from(std::string_view text, float& v, std::string_view what) {
+  if (ff::read(text, "*", {v})) return true;
+  say(" => Error reading " + std::string(what) + ": " + rtrim(text));
+  return false;
+}
+
+bool read_keyword_file(const std::string& code) {
+  keyfile = rtrim(code) + ".ocf";
+  if (un::open_unit(lun_ocf, keyfile, "old", "rewind", "read") != 0) {
+    say(" => Error opening the file: " + keyfile);
+    return false;
+  }
+  filehkl.clear();
+  csystem = "M";
+  cent = "y";
+  angmax = 40.0f;
+  dfw = 1.5f;
+  threshold = 3.0f;
+  std::string raw;
+  bool ok = true;
+  while (ok && un::read_record(lun_ocf, raw) == un::iostat_ok) {
+    const std::string line = crystlib::pad(raw, 80);
+    const std::string key = su::u_case(line.substr(0, 4));
+    const std::string value = line.substr(4);
+    const std::string what = "the value of " + key + " in " + keyfile;
+    if (key == "FILE") {
+      // The code may start right after the keyword or after blanks.
+      filehkl = crystlib::cut(trim(value), 256);
+    } else if (key == "SYST" || key == "CENT") {
+      const std::string v = trim(value);
+      (key == "SYST" ? csystem : cent) = first_char(v);
+    } else if (key == "ANGM") {
+      ok = number_from(value, angmax, what);
+    } else if (key == "DFWH") {
+      ok = number_from(value, dfw, what);
+    } else if (key == "THRE") {
+      ok = number_from(value, threshold, what);
+    } else if (key == "LAMB") {
+      ok = number_from(value, lambda, what);
+      lamb_given = ok;
+    } else if (key == "CELL") {
+      ok = static_cast<bool>(ff::read(value, "*", {std::span<float>(cell.a), std::span<float>(ang.a)}));
+      if (!ok) say(" => Error reading the six cell parameters of CELL in " + keyfile + ": " + rtrim(value));
+      cell_line_given = ok;
+    }
+  }
+  un::close_unit(lun_ocf);
+  if (!ok) return false;
+  filegiven = true;
+  // The figure of merit of a keyword run needs both.
+  if (!lamb_given || !(lambda > 0.0f)) {
+    say(" => The keyword file " + keyfile + " gives no positive wavelength (LAMB line)");
+    return false;
+  }
+  if (!cell_line_given) {
+    say(" => The keyword file " + keyfile + " gives no cell (CELL line with a, b, c, alpha, beta, gamma)");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool settings_from_command(const std::vector<std::string>& all) {
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < all.size() && i < 6; ++i) args.push_back(rtrim(crystlib::pad(all[i], 20)));
+  auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
+
+  if (!args.empty() && args[0].compare(0, 2, "-f") == 0) {
+    if (trim(arg(1)).empty()) {
+      say(" => Error in the arguments, the name of the OCF file is empty!");
+      return false;
+    }
+    return read_keyword_file(arg(1));
+  }
+  if (!args.empty()) {
+    filehkl = trim(arg(0));
+    csystem = first_char(arg(1));
+    cent = first_char(arg(2));
+    angmax = 180.0f;
+    dfw = 3.0f;
+    threshold = 3.0f;
+    if (!trim(arg(3)).empty() && !number_from(arg(3), angmax, "the maximum angle")) return false;
+    if (!trim(arg(4)).empty() && !number_from(arg(4), dfw, "the number of FWHMs")) return false;
+    if (!trim(arg(5)).empty() && !number_from(arg(5), threshold, "the threshold")) return false;
+    return true;
+  }
+
+  say_free({" => Please enter the code of the hkl-file: "});
+  {
+    std::string code;
+    const std::string a = answer_line();
+    if (!ff::read(a, "*", {code})) code.clear();
+    filehkl = crystlib::cut(code, 256);
+  }
+  say_free({" => Please enter the crystallographic system (M,O,T,R,H,C): "});
+  csystem = first_char(answer_line());
+  say_free({" => Check centred lattices? (y=<cr>/n): "});
+  cent = first_char(answer_line());
+  say_free({" => Please enter the maximum value of the Scattering angle (2theta): "});
+  if (!number_from(answer_line(), angmax, "the maximum angle")) return false;
+  say_free({" => Minimum FWHM distance between adjacent reflections (e.g.:1,2...): "});
+  if (!number_from(answer_line(), dfw, "the number of FWHMs")) return false;
+  say_free({" => % of the maximum intensity to consider observed reflections (e.g.: 1): "});
+  if (!number_from(answer_line(), threshold, "the threshold")) return false;
+  return true;
+}
+
+bool check_settings() {
+  if (csystem == " " || csystem.empty()) {
+    say(" => No crystal system given (M, O, T, R, H or C)");
+    return false;
+  }
+  csystem = su::u_case(csystem);
+  if (std::string_view("MOTRHC").find(csystem[0]) == std::string_view::npos) {
+    say(" => Unknown crystal system: " + csystem + " (M, O, T, R, H or C)");
+    return false;
+  }
+  if (cent.empty() || cent == " ") cent = "Y";
+  cent = su::u_case(cent);
+  if (cent != "Y" && cent != "N") cent = "Y";
+  check_cent = cent != "N";
+  return true;
+}
+
+bool read_reflections() {
+  const std::string name = rtrim(filehkl) + ".hkl";
+  if (un::open_unit(lun_hkl, name, "old", "rewind", "read") != 0) {
+    say(" => Error opening the file: " + name);
+    return false;
+  }
+  if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
+    say(" => Error creating the listing: " + rtrim(filehkl) + ".spg");
+    un::close_unit(lun_hkl);
+    return false;
+  }
+  std::string line;
+  int n = 0;
+  if (un::read_record(lun_hkl, line) == un::iostat_ok) title = crystlib::cut(line, 80);
+  if (un::read_record(lun_hkl, line) != un::iostat_ok || !ff::read(line, "*", {n})) {
+    say(" => Error reading the number of reflections in the file: " + name);
+    un::close_unit(lun_hkl);
+    return false;
+  }
+  maxint = 0.0f;
+  nhkl = 0;
+  for (int i = 1; i <= n; ++i) {
+    vec3i h{};
+    int unused = 0;
+    float in = 0, sg = 0, tt = 0, fw = 0;
+    if (un::read_record(lun_hkl, line) != un::iostat_ok ||
+        !ff::read(line, "*", {std::span<int>(h.a), unused, in, sg, tt, fw}))
+      break;
+    if (in > maxint) maxint = in;
+    if (tt > angmax + dfw * fw) break;
+    if (i > max_ref) {
+      say(ff::write("(a,i5,a)", {" => More than", max_ref, " reflections within the angular limit in " + name}));
+      un::close_unit(lun_hkl);
+      return false;
+    }
+    hkl(i) = h;
+    Intensity(i) = in;
+    sigma(i) = sg;
+    bragg(i) = tt;
+    fwhm(i) = fw;
+    nhkl = i;
+  }
+  un::close_unit(lun_hkl);
+  if (nhkl < 3) {
+    say_free({" => Too few reflections! "});
+    return false;
+  }
+  if (!(maxint > 0.0f)) {
+    say(" => No reflection of " + name + " has a positive intensity: none can be observed");
+    return false;
+  }
+  return true;
+}
+
+bool write_settings_file() {
+  std::string name = rtrim(filehkl) + ".ocf";
+  // The keyword file the run started from keeps its own lines and comments.
+  const bool beside = filegiven && un::same_file(name, keyfile);
+  if (beside) {
+    const std::filesystem::path k(un::native_path(keyfile));
+    name = (k.parent_path() / (k.stem().string() + "_new.ocf")).string();
+  }
+  const float thre = 100.0f * threshold / maxint;
+  const std::vector<std::string> lines = {
+      "FILE " + rtrim(filehkl),
+      "SYST " + csystem,
+      "CENT " + cent,
+      ff::write("(a,f8.2)", {"ANGM ", angmax}),
+      ff::write("(a,f8.2)", {"DFWH ", dfw}),
+      ff::write("(a,f8.2)", {"THRE ", thre}),
+      ff::write("(a,f8.5)", {"LAMB ", lambda}),
+      ff::write("(a,3f9.5,3f9.3)", {"CELL ", std::span<const float>(cell.a), std::span<const float>(ang.a)}),
+  };
+  if (un::write_file_replacing(name, lines) != 0) {
+    say(" => Error writing the settings file: " + name);
+    return false;
+  }
+  if (beside) say(" => The settings of the run are in the file: " + name);
+  return true;
+}
+
+int run(const std::vector<std::string>& args) {
+  init_state();
+  int status = 1;
+  if (settings_from_command(args) && check_settings() && read_reflections() && candidates() && figure_of_merit() &&
+      write_settings_file())
+    status = 0;
+  if (un::is_connected(lun_hkl)) un::close_unit(lun_hkl);
+  if (un::is_connected(lun_spg) && un::commit_unit_staged(lun_spg) != 0) {
+    say(" => Error writing the listing: " + rtrim(filehkl) + ".spg");
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace pindrel

@@ -1,0 +1,354 @@
+// The molecule converter: command line and files, reading of the molecules,
+// frames and cell, the conversion of every molecule and the main sequence.
+#include "tools/zettrin/mol_param.h"
+
+#include <string_view>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_geom_calc.h"
+#include "crystlib/units.h"
+
+namespace zettrin::mol_param {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace mc = crystlib::molecular_crystals;
+namespace ct = crystlib::crystal_types;
+namespace gc = crystlib::geom_calculations;
+using crystlib::mat3f;
+using crystlib::rtrim;
+using crystlib::trim;
+
+namespace {
+
+constexpr int screen = un::stdout_unit;
+
+void say(std::string_view text) { un::write_record(screen, text); }
+// A screen line in free format: one extra blank in front.
+void say_free(std::string_view text) { ff::write_unit(screen, "*", {text}); }
+void say_free(std::string_view text, int k) { ff::write_unit(screen, "*", {text, k}); }
+void put(std::string_view text) { un::write_record(lun_out, text); }
+
+std::string left_adjusted(std::string_view line) {
+  std::string s = crystlib::cut(line, len_line);
+  const std::size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+std::string ask(std::string_view question) {
+  un::write_partial(screen, question);
+  un::flush_unit(screen);
+  std::string answer;
+  if (un::read_record(un::stdin_unit, answer) != un::iostat_ok) answer.clear();
+  return trim(answer);
+}
+
+}  // namespace
+
+void init_state() {
+  err_command = false;
+  infile.clear();
+  outfile.clear();
+  for (int k = 1; k <= max_mol; ++k) {
+    mc::init_molecule(molecules(k));
+    frame_given(k) = false;
+    frame_p1(k) = frame_p2(k) = frame_p3(k) = vec3f{};
+  }
+  n_mol = 0;
+  cell_given = false;
+  cell_lengths = cell_angles = vec3f{};
+  cell = ct::Cell_Type{};
+  for (mol_model_type* m : {&molF, &molc, &moln, &molz}) mc::init_molecule(*m);
+}
+
+// ---------------------------------------------------------------- command line
+
+void getinfo_command(const std::vector<std::string>& args) {
+  err_command = false;
+  infile.clear();
+  outfile.clear();
+  switch (args.size()) {
+    case 0:
+      // Both questions are asked before either answer is looked at.
+      infile = ask(" =>  Input Data File (.ocf ): ");
+      outfile = ask(" => Output Data File (.tpcr): ");
+      break;
+    case 1: infile = trim(args[0]); break;
+    case 2:
+      infile = trim(args[0]);
+      outfile = trim(args[1]);
+      break;
+    default: err_command = true; return;
+  }
+  if (infile.empty()) {
+    err_command = true;
+    return;
+  }
+  if (infile.find('.') == std::string::npos) infile += ".ocf";
+  if (outfile.empty()) outfile = infile;
+  const std::size_t dot = outfile.rfind('.');
+  outfile = dot == std::string::npos ? outfile + ".tpcr" : outfile.substr(0, dot + 1) + "tpcr";
+  infile = crystlib::cut(infile, len_name);
+  outfile = crystlib::cut(outfile, len_name);
+}
+
+// ---------------------------------------------------------------- files
+
+bool load_data() {
+  if (un::same_file(infile, outfile)) {
+    say(" => The output file would replace the input file: " + outfile);
+    return false;
+  }
+  if (un::open_unit(lun_in, infile, "old", "rewind", "read") != 0) {
+    say(" => Error opening the file: " + infile);
+    return false;
+  }
+  if (un::open_unit_staged(lun_out, outfile) != 0) {
+    say(" => Error creating the output file: " + outfile);
+    un::close_unit(lun_in);
+    return false;
+  }
+
+  // Molecules, each with the first XYZ_Frame line that follows its block.
+  n_mol = 0;
+  std::string line;
+  while (true) {
+    if (++n_mol > max_mol) {
+      n_mol = max_mol;
+      break;
+    }
+    mc::read_molecule_in_file(lun_in, molecules(n_mol));
+    if (mc::Err_Molec) {
+      // The end of the file ends the list quietly; a block that cannot be
+      // read is named, and it and everything after it are left out.
+      if (rtrim(mc::Err_Mess_Molec) != "Molecule not found in file!")
+        say(" => Molecule #" + std::to_string(n_mol) + " not read: " + rtrim(mc::Err_Mess_Molec));
+      mc::init_molecule(molecules(n_mol));
+      --n_mol;
+      break;
+    }
+    while (un::read_record(lun_in, line) == un::iostat_ok) {
+      const std::string l = left_adjusted(line);
+      if (l.compare(0, 9, "XYZ_Frame") == 0) {
+        crystlib::fvec<float, 9> p{};
+        if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) continue;
+        frame_p1(n_mol) = vec3f{p(1), p(2), p(3)};
+        frame_p2(n_mol) = vec3f{p(4), p(5), p(6)};
+        frame_p3(n_mol) = vec3f{p(7), p(8), p(9)};
+        frame_given(n_mol) = true;
+        break;
+      }
+      if (l.compare(0, 4, "MOLE") == 0) {
+        un::backspace_unit(lun_in);
+        break;
+      }
+    }
+  }
+
+  // Cell: the last cell line that can be read and that the library accepts.
+  un::rewind_unit(lun_in);
+  mc::init_err_molec();
+  while (un::read_record(lun_in, line) == un::iostat_ok) {
+    const std::string l = left_adjusted(line);
+    if (l.compare(0, 3, "CEL") != 0 && l.compare(0, 3, "cel") != 0) continue;
+    vec3f a{}, b{};
+    if (l.size() <= 4 || !ff::read(l.substr(4), "*", {std::span<float>(a.a), std::span<float>(b.a)})) continue;
+    cell_lengths = a;
+    cell_angles = b;
+    ct::set_crystal_cell(cell_lengths, cell_angles, cell, "A");
+    if (ct::Err_Crys) break;
+    cell_given = true;
+  }
+  un::close_unit(lun_in);
+  return true;
+}
+
+void close_files(bool commit) {
+  if (un::is_connected(lun_in)) un::close_unit(lun_in);
+  if (!un::is_connected(lun_out)) return;
+  if (!commit) return un::discard_unit_staged(lun_out);
+  if (un::commit_unit_staged(lun_out) != 0) say(" => Error writing the output file: " + outfile);
+}
+
+// ---------------------------------------------------------------- conversion
+
+namespace {
+
+// Runs the conversions of one molecule; false, with the library's message on
+// the screen, at the first that fails (its target then holds no atoms, and
+// nothing of the molecule is listed or written).
+template <class... Steps>
+bool convert(int k, Steps&&... steps) {
+  mc::init_err_molec();
+  bool ok = true;
+  auto one = [&](auto&& step) {
+    if (!ok) return;
+    step();
+    if (mc::Err_Molec) ok = false;
+  };
+  (one(steps), ...);
+  if (!ok) {
+    say(" => Molecule #" + std::to_string(k) + " skipped: " + rtrim(mc::Err_Mess_Molec));
+    mc::init_err_molec();
+  }
+  return ok;
+}
+
+// target becomes a copy of source (after a reset for its atom count).
+void copy_molecule(const mol_model_type& source, mol_model_type& target) {
+  mc::init_molecule(target, source.NumAtoms);
+  target = source;
+}
+
+void write_frame_block(int k, const mat3f& frame) {
+  put("");
+  put(ff::write("(a,i2)", {" => INPUT MOLECULE #", k}));
+  put("  Conversion of Fractional coordinates to internal coordinates given P1,P2,P3");
+  put("  z//P1-P3, x within the plane (P1-P3,P2-P3), y completes the direct frame ");
+  put("");
+  put(crystlib::pad(" => Euler Matrix (get_euler_from_fract)", 61) + "Input Points" + std::string(22, ' ') +
+      "Fractional to Cartesian");
+  const vec3f* points[3] = {&frame_p1(k), &frame_p2(k), &frame_p3(k)};
+  for (int r = 1; r <= 3; ++r) {
+    const vec3f& p = *points[r - 1];
+    put(ff::write("(3(10x,3f10.5))", {frame(r, 1), frame(r, 2), frame(r, 3), p(1), p(2), p(3),
+                                       cell.Cr_Orth_cel(r, 1), cell.Cr_Orth_cel(r, 2), cell.Cr_Orth_cel(r, 3)}));
+  }
+}
+
+void frame_path(int k) {
+  mol_model_type& M = molecules(k);
+  if (!cell_given) {
+    say(" => Molecule #" + std::to_string(k) + " has an XYZ_Frame line but no cell was given: it is skipped");
+    return;
+  }
+  float phi = 0, theta = 0, chi = 0;
+  mat3f frame{};
+  gc::init_err_geom();
+  gc::get_euler_from_fract(frame_p1(k), frame_p2(k), frame_p3(k), cell.Cr_Orth_cel, phi, theta, chi, &frame, "D");
+  if (gc::err_geom) {
+    say(" => Molecule #" + std::to_string(k) +
+        " skipped: the three points of its XYZ_Frame line coincide or lie on one line");
+    gc::init_err_geom();
+    return;
+  }
+  write_frame_block(k, frame);
+
+  // The molecule is placed in its frame: origin at the third point, the
+  // frame's polar angles and their matrix. It is marked as placed in the
+  // crystal so that every conversion below expresses the atoms in that frame
+  // and the blocks put the molecule back where the crystal file has it.
+  M.Angles = vec3f{phi, theta, chi};
+  M.Centre = frame_p3(k);
+  M.OrientKind = "P";
+  mc::set_euler_matrix(M.OrientKind, phi, theta, chi, frame);
+  M.EulerMat = frame;
+  M.EulerSet = true;
+  M.InCrystal = true;
+  mc::write_molecule(M, lun_out);
+
+  bool ok = false;
+  switch (crystlib::char_at(M.CoorKind, 1)) {
+    case 'F':
+      copy_molecule(M, molF);
+      ok = convert(k, [&] { mc::fractional_to_spherical(M, cell, &moln); },
+                   [&] { mc::spherical_to_cartesian(moln, &molc); },
+                   [&] { mc::fractional_to_zmatrix(M, cell, &molz); });
+      break;
+    case 'C':
+      copy_molecule(M, molc);
+      ok = convert(k, [&] { mc::cartesian_to_spherical(M, &moln); },
+                   [&] { mc::cartesian_to_fractional(M, cell, &molF); },
+                   [&] { mc::cartesian_to_zmatrix(M, &molz, cell); });
+      break;
+    case 'S':
+      copy_molecule(M, moln);
+      ok = convert(k, [&] { mc::spherical_to_fractional(M, cell, &molF); },
+                   [&] { mc::spherical_to_cartesian(M, &molc); },
+                   [&] { mc::spherical_to_zmatrix(M, &molz, cell); });
+      break;
+    case 'Z':
+      copy_molecule(M, molz);
+      ok = convert(k, [&] { mc::zmatrix_to_spherical(M, &moln); },
+                   [&] { mc::zmatrix_to_fractional(M, cell, &molF); },
+                   [&] { mc::zmatrix_to_cartesian(M, &molc); });
+      break;
+    default: break;
+  }
+  if (!ok) return;
+  put("");
+  put(ff::write("(a,i2)", {" => OUTPUT MOLECULE #", k}));
+  for (const mol_model_type* m : {&moln, &molF, &molc, &molz}) mc::write_molecule(*m, lun_out);
+  write_tpcr();
+}
+
+void frameless_path(int k) {
+  mol_model_type& M = molecules(k);
+  say_free(" => No XYZ_Frame instruction has been given for molecule #", k);
+  if (cell_given) {
+    say_free(" => Transformation to Z-matrix of molecule #", k);
+    if (!convert(k, [&] { mc::fractional_to_cartesian(M, cell, &molc); },
+                 [&] { mc::fractional_to_zmatrix(M, cell, &molz); }))
+      return;
+    copy_molecule(M, molF);
+    for (const mol_model_type* m : {&molF, &molc, &molz}) mc::write_molecule(*m, lun_out);
+  } else {
+    say_free(" => Transformation from Z-matrix to cartesian of molecule #", k);
+    if (!convert(k, [&] { mc::zmatrix_to_spherical(M, &moln); }, [&] { mc::zmatrix_to_cartesian(M, &molc); }))
+      return;
+    copy_molecule(M, molz);
+    for (const mol_model_type* m : {&M, &moln, &molc}) mc::write_molecule(*m, lun_out);
+  }
+}
+
+}  // namespace
+
+void calculation() {
+  if (cell_given) ct::write_crystal_cell(cell, lun_out);
+  for (int k = 1; k <= n_mol; ++k) {
+    if (frame_given(k))
+      frame_path(k);
+    else
+      frameless_path(k);
+  }
+}
+
+// ---------------------------------------------------------------- main sequence
+
+int run(const std::vector<std::string>& args) {
+  init_state();
+  getinfo_command(args);
+  if (!err_command && !load_data()) {
+    close_files(false);
+    return 1;
+  }
+  if (n_mol == 0) {
+    say_free(" => No molecule is loaded!... program interrupted!");
+    // A crystal file without molecules leaves any earlier output in place.
+    close_files(false);
+    return 1;
+  }
+  if (!cell_given) say(" => No cell given! ... program interrupted!");
+
+  const std::string hyphens = "  " + std::string(70, '-');
+  const std::string banner[6] = {hyphens,
+                                 "  PROGRAM ZETTRIN: Conversion of molecules to rigid bodies for Tessival",
+                                 hyphens,
+                                 std::string(18, ' ') + "(Molecule converter of the suite, version: December 2004)",
+                                 std::string(18, ' '),
+                                 "  Information about the unit cell and reference frames: "};
+  for (const std::string& l : banner) put(l);
+  for (int i = 0; i < 5; ++i) say(banner[i]);
+  say(ff::write("(a,i2)", {" => Number of molecules read: ", n_mol}));
+  for (int k = 1; k <= n_mol; ++k) {
+    say(ff::write("(a,i2,a,a)", {"        Name of molecule #", k, ": ", rtrim(molecules(k).MolName)}));
+    say("        Type of coordinates : " + molecules(k).CoorKind);
+  }
+  calculation();
+  say(" => Program finished ... see output file: " + rtrim(outfile));
+  close_files(true);
+  return 0;
+}
+
+}  // namespace zettrin::mol_param

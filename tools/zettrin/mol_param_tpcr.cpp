@@ -1,0 +1,90 @@
+// The molecule converter's block writer: the current molecule as three
+// rigid-body blocks of the engine's control file (spherical, Cartesian and
+// Z-matrix internal coordinates), every refinement code written as zero.
+#include <string>
+#include <string_view>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/units.h"
+#include "tools/zettrin/mol_param.h"
+
+namespace zettrin::mol_param {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using ff::out_item;
+
+namespace {
+
+void put(std::string_view text) { un::write_record(lun_out, text); }
+
+// The atom of molF that carries the name of atom i of the block's record: the
+// same position unless a conversion renumbered the atoms (a Z-matrix whose
+// connectivity needed a new order), in which case the name finds it.
+int fractional_atom(const mol_model_type& rec, int i) {
+  if (i <= molF.NumAtoms && crystlib::eq_blank(molF.AtName(i), rec.AtName(i))) return i;
+  for (int j = 1; j <= molF.NumAtoms; ++j)
+    if (crystlib::eq_blank(molF.AtName(j), rec.AtName(i))) return j;
+  return i <= molF.NumAtoms ? i : 0;
+}
+
+struct block {
+  std::string_view heading;
+  std::string_view second_comment;
+  float p6;
+  int kind;
+  const mol_model_type* coords;  // internal coordinates, names, symbols
+  const mol_model_type* angles;  // theta and phi of the first atom's line
+  const mol_model_type* centre;  // centre and chi
+};
+
+void write_block(const block& b) {
+  const mol_model_type& R = *b.coords;
+  const int n = moln.NumAtoms;
+  put("");
+  put(b.heading);
+  put("");
+  put("!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
+  put(b.second_comment);
+  const float z = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    const int f = fractional_atom(R, i);
+    const float x = f ? molF.I_coor(1, f) : 0.0f, y = f ? molF.I_coor(2, f) : 0.0f,
+                zz = f ? molF.I_coor(3, f) : 0.0f;
+    const out_item name = out_item::text(R.AtName(i), 6), symb = out_item::text(R.AtSymb(i), 4);
+    if (i == 1) {
+      const float biso = f ? molF.biso(f) : R.biso(i), occ = f ? molF.occ(f) : R.occ(i);
+      put(ff::write("(a4,1x,a4,2x,6f9.5,2f9.3,i3)", {name, symb, x, y, zz, biso, occ, b.p6, b.angles->Angles(2),
+                                                    b.angles->Angles(1), 0}));
+      put(ff::write("(11x,8f9.2)", {z, z, z, z, z, z, z, z}));
+      put(ff::write("(2x,f9.5,2f9.3,3f9.5,2f9.3,2i6)",
+                    {R.I_coor(1, 1), R.I_coor(2, 1), R.I_coor(3, 1), b.centre->Centre(1), b.centre->Centre(2),
+                     b.centre->Centre(3), b.centre->Angles(3), z, 1, b.kind}));
+      put(ff::write("(2x,7f9.2)", {z, z, z, z, z, z, z}));
+    } else {
+      if (b.kind == 3)
+        put(ff::write("(a4,1x,a4,2x,5f9.5,8x,3i4,7x,i3)",
+                      {name, symb, x, y, zz, R.biso(i), R.occ(i), R.Conn(1, i), R.Conn(2, i), R.Conn(3, i), 0}));
+      else
+        put(ff::write("(a4,1x,a4,2x,5f9.5,20x,a,i3)", {name, symb, x, y, zz, R.biso(i), R.occ(i), " 0 0 0 ", 0}));
+      put(ff::write("(11x,5f9.2)", {z, z, z, z, z}));
+      put(ff::write("(2x,f9.5,2f9.3)", {R.I_coor(1, i), R.I_coor(2, i), R.I_coor(3, i)}));
+      put(ff::write("(2x,3f9.2)", {z, z, z}));
+    }
+  }
+}
+
+}  // namespace
+
+void write_tpcr() {
+  constexpr std::string_view comment_sc =
+      "!  r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND";
+  constexpr std::string_view comment_z =
+      "!   dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND";
+  write_block({" => Spherical internal coordinates r,the,phi", comment_sc, 1.0f, 0, &moln, &moln, &moln});
+  write_block({" => Cartesian internal coordinates xc,yc,zc", comment_sc, 1.0f, 1, &molc, &moln, &molc});
+  write_block(
+      {" => Z-matrix type: distance - bond angle - torsion angle", comment_z, 4.0f, 3, &molz, &molz, &molz});
+}
+
+}  // namespace zettrin::mol_param
