@@ -4,6 +4,7 @@
 // puts it; the screenshot of the drawable is not one colour.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,15 @@ using namespace platform::gl;
 using namespace winteracter;
 
 namespace {
+
+// Qt's runtime folder lives in the test's own scratch folder (mode 0700, as Qt wants it).
+const bool runtime_dir_set = [] {
+  const fs::path dir = test_temp_path("gl_runtime");
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", dir.string().c_str(), 1);
+  return true;
+}();
 
 GLuint scene_list() {
   const GLuint list = glGenLists(1);
