@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <filesystem>
 
 #include "crystlib/otl_string_util_text.h"
 #include "platform/kit/backends.h"
+#include "platform/kit/forms.h"
 #include "platform/os/os.h"
 
 namespace platform::kit {
@@ -92,6 +94,14 @@ std::string describe(const drawable& d, const draw_op& o) {
              (o.fill ? " centred" : "");
     case op::text_line: return "text_line " + text();
     case op::clear: return "clear " + col(o.arg);
+    case op::polygon: {
+      std::string r = o.fill ? "filled_polygon" : "polygon";
+      const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
+      for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2) r += " " + num(d.points[i]) + " " + num(d.points[i + 1]);
+      return r;
+    }
+    case op::clip:
+      return o.fill ? "clip " + num(o.a) + " " + num(o.b) + " " + num(o.c) + " " + num(o.d) : std::string("clip off");
   }
   return "?";
 }
@@ -253,11 +263,18 @@ void shutdown() {
   s.script.clear();
   s.log.clear();
   s.quit_requested = false;
+  s.posted.clear();
+  forms().clear();
 }
 
 void log(std::string line) {
   state& s = kit();
   if (s.logging) s.log.push_back(std::move(line));
+}
+
+void post_message(const message& m) {
+  kit().posted.push_back(m);
+  if (kit().be) kit().be->wake();
 }
 
 void flush_log() {
