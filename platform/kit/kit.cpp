@@ -27,7 +27,7 @@ int add_font(const font_spec& f) {
   auto& all = fonts();
   for (size_t i = 1; i < all.size(); ++i)
     if (all[i].face == f.face && all[i].size == f.size && all[i].bold == f.bold && all[i].italic == f.italic &&
-        all[i].angle == f.angle)
+        all[i].angle == f.angle && all[i].underline == f.underline && all[i].strikeout == f.strikeout)
       return static_cast<int>(i);
   fonts().push_back(f);
   return static_cast<int>(fonts().size()) - 1;
@@ -78,7 +78,8 @@ std::string describe(const drawable& d, const draw_op& o) {
     case op::font: {
       const font_spec& f = font(o.arg);
       return "font " + quote_text(f.face) + " " + std::to_string(f.size) + (f.bold ? " bold" : "") +
-             (f.italic ? " italic" : "") + (f.angle != 0 ? " angle " + num(f.angle) : "");
+             (f.italic ? " italic" : "") + (f.underline ? " underline" : "") +
+             (f.strikeout ? " strikeout" : "") + (f.angle != 0 ? " angle " + num(f.angle) : "");
     }
     case op::text_colour: return "text_colour " + col(o.arg);
     case op::line: return "line " + num(o.a) + " " + num(o.b) + " " + num(o.c) + " " + num(o.d) + u;

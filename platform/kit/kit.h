@@ -38,6 +38,8 @@ struct font_spec {
   bool bold = false;
   bool italic = false;
   double angle = 0;        // degrees, anticlockwise
+  bool underline = false;
+  bool strikeout = false;
 };
 // Fonts are kept by handle (1, 2, ...); 0 is the window's default font. The
 // same description gives the same handle.

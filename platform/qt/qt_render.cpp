@@ -25,6 +25,8 @@ QFont qfont(int handle) {
   q.setPointSizeF(f.size > 0 ? f.size : 10);
   q.setBold(f.bold);
   q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strikeout);
   return q;
 }
 

@@ -119,6 +119,9 @@ int choose_font(std::string_view title, double angle = 0, int initial = 0);
 
 // ---- Fonts, colours, resources ----
 int select_font(std::string_view face, int size, bool bold = false, bool italic = false, double angle = 0);
+// A font of the full description (face, size, bold, italic, rotation,
+// underline, strikeout), as the plotters' font lines hold it.
+int select_font(const font_data& font);
 font_data get_font_data(int font);
 constexpr colour rgb(int r, int g, int b) { return platform::kit::rgb(r, g, b); }
 colour create_brush(colour c);
