@@ -84,6 +84,7 @@ void get_setting_file_name() {
 void lecture_winvantrel_ini() {
   settings_record& s = front.settings;
   // A file that cannot be opened leaves the defaults.
+  if (!fs::is_regular_file(front.setting_path)) return;
   if (crystlib::units::open_unit(setting_unit, front.setting_path, "old", "asis", "read") != 0) return;
   float x = 0;
   s.x_pos = real_value("x_pos", x) && x >= 0.0f && x <= 0.5f ? x : 0.15f;
