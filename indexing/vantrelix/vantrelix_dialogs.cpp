@@ -20,12 +20,6 @@ using namespace realwin;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  const std::size_t e = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // A row of a small dialog: one item per row, 12 dialog units apart.
 void row(std::vector<dialog_item>& items, int kind, const std::string& caption, const std::string& text = {},
          int state = 0) {

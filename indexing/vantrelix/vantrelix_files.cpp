@@ -24,12 +24,6 @@ namespace {
 
 constexpr int max_background = 500;
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  const std::size_t e = s.find_last_not_of(" \r");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 std::string name_only(const std::string& path) {
   std::string name, dir;
   text_helpers::get_name_directory(path, name, dir);

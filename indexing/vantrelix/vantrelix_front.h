@@ -49,6 +49,9 @@ struct front_data {
 
 inline front_data front;
 
+// The text without its leading and trailing blanks.
+std::string trimmed(const std::string& s);
+
 // ---- Settings ----
 // The settings file's path in the configuration folder ($TARQUIL, else
 // $XDG_CONFIG_HOME/tessival); reads it, or sets the defaults when it is

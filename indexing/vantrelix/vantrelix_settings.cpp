@@ -20,12 +20,6 @@ namespace {
 
 constexpr int setting_unit = 33;
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  const std::size_t e = s.find_last_not_of(" \r");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // The line of the file holding key, as it stands in the file; false when no
 // non-comment line holds it. The file is searched from its top.
 bool key_line(const std::string& key, std::string& line) {
@@ -65,6 +59,12 @@ void yes_no(const std::string& key, bool& answer, bool* found = nullptr) {
 }
 
 }  // namespace
+
+std::string trimmed(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  const std::size_t e = s.find_last_not_of(" \r");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
 
 void get_create_answer(const std::string& line, bool& answer) {
   std::string v, word;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "engine/test_pcr_phase_support.h"
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/os/os.h"
 #include "platform/script/script.h"
@@ -22,15 +23,10 @@ namespace vantrelix_test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pcr_phase_test::slurp;
 
 inline std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
+  std::istringstream in(slurp(p));
   std::vector<std::string> out;
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;

@@ -130,6 +130,17 @@ TEST(VantrelixDialogs, UserResolutionAndInstrumentChoice) {
   EXPECT_TRUE(vx::front.uvw_accepted);
   EXPECT_FLOAT_EQ(vx::front.pcr.user_U, 0.0f);
   EXPECT_FLOAT_EQ(vx::front.pcr.user_V, -0.002f);
+  // All three emptied: 0, 0 and 0.05, accepted.
+  platform::script::install({"answer * 2 ", "answer * 4 ", "answer * 6 ", "ok"});
+  vx::dialog_box_u_v_w();
+  EXPECT_TRUE(vx::front.uvw_accepted);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_U, 0.0f);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_V, 0.0f);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_W, 0.05f);
+  // Cancel: not accepted.
+  platform::script::install({"cancel"});
+  vx::dialog_box_u_v_w();
+  EXPECT_FALSE(vx::front.uvw_accepted);
   fs::remove(dir / "cfg" / "tarquil.set");
   // Without the plotter's key: 0, 0, 0.02 shown.
   platform::script::install({"ok"});
