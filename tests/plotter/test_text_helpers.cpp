@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "crystlib/units.h"
+#include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
-#include "test_temp.h"
+#include "test_files.h"
 
 namespace th = text_helpers;
 namespace tp = tarquil::tarquil_params;
@@ -28,17 +29,6 @@ class ScriptKit : public ::testing::Test {
   }
 };
 
-// A scratch file of the given lines, opened on a free unit.
-int open_lines(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string path = test_temp_path(name).string();
-  {
-    std::ofstream out(path);
-    for (const std::string& l : lines) out << l << '\n';
-  }
-  const int unit = crystlib::units::free_unit();
-  EXPECT_EQ(crystlib::units::open_unit(unit, path, "old"), 0);
-  return unit;
-}
 
 }  // namespace
 
@@ -330,4 +320,19 @@ TEST(TextHelpers, FirstPointBeyondAValue) {
   mc::determine_indice(35.0f, index);  // point 4 lies beyond the pattern's 3 points
   EXPECT_EQ(index, -7);
   tp::deallocate_arrays();
+}
+
+TEST_F(ScriptKit, WaitLetsAButtonAct) {
+  // The slide show's stop button: pressed while the plotter waits.
+  platform::script::add_answers({"button 1"});
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_PUSH, "Stop");
+  int stops = 0;
+  items[0].callback = [&](int, std::vector<realwin::dialog_item>&, int) {
+    ++stops;
+    return 1;
+  };
+  realwin::dialog_box(items, "Slide show", 0, 0.4, 0.01, 0, 0, 0, true);
+  th::wait(0.05f);
+  EXPECT_EQ(stops, 1);
 }

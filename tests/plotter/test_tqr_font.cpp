@@ -12,20 +12,13 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_font.h"
 #include "plotter/tqr_ini.h"
-#include "test_temp.h"
+#include "test_files.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace fo = tarquil::fonts;
 namespace un = crystlib::units;
 
 namespace {
-
-std::vector<std::string> read_lines(const std::string& p) {
-  std::vector<std::string> lines;
-  std::ifstream in(p);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // The block write_text_fonts writes for a kind.
 std::vector<std::string> block(std::string_view kind) {
@@ -35,17 +28,6 @@ std::vector<std::string> block(std::string_view kind) {
   EXPECT_EQ(fo::write_text_fonts(u, kind), 0);
   un::close_unit(u);
   return read_lines(path);
-}
-
-int open_lines(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string path = test_temp_path(name).string();
-  {
-    std::ofstream out(path);
-    for (const std::string& l : lines) out << l << '\n';
-  }
-  const int u = un::free_unit();
-  EXPECT_EQ(un::open_unit(u, path, "old"), 0);
-  return u;
 }
 
 class Fonts : public ::testing::Test {

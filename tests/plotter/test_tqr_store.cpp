@@ -13,24 +13,12 @@
 #include "plotter/cw_diffraction_pv.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
-#include "test_temp.h"
+#include "test_files.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
-  std::ofstream out(p);
-  for (const std::string& l : lines) out << l << '\n';
-}
-
-std::vector<std::string> read_lines(const fs::path& p) {
-  std::vector<std::string> lines;
-  std::ifstream in(p);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // A plotter folder of its own (TARQUIL) for each test, the kit on its
 // script, and the store released afterwards.
