@@ -41,7 +41,8 @@ void set_line_from_2theta(int i) {
 
 }  // namespace
 
-void set_lines(vantrel_input& in, const std::vector<float>& positions, const std::vector<float>& errors) {
+void set_lines(vantrel_input& in, const std::vector<float>& positions, const std::vector<float>& errors,
+               std::vector<float>* windows) {
   const float pi = 4.0f * std::atan(1.0f);
   in.WAVE = given(in.WAVE, 1.540598f);
   in.BEMIN = given(in.BEMIN, 90.0f);
@@ -105,6 +106,7 @@ void set_lines(vantrel_input& in, const std::vector<float>& positions, const std
     std::reverse(x.begin(), x.end());
     std::reverse(e.begin(), e.end());
   }
+  if (windows) *windows = e;
   theta_window.assign(n_read, 0.0f);
   for (int i = 1; i <= n_read; ++i) {
     const float xi = x[i - 1], ei = e[i - 1];

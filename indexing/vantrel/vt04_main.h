@@ -37,7 +37,10 @@ inline std::vector<float> theta_window;
 // The defaults of the input values, the constants of the run, the windows of
 // the lines (positions as read, errors when EPS = 1) and their conversion into
 // the search records. Errors of the input end the run (crystlib::program_stop).
-void set_lines(vantrel_input& in, const std::vector<float>& positions, const std::vector<float>& errors = {});
+// windows (optional) receives each line's window in the unit of the
+// positions, in the order of the records.
+void set_lines(vantrel_input& in, const std::vector<float>& positions, const std::vector<float>& errors = {},
+               std::vector<float>* windows = nullptr);
 
 // Zero-point shift candidates (degrees 2theta): none, one or two.
 struct zero_candidates {

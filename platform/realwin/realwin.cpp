@@ -110,6 +110,11 @@ void dispatch(const kit::message& m) {
     }
     case kit::msg_kind::key: kit::log("key " + std::to_string(m.id)); break;
     case kit::msg_kind::none: break;
+    // Field, tab and expose messages come from the second kit's resource
+    // dialogs only; the first kit's programs never receive them.
+    case kit::msg_kind::field_changed:
+    case kit::msg_kind::tab_changed:
+    case kit::msg_kind::expose: break;
   }
 }
 

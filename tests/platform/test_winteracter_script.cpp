@@ -339,7 +339,7 @@ TEST_F(WinTest, TabChangeThreePagesDeep) {
 }
 
 TEST_F(WinTest, TimersMenusAndCommonDialogs) {
-  windowopen("Vistrelle Ver-1.0", {kit::menu_entry{"File", "", 0, 0, {kit::menu_entry{"Open", "", 30011}}}});
+  windowopen("Vistrelle Ver-1.0", {kit::menu_entry{"File", "", 0, 0, {kit::menu_entry{"Open", "", 30011, 0, {}}}}});
   wmessagetimer(500);
   script::add_answers({"timer", "timer", "menu 30011", "file /tmp/x.cif", "cancel", "yes", "colour 1 2 3"});
   int kind = 0;

@@ -122,9 +122,9 @@ void format_ecriture(float value, int decimals, std::string& format) {
   format = "(F" + std::to_string(w) + "." + std::to_string(decimals) + ")";
 }
 
-void transf_variable_text_formate(float value, std::string& text) {
+void transf_variable_text_formate(float value, std::string& text, int max_decimals) {
   int decimals = 0;
-  determ_format(value, decimals, 8);
+  determ_format(value, decimals, max_decimals);
   std::string format;
   format_ecriture(value, decimals, format);
   if (format[1] == 'I')
@@ -144,7 +144,8 @@ void get_name_directory(std::string_view path, std::string& name, std::string& d
   name = std::string(rtrim(path.substr(i + 1)));
 }
 
-void recherche(int unit, std::string& key, bool& found, std::string& line, std::string_view comment_marks) {
+void recherche(int unit, std::string& key, bool& found, std::string& line, std::string_view comment_marks,
+               bool skip_comments) {
   su::lcase(key);
   found = false;
   const std::string_view k = rtrim(key);
@@ -153,6 +154,8 @@ void recherche(int unit, std::string& key, bool& found, std::string& line, std::
     if (crystlib::units::read_record(unit, l) != 0) return;
     line = std::string(rtrim(ltrim(l)));
     su::lcase(line);
+    const bool comment = !line.empty() && comment_marks.find(line.front()) != std::string_view::npos;
+    if (skip_comments && comment) continue;
     if (line.find(k) == std::string::npos) continue;
     found = line.empty() || comment_marks.find(line.front()) == std::string_view::npos;
     return;

@@ -38,8 +38,9 @@ void determ_format(float value, int& decimals, int max_decimals = 8);
 // The format of the value: "(In)" with 0 decimals (n the width of its
 // integer part), else "(Fw.d)" with w the width of its fixed-point text.
 void format_ecriture(float value, int decimals, std::string& format);
-// The value as the shortest text its decimals need ("2", "-3.25", "0.5").
-void transf_variable_text_formate(float value, std::string& text);
+// The value as the shortest text its decimals need ("2", "-3.25", "0.5"),
+// with at most max_decimals decimals.
+void transf_variable_text_formate(float value, std::string& text, int max_decimals = 8);
 
 // Splits a path at its last separator ('/' or '\'): directory up to and
 // including it (empty without one), name after it.
@@ -51,7 +52,10 @@ void get_name_directory(std::string_view path, std::string& name, std::string& d
 // read. found is set unless that line begins with one of comment_marks
 // (the search then ends there, not found); end of file or a read error end
 // it not found.
-void recherche(int unit, std::string& key, bool& found, std::string& line, std::string_view comment_marks = "!#");
+// With skip_comments, lines beginning with a comment mark are passed over
+// and the search goes on.
+void recherche(int unit, std::string& key, bool& found, std::string& line, std::string_view comment_marks = "!#",
+               bool skip_comments = false);
 
 void lower_case(std::string& text);
 void upper_case(std::string& text);

@@ -1,0 +1,66 @@
+// The profile-matching control file that the indexers write for the
+// refinement engine, one per solution: the solution's cell, the primitive
+// symbol of its Laue class, the instrument (an IRF file, a preset
+// diffractometer or the user's U, V, W), the background points and the
+// excluded regions around the observed peaks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "indexing/common/irf_file.h"
+
+namespace indexing::pcr_module {
+
+struct pcr_record {
+  float cell[6] = {0, 0, 0, 90, 90, 90};  // a, b, c (A), alpha, beta, gamma (deg)
+  float Zero = 0;                          // the control file's zero: minus the shift of the search
+  std::string laue_symbol;                 // blank until a symmetry text matched
+  int Job = 0;
+  int Npr = 5;
+  float Shape1 = 0;
+  float lambda1 = 0, lambda2 = 0, ratio = 0;
+  float Wdt = 0, Cthm = 0, AsyLim = 0, Asy3 = 0, Asy4 = 0;
+  int Ilo = 0;
+  float Thmin = 0, Step = 0, Thmax = 0, PSD = 0;
+  float Scale = 0;
+  float U = 0, V = 0, W = 0, X = 0, Y = 0;
+  float user_U = 0, user_V = 0, user_W = 0;  // typed in the U, V, W dialog
+  // Background points (position, background); set when points were found.
+  std::vector<float> background_x, background_y;
+  bool background = false;
+  // Excluded regions: low and high end of each.
+  float excluded_low[2] = {0, 0}, excluded_high[2] = {0, 0};
+  // What the writer takes from the run: the peak positions as read, the
+  // input's wavelength and the instrument code of the peak list.
+  std::vector<float> peak_positions;
+  float wavelength = 1.540598f;
+  int instrument_code = 0;
+};
+
+// The primitive Laue-class symbol of a crystal-system text ("Cubic",
+// "Tetrag.", "Hexag.", "Orthorh.", "Monocl.", "Tricl."); any other text
+// leaves the symbol as it was.
+void laue_class(const std::string& symmetry, std::string& laue_symbol);
+
+// The excluded regions from the peak positions: below the first peak and
+// above the last, a tenth of the peak range away from them, kept inside
+// 0.1 .. 179.9 degrees.
+void excluded_regions(pcr_record& pcr);
+
+// The instrument values by the resolution choice (-1 the IRF record, 1..3
+// X-ray presets and the user's values, 1..5 neutron presets and the user's
+// values), then the excluded regions.
+void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module::irf_record& irf);
+
+// The records of the control file. program "vantrel" names the dichotomy
+// indexer in the comment line, any other name the trial-and-error indexer.
+std::vector<std::string> pcr_lines(const pcr_record& pcr, bool with_irf, const std::string& program);
+
+// Sets the instrument values and writes the control file (replace by
+// rename). Returns 0, or non-zero with the reason in *error when the file
+// could not be written.
+int fichier_pcr_pm(const std::string& name, int radiation, int choice, const std::string& program, pcr_record& pcr,
+                   const irf_module::irf_record& irf, std::string* error = nullptr);
+
+}  // namespace indexing::pcr_module

@@ -1,0 +1,216 @@
+// The files vantrelix makes from its solutions: the profile-matching control
+// file of every instrument kind (golden, and read back by the engine's
+// control-file reader), the background points, the CRY files, the cell
+// summary and the EXPO input file, and the names of the solutions' files.
+#include <gtest/gtest.h>
+
+#include "engine/afpd_par.h"
+#include "engine/test_pcr_phase_support.h"
+#include "indexing/common/pcr_pm.h"
+#include "vantrelix_fixture.h"
+
+using namespace vantrelix_test;
+namespace vx = indexing::vantrelix;
+namespace pm = indexing::pcr_module;
+namespace tp = engine::tessival_params;
+
+namespace {
+
+const char* irf_text =
+    "Resolution of a test diffractometer\n"
+    "! comment\n"
+    "JOBT  neutrons\n"
+    "WAVE  1.5940 1.5940 0.0\n"
+    "THRG  5.0 0.05 160.0\n"
+    "CTHM  0.0\n"
+    "GEOM  psd 0.35\n"
+    "PROF  0  0.0 0.0 0.0\n"
+    "ASYM  0.1 0.02 25.0\n"
+    "\n"
+    "  0.150  -0.300  0.250  0.000  0.010  0.0\n"
+    "  9.0 9.0 9.0 9.0 9.0 9.0\n";
+
+pm::pcr_record solution() {
+  pm::pcr_record p;
+  const float cell[6] = {5.6400f, 6.1230f, 7.0010f, 90.0f, 104.25f, 90.0f};
+  for (int k = 0; k < 6; ++k) p.cell[k] = cell[k];
+  p.Zero = -0.0123f;
+  pm::laue_class("Monocl.", p.laue_symbol);
+  p.peak_positions = {10.0f, 22.5f, 60.0f, 35.0f};
+  p.wavelength = 1.5406f;
+  p.instrument_code = 0;
+  p.user_U = 0.01f, p.user_V = -0.02f, p.user_W = 0.03f;
+  return p;
+}
+
+}  // namespace
+
+TEST(VantrelixFiles, ControlFilesOfEveryInstrumentReadByTheEngine) {
+  scratch dir("pcr");
+  indexing::irf_module::irf_record irf;
+  irf.file_name = dir.write("d.irf", irf_text).string();
+  ASSERT_TRUE(indexing::irf_module::read_irf_file(irf));
+  struct pcr_case {
+    const char* name;
+    int radiation, choice;
+    bool background;
+    int job, npr;
+    float u, v, w;
+  };
+  const pcr_case cases[] = {
+      {"irf_background", 0, -1, true, 1, 0, 0.15f, -0.3f, 0.25f},
+      {"irf", 0, -1, false, 1, 0, 0.15f, -0.3f, 0.25f},
+      {"xray_background", 0, 1, true, 0, 5, 0.008f, -0.008f, 0.009f},
+      {"xray_user", 0, 3, false, 0, 5, 0.01f, -0.02f, 0.03f},
+      {"neutron_background", 1, 1, true, 1, 0, 0.113f, -0.208f, 0.223f},
+      {"neutron", 1, 4, false, 1, 0, 0.086f, -0.229f, 0.254f},
+  };
+  for (const pcr_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pm::pcr_record p = solution();
+    if (c.background) {
+      p.background_x = {5.0f, 40.0f, 80.0f};
+      p.background_y = {120.5f, 80.25f, 60.0f};
+      p.background = true;
+    }
+    const fs::path file = dir / (std::string(c.name) + ".pcr");
+    ASSERT_EQ(pm::fichier_pcr_pm(file.string(), c.radiation, c.choice, "vantrel", p, irf), 0);
+    EXPECT_EQ(slurp(file),
+              slurp(fs::path(TEST_DATA_DIR) / "indexing" / "vantrelix_pcr" / (std::string(c.name) + ".pcr")));
+    const std::vector<std::string> l = lines_of(file);
+    ASSERT_EQ(l.size(), c.background ? 50u : 49u);
+    ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+    EXPECT_EQ(tp::JOBTYP(1), c.job);
+    EXPECT_EQ(tp::NPROF(1), c.npr);
+    for (int k = 1; k <= 6; ++k) EXPECT_NEAR(tp::SAVEC(1, k, 1), p.cell[k - 1], 1e-5f) << k;
+    EXPECT_FLOAT_EQ(tp::PAR(1, 3, 1), c.u);
+    EXPECT_FLOAT_EQ(tp::PAR(1, 4, 1), c.v);
+    EXPECT_FLOAT_EQ(tp::PAR(1, 5, 1), c.w);
+    ASSERT_EQ(tp::NEXCRG(1), 2);
+    EXPECT_FLOAT_EQ(tp::ALOW(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(tp::AHIGH(1, 1), 5.0f);
+    EXPECT_FLOAT_EQ(tp::ALOW(2, 1), 65.0f);
+    EXPECT_FLOAT_EQ(tp::AHIGH(2, 1), 180.0f);
+    EXPECT_EQ(tp::NBCKGD(1), c.background ? 3 : 0);
+  }
+}
+
+TEST(VantrelixFiles, ExcludedRegionsAndFieldEdges) {
+  struct region_case {
+    std::vector<float> peaks;
+    float high1, low2;
+  };
+  for (const region_case& c : {region_case{{10.0f, 60.0f}, 5.0f, 65.0f}, region_case{{3.0f, 150.0f}, 0.1f, 164.7f},
+                               region_case{{20.0f, 170.0f}, 5.0f, 179.9f}}) {
+    pm::pcr_record p;
+    p.peak_positions = c.peaks;
+    pm::excluded_regions(p);
+    EXPECT_FLOAT_EQ(p.excluded_low[0], 0.0f);
+    EXPECT_NEAR(p.excluded_high[0], c.high1, 1e-4f);
+    EXPECT_NEAR(p.excluded_low[1], c.low2, 1e-4f);
+    EXPECT_FLOAT_EQ(p.excluded_high[1], 180.0f);
+  }
+  pm::pcr_record p = solution();
+  pm::set_instrument(p, 1, 1, {});
+  const std::vector<std::string> l = pm::pcr_lines(p, false, "vantrel");
+  auto after = [&](const std::string& head) {
+    const auto it = std::find_if(l.begin(), l.end(), [&](const std::string& x) { return x.rfind(head, 0) == 0; });
+    return it == l.end() ? std::string() : *it;
+  };
+  EXPECT_EQ(after("1.0000").substr(0, 18), "1.0000        0.00");  // G10.5 of a neutron scale
+  EXPECT_EQ(after("! >>> WARNING: The following").substr(60, 5), "Lau\xEB ");
+  EXPECT_EQ(pm::pcr_lines(p, false, "morlin")[0], "COMM MORLIN solution (Automatic generated PCR file)");
+  std::string symbol = "keep";
+  pm::laue_class("Rhomb.", symbol);
+  EXPECT_EQ(symbol, "keep");
+}
+
+TEST(VantrelixFiles, SolutionsGiveTheirFilesByNumber) {
+  scratch dir("cry");
+  EXPECT_EQ(vx::solution_file_name("/data/my.sample", 1, ".pcr"), "/data/my_1.pcr");
+  EXPECT_EQ(vx::solution_file_name("/data/sample", 12, ".cry"), "/data/sample_12.cry");
+  EXPECT_EQ(vx::solution_file_name("/data/sample", 100, "_expo.in"), "/data/sample_100_expo.in");
+  // Condensed results of 100 solutions: cubic, then 99 triclinic ones.
+  std::string ucp = " VANTREL CONDENSED RESULTS: \n   . input  file: s.vti\n   . output file: s.ind\n   . INSTRM:  0\n"
+                    "    a(A)    b(A)    c(A)    alfa\n" + std::string(125, '-') + "\n";
+  ucp += "  5.6400  5.6400  5.6400  90.000  90.000  90.000    Cubic        179.41      -0.0120      751.4      226.7"
+         "      10       0\n";
+  for (int i = 2; i <= 100; ++i)
+    ucp += "  5.1000  6.2000  7.3000  91.000  92.000  93.000    Tricl.       230.00       0.0000       20.0       "
+           "15.0      20       1\n";
+  const fs::path base = dir / "s";
+  dir.write("s.ucp", ucp);
+  platform::script::install();
+  vx::front = vx::front_data{};
+  vx::creation_fichiers_cry(base.string());
+  EXPECT_EQ(lines_of(dir / "s_1.cry"),
+            (std::vector<std::string>{"Vantrel04 solution: 1 (Automatic generated CRY file)", "CUBI", "PM3M",
+                                      "    5.6400    5.6400    5.6400   90.0000   90.0000   90.0000"}));
+  EXPECT_EQ(lines_of(dir / "s_12.cry"),
+            (std::vector<std::string>{"Vantrel04 solution: 12 (Automatic generated CRY file)", "TRIC", "P-1",
+                                      "    5.1000    6.2000    7.3000   91.0000   92.0000   93.0000"}));
+  EXPECT_TRUE(fs::exists(dir / "s_100.cry"));
+  EXPECT_TRUE(fs::exists(dir / "s_99.cry"));
+  const std::vector<std::string> sum = lines_of(dir / "s_vantrel_cell.sum");
+  ASSERT_EQ(sum.size(), 100u);
+  EXPECT_EQ(sum[0], "10   -0.01    179.410  1.00 P   VANTRELXC 19/12/26 10:20:30          5.6400   5.6400   5.6400  "
+                    "90.000  90.000  90.000");
+  EXPECT_EQ(sum[99].substr(0, 2), "20");
+  // A condensed file that is not there ends the run through the error box.
+  platform::script::install({"ok"});
+  EXPECT_THROW(vx::read_condensed((dir / "none").string()), crystlib::program_stop);
+}
+
+TEST(VantrelixFiles, ExpoInputFile) {
+  scratch dir("expo");
+  vx::front = vx::front_data{};
+  vx::front.wavelength = 1.594f;
+  pm::laue_class("Orthorh.", vx::front.pcr.laue_symbol);
+  const float cell[6] = {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f};
+  for (int k = 0; k < 6; ++k) vx::front.pcr.cell[k] = cell[k];
+  // The empty space group shows the Laue symbol; the fields left empty
+  // take their defaults.
+  platform::script::install({"ok", "cancel"});
+  const fs::path name = dir / "s_1_expo.in";
+  vx::create_expo_input_file(name.string(), 1);
+  EXPECT_TRUE(vx::front.expo_accepted);
+  EXPECT_EQ(lines_of(name),
+            (std::vector<std::string>{"%struct  expo structure", "%job     expo structure", "%init", "%data",
+                                      "   cont  C4 O6 H9 N1", "   wave   1.594000",
+                                      "   cell     5.000000   6.000000   7.000000  90.000000  90.000000  90.000000",
+                                      "   space P M M M", "   ref2  expo.hkl", "%continue"}));
+  bool shown = false;
+  for (const std::string& l : platform::script::log()) shown = shown || l == "  item 4 kind 15 text \"P M M M\"";
+  EXPECT_TRUE(shown);
+  // Cancel: no file for that solution.
+  vx::create_expo_input_file((dir / "s_2_expo.in").string(), 1);
+  EXPECT_FALSE(vx::front.expo_accepted);
+  EXPECT_FALSE(fs::exists(dir / "s_2_expo.in"));
+}
+
+TEST(VantrelixFiles, BackgroundPoints) {
+  scratch dir("bkg");
+  vx::front = vx::front_data{};
+  const fs::path base = dir / "b";
+  // Comments and lines without two numbers are no points.
+  dir.write("b_background.xy", "! background\n# 2theta  y\n 10.0 120.0\n\nabc\n 20.0, 110.5\n");
+  vx::get_background_points(base.string());
+  EXPECT_TRUE(vx::front.pcr.background);
+  EXPECT_EQ(vx::front.pcr.background_x, (std::vector<float>{10.0f, 20.0f}));
+  EXPECT_EQ(vx::front.pcr.background_y, (std::vector<float>{120.0f, 110.5f}));
+  // Only comments: no points.
+  vx::front = vx::front_data{};
+  dir.write("b_background.xy", "! nothing\n");
+  vx::get_background_points(base.string());
+  EXPECT_FALSE(vx::front.pcr.background);
+  // More than 500 points: the error box names the file.
+  std::string many;
+  for (int i = 0; i < 501; ++i) many += std::to_string(i) + " 1.0\n";
+  dir.write("b_background.xy", many);
+  platform::script::install({"ok"});
+  EXPECT_THROW(vx::get_background_points(base.string()), crystlib::program_stop);
+  bool named = false;
+  for (const std::string& l : platform::script::log())
+    named = named || l.find("b_background.xy FILE AT LINE") != std::string::npos;
+  EXPECT_TRUE(named);
+}
