@@ -32,7 +32,8 @@ void definition_couleurs();
 // The default text fonts.
 void init_font();
 // The Reset command: closes the text windows, saves the working directory
-// in tarquil.dir, clears the plot, rebuilds the store with its start values
+// in tarquil.dir, clears the plot, rebuilds the store with its start values,
+// reads the settings file again
 // and puts the main window back to its introduction screen.
 void reinitialisation();
 // The kind of startable program i from its version text: "Windows version",
