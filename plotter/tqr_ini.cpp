@@ -212,10 +212,10 @@ void definition_couleurs() {
     pattern(i) = set_pattern(i);
     MIC_pattern(i) = set_MIC_pattern(i);
   }
-  for (int i = 1; i <= std::min(4, MaxCourbes); ++i) {
-    PRF_pattern(i) = set_PRF_pattern(i);
-    ZLF_pattern(i) = set_ZLF_pattern(i);
-  }
+  for (int i = 1; i <= std::min(4, MaxCourbes); ++i) PRF_pattern(i) = set_PRF_pattern(i);
+  // A profile-fit file draws five curves: the fifth style is the one the
+  // settings give, and the one the settings writer writes back.
+  for (int i = 1; i <= std::min(5, MaxCourbes); ++i) ZLF_pattern(i) = set_ZLF_pattern(i);
 }
 
 void init_font() {

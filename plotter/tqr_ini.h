@@ -27,7 +27,8 @@ void get_dimensions_arrays();
 // and the flags (the store must be allocated).
 void init_param();
 // Current styles from the settings styles: all patterns and microstructure
-// plots, the first four curves of profile and single-peak fit files.
+// plots, the four curves of profile files and the five of single-peak fit
+// files.
 void definition_couleurs();
 // The default text fonts.
 void init_font();

@@ -81,7 +81,8 @@ constexpr tp::pattern_features zlf_defaults[5] = {{255, 4, 1.5f, 0, 1},
                                                   {0, 1, 0.0f, 1, 1},
                                                   {128 * 256, 8, 2.5f, 0, 1}};
 
-// Data formats 1 to 14, raw formats 51 to 57, profile files 100 to 105 and
+// Descriptions are at most 37 characters, what a data-format line gives
+// back. Data formats 1 to 14, raw formats 51 to 57, profile files 100 to 105 and
 // microstructure files 201 to 204: filter and description.
 struct kind_row {
   const char* extension;
@@ -90,18 +91,18 @@ struct kind_row {
 constexpr kind_row data_defaults[14] = {
     {"*.XY;*.DAT;*.BGR;*.EPF;*.XYN", " X,Y data + INSTRM=10"},
     {"*.DAT;*.SUB;*.SIM;*.BAC", " INSTRM=0: Free F.(Ti,step,Tf)"},
-    {"*.DAT", " INSTRM=1: fixed-step counts (older layout)"},
-    {"*.DAT", " INSTRM=3: fixed-step counts with title lines"},
+    {"*.DAT", " INSTRM=1: fixed step, older layout"},
+    {"*.DAT", " INSTRM=3: fixed step with titles"},
     {"*.DAT", " INSTRM=4: synchrotron counts"},
     {"*.DAT", " INSTRM=5: counts with monitor"},
-    {"*.DAT", " INSTRM=6: neutron counts (multi-detector)"},
+    {"*.DAT", " INSTRM=6: multi-detector neutron"},
     {"*.DAT", " INSTRM=8: neutron counts (PSI)"},
     {"*.UXD", " INSTRM=9: RX (Socabim)"},
     {"*.DAT", " INSTRM=11: Variable Time step"},
     {"*.DAT;*.GSS;*.GSA", " GSAS data"},
     {"*.CPI", " CPI (Xrays)"},
     {"*.UDF;*.XRDML;*.JCP;*.CSV", " PANalytical / Philips formats"},
-    {"*.DAT", " INSTRM=14: time-of-flight banks norm. data"}};
+    {"*.DAT", " INSTRM=14: TOF banks norm. data"}};
 constexpr kind_row raw_rows[7] = {{"*.DAT", "51. ESRF multi analysers"},
                                   {"*.DAT", "52. multi-counter detector"},
                                   {"*.MPD", "53. high-resolution multi-counter detector"},
@@ -138,7 +139,7 @@ style_read style_line(const std::string& line, tp::pattern_features& row) {
   if (p == std::string::npos) p = 0;
   std::size_t q = line.find(')');
   if (q == std::string::npos) q = 0;
-  if (q < p || ff::read(std::string_view(line).substr(q + 1), "*", {type, size, style, pen}).iostat != 0)
+  if (q < p || ff::read(std::string_view(line).substr(std::min(q + 1, line.size())), "*", {type, size, style, pen}).iostat != 0)
     return style_read::fields_failed;
   row.type = type;
   row.size = size;
