@@ -591,3 +591,45 @@ TEST_F(Settings, ResetReadsTheSettingsAgain) {
   EXPECT_TRUE(tp::grille_X);
   EXPECT_EQ(tp::pattern(1).color, 77);  // the styles are copied after the reading
 }
+
+// Random bytes, and the golden file's sections shuffled, cut and mixed with
+// noise: every reading ends, and leaves the tables within their capacities.
+TEST_F(Settings, DamagedFilesNeverCrashOrHang) {
+  const std::vector<std::string> golden = read_lines(fs::path(TEST_DATA_DIR) / "plotter" / "tarquil_golden.set");
+  ASSERT_FALSE(golden.empty());
+  std::vector<std::vector<std::string>> sections;
+  for (const std::string& l : golden) {
+    if (l.starts_with("[") || sections.empty()) sections.emplace_back();
+    sections.back().push_back(l);
+  }
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int run = 0; run < 300; ++run) {
+    std::vector<std::string> lines;
+    if (run % 3 == 0) {
+      std::string bytes;
+      for (int k = 0, n = static_cast<int>(next() % 3000); k < n; ++k) bytes.push_back(static_cast<char>(next() % 256));
+      lines.push_back(bytes);
+    } else {
+      for (int k = 0, n = static_cast<int>(next() % 40); k < n; ++k) {
+        const std::vector<std::string>& s = sections[next() % sections.size()];
+        for (std::size_t j = 0; j < s.size(); ++j) {
+          std::string l = s[j];
+          if (next() % 7 == 0 && !l.empty()) l[next() % l.size()] = static_cast<char>(next() % 256);
+          if (next() % 11 == 0) l = l.substr(0, next() % (l.size() + 1));
+          if (next() % 5 != 0) lines.push_back(l);
+        }
+      }
+    }
+    tp::init_param();
+    read(lines);
+    ASSERT_LE(tp::nb_progs, tp::n_builtin_programs);
+    ASSERT_LE(tp::nb_user_progr, tp::n_user_programs);
+    ASSERT_LE(tp::nb_web_sites, tp::n_web_sites - 1);
+    ASSERT_LE(tp::nb_user_files, tp::n_user_files);
+    for (int k = 1; k <= tp::n_data_kinds; ++k) ASSERT_FALSE(tp::tarquil_data_file(k).extension.empty());
+  }
+}
