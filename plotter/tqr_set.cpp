@@ -2,7 +2,9 @@
 // file kinds, formats, colours, instrument, frame and graduations.
 #include "plotter/tqr_set.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <filesystem>
 #include <string>
 
@@ -351,6 +353,11 @@ void data_format_section(int unit) {
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
+// The first n (at most three) integers of a line, in free format.
+bool read_integers(const std::string& line, int n, int (&v)[3]) {
+  return ff::read(line, "*", {std::span<int>(v, static_cast<std::size_t>(std::clamp(n, 1, 3)))}).iostat == 0;
+}
+
 void default_format_section(int unit) {
   std::string line;
   int n = 0;
@@ -358,9 +365,11 @@ void default_format_section(int unit) {
   if (ok && n > 3) return;
   int a = tp::my_default_format, b = tp::my_raw_data_default_format, c = tp::my_rietveld_default_format;
   if (ok) {
-    if (n == 1) ok = ff::read(line, "*", {a}).iostat == 0;
-    else if (n == 2) ok = ff::read(line, "*", {a, b}).iostat == 0;
-    else ok = ff::read(line, "*", {a, b, c}).iostat == 0;
+    int v[3] = {a, b, c};
+    ok = read_integers(line, n, v);
+    a = v[0];
+    b = v[1];
+    c = v[2];
     ok = ok && in(a, 1, 14) && in(b, 50, 57) && in(c, 101, 106);
   }
   if (!ok) {
@@ -381,9 +390,7 @@ void command_line_formats_section(int unit) {
   bool ok = search(unit, "MY COMMAND LINE DEFAULT FORMATS") && next_line(unit, line) && count_values(line, n);
   if (ok) {
     int v[3] = {0, 0, 0};
-    if (n == 1) ok = ff::read(line, "*", {v[0]}).iostat == 0;
-    else if (n == 2) ok = ff::read(line, "*", {v[0], v[1]}).iostat == 0;
-    else ok = ff::read(line, "*", {v[0], v[1], v[2]}).iostat == 0;
+    ok = read_integers(line, n, v);
     dat = v[0];
     ok = ok && in(dat, 1, 14);
     bool have_prf = false, have_uxd = false;
