@@ -24,10 +24,11 @@ void read_tarquil_set_suite(int unit, bool file_exists);
 // nothing; a line that does not read or decode clears found.
 void read_color(int unit, int& colour, bool& found);
 
-// The menu command: asks "Do you want to save settings ? "; on Yes copies
-// the old file to tarquil.bak, writes the whole file to a temporary beside
-// it and renames it into place. A failed copy, write or rename shows a
-// message naming the file and keeps the old one. Returns true when saved.
+// The menu command: asks "Do you want to save settings ? "; on Yes writes
+// the whole file to a temporary beside it, copies the old file to
+// tarquil.bak and renames the temporary into place. A failed write, copy or
+// rename shows a message naming the file and keeps the old file and its
+// backup. Returns true when saved.
 bool save_tarquil_setup();
 // The lines save_tarquil_setup writes, without asking (for its unit).
 int write_tarquil_set(int unit);

@@ -569,11 +569,9 @@ bool save_tarquil_setup() {
                          "Save Tarquil settings: ", realwin::MB_ICONEXCLAMATION);
     return false;
   };
-  if (platform::os::file_exists(path)) {
-    const std::string backup = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ".bak";
-    std::string why;
-    if (!platform::os::copy_file(path, backup, true, &why)) return failed("The backup " + backup + " cannot be written (" + why + ")");
-  }
+  // The new file is written in full beside the old one first; only then is
+  // the old file copied to the backup and the new one renamed over it, so a
+  // failure leaves both files as they were.
   const int unit = un::free_unit();
   std::string why;
   if (un::open_unit_staged(unit, path, &why) != 0) return failed("The file " + path + " cannot be created (" + why + ")");
@@ -584,6 +582,13 @@ bool save_tarquil_setup() {
     un::discard_unit_staged(unit);
     un::clear_write_failures();
     return failed("The file " + path + " cannot be written");
+  }
+  if (platform::os::file_exists(path)) {
+    const std::string backup = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ".bak";
+    if (!platform::os::copy_file(path, backup, true, &why)) {
+      un::discard_unit_staged(unit);
+      return failed("The backup " + backup + " cannot be written (" + why + ")");
+    }
   }
   if (un::commit_unit_staged(unit, &why) != 0) return failed("The file " + path + " cannot be written (" + why + ")");
   const std::size_t at = path.find("tarquil.set");

@@ -559,7 +559,7 @@ TEST_F(Settings, FailedSaveKeepsTheOldFileWithAMessage) {
   EXPECT_TRUE(log_has("cannot be written"));
   EXPECT_FALSE(log_has("has been saved"));
   EXPECT_EQ(read_lines(dir / "tarquil.set"), std::vector<std::string>{"old settings"});
-  EXPECT_EQ(read_lines(dir / "tarquil.bak"), std::vector<std::string>{"old settings"});  // the copy came first
+  EXPECT_EQ(read_lines(dir / "tarquil.bak"), std::vector<std::string>{"old backup"});
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_TRUE(e.path().filename() == "tarquil.set" || e.path().filename() == "tarquil.bak") << e.path();
 
