@@ -182,21 +182,17 @@ void programs(int unit, bool exists) {
         for (const char* key : table[k].keys)
           if (key && pl.key == key) b = k;
       if (b >= 0) {
-        if (tp::nb_progs >= tp::n_builtin_programs) continue;  // a repeated key beyond the table
+        // A line that gives no usable path (none, or a shortcut, which is
+        // not taken) leaves the program to its default, added after the
+        // list; its slot is given back so that the ten programs always fit.
+        if (named[b] || !pl.has_path || is_shortcut(pl.path) || tp::nb_progs >= tp::n_builtin_programs) continue;
         const int slot = ++tp::nb_progs;
         *table[b].num = slot;
-        tp::version(slot) = "";
-        tp::nb_dos_arg(slot) = 0;
-        if (!pl.has_path) continue;
         *table[b].path = pl.path;
         named[b] = true;
-        if (pl.two_marks) tp::version(slot) = pl.kind;
-        if (is_shortcut(pl.path)) {
-          tp::version(slot) = "";
-          named[b] = false;  // a shortcut is not taken: the default comes back
-        } else {
-          tp::windows_or_dos_version(slot);
-        }
+        tp::version(slot) = pl.two_marks ? pl.kind : "";
+        tp::nb_dos_arg(slot) = 0;
+        tp::windows_or_dos_version(slot);
         if (b == 2) {
           const std::size_t exe = lower(*table[b].path).find(".exe");
           if (exe != std::string::npos) table[b].path->resize(exe);
@@ -225,13 +221,11 @@ void programs(int unit, bool exists) {
   for (int b = 0; b < tp::n_builtin_programs; ++b) {
     if (named[b]) continue;
     const int slot = ++tp::nb_progs;
-    if (slot > tp::n_builtin_programs) break;
     *table[b].num = slot;
     *table[b].path = table[b].default_path;
     tp::version(slot) = table[b].default_kind;
     tp::nb_dos_arg(slot) = 0;
   }
-  if (tp::nb_progs > tp::n_builtin_programs) tp::nb_progs = tp::n_builtin_programs;
   for (int k = tp::nb_user_progr + 1; k <= tp::n_user_programs; ++k) {
     tp::user_progr_name(k) = tp::user_progr(k) = tp::user_progr_help(k) = "";
     tp::version(tp::user_version_slot(k)) = "";

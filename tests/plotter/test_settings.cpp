@@ -298,6 +298,8 @@ TEST_F(Settings, Programs) {
                                     "     Edit = /usr/bin/Gedit.exe -s   ! editor  !  w",
                                     "   Vantrel = /x/vantrel.lnk   ! v  !  DOS version (2)",
                                     "  morlin = /x/morlin  ! m  !  DOS (2)",
+                                    " tessival = /y/again  ! repeated  !  w",
+                                    " ITO = ",
                                     " ITOPLUS = /x/Itoplus  ! Tessival run  !  DOS (1)"};
   for (int k = 2; k <= 12; ++k) lines.push_back(" USER" + std::to_string(k) + " = /u/p" + std::to_string(k) + " ! h");
   lines.push_back(" USER13 = /u/p13 ! h");
@@ -314,6 +316,7 @@ TEST_F(Settings, Programs) {
   EXPECT_EQ(tp::ito, "sarpel");  // ITOPLUS is a user program
   EXPECT_EQ(tp::supercell, "supercell");
   EXPECT_EQ(tp::nb_progs, 10);
+  EXPECT_EQ(tp::num_mapelle, 10);  // lines without a usable path take no slot of their own
   ASSERT_EQ(tp::nb_user_progr, 12);
   EXPECT_EQ(tp::user_progr_name(1), "ITOPLUS");
   EXPECT_EQ(tp::user_progr(1), "/x/Itoplus");
