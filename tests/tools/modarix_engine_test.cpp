@@ -32,10 +32,6 @@ TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
     }
     if (line.rfind(" ----- End-of-block", 0) == 0) inside = false;
     if (!inside) continue;
-    // The engine reads the words of the symbol line as words of at most nine
-    // characters, and "generation" of the block's comment has ten: the line
-    // goes in with the comment the engine's own writer puts there.
-    if (line.rfind("P -1 ", 0) == 0) line = "P -1                     <--Space group symbol";
     block += line + "\n";
     if (line.rfind("BASR", 0) == 0) {
       std::istringstream is(line.substr(4));

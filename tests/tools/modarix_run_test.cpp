@@ -229,7 +229,7 @@ TEST(ModarixRun, CentrosymmetricTriclinicCase) {
     EXPECT_NE(zv.find("\nBASR  -1  0  0   0 -1  0   0  0 -1\n"), std::string::npos);
     EXPECT_NE(mdx.find("\n       Sk(1): (u,v,w)\n"), std::string::npos);
     EXPECT_NE(mdx.find("\n       Sk(2): (-u,-v,-w)\n"), std::string::npos);
-    EXPECT_NE(zv.find("\nP -1                     <--Space group symbol for hkl generation"), std::string::npos);
+    EXPECT_NE(zv.find("\nP -1                     <--Space group symbol"), std::string::npos);
   }
 }
 

@@ -296,9 +296,12 @@ void projection_operators(int s) {
     un::write_record(zv, " ----- Block-of-lines for PCR start just below this line");
     // The lattice letter of the group, whether it was given by symbol or by
     // generators.
+    // The comment is the one the engine's own writer puts on this line: the
+    // engine reads the words of the line as words of at most nine characters,
+    // so the block goes into a control file as it stands.
     std::string lat = crystlib::cut(kp::SpG.SPG_lat, 1);
     if (lat.empty()) lat = "P";
-    un::write_record(zv, crystlib::pad(lat + " -1                     <--Space group symbol for hkl generation", 65));
+    un::write_record(zv, crystlib::pad(lat + " -1                     <--Space group symbol", 65));
     un::write_record(zv, "! Nsym   Cen  Laue Ireps N_Bas ");
     ff::write_unit(zv, "(5i6)", {n, 1, 1, -1, nbas});
     un::write_record(zv, "! Real(0)-Imaginary(1) indicator for Ci");
