@@ -403,7 +403,7 @@ int run(const std::vector<std::string>& args) {
     {
       std::ifstream in;
       if (!s.infile.empty()) in.open(platform::os::native_path(s.infile));
-      if (!in) {
+      if (!in.is_open()) {
         s.outfile.clear();  // nothing is written
         stop(" => Warning! ... File not found!");
       }
