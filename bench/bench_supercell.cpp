@@ -31,28 +31,25 @@ void load(const std::vector<std::string>& lines) {
   sv::input_data(lines);
 }
 
+// Loads the input and runs the search on it once per iteration.
+void run_search(benchmark::State& state, const std::vector<std::string>& in, void (*search)()) {
+  for (auto _ : state) {
+    load(in);
+    search();
+    benchmark::DoNotOptimize(sv::sv.out_lines.size());
+  }
+  platform::script::uninstall();
+}
+
 void BM_superlattice(benchmark::State& state) {
   // The peaks of the 2 x 2 x 2 supercell of a cubic cell, multiples up to 4.
   std::vector<std::string> in = read_fixture("cubic222.sat");
   in.back() = "       4       4       4";
-  for (auto _ : state) {
-    load(in);
-    sv::superlattice();
-    benchmark::DoNotOptimize(sv::sv.out_lines.size());
-  }
-  platform::script::uninstall();
+  run_search(state, in, sv::superlattice);
 }
 BENCHMARK(BM_superlattice)->Unit(benchmark::kMillisecond);
 
-void BM_k_search(benchmark::State& state) {
-  const std::vector<std::string> in = read_fixture("k_incomm.sat");
-  for (auto _ : state) {
-    load(in);
-    sv::k_search();
-    benchmark::DoNotOptimize(sv::sv.out_lines.size());
-  }
-  platform::script::uninstall();
-}
+void BM_k_search(benchmark::State& state) { run_search(state, read_fixture("k_incomm.sat"), sv::k_search); }
 BENCHMARK(BM_k_search)->Unit(benchmark::kMillisecond);
 
 }  // namespace
