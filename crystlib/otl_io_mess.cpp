@@ -13,7 +13,13 @@ namespace crystlib::io_messages {
 
 namespace ff = crystlib::fortran_format;
 
-void error_message(std::string_view mess, std::optional<int> iunit) {
+void error_message(std::string_view mess, std::optional<int> iunit) { forms.error_message(mess, iunit); }
+void info_message(std::string_view mess, std::optional<int> iunit, std::optional<int> scroll_window) {
+  forms.info_message(mess, iunit, scroll_window);
+}
+void write_scroll_text(std::string_view mess) { forms.write_scroll_text(mess); }
+
+void error_message_console(std::string_view mess, std::optional<int> iunit) {
   const int lun = iunit.value_or(units::stdout_unit);
   ff::write_unit(lun, "(a)", {" ****"});
   ff::write_unit(lun, "(a,a)", {" **** ERROR: ", mess});
@@ -21,7 +27,7 @@ void error_message(std::string_view mess, std::optional<int> iunit) {
   ff::write_unit(lun, "(a)", {"  "});
 }
 
-void info_message(std::string_view mess, std::optional<int> iunit, std::optional<int> scroll_window) {
+void info_message_console(std::string_view mess, std::optional<int> iunit, std::optional<int> scroll_window) {
   const int lun = scroll_window ? units::stdout_unit : iunit.value_or(units::stdout_unit);
   ff::write_unit(lun, "(a,a)", {"  ", mess});
 }
@@ -46,6 +52,6 @@ void wait(std::optional<std::string_view> message) {
   ff::read_unit(units::stdin_unit, "(a)", {ff::in_item::text(reply, 1)});
 }
 
-void write_scroll_text(std::string_view mess) { ff::write_unit(units::stdout_unit, "(a)", {rtrim(mess)}); }
+void write_scroll_text_console(std::string_view mess) { ff::write_unit(units::stdout_unit, "(a)", {rtrim(mess)}); }
 
 }  // namespace crystlib::io_messages

@@ -1,7 +1,8 @@
 // Module io_messages, console form: errors and information lines shown to the
 // user on a unit of the unit table (the standard output unless a unit is
 // given), and a pause that waits for the user's reply. The windowed forms
-// offer the same calls with the same arguments. The module keeps no state.
+// offer the same calls with the same arguments, installed in the table of
+// forms at the end.
 #pragma once
 
 #include <optional>
@@ -30,5 +31,19 @@ void wait(std::optional<std::string_view> message = std::nullopt);
 
 // The text without trailing blanks as one line on the standard output.
 void write_scroll_text(std::string_view mess);
+
+// The forms of error_message, info_message and write_scroll_text that the
+// calls above go through: the console forms unless a windowed program
+// installs its own at start.
+void error_message_console(std::string_view mess, std::optional<int> iunit);
+void info_message_console(std::string_view mess, std::optional<int> iunit, std::optional<int> scroll_window);
+void write_scroll_text_console(std::string_view mess);
+struct message_forms {
+  void (*error_message)(std::string_view mess, std::optional<int> iunit) = error_message_console;
+  void (*info_message)(std::string_view mess, std::optional<int> iunit,
+                       std::optional<int> scroll_window) = info_message_console;
+  void (*write_scroll_text)(std::string_view mess) = write_scroll_text_console;
+};
+inline message_forms forms;
 
 }  // namespace crystlib::io_messages

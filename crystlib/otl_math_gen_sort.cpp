@@ -188,11 +188,10 @@ void spline_core(const float* x1, const float* y1, int n, bool natural1, float y
   for (int k = n - 1; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
 }
 
-// Spline value at xv (arrays point at element 1).
-float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
+// Bisection for the interval klo, klo + 1 that holds xv (xa points at
+// element 1).
+int interval_core(const float* xa1, int n, float xv) {
   const float* xa = xa1 - 1;
-  const float* ya = ya1 - 1;
-  const float* y2a = y2a1 - 1;
   int klo = 1, khi = n;
   while (khi - klo > 1) {
     const int k = (khi + klo) / 2;
@@ -201,6 +200,15 @@ float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, 
     else
       klo = k;
   }
+  return klo;
+}
+
+// Spline value at xv (arrays point at element 1).
+float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
+  const float* xa = xa1 - 1;
+  const float* ya = ya1 - 1;
+  const float* y2a = y2a1 - 1;
+  const int klo = interval_core(xa1, n, xv), khi = klo + 1;
   const float h = xa[khi] - xa[klo];
   const float a = (xa[khi] - xv) / h;
   const float b = (xv - xa[klo]) / h;
@@ -233,6 +241,8 @@ void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray
   }
   y = splint_core(xa.data(), ya.data(), y2a.data(), n, xv);
 }
+
+int spline_interval(const farray<float, 1>& xa, int n, float xv) { return interval_core(xa.data(), n, xv); }
 
 void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y) {
   if (!points_fit(n, 2, x, y, d2y)) {

@@ -42,6 +42,11 @@ void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float y
 void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n, float xv,
             float& y);
 
+// The interval of the table that splint uses for xv: the klo of the
+// bisection, 1 <= klo < n (xv below the table gives 1, above it n - 1). n
+// must be at least 2 and within the array (not checked).
+int spline_interval(const farray<float, 1>& xa, int n, float xv);
+
 // Second derivatives of the spline whose end slopes are those of the first and
 // last intervals. Same limits as spline.
 void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y);

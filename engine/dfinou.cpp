@@ -17,7 +17,14 @@ namespace ff = crystlib::fortran_format;
 using crystlib::len_trim;
 using crystlib::rtrim;
 
-bool read_cons(std::string& text) {
+bool read_cons(std::string& text) { return messages.read_cons(text); }
+void mess_cons(std::string_view text) { messages.mess_cons(text); }
+void message_cons(std::string_view text, int ival, float rval, int kind) {
+  messages.message_cons(text, ival, rval, kind);
+}
+void stop_cond(std::string_view text, int flag) { messages.stop_cond(text, flag); }
+
+bool read_cons_console(std::string& text) {
   std::string line;
   int ios = crystlib::units::read_record(crystlib::units::stdin_unit, line);
   text = rtrim(line);
@@ -30,20 +37,19 @@ bool begins_with_equals(std::string_view text) {
 }
 }  // namespace
 
-void mess_cons(std::string_view text) {
+std::string mess_cons_line(std::string_view text) {
   int n = len_trim(text);
-  if (n == 0) {
-    crystlib::units::write_record(LOGFIL, "  ");
-  } else if (begins_with_equals(text)) {
-    crystlib::units::write_record(LOGFIL, text.substr(0, n));
-  } else {
-    crystlib::units::write_record(LOGFIL, " =>" + std::string(text.substr(0, n)));
-  }
+  if (n == 0) return "  ";
+  if (begins_with_equals(text)) return std::string(text.substr(0, n));
+  return " =>" + std::string(text.substr(0, n));
 }
 
-void message_cons(std::string_view text, int ival, float rval, int kind) {
-  std::string prefix = begins_with_equals(text) ? "   " : " =>";
-  std::string t = prefix + rtrim(text);
+std::string message_cons_prefix(std::string_view text) { return begins_with_equals(text) ? "   " : " =>"; }
+
+void mess_cons_console(std::string_view text) { crystlib::units::write_record(LOGFIL, mess_cons_line(text)); }
+
+void message_cons_console(std::string_view text, int ival, float rval, int kind) {
+  std::string t = message_cons_prefix(text) + rtrim(text);
   switch (kind) {
     case 1:
       ff::write_unit(LOGFIL, "(a,i8)", {t, ival});
@@ -60,7 +66,7 @@ void message_cons(std::string_view text, int ival, float rval, int kind) {
   }
 }
 
-void stop_cond(std::string_view text, int flag) {
+void stop_cond_console(std::string_view text, int flag) {
   if (flag == 0) {
     mess_cons(text);
     return;

@@ -41,6 +41,10 @@ inline constexpr int len_file = 512;
 inline constexpr int len_EXTDAT = 6;
 inline constexpr int log_unit = 34;
 
+// The message routines that every engine routine calls. They go through the
+// table of the build's forms below: the console forms unless a program
+// installs its own at start (the windowed program sends them to its main
+// window and its message boxes).
 // Reads one line from the keyboard (always the keyboard, also when a log file
 // is the message unit) into text; false at end of input.
 bool read_cons(std::string& text);
@@ -58,6 +62,24 @@ void stop_cond(std::string_view text, int flag);
 // is a log file, on the standard error as well, so that a run that fails is
 // never silent on the console.
 void fatal_message(std::string_view text);
+
+// The line that mess_cons writes for a text, and the three-character prefix
+// of a message_cons line (" =>", or blanks when the text begins with "=").
+std::string mess_cons_line(std::string_view text);
+std::string message_cons_prefix(std::string_view text);
+// The console forms.
+bool read_cons_console(std::string& text);
+void mess_cons_console(std::string_view text);
+void message_cons_console(std::string_view text, int ival, float rval, int kind);
+void stop_cond_console(std::string_view text, int flag);
+struct message_routines {
+  bool (*read_cons)(std::string& text) = read_cons_console;
+  void (*mess_cons)(std::string_view text) = mess_cons_console;
+  void (*message_cons)(std::string_view text, int ival, float rval, int kind) = message_cons_console;
+  void (*stop_cond)(std::string_view text, int flag) = stop_cond_console;
+};
+inline message_routines messages;
+
 // Records the failed opening of NAMEFIL on the unit.
 void stop_err(int unit);
 // Opens the file of a run given by its code for pattern ipat and phase iph;

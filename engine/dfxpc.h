@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,12 @@ void forma(int n, std::string& fmt, int* ndig = nullptr);
 // The data-file name of number k in a series: the stem and k, zero-padded to
 // width digits when width > 0, else in its natural width.
 std::string series_name(std::string_view stem, int k, int width);
+// The result files of a run of sequential mode that are kept under names
+// made from the data file's stem (source, destination): the profile file,
+// then for each phase the reflection files, then the microstructure, strain
+// and size files, then the distance listings, as the four flags ask.
+std::vector<std::pair<std::string, std::string>> kept_files(std::string_view code, std::string_view stem, int nphase,
+                                                            bool prf, bool hkl, bool mic, bool dis);
 // The console build draws nothing: says so for the cycle and returns 0.
 int plot_patterns(int icycle);
 // The console build has no stop-request file: returns 0.

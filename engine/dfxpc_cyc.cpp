@@ -2,6 +2,7 @@
 // series of data files (yy001.dat ... yy120.dat), keeping the chosen result
 // files of each run under names derived from its data file. Files are
 // copied and deleted by the file system, never through a command interpreter.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -178,6 +179,28 @@ std::string series_name(std::string_view stem, int k, int width) {
   return ff::write(fmt, {stem, k});
 }
 
+std::vector<std::pair<std::string, std::string>> kept_files(std::string_view code, std::string_view stem, int nphase,
+                                                            bool prf, bool hkl, bool mic, bool dis) {
+  const std::string c(code), d(stem);
+  std::vector<std::pair<std::string, std::string>> files;
+  if (prf) files.emplace_back(c + ".prf", d + ".prf");
+  for (int i = 1; hkl && i <= nphase; ++i) {
+    const std::string n = std::to_string(i);
+    files.emplace_back(c + n + ".hkl", d + "_" + n + ".hkl");
+  }
+  for (int i = 1; mic && i <= nphase; ++i) {
+    const std::string n = std::to_string(i);
+    files.emplace_back(c + n + ".mic", d + "_" + n + ".mic");
+    files.emplace_back(c + "_strain_" + n + ".str", d + "_strain_" + n + ".str");
+    files.emplace_back(c + "_size_" + n + ".siz", d + "_size_" + n + ".siz");
+  }
+  for (int i = 1; dis && i <= nphase; ++i) {
+    const std::string n = std::to_string(i);
+    files.emplace_back(c + "_" + n + ".dis", d + "_" + n + ".dis");
+  }
+  return files;
+}
+
 int plot_patterns(int icycle) {
   io::mess_cons(crystlib::cut(ff::write("(a,i3)", {" => Sorry! Plot_Pattern not available, cycle: ", icycle}), 60));
   return 0;
@@ -271,18 +294,9 @@ void zv_cyc(std::string_view text) {
       std::error_code ec;
       fs::remove(un::native_path(io::FILENAM + ".out"), ec);
       fs::remove(un::native_path(io::FILENAM + ".sum"), ec);
-      const std::string& c = io::FILENAM;
-      if (s.prf) keep(c + ".prf", data + ".prf");
-      for (int i = 1; i <= tp::NPHASE && i <= tp::NPHT; ++i) {
-        const std::string n = std::to_string(i);
-        if (s.hkl) keep(c + n + ".hkl", data + "_" + n + ".hkl");
-        if (s.mic) {
-          keep(c + n + ".mic", data + "_" + n + ".mic");
-          keep(c + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
-          keep(c + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
-        }
-        if (s.dis) keep(c + "_" + n + ".dis", data + "_" + n + ".dis");
-      }
+      for (const auto& [from, to] :
+           kept_files(io::FILENAM, data, std::min(tp::NPHASE, tp::NPHT), s.prf, s.hkl, s.mic, s.dis))
+        keep(from, to);
       log_line(std::string(80, '-'));
     }
     if (k == s.last) break;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <filesystem>
 
 #include "crystlib/otl_string_util_text.h"
 #include "platform/kit/backends.h"
+#include "platform/kit/forms.h"
 #include "platform/os/os.h"
 
 namespace platform::kit {
@@ -27,7 +29,7 @@ int add_font(const font_spec& f) {
   auto& all = fonts();
   for (size_t i = 1; i < all.size(); ++i)
     if (all[i].face == f.face && all[i].size == f.size && all[i].bold == f.bold && all[i].italic == f.italic &&
-        all[i].angle == f.angle)
+        all[i].angle == f.angle && all[i].underline == f.underline && all[i].strikeout == f.strikeout)
       return static_cast<int>(i);
   fonts().push_back(f);
   return static_cast<int>(fonts().size()) - 1;
@@ -78,7 +80,8 @@ std::string describe(const drawable& d, const draw_op& o) {
     case op::font: {
       const font_spec& f = font(o.arg);
       return "font " + quote_text(f.face) + " " + std::to_string(f.size) + (f.bold ? " bold" : "") +
-             (f.italic ? " italic" : "") + (f.angle != 0 ? " angle " + num(f.angle) : "");
+             (f.italic ? " italic" : "") + (f.underline ? " underline" : "") +
+             (f.strikeout ? " strikeout" : "") + (f.angle != 0 ? " angle " + num(f.angle) : "");
     }
     case op::text_colour: return "text_colour " + col(o.arg);
     case op::line: return "line " + num(o.a) + " " + num(o.b) + " " + num(o.c) + " " + num(o.d) + u;
@@ -91,6 +94,14 @@ std::string describe(const drawable& d, const draw_op& o) {
              (o.fill ? " centred" : "");
     case op::text_line: return "text_line " + text();
     case op::clear: return "clear " + col(o.arg);
+    case op::polygon: {
+      std::string r = o.fill ? "filled_polygon" : "polygon";
+      const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
+      for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2) r += " " + num(d.points[i]) + " " + num(d.points[i + 1]);
+      return r;
+    }
+    case op::clip:
+      return o.fill ? "clip " + num(o.a) + " " + num(o.b) + " " + num(o.c) + " " + num(o.d) : std::string("clip off");
   }
   return "?";
 }
@@ -252,11 +263,18 @@ void shutdown() {
   s.script.clear();
   s.log.clear();
   s.quit_requested = false;
+  s.posted.clear();
+  forms().clear();
 }
 
 void log(std::string line) {
   state& s = kit();
   if (s.logging) s.log.push_back(std::move(line));
+}
+
+void post_message(const message& m) {
+  kit().posted.push_back(m);
+  if (kit().be) kit().be->wake();
 }
 
 void flush_log() {

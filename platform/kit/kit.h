@@ -18,6 +18,8 @@
 
 namespace platform::kit {
 
+struct form;
+
 // A colour as red + 256 green + 65536 blue; -1 where a call keeps the current one.
 using colour = int;
 inline constexpr colour rgb(int r, int g, int b) { return (r & 255) | ((g & 255) << 8) | ((b & 255) << 16); }
@@ -38,6 +40,8 @@ struct font_spec {
   bool bold = false;
   bool italic = false;
   double angle = 0;        // degrees, anticlockwise
+  bool underline = false;
+  bool strikeout = false;
 };
 // Fonts are kept by handle (1, 2, ...); 0 is the window's default font. The
 // same description gives the same handle.
@@ -59,6 +63,8 @@ enum class op : std::uint8_t {
   text,        // at (a, b), arg = text index; c = angle; fill = centred
   text_line,   // the next line of running text, arg = text index
   clear,       // background colour arg
+  polygon,     // vertices a .. a + 2b - 1 of the list's points (x, y pairs); fill: with the brush
+  clip,        // fill: clip to the rectangle (a, b) to (c, d); else no clipping
 };
 struct draw_op {
   op kind;
@@ -70,9 +76,11 @@ struct draw_op {
 struct drawable {
   std::vector<draw_op> ops;
   std::vector<std::string> texts;
+  std::vector<double> points;  // polygon vertices
   void clear() {
     ops.clear();
     texts.clear();
+    points.clear();
   }
 };
 // A number as the log writes it (six significant digits, no trailing zeros).
@@ -188,12 +196,15 @@ struct file_request {
 };
 
 // ---- Messages ----
-enum class msg_kind { none, command, mouse, close, timer, key, quit, press };
+enum class msg_kind { none, command, mouse, close, timer, key, quit, press, field_changed, tab_changed, expose };
 struct message {
   msg_kind kind = msg_kind::none;
   int window = 0;
   int id = 0;        // command identifier, key code, mouse event code, pressed item
   int x = 0, y = 0;  // mouse position in pixels
+  // Resource dialogs: field left and field entered (tab control and page
+  // shown), and the grid cells left and entered (column + 65536 * row).
+  int from = 0, to = 0, cell_from = 0, cell_to = 0;
 };
 
 // ---- The script of answers and events ----
@@ -252,8 +263,31 @@ class backend {
   // Repaints and handles what is pending without taking messages for the program.
   virtual void process_pending() = 0;
   virtual void start_timer(int hundredths) = 0;
+  virtual void stop_timer() {}
   // A PNG of the window; false when the backend has no pixels.
   virtual bool screenshot(int window, const std::string& file) = 0;
+
+  // Resource dialogs (platform/kit/forms.h). form_show shows a loaded form
+  // as its mode says; the backend builds its widgets from the fields.
+  virtual void form_show(form&) {}
+  virtual void form_hide(int /*form*/) {}
+  // The program changed field `field` of the form (0: every field).
+  virtual void form_update(form&, int /*field*/) {}
+  // A message was posted to the kit's queue (a blocked wait wakes).
+  virtual void wake() {}
+  // OpenGL: the drawing surface of a form's drawable or of an off-screen
+  // bitmap becomes current; 0 detaches. False when there is no GL.
+  virtual bool gl_select(int /*form*/, int /*field*/, int /*bitmap_w*/, int /*bitmap_h*/) { return false; }
+  virtual void gl_swap() {}
+  // Saves the picture of the GL surface (format by the file's extension); false without GL.
+  virtual bool gl_save(const std::string& /*file*/) { return false; }
+  // The GL surface's size in pixels; false without GL.
+  virtual bool gl_size(int& /*w*/, int& /*h*/) { return false; }
+  // A bitmap of a retained list, written by the backend (PNG, BMP by the
+  // file's extension); false when the backend has no pixels.
+  virtual bool save_image(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }
+  // A PDF of a retained list through the printing system.
+  virtual bool print_pdf(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }
 };
 
 // ---- The kit's state ----
@@ -274,6 +308,9 @@ struct state {
   std::vector<std::string> log;
   std::string log_file;
   bool quit_requested = false;
+  // Messages the kit itself posts (fields changed, tabs changed): taken
+  // before the backend's.
+  std::deque<message> posted;
   // The window found last: drawing calls look up one surface many times.
   int found_handle = 0;
   window* found = nullptr;
@@ -290,6 +327,8 @@ void install(std::unique_ptr<backend> b);
 void shutdown();
 
 void log(std::string line);
+// Posts a message to the program's queue and wakes a blocked wait.
+void post_message(const message& m);
 void flush_log();
 
 window* find(int handle);

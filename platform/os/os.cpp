@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 
 #include "crystlib/otl_string_util_text.h"
@@ -327,9 +328,12 @@ spawn_result open_document(std::string_view file_or_url) {
 
 spawn_result edit_file(std::string_view file) { return spawn("notepad", {native_path(file)}); }
 
-std::string config_directory() {
+namespace {
+// The folder named by the first of the variables that is set, else the
+// desktop's configuration folder of the suite; created when missing.
+std::string config_folder(std::initializer_list<const char*> variables) {
   fs::path dir;
-  for (const char* v : {"TESSIVAL", "TARQUIL"}) {
+  for (const char* v : variables) {
     std::string e = get_env(v);
     if (!e.empty()) {
       dir = native_path(e);
@@ -342,7 +346,17 @@ std::string config_directory() {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  return dir.string();
+  std::string d = dir.string();
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+}  // namespace
+
+std::string config_directory() { return config_folder({"TESSIVAL", "TARQUIL"}); }
+
+std::string config_directory(std::string_view variable) {
+  const std::string v(variable);
+  return config_folder({v.c_str()});
 }
 
 std::vector<std::string> read_settings(std::string_view file) {

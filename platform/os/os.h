@@ -107,6 +107,10 @@ spawn_result edit_file(std::string_view file);
 // The configuration folder: $TESSIVAL, else $TARQUIL, else
 // $XDG_CONFIG_HOME/tessival (~/.config/tessival); created when missing.
 std::string config_directory();
+// The configuration folder of one program: $variable (a Windows-style value
+// taken as native_path gives it), else $XDG_CONFIG_HOME/tessival
+// (~/.config/tessival); created when missing, without a final separator.
+std::string config_directory(std::string_view variable);
 // A settings file in that folder, read as lines; empty when it does not exist.
 std::vector<std::string> read_settings(std::string_view file);
 // Written through the library's replace-by-rename writer; 0 on success.

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +43,7 @@
 #include <map>
 
 #include "platform/kit/backends.h"
+#include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_render.h"
 #include "platform/qt/qt_replay.h"
 
@@ -78,6 +80,7 @@ struct mouse_source {
   void released(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) send(512, press);
     if (e->button() == Qt::RightButton) send(2048, press);
+    send(8192, e->position().toPoint());  // the release itself, where a window asks for it
   }
   void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }
   void send(int code, QPoint at) {
@@ -379,6 +382,13 @@ class qt_backend final : public kit::backend {
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The directory chooser: a file dialog that picks folders.
+    const bool folders = req.filters.size() == 1 && req.filters[0].second == "<dir>";
+    if (folders) {
+      fd.setFileMode(QFileDialog::Directory);
+      fd.setOption(QFileDialog::ShowDirsOnly, true);
+      req.filters.clear();
+    }
     QStringList filters;
     for (const auto& [desc, pat] : req.filters) {
       QString p = QString::fromStdString(pat).replace(";", " ");
@@ -486,6 +496,8 @@ class qt_backend final : public kit::backend {
         queue_.pop_front();
         return m;
       }
+      // Messages of the resource dialogs go to the kit's own queue.
+      if (!kit::kit().posted.empty()) return {};
       if (!kit::kit().script.empty()) {
         kit::message m = kit::script_message("the message loop", *this, wait);
         if (m.kind != msg_kind::none) return m;
@@ -505,10 +517,15 @@ class qt_backend final : public kit::backend {
     }
     timer_->start(std::max(1, hundredths) * 10);
   }
+  void stop_timer() override {
+    if (timer_) timer_->stop();
+  }
   bool screenshot(int window, const std::string& file) override {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
       if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+      for (const auto& [id, f] : kit::forms())
+        if (!target && f.shown && f.owner == 0) target = qt::form_widget(id);
     } else if (kit_window* w = widget(window)) {
       target = w;
     }
@@ -517,6 +534,42 @@ class qt_backend final : public kit::backend {
     const bool ok = target->grab().save(QString::fromStdString(file), "PNG");
     kit::log("screenshot " + std::to_string(window) + " " + kit::quote_text(file) + (ok ? " saved" : " failed"));
     return ok;
+  }
+
+  void form_show(kit::form& f) override {
+    QLayout* embed = nullptr;
+    if (f.mode == 4)
+      if (kit_window* w = widget(f.window ? f.window : kit::kit().main_window)) {
+        w->draw->hide();
+        embed = w->centralWidget()->layout();
+      }
+    qt::form_show(f, parent_widget(0), embed);
+  }
+  void form_hide(int id) override { qt::form_hide(id); }
+  void form_update(kit::form& f, int field) override { qt::form_update(f, field); }
+  void wake() override {
+    if (wait_loop_) wait_loop_->quit();
+  }
+  bool gl_select(int form, int field, int w, int h) override { return qt::gl_select(form, field, w, h); }
+  void gl_swap() override { qt::gl_swap(); }
+  bool gl_save(const std::string& file) override { return qt::gl_save(file); }
+  bool gl_size(int& w, int& h) override { return qt::gl_size(w, h); }
+  bool save_image(const kit::drawable& d, int w, int h, const std::string& file) override {
+    const bool bmp = file.size() > 4 && QString::fromStdString(file.substr(file.size() - 4)).toLower() == ".bmp";
+    return render_image(d, w, h, file, bmp ? "BMP" : "PNG");
+  }
+  bool print_pdf(const kit::drawable& d, int w, int h, const std::string& file) override {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Point));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    replay(p, d, w, h, 0);
+    return p.end();
   }
 
   void push(kit::message m) {
@@ -612,11 +665,6 @@ class qt_backend final : public kit::backend {
     }
   }
 
-  // Dialog units to pixels: a quarter of the mean character width across,
-  // an eighth of the character height down.
-  static QPoint du(const QFontMetrics& fm, double x, double y) {
-    return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
-  }
 
   void build_dialog(open_dialog& od) {
     std::vector<kit::dialog_item>& items = *od.req->items;
@@ -716,14 +764,7 @@ class qt_backend final : public kit::backend {
       if (it.font) wdg->setFont(qfont(it.font));
       od.widgets[i] = wdg;
       if (placed) {
-        wdg->setParent(d);
-        const QPoint p = du(fm, it.x, it.y);
-        QPoint s = du(fm, it.w, it.h);
-        if (s.x() <= 0 || s.y() <= 0) s = QPoint(wdg->sizeHint().width(), wdg->sizeHint().height());
-        wdg->setGeometry(p.x(), p.y(), s.x(), s.y());
-        if (it.kind == kit::k_group) wdg->lower();
-        right = std::max(right, p.x() + s.x());
-        bottom = std::max(bottom, p.y() + s.y());
+        place_widget(wdg, d, fm, it.x, it.y, it.w, it.h, it.kind == kit::k_group, right, bottom);
       } else if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
         buttons->addWidget(wdg);
       } else {
@@ -731,7 +772,7 @@ class qt_backend final : public kit::backend {
       }
     }
     if (placed) {
-      QPoint s = du(fm, od.req->w, od.req->h);
+      QPoint s = dialog_units(fm, od.req->w, od.req->h);
       d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
     } else {
       column->addLayout(buttons);

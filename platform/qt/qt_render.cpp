@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
+#include <QPolygonF>
 #include <QPen>
 #include <QWidget>
 #include <algorithm>
@@ -25,6 +26,8 @@ QFont qfont(int handle) {
   q.setPointSizeF(f.size > 0 ? f.size : 10);
   q.setBold(f.bold);
   q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strikeout);
   return q;
 }
 
@@ -145,12 +148,46 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         break;
       }
       case kit::op::clear: p.fillRect(QRectF(0, 0, width, height), qcolour(o.arg)); break;
+      case kit::op::polygon: {
+        QPolygonF poly;
+        const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
+        for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2)
+          poly << QPointF(X(o, d.points[i]), Y(o, d.points[i + 1]));
+        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
+        p.drawPolygon(poly);
+        p.setBrush(Qt::NoBrush);
+        break;
+      }
+      case kit::op::clip:
+        if (o.fill) p.setClipRect(QRectF(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d))).normalized());
+        else p.setClipping(false);
+        break;
     }
   }
   flush();
 }
 
+QPoint dialog_units(const QFontMetrics& fm, double x, double y) {
+  return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
+}
+
+void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
+                  bool behind, int& right, int& bottom) {
+  widget->setParent(parent);
+  const QPoint p = dialog_units(fm, x, y);
+  QPoint s = dialog_units(fm, w, h);
+  if (s.x() <= 0 || s.y() <= 0) s = QPoint(widget->sizeHint().width(), widget->sizeHint().height());
+  widget->setGeometry(p.x(), p.y(), s.x(), s.y());
+  if (behind) widget->lower();
+  right = std::max(right, p.x() + s.x());
+  bottom = std::max(bottom, p.y() + s.y());
+}
+
 bool render_png(const kit::drawable& d, int width, int height, const std::string& file) {
+  return render_image(d, width, height, file, "PNG");
+}
+
+bool render_image(const kit::drawable& d, int width, int height, const std::string& file, const char* format) {
   ensure_app();
   QImage img(width, height, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -158,7 +195,7 @@ bool render_png(const kit::drawable& d, int width, int height, const std::string
     QPainter p(&img);
     replay(p, d, width, height, 0);
   }
-  return img.save(QString::fromStdString(file), "PNG");
+  return img.save(QString::fromStdString(file), format);
 }
 
 double render_offscreen_ms(const kit::drawable& d, int width, int height) {
@@ -180,6 +217,14 @@ double render_offscreen_ms(const kit::drawable& d, int width, int height) {
 
 namespace platform::qt {
 
+bool png_pixel(const std::string& file, int x, int y, kit::colour& c) {
+  QImage img;
+  if (!img.load(QString::fromStdString(file)) || x < 0 || y < 0 || x >= img.width() || y >= img.height()) return false;
+  const QRgb p = img.pixel(x, y);
+  c = kit::rgb(qRed(p), qGreen(p), qBlue(p));
+  return true;
+}
+
 bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit) {
   QImage img;
   if (!img.load(QString::fromStdString(file), "PNG")) return false;
@@ -190,6 +235,19 @@ bool png_summary(const std::string& file, int& width, int& height, int& colours,
     for (int x = 0; x < width && static_cast<int>(seen.size()) < limit; ++x) seen.insert(img.pixel(x, y));
   colours = static_cast<int>(seen.size());
   return true;
+}
+
+int png_count_colour(const std::string& file, kit::colour c, double left, double top, double right, double bottom) {
+  QImage img;
+  if (!img.load(QString::fromStdString(file), "PNG")) return -1;
+  const QRgb want = qRgb(kit::red(c), kit::green(c), kit::blue(c));
+  const int x0 = static_cast<int>(left * img.width()), x1 = static_cast<int>(right * img.width());
+  const int y0 = static_cast<int>(top * img.height()), y1 = static_cast<int>(bottom * img.height());
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
+      if ((img.pixel(x, y) & 0xffffff) == (want & 0xffffff)) ++n;
+  return n;
 }
 
 }  // namespace platform::qt

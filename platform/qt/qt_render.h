@@ -11,9 +11,13 @@ namespace platform::qt {
 // Replays the list into an image of width x height pixels on a white
 // background and saves it as PNG; false when it cannot be written.
 bool render_png(const kit::drawable& d, int width, int height, const std::string& file);
+// The same in another image format ("PNG", "BMP").
+bool render_image(const kit::drawable& d, int width, int height, const std::string& file, const char* format);
 // Replays the list into an offscreen image (no file); returns the
 // milliseconds of the replay.
 double render_offscreen_ms(const kit::drawable& d, int width, int height);
+// The colour of pixel (x, y) of a PNG file as rgb(); false when it cannot be read.
+bool png_pixel(const std::string& file, int x, int y, kit::colour& c);
 // Repaints the window now through its paint event; returns the milliseconds
 // spent (-1 when the window has no widget, as with the script backend).
 double repaint_now_ms(int window);
@@ -25,5 +29,8 @@ namespace platform::qt {
 // Size of a PNG image and the number of distinct colours in it (counting
 // stops at limit); false when it cannot be read.
 bool png_summary(const std::string& file, int& width, int& height, int& colours, int limit = 16);
+// The pixels of exactly colour c inside a region given as fractions of the
+// image (x from the left, y from the top); -1 when the file cannot be read.
+int png_count_colour(const std::string& file, kit::colour c, double left, double top, double right, double bottom);
 
 }  // namespace platform::qt

@@ -227,6 +227,8 @@ void process_messages() {
   }
 }
 
+void repaint_windows() { kit::be().process_pending(); }
+
 bool realwin_knows_command(int id) { return (id & 16384) != 0; }
 
 // ---- Message boxes and dialogs ----
@@ -342,6 +344,7 @@ int select_font(std::string_view face, int size, bool bold, bool italic, double 
   return kit::add_font({std::string(face), size, bold, italic, angle});
 }
 
+int select_font(const font_data& font) { return kit::add_font(font); }
 font_data get_font_data(int font) { return kit::font(font); }
 colour create_brush(colour c) { return c; }
 

@@ -30,6 +30,7 @@ inline constexpr int IDC_ARROW = 32512, IDC_CROSS = 32515, IDC_WAIT = 32514;
 inline constexpr int MENU_GRAYED = 1, MENU_DISABLED = 2, MENU_CHECKED = 8, MENU_SEPARATOR = 2048;
 inline constexpr int TOOLBAR_ENABLED = 4, TOOLBAR_HIDDEN = 8, TOOLBAR_SEPARATOR = 1;
 inline constexpr int STATUS_NUM_LOCK = 1, STATUS_CAPS_LOCK = 2, STATUS_TIME = 4, STATUS_DATE = 7, STATUS_USER_TEXT = 12;
+inline constexpr int STATUS_TIME1 = STATUS_TIME, STATUS_DATE1 = STATUS_DATE;  // the first time and date forms
 inline constexpr int ID_EXIT = 16385;  // the kit's own Exit command
 // Window style bits: horizontal and vertical scroll bars (a text window).
 inline constexpr int WS_SCROLL_TEXT = 0x6800;
@@ -85,6 +86,9 @@ void realwin_loop();
 // Handles pending messages without waiting (long computations call it so
 // that windows repaint and modeless buttons act).
 void process_messages();
+// Repaints the windows without taking any message for the program: a long
+// computation calls it so that what it draws and writes is seen at once.
+void repaint_windows();
 bool realwin_knows_command(int id);
 
 // ---- Message boxes and dialogs ----
@@ -119,6 +123,9 @@ int choose_font(std::string_view title, double angle = 0, int initial = 0);
 
 // ---- Fonts, colours, resources ----
 int select_font(std::string_view face, int size, bool bold = false, bool italic = false, double angle = 0);
+// A font of the full description (face, size, bold, italic, rotation,
+// underline, strikeout), as the plotters' font lines hold it.
+int select_font(const font_data& font);
 font_data get_font_data(int font);
 constexpr colour rgb(int r, int g, int b) { return platform::kit::rgb(r, g, b); }
 colour create_brush(colour c);

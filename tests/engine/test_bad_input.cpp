@@ -138,7 +138,9 @@ TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
     EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), r.status) << rc::read_file("console.txt");
     const std::string pcr = rc::read_file("al2o3.pcr");
     EXPECT_TRUE(all_finite(pcr)) << pcr;
-    if (r.status != 0) EXPECT_EQ(pcr, text);
+    if (r.status != 0) {
+      EXPECT_EQ(pcr, text);
+    }
   }
 }
 

@@ -1,0 +1,412 @@
+// The X-ray vendor files: PANalytical CSV, UDF, JCAMP-DX (JCP) and XRDML
+// exports (instrument code 13) and the Socabim UXD file (code 9). All are
+// line scanners: keywords at column 1 (or tag texts inside a line for
+// XRDML), numbers read in free format from the text that follows.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_diffpatt.h"
+#include "crystlib/otl_diffpatt_io.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/units.h"
+
+namespace crystlib::diffraction_patterns_mod {
+
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+using namespace detail;
+
+namespace {
+
+bool starts(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+
+// The value text of a keyword line: columns from..(trimmed length - short_by).
+std::string value_text(std::string_view line, int from, int short_by = 0) {
+  return substr1(line, from, len_trim(line) - short_by);
+}
+
+// One number of a value text into v; v keeps its value when it does not read.
+bool read_value(std::string_view text, float& v) {
+  float r[1];
+  if (!free_reals(text, r)) return false;
+  v = r[0];
+  return true;
+}
+bool read_value(std::string_view text, int& v) {
+  auto items = items_of(text);
+  if (items.empty()) return false;
+  int k = 0;
+  if (parse_int(items[0], k)) {
+    v = k;
+    return true;
+  }
+  return false;
+}
+
+// The next header line of a keyword file (cut to 132 characters), the first
+// one giving the title; false at the end of the file.
+bool header_line(int lun, std::string& line, bool& first, diffraction_pattern& pat) {
+  if (get_line(lun, line) != 0) return false;
+  if (line.size() > 132) line.resize(132);
+  if (first) {
+    pat.title = rtrim(line.substr(0, std::min<std::size_t>(80, line.size())));
+    first = false;
+  }
+  return true;
+}
+
+void vendor_entry(diffraction_pattern& pat) {
+  init_err_diffpatt();
+  zero_counting(pat);
+}
+
+void vendor_end(diffraction_pattern& pat) {
+  counts_sigma(pat);
+  set_extremes(pat);
+}
+
+}  // namespace
+
+void read_pattern_panalytical_csv(int lun, diffraction_pattern& pat) {
+  vendor_entry(pat);
+  pat.constant_step = false;
+  const char* const eof = " Error reading a profile CSV-DATA file: end of file";
+  std::string line;
+  for (;;) {
+    if (get_line(lun, line) != 0) {
+      set_error(eof);
+      return;
+    }
+    if (line.size() > 132) line.resize(132);
+    if (starts(line, "Title 1")) {
+      pat.title = rtrim(substr1(line, 8, 87));
+    } else if (starts(line, "K-Alpha1 wavelength")) {
+      read_value(value_text(line, 21), pat.lambda1);
+    } else if (starts(line, "K-Alpha2 wavelength")) {
+      read_value(value_text(line, 21), pat.lambda2);
+    } else if (starts(line, "Ratio K-Alpha2/K-Alpha1")) {
+      read_value(value_text(line, 25), pat.lambda_ratio);
+    } else if (starts(line, "Data angle range")) {
+      float r[2];
+      if (free_reals(value_text(line, 18), r)) {
+        pat.xmin = r[0];
+        pat.xmax = r[1];
+      }
+    } else if (starts(line, "Scan step size")) {
+      read_value(value_text(line, 16), pat.step);
+    } else if (starts(line, "No. of points")) {
+      read_value(value_text(line, 15), pat.npts);
+    } else if (starts(line, "[Scan points]")) {
+      break;
+    }
+  }
+  if (get_line(lun, line) != 0) {
+    set_error(eof);
+    return;
+  }
+  if (pat.npts < 1) {
+    set_error(" Error in (Csv)Intensity file, Number of poits negative or zero!");
+    return;
+  }
+  if (!fits_lines(lun, pat.npts, 1)) return count_error("No. of points", pat.npts);
+  if (!allocate(pat, pat.npts)) return;
+  int n = 0;
+  while (n < pat.npts && get_line(lun, line) == 0) {
+    if (line.size() > 132) line.resize(132);
+    float v[2];
+    const auto comma = line.find(',');
+    bool ok;
+    if (comma != std::string::npos) {
+      float a[1], b[1];
+      ok = free_reals(std::string_view(line).substr(0, comma), a) &&
+           free_reals(std::string_view(line).substr(comma + 1), b);
+      v[0] = a[0];
+      v[1] = b[0];
+    } else {
+      ok = free_reals(line, v);
+    }
+    if (!ok) break;
+    ++n;
+    pat.x(n) = v[0];
+    pat.y(n) = v[1];
+  }
+  pat.npts = n;
+  vendor_end(pat);
+}
+
+void read_pattern_panalytical_udf(int lun, diffraction_pattern& pat) {
+  vendor_entry(pat);
+  pat.constant_step = true;
+  const char* const eof = " Error reading a profile UDF-DATA file: end of file";
+  std::string line;
+  bool first = true;
+  for (;;) {
+    if (!header_line(lun, line, first, pat)) return set_error(eof);
+    if (starts(line, "LabdaAlpha1,")) {
+      read_value(value_text(line, 23, 2), pat.lambda1);
+    } else if (starts(line, "LabdaAlpha2,")) {
+      read_value(value_text(line, 23, 2), pat.lambda2);
+    } else if (starts(line, "RatioAlpha21,")) {
+      read_value(value_text(line, 14, 2), pat.lambda_ratio);
+    } else if (starts(line, "DataAngleRange,")) {
+      const std::string t = value_text(line, 16, 2);
+      const auto c = t.find(',');
+      if (c != std::string::npos) {
+        read_value(std::string_view(t).substr(0, c), pat.xmin);
+        read_value(std::string_view(t).substr(c + 1), pat.xmax);
+      }
+    } else if (starts(line, "ScanStepSize,")) {
+      read_value(value_text(line, 14, 2), pat.step);
+      pat.npts = count_of((pat.xmax - pat.xmin) / pat.step + 1.2f);
+      if (pat.npts < 1) {
+        set_error(eof);
+        return;
+      }
+    } else if (starts(line, "RawScan")) {
+      break;
+    }
+  }
+  if (pat.npts < 1) {
+    set_error(eof);
+    return;
+  }
+  if (!fits_lines(lun, pat.npts, 8)) return count_error("number of points", pat.npts);
+  if (!allocate(pat, pat.npts)) return;
+  int got = 0;
+  if (read_block(lun, "(8(F8.0,1X))", 8, pat.y.span().first(static_cast<std::size_t>(pat.npts)), got) != 0) {
+    set_error(eof);
+    return;
+  }
+  for (int i = 1; i <= pat.npts; ++i) pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  vendor_end(pat);
+}
+
+void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
+  vendor_entry(pat);
+  pat.constant_step = false;
+  const char* const eof = " Error reading a profile JCP-DATA file: end of file";
+  std::string line;
+  bool first = true;
+  for (;;) {
+    if (!header_line(lun, line, first, pat)) return set_error(eof);
+    bool ok = true;
+    if (starts(line, "##$WAVELENGTH ALPHA1=")) {
+      ok = read_value(value_text(line, 22), pat.lambda1);
+    } else if (starts(line, "##$WAVELENGTH ALPHA2=")) {
+      ok = read_value(value_text(line, 22), pat.lambda2);
+    } else if (starts(line, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) {
+      ok = read_value(value_text(line, 34), pat.lambda_ratio);
+    } else if (starts(line, "## FIRSTX=")) {
+      ok = read_value(value_text(line, 11), pat.xmin);
+    } else if (starts(line, "## LASTX= ")) {
+      ok = read_value(value_text(line, 11), pat.xmax);
+    } else if (starts(line, "## DELTAX=")) {
+      ok = read_value(value_text(line, 11), pat.step);
+    } else if (starts(line, "## NPOINTS=")) {
+      ok = read_value(value_text(line, 12), pat.npts) && pat.npts >= 1;
+    } else if (starts(line, "## XYDATA= X++<Y..Y>")) {
+      if (pat.npts < 1) ok = false;
+      else if (!fits_lines(lun, pat.npts, 5)) return count_error("NPOINTS", pat.npts);
+      else if (!allocate(pat, pat.npts)) return;
+      int i = 1;
+      while (ok && i <= pat.npts) {
+        float x = 0.0f, v[5] = {};
+        if (read_fixed_line(lun, "(F9.0,1X,5F11.3)", {x, v[0], v[1], v[2], v[3], v[4]}) != 0) {
+          ok = false;
+          break;
+        }
+        for (int k = 0; k < 5 && i + k <= pat.npts; ++k) {
+          pat.x(i + k) = x + static_cast<float>(k) * pat.step;
+          pat.y(i + k) = v[k];
+        }
+        i += 5;
+      }
+    } else if (starts(line, "## END=")) {
+      if (!pat.y_allocated || static_cast<int>(pat.y.size()) < pat.npts) {
+        set_error(eof);
+        return;
+      }
+      vendor_end(pat);
+      return;
+    }
+    if (!ok) {
+      set_error(eof);
+      return;
+    }
+  }
+}
+
+void read_pattern_panalytical_xrdml(int lun, diffraction_pattern& pat) {
+  vendor_entry(pat);
+  const char* const eof = " Error reading a profile XRDML-DATA file: end of file";
+  std::string line;
+  // Each search reads new lines until its text appears in one.
+  auto find_line = [&](std::string_view text) -> std::size_t {
+    for (;;) {
+      if (get_line(lun, line) != 0) return std::string::npos;
+      const auto p = line.find(text);
+      if (p != std::string::npos) return p;
+    }
+  };
+  auto between = [&](std::size_t p, std::string_view open, std::string_view close) -> std::string_view {
+    const std::size_t b = p + open.size();
+    const auto e = line.find(close, b);
+    return std::string_view(line).substr(b, e == std::string::npos ? std::string::npos : e - b);
+  };
+  if (find_line("<positions axis=\"2Theta\" unit=\"deg\">") == std::string::npos) return set_error(eof);
+  auto p = find_line("<startPosition>");
+  if (p == std::string::npos || !read_value(between(p, "<startPosition>", "</startPosition>"), pat.xmin))
+    return set_error(eof);
+  p = find_line("<endPosition>");
+  if (p == std::string::npos || !read_value(between(p, "<endPosition>", "</endPosition>"), pat.xmax))
+    return set_error(eof);
+  const std::string_view open = "<intensities unit=\"counts\">";
+  p = find_line(open);
+  if (p == std::string::npos) return set_error(eof);
+  const std::string list(between(p, open, "</intensities>"));
+  const auto items = items_of(list);
+  const int n = static_cast<int>(items.size());
+  if (n < 1) return set_error(eof);
+  if (n < 2) return set_error(" Error reading a profile XRDML-DATA file: a single intensity gives no step");
+  if (!allocate(pat, n)) return;
+  pat.step = (pat.xmax - pat.xmin) / static_cast<float>(n - 1);
+  for (int i = 1; i <= n; ++i) {
+    if (!parse_real(items[static_cast<std::size_t>(i - 1)], pat.y(i))) return set_error(eof);
+    pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  }
+  vendor_end(pat);
+}
+
+// ------------------------------------------------------------ Socabim UXD
+
+void read_pattern_socabim(int lun, diffraction_pattern& pat) {
+  init_err_diffpatt();
+  zero_counting(pat);
+  enum { counts, tth_counts, tth_cps } mode = counts;
+  float steptime = 0.0f;
+  std::string line;
+  for (;;) {
+    if (get_line(lun, line) != 0) {
+      set_error(" Error on Socabim UXD Intensity file, check your mode parameter!");
+      return;
+    }
+    if (line.size() > 132) line.resize(132);
+    auto value = [&]() { return rtrim(std::string_view(line).substr(std::min(line.find('=') + 1, line.size()))); };
+    if (starts(line, "_COUNTS")) {
+      mode = counts;
+      break;
+    }
+    if (starts(line, "_2THETACOUNTS")) {
+      mode = tth_counts;
+      break;
+    }
+    if (starts(line, "_2THETACPS")) {
+      mode = tth_cps;
+      break;
+    }
+    if (line.find('=') == std::string::npos) continue;
+    if (starts(line, "_2THETA=")) read_value(value(), pat.xmin);
+    else if (starts(line, "_STEPSIZE=")) read_value(value(), pat.step);
+    else if (starts(line, "_STEPTIME")) read_value(value(), steptime);
+    else if (starts(line, "_STEPCOUNT=")) read_value(value(), pat.npts);
+  }
+  if (pat.npts < 1) {
+    set_error(" Error in Intensity file, Number of poits negative or zero!");
+    return;
+  }
+  if (mode == tth_cps && !(steptime > 0.0f)) {
+    set_error(" Error on Socabim UXD Intensity file, _STEPTIME must be positive for counts per second!");
+    return;
+  }
+  if (!fits_items(lun, pat.npts, 2)) return count_error("_STEPCOUNT", pat.npts);
+  if (!allocate(pat, pat.npts)) return;
+  const char* const instr = " Error on Socabim UXD Intensity file, check your instr parameter!";
+  if (get_line(lun, line) != 0) {
+    set_error(instr);
+    return;
+  }
+  char sep = 0;
+  if (line.find('\t') != std::string::npos) sep = '\t';
+  else if (line.find(';') != std::string::npos) sep = ';';
+  else if (line.find(',') != std::string::npos) sep = ',';
+  int nsep = 0;
+  if (sep) {
+    nsep = static_cast<int>(std::count(line.begin(), line.end(), sep));
+  } else if (items_of(line).empty()) {
+    set_error(instr);
+    return;
+  }
+  un::backspace_unit(lun);
+  const bool with_angle = mode != counts;
+  int n = 0;
+  auto store = [&](float v) {
+    if (n < pat.npts) pat.y(++n) = v;
+  };
+  bool stop = false;
+  while (!stop && get_line(lun, line) == 0) {
+    if (!sep) {
+      // Blank-separated: every word of the line, however many.
+      std::vector<std::string_view> words;
+      for (auto w : items_of(line))
+        if (w.find_first_not_of(" \t") != std::string_view::npos) words.push_back(w);
+      if (words.empty()) {
+        set_error(instr);
+        return;
+      }
+      std::size_t k0 = with_angle ? 1 : 0;
+      float a = 0.0f;
+      if (with_angle && !parse_real(words[0], a)) break;
+      for (std::size_t k = k0; k < words.size(); ++k) {
+        float v = 0.0f;
+        if (!parse_real(words[k], v)) {
+          stop = true;
+          break;
+        }
+        store(v);
+      }
+    } else {
+      std::string_view rest(line);
+      if (with_angle) {
+        const auto p = rest.find(sep);
+        float a[1];
+        if (p == std::string_view::npos || !free_reals(rest.substr(0, p), a)) break;
+        rest = rest.substr(p + 1);
+      }
+      if (nsep > 1) {
+        const int fields = with_angle ? nsep - 1 : nsep;
+        for (int f = 0; f < fields; ++f) {
+          const auto p = rest.find(sep);
+          if (p == std::string_view::npos) break;
+          float v[1];
+          if (!free_reals(rest.substr(0, p), v)) {
+            stop = true;
+            break;
+          }
+          store(v[0]);
+          rest = rest.substr(p + 1);
+        }
+        if (stop) break;
+      }
+      float v[1];
+      if (!free_reals(rest, v)) break;
+      store(v[0]);
+    }
+  }
+  pat.npts = n;
+  if (n < 1) {
+    set_error(" Error in Intensity file, Number of poits negative or zero!");
+    return;
+  }
+  pat.xmax = pat.xmin + static_cast<float>(n - 1) * pat.step;
+  for (int i = 1; i <= n; ++i) {
+    pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+    pat.sigma(i) = mode == tth_cps ? pat.y(i) / steptime : pat.y(i);
+    if (pat.sigma(i) <= 1.0e-5f) pat.sigma(i) = 1.0f;
+  }
+  set_extremes(pat);
+}
+
+}  // namespace crystlib::diffraction_patterns_mod

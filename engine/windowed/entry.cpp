@@ -1,0 +1,318 @@
+// The windowed engine's entry and run loop: the working directory remembered
+// in the directory file, the main window, the control and data files from the
+// command line or from file dialogs, the banner, the runs, and the dialogs
+// that ask whether to run again on the same control file, on another
+// problem, or to end.
+#include <algorithm>
+#include <fstream>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "crystlib/units.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/dfxpc.h"
+#include "engine/fmai.h"
+#include "engine/windowed/windowed.h"
+#include "engine/windowed/zv_tqgraph_params.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+
+namespace engine::windowed {
+
+namespace io = tessival_inout;
+namespace tp = tessival_params;
+namespace ff = crystlib::fortran_format;
+namespace gp = zv_tqgraph_params;
+namespace os = platform::os;
+using crystlib::rtrim;
+using crystlib::trim;
+using io::mess_cons;
+
+namespace {
+
+constexpr const char* directory_file = "tessival.dir";
+
+// The state of the entry, kept from one run to the next.
+struct entry_state {
+  std::string command;   // the joined arguments; blank: the dialogs are used
+  std::string workdir;   // ends with "/" when not blank
+  int job = 0;           // job code of the control file's first data line
+  bool multi = false;    // the control file has the multi-pattern layout
+  char answer = 's';     // s: run; a: another problem; anything else: end
+  int run_argument = 0;  // 0: the code's ".pcr" file; 1: its ".new" file
+};
+
+bool is_cyc_code(std::string_view code) { return code == "cyc" || code == "CYC" || code == "Cyc"; }
+
+void with_separator(std::string& dir) {
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+}
+
+void read_directory_file(entry_state& e, std::string& note) {
+  const auto lines = os::read_settings(directory_file);
+  if (lines.empty()) return;
+  std::string dir = trim(lines[0]);
+  if (dir.empty()) return;
+  if (!os::directory_exists(os::native_path(dir))) {
+    note = " The working directory " + dir + " of " + directory_file + " no longer exists: it is dropped";
+    return;
+  }
+  with_separator(dir);
+  e.workdir = dir;
+}
+
+void write_directory_file(const entry_state& e) {
+  os::write_settings(directory_file, {rtrim(e.workdir), rtrim(io::FILENAM)});
+}
+
+// The name and the extension (from its first dot, 6 characters at most) of a
+// data file without its directory.
+void set_data_file(std::string name) {
+  io::EXTDAT(1).clear();
+  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+    io::EXTDAT(1) = crystlib::cut(name.substr(dot), io::len_EXTDAT);
+    name.resize(dot);
+  }
+  io::FILEDAT(1) = crystlib::cut(name, io::len_file);
+}
+
+// The code without its extension (from the dot of its last component).
+std::string code_without_extension(std::string code) {
+  if (const std::size_t dot = tessival_2k::name_dot(code); dot != std::string::npos) code.resize(dot);
+  return code;
+}
+
+void names_from_command(entry_state& e) {
+  const std::string& line = e.command;
+  const std::size_t q1 = line.find('"');
+  if (q1 != std::string::npos) {
+    const std::size_t q2 = line.find('"', q1 + 1);
+    const std::string inner = line.substr(q1 + 1, q2 == std::string::npos ? std::string::npos : q2 - q1 - 1);
+    std::string name, dir;
+    get_name_directory(e.workdir + inner, name, dir);
+    io::FILENAM = crystlib::cut(code_without_extension(name), io::len_file);
+    e.workdir = dir;
+    if (!dir.empty()) realwin::set_current_directory(dir);
+    std::string rest = q2 == std::string::npos ? std::string() : trim(line.substr(q2 + 1));
+    if (const std::size_t r1 = rest.find('"'); r1 != std::string::npos) {
+      const std::size_t r2 = rest.find('"', r1 + 1);
+      rest = rest.substr(r1 + 1, r2 == std::string::npos ? std::string::npos : r2 - r1 - 1);
+    }
+    std::string data, data_dir;
+    get_name_directory(trim(rest), data, data_dir);
+    set_data_file(data.empty() ? rtrim(io::FILENAM) : data);
+    return;
+  }
+  const std::size_t blank = line.find(' ');
+  io::FILENAM = crystlib::cut(code_without_extension(line.substr(0, blank)), io::len_file);
+  const std::string data = blank == std::string::npos ? std::string() : trim(line.substr(blank + 1));
+  if (data.empty()) {
+    io::FILEDAT(1) = io::FILENAM;
+    io::EXTDAT(1).clear();
+  } else {
+    std::string dir, name;
+    get_name_directory(data, name, dir);
+    set_data_file(name);
+    io::FILEDAT(1) = dir + io::FILEDAT(1);
+  }
+}
+
+// Reads the job code of the control file's first data line and whether it
+// has the multi-pattern layout; errors are shown and leave both as they were.
+void scan_control_file(entry_state& e, const std::string& code) {
+  std::ifstream in(os::native_path(code));
+  if (!in) {
+    realwin::message_box("! Error opening the " + code + " file !", "Tessival");
+    return;
+  }
+  std::string line;
+  if (!std::getline(in, line)) {
+    realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+    return;
+  }
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("NPATT", 0) == 0) {
+      e.multi = true;
+      continue;
+    }
+    if (line.rfind("!", 0) == 0 || line.rfind("W_PAT", 0) == 0) continue;
+    int job = 0;
+    if (ff::read(line, "*", {job}))
+      e.job = job;
+    else
+      realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+    return;
+  }
+  realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+}
+
+// The dialog path: false when the data-file dialog was cancelled.
+bool names_from_dialogs(entry_state& e) {
+  io::FILENAM.clear();
+  io::FILEDAT(1).clear();
+  io::EXTDAT(1).clear();
+  std::string chosen;
+  if (!realwin::get_open_file_name(chosen, "Select input PCR file:", e.workdir, {{"PCR files", "*.PCR"}}))
+    return true;
+  std::string code, dir;
+  get_name_directory(chosen, code, dir);
+  e.workdir = dir;
+  const std::string control_dir = realwin::get_current_directory();
+  scan_control_file(e, code);
+  io::FILENAM = crystlib::cut(code_without_extension(code), io::len_file);
+  if (is_cyc_code(io::FILENAM)) io::L_CYCLIC = 1;
+  if (e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
+    io::FILEDAT(1) = io::FILENAM;
+    return true;
+  }
+  static const std::pair<const char*, const char*> candidates[] = {
+      {"", ".dat"}, {"", ".uxd"}, {"", ".int"}, {"1", ".int"}, {"", ".udf"}, {"", ".csv"}, {"", ".xrdml"}};
+  for (const auto& [suffix, ext] : candidates) {
+    const std::string found = os::find_with_extension(rtrim(io::FILENAM) + suffix, ext);
+    if (found.empty()) continue;
+    io::FILEDAT(1) = io::FILENAM;
+    io::EXTDAT(1) = crystlib::cut(found.substr(found.size() - std::string_view(ext).size()), io::len_EXTDAT);
+    return true;
+  }
+  std::string data;
+  if (!realwin::get_open_file_name(data, "Select data file:", e.workdir,
+                                   {{"Data files", "*.dat; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml"}}))
+    return false;
+  std::string name, data_dir;
+  get_name_directory(data, name, data_dir);
+  e.workdir = data_dir;
+  set_data_file(name);
+  // A data file in another folder keeps its folder: the run stays in the
+  // control file's folder, where its results are written.
+  if (os::native_path(data_dir) != os::native_path(control_dir + "/") && !data_dir.empty()) {
+    io::FILEDAT(1) = data_dir + io::FILEDAT(1);
+    realwin::set_current_directory(control_dir);
+  }
+  return true;
+}
+
+void banner() {
+  const std::string stars = "  " + std::string(58, '*');
+  mess_cons(stars);
+  mess_cons("  " + trim(tessival_2k::title_line()));
+  mess_cons(stars);
+  mess_cons("                  M U L T I -- P A T T E R N");
+  mess_cons("       Rietveld, Profile Matching & Integrated Intensity");
+  mess_cons("           Refinement of X-ray and/or Neutron Data");
+  mess_cons("              (Multi_Pattern: Windows-version)");
+  mess_cons("");
+}
+
+// The two questions after a run.
+void dialog_continue(entry_state& e) {
+  const int parent = realwin::create_window({.left = 0.78, .top = 0.50});
+  auto ask = [parent](const std::string& text) {
+    std::vector<realwin::dialog_item> items;
+    realwin::set_dialog_item(items, 1, realwin::DLG_STATIC, text, "", 0, 10, 8, 150, 10);
+    realwin::set_dialog_item(items, 2, realwin::DLG_STATIC, " ", "", 0, 10, 20, 150, 10);
+    realwin::set_dialog_item(items, 3, realwin::DLG_OK, "", "", 0, 30, 34, 40, 14);
+    realwin::set_dialog_item(items, 4, realwin::DLG_NO, "", "", 0, 90, 34, 40, 14);
+    return realwin::dialog_box(items, "Tessival Refinement", parent, 0.78, 0.50);
+  };
+  const bool new_file = tp::NXT == 2;
+  try {
+    if (ask(new_file ? "Continue with generated NEW file?" : "Continue with the same PCR file?") != realwin::IDNO) {
+      e.answer = 's';
+      if (new_file) e.run_argument = 1;
+    } else {
+      e.answer = ask("Continue with other data?") == realwin::IDNO ? 'k' : 'a';
+    }
+  } catch (...) {
+    realwin::destroy_window(parent);
+    throw;
+  }
+  realwin::destroy_window(parent);
+}
+
+// One run; a fatal condition of the run (not a stop the user asked for) is
+// shown in the main window as well as in its box, and the program goes on to
+// the continue dialogs.
+void run_once(entry_state& e) {
+  remove_stale_stop_request();
+  try {
+    tessival(e.run_argument);
+  } catch (const user_stop&) {
+    throw;
+  } catch (const crystlib::program_stop& stop) {
+    crystlib::units::close_all();
+    io::LOGFIL = crystlib::units::stdout_unit;
+    mess_cons("");
+    mess_cons(" Run stopped: " + rtrim(stop.what()));
+  }
+}
+
+}  // namespace
+
+void get_name_directory(std::string_view path, std::string& name, std::string& directory) {
+  const std::string p(path);
+  const std::size_t sep = p.find_last_of("/\\");
+  if (sep == std::string::npos) {
+    directory.clear();
+    name = rtrim(p);
+    return;
+  }
+  directory = p.substr(0, sep + 1);
+  name = rtrim(p.substr(sep + 1));
+}
+
+void tessiwin() {
+  entry_state e;
+  io::LOGFIL = crystlib::units::stdout_unit;
+  tessival_2k::get_command(&e.command, nullptr, io::len_file);
+  for (int i = 1; i <= tp::NPATT; ++i) io::EXTDAT(i).clear();
+  std::string note;
+  read_directory_file(e, note);
+
+  const int font = realwin::select_font("courier", 8);
+  gp::main_window = realwin::create_main_window(
+      {.title = "Tessival.2k_Multi_Pattern", .left = 0.15, .top = 0.07, .width = 0.70, .height = 0.42,
+       .style = realwin::WS_SCROLL_TEXT, .font = font, .close = [](int) -> int { throw user_stop("", 0); }});
+  if (!note.empty()) mess_cons(note);
+
+  for (;;) {
+    if (!trim(e.command).empty()) {
+      if (e.command.rfind("cyc", 0) == 0 || e.command.rfind("CYC", 0) == 0 || e.command.rfind("Cyc", 0) == 0) {
+        io::L_CYCLIC = 1;
+        zv_cyc(crystlib::substr1(e.command, 5, io::len_file));
+        break;
+      }
+      names_from_command(e);
+    } else if (!names_from_dialogs(e)) {
+      return;  // the data-file dialog was cancelled
+    }
+    banner();
+    if (is_cyc_code(rtrim(io::FILENAM))) {
+      io::L_CYCLIC = 1;
+      zv_cyc(e.command);
+      break;
+    }
+    io::L_CYCLIC = 0;
+    tp::processed = 0;
+    if (trim(io::FILEDAT(1)).empty()) io::FILEDAT(1) = io::FILENAM;
+    while (e.answer == 's' || e.answer == 'S') {
+      run_once(e);
+      mess_cons("");
+      mess_cons(" => Data Files : ");
+      for (int i = 1; i <= std::max(tp::N_PATT, 1) && i <= tp::NPATT; ++i)
+        mess_cons("            - " + rtrim(io::FILEDAT(i)));
+      mess_cons(" => PCR  File  : " + rtrim(io::FILENAM));
+      dialog_continue(e);
+    }
+    write_directory_file(e);
+    if (e.answer != 'a' && e.answer != 'A') break;
+    e.answer = 's';
+    e.command.clear();
+    e.run_argument = 0;  // another problem starts from its own control file
+  }
+  write_directory_file(e);
+  show_stop_box("NORMAL END OF TESSIVAL");
+}
+
+}  // namespace engine::windowed

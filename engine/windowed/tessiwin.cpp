@@ -1,0 +1,54 @@
+// tessiwin: the windowed build of the engine. Installs the windowed message
+// routines and cycle hooks, runs the entry and turns a stop into the exit
+// status (0 at the normal end, 1 after a fatal condition, 2 when a script of
+// answers ran out).
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/dfxpc.h"
+#include "engine/windowed/windowed.h"
+#include "platform/realwin/realwin.h"
+
+int main(int argc, char** argv) {
+  namespace t2k = engine::tessival_2k;
+  for (int i = 1; i < argc; ++i) t2k::program_arguments.emplace_back(argv[i]);
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("tessiwin %s\n", std::string(t2k::tessival_version).c_str());
+    return 0;
+  }
+  namespace io = engine::tessival_inout;
+  engine::windowed::install();
+  int status = 0;
+  // As in tessicon, the first output of a run file that fails stops the run.
+  io::watch_outputs();
+  try {
+    realwin::initialize_realwin();
+    engine::windowed::tessiwin();
+  } catch (const platform::kit::script_error& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 2;
+  } catch (const crystlib::program_stop& stop) {
+    // The message has been shown in its box.
+    status = stop.status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessiwin: internal error: %s\n", e.what());
+    try {
+      realwin::message_box(std::string("Internal error: ") + e.what(), "Stop/Warning Box");
+    } catch (...) {
+    }
+    status = 1;
+  }
+  io::unwatch_outputs();
+  crystlib::units::close_all();
+  // Output still pending when the files were closed may have failed too.
+  if (const std::string failed = io::write_failure_message(); !failed.empty()) {
+    std::fprintf(stderr, "%s\n", failed.c_str());
+    status = 1;
+  }
+  if (status == 0) status = io::end_status;
+  return status;
+}

@@ -1,0 +1,588 @@
+// Resource dialogs on Qt Widgets: every field of a form becomes a widget
+// (tab controls a QTabWidget whose pages are built the same way, grids a
+// QTableWidget, trees a QTreeWidget, track bars a QSlider, drawables an
+// OpenGL widget). What the user does goes into the form's values through the
+// kit's own rules (apply_value, apply_cell, focus_moved, form_pressed), so the
+// messages are those of the script backend. The program's changes reach the
+// widgets when control next returns to the event loop, so that filling a
+// grid of many cells costs one refresh.
+#include "platform/qt/qt_forms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/gl/gl_table.h"
+#include "platform/qt/qt_replay.h"
+
+namespace platform::qt {
+
+namespace {
+
+using key = std::pair<int, int>;  // form, field
+
+// A drawable that OpenGL draws into outside paint events: the program makes
+// it current, draws, and swaps; the widget keeps what was drawn.
+class gl_area : public QOpenGLWidget {
+ public:
+  gl_area() {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setVersion(2, 1);
+    f.setDepthBufferSize(24);
+    setFormat(f);
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+  }
+};
+
+struct registry {
+  std::map<key, QWidget*> widgets;
+  std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
+  std::set<key> dirty;
+  bool flush_queued = false;
+  bool syncing = false;
+  // The GL target: a drawable's widget or an off-screen bitmap.
+  QPointer<gl_area> gl_widget;
+  std::unique_ptr<QOffscreenSurface> surface;
+  std::unique_ptr<QOpenGLContext> context;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  bool gl_bitmap = false;
+};
+// Left to the end of the process: Qt's own state may be gone before static
+// destructors run.
+registry& G() {
+  static registry* r = new registry;
+  return *r;
+}
+
+kit::form_field* lookup(int form, int field, kit::form** f = nullptr) {
+  kit::form* fo = kit::find_form(form);
+  if (f) *f = fo;
+  return fo ? fo->field(field) : nullptr;
+}
+
+QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
+
+
+void user_changed(int form, int field) {
+  if (G().syncing) return;
+  kit::form* f = kit::find_form(form);
+  if (f) kit::focus_moved(*f, field);
+}
+
+void fill_table(QTableWidget* t, kit::grid_model& g) {
+  t->blockSignals(true);
+  t->setColumnCount(g.ncols());
+  t->setRowCount(g.rows);
+  QStringList heads, rows;
+  for (const auto& c : g.columns) heads << QString::fromStdString(c.label);
+  for (const auto& r : g.row_labels) rows << QString::fromStdString(r);
+  t->setHorizontalHeaderLabels(heads);
+  t->setVerticalHeaderLabels(rows);
+  for (int r = 1; r <= g.rows; ++r)
+    for (int c = 1; c <= g.ncols(); ++c) {
+      const kit::grid_column& col = g.columns[static_cast<size_t>(c - 1)];
+      kit::grid_cell& cell = *g.cell(c, r);
+      const int st = cell.state >= 0 ? cell.state : col.state;
+      QTableWidgetItem* it = t->item(r - 1, c - 1);
+      if (!it) {
+        it = new QTableWidgetItem;
+        t->setItem(r - 1, c - 1, it);
+      }
+      Qt::ItemFlags fl = Qt::ItemIsSelectable;
+      if (st != kit::field_disabled) fl |= Qt::ItemIsEnabled;
+      if (col.kind == kit::c_check) {
+        if (st == kit::field_enabled) fl |= Qt::ItemIsUserCheckable;
+        it->setCheckState(cell.ivalue ? Qt::Checked : Qt::Unchecked);
+      } else {
+        if (st == kit::field_enabled) fl |= Qt::ItemIsEditable;
+        it->setText(QString::fromStdString(cell.text));
+      }
+      it->setFlags(fl);
+      if (cell.fg >= 0) it->setForeground(qc(cell.fg));
+      if (cell.bg >= 0) it->setBackground(qc(cell.bg));
+    }
+  t->blockSignals(false);
+  if (g.rows > 0 && g.ncols() > 0) t->setCurrentCell(g.current_row - 1, g.current_col - 1);
+}
+
+void sync(kit::form& f, kit::form_field& x, QWidget* w) {
+  G().syncing = true;
+  w->setEnabled(x.state != kit::field_disabled);
+  if (x.fg >= 0 || x.bg >= 0) {
+    QPalette p = w->palette();
+    if (x.fg >= 0) p.setColor(QPalette::WindowText, qc(x.fg)), p.setColor(QPalette::Text, qc(x.fg));
+    if (x.bg >= 0) p.setColor(QPalette::Button, qc(x.bg)), p.setColor(QPalette::Base, qc(x.bg));
+    w->setPalette(p);
+    w->setAutoFillBackground(x.kind == kit::f_colour);
+    if (x.kind == kit::f_colour && x.bg >= 0) w->setStyleSheet(QString("background-color: %1").arg(qc(x.bg).name()));
+  }
+  switch (x.kind) {
+    case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption)); break;
+    case kit::f_string: case kit::f_real: {
+      auto* e = static_cast<QLineEdit*>(w);
+      e->setText(QString::fromStdString(x.text));
+      e->setReadOnly(x.state == kit::field_read_only);
+      break;
+    }
+    case kit::f_integer: {
+      auto* s = static_cast<QSpinBox*>(w);
+      if (x.imin < x.imax) s->setRange(x.imin, x.imax);
+      else s->setRange(-2147483647, 2147483647);
+      s->setSingleStep(std::max(1, x.istep));
+      s->setValue(x.ivalue);
+      s->setReadOnly(x.state == kit::field_read_only);
+      break;
+    }
+    case kit::f_check: static_cast<QCheckBox*>(w)->setChecked(x.ivalue != 0); break;
+    case kit::f_radio: static_cast<QRadioButton*>(w)->setChecked(x.ivalue != 0); break;
+    case kit::f_menu: {
+      auto* c = static_cast<QComboBox*>(w);
+      c->clear();
+      for (const auto& e : x.entries) c->addItem(QString::fromStdString(e));
+      c->setCurrentIndex(x.ivalue - 1);
+      break;
+    }
+    case kit::f_list: {
+      auto* l = static_cast<QListWidget*>(w);
+      l->clear();
+      for (const auto& e : x.entries) l->addItem(QString::fromStdString(e));
+      l->setCurrentRow(x.ivalue - 1);
+      break;
+    }
+    case kit::f_track: {
+      auto* s = static_cast<QSlider*>(w);
+      if (x.imin < x.imax) s->setRange(x.imin, x.imax);
+      s->setSingleStep(std::max(1, x.istep));
+      s->setPageStep(std::max(1, x.ibig));
+      s->setValue(x.ivalue);
+      break;
+    }
+    case kit::f_progress: static_cast<QProgressBar*>(w)->setValue(x.ivalue); break;
+    case kit::f_tab: {
+      auto* t = static_cast<QTabWidget*>(w);
+      for (int i = 0; i < t->count() && i < static_cast<int>(x.page_states.size()); ++i)
+        t->setTabEnabled(i, x.page_states[static_cast<size_t>(i)] != 0);
+      t->setCurrentIndex(x.tab - 1);
+      break;
+    }
+    case kit::f_grid: if (x.grid) fill_table(static_cast<QTableWidget*>(w), *x.grid); break;
+    case kit::f_tree: {
+      auto* t = static_cast<QTreeWidget*>(w);
+      t->clear();
+      std::map<int, QTreeWidgetItem*> made;
+      for (const auto& n : x.tree) {
+        QTreeWidgetItem* parent = n.parent ? made[n.parent] : nullptr;
+        auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
+        it->setText(0, QString::fromStdString(n.text));
+        it->setData(0, Qt::UserRole, n.id);
+        made[n.id] = it;
+        if (n.id == x.selected) t->setCurrentItem(it);
+      }
+      t->expandAll();
+      break;
+    }
+    case kit::f_push: case kit::f_picture_button:
+      static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption));
+      break;
+    default: break;
+  }
+  (void)f;
+  G().syncing = false;
+}
+
+QWidget* build(kit::form& f);
+
+QWidget* make_field(kit::form& f, kit::form_field& x) {
+  const int fid = f.id, id = x.id;
+  const QString cap = QString::fromStdString(x.caption);
+  switch (x.kind) {
+    case kit::f_static: return new QLabel(cap);
+    case kit::f_group: return new QGroupBox(cap);
+    case kit::f_string: case kit::f_real: {
+      auto* e = new QLineEdit;
+      QObject::connect(e, &QLineEdit::textEdited, [fid, id](const QString& t) {
+        if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, t.toStdString());
+      });
+      return e;
+    }
+    case kit::f_integer: {
+      auto* s = new QSpinBox;
+      QObject::connect(s, &QSpinBox::valueChanged, [fid, id](int v) {
+        if (G().syncing) return;
+        if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, std::to_string(v));
+      });
+      return s;
+    }
+    case kit::f_check: {
+      auto* c = new QCheckBox(cap);
+      QObject::connect(c, &QCheckBox::clicked, [fid, id](bool on) {
+        if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, on ? "1" : "0");
+        user_changed(fid, id);
+      });
+      return c;
+    }
+    case kit::f_radio: {
+      auto* r = new QRadioButton(cap);
+      r->setAutoExclusive(false);  // the kit keeps one on per group
+      QObject::connect(r, &QRadioButton::clicked, [fid, id] {
+        kit::form* fo = nullptr;
+        if (kit::form_field* y = lookup(fid, id, &fo)) {
+          kit::set_radio(*fo, *y);
+          form_update(*fo, 0);
+        }
+        user_changed(fid, id);
+      });
+      return r;
+    }
+    case kit::f_menu: {
+      auto* c = new QComboBox;
+      QObject::connect(c, &QComboBox::activated, [fid, id](int i) {
+        if (kit::form_field* y = lookup(fid, id)) y->ivalue = i + 1;
+        user_changed(fid, id);
+      });
+      return c;
+    }
+    case kit::f_list: {
+      auto* l = new QListWidget;
+      QObject::connect(l, &QListWidget::currentRowChanged, [fid, id](int i) {
+        if (G().syncing) return;
+        if (kit::form_field* y = lookup(fid, id)) y->ivalue = i + 1;
+        user_changed(fid, id);
+      });
+      return l;
+    }
+    case kit::f_track: {
+      auto* s = new QSlider(Qt::Horizontal);
+      QObject::connect(s, &QSlider::valueChanged, [fid, id](int v) {
+        if (G().syncing) return;
+        if (kit::form_field* y = lookup(fid, id)) y->ivalue = v;
+        user_changed(fid, id);
+      });
+      return s;
+    }
+    case kit::f_progress: return new QProgressBar;
+    case kit::f_tab: {
+      auto* t = new QTabWidget;
+      for (int p : x.pages) {
+        kit::form* page = kit::find_form(p);
+        t->addTab(page ? build(*page) : new QWidget, QString::fromStdString(page ? page->title : std::to_string(p)));
+      }
+      QObject::connect(t, &QTabWidget::currentChanged, [fid, id](int i) {
+        if (G().syncing) return;
+        kit::form* fo = nullptr;
+        if (kit::form_field* y = lookup(fid, id, &fo)) kit::tab_shown(*fo, *y, i + 1);
+      });
+      return t;
+    }
+    case kit::f_grid: {
+      auto* t = new QTableWidget;
+      t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+      QObject::connect(t, &QTableWidget::currentCellChanged, [fid, id](int r, int c, int, int) {
+        if (G().syncing || r < 0 || c < 0) return;
+        if (kit::form* fo = kit::find_form(fid)) kit::focus_moved(*fo, id, c + 1, r + 1);
+      });
+      QObject::connect(t, &QTableWidget::itemChanged, [fid, id](QTableWidgetItem* it) {
+        if (G().syncing) return;
+        kit::form* fo = nullptr;
+        kit::form_field* y = lookup(fid, id, &fo);
+        if (!y || !y->grid) return;
+        const int c = it->column() + 1, r = it->row() + 1;
+        const bool check = y->grid->columns[static_cast<size_t>(c - 1)].kind == kit::c_check;
+        kit::apply_cell(*y->grid, c, r, check ? (it->checkState() == Qt::Checked ? "1" : "0") : it->text().toStdString());
+        if (check) kit::focus_moved(*fo, id, c, r);  // a click inside the cell
+      });
+      return t;
+    }
+    case kit::f_tree: {
+      auto* t = new QTreeWidget;
+      t->setHeaderHidden(true);
+      QObject::connect(t, &QTreeWidget::currentItemChanged, [fid, id](QTreeWidgetItem* it, QTreeWidgetItem*) {
+        if (G().syncing || !it) return;
+        if (kit::form_field* y = lookup(fid, id)) y->selected = it->data(0, Qt::UserRole).toInt();
+        user_changed(fid, id);
+      });
+      return t;
+    }
+    case kit::f_drawable: {
+      auto* g = new gl_area;
+      g->setMinimumSize(64, 64);
+      return g;
+    }
+    case kit::f_colour: return new QLabel;
+    case kit::f_push: case kit::f_picture_button: {
+      auto* b = new QPushButton(cap);
+      QObject::connect(b, &QPushButton::clicked, [fid, id] {
+        kit::form* fo = kit::find_form(fid);
+        if (fo) kit::form_pressed(*fo, id);
+      });
+      return b;
+    }
+    default: return new QLabel(cap);
+  }
+}
+
+QWidget* build(kit::form& f) {
+  auto* page = new QWidget;
+  const QFontMetrics fm(page->font());
+  bool placed = false;
+  for (const auto& x : f.fields)
+    if (x.x != 0 || x.y != 0) placed = true;
+  auto* column = placed ? nullptr : new QVBoxLayout(page);
+  int right = 0, bottom = 0;
+  for (auto& x : f.fields) {
+    QWidget* w = make_field(f, x);
+    G().widgets[{f.id, x.id}] = w;
+    w->setObjectName(QString::number(x.id));
+    if (placed) {
+      place_widget(w, page, fm, x.x, x.y, x.w, x.h, x.kind == kit::f_group, right, bottom);
+    } else {
+      column->addWidget(w, x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable ? 1 : 0);
+    }
+    sync(f, x, w);
+  }
+  if (placed) {
+    const QPoint s = dialog_units(fm, f.w, f.h);
+    page->setMinimumSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
+  }
+  return page;
+}
+
+void forget(int id) {
+  auto& ws = G().widgets;
+  for (auto it = ws.begin(); it != ws.end();) {
+    kit::form* f = kit::find_form(it->first.first);
+    if (it->first.first == id || !f || kit::top_form(*f).id == id) it = ws.erase(it);
+    else ++it;
+  }
+}
+
+// The focus entering a field is a focus move of the kit; a grid reports its
+// cells itself.
+void watch_focus() {
+  static bool on = false;
+  if (on) return;
+  on = true;
+  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+    if (G().syncing || !now) return;
+    for (QWidget* w = now; w; w = w->parentWidget())
+      for (const auto& [k, fw] : G().widgets)
+        if (fw == w) {
+          kit::form* f = kit::find_form(k.first);
+          if (!f) return;
+          if (f->focus == k.second) return;
+          kit::form_field* x = f->field(k.second);
+          if (x && (x->kind == kit::f_tab || x->kind == kit::f_static || x->kind == kit::f_group)) continue;
+          if (x && x->grid) kit::focus_moved(*f, k.second, x->grid->current_col, x->grid->current_row);
+          else kit::focus_moved(*f, k.second);
+          return;
+        }
+  });
+}
+
+}  // namespace
+
+void form_flush() {
+  registry& r = G();
+  r.flush_queued = false;
+  std::set<key> dirty;
+  dirty.swap(r.dirty);
+  for (const auto& [fid, field] : dirty) {
+    kit::form* f = kit::find_form(fid);
+    if (!f) continue;
+    if (field == 0) {
+      for (auto& x : f->fields) {
+        auto it = r.widgets.find({fid, x.id});
+        if (it != r.widgets.end()) sync(*f, x, it->second);
+      }
+      auto sh = r.shells.find(kit::top_form(*f).id);
+      if (sh != r.shells.end() && sh->second && f->owner == 0) sh->second->setWindowTitle(QString::fromStdString(f->title));
+      continue;
+    }
+    kit::form_field* x = f->field(field);
+    auto it = r.widgets.find({fid, field});
+    if (x && it != r.widgets.end()) sync(*f, *x, it->second);
+  }
+}
+
+void form_update(kit::form& f, int field) {
+  registry& r = G();
+  if (r.widgets.find({f.id, field}) == r.widgets.end() && field != 0) return;
+  r.dirty.insert({f.id, field});
+  if (!r.flush_queued) {
+    r.flush_queued = true;
+    QTimer::singleShot(0, [] { form_flush(); });
+  }
+}
+
+void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
+  watch_focus();
+  registry& r = G();
+  auto sh = r.shells.find(f.id);
+  if (sh != r.shells.end() && sh->second) {
+    form_update(f, 0);
+    form_flush();
+    sh->second->show();
+    sh->second->raise();
+    return;
+  }
+  forget(f.id);
+  QWidget* view = build(f);
+  if (embed) {
+    embed->addWidget(view);
+    r.shells[f.id] = view;
+    view->show();
+  } else {
+    auto* d = new QDialog(parent);
+    d->setWindowTitle(QString::fromStdString(f.title));
+    auto* lay = new QVBoxLayout(d);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(view);
+    d->setModal(f.mode == 1);
+    // The close box is the Cancel button of the dialog.
+    QObject::connect(d, &QDialog::rejected, [id = f.id] {
+      if (kit::form* fo = kit::find_form(id); fo && fo->shown) kit::form_pressed(*fo, 2);
+    });
+    r.shells[f.id] = d;
+    d->show();
+  }
+  QCoreApplication::processEvents();
+}
+
+void form_hide(int id) {
+  registry& r = G();
+  auto sh = r.shells.find(id);
+  if (sh == r.shells.end()) return;
+  if (r.gl_widget && sh->second && sh->second->isAncestorOf(r.gl_widget)) r.gl_widget = nullptr;
+  if (sh->second) {
+    sh->second->blockSignals(true);
+    sh->second->hide();
+    sh->second->deleteLater();
+  }
+  r.shells.erase(sh);
+  forget(id);
+}
+
+QWidget* form_widget(int id) {
+  auto sh = G().shells.find(id);
+  return sh == G().shells.end() ? nullptr : sh->second.data();
+}
+
+bool gl_select(int form, int field, int w, int h) {
+  registry& r = G();
+  if (r.gl_widget) r.gl_widget->doneCurrent();
+  if (r.context) r.context->doneCurrent();
+  r.gl_widget = nullptr;
+  r.gl_bitmap = false;
+  if (w < 0 && h < 0) return true;
+  if (field != 0) {
+    form_flush();
+    auto it = r.widgets.find({form, field});
+    if (it == r.widgets.end()) return false;
+    auto* g = dynamic_cast<gl_area*>(it->second);
+    if (!g) return false;
+    QCoreApplication::processEvents();
+    if (!g->isValid()) {
+      g->show();
+      QCoreApplication::processEvents();
+    }
+    if (!g->isValid()) return false;
+    g->makeCurrent();
+    r.gl_widget = g;
+    return gl::install_real();
+  }
+  // An off-screen bitmap of w x h pixels.
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);
+  f.setVersion(2, 1);
+  f.setDepthBufferSize(24);
+  if (!r.context) {
+    r.context = std::make_unique<QOpenGLContext>();
+    r.context->setFormat(f);
+    if (!r.context->create()) {
+      r.context.reset();
+      return false;
+    }
+    r.surface = std::make_unique<QOffscreenSurface>();
+    r.surface->setFormat(r.context->format());
+    r.surface->create();
+  }
+  if (!r.context->makeCurrent(r.surface.get())) return false;
+  if (!r.fbo || r.fbo->width() != w || r.fbo->height() != h)
+    r.fbo = std::make_unique<QOpenGLFramebufferObject>(std::max(1, w), std::max(1, h),
+                                                       QOpenGLFramebufferObject::CombinedDepthStencil);
+  r.fbo->bind();
+  r.gl_bitmap = true;
+  return gl::install_real();
+}
+
+void gl_swap() {
+  registry& r = G();
+  if (r.gl_widget) {
+    gl::current().Finish();
+    r.gl_widget->update();
+    QCoreApplication::processEvents();
+    r.gl_widget->makeCurrent();
+  } else if (r.gl_bitmap) {
+    gl::current().Finish();
+  }
+}
+
+bool gl_save(const std::string& file) {
+  registry& r = G();
+  QImage img;
+  if (r.gl_widget) {
+    img = r.gl_widget->grabFramebuffer();
+    r.gl_widget->makeCurrent();
+  } else if (r.gl_bitmap && r.fbo) {
+    img = r.fbo->toImage();
+  } else {
+    return false;
+  }
+  return img.save(QString::fromStdString(file));
+}
+
+bool gl_size(int& w, int& h) {
+  registry& r = G();
+  if (r.gl_widget) {
+    const qreal dpr = r.gl_widget->devicePixelRatioF();
+    w = static_cast<int>(r.gl_widget->width() * dpr);
+    h = static_cast<int>(r.gl_widget->height() * dpr);
+    return true;
+  }
+  if (r.gl_bitmap && r.fbo) {
+    w = r.fbo->width();
+    h = r.fbo->height();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,300 @@
+// Whole runs of the windowed engine on the bundled example through the script
+// backend: the same output files as tessicon, the control and data files
+// chosen in file dialogs, a second run on the new control file, a stop
+// request during a run, the sequential mode over numbered data files, and the
+// live plot's retained list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "engine/afpd_par.h"
+#include "engine/fcal1.h"
+#include "windowed_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = run_control_test;
+namespace wt = windowed_test;
+namespace tp = engine::tessival_params;
+
+std::set<std::string> files_of(const fs::path& dir, const std::set<std::string>& skip) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && !skip.count(e.path().filename().string())) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(TessiwinRun, WritesTheFilesOfTessiconAndEndsAtTheContinueDialog) {
+  // The bundled control file as it stands, and with the live plot after
+  // every cycle (which tessicon answers with a message).
+  for (int ls2 : {0, 4}) {
+    SCOPED_TRACE("Ls2 " + std::to_string(ls2));
+    rc::scratch_dir dir("win_same_" + std::to_string(ls2));
+    for (const char* sub : {"con", "win"}) {
+      fs::create_directories(dir.path() / sub);
+      wt::write_example_pcr(dir.path() / sub / "sic_zn.pcr", ls2);
+      wt::copy_example_data(dir.path() / sub / "sic_zn.dat");
+    }
+    fs::current_path(dir.path() / "con");
+    ASSERT_EQ(rc::run_tessicon({"sic_zn"}, (dir.path() / "console.txt").string()), 0);
+    fs::current_path(dir.path() / "win");
+    // A working directory remembered from an earlier run that is gone.
+    rc::write_file(dir.path() / "cfg" / "tessival.dir", "/no/such/folder\nold\n");
+    const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"no", "no", "ok"}, dir.path() / "cfg");
+    fs::current_path(dir.path());
+    ASSERT_EQ(r.status, 0) << r.stop << r.error;
+    EXPECT_EQ(r.answers_left, 0u);
+
+    const auto con = files_of(dir.path() / "con", {}), win = files_of(dir.path() / "win", {});
+    EXPECT_EQ(con, win);
+    EXPECT_GE(con.size(), 6u);
+    for (const std::string& f : con) {
+      EXPECT_EQ(wt::lines_without_clock(dir.path() / "con" / f), wt::lines_without_clock(dir.path() / "win" / f))
+          << f;
+    }
+    // The banner, the files of the run, the continue dialog and the end box.
+    for (const char* line :
+         {"window 1 create main \"Tessival.2k_Multi_Pattern\" at 0.15 0.07 size 0.7 0.42 style 26624",
+          "scroll 1 \" =>                  M U L T I -- P A T T E R N\"",
+          "scroll 1 \" =>              (Multi_Pattern: Windows-version)\"", "scroll 1 \" => Data Files :\"",
+          "scroll 1 \" =>            - sic_zn\"", "scroll 1 \" => PCR  File  : sic_zn\"",
+          "  item 1 kind 20 caption \"Continue with the same PCR file?\"",
+          "  item 1 kind 20 caption \"Continue with other data?\"",
+          "message_box \"Stop/Warning Box\" \"NORMAL END OF TESSIVAL\" style 0 -> 1"})
+      EXPECT_TRUE(wt::has_line(r.log, line)) << line;
+    // The end message is in its box only.
+    EXPECT_EQ(wt::count_containing(r.log, "NORMAL END OF TESSIVAL"), 1);
+    // The plot is drawn after each cycle when asked for, never otherwise.
+    const int cycles = wt::count_containing(r.log, ">>> CYCLE:");
+    EXPECT_GT(cycles, 2);
+    EXPECT_EQ(wt::count_containing(r.log, "draw 2 ops"), ls2 == 4 ? cycles : 0);
+    EXPECT_TRUE(wt::has_line(
+        r.log, "scroll 1 \" => The working directory /no/such/folder of tessival.dir no longer exists: it is dropped\""));
+    // The directory file remembers the code.
+    const auto dirfile = rc::read_lines(dir.path() / "cfg" / "tessival.dir");
+    ASSERT_EQ(dirfile.size(), 2u);
+    EXPECT_EQ(dirfile[1], "sic_zn");
+  }
+}
+
+TEST(TessiwinRun, DialogsChooseTheFilesAndARunAgainReadsTheNewControlFile) {
+  rc::scratch_dir dir("win_dialogs");
+  // Pcr 2: the run writes the refined values to sic_zn.new. The data file has
+  // another name, so that the data-file dialog is asked.
+  wt::write_example_pcr("sic_zn.pcr", 0, 4, 2);
+  wt::copy_example_data("meas.dat");
+  const std::string original = rc::read_file("sic_zn.pcr");
+  const std::string d = dir.path().string();
+  const wt::run_result r = wt::run_tessiwin(
+      {}, {"file " + d + "/sic_zn.pcr", "file " + d + "/meas.dat", "ok", "no", "no", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_EQ(r.answers_left, 0u);
+  EXPECT_EQ(wt::count_containing(r.log, "file_open \"Select input PCR file:\""), 1);
+  EXPECT_EQ(wt::count_containing(r.log, "filter \"PCR files\" \"*.PCR\" -> \"" + d + "/sic_zn.pcr\""), 1);
+  EXPECT_EQ(wt::count_containing(r.log, "file_open \"Select data file:\" dir \"" + d +
+                                            "/\" filter \"Data files\" \"*.dat; *.uxd; *.int; *.acq; *.udf; "
+                                            "*.csv; *.xrdml\" -> \"" + d + "/meas.dat\""),
+            1);
+  EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 20 caption \"Continue with generated NEW file?\""));
+  EXPECT_TRUE(wt::has_line(r.log, "scroll 1 \" =>            - meas\""));
+  // Two runs; the second starts where the first ended: from sic_zn.new.
+  EXPECT_EQ(wt::count_containing(r.log, "=> START Date:"), 2);
+  const std::vector<double> chi2 = rc::cycle_chi2(wt::joined(r.log));
+  ASSERT_EQ(chi2.size(), 8u);
+  EXPECT_LT(chi2[4], chi2[0] * 0.5);
+  EXPECT_LT(chi2[4], chi2[3]);
+  EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
+  EXPECT_TRUE(fs::exists("sic_zn.new"));
+  const auto dirfile = rc::read_lines(dir.path() / "cfg" / "tessival.dir");
+  ASSERT_EQ(dirfile.size(), 2u);
+  EXPECT_EQ(dirfile[0], d + "/");
+  EXPECT_EQ(dirfile[1], "sic_zn");
+}
+
+// The stop-request file as another program writes it: before the run or
+// after a given cycle.
+std::string request_text;
+int request_cycle = 0;
+void write_request_then_poll(int& icyc) {
+  if (icyc == request_cycle) std::ofstream(engine::windowed::stop_request_file()) << request_text << "\n";
+  engine::windowed::tessival_stop(icyc);
+}
+
+TEST(TessiwinRun, AStopRequestEndsTheRefinementAfterTheCycleWithEveryOutput) {
+  const struct {
+    const char* text;
+    int cycle;  // 0: left from an earlier run
+    bool acts;
+  } cases[] = {{"TESSIVAL FINISH REQUIRED   ", 2, true},
+               {"  TESSIVAL STOP REQUIRED", 2, true},
+               {"tessival stop required", 2, false},
+               {"WAITING COMMAND", 1, false},
+               {"TESSIVAL STOP REQUIRED", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at cycle " + std::to_string(c.cycle));
+    rc::scratch_dir dir("win_stop");
+    wt::write_example_pcr("sic_zn.pcr", -4, 4);
+    wt::copy_example_data("sic_zn.dat");
+    const std::string original = rc::read_file("sic_zn.pcr");
+    const fs::path cfg = dir.path() / "cfg";
+    fs::create_directories(cfg);
+    request_text = c.text;
+    request_cycle = c.cycle;
+    if (c.cycle == 0) std::ofstream(cfg / "tessival.tmp") << c.text << "\n";
+    std::vector<std::string> answers;
+    if (c.acts)
+      answers = {"yes", "yes"};
+    else
+      answers = {"yes", "yes", "yes", "ok"};
+    for (const char* a : {"no", "no", "ok"}) answers.push_back(a);
+    const wt::run_result r = wt::run_tessiwin({"sic_zn"}, answers, cfg, [] {
+      engine::fcal1::links::tessival_stop = write_request_then_poll;
+    });
+    ASSERT_EQ(r.status, 0) << r.error << wt::joined(r.log);
+    EXPECT_EQ(r.answers_left, 0u);
+    // The stop dialog opens at cycle 1.
+    EXPECT_EQ(wt::count_containing(r.log, "dialog \"Tessival refinement\" shown modeless"), 1);
+    EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 9 caption \"Stop refinement\""));
+    EXPECT_EQ(wt::count_containing(r.log, ">>> CYCLE:"), c.acts ? 2 : 4);
+    EXPECT_EQ(wt::count_containing(r.log, "Termination forced by user at cycle       2"), c.acts ? 1 : 0);
+    EXPECT_EQ(wt::count_containing(r.log, "left from an earlier run has been removed"), c.cycle == 0 ? 1 : 0);
+    // A request is taken once and removed; anything else is left alone.
+    EXPECT_EQ(fs::exists(cfg / "tessival.tmp"), !c.acts && c.cycle != 0);
+    // Every output of a normal end: the listing and summary closed with
+    // their time, the profile file, the control file rewritten.
+    for (const char* f : {"sic_zn.out", "sic_zn.sum"})
+      EXPECT_NE(rc::read_file(f).find("CPU Time:"), std::string::npos) << f;
+    EXPECT_TRUE(fs::exists("sic_zn.prf"));
+    EXPECT_NE(rc::read_file("sic_zn.pcr"), original);
+    EXPECT_NE(rc::read_file("sic_zn.pcr").find("!  2Th1/TOF1    2Th2/TOF2  Pattern # 1"), std::string::npos);
+  }
+}
+
+TEST(TessiwinRun, SequentialModeRunsEachNumberedDataFile) {
+  const struct {
+    std::vector<std::string> args, answers;
+  } cases[] = {{{"cyc", "run1", "ab.dat", "5", "7", "y"}, {"line ", "ok"}},
+               {{"cyc"},
+                {"line run1", "line ab", "line ", "line 5", "line 7", "line yes", "line", "line n", "line", "line",
+                 "ok"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    rc::scratch_dir dir("win_cyc");
+    wt::write_example_pcr("run1.pcr", 0, 3);
+    for (const char* f : {"ab5.dat", "ab6.dat", "ab7.dat"}) wt::copy_example_data(f);
+    const wt::run_result r = wt::run_tessiwin(c.args, c.answers, dir.path() / "cfg");
+    ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+    EXPECT_EQ(r.answers_left, 0u);
+    EXPECT_TRUE(wt::has_line(r.log, "scroll 1 \" => Number of processed files:       3\""));
+    EXPECT_TRUE(wt::has_line(r.log, "scroll 1 \" =>" + std::string(27, ' ') + "Sequential Mode\""));
+    EXPECT_EQ(wt::count_containing(r.log, "## Tessival processing ab"), 3);
+    for (const char* f : {"ab5.prf", "ab6.prf", "ab7.prf", "run1.log"}) EXPECT_TRUE(fs::exists(f)) << f;
+    for (const char* f : {"run1.out", "run1.sum"}) EXPECT_FALSE(fs::exists(f)) << f;
+    const auto log = rc::read_lines("run1.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string(80, '-')), 3);
+    // The engine's messages of the runs are in the log, not in the window.
+    EXPECT_EQ(wt::count_containing(r.log, ">>> CYCLE:"), 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) {
+                return l.find(">>> CYCLE:") != std::string::npos;
+              }),
+              9);
+  }
+}
+
+TEST(TessiwinRun, SequentialModeWithoutTheSeriesSaysSoAndRunsNothing) {
+  rc::scratch_dir dir("win_cyc_none");
+  wt::write_example_pcr("run1.pcr", 0, 3);
+  const wt::run_result r = wt::run_tessiwin({"cyc", "run1", "ab.dat", "1", "12"}, {"line", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_TRUE(wt::has_line(r.log, "scroll 1 \" => Abnormal end... Illegal format of names of data files!\""));
+  EXPECT_TRUE(wt::has_line(r.log, "scroll 1 \" => files: ab0.dat\""));
+  EXPECT_EQ(wt::count_containing(r.log, "=> START Date:"), 0);
+  // A command line without the numbers is an error shown in its box.
+  const wt::run_result bad = wt::run_tessiwin({"cyc", "run1", "ab.dat"}, {"ok"}, dir.path() / "cfg");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(wt::has_line(bad.log, "scroll 1 \" =>  ==> Error in command line!\""));
+  EXPECT_TRUE(wt::has_line(bad.log, "message_box \"Stop/Warning Box\" \"Tessival stopped!\" style 0 -> 1"));
+}
+
+TEST(TessiwinRun, TheLivePlotDrawsEveryPointAndTheReflectionTicks) {
+  rc::scratch_dir dir("win_plot");
+  wt::write_example_pcr("sic_zn.pcr", 4, 2);
+  wt::copy_example_data("sic_zn.dat");
+  const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"no", "no", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(r.status, 0) << r.stop << r.error;
+  // The last drawing of the plot window, in groups that each begin with a pen.
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::string> pens;
+  size_t start = 0;
+  for (size_t i = 0; i < r.log.size(); ++i)
+    if (r.log[i].rfind("draw 2 ops", 0) == 0) start = i + 1;
+  ASSERT_GT(start, 0u);
+  for (size_t i = start; i < r.log.size() && r.log[i].rfind("draw 2 ", 0) == 0; ++i) {
+    std::istringstream w(r.log[i].substr(7));
+    std::string kind;
+    w >> kind;
+    if (kind == "pen") {
+      pens.push_back(r.log[i].substr(11));
+      groups.emplace_back();
+    } else if (!groups.empty()) {
+      groups.back().push_back(kind);
+    }
+  }
+  // Points in the plot range (all of the pattern) and reflections in it.
+  int points = 0, ticks = 0;
+  for (int i = 1; i <= tp::NPTS(1); ++i)
+    if (tp::TXV(i, 1) >= tp::t1_lim(1) && tp::TXV(i, 1) <= tp::t2_lim(1)) ++points;
+  int nref = 0;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) nref += tp::Num_refl(ph, 1);
+  for (int k = 1; k <= nref; ++k) {
+    const float pos = tp::REFS(k, 2, 1) + tp::GLB(1, 1);
+    if (pos >= tp::t1_lim(1) && pos <= tp::t2_lim(1)) ++ticks;
+  }
+  EXPECT_EQ(points, 4001);
+  EXPECT_GT(ticks, 10);
+  auto red = std::find(pens.begin(), pens.end(), "rgb(255,0,0) width 0");
+  ASSERT_NE(red, pens.end());
+  const size_t g = static_cast<size_t>(red - pens.begin());
+  ASSERT_GE(groups.size(), g + 3);
+  // Observed points as circles; the calculated and difference curves one
+  // polyline each; then one green tick a reflection.
+  EXPECT_EQ(groups[g], std::vector<std::string>(static_cast<size_t>(points), "circle"));
+  for (size_t k : {g + 1, g + 2}) {
+    EXPECT_EQ(pens[k], "rgb(0,0,0) width 0");
+    EXPECT_EQ(groups[k], std::vector<std::string>(static_cast<size_t>(points - 1), "line"));
+  }
+  EXPECT_EQ(static_cast<int>(pens.size() - (g + 3)), ticks);
+  for (size_t k = g + 3; k < pens.size(); ++k) {
+    EXPECT_EQ(pens[k], "rgb(0,128,0) width 0");
+    ASSERT_FALSE(groups[k].empty());
+    EXPECT_EQ(groups[k][0], "line");
+    EXPECT_EQ(std::count(groups[k].begin(), groups[k].end(), "line"), 1);  // the last is followed by the legends
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TessiwinRun, ARunThatStopsWithAnErrorSaysSoAndAsksWhetherToRunAgain) {
+  rc::scratch_dir dir("win_error");
+  wt::write_example_pcr("sic_zn.pcr", 0);  // no data file beside it
+  const std::string original = rc::read_file("sic_zn.pcr");
+  const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"ok", "no", "no", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_EQ(r.answers_left, 0u);
+  // The message in its box and in the main window, then the continue dialog.
+  std::string box;
+  for (const auto& l : r.log)
+    if (l.rfind("message_box \"Stop/Warning Box\"", 0) == 0 && box.empty()) box = l;
+  ASSERT_FALSE(box.empty());
+  EXPECT_EQ(box.find("NORMAL END"), std::string::npos) << box;
+  EXPECT_EQ(wt::count_containing(r.log, "scroll 1 \" => Run stopped:"), 1) << wt::joined(r.log);
+  EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 20 caption \"Continue with the same PCR file?\""));
+  EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// OpenGL for real under Xvfb (Mesa's llvmpipe): a display list with a
+// sphere, a cylinder, a material and a text string, drawn in an off-screen
+// bitmap and in a dialog's drawable, shows the sphere where the projection
+// puts it; the screenshot of the drawable is not one colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gl/gl.h"
+#include "platform/qt/qt_render.h"
+#include "platform/winteracter/winteracter.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+using namespace platform::gl;
+using namespace winteracter;
+
+namespace {
+
+// Qt's runtime folder lives in the test's own scratch folder (mode 0700, as Qt wants it).
+const bool runtime_dir_set = [] {
+  const fs::path dir = test_temp_path("gl_runtime");
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", dir.string().c_str(), 1);
+  return true;
+}();
+
+GLuint scene_list() {
+  const GLuint list = glGenLists(1);
+  const GLfloat red[4] = {0.9f, 0.1f, 0.1f, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1};
+  glNewList(list, GL_COMPILE);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
+  glMaterialfv(GL_FRONT, GL_AMBIENT, red);
+  glPushMatrix();
+  glTranslatef(0.5f, 0, 0);
+  gluSphere(nullptr, 1.0, 32, 24);
+  glPopMatrix();
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, grey);
+  glPushMatrix();
+  glTranslatef(-1.6f, -1.2f, 0);
+  glRotatef(-90, 1, 0, 0);
+  gluCylinder(nullptr, 0.1, 0.1, 0.5, 12, 1);
+  glPopMatrix();
+  glDisable(GL_LIGHTING);
+  glColor3f(1, 1, 1);
+  glPushMatrix();
+  glTranslatef(-1.9f, 1.2f, 2);
+  glScalef(0.3f, 0.3f, 0.3f);
+  text_string("Fe1");
+  glPopMatrix();
+  glEnable(GL_LIGHTING);
+  glEndList();
+  return list;
+}
+
+void draw(GLuint list, int w, int h) {
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double a = static_cast<double>(w) / h;
+  glOrtho(-1.6 * a, 1.6 * a, -1.6, 1.6, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat pos[4] = {0, 0, 5, 0}, white[4] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, pos);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_DEPTH_TEST);
+  glCallList(list);
+  wglswapbuffers();
+}
+
+bool is(kit::colour c, int r, int g, int b, int tol = 8) {
+  return std::abs(kit::red(c) - r) <= tol && std::abs(kit::green(c) - g) <= tol && std::abs(kit::blue(c) - b) <= tol;
+}
+
+TEST(GlRealWindow, SphereWhereTheProjectionPutsIt) {
+  const fs::path dir = test_temp_path("gl_real");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 200, 160)) << "no OpenGL context";
+  ASSERT_EQ(winfodrawable(DrawableWidth), 200);
+  const GLuint list = scene_list();
+  draw(list, 200, 160);
+  const std::string shot = (dir / "bitmap.png").string();
+  ASSERT_TRUE(igrsaveimage(shot));
+  // Units: 1.6 a = 2 across, so 50 pixels a unit; the sphere's centre (0.5, 0) is pixel (125, 80).
+  kit::colour c = 0;
+  const struct {
+    int x, y;
+    bool inside;
+  } samples[] = {{125, 80, true}, {125 + 44, 80, true}, {125 - 44, 80, true}, {125, 80 - 44, true},
+                 {125, 80 + 44, true}, {125 + 56, 80, false}, {125 - 56, 80, false}, {125, 80 - 56, false},
+                 {125, 80 + 56, false}, {5, 80, false}};
+  for (const auto& s : samples) {
+    ASSERT_TRUE(platform::qt::png_pixel(shot, s.x, s.y, c));
+    EXPECT_EQ(!is(c, 0, 0, 51), s.inside) << s.x << " " << s.y << " rgb " << kit::red(c) << " " << kit::green(c) << " "
+                                          << kit::blue(c);
+  }
+  // Lit from the front: the centre is red, brighter than the rim.
+  ASSERT_TRUE(platform::qt::png_pixel(shot, 125, 80, c));
+  EXPECT_GT(kit::red(c), 150);
+  EXPECT_LT(kit::green(c), 80);
+  // The white text strokes lie in the top left corner (x from 5 to 50, y near 20).
+  int white = 0;
+  for (int x = 0; x < 60; ++x)
+    for (int y = 5; y < 40; ++y)
+      if (platform::qt::png_pixel(shot, x, y, c) && is(c, 255, 255, 255, 30)) ++white;
+  EXPECT_GT(white, 10);
+  wglselect(0, -1, -1);
+}
+
+TEST(GlRealWindow, DrawableOfADialogScreenshot) {
+  const fs::path dir = test_temp_path("gl_dialog");
+  fs::create_directories(dir);
+  windowopen("Vistrelle Ver-1.0");
+  kit::form d;
+  d.id = 101;
+  d.title = "Structure";
+  d.fields = {field(1001, Drawable, "", 0, 0, 0, 0), field(IDOK, PushButton, "OK")};
+  set_resources({d});
+  wdialogload(101);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, Modeless);
+  ASSERT_TRUE(wglselect(1001));
+  const int w = winfodrawable(DrawableWidth), h = winfodrawable(DrawableHeight);
+  ASSERT_GT(w, 32);
+  ASSERT_GT(h, 32);
+  const GLuint list = scene_list();
+  draw(list, w, h);
+  const std::string shot = (dir / "drawable.png").string();
+  ASSERT_TRUE(igrsaveimage(shot));
+  int sw = 0, sh = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary(shot, sw, sh, colours));
+  EXPECT_EQ(sw, w);
+  EXPECT_EQ(sh, h);
+  EXPECT_GT(colours, 2);
+  kit::colour c = 0;
+  // The sphere's centre lies at (0.5, 0) in units of h / 3.2 pixels from the middle.
+  ASSERT_TRUE(platform::qt::png_pixel(shot, w / 2 + static_cast<int>(0.5 * h / 3.2), h / 2, c));
+  EXPECT_FALSE(is(c, 0, 0, 51));
+  ASSERT_TRUE(platform::qt::png_pixel(shot, 2, h / 2, c));
+  EXPECT_TRUE(is(c, 0, 0, 51));
+  wglselect(0, -1, -1);
+  wdialogunload(101);
+  windowclose();
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt backend's hard copies of a retained list: PNG and BMP through
+// QImage, PDF through QPrinter.
+TEST(QtHardCopy, BitmapsAndPdfOfADrawing) {
+  const fs::path dir = test_temp_path("qt_hardcopy");
+  fs::create_directories(dir);
+  igrselect(3, wbitmapcreate(120, 80));
+  igrunits(0, 0, 120, 80);
+  igrareaclear();
+  igrfillpattern(true);
+  igrcolourn(rgb(255, 0, 0));
+  igrrectangle(10, 10, 60, 70);
+  for (const char* name : {"plot.png", "plot.bmp"}) {
+    const std::string f = (dir / name).string();
+    ASSERT_TRUE(igrsaveimage(f)) << name;
+    kit::colour c = 0;
+    ASSERT_TRUE(platform::qt::png_pixel(f, 30, 40, c)) << name;
+    EXPECT_TRUE(is(c, 255, 0, 0)) << name;
+    ASSERT_TRUE(platform::qt::png_pixel(f, 100, 40, c)) << name;
+    EXPECT_TRUE(is(c, 255, 255, 255)) << name;
+  }
+  const std::string pdf = (dir / "plot.pdf").string();
+  ASSERT_TRUE(igrsaveimage(pdf));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+}
+
+}  // namespace
+
+#include "platform/kit/backends.h"
+
+namespace {
+
+// A resource dialog on the real widgets: tab pages, a grid and fields built,
+// the program's values shown, the script's answers taken as the user's, and
+// a screenshot of the dialog that is not one colour.
+TEST(QtForms, ResourceDialogShownAnsweredAndPictured) {
+  const fs::path dir = test_temp_path("qt_forms");
+  fs::create_directories(dir);
+  kit::grid_column real_col, check_col;
+  real_col.kind = GridReal;
+  real_col.label = "value";
+  check_col.kind = GridCheckBox;
+  check_col.label = "refine";
+  kit::form d, p1, p2;
+  d.id = 104;
+  d.title = "Patterns and phases";
+  d.fields = {tabs(1051, {141, 142}), field(IDOK, PushButton, "OK"), field(IDCANCEL, PushButton, "Cancel")};
+  p1.id = 141;
+  p1.title = "Pattern 1";
+  p1.fields = {field(1401, FieldString), field(1402, CheckBox, "Refine"), grid(1403, {real_col, check_col}, 3)};
+  p2.id = 142;
+  p2.title = "Phase 1";
+  p2.fields = {field(1411, FieldReal), field(1412, FieldMenu)};
+  set_resources({d, p1, p2});
+  wdialogload(104);
+  wdialogselect(141);
+  wdialogputstring(1401, "corundum.dat");
+  wgridputcellreal(1403, 1, 2, 1.25, "(f8.3)");
+  wgridputcellcheckbox(1403, 2, 2, 1);
+  wdialogselect(142);
+  wdialogputmenu(1412, {"Cu", "Mo"}, 1);
+  wdialogselect(104);
+  wmessageenable(TabChangedMsgs, 1);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
+  const std::string shot = (dir / "dialog.png").string();
+  ASSERT_TRUE(kit::be().screenshot(kit::dialog_window, shot));
+  int w = 0, h = 0, colours = 0;
+  ASSERT_TRUE(platform::qt::png_summary(shot, w, h, colours));
+  EXPECT_GT(w, 50);
+  EXPECT_GT(h, 50);
+  EXPECT_GT(colours, 2);
+  kit::kit().script.add_lines({"cell * 1403 1 2 2.5", "tab * 1051 142", "answer * 1412 Mo", "ok"});
+  int kind = 0;
+  win_message m;
+  std::vector<int> tabs_seen;
+  for (int guard = 0; guard < 20; ++guard) {
+    wmessage(kind, m);
+    if (kind == TabChanged) tabs_seen.push_back(m.value2);
+    if (kind == PushButtonMsg) break;
+  }
+  EXPECT_EQ(kind, PushButtonMsg);
+  EXPECT_EQ(m.value1, IDOK);
+  EXPECT_EQ(tabs_seen, std::vector<int>{142});
+  wdialogselect(141);
+  double v = 0;
+  wgridgetcellreal(1403, 1, 2, v);
+  EXPECT_DOUBLE_EQ(v, 2.5);
+  wdialogselect(142);
+  int choice = 0;
+  wdialoggetmenu1(1412, choice);
+  EXPECT_EQ(choice, 2);
+  wdialogunload(104);
+}
+
+}  // namespace

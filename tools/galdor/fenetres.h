@@ -1,0 +1,38 @@
+// The windows of the periodic table program: the periodic-table window with
+// its status bar, grid and symbols, the pointer handling that names and
+// selects elements, the quit question, and the characteristics window of one
+// element.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/realwin/realwin.h"
+
+namespace galdor::fenetres {
+
+// Creates the periodic-table window with its status bar.
+void create_fenetre_principale();
+void general_status_bar();
+// Draws the grid and the symbols of elements 1 to 103 into the periodic-table
+// window and passes its clicks and pointer movements to mouse_events_proc.
+void dessin_tableau();
+int mouse_events_proc(int event, int x, int y, int window);
+// Shows a text in the status bar's text field.
+void affichage_atome(std::string_view text, int length);
+int shutdown_check(int window);
+
+// One line of the characteristics window: its text, the length passed to the
+// kit and the colour it sets (-1 keeps the current one).
+struct ligne {
+  std::string texte;
+  int longueur;
+  realwin::colour couleur;
+};
+// The lines of element i's characteristics window (i from 1 to 103).
+std::vector<ligne> lignes_caracteristiques(int i);
+// Opens the characteristics window of element i in place of the last one.
+int affichage_caracteristiques(int i);
+
+}  // namespace galdor::fenetres

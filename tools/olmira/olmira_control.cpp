@@ -1,0 +1,311 @@
+// Start of an olmira run: command line, banner, control file (".red") or the
+// question dialogue, the tolerance of the integer tests, and the opening of
+// the reflection file and the three output files; and the run as a whole.
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "tools/olmira/olmira.h"
+#include "tools/olmira/twin_mod.h"
+
+namespace olmira {
+
+namespace ff = crystlib::fortran_format;
+namespace fs = std::filesystem;
+using crystlib::units::read_record;
+using crystlib::units::write_record;
+
+namespace {
+
+// Output files are written under temporary names in their directory and
+// renamed into place when the run ends, so that a good file of an earlier run
+// is never left half-written.
+struct output_file {
+  int unit;
+  const char* ext;
+  std::string final_name, temp_name;
+};
+output_file outputs[3] = {{lun_out, ".out", {}, {}}, {lun_int, ".int", {}, {}}, {lun_rej, ".rej", {}, {}}};
+bool outputs_open = false;
+
+
+// A console answer (unit 5); the end of the input is an error.
+std::string answer() {
+  std::string a;
+  if (read_record(crystlib::units::stdin_unit, a) != 0) stop(" => No answer given: end of input");
+  return a;
+}
+
+// Reads numbers in free format; on failure stops with a message naming what
+// could not be read and the text.
+template <class... T>
+void read_free(const std::string& text, const std::string& what, T&... v) {
+  if (!ff::read(text, "*", {v...})) stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
+}
+void read_free_n(const std::string& text, const std::string& what, float* v, int n) {
+  if (!ff::read(text, "*", {std::span<float>(v, static_cast<size_t>(n))}))
+    stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
+}
+
+// The arguments of a keyword line: the text after the keyword's letters
+// (column 5 for a four-letter keyword, column 6 for a five-letter one), one
+// separating character that cannot start a number (a letter, ':' or '=')
+// dropped. "CELL 5.1 ..." thus reads a = 5.1, and "TRANSF 1 0 0 ..." the
+// matrix.
+std::string arguments(const std::string& l, size_t kwlen) {
+  std::string rest = l.size() > kwlen ? l.substr(kwlen) : std::string();
+  if (!rest.empty()) {
+    const unsigned char c = static_cast<unsigned char>(rest[0]);
+    if (!(c == ' ' || c == ',' || c == '.' || c == '+' || c == '-' || std::isdigit(c))) rest.erase(0, 1);
+  }
+  return rest;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+void read_keywords() {
+  std::string rec;
+  while (read_record(lun_control, rec) == 0) {
+    line = rec;
+    const std::string l = ladjust(rec);
+    if (l.empty() || l[0] == '!') continue;
+    // The keyword field as a fixed-length line holds it: blank-padded.
+    const std::string key = crystlib::string_utilities::u_case((l + "     ").substr(0, 5));
+    if (key == "KVEC ") {
+      float v[3] = {};
+      if (!ff::read(arguments(l, 4), "*", {std::span<float>(v, 3)})) stop(" => Error reading the propagation vector");
+      for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
+      kvec_given = true;
+    } else if (key == "TRANS") {
+      float v[9] = {};
+      read_free_n(arguments(l, 5), "the transformation matrix", v, 9);
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
+      transform = true;
+      ans = 'y';
+    } else if (key == "SCALE") {
+      read_free(arguments(l, 5), "the scale factor", scale);
+      scale_given = true;
+    } else if (key == "SPGR ") {
+      spgsymb = trim(ladjust(l.size() > 5 ? l.substr(5) : std::string()).substr(0, 20));
+    } else if (key == "EPSIL") {
+      read_free(arguments(l, 5), "the tolerance", eps);
+      eps_given = true;
+    } else if (key == "NFRDL") {
+      friedel = false;
+    } else if (key == "CELL ") {
+      float v[6] = {};
+      read_free_n(arguments(l, 4), "the cell parameters", v, 6);
+      cell = {v[0], v[1], v[2]};
+      angl = {v[3], v[4], v[5]};
+      crystlib::crystal_types::set_crystal_cell(cell, angl, Cell);
+      // A cell the builder rejects would give wrong angles for every reflection.
+      if (crystlib::crystal_types::Err_Crys)
+        stop(" => The cell of the line \"" + trim(ladjust(l)) + "\" cannot be used: " +
+             trim(crystlib::crystal_types::Err_Mess_Crys));
+      cell_given = true;
+    } else if (key == "WAVE ") {
+      read_free(arguments(l, 4), "the wavelength", wavelength);
+      wave_given = true;
+    } else if (key == "HKL_T") {
+      read_free(arguments(l, 5), "the layout code", ityp);
+    } else if (key == "WARN ") {
+      read_free(arguments(l, 4), "the warning threshold", warn);
+    } else if (key == "POWDE") {
+      powder = true;
+    } else if (key == "TWIN ") {
+      twin_mod::read_twinlaw(lun_control);
+      // A twin law that could not be read completely would give wrong domain
+      // indices: the run stops rather than refine them.
+      if (!twin_mod::twin_read) stop(" => The twin law could not be read: correct the TWIN items of the control file");
+      twinned = true;
+      if (twin_mod::ub_given) twin_mod::twin_wave = wavelength;
+    } else if (key == "DOMAI") {
+      domains = true;
+    }
+  }
+}
+
+}  // namespace
+
+void screen(const std::string& text) { write_record(crystlib::units::stdout_unit, text); }
+void listing(const std::string& text) { write_record(lun_out, text); }
+
+[[noreturn]] void stop(const std::string& message) { throw crystlib::program_stop(message); }
+
+std::string trim(const std::string& s) {
+  const size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+std::string ladjust(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+void reset_state() {
+  title.clear();
+  filcon.clear();
+  infile.clear();
+  outcode.clear();
+  ityp = 1;
+  wavelength = 0;
+  scale = 1;
+  eps = 0.01f;
+  warn = 0.25f;
+  kvec = {};
+  trmat = {};
+  cell = {};
+  angl = {};
+  Cell = {};
+  spgsymb.clear();
+  ans = 'n';
+  control_file = kvec_given = cell_given = wave_given = transform = scale_given = eps_given = false;
+  powder = domains = twinned = real_indices = false;
+  friedel = true;
+  refl.deallocate();
+  nref = 0;
+  line.clear();
+  tof_format.clear();
+  SpG = {};
+  TwSpG = {};
+  Gk = {};
+  igrp.deallocate();
+  grp_store.clear();
+  nind = nrej_abs = nobs_eq = 0;
+  rint = rwint = sig_mean = 0;
+  ndrej = ndav = 0;
+  drej_mean = 0;
+  twin_mod::reset_twin();
+  outputs_open = false;
+}
+
+void read_control(const std::vector<std::string>& args) {
+  std::string code = args.empty() ? std::string() : ladjust(args[0]);
+  if (const size_t b = code.find(' '); b != std::string::npos) code.resize(b);
+  if (!code.empty()) {
+    filcon = code + ".red";
+    if (crystlib::units::open_unit(lun_control, crystlib::units::native_path(filcon), "old", "rewind", "read") != 0)
+      stop(" => File: " + trim(filcon) + " not found!");
+    if (read_record(lun_control, title) != 0) title.clear();
+    title = title.substr(0, 132);
+    control_file = true;
+  } else {
+    title = " Data reduction on the file: ";
+  }
+  for (const char* b : banner_lines) screen(b);
+
+  if (control_file) {
+    std::string rec;
+    if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 2");
+    infile = trim(ladjust(rec.size() > 6 ? rec.substr(6) : std::string()));
+    screen(" => Name of the input file: " + infile);
+    if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 3");
+    outcode = trim(ladjust(rec.size() > 6 ? rec.substr(6) : std::string()));
+    screen(" => Code of the output file: " + outcode);
+    ans = 'n';
+    ityp = 1;
+    read_keywords();
+    crystlib::units::close_unit(lun_control);
+  } else {
+    screen(" => Give the name of the input file: ");
+    infile = trim(ladjust(answer())).substr(0, 256);
+    screen(" => Give the code of the output file (xx for xx.out,xx.int): ");
+    outcode = trim(ladjust(answer())).substr(0, 256);
+    screen(" => Is there a propagation vector?:");
+    const std::string a = ladjust(answer());
+    if (!a.empty() && (a[0] == 'y' || a[0] == 'Y')) {
+      screen(" => Give the propagation vector: ");
+      float v[3] = {};
+      read_free_n(answer(), "the propagation vector", v, 3);
+      for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
+      kvec_given = true;
+    }
+    screen(" => Do you want to change the indexation?:");
+    const std::string t = ladjust(answer());
+    ans = t.empty() ? 'n' : t[0];
+    screen(" => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ");
+    read_free(answer(), "the layout code", ityp);
+  }
+
+  if (eps_given) {
+    crystlib::math_gen::set_epsg(eps);
+    screen(ff::write("(a,f8.4)", {" => Epsilon for integer/real comparisons set to: ", eps}));
+  } else {
+    eps = 0.01f;
+    crystlib::math_gen::set_epsg(0.01f);
+    screen(ff::write("(a,f8.4)", {" => Default value of Epsilon for integer/real comparisons : ", 0.01f}));
+  }
+
+  if (infile.empty() ||
+      crystlib::units::open_unit(lun_refl, crystlib::units::native_path(infile), "old", "rewind", "read") != 0)
+    stop(" => File: " + trim(infile) + " not found!");
+  if (!scale_given) scale = 1.0f;
+  if (outcode.empty()) stop(" => No code given for the output files");
+
+  // No input may be replaced by an output: the check comes before any file
+  // is created.
+  for (output_file& o : outputs) {
+    o.final_name = crystlib::units::native_path(outcode + o.ext);
+    for (const std::string& in : {infile, filcon})
+      if (!in.empty() && same_file(crystlib::units::native_path(in), o.final_name))
+        stop(" => The output file " + outcode + o.ext + " would replace the input file " + trim(in) +
+             ": give another output code!");
+  }
+  for (output_file& o : outputs) {
+    const fs::path p(o.final_name);
+    o.temp_name = (p.parent_path() / ("." + p.filename().string() + ".olmira-part")).string();
+    std::string msg;
+    if (crystlib::units::open_unit(o.unit, o.temp_name, "replace", "rewind", "write", &msg) != 0) {
+      for (output_file& c : outputs) {
+        crystlib::units::close_unit(c.unit);
+        std::error_code ec;
+        if (!c.temp_name.empty()) fs::remove(c.temp_name, ec);
+      }
+      stop(" => The output file " + o.final_name + " cannot be created: " + msg);
+    }
+  }
+  outputs_open = true;
+}
+
+void close_files(bool) {
+  crystlib::units::close_unit(lun_control);
+  crystlib::units::close_unit(lun_refl);
+  if (!outputs_open) return;
+  for (output_file& o : outputs) {
+    crystlib::units::close_unit(o.unit);
+    std::error_code ec;
+    fs::rename(o.temp_name, o.final_name, ec);
+    if (ec) fs::remove(o.temp_name, ec);
+  }
+  outputs_open = false;
+}
+
+int run(const std::vector<std::string>& args) {
+  reset_state();
+  try {
+    read_control(args);
+    read_reflections();
+    set_up();
+    average_equivalents();
+    write_int_file();
+    write_final_report();
+  } catch (const crystlib::program_stop& e) {
+    screen(e.what());
+    if (outputs_open) listing(e.what());
+    close_files(false);
+    return e.status();
+  }
+  close_files(true);
+  return 0;
+}
+
+}  // namespace olmira

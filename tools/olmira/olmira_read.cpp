@@ -1,0 +1,314 @@
+// Reading of the reflection file of an olmira run in one of its eight
+// layouts: intensities and standard deviations made usable, two-theta (or
+// sin(theta)/lambda for the time-of-flight list) from the cell and the
+// wavelength, and the reflections put in ascending order of that key. The
+// reordering is done in memory: no scratch file is written.
+#include <cmath>
+#include <span>
+
+#include "crystlib/fnum.h"
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/units.h"
+#include "tools/olmira/olmira.h"
+
+namespace olmira {
+
+namespace ff = crystlib::fortran_format;
+using crystlib::units::read_record;
+
+std::vector<std::string> layout_heading(int code) {
+  switch (code) {
+    case 0: return {" Format of the reflections file =>  ShelX-like format h k l intens sigma (3i4,2f8.2)", ""};
+    case 1: return {" Format of the reflections file =>  FREE format:  h k l intens sigma ", ""};
+    case 2:
+      return {" Data from DORNE5 (two lines per reflection) *.fsq           ",
+              " Format of the reflections file =>  (i6,3f7.3,2f10.2,3f8.2) ",
+              " For reading the items: Numor, h k l Int Sigma gamma nu phi", ""};
+    case 3:
+      return {" Data in Tessival *.int format           ", " Format of the reflections read in the file ",
+              " For reading the items:  h k l Int Sigma angles(1:4)", ""};
+    case 4:
+      return {" Data from DORNE5 (1 line per reflection) *.col (hkl-integer)      ",
+              " Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) ",
+              " For reading the items: Numor, h k l Int Sigma theta omega chi phi", ""};
+    case 5:
+      return {" Data from DORNE5 (1 line per reflection) *.col (hkl-real)",
+              " Format of the reflections file =>  (i6,3f6.2,f8.0,f4.0,4f8.2) ",
+              " For reading the items: Numor, h k l Int Sigma theta omega chi phi", ""};
+    case 6:
+      return {" Data from DORNE5 (1 line per reflection) *.col (hkl-real) D10",
+              " Format of the reflections file =>  (i4,3f6.2,2f10.2,4f8.2) ",
+              " For reading the items: Numor, h k l Int Sigma theta omega chi phi", ""};
+    case 7:
+      return {" Data from a Laue time-of-flight instrument in format adequate for Tessival",
+              " Format of the reflections file => " + trim(tof_format),
+              kvec_given ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar "
+                         : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar ",
+              ""};
+    default: return {};
+  }
+}
+
+namespace {
+
+std::vector<reflection> work;   // reflections in file order
+
+void add(const reflection& r) {
+  if (static_cast<int>(work.size()) == max_ref)
+    stop(" => Too many reflections in the file: the capacity is " + std::to_string(max_ref) + " reflections");
+  work.push_back(r);
+}
+
+vec3f column(int n) { return {kvec(1, n + 1), kvec(2, n + 1), kvec(3, n + 1)}; }
+
+// The integer test of the layouts whose indices are read as reals; false when
+// the reflection is to be dropped.
+bool accept_indices(vec3f& h, bool& use_read) {
+  use_read = false;
+  if (crystlib::math_gen::zbelongv(h)) {
+    if (!transform)
+      for (int i = 1; i <= 3; ++i) h(i) = static_cast<float>(crystlib::nint(h(i)));
+    return true;
+  }
+  if (kvec_given) {
+    real_indices = true;
+    use_read = true;
+    return true;
+  }
+  if (transform) return true;
+  screen(ff::write("(a,3f8.3)", {" => Removed reflection (non-integer): ", h(1), h(2), h(3)}));
+  return false;
+}
+
+// Two-theta of the indices (transformed when a control-file matrix is known).
+float two_theta(const vec3f& h, float wave, bool use_read) {
+  const vec3f hh = (transform && !use_read) ? crystlib::matmul(trmat, h) : h;
+  const float s = crystlib::reflections_utilities::hs_r(hh, Cell);
+  return 2.0f * crystlib::math_gen::asind_sp(wave * s);
+}
+
+void normalise_small(reflection& r) {   // layouts 0, 1 and 7
+  if (r.intens < 0.0001f) r.intens = 0.0001f;
+  if (r.sigma < 0.00001f) r.sigma = std::sqrt(std::fabs(r.intens));
+}
+void normalise_dorne(reflection& r) {   // layouts 2 to 6
+  if (r.intens <= 0) r.intens = 0.001f;
+  if (r.sigma <= 0) r.sigma = 0.004f;
+}
+
+// A reflection of the layouts that carry four angles: the first is the
+// two-theta unless the cell and the wavelength give it.
+void add_with_angles(reflection& r, const float a[4], bool use_read) {
+  normalise_dorne(r);
+  r.tth = a[0];
+  r.angles = {a[1], a[2], a[3]};
+  if (cell_given && wave_given) r.tth = two_theta(r.hkl, wavelength, use_read);
+  add(r);
+}
+
+// Fixed-column layouts of one line per reflection: 0, 4, 5 and 6.
+void read_one_line_layout(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    line = l;
+    reflection r;
+    int ih[3] = {};
+    float a[4] = {};
+    ff::io_status st;
+    if (ityp == 0) {
+      st = ff::read(l, "(3i4,2f8.2)", {ih[0], ih[1], ih[2], r.intens, r.sigma});
+      if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0)) return;
+      r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
+      normalise_small(r);
+      r.tth = two_theta(r.hkl, wavelength, false);
+      add(r);
+      continue;
+    }
+    if (ityp == 4) {
+      st = ff::read(l, "(i6,3i4,2f10.2,4f8.2)",
+                    {r.numor, ih[0], ih[1], ih[2], r.intens, r.sigma, std::span<float>(a, 4)});
+      if (!st || r.numor == 0) return;
+      r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
+    } else {
+      const char* fmt = ityp == 5 ? "(i6,3f6.2,f8.0,f4.0,4f8.2)" : "(i4,3f6.2,2f10.2,4f8.2)";
+      float h[3] = {};
+      st = ff::read(l, fmt, {r.numor, std::span<float>(h, 3), r.intens, r.sigma, std::span<float>(a, 4)});
+      if (!st) return;
+      r.hkl = {h[0], h[1], h[2]};
+    }
+    bool use_read = false;
+    if (ityp != 4 && !accept_indices(r.hkl, use_read)) continue;
+    add_with_angles(r, a, use_read);
+  }
+}
+
+void read_free_layout(const std::vector<std::string>& lines) {
+  size_t at = 0;
+  while (at < lines.size()) {
+    float v[5] = {};
+    int used = 0;
+    const size_t n = std::min<size_t>(lines.size() - at, 6);
+    std::span<const std::string> window(lines.data() + at, n);
+    const ff::in_item items[] = {std::span<float>(v, 5)};
+    const ff::io_status st = ff::read_records(window, "*", items, &used);
+    if (used > 0) line = lines[at + static_cast<size_t>(used) - 1];
+    if (!st || used == 0) return;
+    at += static_cast<size_t>(used);
+    reflection r;
+    r.hkl = {v[0], v[1], v[2]};
+    r.intens = v[3];
+    r.sigma = v[4];
+    bool use_read = false;
+    if (!accept_indices(r.hkl, use_read)) continue;
+    normalise_small(r);
+    r.tth = two_theta(r.hkl, wavelength, use_read);
+    add(r);
+  }
+}
+
+void read_dorne_two_lines(const std::vector<std::string>& lines) {
+  for (size_t at = 0; at < lines.size(); at += 2) {
+    line = lines[at];
+    reflection r;
+    float h[3] = {}, a[3] = {};
+    if (!ff::read(lines[at], "(i6,3f7.3,2f10.2,3f8.2)",
+                  {r.numor, std::span<float>(h, 3), r.intens, r.sigma, std::span<float>(a, 3)}))
+      return;
+    r.hkl = {h[0], h[1], h[2]};
+    r.angles = {a[0], a[1], a[2]};
+    bool use_read = false;
+    if (!accept_indices(r.hkl, use_read)) continue;
+    normalise_dorne(r);
+    r.tth = two_theta(r.hkl, wavelength, use_read);
+    add(r);
+  }
+}
+
+// The engine's integrated-intensity file: the reflection lines in the format
+// of its second line; a format with fewer than four angles leaves the others
+// zero.
+void read_int_layout(const std::vector<std::string>& lines) {
+  if (lines.size() < 3) stop(" => The reflection file " + trim(infile) + " is shorter than its three header lines");
+  const std::string fmt = trim(ladjust(lines[1]));
+  line = lines[1];
+  float wave = 0;
+  if (!ff::read(lines[2], "*", {wave})) stop(" => Error reading the wavelength in the line: " + trim(lines[2]));
+  wavelength = wave;
+  for (size_t at = 3; at < lines.size(); ++at) {
+    reflection r;
+    int ih[3] = {}, dummy = 0;
+    float a[4] = {};
+    ff::io_status st;
+    for (int na = 4; na >= 0; --na) {
+      const ff::in_item items[] = {ih[0], ih[1], ih[2], r.intens, r.sigma, dummy, std::span<float>(a, size_t(na))};
+      st = ff::read(lines[at], fmt, std::span<const ff::in_item>(items, na > 0 ? 7 : 6));
+      if (st.iostat != -1) break;
+    }
+    if (!st) return;
+    line = lines[at];
+    r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
+    add_with_angles(r, a, false);
+  }
+}
+
+void read_tof_layout(const std::vector<std::string>& lines) {
+  using crystlib::units::write_record;
+  size_t at = 0;
+  for (; at < lines.size(); ++at) {
+    write_record(lun_int, lines[at]);
+    line = lines[at];
+    if (!lines[at].empty() && lines[at][0] == '(') {
+      tof_format = trim(lines[at]).substr(0, 50);
+      break;
+    }
+  }
+  if (tof_format.empty()) return;
+  if (++at < lines.size()) write_record(lun_int, lines[at++]);
+  if (kvec_given && at < lines.size()) {
+    write_record(lun_int, lines[at]);
+    int nk = 0;
+    const bool ok = static_cast<bool>(ff::read(lines[at++], "*", {nk}));
+    if (ok && nk > max_kvec)
+      stop(" => Too many propagation vectors in the file header: " + std::to_string(nk) + " (at most " +
+           std::to_string(max_kvec) + ")");
+    for (int n = 1; ok && n <= nk && at < lines.size(); ++n, ++at) {
+      write_record(lun_int, lines[at]);
+      int num = 0;
+      float v[3] = {};
+      if (!ff::read(lines[at], "*", {num, std::span<float>(v, 3)}))
+        stop(" => Error reading propagation vector " + std::to_string(n) + " in the line: " + trim(lines[at]));
+      for (int i = 1; i <= 3; ++i) kvec(i, n + 1) = v[i - 1];
+    }
+  }
+  for (; at < lines.size(); ++at) {
+    line = lines[at];
+    if (!lines[at].empty() && (lines[at][0] == '#' || lines[at][0] == '!')) {
+      write_record(lun_int, lines[at]);
+      continue;
+    }
+    reflection r;
+    int ih[3] = {};
+    ff::io_status st;
+    if (kvec_given)
+      st = ff::read(lines[at], tof_format,
+                    {ih[0], ih[1], ih[2], r.ivk, r.intens, r.sigma, r.cod, r.tof_lambda, r.tof_tth, r.absorpt, r.tbar});
+    else
+      st = ff::read(lines[at], tof_format,
+                    {ih[0], ih[1], ih[2], r.intens, r.sigma, r.cod, r.tof_lambda, r.tof_tth, r.absorpt, r.tbar});
+    if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0 && r.ivk == 0)) return;
+    if (kvec_given && (r.ivk < 0 || r.ivk > max_kvec))
+      stop(" => Propagation vector number out of range in the line: " + trim(lines[at]));
+    const vec3f h{float(ih[0]), float(ih[1]), float(ih[2])};
+    const vec3f k = kvec_given ? column(r.ivk) : vec3f{};
+    const vec3f key = transform ? crystlib::matmul(trmat, h) + crystlib::matmul(trmat, k) : h + k;
+    r.hkl = h + k;
+    normalise_small(r);
+    r.tth = crystlib::reflections_utilities::hs_r(key, Cell);
+    add(r);
+  }
+}
+
+}  // namespace
+
+void read_reflections() {
+  work.clear();
+  nref = 0;
+  if (ityp >= 0 && ityp <= 2) {
+    if (!cell_given) stop("  => UNIT CELL not GIVEN! Modify your input file.");
+    if (!wave_given) stop("  => WAVELENGTH not GIVEN! Modify your input file.");
+  } else if (ityp == 7 && !cell_given) {
+    stop("  => UNIT CELL not GIVEN! Modify your input file.");
+  }
+  std::vector<std::string> lines;
+  for (std::string l; read_record(lun_refl, l) == 0;) lines.push_back(std::move(l));
+  switch (ityp) {
+    case 0: case 4: case 5: case 6: read_one_line_layout(lines); break;
+    case 1: read_free_layout(lines); break;
+    case 2: read_dorne_two_lines(lines); break;
+    case 3: read_int_layout(lines); break;
+    case 7: read_tof_layout(lines); break;
+    default: break;
+  }
+  nref = static_cast<int>(work.size());
+  screen(ff::write("(a,i6)", {" => Total number of reflections read: ", nref}));
+  if (nref <= 2) {
+    screen(" => The number of reflections is TOO LOW! ... there is a problem!");
+    stop(" => Last read line: " + trim(line));
+  }
+
+  farray<float, 1> key(nref);
+  for (int i = 1; i <= nref; ++i) key(i) = work[static_cast<size_t>(i - 1)].tth;
+  farray<int, 1> ind(nref);
+  crystlib::math_gen::sort_r(key, nref, ind);
+  if (crystlib::math_gen::err_math_gen) stop(" => Sorting the reflections failed: " + crystlib::math_gen::err_mess_math_gen);
+  refl.allocate(nref);
+  for (int i = 1; i <= nref; ++i) refl(i) = work[static_cast<size_t>(ind(i) - 1)];
+  work.clear();
+  work.shrink_to_fit();
+  screen(" => Reflections ordered by ascending two-theta O.K.!");
+}
+
+}  // namespace olmira
