@@ -442,6 +442,8 @@ class qt_backend final : public kit::backend {
     q->input->show();
     q->input->setFocus();
     q->have_line = false;
+    // Screenshots asked for before the line show the window as it waits.
+    kit::take_screenshots(*this);
     if (!kit::kit().script.empty() && kit::kit().script.head_word() == "line") {
       const std::string l = kit::kit().script.pop();
       QTimer::singleShot(0, q, [q, t = l.size() > 5 ? l.substr(5) : std::string()] {

@@ -1,0 +1,115 @@
+// The whole supercell program on the script backend: the file dialog started
+// in the plotter's working directory, the tolerance dialogue of the
+// automatic grid answered by typed lines, the listing in the scrolling
+// window, the result file, and the working-directory file updated at the end;
+// the command-line base name with the plotter's upper-case extension; a
+// missing input file.
+#include <cstdlib>
+
+#include "supercell_support.h"
+
+using namespace supercell_test;
+
+namespace {
+
+// The commensurate example with the automatic grid: no ranges, no divisions.
+std::vector<std::string> automatic_grid_input() {
+  std::vector<std::string> in = fixture("k_half.sat"), out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == "   0 0 0 0 0 0 0 1") {
+      out.push_back("   0 0 0 0 0 0 0 0");
+      i += 4;  // the ranges and the divisions with their comments
+      continue;
+    }
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
+  std::ofstream o(p);
+  for (const auto& l : lines) o << l << "\r\n";  // as the plotter writes them
+}
+
+struct ProgramTest : SupercellTest {
+  fs::path here = fs::current_path();
+  void TearDown() override {
+    fs::current_path(here);
+    ::unsetenv("TARQUIL");
+    SupercellTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, DialogueOfTheAutomaticGrid) {
+  const fs::path dir = test_temp_path("supercell_dialogue");
+  fs::create_directories(dir / "plot");
+  fs::create_directories(dir / "data");
+  write_lines(dir / "data" / "ni.o.sat", automatic_grid_input());
+  std::ofstream(dir / "plot" / "tarquil.dir") << "   " << (dir / "data").string() << "\nlast.dat\n   1\n";
+  ::setenv("TARQUIL", ((dir / "plot").string() + "/").c_str(), 1);
+  platform::script::install({"file " + (dir / "data" / "ni.o.sat").string(), "line y", "line abc", "line Y",
+                             "line 0.0222222", "line n", "line"});
+  EXPECT_EQ(sv::run({}), 0);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_EQ(fs::current_path(), dir / "data");
+
+  const auto& log = platform::script::log();
+  EXPECT_TRUE(contains(log, "window 1 create main \"Super Cell\" at 0.2 0.04 size 0.6 0.45 style 26624"));
+  EXPECT_TRUE(contains(log, "file_open \"Select input Supercell file:\" dir \"" + (dir / "data").string() +
+                                "/\" filter \"Input Supercell files\" \"*.sat; *.pic\" -> \"" +
+                                (dir / "data" / "ni.o.sat").string() + "\""));
+  const auto s = screen();
+  ASSERT_GE(s.size(), 4u);
+  EXPECT_EQ(s[1], "   *            PROGRAM SUPERCELL            *");
+  EXPECT_EQ(count_prefix(s, " => Do you want to chage the tolerance? (y/n):"), 3);
+  EXPECT_EQ(count_prefix(s, " => New tolerance in (1/Angstroms):"), 2);
+  EXPECT_TRUE(contains(s, " => Not a positive number: the tolerance is kept"));
+  EXPECT_TRUE(contains(s, " => The number of points is        210 for tolerance 0.0222"));
+  EXPECT_TRUE(contains(s, " =>  Total number of points in the grid :     210"));
+  EXPECT_TRUE(contains(s, "    0.5000    0.0000    0.0000      0.0002"));
+  EXPECT_TRUE(contains(s, "                  Total CPU-Time"));
+  EXPECT_EQ(s.back(), " ==> Results stored in the ni.sup file");
+  EXPECT_TRUE(contains(log, "read_scroll_line 1 -> \"abc\""));
+
+  const auto out = read_lines(dir / "data" / "ni.sup");
+  EXPECT_TRUE(contains(out, " => Brillouin Zone divided in       10 steps along a*"));
+  EXPECT_TRUE(contains(out, " => Brillouin Zone divided in        9 steps along b*"));
+  EXPECT_TRUE(contains(out, " => Brillouin Zone divided in        7 steps along c*"));
+  EXPECT_TRUE(contains(out, "     I from    0 to    6  for (Kxmin, Kxmax) = (  0.0000  1.0000)"));
+  EXPECT_TRUE(contains(out, " => Title: Orthorhombic cell: satellites of k = (1/2, 0, 0)" + std::string(32, ' ')));
+  // The plotter's file: the chosen folder on the first line, the rest kept.
+  EXPECT_EQ(read_lines(dir / "plot" / "tarquil.dir"),
+            (std::vector<std::string>{(dir / "data").string() + "/", "last.dat", "   1"}));
+}
+
+TEST_F(ProgramTest, CommandLineBaseNameFindsTheUpperCaseExtension) {
+  const fs::path dir = test_temp_path("supercell_command_line");
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "abc.SAT");
+  std::ofstream(dir / "tarquil.dir") << "/somewhere\n";
+  fs::current_path(dir);
+  ::unsetenv("TARQUIL");
+  platform::script::install({"line"});
+  EXPECT_EQ(sv::run({"abc"}), 0);
+  const auto out = read_lines(dir / "abc.sup");
+  EXPECT_TRUE(contains(out, " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
+  EXPECT_FALSE(contains(platform::script::log(), "file_open"));
+  EXPECT_EQ(screen().back(), " ==> Results stored in the abc.sup file");
+  // No dialog: the working directory is blank and the file is left alone.
+  EXPECT_EQ(read_lines(dir / "tarquil.dir"), (std::vector<std::string>{"/somewhere"}));
+}
+
+TEST_F(ProgramTest, MissingInputFileStops) {
+  const fs::path dir = test_temp_path("supercell_missing");
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  for (const auto& answers : std::vector<std::vector<std::string>>{{"cancel", "line"}, {"line"}}) {
+    platform::script::install(answers);
+    EXPECT_EQ(sv::run(answers.size() == 1 ? std::vector<std::string>{"nothing"} : std::vector<std::string>{}), 1);
+    EXPECT_EQ(screen().back(), " => Warning! ... File not found!");
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}

@@ -1,0 +1,164 @@
+// The supercell input file: the conversion of the observations, the optional
+// records of the commensurate case, the records of the incommensurate case,
+// the errors that stop the program, and the echo written into the result file.
+#include <cmath>
+
+#include "crystlib/program_stop.h"
+#include "supercell_support.h"
+
+using namespace supercell_test;
+
+namespace {
+
+std::vector<std::string> header(const std::string& rec2, const std::string& cell = "4 4 4 90 90 90 1.5406") {
+  return {"! a title that begins with a comment sign", "! Nobser  TOL ...", rec2, "! cell", cell};
+}
+
+std::vector<std::string> cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+TEST_F(SupercellTest, ObservationsBecomePositionsAndTolerancesInS) {
+  start();
+  sv::input_data(cat(header("1 0.05 3 1 3 0"), {"! 2*theta", "  30.0", "3 3 3"}));
+  EXPECT_EQ(sv::sv.title, "! a title that begins with a comment sign");
+  EXPECT_NEAR(sv::sv.Sobs(1), 0.33600, 5e-6);
+  EXPECT_NEAR(sv::sv.dSobs(1), 0.00054714, 5e-9);
+  EXPECT_FLOAT_EQ(sv::sv.TTobs(1), 30.0f);
+  EXPECT_NEAR(sv::sv.Rexp, 100.0f * 0.00054714f / 0.33600f, 1e-4);
+  EXPECT_EQ(sv::sv.NTRIALS, 1);  // records 6 and 7 absent
+
+  // d* input: the tolerance is that of every observation; smax is the
+  // largest S + 10 dS.
+  start();
+  sv::input_data(cat(header("2 0.002 3 2 3 0"), {"0.2", "! between observations", "0.3", "1 1 1"}));
+  EXPECT_FLOAT_EQ(sv::sv.dSobs(1), 0.002f);
+  EXPECT_FLOAT_EQ(sv::sv.dSobs(2), 0.002f);
+  EXPECT_NEAR(sv::sv.smax, 0.32, 1e-6);
+  EXPECT_NEAR(sv::sv.TTobs(2), 2.0 * std::asin(1.5406 * 0.3 / 2.0) * 180.0 / M_PI, 1e-4);
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):0.002000"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, "      26.72     0.3000     0.0020    2"));
+}
+
+TEST_F(SupercellTest, OptionalRecordsOfTheCommensurateCase) {
+  struct row {
+    std::vector<std::string> tail;
+    int ntrials;
+    bool bounds;
+  };
+  const row rows[] = {
+      {{"2 2 2"}, 1, false},
+      {{"2 2 2", "10 7"}, 1, false},                        // record 7 missing: the cell as read
+      {{"2 2 2", "10 7", "0.1 0.2 0.3 1 2 3"}, 10, true},
+      {{"2 2 2", "ten seven", "0.1 0.2 0.3 1 2 3"}, 1, true},  // record 6 unreadable, record 7 still read
+  };
+  for (const row& r : rows) {
+    start();
+    sv::input_data(cat(cat(header("1 0.05 3 1 3 0"), {"30"}), r.tail));
+    EXPECT_EQ(sv::sv.NTRIALS, r.ntrials) << r.tail.size();
+    EXPECT_EQ(sv::sv.IaMax, 2);
+    if (r.bounds) {
+      EXPECT_FLOAT_EQ(sv::sv.cell_min(1), 3.9f);
+      EXPECT_FLOAT_EQ(sv::sv.cell_max(3), 4.3f);
+      EXPECT_FLOAT_EQ(sv::sv.cell_max(6), 93.0f);
+    } else {
+      EXPECT_FLOAT_EQ(sv::sv.cell_max(1), 0.0f);
+    }
+  }
+}
+
+TEST_F(SupercellTest, RecordsOfThePropagationVectorSearch) {
+  // ICOND = 0: no ranges nor divisions, the next record is R_admis.
+  start();
+  sv::input_data(cat(header("1 0.05 3 1 1 1"), {"30", "3 2", "1 0 1 0 0 0 0 0", "4.5"}));
+  EXPECT_EQ(sv::sv.ILAT, 3);
+  EXPECT_EQ(sv::sv.N_harmonic, 2);
+  EXPECT_EQ(sv::sv.IAXE, 1);
+  EXPECT_EQ(sv::sv.IZ0, 1);
+  EXPECT_FLOAT_EQ(sv::sv.R_admis, 4.5f);
+  EXPECT_FLOAT_EQ(sv::sv.Kxmax, 1.0f);
+  const auto& out = sv::sv.out_lines;
+  EXPECT_TRUE(contains(out, " => Lattice =  3 => Harmonic index =  2"));
+  EXPECT_TRUE(contains(out, " => F-Centered lattice"));
+  EXPECT_TRUE(contains(out, " => Propagation vector : // A*"));
+  EXPECT_TRUE(contains(out, " => Propagation vector : Component Z zero "));
+  EXPECT_FALSE(contains(out, " => Propagation vector to be searched between:"));
+
+  start();
+  sv::input_data(cat(header("1 0.05 3 1 1 1"), {"30", "1 0", "0 1 0 0 0 0 0 1", "0 0.5 0 0.5 0 0", "10 10 0", "2"}));
+  EXPECT_EQ(sv::sv.N_div_a, 10);
+  EXPECT_FLOAT_EQ(sv::sv.Kymax, 0.5f);
+  EXPECT_TRUE(contains(sv::sv.out_lines, "     (Kymin, Kymax) =  (  0.0000  0.5000)"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => Propagation vector : Components X & Y equal"));
+}
+
+TEST_F(SupercellTest, InputErrorsShowTheirMessageAndStop) {
+  std::vector<std::string> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back(std::to_string(10 + i));
+  struct row {
+    std::vector<std::string> lines;
+    const char* message;  // nullptr: accepted
+  };
+  const row rows[] = {
+      {{}, " => Error reading the title of the input file"},
+      {{"title"}, " => Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {{"title", ""}, " => Error reading NOBS, Nsol, Idat, Ind & Kvt"},  // a blank line is a record
+      {header("41 0.05 3 1 3 0"), " => Too many lines!, the maximum is: 40"},
+      {cat(cat(header("40 0.05 3 1 3 0"), forty), {"1 1 1"}), nullptr},
+      {header("0 0.05 3 1 3 0"), " => The number of observations must be at least 1"},
+      {header("1 0.05 3 3 3 0"), " => Invalid Idat parameter: 1 for 2theta, 2 for 1/d!"},
+      {{"title", "1 0.05 3 1 3 0"}, " => Error reading cell parameters & Wavelength"},
+      {cat(header("2 0.05 3 1 3 0"), {"30"}), " => Error reading list of input data (2theta/ d*)"},
+      {cat(header("1 0.05 3 1 3 0"), {"30"}), " => IaMax, IbMax & IcMax"},
+      {cat(header("1 0.05 3 1 3 1"), {"30"}), " => Error reading lattice and harmonic index"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0"}), " => Error reading conditions on k-vector search"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 1"}), " => Error reading k-vector ranges"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1"}),
+       " => Error reading number of divisions of k-vector ranges"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 0"}), " => Error reading R-max to output solutions"},
+  };
+  for (const row& r : rows) {
+    start();
+    if (r.message == nullptr) {
+      EXPECT_NO_THROW(sv::input_data(r.lines));
+      EXPECT_EQ(sv::sv.NOBS, 40);
+      continue;
+    }
+    try {
+      sv::input_data(r.lines);
+      ADD_FAILURE() << r.message;
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_EQ(std::string(e.what()), r.message);
+      EXPECT_TRUE(contains(screen(), r.message)) << r.message;
+    }
+  }
+  // The echo of the incommensurate case stops after items 1 to 6.
+  start();
+  EXPECT_THROW(sv::input_data(cat(header("1 0.05 3 1 3 1"), {"30"})), crystlib::program_stop);
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => The expected maximum R-factor for a solution is: 0.1628"));
+  EXPECT_FALSE(contains(sv::sv.out_lines, " => Writing partial results ..."));
+}
+
+TEST_F(SupercellTest, EchoOfTheInput) {
+  start();
+  sv::input_data(fixture("cubic222.sat"));
+  const std::vector<std::string> head(sv::sv.out_lines.begin(), sv::sv.out_lines.begin() + 14);
+  const std::vector<std::string> expect = {
+      "", "", "   *********************************************", "   *            PROGRAM SUPERCELL              *",
+      "   *********************************************",
+      "     Supercells and propagation vectors from the positions of satellite peaks", "",
+      " => Title: Cubic a = 4: peaks of the 2 x 2 x 2 supercell                                   ",
+      " => NO. of observations:    4", " => Angular tolerance (degrees 2theta):  0.0200", " => Cell parameters & Lambda:",
+      "              a=    4.0000    b=    4.0000      c=    4.0000",
+      "          alpha=   90.0000 beta=   90.0000  gamma=   90.0000", "     Wavelength= 1.54060"};
+  EXPECT_EQ(head, expect);
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => Maximum cell: 3a x 3b x 3c"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, "    (where the sum is extended to  4 terms)"));
+  EXPECT_EQ(sv::sv.out_lines.back(), "");
+  EXPECT_EQ(sv::sv.out_lines[sv::sv.out_lines.size() - 2], " => Writing partial results ...");
+  EXPECT_EQ(screen(), (std::vector<std::string>{"", " => The expected maximum R-factor for a solution is: 0.2229", "",
+                                                " => Writing partial results ...", ""}));
+}

@@ -1,0 +1,194 @@
+// The two searches on input files with known answers: the supercell of a
+// cubic cell and two propagation vectors whose satellites a numpy script
+// computed; the order of ties; Nsol of 0 and below; exact matches; runs
+// without solution; the capacities of the tables.
+#include <cmath>
+
+#include "crystlib/program_stop.h"
+#include "supercell_support.h"
+
+using namespace supercell_test;
+
+namespace {
+
+// An input file of d* observations on a cell.
+std::vector<std::string> dstar_input(const std::string& rec2, const std::string& cell, const std::vector<std::string>& obs,
+                                     const std::vector<std::string>& tail) {
+  std::vector<std::string> r = {"test input", rec2, cell + " 1.5406"};
+  r.insert(r.end(), obs.begin(), obs.end());
+  r.insert(r.end(), tail.begin(), tail.end());
+  return r;
+}
+
+// The index of the first line equal to text, or -1.
+int find(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(SupercellTest, SearchesFindTheKnownAnswer) {
+  struct row {
+    const char* file;
+    std::string first;  // the first row of the ordered list
+  };
+  const row rows[] = {
+      {"cubic222.sat", "   1 (    2    2    2 )      0.0000            114   2589023.500"},
+      {"k_half.sat", "    0.5000    0.0000    0.0000      0.0002"},
+      {"k_incomm.sat", "    0.1300    0.0000    0.2100      0.0003"},
+  };
+  for (const row& r : rows) {
+    start();
+    sv::input_data(fixture(r.file));
+    if (sv::sv.Kvt == 0) {
+      sv::superlattice();
+      const auto& out = sv::sv.out_lines;
+      const int at = find(out, "   N    Cell indices       R_factor   No.of Reflections   F.O.M.");
+      ASSERT_GT(at, 0);
+      EXPECT_EQ(out[at + 1], r.first);
+      EXPECT_EQ(out[at - 2], " => The best   1 solutions are:");  // no other multiple up to 3 x 3 x 3 is accepted
+      EXPECT_EQ(count_prefix(screen(), " => SOLUTION No:"), 2);
+      EXPECT_TRUE(contains(screen(), " => The best cell is: 2a x 2b x 2c  (R_factor =   0.0000 )"));
+    } else {
+      sv::k_search();
+      const auto& out = sv::sv.out_lines;
+      const int at = find(out, "     Kx        Ky        Kz       R-factor ");
+      ASSERT_GT(at, 0) << r.file;
+      EXPECT_EQ(out[at + 1], r.first) << r.file;
+      EXPECT_EQ(out[at + 2], "    0.0000    0.0000    0.0000     30.0000") << r.file;  // the only vector accepted
+      EXPECT_TRUE(contains(screen(), r.first));
+      // The satellite list: every observation met within 0.0001 degrees.
+      const int sat = find(out, "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) ");
+      ASSERT_GT(sat, 0);
+      for (int i = 1; i <= sv::sv.NOBS; ++i) {
+        const std::string& l = out[sat + 1 + i];
+        EXPECT_EQ(l.substr(12, 4), "   1") << l;
+        EXPECT_NEAR(std::stof(l.substr(68)), 0.0f, 1e-4) << l;
+      }
+    }
+  }
+}
+
+TEST_F(SupercellTest, EqualScoresKeepTheFirstSupercell) {
+  // (1, 2, 1), (2, 1, 1) and (2, 2, 1) of a cubic cell meet the peak equally
+  // well; the first found stays the best by both scores.
+  start();
+  sv::input_data(dstar_input("1 0.001 5 2 1 0", "4 4 4 90 90 90", {"0.1252"}, {"2 2 1"}));
+  sv::superlattice();
+  const auto s = screen();
+  EXPECT_EQ(count_prefix(s, " => SOLUTION No:"), 2);
+  EXPECT_TRUE(contains(s, " => SOLUTION No:    1 (  1  2  1 )  R_factor:      0.0016"));
+  EXPECT_EQ(count_prefix(s, " => SOLUTION No:    1 (  1  2  1 )  F.O.M.:"), 1);
+  EXPECT_TRUE(contains(s, " => The best cell is: 1a x 2b x 1c  (R_factor =   0.0016 )"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => The best   3 solutions are:"));
+}
+
+TEST_F(SupercellTest, EqualRFactorOfRowOneGoesFirst) {
+  // k = -1/2 and k = +1/2 give the same satellites: the later one becomes
+  // row 1 and its satellites are listed.
+  start();
+  sv::input_data(dstar_input("2 0.001 3 2 1 1", "4 4 4 90 90 90", {"0.1251", "0.3751"},
+                             {"1 0", "0 0 0 0 0 0 0 1", "-0.5 0.5 0 0 0 0", "2 1 1", "10"}));
+  sv::k_search();
+  const auto& out = sv::sv.out_lines;
+  const int at = find(out, "     Kx        Ky        Kz       R-factor ");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(out[at + 1].substr(0, 30), "    0.5000    0.0000    0.0000");
+  EXPECT_EQ(out[at + 2].substr(0, 30), "   -0.5000    0.0000    0.0000");
+  EXPECT_EQ(out[at + 1].substr(30), out[at + 2].substr(30));
+  EXPECT_TRUE(contains(out, "            Kx=0.5000     Ky=0.0000     Kz=0.0000"));
+  EXPECT_EQ(count_prefix(out, "  Solution: "), 2);
+}
+
+TEST_F(SupercellTest, NsolOfZeroAndBelow) {
+  // Supercells, Nsol 0: the best reports, then the wait and the end of the
+  // program without the ordered lists.
+  start({"line"});
+  sv::input_data(dstar_input("1 0.001 0 2 1 0", "4 4 4 90 90 90", {"0.1252"}, {"2 2 1"}));
+  try {
+    sv::superlattice();
+    ADD_FAILURE();
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_EQ(e.status(), 0);
+  }
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_EQ(count_prefix(sv::sv.out_lines, " => Best solution for  F.O.M = "), 1);
+  EXPECT_EQ(count_prefix(sv::sv.out_lines, " => ORDERING"), 0);
+
+  // A negative Nsol: both lists with their headings and no rows.
+  start();
+  sv::input_data(dstar_input("1 0.001 -2 2 1 0", "4 4 4 90 90 90", {"0.1252"}, {"2 2 1"}));
+  sv::superlattice();
+  EXPECT_EQ(count_prefix(sv::sv.out_lines, " => The best  -2 solutions are:"), 2);
+  EXPECT_EQ(sv::sv.out_lines.back(), "   N    Cell indices       R_factor   No.of Reflections   F.O.M.");
+
+  // Propagation vectors, Nsol 0: no rows, but the best vector's satellites.
+  start();
+  sv::input_data(dstar_input("2 0.001 0 2 1 1", "4 4 4 90 90 90", {"0.1251", "0.3751"},
+                             {"1 0", "0 0 0 0 0 0 0 1", "0 0.5 0 0 0 0", "1 1 1", "10"}));
+  sv::k_search();
+  const auto& out = sv::sv.out_lines;
+  const int at = find(out, "     Kx        Ky        Kz       R-factor ");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(out[at - 2], " => List of the best  0 solutions for  2 satellites");
+  EXPECT_EQ(out[at + 1], "");
+  EXPECT_TRUE(contains(out, "                                   k  = (  0.5000  0.0000  0.0000) "));
+}
+
+TEST_F(SupercellTest, ExactMatchHasTheBestFigureOfMerit) {
+  start();
+  sv::input_data(dstar_input("1 0.001 2 2 3 0", "4 4 4 90 90 90", {"0.25"}, {"1 1 1"}));
+  sv::superlattice();
+  const auto s = screen();
+  EXPECT_TRUE(contains(s, " => SOLUTION No:    1 (  1  1  1 )  R_factor:      0.0000"));
+  EXPECT_TRUE(contains(s, " => SOLUTION No:    1 (  1  1  1 )  F.O.M.:      Infinity"));
+  EXPECT_TRUE(contains(s, " => Best solution for  F.O.M = Infinity"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, "   1 (    1    1    1 )      0.0000              3      Infinity"));
+}
+
+TEST_F(SupercellTest, RunsWithoutSolution) {
+  // No candidate at all: the message, the wait, the end.
+  start({"line"});
+  sv::input_data(dstar_input("1 0.001 2 2 3 0", "4 4 4 90 90 90", {"0.25"}, {"0 1 1"}));
+  EXPECT_THROW(sv::superlattice(), crystlib::program_stop);
+  EXPECT_TRUE(contains(screen(), " => There is no SOLUTION!"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => There is no SOLUTION!"));
+
+  // A negative division count walks no grid point.
+  start();
+  sv::input_data(dstar_input("1 0.001 2 2 3 1", "4 4 4 90 90 90", {"0.25"},
+                             {"1 0", "0 0 0 0 0 0 0 1", "0 1 0 0 0 0", "-3 1 1", "10"}));
+  sv::k_search();
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => No solution found within the given tolerance: Error < 0.00100"));
+  EXPECT_EQ(count_prefix(screen(), "  "), 0);  // no progress line
+
+  // Every accepted vector above an R-factor of 30: no best vector to list.
+  start();
+  sv::input_data(dstar_input("1 0.1 2 2 3 1", "4 4 4 90 90 90", {"0.09"},
+                             {"1 0", "0 0 0 0 0 0 0 1", "0 0 0 0 0 0", "1 1 1", "100"}));
+  sv::k_search();
+  EXPECT_EQ(count_prefix(sv::sv.out_lines, "  Solution:     1   k =( 0.0000 0.0000 0.0000)    R-Factor: 100.0000"), 1);
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => No propagation vector with an R-factor of 30.0 or less: no list of satellites"));
+  EXPECT_FALSE(contains(sv::sv.out_lines, " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:"));
+}
+
+TEST_F(SupercellTest, CapacitiesAreCheckedWithAMessage) {
+  // 7000 basic cells, all accepted: the table stops at 6000 rows.
+  start();
+  sv::input_data(dstar_input("1 0.001 10 2 3 0", "4 4 4 90 90 90", {"0.25"}, {"1 1 1", "7000 7", "0 0 0 0 0 0"}));
+  sv::superlattice();
+  EXPECT_TRUE(contains(screen(), " => The table of solutions is full ( 6000 rows): the search ends here"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => The best  10 solutions are:"));
+
+  // A harmonic with more than 25000 parents; Nsol above the rows.
+  start();
+  sv::input_data(dstar_input("1 0.01 7000 2 3 1", "30 30 30 90 90 90", {"0.7"},
+                             {"1 2", "0 0 0 0 0 0 0 1", "0 0 0 0 0 0", "0 0 0", "100"}));
+  sv::k_search();
+  const auto s = screen();
+  EXPECT_TRUE(contains(s, " => The parent list is full: only the first 25000 parents are used"));
+  EXPECT_TRUE(contains(s, " => Nsol of  7000 is above the table's rows: reduced to 6000"));
+  EXPECT_TRUE(contains(sv::sv.out_lines, " => Total number of generated parent reflections: 25000"));
+}

@@ -1,0 +1,457 @@
+// Module supercell_var: input file and echo, reciprocal metric, reflection
+// list, sorting and random cells; the program's main sequence. The two
+// searches are in wsupercell_search.cpp.
+#include "tools/supercell/wsupercell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_math_gen.h"
+#include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/uniform_source.h"
+#include "crystlib/units.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+#include "tools/supercell/sup_mod.h"
+
+namespace supercell::supercell_var {
+
+namespace ff = crystlib::fortran_format;
+using window_module::mess;
+
+namespace {
+
+// The line of a fatal input error: shown, then the program stops.
+[[noreturn]] void stop(const std::string& message) {
+  mess(message);
+  throw crystlib::program_stop(message, 1);
+}
+
+// Free-format read of the values of one record; false when the record does
+// not hold them all.
+bool read_values(const std::string& line, ff::in_list items) {
+  return static_cast<bool>(ff::read(line.substr(0, 120), "*", items));
+}
+
+std::string rtrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+void reset() { sv = supercell_data{}; }
+
+void wfile(std::string line) { sv.out_lines.push_back(std::move(line)); }
+
+void both(const std::string& line, bool file) {
+  mess(line);
+  if (file) wfile(line);
+}
+
+void flush_output() {
+  if (sv.outfile.empty()) return;
+  std::string msg;
+  if (crystlib::units::write_file_replacing(platform::os::native_path(sv.outfile), sv.out_lines, &msg) != 0)
+    mess(" => Error writing the file " + sv.outfile + " (" + msg + ")");
+}
+
+// ---------------------------------------------------------------- input
+
+bool get_texte(const std::vector<std::string>& lines, std::size_t& pos, std::string& line) {
+  while (pos < lines.size()) {
+    std::string l = lines[pos++].substr(0, 120);
+    const std::size_t first = l.find_first_not_of(' ');
+    l = first == std::string::npos ? std::string() : l.substr(first);
+    if (!l.empty() && l[0] == '!') continue;
+    line = rtrim(l);
+    return true;
+  }
+  return false;
+}
+
+void input_data(const std::vector<std::string>& lines) {
+  supercell_data& s = sv;
+  std::size_t pos = 0;
+  std::string line;
+  if (lines.empty()) stop(" => Error reading the title of the input file");
+  s.title = rtrim(lines[0].substr(0, 80));
+  pos = 1;
+  // Record 2.
+  if (!get_texte(lines, pos, line) || !read_values(line, {s.NOBS, s.TOL, s.Nsol, s.Idat, s.Ind, s.Kvt}))
+    stop(" => Error reading NOBS, Nsol, Idat, Ind & Kvt");
+  if (s.NOBS > max_obs) stop(ff::write("(A,I2)", {" => Too many lines!, the maximum is: ", max_obs}));
+  if (s.NOBS < 1) stop(" => The number of observations must be at least 1");
+  if (s.Idat != 1 && s.Idat != 2) stop(" => Invalid Idat parameter: 1 for 2theta, 2 for 1/d!");
+  // Record 3.
+  if (!get_texte(lines, pos, line) ||
+      !read_values(line, {s.cell(1), s.cell(2), s.cell(3), s.cell(4), s.cell(5), s.cell(6), s.lambda}))
+    stop(" => Error reading cell parameters & Wavelength");
+  // Records 4: the observations.
+  constexpr float to_rad = 0.0174532924f;
+  for (int i = 1; i <= s.NOBS; ++i) {
+    if (!get_texte(lines, pos, line) || !read_values(line, {s.xobs(i)}))
+      stop(" => Error reading list of input data (2theta/ d*)");
+    if (s.Idat == 1) {
+      s.TTobs(i) = s.xobs(i);
+      const float theta = s.xobs(i) / 2.0f * to_rad;
+      s.Sobs(i) = 2.0f * std::sin(theta) / s.lambda;
+      s.dSobs(i) = s.TOL * to_rad * std::cos(theta) / s.lambda;
+    } else {
+      s.Sobs(i) = s.xobs(i);
+      s.dSobs(i) = s.TOL;
+      s.TTobs(i) = 2.0f * std::asin(s.lambda * s.xobs(i) / 2.0f) * 57.29578f;
+    }
+  }
+  s.Rexp = 0.0f;
+  for (int i = 1; i <= s.NOBS; ++i) s.Rexp += s.dSobs(i) / s.Sobs(i);
+  s.Rexp *= 100.0f;
+
+  if (s.Kvt == 0) {
+    if (!get_texte(lines, pos, line) || !read_values(line, {s.IaMax, s.IbMax, s.IcMax}))
+      stop(" => IaMax, IbMax & IcMax");
+    // Records 6 and 7 are optional: without both, the cell as read is the
+    // only basic cell.
+    const bool r6 = get_texte(lines, pos, line) && read_values(line, {s.NTRIALS, s.CSYSTEM});
+    if (!r6) s.NTRIALS = 1;
+    float d[6] = {};
+    if (get_texte(lines, pos, line) && read_values(line, {d[0], d[1], d[2], d[3], d[4], d[5]})) {
+      for (int j = 1; j <= 6; ++j) {
+        s.cell_min(j) = s.cell(j) - d[j - 1];
+        s.cell_max(j) = s.cell(j) + d[j - 1];
+      }
+    } else {
+      s.NTRIALS = 1;
+    }
+  }
+
+  // Echo items 1 to 6.
+  wfile("");
+  wfile("");
+  wfile("   *********************************************");
+  wfile("   *            PROGRAM SUPERCELL              *");
+  wfile("   *********************************************");
+  wfile("     Supercells and propagation vectors from the positions of satellite peaks");
+  wfile("");
+  wfile(" => Title: " + ff::write("(A)", {ff::out_item::text(s.title, 80)}));
+  wfile(ff::write("(A,I5)", {" => NO. of observations:", s.NOBS}));
+  if (s.Idat == 1)
+    wfile(ff::write("(A,F8.4)", {" => Angular tolerance (degrees 2theta):", s.TOL}));
+  else
+    wfile(ff::write("(A,F8.6)", {" => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):", s.dSobs(1)}));
+  wfile(" => Cell parameters & Lambda:");
+  wfile(ff::write("(A,F10.4,A,F10.4,A,F10.4)",
+                  {"              a=", s.cell(1), "    b=", s.cell(2), "      c=", s.cell(3)}));
+  wfile(ff::write("(A,F10.4,A,F10.4,A,F10.4)",
+                  {"          alpha=", s.cell(4), " beta=", s.cell(5), "  gamma=", s.cell(6)}));
+  wfile(ff::write("(A,F8.5)", {"     Wavelength=", s.lambda}));
+  wfile("");
+  wfile("");
+  wfile(ff::write("(A,I2)", {" => Number of solutions to be retained: ", s.Nsol}));
+  wfile(" => Input superstructure reflections:");
+  wfile("");
+  wfile("    2*Theta      Dstar      Error");
+  for (int i = 1; i <= s.NOBS; ++i)
+    wfile(ff::write("(5X,F6.2,5X,F6.4,5X,F6.4,I5)", {s.TTobs(i), s.Sobs(i), s.dSobs(i), i}));
+  wfile("");
+  wfile(" => The R_factor used below is defined as:");
+  wfile("    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d");
+  wfile(ff::write("(A,I3,A)", {"    (where the sum is extended to", s.NOBS, " terms)"}));
+  const std::string rexp = ff::write("(A,F6.4)", {" => The expected maximum R-factor for a solution is: ", s.Rexp});
+  wfile(rexp);
+  mess("");
+  mess(rexp);
+
+  if (s.Kvt == 0) {
+    wfile("");
+    wfile(ff::write("(A,I2,A,I2,A,I2,A)", {" => Maximum cell:", s.IaMax, "a x", s.IbMax, "b x", s.IcMax, "c"}));
+    wfile("");
+    wfile(" => The Figure of Merit is defined as:  ");
+    wfile("    F.O.M.  = 100/(R_factor x NRef)");
+    wfile("    (where NRef is the total number of generated reflections)");
+    wfile("");
+  } else if (s.Kvt == 1) {
+    if (!get_texte(lines, pos, line) || !read_values(line, {s.ILAT, s.N_harmonic}))
+      stop(" => Error reading lattice and harmonic index");
+    wfile("");
+    wfile(ff::write("(A,I2,A,I2)", {" => Lattice = ", s.ILAT, " => Harmonic index = ", s.N_harmonic}));
+    static const char* const lattice[] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
+                                          " => F-Centered lattice", " => I-Centered lattice",
+                                          " => C-Centered lattice"};
+    if (s.ILAT >= 1 && s.ILAT <= 5) wfile(lattice[s.ILAT - 1]);
+    if (!get_texte(lines, pos, line) ||
+        !read_values(line, {s.IAXE, s.IXY, s.IZ0, s.IYZ, s.IX0, s.IXZ, s.IY0, s.ICOND}))
+      stop(" => Error reading conditions on k-vector search");
+    if (s.ICOND != 0) {
+      if (!get_texte(lines, pos, line) ||
+          !read_values(line, {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax}))
+        stop(" => Error reading k-vector ranges");
+      if (!get_texte(lines, pos, line) || !read_values(line, {s.N_div_a, s.N_div_b, s.N_div_c}))
+        stop(" => Error reading number of divisions of k-vector ranges");
+      wfile("");
+      wfile(" => Propagation vector to be searched between:");
+      wfile(ff::write("(A,2F8.4,A)", {"     (Kxmin, Kxmax) =  (", s.Kxmin, s.Kxmax, ")"}));
+      wfile(ff::write("(A,2F8.4,A)", {"     (Kymin, Kymax) =  (", s.Kymin, s.Kymax, ")"}));
+      wfile(ff::write("(A,2F8.4,A)", {"     (Kzmin, Kzmax) =  (", s.Kzmin, s.Kzmax, ")"}));
+      wfile("");
+    }
+    auto cond = [](bool on, const char* text) {
+      if (!on) return;
+      wfile("");
+      wfile(text);
+    };
+    cond(s.IAXE == 1, " => Propagation vector : // A*");
+    cond(s.IAXE == 2, " => Propagation vector : // B*");
+    cond(s.IAXE == 3, " => Propagation vector : // C*");
+    cond(s.IXY == 1, " => Propagation vector : Components X & Y equal");
+    cond(s.IYZ == 1, " => Propagation vector : Components Y & Z equal");
+    cond(s.IXZ == 1, " => Propagation vector : Components X & Z equal");
+    cond(s.IX0 == 1, " => Propagation vector : Component X zero ");
+    cond(s.IY0 == 1, " => Propagation vector : Component Y zero ");
+    cond(s.IZ0 == 1, " => Propagation vector : Component Z zero ");
+    if (!get_texte(lines, pos, line) || !read_values(line, {s.R_admis}))
+      stop(" => Error reading R-max to output solutions");
+  }
+  wfile("");
+  wfile(" => Writing partial results ...");
+  wfile("");
+  mess("");
+  mess(" => Writing partial results ...");
+  mess("");
+
+  s.smax = 0.0f;
+  for (int i = 1; i <= s.NOBS; ++i) s.smax = std::max(s.smax, s.Sobs(i) + 10.0f * s.dSobs(i));
+}
+
+// ---------------------------------------------------------------- metric and reflections
+
+void recip() {
+  namespace ct = crystlib::crystal_types;
+  ct::Cell_Type c;
+  ct::set_crystal_cell(vec3f{sv.scell(1), sv.scell(2), sv.scell(3)}, vec3f{sv.scell(4), sv.scell(5), sv.scell(6)}, c);
+  // A flat cell has no reciprocal metric: it generates no reflections.
+  sv.metric_ok = !ct::Err_Crys;
+  if (!sv.metric_ok) {
+    sv.rlen = sv.rsin = sv.gcoef = vec3f{};
+    return;
+  }
+  sv.rlen = c.rcell;
+  for (int j = 1; j <= 3; ++j) sv.rsin(j) = crystlib::math_gen::sind_sp(c.rang(j));
+  sv.gcoef = vec3f{2.0f * c.GR(2, 3), 2.0f * c.GR(1, 3), 2.0f * c.GR(1, 2)};
+}
+
+float qval(const int h[6]) {
+  const float a = sv.rlen(1), b = sv.rlen(2), c = sv.rlen(3);
+  const float q = (h[0] * a) * (h[0] * a) + static_cast<float>(h[1] * h[2]) * sv.gcoef(1) + (h[1] * b) * (h[1] * b) +
+                  static_cast<float>(h[2] * h[3]) * sv.gcoef(2) + (h[2] * c) * (h[2] * c) +
+                  static_cast<float>(h[3] * h[4]) * sv.gcoef(3);
+  return std::sqrt(q);
+}
+
+namespace {
+// Truncation toward zero of a non-negative index limit, kept in int range.
+int trunc_limit(float x) { return x > 1.0e6f ? 1000000 : x > 0.0f ? static_cast<int>(x) : 0; }
+}  // namespace
+
+void genh(int mode) {
+  supercell_data& s = sv;
+  s.NRef = 0;
+  if (!s.metric_ok) return;
+  // Every reflection with s <= smax has |h| <= smax a (a the direct length),
+  // which exceeds the reciprocal-angle bounds in oblique cells: the larger
+  // bound is taken, so the list holds every reflection up to smax.
+  s.hmax = 1 + std::max({trunc_limit(s.smax / s.rlen(1) * s.rsin(3)), trunc_limit(s.smax / s.rlen(1) * s.rsin(2)),
+                         trunc_limit(s.smax * s.scell(1))});
+  s.kmax = 1 + std::max({trunc_limit(s.smax / s.rlen(2) * s.rsin(1)), trunc_limit(s.smax / s.rlen(2) * s.rsin(3)),
+                         trunc_limit(s.smax * s.scell(2))});
+  s.lmax = 1 + std::max({trunc_limit(s.smax / s.rlen(3) * s.rsin(1)), trunc_limit(s.smax / s.rlen(3) * s.rsin(2)),
+                         trunc_limit(s.smax * s.scell(3))});
+  const int kmin = mode == 2 || mode == 3 ? 0 : -s.kmax;
+  const int lmin = mode == 3 ? 0 : -s.lmax;
+  for (int h = 0; h <= s.hmax; ++h)
+    for (int k = kmin; k <= s.kmax; ++k)
+      for (int l = lmin; l <= s.lmax; ++l) {
+        if (h == 0 && !(l > 0 || (l == 0 && k > 0))) continue;
+        if (s.NRef >= max_ref) return;
+        const int hh[6] = {h, k, l, h, k, l};
+        const float q = qval(hh);
+        if (q <= s.smax) {
+          ++s.NRef;
+          s.Scal(s.NRef) = q;
+          s.hkl(1, s.NRef) = h;
+          s.hkl(2, s.NRef) = k;
+          s.hkl(3, s.NRef) = l;
+        }
+      }
+}
+
+void sort(int n, const farray<float, 1>& arr, farray<int, 1>& indx) {
+  crystlib::math_gen::sort_r(arr, n, indx);
+  if (crystlib::math_gen::err_math_gen) {
+    mess("NSTACK too small in indexx");
+    std::string answer;
+    realwin::read_scroll_line(window_module::main_handle, answer);
+    throw crystlib::program_stop("NSTACK too small in indexx", 1);
+  }
+}
+
+void cell_setup() {
+  supercell_data& s = sv;
+  if (s.NTRIALS <= 1) return;
+  auto draw = [&](int j) { return s.cell_min(j) + (s.cell_max(j) - s.cell_min(j)) * crystlib::uniform_source::draw(); };
+  switch (s.CSYSTEM) {
+    case 2:
+      s.cell(1) = draw(1), s.cell(2) = draw(2), s.cell(3) = draw(3), s.cell(5) = draw(5);
+      s.cell(4) = s.cell(6) = 90.0f;
+      break;
+    case 3:
+      s.cell(1) = draw(1), s.cell(2) = draw(2), s.cell(3) = draw(3);
+      s.cell(4) = s.cell(5) = s.cell(6) = 90.0f;
+      break;
+    case 4:
+      s.cell(1) = draw(1), s.cell(3) = draw(3);
+      s.cell(2) = s.cell(1);
+      s.cell(4) = s.cell(5) = s.cell(6) = 90.0f;
+      break;
+    case 5:
+      s.cell(1) = draw(1), s.cell(4) = draw(4);
+      s.cell(2) = s.cell(3) = s.cell(1);
+      s.cell(5) = s.cell(6) = s.cell(4);
+      break;
+    case 6:
+      s.cell(1) = draw(1), s.cell(3) = draw(3);
+      s.cell(2) = s.cell(1);
+      s.cell(4) = s.cell(5) = 90.0f;
+      s.cell(6) = 120.0f;
+      break;
+    case 7:
+      s.cell(1) = draw(1);
+      s.cell(2) = s.cell(3) = s.cell(1);
+      s.cell(4) = s.cell(5) = s.cell(6) = 90.0f;
+      break;
+    default:
+      for (int j = 1; j <= 6; ++j) s.cell(j) = draw(j);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- the program
+
+int run(const std::vector<std::string>& args) {
+  reset();
+  supercell_data& s = sv;
+  std::string words;
+  for (const std::string& a : args) words += (words.empty() ? "" : " ") + a;
+  words = words.substr(0, 80);
+
+  const int font = realwin::select_font("courier", 8);
+  window_module::main_handle = realwin::create_main_window(
+      {.title = "Super Cell", .left = 0.2, .top = 0.04, .width = 0.6, .height = 0.45, .style = realwin::WS_SCROLL_TEXT,
+       .font = font});
+  mess("   *******************************************");
+  mess("   *            PROGRAM SUPERCELL            *");
+  mess("   *******************************************");
+  mess("     Supercells and propagation vectors from satellite positions");
+
+  // The older plotter's working-directory file.
+  std::string dirfile = "tarquil.dir", workdir;
+  std::string env = rtrim(platform::os::get_env("TARQUIL"));
+  if (!env.empty()) {
+    if (!is_sep(env.back())) env += '/';
+    dirfile = env + "tarquil.dir";
+    if (platform::os::file_exists(platform::os::native_path(dirfile))) {
+      std::ifstream in(platform::os::native_path(dirfile));
+      std::string first;
+      std::getline(in, first);
+      if (!first.empty() && first.back() == '\r') first.pop_back();
+      first = first.substr(0, 80);
+      const std::size_t b = first.find_first_not_of(' ');
+      workdir = b == std::string::npos ? std::string() : rtrim(first.substr(b));
+      if (!workdir.empty() && !is_sep(workdir.back())) workdir += '/';
+    }
+  }
+
+  int status = 0;
+  try {
+    const std::size_t blank = words.find_first_not_of(' ');
+    if (blank != std::string::npos) {
+      const std::string w = words.substr(blank);
+      const std::string base = w.substr(0, w.find(' '));
+      s.infile = base + ".sat";
+      s.outfile = base + ".sup";
+      // The plotter writes ".SAT": the extension is found whatever its case.
+      if (!platform::os::file_exists(platform::os::native_path(s.infile))) {
+        const std::string found = platform::os::find_with_extension(base, ".sat");
+        if (!found.empty()) s.infile = found;
+      }
+    } else {
+      std::string chosen;
+      if (realwin::get_open_file_name(chosen, "Select input Supercell file:", workdir,
+                                      {{"Input Supercell files", "*.sat; *.pic"}})) {
+        window_module::get_name_directory(chosen, s.infile, workdir);
+        const std::string base = s.infile.substr(0, s.infile.find('.'));
+        s.outfile = base + ".sup";
+      }
+    }
+    std::vector<std::string> lines;
+    {
+      std::ifstream in;
+      if (!s.infile.empty()) in.open(platform::os::native_path(s.infile));
+      if (!in.is_open()) {
+        s.outfile.clear();  // nothing is written
+        stop(" => Warning! ... File not found!");
+      }
+      for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+      }
+    }
+    const double t0 = platform::os::processor_time();
+    input_data(lines);
+    if (s.Kvt == 0) superlattice();
+    else if (s.Kvt == 1) k_search();
+    else mess(" => Invalid KV parameter!");
+    flush_output();
+    const float t = static_cast<float>(platform::os::processor_time() - t0);
+    const float minutes = t / 60.0f, hours = minutes / 60.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+      mess("                  Total CPU-Time");
+      if (pass == 1) mess("");
+      mess(ff::write("(A,F14.2)", {"             CPU-seconds: ", t}));
+      mess(ff::write("(A,F14.2)", {"             CPU-minutes: ", minutes}));
+      mess(ff::write("(A,F14.2)", {"             CPU-hours  : ", hours}));
+      mess("");
+    }
+    mess(" ==> Results stored in the " + rtrim(s.outfile) + " file");
+    std::string answer;
+    realwin::read_scroll_line(window_module::main_handle, answer);
+    if (!workdir.empty() && platform::os::file_exists(platform::os::native_path(dirfile))) {
+      std::vector<std::string> dl;
+      std::ifstream in(platform::os::native_path(dirfile));
+      for (std::string l; std::getline(in, l);) dl.push_back(l);
+      in.close();
+      if (dl.empty()) dl.emplace_back();
+      dl[0] = rtrim(workdir);
+      crystlib::units::write_file_replacing(platform::os::native_path(dirfile), dl);
+    }
+  } catch (const crystlib::program_stop& e) {
+    // An orderly end before the normal one: the result file keeps what was
+    // written; the user reads the message before the window goes.
+    flush_output();
+    status = e.status();
+    if (status != 0) {
+      std::string answer;
+      realwin::read_scroll_line(window_module::main_handle, answer);
+    }
+  }
+  realwin::destroy_window(window_module::main_handle);
+  return status;
+}
+
+}  // namespace supercell::supercell_var
