@@ -60,6 +60,8 @@ bool parse_real(std::string_view item, float& v) {
   float x = 0;
   auto r = std::from_chars(buf, buf + k, x, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != buf + k) return false;
+  // "inf" and "nan" are read by from_chars: no input value may be either.
+  if (!std::isfinite(x)) return false;
   v = x;
   return true;
 }

@@ -22,7 +22,8 @@ int get_line(int lun, std::string& line);
 
 // Items of a free-format text: separated by blanks, tabs or commas.
 std::vector<std::string_view> items_of(std::string_view text);
-// One free-format number (a D exponent is taken as E).
+// One free-format number (a D exponent is taken as E); Inf and NaN are not
+// numbers of a file.
 bool parse_real(std::string_view item, float& v);
 bool parse_int(std::string_view item, int& v);
 // The first out.size() numbers of a text; false when it holds fewer.

@@ -68,15 +68,6 @@ void too_many(int count) {
   stop_here(" Too many points");
 }
 
-int count_of(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
-
-int nearest_count(double v) { return count_of(std::isnan(v) ? v : std::round(v)); }
-
 void check_capacity(int count) {
   if (count > capacity()) too_many(count);
 }
@@ -95,62 +86,6 @@ void lstf(std::string_view fmt, ff::out_list items) { ff::write_unit(lst_unit, f
 void write_datt(int n, int bank) {
   using namespace tessival_params;
   if (JCIL > 0) ff::write_unit(rpa_unit, "(a,i8,i4,f12.2)", {"DATT ", NUMOR(n), bank, TSAMP(n)});
-}
-
-std::vector<std::string_view> items_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  auto sep = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
-  while (i < text.size()) {
-    while (i < text.size() && sep(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !sep(text[j])) ++j;
-    if (j > i) out.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-bool parse_real(std::string_view item, float& v) {
-  if (item.empty() || item.size() > 64) return false;
-  char buf[72];
-  std::size_t k = 0;
-  std::size_t start = (item[0] == '+') ? 1 : 0;
-  if (start == item.size()) return false;
-  for (std::size_t i = start; i < item.size(); ++i) {
-    char c = item[i];
-    buf[k++] = (c == 'd' || c == 'D') ? 'e' : c;
-  }
-  float x = 0;
-  auto r = std::from_chars(buf, buf + k, x, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != buf + k) {
-    // A number written with a bare trailing point or a leading point alone
-    // ("5." ".5") is read by from_chars; anything else is not a number.
-    return false;
-  }
-  // "inf" and "nan" are read by from_chars: no input value may be either.
-  if (!std::isfinite(x)) return false;
-  v = x;
-  return true;
-}
-
-bool parse_int(std::string_view item, int& v) {
-  if (item.empty()) return false;
-  std::size_t start = (item[0] == '+') ? 1 : 0;
-  if (start == item.size()) return false;
-  int x = 0;
-  auto r = std::from_chars(item.data() + start, item.data() + item.size(), x);
-  if (r.ec != std::errc() || r.ptr != item.data() + item.size()) return false;
-  v = x;
-  return true;
-}
-
-bool free_reals(std::string_view text, std::span<float> out) {
-  auto items = items_of(text);
-  if (items.size() < out.size()) return false;
-  for (std::size_t i = 0; i < out.size(); ++i)
-    if (!parse_real(items[i], out[i])) return false;
-  return true;
 }
 
 bool free_ints(std::string_view text, std::span<int> out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt_io.h"
 
 namespace engine::read_intens::detail {
 
@@ -49,8 +50,10 @@ int capacity();
 // or rounded to the nearest, halves away from zero (nearest_count), held
 // within the integers (NaN gives 0), so that a count of a wild range stays
 // an integer that the capacity check refuses.
-int count_of(double v);
-int nearest_count(double v);
+// (The library's pattern readers take their counts and free-format values the
+// same way: one set of these aids serves both.)
+using crystlib::diffraction_patterns_mod::detail::count_of;
+using crystlib::diffraction_patterns_mod::detail::nearest_count;
 // Stops with too_many when count exceeds the capacity.
 void check_capacity(int count);
 // Stops when a step is zero or negative (names the line).
@@ -63,12 +66,12 @@ void lstf(std::string_view fmt, crystlib::fortran_format::out_list items);
 void write_datt(int n, int bank);
 
 // Free format: values separated by blanks, tabs or commas.
-std::vector<std::string_view> items_of(std::string_view text);
-bool parse_real(std::string_view item, float& v);
-bool parse_int(std::string_view item, int& v);
+using crystlib::diffraction_patterns_mod::detail::items_of;
+using crystlib::diffraction_patterns_mod::detail::parse_int;
+using crystlib::diffraction_patterns_mod::detail::parse_real;
 // Reads count reals (or integers) from one text; false when the text holds
 // fewer readable values. Values past count are ignored.
-bool free_reals(std::string_view text, std::span<float> out);
+using crystlib::diffraction_patterns_mod::detail::free_reals;
 bool free_ints(std::string_view text, std::span<int> out);
 // Reads count reals from the data file, starting with its next line and going
 // on to the following lines as needed; the rest of the last line is ignored.
