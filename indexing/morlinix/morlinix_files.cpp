@@ -85,6 +85,12 @@ std::vector<std::string> setting_lines() {
   r[2] = "[MORLINIX_Window]";
   for (std::string& l : r)
     if (l.rfind("irf_file=", 0) == 0) l.replace(0, 9, "IRF_file=");
+  // The EXPO section follows the CRYSFIRE answer without a blank line.
+  for (std::size_t i = 1; i < r.size(); ++i)
+    if (r[i] == "[EXPO]" && r[i - 1].empty()) {
+      r.erase(r.begin() + static_cast<std::ptrdiff_t>(i) - 1);
+      break;
+    }
   return r;
 }
 
