@@ -178,8 +178,12 @@ TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
   // A cancelled input dialog: no result files, the final box, status 0.
   {
     scratch dir("morlinix_cancel_input");
-    ASSERT_EQ(run("", {"cancel", "button 3"}), 0);
-    EXPECT_TRUE(fs::is_empty(dir / "cfg") || fs::exists(dir / "cfg" / "morlinix.ini"));
+    std::vector<std::string> log;
+    ASSERT_EQ(run("", {"cancel", "button 3"}, &log), 0);
+    EXPECT_TRUE(logged(log, "file_open \"Select input MORLINIX file:\""));
+    EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
+    EXPECT_FALSE(logged(log, "file has been created"));
+    EXPECT_TRUE(fs::exists(dir / "cfg" / "morlinix.ini"));
   }
   // An input that cannot be opened: its box, status 1.
   {
@@ -266,4 +270,27 @@ TEST(MorlinixSettings, KeysAndTheirDefaults) {
   std::string t;
   text_helpers::transf_variable_text_formate(2.999999f, t, 5);
   EXPECT_EQ(t, "3.00000");
+}
+
+TEST(MorlinixIrf, ValuesInEitherCaseAndTheProfileShapes) {
+  scratch dir("morlinix_irf");
+  struct irf_case {
+    std::string text;
+    int job, ilo;
+    float x, y;
+  };
+  const irf_case cases[] = {
+      {"t\nJOBT NEUTRONS\nGEOM SYNC 0.2\nPROF 12 0.1 0.2 0.3\n1 2 3 4 5 6\n", 1, 3, 0.2f, 5.0f},
+      {"t\nJOBT XRAYS\nGEOM TRMB\nPROF 6 0.1 0.2 0.3\n1 2 3 4 5 6\n", 0, 2, 0.2f, 0.3f},
+      {"t\nJOBT neutrons\nGEOM Deby\nPROF 7 0.1 0.2 0.3\n1 2 3 4 5 6\n", 1, 0, 4.0f, 5.0f},
+  };
+  for (const irf_case& c : cases) {
+    indexing::irf_module::irf_record r;
+    r.file_name = dir.write("f.irf", c.text).string();
+    ASSERT_TRUE(indexing::irf_module::read_irf_file(r, "MORLINIX")) << c.text;
+    EXPECT_EQ(r.job, c.job) << c.text;
+    EXPECT_EQ(r.Ilo, c.ilo) << c.text;
+    EXPECT_FLOAT_EQ(r.X, c.x) << c.text;
+    EXPECT_FLOAT_EQ(r.Y, c.y) << c.text;
+  }
 }

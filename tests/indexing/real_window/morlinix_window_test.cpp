@@ -11,26 +11,21 @@
 
 #include "platform/os/os.h"
 #include "platform/qt/qt_render.h"
+#include "real_window_run.h"
 #include "test_temp.h"
 
 namespace fs = std::filesystem;
 
 TEST(MorlinixWindow, BothWindowsWithTheSearch) {
   const fs::path dir = test_temp_path("morlinix_window");
-  fs::create_directories(dir / "cfg");
+  fs::create_directories(dir);
   fs::copy_file(EXAMPLE_INPUT, dir / "nacl.INP");
   const fs::path main_png = dir / "morlinix.png", info_png = dir / "morlinix_info.png";
   // The control-file question, the conventional diffractometer, the three
   // "file has been created" boxes, the screenshots, the final box's button.
-  std::ofstream(dir / "run.script") << "yes\nok\nok\nok\nok\nscreenshot main " << main_png.string()
-                                    << "\nscreenshot 2 " << info_png.string() << "\nbutton 3\n";
-  ::unsetenv("TESSIVAL_KIT");
-  ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "run.script").string().c_str(), 1);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const auto r = platform::os::spawn(MORLINIX, {"nacl.INP"}, dir.string(), true);
+  const std::string script = "yes\nok\nok\nok\nok\nscreenshot main " + main_png.string() + "\nscreenshot 2 " +
+                             info_png.string() + "\nbutton 3\n";
+  const auto r = run_in_real_window(dir, script, MORLINIX, {"nacl.INP"});
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_TRUE(fs::exists(dir / "nacl_morlin.pcr"));
