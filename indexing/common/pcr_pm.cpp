@@ -26,6 +26,18 @@ void laue_class(const std::string& symmetry, std::string& laue_symbol) {
     }
 }
 
+void laue_class_of_system(const std::string& crystal_system, std::string& laue_symbol) {
+  static const char* const table[][2] = {
+      {"CUBIC", "P m 3 m"}, {"TETRAGONAL", "P 4/m m m"}, {"HEXAGONAL", "P 6/m m m"},
+      {"ORTHORHOMBIC", "P m m m"}, {"MONOCLINIC", "P 2/m"}, {"TRICLINIC", "P -1"},
+  };
+  for (const auto& row : table)
+    if (crystal_system.compare(0, std::string_view(row[0]).size(), row[0]) == 0) {
+      laue_symbol = row[1];
+      return;
+    }
+}
+
 void excluded_regions(pcr_record& pcr) {
   if (pcr.peak_positions.empty()) return;
   const auto [lo, hi] = std::minmax_element(pcr.peak_positions.begin(), pcr.peak_positions.end());
@@ -36,7 +48,8 @@ void excluded_regions(pcr_record& pcr) {
   pcr.excluded_high[1] = 180.0f;
 }
 
-void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module::irf_record& irf) {
+void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module::irf_record& irf,
+                    bool preset_wavelength) {
   if (choice == -1) {
     pcr.Job = irf.job;
     pcr.Scale = irf.job == 1 ? 1.0f : 0.0001f;
@@ -71,6 +84,8 @@ void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module
           {0.113f, -0.208f, 0.223f}, {0.81f, -0.28f, 0.08f}, {0.306f, -0.468f, 0.236f}, {0.086f, -0.229f, 0.254f}};
       const uvw p = choice >= 1 && choice <= 4 ? presets[choice - 1] : uvw{pcr.user_U, pcr.user_V, pcr.user_W};
       pcr.U = p.u, pcr.V = p.v, pcr.W = p.w;
+      static const float preset_waves[] = {2.343f, 2.42f, 1.225f, 1.59f};
+      if (preset_wavelength && choice >= 1 && choice <= 4) pcr.wavelength = preset_waves[choice - 1];
     }
     pcr.lambda1 = pcr.lambda2 = pcr.wavelength;
     pcr.ratio = 1.0f;
@@ -122,7 +137,10 @@ std::vector<std::string> pcr_lines(const pcr_record& p, bool with_irf, const std
   fmt("(I4,10X,A)", {0, "!Number of refined parameters"});
   put("!");
   put("!  Zero   Code   Sycos    Code   Sysin    Code  Lambda     Code");
-  fmt("(F8.4,5(2X,F8.4))", {p.Zero, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  if (program == "vantrel")
+    fmt("(F8.4,5(2X,F8.4))", {p.Zero, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  else
+    fmt("(F6.4,5(2X,F6.4))", {p.Zero, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
   if (!bkg) {
     put("!");
     put("! Background coefficients");
@@ -136,7 +154,8 @@ std::vector<std::string> pcr_lines(const pcr_record& p, bool with_irf, const std
   fmt("(3I4,3F4.1,5I4,2X,F10.2,3I4)", {0, 0, 0, 0.0f, 0.0f, 0.0f, 2, 0, 0, 0, 0, 0.0f, 0, p.Npr, 0});
   // The Laue group's e with diaeresis is the one Latin-1 byte of the file.
   put("! >>> WARNING: The following space group corresponds to the Lau\xEB group     <<<");
-  put("! >>> in the crystal system that has been found by VANTRELIX. Please check <<<");
+  put(program == "vantrel" ? "! >>> in the crystal system that has been found by VANTRELIX. Please check <<<"
+                           : "! >>> in the crystal system that has been found by MORLIN. Please check <<<");
   put("! >>> carrefully possible extinctions and Bravais lattice to find the      <<<");
   put("! >>> correct space group.                                                   <<<");
   std::string symbol = p.laue_symbol;
@@ -159,7 +178,7 @@ std::vector<std::string> pcr_lines(const pcr_record& p, bool with_irf, const std
 
 int fichier_pcr_pm(const std::string& name, int radiation, int choice, const std::string& program, pcr_record& pcr,
                    const irf_module::irf_record& irf, std::string* error) {
-  set_instrument(pcr, radiation, choice, irf);
+  set_instrument(pcr, radiation, choice, irf, program != "vantrel");
   const std::vector<std::string> lines = pcr_lines(pcr, choice == -1, program);
   return crystlib::units::write_file_replacing(platform::os::native_path(name), lines, error);
 }

@@ -43,6 +43,11 @@ struct pcr_record {
 // leaves the symbol as it was.
 void laue_class(const std::string& symmetry, std::string& laue_symbol);
 
+// The trial-and-error indexer's form: the crystal-system word of its
+// condensed results ("CUBIC", "TETRAGONAL", ...) compared over the word's
+// length gives the mixed-case symbol ("P m 3 m"); no match leaves it.
+void laue_class_of_system(const std::string& crystal_system, std::string& laue_symbol);
+
 // The excluded regions from the peak positions: below the first peak and
 // above the last, a tenth of the peak range away from them, kept inside
 // 0.1 .. 179.9 degrees.
@@ -50,11 +55,14 @@ void excluded_regions(pcr_record& pcr);
 
 // The instrument values by the resolution choice (-1 the IRF record, 1..3
 // X-ray presets and the user's values, 1..5 neutron presets and the user's
-// values), then the excluded regions.
-void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module::irf_record& irf);
+// values), then the excluded regions. With preset_wavelength the neutron
+// presets 1..4 replace the wavelength by their own.
+void set_instrument(pcr_record& pcr, int radiation, int choice, const irf_module::irf_record& irf,
+                    bool preset_wavelength = false);
 
 // The records of the control file. program "vantrel" names the dichotomy
-// indexer in the comment line, any other name the trial-and-error indexer.
+// indexer; any other name the trial-and-error indexer (its comment lines,
+// a Zero line of F6.4 fields, its neutron presets' wavelengths).
 std::vector<std::string> pcr_lines(const pcr_record& pcr, bool with_irf, const std::string& program);
 
 // Sets the instrument values and writes the control file (replace by

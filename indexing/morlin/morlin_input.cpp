@@ -359,9 +359,11 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     label = crystlib::cut(label, 4);
     sin2_obs(N) = position;
     line_labels(N) = label;
+    // Every position is kept for the excluded regions of the control file;
+    // the background level only where the line gives one.
+    peak_positions(N) = position;
     if (fields >= 3) {
       has_background = 1;
-      peak_positions(N) = position;
       peak_background(N) = point;
     } else {
       has_background = 0;

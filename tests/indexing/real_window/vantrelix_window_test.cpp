@@ -11,25 +11,20 @@
 
 #include "platform/os/os.h"
 #include "platform/qt/qt_render.h"
+#include "real_window_run.h"
 #include "test_temp.h"
 
 namespace fs = std::filesystem;
 
 TEST(VantrelixWindow, ProgressWindowWithItsSolution) {
   const fs::path dir = test_temp_path("vantrelix_window");
-  fs::create_directories(dir / "cfg");
+  fs::create_directories(dir);
   fs::copy_file(EXAMPLE_INPUT, dir / "nacl.vti");
   const fs::path png = dir / "vantrelix.png";
   // The control-file question, the conventional diffractometer, then the
   // screenshot before the end box's button.
-  std::ofstream(dir / "run.script") << "yes\nok\nscreenshot main " << png.string() << "\nbutton 3\n";
-  ::unsetenv("TESSIVAL_KIT");
-  ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "run.script").string().c_str(), 1);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const auto r = platform::os::spawn(VANTRELIX, {"nacl.vti"}, dir.string(), true);
+  const auto r = run_in_real_window(dir, "yes\nok\nscreenshot main " + png.string() + "\nbutton 3\n", VANTRELIX,
+                                    {"nacl.vti"});
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_TRUE(fs::exists(dir / "nacl_1.pcr"));

@@ -1,0 +1,296 @@
+// morlinix through the script backend: whole runs on the NaCl data set in
+// the plotter's form (the listing and condensed file as the search loop
+// writes them, the CRY file, the dated cell summary, the control file for
+// each instrument kind read back by the engine), the runs that end without
+// result files, the solution read back from a condensed file, and the
+// settings file.
+#include <gtest/gtest.h>
+
+#include "engine/afpd_par.h"
+#include "indexing/morlin/morlin_refine.h"
+#include "indexing/morlinix/morlinix_front.h"
+#include "indexing/vantrelix/vantrelix_front.h"
+#include "morlin_test_util.h"
+#include "tools/text_helpers/text_helpers.h"
+#include "vantrelix_fixture.h"
+
+namespace {
+
+namespace mx = indexing::morlinix;
+namespace vx = indexing::vantrelix;
+namespace tp = engine::tessival_params;
+namespace fs = std::filesystem;
+using vantrelix_test::lines_of;
+using vantrelix_test::scratch;
+using vantrelix_test::slurp;
+
+std::string nacl_input(bool instrument_line = true) {
+  std::string s = slurp(fs::path(TEST_DATA_DIR) / "indexing" / "morlin_nacl.dat");
+  // The plotter's form: its comment line and its instrument line first.
+  if (instrument_line) s.insert(0, "! DATA FILE: nacl.dat\n! INSTRM:  0\n");
+  return s;
+}
+
+int run(const std::string& tail, const std::vector<std::string>& answers, std::vector<std::string>* log = nullptr) {
+  platform::script::install(answers);
+  const int status = mx::run(tail);
+  if (log) *log = platform::script::log();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  platform::script::uninstall();
+  return status;
+}
+
+bool logged(const std::vector<std::string>& log, const std::string& text) {
+  for (const std::string& l : log)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+fs::path golden(const std::string& name) { return fs::path(TEST_DATA_DIR) / "indexing" / "morlinix" / name; }
+
+// The answers after the control-file question and the instrument: the three
+// "file has been created" boxes and the final box's button.
+const std::vector<std::string> file_boxes = {"ok", "ok", "ok", "button 3"};
+
+}  // namespace
+
+TEST(MorlinixRun, NaclRunGivesTheSearchFilesAndItsResultFiles) {
+  scratch dir("morlinix_nacl");
+  dir.write("nacl.INP", nacl_input());
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  std::vector<std::string> answers = {"yes", "ok"};
+  answers.insert(answers.end(), file_boxes.begin(), file_boxes.end());
+  std::vector<std::string> log;
+  ASSERT_EQ(run((dir / "nacl.INP").string(), answers, &log), 0);
+
+  // The listing and the condensed file are those of the search loop alone.
+  {
+    morlin_test::run_files f(nacl_input(), "morlinix_loop");
+    indexing::morlin::run_data_sets(f.labels, f.saved);
+    EXPECT_EQ(slurp(dir / "nacl.out"), [&] {
+      std::string s;
+      for (const auto& l : f.listing()) s += l + "\n";
+      return s;
+    }());
+    std::string c;
+    for (const auto& l : f.condensed()) c += l + "\n";
+    EXPECT_EQ(slurp(dir / "nacl.cnd"), c);
+  }
+  EXPECT_EQ(slurp(dir / "nacl_morlin.cry"),
+            "Morlin solution (Automatic generated CRY file)\nCUBI\nPm3m\n"
+            "    5.6402    5.6402    5.6402   90.0000   90.0000   90.0000\n");
+  EXPECT_EQ(slurp(dir / "nacl_morlin_cell.sum"), slurp(golden("nacl_morlin_cell.sum")));
+  EXPECT_EQ(slurp(dir / "nacl_morlin.pcr"), slurp(golden("xray.pcr")));
+  EXPECT_EQ(slurp(dir / "cfg" / "morlinix.ini"), slurp(golden("morlinix.ini")));
+  // The banner and the names in the main window, the search's lines in both.
+  EXPECT_TRUE(logged(log, "window 1 create main \"MORLINIX\" at 0.15 0.05 size 0.7 0.45"));
+  EXPECT_TRUE(logged(log, "create \"Condensed output:\" at 0.2 0.55 size 0.6 0.4"));
+  EXPECT_TRUE(logged(log, "scroll 1 \"     **   TRIAL AND ERROR PROGRAM FOR INDEXING   **\""));
+  EXPECT_TRUE(logged(log, "scroll 1 \"  ==> OUTPUT FILE:            nacl.out\""));
+  EXPECT_TRUE(logged(log, "scroll 1 \"  ==> Working directory:      \\\"" + (dir.path().string() + "/") + "\\\"\""));
+  EXPECT_TRUE(logged(log, "message_box \"\" \" ==>> " + (dir / "nacl_morlin_cell.sum").string() +
+                              " file has been created\""));
+  EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
+}
+
+TEST(MorlinixRun, ControlFileOfEachInstrumentReadByTheEngine) {
+  struct pcr_case {
+    const char* golden;
+    std::vector<std::string> instrument;  // the answers of the instrument dialogs
+    bool irf, background_file;
+    int job, npr;
+    float u, v, w, lambda, low_end;
+  };
+  const char* irf_text =
+      "Resolution of a test diffractometer\n"
+      "JOBT  neutrons\n"
+      "WAVE  1.5940 1.5940 0.0\n"
+      "THRG  5.0 0.05 160.0\n"
+      "GEOM  psd 0.35\n"
+      "PROF  0  0.0 0.0 0.0\n"
+      "ASYM  0.1 0.02 25.0\n"
+      "  0.150  -0.300  0.250  0.000  0.010  0.0\n";
+  const pcr_case cases[] = {
+      {"xray_background.pcr", {"ok"}, false, true, 0, 5, 0.008f, -0.008f, 0.009f, 1.540598f, 21.06f},
+      {"neutron.pcr", {"answer * 2 0", "answer * 6 1", "ok"}, false, false, 1, 0, 0.113f, -0.208f, 0.223f, 2.343f,
+       21.06f},
+      {"xray_user.pcr", {"answer * 2 0", "answer * 4 1", "ok", "answer * 2 0.01", "answer * 4 -0.02",
+                         "answer * 6 0.03", "ok"},
+       false, false, 0, 5, 0.01f, -0.02f, 0.03f, 1.540598f, 21.06f},
+      {"irf.pcr", {}, true, false, 1, 0, 0.15f, -0.3f, 0.25f, 1.594f, 21.06f},
+  };
+  for (const pcr_case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    scratch dir("morlinix_pcr");
+    dir.write("nacl.INP", nacl_input());
+    if (c.background_file) dir.write("nacl_background.xy", "! points\n 20.0 150.5\n# x\n 60.0 90.25\n 95.0 70.0\n");
+    if (c.irf) {
+      const fs::path irf = dir.write("d.irf", irf_text);
+      dir.write("cfg/morlinix.ini", "create_PCR_input_file=y\nIRF_FILE=" + irf.string() + "\ncreate_CRY_input_file=n\n");
+    }
+    std::vector<std::string> answers;
+    if (!c.irf) answers.push_back("yes");
+    answers.insert(answers.end(), c.instrument.begin(), c.instrument.end());
+    answers.push_back("ok");  // the control file
+    if (!c.irf) answers.insert(answers.end(), {"ok", "ok"});
+    answers.push_back("button 3");
+    ASSERT_EQ(run((dir / "nacl.INP").string(), answers), 0);
+    const fs::path file = dir / "nacl_morlin.pcr";
+    EXPECT_EQ(slurp(file), slurp(golden(c.golden)));
+    ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+    EXPECT_EQ(tp::JOBTYP(1), c.job);
+    EXPECT_EQ(tp::NPROF(1), c.npr);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(tp::SAVEC(1, k, 1), 5.6402f, 1e-4f) << k;
+    for (int k = 4; k <= 6; ++k) EXPECT_NEAR(tp::SAVEC(1, k, 1), 90.0f, 1e-4f) << k;
+    EXPECT_FLOAT_EQ(tp::PAR(1, 3, 1), c.u);
+    EXPECT_FLOAT_EQ(tp::PAR(1, 4, 1), c.v);
+    EXPECT_FLOAT_EQ(tp::PAR(1, 5, 1), c.w);
+    ASSERT_EQ(tp::NEXCRG(1), 2);
+    EXPECT_FLOAT_EQ(tp::ALOW(1, 1), 0.0f);
+    EXPECT_NEAR(tp::AHIGH(1, 1), c.low_end, 1e-3f);
+    EXPECT_FLOAT_EQ(tp::AHIGH(2, 1), 180.0f);
+    EXPECT_EQ(tp::NBCKGD(1), c.background_file ? 3 : 0);
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find("Lau\xEB group"), std::string::npos);
+    EXPECT_NE(text.find(c.job == 1 ? "1.0000        0.00" : ".10000E-03"), std::string::npos);
+  }
+}
+
+TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
+  // No instrument line: the warning box, the CRY file, no control file.
+  {
+    scratch dir("morlinix_noinstr");
+    dir.write("nacl.INP", nacl_input(false));
+    std::vector<std::string> log;
+    ASSERT_EQ(run((dir / "nacl.INP").string(), {"ok", "ok", "ok", "button 3"}, &log), 0);
+    EXPECT_TRUE(logged(log, "message_box \"! Warning !\" \"            A solution has been found but PCR file"));
+    EXPECT_TRUE(fs::exists(dir / "nacl_morlin.cry"));
+    EXPECT_FALSE(fs::exists(dir / "nacl_morlin.pcr"));
+  }
+  // A cancelled instrument dialog: no control file (the CRY file still comes).
+  {
+    scratch dir("morlinix_cancel_instr");
+    dir.write("nacl.INP", nacl_input());
+    ASSERT_EQ(run((dir / "nacl.INP").string(), {"yes", "cancel", "ok", "ok", "button 3"}), 0);
+    EXPECT_FALSE(fs::exists(dir / "nacl_morlin.pcr"));
+    EXPECT_TRUE(fs::exists(dir / "nacl_morlin.cry"));
+  }
+  // A cancelled input dialog: no result files, the final box, status 0.
+  {
+    scratch dir("morlinix_cancel_input");
+    std::vector<std::string> log;
+    ASSERT_EQ(run("", {"cancel", "button 3"}, &log), 0);
+    EXPECT_TRUE(logged(log, "file_open \"Select input MORLINIX file:\""));
+    EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
+    EXPECT_FALSE(logged(log, "file has been created"));
+    EXPECT_TRUE(fs::exists(dir / "cfg" / "morlinix.ini"));
+  }
+  // An input that cannot be opened: its box, status 1.
+  {
+    scratch dir("morlinix_missing");
+    std::vector<std::string> log;
+    const std::string name = (dir / "none.INP").string();
+    ASSERT_EQ(run("\"" + name + "\"", {"ok", "button 3"}, &log), 1);
+    EXPECT_TRUE(logged(log, "message_box \"\" \"ERROR OPENING MORLIN INPUT FILE: " + name + "\""));
+    EXPECT_FALSE(fs::exists(dir / "none.out"));
+  }
+  // A read error of the input: reading_error's box, status 1, no result file.
+  {
+    scratch dir("morlinix_bad");
+    dir.write("bad.INP", "title\n! INSTRM:  x\n 27.366\n");
+    std::vector<std::string> log;
+    ASSERT_EQ(run((dir / "bad.INP").string(), {"ok", "button 3"}, &log), 1);
+    EXPECT_TRUE(logged(log, "FILE AT LINE  2!"));
+    EXPECT_FALSE(fs::exists(dir / "bad_morlin.cry"));
+  }
+}
+
+TEST(MorlinixFiles, SolutionOfTheCondensedFile) {
+  scratch dir("morlinix_cnd");
+  const std::string cell_lines =
+      "  A =  5.640200  0.000100 A   ALFA = 90.000000  0.000000 DEG\n"
+      "  B =  6.100000  0.000200 A   BETA = 91.500000  0.010000 DEG\n"
+      "  C =  7.200000  0.000300 A  GAMMA = 90.000000  0.000000 DEG\n";
+  const std::string seven = "\n\n\n\n\n\n\n";
+  struct cnd_case {
+    std::string text;
+    int flag;
+    const char* system;
+  };
+  const cnd_case cases[] = {
+      {" ** MONOCLINIC TEST ****** MAX. VOLUME= 500.\n CYCLE RESULTS\n" + seven + cell_lines +
+           " ** CUBIC TEST\n CYCLE RESULTS\n" + seven + cell_lines,
+       1, "MONOCLINIC"},
+      {" CYCLE RESULTS\n" + seven + cell_lines, 0, ""},  // cell lines before any header
+      {" ** CUBIC TEST\n CYCLE RESULTS\n\n\n", 0, ""},      // the cell lines missing
+      {"", 0, ""},
+  };
+  for (const cnd_case& c : cases) {
+    mx::win = mx::morlinix_data{};
+    mx::win.condensed_file_name = dir.write("r.cnd", c.text).string();
+    mx::lecture_fichier_cnd();
+    EXPECT_EQ(mx::win.result_flag, c.flag) << c.text;
+    if (c.flag == 1) {
+      EXPECT_EQ(mx::win.crystal_system, c.system);
+      EXPECT_FLOAT_EQ(mx::win.solution_cell[1], 6.1f);
+      EXPECT_FLOAT_EQ(mx::win.solution_cell[4], 91.5f);
+    }
+  }
+  EXPECT_EQ(mx::summary_file_name("/data/run.v2/a.b.out"), "/data/run.v2/a_morlin_cell.sum");
+  EXPECT_EQ(mx::summary_file_name("C:\\x.y\\s.out"), "C:\\x.y\\s_morlin_cell.sum");
+}
+
+TEST(MorlinixSettings, KeysAndTheirDefaults) {
+  struct setting_case {
+    std::string text;
+    float x, width;
+    bool pcr, answered;
+    std::string irf;  // expected, "<irf>" for the file written
+  };
+  const setting_case cases[] = {
+      {"x_pos = 0.7\nwidth = 0.3\n", 0.15f, 0.3f, false, false, ""},
+      {"x_pos = 0.15\nwidth = -0.5\n", 0.15f, 0.5f, false, false, ""},
+      {"x_pos = 0.15\nwidth = 0.95\ncreate_PCR_input_file=Yes\n", 0.15f, 0.85f, true, true, ""},
+      {"! x_pos = 0.3\n# create_PCR_input_file=y\nIRF_FILE=<irf>\n", 0.15f, 0.7f, false, false, "<irf>"},
+  };
+  for (const setting_case& c : cases) {
+    scratch dir("morlinix_ini");
+    const std::string irf = dir.write("My Data a.irf", "t\n1 2 3\n").string();
+    std::string text = c.text;
+    if (const auto p = text.find("<irf>"); p != std::string::npos) text.replace(p, 5, irf);
+    dir.write("cfg/morlinix.ini", text);
+    mx::get_setting_file_name();
+    const vx::settings_record& s = vx::front.settings;
+    EXPECT_FLOAT_EQ(s.x_pos, c.x) << c.text;
+    EXPECT_FLOAT_EQ(s.width, c.width) << c.text;
+    EXPECT_EQ(s.create_PCR_input_file, c.pcr) << c.text;
+    EXPECT_EQ(s.pcr_answered, c.answered) << c.text;
+    EXPECT_EQ(s.irf_file, c.irf.empty() ? "" : irf) << c.text;
+  }
+  std::string t;
+  text_helpers::transf_variable_text_formate(2.999999f, t, 5);
+  EXPECT_EQ(t, "3.00000");
+}
+
+TEST(MorlinixIrf, ValuesInEitherCaseAndTheProfileShapes) {
+  scratch dir("morlinix_irf");
+  struct irf_case {
+    std::string text;
+    int job, ilo;
+    float x, y;
+  };
+  const irf_case cases[] = {
+      {"t\nJOBT NEUTRONS\nGEOM SYNC 0.2\nPROF 12 0.1 0.2 0.3\n1 2 3 4 5 6\n", 1, 3, 0.2f, 5.0f},
+      {"t\nJOBT XRAYS\nGEOM TRMB\nPROF 6 0.1 0.2 0.3\n1 2 3 4 5 6\n", 0, 2, 0.2f, 0.3f},
+      {"t\nJOBT neutrons\nGEOM Deby\nPROF 7 0.1 0.2 0.3\n1 2 3 4 5 6\n", 1, 0, 4.0f, 5.0f},
+  };
+  for (const irf_case& c : cases) {
+    indexing::irf_module::irf_record r;
+    r.file_name = dir.write("f.irf", c.text).string();
+    ASSERT_TRUE(indexing::irf_module::read_irf_file(r, "MORLINIX")) << c.text;
+    EXPECT_EQ(r.job, c.job) << c.text;
+    EXPECT_EQ(r.Ilo, c.ilo) << c.text;
+    EXPECT_FLOAT_EQ(r.X, c.x) << c.text;
+    EXPECT_FLOAT_EQ(r.Y, c.y) << c.text;
+  }
+}
