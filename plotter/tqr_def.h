@@ -45,13 +45,27 @@ struct pattern_features {
   int style = 0;         // line style
   int pen_width = 0;
 };
-struct text_legend {     // a legend: its text and font
+struct text_legend {     // a legend: its text, font, colour and place
   std::string text;
   int font = 0;          // kit font handle
+  int color = 0;
+  float position_X = 0, position_Y = 0, rotation = 0;  // fractions of the plot window, degrees
 };
 struct graduation {      // graduation labels and the file-name legend
   bool write = false;
   int font = 0;
+  int color = 0;
+  int nb = 0;            // major intervals of a graduation (0: automatic)
+  float position_X = 0, position_Y = 0, rotation = 0;
+};
+struct window_place {    // fractions of the screen
+  float x = 0, y = 0, width = 0, height = 0;
+};
+struct frame_place {     // the plot frame, fractions of the window
+  float largeur = 0, hauteur = 0, bas = 0, haut = 0;
+};
+struct tics {
+  int thickness = 0, length = 0;
 };
 struct intensity_scale {
   bool linear = false, square_root = false, logarithm = false;
@@ -88,7 +102,8 @@ struct microstructure_kinds {
 // Last-used file names: one per file kind, and the selected data file.
 struct last_names {
   std::array<std::string, 24> names{};
-  std::string selected;
+  std::string selected;  // the pattern file last used (tarquil.dir line 2)
+  std::string raw, rietveld, tgf, irf;
 };
 // Last-used names of the kinds of the file dialogs; the new control file
 // (extension ".new") keeps its name through init_param.
@@ -149,8 +164,13 @@ inline farray<float, 1> tmp_ALOW, tmp_AHIGH, tmp_X, tmp_Y, tmp_sigY;
 
 // Capacities of the fixed-size arrays of the store.
 inline constexpr int n_data_kinds = 14, n_raw_kinds = 7, n_prf_kinds = 6, n_mic_kinds = 4, n_sections = 7,
-                     n_excluded_max = 100, n_phases_max = 16, n_vectors_max = 64, n_programs = 21,
+                     n_excluded_max = 100, n_phases_max = 16, n_vectors_max = 64, n_programs = 22,
                      n_user_programs = 12, n_web_sites = 5, n_user_files = 4;
+
+// Version slots: the ten built-in programs take 1 to n_builtin_programs in
+// the order they are met; user program k has its own slot after them.
+inline constexpr int n_builtin_programs = 10;
+inline constexpr int user_version_slot(int k) { return n_builtin_programs + k; }
 
 // Test hook: an array whose message name is given here fails to allocate.
 inline std::string allocation_failure_for;
@@ -253,6 +273,39 @@ inline std::string file_name, PRF_reduit, fichier_reduit, fit_file_name;
 inline last_names scroll_name;
 inline file_kind_names file_type;
 inline std::string tqr_legende, experiment_date, RGB_color;
+
+// ---- Settings of tarquil.set (read_tarquil_set, save_tarquil_setup) ----
+inline window_place tqr_window;
+inline bool help_files = false;
+inline std::string winhelp;  // the help viewer
+inline float shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
+inline float peak_critere = 0, shoulder_critere = 0, background_critere = 0;
+inline int nb_user_files = 0;
+inline int my_default_format = 1, my_raw_data_default_format = 56, my_rietveld_default_format = 101;
+inline int my_cmd_line_default_format_dat = 1, my_cmd_line_default_format_uxd = 56,
+           my_cmd_line_default_format_prf = 101;
+inline int back_screen_color = 0, back_text_color = 0, back_plot_color = 0, frame_color = 0,
+           excluded_region_color = 0;
+inline float my_U = 0, my_V = 0, my_W = 0, my_X = 0, my_Y = 0, my_Z = 0;
+inline int IRESO = 0;
+inline bool IRF_known = false, create_IPC_file = false;
+inline float alpha1 = 0, alpha2 = 0, ratio_I = 0, CTHM = 0;
+inline float frame_width_setting = 0.7f;  // the user's frame width, written back
+inline frame_place cadre;                 // the frame in use
+inline int frame_line_thickness = 0;
+inline tics major_X_tics, major_Y_tics, minor_X_tics, minor_Y_tics;
+inline int X_tics_number = 0, Y_tics_number = 0;
+inline bool grille_X = false, grille_Y = false, write_neg_grad = true;
+inline graduation legend_PRF_filename{.write = true};
+inline int bold_font = 0;
+// Programs the plotter starts: paths and version slots.
+inline std::string Tessival, Zv_console, my_editor, vantrel, supercell, morlin, ito, scrivel, fglisk, mapelle;
+inline int num_tessival = 0, num_zv_console = 0, num_edit = 0, num_vantrel = 0, num_supercell = 0, num_morlin = 0,
+           num_ito = 0, num_scrivel = 0, num_fglisk = 0, num_mapelle = 0;
+inline int nb_progs = 0, nb_user_progr = 0, nb_web_sites = 0;
+inline std::string system_browser, system_PS_viewer, system_PDF_reader, system_BMP_viewer, system_HGL_viewer,
+    system_CIF_viewer;
+inline bool plot_prf = true, edit_pcr = false, edit_new = false, draw_tvs = false;
 
 // Text windows of the main window (0: not open); Reset closes them.
 inline int Tarquil_ins_window = 0, Tarquil_news_window = 0, Tessival_ins_window = 0, Tessival_news_window = 0,

@@ -14,6 +14,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_set.h"
 
 namespace tarquil::tarquil_params {
 
@@ -193,6 +194,10 @@ void init_param() {
     s->clear();
   for (std::string& s : scroll_name.names) s.clear();
   scroll_name.selected.clear();
+  scroll_name.raw.clear();
+  scroll_name.rietveld.clear();
+  scroll_name.tgf.clear();
+  scroll_name.irf.clear();
   for (std::string& s : file_type.names) s.clear();  // the new control file's name stays
   for (int i = 1; i <= MaxCourbes; ++i) {
     data_file(i).name.clear();
@@ -207,10 +212,10 @@ void definition_couleurs() {
     pattern(i) = set_pattern(i);
     MIC_pattern(i) = set_MIC_pattern(i);
   }
-  for (int i = 1; i <= std::min(4, MaxCourbes); ++i) {
-    PRF_pattern(i) = set_PRF_pattern(i);
-    ZLF_pattern(i) = set_ZLF_pattern(i);
-  }
+  for (int i = 1; i <= std::min(4, MaxCourbes); ++i) PRF_pattern(i) = set_PRF_pattern(i);
+  // A profile-fit file draws five curves: the fifth style is the one the
+  // settings give, and the one the settings writer writes back.
+  for (int i = 1; i <= std::min(5, MaxCourbes); ++i) ZLF_pattern(i) = set_ZLF_pattern(i);
 }
 
 void init_font() {
@@ -262,6 +267,7 @@ void reinitialisation() {
   get_dimensions_arrays();
   allocate_arrays();
   init_param();
+  settings::read_tarquil_set(false);
   definition_couleurs();
 
   main_window::general_status_bar();

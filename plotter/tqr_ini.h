@@ -27,12 +27,14 @@ void get_dimensions_arrays();
 // and the flags (the store must be allocated).
 void init_param();
 // Current styles from the settings styles: all patterns and microstructure
-// plots, the first four curves of profile and single-peak fit files.
+// plots, the four curves of profile files and the five of single-peak fit
+// files.
 void definition_couleurs();
 // The default text fonts.
 void init_font();
 // The Reset command: closes the text windows, saves the working directory
-// in tarquil.dir, clears the plot, rebuilds the store with its start values
+// in tarquil.dir, clears the plot, rebuilds the store with its start values,
+// reads the settings file again
 // and puts the main window back to its introduction screen.
 void reinitialisation();
 // The kind of startable program i from its version text: "Windows version",

@@ -63,7 +63,7 @@ TEST_F(Plotter, StoreSizesZerosAndRecreation) {
   EXPECT_EQ(tp::hkl.size(), 6000);
   EXPECT_EQ(tp::vecteur_k.size(1), 16);
   EXPECT_EQ(tp::vecteur_k.size(2), 64);
-  EXPECT_EQ(tp::version.size(), 21);
+  EXPECT_EQ(tp::version.size(), 22);  // ten built-in programs and twelve user programs
   EXPECT_EQ(tp::user_progr.size(), 12);
   EXPECT_EQ(tp::web_site_address.size(), 5);
   EXPECT_EQ(tp::user_file_type.size(), 4);
@@ -105,7 +105,7 @@ TEST_F(Plotter, StoreSizesZerosAndRecreation) {
   EXPECT_TRUE(tp::X.allocated());
   EXPECT_EQ(tp::X.size(), 0);
   EXPECT_EQ(tp::hkl.size(), 0);
-  EXPECT_EQ(tp::version.size(), 21);
+  EXPECT_EQ(tp::version.size(), 22);  // ten built-in programs and twelve user programs
 }
 
 TEST_F(Plotter, FailedAllocationStopsWithItsMessage) {
@@ -197,7 +197,8 @@ TEST_F(Plotter, StartValuesAndStyleCopies) {
   EXPECT_EQ(tp::PRF_pattern(4).color, 204);
   EXPECT_EQ(tp::PRF_pattern(5).color, 0) << "profile curves: only the first four are copied";
   EXPECT_EQ(tp::ZLF_pattern(4).size, 4.0f);
-  EXPECT_EQ(tp::ZLF_pattern(5).size, 0.0f);
+  EXPECT_EQ(tp::ZLF_pattern(5).size, 5.0f) << "profile-fit curves: all five are copied";
+  EXPECT_EQ(tp::ZLF_pattern(6).size, 0.0f);
 }
 
 TEST_F(Plotter, DimensionsFromTheSettingsFile) {
@@ -304,6 +305,7 @@ TEST_F(Plotter, ResetSavesTheWorkingDirectoryAndRebuildsTheStore) {
   // Without a selected file only the directory is written; without a
   // working directory the file is left alone.
   tp::data_directory = "/data/other/";
+  tp::scroll_name.selected.clear();  // Reset read it back from tarquil.dir
   tp::reinitialisation();
   EXPECT_EQ(read_lines(dir / "tarquil.dir"), (std::vector<std::string>{"/data/other/"}));
   tp::data_directory.clear();
