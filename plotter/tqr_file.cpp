@@ -375,8 +375,17 @@ void lecture_fichier_tampon() {
       beyond = true;
       break;
     }
-    std::string item;
-    if (ff::read(trimmed(line), "*", {item}).iostat != 0 || item.empty()) break;
+    // The first item: a quoted name, or the text up to a blank or a comma
+    // (a slash belongs to the name: folders are written with it).
+    std::string item = trimmed(line);
+    if (item.front() == '"' || item.front() == '\'') {
+      const std::size_t close = item.find(item.front(), 1);
+      if (close == std::string::npos) break;
+      item = item.substr(1, close - 1);
+    } else {
+      item = item.substr(0, item.find_first_of(" ,\t"));
+    }
+    if (item.empty()) break;
     const std::filesystem::path p(item);
     tp::data_file(++n).name = p.is_absolute() ? item : (folder / p).string();
   }
@@ -824,7 +833,7 @@ bool read_counter_pairs(int p, int n, std::string_view fmt, bool sum) {
 void lecture_fichier_instrm1() {
   const int p = P();
   if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier == 0) tp::ier = 1;
+    if (tp::ier <= 0) tp::ier = 1;
     report(" Error reading the \"2Theta_min step 2theta_max\" line");
     return;
   }
@@ -843,7 +852,7 @@ void lecture_fichier_instrm3() {
   if (!next_line(line)) { tp::ier = 1; report("Error reading line 3"); return; }
   float v[9] = {};
   if (!read_free({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]})) {
-    if (tp::ier == 0) tp::ier = 1;
+    if (tp::ier <= 0) tp::ier = 1;
     report("Error reading line 4");
     return;
   }
@@ -872,7 +881,7 @@ void lecture_fichier_instrm3() {
 void lecture_fichier_instrm4() {
   const int p = P();
   if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier == 0) tp::ier = 1;
+    if (tp::ier <= 0) tp::ier = 1;
     report("Error reading the \"2Theta_min step 2Theta_max\" line");
     return;
   }
@@ -926,7 +935,7 @@ void lecture_fichier_instrm5() {
     return;
   }
   if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier == 0) tp::ier = 1;
+    if (tp::ier <= 0) tp::ier = 1;
     report("Error reading the \"2Theta_min step 2Theta_max\" line");
     return;
   }
@@ -961,13 +970,13 @@ void data_cpi() {
   const int p = P();
   std::string line;
   if (!next_line(line)) { tp::ier = 1; report(": line 1 (comment)"); return; }
-  if (!read_free({&tp::THmin})) { if (!tp::ier) tp::ier = 1; report(": line 2 (2Theta_min)"); return; }
-  if (!read_free({&tp::THmax})) { if (!tp::ier) tp::ier = 1; report(": line3 (2Theta_max"); return; }
+  if (!read_free({&tp::THmin})) { if (tp::ier <= 0) tp::ier = 1; report(": line 2 (2Theta_min)"); return; }
+  if (!read_free({&tp::THmax})) { if (tp::ier <= 0) tp::ier = 1; report(": line3 (2Theta_max"); return; }
   if (tp::THmax <= tp::THmin) {
     refuse("! THmin <= THmax !", " => Problem: ! THmin <= THmax !");
     return;
   }
-  if (!read_free({&THstep})) { if (!tp::ier) tp::ier = 1; report(": line 4 (2theta_step)"); return; }
+  if (!read_free({&THstep})) { if (tp::ier <= 0) tp::ier = 1; report(": line 4 (2theta_step)"); return; }
   int n = clamp_maxpoints(point_count_from_range());
   tp::nombre_de_points(p) = n;
   if (n <= 1) {
@@ -975,7 +984,7 @@ void data_cpi() {
     return;
   }
   if (!next_line(line)) { tp::ier = 1; report(": line 5 (target)"); return; }
-  if (!read_free({&tp::longueur_d_onde(p)})) { if (!tp::ier) tp::ier = 1; report(": line 6 (wavelength)"); return; }
+  if (!read_free({&tp::longueur_d_onde(p)})) { if (tp::ier <= 0) tp::ier = 1; report(": line 6 (wavelength)"); return; }
   for (;;) {
     if (!next_line(line)) { short_data(0, n); return; }
     if (line.compare(0, 8, "SCANDATA") == 0) break;
