@@ -622,6 +622,30 @@ void lecture_fichier_format1() {
       ++unit1.next;
   } else if (line.compare(0, 7, "GENERAL") == 0 && ext.compare(0, 4, ".int") == 0) {
     unit1.next = 2;
+  } else if (line.compare(0, 4, "IGOR") == 0 && ext.compare(0, 4, ".int") == 0) {
+    // Two more header lines, then X Y lines up to "END".
+    for (int k = 0; k < 2; ++k)
+      if (!next_line(line)) { short_data(0, 0); return; }
+    int count = 0;
+    bool full = false;
+    while (next_line(line)) {
+      if (line.compare(0, 3, "END") == 0) break;
+      if (count == tp::MaxPoints) {
+        full = true;
+        break;
+      }
+      float x = 0, y = 0;
+      if (!read_line_values(line, {&x, &y})) { bad_line("Error reading X and Y data"); return; }
+      if (count > 0 && std::fabs(x - tp::X(count, p)) < 1.0e-6f) continue;
+      ++count;
+      tp::X(count, p) = x;
+      tp::Y(count, p) = y;
+      tp::sigY(count, 1) = counting_sigma(y);
+    }
+    if (full) increase_maxpoints();
+    if (!short_data(count, count)) return;
+    tp::nombre_de_points(p) = count;
+    return;
   } else {
     std::string l2;
     if (next_line(l2) && l2.compare(0, 10, "----------") == 0) {

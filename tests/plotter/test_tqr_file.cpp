@@ -273,6 +273,14 @@ TEST_F(PatternFiles, FreeFormatLayouts) {
   EXPECT_EQ(tf::plot_title, "my title");
   EXPECT_EQ(tp::nombre_de_points(2), 2);
   EXPECT_EQ(tp::X(1, 2), 5.0f);
+  // IGOR .int: data up to END; a dashed title line.
+  write_lines(dir / "i.int", {"IGOR", "WAVES a b", "BEGIN", "5 10", "5 11", "6 12", "END", "7 13"});
+  ASSERT_TRUE(load(dir / "i.int", 1));
+  EXPECT_EQ(tp::nombre_de_points(tf::pattern_index), 2);
+  EXPECT_EQ(tp::Y(2, tf::pattern_index), 12.0f);
+  write_lines(dir / "d.xy", {"title", "----------", "5 10", "6 11", "7 12"});
+  ASSERT_TRUE(load(dir / "d.xy", 1));
+  EXPECT_EQ(tp::nombre_de_points(tf::pattern_index), 3);
   // An unreadable line in the middle of three columns names its line.
   write_lines(dir / "bad.xye", {"1 2 3", "2 x 3", "3 4 5"});
   EXPECT_FALSE(load(dir / "bad.xye", 1));
