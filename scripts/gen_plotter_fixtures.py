@@ -64,9 +64,14 @@ def main():
     write("code1.dat", ["10.0 0.05 20.0"] +
           ["".join("%2d%6d" % (cnt[j], y1[j]) for j in range(k, min(k + 10, 201))) for k in range(0, 201, 10)])
     # Instrument code 3: three text lines (title from column 33), nine numbers, the count, pairs in 2 + 8 columns.
-    write("code3.dat", ["header line one", "%-16s%-16s%s" % ("ident", "run 17", "code three sample"),
-                        "header line three", "0 0 10.0 0 0 0 0 0 0.05", "  25"] +
-          ["".join("%2d%8d" % (1, ys[j]) for j in range(k, min(k + 10, 25))) for k in range(0, 25, 10)])
+    # (Line 3 holds the run number, line 4 twelve values with the temperature
+    # last, and a bank number follows the data, as the engine's layout has them.)
+    write("code3.dat", ["    1", "%-16s%-16s%s" % ("ident", "run 17", "code three sample"),
+                        "  1  815", "%13.0f%9.0f %s" % (1, 2, " ".join("%8.3f" % v for v in
+                                                                       (10.0, 1, 2, 3, 4, 5, 0.05, 7, 8, 295.5))),
+                        "  25 run title"] +
+          ["".join("%2d%8d" % (1 + j % 2, ys[j]) for j in range(k, min(k + 10, 25))) for k in range(0, 25, 10)] +
+          ["         6"])
     # Instrument code 4: range, then a line of ten intensities (F8) and a line of ten sigmas (F8.1).
     y4 = ys[:45]
     y4[4] = 0
@@ -78,7 +83,7 @@ def main():
     # Instrument code 5: title, two lines, the flag and monitors line, range, values.
     write("code5.dat", ["code five sample", "line two", "line three",
                         "%6d %10.3f%10.3f%5d%10.1f%10.1f" % (201, 0.0, 0.0, 0, 2000.0, 1000.0),
-                        "10.0 0.05 20.0"] +
+                        "%10.2f%10.2f%10.2f" % (10.0, 0.05, 20.0)] +
           [" ".join("%d" % y for y in ys[k:k + 10]) for k in range(0, 201, 10)])
     # Code 0 in the engine's riet7 layout (xylib reads it): the range line then values.
     write("riet7.dat", ["10.0 0.05 20.0 riet7 title"] +
