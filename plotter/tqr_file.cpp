@@ -11,6 +11,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_set_detail.h"
 
 namespace tarquil::tqr_file {
 
@@ -19,18 +20,8 @@ namespace ff = crystlib::fortran_format;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const std::size_t e = s.find_last_not_of(" \r");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
+using tarquil::settings::detail::lower;
 
 bool open_data(const std::string& name) {
   unit1 = {};
@@ -111,6 +102,15 @@ int read_free(std::span<float* const> out) {
 }
 
 bool read_free(std::initializer_list<float*> out) { return read_free(std::span<float* const>(out.begin(), out.size())) == static_cast<int>(out.size()); }
+
+// A header read in free format, reported with text when it fails or the
+// file ends before it (a header cut short is an error).
+bool read_header(std::initializer_list<float*> out, std::string_view text) {
+  if (read_free(out)) return true;
+  if (tp::ier <= 0) tp::ier = 1;
+  report(text);
+  return false;
+}
 
 // Free-format read of values from one line only.
 bool read_line_values(const std::string& line, std::initializer_list<float*> out) {
@@ -856,11 +856,7 @@ bool read_counter_pairs(int p, int n, std::string_view fmt, bool sum) {
 
 void lecture_fichier_instrm1() {
   const int p = P();
-  if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier <= 0) tp::ier = 1;
-    report(" Error reading the \"2Theta_min step 2theta_max\" line");
-    return;
-  }
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, " Error reading the \"2Theta_min step 2theta_max\" line")) return;
   int n = 0;
   if (!range_ok(n, " => Problem: THmin <= THmax !")) return;
   if (!read_counter_pairs(p, n, "(10(F2.0,F6.0))", true)) return;
@@ -875,11 +871,7 @@ void lecture_fichier_instrm3() {
   plot_title = line.size() > 32 ? trimmed(line.substr(32)) : std::string();
   if (!next_line(line)) { tp::ier = 1; report("Error reading line 3"); return; }
   float v[9] = {};
-  if (!read_free({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]})) {
-    if (tp::ier <= 0) tp::ier = 1;
-    report("Error reading line 4");
-    return;
-  }
+  if (!read_header({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]}, "Error reading line 4")) return;
   tp::THmin = v[2];
   THstep = v[8];
   if (tp::THmin > 180.0f) {
@@ -904,11 +896,7 @@ void lecture_fichier_instrm3() {
 
 void lecture_fichier_instrm4() {
   const int p = P();
-  if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier <= 0) tp::ier = 1;
-    report("Error reading the \"2Theta_min step 2Theta_max\" line");
-    return;
-  }
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, "Error reading the \"2Theta_min step 2Theta_max\" line")) return;
   int n = 0;
   if (!range_ok(n, " => Problem: ! THmin <= THmax !")) return;
   // Pairs of lines: ten intensities, then their ten standard deviations.
@@ -958,11 +946,7 @@ void lecture_fichier_instrm5() {
     report("Error reading line 4");
     return;
   }
-  if (!read_free({&tp::THmin, &THstep, &tp::THmax})) {
-    if (tp::ier <= 0) tp::ier = 1;
-    report("Error reading the \"2Theta_min step 2Theta_max\" line");
-    return;
-  }
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, "Error reading the \"2Theta_min step 2Theta_max\" line")) return;
   int n = 0;
   if (!range_ok(n, " => ! THmin <= THmax !")) return;
   const int got = read_intensities(p, n);
@@ -994,13 +978,13 @@ void data_cpi() {
   const int p = P();
   std::string line;
   if (!next_line(line)) { tp::ier = 1; report(": line 1 (comment)"); return; }
-  if (!read_free({&tp::THmin})) { if (tp::ier <= 0) tp::ier = 1; report(": line 2 (2Theta_min)"); return; }
-  if (!read_free({&tp::THmax})) { if (tp::ier <= 0) tp::ier = 1; report(": line3 (2Theta_max"); return; }
+  if (!read_header({&tp::THmin}, ": line 2 (2Theta_min)")) return;
+  if (!read_header({&tp::THmax}, ": line3 (2Theta_max")) return;
   if (tp::THmax <= tp::THmin) {
     refuse("! THmin <= THmax !", " => Problem: ! THmin <= THmax !");
     return;
   }
-  if (!read_free({&THstep})) { if (tp::ier <= 0) tp::ier = 1; report(": line 4 (2theta_step)"); return; }
+  if (!read_header({&THstep}, ": line 4 (2theta_step)")) return;
   int n = clamp_maxpoints(point_count_from_range());
   tp::nombre_de_points(p) = n;
   if (n <= 1) {
@@ -1008,7 +992,7 @@ void data_cpi() {
     return;
   }
   if (!next_line(line)) { tp::ier = 1; report(": line 5 (target)"); return; }
-  if (!read_free({&tp::longueur_d_onde(p)})) { if (tp::ier <= 0) tp::ier = 1; report(": line 6 (wavelength)"); return; }
+  if (!read_header({&tp::longueur_d_onde(p)}, ": line 6 (wavelength)")) return;
   for (;;) {
     if (!next_line(line)) { short_data(0, n); return; }
     if (line.compare(0, 8, "SCANDATA") == 0) break;
