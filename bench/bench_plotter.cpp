@@ -46,3 +46,41 @@ static void BM_spline_and_derivative_50000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_spline_and_derivative_50000);
+
+// A 10^6-point two-column file read as format 1 through the reading frame.
+// On the development machine xylib's xyconv converts the same file
+// (xyconv -s -t text big.xy out.xy) in about 0.96 s (reading and writing); this read takes about 0.46 s.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+
+static void BM_read_format1_1e6(benchmark::State& state) {
+  namespace tq = tarquil::tarquil_params;
+  namespace tf = tarquil::tqr_file;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("bench_plotter_" + std::to_string(::getpid()) + ".xy");
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < 1000000; ++i) out << 5.0 + 0.0001 * i << ' ' << 100 + (i * 37) % 4000 << '\n';
+  }
+  platform::script::install();
+  tq::MaxCourbes = 5;
+  tq::MaxPoints = 1000000;
+  tq::allocate_arrays();
+  for (auto _ : state) {
+    tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
+    tf::data_file_name = file.string();
+    tf::numero_format = 1;
+    tf::lecture_fichier();
+    benchmark::DoNotOptimize(tq::nombre_de_points(1));
+  }
+  tq::deallocate_arrays();
+  platform::script::uninstall();
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_read_format1_1e6)->Unit(benchmark::kMillisecond)->Iterations(3);

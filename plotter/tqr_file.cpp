@@ -1,0 +1,1018 @@
+// The pattern files of the older plotter: format numbers, the command line,
+// the reading frame and the readers of formats 1 to 6 and 12.
+#include "plotter/tqr_file.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "crystlib/fortran_format.h"
+#include "platform/realwin/realwin.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_macr.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_set_detail.h"
+
+namespace tarquil::tqr_file {
+
+namespace tp = tarquil::tarquil_params;
+namespace ff = crystlib::fortran_format;
+
+namespace {
+
+std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
+using tarquil::settings::detail::lower;
+
+bool open_data(const std::string& name) {
+  unit1 = {};
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    unit1.lines.push_back(std::move(l));
+  }
+  unit1.open = true;
+  return true;
+}
+
+// Next line as text; ier -1 at the end of the file.
+bool next_line(std::string& line) {
+  if (unit1.next >= unit1.lines.size()) {
+    tp::ier = -1;
+    return false;
+  }
+  line = unit1.lines[unit1.next++];
+  tp::ier = 0;
+  return true;
+}
+
+bool report(std::string_view text) {
+  macros::gestion_des_erreurs(data_file_name, text);
+  return tp::io_ok;
+}
+
+void log_lines(const std::string& text) {
+  if (!tp::log_on) return;
+  main_window::write_log_file(text);
+  main_window::write_log_file(" ");
+}
+
+void refuse(const std::string& box, const std::string& log, bool trim_caption = false) {
+  realwin::message_box(box, trim_caption ? trimmed(data_file_name) : data_file_name);
+  log_lines(log);
+  tp::io_ok = false;
+}
+
+// Fields of a line separated by blanks or commas.
+int field_count(std::string_view s) {
+  int n = 0;
+  bool in = false;
+  for (char c : s) {
+    const bool sep = c == ' ' || c == ',' || c == '\t';
+    if (!sep && !in) ++n;
+    in = !sep;
+  }
+  return n;
+}
+
+// Free-format read of the values from the next lines, continuing on further
+// lines while a line holds too few; the rest of the last line is ignored.
+// Returns the number of values read (ier 0 when all, -1 at the end of the
+// file, positive on an unreadable field).
+int read_free(std::span<float* const> out) {
+  std::size_t k = 0;
+  std::string line;
+  while (k < out.size()) {
+    if (!next_line(line)) return static_cast<int>(k);
+    const int have = field_count(line);
+    if (have == 0) continue;
+    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(have), out.size() - k);
+    std::vector<ff::in_item> items;
+    items.reserve(take);
+    for (std::size_t j = 0; j < take; ++j) items.emplace_back(*out[k + j]);
+    const ff::io_status st = ff::read(line, "*", std::span<const ff::in_item>(items));
+    if (st.iostat > 0) {
+      tp::ier = st.iostat;
+      return static_cast<int>(k);
+    }
+    k += take;
+  }
+  tp::ier = 0;
+  return static_cast<int>(k);
+}
+
+bool read_free(std::initializer_list<float*> out) { return read_free(std::span<float* const>(out.begin(), out.size())) == static_cast<int>(out.size()); }
+
+// A header read in free format, reported with text when it fails or the
+// file ends before it (a header cut short is an error).
+bool read_header(std::initializer_list<float*> out, std::string_view text) {
+  if (read_free(out)) return true;
+  if (tp::ier <= 0) tp::ier = 1;
+  report(text);
+  return false;
+}
+
+// Free-format read of values from one line only.
+bool read_line_values(const std::string& line, std::initializer_list<float*> out) {
+  if (field_count(line) < static_cast<int>(out.size())) return false;
+  std::vector<ff::in_item> items;
+  for (float* p : out) items.emplace_back(*p);
+  return ff::read(line, "*", std::span<const ff::in_item>(items)).iostat == 0;
+}
+
+float counting_sigma(float y) {
+  const float s = std::sqrt(std::fabs(y));
+  return s > 1.0e-5f ? s : 1.0f;
+}
+
+// A pattern that came out shorter than its header announced keeps the
+// points read; an empty one is an error.
+bool short_data(int read, int expected) {
+  if (read == 0) {
+    realwin::message_box("! No data point in the file !", "ERROR in file " + trimmed(data_file_name));
+    log_lines(" => ! No data point in " + trimmed(data_file_name) + " !");
+    tp::io_ok = false;
+    return false;
+  }
+  if (read < expected) {
+    realwin::message_box("! " + std::to_string(read) + " points read of " + std::to_string(expected) + " !",
+                         "WARNING: " + trimmed(data_file_name));
+    log_lines(" => ! " + trimmed(data_file_name) + ": " + std::to_string(read) + " points read of " +
+              std::to_string(expected) + " !");
+  }
+  return true;
+}
+
+int point_count_from_range() {
+  const double v = static_cast<double>((tp::THmax - tp::THmin) / THstep) + 1.5;
+  if (!std::isfinite(v) || v < -2.0e9 || v > 2.0e9) return 0;
+  return static_cast<int>(v);
+}
+
+int clamp_maxpoints(int n) {
+  if (n > tp::MaxPoints) {
+    increase_maxpoints();
+    return tp::MaxPoints;
+  }
+  return n;
+}
+
+// Range checks of the start-step-end layouts; n by the point-count rule.
+bool range_ok(int& n, const std::string& thmin_log) {
+  if (!(tp::THmin < tp::THmax)) {
+    refuse("! THmin <= THmax !", thmin_log);
+    return false;
+  }
+  n = clamp_maxpoints(point_count_from_range());
+  if (n < 2) {
+    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !");
+    return false;
+  }
+  return true;
+}
+
+// Reads fixed-column records (fmt: one line of per_line values, or of
+// pairs when b is given) until n values are filled; returns the values read.
+int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b) {
+  a.assign(static_cast<std::size_t>(n), 0.0f);
+  if (b) b->assign(static_cast<std::size_t>(n), 0.0f);
+  std::string line;
+  int i = 0;
+  while (i < n) {
+    if (!next_line(line)) return i;
+    const int m = std::min(per_line, n - i);
+    std::vector<ff::in_item> items;
+    for (int j = 0; j < m; ++j) {
+      if (b) items.emplace_back((*b)[static_cast<std::size_t>(i + j)]);
+      items.emplace_back(a[static_cast<std::size_t>(i + j)]);
+    }
+    if (ff::read(line, fmt, std::span<const ff::in_item>(items)).iostat > 0) {
+      tp::ier = 1;
+      return i;
+    }
+    i += m;
+  }
+  return i;
+}
+
+int P() { return pattern_index; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- format numbers
+
+void get_numero_format(std::string_view name_in, int& numero) {
+  const std::string name = trimmed(name_in);
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
+  const std::string e = lower(name.substr(dot + 1));
+  auto starts = [&](std::string_view k) { return e.compare(0, k.size(), k) == 0; };
+  auto pan = [&](bool udf, bool jcp, bool csv, bool xrdml) {
+    tp::PAN_file = {udf, csv, jcp, xrdml};
+    numero = 13;
+  };
+  if (starts("xy") || starts("int")) numero = 1;
+  else if (starts("sub") || starts("sim")) numero = 2;
+  else if (starts("dat")) numero = tp::my_cmd_line_default_format_dat;
+  else if (starts("uxd")) numero = tp::my_cmd_line_default_format_uxd;
+  else if (starts("cpi")) numero = 12;
+  else if (starts("udf")) pan(true, false, false, false);
+  else if (starts("jcp")) pan(false, true, false, false);
+  else if (starts("csv")) pan(false, false, true, false);
+  else if (starts("xrdml")) pan(false, false, false, true);
+  else if (starts("mpd")) numero = 53;
+  else if (starts("00")) numero = 54;
+  else if (starts("zlf")) { numero = 100; tp::prof_fit_type.zlf = true; }
+  else if (starts("prf")) numero = tp::my_cmd_line_default_format_prf;
+  else if (starts("pat")) numero = 103;
+  else if (starts("gra")) numero = 104;
+  else if (starts("cif")) numero = 105;
+  else if (starts("mic")) numero = 201;
+  else if (starts("whp")) numero = 202;
+  else if (starts("ass")) numero = 203;
+  else if (starts("tgf")) numero = -1;
+  else if (starts("seq")) numero = -2;
+}
+
+bool test_format(int n) {
+  return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
+}
+
+bool format_has_reader(int n) { return (n >= 1 && n <= 6) || n == 12; }
+
+// ---------------------------------------------------------------- command line
+
+namespace {
+bool integer_item(const std::string& s, int& v) {
+  return !s.empty() && ff::read(s, "*", {v}).iostat == 0 && s.find_first_not_of("+-0123456789") == std::string::npos;
+}
+void command_line_refused(const std::string& text, const std::string& caption = "") {
+  realwin::message_box(text, caption);
+  command_line_mode = false;
+  tp::io_ok = false;
+}
+}  // namespace
+
+bool ligne_commande_items(const std::vector<std::string>& items, int& format) {
+  format = 0;
+  if (items.empty()) return false;
+  command_line_mode = true;
+  if (items.size() == 1) {
+    data_file_name = items[0];
+    if (lower(trimmed(data_file_name)) == "last") {
+      format = -1;
+      data_file_name = trimmed(program_directory) + "last.tgf";
+      tp::working_directory = program_directory;
+      last_tgf_file = data_file_name;
+      return true;
+    }
+    get_numero_format(data_file_name, format);
+  } else {
+    // The orders tried: file format [pattern]; format file [pattern].
+    int f = 0, p = 0;
+    const bool three = items.size() >= 3 && integer_item(items[2], p);
+    if (three && integer_item(items[1], f) && !integer_item(items[0], p)) {
+      data_file_name = items[0];
+      integer_item(items[2], active_pattern);
+    } else if (three && integer_item(items[0], f)) {
+      data_file_name = items[1];
+      integer_item(items[2], active_pattern);
+    } else if (integer_item(items[1], f)) {
+      data_file_name = items[0];
+    } else if (integer_item(items[0], f)) {
+      data_file_name = items[1];
+    } else {
+      command_line_refused("! Problem in reading the arguments !");
+      return false;
+    }
+    format = f;
+    if (!test_format(format)) {
+      command_line_refused("! Erroneous Tarquil format number !");
+      return false;
+    }
+  }
+  const std::string name = trimmed(data_file_name);
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  if (format != -1 && (dot == std::string::npos || (slash != std::string::npos && dot < slash))) {
+    command_line_refused("! No extension in the data file name !");
+    return false;
+  }
+  if (!std::filesystem::exists(name)) {
+    command_line_refused(" ==> " + name + " does not exist in the current directory", "WARNING:");
+    return false;
+  }
+  return true;
+}
+
+void ligne_commande(const std::vector<std::string>& items) {
+  int format = 0;
+  if (!ligne_commande_items(items, format)) return;
+  const std::string name = trimmed(data_file_name);
+  if (lower(name).find(".buf") != std::string::npos) {
+    lecture_fichier_tampon();
+    if (!tp::io_ok) {
+      buffer_mode = false;
+      command_line_mode = false;
+      return;
+    }
+  }
+  if (format == 0) {
+    command_line_refused(
+        "!! Undetermined format !! (complete the line [MY COMMAND LINE DEFAULT FORMATS] in tarquil.set)", "WARNING:");
+    buffer_mode = false;
+    return;
+  }
+  if (format < -1 || format > 204 || format == -2) {
+    command_line_refused("! Erroneous format in command line !");
+    buffer_mode = false;
+    return;
+  }
+  if (!format_has_reader(format)) {
+    command_line_refused("! Erroneous Tarquil format number !");
+    buffer_mode = false;
+    return;
+  }
+  numero_format = format;
+  if (buffer_mode) {
+    const int n = nb_patterns;
+    for (int i = 1; i <= n; ++i) {
+      pattern_index = i;
+      data_file_name = trimmed(tp::data_file(i).name);
+      lecture_fichier();
+      if (!tp::io_ok) {
+        pattern_index = 0;
+        break;
+      }
+    }
+    if (tp::io_ok) pattern_index = nb_patterns;
+    buffer_mode = false;
+  } else {
+    lecture_fichier();
+  }
+  if (!tp::io_ok) command_line_mode = false;
+}
+
+// ---------------------------------------------------------------- buffer file
+
+void lecture_fichier_tampon() {
+  const std::string name = trimmed(data_file_name);
+  std::ifstream in(name);
+  if (!in) {
+    message_text = "! ERROR OPENING THE " + name + " FILE !";
+    realwin::message_box(message_text, "");
+    tp::io_ok = false;
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  int n = 0;
+  bool beyond = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trimmed(line).empty()) break;
+    if (n == tp::Max_Patterns) {
+      beyond = true;
+      break;
+    }
+    // The first item: a quoted name, or the text up to a blank or a comma
+    // (a slash belongs to the name: folders are written with it).
+    std::string item = trimmed(line);
+    if (item.front() == '"' || item.front() == '\'') {
+      const std::size_t close = item.find(item.front(), 1);
+      if (close == std::string::npos) break;
+      item = item.substr(1, close - 1);
+    } else {
+      item = item.substr(0, item.find_first_of(" ,\t"));
+    }
+    if (item.empty()) break;
+    const std::filesystem::path p(item);
+    tp::data_file(++n).name = p.is_absolute() ? item : (folder / p).string();
+  }
+  if (beyond) {
+    realwin::message_box("! Only the first " + std::to_string(tp::Max_Patterns) +
+                             " files of the list are read (Max_Patterns) !",
+                         "WARNING: " + name);
+    log_lines(" => ! " + name + ": only the first " + std::to_string(tp::Max_Patterns) + " files are read !");
+  }
+  nb_patterns = n;
+  pattern_slot_free = nb_patterns != tp::Max_Patterns;
+  if (nb_patterns == 1) active_pattern = 1;
+  buffer_mode = true;
+  tp::io_ok = true;
+}
+
+// ---------------------------------------------------------------- frame
+
+void lecture_lignes_commentaires() {
+  std::size_t count = 0;
+  const std::size_t start = unit1.next;
+  while (start + count < unit1.lines.size()) {
+    std::string line = unit1.lines[start + count].substr(0, 132);
+    line = trimmed(line);
+    const bool comment = line.empty() || line[0] == '!' || line[0] == '#' ||
+                         (line.size() >= 3 && lower(line.substr(0, 3)) == "rem");
+    if (!comment) break;
+    ++count;
+  }
+  // Reopened and positioned after the comment lines (at the end of a file
+  // made only of them).
+  unit1.next = start + count;
+  tp::io_ok = true;
+}
+
+void definition_legendes() {
+  if (user_axis_titles) return;
+  if (tp::x_is_tof) x_axis_title = "t.o.f. (microsec.)";
+  else if (tp::data_energy) x_axis_title = "Energy (Kev)";
+  else if (sc_prf) x_axis_title = sc_f2_data ? "sin Theta / lambda (\xC5-1)" : "F2obs";
+  else x_axis_title = "2 Theta (deg.)";
+  if (fwhm_curve || irf_curve) y_axis_title = "Fwhm (deg.)";
+  else if (sc_prf && !sc_f2_data) y_axis_title = "F2calc";
+  else y_axis_title = "Intensity (arb. units)";
+}
+
+void get_data_file_features() {
+  pattern_index = 1;
+  if (!sc_scan_mode) active_pattern = 1;
+  nb_patterns = active_pattern;
+  tp::nombre_de_points(1) = saved_npts;
+  for (int i = 1; i <= saved_npts; ++i) {
+    tp::X(i, 1) = tp::tmp_X(i);
+    tp::Y(i, 1) = tp::tmp_Y(i);
+    tp::sigY(i, 1) = tp::tmp_sigY(i);
+  }
+  tp::io_ok = true;
+  tp::data_file(1).name = saved_file_name;
+  macros::get_name_directory(saved_file_name, tp::data_file(1).comment, tp::working_directory);
+  tp::x_is_2theta = saved_x_is_2theta;
+  tp::x_is_tof = saved_x_is_tof;
+  single_pattern_data = true;
+  definition_legendes();
+  plot_title = saved_plot_title;
+}
+
+void increase_maxpoints() {
+  if (maxpoints_warned) return;  // once per file
+  maxpoints_warned = true;
+  realwin::message_box("! Increase MaxPoints in \"Tarquil.set\" to plot all data points !", "");
+  if (tp::log_on) {
+    main_window::write_log_file(" => ! Increase MaxPoints in \"Tarquil.set\" to plot all data points !");
+    main_window::write_log_file("");
+  }
+}
+
+void lecture_fichier() {
+  data_file_name = trimmed(data_file_name);
+  if (!open_data(data_file_name)) {
+    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
+    realwin::message_box(message_text, "");
+    tp::io_ok = false;
+    return;
+  }
+  maxpoints_warned = false;
+  if (!buffer_mode) {
+    if (!another_scan) {
+      ++pattern_index;
+      ++nb_patterns;
+    }
+    if (nb_patterns == 1 && !sc_scan_mode) active_pattern = 1;
+    pattern_slot_free = pattern_index + 2 != tp::Max_Patterns;
+  }
+  if (pattern_index < 1 || pattern_index > tp::Max_Patterns) {
+    realwin::message_box("! No free pattern slot (Max_Patterns) !", "ERROR in file " + data_file_name);
+    if (!buffer_mode) {
+      --pattern_index;
+      --nb_patterns;
+    }
+    tp::io_ok = false;
+    unit1 = {};
+    return;
+  }
+  const int p = pattern_index;
+  column_patterns = false;
+  tp::data_file(p).name = data_file_name;
+  tp::data_file(p).format = numero_format;
+  extra_patterns = 0;
+  // Extension flags: the text after the last full stop of the file name.
+  {
+    const std::size_t slash = data_file_name.find_last_of("/\\");
+    const std::size_t dot = data_file_name.rfind('.');
+    std::string e;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) e = data_file_name.substr(dot + 1);
+    auto is = [&](std::string_view up, std::string_view lo) {
+      return e.compare(0, up.size(), up) == 0 || e.compare(0, lo.size(), lo) == 0;
+    };
+    tp::PAN_file = {is("UDF", "udf"), is("CSV", "csv"), is("JCP", "jcp"), is("XRDML", "xrdml")};
+  }
+  if (!tp::PAN_file.JCP) lecture_lignes_commentaires();
+  tp::raw_sigma(p) = false;
+  tp::io_ok = true;
+  switch (numero_format) {
+    case 1: lecture_fichier_format1(); break;
+    case 2: lecture_fichier_instrm0(); break;
+    case 3: lecture_fichier_instrm1(); break;
+    case 4: lecture_fichier_instrm3(); break;
+    case 5: lecture_fichier_instrm4(); break;
+    case 6: lecture_fichier_instrm5(); break;
+    case 12: data_cpi(); break;
+    default:
+      realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
+      tp::io_ok = false;
+      break;
+  }
+  if (numero_format >= 1 && numero_format <= 12) {
+    single_pattern_data = true;
+    if (numero_format == 1) {
+      tp::sigma(pattern_index) = !column_patterns;
+    } else {
+      tp::sigma(pattern_index) = true;
+      static const int code[] = {0, 10, 0, 1, 3, 4, 5};
+      if (numero_format <= 6) tp::ZV_Format(pattern_index) = code[numero_format];
+    }
+  }
+  unit1 = {};
+  if (!tp::io_ok) {
+    if (!buffer_mode) {
+      pattern_index -= 1;
+      nb_patterns -= 1;
+    }
+    return;
+  }
+  const int q = pattern_index;
+  if (column_patterns) {
+    for (int k = 1; k <= q; ++k) {
+      const std::string num = ff::write("(I2)", {k + 1});
+      tp::data_file(k).comment = "column " + num;
+    }
+  } else if (!sc_scan_mode) {
+    std::string dir;
+    macros::get_name_directory(tp::data_file(q).name, tp::data_file(q).comment, dir);
+    short_file_name = tp::data_file(q).comment;
+    tp::working_directory = dir;
+  }
+  definition_legendes();
+  const int n = tp::nombre_de_points(q);
+  if (tp::sigma_arrays && tp::sigma(q) && n > 0)
+    for (int i = 1; i <= n; ++i) tp::sigY(i, q) = tp::sigY(i, 1);
+  if (tp::longueur_d_onde(q) < 1.0e-6f) tp::longueur_d_onde(q) = tp::alpha1;
+  for (int i = 1; i <= n; ++i) {
+    tp::tmp_X(i) = tp::X(i, q);
+    tp::tmp_Y(i) = tp::Y(i, q);
+    tp::tmp_sigY(i) = tp::sigY(i, 1);
+  }
+  saved_npts = n;
+  saved_x_is_2theta = tp::x_is_2theta;
+  saved_x_is_tof = tp::x_is_tof;
+  saved_plot_title = plot_title;
+  if (active_pattern != 0 && active_pattern <= tp::Max_Patterns) {
+    saved_format = tp::data_file(active_pattern).format;
+    saved_file_name = tp::data_file(active_pattern).name;
+  }
+  last_file_name = trimmed(short_file_name);
+}
+
+// ---------------------------------------------------------------- format 1
+
+namespace {
+// Abscissa kind from the first abscissa of the current pattern.
+void abscissa_kind() {
+  const int p = pattern_index;
+  if (tp::X(1, p) > 180.0f) {
+    if (!column_patterns && p != 1 && !tp::x_is_tof) {
+      refuse("! Constant wavelength data cannot be mixed with time of flight data !",
+             " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
+      return;
+    }
+    tp::x_is_tof = true;
+    tp::x_is_2theta = false;
+    tp::data_energy = false;
+  } else if (tp::x_is_tof) {
+    refuse("! Constant wavelength data cannot be mixed with time of flight data !",
+           " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
+  }
+}
+// An unreadable data line is an error naming it.
+void bad_line(std::string_view text) {
+  tp::ier = 1;
+  report(std::string(text) + " (line " + std::to_string(unit1.next) + ")");
+}
+}  // namespace
+
+void lecture_fichier_format1() {
+  const int p = P();
+  std::string ext;
+  {
+    const std::size_t slash = data_file_name.find_last_of("/\\");
+    const std::size_t dot = data_file_name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = lower(data_file_name.substr(dot));
+  }
+  std::string line;
+  unit1.next = 0;
+  if (!next_line(line)) {
+    short_data(0, 0);
+    return;
+  }
+  if (line.compare(0, 6, "XYDATA") == 0) {
+    if (!next_line(line)) { short_data(0, 0); return; }
+    plot_title = trimmed(line);
+    for (int k = 0; k < 4; ++k)
+      if (!next_line(line)) { short_data(0, 0); return; }
+    while (unit1.next < unit1.lines.size() && !unit1.lines[unit1.next].empty() && unit1.lines[unit1.next][0] == '!')
+      ++unit1.next;
+  } else if (line.compare(0, 7, "GENERAL") == 0 && ext.compare(0, 4, ".int") == 0) {
+    unit1.next = 2;
+  } else if (line.compare(0, 4, "IGOR") == 0 && ext.compare(0, 4, ".int") == 0) {
+    // Two more header lines, then X Y lines up to "END".
+    for (int k = 0; k < 2; ++k)
+      if (!next_line(line)) { short_data(0, 0); return; }
+    int count = 0;
+    bool full = false;
+    while (next_line(line)) {
+      if (line.compare(0, 3, "END") == 0) break;
+      if (count == tp::MaxPoints) {
+        full = true;
+        break;
+      }
+      float x = 0, y = 0;
+      if (!read_line_values(line, {&x, &y})) { bad_line("Error reading X and Y data"); return; }
+      if (count > 0 && std::fabs(x - tp::X(count, p)) < 1.0e-6f) continue;
+      ++count;
+      tp::X(count, p) = x;
+      tp::Y(count, p) = y;
+      tp::sigY(count, 1) = counting_sigma(y);
+    }
+    if (full) increase_maxpoints();
+    if (!short_data(count, count)) return;
+    tp::nombre_de_points(p) = count;
+    return;
+  } else {
+    std::string l2;
+    if (next_line(l2) && l2.compare(0, 10, "----------") == 0) {
+      unit1.next = 2;
+    } else {
+      unit1.next = 0;
+      lecture_lignes_commentaires();
+    }
+  }
+  // The first data line decides the layout.
+  if (!next_line(line)) { short_data(0, 0); return; }
+  int ncol = 0;
+  macros::nombre_de_colonnes(line, ncol);
+  if (!tp::io_ok) return;
+  int i = 0;
+  if (ext.compare(0, 4, ".chi") == 0) {
+    for (int k = 0; k < 2; ++k)
+      if (!next_line(line)) { tp::ier = 1; report("! Error reading header line !"); return; }
+    float fn = 0;
+    if (!read_free({&fn})) { tp::ier = 1; report(" ! Error reading the number of points (line 4) !"); return; }
+    const int expected = static_cast<int>(fn);
+    const int n = clamp_maxpoints(expected);
+    if (n <= 0) { short_data(0, 0); return; }
+    for (i = 1; i <= n; ++i) {
+      if (!next_line(line)) break;
+      if (!read_line_values(line, {&tp::X(i, p), &tp::Y(i, p)})) { bad_line("Error reading X and Y data"); return; }
+      if (i > 1 && std::fabs(tp::X(i, p) - tp::X(i - 1, p)) < 1.0e-6f) {
+        message_text = "!! Continuous points have same X = " + ff::write("(F12.5)", {tp::X(i, p)}) + " values !!";
+        realwin::message_box(trimmed(message_text), "Tarquil:");
+        tp::io_ok = false;
+        return;
+      }
+      tp::sigY(i, 1) = counting_sigma(tp::Y(i, p));
+    }
+    const int got = i - 1;
+    if (!short_data(got, n)) return;
+    tp::nombre_de_points(p) = got;
+    return;
+  }
+  const int maxp = tp::MaxPoints;
+  --unit1.next;  // the first data line is read again as a point
+  if (ncol == 1) {
+    while (i < maxp && next_line(line)) {
+      if (trimmed(line).empty()) break;
+      float y = 0;
+      if (!read_line_values(line, {&y})) { bad_line(i == 0 ? "Error reading X and Y data" : "Error reading Y data"); return; }
+      ++i;
+      tp::X(i, p) = static_cast<float>(i);
+      tp::Y(i, p) = y;
+      tp::sigY(i, 1) = counting_sigma(y);
+    }
+  } else if (ncol == 2) {
+    while (i < maxp && next_line(line)) {
+      float x = 0, y = 0;
+      if (!read_line_values(line, {&x, &y})) {
+        if (i == 0) { bad_line("Error reading X and Y data"); return; }
+        --unit1.next;
+        break;  // a line that is not a point ends the data
+      }
+      ++i;
+      tp::X(i, p) = x;
+      tp::Y(i, p) = y;
+      tp::sigY(i, 1) = counting_sigma(y);
+    }
+    tp::ZV_Format(p) = 10;
+  } else if (ncol == 3) {
+    while (i < maxp && next_line(line)) {
+      if (trimmed(line).empty()) break;
+      float x = 0, y = 0, s = 0;
+      if (!read_line_values(line, {&x, &y, &s})) { bad_line("Error reading X, Y and sigmas data"); return; }
+      if (i > 0 && std::fabs(x - tp::X(i, p)) < 1.0e-6f) continue;
+      ++i;
+      tp::X(i, p) = x;
+      tp::Y(i, p) = y;
+      tp::sigY(i, 1) = s > 1.0e-5f ? s : 1.0f;
+    }
+    tp::ZV_Format(p) = 10;
+    tp::raw_sigma(p) = true;
+  } else {
+    column_patterns = true;
+    const int npat = std::min(ncol - 1, tp::Max_Patterns);
+    if (ncol - 1 > tp::Max_Patterns) {
+      realwin::message_box("! Only the first " + std::to_string(tp::Max_Patterns) +
+                               " intensity columns are read (Max_Patterns) !",
+                           "WARNING: " + data_file_name);
+      log_lines(" => ! " + data_file_name + ": only the first " + std::to_string(tp::Max_Patterns) +
+                " intensity columns are read !");
+    }
+    std::vector<float> v(static_cast<std::size_t>(npat + 1));
+    while (i < maxp && next_line(line)) {
+      if (trimmed(line).empty()) break;
+      std::vector<ff::in_item> items;
+      for (float& f : v) items.emplace_back(f);
+      if (field_count(line) < npat + 1 || ff::read(line, "*", std::span<const ff::in_item>(items)).iostat != 0) {
+        bad_line("Error reading X and Y data");
+        return;
+      }
+      if (i > 0 && std::fabs(v[0] - tp::X(i, 1)) < 1.0e-6f) continue;
+      ++i;
+      for (int k = 1; k <= npat; ++k) {
+        tp::X(i, k) = v[0];
+        tp::Y(i, k) = v[static_cast<std::size_t>(k)];
+      }
+    }
+    if (!short_data(i, i)) return;
+    pattern_index = npat;
+    for (int k = 1; k <= npat; ++k) tp::nombre_de_points(k) = i;
+    // Each pattern's deviations by the counting rule, in its own column
+    // when the store keeps one per pattern; column 1 holds the first.
+    for (int k = npat; k >= 1; --k) {
+      const int col = tp::sigma_arrays ? k : 1;
+      for (int j = 1; j <= i; ++j) tp::sigY(j, col) = counting_sigma(tp::Y(j, k));
+    }
+    if (i == maxp && unit1.next < unit1.lines.size()) increase_maxpoints();
+    abscissa_kind();
+    return;
+  }
+  if (i == maxp && unit1.next < unit1.lines.size() && !trimmed(unit1.lines[unit1.next]).empty()) increase_maxpoints();
+  if (!short_data(i, i)) return;
+  tp::nombre_de_points(p) = i;
+  abscissa_kind();
+}
+
+// ---------------------------------------------------------------- codes 0 to 5
+
+namespace {
+void fill_abscissa(int p, int n) {
+  float k = 0.0f;
+  for (int i = 1; i <= n; ++i, k += 1.0f) tp::X(i, p) = tp::THmin + k * THstep;
+}
+// Free-format intensities Y(1..n); returns the number read.
+int read_intensities(int p, int n) {
+  std::vector<float*> out(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) out[static_cast<std::size_t>(i - 1)] = &tp::Y(i, p);
+  return read_free(std::span<float* const>(out));
+}
+bool intensities_read(int got, int n) {
+  if (got < n && tp::ier > 0) {
+    bad_line("Error reading the intensities");
+    return false;
+  }
+  return short_data(got, n);
+}
+}  // namespace
+
+void lecture_fichier_instrm0() {
+  const int p = P();
+  std::string line;
+  bool found = false;
+  for (int k = 0; k < 15 && !found; ++k) {
+    if (!next_line(line)) break;
+    if (trimmed(line).empty()) continue;
+    int nf = 0;
+    macros::nombre_de_colonnes(line.substr(0, 132), nf);
+    if (!tp::io_ok) {
+      realwin::message_box(" Error reading the \"2Theta_min step 2Theta_max\" line", "ERROR in file " + data_file_name);
+      return;
+    }
+    if (!read_line_values(line, {&tp::THmin, &THstep, &tp::THmax})) continue;
+    found = true;
+    if (nf >= 4) {
+      std::string rest = trimmed(line);
+      for (int w = 0; w < 3; ++w) {
+        const std::size_t b = rest.find_first_of(" ,");
+        rest = b == std::string::npos ? std::string() : trimmed(rest.substr(b + 1));
+      }
+      plot_title = rest;
+    }
+  }
+  if (!found) {
+    tp::ier = 99;
+    report(" Error reading the \"2Theta_min step 2Theta_max\" line");
+    return;
+  }
+  int n = 0;
+  if (!range_ok(n, " => Problem: ! THmin <= THmax !")) return;
+  const int got = read_intensities(p, n);
+  if (!intensities_read(got, n)) return;
+  tp::io_ok = true;
+  fill_abscissa(p, got);
+  for (int i = 1; i <= got; ++i) tp::sigY(i, 1) = counting_sigma(tp::Y(i, p));
+  tp::nombre_de_points(p) = got;
+}
+
+namespace {
+// Codes 1 and 3: pairs of counters and intensities, ten a line.
+bool read_counter_pairs(int p, int n, std::string_view fmt, bool sum) {
+  std::vector<float> y, c;
+  const int got = read_fixed(fmt, n, 10, y, &c);
+  if (!intensities_read(got, n)) return false;
+  double total = 0;
+  for (int i = 1; i <= got; ++i) {
+    float yi = y[static_cast<std::size_t>(i - 1)], ci = c[static_cast<std::size_t>(i - 1)];
+    if (yi <= 1.0e-5f) yi = 1.0f;
+    if (ci <= 1.0e-5f) ci = 1.0f;
+    total += ci;
+    tp::Y(i, p) = yi;
+    tp::sigY(i, 1) = std::sqrt(std::fabs(yi) / ci);
+  }
+  fill_abscissa(p, got);
+  if (sum) tp::mean_counters = static_cast<float>(total / got);
+  tp::io_ok = true;
+  tp::raw_sigma(p) = true;
+  NPTS_read = got;
+  return true;
+}
+}  // namespace
+
+void lecture_fichier_instrm1() {
+  const int p = P();
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, " Error reading the \"2Theta_min step 2theta_max\" line")) return;
+  int n = 0;
+  if (!range_ok(n, " => Problem: THmin <= THmax !")) return;
+  if (!read_counter_pairs(p, n, "(10(F2.0,F6.0))", true)) return;
+  tp::nombre_de_points(p) = NPTS_read;
+}
+
+void lecture_fichier_instrm3() {
+  const int p = P();
+  std::string line;
+  if (!next_line(line)) { tp::ier = 1; report("Error reading line 1"); return; }
+  if (!next_line(line)) { tp::ier = 1; report("Error reading line 2"); return; }
+  plot_title = line.size() > 32 ? trimmed(line.substr(32)) : std::string();
+  if (!next_line(line)) { tp::ier = 1; report("Error reading line 3"); return; }
+  float v[9] = {};
+  if (!read_header({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]}, "Error reading line 4")) return;
+  tp::THmin = v[2];
+  THstep = v[8];
+  if (tp::THmin > 180.0f) {
+    refuse("! Erroneous format: THmin > 180.00 !", " => ! Erroneous format: THmin > 180.00 !");
+    return;
+  }
+  int count = 0;
+  if (!next_line(line) || ff::read(line, "(I4)", {count}).iostat != 0) {
+    tp::ier = 1;
+    report("Error reading line 5");
+    return;
+  }
+  const int n = clamp_maxpoints(count);
+  if (n <= 0) { short_data(0, 0); return; }
+  if (!read_counter_pairs(p, n, "(10(F2.0,F8.0))", false)) return;
+  if (tp::X(NPTS_read, p) > 180.0f) {
+    refuse("! Erroneous format: THmax > 180.00 !", " => ! Erroneous format: THmax > 180.00 !");
+    return;
+  }
+  tp::nombre_de_points(p) = NPTS_read;
+}
+
+void lecture_fichier_instrm4() {
+  const int p = P();
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, "Error reading the \"2Theta_min step 2Theta_max\" line")) return;
+  int n = 0;
+  if (!range_ok(n, " => Problem: ! THmin <= THmax !")) return;
+  // Pairs of lines: ten intensities, then their ten standard deviations.
+  std::string line;
+  int i = 0;
+  while (i < n) {
+    const int m = std::min(10, n - i);
+    float y[10] = {}, s[10] = {};
+    std::vector<ff::in_item> iy, is;
+    for (int j = 0; j < m; ++j) {
+      iy.emplace_back(y[j]);
+      is.emplace_back(s[j]);
+    }
+    if (!next_line(line)) break;
+    if (ff::read(line, "(10F8.0)", std::span<const ff::in_item>(iy)).iostat > 0) { bad_line("Error reading the intensities"); return; }
+    if (!next_line(line)) break;
+    if (ff::read(line, "(10F8.1)", std::span<const ff::in_item>(is)).iostat > 0) { bad_line("Error reading the standard deviations"); return; }
+    for (int j = 0; j < m; ++j) {
+      tp::Y(i + j + 1, p) = y[j];
+      tp::sigY(i + j + 1, 1) = s[j];
+    }
+    i += m;
+  }
+  if (!short_data(i, n)) return;
+  for (int k = 1; k <= i; ++k) {
+    if (tp::Y(k, p) < 1.0e-5f) tp::Y(k, p) = k > 1 ? tp::Y(k - 1, p) : 1.0f;
+    if (tp::sigY(k, 1) < 1.0e-5f) tp::sigY(k, 1) = 1.0f;
+  }
+  fill_abscissa(p, i);
+  tp::io_ok = true;
+  tp::raw_sigma(p) = true;
+  NPTS_read = i;
+  tp::nombre_de_points(p) = i;
+}
+
+void lecture_fichier_instrm5() {
+  const int p = P();
+  std::string line;
+  if (!next_line(line)) { tp::ier = 1; report("Error reading line 1"); return; }
+  plot_title = trimmed(line);
+  for (int k = 0; k < 2; ++k)
+    if (!next_line(line)) { tp::ier = 1; report("Error reading lines 2 & 3"); return; }
+  float a = 0, b = 0, m1 = 0, m2 = 0;
+  int flag = 0;
+  if (!next_line(line) || ff::read(line, "(I6,1X,2F10.3,I5,2F10.1)", {NPTS_read, a, b, flag, m1, m2}).iostat != 0) {
+    tp::ier = 1;
+    report("Error reading line 4");
+    return;
+  }
+  if (!read_header({&tp::THmin, &THstep, &tp::THmax}, "Error reading the \"2Theta_min step 2Theta_max\" line")) return;
+  int n = 0;
+  if (!range_ok(n, " => ! THmin <= THmax !")) return;
+  const int got = read_intensities(p, n);
+  if (!intensities_read(got, n)) return;
+  fill_abscissa(p, got);
+  tp::io_ok = true;
+  if (flag == 0) {
+    const float f = (m1 > 1.0f && m2 > 1.0f) ? (m1 / m2) * (m1 / m2) : 1.0f;
+    for (int i = 1; i <= got; ++i) tp::sigY(i, 1) = counting_sigma(f * tp::Y(i, p));
+  } else {
+    std::vector<float> s;
+    const int gs = read_fixed("(10F8.2)", got, 10, s, nullptr);
+    if (gs < got) {
+      if (tp::ier > 0) { bad_line("Error reading the standard deviations"); return; }
+      short_data(gs, got);
+      if (gs == 0) { tp::io_ok = false; return; }
+    }
+    for (int i = 1; i <= gs; ++i) tp::sigY(i, 1) = s[static_cast<std::size_t>(i - 1)];
+    tp::raw_sigma(p) = true;
+    tp::nombre_de_points(p) = gs;
+    return;
+  }
+  tp::nombre_de_points(p) = got;
+}
+
+// ---------------------------------------------------------------- CPI
+
+void data_cpi() {
+  const int p = P();
+  std::string line;
+  if (!next_line(line)) { tp::ier = 1; report(": line 1 (comment)"); return; }
+  if (!read_header({&tp::THmin}, ": line 2 (2Theta_min)")) return;
+  if (!read_header({&tp::THmax}, ": line3 (2Theta_max")) return;
+  if (tp::THmax <= tp::THmin) {
+    refuse("! THmin <= THmax !", " => Problem: ! THmin <= THmax !");
+    return;
+  }
+  if (!read_header({&THstep}, ": line 4 (2theta_step)")) return;
+  int n = clamp_maxpoints(point_count_from_range());
+  tp::nombre_de_points(p) = n;
+  if (n <= 1) {
+    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !", true);
+    return;
+  }
+  if (!next_line(line)) { tp::ier = 1; report(": line 5 (target)"); return; }
+  if (!read_header({&tp::longueur_d_onde(p)}, ": line 6 (wavelength)")) return;
+  for (;;) {
+    if (!next_line(line)) { short_data(0, n); return; }
+    if (line.compare(0, 8, "SCANDATA") == 0) break;
+  }
+  int got = 0;
+  for (int i = 1; i <= n; ++i) {
+    float y = 0;
+    if (read_free({&y})) {
+      tp::Y(i, p) = y;
+    } else {
+      if (tp::ier > 0) { bad_line("Error reading the counts"); return; }
+      break;
+    }
+    got = i;
+    tp::X(i, p) = tp::THmin + static_cast<float>(i - 1) * THstep;
+    tp::sigY(i, 1) = counting_sigma(y);
+  }
+  if (!short_data(got, n)) return;
+  tp::nombre_de_points(p) = got;
+  tp::io_ok = true;
+}
+
+}  // namespace tarquil::tqr_file

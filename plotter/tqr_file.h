@@ -1,0 +1,72 @@
+// Pattern files of the older plotter: the reading state, the command line
+// and its format numbers, the reading frame that loads one data file into
+// the store, the comment-line pass and the readers of the free format, the
+// engine's start-step-end layouts (instrument codes 0, 1, 3, 4, 5) and CPI.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarquil::tqr_file {
+
+// ---- Reading state ----
+inline std::string data_file_name;     // the file to read
+inline int numero_format = 0;          // its format number
+inline int pattern_index = 0;          // slot being filled
+inline int nb_patterns = 0;            // slots in use
+inline int active_pattern = 0;         // pattern the tools act on
+inline std::string message_text;
+inline bool buffer_mode = false, command_line_mode = false, single_pattern_data = false,
+            pattern_slot_free = false, column_patterns = false, sc_scan_mode = false, another_scan = false,
+            user_axis_titles = false, fwhm_curve = false, irf_curve = false, sc_prf = false, sc_f2_data = false,
+            maxpoints_warned = false;
+inline int extra_patterns = 0, NPTS_read = 0, saved_npts = 0, saved_format = 0;
+inline float THstep = 0;
+inline std::string plot_title, x_axis_title, y_axis_title, short_file_name, last_file_name, saved_plot_title,
+    saved_file_name, last_tgf_file, program_directory;
+inline bool saved_x_is_2theta = false, saved_x_is_tof = false;
+
+// The lines of the open data file and the next one to read ("unit 1").
+struct data_unit {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  bool open = false;
+};
+inline data_unit unit1;
+
+// ---- Format numbers ----
+// Sets numero from the extension of name (text after its last full stop);
+// an unknown extension or none leaves it as it was.
+void get_numero_format(std::string_view name, int& numero);
+// True for -1, 1-14, 51-57, 100-105 and 201-203.
+bool test_format(int numero);
+// The formats this build reads through lecture_fichier.
+bool format_has_reader(int numero);
+
+// The command line as items: the file, the format and the active pattern
+// in the orders the plotter accepts. Returns false with a message shown on
+// a refused line; true with data_file_name and numero_format set (format 0
+// when the extension names none).
+bool ligne_commande_items(const std::vector<std::string>& items, int& format);
+// Reads what ligne_commande_items accepted: a buffer file, then the
+// listed files or the one file. Sets io_ok; command_line_mode is cleared on
+// failure.
+void ligne_commande(const std::vector<std::string>& items);
+
+// ---- Frame and readers ----
+void lecture_fichier();
+void lecture_fichier_tampon();
+void lecture_lignes_commentaires();
+void definition_legendes();
+void get_data_file_features();
+void increase_maxpoints();
+void lecture_fichier_format1();
+void lecture_fichier_instrm0();
+void lecture_fichier_instrm1();
+void lecture_fichier_instrm3();
+void lecture_fichier_instrm4();
+void lecture_fichier_instrm5();
+void data_cpi();
+
+}  // namespace tarquil::tqr_file

@@ -1,0 +1,411 @@
+// The older plotter's pattern files: format numbers, the command line, the
+// buffer file, the reading frame and the readers of formats 1 to 6 and 12,
+// against xylib's conversions of the same fixtures where xylib reads them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "test_files.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace tf = tarquil::tqr_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path data_dir = fs::path(TEST_DATA_DIR) / "plotter";
+
+// The kit on its script, with an OK for each message box the readers show.
+void fresh_script() {
+  platform::script::uninstall();
+  platform::script::install(std::vector<std::string>(64, "ok"));
+}
+
+class PatternFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    fresh_script();
+    dims(15, 6000);
+  }
+  void TearDown() override {
+    platform::script::uninstall();
+    tp::deallocate_arrays();
+    tp::MaxCourbes = 15;
+    tp::MaxPoints = 50000;
+    tp::sigma_arrays = false;
+  }
+  static void dims(int patterns, int points) {
+    tp::MaxCourbes = patterns;
+    tp::MaxPoints = points;
+    tp::allocate_arrays();
+    tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
+    tf::buffer_mode = tf::command_line_mode = tf::user_axis_titles = false;
+    tf::plot_title.clear();
+    tp::x_is_tof = false;
+    tp::x_is_2theta = true;
+    tp::alpha1 = 1.5406f;
+  }
+  static bool load(const fs::path& file, int format) {
+    tf::data_file_name = file.string();
+    tf::numero_format = format;
+    tf::lecture_fichier();
+    return tp::io_ok;
+  }
+  static std::vector<std::string> boxes() {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("message_box", 0) == 0) out.push_back(l);
+    return out;
+  }
+  static bool logged(std::string_view text) {
+    for (const std::string& l : boxes())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  fs::path dir;
+};
+
+// xylib's conversion: rows of columns after its "#" lines.
+std::vector<std::vector<double>> xyconv(const std::string& name) {
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(data_dir / (name + ".xyconv"));
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream s(l);
+    std::vector<double> r;
+    for (double v; s >> v;) r.push_back(v);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(PatternFiles, FormatNumbersFromExtensions) {
+  struct row {
+    const char* name;
+    int start, expected;
+  } rows[] = {
+      {"plot.XY", 0, 1},      {"plot.xye", 0, 1},        {"a.int", 0, 1},     {"s.sub", 0, 2},
+      {"scan.dat", 0, 1},     {"data.data", 0, 1},       {"scan.uxd", 0, 56}, {"s.cpi", 0, 12},
+      {"a.b.udf", 0, 13},     {"run.xrdml", 0, 13},      {"r.001", 0, 54},    {"r.prf", 0, 101},
+      {"r.seq", 0, -2},       {"r.tgf", 0, -1},          {"r.ass", 0, 203},   {"noext", 7, 7},
+      {"my.dir/noext", 7, 7}, {"r.unknown", 4, 4},
+  };
+  for (const row& r : rows) {
+    int n = r.start;
+    tf::get_numero_format(r.name, n);
+    EXPECT_EQ(n, r.expected) << r.name;
+  }
+  for (int n : {-1, 1, 14, 51, 57, 100, 105, 201, 203}) EXPECT_TRUE(tf::test_format(n)) << n;
+  for (int n : {-2, 0, 15, 50, 58, 106, 204}) EXPECT_FALSE(tf::test_format(n)) << n;
+}
+
+TEST_F(PatternFiles, CommandLineOrders) {
+  const fs::path f = dir / "data.dat";
+  fs::copy_file(data_dir / "code0.dat", f);
+  int format = 0;
+  tf::active_pattern = 0;
+  ASSERT_TRUE(tf::ligne_commande_items({"3", f.string()}, format));
+  EXPECT_EQ(format, 3);
+  EXPECT_EQ(tf::data_file_name, f.string());
+  ASSERT_TRUE(tf::ligne_commande_items({f.string(), "57", "3"}, format));
+  EXPECT_EQ(format, 57);
+  EXPECT_EQ(tf::active_pattern, 3);
+  ASSERT_TRUE(tf::ligne_commande_items({f.string()}, format));
+  EXPECT_EQ(format, 1);
+  // Only the whole word "last" opens the last plot.
+  tf::program_directory = dir.string() + "/";
+  ASSERT_TRUE(tf::ligne_commande_items({"LAST"}, format));
+  EXPECT_EQ(format, -1);
+  EXPECT_EQ(tf::data_file_name, dir.string() + "/last.tgf");
+  const fs::path lastrun = dir / "lastrun.dat";
+  fs::copy_file(data_dir / "code0.dat", lastrun);
+  ASSERT_TRUE(tf::ligne_commande_items({lastrun.string()}, format));
+  EXPECT_EQ(format, 1);
+  // Refusals.
+  EXPECT_FALSE(tf::ligne_commande_items({f.string(), "99"}, format));
+  EXPECT_TRUE(logged("! Erroneous Tarquil format number !"));
+  EXPECT_FALSE(tf::ligne_commande_items({"a.dat", "b.dat"}, format));
+  EXPECT_TRUE(logged("! Problem in reading the arguments !"));
+  EXPECT_FALSE(tf::ligne_commande_items({(dir / "none.dat").string()}, format));
+  EXPECT_TRUE(logged("does not exist in the current directory"));
+  EXPECT_FALSE(tf::command_line_mode);
+  // A format without a reader in this build, and file.seq.
+  tf::ligne_commande({f.string(), "14"});
+  EXPECT_FALSE(tp::io_ok);
+  const fs::path seq = dir / "file.seq";
+  fs::copy_file(data_dir / "code0.dat", seq);
+  tf::ligne_commande({seq.string()});
+  EXPECT_TRUE(logged("! Erroneous format in command line !"));
+  // A whole read: format 2 by number.
+  tf::ligne_commande({"2", f.string()});
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tp::nombre_de_points(1), 201);
+  EXPECT_TRUE(tf::command_line_mode);
+}
+
+TEST_F(PatternFiles, BufferFile) {
+  const fs::path sub = dir / "sub";
+  fs::create_directories(sub);
+  fs::copy_file(data_dir / "code0.dat", sub / "a.dat");
+  fs::copy_file(data_dir / "code5.dat", dir / "abs.dat");
+  write_lines(sub / "list.buf", {"a.dat  trailing comment", (dir / "abs.dat").string(), "", "ignored.dat"});
+  tf::data_file_name = (sub / "list.buf").string();
+  tf::lecture_fichier_tampon();
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tf::nb_patterns, 2);
+  EXPECT_EQ(tp::data_file(1).name, (sub / "a.dat").string());   // relative: beside the list
+  EXPECT_EQ(tp::data_file(2).name, (dir / "abs.dat").string());  // absolute: as it stands
+  // More names than slots: the first Max_Patterns, with a warning.
+  tp::deallocate_arrays();
+  dims(5, 6000);
+  std::vector<std::string> many;
+  for (int i = 0; i < 7; ++i) many.push_back("f" + std::to_string(i) + ".dat");
+  write_lines(dir / "many.buf", many);
+  tf::data_file_name = (dir / "many.buf").string();
+  tf::lecture_fichier_tampon();
+  EXPECT_EQ(tf::nb_patterns, 5);
+  EXPECT_TRUE(logged("Max_Patterns"));
+  // A whole series from the command line, format 2 for both files.
+  tp::deallocate_arrays();
+  dims(15, 6000);
+  fs::copy_file(data_dir / "code0.dat", sub / "b.dat");
+  write_lines(sub / "two.buf", {"a.dat", "b.dat"});
+  tf::ligne_commande({(sub / "two.buf").string(), "2"});
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tf::pattern_index, 2);
+  EXPECT_FALSE(tf::buffer_mode);
+  EXPECT_EQ(tp::nombre_de_points(2), 201);
+  EXPECT_EQ(tp::data_file(2).comment, "b.dat");
+}
+
+TEST_F(PatternFiles, FreeFormatAgainstXylib) {
+  for (const char* name : {"two_columns.xy", "big.chi"}) {
+    tp::deallocate_arrays();
+    dims(15, 6000);
+    ASSERT_TRUE(load(data_dir / name, 1)) << name;
+    const auto ref = xyconv(name);
+    ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(ref.size())) << name;
+    for (int i = 1; i <= tp::nombre_de_points(1); ++i) {
+      ASSERT_FLOAT_EQ(tp::X(i, 1), static_cast<float>(ref[i - 1][0])) << name << " " << i;
+      ASSERT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(ref[i - 1][1])) << name << " " << i;
+      ASSERT_FLOAT_EQ(tp::sigY(i, 1), std::max(1.0f, std::sqrt(std::fabs(tp::Y(i, 1))))) << name;
+    }
+  }
+  EXPECT_EQ(tp::ZV_Format(1), 0);
+  // Three columns: the zero sigma becomes 1, the repeated abscissa is skipped.
+  tp::deallocate_arrays();
+  dims(15, 6000);
+  ASSERT_TRUE(load(data_dir / "three_columns.xye", 1));
+  auto ref = xyconv("three_columns.xye");
+  ref.erase(ref.begin() + 11);
+  ASSERT_EQ(tp::nombre_de_points(1), 50);
+  for (int i = 1; i <= 50; ++i) {
+    EXPECT_FLOAT_EQ(tp::X(i, 1), static_cast<float>(ref[i - 1][0]));
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(ref[i - 1][1]));
+    EXPECT_FLOAT_EQ(tp::sigY(i, 1), i == 4 ? 1.0f : static_cast<float>(ref[i - 1][2]));
+  }
+  EXPECT_TRUE(tp::raw_sigma(1));
+  EXPECT_EQ(tp::ZV_Format(1), 10);
+  EXPECT_EQ(tp::data_file(1).comment, "three_columns.xye");
+  EXPECT_EQ(tf::x_axis_title, "2 Theta (deg.)");
+}
+
+TEST_F(PatternFiles, FreeFormatLayouts) {
+  // Five columns into four patterns; with three slots only three.
+  ASSERT_TRUE(load(data_dir / "five_columns.dat", 1));
+  EXPECT_EQ(tf::pattern_index, 4);
+  EXPECT_TRUE(tf::column_patterns);
+  EXPECT_EQ(tp::nombre_de_points(4), 30);
+  EXPECT_FLOAT_EQ(tp::X(30, 4), 22.9f);
+  EXPECT_EQ(tp::Y(1, 4), tp::Y(1, 1) + 3);
+  EXPECT_EQ(tp::data_file(1).comment, "column  2");
+  EXPECT_FALSE(tp::sigma(4));
+  tp::deallocate_arrays();
+  dims(3, 6000);
+  ASSERT_TRUE(load(data_dir / "five_columns.dat", 1));
+  EXPECT_EQ(tf::pattern_index, 3);
+  EXPECT_TRUE(logged("intensity columns are read"));
+  // One column: X = 1, 2, 3 ...
+  tp::deallocate_arrays();
+  dims(15, 6000);
+  ASSERT_TRUE(load(data_dir / "one_column.dat", 1));
+  EXPECT_EQ(tp::nombre_de_points(1), 12);
+  EXPECT_EQ(tp::X(12, 1), 12.0f);
+  // .chi with 5000 points in a store of 4000: 4000 read, one warning.
+  tp::deallocate_arrays();
+  dims(15, 4000);
+  fresh_script();
+  ASSERT_TRUE(load(data_dir / "big.chi", 1));
+  EXPECT_EQ(tp::nombre_de_points(1), 4000);
+  int warnings = 0;
+  for (const std::string& b : boxes()) warnings += b.find("Increase MaxPoints") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  // Only comments: no data point is an error.
+  tp::deallocate_arrays();
+  dims(15, 6000);
+  EXPECT_FALSE(load(data_dir / "comments_only.xy", 1));
+  EXPECT_EQ(tf::pattern_index, 0);
+  EXPECT_EQ(tf::nb_patterns, 0);
+  // 1000 then 20: a second file in constant wavelength after time of flight is refused.
+  write_lines(dir / "tof.xy", {"1000 5", "1010 6"});
+  write_lines(dir / "cw.xy", {"20 5", "21 6"});
+  ASSERT_TRUE(load(dir / "tof.xy", 1));
+  EXPECT_TRUE(tp::x_is_tof);
+  EXPECT_FALSE(load(dir / "cw.xy", 1));
+  EXPECT_TRUE(logged("! Constant wavelength data cannot be mixed with time of flight data !"));
+  EXPECT_EQ(tf::pattern_index, 1);
+  tp::x_is_tof = false;
+  // XYDATA header: the title and the data after the "!" lines.
+  write_lines(dir / "x.xy", {"XYDATA", "my title", "a", "b", "c", "d", "! one", "! two", "5 10", "6 11"});
+  ASSERT_TRUE(load(dir / "x.xy", 1));
+  EXPECT_EQ(tf::plot_title, "my title");
+  EXPECT_EQ(tp::nombre_de_points(2), 2);
+  EXPECT_EQ(tp::X(1, 2), 5.0f);
+  // IGOR .int: data up to END; a dashed title line.
+  write_lines(dir / "i.int", {"IGOR", "WAVES a b", "BEGIN", "5 10", "5 11", "6 12", "END", "7 13"});
+  ASSERT_TRUE(load(dir / "i.int", 1));
+  EXPECT_EQ(tp::nombre_de_points(tf::pattern_index), 2);
+  EXPECT_EQ(tp::Y(2, tf::pattern_index), 12.0f);
+  write_lines(dir / "d.xy", {"title", "----------", "5 10", "6 11", "7 12"});
+  ASSERT_TRUE(load(dir / "d.xy", 1));
+  EXPECT_EQ(tp::nombre_de_points(tf::pattern_index), 3);
+  // An unreadable line in the middle of three columns names its line.
+  write_lines(dir / "bad.xye", {"1 2 3", "2 x 3", "3 4 5"});
+  EXPECT_FALSE(load(dir / "bad.xye", 1));
+  EXPECT_TRUE(logged("(line 2)"));
+}
+
+TEST_F(PatternFiles, InstrumentCodes) {
+  // Code 0 against xylib's riet7 reading, and the code 0 file with a title line.
+  ASSERT_TRUE(load(data_dir / "riet7.dat", 2));
+  const auto ref = xyconv("riet7.dat");
+  ASSERT_EQ(tp::nombre_de_points(1), 201);
+  for (int i = 1; i <= 201; ++i) {
+    ASSERT_NEAR(tp::X(i, 1), ref[i - 1][0], 1e-4);
+    ASSERT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(ref[i - 1][1]));
+  }
+  ASSERT_TRUE(load(data_dir / "code0.dat", 2));
+  EXPECT_EQ(tf::plot_title, "my sample");
+  EXPECT_EQ(tp::nombre_de_points(2), 201);
+  EXPECT_FLOAT_EQ(tp::X(201, 2), 20.0f);
+  EXPECT_EQ(tp::ZV_Format(2), 0);
+  EXPECT_EQ(tp::longueur_d_onde(2), 1.5406f);  // no wavelength in the file: the settings' first
+  EXPECT_TRUE(tp::sigma(2));
+  // Code 1: a zero counter counts as one, a zero intensity becomes 1.
+  ASSERT_TRUE(load(data_dir / "code1.dat", 3));
+  const int p = tf::pattern_index;
+  EXPECT_EQ(tp::nombre_de_points(p), 201);
+  EXPECT_EQ(tp::Y(10, p), 1.0f);
+  EXPECT_FLOAT_EQ(tp::sigY(8, 1), std::sqrt(tp::Y(8, p) / 1.0f));
+  EXPECT_FLOAT_EQ(tp::sigY(2, 1), std::sqrt(tp::Y(2, p) / 2.0f));
+  EXPECT_TRUE(tp::raw_sigma(p));
+  EXPECT_EQ(tp::ZV_Format(p), 1);
+  // Code 3: 25 points over three lines, the title from column 33.
+  ASSERT_TRUE(load(data_dir / "code3.dat", 4));
+  EXPECT_EQ(tp::nombre_de_points(tf::pattern_index), 25);
+  EXPECT_EQ(tf::plot_title, "code three sample");
+  EXPECT_FLOAT_EQ(tp::X(25, tf::pattern_index), 11.2f);
+  // Code 4: the zero intensity of point 5 takes point 4's, a zero sigma becomes 1.
+  ASSERT_TRUE(load(data_dir / "code4.dat", 5));
+  const int q = tf::pattern_index;
+  EXPECT_EQ(tp::nombre_de_points(q), 45);
+  EXPECT_EQ(tp::Y(5, q), tp::Y(4, q));
+  EXPECT_EQ(tp::sigY(7, 1), 1.0f);
+  EXPECT_NEAR(tp::sigY(1, 1), std::sqrt(tp::Y(1, q)), 0.06);
+  // Code 5: monitors 2000 and 1000 double the counting sigma.
+  ASSERT_TRUE(load(data_dir / "code5.dat", 6));
+  const int r = tf::pattern_index;
+  EXPECT_EQ(tf::plot_title, "code five sample");
+  EXPECT_FLOAT_EQ(tp::sigY(1, 1), 2.0f * std::sqrt(tp::Y(1, r)));
+  EXPECT_EQ(tp::ZV_Format(r), 5);
+}
+
+TEST_F(PatternFiles, RangeRefusals) {
+  struct row {
+    int format;
+    std::vector<std::string> lines;
+    const char* message;
+  } rows[] = {
+      {2, {"20.0 0.1 10.0", "1 2 3"}, "! THmin <= THmax !"},
+      {2, {"10.0 20.0 15.0", "1 2 3"}, "! Problem with THmin, step & THmax !"},
+      {3, {"20.0 0.1 10.0"}, "! THmin <= THmax !"},
+      {5, {"10.0 20.0 15.0"}, "! Problem with THmin, step & THmax !"},
+      {6, {"t", "a", "b", "     2       0.000     0.000    0    1000.0     500.0", "20.0 0.1 10.0"}, "! THmin <= THmax !"},
+      {4, {"a", "b", "c", "0 0 185.0 0 0 0 0 0 0.05", "  10"}, "! Erroneous format: THmin > 180.00 !"},
+      {12, {"c", "10", "10", "0.02"}, "! THmin <= THmax !"},
+      {12, {"c", "10", "80", "0", "Cu", "1.54", "SCANDATA", "1"}, "! Problem with THmin, step & THmax !"},
+      {2, std::vector<std::string>(17, "text only"), "2Theta_min step 2Theta_max"},
+  };
+  for (const row& r : rows) {
+    fresh_script();
+    write_lines(dir / "r.dat", r.lines);
+    EXPECT_FALSE(load(dir / "r.dat", r.format)) << r.message;
+    EXPECT_TRUE(logged(r.message)) << r.message;
+    EXPECT_EQ(tf::pattern_index, 0);
+  }
+}
+
+TEST_F(PatternFiles, CpiAgainstXylib) {
+  ASSERT_TRUE(load(data_dir / "scan.cpi", 12));
+  const auto ref = xyconv("scan.cpi");
+  ASSERT_EQ(tp::nombre_de_points(1), 3501);
+  ASSERT_EQ(ref.size(), 3501u);
+  for (int i = 1; i <= 3501; ++i) {
+    ASSERT_NEAR(tp::X(i, 1), ref[i - 1][0], 2e-4) << i;
+    ASSERT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(ref[i - 1][1])) << i;
+  }
+  EXPECT_EQ(tp::sigY(1, 1), 1.0f);  // count 0
+  EXPECT_EQ(tp::sigY(2, 1), 2.0f);  // count 4
+  EXPECT_EQ(tp::Y(3, 1), -9.0f);
+  EXPECT_EQ(tp::sigY(3, 1), 3.0f);
+  EXPECT_EQ(tp::Y(4, 1), 1520.0f);
+  EXPECT_FLOAT_EQ(tp::longueur_d_onde(1), 1.5406f);
+  // MaxPoints 3000: one warning, 3000 points.
+  tp::deallocate_arrays();
+  dims(15, 3000);
+  fresh_script();
+  ASSERT_TRUE(load(data_dir / "scan.cpi", 12));
+  EXPECT_EQ(tp::nombre_de_points(1), 3000);
+  int warnings = 0;
+  for (const std::string& b : boxes()) warnings += b.find("Increase MaxPoints") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+// Every fixture cut after each of its lines reads to the points it holds
+// with a warning, or fails; never to a value of an earlier file.
+TEST_F(PatternFiles, TruncatedFilesNeverShowOldPoints) {
+  const float marker = 123456.0f;
+  struct fixture {
+    const char* name;
+    int format;
+  } fixtures[] = {{"two_columns.xy", 1}, {"three_columns.xye", 1}, {"five_columns.dat", 1}, {"big.chi", 1},
+                  {"code0.dat", 2},      {"code1.dat", 3},         {"code3.dat", 4},        {"code4.dat", 5},
+                  {"code5.dat", 6},      {"scan.cpi", 12}};
+  for (const fixture& f : fixtures) {
+    const std::vector<std::string> all = read_lines(data_dir / f.name);
+    const std::size_t stride = all.size() > 300 ? 97 : 1;
+    for (std::size_t cut = 0; cut < all.size(); cut += stride) {
+      fresh_script();
+      for (float& v : tp::Y) v = marker;
+      tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
+      tp::x_is_tof = false;
+      write_lines(dir / f.name, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(cut)));
+      if (!load(dir / f.name, f.format)) continue;
+      for (int k = 1; k <= tf::pattern_index; ++k)
+        for (int i = 1; i <= tp::nombre_de_points(k); ++i)
+          ASSERT_NE(tp::Y(i, k), marker) << f.name << " cut " << cut << " point " << i;
+    }
+  }
+}
