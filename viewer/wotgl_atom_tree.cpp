@@ -117,7 +117,7 @@ std::vector<std::string> atom_lines() {
   std::vector<std::string> out;
   for (const atom_tree_node& n : atom_list) {
     const gl_atom& a = n.atom;
-    std::string line = ff::write("(a,a10,a2,3f8.4)", {"ATOM ", a.label, a.symbol, a.xf(1), a.xf(2), a.xf(3)});
+    std::string line = ff::write("(a,a10,a2,3f8.4)", {"ATOM ", ff::out_item::text(a.label, 10), ff::out_item::text(a.symbol, 2), a.xf(1), a.xf(2), a.xf(3)});
     if (!a.default_color)
       line += ff::write("(a,4f6.3)", {" COLOR", a.color[0], a.color[1], a.color[2], a.color[3]});
     line += ff::write("(a,f6.3)", {" RADIUS", a.radius});

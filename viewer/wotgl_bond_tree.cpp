@@ -171,7 +171,7 @@ bool search_bond_list_by_label(std::string_view label, std::vector<gl_bond>& bon
 std::vector<std::string> bond_lines() {
   std::vector<std::string> out;
   for (const bond_tree_node& n : bond_list) {
-    std::string line = ff::write("(a,a10,a10)", {n.by_symbol ? "CONN " : "BOND ", n.label1, n.label2});
+    std::string line = ff::write("(a,a10,a10)", {n.by_symbol ? "CONN " : "BOND ", ff::out_item::text(n.label1, 10), ff::out_item::text(n.label2, 10)});
     if (n.user_color) {
       const colour4& c = n.bond.empty() ? n.color : n.bond.front().color1;
       line += ff::write("(2f7.3,a,f7.3,a,4f6.3)", {n.dmin, n.dmax, " RADIUS", n.radius, " COLOR", c[0], c[1], c[2], c[3]});
