@@ -2,6 +2,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "platform/gl/gl.h"
+#include "viewer/wotgl_scene_list.h"
 #include "viewer/wotgl_atomic_table.h"
 #include "viewer/wotgl_metrix.h"
 #include "viewer/wotgl_objects_definition.h"
@@ -52,14 +53,7 @@ void construct_atom_dlist(atom_tree_node& node) {
   glEndList();
 }
 
-void create_main_atom_list() {
-  if (atom_list.empty()) return;
-  if (!main_atom_list) main_atom_list = glGenLists(1);
-  glNewList(*main_atom_list, GL_COMPILE);
-  for (const atom_tree_node& n : atom_list)
-    if (!n.nodisplay) glCallList(n.list_id);
-  glEndList();
-}
+void create_main_atom_list() { wotgl_scene_list::compile_main_list(atom_list, main_atom_list); }
 
 void update_all_atoms() {
   for (atom_tree_node& n : atom_list) construct_atom_dlist(n);
@@ -70,34 +64,28 @@ void draw_atoms() {
   if (main_atom_list) glCallList(*main_atom_list);
 }
 
-void pop_atom(int n) {
-  if (n < 1 || n > static_cast<int>(atom_list.size())) return;
-  glDeleteLists(atom_list[n - 1].list_id, 1);
-  atom_list.erase(atom_list.begin() + (n - 1));
-}
+void pop_atom(int n) { wotgl_scene_list::pop_node(atom_list, n); }
 
-void empty_atom_list() {
-  while (!atom_list.empty()) pop_atom(1);
-  if (main_atom_list) {
-    glDeleteLists(*main_atom_list, 1);
-    main_atom_list.reset();
-  }
+void empty_atom_list() { wotgl_scene_list::empty_list(atom_list, main_atom_list); }
+
+namespace {
+// Copies of the atoms whose field (label or symbol) equals the text cut to n characters.
+bool search(std::string wotgl_glatom::gl_atom::*field, std::string_view text, std::size_t n,
+            std::vector<gl_atom>& atomlist) {
+  atomlist.clear();
+  const std::string t = wotgl_glatom::fixed_text(text, n);
+  for (const atom_tree_node& a : atom_list)
+    if (a.atom.*field == t) atomlist.push_back(a.atom);
+  return !atomlist.empty();
 }
+}  // namespace
 
 bool search_atom_list_by_label(std::string_view label, std::vector<gl_atom>& atomlist) {
-  atomlist.clear();
-  const std::string l = wotgl_glatom::fixed_text(label, 10);
-  for (const atom_tree_node& n : atom_list)
-    if (n.atom.label == l) atomlist.push_back(n.atom);
-  return !atomlist.empty();
+  return search(&gl_atom::label, label, 10, atomlist);
 }
 
 bool search_atom_list_by_symbol(std::string_view symbol, std::vector<gl_atom>& atomlist) {
-  atomlist.clear();
-  const std::string s = wotgl_glatom::fixed_text(symbol, 2);
-  for (const atom_tree_node& n : atom_list)
-    if (n.atom.symbol == s) atomlist.push_back(n.atom);
-  return !atomlist.empty();
+  return search(&gl_atom::symbol, symbol, 2, atomlist);
 }
 
 void change_atoms_plotting_status(bool flag) {

@@ -4,6 +4,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "platform/gl/gl.h"
+#include "viewer/wotgl_scene_list.h"
 #include "viewer/wotgl_atom_tree.h"
 #include "viewer/wotgl_geometry.h"
 #include "viewer/wotgl_metrix.h"
@@ -103,14 +104,7 @@ void construct_bond_dlist(bond_tree_node& node) {
   glEndList();
 }
 
-void create_main_bond_dlist() {
-  if (bond_list.empty()) return;
-  if (!main_bond_list) main_bond_list = glGenLists(1);
-  glNewList(*main_bond_list, GL_COMPILE);
-  for (const bond_tree_node& n : bond_list)
-    if (!n.nodisplay) glCallList(n.list_id);
-  glEndList();
-}
+void create_main_bond_dlist() { wotgl_scene_list::compile_main_list(bond_list, main_bond_list); }
 
 void update_all_bonds() {
   for (bond_tree_node& n : bond_list) construct_bond_dlist(n);
@@ -142,19 +136,9 @@ void change_bonds_plotting_status(bool flag) {
   create_main_bond_dlist();
 }
 
-void pop_bond(int n) {
-  if (n < 1 || n > static_cast<int>(bond_list.size())) return;
-  glDeleteLists(bond_list[n - 1].list_id, 1);
-  bond_list.erase(bond_list.begin() + (n - 1));
-}
+void pop_bond(int n) { wotgl_scene_list::pop_node(bond_list, n); }
 
-void empty_bond_list() {
-  while (!bond_list.empty()) pop_bond(1);
-  if (main_bond_list) {
-    glDeleteLists(*main_bond_list, 1);
-    main_bond_list.reset();
-  }
-}
+void empty_bond_list() { wotgl_scene_list::empty_list(bond_list, main_bond_list); }
 
 bool search_bond_list_by_label(std::string_view label, std::vector<gl_bond>& bondlist) {
   bondlist.clear();

@@ -53,13 +53,9 @@ void compile_cell_lists() {
   glEndList();
 
   view_axes& axes = *current_axes;
+  // The glyph is made before the axes list is opened: lists do not nest.
+  if (wotgl_objects_definition::axes_definition == 0) wotgl_objects_definition::init_axes();
   glNewList(axes.list_id, GL_COMPILE);
-  if (wotgl_objects_definition::axes_definition == 0) {
-    // The glyph must not be compiled inside the axes list: close it, build, reopen.
-    glEndList();
-    wotgl_objects_definition::init_axes();
-    glNewList(axes.list_id, GL_COMPILE);
-  }
   for (int k = 0; k < 3; ++k) {
     const vec3f u{cell.cr_unit(1, k + 1), cell.cr_unit(2, k + 1), cell.cr_unit(3, k + 1)};
     const vec3f v{axes.length * u(1), axes.length * u(2), axes.length * u(3)};

@@ -1,6 +1,7 @@
 #include "viewer/wotgl_poly_tree.h"
 
 #include "platform/gl/gl.h"
+#include "viewer/wotgl_scene_list.h"
 #include "viewer/wotgl_glatom.h"
 #include "viewer/wotgl_metrix.h"
 
@@ -43,31 +44,14 @@ void find_edges(const std::vector<crystlib::vec3f>& vertices) {
     }
 }
 
-void create_main_poly_dlist() {
-  if (poly_list.empty()) return;
-  if (!main_poly_list) main_poly_list = glGenLists(1);
-  glNewList(*main_poly_list, GL_COMPILE);
-  for (const poly_tree_node& n : poly_list)
-    if (!n.nodisplay) glCallList(n.list_id);
-  glEndList();
-}
+void create_main_poly_dlist() { wotgl_scene_list::compile_main_list(poly_list, main_poly_list); }
 
 void draw_polys() {
   if (main_poly_list) glCallList(*main_poly_list);
 }
 
-void pop_poly(int n) {
-  if (n < 1 || n > static_cast<int>(poly_list.size())) return;
-  glDeleteLists(poly_list[n - 1].list_id, 1);
-  poly_list.erase(poly_list.begin() + (n - 1));
-}
+void pop_poly(int n) { wotgl_scene_list::pop_node(poly_list, n); }
 
-void empty_poly_list() {
-  while (!poly_list.empty()) pop_poly(1);
-  if (main_poly_list) {
-    glDeleteLists(*main_poly_list, 1);
-    main_poly_list.reset();
-  }
-}
+void empty_poly_list() { wotgl_scene_list::empty_list(poly_list, main_poly_list); }
 
 }  // namespace viewer::wotgl_poly_tree
