@@ -1,0 +1,44 @@
+#include "viewer/wotgl_glatom.h"
+
+#include <cmath>
+
+#include "crystlib/otl_math_gen_basic.h"
+
+namespace viewer::wotgl_glatom {
+
+namespace cs = crystlib::crystallographic_symmetry;
+
+std::string fixed_text(std::string_view s, std::size_t n) {
+  std::string t(s.substr(0, n));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,
+                 const std::array<float, 4>& color, const cs::group_symmetry_type& sg, gl_atom& atom) {
+  atom.xf_eq.clear();
+  atom.label = fixed_text(label, 10);
+  atom.symbol = fixed_text(symbol, 2);
+  atom.radius = radius;
+  atom.color = color;
+  atom.xf = crystlib::math_gen::modulo_lat(xf);
+  calculate_eq_positions(atom, sg);
+}
+
+void calculate_eq_positions(gl_atom& atom, const cs::group_symmetry_type& sg) {
+  atom.xf_eq.clear();
+  atom.xf_eq.push_back(atom.xf);
+  for (int k = 2; k <= sg.Multip; ++k) {
+    const vec3f v = crystlib::math_gen::modulo_lat(cs::applyso(sg.SymOp(k), atom.xf));
+    bool kept = false;
+    for (const vec3f& x : atom.xf_eq)
+      if (std::fabs(x(1) - v(1)) + std::fabs(x(2) - v(2)) + std::fabs(x(3) - v(3)) < 0.0002f) {
+        kept = true;
+        break;
+      }
+    if (!kept) atom.xf_eq.push_back(v);
+  }
+  atom.mult = static_cast<int>(atom.xf_eq.size());
+}
+
+}  // namespace viewer::wotgl_glatom
