@@ -103,3 +103,19 @@ TEST(Settings, WrittenThenReadGivesTheSameValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pages the main window opens are shipped with the editor.
+TEST(Settings, ShippedManualHoldsThePagesTheWindowOpens) {
+  pcr_phase_test::scratch_dir dir("scrivel_manual_");  // a configuration folder without a manual
+  const std::string old = platform::os::get_env("TESSIVAL");
+  ::setenv("TESSIVAL", dir.path().c_str(), 1);
+  pw::load_settings();
+  for (const char* page : {"index.htm", "dialog_main.htm"})
+    EXPECT_TRUE(platform::os::file_exists(pw::var_manual + page)) << pw::var_manual << page;
+  if (old.empty()) ::unsetenv("TESSIVAL");
+  else ::setenv("TESSIVAL", old.c_str(), 1);
+}
+
+}  // namespace
