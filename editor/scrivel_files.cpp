@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
@@ -41,12 +42,6 @@ void call(void (*f)(bool), bool on) {
 
 void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 file_info info_of(const std::string& file) {
   file_info f;
   std::error_code ec;
@@ -58,14 +53,14 @@ file_info info_of(const std::string& file) {
   return f;
 }
 
-std::string pcr_file() { return trimmed(ti::FILENAM) + ".pcr"; }
+std::string pcr_file() { return crystlib::trim(ti::FILENAM) + ".pcr"; }
 
 // The format-error lines the reader left, one a line, at most 800 characters.
 std::string format_errors() {
   std::string text;
   for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) {
     if (i > 1) text += '\r';
-    text += trimmed(su::Mess_FindFMT.txt(i));
+    text += crystlib::trim(su::Mess_FindFMT.txt(i));
   }
   if (text.size() > 800) text.resize(800);
   return text;
@@ -145,14 +140,14 @@ bool read_model() {
 }
 
 bool choose_save_name(std::string& chosen) {
-  chosen = trimmed(pw::var_lastdir).empty() ? std::string() : trimmed(pw::var_lastdir) + pw::var_sep;
+  chosen = crystlib::trim(pw::var_lastdir).empty() ? std::string() : crystlib::trim(pw::var_lastdir) + pw::var_sep;
   return wselectfile(pcr_filter, chosen, pcr_title, true);
 }
 
 }  // namespace
 
 std::string code_of(const std::string& file) {
-  const std::string t = trimmed(file);
+  const std::string t = crystlib::trim(file);
   const auto dot = t.rfind('.');
   const auto sep = t.rfind('/');
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return t;
@@ -260,7 +255,7 @@ void new_pcrfile() {
 
 void select_pcrfile() {
   offer_save();
-  std::string name = trimmed(pw::var_lastdir) + pw::var_sep + "*.pcr";
+  std::string name = crystlib::trim(pw::var_lastdir) + pw::var_sep + "*.pcr";
   if (!wselectfile(pcr_filter, name, pcr_title)) return;
   pw::var_lastdir = folder_of(name);
   ti::FILENAM = code_of(name);
@@ -270,7 +265,7 @@ void select_pcrfile() {
 bool read_pcrfile() {
   new_data = false;
   info_filenam = {};
-  if (trimmed(ti::FILENAM).empty()) return false;
+  if (crystlib::trim(ti::FILENAM).empty()) return false;
   const std::string file = pcr_file();
   if (!platform::os::file_exists(file)) {
     error_box("The required input file wasn't found");
@@ -292,7 +287,7 @@ bool read_pcrfile() {
 
 bool save_pcrfile() {
   if (!model_loaded) return false;
-  if (trimmed(ti::FILENAM).empty()) {
+  if (crystlib::trim(ti::FILENAM).empty()) {
     std::string chosen;
     if (!choose_save_name(chosen)) return false;
     ti::FILENAM = code_of(chosen);
@@ -313,7 +308,7 @@ void saveas_pcrfile() {
 }
 
 void reload_pcrfile() {
-  if (trimmed(ti::FILENAM).empty()) return;
+  if (crystlib::trim(ti::FILENAM).empty()) return;
   read_pcrfile();
 }
 
@@ -327,7 +322,7 @@ void close_pcrfile() {
 }
 
 void was_modifypcr() {
-  if (trimmed(ti::FILENAM).empty() || !model_loaded) return;
+  if (crystlib::trim(ti::FILENAM).empty() || !model_loaded) return;
   const file_info now = info_of(pcr_file());
   if (now.size <= 0 || info_filenam.size <= 0) return;
   const bool changed = now.time > info_filenam.time || (now.time == info_filenam.time && now.size != info_filenam.size);

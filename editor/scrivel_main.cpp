@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "crystlib/ftext.h"
 #include "editor/rc/scrivel_rc.h"
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
@@ -24,12 +25,6 @@ namespace {
 
 int main_win = 0;
 const char* const construction = "Sorry! This option is under construction!";
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
 void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
@@ -116,8 +111,8 @@ void leave() {
 
 void line_arguments(const std::vector<std::string>& args) {
   ti::FILENAM.clear();
-  if (args.empty() || trimmed(args[0]).empty()) return;
-  std::string name = os::native_path(trimmed(args[0]));
+  if (args.empty() || crystlib::trim(args[0]).empty()) return;
+  std::string name = os::native_path(crystlib::trim(args[0]));
   if (name.size() > 4) {
     std::string ext = name.substr(name.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -134,7 +129,7 @@ void line_arguments(const std::vector<std::string>& args) {
 void writeinfo_statusbar() {
   if (main_win == 0) return;
   windowselect(main_win);
-  const std::string code = trimmed(ti::FILENAM);
+  const std::string code = crystlib::trim(ti::FILENAM);
   wstatusbarstring(1, code.empty() ? " " : code);
   char buf[32];
   std::snprintf(buf, sizeof buf, "Profiles: %2d", tp::N_PATT);
@@ -224,7 +219,7 @@ bool launch(const std::vector<std::string>& argv, bool wait, const std::string& 
 }
 
 void run_tessiv() {
-  std::string code = trimmed(ti::FILENAM);
+  std::string code = crystlib::trim(ti::FILENAM);
   if (code.empty()) {
     std::string name;
     if (!wselectfile("Tessival Input File|*.pcr|", name, "Tessival Files (PCR)")) return;
@@ -247,12 +242,12 @@ void run_tessiv() {
     const auto sep = s.rfind('/');
     return sep == std::string::npos ? s : s.substr(sep + 1);
   };
-  std::vector<std::string> argv = {trimmed(pw::var_runzv).empty() ? "tessicon" : trimmed(pw::var_runzv), base(code)};
-  if (!trimmed(data).empty()) argv.push_back(base(data));
+  std::vector<std::string> argv = {crystlib::trim(pw::var_runzv).empty() ? "tessicon" : crystlib::trim(pw::var_runzv), base(code)};
+  if (!crystlib::trim(data).empty()) argv.push_back(base(data));
   std::string dir = folder_of(code);
   launch(argv, true, dir.empty() ? os::current_directory() : dir);
   if (wmessagebox(4, "Re-load PCR File?", "Question") == 1) {
-    if (trimmed(ti::FILENAM).empty()) ti::FILENAM = code;
+    if (crystlib::trim(ti::FILENAM).empty()) ti::FILENAM = code;
     read_pcrfile();
   }
 }
@@ -272,7 +267,7 @@ bool menu_command(int id) {
     case ID_T_Modarix: launch({"gmodarix"}, false); break;
     case ID_T_Mapelle: launch({"mapelle"}, false); break;
     case ID_T_Tessiv: run_tessiv(); break;
-    case ID_H_Manual: whelpfile1(trimmed(pw::var_manual) + "index.htm"); break;
+    case ID_H_Manual: whelpfile1(crystlib::trim(pw::var_manual) + "index.htm"); break;
     case ID_H_About: about(); break;
     case ID_F_Print:
     case ID_E_Pcr:
@@ -299,7 +294,7 @@ void button_command(int id) {
     case IDB_ConstraintsInfo:
     case IDB_RestraintsInfo:
     case IDB_OutputInfo: info_box(construction); break;
-    case IDHELP: whelpfile1(trimmed(pw::var_manual) + "dialog_main.htm"); break;
+    case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
     default: return;
   }
   wdialogselect(IDD_DialogMain);
