@@ -7,6 +7,7 @@
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_par_win.h"
+#include "editor/scrivel_views.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
@@ -42,6 +43,19 @@ kit::menu_entry popup(int id, std::string caption, std::string hint, std::vector
   return e;
 }
 
+std::vector<kit::menu_entry> editor_menu() {
+  std::vector<kit::menu_entry> items;
+  for (const companion& c : companions()) {
+    if (c.id == ID_E_Unsaved) {
+      kit::menu_entry sep;
+      sep.state = 2048;
+      items.push_back(sep);
+    }
+    items.push_back(entry(c.id, c.caption, c.hint));
+  }
+  return items;
+}
+
 std::vector<kit::menu_entry> menu_bar() {
   std::vector<kit::menu_entry> tools;
   if (pw::num_prog == 0) {
@@ -69,8 +83,7 @@ std::vector<kit::menu_entry> menu_bar() {
              entry(ID_F_Close, "&Close", "Close file"), entry(ID_F_Save, "&Save", "Save File"),
              entry(ID_F_SaveAs, "Save &As...", "Save File as..."), entry(ID_F_Reload, "&Reload", "Reload actual PCR File"),
              entry(ID_F_Print, "&Print", "Print PCR File"), entry(ID_F_Exit, "E&xit", "Exit")}),
-      popup(ID_Editor, "&Editor", "Edit or View Files",
-            {entry(ID_E_Pcr, "PCR File"), entry(ID_E_Out, "OUT File"), entry(ID_E_Unsaved, "Unsaved PCR File")}),
+      popup(ID_Editor, "&Editor", "Edit or View Files", editor_menu()),
       popup(ID_Tools, "&Tools", "Tools", tools),
       popup(ID_Templates, "T&emplates", "Simple Calculations Template",
             {entry(ID_TP_SC, "Simple Calculations ...", "Template for Simple Calculations"),
@@ -171,6 +184,7 @@ void main_window() {
   hooks.active_menuoptions = active_menuoptions;
   hooks.active_buttonoptions = active_buttonoptions;
   hooks.writeinfo_statusbar = writeinfo_statusbar;
+  hooks.detect_tessivfiles = detect_tessivfiles;
   writeinfo_statusbar();
 }
 
@@ -266,18 +280,21 @@ bool menu_command(int id) {
     case ID_T_Cordanel: info_box(construction); break;
     case ID_T_Modarix: launch({"gmodarix"}, false); break;
     case ID_T_Mapelle: launch({"mapelle"}, false); break;
-    case ID_T_Tessiv: run_tessiv(); break;
+    case ID_T_Tessiv:
+      run_tessiv();
+      detect_tessivfiles();
+      break;
     case ID_H_Manual: whelpfile1(crystlib::trim(pw::var_manual) + "index.htm"); break;
     case ID_H_About: about(); break;
+    case ID_E_Unsaved: view_temporal(); break;
     case ID_F_Print:
-    case ID_E_Pcr:
-    case ID_E_Out:
-    case ID_E_Unsaved:
     case ID_TC_Cif2Pcr:
     case ID_TC_Ins2Pcr:
     case ID_TP_SC:
     case ID_TP_IRF: info_box(construction); break;
-    default: break;
+    default:
+      if (!companion_extension(id).empty()) view_editor(companion_extension(id));
+      break;
   }
   for (int i = 0; i < pw::num_prog; ++i)
     if (pw::user_tools[i].id == id) launch(split_command(pw::user_tools[i].command), false);

@@ -10,6 +10,7 @@
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_main.h"
 #include "editor/scrivel_par_win.h"
+#include "editor/scrivel_views.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
 #include "platform/kit/kit.h"
@@ -56,8 +57,10 @@ TEST_F(Main, StartWithoutAFileGreysEverythingAndLeavesWithTheSettings) {
   script::install();
   script::add_answers({"menu 40038", "ok", "menu 40006", "button 1002", "ok", "quit", "no"});
   EXPECT_EQ(si::scrivel_main({}), 0);
-  EXPECT_TRUE(logged("menu 40008 state 0"));
-  EXPECT_TRUE(logged("menu 40013 state 0"));
+  // Greyed at start (state 1), enabled by New (state 0).
+  EXPECT_TRUE(logged("menu 40008 state 1 "));
+  EXPECT_TRUE(logged("menu 40013 state 1 "));
+  EXPECT_TRUE(logged("menu 40008 state 0 "));
   EXPECT_TRUE(logged("\" \""));                // a blank code in the first part
   EXPECT_TRUE(logged("\"Profiles:  0\""));
   EXPECT_TRUE(logged("\"Phases:  0\""));
@@ -114,6 +117,42 @@ TEST_F(Main, ToolsAreSplitIntoWordsAndFailuresNamed) {
   script::add_answers({"quit"});
   si::main_loop();
   pw::num_prog = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Main, CompanionFilesInAnyCaseAndTheirViews) {
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr", dir.path() / "job.pcr");
+  std::ofstream(dir.path() / "job.OUT") << "listing\n";
+  std::ofstream(dir.path() / "jobx.sum") << "summary of another code\n";
+  ti::FILENAM = (dir.path() / "job").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  EXPECT_EQ(si::companion_files("out"), (std::vector<std::string>{(dir.path() / "job.OUT").string()}));
+  EXPECT_TRUE(si::companion_files("dat").empty());
+  si::main_window();
+  si::detect_tessivfiles();
+  EXPECT_TRUE(logged("menu 40025 state 0 "));  // enabled: a file in another case
+  EXPECT_TRUE(logged("menu 40029 state 1 "));  // greyed: no data file
+  EXPECT_TRUE(logged("menu 40024 state 0 "));  // the pattern is the code, "*." and the extension
+  // The external editor gets the file as one argument and is waited for.
+  pw::var_editor = "my editor";
+  si::menu_command(40025);
+  EXPECT_TRUE(logged("spawn \"my editor\" args [\"" + (dir.path() / "job.OUT").string() + "\"] wait 1"));
+  // The unsaved view: a private temporary file, removed afterwards.
+  script::clear_log();
+  si::menu_command(40037);
+  std::string shown;
+  for (const auto& l : script::log())
+    if (l.rfind("spawn \"my editor\"", 0) == 0) shown = l;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.find("Unsaved.pcr"), std::string::npos);
+  const auto a = shown.find("args [\"") + 7;
+  EXPECT_FALSE(fs::exists(shown.substr(a, shown.find('"', a) - a)));
+  pw::var_editor.clear();
+  script::add_answers({"quit"});
+  si::main_loop();
 }
 
 }  // namespace
