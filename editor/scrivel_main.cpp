@@ -158,7 +158,8 @@ void writeinfo_statusbar() {
 
 void active_menuoptions(bool on) {
   if (main_win == 0) return;
-  for (int id : {ID_F_Close, ID_F_Save, ID_F_SaveAs, ID_F_Reload, ID_F_Print, ID_Editor, ID_E_Pcr, ID_E_Out, ID_T_Tessiv})
+  // The Editor popup itself cannot be greyed through the kit (its entries are).
+  for (int id : {ID_F_Close, ID_F_Save, ID_F_SaveAs, ID_F_Reload, ID_F_Print, ID_E_Pcr, ID_E_Out, ID_T_Tessiv})
     wmenusetstate(id, on ? 1 : 0);
 }
 
