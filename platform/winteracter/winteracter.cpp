@@ -1116,17 +1116,19 @@ void whelpfile1(const std::string& file) {
 int infoopsystem() { return 3; }
 std::string iosdirname() { return platform::os::current_directory(); }
 bool iosdirexists(const std::string& dir) { return platform::os::directory_exists(dir); }
-int ioscommand(const std::vector<std::string>& argv, bool wait) {
+int ioscommand(const std::vector<std::string>& argv, bool wait, const std::string& dir) {
   if (argv.empty()) return -1;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
   std::string l = "spawn " + quote_text(argv[0]) + " args [";
   for (size_t i = 0; i < args.size(); ++i) l += (i ? " " : "") + quote_text(args[i]);
-  l += "] wait " + std::to_string(wait ? 1 : 0);
+  l += "]";
+  if (!dir.empty()) l += " dir " + quote_text(dir);
+  l += " wait " + std::to_string(wait ? 1 : 0);
   if (kit::be().name() == "script") {
     kit::log(l);
     return 0;
   }
-  auto r = platform::os::spawn(argv[0], args, {}, wait);
+  auto r = platform::os::spawn(argv[0], args, dir, wait, wait ? [] { kit::be().process_pending(); } : std::function<void()>{});
   kit::log(l + (r.started ? " -> started" : " -> failed"));
   return r.started ? r.exit_status : -1;
 }

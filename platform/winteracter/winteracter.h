@@ -201,8 +201,11 @@ void whelpfile1(const std::string& file);
 int infoopsystem();  // 3: a Unix system
 std::string iosdirname();
 bool iosdirexists(const std::string& dir);
-// Starts a program from its argument vector; waits for it when wait is true (windows repaint).
-int ioscommand(const std::vector<std::string>& argv, bool wait);
+// Starts a program from its argument vector, in the folder dir (empty: the
+// current one); waits for it when wait is true (windows repaint). Returns its
+// exit status when waited for, 0 when started without waiting, -1 when it
+// could not be started.
+int ioscommand(const std::vector<std::string>& argv, bool wait, const std::string& dir = {});
 
 // ---- Graphics primitives ----
 // igrselect: 1 a window, 2 a form's drawable (current dialog, field id), 3 an off-screen bitmap (handle).

@@ -383,6 +383,8 @@ TEST_F(WinTest, TimersMenusAndCommonDialogs) {
   EXPECT_TRUE(has("status 1 2 \"Atoms: 12\""));
   ioscommand({"tessicon", "job"}, true);
   EXPECT_TRUE(has("spawn \"tessicon\" args [\"job\"] wait 1"));
+  ioscommand({"tessicon", "a b"}, true, "/data/x y");
+  EXPECT_TRUE(has("spawn \"tessicon\" args [\"a b\"] dir \"/data/x y\" wait 1"));
   windowclose();
 }
 

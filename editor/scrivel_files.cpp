@@ -1,0 +1,337 @@
+#include "editor/scrivel_files.h"
+
+#include <filesystem>
+
+#include "crystlib/ftext.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/units.h"
+#include "editor/scrivel_par_win.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/zv_codes.h"
+#include "engine/zv_init.h"
+#include "engine/zv_pcr.h"
+#include "platform/os/os.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace scrivel::scrivel_initialize {
+
+namespace tp = engine::tessival_params;
+namespace ti = engine::tessival_inout;
+namespace tc = engine::tessival_codes;
+namespace su = crystlib::string_utilities;
+namespace pw = scrivel::scrivel_par_win;
+namespace fs = std::filesystem;
+using namespace winteracter;
+
+namespace {
+
+// The write sequence's text of the file as last read or written.
+std::vector<std::string> last_text;
+
+const char* const pcr_title = "Tessival Files (PCR)";
+const char* const pcr_filter = "Tessival Input File|*.pcr|";
+
+void call(void (*f)()) {
+  if (f) f();
+}
+void call(void (*f)(bool), bool on) {
+  if (f) f(on);
+}
+
+void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
+
+file_info info_of(const std::string& file) {
+  file_info f;
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  platform::os::file_times t;
+  if (ec || !platform::os::get_file_times(file, t)) return f;
+  f.size = static_cast<std::int64_t>(size);
+  f.time = t.last_write;
+  return f;
+}
+
+std::string pcr_file() { return crystlib::trim(ti::FILENAM) + ".pcr"; }
+
+// The format-error lines the reader left, one a line, at most 800 characters.
+std::string format_errors() {
+  std::string text;
+  for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) {
+    if (i > 1) text += '\r';
+    text += crystlib::trim(su::Mess_FindFMT.txt(i));
+  }
+  if (text.size() > 800) text.resize(800);
+  return text;
+}
+
+// No model: what Close leaves.
+void drop_model() {
+  ti::FILENAM.clear();
+  ti::FILEDAT(1).clear();
+  tp::N_PATT = 0;
+  tp::NPHASE = 0;
+  tp::NXT = 1;
+  tp::Automatic = true;
+  model_loaded = false;
+  last_text.clear();
+  call(hooks.active_buttonoptions, false);
+  call(hooks.active_menuoptions, false);
+  call(hooks.writeinfo_statusbar);
+  call(hooks.default_picture);
+}
+
+// The engine's console messages are not the editor's: the reader asks for
+// no data-file name (the code is taken) and its notes go nowhere; a fatal
+// stop still throws and is shown in an error box.
+void quiet_engine() {
+  ti::messages.read_cons = [](std::string&) { return false; };
+  ti::messages.mess_cons = [](std::string_view) {};
+  ti::messages.message_cons = [](std::string_view, int, float, int) {};
+}
+
+// Reads the control file into the model; an error box and false when the
+// reader refuses it or the engine stops.
+bool read_model() {
+  quiet_engine();
+  try {
+    if (!tp::arrays_allocated) {
+      tp::read_dimensions();
+      tp::allocate_arrays();
+    }
+    engine::tessival_init::init_val();
+    ti::file_error = false;
+    ti::file_error_mess.clear();
+    su::iErr_fmt = 0;
+    ti::openfile(1, 1, 1);
+    if (!ti::file_error) {
+      ti::FILEDAT(1).clear();
+      engine::read_pcr_mod::read_pcr();
+    }
+  } catch (const crystlib::program_stop& stop) {
+    crystlib::units::close_unit(1);
+    error_box(stop.what());
+    return false;
+  }
+  crystlib::units::close_unit(1);
+  if (ti::file_error) {
+    error_box(ti::file_error_mess);
+    return false;
+  }
+  if (su::iErr_fmt != 0) {
+    error_box(format_errors());
+    return false;
+  }
+  for (int i = 1; i <= tp::N_PATT; ++i)
+    if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
+  try {
+    tc::mod_codes();
+    tc::restore_codes();
+  } catch (const crystlib::program_stop& stop) {
+    error_box(stop.what());
+    return false;
+  }
+  tp::Automatic = true;
+  model_loaded = true;
+  std::string why;
+  if (!write_sequence_text(last_text, why)) last_text.clear();
+  return true;
+}
+
+bool choose_save_name(std::string& chosen) {
+  chosen = crystlib::trim(pw::var_lastdir).empty() ? std::string() : crystlib::trim(pw::var_lastdir) + pw::var_sep;
+  return wselectfile(pcr_filter, chosen, pcr_title, true);
+}
+
+}  // namespace
+
+std::string code_of(const std::string& file) {
+  const std::string t = crystlib::trim(file);
+  const auto dot = t.rfind('.');
+  const auto sep = t.rfind('/');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return t;
+  return t.substr(0, dot);
+}
+
+std::string folder_of(const std::string& file) {
+  const auto sep = file.rfind('/');
+  return sep == std::string::npos ? std::string() : file.substr(0, sep);
+}
+
+bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
+  lines.clear();
+  why.clear();
+  tp::NXT = 1;
+  for (int i = 1; i <= tp::N_PATT; ++i)
+    if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
+  for (int i = 1; i <= tp::NPHASE; ++i)
+    if (tp::GENK(i) == "Y") tp::NVK(i) /= 2;
+  bool ok = true;
+  try {
+    bool trace = false;
+    tc::set_symmetryconstraints(trace);
+    if (su::iErr_fmt != 0) {
+      ok = false;
+      why = format_errors();
+      su::iErr_fmt = 0;
+    } else {
+      tc::mod_codes();
+      ok = engine::read_pcr_mod::detail::pcr_text(0, 0, lines);
+      if (!ok) why = format_errors();
+    }
+  } catch (const crystlib::program_stop& stop) {
+    ok = false;
+    why = stop.what();
+  }
+  // Back to the editor's form: the background counts signed again.
+  for (int i = 1; i <= tp::N_PATT; ++i)
+    if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
+  su::iErr_fmt = 0;
+  return ok;
+}
+
+bool write_sequence(const std::string& file) {
+  std::vector<std::string> lines;
+  std::string why;
+  if (!write_sequence_text(lines, why)) {
+    error_box(why);
+    return false;
+  }
+  std::string what;
+  if (crystlib::units::write_file_replacing(file, lines, &what) != 0) {
+    error_box("Error writing file: " + file + "\r The file keeps its former content");
+    return false;
+  }
+  last_text = std::move(lines);
+  return true;
+}
+
+bool saved_data() {
+  if (!model_loaded) return true;
+  std::vector<std::string> now;
+  std::string why;
+  if (!write_sequence_text(now, why)) return false;
+  return now == last_text;
+}
+
+bool offer_save() {
+  if (saved_data()) return true;
+  if (wmessagebox(4, "The model has changed. Save it first?", "Scrivel") == 1) save_pcrfile();
+  return true;
+}
+
+void new_pcrfile() {
+  offer_save();
+  new_data = true;
+  ti::FILENAM.clear();
+  try {
+    if (!tp::arrays_allocated) {
+      tp::read_dimensions();
+      tp::allocate_arrays();
+    }
+    engine::tessival_init::init_val();
+  } catch (const crystlib::program_stop& stop) {
+    error_box(stop.what());
+    drop_model();
+    return;
+  }
+  ti::FILEDAT(1).clear();
+  tp::TITLE = "COMM";
+  tp::N_PATT = 0;
+  tp::NPHASE = 0;
+  tp::S_format = true;
+  tp::NXT = 1;
+  tp::Automatic = true;
+  model_loaded = true;
+  std::string why;
+  write_sequence_text(last_text, why);
+  last_text.emplace_back();  // a new model differs from every file until saved
+  call(hooks.active_buttonoptions, true);
+  call(hooks.active_menuoptions, true);
+  call(hooks.writeinfo_statusbar);
+  call(hooks.default_picture);
+}
+
+void select_pcrfile() {
+  offer_save();
+  std::string name = crystlib::trim(pw::var_lastdir) + pw::var_sep + "*.pcr";
+  if (!wselectfile(pcr_filter, name, pcr_title)) return;
+  pw::var_lastdir = folder_of(name);
+  ti::FILENAM = code_of(name);
+  read_pcrfile();
+}
+
+bool read_pcrfile() {
+  new_data = false;
+  info_filenam = {};
+  if (crystlib::trim(ti::FILENAM).empty()) return false;
+  const std::string file = pcr_file();
+  if (!platform::os::file_exists(file)) {
+    error_box("The required input file wasn't found");
+    drop_model();
+    return false;
+  }
+  info_filenam = info_of(file);
+  if (!read_model()) {
+    drop_model();
+    return false;
+  }
+  call(hooks.active_buttonoptions, true);
+  call(hooks.active_menuoptions, true);
+  call(hooks.detect_tessivfiles);
+  call(hooks.writeinfo_statusbar);
+  call(hooks.load_maingraph);
+  return true;
+}
+
+bool save_pcrfile() {
+  if (!model_loaded) return false;
+  if (crystlib::trim(ti::FILENAM).empty()) {
+    std::string chosen;
+    if (!choose_save_name(chosen)) return false;
+    ti::FILENAM = code_of(chosen);
+  }
+  if (!write_sequence(pcr_file())) return false;
+  info_filenam = info_of(pcr_file());
+  return true;
+}
+
+void saveas_pcrfile() {
+  if (!model_loaded) return;
+  std::string chosen;
+  if (!choose_save_name(chosen)) return;  // Cancel writes nothing
+  pw::var_lastdir = folder_of(chosen);
+  ti::FILENAM = code_of(chosen);
+  if (write_sequence(pcr_file())) info_filenam = info_of(pcr_file());
+  call(hooks.writeinfo_statusbar);
+}
+
+void reload_pcrfile() {
+  if (crystlib::trim(ti::FILENAM).empty()) return;
+  read_pcrfile();
+}
+
+void close_pcrfile() {
+  if (model_loaded && !saved_data()) save_pcrfile();
+  try {
+    engine::tessival_init::init_val();
+  } catch (const crystlib::program_stop&) {
+  }
+  drop_model();
+}
+
+void was_modifypcr() {
+  if (crystlib::trim(ti::FILENAM).empty() || !model_loaded) return;
+  const file_info now = info_of(pcr_file());
+  if (now.size <= 0 || info_filenam.size <= 0) return;
+  const bool changed = now.time > info_filenam.time || (now.time == info_filenam.time && now.size != info_filenam.size);
+  if (!changed) return;
+  info_filenam = now;
+  if (wmessagebox(4, "The PCR File was modified by external program\r\nRe-load PCR File?", "Question") == 1) {
+    read_pcrfile();
+    info_filenam = now;
+  }
+}
+
+}  // namespace scrivel::scrivel_initialize

@@ -1,0 +1,65 @@
+// The control-file commands of the editor: New, Open, Save, Save As, Reload,
+// Close and Print, the reading of a control file into the engine's parameter
+// model and its writing back through the engine's own reader and writer, and
+// the check for a control file that another program changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scrivel::scrivel_initialize {
+
+// What the file commands change in the main window; the main window sets
+// them, and without it they do nothing.
+struct window_hooks {
+  void (*active_menuoptions)(bool on) = nullptr;
+  void (*active_buttonoptions)(bool on) = nullptr;
+  void (*writeinfo_statusbar)() = nullptr;
+  void (*load_maingraph)() = nullptr;
+  void (*default_picture)() = nullptr;
+  void (*detect_tessivfiles)() = nullptr;
+};
+inline window_hooks hooks;
+
+// The control file's size and modification time as last read or written
+// (all 0 before the first read).
+struct file_info {
+  std::int64_t size = 0, time = 0;
+};
+inline file_info info_filenam;
+inline bool new_data = false;
+// Whether a model is loaded (by a read, New or a template).
+inline bool model_loaded = false;
+
+// The control-file code of a file name: the name without its last
+// extension (a file "x.y.pcr" has the code "x.y").
+std::string code_of(const std::string& file);
+// The folder part of a file name, without the final separator.
+std::string folder_of(const std::string& file);
+
+// The lines the write sequence writes for the model, which is left in the
+// editor's form; false with the writer's message when a value is refused.
+bool write_sequence_text(std::vector<std::string>& lines, std::string& why);
+// Writes the model to file through the engine's writer and the library's
+// rename writer; an error box and false when it cannot be written (the old
+// file stays).
+bool write_sequence(const std::string& file);
+// Whether the model differs from the file as last read or written.
+bool saved_data();
+
+void new_pcrfile();
+void select_pcrfile();
+// Reads FILENAM.pcr; false (and no model) when it is missing or unreadable.
+bool read_pcrfile();
+bool save_pcrfile();
+void saveas_pcrfile();
+void reload_pcrfile();
+void close_pcrfile();
+void print_pcrfile();
+void was_modifypcr();
+// When the model differs from its file: asks whether to save it first; false
+// when the user chose Cancel.
+bool offer_save();
+
+}  // namespace scrivel::scrivel_initialize

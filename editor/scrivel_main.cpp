@@ -1,0 +1,349 @@
+#include "editor/scrivel_main.h"
+
+#include <cstdio>
+
+#include "crystlib/ftext.h"
+#include "editor/rc/scrivel_rc.h"
+#include "editor/resources.h"
+#include "editor/scrivel_files.h"
+#include "editor/scrivel_par_win.h"
+#include "editor/scrivel_views.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "platform/os/os.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace scrivel::scrivel_initialize {
+
+namespace tp = engine::tessival_params;
+namespace ti = engine::tessival_inout;
+namespace pw = scrivel::scrivel_par_win;
+namespace os = platform::os;
+using namespace winteracter;
+using namespace scrivel::rc;
+
+namespace {
+
+int main_win = 0;
+const char* const construction = "Sorry! This option is under construction!";
+
+void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
+void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
+
+kit::menu_entry entry(int id, std::string caption, std::string hint = {}) {
+  kit::menu_entry e;
+  e.id = id;
+  e.caption = std::move(caption);
+  e.help = std::move(hint);
+  return e;
+}
+kit::menu_entry popup(int id, std::string caption, std::string hint, std::vector<kit::menu_entry> items) {
+  kit::menu_entry e = entry(id, std::move(caption), std::move(hint));
+  e.submenu = std::move(items);
+  return e;
+}
+
+std::vector<kit::menu_entry> editor_menu() {
+  std::vector<kit::menu_entry> items;
+  for (const companion& c : companions()) {
+    if (c.id == ID_E_Unsaved) {
+      kit::menu_entry sep;
+      sep.state = 2048;
+      items.push_back(sep);
+    }
+    items.push_back(entry(c.id, c.caption, c.hint));
+  }
+  return items;
+}
+
+std::vector<kit::menu_entry> menu_bar() {
+  std::vector<kit::menu_entry> tools;
+  if (pw::num_prog == 0) {
+    kit::menu_entry user = popup(ID_T_UserDef, "User Defined", "External Programs", {entry(ID_T_UserDef1, "Empty")});
+    user.state = 1;
+    tools.push_back(user);
+  } else {
+    pw::user_tools[0].id = ID_T_UserDef1;
+    std::vector<kit::menu_entry> items = {entry(ID_T_UserDef1, pw::user_tools[0].label)};
+    for (int i = 2; i <= pw::num_prog; ++i) {
+      pw::user_tools[i - 1].id = 40143 + i;
+      items.insert(items.begin() + 1, entry(40143 + i, pw::user_tools[i - 1].label));
+    }
+    tools.push_back(popup(ID_T_UserDef, "User Defined", "External Programs", items));
+  }
+  tools.push_back(entry(ID_T_Tessiv, "Tessival", "Tessival Program"));
+  tools.push_back(entry(ID_T_Modarix, "Modarix", "Modarix Program"));
+  tools.push_back(entry(ID_T_Quarvel, "Quarvel", "Crystallographic Calculator"));
+  tools.push_back(entry(ID_T_Cordanel, "Cordanel", "Cordanel Program"));
+  tools.push_back(popup(ID_T_Conver, "Conversions", "Conversions",
+                        {entry(ID_TC_Cif2Pcr, "CIF -> PCR", "Cif to Pcr"), entry(ID_TC_Ins2Pcr, "INS -> PCR", "Shelx to Pcr")}));
+  return {
+      popup(ID_File, "&File", "File",
+            {entry(ID_F_New, "&New", "New File"), entry(ID_F_Open, "&Open ...", "Open File"),
+             entry(ID_F_Close, "&Close", "Close file"), entry(ID_F_Save, "&Save", "Save File"),
+             entry(ID_F_SaveAs, "Save &As...", "Save File as..."), entry(ID_F_Reload, "&Reload", "Reload actual PCR File"),
+             entry(ID_F_Print, "&Print", "Print PCR File"), entry(ID_F_Exit, "E&xit", "Exit")}),
+      popup(ID_Editor, "&Editor", "Edit or View Files", editor_menu()),
+      popup(ID_Tools, "&Tools", "Tools", tools),
+      popup(ID_Templates, "T&emplates", "Simple Calculations Template",
+            {entry(ID_TP_SC, "Simple Calculations ...", "Template for Simple Calculations"),
+             entry(ID_TP_IRF, "Instrumental Resolution File", "Template for IRF Files")}),
+      popup(ID_Help, "&Help", "Help", {entry(ID_H_Manual, "Manual", "Manual"), entry(ID_H_About, "About...", "About")}),
+      entry(ID_Exit, "E&xit", "Exit"),
+  };
+}
+
+std::vector<kit::toolbar_button> tool_bar() {
+  auto b = [](int id, const char* tip) {
+    kit::toolbar_button t;
+    t.id = id;
+    t.tooltip = tip;
+    return t;
+  };
+  auto sep = [] {
+    kit::toolbar_button t;
+    t.style = 1;
+    return t;
+  };
+  return {b(ID_F_New, "New Data"), b(ID_F_Reload, "Reload Data"), b(ID_F_Open, "Open Data File"),
+          b(ID_F_Save, "Save Data"), b(ID_F_SaveAs, "Save Data as..."), sep(),
+          b(ID_E_Pcr, "View control file"), b(ID_E_Out, "View listing"), b(ID_F_Print, "Print file"), sep(),
+          b(ID_T_Tessiv, "Run Tessival program"), b(ID_T_Modarix, "Run Modarix profram"),
+          b(ID_T_Cordanel, "Run Cordanel program"), b(ID_T_Mapelle, "Mapelle Program"),
+          b(ID_T_Quarvel, "Run Quarvel program"), sep(), b(ID_TC_Cif2Pcr, "Load CIF file"),
+          b(ID_TC_Ins2Pcr, "Load SHELX file"), sep(), b(ID_H_Manual, "Help"), sep(),
+          b(ID_Exit, "Exit of the Scrivel program")};
+}
+
+void leave() {
+  offer_save();
+  pw::save_settings();
+}
+
+}  // namespace
+
+void line_arguments(const std::vector<std::string>& args) {
+  ti::FILENAM.clear();
+  if (args.empty() || crystlib::trim(args[0]).empty()) return;
+  std::string name = os::native_path(crystlib::trim(args[0]));
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".pcr") name.resize(name.size() - 4);
+  }
+  const std::string dir = folder_of(name);
+  if (!dir.empty()) {
+    os::set_current_directory(dir);
+    pw::var_lastdir = dir;
+  }
+  ti::FILENAM = name;
+}
+
+void writeinfo_statusbar() {
+  if (main_win == 0) return;
+  windowselect(main_win);
+  const std::string code = crystlib::trim(ti::FILENAM);
+  wstatusbarstring(1, code.empty() ? " " : code);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Profiles: %2d", tp::N_PATT);
+  wstatusbarstring(2, buf);
+  std::snprintf(buf, sizeof buf, "Phases: %2d", tp::NPHASE);
+  wstatusbarstring(3, buf);
+  const os::date_time t = os::local_date_time();
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
+  wstatusbarstring(4, buf);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  wstatusbarstring(5, buf);
+}
+
+void active_menuoptions(bool on) {
+  if (main_win == 0) return;
+  // The Editor popup itself cannot be greyed through the kit (its entries are).
+  for (int id : {ID_F_Close, ID_F_Save, ID_F_SaveAs, ID_F_Reload, ID_F_Print, ID_E_Pcr, ID_E_Out, ID_T_Tessiv})
+    wmenusetstate(id, on ? 1 : 0);
+}
+
+void active_buttonoptions(bool on) {
+  if (main_win == 0) return;
+  wdialogselect(IDD_DialogMain);
+  for (int id : {IDB_GeneralInfo, IDB_PatternsInfo, IDB_PhasesInfo, IDB_RefinementInfo, IDB_ConstraintsInfo,
+                 IDB_RestraintsInfo, IDB_OutputInfo})
+    wdialogfieldstate(id, on ? Enabled : Disabled);
+}
+
+void adding_menuoptions() {}  // the tools are part of the menu bar main_window opens
+
+void main_window() {
+  set_resources(resources());
+  main_win = windowopen("Editor of PCR Files", menu_bar());
+  wmenutoolbar(1, tool_bar());
+  wstatusbar({kit::status_field{12, 0.64, ""}, kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""},
+              kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""}});
+  wdialogload(IDD_DialogMain);
+  wdialogputstring(IDL_Copy, "Control files of the Tessival suite");
+  wdialogshow(CurrentPos, CurrentPos, 0, InWindow);
+  hooks.active_menuoptions = active_menuoptions;
+  hooks.active_buttonoptions = active_buttonoptions;
+  hooks.writeinfo_statusbar = writeinfo_statusbar;
+  hooks.detect_tessivfiles = detect_tessivfiles;
+  writeinfo_statusbar();
+}
+
+void about() {
+  wdialogload(IDD_DialogAbout);
+  wdialogputstring(IDL_Version, version);
+  wdialogputstring(IDL_MMAA, mmaa);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, Modal);
+  wdialogunload(IDD_DialogAbout);
+  wdialogselect(IDD_DialogMain);
+}
+
+std::vector<std::string> split_command(const std::string& command) {
+  std::vector<std::string> words;
+  std::string w;
+  bool quoted = false, any = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) words.push_back(w);
+      w.clear();
+      any = false;
+    } else {
+      w += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(w);
+  return words;
+}
+
+bool launch(const std::vector<std::string>& argv, bool wait, const std::string& dir) {
+  if (argv.empty()) return false;
+  const int status = ioscommand(argv, wait, dir);
+  if (status < 0) {
+    error_box("The program " + argv[0] + " could not be started");
+    return false;
+  }
+  if (wait && status != 0) {
+    error_box("The program " + argv[0] + " ended with the status " + std::to_string(status));
+    return false;
+  }
+  return true;
+}
+
+void run_tessiv() {
+  std::string code = crystlib::trim(ti::FILENAM);
+  if (code.empty()) {
+    std::string name;
+    if (!wselectfile("Tessival Input File|*.pcr|", name, "Tessival Files (PCR)")) return;
+    code = code_of(name);
+  }
+  if (model_loaded && !saved_data()) save_pcrfile();
+  std::string data;
+  if (tp::S_format && model_loaded) {
+    bool found = false;
+    for (const char* ext : {".dat", ".int", ".csv"})
+      found = found || !os::find_with_extension(code, ext).empty();
+    if (!found && tp::JOBTYP(1) >= -1 && tp::JOBTYP(1) <= 1) {
+      const std::string here = os::current_directory();
+      std::string name;
+      if (wselectfile("Tessival Data File|*.dat;*.int;*.csv|", name, "Tessival Files (PCR)")) data = code_of(name);
+      os::set_current_directory(here);  // the data-file dialog does not move the current folder
+    }
+  }
+  auto base = [](const std::string& s) {
+    const auto sep = s.rfind('/');
+    return sep == std::string::npos ? s : s.substr(sep + 1);
+  };
+  std::vector<std::string> argv = {crystlib::trim(pw::var_runzv).empty() ? "tessicon" : crystlib::trim(pw::var_runzv), base(code)};
+  if (!crystlib::trim(data).empty()) argv.push_back(base(data));
+  std::string dir = folder_of(code);
+  launch(argv, true, dir.empty() ? os::current_directory() : dir);
+  if (wmessagebox(4, "Re-load PCR File?", "Question") == 1) {
+    if (crystlib::trim(ti::FILENAM).empty()) ti::FILENAM = code;
+    read_pcrfile();
+  }
+}
+
+bool menu_command(int id) {
+  switch (id) {
+    case ID_F_New: new_pcrfile(); break;
+    case ID_F_Open: select_pcrfile(); break;
+    case ID_F_Close: close_pcrfile(); break;
+    case ID_F_Save: save_pcrfile(); break;
+    case ID_F_SaveAs: saveas_pcrfile(); break;
+    case ID_F_Reload: reload_pcrfile(); break;
+    case ID_F_Exit:
+    case ID_Exit: return false;
+    case ID_T_Quarvel:
+    case ID_T_Cordanel: info_box(construction); break;
+    case ID_T_Modarix: launch({"gmodarix"}, false); break;
+    case ID_T_Mapelle: launch({"mapelle"}, false); break;
+    case ID_T_Tessiv:
+      run_tessiv();
+      detect_tessivfiles();
+      break;
+    case ID_H_Manual: whelpfile1(crystlib::trim(pw::var_manual) + "index.htm"); break;
+    case ID_H_About: about(); break;
+    case ID_E_Unsaved: view_temporal(); break;
+    case ID_F_Print:
+    case ID_TC_Cif2Pcr:
+    case ID_TC_Ins2Pcr:
+    case ID_TP_SC:
+    case ID_TP_IRF: info_box(construction); break;
+    default:
+      if (!companion_extension(id).empty()) view_editor(companion_extension(id));
+      break;
+  }
+  for (int i = 0; i < pw::num_prog; ++i)
+    if (pw::user_tools[i].id == id) launch(split_command(pw::user_tools[i].command), false);
+  if (main_win != 0) wdialogselect(IDD_DialogMain);
+  return true;
+}
+
+void button_command(int id) {
+  switch (id) {
+    case IDB_GeneralInfo:
+    case IDB_PatternsInfo:
+    case IDB_PhasesInfo:
+    case IDB_RefinementInfo:
+    case IDB_ConstraintsInfo:
+    case IDB_RestraintsInfo:
+    case IDB_OutputInfo: info_box(construction); break;
+    case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
+    default: return;
+  }
+  wdialogselect(IDD_DialogMain);
+}
+
+void main_loop() {
+  for (;;) {
+    int kind = 0;
+    win_message m;
+    wmessage(kind, m);
+    if (kind == CloseRequest) break;
+    if (kind == MenuSelect && !menu_command(m.value1)) break;
+    if (kind == PushButtonMsg) button_command(m.value1);
+    if (kind == Expose) writeinfo_statusbar();
+    was_modifypcr();
+  }
+  leave();
+  windowclose();
+  main_win = 0;
+}
+
+int scrivel_main(const std::vector<std::string>& args) {
+  line_arguments(args);
+  pw::load_settings();
+  main_window();
+  active_menuoptions(false);
+  active_buttonoptions(false);
+  read_pcrfile();
+  wdialogselect(IDD_DialogMain);
+  main_loop();
+  return 0;
+}
+
+}  // namespace scrivel::scrivel_initialize

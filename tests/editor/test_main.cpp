@@ -1,0 +1,158 @@
+// The editor's main program on the script backend: the start without a
+// file, the command line, the user tools, the launches and their errors, the
+// engine run's argument vector and folder, and leaving.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "editor/scrivel_files.h"
+#include "editor/scrivel_main.h"
+#include "editor/scrivel_par_win.h"
+#include "editor/scrivel_views.h"
+#include "engine/dfinou.h"
+#include "platform/os/os.h"
+#include "platform/kit/kit.h"
+#include "platform/script/script.h"
+#include "test_pcr_phase_support.h"
+
+namespace fs = std::filesystem;
+namespace si = scrivel::scrivel_initialize;
+namespace pw = scrivel::scrivel_par_win;
+namespace ti = engine::tessival_inout;
+namespace script = platform::script;
+
+namespace {
+
+struct Main : ::testing::Test {
+  void SetUp() override {
+    old_dir = fs::current_path();
+    old_tessival = platform::os::get_env("TESSIVAL");
+    ::setenv("TESSIVAL", dir.path().c_str(), 1);
+    script::install();
+  }
+  void TearDown() override {
+    si::model_loaded = false;
+    script::uninstall();
+    fs::current_path(old_dir);
+    if (old_tessival.empty()) ::unsetenv("TESSIVAL");
+    else ::setenv("TESSIVAL", old_tessival.c_str(), 1);
+  }
+  static bool logged(const std::string& part) {
+    for (const auto& l : script::log())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  pcr_phase_test::scratch_dir dir{"scrivel_main_"};
+  fs::path old_dir;
+  std::string old_tessival;
+};
+
+TEST_F(Main, StartWithoutAFileGreysEverythingAndLeavesWithTheSettings) {
+  // A greyed section button cannot be pushed; after New it can.
+  script::add_answers({"menu 40038", "ok", "button 1002"});
+  EXPECT_THROW(si::scrivel_main({}), platform::kit::script_error);
+  script::uninstall();
+  script::install();
+  script::add_answers({"menu 40038", "ok", "menu 40006", "button 1002", "ok", "quit", "no"});
+  EXPECT_EQ(si::scrivel_main({}), 0);
+  // Greyed at start (state 1), enabled by New (state 0).
+  EXPECT_TRUE(logged("menu 40008 state 1 "));
+  EXPECT_TRUE(logged("menu 40013 state 1 "));
+  EXPECT_TRUE(logged("menu 40008 state 0 "));
+  EXPECT_TRUE(logged("\" \""));                // a blank code in the first part
+  EXPECT_TRUE(logged("\"Profiles:  0\""));
+  EXPECT_TRUE(logged("\"Phases:  0\""));
+  EXPECT_TRUE(logged("Sorry! This option is under construction!"));
+  EXPECT_TRUE(fs::exists(dir.path() / "scrivel.set"));
+}
+
+TEST_F(Main, CommandLineOpensThatFileInItsFolder) {
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  fs::create_directory(dir.path() / "a b");
+  fs::copy_file(src / "sic_zn.pcr", dir.path() / "a b" / "x.y.PCR");
+  si::line_arguments({(dir.path() / "a b" / "x.y.PCR").string()});
+  EXPECT_EQ(ti::FILENAM, (dir.path() / "a b" / "x.y").string());
+  EXPECT_EQ(fs::current_path(), dir.path() / "a b");
+  EXPECT_EQ(pw::var_lastdir, (dir.path() / "a b").string());
+}
+
+TEST_F(Main, EngineRunArgumentsAndFolder) {
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  fs::create_directory(dir.path() / "w x");
+  fs::copy_file(src / "sic_zn.pcr", dir.path() / "w x" / "a b.pcr");
+  fs::copy_file(src / "sic_zn.dat", dir.path() / "w x" / "a b.dat");
+  ti::FILENAM = (dir.path() / "w x" / "a b").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  pw::var_runzv = "tessicon";
+  script::add_answers({"no"});
+  si::run_tessiv();
+  EXPECT_TRUE(logged("spawn \"tessicon\" args [\"a b\"] dir \"" + (dir.path() / "w x").string() + "\" wait 1"));
+  EXPECT_TRUE(logged("Re-load PCR File?"));
+  // Without a data file of the code the data file is asked for.
+  fs::remove(dir.path() / "w x" / "a b.dat");
+  fs::copy_file(src / "sic_zn.dat", dir.path() / "other.dat");
+  script::clear_log();
+  const fs::path before = fs::current_path();
+  script::add_answers({"file " + (dir.path() / "other.dat").string(), "no"});
+  si::run_tessiv();
+  EXPECT_TRUE(logged("spawn \"tessicon\" args [\"a b\" \"other\"]"));
+  EXPECT_EQ(fs::current_path(), before);  // the data-file dialog does not move the folder
+}
+
+TEST_F(Main, ToolsAreSplitIntoWordsAndFailuresNamed) {
+  EXPECT_EQ(si::split_command("my tool \"a b\" c"), (std::vector<std::string>{"my", "tool", "a b", "c"}));
+  EXPECT_EQ(si::split_command("  x  \"\" y "), (std::vector<std::string>{"x", "", "y"}));
+  pw::num_prog = 4;
+  for (int i = 0; i < 4; ++i) {
+    pw::user_tools[i].label = "tool " + std::to_string(i + 1);
+    pw::user_tools[i].command = "prog" + std::to_string(i + 1) + " \"a b\"";
+  }
+  ::setenv("TESSIVAL", dir.path().c_str(), 1);
+  si::main_window();
+  // Tool 3 has the number 40146.
+  si::menu_command(40146);
+  EXPECT_TRUE(logged("spawn \"prog3\" args [\"a b\"] wait 0"));
+  script::add_answers({"quit"});
+  si::main_loop();
+  pw::num_prog = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Main, CompanionFilesInAnyCaseAndTheirViews) {
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr", dir.path() / "job.pcr");
+  std::ofstream(dir.path() / "job.OUT") << "listing\n";
+  std::ofstream(dir.path() / "jobx.sum") << "summary of another code\n";
+  ti::FILENAM = (dir.path() / "job").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  EXPECT_EQ(si::companion_files("out"), (std::vector<std::string>{(dir.path() / "job.OUT").string()}));
+  EXPECT_TRUE(si::companion_files("dat").empty());
+  si::main_window();
+  si::detect_tessivfiles();
+  EXPECT_TRUE(logged("menu 40025 state 0 "));  // enabled: a file in another case
+  EXPECT_TRUE(logged("menu 40029 state 1 "));  // greyed: no data file
+  EXPECT_TRUE(logged("menu 40024 state 0 "));  // the pattern is the code, "*." and the extension
+  // The external editor gets the file as one argument and is waited for.
+  pw::var_editor = "my editor";
+  si::menu_command(40025);
+  EXPECT_TRUE(logged("spawn \"my editor\" args [\"" + (dir.path() / "job.OUT").string() + "\"] wait 1"));
+  // The unsaved view: a private temporary file, removed afterwards.
+  script::clear_log();
+  si::menu_command(40037);
+  std::string shown;
+  for (const auto& l : script::log())
+    if (l.rfind("spawn \"my editor\"", 0) == 0) shown = l;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.find("Unsaved.pcr"), std::string::npos);
+  const auto a = shown.find("args [\"") + 7;
+  EXPECT_FALSE(fs::exists(shown.substr(a, shown.find('"', a) - a)));
+  pw::var_editor.clear();
+  script::add_answers({"quit"});
+  si::main_loop();
+}
+
+}  // namespace
