@@ -56,7 +56,7 @@ struct Files : ::testing::Test {
 
 std::vector<fs::path> corpus() {
   std::vector<fs::path> files;
-  for (const fs::path root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
+  for (const fs::path& root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
     for (const auto& e : fs::recursive_directory_iterator(root))
       if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
   std::sort(files.begin(), files.end());
