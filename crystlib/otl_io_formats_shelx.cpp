@@ -188,7 +188,7 @@ void read_shx_cell(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
   if (const int i = find_instruction(filevar, n_ini, n_end, "ZERR", &rest); i > 0) {
     n_ini = i;
     if (numbers_of(rest, vet, 8) == 7) {
-      if (ztype) *ztype = static_cast<int>(std::lround(vet[0]));
+      if (ztype && std::abs(vet[0]) < 1.0e6f) *ztype = static_cast<int>(std::lround(vet[0]));
       if (rcelstd)
         for (int k = 1; k <= 6; ++k) (*rcelstd)(k) = vet[k];
     }
@@ -201,7 +201,9 @@ void read_shx_latt(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
   std::string rest;
   if (const int i = find_instruction(filevar, n_ini, n_end, "LATT", &rest); i > 0) {
     n_ini = i;
-    if (numbers_of(rest, v, 2) == 1 && v[0] == std::round(v[0])) latt = static_cast<int>(v[0]);
+    // Lattice types run from -7 to 7; anything else leaves the primitive default.
+    if (numbers_of(rest, v, 2) == 1 && v[0] == std::round(v[0]) && std::abs(v[0]) <= 7.0f)
+      latt = static_cast<int>(v[0]);
   }
 }
 
@@ -409,6 +411,14 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
 
     const float c = codes[static_cast<std::size_t>(i - 1)];
     const float ac = std::abs(c);
+    // A code that is not a finite number, or names a free variable past the
+    // FVAR lines, is refused before it is turned into an index.
+    const float mf = std::floor(ac / 10.0f);
+    if (!std::isfinite(c) || mf > static_cast<float>(nfv) + 1.0f) {
+      set_err_form(" The occupancy code " + trim(fortran_format::write("(g14.6)", {c})) + " of atom " + at.Lab +
+                   " names no free variable of the FVAR lines, which give " + std::to_string(nfv));
+      return;
+    }
     const int m = static_cast<int>(std::floor(ac / 10.0f));
     if (ac <= 10.0f || (m == 1 && c < 0.0f)) {
       at.Occ = c;

@@ -315,6 +315,14 @@ TEST(IoFormatsShelx, OccupancyCodesAndFixedCoordinates) {
     EXPECT_NE(err_mess_form.find("names free variable 3, but the FVAR lines give 2"), std::string::npos)
         << err_mess_form;
   }
+  // Codes too large for any free-variable number, up to ones no float holds.
+  for (const char* line : {"C1 1 0 0 0 1.0e12", "C1 1 0 0 0 -4.0e20", "C1 1 0 0 0 2.0e61"}) {
+    init_err_form();
+    read_shx_atom(lines_of({line}), 1, 1, 2, fvars({1.0f, 0.6f}), symbols({"C"}), cubic(5), a);
+    EXPECT_TRUE(err_form) << line;
+    EXPECT_NE(err_mess_form.find("names no free variable of the FVAR lines, which give 2"), std::string::npos)
+        << err_mess_form;
+  }
 }
 
 TEST(IoFormatsShelx, RidingHydrogens) {
