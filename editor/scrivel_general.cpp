@@ -16,6 +16,8 @@ using namespace scrivel::dialog_aids;
 
 namespace {
 
+// Whether the stored title begins with the keyword COMM.
+bool keyword = false;
 const std::vector<code_item> calculations = {{ID_ICRYG1, 0}, {ID_ICRYG2, 1}, {ID_ICRYG3, 3}};
 const std::vector<int> algorithms = {2, 0, 1};
 const std::vector<int> configurations = {1, 0};
@@ -51,7 +53,8 @@ void info_general() {
   wdialogload(IDD_DialogInfoGeneral);
   wdialogfieldstate(IDB_SAOptions, Disabled);
   std::string title = crystlib::adjustl(tp::TITLE);
-  if (title.rfind("COMM", 0) == 0) title = crystlib::adjustl(title.substr(4));
+  keyword = title.rfind("COMM", 0) == 0;
+  if (keyword) title = crystlib::adjustl(title.substr(4));
   wdialogputstring(ID_TITLE, crystlib::rtrim(title));
   put_radio(calculations, tp::ICRYG);
   if (tp::ICRYG == 3) wdialogfieldstate(IDB_SAOptions, Enabled);
@@ -73,7 +76,8 @@ void info_general() {
             std::string text;
             wdialoggetstring(ID_TITLE, text);
             text = crystlib::cut(text, 80);
-            tp::TITLE = tp::S_format ? crystlib::rtrim("COMM " + crystlib::cut(text, 75)) : crystlib::rtrim(text);
+            // The keyword stays where the title had it, in either layout.
+            tp::TITLE = keyword ? crystlib::rtrim("COMM " + crystlib::cut(text, 75)) : crystlib::rtrim(text);
             int code = 0;
             if (get_radio(calculations, code)) tp::ICRYG = code;
             int opt = 0;
