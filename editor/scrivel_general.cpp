@@ -140,6 +140,9 @@ void dialog_simulannealing() {
     wgridrows(ID_CPL, 0);
   }
   wdialogshow(CurrentPos, CurrentPos, 0, SemiModeless);
+  // Field changes are on while the General dialog runs; the kit keeps the
+  // switch per dialog, so this one is switched on as well.
+  wmessageenable(FieldChangedMsgs, 1);
   run_loop(
       IDD_DialogSimulAnnealOp,
       [](int button) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/dfinou.h"
+#include "platform/kit/backends.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
@@ -44,9 +47,59 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// The script backend, with the fields of every form as last shown kept
+// for the tests (the form is gone once its dialog closes).
+class watching_backend final : public platform::kit::backend {
+ public:
+  using backend = platform::kit::backend;
+  watching_backend() : b_(platform::kit::make_script_backend()) {}
+  static std::map<std::pair<int, int>, platform::kit::form_field>& seen() {
+    static std::map<std::pair<int, int>, platform::kit::form_field> s;
+    return s;
+  }
+  std::string name() const override { return b_->name(); }
+  void screen_size(int& w, int& h) override { b_->screen_size(w, h); }
+  void client_size(const platform::kit::window& w, int& a, int& b) override { b_->client_size(w, a, b); }
+  void window_created(platform::kit::window& w) override { b_->window_created(w); }
+  void window_destroyed(int h) override { b_->window_destroyed(h); }
+  void window_changed(platform::kit::window& w, change c) override { b_->window_changed(w, c); }
+  int message_box(const std::string& t, const std::string& c, int s) override { return b_->message_box(t, c, s); }
+  int dialog(platform::kit::dialog_request& r) override { return b_->dialog(r); }
+  void dialog_closed(int h) override { b_->dialog_closed(h); }
+  void dialog_items_changed(int h) override { b_->dialog_items_changed(h); }
+  bool file_dialog(platform::kit::file_request& r) override { return b_->file_dialog(r); }
+  std::string read_line(platform::kit::window& w) override { return b_->read_line(w); }
+  platform::kit::colour choose_colour(const std::string& t, platform::kit::colour c) override {
+    return b_->choose_colour(t, c);
+  }
+  bool choose_font(const std::string& t, platform::kit::font_spec& f) override { return b_->choose_font(t, f); }
+  platform::kit::message next_message(bool wait) override { return b_->next_message(wait); }
+  void process_pending() override { b_->process_pending(); }
+  void start_timer(int h) override { b_->start_timer(h); }
+  bool screenshot(int w, const std::string& f) override { return b_->screenshot(w, f); }
+  void form_show(platform::kit::form& f) override { keep_tree(f); }
+  void form_update(platform::kit::form& f, int) override { keep(f); }
+
+ private:
+  static void keep(platform::kit::form& f) {
+    for (const auto& x : f.fields) seen()[{f.id, x.id}] = x;
+  }
+  static void keep_tree(platform::kit::form& f) {
+    keep(f);
+    for (const auto& x : f.fields)
+      for (int p : x.pages)
+        if (platform::kit::form* g = platform::kit::find_form(p)) keep_tree(*g);
+  }
+  std::unique_ptr<backend> b_;
+};
+
 struct Dialogs : ::testing::Test {
+  // The field as the dialog showed it last.
+  static platform::kit::form_field shown(int form, int field) { return watching_backend::seen()[{form, field}]; }
   void SetUp() override {
-    script::install();
+    platform::kit::shutdown();
+    platform::kit::install(std::make_unique<watching_backend>());
+    watching_backend::seen().clear();
     winteracter::set_resources(scrivel::resources());
     scrivel::scrivel_par_win::var_sep = "/";
     scrivel::scrivel_par_win::var_manual = "/manual/";
