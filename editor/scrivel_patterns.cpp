@@ -218,6 +218,9 @@ void dialog_background(int& p) {
                 tp::NBCKGD(p) = kind;
                 if (kind == -2) tp::FWINDOW(p) = get_real(ID_FWINDOW, tp::FWINDOW(p));
               }
+              // The editor holds the count signed; the sign flag the writer
+              // takes follows it.
+              tp::ISBAC(p) = tp::NBCKGD(p) < 0 ? -1 : 1;
             }
             return true;
           }

@@ -144,8 +144,12 @@ struct Dialogs : ::testing::Test {
   void save_and_reread() {
     ASSERT_TRUE(si::save_pcrfile());
     script::add_answers({"ok", "ok"});
-    ASSERT_TRUE(si::read_pcrfile());
+    const bool ok = si::read_pcrfile();
     platform::kit::kit().script.clear();
+    if (!ok)
+      for (const auto& l : script::log())
+        if (l.find("message_box") != std::string::npos) ADD_FAILURE() << l;
+    ASSERT_TRUE(ok);
   }
   pcr_phase_test::scratch_dir dir{"scrivel_dialogs_"};
   fs::path old_dir;
