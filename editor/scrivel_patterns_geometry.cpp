@@ -45,7 +45,7 @@ void file_live(bool on) {
 void fill(int p) {
   wdialogselect(IDD_DialogGeometryData);
   wdialogtitle("Pattern Diffraction Geometry Information: " + pattern_text(p));
-  if (tp::INSTR(p) == 10) wdialogputoption(ID_ILOR, 5);
+  // A code outside the list is shown with no item chosen and kept.
   if (int k = item_of(geometries, tp::ILOR(p))) wdialogputoption(ID_ILOR, k);
   // Page IRF.
   wdialogselect(IDD_DialogGeometryDataA);
