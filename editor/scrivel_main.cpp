@@ -309,7 +309,7 @@ bool menu_command(int id) {
 void button_command(int id) {
   switch (id) {
     case IDB_GeneralInfo: scrivel_general::info_general(); break;
-    case IDB_PatternsInfo: scrivel_patterns::info_patterns(); break;
+    case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
     case IDB_PhasesInfo:
     case IDB_RefinementInfo:
     case IDB_ConstraintsInfo:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crystlib/ftext.h"
+#include "crystlib/program_stop.h"
 #include "editor/rc/scrivel_rc_patterns.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_files.h"
@@ -120,7 +121,12 @@ bool store(int p) {
       ti::file_error = false;
       ti::file_error_mess.clear();
       engine::instrumental_resolution::reset_irf();
-      engine::instrumental_resolution::read_irf(p);
+      try {
+        engine::instrumental_resolution::read_irf(p);
+      } catch (const crystlib::program_stop& stop) {
+        ti::file_error = true;
+        ti::file_error_mess = stop.what();
+      }
       engine::instrumental_resolution::reset_irf();
       if (ti::file_error) {
         error_message(ti::file_error_mess);

@@ -16,8 +16,10 @@
 
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
+#include "editor/scrivel_patterns.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/dfinou.h"
+#include "editor_test_support.h"
 #include "platform/kit/backends.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
@@ -31,14 +33,8 @@ namespace si = scrivel::scrivel_initialize;
 namespace ti = engine::tessival_inout;
 namespace script = platform::script;
 
-inline std::vector<fs::path> corpus() {
-  std::vector<fs::path> files;
-  for (const fs::path& root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using editor_test::corpus;
+using editor_test::logged;
 
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -111,10 +107,15 @@ struct Dialogs : ::testing::Test {
     fs::current_path(old_dir);
     script::uninstall();
   }
-  static bool logged(const std::string& part) {
-    for (const auto& l : script::log())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
+  // Opens the Patterns dialog, moves to pattern p, gives the answers (a
+  // pattern dialog's button and its answers) and ends with OK.
+  static void in_pattern(int p, const std::vector<std::string>& answers) {
+    std::vector<std::string> s(static_cast<size_t>(p - 1), "button 1140");
+    s.insert(s.end(), answers.begin(), answers.end());
+    s.push_back("ok");
+    script::add_answers(s);
+    scrivel::scrivel_patterns::info_patterns();
+    EXPECT_EQ(script::answers_left(), 0u);
   }
   // Copies a control file (with the other files of its folder) into the
   // scratch folder as job.pcr and reads it; false when the editor refuses it.

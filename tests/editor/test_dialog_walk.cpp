@@ -46,8 +46,9 @@ TEST_F(Walk, EveryDialogOpenedAndClosedWithOkKeepsTheFile) {
     sp::info_patterns();
     EXPECT_EQ(script::answers_left(), 0u) << src;
     for (const auto& l : script::log())
-      if (l.find("message_box") != std::string::npos)
+      if (l.find("message_box") != std::string::npos) {
         EXPECT_NE(l.find("Option not available in Scrivel"), std::string::npos) << src << ": " << l;
+      }
     const auto diff = changed_lines(before, saved_text());
     EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
     script::clear_log();

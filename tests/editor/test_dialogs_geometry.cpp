@@ -15,14 +15,10 @@ using winteracter::Disabled;
 using winteracter::Enabled;
 
 struct Geometry : Dialogs {
-  void run(int p, const std::vector<std::string>& answers) {
-    std::vector<std::string> s(static_cast<size_t>(p - 1), "button 1140");
-    s.push_back("button 1039");
-    s.insert(s.end(), answers.begin(), answers.end());
-    s.push_back("ok");
-    script::add_answers(s);
-    sp::info_patterns();
-    EXPECT_EQ(script::answers_left(), 0u);
+  // The geometry dialog of pattern p with the answers.
+  static void run(int p, std::vector<std::string> answers) {
+    answers.insert(answers.begin(), "button 1039");
+    in_pattern(p, answers);
   }
 };
 

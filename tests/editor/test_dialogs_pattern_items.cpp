@@ -14,16 +14,7 @@ using winteracter::Disabled;
 using winteracter::Enabled;
 
 struct PatternItems : Dialogs {
-  // Opens the Patterns dialog, moves to pattern p and runs the given
-  // answers of one pattern dialog, then OK in the Patterns dialog.
-  void run(int p, const std::vector<std::string>& answers) {
-    std::vector<std::string> s(static_cast<size_t>(p - 1), "button 1140");
-    s.insert(s.end(), answers.begin(), answers.end());
-    s.push_back("ok");
-    script::add_answers(s);
-    sp::info_patterns();
-    EXPECT_EQ(script::answers_left(), 0u);
-  }
+  static void run(int p, const std::vector<std::string>& answers) { in_pattern(p, answers); }
 };
 
 const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";

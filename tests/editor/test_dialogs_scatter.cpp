@@ -13,15 +13,11 @@ namespace tp = engine::tessival_params;
 namespace sp = scrivel::scrivel_patterns;
 
 struct Scatter : Dialogs {
-  void run(int p, const std::vector<std::string>& answers, const std::string& last = "ok") {
-    std::vector<std::string> s(static_cast<size_t>(p - 1), "button 1140");
-    s.push_back("button 1129");
-    s.insert(s.end(), answers.begin(), answers.end());
-    if (!last.empty()) s.push_back(last);
-    s.push_back("ok");
-    script::add_answers(s);
-    sp::info_patterns();
-    EXPECT_EQ(script::answers_left(), 0u);
+  // The scattering-set dialog of pattern p with the answers, closed with `last`.
+  static void run(int p, std::vector<std::string> answers, const std::string& last = "ok") {
+    answers.insert(answers.begin(), "button 1129");
+    if (!last.empty()) answers.push_back(last);
+    in_pattern(p, answers);
   }
   static std::string cell(int grid, int c, int r, const std::string& v) {
     return "cell 122 " + std::to_string(grid) + " " + std::to_string(c) + " " + std::to_string(r) + " " + v;

@@ -114,7 +114,9 @@ TEST_F(Irf, EveryKindThroughTheDialogTheFileAndTheEngine) {
         EXPECT_FLOAT_EQ(tp::PAR(1, 15, 1), 0.0125f);
         EXPECT_FLOAT_EQ(tp::PAR(1, 16, 1), 0.5f);
         EXPECT_EQ(tp::ILOR(1), engine_geom[geom]) << name;
-        if (geom == 4) EXPECT_FLOAT_EQ(tp::ALPSD(1), 0.91f);
+        if (geom == 4) {
+          EXPECT_FLOAT_EQ(tp::ALPSD(1), 0.91f);
+        }
         EXPECT_FLOAT_EQ(tp::RKK(1), 0.25f);  // the RKK line follows the geometry's value
         EXPECT_FLOAT_EQ(tp::LAMDA(1, 1), 1.54056f);
         EXPECT_FLOAT_EQ(tp::LAMDA(2, 1), 1.54439f);
