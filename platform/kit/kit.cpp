@@ -45,7 +45,7 @@ std::string installed_face(std::string_view face) {
   // fonts-urw-base35; an unknown face is given to the font system as named,
   // which falls back to its default without failing.
   static const std::pair<const char*, const char*> table[] = {
-      {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
+      {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"}, {"times roman", "Liberation Serif"},
       {"courier new", "Liberation Mono"},      {"courier", "Liberation Mono"},
       {"arial", "Liberation Sans"},            {"helvetica", "Liberation Sans"},
       {"ms sans serif", "Liberation Sans"},    {"symbol", "Standard Symbols PS"},

@@ -644,7 +644,10 @@ class qt_backend final : public kit::backend {
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
       labels[static_cast<qsizetype>(i)]->setText(t);
       labels[static_cast<qsizetype>(i)]->setMinimumWidth(static_cast<int>(f.portion * q->width() * 0.9));
+      labels[static_cast<qsizetype>(i)]->setVisible(true);
     }
+    // A shorter layout: the fields after it are not shown.
+    for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);
   }
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
@@ -654,7 +657,7 @@ class qt_backend final : public kit::backend {
     tb->clear();
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
-        tb->addSeparator();
+        tb->addSeparator()->setVisible(!(b.state & 8));
         continue;
       }
       QAction* a = tb->addAction(QString::fromStdString(b.tooltip.empty() ? std::to_string(b.id) : b.tooltip));

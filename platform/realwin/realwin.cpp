@@ -623,6 +623,34 @@ int menu_item_state(int id) {
   return -1;
 }
 
+namespace {
+menu_item* find_submenu(std::vector<menu_item>& menu, std::string_view caption) {
+  for (auto& m : menu) {
+    if (m.submenu.empty()) continue;
+    if (m.caption == caption) return &m;
+    if (menu_item* r = find_submenu(m.submenu, caption)) return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void update_submenu_state(std::string_view caption, int state) {
+  const int kept = state & (MENU_GRAYED | MENU_DISABLED);
+  for (auto& [h, w] : kit::kit().windows) {
+    if (menu_item* m = find_submenu(w.menu, caption)) {
+      m->state = kept;
+      kit::log("submenu " + quote_text(caption) + " state " + std::to_string(kept));
+      kit::be().window_changed(w, kit::backend::change::menu);
+    }
+  }
+}
+
+int submenu_state(std::string_view caption) {
+  for (auto& [h, w] : kit::kit().windows)
+    if (menu_item* m = find_submenu(w.menu, caption)) return m->state;
+  return -1;
+}
+
 void set_toolbar_item(toolbar_item& item, std::string_view bitmap, int picture, int id, int style, int state,
                       std::string_view tooltip) {
   item = {std::string(bitmap), picture, id, style, state == 0 ? TOOLBAR_ENABLED : state, std::string(tooltip)};
@@ -646,6 +674,15 @@ void update_toolbar_item(int id, int window, int state) {
       b.state = state & (TOOLBAR_ENABLED | TOOLBAR_HIDDEN);
       kit::log("toolbar " + std::to_string(id) + " state " + std::to_string(b.state));
     }
+  kit::be().window_changed(w, kit::backend::change::toolbar);
+}
+
+void update_toolbar_position(int position, int window, int state) {
+  kit::window& w = kit::get(window ? window : kit::kit().main_window, "update_toolbar_position");
+  if (position < 1 || position > static_cast<int>(w.toolbar.size())) return;
+  toolbar_item& b = w.toolbar[static_cast<size_t>(position - 1)];
+  b.state = state & (TOOLBAR_ENABLED | TOOLBAR_HIDDEN);
+  kit::log("toolbar position " + std::to_string(position) + " state " + std::to_string(b.state));
   kit::be().window_changed(w, kit::backend::change::toolbar);
 }
 
