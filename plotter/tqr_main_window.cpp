@@ -95,6 +95,7 @@ int tarquil_main(const std::vector<std::string>& arguments) {
 int rw_main() {
   menu_definition();
   general_status_bar();
+  register_pictures();
   powder_toolbar_definition();
   single_crystal_toolbar_definition();
   introduction_brush = realwin::create_brush(tp::back_screen_color);

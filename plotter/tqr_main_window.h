@@ -45,6 +45,9 @@ int menu_definition();
 std::string engine_run_text();
 
 // ---- Tool bars and status bar ----
+// Gives the kit the program's own pictures: the tool-bar bitmaps and the
+// icon tarquil_icon (drawn by scripts/gen_tarquil_bitmaps.py).
+void register_pictures();
 int powder_toolbar_definition();
 int single_crystal_toolbar_definition();
 // Hands the whole tool bar to the main window.

@@ -566,4 +566,37 @@ message script_message(const std::string& call, backend& b, bool wait) {
   return {};
 }
 
+// ---- Pictures ----
+namespace {
+std::vector<picture>& pictures() {
+  static std::vector<picture> p;
+  return p;
+}
+}  // namespace
+
+int picture_handle(std::string_view name) {
+  auto& all = pictures();
+  const std::string l = lower(name);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (lower(all[i].name) == l) return static_cast<int>(i) + 1;
+  all.push_back({std::string(name), 0, 0, {}});
+  return static_cast<int>(all.size());
+}
+
+int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels) {
+  const int h = picture_handle(name);
+  picture& p = pictures()[static_cast<size_t>(h - 1)];
+  if (width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    p.width = width;
+    p.height = height;
+    p.pixels = std::move(pixels);
+  }
+  return h;
+}
+
+const picture* find_picture(int handle) {
+  auto& all = pictures();
+  return handle >= 1 && handle <= static_cast<int>(all.size()) ? &all[static_cast<size_t>(handle - 1)] : nullptr;
+}
+
 }  // namespace platform::kit

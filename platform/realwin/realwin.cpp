@@ -353,16 +353,13 @@ int select_font(const font_data& font) { return kit::add_font(font); }
 font_data get_font_data(int font) { return kit::font(font); }
 colour create_brush(colour c) { return c; }
 
-namespace {
-int resource_handle(std::string_view kind, std::string_view name) {
-  static std::vector<std::string> names;
-  names.push_back(std::string(kind) + ":" + std::string(name));
-  return static_cast<int>(names.size());
+// Icons and bitmaps are the program's pictures by name (case ignored); a
+// name the program gave no picture still has its handle.
+int load_icon(std::string_view name) { return kit::picture_handle(name); }
+int load_bitmap(std::string_view name) { return kit::picture_handle(name); }
+int register_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels) {
+  return kit::add_picture(name, width, height, std::move(pixels));
 }
-}  // namespace
-
-int load_icon(std::string_view name) { return resource_handle("icon", name); }
-int load_bitmap(std::string_view name) { return resource_handle("bitmap", name); }
 int load_cursor(int id) { return id; }
 
 // ---- Scrolling text windows ----

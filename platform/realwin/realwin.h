@@ -10,6 +10,7 @@
 // are pixels. Colours are rgb(r, g, b) values.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -132,6 +133,9 @@ colour create_brush(colour c);
 int load_icon(std::string_view name);
 int load_bitmap(std::string_view name);
 int load_cursor(int id);
+// Gives a picture of the program (a tool-bar bitmap or an icon, loaded later
+// by name) its pixels, 0xAARRGGBB row by row; returns its handle.
+int register_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
 
 // ---- Scrolling text windows ----
 // Appends one line: the first length characters (length 0: an empty line;

@@ -4,6 +4,7 @@
 // availability rules for each kind of loaded data, the log and the quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -176,6 +177,15 @@ TEST_F(TarquilWindow, StartWithoutArgumentMatchesItsGoldenLog) {
   EXPECT_EQ(count_shown(main().toolbar, true), 8);
   EXPECT_EQ(mw::single_crystal_toolbar.size(), 19u);
   EXPECT_EQ(mw::nb_status_in_status_bar, 6);
+  // Every bitmap of both tool bars and the icon are the program's own 16 x 16 pictures.
+  for (const auto* bar : {&mw::powder_toolbar, &mw::single_crystal_toolbar})
+    for (const auto& b : *bar) {
+      if (b.style == realwin::TOOLBAR_SEPARATOR || b.bitmap == "std") continue;
+      const kit::picture* p = kit::find_picture(kit::picture_handle(b.bitmap));
+      ASSERT_NE(p, nullptr) << b.bitmap;
+      EXPECT_EQ(p->pixels.size(), 256u) << b.bitmap;
+    }
+  EXPECT_EQ(kit::find_picture(main().icon)->pixels.size(), 256u);
   // The banner is the first text of the log.
   const auto log = log_file();
   ASSERT_GE(log.size(), 3u);
@@ -430,4 +440,53 @@ TEST_F(TarquilWindow, LogFileAndWindow) {
   realwin::destroy_window(tp::log_file_window);
   mw::write_log_file("after close");
   EXPECT_TRUE(realwin::window_exists(tp::log_file_window));
+}
+
+// The main program: a file that cannot be read gives the reader's box and
+// then the empty window; a readable one is shown in the window the reader's
+// start builds, and closing it ends the program without a second window.
+TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
+  write_lines(dir / "tarquil.set", settings_lines);
+  const fs::path data = dir / "data" / "scan.dat";
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "plotter" / "code0.dat", data);
+  struct row {
+    std::vector<std::string> arguments;
+    std::vector<std::string> answers;
+    const char* first_box;  // the box shown before the window, or ""
+    bool command_line;
+  };
+  const std::vector<row> rows = {
+      {{}, {"menu 16385", "yes"}, "", false},
+      {{(dir / "data" / "none.dat").string()}, {"ok", "menu 16385", "yes"}, "WARNING:", false},
+      {{data.string(), "2"}, {"ok", "menu 16385", "yes"}, "", true},
+  };
+  for (const row& r : rows) {
+    platform::script::install(r.answers);
+    EXPECT_EQ(mw::tarquil_main(r.arguments), 0);
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    const auto& log = platform::script::log();
+    int windows = 0;
+    std::size_t first_window = log.size(), first_box = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].find(" create main ") != std::string::npos) {
+        ++windows;
+        first_window = std::min(first_window, i);
+      }
+      if (log[i].rfind("message_box \"" + std::string(r.first_box) + "\"", 0) == 0) first_box = std::min(first_box, i);
+    }
+    EXPECT_EQ(windows, 1) << r.arguments.size();
+    if (*r.first_box) {
+      EXPECT_LT(first_box, first_window);
+    }
+    EXPECT_EQ(tp::run_Tarquil_by_command_line, r.command_line);
+    // The redraw of a shown file is still to come: its placeholder was reached.
+    if (r.command_line) {
+      EXPECT_NE(std::find(log.begin(), log.end(), "message_box \"default\" \"Command not yet implemented\" style 0 -> 1"),
+                log.end());
+    }
+    EXPECT_FALSE(realwin::window_exists(tp::main_window));
+    platform::script::uninstall();
+    tp::deallocate_arrays();
+    tp::main_window = tp::log_file_window = 0;
+  }
 }
