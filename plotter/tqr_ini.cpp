@@ -265,8 +265,12 @@ void reinitialisation() {
   definition_couleurs();
 
   main_window::general_status_bar();
+  main_window::show_status_bar();
   main_window::redefinition_menus();
-  if (main_open) realwin::redefine_window(main_window, realwin::rgb(255, 255, 255), main_window::introduction_proc);
+  // The window's start-up background (the screen colour of the settings
+  // just read) and its introduction picture.
+  if (main_open)
+    realwin::redefine_window(main_window, realwin::create_brush(back_screen_color), main_window::introduction_proc);
   main_window::set_powder_toolbar();
 }
 

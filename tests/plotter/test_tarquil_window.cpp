@@ -367,9 +367,11 @@ TEST_F(TarquilWindow, QuitCases) {
 
   // Yes without a data file: one line.
   for (const char* f : {"bragg.hkl", "info.hkl", "bragg.hkl.keep"}) write_lines(dir / "data" / f, {"1 0 0"});
+  tarquil::pending::reached.clear();
   platform::script::add_answers({"yes"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
   EXPECT_EQ(read_lines(tdir), std::vector<std::string>{(dir / "data").string() + "/"});
+  EXPECT_EQ(tarquil::pending::reached, "");  // no pattern: no last plot
   EXPECT_FALSE(fs::exists(dir / "data" / "bragg.hkl"));
   EXPECT_FALSE(fs::exists(dir / "data" / "info.hkl"));
   EXPECT_TRUE(fs::exists(dir / "data" / "bragg.hkl.keep"));
@@ -381,8 +383,11 @@ TEST_F(TarquilWindow, QuitCases) {
   // Yes with a data file opened: three lines, the folder of the file first.
   tp::scroll_name.selected = (dir / "other" / "sample.dat").string();
   tp::Num_file_format = 12;
-  platform::script::add_answers({"yes"});
+  tp::Npat = 1;
+  platform::script::add_answers({"yes", "ok"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
+  EXPECT_EQ(tarquil::pending::reached, "save_as_tgf");  // a pattern: the last plot is saved
+  tp::Npat = 0;
   EXPECT_EQ(read_lines(tdir),
             (std::vector<std::string>{(dir / "other").string() + "/", "sample.dat", "  12"}));
   // ... and it reads back to the same folder, file and format.
