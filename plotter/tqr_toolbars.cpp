@@ -79,27 +79,9 @@ const button_row powder_rows[] = {
   {"std", 6, 16385, shown, "Exit the Tarquil program"},
 };
 
-const button_row single_crystal_rows[] = {
-  {"std", 8, 101, shown, "This button will open a file in a scrolling window"},
-  {"std", 9, 117, shown, "This button will save the Tarquil setings"},
-  {"", 0, 0, shown, ""},
-  {"std", 15, 118, shown, "This button will print a plot"},
-  {"", 0, 0, shown, ""},
-  {"std", 10, 201, shown, "Access to the focus option"},
-  {"std", 13, 202, shown, "Access to the zoom option"},
-  {"frame_increase", 0, 208, shown, "Increase the frame width"},
-  {"frame_decrease", 0, 209, shown, "Decrease the frame width"},
-  {"", 0, 0, shown, ""},
-  {"profile_fit", 0, 611, shown, "Profile peaks fitting"},
-  {"", 0, 0, shown, ""},
-  {"hkl_moins", 0, 2013, shown, "Display previous (hkl) reflexion"},
-  {"hkl_plus", 0, 2014, shown, "Display next (hkl) reflexion"},
-  {"", 0, 0, shown, ""},
-  {"DOS", 0, 91, shown, "Access to the DOS shell"},
-  {"run_explorer", 0, 92, shown, "Run the Windows explorer"},
-  {"RESET", 0, 115, shown, "Reset all the arrays"},
-  {"std", 6, 16385, shown, "Exit the Tarquil program"},
-};
+// The single-crystal tool bar: buttons of the powder tool bar by their
+// positions there, every one shown.
+const int single_crystal_positions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 22, 23, 24, 39, 40, 41, 45, 46, 47, 48};
 // clang-format on
 
 template <std::size_t N>
@@ -154,7 +136,13 @@ int powder_toolbar_definition() {
 }
 
 int single_crystal_toolbar_definition() {
-  single_crystal_toolbar = build(single_crystal_rows);
+  // Its pictures are loaded again into the same bitmap records.
+  const std::vector<realwin::toolbar_item> all = build(powder_rows);
+  single_crystal_toolbar.clear();
+  for (int p : single_crystal_positions) {
+    single_crystal_toolbar.push_back(all[static_cast<std::size_t>(p - 1)]);
+    single_crystal_toolbar.back().state = shown;
+  }
   return 0;
 }
 

@@ -175,7 +175,15 @@ TEST_F(TarquilWindow, StartWithoutArgumentMatchesItsGoldenLog) {
   EXPECT_EQ(main().toolbar.size(), 48u);
   EXPECT_EQ(count_shown(main().toolbar, false), 23);
   EXPECT_EQ(count_shown(main().toolbar, true), 8);
-  EXPECT_EQ(mw::single_crystal_toolbar.size(), 19u);
+  // The single-crystal tool bar: 19 records, every one shown.
+  std::vector<int> ids;
+  for (const auto& b : mw::single_crystal_toolbar) {
+    ids.push_back(b.style == realwin::TOOLBAR_SEPARATOR ? 0 : b.id);
+    EXPECT_EQ(b.state, realwin::TOOLBAR_ENABLED);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{101, 117, 0, 118, 0, 201, 202, 208, 209, 0, 611, 0, 2013, 2014, 0, 91, 92, 115, 16385}));
+  EXPECT_EQ(mw::single_crystal_toolbar[10].tooltip, "Profile peaks fitting");
+  EXPECT_EQ(mw::single_crystal_toolbar[15].bitmap, "DOS");
   EXPECT_EQ(mw::nb_status_in_status_bar, 6);
   // Every bitmap of both tool bars and the icon are the program's own 16 x 16 pictures.
   for (const auto* bar : {&mw::powder_toolbar, &mw::single_crystal_toolbar})
