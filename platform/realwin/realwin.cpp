@@ -57,11 +57,42 @@ void request_close(int handle) {
   destroy_window(handle);
 }
 
+// Whether the user can choose the command in the window: 1 when a menu
+// item carries it and neither it nor a submenu above it is grayed or
+// disabled, 0 when every item carrying it is, -1 when no item carries it.
+int menu_choosable(const std::vector<menu_item>& menu, int id, bool above_grayed) {
+  int found = -1;
+  for (const auto& m : menu) {
+    if (m.state & MENU_SEPARATOR) continue;
+    const bool grayed = above_grayed || (m.state & (MENU_GRAYED | MENU_DISABLED)) != 0;
+    if (m.submenu.empty()) {
+      if (m.id == id) found = std::max(found, grayed ? 0 : 1);
+    } else {
+      found = std::max(found, menu_choosable(m.submenu, id, grayed));
+    }
+  }
+  return found;
+}
+
+// A command that only a grayed menu item carries (and no shown tool-bar
+// button) cannot be chosen in a real window; a script's is refused alike.
+bool command_refused(const kit::window& w, int id) {
+  if (menu_choosable(w.menu, id, false) != 0) return false;
+  for (const auto& b : w.toolbar)
+    if (b.id == id && b.style != TOOLBAR_SEPARATOR && (b.state & TOOLBAR_ENABLED) && !(b.state & TOOLBAR_HIDDEN))
+      return false;
+  return true;
+}
+
 void dispatch(const kit::message& m) {
   switch (m.kind) {
     case kit::msg_kind::command: {
-      kit::log("command " + std::to_string(m.id));
       kit::window* w = kit::find(m.window ? m.window : kit::kit().main_window);
+      if (w && command_refused(*w, m.id)) {
+        kit::log("command " + std::to_string(m.id) + " refused: grayed");
+        break;
+      }
+      kit::log("command " + std::to_string(m.id));
       int handled = 0;
       if (w && w->on_command) {
         auto hook = w->on_command;

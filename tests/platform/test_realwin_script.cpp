@@ -461,3 +461,31 @@ TEST_F(KitTest, SubmenusToolBarPositionsAndPictures) {
   register_picture("no_picture_icon", 4, 4, {1u, 2u});
   EXPECT_TRUE(platform::kit::find_picture(other)->pixels.empty());
 }
+
+// A command that only grayed menu items carry, or an item inside a grayed
+// submenu, is refused as a real window refuses it; a shown tool-bar button
+// with the same command still sends it.
+TEST_F(KitTest, GrayedMenuCommandsAreRefused) {
+  script::install({"menu 1132", "menu 1101", "menu 2001", "menu 7"});
+  std::vector<menu_item> save(1), file(2), menu(1);
+  set_menu_item(save[0], "as XY", "", 1132);
+  set_menu_item(file[0], "save data as ...", "", 0, MENU_GRAYED, save);
+  set_menu_item(file[1], "&Select files", "", 1101, MENU_GRAYED);
+  std::vector<menu_item> plot(1);
+  set_menu_item(plot[0], "&Focus", "", 2001, MENU_GRAYED);
+  set_menu_item(menu[0], "&File", "", 0, 0, file);
+  menu.push_back({});
+  set_menu_item(menu[1], "&Plot", "", 0, 0, plot);
+  std::vector<toolbar_item> tools(1);
+  set_toolbar_item(tools[0], "std", 10, 2001, 0, 0, "Focus");
+  std::vector<int> seen;
+  create_main_window({.title = "Plotter", .width = 0.5, .height = 0.5, .menu = &menu, .toolbar = &tools,
+                      .control = [&](int id) {
+                        seen.push_back(id);
+                        return 1;
+                      }});
+  process_messages();
+  EXPECT_EQ(seen, (std::vector<int>{2001, 7}));
+  EXPECT_TRUE(has("command 1132 refused: grayed"));
+  EXPECT_TRUE(has("command 1101 refused: grayed"));
+}

@@ -503,3 +503,26 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
     tp::main_window = tp::log_file_window = 0;
   }
 }
+
+// Before any data is loaded the grayed items cannot be chosen (nor the items
+// of the grayed submenu "Save &as ..."); the items the tables leave enabled
+// can, and so can a grayed item's command from a shown tool-bar button
+// (Focus and Zoom); Profile fitting, whose button starts hidden, cannot.
+TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
+  start();
+  for (int id : {108, 109, 111, 112, 1131, 1141, 1191, 203, 2051, 302, 3011, 401, 4091, 4095, 501, 601, 611, 6061, 701, 803,
+                 8071}) {
+    tarquil::pending::reached.clear();
+    platform::script::clear_log();
+    run({"menu " + std::to_string(id)});
+    EXPECT_EQ(tarquil::pending::reached, "") << id;
+    EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
+  }
+  for (int id : {101, 1044, 110, 115, 206, 308, 3081, 3083, 613, 614, 617, 618, 619, 620, 91, 937, 9912, 922, 1001,
+                 1101, 1121, 1285, 1129, 201, 202}) {
+    tarquil::pending::reached.clear();
+    run({"menu " + std::to_string(id), "ok"});
+    EXPECT_EQ(tarquil::pending::reached_command, id) << id;
+    EXPECT_NE(tarquil::pending::reached, "") << id;
+  }
+}
