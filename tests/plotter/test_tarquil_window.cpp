@@ -77,9 +77,7 @@ class TarquilWindow : public ::testing::Test {
     platform::os::set_test_clock(platform::os::date_time{2026, 3, 7, 9, 5, 4, 0});
   }
   void TearDown() override {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
+    stop();
     mw::menu_bar.clear();
     platform::os::set_test_clock(std::nullopt);
     ::unsetenv("TARQUIL");
@@ -101,6 +99,12 @@ class TarquilWindow : public ::testing::Test {
     tp::run_Tarquil_by_command_line = true;
     mw::rw_main();
     tp::run_Tarquil_by_command_line = false;
+  }
+  // Ends the kit and releases the store, so that a test can start again.
+  void stop() {
+    platform::script::uninstall();
+    tp::deallocate_arrays();
+    tp::main_window = tp::log_file_window = 0;
   }
   kit::window& main() { return *kit::find(tp::main_window); }
   // Runs a script of events and answers on the open window.
@@ -333,9 +337,7 @@ TEST_F(TarquilWindow, DefaultBranchLogsOnlyWithLoggingOn) {
     } else {
       EXPECT_EQ(after.size(), before);
     }
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
+    stop();
   }
 }
 
@@ -498,9 +500,7 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
                 log.end());
     }
     EXPECT_FALSE(realwin::window_exists(tp::main_window));
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
+    stop();
   }
 }
 
