@@ -90,11 +90,18 @@ TEST_F(General, AnnealingOptionsSavedAndReadBack) {
   ASSERT_EQ(tp::ICRYG, 3);
   EXPECT_EQ(tp::nalgor, 0);
   const std::string before = saved_text();
+  // A Corana algorithm names the step criterion; the conventional one the percentage.
+  script::add_answers({"button 1040", "cancel", "cancel"});
+  sg::info_general();
+  EXPECT_EQ(shown(146, 1009).text, "Lowest admissible average step for convergence:");
+  EXPECT_EQ(shown(146, 1229).state, winteracter::Disabled);
+  EXPECT_EQ(shown(146, 1029).text, "123457");
   // The algorithm list's label; the interchange count live once ticked.
   script::add_answers({"button 1040", "answer 146 1220 Conventional Algorithm with Fixed Steps", "answer 146 1228 1",
                        "answer 146 1229 25", "answer 146 1221 35.5", "answer 146 1029 4711", "answer 146 1223 Random configuration",
                        "ok", "cancel"});
   sg::info_general();  // Cancel here keeps what the annealing dialog stored
+  EXPECT_EQ(shown(146, 1009).text, "Percentage of accepted configurations for convergence:");
   EXPECT_EQ(tp::nalgor, 2);
   EXPECT_EQ(tp::ISWAP, 25);
   EXPECT_FLOAT_EQ(tp::T_ini, 35.5f);

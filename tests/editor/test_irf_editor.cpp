@@ -344,10 +344,15 @@ TEST_F(Irf, ASessionOfTheDialog) {
 
 TEST_F(Irf, GeometryValueFollowsTheGeometryAndBrowseCutsTheExtension) {
   script::add_answers({"answer 305 1488 1", "answer 310 1496 1", "answer 310 1499 Bragg-Bretano (BB)", "button 1105",
-                       "file /data/run.old.irf", "button 1486"});
+                       "file /data/run.old.irf", "answer 310 1467 1",
+                       "answer 310 1470 Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
+                       "answer 305 1488 4", "answer 308 1493 0", "button 1486"});
   st::irf_template();
   EXPECT_EQ(shown(310, 1500).state, Disabled);
   EXPECT_EQ(shown(305, 1460).text, "/data/run.old");
+  EXPECT_EQ(shown(308, 1489).state, Disabled);
+  EXPECT_EQ(shown(310, 1470).state, Enabled);
+  EXPECT_EQ(shown(310, 1461).state, Disabled);  // profile code 7 takes no shapes
 }
 
 }  // namespace
