@@ -305,6 +305,15 @@ TEST_F(Irf, ReaderEdgeCasesAndLimits) {
   st::save_irf_file((dir.path() / "wrong").string());
   EXPECT_TRUE(logged("\"JOBT and IRESO are incompatibles!\""));
   EXPECT_FALSE(fs::exists(dir.path() / "wrong.irf"));
+  // A file that cannot be written: an error box, the folder in its place kept.
+  winteracter::wdialogselect(305);
+  winteracter::wdialogputinteger(1488, 4);
+  fs::create_directory(dir.path() / "blocked.irf");
+  std::ofstream(dir.path() / "blocked.irf" / "inside") << "x";
+  script::add_answers({"ok"});
+  st::save_irf_file((dir.path() / "blocked").string());
+  EXPECT_TRUE(logged("Error writing file: " + (dir.path() / "blocked.irf").string()));
+  EXPECT_TRUE(fs::exists(dir.path() / "blocked.irf" / "inside"));
   winteracter::wdialogunload(305);
 }
 
