@@ -155,12 +155,15 @@ bool search_bond_list_by_label(std::string_view label, std::vector<gl_bond>& bon
 std::vector<std::string> bond_lines() {
   std::vector<std::string> out;
   for (const bond_tree_node& n : bond_list) {
-    std::string line = ff::write("(a,a10,a10)", {n.by_symbol ? "CONN " : "BOND ", ff::out_item::text(n.label1, 10), ff::out_item::text(n.label2, 10)});
+    using wotgl_glatom::real_field;
+    std::string line = std::string(n.by_symbol ? "CONN " : "BOND ") + wotgl_glatom::name_field(n.label1, 10) +
+                       wotgl_glatom::name_field(n.label2, 10);
     if (n.user_color) {
       const colour4& c = n.bond.empty() ? n.color : n.bond.front().color1;
-      line += ff::write("(2f7.3,a,f7.3,a,4f6.3)", {n.dmin, n.dmax, " RADIUS", n.radius, " COLOR", c[0], c[1], c[2], c[3]});
+      line += real_field(n.dmin, 7, 3) + real_field(n.dmax, 7, 3) + " RADIUS" + real_field(n.radius, 7, 3) + " COLOR";
+      for (float v : c) line += real_field(v, 6, 3);
     } else {
-      line += ff::write("(2f6.3,a,f6.3)", {n.dmin, n.dmax, " RADIUS", n.radius});
+      line += real_field(n.dmin, 6, 3) + real_field(n.dmax, 6, 3) + " RADIUS" + real_field(n.radius, 6, 3);
     }
     line += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(line));

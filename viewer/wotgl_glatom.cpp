@@ -1,5 +1,7 @@
 #include "viewer/wotgl_glatom.h"
 
+#include "crystlib/fortran_format.h"
+
 #include <cmath>
 
 #include "crystlib/otl_math_gen_basic.h"
@@ -11,6 +13,27 @@ namespace cs = crystlib::crystallographic_symmetry;
 std::string fixed_text(std::string_view s, std::size_t n) {
   std::string t(s.substr(0, n));
   while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+std::string real_field(float v, int w, int d) {
+  for (int ww = w;; ++ww) {
+    std::string t = crystlib::fortran_format::write("(f" + std::to_string(ww) + "." + std::to_string(d) + ")", {v});
+    if (t[0] == ' ' || ww > w + 48) return t;
+  }
+}
+
+std::string int_field(int v, int w) {
+  for (int ww = w;; ++ww) {
+    std::string t = crystlib::fortran_format::write("(i" + std::to_string(ww) + ")", {v});
+    if (t[0] == ' ') return t;
+  }
+}
+
+std::string name_field(std::string_view s, int w, bool separate) {
+  std::string t = fixed_text(s, static_cast<std::size_t>(w));
+  if (separate && static_cast<int>(t.size()) == w) return t + " ";
+  t.resize(static_cast<std::size_t>(w), ' ');
   return t;
 }
 

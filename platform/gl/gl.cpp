@@ -171,6 +171,7 @@ table recorder_table() {
   t.QuadricNormals = [](void*, GLenum v) { rec("gluQuadricNormals " + name(v)); };
   t.QuadricDrawStyle = [](void*, GLenum v) { rec("gluQuadricDrawStyle " + name(v)); };
   t.QuadricOrientation = [](void*, GLenum v) { rec("gluQuadricOrientation " + name(v)); };
+  t.MultMatrixf = [](const GLfloat* m) { rec("glMultMatrixf" + vec(m, 16)); };
   return t;
 }
 

@@ -87,6 +87,7 @@ inline void glLineWidth(GLfloat w) { current().LineWidth(w); }
 inline void glReadBuffer(GLenum b) { current().ReadBuffer(b); }
 inline void glDrawBuffer(GLenum b) { current().DrawBuffer(b); }
 inline void glFinish() { current().Finish(); }
+inline void glMultMatrixf(const GLfloat* m) { current().MultMatrixf(m); }
 struct GLUquadric;  // a quadric made by gluNewQuadric; null is the default one (smooth, filled, outside)
 inline void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) { current().Perspective(fovy, aspect, n, f); }
 inline void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux,

@@ -68,6 +68,7 @@ bool fill_real(table& t) {
     ::gluCylinder(q_or_default(q), b, tp, h, sl, st);
   };
   t.Disk = [](void* q, GLdouble i, GLdouble o, GLint sl, GLint lo) { ::gluDisk(q_or_default(q), i, o, sl, lo); };
+  t.MultMatrixf = ::glMultMatrixf;
   t.NewQuadric = []() -> void* { return ::gluNewQuadric(); };
   t.DeleteQuadric = [](void* q) {
     if (q) ::gluDeleteQuadric(static_cast<::GLUquadric*>(q));

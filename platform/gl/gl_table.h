@@ -69,6 +69,7 @@ struct table {
   void (*QuadricNormals)(void* quadric, GLenum normals);
   void (*QuadricDrawStyle)(void* quadric, GLenum style);
   void (*QuadricOrientation)(void* quadric, GLenum orientation);
+  void (*MultMatrixf)(const GLfloat* m);  // 16 values, column by column
 };
 
 // The table in use (the recorder's until the backend fills the real one).

@@ -12,6 +12,8 @@
 #include "platform/script/script.h"
 #include "viewer/wotgl_atom_tree.h"
 #include "viewer/wotgl_bond_tree.h"
+#include "viewer/wotgl_display.h"
+#include "viewer/wotgl_matom_tree.h"
 #include "viewer/wotgl_metrix.h"
 #include "viewer/wotgl_objects_definition.h"
 #include "viewer/wotgl_poly_tree.h"
@@ -28,6 +30,10 @@ class Scene : public testing::Test {
     platform::script::uninstall();
   }
   static void reset() {
+    viewer::wotgl_matom_tree::matom_list.clear();
+    viewer::wotgl_matom_tree::main_matom_list.reset();
+    viewer::wotgl_matom_tree::erase_magnetic_phase();
+    viewer::wotgl_display::reset_display();
     viewer::wotgl_poly_tree::poly_list.clear();
     viewer::wotgl_poly_tree::main_poly_list.reset();
     viewer::wotgl_bond_tree::bond_list.clear();
