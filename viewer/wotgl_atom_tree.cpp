@@ -107,7 +107,7 @@ std::vector<std::string> atom_lines() {
     const gl_atom& a = n.atom;
     using wotgl_glatom::real_field;
     std::string line = "ATOM " + wotgl_glatom::name_field(a.label, 10) + wotgl_glatom::name_field(a.symbol, 2, false);
-    for (int k = 1; k <= 3; ++k) line += real_field(a.xf(k), 8, 4);
+    for (int k = 1; k <= 3; ++k) line += real_field(a.xf(k), 8, 4, true);
     if (!a.default_color) {
       line += " COLOR";
       for (float c : a.color) line += real_field(c, 6, 3);

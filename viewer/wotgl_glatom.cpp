@@ -1,6 +1,9 @@
 #include "viewer/wotgl_glatom.h"
 
+#include <cstdlib>
+
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen_basic.h"
 
 #include <cmath>
 
@@ -16,11 +19,23 @@ std::string fixed_text(std::string_view s, std::size_t n) {
   return t;
 }
 
-std::string real_field(float v, int w, int d) {
+namespace {
+std::string real_text(float v, int w, int d) {
   for (int ww = w;; ++ww) {
     std::string t = crystlib::fortran_format::write("(f" + std::to_string(ww) + "." + std::to_string(d) + ")", {v});
     if (t[0] == ' ' || ww > w + 48) return t;
   }
+}
+}  // namespace
+
+std::string real_field(float v, int w, int d, bool reduced) {
+  // Up to three more decimals where d would not give the value back.
+  for (int dd = d; dd <= d + 3; ++dd) {
+    std::string t = real_text(v, w, dd);
+    const float back = std::strtof(t.c_str(), nullptr);
+    if ((reduced ? crystlib::math_gen::modulo_lat(back) : back) == v) return t;
+  }
+  return real_text(v, w, d);
 }
 
 std::string int_field(int v, int w) {

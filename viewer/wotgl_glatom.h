@@ -31,10 +31,13 @@ std::string fixed_text(std::string_view s, std::size_t n);
 // Fields of the written scene lines. A real in (w, d) or an integer in (w);
 // one that would fill its field or not fit in it gets one leading blank and
 // as many columns as it needs, so that every value read back stands apart
-// from what precedes it. A name at its field width, blank-padded; a label
+// from what precedes it. A real that d decimals would not give back exactly
+// takes the fewest further decimals (up to three) that do, so that a scene
+// written and read again holds the same numbers; `reduced` compares the value
+// read back after its reduction into the cell, as positions are stored. A name at its field width, blank-padded; a label
 // that fills it is followed by one blank (a symbol is always followed by a
 // number, which has its own).
-std::string real_field(float v, int w, int d);
+std::string real_field(float v, int w, int d, bool reduced = false);
 std::string int_field(int v, int w);
 std::string name_field(std::string_view s, int w, bool separate = true);
 

@@ -9,6 +9,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_text.h"
+#include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
 #include "viewer/wotgl_atom_tree.h"
 #include "viewer/wotgl_atomic_table.h"
@@ -376,9 +377,20 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
   out.push_back("ROTAX " + real_field(angle, 9, 3) + real_field(axis(1), 9, 5) + real_field(axis(2), 9, 5) +
                 real_field(axis(3), 9, 5));
   if (mx::current_space_group) {
-    std::string s = mx::current_space_group->SPG_Symb.substr(0, 20);
-    s.resize(20, ' ');
-    out.push_back("SPACEG " + s);
+    const mx::view_spacegroup& g = *mx::current_space_group;
+    if (g.SPG_Symb == "unknown" && g.Multip > 0) {
+      // A group made from generators that has no symbol: its operators as a
+      // generator group, which reads back as the same group.
+      for (int i = 1; i <= g.Multip && i <= max_generators; ++i) {
+        std::string t;
+        crystlib::crystallographic_symmetry::get_symsymbi(g.SymOp(i).Rot, g.SymOp(i).Tr, t);
+        out.push_back("GENR " + t);
+      }
+    } else {
+      std::string s = g.SPG_Symb.substr(0, 20);
+      s.resize(20, ' ');
+      out.push_back("SPACEG " + s);
+    }
   }
   for (auto& l : wotgl_atom_tree::atom_lines()) out.push_back(std::move(l));
   for (auto& l : wotgl_bond_tree::bond_lines()) out.push_back(std::move(l));

@@ -5,7 +5,6 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_symmetry.h"
-#include "crystlib/otl_symmetry_build.h"
 #include "crystlib/units.h"
 #include "platform/gl/gl.h"
 #include "viewer/wotgl_geometry.h"
@@ -49,20 +48,21 @@ double dot(const vec3f& a, const vec3f& b) {
   return double(a(1)) * b(1) + double(a(2)) * b(2) + double(a(3)) * b(3);
 }
 
-// The centring translations of the magnetic lattice: the lattice letter as a
-// symbol of its own gives them; a missing or unknown letter is P.
+// The centring translations of the magnetic lattice, from the library's
+// lattice table (its space-group builder takes no bare lattice letter); a
+// missing or unknown letter is P.
 std::vector<vec3f> centrings() {
   std::vector<vec3f> out{vec3f{0, 0, 0}};
-  if (!current_magnetic_lattice || current_magnetic_lattice->empty() || (*current_magnetic_lattice)[0] == ' ')
-    return out;
-  cs::group_symmetry_type g;
-  cs::set_spacegroup(current_magnetic_lattice->substr(0, 1), g);
-  if (cs::Err_Symm || g.NumLat < 1) {
+  if (!current_magnetic_lattice || current_magnetic_lattice->empty()) return out;
+  const char c = (*current_magnetic_lattice)[0];
+  if (std::string_view("PABCIRF").find(c) == std::string_view::npos) return out;
+  cs::latsym(std::string(1, c));
+  if (cs::Err_Symm || cs::Nlat < 1) {
     cs::init_err_symm();
     return out;
   }
   out.clear();
-  for (int i = 1; i <= g.NumLat; ++i) out.push_back(vec3f{g.Latt_trans(1, i), g.Latt_trans(2, i), g.Latt_trans(3, i)});
+  for (int i = 1; i <= cs::Nlat; ++i) out.push_back(vec3f{cs::Ltr(1, i), cs::Ltr(2, i), cs::Ltr(3, i)});
   return out;
 }
 
@@ -322,7 +322,7 @@ std::vector<std::string> magnetic_structure_lines() {
   operator_lines(out);
   for (const matom_tree_node& n : matom_list) {
     std::string l = "MATOM " + wotgl_glatom::name_field(n.label, 10) + wotgl_glatom::name_field(n.symbol, 2, false);
-    for (int a = 1; a <= 3; ++a) l += real_field(n.xf(a), 8, 4);
+    for (int a = 1; a <= 3; ++a) l += real_field(n.xf(a), 8, 4, true);
     l += " SCALE " + real_field(n.scale, 5, 2);
     l += n.group ? " GROUP" : std::string(6, ' ');
     l += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
