@@ -76,6 +76,65 @@ bool squared_distances(float ax, float ay, float az, const positions& P, int n, 
   return false;
 }
 
+// The positions of P in a grid of bins over the cell, each bin at least as
+// wide as a bond of the window can reach on its axis, so that the bonds of a
+// position lie in the bins around it. Usable when every position lies in the
+// cell [0, 1) and the reach is less than half the cell on each axis.
+struct grid {
+  int n[3] = {1, 1, 1};
+  double reach[3] = {0, 0, 0};
+  std::vector<int> start;  // bin b holds index[start[b] .. start[b + 1])
+  std::vector<int> index;  // positions in increasing order within each bin
+  bool usable = false;
+
+  int bin(int a, float u) const { return std::clamp(static_cast<int>(std::floor(u * n[a])), 0, n[a] - 1); }
+
+  grid(const positions& P, int count, const float m[9], float dmax) {
+    // |v_a| <= |row a of the inverse matrix| |M v|: the reach of dmax on each axis.
+    const double a = m[0], b = m[3], c = m[6], d = m[1], e = m[4], f = m[7], g = m[2], h = m[5], k = m[8];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 0) || !(dmax >= 0)) return;
+    const double inv[3][3] = {{(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det},
+                              {(f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det},
+                              {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
+    for (int ax = 0; ax < 3; ++ax) {
+      const double row = std::sqrt(inv[ax][0] * inv[ax][0] + inv[ax][1] * inv[ax][1] + inv[ax][2] * inv[ax][2]);
+      reach[ax] = dmax * row * 1.001 + 1e-5;
+      if (!(reach[ax] < 0.5)) return;
+      n[ax] = std::clamp(static_cast<int>(1.0 / reach[ax]), 1, 64);
+    }
+    for (int q = 0; q < count; ++q)
+      if (!(P.x[q] >= 0.0f && P.x[q] < 1.0f && P.y[q] >= 0.0f && P.y[q] < 1.0f && P.z[q] >= 0.0f && P.z[q] < 1.0f))
+        return;
+    const int bins = n[0] * n[1] * n[2];
+    std::vector<int> of(static_cast<std::size_t>(count));
+    start.assign(static_cast<std::size_t>(bins) + 1, 0);
+    for (int q = 0; q < count; ++q) {
+      of[q] = (bin(0, P.x[q]) * n[1] + bin(1, P.y[q])) * n[2] + bin(2, P.z[q]);
+      ++start[static_cast<std::size_t>(of[q]) + 1];
+    }
+    for (int b2 = 0; b2 < bins; ++b2) start[b2 + 1] += start[b2];
+    index.resize(static_cast<std::size_t>(count));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int q = 0; q < count; ++q) index[static_cast<std::size_t>(fill[of[q]]++)] = q;
+    usable = true;
+  }
+
+  // The bins on axis a that hold the points within reach of u (the reach
+  // carries a margin well above the rounding of u and of the bin bounds);
+  // false when no point of the cell is within reach.
+  bool range(int a, double u, int& lo, int& hi) const {
+    if (u + reach[a] < 0.0 || u - reach[a] >= 1.0) return false;
+    lo = std::max(0, static_cast<int>(std::floor((u - reach[a]) * n[a])));
+    hi = std::min(n[a] - 1, static_cast<int>(std::floor((u + reach[a]) * n[a])));
+    return true;
+  }
+};
+
+struct hit {
+  int t, q;
+};
+
 }  // namespace
 
 // For each atom i of the first list and each of its positions p, the
@@ -109,12 +168,56 @@ std::vector<gl_bond> new_gl_bonds(const std::vector<gl_atom>& list1, const std::
   const float hi2 = dmax * dmax * 1.0001f + 1e-30f;
   const float lo = std::max(dmin, 0.0f) * 0.9999f, lo2 = lo * lo;
   std::vector<float> d2(P.x.size());
+  // Where the window reaches only a part of the cell, the candidates of each
+  // position are taken from the bins around it, each distance computed as
+  // the loop below computes it; the bonds of one position are then put in
+  // the order of that loop (translation, then position).
+  const grid G(P, P.first[n2], m, dmax);
+  std::vector<hit> hits;
   for (std::size_t i = 0; i < n1; ++i) {
     const gl_atom& A = list1[i];
     const std::size_t base = same_kind ? i * (i + 1) / 2 : i * n2;
     for (std::size_t p = 0; p < A.xf_eq.size(); ++p) {
       const float ax = A.xf_eq[p](1), ay = A.xf_eq[p](2), az = A.xf_eq[p](3);
       const int n = same_kind ? P.first[i] + static_cast<int>(p) + 1 : P.first[n2];
+      if (G.usable) {
+        hits.clear();
+        for (int tx = -1; tx <= 1; ++tx)
+          for (int ty = -1; ty <= 1; ++ty)
+            for (int tz = -1; tz <= 1; ++tz) {
+              int lo[3], hi[3];
+              if (!G.range(0, double(ax) - tx, lo[0], hi[0]) || !G.range(1, double(ay) - ty, lo[1], hi[1]) ||
+                  !G.range(2, double(az) - tz, lo[2], hi[2]))
+                continue;
+              const int t = (tx + 1) * 9 + (ty + 1) * 3 + (tz + 1);
+              for (int bx = lo[0]; bx <= hi[0]; ++bx)
+                for (int by = lo[1]; by <= hi[1]; ++by)
+                  for (int bz = lo[2]; bz <= hi[2]; ++bz) {
+                    const int b = (bx * G.n[1] + by) * G.n[2] + bz;
+                    for (int e = G.start[b]; e < G.start[b + 1]; ++e) {
+                      const int q = G.index[e];
+                      if (q >= n) continue;
+                      const float vx = ax - P.x[q] - float(tx), vy = ay - P.y[q] - float(ty),
+                                  vz = az - P.z[q] - float(tz);
+                      const float cx = m[0] * vx + m[3] * vy + m[6] * vz;
+                      const float cy = m[1] * vx + m[4] * vy + m[7] * vz;
+                      const float cz = m[2] * vx + m[5] * vy + m[8] * vz;
+                      const float r2 = cx * cx + cy * cy + cz * cz;
+                      if (r2 > hi2 || r2 < lo2) continue;
+                      const float d = std::sqrt(r2);
+                      if (d >= dmin && d <= dmax && d > 0.01f) hits.push_back({t, q});
+                    }
+                  }
+            }
+        std::sort(hits.begin(), hits.end(), [](const hit& u, const hit& v) { return u.t != v.t ? u.t < v.t : u.q < v.q; });
+        for (const hit& h : hits) {
+          const int q = h.q;
+          const float tx = float(h.t / 9 - 1), ty = float(h.t / 3 % 3 - 1), tz = float(h.t % 3 - 1);
+          auto& xf = out[base + static_cast<std::size_t>(P.atom[q])].xf;
+          xf.insert(xf.end(), {ax, ay, az, P.x[q] + tx, P.y[q] + ty, P.z[q] + tz});
+        }
+        continue;
+      }
       for (int tx = -1; tx <= 1; ++tx)
         for (int ty = -1; ty <= 1; ++ty)
           for (int tz = -1; tz <= 1; ++tz) {
