@@ -71,20 +71,24 @@ phases = [("SiC", "F -4 3 m", (4.36, 4.36, 4.36, 90, 90, 90), [("Si", (0, 0, 0))
           ("Zn", "P 63/m m c", (2.665, 2.665, 4.94, 90, 90, 120), [("Zn", (0.33333, 0.66667, 0.25))]),
           ("Al2O3", "R -3 c:H", (4.76, 4.76, 12.99, 90, 90, 120), [("Al", (0, 0, 0.35)), ("O", (0.31, 0, 0.25))])]
 lo, hi = f32(-0.15), f32(1.15)
+
+def spheres(eq):
+    n = 0
+    for i in range(-1, 3):
+        for j in range(-1, 3):
+            for k in range(-1, 3):
+                for e in eq:
+                    p = (e + np.array([i, j, k], dtype=np.float32)).astype(np.float32)
+                    if np.all(p >= lo) and np.all(p <= hi):
+                        n += 1
+    return n
+
 with open(os.path.join(out, "spheres.txt"), "w") as f:
     f.write("# phase atom x y z mult spheres_in_box(-0.15..1.15); gemmi operators, numpy\n")
     for name, hm, cell, atoms in phases:
         for lab, x in atoms:
             eq = eq_positions(hm, x)
-            n = 0
-            for i in range(-1, 3):
-                for j in range(-1, 3):
-                    for k in range(-1, 3):
-                        for e in eq:
-                            p = (e + np.array([i, j, k], dtype=np.float32)).astype(np.float32)
-                            if np.all(p >= lo) and np.all(p <= hi):
-                                n += 1
-            f.write("%s %s %.5f %.5f %.5f %d %d\n" % (name, lab, *x, len(eq), n))
+            f.write("%s %s %.5f %.5f %.5f %d %d\n" % (name, lab, *x, len(eq), spheres(eq)))
 
 # Si-C bonds of 3C-SiC between 1.8 and 2.0 A: every Si position against every
 # C position translated by -1..1 on each axis; then the half-bond pairs drawn
@@ -117,17 +121,6 @@ engine_phases = [("sic_zn1.tvs", "F -4 3 m", [("Si", (0, 0, 0)), ("C", (0.25, 0.
                  ("sic_zn2.tvs", "P 63/m m c", [("Zn", (0.33333, 0.66667, 0.25))]),
                  ("al2o31.tvs", "R -3 c:H", [("Al", (0, 0, 0.35209)), ("O", (0.30631, 0, 0.25))]),
                  ("mnf21.tvs", "P 42/m n m", [("Mn", (0, 0, 0)), ("F", (0.30481, 0.30481, 0))])]
-
-def spheres(eq):
-    n = 0
-    for i in range(-1, 3):
-        for j in range(-1, 3):
-            for k in range(-1, 3):
-                for e in eq:
-                    p = (e + np.array([i, j, k], dtype=np.float32)).astype(np.float32)
-                    if np.all(p >= lo) and np.all(p <= hi):
-                        n += 1
-    return n
 
 with open(os.path.join(out, "engine_spheres.txt"), "w") as f:
     f.write("# file atom x y z mult spheres_in_box(-0.15..1.15); gemmi operators, numpy\n")

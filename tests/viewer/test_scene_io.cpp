@@ -97,6 +97,8 @@ TEST_F(SceneFile, ReaderCases) {
       {"SVIEW acts as VIEW", "SVIEW 1 0 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
       {"VIEW along z changes nothing", "VIEW 0 0 1\nVIEW 0 0 -1\n", [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
       {"the last view line wins", "ROTAX 90 0 0 1\nVIEW 1 0 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
+      {"the identity as written reads back as the identity", "VIEW 1 0 0\nROTAX     0.000  0.00000  0.00000  0.00000\n",
+       [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
       {"ROTXYZ is qz qy qx", "ROTXYZ 0 0 90\n", [=](const quaternion& q) { expect_q(q, {r45, 0, 0, r45}); }},
       {"SPHER gives VIEW's rotation", "SPHER 90 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
       {"the engine's two-number VIEW is ignored", "VIEW 10 20\n", [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
@@ -425,20 +427,13 @@ TEST_F(EngineScenes, ReadWriteReadKeepsEachScene) {
 }
 
 TEST_F(EngineScenes, CellGroupAtomsAndSpheresAgainstTheOracle) {
-  std::ifstream in(TEST_DATA_DIR "/viewer/engine_spheres.txt");
-  ASSERT_TRUE(in);
   const std::map<std::string, std::pair<std::string, float>> groups = {{"sic_zn1.tvs", {"F -4 3 M", 4.357277f}},
                                                                        {"sic_zn2.tvs", {"P 63/M M C", 2.668411f}},
                                                                        {"al2o31.tvs", {"R -3 C", 4.758908f}},
                                                                        {"mnf21.tvs", {"P 42/M N M", 4.873662f}}};
-  int rows = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line[0] == '#') continue;
-    std::istringstream s(line);
-    std::string name, label;
-    float x, y, z;
-    int mult, spheres;
-    s >> name >> label >> x >> y >> z >> mult >> spheres;
+  const std::vector<sphere_row> rows = sphere_rows("engine_spheres.txt");
+  EXPECT_EQ(rows.size(), 7u);
+  for (const auto& [line, name, label, x, y, z, mult, spheres] : rows) {
     SCOPED_TRACE(line);
     reset();
     wotgl_io::read_tvs_file(name);
@@ -454,9 +449,7 @@ TEST_F(EngineScenes, CellGroupAtomsAndSpheresAgainstTheOracle) {
     EXPECT_NEAR(node->atom.xf(3), z, 1e-5);
     EXPECT_EQ(node->atom.mult, mult);
     EXPECT_EQ(count(node->list_id, "glCallList"), spheres);
-    ++rows;
   }
-  EXPECT_EQ(rows, 7);
 }
 
 // The moments of every copy inside the box, summed over the terms, against
