@@ -95,6 +95,7 @@ void construct_bond_dlist(bond_tree_node& node) {
   };
   std::vector<reach> may;
   for (const gl_bond& g : node.bond) {
+    if (g.xf.empty()) continue;
     may.resize(static_cast<std::size_t>(g.count()));
     for (int s = 0; s < g.count(); ++s) {
       const float* e = &g.xf[6 * s];
