@@ -324,11 +324,11 @@ TEST_F(PatternFiles, InstrumentCodes) {
   EXPECT_EQ(tp::Y(5, q), tp::Y(4, q));
   EXPECT_EQ(tp::sigY(7, 1), 1.0f);
   EXPECT_NEAR(tp::sigY(1, 1), std::sqrt(tp::Y(1, q)), 0.06);
-  // Code 5: monitors 2000 and 1000 double the counting sigma.
+  // Code 5: monitors 2000 and 1000 double the variance of the counting rule.
   ASSERT_TRUE(load(data_dir / "code5.dat", 6));
   const int r = tf::pattern_index;
   EXPECT_EQ(tf::plot_title, "code five sample");
-  EXPECT_FLOAT_EQ(tp::sigY(1, 1), 2.0f * std::sqrt(tp::Y(1, r)));
+  EXPECT_FLOAT_EQ(tp::sigY(1, 1), std::sqrt(2.0f * tp::Y(1, r)));
   EXPECT_EQ(tp::ZV_Format(r), 5);
 }
 
