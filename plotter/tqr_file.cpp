@@ -628,7 +628,10 @@ void lecture_fichier() {
   } else if (numero_format == 14) {
     for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "BANK_" + legend_number(k);
   } else if (column_patterns) {
-    for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "column " + ff::write("(I2)", {k + 1});
+    for (int k = 1; k <= q; ++k) {
+      tp::data_file(k).comment = "column " + ff::write("(I2)", {k + 1});
+      tp::trace_pattern(k) = true;  // every column is offered ticked
+    }
     if (q <= 80) {
       dialog_rows = 2 * (q + extra_patterns) + 2;
       if (!command_line_mode) tw::dialog_box_select_files();

@@ -274,10 +274,13 @@ void lecture_fichier_instrm11() {
       }
       sum += ti;
     }
+    // A count c scaled by T / t has the deviation (T / t) sqrt|c|, as the
+    // engine weighs the same file.
     const float mean = static_cast<float>(sum / got);
     for (int i = 1; i <= got; ++i) {
-      tp::Y(i, p) = mean * tp::Y(i, p) / t[static_cast<std::size_t>(i - 1)];
-      tp::sigY(i, 1) = std::sqrt(std::fabs(tp::Y(i, p)));
+      const float ratio = mean / t[static_cast<std::size_t>(i - 1)];
+      tp::sigY(i, 1) = ratio * std::sqrt(std::fabs(tp::Y(i, p)));
+      tp::Y(i, p) = ratio * tp::Y(i, p);
     }
   } else {
     for (int i = 1; i <= got; ++i) tp::sigY(i, 1) = counting_sigma(tp::Y(i, p));
