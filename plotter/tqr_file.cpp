@@ -205,6 +205,12 @@ void max_patterns_warning() {
   open_request = false;
 }
 
+void erroneous_format() {
+  realwin::message_box("! Erroneous format !", data_file_name);
+  log_lines(" => ! Erroneous format !");
+  tp::io_ok = false;
+}
+
 void fill_abscissa(int p, int n) {
   float k = 0.0f;
   for (int i = 1; i <= n; ++i, k += 1.0f) tp::X(i, p) = tp::THmin + k * THstep;
@@ -762,7 +768,7 @@ void lecture_fichier_format1() {
       if (!next_line(line)) { tp::ier = 1; report("! Error reading header line !"); return; }
     float fn = 0;
     if (!read_free({&fn})) { tp::ier = 1; report(" ! Error reading the number of points (line 4) !"); return; }
-    const int expected = static_cast<int>(fn);
+    const int expected = fn >= 0.0f && fn < 2.0e9f ? static_cast<int>(fn) : 0;
     const int n = clamp_maxpoints(expected);
     if (n <= 0) { short_data(0, 0); return; }
     for (i = 1; i <= n; ++i) {

@@ -57,6 +57,8 @@ void abscissa_kind();
 // The warning "!! Max_Patterns = nnn in Tarquil.set !!" of a multi-pattern
 // file that holds more patterns than the store can take.
 void max_patterns_warning();
+// "! Erroneous format !" under the data file name, with its log line.
+void erroneous_format();
 // X(i, p) = THmin + (i - 1) THstep for i = 1..n.
 void fill_abscissa(int p, int n);
 

@@ -19,12 +19,6 @@ using namespace detail;
 
 namespace {
 
-void erroneous_format() {
-  realwin::message_box("! Erroneous format !", data_file_name);
-  log_lines(" => ! Erroneous format !");
-  tp::io_ok = false;
-}
-
 bool starts(const std::string& line, std::string_view key) { return line.compare(0, key.size(), key) == 0; }
 
 // The text of a key line from column c (1-based) to its trimmed end less
@@ -357,13 +351,13 @@ void data_old_philips() {
       tp::io_ok = false;
       return;
     }
-    const int m = static_cast<int>(fm);
-    k = static_cast<int>(fk);
-    if (m < 1 || k < 1 || !(std::fabs(fm) < 2.0e9f) || !(std::fabs(fk) < 2.0e9f)) {
+    if (!(fm >= 1.0f && fm < 2.0e9f) || !(fk >= 1.0f && fk < 2.0e9f)) {
       tp::ier = 1;
       report("! Erroneous block header (point count or scan number) !");
       return;
     }
+    const int m = static_cast<int>(fm);
+    k = static_cast<int>(fk);
     if (s + k - 1 > tp::Max_Patterns - 1) {
       max_patterns_warning();
       break;

@@ -90,6 +90,9 @@ void lecture_fichier_instrm14() {
       tp::nombre_de_points(b) = std::max(0, n - 1);
     }
   }
+  // Banks left without a point at the end of the file are not kept.
+  while (bank > 0 && tp::nombre_de_points(bank) == 0) --bank;
+  pattern_index = bank;
   for (int b = 1; b <= bank; ++b) total += tp::nombre_de_points(b);
   if (bank == 0 || total == 0) {
     pattern_index = entry_index;
@@ -204,7 +207,11 @@ void lecture_fichier_instrm8() {
   if (!range_count(p, n)) return;
   // Every intensity of the file is read (the excess beyond MaxPoints is
   // dropped), so that the deviations are read from their own block.
-  const int all = announced > n && announced < 2.0e9 ? static_cast<int>(announced) : n;
+  // Never more than the values the rest of the file holds.
+  long long fields = 0;
+  for (std::size_t k = unit1.next; k < unit1.lines.size(); ++k) fields += field_count(unit1.lines[k]);
+  const double cap = std::min<double>(announced, static_cast<double>(std::max<long long>(fields, n)));
+  const int all = cap > n ? static_cast<int>(cap) : n;
   std::vector<float> y(static_cast<std::size_t>(all)), s(y.size());
   auto read_block = [&](std::vector<float>& v) {
     std::vector<float*> out(v.size());

@@ -26,12 +26,6 @@ using namespace detail;
 
 namespace {
 
-void erroneous_format() {
-  realwin::message_box("! Erroneous format !", data_file_name);
-  log_lines(" => ! Erroneous format !");
-  tp::io_ok = false;
-}
-
 // A value read in free format; false when it is not a number.
 template <class T>
 bool value_of(std::string_view text, T& v) {
