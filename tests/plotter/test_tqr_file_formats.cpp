@@ -264,12 +264,33 @@ TEST_F(ReaderFormats, SameValuesAsTheEngineReaders) {
     t.push_back(1.0f + static_cast<float>(i % 4));
     c.push_back(static_cast<float>(50 + 13 * i));
   }
+  // GSAS banks written from the layout table: STD (counters and counts),
+  // ESD (intensity and sigma pairs), ALT with CONST binning (triplets).
+  std::vector<std::string> gsas_std{"GSAS std", "BANK 1 25 3 CONST 1000 5 0 0 STD"}, gsas_esd{"GSAS esd",
+      "BANK 1 25 5 CONST 1000 5 0 0 ESD"}, gsas_alt{"GSAS alt", "BANK 1 25 7 CONST 32000 160 0 0 ALT"};
+  {
+    std::string a, b, d;
+    for (int i = 0; i < 25; ++i) {
+      a += crystlib::fortran_format::write("(I2,F6.0)", {1 + i % 3, static_cast<float>(300 + 11 * i)});
+      b += crystlib::fortran_format::write("(2F8.1)", {static_cast<float>(300 + 11 * i), 17.0f + i % 5});
+      d += crystlib::fortran_format::write("(F8.1,I7,I5)", {32000.0f + 160.0f * i, 1000 * (300 + 11 * i), 1000 * (17 + i % 5)});
+      if (i % 10 == 9 || i == 24) gsas_std.push_back(a), a.clear();
+      if (i % 5 == 4 || i == 24) gsas_esd.push_back(b), b.clear();
+      if (i % 4 == 3 || i == 24) gsas_alt.push_back(d), d.clear();
+    }
+  }
+  std::vector<std::string> bank14{"one bank", "BANK 1"};
+  for (int i = 0; i < 30; ++i) bank14.push_back(std::to_string(5000 + 3 * i) + " " + std::to_string(0.5 + 0.01 * i) + " 0.02");
   const std::vector<row> rows{{"code6", code6_file(5, true), 7, 6, ".dat"},
                               {"code8", code8_file(41), 8, 8, ".dat"},
                               {"code11", code11_file(t, c), 10, 11, ".dat"},
                               {"counts", read_lines(engine_data / "counts.uxd"), 9, 9, ".uxd"},
                               {"udf", read_lines(engine_data / "scan.udf"), 13, 13, ".udf"},
-                              {"xrdml", read_lines(engine_data / "scan.xrdml"), 13, 13, ".xrdml"}};
+                              {"xrdml", read_lines(engine_data / "scan.xrdml"), 13, 13, ".xrdml"},
+                              {"gsas_std", gsas_std, 11, 12, ".gsa"},
+                              {"gsas_esd", gsas_esd, 11, 12, ".gsa"},
+                              {"gsas_alt", gsas_alt, 11, 12, ".gsa"},
+                              {"bank14", bank14, 14, 14, ".dat"}};
   for (const row& r : rows) {
     dims(15, 6000);
     fresh_script();
@@ -513,6 +534,16 @@ TEST_F(ReaderFormats, GsasBanks) {
   EXPECT_TRUE(tp::x_is_tof);
   tp::sigma_arrays = false;
   dims(15, 6000);
+  fresh_script();
+
+  // FXY: the counting rule; a zero count becomes 1 with sigma 1.
+  ASSERT_TRUE(load_lines({"title", "BANK 7 3 1 CONST 20000 5 0 0 FXY", "20000 16 20005 25", "20010 0"}, 11, "g.gsa"));
+  EXPECT_FLOAT_EQ(tp::sigY(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(tp::sigY(2, 1), 5.0f);
+  EXPECT_FLOAT_EQ(tp::Y(3, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::sigY(3, 1), 1.0f);
+  EXPECT_EQ(tp::data_file(1).comment, "BANK_1");  // the frame's legend of the last slot
+  reset_counters();
   fresh_script();
 
   // ALT with RALF: 32000, 32320, 32640 (1000, 1010, 1020) and 10, 20, 30
