@@ -174,21 +174,17 @@ bool range_ok(int& n, const std::string& thmin_log) {
   return true;
 }
 
-// Reads fixed-column records (fmt: one line of per_line values, or of
-// pairs when b is given) until n values are filled; returns the values read.
-int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b) {
-  a.assign(static_cast<std::size_t>(n), 0.0f);
-  if (b) b->assign(static_cast<std::size_t>(n), 0.0f);
+int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns) {
+  for (std::vector<float>* c : columns) c->assign(static_cast<std::size_t>(n), 0.0f);
   std::string line;
   int i = 0;
+  std::vector<ff::in_item> items;
   while (i < n) {
     if (!next_line(line)) return i;
     const int m = std::min(per_line, n - i);
-    std::vector<ff::in_item> items;
-    for (int j = 0; j < m; ++j) {
-      if (b) items.emplace_back((*b)[static_cast<std::size_t>(i + j)]);
-      items.emplace_back(a[static_cast<std::size_t>(i + j)]);
-    }
+    items.clear();
+    for (int j = 0; j < m; ++j)
+      for (std::vector<float>* c : columns) items.emplace_back((*c)[static_cast<std::size_t>(i + j)]);
     if (ff::read(line, fmt, std::span<const ff::in_item>(items)).iostat > 0) {
       tp::ier = 1;
       return i;
@@ -196,6 +192,10 @@ int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a,
     i += m;
   }
   return i;
+}
+
+int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b) {
+  return b ? read_records(fmt, n, per_line, {b, &a}) : read_records(fmt, n, per_line, {&a});
 }
 
 void max_patterns_warning() {

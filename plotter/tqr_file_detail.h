@@ -50,6 +50,9 @@ bool range_ok(int& n, const std::string& thmin_log);
 // Fixed-column records of per_line values (or pairs when b is given) until
 // n values are filled; returns the values read (ier 1 on a bad record).
 int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b);
+// The same for records of any number of values a point, taken in the order
+// of columns (each column resized to n).
+int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns);
 // An unreadable data line: reported with the line number.
 void bad_line(std::string_view text);
 // The abscissa kind of the current pattern from its first abscissa.

@@ -57,13 +57,11 @@ bool parse_header(const std::string& line, bank_header& h) {
 
 // Reads n points of a bank: fixed records (fmt, per_line points a line, of
 // two or three values) or free format; returns the points read.
-int read_bank(int p, int n, const std::string& type, std::vector<float>& a, std::vector<float>& b,
-              std::vector<float>& c) {
-  a.assign(static_cast<std::size_t>(n), 0.0f);
-  b.assign(a.size(), 0.0f);
-  c.assign(a.size(), 0.0f);
-  (void)p;
+int read_bank(int n, const std::string& type, std::vector<float>& a, std::vector<float>& b, std::vector<float>& c) {
   if (type == "FXY" || type == "FXYE") {
+    a.assign(static_cast<std::size_t>(n), 0.0f);
+    b.assign(a.size(), 0.0f);
+    c.assign(a.size(), 0.0f);
     // One free-format read of every value of the bank, over any layout.
     const int per = type == "FXY" ? 2 : 3;
     std::vector<float*> out;
@@ -75,30 +73,9 @@ int read_bank(int p, int n, const std::string& type, std::vector<float>& a, std:
     }
     return read_free(std::span<float* const>(out)) / per;
   }
-  std::string fmt;
-  int per_line = 0, values = 0;
-  if (type == "STD") { fmt = "(10(F2.0,F6.0))"; per_line = 10; values = 2; }
-  else if (type == "ESD") { fmt = "(10F8.0)"; per_line = 5; values = 2; }
-  else { fmt = "(4(F8.0,F7.4,F5.4))"; per_line = 4; values = 3; }
-  std::string line;
-  int i = 0;
-  while (i < n) {
-    if (!next_line(line)) return i;
-    const int m = std::min(per_line, n - i);
-    std::vector<ff::in_item> items;
-    for (int j = 0; j < m; ++j) {
-      const auto k = static_cast<std::size_t>(i + j);
-      items.emplace_back(a[k]);
-      items.emplace_back(b[k]);
-      if (values == 3) items.emplace_back(c[k]);
-    }
-    if (ff::read(line, fmt, std::span<const ff::in_item>(items)).iostat > 0) {
-      tp::ier = 1;
-      return i;
-    }
-    i += m;
-  }
-  return n;
+  if (type == "STD") return read_records("(10(F2.0,F6.0))", n, 10, {&a, &b});
+  if (type == "ESD") return read_records("(10F8.0)", n, 5, {&a, &b});
+  return read_records("(4(F8.0,F7.4,F5.4))", n, 4, {&a, &b, &c});
 }
 
 }  // namespace
@@ -201,7 +178,7 @@ void read_gsas() {
       tp::THmax = THstep * static_cast<float>(n - 1) + tp::THmin;
     }
     std::vector<float> a, b, c;
-    const int got = read_bank(p, n, t, a, b, c);
+    const int got = read_bank(n, t, a, b, c);
     if (got < n && tp::ier > 0) {
       bad_line("Error reading the data of bank " + std::to_string(h.number));
       pattern_index = entry;

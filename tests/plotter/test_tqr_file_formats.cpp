@@ -18,7 +18,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_window.h"
-#include "test_files.h"
+#include "test_pattern_files.h"
 #include "test_patterns_support.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -31,66 +31,37 @@ namespace {
 const fs::path engine_data = fs::path(TEST_DATA_DIR) / "engine" / "patterns";
 const fs::path plotter_data = fs::path(TEST_DATA_DIR) / "plotter";
 
-void fresh_script(const std::vector<std::string>& answers = {}) {
-  platform::script::uninstall();
-  std::vector<std::string> a = answers;
-  for (int i = 0; i < 64; ++i) a.push_back("ok");
-  platform::script::install(a);
-}
-
-class ReaderFormats : public ::testing::Test {
+class ReaderFormats : public pattern_file_test {
  protected:
-  void SetUp() override {
-    dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    fresh_script();
-    dims(15, 6000);
-  }
   void TearDown() override {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::MaxCourbes = 15;
-    tp::MaxPoints = 50000;
-    tp::sigma_arrays = false;
-    tf::command_line_mode = false;
+    pattern_file_test::TearDown();
     tf::cps_mode = tf::cps_mode_set = 0;
     tf::gsas_abscissa_kind = 0;
-    fs::remove_all(dir);
   }
-  static void dims(int patterns, int points) {
-    tp::deallocate_arrays();
-    tp::MaxCourbes = patterns;
-    tp::MaxPoints = points;
-    tp::allocate_arrays();
-    reset_counters();
-  }
+  // The reading state at its start, in command-line mode (no questions
+  // unless a test asks for them).
   static void reset_counters() {
     tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
     tf::buffer_mode = tf::user_axis_titles = tf::another_scan = tf::sc_scan_mode = false;
-    tf::command_line_mode = true;  // no questions unless a test asks for them
+    tf::command_line_mode = true;
     tf::cps_mode = 0;
     tf::cps_mode_set = 0;
     tf::gsas_abscissa_kind = 0;
     tf::plot_title.clear();
     tp::x_is_tof = false;
     tp::x_is_2theta = true;
-    tp::alpha1 = 1.5406f;
   }
-  bool load(const fs::path& file, int format) {
-    tf::data_file_name = file.string();
-    tf::numero_format = format;
-    tf::lecture_fichier();
-    return tp::io_ok;
+  void SetUp() override {
+    pattern_file_test::SetUp();
+    reset_counters();
+  }
+  static void dims(int patterns, int points) {
+    pattern_file_test::dims(patterns, points);
+    reset_counters();
   }
   bool load_lines(const std::vector<std::string>& lines, int format, const std::string& name = "f.dat") {
     write_lines(dir / name, lines);
     return load(dir / name, format);
-  }
-  static std::vector<std::string> boxes() {
-    std::vector<std::string> out;
-    for (const std::string& l : platform::script::log())
-      if (l.rfind("message_box", 0) == 0) out.push_back(l);
-    return out;
   }
   // A text in the script log, where double quotes inside a quoted text
   // are escaped.
@@ -104,7 +75,6 @@ class ReaderFormats : public ::testing::Test {
       if (l.find(text) != std::string::npos || l.find(escaped) != std::string::npos) return true;
     return false;
   }
-  fs::path dir;
 };
 
 // xylib's conversion beside an engine fixture: rows of numbers.
