@@ -52,7 +52,6 @@ scan_result read_scan(int p, uxd_state& st) {
   namespace tw = tarquil::tqr_window_services;
   bool tth_counts = false, tth_cps = false, cps = false;
   std::string line;
-  bool any_key = false;
   // Header.
   for (;;) {
     if (!next_line(line)) {
@@ -89,7 +88,6 @@ scan_result read_scan(int p, uxd_state& st) {
         user_axis_titles = true;
         scan_axis_not_2theta = true;
       }
-      any_key = true;
       continue;
     }
     if (key("_DATEMEASURED")) {
@@ -145,9 +143,7 @@ scan_result read_scan(int p, uxd_state& st) {
       erroneous_format();
       return scan_result::failed;
     }
-    any_key = true;
   }
-  (void)any_key;
   st.first_scan = false;
   const bool rates = cps || tth_cps;
   const bool two_theta = tth_counts || tth_cps;
