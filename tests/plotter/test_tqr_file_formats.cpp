@@ -210,6 +210,14 @@ TEST_F(ReaderFormats, ThreeRangesAndMultiLineXrdmlAgainstXylib) {
       ASSERT_FLOAT_EQ(tp::Y(i, k), static_cast<float>(ref[i - 1][1])) << k << " " << i;
     }
   }
+  // On the command line a .uxd file is read with the settings' default
+  // format, 56: every range.
+  reset_counters();
+  tf::ligne_commande({(plotter_data / "three_ranges.uxd").string()});
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tf::numero_format, 56);
+  EXPECT_EQ(tf::nb_patterns, 3);
+  EXPECT_EQ(tp::data_file(2).comment, "scan_#2");
   reset_counters();
   ASSERT_TRUE(load(plotter_data / "multiline.xrdml", 13));
   const auto ref = xylib_rows(plotter_data / "multiline.xrdml.xyconv");
