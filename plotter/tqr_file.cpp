@@ -1,6 +1,7 @@
 // The pattern files of the older plotter: format numbers, the command line,
 // the reading frame and the readers of formats 1 to 6 and 12.
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_detail.h"
 
 #include <cmath>
 #include <filesystem>
@@ -12,16 +13,18 @@
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_set_detail.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_window.h"
 
 namespace tarquil::tqr_file {
 
 namespace tp = tarquil::tarquil_params;
 namespace ff = crystlib::fortran_format;
 
-namespace {
+namespace detail {
 
 std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
-using tarquil::settings::detail::lower;
+std::string lower(std::string_view s) { return tarquil::settings::detail::lower(std::string(s)); }
 
 bool open_data(const std::string& name) {
   unit1 = {};
@@ -57,7 +60,7 @@ void log_lines(const std::string& text) {
   main_window::write_log_file(" ");
 }
 
-void refuse(const std::string& box, const std::string& log, bool trim_caption = false) {
+void refuse(const std::string& box, const std::string& log, bool trim_caption) {
   realwin::message_box(box, trim_caption ? trimmed(data_file_name) : data_file_name);
   log_lines(log);
   tp::io_ok = false;
@@ -171,21 +174,17 @@ bool range_ok(int& n, const std::string& thmin_log) {
   return true;
 }
 
-// Reads fixed-column records (fmt: one line of per_line values, or of
-// pairs when b is given) until n values are filled; returns the values read.
-int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b) {
-  a.assign(static_cast<std::size_t>(n), 0.0f);
-  if (b) b->assign(static_cast<std::size_t>(n), 0.0f);
+int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns) {
+  for (std::vector<float>* c : columns) c->assign(static_cast<std::size_t>(n), 0.0f);
   std::string line;
   int i = 0;
+  std::vector<ff::in_item> items;
   while (i < n) {
     if (!next_line(line)) return i;
     const int m = std::min(per_line, n - i);
-    std::vector<ff::in_item> items;
-    for (int j = 0; j < m; ++j) {
-      if (b) items.emplace_back((*b)[static_cast<std::size_t>(i + j)]);
-      items.emplace_back(a[static_cast<std::size_t>(i + j)]);
-    }
+    items.clear();
+    for (int j = 0; j < m; ++j)
+      for (std::vector<float>* c : columns) items.emplace_back((*c)[static_cast<std::size_t>(i + j)]);
     if (ff::read(line, fmt, std::span<const ff::in_item>(items)).iostat > 0) {
       tp::ier = 1;
       return i;
@@ -195,8 +194,34 @@ int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a,
   return i;
 }
 
-int P() { return pattern_index; }
+int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b) {
+  return b ? read_records(fmt, n, per_line, {b, &a}) : read_records(fmt, n, per_line, {&a});
+}
 
+void max_patterns_warning() {
+  const std::string text = "!! Max_Patterns = " + ff::write("(I3)", {tp::Max_Patterns}) + " in Tarquil.set !!";
+  realwin::message_box(text, "Warning!");
+  log_lines(" => WARNING: " + text);
+  open_request = false;
+}
+
+void erroneous_format() {
+  realwin::message_box("! Erroneous format !", data_file_name);
+  log_lines(" => ! Erroneous format !");
+  tp::io_ok = false;
+}
+
+void fill_abscissa(int p, int n) {
+  float k = 0.0f;
+  for (int i = 1; i <= n; ++i, k += 1.0f) tp::X(i, p) = tp::THmin + k * THstep;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+int P() { return pattern_index; }
 }  // namespace
 
 // ---------------------------------------------------------------- format numbers
@@ -239,7 +264,7 @@ bool test_format(int n) {
   return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
 }
 
-bool format_has_reader(int n) { return (n >= 1 && n <= 6) || n == 12; }
+bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || n == 56; }
 
 // ---------------------------------------------------------------- command line
 
@@ -335,6 +360,12 @@ void ligne_commande(const std::vector<std::string>& items) {
     return;
   }
   numero_format = format;
+  if (format == -1) {
+    buffer_mode = false;
+    tarquil::tqr_plot::lecture_fichier_tgf();
+    if (!tp::io_ok) command_line_mode = false;
+    return;
+  }
   if (buffer_mode) {
     const int n = nb_patterns;
     for (int i = 1; i <= n; ++i) {
@@ -462,7 +493,35 @@ void increase_maxpoints() {
   }
 }
 
+namespace {
+// The extension of a file name: the text after the last full stop of its
+// name (not of its folder); blank when there is none.
+std::string extension_of(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return trimmed(name.substr(dot + 1));
+}
+
+// Legend number: one digit below 10, two from 10 to 99, none from 100 on.
+std::string legend_number(int k) { return k < 100 ? std::to_string(k) : std::string(); }
+
+// Every pattern keeps its own column of deviations (format 14).
+void force_sigma_arrays() {
+  if (tp::sigma_arrays) return;
+  tp::sigma_arrays = true;
+  tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::Max_Patterns);
+  tp::sigma = tp::farray<bool, 1>(tp::Max_Patterns);
+  tp::raw_sigma = tp::farray<bool, 1>(tp::Max_Patterns);
+  for (int j = 1; j <= tp::Max_Patterns; ++j) {
+    tp::sigma(j) = false;
+    tp::raw_sigma(j) = false;
+  }
+}
+}  // namespace
+
 void lecture_fichier() {
+  namespace tw = tarquil::tqr_window_services;
   data_file_name = trimmed(data_file_name);
   if (!open_data(data_file_name)) {
     message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
@@ -491,23 +550,25 @@ void lecture_fichier() {
   }
   const int p = pattern_index;
   column_patterns = false;
+  multi_scan_file = false;
   tp::data_file(p).name = data_file_name;
   tp::data_file(p).format = numero_format;
+  tp::data_file(p).comment.clear();
   extra_patterns = 0;
-  // Extension flags: the text after the last full stop of the file name.
+  // Extension flags: exactly "udf"/"UDF" and so on (mixed case sets none).
+  const std::string ext = extension_of(data_file_name);
   {
-    const std::size_t slash = data_file_name.find_last_of("/\\");
-    const std::size_t dot = data_file_name.rfind('.');
-    std::string e;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) e = data_file_name.substr(dot + 1);
     auto is = [&](std::string_view up, std::string_view lo) {
-      return e.compare(0, up.size(), up) == 0 || e.compare(0, lo.size(), lo) == 0;
+      return ext.compare(0, up.size(), up) == 0 || ext.compare(0, lo.size(), lo) == 0;
     };
     tp::PAN_file = {is("UDF", "udf"), is("CSV", "csv"), is("JCP", "jcp"), is("XRDML", "xrdml")};
   }
   if (!tp::PAN_file.JCP) lecture_lignes_commentaires();
+  if (!command_line_mode) tw::create_reading_data_box("read");
   tp::raw_sigma(p) = false;
   tp::io_ok = true;
+  if (numero_format == 14) force_sigma_arrays();
+  if (numero_format == 9 || numero_format == 56) scan_file_reading = true;
   switch (numero_format) {
     case 1: lecture_fichier_format1(); break;
     case 2: lecture_fichier_instrm0(); break;
@@ -515,45 +576,85 @@ void lecture_fichier() {
     case 4: lecture_fichier_instrm3(); break;
     case 5: lecture_fichier_instrm4(); break;
     case 6: lecture_fichier_instrm5(); break;
+    case 7: lecture_fichier_instrm6(); break;
+    case 8: lecture_fichier_instrm8(); break;
+    case 9: data_socabim("single"); break;
+    case 10: lecture_fichier_instrm11(); break;
+    case 11: read_gsas(); break;
     case 12: data_cpi(); break;
+    case 13:
+      if (tp::PAN_file.UDF) data_panalytical_udf();
+      else if (tp::PAN_file.JCP) data_panalytical_jcp();
+      else if (tp::PAN_file.CSV) data_panalytical_csv();
+      else if (tp::PAN_file.XRDML) data_panalytical_xrdml();
+      else if (ext.empty()) data_old_philips();
+      else {
+        realwin::message_box("! No reader of format 13 for the extension \"" + ext +
+                                 "\" (udf, jcp, csv, xrdml or none) !",
+                             "ERROR in file " + data_file_name);
+        tp::io_ok = false;
+      }
+      break;
+    case 14: lecture_fichier_instrm14(); break;
+    case 56: data_socabim("multi"); break;
     default:
       realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
       tp::io_ok = false;
       break;
   }
-  if (numero_format >= 1 && numero_format <= 12) {
-    single_pattern_data = true;
-    if (numero_format == 1) {
-      tp::sigma(pattern_index) = !column_patterns;
-    } else {
-      tp::sigma(pattern_index) = true;
-      static const int code[] = {0, 10, 0, 1, 3, 4, 5};
-      if (numero_format <= 6) tp::ZV_Format(pattern_index) = code[numero_format];
+  // What the frame records whatever the reader's outcome.
+  {
+    static const int code[] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11};
+    const int q = pattern_index;
+    if (q >= 1 && q <= tp::Max_Patterns) {
+      if ((numero_format >= 1 && numero_format <= 14) || numero_format == 56) single_pattern_data = true;
+      if (numero_format == 1) tp::sigma(q) = !column_patterns;
+      else if ((numero_format >= 2 && numero_format <= 13) || numero_format == 56) tp::sigma(q) = true;
+      if (numero_format >= 2 && numero_format <= 10) tp::ZV_Format(q) = code[numero_format];
+      if (numero_format == 13) tp::ZV_Format(q) = 13;
+      if (numero_format == 56) tp::ZV_Format(q) = 9;
+      if (numero_format == 14) tof_bank_set = true;
     }
   }
   unit1 = {};
   if (!tp::io_ok) {
     if (!buffer_mode) {
-      pattern_index -= 1;
-      nb_patterns -= 1;
+      pattern_index = std::max(0, pattern_index - 1);
+      nb_patterns = std::max(0, nb_patterns - 1);
     }
+    scan_file_reading = false;
+    tw::destroy_reading_data_box();
     return;
   }
   const int q = pattern_index;
-  if (column_patterns) {
+  if (numero_format == 11 && !trimmed(tp::data_file(q).comment).empty()) {
+    tp::data_file(q).comment = "BANK_" + legend_number(q);
+  } else if (numero_format == 13 && multi_scan_file) {
+    for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "scan_#" + legend_number(k);
+  } else if (numero_format == 14) {
+    for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "BANK_" + legend_number(k);
+  } else if (column_patterns) {
     for (int k = 1; k <= q; ++k) {
-      const std::string num = ff::write("(I2)", {k + 1});
-      tp::data_file(k).comment = "column " + num;
+      tp::data_file(k).comment = "column " + ff::write("(I2)", {k + 1});
+      tp::trace_pattern(k) = true;  // every column is offered ticked
     }
+    if (q <= 80) {
+      dialog_rows = 2 * (q + extra_patterns) + 2;
+      if (!command_line_mode) tw::dialog_box_select_files();
+    }
+  } else if (numero_format == 56 && scan_file_reading) {
+    for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "scan_#" + legend_number(k);
   } else if (!sc_scan_mode) {
     std::string dir;
     macros::get_name_directory(tp::data_file(q).name, tp::data_file(q).comment, dir);
     short_file_name = tp::data_file(q).comment;
     tp::working_directory = dir;
   }
+  scan_file_reading = false;
   definition_legendes();
   const int n = tp::nombre_de_points(q);
-  if (tp::sigma_arrays && tp::sigma(q) && n > 0)
+  if (tp::sigma_arrays && tp::sigma(q) && n > 0 && numero_format != 14 && numero_format != 11 &&
+      numero_format != 56 && !column_patterns && !multi_scan_file)
     for (int i = 1; i <= n; ++i) tp::sigY(i, q) = tp::sigY(i, 1);
   if (tp::longueur_d_onde(q) < 1.0e-6f) tp::longueur_d_onde(q) = tp::alpha1;
   for (int i = 1; i <= n; ++i) {
@@ -570,11 +671,12 @@ void lecture_fichier() {
     saved_file_name = tp::data_file(active_pattern).name;
   }
   last_file_name = trimmed(short_file_name);
+  if (!command_line_mode) tw::create_reading_data_box("process");
 }
 
 // ---------------------------------------------------------------- format 1
 
-namespace {
+namespace detail {
 // Abscissa kind from the first abscissa of the current pattern.
 void abscissa_kind() {
   const int p = pattern_index;
@@ -666,7 +768,7 @@ void lecture_fichier_format1() {
       if (!next_line(line)) { tp::ier = 1; report("! Error reading header line !"); return; }
     float fn = 0;
     if (!read_free({&fn})) { tp::ier = 1; report(" ! Error reading the number of points (line 4) !"); return; }
-    const int expected = static_cast<int>(fn);
+    const int expected = fn >= 0.0f && fn < 2.0e9f ? static_cast<int>(fn) : 0;
     const int n = clamp_maxpoints(expected);
     if (n <= 0) { short_data(0, 0); return; }
     for (i = 1; i <= n; ++i) {
@@ -772,10 +874,6 @@ void lecture_fichier_format1() {
 // ---------------------------------------------------------------- codes 0 to 5
 
 namespace {
-void fill_abscissa(int p, int n) {
-  float k = 0.0f;
-  for (int i = 1; i <= n; ++i, k += 1.0f) tp::X(i, p) = tp::THmin + k * THstep;
-}
 // Free-format intensities Y(1..n); returns the number read.
 int read_intensities(int p, int n) {
   std::vector<float*> out(static_cast<std::size_t>(n));
@@ -954,7 +1052,9 @@ void lecture_fichier_instrm5() {
   fill_abscissa(p, got);
   tp::io_ok = true;
   if (flag == 0) {
-    const float f = (m1 > 1.0f && m2 > 1.0f) ? (m1 / m2) * (m1 / m2) : 1.0f;
+    // Intensities scaled by M1 / M2 from counts: their variance is
+    // (M1 / M2) Y, as the engine and the library read this layout.
+    const float f = (m1 > 1.0f && m2 > 1.0f) ? m1 / m2 : 1.0f;
     for (int i = 1; i <= got; ++i) tp::sigY(i, 1) = counting_sigma(f * tp::Y(i, p));
   } else {
     std::vector<float> s;

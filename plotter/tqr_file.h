@@ -26,6 +26,25 @@ inline float THstep = 0;
 inline std::string plot_title, x_axis_title, y_axis_title, short_file_name, last_file_name, saved_plot_title,
     saved_file_name, last_tgf_file, program_directory;
 inline bool saved_x_is_2theta = false, saved_x_is_tof = false;
+// Multi-pattern sets, scan files and their questions.
+inline bool scan_file_reading = false, multi_scan_file = false, tof_bank_set = false, open_request = false,
+            scan_axis_not_2theta = false;
+inline int dialog_rows = 0;
+inline int plot_kind = 0;
+inline std::string scan_date;
+// UXD: intensities as counts per second (1) or countings (0), and whether
+// the question was answered; the last _STEPTIME of the file being read.
+inline int cps_mode = 0, cps_mode_set = 0;
+inline float step_time = 0;
+// GSAS abscissa kind: 0 undecided, 1 constant wavelength in centidegrees,
+// -1 time of flight.
+inline int gsas_abscissa_kind = 0;
+// Code 11: the counts are normalised to the mean counting time.
+inline bool normalise_counts = true;
+// The constant-time normalisation's report window.
+inline int normalization_window = 0;
+// File names are written on the plot.
+inline int write_file_names = 1;
 
 // The lines of the open data file and the next one to read ("unit 1").
 struct data_unit {
@@ -68,5 +87,19 @@ void lecture_fichier_instrm3();
 void lecture_fichier_instrm4();
 void lecture_fichier_instrm5();
 void data_cpi();
+void lecture_fichier_instrm14();
+void lecture_fichier_instrm6();
+void lecture_fichier_instrm8();
+void lecture_fichier_instrm11();
+void read_gsas();
+// mode "single" (first scan into the frame's slot) or "multi" (every scan
+// from slot 1).
+void data_socabim(std::string_view mode);
+void constant_time_normalization();
+void data_panalytical_udf();
+void data_panalytical_jcp();
+void data_panalytical_csv();
+void data_panalytical_xrdml();
+void data_old_philips();
 
 }  // namespace tarquil::tqr_file

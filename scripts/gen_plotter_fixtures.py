@@ -106,6 +106,75 @@ def main():
                            ("riet7.dat", "riet7"), ("scan.cpi", "cpi")):
             out = os.path.join(OUT, name + ".xyconv")
             subprocess.run([xyconv, "-s", "-t", kind, os.path.join(OUT, name), out], check=True)
+    vendor_fixtures(xyconv)
+
+
+def vendor_fixtures(xyconv):
+    """The UXD and XRDML fixtures of the later formats: a UXD file of three
+    ranges and an XRDML file whose intensities run over several lines, with
+    xylib's conversions, and two UXD scans of 1 s and 4 s a step with the
+    constant-time normalised file numpy computes from them."""
+    import numpy as np
+
+    # Three ranges, each introduced by its own header.
+    lines = ["; three ranges", "_WL1=1.5406", "_SAMPLE=quartz"]
+    starts = (10.0, 20.0, 30.0)
+    for r, start in enumerate(starts):
+        lines += ["; (Data for Range number %d)" % (r + 1), "_DRIVE='COUPLED'", "_STEPTIME=1.0", "_STEPSIZE=0.05",
+                  "_START=%.2f" % start, "_2THETA=%.2f" % start, "_STEPCOUNT=40", "_COUNTS"]
+        vals = [100 + (37 * i + 11 * r) % 500 for i in range(40)]
+        lines += ["".join("%9d" % v for v in vals[k:k + 8]) for k in range(0, 40, 8)]
+    write("three_ranges.uxd", lines)
+    # XRDML: the intensities element over four lines.
+    vals = [50 + (13 * i) % 300 for i in range(61)]
+    body = ["<intensities unit=\"counts\">" + " ".join(str(v) for v in vals[:20])] + \
+           [" ".join(str(v) for v in vals[k:k + 20]) for k in range(20, 61, 20)]
+    body[-1] += "</intensities>"
+    write("multiline.xrdml", ['<?xml version="1.0" encoding="UTF-8"?>',
+                              '<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.0">',
+                              ' <xrdMeasurement measurementType="Scan" status="Completed">',
+                              '  <scan appendNumber="0" mode="Continuous" scanAxis="Gonio" status="Completed">',
+                              '   <dataPoints>', '    <positions axis="2Theta" unit="deg">',
+                              '     <startPosition>20.00</startPosition>', '     <endPosition>26.00</endPosition>',
+                              '    </positions>', '    <commonCountingTime unit="seconds">1.00</commonCountingTime>'] +
+          body + ['   </dataPoints>', '  </scan>', ' </xrdMeasurement>', '</xrdMeasurements>'])
+    if xyconv:
+        # Every range as a block of its own ("### block #k" lines between them).
+        subprocess.run([xyconv, "-t", "uxd", os.path.join(OUT, "three_ranges.uxd"),
+                        os.path.join(OUT, "three_ranges.uxd.xyconv")], check=True)
+        subprocess.run([xyconv, "-s", "-t", "xrdml", os.path.join(OUT, "multiline.xrdml"),
+                        os.path.join(OUT, "multiline.xrdml.xyconv")], check=True)
+
+    # Two scans of 100 points, 1 s and 4 s a step, sharing the abscissa 25.0.
+    scans = [(1.0, 20.0, [40] + [100 + i for i in range(1, 100)]),
+             (4.0, 25.0, [40] + [400 + i for i in range(1, 100)])]
+    lines = []
+    for t, start, counts in scans:
+        lines += ["; scan", "_STEPTIME=%g" % t, "_STEPSIZE=0.1", "_START=%g" % start, "_COUNTS"]
+        lines += ["%d" % c for c in counts]
+    write("two_scans.uxd", lines)
+    x = np.concatenate([np.float32(s[1]) + np.arange(100, dtype=np.float32) * np.float32(0.1) for s in scans])
+    y = np.concatenate([np.array(s[2], dtype=np.float64) for s in scans])
+    m = np.concatenate([np.full(100, s[0]) for s in scans])
+    total = float(np.sum(m))
+    T = total / len(x)
+    yn = y * T / m
+    sn = np.sqrt(np.abs(y)) * T / m
+    order = np.argsort(x, kind="stable")
+    x, yn, sn = x[order], yn[order], sn[order]
+    out = []
+    i = 0
+    while i < len(x):
+        j = i
+        while j + 1 < len(x) and abs(float(x[j + 1]) - float(x[j])) < 1.0e-6:
+            j += 1
+        if j == i:
+            out.append((x[i], yn[i], sn[i]))
+        else:
+            out.append((x[j - 1], yn[i:j + 1].mean(), sn[i:j + 1].mean()))
+        i = j + 1
+    write("two_scans_INSTRM10.dat", ["! normalised to %.2f s" % T] +
+          [" %15.5f %15.5f %15.5f" % (a, b, c) for a, b, c in out])
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
-#include "test_files.h"
+#include "test_pattern_files.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace tf = tarquil::tqr_file;
@@ -23,56 +23,13 @@ namespace {
 
 const fs::path data_dir = fs::path(TEST_DATA_DIR) / "plotter";
 
-// The kit on its script, with an OK for each message box the readers show.
-void fresh_script() {
-  platform::script::uninstall();
-  platform::script::install(std::vector<std::string>(64, "ok"));
-}
-
-class PatternFiles : public ::testing::Test {
+class PatternFiles : public pattern_file_test {
  protected:
-  void SetUp() override {
-    dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    fresh_script();
-    dims(15, 6000);
-  }
-  void TearDown() override {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::MaxCourbes = 15;
-    tp::MaxPoints = 50000;
-    tp::sigma_arrays = false;
-  }
-  static void dims(int patterns, int points) {
-    tp::MaxCourbes = patterns;
-    tp::MaxPoints = points;
-    tp::allocate_arrays();
-    tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
-    tf::buffer_mode = tf::command_line_mode = tf::user_axis_titles = false;
-    tf::plot_title.clear();
-    tp::x_is_tof = false;
-    tp::x_is_2theta = true;
-    tp::alpha1 = 1.5406f;
-  }
-  static bool load(const fs::path& file, int format) {
-    tf::data_file_name = file.string();
-    tf::numero_format = format;
-    tf::lecture_fichier();
-    return tp::io_ok;
-  }
-  static std::vector<std::string> boxes() {
-    std::vector<std::string> out;
-    for (const std::string& l : platform::script::log())
-      if (l.rfind("message_box", 0) == 0) out.push_back(l);
-    return out;
-  }
   static bool logged(std::string_view text) {
     for (const std::string& l : boxes())
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  fs::path dir;
 };
 
 // xylib's conversion: rows of columns after its "#" lines.
@@ -324,11 +281,11 @@ TEST_F(PatternFiles, InstrumentCodes) {
   EXPECT_EQ(tp::Y(5, q), tp::Y(4, q));
   EXPECT_EQ(tp::sigY(7, 1), 1.0f);
   EXPECT_NEAR(tp::sigY(1, 1), std::sqrt(tp::Y(1, q)), 0.06);
-  // Code 5: monitors 2000 and 1000 double the counting sigma.
+  // Code 5: monitors 2000 and 1000 double the variance of the counting rule.
   ASSERT_TRUE(load(data_dir / "code5.dat", 6));
   const int r = tf::pattern_index;
   EXPECT_EQ(tf::plot_title, "code five sample");
-  EXPECT_FLOAT_EQ(tp::sigY(1, 1), 2.0f * std::sqrt(tp::Y(1, r)));
+  EXPECT_FLOAT_EQ(tp::sigY(1, 1), std::sqrt(2.0f * tp::Y(1, r)));
   EXPECT_EQ(tp::ZV_Format(r), 5);
 }
 

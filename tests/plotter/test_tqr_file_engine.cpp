@@ -76,10 +76,8 @@ TEST(PatternFilesEngine, SameValuesAsTheEngineReaders) {
     for (int i = 1; i <= n; ++i) {
       ASSERT_NEAR(ep::TXV(i, 1), x[i - 1], 1e-4) << r.file << " " << i;
       ASSERT_FLOAT_EQ(ep::Y(i, 1), y[i - 1]) << r.file << " " << i;
-      // Code 5 with monitors M1 = 2 M2: the plotter scales the deviations by
-      // M1 / M2, the engine its variances by M1 / M2.
-      const float scale = r.code == 5 ? std::sqrt(2.0f) : 1.0f;
-      ASSERT_NEAR(std::sqrt(ep::VAR(i, 1)) * scale, s[i - 1], 1e-4f * s[i - 1]) << r.file << " " << i;
+      // Code 5 with monitors M1 = 2 M2: both scale the variances by M1 / M2.
+      ASSERT_NEAR(std::sqrt(ep::VAR(i, 1)), s[i - 1], 1e-4f * s[i - 1]) << r.file << " " << i;
     }
   }
 }

@@ -1,0 +1,68 @@
+// Reading aids shared by the pattern readers of the older plotter: the data
+// unit's lines, free-format and fixed-column reads, the status reports and
+// refusals with their log lines, the counting rule, the short-file rule and
+// the point-count and MaxPoints rules.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarquil::tqr_file::detail {
+
+std::string trimmed(std::string_view s);
+std::string lower(std::string_view s);
+// The data unit on name; false when it cannot be opened.
+bool open_data(const std::string& name);
+// Next line of the data unit; ier -1 at the end of the file.
+bool next_line(std::string& line);
+// gestion_des_erreurs on the data file with text; returns io_ok.
+bool report(std::string_view text);
+// A log line and the blank line after it, when the log is on.
+void log_lines(const std::string& text);
+// Message box (caption: the data file name), log line, io_ok cleared.
+void refuse(const std::string& box, const std::string& log, bool trim_caption = false);
+// Fields of a line separated by blanks, tabs or commas.
+int field_count(std::string_view s);
+// Free-format read of values over as many lines as they need; returns the
+// number read (ier 0 when all, -1 at the end of the file, positive on a
+// field that is not a number).
+int read_free(std::span<float* const> out);
+bool read_free(std::initializer_list<float*> out);
+// A header read in free format, reported with text when it fails or the
+// file ends before it.
+bool read_header(std::initializer_list<float*> out, std::string_view text);
+// Free-format read of values from one text only.
+bool read_line_values(const std::string& line, std::initializer_list<float*> out);
+// sqrt|y|, 1.0 when not above 1.0E-5.
+float counting_sigma(float y);
+// The short-file rule: no point is an error; fewer than expected keeps the
+// points read with a warning naming both counts.
+bool short_data(int read, int expected);
+// Integer part of (THmax - THmin) / THstep + 1.5; 0 when not finite.
+int point_count_from_range();
+// A count above MaxPoints becomes MaxPoints with the warning.
+int clamp_maxpoints(int n);
+// THmin < THmax and at least two points by the point-count rule.
+bool range_ok(int& n, const std::string& thmin_log);
+// Fixed-column records of per_line values (or pairs when b is given) until
+// n values are filled; returns the values read (ier 1 on a bad record).
+int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b);
+// The same for records of any number of values a point, taken in the order
+// of columns (each column resized to n).
+int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns);
+// An unreadable data line: reported with the line number.
+void bad_line(std::string_view text);
+// The abscissa kind of the current pattern from its first abscissa.
+void abscissa_kind();
+// The warning "!! Max_Patterns = nnn in Tarquil.set !!" of a multi-pattern
+// file that holds more patterns than the store can take.
+void max_patterns_warning();
+// "! Erroneous format !" under the data file name, with its log line.
+void erroneous_format();
+// X(i, p) = THmin + (i - 1) THstep for i = 1..n.
+void fill_abscissa(int p, int n);
+
+}  // namespace tarquil::tqr_file::detail

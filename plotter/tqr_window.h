@@ -1,0 +1,33 @@
+// The main-window services the pattern readers call: the reading box, the
+// choice of the patterns (or columns) to plot and the questions some formats
+// ask (UXD units, code-11 data kind, GSAS abscissa kind). Each modal dialog
+// sets dialog_ok to true when it is closed with OK. The log is
+// main_window::write_log_file.
+#pragma once
+
+#include <string_view>
+
+namespace tarquil::tqr_window_services {
+
+inline bool dialog_ok = false;
+
+// Destroys a reading box still shown and shows the one of mode "read"
+// ("Tarquil is reading the data") or "process" ("Processing data for plot.
+// Please wait ..."); it is not waited for.
+void create_reading_data_box(std::string_view mode);
+// Removes the reading box when it is shown.
+void destroy_reading_data_box();
+// "Select files to plot -" (or "Select columns to plot -" after a file was
+// split into column patterns): one check box per loaded slot; OK sets
+// trace_pattern of each slot.
+void dialog_box_select_files();
+// ".UXD data:": "Countings" (0) or "Counts per second" (1).
+void dialog_box_cps(int& cps_mode);
+// "INSTRM = 11 data file:": "normalised data" (true) or "raw un-normalised
+// data" (false).
+void instrm11_data_type(bool& normalised);
+// "Type of GSAS data": time of flight or constant wavelength; refuses a kind
+// that differs from the patterns loaded (io_ok cleared).
+void dialog_box_2theta_tof();
+
+}  // namespace tarquil::tqr_window_services

@@ -1,0 +1,89 @@
+// Fuzz target of the older plotter's pattern reading frame: the first byte
+// of an input chooses the format number (and the file's extension, which
+// picks the reader of format 13), the rest is the data file. The store is
+// small (6 patterns of 300 points) so that the MaxPoints and Max_Patterns
+// limits are met. Besides crashes, hangs and accesses outside the store
+// (AddressSanitizer), it checks that a file that was read leaves its
+// patterns within the store, each with at least one point, and the pattern
+// counters within the slots.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace tf = tarquil::tqr_file;
+
+namespace {
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+struct choice {
+  int format;
+  const char* ext;
+};
+constexpr choice formats[] = {{1, ".xy"},    {1, ".chi"},  {1, ".int"},   {2, ".dat"},   {3, ".dat"}, {4, ".dat"},
+                              {5, ".dat"},   {6, ".dat"},  {7, ".dat"},   {8, ".dat"},   {9, ".uxd"}, {10, ".dat"},
+                              {11, ".gsa"},  {12, ".cpi"}, {13, ".udf"},  {13, ".jcp"},  {13, ".csv"}, {13, ".xrdml"},
+                              {13, ""},      {14, ".dat"}, {56, ".uxd"}};
+
+std::string scratch_stem() {
+  return (std::filesystem::temp_directory_path() / ("fuzz_tarquil_" + std::to_string(::getpid()))).string();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > 8192) return 0;
+  // The store with one column of deviations per pattern or a single one,
+  // made again whenever the input asks for the other kind (format 14 turns
+  // the columns on by itself).
+  static bool allocated = false;
+  const bool columns = (data[0] & 0x80) != 0;
+  if (!allocated || tp::sigma_arrays != columns) {
+    tp::sigma_arrays = columns;
+    tp::MaxCourbes = 6;
+    tp::MaxPoints = 300;
+    tp::allocate_arrays();
+    allocated = true;
+  }
+  const choice& c = formats[(data[0] & 0x7f) % (sizeof formats / sizeof formats[0])];
+  const std::string name = scratch_stem() + c.ext;
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  platform::script::install(std::vector<std::string>(256, "ok"));
+  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
+  tf::buffer_mode = tf::another_scan = tf::sc_scan_mode = tf::user_axis_titles = false;
+  tf::command_line_mode = true;
+  tf::cps_mode_set = 0;
+  tf::gsas_abscissa_kind = 0;
+  tp::x_is_tof = false;
+  tp::x_is_2theta = true;
+  tf::data_file_name = name;
+  tf::numero_format = c.format;
+  tf::lecture_fichier();
+  check(tf::pattern_index >= 0 && tf::pattern_index <= tp::Max_Patterns);
+  check(tf::nb_patterns >= 0 && tf::nb_patterns <= tp::Max_Patterns);
+  if (tp::io_ok) {
+    check(tf::pattern_index >= 1);
+    for (int k = 1; k <= tf::pattern_index; ++k)
+      check(tp::nombre_de_points(k) >= 0 && tp::nombre_de_points(k) <= tp::MaxPoints);
+    check(tp::nombre_de_points(tf::pattern_index) >= 1);
+  } else if (c.format != 14 && c.format != 56) {
+    check(tf::pattern_index == 0 && tf::nb_patterns == 0);
+  }
+  platform::script::uninstall();
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+  return 0;
+}
