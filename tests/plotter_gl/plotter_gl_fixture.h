@@ -60,6 +60,7 @@ inline int add_profile(int n, float x0, float dx, F f, std::string_view kind = "
   b.npts = n;
   b.scattering_variable = "2theta";
   b.title = "Profile " + std::to_string(k);
+  b.sample_temperature = 0.0f;
   for (int i = 1; i <= n; ++i) {
     b.x(i) = x0 + dx * static_cast<float>(i - 1);
     b.y(i) = static_cast<float>(f(i));
