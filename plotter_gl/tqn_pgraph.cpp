@@ -24,6 +24,26 @@ pg_state& P() {
   static pg_state s;
   return s;
 }
+// Units to pixels as px = ox + sx * x, py = oy + sy * y.
+struct affine {
+  double sx, ox, sy, oy;
+};
+affine pixel_map() {
+  const pg_state& s = P();
+  const double sx = (s.a2 - s.a1) * s.w / (s.ur - s.ul), sy = -(s.b2 - s.b1) * s.h / (s.ut - s.ub);
+  return {sx, s.a1 * s.w - s.ul * sx, sy, (1.0 - s.b1) * s.h - s.ub * sy};
+}
+// The unit circle of the circle marker.
+struct circle_table {
+  double c[12], s[12];
+  circle_table() {
+    for (int k = 0; k < 12; ++k) c[k] = std::cos(k * M_PI / 6), s[k] = std::sin(k * M_PI / 6);
+  }
+};
+const circle_table& unit_circle() {
+  static const circle_table t;
+  return t;
+}
 }  // namespace
 
 // ---- Target and areas ----
@@ -148,7 +168,9 @@ void marker(double x, double y, int symbol, double w, double h, int colour) {
   const double hx = 0.5 * frac_w(w), hy = 0.5 * frac_h(h);
   wi::igrcolourn(colour);
   wi::igrfillpattern(true);
-  std::vector<double> px, py;
+  static std::vector<double> px, py;
+  px.clear();
+  py.clear();
   auto poly = [&](std::initializer_list<std::pair<double, double>> pts) {
     for (const auto& [a, b] : pts) {
       px.push_back(x + a * hx);
@@ -157,13 +179,15 @@ void marker(double x, double y, int symbol, double w, double h, int colour) {
     wi::igrpolygon(px, py);
   };
   switch (symbol) {
-    case 1:
+    case 1: {
+      const circle_table& t = unit_circle();
       for (int k = 0; k < 12; ++k) {
-        px.push_back(x + hx * std::cos(k * M_PI / 6));
-        py.push_back(y + hy * std::sin(k * M_PI / 6));
+        px.push_back(x + hx * t.c[k]);
+        py.push_back(y + hy * t.s[k]);
       }
       wi::igrpolygon(px, py);
       break;
+    }
     case 2: poly({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}); break;
     case 3: poly({{-1, -1}, {1, -1}, {0, 1}}); break;
     case 4: poly({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}); break;
@@ -180,22 +204,97 @@ void marker(double x, double y, int symbol, double w, double h, int colour) {
   wi::igrfillpattern(false);
 }
 
+namespace {
+// The outline of a convex marker symbol (1 to 5) in units of its half sizes.
+std::vector<std::pair<double, double>> symbol_outline(int symbol) {
+  switch (symbol) {
+    case 1: {
+      std::vector<std::pair<double, double>> v;
+      const circle_table& t = unit_circle();
+      for (int k = 0; k < 12; ++k) v.emplace_back(t.c[k], t.s[k]);
+      return v;
+    }
+    case 2: return {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    case 3: return {{-1, -1}, {1, -1}, {0, 1}};
+    case 4: return {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    default: return {{-1, 1}, {1, 1}, {0, -1}};
+  }
+}
+}  // namespace
+
 void markers(std::span<const float> x, std::span<const float> y, int symbol, double w, double h, int colour) {
   if (symbol < 1 || symbol > 7) return;
   const int W = P().w, H = P().h;
-  // One marker per pixel: markers drawn on one pixel give the same pixels.
+  // Markers of one profile share their colour, so only the set of pixels
+  // they sit on matters: one marker per pixel, and for a convex symbol one
+  // outline per run of pixels in a column closer than half the marker's
+  // height (the hull of the run's two end markers covers every marker between
+  // them; the notches of their union are under half a pixel deep).
   std::vector<std::uint64_t> seen((static_cast<size_t>(W) * H + 63) / 64, 0);
+  std::vector<std::uint32_t> cells;  // column * H + row, column-major
   const size_t n = std::min(x.size(), y.size());
+  const affine m = pixel_map();
   for (size_t i = 0; i < n; ++i) {
-    const double fx = std::floor(to_px(x[i])), fy = std::floor(to_py(y[i]));
+    const double fx = std::floor(m.ox + m.sx * x[i]), fy = std::floor(m.oy + m.sy * y[i]);
     if (fx >= 0 && fx < W && fy >= 0 && fy < H) {
-      const size_t k = static_cast<size_t>(fy) * W + static_cast<size_t>(fx);
+      const size_t k = static_cast<size_t>(fx) * H + static_cast<size_t>(fy);
       if (seen[k / 64] & (std::uint64_t{1} << (k % 64))) continue;
       seen[k / 64] |= std::uint64_t{1} << (k % 64);
-    } else if (fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H) {
-      continue;  // far outside the target: nothing of it shows
+      cells.push_back(static_cast<std::uint32_t>(k));
+    } else if (!(fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H)) {
+      marker(x[i], y[i], symbol, w, h, colour);  // off the target but near enough to show in part
     }
-    marker(x[i], y[i], symbol, w, h, colour);
+  }
+  std::sort(cells.begin(), cells.end());
+  auto unit_x = [&](double px) { return (px + 0.5 - m.ox) / m.sx; };
+  auto unit_y = [&](double py) { return (py + 0.5 - m.oy) / m.sy; };
+  const bool convex = symbol <= 5;
+  const std::vector<std::pair<double, double>> shape = convex ? symbol_outline(symbol) : std::vector<std::pair<double, double>>{};
+  const double hx = 0.5 * frac_w(w), hy = 0.5 * frac_h(h);
+  std::vector<std::pair<double, double>> pts, hull;
+  std::vector<double> px, py;
+  // Markers closer than half their height overlap with notches under half a pixel deep.
+  const std::uint32_t merge_gap = static_cast<std::uint32_t>(std::max(2.0, std::floor(0.5 * h * H)));
+  for (size_t a = 0; a < cells.size();) {
+    size_t b = a + 1;
+    while (convex && b < cells.size() && cells[b] <= cells[b - 1] + merge_gap && cells[b] / H == cells[a] / H) ++b;
+    const double cx = unit_x(cells[a] / H), y_top = unit_y(cells[a] % H), y_bottom = unit_y(cells[b - 1] % H);
+    if (b == a + 1) {
+      marker(cx, y_top, symbol, w, h, colour);
+    } else {
+      // The convex hull of the two end outlines (monotone chain).
+      pts.clear();
+      for (const auto& [u, v] : shape) {
+        pts.emplace_back(cx + u * hx, y_top + v * hy);
+        pts.emplace_back(cx + u * hx, y_bottom + v * hy);
+      }
+      std::sort(pts.begin(), pts.end());
+      hull.assign(2 * pts.size(), {});
+      size_t k = 0;
+      auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& p1,
+                      const std::pair<double, double>& p2) {
+        return (p1.first - o.first) * (p2.second - o.second) - (p1.second - o.second) * (p2.first - o.first);
+      };
+      for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+      }
+      for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+      }
+      px.clear();
+      py.clear();
+      for (size_t i = 0; i + 1 < k; ++i) {
+        px.push_back(hull[i].first);
+        py.push_back(hull[i].second);
+      }
+      wi::igrcolourn(colour);
+      wi::igrfillpattern(true);
+      wi::igrpolygon(px, py);
+      wi::igrfillpattern(false);
+    }
+    a = b;
   }
 }
 
@@ -206,8 +305,9 @@ void reduce_per_column(std::span<const float> x, std::span<const float> y, std::
   const size_t n = std::min(x.size(), y.size());
   if (n == 0) return;
   const double W = P().w;
+  const affine m = pixel_map();
   auto column = [&](size_t i) {
-    const double c = std::floor(to_px(x[i]));
+    const double c = std::floor(m.ox + m.sx * x[i]);
     return c < -1 ? -1.0 : c > W ? W : c;  // columns outside the target merge
   };
   auto emit = [&](size_t i) {

@@ -56,7 +56,9 @@ std::string display_text(std::string_view s);
 // Marker symbol 1 to 7 (the kit's 221 to 227): circle, square, triangle up,
 // diamond, triangle down, plus, cross; size as fractions of the target.
 void marker(double x, double y, int symbol, double w, double h, int colour);
-// Markers on every point, one per pixel where several fall on the same pixel.
+// Markers on every point, drawn on the pixel each falls on: one per pixel,
+// and one outline for a run of pixels in a column closer than half the
+// marker's height.
 void markers(std::span<const float> x, std::span<const float> y, int symbol, double w, double h, int colour);
 // A curve through the points in a line style: 0 solid, 1 dotted, 2 dashed,
 // 3 dot-dash, 4 dot-dot-dash; width in pixels.
