@@ -158,7 +158,6 @@ void text(double x, double y, std::string_view s, const text_look& look, char ju
     if (justify == 'C') py += 0.5 * cw_px * uy;
     else if (justify == 'R') py += cw_px * uy;
   }
-  wi::igrcharjustify('L');
   wi::igrcharout(px, py, t);
 }
 

@@ -244,10 +244,8 @@ const kit::drawable& current_drawing();
 void ipgxyplot(const std::vector<double>& x, const std::vector<double>& y, int marker);
 void ipgaxes(double xtick, double ytick);
 void ipgtitle(const std::string& title);
-// Text of igrcharout: the full font (italic, underline, angle), and the
-// placement: 'C' centred on the point, anything else from the point.
+// The font of igrcharout in full (italic, underline, angle).
 void igrcharfont(const kit::font_spec& f);
-void igrcharjustify(char how);
 
 // ---- OpenGL ----
 // Attaches GL to drawable `field` of the current dialog, to an off-screen

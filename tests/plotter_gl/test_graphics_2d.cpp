@@ -7,6 +7,7 @@
 #include "draw_list.h"
 #include "plotter_gl_fixture.h"
 #include "plotter_gl/tqn_graphics.h"
+#include "plotter_gl/tqn_pgraph.h"
 
 namespace plotter_gl_test {
 namespace {
@@ -431,6 +432,60 @@ TEST_F(Graphics2d, HighlightsAndTheFloatingListAreGoneAfterARepaint) {
   EXPECT_TRUE(has_text(window_list(), "( 1 1 0) 2"));
   gx::plot_expose();
   EXPECT_EQ(kit::find(pg::main_window)->drawing.ops.size(), plain);
+}
+
+TEST(PresentationGraphics, FontsStylesAndWindows1252Texts) {
+  namespace gr = tarquilgl::tqn_pgraph;
+  gr::begin(1200, 800);
+  struct font_case {
+    int font, style;
+    const char* face;
+    bool bold, italic, underline;
+  };
+  for (const font_case& c : {font_case{1, 1, "Liberation Mono", false, false, false},
+                             font_case{2, 2, "Liberation Sans", true, false, false},
+                             font_case{3, 6, "Liberation Serif", true, true, false},
+                             font_case{4, 8, "Standard Symbols PS", false, true, true},
+                             font_case{1, 9, "Liberation Mono", true, false, true}}) {
+    const kit::font_spec f = gr::font_of({0, c.font, c.style, 0.015, 0.03});
+    EXPECT_EQ(f.face, c.face);
+    EXPECT_EQ(f.bold, c.bold) << c.style;
+    EXPECT_EQ(f.italic, c.italic) << c.style;
+    EXPECT_EQ(f.underline, c.underline) << c.style;
+    EXPECT_EQ(f.size, 18);  // 0.03 of 800 pixels
+  }
+  EXPECT_EQ(gr::display_text("d-spacing (\xc5)"), "d-spacing (\u00c5)");
+  EXPECT_EQ(gr::display_text("TOF (\xb5sec.)"), "TOF (\u00b5sec.)");
+  EXPECT_EQ(gr::display_text("TOF (\u00b5sec.)"), "TOF (\u00b5sec.)");  // already UTF-8
+  EXPECT_EQ(gr::display_text("\x80"), "\u20ac");
+}
+
+TEST(PresentationGraphics, CurvesReducedPerPixelColumnKeepEveryColumnsSpan) {
+  namespace gr = tarquilgl::tqn_pgraph;
+  gr::begin(100, 100);
+  gr::area(0, 0, 1, 1);
+  gr::units(0, 0, 100, 100);
+  // Ten points in each pixel column: first, least, greatest and last are kept, in order.
+  std::vector<float> x, y;
+  for (int i = 0; i < 50; ++i) {
+    x.push_back(0.1f * static_cast<float>(i));
+    y.push_back(static_cast<float>((i * 37) % 11));
+  }
+  std::vector<double> rx, ry;
+  gr::reduce_per_column(x, y, rx, ry);
+  ASSERT_EQ(rx.size(), ry.size());
+  EXPECT_LE(rx.size(), 20u);
+  for (int c = 0; c < 5; ++c) {
+    float lo = 1e9f, hi = -1e9f, klo = 1e9f, khi = -1e9f;
+    for (int i = 10 * c; i < 10 * c + 10; ++i) lo = std::min(lo, y[i]), hi = std::max(hi, y[i]);
+    for (size_t k = 0; k < rx.size(); ++k)
+      if (std::floor(rx[k]) == c) klo = std::min<float>(klo, ry[k]), khi = std::max<float>(khi, ry[k]);
+    EXPECT_EQ(klo, lo) << c;
+    EXPECT_EQ(khi, hi) << c;
+  }
+  EXPECT_EQ(rx.front(), x.front());
+  EXPECT_EQ(ry.back(), y.back());
+  for (size_t k = 1; k < rx.size(); ++k) EXPECT_GT(rx[k], rx[k - 1]);  // the points keep their order
 }
 
 }  // namespace
