@@ -42,46 +42,49 @@ int operating_system_kind() {
 
 }  // namespace
 
+namespace {
+
+// The values that depend on the operating system, one column per system.
+struct system_column {
+  const char* dir_sep;
+  const char* text_editor;  // nullptr: the user's editor ($VISUAL, $EDITOR) or the desktop's opener
+  const char *web_browser, *pdf_reader, *file_explorer, *console_program;
+  const char *engine, *editor, *viewer, *bond, *repr, *fourier, *indexing;
+};
+constexpr system_column unix_like = {"/",        nullptr,   "xdg-open", "xdg-open", "xdg-open",
+                                     "x-terminal-emulator", "tessicon", "scrivel",  "vistrelle",
+                                     "fglisk",   "gmodarix", "mapelle",  "vantrelix"};
+constexpr system_column windows = {"\\",          "notepad.exe",  "C:\\Program Files\\Internet Explorer\\iexplore.exe",
+                                   "",             "explorer.exe", "cmd.exe",
+                                   "tessiwin.exe", "scrivel.exe",  "vistrelle.exe",
+                                   "fglisk.exe",   "gmodarix.exe", "mapelle.exe",
+                                   "vantrelix.exe"};
+
+}  // namespace
+
 void configure_for_os(int kind) {
-  pg::os_kind = kind;
-  if (kind == 4) {
-    pg::dir_sep = "/";
-    pg::end_of_line = "\r\n";
-    pg::preferences.text_editor = cut(env_or("VISUAL", "EDITOR", "xdg-open"), 200);
-    pg::preferences.web_browser = "xdg-open";
-    pg::preferences.pdf_reader = "xdg-open";
-    pg::preferences.cif_viewer.clear();
-    pg::preferences.ps_viewer.clear();
-    pg::file_explorer = "xdg-open";
-    pg::console_program = "x-terminal-emulator";
-    pg::engine_program = "tessicon";
-    pg::editor_program = "scrivel";
-    pg::viewer_program = "vistrelle";
-    pg::bond_program = "fglisk";
-    pg::repr_program = "gmodarix";
-    pg::fourier_program = "mapelle";
-    pg::indexing_program = "vantrelix";
-  } else if (kind == 6) {
-    pg::dir_sep = "\\";
-    pg::end_of_line = "\r\n";
-    pg::preferences.text_editor = "notepad.exe";
-    pg::preferences.web_browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe";
-    pg::preferences.pdf_reader.clear();
-    pg::preferences.cif_viewer.clear();
-    pg::preferences.ps_viewer.clear();
-    pg::file_explorer = "explorer.exe";
-    pg::console_program = "cmd.exe";
-    pg::engine_program = "tessiwin.exe";
-    pg::editor_program = "scrivel.exe";
-    pg::viewer_program = "vistrelle.exe";
-    pg::bond_program = "fglisk.exe";
-    pg::repr_program = "gmodarix.exe";
-    pg::fourier_program = "mapelle.exe";
-    pg::indexing_program = "vantrelix.exe";
-  } else {
+  if (kind != 4 && kind != 6) {
     msg::error_message("Fault: Unknown Operating System");
     throw crystlib::program_stop("Fault: Unknown Operating System");
   }
+  pg::os_kind = kind;
+  const system_column& c = kind == 4 ? unix_like : windows;
+  pg::dir_sep = c.dir_sep;
+  pg::end_of_line = "\r\n";
+  pg::preferences.text_editor = c.text_editor ? c.text_editor : cut(env_or("VISUAL", "EDITOR", "xdg-open"), 200);
+  pg::preferences.web_browser = c.web_browser;
+  pg::preferences.pdf_reader = c.pdf_reader;
+  pg::preferences.cif_viewer.clear();
+  pg::preferences.ps_viewer.clear();
+  pg::file_explorer = c.file_explorer;
+  pg::console_program = c.console_program;
+  pg::engine_program = c.engine;
+  pg::editor_program = c.editor;
+  pg::viewer_program = c.viewer;
+  pg::bond_program = c.bond;
+  pg::repr_program = c.repr;
+  pg::fourier_program = c.fourier;
+  pg::indexing_program = c.indexing;
 }
 
 void init_configure() {

@@ -17,6 +17,7 @@
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
 #include "crystlib/kit/otl_io_mess_kit.h"
+#include "draw_list.h"
 
 namespace plotter_gl_test {
 
@@ -36,12 +37,15 @@ class PlotterGl : public ::testing::Test {
     tarquilgl::tqn_initialize::init_val();
     pg::plot_mode = "none";
     pg::xspace = "2theta";
+    pg::plot_bitmap = 0;
     platform::script::clear_log();
   }
   void TearDown() override {
     crystlib::io_messages::forms = {};
     platform::script::uninstall();
   }
+  // The main window's drawing as it stands.
+  static std::vector<drawn> window_list() { return read_list(platform::kit::find(pg::main_window)->drawing); }
   // Lines of the log that contain the text.
   static std::vector<std::string> log_with(std::string_view text) {
     std::vector<std::string> r;

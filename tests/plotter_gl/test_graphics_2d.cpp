@@ -4,7 +4,6 @@
 // floating list, read back from the retained lists.
 #include <cmath>
 
-#include "draw_list.h"
 #include "plotter_gl_fixture.h"
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_pgraph.h"
@@ -24,13 +23,11 @@ class Graphics2d : public PlotterGl {
     pg::program_name = "tarquilgl";
     pg::program_version = "Version: 0.36b";
     pg::program_date = "February - 2006";
-    pg::plot_bitmap = 0;
     pg::peak_count = pg::back_count = 0;
     pg::hklgen_list.clear();
     pg::pfit_left = pg::pfit_right = {};
     tarquilgl::tqn_initialize::init_prof_fitting();
   }
-  static std::vector<drawn> window_list() { return read_list(kit::find(pg::main_window)->drawing); }
   static const pg::profile_style_type& style(int s) { return pg::preferences.profile_style[static_cast<size_t>(s - 1)]; }
   static pg::profile_style_type& style_w(int s) { return pg::preferences.profile_style[static_cast<size_t>(s - 1)]; }
 };

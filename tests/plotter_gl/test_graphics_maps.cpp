@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 
-#include "draw_list.h"
 #include "plotter_gl_fixture.h"
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_pgraph.h"
@@ -22,12 +21,10 @@ class GraphicsMaps : public PlotterGl {
  protected:
   void SetUp() override {
     PlotterGl::SetUp();
-    pg::plot_bitmap = 0;
     pg::zmatrix.deallocate();
     pg::zmatrix_x.deallocate();
     pg::zmatrix_y.deallocate();
   }
-  static std::vector<drawn> window_list() { return read_list(kit::find(pg::main_window)->drawing); }
 };
 
 // n profiles of 40 points on one grid, a peak moving with the profile.
