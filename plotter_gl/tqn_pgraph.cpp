@@ -86,12 +86,13 @@ void line_width(int pixels) {
 
 // ---- Texts ----
 kit::font_spec font_of(const text_look& t, double angle) {
-  static const char* const faces[4] = {"Liberation Mono", "Liberation Sans", "Liberation Serif", "Standard Symbols PS"};
+  // The option list's faces, drawn with the kit's installed free faces.
+  static const char* const faces[4] = {"Courier New", "Arial", "Times New Roman", "Symbol"};
   // The style options as the kit's flags: 1 bold, 2 italic, 4 underline, 8 opaque.
   static const int flags[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
   const int f = std::clamp(t.font, 1, 4), st = flags[std::clamp(t.style, 1, 9) - 1];
   kit::font_spec s;
-  s.face = faces[f - 1];
+  s.face = kit::installed_face(faces[f - 1]);
   s.size = std::max(1, static_cast<int>(std::lround(t.height * P().h * 0.75)));
   s.bold = st & 1;
   s.italic = st & 2;
