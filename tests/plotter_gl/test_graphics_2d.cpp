@@ -16,7 +16,7 @@ namespace kit = platform::kit;
 using kit::op;
 using kit::rgb;
 
-class Graphics2d : public PlotterGl {
+class TqnGraphics2d : public PlotterGl {
  protected:
   void SetUp() override {
     PlotterGl::SetUp();
@@ -49,14 +49,14 @@ int add_prf(std::string_view kind = "PRF") {
   return k;
 }
 
-TEST_F(Graphics2d, RebuildWithoutProfilesShowsTheStartScreen) {
+TEST_F(TqnGraphics2d, RebuildWithoutProfilesShowsTheStartScreen) {
   gx::plot_remake();
   const auto l = window_list();
   EXPECT_TRUE(has_text(l, "tarquilgl"));
   EXPECT_TRUE(has_text(l, "Version: 0.36b  February - 2006"));
 }
 
-TEST_F(Graphics2d, RebuildSetsLimitsModesAndMenus) {
+TEST_F(TqnGraphics2d, RebuildSetsLimitsModesAndMenus) {
   // One profile: single mode, the calculation lists emptied.
   add_profile(11, 2.0f, 1.0f, [](int i) { return 10 * i; });
   pg::peak_count = 3;
@@ -110,7 +110,7 @@ TEST_F(Graphics2d, RebuildSetsLimitsModesAndMenus) {
   EXPECT_FALSE(log_with("menu 40154 state 1").empty());
 }
 
-TEST_F(Graphics2d, AFlatProfileIsWidened) {
+TEST_F(TqnGraphics2d, AFlatProfileIsWidened) {
   add_profile(5, 0.0f, 1.0f, [](int) { return 200; });
   gx::plot_remake();
   EXPECT_FLOAT_EQ(pg::yplot_min, 198.0f);
@@ -122,7 +122,7 @@ TEST_F(Graphics2d, AFlatProfileIsWidened) {
   EXPECT_FLOAT_EQ(pg::yplot_max, 1.0f);
 }
 
-TEST_F(Graphics2d, ExcludedRegionsAtTheSides) {
+TEST_F(TqnGraphics2d, ExcludedRegionsAtTheSides) {
   const int k = add_profile(99, 2.0f, 1.0f, [](int i) { return i; });
   pg::preferences.exclreg_ignore_sides = true;
   pg::ProfileAdd(k).nexcl = 2;
@@ -142,7 +142,7 @@ TEST_F(Graphics2d, ExcludedRegionsAtTheSides) {
   pg::preferences.exclreg_ignore_sides = false;
 }
 
-TEST_F(Graphics2d, FocusFitsTheWindowAndLeavesRoomForTheProfileFileBand) {
+TEST_F(TqnGraphics2d, FocusFitsTheWindowAndLeavesRoomForTheProfileFileBand) {
   add_profile(101, 0.0f, 1.0f, [](int i) { return i; });
   gx::plot_remake();
   pg::xplot_min = 10.0f, pg::xplot_max = 20.0f;
@@ -177,7 +177,7 @@ TEST_F(Graphics2d, FocusFitsTheWindowAndLeavesRoomForTheProfileFileBand) {
   EXPECT_FLOAT_EQ(pg::yplot_min, bottom_data);
 }
 
-TEST_F(Graphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfile) {
+TEST_F(TqnGraphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfile) {
   for (int k = 1; k <= 13; ++k) add_profile(20, 0.0f, 1.0f, [k](int i) { return i * k; });
   pg::profile_shown(2) = 0;
   gx::plot_remake();
@@ -208,7 +208,7 @@ TEST_F(Graphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfile)
   EXPECT_FALSE(has_text(window_list(), "file1.dat"));
 }
 
-TEST_F(Graphics2d, MarkersLinesAndTheMonoProfile) {
+TEST_F(TqnGraphics2d, MarkersLinesAndTheMonoProfile) {
   style_w(1).line_colour = rgb(1, 2, 3);
   style_w(1).marker_colour = rgb(4, 5, 6);
   pg::preferences.legend_position = 1;
@@ -247,7 +247,7 @@ TEST_F(Graphics2d, MarkersLinesAndTheMonoProfile) {
   EXPECT_FALSE(of_kind(l, op::polygon, rgb(7, 8, 9)).empty());
 }
 
-TEST_F(Graphics2d, TitleOfOneProfileByTheLengthOfTheSingleTitle) {
+TEST_F(TqnGraphics2d, TitleOfOneProfileByTheLengthOfTheSingleTitle) {
   add_profile(10, 0.0f, 1.0f, [](int i) { return i; });
   pg::preferences.title_single = "abcd";
   gx::plot_remake();
@@ -261,7 +261,7 @@ TEST_F(Graphics2d, TitleOfOneProfileByTheLengthOfTheSingleTitle) {
   EXPECT_FALSE(has_text(window_list(), "abcde"));
 }
 
-TEST_F(Graphics2d, ProfileFileCurvesTicksAndTheHiddenNegativeScale) {
+TEST_F(TqnGraphics2d, ProfileFileCurvesTicksAndTheHiddenNegativeScale) {
   pg::preferences.refl_colour = rgb(0, 128, 1);
   pg::preferences.ycalc_colour = rgb(7, 8, 9);
   pg::preferences.ydiff_colour = rgb(9, 8, 7);
@@ -306,7 +306,7 @@ TEST_F(Graphics2d, ProfileFileCurvesTicksAndTheHiddenNegativeScale) {
   EXPECT_FALSE(covered(window_list()));
 }
 
-TEST_F(Graphics2d, ExcludedRegionPointsInsideTheWindow) {
+TEST_F(TqnGraphics2d, ExcludedRegionPointsInsideTheWindow) {
   const int k = add_profile(11, 0.0f, 1.0f, [](int i) { return i; });
   pg::typeadd& a = pg::ProfileAdd(k);
   a.nexcl = 3;
@@ -332,7 +332,7 @@ TEST_F(Graphics2d, ExcludedRegionPointsInsideTheWindow) {
   EXPECT_TRUE(of_kind(window_list(), op::line, rgb(11, 12, 13)).empty());
 }
 
-TEST_F(Graphics2d, OverlaysOfTheCalculationModeLiveOnTheWindowOnly) {
+TEST_F(TqnGraphics2d, OverlaysOfTheCalculationModeLiveOnTheWindowOnly) {
   add_profile(100, 0.0f, 1.0f, [](int i) { return i; });
   gx::plot_remake();
   const size_t plain = kit::find(pg::main_window)->drawing.ops.size();
@@ -393,7 +393,7 @@ TEST_F(Graphics2d, OverlaysOfTheCalculationModeLiveOnTheWindowOnly) {
   EXPECT_EQ(kit::find(pg::main_window)->drawing.ops.size(), plain);
 }
 
-TEST_F(Graphics2d, HighlightsAndTheFloatingListAreGoneAfterARepaint) {
+TEST_F(TqnGraphics2d, HighlightsAndTheFloatingListAreGoneAfterARepaint) {
   add_prf();
   gx::plot_remake();
   const size_t plain = kit::find(pg::main_window)->drawing.ops.size();
@@ -431,7 +431,7 @@ TEST_F(Graphics2d, HighlightsAndTheFloatingListAreGoneAfterARepaint) {
   EXPECT_EQ(kit::find(pg::main_window)->drawing.ops.size(), plain);
 }
 
-TEST(PresentationGraphics, FontsStylesAndWindows1252Texts) {
+TEST(TqnPresentationGraphics, FontsStylesAndWindows1252Texts) {
   namespace gr = tarquilgl::tqn_pgraph;
   gr::begin(1200, 800);
   struct font_case {
@@ -457,7 +457,7 @@ TEST(PresentationGraphics, FontsStylesAndWindows1252Texts) {
   EXPECT_EQ(gr::display_text("\x80"), "\u20ac");
 }
 
-TEST(PresentationGraphics, CurvesReducedPerPixelColumnKeepEveryColumnsSpan) {
+TEST(TqnPresentationGraphics, CurvesReducedPerPixelColumnKeepEveryColumnsSpan) {
   namespace gr = tarquilgl::tqn_pgraph;
   gr::begin(100, 100);
   gr::area(0, 0, 1, 1);

@@ -17,7 +17,7 @@ namespace kit = platform::kit;
 using kit::op;
 using kit::rgb;
 
-class GraphicsMaps : public PlotterGl {
+class TqnGraphicsMaps : public PlotterGl {
  protected:
   void SetUp() override {
     PlotterGl::SetUp();
@@ -33,7 +33,7 @@ void load_maps(int n, int points = 40) {
     add_profile(points, 10.0f, 0.5f, [k](int i) { return 10.0 + 100.0 * std::exp(-0.1 * (i - 10 - k) * (i - 10 - k)); });
 }
 
-TEST_F(GraphicsMaps, ZMatrixBuildAndItsRefusals) {
+TEST_F(TqnGraphicsMaps, ZMatrixBuildAndItsRefusals) {
   struct zcase {
     const char* name;
     int profiles;
@@ -80,7 +80,7 @@ TEST_F(GraphicsMaps, ZMatrixBuildAndItsRefusals) {
   EXPECT_EQ(pg::zmatrix_y.size(), 3);
 }
 
-TEST_F(GraphicsMaps, RowsAreTemperaturesWhenTheyRiseOrFallStrictly) {
+TEST_F(TqnGraphicsMaps, RowsAreTemperaturesWhenTheyRiseOrFallStrictly) {
   struct tcase {
     std::vector<float> t;
     int first, last;
@@ -106,7 +106,7 @@ TEST_F(GraphicsMaps, RowsAreTemperaturesWhenTheyRiseOrFallStrictly) {
   }
 }
 
-TEST_F(GraphicsMaps, ContourTypes) {
+TEST_F(TqnGraphicsMaps, ContourTypes) {
   load_maps(6);
   for (int k = 1; k <= 6; ++k) pg::ProfileBas(k).sample_temperature = 100.0f * k;
   int err = 1;
@@ -184,7 +184,7 @@ TEST_F(GraphicsMaps, ContourTypes) {
   EXPECT_EQ(pg::contour_drawn_last, 6);
 }
 
-TEST_F(GraphicsMaps, SurfaceStyles) {
+TEST_F(TqnGraphicsMaps, SurfaceStyles) {
   load_maps(5);
   int err = 1;
   std::string message;
@@ -215,7 +215,7 @@ TEST_F(GraphicsMaps, SurfaceStyles) {
   }
 }
 
-TEST_F(GraphicsMaps, ThreeDLinesUseThePointsEveryProfileHas) {
+TEST_F(TqnGraphicsMaps, ThreeDLinesUseThePointsEveryProfileHas) {
   add_profile(500, 0.0f, 0.1f, [](int i) { return 100 + i % 7; });
   add_profile(450, 0.0f, 0.1f, [](int i) { return 50 + i % 5; });
   pg::xaxis_title = "2Theta(degrees)";

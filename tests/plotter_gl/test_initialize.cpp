@@ -16,7 +16,7 @@ namespace fm = tarquilgl::tqn_fieldmenu_defs;
 namespace fs = std::filesystem;
 namespace kit = platform::kit;
 
-using Initialize = PlotterGl;
+using TqnInitialize = PlotterGl;
 
 const kit::menu_entry* find_entry(const std::vector<kit::menu_entry>& m, int id) {
   for (const auto& e : m) {
@@ -57,7 +57,7 @@ void enter(int column) {
   }
 }
 
-TEST_F(Initialize, EveryDisplayModeSetsItsColumnOfTheStateTable) {
+TEST_F(TqnInitialize, EveryDisplayModeSetsItsColumnOfTheStateTable) {
   const int tool1[7] = {fm::toolbar_none, fm::toolbar_single, fm::toolbar_multi, fm::toolbar_multi,
                         fm::toolbar_multi, fm::toolbar_multi, fm::toolbar_multi};
   const int tool4[7] = {0, fm::toolbar_tools, fm::toolbar_tools, 0, 0, 0, 0};
@@ -92,7 +92,7 @@ TEST_F(Initialize, EveryDisplayModeSetsItsColumnOfTheStateTable) {
   }
 }
 
-TEST_F(Initialize, SingleTwiceKeepsTheToolBarsAndMultiSwapsThem) {
+TEST_F(TqnInitialize, SingleTwiceKeepsTheToolBarsAndMultiSwapsThem) {
   ini::set_mode_single();
   platform::script::clear_log();
   ini::set_mode_single();
@@ -107,7 +107,7 @@ TEST_F(Initialize, SingleTwiceKeepsTheToolBarsAndMultiSwapsThem) {
   EXPECT_EQ(toolbar_ids(), expected_toolbar(fm::toolbar_single, fm::toolbar_tools));
 }
 
-TEST_F(Initialize, CalculationKindsEnableTheirCommandsOnly) {
+TEST_F(TqnInitialize, CalculationKindsEnableTheirCommandsOnly) {
   const std::vector<std::pair<int, std::vector<int>>> cases = {
       {0, {40096, 40138}},
       {1, {40099, 40146, 40150}},
@@ -134,7 +134,7 @@ TEST_F(Initialize, CalculationKindsEnableTheirCommandsOnly) {
   EXPECT_FALSE(enabled(40097));
 }
 
-TEST_F(Initialize, ResetEmptiesTheStoreAndClosesTheWindows) {
+TEST_F(TqnInitialize, ResetEmptiesTheStoreAndClosesTheWindows) {
   add_profile(10, 0.0f, 1.0f, [](int i) { return i; });
   add_profile(10, 0.0f, 1.0f, [](int i) { return i; });
   pg::profile_shown(2) = 0;
@@ -178,7 +178,7 @@ TEST_F(Initialize, ResetEmptiesTheStoreAndClosesTheWindows) {
   EXPECT_EQ(pg::xspace, "----");
 }
 
-TEST_F(Initialize, ConfigurationOfTheSystemAndTheSettingsFileName) {
+TEST_F(TqnInitialize, ConfigurationOfTheSystemAndTheSettingsFileName) {
   ini::init_configure();
   EXPECT_EQ(pg::os_kind, 4);
   EXPECT_EQ(pg::dir_sep, "/");
@@ -200,7 +200,7 @@ TEST_F(Initialize, ConfigurationOfTheSystemAndTheSettingsFileName) {
   ini::configure_for_os(4);
 }
 
-TEST_F(Initialize, SuiteEnvironmentFromTessivalAndItsWorkingDirectoryFile) {
+TEST_F(TqnInitialize, SuiteEnvironmentFromTessivalAndItsWorkingDirectoryFile) {
   const fs::path suite = test_temp_path("plotter_gl_suite");
   fs::create_directories(suite);
   struct env_case {
@@ -241,7 +241,7 @@ TEST_F(Initialize, SuiteEnvironmentFromTessivalAndItsWorkingDirectoryFile) {
   ::unsetenv("TESSIVAL");
 }
 
-TEST_F(Initialize, DefaultPreferencesRepeatTheColoursAndKeepTheEnvironment) {
+TEST_F(TqnInitialize, DefaultPreferencesRepeatTheColoursAndKeepTheEnvironment) {
   pg::preferences.text_editor = "my-editor";
   pg::preferences.web_browser = "my-browser";
   pg::preferences.suite_dir = "/opt/suite";

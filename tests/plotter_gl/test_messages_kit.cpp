@@ -15,7 +15,7 @@ namespace msg = crystlib::io_messages;
 namespace un = crystlib::units;
 namespace fs = std::filesystem;
 
-using MessagesKit = PlotterGl;
+using TqnMessagesKit = PlotterGl;
 
 std::vector<std::string> run_on_unit(const std::function<void(int)>& f) {
   const fs::path p = test_temp_path("plotter_gl_messages.txt");
@@ -30,7 +30,7 @@ std::vector<std::string> run_on_unit(const std::function<void(int)>& f) {
   return r;
 }
 
-TEST_F(MessagesKit, BoxesAndTheLinesOnAUnit) {
+TEST_F(TqnMessagesKit, BoxesAndTheLinesOnAUnit) {
   platform::script::install({"ok", "ok", "ok", "no", "yes"});
   EXPECT_EQ(run_on_unit([](int u) { msg::error_message("Bad file", u); }),
             (std::vector<std::string>{" ****", " **** ERROR: Bad file", " ****", " "}));
@@ -49,7 +49,7 @@ TEST_F(MessagesKit, BoxesAndTheLinesOnAUnit) {
   EXPECT_EQ(boxes[3], "message_box \"Question\" \"Overwrite?\" style 4 -> 7");
 }
 
-TEST_F(MessagesKit, QuietInformationShowsNoBox) {
+TEST_F(TqnMessagesKit, QuietInformationShowsNoBox) {
   // An empty script: a box would be a script error.
   EXPECT_EQ(run_on_unit([](int u) { msg::info_message("Quiet", u, 0); }),
             (std::vector<std::string>{" ", " Quiet", " "}));
@@ -57,7 +57,7 @@ TEST_F(MessagesKit, QuietInformationShowsNoBox) {
   EXPECT_TRUE(log_with("message_box").empty());
 }
 
-TEST_F(MessagesKit, ScrollWindowOpensOnceAndAfreshAfterClosing) {
+TEST_F(TqnMessagesKit, ScrollWindowOpensOnceAndAfreshAfterClosing) {
   msg::close_scroll_window();
   EXPECT_FALSE(msg::scroll_window_open);
   msg::write_scroll_text("first line   ");

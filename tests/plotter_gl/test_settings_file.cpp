@@ -38,7 +38,7 @@ void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) out << l << "\n";
 }
 
-class SettingsFile : public PlotterGl {
+class TqnSettingsFile : public PlotterGl {
  protected:
   void SetUp() override {
     PlotterGl::SetUp();
@@ -98,7 +98,7 @@ void set_every_field() {
   p.surf_title = "Surface";
 }
 
-TEST_F(SettingsFile, EveryFieldWrittenAndReadBack) {
+TEST_F(TqnSettingsFile, EveryFieldWrittenAndReadBack) {
   set_every_field();
   const pg::preferences_type written = pg::preferences;
   int flag = -1;
@@ -124,7 +124,7 @@ TEST_F(SettingsFile, EveryFieldWrittenAndReadBack) {
   EXPECT_TRUE(pg::preferences == written);
 }
 
-TEST_F(SettingsFile, LineFourAndTheSecondExcludedRegionLineWin) {
+TEST_F(TqnSettingsFile, LineFourAndTheSecondExcludedRegionLineWin) {
   ini::preferences_default();
   std::vector<std::string> lines = io::settings_lines();
   lines[3] = "  T  F";
@@ -142,7 +142,7 @@ TEST_F(SettingsFile, LineFourAndTheSecondExcludedRegionLineWin) {
   EXPECT_FALSE(pg::preferences.exclreg_show);
 }
 
-TEST_F(SettingsFile, AShortOrBrokenFileNamesItsGroupAndKeepsWhatWasRead) {
+TEST_F(TqnSettingsFile, AShortOrBrokenFileNamesItsGroupAndKeepsWhatWasRead) {
   set_every_field();
   const pg::preferences_type written = pg::preferences;
   const std::vector<std::string> full = io::settings_lines();
@@ -186,7 +186,7 @@ TEST_F(SettingsFile, AShortOrBrokenFileNamesItsGroupAndKeepsWhatWasRead) {
   EXPECT_EQ(message, "Unable to read setting file");
 }
 
-TEST_F(SettingsFile, PlacesOfTheLocalAndTheGlobalFile) {
+TEST_F(TqnSettingsFile, PlacesOfTheLocalAndTheGlobalFile) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir);
   int flag = 1;
@@ -206,7 +206,7 @@ TEST_F(SettingsFile, PlacesOfTheLocalAndTheGlobalFile) {
   EXPECT_TRUE(fs::exists(config / "tqgraph036.set"));
 }
 
-TEST_F(SettingsFile, AFailedWriteReportsAndKeepsTheOldFile) {
+TEST_F(TqnSettingsFile, AFailedWriteReportsAndKeepsTheOldFile) {
   const std::string old = "old settings\nsecond line\n";
   {
     std::ofstream out(dir / "tqgraph036.set", std::ios::binary);

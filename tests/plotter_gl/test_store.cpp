@@ -7,9 +7,9 @@ namespace {
 
 namespace op = tarquilgl::tqn_oper_profiles;
 
-using Store = PlotterGl;
+using TqnStore = PlotterGl;
 
-TEST_F(Store, CopiesShareNothingAndKeepAbsentArraysAbsent) {
+TEST_F(TqnStore, CopiesShareNothingAndKeepAbsentArraysAbsent) {
   const int a = add_profile(5, 10.0f, 0.5f, [](int i) { return 100 * i; });
   pg::ProfileAdd(a).nrefl = 2;
   pg::ProfileAdd(a).ReflXpos.allocate(2);
@@ -55,7 +55,7 @@ TEST_F(Store, CopiesShareNothingAndKeepAbsentArraysAbsent) {
   EXPECT_FALSE(pg::ProfileAdd(a).ReflXpos.allocated());
 }
 
-TEST_F(Store, SortIsStableAndMovesWholeSlots) {
+TEST_F(TqnStore, SortIsStableAndMovesWholeSlots) {
   struct sort_case {
     std::vector<float> keys;
     int order;
@@ -90,7 +90,7 @@ TEST_F(Store, SortIsStableAndMovesWholeSlots) {
   }
 }
 
-TEST_F(Store, ResizeKeepsTheFirstValues) {
+TEST_F(TqnStore, ResizeKeepsTheFirstValues) {
   const int k = add_profile(6, 0.0f, 1.0f, [](int i) { return i; });
   pg::typebas& b = pg::ProfileBas(k);
   b.ycalc.deallocate();
@@ -106,7 +106,7 @@ TEST_F(Store, ResizeKeepsTheFirstValues) {
   EXPECT_FALSE(b.ycalc.allocated());
 }
 
-TEST_F(Store, TheTwoThousandFirstProfileIsRefused) {
+TEST_F(TqnStore, TheTwoThousandFirstProfileIsRefused) {
   pg::NumProfiles = pg::max_profiles - 1;
   EXPECT_EQ(op::append_profile(), pg::max_profiles);
   platform::script::install({"ok"});
