@@ -403,8 +403,9 @@ void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi) {
     if (n < 2) {
       if (title.size() < 5) title = n >= 1 ? rtrim(pg::ProfileBas(1).title) : std::string();
     } else {
-      title = p.title_multi.substr(0, 50);
-      title.resize(50, ' ');
+      // The multi-file title as it is set (placed by its characters, not by
+      // the blanks its 50-character field would add).
+      title = rtrim(p.title_multi.substr(0, 50));
     }
     title_at(p.title_position, title, look(p.title_colour, p.title_font, p.title_style, p.title_size));
   }
@@ -799,21 +800,76 @@ void box_3d(const gr::view3d& v) {
   face({{0, fb, 0}, {1, fb, 0}, {1, fb, 1}, {0, fb, 1}}, rgb(128, 128, 128));
 }
 
-// Ticks and numbers along an edge of the box from p0 to p1 (unit box
-// coordinates), for values lo to hi.
-void edge_scale(const gr::view3d& v, std::array<double, 3> p0, std::array<double, 3> p1, double lo, double hi,
-                const gr::text_look& t, double angle, double off_x, double off_y) {
-  double step = 0;
+using corner = std::array<double, 3>;
+
+// The front corner of the floor (nearest the viewer) and the leftmost one on
+// the picture: the scales run along the floor's front edges and up the
+// leftmost corner, clear of the data.
+corner front_corner(const gr::view3d& v) {
+  corner best{0, 0, 0};
+  for (double a : {0.0, 1.0})
+    for (double b : {0.0, 1.0})
+      if (v.depth(a, b) < v.depth(best[0], best[1])) best = {a, b, 0};
+  return best;
+}
+corner left_corner(const gr::view3d& v) {
+  corner best{0, 0, 0};
+  double bx = 1e300, y = 0;
+  for (double a : {0.0, 1.0})
+    for (double b : {0.0, 1.0}) {
+      double x = 0;
+      v.map(a, b, 0, x, y);
+      if (x < bx - 1e-9) bx = x, best = {a, b, 0};
+    }
+  return best;
+}
+
+// A point at fraction f of the edge p0 to p1, pushed `dist` away from the
+// middle of the floor on the picture (horizontally only when `sideways`).
+void outside(const gr::view3d& v, const corner& p0, const corner& p1, double f, double dist, bool sideways, double& x,
+             double& y, char& justify) {
+  double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+  v.map(p0[0], p0[1], p0[2], ax, ay);
+  v.map(p1[0], p1[1], p1[2], bx, by);
+  v.map(0.5, 0.5, 0, cx, cy);
+  x = ax + f * (bx - ax);
+  y = ay + f * (by - ay);
+  double dx = 0.5 * (ax + bx) - cx, dy = sideways ? 0.0 : 0.5 * (ay + by) - cy;
+  const double n = std::hypot(dx, dy);
+  if (n < 1e-9) dx = -1, dy = 0;
+  else dx /= n, dy /= n;
+  x += dist * dx;
+  y += dist * dy;
+  justify = dx < -0.3 ? 'R' : dx > 0.3 ? 'L' : 'C';
+}
+
+// Ticks and numbers along an edge of the box from p0 to p1 for the values
+// lo to hi, on the outer side of the edge.
+void edge_scale(const gr::view3d& v, const corner& p0, const corner& p1, double lo, double hi, const gr::text_look& t,
+                double angle, bool sideways = false) {
   double ax = 0, ay = 0, bx = 0, by = 0;
   v.map(p0[0], p0[1], p0[2], ax, ay);
   v.map(p1[0], p1[1], p1[2], bx, by);
   gr::segment(ax, ay, bx, by, black, 1);
+  double step = 0;
   for (double val : gr::nice_ticks(lo, hi, 5, step)) {
     const double f = hi != lo ? (val - lo) / (hi - lo) : 0;
-    const double x = ax + f * (bx - ax), y = ay + f * (by - ay);
-    gr::segment(x, y, x + 0.3 * off_x, y + 0.3 * off_y, black, 1);
-    gr::text(x + off_x, y + off_y, gr::tick_label(val, step), t, off_x < 0 ? 'R' : off_x > 0 ? 'L' : 'C', angle);
+    double tx = 0, ty = 0, nx = 0, ny = 0;
+    char j = 'C';
+    outside(v, p0, p1, f, 0.015, sideways, tx, ty, j);
+    outside(v, p0, p1, f, 0.03, sideways, nx, ny, j);
+    gr::segment(ax + f * (bx - ax), ay + f * (by - ay), tx, ty, black, 1);
+    gr::text(nx, ny, gr::tick_label(val, step), t, j, angle);
   }
+}
+
+// An axis label beside an edge, farther out than its numbers.
+void edge_label(const gr::view3d& v, const corner& p0, const corner& p1, double f, std::string_view text,
+                const gr::text_look& t, bool sideways = false) {
+  double x = 0, y = 0;
+  char j = 'C';
+  outside(v, p0, p1, f, sideways ? 0.1 : 0.13, sideways, x, y, j);
+  gr::text(x, y, text, t, j);
 }
 
 }  // namespace
@@ -909,16 +965,16 @@ void plot_graph3dsurf(float rotation, float elevation) {
     }
   }
   const gr::text_look numbers = {black, 1, 1, 0.015, 0.03};
-  edge_scale(v, {0, 0, 0}, {0, 1, 0}, xmin, xmax, numbers, -30, 0, -0.05);
-  edge_scale(v, {0, 0, 0}, {1, 0, 0}, ymin, ymax, numbers, 30, -0.03, 0);
-  edge_scale(v, {0, 0, 0}, {0, 0, 1}, zmin, zmax, numbers, 0, -0.03, 0);
   const gr::text_look labels = {black, 1, 1, 0.02, 0.04};
+  const corner f = front_corner(v), l = left_corner(v);
+  const corner x0 = {f[0], 0, 0}, x1 = {f[0], 1, 0}, y0 = {0, f[1], 0}, y1 = {1, f[1], 0};
+  edge_scale(v, x0, x1, xmin, xmax, numbers, -30);
+  edge_scale(v, y0, y1, ymin, ymax, numbers, 30);
+  edge_scale(v, l, {l[0], l[1], 1}, zmin, zmax, numbers, 0, true);
+  edge_label(v, x0, x1, 0.5, rtrim(pg::xaxis_title), labels);
+  edge_label(v, y0, y1, 0.5, rtrim(pg::zmatrix_ylabel), labels);
   double lx = 0, ly = 0;
-  v.map(0, 0.5, 0, lx, ly);
-  gr::text(lx, ly - 0.12, rtrim(pg::xaxis_title), labels, 'C');
-  v.map(0.5, 0, 0, lx, ly);
-  gr::text(lx - 0.12, ly, rtrim(pg::zmatrix_ylabel), labels, 'R');
-  v.map(0, 0, 1, lx, ly);
+  v.map(l[0], l[1], 1, lx, ly);
   gr::text(lx, ly + 0.05, "Intensity (arb. units)", labels, 'C');
   graph_area();
   gr::text(600, 740, rtrim(p.surf_title), {rgb(0, 0, 255), 3, 1, 0.02, 0.04}, 'C');
@@ -943,20 +999,21 @@ void plot_data_3d(int n, float xmin, float xmax, float ymin, float ymax, float r
   const gr::text_look t = {text_colour, 1, 1, 0.013333, 0.04};
   const double dx = xmax != xmin ? xmax - xmin : 1, dy = ymax != ymin ? ymax - ymin : 1;
   const double depth_span = n > 1 ? n - 1 : 1;
-  // Axes: the depth axis (profiles), the x axis with its scale, the z axis with its scale.
+  // Axes: the depth axis (profiles) with its label only, the x axis and the
+  // z axis with their scales.
+  const corner f = front_corner(v), l = left_corner(v);
+  const corner x0 = {f[0], 0, 0}, x1 = {f[0], 1, 0}, d0 = {0, 1 - f[1], 0}, d1 = {1, 1 - f[1], 0};
   double ax = 0, ay = 0, bx = 0, by = 0;
-  v.map(0, 0, 0, ax, ay);
-  v.map(1, 0, 0, bx, by);
+  v.map(d0[0], d0[1], 0, ax, ay);
+  v.map(d1[0], d1[1], 0, bx, by);
   gr::segment(ax, ay, bx, by, black, 1);
-  edge_scale(v, {0, 0, 0}, {0, 1, 0}, xmin, xmin + dx, t, 0, 0, -0.05);
-  edge_scale(v, {0, 0, 0}, {0, 0, 1}, ymin, ymin + dy, t, 0, -0.03, 0);
+  edge_scale(v, x0, x1, xmin, xmin + dx, t, 0);
+  edge_scale(v, l, {l[0], l[1], 1}, ymin, ymin + dy, t, 0, true);
+  edge_label(v, d0, d1, 0.6, "Patterns", t, true);
+  edge_label(v, x0, x1, 0.6, rtrim(pg::xaxis_title), t);
   double lx = 0, ly = 0;
-  v.map(0.6, 0, 0, lx, ly);
-  gr::text(lx - 0.03, ly, "Patterns", t, 'R');
-  v.map(0, 0.6, 0, lx, ly);
-  gr::text(lx, ly - 0.12, rtrim(pg::xaxis_title), t, 'C');
-  v.map(0, 0, 0.8, lx, ly);
-  gr::text(lx - 0.1, ly, "Intensity (arb. units)", t, 'C');
+  v.map(l[0], l[1], 0.8, lx, ly);
+  gr::text(lx, std::min(ly + 0.25, 1.05), "Intensity (arb. units)", t, 'C');
   // The lines, farthest first.
   std::vector<int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 1);

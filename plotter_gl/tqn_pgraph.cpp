@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "crystlib/ftext.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace tarquilgl::tqn_pgraph {
@@ -138,28 +139,38 @@ std::string display_text(std::string_view s) {
 void text(double x, double y, std::string_view s, const text_look& look, char justify, double angle) {
   if (s.empty()) return;
   const std::string t = display_text(s);
-  const double len = static_cast<double>(s.size());
   wi::igrcharfont(font_of(look, angle));
   wi::igrcolourn(look.colour);
-  // The kit places a text by the top left corner of its first character.
-  const double cw_px = look.width * P().w * len, ch_px = look.height * P().h;
+  // The kit places a text by the top left corner of its first character, or
+  // centres it on x by its drawn width; a right end and a turned text are
+  // placed by the width the text's characters take (about 0.6 of the
+  // character height each in the monospaced face, 0.55 in the others).
+  const double ch_px = font_of(look).size / 0.75;
+  const double len_px = static_cast<double>(crystlib::len_trim(s)) * ch_px * (look.font == 1 ? 0.6 : 0.55);
   const double ux = (P().ur - P().ul) / ((P().a2 - P().a1) * P().w);  // units per pixel
   const double uy = (P().ut - P().ub) / ((P().b2 - P().b1) * P().h);
   double px = x, py = y;
+  bool centred = false;
   if (std::abs(angle) < 45) {
-    if (justify == 'R') px -= cw_px * ux;
-    else if (justify == 'C') px -= 0.5 * cw_px * ux;
+    if (justify == 'R') px -= len_px * ux;
+    centred = justify == 'C';
     py += 0.5 * ch_px * uy;
+    // A horizontal text is kept on the picture.
+    const double left = to_px(px) - (centred ? 0.5 * len_px : 0.0);
+    const double shift = left < 0 ? -left : left + len_px > P().w ? P().w - (left + len_px) : 0.0;
+    px += std::max(shift, -left) * ux;
   } else if (angle > 0) {  // reading upwards: the text runs up from the corner
     px -= 0.5 * ch_px * ux;
-    if (justify == 'C') py -= 0.5 * cw_px * uy;
-    else if (justify == 'R') py -= cw_px * uy;
+    if (justify == 'C') py -= 0.5 * len_px * uy;
+    else if (justify == 'R') py -= len_px * uy;
   } else {  // reading downwards
     px += 0.5 * ch_px * ux;
-    if (justify == 'C') py += 0.5 * cw_px * uy;
-    else if (justify == 'R') py += cw_px * uy;
+    if (justify == 'C') py += 0.5 * len_px * uy;
+    else if (justify == 'R') py += len_px * uy;
   }
+  wi::igrcharjustify(centred ? 'C' : 'L');
   wi::igrcharout(px, py, t);
+  wi::igrcharjustify('L');
 }
 
 // ---- Markers and curves ----

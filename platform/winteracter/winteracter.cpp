@@ -42,6 +42,7 @@ struct state {
   colour col = 0;
   double line_width = 0;
   int font = 0;
+  bool char_centred = false;
   kit::drawable scratch;  // target of no window
   bool gl_attached = false;
   std::map<int, std::array<std::vector<kit::toolbar_button>, 4>> toolbars;  // per window, four slots
@@ -1303,10 +1304,11 @@ void igrcharout(double x, double y, const std::string& text) {
   push(kit::op::font, 0, 0, 0, 0, false, S().font);
   push(kit::op::text_colour, 0, 0, 0, 0, false, S().col);
   d.texts.push_back(text);
-  push(kit::op::text, fx(x), fy(y), 0, 0, false, static_cast<int>(d.texts.size()) - 1);
+  push(kit::op::text, fx(x), fy(y), 0, 0, S().char_centred, static_cast<int>(d.texts.size()) - 1);
   target_changed();
 }
 void igrcharfont(const kit::font_spec& f) { S().font = kit::add_font(f); }
+void igrcharjustify(char how) { S().char_centred = how == 'C' || how == 'c'; }
 const kit::drawable& current_drawing() { return target(); }
 
 bool igrsaveimage(const std::string& file) {

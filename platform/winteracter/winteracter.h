@@ -244,8 +244,11 @@ const kit::drawable& current_drawing();
 void ipgxyplot(const std::vector<double>& x, const std::vector<double>& y, int marker);
 void ipgaxes(double xtick, double ytick);
 void ipgtitle(const std::string& title);
-// The font of igrcharout in full (italic, underline, angle).
+// The font of igrcharout in full (italic, underline, angle), and its
+// placement: 'C' centred on the point by the text's drawn width, anything
+// else starting at the point.
 void igrcharfont(const kit::font_spec& f);
+void igrcharjustify(char how);
 
 // ---- OpenGL ----
 // Attaches GL to drawable `field` of the current dialog, to an off-screen

@@ -408,6 +408,12 @@ TEST_F(WinTest, ButtonPressesSwitchedOffAndTextInAFullFont) {
   ASSERT_GE(d.ops.size(), 3u);
   EXPECT_EQ(kit::describe(d, d.ops[0]), "font \"Liberation Serif\" 12 italic underline angle 90");
   EXPECT_EQ(kit::describe(d, d.ops[2]), "text 0.5 0.5 \"Intensity\"");
+  igrcharjustify('C');
+  igrcharout(0.5, 0.25, "Centred");
+  igrcharjustify('L');
+  igrcharout(0.5, 0.25, "Left");
+  EXPECT_EQ(kit::describe(d, d.ops[5]), "text 0.5 0.75 \"Centred\" centred");
+  EXPECT_EQ(kit::describe(d, d.ops[8]), "text 0.5 0.75 \"Left\"");
   windowclose();
 }
 

@@ -195,7 +195,7 @@ TEST_F(TqnGraphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfi
   EXPECT_EQ(sample_colour("file13.dat"), rgb(255, 0, 0));
   EXPECT_EQ(sample_colour("file14.dat"), -2);
   EXPECT_EQ(sample_colour("file2.dat"), rgb(0, 0, 255));  // hidden, still listed
-  EXPECT_TRUE(has_text(l, std::string("Plot multi file") + std::string(35, ' ')));
+  EXPECT_TRUE(has_text(l, "Plot multi file"));
 
   for (int k = 14; k <= 33; ++k) add_profile(20, 0.0f, 1.0f, [](int i) { return i; });
   gx::plot_remake();
