@@ -42,6 +42,7 @@ struct state {
   colour col = 0;
   double line_width = 0;
   int font = 0;
+  bool char_centred = false;
   kit::drawable scratch;  // target of no window
   bool gl_attached = false;
   std::map<int, std::array<std::vector<kit::toolbar_button>, 4>> toolbars;  // per window, four slots
@@ -886,13 +887,14 @@ void wgridpos(int code, int& column, int& row) {
 
 // ---- Messages ----
 void wmessageenable(int kind, int on) {
-  // Mouse moves and releases of the current window: its mouse mask.
-  if (kind & (MouseMoveMsgs | MouseButUpMsgs)) {
+  // Mouse moves, releases and presses of the current window: its mouse mask.
+  if (kind & (MouseMoveMsgs | MouseButUpMsgs | MouseButDownMsgs)) {
     if (kit::window* w = kit::find(S().window ? S().window : kit::kit().main_window)) {
-      const int bits = ((kind & MouseMoveMsgs) ? 4096 : 0) | ((kind & MouseButUpMsgs) ? 8192 : 0);
+      const int bits = ((kind & MouseMoveMsgs) ? 4096 : 0) | ((kind & MouseButUpMsgs) ? 8192 : 0) |
+                       ((kind & MouseButDownMsgs) ? (512 | 2048) : 0);
       w->mouse_mask = on ? (w->mouse_mask | bits) : (w->mouse_mask & ~bits);
     }
-    kind &= ~(MouseMoveMsgs | MouseButUpMsgs);
+    kind &= ~(MouseMoveMsgs | MouseButUpMsgs | MouseButDownMsgs);
     if (kind == 0) return;
   }
   form* f = kit::find_form(S().current);
@@ -1302,9 +1304,11 @@ void igrcharout(double x, double y, const std::string& text) {
   push(kit::op::font, 0, 0, 0, 0, false, S().font);
   push(kit::op::text_colour, 0, 0, 0, 0, false, S().col);
   d.texts.push_back(text);
-  push(kit::op::text, fx(x), fy(y), 0, 0, false, static_cast<int>(d.texts.size()) - 1);
+  push(kit::op::text, fx(x), fy(y), 0, 0, S().char_centred, static_cast<int>(d.texts.size()) - 1);
   target_changed();
 }
+void igrcharfont(const kit::font_spec& f) { S().font = kit::add_font(f); }
+void igrcharjustify(char how) { S().char_centred = how == 'C' || how == 'c'; }
 const kit::drawable& current_drawing() { return target(); }
 
 bool igrsaveimage(const std::string& file) {

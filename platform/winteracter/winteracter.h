@@ -43,6 +43,8 @@ inline constexpr int NoMessage = 0, KeyDown = 1, Expose = 2, MouseButDown = 4, M
                      TimerExpired = 16;
 // wmessageenable kinds.
 inline constexpr int FieldChangedMsgs = 1, TabChangedMsgs = 2, MouseMoveMsgs = 4, MouseButUpMsgs = 8;
+// Button presses of the current window (on when a window opens).
+inline constexpr int MouseButDownMsgs = 16;
 // Push buttons of the kit: OK, Cancel, and the help request.
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDHELP = 9;
 // infoerror codes (item 1).
@@ -242,6 +244,11 @@ const kit::drawable& current_drawing();
 void ipgxyplot(const std::vector<double>& x, const std::vector<double>& y, int marker);
 void ipgaxes(double xtick, double ytick);
 void ipgtitle(const std::string& title);
+// The font of igrcharout in full (italic, underline, angle), and its
+// placement: 'C' centred on the point by the text's drawn width, anything
+// else starting at the point.
+void igrcharfont(const kit::font_spec& f);
+void igrcharjustify(char how);
 
 // ---- OpenGL ----
 // Attaches GL to drawable `field` of the current dialog, to an off-screen

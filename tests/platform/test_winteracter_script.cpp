@@ -388,4 +388,33 @@ TEST_F(WinTest, TimersMenusAndCommonDialogs) {
   windowclose();
 }
 
+TEST_F(WinTest, ButtonPressesSwitchedOffAndTextInAFullFont) {
+  const int w = windowopen("Plot");
+  wmessageenable(MouseButDownMsgs, 0);
+  EXPECT_EQ(kit::find(w)->mouse_mask & (512 | 2048), 0);
+  wmessageenable(MouseButDownMsgs | MouseMoveMsgs, 1);
+  EXPECT_EQ(kit::find(w)->mouse_mask & (512 | 2048 | 4096), 512 | 2048 | 4096);
+  const int b = wbitmapcreate(100, 50);
+  igrselect(3, b);
+  kit::font_spec f;
+  f.face = "Liberation Serif";
+  f.size = 12;
+  f.italic = true;
+  f.underline = true;
+  f.angle = 90;
+  igrcharfont(f);
+  igrcharout(0.5, 0.5, "Intensity");
+  const kit::drawable& d = current_drawing();
+  ASSERT_GE(d.ops.size(), 3u);
+  EXPECT_EQ(kit::describe(d, d.ops[0]), "font \"Liberation Serif\" 12 italic underline angle 90");
+  EXPECT_EQ(kit::describe(d, d.ops[2]), "text 0.5 0.5 \"Intensity\"");
+  igrcharjustify('C');
+  igrcharout(0.5, 0.25, "Centred");
+  igrcharjustify('L');
+  igrcharout(0.5, 0.25, "Left");
+  EXPECT_EQ(kit::describe(d, d.ops[5]), "text 0.5 0.75 \"Centred\" centred");
+  EXPECT_EQ(kit::describe(d, d.ops[8]), "text 0.5 0.75 \"Left\"");
+  windowclose();
+}
+
 }  // namespace
