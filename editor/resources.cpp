@@ -15,7 +15,7 @@ std::vector<kit::form> resources() {
   main.title = "Editor of PCR Files";
   main.w = 519, main.h = 208;
   main.fields = {
-      field(ID_GRAFMAIN, Drawable, "", 8, 12, 242, 176),
+      field(ID_GRAFMAIN, Picture, "Tessival control file", 8, 12, 242, 176),
       field(IDG_Information, GroupBox, "Information", 260, 8, 250, 179),
       field(IDB_GeneralInfo, PushButton, "General", 440, 20, 60, 14),
       field(IDB_PatternsInfo, PushButton, "Patterns", 440, 44, 60, 14),

@@ -123,6 +123,11 @@ bool read_model() {
     error_box(format_errors());
     return false;
   }
+  if (tp::N_PATT > max_patterns) {
+    error_box("The editor has pages for " + std::to_string(max_patterns) + " patterns: this file has " +
+              std::to_string(tp::N_PATT));
+    return false;
+  }
   for (int i = 1; i <= tp::N_PATT; ++i)
     if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
   try {
@@ -319,6 +324,16 @@ void close_pcrfile() {
   } catch (const crystlib::program_stop&) {
   }
   drop_model();
+}
+
+void print_pcrfile() {
+  std::string name;
+  const std::string here = platform::os::current_directory();
+  const bool chosen = wselectfile("Tessival Files|*.pcr;*.out|", name, "Print Tessival Files");
+  platform::os::set_current_directory(here);  // printing does not move the current folder
+  if (!chosen) return;
+  infoerror(1);
+  if (!wprintfile(name, true, 85) && infoerror(1) == ErrFile) error_box("The file " + name + " cannot be read");
 }
 
 void was_modifypcr() {
