@@ -8,5 +8,7 @@
 namespace scrivel {
 
 std::vector<winteracter::kit::form> resources();
+// The refinement dialogs (dialog 104, its pages and the parameter dialogs).
+std::vector<winteracter::kit::form> refinement_resources();
 
 }  // namespace scrivel

@@ -7,6 +7,7 @@
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_par_win.h"
+#include "editor/scrivel_refine.h"
 #include "editor/scrivel_views.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -332,10 +333,10 @@ void button_command(int id) {
     case IDB_GeneralInfo:
     case IDB_PatternsInfo:
     case IDB_PhasesInfo:
-    case IDB_RefinementInfo:
     case IDB_ConstraintsInfo:
     case IDB_RestraintsInfo:
     case IDB_OutputInfo: info_box(construction); break;
+    case IDB_RefinementInfo: scrivel_refinement::info_refinement(); break;
     case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
     default: return;
   }

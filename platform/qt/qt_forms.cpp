@@ -145,7 +145,8 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
     if (x.kind == kit::f_colour && x.bg >= 0) w->setStyleSheet(QString("background-color: %1").arg(qc(x.bg).name()));
   }
   switch (x.kind) {
-    case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption)); break;
+    // The text the program put stands over the resource's caption.
+    case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text)); break;
     case kit::f_string: case kit::f_real: {
       auto* e = static_cast<QLineEdit*>(w);
       e->setText(QString::fromStdString(x.text));
@@ -210,7 +211,7 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       break;
     }
     case kit::f_push: case kit::f_picture_button:
-      static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption));
+      static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text));
       break;
     case kit::f_picture: {
       auto* l = static_cast<QLabel*>(w);

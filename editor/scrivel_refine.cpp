@@ -1,0 +1,846 @@
+#include "editor/scrivel_refine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_numbers.h"
+#include "editor/rc/scrivel_rc.h"
+#include "editor/rc/scrivel_rc_refine.h"
+#include "editor/scrivel_codewords.h"
+#include "editor/scrivel_par_win.h"
+#include "engine/afpd_par.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace scrivel::scrivel_refinement {
+
+namespace tp = engine::tessival_params;
+namespace cw = scrivel::scrivel_codewords;
+namespace pw = scrivel::scrivel_par_win;
+using namespace winteracter;
+using namespace scrivel::rc;
+
+namespace {
+
+const char* const construction = "Sorry! This option is under construction!";
+const char* const undefined = "Some fields are undefined";
+
+void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
+void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
+void help(const std::string& page) { whelpfile1(crystlib::trim(pw::var_manual) + page); }
+
+// "Pattern n " and "Phase   n": the ten characters the titles end with.
+std::string pattern_tag(int i) { return "Pattern " + std::to_string(i % 10) + " "; }
+std::string phase_pattern_tag(int phase, int pattern, const char* between) {
+  char b[64];
+  std::snprintf(b, sizeof b, "Phase %4d%sPattern %2d", phase, between, pattern);
+  return b;
+}
+
+// The dialog a message comes from: a page's messages are its dialog's.
+int dialog_of(int win) {
+  platform::kit::form* f = platform::kit::find_form(win);
+  return f ? platform::kit::top_form(*f).id : win;
+}
+
+// ---- Cells of the parameter grids ----
+// A value in a grid cell, with its codeword in the check box to its right
+// (code null: a plain value without one).
+struct cell_ref {
+  int grid, col, row;
+  float* value;
+  float* code;
+  std::string format;
+};
+
+void fill_cells(const std::vector<cell_ref>& cells) {
+  const cw::code_census census;  // the model's codes counted once for the whole fill
+  for (const cell_ref& c : cells) {
+    if (c.code)
+      cw::wgridputcellcodeword(c.grid, c.col, c.row, *c.value, census.kind(*c.code), c.format);
+    else
+      wgridputcellreal(c.grid, c.col, c.row, *c.value, c.format);
+  }
+}
+
+// What the cells hold now, every one of them checked before anything is
+// stored; false when one does not hold a number.
+struct cell_values {
+  std::vector<float> values, codes;
+};
+bool read_cells(const std::vector<cell_ref>& cells, cell_values& got) {
+  bool ok = true;
+  got = {};
+  for (const cell_ref& c : cells) {
+    infoerror(1);
+    double v = 0;
+    wgridgetcellreal(c.grid, c.col, c.row, v);
+    if (infoerror(1) != ErrNone) ok = false;
+    got.values.push_back(static_cast<float>(v));
+    float code = c.code ? *c.code : 0.0f;
+    if (c.code) cw::wgridgetcellcodeword(c.grid, c.col + 1, c.row, code);
+    got.codes.push_back(code);
+  }
+  return ok;
+}
+void store_cells(const std::vector<cell_ref>& cells, const cell_values& got) {
+  for (size_t k = 0; k < cells.size(); ++k) {
+    *cells[k].value = got.values[k];
+    if (cells[k].code) *cells[k].code = got.codes[k];
+  }
+}
+
+// Refine All ("refin") and Fix All ("fixed"): every pair whose cell holds a
+// number keeps that number and gets its box ticked or cleared.
+void mark_cells(const std::vector<cell_ref>& cells, const char* kind) {
+  for (const cell_ref& c : cells) {
+    if (!c.code) continue;
+    infoerror(1);
+    double v = 0;
+    wgridgetcellreal(c.grid, c.col, c.row, v);
+    if (infoerror(1) != ErrNone) continue;
+    cw::wgridputcellcodeword(c.grid, c.col, c.row, static_cast<float>(v), kind, c.format);
+  }
+}
+
+// The loop of a parameter dialog: OK closes when on_ok accepts, Cancel
+// closes, 9 opens the help page, a change inside a grid repaints its pair
+// (step two columns a value unless step_of says otherwise), Refine All and
+// Fix All mark the cells; other buttons and changes go to the handlers.
+struct dialog_loop {
+  int id = 0;
+  std::string help_page;
+  std::function<bool()> on_ok;
+  std::function<std::vector<cell_ref>()> markable;  // the cells of Refine All and Fix All
+  std::function<void(int)> on_button;
+  std::function<void(const win_message&)> on_change;  // before the repaint
+  std::function<int(int grid)> step_of;
+  std::function<std::string(const win_message&)> format_of;
+};
+
+void run_dialog(dialog_loop& d) {
+  wdialogselect(d.id);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
+  wmessageenable(FieldChangedMsgs, 1);
+  for (;;) {
+    int kind = 0;
+    win_message m;
+    wmessage(kind, m);
+    if (kind == CloseRequest) break;
+    if (dialog_of(m.win) != d.id) continue;
+    wdialogselect(d.id);
+    if (kind == PushButtonMsg) {
+      if (m.value1 == IDOK) {
+        if (d.on_ok()) break;
+      } else if (m.value1 == IDCANCEL) {
+        break;
+      } else if (m.value1 == IDHELP) {
+        help(d.help_page);
+      } else if ((m.value1 == IDB_RefineAll || m.value1 == IDB_FixAll) && d.markable) {
+        mark_cells(d.markable(), m.value1 == IDB_RefineAll ? "refin" : "fixed");
+      } else if (d.on_button) {
+        d.on_button(m.value1);
+      }
+    } else if (kind == FieldChanged) {
+      if (d.on_change) d.on_change(m);
+      wdialogselect(d.id);
+      platform::kit::form* f = platform::kit::find_form(d.id);
+      platform::kit::form_field* x = f ? f->field(m.value2) : nullptr;
+      if (m.value1 == m.value2 && x && x->kind == Grid && d.format_of)
+        cw::wgridactualizecode(m, d.step_of ? d.step_of(m.value1) : 2, d.format_of(m));
+    }
+    wdialogselect(d.id);
+  }
+  wdialogunload(d.id);
+  if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
+}
+
+// ---- The refinement information dialog ----
+int current_pattern = 0, current_phase = 0;
+
+int page_index(const int* pages, int n, int page) {
+  for (int k = 0; k < n; ++k)
+    if (pages[k] == page) return k + 1;
+  return 0;
+}
+
+// What a control cannot show is kept unless the user picks another choice:
+// the radio or item shown for such a value, to compare at OK.
+struct kept_choice {
+  int shown = 0;
+  int original = 0;
+  bool outside = false;
+};
+kept_choice kept_dum, kept_ias;
+kept_choice kept_iwg[7];
+
+int chosen(int first_button) {
+  int which = 0;
+  wdialoggetradiobutton(first_button, which);
+  return which;
+}
+
+void fill_pattern_page(int i) {
+  if (tp::N_PATT == 0) {
+    wdialogselect(pattern_pages[0]);
+    for (int id : {IDB_Background, IDB_Instrumental, IDB_MicroAbs, ID_STE, ID_IWG0, ID_IWG1, ID_IWG2})
+      wdialogfieldstate(id, Disabled);
+    wdialogselect(IDD_Refinement);
+    return;
+  }
+  wdialogselect(pattern_pages[i - 1]);
+  wdialograngeinteger(ID_STE, 0, 1000);
+  wdialogputinteger(ID_STE, tp::ISTEP(i));
+  kept_choice& k = kept_iwg[i - 1];
+  k.original = tp::IWGT(i);
+  k.outside = k.original < 0 || k.original > 2;
+  if (!k.outside) wdialogputradiobutton(ID_IWG0 + k.original);
+  k.shown = chosen(ID_IWG0);
+  if (tp::NBCKGD(i) == -2) wdialogfieldstate(IDB_Background, Disabled);
+  if (tp::ICRYG != 0)
+    for (int id : {IDB_Background, IDB_Instrumental, IDB_MicroAbs}) wdialogfieldstate(id, Disabled);
+  if (!((tp::JOBTYP(i) == 0 || tp::JOBTYP(i) == 2) && tp::ILOR(i) == 0)) wdialogfieldstate(IDB_MicroAbs, Disabled);
+  wdialogselect(IDD_Refinement);
+}
+
+int first_contributing(int j) {
+  for (int p = 1; p <= tp::N_PATT; ++p)
+    if (tp::JCONTR(j, p) == 1) return p;
+  return 0;
+}
+
+void fill_phase_page(int j) {
+  const int buttons[] = {IDB_Profile, IDB_MicroStructure, IDB_HKLShifts, IDB_Further};
+  if (tp::NPHASE == 0) {
+    wdialogselect(phase_pages[0]);
+    for (int id : {IDB_Atoms, IDB_PropVectors}) wdialogfieldstate(id, Disabled);
+    for (int id : buttons) wdialogfieldstate(id, Disabled);
+    for (int p = 1; p <= 7; ++p) wdialogfieldstate(1189 + p, Disabled);
+    wdialogselect(IDD_Refinement);
+    return;
+  }
+  wdialogselect(phase_pages[j - 1]);
+  for (int p = tp::N_PATT + 1; p <= 7; ++p) wdialogfieldstate(1189 + p, Disabled);
+  for (int p = 1; p <= std::min(tp::N_PATT, 7); ++p)
+    if (tp::JCONTR(j, p) == 0) wdialogfieldstate(1189 + p, Disabled);
+  const int first = first_contributing(j);
+  if (first >= 1 && first <= 7) wdialogputradiobutton(1189 + first);
+  if (tp::N_PATT == 0 || first == 0) {
+    for (int id : buttons) wdialogfieldstate(id, Disabled);
+  } else if (std::abs(tp::IRF(j, first)) == 4) {
+    wdialogputstring(IDB_Profile, "Intensities");
+    wdialogfieldstate(IDB_MicroStructure, Disabled);
+  }
+  const int jbt = std::abs(tp::JBT(j));
+  if (jbt == 2 || jbt == 3) wdialogfieldstate(IDB_Atoms, Disabled);
+  wdialogselect(IDD_Refinement);
+}
+
+// The pattern or phase whose page a tab control shows.
+int shown_index(int tab, const int* pages, int n) {
+  wdialogselect(IDD_Refinement);
+  int page = 0;
+  wdialoggettab(tab, page);
+  return page_index(pages, n, page);
+}
+
+void pattern_button(int button) {
+  const int i = shown_index(IDT_Patterns, pattern_pages, 7);
+  if (i < 1 || i > tp::N_PATT) return;
+  current_pattern = i;
+  if (button == IDB_Background) dialog_refpat_background(i);
+  else if (button == IDB_Instrumental) dialog_refpat_instrumental(i);
+  else if (button == IDB_MicroAbs) dialog_refpat_absorption(i);
+}
+
+void phase_button(int button) {
+  const int j = shown_index(IDT_Phases, phase_pages, 16);
+  if (j < 1 || j > tp::NPHASE) return;
+  current_phase = j;
+  wdialogselect(phase_pages[j - 1]);
+  const int pattern = chosen(ID_PhasePattern1);
+  wdialogselect(IDD_Refinement);
+  if (button == IDB_Profile) {
+    if (pattern >= 1 && pattern <= tp::N_PATT && std::abs(tp::IRF(j, pattern)) == 4)
+      dialog_refpha_intensity(j, pattern);
+    else
+      info_box(construction);
+  } else {
+    info_box(construction);
+  }
+  wdialogselect(IDD_Refinement);
+}
+
+bool read_refinement(bool store) {
+  wdialogselect(IDD_Refinement);
+  infoerror(1);
+  int ncy = 0;
+  double eps = 0, r[4] = {};
+  wdialoggetinteger(ID_NCY, ncy);
+  wdialoggetreal(ID_EPS, eps);
+  const int rid[4] = {ID_RAT, ID_RAN, ID_RPR, ID_RGL};
+  for (int k = 0; k < 4; ++k) wdialoggetreal(rid[k], r[k]);
+  bool ok = infoerror(1) == ErrNone;
+  int ste[7] = {};
+  for (int i = 1; i <= tp::N_PATT; ++i) {
+    wdialogselect(pattern_pages[i - 1]);
+    wdialoggetinteger(ID_STE, ste[i - 1]);
+    ok = ok && infoerror(1) == ErrNone;
+  }
+  wdialogselect(IDD_Refinement);
+  if (!ok || !store) return ok;
+  tp::MCYCLE = ncy;
+  tp::EPS = static_cast<float>(eps);
+  for (int k = 0; k < 4; ++k) tp::RELAX(k + 1) = static_cast<float>(r[k]);
+  const int ias = chosen(ID_IAS0);
+  if (ias >= 1 && !(kept_ias.outside && ias == kept_ias.shown)) tp::IASG = ias - 1;
+  int dum3 = 0, item = 0;
+  wdialoggetcheckbox(ID_DUM3, dum3);
+  wdialoggetmenu1(ID_DUM, item);
+  if (dum3) tp::IDUM = 3;
+  else if (!(kept_dum.outside && item == kept_dum.shown) && item >= 1) tp::IDUM = item - 1;
+  for (int i = 1; i <= tp::N_PATT; ++i) {
+    wdialogselect(pattern_pages[i - 1]);
+    tp::ISTEP(i) = ste[i - 1];
+    const int w = chosen(ID_IWG0);
+    const kept_choice& k = kept_iwg[i - 1];
+    if (w >= 1 && !(k.outside && w == k.shown)) tp::IWGT(i) = w - 1;
+  }
+  wdialogselect(IDD_Refinement);
+  return true;
+}
+
+}  // namespace
+
+void dialog_refinementpat(int pattern) {
+  fill_pattern_page(pattern);
+  if (tp::N_PATT > 0) wdialogsettab(IDT_Patterns, pattern_pages[pattern - 1]);
+}
+
+void dialog_refinementpha(int phase) {
+  fill_phase_page(phase);
+  if (tp::NPHASE > 0) wdialogsettab(IDT_Phases, phase_pages[phase - 1]);
+}
+
+void info_refinement() {
+  wdialogload(IDD_Refinement);
+  current_pattern = tp::N_PATT > 0 ? 1 : 0;
+  current_phase = tp::NPHASE > 0 ? 1 : 0;
+  if (tp::N_PATT == 1 && tp::NPHASE == 1) tp::JCONTR(1, 1) = 1;
+  for (int i = tp::N_PATT + 1; i <= 7; ++i) wdialogtabstate(IDT_Patterns, pattern_pages[i - 1], 0);
+  for (int j = tp::NPHASE + 1; j <= 16; ++j) wdialogtabstate(IDT_Phases, phase_pages[j - 1], 0);
+  wdialograngeinteger(ID_NCY, 0, 100000);
+  wdialogputinteger(ID_NCY, tp::MCYCLE);
+  wdialogputreal(ID_EPS, tp::EPS, "(f5.2)");
+  const int rid[4] = {ID_RAT, ID_RAN, ID_RPR, ID_RGL};
+  for (int k = 0; k < 4; ++k) wdialogputreal(rid[k], tp::RELAX(k + 1), "(f5.2)");
+  kept_dum = {1, tp::IDUM, tp::IDUM < 0 || tp::IDUM > 3};
+  if (tp::IDUM >= 0 && tp::IDUM <= 2) {
+    wdialogputoption1(ID_DUM, tp::IDUM + 1);
+  } else if (tp::IDUM == 3) {
+    wdialogputcheckbox(ID_DUM3, 1);
+    wdialogfieldstate(ID_DUM, Disabled);
+  }
+  kept_ias = {0, tp::IASG, tp::IASG != 0 && tp::IASG != 1};
+  if (!kept_ias.outside) wdialogputradiobutton(ID_IAS0 + tp::IASG);
+  // Every page is filled once: a tab change keeps what was typed there.
+  for (int i = 1; i <= std::max(1, tp::N_PATT); ++i) fill_pattern_page(i);
+  for (int j = 1; j <= std::max(1, tp::NPHASE); ++j) fill_phase_page(j);
+  if (current_pattern) wdialogsettab(IDT_Patterns, pattern_pages[0]);
+  if (current_phase) wdialogsettab(IDT_Phases, phase_pages[0]);
+  wdialogselect(IDD_Refinement);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
+  wmessageenable(FieldChangedMsgs, 1);
+  wmessageenable(TabChangedMsgs, 1);
+  for (;;) {
+    int kind = 0;
+    win_message m;
+    wmessage(kind, m);
+    if (kind == CloseRequest) break;
+    if (dialog_of(m.win) != IDD_Refinement) continue;
+    if (kind == PushButtonMsg) {
+      const int b = m.value1;
+      if (b == IDOK) {
+        if (read_refinement(false)) {
+          read_refinement(true);
+          break;
+        }
+        error_box(undefined);
+      } else if (b == IDCANCEL) {
+        break;
+      } else if (b == IDHELP) {
+        help("dialog_refinement.htm");
+      } else if (b == IDB_Background || b == IDB_Instrumental || b == IDB_MicroAbs) {
+        pattern_button(b);
+      } else if (b == IDB_Atoms || b == IDB_PropVectors || b == IDB_Profile || b == IDB_MicroStructure ||
+                 b == IDB_HKLShifts || b == IDB_Further) {
+        phase_button(b);
+      }
+    } else if (kind == FieldChanged && m.value2 == ID_DUM3 && m.win == IDD_Refinement) {
+      wdialogselect(IDD_Refinement);
+      int on = 0;
+      wdialoggetcheckbox(ID_DUM3, on);
+      wdialogfieldstate(ID_DUM, on ? Disabled : Enabled);
+    } else if (kind == TabChanged) {
+      if (m.value1 == IDT_Patterns) current_pattern = page_index(pattern_pages, 7, m.value2);
+      if (m.value1 == IDT_Phases) current_phase = page_index(phase_pages, 16, m.value2);
+    }
+    wdialogselect(IDD_Refinement);
+  }
+  wdialogselect(IDD_Refinement);
+  wmessageenable(FieldChangedMsgs, 0);
+  wmessageenable(TabChangedMsgs, 0);
+  wdialogunload(IDD_Refinement);
+}
+
+// ---- Background ----
+void dialog_refpat_background(int pattern) {
+  const int nba = tp::NBCKGD(pattern);
+  if (nba <= -5 || nba >= 2) subdialog_backgroundpoints(pattern);
+  else if (nba != -2) subdialog_backgroundpolynomial(pattern);
+  if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
+}
+
+namespace {
+
+// The coefficient cells of dialog 128 by the background kind.
+std::vector<cell_ref> polynomial_cells(int i) {
+  std::vector<cell_ref> c;
+  auto row = [&](int grid, int first, int n) {
+    for (int k = 0; k < n; ++k)
+      c.push_back({grid, 2 * k + 1, 1, &tp::GLB(first + k, i), &tp::AGLB(first + k, i), "(g12.5)"});
+  };
+  switch (tp::NBCKGD(i)) {
+    case 0: row(IDG_Grid1042, 13, 6); break;
+    case 1: row(IDG_Grid1042, 13, 4); break;
+    case -1:
+      row(IDG_Grid1042, 13, 6);
+      row(IDG_Grid1106, 25, 6);
+      row(IDG_Grid1197, 31, 6);
+      break;
+    case -3:
+    case -4:
+      row(IDG_Grid1106, 13, 6);
+      row(IDG_Grid1197, 19, 6);
+      break;
+    default: break;
+  }
+  return c;
+}
+
+}  // namespace
+
+void subdialog_backgroundpolynomial(int i) {
+  const int nba = tp::NBCKGD(i);
+  const char* kind = nba == 0    ? "6 Coefficients Polynomial Background: "
+                     : nba == 1  ? "Background read from file and transformed by 4 coefficients expression: "
+                     : nba == -1 ? "Debye-like (12 Coeff.) + Polynomial Function: "
+                     : nba == -3 ? "12 Coefficients Polynomial Background: "
+                                 : "12 Coefficients Fourier-Cosine series background: ";
+  wdialogload(IDD_BackPoly);
+  wdialogtitle(std::string(kind) + pattern_tag(i));
+  for (int g : {IDG_Grid1042, IDG_Grid1106, IDG_Grid1197})
+    wgridlabelrow(g, 1, g == IDG_Grid1042 ? "Coefficients" : "Coefficents");
+  if (nba == 0 || nba == 1) {
+    wdialogfieldstate(IDG_Grid1106, Disabled);
+    wdialogfieldstate(IDG_Grid1197, Disabled);
+    wdialogputstring(nba == 0 ? IDG_Debye : IDG_BackPoly, " ");
+    if (nba == 1)
+      for (int c = 9; c <= 12; ++c) wgridstate(IDG_Grid1042, c, ReadOnly);
+  } else if (nba == -3 || nba == -4) {
+    wdialogfieldstate(IDG_Grid1042, Disabled);
+    wdialogputstring(IDG_Debye, "Background Polynomial");
+    wdialogputstring(IDG_BackPoly, " ");
+  }
+  const std::vector<cell_ref> cells = polynomial_cells(i);
+  fill_cells(cells);
+  dialog_loop d;
+  d.id = IDD_BackPoly;
+  d.help_page = "dialog_refpatbackground.htm";
+  d.markable = [&] { return cells; };
+  d.format_of = [](const win_message&) { return std::string("(g12.5)"); };
+  d.on_ok = [&] {
+    cell_values got;
+    if (!read_cells(cells, got)) {
+      error_box(undefined);
+      return false;
+    }
+    store_cells(cells, got);
+    return true;
+  };
+  run_dialog(d);
+}
+
+bool read_background_file(const std::string& file, std::vector<background_point>& points, bool& three_columns) {
+  points.clear();
+  three_columns = false;
+  std::ifstream in(file);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 150) line.resize(150);
+    const std::string t = crystlib::trim(line);
+    if (t.empty() || t[0] == '!') continue;
+    // The numbers the line begins with; reading stops at the first item
+    // that is not a number.
+    float vet[8] = {};
+    int ivet[8] = {};
+    int iv = 0;
+    crystlib::string_utilities::getnum(t, vet, ivet, iv);
+    const std::vector<float> v(vet, vet + std::clamp(iv, 0, 8));
+    if (v.size() == 2) points.push_back({v[0], v[1], 0.0f});
+    if (v.size() == 3) {
+      points.push_back({v[0], v[1], v[2]});
+      three_columns = true;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+struct points_dialog {
+  int pattern = 0;
+  bool splines = false;
+
+  void set_mode(bool spl) {
+    splines = spl;
+    wgridstate(IDG_Points, 3, spl ? ReadOnly : Enabled);
+    wdialogfieldstate(IDB_RefineAll, spl ? Disabled : Enabled);
+    wdialogfieldstate(IDB_FixAll, spl ? Disabled : Enabled);
+  }
+  void label_rows(int n) {
+    char b[16];
+    for (int m = 1; m <= n; ++m) {
+      std::snprintf(b, sizeof b, "%3d", m);
+      wgridlabelrow(IDG_Points, m, b);
+    }
+  }
+  void show_points(const std::vector<background_point>& pts) {
+    const int n = static_cast<int>(pts.size());
+    wdialogputinteger(ID_NBA, n);
+    wgridrows(IDG_Points, n);
+    label_rows(n);
+    const cw::code_census census;
+    for (int m = 1; m <= n; ++m) {
+      const background_point& p = pts[static_cast<size_t>(m - 1)];
+      wgridputcellreal(IDG_Points, 1, m, p.pos, "(f12.3)");
+      if (splines) {
+        wgridputcellreal(IDG_Points, 2, m, p.height, "(f12.3)");
+        wgridputcellcheckbox(IDG_Points, 3, m, std::fabs(p.code) < 0.001f ? 0 : 1);
+      } else {
+        cw::wgridputcellcodeword(IDG_Points, 2, m, p.height, census.kind(p.code), "(f12.3)");
+      }
+    }
+    set_mode(splines);
+  }
+  // The heights' codewords as the model holds them (or an import gave them).
+  std::vector<float> codes;
+  int rows() {
+    int n = 0;
+    infoerror(1);
+    wdialoggetinteger(ID_NBA, n);
+    return std::clamp(n, 0, tp::IBACP);
+  }
+};
+
+}  // namespace
+
+void subdialog_backgroundpoints(int i) {
+  points_dialog pd;
+  pd.pattern = i;
+  const int nba = tp::NBCKGD(i);
+  const int n = std::min(std::abs(nba), tp::IBACP);
+  wdialogload(IDD_BackPoints);
+  wdialogcolour(ID_NBA, -1, rgb(255, 255, 0));
+  wdialograngeinteger(ID_NBA, 2, tp::IBACP);
+  wdialogtitle(std::string(nba >= 2 ? "Linear interpolation between a set of Background Points: "
+                                    : "Interpolation by Cubic splines between a set of Background Points: ") +
+               pattern_tag(i));
+  pd.splines = nba <= 0;
+  wdialogputradiobutton(pd.splines ? ID_Splines : ID_Linear);
+  std::vector<background_point> pts;
+  for (int m = 1; m <= n; ++m) pts.push_back({tp::POS(m, i), tp::GLB(12 + m, i), tp::AGLB(12 + m, i)});
+  pd.codes.clear();
+  for (const auto& p : pts) pd.codes.push_back(p.code);
+  pd.show_points(pts);
+  dialog_loop d;
+  d.id = IDD_BackPoints;
+  d.help_page = "dialog_refpatbackground.htm";
+  d.step_of = [](int) { return 3; };
+  d.format_of = [](const win_message&) { return std::string("(f12.3)"); };
+  d.markable = [&] {
+    // Refine All and Fix All keep what the cells hold.
+    std::vector<cell_ref> c;
+    if (pd.splines) return c;
+    const int rows = winfogrid(IDG_Points, GridRows);
+    for (int m = 1; m <= rows; ++m) c.push_back({IDG_Points, 2, m, nullptr, &cw::codecol, "(f12.3)"});
+    return c;
+  };
+  d.on_change = [&](const win_message& m) {
+    if (m.value2 == ID_Linear || m.value2 == ID_Splines) {
+      const int rows = pd.rows();
+      if (m.value2 == ID_Linear && rows < 2) return error_box("You need 2 points as minimum");
+      if (m.value2 == ID_Splines && rows < 5) return error_box("You need 5 points as minimum");
+      pd.set_mode(m.value2 == ID_Splines);
+      if (!pd.splines) {
+        const int gr = winfogrid(IDG_Points, GridRows);
+        for (int r = 1; r <= gr; ++r) {
+          int on = 0;
+          double v = 0;
+          infoerror(1);
+          wgridgetcellreal(IDG_Points, 2, r, v);
+          if (infoerror(1) != ErrNone) continue;
+          wgridgetcellcheckbox(IDG_Points, 3, r, on);
+          cw::wgridputcellcodeword(IDG_Points, 2, r, static_cast<float>(v), on ? "refin" : "fixed", "(f12.3)");
+        }
+      }
+    } else if (m.value2 == ID_NBA) {
+      const int rows = pd.rows();
+      wgridrows(IDG_Points, rows);
+      pd.label_rows(rows);
+      pd.codes.resize(static_cast<size_t>(rows), 0.0f);
+      if (pd.splines) wgridstate(IDG_Points, 3, ReadOnly);
+    }
+  };
+  d.on_button = [&](int b) {
+    if (b != IDB_ImportBgr) return;
+    std::string name;
+    if (!wselectfile("Background Input File|*.bgr|", name, "Importing Background File")) return;
+    std::vector<background_point> got;
+    bool three = false;
+    if (!read_background_file(name, got, three) || got.empty()) {
+      error_box("No background points were read from " + name);
+      return;
+    }
+    if (static_cast<int>(got.size()) > tp::IBACP) {
+      info_box("The file holds " + std::to_string(got.size()) + " points: the first " + std::to_string(tp::IBACP) +
+               " are taken");
+      got.resize(static_cast<size_t>(tp::IBACP));
+    }
+    wdialogselect(IDD_BackPoints);
+    pd.splines = three;
+    wdialogputradiobutton(three ? ID_Splines : ID_Linear);
+    pd.codes.clear();
+    for (const auto& p : got) pd.codes.push_back(p.code);
+    pd.show_points(got);
+  };
+  d.on_ok = [&] {
+    const int rows = pd.rows();
+    const bool spl = chosen(ID_Linear) != 1;
+    if (!spl && rows < 2) {
+      error_box("You need 2 points as minimum");
+      return false;
+    }
+    if (spl && rows < 5) {
+      error_box("You need 5 points as minimum");
+      return false;
+    }
+    pd.codes.resize(static_cast<size_t>(rows), 0.0f);
+    std::vector<float> pos(static_cast<size_t>(rows)), height(static_cast<size_t>(rows));
+    std::vector<float> code(pd.codes);
+    bool ok = true;
+    for (int m = 1; m <= rows; ++m) {
+      double p = 0, h = 0;
+      infoerror(1);
+      wgridgetcellreal(IDG_Points, 1, m, p);
+      wgridgetcellreal(IDG_Points, 2, m, h);
+      if (infoerror(1) != ErrNone) ok = false;
+      pos[static_cast<size_t>(m - 1)] = static_cast<float>(p);
+      height[static_cast<size_t>(m - 1)] = static_cast<float>(h);
+      // A ticked box keeps a nonzero codeword, as in every grid; in spline
+      // mode the codewords stay as they are (the file does not carry them).
+      if (!spl) cw::wgridgetcellcodeword(IDG_Points, 3, m, code[static_cast<size_t>(m - 1)]);
+    }
+    if (!ok) {
+      error_box(undefined);
+      return false;
+    }
+    for (int m = 1; m <= rows; ++m) {
+      tp::POS(m, i) = pos[static_cast<size_t>(m - 1)];
+      tp::GLB(12 + m, i) = height[static_cast<size_t>(m - 1)];
+      tp::AGLB(12 + m, i) = code[static_cast<size_t>(m - 1)];
+    }
+    tp::NBCKGD(i) = spl ? -rows : rows;
+    tp::ISBAC(i) = spl ? -1 : 1;
+    return true;
+  };
+  run_dialog(d);
+}
+
+// ---- Instrumental and microabsorption ----
+instrumental_layout instrumental_layout_of(int uni, int npr) {
+  instrumental_layout l;
+  if (uni == 0) {
+    l.caption = "2_Theta";
+    l.format = "(f11.6)";
+    return l;
+  }
+  // Energy patterns take the constant-wavelength layout of the other dialogs
+  // but their own headers here, as the writer's line of them has.
+  l.bank = true;
+  l.format = "(f10.4)";
+  l.thermal = uni == 1 && npr == 10;
+  l.caption = uni == 2 ? "Energy" : l.thermal ? "T.O.F. (TOF vs D_Spacing -> Morvane)" : "T.O.F. (TOF vs D_Spacing -> quadratic)";
+  if (l.thermal) l.heads[0] = "Zero-epithermal", l.heads[1] = "Dtt1-epithermal", l.heads[2] = "Dtt2 (not used)";
+  else if (uni == 2) l.heads[1] = "Energy Pos.1", l.heads[2] = "Energy Pos.2";
+  else l.heads[0] = "Zero", l.heads[1] = "Dtt1", l.heads[2] = "Dtt2";
+  l.heads[3] = "2Theta(\u00ba)";
+  return l;
+}
+
+void dialog_refpat_instrumental(int i) {
+  const int uni = tp::IXUNIT(i);
+  const instrumental_layout l = instrumental_layout_of(uni, tp::NPROF(i));
+  const bool tof10 = l.thermal;
+  wdialogload(IDD_Instrumental);
+  wdialogtitle("Instrumental Parameters Refinement: " + pattern_tag(i));
+  wgridlabelrow(IDG_Grid1415, 1, "Coefficients");
+  wgridlabelrow(IDG_Grid1416, 1, "Coefficients");
+  const std::string fmt = l.format;
+  wdialogputstring(IDG_Instr, l.caption);
+  for (int k = 0; k < 4; ++k)
+    if (!l.heads[k].empty()) wgridlabelcolumn(IDG_Grid1415, 2 * k + 1, l.heads[k]);
+  std::vector<cell_ref> cells;
+  for (int k = 1; k <= 3; ++k) cells.push_back({IDG_Grid1415, 2 * k - 1, 1, &tp::GLB(k, i), &tp::AGLB(k, i), fmt});
+  if (!l.bank) cells.push_back({IDG_Grid1415, 7, 1, &tp::GLB(9, i), &tp::AGLB(9, i), fmt});
+  else wgridstate(IDG_Grid1415, 8, ReadOnly);
+  std::vector<cell_ref> tof;
+  for (int k = 4; k <= 8; ++k) tof.push_back({IDG_Grid1416, 2 * (k - 4) + 1, 1, &tp::GLB(k, i), &tp::AGLB(k, i), "(f14.6)"});
+  // The group of the thermal constants shows only for the time-of-flight function 10.
+  if (!tof10) {
+    wdialogfieldstate(IDG_TOF, Disabled);
+    wdialogfieldstate(IDG_Grid1416, Disabled);
+  }
+  fill_cells(cells);
+  if (tof10) fill_cells(tof);
+  float bank = tp::TOFTET(i);
+  const std::vector<cell_ref> bank_cell = {{IDG_Grid1415, 7, 1, &bank, nullptr, fmt}};
+  if (l.bank) {
+    fill_cells(bank_cell);
+    wgridcolourcell(IDG_Grid1415, 7, 1, cw::kind_colour("fixed"), -1);
+  }
+  dialog_loop d;
+  d.id = IDD_Instrumental;
+  d.help_page = uni == 0 ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm";
+  d.markable = [&] {
+    std::vector<cell_ref> all = cells;
+    if (tof10) all.insert(all.end(), tof.begin(), tof.end());
+    return all;
+  };
+  d.format_of = [&](const win_message& m) { return m.value1 == IDG_Grid1416 ? std::string("(f14.6)") : fmt; };
+  d.on_ok = [&] {
+    cell_values a, b, c;
+    bool ok = read_cells(cells, a);
+    if (tof10) ok = read_cells(tof, b) && ok;
+    if (l.bank) ok = read_cells(bank_cell, c) && ok;
+    if (!ok) {
+      error_box(undefined);
+      return false;
+    }
+    store_cells(cells, a);
+    if (tof10) store_cells(tof, b);
+    if (l.bank && c.values[0] != tp::TOFTET(i)) {
+      // A new bank angle: the writer takes 2 sin(theta) beside the angle.
+      tp::TOFTET(i) = c.values[0];
+      tp::GLB(9, i) = 2.0f * static_cast<float>(std::sin(c.values[0] * M_PI / 360.0));
+    }
+    return true;
+  };
+  run_dialog(d);
+}
+
+void dialog_refpat_absorption(int i) {
+  wdialogload(IDD_Absorption);
+  wdialogtitle("Micro-absorption parameters: " + pattern_tag(i));
+  wgridlabelrow(IDG_Grid1103, 1, "Coefficients");
+  std::vector<cell_ref> cells;
+  for (int k = 10; k <= 12; ++k) cells.push_back({IDG_Grid1103, 2 * (k - 10) + 1, 1, &tp::GLB(k, i), &tp::AGLB(k, i), "(f10.5)"});
+  // MORE 1 microabsorption, 2 background profiles, 3 both: the box is the first.
+  const bool active = tp::IGLMORE(i) == 1 || tp::IGLMORE(i) == 3;
+  if (active) {
+    wdialogputcheckbox(ID_MORE, 1);
+    fill_cells(cells);
+  } else {
+    wdialogfieldstate(IDG_Grid1103, Disabled);
+  }
+  auto box = [] {
+    int on = 0;
+    wdialoggetcheckbox(ID_MORE, on);
+    return on != 0;
+  };
+  dialog_loop d;
+  d.id = IDD_Absorption;
+  d.help_page = "dialog_refpatmicroabs.htm";
+  d.markable = [&] { return box() ? cells : std::vector<cell_ref>{}; };
+  d.format_of = [](const win_message&) { return std::string("(f10.5)"); };
+  d.on_change = [&](const win_message& m) {
+    if (m.value2 == ID_MORE) wdialogfieldstate(IDG_Grid1103, box() ? Enabled : Disabled);
+  };
+  d.on_ok = [&] {
+    const int profiles = tp::IGLMORE(i) >= 2 ? 2 : 0;
+    if (!box()) {
+      tp::IGLMORE(i) = profiles;
+      return true;
+    }
+    cell_values got;
+    if (!read_cells(cells, got)) {
+      error_box(undefined);
+      return false;
+    }
+    store_cells(cells, got);
+    tp::IGLMORE(i) = profiles + 1;
+    return true;
+  };
+  run_dialog(d);
+}
+
+// ---- Integrated-intensity phase ----
+void dialog_refpha_intensity(int j, int p) {
+  wdialogload(IDD_Intensity);
+  wdialogtitle("Integrate Intensities: " + phase_pattern_tag(j, p, "  "));
+  for (int g : {IDG_Cell1267, IDG_Scales, IDG_Extinctions}) wgridlabelrow(g, 1, "Coefficients");
+  std::vector<cell_ref> cell, scales, ext;
+  for (int k = 1; k <= 6; ++k) cell.push_back({IDG_Cell1267, k, 1, &tp::SAVEC(j, k, p), nullptr, k <= 3 ? "(f10.5)" : "(f10.2)"});
+  const int slots[6] = {1, 2, 3, 4, 5, 12};
+  for (int k = 0; k < 6; ++k)
+    scales.push_back({IDG_Scales, 2 * k + 1, 1, &tp::PAR(j, slots[k], p), &tp::APAR(j, slots[k], p), "(g10.5)"});
+  for (int k = 0; k < 7; ++k) ext.push_back({IDG_Extinctions, 2 * k + 1, 1, &tp::PAR(j, 13 + k, p), &tp::APAR(j, 13 + k, p), "(g10.5)"});
+  fill_cells(cell);
+  fill_cells(scales);
+  fill_cells(ext);
+  dialog_loop d;
+  d.id = IDD_Intensity;
+  d.help_page = "dialog_refphapatintensities.htm";
+  d.markable = [&] {
+    std::vector<cell_ref> all = scales;
+    all.insert(all.end(), ext.begin(), ext.end());
+    return all;
+  };
+  d.format_of = [](const win_message&) { return std::string("(g10.5)"); };
+  d.on_ok = [&] {
+    cell_values a, b, c;
+    bool ok = read_cells(cell, a);
+    ok = read_cells(scales, b) && ok;
+    ok = read_cells(ext, c) && ok;
+    if (!ok) {
+      error_box(undefined);
+      return false;
+    }
+    store_cells(cell, a);
+    store_cells(scales, b);
+    store_cells(ext, c);
+    return true;
+  };
+  run_dialog(d);
+}
+
+const std::vector<std::string>& help_pages() {
+  static const std::vector<std::string> pages = {
+      "dialog_refinement.htm",   "dialog_refpatbackground.htm", "dialog_refpatinstrum.htm",
+      "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm"};
+  return pages;
+}
+
+}  // namespace scrivel::scrivel_refinement

@@ -1,0 +1,431 @@
+// The refinement dialogs on the script backend: every dialog opened on every
+// pattern and phase of the corpus and left with OK gives the same file; one
+// value changed and one box ticked per dialog reads back from the saved file
+// changed and refined; the greying and dispatch rules of the pages; the
+// background-file import; an undefined cell keeps the dialog open and the
+// model as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "editor/rc/scrivel_rc_refine.h"
+#include "editor/resources.h"
+#include "editor/scrivel_files.h"
+#include "editor/scrivel_par_win.h"
+#include "editor/scrivel_refine.h"
+#include "engine/afpd_par.h"
+#include "engine/dfinou.h"
+#include "engine/zv_codes.h"
+#include "platform/os/os.h"
+#include "platform/script/script.h"
+#include "platform/winteracter/winteracter.h"
+#include "test_pcr_phase_support.h"
+
+namespace fs = std::filesystem;
+namespace si = scrivel::scrivel_initialize;
+namespace sr = scrivel::scrivel_refinement;
+namespace pw = scrivel::scrivel_par_win;
+namespace tp = engine::tessival_params;
+namespace ti = engine::tessival_inout;
+namespace tc = engine::tessival_codes;
+namespace script = platform::script;
+using namespace winteracter;
+
+namespace {
+
+std::vector<fs::path> corpus() {
+  std::vector<fs::path> files;
+  for (const fs::path& root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> model_text() {
+  std::vector<std::string> lines;
+  std::string why;
+  si::write_sequence_text(lines, why);
+  return lines;
+}
+
+struct Refinement : ::testing::Test {
+  void SetUp() override {
+    script::install();
+    set_resources(scrivel::resources());
+    pw::var_sep = "/";
+    pw::var_manual = "/manual/";
+    old_dir = fs::current_path();
+  }
+  void TearDown() override {
+    si::model_loaded = false;
+    si::close_pcrfile();
+    fs::current_path(old_dir);
+    script::uninstall();
+  }
+  static bool logged(const std::string& part) {
+    for (const auto& l : script::log())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Reads a copy of the control file (with its neighbours) into the model.
+  bool open_copy(const fs::path& src, const std::string& name = "job") {
+    const fs::path copy = dir.path() / (name + ".pcr");
+    fs::copy_file(src, copy, fs::copy_options::overwrite_existing);
+    for (const auto& e : fs::directory_iterator(src.parent_path()))
+      if (e.is_regular_file() && e.path().extension() != ".pcr")
+        fs::copy_file(e.path(), dir.path() / e.path().filename(), fs::copy_options::overwrite_existing);
+    fs::current_path(dir.path());
+    ti::FILENAM = (dir.path() / name).string();
+    script::add_answers({"ok", "ok", "ok", "ok"});
+    const bool ok = si::read_pcrfile();
+    script::clear_log();
+    platform::kit::kit().script.clear();
+    return ok;
+  }
+  // Saves, then reads the file back through the engine's reader.
+  void save_and_reread() {
+    ASSERT_TRUE(si::save_pcrfile());
+    ASSERT_TRUE(si::read_pcrfile());
+  }
+  // The first corpus file the test can use.
+  bool open_first(const std::function<bool()>& fits) {
+    for (const fs::path& src : corpus())
+      if (open_copy(src) && fits()) return true;
+    return false;
+  }
+  pcr_phase_test::scratch_dir dir{"scrivel_refine_"};
+  fs::path old_dir;
+};
+
+bool refined(float code) { return tc::code_number(code) != 0; }
+
+TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
+  int files = 0, dialogs = 0;
+  for (const fs::path& src : corpus()) {
+    if (!open_copy(src)) continue;
+    ++files;
+    const auto before = model_text();
+    script::add_answers({"ok"});
+    sr::info_refinement();
+    ++dialogs;
+    for (int i = 1; i <= tp::N_PATT; ++i) {
+      if (tp::NBCKGD(i) != -2) {
+        script::add_answers({"ok"});
+        sr::dialog_refpat_background(i);
+        ++dialogs;
+      }
+      script::add_answers({"ok"});
+      sr::dialog_refpat_instrumental(i);
+      script::add_answers({"ok"});
+      sr::dialog_refpat_absorption(i);
+      dialogs += 2;
+      for (int j = 1; j <= tp::NPHASE; ++j)
+        if (std::abs(tp::IRF(j, i)) == 4 && tp::JCONTR(j, i) == 1) {
+          script::add_answers({"ok"});
+          sr::dialog_refpha_intensity(j, i);
+          ++dialogs;
+        }
+    }
+    EXPECT_EQ(script::answers_left(), 0u) << src;
+    EXPECT_FALSE(logged("Error Message")) << src;
+    EXPECT_EQ(model_text(), before) << src;
+    si::close_pcrfile();
+    fs::current_path(old_dir);
+  }
+  EXPECT_GE(files, 30);
+  EXPECT_GE(dialogs, 100);
+}
+
+TEST_F(Refinement, InformationDialogStoresItsValuesAndKeepsWhatNoControlShows) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  tp::IASG = 7;  // no radio button shows it
+  tp::IDUM = 5;
+  tp::IWGT(1) = 4;
+  script::add_answers({"answer 104 1045 17", "answer 104 1049 0.25", "answer 104 1053 0.75", "answer 124 1094 3",
+                       "ok"});
+  sr::info_refinement();
+  EXPECT_EQ(tp::MCYCLE, 17);
+  EXPECT_FLOAT_EQ(tp::EPS, 0.25f);
+  EXPECT_FLOAT_EQ(tp::RELAX(3), 0.75f);
+  EXPECT_EQ(tp::ISTEP(1), 3);
+  EXPECT_EQ(tp::IASG, 7);
+  EXPECT_EQ(tp::IDUM, 5);
+  EXPECT_EQ(tp::IWGT(1), 4);
+  // A choice the user makes is stored; Dum 3 is the check box.
+  script::add_answers({"answer 104 1213 1", "answer 124 1211 1", "answer 104 1059 1", "ok"});
+  sr::info_refinement();
+  EXPECT_EQ(tp::IASG, 1);
+  EXPECT_EQ(tp::IWGT(1), 2);
+  EXPECT_EQ(tp::IDUM, 3);
+  // Clearing the box enables the list again; "None" gives Dum 0.
+  script::add_answers({"answer 104 1059 0", "answer 104 1041 1", "ok"});
+  sr::info_refinement();
+  EXPECT_EQ(tp::IDUM, 0);
+  // An undefined field: the message, the dialog open, nothing stored.
+  const int ncy = tp::MCYCLE;
+  script::add_answers({"answer 104 1045 40", "answer 104 1049 x", "ok", "ok", "cancel"});
+  sr::info_refinement();
+  EXPECT_TRUE(logged("Some fields are undefined"));
+  EXPECT_EQ(tp::MCYCLE, ncy);
+}
+
+// Greying of the pages, as the model's switches give it.
+TEST_F(Refinement, PageGreyingRules) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  struct pattern_case {
+    int nba, cry, job, ilo;
+    int background, instrumental, micro;  // 1 enabled, 0 disabled
+  };
+  const pattern_case pcases[] = {
+      {0, 0, 0, 0, 1, 1, 1},  {-2, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 0, 0},
+      {0, 0, 1, 0, 1, 1, 0},  {0, 0, 2, 0, 1, 1, 1},  {0, 0, 0, 1, 1, 1, 0},
+  };
+  const int nba = tp::NBCKGD(1), cry = tp::ICRYG, job = tp::JOBTYP(1), ilo = tp::ILOR(1);
+  for (const pattern_case& c : pcases) {
+    tp::NBCKGD(1) = c.nba, tp::ICRYG = c.cry, tp::JOBTYP(1) = c.job, tp::ILOR(1) = c.ilo;
+    wdialogload(sr::IDD_Refinement);
+    sr::dialog_refinementpat(1);
+    wdialogselect(sr::pattern_pages[0]);
+    EXPECT_EQ(winfodialogfield(1125, FieldStateInfo), c.background) << c.nba << " " << c.cry << " " << c.job;
+    EXPECT_EQ(winfodialogfield(1127, FieldStateInfo), c.instrumental) << c.nba << " " << c.cry;
+    EXPECT_EQ(winfodialogfield(1126, FieldStateInfo), c.micro) << c.job << " " << c.ilo;
+    wdialogunload(sr::IDD_Refinement);
+  }
+  tp::NBCKGD(1) = nba, tp::ICRYG = cry, tp::JOBTYP(1) = job, tp::ILOR(1) = ilo;
+
+  // Phase pages: three patterns, contributions, Irf and Jbt.
+  struct phase_case {
+    int contr[3];
+    int irf1, jbt;
+    int radio_set;     // the button set on the page (the first as loaded when none contributes)
+    int profile, micro, atoms;
+    const char* caption;
+  };
+  const phase_case fcases[] = {
+      {{1, 1, 1}, 0, 0, 1, 1, 1, 1, "Profile"},   {{0, 1, 1}, 0, 0, 2, 1, 1, 1, "Profile"},
+      {{0, 0, 0}, 0, 0, 1, 0, 0, 1, "Profile"},   {{1, 0, 0}, -4, 0, 1, 1, 0, 1, "Intensities"},
+      {{1, 0, 0}, 4, -3, 1, 1, 0, 0, "Intensities"}, {{1, 0, 0}, 0, 2, 1, 1, 1, 0, "Profile"},
+  };
+  const int npatt = tp::N_PATT;
+  tp::N_PATT = 3;
+  for (const phase_case& c : fcases) {
+    for (int p = 1; p <= 3; ++p) tp::JCONTR(1, p) = c.contr[p - 1];
+    tp::IRF(1, 1) = c.irf1;
+    tp::JBT(1) = c.jbt;
+    wdialogload(sr::IDD_Refinement);
+    sr::dialog_refinementpha(1);
+    wdialogselect(sr::phase_pages[0]);
+    int set = 0;
+    wdialoggetradiobutton(1190, set);
+    EXPECT_EQ(set, c.radio_set) << c.contr[0] << c.contr[1] << c.contr[2];
+    for (int p = 1; p <= 7; ++p)
+      EXPECT_EQ(winfodialogfield(1189 + p, FieldStateInfo), p <= 3 && c.contr[p - 1] == 1 ? 1 : 0) << p;
+    EXPECT_EQ(winfodialogfield(1271, FieldStateInfo), c.profile);
+    EXPECT_EQ(winfodialogfield(1346, FieldStateInfo), c.micro);
+    EXPECT_EQ(winfodialogfield(1034, FieldStateInfo), c.atoms);
+    EXPECT_EQ(winfodialogfield(1273, FieldStateInfo), 1);
+    std::string caption;
+    wdialoggetstring(1271, caption);
+    EXPECT_EQ(caption.empty() ? std::string("Profile") : caption, c.caption);
+    wdialogunload(sr::IDD_Refinement);
+  }
+  tp::N_PATT = npatt;
+}
+
+TEST_F(Refinement, TabsOfAbsentPatternsAndPhasesAreOffAndPhasesBeyondEightHavePages) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  const int nph = tp::NPHASE;
+  tp::NPHASE = 10;
+  // The tenth phase's page is reachable; its buttons act on phase 10.
+  tp::JCONTR(10, 1) = 1;
+  tp::IRF(10, 1) = 4;
+  script::add_answers({"tab 104 1093 3902", "button 1271", "ok", "cancel"});
+  sr::info_refinement();
+  EXPECT_TRUE(logged("Phase   10  Pattern  1"));
+  // The tab of phase 11 is off: the script cannot show it.
+  script::add_answers({"tab 104 1093 3903"});
+  EXPECT_THROW(sr::info_refinement(), platform::kit::script_error);
+  script::uninstall();
+  script::install();
+  set_resources(scrivel::resources());
+  tp::NPHASE = nph;
+}
+
+TEST_F(Refinement, BackgroundCoefficientsAndPoints) {
+  // Coefficients: one value typed, one box ticked, OK, Save, read back.
+  ASSERT_TRUE(open_first([] { return tp::N_PATT >= 1 && tp::NBCKGD(1) >= -4 && tp::NBCKGD(1) <= 1 && tp::NBCKGD(1) != -2; }));
+  const int first = tp::NBCKGD(1) == -3 || tp::NBCKGD(1) == -4 ? 1106 : 1042;
+  script::add_answers({"cell 128 " + std::to_string(first) + " 3 1 12.5", "cell 128 " + std::to_string(first) + " 4 1 1",
+                       "ok"});
+  const float other = tp::GLB(13, 1);
+  const float other_code = tp::AGLB(13, 1);
+  sr::dialog_refpat_background(1);
+  save_and_reread();
+  EXPECT_FLOAT_EQ(tp::GLB(14, 1), 12.5f);
+  EXPECT_TRUE(refined(tp::AGLB(14, 1)));
+  EXPECT_FLOAT_EQ(tp::GLB(13, 1), other);
+  EXPECT_EQ(refined(tp::AGLB(13, 1)), refined(other_code));
+  // An undefined cell: the message, the dialog open, the model unchanged.
+  const auto before = model_text();
+  script::add_answers({"cell 128 " + std::to_string(first) + " 1 1 abc", "cell 128 " + std::to_string(first) + " 3 1 99",
+                       "ok", "ok", "cancel"});
+  sr::dialog_refpat_background(1);
+  EXPECT_TRUE(logged("Some fields are undefined"));
+  EXPECT_EQ(model_text(), before);
+}
+
+TEST_F(Refinement, BackgroundPointsKeepCodewordsAndRefuseTooFew) {
+  ASSERT_TRUE(open_first([] { return tp::N_PATT >= 1 && tp::NBCKGD(1) >= 5; }));
+  const int n = tp::NBCKGD(1);
+  const float code3 = tp::AGLB(15, 1);
+  // Point 2: a new height and its box ticked.
+  script::add_answers({"cell 127 1201 2 2 123.25", "cell 127 1201 3 2 1", "ok"});
+  sr::dialog_refpat_background(1);
+  save_and_reread();
+  EXPECT_EQ(tp::NBCKGD(1), n);
+  EXPECT_FLOAT_EQ(tp::GLB(14, 1), 123.25f);
+  EXPECT_TRUE(refined(tp::AGLB(14, 1)));
+  EXPECT_EQ(refined(tp::AGLB(15, 1)), refined(code3));  // a ticked box keeps its number
+  // Spline mode with fewer than 5 points is refused; more rows must be filled.
+  script::add_answers({"answer 127 1200 3", "answer 127 1199 1", "ok", "ok", "ok", "ok", "cancel"});
+  const auto before = model_text();
+  sr::dialog_refpat_background(1);
+  EXPECT_TRUE(logged("You need 5 points as minimum"));
+  EXPECT_EQ(model_text(), before);
+  script::clear_log();
+  script::add_answers({"answer 127 1200 " + std::to_string(n + 2), "ok", "ok", "cancel"});
+  sr::dialog_refpat_background(1);
+  EXPECT_TRUE(logged("Some fields are undefined"));
+  EXPECT_EQ(model_text(), before);
+}
+
+TEST_F(Refinement, BackgroundFileImport) {
+  struct file_case {
+    const char* text;
+    size_t points;
+    bool three;
+  };
+  const file_case cases[] = {
+      {"! comment\n 10.0 100\n\n20 200\n 30 300 x\n", 3, false},
+      {"10 100\n20 200 21.0\n30 300\n", 3, true},
+      {"10\n10 20 30 40\n  ! x\n5 6\n", 1, false},
+      {"abc 10 20\n15 25\n", 1, false},
+  };
+  for (const file_case& c : cases) {
+    const fs::path f = dir.write("b.bgr", c.text);
+    std::vector<sr::background_point> pts;
+    bool three = false;
+    ASSERT_TRUE(sr::read_background_file(f.string(), pts, three));
+    EXPECT_EQ(pts.size(), c.points) << c.text;
+    EXPECT_EQ(three, c.three) << c.text;
+  }
+  std::vector<sr::background_point> pts;
+  bool three = false;
+  EXPECT_FALSE(sr::read_background_file((dir.path() / "none.bgr").string(), pts, three));
+  // Through the dialog: a three-column file comes as splines with its
+  // codewords; 201 points are cut to 200 with a message.
+  ASSERT_TRUE(open_first([] { return tp::N_PATT >= 1 && tp::NBCKGD(1) >= 2; }));
+  std::string text;
+  for (int m = 1; m <= 201; ++m) text += std::to_string(10 + m) + " " + std::to_string(100 + m) + (m == 7 ? " 31.0\n" : "\n");
+  const fs::path big = dir.write("big.bgr", text);
+  script::add_answers({"button 1506", "file " + big.string(), "ok", "ok"});
+  sr::dialog_refpat_background(1);
+  EXPECT_TRUE(logged("the first 200 are taken"));
+  EXPECT_EQ(tp::NBCKGD(1), -200);
+  EXPECT_EQ(tp::ISBAC(1), -1);
+  EXPECT_FLOAT_EQ(tp::POS(200, 1), 210.0f);
+  EXPECT_FLOAT_EQ(tp::AGLB(19, 1), 31.0f);
+  save_and_reread();
+  EXPECT_EQ(tp::NBCKGD(1), -200);
+  EXPECT_FLOAT_EQ(tp::GLB(12 + 200, 1), 300.0f);
+  // Cancel after an import leaves the model.
+  const auto before = model_text();
+  script::add_answers({"button 1506", "file " + dir.write("s.bgr", "1 2\n3 4\n5 6\n").string(), "cancel"});
+  sr::dialog_refpat_background(1);
+  EXPECT_EQ(model_text(), before);
+}
+
+TEST_F(Refinement, InstrumentalAndMicroabsorption) {
+  ASSERT_TRUE(open_first([] { return tp::N_PATT >= 1 && tp::IXUNIT(1) == 0 && tp::ICRYG == 0; }));
+  // Wavelength: a new value and its box ticked; Fix All then Refine All keep typed values.
+  script::add_answers({"cell 131 1415 7 1 1.54321", "button 1343", "button 1342", "ok"});
+  sr::dialog_refpat_instrumental(1);
+  save_and_reread();
+  EXPECT_FLOAT_EQ(tp::GLB(9, 1), 1.54321f);
+  for (int k : {1, 2, 3, 9}) EXPECT_TRUE(refined(tp::AGLB(k, 1))) << k;
+  // Microabsorption switched on: three values, one refined.
+  tp::IGLMORE(1) = 0;
+  script::add_answers({"answer 132 1344 1", "ok", "ok", "cell 132 1103 1 1 0.5", "cell 132 1103 3 1 0.25",
+                       "cell 132 1103 5 1 0.125", "cell 132 1103 6 1 1", "ok"});
+  sr::dialog_refpat_absorption(1);
+  EXPECT_TRUE(logged("Some fields are undefined"));
+  EXPECT_EQ(tp::IGLMORE(1), 1);
+  save_and_reread();
+  EXPECT_EQ(tp::IGLMORE(1), 1);
+  EXPECT_FLOAT_EQ(tp::GLB(11, 1), 0.25f);
+  EXPECT_TRUE(refined(tp::AGLB(12, 1)));
+  // Cleared: MORE 0, the coefficients kept in the model.
+  script::add_answers({"answer 132 1344 0", "ok"});
+  sr::dialog_refpat_absorption(1);
+  EXPECT_EQ(tp::IGLMORE(1), 0);
+  EXPECT_FLOAT_EQ(tp::GLB(11, 1), 0.25f);
+}
+
+TEST(RefinementLayout, InstrumentalDialogByUnitAndProfile) {
+  struct layout_case {
+    int uni, npr;
+    const char* caption;
+    const char* heads[4];  // "" keeps the resource's header
+    bool thermal, bank;
+    const char* format;
+  };
+  const layout_case cases[] = {
+      {0, 5, "2_Theta", {"", "", "", ""}, false, false, "(f11.6)"},
+      {0, 10, "2_Theta", {"", "", "", ""}, false, false, "(f11.6)"},
+      {1, 10, "T.O.F. (TOF vs D_Spacing -> Morvane)", {"Zero-epithermal", "Dtt1-epithermal", "Dtt2 (not used)", "2Theta(\u00ba)"}, true, true, "(f10.4)"},
+      {1, 9, "T.O.F. (TOF vs D_Spacing -> quadratic)", {"Zero", "Dtt1", "Dtt2", "2Theta(\u00ba)"}, false, true, "(f10.4)"},
+      {2, 10, "Energy", {"", "Energy Pos.1", "Energy Pos.2", "2Theta(\u00ba)"}, false, true, "(f10.4)"},
+  };
+  for (const layout_case& c : cases) {
+    const sr::instrumental_layout l = sr::instrumental_layout_of(c.uni, c.npr);
+    EXPECT_EQ(l.caption, c.caption) << c.uni << " " << c.npr;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(l.heads[k], c.heads[k]) << c.uni << " " << c.npr << " " << k;
+    EXPECT_EQ(l.thermal, c.thermal) << c.uni << " " << c.npr;
+    EXPECT_EQ(l.bank, c.bank) << c.uni << " " << c.npr;
+    EXPECT_EQ(l.format, c.format) << c.uni << " " << c.npr;
+  }
+}
+
+TEST_F(Refinement, IntegratedIntensityPhase) {
+  ASSERT_TRUE(open_first([] {
+    for (int j = 1; j <= tp::NPHASE; ++j)
+      if (std::abs(tp::IRF(j, 1)) == 4 && tp::JCONTR(j, 1) == 1) return true;
+    return false;
+  }));
+  int j = 1;
+  while (!(std::abs(tp::IRF(j, 1)) == 4 && tp::JCONTR(j, 1) == 1)) ++j;
+  // The Profile button opens this dialog for |Irf| 4.
+  script::add_answers({"tab 104 1093 " + std::to_string(sr::phase_pages[j - 1]), "button 1271",
+                       "cell 194 1369 3 1 0.0625", "cell 194 1369 4 1 1", "ok", "ok"});
+  sr::info_refinement();
+  EXPECT_TRUE(logged("Integrate Intensities: "));
+  save_and_reread();
+  EXPECT_FLOAT_EQ(tp::PAR(j, 14, 1), 0.0625f);
+  EXPECT_TRUE(refined(tp::APAR(j, 14, 1)));
+  // An empty extinction cell: the message, nothing stored.
+  const auto before = model_text();
+  script::add_answers({"cell 194 1267 1 1 9.5", "cell 194 1369 5 1 x", "ok", "ok", "cancel"});
+  sr::dialog_refpha_intensity(j, 1);
+  EXPECT_TRUE(logged("Some fields are undefined"));
+  EXPECT_EQ(model_text(), before);
+}
+
+TEST_F(Refinement, EveryHelpPageExists) {
+  const std::string man = SCRIVEL_HTMAN_DIR;
+  for (const std::string& p : sr::help_pages()) EXPECT_TRUE(platform::os::file_exists(man + "/" + p)) << p;
+}
+
+}  // namespace
