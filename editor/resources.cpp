@@ -212,6 +212,36 @@ std::vector<kit::form> refinement_resources() {
     closing_buttons(f, 110, true);
     out.push_back(form_of(sr::IDD_Intensity, "Integrate Intensity", 412, 130, std::move(f)));
   }
+  {
+    std::vector<kit::form_field> f = {
+        field(1017, GroupBox, "Factors", 6, 6, 200, 30), grid(IDG_Factors, pair_columns({"Scale", "Overall B-factor"}), 1, 12, 14, 188, 20),
+        field(1025, GroupBox, "Cell Parameters", 212, 6, 400, 30),
+        grid(IDG_Cell1378, pair_columns({"a", "b", "c", "alpha", "beta", "gamma"}), 1, 218, 14, 388, 20),
+        tabs(IDT_Profile, {IDD_ProfFWHM, IDD_ProfAsym, IDD_ProfPref}, 6, 40, 606, 150)};
+    closing_buttons(f, 196, true);
+    out.push_back(form_of(IDD_Profile, "Profile Parameters", 618, 216, std::move(f)));
+    out.push_back(form_of(
+        IDD_ProfFWHM, "FWHM / Shape Parameters", 600, 130,
+        {field(1007, StaticText, "FWHM Parameters", 6, 6, 100, 8),
+         grid(IDG_FWHM, pair_columns({"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}), 1, 6, 16, 588, 20),
+         field(1010, StaticText, "Shape Parameters", 6, 42, 100, 8),
+         grid(IDG_Shape, pair_columns({"Shape", "Shape #1", "Shape #2", "Shape #3"}), 1, 6, 52, 400, 20),
+         field(ID_UVW2, CheckBox, "Refine FWHM for second wavelength", 6, 80, 160, 10),
+         grid(IDG_UVW2, pair_columns({"U2", "V2", "W2"}), 1, 6, 92, 300, 20)}));
+    out.push_back(form_of(IDD_ProfAsym, "Asymmetry Parameters", 600, 130,
+                          {grid(IDG_SLDL, pair_columns({"S_L", "D_L"}), 1, 6, 6, 200, 20),
+                           grid(IDG_Asym, pair_columns({"P1", "P2", "P3", "P4"}), 1, 6, 32, 400, 20),
+                           grid(IDG_Asym2, pair_columns({"P5", "P6", "P7", "P8"}), 1, 6, 58, 400, 20)}));
+    std::vector<kit::grid_column> axes;
+    for (const char* h : {"h", "k", "l"}) axes.push_back(kit::grid_column{kit::c_real, 8, h, kit::field_enabled, {}, ""});
+    for (const auto& c : pair_columns({"MD-r", "Fraction"})) axes.push_back(c);
+    out.push_back(form_of(IDD_ProfPref, "Preferred Orientation", 600, 130,
+                          {grid(IDG_Pref, pair_columns({"G1", "G2"}), 1, 6, 6, 200, 20),
+                           field(1020, StaticText, "N. of Preferred Orientations:", 220, 8, 110, 8),
+                           field(ID_NAXES, FieldInteger, "", 334, 6, 30, 12),
+                           field(1022, StaticText, "Integration Step:", 380, 8, 70, 8),
+                           field(ID_NORSTP, FieldInteger, "", 454, 6, 30, 12), grid(IDG_Axes, axes, 5, 6, 30, 500, 90)}));
+  }
   return out;
 }
 

@@ -263,10 +263,9 @@ void phase_button(int button) {
   const int pattern = chosen(ID_PhasePattern1);
   wdialogselect(IDD_Refinement);
   if (button == IDB_Profile) {
-    if (pattern >= 1 && pattern <= tp::N_PATT && std::abs(tp::IRF(j, pattern)) == 4)
-      dialog_refpha_intensity(j, pattern);
-    else
-      info_box(construction);
+    if (pattern < 1 || pattern > tp::N_PATT) return;
+    if (std::abs(tp::IRF(j, pattern)) == 4) dialog_refpha_intensity(j, pattern);
+    else dialog_refpha_profile(j, pattern);
   } else {
     info_box(construction);
   }
@@ -836,10 +835,298 @@ void dialog_refpha_intensity(int j, int p) {
   run_dialog(d);
 }
 
+// ---- Phase profile parameters ----
+namespace {
+
+// The value columns of grid 1380 of a constant-wavelength pattern by the
+// profile function: headers, the slots behind them, the read-only columns.
+struct shape_row {
+  const char* heads[4];
+  int slots[4];
+  int ro_from;  // first read-only column (9: none)
+};
+shape_row shape_layout(int npr) {
+  switch (npr) {
+    case 4: return {{"Eta_0", "X", "Y", "Shp1"}, {17, 15, 16, 41}, 9};
+    case 5: case 12: return {{"Eta_0", "X", " ", " "}, {17, 15, 0, 0}, 5};
+    case 6: return {{"m_0", "X", "Y", " "}, {17, 15, 16, 0}, 7};
+    case 7: return {{"X", "Y", "SZ", " "}, {15, 16, 51, 0}, 7};
+    case 8: case 9: case 10: return {{"Shp1", "Shp2", " ", " "}, {41, 42, 0, 0}, 5};
+    case 11: return {{"Eta_0l", "X_l", "Eta_0r", "X_r"}, {17, 15, 49, 50}, 9};
+    case 13: return {{nullptr, nullptr, nullptr, nullptr}, {0, 0, 0, 0}, 9};
+    default: return {{" ", " ", " ", " "}, {0, 0, 0, 0}, 1};
+  }
+}
+
+struct profile_groups {
+  std::vector<cell_ref> factors, cell, fwhm, uvw2, asym, pref;
+  std::vector<cell_ref> axes;  // rows 1 .. naxes (or the single axis)
+};
+
+}  // namespace
+
+void dialog_refpha_profile(int j, int p) {
+  const bool tof = tp::IXUNIT(p) == 1;  // energy patterns take the constant-wavelength layout
+  const int npr = tp::NPRO(j, p), nor = tp::NORI(p);
+  auto slot = [&](int s) { return std::pair<float*, float*>{&tp::PAR(j, s, p), &tp::APAR(j, s, p)}; };
+  profile_groups g;
+  auto add = [&](std::vector<cell_ref>& to, int grid, int col, int s, const std::string& fmt, int row = 1) {
+    auto [v, c] = slot(s);
+    to.push_back({grid, col, row, v, c, fmt});
+  };
+  wdialogload(IDD_Profile);
+  wdialogtitle("Profile Parameters: " + phase_pattern_tag(j, p, " "));
+  add(g.factors, IDG_Factors, 1, 1, "(g12.5)");
+  add(g.factors, IDG_Factors, 3, 2, "(g12.5)");
+  for (int k = 1; k <= 6; ++k)
+    g.cell.push_back({IDG_Cell1378, 2 * k - 1, 1, &tp::SAVEC(j, k, p), &tp::APAR(j, 5 + k, p), k <= 3 ? "(f11.6)" : "(f11.3)"});
+  // Page 143.
+  wdialogselect(IDD_ProfFWHM);
+  const std::vector<int> pair8 = {GridReal, GridCheckBox, GridReal, GridCheckBox, GridReal, GridCheckBox, GridReal, GridCheckBox};
+  if (tof) {
+    const char* heads[9] = {"Sig_2", "Sig_1", "Sig_0", "Z1", "Gam_2", "Gam_1", "Gam_0", "LStr", "LSiz"};
+    for (int k = 0; k < 9; ++k) wgridlabelcolumn(IDG_FWHM, 2 * k + 1, heads[k]);
+    const char* sh[4] = {"Extinc", "Abs1", "Abs2", " "};
+    for (int k = 0; k < 4; ++k) wgridlabelcolumn(IDG_Shape, 2 * k + 1, sh[k]);
+    for (int c = 7; c <= 8; ++c) wgridstate(IDG_Shape, c, ReadOnly);
+    wdialogfieldstate(ID_UVW2, Disabled);
+    wdialogfieldstate(IDG_UVW2, Disabled);
+  } else {
+    if (npr == 11) {
+      const char* heads[3] = {"Ul", "Vl", "Wl"};
+      for (int k = 0; k < 3; ++k) wgridlabelcolumn(IDG_FWHM, 2 * k + 1, heads[k]);
+    } else {
+      wgridcolumns(IDG_FWHM, 8, pair8);
+    }
+    const shape_row sr = shape_layout(npr);
+    for (int k = 0; k < 4; ++k)
+      if (sr.heads[k]) wgridlabelcolumn(IDG_Shape, 2 * k + 1, sr.heads[k]);
+    for (int c = sr.ro_from; c <= 8; ++c) wgridstate(IDG_Shape, c, ReadOnly);
+  }
+  for (int grid : {IDG_FWHM, IDG_Shape, IDG_UVW2}) wgridlabelrow(grid, 1, "Coefficients");
+  add(g.fwhm, IDG_FWHM, 1, 3, "(f12.6)");
+  add(g.fwhm, IDG_FWHM, 3, 4, "(f12.6)");
+  add(g.fwhm, IDG_FWHM, 5, 5, "(f12.6)");
+  add(g.fwhm, IDG_FWHM, 7, 34, "(f12.6)");
+  if (tof) {
+    for (int k = 0; k < 5; ++k) add(g.fwhm, IDG_FWHM, 9 + 2 * k, 46 + k, "(f12.6)");
+    add(g.fwhm, IDG_Shape, 1, 17, "(f12.6)");
+    if (npr == 4 || npr >= 8) {
+      add(g.fwhm, IDG_Shape, 3, 41, "(f12.6)");
+      add(g.fwhm, IDG_Shape, 5, 42, "(f12.6)");
+    }
+  } else {
+    if (npr == 11) {
+      for (int k = 0; k < 3; ++k) add(g.fwhm, IDG_FWHM, 9 + 2 * k, 46 + k, "(f12.6)");
+      add(g.fwhm, IDG_FWHM, 15, 41, "(f12.6)");
+      add(g.fwhm, IDG_FWHM, 17, 42, "(f12.6)");
+    }
+    const shape_row sr = shape_layout(npr);
+    for (int k = 0; k < 4; ++k)
+      if (sr.slots[k]) add(g.fwhm, IDG_Shape, 2 * k + 1, sr.slots[k], "(f12.6)");
+  }
+  for (int k = 0; k < 3; ++k) add(g.uvw2, IDG_UVW2, 2 * k + 1, 43 + k, "(f12.6)");
+  fill_cells(g.fwhm);
+  if (!tof && tp::IUVW(p) == 1) {
+    wdialogputcheckbox(ID_UVW2, 1);
+    fill_cells(g.uvw2);
+  } else if (!tof) {
+    wdialogfieldstate(IDG_UVW2, Disabled);
+  }
+  // Page 266.
+  wdialogselect(IDD_ProfAsym);
+  wgridlabelrow(IDG_SLDL, 1, "Coefficients");
+  wgridlabelrow(IDG_Asym, 1, "Coefficients");
+  wgridlabelrow(IDG_Asym2, 1, "Coefficents");
+  wdialogfieldstate(IDG_Asym2, Disabled);
+  if (!tof) {
+    const char* h[4] = {"Asym1", "Asym2", "Asym3", "Asym4"};
+    for (int k = 0; k < 4; ++k) wgridlabelcolumn(IDG_Asym, 2 * k + 1, h[k]);
+  } else {
+    wdialogtitle("Exponential Decay Parameters");
+    const char* h[4] = {"Alph0", "Beta0", "Alph1", npr == 13 ? "kappa" : "Beta1"};
+    for (int k = 0; k < 4; ++k) wgridlabelcolumn(IDG_Asym, 2 * k + 1, h[k]);
+    if (npr == 10) {
+      wdialogfieldstate(IDG_Asym2, Enabled);
+      const char* t[4] = {"Alph0T", "Beta0T", "Alph1T", "Beta1T"};
+      for (int k = 0; k < 4; ++k) wgridlabelcolumn(IDG_Asym2, 2 * k + 1, t[k]);
+      for (int k = 0; k < 4; ++k) add(g.asym, IDG_Asym2, 2 * k + 1, 60 + k, "(f12.6)");
+    }
+  }
+  add(g.asym, IDG_Asym, 1, 14, "(f12.6)");
+  for (int k = 0; k < 3; ++k) add(g.asym, IDG_Asym, 3 + 2 * k, 35 + k, "(f12.6)");
+  if (npr == 7 || npr == 12) {
+    add(g.asym, IDG_SLDL, 1, 41, "(f12.6)");
+    add(g.asym, IDG_SLDL, 3, 42, "(f12.6)");
+  } else {
+    wdialogfieldstate(IDG_SLDL, Disabled);
+  }
+  fill_cells(g.asym);
+  // Page 287.
+  wdialogselect(IDD_ProfPref);
+  wgridlabelrow(IDG_Pref, 1, "Coefficients");
+  add(g.pref, IDG_Pref, 1, 12, "(f12.6)");
+  add(g.pref, IDG_Pref, 3, 13, "(f12.6)");
+  fill_cells(g.pref);
+  wdialograngeinteger(ID_NAXES, 0, 5);
+  auto axis_rows = [&](int n) {
+    for (int r = 1; r <= 5; ++r)
+      for (int c = 1; c <= 7; ++c) wgridstatecell(IDG_Axes, c, r, r <= n ? Enabled : ReadOnly);
+    if (n >= 1) wgridstatecell(IDG_Axes, 7, n, ReadOnly);
+  };
+  auto axes_cells = [&](int n) {
+    std::vector<cell_ref> c;
+    if (nor < 2) {
+      for (int k = 1; k <= 3; ++k) c.push_back({IDG_Axes, k, 1, &tp::PREF(j, k, 1, p), nullptr, "(f12.6)"});
+      return c;
+    }
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= 3; ++k) c.push_back({IDG_Axes, k, i, &tp::PREF(j, k, i, p), nullptr, "(f12.6)"});
+      add(c, IDG_Axes, 4, 83 + 2 * i, "(f12.6)", i);
+      add(c, IDG_Axes, 6, 84 + 2 * i, "(f12.6)", i);
+    }
+    return c;
+  };
+  const int naxes = std::clamp(tp::Naxes(j, p), 0, 5);
+  if (nor < 2) {
+    wdialogputinteger(ID_NAXES, 1);
+    wdialogfieldstate(ID_NAXES, Disabled);
+    wdialogfieldstate(ID_NORSTP, Disabled);
+    for (int r = 1; r <= 5; ++r)
+      for (int c = 1; c <= 7; ++c)
+        if (r > 1 || c > 3) wgridstatecell(IDG_Axes, c, r, ReadOnly);
+  } else {
+    wdialogputinteger(ID_NAXES, naxes);
+    if (nor == 2) wdialogfieldstate(ID_NORSTP, Disabled);
+    else wdialogputinteger(ID_NORSTP, tp::NOrstp(j, p));
+    axis_rows(naxes);
+  }
+  fill_cells(axes_cells(naxes));
+  wdialogselect(IDD_Profile);
+  wgridlabelrow(IDG_Factors, 1, "Coefficients");
+  wgridlabelrow(IDG_Cell1378, 1, "Coefficients");
+  fill_cells(g.factors);
+  fill_cells(g.cell);
+
+  auto on_page = [](int page, int grid) {
+    wdialogselect(page);
+    return winfodialogfield(grid, FieldStateInfo) != Disabled;
+  };
+  dialog_loop d;
+  d.id = IDD_Profile;
+  d.help_page = tof ? "dialog_refphapatprofiletof.htm" : "dialog_refphapatprofile.htm";
+  d.on_button = [&](int b) {
+    if (b != IDB_RefineAll && b != IDB_FixAll) return;
+    const char* kind = b == IDB_RefineAll ? "refin" : "fixed";
+    wdialogselect(IDD_Profile);
+    mark_cells(g.factors, kind);
+    mark_cells(g.cell, kind);
+    int page = 0;
+    wdialoggettab(IDT_Profile, page);
+    std::vector<int> grids;
+    if (page == IDD_ProfFWHM) grids = {IDG_FWHM, IDG_Shape, IDG_UVW2};
+    if (page == IDD_ProfAsym) grids = {IDG_SLDL, IDG_Asym, IDG_Asym2};
+    if (page == IDD_ProfPref) grids = {IDG_Pref};
+    for (int grid : grids) {
+      if (!on_page(page, grid)) continue;
+      const int cols = winfogrid(grid, GridColumns);
+      std::vector<cell_ref> c;
+      for (int col = 1; col < cols; col += 2) c.push_back({grid, col, 1, nullptr, &cw::codecol, "(f10.3)"});
+      mark_cells(c, kind);
+    }
+    wdialogselect(IDD_Profile);
+  };
+  d.on_change = [&](const win_message& m) {
+    if (m.win == IDD_ProfFWHM && m.value2 == ID_UVW2) {
+      wdialogselect(IDD_ProfFWHM);
+      int on = 0;
+      wdialoggetcheckbox(ID_UVW2, on);
+      wdialogfieldstate(IDG_UVW2, on ? Enabled : Disabled);
+    } else if (m.win == IDD_ProfPref && m.value2 == ID_NAXES && nor >= 2) {
+      wdialogselect(IDD_ProfPref);
+      int n = 0;
+      infoerror(1);
+      wdialoggetinteger(ID_NAXES, n);
+      if (infoerror(1) == ErrNone) axis_rows(std::clamp(n, 0, 5));
+    } else if (m.win == IDD_ProfPref && m.value1 == IDG_Axes && m.value2 == IDG_Axes && m.value3 == m.value4) {
+      // The axis rows' boxes stand in columns 5 and 7.
+      int c = 0, r = 0;
+      wgridpos(m.value4, c, r);
+      if (c != 5 && c != 7) return;
+      wdialogselect(IDD_ProfPref);
+      float code = 0;
+      cw::wgridgetcellcodeword(IDG_Axes, c, r, code);
+      double v = 0;
+      infoerror(1);
+      wgridgetcellreal(IDG_Axes, c - 1, r, v);
+      if (infoerror(1) == ErrNone) cw::wgridputcellcodeword(IDG_Axes, c - 1, r, static_cast<float>(v), cw::getcodecolor(code), "(f12.6)");
+    } else if (m.value1 == m.value2 && m.win != IDD_Profile && m.value1 != IDG_Axes) {
+      // Pairs of the pages: their grids are in the page's dialog.
+      wdialogselect(m.win);
+      cw::wgridactualizecode(m, 2, m.win == IDD_ProfFWHM ? "(f10.3)" : "(f12.6)");
+    }
+  };
+  d.format_of = [](const win_message& m) {
+    int c = 0, r = 0;
+    wgridpos(m.value4, c, r);
+    if (m.value1 == IDG_Factors) return std::string("(g12.5)");
+    return std::string(c < 7 ? "(f11.6)" : "(f11.3)");
+  };
+  d.on_ok = [&] {
+    cell_values f, c, w, w2, a, pf, ax;
+    auto read_on = [&](int page, const std::vector<cell_ref>& cells, cell_values& got) {
+      wdialogselect(page);
+      return read_cells(cells, got);
+    };
+    const char* fail = nullptr;
+    if (!read_on(IDD_Profile, g.factors, f)) fail = "Undefine Scale or Overall Displacement parameters";
+    if (!read_on(IDD_Profile, g.cell, c) && !fail) fail = "Undefine Cell parameters";
+    bool ok1 = read_on(IDD_ProfFWHM, g.fwhm, w);
+    int uvw2 = 0;
+    wdialoggetcheckbox(ID_UVW2, uvw2);
+    if (!tof && uvw2) ok1 = read_on(IDD_ProfFWHM, g.uvw2, w2) && ok1;
+    if (!ok1 && !fail) fail = "Some fields are undefined (1)";
+    if (!read_on(IDD_ProfAsym, g.asym, a) && !fail) fail = "Some fields are undefined (2)";
+    wdialogselect(IDD_ProfPref);
+    int n = naxes, steps = tp::NOrstp(j, p);
+    infoerror(1);
+    if (nor >= 2) wdialoggetinteger(ID_NAXES, n);
+    if (nor == 3) wdialoggetinteger(ID_NORSTP, steps);
+    bool ok3 = infoerror(1) == ErrNone;
+    n = std::clamp(n, 0, 5);
+    const std::vector<cell_ref> axes = axes_cells(n);
+    ok3 = read_on(IDD_ProfPref, axes, ax) && ok3;
+    ok3 = read_on(IDD_ProfPref, g.pref, pf) && ok3;
+    if (!ok3 && !fail) fail = "Some fields are undefined (3)";
+    wdialogselect(IDD_Profile);
+    if (fail) {
+      error_box(fail);
+      return false;
+    }
+    store_cells(g.factors, f);
+    store_cells(g.cell, c);
+    store_cells(g.fwhm, w);
+    if (!tof) {
+      tp::IUVW(p) = uvw2 ? 1 : 0;
+      if (uvw2) store_cells(g.uvw2, w2);
+    }
+    store_cells(g.asym, a);
+    if (nor >= 2) {
+      tp::Naxes(j, p) = n;
+      if (nor == 3) tp::NOrstp(j, p) = steps;
+    }
+    store_cells(axes, ax);
+    store_cells(g.pref, pf);
+    return true;
+  };
+  run_dialog(d);
+}
+
 const std::vector<std::string>& help_pages() {
   static const std::vector<std::string> pages = {
       "dialog_refinement.htm",   "dialog_refpatbackground.htm", "dialog_refpatinstrum.htm",
-      "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm"};
+      "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm",
+      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm"};
   return pages;
 }
 

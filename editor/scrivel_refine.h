@@ -33,6 +33,7 @@ void subdialog_backgroundpoints(int pattern);
 void dialog_refpat_instrumental(int pattern);
 void dialog_refpat_absorption(int pattern);
 void dialog_refpha_intensity(int phase, int pattern);
+void dialog_refpha_profile(int phase, int pattern);
 
 // A background file's points: position, height and codeword (0 for a
 // two-number line). three_columns tells whether any accepted line held three

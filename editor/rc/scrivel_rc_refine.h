@@ -26,3 +26,11 @@ inline constexpr int ID_MORE = 1344, IDG_Grid1103 = 1103;
 inline constexpr int IDG_Cell1267 = 1267, IDG_Scales = 1359, IDG_Extinctions = 1369;
 
 }  // namespace scrivel::rc
+
+// Phase profile parameters 200 and its pages.
+namespace scrivel::rc {
+inline constexpr int IDD_Profile = 200, IDD_ProfFWHM = 143, IDD_ProfAsym = 266, IDD_ProfPref = 287;
+inline constexpr int IDG_Factors = 1266, IDG_Cell1378 = 1378, IDT_Profile = 1441, IDG_FWHM = 1381,
+                     IDG_Shape = 1380, ID_UVW2 = 1104, IDG_UVW2 = 1222, IDG_SLDL = 1383, IDG_Asym = 1382,
+                     IDG_Asym2 = 1384, IDG_Pref = 1068, ID_NAXES = 1511, ID_NORSTP = 1512, IDG_Axes = 1069;
+}  // namespace scrivel::rc

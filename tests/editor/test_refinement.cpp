@@ -122,12 +122,13 @@ TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
       script::add_answers({"ok"});
       sr::dialog_refpat_absorption(i);
       dialogs += 2;
-      for (int j = 1; j <= tp::NPHASE; ++j)
-        if (std::abs(tp::IRF(j, i)) == 4 && tp::JCONTR(j, i) == 1) {
-          script::add_answers({"ok"});
-          sr::dialog_refpha_intensity(j, i);
-          ++dialogs;
-        }
+      for (int j = 1; j <= tp::NPHASE; ++j) {
+        if (tp::JCONTR(j, i) != 1) continue;
+        script::add_answers({"ok"});
+        if (std::abs(tp::IRF(j, i)) == 4) sr::dialog_refpha_intensity(j, i);
+        else sr::dialog_refpha_profile(j, i);
+        ++dialogs;
+      }
     }
     EXPECT_EQ(script::answers_left(), 0u) << src;
     EXPECT_FALSE(logged("Error Message")) << src;
@@ -421,6 +422,55 @@ TEST_F(Refinement, IntegratedIntensityPhase) {
   sr::dialog_refpha_intensity(j, 1);
   EXPECT_TRUE(logged("Some fields are undefined"));
   EXPECT_EQ(model_text(), before);
+}
+
+TEST_F(Refinement, PhaseProfileValuesCodesAndAxes) {
+  ASSERT_TRUE(open_first([] {
+    return tp::N_PATT >= 1 && tp::NPHASE >= 1 && tp::JCONTR(1, 1) == 1 && std::abs(tp::IRF(1, 1)) != 4 &&
+           tp::IXUNIT(1) == 0 && tp::NORI(1) < 2;
+  }));
+  // Through the Profile button: a new scale, the c axis ticked, a width and
+  // a preferred-orientation value changed.
+  const float b = tp::PAR(1, 2, 1);
+  script::add_answers({"button 1271", "cell 200 1266 1 1 0.0125", "cell 200 1378 6 1 1", "cell 143 1381 5 1 0.0375",
+                       "cell 287 1068 1 1 0.5", "ok", "ok"});
+  sr::info_refinement();
+  EXPECT_TRUE(logged("Profile Parameters: Phase    1 Pattern  1"));
+  save_and_reread();
+  EXPECT_FLOAT_EQ(tp::PAR(1, 1, 1), 0.0125f);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 2, 1), b);
+  EXPECT_TRUE(refined(tp::APAR(1, 8, 1)));  // the codeword of c
+  EXPECT_FLOAT_EQ(tp::PAR(1, 5, 1), 0.0375f);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 12, 1), 0.5f);
+  // An empty scale: its message, nothing stored; a bad width: message (1).
+  const auto before = model_text();
+  script::add_answers({"cell 200 1266 1 1 x", "cell 200 1266 3 1 7", "ok", "ok", "cancel"});
+  sr::dialog_refpha_profile(1, 1);
+  EXPECT_TRUE(logged("Undefine Scale or Overall Displacement parameters"));
+  script::add_answers({"cell 143 1381 1 1 x", "ok", "ok", "cancel"});
+  sr::dialog_refpha_profile(1, 1);
+  EXPECT_TRUE(logged("Some fields are undefined (1)"));
+  EXPECT_EQ(model_text(), before);
+  // Ticking the second-wavelength box with an empty grid is refused.
+  tp::IUVW(1) = 0;
+  script::add_answers({"answer 143 1104 1", "ok", "ok", "cancel"});
+  sr::dialog_refpha_profile(1, 1);
+  EXPECT_TRUE(logged("Some fields are undefined (1)"));
+  EXPECT_EQ(tp::IUVW(1), 0);
+  // March-Dollase axes: three rows; five asked, the two new rows must be filled.
+  tp::NORI(1) = 2;
+  tp::Naxes(1, 1) = 3;
+  script::clear_log();
+  script::add_answers({"answer 287 1511 5", "ok", "ok", "cell 287 1069 1 4 1", "cell 287 1069 2 4 0",
+                       "cell 287 1069 3 4 0", "cell 287 1069 4 4 1.5", "cell 287 1069 6 4 0.25", "cell 287 1069 1 5 0",
+                       "cell 287 1069 2 5 1", "cell 287 1069 3 5 0", "cell 287 1069 4 5 2.5", "cell 287 1069 6 5 0.5",
+                       "cell 287 1069 5 5 1", "ok"});
+  sr::dialog_refpha_profile(1, 1);
+  EXPECT_TRUE(logged("Some fields are undefined (3)"));
+  EXPECT_EQ(tp::Naxes(1, 1), 5);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 83 + 10, 1), 2.5f);
+  EXPECT_FLOAT_EQ(tp::APAR(1, 83 + 10, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::PREF(1, 2, 5, 1), 1.0f);
 }
 
 TEST_F(Refinement, EveryHelpPageExists) {
