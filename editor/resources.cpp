@@ -242,6 +242,40 @@ std::vector<kit::form> refinement_resources() {
                            field(1022, StaticText, "Integration Step:", 380, 8, 70, 8),
                            field(ID_NORSTP, FieldInteger, "", 454, 6, 30, 12), grid(IDG_Axes, axes, 5, 6, 30, 500, 90)}));
   }
+  {
+    std::vector<kit::grid_column> atoms = {kit::grid_column{kit::c_string, 5, "Label", kit::field_enabled, {}, ""},
+                                           kit::grid_column{kit::c_string, 5, "Ntyp", kit::field_enabled, {}, ""}};
+    for (const auto& c : pair_columns({"X", "Y", "Z", "B", "Occ"})) atoms.push_back(c);
+    atoms.push_back(kit::grid_column{kit::c_menu, 14, "Therm. Fact.", kit::field_enabled,
+                                     {"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"}, ""});
+    atoms.push_back(kit::grid_column{kit::c_spin, 5, "Species", kit::field_enabled, {}, ""});
+    std::vector<std::string> ffh = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+    for (int k = 7; k <= 14; ++k) ffh.push_back("F" + std::to_string(k));
+    std::vector<kit::grid_column> sash = {
+        kit::grid_column{kit::c_menu, 10, "SASH-Type", kit::field_enabled, {"Spherical", "Cubic"}, ""},
+        kit::grid_column{kit::c_string, 6, "Matrix", kit::field_read_only, {}, ""}};
+    for (const char* h : {"j=1", "j=2", "j=3"}) sash.push_back(kit::grid_column{kit::c_real, 8, h, kit::field_enabled, {}, ""});
+    sash.push_back(kit::grid_column{kit::c_spin, 5, "N. Coeff.", kit::field_enabled, {}, ""});
+    sash.push_back(kit::grid_column{kit::c_string, 6, "Indices", kit::field_read_only, {}, ""});
+    for (int k = 1; k <= 12; ++k)
+      sash.push_back(kit::grid_column{kit::c_integer, 4, "#" + std::to_string(k), kit::field_enabled, {}, ""});
+    std::vector<kit::form_field> f = {
+        field(1015, GroupBox, "List of Atoms", 6, 6, 600, 120), field(1007, StaticText, "Number of Atoms:", 12, 18, 70, 8),
+        field(ID_NAT, FieldInteger, "", 86, 16, 40, 12), grid(IDG_Atoms, atoms, 0, 12, 32, 588, 90),
+        field(1352, StaticText, "Anisotropic Thermal Factors / Form Factors", 6, 130, 200, 8),
+        grid(IDG_AnisoFF, pair_columns(ffh), 0, 6, 140, 600, 60), field(1011, StaticText, "Special Form Factor", 6, 204, 200, 8),
+        grid(IDG_Sash, sash, 0, 6, 214, 600, 60), field(IDB_RefinePos, PushButton, "Refine Positions", 300, 280, 70, 14),
+        field(IDB_RefineBiso, PushButton, "Refine B_iso", 376, 280, 60, 14),
+        field(IDB_RefineBaniso, PushButton, "Refine B_aniso", 442, 280, 60, 14)};
+    f[3].grid->max_rows = 500;
+    f[5].grid->max_rows = 500;
+    f[7].grid->max_rows = 60;
+    f.push_back(field(IDOK, PushButton, "OK", 10, 280, 50, 14));
+    f.push_back(field(IDCANCEL, PushButton, "Cancel", 66, 280, 50, 14));
+    f.push_back(field(IDHELP, PushButton, "Help", 122, 280, 50, 14));
+    f.push_back(field(IDB_FixAll, PushButton, "Fix All", 178, 280, 50, 14));
+    out.push_back(form_of(IDD_Atoms1, "Atoms Information", 612, 300, std::move(f)));
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <array>
 #include <functional>
 
 #include "crystlib/ftext.h"
@@ -266,6 +267,8 @@ void phase_button(int button) {
     if (pattern < 1 || pattern > tp::N_PATT) return;
     if (std::abs(tp::IRF(j, pattern)) == 4) dialog_refpha_intensity(j, pattern);
     else dialog_refpha_profile(j, pattern);
+  } else if (button == IDB_Atoms) {
+    dialog_refpha_atoms(j);
   } else {
     info_box(construction);
   }
@@ -1122,11 +1125,421 @@ void dialog_refpha_profile(int j, int p) {
   run_dialog(d);
 }
 
+// ---- Atoms of a nuclear phase ----
+namespace {
+
+int kind_option(int nt) { return nt == 0 ? 1 : nt == 2 ? 2 : nt == 4 ? 3 : nt == -2 ? 4 : 0; }
+int kind_nt(int option) { return option == 2 ? 2 : option == 3 ? 4 : option == 4 ? -2 : 0; }
+bool bvs_phase(int j) { return crystlib::rtrim(tp::bvs(j)) == "BVS" && (tp::JDIST(j) == 3 || tp::JDIST(j) == 4); }
+std::string atom_label(int i) {
+  char b[24];
+  std::snprintf(b, sizeof b, "Atom #%3d", i);
+  return b;
+}
+const std::vector<int>& pair_kinds(int pairs) {
+  static std::vector<int> k28, k14;
+  std::vector<int>& k = pairs == 14 ? k28 : k14;
+  if (k.empty())
+    for (int c = 0; c < pairs; ++c) k.push_back(GridReal), k.push_back(GridCheckBox);
+  return k;
+}
+
+struct atoms_dialog {
+  int phase = 0, offset = 0, nat0 = 0, rows = 0;
+  bool bvs = false;
+  // The model's slots 1 to 32 of the phase's atoms at opening: what grid
+  // 1354 is filled from when it is reshaped (zeros for new atoms).
+  std::vector<std::array<float, 32>> xl, code;
+  std::vector<int> record;  // the special form-factor record an atom owns (0: none)
+  std::vector<int> second_rows, sash_rows;
+  size_t saved_second = 0, saved_sash = 0;
+
+  int atom(int r) const { return offset + r; }
+  float model_value(int r, int s) const { return r <= nat0 ? xl[static_cast<size_t>(r - 1)][static_cast<size_t>(s - 1)] : 0.0f; }
+  float model_code(int r, int s) const { return r <= nat0 ? code[static_cast<size_t>(r - 1)][static_cast<size_t>(s - 1)] : 0.0f; }
+  int option(int r) const {
+    int o = 0;
+    wgridgetcelloption(IDG_Atoms, 13, r, o);
+    return o;
+  }
+  std::string typ(int r) const {
+    std::string t;
+    wgridgetcellstring(IDG_Atoms, 2, r, t);
+    return crystlib::trim(t);
+  }
+  int count_field() const {
+    int n = 0;
+    wdialoggetinteger(ID_NAT, n);
+    return std::clamp(n, 0, 500);
+  }
+  // The rows of grid 1354 (atoms of option 2 or 3) and the atoms of the
+  // special form-factor blocks, from the grid as it stands; the B cell of an
+  // anisotropic atom is 0 and read-only.
+  void recount(int n) {
+    second_rows.clear();
+    sash_rows.clear();
+    for (int r = 1; r <= n; ++r) {
+      const int o = option(r);
+      if (o == 2) {
+        second_rows.push_back(r);
+        wgridputcellreal(IDG_Atoms, 9, r, 0.0, "(f10.5)");
+        wgridcolourcell(IDG_Atoms, 9, r, cw::kind_colour("fixed"), -1);
+        wgridputcellcheckbox(IDG_Atoms, 10, r, 0);
+        wgridstatecell(IDG_Atoms, 9, r, ReadOnly);
+        wgridstatecell(IDG_Atoms, 10, r, ReadOnly);
+      } else {
+        wgridstatecell(IDG_Atoms, 9, r, Enabled);
+        wgridstatecell(IDG_Atoms, 10, r, Enabled);
+      }
+      if (o == 3) {
+        second_rows.push_back(r);
+        if (typ(r) == "SASH") sash_rows.push_back(r);
+      }
+    }
+  }
+  void fill_second() {
+    if (second_rows.empty()) {
+      wdialogfieldstate(IDG_AnisoFF, Disabled);
+      return;
+    }
+    wdialogfieldstate(IDG_AnisoFF, Enabled);
+    bool aniso = false, ff = false;
+    for (int r : second_rows) (option(r) == 2 ? aniso : ff) = true;
+    wgridcolumns(IDG_AnisoFF, aniso && !ff ? 14 : 28, pair_kinds(aniso && !ff ? 7 : 14));
+    wgridrows(IDG_AnisoFF, static_cast<int>(second_rows.size()));
+    const char* betas[6] = {"B11", "B22", "B33", "B12", "B13", "B23"};
+    for (int k = 1; k <= (aniso && !ff ? 7 : 14); ++k) {
+      char f2[16];
+      std::snprintf(f2, sizeof f2, ff && !aniso ? "F%2d " : "F%2d", k);
+      std::string h = f2;
+      if (aniso && ff && k <= 6) h = std::string(betas[k - 1]) + "/F" + std::to_string(k);
+      if (aniso && !ff) h = k <= 6 ? betas[k - 1] : " ";
+      wgridlabelcolumn(IDG_AnisoFF, 2 * k - 1, h);
+    }
+    const cw::code_census census;
+    int row = 0;
+    for (int r : second_rows) {
+      ++row;
+      wgridlabelrow(IDG_AnisoFF, row, atom_label(r));
+      const bool an = option(r) == 2;
+      for (int c = 1; c <= winfogrid(IDG_AnisoFF, GridColumns); ++c) {
+        wgridclearcell(IDG_AnisoFF, c, row);
+        wgridstatecell(IDG_AnisoFF, c, row, Enabled);
+      }
+      const int first = an ? 13 : 19, count = an ? 6 : 14;
+      for (int k = 0; k < count; ++k)
+        cw::wgridputcellcodeword(IDG_AnisoFF, 2 * k + 1, row, model_value(r, first + k),
+                                 census.kind(model_code(r, first + k)), "(f10.5)");
+      if (an)
+        for (int c = ff ? 15 : 13; c <= (ff ? 28 : 14); ++c) wgridstatecell(IDG_AnisoFF, c, row, ReadOnly);
+    }
+  }
+  void fill_sash() {
+    if (sash_rows.empty()) {
+      wdialogfieldstate(IDG_Sash, Disabled);
+      return;
+    }
+    wdialogfieldstate(IDG_Sash, Enabled);
+    const int blocks = std::min<int>(static_cast<int>(sash_rows.size()), 20);
+    wgridrows(IDG_Sash, 3 * blocks);
+    for (int b = 0; b < blocks; ++b) {
+      const int r = sash_rows[static_cast<size_t>(b)];
+      const int rec = r <= nat0 ? record[static_cast<size_t>(r - 1)] : 0;
+      const int top = 3 * b + 1;
+      wgridlabelrow(IDG_Sash, top, atom_label(r));
+      std::string kind = "ylmp";
+      int nc = 0;
+      if (rec > 0) {
+        const tp::ylmp_set_type& y = tp::sa_ylmp(rec);
+        kind = crystlib::rtrim(y.typ);
+        nc = std::clamp(y.ncoef, 0, 12);
+        for (int k = 1; k <= 3; ++k)
+          for (int c = 1; c <= 3; ++c) wgridputcellreal(IDG_Sash, 2 + c, top + k - 1, y.mat(k, c), "(f8.4)");
+        for (int k = 1; k <= 3; ++k)
+          for (int c = 1; c <= nc; ++c) wgridputcellinteger(IDG_Sash, 7 + c, top + k - 1, y.lmp(k, c));
+      }
+      const bool ylmp = kind == "ylmp";
+      for (int k = 0; k < 3; ++k) {
+        const int row = top + k;
+        if (kind == "ylmp" || kind == "klj") wgridputcelloption(IDG_Sash, 1, row, ylmp ? 1 : 2);
+        if (k > 0) {
+          wgridstatecell(IDG_Sash, 1, row, ReadOnly);
+          wgridstatecell(IDG_Sash, 2, row, ReadOnly);
+          wgridstatecell(IDG_Sash, 6, row, ReadOnly);
+        }
+        wgridputcellstring(IDG_Sash, 7, row, k == 0 ? "l" : ylmp ? "m" : "j");
+        for (int c = 8 + nc; c <= 19; ++c) wgridstatecell(IDG_Sash, c, row, ReadOnly);
+      }
+      wgridputcellinteger(IDG_Sash, 6, top, nc);
+      if (!ylmp)
+        for (int c = 7; c <= 19; ++c) wgridstatecell(IDG_Sash, c, top + 2, ReadOnly);
+    }
+  }
+  void reshape() {
+    recount(rows);
+    if (second_rows.size() != saved_second) fill_second();
+    if (sash_rows.size() != saved_sash) fill_sash();
+    saved_second = second_rows.size();
+    saved_sash = sash_rows.size();
+  }
+  void species_state(int n) {
+    for (int r = 1; r <= n; ++r) wgridstatecell(IDG_Atoms, 14, r, bvs ? Enabled : ReadOnly);
+  }
+};
+
+struct atom_row {
+  std::string label, typ;
+  float v[5] = {}, c[5] = {};
+  int option = 0, species = 0;
+  std::vector<float> sv, sc;  // grid 1354: betas or form factors
+  bool sash = false;
+  std::string sash_kind;
+  int ncoef = 0;
+  float mat[3][3] = {};
+  int lmp[3][12] = {};
+};
+
+}  // namespace
+
+void subdialog_atomref1(int j) {
+  atoms_dialog ad;
+  ad.phase = j;
+  for (int k = 1; k < j; ++k) ad.offset += tp::NATOM(k);
+  ad.nat0 = std::clamp(tp::NATOM(j), 0, 500);
+  ad.rows = ad.nat0;
+  ad.bvs = bvs_phase(j);
+  for (int r = 1; r <= ad.nat0; ++r) {
+    std::array<float, 32> v{}, c{};
+    for (int s = 1; s <= 32; ++s) v[static_cast<size_t>(s - 1)] = tp::XL(ad.atom(r), s), c[static_cast<size_t>(s - 1)] = tp::A(ad.atom(r), s);
+    ad.xl.push_back(v);
+    ad.code.push_back(c);
+    const int a = ad.atom(r), nt = std::abs(tp::N_T(a));
+    const bool owns = crystlib::rtrim(tp::NTYP(a)) == "SASH" && (nt == 4 || nt == 5) && tp::sp_pointers(a) >= 1 &&
+                      tp::sp_pointers(a) <= tp::n_spher;
+    ad.record.push_back(owns ? tp::sp_pointers(a) : 0);
+  }
+  wdialogload(IDD_Atoms1);
+  wdialogcolour(ID_NAT, -1, rgb(255, 255, 0));
+  wdialograngeinteger(ID_NAT, 0, 500);
+  char title[40];
+  std::snprintf(title, sizeof title, "Atoms Information: Phase %4d", j);
+  wdialogtitle(title);
+  wdialogfieldstate(IDG_AnisoFF, Disabled);
+  wdialogfieldstate(IDG_Sash, Disabled);
+  wdialogputinteger(ID_NAT, ad.nat0);
+  if (ad.nat0 == 0) {
+    wdialogfieldstate(IDG_Atoms, Disabled);
+  } else {
+    wgridrows(IDG_Atoms, ad.nat0);
+    ad.species_state(ad.nat0);
+    std::vector<cell_ref> cells;
+    for (int r = 1; r <= ad.nat0; ++r) {
+      const int a = ad.atom(r);
+      wgridlabelrow(IDG_Atoms, r, atom_label(r));
+      wgridputcellstring(IDG_Atoms, 1, r, crystlib::rtrim(tp::ATEXT(a)));
+      wgridputcellstring(IDG_Atoms, 2, r, crystlib::rtrim(tp::NTYP(a)));
+      for (int s = 1; s <= 5; ++s) cells.push_back({IDG_Atoms, 2 * s + 1, r, &tp::XL(a, s), &tp::A(a, s), "(f10.5)"});
+      if (kind_option(tp::N_T(a))) wgridputcelloption(IDG_Atoms, 13, r, kind_option(tp::N_T(a)));
+      if (ad.bvs) wgridputcellinteger(IDG_Atoms, 14, r, tp::sp_species(a));
+    }
+    fill_cells(cells);
+  }
+  ad.recount(ad.rows);
+  ad.fill_second();
+  ad.fill_sash();
+  ad.saved_second = ad.second_rows.size();
+  ad.saved_sash = ad.sash_rows.size();
+
+  auto value_cells = [&](int grid, std::vector<int> cols, const std::function<bool(int)>& row_ok) {
+    std::vector<cell_ref> c;
+    const int rows = winfogrid(grid, GridRows);
+    for (int r = 1; r <= rows; ++r)
+      if (row_ok(r))
+        for (int col : cols) c.push_back({grid, col, r, nullptr, &cw::codecol, "(f10.5)"});
+    return c;
+  };
+  auto second_cols = [] {
+    std::vector<int> c;
+    for (int col = 1; col < winfogrid(IDG_AnisoFF, GridColumns); col += 2) c.push_back(col);
+    return c;
+  };
+  auto all = [](int) { return true; };
+  dialog_loop d;
+  d.id = IDD_Atoms1;
+  d.help_page = "dialog_refphaatm1.htm";
+  d.step_of = [](int grid) { return grid == IDG_Sash ? 1000 : 2; };
+  d.format_of = [](const win_message&) { return std::string("(f10.5)"); };
+  d.on_change = [&](const win_message& m) {
+    if (m.value2 == IDG_Atoms) {
+      ad.reshape();
+    } else if (m.value2 == ID_NAT) {
+      const int n = ad.count_field();
+      if (n == 0) {
+        for (int g : {IDG_AnisoFF, IDG_Sash, IDG_Atoms}) wdialogfieldstate(g, Disabled);
+        return;
+      }
+      const int old = winfogrid(IDG_Atoms, GridRows);
+      wgridrows(IDG_Atoms, n);
+      for (int r = old + 1; r <= n; ++r) {
+        for (int c = 1; c <= 12; ++c) wgridclearcell(IDG_Atoms, c, r);
+        wgridlabelrow(IDG_Atoms, r, atom_label(r));
+      }
+      wdialogfieldstate(IDG_Atoms, Enabled);
+      ad.species_state(n);
+      ad.rows = n;
+      ad.reshape();
+    }
+  };
+  d.on_button = [&](int b) {
+    const int n = ad.rows;
+    auto rows_upto = [&](int r) { return r <= n; };
+    if (b == IDB_RefinePos) mark_cells(value_cells(IDG_Atoms, {3, 5, 7}, rows_upto), "refin");
+    if (b == IDB_RefineBiso)
+      mark_cells(value_cells(IDG_Atoms, {9}, [&](int r) { return r <= n && (ad.option(r) == 1 || ad.option(r) == 4); }), "refin");
+    const bool second = winfodialogfield(IDG_AnisoFF, FieldStateInfo) != Disabled;
+    if (b == IDB_RefineBaniso && second) mark_cells(value_cells(IDG_AnisoFF, second_cols(), all), "refin");
+    if (b == IDB_FixAll) {
+      mark_cells(value_cells(IDG_Atoms, {3, 5, 7, 9, 11}, rows_upto), "fixed");
+      if (second) mark_cells(value_cells(IDG_AnisoFF, second_cols(), all), "fixed");
+    }
+  };
+  d.on_ok = [&] {
+    const int n = ad.count_field();
+    int others = 0;
+    for (int k = 1; k <= tp::NPHASE; ++k)
+      if (k != j) others += tp::NATOM(k);
+    if (others + n > tp::NATS) {
+      error_box("The atoms of all phases would be " + std::to_string(others + n) + ": at most " + std::to_string(tp::NATS));
+      return false;
+    }
+    ad.rows = n;
+    ad.recount(n);
+    std::vector<atom_row> got(static_cast<size_t>(n));
+    size_t second = 0, sash = 0;
+    int new_records = 0;
+    for (int r = 1; r <= n; ++r) {
+      atom_row& a = got[static_cast<size_t>(r - 1)];
+      infoerror(1);
+      wgridgetcellstring(IDG_Atoms, 1, r, a.label);
+      wgridgetcellstring(IDG_Atoms, 2, r, a.typ);
+      a.label = crystlib::rtrim(a.label).substr(0, 4);
+      a.typ = crystlib::rtrim(a.typ).substr(0, 4);
+      bool ok = infoerror(1) == ErrNone;
+      for (int s = 1; s <= 5; ++s) {
+        double v = 0;
+        wgridgetcellreal(IDG_Atoms, 2 * s + 1, r, v);
+        a.v[s - 1] = static_cast<float>(v);
+        a.c[s - 1] = ad.model_code(r, s);
+        cw::wgridgetcellcodeword(IDG_Atoms, 2 * s + 2, r, a.c[s - 1]);
+      }
+      a.option = ad.option(r);
+      if (ad.bvs) wgridgetcellinteger(IDG_Atoms, 14, r, a.species);
+      ok = ok && infoerror(1) == ErrNone;
+      if (a.option == 2 || a.option == 3) {
+        const int row = static_cast<int>(++second);
+        const int first = a.option == 2 ? 13 : 19, count = a.option == 2 ? 6 : 14;
+        for (int k = 0; k < count; ++k) {
+          double v = 0;
+          float c = ad.model_code(r, first + k);
+          wgridgetcellreal(IDG_AnisoFF, 2 * k + 1, row, v);
+          cw::wgridgetcellcodeword(IDG_AnisoFF, 2 * k + 2, row, c);
+          a.sv.push_back(static_cast<float>(v));
+          a.sc.push_back(c);
+        }
+        ok = ok && infoerror(1) == ErrNone;
+      }
+      if (!ok) {
+        error_box("Some cells are undefined (II)");
+        return false;
+      }
+      if (a.option == 3 && a.typ == "SASH") {
+        a.sash = true;
+        if (++sash > 20) {
+          error_box("At most 20 atoms of a phase have a special form factor");
+          return false;
+        }
+        if (r > ad.nat0 || ad.record[static_cast<size_t>(r - 1)] == 0) ++new_records;
+        const int top = 3 * static_cast<int>(sash - 1) + 1;
+        int kind = 0;
+        wgridgetcelloption(IDG_Sash, 1, top, kind);
+        a.sash_kind = kind == 2 ? "klj " : "ylmp";
+        for (int k = 0; k < 3; ++k)
+          for (int c = 0; c < 3; ++c) {
+            double v = 0;
+            wgridgetcellreal(IDG_Sash, 3 + c, top + k, v);
+            a.mat[k][c] = static_cast<float>(v);
+          }
+        wgridgetcellinteger(IDG_Sash, 6, top, a.ncoef);
+        bool bad = infoerror(1) != ErrNone;
+        if (!bad && (a.ncoef < 0 || a.ncoef > 12)) {
+          error_box("A special form factor has at most 12 coefficients");
+          return false;
+        }
+        for (int k = 0; k < (a.sash_kind == "ylmp" ? 3 : 2) && !bad; ++k)
+          for (int c = 0; c < a.ncoef; ++c) wgridgetcellinteger(IDG_Sash, 8 + c, top + k, a.lmp[k][c]);
+        if (bad || infoerror(1) != ErrNone) {
+          error_box("Some cells are undefined (III)");
+          return false;
+        }
+      }
+    }
+    if (tp::n_spher + new_records > tp::N_SETS) {
+      error_box("The special form factors of all phases would be more than " + std::to_string(tp::N_SETS));
+      return false;
+    }
+    if (!tp::set_atom_count(j, n)) {
+      error_box("The atoms of all phases would be more than " + std::to_string(tp::NATS));
+      return false;
+    }
+    for (int r = 1; r <= n; ++r) {
+      const atom_row& g = got[static_cast<size_t>(r - 1)];
+      const int a = ad.atom(r);
+      tp::ATEXT(a) = g.label;
+      tp::NTYP(a) = g.typ;
+      // An atom that was and stays anisotropic keeps its B behind the 0 shown.
+      const bool kept_b = g.option == 2 && r <= ad.nat0 && tp::N_T(a) == 2;
+      for (int s = 1; s <= 5; ++s)
+        if (s != 4 || !kept_b) tp::XL(a, s) = g.v[s - 1], tp::A(a, s) = g.c[s - 1];
+      // A kind no option shows stays as it was unless the user picks one.
+      if (g.option != 0 || r > ad.nat0) tp::N_T(a) = kind_nt(g.option);
+      const int first = g.option == 2 ? 13 : 19;
+      for (size_t k = 0; k < g.sv.size(); ++k) {
+        tp::XL(a, first + static_cast<int>(k)) = g.sv[k];
+        tp::A(a, first + static_cast<int>(k)) = g.sc[k];
+      }
+      int rec = r <= ad.nat0 ? ad.record[static_cast<size_t>(r - 1)] : 0;
+      if (ad.bvs) {
+        tp::sp_species(a) = g.species;
+        if (!g.sash) tp::sp_pointers(a) = g.species;
+      }
+      if (!g.sash) continue;
+      if (rec == 0) rec = ++tp::n_spher;  // the next free record
+      tp::sp_pointers(a) = rec;
+      tp::ylmp_set_type& y = tp::sa_ylmp(rec);
+      y.typ = g.sash_kind;
+      y.ncoef = g.ncoef;
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) y.mat(k + 1, c + 1) = g.mat[k][c];
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 12; ++c) y.lmp(k + 1, c + 1) = c < g.ncoef ? g.lmp[k][c] : 0;
+    }
+    return true;
+  };
+  run_dialog(d);
+}
+
+void dialog_refpha_atoms(int phase) {
+  const int jbt = std::abs(tp::JBT(phase));
+  if (jbt == 0 || jbt == 2) subdialog_atomref1(phase);
+  else if (jbt == 1 || jbt == 4 || jbt == 5 || jbt == 10 || jbt == 15) info_box(construction);
+  if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
+}
+
 const std::vector<std::string>& help_pages() {
   static const std::vector<std::string> pages = {
       "dialog_refinement.htm",   "dialog_refpatbackground.htm", "dialog_refpatinstrum.htm",
       "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm",
-      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm"};
+      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm", "dialog_refphaatm1.htm"};
   return pages;
 }
 

@@ -19,6 +19,7 @@ inline constexpr int pattern_pages[7] = {124, 125, 151, 272, 273, 274, 275};
 // Phases 1 to 8 have the pages of the resource; 9 to 16 pages of their own.
 inline constexpr int phase_pages[16] = {263, 262, 264, 290, 298, 306, 314, 322,
                                         3901, 3902, 3903, 3904, 3905, 3906, 3907, 3908};
+inline constexpr int IDD_Atoms = 174;
 inline constexpr int IDD_BackPoly = 128, IDD_BackPoints = 127, IDD_Instrumental = 131, IDD_Absorption = 132,
                      IDD_Intensity = 194;
 
@@ -34,6 +35,9 @@ void dialog_refpat_instrumental(int pattern);
 void dialog_refpat_absorption(int pattern);
 void dialog_refpha_intensity(int phase, int pattern);
 void dialog_refpha_profile(int phase, int pattern);
+// The atoms of a phase: the dialog its |Jbt| chooses (0 or 2: dialog 174).
+void dialog_refpha_atoms(int phase);
+void subdialog_atomref1(int phase);
 
 // A background file's points: position, height and codeword (0 for a
 // two-number line). three_columns tells whether any accepted line held three

@@ -34,3 +34,10 @@ inline constexpr int IDG_Factors = 1266, IDG_Cell1378 = 1378, IDT_Profile = 1441
                      IDG_Shape = 1380, ID_UVW2 = 1104, IDG_UVW2 = 1222, IDG_SLDL = 1383, IDG_Asym = 1382,
                      IDG_Asym2 = 1384, IDG_Pref = 1068, ID_NAXES = 1511, ID_NORSTP = 1512, IDG_Axes = 1069;
 }  // namespace scrivel::rc
+
+// Atoms of a nuclear phase, dialog 174.
+namespace scrivel::rc {
+inline constexpr int IDD_Atoms1 = 174;
+inline constexpr int ID_NAT = 1356, IDG_Atoms = 1353, IDG_AnisoFF = 1354, IDG_Sash = 1355, IDB_RefinePos = 1269,
+                     IDB_RefineBiso = 1509, IDB_RefineBaniso = 1510;
+}  // namespace scrivel::rc

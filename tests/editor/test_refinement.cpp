@@ -18,6 +18,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/zv_codes.h"
+#include "crystlib/ftext.h"
 #include "platform/os/os.h"
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
@@ -122,6 +123,13 @@ TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
       script::add_answers({"ok"});
       sr::dialog_refpat_absorption(i);
       dialogs += 2;
+      for (int j = 1; j <= tp::NPHASE && i == 1; ++j) {
+        const int jbt = std::abs(tp::JBT(j));
+        if (jbt != 0 && jbt != 2) continue;
+        script::add_answers({"ok"});
+        sr::dialog_refpha_atoms(j);
+        ++dialogs;
+      }
       for (int j = 1; j <= tp::NPHASE; ++j) {
         if (tp::JCONTR(j, i) != 1) continue;
         script::add_answers({"ok"});
@@ -471,6 +479,98 @@ TEST_F(Refinement, PhaseProfileValuesCodesAndAxes) {
   EXPECT_FLOAT_EQ(tp::PAR(1, 83 + 10, 1), 2.5f);
   EXPECT_FLOAT_EQ(tp::APAR(1, 83 + 10, 1), 1.0f);
   EXPECT_FLOAT_EQ(tp::PREF(1, 2, 5, 1), 1.0f);
+}
+
+TEST_F(Refinement, AtomDialogDispatchByJbt) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  const int jbt = tp::JBT(1);
+  struct dispatch_case {
+    int jbt;
+    const char* shown;  // "" : nothing opens
+  };
+  const dispatch_case cases[] = {{0, "dialog 174"}, {-2, "dialog 174"}, {2, "dialog 174"},
+                                 {1, "under construction"}, {4, "under construction"}, {5, "under construction"},
+                                 {10, "under construction"}, {15, "under construction"}, {3, ""}, {7, ""}, {16, ""}};
+  for (const dispatch_case& c : cases) {
+    tp::JBT(1) = c.jbt;
+    script::clear_log();
+    script::add_answers({*c.shown == 'd' ? "cancel" : "ok"});
+    if (!*c.shown) platform::kit::kit().script.clear();
+    sr::dialog_refpha_atoms(1);
+    if (*c.shown) EXPECT_TRUE(logged(c.shown)) << c.jbt;
+    else EXPECT_TRUE(script::log().empty() || !logged("dialog 174")) << c.jbt;
+    EXPECT_EQ(script::answers_left(), 0u) << c.jbt;
+  }
+  tp::JBT(1) = jbt;
+}
+
+TEST_F(Refinement, AtomValuesCodesAndCountsOfAPhaseBeforeOthers) {
+  // A file of three phases whose first holds atoms.
+  ASSERT_TRUE(open_first([] {
+    return tp::NPHASE >= 3 && tp::NATOM(1) >= 2 && (std::abs(tp::JBT(1)) == 0) && tp::NATOM(2) + tp::NATOM(3) >= 1;
+  })) << "no fixture of three phases";
+  struct atom_copy {
+    std::string label, typ;
+    float x, code;
+    int nt;
+  };
+  auto phase_atoms = [](int p) {
+    std::vector<atom_copy> v;
+    int off = 0;
+    for (int k = 1; k < p; ++k) off += tp::NATOM(k);
+    for (int i = 1; i <= tp::NATOM(p); ++i)
+      v.push_back({crystlib::rtrim(tp::ATEXT(off + i)), crystlib::rtrim(tp::NTYP(off + i)), tp::XL(off + i, 1),
+                   tp::A(off + i, 1), tp::N_T(off + i)});
+    return v;
+  };
+  auto same = [](const std::vector<atom_copy>& a, const std::vector<atom_copy>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a[k].label != b[k].label || a[k].typ != b[k].typ || a[k].x != b[k].x ||
+          tc::code_number(a[k].code) != tc::code_number(b[k].code) || a[k].nt != b[k].nt)
+        return false;
+    return true;
+  };
+  const auto p2 = phase_atoms(2), p3 = phase_atoms(3);
+  const int n1 = tp::NATOM(1);
+  // One more atom in phase 1, filled in; a value and a box of atom 1.
+  const std::string row = std::to_string(n1 + 1);
+  script::add_answers({"answer 174 1356 " + row, "cell 174 1353 1 " + row + " Qx", "cell 174 1353 2 " + row + " O",
+                       "cell 174 1353 3 " + row + " 0.125", "cell 174 1353 5 " + row + " 0.25",
+                       "cell 174 1353 7 " + row + " 0.375", "cell 174 1353 9 " + row + " 0.5",
+                       "cell 174 1353 11 " + row + " 1.0", "cell 174 1353 3 1 0.0625", "cell 174 1353 4 1 1", "ok"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_EQ(tp::NATOM(1), n1 + 1);
+  save_and_reread();
+  ASSERT_EQ(tp::NATOM(1), n1 + 1);
+  EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n1 + 1)), "Qx");
+  EXPECT_FLOAT_EQ(tp::XL(n1 + 1, 3), 0.375f);
+  EXPECT_FLOAT_EQ(tp::XL(1, 1), 0.0625f);
+  EXPECT_TRUE(refined(tp::A(1, 1)));
+  EXPECT_TRUE(same(phase_atoms(2), p2));
+  EXPECT_TRUE(same(phase_atoms(3), p3));
+  // One atom fewer than at first: the later phases still keep theirs.
+  script::add_answers({"answer 174 1356 " + std::to_string(n1 - 1), "ok"});
+  sr::dialog_refpha_atoms(1);
+  save_and_reread();
+  EXPECT_EQ(tp::NATOM(1), n1 - 1);
+  EXPECT_TRUE(same(phase_atoms(2), p2));
+  EXPECT_TRUE(same(phase_atoms(3), p3));
+  // A count beyond the model's capacity over all phases is refused.
+  const int n2 = tp::NATOM(2);
+  tp::NATOM(2) = tp::NATS - 400;
+  const auto before = model_text();
+  script::add_answers({"answer 174 1356 450", "ok", "ok", "cancel"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_TRUE(logged("at most " + std::to_string(tp::NATS)));
+  EXPECT_EQ(tp::NATOM(1), n1 - 1);
+  tp::NATOM(2) = n2;
+  // An undefined cell: the message, the dialog open, the model unchanged.
+  const auto kept = model_text();
+  script::add_answers({"cell 174 1353 5 1 x", "ok", "ok", "cancel"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_TRUE(logged("Some cells are undefined (II)"));
+  EXPECT_EQ(model_text(), kept);
 }
 
 TEST_F(Refinement, EveryHelpPageExists) {
