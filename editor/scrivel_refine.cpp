@@ -1275,6 +1275,25 @@ struct atoms_dialog {
         for (int c = 7; c <= 19; ++c) wgridstatecell(IDG_Sash, c, top + 2, ReadOnly);
     }
   }
+  // The index cells a block's number of coefficients opens (at most 12);
+  // the third row only for spherical harmonics.
+  void sash_index_states() {
+    const int rows = winfogrid(IDG_Sash, GridRows);
+    for (int top = 1; top + 2 <= rows; top += 3) {
+      int nc = 0, kind = 0;
+      infoerror(1);
+      wgridgetcellinteger(IDG_Sash, 6, top, nc);
+      if (infoerror(1) != ErrNone) nc = 0;
+      wgridgetcelloption(IDG_Sash, 1, top, kind);
+      nc = std::clamp(nc, 0, 12);
+      for (int k = 0; k < 3; ++k) {
+        const bool row_used = k < 2 || kind != 2;
+        for (int c = 8; c <= 19; ++c) wgridstatecell(IDG_Sash, c, top + k, row_used && c < 8 + nc ? Enabled : ReadOnly);
+        if (k > 0) wgridputcelloption(IDG_Sash, 1, top + k, kind);
+        wgridputcellstring(IDG_Sash, 7, top + k, k == 0 ? "l" : kind == 2 ? "j" : "m");
+      }
+    }
+  }
   void reshape() {
     recount(rows);
     if (second_rows.size() != saved_second) fill_second();
@@ -1372,6 +1391,8 @@ void subdialog_atomref1(int j) {
   d.on_change = [&](const win_message& m) {
     if (m.value2 == IDG_Atoms) {
       ad.reshape();
+    } else if (m.value2 == IDG_Sash) {
+      ad.sash_index_states();
     } else if (m.value2 == ID_NAT) {
       const int n = ad.count_field();
       if (n == 0) {

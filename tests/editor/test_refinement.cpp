@@ -573,6 +573,49 @@ TEST_F(Refinement, AtomValuesCodesAndCountsOfAPhaseBeforeOthers) {
   EXPECT_EQ(model_text(), kept);
 }
 
+TEST_F(Refinement, AnisotropicAndSpecialFormFactorAtoms) {
+  ASSERT_TRUE(open_first([] { return tp::NPHASE >= 1 && tp::NATOM(1) >= 2 && tp::JBT(1) == 0 && tp::N_T(1) == 0 && tp::N_T(2) == 0; }));
+  const int spher = tp::n_spher;
+  // Atom 1 becomes a SASH atom with a special form factor, atom 2 anisotropic.
+  std::vector<std::string> a = {"cell 174 1353 2 1 SASH", "cell 174 1353 13 1 SpecFormFactor",
+                                "cell 174 1353 13 2 Anisotropic", "cell 174 1354 3 1 0.75", "cell 174 1354 4 1 1",
+                                "cell 174 1354 1 2 0.0125", "cell 174 1355 1 1 Cubic"};
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      a.push_back("cell 174 1355 " + std::to_string(3 + c) + " " + std::to_string(1 + k) + " " + (k == c ? "1" : "0"));
+  // Thirteen coefficients are refused, two are taken.
+  a.push_back("cell 174 1355 6 1 13");
+  a.push_back("ok");
+  a.push_back("ok");
+  a.push_back("cell 174 1355 6 1 2");
+  for (const char* c : {"cell 174 1355 8 1 4", "cell 174 1355 9 1 6", "cell 174 1355 8 2 1", "cell 174 1355 9 2 3", "ok"})
+    a.push_back(c);
+  script::add_answers(a);
+  sr::dialog_refpha_atoms(1);
+  EXPECT_TRUE(logged("at most 12 coefficients"));
+  EXPECT_EQ(script::answers_left(), 0u);
+  save_and_reread();
+  EXPECT_EQ(crystlib::rtrim(tp::NTYP(1)), "SASH");
+  EXPECT_EQ(tp::N_T(1), 4);
+  EXPECT_FLOAT_EQ(tp::XL(1, 20), 0.75f);
+  EXPECT_TRUE(refined(tp::A(1, 20)));
+  EXPECT_EQ(tp::n_spher, spher + 1);
+  const tp::ylmp_set_type& y = tp::sa_ylmp(tp::sp_pointers(1));
+  EXPECT_EQ(y.typ, "klj ");
+  EXPECT_EQ(y.ncoef, 2);
+  EXPECT_EQ(y.lmp(1, 2), 6);
+  EXPECT_EQ(y.lmp(2, 1), 1);
+  EXPECT_FLOAT_EQ(y.mat(2, 2), 1.0f);
+  EXPECT_EQ(tp::N_T(2), 2);
+  EXPECT_FLOAT_EQ(tp::XL(2, 13), 0.0125f);
+  EXPECT_FLOAT_EQ(tp::XL(2, 4), 0.0f);  // an anisotropic atom has no B
+  // Open and OK again: the atoms and the record stay as they are.
+  const auto before = model_text();
+  script::add_answers({"ok"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_EQ(model_text(), before);
+}
+
 TEST_F(Refinement, EveryHelpPageExists) {
   const std::string man = SCRIVEL_HTMAN_DIR;
   for (const std::string& p : sr::help_pages()) EXPECT_TRUE(platform::os::file_exists(man + "/" + p)) << p;
