@@ -25,6 +25,8 @@ namespace pw = scrivel::scrivel_par_win;
 namespace fs = std::filesystem;
 using namespace winteracter;
 
+using pw::error_box;
+
 namespace {
 
 // The write sequence's text of the file as last read or written.
@@ -40,7 +42,6 @@ void call(void (*f)(bool), bool on) {
   if (f) f(on);
 }
 
-void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 
 file_info info_of(const std::string& file) {
   file_info f;

@@ -23,13 +23,14 @@ namespace os = platform::os;
 using namespace winteracter;
 using namespace scrivel::rc;
 
+using pw::error_box;
+using pw::info_box;
+
 namespace {
 
 int main_win = 0;
 const char* const construction = "Sorry! This option is under construction!";
 
-void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
-void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 
 kit::menu_entry entry(int id, std::string caption, std::string hint = {}) {
   kit::menu_entry e;

@@ -23,13 +23,14 @@ namespace pw = scrivel::scrivel_par_win;
 using namespace winteracter;
 using namespace scrivel::rc;
 
+using pw::error_box;
+using pw::info_box;
+
 namespace {
 
 const char* const construction = "Sorry! This option is under construction!";
 const char* const undefined = "Some fields are undefined";
 
-void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
-void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
 void help(const std::string& page) { whelpfile1(crystlib::trim(pw::var_manual) + page); }
 
 // "Pattern n " and "Phase   n": the ten characters the titles end with.
@@ -839,15 +840,6 @@ void dialog_refpha_intensity(int j, int p) {
 }
 
 // ---- Phase profile parameters ----
-namespace {
-
-// The value columns of grid 1380 of a constant-wavelength pattern by the
-// profile function: headers, the slots behind them, the read-only columns.
-struct shape_row {
-  const char* heads[4];
-  int slots[4];
-  int ro_from;  // first read-only column (9: none)
-};
 shape_row shape_layout(int npr) {
   switch (npr) {
     case 4: return {{"Eta_0", "X", "Y", "Shp1"}, {17, 15, 16, 41}, 9};
@@ -860,6 +852,8 @@ shape_row shape_layout(int npr) {
     default: return {{" ", " ", " ", " "}, {0, 0, 0, 0}, 1};
   }
 }
+
+namespace {
 
 struct profile_groups {
   std::vector<cell_ref> factors, cell, fwhm, uvw2, asym, pref;

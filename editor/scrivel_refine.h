@@ -59,6 +59,17 @@ struct instrumental_layout {
 };
 instrumental_layout instrumental_layout_of(int uni, int npr);
 
+// Grid 1380 of the profile dialog for a constant-wavelength (or energy)
+// pattern by the profile function: the headers of its value columns 1, 3,
+// 5, 7 (null: the resource's own), the profile slots behind them (0: none)
+// and the first read-only column (9: none).
+struct shape_row {
+  const char* heads[4];
+  int slots[4];
+  int ro_from;
+};
+shape_row shape_layout(int npr);
+
 // The help pages the refinement dialogs open.
 const std::vector<std::string>& help_pages();
 

@@ -15,6 +15,7 @@
 #include "platform/os/os.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
+#include "editor_test_support.h"
 #include "test_pcr_phase_support.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,7 @@ struct Main : ::testing::Test {
     if (old_tessival.empty()) ::unsetenv("TESSIVAL");
     else ::setenv("TESSIVAL", old_tessival.c_str(), 1);
   }
-  static bool logged(const std::string& part) {
-    for (const auto& l : script::log())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  static bool logged(const std::string& part) { return editor_test::logged(part); }
   pcr_phase_test::scratch_dir dir{"scrivel_main_"};
   fs::path old_dir;
   std::string old_tessival;

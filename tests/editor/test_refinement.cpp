@@ -21,6 +21,7 @@
 #include "crystlib/ftext.h"
 #include "platform/os/os.h"
 #include "platform/script/script.h"
+#include "editor_test_support.h"
 #include "platform/winteracter/winteracter.h"
 #include "test_pcr_phase_support.h"
 
@@ -36,14 +37,7 @@ using namespace winteracter;
 
 namespace {
 
-std::vector<fs::path> corpus() {
-  std::vector<fs::path> files;
-  for (const fs::path& root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using editor_test::corpus;
 
 std::vector<std::string> model_text() {
   std::vector<std::string> lines;
@@ -66,11 +60,7 @@ struct Refinement : ::testing::Test {
     fs::current_path(old_dir);
     script::uninstall();
   }
-  static bool logged(const std::string& part) {
-    for (const auto& l : script::log())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  static bool logged(const std::string& part) { return editor_test::logged(part); }
   // Reads a copy of the control file (with its neighbours) into the model.
   bool open_copy(const fs::path& src, const std::string& name = "job") {
     const fs::path copy = dir.path() / (name + ".pcr");
@@ -614,6 +604,34 @@ TEST_F(Refinement, AnisotropicAndSpecialFormFactorAtoms) {
   script::add_answers({"ok"});
   sr::dialog_refpha_atoms(1);
   EXPECT_EQ(model_text(), before);
+}
+
+TEST(RefinementLayout, ProfileShapeGridByProfileFunction) {
+  struct shape_case {
+    std::vector<int> nprs;
+    std::vector<std::string> heads;  // "-": the resource's own
+    std::vector<int> slots;
+    int ro_from;
+  };
+  const shape_case cases[] = {
+      {{0, 1, 2, 3}, {" ", " ", " ", " "}, {0, 0, 0, 0}, 1},
+      {{4}, {"Eta_0", "X", "Y", "Shp1"}, {17, 15, 16, 41}, 9},
+      {{5, 12}, {"Eta_0", "X", " ", " "}, {17, 15, 0, 0}, 5},
+      {{6}, {"m_0", "X", "Y", " "}, {17, 15, 16, 0}, 7},
+      {{7}, {"X", "Y", "SZ", " "}, {15, 16, 51, 0}, 7},
+      {{8, 9, 10}, {"Shp1", "Shp2", " ", " "}, {41, 42, 0, 0}, 5},
+      {{11}, {"Eta_0l", "X_l", "Eta_0r", "X_r"}, {17, 15, 49, 50}, 9},
+      {{13}, {"-", "-", "-", "-"}, {0, 0, 0, 0}, 9},
+  };
+  for (const shape_case& c : cases)
+    for (int npr : c.nprs) {
+      const sr::shape_row r = sr::shape_layout(npr);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(r.heads[k] ? std::string(r.heads[k]) : std::string("-"), c.heads[static_cast<size_t>(k)]) << npr << " " << k;
+        EXPECT_EQ(r.slots[k], c.slots[static_cast<size_t>(k)]) << npr << " " << k;
+      }
+      EXPECT_EQ(r.ro_from, c.ro_from) << npr;
+    }
 }
 
 TEST_F(Refinement, EveryHelpPageExists) {
