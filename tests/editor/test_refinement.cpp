@@ -634,6 +634,30 @@ TEST(RefinementLayout, ProfileShapeGridByProfileFunction) {
     }
 }
 
+TEST_F(Refinement, FiveHundredAtomsOkUnchangedThenOneLess) {
+  ASSERT_TRUE(open_copy(fs::path(TEST_DATA_DIR) / "editor" / "atoms500.pcr"));
+  ASSERT_EQ(tp::NATOM(1), 500);
+  const auto before = model_text();
+  for (int j = 1; j <= tp::NPHASE; ++j) {
+    script::add_answers({"ok"});
+    sr::dialog_refpha_atoms(j);
+  }
+  script::add_answers({"ok"});
+  sr::info_refinement();
+  EXPECT_EQ(model_text(), before);
+  EXPECT_FALSE(logged("Error Message"));
+  // Atom 500 removed: the Zn atom of phase 2 moves down and keeps its codes.
+  const float zn_code = tp::A(501, 4);
+  script::add_answers({"answer 174 1356 499", "ok"});
+  sr::dialog_refpha_atoms(1);
+  save_and_reread();
+  EXPECT_EQ(tp::NATOM(1), 499);
+  EXPECT_EQ(crystlib::rtrim(tp::ATEXT(500)), "Zn");
+  EXPECT_EQ(tc::code_number(tp::A(500, 4)) != 0, tc::code_number(zn_code) != 0);
+  EXPECT_EQ(tp::N_T(495), 2);  // an anisotropic atom keeps its kind and betas
+  EXPECT_FLOAT_EQ(tp::XL(495, 15), 0.003f);
+}
+
 TEST_F(Refinement, EveryHelpPageExists) {
   const std::string man = SCRIVEL_HTMAN_DIR;
   for (const std::string& p : sr::help_pages()) EXPECT_TRUE(platform::os::file_exists(man + "/" + p)) << p;
