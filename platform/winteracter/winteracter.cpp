@@ -327,6 +327,8 @@ kit::message next(bool wait) {
       k.posted.pop_front();
       return m;
     }
+    // A screenshot between two answers of a dialog is taken where it stands.
+    kit::take_screenshots(kit::be());
     if (script_step()) continue;
     kit::message m = kit::be().next_message(wait);
     if (m.kind != kit::msg_kind::none || !wait || !k.posted.empty()) {
