@@ -6,6 +6,7 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -25,7 +26,7 @@ namespace pw = scrivel::scrivel_par_win;
 namespace fs = std::filesystem;
 using namespace winteracter;
 
-using pw::error_box;
+constexpr auto* error_box = &scrivel::dialog_aids::error_message;
 
 namespace {
 

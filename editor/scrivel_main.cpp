@@ -6,6 +6,10 @@
 #include "editor/rc/scrivel_rc.h"
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
+#include "editor/scrivel_general.h"
+#include "editor/scrivel_irf.h"
+#include "editor/scrivel_patterns.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_refine.h"
 #include "editor/scrivel_views.h"
@@ -23,8 +27,8 @@ namespace os = platform::os;
 using namespace winteracter;
 using namespace scrivel::rc;
 
-using pw::error_box;
-using pw::info_box;
+constexpr auto* error_box = &scrivel::dialog_aids::error_message;
+constexpr auto* info_box = &scrivel::dialog_aids::info_message;
 
 namespace {
 
@@ -317,8 +321,8 @@ bool menu_command(int id) {
     case ID_F_Print: print_pcrfile(); break;
     case ID_TC_Cif2Pcr:
     case ID_TC_Ins2Pcr:
-    case ID_TP_SC:
-    case ID_TP_IRF: info_box(construction); break;
+    case ID_TP_SC: info_box(construction); break;
+    case ID_TP_IRF: scrivel_templates::irf_template(); break;
     default:
       if (!companion_extension(id).empty()) view_editor(companion_extension(id));
       break;
@@ -331,8 +335,8 @@ bool menu_command(int id) {
 
 void button_command(int id) {
   switch (id) {
-    case IDB_GeneralInfo:
-    case IDB_PatternsInfo:
+    case IDB_GeneralInfo: scrivel_general::info_general(); break;
+    case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
     case IDB_PhasesInfo:
     case IDB_ConstraintsInfo:
     case IDB_RestraintsInfo:

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/os/os.h"
-#include "platform/winteracter/winteracter.h"
 
 #ifndef SCRIVEL_HTMAN_DIR
 #define SCRIVEL_HTMAN_DIR ""
@@ -108,8 +107,5 @@ int save_settings() {
   var_lastdir = os::current_directory();
   return os::write_settings(settings_file, settings_lines());
 }
-
-void error_box(const std::string& text) { winteracter::wmessagebox(0, text, "Error Message"); }
-void info_box(const std::string& text) { winteracter::wmessagebox(0, text, "Information Message"); }
 
 }  // namespace scrivel::scrivel_par_win

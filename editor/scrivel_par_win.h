@@ -37,11 +37,6 @@ void parse_settings(const std::vector<std::string>& lines, bool exists);
 // The lines save_settings writes for the current settings.
 std::vector<std::string> settings_lines();
 
-// The editor's message boxes: errors titled "Error Message", information
-// titled "Information Message".
-void error_box(const std::string& text);
-void info_box(const std::string& text);
-
 // Reads the settings file once at start and fixes the system tag, the
 // separator and the manual's folder.
 void load_settings();

@@ -11,6 +11,7 @@
 #include "editor/rc/scrivel_rc.h"
 #include "editor/rc/scrivel_rc_refine.h"
 #include "editor/scrivel_codewords.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "platform/winteracter/winteracter.h"
@@ -23,15 +24,15 @@ namespace pw = scrivel::scrivel_par_win;
 using namespace winteracter;
 using namespace scrivel::rc;
 
-using pw::error_box;
-using pw::info_box;
+constexpr auto* error_box = &scrivel::dialog_aids::error_message;
+constexpr auto* info_box = &scrivel::dialog_aids::info_message;
 
 namespace {
 
 const char* const construction = "Sorry! This option is under construction!";
 const char* const undefined = "Some fields are undefined";
 
-void help(const std::string& page) { whelpfile1(crystlib::trim(pw::var_manual) + page); }
+constexpr auto* help = &scrivel::dialog_aids::help_page;
 
 // "Pattern n " and "Phase   n": the ten characters the titles end with.
 std::string pattern_tag(int i) { return "Pattern " + std::to_string(i % 10) + " "; }

@@ -14,8 +14,8 @@
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
-#include "platform/script/script.h"
 #include "editor_test_support.h"
+#include "platform/script/script.h"
 #include "test_pcr_phase_support.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "editor/rc/scrivel_rc_refine.h"
 #include "editor/resources.h"
@@ -656,6 +657,12 @@ TEST_F(Refinement, FiveHundredAtomsOkUnchangedThenOneLess) {
   EXPECT_EQ(tc::code_number(tp::A(500, 4)) != 0, tc::code_number(zn_code) != 0);
   EXPECT_EQ(tp::N_T(495), 2);  // an anisotropic atom keeps its kind and betas
   EXPECT_FLOAT_EQ(tp::XL(495, 15), 0.003f);
+}
+
+TEST(RefinementResources, EveryDialogNumberOnce) {
+  std::map<int, int> seen;
+  for (const auto& f : scrivel::resources()) ++seen[f.id];
+  for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "dialog " << id;
 }
 
 TEST_F(Refinement, EveryHelpPageExists) {
