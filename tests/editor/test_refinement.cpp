@@ -22,6 +22,7 @@
 #include "crystlib/ftext.h"
 #include "platform/os/os.h"
 #include "platform/script/script.h"
+#include "dialogs_support.h"
 #include "editor_test_support.h"
 #include "platform/winteracter/winteracter.h"
 #include "test_pcr_phase_support.h"
@@ -47,49 +48,14 @@ std::vector<std::string> model_text() {
   return lines;
 }
 
-struct Refinement : ::testing::Test {
-  void SetUp() override {
-    script::install();
-    set_resources(scrivel::resources());
-    pw::var_sep = "/";
-    pw::var_manual = "/manual/";
-    old_dir = fs::current_path();
-  }
-  void TearDown() override {
-    si::model_loaded = false;
-    si::close_pcrfile();
-    fs::current_path(old_dir);
-    script::uninstall();
-  }
+struct Refinement : dialogs_test::Dialogs {
   static bool logged(const std::string& part) { return editor_test::logged(part); }
-  // Reads a copy of the control file (with its neighbours) into the model.
-  bool open_copy(const fs::path& src, const std::string& name = "job") {
-    const fs::path copy = dir.path() / (name + ".pcr");
-    fs::copy_file(src, copy, fs::copy_options::overwrite_existing);
-    for (const auto& e : fs::directory_iterator(src.parent_path()))
-      if (e.is_regular_file() && e.path().extension() != ".pcr")
-        fs::copy_file(e.path(), dir.path() / e.path().filename(), fs::copy_options::overwrite_existing);
-    fs::current_path(dir.path());
-    ti::FILENAM = (dir.path() / name).string();
-    script::add_answers({"ok", "ok", "ok", "ok"});
-    const bool ok = si::read_pcrfile();
-    script::clear_log();
-    platform::kit::kit().script.clear();
-    return ok;
-  }
-  // Saves, then reads the file back through the engine's reader.
-  void save_and_reread() {
-    ASSERT_TRUE(si::save_pcrfile());
-    ASSERT_TRUE(si::read_pcrfile());
-  }
   // The first corpus file the test can use.
   bool open_first(const std::function<bool()>& fits) {
     for (const fs::path& src : corpus())
       if (open_copy(src) && fits()) return true;
     return false;
   }
-  pcr_phase_test::scratch_dir dir{"scrivel_refine_"};
-  fs::path old_dir;
 };
 
 bool refined(float code) { return tc::code_number(code) != 0; }
