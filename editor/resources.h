@@ -10,5 +10,7 @@ namespace scrivel {
 std::vector<winteracter::kit::form> resources();
 // The General, Patterns and resolution-file dialogs with their pages.
 std::vector<winteracter::kit::form> general_pattern_resources();
+// The refinement dialogs (dialog 104, its pages and the parameter dialogs).
+std::vector<winteracter::kit::form> refinement_resources();
 
 }  // namespace scrivel

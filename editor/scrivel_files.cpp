@@ -6,6 +6,7 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -25,6 +26,8 @@ namespace pw = scrivel::scrivel_par_win;
 namespace fs = std::filesystem;
 using namespace winteracter;
 
+constexpr auto* error_box = &scrivel::dialog_aids::error_message;
+
 namespace {
 
 // The write sequence's text of the file as last read or written.
@@ -40,7 +43,6 @@ void call(void (*f)(bool), bool on) {
   if (f) f(on);
 }
 
-void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 
 file_info info_of(const std::string& file) {
   file_info f;
@@ -121,6 +123,11 @@ bool read_model() {
   }
   if (su::iErr_fmt != 0) {
     error_box(format_errors());
+    return false;
+  }
+  if (tp::N_PATT > max_patterns) {
+    error_box("The editor has pages for " + std::to_string(max_patterns) + " patterns: this file has " +
+              std::to_string(tp::N_PATT));
     return false;
   }
   for (int i = 1; i <= tp::N_PATT; ++i)
@@ -319,6 +326,16 @@ void close_pcrfile() {
   } catch (const crystlib::program_stop&) {
   }
   drop_model();
+}
+
+void print_pcrfile() {
+  std::string name;
+  const std::string here = platform::os::current_directory();
+  const bool chosen = wselectfile("Tessival Files|*.pcr;*.out|", name, "Print Tessival Files");
+  platform::os::set_current_directory(here);  // printing does not move the current folder
+  if (!chosen) return;
+  infoerror(1);
+  if (!wprintfile(name, true, 85) && infoerror(1) == ErrFile) error_box("The file " + name + " cannot be read");
 }
 
 void was_modifypcr() {

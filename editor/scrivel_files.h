@@ -28,6 +28,9 @@ struct file_info {
   std::int64_t size = 0, time = 0;
 };
 inline file_info info_filenam;
+// The dialogs have one page per pattern, seven of them: a file with more
+// patterns is refused.
+inline constexpr int max_patterns = 7;
 inline bool new_data = false;
 // Whether a model is loaded (by a read, New or a template).
 inline bool model_loaded = false;

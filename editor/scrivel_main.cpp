@@ -9,7 +9,9 @@
 #include "editor/scrivel_general.h"
 #include "editor/scrivel_irf.h"
 #include "editor/scrivel_patterns.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
+#include "editor/scrivel_refine.h"
 #include "editor/scrivel_views.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -25,13 +27,14 @@ namespace os = platform::os;
 using namespace winteracter;
 using namespace scrivel::rc;
 
+constexpr auto* error_box = &scrivel::dialog_aids::error_message;
+constexpr auto* info_box = &scrivel::dialog_aids::info_message;
+
 namespace {
 
 int main_win = 0;
 const char* const construction = "Sorry! This option is under construction!";
 
-void info_box(const std::string& text) { wmessagebox(0, text, "Information Message"); }
-void error_box(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 
 kit::menu_entry entry(int id, std::string caption, std::string hint = {}) {
   kit::menu_entry e;
@@ -62,9 +65,7 @@ std::vector<kit::menu_entry> editor_menu() {
 std::vector<kit::menu_entry> menu_bar() {
   std::vector<kit::menu_entry> tools;
   if (pw::num_prog == 0) {
-    kit::menu_entry user = popup(ID_T_UserDef, "User Defined", "External Programs", {entry(ID_T_UserDef1, "Empty")});
-    user.state = 1;
-    tools.push_back(user);
+    tools.push_back(popup(ID_T_UserDef, "User Defined", "External Programs", {entry(ID_T_UserDef1, "Empty")}));
   } else {
     pw::user_tools[0].id = ID_T_UserDef1;
     std::vector<kit::menu_entry> items = {entry(ID_T_UserDef1, pw::user_tools[0].label)};
@@ -161,8 +162,7 @@ void writeinfo_statusbar() {
 
 void active_menuoptions(bool on) {
   if (main_win == 0) return;
-  // The Editor popup itself cannot be greyed through the kit (its entries are).
-  for (int id : {ID_F_Close, ID_F_Save, ID_F_SaveAs, ID_F_Reload, ID_F_Print, ID_E_Pcr, ID_E_Out, ID_T_Tessiv})
+  for (int id : {ID_F_Close, ID_F_Save, ID_F_SaveAs, ID_F_Reload, ID_F_Print, ID_Editor, ID_E_Pcr, ID_E_Out, ID_T_Tessiv})
     wmenusetstate(id, on ? 1 : 0);
 }
 
@@ -174,11 +174,36 @@ void active_buttonoptions(bool on) {
     wdialogfieldstate(id, on ? Enabled : Disabled);
 }
 
-void adding_menuoptions() {}  // the tools are part of the menu bar main_window opens
+// The tools' entries are part of the menu bar main_window opens; without
+// tools the User Defined popup is greyed.
+// The job's picture (the code with ".png", else ".bmp") in the main dialog;
+// without one the dialog keeps what it shows.
+void load_maingraph() {
+  const std::string code = crystlib::trim(ti::FILENAM);
+  if (code.empty() || main_win == 0) return;
+  for (const char* ext : {".png", ".bmp"}) {
+    const std::string file = code + ext;
+    if (!os::file_exists(file)) continue;
+    wdialogselect(IDD_DialogMain);
+    wdialogputimage(ID_GRAFMAIN, file);
+    return;
+  }
+}
+
+void default_picture() {
+  if (main_win == 0) return;
+  wdialogselect(IDD_DialogMain);
+  wdialogputimage(ID_GRAFMAIN, "");
+}
+
+void adding_menuoptions() {
+  if (pw::num_prog == 0) wmenusetstate(ID_T_UserDef, 0);
+}
 
 void main_window() {
   set_resources(resources());
   main_win = windowopen("Editor of PCR Files", menu_bar());
+  adding_menuoptions();
   wmenutoolbar(1, tool_bar());
   wstatusbar({kit::status_field{12, 0.64, ""}, kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""},
               kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""}});
@@ -189,6 +214,8 @@ void main_window() {
   hooks.active_buttonoptions = active_buttonoptions;
   hooks.writeinfo_statusbar = writeinfo_statusbar;
   hooks.detect_tessivfiles = detect_tessivfiles;
+  hooks.load_maingraph = load_maingraph;
+  hooks.default_picture = default_picture;
   writeinfo_statusbar();
 }
 
@@ -291,7 +318,7 @@ bool menu_command(int id) {
     case ID_H_Manual: whelpfile1(crystlib::trim(pw::var_manual) + "index.htm"); break;
     case ID_H_About: about(); break;
     case ID_E_Unsaved: view_temporal(); break;
-    case ID_F_Print:
+    case ID_F_Print: print_pcrfile(); break;
     case ID_TC_Cif2Pcr:
     case ID_TC_Ins2Pcr:
     case ID_TP_SC: info_box(construction); break;
@@ -311,10 +338,10 @@ void button_command(int id) {
     case IDB_GeneralInfo: scrivel_general::info_general(); break;
     case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
     case IDB_PhasesInfo:
-    case IDB_RefinementInfo:
     case IDB_ConstraintsInfo:
     case IDB_RestraintsInfo:
     case IDB_OutputInfo: info_box(construction); break;
+    case IDB_RefinementInfo: scrivel_refinement::info_refinement(); break;
     case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
     default: return;
   }

@@ -22,6 +22,9 @@ void writeinfo_statusbar();
 void active_menuoptions(bool on);
 void active_buttonoptions(bool on);
 void about();
+// The job's picture in the main dialog, and the default picture back.
+void load_maingraph();
+void default_picture();
 // The menu bar, with the user tools in the User Defined popup (tool 1, then
 // tools num_prog .. 2, with their command numbers).
 void adding_menuoptions();

@@ -413,6 +413,11 @@ void delete_pattern(int ip);
 // atoms of those phases, their limits and per-phase tables, so that the model
 // stays consistent (the caller lowers NPHASE).
 void delete_phase(int iph);
+// Changes the atom count of phase iph to n: the atoms of the later phases
+// move with every per-atom field, so that no phase overwrites the next; new
+// atoms are empty. False (nothing changed) when the atoms of all phases
+// would be more than NATS.
+bool set_atom_count(int iph, int n);
 
 // The number of symmetry operators stored for phase ph, which the structure
 // factors sum over: MLTG as the reader leaves it (a list of operators given

@@ -59,7 +59,45 @@ void move_atoms(int from, int to, int count) {
                ATEXT, NTYP, ATM_INFO, PTR);
 }
 
+// The atoms' fields, one by one (ff(array) for each per-atom array).
+template <class F>
+void each_atom_array(F ff) {
+  ff(XL), ff(A), ff(LP), ff(IMAGR), ff(IKV), ff(N_T), ff(multipl), ff(nk), ff(sp_pointers), ff(sp_species), ff(IDEPR),
+      ff(IDKV), ff(ISAP), ff(CoVR), ff(ATEXT), ff(NTYP), ff(ATM_INFO), ff(PTR);
+}
+
+// Sets every element of atom `atom` to its type's empty value.
+template <class T, int N>
+void clear_first(crystlib::farray<T, N>& a, int atom) {
+  if (!a.allocated() || a.size() == 0 || atom < a.lbound(1) || atom > a.ubound(1)) return;
+  const std::size_t ext = static_cast<std::size_t>(a.size(1));
+  const std::size_t outer = static_cast<std::size_t>(a.size()) / ext;
+  T* p = a.data() + (atom - a.lbound(1));
+  for (std::size_t o = 0; o < outer; ++o) p[o * ext] = T{};
+}
+
 }  // namespace
+
+bool set_atom_count(int iph, int n) {
+  if (iph < 1 || iph > NPHASE || iph > NPHT || n < 0) return false;
+  int before = 0, after = 0;
+  for (int k = 1; k < iph; ++k) before += NATOM(k);
+  for (int k = iph + 1; k <= NPHASE; ++k) after += NATOM(k);
+  if (before + n + after > NATS) return false;
+  const int old = NATOM(iph), first = before + 1;
+  if (n < old) {
+    move_atoms(first + old, first + n, after);
+  } else if (n > old) {
+    // Upwards: the last atom first, so that nothing is overwritten before it moved.
+    for (int i = after - 1; i >= 0; --i)
+      each_atom_array([&](auto& a) { move_index(a, 1, first + old + i, first + n + i); });
+    for (int at = first + old; at < first + n; ++at) each_atom_array([&](auto& a) { clear_first(a, at); });
+  }
+  for (int at = before + n + after + 1; at <= before + old + after && n < old; ++at)
+    each_atom_array([&](auto& a) { clear_first(a, at); });
+  NATOM(iph) = n;
+  return true;
+}
 
 void delete_pattern(int ip) {
   namespace io = tessival_inout;

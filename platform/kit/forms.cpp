@@ -60,7 +60,7 @@ form& top_form(form& f) {
 namespace {
 bool takes_focus(const form_field& f) {
   switch (f.kind) {
-    case f_static: case f_group: case f_tab: case f_progress: case f_drawable: return false;
+    case f_static: case f_group: case f_tab: case f_progress: case f_drawable: case f_picture: return false;
     default: return f.state == field_enabled || f.state == field_read_only;
   }
 }

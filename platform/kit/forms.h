@@ -19,6 +19,7 @@ using colour = int;
 enum field_kind : int {
   f_static = 1, f_string, f_integer, f_real, f_check, f_radio, f_menu, f_list, f_tab, f_grid, f_tree,
   f_track, f_progress, f_push, f_drawable, f_colour, f_group, f_picture_button,
+  f_picture,  // a picture from an image file (its text: the file; empty: the resource's own)
 };
 
 // Field states: 0 disabled, 1 enabled, 2 read-only (shown, not editable).

@@ -288,6 +288,12 @@ class backend {
   virtual bool save_image(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }
   // A PDF of a retained list through the printing system.
   virtual bool print_pdf(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }
+  // Prints lines of plain text in a fixed-pitch face sized so that `columns`
+  // characters fill the width of the page, portrait or landscape, page after
+  // page: to the PDF file pdf when one is named, else through the printing
+  // system's dialog. False when nothing was printed (no printer, Cancel).
+  virtual bool print_text(const std::vector<std::string>& /*lines*/, bool /*portrait*/, int /*columns*/,
+                          const std::string& /*pdf*/) { return false; }
 };
 
 // ---- The kit's state ----

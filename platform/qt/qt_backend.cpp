@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -408,10 +409,10 @@ class qt_backend final : public kit::backend {
     if (!kit::kit().script.empty()) {
       const std::string w = kit::kit().script.head_word();
       if (w == "file" || w == "cancel") {
-        auto words = kit::split_words(kit::kit().script.pop());
+        const std::string line = kit::kit().script.pop();
         have = true;
         cancel = w == "cancel";
-        if (!cancel && words.size() > 1) scripted = words[1];
+        if (!cancel) scripted = kit::rest_of_line(line, 1);
       }
     }
     if (have)
@@ -571,6 +572,36 @@ class qt_backend final : public kit::backend {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
     replay(p, d, w, h, 0);
+    return p.end();
+  }
+  bool print_text(const std::vector<std::string>& lines, bool portrait, int columns, const std::string& pdf) override {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    if (!pdf.empty()) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+    } else {
+      QPrintDialog dlg(&printer, parent_widget(0));
+      if (dlg.exec() != QDialog::Accepted) return false;
+    }
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    QFont font(QString::fromStdString(kit::installed_face("Courier New")));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    // The face's size that puts `columns` characters across the page.
+    font.setPixelSize(100);
+    const double per_char = QFontMetricsF(font, &printer).horizontalAdvance(QString(100, QChar('M'))) / 100.0;
+    font.setPixelSize(std::max(1, static_cast<int>(100.0 * page.width() / (std::max(1, columns) * per_char))));
+    p.setFont(font);
+    const QFontMetrics fm(font, &printer);
+    const int per_page = std::max(1, page.height() / fm.lineSpacing());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0 && i % static_cast<size_t>(per_page) == 0) printer.newPage();
+      const int row = static_cast<int>(i % static_cast<size_t>(per_page));
+      p.drawText(0, row * fm.lineSpacing() + fm.ascent(), QString::fromStdString(lines[i]));
+    }
     return p.end();
   }
 

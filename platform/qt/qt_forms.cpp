@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QOffscreenSurface>
@@ -144,7 +145,8 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
     if (x.kind == kit::f_colour && x.bg >= 0) w->setStyleSheet(QString("background-color: %1").arg(qc(x.bg).name()));
   }
   switch (x.kind) {
-    case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption)); break;
+    // The text the program put stands over the resource's caption.
+    case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text)); break;
     case kit::f_string: case kit::f_real: {
       auto* e = static_cast<QLineEdit*>(w);
       e->setText(QString::fromStdString(x.text));
@@ -209,8 +211,20 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       break;
     }
     case kit::f_push: case kit::f_picture_button:
-      static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.caption.empty() ? x.text : x.caption));
+      static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text));
       break;
+    case kit::f_picture: {
+      auto* l = static_cast<QLabel*>(w);
+      const QPixmap pic(QString::fromStdString(x.text));
+      if (x.text.empty() || pic.isNull()) {
+        l->setPixmap(QPixmap());
+        l->setText(QString::fromStdString(x.caption));
+      } else {
+        const QSize room = l->size().width() > 1 ? l->size() : QSize(320, 240);
+        l->setPixmap(pic.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      }
+      break;
+    }
     default: break;
   }
   (void)f;
@@ -336,6 +350,13 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return g;
     }
     case kit::f_colour: return new QLabel;
+    case kit::f_picture: {
+      auto* l = new QLabel;
+      l->setAlignment(Qt::AlignCenter);
+      l->setFrameShape(QFrame::StyledPanel);
+      l->setMinimumSize(64, 64);
+      return l;
+    }
     case kit::f_push: case kit::f_picture_button: {
       auto* b = new QPushButton(cap);
       QObject::connect(b, &QPushButton::clicked, [fid, id] {
@@ -363,7 +384,8 @@ QWidget* build(kit::form& f) {
     if (placed) {
       place_widget(w, page, fm, x.x, x.y, x.w, x.h, x.kind == kit::f_group, right, bottom);
     } else {
-      column->addWidget(w, x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable ? 1 : 0);
+      column->addWidget(w, x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable ||
+                                   x.kind == kit::f_picture ? 1 : 0);
     }
     sync(f, x, w);
   }

@@ -47,7 +47,8 @@ class script_backend final : public backend {
     auto w = split_words(line);
     if (w[0] == "cancel") return false;
     if (w[0] != "file" || w.size() < 2) throw script_error("script: " + call + " expects file or cancel, got: " + line);
-    req.name = w[1];
+    // The rest of the line is the path, blanks included (quotes optional).
+    req.name = rest_of_line(line, 1);
     return true;
   }
   std::string read_line(window& w) override {
@@ -72,6 +73,8 @@ class script_backend final : public backend {
   }
   void process_pending() override {}
   void start_timer(int) override {}
+  // Nothing to print on: the kit's log line stands for the page.
+  bool print_text(const std::vector<std::string>&, bool, int, const std::string&) override { return true; }
   bool screenshot(int window, const std::string& file) override {
     log("screenshot " + std::to_string(window) + " " + quote_text(file) + " skipped: no pixels in the script backend");
     return false;

@@ -328,6 +328,8 @@ kit::message next(bool wait) {
       k.posted.pop_front();
       return m;
     }
+    // A screenshot between two answers of a dialog is taken where it stands.
+    kit::take_screenshots(kit::be());
     if (script_step()) continue;
     kit::message m = kit::be().next_message(wait);
     if (m.kind != kit::msg_kind::none || !wait || !k.posted.empty()) {
@@ -797,7 +799,9 @@ void wgridgetcellreal(int id, int column, int row, double& value) {
     fail(ErrCellValue, "wgridgetcellreal " + std::to_string(id) + " " + std::to_string(column) + " " + std::to_string(row));
     return;
   }
-  value = v;
+  // The value behind the display: what the program put, or what the user
+  // typed (apply_cell keeps both in step), never the rounded text.
+  value = x->rvalue;
 }
 void wgridputcellinteger(int id, int column, int row, int value) {
   if (kit::grid_cell* x = cel(id, column, row, "wgridputcellinteger", GridInteger)) {
@@ -975,12 +979,17 @@ void windowselect(int window) { S().window = window; }
 int current_window() { return S().window; }
 
 namespace {
-kit::menu_entry* find_menu(std::vector<kit::menu_entry>& m, int id) {
+kit::menu_entry* find_entry(std::vector<kit::menu_entry>& m, int id, bool popups) {
   for (auto& e : m) {
-    if (e.id == id && e.submenu.empty()) return &e;
-    if (auto* s = find_menu(e.submenu, id)) return s;
+    if (e.id == id && e.submenu.empty() != popups && !(popups && id == 0)) return &e;
+    if (auto* s = find_entry(e.submenu, id, popups)) return s;
   }
   return nullptr;
+}
+// An entry by its command number; a popup by its own number when no entry has it.
+kit::menu_entry* find_menu(std::vector<kit::menu_entry>& m, int id) {
+  if (auto* e = find_entry(m, id, false)) return e;
+  return find_entry(m, id, true);
 }
 template <class F>
 void menu_change(int command, const char* call, F f) {
@@ -1393,6 +1402,38 @@ void wgltextstring(const std::string& text) {
   }
   g::text_string(text);
   if (gl_text_height != 1.0) g::glPopMatrix();
+}
+
+// ---- Printing ----
+bool wprintfile(const std::string& file, bool portrait, int columns) {
+  std::ifstream in(file);
+  if (!in) {
+    fail(ErrFile, "wprintfile " + quote_text(file));
+    return false;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  std::string pdf;
+  auto& script = kit::kit().script;
+  if (script.head_word() == "file") pdf = kit::rest_of_line(script.pop(), 1);
+  const bool ok = kit::be().print_text(lines, portrait, columns, pdf);
+  kit::log("print " + quote_text(file) + (portrait ? " portrait" : " landscape") + " columns " +
+           std::to_string(columns) + " lines " + std::to_string(lines.size()) +
+           (pdf.empty() ? std::string() : " to " + quote_text(pdf)) + (ok ? " -> 1" : " -> 0"));
+  return ok;
+}
+
+// ---- Pictures ----
+void wdialogputimage(int id, const std::string& file) {
+  form_field* x = fld(id, "wdialogputimage", Picture);
+  if (!x) return;
+  if (!file.empty() && !platform::os::file_exists(file)) return fail(ErrFile, "wdialogputimage " + quote_text(file));
+  x->text = file;
+  kit::log("picture " + std::to_string(current_dialog()) + " " + std::to_string(id) + " " + quote_text(file));
+  changed(id);
 }
 
 }  // namespace winteracter

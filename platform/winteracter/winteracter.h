@@ -31,7 +31,7 @@ inline constexpr int StaticText = kit::f_static, FieldString = kit::f_string, Fi
                      FieldMenu = kit::f_menu, ListBox = kit::f_list, TabControl = kit::f_tab, Grid = kit::f_grid,
                      TreeView = kit::f_tree, TrackBar = kit::f_track, ProgressBar = kit::f_progress,
                      PushButton = kit::f_push, Drawable = kit::f_drawable, ColourSwatch = kit::f_colour,
-                     GroupBox = kit::f_group, PictureButton = kit::f_picture_button;
+                     GroupBox = kit::f_group, PictureButton = kit::f_picture_button, Picture = kit::f_picture;
 inline constexpr int GridReal = kit::c_real, GridInteger = kit::c_integer, GridString = kit::c_string,
                      GridCheckBox = kit::c_check, GridMenu = kit::c_menu, GridSpin = kit::c_spin;
 inline constexpr int Disabled = kit::field_disabled, Enabled = kit::field_enabled, ReadOnly = kit::field_read_only;
@@ -262,5 +262,19 @@ int winfodrawable(int item);
 // origin. The face is accepted and logged: the scene has one stroke face.
 void wgltextfont(const std::string& face, double height);
 void wgltextstring(const std::string& text);
+
+// ---- Printing ----
+// Prints a text file as plain text, portrait or landscape, `columns`
+// characters to the line. A script line "file <pdf>" at the head of the
+// script names a PDF file to print into; otherwise the printing system's
+// dialog is asked. False (and the error ErrFile) when the file cannot be
+// read; false when nothing was printed.
+bool wprintfile(const std::string& file, bool portrait = true, int columns = 85);
+
+// ---- Pictures ----
+// A picture field of the current dialog shows the image file (PNG, BMP);
+// an empty name puts the resource's own picture back. A file that does not
+// exist is refused (ErrFile) and the field keeps what it showed.
+void wdialogputimage(int field, const std::string& file);
 
 }  // namespace winteracter

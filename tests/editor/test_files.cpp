@@ -180,3 +180,18 @@ TEST(FileNames, CodesAndFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Files, MoreThanSevenPatternsAreRefused) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "editor" / "eight_patterns.pcr", dir.path() / "eight.pcr");
+  ti::FILENAM = (dir.path() / "eight").string();
+  script::add_answers({"ok"});
+  EXPECT_FALSE(si::read_pcrfile());
+  EXPECT_TRUE(logged("The editor has pages for 7 patterns: this file has 8"));
+  EXPECT_FALSE(si::model_loaded);
+  EXPECT_TRUE(ti::FILENAM.empty());  // no model, as after Close
+}
+
+}  // namespace

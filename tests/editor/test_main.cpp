@@ -15,6 +15,7 @@
 #include "platform/os/os.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
+#include "editor_test_support.h"
 #include "test_pcr_phase_support.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,7 @@ struct Main : ::testing::Test {
     if (old_tessival.empty()) ::unsetenv("TESSIVAL");
     else ::setenv("TESSIVAL", old_tessival.c_str(), 1);
   }
-  static bool logged(const std::string& part) {
-    for (const auto& l : script::log())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  static bool logged(const std::string& part) { return editor_test::logged(part); }
   pcr_phase_test::scratch_dir dir{"scrivel_main_"};
   fs::path old_dir;
   std::string old_tessival;
@@ -61,6 +58,8 @@ TEST_F(Main, StartWithoutAFileGreysEverythingAndLeavesWithTheSettings) {
   EXPECT_TRUE(logged("menu 40008 state 1 "));
   EXPECT_TRUE(logged("menu 40013 state 1 "));
   EXPECT_TRUE(logged("menu 40008 state 0 "));
+  EXPECT_TRUE(logged("menu 40002 state 1 "));  // the Editor popup itself
+  EXPECT_TRUE(logged("menu 40042 state 1 "));  // User Defined without tools
   EXPECT_TRUE(logged("\" \""));                // a blank code in the first part
   EXPECT_TRUE(logged("\"Profiles:  0\""));
   EXPECT_TRUE(logged("\"Phases:  0\""));
@@ -151,6 +150,38 @@ TEST_F(Main, CompanionFilesInAnyCaseAndTheirViews) {
   const auto a = shown.find("args [\"") + 7;
   EXPECT_FALSE(fs::exists(shown.substr(a, shown.find('"', a) - a)));
   pw::var_editor.clear();
+  script::add_answers({"quit"});
+  si::main_loop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Main, PictureOfTheJobAndPrintingAFile) {
+  const fs::path d = dir.path() / "a b";
+  fs::create_directory(d);
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr", d / "job.pcr");
+  std::ofstream(d / "job.png") << "png";
+  std::ofstream(d / "job.bmp") << "bmp";
+  si::main_window();
+  ti::FILENAM = (d / "job").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  EXPECT_TRUE(logged("picture 181 1287 \"" + (d / "job.png").string() + "\""));  // the PNG before the BMP
+  // Print: a path with blanks is taken whole from the script; portrait, 85 columns.
+  int lines = 0;
+  {
+    std::ifstream in(d / "job.pcr");
+    for (std::string l; std::getline(in, l);) ++lines;
+  }
+  script::add_answers({"file " + (d / "job.pcr").string(), "cancel"});
+  si::menu_command(40022);
+  EXPECT_TRUE(logged("print \"" + (d / "job.pcr").string() + "\" portrait columns 85 lines " + std::to_string(lines)));
+  script::clear_log();
+  si::menu_command(40022);  // Cancel prints nothing
+  EXPECT_FALSE(logged("print "));
+  si::close_pcrfile();
+  EXPECT_TRUE(logged("picture 181 1287 \"\""));  // the default picture back
   script::add_answers({"quit"});
   si::main_loop();
 }

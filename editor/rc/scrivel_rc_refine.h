@@ -1,0 +1,43 @@
+// Resource numbers of the editor's refinement dialogs: the refinement
+// information dialog, its pattern and phase pages, and the parameter
+// dialogs of patterns and phases.
+#pragma once
+
+namespace scrivel::rc {
+
+// Dialog 104 and its pages.
+inline constexpr int ID_NCY = 1045, ID_EPS = 1049, ID_DUM = 1041, ID_DUM3 = 1059, ID_RAT = 1052, ID_RAN = 1054,
+                     ID_RPR = 1053, ID_RGL = 1055, ID_IAS0 = 1212, ID_IAS1 = 1213, IDT_Patterns = 1051,
+                     IDT_Phases = 1093;
+inline constexpr int ID_IWG0 = 1209, ID_IWG1 = 1210, ID_IWG2 = 1211, ID_STE = 1094, IDB_Background = 1125,
+                     IDB_Instrumental = 1127, IDB_MicroAbs = 1126;
+inline constexpr int IDB_Atoms = 1034, IDB_PropVectors = 1273, IDB_Profile = 1271, IDB_MicroStructure = 1346,
+                     IDB_HKLShifts = 1383, IDB_Further = 1396, ID_PhasePattern1 = 1190;
+// Shared buttons of the parameter dialogs.
+inline constexpr int IDB_RefineAll = 1342, IDB_FixAll = 1343;
+// Background dialogs 128 and 127.
+inline constexpr int IDG_Debye = 1202, IDG_BackPoly = 1203, IDG_Grid1042 = 1042, IDG_Grid1106 = 1106,
+                     IDG_Grid1197 = 1197;
+inline constexpr int ID_Linear = 1198, ID_Splines = 1199, ID_NBA = 1200, IDG_Points = 1201, IDB_ImportBgr = 1506;
+// Instrumental 131 and microabsorption 132.
+inline constexpr int IDG_Instr = 1345, IDG_Grid1415 = 1415, IDG_TOF = 1050, IDG_Grid1416 = 1416;
+inline constexpr int ID_MORE = 1344, IDG_Grid1103 = 1103;
+// Integrated-intensity phase 194.
+inline constexpr int IDG_Cell1267 = 1267, IDG_Scales = 1359, IDG_Extinctions = 1369;
+
+}  // namespace scrivel::rc
+
+// Phase profile parameters 200 and its pages.
+namespace scrivel::rc {
+inline constexpr int IDD_Profile = 200, IDD_ProfFWHM = 143, IDD_ProfAsym = 266, IDD_ProfPref = 287;
+inline constexpr int IDG_Factors = 1266, IDG_Cell1378 = 1378, IDT_Profile = 1441, IDG_FWHM = 1381,
+                     IDG_Shape = 1380, ID_UVW2 = 1104, IDG_UVW2 = 1222, IDG_SLDL = 1383, IDG_Asym = 1382,
+                     IDG_Asym2 = 1384, IDG_Pref = 1068, ID_NAXES = 1511, ID_NORSTP = 1512, IDG_Axes = 1069;
+}  // namespace scrivel::rc
+
+// Atoms of a nuclear phase, dialog 174.
+namespace scrivel::rc {
+inline constexpr int IDD_Atoms1 = 174;
+inline constexpr int ID_NAT = 1356, IDG_Atoms = 1353, IDG_AnisoFF = 1354, IDG_Sash = 1355, IDB_RefinePos = 1269,
+                     IDB_RefineBiso = 1509, IDB_RefineBaniso = 1510;
+}  // namespace scrivel::rc

@@ -1,0 +1,76 @@
+// The refinement dialogs of the editor: the refinement information dialog
+// (cycles, convergence, relaxation, reflection ordering, one page per
+// pattern and per phase) and the parameter dialogs opened from its pages:
+// background coefficients and points (with the import of a background
+// file), instrumental constants, microabsorption, and the scales,
+// extinctions and cell of an integrated-intensity phase. Each dialog fills
+// its grids from the model, reads every cell back before it stores anything,
+// and stores on its own OK.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scrivel::scrivel_refinement {
+
+// Dialog numbers of the refinement information dialog and its pages.
+inline constexpr int IDD_Refinement = 104;
+inline constexpr int pattern_pages[7] = {124, 125, 151, 272, 273, 274, 275};
+// Phases 1 to 8 have the pages of the resource; 9 to 16 pages of their own.
+inline constexpr int phase_pages[16] = {263, 262, 264, 290, 298, 306, 314, 322,
+                                        3901, 3902, 3903, 3904, 3905, 3906, 3907, 3908};
+inline constexpr int IDD_Atoms = 174;
+inline constexpr int IDD_BackPoly = 128, IDD_BackPoints = 127, IDD_Instrumental = 131, IDD_Absorption = 132,
+                     IDD_Intensity = 194;
+
+// The whole refinement information dialog, until OK or Cancel.
+void info_refinement();
+void dialog_refinementpat(int pattern);
+void dialog_refinementpha(int phase);
+
+void dialog_refpat_background(int pattern);
+void subdialog_backgroundpolynomial(int pattern);
+void subdialog_backgroundpoints(int pattern);
+void dialog_refpat_instrumental(int pattern);
+void dialog_refpat_absorption(int pattern);
+void dialog_refpha_intensity(int phase, int pattern);
+void dialog_refpha_profile(int phase, int pattern);
+// The atoms of a phase: the dialog its |Jbt| chooses (0 or 2: dialog 174).
+void dialog_refpha_atoms(int phase);
+void subdialog_atomref1(int phase);
+
+// A background file's points: position, height and codeword (0 for a
+// two-number line). three_columns tells whether any accepted line held three
+// numbers. False when the file cannot be opened.
+struct background_point {
+  float pos = 0, height = 0, code = 0;
+};
+bool read_background_file(const std::string& file, std::vector<background_point>& points, bool& three_columns);
+
+// What dialog 131 shows by the pattern's unit and profile function: the
+// caption of its group, the headers of the four value columns ("" keeps the
+// resource's), whether the thermal constants show, whether column 4 holds
+// the bank angle (fixed, its box read-only), and the values' format.
+struct instrumental_layout {
+  std::string caption;
+  std::string heads[4];
+  bool thermal = false, bank = false;
+  std::string format;
+};
+instrumental_layout instrumental_layout_of(int uni, int npr);
+
+// Grid 1380 of the profile dialog for a constant-wavelength (or energy)
+// pattern by the profile function: the headers of its value columns 1, 3,
+// 5, 7 (null: the resource's own), the profile slots behind them (0: none)
+// and the first read-only column (9: none).
+struct shape_row {
+  const char* heads[4];
+  int slots[4];
+  int ro_from;
+};
+shape_row shape_layout(int npr);
+
+// The help pages the refinement dialogs open.
+const std::vector<std::string>& help_pages();
+
+}  // namespace scrivel::scrivel_refinement
