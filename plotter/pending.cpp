@@ -32,7 +32,6 @@ int rietveld_text_command(int id) { return not_yet("rietveld_text", id); }
 int external_command(int id) { return not_yet("external", id); }
 int tools_help_command(int id) { return not_yet("tools_help", id); }
 
-void dessin() { not_yet("dessin", 0); }
 void save_background_points() { not_yet("save_background_points", 0); }
 void save_selected_points() { not_yet("save_selected_points", 0); }
 void save_as_tgf(std::string_view) { not_yet("save_as_tgf", 0); }

@@ -27,8 +27,6 @@ int external_command(int id);         // the External applications menu
 int tools_help_command(int id);       // the Tools and Help menus
 
 // ---- Services ----
-// The redraw of the loaded data.
-void dessin();
 // The offers to save the background points and the selected points.
 void save_background_points();
 void save_selected_points();

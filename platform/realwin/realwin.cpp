@@ -772,3 +772,18 @@ void lower_case(std::string& text) { crystlib::string_utilities::lcase(text); }
 void upper_case(std::string& text) { crystlib::string_utilities::ucase(text); }
 
 }  // namespace realwin
+
+// ---- Polygons and clipping ----
+namespace realwin {
+void draw_polygon(int s, const std::vector<double>& xy, bool fill) {
+  kit::window& w = surface(s, "draw_polygon");
+  const int start = static_cast<int>(w.drawing.points.size());
+  const size_t n = xy.size() / 2;
+  w.drawing.points.insert(w.drawing.points.end(), xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  record(w, {kit::op::polygon, false, fill, 0, static_cast<double>(start), static_cast<double>(n)});
+}
+void set_clip(int s, bool on, double x1, double y1, double x2, double y2) {
+  kit::window& w = surface(s, "set_clip");
+  record(w, {kit::op::clip, false, on, 0, x1, y1, x2, y2});
+}
+}  // namespace realwin

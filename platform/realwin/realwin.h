@@ -245,3 +245,12 @@ void lower_case(std::string& text);
 void upper_case(std::string& text);
 
 }  // namespace realwin
+
+// ---- Polygons and clipping (the plotters' filled areas and plot frames) ----
+namespace realwin {
+// A polygon through the (x, y) pairs of xy (fractions); outlined in the pen,
+// filled with the brush when fill is set.
+void draw_polygon(int surface, const std::vector<double>& xy, bool fill = false);
+// The following drawing is clipped to the rectangle (fractions); off: no clipping.
+void set_clip(int surface, bool on, double x1 = 0, double y1 = 0, double x2 = 1, double y2 = 1);
+}  // namespace realwin

@@ -1,0 +1,300 @@
+// tarquil's screen plot through the script backend: golden draw lists of
+// dessin (markers and line styles, error bars, excluded regions, pseudo-3D
+// stacks, a profile file), the Y scales' exact return to linear, the zoom by
+// mouse and by dialog, and the cursor read-out in the status bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/kit/kit.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_set.h"
+#include "test_files.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace mw = tarquil::main_window;
+namespace pl = tarquil::tqr_plot;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path golden(const std::string& name) { return fs::path(TEST_DATA_DIR) / "plotter" / name; }
+
+void expect_golden(const std::vector<std::string>& lines, const std::string& name) {
+  if (!platform::os::get_env("TESSIVAL_UPDATE_GOLDEN").empty()) write_lines(golden(name), lines);
+  const std::vector<std::string> want = read_lines(golden(name));
+  EXPECT_EQ(lines.size(), want.size()) << name;
+  for (std::size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
+    EXPECT_EQ(lines[i], want[i]) << name << " line " << i + 1;
+}
+
+class TqrPlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_temp_path(std::string("tqp_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    ::setenv("TARQUIL", dir.c_str(), 1);
+    write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
+    platform::script::install();
+    tp::read_dimensions();
+    tp::allocate_arrays();
+    tp::allocate_tmp_arrays();
+    tp::init_param();
+    tp::init_font();
+    tarquil::settings::read_tarquil_set(true);
+    tp::definition_couleurs();
+    tp::data_directory = dir.string() + "/";
+    tp::run_Tarquil_by_command_line = true;
+    mw::rw_main();
+    tp::run_Tarquil_by_command_line = false;
+  }
+  void TearDown() override {
+    platform::script::uninstall();
+    tp::deallocate_arrays();
+    tp::main_window = tp::log_file_window = 0;
+    mw::menu_bar.clear();
+    pl::reread_profile_file = nullptr;
+    ::unsetenv("TARQUIL");
+    fs::remove_all(dir);
+  }
+  // A pattern of n points in slot `slot`: a peak on a slope, with zero and
+  // negative values at its start.
+  void load(int slot, int n, float shift = 0) {
+    tp::nombre_de_points(slot) = n;
+    for (int i = 1; i <= n; ++i) {
+      const float x = 10.0f + 0.5f * static_cast<float>(i - 1);
+      tp::X(i, slot) = x;
+      tp::Y(i, slot) = i == 1 ? 0.0f : i == 2 ? -20.0f : 50.0f + 400.0f * std::exp(-0.5f * (x - 20) * (x - 20)) + shift;
+    }
+    tp::data_file(slot).name = "p" + std::to_string(slot) + ".dat";
+    tp::trace_pattern(slot) = true;
+    tp::Npat = std::max(tp::Npat, slot);
+    tp::nb_pattern_to_plot = tp::Npat;
+  }
+  // The draw lines of the last redraw.
+  std::vector<std::string> draw_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("draw ", 0) == 0) {
+        if (l.find(" ops ") != std::string::npos) out.clear();
+        out.push_back(l);
+      }
+    return out;
+  }
+  void run(const std::vector<std::string>& script) {
+    platform::script::add_answers(script);
+    realwin::process_messages();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  fs::path dir;
+};
+
+TEST_F(TqrPlot, MarkersAndLineStylesDrawTheirGoldenLists) {
+  struct row {
+    int marker, style;
+    float size;
+  };
+  const row rows[] = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 1}, {8, 0, 1},
+                      {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0}};
+  load(1, 41);
+  for (const row& r : rows) {
+    tp::pattern(1).type = r.marker;
+    tp::pattern(1).style = r.style;
+    tp::pattern(1).size = r.size;
+    tp::pattern(1).color = realwin::rgb(0, 0, 255);
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), "tqr_plot_m" + std::to_string(r.marker) + "_s" + std::to_string(r.style) + ".txt");
+  }
+}
+
+TEST_F(TqrPlot, ErrorBarsAndExcludedRegions) {
+  load(1, 41);
+  tp::pattern(1) = {realwin::rgb(255, 0, 0), 0, 0, 1, 1};
+  for (int i = 1; i <= 41; ++i) tp::sigY(i, 1) = 10;
+  tp::sigma(1) = true;
+  tp::trace_sigma = true;
+  platform::script::clear_log();
+  pl::dessin();
+  expect_golden(draw_lines(), "tqr_plot_error_bars.txt");
+  tp::trace_sigma = false;
+  tp::nombre_de_regions_exclues = 1;
+  tp::ALOW(1) = 18;
+  tp::AHIGH(1) = 22;
+  tp::excluded_region_color = realwin::rgb(128, 128, 128);
+  for (bool shown : {true, false}) {
+    tp::plot_in_excluded_regions = shown;
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), shown ? "tqr_plot_regions_drawn.txt" : "tqr_plot_regions_hidden.txt");
+  }
+}
+
+TEST_F(TqrPlot, PseudoThreeDStacks) {
+  struct row {
+    const char* sign;
+    bool lines;
+    const char* golden;
+  };
+  for (const row& r : {row{"-", false, "tqr_plot_3d_minus.txt"}, row{"+", false, "tqr_plot_3d_plus_hidden.txt"},
+                       row{"+", true, "tqr_plot_3d_lines.txt"}}) {
+    tp::Npat = 0;
+    tp::total_shift_x = tp::total_shift_y = 0;
+    for (int k = 1; k <= 3; ++k) load(k, 21, 30.0f * k);
+    pl::plot_3d_options(r.sign);
+    EXPECT_EQ(tp::hidden_part, std::string(r.sign) == "+");
+    EXPECT_FALSE(tp::lines_3d);
+    if (r.lines) {
+      tp::lines_3d = true;
+      tp::lines3D_step = 5;
+    }
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), r.golden);
+  }
+}
+
+TEST_F(TqrPlot, ProfileFileCurvesTicksAndLines) {
+  load(1, 41);
+  load(2, 41, 5);
+  load(3, 41);
+  for (int i = 1; i <= 41; ++i) tp::Y(i, 3) = tp::Y(i, 1) - tp::Y(i, 2) - 100;
+  tp::decalage_difference = -100;
+  tp::plot_zero_difference = true;
+  tp::prf_plot = tp::profile_file_plot = true;
+  tp::plot_reflexion_X = crystlib::farray<float, 1>(4);
+  tp::plot_nb_reflexions = 4;
+  const float pos[] = {15, 20, 22, 25};
+  for (int k = 1; k <= 4; ++k) {
+    tp::plot_reflexion_X(k) = pos[k - 1];
+    tp::num_phase(k) = k <= 2 ? 1 : 2;
+    tp::hkl(k) = "(1 0 " + std::to_string(k) + ")";
+  }
+  platform::script::clear_log();
+  pl::dessin();
+  expect_golden(draw_lines(), "tqr_plot_profile.txt");
+  // The highlighted reflexion steps stop at the ends of the list.
+  pl::affichage_reflexion_suivante();
+  pl::affichage_reflexion_suivante();
+  EXPECT_EQ(pl::highlighted_reflexion, 2);
+  pl::affichage_reflexion_precedente();
+  pl::affichage_reflexion_precedente();
+  EXPECT_EQ(pl::highlighted_reflexion, 1);
+  for (int k = 0; k < 6; ++k) pl::affichage_reflexion_suivante();
+  EXPECT_EQ(pl::highlighted_reflexion, 4);
+}
+
+TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {
+  load(1, 41);
+  load(2, 41, -60);  // more negative values
+  const crystlib::farray<float, 2> before = tp::Y;
+  tp::legend_Y.text = "Intensity";
+  pl::log_y_scale();
+  EXPECT_TRUE(tp::scale_Y.logarithm);
+  EXPECT_EQ(tp::legend_Y.text, "log(Intensity)");
+  float bottom = 1e30f;
+  for (int i = 3; i <= 41; ++i) bottom = std::min(bottom, tp::Y(i, 1));
+  for (int n = 1; n <= 2; ++n)
+    for (int i = 1; i <= 41; ++i) {
+      EXPECT_TRUE(std::isfinite(tp::Y(i, n)));
+      if (before(i, n) <= 0) {
+        EXPECT_LE(tp::Y(i, n), bottom);
+      }
+    }
+  pl::sqrt_y_scale();
+  EXPECT_TRUE(tp::scale_Y.square_root);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), -std::sqrt(20.0f));  // the sign is kept
+  EXPECT_EQ(tp::legend_Y.text, "sqrt(Intensity)");
+  pl::linear_y_scale();
+  EXPECT_TRUE(tp::scale_Y.linear);
+  EXPECT_EQ(tp::legend_Y.text, "Intensity");
+  for (int n = 1; n <= 2; ++n)
+    for (int i = 1; i <= 41; ++i) EXPECT_EQ(tp::Y(i, n), before(i, n)) << n << " " << i;
+}
+
+TEST_F(TqrPlot, MouseZoomRectangleAndCoordinates) {
+  load(1, 41);
+  pl::dessin();
+  int rereads = 0;
+  pl::reread_profile_file = [&] { ++rereads; };
+  tp::profile_file_plot = true;
+  tp::plot_profile_file = (dir / "a.prf").string();
+  write_lines(tp::plot_profile_file, {"first"});
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  pl::get_coord_pixel(15, 300, x0, y0);
+  pl::get_coord_pixel(25, 100, x1, y1);
+  float fx = 0, fy = 0;
+  pl::get_position_curseur(x0, y0, fx, fy);
+  EXPECT_NEAR(fx, 15, 0.05);
+  EXPECT_NEAR(fy, 300, 1);
+  run({"mouse main " + std::to_string(x0) + " " + std::to_string(y0) + " left",
+       "mouse main " + std::to_string(x1) + " " + std::to_string(y1) + " move",
+       "mouse main " + std::to_string(x1) + " " + std::to_string(y1) + " left"});
+  EXPECT_TRUE(tp::zoom);
+  EXPECT_NEAR(tp::zoom_Xmin, 15, 0.05);
+  EXPECT_NEAR(tp::zoom_Xmax, 25, 0.05);
+  EXPECT_NEAR(tp::zoom_Ymin, 100, 1);
+  EXPECT_NEAR(tp::zoom_Ymax, 300, 1);
+  EXPECT_FLOAT_EQ(tp::first_X, tp::zoom_Xmin);
+  EXPECT_EQ(rereads, 1);  // first sight of the file
+  // The move wrote the coordinates into fields 5 and 6.
+  ASSERT_GE(mw::status_fields.size(), 6u);
+  EXPECT_EQ(mw::status_fields[4].text.rfind("X = ", 0), 0u);
+  EXPECT_EQ(mw::status_fields[5].text.rfind("Y = ", 0), 0u);
+  // A second zoom on the unchanged file reads nothing; a rewritten file is read again.
+  run({"mouse main 300 200 left", "mouse main 400 300 left"});
+  EXPECT_EQ(rereads, 1);
+  platform::os::file_times t;
+  platform::os::get_file_times(tp::plot_profile_file, t);
+  tp::plot_profile_mtime = t.last_write - 1;
+  run({"mouse main 300 200 left", "mouse main 400 300 left"});
+  EXPECT_EQ(rereads, 2);
+  // After new_status the coordinates go to fields 2 and 3.
+  mw::new_status();
+  pl::affichage_coordonnees(12.5f, 7);
+  EXPECT_EQ(mw::status_fields[1].text, "X = 12.5000");
+  EXPECT_EQ(mw::status_fields[2].text, "Y = 7.00");
+}
+
+TEST_F(TqrPlot, ZoomDialogChecksItsValues) {
+  load(1, 41);
+  pl::dessin();
+  struct row {
+    int item;
+    const char* value;
+    const char* message;
+  };
+  auto shown = [](const std::string& text) {
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const row& r : {row{2, "abc", " ! Erroneous value for Xmin !"}, row{4, "5", " ! Erroneous value for Xmax !"},
+                       row{8, "\"\"", " ! Erroneous value for Ymax !"}}) {
+    tp::zoom = false;
+    platform::script::clear_log();
+    platform::script::add_answers({"answer * " + std::to_string(r.item) + " " + r.value, "ok", "ok"});
+    pl::new_dialog_box_zoom();
+    EXPECT_TRUE(shown(r.message)) << r.message;
+    EXPECT_FALSE(tp::zoom);
+    EXPECT_EQ(tp::click_on_ok, 0);
+  }
+  platform::script::add_answers({"answer * 2 12", "answer * 4 30", "answer * 6 0", "answer * 8 500", "ok"});
+  pl::new_dialog_box_zoom();
+  EXPECT_TRUE(tp::zoom);
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_FLOAT_EQ(tp::first_X, 12);
+  EXPECT_FLOAT_EQ(tp::last_X, 30);
+  EXPECT_FLOAT_EQ(tp::last_y, 500);
+}
+
+}  // namespace
