@@ -473,7 +473,7 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
   const std::vector<row> rows = {
       {{}, {"menu 16385", "yes"}, "", false},
       {{(dir / "data" / "none.dat").string()}, {"ok", "menu 16385", "yes"}, "WARNING:", false},
-      {{data.string(), "2"}, {"ok", "menu 16385", "yes"}, "", true},
+      {{data.string(), "2"}, {"menu 16385", "yes"}, "", true},
   };
   for (const row& r : rows) {
     platform::script::install(r.answers);
@@ -494,9 +494,9 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
       EXPECT_LT(first_box, first_window);
     }
     EXPECT_EQ(tp::run_Tarquil_by_command_line, r.command_line);
-    // The redraw of a shown file is still to come: its placeholder was reached.
+    // A shown file is drawn into the main window.
     if (r.command_line) {
-      EXPECT_NE(std::find(log.begin(), log.end(), "message_box \"default\" \"Command not yet implemented\" style 0 -> 1"),
+      EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("draw ", 0) == 0; }),
                 log.end());
     }
     EXPECT_FALSE(realwin::window_exists(tp::main_window));
