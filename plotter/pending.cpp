@@ -24,7 +24,6 @@ int file_open_command(int id) { return not_yet("file_open", id); }
 int file_save_command(int id) { return not_yet("file_save", id); }
 int plot_command(int id) { return not_yet("plot", id); }
 int toolbar_command(int id) { return not_yet("toolbar", id); }
-int options_command(int id) { return not_yet("options", id); }
 int points_command(int id) { return not_yet("points", id); }
 int x_space_command(int id) { return not_yet("x_space", id); }
 int calculation_command(int id) { return not_yet("calculation", id); }

@@ -378,5 +378,7 @@ inline std::string plot_linear_y_legend;
 // (its re-read when it changed).
 inline std::string plot_profile_file;
 inline long long plot_profile_mtime = 0;
+// The colour of the last colour dialog of the Options menu (negative: cancelled).
+inline int selected_color = 0;
 
 }  // namespace tarquil::tarquil_params
