@@ -16,6 +16,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_options.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_set.h"
 #include "test_files.h"
@@ -23,6 +24,7 @@
 namespace tp = tarquil::tarquil_params;
 namespace mw = tarquil::main_window;
 namespace pl = tarquil::tqr_plot;
+namespace op = tarquil::tqr_options;
 namespace fs = std::filesystem;
 
 namespace {
@@ -95,6 +97,21 @@ class TqrPlot : public ::testing::Test {
     realwin::process_messages();
     EXPECT_EQ(platform::script::answers_left(), 0u);
   }
+  // The log lines that contain a text.
+  int count(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) ++n;
+    return n;
+  }
+  // Answers a dialog that the call opens.
+  template <class F>
+  void answer(const std::vector<std::string>& answers, F call) {
+    platform::script::add_answers(answers);
+    call();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  std::vector<std::string> log_file() { return read_lines(dir / "tarquil.log"); }
   fs::path dir;
 };
 
@@ -295,6 +312,233 @@ TEST_F(TqrPlot, ZoomDialogChecksItsValues) {
   EXPECT_FLOAT_EQ(tp::first_X, 12);
   EXPECT_FLOAT_EQ(tp::last_X, 30);
   EXPECT_FLOAT_EQ(tp::last_y, 500);
+}
+
+TEST_F(TqrPlot, SameForAllCaptionsAreCut) {
+  struct row {
+    std::string word, first, second, title;
+  };
+  const std::string w30 = "abcdefghijklmnopqrstuvwxyz0123";
+  const row rows[] = {
+      {"color", "same color for all files", "one file, one color", "Select color"},
+      {w30, "same abcdefghijklmnopqrstuvwxyz0", "one file, one abcdefghijklmnopqr", "Select abcdefghijklmnopqrstuvwxy"},
+  };
+  for (const row& r : rows) {
+    platform::script::clear_log();
+    tp::same_for_all = true;
+    answer({"answer * 2 1", "ok"}, [&] { op::dialog_box_same_for_all(r.word); });
+    EXPECT_EQ(count("caption \"" + r.first + "\""), 2) << r.word;  // shown and closed
+    EXPECT_EQ(count("caption \"" + r.second + "\""), 2) << r.word;
+    EXPECT_EQ(count("dialog \"" + r.title + "\" shown"), 1) << r.word;
+    EXPECT_FALSE(tp::same_for_all);
+    EXPECT_EQ(tp::click_on_ok, 1);
+  }
+  answer({"cancel"}, [] { op::dialog_box_same_for_all("color"); });
+  EXPECT_FALSE(tp::same_for_all);  // kept on Cancel
+  EXPECT_EQ(tp::click_on_ok, 0);
+}
+
+TEST_F(TqrPlot, StyleOutsideItsCodesSelectsNoRadio) {
+  load(1, 11);
+  tp::pattern(1).style = 7;
+  platform::script::clear_log();
+  answer({"ok"}, [] { op::dialog_box_select_style(1); });
+  EXPECT_EQ(count("kind 11 caption") , 12);  // six radios shown and closed
+  EXPECT_EQ(count("state 1"), 0);
+  EXPECT_EQ(tp::pattern(1).style, 7);
+  EXPECT_TRUE(tp::modif_pattern_style);
+  // While a profile file is plotted curve 3 uses its profile record, curve 6 its own.
+  load(6, 11);
+  tp::prf_plot = true;
+  answer({"answer * 5 1", "ok"}, [] { op::dialog_box_select_style(3); });
+  EXPECT_EQ(tp::PRF_pattern(3).style, 3);
+  answer({"answer * 7 1", "ok"}, [] { op::dialog_box_select_style(6); });
+  EXPECT_EQ(tp::pattern(6).style, 5);
+}
+
+TEST_F(TqrPlot, MarkersPerPatternAndForAll) {
+  for (int k = 1; k <= 4; ++k) load(k, 11);
+  tp::trace_pattern(1) = tp::trace_pattern(3) = false;
+  const int first_type = tp::pattern(1).type;
+  tp::nb_pattern_to_plot = 2;
+  platform::script::clear_log();
+  answer({"answer * 2 1", "ok", "answer * 4 1", "ok", "answer * 9 1", "answer * 11 3.5", "ok"},
+         [] { mw::rw_control(305); });
+  EXPECT_EQ(count("dialog \" 2- p2.dat\" shown"), 1);
+  EXPECT_EQ(count("dialog \" 4- p4.dat\" shown"), 1);
+  EXPECT_EQ(tp::pattern(2).type, 3);
+  EXPECT_EQ(tp::pattern(4).type, 8);
+  EXPECT_FLOAT_EQ(tp::pattern(4).size, 3.5f);
+  EXPECT_EQ(count("ops "), 1);  // one redraw
+  // Once for all: the common dialog for the first plotted pattern.
+  platform::script::clear_log();
+  answer({"ok", "answer * 5 1", "answer * 11 2.5", "ok"}, [] { mw::rw_control(305); });
+  EXPECT_EQ(count("dialog \"Same marker for all curves\" shown"), 1);
+  for (int k : {2, 4}) {
+    EXPECT_EQ(tp::pattern(k).type, 4);
+    EXPECT_FLOAT_EQ(tp::pattern(k).size, 2.5f);
+  }
+  EXPECT_EQ(tp::pattern(1).type, first_type);  // not plotted, unchanged
+  // A size of letters changes nothing.
+  answer({"ok", "answer * 2 1", "answer * 11 abc", "ok"}, [] { mw::rw_control(305); });
+  EXPECT_EQ(tp::pattern(2).type, 4);
+}
+
+TEST_F(TqrPlot, FrameWidthBoundsAndGraduations) {
+  struct row {
+    const char* text;
+    float setting;
+  };
+  for (const row& r : {row{"0.19", 0.5f}, row{"0.2", 0.2f}, row{"0.8", 0.8f}, row{"0.81", 0.5f}}) {
+    tp::frame_width_setting = 0.5f;
+    answer({std::string("answer * 2 ") + r.text, "ok"}, [] { op::dialog_box_frame_width(); });
+    EXPECT_FLOAT_EQ(tp::frame_width_setting, r.setting) << r.text;
+    EXPECT_EQ(tp::click_on_ok, 1) << r.text;
+  }
+  answer({"answer * 2 abc", "ok"}, [] { op::dialog_box_frame_width(); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  // Graduations: a major X count of 0 sets the automatic choice; the next opening shows 0.
+  tp::grad_X.nb = 7;
+  tp::grad_auto_X = false;
+  load(1, 11);
+  answer({"answer * 2 0", "answer * 5 4", "ok"}, [] { op::dialog_box_graduations(); });
+  EXPECT_TRUE(tp::grad_auto_X);
+  EXPECT_EQ(tp::grad_Y.nb, 4);
+  EXPECT_FALSE(tp::grad_auto_Y);
+  tp::grad_X.nb = 6;
+  platform::script::clear_log();
+  answer({"cancel"}, [] { op::dialog_box_graduations(); });
+  EXPECT_EQ(count("item 2 kind 21 text \"0\""), 2);
+  // A moved scroll bar's value text is its position in 4 columns.
+  std::vector<realwin::dialog_item> items(3);
+  items[1].ivalue = 7;
+  op::horiz_scroll_proc(0, items, 2);
+  EXPECT_EQ(items[2].caption, "   7");
+  // Frame features confirmed untouched write back the same values.
+  const int before = tp::major_X_tics.length;
+  answer({"ok"}, [] { op::dialog_box_frame_features(); });
+  EXPECT_EQ(tp::major_X_tics.length, before);
+  EXPECT_EQ(tp::click_on_ok, 1);
+}
+
+TEST_F(TqrPlot, LegendPositions) {
+  struct row {
+    std::vector<std::string> answers;
+    const char* message;
+    int click;
+  };
+  const row rows[] = {
+      {{"answer * 5 1.0", "answer * 7 360"}, nullptr, 1},
+      {{"answer * 10 1.5"}, "!! Y position in the 0. - 1. range !!", 0},
+      {{"answer * 13 -1", "answer * 15 90", "answer * 17 0.3"}, "!! Centered format and non zero rotation value are incompatible !!", 0},
+      {{"answer * 18 \"\""}, nullptr, 0},
+  };
+  for (const row& r : rows) {
+    tp::legend_main.position_X = -1;
+    tp::legend_main.rotation = 0;
+    tp::legend_filename.position_X = 0.7f;
+    tp::legend_Y.position_X = 0.05f;
+    tp::legend_Y.position_Y = 0.5f;
+    std::vector<std::string> a = r.answers;
+    a.push_back("ok");
+    if (r.message) a.push_back("ok");
+    platform::script::clear_log();
+    answer(a, [] { op::select_legends_positions(); });
+    EXPECT_EQ(tp::click_on_ok, r.click);
+    if (r.message) {
+      EXPECT_EQ(count(r.message), 1) << r.message;
+    } else {
+      EXPECT_EQ(count("message_box"), 0);
+    }
+  }
+  // Row 3: the main legend was stored, the file names row not read.
+  EXPECT_FLOAT_EQ(tp::legend_main.position_X, -1);
+  // Row 1 stored the bounds.
+  EXPECT_FLOAT_EQ(tp::legend_X.position_X, 1.0f);
+  EXPECT_FLOAT_EQ(tp::legend_X.rotation, 360);
+}
+
+TEST_F(TqrPlot, ExcludedRegionsDialog) {
+  tp::nombre_de_regions_exclues = 2;
+  tp::nb_item = 10;
+  tp::ALOW(1) = 1;
+  tp::AHIGH(1) = 2;
+  tp::ALOW(2) = 3;
+  tp::AHIGH(2) = 4;
+  answer({"answer * 4 35", "answer * 5 30", "answer * 7 50", "answer * 8 60", "ok"},
+         [] { op::dialog_box_excluded_regions(); });
+  EXPECT_FLOAT_EQ(tp::ALOW(1), 30);
+  EXPECT_FLOAT_EQ(tp::AHIGH(1), 35);
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  // An unreadable limit keeps the regions and their flag.
+  answer({"answer * 7 abc", "ok"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_FLOAT_EQ(tp::ALOW(2), 50);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  // Reopened with the same count, even after a Cancel, it shows the texts typed last.
+  answer({"answer * 8 99", "cancel"}, [] { op::dialog_box_excluded_regions(); });
+  platform::script::clear_log();
+  answer({"cancel"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(count("item 7 kind 15 text \"abc\""), 2);
+  EXPECT_EQ(count("item 8 kind 15 text \"99\""), 2);
+  // Three regions rebuild the rows from the stored limits.
+  tp::nombre_de_regions_exclues = 3;
+  tp::nb_item = 13;
+  tp::ALOW(3) = 70;
+  tp::AHIGH(3) = 80;
+  platform::script::clear_log();
+  answer({"answer * 10 \"\"", "answer * 11 \"\"", "ok"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(count("item 7 kind 15 text \"50\""), 2);
+  EXPECT_FLOAT_EQ(tp::ALOW(3), 0);  // emptied fields read as 0.0
+  EXPECT_FLOAT_EQ(tp::AHIGH(3), 0);
+}
+
+TEST_F(TqrPlot, LinesAndThreeDStep) {
+  load(1, 500);
+  pl::dessin();
+  const float top = tp::last_y;
+  tp::click_on_ok = 0;
+  answer({"answer * 2 " + std::to_string(top), "answer * 3 1", "ok"}, [] { op::select_xy_line_value("Y"); });
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_TRUE(tp::draw_horiz_line);
+  tp::click_on_ok = 0;
+  tp::draw_horiz_line = false;
+  answer({"answer * 2 " + std::to_string(top + 10), "answer * 3 1", "ok"}, [] { op::select_xy_line_value("Y"); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_FALSE(tp::draw_horiz_line);
+  EXPECT_FLOAT_EQ(tp::Y_line_value, top + 10);
+  // The 3-D step: title with 499 in six columns, 500 becomes 499, 0 turns it off.
+  platform::script::clear_log();
+  answer({"answer * 1 500", "ok"}, [] { op::dialog_box_3dlines_step(); });
+  EXPECT_EQ(count("dialog \"Enter the step to plot 3D lines (1-   499):\" shown"), 1);
+  EXPECT_FLOAT_EQ(tp::lines3D_step, 499);
+  EXPECT_TRUE(tp::lines_3d);
+  answer({"answer * 1 0", "ok"}, [] { op::dialog_box_3dlines_step(); });
+  EXPECT_FALSE(tp::lines_3d);
+}
+
+TEST_F(TqrPlot, OptionsScalesAndColours) {
+  load(1, 11);
+  pl::dessin();
+  mw::rw_control(3012);
+  mw::rw_control(3012);
+  int lines = 0;
+  for (const std::string& l : log_file()) lines += l.find("> Change Y scale to log(Y)") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  mw::rw_control(3011);
+  // A cancelled colour dialog changes nothing.
+  const int frame = tp::frame_color;
+  answer({"cancel"}, [] { mw::rw_control(3083); });
+  EXPECT_EQ(tp::frame_color, frame);
+  // The background colour with nothing loaded repaints the window only.
+  tp::Npat = 0;
+  platform::script::clear_log();
+  answer({"colour 0 255 0"}, [] { mw::rw_control(308); });
+  EXPECT_EQ(tp::back_screen_color, realwin::rgb(0, 255, 0));
+  EXPECT_GE(count(" ops "), 1);  // the introduction picture repainted
+  EXPECT_EQ(count(" clip "), 0);  // no plot
+
 }
 
 }  // namespace
