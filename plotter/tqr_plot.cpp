@@ -150,31 +150,7 @@ void patterned_line(int s, const std::vector<point2>& p, double on, double off) 
 
 // The symbol of a marker kind at a window point; half-size 0.002 x size.
 void trace_symbole(int s, int kind, float size, colour c, double x, double y) {
-  const double h = 0.002 * size;
-  switch (kind) {
-    case 1:
-    case 3:
-      realwin::draw_line(s, x, y - h, x, y + h);
-      realwin::draw_line(s, x - h, y, x + h, y);
-      if (kind == 1) break;
-      [[fallthrough]];
-    case 2:
-      realwin::draw_line(s, x - h, y - h, x + h, y + h);
-      realwin::draw_line(s, x - h, y + h, x + h, y - h);
-      break;
-    case 4:
-    case 5:
-      if (kind == 5) realwin::new_brush(s, c);
-      realwin::draw_circle(s, x, y, h, kind == 5);
-      break;
-    case 6:
-    case 7:
-      if (kind == 7) realwin::new_brush(s, c);
-      realwin::draw_rectangle(s, x - h, y - h, x + h, y + h, kind == 7);
-      break;
-    case 8: realwin::draw_line(s, x, y - 2 * h, x, y + 2 * h); break;
-    default: break;
-  }
+  realwin::draw_marker(s, kind, x, y, 0.002 * size, c);
 }
 
 // Pen of a width in pixels (1 or less: one pixel).
@@ -411,13 +387,15 @@ void trace_reflexions(int s) {
   const double base = clamp_y(wy(diff_top)) - 0.3 * row_h;
   const colour c = tp::PRF_pattern(std::min(4, tp::MaxCourbes)).color;
   const int nr = std::min(tp::plot_nb_reflexions, tp::plot_reflexion_X.size());
+  colour pen = -2;
   for (int k = 1; k <= nr; ++k) {
     const float x = tp::plot_reflexion_X(k);
     if (x < tp::first_X || x > tp::last_X) continue;
     const int phase = std::max(1, k <= tp::num_phase.size() ? tp::num_phase(k) : 1);
     const double y = base - row_h * phase;
     const bool high = k == highlighted_reflexion;
-    realwin::new_pen(s, high ? highlight_colour : c);
+    const colour tick_colour = high ? highlight_colour : c;
+    if (tick_colour != pen) realwin::new_pen(s, pen = tick_colour);
     realwin::draw_line(s, wx(x), y, wx(x), y + tick);
     if ((tp::display_reflexion_labels || high) && k <= tp::hkl.size())
       realwin::write_text(s, tp::hkl(k), wx(x), y - 0.005, high ? highlight_colour : tp::indices_hkl.color,

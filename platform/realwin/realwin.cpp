@@ -787,3 +787,33 @@ void set_clip(int s, bool on, double x1, double y1, double x2, double y2) {
   record(w, {kit::op::clip, false, on, 0, x1, y1, x2, y2});
 }
 }  // namespace realwin
+
+// ---- Markers ----
+namespace realwin {
+void draw_marker(int s, int kind, double x, double y, double h, colour c) {
+  switch (kind) {
+    case 1:
+    case 3:
+      draw_line(s, x, y - h, x, y + h);
+      draw_line(s, x - h, y, x + h, y);
+      if (kind == 1) break;
+      [[fallthrough]];
+    case 2:
+      draw_line(s, x - h, y - h, x + h, y + h);
+      draw_line(s, x - h, y + h, x + h, y - h);
+      break;
+    case 4:
+    case 5:
+      if (kind == 5 && surface(s, "draw_marker").brush != c) new_brush(s, c);
+      draw_circle(s, x, y, h, kind == 5);
+      break;
+    case 6:
+    case 7:
+      if (kind == 7 && surface(s, "draw_marker").brush != c) new_brush(s, c);
+      draw_rectangle(s, x - h, y - h, x + h, y + h, kind == 7);
+      break;
+    case 8: draw_line(s, x, y - 2 * h, x, y + 2 * h); break;
+    default: break;
+  }
+}
+}  // namespace realwin
