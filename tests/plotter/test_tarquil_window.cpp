@@ -23,7 +23,7 @@
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_set.h"
-#include "test_files.h"
+#include "tarquil_start.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace mw = tarquil::main_window;
@@ -31,17 +31,6 @@ namespace kit = platform::kit;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path golden(const std::string& name) { return fs::path(TEST_DATA_DIR) / "plotter" / name; }
-
-// Compares the lines with a golden file; TESSIVAL_UPDATE_GOLDEN=1 rewrites it.
-void expect_golden(const std::vector<std::string>& lines, const std::string& name) {
-  if (!platform::os::get_env("TESSIVAL_UPDATE_GOLDEN").empty()) write_lines(golden(name), lines);
-  const std::vector<std::string> want = read_lines(golden(name));
-  EXPECT_EQ(lines.size(), want.size()) << name;
-  for (std::size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
-    EXPECT_EQ(lines[i], want[i]) << name << " line " << i + 1;
-}
 
 // A settings file that changes the window, the colours of the empty window,
 // turns the log and the help files on and names two user programs (one of
@@ -87,25 +76,10 @@ class TarquilWindow : public ::testing::Test {
   // as for a command-line file, so that the test drives its messages.
   void start(const std::vector<std::string>& settings = settings_lines) {
     write_lines(dir / "tarquil.set", settings);
-    platform::script::install();
-    tp::read_dimensions();
-    tp::allocate_arrays();
-    tp::allocate_tmp_arrays();
-    tp::init_param();
-    tp::init_font();
-    tarquil::settings::read_tarquil_set(true);
-    tp::definition_couleurs();
-    tp::data_directory = (dir / "data").string() + "/";
-    tp::run_Tarquil_by_command_line = true;
-    mw::rw_main();
-    tp::run_Tarquil_by_command_line = false;
+    start_tarquil((dir / "data").string() + "/");
   }
   // Ends the kit and releases the store, so that a test can start again.
-  void stop() {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
-  }
+  void stop() { stop_tarquil(); }
   kit::window& main() { return *kit::find(tp::main_window); }
   // Runs a script of events and answers on the open window.
   void run(const std::vector<std::string>& script) {

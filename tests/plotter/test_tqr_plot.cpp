@@ -19,7 +19,7 @@
 #include "plotter/tqr_options.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_set.h"
-#include "test_files.h"
+#include "tarquil_start.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace mw = tarquil::main_window;
@@ -29,16 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path golden(const std::string& name) { return fs::path(TEST_DATA_DIR) / "plotter" / name; }
-
-void expect_golden(const std::vector<std::string>& lines, const std::string& name) {
-  if (!platform::os::get_env("TESSIVAL_UPDATE_GOLDEN").empty()) write_lines(golden(name), lines);
-  const std::vector<std::string> want = read_lines(golden(name));
-  EXPECT_EQ(lines.size(), want.size()) << name;
-  for (std::size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
-    EXPECT_EQ(lines[i], want[i]) << name << " line " << i + 1;
-}
-
 class TqrPlot : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,23 +36,10 @@ class TqrPlot : public ::testing::Test {
     fs::create_directories(dir);
     ::setenv("TARQUIL", dir.c_str(), 1);
     write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
-    platform::script::install();
-    tp::read_dimensions();
-    tp::allocate_arrays();
-    tp::allocate_tmp_arrays();
-    tp::init_param();
-    tp::init_font();
-    tarquil::settings::read_tarquil_set(true);
-    tp::definition_couleurs();
-    tp::data_directory = dir.string() + "/";
-    tp::run_Tarquil_by_command_line = true;
-    mw::rw_main();
-    tp::run_Tarquil_by_command_line = false;
+    start_tarquil(dir.string() + "/");
   }
   void TearDown() override {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
+    stop_tarquil();
     mw::menu_bar.clear();
     pl::reread_profile_file = nullptr;
     ::unsetenv("TARQUIL");
