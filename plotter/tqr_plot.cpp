@@ -201,8 +201,9 @@ void trace_des_points(int s, int n, bool hide_below) {
         default: break;
       }
     }
-    // Error bars: per pixel column, from the lowest y - sigma to the highest y + sigma.
-    if (tp::trace_sigma && n <= tp::sigma.size() && tp::sigma(n) && n <= tp::sigY.size(2)) {
+    // Error bars: per pixel column, from the lowest y - sigma to the highest
+    // y + sigma; the sigmas are those of the linear intensities.
+    if (tp::trace_sigma && tp::scale_Y.linear && n <= tp::sigma.size() && tp::sigma(n) && n <= tp::sigY.size(2)) {
       pen_pixels(s, c, 1);
       long column = std::numeric_limits<long>::min();
       double lo = 0, hi = 0, cx = 0;
