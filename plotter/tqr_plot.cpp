@@ -451,6 +451,7 @@ void install_mouse() {
       if (*modes[k]) h = *modes[k];
       break;
     }
+  realwin::set_cursor(tp::main_window, realwin::IDC_CROSS);  // the cross-hair over the plot
   realwin::capture_mouse_events(tp::main_window, h,
                                 realwin::EVENT_LBUTTON_CLICK | realwin::EVENT_RBUTTON_CLICK | realwin::EVENT_MOUSEMOVE);
 }

@@ -817,3 +817,14 @@ void draw_marker(int s, int kind, double x, double y, double h, colour c) {
   }
 }
 }  // namespace realwin
+
+// ---- Cursor of a window ----
+namespace realwin {
+void set_cursor(int window, int cursor) {
+  kit::window* w = kit::find(window);
+  if (!w || w->cursor == cursor) return;
+  w->cursor = cursor;
+  kit::log("set_cursor " + std::to_string(window) + " " + std::to_string(cursor));
+  kit::be().window_changed(*w, kit::backend::change::cursor);
+}
+}  // namespace realwin

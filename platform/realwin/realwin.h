@@ -263,3 +263,9 @@ namespace realwin {
 // set when the current one differs). Other kinds draw nothing.
 void draw_marker(int surface, int kind, double x, double y, double h, colour c);
 }  // namespace realwin
+
+// ---- Cursor of a window ----
+namespace realwin {
+// The cursor shown over the window: IDC_ARROW, IDC_CROSS or IDC_WAIT.
+void set_cursor(int window, int cursor);
+}  // namespace realwin
