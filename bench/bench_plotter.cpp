@@ -84,3 +84,70 @@ static void BM_read_format1_1e6(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_read_format1_1e6)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- tarquil's redraw ----
+// dessin of one pattern of 10^6 points and of 100 stacked patterns of 10^4
+// points into the main window's retained list (script backend, log off),
+// then Qt's replay of that list into an image of the window's size.
+#include "platform/kit/kit.h"
+#include "platform/qt/qt_render.h"
+#include "platform/realwin/realwin.h"
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_plot.h"
+
+namespace {
+
+void tarquil_store(int patterns, int points, int style, int marker) {
+  namespace tp = tarquil::tarquil_params;
+  platform::script::install();
+  platform::kit::kit().logging = false;
+  tp::MaxCourbes = patterns + 2;
+  tp::MaxPoints = points;
+  tp::allocate_arrays();
+  tp::allocate_tmp_arrays();
+  tp::init_param();
+  tp::init_font();
+  tp::main_window = realwin::create_main_window({.title = "bench", .left = 0.1, .top = 0.1, .width = 0.8, .height = 0.8});
+  for (int n = 1; n <= patterns; ++n) {
+    tp::nombre_de_points(n) = points;
+    for (int i = 1; i <= points; ++i) {
+      const float x = 10.0f + 100.0f * static_cast<float>(i - 1) / static_cast<float>(points);
+      tp::X(i, n) = x;
+      // Sharp peaks every 5 degrees on a background, a little noise.
+      const float d = std::fmod(x, 5.0f) - 2.5f;
+      tp::Y(i, n) = 100.0f + 1000.0f * std::exp(-d * d / 0.02f) + 3.0f * std::sin(1.7f * static_cast<float>(i)) +
+                    10.0f * static_cast<float>(n);
+    }
+    tp::trace_pattern(n) = true;
+    tp::pattern(n) = {0, marker, marker ? 1.0f : 0.0f, style, 1};
+  }
+  tp::Npat = tp::nb_pattern_to_plot = patterns;
+}
+
+void dessin_bench(benchmark::State& state, int patterns, int points) {
+  tarquil_store(patterns, points, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  namespace tp = tarquil::tarquil_params;
+  for (auto _ : state) tarquil::tqr_plot::dessin();
+  const platform::kit::window* w = platform::kit::find(tp::main_window);
+  if (w) {
+    int cw = 0, ch = 0;
+    platform::kit::client_size(*w, cw, ch);
+    double ms = 0;
+    for (int k = 0; k < 3; ++k) ms += platform::qt::render_offscreen_ms(w->drawing, cw, ch);
+    state.counters["replay_ms"] = ms / 3;
+    state.counters["ops"] = static_cast<double>(w->drawing.ops.size());
+  }
+  platform::script::uninstall();
+  tp::deallocate_arrays();
+  tp::main_window = 0;
+}
+
+}  // namespace
+
+// Arguments: line style, marker kind.
+static void BM_tarquil_dessin_1e6_points(benchmark::State& state) { dessin_bench(state, 1, 1000000); }
+BENCHMARK(BM_tarquil_dessin_1e6_points)->Args({1, 0})->Args({0, 4})->Unit(benchmark::kMillisecond);
+static void BM_tarquil_dessin_100x1e4_points(benchmark::State& state) { dessin_bench(state, 100, 10000); }
+BENCHMARK(BM_tarquil_dessin_100x1e4_points)->Args({1, 0})->Args({0, 4})->Unit(benchmark::kMillisecond);

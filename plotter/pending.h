@@ -18,7 +18,6 @@ int file_open_command(int id);        // opening pattern, profile and plot files
 int file_save_command(int id);        // saving, reset, settings, printing, export
 int plot_command(int id);             // the Plot menu
 int toolbar_command(int id);          // tool-bar-only buttons
-int options_command(int id);          // the Options menu
 int points_command(int id);           // the Points selection menu
 int x_space_command(int id);          // the X space menu
 int calculation_command(int id);      // the Calculations menu
@@ -27,8 +26,6 @@ int external_command(int id);         // the External applications menu
 int tools_help_command(int id);       // the Tools and Help menus
 
 // ---- Services ----
-// The redraw of the loaded data.
-void dessin();
 // The offers to save the background points and the selected points.
 void save_background_points();
 void save_selected_points();

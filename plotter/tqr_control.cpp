@@ -8,6 +8,7 @@
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_options.h"
 
 namespace tarquil::main_window {
 
@@ -31,15 +32,22 @@ const branch_row branches[] = {
   {1131, 1134, "file_save", pending::file_save_command},
   {1141, 1142, "file_save", pending::file_save_command},
   {1191, 1193, "file_save", pending::file_save_command},
+  {202, 202, "plot", tqr_options::plot_look_command},
+  {206, 206, "plot", tqr_options::plot_look_command},
+  {212, 213, "plot", tqr_options::plot_look_command},
+  {2051, 2052, "plot", tqr_options::plot_look_command},
+  {2054, 2054, "plot", tqr_options::plot_look_command},
+  {804, 805, "rietveld_text", tqr_options::text_look_command},
+  {809, 809, "rietveld_text", tqr_options::text_look_command},
   {201, 204, "plot", pending::plot_command},
   {206, 214, "plot", pending::plot_command},
   {2051, 2055, "plot", pending::plot_command},
   {2001, 2017, "toolbar", pending::toolbar_command},
   {2020, 2020, "toolbar", pending::toolbar_command},
   {2031, 2033, "toolbar", pending::toolbar_command},
-  {302, 308, "options", pending::options_command},
-  {3011, 3013, "options", pending::options_command},
-  {3081, 3084, "options", pending::options_command},
+  {302, 308, "options", tqr_options::options_command},
+  {3011, 3013, "options", tqr_options::options_command},
+  {3081, 3084, "options", tqr_options::options_command},
   {401, 408, "points", pending::points_command},
   {410, 412, "points", pending::points_command},
   {4091, 4095, "points", pending::points_command},

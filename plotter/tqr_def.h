@@ -358,3 +358,27 @@ inline std::string current_file;
 inline int log_file_window = 0;
 
 }  // namespace tarquil::tarquil_params
+
+// ---- The screen plot (tqr_plot) ----
+namespace tarquil::tarquil_params {
+
+// The axis limits as last drawn (the first and last graduations).
+inline float first_X = 0, last_X = 0, first_y = 0, last_y = 0;
+// Reflexion ticks of a plotted profile file: position of each reflexion
+// (its phase in num_phase); plot_nb_reflexions of them.
+inline int plot_nb_reflexions = 0;
+inline farray<float, 1> plot_reflexion_X;
+// The linear intensities kept while Y is shown as log(Y) or sqrt(Y), so the
+// return to the linear scale gives back the values exactly; the Y legend of
+// the linear scale.
+inline farray<float, 2> plot_linear_Y;
+inline int plot_linear_patterns = 0;
+inline std::string plot_linear_y_legend;
+// The profile file on screen and its modification time when it was read
+// (its re-read when it changed).
+inline std::string plot_profile_file;
+inline long long plot_profile_mtime = 0;
+// The colour of the last colour dialog of the Options menu (negative: cancelled).
+inline int selected_color = 0;
+
+}  // namespace tarquil::tarquil_params

@@ -14,6 +14,7 @@
 #include "crystlib/units.h"
 #include "platform/os/os.h"
 #include "plotter/pending.h"
+#include "plotter/tqr_plot.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_ini.h"
@@ -78,7 +79,7 @@ int tarquil_main(const std::vector<std::string>& arguments) {
       // The file named on the command line is shown in the window being built.
       tp::run_Tarquil_by_command_line = true;
       rw_main();
-      pending::dessin();
+      tqr_plot::dessin();
       tp::sup = 0;
       tp::peak_search = tp::background_search = false;
       modification_menus();

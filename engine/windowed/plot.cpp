@@ -36,32 +36,8 @@ float window_y(float v) { return gp::frame_bottom - (v - gp::y_origin) * gp::y_s
 
 // The symbol of a kind at the current position, half-size 0.002 x size.
 void trace_symbole(int s, int kind, float size, realwin::colour c) {
-  const double h = 0.002 * size, x = gp::cur_x, y = gp::cur_y;
   realwin::new_pen(s, c);
-  switch (kind) {
-    case 1:
-    case 3:
-      realwin::draw_line(s, x, y - h, x, y + h);
-      realwin::draw_line(s, x - h, y, x + h, y);
-      if (kind == 1) break;
-      [[fallthrough]];
-    case 2:
-      realwin::draw_line(s, x - h, y - h, x + h, y + h);
-      realwin::draw_line(s, x - h, y + h, x + h, y - h);
-      break;
-    case 4:
-    case 5:
-      if (kind == 5) realwin::new_brush(s, c);
-      realwin::draw_circle(s, x, y, h, kind == 5);
-      break;
-    case 6:
-    case 7:
-      if (kind == 7) realwin::new_brush(s, c);
-      realwin::draw_rectangle(s, x - h, y - h, x + h, y + h, kind == 7);
-      break;
-    case 8: realwin::draw_line(s, x, y - 2 * h, x, y + 2 * h); break;
-    default: break;
-  }
+  realwin::draw_marker(s, kind, gp::cur_x, gp::cur_y, 0.002 * size, c);
 }
 
 void thermometre(int s, int icyc) {

@@ -246,7 +246,7 @@ class backend {
   virtual void client_size(const window& w, int& width, int& height) = 0;
   virtual void window_created(window& w) = 0;
   virtual void window_destroyed(int handle) = 0;
-  enum class change { title, lines, drawing, status, menu, toolbar, foreground, show_text };
+  enum class change { title, lines, drawing, status, menu, toolbar, foreground, show_text, cursor };
   virtual void window_changed(window& w, change what) = 0;
   virtual int message_box(const std::string& text, const std::string& caption, int style) = 0;
   // Modal: returns the closing code with the items updated. Modeless: shows

@@ -308,6 +308,9 @@ class qt_backend final : public kit::backend {
         q->raise();
         q->activateWindow();
         break;
+      case change::cursor:
+        q->setCursor(w.cursor == 32515 ? Qt::CrossCursor : w.cursor == 32514 ? Qt::WaitCursor : Qt::ArrowCursor);
+        break;
     }
     // The program computes in this thread: what it wrote shows at once, but
     // the window repaints at most every 20 ms, so that many lines cost little.

@@ -772,3 +772,59 @@ void lower_case(std::string& text) { crystlib::string_utilities::lcase(text); }
 void upper_case(std::string& text) { crystlib::string_utilities::ucase(text); }
 
 }  // namespace realwin
+
+// ---- Polygons and clipping ----
+namespace realwin {
+void draw_polygon(int s, const std::vector<double>& xy, bool fill) {
+  kit::window& w = surface(s, "draw_polygon");
+  const int start = static_cast<int>(w.drawing.points.size());
+  const size_t n = xy.size() / 2;
+  w.drawing.points.insert(w.drawing.points.end(), xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  record(w, {kit::op::polygon, false, fill, 0, static_cast<double>(start), static_cast<double>(n)});
+}
+void set_clip(int s, bool on, double x1, double y1, double x2, double y2) {
+  kit::window& w = surface(s, "set_clip");
+  record(w, {kit::op::clip, false, on, 0, x1, y1, x2, y2});
+}
+}  // namespace realwin
+
+// ---- Markers ----
+namespace realwin {
+void draw_marker(int s, int kind, double x, double y, double h, colour c) {
+  switch (kind) {
+    case 1:
+    case 3:
+      draw_line(s, x, y - h, x, y + h);
+      draw_line(s, x - h, y, x + h, y);
+      if (kind == 1) break;
+      [[fallthrough]];
+    case 2:
+      draw_line(s, x - h, y - h, x + h, y + h);
+      draw_line(s, x - h, y + h, x + h, y - h);
+      break;
+    case 4:
+    case 5:
+      if (kind == 5 && surface(s, "draw_marker").brush != c) new_brush(s, c);
+      draw_circle(s, x, y, h, kind == 5);
+      break;
+    case 6:
+    case 7:
+      if (kind == 7 && surface(s, "draw_marker").brush != c) new_brush(s, c);
+      draw_rectangle(s, x - h, y - h, x + h, y + h, kind == 7);
+      break;
+    case 8: draw_line(s, x, y - 2 * h, x, y + 2 * h); break;
+    default: break;
+  }
+}
+}  // namespace realwin
+
+// ---- Cursor of a window ----
+namespace realwin {
+void set_cursor(int window, int cursor) {
+  kit::window* w = kit::find(window);
+  if (!w || w->cursor == cursor) return;
+  w->cursor = cursor;
+  kit::log("set_cursor " + std::to_string(window) + " " + std::to_string(cursor));
+  kit::be().window_changed(*w, kit::backend::change::cursor);
+}
+}  // namespace realwin

@@ -245,3 +245,27 @@ void lower_case(std::string& text);
 void upper_case(std::string& text);
 
 }  // namespace realwin
+
+// ---- Polygons and clipping (the plotters' filled areas and plot frames) ----
+namespace realwin {
+// A polygon through the (x, y) pairs of xy (fractions); outlined in the pen,
+// filled with the brush when fill is set.
+void draw_polygon(int surface, const std::vector<double>& xy, bool fill = false);
+// The following drawing is clipped to the rectangle (fractions); off: no clipping.
+void set_clip(int surface, bool on, double x1 = 0, double y1 = 0, double x2 = 1, double y2 = 1);
+}  // namespace realwin
+
+// ---- Markers of the plotted points ----
+namespace realwin {
+// The marker of a kind at (x, y) (fractions), half-size h, in the current pen:
+// 1 plus, 2 cross, 3 star, 4 circle, 5 filled circle, 6 square, 7 filled
+// square, 8 vertical bar; the filled kinds fill in colour c (a brush of c is
+// set when the current one differs). Other kinds draw nothing.
+void draw_marker(int surface, int kind, double x, double y, double h, colour c);
+}  // namespace realwin
+
+// ---- Cursor of a window ----
+namespace realwin {
+// The cursor shown over the window: IDC_ARROW, IDC_CROSS or IDC_WAIT.
+void set_cursor(int window, int cursor);
+}  // namespace realwin

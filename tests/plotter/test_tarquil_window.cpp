@@ -23,7 +23,7 @@
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_set.h"
-#include "test_files.h"
+#include "tarquil_start.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace mw = tarquil::main_window;
@@ -31,17 +31,6 @@ namespace kit = platform::kit;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path golden(const std::string& name) { return fs::path(TEST_DATA_DIR) / "plotter" / name; }
-
-// Compares the lines with a golden file; TESSIVAL_UPDATE_GOLDEN=1 rewrites it.
-void expect_golden(const std::vector<std::string>& lines, const std::string& name) {
-  if (!platform::os::get_env("TESSIVAL_UPDATE_GOLDEN").empty()) write_lines(golden(name), lines);
-  const std::vector<std::string> want = read_lines(golden(name));
-  EXPECT_EQ(lines.size(), want.size()) << name;
-  for (std::size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
-    EXPECT_EQ(lines[i], want[i]) << name << " line " << i + 1;
-}
 
 // A settings file that changes the window, the colours of the empty window,
 // turns the log and the help files on and names two user programs (one of
@@ -87,25 +76,10 @@ class TarquilWindow : public ::testing::Test {
   // as for a command-line file, so that the test drives its messages.
   void start(const std::vector<std::string>& settings = settings_lines) {
     write_lines(dir / "tarquil.set", settings);
-    platform::script::install();
-    tp::read_dimensions();
-    tp::allocate_arrays();
-    tp::allocate_tmp_arrays();
-    tp::init_param();
-    tp::init_font();
-    tarquil::settings::read_tarquil_set(true);
-    tp::definition_couleurs();
-    tp::data_directory = (dir / "data").string() + "/";
-    tp::run_Tarquil_by_command_line = true;
-    mw::rw_main();
-    tp::run_Tarquil_by_command_line = false;
+    start_tarquil((dir / "data").string() + "/");
   }
   // Ends the kit and releases the store, so that a test can start again.
-  void stop() {
-    platform::script::uninstall();
-    tp::deallocate_arrays();
-    tp::main_window = tp::log_file_window = 0;
-  }
+  void stop() { stop_tarquil(); }
   kit::window& main() { return *kit::find(tp::main_window); }
   // Runs a script of events and answers on the open window.
   void run(const std::vector<std::string>& script) {
@@ -288,6 +262,15 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
   int branches = 0, defaults = 0, kit_own = 0;
   for (int id = 1; id <= 20000; ++id) {
     const std::string want = expected_branch(id);
+    // The look commands are built: their branch is checked, not run.
+    const bool built = id == 202 || id == 206 || id == 212 || id == 213 || id == 2051 || id == 2052 || id == 2054 ||
+                       id == 804 || id == 805 || id == 809 || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
+                       (id >= 3081 && id <= 3084);
+    if (built) {
+      ++branches;
+      EXPECT_EQ(mw::command_branch(id), want) << id;
+      continue;
+    }
     tarquil::pending::reached.clear();
     const bool own = (id & 16384) != 0;
     if (!own) platform::script::add_answers({"ok"});
@@ -473,7 +456,7 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
   const std::vector<row> rows = {
       {{}, {"menu 16385", "yes"}, "", false},
       {{(dir / "data" / "none.dat").string()}, {"ok", "menu 16385", "yes"}, "WARNING:", false},
-      {{data.string(), "2"}, {"ok", "menu 16385", "yes"}, "", true},
+      {{data.string(), "2"}, {"menu 16385", "yes"}, "", true},
   };
   for (const row& r : rows) {
     platform::script::install(r.answers);
@@ -494,9 +477,9 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
       EXPECT_LT(first_box, first_window);
     }
     EXPECT_EQ(tp::run_Tarquil_by_command_line, r.command_line);
-    // The redraw of a shown file is still to come: its placeholder was reached.
+    // A shown file is drawn into the main window.
     if (r.command_line) {
-      EXPECT_NE(std::find(log.begin(), log.end(), "message_box \"default\" \"Command not yet implemented\" style 0 -> 1"),
+      EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("draw ", 0) == 0; }),
                 log.end());
     }
     EXPECT_FALSE(realwin::window_exists(tp::main_window));
@@ -518,8 +501,8 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
     EXPECT_EQ(tarquil::pending::reached, "") << id;
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
   }
-  for (int id : {101, 1044, 110, 115, 206, 308, 3081, 3083, 613, 614, 617, 618, 619, 620, 91, 937, 9912, 922, 1001,
-                 1101, 1121, 1285, 1129, 201, 202}) {
+  for (int id : {101, 1044, 110, 115, 613, 614, 617, 618, 619, 620, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129,
+                 201}) {
     tarquil::pending::reached.clear();
     run({"menu " + std::to_string(id), "ok"});
     EXPECT_EQ(tarquil::pending::reached_command, id) << id;

@@ -1,0 +1,525 @@
+// tarquil's screen plot through the script backend: golden draw lists of
+// dessin (markers and line styles, error bars, excluded regions, pseudo-3D
+// stacks, a profile file), the Y scales' exact return to linear, the zoom by
+// mouse and by dialog, and the cursor read-out in the status bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/kit/kit.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_options.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_set.h"
+#include "tarquil_start.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace mw = tarquil::main_window;
+namespace pl = tarquil::tqr_plot;
+namespace op = tarquil::tqr_options;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TqrPlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_temp_path(std::string("tqp_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    ::setenv("TARQUIL", dir.c_str(), 1);
+    write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
+    start_tarquil(dir.string() + "/");
+  }
+  void TearDown() override {
+    stop_tarquil();
+    mw::menu_bar.clear();
+    pl::reread_profile_file = nullptr;
+    ::unsetenv("TARQUIL");
+    fs::remove_all(dir);
+  }
+  // A pattern of n points in slot `slot`: a peak on a slope, with zero and
+  // negative values at its start.
+  void load(int slot, int n, float shift = 0) {
+    tp::nombre_de_points(slot) = n;
+    for (int i = 1; i <= n; ++i) {
+      const float x = 10.0f + 0.5f * static_cast<float>(i - 1);
+      tp::X(i, slot) = x;
+      tp::Y(i, slot) = i == 1 ? 0.0f : i == 2 ? -20.0f : 50.0f + 400.0f * std::exp(-0.5f * (x - 20) * (x - 20)) + shift;
+    }
+    tp::data_file(slot).name = "p" + std::to_string(slot) + ".dat";
+    tp::trace_pattern(slot) = true;
+    tp::Npat = std::max(tp::Npat, slot);
+    tp::nb_pattern_to_plot = tp::Npat;
+  }
+  // The draw lines of the last redraw.
+  std::vector<std::string> draw_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("draw ", 0) == 0) {
+        if (l.find(" ops ") != std::string::npos) out.clear();
+        out.push_back(l);
+      }
+    return out;
+  }
+  void run(const std::vector<std::string>& script) {
+    platform::script::add_answers(script);
+    realwin::process_messages();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  // The log lines that contain a text.
+  int count(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) ++n;
+    return n;
+  }
+  // Answers a dialog that the call opens.
+  template <class F>
+  void answer(const std::vector<std::string>& answers, F call) {
+    platform::script::add_answers(answers);
+    call();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  std::vector<std::string> log_file() { return read_lines(dir / "tarquil.log"); }
+  fs::path dir;
+};
+
+TEST_F(TqrPlot, MarkersAndLineStylesDrawTheirGoldenLists) {
+  struct row {
+    int marker, style;
+    float size;
+  };
+  const row rows[] = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 1}, {8, 0, 1},
+                      {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0}};
+  load(1, 41);
+  for (const row& r : rows) {
+    tp::pattern(1).type = r.marker;
+    tp::pattern(1).style = r.style;
+    tp::pattern(1).size = r.size;
+    tp::pattern(1).color = realwin::rgb(0, 0, 255);
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), "tqr_plot_m" + std::to_string(r.marker) + "_s" + std::to_string(r.style) + ".txt");
+  }
+}
+
+TEST_F(TqrPlot, ErrorBarsAndExcludedRegions) {
+  load(1, 41);
+  tp::pattern(1) = {realwin::rgb(255, 0, 0), 0, 0, 1, 1};
+  for (int i = 1; i <= 41; ++i) tp::sigY(i, 1) = 10;
+  tp::sigma(1) = true;
+  tp::trace_sigma = true;
+  platform::script::clear_log();
+  pl::dessin();
+  expect_golden(draw_lines(), "tqr_plot_error_bars.txt");
+  tp::trace_sigma = false;
+  tp::nombre_de_regions_exclues = 1;
+  tp::ALOW(1) = 18;
+  tp::AHIGH(1) = 22;
+  tp::excluded_region_color = realwin::rgb(128, 128, 128);
+  for (bool shown : {true, false}) {
+    tp::plot_in_excluded_regions = shown;
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), shown ? "tqr_plot_regions_drawn.txt" : "tqr_plot_regions_hidden.txt");
+  }
+}
+
+TEST_F(TqrPlot, PseudoThreeDStacks) {
+  struct row {
+    const char* sign;
+    bool lines;
+    const char* golden;
+  };
+  for (const row& r : {row{"-", false, "tqr_plot_3d_minus.txt"}, row{"+", false, "tqr_plot_3d_plus_hidden.txt"},
+                       row{"+", true, "tqr_plot_3d_lines.txt"}}) {
+    tp::Npat = 0;
+    tp::total_shift_x = tp::total_shift_y = 0;
+    for (int k = 1; k <= 3; ++k) load(k, 21, 30.0f * k);
+    pl::plot_3d_options(r.sign);
+    EXPECT_EQ(tp::hidden_part, std::string(r.sign) == "+");
+    EXPECT_FALSE(tp::lines_3d);
+    if (r.lines) {
+      tp::lines_3d = true;
+      tp::lines3D_step = 5;
+    }
+    platform::script::clear_log();
+    pl::dessin();
+    expect_golden(draw_lines(), r.golden);
+  }
+}
+
+TEST_F(TqrPlot, ProfileFileCurvesTicksAndLines) {
+  load(1, 41);
+  load(2, 41, 5);
+  load(3, 41);
+  for (int i = 1; i <= 41; ++i) tp::Y(i, 3) = tp::Y(i, 1) - tp::Y(i, 2) - 100;
+  tp::decalage_difference = -100;
+  tp::plot_zero_difference = true;
+  tp::prf_plot = tp::profile_file_plot = true;
+  tp::plot_reflexion_X = crystlib::farray<float, 1>(4);
+  tp::plot_nb_reflexions = 4;
+  const float pos[] = {15, 20, 22, 25};
+  for (int k = 1; k <= 4; ++k) {
+    tp::plot_reflexion_X(k) = pos[k - 1];
+    tp::num_phase(k) = k <= 2 ? 1 : 2;
+    tp::hkl(k) = "(1 0 " + std::to_string(k) + ")";
+  }
+  platform::script::clear_log();
+  pl::dessin();
+  expect_golden(draw_lines(), "tqr_plot_profile.txt");
+  // The highlighted reflexion steps stop at the ends of the list.
+  pl::affichage_reflexion_suivante();
+  pl::affichage_reflexion_suivante();
+  EXPECT_EQ(pl::highlighted_reflexion, 2);
+  pl::affichage_reflexion_precedente();
+  pl::affichage_reflexion_precedente();
+  EXPECT_EQ(pl::highlighted_reflexion, 1);
+  for (int k = 0; k < 6; ++k) pl::affichage_reflexion_suivante();
+  EXPECT_EQ(pl::highlighted_reflexion, 4);
+}
+
+TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {
+  load(1, 41);
+  load(2, 41, -60);  // more negative values
+  const crystlib::farray<float, 2> before = tp::Y;
+  tp::legend_Y.text = "Intensity";
+  pl::log_y_scale();
+  EXPECT_TRUE(tp::scale_Y.logarithm);
+  EXPECT_EQ(tp::legend_Y.text, "log(Intensity)");
+  float bottom = 1e30f;
+  for (int i = 3; i <= 41; ++i) bottom = std::min(bottom, tp::Y(i, 1));
+  for (int n = 1; n <= 2; ++n)
+    for (int i = 1; i <= 41; ++i) {
+      EXPECT_TRUE(std::isfinite(tp::Y(i, n)));
+      if (before(i, n) <= 0) {
+        EXPECT_LE(tp::Y(i, n), bottom);
+      }
+    }
+  pl::sqrt_y_scale();
+  EXPECT_TRUE(tp::scale_Y.square_root);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), -std::sqrt(20.0f));  // the sign is kept
+  EXPECT_EQ(tp::legend_Y.text, "sqrt(Intensity)");
+  pl::linear_y_scale();
+  EXPECT_TRUE(tp::scale_Y.linear);
+  EXPECT_EQ(tp::legend_Y.text, "Intensity");
+  for (int n = 1; n <= 2; ++n)
+    for (int i = 1; i <= 41; ++i) EXPECT_EQ(tp::Y(i, n), before(i, n)) << n << " " << i;
+}
+
+TEST_F(TqrPlot, MouseZoomRectangleAndCoordinates) {
+  load(1, 41);
+  platform::script::clear_log();
+  pl::dessin();
+  // The zoom takes the mouse of the main window: clicks and moves, under a cross-hair.
+  EXPECT_EQ(count("capture_mouse_events " + std::to_string(tp::main_window) + " 6656"), 1);
+  EXPECT_EQ(count("set_cursor " + std::to_string(tp::main_window) + " 32515"), 1);
+  int rereads = 0;
+  pl::reread_profile_file = [&] { ++rereads; };
+  tp::profile_file_plot = true;
+  tp::plot_profile_file = (dir / "a.prf").string();
+  write_lines(tp::plot_profile_file, {"first"});
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  pl::get_coord_pixel(15, 300, x0, y0);
+  pl::get_coord_pixel(25, 100, x1, y1);
+  float fx = 0, fy = 0;
+  pl::get_position_curseur(x0, y0, fx, fy);
+  EXPECT_NEAR(fx, 15, 0.05);
+  EXPECT_NEAR(fy, 300, 1);
+  run({"mouse main " + std::to_string(x0) + " " + std::to_string(y0) + " left",
+       "mouse main " + std::to_string(x1) + " " + std::to_string(y1) + " move",
+       "mouse main " + std::to_string(x1) + " " + std::to_string(y1) + " left"});
+  EXPECT_TRUE(tp::zoom);
+  EXPECT_NEAR(tp::zoom_Xmin, 15, 0.05);
+  EXPECT_NEAR(tp::zoom_Xmax, 25, 0.05);
+  EXPECT_NEAR(tp::zoom_Ymin, 100, 1);
+  EXPECT_NEAR(tp::zoom_Ymax, 300, 1);
+  EXPECT_FLOAT_EQ(tp::first_X, tp::zoom_Xmin);
+  EXPECT_EQ(rereads, 1);  // first sight of the file
+  // The move wrote the coordinates into fields 5 and 6.
+  ASSERT_GE(mw::status_fields.size(), 6u);
+  EXPECT_EQ(mw::status_fields[4].text.rfind("X = ", 0), 0u);
+  EXPECT_EQ(mw::status_fields[5].text.rfind("Y = ", 0), 0u);
+  // A second zoom on the unchanged file reads nothing; a rewritten file is read again.
+  run({"mouse main 300 200 left", "mouse main 400 300 left"});
+  EXPECT_EQ(rereads, 1);
+  platform::os::file_times t;
+  platform::os::get_file_times(tp::plot_profile_file, t);
+  tp::plot_profile_mtime = t.last_write - 1;
+  run({"mouse main 300 200 left", "mouse main 400 300 left"});
+  EXPECT_EQ(rereads, 2);
+  // After new_status the coordinates go to fields 2 and 3.
+  mw::new_status();
+  pl::affichage_coordonnees(12.5f, 7);
+  EXPECT_EQ(mw::status_fields[1].text, "X = 12.5000");
+  EXPECT_EQ(mw::status_fields[2].text, "Y = 7.00");
+}
+
+TEST_F(TqrPlot, ZoomDialogChecksItsValues) {
+  load(1, 41);
+  pl::dessin();
+  struct row {
+    int item;
+    const char* value;
+    const char* message;
+  };
+  auto shown = [](const std::string& text) {
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const row& r : {row{2, "abc", " ! Erroneous value for Xmin !"}, row{4, "5", " ! Erroneous value for Xmax !"},
+                       row{8, "\"\"", " ! Erroneous value for Ymax !"}}) {
+    tp::zoom = false;
+    platform::script::clear_log();
+    platform::script::add_answers({"answer * " + std::to_string(r.item) + " " + r.value, "ok", "ok"});
+    pl::new_dialog_box_zoom();
+    EXPECT_TRUE(shown(r.message)) << r.message;
+    EXPECT_FALSE(tp::zoom);
+    EXPECT_EQ(tp::click_on_ok, 0);
+  }
+  platform::script::add_answers({"answer * 2 12", "answer * 4 30", "answer * 6 0", "answer * 8 500", "ok"});
+  pl::new_dialog_box_zoom();
+  EXPECT_TRUE(tp::zoom);
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_FLOAT_EQ(tp::first_X, 12);
+  EXPECT_FLOAT_EQ(tp::last_X, 30);
+  EXPECT_FLOAT_EQ(tp::last_y, 500);
+}
+
+TEST_F(TqrPlot, SameForAllCaptionsAreCut) {
+  struct row {
+    std::string word, first, second, title;
+  };
+  const std::string w30 = "abcdefghijklmnopqrstuvwxyz0123";
+  const row rows[] = {
+      {"color", "same color for all files", "one file, one color", "Select color"},
+      {w30, "same abcdefghijklmnopqrstuvwxyz0", "one file, one abcdefghijklmnopqr", "Select abcdefghijklmnopqrstuvwxy"},
+  };
+  for (const row& r : rows) {
+    platform::script::clear_log();
+    tp::same_for_all = true;
+    answer({"answer * 2 1", "ok"}, [&] { op::dialog_box_same_for_all(r.word); });
+    EXPECT_EQ(count("caption \"" + r.first + "\""), 2) << r.word;  // shown and closed
+    EXPECT_EQ(count("caption \"" + r.second + "\""), 2) << r.word;
+    EXPECT_EQ(count("dialog \"" + r.title + "\" shown"), 1) << r.word;
+    EXPECT_FALSE(tp::same_for_all);
+    EXPECT_EQ(tp::click_on_ok, 1);
+  }
+  answer({"cancel"}, [] { op::dialog_box_same_for_all("color"); });
+  EXPECT_FALSE(tp::same_for_all);  // kept on Cancel
+  EXPECT_EQ(tp::click_on_ok, 0);
+}
+
+TEST_F(TqrPlot, StyleOutsideItsCodesSelectsNoRadio) {
+  load(1, 11);
+  tp::pattern(1).style = 7;
+  platform::script::clear_log();
+  answer({"ok"}, [] { op::dialog_box_select_style(1); });
+  EXPECT_EQ(count("kind 11 caption") , 12);  // six radios shown and closed
+  EXPECT_EQ(count("state 1"), 0);
+  EXPECT_EQ(tp::pattern(1).style, 7);
+  EXPECT_TRUE(tp::modif_pattern_style);
+  // While a profile file is plotted curve 3 uses its profile record, curve 6 its own.
+  load(6, 11);
+  tp::prf_plot = true;
+  answer({"answer * 5 1", "ok"}, [] { op::dialog_box_select_style(3); });
+  EXPECT_EQ(tp::PRF_pattern(3).style, 3);
+  answer({"answer * 7 1", "ok"}, [] { op::dialog_box_select_style(6); });
+  EXPECT_EQ(tp::pattern(6).style, 5);
+}
+
+TEST_F(TqrPlot, MarkersPerPatternAndForAll) {
+  for (int k = 1; k <= 4; ++k) load(k, 11);
+  tp::trace_pattern(1) = tp::trace_pattern(3) = false;
+  const int first_type = tp::pattern(1).type;
+  tp::nb_pattern_to_plot = 2;
+  platform::script::clear_log();
+  answer({"answer * 2 1", "ok", "answer * 4 1", "ok", "answer * 9 1", "answer * 11 3.5", "ok"},
+         [] { mw::rw_control(305); });
+  EXPECT_EQ(count("dialog \" 2- p2.dat\" shown"), 1);
+  EXPECT_EQ(count("dialog \" 4- p4.dat\" shown"), 1);
+  EXPECT_EQ(tp::pattern(2).type, 3);
+  EXPECT_EQ(tp::pattern(4).type, 8);
+  EXPECT_FLOAT_EQ(tp::pattern(4).size, 3.5f);
+  EXPECT_EQ(count("ops "), 1);  // one redraw
+  // Once for all: the common dialog for the first plotted pattern.
+  platform::script::clear_log();
+  answer({"ok", "answer * 5 1", "answer * 11 2.5", "ok"}, [] { mw::rw_control(305); });
+  EXPECT_EQ(count("dialog \"Same marker for all curves\" shown"), 1);
+  for (int k : {2, 4}) {
+    EXPECT_EQ(tp::pattern(k).type, 4);
+    EXPECT_FLOAT_EQ(tp::pattern(k).size, 2.5f);
+  }
+  EXPECT_EQ(tp::pattern(1).type, first_type);  // not plotted, unchanged
+  // A size of letters changes nothing.
+  answer({"ok", "answer * 2 1", "answer * 11 abc", "ok"}, [] { mw::rw_control(305); });
+  EXPECT_EQ(tp::pattern(2).type, 4);
+}
+
+TEST_F(TqrPlot, FrameWidthBoundsAndGraduations) {
+  struct row {
+    const char* text;
+    float setting;
+  };
+  for (const row& r : {row{"0.19", 0.5f}, row{"0.2", 0.2f}, row{"0.8", 0.8f}, row{"0.81", 0.5f}}) {
+    tp::frame_width_setting = 0.5f;
+    answer({std::string("answer * 2 ") + r.text, "ok"}, [] { op::dialog_box_frame_width(); });
+    EXPECT_FLOAT_EQ(tp::frame_width_setting, r.setting) << r.text;
+    EXPECT_EQ(tp::click_on_ok, 1) << r.text;
+  }
+  answer({"answer * 2 abc", "ok"}, [] { op::dialog_box_frame_width(); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  // Graduations: a major X count of 0 sets the automatic choice; the next opening shows 0.
+  tp::grad_X.nb = 7;
+  tp::grad_auto_X = false;
+  load(1, 11);
+  answer({"answer * 2 0", "answer * 5 4", "ok"}, [] { op::dialog_box_graduations(); });
+  EXPECT_TRUE(tp::grad_auto_X);
+  EXPECT_EQ(tp::grad_Y.nb, 4);
+  EXPECT_FALSE(tp::grad_auto_Y);
+  tp::grad_X.nb = 6;
+  platform::script::clear_log();
+  answer({"cancel"}, [] { op::dialog_box_graduations(); });
+  EXPECT_EQ(count("item 2 kind 21 text \"0\""), 2);
+  // A moved scroll bar's value text is its position in 4 columns.
+  std::vector<realwin::dialog_item> items(3);
+  items[1].ivalue = 7;
+  op::horiz_scroll_proc(0, items, 2);
+  EXPECT_EQ(items[2].caption, "   7");
+  // Frame features confirmed untouched write back the same values.
+  const int before = tp::major_X_tics.length;
+  answer({"ok"}, [] { op::dialog_box_frame_features(); });
+  EXPECT_EQ(tp::major_X_tics.length, before);
+  EXPECT_EQ(tp::click_on_ok, 1);
+}
+
+TEST_F(TqrPlot, LegendPositions) {
+  struct row {
+    std::vector<std::string> answers;
+    const char* message;
+    int click;
+  };
+  const row rows[] = {
+      {{"answer * 5 1.0", "answer * 7 360"}, nullptr, 1},
+      {{"answer * 10 1.5"}, "!! Y position in the 0. - 1. range !!", 0},
+      {{"answer * 13 -1", "answer * 15 90", "answer * 17 0.3"}, "!! Centered format and non zero rotation value are incompatible !!", 0},
+      {{"answer * 18 \"\""}, nullptr, 0},
+  };
+  for (const row& r : rows) {
+    tp::legend_main.position_X = -1;
+    tp::legend_main.rotation = 0;
+    tp::legend_filename.position_X = 0.7f;
+    tp::legend_Y.position_X = 0.05f;
+    tp::legend_Y.position_Y = 0.5f;
+    std::vector<std::string> a = r.answers;
+    a.push_back("ok");
+    if (r.message) a.push_back("ok");
+    platform::script::clear_log();
+    answer(a, [] { op::select_legends_positions(); });
+    EXPECT_EQ(tp::click_on_ok, r.click);
+    if (r.message) {
+      EXPECT_EQ(count(r.message), 1) << r.message;
+    } else {
+      EXPECT_EQ(count("message_box"), 0);
+    }
+  }
+  // Row 3: the main legend was stored, the file names row not read.
+  EXPECT_FLOAT_EQ(tp::legend_main.position_X, -1);
+  // Row 1 stored the bounds.
+  EXPECT_FLOAT_EQ(tp::legend_X.position_X, 1.0f);
+  EXPECT_FLOAT_EQ(tp::legend_X.rotation, 360);
+}
+
+TEST_F(TqrPlot, ExcludedRegionsDialog) {
+  tp::nombre_de_regions_exclues = 2;
+  tp::nb_item = 10;
+  tp::ALOW(1) = 1;
+  tp::AHIGH(1) = 2;
+  tp::ALOW(2) = 3;
+  tp::AHIGH(2) = 4;
+  answer({"answer * 4 35", "answer * 5 30", "answer * 7 50", "answer * 8 60", "ok"},
+         [] { op::dialog_box_excluded_regions(); });
+  EXPECT_FLOAT_EQ(tp::ALOW(1), 30);
+  EXPECT_FLOAT_EQ(tp::AHIGH(1), 35);
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  // An unreadable limit keeps the regions and their flag.
+  answer({"answer * 7 abc", "ok"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_FLOAT_EQ(tp::ALOW(2), 50);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  // Reopened with the same count, even after a Cancel, it shows the texts typed last.
+  answer({"answer * 8 99", "cancel"}, [] { op::dialog_box_excluded_regions(); });
+  platform::script::clear_log();
+  answer({"cancel"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(count("item 7 kind 15 text \"abc\""), 2);
+  EXPECT_EQ(count("item 8 kind 15 text \"99\""), 2);
+  // Three regions rebuild the rows from the stored limits.
+  tp::nombre_de_regions_exclues = 3;
+  tp::nb_item = 13;
+  tp::ALOW(3) = 70;
+  tp::AHIGH(3) = 80;
+  platform::script::clear_log();
+  answer({"answer * 10 \"\"", "answer * 11 \"\"", "ok"}, [] { op::dialog_box_excluded_regions(); });
+  EXPECT_EQ(count("item 7 kind 15 text \"50\""), 2);
+  EXPECT_FLOAT_EQ(tp::ALOW(3), 0);  // emptied fields read as 0.0
+  EXPECT_FLOAT_EQ(tp::AHIGH(3), 0);
+}
+
+TEST_F(TqrPlot, LinesAndThreeDStep) {
+  load(1, 500);
+  pl::dessin();
+  const float top = tp::last_y;
+  tp::click_on_ok = 0;
+  answer({"answer * 2 " + std::to_string(top), "answer * 3 1", "ok"}, [] { op::select_xy_line_value("Y"); });
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_TRUE(tp::draw_horiz_line);
+  tp::click_on_ok = 0;
+  tp::draw_horiz_line = false;
+  answer({"answer * 2 " + std::to_string(top + 10), "answer * 3 1", "ok"}, [] { op::select_xy_line_value("Y"); });
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_FALSE(tp::draw_horiz_line);
+  EXPECT_FLOAT_EQ(tp::Y_line_value, top + 10);
+  // The 3-D step: title with 499 in six columns, 500 becomes 499, 0 turns it off.
+  platform::script::clear_log();
+  answer({"answer * 1 500", "ok"}, [] { op::dialog_box_3dlines_step(); });
+  EXPECT_EQ(count("dialog \"Enter the step to plot 3D lines (1-   499):\" shown"), 1);
+  EXPECT_FLOAT_EQ(tp::lines3D_step, 499);
+  EXPECT_TRUE(tp::lines_3d);
+  answer({"answer * 1 0", "ok"}, [] { op::dialog_box_3dlines_step(); });
+  EXPECT_FALSE(tp::lines_3d);
+}
+
+TEST_F(TqrPlot, OptionsScalesAndColours) {
+  load(1, 11);
+  pl::dessin();
+  mw::rw_control(3012);
+  mw::rw_control(3012);
+  int lines = 0;
+  for (const std::string& l : log_file()) lines += l.find("> Change Y scale to log(Y)") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  mw::rw_control(3011);
+  // A cancelled colour dialog changes nothing.
+  const int frame = tp::frame_color;
+  answer({"cancel"}, [] { mw::rw_control(3083); });
+  EXPECT_EQ(tp::frame_color, frame);
+  // The background colour with nothing loaded repaints the window only.
+  tp::Npat = 0;
+  platform::script::clear_log();
+  answer({"colour 0 255 0"}, [] { mw::rw_control(308); });
+  EXPECT_EQ(tp::back_screen_color, realwin::rgb(0, 255, 0));
+  EXPECT_GE(count(" ops "), 1);  // the introduction picture repainted
+  EXPECT_EQ(count(" clip "), 0);  // no plot
+
+}
+
+}  // namespace
