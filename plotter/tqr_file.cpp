@@ -670,6 +670,15 @@ void lecture_fichier() {
     saved_format = tp::data_file(active_pattern).format;
     saved_file_name = tp::data_file(active_pattern).name;
   }
+  // The slots read are shown (the column choice sets its own), and the plot
+  // counts what it shows.
+  if (!column_patterns) {
+    const bool whole_set = numero_format == 14 || numero_format == 56 || (numero_format == 13 && multi_scan_file);
+    for (int k = whole_set ? 1 : q; k <= q; ++k) tp::trace_pattern(k) = true;
+  }
+  tp::nb_pattern_to_plot = 0;
+  for (int k = 1; k <= nb_patterns && k <= tp::Max_Patterns; ++k)
+    if (tp::trace_pattern(k)) ++tp::nb_pattern_to_plot;
   last_file_name = trimmed(short_file_name);
   if (!command_line_mode) tw::create_reading_data_box("process");
 }

@@ -8,17 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "plotter/tqr_def.h"
+
 namespace tarquil::tqr_file {
 
 // ---- Reading state ----
 inline std::string data_file_name;     // the file to read
 inline int numero_format = 0;          // its format number
 inline int pattern_index = 0;          // slot being filled
-inline int nb_patterns = 0;            // slots in use
+// Slots in use: the store's count of loaded patterns, which the plot and the
+// menu rules read.
+inline int& nb_patterns = tarquil::tarquil_params::Npat;
 inline int active_pattern = 0;         // pattern the tools act on
 inline std::string message_text;
+// A slot is free behind the loaded patterns for a calculated curve.
+inline bool& pattern_slot_free = tarquil::tarquil_params::sup_file;
 inline bool buffer_mode = false, command_line_mode = false, single_pattern_data = false,
-            pattern_slot_free = false, column_patterns = false, sc_scan_mode = false, another_scan = false,
+            column_patterns = false, sc_scan_mode = false, another_scan = false,
             user_axis_titles = false, fwhm_curve = false, irf_curve = false, sc_prf = false, sc_f2_data = false,
             maxpoints_warned = false;
 inline int extra_patterns = 0, NPTS_read = 0, saved_npts = 0, saved_format = 0;
