@@ -74,11 +74,13 @@ void prepare_cycle_store(int nref) {
     st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
     st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
-    st.batch_f.assign(static_cast<size_t>(kBatch) * (static_cast<size_t>(nref) + 1), 0.0);
+    st.batch_f.assign(static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)), 0.0);
     st.batch_d.assign(st.batch_f.size(), 0.0);
+    st.batch_idx.assign(static_cast<size_t>(nref) + 1, 0);
+    st.batch_mask.assign(static_cast<size_t>((nref + 63) / 64), 0);
+    st.point_mask.assign(st.batch_mask.size(), 0);
     st.batch_n = 0;
-    st.batch_lo = nref + 1;
-    st.batch_hi = 0;
+    st.batch_cnt = 0;
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
@@ -203,11 +205,8 @@ void begin_pattern(int n) {
   prepare_cycle_store(tp::MAXS);
   std::fill(st.acc.begin(), st.acc.end(), 0.0);
   std::fill(st.vx.begin(), st.vx.end(), 0.0);
-  std::fill(st.batch_f.begin(), st.batch_f.end(), 0.0);
-  std::fill(st.batch_d.begin(), st.batch_d.end(), 0.0);
   st.batch_n = 0;
-  st.batch_lo = st.nref + 1;
-  st.batch_hi = 0;
+  st.batch_cnt = 0;
   build_families(n);
   if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1) {
     st.cw_refl.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
@@ -226,61 +225,72 @@ void flush_batch() {
   cycle_store& st = store;
   const int nb = st.batch_n;
   if (nb == 0) return;
-  const int lo = st.batch_lo, hi = st.batch_hi;
-  const size_t stride = static_cast<size_t>(st.nref) + 1;
+  const int cnt = st.batch_cnt;
+  const size_t stride = static_cast<size_t>(cnt);
+  const int* idx = st.batch_idx.data();
   double* acc = st.acc.data();
   const double* F = st.batch_f.data();
   const double* Dd = st.batch_d.data();
-  for (int j = lo; j <= hi; ++j) {
-    bool any = false;
-    for (int p = 0; p < nb; ++p) any = any || F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)] != 0.0;
-    if (!any) continue;  // only zeros for this row
-    double fj[kBatch];
-    for (int p = 0; p < nb; ++p) fj[p] = F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)];
+  for (int a = 0; a < cnt; ++a) {
+    const int j = idx[a];
     double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-    int m = j;
+    int b = a;
 #if defined(__SSE2__)
-    // Four pairs of entries at a time, each pair summed over the points in
+    // Four pairs of entries at a time, each entry summed over the points in
     // their order (SSE2: the same products and sums two at a time).
-    for (; m + 8 <= hi + 1; m += 8) {
-      __m128d a0 = _mm_loadu_pd(row + m), a1 = _mm_loadu_pd(row + m + 2), a2 = _mm_loadu_pd(row + m + 4),
-              a3 = _mm_loadu_pd(row + m + 6);
+    for (; b + 8 <= cnt; b += 8) {
+      double* e0 = row + idx[b];
+      double* e1 = row + idx[b + 1];
+      double* e2 = row + idx[b + 2];
+      double* e3 = row + idx[b + 3];
+      double* e4 = row + idx[b + 4];
+      double* e5 = row + idx[b + 5];
+      double* e6 = row + idx[b + 6];
+      double* e7 = row + idx[b + 7];
+      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e0), e1), a1 = _mm_loadh_pd(_mm_load_sd(e2), e3),
+              a2 = _mm_loadh_pd(_mm_load_sd(e4), e5), a3 = _mm_loadh_pd(_mm_load_sd(e6), e7);
       for (int p = 0; p < nb; ++p) {
-        const __m128d f = _mm_set1_pd(fj[p]);
-        const double* d = Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m);
+        const size_t o = static_cast<size_t>(p) * stride;
+        const __m128d f = _mm_load1_pd(F + o + static_cast<size_t>(a));
+        const double* d = Dd + o + static_cast<size_t>(b);
         a0 = _mm_add_pd(a0, _mm_mul_pd(f, _mm_loadu_pd(d)));
         a1 = _mm_add_pd(a1, _mm_mul_pd(f, _mm_loadu_pd(d + 2)));
         a2 = _mm_add_pd(a2, _mm_mul_pd(f, _mm_loadu_pd(d + 4)));
         a3 = _mm_add_pd(a3, _mm_mul_pd(f, _mm_loadu_pd(d + 6)));
       }
-      _mm_storeu_pd(row + m, a0);
-      _mm_storeu_pd(row + m + 2, a1);
-      _mm_storeu_pd(row + m + 4, a2);
-      _mm_storeu_pd(row + m + 6, a3);
+      _mm_storel_pd(e0, a0);
+      _mm_storeh_pd(e1, a0);
+      _mm_storel_pd(e2, a1);
+      _mm_storeh_pd(e3, a1);
+      _mm_storel_pd(e4, a2);
+      _mm_storeh_pd(e5, a2);
+      _mm_storel_pd(e6, a3);
+      _mm_storeh_pd(e7, a3);
     }
-    for (; m + 2 <= hi + 1; m += 2) {
-      __m128d a = _mm_loadu_pd(row + m);
-      for (int p = 0; p < nb; ++p)
-        a = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(fj[p]),
-                                     _mm_loadu_pd(Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m))));
-      _mm_storeu_pd(row + m, a);
+    for (; b + 2 <= cnt; b += 2) {
+      double* e0 = row + idx[b];
+      double* e1 = row + idx[b + 1];
+      __m128d s = _mm_loadh_pd(_mm_load_sd(e0), e1);
+      for (int p = 0; p < nb; ++p) {
+        const size_t o = static_cast<size_t>(p) * stride;
+        s = _mm_add_pd(s, _mm_mul_pd(_mm_load1_pd(F + o + static_cast<size_t>(a)),
+                                     _mm_loadu_pd(Dd + o + static_cast<size_t>(b))));
+      }
+      _mm_storel_pd(e0, s);
+      _mm_storeh_pd(e1, s);
     }
 #endif
-    for (; m <= hi; ++m) {
-      double a = row[m];
-      for (int p = 0; p < nb; ++p) a += fj[p] * Dd[static_cast<size_t>(p) * stride + static_cast<size_t>(m)];
-      row[m] = a;
+    for (; b < cnt; ++b) {
+      double* e = row + idx[b];
+      double s = *e;
+      for (int p = 0; p < nb; ++p) {
+        const size_t o = static_cast<size_t>(p) * stride;
+        s += F[o + static_cast<size_t>(a)] * Dd[o + static_cast<size_t>(b)];
+      }
+      *e = s;
     }
   }
-  for (int p = 0; p < nb; ++p) {
-    double* f = st.batch_f.data() + static_cast<size_t>(p) * stride;
-    double* d = st.batch_d.data() + static_cast<size_t>(p) * stride;
-    std::fill(f + lo, f + hi + 1, 0.0);
-    std::fill(d + lo, d + hi + 1, 0.0);
-  }
   st.batch_n = 0;
-  st.batch_lo = st.nref + 1;
-  st.batch_hi = 0;
 }
 
 void end_pattern(int /*n*/) {

@@ -56,11 +56,14 @@ struct cycle_store {
   std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
   std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
-  // The batch of points not yet summed into acc: per point the weights times
-  // derivatives and the derivatives in double, dense by parameter number
-  // (zero elsewhere), and the span [batch_lo, batch_hi] of their non-zero
-  // entries.
-  int batch_n = 0, batch_lo = 0, batch_hi = 0;
+  // The batch of points not yet summed into acc: consecutive points whose
+  // derivative vectors have the same non-zero entries (batch_mask, bit j-1
+  // for parameter j), batch_cnt of them at batch_idx; per point the weights
+  // times derivatives and the derivatives in double, compact (batch_cnt a
+  // point). point_mask is the current point's mask.
+  int batch_n = 0, batch_cnt = 0;
+  std::vector<int> batch_idx;
+  std::vector<std::uint64_t> batch_mask, point_mask;
   std::vector<double> batch_f, batch_d;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Per reflection of the session's pattern: what the constant-wavelength
@@ -78,13 +81,12 @@ struct cycle_store {
 inline cycle_store store;
 
 // Points of a batch of the normal-matrix sums.
-inline constexpr int kBatch = 8;
+inline constexpr int kBatch = 32;
 // Adds the batch's points to acc, entry by entry in the order of the points,
 // and empties the batch. Each entry gets the products of the points in the
-// order the points came, as a sum point by point gives them; the zeros of
-// the dense rows add +-0, which leaves every entry as it is (x + 0 = x, and
-// an entry that starts at +0 never becomes -0), so the sums are those of a
-// point-by-point update over the non-zero entries alone.
+// order the points came, as a sum point by point over the non-zero entries
+// gives them: the batch holds only points with the same non-zero entries, so
+// every product is one a point-by-point update forms, and no other.
 void flush_batch();
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
