@@ -74,11 +74,15 @@ inline int nonzero_mask(const float* D, int nref, std::uint64_t* mask) {
     for (; t + 4 <= t1; t += 4) {
       const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(D + 1 + t), zero));
       m |= static_cast<std::uint64_t>(bits) << (t - t0);
+      cnt += (0x4332322132212110ULL >> (4 * bits)) & 15;  // bits set in the four
     }
 #endif
-    for (; t < t1; ++t) m |= static_cast<std::uint64_t>(D[1 + t] != 0.0f) << (t - t0);
+    for (; t < t1; ++t) {
+      const bool nz = D[1 + t] != 0.0f;
+      m |= static_cast<std::uint64_t>(nz) << (t - t0);
+      cnt += nz;
+    }
     mask[w] = m;
-    cnt += std::popcount(m);
   }
   return cnt;
 }
