@@ -393,31 +393,6 @@ void store_magnetic_f2(int k, int n, float fm);
 float magnetic_part(int k, int n);
 
 namespace tof_ed {
-// The derivative entries of each ring slot: parameter number, kind, value.
-struct ring_type {
-  int nref = 0, nslot = 0, cap = 0;
-  std::vector<int> count, idx;
-  std::vector<std::uint8_t> kind;
-  std::vector<float> val;
-};
-inline ring_type ring;
-// Lays the ring out for the current number of refined parameters.
-void prepare_ring(int nref);
-// Writes the entries of one ring slot: opening it takes every non-zero
-// DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
-// and adds its value to DERIV; close sets the slot's count and copies DERIV
-// into DERSTO.
-struct slot_writer {
-  int slot = 0, cnt = 0, cap = 0, nref = 0;
-  int* idx = nullptr;
-  std::uint8_t* kind = nullptr;
-  float* val = nullptr;
-  void add(int num, std::uint8_t k, float value);
-};
-slot_writer open_slot(int slot, int nref);
-void close_slot(const slot_writer& w);
-// DERIV(j) += f[kind] * value over the entries of the slot.
-void apply_slot(int slot, const float* f);
 // dQ/dh of Q = 1/d^2 = h.G.h in the packed metric of the phase
 // (micro_structure_mod::packed_metric, packed_s2).
 links::vec3f quad_grad(const links::mat3f& G, const links::vec3f& h);

@@ -70,9 +70,6 @@ void prepare_cycle_store(int nref) {
     }
     st.acc.assign(static_cast<size_t>(off), 0.0);
     st.vx.assign(static_cast<size_t>(nref) + 1, 0.0);
-    st.nz_count.assign(static_cast<size_t>(nslot) + 1, 0);
-    st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
-    st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
     st.batch_f.assign(static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)), 0.0);
     st.batch_d.assign(st.batch_f.size(), 0.0);
@@ -84,6 +81,75 @@ void prepare_cycle_store(int nref) {
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
+}
+
+void prepare_ring(int nref) {
+  ring_type& r = ring;
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  // Intensity entries (at most one per parameter) and the profile items.
+  const int cap = std::max(nref, 0) + 160 + 3 * tp::N_EQ;
+  if (r.nref == nref && r.nslot == nslot && r.cap == cap) return;
+  r.nref = nref;
+  r.nslot = nslot;
+  r.cap = cap;
+  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
+  r.count.assign(static_cast<size_t>(nslot) + 1, 0);
+  r.idx.assign(total, 0);
+  r.kind.assign(total, 0);
+  r.val.assign(total, 0.0f);
+}
+
+void clear_slot(int slot, int nref) {
+  if (nref <= 0) return;
+  prepare_ring(nref);
+  ring.count[static_cast<size_t>(slot)] = 0;
+}
+
+void slot_writer::add(int num, std::uint8_t k, float value) {
+  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
+  tp::DERIV(num) += value;
+  idx[cnt] = num;
+  kind[cnt] = k;
+  val[cnt] = value;
+  ++cnt;
+}
+
+slot_writer open_slot(int slot, int nref) {
+  ring_type& r = ring;
+  slot_writer w;
+  w.slot = slot;
+  w.cap = r.cap;
+  w.nref = nref;
+  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  w.idx = r.idx.data() + base;
+  w.kind = r.kind.data() + base;
+  w.val = r.val.data() + base;
+  for (int j = 1; j <= nref; ++j) {
+    const float v = tp::DERIV(j);
+    if (v != 0.0f) {
+      w.idx[w.cnt] = j;
+      w.kind[w.cnt] = 0;
+      w.val[w.cnt] = v;
+      ++w.cnt;
+    }
+  }
+  return w;
+}
+
+void close_slot(const slot_writer& w) {
+  ring.count[static_cast<size_t>(w.slot)] = w.cnt;
+  for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
+}
+
+void apply_slot(int slot, const float* f) {
+  const ring_type& r = ring;
+  const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  const int cnt = r.count[static_cast<size_t>(slot)];
+  const int* idx = r.idx.data() + off;
+  const std::uint8_t* knd = r.kind.data() + off;
+  const float* val = r.val.data() + off;
+  float* D = &tp::DERIV(1) - 1;
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
 }
 
 void build_families(int n) {
@@ -558,21 +624,10 @@ float detail::cw_follow_intensity_factor(int k, int n, int ph, const cw_angles& 
 void detail::store_slot(int s, int nref) {
   // The ring slot: the whole vector in the model's store, the non-zero
   // entries for the summation.
-  const float* D = &tp::DERIV(1) - 1;
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
-  int cnt = 0;
-  int* idx = st.nz_idx.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
-  float* val = st.nz_val.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
-  for (int j = 1; j <= nref; ++j) {
-    tp::DERSTO(s, j) = D[j];
-    if (D[j] != 0.0f) {
-      idx[cnt] = j;
-      val[cnt] = D[j];
-      ++cnt;
-    }
-  }
-  st.nz_count[static_cast<size_t>(s)] = cnt;
+  detail::prepare_ring(nref);
+  detail::close_slot(detail::open_slot(s, nref));
 }
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4

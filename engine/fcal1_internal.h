@@ -1,8 +1,7 @@
 // Working store of the refinement cycle shared by the sources of the cycle:
 // the normal matrix of a pattern accumulated as a packed upper triangle with
-// contiguous rows, the non-zero entries of each reflection's derivative vector
-// by ring slot, and the derivative family of every refined parameter per
-// phase. Sized once per cycle; nothing is allocated in the loops over points
+// contiguous rows, the ring of the reflections' derivative entries by slot,
+// and the derivative family of every refined parameter per phase. Sized once per cycle; nothing is allocated in the loops over points
 // and reflections.
 #pragma once
 
@@ -52,9 +51,6 @@ struct cycle_store {
   int pattern = 0;                // the pattern of the session
   std::vector<double> acc, vx;    // packed upper triangle (row j: columns j..nref) and vector
   std::vector<int> row_off;       // offset of row j in acc
-  std::vector<int> nz_count;      // per slot: non-zero derivative entries
-  std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
-  std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
   // The batch of points not yet summed into acc: consecutive points whose
   // derivative vectors have the same non-zero entries (batch_mask, bit j-1
@@ -90,6 +86,39 @@ inline constexpr int kBatch = 32;
 void flush_batch();
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
+
+// The ring of derivative entries, one slot per reflection of a point's range
+// (slot k % MaxOVERL + 1), for every kind of pattern: a slot holds the
+// non-zero entries of the reflection's derivative vector (parameter number,
+// kind, value). A constant-wavelength slot holds the vector alone (kind 0),
+// its chain factors found through the families; a time-of-flight or
+// energy-dispersive slot adds the profile's entries with their kinds.
+struct ring_type {
+  int nref = 0, nslot = 0, cap = 0;
+  std::vector<int> count, idx;
+  std::vector<std::uint8_t> kind;
+  std::vector<float> val;
+};
+inline ring_type ring;
+// Lays the ring out for the current number of refined parameters.
+void prepare_ring(int nref);
+// Empties ring slot slot (laying the ring out for nref refined parameters).
+void clear_slot(int slot, int nref);
+// Writes the entries of one ring slot: opening it takes every non-zero
+// DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
+// and adds its value to DERIV; close sets the slot's count and copies DERIV
+// into DERSTO.
+struct slot_writer {
+  int slot = 0, cnt = 0, cap = 0, nref = 0;
+  int* idx = nullptr;
+  std::uint8_t* kind = nullptr;
+  float* val = nullptr;
+  void add(int num, std::uint8_t k, float value);
+};
+slot_writer open_slot(int slot, int nref);
+void close_slot(const slot_writer& w);
+// DERIV(j) += f[kind] * value over the entries of the slot.
+void apply_slot(int slot, const float* f);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
 // within the pattern's session made by fill once, the first time a point
 // reaches the reflection; outside a session made afresh into scratch.
@@ -140,7 +169,7 @@ void build_families(int n);
 // The constant-wavelength reflection routine: the general one, or with
 // pv_path the pseudo-Voigt path's form of it (calcul, calcul_pv).
 void calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path);
-// Copies DERIV(1..nref) into the ring slot s of DERSTO and of the store.
+// Copies DERIV(1..nref) into the ring slot s of DERSTO and of the ring.
 void store_slot(int s, int nref);
 // Angles of constant-wavelength reflection k from Q = 1/d^2 and the
 // wavelength of its component, its ring slot s, with tan theta and tan 2theta
@@ -217,11 +246,11 @@ inline void cw_asymmetry_derivatives(int ph, int n, int nref, const cw_angles& a
 
 // Adds f(family) * DERSTO(s, j) * yk over the non-zero entries of slot s.
 inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
-  const cycle_store& st = store;
-  const int cnt = st.nz_count[static_cast<size_t>(s)];
-  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(st.nref);
-  const int* idx = st.nz_idx.data() + base;
-  const float* val = st.nz_val.data() + base;
+  const ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  const float* val = r.val.data() + base;
   float* D = &tessival_params::DERIV(1) - 1;
   for (int t = 0; t < cnt; ++t) {
     const int j = idx[t];
@@ -268,8 +297,6 @@ inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
 namespace engine::fcal1::tof_ed {
 // The reflection routines of time-of-flight and energy-dispersive patterns
 // share their start:
-// Empties ring slot slot (laying the ring out for nref refined parameters).
-void clear_slot(int slot, int nref);
 // The number of atoms of the phases before phase ph.
 int atoms_before(int ph);
 // The indices of a reflection of phase ph with its propagation vector v
