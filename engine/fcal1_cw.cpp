@@ -83,12 +83,14 @@ void prepare_cycle_store(int nref) {
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
 }
 
-void prepare_ring(int nref) {
+void prepare_ring(int nref, bool profile_items) {
   ring_type& r = ring;
   const int nslot = std::max(tp::MaxOVERL, 1);
-  // Intensity entries (at most one per parameter) and the profile items.
-  const int cap = std::max(nref, 0) + 160 + 3 * tp::N_EQ;
-  if (r.nref == nref && r.nslot == nslot && r.cap == cap) return;
+  // Intensity entries (at most one per parameter) and the profile items of
+  // the time-of-flight and energy-dispersive slots. The ring only grows for
+  // the same parameters: a pattern of either kind finds room for its slots.
+  const int cap = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
+  if (r.nref == nref && r.nslot == nslot && r.cap >= cap) return;
   r.nref = nref;
   r.nslot = nslot;
   r.cap = cap;
@@ -626,7 +628,7 @@ void detail::store_slot(int s, int nref) {
   // entries for the summation.
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
-  detail::prepare_ring(nref);
+  detail::prepare_ring(nref, false);
   detail::close_slot(detail::open_slot(s, nref));
 }
 

@@ -100,8 +100,10 @@ struct ring_type {
   std::vector<float> val;
 };
 inline ring_type ring;
-// Lays the ring out for the current number of refined parameters.
-void prepare_ring(int nref);
+// Lays the ring out for the current number of refined parameters, with room
+// for the profile items of a time-of-flight or energy-dispersive slot unless
+// profile_items is false (constant wavelength).
+void prepare_ring(int nref, bool profile_items = true);
 // Empties ring slot slot (laying the ring out for nref refined parameters).
 void clear_slot(int slot, int nref);
 // Writes the entries of one ring slot: opening it takes every non-zero
