@@ -338,8 +338,14 @@ void dpr4(int n, int which, float& result);
 // Reflection ranges KR of the points of pattern p (np points): at most
 // MaxOVERL reflections at a point; stops the run on the failures of the job.
 void assignk(int p, int np);
-// Background of point i of pattern p.
-float backa(int i, int p);
+// Background of point i of pattern p: the stored background, or for the
+// scaled and shifted background of a refined pattern its interpolation
+// (backa_scaled). Inline: the sums read it at every point.
+float backa_scaled(int i, int p);
+inline float backa(int i, int p) {
+  if (tessival_params::NBCKGD(p) != 1 || tessival_params::ISBAC(p) != 1) return tessival_params::BK(i, p);
+  return backa_scaled(i, p);
+}
 // Adds the low-pass filtered residual to the background of pattern p.
 void bac_filter(int p, int nmax);
 // Inverse of the normal matrix a (order n, leading dimension lda, column

@@ -218,8 +218,7 @@ void assignk(int p, int np) {
 
 // ---------------------------------------------------------------- backa
 
-float backa(int i, int p) {
-  if (tp::NBCKGD(p) != 1 || tp::ISBAC(p) != 1) return tp::BK(i, p);
+float backa_scaled(int i, int p) {
   const double c = tp::GLB(15, p), d = tp::GLB(16, p);
   const double xp = (1.0 + c) * tp::TXV(i, p) + d;
   double m;

@@ -29,7 +29,9 @@ struct raw_sums {
 };
 
 // Point i of pattern p lies in an excluded region.
-bool excluded(int i, int p) {
+bool excluded_in_regions(int i, int p);
+inline bool excluded(int i, int p) { return NEXCRG(p) > 0 && IEXCL > 0 && excluded_in_regions(i, p); }
+bool excluded_in_regions(int i, int p) {
   const int n = NPTS(p);
   for (int k = 1; k <= std::min(NEXCRG(p), IEXCL); ++k) {
     int lo, hi;
