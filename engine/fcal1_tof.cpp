@@ -88,9 +88,18 @@ void interpolated(int i, int n, float x) {
   const int N = tp::NBCKGD(n);
   if (N < 1) return;
   const int M = N + (bkg_end_on(n) != 0 ? 1 : 0);
-  auto X = [&](int j) { return j > N ? bkg_end_x(n) : tp::POS(j, n); };
-  // The height of the appended end point is that of the last point.
-  auto item = [&](int j) { return 12 + std::min(j, N); };
+  const float* pos = &tp::POS(1, n) - 1;
+  const float end_x = bkg_end_x(n);
+  auto X = [&](int j) { return j > N ? end_x : pos[j]; };
+  // The height of the appended end point is that of the last point: item
+  // 12 + min(j, N) of the pattern's global codes.
+  const int* code = &tp::LGLB(1, n) - 1;
+  const int nref = tp::MAXS;
+  float* D = &tp::DERIV(1) - 1;
+  auto add = [&](int j, float value) {
+    const int num = code[12 + std::min(j, N)];
+    if (num >= 1 && num <= nref) D[num] += value;
+  };
   if (x < X(1)) {
     // Points before the one nearest to the first background point take its
     // height; that point itself lies on the first interval.
@@ -105,29 +114,31 @@ void interpolated(int i, int n, float x) {
       i0 = std::min(std::max(i0, 1), np);
     }
     if (i < i0 || M < 2) {
-      add_glb(item(1), n, 1.0f);
+      add(1, 1.0f);
       return;
     }
   }
   // The interval [X(j), X(j+1)) holding x, searched from the last one used.
-  if (i < bkg_last_point(n)) bkg_interval(n) = 1;
-  int j = std::clamp(bkg_interval(n), 1, std::max(M - 1, 1));
+  int& interval = bkg_interval(n);
+  int& last_point = bkg_last_point(n);
+  if (i < last_point) interval = 1;
+  int j = std::clamp(interval, 1, std::max(M - 1, 1));
   while (j > 1 && x < X(j)) --j;
   while (j + 1 <= M && !(X(j + 1) > x)) ++j;
-  bkg_interval(n) = std::min(j, std::max(M - 1, 1));
-  bkg_last_point(n) = i;
+  interval = std::min(j, std::max(M - 1, 1));
+  last_point = i;
   if (j >= M) {
-    add_glb(item(M), n, 1.0f);
+    add(M, 1.0f);
     return;
   }
   const float dx = X(j + 1) - X(j);
   if (!(std::fabs(dx) > 1.0e-4f)) {
-    add_glb(item(j), n, 1.0f);
+    add(j, 1.0f);
     return;
   }
   const float t = (x - X(j)) / dx;
-  add_glb(item(j), n, 1.0f - t);
-  add_glb(item(j + 1), n, t);
+  add(j, 1.0f - t);
+  add(j + 1, t);
 }
 
 }  // namespace
