@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "crystlib/fsmall.h"
+#include "crystlib/otl_Profile_Finger.h"
 #include "engine/afpd_par.h"
 #include "engine/fexpu_scene.h"
 #include "engine/fmicro.h"
@@ -64,7 +65,24 @@ inline int phase_of_code(int irefs) { return reflections_mod::irefs_phase(irefs)
 // 9, 10 and 13. Leaves prfx::prfder (0 where not formed) and, for 7 and 12,
 // the five profile derivatives. A width of zero or less gives 0. A profile
 // number outside 0 to 13 stops the run.
-float profil(int n, int npr, float x, float T);
+//
+// Profiles 7 and 12 (the pseudo-Voigt with axial divergence) are inline, as
+// the sums evaluate them at every point of every reflection; the others are
+// profil_other.
+float profil_other(int n, int npr, float x, float T);
+inline float profil(int n, int npr, float x, float T) {
+  if (npr != 7 && npr != 12) return profil_other(n, npr, x, T);
+  prfx::prfder = 0.0f;
+  const float H = prfx::tl1;
+  if (!(H > 0.0f)) {
+    prfx::dprdt = prfx::dprdg = prfx::dprde = prfx::dprds = prfx::dprdd = 0.0f;
+    return 0.0f;
+  }
+  float value;
+  crystlib::prof_finger::prof_val(shape_eta(prfx::iph, n), H, prfx::s_l, prfx::d_l, prfx::twotheta, prfx::twoth0, prfx::dprdt,
+                                  prfx::dprdg, prfx::dprde, prfx::dprds, prfx::dprdd, value, prfx::use_asym);
+  return value;
+}
 
 // The Pearson VII coefficients of phase prfx::iph in pattern n for
 // m = shape_eta(iph, n). An m below 0.6 is reported on the listing and stops
