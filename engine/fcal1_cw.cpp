@@ -47,7 +47,7 @@ enum pr7_family : std::uint8_t {
 // Profile 12:
 enum pr12_family : std::uint8_t { P12_ONE, P12_FW, P12_FC, P12_FE, P12_FP, P12_DSL, P12_DDL, P12_FA, P12_FB, P12_COUNT };
 
-inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
+[[gnu::always_inline]] inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
 }  // namespace
 
@@ -867,9 +867,12 @@ struct cw_general_sum {
       pr::tl1 = all.r->H;
     }
   }
-  // Within the session the phase comes with the reflection's record.
-  int phase(int k) const {
+  // Within the session the phase comes with the reflection's record, which
+  // the reflection then takes (cur).
+  const detail::cw_refl_record* cur = nullptr;
+  int phase(int k) {
     detail::cycle_store& st = detail::store;
+    cur = nullptr;
     if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
     detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
     if (r.stamp != st.session_id) {
@@ -878,6 +881,7 @@ struct cw_general_sum {
       r.ph = ph;
       r.stamp = st.session_id;
     }
+    cur = &r;
     return r.ph;
   }
   void reflection(int k, int ph, bool deriv, float& yB);
@@ -888,7 +892,7 @@ struct cw_general_sum {
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
-      const detail::cw_refl_record& rec = detail::cw_record(k, n, ph, scratch, fill_cw_record);
+      const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
         const float d = x - rec.T;
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
