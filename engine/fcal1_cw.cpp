@@ -302,48 +302,60 @@ void flush_batch() {
   for (int a = 0; a < cnt; ++a) {
     const int j = idx[a];
     double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
+    const double* fa = F + a;
     int b = a;
 #if defined(__SSE2__)
-    // Four pairs of entries at a time, each entry summed over the points in
-    // their order (SSE2: the same products and sums two at a time).
+    // Pairs of entries at a time, each entry summed over the points in their
+    // order (SSE2: the same products and sums two at a time).
     for (; b + 8 <= cnt; b += 8) {
+      double* e[8];
+      for (int q = 0; q < 8; ++q) e[q] = row + idx[b + q];
+      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e[0]), e[1]), a1 = _mm_loadh_pd(_mm_load_sd(e[2]), e[3]),
+              a2 = _mm_loadh_pd(_mm_load_sd(e[4]), e[5]), a3 = _mm_loadh_pd(_mm_load_sd(e[6]), e[7]);
+      const double* f = fa;
+      const double* d = Dd + b;
+      for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+        const __m128d fv = _mm_load1_pd(f);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(d), fv));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(d + 2), fv));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(_mm_loadu_pd(d + 4), fv));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(_mm_loadu_pd(d + 6), fv));
+      }
+      _mm_storel_pd(e[0], a0);
+      _mm_storeh_pd(e[1], a0);
+      _mm_storel_pd(e[2], a1);
+      _mm_storeh_pd(e[3], a1);
+      _mm_storel_pd(e[4], a2);
+      _mm_storeh_pd(e[5], a2);
+      _mm_storel_pd(e[6], a3);
+      _mm_storeh_pd(e[7], a3);
+    }
+    for (; b + 4 <= cnt; b += 4) {
       double* e0 = row + idx[b];
       double* e1 = row + idx[b + 1];
       double* e2 = row + idx[b + 2];
       double* e3 = row + idx[b + 3];
-      double* e4 = row + idx[b + 4];
-      double* e5 = row + idx[b + 5];
-      double* e6 = row + idx[b + 6];
-      double* e7 = row + idx[b + 7];
-      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e0), e1), a1 = _mm_loadh_pd(_mm_load_sd(e2), e3),
-              a2 = _mm_loadh_pd(_mm_load_sd(e4), e5), a3 = _mm_loadh_pd(_mm_load_sd(e6), e7);
-      for (int p = 0; p < nb; ++p) {
-        const size_t o = static_cast<size_t>(p) * stride;
-        const __m128d f = _mm_load1_pd(F + o + static_cast<size_t>(a));
-        const double* d = Dd + o + static_cast<size_t>(b);
-        a0 = _mm_add_pd(a0, _mm_mul_pd(f, _mm_loadu_pd(d)));
-        a1 = _mm_add_pd(a1, _mm_mul_pd(f, _mm_loadu_pd(d + 2)));
-        a2 = _mm_add_pd(a2, _mm_mul_pd(f, _mm_loadu_pd(d + 4)));
-        a3 = _mm_add_pd(a3, _mm_mul_pd(f, _mm_loadu_pd(d + 6)));
+      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e0), e1), a1 = _mm_loadh_pd(_mm_load_sd(e2), e3);
+      const double* f = fa;
+      const double* d = Dd + b;
+      for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+        const __m128d fv = _mm_load1_pd(f);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(d), fv));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(d + 2), fv));
       }
       _mm_storel_pd(e0, a0);
       _mm_storeh_pd(e1, a0);
       _mm_storel_pd(e2, a1);
       _mm_storeh_pd(e3, a1);
-      _mm_storel_pd(e4, a2);
-      _mm_storeh_pd(e5, a2);
-      _mm_storel_pd(e6, a3);
-      _mm_storeh_pd(e7, a3);
     }
     for (; b + 2 <= cnt; b += 2) {
       double* e0 = row + idx[b];
       double* e1 = row + idx[b + 1];
       __m128d s = _mm_loadh_pd(_mm_load_sd(e0), e1);
-      for (int p = 0; p < nb; ++p) {
-        const size_t o = static_cast<size_t>(p) * stride;
-        s = _mm_add_pd(s, _mm_mul_pd(_mm_load1_pd(F + o + static_cast<size_t>(a)),
-                                     _mm_loadu_pd(Dd + o + static_cast<size_t>(b))));
-      }
+      const double* f = fa;
+      const double* d = Dd + b;
+      for (int p = 0; p < nb; ++p, f += stride, d += stride)
+        s = _mm_add_pd(s, _mm_mul_pd(_mm_loadu_pd(d), _mm_load1_pd(f)));
       _mm_storel_pd(e0, s);
       _mm_storeh_pd(e1, s);
     }
@@ -351,10 +363,9 @@ void flush_batch() {
     for (; b < cnt; ++b) {
       double* e = row + idx[b];
       double s = *e;
-      for (int p = 0; p < nb; ++p) {
-        const size_t o = static_cast<size_t>(p) * stride;
-        s += F[o + static_cast<size_t>(a)] * Dd[o + static_cast<size_t>(b)];
-      }
+      const double* f = fa;
+      const double* d = Dd + b;
+      for (int p = 0; p < nb; ++p, f += stride, d += stride) s += *f * *d;
       *e = s;
     }
   }
