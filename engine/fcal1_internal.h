@@ -275,7 +275,7 @@ void damp_shifts(float* vx, float* prev, int n);
 // counting cells under counting weights, a variance that is zero or not a
 // number, a pattern of weight 0): such points are counted and skipped, never
 // given an infinite weight.
-inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
+[[gnu::always_inline]] inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
   namespace tp = engine::tessival_params;
   const float bk = backa(i, n);
   r = tp::Y(i, n) - bk - yc;
