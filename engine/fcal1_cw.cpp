@@ -786,6 +786,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.s = k % tp::MaxOVERL + 1;
   r.asym_on = tthk <= tp::RLIM(n);
   r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
+  r.scale = P(ph, 1, n);
   if (npr == 5 || npr == 11 || npr == 12) r.eta = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
   if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
   if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
@@ -972,7 +973,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
       const float omega = profil(n, npr, xr, T);
-      const float yk = A * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
+      const float yk = A * tp::REFS(k, 3, n) * omega * rec.scale;
       yB += tp::CORR(k, n) * tp::FF(k, n) * yk;
       if (!deriv) return;
       if (npr == 7) {

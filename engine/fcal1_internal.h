@@ -26,15 +26,15 @@ inline constexpr int kListing = 7;
 // What the constant-wavelength point sum takes from reflection k at every
 // point it reaches: its width H, position tthk of the list and T with the
 // pattern's zero and shifts, profile number, special-reflection code, ring
-// slot, asymmetry switch, and the mixing, axial-divergence and second-half
-// values of its profile.
+// slot, asymmetry switch, the mixing, axial-divergence and second-half
+// values of its profile, and the phase's scale.
 struct cw_refl_record {
   unsigned stamp = 0;
   int ph = 0;  // the phase, 0 when it does not contribute to the pattern
   int npr = 0, icode = 0, s = 0;
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
-        Sarea = 0.0f;
+        Sarea = 0.0f, scale = 0.0f;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
