@@ -289,6 +289,32 @@ void begin_pattern(int n) {
   st.pattern = n;
 }
 
+#if defined(__SSE2__)
+// W entries idx[0..W-1] of a row of acc summed over the nb points of the
+// batch, each entry over the points in their order (SSE2: the same products
+// and sums two at a time): the weights f of the row's parameter and the
+// derivatives d at the entries advance by stride a point.
+template <int W>
+inline void sum_entries(double* row, const int* idx, const double* f, const double* d, size_t stride, int nb) {
+  double* e[W];
+  __m128d a[W / 2];
+#pragma GCC unroll 8
+  for (int q = 0; q < W; ++q) e[q] = row + idx[q];
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 2; ++h) a[h] = _mm_loadh_pd(_mm_load_sd(e[2 * h]), e[2 * h + 1]);
+  for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+    const __m128d fv = _mm_load1_pd(f);
+#pragma GCC unroll 4
+    for (int h = 0; h < W / 2; ++h) a[h] = _mm_add_pd(a[h], _mm_mul_pd(_mm_loadu_pd(d + 2 * h), fv));
+  }
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 2; ++h) {
+    _mm_storel_pd(e[2 * h], a[h]);
+    _mm_storeh_pd(e[2 * h + 1], a[h]);
+  }
+}
+#endif
+
 void flush_batch() {
   cycle_store& st = store;
   const int nb = st.batch_n;
@@ -305,60 +331,9 @@ void flush_batch() {
     const double* fa = F + a;
     int b = a;
 #if defined(__SSE2__)
-    // Pairs of entries at a time, each entry summed over the points in their
-    // order (SSE2: the same products and sums two at a time).
-    for (; b + 8 <= cnt; b += 8) {
-      double* e[8];
-      for (int q = 0; q < 8; ++q) e[q] = row + idx[b + q];
-      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e[0]), e[1]), a1 = _mm_loadh_pd(_mm_load_sd(e[2]), e[3]),
-              a2 = _mm_loadh_pd(_mm_load_sd(e[4]), e[5]), a3 = _mm_loadh_pd(_mm_load_sd(e[6]), e[7]);
-      const double* f = fa;
-      const double* d = Dd + b;
-      for (int p = 0; p < nb; ++p, f += stride, d += stride) {
-        const __m128d fv = _mm_load1_pd(f);
-        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(d), fv));
-        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(d + 2), fv));
-        a2 = _mm_add_pd(a2, _mm_mul_pd(_mm_loadu_pd(d + 4), fv));
-        a3 = _mm_add_pd(a3, _mm_mul_pd(_mm_loadu_pd(d + 6), fv));
-      }
-      _mm_storel_pd(e[0], a0);
-      _mm_storeh_pd(e[1], a0);
-      _mm_storel_pd(e[2], a1);
-      _mm_storeh_pd(e[3], a1);
-      _mm_storel_pd(e[4], a2);
-      _mm_storeh_pd(e[5], a2);
-      _mm_storel_pd(e[6], a3);
-      _mm_storeh_pd(e[7], a3);
-    }
-    for (; b + 4 <= cnt; b += 4) {
-      double* e0 = row + idx[b];
-      double* e1 = row + idx[b + 1];
-      double* e2 = row + idx[b + 2];
-      double* e3 = row + idx[b + 3];
-      __m128d a0 = _mm_loadh_pd(_mm_load_sd(e0), e1), a1 = _mm_loadh_pd(_mm_load_sd(e2), e3);
-      const double* f = fa;
-      const double* d = Dd + b;
-      for (int p = 0; p < nb; ++p, f += stride, d += stride) {
-        const __m128d fv = _mm_load1_pd(f);
-        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(d), fv));
-        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(d + 2), fv));
-      }
-      _mm_storel_pd(e0, a0);
-      _mm_storeh_pd(e1, a0);
-      _mm_storel_pd(e2, a1);
-      _mm_storeh_pd(e3, a1);
-    }
-    for (; b + 2 <= cnt; b += 2) {
-      double* e0 = row + idx[b];
-      double* e1 = row + idx[b + 1];
-      __m128d s = _mm_loadh_pd(_mm_load_sd(e0), e1);
-      const double* f = fa;
-      const double* d = Dd + b;
-      for (int p = 0; p < nb; ++p, f += stride, d += stride)
-        s = _mm_add_pd(s, _mm_mul_pd(_mm_loadu_pd(d), _mm_load1_pd(f)));
-      _mm_storel_pd(e0, s);
-      _mm_storeh_pd(e1, s);
-    }
+    for (; b + 8 <= cnt; b += 8) sum_entries<8>(row, idx + b, fa, Dd + b, stride, nb);
+    for (; b + 4 <= cnt; b += 4) sum_entries<4>(row, idx + b, fa, Dd + b, stride, nb);
+    for (; b + 2 <= cnt; b += 2) sum_entries<2>(row, idx + b, fa, Dd + b, stride, nb);
 #endif
     for (; b < cnt; ++b) {
       double* e = row + idx[b];
