@@ -7,17 +7,12 @@
 
 namespace crystlib::prof_finger {
 
+using namespace detail;
+
 namespace {
 
-constexpr float kSqrt4Ln2 = 1.665109f;     // sqrt(4 ln 2)
-constexpr float kGaussNorm = 0.9394373f;   // 2 sqrt(ln 2 / pi)
-constexpr float k8Ln2 = 5.545178f;         // 8 ln 2
-constexpr float kTwoOverPi = 0.6366198f;   // 2 / pi
-constexpr float k16OverPi = 5.092958f;     // 16 / pi
 constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
-constexpr float kGaussCut = 6.0f;          // widths beyond which the Gaussian is zero
-constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asymmetry
 constexpr float kZeroAsym = 1.0E-7f;       // S/L or D/L not above it counts as zero
 constexpr float kCosFloor = 1.0E-15f;
 constexpr float kSumFloor = 1.0E-8f;
@@ -76,39 +71,6 @@ finger_cache& cache() {
 }
 
 }  // namespace
-
-void gaussian(float x, float x0, float H, float& dGdx0, float& dGdH, float& G) {
-  const float d = x - x0;
-  if (std::fabs(d) / H > kGaussCut) {
-    G = 0.0f;
-    dGdH = 0.0f;
-    dGdx0 = 0.0f;
-    return;
-  }
-  const float t = kSqrt4Ln2 * d / H;
-  G = kGaussNorm * std::exp(-t * t) / H;
-  dGdH = (2.0f * t * t - 1.0f) * G / H;
-  dGdx0 = k8Ln2 * d * G / (H * H);
-}
-
-void lorentzian(float x, float x0, float H, float& dLdx0, float& dLdH, float& L) {
-  const float d = x - x0;
-  const float s = 4.0f * d * d;
-  const float D = H * H + s;
-  L = kTwoOverPi * H / D;
-  dLdx0 = k16OverPi * H * d / (D * D);
-  dLdH = kTwoOverPi * (s - H * H) / (D * D);
-}
-
-void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH, float& dPdeta, float& P) {
-  float dGdx0, dGdH, G, dLdx0, dLdH, L;
-  gaussian(x, x0, H, dGdx0, dGdH, G);
-  lorentzian(x, x0, H, dLdx0, dLdH, L);
-  P = (1.0f - eta) * G + eta * L;
-  dPdx0 = (1.0f - eta) * dGdx0 + eta * dLdx0;
-  dPdH = (1.0f - eta) * dGdH + eta * dLdH;
-  dPdeta = L - G;
-}
 
 namespace {
 std::array<bool, 15> rule_built{};
@@ -274,15 +236,8 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   dprdd = (swrd + swa) / sw - swr * r.sum_wd / (sw * sw);
 }
 
-void prof_val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt, float& dprdg,
-              float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym) {
-  const float A = asym1 + asym2;
-  if (A < kAsymSwitch || !use_asym) {
-    psvoigtian(twoth, twoth0, eta, gamma, dprdt, dprdg, dprde, profval);
-    dprds = 0.0f;
-    dprdd = 0.0f;
-    return;
-  }
+void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
   finger_cache& fc = cache();
   for (int i = 0; i < kCacheSlots; ++i) {
     const finger_reflection& r = fc.slot[i];

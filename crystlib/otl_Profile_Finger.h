@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "crystlib/farray.h"
 
@@ -25,13 +26,53 @@ inline constexpr std::array<int, 14> rule_start_tab = {0, 3, 8, 18, 38, 68, 108,
 inline constexpr int rule_sizes(int g) { return rule_sizes_tab[g - 1]; }
 inline constexpr int rule_start(int g) { return rule_start_tab[g - 1]; }
 
+namespace detail {
+inline constexpr float kSqrt4Ln2 = 1.665109f;     // sqrt(4 ln 2)
+inline constexpr float kGaussNorm = 0.9394373f;   // 2 sqrt(ln 2 / pi)
+inline constexpr float k8Ln2 = 5.545178f;         // 8 ln 2
+inline constexpr float kTwoOverPi = 0.6366198f;   // 2 / pi
+inline constexpr float k16OverPi = 5.092958f;     // 16 / pi
+inline constexpr float kGaussCut = 6.0f;          // widths beyond which the Gaussian is zero
+inline constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asymmetry
+}  // namespace detail
+
+// The three shapes are inline: the profile sums call them at every point of
+// every reflection.
+//
 // Unit-area Gaussian of full width H at x, centre x0, and its derivatives with
 // respect to x0 and H; zero (value and derivatives) beyond 6 widths.
-void gaussian(float x, float x0, float H, float& dGdx0, float& dGdH, float& G);
+inline void gaussian(float x, float x0, float H, float& dGdx0, float& dGdH, float& G) {
+  const float d = x - x0;
+  if (std::fabs(d) / H > detail::kGaussCut) {
+    G = 0.0f;
+    dGdH = 0.0f;
+    dGdx0 = 0.0f;
+    return;
+  }
+  const float t = detail::kSqrt4Ln2 * d / H;
+  G = detail::kGaussNorm * std::exp(-t * t) / H;
+  dGdH = (2.0f * t * t - 1.0f) * G / H;
+  dGdx0 = detail::k8Ln2 * d * G / (H * H);
+}
 // Unit-area Lorentzian of full width H, no cut-off.
-void lorentzian(float x, float x0, float H, float& dLdx0, float& dLdH, float& L);
+inline void lorentzian(float x, float x0, float H, float& dLdx0, float& dLdH, float& L) {
+  const float d = x - x0;
+  const float s = 4.0f * d * d;
+  const float D = H * H + s;
+  L = detail::kTwoOverPi * H / D;
+  dLdx0 = detail::k16OverPi * H * d / (D * D);
+  dLdH = detail::kTwoOverPi * (s - H * H) / (D * D);
+}
 // (1 - eta)*Gaussian + eta*Lorentzian, both of full width H.
-void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH, float& dPdeta, float& P);
+inline void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, float& dPdH, float& dPdeta, float& P) {
+  float dGdx0, dGdH, G, dLdx0, dLdH, L;
+  gaussian(x, x0, H, dGdx0, dGdH, G);
+  lorentzian(x, x0, H, dLdx0, dLdH, L);
+  P = (1.0f - eta) * G + eta * L;
+  dPdx0 = (1.0f - eta) * dGdx0 + eta * dLdx0;
+  dPdH = (1.0f - eta) * dGdH + eta * dLdH;
+  dPdeta = L - G;
+}
 
 // Makes the Gauss-Legendre tables available and sets quad_tables_ready;
 // each rule is computed the first time a reflection needs it (the large
@@ -43,8 +84,20 @@ void ensure_rule(int g);
 // derivatives with respect to tth0, H, eta, S/L and D/L. Without asymmetry
 // (use_asym false or S/L + D/L below 1.0E-5) it is the plain pseudo-Voigt and
 // both asymmetry derivatives are zero.
-void prof_val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt, float& dprdg,
-              float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym);
+// The asymmetric case of prof_val.
+void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval);
+inline void prof_val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+                     float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym) {
+  const float A = asym1 + asym2;
+  if (A < detail::kAsymSwitch || !use_asym) {
+    psvoigtian(twoth, twoth0, eta, gamma, dprdt, dprdg, dprde, profval);
+    dprds = 0.0f;
+    dprdd = 0.0f;
+    return;
+  }
+  prof_val_asym(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
+}
 
 // The part of prof_val that depends on the reflection alone (S/L, D/L, 2theta0):
 // the rule, and for every node its angle and the weighted weight function with

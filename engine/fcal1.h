@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "crystlib/fsmall.h"
+#include "crystlib/otl_Profile_Finger.h"
 #include "engine/afpd_par.h"
 #include "engine/fexpu_scene.h"
 #include "engine/fmicro.h"
@@ -64,7 +65,24 @@ inline int phase_of_code(int irefs) { return reflections_mod::irefs_phase(irefs)
 // 9, 10 and 13. Leaves prfx::prfder (0 where not formed) and, for 7 and 12,
 // the five profile derivatives. A width of zero or less gives 0. A profile
 // number outside 0 to 13 stops the run.
-float profil(int n, int npr, float x, float T);
+//
+// Profiles 7 and 12 (the pseudo-Voigt with axial divergence) are inline, as
+// the sums evaluate them at every point of every reflection; the others are
+// profil_other.
+float profil_other(int n, int npr, float x, float T);
+inline float profil(int n, int npr, float x, float T) {
+  if (npr != 7 && npr != 12) return profil_other(n, npr, x, T);
+  prfx::prfder = 0.0f;
+  const float H = prfx::tl1;
+  if (!(H > 0.0f)) {
+    prfx::dprdt = prfx::dprdg = prfx::dprde = prfx::dprds = prfx::dprdd = 0.0f;
+    return 0.0f;
+  }
+  float value;
+  crystlib::prof_finger::prof_val(shape_eta(prfx::iph, n), H, prfx::s_l, prfx::d_l, prfx::twotheta, prfx::twoth0, prfx::dprdt,
+                                  prfx::dprdg, prfx::dprde, prfx::dprds, prfx::dprdd, value, prfx::use_asym);
+  return value;
+}
 
 // The Pearson VII coefficients of phase prfx::iph in pattern n for
 // m = shape_eta(iph, n). An m below 0.6 is reported on the listing and stops
@@ -338,8 +356,14 @@ void dpr4(int n, int which, float& result);
 // Reflection ranges KR of the points of pattern p (np points): at most
 // MaxOVERL reflections at a point; stops the run on the failures of the job.
 void assignk(int p, int np);
-// Background of point i of pattern p.
-float backa(int i, int p);
+// Background of point i of pattern p: the stored background, or for the
+// scaled and shifted background of a refined pattern its interpolation
+// (backa_scaled). Inline: the sums read it at every point.
+float backa_scaled(int i, int p);
+inline float backa(int i, int p) {
+  if (tessival_params::NBCKGD(p) != 1 || tessival_params::ISBAC(p) != 1) return tessival_params::BK(i, p);
+  return backa_scaled(i, p);
+}
 // Adds the low-pass filtered residual to the background of pattern p.
 void bac_filter(int p, int nmax);
 // Inverse of the normal matrix a (order n, leading dimension lda, column
@@ -393,31 +417,6 @@ void store_magnetic_f2(int k, int n, float fm);
 float magnetic_part(int k, int n);
 
 namespace tof_ed {
-// The derivative entries of each ring slot: parameter number, kind, value.
-struct ring_type {
-  int nref = 0, nslot = 0, cap = 0;
-  std::vector<int> count, idx;
-  std::vector<std::uint8_t> kind;
-  std::vector<float> val;
-};
-inline ring_type ring;
-// Lays the ring out for the current number of refined parameters.
-void prepare_ring(int nref);
-// Writes the entries of one ring slot: opening it takes every non-zero
-// DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
-// and adds its value to DERIV; close sets the slot's count and copies DERIV
-// into DERSTO.
-struct slot_writer {
-  int slot = 0, cnt = 0, cap = 0, nref = 0;
-  int* idx = nullptr;
-  std::uint8_t* kind = nullptr;
-  float* val = nullptr;
-  void add(int num, std::uint8_t k, float value);
-};
-slot_writer open_slot(int slot, int nref);
-void close_slot(const slot_writer& w);
-// DERIV(j) += f[kind] * value over the entries of the slot.
-void apply_slot(int slot, const float* f);
 // dQ/dh of Q = 1/d^2 = h.G.h in the packed metric of the phase
 // (micro_structure_mod::packed_metric, packed_s2).
 links::vec3f quad_grad(const links::mat3f& G, const links::vec3f& h);

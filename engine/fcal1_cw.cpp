@@ -47,7 +47,7 @@ enum pr7_family : std::uint8_t {
 // Profile 12:
 enum pr12_family : std::uint8_t { P12_ONE, P12_FW, P12_FC, P12_FE, P12_FP, P12_DSL, P12_DDL, P12_FA, P12_FB, P12_COUNT };
 
-inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
+[[gnu::always_inline]] inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
 }  // namespace
 
@@ -70,18 +70,88 @@ void prepare_cycle_store(int nref) {
     }
     st.acc.assign(static_cast<size_t>(off), 0.0);
     st.vx.assign(static_cast<size_t>(nref) + 1, 0.0);
-    st.nz_count.assign(static_cast<size_t>(nslot) + 1, 0);
-    st.nz_idx.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(std::max(nref, 1)), 0);
-    st.nz_val.assign(st.nz_idx.size(), 0.0f);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
-    st.batch_f.assign(static_cast<size_t>(kBatch) * (static_cast<size_t>(nref) + 1), 0.0);
+    st.batch_f.assign(static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)), 0.0);
     st.batch_d.assign(st.batch_f.size(), 0.0);
+    st.batch_idx.assign(static_cast<size_t>(nref) + 1, 0);
+    st.batch_mask.assign(static_cast<size_t>((nref + 63) / 64), 0);
+    st.point_mask.assign(st.batch_mask.size(), 0);
     st.batch_n = 0;
-    st.batch_lo = nref + 1;
-    st.batch_hi = 0;
+    st.batch_cnt = 0;
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
+}
+
+void prepare_ring(int nref, bool profile_items) {
+  ring_type& r = ring;
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  // Intensity entries (at most one per parameter) and the profile items of
+  // the time-of-flight and energy-dispersive slots. The ring only grows for
+  // the same parameters: a pattern of either kind finds room for its slots.
+  const int cap = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
+  if (r.nref == nref && r.nslot == nslot && r.cap >= cap) return;
+  r.nref = nref;
+  r.nslot = nslot;
+  r.cap = cap;
+  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
+  r.count.assign(static_cast<size_t>(nslot) + 1, 0);
+  r.idx.assign(total, 0);
+  r.kind.assign(total, 0);
+  r.val.assign(total, 0.0f);
+}
+
+void clear_slot(int slot, int nref) {
+  if (nref <= 0) return;
+  prepare_ring(nref);
+  ring.count[static_cast<size_t>(slot)] = 0;
+}
+
+void slot_writer::add(int num, std::uint8_t k, float value) {
+  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
+  tp::DERIV(num) += value;
+  idx[cnt] = num;
+  kind[cnt] = k;
+  val[cnt] = value;
+  ++cnt;
+}
+
+slot_writer open_slot(int slot, int nref) {
+  ring_type& r = ring;
+  slot_writer w;
+  w.slot = slot;
+  w.cap = r.cap;
+  w.nref = nref;
+  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  w.idx = r.idx.data() + base;
+  w.kind = r.kind.data() + base;
+  w.val = r.val.data() + base;
+  for (int j = 1; j <= nref; ++j) {
+    const float v = tp::DERIV(j);
+    if (v != 0.0f) {
+      w.idx[w.cnt] = j;
+      w.kind[w.cnt] = 0;
+      w.val[w.cnt] = v;
+      ++w.cnt;
+    }
+  }
+  return w;
+}
+
+void close_slot(const slot_writer& w) {
+  ring.count[static_cast<size_t>(w.slot)] = w.cnt;
+  for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
+}
+
+void apply_slot(int slot, const float* f) {
+  const ring_type& r = ring;
+  const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  const int cnt = r.count[static_cast<size_t>(slot)];
+  const int* idx = r.idx.data() + off;
+  const std::uint8_t* knd = r.kind.data() + off;
+  const float* val = r.val.data() + off;
+  float* D = &tp::DERIV(1) - 1;
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
 }
 
 void build_families(int n) {
@@ -203,11 +273,8 @@ void begin_pattern(int n) {
   prepare_cycle_store(tp::MAXS);
   std::fill(st.acc.begin(), st.acc.end(), 0.0);
   std::fill(st.vx.begin(), st.vx.end(), 0.0);
-  std::fill(st.batch_f.begin(), st.batch_f.end(), 0.0);
-  std::fill(st.batch_d.begin(), st.batch_d.end(), 0.0);
   st.batch_n = 0;
-  st.batch_lo = st.nref + 1;
-  st.batch_hi = 0;
+  st.batch_cnt = 0;
   build_families(n);
   if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1) {
     st.cw_refl.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
@@ -222,65 +289,62 @@ void begin_pattern(int n) {
   st.pattern = n;
 }
 
+#if defined(__SSE2__)
+// W entries idx[0..W-1] of a row of acc summed over the nb points of the
+// batch, each entry over the points in their order (SSE2: the same products
+// and sums two at a time): the weights f of the row's parameter and the
+// derivatives d at the entries advance by stride a point.
+template <int W>
+inline void sum_entries(double* row, const int* idx, const double* f, const double* d, size_t stride, int nb) {
+  double* e[W];
+  __m128d a[W / 2];
+#pragma GCC unroll 8
+  for (int q = 0; q < W; ++q) e[q] = row + idx[q];
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 2; ++h) a[h] = _mm_loadh_pd(_mm_load_sd(e[2 * h]), e[2 * h + 1]);
+  for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+    const __m128d fv = _mm_load1_pd(f);
+#pragma GCC unroll 4
+    for (int h = 0; h < W / 2; ++h) a[h] = _mm_add_pd(a[h], _mm_mul_pd(_mm_loadu_pd(d + 2 * h), fv));
+  }
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 2; ++h) {
+    _mm_storel_pd(e[2 * h], a[h]);
+    _mm_storeh_pd(e[2 * h + 1], a[h]);
+  }
+}
+#endif
+
 void flush_batch() {
   cycle_store& st = store;
   const int nb = st.batch_n;
   if (nb == 0) return;
-  const int lo = st.batch_lo, hi = st.batch_hi;
-  const size_t stride = static_cast<size_t>(st.nref) + 1;
+  const int cnt = st.batch_cnt;
+  const size_t stride = static_cast<size_t>(cnt);
+  const int* idx = st.batch_idx.data();
   double* acc = st.acc.data();
   const double* F = st.batch_f.data();
   const double* Dd = st.batch_d.data();
-  for (int j = lo; j <= hi; ++j) {
-    bool any = false;
-    for (int p = 0; p < nb; ++p) any = any || F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)] != 0.0;
-    if (!any) continue;  // only zeros for this row
-    double fj[kBatch];
-    for (int p = 0; p < nb; ++p) fj[p] = F[static_cast<size_t>(p) * stride + static_cast<size_t>(j)];
+  for (int a = 0; a < cnt; ++a) {
+    const int j = idx[a];
     double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-    int m = j;
+    const double* fa = F + a;
+    int b = a;
 #if defined(__SSE2__)
-    // Four pairs of entries at a time, each pair summed over the points in
-    // their order (SSE2: the same products and sums two at a time).
-    for (; m + 8 <= hi + 1; m += 8) {
-      __m128d a0 = _mm_loadu_pd(row + m), a1 = _mm_loadu_pd(row + m + 2), a2 = _mm_loadu_pd(row + m + 4),
-              a3 = _mm_loadu_pd(row + m + 6);
-      for (int p = 0; p < nb; ++p) {
-        const __m128d f = _mm_set1_pd(fj[p]);
-        const double* d = Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m);
-        a0 = _mm_add_pd(a0, _mm_mul_pd(f, _mm_loadu_pd(d)));
-        a1 = _mm_add_pd(a1, _mm_mul_pd(f, _mm_loadu_pd(d + 2)));
-        a2 = _mm_add_pd(a2, _mm_mul_pd(f, _mm_loadu_pd(d + 4)));
-        a3 = _mm_add_pd(a3, _mm_mul_pd(f, _mm_loadu_pd(d + 6)));
-      }
-      _mm_storeu_pd(row + m, a0);
-      _mm_storeu_pd(row + m + 2, a1);
-      _mm_storeu_pd(row + m + 4, a2);
-      _mm_storeu_pd(row + m + 6, a3);
-    }
-    for (; m + 2 <= hi + 1; m += 2) {
-      __m128d a = _mm_loadu_pd(row + m);
-      for (int p = 0; p < nb; ++p)
-        a = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(fj[p]),
-                                     _mm_loadu_pd(Dd + static_cast<size_t>(p) * stride + static_cast<size_t>(m))));
-      _mm_storeu_pd(row + m, a);
-    }
+    for (; b + 8 <= cnt; b += 8) sum_entries<8>(row, idx + b, fa, Dd + b, stride, nb);
+    for (; b + 4 <= cnt; b += 4) sum_entries<4>(row, idx + b, fa, Dd + b, stride, nb);
+    for (; b + 2 <= cnt; b += 2) sum_entries<2>(row, idx + b, fa, Dd + b, stride, nb);
 #endif
-    for (; m <= hi; ++m) {
-      double a = row[m];
-      for (int p = 0; p < nb; ++p) a += fj[p] * Dd[static_cast<size_t>(p) * stride + static_cast<size_t>(m)];
-      row[m] = a;
+    for (; b < cnt; ++b) {
+      double* e = row + idx[b];
+      double s = *e;
+      const double* f = fa;
+      const double* d = Dd + b;
+      for (int p = 0; p < nb; ++p, f += stride, d += stride) s += *f * *d;
+      *e = s;
     }
-  }
-  for (int p = 0; p < nb; ++p) {
-    double* f = st.batch_f.data() + static_cast<size_t>(p) * stride;
-    double* d = st.batch_d.data() + static_cast<size_t>(p) * stride;
-    std::fill(f + lo, f + hi + 1, 0.0);
-    std::fill(d + lo, d + hi + 1, 0.0);
   }
   st.batch_n = 0;
-  st.batch_lo = st.nref + 1;
-  st.batch_hi = 0;
 }
 
 void end_pattern(int /*n*/) {
@@ -548,21 +612,10 @@ float detail::cw_follow_intensity_factor(int k, int n, int ph, const cw_angles& 
 void detail::store_slot(int s, int nref) {
   // The ring slot: the whole vector in the model's store, the non-zero
   // entries for the summation.
-  const float* D = &tp::DERIV(1) - 1;
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
-  int cnt = 0;
-  int* idx = st.nz_idx.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
-  float* val = st.nz_val.data() + static_cast<size_t>(s) * static_cast<size_t>(nref);
-  for (int j = 1; j <= nref; ++j) {
-    tp::DERSTO(s, j) = D[j];
-    if (D[j] != 0.0f) {
-      idx[cnt] = j;
-      val[cnt] = D[j];
-      ++cnt;
-    }
-  }
-  st.nz_count[static_cast<size_t>(s)] = cnt;
+  detail::prepare_ring(nref, false);
+  detail::close_slot(detail::open_slot(s, nref));
 }
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -708,6 +761,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.s = k % tp::MaxOVERL + 1;
   r.asym_on = tthk <= tp::RLIM(n);
   r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
+  r.scale = P(ph, 1, n);
   if (npr == 5 || npr == 11 || npr == 12) r.eta = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
   if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
   if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
@@ -800,9 +854,12 @@ struct cw_general_sum {
       pr::tl1 = all.r->H;
     }
   }
-  // Within the session the phase comes with the reflection's record.
-  int phase(int k) const {
+  // Within the session the phase comes with the reflection's record, which
+  // the reflection then takes (cur).
+  const detail::cw_refl_record* cur = nullptr;
+  int phase(int k) {
     detail::cycle_store& st = detail::store;
+    cur = nullptr;
     if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
     detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
     if (r.stamp != st.session_id) {
@@ -811,6 +868,7 @@ struct cw_general_sum {
       r.ph = ph;
       r.stamp = st.session_id;
     }
+    cur = &r;
     return r.ph;
   }
   void reflection(int k, int ph, bool deriv, float& yB);
@@ -821,7 +879,7 @@ struct cw_general_sum {
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
-      const detail::cw_refl_record& rec = detail::cw_record(k, n, ph, scratch, fill_cw_record);
+      const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
         const float d = x - rec.T;
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
@@ -890,7 +948,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
       const float omega = profil(n, npr, xr, T);
-      const float yk = A * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
+      const float yk = A * tp::REFS(k, 3, n) * omega * rec.scale;
       yB += tp::CORR(k, n) * tp::FF(k, n) * yk;
       if (!deriv) return;
       if (npr == 7) {

@@ -48,7 +48,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int ph = rp.iph;
   if (tp::JCONTR(ph, n) == 0) return;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::clear_slot(slot, nref);
+  detail::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
   if (!profile_supported(npr))
     io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
@@ -116,7 +116,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   if (nref == 0) return;
   const float I = F2;
 
-  tof_ed::slot_writer wr = tof_ed::open_slot(slot, nref);
+  detail::slot_writer wr = detail::open_slot(slot, nref);
   auto add = [&](int num, en_kind kind, float value) { wr.add(num, kind, value); };
   auto item = [&](int sl, en_kind kind, float value) { add(tp::LPAR(ph, sl, n), kind, value); };
 
@@ -180,7 +180,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   };
   by_q(E_POS, Pq);
   by_q(E_ONE, -I / Q);
-  tof_ed::close_slot(wr);
+  detail::close_slot(wr);
 }
 
 bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
@@ -221,7 +221,7 @@ struct en_sum {
   float x;
   bool begin(int k1, int k2) const {
     tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) tof_ed::prepare_ring(tp::MAXS);
+    if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     return true;
   }
   void point(int i, int pn, double y) const { tof_ed::add_point(i, pn, static_cast<float>(y)); }
@@ -258,7 +258,7 @@ struct en_sum {
     } else {
       f[E_W7G] = f[E_W7L] = f[E_Q7] = 0.0f;
     }
-    tof_ed::apply_slot(slot, f);
+    detail::apply_slot(slot, f);
   }
 };
 

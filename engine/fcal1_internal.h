@@ -1,8 +1,7 @@
 // Working store of the refinement cycle shared by the sources of the cycle:
 // the normal matrix of a pattern accumulated as a packed upper triangle with
-// contiguous rows, the non-zero entries of each reflection's derivative vector
-// by ring slot, and the derivative family of every refined parameter per
-// phase. Sized once per cycle; nothing is allocated in the loops over points
+// contiguous rows, the ring of the reflections' derivative entries by slot,
+// and the derivative family of every refined parameter per phase. Sized once per cycle; nothing is allocated in the loops over points
 // and reflections.
 #pragma once
 
@@ -27,15 +26,15 @@ inline constexpr int kListing = 7;
 // What the constant-wavelength point sum takes from reflection k at every
 // point it reaches: its width H, position tthk of the list and T with the
 // pattern's zero and shifts, profile number, special-reflection code, ring
-// slot, asymmetry switch, and the mixing, axial-divergence and second-half
-// values of its profile.
+// slot, asymmetry switch, the mixing, axial-divergence and second-half
+// values of its profile, and the phase's scale.
 struct cw_refl_record {
   unsigned stamp = 0;
   int ph = 0;  // the phase, 0 when it does not contribute to the pattern
   int npr = 0, icode = 0, s = 0;
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
-        Sarea = 0.0f;
+        Sarea = 0.0f, scale = 0.0f;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
@@ -52,15 +51,15 @@ struct cycle_store {
   int pattern = 0;                // the pattern of the session
   std::vector<double> acc, vx;    // packed upper triangle (row j: columns j..nref) and vector
   std::vector<int> row_off;       // offset of row j in acc
-  std::vector<int> nz_count;      // per slot: non-zero derivative entries
-  std::vector<int> nz_idx;        // per slot: their parameter numbers (nref per slot)
-  std::vector<float> nz_val;      // and values
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
-  // The batch of points not yet summed into acc: per point the weights times
-  // derivatives and the derivatives in double, dense by parameter number
-  // (zero elsewhere), and the span [batch_lo, batch_hi] of their non-zero
-  // entries.
-  int batch_n = 0, batch_lo = 0, batch_hi = 0;
+  // The batch of points not yet summed into acc: consecutive points whose
+  // derivative vectors have the same non-zero entries (batch_mask, bit j-1
+  // for parameter j), batch_cnt of them at batch_idx; per point the weights
+  // times derivatives and the derivatives in double, compact (batch_cnt a
+  // point). point_mask is the current point's mask.
+  int batch_n = 0, batch_cnt = 0;
+  std::vector<int> batch_idx;
+  std::vector<std::uint64_t> batch_mask, point_mask;
   std::vector<double> batch_f, batch_d;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Per reflection of the session's pattern: what the constant-wavelength
@@ -78,16 +77,50 @@ struct cycle_store {
 inline cycle_store store;
 
 // Points of a batch of the normal-matrix sums.
-inline constexpr int kBatch = 8;
+inline constexpr int kBatch = 32;
 // Adds the batch's points to acc, entry by entry in the order of the points,
 // and empties the batch. Each entry gets the products of the points in the
-// order the points came, as a sum point by point gives them; the zeros of
-// the dense rows add +-0, which leaves every entry as it is (x + 0 = x, and
-// an entry that starts at +0 never becomes -0), so the sums are those of a
-// point-by-point update over the non-zero entries alone.
+// order the points came, as a sum point by point over the non-zero entries
+// gives them: the batch holds only points with the same non-zero entries, so
+// every product is one a point-by-point update forms, and no other.
 void flush_batch();
 // Lays the store out for nref refined parameters and the ring of MaxOVERL.
 void prepare_cycle_store(int nref);
+
+// The ring of derivative entries, one slot per reflection of a point's range
+// (slot k % MaxOVERL + 1), for every kind of pattern: a slot holds the
+// non-zero entries of the reflection's derivative vector (parameter number,
+// kind, value). A constant-wavelength slot holds the vector alone (kind 0),
+// its chain factors found through the families; a time-of-flight or
+// energy-dispersive slot adds the profile's entries with their kinds.
+struct ring_type {
+  int nref = 0, nslot = 0, cap = 0;
+  std::vector<int> count, idx;
+  std::vector<std::uint8_t> kind;
+  std::vector<float> val;
+};
+inline ring_type ring;
+// Lays the ring out for the current number of refined parameters, with room
+// for the profile items of a time-of-flight or energy-dispersive slot unless
+// profile_items is false (constant wavelength).
+void prepare_ring(int nref, bool profile_items = true);
+// Empties ring slot slot (laying the ring out for nref refined parameters).
+void clear_slot(int slot, int nref);
+// Writes the entries of one ring slot: opening it takes every non-zero
+// DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
+// and adds its value to DERIV; close sets the slot's count and copies DERIV
+// into DERSTO.
+struct slot_writer {
+  int slot = 0, cnt = 0, cap = 0, nref = 0;
+  int* idx = nullptr;
+  std::uint8_t* kind = nullptr;
+  float* val = nullptr;
+  void add(int num, std::uint8_t k, float value);
+};
+slot_writer open_slot(int slot, int nref);
+void close_slot(const slot_writer& w);
+// DERIV(j) += f[kind] * value over the entries of the slot.
+void apply_slot(int slot, const float* f);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
 // within the pattern's session made by fill once, the first time a point
 // reaches the reflection; outside a session made afresh into scratch.
@@ -138,7 +171,7 @@ void build_families(int n);
 // The constant-wavelength reflection routine: the general one, or with
 // pv_path the pseudo-Voigt path's form of it (calcul, calcul_pv).
 void calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path);
-// Copies DERIV(1..nref) into the ring slot s of DERSTO and of the store.
+// Copies DERIV(1..nref) into the ring slot s of DERSTO and of the ring.
 void store_slot(int s, int nref);
 // Angles of constant-wavelength reflection k from Q = 1/d^2 and the
 // wavelength of its component, its ring slot s, with tan theta and tan 2theta
@@ -215,11 +248,11 @@ inline void cw_asymmetry_derivatives(int ph, int n, int nref, const cw_angles& a
 
 // Adds f(family) * DERSTO(s, j) * yk over the non-zero entries of slot s.
 inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
-  const cycle_store& st = store;
-  const int cnt = st.nz_count[static_cast<size_t>(s)];
-  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(st.nref);
-  const int* idx = st.nz_idx.data() + base;
-  const float* val = st.nz_val.data() + base;
+  const ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  const float* val = r.val.data() + base;
   float* D = &tessival_params::DERIV(1) - 1;
   for (int t = 0; t < cnt; ++t) {
     const int j = idx[t];
@@ -242,7 +275,7 @@ void damp_shifts(float* vx, float* prev, int n);
 // counting cells under counting weights, a variance that is zero or not a
 // number, a pattern of weight 0): such points are counted and skipped, never
 // given an infinite weight.
-inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
+[[gnu::always_inline]] inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
   namespace tp = engine::tessival_params;
   const float bk = backa(i, n);
   r = tp::Y(i, n) - bk - yc;
@@ -266,8 +299,6 @@ inline bool weighted_point(int i, int n, float yc, float& r, float& var) {
 namespace engine::fcal1::tof_ed {
 // The reflection routines of time-of-flight and energy-dispersive patterns
 // share their start:
-// Empties ring slot slot (laying the ring out for nref refined parameters).
-void clear_slot(int slot, int nref);
 // The number of atoms of the phases before phase ph.
 int atoms_before(int ph);
 // The indices of a reflection of phase ph with its propagation vector v

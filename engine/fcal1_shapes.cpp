@@ -114,7 +114,7 @@ float three_pseudo_voigts(float x, float H, float eta) {
 
 }  // namespace
 
-float profil(int n, int npr, float x, float T) {
+float profil_other(int n, int npr, float x, float T) {
   const int ph = pr::iph;
   const float eta = shape_eta(ph, n);
   const float eta_hi = shape_eta_hi(ph, n);

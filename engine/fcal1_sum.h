@@ -8,14 +8,20 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
 #include "engine/freflect_code.h"
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace engine::fcal1::detail {
 
@@ -54,13 +60,41 @@ struct double_weight {
   }
 };
 
+// The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
+// 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
+inline int nonzero_mask(const float* D, int nref, std::uint64_t* mask) {
+  const int words = (nref + 63) / 64;
+  int cnt = 0;
+  for (int w = 0; w < words; ++w) {
+    const int t0 = 64 * w, t1 = std::min(nref, t0 + 64);
+    std::uint64_t m = 0;
+    int t = t0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; t + 4 <= t1; t += 4) {
+      const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(D + 1 + t), zero));
+      m |= static_cast<std::uint64_t>(bits) << (t - t0);
+      cnt += (0x4332322132212110ULL >> (4 * bits)) & 15;  // bits set in the four
+    }
+#endif
+    for (; t < t1; ++t) {
+      const bool nz = D[1 + t] != 0.0f;
+      m |= static_cast<std::uint64_t>(nz) << (t - t0);
+      cnt += nz;
+    }
+    mask[w] = m;
+  }
+  return cnt;
+}
+
 // The calculated value yc of point i of pattern n into YC and, unless the
 // job only calculates, the point's residual, weight and share of the normal
 // equations with the derivative vector in DERIV(1..MAXS).
 //
-// Within a pattern session the points whose derivatives are mostly
-// non-zero are summed in batches (see flush_batch), the others entry by
-// entry after the batch before them; the vector takes each point at once.
+// Within a pattern session the point joins the batch of the points before
+// it when it has the same non-zero derivatives (see flush_batch), else the
+// batch is summed and the point starts a new one; the vector takes each
+// point at once.
 template <class Weight>
 void normal_equations_at_point(int i, int n, float yc) {
   namespace tp = engine::tessival_params;
@@ -82,59 +116,34 @@ void normal_equations_at_point(int i, int n, float yc) {
     w.direct(r, D, list, cnt);
     return;
   }
-  int* list = st.point_idx.data();
-  int cnt = 0;
-  for (int j = 1; j <= nref; ++j)
-    if (D[j] != 0.0f) list[cnt++] = j;
+  std::uint64_t* mask = st.point_mask.data();
+  const int cnt = nonzero_mask(D, nref, mask);
   if (cnt == 0) return;
+  const int words = static_cast<int>(st.point_mask.size());
+  if (st.batch_n > 0 &&
+      (st.batch_n == kBatch || st.batch_cnt != cnt || !std::equal(mask, mask + words, st.batch_mask.data())))
+    flush_batch();
+  int* list = st.batch_idx.data();
+  if (st.batch_n == 0) {
+    std::copy(mask, mask + words, st.batch_mask.data());
+    st.batch_cnt = cnt;
+    int c = 0;
+    for (int wd = 0; wd < words; ++wd)
+      for (std::uint64_t m = mask[wd]; m != 0; m &= m - 1) list[c++] = 64 * wd + std::countr_zero(m) + 1;
+  }
   double* vx = st.vx.data();
   const double rd = static_cast<double>(r);
-  const size_t stride = static_cast<size_t>(nref) + 1;
-  double* fb = st.batch_f.data() + static_cast<size_t>(st.batch_n) * stride;
-  double* db = st.batch_d.data() + static_cast<size_t>(st.batch_n) * stride;
-  if (3 * cnt >= 2 * nref) {
-    // A point whose derivatives are mostly non-zero joins the batch: its
-    // weights times derivatives and its derivatives as dense rows, zero
-    // where the derivative is zero.
-    bool finite = true;
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const double d = static_cast<double>(D[j]);
-      const double f = w.f(D[j]);
-      db[j] = d;
-      fb[j] = f;
-      vx[j] += rd * f;
-      finite = finite & std::isfinite(f) & std::isfinite(d);
-    }
-    if (finite) {
-      st.batch_lo = std::min(st.batch_lo, list[0]);
-      st.batch_hi = std::max(st.batch_hi, list[cnt - 1]);
-      if (++st.batch_n == kBatch) flush_batch();
-      return;
-    }
-    // Not finite: the dense rows would turn zeros into NaN.
-    for (int a = 0; a < cnt; ++a) fb[list[a]] = db[list[a]] = 0.0;
-    flush_batch();
-    double* acc = st.acc.data();
-    for (int a = 0; a < cnt; ++a) {
-      const int j = list[a];
-      const double f = w.f(D[j]);
-      double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-      for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
-    }
-    return;
-  }
-  // A sparse point: the batch before it is summed, then the point over its
-  // non-zero derivatives alone.
-  flush_batch();
-  double* acc = st.acc.data();
+  const size_t off = static_cast<size_t>(st.batch_n) * static_cast<size_t>(cnt);
+  double* fb = st.batch_f.data() + off;
+  double* db = st.batch_d.data() + off;
   for (int a = 0; a < cnt; ++a) {
     const int j = list[a];
     const double f = w.f(D[j]);
+    fb[a] = f;
+    db[a] = static_cast<double>(D[j]);
     vx[j] += rd * f;
-    double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
-    for (int b = a; b < cnt; ++b) row[list[b]] += f * static_cast<double>(D[list[b]]);
   }
+  ++st.batch_n;
 }
 
 // The sum at point i (abscissa x) of pattern n: DERIV(1..MAXS) cleared, then

@@ -2,8 +2,8 @@
 // reflection (calcul_tof), the chain rule through the Thompson-Cox-Hastings
 // mixing (der_eta_sg) and the sum at a point with its share of the normal
 // equations (summat_tof). Also the working pieces shared with the
-// energy-dispersive patterns: the ring of tagged derivative entries, the
-// background derivatives at a point and the normal-equation update.
+// energy-dispersive patterns: the background derivatives at a point and the
+// normal-equation update.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,28 +46,6 @@ inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
 namespace tof_ed {
 
-void prepare_ring(int nref) {
-  ring_type& r = ring;
-  const int nslot = std::max(tp::MaxOVERL, 1);
-  // Intensity entries (at most one per parameter) and the profile items.
-  const int cap = std::max(nref, 0) + 160 + 3 * tp::N_EQ;
-  if (r.nref == nref && r.nslot == nslot && r.cap == cap) return;
-  r.nref = nref;
-  r.nslot = nslot;
-  r.cap = cap;
-  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
-  r.count.assign(static_cast<size_t>(nslot) + 1, 0);
-  r.idx.assign(total, 0);
-  r.kind.assign(total, 0);
-  r.val.assign(total, 0.0f);
-}
-
-void clear_slot(int slot, int nref) {
-  if (nref <= 0) return;
-  prepare_ring(nref);
-  ring.count[static_cast<size_t>(slot)] = 0;
-}
-
 int atoms_before(int ph) {
   int nprev = 0;
   for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
@@ -90,53 +68,6 @@ void check_range(int n, int k1, int k2) {
   }
 }
 
-void slot_writer::add(int num, std::uint8_t k, float value) {
-  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
-  tp::DERIV(num) += value;
-  idx[cnt] = num;
-  kind[cnt] = k;
-  val[cnt] = value;
-  ++cnt;
-}
-
-slot_writer open_slot(int slot, int nref) {
-  ring_type& r = ring;
-  slot_writer w;
-  w.slot = slot;
-  w.cap = r.cap;
-  w.nref = nref;
-  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
-  w.idx = r.idx.data() + base;
-  w.kind = r.kind.data() + base;
-  w.val = r.val.data() + base;
-  for (int j = 1; j <= nref; ++j) {
-    const float v = tp::DERIV(j);
-    if (v != 0.0f) {
-      w.idx[w.cnt] = j;
-      w.kind[w.cnt] = 0;
-      w.val[w.cnt] = v;
-      ++w.cnt;
-    }
-  }
-  return w;
-}
-
-void close_slot(const slot_writer& w) {
-  ring.count[static_cast<size_t>(w.slot)] = w.cnt;
-  for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
-}
-
-void apply_slot(int slot, const float* f) {
-  const ring_type& r = ring;
-  const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
-  const int cnt = r.count[static_cast<size_t>(slot)];
-  const int* idx = r.idx.data() + off;
-  const std::uint8_t* knd = r.kind.data() + off;
-  const float* val = r.val.data() + off;
-  float* D = &tp::DERIV(1) - 1;
-  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
-}
-
 vec3f quad_grad(const mat3f& G, const vec3f& h) {
   return vec3f{2.0f * G(1, 1) * h(1) + G(1, 2) * h(2) + G(1, 3) * h(3),
                2.0f * G(2, 2) * h(2) + G(2, 3) * h(3) + G(1, 2) * h(1),
@@ -157,9 +88,18 @@ void interpolated(int i, int n, float x) {
   const int N = tp::NBCKGD(n);
   if (N < 1) return;
   const int M = N + (bkg_end_on(n) != 0 ? 1 : 0);
-  auto X = [&](int j) { return j > N ? bkg_end_x(n) : tp::POS(j, n); };
-  // The height of the appended end point is that of the last point.
-  auto item = [&](int j) { return 12 + std::min(j, N); };
+  const float* pos = &tp::POS(1, n) - 1;
+  const float end_x = bkg_end_x(n);
+  auto X = [&](int j) { return j > N ? end_x : pos[j]; };
+  // The height of the appended end point is that of the last point: item
+  // 12 + min(j, N) of the pattern's global codes.
+  const int* code = &tp::LGLB(1, n) - 1;
+  const int nref = tp::MAXS;
+  float* D = &tp::DERIV(1) - 1;
+  auto add = [&](int j, float value) {
+    const int num = code[12 + std::min(j, N)];
+    if (num >= 1 && num <= nref) D[num] += value;
+  };
   if (x < X(1)) {
     // Points before the one nearest to the first background point take its
     // height; that point itself lies on the first interval.
@@ -174,29 +114,31 @@ void interpolated(int i, int n, float x) {
       i0 = std::min(std::max(i0, 1), np);
     }
     if (i < i0 || M < 2) {
-      add_glb(item(1), n, 1.0f);
+      add(1, 1.0f);
       return;
     }
   }
   // The interval [X(j), X(j+1)) holding x, searched from the last one used.
-  if (i < bkg_last_point(n)) bkg_interval(n) = 1;
-  int j = std::clamp(bkg_interval(n), 1, std::max(M - 1, 1));
+  int& interval = bkg_interval(n);
+  int& last_point = bkg_last_point(n);
+  if (i < last_point) interval = 1;
+  int j = std::clamp(interval, 1, std::max(M - 1, 1));
   while (j > 1 && x < X(j)) --j;
   while (j + 1 <= M && !(X(j + 1) > x)) ++j;
-  bkg_interval(n) = std::min(j, std::max(M - 1, 1));
-  bkg_last_point(n) = i;
+  interval = std::min(j, std::max(M - 1, 1));
+  last_point = i;
   if (j >= M) {
-    add_glb(item(M), n, 1.0f);
+    add(M, 1.0f);
     return;
   }
   const float dx = X(j + 1) - X(j);
   if (!(std::fabs(dx) > 1.0e-4f)) {
-    add_glb(item(j), n, 1.0f);
+    add(j, 1.0f);
     return;
   }
   const float t = (x - X(j)) / dx;
-  add_glb(item(j), n, 1.0f - t);
-  add_glb(item(j + 1), n, t);
+  add(j, 1.0f - t);
+  add(j + 1, t);
 }
 
 }  // namespace
@@ -287,7 +229,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int slot = k % tp::MaxOVERL + 1;
-  tof_ed::clear_slot(slot, nref);
+  detail::clear_slot(slot, nref);
   if (tp::JCONTR(ph, n) == 0) return;
   const int npr = tp::NPROF(n);
   if (npr != 9 && npr != 10 && npr != 13)
@@ -417,7 +359,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const float I = F2;
 
   // The ring slot: every intensity entry, then the profile entries by kind.
-  tof_ed::slot_writer w = tof_ed::open_slot(slot, nref);
+  detail::slot_writer w = detail::open_slot(slot, nref);
   auto add = [&](int num, tof_kind kind, float value) { w.add(num, kind, value); };
   auto item = [&](int s, tof_kind kind, float value) { add(tp::LPAR(ph, s, n), kind, value); };
   auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
@@ -522,7 +464,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   item(49, T_GAM, I * d);
   item(33, T_XI, I * d);
   for (int j = 0; j < 9; ++j) item(51 + j, T_GAM, I * d2 * dZ[j]);
-  tof_ed::close_slot(w);
+  detail::close_slot(w);
 }
 
 // ---------------------------------------------------------------- the sum at a point
@@ -553,7 +495,7 @@ struct tof_sum {
   bool begin(int k1, int k2) {
     if (npr != 9 && npr != 10 && npr != 13) return false;
     tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) tof_ed::prepare_ring(tp::MAXS);
+    if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     zero = tp::GLB(1, n) + tp::zero_i(n);
     return true;
   }
@@ -608,7 +550,7 @@ struct tof_sum {
     f[T_ALF] = bs * dv.alpha;
     f[T_BET] = bs * dv.beta;
     f[T_KAP] = npr == 13 ? bs * dv.kappa : 0.0f;
-    tof_ed::apply_slot(slot, f);
+    detail::apply_slot(slot, f);
   }
 };
 

@@ -218,8 +218,7 @@ void assignk(int p, int np) {
 
 // ---------------------------------------------------------------- backa
 
-float backa(int i, int p) {
-  if (tp::NBCKGD(p) != 1 || tp::ISBAC(p) != 1) return tp::BK(i, p);
+float backa_scaled(int i, int p) {
   const double c = tp::GLB(15, p), d = tp::GLB(16, p);
   const double xp = (1.0 + c) * tp::TXV(i, p) + d;
   double m;
@@ -269,18 +268,28 @@ void calc_background(int p) {
       bkg_end_on(p) = 1;
       M = N + 1;
     }
-    int j = 2;
+    // The points and heights of the intervals as plain columns, and the
+    // slope of an interval formed once for its points.
+    const float* txv = &tp::TXV(1, p) - 1;
+    float* bk = &tp::BK(1, p) - 1;
+    int j = 2, slope_j = 0;
+    float x0 = 0.0f, h0 = 0.0f, slope = 0.0f;
     for (int i = i0; i <= np; ++i) {
-      const float x = tp::TXV(i, p);
+      const float x = txv[i];
       while (j <= M && !(X(j) > x)) ++j;
       if (j > M) {
         // A point at the last background point (or beyond it) takes its height.
-        tp::BK(i, p) = Hh(M);
+        bk[i] = Hh(M);
         continue;
       }
-      const float dx = X(j) - X(j - 1);
-      const float slope = std::fabs(dx) > 1.0e-4f ? (Hh(j) - Hh(j - 1)) / dx : 0.0f;
-      tp::BK(i, p) = Hh(j - 1) + (x - X(j - 1)) * slope;
+      if (slope_j != j) {
+        const float dx = X(j) - X(j - 1);
+        slope = std::fabs(dx) > 1.0e-4f ? (Hh(j) - Hh(j - 1)) / dx : 0.0f;
+        x0 = X(j - 1);
+        h0 = Hh(j - 1);
+        slope_j = j;
+      }
+      bk[i] = h0 + (x - x0) * slope;
     }
   } else if (nba == 4 && tp::ISBAC(p) == -1) {
     const float sc = tp::IXUNIT(p) == 1 ? 180.0f / tp::THMAX(p) : 1.0f;

@@ -121,12 +121,18 @@ void one_reflection(int p, int ph, int r, sums& s) {
   const int M = tp::MaxREFLT;
   double Sc = 0, So = 0;
   bool right = false;
+  // The pattern's columns by point number (the loop reads them at every point).
+  const int* KR = &tp::KR(1, p) - 1;
+  const float* X = &tp::TXV(1, p) - 1;
+  const float* Yo = &tp::Y(1, p) - 1;
+  const float* Yc = &tp::YC(1, p) - 1;
+  const float wdt2 = wdt * wdt;
   for (int i = i1; i <= i2; ++i) {
-    const int kr = tp::KR(i, p);
+    const int kr = KR[i];
     if (kr == 0 || kr == M) continue;
-    const float x = tp::TXV(i, p);
+    const float x = X[i];
     // The step to the next point; at the last point the step before it.
-    const float dx = i < np ? tp::TXV(i + 1, p) - x : (np > 1 ? x - tp::TXV(i - 1, p) : 1.0f);
+    const float dx = i < np ? X[i + 1] - x : (np > 1 ? x - X[i - 1] : 1.0f);
     const float dl = x - c;
     float w2 = H * H;
     if (npr == 11 && (right || dl > 0.0f)) {
@@ -134,7 +140,7 @@ void one_reflection(int p, int ph, int r, sums& s) {
       w2 = tp::HALFL(r, p) * tp::HALFL(r, p);
     }
     const float t = dl * dl / w2;
-    if (!(t <= wdt * wdt)) continue;
+    if (!(t <= wdt2)) continue;
     pr::delta = dl;
     pr::twotheta = x;
     pr::twoth0 = c;
@@ -147,9 +153,9 @@ void one_reflection(int p, int ph, int r, sums& s) {
     }
     const double a = static_cast<double>(om) * dx;
     Sc += a;
-    float yh = tp::YC(i, p);
+    float yh = Yc[i];
     if (yh <= 1.0f) yh = 1.0f;
-    So += a * (tp::Y(i, p) - backa(i, p)) / yh;
+    So += a * (Yo[i] - backa(i, p)) / yh;
   }
   float Io = static_cast<float>(I0 * So);
   if (Io <= 1.0E-8f) Io = 1.0E-8f;

@@ -29,7 +29,9 @@ struct raw_sums {
 };
 
 // Point i of pattern p lies in an excluded region.
-bool excluded(int i, int p) {
+bool excluded_in_regions(int i, int p);
+inline bool excluded(int i, int p) { return NEXCRG(p) > 0 && IEXCL > 0 && excluded_in_regions(i, p); }
+bool excluded_in_regions(int i, int p) {
   const int n = NPTS(p);
   for (int k = 1; k <= std::min(NEXCRG(p), IEXCL); ++k) {
     int lo, hi;
@@ -46,7 +48,9 @@ bool excluded(int i, int p) {
   return false;
 }
 
-bool no_bragg(int i, int p) { return KR(i, p) == 0 || KR(i, p) == MaxREFLT; }
+// The point's reflection code says no reflection reaches it.
+inline bool no_bragg_code(int kr) { return kr == 0 || kr == MaxREFLT; }
+inline bool no_bragg(int i, int p) { return no_bragg_code(KR(i, p)); }
 
 // Profile and conventional R-factors of a set from its sums; undefined when
 // the set has no point or a zero denominator.
@@ -78,12 +82,17 @@ void chisq1(int ipat, int icyc, int mode) {
   f = r_factors_type{};
   raw_sums all, nb;
   double e_prev = 0.0;
+  // The pattern's columns by point number.
+  const float* Vp = &VAR(1, p) - 1;
+  const float* Yp = &Y(1, p) - 1;
+  const float* YCp = &YC(1, p) - 1;
+  const int* KRp = &KR(1, p) - 1;
   for (int i = 1; i <= NPTS(p); ++i) {
     if (excluded(i, p)) continue;
     ++all.n;
-    const double var = VAR(i, p);
+    const double var = Vp[i];
     const double bg = backa(i, p);
-    const double y = Y(i, p), yc = YC(i, p) + bg;
+    const double y = Yp[i], yc = YCp[i] + bg;
     const double d = y - yc;
     const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
     const double ddw = all.n > 1 ? (e - e_prev) * (e - e_prev) : 0.0;
@@ -97,7 +106,7 @@ void chisq1(int ipat, int icyc, int mode) {
       s.wyobs2 += y * y * w, s.ycal += yc, s.ynet += ynet, s.wynet2 += ynet * ynet * w;
     };
     add(all);
-    if (no_bragg(i, p)) {
+    if (no_bragg_code(KRp[i])) {
       ++nb.n;
       add(nb);
     }

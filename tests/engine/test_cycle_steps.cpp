@@ -1,13 +1,16 @@
 // Steps of the refinement cycle: the oscillation damping, the reflection
 // ranges of the points, the stops and messages of the cycle loop, the
 // inversion of the normal matrix, the cell from its metric, the background
-// of a pattern, and the structure factor by phase type of each pattern kind.
+// of a pattern, the structure factor by phase type of each pattern kind, and
+// the batch sums of the normal matrix.
 #include <gtest/gtest.h>
 
-#include <limits>
-
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -608,6 +611,96 @@ TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
     EXPECT_EQ(tp::BK(tp::MaxPOINT - tp::MaxREFLT + k, n), bk);
   }
   lk::calmag = keep_mag;
+}
+
+// ---------------------------------------------------------------- normal matrix
+
+// The pattern's normal matrix summed in batches of points with the same
+// non-zero derivatives (runs shorter and longer than a batch, a parameter
+// count past one mask word, -0 derivatives that count as zero, one point
+// whose derivative is not a number) equals, bit for bit, the sums point by
+// point over each point's non-zero entries in the order of the points.
+TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 70;
+  tp::N_PATT = 1;
+  tp::NPHASE = 0;
+  tp::JOBTYP(1) = 0;
+  tp::IWGT(1) = 0;
+  tp::W_pat(1) = 0.75f;
+  tp::NBCKGD(1) = 0;
+  tp::MAXS = nref;
+  std::mt19937 gen(20261219);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  // Runs of points with one pattern of non-zero entries each; the last two
+  // have as many entries and differ only past the first 64 parameters.
+  const int runs[] = {1, 3, 40, 2, 33, 1, 1, 64, 20, 15, 6, 6};
+  std::vector<std::vector<float>> deriv;
+  std::vector<bool> on(static_cast<size_t>(nref) + 1);
+  for (size_t run = 0; run < std::size(runs); ++run) {
+    if (run + 1 < std::size(runs)) {
+      for (int j = 1; j <= nref; ++j) on[static_cast<size_t>(j)] = gen() % 3 != 0;
+      on[66] = true;
+      on[69] = false;
+    } else {
+      on[66] = false;
+      on[69] = true;
+    }
+    for (int q = 0; q < runs[run]; ++q) {
+      std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+      for (int j = 1; j <= nref; ++j)
+        if (on[static_cast<size_t>(j)]) d[static_cast<size_t>(j)] = val(gen);
+      d[5] = -0.0f;
+      deriv.push_back(d);
+    }
+  }
+  const int np = static_cast<int>(deriv.size());
+  tp::NPTS(1) = np;
+  deriv[100][67] = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> yc(static_cast<size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = 100.0f + val(gen);
+    tp::BK(i, 1) = 10.0f + val(gen);
+    tp::VAR(i, 1) = 5.0f + val(gen);
+    yc[static_cast<size_t>(i)] = 80.0f + val(gen);
+  }
+  for (int j = 1; j <= nref; ++j) {
+    tp::VX(j) = 0.0f;
+    for (int m = 1; m <= nref; ++m) tp::RJAC(j, m) = 0.0f;
+  }
+  // Point by point, in double, over the non-zero entries.
+  std::vector<double> acc(static_cast<size_t>(nref + 1) * (nref + 1), 0.0), vx(static_cast<size_t>(nref) + 1, 0.0);
+  for (int i = 1; i <= np; ++i) {
+    const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
+    const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
+    const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
+    for (int j = 1; j <= nref; ++j) {
+      if (d[static_cast<size_t>(j)] == 0.0f) continue;
+      const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
+      vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+      for (int m = j; m <= nref; ++m)
+        if (d[static_cast<size_t>(m)] != 0.0f)
+          acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
+    }
+  }
+  dt::begin_pattern(1);
+  for (int i = 1; i <= np; ++i) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
+    dt::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
+  }
+  dt::end_pattern(1);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int differ = 0;
+  for (int j = 1; j <= nref; ++j) {
+    differ += bits(tp::VX(j)) != bits(static_cast<float>(vx[static_cast<size_t>(j)]));
+    for (int m = j; m <= nref; ++m)
+      differ += bits(tp::RJAC(j, m)) != bits(static_cast<float>(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]));
+  }
+  EXPECT_EQ(differ, 0);
+  // The point with the NaN derivative reaches its own row and column only.
+  EXPECT_TRUE(std::isnan(tp::RJAC(67, 67)));
+  EXPECT_FALSE(std::isnan(tp::RJAC(1, 1)));
+  for (int i = 1; i <= np; ++i) EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]);
 }
 
 }  // namespace
