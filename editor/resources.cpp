@@ -54,7 +54,417 @@ std::vector<kit::form> resources() {
       field(1304, StaticText, "own control-file reader and writer", 16, 114, 184, 8),
       field(IDOK, PushButton, "OK", 80, 130, 50, 14),
   };
-  return {main, about};
+  std::vector<kit::form> all = {main, about};
+  for (kit::form& f : general_pattern_resources()) all.push_back(std::move(f));
+  return all;
+}
+
+}  // namespace scrivel
+
+// ---- The General, Patterns and resolution-file dialogs ----
+#include "editor/rc/scrivel_rc_patterns.h"
+
+namespace scrivel {
+
+namespace {
+
+using namespace winteracter;
+using namespace scrivel::rc;
+
+// Labels without a number of their own get one from this range.
+int next_label = 3500;
+kit::form_field label(std::string text, double x, double y, double w, double h = 8) {
+  return field(next_label++, StaticText, std::move(text), x, y, w, h);
+}
+kit::form_field group(std::string text, double x, double y, double w, double h) {
+  return field(next_label++, GroupBox, std::move(text), x, y, w, h);
+}
+kit::form_field menu(int id, std::vector<std::string> entries, double x, double y, double w, double h = 12) {
+  kit::form_field f = field(id, FieldMenu, "", x, y, w, h);
+  f.entries = std::move(entries);
+  return f;
+}
+kit::grid_column column(int kind, std::string caption, int width = 10, std::string format = {}) {
+  kit::grid_column c;
+  c.kind = kind;
+  c.label = std::move(caption);
+  c.width = width;
+  c.format = std::move(format);
+  return c;
+}
+kit::form_field ok_cancel_help(std::vector<kit::form_field>& f, double y) {
+  f.push_back(field(IDOK, PushButton, "OK", 8, y, 50, 14));
+  f.push_back(field(IDCANCEL, PushButton, "Cancel", 64, y, 50, 14));
+  return field(IDHELP, PushButton, "Help", 120, y, 50, 14);
+}
+kit::form dialog(int id, std::string title, double w, double h) {
+  kit::form d;
+  d.id = id;
+  d.title = std::move(title);
+  d.w = w;
+  d.h = h;
+  return d;
+}
+kit::form page(int id, int owner_hint, double w, double h) {
+  (void)owner_hint;
+  return dialog(id, "", w, h);
+}
+
+const std::vector<std::string> profile_items = {
+    "Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
+    "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
+    "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt"};
+
+std::vector<kit::form> general_forms() {
+  kit::form g = dialog(IDD_DialogInfoGeneral, "General Information", 320, 170);
+  g.fields = {group("Title", 8, 4, 304, 28), field(ID_TITLE, FieldString, "", 14, 14, 292, 12),
+              group("Calculations", 8, 36, 304, 72),
+              field(ID_ICRYG1, RadioButton, "Refinement/Calculation of a Powder Diffraction Profile", 14, 48, 290, 10),
+              field(ID_ICRYG2, RadioButton, "Refinement on Single Crystal Data / Integrated Intensity Data", 14, 62,
+                    290, 10),
+              field(ID_ICRYG3, RadioButton, "Simulated Annealing Optimization (Integrated Intensities)", 14, 76, 220,
+                    10),
+              field(IDB_SAOptions, PushButton, "S.A. Options", 240, 88, 64, 14),
+              field(ID_Iopti, CheckBox, "Optimize calculations according to the particular options used in this Job",
+                    8, 114, 304, 10)};
+  g.fields.push_back(ok_cancel_help(g.fields, 148));
+
+  kit::form sa = dialog(IDD_DialogSimulAnnealOp, "Simulated Annealing Options", 420, 330);
+  sa.fields = {group("General Conditions for Simulated Annealing", 6, 4, 408, 214)};
+  const char* const labels[] = {"Algorithm:", "Initial Configuration:", "Starting Temperature:", "Cooling rate:",
+                                "Max. number of tested Temperatures:"};
+  for (int i = 0; i < 5; ++i) sa.fields.push_back(label(labels[i], 12, 16 + 14.0 * i, 190));
+  sa.fields.push_back(menu(ID_NALGOR,
+                           {"Conventional Algorithm with Fixed Steps",
+                            "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
+                            "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"},
+                           200, 14, 208));
+  sa.fields.push_back(menu(ID_INITCONF, {"Initial configuration is given by user", "Random configuration"}, 200, 28, 208));
+  sa.fields.push_back(field(ID_TINI, FieldReal, "", 200, 42, 60, 12));
+  sa.fields.push_back(field(ID_ANNEAL, FieldReal, "", 200, 56, 60, 12));
+  sa.fields.push_back(field(ID_NUMTEMPS, FieldInteger, "", 200, 70, 60, 12));
+  sa.fields.push_back(field(ID_LABACCEPT, StaticText, "Percentage of accepted configurations for convergence:", 12, 86, 186, 8));
+  sa.fields.push_back(field(ID_ACCEPT, FieldReal, "", 200, 84, 60, 12));
+  sa.fields.push_back(label("Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)",
+                            12, 100, 186, 16));
+  sa.fields.push_back(field(ID_NCYCLM, FieldInteger, "", 200, 100, 60, 12));
+  sa.fields.push_back(label("Number of Montecarlo cycles excluded from average calculations:", 12, 120, 186));
+  sa.fields.push_back(field(ID_NUMTHCYC, FieldInteger, "", 200, 118, 60, 12));
+  sa.fields.push_back(label("Number of select best solutions (lower R-factor):", 12, 134, 186));
+  sa.fields.push_back(field(ID_NSOLU, FieldInteger, "", 200, 132, 60, 12));
+  sa.fields.push_back(label("Number of reflections to be used in the current run:", 12, 148, 186));
+  sa.fields.push_back(field(ID_NREFLEX, FieldInteger, "", 200, 146, 60, 12));
+  sa.fields.push_back(label("Seed for Random number Generator (Optional):", 12, 162, 186));
+  sa.fields.push_back(field(ID_SeedNR, FieldInteger, "", 200, 160, 60, 12));
+  sa.fields.push_back(field(ID_NSCALEF, CheckBox, "Scale factor calculated automatically", 12, 178, 200, 10));
+  sa.fields.push_back(field(ID_ISWAP, CheckBox, "Allow interchange of atoms in S.A. Algorithm each", 12, 194, 186, 10));
+  sa.fields.push_back(field(ID_ISWAPN, FieldInteger, "", 200, 192, 60, 12));
+  sa.fields.push_back(label("Montecarlo cycles", 264, 194, 80));
+  sa.fields.push_back(group("Magnetic Structures", 6, 222, 408, 84));
+  sa.fields.push_back(label("Number of coefficients to be switched between real or pure imaginary:", 12, 234, 250));
+  sa.fields.push_back(field(ID_MCOMPL, FieldInteger, "", 264, 232, 40, 12));
+  sa.fields.push_back(label("(Useful only when basis functions of Irreducible representations are used)", 12, 250, 250));
+  sa.fields.push_back(grid(ID_CPL, {column(GridCheckBox, "Var", 10)}, 25, 310, 232, 98, 70));
+  sa.fields.push_back(ok_cancel_help(sa.fields, 310));
+  return {g, sa};
+}
+
+std::vector<kit::form> pattern_forms() {
+  std::vector<kit::form> all;
+  // Patterns information.
+  kit::form pi = dialog(IDD_DialogInfoPatterns, "Patterns Information", 300, 176);
+  pi.fields = {group("Information", 6, 4, 288, 60), field(ID_LABPATTINFO, StaticText, "Pattern:", 12, 16, 80, 8),
+               label("Weight:", 120, 16, 40), field(ID_WPAT, FieldReal, "", 164, 14, 50, 12)};
+  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
+                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
+  const char* const tips[] = {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
+                              "Last Pattern"};
+  for (int i = 0; i < 6; ++i) {
+    pi.fields.push_back(field(pictures[i].first, PictureButton, tips[i], 12 + 46.0 * i, 30, 40, 16));
+    kit::form_field l = label(pictures[i].second, 12 + 46.0 * i, 48, 40);
+    l.fg = rgb(0, 0, 128);
+    pi.fields.push_back(l);
+  }
+  pi.fields.push_back(field(IDB_ProfileDialog, PushButton, "Data file/Peak shape", 12, 72, 130, 14));
+  pi.fields.push_back(field(IDB_BackgroundDialog, PushButton, "Background Type", 156, 72, 130, 14));
+  pi.fields.push_back(field(IDB_ExcludeRegDialog, PushButton, "Excluded Regions", 12, 92, 130, 14));
+  pi.fields.push_back(field(IDB_GeometryDialog, PushButton, "Geometry/IRF", 156, 92, 130, 14));
+  pi.fields.push_back(field(IDB_ScatterDialog, PushButton, "User Scatt. Factors", 12, 112, 130, 14));
+  pi.fields.push_back(ok_cancel_help(pi.fields, 152));
+  all.push_back(pi);
+
+  // Profile data with its three pages.
+  kit::form pd = dialog(IDD_DialogProfileData, "Profile Data Information", 400, 290);
+  pd.fields = {tabs(IDT_PROFILE, {IDD_DialogProfileDataA, IDD_DialogProfileDataB, IDD_DialogProfileDataC}, 6, 4, 388, 256)};
+  pd.fields.push_back(ok_cancel_help(pd.fields, 268));
+  all.push_back(pd);
+  kit::form pa = page(IDD_DialogProfileDataA, IDD_DialogProfileData, 380, 236);
+  pa.title = "Data File / Format";
+  pa.fields = {label("Data File:", 8, 8, 40), field(ID_FILEDAT, FieldString, "", 50, 6, 260, 12),
+               field(IDB_Browse, PushButton, "Browse...", 316, 6, 56, 14), group("Format", 6, 24, 368, 206)};
+  const std::pair<int, const char*> format_buttons[] = {
+      {ID_INSTRM1, "D1A, D2B (Old Format)"},
+      {ID_INSTRM2, "D1B, D20, DMC, HRPT"},
+      {ID_INSTRM3, "D1A (Old Format)"},
+      {ID_INSTRM4, "D1A, D2B"},
+      {ID_INSTRM5, "D4, D20"},
+      {ID_INSTRM6, "DMC, HRPT (P.S.I.)"},
+      {ID_INSTRM7, "Free Format (2thetaI, step, 2ThetaF)"},
+      {ID_INSTRM8, "Two Axis Instrument, 3T2"},
+      {ID_INSTRM9, "GSAS Format"},
+      {ID_INSTRM10, "Socabim Software"},
+      {ID_INSTRM11, "Synchroton (NSLS)"},
+      {ID_INSTRM12, "Synchroton (DBWS Software)"},
+      {ID_INSTRM13, "Variable Time X-ray Data"},
+      {ID_INSTRM14, "X,Y,SIGMA (XYDATA)"},
+      {ID_INSTRM15, "X'Celerator (PANalytical)"},
+      {ID_INSTRM16, "ISIS multi-bank normalized"}};
+  for (int i = 0; i < 16; ++i)
+    pa.fields.push_back(field(format_buttons[i].first, RadioButton, format_buttons[i].second, 12 + 184.0 * (i % 2),
+                              36 + 22.0 * (i / 2), 178, 10));
+  all.push_back(pa);
+  kit::form pb = page(IDD_DialogProfileDataB, IDD_DialogProfileData, 380, 236);
+  pb.title = "Refinement / Simulation";
+  pb.fields = {group("Simulation / Refinement Data", 6, 4, 368, 96)};
+  const std::pair<int, const char*> job_buttons[] = {{ID_JOBTYP1, "X-Ray"},
+                                                     {ID_JOBTYP2, "Neutron - CW (Nuclear and Magnetic)"},
+                                                     {ID_JOBTYP3, "Neutron - T.O.F (Nuclear and Magnetic)"},
+                                                     {ID_JOBTYP4, "Pattern Calculation (X-Ray)"},
+                                                     {ID_JOBTYP5, "Pattern Calculation (Neutron - CW)"},
+                                                     {ID_JOBTYP6, "Pattern Calculation (Neutron - T.O.F.)"}};
+  for (int i = 0; i < 6; ++i)
+    pb.fields.push_back(field(job_buttons[i].first, RadioButton, job_buttons[i].second, 12, 16 + 13.0 * i, 300, 10));
+  pb.fields.push_back(group("Wavelength", 6, 104, 368, 80));
+  pb.fields.push_back(menu(ID_WAVE, {"User Defined", "Cr", "Fe", "Cu", "Mo", "Ag", "Co", "Ni"}, 12, 116, 80));
+  pb.fields.push_back(label("Lambda1:", 110, 118, 50));
+  pb.fields.push_back(field(ID_LAMBDA1, FieldReal, "", 164, 116, 60, 12));
+  pb.fields.push_back(label("Lambda2:", 110, 138, 50));
+  pb.fields.push_back(field(ID_LAMBDA2, FieldReal, "", 164, 136, 60, 12));
+  pb.fields.push_back(label("Ratio:", 110, 158, 50));
+  pb.fields.push_back(field(ID_RATIO, FieldReal, "", 164, 156, 60, 12));
+  all.push_back(pb);
+  kit::form pc = page(IDD_DialogProfileDataC, IDD_DialogProfileData, 380, 236);
+  pc.title = "Pattern Calculation/Peak Shape";
+  std::vector<std::string> shapes = profile_items;
+  for (const char* s : {"T.O.F. p-Voigt * B-t-B exponential", "T.O.F. p-Voigt * B-t-B exponential (tof vs d-spacing)",
+                        "T.O.F. Ikeda-Carpenter * pVoigt"})
+    shapes.emplace_back(s);
+  pc.fields = {group("Peak Shape", 6, 4, 368, 48), menu(ID_NPROF, shapes, 12, 16, 240),
+               field(ID_NUMFILE1, RadioButton, "Codefil.SHP", 260, 16, 60, 10),
+               field(ID_NUMFILE2, RadioButton, "Global.SHP", 260, 30, 60, 10),
+               group("Scattering Variable", 6, 56, 120, 60),
+               field(ID_XUNITS1, RadioButton, "2Theta", 12, 68, 100, 10),
+               field(ID_XUNITS2, RadioButton, "T.O.F. (microseconds)", 12, 82, 110, 10),
+               field(ID_XUNITS3, RadioButton, "Energy (keV)", 12, 96, 100, 10),
+               group("Range", 132, 56, 242, 60),
+               field(ID_LABTHMIN, StaticText, "Theta_min:", 138, 68, 50, 8),
+               field(ID_THMIN, FieldReal, "", 190, 66, 60, 12),
+               field(ID_LABTHMAX, StaticText, "Theta_max:", 138, 84, 50, 8),
+               field(ID_THMAX, FieldReal, "", 190, 82, 60, 12),
+               label("Step:", 256, 68, 30),
+               field(ID_STEP, FieldReal, "", 290, 66, 60, 12),
+               label("Range of calculation of a single reflection in units of FWHM:", 8, 126, 250),
+               field(ID_WDT, FieldReal, "", 290, 124, 60, 12),
+               label("Incident beam angle at sample surface (\u00ba):", 8, 144, 250),
+               field(ID_ALPSD, FieldReal, "", 290, 142, 60, 12)};
+  all.push_back(pc);
+
+  // Background.
+  kit::form bg = dialog(IDD_DialogBackGroundData, "Background Information", 330, 200);
+  bg.fields = {group("Background Mode", 6, 4, 318, 116)};
+  const std::pair<int, const char*> kinds[] = {
+      {ID_NBCK1, " 6-Coefficients polynomial function"},
+      {ID_NBCK2, "12-Coefficients polynomial function"},
+      {ID_NBCK3, "Debye-like (12-coeff.)+ polynomial functions (6-coeff)"},
+      {ID_NBCK4, "12-Coefficients Fourier-cosine series"},
+      {ID_NBCK5, "Fourier Filtering"},
+      {ID_NBCK6, "Background File transformed by 4-coefficients expression"},
+      {ID_NBCK7, "Linear Interpolation between a set background points with refinable heights"},
+      {ID_NBCK8, "Interpolation by cubic splines"}};
+  for (int i = 0; i < 8; ++i)
+    bg.fields.push_back(field(kinds[i].first, RadioButton, kinds[i].second, 12, 16 + 13.0 * i, 306, 10));
+  bg.fields.push_back(label("Origin of the polynomial:", 8, 126, 150));
+  bg.fields.push_back(field(ID_BKPOS, FieldReal, "", 170, 124, 60, 12));
+  bg.fields.push_back(label("Number of points taken for Fourier Filter:", 8, 142, 150));
+  bg.fields.push_back(field(ID_FWINDOW, FieldReal, "", 170, 140, 60, 12));
+  bg.fields.push_back(field(ID_FILEBACK, FieldString, "", 8, 158, 250, 12));
+  bg.fields.push_back(field(IDB_Browse, PushButton, "Browse...", 264, 158, 56, 14));
+  bg.fields.push_back(ok_cancel_help(bg.fields, 180));
+  all.push_back(bg);
+
+  // Excluded regions.
+  kit::form ex = dialog(IDD_DialogExcludeRegData, "Pattern_Exclude Regions", 220, 220);
+  ex.fields = {label("Number of excluded Regions:", 8, 8, 110), field(ID_NEXCRG, FieldInteger, "", 124, 6, 40, 12),
+               grid(ID_REGLH, {column(GridReal, "Low bound", 12, "(f12.2)"), column(GridReal, "High bound", 12, "(f12.2)")},
+                    30, 8, 24, 204, 170)};
+  ex.fields.push_back(ok_cancel_help(ex.fields, 200));
+  all.push_back(ex);
+
+  // Diffraction geometry with its two pages.
+  kit::form ge = dialog(IDD_DialogGeometryData, "Pattern Diffraction Geometry", 360, 300);
+  ge.fields = {group("Diffraction Geometry", 6, 4, 348, 28),
+               menu(ID_ILOR,
+                    {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
+                     "Lorent Polarization NOT perfomed", "Transmission Geometry (Stoe Geometry)",
+                     "Special Polarization Correction (Synchrotron)"},
+                    12, 14, 336),
+               tabs(IDT_GEOM, {IDD_DialogGeometryDataA, IDD_DialogGeometryDataB}, 6, 36, 348, 236)};
+  ge.fields.push_back(ok_cancel_help(ge.fields, 280));
+  all.push_back(ge);
+  kit::form g1 = page(IDD_DialogGeometryDataA, IDD_DialogGeometryData, 340, 216);
+  g1.title = "IRF";
+  g1.fields = {group("Instrumental Resolution Function", 6, 4, 328, 170)};
+  const std::pair<int, const char*> resos[] = {
+      {ID_IRESO0, "None"},
+      {ID_IRESO1, "HG^2 = (U tan + V) tan + W;  HL = X tan + Y / cos + Z"},
+      {ID_IRESO2, "HG^2 = (U tan + V) tan + W;  HL = (X 2T + Y) 2T + Z"},
+      {ID_IRESO3, "HG^2 = (U 2T + V) 2T + W;  HL = (X 2T + Y) 2T + Z"},
+      {ID_IRESO4, "List of 2T, HG(2T), HL(2T)"},
+      {ID_IRESO5, "FWHM = sqrt(U tan^2 + V tan + W);  eta = eta0 + X 2T + Y 2T^2"},
+      {ID_IRESO6, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter)"},
+      {ID_IRESO7, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter), tof vs d-spacing"}};
+  for (int i = 0; i < 8; ++i)
+    g1.fields.push_back(field(resos[i].first, RadioButton, resos[i].second, 12, 16 + 18.0 * i, 316, 14));
+  g1.fields.push_back(label("Name of IRF file:", 8, 180, 70));
+  g1.fields.push_back(field(ID_FILEINSRESO, FieldString, "", 80, 178, 196, 12));
+  g1.fields.push_back(field(IDB_Browse, PushButton, "Browse...", 280, 178, 54, 14));
+  all.push_back(g1);
+  kit::form g2 = page(IDD_DialogGeometryDataB, IDD_DialogGeometryData, 340, 216);
+  g2.title = "Corrections";
+  g2.fields = {group("External Correction of Integrated/Profile Intensities", 6, 4, 160, 48),
+               field(ID_CORR1, RadioButton, "None", 12, 14, 140, 10),
+               field(ID_CORR2, RadioButton, "Linear Interpolation", 12, 26, 140, 10),
+               field(ID_CORR3, RadioButton, "Empirical Function", 12, 38, 140, 10),
+               group("Preferred Orientation", 172, 4, 162, 60),
+               field(ID_NORI1, RadioButton, "Rietveld-Toraya (Exponential Function)", 176, 14, 154, 10),
+               field(ID_NORI2, RadioButton, "Modified March's Function", 176, 26, 154, 10),
+               field(ID_NORI3, RadioButton, "March-Dollase Multiaxial Function", 176, 38, 154, 10),
+               field(ID_NORI4, RadioButton, "March-Dollase Numeric Multiaxial Function", 176, 50, 154, 10),
+               label("Correction for iluminated area exceeding the Sample surface:", 8, 72, 250),
+               field(ID_SENT0, FieldReal, "", 270, 70, 60, 12),
+               field(ID_LABRKK, StaticText, "Fraction of mosaic-crystal (transmission):", 8, 88, 250, 8),
+               field(ID_RKK, FieldReal, "", 270, 86, 60, 12),
+               label("Monochromator Polarization Correction (cos^2ThetaMon):", 8, 104, 250),
+               field(ID_CTHM, FieldReal, "", 270, 102, 60, 12),
+               label("Absorption Correction Coefficient (muR):", 8, 120, 250),
+               field(ID_TMV, FieldReal, "", 270, 118, 60, 12),
+               label("Peaks below this 2Theta limit are corrected for asymmetry:", 8, 136, 250),
+               field(ID_RLIM, FieldReal, "", 270, 134, 60, 12),
+               group("Absorption correction (T.O.F.)", 6, 152, 328, 30),
+               menu(ID_IABSCOR,
+                    {"None", "Flat plate perpendicular to the incident beam", "Cylindrical sample (Hewat)",
+                     "Exponential correction", "Cylindrical  sample (Lobanov)"},
+                    12, 164, 300)};
+  all.push_back(g2);
+
+  // User scattering sets.
+  kit::form sc = dialog(IDD_DialogScatterFormData, "User given Scattering Sets", 460, 330);
+  sc.fields = {label("Total Number of Scattering Sets:", 8, 8, 120), field(ID_NSCAT, FieldInteger, "", 130, 6, 40, 12),
+               field(ID_ITYG, CheckBox,
+                     "Analytical Function / Df',Df'' + internal exponential expansion coefficients", 8, 24, 340, 10),
+               field(ID_NSCATG, FieldInteger, "", 400, 22, 40, 12)};
+  std::vector<kit::grid_column> gcols = {column(GridString, "Symbol", 6)};
+  for (const char* h : {"Df' / b", "Df\"", "A1 / A", "B1 / a", "A2 / B", "B2 / b", "A3 / C", "B3 / c", "A4 / D", "B4", "C"})
+    gcols.push_back(column(GridReal, h, 9, "(f12.5)"));
+  sc.fields.push_back(grid(ID_SCATG, gcols, 60, 8, 38, 444, 110));
+  sc.fields.push_back(field(ID_ITYT, CheckBox, "Tabulated Form Factors", 8, 154, 200, 10));
+  sc.fields.push_back(field(ID_NSCATT, FieldInteger, "", 400, 152, 40, 12));
+  sc.fields.push_back(grid(ID_SCATT,
+                           {column(GridString, "Symbol", 6), column(GridReal, "Df'", 9, "(f12.5)"),
+                            column(GridReal, "Df\"", 9, "(f12.5)"), column(GridReal, "Sin_T/L", 9, "(f12.5)"),
+                            column(GridReal, "Value", 9, "(f12.5)")},
+                           600, 8, 168, 300, 136));
+  sc.fields.push_back(ok_cancel_help(sc.fields, 310));
+  all.push_back(sc);
+  return all;
+}
+
+std::vector<kit::form> irf_forms() {
+  std::vector<kit::form> all;
+  kit::form d = dialog(IDD_DialogIRFTemplate, "Visualize | Create | Modify Instrumental Resolution File", 460, 330);
+  d.fields = {group("IRF File", 6, 4, 448, 28), field(ID_TP_FileIRF, FieldString, "", 12, 14, 250, 12),
+              field(IDB_Browse, PushButton, "Browse", 268, 14, 44, 14), field(IDB_Load, PushButton, "Load", 316, 14, 44, 14),
+              field(IDB_Save, PushButton, "Save", 364, 14, 44, 14), field(IDB_Exit, PushButton, "Exit", 412, 14, 38, 14),
+              group("General", 6, 36, 448, 28), label("TITLE", 12, 48, 30),
+              field(ID_TP_Title, FieldString, "", 44, 46, 300, 12), label("IRESO", 352, 48, 30),
+              field(ID_TP_IRESO, FieldInteger, "", 386, 46, 40, 12),
+              tabs(IDT_IRF, {IDD_DialogIRFTemplateA, IDD_DialogIRFTemplateB, IDD_DialogIRFTemplateC}, 6, 68, 448, 256)};
+  all.push_back(d);
+  const std::vector<std::string> jobs = {"X-Ray", "X-Ray - Pattern calculation", "Neutron", "Neutron - Pattern Calculation",
+                                         "T.O.F.", "T.O.F. - Pattern Calculation"};
+  auto reals = [](std::vector<const char*> heads, std::string fmt) {
+    std::vector<kit::grid_column> c;
+    for (const char* h : heads) c.push_back(column(GridReal, h, 10, fmt));
+    return c;
+  };
+  kit::form a = page(IDD_DialogIRFTemplateA, IDD_DialogIRFTemplate, 440, 236);
+  a.title = "X-Ray / Neutron (CW)";
+  a.fields = {field(IDC_JOBT, CheckBox, "JOBT", 8, 8, 40, 10), menu(ID_TP_JOBT, jobs, 60, 6, 160),
+              field(IDC_PROF, CheckBox, "PROF", 8, 24, 40, 10), menu(ID_TP_PROF, [] {
+                std::vector<std::string> p = profile_items;
+                p.emplace_back("T.O.F. pseudo-Voigt * Exponential function");
+                p.emplace_back("T.O.F. pseudo-Voigt * D-Spacing");
+                return p;
+              }(), 60, 22, 160),
+              grid(ID_TP_SHAPE, reals({"Shape_1", "Shape_2", "Shape_3"}, "(g12.5)"), 1, 226, 20, 206, 24),
+              field(IDC_WAVE, CheckBox, "WAVE", 8, 52, 40, 10),
+              grid(ID_TP_WAVE, reals({"Lambda1", "Lambda2", "Ratio"}, "(f11.5)"), 1, 60, 48, 206, 24),
+              field(IDC_GEOM, CheckBox, "GEOM", 8, 80, 40, 10),
+              menu(ID_TP_GEOM,
+                   {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)", "Flat plate PSD Geometry",
+                    "Transmission bisecting Geometry", "Transmission fixed Geometry"},
+                   60, 78, 160),
+              field(ID_TP_GEOMVAL, FieldReal, "", 226, 78, 60, 12),
+              field(IDC_THRG, CheckBox, "THRG", 8, 100, 40, 10),
+              grid(ID_TP_THRG, {column(GridReal, "Th_min", 8, "(f8.2)"), column(GridReal, "Step", 10, "(g12.4)"),
+                                column(GridReal, "Th_max", 8, "(f8.2)")},
+                   1, 60, 96, 206, 24),
+              field(IDC_CTHM, CheckBox, "CTHM", 8, 128, 40, 10), field(ID_TP_CTHM, FieldReal, "", 60, 126, 60, 12),
+              field(IDC_RKK, CheckBox, "RKK", 130, 128, 40, 10), field(ID_TP_RKK, FieldReal, "", 176, 126, 60, 12),
+              field(IDC_ASYM, CheckBox, "ASYM", 8, 148, 40, 10),
+              grid(ID_TP_ASYM, reals({"S_L", "D_L"}, "(g12.4)"), 1, 60, 144, 140, 24),
+              field(IDC_UVW, CheckBox, "UVW", 8, 176, 40, 10),
+              grid(ID_TP_UVW, reals({"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "(g12.5)"), 2, 60, 172, 372, 40)};
+  all.push_back(a);
+  kit::form b = page(IDD_DialogIRFTemplateB, IDD_DialogIRFTemplate, 440, 236);
+  b.title = "T.O.F.";
+  b.fields = {field(IDC_JOBT, CheckBox, "JOBT", 8, 8, 40, 10), menu(ID_TP_JOBT, jobs, 60, 6, 160),
+              field(IDC_TWOTH, CheckBox, "TWOTH", 8, 26, 44, 10), field(ID_TP_TWOTH, FieldReal, "", 60, 24, 60, 12),
+              field(IDC_TOFRG, CheckBox, "TOFRG", 8, 46, 44, 10),
+              grid(ID_TP_TOFRG, reals({"TOF_min", "Step", "TOF_max"}, "(g12.5)"), 1, 60, 42, 206, 24),
+              field(IDC_D2TOF, CheckBox, "D2TOF", 8, 72, 44, 10),
+              grid(ID_TP_D2TOF, reals({"Dtt1_i", "Dtt2_i"}, "(g12.5)"), 1, 60, 68, 140, 24),
+              field(IDC_D2TOT, CheckBox, "D2TOT", 8, 98, 44, 10),
+              grid(ID_TP_D2TOT, reals({"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}, "(g12.5)"), 1, 60, 94, 272, 24),
+              field(IDC_SIGMA, CheckBox, "SIGMA", 8, 124, 44, 10),
+              grid(ID_TP_SIGMA, reals({"Sig2_i", "Sig1_i", "Sig0_i"}, "(g12.5)"), 1, 60, 120, 206, 24),
+              field(IDC_GAMMA, CheckBox, "GAMMA", 8, 150, 44, 10),
+              grid(ID_TP_GAMMA, reals({"Gamma2_i", "Gamma1_i", "Gamma0_i"}, "(g12.5)"), 1, 60, 146, 206, 24),
+              field(IDC_ALFBE, CheckBox, "ALFBE", 8, 176, 44, 10),
+              grid(ID_TP_ALFBE, reals({"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}, "(g12.5)"), 1, 60, 172, 272, 24),
+              field(IDC_ALFBT, CheckBox, "ALFBT", 8, 202, 44, 10),
+              grid(ID_TP_ALFBT, reals({"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "(g12.5)"), 1, 60, 198, 272, 24)};
+  all.push_back(b);
+  kit::form c = page(IDD_DialogIRFTemplateC, IDD_DialogIRFTemplate, 440, 236);
+  c.title = "Gaussian - Lorentzian Table";
+  std::vector<kit::grid_column> tcols;
+  for (int k = 0; k < 2; ++k) {
+    tcols.push_back(column(GridInteger, "N", 4));
+    for (const char* h : {"2Theta", "HG(2Th)", "HL(2Th)"}) tcols.push_back(column(GridReal, h, 9, "(f10.4)"));
+  }
+  c.fields = {label("N. of Points:", 8, 8, 50), field(ID_TP_NPOINTS, FieldInteger, "", 60, 6, 40, 12),
+              grid(ID_TP_HGHL, tcols, 30, 8, 24, 424, 206)};
+  all.push_back(c);
+  return all;
+}
+
+}  // namespace
+
+std::vector<kit::form> general_pattern_resources() {
+  std::vector<kit::form> all = general_forms();
+  for (auto& f : pattern_forms()) all.push_back(std::move(f));
+  for (auto& f : irf_forms()) all.push_back(std::move(f));
+  return all;
 }
 
 }  // namespace scrivel

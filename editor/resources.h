@@ -8,5 +8,7 @@
 namespace scrivel {
 
 std::vector<winteracter::kit::form> resources();
+// The General, Patterns and resolution-file dialogs with their pages.
+std::vector<winteracter::kit::form> general_pattern_resources();
 
 }  // namespace scrivel

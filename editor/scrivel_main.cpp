@@ -6,6 +6,9 @@
 #include "editor/rc/scrivel_rc.h"
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
+#include "editor/scrivel_general.h"
+#include "editor/scrivel_irf.h"
+#include "editor/scrivel_patterns.h"
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_views.h"
 #include "engine/afpd_par.h"
@@ -291,8 +294,8 @@ bool menu_command(int id) {
     case ID_F_Print:
     case ID_TC_Cif2Pcr:
     case ID_TC_Ins2Pcr:
-    case ID_TP_SC:
-    case ID_TP_IRF: info_box(construction); break;
+    case ID_TP_SC: info_box(construction); break;
+    case ID_TP_IRF: scrivel_templates::irf_template(); break;
     default:
       if (!companion_extension(id).empty()) view_editor(companion_extension(id));
       break;
@@ -305,8 +308,8 @@ bool menu_command(int id) {
 
 void button_command(int id) {
   switch (id) {
-    case IDB_GeneralInfo:
-    case IDB_PatternsInfo:
+    case IDB_GeneralInfo: scrivel_general::info_general(); break;
+    case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
     case IDB_PhasesInfo:
     case IDB_RefinementInfo:
     case IDB_ConstraintsInfo:

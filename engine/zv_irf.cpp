@@ -76,7 +76,8 @@ std::string_view rest(std::string_view line, std::size_t pos) {
 bool comment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
 
 // Reads count table points of `per` values each from the following lines,
-// in free format (a point may run over lines).
+// in free format (a point may run over lines); comment lines between them
+// are skipped.
 bool read_table(int ipat, int count, int per) {
   std::vector<float> v;
   v.reserve(static_cast<std::size_t>(count * per));
@@ -86,6 +87,7 @@ bool read_table(int ipat, int count, int per) {
       fail(ipat, ff::write("(a,i0,a)", {"the table ends before its ", count, " points"}));
       return false;
     }
+    if (comment(crystlib::adjustl(line))) continue;
     for (auto item : items_of(line)) {
       if (static_cast<int>(v.size()) == count * per) break;
       float x = 0;

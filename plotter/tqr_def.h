@@ -334,3 +334,27 @@ void allocate_tmp_arrays();
 void deallocate_arrays();
 
 }  // namespace tarquil::tarquil_params
+
+// ---- Main window, menus and the kinds of plot shown ----
+namespace tarquil::tarquil_params {
+
+// Kinds of data shown, read by the menu availability rules.
+inline bool prf_plot = false;            // a profile file of a refinement is plotted
+inline bool profile_file_plot = false;   // a Rietveld or profile file (formats 100-105) or a plot file is shown
+inline bool zlf_plot = false;            // a profile-fit file is plotted
+inline bool mic_plot = false;            // a microstructure file (MIC, WHP, ASS, IPC) is plotted
+inline bool multi_counter_data = false;  // raw data of several counters in sections
+inline bool multi_bank_file = false, multi_scan_file = false;
+inline bool pattern_file_data = false;   // read by an ordinary pattern-format reader
+inline bool display_reflexion_labels = false;
+inline bool write_file_names = true;     // the file names are written on the plot
+// Dialog and message-box answers.
+inline int click_on_ok = 0;              // 1: the last dialog was confirmed
+inline int trash_box = 0;                // answer of the last message box
+// The main window's cursor, and the name part of the last data file.
+inline int curseur = 0;
+inline std::string current_file;
+// The log window (0 until the first log line).
+inline int log_file_window = 0;
+
+}  // namespace tarquil::tarquil_params

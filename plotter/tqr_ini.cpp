@@ -186,8 +186,12 @@ void init_param() {
         &plot_in_excluded_regions, &plot_linear_fit, &lines_3d, &plot_zero_difference, &indices_hkl.write,
         &write_position, &reflexion_file, &same_for_all, &change, &change_legende, &draw_vert_line,
         &draw_horiz_line, &modif_pattern_color, &modif_pattern_marker, &modif_pattern_style,
-        &modif_pattern_pen_width, &modif_font, &centroide, &stop_HKLrama})
+        &modif_pattern_pen_width, &modif_font, &centroide, &stop_HKLrama, &prf_plot, &profile_file_plot,
+        &zlf_plot, &mic_plot, &multi_counter_data, &multi_bank_file, &multi_scan_file, &pattern_file_data,
+        &display_reflexion_labels})
     *b = false;
+  write_file_names = true;
+  click_on_ok = trash_box = 0;
 
   for (std::string* s : {&sup_comment, &file_name, &PRF_reduit, &fichier_reduit, &fit_file_name, &legend_X.text,
                          &legend_Y.text, &legend_main.text, &tqr_legende, &experiment_date, &RGB_color})
@@ -244,18 +248,8 @@ void reinitialisation() {
   const bool main_open = main_window != 0 && realwin::window_exists(main_window);
   if (main_open) realwin::release_mouse_events(main_window);
 
-  // The working directory and the selected file, for the next start; the
-  // file is replaced by rename, never left half-written.
-  if (!trimmed(data_directory).empty() && !trimmed(tarquil_path_name).empty()) {
-    tarquil_dir = in_folder(tarquil_path_name, "tarquil.dir");
-    std::vector<std::string> lines{data_directory.substr(0, data_directory.find_last_not_of(' ') + 1)};
-    const std::string selected = trimmed(scroll_name.selected);
-    if (!selected.empty()) {
-      lines.push_back(scroll_name.selected.substr(0, scroll_name.selected.find_last_not_of(' ') + 1));
-      lines.push_back(ff::write("(I4)", {Num_file_format}));
-    }
-    (void)un::write_file_replacing(tarquil_dir, lines);
-  }
+  // The working directory and the selected file, for the next start.
+  main_window::write_working_directory_file();
 
   main_window::effacer_ecran();
   for (int i = 1; i <= cw_diffraction_pv::max_parameters; ++i) {
@@ -271,8 +265,12 @@ void reinitialisation() {
   definition_couleurs();
 
   main_window::general_status_bar();
+  main_window::show_status_bar();
   main_window::redefinition_menus();
-  if (main_open) realwin::redefine_window(main_window, realwin::rgb(255, 255, 255), main_window::introduction_proc);
+  // The window's start-up background (the screen colour of the settings
+  // just read) and its introduction picture.
+  if (main_open)
+    realwin::redefine_window(main_window, realwin::create_brush(back_screen_color), main_window::introduction_proc);
   main_window::set_powder_toolbar();
 }
 

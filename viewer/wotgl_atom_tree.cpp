@@ -105,10 +105,14 @@ std::vector<std::string> atom_lines() {
   std::vector<std::string> out;
   for (const atom_tree_node& n : atom_list) {
     const gl_atom& a = n.atom;
-    std::string line = ff::write("(a,a10,a2,3f8.4)", {"ATOM ", ff::out_item::text(a.label, 10), ff::out_item::text(a.symbol, 2), a.xf(1), a.xf(2), a.xf(3)});
-    if (!a.default_color)
-      line += ff::write("(a,4f6.3)", {" COLOR", a.color[0], a.color[1], a.color[2], a.color[3]});
-    line += ff::write("(a,f6.3)", {" RADIUS", a.radius});
+    using wotgl_glatom::real_field;
+    std::string line = "ATOM " + wotgl_glatom::name_field(a.label, 10) + wotgl_glatom::name_field(a.symbol, 2, false);
+    for (int k = 1; k <= 3; ++k) line += real_field(a.xf(k), 8, 4, true);
+    if (!a.default_color) {
+      line += " COLOR";
+      for (float c : a.color) line += real_field(c, 6, 3);
+    }
+    line += " RADIUS" + real_field(a.radius, 6, 3);
     line += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(line));
   }

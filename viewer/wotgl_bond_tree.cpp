@@ -1,5 +1,6 @@
 #include "viewer/wotgl_bond_tree.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "crystlib/fortran_format.h"
@@ -86,11 +87,30 @@ void construct_bond_dlist(bond_tree_node& node) {
   if (!mx::current_box) mx::init_box();
   glNewList(node.list_id, GL_COMPILE);
   const mx::view_box& b = *mx::current_box;
-  for (const gl_bond& g : node.bond)
-    for (int i = int(b[0]) - 1; i <= int(b[1]); ++i)
-      for (int j = int(b[2]) - 1; j <= int(b[3]); ++j)
-        for (int k = int(b[4]) - 1; k <= int(b[5]); ++k)
+  const int lo[3] = {int(b[0]) - 1, int(b[2]) - 1, int(b[4]) - 1}, hi[3] = {int(b[1]), int(b[3]), int(b[5])};
+  // The translations that may keep both ends of a bond in the box, one wider
+  // on each side than the bounds say: the exact test is made on those only.
+  struct reach {
+    int lo[3], hi[3];
+  };
+  std::vector<reach> may;
+  for (const gl_bond& g : node.bond) {
+    if (g.xf.empty()) continue;
+    may.resize(static_cast<std::size_t>(g.count()));
+    for (int s = 0; s < g.count(); ++s) {
+      const float* e = &g.xf[6 * s];
+      for (int a = 0; a < 3; ++a) {
+        const double low = std::min(e[a], e[3 + a]), high = std::max(e[a], e[3 + a]);
+        may[s].lo[a] = static_cast<int>(std::max<double>(lo[a], std::ceil(b[2 * a] - low) - 1));
+        may[s].hi[a] = static_cast<int>(std::min<double>(hi[a], std::floor(b[2 * a + 1] - high) + 1));
+      }
+    }
+    for (int i = lo[0]; i <= hi[0]; ++i)
+      for (int j = lo[1]; j <= hi[1]; ++j)
+        for (int k = lo[2]; k <= hi[2]; ++k)
           for (int s = 0; s < g.count(); ++s) {
+            const reach& r = may[s];
+            if (i < r.lo[0] || i > r.hi[0] || j < r.lo[1] || j > r.hi[1] || k < r.lo[2] || k > r.hi[2]) continue;
             const float* e = &g.xf[6 * s];
             const vec3f p1{e[0] + i, e[1] + j, e[2] + k}, p2{e[3] + i, e[4] + j, e[5] + k};
             if (!(wotgl_geometry::vect_norm_3d(vec3f{p1(1) - p2(1), p1(2) - p2(2), p1(3) - p2(3)}) > 0.0f)) continue;
@@ -101,6 +121,7 @@ void construct_bond_dlist(bond_tree_node& node) {
             half_bond(c1, sp, g.color1, node.radius);
             half_bond(m, sp, g.color2, node.radius);
           }
+  }
   glEndList();
 }
 
@@ -155,12 +176,15 @@ bool search_bond_list_by_label(std::string_view label, std::vector<gl_bond>& bon
 std::vector<std::string> bond_lines() {
   std::vector<std::string> out;
   for (const bond_tree_node& n : bond_list) {
-    std::string line = ff::write("(a,a10,a10)", {n.by_symbol ? "CONN " : "BOND ", ff::out_item::text(n.label1, 10), ff::out_item::text(n.label2, 10)});
+    using wotgl_glatom::real_field;
+    std::string line = std::string(n.by_symbol ? "CONN " : "BOND ") + wotgl_glatom::name_field(n.label1, 10) +
+                       wotgl_glatom::name_field(n.label2, 10);
     if (n.user_color) {
       const colour4& c = n.bond.empty() ? n.color : n.bond.front().color1;
-      line += ff::write("(2f7.3,a,f7.3,a,4f6.3)", {n.dmin, n.dmax, " RADIUS", n.radius, " COLOR", c[0], c[1], c[2], c[3]});
+      line += real_field(n.dmin, 7, 3) + real_field(n.dmax, 7, 3) + " RADIUS" + real_field(n.radius, 7, 3) + " COLOR";
+      for (float v : c) line += real_field(v, 6, 3);
     } else {
-      line += ff::write("(2f6.3,a,f6.3)", {n.dmin, n.dmax, " RADIUS", n.radius});
+      line += real_field(n.dmin, 6, 3) + real_field(n.dmax, 6, 3) + " RADIUS" + real_field(n.radius, 6, 3);
     }
     line += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(line));

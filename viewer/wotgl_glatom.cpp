@@ -1,5 +1,10 @@
 #include "viewer/wotgl_glatom.h"
 
+#include <cstdlib>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen_basic.h"
+
 #include <cmath>
 
 #include "crystlib/otl_math_gen_basic.h"
@@ -11,6 +16,39 @@ namespace cs = crystlib::crystallographic_symmetry;
 std::string fixed_text(std::string_view s, std::size_t n) {
   std::string t(s.substr(0, n));
   while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+namespace {
+std::string real_text(float v, int w, int d) {
+  for (int ww = w;; ++ww) {
+    std::string t = crystlib::fortran_format::write("(f" + std::to_string(ww) + "." + std::to_string(d) + ")", {v});
+    if (t[0] == ' ' || ww > w + 48) return t;
+  }
+}
+}  // namespace
+
+std::string real_field(float v, int w, int d, bool reduced) {
+  // Up to three more decimals where d would not give the value back.
+  for (int dd = d; dd <= d + 3; ++dd) {
+    std::string t = real_text(v, w, dd);
+    const float back = std::strtof(t.c_str(), nullptr);
+    if ((reduced ? crystlib::math_gen::modulo_lat(back) : back) == v) return t;
+  }
+  return real_text(v, w, d);
+}
+
+std::string int_field(int v, int w) {
+  for (int ww = w;; ++ww) {
+    std::string t = crystlib::fortran_format::write("(i" + std::to_string(ww) + ")", {v});
+    if (t[0] == ' ') return t;
+  }
+}
+
+std::string name_field(std::string_view s, int w, bool separate) {
+  std::string t = fixed_text(s, static_cast<std::size_t>(w));
+  if (separate && static_cast<int>(t.size()) == w) return t + " ";
+  t.resize(static_cast<std::size_t>(w), ' ');
   return t;
 }
 

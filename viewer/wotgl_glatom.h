@@ -28,6 +28,19 @@ struct gl_atom {
 // A text cut to n characters, trailing blanks dropped.
 std::string fixed_text(std::string_view s, std::size_t n);
 
+// Fields of the written scene lines. A real in (w, d) or an integer in (w);
+// one that would fill its field or not fit in it gets one leading blank and
+// as many columns as it needs, so that every value read back stands apart
+// from what precedes it. A real that d decimals would not give back exactly
+// takes the fewest further decimals (up to three) that do, so that a scene
+// written and read again holds the same numbers; `reduced` compares the value
+// read back after its reduction into the cell, as positions are stored. A name at its field width, blank-padded; a label
+// that fills it is followed by one blank (a symbol is always followed by a
+// number, which has its own).
+std::string real_field(float v, int w, int d, bool reduced = false);
+std::string int_field(int v, int w);
+std::string name_field(std::string_view s, int w, bool separate = true);
+
 void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,
                  const std::array<float, 4>& color, const crystlib::crystallographic_symmetry::group_symmetry_type& sg,
                  gl_atom& atom);

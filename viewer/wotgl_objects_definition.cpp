@@ -8,9 +8,22 @@ using namespace platform::gl;
 
 namespace {
 
+// A new quadric for the build (smooth normals, filled), then the list opened.
 void begin_list(unsigned& name) {
+  if (object) gluDeleteQuadric(object);
+  object = gluNewQuadric();
+  gluQuadricNormals(object, GLU_SMOOTH);
+  gluQuadricDrawStyle(object, GLU_FILL);
   if (name == 0) name = glGenLists(1);
   glNewList(name, GL_COMPILE);
+}
+
+// A disk in the quadric's x-y plane whose normals point towards -z: the end
+// faces of the cylinders look back along the glyph's axis.
+void back_disk(double radius, int slices, int loops) {
+  gluQuadricOrientation(object, GLU_INSIDE);
+  gluDisk(object, 0, radius, slices, loops);
+  gluQuadricOrientation(object, GLU_OUTSIDE);
 }
 
 // An arrow of unit length along +x centred on the origin.
@@ -19,11 +32,11 @@ void arrow(double shaft_radius, double shaft_length, double head_radius, int sli
   glTranslatef(-0.5f, 0, 0);
   glPushMatrix();
   glRotatef(90, 0, 1, 0);
-  gluDisk(nullptr, 0, shaft_radius, slices, stacks);
-  gluCylinder(nullptr, shaft_radius, shaft_radius, shaft_length, slices, stacks);
+  back_disk(shaft_radius, slices, stacks);
+  gluCylinder(object, shaft_radius, shaft_radius, shaft_length, slices, stacks);
   glTranslatef(0, 0, static_cast<float>(shaft_length));
-  gluDisk(nullptr, 0, head_radius, slices, stacks);
-  gluCylinder(nullptr, head_radius, 0.005, 1.0 - shaft_length, slices, stacks);
+  back_disk(head_radius, slices, stacks);
+  gluCylinder(object, head_radius, 0.005, 1.0 - shaft_length, slices, stacks);
   glPopMatrix();
   glPopMatrix();
 }
@@ -32,7 +45,7 @@ void arrow(double shaft_radius, double shaft_length, double head_radius, int sli
 
 void init_atom() {
   begin_list(atom_definition);
-  gluSphere(nullptr, atom_radius, atom_slices, atom_slices);
+  gluSphere(object, atom_radius, atom_slices, atom_slices);
   glEndList();
 }
 
@@ -40,10 +53,10 @@ void init_bond() {
   begin_list(bond_definition);
   glPushMatrix();
   glRotatef(90, 0, 1, 0);
-  gluDisk(nullptr, 0, bond_radius, bond_slices, bond_stacks);
-  gluCylinder(nullptr, bond_radius, bond_radius, 1.0, bond_slices, bond_stacks);
+  back_disk(bond_radius, bond_slices, bond_stacks);
+  gluCylinder(object, bond_radius, bond_radius, 1.0, bond_slices, bond_stacks);
   glTranslatef(0, 0, 1.0f);
-  gluDisk(nullptr, 0, bond_radius, bond_slices, bond_stacks);
+  back_disk(bond_radius, bond_slices, bond_stacks);
   glPopMatrix();
   glEndList();
 }
@@ -101,6 +114,7 @@ void change_moment_thickness(int v) {
 }
 
 void reset_objects() {
+  object = nullptr;  // a handle of the table that was in use
   atom_definition = bond_definition = moment_definition = axes_definition = 0;
   moment_slices = bond_slices = atom_slices = 20;
   moment_stacks = bond_stacks = 1;

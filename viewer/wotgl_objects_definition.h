@@ -5,9 +5,13 @@
 
 #include <array>
 
+#include "platform/gl/gl.h"
+
 namespace viewer::wotgl_objects_definition {
 
 inline unsigned atom_definition = 0, bond_definition = 0, moment_definition = 0, axes_definition = 0;
+// The quadric of the last glyph build (smooth normals, filled), made anew by each.
+inline platform::gl::GLUquadric* object = nullptr;
 inline int moment_slices = 20, moment_stacks = 1;
 inline int bond_slices = 20, bond_stacks = 1;
 inline int atom_slices = 20;

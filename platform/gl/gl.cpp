@@ -1,8 +1,10 @@
 // The GL table in use, the recorder that tests install, and the stroke font.
 #include "platform/gl/gl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "platform/kit/kit.h"
 
@@ -23,6 +25,7 @@ struct recorder_state {
   std::vector<std::string> immediate;
   GLuint compiling = 0;
   GLuint next_list = 1;
+  std::vector<std::unique_ptr<int>> quadrics;  // the handles gluNewQuadric gave, until deleted
 };
 recorder_state& R() {
   static recorder_state r;
@@ -47,7 +50,10 @@ std::string name(GLenum e) {
       {GL_SRC_ALPHA, "GL_SRC_ALPHA"}, {GL_ONE_MINUS_SRC_ALPHA, "GL_ONE_MINUS_SRC_ALPHA"},
       {GL_COMPILE, "GL_COMPILE"}, {GL_COMPILE_AND_EXECUTE, "GL_COMPILE_AND_EXECUTE"},
       {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
-      {GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"}, {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"}};
+      {GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"}, {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
+      {GLU_SMOOTH, "GLU_SMOOTH"}, {GLU_FLAT, "GLU_FLAT"}, {GLU_NONE, "GLU_NONE"}, {GLU_POINT, "GLU_POINT"},
+      {GLU_LINE, "GLU_LINE"}, {GLU_FILL, "GLU_FILL"}, {GLU_SILHOUETTE, "GLU_SILHOUETTE"},
+      {GLU_OUTSIDE, "GLU_OUTSIDE"}, {GLU_INSIDE, "GLU_INSIDE"}};
   auto it = names.find(e);
   if (it != names.end()) return it->second;
   char b[16];
@@ -143,11 +149,29 @@ table recorder_table() {
     rec("gluLookAt " + n(ex) + " " + n(ey) + " " + n(ez) + " " + n(cx) + " " + n(cy) + " " + n(cz) + " " + n(ux) + " " +
         n(uy) + " " + n(uz));
   };
-  t.Sphere = [](GLdouble r, GLint sl, GLint st) { rec("gluSphere " + n(r) + " " + n(sl) + " " + n(st)); };
-  t.Cylinder = [](GLdouble b, GLdouble tp, GLdouble h, GLint sl, GLint st) {
+  // The quadrics' calls are recorded where they are made, without the handle,
+  // so a list shows the state each shape is drawn with.
+  t.Sphere = [](void*, GLdouble r, GLint sl, GLint st) { rec("gluSphere " + n(r) + " " + n(sl) + " " + n(st)); };
+  t.Cylinder = [](void*, GLdouble b, GLdouble tp, GLdouble h, GLint sl, GLint st) {
     rec("gluCylinder " + n(b) + " " + n(tp) + " " + n(h) + " " + n(sl) + " " + n(st));
   };
-  t.Disk = [](GLdouble i, GLdouble o, GLint sl, GLint lo) { rec("gluDisk " + n(i) + " " + n(o) + " " + n(sl) + " " + n(lo)); };
+  t.Disk = [](void*, GLdouble i, GLdouble o, GLint sl, GLint lo) {
+    rec("gluDisk " + n(i) + " " + n(o) + " " + n(sl) + " " + n(lo));
+  };
+  t.NewQuadric = []() -> void* {
+    rec("gluNewQuadric");
+    R().quadrics.push_back(std::make_unique<int>(0));
+    return R().quadrics.back().get();
+  };
+  t.DeleteQuadric = [](void* q) {
+    rec("gluDeleteQuadric");
+    auto& qs = R().quadrics;
+    qs.erase(std::remove_if(qs.begin(), qs.end(), [q](const auto& p) { return p.get() == q; }), qs.end());
+  };
+  t.QuadricNormals = [](void*, GLenum v) { rec("gluQuadricNormals " + name(v)); };
+  t.QuadricDrawStyle = [](void*, GLenum v) { rec("gluQuadricDrawStyle " + name(v)); };
+  t.QuadricOrientation = [](void*, GLenum v) { rec("gluQuadricOrientation " + name(v)); };
+  t.MultMatrixf = [](const GLfloat* m) { rec("glMultMatrixf" + vec(m, 16)); };
   return t;
 }
 

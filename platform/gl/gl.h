@@ -7,7 +7,7 @@
 //   const GLuint list = glGenLists(1);
 //   glNewList(list, GL_COMPILE);
 //   glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
-//   gluSphere(nullptr, 0.5, 16, 16);          // the quadric argument is ignored: smooth, filled
+//   gluSphere(nullptr, 0.5, 16, 16);          // a null quadric: smooth, filled, normals outwards
 //   text_string("Fe1");                       // strokes of height 1 on the baseline, x to the right
 //   glEndList();
 //   glCallList(list);
@@ -39,6 +39,9 @@ inline constexpr GLenum GL_AMBIENT = 0x1200, GL_DIFFUSE = 0x1201, GL_SPECULAR = 
                         GL_LIGHT_MODEL_AMBIENT = 0x0B53;
 inline constexpr GLenum GL_SRC_ALPHA = 0x0302, GL_ONE_MINUS_SRC_ALPHA = 0x0303, GL_ONE = 1, GL_ZERO = 0;
 inline constexpr GLenum GL_COMPILE = 0x1300, GL_COMPILE_AND_EXECUTE = 0x1301;
+inline constexpr GLenum GLU_SMOOTH = 100000, GLU_FLAT = 100001, GLU_NONE = 100002;
+inline constexpr GLenum GLU_POINT = 100010, GLU_LINE = 100011, GLU_FILL = 100012, GLU_SILHOUETTE = 100013;
+inline constexpr GLenum GLU_OUTSIDE = 100020, GLU_INSIDE = 100021;
 
 // ---- The calls ----
 inline void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { current().Viewport(x, y, w, h); }
@@ -84,19 +87,25 @@ inline void glLineWidth(GLfloat w) { current().LineWidth(w); }
 inline void glReadBuffer(GLenum b) { current().ReadBuffer(b); }
 inline void glDrawBuffer(GLenum b) { current().DrawBuffer(b); }
 inline void glFinish() { current().Finish(); }
-struct GLUquadric;  // the quadric argument of the GLU calls: ignored (smooth normals, filled)
+inline void glMultMatrixf(const GLfloat* m) { current().MultMatrixf(m); }
+struct GLUquadric;  // a quadric made by gluNewQuadric; null is the default one (smooth, filled, outside)
 inline void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) { current().Perspective(fovy, aspect, n, f); }
 inline void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux,
                       GLdouble uy, GLdouble uz) {
   current().LookAt(ex, ey, ez, cx, cy, cz, ux, uy, uz);
 }
-inline void gluSphere(GLUquadric*, GLdouble r, GLint slices, GLint stacks) { current().Sphere(r, slices, stacks); }
-inline void gluCylinder(GLUquadric*, GLdouble base, GLdouble top, GLdouble h, GLint slices, GLint stacks) {
-  current().Cylinder(base, top, h, slices, stacks);
+inline void gluSphere(GLUquadric* q, GLdouble r, GLint slices, GLint stacks) { current().Sphere(q, r, slices, stacks); }
+inline void gluCylinder(GLUquadric* q, GLdouble base, GLdouble top, GLdouble h, GLint slices, GLint stacks) {
+  current().Cylinder(q, base, top, h, slices, stacks);
 }
-inline void gluDisk(GLUquadric*, GLdouble inner, GLdouble outer, GLint slices, GLint loops) {
-  current().Disk(inner, outer, slices, loops);
+inline void gluDisk(GLUquadric* q, GLdouble inner, GLdouble outer, GLint slices, GLint loops) {
+  current().Disk(q, inner, outer, slices, loops);
 }
+inline GLUquadric* gluNewQuadric() { return static_cast<GLUquadric*>(current().NewQuadric()); }
+inline void gluDeleteQuadric(GLUquadric* q) { current().DeleteQuadric(q); }
+inline void gluQuadricNormals(GLUquadric* q, GLenum normals) { current().QuadricNormals(q, normals); }
+inline void gluQuadricDrawStyle(GLUquadric* q, GLenum style) { current().QuadricDrawStyle(q, style); }
+inline void gluQuadricOrientation(GLUquadric* q, GLenum orientation) { current().QuadricOrientation(q, orientation); }
 
 // ---- Text in the scene: our stroke font ----
 // Draws the text as line strips in the x-y plane of the current matrix: a

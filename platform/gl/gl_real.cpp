@@ -1,5 +1,6 @@
-// The table filled from the system's libGL and libGLU (Mesa). The quadrics
-// share one GLU quadric with smooth normals, drawn filled.
+// The table filled from the system's libGL and libGLU (Mesa). A null quadric
+// is one shared GLU quadric with smooth normals, drawn filled; the others are
+// GLU's own.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -17,6 +18,7 @@ GLUquadric* quadric() {
   }();
   return q;
 }
+::GLUquadric* q_or_default(void* q) { return q ? static_cast<::GLUquadric*>(q) : quadric(); }
 }  // namespace
 
 bool fill_real(table& t) {
@@ -61,9 +63,26 @@ bool fill_real(table& t) {
   t.Finish = ::glFinish;
   t.Perspective = ::gluPerspective;
   t.LookAt = ::gluLookAt;
-  t.Sphere = [](GLdouble r, GLint sl, GLint st) { ::gluSphere(quadric(), r, sl, st); };
-  t.Cylinder = [](GLdouble b, GLdouble tp, GLdouble h, GLint sl, GLint st) { ::gluCylinder(quadric(), b, tp, h, sl, st); };
-  t.Disk = [](GLdouble i, GLdouble o, GLint sl, GLint lo) { ::gluDisk(quadric(), i, o, sl, lo); };
+  t.Sphere = [](void* q, GLdouble r, GLint sl, GLint st) { ::gluSphere(q_or_default(q), r, sl, st); };
+  t.Cylinder = [](void* q, GLdouble b, GLdouble tp, GLdouble h, GLint sl, GLint st) {
+    ::gluCylinder(q_or_default(q), b, tp, h, sl, st);
+  };
+  t.Disk = [](void* q, GLdouble i, GLdouble o, GLint sl, GLint lo) { ::gluDisk(q_or_default(q), i, o, sl, lo); };
+  t.MultMatrixf = ::glMultMatrixf;
+  t.NewQuadric = []() -> void* { return ::gluNewQuadric(); };
+  t.DeleteQuadric = [](void* q) {
+    if (q) ::gluDeleteQuadric(static_cast<::GLUquadric*>(q));
+  };
+  // The default quadric is shared: its state stays as made.
+  t.QuadricNormals = [](void* q, GLenum v) {
+    if (q) ::gluQuadricNormals(static_cast<::GLUquadric*>(q), v);
+  };
+  t.QuadricDrawStyle = [](void* q, GLenum v) {
+    if (q) ::gluQuadricDrawStyle(static_cast<::GLUquadric*>(q), v);
+  };
+  t.QuadricOrientation = [](void* q, GLenum v) {
+    if (q) ::gluQuadricOrientation(static_cast<::GLUquadric*>(q), v);
+  };
   return true;
 }
 

@@ -56,12 +56,20 @@ struct table {
   void (*ReadBuffer)(GLenum);
   void (*DrawBuffer)(GLenum);
   void (*Finish)();
-  // GLU: a perspective, a viewpoint, and the quadrics (smooth normals, filled).
+  // GLU: a perspective, a viewpoint, and the quadrics. A quadric is the
+  // handle NewQuadric returns; a null one is the shared default quadric
+  // (smooth normals, filled, normals outwards).
   void (*Perspective)(GLdouble, GLdouble, GLdouble, GLdouble);
   void (*LookAt)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
-  void (*Sphere)(GLdouble radius, GLint slices, GLint stacks);
-  void (*Cylinder)(GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks);
-  void (*Disk)(GLdouble inner, GLdouble outer, GLint slices, GLint loops);
+  void (*Sphere)(void* quadric, GLdouble radius, GLint slices, GLint stacks);
+  void (*Cylinder)(void* quadric, GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks);
+  void (*Disk)(void* quadric, GLdouble inner, GLdouble outer, GLint slices, GLint loops);
+  void* (*NewQuadric)();
+  void (*DeleteQuadric)(void* quadric);
+  void (*QuadricNormals)(void* quadric, GLenum normals);
+  void (*QuadricDrawStyle)(void* quadric, GLenum style);
+  void (*QuadricOrientation)(void* quadric, GLenum orientation);
+  void (*MultMatrixf)(const GLfloat* m);  // 16 values, column by column
 };
 
 // The table in use (the recorder's until the backend fills the real one).

@@ -45,7 +45,7 @@ std::string installed_face(std::string_view face) {
   // fonts-urw-base35; an unknown face is given to the font system as named,
   // which falls back to its default without failing.
   static const std::pair<const char*, const char*> table[] = {
-      {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
+      {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"}, {"times roman", "Liberation Serif"},
       {"courier new", "Liberation Mono"},      {"courier", "Liberation Mono"},
       {"arial", "Liberation Sans"},            {"helvetica", "Liberation Sans"},
       {"ms sans serif", "Liberation Sans"},    {"symbol", "Standard Symbols PS"},
@@ -564,6 +564,39 @@ message script_message(const std::string& call, backend& b, bool wait) {
     return m;
   }
   return {};
+}
+
+// ---- Pictures ----
+namespace {
+std::vector<picture>& pictures() {
+  static std::vector<picture> p;
+  return p;
+}
+}  // namespace
+
+int picture_handle(std::string_view name) {
+  auto& all = pictures();
+  const std::string l = lower(name);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (lower(all[i].name) == l) return static_cast<int>(i) + 1;
+  all.push_back({std::string(name), 0, 0, {}});
+  return static_cast<int>(all.size());
+}
+
+int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels) {
+  const int h = picture_handle(name);
+  picture& p = pictures()[static_cast<size_t>(h - 1)];
+  if (width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    p.width = width;
+    p.height = height;
+    p.pixels = std::move(pixels);
+  }
+  return h;
+}
+
+const picture* find_picture(int handle) {
+  auto& all = pictures();
+  return handle >= 1 && handle <= static_cast<int>(all.size()) ? &all[static_cast<size_t>(handle - 1)] : nullptr;
 }
 
 }  // namespace platform::kit

@@ -350,4 +350,20 @@ int press_item(int dialog, std::vector<dialog_item>& items, int item);
 // Logs a dialog's items as they stand ("shown" or "closed" with the code).
 void log_dialog(const dialog_request& req, const std::vector<dialog_item>& items, const char* when, int code);
 
+// ---- Pictures of a program ----
+// A picture a program carries (a tool-bar bitmap, a window icon), known by
+// its name; pixels 0xAARRGGBB row by row (none: a name without a picture).
+struct picture {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+// The handle (1, 2, ...) of the picture of that name, case ignored; a name
+// not seen before is added without pixels.
+int picture_handle(std::string_view name);
+// Gives the picture of that name its pixels; returns its handle.
+int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
+// The picture of a handle, or nullptr.
+const picture* find_picture(int handle);
+
 }  // namespace platform::kit

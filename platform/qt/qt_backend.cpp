@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -248,6 +249,7 @@ class qt_backend final : public kit::backend {
     auto* q = new kit_window(w.handle);
     windows_[w.handle] = q;
     q->setWindowTitle(QString::fromStdString(w.title));
+    if (QIcon icon = picture_icon(w.icon); !icon.isNull()) q->setWindowIcon(icon);
     if (w.font) q->text->setFont(qfont(w.font));
     else q->text->setFont(QFont(QString::fromStdString(kit::installed_face("Courier New")), 9));
     int sw = 0, sh = 0;
@@ -644,20 +646,52 @@ class qt_backend final : public kit::backend {
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
       labels[static_cast<qsizetype>(i)]->setText(t);
       labels[static_cast<qsizetype>(i)]->setMinimumWidth(static_cast<int>(f.portion * q->width() * 0.9));
+      labels[static_cast<qsizetype>(i)]->setVisible(true);
+    }
+    // A shorter layout: the fields after it are not shown.
+    for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);
+  }
+  // A program's picture as an icon (null when it has no pixels).
+  static QIcon picture_icon(int handle) {
+    const kit::picture* p = kit::find_picture(handle);
+    if (!p || p->pixels.empty()) return {};
+    QImage img(p->width, p->height, QImage::Format_ARGB32);
+    for (int y = 0; y < p->height; ++y)
+      for (int x = 0; x < p->width; ++x)
+        img.setPixel(x, y, p->pixels[static_cast<size_t>(y) * static_cast<size_t>(p->width) + static_cast<size_t>(x)]);
+    return QIcon(QPixmap::fromImage(img));
+  }
+  // The standard tool-bar pictures by their one-based index: 6 delete,
+  // 8 open, 9 save, 10 print preview, 13 find, 15 print.
+  static QIcon standard_icon(int picture) {
+    QStyle* st = QApplication::style();
+    switch (picture) {
+      case 6: return st->standardIcon(QStyle::SP_DialogCloseButton);
+      case 8: return st->standardIcon(QStyle::SP_DialogOpenButton);
+      case 9: return st->standardIcon(QStyle::SP_DialogSaveButton);
+      case 10: return st->standardIcon(QStyle::SP_FileDialogContentsView);
+      case 13: return st->standardIcon(QStyle::SP_FileDialogInfoView);
+      case 15: return QIcon::fromTheme("document-print", st->standardIcon(QStyle::SP_ComputerIcon));
+      default: return {};
     }
   }
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q || w.toolbar.empty()) return;
     QToolBar* tb = q->findChild<QToolBar*>();
-    if (!tb) tb = q->addToolBar("tools");
+    if (!tb) {
+      tb = q->addToolBar("tools");
+      tb->setIconSize(QSize(16, 16));
+    }
     tb->clear();
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
-        tb->addSeparator();
+        tb->addSeparator()->setVisible(!(b.state & 8));
         continue;
       }
       QAction* a = tb->addAction(QString::fromStdString(b.tooltip.empty() ? std::to_string(b.id) : b.tooltip));
+      const QIcon icon = b.bitmap == "std" ? standard_icon(b.picture) : picture_icon(kit::picture_handle(b.bitmap));
+      if (!icon.isNull()) a->setIcon(icon);
       a->setToolTip(QString::fromStdString(b.tooltip));
       a->setEnabled(b.state & 4);
       a->setVisible(!(b.state & 8));

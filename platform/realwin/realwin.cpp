@@ -57,11 +57,42 @@ void request_close(int handle) {
   destroy_window(handle);
 }
 
+// Whether the user can choose the command in the window: 1 when a menu
+// item carries it and neither it nor a submenu above it is grayed or
+// disabled, 0 when every item carrying it is, -1 when no item carries it.
+int menu_choosable(const std::vector<menu_item>& menu, int id, bool above_grayed) {
+  int found = -1;
+  for (const auto& m : menu) {
+    if (m.state & MENU_SEPARATOR) continue;
+    const bool grayed = above_grayed || (m.state & (MENU_GRAYED | MENU_DISABLED)) != 0;
+    if (m.submenu.empty()) {
+      if (m.id == id) found = std::max(found, grayed ? 0 : 1);
+    } else {
+      found = std::max(found, menu_choosable(m.submenu, id, grayed));
+    }
+  }
+  return found;
+}
+
+// A command that only a grayed menu item carries (and no shown tool-bar
+// button) cannot be chosen in a real window; a script's is refused alike.
+bool command_refused(const kit::window& w, int id) {
+  if (menu_choosable(w.menu, id, false) != 0) return false;
+  for (const auto& b : w.toolbar)
+    if (b.id == id && b.style != TOOLBAR_SEPARATOR && (b.state & TOOLBAR_ENABLED) && !(b.state & TOOLBAR_HIDDEN))
+      return false;
+  return true;
+}
+
 void dispatch(const kit::message& m) {
   switch (m.kind) {
     case kit::msg_kind::command: {
-      kit::log("command " + std::to_string(m.id));
       kit::window* w = kit::find(m.window ? m.window : kit::kit().main_window);
+      if (w && command_refused(*w, m.id)) {
+        kit::log("command " + std::to_string(m.id) + " refused: grayed");
+        break;
+      }
+      kit::log("command " + std::to_string(m.id));
       int handled = 0;
       if (w && w->on_command) {
         auto hook = w->on_command;
@@ -353,16 +384,13 @@ int select_font(const font_data& font) { return kit::add_font(font); }
 font_data get_font_data(int font) { return kit::font(font); }
 colour create_brush(colour c) { return c; }
 
-namespace {
-int resource_handle(std::string_view kind, std::string_view name) {
-  static std::vector<std::string> names;
-  names.push_back(std::string(kind) + ":" + std::string(name));
-  return static_cast<int>(names.size());
+// Icons and bitmaps are the program's pictures by name (case ignored); a
+// name the program gave no picture still has its handle.
+int load_icon(std::string_view name) { return kit::picture_handle(name); }
+int load_bitmap(std::string_view name) { return kit::picture_handle(name); }
+int register_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels) {
+  return kit::add_picture(name, width, height, std::move(pixels));
 }
-}  // namespace
-
-int load_icon(std::string_view name) { return resource_handle("icon", name); }
-int load_bitmap(std::string_view name) { return resource_handle("bitmap", name); }
 int load_cursor(int id) { return id; }
 
 // ---- Scrolling text windows ----
@@ -623,6 +651,34 @@ int menu_item_state(int id) {
   return -1;
 }
 
+namespace {
+menu_item* find_submenu(std::vector<menu_item>& menu, std::string_view caption) {
+  for (auto& m : menu) {
+    if (m.submenu.empty()) continue;
+    if (m.caption == caption) return &m;
+    if (menu_item* r = find_submenu(m.submenu, caption)) return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void update_submenu_state(std::string_view caption, int state) {
+  const int kept = state & (MENU_GRAYED | MENU_DISABLED);
+  for (auto& [h, w] : kit::kit().windows) {
+    if (menu_item* m = find_submenu(w.menu, caption)) {
+      m->state = kept;
+      kit::log("submenu " + quote_text(caption) + " state " + std::to_string(kept));
+      kit::be().window_changed(w, kit::backend::change::menu);
+    }
+  }
+}
+
+int submenu_state(std::string_view caption) {
+  for (auto& [h, w] : kit::kit().windows)
+    if (menu_item* m = find_submenu(w.menu, caption)) return m->state;
+  return -1;
+}
+
 void set_toolbar_item(toolbar_item& item, std::string_view bitmap, int picture, int id, int style, int state,
                       std::string_view tooltip) {
   item = {std::string(bitmap), picture, id, style, state == 0 ? TOOLBAR_ENABLED : state, std::string(tooltip)};
@@ -646,6 +702,15 @@ void update_toolbar_item(int id, int window, int state) {
       b.state = state & (TOOLBAR_ENABLED | TOOLBAR_HIDDEN);
       kit::log("toolbar " + std::to_string(id) + " state " + std::to_string(b.state));
     }
+  kit::be().window_changed(w, kit::backend::change::toolbar);
+}
+
+void update_toolbar_position(int position, int window, int state) {
+  kit::window& w = kit::get(window ? window : kit::kit().main_window, "update_toolbar_position");
+  if (position < 1 || position > static_cast<int>(w.toolbar.size())) return;
+  toolbar_item& b = w.toolbar[static_cast<size_t>(position - 1)];
+  b.state = state & (TOOLBAR_ENABLED | TOOLBAR_HIDDEN);
+  kit::log("toolbar position " + std::to_string(position) + " state " + std::to_string(b.state));
   kit::be().window_changed(w, kit::backend::change::toolbar);
 }
 

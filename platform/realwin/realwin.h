@@ -10,6 +10,7 @@
 // are pixels. Colours are rgb(r, g, b) values.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -132,6 +133,9 @@ colour create_brush(colour c);
 int load_icon(std::string_view name);
 int load_bitmap(std::string_view name);
 int load_cursor(int id);
+// Gives a picture of the program (a tool-bar bitmap or an icon, loaded later
+// by name) its pixels, 0xAARRGGBB row by row; returns its handle.
+int register_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
 
 // ---- Scrolling text windows ----
 // Appends one line: the first length characters (length 0: an empty line;
@@ -202,12 +206,19 @@ void set_menu_item(menu_item& item, std::string_view caption, std::string_view h
 // State bits kept: grayed 1, disabled 2, checked 8.
 void update_menu_item(int id, int state);
 int menu_item_state(int id);
+// The state of a submenu item, found by its caption (grayed 1: it cannot be
+// opened); the submenu's own items keep theirs.
+void update_submenu_state(std::string_view caption, int state);
+int submenu_state(std::string_view caption);
 void set_toolbar_item(toolbar_item& item, std::string_view bitmap, int picture, int id, int style, int state,
                       std::string_view tooltip);
 // The picture of a button: a bitmap by name and an image index in it.
 void set_tool_bitmap_item(toolbar_item& item, std::string_view bitmap, int picture);
 void set_toolbar(std::vector<toolbar_item>& buttons, int window = 0);
 void update_toolbar_item(int id, int window, int state);
+// The state of the button or separator at a position of the tool bar
+// (1-based, separators counted): 4 shown, 8 hidden.
+void update_toolbar_position(int position, int window, int state);
 
 // ---- Timer ----
 // A timer message every interval (hundredths of a second) to handler.

@@ -1364,7 +1364,10 @@ bool wglselect(int field, int w, int h) {
            std::to_string(w) + " " + std::to_string(h) + (ok ? "" : " no GL"));
   return ok;
 }
-void wglswapbuffers() { kit::be().gl_swap(); }
+void wglswapbuffers() {
+  kit::log("gl_swap_buffers");
+  kit::be().gl_swap();
+}
 int winfodrawable(int item) {
   int w = 0, h = 0;
   if (!kit::be().gl_size(w, h)) return 0;

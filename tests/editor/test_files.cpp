@@ -14,6 +14,7 @@
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "editor_test_support.h"
 #include "platform/script/script.h"
 #include "test_pcr_phase_support.h"
 
@@ -46,22 +47,11 @@ struct Files : ::testing::Test {
     fs::current_path(old_dir);
     script::uninstall();
   }
-  static bool logged(const std::string& part) {
-    for (const auto& l : script::log())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  static bool logged(const std::string& part) { return editor_test::logged(part); }
   fs::path old_dir;
 };
 
-std::vector<fs::path> corpus() {
-  std::vector<fs::path> files;
-  for (const fs::path& root : {fs::path(TEST_DATA_DIR) / "engine", fs::path(EXAMPLES_DIR)})
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using editor_test::corpus;
 
 TEST_F(Files, EveryReadableControlFileSavesStablyWithItsSignedCounts) {
   pcr_phase_test::scratch_dir dir("scrivel_files_");

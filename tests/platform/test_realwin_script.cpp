@@ -422,3 +422,70 @@ TEST_F(KitTest, HandlingMessagesLeavesAnswersForLaterCalls) {
   auto items = sample_items();
   EXPECT_EQ(dialog_box(items, "Next"), IDCANCEL);
 }
+
+// Submenus by caption, tool-bar positions (separators included) and the
+// program's pictures by name.
+TEST_F(KitTest, SubmenusToolBarPositionsAndPictures) {
+  script::install({});
+  std::vector<menu_item> save(1), file(2), menu(1);
+  set_menu_item(save[0], "as XY", "", 1132, MENU_GRAYED);
+  set_menu_item(file[0], "save data as ...", "Save data", 0, 0, save);
+  set_menu_item(file[1], "E&xit", "Quit", ID_EXIT);
+  set_menu_item(menu[0], "&File", "", 0, 0, file);
+  std::vector<toolbar_item> tools(3);
+  set_toolbar_item(tools[0], "left_stop", 0, 2001, 0, TOOLBAR_HIDDEN, "Left");
+  set_toolbar_item(tools[1], "", 0, 0, TOOLBAR_SEPARATOR, 0, "");
+  set_toolbar_item(tools[2], "std", 8, 101, 0, 0, "Open");
+  const int w = create_main_window({.title = "Plotter", .width = 0.5, .height = 0.5, .menu = &menu, .toolbar = &tools});
+  update_submenu_state("save data as ...", MENU_GRAYED | MENU_CHECKED);  // a submenu takes no check mark
+  EXPECT_EQ(submenu_state("save data as ..."), MENU_GRAYED);
+  EXPECT_TRUE(has("submenu \"save data as ...\" state 1"));
+  EXPECT_EQ(menu_item_state(1132), MENU_GRAYED);  // its items keep their states
+  EXPECT_EQ(submenu_state("no such submenu"), -1);
+  update_toolbar_position(2, w, TOOLBAR_HIDDEN);
+  update_toolbar_position(1, w, TOOLBAR_ENABLED);
+  update_toolbar_position(9, w, TOOLBAR_ENABLED);  // beyond the bar: nothing
+  EXPECT_EQ(platform::kit::find(w)->toolbar[1].state, TOOLBAR_HIDDEN);
+  EXPECT_EQ(platform::kit::find(w)->toolbar[0].state, TOOLBAR_ENABLED);
+  EXPECT_EQ(lines("toolbar position"), (std::vector<std::string>{"toolbar position 2 state 8", "toolbar position 1 state 4"}));
+  // A picture given pixels is found by its name whatever the case; a name
+  // without a picture still has a handle.
+  const int h = register_picture("Left_Stop", 2, 1, {0xFF000000u, 0x00000000u});
+  EXPECT_EQ(load_bitmap("left_stop"), h);
+  ASSERT_NE(platform::kit::find_picture(h), nullptr);
+  EXPECT_EQ(platform::kit::find_picture(h)->pixels.size(), 2u);
+  const int other = load_icon("no_picture_icon");
+  EXPECT_NE(other, h);
+  EXPECT_TRUE(platform::kit::find_picture(other)->pixels.empty());
+  // Pixels that do not fill the size are not taken.
+  register_picture("no_picture_icon", 4, 4, {1u, 2u});
+  EXPECT_TRUE(platform::kit::find_picture(other)->pixels.empty());
+}
+
+// A command that only grayed menu items carry, or an item inside a grayed
+// submenu, is refused as a real window refuses it; a shown tool-bar button
+// with the same command still sends it.
+TEST_F(KitTest, GrayedMenuCommandsAreRefused) {
+  script::install({"menu 1132", "menu 1101", "menu 2001", "menu 7"});
+  std::vector<menu_item> save(1), file(2), menu(1);
+  set_menu_item(save[0], "as XY", "", 1132);
+  set_menu_item(file[0], "save data as ...", "", 0, MENU_GRAYED, save);
+  set_menu_item(file[1], "&Select files", "", 1101, MENU_GRAYED);
+  std::vector<menu_item> plot(1);
+  set_menu_item(plot[0], "&Focus", "", 2001, MENU_GRAYED);
+  set_menu_item(menu[0], "&File", "", 0, 0, file);
+  menu.push_back({});
+  set_menu_item(menu[1], "&Plot", "", 0, 0, plot);
+  std::vector<toolbar_item> tools(1);
+  set_toolbar_item(tools[0], "std", 10, 2001, 0, 0, "Focus");
+  std::vector<int> seen;
+  create_main_window({.title = "Plotter", .width = 0.5, .height = 0.5, .menu = &menu, .toolbar = &tools,
+                      .control = [&](int id) {
+                        seen.push_back(id);
+                        return 1;
+                      }});
+  process_messages();
+  EXPECT_EQ(seen, (std::vector<int>{2001, 7}));
+  EXPECT_TRUE(has("command 1132 refused: grayed"));
+  EXPECT_TRUE(has("command 1101 refused: grayed"));
+}

@@ -300,8 +300,9 @@ TEST_F(ScriptKit, ErrorReportsByStatus) {
   std::string l1, l2;
   std::getline(in, l1);
   std::getline(in, l2);
-  EXPECT_EQ(l1, " => ERROR in file run3.dat : Bad header");
-  EXPECT_EQ(l2, "");
+  // Each log line is written after one blank; an empty one as one blank.
+  EXPECT_EQ(l1, "  => ERROR in file run3.dat : Bad header");
+  EXPECT_EQ(l2, " ");
   tp::ier = 0;
 }
 

@@ -289,7 +289,7 @@ TEST_F(Plotter, ResetSavesTheWorkingDirectoryAndRebuildsTheStore) {
 
   tp::reinitialisation();
   EXPECT_EQ(read_lines(dir / "tarquil.dir"),
-            (std::vector<std::string>{"/data/powder/", "/data/powder/run1.dat", "   5"}));
+            (std::vector<std::string>{"/data/powder/", "run1.dat", "   5"}));
   EXPECT_EQ(tp::zelfit_window, 0);
   EXPECT_EQ(tp::MaxCourbes, 9);
   EXPECT_EQ(tp::X.size(1), 600);

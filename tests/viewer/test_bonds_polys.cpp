@@ -4,8 +4,11 @@
 // of SiO4 tetrahedra.
 #include <cmath>
 #include <fstream>
+#include <random>
 
 #include "scene_fixture.h"
+#include "viewer/wotgl_geometry.h"
+#include "viewer/wotgl_glbond.h"
 
 using namespace viewer;
 using namespace viewer::wotgl_bond_tree;
@@ -211,3 +214,74 @@ TEST_F(Scene, TetrahedraAroundSilicon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bonds of a pair of atom lists as the generation is written: for each
+// pair (i, j), each position p, each translation t (tx outermost) and each
+// position q, the distance |f2c_r(a - b - t)|; whatever search the viewer uses
+// must give these bonds in this order.
+std::vector<std::vector<float>> literal_bonds(const std::vector<wotgl_glatom::gl_atom>& l1,
+                                              const std::vector<wotgl_glatom::gl_atom>& l2, float dmin, float dmax) {
+  std::vector<std::vector<float>> out;
+  const bool same = l1[0].symbol == l2[0].symbol;
+  for (std::size_t i = 0; i < l1.size(); ++i)
+    for (std::size_t j = 0; j < (same ? i + 1 : l2.size()); ++j) {
+      std::vector<float>& r = out.emplace_back();
+      const auto &A = l1[i], &B = l2[j];
+      for (std::size_t p = 0; p < A.xf_eq.size(); ++p)
+        for (int tx = -1; tx <= 1; ++tx)
+          for (int ty = -1; ty <= 1; ++ty)
+            for (int tz = -1; tz <= 1; ++tz)
+              for (std::size_t q = 0; q < (same && i == j ? p + 1 : B.xf_eq.size()); ++q) {
+                const vec3f& a = A.xf_eq[p];
+                const vec3f& b = B.xf_eq[q];
+                const vec3f v{a(1) - b(1) - float(tx), a(2) - b(2) - float(ty), a(3) - b(3) - float(tz)};
+                const float d = wotgl_geometry::vect_norm_3d(wotgl_metrix::f2c_r(v));
+                if (d >= dmin && d <= dmax && d > 0.01f)
+                  r.insert(r.end(), {a(1), a(2), a(3), b(1) + float(tx), b(2) + float(ty), b(3) + float(tz)});
+              }
+    }
+  return out;
+}
+
+}  // namespace
+
+// Random atoms in a triclinic and a hexagonal cell, windows that reach a
+// small part of the cell (searched by bins) or more than half of it (every
+// position tried): the same bonds, in the same order, as the literal loop.
+TEST_F(Scene, BondSearchAgreesWithTheLiteralLoop) {
+  struct row {
+    float cell[6];
+    const char* group;
+    float dmin, dmax;
+  };
+  const row rows[] = {{{15.3f, 18.9f, 23.1f, 81.3f, 97.2f, 112.6f}, "P -1", 0.0f, 4.6f},
+                      {{9.24f, 9.24f, 15.1f, 90, 90, 120}, "P 63/m m c", 0.5f, 3.2f},
+                      {{12, 12, 12, 90, 90, 90}, "P m -3 m", 1.5f, 2.9f},
+                      {{3, 3, 3, 90, 90, 90}, "P 1", 0.0f, 2.0f}};
+  std::mt19937 gen(108);
+  std::uniform_real_distribution<float> u(0, 1);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.group);
+    reset();
+    wotgl_metrix::define_cell({r.cell[0], r.cell[1], r.cell[2]}, {r.cell[3], r.cell[4], r.cell[5]});
+    wotgl_metrix::define_spacegroup(r.group);
+    for (int k = 0; k < 30; ++k)
+      push_atom("O" + std::to_string(k), k % 3 ? "O" : "Si", {u(gen), u(gen), u(gen)}, 1, false);
+    std::vector<wotgl_glatom::gl_atom> o, si;
+    wotgl_atom_tree::search_atom_list_by_symbol("O", o);
+    wotgl_atom_tree::search_atom_list_by_symbol("Si", si);
+    for (const auto& [l1, l2] : {std::pair{&o, &o}, std::pair{&si, &o}}) {
+      const auto got = wotgl_glbond::new_gl_bonds(*l1, *l2, r.dmin, r.dmax, true);
+      const auto want = literal_bonds(*l1, *l2, r.dmin, r.dmax);
+      ASSERT_EQ(got.size(), want.size());
+      std::size_t total = 0;
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].xf, want[k]) << k;
+        total += want[k].size();
+      }
+      EXPECT_GT(total, 0u);
+    }
+  }
+}

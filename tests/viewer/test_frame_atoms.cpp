@@ -153,21 +153,13 @@ TEST_F(Scene, ElementColoursAndRadii) {
 }
 
 TEST_F(Scene, EquivalentPositionsAndSpheresOfExamplePhases) {
-  std::ifstream in(TEST_DATA_DIR "/viewer/spheres.txt");
-  ASSERT_TRUE(in);
   const std::map<std::string, std::pair<std::string, std::array<float, 6>>> phase = {
       {"SiC", {"F -4 3 m", {4.36f, 4.36f, 4.36f, 90, 90, 90}}},
       {"Zn", {"P 63/m m c", {2.665f, 2.665f, 4.94f, 90, 90, 120}}},
       {"Al2O3", {"R -3 c", {4.76f, 4.76f, 12.99f, 90, 90, 120}}}};
-  std::string line;
-  int rows = 0;
-  while (std::getline(in, line)) {
-    if (line[0] == '#') continue;
-    std::istringstream s(line);
-    std::string name, label;
-    float x, y, z;
-    int mult, spheres;
-    s >> name >> label >> x >> y >> z >> mult >> spheres;
+  const std::vector<sphere_row> rows = sphere_rows("spheres.txt");
+  EXPECT_EQ(rows.size(), 5u);
+  for (const auto& [line, name, label, x, y, z, mult, spheres] : rows) {
     reset();
     const auto& [hm, c] = phase.at(name);
     define_cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
@@ -191,9 +183,7 @@ TEST_F(Scene, EquivalentPositionsAndSpheresOfExamplePhases) {
             }
       EXPECT_TRUE(matched) << line << " at " << t[0] << " " << t[1] << " " << t[2];
     }
-    ++rows;
   }
-  EXPECT_EQ(rows, 5);
 }
 
 TEST_F(Scene, AtomCasesOfTheList) {

@@ -1,0 +1,111 @@
+#include "editor/scrivel_dialog_aids.h"
+
+#include <cmath>
+
+#include "crystlib/ftext.h"
+#include "editor/scrivel_par_win.h"
+#include "crystlib/fortran_format.h"
+
+namespace scrivel::dialog_aids {
+
+using namespace winteracter;
+namespace pw = scrivel::scrivel_par_win;
+
+void error_message(const std::string& text) { wmessagebox(0, text, "Error Message"); }
+void info_message(const std::string& text) { wmessagebox(0, text, "Information Message"); }
+void help_page(const std::string& page) { whelpfile1(crystlib::trim(pw::var_manual) + page); }
+
+std::string exact_format(float v, int w, int d) {
+  if (!std::isfinite(v)) return "(g15.7)";
+  for (int k = d; k <= d + 8; ++k) {
+    const std::string fmt = "(f" + std::to_string(w + k - d) + "." + std::to_string(k) + ")";
+    const std::string t = crystlib::fortran_format::write(fmt, {v});
+    float back = 0;
+    if (t.find('*') == std::string::npos && crystlib::fortran_format::read(t, "*", {back}).iostat == 0 && back == v)
+      return fmt;
+  }
+  return "(es16.8)";
+}
+
+std::string exact_text(float v, int w, int d) {
+  return crystlib::trim(crystlib::fortran_format::write(exact_format(v, w, d), {v}));
+}
+
+void put_real(int field, float v, int w, int d) { wdialogputreal(field, v, exact_format(v, w, d)); }
+
+void put_cell(int grid, int col, int row, float v, int w, int d) {
+  wgridputcellreal(grid, col, row, v, exact_format(v, w, d));
+}
+
+float get_real(int field, float old) {
+  infoerror();
+  double v = old;
+  wdialoggetreal(field, v);
+  if (infoerror() != 0) return old;
+  return static_cast<float>(v);
+}
+
+bool get_cell(int grid, int col, int row, float& v) {
+  infoerror();
+  double x = 0;
+  wgridgetcellreal(grid, col, row, x);
+  if (infoerror() != 0) return false;
+  v = static_cast<float>(x);
+  return true;
+}
+
+bool cell_filled(int grid, int col, int row, bool text) {
+  if (text) {
+    std::string t;
+    wgridgetcellstring(grid, col, row, t);
+    return !crystlib::trim(t).empty();
+  }
+  return winfogridcell(grid, col, row, CellHasValue) != 0;
+}
+
+bool put_radio(const std::vector<code_item>& group, int code) {
+  for (const code_item& c : group)
+    if (c.code == code) {
+      wdialogputradiobutton(c.id);
+      return true;
+    }
+  return false;  // no button stands for the code: the group stays as loaded, none selected
+}
+
+bool get_radio(const std::vector<code_item>& group, int& code) {
+  if (group.empty()) return false;
+  int which = 0;
+  wdialoggetradiobutton(group.front().id, which);
+  if (which < 1 || which > static_cast<int>(group.size())) return false;
+  code = group[static_cast<size_t>(which - 1)].code;
+  return true;
+}
+
+int item_of(const std::vector<int>& codes, int code) {
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] == code) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void run_loop(int dialog, const std::function<bool(int)>& press,
+              const std::function<void(int, const win_message&)>& change) {
+  for (;;) {
+    int kind = 0;
+    win_message m;
+    wmessage(kind, m);
+    if (kind == CloseRequest) {
+      if (press(IDCANCEL)) return;
+      continue;
+    }
+    if (kind == PushButtonMsg && m.win == dialog) {
+      if (press(m.value1)) return;
+    } else if (kind == FieldChanged && change) {
+      kit::form* f = kit::find_form(m.win);
+      if (f && kit::top_form(*f).id == dialog) change(m.win, m);
+    }
+  }
+}
+
+std::string pattern_text(int n) { return "Pattern " + std::to_string(n); }
+
+}  // namespace scrivel::dialog_aids

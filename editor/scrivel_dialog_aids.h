@@ -1,0 +1,63 @@
+// What the editor's section dialogs share: their message boxes and help
+// pages, real values shown so that they read back unchanged, radio groups
+// and lists that stand for model codes, and the run of a dialog's own
+// message loop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/winteracter/winteracter.h"
+
+namespace scrivel::dialog_aids {
+
+void error_message(const std::string& text);
+void info_message(const std::string& text);
+// Opens a page of the editor's manual in the help viewer.
+void help_page(const std::string& page);
+
+// The format Fw.d, with more decimals when d do not give back the same
+// single-precision value.
+std::string exact_format(float v, int w, int d);
+// The text of a real in Fw.d, with more decimals when d do not give back the
+// same single-precision value (the text is left-adjusted).
+std::string exact_text(float v, int w, int d);
+// A real field or grid cell filled with that text.
+void put_real(int field, float v, int w, int d);
+void put_cell(int grid, int col, int row, float v, int w, int d);
+// A real field's value; the value as it was when the field holds no number.
+float get_real(int field, float old);
+// A grid cell's value: false when it holds no number.
+bool get_cell(int grid, int col, int row, float& v);
+// A cell counts as filled when it holds a value (a text cell: non-blank text).
+bool cell_filled(int grid, int col, int row, bool text = false);
+
+// A radio group or list item standing for a model code.
+struct code_item {
+  int id;    // radio button (or 0 for list items)
+  int code;  // the model's code
+};
+// The group's buttons in their resource order. Selects the button of the
+// code; false (no button selected: the resources preset none) when none
+// stands for it.
+bool put_radio(const std::vector<code_item>& group, int code);
+// The code of the selected button; false when none is selected.
+bool get_radio(const std::vector<code_item>& group, int& code);
+// The position (1-based) in a list of the item of the code; 0 when none.
+int item_of(const std::vector<int>& codes, int code);
+
+// Whether the field-changed message is a change inside one field (left and
+// entered are the same).
+inline bool inside(const winteracter::win_message& m) { return m.value1 == m.value2; }
+
+// Runs the message loop of a shown dialog: `press` gets its push buttons
+// (true leaves the loop), `change` its field changes (with the page form
+// that reported it). A close request leaves like Cancel.
+void run_loop(int dialog, const std::function<bool(int)>& press,
+              const std::function<void(int form, const winteracter::win_message&)>& change = {});
+
+// "Pattern" and the pattern number, as the dialog titles show it.
+std::string pattern_text(int n);
+
+}  // namespace scrivel::dialog_aids

@@ -1,0 +1,100 @@
+// The control hook of the older plotter: the kit hands it every menu and
+// tool-bar command of the main window. One row a range of identifiers with a
+// branch (the command group and its handler); identifiers without a row go to
+// the default branch: the kit's own commands (bit 16384) back to the kit,
+// anything else reported as not implemented.
+#include <string>
+
+#include "plotter/pending.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_main_window.h"
+
+namespace tarquil::main_window {
+
+namespace tp = tarquil::tarquil_params;
+
+namespace {
+
+struct branch_row {
+  int first, last;  // identifiers first..last, all handled
+  const char* branch;
+  int (*handler)(int id);
+};
+
+// clang-format off
+const branch_row branches[] = {
+  {101, 103, "file_open", pending::file_open_command},
+  {105, 111, "file_open", pending::file_open_command},
+  {1041, 1044, "file_open", pending::file_open_command},
+  {112, 112, "file_save", pending::file_save_command},
+  {115, 118, "file_save", pending::file_save_command},
+  {1131, 1134, "file_save", pending::file_save_command},
+  {1141, 1142, "file_save", pending::file_save_command},
+  {1191, 1193, "file_save", pending::file_save_command},
+  {201, 204, "plot", pending::plot_command},
+  {206, 214, "plot", pending::plot_command},
+  {2051, 2055, "plot", pending::plot_command},
+  {2001, 2017, "toolbar", pending::toolbar_command},
+  {2020, 2020, "toolbar", pending::toolbar_command},
+  {2031, 2033, "toolbar", pending::toolbar_command},
+  {302, 308, "options", pending::options_command},
+  {3011, 3013, "options", pending::options_command},
+  {3081, 3084, "options", pending::options_command},
+  {401, 408, "points", pending::points_command},
+  {410, 412, "points", pending::points_command},
+  {4091, 4095, "points", pending::points_command},
+  {501, 511, "x_space", pending::x_space_command},
+  {601, 605, "calculation", pending::calculation_command},
+  {607, 620, "calculation", pending::calculation_command},
+  {6061, 6062, "calculation", pending::calculation_command},
+  {701, 705, "rietveld_text", pending::rietveld_text_command},
+  {800, 806, "rietveld_text", pending::rietveld_text_command},
+  {809, 809, "rietveld_text", pending::rietveld_text_command},
+  {8071, 8076, "rietveld_text", pending::rietveld_text_command},
+  {8081, 8087, "rietveld_text", pending::rietveld_text_command},
+  {91, 99, "external", pending::external_command},
+  {910, 922, "external", pending::external_command},
+  {931, 939, "external", pending::external_command},
+  {9310, 9313, "external", pending::external_command},
+  {9901, 9912, "external", pending::external_command},
+  {1001, 1004, "tools_help", pending::tools_help_command},
+  {1101, 1125, "tools_help", pending::tools_help_command},
+  {1127, 1129, "tools_help", pending::tools_help_command},
+  {1281, 1285, "tools_help", pending::tools_help_command},
+};
+// clang-format on
+
+const branch_row* find_branch(int id) {
+  for (const branch_row& r : branches)
+    if (id >= r.first && id <= r.last) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view command_branch(int command) {
+  const branch_row* r = find_branch(command);
+  return r ? r->branch : std::string_view();
+}
+
+int rw_control(int command, int, int, int) {
+  last_command = command;
+  if (const branch_row* r = find_branch(last_command)) {
+    r->handler(last_command);
+    return 1;
+  }
+  // The default branch.
+  if (realwin::realwin_knows_command(last_command)) return 0;
+  report_not_implemented();
+  return 1;
+}
+
+void report_not_implemented() {
+  tp::trash_box = realwin::message_box("Command not yet implemented", "default", realwin::MB_OK);
+  if (tp::log_file) {
+    write_log_file("=> WARNING: Command not yet implemented !");
+    write_log_file(" ");
+  }
+}
+
+}  // namespace tarquil::main_window

@@ -1,0 +1,93 @@
+// Every control file of the fixtures and examples, every dialog of the
+// General and Patterns sections opened for every pattern and closed with
+// OK: the file saved afterwards is the file saved before. Cancel after edits
+// changes nothing either.
+#include "dialogs_support.h"
+#include "editor/scrivel_general.h"
+#include "editor/scrivel_patterns.h"
+#include "engine/afpd_par.h"
+
+namespace {
+
+using namespace dialogs_test;
+namespace tp = engine::tessival_params;
+namespace sg = scrivel::scrivel_general;
+namespace sp = scrivel::scrivel_patterns;
+
+struct Walk : Dialogs {};
+
+// The script of the Patterns dialog: each pattern's five dialogs closed
+// with `close`, then Next, and at the end the dialog's own button.
+std::vector<std::string> patterns_script(const std::string& close, const std::string& last) {
+  std::vector<std::string> s;
+  for (int p = 1; p <= tp::N_PATT; ++p) {
+    for (int b : {1022, 1133, 1134, 1039, 1129}) {
+      if (b == 1133 && tp::ICRYG != 0) continue;
+      s.push_back("button " + std::to_string(b));
+      s.push_back(close);
+    }
+    if (p < tp::N_PATT) s.push_back("button 1140");
+  }
+  s.push_back(last);
+  return s;
+}
+
+TEST_F(Walk, EveryDialogOpenedAndClosedWithOkKeepsTheFile) {
+  int read = 0;
+  for (const fs::path& src : corpus()) {
+    if (!open_copy(src)) continue;
+    ++read;
+    const std::string before = saved_text();
+    if (tp::ICRYG == 2) script::add_answers({"ok"});  // the message of a Monte Carlo job
+    if (tp::ICRYG == 3) script::add_answers({"button 1040", "ok"});
+    script::add_answers({"ok"});
+    sg::info_general();
+    script::add_answers(patterns_script("ok", "ok"));
+    sp::info_patterns();
+    EXPECT_EQ(script::answers_left(), 0u) << src;
+    for (const auto& l : script::log())
+      if (l.find("message_box") != std::string::npos) {
+        EXPECT_NE(l.find("Option not available in Scrivel"), std::string::npos) << src << ": " << l;
+      }
+    const auto diff = changed_lines(before, saved_text());
+    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
+    script::clear_log();
+    si::close_pcrfile();
+  }
+  EXPECT_GE(read, 30);
+}
+
+TEST_F(Walk, EditsEndedWithCancelKeepTheFile) {
+  int read = 0;
+  for (const fs::path& src : corpus()) {
+    if (!open_copy(src)) continue;
+    ++read;
+    const std::string before = saved_text();
+    if (tp::ICRYG == 2) script::add_answers({"ok"});
+    script::add_answers({"answer 103 1023 another title", "answer 103 1002 1", "answer 103 1038 1"});
+    script::add_answers({"answer 103 1003 1", "button 1040", "answer 146 1221 9.5", "answer 146 1219 1", "cancel"});
+    script::add_answers({"cancel"});
+    sg::info_general();
+    std::vector<std::string> s;
+    for (int p = 1; p <= tp::N_PATT; ++p) {
+      s.insert(s.end(), {"button 1022", "answer 304 1099 other.xy", "answer 303 1157 1", "answer 109 1165 1.25",
+                         "answer 109 1107 Gaussian", "cancel"});
+      if (tp::ICRYG == 0) s.insert(s.end(), {"button 1133", "answer 118 1176 1", "answer 118 1180 9.5", "cancel"});
+      s.insert(s.end(), {"button 1134", "answer 119 1181 3", "cancel"});
+      s.insert(s.end(), {"button 1039", "answer 121 1295 1", "answer 121 1185 x.irf", "answer 301 1292 1", "cancel"});
+      s.insert(s.end(), {"button 1129", "answer 122 1189 1", "answer 122 1186 2", "cancel"});
+      if (p < tp::N_PATT) s.push_back("button 1140");
+    }
+    s.push_back("cancel");
+    script::add_answers(s);
+    sp::info_patterns();
+    EXPECT_EQ(script::answers_left(), 0u) << src;
+    const auto diff = changed_lines(before, saved_text());
+    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
+    script::clear_log();
+    si::close_pcrfile();
+  }
+  EXPECT_GE(read, 30);
+}
+
+}  // namespace

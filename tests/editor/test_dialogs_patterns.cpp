@@ -1,0 +1,110 @@
+// The Patterns dialog on the script backend: moving, weights, adding and
+// deleting patterns (the following patterns move down a slot), the layout
+// switch, and the limit of seven patterns; then each edit saved and read
+// back by the engine's reader.
+#include "dialogs_support.h"
+#include "editor/scrivel_dialog_aids.h"
+#include "editor/scrivel_patterns.h"
+#include "engine/afpd_par.h"
+
+namespace {
+
+using namespace dialogs_test;
+namespace tp = engine::tessival_params;
+namespace sp = scrivel::scrivel_patterns;
+using winteracter::Disabled;
+using winteracter::Enabled;
+
+struct Patterns : Dialogs {};
+
+const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
+const fs::path single_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "xray_cw_single.pcr";
+
+TEST_F(Patterns, DeletingPatternTwoMovesTheFollowingPatternsDown) {
+  ASSERT_TRUE(open_copy(four_file));
+  ASSERT_EQ(tp::N_PATT, 4);
+  const float w3 = tp::W_pat(3);
+  script::add_answers({"answer 107 1132 0.25", "button 1140", "button 1139", "ok"});
+  sp::info_patterns();
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 2/3");
+  EXPECT_EQ(shown(107, 1132).text, scrivel::dialog_aids::exact_text(w3, 6, 4));
+  EXPECT_FLOAT_EQ(tp::W_pat(1), 0.25f);
+  EXPECT_EQ(tp::N_PATT, 3);
+  save_and_reread();
+  EXPECT_EQ(tp::N_PATT, 3);
+  // Slot 2 holds the former third pattern (energy), slot 3 the former fourth.
+  EXPECT_EQ(tp::IXUNIT(2), 2);
+  EXPECT_EQ(tp::JOBTYP(2), 0);
+  EXPECT_EQ(ti::FILEDAT(2), "energy");
+  EXPECT_EQ(ti::EXTDAT(2), ".dat");
+  EXPECT_FLOAT_EQ(tp::THMAX(2), 60.0f);
+  EXPECT_FLOAT_EQ(tp::BKPOS(2), 30.0f);
+  EXPECT_EQ(tp::INSTR(2), 10);
+  EXPECT_EQ(tp::JOBTYP(3), 1);
+  EXPECT_EQ(ti::FILEDAT(3), "neutron");
+  EXPECT_EQ(tp::NBCKGD(3), -4);
+  EXPECT_EQ(tp::AFFpat(3), 0);
+  EXPECT_EQ(tp::JOBTYP(1), 0);
+  EXPECT_EQ(ti::FILEDAT(1), "xray_part");
+}
+
+TEST_F(Patterns, AddDeleteTheLimitOfSevenAndTheButtonStates) {
+  ASSERT_TRUE(open_copy(four_file));
+  // Deleting the last pattern makes the one before current; Add brings the
+  // slot back with weight 1.
+  tp::W_pat(4) = 0.5f;
+  script::add_answers({"button 1141", "button 1139", "button 1138", "ok"});
+  sp::info_patterns();
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 4/4");
+  EXPECT_EQ(shown(107, 1132).text, "1.0000");
+  EXPECT_EQ(tp::N_PATT, 4);
+  EXPECT_FLOAT_EQ(tp::W_pat(4), 1.0f);
+  EXPECT_EQ(tp::JOBTYP(4), 1);
+  save_and_reread();
+  EXPECT_EQ(tp::N_PATT, 4);
+  EXPECT_EQ(ti::FILEDAT(4), "neutron");
+  // Up to seven patterns: Add is greyed then.
+  script::add_answers({"button 1138", "button 1138", "button 1138", "cancel"});
+  sp::info_patterns();
+  EXPECT_EQ(tp::N_PATT, 7);
+  EXPECT_EQ(shown(107, 1138).state, Disabled);
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 7/7");
+  EXPECT_EQ(shown(107, 1140).state, Disabled);
+  EXPECT_EQ(shown(107, 1136).state, Enabled);
+  // Deleting every pattern: 0/0 and only Add live.
+  std::vector<std::string> s(7, "button 1139");
+  s.push_back("cancel");
+  script::add_answers(s);
+  sp::info_patterns();
+  EXPECT_EQ(tp::N_PATT, 0);
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 0/0");
+  for (int id : {1136, 1137, 1139, 1140, 1141, 1022, 1133, 1134, 1039, 1129, 1132})
+    EXPECT_EQ(shown(107, id).state, Disabled) << id;
+  EXPECT_EQ(shown(107, 1138).state, Enabled);
+}
+
+TEST_F(Patterns, OnePatternKeepsItsLayoutAndAddSwitchesIt) {
+  ASSERT_TRUE(open_copy(single_file));
+  ASSERT_TRUE(tp::S_format);
+  script::add_answers({"ok"});
+  sp::info_patterns();
+  EXPECT_EQ(shown(107, 1132).state, Disabled);
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 1/1");
+  EXPECT_TRUE(tp::S_format);
+  script::add_answers({"button 1138", "ok"});
+  sp::info_patterns();
+  EXPECT_EQ(shown(107, 1035).text, "Pattern: 2/2");
+  EXPECT_EQ(shown(107, 1136).state, Enabled);
+  EXPECT_EQ(shown(107, 1140).state, Disabled);
+  EXPECT_FALSE(tp::S_format);
+  EXPECT_EQ(tp::N_PATT, 2);
+  // A single-crystal job's first pattern added: Background Type stays greyed.
+  tp::N_PATT = 0;
+  tp::ICRYG = 1;
+  script::add_answers({"button 1138", "cancel"});
+  sp::info_patterns();
+  EXPECT_EQ(shown(107, 1133).state, Disabled);
+  EXPECT_EQ(shown(107, 1022).state, Enabled);
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+// The scene file: the reader's keyword and group rules line by line, the
+// writer's layout and its read-back, write failures, and the scenes that the
+// engine writes for the bundled examples (run here on scratch copies).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "scene_fixture.h"
+#include "tests/engine/test_run_control_support.h"
+#include "viewer/wotgl_display.h"
+#include "viewer/wotgl_io.h"
+#include "viewer/wotgl_matom_tree.h"
+
+using namespace viewer;
+using crystlib::vec3f;
+using wotgl_quaternion::quaternion;
+namespace rc = run_control_test;
+namespace fs = std::filesystem;
+namespace mt = viewer::wotgl_matom_tree;
+namespace mx = viewer::wotgl_metrix;
+
+namespace {
+
+class SceneFile : public Scene {
+ protected:
+  void SetUp() override {
+    Scene::SetUp();
+    dir_ = std::make_unique<rc::scratch_dir>("viewer_io_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+  }
+  void TearDown() override {
+    dir_.reset();
+    Scene::TearDown();
+  }
+  // Reads the text as a scene file.
+  static void read_text(const std::string& text, quaternion* q = nullptr) {
+    rc::write_file("scene.tvs", text);
+    wotgl_io::read_tvs_file("scene.tvs", q);
+  }
+  static std::string write_text(const quaternion& q = {1, 0, 0, 0}) {
+    wotgl_io::write_tvs_file("out.tvs", q);
+    EXPECT_FALSE(wotgl_io::io_error) << wotgl_io::io_message;
+    return rc::read_file("out.tvs");
+  }
+  std::unique_ptr<rc::scratch_dir> dir_;
+};
+
+void expect_q(const quaternion& q, const quaternion& want) {
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], want[i], 1e-6) << i;
+}
+
+// ---------------------------------------------------------------- reader cases
+
+TEST_F(SceneFile, ReaderCases) {
+  using atoms = wotgl_atom_tree::atom_tree_node;
+  const float r45 = std::sqrt(0.5f);
+  struct row {
+    const char* name;
+    std::string text;
+    std::function<void(const quaternion&)> check;
+  };
+  const std::vector<row> rows = {
+      {"bang in column 1 only", "!ATOM O1 O 0 0 0\n#ATOM O2 O 0 0 0\n !ATOM O3 O 0 0 0\n",
+       [](const quaternion&) {
+         ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
+         EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.label, "O3");
+       }},
+      {"lower case with colour, radius, hidden", "atom fe1 fe 0.1 0.2 0.3 color 1 0 0 1 radius 0.4 nodisplay\n",
+       [](const quaternion&) {
+         ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
+         const atoms& a = wotgl_atom_tree::atom_list[0];
+         EXPECT_EQ(a.atom.label, "fe1");
+         EXPECT_TRUE(a.nodisplay);
+         EXPECT_FLOAT_EQ(a.atom.radius, 0.4f);
+         EXPECT_EQ(a.atom.color, (std::array<float, 4>{1, 0, 0, 1}));
+         EXPECT_FALSE(a.atom.default_color);
+         EXPECT_NEAR(a.atom.xf(2), 0.2f, 1e-6);
+       }},
+      {"element radius and colour; bond radius 1", "ATOM O1 O 0 0 0\nATOM Fe1 Fe 0.5 0.5 0.5\nBOND O1 Fe1 1.5 2.2\n",
+       [](const quaternion&) {
+         ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 2u);
+         EXPECT_TRUE(wotgl_atom_tree::atom_list[0].atom.default_color);
+         ASSERT_EQ(wotgl_bond_tree::bond_list.size(), 1u);
+         EXPECT_FLOAT_EQ(wotgl_bond_tree::bond_list[0].radius, 1.0f);
+         EXPECT_FALSE(wotgl_bond_tree::bond_list[0].user_color);
+       }},
+      {"MATOM outside the block is an atom, ATOM inside is nothing", "MATOM Fe1 Fe 0 0 0\n{\nATOM O1 O 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
+         EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.label, "Fe1");
+         EXPECT_TRUE(mt::matom_list.empty());
+       }},
+      {"SVIEW acts as VIEW", "SVIEW 1 0 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
+      {"VIEW along z changes nothing", "VIEW 0 0 1\nVIEW 0 0 -1\n", [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
+      {"the last view line wins", "ROTAX 90 0 0 1\nVIEW 1 0 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
+      {"the identity as written reads back as the identity", "VIEW 1 0 0\nROTAX     0.000  0.00000  0.00000  0.00000\n",
+       [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
+      {"ROTXYZ is qz qy qx", "ROTXYZ 0 0 90\n", [=](const quaternion& q) { expect_q(q, {r45, 0, 0, r45}); }},
+      {"SPHER gives VIEW's rotation", "SPHER 90 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
+      {"the engine's two-number VIEW is ignored", "VIEW 10 20\n", [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
+      {"GENR run, then SPACEG replaces it", "GENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nSPACEG P 21/c\n",
+       [](const quaternion&) { EXPECT_EQ(mx::current_space_group->SPG_Symb, "P 21/C"); }},
+      {"SPACEG, then a GENR run replaces it; a second run does nothing",
+       "SPACEG P 21/c\nGENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nATOM O1 O 0 0 0\nGENR x,-y,z\n",
+       [](const quaternion&) { EXPECT_EQ(mx::current_space_group->Multip, 4); }},
+      {"K and blank, then K anywhere; an unreadable K line adds nothing",
+       "{\nKX 9 9 9\nK 0.5 0 0\n  k 0 0.5 0\nxK bad\nkk 0 0 0\nxxK 0 0 0.25\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\n"
+       "SKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mt::current_k_list);
+         ASSERT_EQ(mt::current_k_list->size(), 3u);
+         EXPECT_FLOAT_EQ((*mt::current_k_list)[1](2), 0.5f);
+         EXPECT_FLOAT_EQ((*mt::current_k_list)[2](3), 0.25f);  // "kk 0 0 0": "k" is no number
+       }},
+      {"MSYM before the first SYMM, and after its group, ignored",
+       "{\nMSYM -u,-v,-w,0.0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMSYM -u,v,-w,0.5\nLATTICE I\nMSYM u,-v,w,0.0\n"
+       "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0\nMSYM u,v,w,0.5\nMATOM Fe1 Fe 0 0 0\nSKP 1 2 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mt::current_msym_list);
+         ASSERT_EQ(mt::current_msym_list->size(), 2u);
+         EXPECT_EQ((*mt::current_msym_list)[0], (std::vector<std::string>{"MSYM u,v,w,0.0", "MSYM -u,v,-w,0.5"}));
+         EXPECT_EQ(*mt::current_magnetic_lattice, "I");
+         EXPECT_EQ(mt::current_k_list->size(), 0u);
+       }},
+      {"SCALE 2.5 and three SKP lines; the next atom at 1.0; COLOR on the second SKP",
+       "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0 COLOR 0 0 1 1\nSCALE 2.5\nSKP 1 1 1 0 0 0 0 0 0\n"
+       "SKP 1 1 0 1 0 0 0 0 0 COLOR 1 0 0 1\nSKP 1 1 0 0 1 0 0 0 0\nMATOM Mn1 Mn 0.5 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_list.size(), 2u);
+         const auto& a = mt::matom_list[0];
+         EXPECT_FLOAT_EQ(a.scale, 2.5f);
+         ASSERT_EQ(a.moment.size(), 3u);
+         EXPECT_EQ(a.moment[0].color, (std::array<float, 4>{0, 0, 1, 1}));
+         EXPECT_EQ(a.moment[1].color, (std::array<float, 4>{1, 0, 0, 1}));
+         EXPECT_EQ(a.moment[2].color, (std::array<float, 4>{1, 0, 0, 1}));
+         EXPECT_FLOAT_EQ(mt::matom_list[1].scale, 1.0f);
+         EXPECT_FALSE(mt::matom_list[1].group);
+       }},
+      {"MATOM replaced by the next before any SKP; end of file ends the SKP group",
+       "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nMATOM Mn1 Mn 0 0 0 GROUP\nSKP 1 1 1 0 0 0 0 0 0\n"
+       "SKP 1 1 bad\nSKP 1 1 0 1 0 0 0 0 0",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_list.size(), 1u);
+         EXPECT_EQ(mt::matom_list[0].label, "Mn1");
+         EXPECT_TRUE(mt::matom_list[0].group);
+         EXPECT_EQ(mt::matom_list[0].moment.size(), 2u);
+       }},
+      {"no LATTICE line: P", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         EXPECT_EQ(*mt::current_magnetic_lattice, "P");
+         EXPECT_EQ(mt::matom_list[0].xf_eq.size(), 1u);
+       }},
+      {"CELL with three numbers; BOX with four; BKG with three", "BKG 1 1 1\nCELL 4 5 6\nBOX 0 2 0 2\n",
+       [](const quaternion&) {
+         EXPECT_FLOAT_EQ(mx::current_cell->a, 10.0f);
+         EXPECT_FLOAT_EQ(mx::current_cell->gamma, 90.0f);
+         EXPECT_EQ(*mx::current_box, (mx::view_box{0, 1, 0, 1, 0, 1}));
+         EXPECT_EQ(wotgl_display::background_colour, (std::array<float, 4>{0, 0, 0, 1}));
+       }},
+      {"CELL with its flags and colour", "CELL 4 5 6 90 90 120 COLOR 1 0 0 1 MULTIPLE NODISPLAY\nBOX -1 2 0 1 0 1\n",
+       [](const quaternion&) {
+         EXPECT_FLOAT_EQ(mx::current_cell->b, 5.0f);
+         EXPECT_TRUE(mx::current_cell->multiple);
+         EXPECT_TRUE(mx::current_cell->nodisplay);
+         EXPECT_EQ(mx::current_cell->colour, (std::array<float, 4>{1, 0, 0, 1}));
+         EXPECT_EQ(*mx::current_box, (mx::view_box{-1, 2, 0, 1, 0, 1}));
+       }},
+      {"an empty file: P 1, nothing else", "",
+       [](const quaternion& q) {
+         EXPECT_EQ(mx::current_space_group->SPG_Symb, "P 1");
+         EXPECT_TRUE(wotgl_atom_tree::atom_list.empty());
+         EXPECT_FALSE(mx::current_cell);
+         EXPECT_EQ(*mx::current_box, (mx::view_box{0, 1, 0, 1, 0, 1}));
+         expect_q(q, {1, 0, 0, 0});
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    reset();
+    quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
+    read_text(r.text, &q);
+    r.check(q);
+  }
+}
+
+TEST_F(SceneFile, WithoutRotationViewLinesDoNothing) {
+  quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
+  wotgl_io::read_tvs_file("no such file.tvs", &q);
+  expect_q(q, {0.5f, 0.5f, 0.5f, 0.5f});  // not opened: nothing changes
+  read_text("ROTAX 90 0 0 1\nVIEW 1 0 0\n");
+  read_text("ROTAX 90 0 0 1\nVIEW 1 0 0\n", nullptr);
+  expect_q(q, {0.5f, 0.5f, 0.5f, 0.5f});
+}
+
+TEST_F(SceneFile, CapacitiesAreKept) {
+  std::string text = "{\n";
+  for (int i = 0; i < 30; ++i) text += "K 0 0 " + std::to_string(i) + "\n";
+  for (int i = 0; i < 200; ++i) text += "SYMM x,y,z\nMSYM u,v,w,0.0\n";
+  text += "MATOM Fe1 Fe 0 0 0\n";
+  for (int i = 0; i < 30; ++i) text += "SKP 1 1 1 0 0 0 0 0 0\n";
+  text += "}\n";
+  read_text(text);
+  EXPECT_EQ(mt::current_k_list->size(), 24u);
+  EXPECT_EQ(mt::current_xsym_list->size(), 192u);
+  ASSERT_EQ(mt::matom_list.size(), 1u);
+  EXPECT_EQ(mt::matom_list[0].moment.size(), 24u);
+  EXPECT_EQ(mt::matom_list[0].xf_eq.size(), 192u);
+}
+
+// ---------------------------------------------------------------- writer
+
+TEST_F(SceneFile, WriterLayoutAndReadBack) {
+  // Nothing but the lines that are always written.
+  EXPECT_EQ(write_text(), "BKG  0.000  0.000  0.000  1.000\nROTAX     0.000  0.00000  0.00000  0.00000\n{\n}\n");
+  read_text(
+      "BKG 0.2 0.3 0.4 1\nCELL 5 6 7 90 100 90 COLOR 0.1 0.2 0.3 1 MULTIPLE\nBOX -0.5 1.5 -0.5 1.5 -0.5 1.5\n"
+      "SPACEG P 21/c\nATOM Fe1 Fe 0.1 0.2 0.3\nATOM O1234567890 O -0.25 0.5 0 COLOR 1 0 0 1 RADIUS 0.5 NODISPLAY\n"
+      "BOND Fe1 O123456789 0.0 2.2\nCONN O Fe 1.9 2.1 COLOR 0 1 0 1 RADIUS 0.3 NODISPLAY\n"
+      "{\nLATTICE C\nK 0.5 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,y,-z+1/2\nMSYM -u,v,-w,0.5\n"
+      "MATOM Fe1 Fe 0.1 0.2 0.3 GROUP\nSCALE 2\nSKP 1 1 1 2 3 0.5 0 0 0.25 COLOR 0 0 1 1\n}\n");
+  const quaternion q{std::cos(0.5f), 0, 0, std::sin(0.5f)};
+  const std::string first = write_text(q);
+  const std::string want =
+      "BKG  0.200  0.300  0.400  1.000\n"
+      "CELL     5.0000    6.0000    7.0000   90.0000  100.0000   90.0000 COLOR  0.100  0.200  0.300  1.000 MULTIPLE"
+      "          \n"
+      "BOX  -0.500   1.500  -0.500   1.500  -0.500   1.500\n"
+      "ROTAX  57.29578  0.00000  0.00000  1.00000\n"
+      "SPACEG P 21/C              \n"
+      "ATOM Fe1       Fe  0.1000  0.2000  0.3000 RADIUS 0.750          \n"
+      "ATOM O123456789 O   0.7500  0.5000  0.0000 COLOR 1.000 0.000 0.000 1.000 RADIUS 0.500 NODISPLAY\n"
+      "BOND Fe1       O123456789  0.000 2.200 RADIUS 1.000          \n"
+      "CONN O         Fe          1.900  2.100 RADIUS  0.300 COLOR 0.000 1.000 0.000 1.000 NODISPLAY\n"
+      "{\n"
+      "LATTICE C\n"
+      "K   0.5000  0.0000  0.0000\n"
+      "SYMM x,y,z" + std::string(75, ' ') + "\n"
+      "MSYM u,v,w,0.0" + std::string(66, ' ') + "\n"
+      "SYMM -x,y,-z+1/2" + std::string(69, ' ') + "\n"
+      "MSYM -u,v,-w,0.5" + std::string(64, ' ') + "\n"
+      "MATOM Fe1       Fe  0.1000  0.2000  0.3000 SCALE  2.00 GROUP          \n"
+      "SKP   1  1    1.000    2.000    3.000    0.500    0.000    0.000    0.250 COLOR  0.000 0.000 1.000 1.000\n"
+      "}\n";
+  EXPECT_EQ(first, want);
+  // A label of 10 characters is followed by a blank. Read back, the scene and the view are the same, and so is the file.
+  quaternion back{};
+  wotgl_io::read_tvs_file("out.tvs", &back);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(back[i], q[i], 2e-5);
+  EXPECT_EQ(wotgl_atom_tree::atom_list.size(), 2u);
+  EXPECT_EQ(wotgl_atom_tree::atom_list[1].atom.label, "O123456789");
+  EXPECT_EQ(wotgl_atom_tree::atom_list[1].atom.symbol, "O");
+  ASSERT_EQ(wotgl_bond_tree::bond_list.size(), 2u);
+  EXPECT_EQ(wotgl_bond_tree::bond_list[0].label2, "O123456789");
+  EXPECT_EQ(mx::current_cell->colour, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+  EXPECT_EQ(write_text(q), first);
+}
+
+TEST_F(SceneFile, WideAndPreciseValuesReadBack) {
+  read_text("CELL 123456 5 6 90 90 90\nBOX -100 1000 0 1 0 1\nATOM Fe1 Fe 0.33333 0.30631 0.5\n"
+            "BOND Fe1 Fe1 0 123456\n");
+  const std::string text = write_text();
+  EXPECT_NE(text.find("CELL  123456.0000    5.0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("BOX -100.000 1000.000   0.000"), std::string::npos) << text;
+  // Five decimals where four would lose the position.
+  EXPECT_NE(text.find("ATOM Fe1       Fe 0.33333 0.30631  0.5000"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0.000 123456.000 RADIUS"), std::string::npos) << text;
+  EXPECT_EQ(text.find('*'), std::string::npos);
+  const auto atoms = wotgl_atom_tree::atom_lines();
+  const auto bonds = wotgl_bond_tree::bond_lines();
+  read_text(text);
+  EXPECT_EQ(wotgl_atom_tree::atom_lines(), atoms);
+  EXPECT_EQ(wotgl_bond_tree::bond_lines(), bonds);
+  EXPECT_FLOAT_EQ(mx::current_cell->a, 123456.0f);
+  EXPECT_EQ(mx::current_box->at(1), 1000.0f);
+  EXPECT_NEAR(wotgl_atom_tree::atom_list[0].atom.xf(1), 0.33333f, 2e-7);
+}
+
+// A group made from generators that has no symbol is written as its operators.
+TEST_F(SceneFile, GroupWithoutSymbolWrittenAsGenerators) {
+  read_text("GENR -x,y,-z\nGENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nGENR x+1/2,y,z+1/2\n");
+  const int n = mx::current_space_group->Multip;
+  ASSERT_GT(n, 1);
+  const std::string text = write_text();
+  EXPECT_EQ(text.find("SPACEG"), std::string::npos);
+  read_text(text);
+  EXPECT_EQ(mx::current_space_group->Multip, n);
+  EXPECT_EQ(write_text(), text);
+}
+
+TEST_F(SceneFile, WriteFailuresLeaveTheOldFile) {
+  rc::write_file("kept.tvs", "ATOM O1 O 0 0 0\n");
+  wotgl_io::file_open_in_program = [](std::string_view f) { return f == "kept.tvs"; };
+  wotgl_io::write_tvs_file("kept.tvs", {1, 0, 0, 0});
+  wotgl_io::file_open_in_program = nullptr;
+  EXPECT_TRUE(wotgl_io::io_error);
+  EXPECT_EQ(wotgl_io::io_message, " The file is being edited! Please close the file before saving!");
+  EXPECT_EQ(rc::read_file("kept.tvs"), "ATOM O1 O 0 0 0\n");
+  wotgl_io::write_tvs_file("no/such/dir/x.tvs", {1, 0, 0, 0});
+  EXPECT_TRUE(wotgl_io::io_error);
+  EXPECT_EQ(wotgl_io::io_message, " Error opening the file no/such/dir/x.tvs");
+  wotgl_io::write_tvs_file("fine.tvs", {1, 0, 0, 0});
+  EXPECT_FALSE(wotgl_io::io_error);
+  EXPECT_TRUE(wotgl_io::io_message.empty());
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    EXPECT_TRUE(e.path().filename() == "kept.tvs" || e.path().filename() == "fine.tvs") << e.path();
+}
+
+// Random and shuffled lines of real scenes never crash the reader nor store
+// beyond its capacities.
+TEST_F(SceneFile, RandomAndShuffledLines) {
+  std::vector<std::string> pool;
+  for (const char* f : {"/engine/outputs2/scene_host.tvs", "/engine/outputs2/scene_job1.tvs",
+                        "/engine/outputs2/scene_job3.tvs", "/viewer/mnf2_magnetic.tvs"}) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + f);
+    for (std::string l; std::getline(in, l);) pool.push_back(l);
+  }
+  std::mt19937 gen(79);
+  const std::string alphabet = "KSYMPGENRATOCLBXDV{}!# ,.-/0123456789xyzuvw";
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int n = static_cast<int>(gen() % 60);
+    for (int i = 0; i < n; ++i) {
+      if (gen() % 4 == 0) {
+        std::string l;
+        const int m = static_cast<int>(gen() % 300);
+        for (int c = 0; c < m; ++c) l += alphabet[gen() % alphabet.size()];
+        text += l + "\n";
+      } else {
+        text += pool[gen() % pool.size()] + "\n";
+      }
+    }
+    reset();
+    quaternion q{1, 0, 0, 0};
+    read_text(text, &q);
+    if (mt::current_k_list) {
+      EXPECT_LE(mt::current_k_list->size(), 24u);
+    }
+    if (mt::current_xsym_list) {
+      EXPECT_LE(mt::current_xsym_list->size(), 192u);
+    }
+    for (const auto& a : mt::matom_list) EXPECT_LE(a.moment.size(), 24u);
+    for (float v : q) EXPECT_TRUE(std::isfinite(v));
+    write_text(q);
+  }
+}
+
+// ---------------------------------------------------------------- the engine's scenes
+
+class EngineScenes : public Scene {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new rc::scratch_dir("viewer_engine_scenes");
+    const std::string root = std::string(TEST_DATA_DIR) + "/../../";
+    for (const char* f : {"examples/sic_zn/sic_zn.pcr", "examples/sic_zn/sic_zn.dat", "examples/al2o3_neutron/al2o3.pcr",
+                          "examples/al2o3_neutron/al2o3.dat", "tests/data/engine/mag_job/mnf2.pcr",
+                          "tests/data/engine/mag_job/mnf2.dat"})
+      fs::copy_file(root + f, fs::path(f).filename());
+    for (const char* job : {"sic_zn", "al2o3", "mnf2"}) status_[job] = rc::run_tessicon({job}, std::string(job) + ".log");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string file(const std::string& name) {
+    return name.rfind("scene_", 0) == 0 ? std::string(TEST_DATA_DIR) + "/engine/outputs2/" + name : name;
+  }
+  static inline rc::scratch_dir* dir_ = nullptr;
+  static inline std::map<std::string, int> status_;
+};
+
+// The values of a scene to compare after a write and a read: the written
+// lines carry 4 decimals for positions and 3 for moments.
+struct scene_values {
+  std::vector<double> v;
+  std::vector<std::string> names;
+};
+scene_values values_now() {
+  scene_values s;
+  if (mx::current_cell)
+    for (float x : {mx::current_cell->a, mx::current_cell->b, mx::current_cell->c, mx::current_cell->alpha,
+                    mx::current_cell->beta, mx::current_cell->gamma})
+      s.v.push_back(x);
+  s.names.push_back(mx::current_space_group->SPG_Symb);
+  for (const auto& a : wotgl_atom_tree::atom_list) {
+    s.names.push_back(a.atom.label + " " + a.atom.symbol + " " + std::to_string(a.atom.mult));
+    for (int k = 1; k <= 3; ++k) s.v.push_back(a.atom.xf(k));
+  }
+  for (const auto& b : wotgl_bond_tree::bond_list) s.names.push_back(b.label1 + "-" + b.label2);
+  for (const auto& a : mt::matom_list) {
+    s.names.push_back(a.label + " " + std::to_string(a.xf_eq.size()));
+    for (const auto& t : a.moment)
+      for (const auto& c : t.Skj) {
+        s.v.push_back(c.real());
+        s.v.push_back(c.imag());
+      }
+  }
+  return s;
+}
+
+TEST_F(EngineScenes, ReadWriteReadKeepsEachScene) {
+  for (const auto& [job, rc_] : status_) EXPECT_EQ(rc_, 0) << job;
+  for (const char* name : {"sic_zn1.tvs", "sic_zn2.tvs", "al2o31.tvs", "mnf21.tvs", "mnf22.tvs", "scene_host.tvs",
+                           "scene_job1.tvs", "scene_job2.tvs", "scene_job3.tvs"}) {
+    SCOPED_TRACE(name);
+    reset();
+    ASSERT_TRUE(fs::exists(file(name)));
+    quaternion q{};
+    wotgl_io::read_tvs_file(file(name), &q);
+    const scene_values a = values_now();
+    wotgl_io::write_tvs_file("again.tvs", q);
+    ASSERT_FALSE(wotgl_io::io_error);
+    const std::string first = rc::read_file("again.tvs");
+    reset();
+    quaternion q2{};
+    wotgl_io::read_tvs_file("again.tvs", &q2);
+    const scene_values b = values_now();
+    EXPECT_EQ(a.names, b.names);
+    ASSERT_EQ(a.v.size(), b.v.size());
+    for (std::size_t i = 0; i < a.v.size(); ++i) EXPECT_NEAR(a.v[i], b.v[i], 5.01e-4) << i;
+    wotgl_io::write_tvs_file("again2.tvs", q2);
+    EXPECT_EQ(rc::read_file("again2.tvs"), first);
+  }
+}
+
+TEST_F(EngineScenes, CellGroupAtomsAndSpheresAgainstTheOracle) {
+  const std::map<std::string, std::pair<std::string, float>> groups = {{"sic_zn1.tvs", {"F -4 3 M", 4.357277f}},
+                                                                       {"sic_zn2.tvs", {"P 63/M M C", 2.668411f}},
+                                                                       {"al2o31.tvs", {"R -3 C", 4.758908f}},
+                                                                       {"mnf21.tvs", {"P 42/M N M", 4.873662f}}};
+  const std::vector<sphere_row> rows = sphere_rows("engine_spheres.txt");
+  EXPECT_EQ(rows.size(), 7u);
+  for (const auto& [line, name, label, x, y, z, mult, spheres] : rows) {
+    SCOPED_TRACE(line);
+    reset();
+    wotgl_io::read_tvs_file(name);
+    EXPECT_EQ(mx::current_space_group->SPG_Symb, groups.at(name).first);
+    EXPECT_FLOAT_EQ(mx::current_cell->a, groups.at(name).second);
+    EXPECT_TRUE(mx::current_cell->multiple);
+    EXPECT_EQ(*mx::current_box, (mx::view_box{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f}));
+    const wotgl_atom_tree::atom_tree_node* node = nullptr;
+    for (const auto& a : wotgl_atom_tree::atom_list)
+      if (a.atom.label == label) node = &a;
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->atom.xf(1), x, 1e-5);
+    EXPECT_NEAR(node->atom.xf(3), z, 1e-5);
+    EXPECT_EQ(node->atom.mult, mult);
+    EXPECT_EQ(count(node->list_id, "glCallList"), spheres);
+  }
+}
+
+// The moments of every copy inside the box, summed over the terms, against
+// an independent computation (fixture): the engine's MnF2 scene and a
+// body-centred cone with two propagation vectors.
+TEST_F(EngineScenes, MomentsAgainstTheOracle) {
+  std::ifstream in(TEST_DATA_DIR "/viewer/magnetic_moments.txt");
+  ASSERT_TRUE(in);
+  std::map<std::string, std::vector<std::string>> want;
+  for (std::string line; std::getline(in, line);)
+    if (line[0] != '#') want[line.substr(0, line.find(' '))].push_back(line);
+  ASSERT_EQ(want.size(), 2u);
+  // The engine's scene of this run is the fixture's input.
+  EXPECT_EQ(rc::read_file("mnf22.tvs"), rc::read_file(TEST_DATA_DIR "/viewer/mnf2_magnetic.tvs"));
+  for (const auto& [name, lines] : want) {
+    SCOPED_TRACE(name);
+    reset();
+    wotgl_io::read_tvs_file(name == "mnf2_magnetic.tvs" ? "mnf22.tvs" : file(name));
+    std::size_t row = 0;
+    for (const auto& a : mt::matom_list)
+      for (std::size_t p = 0; p < a.xf_eq.size(); ++p)
+        for (int ta = -1; ta <= 2; ++ta)
+          for (int tb = -1; tb <= 2; ++tb)
+            for (int tc = -1; tc <= 2; ++tc) {
+              const vec3f t{float(ta), float(tb), float(tc)};
+              const vec3f x = a.xf_eq[p];
+              if (!mx::in_limit(vec3f{x(1) + t(1), x(2) + t(2), x(3) + t(3)})) continue;
+              vec3f m{0, 0, 0};
+              for (const auto& term : a.moment)
+                if (auto v = mt::term_moment(term, p, t))
+                  for (int k = 1; k <= 3; ++k) m(k) += (*v)(k);
+              ASSERT_LT(row, lines.size());
+              std::istringstream s(lines[row++]);
+              std::string scene, label;
+              int pp, wa, wb, wc;
+              double mx_, my, mz;
+              s >> scene >> label >> pp >> wa >> wb >> wc >> mx_ >> my >> mz;
+              EXPECT_EQ(label, a.label);
+              EXPECT_EQ(pp, static_cast<int>(p) + 1);
+              EXPECT_EQ((std::array<int, 3>{wa, wb, wc}), (std::array<int, 3>{ta, tb, tc}));
+              EXPECT_NEAR(m(1), mx_, 2e-4);
+              EXPECT_NEAR(m(2), my, 2e-4);
+              EXPECT_NEAR(m(3), mz, 2e-4);
+            }
+    EXPECT_EQ(row, lines.size());
+  }
+}
+
+}  // namespace

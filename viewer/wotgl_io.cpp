@@ -1,0 +1,420 @@
+#include "viewer/wotgl_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_string_util_text.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/units.h"
+#include "viewer/wotgl_atom_tree.h"
+#include "viewer/wotgl_atomic_table.h"
+#include "viewer/wotgl_bond_tree.h"
+#include "viewer/wotgl_display.h"
+#include "viewer/wotgl_geometry.h"
+#include "viewer/wotgl_glatom.h"
+#include "viewer/wotgl_matom_tree.h"
+#include "viewer/wotgl_metrix.h"
+
+namespace viewer::wotgl_io {
+
+namespace ff = crystlib::fortran_format;
+namespace mx = viewer::wotgl_metrix;
+namespace mt = viewer::wotgl_matom_tree;
+using crystlib::vec3f;
+using crystlib::math_gen::cosd_sp;
+using crystlib::math_gen::sind_sp;
+using wotgl_glatom::real_field;
+using colour4 = std::array<float, 4>;
+
+namespace {
+
+// 0-based position just after the first occurrence of key in up, or none.
+std::optional<std::size_t> after(const std::string& up, std::string_view key) {
+  const std::size_t p = up.find(key);
+  if (p == std::string::npos) return std::nullopt;
+  return p + key.size();
+}
+
+// Free-format values from column `from` of the line as written; true when all were read.
+bool values(const std::string& line, std::size_t from, ff::in_list items) {
+  return static_cast<bool>(ff::read(from < line.size() ? std::string_view(line).substr(from) : std::string_view(), "*", items));
+}
+
+// The text after a keyword, left-adjusted, at most 80 characters, no trailing blanks.
+std::string rest80(const std::string& line, std::size_t from) {
+  std::string t = from < line.size() ? line.substr(from) : std::string();
+  const std::size_t b = t.find_first_not_of(' ');
+  t = b == std::string::npos ? std::string() : t.substr(b);
+  return wotgl_glatom::fixed_text(t, 80);
+}
+
+vec3f unit(const vec3f& v) { return wotgl_geometry::vect_unit_3d(v); }
+float norm(const vec3f& v) { return wotgl_geometry::vect_norm_3d(v); }
+
+// The state of one reading.
+struct reader {
+  std::vector<std::string> lines;
+  std::size_t next = 0;  // the line to read next
+  quaternion* rotation = nullptr;
+
+  colour4 colour{0, 0, 0, 1};
+  float radius = 1.0f;
+  float scale = 1.0f;
+  bool group = false;
+  bool hidden = false, multiple = false;
+  std::vector<std::string> generators;
+  std::string lattice;  // empty until a LATTICE line
+  std::vector<vec3f> kvec;
+  std::vector<std::string> symm;
+  std::vector<std::vector<std::string>> msym;  // per operator
+  int nmsym = 0;
+  bool in_block = false, generators_allowed = true, msym_allowed = true, pending = false;
+  int matoms_met = 0;
+  std::string p_label, p_symbol;
+  vec3f p_xyz{};
+  std::vector<mt::term_input> sets;
+
+  // The next line of a group, upper-cased, or none at the end of the file.
+  bool peek(std::string& line, std::string& up) const {
+    if (next >= lines.size()) return false;
+    line = lines[next];
+    up = crystlib::string_utilities::u_case(line);
+    return true;
+  }
+
+  void rotation_lines(const std::string& line, const std::string& up);
+  void generator_group(const std::string& line, std::size_t from);
+  void k_group(const std::string& line, std::size_t from);
+  void msym_group(const std::string& line, std::size_t from);
+  void skp_group(const std::string& line, std::size_t from);
+  bool skp_entry(const std::string& line, std::size_t from);
+  void one_line(const std::string& line);
+};
+
+void reader::rotation_lines(const std::string& line, const std::string& up) {
+  namespace q = wotgl_quaternion;
+  if (const auto p = after(up, "VIEW")) {
+    vec3f v{};
+    if (values(line, *p, {v(1), v(2), v(3)}) && norm(v) > 1e-5f) {
+      v = unit(v);
+      const float theta = std::acos(std::clamp(v(3), -1.0f, 1.0f));
+      const vec3f a{-v(2), v(1), 0};
+      if (norm(a) > 1e-5f) {
+        const vec3f u = unit(a);
+        const float s = std::sin(theta / 2);
+        *rotation = {std::cos(theta / 2), s * u(1), s * u(2), s * u(3)};
+      }
+    }
+  }
+  if (const auto p = after(up, "ROTXYZ")) {
+    float ax = 0, ay = 0, az = 0;
+    if (values(line, *p, {ax, ay, az})) {
+      const quaternion qx{cosd_sp(ax / 2), sind_sp(ax / 2), 0, 0}, qy{cosd_sp(ay / 2), 0, sind_sp(ay / 2), 0},
+          qz{cosd_sp(az / 2), 0, 0, sind_sp(az / 2)};
+      quaternion zy{}, r{};
+      q::q_mult_q(zy, qz, qy);
+      q::q_mult_q(r, zy, qx);
+      *rotation = r;
+    }
+  }
+  if (const auto p = after(up, "ROTAX")) {
+    float angle = 0;
+    vec3f axis{};
+    if (values(line, *p, {angle, axis(1), axis(2), axis(3)})) q::q_from_rot(*rotation, angle, axis);
+  }
+  if (const auto p = after(up, "SPHER")) {
+    float theta = 0, phi = 0;
+    if (values(line, *p, {theta, phi})) {
+      const vec3f a{-sind_sp(phi) * sind_sp(theta), cosd_sp(phi) * sind_sp(theta), 0};
+      if (norm(a) > 1e-5f) {
+        const vec3f u = unit(a);
+        const float s = sind_sp(theta / 2);
+        *rotation = {cosd_sp(theta / 2), s * u(1), s * u(2), s * u(3)};
+      }
+    }
+  }
+}
+
+void reader::generator_group(const std::string& line, std::size_t from) {
+  generators.clear();
+  generators.push_back(rest80(line, from));
+  std::string l, up;
+  while (peek(l, up)) {
+    const auto p = after(up, "GENR");
+    if (!p) break;
+    ++next;
+    if (static_cast<int>(generators.size()) < max_generators) generators.push_back(rest80(l, *p));
+  }
+  mx::define_spacegroup("  ", std::span<const std::string>(generators), static_cast<int>(generators.size()));
+  generators_allowed = false;
+}
+
+void reader::k_group(const std::string& line, std::size_t from) {
+  auto entry = [this](const std::string& l, std::size_t p) {
+    vec3f k{};
+    if (values(l, p, {k(1), k(2), k(3)}) && static_cast<int>(kvec.size()) < max_k_vectors) kvec.push_back(k);
+  };
+  entry(line, from);
+  std::string l, up;
+  while (peek(l, up)) {
+    const auto p = after(up, "K");
+    if (!p) break;
+    ++next;
+    entry(l, *p);
+  }
+}
+
+void reader::msym_group(const std::string& line, std::size_t from) {
+  std::vector<std::string>& ops = msym.back();
+  ops.clear();
+  ops.push_back(wotgl_glatom::fixed_text(line.substr(from), 80));
+  std::string l, up;
+  while (peek(l, up)) {
+    const std::size_t p = up.find("MSYM");
+    if (p == std::string::npos) break;
+    ++next;
+    if (static_cast<int>(ops.size()) < max_msym) ops.push_back(wotgl_glatom::fixed_text(l.substr(p), 80));
+  }
+  nmsym = static_cast<int>(ops.size());
+  msym_allowed = false;
+}
+
+bool reader::skp_entry(const std::string& line, std::size_t from) {
+  mt::term_input t;
+  float r[3]{}, im[3]{};
+  if (!values(line, from, {t.ik, t.isym, r[0], r[1], r[2], im[0], im[1], im[2], t.phase})) return false;
+  for (int a = 0; a < 3; ++a) t.Skj[a] = {r[a], im[a]};
+  t.color = colour;
+  if (static_cast<int>(sets.size()) < max_coefficients) sets.push_back(t);
+  return true;
+}
+
+void reader::skp_group(const std::string& line, std::size_t from) {
+  skp_entry(line, from);
+  std::string l, up;
+  while (peek(l, up)) {
+    if (const auto c = after(up, "COLOR")) values(l, *c, {colour[0], colour[1], colour[2], colour[3]});
+    const auto p = after(up, "SKP");
+    if (!p) break;
+    ++next;
+    skp_entry(l, *p);
+  }
+  mt::push_matom(p_label, p_symbol, p_xyz, sets, scale, false, group);
+  pending = false;
+  group = false;
+  scale = 1.0f;
+}
+
+void reader::one_line(const std::string& line) {
+  if (!line.empty() && (line[0] == '!' || line[0] == '#')) return;
+  const std::string up = crystlib::string_utilities::u_case(line);
+  const bool was_in_block = in_block;
+  if (up.find("GROUP") != std::string::npos) group = true;
+  hidden = up.find("NODISPLAY") != std::string::npos;
+  multiple = up.find("MULTIPLE") != std::string::npos;
+  const auto colour_at = after(up, "COLOR");
+  if (colour_at) values(line, *colour_at, {colour[0], colour[1], colour[2], colour[3]});
+  const auto radius_at = after(up, "RADIUS");
+  if (radius_at) values(line, *radius_at, {radius});
+  if (was_in_block)
+    if (const auto p = after(up, "SCALE")) values(line, *p, {scale});
+  if (rotation) rotation_lines(line, up);
+  if (const auto p = after(up, "SPACEG")) mx::define_spacegroup(line.size() > *p ? line.substr(*p, 80) : std::string());
+  if (generators_allowed)
+    if (const auto p = after(up, "GENR")) {
+      generator_group(line, *p);
+      return;
+    }
+  if (up.find('{') != std::string::npos) in_block = true;
+  if (up.find('}') != std::string::npos) {
+    in_block = false;
+    kvec.clear();
+    symm.clear();
+    msym.clear();
+    nmsym = 0;
+  }
+  if (const auto p = after(up, "BKG")) {
+    colour4 b{};
+    wotgl_display::background_colour = values(line, *p, {b[0], b[1], b[2], b[3]}) ? b : colour4{0, 0, 0, 1};
+  }
+  if (const auto p = after(up, "BOX")) {
+    float b[6]{};
+    if (values(line, *p, {b[0], b[1], b[2], b[3], b[4], b[5]})) mx::define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
+    else mx::init_box();
+  }
+  if (const auto p = after(up, "CELL")) {
+    vec3f l{}, a{};
+    if (values(line, *p, {l(1), l(2), l(3), a(1), a(2), a(3)})) {
+      mx::define_cell(l, a);
+      if (mx::current_cell) {
+        mx::current_cell->nodisplay = hidden;
+        mx::current_cell->multiple = multiple;
+        if (colour_at) mx::current_cell->colour = colour;
+      }
+    } else {
+      mx::define_cell(vec3f{10, 10, 10}, vec3f{90, 90, 90});
+    }
+  }
+  const std::optional<colour4> line_colour = colour_at ? std::optional<colour4>(colour) : std::nullopt;
+  if (!in_block)
+    if (const auto p = after(up, "ATOM")) {
+      std::string label, symbol;
+      vec3f x{};
+      if (values(line, *p, {label, symbol, x(1), x(2), x(3)})) {
+        if (!radius_at) radius = wotgl_atomic_table::get_radius_from_symbol(wotgl_glatom::fixed_text(symbol, 2));
+        wotgl_atom_tree::push_atom(label, symbol, x, radius, hidden, line_colour);
+      }
+    }
+  for (const char* key : {"BOND", "CONN"})
+    if (const auto p = after(up, key)) {
+      std::string n1, n2;
+      float dmin = 0, dmax = 0;
+      if (values(line, *p, {n1, n2, dmin, dmax})) {
+        if (!radius_at) radius = 1.0f;
+        if (key[0] == 'B') wotgl_bond_tree::push_bond_by_label(n1, n2, dmin, dmax, radius, hidden, line_colour);
+        else wotgl_bond_tree::push_bond_by_symbol(n1, n2, dmin, dmax, radius, hidden, line_colour);
+      }
+    }
+  if (!in_block) return;
+  if (const auto p = after(up, "LATTICE")) {
+    std::string letter;
+    if (values(line, *p, {letter}) && !letter.empty()) lattice = letter.substr(0, 1);
+  }
+  if (const auto p = after(up, "K ")) {
+    k_group(line, *p - 1);
+    return;
+  }
+  if (const auto p = after(up, "SYMM")) {
+    if (static_cast<int>(symm.size()) < max_symm) {
+      symm.push_back(rest80(line, *p));
+      msym.emplace_back();
+      nmsym = 0;
+      msym_allowed = true;
+    } else {
+      msym_allowed = false;  // the operator is not kept, nor are its magnetic operators
+    }
+  }
+  if (msym_allowed && !symm.empty()) {
+    const std::size_t p = up.find("MSYM");
+    if (p != std::string::npos) {
+      msym_group(line, p);
+      return;
+    }
+  }
+  if (const auto p = after(up, "MATOM")) {
+    if (matoms_met == 0)
+      mt::define_magnetic_phase(lattice.empty() ? "P" : lattice, kvec, symm, msym, static_cast<int>(kvec.size()),
+                                static_cast<int>(symm.size()), nmsym);
+    ++matoms_met;
+    std::string label, symbol;
+    vec3f x{};
+    if (values(line, *p, {label, symbol, x(1), x(2), x(3)})) {
+      p_label = label;
+      p_symbol = symbol;
+      p_xyz = x;
+      sets.clear();
+      pending = true;
+      if (!colour_at) colour = wotgl_atomic_table::get_color_from_symbol(wotgl_glatom::fixed_text(symbol, 2));
+    }
+  }
+  if (pending)
+    if (const auto p = after(up, "SKP")) skp_group(line, *p);
+}
+
+}  // namespace
+
+void read_tvs_file(std::string_view file_name, quaternion* rotation) {
+  mx::define_spacegroup("P 1");
+  std::ifstream in{std::string(crystlib::units::native_path(file_name))};
+  if (!in) return;
+  reader r;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > 256) l.resize(256);
+    r.lines.push_back(std::move(l));
+  }
+  mx::init_box();
+  wotgl_atom_tree::empty_atom_list();
+  wotgl_bond_tree::empty_bond_list();
+  mt::empty_matom_list();
+  mt::erase_magnetic_phase();
+  if (rotation) *rotation = {1, 0, 0, 0};
+  r.rotation = rotation;
+  while (r.next < r.lines.size()) {
+    const std::string& line = r.lines[r.next++];
+    r.one_line(line);
+  }
+}
+
+std::vector<std::string> tvs_lines(const quaternion& rotation) {
+  std::vector<std::string> out;
+  const colour4& bk = wotgl_display::background_colour;
+  out.push_back("BKG" + real_field(bk[0], 7, 3) + real_field(bk[1], 7, 3) + real_field(bk[2], 7, 3) +
+                real_field(bk[3], 7, 3));
+  if (mx::current_cell) {
+    const mx::view_cell& c = *mx::current_cell;
+    std::string l = "CELL ";
+    for (float v : {c.a, c.b, c.c, c.alpha, c.beta, c.gamma}) l += real_field(v, 10, 4);
+    l += " COLOR";
+    for (float v : c.colour) l += real_field(v, 7, 3);
+    l += c.multiple ? " MULTIPLE" : std::string(9, ' ');
+    l += c.nodisplay ? " NODISPLAY" : std::string(10, ' ');
+    out.push_back(std::move(l));
+  }
+  if (mx::current_box) {
+    std::string l = "BOX";
+    for (float v : *mx::current_box) l += real_field(v, 8, 3);
+    out.push_back(std::move(l));
+  }
+  float angle = 0;
+  vec3f axis{};
+  wotgl_quaternion::rot_from_q(rotation, angle, axis);
+  out.push_back("ROTAX " + real_field(angle, 9, 3) + real_field(axis(1), 9, 5) + real_field(axis(2), 9, 5) +
+                real_field(axis(3), 9, 5));
+  if (mx::current_space_group) {
+    const mx::view_spacegroup& g = *mx::current_space_group;
+    if (g.SPG_Symb == "unknown" && g.Multip > 0) {
+      // A group made from generators that has no symbol: its operators as a
+      // generator group, which reads back as the same group.
+      for (int i = 1; i <= g.Multip && i <= max_generators; ++i) {
+        std::string t;
+        crystlib::crystallographic_symmetry::get_symsymbi(g.SymOp(i).Rot, g.SymOp(i).Tr, t);
+        out.push_back("GENR " + t);
+      }
+    } else {
+      std::string s = g.SPG_Symb.substr(0, 20);
+      s.resize(20, ' ');
+      out.push_back("SPACEG " + s);
+    }
+  }
+  for (auto& l : wotgl_atom_tree::atom_lines()) out.push_back(std::move(l));
+  for (auto& l : wotgl_bond_tree::bond_lines()) out.push_back(std::move(l));
+  for (auto& l : mt::magnetic_structure_lines()) out.push_back(std::move(l));
+  return out;
+}
+
+void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
+  io_error = false;
+  io_message.clear();
+  std::string name(file_name);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (file_open_in_program && file_open_in_program(name)) {
+    io_error = true;
+    io_message = " The file is being edited! Please close the file before saving!";
+    return;
+  }
+  const std::vector<std::string> lines = tvs_lines(rotation);
+  std::string what;
+  if (crystlib::units::write_file_replacing(name, lines, &what) != 0) {
+    io_error = true;
+    io_message = (what == "write" ? " Error writing the file " : " Error opening the file ") + name;
+    if (io_message.size() > 80) io_message.resize(80);
+  }
+}
+
+}  // namespace viewer::wotgl_io

@@ -1,0 +1,37 @@
+// The scene file (".tvs"): keyword lines naming the background, cell, box,
+// view rotation, space group, atoms, bond rules and an optional magnetic
+// block, read into the scene and written from it. Files written by the
+// engine are read as it writes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/wotgl_quaternion.h"
+
+namespace viewer::wotgl_io {
+
+using wotgl_quaternion::quaternion;
+
+inline bool io_error = false;
+inline std::string io_message;  // at most 80 characters
+
+// Tells whether a file is open in the program's own editor (none when unset);
+// the writer refuses to replace such a file.
+inline bool (*file_open_in_program)(std::string_view file) = nullptr;
+
+// Reads the scene; with rotation, sets it to the identity and then to each
+// view line read; without it, view lines are ignored. A file that cannot be
+// opened leaves the scene as it was, with the space group P 1.
+void read_tvs_file(std::string_view file_name, quaternion* rotation = nullptr);
+// The scene's lines as the writer writes them.
+std::vector<std::string> tvs_lines(const quaternion& rotation);
+// Writes the scene under a temporary name renamed into place; a failure sets
+// io_error and io_message and leaves any old file as it was.
+void write_tvs_file(std::string_view file_name, const quaternion& rotation);
+
+// The capacities of one reading: lines beyond them are ignored.
+inline constexpr int max_generators = 192, max_k_vectors = 24, max_symm = 192, max_msym = 24, max_coefficients = 24;
+
+}  // namespace viewer::wotgl_io
