@@ -322,7 +322,7 @@ TEST(BadInput, TwoLiveRunsOfOneJob) {
   // The first run refines for many cycles without a convergence test, so
   // that it is caught holding its lock; it is then held still while a second
   // run of the same job is started beside it.
-  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "60"), 13, 2, "0.0"));
+  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
   const pid_t first = rc::spawn_tessicon({"al2o3"}, "first.txt");
   ASSERT_GT(first, 0);
   bool held = false;
