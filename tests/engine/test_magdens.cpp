@@ -147,12 +147,17 @@ struct map_file {
   }
 };
 
-TEST(MagnetisationDensityFile, RecordsOfATwoAtomMapReadBack) {
-  model_guard g;
-  strfac_test::scratch_listing dir("magdens_file");
+// The phase of the map-file tests: job "sample", P 2/m, a dipole atom first.
+void dipole_sample() {
   engine::tessival_inout::FILENAM = "sample";
   set_phase({6.25f, 8.0f, 12.5f}, {90, 90, 90}, "P 2/m");
   dipo_atom(1, {0.1f, 0.2f, 0.3f}, 1.0f);
+}
+
+TEST(MagnetisationDensityFile, RecordsOfATwoAtomMapReadBack) {
+  model_guard g;
+  strfac_test::scratch_listing dir("magdens_file");
+  dipole_sample();
   set_atom(2, "MPOL", {0.5f, 0.5f, 0.5f});  // listed, no density
   set_atom(3, "Fe", {0.2f, 0.2f, 0.2f});    // not listed
   tp::NATOM(1) = 3;
@@ -236,9 +241,7 @@ TEST(MagnetisationDensityFile, GridRulesAndAPhaseWithoutDensityAtoms) {
 TEST(MagnetisationDensityFile, AFullDiskStopsTheRunAndKeepsTheOldMap) {
   model_guard g;
   strfac_test::scratch_listing dir("magdens_full");
-  engine::tessival_inout::FILENAM = "sample";
-  set_phase({6.25f, 8.0f, 12.5f}, {90, 90, 90}, "P 2/m");
-  dipo_atom(1, {0.1f, 0.2f, 0.3f}, 1.0f);
+  dipole_sample();
   tp::NATOM(1) = 1;
   const std::string name = md::densmap(1, 0, 1, crystlib::fvec<int, 3>{10, 10, 10});
   auto whole = [](const std::string& f) {
