@@ -20,6 +20,13 @@ inline float aint(float x) { return std::trunc(x); }
 inline double aint(double x) { return std::trunc(x); }
 inline int int_part(float x) { return static_cast<int>(x); }
 inline int int_part(double x) { return static_cast<int>(x); }
+// The integer part of a number read from a file, or fallback when no int
+// holds it (beyond the int range, Inf or NaN): the conversion is never
+// undefined whatever the file gives.
+inline int int_part_or(double x, int fallback) {
+  if (!(std::fabs(x) < 2147483648.0)) return fallback;
+  return static_cast<int>(x);
+}
 // Largest integer not above x (floor) and smallest not below (ceiling).
 inline int ifloor(double x) { return static_cast<int>(std::floor(x)); }
 inline int iceiling(double x) { return static_cast<int>(std::ceil(x)); }

@@ -36,17 +36,27 @@ T erfc_cheb(T x) {
 }
 
 // exp(u) split into n equal factors, so that a product with a tiny erfc
-// never overflows on the way.
+// never overflows on the way. Rates so large that more than max_factors
+// factors would be needed (u beyond about 3e5, from a run-away refinement or
+// an absurd input) take the product through logarithms instead, so that the
+// work stays bounded whatever the value: n = 0 marks that case.
+constexpr int max_factors = 1000;
 struct split_exp {
   int n;
   double e;
+  double u;
 };
 split_exp split(double u) {
-  int n = nint(0.003 * u);
-  if (n < 2) n = 1;
-  return {n, std::exp(u / n)};
+  const double m = 0.003 * u;
+  if (!(m < max_factors + 0.5)) return {0, 0.0, u};
+  const int n = m < 1.5 ? 1 : nint(m);
+  return {n, std::exp(u / n), u};
 }
 double times_exp(double f, const split_exp& s) {
+  if (s.n == 0) {
+    if (f == 0.0) return 0.0;
+    return std::copysign(std::exp(std::log(std::fabs(f)) + s.u), f);
+  }
   double p = f * s.e;
   for (int i = 1; i < s.n; ++i) p *= s.e;
   return p;

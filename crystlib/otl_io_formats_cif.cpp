@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/otl_io_formats.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_sym_table.h"
@@ -461,7 +462,8 @@ void read_cif_z(std::span<const std::string> lines, int& n_ini, int n_end, int& 
   lines = plain.view;
   z = 0;
   float v = 0.0f, d = 0.0f;
-  if (number_item(lines, n_ini, n_end, "_cell_formula_units_Z", v, d)) z = static_cast<int>(v);
+  // A Z that no integer holds (1e20, Inf) is not known, as "?" is.
+  if (number_item(lines, n_ini, n_end, "_cell_formula_units_Z", v, d)) z = int_part_or(v, 0);
 }
 
 void read_cif_lambda(std::span<const std::string> lines, int& n_ini, int n_end, float& lambda) {
@@ -479,7 +481,9 @@ void read_cif_it_number(std::span<const std::string> lines, int& n_ini, int n_en
     float v = 0.0f, d = 0.0f;
     int n = n_ini;
     if (number_item(lines, n, n_end, name, v, d)) {
-      number = static_cast<int>(v);
+      // A number that no integer holds names no group: -1, which the
+      // whole-file reader refuses as it refuses 231.
+      number = int_part_or(v, -1);
       n_ini = n;
       return;
     }

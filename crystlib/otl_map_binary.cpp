@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <filesystem>
-#include <fstream>
 
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
@@ -136,37 +134,23 @@ bytes atom_image(const atom_module::atom_type& a) {
 }
 
 int write_records_replacing(const std::string& file, const std::vector<bytes>& records, std::string* msg) {
-  const std::string path = units::native_path(file);
-  const std::string part = path + ".part";
-  {
-    std::ofstream o(part, std::ios::binary | std::ios::trunc);
-    if (!o) {
-      if (msg) *msg = "open";
-      return 1;
-    }
-    for (const bytes& b : records) {
-      record len;
-      len.u32(static_cast<std::uint32_t>(b.size()));
-      o.write(reinterpret_cast<const char*>(len.b.data()), 4);
-      o.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-      o.write(reinterpret_cast<const char*>(len.b.data()), 4);
-    }
-    o.close();
-    if (!o) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      if (msg) *msg = "write";
-      return 2;
-    }
+  std::string image;
+  std::size_t total = 0;
+  for (const bytes& b : records) total += b.size() + 8;
+  image.reserve(total);
+  for (const bytes& b : records) {
+    record len;
+    len.u32(static_cast<std::uint32_t>(b.size()));
+    image.append(reinterpret_cast<const char*>(len.b.data()), 4);
+    image.append(reinterpret_cast<const char*>(b.data()), b.size());
+    image.append(reinterpret_cast<const char*>(len.b.data()), 4);
   }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
-    if (msg) *msg = "rename";
-    return 3;
-  }
-  return 0;
+  // The unit layer's replacing writer: a temporary created beside the file,
+  // every write checked, flushed to disk and renamed into place.
+  std::string why;
+  if (units::write_bytes_replacing(file, image, &why) == 0) return 0;
+  if (msg) *msg = why;
+  return why == "open" ? 1 : 2;
 }
 
 }  // namespace crystlib::map_binary

@@ -44,9 +44,10 @@ bytes group_image(const crystallographic_symmetry::group_symmetry_type& g);
 bytes atom_image(const atom_module::atom_type& a);
 
 // Writes the records framed by their lengths to file, through a temporary
-// beside it renamed into place. 0 on success; 1 when the file cannot be
-// created, 2 when a write fails, 3 when the rename fails (msg, when given,
-// says "open", "write" or "rename"); the old file is then untouched.
+// beside it renamed into place (units::write_bytes_replacing). 0 on success;
+// 1 when the file cannot be created, 2 when a write, the flush or the rename
+// fails (msg, when given, says "open" or "write"); the old file is then
+// untouched.
 int write_records_replacing(const std::string& file, const std::vector<bytes>& records, std::string* msg = nullptr);
 
 }  // namespace crystlib::map_binary

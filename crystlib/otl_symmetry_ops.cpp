@@ -33,6 +33,9 @@ int xyz_column(char c) {
 
 std::string invalid_char_message(char c) { return std::string(" Invalid character... ") + c + " in Sym. Op."; }
 
+// The largest translation an operator text may give, in cells.
+constexpr float max_translation = 1000.0f;
+
 // One constant of a component: digits before and after a decimal point and an
 // optional denominator after "/" (read as one number).
 struct constant_term {
@@ -149,10 +152,13 @@ void read_xsym(std::string_view info, int istart, mat3i& sim, vec3f* tt) {
       set_err_symm(" Blank operator field ");
       return;
     }
-    // A translation must be a finite number in single precision: a constant
-    // of fifty digits would read as infinity and turn into 0 later.
+    // A translation must be a finite number in single precision that still
+    // holds its twelfths: a constant of fifty digits would read as infinity
+    // and turn into 0 later, and one of fifteen would lose its fraction and
+    // overflow the integer twelfths the group builders work in. No operator
+    // needs a translation of a thousand cells.
     const float t = static_cast<float>(total);
-    if (!std::isfinite(t)) {
+    if (!(std::fabs(t) <= max_translation)) {
       set_err_symm(" Translation out of range in the operator: " + cut(info, 100));
       return;
     }

@@ -395,7 +395,11 @@ mode_t current_umask() {
 
 }  // namespace
 
-int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
+namespace {
+// The body of the replacing writers: content(fd) writes the whole file on
+// the temporary and tells whether every write succeeded.
+template <class Content>
+int replace_file(std::string_view file, Content&& content, std::string* msg) {
   auto fail = [&](const char* why) {
     if (msg) *msg = why;
     return iostat_error;
@@ -435,16 +439,7 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   if (fd < 0) return fail("open");
   const std::string temp(name.data());
   bool ok = ::fchmod(fd, mode) == 0;
-  std::string text;
-  for (const std::string& l : lines) {
-    text += l;
-    text += '\n';
-    if (text.size() >= 65536) {
-      ok = ok && write_all(fd, text.data(), text.size());
-      text.clear();
-    }
-  }
-  ok = ok && write_all(fd, text.data(), text.size());
+  ok = ok && content(fd);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
@@ -459,6 +454,29 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   }
   if (msg) msg->clear();
   return iostat_ok;
+}
+}  // namespace
+
+int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
+  return replace_file(
+      file,
+      [&](int fd) {
+        std::string text;
+        for (const std::string& l : lines) {
+          text += l;
+          text += '\n';
+          if (text.size() >= 65536) {
+            if (!write_all(fd, text.data(), text.size())) return false;
+            text.clear();
+          }
+        }
+        return write_all(fd, text.data(), text.size());
+      },
+      msg);
+}
+
+int write_bytes_replacing(std::string_view file, std::string_view bytes, std::string* msg) {
+  return replace_file(file, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, msg);
 }
 
 bool same_file(std::string_view a, std::string_view b) {

@@ -91,6 +91,8 @@ std::string native_path(std::string_view file);
 // *msg (optional) saying whether opening or writing failed ("open" /
 // "write"); on failure the old file is untouched and no temporary is left.
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg = nullptr);
+// The same for a binary file given whole as its bytes (maps, densities).
+int write_bytes_replacing(std::string_view file, std::string_view bytes, std::string* msg = nullptr);
 
 // Two names given by a user that name one file (compared after the
 // separators are turned and the paths made canonical as far as they exist);

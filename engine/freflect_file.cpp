@@ -246,7 +246,10 @@ void reflec(int ipat, int nmax, int iph) {
         const float x = tp::REFS(r, 2, ipat) + c.z0;
         int i = 0;
         if (tp::ICONSTEP(ipat) != 0) {
-          i = static_cast<int>((x - thmin) / tp::STEP(ipat) + 1.5f);
+          // Taken within the points before the conversion: a position far
+          // outside them (or a step of nothing) gives no integer.
+          const float t = (x - thmin) / tp::STEP(ipat) + 1.5f;
+          i = t >= 1.0f ? (t < static_cast<float>(np) ? static_cast<int>(t) : np) : 1;
         } else {
           i = mg::locate_r(std::span<const float>(&tp::TXV(1, ipat), static_cast<size_t>(np)), np, x);
         }

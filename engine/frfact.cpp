@@ -220,13 +220,23 @@ void report_set(int p, const r_set_type& r, bool bragg, bool lst, bool sum, int 
     // A refinement needs more observations than refined parameters: it is
     // refused rather than carried on to a rewritten control file. A
     // chi-square that cannot be formed leaves the run with a failed status.
+    // A job of several patterns counts the observations of every refined
+    // pattern: one pattern may have fewer points than the job's parameters
+    // while the job has enough, and the global chi-square is then printed.
     if (bragg) return;
-    if (r.N > 0 && r.defined && MAXS > 0 && N_PATT == 1)
+    const bool usable = r.N > 0 && r.defined;
+    int observations = r.N;
+    if (N_PATT > 1) {
+      observations = 0;
+      for (int k = 1; k <= N_PATT; ++k)
+        if (AFFpat(k) == 1) observations += rfac(k).all.N;
+    }
+    if (usable && MAXS > 0 && observations <= MAXS)
       engine::tessival_inout::stop_cond(
-          ff::write("(a,i6,a,i5,a)", {" => The refinement has", r.N, " observations for", MAXS,
+          ff::write("(a,i6,a,i5,a)", {" => The refinement has", observations, " observations for", MAXS,
                                       " refined parameters: it needs more observations than parameters"}),
           1);
-    engine::tessival_inout::end_status = 1;
+    if (N_PATT == 1 || !usable) engine::tessival_inout::end_status = 1;
     return;
   }
   const std::string rline = ff::write("(a,2g9.3,a,g10.3,a,f8.4,a,i3)", {" => R-Factors: ", r.Rp, r.Rwp, " Chi2:", r.Chi2,

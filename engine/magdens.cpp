@@ -3,15 +3,11 @@
 // file of the phase.
 #include "engine/magdens.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,31 +375,13 @@ void atom_image(record_writer& w, const crystlib::atom_module::atom_type& a) {
   w.zeros(64);
 }
 
-// The file through a temporary of its own in the same directory, renamed
-// into place once complete.
+// The file through the unit layer's replacing writer (a temporary of its
+// own in the same directory, renamed into place once complete): a full disk
+// stops the run with the file named.
 void write_binary(const std::string& name, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target = crystlib::units::native_path(name);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> tn(templ.begin(), templ.end());
-  tn.push_back('\0');
-  const int fd = ::mkstemp(tn.data());
-  if (fd < 0) stop_cond(" Error opening the density map file " + name, 1);
-  ::close(fd);
-  bool ok;
-  {
-    std::ofstream out(tn.data(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    ok = bool(out);
-  }
-  std::error_code ec;
-  if (ok) fs::rename(tn.data(), target, ec);
-  if (!ok || ec) {
-    fs::remove(tn.data(), ec);
-    stop_cond(" Error writing the density map file " + name, 1);
-  }
+  std::string msg;
+  if (crystlib::units::write_bytes_replacing(name, bytes, &msg) != 0)
+    stop_cond(" => Error writing the file: " + name + " (" + msg + ")", 1);
 }
 
 bool listed_kind(const std::string& t) {

@@ -127,16 +127,28 @@ bool visit_entries(F&& fn) {
 
 }  // namespace
 
+std::string code_error_text(float c) {
+  // A codeword too large for F12.2 is shown in the exponent form, so that the
+  // message shows the value that was refused.
+  const bool wide = !(std::fabs(c) < 1.0e8f);
+  return ff::write(wide ? "(a,es12.4)" : "(a,f12.2)", {"                        Error in a code: ", c});
+}
+
+bool is_code_cell(const float* p) {
+  auto in = [p](const auto& a) { return a.size() > 0 && p >= a.data() && p < a.data() + a.size(); };
+  if (in(AGLB) || in(APAR) || in(AVK) || in(A)) return true;
+  for (int k = 1; k <= MagDom.size(); ++k)
+    if (in(MagDom(k).cpop)) return true;
+  return false;
+}
+
 namespace {
 
 // Set by the first code error of one decoding.
 bool decoding_failed = false;
 
 void code_error(float c) {
-  // A codeword too large for F12.2 is shown in the exponent form, so that the
-  // message shows the value that was refused.
-  const bool wide = !(std::fabs(c) < 1.0e8f);
-  detail::set_code_message(ff::write(wide ? "(a,es12.4)" : "(a,f12.2)", {"                        Error in a code: ", c}),
+  detail::set_code_message(code_error_text(c),
                            ff::write("(a,i4,a,a)", {"    The maximum number of parameters is: ", MaxPARAM,
                                                     " ! File: ", read_pcr_mod::detail::control_file_name()}));
   decoding_failed = true;

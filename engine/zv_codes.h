@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "crystlib/farray.h"
@@ -32,6 +33,14 @@ int code_number(float c);
 float code_multiplier(float c, int n);
 // Codeword of number n and multiplier f: s (|f| + 10 n), s = -1 when f < 0.
 float make_code(int n, float f);
+
+// A float of the model that holds a codeword as the control file gives it
+// (the code cells of the global and profile slots, of the propagation
+// vectors, of the atoms and of the magnetic domains): the control-file
+// reader checks the number of each on the line that gives it.
+bool is_code_cell(const float* p);
+// The two message lines of a codeword whose number is not within 0..MaxPARAM.
+std::string code_error_text(float c);
 
 // ---------------------------------------------------------------- decoding
 

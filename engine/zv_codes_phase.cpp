@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_site.h"
+#include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/zv_codes.h"
@@ -335,9 +335,11 @@ void set_symmetryconstraints(bool& trace) {
     offset += NATOM(p);
   }
   mg::set_epsg_default();
+  // The trace file is written whole and checked, as every output is.
   if (trace) {
-    std::ofstream out("constraints_debug.inf");
-    for (const auto& l : trace_lines) out << l << '\n';
+    std::string msg;
+    if (crystlib::units::write_file_replacing("constraints_debug.inf", trace_lines, &msg) != 0)
+      tessival_inout::stop_cond(" => Error writing the file: constraints_debug.inf (" + msg + ")", 1);
   }
   trace_lines.clear();
 }

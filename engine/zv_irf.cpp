@@ -164,7 +164,7 @@ bool read_tabulated(int ipat) {
 }
 
 bool read_time_of_flight(int ipat) {
-  bool sigma = false;
+  bool sigma = false, twoth = false;
   std::string line;
   while (next_line(line) == 0) {
     std::string a = crystlib::adjustl(line);
@@ -219,6 +219,7 @@ bool read_time_of_flight(int ipat) {
     } else if (starts(key, "TWOTH")) {
       if (!numbers(ipat, "TWOTH", rest(a, 5), std::span<float>(v, 1))) return false;
       TOFTET_i(ipat) = v[0];
+      twoth = true;
     } else if (starts(key, "SIGMA")) {
       if (!numbers(ipat, "SIGMA", rest(a, 5), std::span<float>(v, 3))) return false;
       sigma = true;
@@ -262,6 +263,14 @@ bool read_time_of_flight(int ipat) {
   // Every time-of-flight profile takes its Gaussian widths from here.
   if (!sigma) {
     fail(ipat, "the SIGMA line (sig2, sig1, sig0) is missing");
+    return false;
+  }
+  // Kinds 5 and 6 give the pattern its bank angle, in place of the control
+  // file's: without a TWOTH line it would be 0, and every intensity with it.
+  // The other lines have defaults that keep the profile defined (no GAMMA:
+  // a Gaussian; no TOFRG: the whole pattern; no NPROF: the control file's).
+  if (!twoth && (IRESO(ipat) == 5 || IRESO(ipat) == 6)) {
+    fail(ipat, "the TWOTH line (2-theta of the detector bank) is missing");
     return false;
   }
   return true;

@@ -158,6 +158,21 @@ bool take_items(std::span<const ff::in_item> items) {
                   aLine, su::scan_line_count);
     return false;
   }
+  // A codeword whose parameter number no job can have (above MaxPARAM, or
+  // beyond any integer) is refused here, where its line is known.
+  namespace tc = engine::tessival_codes;
+  auto code_ok = [](const float& c) {
+    if (!tc::is_code_cell(&c) || tc::code_number(c) <= MaxPARAM) return true;
+    set_pcr_error({tc::code_error_text(c), ff::write("(a,i4)", {"    The maximum number of parameters is: ", MaxPARAM})},
+                  aLine, su::scan_line_count);
+    return false;
+  };
+  for (const ff::in_item& it : items) {
+    if (const auto* f = std::get_if<float*>(&it.get()); f && !code_ok(**f)) return false;
+    if (const auto* a = std::get_if<std::span<float>>(&it.get()))
+      for (const float& c : *a)
+        if (!code_ok(c)) return false;
+  }
   return true;
 }
 

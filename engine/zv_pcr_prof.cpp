@@ -289,7 +289,7 @@ bool read_pattern_block(int n, int p, bool first_block) {
     // The last domain's fraction is 1 minus the others: a refinement code on
     // it would give a parameter without derivative (a singular matrix).
     const int nd = N_domains(n);
-    if (nd > 0 && nd < 24 && static_cast<int>(std::fabs(APAR(n, integrated_mod::scale_slot(nd + 1), p)) * 0.1f) != 0) {
+    if (nd > 0 && nd < 24 && engine::tessival_codes::code_number(APAR(n, integrated_mod::scale_slot(nd + 1), p)) != 0) {
       set_pcr_error({" The fraction of the last twin domain is 1 minus the others and cannot be refined. Phase: " +
                      ff::write("(i3)", {n})},
                     aLine, su::scan_line_count);

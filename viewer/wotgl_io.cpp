@@ -22,6 +22,21 @@
 
 namespace viewer::wotgl_io {
 
+namespace {
+// A box the lists can be drawn in: limits within a thousand cells (1e15 no
+// integer cell index holds) and at most a million cells in all, since every
+// atom, bond and moment is drawn in each cell of it. Any other box line is
+// taken as one that cannot be read: the default box stands.
+bool box_is_drawable(const float (&b)[6]) {
+  double cells = 1.0;
+  for (int k = 0; k < 6; k += 2) {
+    if (!(std::fabs(b[k]) <= 1000.0f && std::fabs(b[k + 1]) <= 1000.0f)) return false;
+    cells *= std::max(0.0, static_cast<double>(b[k + 1]) - b[k]) + 3.0;
+  }
+  return cells <= 1.0e6;
+}
+}  // namespace
+
 namespace ff = crystlib::fortran_format;
 namespace mx = viewer::wotgl_metrix;
 namespace mt = viewer::wotgl_matom_tree;
@@ -244,8 +259,10 @@ void reader::one_line(const std::string& line) {
   }
   if (const auto p = after(up, "BOX")) {
     float b[6]{};
-    if (values(line, *p, {b[0], b[1], b[2], b[3], b[4], b[5]})) mx::define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
-    else mx::init_box();
+    if (values(line, *p, {b[0], b[1], b[2], b[3], b[4], b[5]}) && box_is_drawable(b))
+      mx::define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
+    else
+      mx::init_box();
   }
   if (const auto p = after(up, "CELL")) {
     vec3f l{}, a{};

@@ -105,6 +105,19 @@ TEST(CifItems, ZAndWavelength) {
   read_cif_lambda(l, n, 1, lambda);
   EXPECT_EQ(z, 0);
   EXPECT_FLOAT_EQ(lambda, 0.71073f);
+  // Numbers that no integer holds: Z is not known, the group number names
+  // no group (and is never converted out of range).
+  for (const char* v : {"1e20", "-4e9", "1e39"}) {
+    l = split_lines(std::string("_cell_formula_units_Z ") + v + "\n_space_group_IT_number " + v + "\n");
+    n = 1;
+    z = -1;
+    read_cif_z(l, n, 2, z);
+    EXPECT_EQ(z, 0) << v;
+    int number = 0;
+    n = 1;
+    read_cif_it_number(l, n, 2, number);
+    EXPECT_EQ(number, -1) << v;
+  }
 }
 
 // ---------------------------------------------------------------- symbols

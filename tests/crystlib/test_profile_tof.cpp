@@ -307,3 +307,22 @@ TEST(TofShapes, ExtremeOffsetsStayFiniteAndTheAsymptoticErfcJoinsSmoothly) {
   EXPECT_NEAR(below, above, 1.0E-7 * ic(dsw, alpha, 0.03, gamma, 30.0, 1.5, 1.7).term);
   EXPECT_GT(ic(dsw, alpha, 0.03, gamma, 30.0, 1.5, 1.7).term, 10.0 * std::fabs(above));
 }
+
+TEST(TofShapes, HugeRatesGiveTheirLimitInBoundedWork) {
+  // A rise rate of 1e4 to 1e30 (a run-away refinement, an absurd control
+  // file) would split exp(u) into billions of factors: the product is taken
+  // through logarithms instead, and the shape is the limit of an instant
+  // rise, one decaying exponential convoluted with the Gaussian.
+  const double beta = 0.05, sigma = 100.0;
+  for (double alpha : {1.0e4, 1.0e6, 1.0e30}) {
+    for (double dt : {-50.0, 0.0, 40.0}) {
+      const double limit =
+          0.5 * beta * std::exp(0.5 * beta * (beta * sigma - 2.0 * dt)) * std::erfc((beta * sigma - dt) / std::sqrt(2.0 * sigma));
+      const tof_shape_dp j = detail::jorgensen_dp(dt, alpha, beta, sigma, true);
+      EXPECT_NEAR(j.value, limit, 1.0e-5 * limit) << "alpha=" << alpha << " dt=" << dt;
+      for (double x : {j.alpha, j.beta, j.dt, j.sigma}) EXPECT_TRUE(std::isfinite(x)) << "alpha=" << alpha;
+      const tof_shape_dp c = detail::carpenter_dp(dt, 1.5, alpha, beta, 3.0, 0.0, 30.0, 1.7, false, true);
+      EXPECT_TRUE(std::isfinite(c.value)) << "alpha=" << alpha << " dt=" << dt;
+    }
+  }
+}

@@ -241,9 +241,12 @@ TEST_F(UnitTable, ReplacingWriterKeepsModeLinksAndRefusesReadOnly) {
 }
 
 TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) {
-  const std::string f = path("big.txt");
+  const std::string f = path("big.txt"), g = path("big.bin");
   ASSERT_EQ(units::write_file_replacing(f, std::vector<std::string>{"good"}), 0);
-  // A file-size limit makes the writes fail part way, as a full disk does.
+  ASSERT_EQ(units::write_bytes_replacing(g, std::string("\0\1\2", 3)), 0);
+  EXPECT_EQ(slurp(g), std::string("\0\1\2", 3));
+  // A file-size limit makes the writes fail part way, as a full disk does:
+  // the text writer and the binary writer both say so.
   const std::vector<std::string> big(2000, std::string(100, 'x'));
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -251,14 +254,18 @@ TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) 
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit lim{20000, 20000};
     ::setrlimit(RLIMIT_FSIZE, &lim);
-    ::_exit(units::write_file_replacing(f, big) == 0 ? 0 : 3);
+    std::string why;
+    const int text = units::write_file_replacing(f, big) == 0 ? 0 : 1;
+    const int bin = units::write_bytes_replacing(g, std::string(200000, '\0'), &why) != 0 && why == "write" ? 2 : 0;
+    ::_exit(text + bin);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "a failed write is reported";
   EXPECT_EQ(slurp(f), "good\n");
-  EXPECT_TRUE(strays(dir, {"big.txt"}).empty());
+  EXPECT_EQ(slurp(g), std::string("\0\1\2", 3));
+  EXPECT_TRUE(strays(dir, {"big.txt", "big.bin"}).empty());
 
   // Two processes replacing one file: it always holds one whole version.
   const std::vector<std::string> a(300, std::string(60, 'a')), b(300, std::string(60, 'b'));
@@ -281,5 +288,5 @@ TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string last = slurp(f);
   EXPECT_TRUE(last == whole_a || last == whole_b);
-  EXPECT_TRUE(strays(dir, {"big.txt"}).empty());
+  EXPECT_TRUE(strays(dir, {"big.txt", "big.bin"}).empty());
 }

@@ -369,6 +369,9 @@ TEST(OperatorTexts, ReadErrors) {
       // A translation too large for single precision.
       {"x,y+44444444444444444444444444444444444444444444444444,z",
        " Translation out of range in the operator: x,y+44444444444444444444444444444444444444444444444444,z"},
+      // Fifteen digits: a float, but one that has lost its twelfths.
+      {"-y,x444444444444444,-z", " Translation out of range in the operator: -y,x444444444444444,-z"},
+      {"x,y,z-1000.5", " Translation out of range in the operator: x,y,z-1000.5"},
   };
   for (const auto& [text, mess] : cases) {
     mat3i r;

@@ -278,6 +278,8 @@ TEST(SpacegroupSpellings, OperatorTextsThatAreNoGroup) {
       {{"x,y,z", "3x,y,z"}, "FIX", " The rotation of the operator has determinant 3, not +1 or -1: 3x,y,z"},
       {{"x,y+44444444444444444444444444444444444444444444444444,z"}, "GEN",
        " Translation out of range in the operator"},
+      // A generator list with a translation past the integer twelfths.
+      {{"y,-x,-z", "-y,x444444444444444,-z", "x,-y,-z"}, "GEN", " Translation out of range in the operator"},
       {{"x,y,z", "-x,-y,z"}, "FIX", ""},
       {{"x+y,y,z"}, "GEN", " The rotation of the operator is of no crystallographic order => operator 1: x+y,y,z"},
       {{"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, "FIX", ""},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
 #include "engine/frfact.h"
 #include "test_strfac_support.h"
 
@@ -137,6 +138,37 @@ TEST_F(Agreement, UndefinedFactors) {
   }
   EXPECT_NE(files.listing().find(" => R-factors undefined: N-P+C is not positive:    0"), std::string::npos)
       << files.listing();
+  // A job of two refined patterns counts the observations of both: the
+  // 10 points of pattern 1 and 5 of pattern 2 are enough for 12 parameters
+  // (the pattern's own factors stay undefined and the run's status is not
+  // failed), not for 15. An excluded pattern does not count.
+  const int n_patt = tp::N_PATT, aff1 = tp::AFFpat(1), aff2 = tp::AFFpat(2), status = engine::tessival_inout::end_status;
+  tp::N_PATT = 2, tp::AFFpat(1) = 1, tp::AFFpat(2) = 1;
+  rf::rfac(2).all.N = 5;
+  struct row {
+    int maxs, aff2, stopped_with;  // 0: no stop
+  };
+  for (const row& r : {row{12, 1, 0}, row{15, 1, 15}, row{12, 0, 10}}) {
+    SCOPED_TRACE(r.maxs);
+    tp::MAXS = r.maxs, tp::AFFpat(2) = r.aff2;
+    engine::tessival_inout::end_status = 0;
+    rf::calc_rfac(1);
+    ASSERT_FALSE(rf::rfac(1).all.defined_par);
+    try {
+      rf::write_r_factors(1, true, true, 1, {"XRAY"});
+      EXPECT_EQ(r.stopped_with, 0);
+      EXPECT_EQ(engine::tessival_inout::end_status, 0);
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_NE(r.stopped_with, 0) << e.what();
+      EXPECT_EQ(std::string(e.what()).find(" => The refinement has" + std::string(r.stopped_with < 10 ? 5 : 4, ' ') +
+                                           std::to_string(r.stopped_with) + " observations for   " +
+                                           std::to_string(r.maxs) + " refined parameters"),
+                0u)
+          << e.what();
+    }
+  }
+  tp::N_PATT = n_patt, tp::AFFpat(1) = aff1, tp::AFFpat(2) = aff2, engine::tessival_inout::end_status = status;
+  rf::rfac(2).all.N = 0;
   tp::NPTS(1) = 0;
   tp::MAXS = 0;
   rf::chisq1(1, 1, 123);

@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -36,10 +38,10 @@ std::string joined(const std::vector<std::string>& lines) {
   return t;
 }
 
-// The example's file with item `item` (counted from 1, blank-separated) of
-// line `line` (from 1) replaced by value; the items are set off by two blanks.
-std::string mutated(const std::string& file, int line, int item, const std::string& value) {
-  std::vector<std::string> l = lines_of(rc::read_file(example / file));
+// The text with item `item` (counted from 1, blank-separated) of line
+// `line` (from 1) replaced by value; the items are set off by two blanks.
+std::string mutated_text(const std::string& text, int line, int item, const std::string& value) {
+  std::vector<std::string> l = lines_of(text);
   std::istringstream in(l.at(static_cast<std::size_t>(line - 1)));
   std::vector<std::string> items;
   for (std::string w; in >> w;) items.push_back(w);
@@ -48,6 +50,11 @@ std::string mutated(const std::string& file, int line, int item, const std::stri
   for (const auto& w : items) t += " " + w;
   l[static_cast<std::size_t>(line - 1)] = t;
   return joined(l);
+}
+
+// The same on the example's file.
+std::string mutated(const std::string& file, int line, int item, const std::string& value) {
+  return mutated_text(rc::read_file(example / file), line, item, value);
 }
 
 void copy_example() {
@@ -78,10 +85,11 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
   const std::string at = " => Please check your input file at line: ";
   const std::string not_finite = "is not a finite number or is out of the range of its field";
   const row rows[] = {
-      {"scale codeword beyond any int", 39, 1, "99999999999", "Error in a code:   1.0000E+11", ""},
+      {"scale codeword beyond any int", 39, 1, "99999999999", "Error in a code:   1.0000E+11", "39"},
+      {"background codeword above MaxPARAM", 21, 2, "99999.0", "Error in a code:     99999.00", "21"},
       {"cell codeword 1e308", 45, 1, "1e308", "item 1 " + not_finite, "45"},
       {"cell codeword 3.5e38", 45, 3, "3.5e38", "item 3 " + not_finite, "45"},
-      {"position codeword -1e30", 33, 3, "-1e30", "Error in a code:  -1.0000E+30", ""},
+      {"position codeword -1e30", 33, 3, "-1e30", "Error in a code:  -1.0000E+30", "33"},
       {"cell length 1d300", 44, 1, "1d300", "item 1 " + not_finite, "44"},
       {"Thmax 1e39", 13, 9, "1e39", "item 9 " + not_finite, "13"},
       {"scale Inf", 38, 1, "Inf", "FindFMT", "38"},
@@ -305,6 +313,43 @@ TEST(BadInput, ASecondRunOfARunningJobIsRefused) {
   fs::remove("al2o3.lock");
   EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
   EXPECT_FALSE(fs::exists("al2o3.lock"));
+  EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+}
+
+TEST(BadInput, TwoLiveRunsOfOneJob) {
+  rc::scratch_dir dir("two_runs");
+  copy_example();
+  // The first run refines for many cycles without a convergence test, so
+  // that it is caught holding its lock; it is then held still while a second
+  // run of the same job is started beside it.
+  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
+  const pid_t first = rc::spawn_tessicon({"al2o3"}, "first.txt");
+  ASSERT_GT(first, 0);
+  bool held = false;
+  int status = 0;
+  for (int i = 0; i < 40000 && !held; ++i) {
+    if (fs::exists("al2o3.lock")) {
+      held = true;
+    } else if (::waitpid(first, &status, WNOHANG) == first) {
+      break;
+    } else {
+      ::usleep(250);
+    }
+  }
+  ASSERT_TRUE(held) << rc::read_file("first.txt");
+  EXPECT_EQ(::kill(first, SIGSTOP), 0);
+  EXPECT_TRUE(fs::exists("al2o3.lock")) << "the first run ended before it could be held";
+  const int second_status = rc::run_tessicon({"al2o3"}, "second.txt");
+  const bool lock_kept = fs::exists("al2o3.lock");
+  // The first run goes on to its normal end, its listing its own.
+  EXPECT_EQ(::kill(first, SIGCONT), 0);
+  EXPECT_EQ(rc::wait_tessicon(first), 0) << rc::read_file("first.txt");
+  EXPECT_EQ(second_status, 1);
+  const std::string second = rc::read_file("second.txt");
+  EXPECT_TRUE(has(second, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << second;
+  EXPECT_TRUE(lock_kept);
+  EXPECT_FALSE(fs::exists("al2o3.lock"));
+  EXPECT_FALSE(has(rc::read_file("al2o3.out"), "running already"));
   EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
 }
 

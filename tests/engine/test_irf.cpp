@@ -174,7 +174,7 @@ TEST(Irf, TimeOfFlightKeywordsAndTheAlphaBetaTable) {
 
   // Two numbers on D2TOF leave zero_i; kind 6 takes the peak shape 10.
   pattern_scratch s2("irf_tof2");
-  write_file("t2.irf", "t\nJOBT tof\nD2TOF 100 2\nSIGMA 0 1 0\nEND\n");
+  write_file("t2.irf", "t\nJOBT tof\nD2TOF 100 2\nSIGMA 0 1 0\nTWOTH 90.0\nEND\n");
   setup(1, "t2.irf", 5, 1);
   tp::zero_i(1) = -7.0f;
   ASSERT_TRUE(read(1));
@@ -231,6 +231,10 @@ TEST(Irf, RefusalsNameTheFileAndTheLine) {
        "GAMMA 0.0 3.0 0.0\nEND\n", 5, 1, "line 7: the SIGMA line (sig2, sig1, sig0) is missing"},
       {"SIGMA cut", "t\nSIGMA 0.0 40.0\nEND\n", 5, 1, "line 2: the SIGMA line must hold 3 finite numbers"},
       {"TWOTH Inf", "t\nTWOTH inf\nSIGMA 0 1 0\n", 5, 1, "line 2: the TWOTH line must hold one finite number"},
+      // Kinds 5 and 6 set the bank angle from the file: it must be there.
+      {"TWOTH line deleted", "t\nNPROF 9\nTOFRG 4500.0 4.0 18000.0\nD2TOF 7000.0 -2.0 4.0\nSIGMA 0 1 0\nEND\n", 5, 1,
+       "line 6: the TWOTH line (2-theta of the detector bank) is missing"},
+      {"TWOTH missing, kind 6", "t\nD2TOF 7000.0\nSIGMA 0 1 0\n", 6, 1, "the TWOTH line (2-theta of the detector bank)"},
       {"TOFRG with a NaN", "t\nTOFRG 4500.0 NaN 18000.0\n", 5, 1, "line 2: the TOFRG line must hold 3 finite numbers"},
       {"GAMMA 1d300", "t\nSIGMA 0 1 0\nGAMMA 0.0 1d300 0.0\n", 5, 1, "line 3: the GAMMA line"},
   };

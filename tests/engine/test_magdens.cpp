@@ -3,7 +3,13 @@
 // listed, the grid rules and the binary map file read back record by record.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -141,12 +147,17 @@ struct map_file {
   }
 };
 
-TEST(MagnetisationDensityFile, RecordsOfATwoAtomMapReadBack) {
-  model_guard g;
-  strfac_test::scratch_listing dir("magdens_file");
+// The phase of the map-file tests: job "sample", P 2/m, a dipole atom first.
+void dipole_sample() {
   engine::tessival_inout::FILENAM = "sample";
   set_phase({6.25f, 8.0f, 12.5f}, {90, 90, 90}, "P 2/m");
   dipo_atom(1, {0.1f, 0.2f, 0.3f}, 1.0f);
+}
+
+TEST(MagnetisationDensityFile, RecordsOfATwoAtomMapReadBack) {
+  model_guard g;
+  strfac_test::scratch_listing dir("magdens_file");
+  dipole_sample();
   set_atom(2, "MPOL", {0.5f, 0.5f, 0.5f});  // listed, no density
   set_atom(3, "Fe", {0.2f, 0.2f, 0.2f});    // not listed
   tp::NATOM(1) = 3;
@@ -225,6 +236,44 @@ TEST(MagnetisationDensityFile, GridRulesAndAPhaseWithoutDensityAtoms) {
   ASSERT_EQ(d.rec.size(), 10u + 60u * 32u);
   EXPECT_EQ(d.i4(8, 0), 60);
   EXPECT_EQ(d.i4(8, 8), 61);
+}
+
+TEST(MagnetisationDensityFile, AFullDiskStopsTheRunAndKeepsTheOldMap) {
+  model_guard g;
+  strfac_test::scratch_listing dir("magdens_full");
+  dipole_sample();
+  tp::NATOM(1) = 1;
+  const std::string name = md::densmap(1, 0, 1, crystlib::fvec<int, 3>{10, 10, 10});
+  auto whole = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string old = whole(name);
+  ASSERT_FALSE(old.empty());
+  // A file-size limit below the 32-cube map makes its writes fail, as a
+  // full disk does: the run stops naming the file, the old map stands.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{50000, 50000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    try {
+      md::densmap(1, 0, 1, crystlib::fvec<int, 3>{32, 32, 32});
+    } catch (const crystlib::program_stop& e) {
+      ::_exit(std::string(e.what()) == " => Error writing the file: sample_dens_1.bin (write)" ? 3 : 4);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(whole(name), old);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 }  // namespace

@@ -171,7 +171,9 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
       {"a limit name of 20 characters", "montecarlo_single.pcr", [] { tp::NAMPAR(3) = "A_very_long_name_20c"; }},
       {"a parameter number of four digits on a restraint line", "montecarlo_single.pcr",
        [] { tp::lin_para(1, 1) = 1234; }},
-      {"a codeword with a multiplier of several digits", "xray_cw_single.pcr", [] { tp::AGLB(1, 1) = -12345.25f; }},
+      // Parameter 499 (of at most 500) with a multiplier of 5.25: eight
+      // characters in a field of seven.
+      {"a codeword with a multiplier of several digits", "xray_cw_single.pcr", [] { tp::AGLB(1, 1) = -4995.25f; }},
       {"a background height beyond its F12.3 field", "neutron_cw_multi.pcr", [] { tp::GLB(13, 1) = 123456789.0f; }},
       {"a negative Bkpos beyond F9.3", "xray_cw_single.pcr", [] { tp::BKPOS(1) = -12345.5f; }},
       {"a number of cycles of four digits", "xray_cw_single.pcr", [] { tp::MCYCLE = 2500; }},

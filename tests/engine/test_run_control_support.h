@@ -140,11 +140,12 @@ inline std::map<std::string, double> read_true_values(const fs::path& p) {
   return v;
 }
 
-// Runs the tessicon program in the current directory with the arguments;
+// Starts the tessicon program in the current directory with the arguments;
 // its standard output and error go to `output`, its standard input comes from
-// `input` when not empty. Returns the exit status.
-inline int run_tessicon(const std::vector<std::string>& args, const std::string& output,
-                        const std::string& input = "") {
+// `input` when not empty. Returns its process number (-1 when it could not
+// be started).
+inline pid_t spawn_tessicon(const std::vector<std::string>& args, const std::string& output,
+                            const std::string& input = "") {
   std::vector<std::string> all{TESSICON_PATH};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -158,10 +159,22 @@ inline int run_tessicon(const std::vector<std::string>& args, const std::string&
   pid_t pid = 0;
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+// The exit status of a started run, once it has ended (-1 when it did not
+// exit by itself).
+inline int wait_tessicon(pid_t pid) {
+  if (pid < 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs it to its end: the exit status.
+inline int run_tessicon(const std::vector<std::string>& args, const std::string& output,
+                        const std::string& input = "") {
+  return wait_tessicon(spawn_tessicon(args, output, input));
 }
 
 // Chi-square of every cycle, in order, from a run's console messages.

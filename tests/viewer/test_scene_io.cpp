@@ -161,6 +161,11 @@ TEST_F(SceneFile, ReaderCases) {
          EXPECT_EQ(*mx::current_box, (mx::view_box{0, 1, 0, 1, 0, 1}));
          EXPECT_EQ(wotgl_display::background_colour, (std::array<float, 4>{0, 0, 0, 1}));
        }},
+      // Boxes no list can be drawn in: the default box, and the atom drawn in it.
+      {"a BOX beyond a thousand cells", "BOX -0.15 1.+15 -0.15 1.15 -0.15 1.15\nATOM Ni NI 0 0 0\n",
+       [](const quaternion&) { EXPECT_EQ(*mx::current_box, (mx::view_box{0, 1, 0, 1, 0, 1})); }},
+      {"a BOX of more than a million cells", "BOX -500 500 -500 500 0 1\nATOM Ni NI 0 0 0\n",
+       [](const quaternion&) { EXPECT_EQ(*mx::current_box, (mx::view_box{0, 1, 0, 1, 0, 1})); }},
       {"CELL with its flags and colour", "CELL 4 5 6 90 90 120 COLOR 1 0 0 1 MULTIPLE NODISPLAY\nBOX -1 2 0 1 0 1\n",
        [](const quaternion&) {
          EXPECT_FLOAT_EQ(mx::current_cell->b, 5.0f);
