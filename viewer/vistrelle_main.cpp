@@ -420,9 +420,11 @@ void run_loop() {
 }
 
 void leave() {
+  if (S.main_window == 0) return;
   while (!S.children.empty()) close_child(S.children.back().handle);
   wglselect(0, -1, -1);
   windowclose();
+  S.main_window = 0;
   io::file_open_in_program = nullptr;
 }
 
