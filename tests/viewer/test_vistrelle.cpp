@@ -231,7 +231,16 @@ TEST_F(Vistrelle, MouseInEachMode) {
   viewer::wotgl_quaternion::q_mult_q(want, dq, q0);
   viewer::wotgl_quaternion::q_normalise(want);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(vs::S.view_quaternion[i], want[i], 1e-5) << i;
-  send(MouseButUp, 1, 140, 120);
+  // A further step rebuilds no list: the redraw only calls the main lists.
+  platform::gl::clear_recorded();
+  send(MouseMove, 0, 150, 125);
+  int calls = 0;
+  for (const std::string& c : platform::gl::recorded_immediate()) {
+    EXPECT_NE(c.rfind("glNewList", 0), 0u) << c;
+    if (c.rfind("glCallList", 0) == 0) ++calls;
+  }
+  EXPECT_GE(calls, 3);
+  send(MouseButUp, 1, 150, 125);
   EXPECT_EQ(obj::atom_slices, 20);
   // A move without a button held does nothing.
   const auto q1 = vs::S.view_quaternion;
