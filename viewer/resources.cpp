@@ -62,10 +62,10 @@ std::vector<form> resources() {
   op.width = 30;
   std::vector<form> d;
   d.push_back(dialog(101, "Vistrelle", 374, 290,
-                     {field(1001, Drawable, "", 1, 24, 371, 252), on(field(1002, RadioButton, "Rotate")),
-                      field(1003, RadioButton, "Zoom"), field(1004, RadioButton, "Translate"),
-                      field(1005, PushButton, "Reset"), field(1208, CheckBox, "Continuous"),
-                      field(1006, FieldString, "")}));
+                     {field(1001, Drawable, "", 1, 24, 371, 252), on(field(1002, RadioButton, "Rotate", 2, 2, 40, 18)),
+                      field(1003, RadioButton, "Zoom", 44, 2, 40, 18), field(1004, RadioButton, "Translate", 86, 2, 50, 18),
+                      field(1005, PushButton, "Reset", 140, 2, 36, 18), field(1208, CheckBox, "Continuous", 182, 2, 60, 18),
+                      field(1006, FieldString, "", 1, 278, 371, 11)}));
   d.push_back(dialog(102, "Symmetry...", 0, 0,
                      {field(1007, StaticText, "Space group symbol :"), text(1008, FieldString, "", "P 1"),
                       field(1009, RadioButton, "Symbol"), field(1010, RadioButton, "Generators"),

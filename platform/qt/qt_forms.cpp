@@ -62,14 +62,25 @@ class gl_area : public QOpenGLWidget {
   }
 
  protected:
-  // A drawable inside a window reports the mouse to that window as the
-  // window's own drawing area does, in the drawable's pixels: the press at
-  // once (a drag starts there), the moves while a button is held, the release.
+  // A drawable inside a window that asked for mouse moves or releases reports
+  // the mouse to it in the drawable's pixels: the press at once (a drag
+  // starts there), the moves while a button is held, the release.
   void mousePressEvent(QMouseEvent* e) override {
     send(e->button() == Qt::RightButton ? 2048 : 512, e->position().toPoint());
   }
   void mouseMoveEvent(QMouseEvent* e) override { send(4096, e->position().toPoint()); }
   void mouseReleaseEvent(QMouseEvent* e) override { send(8192, e->position().toPoint()); }
+  // A new size is an expose notice of the window, so that the program takes
+  // the drawable's size again and redraws.
+  void resizeGL(int, int) override {
+    kit::form* f = kit::find_form(form_);
+    const int handle = f ? kit::top_form(*f).window : 0;
+    if (!handle) return;
+    kit::message m;
+    m.kind = kit::msg_kind::expose;
+    m.window = handle;
+    kit::post_message(m);
+  }
 
  private:
   void send(int code, QPoint at) {
@@ -77,7 +88,8 @@ class gl_area : public QOpenGLWidget {
     if (!f) return;
     const int handle = kit::top_form(*f).window;
     kit::window* w = handle ? kit::find(handle) : nullptr;
-    if (!w || !kit::wants_mouse(*w, code)) return;
+    // Only a window that asked for drags (moves or releases) hears its drawables.
+    if (!w || (w->mouse_mask & (4096 | 8192)) == 0 || !kit::wants_mouse(*w, code)) return;
     kit::message m;
     m.kind = kit::msg_kind::mouse;
     m.window = handle;
