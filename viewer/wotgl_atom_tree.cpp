@@ -1,5 +1,7 @@
 #include "viewer/wotgl_atom_tree.h"
 
+#include "crystlib/otl_string_util_text.h"
+
 #include "crystlib/fortran_format.h"
 #include "platform/gl/gl.h"
 #include "viewer/wotgl_scene_list.h"
@@ -69,23 +71,26 @@ void pop_atom(int n) { wotgl_scene_list::pop_node(atom_list, n); }
 void empty_atom_list() { wotgl_scene_list::empty_list(atom_list, main_atom_list); }
 
 namespace {
-// Copies of the atoms whose field (label or symbol) equals the text cut to n characters.
+// Copies of the atoms whose field (label or symbol) equals the text cut to n
+// characters; element symbols are compared without regard to case (the
+// engine writes "FE" where a bond rule may say "Fe").
 bool search(std::string wotgl_glatom::gl_atom::*field, std::string_view text, std::size_t n,
-            std::vector<gl_atom>& atomlist) {
+            std::vector<gl_atom>& atomlist, bool any_case) {
   atomlist.clear();
-  const std::string t = wotgl_glatom::fixed_text(text, n);
+  namespace su = crystlib::string_utilities;
+  const std::string t = any_case ? su::u_case(wotgl_glatom::fixed_text(text, n)) : wotgl_glatom::fixed_text(text, n);
   for (const atom_tree_node& a : atom_list)
-    if (a.atom.*field == t) atomlist.push_back(a.atom);
+    if ((any_case ? su::u_case(a.atom.*field) : a.atom.*field) == t) atomlist.push_back(a.atom);
   return !atomlist.empty();
 }
 }  // namespace
 
 bool search_atom_list_by_label(std::string_view label, std::vector<gl_atom>& atomlist) {
-  return search(&gl_atom::label, label, 10, atomlist);
+  return search(&gl_atom::label, label, 10, atomlist, false);
 }
 
 bool search_atom_list_by_symbol(std::string_view symbol, std::vector<gl_atom>& atomlist) {
-  return search(&gl_atom::symbol, symbol, 2, atomlist);
+  return search(&gl_atom::symbol, symbol, 2, atomlist, true);
 }
 
 void change_atoms_plotting_status(bool flag) {

@@ -1,5 +1,7 @@
 #include "viewer/wotgl_glbond.h"
 
+#include "crystlib/otl_string_util_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -147,7 +149,9 @@ std::vector<gl_bond> new_gl_bonds(const std::vector<gl_atom>& list1, const std::
                                   float dmax, bool by_symbol, std::optional<std::array<float, 4>> color) {
   std::vector<gl_bond> out;
   if (list1.empty() || list2.empty()) return out;
-  const bool same_kind = by_symbol ? list1[0].symbol == list2[0].symbol : list1[0].label == list2[0].label;
+  const bool same_kind = by_symbol ? crystlib::string_utilities::u_case(list1[0].symbol) ==
+                                          crystlib::string_utilities::u_case(list2[0].symbol)
+                                    : list1[0].label == list2[0].label;
   // The cell matrix column by column; without a cell distances are fractional.
   float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (mx::current_cell)

@@ -1,5 +1,7 @@
 #include "viewer/wotgl_io.h"
 
+#include "crystlib/ftext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -106,6 +108,7 @@ struct reader {
   void generator_group(const std::string& line, std::size_t from);
   void k_group(const std::string& line, std::size_t from);
   void msym_group(const std::string& line, std::size_t from);
+  void report_missing_msym() const;
   void skp_group(const std::string& line, std::size_t from);
   bool skp_entry(const std::string& line, std::size_t from);
   void one_line(const std::string& line);
@@ -184,6 +187,20 @@ void reader::k_group(const std::string& line, std::size_t from) {
   }
 }
 
+// The magnetic phase is made with as many magnetic operators as the longest
+// MSYM group; an operator with fewer lines leaves its copies without a moment
+// (their operators cannot be read), which the reading reports.
+void reader::report_missing_msym() const {
+  for (std::size_t i = 0; i < symm.size(); ++i)
+    if (static_cast<int>(msym[i].size()) < nmsym || nmsym == 0) {
+      read_message = nmsym == 0 ? " No MSYM lines: the magnetic moments cannot be placed"
+                                : " Missing MSYM lines for SYMM " + crystlib::trim(symm[i]) +
+                                      ": its copies carry no moment";
+      if (read_message.size() > 80) read_message.resize(80);
+      return;
+    }
+}
+
 void reader::msym_group(const std::string& line, std::size_t from) {
   std::vector<std::string>& ops = msym.back();
   ops.clear();
@@ -195,7 +212,9 @@ void reader::msym_group(const std::string& line, std::size_t from) {
     ++next;
     if (static_cast<int>(ops.size()) < max_msym) ops.push_back(wotgl_glatom::fixed_text(l.substr(p), 80));
   }
-  nmsym = static_cast<int>(ops.size());
+  // The count of magnetic operators is that of the longest group, so that an
+  // operator given no MSYM lines does not erase the others' moments.
+  nmsym = std::max(nmsym, static_cast<int>(ops.size()));
   msym_allowed = false;
 }
 
@@ -310,7 +329,6 @@ void reader::one_line(const std::string& line) {
     if (static_cast<int>(symm.size()) < max_symm) {
       symm.push_back(rest80(line, *p));
       msym.emplace_back();
-      nmsym = 0;
       msym_allowed = true;
     } else {
       msym_allowed = false;  // the operator is not kept, nor are its magnetic operators
@@ -324,9 +342,11 @@ void reader::one_line(const std::string& line) {
     }
   }
   if (const auto p = after(up, "MATOM")) {
-    if (matoms_met == 0)
+    if (matoms_met == 0) {
+      report_missing_msym();
       mt::define_magnetic_phase(lattice.empty() ? "P" : lattice, kvec, symm, msym, static_cast<int>(kvec.size()),
                                 static_cast<int>(symm.size()), nmsym);
+    }
     ++matoms_met;
     std::string label, symbol;
     vec3f x{};
@@ -360,6 +380,7 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
   wotgl_bond_tree::empty_bond_list();
   mt::empty_matom_list();
   mt::erase_magnetic_phase();
+  read_message.clear();
   if (rotation) *rotation = {1, 0, 0, 0};
   r.rotation = rotation;
   while (r.next < r.lines.size()) {

@@ -16,6 +16,8 @@ using wotgl_quaternion::quaternion;
 
 inline bool io_error = false;
 inline std::string io_message;  // at most 80 characters
+// What the last reading could not use (magnetic operators missing), else empty.
+inline std::string read_message;
 
 // Tells whether a file is open in the program's own editor (none when unset);
 // the writer refuses to replace such a file.

@@ -308,7 +308,8 @@ void operator_lines(std::vector<std::string>& out) {
     for (std::size_t i = 0; i < current_xsym_list->size(); ++i) {
       out.push_back("SYMM " + padded((*current_xsym_list)[i], 80));
       if (i < current_msym_list->size())
-        for (const std::string& m : (*current_msym_list)[i]) out.push_back(padded(m, 80));
+        for (const std::string& m : (*current_msym_list)[i])
+          if (!m.empty()) out.push_back(padded(m, 80));  // an operator given fewer MSYM lines keeps its own
     }
 }
 }  // namespace

@@ -404,4 +404,18 @@ double processor_time() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+std::string unique_temp_file(std::string_view prefix, std::string_view suffix, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  std::string pattern = (dir / (std::string(prefix) + "XXXXXX" + std::string(suffix))).string();
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return {};
+  }
+  ::close(fd);
+  return pattern;
+}
+
 }  // namespace platform::os

@@ -129,4 +129,10 @@ double processor_time();
 // tick count for timer_hundredths (nullopt: the real clocks again).
 void set_test_clock(std::optional<date_time> now, std::optional<std::int64_t> ticks = std::nullopt);
 
+// ---- Temporary files ----
+// Creates a new empty file of a unique name (prefix, random part, suffix) in
+// the system's temporary folder ($TMPDIR, else /tmp) and returns its path;
+// empty, with the reason in error, when none can be made.
+std::string unique_temp_file(std::string_view prefix, std::string_view suffix, std::string* error = nullptr);
+
 }  // namespace platform::os

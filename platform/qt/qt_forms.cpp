@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -51,7 +52,7 @@ using key = std::pair<int, int>;  // form, field
 // it current, draws, and swaps; the widget keeps what was drawn.
 class gl_area : public QOpenGLWidget {
  public:
-  gl_area() {
+  explicit gl_area(int form = 0) : form_(form) {
     QSurfaceFormat f;
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -60,6 +61,45 @@ class gl_area : public QOpenGLWidget {
     setFormat(f);
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   }
+
+ protected:
+  // A drawable inside a window that asked for mouse moves or releases reports
+  // the mouse to it in the drawable's pixels: the press at once (a drag
+  // starts there), the moves while a button is held, the release.
+  void mousePressEvent(QMouseEvent* e) override {
+    send(e->button() == Qt::RightButton ? 2048 : 512, e->position().toPoint());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { send(4096, e->position().toPoint()); }
+  void mouseReleaseEvent(QMouseEvent* e) override { send(8192, e->position().toPoint()); }
+  // A new size is an expose notice of the window, so that the program takes
+  // the drawable's size again and redraws.
+  void resizeGL(int, int) override {
+    kit::form* f = kit::find_form(form_);
+    const int handle = f ? kit::top_form(*f).window : 0;
+    if (!handle) return;
+    kit::message m;
+    m.kind = kit::msg_kind::expose;
+    m.window = handle;
+    kit::post_message(m);
+  }
+
+ private:
+  void send(int code, QPoint at) {
+    kit::form* f = kit::find_form(form_);
+    if (!f) return;
+    const int handle = kit::top_form(*f).window;
+    kit::window* w = handle ? kit::find(handle) : nullptr;
+    // Only a window that asked for drags (moves or releases) hears its drawables.
+    if (!w || (w->mouse_mask & (4096 | 8192)) == 0 || !kit::wants_mouse(*w, code)) return;
+    kit::message m;
+    m.kind = kit::msg_kind::mouse;
+    m.window = handle;
+    m.id = code;
+    m.x = at.x();
+    m.y = at.y();
+    kit::post_message(m);
+  }
+  int form_;
 };
 
 struct registry {
@@ -345,7 +385,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return t;
     }
     case kit::f_drawable: {
-      auto* g = new gl_area;
+      auto* g = new gl_area(fid);
       g->setMinimumSize(64, 64);
       return g;
     }
@@ -518,6 +558,9 @@ QWidget* form_widget(int id) {
 
 bool gl_select(int form, int field, int w, int h) {
   registry& r = G();
+  // An off-screen bitmap shares the display lists of the drawable that was
+  // current, so that a scene compiled there can be drawn into the bitmap.
+  QOpenGLContext* share = r.gl_widget ? r.gl_widget->context() : nullptr;
   if (r.gl_widget) r.gl_widget->doneCurrent();
   if (r.context) r.context->doneCurrent();
   r.gl_widget = nullptr;
@@ -545,9 +588,14 @@ bool gl_select(int form, int field, int w, int h) {
   f.setProfile(QSurfaceFormat::CompatibilityProfile);
   f.setVersion(2, 1);
   f.setDepthBufferSize(24);
+  if (r.context && share && r.context->shareContext() != share) {
+    r.fbo.reset();
+    r.context.reset();
+  }
   if (!r.context) {
     r.context = std::make_unique<QOpenGLContext>();
     r.context->setFormat(f);
+    if (share) r.context->setShareContext(share);
     if (!r.context->create()) {
       r.context.reset();
       return false;

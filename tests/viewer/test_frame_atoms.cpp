@@ -220,8 +220,11 @@ TEST_F(Scene, AtomCasesOfTheList) {
   EXPECT_EQ(found.size(), 1u);
   EXPECT_FALSE(search_atom_list_by_label("o1", found));
   EXPECT_TRUE(found.empty());
-  EXPECT_FALSE(search_atom_list_by_symbol("FE", found));
+  // Element symbols match whatever their case (the engine writes "FE"); labels do not.
+  EXPECT_TRUE(search_atom_list_by_symbol("FE", found));
   EXPECT_TRUE(search_atom_list_by_symbol("Fe", found));
+  EXPECT_TRUE(search_atom_list_by_symbol("fe", found));
+  EXPECT_FALSE(search_atom_list_by_symbol("F", found));
 
   int n;
   std::vector<std::string> labels;

@@ -504,3 +504,48 @@ TEST_F(EngineScenes, MomentsAgainstTheOracle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine writes element symbols in capitals ("FE"); a CONN line in the
+// user's case still binds them, and its rule keeps the user's text.
+TEST_F(SceneFile, ConnFindsAtomsWhateverTheCaseOfTheSymbols) {
+  read_text("CELL 4.0 4.0 4.0 90 90 90\nSPACEG P 1\nBOX 0 1 0 1 0 1\n"
+            "ATOM Fe1 FE 0.0 0.0 0.0\nATOM O1 O 0.5 0.0 0.0\nCONN O Fe 1.5 2.5\nCONN fe o 1.5 2.5\n");
+  ASSERT_EQ(wotgl_bond_tree::bond_list.size(), 2u);
+  for (const auto& r : wotgl_bond_tree::bond_list) {
+    EXPECT_FALSE(r.bond.empty()) << r.label1 << " " << r.label2;
+  }
+  EXPECT_EQ(wotgl_bond_tree::bond_list[0].label2, "Fe");
+}
+
+// A SYMM line without MSYM lines (as the engine writes for an operator the
+// user gave none): the moments of the operators that have theirs are kept,
+// and the reading says which operator lacks them.
+TEST_F(SceneFile, SymmWithoutMsymKeepsTheOtherMomentsAndSaysSo) {
+  quaternion q{};
+  wotgl_io::read_tvs_file(std::string(TEST_DATA_DIR) + "/engine/outputs2/scene_job3.tvs", &q);
+  ASSERT_TRUE(mt::current_msym_list.has_value());
+  ASSERT_EQ(mt::matom_list.size(), 1u);
+  const auto& term = mt::matom_list[0].moment.at(0);
+  EXPECT_TRUE(term.defined);
+  ASSERT_FALSE(term.Skj_eq.empty());
+  const auto m = mt::term_moment(term, 0, vec3f{0, 0, 0});
+  ASSERT_TRUE(m.has_value());
+  EXPECT_NEAR(std::hypot((*m)(1), (*m)(2), (*m)(3)), 2.0, 1e-3);
+  EXPECT_EQ(wotgl_io::read_message, " Missing MSYM lines for SYMM x,-y,z: its copies carry no moment");
+  // Written back, the operator without MSYM lines gets none (no blank lines).
+  const std::string text = write_text(q);
+  EXPECT_EQ(text.find("\n\n"), std::string::npos);
+  EXPECT_NE(text.find("SYMM x,-y,z"), std::string::npos);
+  // A block with no MSYM lines at all cannot place moments: said as well.
+  read_text("{\nK 0 0 0\nSYMM x,y,z\nMATOM Ni NI 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
+  EXPECT_EQ(wotgl_io::read_message, " No MSYM lines: the magnetic moments cannot be placed");
+  ASSERT_EQ(mt::matom_list.size(), 1u);
+  EXPECT_FALSE(mt::matom_list[0].moment.at(0).defined);
+  // A complete block reads without a message.
+  read_text("{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Ni NI 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
+  EXPECT_TRUE(wotgl_io::read_message.empty());
+}
+
+}  // namespace

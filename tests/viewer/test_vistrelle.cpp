@@ -1,0 +1,513 @@
+// vistrelle through the headless backend: start-up with and without a scene
+// (golden log), the command line's extension, every menu and tool-bar
+// command, the mouse in its three modes, the files (Open, Reload, Save,
+// Close, Edit, the moment listing), the dialogs' lists and fields, and the
+// continuous re-reading of a scene the engine replaces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "scene_fixture.h"
+#include "tests/engine/test_run_control_support.h"
+#include "viewer/vistrelle_main.h"
+#include "viewer/wotgl_io.h"
+#include "viewer/wotgl_trackball.h"
+
+using namespace winteracter;
+namespace vs = vistrelle;
+namespace rc = run_control_test;
+namespace fs = std::filesystem;
+namespace at = viewer::wotgl_atom_tree;
+namespace bt = viewer::wotgl_bond_tree;
+namespace mt = viewer::wotgl_matom_tree;
+namespace mx = viewer::wotgl_metrix;
+namespace dsp = viewer::wotgl_display;
+namespace obj = viewer::wotgl_objects_definition;
+namespace tb = viewer::wotgl_trackball;
+
+namespace {
+
+const char* const scene_text =
+    "BKG 0.1 0.2 0.3 1.0\n"
+    "CELL 4.0 4.0 4.0 90 90 90\n"
+    "SPACEG P -1\n"
+    "BOX 0 1 0 1 0 1\n"
+    "VIEW 1.0 0.0 0.0\n"
+    "ATOM Fe1 FE 0.0 0.0 0.0\n"
+    "ATOM O1 O 0.5 0.0 0.0\n"
+    "CONN Fe O 1.5 2.5\n"
+    "{\nLATTICE P\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n"
+    "MATOM Fe1 FE 0 0 0\nSKP 1 1 1.0 0.0 0.0 0 0 0 0\n}\n";
+
+class Vistrelle : public Scene {
+ protected:
+  void SetUp() override {
+    Scene::SetUp();
+    dir_ = std::make_unique<rc::scratch_dir>("vistrelle_" +
+                                             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    old_tmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", dir_->path().c_str(), 1);
+    vs::reset_dialog_state();
+  }
+  void TearDown() override {
+    if (old_tmp_.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", old_tmp_.c_str(), 1);
+    vs::leave();
+    dir_.reset();
+    Scene::TearDown();
+  }
+  // Starts the program with the answers and events, runs its loop to the end.
+  static void run(const std::vector<std::string>& args, const std::vector<std::string>& script) {
+    platform::script::install(script);
+    vs::start_up(args);
+    vs::run_loop();
+  }
+  // Starts the program and leaves the loop to the test.
+  static void start(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
+    platform::script::install(script);
+    vs::start_up(args);
+  }
+  static void send(int kind, int value1 = 0, int x = 0, int y = 0, int win = 0, int value2 = 0) {
+    win_message m;
+    m.win = win;
+    m.value1 = value1;
+    m.value2 = value2;
+    m.x = x;
+    m.y = y;
+    vs::handle_message(kind, m);
+  }
+  // The log without the tool bar's and GL's own lines.
+  static std::vector<std::string> log_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("toolbar ", 0) != 0 && l.rfind("gl ", 0) != 0) out.push_back(l);
+    return out;
+  }
+  static bool logged(const std::string& text) {
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static std::string field_text(int dialog, int field) {
+    wdialogselect(dialog);
+    std::string s;
+    wdialoggetstring(field, s);
+    return s;
+  }
+  std::unique_ptr<rc::scratch_dir> dir_;
+  std::string old_tmp_;
+};
+
+TEST_F(Vistrelle, SceneNameFromTheCommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string name;
+  } rows[] = {{{"abc"}, "abc.tvs"},         {{"abc.TVS"}, "abc.TVS"}, {{"abc.tvs"}, "abc.tvs"},
+              {{"a.tvs.old"}, "a.tvs.old"}, {{"my", "scene"}, "my scene.tvs"}, {{}, ""}, {{"  "}, ""}};
+  for (const auto& r : rows) EXPECT_EQ(vs::scene_name(r.args), r.name);
+  EXPECT_EQ(vs::scene_name({std::string(300, 'x')}).size(), 256u);
+}
+
+TEST_F(Vistrelle, StartUpWithASceneFileGoldenLog) {
+  rc::write_file("sc.tvs", scene_text);
+  run({"sc"}, {"quit"});
+  const std::vector<std::string> want = {
+      "window 1 create main \"Vistrelle Ver-1.0\"",
+      "dialog 119 \"\" shown mode 2",
+      "wait 200",
+      "dialog 101 \"Vistrelle\" shown mode 4",
+      "gl_select 101 1001 0 0 no GL",
+      "gl_text_font \"stroke\" 0.1",
+      "gl_swap_buffers",
+  };
+  EXPECT_EQ(log_lines(), want);
+  EXPECT_EQ(vs::S.scene_file, "sc.tvs");
+  EXPECT_EQ(at::atom_list.size(), 2u);
+  EXPECT_EQ(field_text(101, 1006), "sc.tvs");
+  // The orientation of the file's VIEW line: 90 degrees about z.
+  EXPECT_NEAR(vs::S.view_quaternion[0], std::sqrt(0.5f), 1e-5);
+  EXPECT_NEAR(tb::current_rot_matrix[0], 0.0f, 1e-5);
+}
+
+TEST_F(Vistrelle, StartUpWithoutAFile) {
+  // Close, Reload and Edit do nothing; Save asks for a name (cancelled here).
+  run({}, {"menu 40006", "menu 40122", "menu 40121", "menu 40004", "cancel", "quit"});
+  EXPECT_FALSE(logged("message_box"));
+  EXPECT_FALSE(logged("create child"));
+  EXPECT_TRUE(logged("file_save \"Save Vistrelle files\" -> cancel"));
+  EXPECT_EQ(field_text(101, 1006), "");
+  // The dialogs show their empty states: only "-New atom-", nothing selected.
+  wdialogselect(107);
+  int i = -1;
+  std::string t;
+  wdialoggetmenu(1069, i, t);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(platform::kit::find_form(107)->field(1069)->entries, std::vector<std::string>{"-New atom-   "});
+  // Once "-New atom-" is chosen, page 109 shows the new atom's defaults.
+  wdialogputoption(1069, 1);
+  vs::get_fields(107, 1069);
+  EXPECT_EQ(field_text(109, 1080), "???");
+  EXPECT_EQ(field_text(109, 1081), "??");
+}
+
+TEST_F(Vistrelle, CommandsThatOnlyRedrawAndTheToolBarStates) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  const std::string before = viewer::wotgl_io::tvs_lines(vs::S.view_quaternion).front();
+  for (int id : {40002, 40018, 40020, 40120}) {
+    platform::script::clear_log();
+    send(MenuSelect, id);
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"gl_swap_buffers"}) << id;
+  }
+  // Cell and axes commands.
+  const struct {
+    int id;
+    bool nodisplay, multiple;
+  } cells[] = {{40103, true, false}, {40104, false, false}, {40102, false, true}};
+  for (const auto& c : cells) {
+    send(MenuSelect, c.id);
+    EXPECT_EQ(mx::current_cell->nodisplay, c.nodisplay) << c.id;
+    EXPECT_EQ(mx::current_cell->multiple, c.multiple) << c.id;
+  }
+  send(MenuSelect, 40107);
+  EXPECT_TRUE(mx::current_axes->nodisplay);
+  send(MenuSelect, 40105);
+  EXPECT_FALSE(mx::current_axes->nodisplay);
+  // Hide and show atoms, bonds and moments; the Atoms dialog follows.
+  send(MenuSelect, 40106);
+  for (const auto& a : at::atom_list) EXPECT_TRUE(a.nodisplay);
+  wdialogselect(114);
+  int on = 1;
+  wdialoggetcheckbox(1101, on);
+  EXPECT_EQ(on, 0);
+  send(MenuSelect, 40110);
+  for (const auto& a : at::atom_list) EXPECT_FALSE(a.nodisplay);
+  send(MenuSelect, 40109);
+  for (const auto& b : bt::bond_list) EXPECT_TRUE(b.nodisplay);
+  send(MenuSelect, 40112);
+  send(MenuSelect, 40114);
+  for (const auto& m : mt::matom_list) EXPECT_TRUE(m.nodisplay);
+  send(MenuSelect, 40113);
+  for (const auto& m : mt::matom_list) EXPECT_FALSE(m.nodisplay);
+  // Colours: 255 gives 255/256; a cancelled dialog applies the colour it opened with.
+  platform::kit::kit().script.add_lines({"colour 255 0 128", "cancel", "colour 10 20 30"});
+  send(MenuSelect, 40108);
+  EXPECT_FLOAT_EQ(dsp::background_colour[0], 0.99609375f);
+  EXPECT_FLOAT_EQ(dsp::background_colour[2], 0.5f);
+  send(MenuSelect, 40108);
+  EXPECT_FLOAT_EQ(dsp::background_colour[0], 0.99609375f);
+  send(MenuSelect, 40101);
+  EXPECT_FLOAT_EQ(mx::current_cell->colour[1], 20.0f / 256.0f);
+  // Dialogs open modeless, with their spinner steps.
+  for (int id : {40013, 40021, 40015, 40016, 40012, 40019, 40029, 40026, 40025, 40023, 40014}) send(MenuSelect, id);
+  for (int d : {102, 105, 107, 112, 110, 111, 117, 118, 103, 106, 120})
+    EXPECT_TRUE(logged("dialog " + std::to_string(d) + " ")) << d;
+  EXPECT_FALSE(vs::handle_message(MenuSelect, [] {
+    win_message m;
+    m.value1 = 40007;
+    return m;
+  }()));
+  (void)before;
+  vs::leave();
+}
+
+TEST_F(Vistrelle, MouseInEachMode) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  const int w = dsp::current_screen_width, h = dsp::current_screen_height;
+  ASSERT_GT(w, 0);
+  // Rotate: the press switches the glyphs to low resolution, the release back.
+  const auto q0 = vs::S.view_quaternion;
+  send(MouseButDown, 1, 100, 100);
+  EXPECT_EQ(obj::atom_slices, 6);
+  send(MouseMove, 0, 140, 120);
+  crystlib::vec3f p1{}, p2{};
+  tb::viewport2hemi(100, 100, w, h, p1);
+  tb::viewport2hemi(140, 120, w, h, p2);
+  viewer::wotgl_quaternion::quaternion dq{}, want{};
+  tb::calc_rot_param(p1, p2, dq);
+  viewer::wotgl_quaternion::q_mult_q(want, dq, q0);
+  viewer::wotgl_quaternion::q_normalise(want);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(vs::S.view_quaternion[i], want[i], 1e-5) << i;
+  // A further step rebuilds no list: the redraw only calls the main lists.
+  platform::gl::clear_recorded();
+  send(MouseMove, 0, 150, 125);
+  int calls = 0;
+  for (const std::string& c : platform::gl::recorded_immediate()) {
+    EXPECT_NE(c.rfind("glNewList", 0), 0u) << c;
+    if (c.rfind("glCallList", 0) == 0) ++calls;
+  }
+  EXPECT_GE(calls, 3);
+  send(MouseButUp, 1, 150, 125);
+  EXPECT_EQ(obj::atom_slices, 20);
+  // A move without a button held does nothing.
+  const auto q1 = vs::S.view_quaternion;
+  send(MouseMove, 0, 10, 10);
+  EXPECT_EQ(vs::S.view_quaternion, q1);
+  // Zoom: sideways x0.95 at every move, downwards x1.05.
+  vs::S.mouse_mode = 2;
+  dsp::current_zoomfactor = 1.0;
+  send(MouseButDown, 1, 50, 50);
+  send(MouseMove, 0, 80, 50);
+  EXPECT_NEAR(*dsp::current_zoomfactor, 0.95, 1e-12);
+  send(MouseMove, 0, 90, 50);
+  EXPECT_NEAR(*dsp::current_zoomfactor, 0.95 * 0.95, 1e-12);
+  send(MouseMove, 0, 90, 60);
+  EXPECT_NEAR(*dsp::current_zoomfactor, 0.95 * 0.95 * 1.05, 1e-12);
+  send(MouseButUp, 1, 90, 60);
+  // Translate follows the pointer (y upwards in the offset); 1005 resets it.
+  vs::S.mouse_mode = 3;
+  send(MouseButDown, 1, 50, 50);
+  send(MouseMove, 0, 60, 45);
+  send(MouseMove, 0, 70, 40);
+  EXPECT_EQ(*dsp::current_centroffset, (std::array<int, 2>{20, 10}));
+  send(MouseButUp, 1, 70, 40);
+  send(PushButtonMsg, 1005, 0, 0, 101);
+  EXPECT_EQ(*dsp::current_centroffset, (std::array<int, 2>{0, 0}));
+  // The mode follows the radio group of the main dialog.
+  wdialogselect(101);
+  wdialogputradiobutton(1003);
+  send(FieldChanged, 1003, 0, 0, 101, 1003);
+  EXPECT_EQ(vs::S.mouse_mode, 2);
+  vs::leave();
+}
+
+TEST_F(Vistrelle, OpenReloadSaveAndClose) {
+  rc::write_file("sc.tvs", scene_text);
+  rc::write_file("other.tvs", "CELL 5 5 5 90 90 90\nBOX 0 1 0 1 0 1\nATOM Si1 SI 0 0 0\n");
+  start({"sc.tvs"});
+  // A drag turns the view; Reload keeps that orientation, Open takes the file's.
+  send(MouseButDown, 1, 100, 100);
+  send(MouseMove, 0, 160, 100);
+  send(MouseButUp, 1, 160, 100);
+  const auto turned = vs::S.view_quaternion;
+  send(MenuSelect, 40122);
+  EXPECT_EQ(vs::S.view_quaternion, turned);
+  platform::kit::kit().script.add_lines({"file " + (dir_->path() / "other.tvs").string()});
+  send(MenuSelect, 40003);
+  EXPECT_EQ(vs::S.view_quaternion, (viewer::wotgl_quaternion::quaternion{1, 0, 0, 0}));
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  EXPECT_EQ(field_text(101, 1006), (dir_->path() / "other.tvs").string());
+  // The file dialog left the working directory alone.
+  EXPECT_EQ(fs::current_path(), dir_->path());
+  // Save as cancelled writes nothing; Save as with a name writes there.
+  platform::kit::kit().script.add_lines({"cancel"});
+  send(MenuSelect, 40005);
+  EXPECT_FALSE(fs::exists("new.tvs"));
+  platform::kit::kit().script.add_lines({"file " + (dir_->path() / "new.tvs").string()});
+  send(MenuSelect, 40118);
+  EXPECT_TRUE(fs::exists("new.tvs"));
+  EXPECT_NE(rc::read_file("new.tvs").find("ATOM Si1"), std::string::npos);
+  // Close with No clears the scene and writes nothing; the cell stays.
+  fs::remove("new.tvs");
+  platform::kit::kit().script.add_lines({"no"});
+  send(MenuSelect, 40006);
+  EXPECT_TRUE(at::atom_list.empty());
+  EXPECT_FALSE(fs::exists("new.tvs"));
+  EXPECT_TRUE(mx::current_cell.has_value());
+  EXPECT_TRUE(logged("message_box \"Save\" \"Do you want to save the changes ?\" style 4"));
+  // Close with Yes saves first.
+  send(MenuSelect, 40122);
+  ASSERT_FALSE(fs::exists("new.tvs"));
+  rc::write_file("new.tvs", "ATOM Si1 SI 0 0 0\n");
+  send(MenuSelect, 40122);
+  platform::kit::kit().script.add_lines({"yes"});
+  send(MenuSelect, 40006);
+  EXPECT_TRUE(at::atom_list.empty());
+  EXPECT_NE(rc::read_file("new.tvs").find("ATOM Si1"), std::string::npos);
+  vs::leave();
+}
+
+TEST_F(Vistrelle, WriteFailuresEditAndTheMomentListing) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  // A target that cannot be written: the writer's message in a box, the scene kept.
+  fs::create_directory("locked");
+  platform::kit::kit().script.add_lines({"file " + (dir_->path() / "locked" / "x" / "s.tvs").string(), "ok"});
+  send(MenuSelect, 40005);
+  EXPECT_TRUE(viewer::wotgl_io::io_error);
+  EXPECT_TRUE(logged("message_box \"Vistrelle\" \"" + viewer::wotgl_io::io_message + "\""));
+  EXPECT_EQ(at::atom_list.size(), 2u);
+  // Edit opens the scene in a child window; Save then refuses it.
+  vs::S.scene_file = "sc.tvs";
+  send(MenuSelect, 40121);
+  EXPECT_TRUE(logged("create child \"Edition of file: sc.tvs\""));
+  const int editor = vs::S.child_window;
+  platform::kit::kit().script.add_lines({"ok"});
+  send(MenuSelect, 40004);
+  EXPECT_TRUE(logged(" The file is being edited! Please close the file before saving!"));
+  // Closed, the file can be saved again.
+  send(CloseRequest, 0, 0, 0, editor);
+  EXPECT_EQ(vs::S.child_window, 0);
+  send(MenuSelect, 40004);
+  EXPECT_FALSE(viewer::wotgl_io::io_error);
+  // The moment listing goes to a temporary file of its own, gone with its window.
+  rc::write_file("temp.dat", "the user's file\n");
+  send(MenuSelect, 40017);
+  EXPECT_TRUE(logged("create child \"Vistrelle Magnetic list\""));
+  EXPECT_EQ(rc::read_file("temp.dat"), "the user's file\n");
+  std::string listing;
+  for (const auto& e : fs::directory_iterator(dir_->path()))
+    if (e.path().filename().string().rfind("vistrelle_moments_", 0) == 0) listing = e.path().string();
+  ASSERT_FALSE(listing.empty());
+  EXPECT_NE(rc::read_file(listing).find("Atom : Fe1"), std::string::npos);
+  send(CloseRequest, 0, 0, 0, vs::S.child_window);
+  EXPECT_FALSE(fs::exists(listing));
+  vs::leave();
+}
+
+TEST_F(Vistrelle, AtomBondAndVectorLists) {
+  start({});
+  wdialogselect(107);
+  wdialogputoption(1069, 1);
+  // Insert on "-New atom-" pushes the atom of page 109 and selects it.
+  wdialogselect(109);
+  wdialogputstring(1080, "Mn1");
+  wdialogputstring(1081, "Mn");
+  wdialogputreal(1082, 0.25);
+  send(PushButtonMsg, 1070, 0, 0, 107);
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  wdialogselect(107);
+  int i = 0;
+  std::string t;
+  wdialoggetmenu(1069, i, t);
+  EXPECT_EQ(i, 1);
+  EXPECT_EQ(t, "Mn Mn1       ");
+  EXPECT_EQ(field_text(109, 1080), "Mn1");
+  // Transparency bar at 0 and at 100.
+  wdialogselect(114);
+  wdialogputradiobutton(1108);
+  send(FieldChanged, 1108, 0, 0, 114, 1108);
+  wdialogselect(114);
+  wdialogputtrackbar(1105, 0);
+  send(FieldChanged, 1105, 0, 0, 114, 1105);
+  EXPECT_FLOAT_EQ(at::atom_list[0].atom.color[3], 0.0f);
+  wdialogselect(114);
+  wdialogputtrackbar(1105, 100);
+  send(FieldChanged, 1105, 0, 0, 114, 1105);
+  EXPECT_FLOAT_EQ(at::atom_list[0].atom.color[3], 1.0f);
+  // A k vector in dialog 110, then page 114's Delete removes the atom and no vector.
+  wdialogselect(110);
+  wdialogputreal(1117, 0.5);
+  send(PushButtonMsg, 1120, 0, 0, 110);
+  ASSERT_TRUE(mt::current_k_list.has_value());
+  ASSERT_EQ(mt::current_k_list->size(), 1u);
+  wdialogselect(110);
+  wdialoggetmenu(1113, i, t);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(t, "-New k vector-");
+  std::vector<std::string> entries;
+  for (const auto& e : platform::kit::find_form(110)->field(1113)->entries) entries.push_back(e);
+  EXPECT_EQ(entries.at(0), " 1-   0.500  0.000  0.000");
+  send(PushButtonMsg, 1112, 0, 0, 107);
+  EXPECT_TRUE(at::atom_list.empty());
+  EXPECT_EQ(mt::current_k_list->size(), 1u);
+  // Delete with nothing selected does nothing; the vector's Delete from 110.
+  at::push_atom("X1", "C", {0, 0, 0}, 1.0f, false);
+  wdialogselect(107);
+  wdialogputmenu(1069, {"C  X1", "-New atom-"}, 0);
+  send(PushButtonMsg, 1071, 0, 0, 107);
+  EXPECT_EQ(at::atom_list.size(), 1u);
+  at::empty_atom_list();
+  wdialogselect(110);
+  wdialogputmenu(1113, entries, 1);
+  send(PushButtonMsg, 1112, 0, 0, 110);
+  EXPECT_TRUE(mt::current_k_list->empty());
+  // A bond rule through dialog 112 (atoms first).
+  at::push_atom("Fe1", "FE", {0, 0, 0}, 1.0f, false);
+  at::push_atom("O1", "O", {0.5f, 0, 0}, 1.0f, false);
+  mx::define_cell({4, 4, 4}, {90, 90, 90});
+  mx::define_box(0, 1, 0, 1, 0, 1);
+  vs::set_bond_label_list();
+  wdialogselect(112);
+  wdialogputoption(1139, 1);
+  wdialogselect(115);
+  wdialogputstring(1168, "Fe");
+  wdialogputstring(1169, "O");
+  wdialogputreal(1149, 1.5);
+  wdialogputreal(1150, 2.5);
+  send(PushButtonMsg, 1142, 0, 0, 112);
+  ASSERT_EQ(bt::bond_list.size(), 1u);
+  EXPECT_FALSE(bt::bond_list[0].bond.empty());
+  send(PushButtonMsg, 1140, 0, 0, 112);
+  EXPECT_TRUE(bt::bond_list.empty());
+  vs::leave();
+}
+
+TEST_F(Vistrelle, SymmetryBoxCellAndGraphicsDialogs) {
+  start({});
+  // A group of multiplicity 4 fills rows "  1" to "  4".
+  wdialogselect(102);
+  wdialogputstring(1008, "P 2/m");
+  send(PushButtonMsg, 1, 0, 0, 102);
+  auto* g = platform::kit::find_form(102)->field(1012)->grid.get();
+  ASSERT_EQ(g->rows, 4);
+  EXPECT_EQ(g->row_labels[0], "  1");
+  EXPECT_EQ(g->row_labels[3], "  4");
+  EXPECT_EQ(g->cell(1, 1)->text, "x,y,z");
+  // A box spinner applies at once; a cell length only on Enter.
+  wdialogselect(103);
+  wdialogputreal(1017, 2.0);
+  send(FieldChanged, 1015, 0, 0, 103, 1017);
+  ASSERT_TRUE(mx::current_box.has_value());
+  EXPECT_FLOAT_EQ((*mx::current_box)[1], 2.0f);
+  wdialogselect(105);
+  for (int f : {1029, 1031, 1033}) wdialogputreal(f, 5.0);
+  for (int f : {1035, 1037, 1039}) wdialogputreal(f, 90.0);
+  send(FieldChanged, 1029, 0, 0, 105, 1031);
+  EXPECT_FALSE(mx::current_cell.has_value());
+  send(PushButtonMsg, 1, 0, 0, 105);
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_FLOAT_EQ(mx::current_cell->a, 5.0f);
+  // Quality bar at 4 changes nothing; at 30 the glyphs get 30 slices.
+  wdialogselect(117);
+  wdialogputtrackbar(1171, 4);
+  send(FieldChanged, 1171, 0, 0, 117, 1171);
+  EXPECT_EQ(obj::atom_slices, 20);
+  wdialogselect(117);
+  wdialogputtrackbar(1171, 30);
+  send(FieldChanged, 1171, 0, 0, 117, 1171);
+  EXPECT_EQ(obj::atom_slices, 30);
+  // Escape hides a dialog.
+  send(MenuSelect, 40013);
+  send(PushButtonMsg, 2, 0, 0, 102);
+  EXPECT_FALSE(platform::kit::find_form(102)->shown);
+  vs::leave();
+}
+
+TEST_F(Vistrelle, ContinuousRereading) {
+  rc::write_file("sc.tvs", "CELL 4 4 4 90 90 90\nBOX 0 1 0 1 0 1\nATOM O1 O 0 0 0\n");
+  start({"sc.tvs"});
+  wdialogselect(101);
+  wdialogputcheckbox(1208, 1);
+  wdialogselect(103);
+  wdialogputreal(1017, 2.0);
+  vs::idle_pass();
+  EXPECT_EQ(at::atom_list.size(), 1u);
+  EXPECT_FLOAT_EQ((*mx::current_box)[1], 2.0f);  // the dialog's box overrides the file's
+  EXPECT_EQ(field_text(101, 1006), "READ CONTINUOUS");
+  // The engine replaces the file (temporary name, then rename): the next pass draws the new atom.
+  rc::write_file("sc.tvs.tmp", "CELL 4 4 4 90 90 90\nBOX 0 1 0 1 0 1\nATOM O1 O 0 0 0\nATOM Zn1 ZN 0.5 0.5 0.5\n");
+  fs::rename("sc.tvs.tmp", "sc.tvs");
+  platform::gl::clear_recorded();
+  vs::idle_pass();
+  ASSERT_EQ(at::atom_list.size(), 2u);
+  EXPECT_EQ(at::atom_list[1].atom.label, "Zn1");
+  EXPECT_GT(count(at::atom_list[1].list_id, "glCallList"), 0);
+  // The loop re-reads when idle; the orientation stays.
+  vs::S.view_quaternion = {0, 1, 0, 0};
+  platform::kit::kit().script.add_lines({"quit"});
+  vs::run_loop();
+  EXPECT_EQ(vs::S.view_quaternion, (viewer::wotgl_quaternion::quaternion{0, 1, 0, 0}));
+  // With a blank scene name nothing is read; the group is P 1.
+  vs::S.scene_file.clear();
+  at::empty_atom_list();
+  vs::idle_pass();
+  EXPECT_TRUE(at::atom_list.empty());
+  EXPECT_EQ(crystlib::trim(mx::current_space_group->SPG_Symb), "P 1");
+  vs::leave();
+}
+
+}  // namespace

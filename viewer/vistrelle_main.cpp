@@ -1,0 +1,438 @@
+#include "viewer/vistrelle_main.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_text.h"
+#include "platform/gl/gl.h"
+#include "viewer/resources.h"
+#include "viewer/wotgl_atom_tree.h"
+#include "viewer/wotgl_bond_tree.h"
+#include "viewer/wotgl_display.h"
+#include "viewer/wotgl_io.h"
+#include "viewer/wotgl_matom_tree.h"
+#include "viewer/wotgl_metrix.h"
+#include "viewer/wotgl_objects_definition.h"
+#include "viewer/wotgl_trackball.h"
+
+namespace vistrelle {
+
+using namespace winteracter;
+namespace dsp = viewer::wotgl_display;
+namespace io = viewer::wotgl_io;
+namespace mx = viewer::wotgl_metrix;
+namespace tb = viewer::wotgl_trackball;
+namespace obj = viewer::wotgl_objects_definition;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* scene_filter = "Vistrelle Input File|*.tvs|";
+
+bool blank(const std::string& s) { return crystlib::trim(s).empty(); }
+
+// The drawing area's size; without GL (the headless backend) the area's nominal pixels.
+void store_screen_size() {
+  wdialogselect(101);
+  const int w = winfodrawable(DrawableWidth), h = winfodrawable(DrawableHeight);
+  dsp::current_screen_width = w > 0 ? w : 742;
+  dsp::current_screen_height = h > 0 ? h : 504;
+}
+
+void attach_gl() {
+  wdialogselect(101);
+  if (!wglselect(1001) && !platform::gl::real()) platform::gl::install_recorder();
+}
+
+// The scene file being edited in a child window of the program: the writer refuses it.
+bool being_edited(std::string_view file) {
+  std::error_code ec;
+  const fs::path f = fs::absolute(fs::path(crystlib::trim(file)), ec);
+  for (const auto& c : S.children)
+    if (c.editing && fs::absolute(fs::path(c.file), ec) == f) return true;
+  return false;
+}
+
+void show_write_error() {
+  if (io::io_error) wmessagebox(0, io::io_message, "Vistrelle");
+}
+
+void show_read_message() {
+  if (!io::read_message.empty()) wmessagebox(0, io::read_message, "Vistrelle");
+}
+
+void save_scene(const std::string& file) {
+  io::write_tvs_file(file, S.view_quaternion);
+  show_write_error();
+}
+
+// A file dialog that starts in the folder of the last one; the process's
+// working directory stays as it was.
+bool choose_file(const std::string& filter, std::string& name, const std::string& title, bool save) {
+  const std::string cwd = platform::os::current_directory();
+  std::string start = crystlib::trim(name);
+  if (start.empty() && !S.dialog_folder.empty()) start = (fs::path(S.dialog_folder) / "").string();
+  const bool ok = wselectfile(filter, start, title, save);
+  if (platform::os::current_directory() != cwd) platform::os::set_current_directory(cwd);
+  if (!ok) return false;
+  name = start;
+  S.dialog_folder = fs::path(start).parent_path().string();
+  return true;
+}
+
+void open_child(const std::string& title, const std::string& file, bool editing) {
+  S.child_window = windowopenchild(title);
+  weditfile(file);
+  S.children.push_back({S.child_window, file, editing});
+  windowselect(S.main_window);
+}
+
+void close_child(int handle) {
+  auto it = std::find_if(S.children.begin(), S.children.end(), [&](const auto& c) { return c.handle == handle; });
+  if (it == S.children.end()) return;
+  windowclosechild(handle);
+  // The moment listing is our own temporary file: it goes with its window.
+  if (!it->editing) {
+    std::error_code ec;
+    fs::remove(it->file, ec);
+  }
+  S.children.erase(it);
+  S.child_window = S.children.empty() ? 0 : S.children.back().handle;
+}
+
+void colour_command(bool cell) {
+  colour c = S.picked_colour;
+  wselectcolour(c);
+  S.picked_colour = c;
+  const std::array<float, 4> v{static_cast<float>(kit::red(c)) / 256.0f, static_cast<float>(kit::green(c)) / 256.0f,
+                               static_cast<float>(kit::blue(c)) / 256.0f, 1.0f};
+  if (!cell) {
+    dsp::background_colour = v;
+  } else if (mx::current_cell) {
+    mx::current_cell->colour = v;
+    mx::cell_changed = true;
+  }
+}
+
+void list_moments() {
+  std::string error;
+  const std::string file = platform::os::unique_temp_file("vistrelle_moments_", ".dat", &error);
+  bool ok = !file.empty();
+  if (ok) {
+    std::ofstream out(file);
+    for (const std::string& l : viewer::wotgl_matom_tree::magnetic_moment_list_lines()) out << l << '\n';
+    out.close();
+    ok = static_cast<bool>(out);
+    if (!ok) error = "cannot write " + file;
+  }
+  if (!ok) {
+    wmessagebox(0, " The list of magnetic moments cannot be written: " + error, "Vistrelle");
+    return;
+  }
+  open_child("Vistrelle Magnetic list", file, false);
+}
+
+void mouse_move(int x, int y) {
+  if (!S.dragging) return;
+  switch (S.mouse_mode) {
+    case 1: {
+      crystlib::vec3f p{};
+      tb::viewport2hemi(x, y, dsp::current_screen_width, dsp::current_screen_height, p);
+      tb::drag_step(S.view_quaternion, S.trackball_start, p);
+      break;
+    }
+    case 2:
+      if (!dsp::current_zoomfactor) dsp::current_zoomfactor = 1.0;
+      *dsp::current_zoomfactor *= y > S.last_pointer[1] ? 1.05 : 0.95;
+      S.last_pointer[1] = y;
+      break;
+    case 3:
+      dsp::calculate_offset(S.last_pointer[0], S.last_pointer[1], x, y);
+      S.last_pointer[0] = x;
+      S.last_pointer[1] = y;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string scene_name(const std::vector<std::string>& args) {
+  std::string name;
+  for (std::size_t i = 0; i < args.size(); ++i) name += (i ? " " : "") + args[i];
+  if (name.size() > 256) name.resize(256);
+  if (blank(name)) return {};
+  if (crystlib::string_utilities::u_case(name).find(".TVS") == std::string::npos) {
+    name = crystlib::rtrim(name) + ".tvs";
+    if (name.size() > 256) name.resize(256);
+  }
+  return name;
+}
+
+void start_up(const std::vector<std::string>& args) {
+  S = program_state{};
+  S.scene_file = scene_name(args);
+  io::file_open_in_program = being_edited;
+  set_resources(resources());
+  S.main_window = windowopen("Vistrelle Ver-1.0", menu_bar());
+  wmenutoolbar(1, file_tool_bar());
+  wmenutoolbar(2, view_tool_bar());
+  wdialogload(101);
+  load_all_dialogs();
+  set_all_fields();
+  wdialogselect(119);
+  wdialogshow(CurrentPos, CurrentPos, 0, Modeless);
+  ioswait(200);
+  wdialoghide();
+  wdialogselect(101);
+  wdialogshow(CurrentPos, CurrentPos, 1005, InWindow);
+  wmessageenable(MouseMoveMsgs | MouseButUpMsgs, 1);
+  for (int d : {101, 102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 120}) {
+    wdialogselect(d);
+    wmessageenable(FieldChangedMsgs, 1);
+  }
+  attach_gl();
+  dsp::display_init();
+  if (!blank(S.scene_file)) {
+    io::read_tvs_file(S.scene_file, &S.view_quaternion);
+    viewer::wotgl_quaternion::quat2mat(S.view_quaternion, tb::current_rot_matrix);
+    set_all_fields();
+    show_read_message();
+  }
+  store_screen_size();
+  dsp::display();
+}
+
+void command(int id) {
+  namespace at = viewer::wotgl_atom_tree;
+  namespace bt = viewer::wotgl_bond_tree;
+  namespace mt = viewer::wotgl_matom_tree;
+  auto show = [](int dialog) {
+    wdialogselect(dialog);
+    wdialogshow(CurrentPos, CurrentPos, 0, Modeless);
+  };
+  auto steps = [](int dialog, std::initializer_list<int> fields, double small, double large) {
+    wdialogselect(dialog);
+    for (int f : fields) wdialogspinnerstep(f, small, large);
+  };
+  switch (id) {
+    case 40003: case 40115: {
+      std::string name = S.scene_file;
+      if (!choose_file(scene_filter, name, "Open Vistrelle files", false)) break;
+      S.scene_file = name;
+      io::read_tvs_file(S.scene_file, &S.view_quaternion);
+      set_all_fields();
+      viewer::wotgl_quaternion::quat2mat(S.view_quaternion, tb::current_rot_matrix);
+      show_read_message();
+      break;
+    }
+    case 40006:
+      if (blank(S.scene_file)) break;
+      if (wmessagebox(4, "Do you want to save the changes ?", "Save") == 1) save_scene(S.scene_file);
+      mx::init_box();
+      mx::init_spacegroup();
+      at::empty_atom_list();
+      bt::empty_bond_list();
+      mt::empty_matom_list();
+      break;
+    case 40004: case 40117:
+      if (!blank(S.scene_file)) {
+        save_scene(S.scene_file);
+        break;
+      }
+      [[fallthrough]];
+    case 40005: case 40118: {
+      std::string name = S.scene_file;
+      if (!choose_file(scene_filter, name, "Save Vistrelle files", true)) break;
+      S.scene_file = name;
+      save_scene(S.scene_file);
+      break;
+    }
+    case 40028: {
+      std::string name = S.scene_file;
+      if (choose_file("Bitmap file|*.bmp|", name, "Save as Bitmap", true)) write_bitmap(name);
+      wdialogselect(101);
+      wglselect(0, -1, -1);
+      attach_gl();
+      break;
+    }
+    case 40013: show(102); break;
+    case 40021: show(105); break;
+    case 40015:
+      show(107);
+      steps(114, {1103}, 0.1, 0.5);
+      break;
+    case 40016:
+      show(112);
+      steps(116, {1156}, 0.1, 0.3);
+      break;
+    case 40012: show(110); break;
+    case 40019: show(111); break;
+    case 40017: list_moments(); break;
+    case 40029: show(117); break;
+    case 40026: show(118); break;
+    case 40025:
+      show(103);
+      steps(103, {1015, 1017, 1019, 1021, 1023, 1025}, 0.1, 0.5);
+      break;
+    case 40023: show(106); break;
+    case 40014: show(120); break;
+    case 40009:
+      wdialogselect(108);
+      wdialogshow(CurrentPos, CurrentPos, IDOK, Modal);
+      break;
+    case 40108: colour_command(false); break;
+    case 40101: colour_command(true); break;
+    case 40102: case 40103: case 40104:
+      if (mx::current_cell) {
+        mx::current_cell->nodisplay = id == 40103;
+        mx::current_cell->multiple = id == 40102;
+        mx::cell_changed = true;
+      }
+      break;
+    case 40105: case 40107:
+      if (mx::current_axes) {
+        mx::current_axes->nodisplay = id == 40107;
+        mx::cell_changed = true;
+      }
+      break;
+    case 40106: case 40110:
+      at::change_atoms_plotting_status(id == 40106);
+      set_atom_field();
+      break;
+    case 40111: case 40116:
+      at::change_hatoms_plotting_status(id == 40111);
+      set_atom_field();
+      break;
+    case 40109: case 40112:
+      bt::change_bonds_plotting_status(id == 40109);
+      set_bond_field();
+      break;
+    case 40114: case 40113: mt::change_matoms_plotting_status(id == 40114); break;
+    case 40121:
+      if (!blank(S.scene_file)) {
+        const std::string f = crystlib::trim(S.scene_file);
+        open_child("Edition of file: " + f, f, true);
+      }
+      break;
+    case 40122:
+      if (!blank(S.scene_file)) {
+        io::read_tvs_file(S.scene_file);
+        set_all_fields();
+        show_read_message();
+      }
+      break;
+    default: break;  // 40002, 40018, 40020, 40120: nothing but the redraw
+  }
+}
+
+void idle_pass() {
+  if (!blank(S.scene_file)) io::read_tvs_file(S.scene_file);
+  else mx::define_spacegroup("P 1");
+  wdialogselect(103);
+  double v[6]{};
+  const int f[6] = {1015, 1017, 1019, 1021, 1023, 1025};
+  for (int i = 0; i < 6; ++i) wdialoggetreal(f[i], v[i]);
+  mx::define_box(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                 static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5]));
+  wdialogselect(101);
+  wdialogputstring(1006, "READ CONTINUOUS");
+  dsp::display();
+}
+
+bool handle_message(int kind, const win_message& m) {
+  switch (kind) {
+    case MenuSelect: command(m.value1); break;
+    case PushButtonMsg:
+      switch (m.value1) {
+        case 1: get_values(m.win); break;
+        case 2: hide_dialog(m.win); break;
+        case 1005: dsp::current_centroffset = std::array<int, 2>{0, 0}; break;
+        case 1070: insert_atom(); break;
+        case 1071: delete_atom(); break;
+        case 1120: insert_k_vector(); break;
+        // The Delete of the Atoms dialog's Display page has the number of the
+        // propagation vectors' Delete: each deletes in its own dialog.
+        case 1112:
+          if (m.win == 107) delete_atom();
+          else delete_k_vector();
+          break;
+        case 1142: insert_bond(); break;
+        case 1140: delete_bond(); break;
+        default: break;
+      }
+      break;
+    case FieldChanged: get_fields(m.win, m.value2); break;
+    case MouseButDown:
+      obj::switch_lowres_objects();
+      tb::viewport2hemi(m.x, m.y, dsp::current_screen_width, dsp::current_screen_height, S.trackball_start);
+      S.last_pointer[0] = m.x;
+      S.last_pointer[1] = m.y;
+      S.dragging = true;
+      break;
+    case MouseButUp:
+      S.dragging = false;
+      obj::switch_highres_objects();
+      break;
+    case MouseMove: mouse_move(m.x, m.y); break;
+    case Expose: store_screen_size(); break;
+    case CloseRequest:
+      if (m.win == S.main_window || m.win == 0) return false;
+      close_child(m.win);
+      break;
+    default: break;
+  }
+  if (kind == MenuSelect && m.value1 == 40007) return false;
+  dsp::display();
+  return true;
+}
+
+void run_loop() {
+  for (;;) {
+    int kind = NoMessage;
+    win_message m;
+    wmessagepeek(kind, m);
+    if (kind == NoMessage) {
+      int on = 0;
+      wdialogselect(101);
+      wdialoggetcheckbox(1208, on);
+      if (on) {
+        // At most ten re-readings a second; the engine renames its scenes into
+        // place, so a re-reading never meets half a file.
+        const std::int64_t now = platform::os::timer_hundredths();
+        if (now - S.last_reread >= 10) {
+          S.last_reread = now;
+          idle_pass();
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (kit::be().name() != "script") continue;
+      }
+      // Nothing to do: wait in the kit for the next message.
+      wmessage(kind, m);
+    }
+    if (!handle_message(kind, m)) return;
+  }
+}
+
+void leave() {
+  if (S.main_window == 0) return;
+  while (!S.children.empty()) close_child(S.children.back().handle);
+  wglselect(0, -1, -1);
+  windowclose();
+  S.main_window = 0;
+  io::file_open_in_program = nullptr;
+}
+
+int vistrelle_main(const std::vector<std::string>& args) {
+  start_up(args);
+  run_loop();
+  leave();
+  return 0;
+}
+
+}  // namespace vistrelle
