@@ -11,4 +11,7 @@ std::vector<winteracter::kit::form> resources();
 // The General, Patterns and resolution-file dialogs with their pages.
 std::vector<winteracter::kit::form> general_pattern_resources();
 
+// The Phases dialog, the symmetry dialog and the contribution dialog.
+std::vector<winteracter::kit::form> phases_resources();
+
 }  // namespace scrivel
