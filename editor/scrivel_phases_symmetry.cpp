@@ -155,6 +155,7 @@ void fill() {
 
   // Magnetic and displacement matrices.
   if (isym == 1 || (isym == 2 && kind != 1)) {
+    wdialogselect(IDD_DialogSymmetryInfo);
     wdialogtabstate(IDT_Symmetry, IDD_DialogSymmetryInfo2, Enabled);
     wdialogselect(IDD_DialogSymmetryInfo2);
     for (int id : {ID_NDEPR, ID_SYMMAG, ID_SYMDIS}) wdialogfieldstate(id, Disabled);
@@ -169,6 +170,7 @@ void fill() {
 
   // Basis functions.
   if (w.isym == -2 || (isym == 2 && kind == 1)) {
+    wdialogselect(IDD_DialogSymmetryInfo);
     wdialogtabstate(IDT_Symmetry, IDD_DialogSymmetryInfo3, Enabled);
     wdialogselect(IDD_DialogSymmetryInfo3);
     wdialogfieldstate(ID_ICOMPL, Disabled);

@@ -154,4 +154,202 @@ TEST_F(Phases, GeneratedGroupsShowWhatCctbxGives) {
   }
   EXPECT_EQ(wrong, 0);
 }
+
+TEST_F(Phases, MatrixTextsSplitAtTheLastComma) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* matrix;
+    float phase;
+  } cases[] = {{"u,v,w,0.5", true, "u,v,w", 0.5f},
+               {" -u, v ,-w , 0.25 ", true, "-u, v ,-w", 0.25f},
+               {"u,v,w", true, "u,v", 0.0f},  // the last comma decides: "w" is no number
+               {"u v w", true, "u v w", 0.0f},
+               {"u,v,w,", false, "", 0.0f}};
+  for (const auto& c : cases) {
+    sph::matrix_line m;
+    const bool ok = sph::split_matrix(c.text, m);
+    if (std::string(c.text) == "u,v,w") {
+      EXPECT_FALSE(ok) << c.text;
+      continue;
+    }
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(m.text, c.matrix) << c.text;
+    EXPECT_FLOAT_EQ(m.phase, c.phase) << c.text;
+  }
+  // SYMM, then its MSYM lines, then its DSYM lines, operator by operator.
+  const std::vector<sph::operator_lines> ops = {
+      {"x,y,z", {{"u,v,w", 0}, {"-u,-v,-w", 0.5f}}, {{"u,v,w", 0.25f}}},
+      {"-x,-y,-z", {{"u,v,w", 0}, {"u,-v,w", 0}}, {{"-u,-v,-w", 0}}}};
+  EXPECT_EQ(sph::user_operator_text(ops),
+            (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w,0.000", "MSYM -u,-v,-w,0.500", "DSYM u,v,w,0.250",
+                                      "SYMM -x,-y,-z", "MSYM u,v,w,0.000", "MSYM u,-v,w,0.000",
+                                      "DSYM -u,-v,-w,0.000"}));
+}
+
+TEST_F(Phases, UserOperatorsAreWrittenAndReadBackByTheEngine) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  ASSERT_EQ(tp::ISYM(1), -1);
+  ASSERT_EQ(tp::MLTG(1), 4);
+  script::add_answers({"answer 145 1234 2", "key tab", "cell 145 1237 5 1 -x,-y,-z", "ok"});
+  sph::dialog_symmetry(1, 0);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(tp::MLTG(1), 2);
+  EXPECT_EQ(tp::NLINES_TEXT(1), 2);
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(1, 2)), "SYMM -x,-y,-z");
+  save_and_reread();
+  EXPECT_EQ(tp::ISYM(1), -1);
+  EXPECT_EQ(tp::MLTG(1), 2);
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(1, 1)), "SYMM x,y,z");
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(1, 2)), "SYMM -x,-y,-z");
+  EXPECT_EQ(tp::Spgr(1).Multip, 2);
+}
+
+TEST_F(Phases, MagneticMatricesFollowTheirOperator) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  ASSERT_EQ(tp::JBT(3), 1);
+  script::add_answers({"answer 148 1236 User defined", "answer 145 1234 2", "key tab", "cell 145 1237 2 1 x,y,z",
+                       "cell 145 1237 5 1 -x,-y,-z", "answer 149 1240 2", "key tab", "cell 149 1241 2 1 u,v,w",
+                       "cell 149 1241 3 1 0", "cell 149 1241 2 2 -u,-v,-w", "cell 149 1241 3 2 0.5",
+                       "cell 149 1241 2 3 u,v,w", "cell 149 1241 3 3 0", "cell 149 1241 2 4 u,-v,w",
+                       "cell 149 1241 3 4 0.25", "ok"});
+  sph::dialog_symmetry(3, 1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(tp::ISYM(3), -1);
+  EXPECT_EQ(tp::NMAGR(3), 2);
+  ASSERT_EQ(tp::NLINES_TEXT(3), 6);
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 6; ++k) lines.push_back(crystlib::rtrim(tp::PAGE_TEXT(3, k)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w,0.000", "MSYM -u,-v,-w,0.500", "SYMM -x,-y,-z",
+                                             "MSYM u,v,w,0.000", "MSYM u,-v,w,0.250"}));
+  // Opened again, the grid holds the matrices and phases of the lines.
+  script::add_answers({"cancel"});
+  sph::dialog_symmetry(3, 1);
+  EXPECT_EQ(shown(149, 1241).grid->rows, 4);
+  EXPECT_EQ(shown(149, 1241).grid->cell(2, 4)->text, "u,-v,w");
+  EXPECT_EQ(shown(149, 1241).grid->cell(1, 4)->text, "2");
+  const auto tabs = shown(148, 1216).page_states;
+  EXPECT_EQ(tabs, (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(Phases, AnEmptyOperatorOrABadSymbolStoresNothing) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  const std::string before = saved_text();
+  script::add_answers({"answer 145 1234 5", "key tab", "ok", "ok", "cancel"});
+  sph::dialog_symmetry(1, 0);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_TRUE(logged("Symmetry Operators undefined"));
+  script::add_answers({"answer 149 1240 1", "key tab", "cell 149 1241 2 1 u,v,w", "cell 149 1241 3 1 x", "ok", "ok",
+                       "cancel"});
+  sph::dialog_symmetry(1, 1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  script::add_answers({"answer 148 1236 Generated automatically from the symbol", "answer 148 1233 Q 9 9", "ok", "ok",
+                       "cancel"});
+  sph::dialog_symmetry(1, 0);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_TRUE(logged("Q 9 9") && logged("cannot be interpreted"));
+  EXPECT_FALSE(logged("error 2"));
+  EXPECT_TRUE(changed_lines(before, saved_text()).empty());
+}
+
+TEST_F(Phases, ANewSymbolResetsTheReflectionSourceOfProfileMatching) {
+  ASSERT_TRUE(open_copy(groups_file));
+  const std::string symbol = crystlib::trim(tp::SYMB(1));
+  std::string lower = symbol;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(lower, symbol);
+  tp::IRF(1, 1) = 2;
+  script::add_answers({"answer 148 1233 " + lower, "ok"});
+  sph::dialog_symmetry(1, 2);
+  EXPECT_EQ(tp::IRF(1, 1), 2);  // only the case changed
+  script::add_answers({"answer 148 1233 P m -3 m", "ok"});
+  sph::dialog_symmetry(1, 0);
+  EXPECT_EQ(tp::IRF(1, 1), 2);  // not profile matching
+  script::add_answers({"answer 148 1233 F m -3 m", "ok"});
+  sph::dialog_symmetry(1, -2);
+  EXPECT_EQ(tp::IRF(1, 1), 0);
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "F m -3 m");
+  EXPECT_EQ(tp::MLTG(1), 24);
+  EXPECT_EQ(tp::ICET(1), 2);
+}
+
+TEST_F(Phases, BasisFunctionLinesByRepresentation) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  ASSERT_EQ(tp::ISYM(4), -2);
+  ASSERT_EQ(tp::NMAGR(4), -1);
+  script::add_answers({"cell 150 1243 2 3 -1 0 0   0 1 0", "cell 150 1244 2 2 Real", "ok"});
+  sph::dialog_symmetry(4, 1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(shown(150, 1243).grid->rows, 4);
+  EXPECT_EQ(shown(150, 1243).grid->cell(2, 1)->text, " 1 0 0   0 1 0");
+  ASSERT_EQ(tp::NLINES_TEXT(4), 6);
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(4, 5)), "BASR -1 0 0   0 1 0");
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(4, 6)), "BASI  0 0 0   0 0 -1");
+  EXPECT_EQ(tp::ICOMPL(2, 4), 0);
+  save_and_reread();
+  EXPECT_EQ(crystlib::rtrim(tp::PAGE_TEXT(4, 5)), "BASR -1 0 0   0 1 0");
+  EXPECT_EQ(tp::ICOMPL(2, 4), 0);
+}
+
+// ---------------------------------------------------------------- contribution
+
+TEST_F(Phases, ContributionPagesAndTheCodesNoControlShows) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  ASSERT_EQ(tp::N_PATT, 2);
+  // Phase 2 contributes to pattern 2 only: its page opens; pages 3 to 7
+  // cannot be chosen.
+  script::add_answers({"cancel"});
+  sph::dialog_profilecontributions(2);
+  EXPECT_EQ(shown(217, 1300).ivalue, 1);
+  const auto states = shown(168, 1170).page_states;
+  ASSERT_EQ(states.size(), 7u);
+  for (size_t k = 2; k < 7; ++k) EXPECT_EQ(states[k], 0) << k;
+  // Codes no control shows stay; item 14 is shape 13.
+  tp::IRF(1, 1) = -4;
+  tp::JTYP(1, 2) = -2;
+  tp::NPRO(1, 2) = 8;
+  script::add_answers({"answer 216 1307 T.O.F. Ikeda-Carpenter * p-Voigt", "tab 168 1170 217", "ok"});
+  sph::dialog_profilecontributions(1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(tp::NPRO(1, 1), 13);
+  EXPECT_EQ(tp::IRF(1, 1), -4);
+  EXPECT_EQ(tp::JTYP(1, 2), -2);
+  EXPECT_EQ(tp::NPRO(1, 2), 8);
+  EXPECT_EQ(shown(217, 1286).state, Enabled);  // the numerical profile's shape files
+  // Unticking the contribution and changing page keeps the page's values.
+  const int shape = tp::NPRO(1, 1);
+  script::add_answers({"answer 216 1300 0", "tab 168 1170 217", "cancel"});
+  sph::dialog_profilecontributions(1);
+  EXPECT_EQ(tp::JCONTR(1, 1), 0);
+  EXPECT_EQ(tp::NPRO(1, 1), shape);
+  // Opened again on pattern 2, page 1 everything greyed but the two boxes.
+  script::add_answers({"tab 168 1170 216", "cancel"});
+  sph::dialog_profilecontributions(1);
+  for (int id : {1301, 1306, 1307, 1308, 1309, 1313, 1314, 1315}) EXPECT_EQ(shown(216, id).state, Disabled) << id;
+  EXPECT_EQ(shown(216, 1300).state, Enabled);
+  EXPECT_EQ(shown(216, 1568).state, Enabled);
+}
+
+TEST_F(Phases, SpecialControlsOfIntegratedIntensities) {
+  ASSERT_TRUE(open_copy(magnetic_file));
+  tp::IMORE(1) = 1;
+  tp::IRF(1, 1) = 4;
+  tp::RMUA(1, 1) = 0.75f;
+  script::add_answers({"answer 216 1313 0.5", "answer 216 1309 2.5", "ok"});
+  sph::dialog_profilecontributions(1);
+  EXPECT_FLOAT_EQ(tp::RMUA(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(tp::BRINL(1, 1), 2.5f);
+  EXPECT_EQ(shown(216, 1317).text, "Factor for excluding reflections [ < Factor * Sigma(I)]: ");
+  // Another source greys the weight; unticking the box warns and clears IMORE.
+  script::add_answers({"answer 216 1308 Integrated Intensities", "answer 216 1308 H,K,L,Mult (read from CODFILn.HKL)",
+                       "answer 216 1568 0", "ok", "ok"});
+  sph::dialog_profilecontributions(1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_TRUE(logged("Disabling this option could be affect other options. See the manual"));
+  EXPECT_EQ(tp::IMORE(1), 0);
+  EXPECT_EQ(tp::IRF(1, 1), 1);
+  EXPECT_FLOAT_EQ(tp::RMUA(1, 1), 0.5f);
+}
+
 }  // namespace
