@@ -8,6 +8,7 @@
 #include "editor/rc/scrivel_rc_phases.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace scrivel::scrivel_phases {
 
@@ -102,6 +103,11 @@ void add_phase() {
   if (tp::NPHASE >= max_phases) return;
   ++tp::NPHASE;
   n_ph = tp::NPHASE;
+  // A slot never read has no Brindley coefficient: it gets the reader's 1,
+  // without which its phase could not be written.
+  if (tp::IMORE(n_ph) == 0)
+    for (int p = 1; p <= tp::N_PATT; ++p)
+      if (tp::BRINL(n_ph, p) == 0.0f) tp::BRINL(n_ph, p) = 1.0f;
   show_page();
   wdialogputoption(ID_JBT, 1);
   navigation();
@@ -139,6 +145,11 @@ int selected_kind() {
 }  // namespace
 
 void info_phases() {
+  // A control file announcing no phase holds none, though the engine's
+  // reader counts one: the dialog shows none, and the phases added are
+  // written.
+  namespace rd = engine::read_pcr_mod::detail;
+  if (rd::nph_file == 0) tp::NPHASE = 0;
   wdialogload(IDD_DialogInfoPhases);
   wdialograngereal(ID_ATZ, 0.0, 1.0e15);
   n_ph = tp::NPHASE > 0 ? 1 : 0;
@@ -188,6 +199,8 @@ void info_phases() {
       });
   wmessageenable(FieldChangedMsgs, 0);
   wdialogunload(IDD_DialogInfoPhases);
+  rd::nph_file = tp::NPHASE;
+  if (tp::NPHASE == 0) tp::NPHASE = 1;  // the engine's count for a job without phases
 }
 
 }  // namespace scrivel::scrivel_phases

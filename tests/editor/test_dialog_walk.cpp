@@ -8,6 +8,7 @@
 #include "editor/scrivel_phases.h"
 #include "crystlib/ftext.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace {
 
@@ -112,14 +113,15 @@ TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
     ++read;
     const std::string before = saved_text();
     // One phase and one pattern: the dialog makes the phase contribute.
-    const bool forced = tp::NPHASE == 1 && tp::N_PATT == 1 && tp::JCONTR(1, 1) == 0;
+    const int nph = engine::read_pcr_mod::detail::nph_file;  // the phases the file holds
+    const bool forced = nph == 1 && tp::N_PATT == 1 && tp::JCONTR(1, 1) == 0;
     std::vector<std::string> s;
-    for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    for (int ph = 1; ph <= nph; ++ph) {
       s.insert(s.end(), {"button 1232", "ok"});
       // A phase without a symbol: OK is refused with a message naming it.
       if (tp::ISYM(ph) == 0 && crystlib::trim(tp::SYMB(ph)).empty()) s.insert(s.end(), {"ok", "cancel"});
       if (tp::N_PATT > 0) s.insert(s.end(), {"button 1283", "ok"});
-      if (ph < tp::NPHASE) s.push_back("button 1140");
+      if (ph < nph) s.push_back("button 1140");
       ++phases;
     }
     s.push_back("ok");

@@ -10,6 +10,7 @@
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_phases.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(Phases, TypedValuesAreStoredWhenMovingAndAtOk) {
 }
 
 TEST_F(Phases, TheCoefficientChoiceByItsSize) {
-  ASSERT_TRUE(open_copy(single_file));
+  ASSERT_TRUE(open_copy(groups_file));
   for (const auto& [atz, automatic] : std::vector<std::pair<float, bool>>{{0.0005f, true}, {0.002f, false}, {3.5f, false}}) {
     tp::ATZ(1) = atz;
     script::add_answers({"cancel"});
@@ -86,8 +87,9 @@ TEST_F(Phases, TheCoefficientChoiceByItsSize) {
 }
 
 TEST_F(Phases, NoPhaseAddAndTheLimitOfSixteen) {
+  // A control file without phases (the engine's reader counts one).
   ASSERT_TRUE(open_copy(single_file));
-  tp::NPHASE = 0;
+  ASSERT_EQ(engine::read_pcr_mod::detail::nph_file, 0);
   script::add_answers({"cancel"});
   sph::info_phases();
   for (int id : {1136, 1137, 1139, 1140, 1141, 1232, 1283, 1239, 1270}) EXPECT_TRUE(greyed(101, id)) << id;
@@ -96,16 +98,22 @@ TEST_F(Phases, NoPhaseAddAndTheLimitOfSixteen) {
   sph::info_phases();
   EXPECT_EQ(tp::NPHASE, 1);
   for (int id : {1232, 1283, 1239, 1270}) EXPECT_FALSE(greyed(101, id)) << id;
+  // Given a symbol, the added phase can be written.
+  tp::SYMB(1) = "P 1";
+  std::vector<std::string> lines;
+  std::string why;
+  EXPECT_TRUE(si::write_sequence_text(lines, why)) << why;
   tp::NPHASE = 16;
+  engine::read_pcr_mod::detail::nph_file = 16;
   script::add_answers({"button 1141", "cancel"});
   sph::info_phases();
   EXPECT_TRUE(greyed(101, 1138));
 }
 
 TEST_F(Phases, OnePhaseOnePatternContributes) {
-  ASSERT_TRUE(open_copy(single_file));
-  ASSERT_EQ(tp::NPHASE, 1);
-  ASSERT_EQ(tp::N_PATT, 1);
+  ASSERT_TRUE(open_copy(groups_file));
+  tp::NPHASE = 1;
+  tp::N_PATT = 1;
   tp::JCONTR(1, 1) = 0;
   script::add_answers({"ok"});
   sph::info_phases();
@@ -133,7 +141,7 @@ std::vector<SymmetryRow> cctbx_rows() {
 }
 
 TEST_F(Phases, GeneratedGroupsShowWhatCctbxGives) {
-  ASSERT_TRUE(open_copy(single_file));
+  ASSERT_TRUE(open_copy(groups_file));
   const auto rows = cctbx_rows();
   ASSERT_EQ(rows.size(), 612u);
   int wrong = 0;
