@@ -110,6 +110,19 @@ kit::form page(int id, int owner_hint, double w, double h) {
   (void)owner_hint;
   return dialog(id, "", w, h);
 }
+// The six picture buttons that step through patterns or phases, each with
+// its caption below it; `what` ends their tips ("First Pattern" ...).
+void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, double dx, double y, double w) {
+  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
+                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
+  const char* const tips[] = {"First ", "Previous ", "Add ", "Delete ", "Next ", "Last "};
+  for (int i = 0; i < 6; ++i) {
+    f.push_back(field(pictures[i].first, PictureButton, tips[i] + what, 12 + dx * i, y, w, 16));
+    kit::form_field l = label(pictures[i].second, 12 + dx * i, y + 18, w);
+    l.fg = rgb(0, 0, 128);
+    f.push_back(l);
+  }
+}
 
 const std::vector<std::string> profile_items = {
     "Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
@@ -176,16 +189,7 @@ std::vector<kit::form> pattern_forms() {
   kit::form pi = dialog(IDD_DialogInfoPatterns, "Patterns Information", 300, 176);
   pi.fields = {group("Information", 6, 4, 288, 60), field(ID_LABPATTINFO, StaticText, "Pattern:", 12, 16, 80, 8),
                label("Weight:", 120, 16, 40), field(ID_WPAT, FieldReal, "", 164, 14, 50, 12)};
-  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
-                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
-  const char* const tips[] = {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
-                              "Last Pattern"};
-  for (int i = 0; i < 6; ++i) {
-    pi.fields.push_back(field(pictures[i].first, PictureButton, tips[i], 12 + 46.0 * i, 30, 40, 16));
-    kit::form_field l = label(pictures[i].second, 12 + 46.0 * i, 48, 40);
-    l.fg = rgb(0, 0, 128);
-    pi.fields.push_back(l);
-  }
+  navigation_strip(pi.fields, "Pattern", 46, 30, 40);
   pi.fields.push_back(field(IDB_ProfileDialog, PushButton, "Data file/Peak shape", 12, 72, 130, 14));
   pi.fields.push_back(field(IDB_BackgroundDialog, PushButton, "Background Type", 156, 72, 130, 14));
   pi.fields.push_back(field(IDB_ExcludeRegDialog, PushButton, "Excluded Regions", 12, 92, 130, 14));
@@ -490,15 +494,7 @@ std::vector<kit::form> phases_forms() {
   ph.fields.push_back(field(ID_ATZMode1, RadioButton, "Calculated automatically", 12, 62, 120, 10));
   ph.fields.push_back(field(ID_ATZMode2, RadioButton, "Provided by user", 12, 74, 120, 10));
   ph.fields.push_back(field(ID_ATZ, FieldReal, "", 140, 72, 80, 12));
-  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
-                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
-  const char* const tips[] = {"First Phase", "Previous Phase", "Add Phase", "Delete Phase", "Next Phase", "Last Phase"};
-  for (int i = 0; i < 6; ++i) {
-    ph.fields.push_back(field(pictures[i].first, PictureButton, tips[i], 12 + 50.0 * i, 104, 44, 16));
-    kit::form_field l = label(pictures[i].second, 12 + 50.0 * i, 122, 44);
-    l.fg = rgb(0, 0, 128);
-    ph.fields.push_back(l);
-  }
+  navigation_strip(ph.fields, "Phase", 50, 104, 44);
   ph.fields.push_back(field(IDB_SymmetryDialog, PushButton, "Symmetry", 12, 136, 100, 14));
   ph.fields.push_back(label("Space Group symbol/number, symmetry operators, basis functions, etc", 118, 136, 200, 16));
   ph.fields.push_back(field(IDB_ProfileContribDialog, PushButton, "Contribution to Patterns", 12, 156, 100, 14));

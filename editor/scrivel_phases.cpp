@@ -69,9 +69,8 @@ void store_page() {
   std::string name;
   wdialoggetstring(ID_PHSNM, name);
   tp::PHSNM(n_ph) = crystlib::cut(name, tp::len_PHSNM);
-  int item = 0, code = 0;
-  wdialoggetmenu1(ID_JBT, item);
-  if (code_of_item(calculation_kinds, item, code)) tp::JBT(n_ph) = code;
+  int code = 0;
+  if (code_of_item(calculation_kinds, menu_item(ID_JBT), code)) tp::JBT(n_ph) = code;
   tp::ATZ(n_ph) = automatic_atz() ? 0.0f : get_real(ID_ATZ, tp::ATZ(n_ph));
 }
 
@@ -136,9 +135,8 @@ void one_phase_one_pattern() {
 }
 
 int selected_kind() {
-  int item = 0, code = n_ph > 0 ? tp::JBT(n_ph) : 0;
-  wdialoggetmenu1(ID_JBT, item);
-  code_of_item(calculation_kinds, item, code);
+  int code = n_ph > 0 ? tp::JBT(n_ph) : 0;
+  code_of_item(calculation_kinds, menu_item(ID_JBT), code);
   return code;
 }
 

@@ -30,18 +30,6 @@ constexpr int numerical_item = 5, intensities_item = 6;
 
 int page_of(int p) { return IDD_DialogProfileContributions1 + p - 1; }
 
-int menu_item(int field) {
-  int k = 0;
-  wdialoggetmenu1(field, k);
-  return k;
-}
-
-bool ticked(int field) {
-  int s = 0;
-  wdialoggetcheckbox(field, s);
-  return s != 0;
-}
-
 void labels(int ph, bool intensities) {
   if (intensities) {
     wdialogputstring(ID_LABRMUB, "Factor for excluding reflections [ < Factor * Sigma(I)]: ");
@@ -53,14 +41,14 @@ void labels(int ph, bool intensities) {
 }
 
 void shape_files() {
-  const bool on = ticked(ID_JCONTR) && menu_item(ID_NPRO) == numerical_item;
+  const bool on = checked(ID_JCONTR) && menu_item(ID_NPRO) == numerical_item;
   wdialogfieldstate(ID_NUMFILE1, on ? Enabled : Disabled);
   wdialogfieldstate(ID_NUMFILE2, on ? Enabled : Disabled);
 }
 
 // The special-control fields follow the two check boxes and the list.
 void special_fields(int ph) {
-  const bool on = ticked(ID_JCONTR) && ticked(ID_IMORE);
+  const bool on = checked(ID_JCONTR) && checked(ID_IMORE);
   const bool intensities = menu_item(ID_IRF) == intensities_item;
   for (int id : {ID_BRINL, ID_RMUB, ID_RMUC}) wdialogfieldstate(id, on ? Enabled : Disabled);
   wdialogfieldstate(ID_RMUA, on && intensities ? Enabled : Disabled);
@@ -68,7 +56,7 @@ void special_fields(int ph) {
 }
 
 void contribution_state(int ph) {
-  const bool on = ticked(ID_JCONTR);
+  const bool on = checked(ID_JCONTR);
   for (const auto& r : pattern_kinds) wdialogfieldstate(r.id, on ? Enabled : Disabled);
   wdialogfieldstate(ID_NPRO, on ? Enabled : Disabled);
   wdialogfieldstate(ID_IRF, on ? Enabled : Disabled);
@@ -122,7 +110,7 @@ void subdialog_fillprofcontr(int ph, int p) {
 void subdialog_saveprofcontr(int ph, int p) {
   if (!shown[static_cast<size_t>(p - 1)].filled) return;
   wdialogselect(page_of(p));
-  if (!ticked(ID_JCONTR)) {
+  if (!checked(ID_JCONTR)) {
     tp::JCONTR(ph, p) = 0;
     return;
   }
@@ -138,7 +126,7 @@ void subdialog_saveprofcontr(int ph, int p) {
   const int source = menu_item(ID_IRF);
   if (source >= 1 && source <= static_cast<int>(reflection_sources.size()) && source != was.irf)
     tp::IRF(ph, p) = reflection_sources[static_cast<size_t>(source - 1)].code;
-  tp::IMORE(ph) = ticked(ID_IMORE) ? 1 : 0;
+  tp::IMORE(ph) = checked(ID_IMORE) ? 1 : 0;
   if (tp::IMORE(ph) == 1) {
     tp::BRINL(ph, p) = get_real(ID_BRINL, tp::BRINL(ph, p));
     if (tp::IRF(ph, p) == 4) tp::RMUA(ph, p) = get_real(ID_RMUA, tp::RMUA(ph, p));
@@ -184,7 +172,7 @@ void dialog_profilecontributions(int ph) {
         case ID_NPRO: shape_files(); break;
         case ID_IRF: special_fields(ph); break;
         case ID_IMORE:
-          if (!ticked(ID_IMORE)) info_message("Disabling this option could be affect other options. See the manual");
+          if (!checked(ID_IMORE)) info_message("Disabling this option could be affect other options. See the manual");
           wdialogselect(m.win);
           special_fields(ph);
           break;

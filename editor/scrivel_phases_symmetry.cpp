@@ -238,12 +238,6 @@ int get_int(int field, int old) {
   return v;
 }
 
-bool checked(int field) {
-  int s = 0;
-  wdialoggetcheckbox(field, s);
-  return s != 0;
-}
-
 // A text cell as typed (trailing blanks dropped); blank when it holds
 // nothing but blanks.
 std::string cell_text(int grid, int col, int row) {
@@ -305,24 +299,19 @@ bool read_answer(symmetry_answer& a) {
       a.nmagr = get_int(ID_NMAGR, -1);
       if (kind == 15) a.ndepr = get_int(ID_NDEPR, -1);
       undefined = undefined || a.nmagr < 0 || a.ndepr < 0;
+      // Each operator's matrices are the next rows of their grid.
       int mrow = 0, drow = 0;
+      auto matrices = [&undefined](int grid, int count, int& row, std::vector<matrix_line>& out) {
+        for (int j = 0; j < count && !undefined; ++j) {
+          matrix_line m;
+          m.text = cell_text(grid, 2, ++row);
+          undefined = m.text.empty() || !get_cell(grid, 3, row, m.phase);
+          out.push_back(m);
+        }
+      };
       for (auto& op : ops) {
-        for (int j = 0; j < a.nmagr && !undefined; ++j) {
-          matrix_line m;
-          m.text = cell_text(ID_SYMMAG, 2, ++mrow);
-          float ph = 0;
-          undefined = m.text.empty() || !get_cell(ID_SYMMAG, 3, mrow, ph);
-          m.phase = ph;
-          op.msym.push_back(m);
-        }
-        for (int j = 0; j < a.ndepr && !undefined; ++j) {
-          matrix_line m;
-          m.text = cell_text(ID_SYMDIS, 2, ++drow);
-          float ph = 0;
-          undefined = m.text.empty() || !get_cell(ID_SYMDIS, 3, drow, ph);
-          m.phase = ph;
-          op.dsym.push_back(m);
-        }
+        matrices(ID_SYMMAG, a.nmagr, mrow, op.msym);
+        matrices(ID_SYMDIS, a.ndepr, drow, op.dsym);
       }
       a.lines = true;
       a.text = user_operator_text(ops);
