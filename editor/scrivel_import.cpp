@@ -10,6 +10,8 @@
 #include "crystlib/otl_io_formats_cif.h"
 #include "crystlib/otl_string_util_numbers.h"
 #include "crystlib/otl_string_util_text.h"
+#include "crystlib/otl_symmetry_build.h"
+#include "crystlib/otl_symmetry_site.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_files.h"
 #include "engine/afpd_par.h"
@@ -222,6 +224,11 @@ bool read_ciffile() {
     tp::SAVEC(1, k, 1) = cell.cell(k);
     tp::SAVEC(1, k + 3, 1) = cell.ang(k);
   }
+  // A group built from the listed operators is named by the setting they
+  // make, when the table holds it.
+  cs::init_err_symm();
+  if (crystlib::string_utilities::l_case(crystlib::trim(group.SPG_Symb)) == "unknown") cs::get_hallsymb_from_gener(group);
+  cs::init_err_symm();
   const std::string symbol = crystlib::trim(group.SPG_Symb);
   int settings_row = 0;
   {

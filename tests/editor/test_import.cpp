@@ -168,4 +168,22 @@ TEST_F(Import, CifWithoutCellIsRefused) {
   EXPECT_TRUE(ti::FILENAM.empty());
 }
 
+TEST_F(Import, CifOperatorsWinOverTheSymbol) {
+  // Origin-1 operators under the bare symbol: the origin-1 setting, with the
+  // reader's warning.
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "cif_anatase_ops_origin1.cif", dir.path() / "anatase.cif");
+  fs::current_path(dir.path());
+  ti::FILENAM = (dir.path() / "anatase").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_ciffile());
+  EXPECT_TRUE(logged("the group is built from the operators"));
+  platform::kit::kit().script.clear();
+  script::clear_log();
+  const std::string symbol = crystlib::trim(tp::SYMB(1));
+  EXPECT_NE(symbol.find(":1"), std::string::npos) << symbol;
+  EXPECT_EQ(tp::ISYM(1), 0);
+  save_and_reread();
+  EXPECT_EQ(tp::Spgr(1).Multip, 32);
+}
+
 }  // namespace
