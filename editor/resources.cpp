@@ -59,6 +59,7 @@ std::vector<kit::form> resources() {
   std::vector<kit::form> all = {main, about};
   for (kit::form& f : general_pattern_resources()) all.push_back(std::move(f));
   for (kit::form& f : refinement_resources()) all.push_back(std::move(f));
+  for (kit::form& f : phases_resources()) all.push_back(std::move(f));
   return all;
 }
 
@@ -111,6 +112,19 @@ kit::form dialog(int id, std::string title, double w, double h) {
 kit::form page(int id, int owner_hint, double w, double h) {
   (void)owner_hint;
   return dialog(id, "", w, h);
+}
+// The six picture buttons that step through patterns or phases, each with
+// its caption below it; `what` ends their tips ("First Pattern" ...).
+void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, double dx, double y, double w) {
+  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
+                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
+  const char* const tips[] = {"First ", "Previous ", "Add ", "Delete ", "Next ", "Last "};
+  for (int i = 0; i < 6; ++i) {
+    f.push_back(field(pictures[i].first, PictureButton, tips[i] + what, 12 + dx * i, y, w, 16));
+    kit::form_field l = label(pictures[i].second, 12 + dx * i, y + 18, w);
+    l.fg = rgb(0, 0, 128);
+    f.push_back(l);
+  }
 }
 
 const std::vector<std::string> profile_items = {
@@ -178,16 +192,7 @@ std::vector<kit::form> pattern_forms() {
   kit::form pi = dialog(IDD_DialogInfoPatterns, "Patterns Information", 300, 176);
   pi.fields = {group("Information", 6, 4, 288, 60), field(ID_LABPATTINFO, StaticText, "Pattern:", 12, 16, 80, 8),
                label("Weight:", 120, 16, 40), field(ID_WPAT, FieldReal, "", 164, 14, 50, 12)};
-  const std::pair<int, const char*> pictures[] = {{IDB_INICIO, "Initial"}, {IDB_ATRAS, "Previous"}, {IDB_NUEVO, "Add"},
-                                                  {IDB_BORRAR, "Del"},     {IDB_AVANCE, "Next"},    {IDB_FIN, "Last"}};
-  const char* const tips[] = {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
-                              "Last Pattern"};
-  for (int i = 0; i < 6; ++i) {
-    pi.fields.push_back(field(pictures[i].first, PictureButton, tips[i], 12 + 46.0 * i, 30, 40, 16));
-    kit::form_field l = label(pictures[i].second, 12 + 46.0 * i, 48, 40);
-    l.fg = rgb(0, 0, 128);
-    pi.fields.push_back(l);
-  }
+  navigation_strip(pi.fields, "Pattern", 46, 30, 40);
   pi.fields.push_back(field(IDB_ProfileDialog, PushButton, "Data file/Peak shape", 12, 72, 130, 14));
   pi.fields.push_back(field(IDB_BackgroundDialog, PushButton, "Background Type", 156, 72, 130, 14));
   pi.fields.push_back(field(IDB_ExcludeRegDialog, PushButton, "Excluded Regions", 12, 92, 130, 14));
@@ -688,5 +693,142 @@ std::vector<kit::form> refinement_resources() {
   }
   return out;
 }
+
+}  // namespace scrivel
+
+// ---- The Phases dialog, the symmetry dialog and the contribution to the patterns ----
+#include "editor/rc/scrivel_rc_phases.h"
+#include "editor/scrivel_phases.h"
+
+namespace scrivel {
+
+namespace {
+
+std::vector<kit::form> phases_forms() {
+  std::vector<kit::form> all;
+  kit::form ph = dialog(IDD_DialogInfoPhases, "Phases Information", 330, 196);
+  ph.fields = {group("General Information on Phases", 6, 4, 318, 96), label("Name of Phase :", 12, 18, 60),
+               field(ID_PHSNM, FieldString, "", 76, 16, 242, 12), label("Calculation:", 12, 34, 60)};
+  std::vector<std::string> kinds;
+  for (const auto& k : scrivel_phases::calculation_kinds) kinds.emplace_back(k.text);
+  ph.fields.push_back(menu(ID_JBT, kinds, 76, 32, 242));
+  ph.fields.push_back(label("Coefficient to calculate the weight percentage of the Phase:", 12, 50, 200));
+  ph.fields.push_back(field(ID_ATZMode1, RadioButton, "Calculated automatically", 12, 62, 120, 10));
+  ph.fields.push_back(field(ID_ATZMode2, RadioButton, "Provided by user", 12, 74, 120, 10));
+  ph.fields.push_back(field(ID_ATZ, FieldReal, "", 140, 72, 80, 12));
+  navigation_strip(ph.fields, "Phase", 50, 104, 44);
+  ph.fields.push_back(field(IDB_SymmetryDialog, PushButton, "Symmetry", 12, 136, 100, 14));
+  ph.fields.push_back(label("Space Group symbol/number, symmetry operators, basis functions, etc", 118, 136, 200, 16));
+  ph.fields.push_back(field(IDB_ProfileContribDialog, PushButton, "Contribution to Patterns", 12, 156, 100, 14));
+  ph.fields.push_back(
+      label("Contribution to patterns, preferred orientation direction, reflection list, ...", 118, 156, 200, 16));
+  ph.fields.push_back(ok_cancel_help(ph.fields, 176));
+  ph.fields.back().y = 176;
+  // "Calculated automatically" is the resource's choice.
+  for (auto& f : ph.fields)
+    if (f.id == ID_ATZMode1) f.ivalue = 1;
+  all.push_back(ph);
+
+  // Symmetry with its three pages.
+  kit::form sy = dialog(IDD_DialogSymmetryInfo, "Symmetry Information", 440, 330);
+  sy.fields = {label("Spacegroup:", 8, 8, 50), field(ID_SYMB, FieldString, "", 60, 6, 120, 12),
+               field(IDB_Apply, PushButton, "Symm.Op. Automatic", 190, 6, 90, 14),
+               label("Symmetry Operators:", 8, 24, 80),
+               menu(ID_ISYM,
+                    {"Generated automatically from the symbol", "User defined",
+                     "Basis functions of the irreducible representations of the propagation vector group"},
+                    90, 22, 340),
+               tabs(IDT_Symmetry, {IDD_DialogSymmetryInfo1, IDD_DialogSymmetryInfo2, IDD_DialogSymmetryInfo3}, 6, 40,
+                    428, 266)};
+  sy.fields.push_back(ok_cancel_help(sy.fields, 310));
+  all.push_back(sy);
+  kit::form s1 = page(IDD_DialogSymmetryInfo1, IDD_DialogSymmetryInfo, 420, 246);
+  s1.title = "Symmetry operators";
+  std::vector<kit::grid_column> ops;
+  for (int k = 0; k < 2; ++k) {
+    ops.push_back(column(GridInteger, "N", 3));
+    ops.push_back(column(GridString, "Symmetry Operator", 24));
+    ops.push_back(column(GridCheckBox, "TR", 3));
+  }
+  s1.fields = {label("Laue Class:", 8, 8, 50),
+               menu(ID_NLAUE, {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm",
+                               "m3", "m3m"},
+                    60, 6, 60),
+               label("Number of Symmetry Operators:", 130, 8, 110), field(ID_MLTG, FieldInteger, "", 244, 6, 40, 12),
+               field(ID_ICET, CheckBox, "Centrosymmetric Case", 300, 8, 110, 10),
+               grid(ID_SYMOP, ops, 24, 8, 24, 404, 190),
+               label("TR=Time reversal associated to symmetry operator", 8, 218, 200),
+               field(ID_TIMEREVC, CheckBox, "Time Reversal for Inversion operator", 220, 218, 180, 10)};
+  all.push_back(s1);
+  kit::form s2 = page(IDD_DialogSymmetryInfo2, IDD_DialogSymmetryInfo, 420, 246);
+  s2.title = "Magnetic/Displacement Operators";
+  const std::vector<kit::grid_column> mats = {column(GridInteger, "Symm.Op.", 6), column(GridString, "Matrix", 24),
+                                              column(GridReal, "Phase", 8, "(f8.3)")};
+  s2.fields = {label("Number of Magnetic Rotation Matrices for each symmetry operator:", 8, 8, 240),
+               field(ID_NMAGR, FieldInteger, "", 252, 6, 40, 12), grid(ID_SYMMAG, mats, 100, 8, 22, 404, 96),
+               label("Number of Atomic Displacement rotation matrices for each symmetry operator:", 8, 124, 240),
+               field(ID_NDEPR, FieldInteger, "", 252, 122, 40, 12), grid(ID_SYMDIS, mats, 100, 8, 138, 404, 96)};
+  all.push_back(s2);
+  kit::form s3 = page(IDD_DialogSymmetryInfo3, IDD_DialogSymmetryInfo, 420, 246);
+  s3.title = "Irreducible representations";
+  kit::grid_column choice = column(GridMenu, "Kind", 10);
+  choice.entries = {"Real", "Imaginary"};
+  s3.fields = {label("Number of Atomic basis functions:", 8, 8, 120), field(ID_NBASIS, FieldInteger, "", 130, 6, 40, 12),
+               grid(ID_ICOMPL, {column(GridInteger, "N", 3), choice}, 9, 8, 22, 120, 100),
+               label("Number of Irreducible Representations:", 140, 8, 130),
+               field(ID_IREPS, FieldInteger, "", 272, 6, 40, 12),
+               field(ID_IREPSNEG, CheckBox, "Complex basis functions", 320, 8, 96, 10),
+               grid(ID_SYMBASRI, {column(GridInteger, "Symm.Op.", 6), column(GridString, "Basis functions", 36)}, 200,
+                    140, 22, 272, 218)};
+  all.push_back(s3);
+
+  // Contribution to the patterns: one page per pattern, all alike.
+  kit::form pc = dialog(IDD_DialogProfileContributions, "Pattern Contribution Information for Phase", 420, 300);
+  std::vector<int> pages;
+  for (int p = 0; p < 7; ++p) pages.push_back(IDD_DialogProfileContributions1 + p);
+  pc.fields = {tabs(IDT_ProfileContributions, pages, 6, 4, 408, 270)};
+  pc.fields.push_back(ok_cancel_help(pc.fields, 280));
+  all.push_back(pc);
+  std::vector<std::string> shapes, sources;
+  for (const auto& s : scrivel_phases::peak_shapes) shapes.emplace_back(s.text);
+  for (const auto& s : scrivel_phases::reflection_sources) sources.emplace_back(s.text);
+  for (int p = 0; p < 7; ++p) {
+    kit::form pg = page(IDD_DialogProfileContributions1 + p, IDD_DialogProfileContributions, 400, 250);
+    pg.title = "Pattern " + std::to_string(p + 1);
+    pg.fields = {field(ID_JCONTR, CheckBox, "Current Phase contributes to the pattern", 8, 6, 200, 10),
+                 group("Type of Pattern", 6, 18, 190, 96),
+                 field(ID_JTYP1, RadioButton, "X-Ray", 12, 30, 180, 10),
+                 field(ID_JTYP2, RadioButton, "Neutron (Constant Wavelength)", 12, 44, 180, 10),
+                 field(ID_JTYP3, RadioButton, "Neutron (T.O.F)", 12, 58, 180, 10),
+                 field(ID_JTYP4, RadioButton, "Pattern Calculation (X-Ray)", 12, 72, 180, 10),
+                 field(ID_JTYP5, RadioButton, "Pattern Calculation (Neutron - Constant Wavelength)", 12, 86, 180, 10),
+                 field(ID_JTYP6, RadioButton, "Pattern Calculation (Neutron - T.O.F.)", 12, 100, 180, 10),
+                 label("Nuclear and Magnetic", 120, 44, 70), label("Nuclear and Magnetic", 120, 58, 70),
+                 group("Peak Shape", 202, 18, 190, 60), menu(ID_NPRO, shapes, 208, 30, 178),
+                 field(ID_NUMFILE1, RadioButton, "Codefil.shp", 208, 48, 80, 10),
+                 field(ID_NUMFILE2, RadioButton, "Global.shp", 296, 48, 80, 10),
+                 label("Reflection list:", 8, 122, 60), menu(ID_IRF, sources, 70, 120, 320),
+                 field(ID_IMORE, CheckBox,
+                       "Use special control of parameters for peak overlap, rejected reflections for current phase", 8,
+                       138, 380, 10),
+                 label("Brindley coefficient:", 8, 154, 240), field(ID_BRINL, FieldReal, "", 300, 152, 60, 12),
+                 label("Global weight of the integrated intensity data vs profile data:", 8, 170, 240),
+                 field(ID_RMUA, FieldReal, "", 300, 168, 60, 12),
+                 field(ID_LABRMUB, StaticText, "Factor for excluding reflections [  I < Factor * Sigma(I) ]:", 8, 186,
+                       240, 8),
+                 field(ID_RMUB, FieldReal, "", 300, 184, 60, 12),
+                 field(ID_LABRMUC, StaticText, "Weights are divided by reduced Chi**2 of precedent cycle:", 8, 202, 240,
+                       8),
+                 field(ID_RMUC, FieldReal, "", 300, 200, 60, 12)};
+    for (auto& f : pg.fields)
+      if (f.id == ID_JTYP1 || f.id == ID_NUMFILE1) f.ivalue = 1;
+    all.push_back(pg);
+  }
+  return all;
+}
+
+}  // namespace
+
+std::vector<kit::form> phases_resources() { return phases_forms(); }
 
 }  // namespace scrivel

@@ -13,4 +13,7 @@ std::vector<winteracter::kit::form> general_pattern_resources();
 // The refinement dialogs (dialog 104, its pages and the parameter dialogs).
 std::vector<winteracter::kit::form> refinement_resources();
 
+// The Phases dialog, the symmetry dialog and the contribution dialog.
+std::vector<winteracter::kit::form> phases_resources();
+
 }  // namespace scrivel

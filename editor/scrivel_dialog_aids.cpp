@@ -63,6 +63,18 @@ bool cell_filled(int grid, int col, int row, bool text) {
   return winfogridcell(grid, col, row, CellHasValue) != 0;
 }
 
+bool checked(int field) {
+  int s = 0;
+  wdialoggetcheckbox(field, s);
+  return s != 0;
+}
+
+int menu_item(int field) {
+  int k = 0;
+  wdialoggetmenu1(field, k);
+  return k;
+}
+
 bool put_radio(const std::vector<code_item>& group, int code) {
   for (const code_item& c : group)
     if (c.code == code) {

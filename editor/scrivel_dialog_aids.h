@@ -33,6 +33,11 @@ bool get_cell(int grid, int col, int row, float& v);
 // A cell counts as filled when it holds a value (a text cell: non-blank text).
 bool cell_filled(int grid, int col, int row, bool text = false);
 
+// Whether a check box is ticked; the item (1-based) chosen in a list, 0
+// when none.
+bool checked(int field);
+int menu_item(int field);
+
 // A radio group or list item standing for a model code.
 struct code_item {
   int id;    // radio button (or 0 for list items)

@@ -10,6 +10,7 @@
 #include "editor/scrivel_irf.h"
 #include "editor/scrivel_patterns.h"
 #include "editor/scrivel_dialog_aids.h"
+#include "editor/scrivel_phases.h"
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_refine.h"
 #include "editor/scrivel_views.h"
@@ -337,7 +338,7 @@ void button_command(int id) {
   switch (id) {
     case IDB_GeneralInfo: scrivel_general::info_general(); break;
     case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
-    case IDB_PhasesInfo:
+    case IDB_PhasesInfo: scrivel_phases::info_phases(); writeinfo_statusbar(); break;
     case IDB_ConstraintsInfo:
     case IDB_RestraintsInfo:
     case IDB_OutputInfo: info_box(construction); break;

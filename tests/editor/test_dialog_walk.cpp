@@ -5,7 +5,10 @@
 #include "dialogs_support.h"
 #include "editor/scrivel_general.h"
 #include "editor/scrivel_patterns.h"
+#include "editor/scrivel_phases.h"
+#include "crystlib/ftext.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_pcr.h"
 
 namespace {
 
@@ -88,6 +91,55 @@ TEST_F(Walk, EditsEndedWithCancelKeepTheFile) {
     si::close_pcrfile();
   }
   EXPECT_GE(read, 30);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dialogs_test;
+namespace tp = engine::tessival_params;
+namespace sph = scrivel::scrivel_phases;
+
+struct PhasesWalk : Dialogs {};
+
+// Every phase of every control file: the Phases dialog's two dialogs
+// opened and closed with OK, then Next; the file saved afterwards is the
+// file saved before.
+TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
+  int read = 0, phases = 0;
+  for (const fs::path& src : corpus()) {
+    if (!open_copy(src)) continue;
+    ++read;
+    const std::string before = saved_text();
+    // One phase and one pattern: the dialog makes the phase contribute.
+    const int nph = engine::read_pcr_mod::detail::nph_file;  // the phases the file holds
+    const bool forced = nph == 1 && tp::N_PATT == 1 && tp::JCONTR(1, 1) == 0;
+    std::vector<std::string> s;
+    for (int ph = 1; ph <= nph; ++ph) {
+      s.insert(s.end(), {"button 1232", "ok"});
+      // A phase without a symbol: OK is refused with a message naming it.
+      if (tp::ISYM(ph) == 0 && crystlib::trim(tp::SYMB(ph)).empty()) s.insert(s.end(), {"ok", "cancel"});
+      if (tp::N_PATT > 0) s.insert(s.end(), {"button 1283", "ok"});
+      if (ph < nph) s.push_back("button 1140");
+      ++phases;
+    }
+    s.push_back("ok");
+    script::add_answers(s);
+    sph::info_phases();
+    EXPECT_EQ(script::answers_left(), 0u) << src;
+    for (const auto& l : script::log())
+      if (l.find("message_box") != std::string::npos && l.find("cannot be interpreted") == std::string::npos)
+        ADD_FAILURE() << src << ": " << l;
+    const auto diff = changed_lines(before, saved_text());
+    if (!forced) {
+      EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
+    }
+    script::clear_log();
+    si::close_pcrfile();
+  }
+  EXPECT_GE(read, 30);
+  EXPECT_GE(phases, 40);
 }
 
 }  // namespace
