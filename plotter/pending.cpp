@@ -33,6 +33,11 @@ int tools_help_command(int id) { return not_yet("tools_help", id); }
 
 void save_background_points() { not_yet("save_background_points", 0); }
 void save_selected_points() { not_yet("save_selected_points", 0); }
-void save_as_tgf(std::string_view) { not_yet("save_as_tgf", 0); }
+// The session's plot file is not written yet; quitting with a pattern shown
+// passes here, so it records the call without a box.
+void save_as_tgf(std::string_view) {
+  reached = "save_as_tgf";
+  reached_command = 0;
+}
 
 }  // namespace tarquil::pending

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes tests/data/editor/atoms500.pcr: the SiC/Zn example with 500 atoms in
-phase 1 (every fifth anisotropic, positions refined under numbers of their
-own, the B of every tenth atom sharing one number), for the editor's atom
+phase 1 (every fifth anisotropic, the x of the first 200 atoms refined under
+numbers of their own up to the engine's 500 parameters, the others fixed, the
+B of every tenth atom sharing one number), for the editor's atom
 dialog tests and benchmark.
 
 Run from the repository root: scripts/make_editor_atoms500.py
@@ -36,7 +37,7 @@ while i < len(src):
             out.append("%-4s %-4s  %9.5f%9.5f%9.5f%9.5f%10.5f%4d%4d%4d%5d  " %
                        ("A%03d" % a, typ, x, y, z, 0.0 if aniso else 0.5, 0.04167, 0, 0, 2 if aniso else 0, 0))
             num += 1
-            cx = 10.0 * num + 1.0
+            cx = 10.0 * num + 1.0 if num <= 500 else 0.0
             cb = 0.0 if aniso else (1001.0 if a % 10 == 0 else 0.0)
             out.append("           %9.2f%9.2f%9.2f%9.2f%10.2f" % (cx, 0.0, 0.0, cb, 0.0))
             if aniso:
