@@ -20,7 +20,6 @@ int plot_command(int id);             // the Plot menu
 int toolbar_command(int id);          // tool-bar-only buttons
 int options_command(int id);          // the Options menu
 int points_command(int id);           // the Points selection menu
-int x_space_command(int id);          // the X space menu
 int calculation_command(int id);      // the Calculations menu
 int rietveld_text_command(int id);    // the Rietveld plot options and Text menus
 int external_command(int id);         // the External applications menu

@@ -1,0 +1,87 @@
+// The older plotter's calculations on the displayed patterns: the abscissa
+// spaces (2theta / time of flight / energy, Q, d, sin(theta)/lambda, 1/d) and
+// the wavelength change; the zero and displacement correction, shifts,
+// offsets and the layout of a Rietveld plot; the pattern arithmetic and the
+// normalisation; the derivative, the smoothing and the Fourier filtering;
+// the integration of a peak, the centroid and the line fits of
+// microstructure plots. Every routine works in place on the pattern store of
+// tarquil_params; one thread uses them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "crystlib/farray.h"
+
+namespace tarquil::calc {
+
+using crystlib::farray;
+
+// The redraw of the plot after a calculation (the plot drawing's dessin);
+// tests put their own here.
+extern void (*redraw)();
+
+// ---- Abscissa spaces ----
+// Codes of X_space.
+inline constexpr int space_raw = 1, space_q = 2, space_d = 3, space_s = 4, space_inv_d = 5;
+// The x-axis legend of a derived space (2 .. 5); the raw space's legend
+// depends on the data kind (raw_space_legend).
+std::string space_legend(int space);
+// "2 Theta (deg.)", "t.o.f. (microsec.)" or "Energy (Kev)" by the data kind
+// and the availability of the wavelength or coefficient; empty when neither
+// applies (the legend is then left as it is).
+std::string raw_space_legend();
+
+// The conversion routines. Each converts every displayed pattern (1 to
+// Npat + sup), the excluded regions and the zoom window, and returns 0 when
+// it converted, 1 when a wavelength or coefficient it needed was refused
+// (nothing is then changed).
+int passage_2theta_q();
+int passage_q_2theta();
+int passage_2theta_d();
+int passage_d_2theta();
+int passage_d_q_q_d();
+int passage_q_s();
+int passage_s_q();
+int passage_s_d_d_s();
+int passage_energy_q();
+int passage_q_energy();
+int passage_energy_d_d_energy();
+int passage_tof_d();
+int passage_d_tof();
+// Multiplies the abscissae of the displayed patterns, the excluded regions
+// and the zoom window by factor (no reordering); Xmini, Xmaxi follow the zoom.
+void multiplication_x(float factor);
+// 2theta (degrees) of a sin(theta); 180 when sin^2 >= 1.
+void bragg_get_2theta(float sin_theta, float& two_theta);
+// Solves TOF = GLB1 + GLB8 d + GLB9 d^2 for d; x_lin = GLB8 d.
+void calcul_tof(float tof, float& x_lin, float& d);
+
+// The chains of conversions between spaces. True when every step ran (a
+// refused wavelength or coefficient stops the chain at that step, before it
+// changed anything).
+bool convert_space_to_raw(int from);
+bool convert_raw_to_space(int to);
+bool convert_space(int from, int to);
+
+// The commands of the X space menu: 501 (wavelengths), 502 to 506 (spaces),
+// 511 (change_wave_length). Returns 1 when handled.
+int x_space_command(int id);
+int space_command(int target);
+int raw_space_command();
+int change_wave_length();
+// Around the opening of a pattern file in a derived space: the displayed
+// patterns go to the raw space before the read; after it (read or not) they
+// come back to the current space, with the legend of that space.
+void before_reading_in_space();
+void after_reading_in_space(bool read_ok);
+
+// ---- Dialogs used by the calculations ----
+// The wavelength of pattern j (accepted above 0.1 A: wl and click_on_ok set).
+void select_longueurdonde(int j);
+// The conversion coefficient p1 of pattern j (coef_p1 set when above eps).
+void coefficient_passage(int j);
+// The kind of the raw data: exactly one of data_2theta, data_tof, data_energy.
+void dialog_box_x_space();
+
+}  // namespace tarquil::calc
