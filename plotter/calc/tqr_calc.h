@@ -85,3 +85,34 @@ void coefficient_passage(int j);
 void dialog_box_x_space();
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+// ---- Corrections, shifts, offsets and the Rietveld layout ----
+// zero + displacement cos(theta) + transparency sin(2theta) of a profile file.
+void decalage_angulaire(float two_theta, float& shift);
+// Moves pattern k (2 .. Npat + sup, when displayed) by (k - 1) step along
+// "X" or "Y"; pattern 1 stays.
+void shift_calc(std::string_view axis, float step);
+// Moves pattern p by value along "X" or "Y".
+void offset_calc(std::string_view axis, float value, int p);
+// The difference curve (pattern 3) and the reflexion ticks (pattern 4) of a
+// Rietveld plot, placed below the visible observed and calculated profiles.
+void position_y3y4();
+// A point inside one of the excluded regions.
+bool in_excluded_region(float x);
+
+// ---- Pattern arithmetic and normalisation ----
+int addition();
+int soustraction();
+int moyenne();
+void enter_coef(int pat);
+void data_normalization();
+// The plot extents after a rescaling (the plot drawing's calcul_extrema);
+// tests and the drawing put their own here.
+extern void (*refresh_extents)();
+// The Calculations menu: the commands built here, the others to their
+// placeholders. Returns 1.
+int calculation_command(int id);
+
+}  // namespace tarquil::calc

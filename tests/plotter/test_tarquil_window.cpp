@@ -288,8 +288,8 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
   int branches = 0, defaults = 0, kit_own = 0;
   for (int id = 1; id <= 20000; ++id) {
     const std::string want = expected_branch(id);
-    // Commands built since (the X space menu) have their own tests.
-    if (id >= 501 && id <= 511) {
+    // Commands built since (the X space menu, the arithmetic) have their own tests.
+    if ((id >= 501 && id <= 511) || (id >= 601 && id <= 604) || id == 607) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
       continue;
