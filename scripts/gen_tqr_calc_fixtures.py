@@ -58,5 +58,107 @@ def xspace():
             f.write(f"{name} {x!r} {par!r} {float(y)!r}\n")
 
 
+def smoothing_pass(y):
+    """One pass of the seven-point mean without the centre point, numpy.convolve
+    inside and the shorter rules (divided by 16, 26, 31) at three points each end."""
+    y = np.asarray(y, dtype=np.float64)
+    k = np.array([1, 5, 10, 0, 10, 5, 1], dtype=np.float64)
+    out = np.convolve(y, k, mode="same") / 32.0
+    n = len(y)
+    w = {0: 16.0, 1: 26.0, 2: 31.0}
+    for i, d in w.items():
+        for idx in (i, n - 1 - i):
+            acc = 0.0
+            for off, wt in zip(range(-3, 4), k):
+                j = idx + off
+                if 0 <= j < n:
+                    acc += wt * y[j]
+            out[idx] = acc / d
+    return out
+
+
+def numerics(rng):
+    lines = []
+    # Smoothing: 20 values, one and three passes.
+    y = np.round(rng.normal(100, 30, 20), 3)
+    one = smoothing_pass(y)
+    three = smoothing_pass(smoothing_pass(one))
+    lines.append("smooth_in " + " ".join(repr(float(v)) for v in y))
+    lines.append("smooth_1 " + " ".join(repr(float(v)) for v in one))
+    lines.append("smooth_3 " + " ".join(repr(float(v)) for v in three))
+    # realft of 16 reals: exp(+2 pi i) means n * ifft; packed F(0), F(n/2), F(1) ...
+    r = np.round(rng.normal(0, 1, 16), 4)
+    F = len(r) * np.fft.ifft(r)
+    packed = [F[0].real, F[8].real] + [v for k in range(1, 8) for v in (F[k].real, F[k].imag)]
+    lines.append("realft_in " + " ".join(repr(float(v)) for v in r))
+    lines.append("realft_out " + " ".join(repr(float(v)) for v in packed))
+    # fourier of 8 complex values, both signs.
+    z = np.round(rng.normal(0, 1, 8), 4) + 1j * np.round(rng.normal(0, 1, 8), 4)
+    fwd = len(z) * np.fft.ifft(z)
+    inv = np.fft.fft(z)
+    inter = lambda a: " ".join(repr(float(v)) for c in a for v in (c.real, c.imag))
+    lines.append("fourier_in " + inter(z))
+    lines.append("fourier_plus " + inter(fwd))
+    lines.append("fourier_minus " + inter(inv))
+    # The Fourier filter's closed form: N = 50 intensities, window 5.
+    N, P = 50, 5
+    yf = 100 + 50 * np.exp(-0.5 * ((np.arange(N) - 25) / 3.0) ** 2) + np.round(rng.normal(0, 2, N), 3)
+    L = 2
+    while L < N + P:
+        L *= 2
+    pad = np.zeros(L)
+    pad[:N] = yf
+    G = np.fft.fft(pad)
+    fac = np.ones(L)
+    dead = False
+    for j in range(1, L // 2):
+        f = max(0.0, 1 - (P * j / (2.0 * L)) ** 2)
+        if dead:
+            f = 0.0
+        if f == 0.0:
+            dead = True
+        fac[j] = fac[L - j] = f
+    fac[L // 2] = max(0.0, 1 - P * P / 4.0)
+    res = np.fft.ifft(G * fac).real[:N]
+    lines.append("filter_in " + " ".join(repr(float(v)) for v in yf))
+    lines.append(f"filter_window {P} {L}")
+    lines.append("filter_out " + " ".join(repr(float(v)) for v in res))
+    # Derivative: scipy's cubic spline with the chord slopes at the ends; the
+    # centred difference over the following step, the last point's beyond
+    # x(N-1) continuing the cubic of the interval before it.
+    from scipy.interpolate import CubicSpline
+    x = np.cumsum(np.round(rng.uniform(0.5, 1.5, 12), 3))
+    yd = np.round(np.sin(x) * 10 + x, 4)
+    xs = x.astype(np.float32).astype(np.float64)
+    ys = yd.astype(np.float32).astype(np.float64)
+    s0 = (ys[1] - ys[0]) / (xs[1] - xs[0])
+    sn = (ys[-1] - ys[-2]) / (xs[-1] - xs[-2])
+    cs = CubicSpline(xs, ys, bc_type=((1, s0), (1, sn)))
+    n = len(xs)
+
+    def S(t, last_piece):
+        if last_piece is None:
+            return cs(t)
+        c = cs.c[:, last_piece]
+        u = t - xs[last_piece]
+        return c[0] * u ** 3 + c[1] * u ** 2 + c[2] * u + c[3]
+
+    d = []
+    for i in range(n - 1):
+        h = xs[i + 1] - xs[i] if i < n - 2 else xs[i] - xs[i - 1]
+        lo, hi = xs[i] - h / 2, xs[i] + h / 2
+        piece_hi = n - 3 if hi > xs[n - 2] else None
+        piece_lo = n - 3 if lo > xs[n - 2] else None
+        d.append((S(hi, piece_hi) - S(lo, piece_lo)) / h)
+    lines.append("deriv_x " + " ".join(repr(float(v)) for v in x))
+    lines.append("deriv_y " + " ".join(repr(float(v)) for v in yd))
+    lines.append("deriv_d " + " ".join(repr(float(v)) for v in d))
+    with open(os.path.join(OUT, "tqr_filters.txt"), "w") as f:
+        f.write("# smoothing, transforms, Fourier filter and derivative oracles (numpy / scipy)\n")
+        for l in lines:
+            f.write(l + "\n")
+
+
 if __name__ == "__main__":
     xspace()
+    numerics(np.random.default_rng(88))

@@ -310,6 +310,20 @@ int calculation_command(int id) {
       data_normalization();
       if (tp::click_on_ok) redraw();
       return 1;
+    case 605: case 6061: case 6062: {
+      static constexpr const char* logs[] = {"> Plot derivatived curve", "> Plot smoothed curve",
+                                             "> Plot Fourier filtered curve"};
+      log_line(logs[id == 605 ? 0 : id == 6061 ? 1 : 2]);
+      if (tp::nb_pattern_to_plot != 1 || !tp::sup_file) return 1;
+      if (id == 605) calcul_derivative();
+      else if (id == 6061) calcul_smoothing();
+      else calcul_fourier_filtering();
+      if (tp::sup == 1 && (id == 605 || tp::click_on_ok)) {
+        tp::trace_pattern(tp::Npat + tp::sup) = true;
+        after_curve();
+      }
+      return 1;
+    }
     default: return pending::calculation_command(id);
   }
 }

@@ -116,3 +116,25 @@ extern void (*refresh_extents)();
 int calculation_command(int id);
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+// ---- Derivative, smoothing and Fourier filtering ----
+int calcul_derivative();
+int calcul_smoothing();
+int calcul_fourier_filtering();
+// The window width of the last Fourier filtering (shown the next time).
+inline int fourier_window = 0;
+// Low-pass filters y(1..n) in place, padded with zeros to a power of two M
+// at least n + 2 pts; false (with its message) when M exceeds nmax.
+bool smooft(farray<float, 1>& y, int n, float pts, int nmax);
+// The real transform of n values (a power of two), packed half spectrum,
+// exponent exp(+2 pi i jk / n); isign -1 turns it back times n / 2.
+void realft(float* data, int n, int isign);
+// The complex transform of nn values (interleaved), unnormalised, with
+// exp(2 pi i isign km / nn); data[0] is the first real part.
+void fourier(float* data, int nn, int isign);
+// The one-integer dialog: "Number of " text and its suffix; sets click_on_ok.
+void dialog_box_enter_integer(std::string_view text, int& value);
+
+}  // namespace tarquil::calc

@@ -89,3 +89,29 @@ void dialog_box_x_space() {
 }
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+void dialog_box_enter_integer(std::string_view text, int& value) {
+  const bool iterations = text == "iterations";
+  const int top = iterations ? 100 : 1000;
+  const std::string label = "Number of " + std::string(text) +
+                            (iterations ? " for smoothing procedure:" : " for Fourier filtering:");
+  std::vector<realwin::dialog_item> items(4);
+  realwin::set_dialog_item(items, 1, realwin::DLG_STATIC, label, {}, 0, 5, 8, 170, 10);
+  realwin::set_dialog_item(items, 2, realwin::DLG_EDIT, "", std::to_string(value), 0, 180, 6, 40, 12);
+  realwin::set_dialog_item(items, 3, realwin::DLG_OK, "OK", {}, 0, 40, 26, 50, 14);
+  realwin::set_dialog_item(items, 4, realwin::DLG_CANCEL, "Cancel", {}, 0, 120, 26, 50, 14);
+  tp::click_on_ok = 0;
+  if (realwin::dialog_box(items, "", tp::main_window, 0.3, 0.3, 0, 0, tp::dialog_box_font) == realwin::IDOK) {
+    const std::string t = crystlib::trim(items[1].text);
+    char* end = nullptr;
+    const long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
+    if (!t.empty() && end != t.c_str() + t.size()) return;
+    value = static_cast<int>(std::max(-1000000L, std::min(v, 1000000L)));
+    tp::click_on_ok = 1;
+  }
+  if (value > top) value = top;
+}
+
+}  // namespace tarquil::calc
