@@ -361,3 +361,13 @@ inline std::string current_file;
 inline int log_file_window = 0;
 
 }  // namespace tarquil::tarquil_params
+
+// ---- The calculations on the displayed patterns (plotter/calc) ----
+namespace tarquil::tarquil_params {
+
+// The loaded data are a raw pattern read through one of the single-pattern
+// formats (the kind the single-peak fit takes): the integration then gives
+// the standard deviation of its area. The single-pattern readers set it.
+inline bool file_ZELFIT = false;
+
+}  // namespace tarquil::tarquil_params

@@ -159,6 +159,38 @@ def numerics(rng):
             f.write(l + "\n")
 
 
+def integration_and_fit():
+    lines = []
+    # A Gaussian over a sloping background, limits at points 20 and 180 of
+    # 201, clicked heights on the background line: numpy.trapz of the net.
+    x = np.linspace(5.0, 15.0, 201).astype(np.float32).astype(np.float64)
+    bgf = lambda t: 50.0 + 2.0 * t
+    y = (bgf(x) + 100.0 * np.exp(-0.5 * ((x - 10.2) / 0.6) ** 2)).astype(np.float32).astype(np.float64)
+    i1, i2 = 20, 180
+    ylo, yhi = float(np.float32(bgf(x[i1]))), float(np.float32(bgf(x[i2])))
+    b = (yhi - ylo) / (x[i2] - x[i1])
+    a = ylo - b * x[i1]
+    net = y[i1:i2 + 1] - (a + b * x[i1:i2 + 1])
+    area = np.trapz(net, x[i1:i2 + 1])
+    xc = float(np.sum(net * x[i1:i2 + 1]) / np.sum(net))
+    lines.append(f"integration_limits {i1 + 1} {i2 + 1} {ylo!r} {yhi!r}")
+    lines.append(f"integration_area {float(area)!r} {xc!r} {float(y[i1:i2 + 1].max())!r}")
+    # A line through six points, the third left out of the fit.
+    xf = np.array([0.1, 0.25, 0.4, 0.6, 0.8, 1.0])
+    yf = np.array([0.31, 0.42, 0.9, 0.61, 0.74, 0.83])
+    keep = np.array([True, True, False, True, True, True])
+    slope, intercept = np.polyfit(xf[keep], yf[keep], 1)
+    chi2 = float(np.sum((yf[keep] - intercept - slope * xf[keep]) ** 2))
+    lines.append("fit_x " + " ".join(repr(float(v)) for v in xf))
+    lines.append("fit_y " + " ".join(repr(float(v)) for v in yf))
+    lines.append(f"fit_result {float(slope)!r} {float(intercept)!r} {chi2!r}")
+    with open(os.path.join(OUT, "tqr_integration_fit.txt"), "w") as f:
+        f.write("# integration (numpy.trapz) and line fit (numpy.polyfit) oracles\n")
+        for l in lines:
+            f.write(l + "\n")
+
+
 if __name__ == "__main__":
+    integration_and_fit()
     xspace()
     numerics(np.random.default_rng(88))

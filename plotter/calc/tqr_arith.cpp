@@ -324,6 +324,16 @@ int calculation_command(int id) {
       }
       return 1;
     }
+    case 610:
+      log_line("> Integration calculation");
+      open_integration_file();
+      tp::integration = true;
+      redraw();
+      return 1;
+    case 620:
+      log_line("> Linear fit of the microstructural data");
+      linear_fit();
+      return 1;
     default: return pending::calculation_command(id);
   }
 }

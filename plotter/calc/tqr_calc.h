@@ -138,3 +138,41 @@ void fourier(float* data, int nn, int isign);
 void dialog_box_enter_integer(std::string_view text, int& value);
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+// ---- Integration between two abscissae ----
+// The integration results file, opened (for appending, with its header) by
+// the Integration command; ier is 0 while it can be written.
+inline constexpr const char* integration_file_name = "tqr_integration.int";
+void open_integration_file();
+// Integrates the current pattern above the background line through the two
+// clicked heights (points 1 and 2 of slot Npat + 1) between points i1 and
+// i2 (exchanged into increasing order).
+int calcul_integration(int& i1, int& i2);
+// The results of the last integration and which of them have a value.
+struct integration_results {
+  float area = 0, sigma = 0, positive = 0, negative = 0, centroid = 0, y_max = 0, breadth = 0;
+  bool has_range = false, has_centroid = false, has_breadth = false;
+};
+inline integration_results last_integration;
+// The fill of the integrated area on the plot (the plot drawing's
+// filled_polygone); nothing until the drawing gives it.
+extern void (*fill_integrated_area)(int j, int n, int i1, int i2);
+
+// ---- Linear fit of microstructure plots ----
+// Least-squares line through the points whose fit_point is set.
+struct line_fit_result {
+  float intercept = 0, slope = 0, chi2 = 0;
+  int points = 0;
+  bool defined = false;  // at least two points at two abscissae
+};
+line_fit_result line_fit(const farray<float, 1>& x, const farray<float, 1>& y, int n);
+void affichage_info_linear_fit(const line_fit_result& fit);
+int linear_fit();
+// "Fit all points ?": 1 yes, 0 no.
+void fit_all_points_dialog_box(int& answer);
+// One check box per point; fit_point false for the unticked ones on OK.
+void fit_points_dialog_box();
+
+}  // namespace tarquil::calc

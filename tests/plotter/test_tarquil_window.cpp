@@ -289,7 +289,7 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
   for (int id = 1; id <= 20000; ++id) {
     const std::string want = expected_branch(id);
     // Commands built since (the X space menu, the arithmetic) have their own tests.
-    if ((id >= 501 && id <= 511) || (id >= 601 && id <= 605) || id == 607 || id == 6061 || id == 6062) {
+    if ((id >= 501 && id <= 511) || (id >= 601 && id <= 605) || id == 607 || id == 610 || id == 620 || id == 6061 || id == 6062) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
       continue;
@@ -524,7 +524,7 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
     EXPECT_EQ(tarquil::pending::reached, "") << id;
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
   }
-  for (int id : {101, 1044, 110, 115, 206, 308, 3081, 3083, 613, 614, 617, 618, 619, 620, 91, 937, 9912, 922, 1001,
+  for (int id : {101, 1044, 110, 115, 206, 308, 3081, 3083, 613, 614, 617, 618, 619, 91, 937, 9912, 922, 1001,
                  1101, 1121, 1285, 1129, 201, 202}) {
     tarquil::pending::reached.clear();
     run({"menu " + std::to_string(id), "ok"});
