@@ -184,6 +184,18 @@ def integration_and_fit():
     lines.append("fit_x " + " ".join(repr(float(v)) for v in xf))
     lines.append("fit_y " + " ".join(repr(float(v)) for v in yf))
     lines.append(f"fit_result {float(slope)!r} {float(intercept)!r} {chi2!r}")
+    # Centroid of a Gaussian (H 100, x0 10, s 0.5) on a flat background of 20,
+    # sampled every 0.01 over x0 +- 5 s: numpy's moments of the net intensity.
+    xg = np.round(np.arange(7.5, 12.5001, 0.01), 2).astype(np.float32).astype(np.float64)
+    yg = (20.0 + 100.0 * np.exp(-0.5 * ((xg - 10.0) / 0.5) ** 2)).astype(np.float32).astype(np.float64)
+    bl, br = yg[:3].mean(), yg[-3:].mean()
+    sl = (bl - br) / (xg[0] - xg[-1])
+    netg = yg - (bl - sl * xg[0] + sl * xg)
+    m0 = netg.sum()
+    xc = float((netg * xg).sum() / m0)
+    fw = 2 * np.sqrt(2 * np.log(2)) * np.sqrt(abs((netg * (xg - xc) ** 2).sum() / m0))
+    ic = float(np.interp(xc, xg, netg))
+    lines.append(f"centroid {xc!r} {ic!r} {float(fw)!r} {float(yg[netg > 0].sum())!r} {float(bl)!r}")
     with open(os.path.join(OUT, "tqr_integration_fit.txt"), "w") as f:
         f.write("# integration (numpy.trapz) and line fit (numpy.polyfit) oracles\n")
         for l in lines:

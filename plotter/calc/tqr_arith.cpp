@@ -324,6 +324,13 @@ int calculation_command(int id) {
       }
       return 1;
     }
+    case 609:
+      // The redraw computes the centroid of what it shows (calcul_centroide).
+      log_line("> Centroid calculation");
+      tp::centroide = true;
+      redraw();
+      tp::centroide = false;
+      return 1;
     case 610:
       log_line("> Integration calculation");
       open_integration_file();

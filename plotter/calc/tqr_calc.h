@@ -176,3 +176,27 @@ void fit_all_points_dialog_box(int& answer);
 void fit_points_dialog_box();
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+// ---- Centroid ----
+// The plot's frame as the redraw leaves it: the abscissa limits, the lower
+// intensity limit, pixels per unit and the frame's left and bottom edges.
+struct plot_frame {
+  float first_X = 0, last_X = 0, first_y = 0, coef_gr_X = 1, coef_gr_Y = 1, gauche = 0, bas = 0;
+};
+struct centroid_results {
+  int a = 0, b = 0;                 // first and last point in range
+  float y_max = 0, x_max = 0, bl = 0, br = 0, bg_max = 0;
+  float xc = 0, ic = 0, summed = 0, fwhm = 0;
+  bool has_range = false;           // three points at least in range
+  bool has_max = false;             // a point above 1.0e-9
+  bool has_centroid = false;        // M0 not zero
+  bool has_ic = false;              // Xc bracketed by two points
+};
+centroid_results centroid_of(int s, float first_X, float last_X);
+// Draws the marks into the plot's drawing context ctx with the frame's
+// mapping, replaces the result window and writes the log lines.
+void calcul_centroide(int ctx, const plot_frame& frame);
+
+}  // namespace tarquil::calc

@@ -289,7 +289,7 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
   for (int id = 1; id <= 20000; ++id) {
     const std::string want = expected_branch(id);
     // Commands built since (the X space menu, the arithmetic) have their own tests.
-    if ((id >= 501 && id <= 511) || (id >= 601 && id <= 605) || id == 607 || id == 610 || id == 620 || id == 6061 || id == 6062) {
+    if ((id >= 501 && id <= 511) || (id >= 601 && id <= 605) || id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
       continue;

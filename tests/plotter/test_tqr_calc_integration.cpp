@@ -4,6 +4,7 @@
 // microstructure plots against numpy.polyfit, with their windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -184,6 +185,90 @@ TEST_F(LineFit, SizeAndStrainAndTheGuards) {
     EXPECT_TRUE(log_has("    Data file: sample.ass")) << c.name;
   }
   tp::ASS_plot = false;
+}
+
+}  // namespace
+
+namespace {
+
+using Centroid = CalcStore;
+
+std::vector<float> gaussian_x() {
+  std::vector<float> x;
+  for (int i = 0; i <= 500; ++i) x.push_back(static_cast<float>(7.5 + 0.01 * i));
+  return x;
+}
+
+TEST_F(Centroid, GaussianAgainstNumpyMomentsAndTheWindow) {
+  const auto want = oracles()["centroid"];
+  const std::vector<float> x = gaussian_x();
+  std::vector<float> y;
+  for (float xi : x) y.push_back(static_cast<float>(20.0 + 100.0 * std::exp(-0.5 * std::pow((xi - 10.0) / 0.5, 2))));
+  pattern(1, x, y);
+  tp::num_file_on_screen = 1;
+  tp::data_file(1).name = "gauss.dat";
+  const calc::centroid_results r = calc::centroid_of(1, 7.5f, 12.5f);
+  ASSERT_TRUE(r.has_range && r.has_centroid && r.has_ic && r.has_max);
+  EXPECT_NEAR(r.xc, want[0], 1e-5);
+  EXPECT_NEAR(r.ic, want[1], 1e-3);
+  EXPECT_NEAR(r.fwhm, want[2], 1e-5);
+  EXPECT_NEAR(r.fwhm, 2.3548 * 0.5, 1e-3);
+  EXPECT_NEAR(r.summed, want[3], 0.05);
+  EXPECT_NEAR(r.bl, want[4], 1e-4);
+  EXPECT_EQ(r.x_max, 10.0f);
+  // The twelve lines of the window (and the log), and the four marks.
+  tp::log_file = false;
+  calc::calcul_centroide(0, calc::plot_frame{7.5f, 12.5f, 0, 100, 2, 50, 400});
+  std::vector<std::string> texts;
+  for (const std::string& l : platform::script::log())
+    if (l.find("write_text") != std::string::npos || l.find("text") == 0) texts.push_back(l);
+  std::vector<std::string> want_lines = {"=> CENTROID:",
+                                         "   . position             =    10.0000",
+                                         "   . intensity            =       100.",
+                                         "   . integrated intensity =     22473.",
+                                         "   . estimated FWHM       =     1.1773",
+                                         "=> MAX. INTENSITY:",
+                                         "   . position   =    10.0000",
+                                         "   . intensity  =       120.",
+                                         "   . background =        20.",
+                                         "   . Int. - BG  =       100."};
+  for (const std::string& l : want_lines) EXPECT_TRUE(log_has(l)) << l;
+}
+
+TEST_F(Centroid, DSpaceAndTheGuards) {
+  // The same peak with abscissae falling (d space): the same centroid.
+  std::vector<float> x = gaussian_x(), y;
+  std::reverse(x.begin(), x.end());
+  for (float xi : x) y.push_back(static_cast<float>(20.0 + 100.0 * std::exp(-0.5 * std::pow((xi - 10.0) / 0.5, 2))));
+  pattern(1, x, y);
+  tp::X_space = calc::space_d;
+  const calc::centroid_results r = calc::centroid_of(1, 7.5f, 12.5f);
+  ASSERT_TRUE(r.has_ic);
+  EXPECT_NEAR(r.xc, 10.0, 1e-4);
+  EXPECT_NEAR(r.ic, 100.0, 1e-2);
+  tp::X_space = 1;
+  // Two points in range; a flat range (M0 = 0); nothing above 1.0e-9.
+  struct {
+    std::vector<float> x, y;
+    bool range, centroid, max;
+    std::string line;
+  } cases[] = {
+      {{1, 2}, {5, 6}, false, false, true, "   . none: fewer than three points in the plotted range"},
+      {{1, 2, 3, 4, 5, 6}, {7, 7, 7, 7, 7, 7}, true, false, true, "   . none: the net intensities sum to zero"},
+      {{1, 2, 3, 4}, {0, -1, 0, -2}, true, true, false, "   . none: no point above 1.0E-09 in the plotted range"},
+  };
+  tp::num_file_on_screen = 1;
+  for (const auto& c : cases) {
+    tp::Npat = 0;
+    pattern(1, c.x, c.y);
+    const calc::centroid_results g = calc::centroid_of(1, 0, 10);
+    EXPECT_EQ(g.has_range, c.range) << c.line;
+    EXPECT_EQ(g.has_centroid, c.centroid) << c.line;
+    EXPECT_EQ(g.has_max, c.max) << c.line;
+    platform::script::clear_log();
+    calc::calcul_centroide(0, calc::plot_frame{0, 10, 0, 10, 10, 0, 100});
+    EXPECT_TRUE(log_has(c.line)) << c.line;
+  }
 }
 
 }  // namespace
