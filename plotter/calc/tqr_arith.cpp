@@ -26,9 +26,6 @@ namespace {
 
 constexpr int select_files_item = 108, save_sup_item = 112;  // File menu
 
-void log_line(std::string_view text) {
-  if (tp::log_file) main_window::write_log_file(text);
-}
 
 // The lowest displayed loaded slot, 0 when none is displayed.
 int reference_slot() {

@@ -17,6 +17,13 @@ namespace tarquil::calc {
 
 using crystlib::farray;
 
+// A line to the log when logging is on.
+void log_line(std::string_view text);
+// A result window with the plotter's icon, placed by fractions of the
+// screen; scrolling: a text window of lines.
+int result_window(std::string_view title, double left, double top, double width, double height, bool scrolling,
+                  int font = 0);
+
 // The redraw of the plot after a calculation (the plot drawing's dessin);
 // tests put their own here.
 extern void (*redraw)();

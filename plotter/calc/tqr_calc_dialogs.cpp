@@ -11,6 +11,7 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_main_window.h"
 
 namespace tarquil::calc {
 
@@ -91,6 +92,24 @@ void dialog_box_x_space() {
 }  // namespace tarquil::calc
 
 namespace tarquil::calc {
+
+void log_line(std::string_view text) {
+  if (tp::log_file) main_window::write_log_file(text);
+}
+
+int result_window(std::string_view title, double left, double top, double width, double height, bool scrolling,
+                  int font) {
+  realwin::window_spec spec;
+  spec.title = std::string(title);
+  spec.icon = realwin::load_icon("tarquil_icon");
+  spec.left = left;
+  spec.top = top;
+  spec.width = width;
+  spec.height = height;
+  if (scrolling) spec.style = realwin::WS_SCROLL_TEXT;
+  spec.font = font;
+  return realwin::create_window(spec);
+}
 
 void dialog_box_enter_integer(std::string_view text, int& value) {
   const bool iterations = text == "iterations";

@@ -93,21 +93,14 @@ void calcul_centroide(int ctx, const plot_frame& f) {
     }
   }
   if (realwin::window_exists(tp::centroide_window)) realwin::destroy_window(tp::centroide_window);
-  realwin::window_spec spec;
-  spec.title = tp::data_file(s).name;
-  spec.icon = realwin::load_icon("tarquil_icon");
-  spec.left = 0.5;
-  spec.top = 0.0;
-  spec.width = 0.5;
-  spec.height = 0.3;
-  tp::centroide_window = realwin::create_window(spec);
+  tp::centroide_window = result_window(tp::data_file(s).name, 0.5, 0.0, 0.5, 0.3, false);
   const int surface = realwin::start_autopaint(tp::centroide_window);
   realwin::new_pen(surface, black);
   int row = 0;  // lines written
   auto line = [&](const std::string& text, realwin::colour c = -1) {
     ++row;
     realwin::write_text(surface, text, c);  // each line below the previous one
-    if (tp::log_file) main_window::write_log_file(text);
+    log_line(text);
   };
   auto four = [](float v) { return ff::write("(F10.4)", {v}); };
   auto none = [](float v) { return ff::write("(F10.0)", {v}); };

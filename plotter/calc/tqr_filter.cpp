@@ -21,9 +21,6 @@ namespace ff = crystlib::fortran_format;
 
 namespace {
 
-void log_line(std::string_view text) {
-  if (tp::log_file) main_window::write_log_file(text);
-}
 
 // The displayed pattern, or 0 with a message when it has fewer than nmin
 // points or there is no room for the computed curve.

@@ -92,18 +92,10 @@ int calcul_integration(int& i1, int& i2) {
   if (r.has_range && fill_integrated_area) fill_integrated_area(c, n, i1, i2);
 
   if (realwin::window_exists(tp::integration_window)) realwin::destroy_window(tp::integration_window);
-  realwin::window_spec spec;
-  spec.title = tp::data_file(c).name;
-  spec.icon = realwin::load_icon("tarquil_icon");
-  spec.left = 0.6;
-  spec.top = 0.05;
-  spec.width = 0.35;
-  spec.height = 0.3;
-  spec.style = realwin::WS_SCROLL_TEXT;
-  tp::integration_window = realwin::create_window(spec);
+  tp::integration_window = result_window(tp::data_file(c).name, 0.6, 0.05, 0.35, 0.3, true);
   auto line = [](const std::string& text) {
     realwin::write_scroll_line(tp::integration_window, text, text.empty() ? 0 : -1);
-    if (tp::log_file) main_window::write_log_file(text);
+    log_line(text);
   };
   auto f = [](const char* fmt, float v) { return ff::write(fmt, {v}); };
   line("");

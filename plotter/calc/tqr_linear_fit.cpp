@@ -53,15 +53,7 @@ line_fit_result line_fit(const farray<float, 1>& x, const farray<float, 1>& y, i
 
 void affichage_info_linear_fit(const line_fit_result& fit) {
   if (!realwin::window_exists(tp::linear_fit_window)) {
-    realwin::window_spec spec;
-    spec.style = realwin::WS_SCROLL_TEXT;
-    spec.font = realwin::select_font("courier", 8);
-    spec.icon = realwin::load_icon("tarquil_icon");
-    spec.left = 0.2;
-    spec.top = 0.0;
-    spec.width = 0.6;
-    spec.height = 0.3;
-    tp::linear_fit_window = realwin::create_window(spec);
+    tp::linear_fit_window = result_window("", 0.2, 0.0, 0.6, 0.3, true, realwin::select_font("courier", 8));
   }
   auto line = [](const std::string& t) { realwin::write_scroll_line(tp::linear_fit_window, t); };
   for (const char* t : {" ", " Microstructural data: linear fit", " --------------------------------", " "}) line(t);

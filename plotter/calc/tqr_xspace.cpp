@@ -437,9 +437,6 @@ bool run_chain(const std::vector<step>& steps) {
 
 bool known_space(int s) { return s >= space_raw && s <= space_inv_d; }
 
-void log_line(std::string_view text) {
-  if (tp::log_file) main_window::write_log_file(text);
-}
 
 constexpr int reflexions_list_item = 802;
 
