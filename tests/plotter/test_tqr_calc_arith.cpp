@@ -153,8 +153,12 @@ TEST_F(Arithmetic, Table) {
       ASSERT_EQ(got.size(), c.y.size());
       for (std::size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], c.y[i]) << i;
     }
-    if (!c.title.empty()) EXPECT_EQ(tp::data_file(slot).title, c.title);
-    if (!c.box.empty()) EXPECT_TRUE(log_has(c.box));
+    if (!c.title.empty()) {
+      EXPECT_EQ(tp::data_file(slot).title, c.title);
+    }
+    if (!c.box.empty()) {
+      EXPECT_TRUE(log_has(c.box));
+    }
   }
   // The difference's comment names the second legend first when chosen.
   tp::Npat = tp::sup = 0;

@@ -69,7 +69,9 @@ TEST_F(Integration, TriangleCasesAndTheResultsLine) {
     EXPECT_FLOAT_EQ(r.positive, c.pos) << c.name;
     EXPECT_FLOAT_EQ(r.negative, c.neg) << c.name;
     EXPECT_EQ(r.has_centroid, c.centroid_defined) << c.name;
-    if (c.centroid_defined) EXPECT_FLOAT_EQ(r.centroid, c.centroid) << c.name;
+    if (c.centroid_defined) {
+      EXPECT_FLOAT_EQ(r.centroid, c.centroid) << c.name;
+    }
     EXPECT_FLOAT_EQ(r.y_max, 10) << c.name;
     EXPECT_FLOAT_EQ(r.breadth, c.breadth) << c.name;
   }
