@@ -25,7 +25,6 @@ int file_save_command(int id) { return not_yet("file_save", id); }
 int plot_command(int id) { return not_yet("plot", id); }
 int toolbar_command(int id) { return not_yet("toolbar", id); }
 int points_command(int id) { return not_yet("points", id); }
-int x_space_command(int id) { return not_yet("x_space", id); }
 int calculation_command(int id) { return not_yet("calculation", id); }
 int rietveld_text_command(int id) { return not_yet("rietveld_text", id); }
 int external_command(int id) { return not_yet("external", id); }

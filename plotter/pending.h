@@ -19,7 +19,6 @@ int file_save_command(int id);        // saving, reset, settings, printing, expo
 int plot_command(int id);             // the Plot menu
 int toolbar_command(int id);          // tool-bar-only buttons
 int points_command(int id);           // the Points selection menu
-int x_space_command(int id);          // the X space menu
 int calculation_command(int id);      // the Calculations menu
 int rietveld_text_command(int id);    // the Rietveld plot options and Text menus
 int external_command(int id);         // the External applications menu

@@ -5,6 +5,7 @@
 // anything else reported as not implemented.
 #include <string>
 
+#include "plotter/calc/tqr_calc.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
@@ -51,10 +52,10 @@ const branch_row branches[] = {
   {401, 408, "points", pending::points_command},
   {410, 412, "points", pending::points_command},
   {4091, 4095, "points", pending::points_command},
-  {501, 511, "x_space", pending::x_space_command},
-  {601, 605, "calculation", pending::calculation_command},
-  {607, 620, "calculation", pending::calculation_command},
-  {6061, 6062, "calculation", pending::calculation_command},
+  {501, 511, "x_space", calc::x_space_command},
+  {601, 605, "calculation", calc::calculation_command},
+  {607, 620, "calculation", calc::calculation_command},
+  {6061, 6062, "calculation", calc::calculation_command},
   {701, 705, "rietveld_text", pending::rietveld_text_command},
   {800, 806, "rietveld_text", pending::rietveld_text_command},
   {809, 809, "rietveld_text", pending::rietveld_text_command},

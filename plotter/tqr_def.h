@@ -231,9 +231,12 @@ inline int npts = 0, npts_IRF = 0, compteur = 0, selected_BANK = 0, Npat = 0, nb
 inline float total_shift_x = 0, total_shift_y = 0, total_offset_x = 0, total_offset_y = 0, X_line_value = 0,
              Y_line_value = 0, Y_delta = 0, lines3D_step = 0;
 inline int common_color = 0, fit_file_format = 0, BG_num = 0, selected_points_number = 0, zelfit_selected_point = 0,
-           npeak = 0, rouge = 0, vert = 0, bleu = 0, GLB1 = 0, GLB8 = 0, GLB9 = 0, NPHASE = 0,
+           npeak = 0, rouge = 0, vert = 0, bleu = 0, NPHASE = 0,
            nombre_de_regions_exclues = 0, nb_angular_ranges = 0;
 inline int& n_excluded_regions = nombre_de_regions_exclues;
+// Zero shift and the two displacement terms of a profile file (degrees of
+// 2theta), or the time-of-flight calibration TOF = GLB1 + GLB8 d + GLB9 d^2.
+inline float GLB1 = 0, GLB8 = 0, GLB9 = 0;
 inline float decalage_difference = 0;
 
 // Set to false by init_param.
@@ -380,5 +383,15 @@ inline std::string plot_profile_file;
 inline long long plot_profile_mtime = 0;
 // The colour of the last colour dialog of the Options menu (negative: cancelled).
 inline int selected_color = 0;
+
+}  // namespace tarquil::tarquil_params
+
+// ---- The calculations on the displayed patterns (plotter/calc) ----
+namespace tarquil::tarquil_params {
+
+// The loaded data are a raw pattern read through one of the single-pattern
+// formats (the kind the single-peak fit takes): the integration then gives
+// the standard deviation of its area. The single-pattern readers set it.
+inline bool file_ZELFIT = false;
 
 }  // namespace tarquil::tarquil_params

@@ -1,0 +1,81 @@
+// The store of the calculation tests: a small store with start values, the
+// kit on its script, a scratch folder as working directory, and helpers that
+// fill patterns and read the script log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_ini.h"
+#include "test_files.h"
+
+namespace tp = tarquil::tarquil_params;
+
+class CalcStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_temp_path(std::string("tqc_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    platform::script::install();
+    tp::MaxCourbes = 8;
+    tp::MaxPoints = 2048;
+    tp::sigma_arrays = false;
+    tp::allocate_arrays();
+    tp::allocate_tmp_arrays();
+    tp::init_param();
+    redraws = 0;
+    tarquil::calc::redraw = [] { ++redraws; };
+  }
+  void TearDown() override {
+    platform::script::uninstall();
+    tp::deallocate_arrays();
+    tp::MaxCourbes = 15;
+    tp::MaxPoints = 50000;
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(dir);
+  }
+
+ public:
+  // Pattern j with these points, displayed; Npat grows to j.
+  static void pattern(int j, const std::vector<float>& x, const std::vector<float>& y = {}) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      tp::X(static_cast<int>(i) + 1, j) = x[i];
+      tp::Y(static_cast<int>(i) + 1, j) = y.empty() ? 1.0f : y[i];
+    }
+    tp::nombre_de_points(j) = static_cast<int>(x.size());
+    tp::trace_pattern(j) = true;
+    if (tp::Npat < j) tp::Npat = j;
+  }
+  static std::vector<float> xs(int j) {
+    std::vector<float> v;
+    for (int i = 1; i <= tp::nombre_de_points(j); ++i) v.push_back(tp::X(i, j));
+    return v;
+  }
+  static std::vector<float> ys(int j) {
+    std::vector<float> v;
+    for (int i = 1; i <= tp::nombre_de_points(j); ++i) v.push_back(tp::Y(i, j));
+    return v;
+  }
+  // The log lines of the script backend that begin with this word.
+  static std::vector<std::string> logged(const std::string& word) {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind(word, 0) == 0) out.push_back(l);
+    return out;
+  }
+  static bool log_has(const std::string& text) {
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::filesystem::path dir, old_cwd;
+  static inline int redraws = 0;
+};
