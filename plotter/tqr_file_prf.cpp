@@ -118,27 +118,22 @@ std::string name_only(const std::string& path) {
 }  // namespace
 
 bool grow_profile_store(int points, int refl) {
-  bool ok = true;
+  auto refused = [](const std::string& text) {
+    realwin::message_box(text, "");
+    log_lines(" => " + trimmed(text));
+    tp::io_ok = false;
+    return false;
+  };
   if (points > tp::MaxPoints) {
-    ok = grow_columns(tp::X, points) && grow_columns(tp::Y, points) && grow_columns(tp::sigY, points) &&
-         grow_columns(tp::tmp_X, points) && grow_columns(tp::tmp_Y, points) && grow_columns(tp::tmp_sigY, points);
-    if (!ok) {
-      realwin::message_box(" ! Error allocating X and Y arrays !", "");
-      log_lines(" => ! Error allocating X and Y arrays !");
-      tp::io_ok = false;
-      return false;
-    }
+    if (!(grow_columns(tp::X, points) && grow_columns(tp::Y, points) && grow_columns(tp::sigY, points) &&
+          grow_columns(tp::tmp_X, points) && grow_columns(tp::tmp_Y, points) && grow_columns(tp::tmp_sigY, points)))
+      return refused(" ! Error allocating X and Y arrays !");
     tp::MaxPoints = points;
   }
   if (refl > tp::MaxRefl) {
-    ok = grow_columns(tp::Codage_reflexion, refl) && grow_columns(tp::hkl, refl) &&
-         grow_columns(tp::num_phase, refl) && grow_columns(tp::num_lamda, refl) && grow_columns(tp::I_vect_K, refl);
-    if (!ok) {
-      realwin::message_box(" ! Error allocating arrays !", "");
-      log_lines(" => ! Error allocating arrays !");
-      tp::io_ok = false;
-      return false;
-    }
+    if (!(grow_columns(tp::Codage_reflexion, refl) && grow_columns(tp::hkl, refl) &&
+          grow_columns(tp::num_phase, refl) && grow_columns(tp::num_lamda, refl) && grow_columns(tp::I_vect_K, refl)))
+      return refused(" ! Error allocating arrays !");
     tp::MaxRefl = refl;
   }
   return true;
@@ -166,14 +161,7 @@ void trash_erroneous_format() {
 
 void lecture_rietveld_file() {
   namespace tw = tarquil::tqr_window_services;
-  data_file_name = trimmed(data_file_name);
-  if (!open_data(data_file_name)) {
-    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
-    realwin::message_box(message_text, "");
-    tp::io_ok = false;
-    return;
-  }
-  maxpoints_warned = false;
+  if (!open_data_file()) return;
   int advanced = 0;
   if (!buffer_mode) {
     ++pattern_index;
@@ -346,9 +334,9 @@ void lecture_fichier_prf() {
   if (!report("Error reading first line !")) return;
   line.resize(std::min<std::size_t>(line.size(), 70));
   if (line.compare(0, 4, "IGOR") == 0) {
-    trash_erroneous_format();  // the IGOR layout is not read by this build
-    return;
-  }
+    lecture_fichier_prf2();
+    if (!tp::io_ok) return;
+  } else {
   plot_title = line;
   plot_title.resize(70, ' ');
   tp::ier = next_line(line) ? 0 : 1;
@@ -377,6 +365,7 @@ void lecture_fichier_prf() {
       realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ", "Warning!");
       return;
     }
+  }
   }
   if (!(reload_prf || buffer_mode || (prf_browse_position > prf_browse_count && plot_kind == 1))) {
     plot_xmin = tp::X(1, 1);

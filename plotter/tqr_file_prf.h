@@ -55,6 +55,7 @@ bool profile_file_changed();
 void lecture_fichier_prf();    // engine profile file: layout recognition
 void lecture_fichier_prf_1();  // block layout
 void lecture_fichier_prf_3();  // column layout
+void lecture_fichier_prf2();   // IGOR layout
 // Phase numbers of the first nref reflections of slot 4 from the heights of
 // their marks (phase 1 highest).
 void phases_from_heights(int nref, int nphase);

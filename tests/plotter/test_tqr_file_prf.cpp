@@ -4,6 +4,7 @@
 // the store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -245,6 +246,39 @@ TEST_F(ProfileFiles, EngineBlockLayoutOfTheExample) {
   }
 }
 
+// The IGOR layout of the same run: the points to its printed digits, and per
+// phase the reflection positions of the block layout shifted by the zero.
+TEST_F(ProfileFiles, EngineIgorLayoutOfTheExample) {
+  ASSERT_TRUE(load_prf(engine_profile(dir, 1)));
+  const slots block = taken();
+  const float zero = tf::prf_glb1;
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load_prf(engine_profile(dir, 2)));
+  EXPECT_EQ(tf::pattern_index, 4);
+  EXPECT_EQ(tp::data_file(4).comment, "Bragg_position");
+  EXPECT_EQ(tp::NPHASE, 2);
+  const slots w = taken();
+  ASSERT_EQ(w.x.size(), block.x.size());
+  for (std::size_t i = 0; i < w.x.size(); ++i) {
+    ASSERT_NEAR(w.x[i], block.x[i], 6e-4) << i;
+    ASSERT_NEAR(w.yo[i], block.yo[i], 1e-4f * std::abs(block.yo[i]) + 0.006f) << i;
+    ASSERT_NEAR(w.yc[i], block.yc[i], 1e-4f * std::abs(block.yc[i]) + 0.006f) << i;
+  }
+  ASSERT_EQ(w.pos.size(), block.pos.size());
+  for (int p = 1; p <= 2; ++p) {
+    std::vector<float> a, b;
+    for (std::size_t r = 0; r < w.pos.size(); ++r) {
+      if (w.phase[r] == p) a.push_back(w.pos[r]);
+      if (block.phase[r] == p) b.push_back(block.pos[r] + zero);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a.size(), b.size()) << p;
+    for (std::size_t r = 0; r < a.size(); ++r) EXPECT_NEAR(a[r], b[r], 1.1e-3) << p << " " << r;
+  }
+}
+
 // Phases from the heights of the marks.
 TEST_F(ProfileFiles, PhasesFromMarkHeights) {
   struct row {
@@ -427,4 +461,26 @@ TEST_F(ProfileFiles, SingleCrystalPlotTypes) {
   EXPECT_FALSE(load_prf(dir / "xtal.prf"));
   EXPECT_EQ(tf::pattern_index, 0);
   EXPECT_FALSE(tf::sc_prf);
+}
+
+// A hand-made IGOR file: time-of-flight heading, a region given high limit
+// first, a two-digit phase heading read by its first digit, a heading
+// without BEGIN and no command line at the end.
+TEST_F(ProfileFiles, IgorSections) {
+  write_lines(dir / "w.prf", {"IGOR", "WAVES     TOF,       Iobs,   Icalc,  Diff", "BEGIN", "1000.0 10 9 1",
+                              "1010.0 12 11 1", "1020.0 14 13 1", "END", "WAVES     Phase12, tik1", "1005.0 -3",
+                              "END", "WAVES Excrg1, excl1", "BEGIN", "1015.0 -5", "1012.0 -5", "END"});
+  ASSERT_TRUE(load_prf(dir / "w.prf"));
+  EXPECT_TRUE(boxed("! Erroneous format!"));
+  EXPECT_TRUE(tp::x_is_tof);
+  EXPECT_EQ(tf::x_axis_title, "t.o.f. (microsec.)");
+  EXPECT_EQ(tp::nombre_de_points(1), 3);
+  EXPECT_EQ(tp::nombre_de_points(4), 1);
+  EXPECT_EQ(tp::num_phase(1), 1);
+  EXPECT_NEAR(tp::X(1, 4), 1005.0f, 1e-3);
+  EXPECT_EQ(tp::n_excluded_regions, 1);
+  EXPECT_NEAR(tp::ALOW(1), 1012.0f, 1e-3);
+  EXPECT_NEAR(tp::AHIGH(1), 1015.0f, 1e-3);
+  EXPECT_NEAR(tp::Y(3, 2), 13.0f, 1e-5);
+  tp::x_is_tof = false;
 }
