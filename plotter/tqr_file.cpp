@@ -49,6 +49,18 @@ bool next_line(std::string& line) {
   return true;
 }
 
+bool open_data_file() {
+  data_file_name = trimmed(data_file_name);
+  if (!open_data(data_file_name)) {
+    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
+    realwin::message_box(message_text, "");
+    tp::io_ok = false;
+    return false;
+  }
+  maxpoints_warned = false;
+  return true;
+}
+
 bool report(std::string_view text) {
   macros::gestion_des_erreurs(data_file_name, text);
   return tp::io_ok;
@@ -522,14 +534,7 @@ void force_sigma_arrays() {
 
 void lecture_fichier() {
   namespace tw = tarquil::tqr_window_services;
-  data_file_name = trimmed(data_file_name);
-  if (!open_data(data_file_name)) {
-    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
-    realwin::message_box(message_text, "");
-    tp::io_ok = false;
-    return;
-  }
-  maxpoints_warned = false;
+  if (!open_data_file()) return;
   if (!buffer_mode) {
     if (!another_scan) {
       ++pattern_index;

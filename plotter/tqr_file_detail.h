@@ -16,6 +16,10 @@ std::string trimmed(std::string_view s);
 std::string lower(std::string_view s);
 // The data unit on name; false when it cannot be opened.
 bool open_data(const std::string& name);
+// The data unit on the trimmed data_file_name, with the MaxPoints warning
+// armed; false (the opening error shown, io_ok cleared) when it cannot be
+// opened.
+bool open_data_file();
 // Next line of the data unit; ier -1 at the end of the file.
 bool next_line(std::string& line);
 // gestion_des_erreurs on the data file with text; returns io_ok.

@@ -1,0 +1,486 @@
+// The older plotter's profile files: the frame and the engine's block layout,
+// read from profile files the refinement engine writes and from small
+// hand-made ones that reach the count lines, the limits and the growth of
+// the store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_prf.h"
+#include "test_pattern_files.h"
+#include "test_run_control_support.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace tf = tarquil::tqr_file;
+namespace ff = crystlib::fortran_format;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileFiles : public pattern_file_test {
+ protected:
+  void SetUp() override {
+    pattern_file_test::SetUp();
+    tf::rietveld_mode = false;
+    tp::prof_fit_type = {};
+    tf::prf_browse = false;
+    tf::prf_file_time = {};
+    tf::command_line_mode = true;  // no reading box, no folder listing
+  }
+  static bool load_prf(const fs::path& file) {
+    tf::data_file_name = file.string();
+    tf::numero_format = 101;
+    tf::lecture_rietveld_file();
+    return tp::io_ok;
+  }
+  static bool boxed(std::string_view text) {
+    for (const std::string& l : boxes())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// A block-layout file: npts points from 10 degrees by 0.05, reflections
+// given per phase (one per phase at 11 + phase), nvk vectors per phase.
+std::vector<std::string> block_file(int npts, const std::vector<int>& ic, const std::vector<int>& nvk,
+                                    int nexc = 0) {
+  const int nph = static_cast<int>(ic.size());
+  std::vector<std::string> l{"Test profile", "3111   1.0000   0.0000"};
+  const float step = 0.05f, thmin = 10.0f;
+  l.push_back(ff::write("(2F8.3,F8.6,2I8)", {thmin + step * (npts - 1), thmin, step, 8, 0}));
+  l.push_back(ff::write("(I3,I7,5F10.5)", {nph, npts, 1.5406f, 1.5444f, 0.0f, 0.0f, 0.0f}));
+  std::vector<int> first, second;
+  for (int p = 0; p < nph && p < 8; ++p) first.push_back(ic[p]);
+  for (int p = 0; p < nph && p < 8; ++p) first.push_back(nvk[p]);
+  for (int p = 8; p < nph; ++p) second.push_back(ic[p]);
+  for (int p = 8; p < nph; ++p) second.push_back(nvk[p]);
+  l.push_back(ff::write("(16I5)", {std::span<const int>(first)}));
+  if (nph > 8) l.push_back(ff::write("(16I5)", {std::span<const int>(second)}));
+  auto block = [&](const std::string& fmt, auto values) {
+    const std::string text = ff::write(fmt, {std::span<const typename decltype(values)::value_type>(values)});
+    for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+      e = text.find('\n', b);
+      if (e == std::string::npos) e = text.size();
+      l.push_back(text.substr(b, e - b));
+    }
+  };
+  std::vector<float> yo(npts), yc(npts);
+  for (int i = 0; i < npts; ++i) {
+    yo[i] = 100.0f + i;
+    yc[i] = 99.5f + i;
+  }
+  block("(8(F7.2,1X))", yo);
+  block("(8(F7.2,1X))", yc);
+  // Phase p in the top bits: p for phases 1 to 8, negative codes of p - 8
+  // beyond; wavelength 1 and (1 0 2) below.
+  std::vector<int> codes;
+  std::vector<float> pos;
+  int nref = 0;
+  const int a = (1 << 24) + (129 << 16) + (128 << 8) + 130;
+  for (int p = 1; p <= nph; ++p)
+    for (int r = 0; r < ic[p - 1]; ++r, ++nref) {
+      codes.push_back(p <= 8 ? p * (1 << 27) + a : -((p - 8) * (1 << 27) + a));
+      pos.push_back(11.0f + p + 0.001f * r);
+    }
+  if (nref > 0) {
+    block("(8I10)", codes);
+    block("(10F8.3)", pos);
+  }
+  l.push_back(ff::write("(I8)", {nexc}));
+  for (int j = 0; j < nexc; ++j) l.push_back(ff::write("(2F8.2)", {10.0f + j, 10.02f + j}));
+  int nk = 0;
+  for (int p = 0; p < nph; ++p)
+    for (int k = 0; k < nvk[p]; ++k, ++nk) l.push_back(ff::write("(3F10.5)", {0.5f, 0.0f, 0.0f}));
+  if (nk > 0) {
+    std::vector<int> ind(nref, 1);
+    block("(24I3)", ind);
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST(ProfileCodes, DecodedToPhaseWavelengthAndIndices) {
+  const int base = 129 * 65536 + 128 * 256 + 130;
+  struct row {
+    std::int32_t code;
+    int phase, lamda;
+  } rows[] = {{10 * (1 << 24) + base, 1, 2}, {-(9 * (1 << 24) + base), 9, 1}, {(3 << 27) + (1 << 24) + base, 3, 1}};
+  for (const row& r : rows) {
+    const tf::reflection_code d = tf::decode_reflection(r.code);
+    EXPECT_EQ(d.phase, r.phase) << r.code;
+    EXPECT_EQ(d.lamda, r.lamda) << r.code;
+    EXPECT_EQ(d.h, 1);
+    EXPECT_EQ(d.k, 0);
+    EXPECT_EQ(d.l, 2);
+    EXPECT_EQ(d.label, "(  1  0  2)");
+  }
+}
+
+namespace {
+
+// Runs the engine on a scratch copy of the example with the profile-file
+// layout prf (the Prf field of the run's flags); the profile file written.
+fs::path engine_profile(const fs::path& dir, int prf) {
+  const fs::path ex = fs::path(TEST_DATA_DIR).parent_path().parent_path() / "examples" / "sic_zn";
+  const fs::path run = dir / ("prf" + std::to_string(prf + 10));
+  fs::create_directories(run);
+  std::vector<std::string> pcr = read_lines(ex / "sic_zn.pcr");
+  for (std::size_t i = 0; i + 1 < pcr.size(); ++i)
+    if (pcr[i].rfind("!Ipr Ppl", 0) == 0) {
+      std::istringstream in(pcr[i + 1]);
+      std::vector<int> v;
+      for (int x; in >> x;) v.push_back(x);
+      v[9] = prf;
+      std::string line;
+      for (int x : v) line += ff::write("(I4)", {x});
+      pcr[i + 1] = line;
+    }
+  write_lines(run / "sic_zn.pcr", pcr);
+  fs::copy_file(ex / "sic_zn.dat", run / "sic_zn.dat");
+  const fs::path here = fs::current_path();
+  fs::current_path(run);
+  const int rc = run_control_test::run_tessicon({"sic_zn"}, (run / "run.log").string());
+  fs::current_path(here);
+  EXPECT_EQ(rc, 0);
+  return run / "sic_zn.prf";
+}
+
+struct slots {
+  std::vector<float> x, yo, yc, pos;
+  std::vector<int> phase;
+  std::vector<std::string> hkl;
+};
+slots taken() {
+  slots s;
+  for (int i = 1; i <= tp::nombre_de_points(1); ++i) {
+    s.x.push_back(tp::X(i, 1));
+    s.yo.push_back(tp::Y(i, 1));
+    s.yc.push_back(tp::Y(i, 2));
+  }
+  for (int r = 1; r <= tp::nombre_de_points(4); ++r) {
+    s.pos.push_back(tp::X(r, 4));
+    s.phase.push_back(tp::num_phase(r));
+    s.hkl.push_back(tp::hkl(r));
+  }
+  return s;
+}
+
+}  // namespace
+
+// The engine's own profile file of the example: four slots, the legends,
+// the abscissae from the header and reflections of both phases in range.
+TEST_F(ProfileFiles, EngineBlockLayoutOfTheExample) {
+  const fs::path prf = engine_profile(dir, 1);
+  ASSERT_TRUE(fs::exists(prf));
+  ASSERT_TRUE(load_prf(prf));
+  EXPECT_EQ(tf::pattern_index, 4);
+  EXPECT_EQ(tf::nb_patterns, 4);
+  EXPECT_EQ(tp::data_file(1).comment, "Yobs");
+  EXPECT_EQ(tp::data_file(2).comment, "Ycalc");
+  EXPECT_EQ(tp::data_file(3).comment, "Yobs-Ycalc");
+  EXPECT_EQ(tp::data_file(4).comment, "Bragg_position");
+  EXPECT_EQ(tf::x_axis_title, "2 Theta (deg.)");
+  EXPECT_TRUE(tf::rietveld_mode);
+  EXPECT_TRUE(tp::prof_fit_type.prf);
+  EXPECT_TRUE(tf::prf_file_time.valid);
+  const int n = tp::nombre_de_points(1);
+  EXPECT_EQ(n, 4001);
+  EXPECT_NEAR(tp::X(1, 1), 20.0f, 1e-4);
+  EXPECT_NEAR(tp::X(n, 1), 100.0f, 1e-3);
+  EXPECT_EQ(tp::X(n, 3), tp::X(n, 1));
+  EXPECT_NEAR(tf::plot_xmax, 100.0f, 1e-3);
+  EXPECT_EQ(tp::NPHASE, 2);
+  EXPECT_NEAR(tp::longueur_d_onde(4), 1.54051f, 1e-5);
+  const int nref = tp::nombre_de_points(4);
+  ASSERT_GT(nref, 10);
+  bool phase[3] = {};
+  for (int r = 1; r <= nref; ++r) {
+    ASSERT_GE(tp::num_phase(r), 1);
+    ASSERT_LE(tp::num_phase(r), 2);
+    phase[tp::num_phase(r)] = true;
+    EXPECT_GT(tp::X(r, 4), 19.0f);
+    EXPECT_LT(tp::X(r, 4), 110.0f);
+    EXPECT_EQ(tp::hkl(r).size(), 64u);
+    EXPECT_EQ(tp::hkl(r)[0], '(');
+  }
+  EXPECT_TRUE(phase[1] && phase[2]);
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) sum += tp::Y(i, 1);
+  EXPECT_GT(sum, 0.0);
+
+  // The column layouts of the same run: the same points and reflections, the
+  // phases recovered from the mark heights.
+  const slots block = taken();
+  for (int prf : {3, -3}) {
+    dims(15, 6000);
+    fresh_script();
+    const fs::path file = engine_profile(dir, prf);
+    ASSERT_TRUE(load_prf(file)) << prf;
+    EXPECT_EQ(tf::pattern_index, 4);
+    const slots c = taken();
+    ASSERT_EQ(c.x.size(), block.x.size()) << prf;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      ASSERT_NEAR(c.x[i], block.x[i], 2e-4) << prf << " " << i;
+      ASSERT_NEAR(c.yo[i], block.yo[i], 1e-4f * std::abs(block.yo[i]) + 0.01f) << prf << " " << i;
+      ASSERT_NEAR(c.yc[i], block.yc[i], 1e-4f * std::abs(block.yc[i]) + 0.01f) << prf << " " << i;
+    }
+    ASSERT_EQ(c.pos.size(), block.pos.size()) << prf;
+    for (std::size_t r = 0; r < c.pos.size(); ++r) {
+      // The column layout writes the positions with the engine's
+      // displacement and transparency corrections, the block layout without.
+      ASSERT_NEAR(c.pos[r], block.pos[r], 0.03) << prf << " " << r;
+      ASSERT_EQ(c.phase[r], block.phase[r]) << prf << " " << r;
+      ASSERT_EQ(c.hkl[r], block.hkl[r]) << prf << " " << r;
+    }
+  }
+}
+
+// The IGOR layout of the same run: the points to its printed digits, and per
+// phase the reflection positions of the block layout shifted by the zero.
+TEST_F(ProfileFiles, EngineIgorLayoutOfTheExample) {
+  ASSERT_TRUE(load_prf(engine_profile(dir, 1)));
+  const slots block = taken();
+  const float zero = tf::prf_glb1;
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load_prf(engine_profile(dir, 2)));
+  EXPECT_EQ(tf::pattern_index, 4);
+  EXPECT_EQ(tp::data_file(4).comment, "Bragg_position");
+  EXPECT_EQ(tp::NPHASE, 2);
+  const slots w = taken();
+  ASSERT_EQ(w.x.size(), block.x.size());
+  for (std::size_t i = 0; i < w.x.size(); ++i) {
+    ASSERT_NEAR(w.x[i], block.x[i], 6e-4) << i;
+    ASSERT_NEAR(w.yo[i], block.yo[i], 1e-4f * std::abs(block.yo[i]) + 0.006f) << i;
+    ASSERT_NEAR(w.yc[i], block.yc[i], 1e-4f * std::abs(block.yc[i]) + 0.006f) << i;
+  }
+  ASSERT_EQ(w.pos.size(), block.pos.size());
+  for (int p = 1; p <= 2; ++p) {
+    std::vector<float> a, b;
+    for (std::size_t r = 0; r < w.pos.size(); ++r) {
+      if (w.phase[r] == p) a.push_back(w.pos[r]);
+      if (block.phase[r] == p) b.push_back(block.pos[r] + zero);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a.size(), b.size()) << p;
+    for (std::size_t r = 0; r < a.size(); ++r) EXPECT_NEAR(a[r], b[r], 1.1e-3) << p << " " << r;
+  }
+}
+
+// Phases from the heights of the marks.
+TEST_F(ProfileFiles, PhasesFromMarkHeights) {
+  struct row {
+    std::vector<float> heights;
+    int phases;
+    std::vector<int> expected;
+  } rows[] = {{{-50, -80, -50, -80}, 2, {1, 2, 1, 2}},
+              {{-80, -50, -80}, 2, {2, 1, 2}},
+              {{-50, -50, -50}, 2, {1, 1, 1}},
+              {{-50, -50.05f, -50}, 2, {2, 2, 2}}};
+  for (const row& r : rows) {
+    for (std::size_t j = 0; j < r.heights.size(); ++j) {
+      tp::Y(static_cast<int>(j) + 1, 4) = r.heights[j];
+      tp::num_phase(static_cast<int>(j) + 1) = 0;
+    }
+    tf::phases_from_heights(static_cast<int>(r.heights.size()), r.phases);
+    for (std::size_t j = 0; j < r.expected.size(); ++j)
+      EXPECT_EQ(tp::num_phase(static_cast<int>(j) + 1), r.expected[j]) << r.heights[1] << " " << j;
+  }
+}
+
+// Count lines of 3, 8 and 10 phases, all in 5-column fields, and the
+// propagation vectors with their indicators.
+TEST_F(ProfileFiles, CountLinesAndVectors) {
+  struct row {
+    int phases, vectors;
+  } rows[] = {{3, 0}, {8, 1}, {10, 2}};
+  for (const row& r : rows) {
+    dims(15, 6000);
+    std::vector<int> ic(r.phases, 2), nvk(r.phases, r.vectors);
+    const fs::path f = dir / ("p" + std::to_string(r.phases) + ".prf");
+    write_lines(f, block_file(40, ic, nvk, 2));
+    ASSERT_TRUE(load_prf(f)) << r.phases;
+    EXPECT_EQ(tp::NPHASE, r.phases);
+    ASSERT_EQ(tp::nombre_de_points(4), 2 * r.phases);
+    for (int p = 1; p <= r.phases; ++p) {
+      EXPECT_EQ(tp::num_phase(2 * p - 1), p) << r.phases << " " << p;
+      EXPECT_NEAR(tp::X(2 * p, 4), 11.0f + p + 0.001f, 1e-4);
+      if (r.vectors > 0) {
+        EXPECT_EQ(tp::vecteur_k(p, r.vectors).substr(0, 2), "[ ");
+      }
+    }
+    EXPECT_EQ(tp::I_vect_K(1), r.vectors > 0 ? 1 : 0);
+    EXPECT_EQ(tp::n_excluded_regions, 2);
+    EXPECT_NEAR(tp::AHIGH(2), 11.02f, 1e-4);
+    EXPECT_EQ(tp::nombre_de_points(1), 40);
+    EXPECT_NEAR(tp::Y(40, 2), 99.5f + 39, 1e-3);
+    EXPECT_NEAR(tp::X(40, 1), 10.0f + 0.05f * 39, 1e-4);
+    EXPECT_EQ(tf::pattern_index, 4);
+  }
+}
+
+TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
+  struct row {
+    std::vector<std::string> lines;
+    const char* text;
+  } rows[] = {
+      {block_file(10, std::vector<int>(17, 1), std::vector<int>(17, 0)), "More than 16 phases"},
+      {block_file(10, {1}, {65}), "More than 64 propagation vectors"},
+      {block_file(10, {1}, {0}, 101), "More than 100 excluded regions"},
+      {{"title", "3111", "bad line here"}, "Error reading: THMAX,THMIN,STEP,IVERS"},
+      {{"title", "a column layout"}, "PRF file (IPL2=+/- 3)"},
+  };
+  for (const row& r : rows) {
+    dims(15, 6000);
+    fresh_script();
+    const fs::path f = dir / "bad.prf";
+    write_lines(f, r.lines);
+    EXPECT_FALSE(load_prf(f)) << r.text;
+    EXPECT_TRUE(boxed(r.text)) << r.text;
+    EXPECT_TRUE(boxed("Problem reading the data file: erronueous format ?")) << r.text;
+    EXPECT_EQ(tf::pattern_index, 0) << r.text;
+    EXPECT_EQ(tf::nb_patterns, 0) << r.text;
+  }
+  dims(3, 6000);
+  fresh_script();
+  write_lines(dir / "ok.prf", block_file(10, {1}, {0}));
+  EXPECT_FALSE(load_prf(dir / "ok.prf"));
+  EXPECT_TRUE(boxed("!! Max_Patterns has to be greater than 4 in Tarquil.set !!"));
+  dims(4, 6000);
+  EXPECT_TRUE(load_prf(dir / "ok.prf"));
+}
+
+// More points or reflections than the store holds: the store grows and keeps
+// what it held, the deviations and working arrays with it.
+TEST_F(ProfileFiles, GrowingTheStoreKeepsWhatItHolds) {
+  dims(6, 100);
+  tp::X(100, 6) = 7.0f;
+  tp::Y(100, 6) = 8.0f;
+  tp::sigY(100, 1) = 9.0f;
+  write_lines(dir / "big.prf", block_file(250, {300}, {0}));
+  ASSERT_TRUE(load_prf(dir / "big.prf"));
+  EXPECT_EQ(tp::MaxPoints, 300);
+  EXPECT_GE(tp::MaxRefl, 300);
+  EXPECT_EQ(tp::X.size(1), 300);
+  EXPECT_EQ(tp::sigY.size(1), 300);
+  EXPECT_EQ(tp::tmp_X.size(1), 300);
+  EXPECT_EQ(tp::X(100, 6), 7.0f);
+  EXPECT_EQ(tp::Y(100, 6), 8.0f);
+  EXPECT_EQ(tp::sigY(100, 1), 9.0f);
+  EXPECT_EQ(tp::nombre_de_points(1), 250);
+  EXPECT_EQ(tp::nombre_de_points(4), 300);
+  EXPECT_NEAR(tp::X(300, 4), 12.299f, 1e-3);
+}
+
+// The folder's profile files for browsing, and a rewritten file noticed by
+// its time.
+TEST_F(ProfileFiles, BrowsingAndFollowUp) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  tf::command_line_mode = false;
+  struct row {
+    int files;
+    bool browse;
+  } rows[] = {{0, false}, {1, false}, {3, true}};
+  for (const row& r : rows) {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    for (int k = 0; k < r.files; ++k) write_lines(dir / ("f" + std::to_string(k) + ".prf"), block_file(10, {1}, {0}));
+    tf::prf_browse = false;
+    tf::current_prf_file = 0;
+    tf::data_file_name = "f1.prf";
+    tf::dir_prf_files();
+    EXPECT_EQ(tf::n_prf_files, r.files);
+    EXPECT_EQ(tf::prf_browse, r.browse);
+    if (r.browse) {
+      EXPECT_EQ(tf::current_prf_file, 2);
+    }
+  }
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load_prf(dir / "f0.prf"));
+  EXPECT_FALSE(tf::profile_file_changed());
+  fs::last_write_time(dir / "f0.prf", fs::last_write_time(dir / "f0.prf") + std::chrono::seconds(5));
+  EXPECT_TRUE(tf::profile_file_changed());
+  EXPECT_FALSE(tf::profile_file_changed());
+  fs::current_path(here);
+}
+
+// Single-crystal files in the three plot types, sorted or not, and a
+// cancelled plot-type dialog.
+TEST_F(ProfileFiles, SingleCrystalPlotTypes) {
+  const std::vector<std::string> rows{
+      "Single crystal", " Sinthet/lamb  F2obs  F2calc",
+      ff::write("(F12.5,4F12.2,3I4)", {0.30f, 30.0f, 31.0f, 1.0f, 0.0f, 1, 0, 0}),
+      ff::write("(F12.5,4F12.2,3I4)", {0.10f, 10.0f, 11.0f, 1.0f, 0.0f, 1, 1, 0}),
+      ff::write("(F12.5,4F12.2,3I4)", {0.20f, 20.0f, 21.0f, 1.0f, 0.0f, 1, 1, 1})};
+  write_lines(dir / "xtal.prf", rows);
+  struct row {
+    std::vector<std::string> answers;
+    int slots;
+    std::vector<float> x;
+    std::vector<float> y;
+    const char* legend;
+    const char* label;
+  } cases[] = {
+      {{"answer * 2 1", "ok"}, 3, {0.30f, 0.10f, 0.20f}, {30, 10, 20}, "F2obs", "(  1  0  0)"},
+      {{"answer * 2 1", "answer * 4 1", "ok"}, 3, {0.10f, 0.20f, 0.30f}, {10, 20, 30}, "F2obs", "(  1  1  0)"},
+      {{"answer * 3 1", "answer * 4 0", "ok"}, 3, {1, 2, 3}, {30, 10, 20}, "R+/-_obs", "(  1  0  0)"},
+      {{"answer * 1 1", "ok"}, 1, {30, 10, 20}, {31, 11, 21}, "F2calc", "(  1  0  0)"},
+  };
+  for (const row& c : cases) {
+    dims(15, 6000);
+    tp::nombre_de_points(2) = 77;
+    tf::sc_f2calc_only = tf::sc_f2_data = tf::sc_flipping = tf::sc_sort = false;
+    fresh_script(c.answers);
+    ASSERT_TRUE(load_prf(dir / "xtal.prf")) << c.legend;
+    EXPECT_EQ(tf::pattern_index, c.slots) << c.legend;
+    EXPECT_EQ(tp::data_file(1).comment, c.legend);
+    EXPECT_EQ(tp::nombre_de_points(1), 3);
+    EXPECT_EQ(tp::nombre_de_points(2), c.slots == 1 ? 77 : 3);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(tp::X(i, 1), c.x[i - 1], 1e-5) << c.legend << " " << i;
+      EXPECT_NEAR(tp::Y(i, 1), c.y[i - 1], 1e-5) << c.legend << " " << i;
+    }
+    EXPECT_EQ(tp::hkl(1).substr(0, 11), c.label) << c.legend;
+  }
+  dims(15, 6000);
+  tf::pattern_index = tf::nb_patterns = 0;
+  fresh_script({"cancel"});
+  EXPECT_FALSE(load_prf(dir / "xtal.prf"));
+  EXPECT_EQ(tf::pattern_index, 0);
+  EXPECT_FALSE(tf::sc_prf);
+}
+
+// A hand-made IGOR file: time-of-flight heading, a region given high limit
+// first, a two-digit phase heading read by its first digit, a heading
+// without BEGIN and no command line at the end.
+TEST_F(ProfileFiles, IgorSections) {
+  write_lines(dir / "w.prf", {"IGOR", "WAVES     TOF,       Iobs,   Icalc,  Diff", "BEGIN", "1000.0 10 9 1",
+                              "1010.0 12 11 1", "1020.0 14 13 1", "END", "WAVES     Phase12, tik1", "1005.0 -3",
+                              "END", "WAVES Excrg1, excl1", "BEGIN", "1015.0 -5", "1012.0 -5", "END"});
+  ASSERT_TRUE(load_prf(dir / "w.prf"));
+  EXPECT_TRUE(boxed("! Erroneous format!"));
+  EXPECT_TRUE(tp::x_is_tof);
+  EXPECT_EQ(tf::x_axis_title, "t.o.f. (microsec.)");
+  EXPECT_EQ(tp::nombre_de_points(1), 3);
+  EXPECT_EQ(tp::nombre_de_points(4), 1);
+  EXPECT_EQ(tp::num_phase(1), 1);
+  EXPECT_NEAR(tp::X(1, 4), 1005.0f, 1e-3);
+  EXPECT_EQ(tp::n_excluded_regions, 1);
+  EXPECT_NEAR(tp::ALOW(1), 1012.0f, 1e-3);
+  EXPECT_NEAR(tp::AHIGH(1), 1015.0f, 1e-3);
+  EXPECT_NEAR(tp::Y(3, 2), 13.0f, 1e-5);
+  tp::x_is_tof = false;
+}
