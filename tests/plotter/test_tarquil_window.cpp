@@ -379,7 +379,7 @@ TEST_F(TarquilWindow, QuitCases) {
   tp::scroll_name.selected = (dir / "other" / "sample.dat").string();
   tp::Num_file_format = 12;
   tp::Npat = 1;
-  platform::script::add_answers({"yes", "ok"});
+  platform::script::add_answers({"yes"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
   EXPECT_EQ(tarquil::pending::reached, "save_as_tgf");  // a pattern: the last plot is saved
   tp::Npat = 0;
