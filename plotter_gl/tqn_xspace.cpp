@@ -29,40 +29,63 @@ platform::kit::grid_column column(int kind, std::string label) {
   return c;
 }
 
-// Applies f to the first npts values of x and recomputes the four extremes;
-// when the map decreases, every per-point array is reversed first.
+constexpr float big = std::numeric_limits<float>::max();
+
+// Applies f to the n values of v (reversing their order when asked) and
+// returns their extremes, all in one pass.
+template <class F>
+void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
+  lo = big;
+  hi = -big;
+  if (reverse) {
+    for (int i = 0, j = n - 1; i <= j; ++i, --j) {
+      const float a = f(v[i]), b = i == j ? a : f(v[j]);
+      v[i] = b;
+      v[j] = a;
+      lo = std::min(lo, std::min(a, b));
+      hi = std::max(hi, std::max(a, b));
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float a = f(v[i]);
+      v[i] = a;
+      lo = std::min(lo, a);
+      hi = std::max(hi, a);
+    }
+  }
+}
+
+constexpr auto identity = [](float v) { return v; };
+
+// Reverses the first npts values of the per-point arrays (x and y too when asked).
+void reverse_arrays(typebas& p, bool with_xy) {
+  const int n = p.npts;
+  if (n <= 1) return;
+  const auto rev = [n](auto& arr) {
+    if (arr.allocated() && static_cast<int>(arr.size()) >= n) std::reverse(&arr(1), &arr(1) + n);
+  };
+  if (with_xy) {
+    rev(p.x);
+    rev(p.y);
+  }
+  if (p.ycalc_allocated) rev(p.ycalc);
+  rev(p.sigma);
+  rev(p.istat);
+  rev(p.bgr);
+}
+
+// The per-point arrays after x was mapped by f: x and y give the four
+// extremes; when the map decreases every allocated array is reversed with x
+// so that the points stay paired. One pass per array.
 template <class F>
 void map_points(typebas& p, F f, bool decreasing) {
   const int n = p.npts;
-  if (n > 0 && p.x.allocated()) {
-    float* x = &p.x(1);
-    for (int i = 0; i < n; ++i) x[i] = f(x[i]);
-  }
-  if (decreasing) invert_vectors(p);
-}
-
-void recompute_extremes(typebas& p) {
-  float xmin = std::numeric_limits<float>::max(), xmax = -std::numeric_limits<float>::max();
-  float ymin = std::numeric_limits<float>::max(), ymax = -std::numeric_limits<float>::max();
-  const int n = p.npts;
-  if (n > 0 && p.x.allocated()) {
-    const float* x = &p.x(1);
-    for (int i = 0; i < n; ++i) {
-      xmin = std::min(xmin, x[i]);
-      xmax = std::max(xmax, x[i]);
-    }
-  }
-  if (n > 0 && p.y.allocated()) {
-    const float* y = &p.y(1);
-    for (int i = 0; i < n; ++i) {
-      ymin = std::min(ymin, y[i]);
-      ymax = std::max(ymax, y[i]);
-    }
-  }
-  p.xmin = xmin;
-  p.xmax = xmax;
-  p.ymin = ymin;
-  p.ymax = ymax;
+  p.xmin = p.ymin = big;
+  p.xmax = p.ymax = -big;
+  if (n <= 0) return;
+  if (p.x.allocated()) map_array(&p.x(1), n, f, decreasing, p.xmin, p.xmax);
+  if (p.y.allocated()) map_array(&p.y(1), n, identity, decreasing, p.ymin, p.ymax);
+  if (decreasing) reverse_arrays(p, false);
 }
 
 template <class F>
@@ -107,7 +130,6 @@ void map_regions_removing_damaged(typeadd& a, F f, bool decreasing) {
 template <class F>
 void convert_simple(typebas& p, typeadd& a, F f, bool decreasing) {
   map_points(p, f, decreasing);
-  recompute_extremes(p);
   map_reflections(a, f);
   map_regions(a, f, decreasing);
 }
@@ -490,19 +512,7 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
   }
 }
 
-void invert_vectors(typebas& p) {
-  const int n = p.npts;
-  if (n <= 1) return;
-  const auto rev = [n](auto& arr) {
-    if (arr.allocated() && static_cast<int>(arr.size()) >= n) std::reverse(&arr(1), &arr(1) + n);
-  };
-  rev(p.x);
-  rev(p.y);
-  if (p.ycalc_allocated) rev(p.ycalc);
-  rev(p.sigma);
-  rev(p.istat);
-  rev(p.bgr);
-}
+void invert_vectors(typebas& p) { reverse_arrays(p, true); }
 
 void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
   const float lambda = p.lambda1;
@@ -519,8 +529,7 @@ void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
       for (int i = last; i >= 0; --i) x[i] = x[i] > 0.0f ? d_of_2theta(lambda, x[i]) : x[i + 1];
     }
   }
-  invert_vectors(p);
-  recompute_extremes(p);
+  map_points(p, identity, true);
   const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, true);
@@ -539,7 +548,6 @@ void convert_prof_fromdspaceto2theta(typebas& p, typeadd& a) {
 void convert_prof_fromtoftodspace(typebas& p, typeadd& a) {
   const tof_to_d f{p.lambda1, p.lambda2};
   map_points(p, f, false);
-  recompute_extremes(p);
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, false);
 }
