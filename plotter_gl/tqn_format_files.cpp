@@ -69,6 +69,211 @@ void fail(int& ierr, std::string& msg, std::string text) {
   msg = std::move(text);
 }
 
+
+// n values of a block written per_line to a line under fmt (one value's
+// edit descriptors); a block of no values still takes one line.
+template <class T>
+bool read_block(line_source& src, int n, int per_line, const std::string& fmt, T* out) {
+  std::string l;
+  int done = 0;
+  do {
+    if (!src.get(l)) return false;
+    const int take = std::min(per_line, n - done);
+    if (take <= 0) return true;
+    std::vector<ff::in_item> items;
+    items.reserve(static_cast<size_t>(take));
+    for (int i = 0; i < take; ++i) items.emplace_back(out[done + i]);
+    if (ff::read(l, "(" + std::to_string(take) + "(" + fmt + "))", std::span<const ff::in_item>(items)).iostat != 0)
+      return false;
+    done += take;
+  } while (done < n);
+  return true;
+}
+
+// Lines a block of n values at per_line a line takes.
+long long block_lines(long long n, int per_line) { return std::max<long long>(1, (n + per_line - 1) / per_line); }
+
+void set_labels_from_codes(typeadd& add) {
+  for (int i = 1; i <= add.nrefl; ++i) {
+    const long long a = std::llabs(static_cast<long long>(add.ReflCode(i)));
+    const int l = static_cast<int>(a % 256) - 128, k = static_cast<int>((a / 256) % 256) - 128,
+              h = static_cast<int>((a / 65536) % 256) - 128;
+    const int p = add.ReflNPhase(i), v = add.ReflPropagV(i);
+    const bool has_vk = add.Vk.allocated() && v >= 1 && v <= add.Vk.size(2) && p >= 1 && p <= add.Vk.size(3);
+    add.ReflIndiceText(i) = refl_label(h, k, l, p, v, has_vk ? &add.Vk(1, v, p) : nullptr);
+  }
+}
+
+void allocate_reflections(typeadd& add, int nrefl) {
+  add.nrefl = nrefl;
+  if (nrefl <= 0) return;
+  add.ReflCode = farray<int, 1>(nrefl);
+  add.ReflNPhase = farray<int, 1>(nrefl);
+  add.ReflXpos = farray<float, 1>(nrefl);
+  add.ReflIndiceText = farray<std::string, 1>(nrefl);
+  add.ReflPropagV = farray<int, 1>(nrefl);
+}
+
+// The older fixed-column layout (second line "3111").
+void read_older(line_source& src, typebas& bas, typeadd& add, int& ierr, std::string& msg) {
+  std::string l;
+  float thmax = 0, thmin = 0, step = 0;
+  int ivers = 0;
+  if (!src.get(l) || ff::read(l, "(F8.3,F8.3,F8.5,I8)", {thmax, thmin, step, ivers}).iostat != 0)
+    return fail(ierr, msg, "ERROR: thmax,thmin,ste,ivers");
+  bas.xmin = thmin;
+  bas.xmax = thmax;
+  int nphases = 0, npts = 0;
+  float lam1 = 0, lam2 = 0, glb1 = 0, glb8 = 0, glb9 = 0;
+  if (!src.get(l) || ff::read(l, "(I3,I7,5F10.5)", {nphases, npts, lam1, lam2, glb1, glb8, glb9}).iostat != 0)
+    return fail(ierr, msg, "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9");
+  if (nphases < 0) return fail(ierr, msg, "ERROR: negative number of phases");
+  if (nphases > max_prf_phases) return fail(ierr, msg, "ERROR: more than 16 phases");
+  add.nphase = nphases;
+  bas.lambda1 = lam1;
+  bas.lambda2 = lam2;
+  if (npts < 1) return fail(ierr, msg, "ERROR: npts <= 0");
+  if (2 * block_lines(npts, 8) > static_cast<long long>(src.left()))
+    return fail(ierr, msg, "ERROR: npts = " + std::to_string(npts) + " exceeds the lines of the file");
+  std::array<int, max_prf_phases> ic{}, nvk{};
+  {
+    std::vector<int> v(static_cast<size_t>(2 * std::min(nphases, 8)));
+    std::vector<ff::in_item> items(v.begin(), v.end());
+    const int first = std::min(nphases, 8);
+    // The counts past the eighth stand in I3 fields, or in I5 fields as the
+    // engine writes them: the line's length tells which.
+    const int past8 = std::max(0, 2 * first - 8);
+    const bool wide = past8 > 0 && static_cast<int>(rtrim(src.next < src.lines.size() ? src.lines[src.next] : "").size()) >
+                                       40 + 3 * past8;
+    if (!src.get(l) || ff::read(l, wide ? "(16I5)" : "(8I5,8I3)", std::span<const ff::in_item>(items)).iostat != 0)
+      return fail(ierr, msg, nphases <= 8 ? "ERROR: reading nphases <= 8" : "ERROR: reading nphases > 8 (Part 1)");
+    for (int p = 0; p < first; ++p) {
+      ic[p] = v[p];
+      nvk[p] = v[first + p];
+    }
+    if (nphases > 8) {
+      const int rest = nphases - 8;
+      std::vector<int> w(static_cast<size_t>(2 * rest + 1));
+      std::vector<ff::in_item> wi(w.begin(), w.end());
+      if (!src.get(l) || ff::read(l, "(17I5)", std::span<const ff::in_item>(wi)).iostat != 0)
+        return fail(ierr, msg, "ERROR: reading nphases > 8 (Part 2)");
+      for (int p = 0; p < rest; ++p) {
+        ic[8 + p] = w[p];
+        nvk[8 + p] = w[rest + p];
+      }
+    }
+  }
+  long long nrefl = 0, nvec = 0;
+  int maxnvk = 0;
+  for (int p = 0; p < nphases; ++p) {
+    if (ic[p] < 0 || nvk[p] < 0)
+      return fail(ierr, msg, nphases <= 8 ? "ERROR: reading nphases <= 8" : "ERROR: reading nphases > 8 (Part 1)");
+    nrefl += ic[p];
+    nvec += nvk[p];
+    maxnvk = std::max(maxnvk, nvk[p]);
+  }
+  if (2 * block_lines(npts, 8) + block_lines(nrefl, 8) + block_lines(nrefl, 10) + 1 +
+          (nvec != 0 ? nvec + block_lines(nrefl, 24) : 0) >
+      static_cast<long long>(src.left()))
+    return fail(ierr, msg, "ERROR: the counts exceed the lines of the file");
+  bas.npts = npts;
+  bas.x = farray<float, 1>(npts);
+  bas.y = farray<float, 1>(npts);
+  bas.ycalc = farray<float, 1>(npts);
+  add.Nvk = farray<int, 1>(nphases);
+  for (int p = 1; p <= nphases; ++p) add.Nvk(p) = nvk[p - 1];
+  add.Vk = farray<float, 3>(3, maxnvk, nphases);
+  allocate_reflections(add, static_cast<int>(nrefl));
+  const int nr = static_cast<int>(nrefl);
+  if (!read_block(src, npts, 8, "F7.0,1X", &bas.y(1))) return fail(ierr, msg, "ERROR: reading Yobs values");
+  if (!read_block(src, npts, 8, "F7.0,1X", &bas.ycalc(1))) return fail(ierr, msg, "ERROR: reading Ycalc values");
+  int dummy_i = 0;
+  float dummy_f = 0;
+  if (!read_block(src, nr, 8, "I10", nr > 0 ? &add.ReflCode(1) : &dummy_i))
+    return fail(ierr, msg, "ERROR: loading reflection codes");
+  for (int i = 1; i <= nr; ++i) {
+    const int q = add.ReflCode(i) / 134217728;
+    add.ReflNPhase(i) = q < 0 ? 8 - q : q;
+  }
+  if (!read_block(src, nr, 10, "F8.3", nr > 0 ? &add.ReflXpos(1) : &dummy_f))
+    return fail(ierr, msg, "ERROR: loading angular positions of reflections");
+  int nexcl = 0;
+  if (!src.get(l) || ff::read(l, "(I8)", {nexcl}).iostat != 0 || nexcl < 0)
+    return fail(ierr, msg, "ERROR: reading number of exclude regions");
+  if (nexcl > pg::max_excluded_regions) return fail(ierr, msg, "ERROR: more than 10 excluded regions");
+  for (int k = 0; k < nexcl; ++k) {
+    float lo = 0, hi = 0;
+    if (!src.get(l) || ff::read(l, "(F8.2,F8.2)", {lo, hi}).iostat != 0)
+      return fail(ierr, msg, "ERROR: reading exclude regions");
+    add.excl_min[k] = lo - ancla_angular(lo, glb1, glb8, glb9);
+    add.excl_max[k] = hi - ancla_angular(hi, glb1, glb8, glb9);
+  }
+  add.nexcl = nexcl;
+  if (nvec != 0) {
+    for (int p = 1; p <= nphases; ++p)
+      for (int j = 1; j <= nvk[p - 1]; ++j)
+        if (!src.get(l) || ff::read(l, "(3F10.5)", {add.Vk(1, j, p), add.Vk(2, j, p), add.Vk(3, j, p)}).iostat != 0)
+          return fail(ierr, msg, "ERROR: reading propagation vectors");
+    if (!read_block(src, nr, 24, "I3", nr > 0 ? &add.ReflPropagV(1) : &dummy_i))
+      return fail(ierr, msg, "ERROR: reading indices of propagation vectors");
+  }
+  set_labels_from_codes(add);
+  for (int i = 1; i <= npts; ++i) {
+    const float x = thmin + static_cast<float>(i - 1) * step;
+    bas.x(i) = x - ancla_angular(x, glb1, glb8, glb9);
+  }
+  float ymax = -big, ymin = big;
+  for (int i = 1; i <= npts; ++i) {
+    ymax = std::max({ymax, bas.y(i), bas.ycalc(i)});
+    ymin = std::min(ymin, bas.y(i));
+  }
+  bas.ymax = ymax;
+  bas.ymin = ymin;
+  bas.scattering_variable = bas.x(1) <= 180.0f ? "2theta" : "TOF";
+  ierr = 0;
+}
+
+// The integrated-intensity layout (second line " Sin"): one reflection a
+// line; blank lines are skipped.
+void read_mono(line_source& src, typebas& bas, typeadd& add, int& ierr, std::string& msg) {
+  std::vector<size_t> rows;
+  for (size_t i = src.next; i < src.lines.size(); ++i)
+    if (!rtrim(src.lines[i]).empty()) rows.push_back(i);
+  const int n = static_cast<int>(rows.size());
+  bas.npts = n;
+  bas.x = farray<float, 1>(n);
+  bas.y = farray<float, 1>(n);
+  bas.ycalc = farray<float, 1>(n);
+  add.nphase = 1;
+  allocate_reflections(add, n);
+  for (int i = 1; i <= n; ++i) {
+    float u1 = 0, u2 = 0;
+    int h = 0, k = 0, l = 0;
+    if (ff::read(src.lines[rows[static_cast<size_t>(i - 1)]], "*", {bas.x(i), bas.y(i), bas.ycalc(i), u1, u2, h, k, l})
+            .iostat != 0)
+      return fail(ierr, msg, "ERROR: reading reflection line " + std::to_string(rows[static_cast<size_t>(i - 1)] + 1));
+    add.ReflNPhase(i) = 1;
+    add.ReflXpos(i) = bas.x(i);
+    add.ReflIndiceText(i) = refl_label(h, k, l, 1, 0, nullptr);
+    add.ReflCode(i) = refl_code(1, std::clamp(h, -128, 127), std::clamp(k, -128, 127), std::clamp(l, -128, 127));
+  }
+  if (n > 0) {
+    float xmin = big, xmax = -big, ymax = -big, ymin = big;
+    for (int i = 1; i <= n; ++i) {
+      xmin = std::min(xmin, bas.x(i));
+      xmax = std::max(xmax, bas.x(i));
+      ymax = std::max({ymax, bas.y(i), bas.ycalc(i)});
+      ymin = std::min(ymin, bas.y(i));
+    }
+    bas.xmin = xmin;
+    bas.xmax = xmax;
+    bas.ymin = ymin;
+    bas.ymax = ymax;
+    bas.scattering_variable = "mono";
+    add.source_kind = "MONO";
+  }
+  ierr = 0;
+}
 }  // namespace
 
 int number_columns(std::string_view line) {
@@ -134,8 +339,8 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   bas.title = rtrim(line1);
   if (!src.get(line2)) return fail(ierr, msg, "ERROR: Reading line 2");
   line2 = line2.substr(0, std::min<size_t>(line2.size(), 80));
-  if (line2.rfind("3111", 0) == 0 || line2.rfind(" Sin", 0) == 0)
-    return fail(ierr, msg, "Error: this layout of profile file is not read");
+  if (line2.rfind("3111", 0) == 0) return read_older(src, bas, add, ierr, msg);
+  if (line2.rfind(" Sin", 0) == 0) return read_mono(src, bas, add, ierr, msg);
   const int ncol = number_columns(line2);
   if (ncol != 7 && ncol != 8) return fail(ierr, msg, "Error in number of columns");
 
