@@ -194,6 +194,9 @@ void read_older(line_source& src, typebas& bas, typeadd& add, int& ierr, std::st
   for (int i = 1; i <= nr; ++i) {
     const int q = add.ReflCode(i) / 134217728;
     add.ReflNPhase(i) = q < 0 ? 8 - q : q;
+    // A code naming no phase of the file would index the phase tables.
+    if (add.ReflNPhase(i) < 1 || add.ReflNPhase(i) > std::max(nphases, 1))
+      return fail(ierr, msg, "ERROR: loading reflection codes");
   }
   if (!read_block(src, nr, 10, "F8.3", nr > 0 ? &add.ReflXpos(1) : &dummy_f))
     return fail(ierr, msg, "ERROR: loading angular positions of reflections");

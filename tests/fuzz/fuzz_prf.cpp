@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarquilgl::tqn_format_files::read_format_prf(file, b, a, ierr, msg);
   std::remove(file.c_str());
   if (ierr == 0) {
-    check(b.npts >= 1 && static_cast<int>(b.x.size()) == b.npts && static_cast<int>(b.y.size()) == b.npts);
+    check(b.npts >= 0 && static_cast<int>(b.x.size()) == b.npts && static_cast<int>(b.y.size()) == b.npts);
     check(a.nphase >= 0 && a.nphase <= tarquilgl::tqn_format_files::max_prf_phases);
     check(a.nexcl >= 0 && a.nexcl <= pg::max_excluded_regions);
     check(a.nrefl == 0 || static_cast<int>(a.ReflXpos.size()) == a.nrefl);

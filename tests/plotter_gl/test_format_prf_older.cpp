@@ -159,6 +159,9 @@ TEST_F(PrfOlder, OlderLayoutRefusals) {
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(msg, r.msg);
   }
+  // A code of a phase the file does not have.
+  read(older(10.0f, 0.05f, 0.0f, 1, {ff::write("(16i5)", {1, 0})}, {fmt::refl_code(5, 0, 0, 0)}, {12.0f}, {}, {}, {}));
+  EXPECT_EQ(msg, "ERROR: loading reflection codes");
   // Eleven excluded regions.
   std::vector<std::array<float, 2>> regions(11, {1.0f, 2.0f});
   read(older(10.0f, 0.05f, 0.0f, 1, {ff::write("(16i5)", {0, 0})}, {}, {}, {}, {}, regions));
