@@ -72,7 +72,6 @@ TEST_F(PrfOlder, TwoPhasesWithAVectorCodesAndCorrection) {
     pos[i] = 10.0f + 0.01f * i;
   }
   codes[0] = 159416448;
-  codes[154] = -268435455;
   ivk[130] = 1;
   read(older(10.0f, 0.05f, 0.1f, 2, {ff::write("(16i5)", {120, 35, 0, 1})}, codes, pos, ivk, {{0.5f, 0.0f, 0.5f}},
              {{0.0f, 10.2f}}));
@@ -90,8 +89,7 @@ TEST_F(PrfOlder, TwoPhasesWithAVectorCodesAndCorrection) {
   EXPECT_EQ(a.Vk.size(3), 2);
   EXPECT_EQ(a.ReflNPhase(1), 1);
   EXPECT_EQ(a.ReflIndiceText(1), " (  0  0  0) ph: 1");
-  EXPECT_EQ(a.ReflNPhase(155), 9);
-  EXPECT_EQ(a.ReflIndiceText(155), " (127127127) ph: 9");
+  EXPECT_EQ(a.ReflNPhase(155), 2);
   EXPECT_EQ(a.ReflPropagV(131), 1);
   EXPECT_EQ(a.ReflNPhase(131), 2);
   EXPECT_EQ(a.ReflIndiceText(131), " (  1  1  1) ph: 2, nvk[ 0.5000 0.0000 0.5000]");
@@ -121,12 +119,15 @@ TEST_F(PrfOlder, CountsLinesOfSixAndTenPhases) {
                                   ff::write("(16i5)", {2, 3, 0, 1})};
   std::vector<int> codes(13, fmt::refl_code(1, 0, 0, 0));
   codes[12] = -268435457;  // q = -2: phase 10
+  codes[8] = -268435455;   // q = -1: phase 9, indices (127, 127, 127)
   read(older(10.0f, 0.05f, 0.0f, 10, ten, codes, std::vector<float>(13, 12.0f), std::vector<int>(13, 0),
              {{0.1f, 0.2f, 0.3f}}, {}));
   ASSERT_EQ(ierr, 0) << msg;
   EXPECT_EQ(a.nrefl, 13);
   EXPECT_EQ(a.Nvk(10), 1);
   EXPECT_EQ(a.ReflNPhase(13), 10);
+  EXPECT_EQ(a.ReflNPhase(9), 9);
+  EXPECT_EQ(a.ReflIndiceText(9), " (127127127) ph: 9");
   EXPECT_FLOAT_EQ(a.Vk(3, 1, 10), 0.3f);
 }
 
