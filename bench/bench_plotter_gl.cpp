@@ -13,6 +13,7 @@
 #include "plotter_gl/tqn_initialize.h"
 #include "plotter_gl/tqn_oper_profiles.h"
 #include "plotter_gl/tqn_param_global.h"
+#include "plotter_gl/tqn_xspace.h"
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
 
@@ -138,5 +139,23 @@ void BM_surface(benchmark::State& state) {
   platform::script::uninstall();
 }
 BENCHMARK(BM_surface)->Unit(benchmark::kMillisecond);
+
+// Every loaded profile from 2theta into d and back: 2000 profiles of 5000
+// points, each pass one sweep of its arrays in place.
+void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {
+  open_window();
+  load(2000, 5000);
+  for (int k = 1; k <= pg::NumProfiles; ++k) pg::ProfileBas(k).lambda1 = 1.5406f;
+  pg::xspace = "2theta";
+  for (auto _ : state) {
+    int ierr = 1;
+    std::string msg;
+    tarquilgl::tqn_xspace::convert_allxspaceto("d-space", ierr, msg);
+    tarquilgl::tqn_xspace::convert_allxspaceto("2theta", ierr, msg);
+    benchmark::DoNotOptimize(pg::ProfileBas(1).x(1));
+  }
+  platform::script::uninstall();
+}
+BENCHMARK(BM_xspace_2theta_d_roundtrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace

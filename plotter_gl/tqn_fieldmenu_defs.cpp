@@ -2,6 +2,8 @@
 // the display modes act on.
 #include "plotter_gl/tqn_fieldmenu_defs.h"
 
+#include <string>
+
 namespace tarquilgl::tqn_fieldmenu_defs {
 
 namespace kit = platform::kit;
@@ -76,7 +78,12 @@ std::vector<kit::menu_entry> root_menu() {
   kit::menu_entry view;
   view.caption = "View";
   view.submenu.push_back(item(cmd_view_target, "View target at centre"));
-  return {commands, calc, view};
+  kit::menu_entry recent;
+  recent.caption = "Recent files";
+  const int recent_ids[] = {40038, 40067, 40068, 40069, 40070};
+  for (int k = 0; k < 5; ++k) recent.submenu.push_back(item(recent_ids[k], ""));
+  for (int k = 0; k < 5; ++k) recent.submenu[static_cast<size_t>(k)].caption = std::to_string(k + 1) + ". <Empty>";
+  return {commands, calc, view, recent};
 }
 
 }  // namespace tarquilgl::tqn_fieldmenu_defs

@@ -10,7 +10,12 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
+#include "plotter_gl/tqn_format_files.h"
+#include "plotter_gl/tqn_oper_profiles.h"
 #include "plotter_gl/tqn_param_global.h"
+#include "plotter_gl/tqn_xspace.h"
+#include "crystlib/otl_diffpatt.h"
+#include "crystlib/otl_io_mess.h"
 #include "platform/os/os.h"
 #include "platform/winteracter/winteracter.h"
 
@@ -194,6 +199,108 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
     }
   }
   flag = 0;
+}
+
+
+// ---- Recent-files list ----
+
+inline constexpr int recent_commands[5] = {40038, 40067, 40068, 40069, 40070};
+
+std::string menulistfile_path() {
+  return platform::os::config_directory("TARQUIL") + "/" + crystlib::rtrim(tqn_param_global::recent_list_name);
+}
+
+void load_menulistfile() {
+  std::ifstream in(menulistfile_path());
+  if (!in) return;
+  std::string l;
+  for (int k = 0; k < 5 && std::getline(in, l); ++k) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    tqn_param_global::recent_files[static_cast<size_t>(k)] = crystlib::rtrim(l);
+  }
+}
+
+void save_menulistfile() {
+  std::vector<std::string> lines;
+  for (const std::string& e : tqn_param_global::recent_files) lines.push_back(crystlib::rtrim(e));
+  (void)crystlib::units::write_file_replacing(menulistfile_path(), lines);
+}
+
+void menulistfileadd(std::string_view path_in) {
+  auto& r = tqn_param_global::recent_files;
+  const std::string path = crystlib::rtrim(path_in);
+  int k = 0;
+  for (int j = 1; j <= 5; ++j)
+    if (crystlib::rtrim(r[static_cast<size_t>(j - 1)]) == path) k = j;
+  if (k == 0) {
+    for (int j = 4; j >= 1; --j) r[static_cast<size_t>(j)] = r[static_cast<size_t>(j - 1)];
+    r[0] = path;
+  } else if (k > 1) {
+    r[static_cast<size_t>(k - 1)] = r[0];
+    r[0] = path;
+  }
+}
+
+void menulistfileupdate() {
+  for (int k = 1; k <= 5; ++k) {
+    const std::string& e = tqn_param_global::recent_files[static_cast<size_t>(k - 1)];
+    const int cmd = recent_commands[k - 1];
+    if (crystlib::rtrim(e) == "-") {
+      winteracter::wmenustring(cmd, std::to_string(k) + ". <Empty>");
+      winteracter::wmenusetstate(cmd, 0);
+    } else {
+      winteracter::wmenustring(cmd, std::to_string(k) + ". " + e);
+      winteracter::wmenusetstate(cmd, 1);
+    }
+  }
+}
+
+// ---- Profile files ----
+
+void open_prf_file(std::string_view name_in) {
+  namespace pg = tqn_param_global;
+  std::string name = crystlib::rtrim(name_in);
+  const size_t n = name.size();
+  const size_t nul = name.find('\0');
+  if (nul != std::string::npos && n >= 2 && nul == n - 2) name = name.substr(0, n - 2);
+  if (name.find('\0') != std::string::npos) {
+    crystlib::io_messages::error_message("Trying to select more than one file!");
+    return;
+  }
+  if (pg::NumProfiles >= pg::max_profiles) {
+    crystlib::io_messages::error_message("The maximum number of profiles has been attained!");
+    return;
+  }
+  const int k = ++pg::NumProfiles;
+  int flag = 1;
+  std::string message;
+  tqn_format_files::read_format_prf(name, pg::ProfileBas(k), pg::ProfileAdd(k), flag, message);
+  if (flag != 0) {
+    crystlib::io_messages::error_message(message);
+    --pg::NumProfiles;
+    return;
+  }
+  crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "PRF");
+  flag = 1;
+  tqn_xspace::check_xspace(pg::ProfileBas(k), pg::ProfileAdd(k), flag, message);
+  if (flag != 0) {
+    crystlib::io_messages::error_message(crystlib::rtrim(message));
+    --pg::NumProfiles;
+    return;
+  }
+  if (pg::prf_loaded != 0 && pg::prf_slot >= 1 && pg::prf_slot < k) {
+    const std::string shown = crystlib::rtrim(pg::ProfileAdd(pg::prf_slot).filename);
+    const std::string question = "The main window contain a PRF profile:\r\r" + shown +
+                                 "\r\rDo you want overwrite this profile?";
+    if (winteracter::wmessagebox(4, question, "Warning") == 1) {
+      tqn_oper_profiles::copy_typebas(pg::ProfileBas(k), pg::ProfileBas(pg::prf_slot));
+      tqn_oper_profiles::copy_typeadd(pg::ProfileAdd(k), pg::ProfileAdd(pg::prf_slot));
+    }
+    --pg::NumProfiles;
+  }
+  menulistfileadd(name);
+  menulistfileupdate();
+  pg::prf_loaded = 1;
 }
 
 }  // namespace tarquilgl::tqn_io_files

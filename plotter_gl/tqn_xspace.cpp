@@ -1,0 +1,620 @@
+// Module tqn_xspace: x spaces, the loading check, conversions and the
+// wavelength and DTT1/DTT2 checks.
+#include "plotter_gl/tqn_xspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "crystlib/ftext.h"
+#include "crystlib/otl_io_mess.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace tarquilgl::tqn_xspace {
+
+namespace pg = tqn_param_global;
+namespace wi = winteracter;
+using crystlib::rtrim;
+
+namespace {
+
+constexpr char CR = '\r';
+
+
+platform::kit::grid_column column(int kind, std::string label) {
+  platform::kit::grid_column c;
+  c.kind = kind;
+  c.label = std::move(label);
+  return c;
+}
+
+constexpr float big = std::numeric_limits<float>::max();
+
+// Applies f to the n values of v (reversing their order when asked) and
+// returns their extremes, all in one pass.
+template <class F>
+void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
+  lo = big;
+  hi = -big;
+  if (reverse) {
+    for (int i = 0, j = n - 1; i <= j; ++i, --j) {
+      const float a = f(v[i]), b = i == j ? a : f(v[j]);
+      v[i] = b;
+      v[j] = a;
+      lo = std::min(lo, std::min(a, b));
+      hi = std::max(hi, std::max(a, b));
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float a = f(v[i]);
+      v[i] = a;
+      lo = std::min(lo, a);
+      hi = std::max(hi, a);
+    }
+  }
+}
+
+constexpr auto identity = [](float v) { return v; };
+
+// Reverses the first npts values of the per-point arrays (x and y too when asked).
+void reverse_arrays(typebas& p, bool with_xy) {
+  const int n = p.npts;
+  if (n <= 1) return;
+  const auto rev = [n](auto& arr) {
+    if (arr.allocated() && static_cast<int>(arr.size()) >= n) std::reverse(&arr(1), &arr(1) + n);
+  };
+  if (with_xy) {
+    rev(p.x);
+    rev(p.y);
+  }
+  if (p.ycalc_allocated) rev(p.ycalc);
+  rev(p.sigma);
+  rev(p.istat);
+  rev(p.bgr);
+}
+
+// The per-point arrays after x was mapped by f: x and y give the four
+// extremes; when the map decreases every allocated array is reversed with x
+// so that the points stay paired. One pass per array.
+template <class F>
+void map_points(typebas& p, F f, bool decreasing) {
+  const int n = p.npts;
+  p.xmin = p.ymin = big;
+  p.xmax = p.ymax = -big;
+  if (n <= 0) return;
+  if (p.x.allocated()) map_array(&p.x(1), n, f, decreasing, p.xmin, p.xmax);
+  if (p.y.allocated()) map_array(&p.y(1), n, identity, decreasing, p.ymin, p.ymax);
+  if (decreasing) reverse_arrays(p, false);
+}
+
+template <class F>
+void map_reflections(typeadd& a, F f) {
+  for (int k = 1; k <= a.nrefl && k <= static_cast<int>(a.ReflXpos.size()); ++k) a.ReflXpos(k) = f(a.ReflXpos(k));
+}
+
+// Excluded regions as intervals: a decreasing map swaps the limits.
+template <class F>
+void map_regions(typeadd& a, F f, bool decreasing) {
+  for (int k = 0; k < a.nexcl; ++k) {
+    const float lo = f(a.excl_min[k]), hi = f(a.excl_max[k]);
+    a.excl_min[k] = decreasing ? hi : lo;
+    a.excl_max[k] = decreasing ? lo : hi;
+  }
+}
+
+// Regions with a limit <= 0 have no image in d: each is reported and removed,
+// the walk running downwards so that the regions still to visit stay put.
+template <class F>
+void map_regions_removing_damaged(typeadd& a, F f, bool decreasing) {
+  for (int k = a.nexcl; k >= 1; --k) {
+    const int j = k - 1;
+    if (a.excl_min[j] <= 0.0f || a.excl_max[j] <= 0.0f) {
+      char num[16];
+      std::snprintf(num, sizeof num, "%3d", k);
+      crystlib::io_messages::error_message(std::string("The excluded region No. ") + num + " of" + CR + rtrim(a.filename) +
+                              " contains an invalid value." + CR + "This excluded region will be deleted");
+      for (int m = j; m + 1 < a.nexcl; ++m) {
+        a.excl_min[m] = a.excl_min[m + 1];
+        a.excl_max[m] = a.excl_max[m + 1];
+      }
+      --a.nexcl;
+      continue;
+    }
+    const float lo = f(a.excl_min[j]), hi = f(a.excl_max[j]);
+    a.excl_min[j] = decreasing ? hi : lo;
+    a.excl_max[j] = decreasing ? lo : hi;
+  }
+}
+
+template <class F>
+void convert_simple(typebas& p, typeadd& a, F f, bool decreasing) {
+  map_points(p, f, decreasing);
+  map_reflections(a, f);
+  map_regions(a, f, decreasing);
+}
+
+// d of a 2theta value with the sine rounded to single precision.
+inline float d_of_2theta(float lambda, float tt) {
+  const float s = std::sin(tt * deg2theta_to_radtheta);
+  return lambda / (2.0f * s);
+}
+
+// d of a time of flight by TOF = DTT1 d + DTT2 d^2.
+struct tof_to_d {
+  float dtt1, dtt2;
+  float operator()(float t) const {
+    if (std::fabs(dtt2) > negligible_dtt2) {
+      const float r = std::sqrt(4.0f * dtt2 * t + dtt1 * dtt1);
+      float d = (r - dtt1) / (2.0f * dtt2);
+      if (d <= 0.0f) d = (-dtt1 - r) / (2.0f * dtt2);
+      return d;
+    }
+    return t / dtt1;
+  }
+};
+
+bool lambda_dialog(typebas& p, const typeadd& a) {
+  wi::wdialogload(dlg_set_lambda);
+  wi::wdialogputstring(ctl_filename, rtrim(a.filename));
+  wi::wdialograngereal(ctl_lambda, 0.0, 50.0);
+  wi::wdialogputreal(ctl_lambda, p.lambda1);
+  wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::Modal);
+  double v = p.lambda1;
+  wi::wdialoggetreal(ctl_lambda, v);
+  p.lambda1 = static_cast<float>(v);
+  const int exit = wi::winfodialog(wi::ExitButton);
+  wi::wdialogunload(dlg_set_lambda);
+  return exit != wi::IDCANCEL;
+}
+
+bool dtt_dialog(typebas& p, const typeadd& a) {
+  wi::wdialogload(dlg_set_dtt);
+  wi::wdialogputstring(ctl_filename, rtrim(a.filename));
+  wi::wdialogputreal(ctl_dtt1, p.lambda1);
+  wi::wdialogputreal(ctl_dtt2, p.lambda2);
+  wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::Modal);
+  double v1 = p.lambda1, v2 = p.lambda2;
+  wi::wdialoggetreal(ctl_dtt1, v1);
+  wi::wdialoggetreal(ctl_dtt2, v2);
+  p.lambda1 = static_cast<float>(v1);
+  p.lambda2 = static_cast<float>(v2);
+  const int exit = wi::winfodialog(wi::ExitButton);
+  wi::wdialogunload(dlg_set_dtt);
+  return exit != wi::IDCANCEL;
+}
+
+// The grid of dialog 129 or 135: rows of file name and two values; "Set all"
+// copies the field values into the columns; OK stores, Cancel does not.
+void grid_dialog(int dialog, int grid, int field2, int field3, const char* format2, const char* format3,
+                 int& cancelled) {
+  wi::wdialogload(dialog);
+  const int n = pg::NumProfiles;
+  wi::wgridrows(grid, n);
+  for (int k = 1; k <= n; ++k) {
+    wi::wgridputcellstring(grid, 1, k, rtrim(pg::ProfileAdd(k).filename));
+    wi::wgridputcellreal(grid, 2, k, pg::ProfileBas(k).lambda1);
+    wi::wgridputcellreal(grid, 3, k, pg::ProfileBas(k).lambda2);
+  }
+  wi::wdialogputreal(field2, 0.0, format2);
+  if (field3 != 0) wi::wdialogputreal(field3, 0.0, format3);
+  wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::SemiModeless);
+  for (;;) {
+    int kind = 0;
+    wi::win_message msg;
+    wi::wmessage(kind, msg);
+    if (kind != wi::PushButtonMsg) continue;
+    if (msg.value1 == ctl_setall) {
+      double v2 = 0.0, v3 = 0.0;
+      wi::wdialoggetreal(field2, v2);
+      if (field3 != 0) wi::wdialoggetreal(field3, v3);
+      for (int k = 1; k <= n; ++k) {
+        wi::wgridputcellreal(grid, 2, k, v2);
+        if (field3 != 0) wi::wgridputcellreal(grid, 3, k, v3);
+      }
+    } else if (msg.value1 == wi::IDOK) {
+      for (int k = 1; k <= n; ++k) {
+        double v2 = pg::ProfileBas(k).lambda1, v3 = pg::ProfileBas(k).lambda2;
+        wi::wgridgetcellreal(grid, 2, k, v2);
+        wi::wgridgetcellreal(grid, 3, k, v3);
+        pg::ProfileBas(k).lambda1 = static_cast<float>(v2);
+        pg::ProfileBas(k).lambda2 = static_cast<float>(v3);
+      }
+      cancelled = 0;
+      wi::wdialogunload(dialog);
+      return;
+    } else if (msg.value1 == wi::IDCANCEL) {
+      cancelled = 1;
+      wi::wdialogunload(dialog);
+      return;
+    }
+  }
+}
+
+using check_fn = void (*)(const typebas&, const typeadd&, int&, std::string&);
+
+void check_all(check_fn check, void (*grid)(int&), const char* head, int& ierr, std::string& msg) {
+  ierr = 0;
+  bool bad = false;
+  for (int k = 1; k <= pg::NumProfiles && !bad; ++k) {
+    int e = 0;
+    std::string scratch;
+    check(pg::ProfileBas(k), pg::ProfileAdd(k), e, scratch);
+    bad = e != 0;
+  }
+  if (!bad) return;
+  int cancelled = 0;
+  grid(cancelled);
+  if (cancelled != 0) {
+    ierr = 1;
+    msg = "Conversion of xspace cancelled";
+    return;
+  }
+  msg = std::string(head) + CR;
+  for (int k = 1; k <= pg::NumProfiles; ++k) {
+    int e = 0;
+    std::string scratch;
+    check(pg::ProfileBas(k), pg::ProfileAdd(k), e, scratch);
+    if (e != 0) {
+      msg = rtrim(msg) + rtrim(pg::ProfileAdd(k).filename) + CR;
+      ierr = 1;
+    }
+  }
+}
+
+using conv_fn = void (*)(typebas&, typeadd&);
+
+void each(std::initializer_list<conv_fn> chain) {
+  for (int k = 1; k <= pg::NumProfiles; ++k)
+    for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k));
+}
+
+std::string refusal(const char* first, const char* second) { return std::string(first) + CR + second; }
+
+}  // namespace
+
+std::vector<platform::kit::form> xspace_dialogs() {
+  using wi::field;
+  platform::kit::form d124;
+  d124.id = dlg_set_lambda;
+  d124.title = "Set lambda to...";
+  d124.fields = {field(ctl_filename, wi::StaticText), field(ctl_lambda, wi::FieldReal, "Lambda"),
+                 field(wi::IDOK, wi::PushButton, "OK"), field(wi::IDCANCEL, wi::PushButton, "Cancel")};
+  platform::kit::form d134;
+  d134.id = dlg_set_dtt;
+  d134.title = "Set dtt1/dtt2 to...";
+  d134.fields = {field(ctl_filename, wi::StaticText), field(ctl_dtt1, wi::FieldReal, "dtt1"),
+                 field(ctl_dtt2, wi::FieldReal, "dtt2"), field(wi::IDOK, wi::PushButton, "OK"),
+                 field(wi::IDCANCEL, wi::PushButton, "Cancel")};
+  platform::kit::form d129;
+  d129.id = dlg_grid_lambda;
+  d129.title = "Convert Xspace";
+  d129.fields = {wi::grid(ctl_grid_lambda,
+                          {column(wi::GridString, "File name"), column(wi::GridReal, "Lambda1"),
+                           column(wi::GridReal, "Lambda2")},
+                          1),
+                 field(1329, wi::StaticText, "Set wavelenght"), field(ctl_setall_lambda, wi::FieldReal),
+                 field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),
+                 field(wi::IDCANCEL, wi::PushButton, "Cancel")};
+  d129.fields[2].format = "(F12.4)";
+  platform::kit::form d135;
+  d135.id = dlg_grid_dtt;
+  d135.title = "Convert Xspace from TOF";
+  d135.fields = {wi::grid(ctl_grid_dtt,
+                          {column(wi::GridString, "File name"), column(wi::GridReal, "DTT1"),
+                           column(wi::GridReal, "DTT2")},
+                          1),
+                 field(ctl_setall_dtt1, wi::FieldReal, "dtt1"), field(ctl_setall_dtt2, wi::FieldReal, "dtt2"),
+                 field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),
+                 field(wi::IDCANCEL, wi::PushButton, "Cancel")};
+  d135.fields[1].format = "(F8.2)";
+  d135.fields[2].format = "(F8.4)";
+  return {d124, d134, d129, d135};
+}
+
+void set_xspace(std::string_view space) {
+  const std::string s = rtrim(space);
+  pg::xspace = s;
+  wi::wmenucheck(40042, 0);
+  wi::wmenucheck(40043, 0);
+  for (int c : {40017, 40089, 40081}) {
+    wi::wmenusetstate(c, 0);
+    wi::wmenucheck(c, 0);
+  }
+  wi::wmenusetstate(40087, 0);
+  wi::wmenusetstate(40088, 0);
+  const auto enable_dqs = [] {
+    for (int c : {40017, 40089, 40081}) wi::wmenusetstate(c, 1);
+  };
+  const char* xt = nullptr;
+  const char* yt = "Intensity (arb. units)";
+  if (s == "2theta") {
+    wi::wmenucheck(40042, 1);
+    wi::wmenusetstate(40087, 1);
+    enable_dqs();
+    xt = "2theta";
+  } else if (s == "TOF") {
+    wi::wmenucheck(40043, 1);
+    wi::wmenusetstate(40088, 1);
+    enable_dqs();
+    xt = "TOF (\xB5sec)";
+  } else if (s == "d-space" || s == "q-space" || s == "s-space") {
+    wi::wmenucheck(s == "d-space" ? 40017 : s == "q-space" ? 40089 : 40081, 1);
+    enable_dqs();
+    xt = s == "d-space" ? "d-spacing (\xC5)" : s == "q-space" ? "Q (\xC5-1)" : "s (\xC5-1)";
+  } else if (s == "mono") {
+    xt = "sin(theta)/lambda";
+    yt = "Fcalc. - Fobs.";
+  }
+  if (xt != nullptr) {
+    pg::xaxis_title = xt;
+    pg::yaxis_title = yt;
+  }
+}
+
+void check_xspace(typebas& profile, typeadd& companion, int& ierr, std::string& msg) {
+  ierr = 1;
+  const std::string file = rtrim(profile.scattering_variable);
+  const std::string present = rtrim(pg::xspace);
+  static const char* const spaces[] = {"----", "2theta", "TOF", "mono", "d-space", "q-space", "s-space"};
+  if (std::find_if(std::begin(spaces), std::end(spaces), [&](const char* s) { return present == s; }) ==
+      std::end(spaces)) {
+    msg = "Tarquil in unknown X-space ";
+    return;
+  }
+  if (file != "2theta" && file != "TOF" && file != "mono") {
+    msg = "Unknown scattering variable: " + file;
+    return;
+  }
+  const auto accept = [&] {
+    ierr = 0;
+    msg = "noerror";
+  };
+  if (present == "----") {
+    set_xspace(file);
+    accept();
+    return;
+  }
+  if (present == file && file != "mono") {
+    accept();
+    return;
+  }
+  if (present == "2theta") {
+    msg = file == "TOF" ? refusal("Present space: 2theta, file in TOF,",
+                                  "It is not possible to merge different scattering variables ")
+                        : refusal("Present Space: 2theta, file type Integrated Intensity,",
+                                  "conversion of xspace is not permitted");
+    return;
+  }
+  if (present == "TOF") {
+    msg = file == "2theta" ? refusal("Present space: TOF, file in 2theta,",
+                                     "It is not possible to merge different scattering variables")
+                           : refusal("Present space: TOF, file type Integrated Intensity,",
+                                     "conversion of xspace is not permitted");
+    return;
+  }
+  if (present == "mono") {
+    msg = file == "2theta" ? refusal("Present space: Integrated Intensity, file in 2theta,",
+                                     "conversion of xspace is not permitted")
+          : file == "TOF"  ? refusal("Present space: Integrated Intensity, file in TOF,",
+                                     "conversion of xspace is not permitted")
+                           : refusal("Present space: Integrated Intensity, file type Integrated Intensity,",
+                                     "only one profile of type Integrated Intensity can be plotted at same time");
+    return;
+  }
+  // d, Q or s space.
+  if (file == "mono") {
+    msg = present == "d-space"
+              ? refusal("Present space: d-spacing, file type Integrated Intensity,",
+                        "only a single Integrated Intensity type is allowed at the same time")
+          : present == "q-space"
+              ? refusal("Present space: Q-space, file type Integrated Intensity,",
+                        "only one profile of type Integrated Intensity is allowed at same time")
+              : refusal("Present space: s-space, file type Integrated Intensity,",
+                        "only one Integrated Intensity pattern is allowed at the same time");
+    return;
+  }
+  const bool angle = file == "2theta";
+  check_fn check = angle ? check_onelambda : check_onedtt1dtt2;
+  int e = 1;
+  check(profile, companion, e, msg);
+  if (e != 0) {
+    if (!(angle ? lambda_dialog(profile, companion) : dtt_dialog(profile, companion))) {
+      msg = "Load profile cancelled";
+      return;
+    }
+    check(profile, companion, e, msg);
+    if (e != 0) return;
+  }
+  if (angle)
+    convert_prof_from2thetatodspace(profile, companion);
+  else
+    convert_prof_fromtoftodspace(profile, companion);
+  if (present == "q-space") convert_prof_fromdspacetoqspace(profile, companion);
+  if (present == "s-space") convert_prof_fromdspacetosspace(profile, companion);
+  ierr = 0;
+}
+
+void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg) {
+  ierr = 1;
+  const std::string target = rtrim(target_in);
+  const std::string cur = rtrim(pg::xspace);
+  if (target == cur) {
+    msg = "Same xspace...";
+    return;
+  }
+  const std::string unknown = "Tarquil in unknown xspace : " + cur;
+  const auto done = [&](std::initializer_list<conv_fn> chain) {
+    each(chain);
+    set_xspace(target);
+    ierr = 0;
+  };
+  if (target == "2theta" || target == "TOF") {
+    if (pg::xspace_mixed != 0) {
+      msg = refusal("Profiles with diferent scat_var were loaded.",
+                    "Unable to converter xspace to scar_var of origin.");
+      return;
+    }
+    const bool tt = target == "2theta";
+    conv_fn back = tt ? convert_prof_fromdspaceto2theta : convert_prof_fromdspacetotof;
+    if (cur == (tt ? "TOF" : "2theta"))
+      msg = tt ? "Fault in Tarquil: Impossible to convert TOF -> 2theta"
+               : "Fault in Tarquil: Impossible to convert 2theta -> TOF";
+    else if (cur == "mono")
+      msg = "Conversion not possible";
+    else if (cur == "d-space")
+      done({back});
+    else if (cur == "q-space")
+      done({convert_prof_fromqspacetodspace, back});
+    else if (cur == "s-space")
+      done({convert_prof_fromsspacetodspace, back});
+    else
+      msg = unknown;
+    return;
+  }
+  if (target != "d-space" && target != "q-space" && target != "s-space") {
+    msg = "Unknown Xspace target";
+    return;
+  }
+  if (cur == "mono") {
+    msg = target == "s-space" ? "Conversion not posible" : "Conversion not possible";
+    return;
+  }
+  // The step from d into the target (none for d itself).
+  const std::vector<conv_fn> from_d = target == "q-space"   ? std::vector<conv_fn>{convert_prof_fromdspacetoqspace}
+                                      : target == "s-space" ? std::vector<conv_fn>{convert_prof_fromdspacetosspace}
+                                                            : std::vector<conv_fn>{};
+  const auto done_v = [&](std::vector<conv_fn> chain) {
+    for (int k = 1; k <= pg::NumProfiles; ++k)
+      for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k));
+    set_xspace(target);
+    ierr = 0;
+  };
+  if (cur == "2theta" || cur == "TOF") {
+    const bool tt = cur == "2theta";
+    if (tt)
+      check_alllambda(ierr, msg);
+    else
+      check_alldtt1dtt2(ierr, msg);
+    if (ierr != 0) return;
+    ierr = 1;
+    std::vector<conv_fn> chain{tt ? convert_prof_from2thetatodspace : convert_prof_fromtoftodspace};
+    chain.insert(chain.end(), from_d.begin(), from_d.end());
+    done_v(chain);
+  } else if (cur == "d-space") {
+    done_v(from_d);
+  } else if (cur == "q-space") {
+    done_v({target == "d-space" ? convert_prof_fromqspacetodspace : convert_prof_fromqspacetosspace});
+  } else if (cur == "s-space") {
+    done_v({target == "d-space" ? convert_prof_fromsspacetodspace : convert_prof_fromsspacetoqspace});
+  } else {
+    msg = target == "q-space" ? "Tarquil in unknown xspace  : " + cur : unknown;
+  }
+}
+
+void invert_vectors(typebas& p) { reverse_arrays(p, true); }
+
+void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
+  const float lambda = p.lambda1;
+  const int n = p.npts;
+  if (n > 0 && p.x.allocated()) {
+    float* x = &p.x(1);
+    // Points from the last to the first: a 2theta <= 0 takes the d of the
+    // point after it; those after the last positive point take its d.
+    int last = n - 1;
+    while (last >= 0 && !(x[last] > 0.0f)) --last;
+    if (last >= 0) {
+      const float dlast = d_of_2theta(lambda, x[last]);
+      for (int i = n - 1; i > last; --i) x[i] = dlast;
+      for (int i = last; i >= 0; --i) x[i] = x[i] > 0.0f ? d_of_2theta(lambda, x[i]) : x[i + 1];
+    }
+  }
+  map_points(p, identity, true);
+  const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
+  map_reflections(a, f);
+  map_regions_removing_damaged(a, f, true);
+}
+
+void convert_prof_fromdspaceto2theta(typebas& p, typeadd& a) {
+  const float lambda = p.lambda1;
+  const auto f = [lambda](float v) {
+    const float s = lambda / (2.0f * v);
+    if (s > 1.0f) return 180.0f;
+    return std::asin(s) * radtheta_to_deg2theta;
+  };
+  convert_simple(p, a, f, true);
+}
+
+void convert_prof_fromtoftodspace(typebas& p, typeadd& a) {
+  const tof_to_d f{p.lambda1, p.lambda2};
+  map_points(p, f, false);
+  map_reflections(a, f);
+  map_regions_removing_damaged(a, f, false);
+}
+
+void convert_prof_fromdspacetotof(typebas& p, typeadd& a) {
+  const float dtt1 = p.lambda1, dtt2 = p.lambda2;
+  convert_simple(p, a, [=](float v) { return (dtt2 * v + dtt1) * v; }, false);
+}
+
+void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
+}
+void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
+}
+void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
+}
+void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
+}
+void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return two_pi * v; }, false);
+}
+void convert_prof_fromqspacetosspace(typebas& p, typeadd& a) {
+  convert_simple(p, a, [](float v) { return inv_two_pi * v; }, false);
+}
+
+void check_onelambda(const typebas& p, const typeadd& a, int& ierr, std::string& msg) {
+  ierr = 0;
+  // A profile with no positive 2theta has no d at all: refused like a bad wavelength.
+  bool positive = p.npts <= 0 || !p.x.allocated();
+  for (int i = 1; i <= p.npts && !positive && i <= static_cast<int>(p.x.size()); ++i) positive = p.x(i) > 0.0f;
+  if (!(p.lambda1 > 0.0f)) {
+    ierr = 1;
+    msg = "lambda<=0 - Value incorrect for " + rtrim(a.filename) + CR + "Operation cancelled.";
+  } else if (!positive) {
+    ierr = 1;
+    msg = "2theta<=0 everywhere - Value incorrect for " + rtrim(a.filename) + CR + "Operation cancelled.";
+  }
+}
+
+void check_onedtt1dtt2(const typebas& p, const typeadd& a, int& ierr, std::string& msg) {
+  ierr = 0;
+  if (p.lambda1 < 0.0f) {
+    ierr = 1;
+    msg = "vtt1 < 0 - Value incorrect for " + rtrim(a.filename) + CR + "Operation cancelled.";
+  } else if (p.lambda1 == 0.0f && std::fabs(p.lambda2) <= negligible_dtt2) {
+    ierr = 1;
+    msg = "dtt1 = 0 and dtt2 = 0 - Value incorrect for " + rtrim(a.filename) + CR + "Operation cancelled.";
+  }
+}
+
+void change_alllambda(int& cancelled) {
+  grid_dialog(dlg_grid_lambda, ctl_grid_lambda, ctl_setall_lambda, 0, "(F12.4)", "", cancelled);
+}
+
+void change_alldtt1dtt2(int& cancelled) {
+  grid_dialog(dlg_grid_dtt, ctl_grid_dtt, ctl_setall_dtt1, ctl_setall_dtt2, "(F8.2)", "(F8.4)", cancelled);
+}
+
+void check_alllambda(int& ierr, std::string& msg) {
+  check_all(check_onelambda, change_alllambda, "Invalid value of wavelength found in:", ierr, msg);
+}
+
+void check_alldtt1dtt2(int& ierr, std::string& msg) {
+  check_all(check_onedtt1dtt2, change_alldtt1dtt2, "Invalid values of ddt1/dtt2 found for:", ierr, msg);
+}
+
+}  // namespace tarquilgl::tqn_xspace

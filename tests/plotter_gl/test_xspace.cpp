@@ -1,0 +1,418 @@
+// The newer plotter's x spaces: the loading check as its table, the ten
+// conversions against reference values in 32-bit arithmetic, point order,
+// reflections and excluded regions through chains of conversions, and the
+// wavelength and DTT1/DTT2 checks with their dialogs and grids.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "plotter_gl/tqn_xspace.h"
+#include "plotter_gl_fixture.h"
+
+namespace plotter_gl_test {
+namespace {
+
+namespace xs = tarquilgl::tqn_xspace;
+namespace sc = platform::script;
+
+class XSpace : public PlotterGl {
+ protected:
+  void SetUp() override {
+    PlotterGl::SetUp();
+    wi::set_resources(xs::xspace_dialogs());
+    pg::xspace_mixed = 0;
+  }
+  // The menu state the log gave a command last (bit 1 greyed, bit 8 checked).
+  static int menu_state(int command) {
+    int state = -1;
+    const std::string head = "menu " + std::to_string(command) + " state ";
+    for (const std::string& l : sc::log())
+      if (l.rfind(head, 0) == 0) state = std::atoi(l.c_str() + head.size());
+    return state;
+  }
+};
+
+// A loose profile (not in the store) of the given variable and points.
+struct loose {
+  pg::typebas b;
+  pg::typeadd a;
+  loose(std::string_view var, std::vector<float> x, float l1 = 1.5406f, float l2 = 0.0f) {
+    const int n = static_cast<int>(x.size());
+    crystlib::diffraction_patterns_mod::allocate_diffraction_pattern(b, n);
+    b.scattering_variable = std::string(var);
+    b.lambda1 = l1;
+    b.lambda2 = l2;
+    for (int i = 1; i <= n; ++i) {
+      b.x(i) = x[i - 1];
+      b.y(i) = static_cast<float>(10 * i);
+      b.sigma(i) = static_cast<float>(i);
+      b.istat(i) = i;
+    }
+    a.filename = "loose.dat";
+  }
+};
+
+TEST_F(XSpace, CheckIsTheTableOfPresentSpaceAndFileVariable) {
+  const char* CRs = "\r";
+  struct row {
+    const char* present;
+    const char* file;
+    int ierr;
+    std::string msg;  // "" when converted (msg untouched)
+    const char* after;
+  };
+  const std::string same2 = "It is not possible to merge different scattering variables";
+  const std::string perm = "conversion of xspace is not permitted";
+  const std::vector<row> rows = {
+      {"----", "2theta", 0, "noerror", "2theta"},
+      {"----", "TOF", 0, "noerror", "TOF"},
+      {"----", "mono", 0, "noerror", "mono"},
+      {"2theta", "2theta", 0, "noerror", "2theta"},
+      {"2theta", "TOF", 1, "Present space: 2theta, file in TOF," + std::string(CRs) + same2 + " ", "2theta"},
+      {"2theta", "mono", 1, "Present Space: 2theta, file type Integrated Intensity," + std::string(CRs) + perm, "2theta"},
+      {"TOF", "2theta", 1, "Present space: TOF, file in 2theta," + std::string(CRs) + same2, "TOF"},
+      {"TOF", "TOF", 0, "noerror", "TOF"},
+      {"TOF", "mono", 1, "Present space: TOF, file type Integrated Intensity," + std::string(CRs) + perm, "TOF"},
+      {"mono", "2theta", 1, "Present space: Integrated Intensity, file in 2theta," + std::string(CRs) + perm, "mono"},
+      {"mono", "TOF", 1, "Present space: Integrated Intensity, file in TOF," + std::string(CRs) + perm, "mono"},
+      {"mono", "mono", 1,
+       "Present space: Integrated Intensity, file type Integrated Intensity," + std::string(CRs) +
+           "only one profile of type Integrated Intensity can be plotted at same time",
+       "mono"},
+      {"d-space", "2theta", 0, "", "d-space"},
+      {"d-space", "TOF", 0, "", "d-space"},
+      {"d-space", "mono", 1,
+       "Present space: d-spacing, file type Integrated Intensity," + std::string(CRs) +
+           "only a single Integrated Intensity type is allowed at the same time",
+       "d-space"},
+      {"q-space", "2theta", 0, "", "q-space"},
+      {"q-space", "TOF", 0, "", "q-space"},
+      {"q-space", "mono", 1,
+       "Present space: Q-space, file type Integrated Intensity," + std::string(CRs) +
+           "only one profile of type Integrated Intensity is allowed at same time",
+       "q-space"},
+      {"s-space", "2theta", 0, "", "s-space"},
+      {"s-space", "TOF", 0, "", "s-space"},
+      {"s-space", "mono", 1,
+       "Present space: s-space, file type Integrated Intensity," + std::string(CRs) +
+           "only one Integrated Intensity pattern is allowed at the same time",
+       "s-space"},
+      {"2theta", "energy", 1, "Unknown scattering variable: energy", "2theta"},
+      {"----", "d", 1, "Unknown scattering variable: d", "----"},
+      {"kev", "2theta", 1, "Tarquil in unknown X-space ", "kev"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.present) + " / " + r.file);
+    pg::xspace = r.present;
+    const bool tof = std::string_view(r.file) == "TOF";
+    loose p(r.file, {10.0f, 20.0f, 30.0f}, tof ? 5000.0f : 1.5406f);
+    int ierr = 7;
+    std::string msg = "";
+    xs::check_xspace(p.b, p.a, ierr, msg);
+    EXPECT_EQ(ierr, r.ierr);
+    EXPECT_EQ(msg, r.msg);
+    EXPECT_EQ(pg::xspace, r.after);
+    EXPECT_EQ(p.b.scattering_variable, r.file);  // never changed by a conversion
+    const bool converted = r.ierr == 0 && r.msg.empty();
+    if (converted) {
+      // Accepted into d, Q or s: shown in the present space, x increasing.
+      const std::string_view present = r.present;
+      const float d10 = tof ? 10.0f / 5000.0f : 1.5406f / (2.0f * std::sin(10.0f * xs::deg2theta_to_radtheta));
+      const float expect_first_last = present == "d-space" ? d10 : present == "q-space" ? 6.2832f / d10 : 1.0f / d10;
+      EXPECT_LT(p.b.x(1), p.b.x(2));
+      EXPECT_LT(p.b.x(2), p.b.x(3));
+      const int from10 = p.b.y(1) == 10.0f ? 1 : 3;  // the point read at 10
+      EXPECT_EQ(p.b.y(4 - from10), 30.0f);
+      EXPECT_FLOAT_EQ(p.b.x(from10), expect_first_last);
+    } else {
+      EXPECT_FLOAT_EQ(p.b.x(1), 10.0f);
+    }
+  }
+}
+
+TEST_F(XSpace, SetXspaceSetsTitlesAndMenu) {
+  xs::set_xspace("TOF   ");
+  EXPECT_EQ(pg::xspace, "TOF");
+  EXPECT_EQ(pg::xaxis_title, "TOF (\xB5sec)");
+  EXPECT_EQ(pg::yaxis_title, "Intensity (arb. units)");
+  EXPECT_EQ(menu_state(40043) & 8, 8);
+  EXPECT_EQ(menu_state(40088) & 1, 0);
+  EXPECT_EQ(menu_state(40087) & 1, 1);
+  xs::set_xspace("q-space");
+  EXPECT_EQ(pg::xaxis_title, "Q (\xC5-1)");
+  EXPECT_EQ(menu_state(40089) & 9, 8);
+  EXPECT_EQ(menu_state(40043) & 8, 0);
+  EXPECT_EQ(menu_state(40088) & 1, 1);
+  xs::set_xspace("mono");
+  EXPECT_EQ(pg::xaxis_title, "sin(theta)/lambda");
+  EXPECT_EQ(pg::yaxis_title, "Fcalc. - Fobs.");
+  for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_EQ(menu_state(c) & 1, 1) << c;
+  xs::set_xspace("d-space");
+  EXPECT_EQ(pg::xaxis_title, "d-spacing (\xC5)");
+  xs::set_xspace("other");  // titles kept
+  EXPECT_EQ(pg::xaxis_title, "d-spacing (\xC5)");
+}
+
+// Every conversion of the reference file applied to points, a reflection
+// position and (away from the damaged cases) a region limit.
+TEST_F(XSpace, ConversionsMatchTheReferenceValues) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/plotter_gl/xspace_conversions.txt");
+  ASSERT_TRUE(in.good());
+  using conv = void (*)(pg::typebas&, pg::typeadd&);
+  const std::map<std::string, conv> by_name = {
+      {"2theta_d", xs::convert_prof_from2thetatodspace}, {"d_2theta", xs::convert_prof_fromdspaceto2theta},
+      {"d_q", xs::convert_prof_fromdspacetoqspace},      {"d_s", xs::convert_prof_fromdspacetosspace},
+      {"s_q", xs::convert_prof_fromsspacetoqspace},      {"q_s", xs::convert_prof_fromqspacetosspace},
+      {"tof_d", xs::convert_prof_fromtoftodspace},       {"d_tof", xs::convert_prof_fromdspacetotof}};
+  std::string name;
+  float p1, p2, v, expect;
+  int cases = 0;
+  while (in >> name >> p1 >> p2 >> v >> expect) {
+    SCOPED_TRACE(name + " " + std::to_string(v));
+    loose p("2theta", {v}, p1, p2);
+    p.a.nrefl = 1;
+    p.a.ReflXpos = farray<float, 1>(1);
+    p.a.ReflXpos(1) = v;
+    by_name.at(name)(p.b, p.a);
+    EXPECT_NEAR(p.b.x(1), expect, 2e-6f * std::fabs(expect));
+    EXPECT_NEAR(p.a.ReflXpos(1), expect, 2e-6f * std::fabs(expect));
+    EXPECT_EQ(p.b.xmin, p.b.x(1));
+    EXPECT_EQ(p.b.xmax, p.b.x(1));
+    ++cases;
+  }
+  EXPECT_GT(cases, 50);
+  // The inverse routines undo the forward ones.
+  loose q("2theta", {0.5f, 1.0f, 2.0f});
+  xs::convert_prof_fromdspacetoqspace(q.b, q.a);
+  xs::convert_prof_fromqspacetodspace(q.b, q.a);
+  xs::convert_prof_fromdspacetosspace(q.b, q.a);
+  xs::convert_prof_fromsspacetodspace(q.b, q.a);
+  EXPECT_NEAR(q.b.x(1), 0.5f, 1e-6f);
+  EXPECT_NEAR(q.b.x(3), 2.0f, 1e-6f);
+}
+
+TEST_F(XSpace, TwoThetaToDAndBackKeepsPointsPairedWithEveryArray) {
+  loose p("2theta", {0.0f, 0.0f, 12.0f, 30.0f, 60.0f, 0.0f});
+  p.b.ycalc_allocated = true;
+  for (int i = 1; i <= 6; ++i) p.b.ycalc(i) = 100.0f + i;
+  xs::convert_prof_from2thetatodspace(p.b, p.a);
+  const float d12 = 1.5406f / (2.0f * std::sin(12.0f * xs::deg2theta_to_radtheta));
+  const float d60 = 1.5406f / (2.0f * std::sin(60.0f * xs::deg2theta_to_radtheta));
+  // Reversed: the trailing zero takes the d of 60 (the last positive before
+  // it), the leading zeros the d of 12 (the first positive after them).
+  EXPECT_FLOAT_EQ(p.b.x(1), d60);
+  EXPECT_FLOAT_EQ(p.b.x(2), d60);
+  EXPECT_FLOAT_EQ(p.b.x(4), d12);
+  EXPECT_FLOAT_EQ(p.b.x(5), d12);
+  EXPECT_FLOAT_EQ(p.b.x(6), d12);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(p.b.y(i), 10.0f * (7 - i));
+    EXPECT_EQ(p.b.sigma(i), static_cast<float>(7 - i));
+    EXPECT_EQ(p.b.istat(i), 7 - i);
+    EXPECT_EQ(p.b.ycalc(i), 107.0f - i);
+  }
+  EXPECT_FLOAT_EQ(p.b.xmin, d60);
+  EXPECT_FLOAT_EQ(p.b.xmax, d12);
+  EXPECT_EQ(p.b.ymin, 10.0f);
+  EXPECT_EQ(p.b.ymax, 60.0f);
+
+  loose r("2theta", {8.0f, 25.0f, 40.0f, 120.0f});
+  xs::convert_prof_from2thetatodspace(r.b, r.a);
+  xs::convert_prof_fromdspaceto2theta(r.b, r.a);
+  const float want[] = {8.0f, 25.0f, 40.0f, 120.0f};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_NEAR(r.b.x(i), want[i - 1], 2e-3f);
+    EXPECT_EQ(r.b.y(i), 10.0f * i);
+  }
+  // No real angle: lambda/(2d) above 1 goes to 180 degrees.
+  loose s("d-space", {0.5f, 3.0f});
+  xs::convert_prof_fromdspaceto2theta(s.b, s.a);
+  EXPECT_FLOAT_EQ(s.b.x(2), 180.0f);
+}
+
+TEST_F(XSpace, RegionsStayOrderedAndDamagedOnesAreRemoved) {
+  loose p("2theta", {5.0f, 50.0f});
+  p.a.nexcl = 3;
+  p.a.excl_min = {0.0f, 10.0f, 30.0f};
+  p.a.excl_max = {4.0f, 20.0f, -1.0f};
+  p.a.filename = "si.dat";
+  sc::add_answers({"ok", "ok", "ok"});
+  xs::convert_prof_from2thetatodspace(p.b, p.a);
+  ASSERT_EQ(p.a.nexcl, 1);
+  const float d10 = 1.5406f / (2.0f * std::sin(10.0f * xs::deg2theta_to_radtheta));
+  const float d20 = 1.5406f / (2.0f * std::sin(20.0f * xs::deg2theta_to_radtheta));
+  EXPECT_FLOAT_EQ(p.a.excl_min[0], d20);
+  EXPECT_FLOAT_EQ(p.a.excl_max[0], d10);
+  EXPECT_EQ(log_with("The excluded region No.   3 of\rsi.dat contains an invalid value.\rThis excluded region "
+                     "will be deleted")
+                .size(),
+            1u);
+  EXPECT_EQ(log_with("The excluded region No.   1 of").size(), 1u);
+  xs::convert_prof_fromdspacetoqspace(p.b, p.a);
+  EXPECT_FLOAT_EQ(p.a.excl_min[0], 6.2832f / d10);
+  EXPECT_FLOAT_EQ(p.a.excl_max[0], 6.2832f / d20);
+  EXPECT_LT(p.a.excl_min[0], p.a.excl_max[0]);
+  xs::convert_prof_fromqspacetosspace(p.b, p.a);
+  EXPECT_LT(p.a.excl_min[0], p.a.excl_max[0]);
+
+  loose t("TOF", {1000.0f, 2000.0f}, 5000.0f, 0.0f);
+  t.a.nexcl = 2;
+  t.a.excl_min = {1200.0f, 0.0f};
+  t.a.excl_max = {1500.0f, 900.0f};
+  xs::convert_prof_fromtoftodspace(t.b, t.a);
+  ASSERT_EQ(t.a.nexcl, 1);
+  EXPECT_FLOAT_EQ(t.a.excl_min[0], 0.24f);
+  EXPECT_FLOAT_EQ(t.a.excl_max[0], 0.3f);
+  EXPECT_FLOAT_EQ(t.b.x(1), 0.2f);  // TOF -> d keeps the order
+  EXPECT_EQ(sc::answers_left(), 0u);
+}
+
+TEST_F(XSpace, ChecksOfWavelengthAndDtt) {
+  struct row {
+    float l1, l2;
+    bool tof;
+    int ierr;
+    const char* msg;
+  };
+  const row rows[] = {
+      {1.54f, 0.0f, false, 0, "keep"},
+      {0.0f, 0.0f, false, 1, "lambda<=0 - Value incorrect for f.dat\rOperation cancelled."},
+      {-1.0f, 0.0f, false, 1, "lambda<=0 - Value incorrect for f.dat\rOperation cancelled."},
+      {0.0f, 3.0f, true, 0, "keep"},  // DTT1 0 with a quadratic term
+      {0.0f, 0.0f, true, 1, "dtt1 = 0 and dtt2 = 0 - Value incorrect for f.dat\rOperation cancelled."},
+      {-2.0f, 1.0f, true, 1, "vtt1 < 0 - Value incorrect for f.dat\rOperation cancelled."},
+  };
+  for (const row& r : rows) {
+    loose p(r.tof ? "TOF" : "2theta", {10.0f}, r.l1, r.l2);
+    p.a.filename = "f.dat   ";
+    int ierr = 9;
+    std::string msg = "keep";
+    (r.tof ? xs::check_onedtt1dtt2 : xs::check_onelambda)(p.b, p.a, ierr, msg);
+    EXPECT_EQ(ierr, r.ierr) << r.l1 << " " << r.tof;
+    EXPECT_EQ(msg, r.msg);
+  }
+  // Nothing positive to convert: refused by the wavelength check.
+  loose z("2theta", {0.0f, -1.0f});
+  int ierr = 0;
+  std::string msg;
+  xs::check_onelambda(z.b, z.a, ierr, msg);
+  EXPECT_EQ(ierr, 1);
+}
+
+TEST_F(XSpace, LoadingIntoDAsksForAMissingWavelength) {
+  pg::xspace = "d-space";
+  loose p("2theta", {10.0f, 20.0f}, 0.0f);
+  p.a.filename = "cu.dat";
+  sc::add_answers({"answer * 1314 1.5406", "ok"});
+  int ierr = 1;
+  std::string msg;
+  xs::check_xspace(p.b, p.a, ierr, msg);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_FLOAT_EQ(p.b.lambda1, 1.5406f);
+  EXPECT_LT(p.b.x(1), 10.0f);
+
+  loose c("2theta", {10.0f, 20.0f}, 0.0f);
+  sc::add_answers({"cancel"});
+  xs::check_xspace(c.b, c.a, ierr, msg);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(msg, "Load profile cancelled");
+  EXPECT_EQ(c.b.x(1), 10.0f);
+
+  loose t("TOF", {1000.0f, 2000.0f}, -1.0f);
+  sc::add_answers({"answer * 1316 -3", "ok"});  // still invalid
+  xs::check_xspace(t.b, t.a, ierr, msg);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(msg, "vtt1 < 0 - Value incorrect for loose.dat\rOperation cancelled.");
+  EXPECT_EQ(sc::answers_left(), 0u);
+}
+
+TEST_F(XSpace, ConvertAllThroughTheGrids) {
+  add_profile(3, 10.0f, 5.0f, [](int i) { return i; });
+  add_profile(3, 12.0f, 5.0f, [](int i) { return i; });
+  pg::ProfileBas(1).lambda1 = 0.0f;
+  pg::ProfileBas(2).lambda1 = 1.0f;
+  pg::xspace = "2theta";
+  // Cancel: nothing converted.
+  sc::add_answers({"button 2"});
+  int ierr = 0;
+  std::string msg;
+  xs::convert_allxspaceto("d-space", ierr, msg);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(msg, "Conversion of xspace cancelled");
+  EXPECT_EQ(pg::ProfileBas(2).x(1), 12.0f);
+  EXPECT_EQ(pg::xspace, "2theta");
+  // Row 1 left at 0: listed, nothing converted, the typed values kept.
+  sc::add_answers({"cell * 1305 2 2 2.0", "button 1"});
+  xs::convert_allxspaceto("d-space", ierr, msg);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(msg, "Invalid value of wavelength found in:\rfile1.dat\r");
+  EXPECT_EQ(pg::ProfileBas(2).lambda1, 2.0f);
+  EXPECT_EQ(pg::ProfileBas(2).x(1), 12.0f);
+  // Set all then OK: both converted into Q.
+  sc::add_answers({"answer * 1327 1.5406", "button 1328", "button 1"});
+  xs::convert_allxspaceto("q-space", ierr, msg);
+  ASSERT_EQ(ierr, 0) << msg;
+  EXPECT_EQ(pg::xspace, "q-space");
+  EXPECT_FLOAT_EQ(pg::ProfileBas(1).lambda1, 1.5406f);
+  EXPECT_FLOAT_EQ(pg::ProfileBas(2).lambda1, 1.5406f);
+  EXPECT_LT(pg::ProfileBas(1).x(1), pg::ProfileBas(1).x(3));
+  // Back to 2theta through d: the first points again.
+  xs::convert_allxspaceto("2theta", ierr, msg);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_NEAR(pg::ProfileBas(1).x(1), 10.0f, 2e-3f);
+  EXPECT_NEAR(pg::ProfileBas(2).x(3), 22.0f, 2e-3f);
+  EXPECT_EQ(sc::answers_left(), 0u);
+
+  // Change ddt1/dtt2 with Cancel keeps the values; with Set all stores both.
+  int cancelled = 0;
+  sc::add_answers({"answer * 1306 9000", "button 1328", "button 2"});
+  xs::change_alldtt1dtt2(cancelled);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FLOAT_EQ(pg::ProfileBas(1).lambda1, 1.5406f);
+  sc::add_answers({"answer * 1306 9000", "answer * 1307 -1.5", "button 1328", "button 1"});
+  xs::change_alldtt1dtt2(cancelled);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_FLOAT_EQ(pg::ProfileBas(2).lambda1, 9000.0f);
+  EXPECT_FLOAT_EQ(pg::ProfileBas(2).lambda2, -1.5f);
+}
+
+TEST_F(XSpace, ConvertAllRefusals) {
+  add_profile(2, 10.0f, 5.0f, [](int i) { return i; });
+  pg::ProfileBas(1).lambda1 = 1.5f;
+  struct row {
+    const char* current;
+    const char* target;
+    int mixed;
+    std::string msg;
+  };
+  const std::vector<row> rows = {
+      {"2theta", "2theta ", 0, "Same xspace..."},
+      {"d-space", "2theta", 1,
+       "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin."},
+      {"d-space", "TOF", 1,
+       "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin."},
+      {"TOF", "2theta", 0, "Fault in Tarquil: Impossible to convert TOF -> 2theta"},
+      {"2theta", "TOF", 0, "Fault in Tarquil: Impossible to convert 2theta -> TOF"},
+      {"mono", "2theta", 0, "Conversion not possible"},
+      {"mono", "d-space", 0, "Conversion not possible"},
+      {"mono", "s-space", 0, "Conversion not posible"},
+      {"----", "d-space", 0, "Tarquil in unknown xspace : ----"},
+      {"----", "q-space", 0, "Tarquil in unknown xspace  : ----"},
+      {"----", "2theta", 0, "Tarquil in unknown xspace : ----"},
+      {"2theta", "energy", 0, "Unknown Xspace target"},
+  };
+  for (const row& r : rows) {
+    pg::xspace = r.current;
+    pg::xspace_mixed = r.mixed;
+    int ierr = 0;
+    std::string msg;
+    xs::convert_allxspaceto(r.target, ierr, msg);
+    EXPECT_EQ(ierr, 1) << r.current << " -> " << r.target;
+    EXPECT_EQ(msg, r.msg);
+    EXPECT_EQ(pg::xspace, r.current);
+    EXPECT_EQ(pg::ProfileBas(1).x(1), 10.0f);
+  }
+}
+
+}  // namespace
+}  // namespace plotter_gl_test
