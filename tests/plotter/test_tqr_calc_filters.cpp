@@ -18,18 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::vector<double>> oracles() {
-  std::map<std::string, std::vector<double>> out;
-  std::ifstream in(fs::path(TEST_DATA_DIR) / "plotter" / "tqr_filters.txt");
-  for (std::string l; std::getline(in, l);) {
-    if (l.empty() || l[0] == '#') continue;
-    std::istringstream s(l);
-    std::string key;
-    s >> key;
-    for (double v; s >> v;) out[key].push_back(v);
-  }
-  return out;
-}
+std::map<std::string, std::vector<double>> oracles() { return read_oracles("tqr_filters.txt"); }
 
 std::vector<float> floats(const std::vector<double>& v) { return {v.begin(), v.end()}; }
 

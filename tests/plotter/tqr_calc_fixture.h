@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,21 @@
 #include "test_files.h"
 
 namespace tp = tarquil::tarquil_params;
+
+// The oracle values of a fixture file of tests/data/plotter: one key and its
+// numbers a line, "#" lines and empty lines skipped.
+inline std::map<std::string, std::vector<double>> read_oracles(const char* name) {
+  std::map<std::string, std::vector<double>> out;
+  std::ifstream in(std::filesystem::path(TEST_DATA_DIR) / "plotter" / name);
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream s(l);
+    std::string key;
+    s >> key;
+    for (double v; s >> v;) out[key].push_back(v);
+  }
+  return out;
+}
 
 class CalcStore : public ::testing::Test {
  protected:
