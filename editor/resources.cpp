@@ -60,6 +60,7 @@ std::vector<kit::form> resources() {
   for (kit::form& f : general_pattern_resources()) all.push_back(std::move(f));
   for (kit::form& f : refinement_resources()) all.push_back(std::move(f));
   for (kit::form& f : phases_resources()) all.push_back(std::move(f));
+  for (kit::form& f : constraints_restraints_resources()) all.push_back(std::move(f));
   return all;
 }
 
@@ -830,5 +831,150 @@ std::vector<kit::form> phases_forms() {
 }  // namespace
 
 std::vector<kit::form> phases_resources() { return phases_forms(); }
+
+}  // namespace scrivel
+
+// ---- The Constraints and Box/Restraints dialogs ----
+#include "editor/rc/scrivel_rc_constraints.h"
+#include "editor/scrivel_restraints.h"
+
+namespace scrivel {
+
+namespace {
+
+std::vector<kit::form> constraints_forms() {
+  std::vector<kit::form> all;
+  kit::form c = dialog(IDD_DialogConstraints, "Constraints Definitions", 420, 260);
+  c.fields = {label("Refine Parameters", 8, 6, 120),
+              tabs(IDT_CONSTRAINTS,
+                   {IDD_DialogConstraints_GLB, IDD_DialogConstraints_XL, IDD_DialogConstraints_PAR,
+                    IDD_DialogConstraints_NVK},
+                   6, 18, 300, 234),
+              field(IDB_NewCon, PushButton, "New Constraint Relation", 314, 30, 100, 14),
+              field(IDB_AddCon, PushButton, "Add Constraint", 314, 50, 100, 14),
+              field(IDB_DelCon, PushButton, "Delete Constraint", 314, 70, 100, 14),
+              field(IDB_ModifyCon, PushButton, "Modify Constraint", 314, 90, 100, 14),
+              field(IDOK, PushButton, "OK", 314, 218, 48, 14),
+              field(IDCANCEL, PushButton, "Cancel", 366, 218, 48, 14)};
+  all.push_back(c);
+  const std::pair<int, std::pair<int, const char*>> trees[] = {
+      {IDD_DialogConstraints_GLB, {ID_TREE_GLB, "Global Parameters"}},
+      {IDD_DialogConstraints_XL, {ID_TREE_XL, "Atomic Parameters"}},
+      {IDD_DialogConstraints_PAR, {ID_TREE_PAR, "Profile Parameters"}},
+      {IDD_DialogConstraints_NVK, {ID_TREE_NVK, "Propagation Vectors"}}};
+  for (const auto& [id, t] : trees) {
+    kit::form pg = page(id, IDD_DialogConstraints, 290, 214);
+    pg.title = t.second;
+    pg.fields = {field(t.first, TreeView, "", 4, 4, 282, 206)};
+    all.push_back(pg);
+  }
+  kit::form w = dialog(IDD_DialogCodewords, "Parameters Information", 240, 90);
+  w.fields = {label("List Parameters on actual PCR File", 8, 6, 160), menu(ID_ListPar, {}, 8, 18, 160),
+              label("Factor:", 8, 40, 40), field(ID_Factor, FieldReal, "", 50, 38, 60, 12),
+              field(IDOK, PushButton, "OK", 180, 18, 50, 14), field(IDCANCEL, PushButton, "Cancel", 180, 38, 50, 14)};
+  for (auto& f : w.fields)
+    if (f.id == ID_Factor) f.text = "0.0000", f.format = "(f12.4)";
+  all.push_back(w);
+  return all;
+}
+
+std::vector<kit::form> restraints_forms() {
+  std::vector<kit::form> all;
+  kit::form r = dialog(IDD_DialogInfoRestraints, "Restraints Information", 473, 212);
+  r.fields = {tabs(IDT_Restraints,
+                   {IDD_DialogInfoRestraintsA, IDD_DialogInfoRestraintsB, IDD_DialogInfoRestraintsC,
+                    IDD_DialogInfoRestraintsD, IDD_DialogInfoRestraintsE},
+                   4, 4, 465, 184),
+              field(IDOK, PushButton, "OK", 8, 192, 50, 14), field(IDCANCEL, PushButton, "Cancel", 64, 192, 50, 14)};
+  all.push_back(r);
+  auto count = [](int id, double x) {
+    kit::form_field f = field(id, FieldInteger, "", x, 6, 40, 12);
+    f.text = "0";
+    return f;
+  };
+  auto phase_header = [](std::vector<kit::form_field>& f) {
+    kit::form_field l = field(1012, StaticText, "Phase:", 8, 8, 30, 8);
+    f.push_back(l);
+    f.push_back(field(ID_NUMPHASE, FieldInteger, "", 40, 6, 30, 12));
+    f.push_back(field(ID_LABPHASEINFO, StaticText, "", 76, 8, 180, 8));
+  };
+  auto rotation = [](std::string head) {
+    kit::grid_column c = column(GridMenu, std::move(head), 16);
+    c.entries = scrivel_restraints::rotation_options();
+    return c;
+  };
+  // Range limits.
+  kit::form a = page(IDD_DialogInfoRestraintsA, IDD_DialogInfoRestraints, 460, 170);
+  a.title = "Range Limits  Relations";
+  a.fields = {field(1007, StaticText, "Number of  Range Limiting relations:", 8, 8, 140, 8), count(ID_NRELL, 150),
+              grid(ID_NRELAT,
+                   {column(GridMenu, "Variable", 20), column(GridReal, "Low Limit", 10, "(f10.5)"),
+                    column(GridReal, "High Limit", 10, "(f10.5)"), column(GridReal, "Step", 10, "(f10.5)"),
+                    column(GridCheckBox, "BP", 3)},
+                   0, 8, 24, 444, 140)};
+  all.push_back(a);
+  // Linear restraints.
+  std::vector<kit::grid_column> lin = {column(GridString, "Name", 20), column(GridSpin, "N. Coeff", 4),
+                                       column(GridReal, "Value", 10, "(f10.5)"), column(GridReal, "Sigma", 10, "(f10.5)")};
+  for (int j = 1; j <= 10; ++j) {
+    lin.push_back(column(GridReal, "Coeff " + std::to_string(j), 10, "(f10.5)"));
+    lin.push_back(column(GridMenu, "Variable " + std::to_string(j), 16));
+  }
+  kit::form b = page(IDD_DialogInfoRestraintsB, IDD_DialogInfoRestraints, 460, 170);
+  b.title = "Linear Restraints Relations";
+  b.fields = {field(1012, StaticText, "Number of linear restrains:", 8, 8, 140, 8), count(ID_Nlinc, 150),
+              grid(ID_NLINCREL, lin, 0, 8, 24, 444, 140)};
+  all.push_back(b);
+  // Distances.
+  kit::form d = page(IDD_DialogInfoRestraintsC, IDD_DialogInfoRestraints, 460, 170);
+  d.title = "Atoms distance restraints";
+  phase_header(d.fields);
+  d.fields.push_back(field(1007, StaticText, "Number of Distance Restraints:", 8, 24, 140, 8));
+  d.fields.push_back(count(ID_NDIC, 150));
+  d.fields.back().y = 22;
+  d.fields.push_back(grid(ID_NDICINFO,
+                          {column(GridString, "Atom #1", 4), column(GridString, "Atom #2", 4),
+                           rotation("Rotation Part #2"), column(GridCheckBox, "C", 2),
+                           column(GridString, "Traslation #2", 30), column(GridReal, "Distance", 8, "(f8.4)"),
+                           column(GridReal, "Sigma", 8, "(f8.4)")},
+                          0, 8, 40, 444, 124));
+  all.push_back(d);
+  // Angles.
+  kit::form e = page(IDD_DialogInfoRestraintsD, IDD_DialogInfoRestraints, 460, 170);
+  e.title = "Atoms angle restraints";
+  phase_header(e.fields);
+  e.fields.push_back(field(1010, StaticText, "Number of Angle Restraints:", 8, 24, 140, 8));
+  e.fields.push_back(count(ID_NANGL, 150));
+  e.fields.back().y = 22;
+  e.fields.push_back(grid(ID_NANGLINFO,
+                          {column(GridString, "Atom #1", 4), column(GridString, "Atom #2", 4),
+                           column(GridString, "Atom #3", 4), rotation("Rotation Part #2"), column(GridCheckBox, "C", 2),
+                           rotation("Rotarion Part #3"), column(GridCheckBox, "C", 2),
+                           column(GridString, "Traslation #2", 33), column(GridString, "Traslation #3", 33),
+                           column(GridReal, "Angle", 8, "(f8.4)"), column(GridReal, "Sigma", 8, "(f8.4)")},
+                          0, 8, 40, 444, 124));
+  all.push_back(e);
+  // Moments.
+  kit::form m = page(IDD_DialogInfoRestraintsE, IDD_DialogInfoRestraints, 460, 170);
+  m.title = "Magnetic momements restraints";
+  phase_header(m.fields);
+  m.fields.push_back(field(1011, StaticText, "Number of Magnetic Moment Restraints:", 8, 24, 140, 8));
+  m.fields.push_back(count(ID_NMAGC, 150));
+  m.fields.back().y = 22;
+  m.fields.push_back(grid(ID_NMAGCINFO,
+                          {column(GridString, "Atom", 2), column(GridReal, "Moment", 8, "(f8.5)"),
+                           column(GridReal, "Sigma", 8, "(f8.5)")},
+                          0, 8, 40, 200, 124));
+  all.push_back(m);
+  return all;
+}
+
+}  // namespace
+
+std::vector<kit::form> constraints_restraints_resources() {
+  std::vector<kit::form> all = constraints_forms();
+  for (kit::form& f : restraints_forms()) all.push_back(std::move(f));
+  return all;
+}
 
 }  // namespace scrivel

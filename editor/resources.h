@@ -16,4 +16,8 @@ std::vector<winteracter::kit::form> refinement_resources();
 // The Phases dialog, the symmetry dialog and the contribution dialog.
 std::vector<winteracter::kit::form> phases_resources();
 
+// The Constraints dialog (129 with its pages, and 246) and the Box/Restraints
+// dialog (139 with its pages).
+std::vector<winteracter::kit::form> constraints_restraints_resources();
+
 }  // namespace scrivel

@@ -16,39 +16,6 @@ using namespace winteracter;
 
 namespace {
 
-enum class group { glb, xl, par, nvk };
-
-// Visits the codes of one group in the model's order; fn(code, i, j, k) gets
-// the indices that the group's name routine takes.
-template <class Fn>
-void walk_group(group g, Fn&& fn) {
-  switch (g) {
-    case group::glb:
-      for (int k = 1; k <= tp::N_PATT; ++k)
-        for (int s = 1; s <= tp::NGL; ++s) fn(tp::AGLB(s, k), s, k, 0);
-      break;
-    case group::xl: {
-      int a = 0;
-      for (int p = 1; p <= tp::NPHASE; ++p)
-        for (int j = 1; j <= tp::NATOM(p); ++j) {
-          ++a;
-          for (int s = 1; s <= tp::NAT_P; ++s) fn(tp::A(a, s), a, s, p);
-        }
-      break;
-    }
-    case group::par:
-      for (int k = 1; k <= tp::N_PATT; ++k)
-        for (int p = 1; p <= tp::NPHASE; ++p)
-          for (int s = 1; s <= tp::MPAR; ++s) fn(tp::APAR(p, s, k), p, s, k);
-      break;
-    case group::nvk:
-      for (int p = 1; p <= tp::NPHASE; ++p)
-        for (int v = 1; v <= tp::NVK(p); ++v)
-          for (int c = 1; c <= 3; ++c) fn(tp::AVK(p, v, c), p, v, c);
-      break;
-  }
-}
-
 template <class Fn>
 void walk_model(Fn&& fn) {
   for (group g : {group::xl, group::nvk, group::par, group::glb})
@@ -68,6 +35,17 @@ bool needs_count(float code) {
 }
 
 }  // namespace
+
+std::string position_name(group g, int i, int j, int k) {
+  std::string name;
+  switch (g) {
+    case group::glb: nm::get_namepar_glb(i, j, name); break;
+    case group::xl: nm::get_namepar_xl(i, j, k, name); break;
+    case group::par: nm::get_namepar_par(i, j, k, name); break;
+    case group::nvk: nm::get_namepar_propg(i, j, k, name); break;
+  }
+  return name;
+}
 
 float set_codeword(int n, float f) { return tc::make_code(n, f); }
 
@@ -190,14 +168,7 @@ void get_refinablenames(std::string_view key) {
   list->reserve(static_cast<std::size_t>(n));
   walk_group(g, [&](float c, int i, int j, int k3) {
     if (tc::code_number(c) == 0) return;
-    std::string name;
-    switch (g) {
-      case group::glb: nm::get_namepar_glb(i, j, name); break;
-      case group::xl: nm::get_namepar_xl(i, j, k3, name); break;
-      case group::par: nm::get_namepar_par(i, j, k3, name); break;
-      case group::nvk: nm::get_namepar_propg(i, j, k3, name); break;
-    }
-    list->push_back(std::move(name));
+    list->push_back(position_name(g, i, j, k3));
   });
 }
 

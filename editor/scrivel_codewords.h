@@ -11,9 +11,50 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/afpd_par.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace scrivel::scrivel_codewords {
+
+namespace detail_tp = engine::tessival_params;
+
+// The four groups of coded model values.
+enum class group { glb, xl, par, nvk };
+
+// Visits the codes of one group in the model's order; fn(code, i, j, k) gets
+// the code (as a reference into the model) and the indices that the group's
+// name routine takes (position_name).
+template <class Fn>
+void walk_group(group g, Fn&& fn) {
+  switch (g) {
+    case group::glb:
+      for (int k = 1; k <= detail_tp::N_PATT; ++k)
+        for (int s = 1; s <= detail_tp::NGL; ++s) fn(detail_tp::AGLB(s, k), s, k, 0);
+      break;
+    case group::xl: {
+      int a = 0;
+      for (int p = 1; p <= detail_tp::NPHASE; ++p)
+        for (int j = 1; j <= detail_tp::NATOM(p); ++j) {
+          ++a;
+          for (int s = 1; s <= detail_tp::NAT_P; ++s) fn(detail_tp::A(a, s), a, s, p);
+        }
+      break;
+    }
+    case group::par:
+      for (int k = 1; k <= detail_tp::N_PATT; ++k)
+        for (int p = 1; p <= detail_tp::NPHASE; ++p)
+          for (int s = 1; s <= detail_tp::MPAR; ++s) fn(detail_tp::APAR(p, s, k), p, s, k);
+      break;
+    case group::nvk:
+      for (int p = 1; p <= detail_tp::NPHASE; ++p)
+        for (int v = 1; v <= detail_tp::NVK(p); ++v)
+          for (int c = 1; c <= 3; ++c) fn(detail_tp::AVK(p, v, c), p, v, c);
+      break;
+  }
+}
+
+// The 20-character name of a code position, by the indices walk_group gives.
+std::string position_name(group g, int i, int j, int k);
 
 // Work variables shared with the dialogs that edit grids.
 inline float valor = 0.0f;       // the value last read from a grid cell

@@ -14,6 +14,8 @@
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_refine.h"
 #include "editor/scrivel_views.h"
+#include "editor/scrivel_constraints.h"
+#include "editor/scrivel_restraints.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
@@ -339,8 +341,8 @@ void button_command(int id) {
     case IDB_GeneralInfo: scrivel_general::info_general(); break;
     case IDB_PatternsInfo: scrivel_patterns::info_patterns(); writeinfo_statusbar(); break;
     case IDB_PhasesInfo: scrivel_phases::info_phases(); writeinfo_statusbar(); break;
-    case IDB_ConstraintsInfo:
-    case IDB_RestraintsInfo:
+    case IDB_ConstraintsInfo: scrivel_constraints::info_constraints(); break;
+    case IDB_RestraintsInfo: scrivel_restraints::info_restraints(); break;
     case IDB_OutputInfo: info_box(construction); break;
     case IDB_RefinementInfo: scrivel_refinement::info_refinement(); break;
     case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;

@@ -884,6 +884,19 @@ int winfogridcell(int id, int column, int row, int item) {
   if (!x) return 0;
   return item == CellHasValue ? (x->has_value ? 1 : 0) : 0;
 }
+void wgridlistcolumn(int id, int column, const std::vector<std::string>& entries) {
+  kit::grid_model* g = grd(id, "wgridlistcolumn");
+  if (!g) return;
+  if (column < 1 || column > g->ncols() || g->columns[static_cast<size_t>(column - 1)].kind != GridMenu)
+    return fail(ErrFieldKind, "wgridlistcolumn " + std::to_string(id) + " " + std::to_string(column));
+  g->columns[static_cast<size_t>(column - 1)].entries = entries;
+  for (int r = 1; r <= g->rows; ++r)
+    if (kit::grid_cell* x = g->cell(column, r)) {
+      if (x->ivalue > static_cast<int>(entries.size())) x->ivalue = 0, x->has_value = false;
+      x->text = x->ivalue >= 1 ? entries[static_cast<size_t>(x->ivalue - 1)] : "";
+    }
+  changed(id);
+}
 void wgridpos(int code, int& column, int& row) {
   column = code % 65536;
   row = code / 65536;

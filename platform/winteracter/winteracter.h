@@ -157,6 +157,9 @@ int winfogrid(int grid, int item);
 int winfogridcell(int grid, int column, int row, int item);
 // Decodes the cell of a field-changed message.
 void wgridpos(int code, int& column, int& row);
+// The option list of a drop-down column; a cell whose choice lies beyond
+// the new list is left without a choice.
+void wgridlistcolumn(int grid, int column, const std::vector<std::string>& entries);
 
 // ---- Messages ----
 void wmessageenable(int kind, int on);
