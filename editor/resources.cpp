@@ -892,11 +892,15 @@ std::vector<kit::form> restraints_forms() {
     f.text = "0";
     return f;
   };
-  auto phase_header = [](std::vector<kit::form_field>& f) {
-    kit::form_field l = field(1012, StaticText, "Phase:", 8, 8, 30, 8);
-    f.push_back(l);
-    f.push_back(field(ID_NUMPHASE, FieldInteger, "", 40, 6, 30, 12));
-    f.push_back(field(ID_LABPHASEINFO, StaticText, "", 76, 8, 180, 8));
+  // A per-phase page: the phase field and text, the count label and field.
+  auto phase_page = [&](int id, const char* title, int label_id, const char* label_text, int count_id) {
+    kit::form f = page(id, IDD_DialogInfoRestraints, 460, 170);
+    f.title = title;
+    f.fields = {field(1012, StaticText, "Phase:", 8, 8, 30, 8), field(ID_NUMPHASE, FieldInteger, "", 40, 6, 30, 12),
+                field(ID_LABPHASEINFO, StaticText, "", 76, 8, 180, 8),
+                field(label_id, StaticText, label_text, 8, 24, 140, 8), count(count_id, 150)};
+    f.fields.back().y = 22;
+    return f;
   };
   auto rotation = [](std::string head) {
     kit::grid_column c = column(GridMenu, std::move(head), 16);
@@ -926,12 +930,8 @@ std::vector<kit::form> restraints_forms() {
               grid(ID_NLINCREL, lin, 0, 8, 24, 444, 140)};
   all.push_back(b);
   // Distances.
-  kit::form d = page(IDD_DialogInfoRestraintsC, IDD_DialogInfoRestraints, 460, 170);
-  d.title = "Atoms distance restraints";
-  phase_header(d.fields);
-  d.fields.push_back(field(1007, StaticText, "Number of Distance Restraints:", 8, 24, 140, 8));
-  d.fields.push_back(count(ID_NDIC, 150));
-  d.fields.back().y = 22;
+  kit::form d = phase_page(IDD_DialogInfoRestraintsC, "Atoms distance restraints", 1007,
+                           "Number of Distance Restraints:", ID_NDIC);
   d.fields.push_back(grid(ID_NDICINFO,
                           {column(GridString, "Atom #1", 4), column(GridString, "Atom #2", 4),
                            rotation("Rotation Part #2"), column(GridCheckBox, "C", 2),
@@ -940,12 +940,8 @@ std::vector<kit::form> restraints_forms() {
                           0, 8, 40, 444, 124));
   all.push_back(d);
   // Angles.
-  kit::form e = page(IDD_DialogInfoRestraintsD, IDD_DialogInfoRestraints, 460, 170);
-  e.title = "Atoms angle restraints";
-  phase_header(e.fields);
-  e.fields.push_back(field(1010, StaticText, "Number of Angle Restraints:", 8, 24, 140, 8));
-  e.fields.push_back(count(ID_NANGL, 150));
-  e.fields.back().y = 22;
+  kit::form e = phase_page(IDD_DialogInfoRestraintsD, "Atoms angle restraints", 1010, "Number of Angle Restraints:",
+                           ID_NANGL);
   e.fields.push_back(grid(ID_NANGLINFO,
                           {column(GridString, "Atom #1", 4), column(GridString, "Atom #2", 4),
                            column(GridString, "Atom #3", 4), rotation("Rotation Part #2"), column(GridCheckBox, "C", 2),
@@ -955,12 +951,8 @@ std::vector<kit::form> restraints_forms() {
                           0, 8, 40, 444, 124));
   all.push_back(e);
   // Moments.
-  kit::form m = page(IDD_DialogInfoRestraintsE, IDD_DialogInfoRestraints, 460, 170);
-  m.title = "Magnetic momements restraints";
-  phase_header(m.fields);
-  m.fields.push_back(field(1011, StaticText, "Number of Magnetic Moment Restraints:", 8, 24, 140, 8));
-  m.fields.push_back(count(ID_NMAGC, 150));
-  m.fields.back().y = 22;
+  kit::form m = phase_page(IDD_DialogInfoRestraintsE, "Magnetic momements restraints", 1011,
+                           "Number of Magnetic Moment Restraints:", ID_NMAGC);
   m.fields.push_back(grid(ID_NMAGCINFO,
                           {column(GridString, "Atom", 2), column(GridReal, "Moment", 8, "(f8.5)"),
                            column(GridReal, "Sigma", 8, "(f8.5)")},

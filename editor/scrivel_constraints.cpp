@@ -363,6 +363,15 @@ bool choose(const std::vector<std::string>& names, int first, float f, bool fixe
   return done;
 }
 
+// The parent and child of the page's selected tree item.
+void selected(const page_info& pg, int& parent, int& child) {
+  wdialogselect(pg.page);
+  int item = 0;
+  wdialogtreeget(pg.tree, item);
+  wdialogselect(IDD_DialogConstraints);
+  split_item(*pg.list, item, parent, child);
+}
+
 void constraints_new(const page_info& pg) {
   if (pg.list->count() >= tc::Maximum_Lcode) {
     error_message("Exceed limits on List Constraints");
@@ -385,12 +394,8 @@ void constraints_new(const page_info& pg) {
 }
 
 void constraints_add(const page_info& pg) {
-  wdialogselect(pg.page);
-  int item = 0;
-  wdialogtreeget(pg.tree, item);
-  wdialogselect(IDD_DialogConstraints);
   int parent = 0, child = 0;
-  split_item(*pg.list, item, parent, child);
+  selected(pg, parent, child);
   const float* pcode = parent ? code_of_text(pg.list->rec[static_cast<size_t>(parent - 1)].NamePadre) : nullptr;
   if (!pcode) {
     error_message("Not found the Parent");
@@ -434,12 +439,8 @@ std::string item_text(const constr_list& list, int parent, int child) {
 }
 
 void constraints_mod(const page_info& pg) {
-  wdialogselect(pg.page);
-  int item = 0;
-  wdialogtreeget(pg.tree, item);
-  wdialogselect(IDD_DialogConstraints);
   int parent = 0, child = 0;
-  split_item(*pg.list, item, parent, child);
+  selected(pg, parent, child);
   if (parent == 0) return;
   const std::string text = item_text(*pg.list, parent, child);
   float f = 1.0f;
@@ -475,12 +476,8 @@ void constraints_mod(const page_info& pg) {
 }
 
 void constraints_del(const page_info& pg) {
-  wdialogselect(pg.page);
-  int item = 0;
-  wdialogtreeget(pg.tree, item);
-  wdialogselect(IDD_DialogConstraints);
   int parent = 0, child = 0;
-  split_item(*pg.list, item, parent, child);
+  selected(pg, parent, child);
   if (parent == 0) {
     error_message("Not found the Parent");
     return;

@@ -230,6 +230,8 @@ class restraints_dialog {
 
  private:
   void common_beginning(int page, int count_field, int cap, bool per_phase);
+  // The count in its field and the grid with that many rows, disabled at 0.
+  void show_count(int count_field, int grid, int n);
   void fill_limits();
   void fill_linear();
   void fill_phase(int k);
@@ -264,18 +266,18 @@ void restraints_dialog::common_beginning(int page, int count_field, int cap, boo
   }
 }
 
+void restraints_dialog::show_count(int count_field, int grid, int n) {
+  wdialogputinteger(count_field, n);
+  applied_[grid] = n;
+  wgridrows(grid, n);
+  wdialogfieldstate(grid, n == 0 ? Disabled : Enabled);
+}
+
 void restraints_dialog::fill_limits() {
   common_beginning(IDD_DialogInfoRestraintsA, ID_NRELL, tp::MaxPARAM, false);
   const int n = tp::NRELL;
-  wdialogputinteger(ID_NRELL, n);
-  applied_[ID_NRELAT] = n;
-  wgridrows(ID_NRELAT, n);
+  show_count(ID_NRELL, ID_NRELAT, n);
   variable_lists(ID_NRELAT, {1}, n);
-  if (n == 0) {
-    wdialogfieldstate(ID_NRELAT, Disabled);
-    return;
-  }
-  wdialogfieldstate(ID_NRELAT, Enabled);
   for (int i = 1; i <= n; ++i) {
     const int p = tp::ILI(i);
     wgridlabelrow(ID_NRELAT, i, row_label(i));
@@ -295,15 +297,8 @@ void restraints_dialog::fill_limits() {
 void restraints_dialog::fill_linear() {
   common_beginning(IDD_DialogInfoRestraintsB, ID_Nlinc, tp::N_LINC, false);
   const int n = tp::NLINC;
-  wdialogputinteger(ID_Nlinc, n);
-  applied_[ID_NLINCREL] = n;
-  wgridrows(ID_NLINCREL, n);
+  show_count(ID_Nlinc, ID_NLINCREL, n);
   variable_lists(ID_NLINCREL, {6, 8, 10, 12, 14, 16, 18, 20, 22, 24}, n);
-  if (n == 0) {
-    wdialogfieldstate(ID_NLINCREL, Disabled);
-    return;
-  }
-  wdialogfieldstate(ID_NLINCREL, Enabled);
   for (int i = 1; i <= n; ++i) {
     wgridlabelrow(ID_NLINCREL, i, row_label(i));
     wgridputcellstring(ID_NLINCREL, 1, i, crystlib::rtrim(tp::name_linc(i)));
@@ -339,10 +334,7 @@ void restraints_dialog::fill_phase(int k) {
   // Distances.
   common_beginning(IDD_DialogInfoRestraintsC, ID_NDIC, tp::NCONST, true);
   const int nd = s ? static_cast<int>(s->dis.size()) : tp::NDIC(k);
-  wdialogputinteger(ID_NDIC, nd);
-  applied_[ID_NDICINFO] = nd;
-  wgridrows(ID_NDICINFO, nd);
-  wdialogfieldstate(ID_NDICINFO, nd == 0 ? Disabled : Enabled);
+  show_count(ID_NDIC, ID_NDICINFO, nd);
   for (int i = 1; i <= nd; ++i) {
     distance_row r;
     if (s) {
@@ -363,10 +355,7 @@ void restraints_dialog::fill_phase(int k) {
   // Angles.
   common_beginning(IDD_DialogInfoRestraintsD, ID_NANGL, tp::NCONST, true);
   const int na = magnetic(k) ? 0 : s ? static_cast<int>(s->ang.size()) : tp::NANGC(k);
-  wdialogputinteger(ID_NANGL, na);
-  applied_[ID_NANGLINFO] = na;
-  wgridrows(ID_NANGLINFO, na);
-  wdialogfieldstate(ID_NANGLINFO, na == 0 ? Disabled : Enabled);
+  show_count(ID_NANGL, ID_NANGLINFO, na);
   for (int i = 1; i <= na; ++i) {
     angle_row r;
     if (s) {
@@ -390,10 +379,7 @@ void restraints_dialog::fill_phase(int k) {
   // Moments.
   common_beginning(IDD_DialogInfoRestraintsE, ID_NMAGC, tp::NCONST, true);
   const int nm = !magnetic(k) ? 0 : s ? static_cast<int>(s->mom.size()) : tp::NMAGC(k);
-  wdialogputinteger(ID_NMAGC, nm);
-  applied_[ID_NMAGCINFO] = nm;
-  wgridrows(ID_NMAGCINFO, nm);
-  wdialogfieldstate(ID_NMAGCINFO, nm == 0 ? Disabled : Enabled);
+  show_count(ID_NMAGC, ID_NMAGCINFO, nm);
   for (int i = 1; i <= nm; ++i) {
     moment_row r;
     if (s) r = s->mom[static_cast<size_t>(i - 1)];

@@ -218,6 +218,12 @@ TEST_F(Constraints, ModifyChangesTheFactorAndTheShownText) {
   for (const auto& n : tree)
     if (n.id == 1001) found = n.text.find("Factor:       0.2500") != std::string::npos;
   EXPECT_TRUE(found);
+  // Add with a child selected links to the child's parent.
+  std::vector<std::string> s = {"tab 129 1443 285", "answer 285 1448 1001", "button 1454"};
+  for (const auto& x : choose(atom_name(3, 1), "2.0")) s.push_back(x);
+  s.push_back("cancel");
+  run(s);
+  EXPECT_EQ(tp::A(3, 1), tc::make_code(p, 2.0f));
 }
 
 TEST_F(Constraints, ListRemovalsMoveAndRenumber) {
