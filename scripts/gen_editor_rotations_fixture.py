@@ -47,7 +47,7 @@ def from_cctbx(symbol):
     from cctbx import sgtbx
     out = set()
     for op in sgtbx.space_group_info(symbol).group():
-        r = op.r().as_int()
+        r = op.r().num()
         m = (tuple(r[0:3]), tuple(r[3:6]), tuple(r[6:9]))
         if det(m) == 1:
             out.add(m)
