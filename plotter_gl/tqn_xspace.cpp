@@ -42,8 +42,9 @@ void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
       const float a = f(v[i]), b = i == j ? a : f(v[j]);
       v[i] = b;
       v[j] = a;
-      lo = std::min(lo, std::min(a, b));
-      hi = std::max(hi, std::max(a, b));
+      // One value at a time: a NaN (a marked point) is never taken.
+      lo = std::min(std::min(lo, a), b);
+      hi = std::max(std::max(hi, a), b);
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -134,9 +135,31 @@ void convert_simple(typebas& p, typeadd& a, F f, bool decreasing) {
   map_regions(a, f, decreasing);
 }
 
-// d of a 2theta value with the sine rounded to single precision.
+// The sine of an angle of [0, pi/2] in double precision: the odd Taylor
+// polynomial to t^19, whose error there stays below 3e-16, so that the sine
+// rounded to single precision is the correctly rounded one. A polynomial of
+// plain products and sums runs several times faster than the library's sine
+// in the conversion loops.
+inline double sin_quadrant(double t) {
+  const double u = t * t;
+  double p = -1.0 / 121645100408832000.0;  // -1/19!
+  p = p * u + 1.0 / 355687428096000.0;
+  p = p * u - 1.0 / 1307674368000.0;
+  p = p * u + 1.0 / 6227020800.0;
+  p = p * u - 1.0 / 39916800.0;
+  p = p * u + 1.0 / 362880.0;
+  p = p * u - 1.0 / 5040.0;
+  p = p * u + 1.0 / 120.0;
+  p = p * u - 1.0 / 6.0;
+  p = p * u + 1.0;
+  return p * t;
+}
+
+// d of a 2theta value with the sine rounded to single precision (angles
+// beyond [0, 180] degrees through the library's sine).
 inline float d_of_2theta(float lambda, float tt) {
-  const float s = std::sin(tt * deg2theta_to_radtheta);
+  const float t = tt * deg2theta_to_radtheta;
+  const float s = t >= 0.0f && t <= 1.5708f ? static_cast<float>(sin_quadrant(t)) : std::sin(t);
   return lambda / (2.0f * s);
 }
 
@@ -517,19 +540,40 @@ void invert_vectors(typebas& p) { reverse_arrays(p, true); }
 void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
   const float lambda = p.lambda1;
   const int n = p.npts;
+  p.xmin = p.ymin = big;
+  p.xmax = p.ymax = -big;
   if (n > 0 && p.x.allocated()) {
     float* x = &p.x(1);
-    // Points from the last to the first: a 2theta <= 0 takes the d of the
-    // point after it; those after the last positive point take its d.
     int last = n - 1;
     while (last >= 0 && !(x[last] > 0.0f)) --last;
-    if (last >= 0) {
-      const float dlast = d_of_2theta(lambda, x[last]);
-      for (int i = n - 1; i > last; --i) x[i] = dlast;
-      for (int i = last; i >= 0; --i) x[i] = x[i] > 0.0f ? d_of_2theta(lambda, x[i]) : x[i + 1];
+    if (last < 0) {
+      map_array(x, n, identity, true, p.xmin, p.xmax);
+    } else {
+      // One pass converts and reverses x. A 2theta <= 0 takes the d of the
+      // point after it (those after the last positive point take its d): it
+      // is marked NaN in the pass and filled from its neighbour in the
+      // reversed order afterwards; the copies leave the extremes as they are.
+      bool marked = false;
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      map_array(
+          x, n,
+          [&](float v) {
+            if (v > 0.0f) return d_of_2theta(lambda, v);
+            marked = true;
+            return nan;
+          },
+          true, p.xmin, p.xmax);
+      if (marked) {
+        int m = 0;
+        while (m < n && std::isnan(x[m])) ++m;
+        for (int k = 0; k < m && m < n; ++k) x[k] = x[m];
+        for (int k = m + 1; k < n; ++k)
+          if (std::isnan(x[k])) x[k] = x[k - 1];
+      }
     }
   }
-  map_points(p, identity, true);
+  if (n > 0 && p.y.allocated()) map_array(&p.y(1), n, identity, true, p.ymin, p.ymax);
+  if (n > 0) reverse_arrays(p, false);
   const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, true);
