@@ -606,8 +606,10 @@ void read_format_rawdata_instr(std::string_view filename_in, int& ndet, int& num
       return;
     }
     if (n == 2) {
-      if (l.find("lambda :") != std::string::npos) {
-        const std::vector<std::string_view> items = dd::items_of(std::string_view(l).substr(l.find(':') + 1));
+      // The number after "lambda :" (a colon earlier on the line, as in a
+      // date or a time, does not mislead the read).
+      if (const size_t at = l.find("lambda :"); at != std::string::npos) {
+        const std::vector<std::string_view> items = dd::items_of(std::string_view(l).substr(at + 8));
         if (items.empty() || !dd::parse_real(items.front(), lambda)) {
           msg = line_messages[2];
           return;

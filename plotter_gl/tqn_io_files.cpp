@@ -412,13 +412,16 @@ bool load_pattern(const std::string& path, const std::string& dir, const std::st
   if (dp::err_diffpatt) reason = rtrim(dp::err_diffpatt_mess);
   else if (!(b.xmin < b.xmax)) reason = "xmin value >= xmax value";
   else if (b.npts < 1) reason = "npts<1";
-  else if (!(b.x(1) < b.x(b.npts))) reason = "x(1)>=x(npts)";
+  if (reason.empty()) {
+    // Arrays fitted to npts first, so that x(npts) is always there.
+    if (b.npts != static_cast<int>(b.x.size())) tqn_oper_profiles::resize_typebas(b);
+    if (!(b.x(1) < b.x(b.npts))) reason = "x(1)>=x(npts)";
+  }
   if (!reason.empty()) {
     refuse_file(name, reason);
     --pg::NumProfiles;
     return false;
   }
-  if (b.npts != static_cast<int>(b.x.size())) tqn_oper_profiles::resize_typebas(b);
   dp::purge_diffraction_pattern(b, "DATA");
   typeadd& a = pg::ProfileAdd(n);
   tqn_oper_profiles::flush_typeadd(a);

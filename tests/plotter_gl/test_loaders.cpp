@@ -172,7 +172,7 @@ TEST_F(Loaders, TheStoresLimitLoadsOneOfThreeAndReportsOnce) {
 // over two lines.
 std::string raw_file(const fs::path& p, int nshifts, int ndet, int npts, bool lambda = true) {
   std::ofstream o(p);
-  o << "scan 1\n" << (lambda ? "wave lambda : 1.594  A\n" : "no wavelength here\n") << "line 3\nline 4\n";
+  o << "scan 1\n" << (lambda ? "at 10:42 wave lambda : 1.594  A\n" : "no wavelength here\n") << "line 3\nline 4\n";
   for (int d = 1; d <= nshifts; ++d) o << 0.5f * static_cast<float>(d - 1) << " ";
   o << "\n0.5\n1000\n0.0\n300\nowner\nline 11\ndescriptors\n";
   for (int i = 0; i < npts; ++i) {
