@@ -141,11 +141,16 @@ void BM_surface(benchmark::State& state) {
 BENCHMARK(BM_surface)->Unit(benchmark::kMillisecond);
 
 // Every loaded profile from 2theta into d and back: 2000 profiles of 5000
-// points, each pass one sweep of its arrays in place.
+// points, each conversion one sweep of every per-point array in place.
+// Argument 1: profiles as the pattern loaders leave them (x and y only);
+// 0: all six per-point arrays allocated, each reversed with x.
 void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {
   open_window();
   load(2000, 5000);
-  for (int k = 1; k <= pg::NumProfiles; ++k) pg::ProfileBas(k).lambda1 = 1.5406f;
+  for (int k = 1; k <= pg::NumProfiles; ++k) {
+    pg::ProfileBas(k).lambda1 = 1.5406f;
+    if (state.range(0) == 1) crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "DATA");
+  }
   pg::xspace = "2theta";
   for (auto _ : state) {
     int ierr = 1;
@@ -156,6 +161,6 @@ void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {
   }
   platform::script::uninstall();
 }
-BENCHMARK(BM_xspace_2theta_d_roundtrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_xspace_2theta_d_roundtrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_diffpatt_io.h"
 #include "plotter_gl/tqn_oper_profiles.h"
 
 namespace tarquilgl::tqn_format_files {
@@ -520,6 +521,163 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   bas.ymin = ymin;
   bas.ymax = ymax;
   ierr = 0;
+}
+
+}  // namespace tarquilgl::tqn_format_files
+
+// ---- Multi-detector raw data ----
+
+namespace tarquilgl::tqn_format_files {
+
+namespace {
+
+// Numbers of a free-format point: blanks, tabs and commas separate them; a
+// point starts on a new line and may run over several (the rest of its last
+// line is dropped). False at the end of the file or on an item that is not a
+// number.
+bool read_point(line_source& src, std::span<float> out) {
+  namespace dd = crystlib::diffraction_patterns_mod::detail;
+  size_t k = 0;
+  std::string l;
+  while (k < out.size()) {
+    if (!src.get(l)) return false;
+    for (std::string_view item : dd::items_of(l)) {
+      if (k == out.size()) break;
+      if (!dd::parse_real(item, out[k])) return false;
+      ++k;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_format_rawdata_instr(std::string_view filename_in, int& ndet, int& num_profiles, bool& ierr,
+                               std::string& msg) {
+  namespace dd = crystlib::diffraction_patterns_mod::detail;
+  ierr = true;
+  const std::string filename = rtrim(filename_in);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(filename, ec)) {
+    msg = "ERROR 00: File not found";
+    return;
+  }
+  line_source src;
+  {
+    std::ifstream in(filename, std::ios::binary);
+    if (!in) {
+      msg = "Error open file";
+      return;
+    }
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      src.lines.push_back(std::move(l));
+    }
+  }
+  std::string dir, name = filename;
+  const size_t cut = filename.rfind(pg::dir_sep);
+  if (cut != std::string::npos && cut >= 1) {
+    dir = filename.substr(0, cut);
+    name = filename.substr(cut + 1);
+  }
+
+  // Header: lines 3 and 11 may be missing, every other line must be there.
+  static const char* const line_messages[13] = {nullptr,
+                                                "ERROR: Reading line #1",
+                                                "ERROR: Reading line #2: wavelenght",
+                                                nullptr,
+                                                "ERROR: Reading line #4:",
+                                                "ERROR: Reading line #5: detectors shift",
+                                                "ERROR: Reading line #6: alpha1 divergency",
+                                                "ERROR: Reading line #7: monitor value",
+                                                "ERROR: Reading line #8: omega",
+                                                "ERROR: Reading line #9: sample temperature",
+                                                "ERROR: Reading line #10: sample owner",
+                                                nullptr,
+                                                "ERROR: Reading line #12: descriptors"};
+  std::array<float, 50> shift{};
+  int det = 0;
+  float lambda = rawdata_lambda;
+  for (int n = 1; n <= 12; ++n) {
+    std::string l;
+    if (!src.get(l)) {
+      if (line_messages[n] == nullptr) continue;
+      msg = line_messages[n];
+      return;
+    }
+    if (n == 2) {
+      // The number after "lambda :" (a colon earlier on the line, as in a
+      // date or a time, does not mislead the read).
+      if (const size_t at = l.find("lambda :"); at != std::string::npos) {
+        const std::vector<std::string_view> items = dd::items_of(std::string_view(l).substr(at + 8));
+        if (items.empty() || !dd::parse_real(items.front(), lambda)) {
+          msg = line_messages[2];
+          return;
+        }
+      }
+    } else if (n == 5) {
+      if (dd::free_reals(l, std::span<float>(shift.data(), 50))) det = 50;
+      else if (dd::free_reals(l, std::span<float>(shift.data(), 20))) det = 20;
+      else {
+        msg = line_messages[5];
+        return;
+      }
+    }
+  }
+  if (num_profiles + det > pg::max_profiles) {
+    msg = tqn_oper_profiles::max_profiles_message;
+    return;
+  }
+
+  // Points: the bank's 2theta, det counts and a temperature each.
+  const size_t data_start = src.next;
+  std::vector<float> point(static_cast<size_t>(det) + 2);
+  int npts = 0;
+  while (read_point(src, point)) ++npts;
+  float temperature = 0.0f;
+
+  for (int d = 1; d <= det; ++d) {
+    typebas& b = pg::ProfileBas(num_profiles + d);
+    typeadd& a = pg::ProfileAdd(num_profiles + d);
+    b = typebas{};
+    tqn_oper_profiles::flush_typeadd(a);
+    b.title = ("Detector No. " + ff::write("(i6)", {d}) + " of " + name).substr(0, 80);
+    b.scattering_variable = "2theta";
+    b.npts = npts;
+    b.x = farray<float, 1>(npts);
+    b.y = farray<float, 1>(npts);
+    b.x_allocated = b.y_allocated = b.has_y = true;
+    b.lambda1 = b.lambda2 = lambda;
+    a.filename = name;
+    a.directory = dir;
+    a.source_kind = "RAW";
+  }
+  src.next = data_start;
+  for (int i = 1; i <= npts; ++i) {
+    read_point(src, point);
+    for (int d = 1; d <= det; ++d) {
+      typebas& b = pg::ProfileBas(num_profiles + d);
+      b.x(i) = point[0] - shift[static_cast<size_t>(d - 1)];
+      b.y(i) = point[static_cast<size_t>(d)];
+    }
+    temperature = point[static_cast<size_t>(det) + 1];
+  }
+  for (int d = 1; d <= det; ++d) {
+    typebas& b = pg::ProfileBas(num_profiles + d);
+    b.sample_temperature = temperature;
+    b.xmin = b.ymin = big;
+    b.xmax = b.ymax = -big;
+    for (int i = 1; i <= npts; ++i) {
+      b.xmin = std::min(b.xmin, b.x(i));
+      b.xmax = std::max(b.xmax, b.x(i));
+      b.ymin = std::min(b.ymin, b.y(i));
+      b.ymax = std::max(b.ymax, b.y(i));
+    }
+  }
+  rawdata_lambda = lambda;
+  ndet = det;
+  num_profiles += det;
+  ierr = false;
 }
 
 }  // namespace tarquilgl::tqn_format_files

@@ -34,4 +34,17 @@ std::string refl_label(int h, int k, int l, int phase, int v, const float* vk);
 // with msg the reason (the records then hold what was read so far).
 void read_format_prf(std::string_view filename, typebas& bas, typeadd& add, int& ierr, std::string& msg);
 
+// The wavelength of the last raw-data file whose line 2 held "lambda :"; a
+// file without it keeps this value.
+inline float rawdata_lambda = 0.0f;
+
+// Loads the raw-data scan of a bank of 20 or 50 detectors: twelve header
+// lines (line 2 the wavelength, line 5 the detector shifts), then per point
+// the bank's 2theta, one count per detector and a temperature. Each detector
+// becomes a profile in slots NumProfiles + 1 to NumProfiles + ndet, and
+// NumProfiles is raised by ndet. ierr stays true (with msg the reason and the
+// store unchanged) unless the whole file was loaded; a file whose detectors
+// would pass the store's last slot is refused whole.
+void read_format_rawdata_instr(std::string_view filename, int& ndet, int& num_profiles, bool& ierr, std::string& msg);
+
 }  // namespace tarquilgl::tqn_format_files

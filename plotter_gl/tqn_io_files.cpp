@@ -22,6 +22,8 @@
 namespace tarquilgl::tqn_io_files {
 
 namespace pg = tqn_param_global;
+using tqn_param_global::typeadd;
+using tqn_param_global::typebas;
 namespace ff = crystlib::fortran_format;
 using crystlib::rtrim;
 
@@ -257,18 +259,31 @@ void menulistfileupdate() {
 
 // ---- Profile files ----
 
-void open_prf_file(std::string_view name_in) {
-  namespace pg = tqn_param_global;
-  std::string name = crystlib::rtrim(name_in);
+namespace {
+
+// The one name of a file dialog's result: a NUL as its last character but
+// one is cut off with that character; a NUL left anywhere else means several
+// files were selected, which is refused with a message.
+bool single_name(std::string_view name_in, std::string& name) {
+  name = crystlib::rtrim(name_in);
   const size_t n = name.size();
   const size_t nul = name.find('\0');
   if (nul != std::string::npos && n >= 2 && nul == n - 2) name = name.substr(0, n - 2);
   if (name.find('\0') != std::string::npos) {
     crystlib::io_messages::error_message("Trying to select more than one file!");
-    return;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void open_prf_file(std::string_view name_in) {
+  namespace pg = tqn_param_global;
+  std::string name;
+  if (!single_name(name_in, name)) return;
   if (pg::NumProfiles >= pg::max_profiles) {
-    crystlib::io_messages::error_message("The maximum number of profiles has been attained!");
+    crystlib::io_messages::error_message(tqn_oper_profiles::max_profiles_message);
     return;
   }
   const int k = ++pg::NumProfiles;
@@ -301,6 +316,313 @@ void open_prf_file(std::string_view name_in) {
   menulistfileadd(name);
   menulistfileupdate();
   pg::prf_loaded = 1;
+}
+
+
+// ---- Pattern, raw-data and buffer files ----
+
+namespace {
+
+namespace dp = crystlib::diffraction_patterns_mod;
+namespace wi = winteracter;
+namespace im = crystlib::io_messages;
+constexpr char CR = '\r';
+
+// The twelve formats of dialog 104: mode keyword, button label. The
+// instrument buttons take the first keyword of their code in the library's
+// keyword table and its label.
+struct format_row {
+  std::string keyword, label;
+};
+
+const std::vector<format_row>& formats() {
+  static const std::vector<format_row> rows = [] {
+    const auto inst = [](int code, const char* prefix) {
+      for (const dp::instrument_keyword& k : dp::instrument_keywords)
+        if (k.code == code)
+          return format_row{k.keyword, std::string(prefix) + k.label + " (Inst. " + std::to_string(code) + ")"};
+      return format_row{};
+    };
+    return std::vector<format_row>{{"FreeFormat", "Free Format (Inst. 0)"},
+                                   inst(3, ""),
+                                   inst(4, ""),
+                                   inst(5, ""),
+                                   inst(6, ""),
+                                   inst(1, "Old: "),
+                                   inst(8, ""),
+                                   {"SOCABIM", "SOCABIM (Inst. 9)"},
+                                   {"XYSIGMA", "XYSIGMA (Inst. 10)"},
+                                   {"GSAS", "GSAS"},
+                                   {"PANALYTICAL", "PANALYTICAL"},
+                                   {"TIMEVARIABLE", "Variable Time (Inst. 11)"}};
+  }();
+  return rows;
+}
+
+// Dialog 104: the position k of the chosen format button; false on Cancel.
+bool choose_format(int& k) {
+  wi::wdialogload(dlg_data_format);
+  wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::Modal);
+  const int exit = wi::winfodialog(wi::ExitButton);
+  k = 0;
+  if (exit == wi::IDOK) wi::wdialoggetradiobutton(ctl_first_format, k);
+  wi::wdialogunload(dlg_data_format);
+  return exit == wi::IDOK && k >= 1 && k <= static_cast<int>(formats().size());
+}
+
+bool is_sep(char c) { return c == '/' || c == '\\' || (!pg::dir_sep.empty() && c == pg::dir_sep[0]); }
+
+// Directory and name of a path split at its last separator; no separator, or
+// one as the first character, gives a blank directory.
+void split_path(std::string_view path, std::string& dir, std::string& name) {
+  size_t cut = std::string_view::npos;
+  for (size_t i = path.size(); i-- > 0;)
+    if (is_sep(path[i])) {
+      cut = i;
+      break;
+    }
+  if (cut == std::string_view::npos || cut == 0) {
+    dir.clear();
+    name = rtrim(cut == 0 ? path.substr(1) : path);
+  } else {
+    dir = rtrim(path.substr(0, cut));
+    name = rtrim(path.substr(cut + 1));
+  }
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : dir + pg::dir_sep + name;
+}
+
+void refuse_file(const std::string& name, const std::string& reason) {
+  im::error_message("ERROR Opening file: " + name + CR + reason);
+}
+
+// Reads one pattern file into the next slot and checks it: the slot stays in
+// use (true) or is given back with the reason shown. dir and name are what
+// the slot's companion record keeps.
+bool load_pattern(const std::string& path, const std::string& dir, const std::string& name, int format) {
+  const int n = ++pg::NumProfiles;
+  typebas& b = pg::ProfileBas(n);
+  b = typebas{};
+  const std::string& keyword = formats()[static_cast<size_t>(format - 1)].keyword;
+  dp::init_err_diffpatt();
+  dp::read_pattern_one(path, b, keyword);
+  std::string reason;
+  if (dp::err_diffpatt) reason = rtrim(dp::err_diffpatt_mess);
+  else if (!(b.xmin < b.xmax)) reason = "xmin value >= xmax value";
+  else if (b.npts < 1) reason = "npts<1";
+  if (reason.empty()) {
+    // Arrays fitted to npts first, so that x(npts) is always there.
+    if (b.npts != static_cast<int>(b.x.size())) tqn_oper_profiles::resize_typebas(b);
+    if (!(b.x(1) < b.x(b.npts))) reason = "x(1)>=x(npts)";
+  }
+  if (!reason.empty()) {
+    refuse_file(name, reason);
+    --pg::NumProfiles;
+    return false;
+  }
+  dp::purge_diffraction_pattern(b, "DATA");
+  typeadd& a = pg::ProfileAdd(n);
+  tqn_oper_profiles::flush_typeadd(a);
+  a.filename = name;
+  a.directory = dir;
+  a.source_kind = "DATA";
+  a.format_name = keyword;
+  a.ReflCode.allocate(0);
+  a.ReflNPhase.allocate(0);
+  a.ReflXpos.allocate(0);
+  a.ReflIndiceText.allocate(0);
+  int flag = 1;
+  std::string message;
+  tqn_xspace::check_xspace(b, a, flag, message);
+  if (flag != 0) {
+    im::error_message(rtrim(message));
+    --pg::NumProfiles;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view format_keyword(int k) { return formats().at(static_cast<size_t>(k - 1)).keyword; }
+
+std::vector<platform::kit::form> io_dialogs() {
+  platform::kit::form d;
+  d.id = dlg_data_format;
+  d.title = "Format of the data file";
+  d.fields.push_back(wi::field(1001, wi::GroupBox, "Format of data file:"));
+  int id = ctl_first_format;
+  for (const format_row& r : formats()) d.fields.push_back(wi::field(id++, wi::RadioButton, r.label));
+  d.fields[1].ivalue = 1;
+  d.fields.push_back(wi::field(wi::IDOK, wi::PushButton, "OK"));
+  d.fields.push_back(wi::field(wi::IDCANCEL, wi::PushButton, "Cancel"));
+  return {d};
+}
+
+void split_selection(std::string_view selection, std::string& directory, std::vector<std::string>& names) {
+  std::string s = rtrim(selection);
+  while (!s.empty() && s.back() == '\0') {
+    s.pop_back();
+    s = rtrim(s);
+  }
+  names.clear();
+  directory.clear();
+  const size_t nul = s.find('\0');
+  if (nul == std::string::npos) {
+    std::string name;
+    split_path(s, directory, name);
+    if (!name.empty()) names.push_back(name);
+    return;
+  }
+  directory = rtrim(std::string_view(s).substr(0, nul));
+  for (size_t i = nul + 1; i <= s.size();) {
+    size_t j = s.find('\0', i);
+    if (j == std::string::npos) j = s.size();
+    const std::string name = rtrim(std::string_view(s).substr(i, j - i));
+    if (!name.empty()) names.push_back(name);
+    i = j + 1;
+  }
+}
+
+void open_data_file(std::string_view name_in) {
+  const bool was_empty = pg::NumProfiles == 0;
+  std::string list = rtrim(name_in);
+  if (list.empty() && !wi::wselectfile("Input Data File (*.dat)|*.dat|", list, "Select data files to open")) return;
+  int format = 0;
+  if (!choose_format(format)) return;
+  std::string dir;
+  std::vector<std::string> names;
+  split_selection(list, dir, names);
+  // From the last selected name to the first.
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (pg::NumProfiles + 1 > pg::max_profiles) {
+      im::error_message(tqn_oper_profiles::max_profiles_message);
+      break;
+    }
+    const std::string path = join_path(dir, *it);
+    if (load_pattern(path, dir, *it, format)) {
+      menulistfileadd(path);
+      menulistfileupdate();
+    }
+  }
+  uniform_profiles = pg::NumProfiles > 1 && was_empty;
+}
+
+void open_rawdata_file(std::string_view name_in) {
+  std::string name;
+  if (!single_name(name_in, name)) return;
+  const int c = pg::NumProfiles;
+  int ndet = 0;
+  bool err = true;
+  std::string message;
+  tqn_format_files::read_format_rawdata_instr(name, ndet, pg::NumProfiles, err, message);
+  if (err) {
+    im::error_message(rtrim(message));
+    pg::NumProfiles = c;
+    return;
+  }
+  for (int k = c + 1; k <= pg::NumProfiles; ++k) {
+    int flag = 1;
+    std::string msg;
+    tqn_xspace::check_xspace(pg::ProfileBas(k), pg::ProfileAdd(k), flag, msg);
+    if (flag != 0) {
+      im::error_message(rtrim(msg));
+      pg::NumProfiles = c;
+      return;
+    }
+  }
+}
+
+void save_buf_file() {
+  std::string name;
+  if (!wi::wselectfile("Buffer Data File (*.buf)|*.buf|", name, "Save Buffer Data File", true)) return;
+  name = rtrim(name);
+  std::error_code ec;
+  if (std::filesystem::exists(crystlib::units::native_path(name), ec) &&
+      wi::wmessagebox(4, std::string("The file exist,") + CR + "Do you want overwrite it?", "Over Write BUF file?") != 1)
+    return;
+  std::vector<std::string> lines;
+  for (int k = 1; k <= pg::NumProfiles; ++k) {
+    const typeadd& a = pg::ProfileAdd(k);
+    if (rtrim(a.source_kind) == "DATA") lines.push_back(rtrim(a.directory) + pg::dir_sep + rtrim(a.filename));
+  }
+  if (crystlib::units::write_file_replacing(name, lines) != 0) im::error_message("Unable to write buffer file!");
+}
+
+void open_buf_file(std::string_view name_in) {
+  std::string name = rtrim(name_in);
+  if (name.empty() && !wi::wselectfile("Buffer Data File (*.buf)|*.buf|", name, "Load Buffer Data File")) return;
+  name = rtrim(name);
+  std::error_code ec;
+  if (!std::filesystem::exists(crystlib::units::native_path(name), ec) &&
+      wi::wmessagebox(1, "File not exist...", "File not exist") != 1)
+    return;
+  menulistfileadd(name);
+  menulistfileupdate();
+  int format = 0;
+  if (!choose_format(format)) return;
+  std::string buf_dir, buf_name;
+  split_path(name, buf_dir, buf_name);
+  std::ifstream in(crystlib::units::native_path(name), std::ios::binary);
+  if (!in) {
+    im::error_message("Unable to read buffer file");
+    return;
+  }
+  const bool was_empty = pg::NumProfiles == 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (rtrim(line).empty()) break;
+    if (pg::NumProfiles + 1 > pg::max_profiles) {
+      im::error_message(tqn_oper_profiles::max_profiles_message);
+      return;
+    }
+    std::string dir, file;
+    split_path(line, dir, file);
+    load_pattern(dir.empty() ? join_path(buf_dir, file) : rtrim(line), dir, file, format);
+  }
+  uniform_profiles = pg::NumProfiles > 1 && was_empty;
+}
+
+void menuitemfileopen(std::string_view path_in) {
+  const std::string path = rtrim(path_in);
+  if (path.empty()) {
+    im::error_message("Bad name: len_trim=0");
+    return;
+  }
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) {
+    im::error_message("Bad name: without extension");
+    return;
+  }
+  const std::string ext = path.substr(dot);
+  if (ext == ".buf" || ext == ".BUF") open_buf_file(path);
+  else if (ext == ".dat" || ext == ".DAT") open_data_file(path);
+  else if (ext == ".prf" || ext == ".PRF") open_prf_file(path);
+  else im::error_message("Unknown file extension");
+}
+
+bool file_menu_command(int command) {
+  std::string name;
+  switch (command) {
+    case 40014: open_data_file(""); return true;
+    case 40015: open_buf_file(""); return true;
+    case 40009: save_buf_file(); return true;
+    case 40016:
+      if (wi::wselectfile("Input PRF File (*.prf)|*.prf|", name, "Select PRF files to open")) open_prf_file(name);
+      return true;
+    case 40157:
+      if (wi::wselectfile("Raw Data File (*.*)|*.*|", name, "Select RawData file to open")) open_rawdata_file(name);
+      return true;
+    default: break;
+  }
+  for (int k = 0; k < 5; ++k)
+    if (recent_commands[k] == command) {
+      menuitemfileopen(pg::recent_files[static_cast<size_t>(k)]);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace tarquilgl::tqn_io_files

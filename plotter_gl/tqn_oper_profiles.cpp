@@ -87,7 +87,7 @@ void resize_typebas(typebas& rec) {
 
 int append_profile() {
   if (pg::NumProfiles >= pg::max_profiles) {
-    crystlib::io_messages::error_message("The maximum number of profiles has been attained!");
+    crystlib::io_messages::error_message(max_profiles_message);
     return 0;
   }
   const int k = ++pg::NumProfiles;

@@ -34,5 +34,6 @@ void resize_typebas(typebas& rec);
 // raised. At 2000 profiles it shows "The maximum number of profiles has been
 // attained!" and returns 0, the store unchanged.
 int append_profile();
+inline constexpr const char* max_profiles_message = "The maximum number of profiles has been attained!";
 
 }  // namespace tarquilgl::tqn_oper_profiles

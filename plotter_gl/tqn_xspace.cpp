@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "crystlib/ftext.h"
+#include "plotter_gl/tqn_xspace_math.h"
 #include "crystlib/otl_io_mess.h"
 #include "platform/winteracter/winteracter.h"
 
@@ -33,17 +34,71 @@ constexpr float big = std::numeric_limits<float>::max();
 
 // Applies f to the n values of v (reversing their order when asked) and
 // returns their extremes, all in one pass.
+#if defined(TQN_XSPACE_SIMD)
+// A map with a four-lane form: vec gives the four images and, in ok, the
+// lanes it computed; the others are taken one by one from the map itself.
+template <class F>
+concept four_lane_map = requires(const F& f, __m128 v, int& ok) {
+  f.vec(v, ok);
+};
+
+template <class F>
+inline __m128 map4(const F& f, __m128 v) {
+  int ok = 0;
+  __m128 r = f.vec(v, ok);
+  if (ok != 0xF) {
+    alignas(16) float in[4], out[4];
+    _mm_store_ps(in, v);
+    _mm_store_ps(out, r);
+    for (int k = 0; k < 4; ++k)
+      if (!(ok & (1 << k))) out[k] = f(in[k]);
+    r = _mm_load_ps(out);
+  }
+  return r;
+}
+
+inline __m128 reversed4(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// Smallest and largest lane; NaN lanes (marked points) are never taken, as
+// _mm_min_ps and _mm_max_ps give their second operand for a NaN.
+inline void fold4(__m128 lo4, __m128 hi4, float& lo, float& hi) {
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo4);
+  _mm_store_ps(h, hi4);
+  for (int k = 0; k < 4; ++k) {
+    lo = std::min(lo, l[k]);
+    hi = std::max(hi, h[k]);
+  }
+}
+#endif
+
 template <class F>
 void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
   lo = big;
   hi = -big;
   if (reverse) {
-    for (int i = 0, j = n - 1; i <= j; ++i, --j) {
+    int i = 0, j = n - 1;
+#if defined(TQN_XSPACE_SIMD)
+    if constexpr (four_lane_map<F>) {
+      // Four values from each end at a time, mapped and exchanged reversed.
+      __m128 lo4 = _mm_set1_ps(big), hi4 = _mm_set1_ps(-big);
+      for (; j - i + 1 >= 8; i += 4, j -= 4) {
+        const __m128 a = map4(f, _mm_loadu_ps(v + i)), b = map4(f, _mm_loadu_ps(v + j - 3));
+        _mm_storeu_ps(v + i, reversed4(b));
+        _mm_storeu_ps(v + j - 3, reversed4(a));
+        lo4 = _mm_min_ps(a, _mm_min_ps(b, lo4));
+        hi4 = _mm_max_ps(a, _mm_max_ps(b, hi4));
+      }
+      fold4(lo4, hi4, lo, hi);
+    }
+#endif
+    for (; i <= j; ++i, --j) {
       const float a = f(v[i]), b = i == j ? a : f(v[j]);
       v[i] = b;
       v[j] = a;
-      lo = std::min(lo, std::min(a, b));
-      hi = std::max(hi, std::max(a, b));
+      // One value at a time: a NaN (a marked point) is never taken.
+      lo = std::min(std::min(lo, a), b);
+      hi = std::max(std::max(hi, a), b);
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -55,7 +110,16 @@ void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
   }
 }
 
-constexpr auto identity = [](float v) { return v; };
+struct identity_map {
+  float operator()(float v) const { return v; }
+#if defined(TQN_XSPACE_SIMD)
+  __m128 vec(__m128 v, int& ok) const {
+    ok = 0xF;
+    return v;
+  }
+#endif
+};
+constexpr identity_map identity{};
 
 // Reverses the first npts values of the per-point arrays (x and y too when asked).
 void reverse_arrays(typebas& p, bool with_xy) {
@@ -134,11 +198,54 @@ void convert_simple(typebas& p, typeadd& a, F f, bool decreasing) {
   map_regions(a, f, decreasing);
 }
 
-// d of a 2theta value with the sine rounded to single precision.
+// d of a 2theta value with the sine rounded to single precision (angles
+// beyond [0, 180] degrees through the library's sine).
 inline float d_of_2theta(float lambda, float tt) {
-  const float s = std::sin(tt * deg2theta_to_radtheta);
+  const float t = tt * deg2theta_to_radtheta;
+  const float s = t >= 0.0f && t <= 1.5708f ? static_cast<float>(kernels::sin_quadrant(t)) : std::sin(t);
   return lambda / (2.0f * s);
 }
+
+// 2theta of a d: 180 degrees where lambda/2d passes 1.
+inline float tt_of_d(float lambda, float d) {
+  const float s = lambda / (2.0f * d);
+  if (s > 1.0f) return 180.0f;
+  const float a = s > 0.0f ? static_cast<float>(kernels::asin_unit(s)) : std::asin(s);
+  return a * radtheta_to_deg2theta;
+}
+
+// The maps of x between 2theta and d. From 2theta a point <= 0 has no d and
+// is marked NaN (its neighbour's d is put in later).
+struct map_2theta_to_d {
+  float lambda;
+  bool* marked;
+  float operator()(float v) const {
+    if (v > 0.0f) return d_of_2theta(lambda, v);
+    *marked = true;
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+#if defined(TQN_XSPACE_SIMD)
+  __m128 vec(__m128 v, int& ok) const {
+    const __m128 t = _mm_mul_ps(v, _mm_set1_ps(deg2theta_to_radtheta));
+    ok = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmple_ps(t, _mm_set1_ps(1.5708f))));
+    const __m128 s = kernels::through_double(t, [](__m128d u) { return kernels::sin_quadrant(u); });
+    return _mm_div_ps(_mm_set1_ps(lambda), _mm_mul_ps(_mm_set1_ps(2.0f), s));
+  }
+#endif
+};
+
+struct map_d_to_2theta {
+  float lambda;
+  float operator()(float v) const { return tt_of_d(lambda, v); }
+#if defined(TQN_XSPACE_SIMD)
+  __m128 vec(__m128 v, int& ok) const {
+    const __m128 s = _mm_div_ps(_mm_set1_ps(lambda), _mm_mul_ps(_mm_set1_ps(2.0f), v));
+    ok = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_cmple_ps(s, _mm_set1_ps(1.0f))));
+    const __m128 a = kernels::through_double(s, [](__m128d u) { return kernels::asin_unit(u); });
+    return _mm_mul_ps(a, _mm_set1_ps(radtheta_to_deg2theta));
+  }
+#endif
+};
 
 // d of a time of flight by TOF = DTT1 d + DTT2 d^2.
 struct tof_to_d {
@@ -517,19 +624,32 @@ void invert_vectors(typebas& p) { reverse_arrays(p, true); }
 void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
   const float lambda = p.lambda1;
   const int n = p.npts;
+  p.xmin = p.ymin = big;
+  p.xmax = p.ymax = -big;
   if (n > 0 && p.x.allocated()) {
     float* x = &p.x(1);
-    // Points from the last to the first: a 2theta <= 0 takes the d of the
-    // point after it; those after the last positive point take its d.
     int last = n - 1;
     while (last >= 0 && !(x[last] > 0.0f)) --last;
-    if (last >= 0) {
-      const float dlast = d_of_2theta(lambda, x[last]);
-      for (int i = n - 1; i > last; --i) x[i] = dlast;
-      for (int i = last; i >= 0; --i) x[i] = x[i] > 0.0f ? d_of_2theta(lambda, x[i]) : x[i + 1];
+    if (last < 0) {
+      map_array(x, n, identity, true, p.xmin, p.xmax);
+    } else {
+      // One pass converts and reverses x. A 2theta <= 0 takes the d of the
+      // point after it (those after the last positive point take its d): it
+      // is marked NaN in the pass and filled from its neighbour in the
+      // reversed order afterwards; the copies leave the extremes as they are.
+      bool marked = false;
+      map_array(x, n, map_2theta_to_d{lambda, &marked}, true, p.xmin, p.xmax);
+      if (marked) {
+        int m = 0;
+        while (m < n && std::isnan(x[m])) ++m;
+        for (int k = 0; k < m && m < n; ++k) x[k] = x[m];
+        for (int k = m + 1; k < n; ++k)
+          if (std::isnan(x[k])) x[k] = x[k - 1];
+      }
     }
   }
-  map_points(p, identity, true);
+  if (n > 0 && p.y.allocated()) map_array(&p.y(1), n, identity, true, p.ymin, p.ymax);
+  if (n > 0) reverse_arrays(p, false);
   const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, true);
@@ -537,12 +657,7 @@ void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
 
 void convert_prof_fromdspaceto2theta(typebas& p, typeadd& a) {
   const float lambda = p.lambda1;
-  const auto f = [lambda](float v) {
-    const float s = lambda / (2.0f * v);
-    if (s > 1.0f) return 180.0f;
-    return std::asin(s) * radtheta_to_deg2theta;
-  };
-  convert_simple(p, a, f, true);
+  convert_simple(p, a, map_d_to_2theta{lambda}, true);
 }
 
 void convert_prof_fromtoftodspace(typebas& p, typeadd& a) {

@@ -416,3 +416,56 @@ TEST_F(XSpace, ConvertAllRefusals) {
 
 }  // namespace
 }  // namespace plotter_gl_test
+
+namespace plotter_gl_test {
+namespace {
+
+// Profiles long enough for the four-at-a-time sweep, of every length modulo
+// 8, with angles <= 0 and angles past 180 degrees inside the sweep: each
+// point equals the conversion of that point alone with the correctly
+// rounded sine and arcsine, reversed, paired with its other arrays.
+TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
+  const float lambda = 1.5406f;
+  // Past 180 degrees (2theta/2 above 1.5708) the library's sine.
+  const auto d_of = [&](float tt) {
+    const float t = tt * xs::deg2theta_to_radtheta;
+    return lambda / (2.0f * (t <= 1.5708f ? static_cast<float>(std::sin(static_cast<double>(t))) : std::sin(t)));
+  };
+  const auto tt_of = [&](float d) {
+    const float s = lambda / (2.0f * d);
+    return s > 1.0f ? 180.0f : static_cast<float>(std::asin(static_cast<double>(s))) * xs::radtheta_to_deg2theta;
+  };
+  for (int n : {37, 38, 39, 40, 41, 42, 43, 44}) {
+    SCOPED_TRACE(n);
+    std::vector<float> x;
+    for (int i = 0; i < n; ++i) x.push_back(-2.0f + 5.3f * static_cast<float>(i));
+    x[20] = 0.0f;  // inside the sweep: takes the d of the point after it
+    loose p("2theta", x);
+    xs::convert_prof_from2thetatodspace(p.b, p.a);
+    // Expected, in the original order: a point <= 0 takes the d after it.
+    std::vector<float> d(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) {
+      const size_t k = static_cast<size_t>(i);
+      d[k] = x[k] > 0.0f ? d_of(x[k]) : d[k + 1];
+    }
+    float lo = d[0], hi = d[0];
+    for (int i = 1; i <= n; ++i) {
+      const size_t k = static_cast<size_t>(n - i);
+      ASSERT_EQ(p.b.x(i), d[k]) << i;
+      EXPECT_EQ(p.b.y(i), 10.0f * static_cast<float>(n - i + 1)) << i;
+      EXPECT_EQ(p.b.istat(i), n - i + 1) << i;
+      lo = std::min(lo, d[k]);
+      hi = std::max(hi, d[k]);
+    }
+    EXPECT_EQ(p.b.xmin, lo);
+    EXPECT_EQ(p.b.xmax, hi);
+    std::vector<float> back;
+    for (int i = 1; i <= n; ++i) back.push_back(tt_of(p.b.x(i)));
+    xs::convert_prof_fromdspaceto2theta(p.b, p.a);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(p.b.x(i), back[static_cast<size_t>(n - i)]) << i;
+    EXPECT_EQ(p.b.y(1), 10.0f);
+  }
+}
+
+}  // namespace
+}  // namespace plotter_gl_test
