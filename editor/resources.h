@@ -16,4 +16,7 @@ std::vector<winteracter::kit::form> refinement_resources();
 // The Phases dialog, the symmetry dialog and the contribution dialog.
 std::vector<winteracter::kit::form> phases_resources();
 
+// The Simple Calculation Template dialog and its two pages.
+std::vector<winteracter::kit::form> template_resources();
+
 }  // namespace scrivel
