@@ -478,6 +478,17 @@ TEST_F(Template, TheToolsMenuConvertsAndOpensTheTemplate) {
   EXPECT_EQ(tp::NATOM(1), 7);
   EXPECT_EQ(tp::JOBTYP(1), 2);
   EXPECT_EQ(shown(259, 1374).grid->cell(1, 3)->text, "H1A");
+  // Simple Calculations on the unsaved import: the offer to save it first
+  // (declined), the keyword file of the Ascii button, then OK.
+  const fs::path str = write("s.str", "title Ascii\ncell 5 5 5 90 90 90\natom Fe1 Fe 0 0 0 0.35\n");
+  script::add_answers({"no", "button 1456", "file " + str.string(), "answer 213 1379 1", "ok"});
+  EXPECT_TRUE(si::menu_command(40018));
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM Ascii");
+  EXPECT_EQ(tp::NATOM(1), 1);
+  EXPECT_EQ(tp::JOBTYP(1), 3);
+  EXPECT_EQ(crystlib::trim(ti::FILENAM), (dir.path() / "s").string());
+  EXPECT_TRUE(logged("Save it first?"));
 }
 
 }  // namespace
