@@ -450,6 +450,21 @@ void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, 
   }
 }
 
+std::vector<std::string_view> shx_latt_generators(int latt) {
+  std::vector<std::string_view> extra;
+  if (latt > 0) extra.push_back("-X,-Y,-Z");
+  switch (std::abs(latt)) {
+    case 2: extra.push_back("X+1/2,Y+1/2,Z+1/2"); break;
+    case 3: extra.insert(extra.end(), {"X+2/3,Y+1/3,Z+1/3", "X+1/3,Y+2/3,Z+2/3"}); break;
+    case 4: extra.insert(extra.end(), {"X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"}); break;
+    case 5: extra.push_back("X,Y+1/2,Z+1/2"); break;
+    case 6: extra.push_back("X+1/2,Y,Z+1/2"); break;
+    case 7: extra.push_back("X+1/2,Y+1/2,Z"); break;
+    default: break;
+  }
+  return extra;
+}
+
 // ---------------------------------------------------------------- whole file
 
 void readn_set_xtal_shx(const farray<std::string, 1>& file_dat, int nlines, Cell_Type& Cell,
@@ -492,17 +507,7 @@ void readn_set_xtal_shx(const farray<std::string, 1>& file_dat, int nlines, Cell
   read_shx_symm(file_dat, n_ini, n_end, ngen, gen, 60);
 
   // Centring (and inversion) of the lattice number.
-  std::vector<std::string_view> extra;
-  if (latt > 0) extra.push_back("-X,-Y,-Z");
-  switch (std::abs(latt)) {
-    case 2: extra.push_back("X+1/2,Y+1/2,Z+1/2"); break;
-    case 3: extra.insert(extra.end(), {"X+2/3,Y+1/3,Z+1/3", "X+1/3,Y+2/3,Z+2/3"}); break;
-    case 4: extra.insert(extra.end(), {"X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"}); break;
-    case 5: extra.push_back("X,Y+1/2,Z+1/2"); break;
-    case 6: extra.push_back("X+1/2,Y,Z+1/2"); break;
-    case 7: extra.push_back("X+1/2,Y+1/2,Z"); break;
-    default: break;
-  }
+  const std::vector<std::string_view> extra = shx_latt_generators(latt);
   bool group_ok = true;
   if (ngen + static_cast<int>(extra.size()) > Max_Shx_Gen) {
     set_err_form(" Too many SYMM operators in the SHELX file: room for " + std::to_string(Max_Shx_Gen) +

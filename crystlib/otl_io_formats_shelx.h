@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 #include "crystlib/otl_io_formats_keys.h"
@@ -74,6 +75,11 @@ void read_shx_fvar(const farray<std::string, 1>& filevar, int& n_ini, int n_end,
 void read_shx_atom(const farray<std::string, 1>& filevar, int n_ini, int n_end, int n_fvar,
                    const farray<float, 1>& fvar, const farray<std::string, 1>& elem_type, const Cell_Type& celda,
                    atom_set_type& at_list);
+
+// The generators a LATT number adds to the SYMM operators: the inversion
+// "-X,-Y,-Z" for a positive number, then the centring translations of |latt|
+// (2 I, 3 R obverse, 4 F, 5 A, 6 B, 7 C; 1 and any other value none).
+std::vector<std::string_view> shx_latt_generators(int latt);
 
 // Rooms of the whole-file reader.
 inline constexpr int Max_Shx_Gen = 192;   // SYMM texts and centring generators

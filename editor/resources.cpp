@@ -61,6 +61,7 @@ std::vector<kit::form> resources() {
   for (kit::form& f : refinement_resources()) all.push_back(std::move(f));
   for (kit::form& f : phases_resources()) all.push_back(std::move(f));
   for (kit::form& f : constraints_restraints_resources()) all.push_back(std::move(f));
+  for (kit::form& f : template_resources()) all.push_back(std::move(f));
   return all;
 }
 
@@ -966,6 +967,65 @@ std::vector<kit::form> restraints_forms() {
 std::vector<kit::form> constraints_restraints_resources() {
   std::vector<kit::form> all = constraints_forms();
   for (kit::form& f : restraints_forms()) all.push_back(std::move(f));
+// ---- The Simple Calculation Template dialog ----
+#include "editor/rc/scrivel_rc_template.h"
+#include "editor/scrivel_template.h"
+
+namespace scrivel {
+
+std::vector<kit::form> template_resources() {
+  std::vector<kit::form> all;
+  kit::form t = dialog(IDD_Dialog_Template, "Simple Calculation Template", 460, 330);
+  t.fields = {group("Type", 6, 4, 110, 52),
+              field(ID_TJob1, RadioButton, "Xray", 12, 16, 90, 10),
+              field(ID_TJob2, RadioButton, "Neutron", 12, 28, 90, 10),
+              field(ID_TJob3, RadioButton, "T.O.F.", 12, 40, 90, 10),
+              group("Import Files", 122, 4, 160, 52),
+              field(IDB_ImportAscii, PushButton, "Ascii", 128, 20, 46, 14),
+              field(IDB_ImportCif, PushButton, "Cif", 178, 20, 46, 14),
+              field(IDB_ImportIns, PushButton, "Shelx", 228, 20, 46, 14),
+              group("Instrumental Resolution File", 6, 60, 448, 40),
+              field(ID_T_IRF, RadioButton, "Default values", 12, 72, 80, 10),
+              field(ID_T_IRF2, RadioButton, "IRF File", 12, 86, 80, 10),
+              field(ID_TIrf, FieldString, "", 96, 84, 300, 12),
+              field(IDB_Browse, PushButton, "Browse", 402, 83, 46, 14),
+              tabs(IDT_TTemp, {IDD_Dialog_Template2, IDD_Dialog_Template3}, 6, 104, 448, 200),
+              field(IDOK, PushButton, "OK", 8, 310, 50, 14),
+              field(IDCANCEL, PushButton, "Cancel", 64, 310, 50, 14)};
+  for (auto& f : t.fields)
+    if (f.id == ID_TJob1 || f.id == ID_T_IRF) f.ivalue = 1;
+  all.push_back(t);
+
+  auto reals = [](std::vector<const char*> heads, const std::string& fmt) {
+    std::vector<kit::grid_column> c;
+    for (const char* h : heads) c.push_back(column(GridReal, h, 10, fmt));
+    return c;
+  };
+  auto texts = [](std::vector<const char*> heads) {
+    std::vector<kit::grid_column> c;
+    for (const char* h : heads) c.push_back(column(GridString, h, 14));
+    return c;
+  };
+  kit::form cell = dialog(IDD_Dialog_Template2, "Cell Parameters/ SpaceGroup", 440, 180);
+  std::vector<kit::grid_column> cols = reals({"a", "b", "c"}, "(f11.6)");
+  for (auto& c : reals({"alpha", "beta", "gamma"}, "(f11.3)")) cols.push_back(c);
+  cell.fields = {grid(ID_TCell, cols, 1, 8, 6, 424, 28),
+                 label("Space Group:", 8, 42, 60),
+                 field(ID_TSpace, FieldString, "", 70, 40, 120, 12),
+                 field(ID_TMag, CheckBox, "Magnetic Phase", 8, 58, 90, 10),
+                 label("Number of total Operators:", 110, 58, 100),
+                 field(ID_TNs, FieldInteger, "", 214, 56, 40, 12),
+                 grid(ID_TSymm, texts({"Symmetry Operator", "Magnetic Matrix", "Phase"}),
+                      scrivel_templates::template_symm_rows, 8, 74, 424, 100)};
+  all.push_back(cell);
+  kit::form atoms = dialog(IDD_Dialog_Template3, "Atoms Information", 440, 180);
+  std::vector<kit::grid_column> acols = texts({"Label", "Species"});
+  for (auto& c : reals({"x", "y", "z", "Biso", "Occ"}, "(f10.5)")) acols.push_back(c);
+  std::vector<kit::grid_column> mcols = texts({"Label", "Magnetic species"});
+  for (auto& c : reals({"Mx", "My", "Mz", "Imx", "Imy"}, "(f10.5)")) mcols.push_back(c);
+  atoms.fields = {grid(ID_TAtom, acols, scrivel_templates::template_atom_rows, 8, 6, 424, 84),
+                  grid(ID_TAtomMag, mcols, scrivel_templates::template_atom_rows, 8, 94, 424, 80)};
+  all.push_back(atoms);
   return all;
 }
 

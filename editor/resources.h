@@ -19,5 +19,7 @@ std::vector<winteracter::kit::form> phases_resources();
 // The Constraints dialog (129 with its pages, and 246) and the Box/Restraints
 // dialog (139 with its pages).
 std::vector<winteracter::kit::form> constraints_restraints_resources();
+// The Simple Calculation Template dialog and its two pages.
+std::vector<winteracter::kit::form> template_resources();
 
 }  // namespace scrivel

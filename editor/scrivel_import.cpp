@@ -8,6 +8,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_formats.h"
 #include "crystlib/otl_io_formats_cif.h"
+#include "crystlib/otl_io_formats_shelx.h"
 #include "crystlib/otl_string_util_numbers.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_symmetry_build.h"
@@ -46,23 +47,23 @@ std::vector<std::string> file_lines(const std::string& file) {
   return lines;
 }
 
-// The model reset to the engine's initial values with one pattern and one
-// phase, as every import starts it.
-void reset_model() {
-  if (!tp::arrays_allocated) {
-    tp::read_dimensions();
-    tp::allocate_arrays();
+// The first of the candidate files that exists, read into lines; false with
+// the message when none exists (FILENAM is then blanked) or it gives no lines.
+bool structure_file(const std::vector<std::string>& candidates, std::string& file, std::vector<std::string>& lines) {
+  file.clear();
+  for (const std::string& c : candidates)
+    if (file.empty() && platform::os::file_exists(c)) file = c;
+  if (file.empty()) {
+    error_message("The required input file wasn't found");
+    ti::FILENAM.clear();
+    return false;
   }
-  engine::tessival_init::init_val();
-  tp::S_format = true;
-  tp::Automatic = true;
-  ti::FILEDAT(1).clear();
-  tp::NPHASE = 1;
-  engine::read_pcr_mod::detail::nph_file = 1;
-  tp::N_PATT = 1;
-  tp::NXT = 1;
-  tp::JCONTR(1, 1) = 1;
-  tp::BRINL(1, 1) = 1.0f;  // the reader's value for a phase without special controls
+  lines = file_lines(file);
+  if (lines.empty()) {
+    error_message("No lines could be read");
+    return false;
+  }
+  return true;
 }
 
 void finish_import() {
@@ -127,7 +128,49 @@ void report_label_clashes(int natoms) {
   info_message("Atom labels cut to four characters are repeated: " + names);
 }
 
+// The phase's symmetry from a built group: the table's setting when it holds
+// the group (a group built from operators is named by the setting they make),
+// else the group's operators as user-defined lines.
+void set_phase_group(cs::group_symmetry_type& group) {
+  cs::init_err_symm();
+  if (su::l_case(crystlib::trim(group.SPG_Symb)) == "unknown") cs::get_hallsymb_from_gener(group);
+  cs::init_err_symm();
+  const std::string symbol = crystlib::trim(group.SPG_Symb);
+  bool in_table = false;
+  {
+    cs::group_symmetry_type check;
+    cs::set_spacegroup(symbol, check);
+    in_table = !cs::Err_Symm && check.Multip == group.Multip;
+    cs::init_err_symm();
+  }
+  tp::SYMB(1) = crystlib::cut(symbol, tp::len_SYMB);
+  if (!in_table) {
+    tp::ISYM(1) = -1;
+    tp::MLTG(1) = group.Multip;
+    tp::ICET(1) = 1;
+    tp::NLINES_TEXT(1) = group.Multip;
+    for (int k = 1; k <= group.Multip; ++k) tp::PAGE_TEXT(1, k) = "SYMM " + crystlib::trim(group.SymopSymb(k));
+  }
+}
+
 }  // namespace
+
+void new_structure_model(bool automatic) {
+  if (!tp::arrays_allocated) {
+    tp::read_dimensions();
+    tp::allocate_arrays();
+  }
+  engine::tessival_init::init_val();
+  tp::S_format = true;
+  if (automatic) tp::Automatic = true;
+  ti::FILEDAT(1).clear();
+  tp::NPHASE = 1;
+  engine::read_pcr_mod::detail::nph_file = 1;
+  tp::N_PATT = 1;
+  tp::NXT = 1;
+  tp::JCONTR(1, 1) = 1;
+  tp::BRINL(1, 1) = 1.0f;  // the reader's value for a phase without special controls
+}
 
 bool read_asciifile(const std::string& file) {
   const std::vector<std::string> lines = file_lines(file);
@@ -135,7 +178,7 @@ bool read_asciifile(const std::string& file) {
     error_message("No lines could be read");
     return false;
   }
-  reset_model();
+  new_structure_model();
   std::string value;
   tp::TITLE = find_keyword(lines, 1, "title", value) ? crystlib::cut("COMM " + value, tp::len_TITLE) : "COMM";
   std::vector<float> v;
@@ -168,7 +211,7 @@ bool read_asciifile(const std::string& file) {
   }
   if (too_many) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
-    reset_model();
+    new_structure_model();
     return false;
   }
   tp::NATOM(1) = n;
@@ -179,18 +222,12 @@ bool read_asciifile(const std::string& file) {
 }
 
 bool read_ciffile() {
-  if (crystlib::trim(ti::FILENAM).empty()) return false;
-  const std::string file = crystlib::trim(ti::FILENAM) + ".cif";
-  if (!platform::os::file_exists(file)) {
-    error_message("The required input file wasn't found");
-    ti::FILENAM.clear();
-    return false;
-  }
-  const std::vector<std::string> lines = file_lines(file);
-  if (lines.empty()) {
-    error_message("No lines could be read");
-    return false;
-  }
+  const std::string code = crystlib::trim(ti::FILENAM);
+  if (code.empty()) return false;
+  std::string file;
+  std::vector<std::string> lines;
+  if (!structure_file({code + ".cif"}, file, lines)) return false;
+  const int nlines = static_cast<int>(lines.size());
   // The library's reader: cell, group (the listed operators win over a
   // symbol that disagrees, with a warning), atoms with their site
   // multiplicities, B from U and betas.
@@ -199,53 +236,54 @@ bool read_ciffile() {
   crystlib::atom_module::atom_set_type atoms;
   io::init_err_form();
   cs::init_err_symm();
-  io::readn_set_xtal_cif(lines, static_cast<int>(lines.size()), cell, group, atoms);
+  io::readn_set_xtal_cif(lines, nlines, cell, group, atoms);
+  // A file whose symmetry builds no group still gives its cell and atoms:
+  // they come in as the file has them (occupancies unscaled, the file's
+  // symbol kept) and the user is told.
+  bool no_group = false;
+  std::string why;
   if (io::err_form) {
-    const std::string why = io::err_mess_form;
+    why = crystlib::trim(io::err_mess_form);
+    const std::string bad_group = crystlib::trim(std::string(io::Mess_Cif_Bad_Group));
+    no_group = why.rfind(bad_group, 0) == 0 || why == crystlib::trim(std::string(io::Mess_Cif_No_Symmetry));
     io::init_err_form();
     cs::init_err_symm();
-    if (why.find("cell") != std::string::npos || why.find("Cell") != std::string::npos)
-      error_message("Cannot read Cell parameters!");
-    else
-      error_message("The CIF file cannot be imported:" + why);
-    return false;
+    if (!no_group) {
+      if (why.find("cell") != std::string::npos || why.find("Cell") != std::string::npos)
+        error_message("Cannot read Cell parameters!");
+      else
+        error_message("The CIF file cannot be imported: " + why);
+      return false;
+    }
   }
   if (atoms.natoms > max_import_atoms) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
     return false;
   }
-  std::string title;
+  std::string title, file_symbol;
   int from = 1;
-  io::read_cif_title(lines, from, static_cast<int>(lines.size()), title);
-  reset_model();
+  io::read_cif_title(lines, from, nlines, title);
+  if (no_group) {
+    from = 1;
+    io::read_cif_hm(lines, from, nlines, file_symbol, io::Len_Cif_Spgr);
+    if (crystlib::trim(file_symbol).empty()) {
+      from = 1;
+      io::read_cif_hall(lines, from, nlines, file_symbol, io::Len_Cif_Spgr);
+    }
+  }
+  new_structure_model();
   tp::PHSNM(1) = crystlib::cut(title, tp::len_PHSNM);
   tp::TITLE = crystlib::cut("COMM " + crystlib::cut(title, 75), tp::len_TITLE);
   for (int k = 1; k <= 3; ++k) {
     tp::SAVEC(1, k, 1) = cell.cell(k);
     tp::SAVEC(1, k + 3, 1) = cell.ang(k);
   }
-  // A group built from the listed operators is named by the setting they
-  // make, when the table holds it.
-  cs::init_err_symm();
-  if (crystlib::string_utilities::l_case(crystlib::trim(group.SPG_Symb)) == "unknown") cs::get_hallsymb_from_gener(group);
-  cs::init_err_symm();
-  const std::string symbol = crystlib::trim(group.SPG_Symb);
-  int settings_row = 0;
-  {
-    // A group the settings table does not hold goes in as its operators.
-    cs::group_symmetry_type check;
-    cs::init_err_symm();
-    cs::set_spacegroup(symbol, check);
-    settings_row = !cs::Err_Symm && check.Multip == group.Multip ? 1 : 0;
-    cs::init_err_symm();
-  }
-  tp::SYMB(1) = crystlib::cut(symbol, tp::len_SYMB);
-  if (!settings_row) {
-    tp::ISYM(1) = -1;
-    tp::MLTG(1) = group.Multip;
-    tp::ICET(1) = 1;
-    tp::NLINES_TEXT(1) = group.Multip;
-    for (int k = 1; k <= group.Multip; ++k) tp::PAGE_TEXT(1, k) = "SYMM " + crystlib::trim(group.SymopSymb(k));
+  if (no_group) {
+    tp::SYMB(1) = crystlib::cut(crystlib::trim(file_symbol), tp::len_SYMB);
+    info_message("No space group can be built from the symmetry of " + file + " (" + why +
+                 "): the occupancies are kept as the file gives them and the symbol as it stands");
+  } else {
+    set_phase_group(group);
   }
   if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
   io::init_warn_form();
@@ -254,12 +292,128 @@ bool read_ciffile() {
     const auto& a = atoms.atom(n);
     set_atom(n, a.Lab, a.ChemSymb, a.X, a.Biso, a.Occ);
     if (crystlib::trim(a.ThType) == "aniso") {
+      // The reader gives betas when it built the group, the file's U terms
+      // when it did not.
+      namespace ct = crystlib::crystal_types;
+      const crystlib::crystal_types::vec6f u = no_group ? a.U : ct::convert_betas_u(a.U, cell);
+      const crystlib::crystal_types::vec6f beta = no_group ? ct::convert_u_betas(a.U, cell) : a.U;
       tp::N_T(n) = 2;
-      for (int k = 1; k <= 6; ++k) tp::XL(n, 12 + k) = a.U(k);
-      // B = 8 pi^2 Ueq, Ueq from the U terms the betas came from.
-      tp::XL(n, 4) = 78.9568f * crystlib::crystal_types::u_equiv(cell, crystlib::crystal_types::convert_betas_u(a.U, cell));
+      for (int k = 1; k <= 6; ++k) tp::XL(n, 12 + k) = beta(k);
+      tp::XL(n, 4) = 78.9568f * ct::u_equiv(cell, u);
     }
   }
+  report_label_clashes(atoms.natoms);
+  finish_import();
+  return true;
+}
+
+bool read_shxfile(const std::string& chosen_extension) {
+  const std::string code = crystlib::trim(ti::FILENAM);
+  if (code.empty()) return false;
+  // The file the user chose; without one, the instruction file before the
+  // result file.
+  std::string file;
+  std::vector<std::string> text;
+  if (!structure_file(chosen_extension.empty() ? std::vector<std::string>{code + ".ins", code + ".res"}
+                                               : std::vector<std::string>{code + chosen_extension},
+                      file, text))
+    return false;
+  const int nlines = static_cast<int>(text.size());
+  crystlib::farray<std::string, 1> lines(nlines);
+  for (int i = 1; i <= nlines; ++i) lines(i) = text[static_cast<size_t>(i - 1)];
+  auto refuse = [&](const std::string& why) {
+    io::init_err_form();
+    cs::init_err_symm();
+    error_message(why);
+    return false;
+  };
+  io::init_err_form();
+  io::init_warn_form();
+  // The items in the order of a SHELX file, each search from where the
+  // previous one stopped.
+  int n_ini = 1;
+  std::string title;
+  io::read_shx_titl(lines, n_ini, nlines, title, static_cast<int>(line_width));
+  crystlib::crystal_types::vec6f rcell;
+  float wave = 0.0f;
+  io::read_shx_cell(lines, n_ini, nlines, rcell, nullptr, &wave);
+  crystlib::crystal_types::Cell_Type cell;
+  if (!(rcell(1) > 0.0f && rcell(2) > 0.0f && rcell(3) > 0.0f)) return refuse("Cannot read Cell parameters!");
+  crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{rcell(1), rcell(2), rcell(3)},
+                                            crystlib::vec3f{rcell(4), rcell(5), rcell(6)}, cell);
+  if (crystlib::crystal_types::Err_Crys) {
+    crystlib::crystal_types::init_err_crys();
+    return refuse("Cannot read Cell parameters!");
+  }
+  int latt = 1;
+  io::read_shx_latt(lines, n_ini, nlines, latt);
+  crystlib::farray<std::string, 1> symm(io::Max_Shx_Gen);
+  int nsymm = 0;
+  io::read_shx_symm(lines, n_ini, nlines, nsymm, symm, 40);
+  const std::vector<std::string_view> extra = io::shx_latt_generators(latt);
+  if (io::err_form || nsymm + static_cast<int>(extra.size()) > max_shx_operators)
+    return refuse("More than " + std::to_string(max_shx_operators) + " symmetry operators (SYMM lines and those of LATT) in " +
+                  file + ": it cannot be imported");
+  std::vector<std::string> gen;
+  for (int k = 1; k <= nsymm; ++k) gen.push_back(symm(k));
+  for (std::string_view g : extra) gen.emplace_back(g);
+  // LATT -1 without SYMM lines is the group of the identity alone.
+  if (gen.empty()) gen.emplace_back("X,Y,Z");
+  cs::group_symmetry_type group;
+  cs::init_err_symm();
+  cs::set_spacegroup(" ", group, std::span<const std::string>(gen), static_cast<int>(gen.size()), "gen");
+  const bool no_group = cs::Err_Symm || group.Multip <= 0;
+  const std::string group_why = crystlib::trim(cs::Err_Mess_Symm);
+  cs::init_err_symm();
+
+  crystlib::farray<std::string, 1> sfac(max_shx_species);
+  int nsfac = 0;
+  io::read_shx_cont(lines, n_ini, nlines, nsfac, sfac, nullptr, 2);
+  if (io::err_form)
+    return refuse("More than " + std::to_string(max_shx_species) + " chemical species (SFAC) in " + file +
+                  ": it cannot be imported");
+  crystlib::farray<float, 1> fvar(max_shx_fvar);
+  int nfvar = 1;
+  io::read_shx_fvar(lines, n_ini, nlines, nfvar, fvar);
+  if (io::err_form)
+    return refuse("The free variables (FVAR) of " + file + " cannot be read, or are more than " +
+                  std::to_string(max_shx_fvar) + ":" + io::err_mess_form);
+  crystlib::atom_module::atom_set_type atoms;
+  io::read_shx_atom(lines, n_ini, nlines, nfvar, fvar, sfac, cell, atoms);
+  if (io::err_form) return refuse("The atoms of " + file + " cannot be read:" + io::err_mess_form);
+  if (atoms.natoms > max_import_atoms)
+    return refuse("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
+
+  new_structure_model();
+  tp::PHSNM(1) = crystlib::cut(title, tp::len_PHSNM);
+  tp::TITLE = crystlib::cut("COMM " + crystlib::cut(title, 75), tp::len_TITLE);
+  for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = rcell(k);
+  tp::LAMDA(1, 1) = wave;
+  tp::LAMDA(2, 1) = wave;
+  tp::RATIO(1, 1) = 1.0f;
+  tp::RATIO(2, 1) = 1.0f;
+  if (no_group) {
+    tp::SYMB(1).clear();
+    info_message("No space group can be built from the symmetry operators of " + file + " (" + group_why +
+                 "): the space group is left blank");
+  } else {
+    set_phase_group(group);
+  }
+  tp::NATOM(1) = atoms.natoms;
+  constexpr float eight_pi2 = 8.0f * 3.1415925f * 3.1415925f;
+  for (int n = 1; n <= atoms.natoms; ++n) {
+    const auto& a = atoms.atom(n);
+    // SHELX site occupancies already carry the site-symmetry factor.
+    const float b = eight_pi2 * a.Ueq;
+    set_atom(n, a.Lab, a.ChemSymb, a.X, b < 0.0f ? 1.0f : b, a.Occ);
+    if (crystlib::trim(a.ThType) == "aniso") {
+      tp::N_T(n) = 2;
+      const crystlib::crystal_types::vec6f beta = crystlib::crystal_types::convert_u_betas(a.U, cell);
+      for (int k = 1; k <= 6; ++k) tp::XL(n, 12 + k) = beta(k);
+    }
+  }
+  if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
+  io::init_warn_form();
   report_label_clashes(atoms.natoms);
   finish_import();
   return true;

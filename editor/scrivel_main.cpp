@@ -13,6 +13,7 @@
 #include "editor/scrivel_phases.h"
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_refine.h"
+#include "editor/scrivel_template.h"
 #include "editor/scrivel_views.h"
 #include "editor/scrivel_constraints.h"
 #include "editor/scrivel_restraints.h"
@@ -120,6 +121,23 @@ std::vector<kit::toolbar_button> tool_bar() {
           b(ID_T_Quarvel, "Run Quarvel program"), sep(), b(ID_TC_Cif2Pcr, "Load CIF file"),
           b(ID_TC_Ins2Pcr, "Load SHELX file"), sep(), b(ID_H_Manual, "Help"), sep(),
           b(ID_Exit, "Exit of the Scrivel program")};
+}
+
+// The conversions of the Tools menu open the template on the model they
+// made (or on the model the editor holds when the file dialog was left);
+// Simple Calculations opens it alone. The model becomes editable when it
+// has a pattern and a phase.
+void structure_template(int id) {
+  namespace st = scrivel::scrivel_templates;
+  offer_save();
+  if (id == ID_TC_Cif2Pcr) st::convert_cif2pcr();
+  if (id == ID_TC_Ins2Pcr) st::convert_ins2pcr();
+  if (id == ID_TP_SC)
+    st::sc_template();
+  else
+    st::sc_template(id == ID_TC_Cif2Pcr ? "cif" : "shelx");
+  writeinfo_statusbar();
+  if (model_loaded && tp::N_PATT >= 1 && tp::NPHASE >= 1) active_buttonoptions(true);
 }
 
 void leave() {
@@ -324,7 +342,7 @@ bool menu_command(int id) {
     case ID_F_Print: print_pcrfile(); break;
     case ID_TC_Cif2Pcr:
     case ID_TC_Ins2Pcr:
-    case ID_TP_SC: info_box(construction); break;
+    case ID_TP_SC: structure_template(id); break;
     case ID_TP_IRF: scrivel_templates::irf_template(); break;
     default:
       if (!companion_extension(id).empty()) view_editor(companion_extension(id));

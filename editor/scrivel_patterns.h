@@ -43,6 +43,11 @@ int anode_of(float lambda);
 // the file name has no dot.
 bool split_name(const std::string& name, std::string& stem, std::string& ext);
 
+// Reads the resolution file of pattern p (FILERES(p)) into the model and
+// clears the profile terms it supplies for phases 1 to nphases; false, with
+// the reader's message shown and nothing cleared, when it cannot be read.
+bool read_resolution_file(int p, int nphases);
+
 void info_patterns();
 void dialog_profile(int& n);
 void dialog_background(int& p);

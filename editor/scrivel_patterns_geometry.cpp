@@ -31,8 +31,6 @@ const std::vector<code_item> orientations = {{ID_NORI1, 0}, {ID_NORI2, 1}, {ID_N
 // The time-of-flight absorption list; the fifth item is the cylindrical
 // correction the engine numbers 4.
 const std::vector<int> absorptions = {0, 1, 2, 3, 4};
-// Slots of the instrumental profile terms that a resolution file replaces.
-const int irf_slots[] = {3, 4, 5, 14, 15, 16, 33, 34, 35, 36, 37, 43, 44, 45, 46, 47, 48, 49, 60, 61, 62, 63};
 
 const char* const mosaic_label = "Fraction of mosaic-crystal(transmission):";
 const char* const polarisation_label = "Polarisation factor (Synchroton):";
@@ -118,23 +116,7 @@ bool store(int p) {
     if (si::new_data) {
       // A new model takes the instrument from the file: the profile terms
       // it replaces are cleared, unless the file cannot be read.
-      ti::file_error = false;
-      ti::file_error_mess.clear();
-      engine::instrumental_resolution::reset_irf();
-      try {
-        engine::instrumental_resolution::read_irf(p);
-      } catch (const crystlib::program_stop& stop) {
-        ti::file_error = true;
-        ti::file_error_mess = stop.what();
-      }
-      engine::instrumental_resolution::reset_irf();
-      if (ti::file_error) {
-        error_message(ti::file_error_mess);
-        ti::file_error = false;
-      } else {
-        for (int ph = 1; ph <= tp::NPHT; ++ph)
-          for (int s : irf_slots) tp::PAR(ph, s, p) = 0.0f;
-      }
+      read_resolution_file(p, tp::NPHT);
     }
   }
   wdialogselect(IDD_DialogGeometryDataB);
@@ -207,6 +189,29 @@ void dialog_geometry(int& p) {
       });
   wmessageenable(FieldChangedMsgs, 0);
   wdialogunload(IDD_DialogGeometryData);
+}
+
+bool read_resolution_file(int p, int nphases) {
+  // Slots of the instrumental profile terms that a resolution file replaces.
+  static const int irf_slots[] = {3, 4, 5, 14, 15, 16, 33, 34, 35, 36, 37, 43, 44, 45, 46, 47, 48, 49, 60, 61, 62, 63};
+  ti::file_error = false;
+  ti::file_error_mess.clear();
+  engine::instrumental_resolution::reset_irf();
+  try {
+    engine::instrumental_resolution::read_irf(p);
+  } catch (const crystlib::program_stop& stop) {
+    ti::file_error = true;
+    ti::file_error_mess = stop.what();
+  }
+  engine::instrumental_resolution::reset_irf();
+  if (ti::file_error) {
+    error_message(ti::file_error_mess);
+    ti::file_error = false;
+    return false;
+  }
+  for (int ph = 1; ph <= nphases; ++ph)
+    for (int s : irf_slots) tp::PAR(ph, s, p) = 0.0f;
+  return true;
 }
 
 }  // namespace scrivel::scrivel_patterns

@@ -2,10 +2,14 @@
 // (against the cctbx/gemmi reference of the library's CIF fixtures), each
 // saved and read back by the engine's reader.
 #include <fstream>
+#include <sstream>
 
 #include "crystlib/ftext.h"
 #include "dialogs_support.h"
 #include "editor/scrivel_import.h"
+#include "editor/scrivel_main.h"
+#include "editor/scrivel_template.h"
+#include "crystlib/otl_symmetry_build.h"
 #include "engine/afpd_par.h"
 
 namespace {
@@ -84,9 +88,9 @@ struct Reference {
   std::vector<Site> sites;
 };
 
-Reference reference_of(const std::string& file) {
+Reference reference_of(const std::string& file, const std::string& table = "cif_reference.txt") {
   Reference r;
-  std::ifstream in(fs::path(TEST_DATA_DIR) / "cif_reference.txt");
+  std::ifstream in(fs::path(TEST_DATA_DIR) / table);
   bool on = false;
   for (std::string l; std::getline(in, l);) {
     std::istringstream s(l);
@@ -124,8 +128,13 @@ Reference reference_of(const std::string& file) {
 }
 
 TEST_F(Import, CifFilesGiveTheReferenceStructure) {
-  for (const std::string name : {"cif_corundum.cif", "cif_monoclinic_aniso.cif"}) {
-    const Reference ref = reference_of(name);
+  const std::pair<const char*, const char*> files[] = {{"cif_corundum.cif", "cif_reference.txt"},
+                                                       {"cif_monoclinic_aniso.cif", "cif_reference.txt"},
+                                                       {"cif_aniso_first.cif", "structfile_reference.txt"},
+                                                       {"cif_cctbx_dotted.cif", "structfile_reference.txt"}};
+  for (const auto& [file, table] : files) {
+    const std::string name = file;
+    const Reference ref = reference_of(name, table);
     ASSERT_FALSE(ref.sites.empty()) << name;
     fs::copy_file(fs::path(TEST_DATA_DIR) / name, dir.path() / name, fs::copy_options::overwrite_existing);
     fs::current_path(dir.path());
@@ -184,6 +193,302 @@ TEST_F(Import, CifOperatorsWinOverTheSymbol) {
   EXPECT_EQ(tp::ISYM(1), 0);
   save_and_reread();
   EXPECT_EQ(tp::Spgr(1).Multip, 32);
+}
+
+TEST_F(Import, CifWhoseSymmetryBuildsNoGroup) {
+  // A symbol no builder takes and no operators: the atoms come in as the
+  // file has them (no division by a multiplicity), the symbol kept.
+  const std::string text =
+      "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+      "_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'Q 9 9'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+      "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+      "Fe1 Fe 0 0 0 0.01 1\nO1 O 0.1 0.2 0.3 0.02 0.5\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+      "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+      "_atom_site_aniso_U_23\nO1 0.01 0.02 0.03 0 0 0\n";
+  write("nogroup.cif", text);
+  fs::current_path(dir.path());
+  ti::FILENAM = (dir.path() / "nogroup").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_ciffile());
+  EXPECT_TRUE(logged("No space group can be built"));
+  platform::kit::kit().script.clear();
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "Q 9 9");
+  ASSERT_EQ(tp::NATOM(1), 2);
+  EXPECT_FLOAT_EQ(tp::XL(1, 5), 1.0f);
+  EXPECT_FLOAT_EQ(tp::XL(2, 5), 0.5f);
+  EXPECT_NEAR(tp::XL(1, 4), 0.789568f, 1e-4);
+  EXPECT_EQ(tp::N_T(2), 2);
+  // beta11 = 2 pi^2 U11 / a^2 in an orthogonal cell.
+  EXPECT_NEAR(tp::XL(2, 13), 2 * 9.8696044f * 0.01f / 25.0f, 1e-6);
+  EXPECT_NEAR(tp::XL(2, 15), 2 * 9.8696044f * 0.03f / 49.0f, 1e-6);
+  EXPECT_NEAR(tp::XL(2, 4), 78.9568f * 0.02f, 1e-4);
+}
+
+// ---- SHELX ----
+
+struct ShxAtom {
+  std::string label, species;
+  float x[3], occ, biso;
+  int n_t;
+  float beta[6];
+};
+
+TEST_F(Import, ShelxResultFileWithRidingAtoms) {
+  std::ifstream in(fs::path(TEST_DATA_DIR) / "editor_riding_reference.txt");
+  float cell[6] = {}, wave = 0;
+  int multip = 0;
+  std::vector<ShxAtom> ref;
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream w(l);
+    std::string key;
+    w >> key;
+    if (key == "cell") for (float& c : cell) w >> c;
+    if (key == "wave") w >> wave;
+    if (key == "group") w >> multip;
+    if (key == "atom") {
+      ShxAtom a;
+      w >> a.label >> a.species >> a.x[0] >> a.x[1] >> a.x[2] >> a.occ >> a.biso >> a.n_t;
+      if (a.n_t == 2) for (float& b : a.beta) w >> b;
+      ref.push_back(a);
+    }
+  }
+  ASSERT_EQ(ref.size(), 7u);
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "editor_riding.res", dir.path() / "riding.res");
+  fs::current_path(dir.path());
+  ti::FILENAM = (dir.path() / "riding").string();
+  ASSERT_TRUE(si::read_shxfile(".res"));
+  EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM riding in P 21/c, as a refinement program leaves it");
+  EXPECT_EQ(crystlib::rtrim(tp::PHSNM(1)), "riding in P 21/c, as a refinement program leaves it");
+  for (int k = 1; k <= 6; ++k) EXPECT_NEAR(tp::SAVEC(1, k, 1), cell[k - 1], 1e-4);
+  EXPECT_FLOAT_EQ(tp::LAMDA(1, 1), wave);
+  EXPECT_FLOAT_EQ(tp::LAMDA(2, 1), wave);
+  EXPECT_FLOAT_EQ(tp::RATIO(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(tp::RATIO(2, 1), 1.0f);
+  EXPECT_EQ(tp::ISYM(1), 0);
+  ASSERT_EQ(tp::NATOM(1), static_cast<int>(ref.size()));
+  // The control file keeps betas to five decimals.
+  auto check = [&](const char* when, float beta_tolerance) {
+    for (int n = 1; n <= tp::NATOM(1); ++n) {
+      const ShxAtom& a = ref[static_cast<size_t>(n - 1)];
+      EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n)), a.label.substr(0, 4)) << when;
+      EXPECT_EQ(crystlib::rtrim(tp::NTYP(n)), a.species) << when;
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(tp::XL(n, k), a.x[k - 1], 1e-5) << when << " " << a.label;
+      EXPECT_NEAR(tp::XL(n, 5), a.occ, 1e-5) << when << " " << a.label;
+      EXPECT_NEAR(tp::XL(n, 4), a.biso, 2e-4) << when << " " << a.label;
+      EXPECT_EQ(tp::N_T(n), a.n_t) << when << " " << a.label;
+      if (a.n_t == 2) {
+        for (int k = 1; k <= 6; ++k)
+          EXPECT_NEAR(tp::XL(n, 12 + k), a.beta[k - 1], beta_tolerance) << when << " " << a.label;
+      }
+    }
+  };
+  check("imported", 2e-7f);
+  save_and_reread();
+  EXPECT_EQ(tp::Spgr(1).Multip, multip);
+  check("read back", 5e-6f);
+}
+
+TEST_F(Import, ShelxLatticeNumbersCompleteTheOperators) {
+  // No SYMM line: the group is what the LATT number adds (inversion for a
+  // positive number, then the centring), read back through the engine.
+  const std::pair<int, int> cases[] = {{0, 2}, {1, 2}, {-1, 1}, {2, 4}, {-2, 2}, {3, 6}, {-4, 4}, {4, 8},
+                                       {5, 4}, {-6, 2}, {7, 4}};
+  fs::current_path(dir.path());
+  for (const auto& [latt, multip] : cases) {
+    std::string text = "TITL t\nCELL 1.5406 5 6 7 90 90 90\n";
+    if (latt != 0) text += "LATT " + std::to_string(latt) + "\n";  // 0: no LATT line
+    text += "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.025\nEND\n";
+    write("l.ins", text);
+    ti::FILENAM = (dir.path() / "l").string();
+    script::add_answers({"ok", "ok"});
+    ASSERT_TRUE(si::read_shxfile()) << latt;
+    platform::kit::kit().script.clear();
+    EXPECT_NEAR(tp::XL(1, 4), 1.9739209f, 1e-4) << latt;
+    EXPECT_EQ(tp::N_T(1), 0) << latt;
+    save_and_reread();
+    EXPECT_EQ(tp::Spgr(1).Multip, multip) << latt << " " << crystlib::trim(tp::SYMB(1));
+  }
+}
+
+TEST_F(Import, ShelxFilesAndRefusals) {
+  fs::current_path(dir.path());
+  const std::string atoms = "SFAC C O\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n";
+  // The file chosen is read, an instruction file of the same name is not;
+  // without a choice the instruction file comes first.
+  write("x.ins", "TITL from ins\nCELL 1 5 5 5 90 90 90\n" + atoms);
+  write("x.res", "TITL from res\nCELL 1 6 6 6 90 90 90\n" + atoms);
+  ti::FILENAM = (dir.path() / "x").string();
+  ASSERT_TRUE(si::read_shxfile(".res"));
+  EXPECT_FLOAT_EQ(tp::SAVEC(1, 1, 1), 6.0f);
+  ASSERT_TRUE(si::read_shxfile());
+  EXPECT_FLOAT_EQ(tp::SAVEC(1, 1, 1), 5.0f);
+  const int before = tp::NATOM(1);
+
+  struct refusal {
+    std::string text, message;
+  };
+  std::string ops;
+  for (int i = 0; i < 49; ++i) ops += "SYMM X,Y,Z\n";
+  std::string sfac = "SFAC";
+  for (int i = 0; i < 16; ++i) sfac += " C";
+  std::string many = "CELL 1 5 5 5 90 90 90\nSFAC C\n";
+  for (int i = 0; i < 501; ++i) many += "C" + std::to_string(i) + " 1 0.1 0.2 0.3 11.0 0.02\n";
+  const refusal refusals[] = {
+      {"TITL no cell\n" + atoms, "Cannot read Cell parameters!"},
+      {"CELL 1 0 5 5 90 90 90\n" + atoms, "Cannot read Cell parameters!"},
+      {"CELL 1 5 5 5 90 90 90\nLATT -1\n" + ops + atoms, "More than 48 symmetry operators"},
+      {"CELL 1 5 5 5 90 90 90\n" + sfac + "\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n", "More than 15 chemical species"},
+      {"CELL 1 5 5 5 90 90 90\nSFAC C\nFVAR 1 2 3 4 5 6 7 8 9 10 11\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",
+       "The free variables (FVAR)"},
+      {many + "END\n", "More than 500 atoms"},
+      {"", "No lines could be read"},
+  };
+  for (const refusal& r : refusals) {
+    write("bad.ins", r.text);
+    ti::FILENAM = (dir.path() / "bad").string();
+    script::clear_log();
+    script::add_answers({"ok"});
+    EXPECT_FALSE(si::read_shxfile()) << r.message;
+    EXPECT_TRUE(logged(r.message)) << r.message;
+    // The model the editor held stays.
+    EXPECT_EQ(tp::NATOM(1), before) << r.message;
+    EXPECT_FLOAT_EQ(tp::SAVEC(1, 1, 1), 5.0f) << r.message;
+  }
+  ti::FILENAM = (dir.path() / "absent").string();
+  script::add_answers({"ok"});
+  EXPECT_FALSE(si::read_shxfile());
+  EXPECT_TRUE(logged("The required input file wasn't found"));
+  EXPECT_TRUE(ti::FILENAM.empty());
+  EXPECT_EQ(script::answers_left(), 0u);
+}
+
+// ---- The conversions and the template ----
+
+TEST(ChosenNames, FolderCodeAndExtension) {
+  namespace st = scrivel::scrivel_templates;
+  const struct {
+    const char *name, *folder, *code, *ext;
+  } cases[] = {
+      {"C:\\data\\Pb.cif", "C:\\data", "C:\\data\\Pb", ".cif"},
+      {"C:\\my.dir\\sample", "C:\\my.dir", "C:\\my.dir\\sample", ""},
+      {"/data/run.old.res", "/data", "/data/run.old", ".res"},
+      {"sample", "", "sample", ""},
+  };
+  for (const auto& c : cases) {
+    const st::chosen_name n = st::split_chosen(c.name);
+    EXPECT_EQ(n.folder, c.folder) << c.name;
+    EXPECT_EQ(n.code, c.code) << c.name;
+    EXPECT_EQ(n.extension, c.ext) << c.name;
+  }
+}
+
+struct Template : Import {
+  static void run(std::vector<std::string> answers, std::optional<std::string> source = std::nullopt) {
+    script::add_answers(answers);
+    scrivel::scrivel_templates::sc_template(source);
+    EXPECT_EQ(script::answers_left(), 0u);
+  }
+};
+
+TEST_F(Template, DefaultValuesOnAFreshEditor) {
+  fs::current_path(dir.path());
+  tp::TITLE.clear();  // as a fresh editor has it (a new model keeps the title it finds)
+  run({"ok"});
+  EXPECT_TRUE(si::model_loaded);
+  EXPECT_EQ(tp::NPHASE, 1);
+  EXPECT_EQ(tp::N_PATT, 1);
+  EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM");
+  EXPECT_EQ(tp::JOBTYP(1), 2);
+  EXPECT_EQ(tp::LST2(1), 4);
+  EXPECT_EQ(tp::PL_PRF(1), 3);
+  EXPECT_EQ(tp::NATOM(1), 0);
+  EXPECT_TRUE(si::new_data);
+  // Neutrons leave the units alone; the resolution-file name is required.
+  const int units = tp::IXUNIT(1);
+  run({"answer 213 1379 1", "answer 213 1450 1", "ok", "ok", "answer 213 1245 1", "ok"});
+  EXPECT_TRUE(logged("Instrumental Resolution File is neccesary..."));
+  EXPECT_EQ(tp::JOBTYP(1), 3);
+  EXPECT_EQ(tp::IXUNIT(1), units);
+}
+
+TEST_F(Template, TimeOfFlightWithAResolutionFile) {
+  fs::current_path(dir.path());
+  write("bank.irf", "Bank at 145 degrees ireso 5\nNPROF 9\nTOFRG 4500.0 4.0 18000.0\nD2TOF 7000.0 -2.0 4.0\n"
+                    "TWOTH 145.0\nSIGMA 0.0 40.0 4.0\nGAMMA 0.0 3.0 0.0\nALFBE 0.0 0.03 0.6 0.005\nEND\n");
+  // An imported model keeps its structure; the slots of the file are cleared.
+  ASSERT_TRUE(si::read_asciifile(write("s.str", "cell 5 5 5 90 90 90\natom Fe1 Fe 0 0 0 0.35\n").string()));
+  for (int k : {3, 4, 5, 14, 33, 43, 60, 63}) tp::PAR(1, k, 1) = 0.5f;
+  tp::PAR(1, 6, 1) = 0.5f;  // not a slot of the file
+  run({"answer 213 1384 1", "answer 213 1450 1", "answer 213 1370 bank.irf", "ok"}, "cif");
+  EXPECT_EQ(tp::JOBTYP(1), -3);
+  EXPECT_EQ(tp::IXUNIT(1), 1);
+  EXPECT_EQ(tp::IRESO(1), 5);
+  EXPECT_EQ(tp::NPRO(1, 1), 9);
+  EXPECT_EQ(crystlib::rtrim(ti::FILERES(1)), "bank.irf");
+  for (int k : {3, 4, 5, 14, 33, 43, 60, 63}) EXPECT_FLOAT_EQ(tp::PAR(1, k, 1), 0.0f) << k;
+  EXPECT_FLOAT_EQ(tp::PAR(1, 6, 1), 0.5f);
+  EXPECT_EQ(tp::NATOM(1), 1);
+  EXPECT_EQ(shown(259, 1374).grid->cell(1, 1)->text, "Fe1");
+
+  // A file of that kind that cannot be read: its message, no slot cleared.
+  write("broken.irf", "Broken ireso 5\n");
+  for (int k : {3, 14}) tp::PAR(1, k, 1) = 0.5f;
+  run({"answer 213 1384 1", "answer 213 1450 1", "answer 213 1370 broken.irf", "ok", "ok"}, "cif");
+  EXPECT_EQ(tp::IRESO(1), 5);
+  for (int k : {3, 14}) EXPECT_FLOAT_EQ(tp::PAR(1, k, 1), 0.5f) << k;
+  EXPECT_EQ(script::answers_left(), 0u);
+}
+
+TEST_F(Template, ImportButtonsBrowseAndTheMagneticPages) {
+  fs::current_path(dir.path());
+  write("cor.cif",
+        "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+        "_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_atom_site_label\n"
+        "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_U_iso_or_equiv\nSr1 Sr 0 0 0 0.01\nTi1 Ti 0.5 0.5 0.5 0.01\n");
+  // Cif: the chosen file imported and shown; Browse names the file with
+  // ".irf", a cancelled browse leaves the field blank; the magnetic box
+  // opens the operator grid with its count and the magnetic atoms.
+  run({"button 1452", "file " + (dir.path() / "cor.cif").string(), "answer 213 1450 1",
+       "button 1105", "file res1", "answer 252 1375 1", "answer 252 1390 4", "cancel"});
+  EXPECT_EQ(crystlib::trim(ti::FILENAM), (dir.path() / "cor").string());
+  EXPECT_EQ(scrivel::scrivel_par_win::var_lastdir, dir.path().string());
+  EXPECT_EQ(shown(213, 1370).text, "res1.irf");
+  EXPECT_EQ(shown(252, 1373).text, crystlib::rtrim(tp::SYMB(1)));
+  EXPECT_EQ(shown(252, 1376).state, winteracter::Enabled);
+  EXPECT_EQ(shown(252, 1376).grid->rows, 4);
+  EXPECT_EQ(shown(259, 1395).state, winteracter::Enabled);
+  const int natoms = tp::NATOM(1);
+  EXPECT_GT(natoms, 0);
+  // Cif with its file dialog cancelled, then OK: the model stays and takes
+  // the job kind and outputs.
+  run({"button 1452", "cancel", "answer 213 1450 1", "button 1105", "cancel", "answer 213 1245 1", "ok"});
+  EXPECT_EQ(shown(213, 1370).text, "");
+  EXPECT_EQ(tp::NATOM(1), natoms);
+  EXPECT_EQ(tp::JOBTYP(1), 2);
+  EXPECT_EQ(tp::PL_PRF(1), 3);
+}
+
+TEST_F(Template, TheToolsMenuConvertsAndOpensTheTemplate) {
+  fs::current_path(dir.path());
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "editor_riding.res", dir.path() / "r.res");
+  script::add_answers({"file " + (dir.path() / "r.res").string(), "ok"});
+  EXPECT_TRUE(si::menu_command(40017));  // INS -> PCR
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(tp::NATOM(1), 7);
+  EXPECT_EQ(tp::JOBTYP(1), 2);
+  EXPECT_EQ(shown(259, 1374).grid->cell(1, 3)->text, "H1A");
+  // Simple Calculations on the unsaved import: the offer to save it first
+  // (declined), the keyword file of the Ascii button, then OK.
+  const fs::path str = write("s.str", "title Ascii\ncell 5 5 5 90 90 90\natom Fe1 Fe 0 0 0 0.35\n");
+  script::add_answers({"no", "button 1456", "file " + str.string(), "answer 213 1379 1", "ok"});
+  EXPECT_TRUE(si::menu_command(40018));
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM Ascii");
+  EXPECT_EQ(tp::NATOM(1), 1);
+  EXPECT_EQ(tp::JOBTYP(1), 3);
+  EXPECT_EQ(crystlib::trim(ti::FILENAM), (dir.path() / "s").string());
+  EXPECT_TRUE(logged("Save it first?"));
 }
 
 }  // namespace
