@@ -496,13 +496,14 @@ fs::path written_profile(const fs::path& run) {
 }
 
 // Slots 1 and 2 and the reflections of two readings agree to the printed
-// digits.
-void same_slots(const slots& a, const slots& b, float x_tol, float pos_tol, const std::string& what) {
+// digits (y_tol: half a unit of the last digit of the shorter fields).
+void same_slots(const slots& a, const slots& b, float x_tol, float pos_tol, const std::string& what,
+                float y_tol = 0.01f) {
   ASSERT_EQ(a.x.size(), b.x.size()) << what;
   for (std::size_t i = 0; i < a.x.size(); ++i) {
     ASSERT_NEAR(a.x[i], b.x[i], x_tol) << what << " " << i;
-    ASSERT_NEAR(a.yo[i], b.yo[i], 1e-4f * std::abs(b.yo[i]) + 0.01f) << what << " " << i;
-    ASSERT_NEAR(a.yc[i], b.yc[i], 1e-4f * std::abs(b.yc[i]) + 0.01f) << what << " " << i;
+    ASSERT_NEAR(a.yo[i], b.yo[i], 1e-4f * std::abs(b.yo[i]) + y_tol) << what << " " << i;
+    ASSERT_NEAR(a.yc[i], b.yc[i], 1e-4f * std::abs(b.yc[i]) + y_tol) << what << " " << i;
   }
   ASSERT_EQ(a.pos.size(), b.pos.size()) << what;
   for (std::size_t r = 0; r < a.pos.size(); ++r) {
@@ -534,6 +535,22 @@ TEST_F(ProfileFiles, EngineTimeOfFlightColumnLayouts) {
     read.push_back(taken());
   }
   same_slots(read[1], read[0], 1e-3f, 1e-3f, "tof");
+  // The IGOR layout of the run gives the times of flight as measured; the
+  // calibration of the column layout's header turns them into its abscissae.
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load_prf(engine_job(dir, source, "al2o3_tof", "tof12", {{9, 2}}) / "al2o3_tof.prf"));
+  EXPECT_TRUE(tp::x_is_tof);
+  slots w = taken();
+  for (float& x : w.x) x = tf::profile_tof(x);
+  // The IGOR marks leave out the quadratic term of the calibration (GLB9
+  // d^2, about a microsecond here), which the column layout's marks carry.
+  for (float& x : w.pos) {
+    const float d = (x - tp::GLB1) / tp::GLB8;
+    x = tf::profile_tof(x + tp::GLB9 * d * d);
+  }
+  // The column layout prints one decimal fewer than the IGOR layout.
+  same_slots(w, read[0], 2e-3f, 5e-3f, "igor", 0.051f);
 }
 
 // The engine's single-crystal job: its profile file in the plot type
@@ -602,5 +619,40 @@ TEST_F(ProfileFiles, EngineCifPowderProfileMatchesTheBlockLayout) {
   for (std::size_t r = 0; r < cif.pos.size(); ++r) {
     ASSERT_NEAR(cif.pos[r], block.pos[r], 2e-3) << r;
     ASSERT_EQ(cif.phase[r], block.phase[r]) << r;
+  }
+}
+
+// The intensity blocks read every field as the fixed-field reader does:
+// plain decimals (many of them, of every width and sign), blanks inside a
+// number, exponents, empty fields and short lines.
+TEST_F(ProfileFiles, IntensityFieldsReadLikeTheFixedFieldReader) {
+  std::vector<std::string> lines;
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int l = 0; l < 250; ++l) {
+    std::string line;
+    for (int j = 0; j < 8; ++j) {
+      const int digits = static_cast<int>(next() % 6) + 1, decimals = static_cast<int>(next() % 3);
+      std::string v = std::to_string(next() % 1000000);
+      v = v.substr(0, std::min<std::size_t>(v.size(), static_cast<std::size_t>(digits)));
+      if (decimals > 0) v.insert(v.size() > 1 ? v.size() - 1 : 0, ".");
+      if (next() % 4 == 0) v = "-" + v;
+      line += std::string(7 - std::min<std::size_t>(7, v.size()), ' ') + v.substr(0, 7) + " ";
+    }
+    lines.push_back(line);
+  }
+  lines.insert(lines.end(), {"  1 2.5  1.5e2   -0.5               9999999 .5      -.25    ", "   3.   7"});
+  const int npts = 8 * static_cast<int>(lines.size()) - 6;
+  std::vector<std::string> l = block_file(npts, {1}, {0});
+  // The observed block starts on line 6; put the lines there.
+  for (std::size_t k = 0; k < lines.size(); ++k) l[5 + k] = lines[k];
+  write_lines(dir / "fields.prf", l);
+  ASSERT_TRUE(load_prf(dir / "fields.prf"));
+  ASSERT_EQ(tp::nombre_de_points(1), npts);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float v[8] = {};
+    ff::read(lines[k], "(8(F7.0,1X))", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+    for (int j = 0; j < 8 && static_cast<int>(8 * k) + j < npts; ++j)
+      ASSERT_EQ(tp::Y(static_cast<int>(8 * k) + j + 1, 1), v[j]) << lines[k] << " " << j;
   }
 }
