@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/script/script.h"
@@ -42,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
-  // Answers for the single-crystal plot-type dialog, then OK for the rest.
-  std::vector<std::string> answers{"answer * " + std::to_string(1 + data[0] / 6 % 3) + " 1", "answer * 4 1"};
+  // OK for every message box; a single-crystal file (second line " Sinthet/lamb")
+  // first gets the answers of its plot-type dialog.
+  std::vector<std::string> answers;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t nl = text.find('\n');
+  if (data[0] % 6 == 1 && nl != std::string_view::npos && text.substr(nl + 1).substr(0, 13) == " Sinthet/lamb")
+    answers = {"answer * " + std::to_string(1 + data[0] / 6 % 3) + " 1", "answer * 4 1"};
   answers.insert(answers.end(), 256, "ok");
   platform::script::install(answers);
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
