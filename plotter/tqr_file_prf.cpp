@@ -5,6 +5,7 @@
 #include "plotter/tqr_file_prf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "platform/os/os.h"
+#include "plotter/calc/tqr_calc.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -51,14 +53,6 @@ bool grow_columns(tp::farray<T, N>& a, int rows) {
   return true;
 }
 
-// Refusal of a count above a capacity of the store.
-bool over_limit(int value, int limit, const std::string& what) {
-  if (value <= limit) return false;
-  const std::string text = "! More than " + std::to_string(limit) + " " + what + " in the profile file !";
-  refuse(text, " => " + text);
-  return true;
-}
-
 // Integers in fixed fields, per_line a line, until n are read; returns the
 // number read (ier 1 on an unreadable record, -1 at the end of the file).
 int read_ints(std::string_view fmt, int n, int per_line, std::vector<int>& out) {
@@ -80,6 +74,69 @@ int read_ints(std::string_view fmt, int n, int per_line, std::vector<int>& out) 
   return i;
 }
 
+// One field of w columns read as F(w).0 when it holds a plain decimal
+// number (blanks around it); false for anything else, which the general
+// reader then takes.
+bool plain_field(std::string_view f, float& v) {
+  const std::size_t b = f.find_first_not_of(' ');
+  if (b == std::string_view::npos) {
+    v = 0.0f;  // a blank field reads zero
+    return true;
+  }
+  std::string_view t = f.substr(b, f.find_last_not_of(' ') + 1 - b);
+  bool negative = false;
+  if (t.front() == '+' || t.front() == '-') {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  // At most 7 digits: the mantissa and the power of ten are exact floats,
+  // so their quotient is the correctly rounded value of the decimal.
+  static constexpr float tens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  std::int32_t mant = 0;
+  int digits = 0, decimals = -1;
+  for (const char c : t) {
+    if (c >= '0' && c <= '9') {
+      mant = 10 * mant + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 7) return false;
+  const float a = static_cast<float>(mant) / tens[std::max(decimals, 0)];
+  v = negative ? -a : a;
+  return true;
+}
+
+// The block layout's intensities: n values, eight a line, each in 7
+// columns followed by a blank (F7.0,1X). This is the bulk of a profile
+// file, so plain fields are read directly; a line holding anything else
+// goes through the general fixed-field reader.
+void read_intensity_block(int n, std::vector<float>& out) {
+  out.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0f);
+  int i = 0;
+  while (i < n && unit1.next < unit1.lines.size()) {
+    const std::string& line = unit1.lines[unit1.next++];
+    const int m = std::min(8, n - i);
+    bool plain = true;
+    for (int j = 0; j < m && plain; ++j) {
+      const std::size_t b = static_cast<std::size_t>(8 * j);
+      const std::string_view f =
+          b < line.size() ? std::string_view(line).substr(b, std::min<std::size_t>(7, line.size() - b)) : "";
+      plain = plain_field(f, out[static_cast<std::size_t>(i + j)]);
+    }
+    if (!plain) {
+      std::vector<ff::in_item> items;
+      for (int j = 0; j < m; ++j) items.emplace_back(out[static_cast<std::size_t>(i + j)]);
+      if (ff::read(line, "(8(F7.0,1X))", std::span<const ff::in_item>(items)).iostat > 0) return;
+    }
+    i += m;
+  }
+}
+
 // One record read with a status test: false (reported with text) on a bad
 // record; the end of the file counts as success, as the error handler has it.
 bool read_record(std::string_view fmt, std::initializer_list<ff::in_item> items, std::string_view text,
@@ -94,7 +151,6 @@ bool read_record(std::string_view fmt, std::initializer_list<ff::in_item> items,
   return report(text);
 }
 
-float shifted(float x) { return profile_shift ? x - profile_shift(x) : x; }
 
 void set_format_flag(int numero) {
   tp::prof_fit_type = {};
@@ -116,6 +172,36 @@ std::string name_only(const std::string& path) {
 }
 
 }  // namespace
+
+bool over_limit(int value, int limit, const std::string& what) {
+  if (value <= limit) return false;
+  const std::string text = "! More than " + std::to_string(limit) + " " + what + " in the profile file !";
+  refuse(text, " => " + text);
+  return true;
+}
+
+bool reflection_room(int n) {
+  if (n <= std::min(tp::MaxPoints, tp::MaxRefl)) return true;
+  const int grown = n + n / 2 + 1;
+  return grow_profile_store(grown, grown);
+}
+
+bool add_profile_point(int& n, float x, float yo, float yc) {
+  if (n >= tp::MaxPoints) {
+    increase_maxpoints();
+    return false;
+  }
+  ++n;
+  tp::X(n, 1) = tp::X(n, 2) = tp::X(n, 3) = x;
+  tp::Y(n, 1) = yo;
+  tp::Y(n, 2) = yc;
+  return true;
+}
+
+void set_hkl_label(int r, int h, int k, int l, int width) {
+  tp::hkl(r) = "(" + ff::write("(3I" + std::to_string(width) + ")", {h, k, l}) + ")";
+  tp::hkl(r).resize(64, ' ');
+}
 
 bool grow_profile_store(int points, int refl) {
   auto refused = [](const std::string& text) {
@@ -150,6 +236,34 @@ reflection_code decode_reflection(std::int32_t c) {
   r.lamda = static_cast<int>((a / (1 << 24)) % 8);
   r.label = "(" + ff::write("(3I3)", {r.h, r.k, r.l}) + ")";
   return r;
+}
+
+float profile_shift(float two_theta) {
+  // Without displacement terms the correction is the zero alone.
+  if (tp::GLB8 == 0.0f && tp::GLB9 == 0.0f) return two_theta - tp::GLB1;
+  float shift = 0;
+  calc::decalage_angulaire(two_theta, shift);
+  return two_theta - shift;
+}
+
+float profile_tof(float tof) {
+  float x_lin = 0, d = 0;
+  calc::calcul_tof(tof, x_lin, d);
+  return x_lin;
+}
+
+void profile_marks() {
+  tp::Num_file_format = numero_format;
+  tp::ZV_Xtal = sc_prf;
+  calc::position_y3y4();
+}
+
+void profile_range_and_marks() {
+  if (tp::nombre_de_points(1) >= 1) {
+    plot_xmin = tp::X(1, 1);
+    plot_xmax = tp::X(tp::nombre_de_points(1), 1);
+  }
+  profile_marks();
 }
 
 void trash_erroneous_format() {
@@ -213,16 +327,37 @@ void lecture_rietveld_file() {
       }
       if (!command_line_mode) dir_prf_files();
       break;
+    case 100:
+      lecture_fichier_zlf();
+      finish_format(100);
+      grow(4);
+      break;
+    case 102:
+    case 103:
+    case 104:
+      if (numero_format == 102) lecture_fichier_jana2000_prf();
+      else if (numero_format == 103) lecture_fichier_rietan2000_pat();
+      else lecture_fichier_debvin_gra();
+      finish_format(numero_format);
+      grow(3);
+      break;
+    case 105:
+      lecture_fichier_cif_profile();
+      finish_format(105);
+      grow(tp::nombre_de_points(4) == 0 ? 2 : 3);
+      break;
     default:
-      // Profile layouts this build does not read.
+      // Any other number reads nothing, which is no success.
       tp::io_ok = false;
       break;
   }
   for (int j = 1; j <= std::min(pattern_index, tp::Max_Patterns); ++j) tp::sigma(j) = false;
   unit1 = {};
 
-  if (pattern_index >= 1 && pattern_index <= tp::Max_Patterns && tp::nombre_de_points(pattern_index) == 1 &&
-      !zlf_extension && !tp::prof_fit_type.prf) {
+  // A pattern of one point is no profile; the count is the pattern's (slot
+  // 1), not that of the last slot, which holds the reflections: a file with
+  // a single reflection is sound.
+  if (tp::io_ok && pattern_index >= 1 && tp::nombre_de_points(1) == 1 && !zlf_extension && !tp::prof_fit_type.prf) {
     tp::io_ok = false;
     realwin::message_box("! Erroneous format: NPTS = 1 !", data_file_name);
     log_lines(" => ! Erroneous format: NPTS = 1 !");
@@ -367,11 +502,12 @@ void lecture_fichier_prf() {
     }
   }
   }
-  if (!(reload_prf || buffer_mode || (prf_browse_position > prf_browse_count && plot_kind == 1))) {
+  if (!(reload_prf || buffer_mode || (prf_browse_position > prf_browse_count && plot_kind == 1)) &&
+      tp::nombre_de_points(1) >= 1) {
     plot_xmin = tp::X(1, 1);
     plot_xmax = tp::X(tp::nombre_de_points(1), 1);
   }
-  if (profile_marks) profile_marks();
+  profile_marks();
 }
 
 void lecture_fichier_prf_1() {
@@ -436,9 +572,8 @@ void lecture_fichier_prf_1() {
 
   std::vector<float> yo, yc, pos;
   std::vector<int> codes;
-  const std::string ifmt = "(8(F7.0,1X))";
-  read_records(ifmt, npts, 8, {&yo});
-  read_records(ifmt, npts, 8, {&yc});
+  read_intensity_block(npts, yo);
+  read_intensity_block(npts, yc);
   read_ints("(8I10)", nref, 8, codes);
   read_records("(10F8.3)", nref, 10, {&pos});
   for (int i = 1; i <= npts; ++i) {
@@ -465,8 +600,8 @@ void lecture_fichier_prf_1() {
   for (int j = 1; j <= nexc; ++j) {
     float lo = 0, hi = 0;
     if (!read_record("(2F8.2)", {lo, hi}, "Error reading excluded regions", end)) return;
-    tp::ALOW(j) = shifted(lo);
-    tp::AHIGH(j) = shifted(hi);
+    tp::ALOW(j) = profile_shift(lo);
+    tp::AHIGH(j) = profile_shift(hi);
   }
   if (nk > 0) {
     for (int p = 1; p <= nphase; ++p)
@@ -488,7 +623,7 @@ void lecture_fichier_prf_1() {
   tp::nombre_de_points(4) = nref;
   long double x = thmin;
   for (int i = 1; i <= npts; ++i, x += stp) {
-    const float v = shifted(static_cast<float>(x));
+    const float v = profile_shift(static_cast<float>(x));
     tp::X(i, 1) = tp::X(i, 2) = tp::X(i, 3) = v;
   }
   tp::x_is_2theta = true;

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "plotter/tqr_def.h"
 
 namespace tarquil::tqr_file {
 
@@ -19,9 +20,15 @@ inline bool reload_prf = false;     // the main window's reload re-reads the pro
 inline int prf_browse_position = 0, prf_browse_count = 0;
 inline bool wavelength_set = false, tof_constants_set = false;
 // Header constants of the last engine profile file: abscissa zero and the two
-// time-of-flight constants.
-inline float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
-inline float plot_xmin = 0, plot_xmax = 0;
+// time-of-flight constants. They are the store's GLB1, GLB8, GLB9, with
+// which the plot calculations correct the abscissae.
+inline float& prf_glb1 = tarquil_params::GLB1;
+inline float& prf_glb8 = tarquil_params::GLB8;
+inline float& prf_glb9 = tarquil_params::GLB9;
+// Abscissa range of the plot: the zoom window, between whose limits the
+// difference curve and the reflection marks are placed.
+inline float& plot_xmin = tarquil_params::zoom_Xmin;
+inline float& plot_xmax = tarquil_params::zoom_Xmax;
 // Profile files of the working directory and the one on screen (0: not in the list).
 inline std::vector<std::string> prf_file_list;
 inline int n_prf_files = 0, current_prf_file = 0;
@@ -34,14 +41,23 @@ struct prf_times {
 };
 inline prf_times prf_file_time;
 
-// Difference curve of slot 3 and heights of the reflection marks of slot 4;
-// the plot calculations install it. Unset: the store is left as read.
-inline std::function<void()> profile_marks;
-// Angular correction at an abscissa, subtracted from the profile abscissae
-// and excluded regions; unset: no correction.
-inline std::function<float(float)> profile_shift;
-// Time-of-flight abscissa of a column-layout value; unset: kept as read.
-inline std::function<float(float)> profile_tof;
+// The peaks of the last single-peak fit result read (format 100), one
+// record per fitted peak.
+struct profile_parameter_type {
+  float intensity = 0, fwhm = 0, eta = 0;
+};
+inline tarquil_params::farray<profile_parameter_type, 1> Profile_parameter;
+
+// Difference curve of slot 3 and heights of the reflection marks of slot 4
+// (the plot calculations' position_y3y4, told whether the file is a DEBVIN
+// or single-crystal one, whose slot 4 stays as read).
+void profile_marks();
+// A 2theta abscissa less the angular correction of the header constants.
+float profile_shift(float two_theta);
+// The abscissa of a time-of-flight value by the header's calibration.
+float profile_tof(float tof);
+// Plot range from slot 1 and the marks: the common end of the readers.
+void profile_range_and_marks();
 
 // ---- Frame ----
 void lecture_rietveld_file();
@@ -56,9 +72,16 @@ void lecture_fichier_prf();    // engine profile file: layout recognition
 void lecture_fichier_prf_1();  // block layout
 void lecture_fichier_prf_3();  // column layout
 void lecture_fichier_prf2();   // IGOR layout
+// Profile files of the single-peak fit and of other programs.
+void lecture_fichier_zlf();             // 100: single-peak fit result
+void lecture_fichier_jana2000_prf();    // 102
+void lecture_fichier_rietan2000_pat();  // 103
+void lecture_fichier_debvin_gra();      // 104
+void lecture_fichier_cif_profile();     // 105
 // Phase numbers of the first nref reflections of slot 4 from the heights of
-// their marks (phase 1 highest).
-void phases_from_heights(int nref, int nphase);
+// their marks (phase 1 highest); false (refused, io_ok cleared) when the
+// marks stand at more than 16 heights.
+bool phases_from_heights(int nref, int nphase);
 // Single-crystal layout: the plot-type dialog, the rows, the sort by abscissa.
 void select_plot_type();
 void lecture_fichier_prf_cristal();
@@ -75,5 +98,16 @@ reflection_code decode_reflection(std::int32_t c);
 // keeping every value it holds; false (with the allocation message) when the
 // store cannot grow.
 bool grow_profile_store(int points, int refl);
+// Room for reflection n in slot 4 and the reflection list (both grown by
+// half again when full); false when the store cannot grow.
+bool reflection_room(int n);
+// Point n + 1 of slots 1 to 3 (abscissa, observed, calculated); false,
+// with the MaxPoints warning, when the store is full.
+bool add_profile_point(int& n, float x, float yo, float yc);
+// The label of reflection r: "(" h k l in fields of width columns ")".
+void set_hkl_label(int r, int h, int k, int l, int width = 3);
+// Refuses a count above a capacity with a message naming it; true when
+// refused (io_ok cleared).
+bool over_limit(int value, int limit, const std::string& what);
 
 }  // namespace tarquil::tqr_file

@@ -49,16 +49,18 @@ enum class space { two_theta, tof, energy };
 
 }  // namespace
 
-void phases_from_heights(int nref, int nphase) {
+bool phases_from_heights(int nref, int nphase) {
   constexpr float unset = -1.0E32f;
   std::array<float, tp::n_phases_max> t;
   t.fill(unset);
   int n = 0;
-  for (int j = 1; j <= nref && n < tp::n_phases_max; ++j) {
+  for (int j = 1; j <= nref; ++j) {
     const float h = tp::Y(j, 4);
     bool known = false;
     for (int m = 0; m < n; ++m) known = known || std::abs(h - t[m]) <= tp::eps_small;
-    if (!known) t[n++] = h;
+    if (known) continue;
+    if (over_limit(n + 1, tp::n_phases_max, "distinct heights of reflection marks")) return false;
+    t[n++] = h;
   }
   std::array<float, tp::n_phases_max> s;
   s.fill(unset);
@@ -72,6 +74,7 @@ void phases_from_heights(int nref, int nphase) {
   for (int j = 1; j <= nref; ++j)
     for (int p = 0; p < nphase && p < tp::n_phases_max; ++p)
       if (s[p] != unset && std::abs(tp::Y(j, 4) - s[p]) < 0.1f) tp::num_phase(j) = p + 1;
+  return true;
 }
 
 void lecture_fichier_prf_3() {
@@ -108,11 +111,7 @@ void lecture_fichier_prf_3() {
     tp::io_ok = false;
     return;
   }
-  if (nphase > tp::n_phases_max) {
-    const std::string text = "! More than " + std::to_string(tp::n_phases_max) + " phases in the profile file !";
-    refuse(text, " => " + text);
-    return;
-  }
+  if (over_limit(nphase, tp::n_phases_max, "phases")) return;
   tp::x_is_2theta = sp == space::two_theta;
   tp::x_is_tof = sp == space::tof;
   tp::data_energy = sp == space::energy;
@@ -157,26 +156,18 @@ void lecture_fichier_prf_3() {
   for (int p = 0; p < nphase; ++p) {
     nref += static_cast<int>(v[static_cast<std::size_t>(p)]);
     const int k = static_cast<int>(v[static_cast<std::size_t>(nphase + p)]);
-    if (k > tp::n_vectors_max) {
-      const std::string text = "! More than 64 propagation vectors of a phase in the profile file !";
-      refuse(text, " => " + text);
-      return;
-    }
+    if (over_limit(k, tp::n_vectors_max, "propagation vectors of a phase")) return;
     nk += k;
   }
   const int nexc = static_cast<int>(v[static_cast<std::size_t>(2 * nphase)]);
-  if (nexc > tp::n_excluded_max) {
-    const std::string text = "! More than 100 excluded regions in the profile file !";
-    refuse(text, " => " + text);
-    return;
-  }
+  if (over_limit(nexc, tp::n_excluded_max, "excluded regions")) return;
   tp::n_excluded_regions = nexc;
   if (!grow_profile_store(nref, nref)) return;
 
   auto abscissa = [&](float x) {
     switch (sp) {
-      case space::two_theta: return profile_shift ? x - profile_shift(x) : x;
-      case space::tof: return profile_tof ? profile_tof(x) : x;
+      case space::two_theta: return profile_shift(x);
+      case space::tof: return profile_tof(x);
       case space::energy: return x - g1;
     }
     return x;
@@ -225,8 +216,7 @@ void lecture_fichier_prf_3() {
     ff::read(kv, "*", {ivk});
     tp::X(j, 4) = abscissa(x);
     tp::Y(j, 4) = y;
-    tp::hkl(j) = "(" + ff::write("(3I3)", {h, k, l}) + ")";
-    tp::hkl(j).resize(64, ' ');
+    set_hkl_label(j, h, k, l);
     tp::I_vect_K(j) = ivk;
     return true;
   };
@@ -250,8 +240,8 @@ void lecture_fichier_prf_3() {
   tp::nombre_de_points(1) = tp::nombre_de_points(2) = tp::nombre_de_points(3) = npts;
   // Combined rows end with the points: the reflections read are the ones kept.
   tp::nombre_de_points(4) = combined ? refl : nref;
-  phases_from_heights(tp::nombre_de_points(4), nphase);
   tp::io_ok = true;
+  phases_from_heights(tp::nombre_de_points(4), nphase);
 }
 
 }  // namespace tarquil::tqr_file

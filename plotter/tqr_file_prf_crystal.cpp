@@ -102,8 +102,7 @@ void lecture_fichier_prf_cristal() {
       tp::X(n, 1) = fo;
       tp::Y(n, 1) = fc;
     }
-    tp::hkl(n) = "(" + ff::write("(3I3)", {h, k, l}) + ")";
-    tp::hkl(n).resize(64, ' ');
+    set_hkl_label(n, h, k, l);
     tp::num_phase(n) = 1;
   }
   if (sc_f2_data || sc_flipping) {

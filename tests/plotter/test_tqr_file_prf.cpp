@@ -14,10 +14,11 @@
 
 #include "crystlib/fortran_format.h"
 #include "platform/script/script.h"
+#include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_prf.h"
-#include "test_pattern_files.h"
+#include "test_profile_files.h"
 #include "test_run_control_support.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -26,29 +27,6 @@ namespace ff = crystlib::fortran_format;
 namespace fs = std::filesystem;
 
 namespace {
-
-class ProfileFiles : public pattern_file_test {
- protected:
-  void SetUp() override {
-    pattern_file_test::SetUp();
-    tf::rietveld_mode = false;
-    tp::prof_fit_type = {};
-    tf::prf_browse = false;
-    tf::prf_file_time = {};
-    tf::command_line_mode = true;  // no reading box, no folder listing
-  }
-  static bool load_prf(const fs::path& file) {
-    tf::data_file_name = file.string();
-    tf::numero_format = 101;
-    tf::lecture_rietveld_file();
-    return tp::io_ok;
-  }
-  static bool boxed(std::string_view text) {
-    for (const std::string& l : boxes())
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
 
 // A block-layout file: npts points from 10 degrees by 0.05, reflections
 // given per phase (one per phase at 11 + phase), nvk vectors per phase.
@@ -129,31 +107,43 @@ TEST(ProfileCodes, DecodedToPhaseWavelengthAndIndices) {
 
 namespace {
 
-// Runs the engine on a scratch copy of the example with the profile-file
-// layout prf (the Prf field of the run's flags); the profile file written.
-fs::path engine_profile(const fs::path& dir, int prf) {
-  const fs::path ex = fs::path(TEST_DATA_DIR).parent_path().parent_path() / "examples" / "sic_zn";
-  const fs::path run = dir / ("prf" + std::to_string(prf + 10));
+// Runs the engine on a scratch copy of a job (its control file and every
+// data file of its folder) with fields of the output flags line (Prf is
+// field 9, Rpa field 11, from 0) set as given; the run's folder.
+fs::path engine_job(const fs::path& dir, const fs::path& source, const std::string& job, const std::string& tag,
+                    const std::vector<std::pair<std::size_t, int>>& flags) {
+  const fs::path run = dir / tag;
   fs::create_directories(run);
-  std::vector<std::string> pcr = read_lines(ex / "sic_zn.pcr");
+  std::vector<std::string> pcr = read_lines(source / (job + ".pcr"));
   for (std::size_t i = 0; i + 1 < pcr.size(); ++i)
     if (pcr[i].rfind("!Ipr Ppl", 0) == 0) {
       std::istringstream in(pcr[i + 1]);
       std::vector<int> v;
       for (int x; in >> x;) v.push_back(x);
-      v[9] = prf;
+      for (const auto& [k, value] : flags) v[k] = value;
       std::string line;
       for (int x : v) line += ff::write("(I4)", {x});
       pcr[i + 1] = line;
     }
-  write_lines(run / "sic_zn.pcr", pcr);
-  fs::copy_file(ex / "sic_zn.dat", run / "sic_zn.dat");
+  write_lines(run / (job + ".pcr"), pcr);
+  for (const auto& e : fs::directory_iterator(source)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".dat" || ext == ".irf" || ext == ".int") fs::copy_file(e.path(), run / e.path().filename());
+  }
   const fs::path here = fs::current_path();
   fs::current_path(run);
-  const int rc = run_control_test::run_tessicon({"sic_zn"}, (run / "run.log").string());
+  const int rc = run_control_test::run_tessicon({job}, (run / "run.log").string());
   fs::current_path(here);
-  EXPECT_EQ(rc, 0);
-  return run / "sic_zn.prf";
+  EXPECT_EQ(rc, 0) << tag;
+  return run;
+}
+
+const fs::path example_dir = fs::path(TEST_DATA_DIR).parent_path().parent_path() / "examples" / "sic_zn";
+
+// The example run with the profile-file layout prf (the Prf field); the
+// profile file written.
+fs::path engine_profile(const fs::path& dir, int prf) {
+  return engine_job(dir, example_dir, "sic_zn", "prf" + std::to_string(prf + 10), {{9, prf}}) / "sic_zn.prf";
 }
 
 struct slots {
@@ -161,6 +151,13 @@ struct slots {
   std::vector<int> phase;
   std::vector<std::string> hkl;
 };
+// The angular correction of the header constants at x.
+float shift_at(float x) {
+  float s = 0;
+  tarquil::calc::decalage_angulaire(x, s);
+  return s;
+}
+
 slots taken() {
   slots s;
   for (int i = 1; i <= tp::nombre_de_points(1); ++i) {
@@ -196,10 +193,13 @@ TEST_F(ProfileFiles, EngineBlockLayoutOfTheExample) {
   EXPECT_TRUE(tf::prf_file_time.valid);
   const int n = tp::nombre_de_points(1);
   EXPECT_EQ(n, 4001);
-  EXPECT_NEAR(tp::X(1, 1), 20.0f, 1e-4);
-  EXPECT_NEAR(tp::X(n, 1), 100.0f, 1e-3);
+  // The abscissae from the header's first angle and step, less the angular
+  // correction of its zero and displacement constants.
+  EXPECT_NE(tp::GLB1, 0.0f);
+  EXPECT_NEAR(tp::X(1, 1), 20.0f - shift_at(20.0f), 1e-4);
+  EXPECT_NEAR(tp::X(n, 1), 100.0f - shift_at(100.0f), 1e-3);
   EXPECT_EQ(tp::X(n, 3), tp::X(n, 1));
-  EXPECT_NEAR(tf::plot_xmax, 100.0f, 1e-3);
+  EXPECT_NEAR(tf::plot_xmax, tp::X(n, 1), 1e-6);
   EXPECT_EQ(tp::NPHASE, 2);
   EXPECT_NEAR(tp::longueur_d_onde(4), 1.54051f, 1e-5);
   const int nref = tp::nombre_de_points(4);
@@ -260,8 +260,9 @@ TEST_F(ProfileFiles, EngineIgorLayoutOfTheExample) {
   EXPECT_EQ(tp::NPHASE, 2);
   const slots w = taken();
   ASSERT_EQ(w.x.size(), block.x.size());
+  // The IGOR layout gives the measured abscissae, without the correction.
   for (std::size_t i = 0; i < w.x.size(); ++i) {
-    ASSERT_NEAR(w.x[i], block.x[i], 6e-4) << i;
+    ASSERT_NEAR(w.x[i] - shift_at(w.x[i]), block.x[i], 6e-4) << i;
     ASSERT_NEAR(w.yo[i], block.yo[i], 1e-4f * std::abs(block.yo[i]) + 0.006f) << i;
     ASSERT_NEAR(w.yc[i], block.yc[i], 1e-4f * std::abs(block.yc[i]) + 0.006f) << i;
   }
@@ -483,4 +484,175 @@ TEST_F(ProfileFiles, IgorSections) {
   EXPECT_NEAR(tp::AHIGH(1), 1015.0f, 1e-3);
   EXPECT_NEAR(tp::Y(3, 2), 13.0f, 1e-5);
   tp::x_is_tof = false;
+}
+
+namespace {
+
+// The one profile file a run wrote in its folder.
+fs::path written_profile(const fs::path& run) {
+  for (const auto& e : fs::directory_iterator(run))
+    if (e.path().extension() == ".prf") return e.path();
+  return {};
+}
+
+// Slots 1 and 2 and the reflections of two readings agree to the printed
+// digits (y_tol: half a unit of the last digit of the shorter fields).
+void same_slots(const slots& a, const slots& b, float x_tol, float pos_tol, const std::string& what,
+                float y_tol = 0.01f) {
+  ASSERT_EQ(a.x.size(), b.x.size()) << what;
+  for (std::size_t i = 0; i < a.x.size(); ++i) {
+    ASSERT_NEAR(a.x[i], b.x[i], x_tol) << what << " " << i;
+    ASSERT_NEAR(a.yo[i], b.yo[i], 1e-4f * std::abs(b.yo[i]) + y_tol) << what << " " << i;
+    ASSERT_NEAR(a.yc[i], b.yc[i], 1e-4f * std::abs(b.yc[i]) + y_tol) << what << " " << i;
+  }
+  ASSERT_EQ(a.pos.size(), b.pos.size()) << what;
+  for (std::size_t r = 0; r < a.pos.size(); ++r) {
+    ASSERT_NEAR(a.pos[r], b.pos[r], pos_tol) << what << " " << r;
+    ASSERT_EQ(a.phase[r], b.phase[r]) << what << " " << r;
+  }
+}
+
+}  // namespace
+
+// The engine's time-of-flight job in the column layouts: the abscissae by
+// the header's calibration, the same points and reflections in both.
+TEST_F(ProfileFiles, EngineTimeOfFlightColumnLayouts) {
+  const fs::path source = fs::path(TEST_DATA_DIR) / "engine" / "tof_job";
+  std::vector<slots> read;
+  for (int prf : {3, -3}) {
+    dims(15, 6000);
+    fresh_script();
+    const fs::path run = engine_job(dir, source, "al2o3_tof", "tof" + std::to_string(prf + 10), {{9, prf}});
+    ASSERT_TRUE(load_prf(run / "al2o3_tof.prf")) << prf;
+    EXPECT_TRUE(tp::x_is_tof) << prf;
+    EXPECT_EQ(tf::x_axis_title, "t.o.f. (microsec.)");
+    EXPECT_EQ(tf::pattern_index, 4);
+    EXPECT_GT(tp::nombre_de_points(1), 1000);
+    EXPECT_GT(tp::nombre_de_points(4), 10);
+    EXPECT_FLOAT_EQ(tp::p1(1), tf::prf_glb8);
+    EXPECT_GT(tp::X(1, 1), 4000.0f);
+    for (int r = 1; r <= tp::nombre_de_points(4); ++r) ASSERT_EQ(tp::num_phase(r), 1) << r;
+    read.push_back(taken());
+  }
+  same_slots(read[1], read[0], 1e-3f, 1e-3f, "tof");
+  // The IGOR layout of the run gives the times of flight as measured; the
+  // calibration of the column layout's header turns them into its abscissae.
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load_prf(engine_job(dir, source, "al2o3_tof", "tof12", {{9, 2}}) / "al2o3_tof.prf"));
+  EXPECT_TRUE(tp::x_is_tof);
+  slots w = taken();
+  for (float& x : w.x) x = tf::profile_tof(x);
+  // The IGOR marks leave out the quadratic term of the calibration (GLB9
+  // d^2, about a microsecond here), which the column layout's marks carry.
+  for (float& x : w.pos) {
+    const float d = (x - tp::GLB1) / tp::GLB8;
+    x = tf::profile_tof(x + tp::GLB9 * d * d);
+  }
+  // The column layout prints one decimal fewer than the IGOR layout.
+  same_slots(w, read[0], 2e-3f, 5e-3f, "igor", 0.051f);
+}
+
+// The engine's single-crystal job: its profile file in the plot type
+// "Intensity = f(sinTheta/lambda) plot", sorted.
+TEST_F(ProfileFiles, EngineSingleCrystalJob) {
+  const fs::path source = fs::path(TEST_DATA_DIR) / "engine" / "xtal_job";
+  const fs::path file = written_profile(engine_job(dir, source, "xtal", "xtal", {{9, 1}}));
+  ASSERT_FALSE(file.empty());
+  fresh_script({"answer * 2 1", "answer * 4 1", "ok"});
+  ASSERT_TRUE(load_prf(file));
+  EXPECT_TRUE(tf::sc_prf);
+  EXPECT_EQ(tf::pattern_index, 3);
+  EXPECT_EQ(tp::data_file(1).comment, "F2obs");
+  EXPECT_EQ(tf::x_axis_title, "sin Theta / lambda (\xC5-1)");
+  const int n = tp::nombre_de_points(1);
+  ASSERT_GT(n, 20);
+  double obs = 0, calc = 0;
+  for (int i = 1; i <= n; ++i) {
+    ASSERT_GT(tp::X(i, 1), 0.0f) << i;
+    ASSERT_LT(tp::X(i, 1), 2.0f) << i;
+    if (i > 1) {
+      ASSERT_LE(tp::X(i - 1, 1), tp::X(i, 1)) << i;
+    }
+    obs += tp::Y(i, 1);
+    calc += tp::Y(i, 2);
+    ASSERT_EQ(tp::hkl(i)[0], '(');
+  }
+  // A refined model: observed and calculated sums agree to a few per cent.
+  EXPECT_NEAR(obs / calc, 1.0, 0.05);
+}
+
+// The example's CIF powder profile (the run with its CIF output on) read as
+// format 105 gives the points and reflections of its block layout.
+TEST_F(ProfileFiles, EngineCifPowderProfileMatchesTheBlockLayout) {
+  const fs::path run = engine_job(dir, example_dir, "sic_zn", "cif", {{9, 1}, {11, -1}});
+  ASSERT_TRUE(load_prf(run / "sic_zn.prf"));
+  const slots block = taken();
+  const float zero = tf::prf_glb1;
+  dims(15, 6000);
+  fresh_script();
+  tf::data_file_name = (run / "sic_zn_prof.cif").string();
+  tf::numero_format = 105;
+  tf::lecture_rietveld_file();
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_TRUE(tp::prof_fit_type.cif);
+  EXPECT_FALSE(tp::prof_fit_type.prf);
+  EXPECT_EQ(tf::pattern_index, 4);
+  EXPECT_EQ(tp::NPHASE, 2);
+  EXPECT_NEAR(tp::longueur_d_onde(1), 1.5405f, 1e-3);
+  const slots cif = taken();
+  // Excluded points are not in the CIF file: each CIF point is matched with
+  // the block layout's point at its abscissa.
+  ASSERT_GT(cif.x.size(), block.x.size() / 2);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < cif.x.size(); ++i) {
+    while (j < block.x.size() && block.x[j] < cif.x[i] - 0.005f) ++j;
+    ASSERT_LT(j, block.x.size()) << i;
+    ASSERT_NEAR(block.x[j], cif.x[i], 2e-3) << i;
+    ASSERT_NEAR(cif.yo[i], block.yo[j], 1e-4f * std::abs(block.yo[j]) + 0.51f) << i;
+    ASSERT_NEAR(cif.yc[i], block.yc[j], 1e-4f * std::abs(block.yc[j]) + 0.01f) << i;
+  }
+  // The reflections from their d-spacings: the block layout's positions
+  // (neither carries the zero shift).
+  EXPECT_NE(zero, 0.0f);
+  ASSERT_EQ(cif.pos.size(), block.pos.size());
+  for (std::size_t r = 0; r < cif.pos.size(); ++r) {
+    ASSERT_NEAR(cif.pos[r], block.pos[r], 2e-3) << r;
+    ASSERT_EQ(cif.phase[r], block.phase[r]) << r;
+  }
+}
+
+// The intensity blocks read every field as the fixed-field reader does:
+// plain decimals (many of them, of every width and sign), blanks inside a
+// number, exponents, empty fields and short lines.
+TEST_F(ProfileFiles, IntensityFieldsReadLikeTheFixedFieldReader) {
+  std::vector<std::string> lines;
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int l = 0; l < 250; ++l) {
+    std::string line;
+    for (int j = 0; j < 8; ++j) {
+      const int digits = static_cast<int>(next() % 6) + 1, decimals = static_cast<int>(next() % 3);
+      std::string v = std::to_string(next() % 1000000);
+      v = v.substr(0, std::min<std::size_t>(v.size(), static_cast<std::size_t>(digits)));
+      if (decimals > 0) v.insert(v.size() > 1 ? v.size() - 1 : 0, ".");
+      if (next() % 4 == 0) v = "-" + v;
+      line += std::string(7 - std::min<std::size_t>(7, v.size()), ' ') + v.substr(0, 7) + " ";
+    }
+    lines.push_back(line);
+  }
+  lines.insert(lines.end(), {"  1 2.5  1.5e2   -0.5               9999999 .5      -.25    ", "   3.   7"});
+  const int npts = 8 * static_cast<int>(lines.size()) - 6;
+  std::vector<std::string> l = block_file(npts, {1}, {0});
+  // The observed block starts on line 6; put the lines there.
+  for (std::size_t k = 0; k < lines.size(); ++k) l[5 + k] = lines[k];
+  write_lines(dir / "fields.prf", l);
+  ASSERT_TRUE(load_prf(dir / "fields.prf"));
+  ASSERT_EQ(tp::nombre_de_points(1), npts);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float v[8] = {};
+    ff::read(lines[k], "(8(F7.0,1X))", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+    for (int j = 0; j < 8 && static_cast<int>(8 * k) + j < npts; ++j)
+      ASSERT_EQ(tp::Y(static_cast<int>(8 * k) + j + 1, 1), v[j]) << lines[k] << " " << j;
+  }
 }
