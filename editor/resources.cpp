@@ -525,17 +525,17 @@ std::vector<kit::form> refinement_resources() {
   std::vector<int> fpages(std::begin(sr::phase_pages), std::end(sr::phase_pages));
   out.push_back(form_of(
       sr::IDD_Refinement, "Refinement Information", 548, 308,
-      {field(1043, StaticText, "Cycles of Refinement:", 10, 10, 80, 8), field(ID_NCY, FieldInteger, "", 92, 8, 40, 12),
-       field(1047, StaticText, "Forced Termination when  shifts <", 140, 10, 110, 8),
-       field(ID_EPS, FieldReal, "", 252, 8, 30, 12), field(1048, StaticText, " x  E.S.D.", 284, 10, 40, 8),
+      {field(1043, StaticText, "Cycles of Refinement:", 10, 10, 90, 8), field(ID_NCY, FieldInteger, "", 102, 8, 40, 12),
+       field(1047, StaticText, "Forced Termination when  shifts <", 150, 10, 140, 8),
+       field(ID_EPS, FieldReal, "", 292, 8, 30, 12), field(1048, StaticText, " x  E.S.D.", 324, 10, 40, 8),
        field(1015, GroupBox, "Stop Criterium of Covergence", 10, 26, 320, 40),
        field(1014, StaticText, "Others:", 16, 38, 30, 8), field(ID_DUM, FieldMenu, "", 50, 36, 270, 12),
        field(ID_DUM3, CheckBox, "Bragg R-Factor excluding  reflections limiting excluded regions", 16, 52, 300, 10),
-       field(1050, GroupBox, "Relaxation Factors for Shifts", 340, 8, 200, 58),
-       field(1058, StaticText, "Atomic", 346, 20, 40, 8), field(ID_RAT, FieldReal, "", 390, 18, 30, 12),
-       field(1057, StaticText, "Anisotropic", 430, 20, 50, 8), field(ID_RAN, FieldReal, "", 484, 18, 30, 12),
-       field(1021, StaticText, "Profile", 346, 40, 40, 8), field(ID_RPR, FieldReal, "", 390, 38, 30, 12),
-       field(1056, StaticText, "Global", 430, 40, 50, 8), field(ID_RGL, FieldReal, "", 484, 38, 30, 12),
+       field(1050, GroupBox, "Relaxation Factors for Shifts", 368, 26, 172, 40),
+       field(1058, StaticText, "Atomic", 374, 38, 34, 8), field(ID_RAT, FieldReal, "", 410, 36, 30, 12),
+       field(1057, StaticText, "Anisotropic", 446, 38, 54, 8), field(ID_RAN, FieldReal, "", 504, 36, 30, 12),
+       field(1021, StaticText, "Profile", 374, 52, 34, 8), field(ID_RPR, FieldReal, "", 410, 50, 30, 12),
+       field(1056, StaticText, "Global", 446, 52, 54, 8), field(ID_RGL, FieldReal, "", 504, 50, 30, 12),
        field(1017, GroupBox, "Reflections ordering", 10, 70, 320, 24),
        field(ID_IAS0, RadioButton, "Only at the first cycle", 16, 80, 120, 10),
        field(ID_IAS1, RadioButton, "Each cycle", 150, 80, 80, 10), tabs(IDT_Patterns, ppages, 10, 100, 260, 180),
@@ -551,23 +551,24 @@ std::vector<kit::form> refinement_resources() {
          field(ID_IWG0, RadioButton, "Least Squares", 12, 18, 100, 10),
          field(ID_IWG1, RadioButton, "Maximum Likelihood", 12, 30, 100, 10),
          field(ID_IWG2, RadioButton, "Unit Weights", 12, 42, 100, 10),
-         field(1010, StaticText, "Reduction factor of number of data points:", 6, 62, 150, 8),
-         field(ID_STE, FieldInteger, "", 160, 60, 40, 12), field(IDB_Background, PushButton, "Background", 140, 8, 70, 14),
-         field(IDB_Instrumental, PushButton, "Instrumental", 140, 26, 70, 14),
-         field(IDB_MicroAbs, PushButton, "Micro-Absorption", 140, 44, 70, 14)});
+         field(1010, StaticText, "Reduction factor of number of data points:", 6, 62, 172, 8),
+         field(ID_STE, FieldInteger, "", 178, 60, 34, 12), field(IDB_Background, PushButton, "Background", 134, 8, 78, 14),
+         field(IDB_Instrumental, PushButton, "Instrumental", 134, 26, 78, 14),
+         field(IDB_MicroAbs, PushButton, "Micro-Absorption", 134, 44, 78, 14)});
     pg.fields[1].ivalue = 1;
     out.push_back(pg);
   }
   for (int j = 0; j < 16; ++j) {
     std::vector<kit::form_field> f = {
-        field(IDB_Atoms, PushButton, "Atoms", 6, 6, 70, 14), field(IDB_PropVectors, PushButton, "Prop. Vectors", 6, 24, 70, 14),
-        field(IDB_Profile, PushButton, "Profile", 6, 42, 70, 14),
-        field(IDB_MicroStructure, PushButton, "Micro-Structure", 6, 60, 70, 14),
-        field(IDB_HKLShifts, PushButton, "HKL Shifts", 6, 78, 70, 14),
-        field(IDB_Further, PushButton, "Further Parameters", 6, 96, 70, 14),
-        field(1015, GroupBox, "Patterns", 90, 6, 130, 30)};
+        field(IDB_Atoms, PushButton, "Atoms", 6, 6, 80, 14), field(IDB_PropVectors, PushButton, "Prop. Vectors", 6, 24, 80, 14),
+        field(IDB_Profile, PushButton, "Profile", 6, 42, 80, 14),
+        field(IDB_MicroStructure, PushButton, "Micro-Structure", 6, 60, 80, 14),
+        field(IDB_HKLShifts, PushButton, "HKL Shifts", 6, 78, 80, 14),
+        field(IDB_Further, PushButton, "Further Parameters", 6, 96, 80, 14),
+        field(1015, GroupBox, "Patterns", 92, 6, 134, 44)};
+    // Two rows of pattern buttons, 1 to 4 and 5 to 7, so that each shows its number.
     for (int p = 1; p <= 7; ++p)
-      f.push_back(field(1189 + p, RadioButton, std::to_string(p), 96 + 17 * (p - 1), 18, 16, 10));
+      f.push_back(field(1189 + p, RadioButton, std::to_string(p), 98 + 30 * ((p - 1) % 4), p <= 4 ? 18 : 32, 26, 10));
     kit::form pg = form_of(sr::phase_pages[j], "Phase " + std::to_string(j + 1), 230, 122, std::move(f));
     pg.fields[7].ivalue = 1;
     out.push_back(pg);
@@ -603,11 +604,13 @@ std::vector<kit::form> refinement_resources() {
     std::vector<kit::form_field> f = {
         field(IDG_Instr, GroupBox, "2Theta/T.O.F. / Energy", 6, 6, 498, 30),
         grid(IDG_Grid1415, pair_columns({"Zero", "Displacement", "Transparency", "Wavelength"}, 12), 1, 12, 14, 486, 20),
-        field(IDG_TOF, GroupBox, "T.O.F. (TOF vs D_Spacing -> Morvane)", 6, 40, 498, 30),
+        field(IDG_TOF, GroupBox, "T.O.F. (TOF vs D_Spacing -> Morvane)", 6, 76, 498, 30),
         grid(IDG_Grid1416,
              pair_columns({"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover", "Width Crossover"}, 12),
-             1, 12, 48, 486, 20)};
-    closing_buttons(f, 120, true);
+             1, 12, 84, 486, 20)};
+    // The buttons stand under the first group: the dialog is cut to a
+    // height of 70 when the second group has nothing to show.
+    closing_buttons(f, 44, true);
     out.push_back(form_of(sr::IDD_Instrumental, "Intrumental Parameters", 510, 140, std::move(f)));
   }
   {
@@ -676,22 +679,26 @@ std::vector<kit::form> refinement_resources() {
     sash.push_back(kit::grid_column{kit::c_string, 6, "Indices", kit::field_read_only, {}, ""});
     for (int k = 1; k <= 12; ++k)
       sash.push_back(kit::grid_column{kit::c_integer, 4, "#" + std::to_string(k), kit::field_enabled, {}, ""});
+    // The atom grid takes most of the room (a row per atom, up to 500); the
+    // second grid holds the anisotropic and form-factor atoms only, the third
+    // three rows per special form-factor atom. The buttons that act on the
+    // grids stand in one row under them, beside OK and Cancel.
     std::vector<kit::form_field> f = {
-        field(1015, GroupBox, "List of Atoms", 6, 6, 600, 120), field(1007, StaticText, "Number of Atoms:", 12, 18, 70, 8),
-        field(ID_NAT, FieldInteger, "", 86, 16, 40, 12), grid(IDG_Atoms, atoms, 0, 12, 32, 588, 90),
-        field(1352, StaticText, "Anisotropic Thermal Factors / Form Factors", 6, 130, 200, 8),
-        grid(IDG_AnisoFF, pair_columns(ffh), 0, 6, 140, 600, 60), field(1011, StaticText, "Special Form Factor", 6, 204, 200, 8),
-        grid(IDG_Sash, sash, 0, 6, 214, 600, 60), field(IDB_RefinePos, PushButton, "Refine Positions", 300, 280, 70, 14),
-        field(IDB_RefineBiso, PushButton, "Refine B_iso", 376, 280, 60, 14),
-        field(IDB_RefineBaniso, PushButton, "Refine B_aniso", 442, 280, 60, 14)};
+        field(1015, GroupBox, "List of Atoms", 6, 6, 600, 176), field(1007, StaticText, "Number of Atoms:", 12, 18, 70, 8),
+        field(ID_NAT, FieldInteger, "", 86, 16, 40, 12), grid(IDG_Atoms, atoms, 0, 12, 32, 588, 144),
+        field(1352, StaticText, "Anisotropic Thermal Factors / Form Factors", 6, 186, 200, 8),
+        grid(IDG_AnisoFF, pair_columns(ffh), 0, 6, 196, 600, 84), field(1011, StaticText, "Special Form Factor", 6, 284, 200, 8),
+        grid(IDG_Sash, sash, 0, 6, 294, 600, 60), field(IDB_RefinePos, PushButton, "Refine Positions", 290, 362, 74, 14),
+        field(IDB_RefineBiso, PushButton, "Refine B_iso", 370, 362, 74, 14),
+        field(IDB_RefineBaniso, PushButton, "Refine B_aniso", 450, 362, 74, 14)};
     f[3].grid->max_rows = 500;
     f[5].grid->max_rows = 500;
     f[7].grid->max_rows = 60;
-    f.push_back(field(IDOK, PushButton, "OK", 10, 280, 50, 14));
-    f.push_back(field(IDCANCEL, PushButton, "Cancel", 66, 280, 50, 14));
-    f.push_back(field(IDHELP, PushButton, "Help", 122, 280, 50, 14));
-    f.push_back(field(IDB_FixAll, PushButton, "Fix All", 178, 280, 50, 14));
-    out.push_back(form_of(IDD_Atoms1, "Atoms Information", 612, 300, std::move(f)));
+    f.push_back(field(IDOK, PushButton, "OK", 10, 362, 50, 14));
+    f.push_back(field(IDCANCEL, PushButton, "Cancel", 66, 362, 50, 14));
+    f.push_back(field(IDHELP, PushButton, "Help", 122, 362, 50, 14));
+    f.push_back(field(IDB_FixAll, PushButton, "Fix All", 530, 362, 74, 14));
+    out.push_back(form_of(IDD_Atoms1, "Atoms Information", 612, 382, std::move(f)));
   }
   return out;
 }

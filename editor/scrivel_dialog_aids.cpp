@@ -100,7 +100,12 @@ int item_of(const std::vector<int>& codes, int code) {
 }
 
 void run_loop(int dialog, const std::function<bool(int)>& press,
-              const std::function<void(int, const win_message&)>& change) {
+              const std::function<void(int, const win_message&)>& change,
+              const std::function<void(const win_message&)>& tab, bool page_buttons) {
+  auto of_dialog = [dialog](int win) {
+    kit::form* f = kit::find_form(win);
+    return f && kit::top_form(*f).id == dialog;
+  };
   for (;;) {
     int kind = 0;
     win_message m;
@@ -109,11 +114,12 @@ void run_loop(int dialog, const std::function<bool(int)>& press,
       if (press(IDCANCEL)) return;
       continue;
     }
-    if (kind == PushButtonMsg && m.win == dialog) {
+    if (kind == PushButtonMsg && (m.win == dialog || (page_buttons && of_dialog(m.win)))) {
       if (press(m.value1)) return;
     } else if (kind == FieldChanged && change) {
-      kit::form* f = kit::find_form(m.win);
-      if (f && kit::top_form(*f).id == dialog) change(m.win, m);
+      if (of_dialog(m.win)) change(m.win, m);
+    } else if (kind == TabChanged && tab) {
+      if (of_dialog(m.win)) tab(m);
     }
   }
 }

@@ -58,9 +58,12 @@ inline bool inside(const winteracter::win_message& m) { return m.value1 == m.val
 
 // Runs the message loop of a shown dialog: `press` gets its push buttons
 // (true leaves the loop), `change` its field changes (with the page form
-// that reported it). A close request leaves like Cancel.
+// that reported it), `tab` its tab changes. With page_buttons the push
+// buttons of its tab pages go to `press` too. A close request leaves like
+// Cancel; every other message is ignored.
 void run_loop(int dialog, const std::function<bool(int)>& press,
-              const std::function<void(int form, const winteracter::win_message&)>& change = {});
+              const std::function<void(int form, const winteracter::win_message&)>& change = {},
+              const std::function<void(const winteracter::win_message&)>& tab = {}, bool page_buttons = false);
 
 // "Pattern" and the pattern number, as the dialog titles show it.
 std::string pattern_text(int n);

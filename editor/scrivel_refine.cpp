@@ -42,12 +42,6 @@ std::string phase_pattern_tag(int phase, int pattern, const char* between) {
   return b;
 }
 
-// The dialog a message comes from: a page's messages are its dialog's.
-int dialog_of(int win) {
-  platform::kit::form* f = platform::kit::find_form(win);
-  return f ? platform::kit::top_form(*f).id : win;
-}
-
 // ---- Cells of the parameter grids ----
 // A value in a grid cell, with its codeword in the check box to its right
 // (code null: a plain value without one).
@@ -127,35 +121,29 @@ void run_dialog(dialog_loop& d) {
   wdialogselect(d.id);
   wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
   wmessageenable(FieldChangedMsgs, 1);
-  for (;;) {
-    int kind = 0;
-    win_message m;
-    wmessage(kind, m);
-    if (kind == CloseRequest) break;
-    if (dialog_of(m.win) != d.id) continue;
+  auto press = [&d](int b) {
     wdialogselect(d.id);
-    if (kind == PushButtonMsg) {
-      if (m.value1 == IDOK) {
-        if (d.on_ok()) break;
-      } else if (m.value1 == IDCANCEL) {
-        break;
-      } else if (m.value1 == IDHELP) {
-        help(d.help_page);
-      } else if ((m.value1 == IDB_RefineAll || m.value1 == IDB_FixAll) && d.markable) {
-        mark_cells(d.markable(), m.value1 == IDB_RefineAll ? "refin" : "fixed");
-      } else if (d.on_button) {
-        d.on_button(m.value1);
-      }
-    } else if (kind == FieldChanged) {
-      if (d.on_change) d.on_change(m);
-      wdialogselect(d.id);
-      platform::kit::form* f = platform::kit::find_form(d.id);
-      platform::kit::form_field* x = f ? f->field(m.value2) : nullptr;
-      if (m.value1 == m.value2 && x && x->kind == Grid && d.format_of)
-        cw::wgridactualizecode(m, d.step_of ? d.step_of(m.value1) : 2, d.format_of(m));
-    }
+    bool leave = false;
+    if (b == IDOK) leave = d.on_ok();
+    else if (b == IDCANCEL) leave = true;
+    else if (b == IDHELP) help(d.help_page);
+    else if ((b == IDB_RefineAll || b == IDB_FixAll) && d.markable)
+      mark_cells(d.markable(), b == IDB_RefineAll ? "refin" : "fixed");
+    else if (d.on_button) d.on_button(b);
     wdialogselect(d.id);
-  }
+    return leave;
+  };
+  auto change = [&d](int, const win_message& m) {
+    wdialogselect(d.id);
+    if (d.on_change) d.on_change(m);
+    wdialogselect(d.id);
+    platform::kit::form* f = platform::kit::find_form(d.id);
+    platform::kit::form_field* x = f ? f->field(m.value2) : nullptr;
+    if (scrivel::dialog_aids::inside(m) && x && x->kind == Grid && d.format_of)
+      cw::wgridactualizecode(m, d.step_of ? d.step_of(m.value1) : 2, d.format_of(m));
+    wdialogselect(d.id);
+  };
+  scrivel::dialog_aids::run_loop(d.id, press, change, {}, true);
   wdialogunload(d.id);
   if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
 }
@@ -358,41 +346,38 @@ void info_refinement() {
   wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
   wmessageenable(FieldChangedMsgs, 1);
   wmessageenable(TabChangedMsgs, 1);
-  for (;;) {
-    int kind = 0;
-    win_message m;
-    wmessage(kind, m);
-    if (kind == CloseRequest) break;
-    if (dialog_of(m.win) != IDD_Refinement) continue;
-    if (kind == PushButtonMsg) {
-      const int b = m.value1;
-      if (b == IDOK) {
-        if (read_refinement(false)) {
-          read_refinement(true);
-          break;
-        }
-        error_box(undefined);
-      } else if (b == IDCANCEL) {
-        break;
-      } else if (b == IDHELP) {
-        help("dialog_refinement.htm");
-      } else if (b == IDB_Background || b == IDB_Instrumental || b == IDB_MicroAbs) {
-        pattern_button(b);
-      } else if (b == IDB_Atoms || b == IDB_PropVectors || b == IDB_Profile || b == IDB_MicroStructure ||
-                 b == IDB_HKLShifts || b == IDB_Further) {
-        phase_button(b);
-      }
-    } else if (kind == FieldChanged && m.value2 == ID_DUM3 && m.win == IDD_Refinement) {
-      wdialogselect(IDD_Refinement);
-      int on = 0;
-      wdialoggetcheckbox(ID_DUM3, on);
-      wdialogfieldstate(ID_DUM, on ? Disabled : Enabled);
-    } else if (kind == TabChanged) {
-      if (m.value1 == IDT_Patterns) current_pattern = page_index(pattern_pages, 7, m.value2);
-      if (m.value1 == IDT_Phases) current_phase = page_index(phase_pages, 16, m.value2);
+  auto press = [](int b) {
+    bool leave = false;
+    if (b == IDOK) {
+      leave = read_refinement(false);
+      if (leave) read_refinement(true);
+      else error_box(undefined);
+    } else if (b == IDCANCEL) {
+      leave = true;
+    } else if (b == IDHELP) {
+      help("dialog_refinement.htm");
+    } else if (b == IDB_Background || b == IDB_Instrumental || b == IDB_MicroAbs) {
+      pattern_button(b);
+    } else if (b == IDB_Atoms || b == IDB_PropVectors || b == IDB_Profile || b == IDB_MicroStructure ||
+               b == IDB_HKLShifts || b == IDB_Further) {
+      phase_button(b);
     }
     wdialogselect(IDD_Refinement);
-  }
+    return leave;
+  };
+  auto change = [](int form, const win_message& m) {
+    if (form != IDD_Refinement || m.value2 != ID_DUM3) return;
+    wdialogselect(IDD_Refinement);
+    int on = 0;
+    wdialoggetcheckbox(ID_DUM3, on);
+    wdialogfieldstate(ID_DUM, on ? Disabled : Enabled);
+  };
+  auto tab = [](const win_message& m) {
+    if (m.value1 == IDT_Patterns) current_pattern = page_index(pattern_pages, 7, m.value2);
+    if (m.value1 == IDT_Phases) current_phase = page_index(phase_pages, 16, m.value2);
+    wdialogselect(IDD_Refinement);
+  };
+  scrivel::dialog_aids::run_loop(IDD_Refinement, press, change, tab, true);
   wdialogselect(IDD_Refinement);
   wmessageenable(FieldChangedMsgs, 0);
   wmessageenable(TabChangedMsgs, 0);
@@ -686,6 +671,7 @@ instrumental_layout instrumental_layout_of(int uni, int npr) {
   l.bank = true;
   l.format = "(f10.4)";
   l.thermal = uni == 1 && npr == 10;
+  if (l.thermal) l.height = 140;
   l.caption = uni == 2 ? "Energy" : l.thermal ? "T.O.F. (TOF vs D_Spacing -> Morvane)" : "T.O.F. (TOF vs D_Spacing -> quadratic)";
   if (l.thermal) l.heads[0] = "Zero-epithermal", l.heads[1] = "Dtt1-epithermal", l.heads[2] = "Dtt2 (not used)";
   else if (uni == 2) l.heads[1] = "Energy Pos.1", l.heads[2] = "Energy Pos.2";
@@ -700,6 +686,9 @@ void dialog_refpat_instrumental(int i) {
   const bool tof10 = l.thermal;
   wdialogload(IDD_Instrumental);
   wdialogtitle("Instrumental Parameters Refinement: " + pattern_tag(i));
+  // The loaded copy is cut to its first group (and the buttons beside it)
+  // unless the thermal constants show.
+  if (platform::kit::form* f = platform::kit::find_form(IDD_Instrumental)) f->h = l.height;
   wgridlabelrow(IDG_Grid1415, 1, "Coefficients");
   wgridlabelrow(IDG_Grid1416, 1, "Coefficients");
   const std::string fmt = l.format;
@@ -1301,6 +1290,17 @@ struct atoms_dialog {
   }
 };
 
+// The distance and angle restraints of phase j name its atoms by their
+// numbers in the atom list (and by their labels in the file): f(number,
+// label, kind, restraint) for every atom they name.
+template <class F>
+void each_restraint_atom(int j, F f) {
+  for (int k = 1; k <= std::min(tp::NDIC(j), tp::NCONST); ++k)
+    for (int e = 1; e <= 2; ++e) f(tp::P_dis(e, j, k), tp::CATOD(e, j, k), "distance", k);
+  for (int k = 1; k <= std::min(tp::NANGC(j), tp::NCONST); ++k)
+    for (int e = 1; e <= 3; ++e) f(tp::P_ang(e, j, k), tp::CATOA(e, j, k), "angle", k);
+}
+
 struct atom_row {
   std::string label, typ;
   float v[5] = {}, c[5] = {};
@@ -1503,6 +1503,18 @@ void subdialog_atomref1(int j) {
       error_box("The special form factors of all phases would be more than " + std::to_string(tp::N_SETS));
       return false;
     }
+    // A restrained atom cannot go: the saved file would name an atom the
+    // phase no longer has.
+    std::string dropped;
+    each_restraint_atom(j, [&](int at, const std::string& label, const char* kind, int k) {
+      if (dropped.empty() && at > ad.offset + n)
+        dropped = "The " + std::string(kind) + " restraint " + std::to_string(k) + " names the atom " +
+                  crystlib::rtrim(label) + ": the phase would no longer have it";
+    });
+    if (!dropped.empty()) {
+      error_box(dropped);
+      return false;
+    }
     if (!tp::set_atom_count(j, n)) {
       error_box("The atoms of all phases would be more than " + std::to_string(tp::NATS));
       return false;
@@ -1539,6 +1551,11 @@ void subdialog_atomref1(int j) {
       for (int k = 0; k < 3; ++k)
         for (int c = 0; c < 12; ++c) y.lmp(k + 1, c + 1) = c < g.ncoef ? g.lmp[k][c] : 0;
     }
+    // Restraints follow their atoms: a renamed atom gives its new label to
+    // the restraints that name it.
+    each_restraint_atom(j, [](int at, std::string& label, const char*, int) {
+      if (at >= 1 && at <= tp::NATS) label = tp::ATEXT(at);
+    });
     return true;
   };
   run_dialog(d);

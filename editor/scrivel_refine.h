@@ -50,12 +50,15 @@ bool read_background_file(const std::string& file, std::vector<background_point>
 // What dialog 131 shows by the pattern's unit and profile function: the
 // caption of its group, the headers of the four value columns ("" keeps the
 // resource's), whether the thermal constants show, whether column 4 holds
-// the bank angle (fixed, its box read-only), and the values' format.
+// the bank angle (fixed, its box read-only), the values' format, and the
+// dialog's height (cut below the first group unless the thermal constants
+// show).
 struct instrumental_layout {
   std::string caption;
   std::string heads[4];
   bool thermal = false, bank = false;
   std::string format;
+  int height = 70;
 };
 instrumental_layout instrumental_layout_of(int uni, int npr);
 

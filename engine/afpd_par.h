@@ -410,13 +410,16 @@ void print_dimensions(int lun);
 // N_PATT; the slot N_PATT keeps its old content).
 void delete_pattern(int ip);
 // Moves the data of phases iph+1..NPHASE down by one place, together with the
-// atoms of those phases, their limits and per-phase tables, so that the model
-// stays consistent (the caller lowers NPHASE).
+// atoms of those phases (their restraints keep naming them), their limits and
+// per-phase tables, so that the model stays consistent (the caller lowers
+// NPHASE).
 void delete_phase(int iph);
 // Changes the atom count of phase iph to n: the atoms of the later phases
 // move with every per-atom field, so that no phase overwrites the next; new
-// atoms are empty. False (nothing changed) when the atoms of all phases
-// would be more than NATS.
+// atoms are empty. The distance and angle restraints of the later phases
+// keep naming their atoms; a restraint of phase iph that names an atom it no
+// longer has names none. False (nothing changed) when the atoms of all
+// phases would be more than NATS.
 bool set_atom_count(int iph, int n);
 
 // The number of symmetry operators stored for phase ph, which the structure

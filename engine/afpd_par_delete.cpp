@@ -76,6 +76,26 @@ void clear_first(crystlib::farray<T, N>& a, int atom) {
   for (std::size_t o = 0; o < outer; ++o) p[o * ext] = T{};
 }
 
+// The distance and angle restraints of a phase name their atoms by run-wide
+// atom numbers (the reader resolves the labels so). When the atoms of phases
+// from_phase and later move by `delta` places, those numbers move with them;
+// a number in [gone_first, gone_last] names an atom that left the list and
+// becomes 0 (the restraint is then not applied).
+void renumber_restraint_atoms(int from_phase, int delta, int gone_first = 1, int gone_last = 0) {
+  auto follow = [&](int& at, bool moved) {
+    if (at == 0) return;
+    if (at >= gone_first && at <= gone_last) at = 0;
+    else if (moved) at += delta;
+  };
+  for (int k = 1; k <= NPHASE && k <= NPHT; ++k) {
+    const bool moved = k >= from_phase;
+    for (int j = 1; j <= std::min(NDIC(k), NCONST); ++j)
+      for (int e = 1; e <= 2; ++e) follow(P_dis(e, k, j), moved);
+    for (int j = 1; j <= std::min(NANGC(k), NCONST); ++j)
+      for (int e = 1; e <= 3; ++e) follow(P_ang(e, k, j), moved);
+  }
+}
+
 }  // namespace
 
 bool set_atom_count(int iph, int n) {
@@ -85,6 +105,9 @@ bool set_atom_count(int iph, int n) {
   for (int k = iph + 1; k <= NPHASE; ++k) after += NATOM(k);
   if (before + n + after > NATS) return false;
   const int old = NATOM(iph), first = before + 1;
+  // Restraints follow their atoms: those of the later phases move with them,
+  // those naming an atom this phase no longer has are left unapplied.
+  renumber_restraint_atoms(iph + 1, n - old, before + n + 1, before + old);
   if (n < old) {
     move_atoms(first + old, first + n, after);
   } else if (n > old) {
@@ -131,7 +154,10 @@ void delete_phase(int iph) {
   int after = first + NATOM(iph), total = after;
   for (int k = iph + 1; k <= NPHASE; ++k) total += NATOM(k);
   total = std::min(total, NATS + 1);
-  if (NATOM(iph) > 0) move_atoms(after, first, total - after);
+  if (NATOM(iph) > 0) {
+    move_atoms(after, first, total - after);
+    renumber_restraint_atoms(iph + 1, -NATOM(iph), first, after - 1);
+  }
 
   for (int k = iph + 1; k <= NPHASE; ++k) {
     const int i = k - 1;

@@ -60,6 +60,14 @@ struct Refinement : dialogs_test::Dialogs {
 
 bool refined(float code) { return tc::code_number(code) != 0; }
 
+// The answers that put a unit matrix into the first special form-factor
+// block of dialog 174.
+void add_unit_matrix(std::vector<std::string>& a) {
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      a.push_back("cell 174 1355 " + std::to_string(3 + c) + " " + std::to_string(1 + k) + " " + (k == c ? "1" : "0"));
+}
+
 TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
   int files = 0, dialogs = 0;
   for (const fs::path& src : corpus()) {
@@ -362,7 +370,58 @@ TEST(RefinementLayout, InstrumentalDialogByUnitAndProfile) {
     EXPECT_EQ(l.thermal, c.thermal) << c.uni << " " << c.npr;
     EXPECT_EQ(l.bank, c.bank) << c.uni << " " << c.npr;
     EXPECT_EQ(l.format, c.format) << c.uni << " " << c.npr;
+    EXPECT_EQ(l.height, c.thermal ? 140 : 70) << c.uni << " " << c.npr;
   }
+}
+
+// Dialog 131 as it shows for each unit and profile function: the caption of
+// the first group, the headers, the thermal group and its grid, the bank
+// angle (fixed, its box read-only) or the wavelength with its codeword.
+TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  struct greying_case {
+    int uni, npr;
+    const char* caption;
+    const char* heads[4];
+    bool thermal, bank;
+  };
+  const greying_case cases[] = {
+      {0, 5, "2_Theta", {"Zero", "Displacement", "Transparency", "Wavelength"}, false, false},
+      {0, 10, "2_Theta", {"Zero", "Displacement", "Transparency", "Wavelength"}, false, false},
+      {1, 10, "T.O.F. (TOF vs D_Spacing -> Morvane)",
+       {"Zero-epithermal", "Dtt1-epithermal", "Dtt2 (not used)", "2Theta(\u00ba)"}, true, true},
+      {1, 9, "T.O.F. (TOF vs D_Spacing -> quadratic)", {"Zero", "Dtt1", "Dtt2", "2Theta(\u00ba)"}, false, true},
+      {1, 13, "T.O.F. (TOF vs D_Spacing -> quadratic)", {"Zero", "Dtt1", "Dtt2", "2Theta(\u00ba)"}, false, true},
+      {2, 10, "Energy", {"Zero", "Energy Pos.1", "Energy Pos.2", "2Theta(\u00ba)"}, false, true},
+      {2, 5, "Energy", {"Zero", "Energy Pos.1", "Energy Pos.2", "2Theta(\u00ba)"}, false, true},
+  };
+  const int uni = tp::IXUNIT(1), npr = tp::NPROF(1);
+  tp::TOFTET(1) = 145.5f;
+  tp::GLB(9, 1) = 1.25f;
+  tp::AGLB(9, 1) = 0.0f;
+  tp::GLB(5, 1) = 0.5f;
+  tp::AGLB(5, 1) = 1.0f;
+  for (const greying_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uni) + " " + std::to_string(c.npr));
+    tp::IXUNIT(1) = c.uni, tp::NPROF(1) = c.npr;
+    dialogs_test::watching_backend::seen().clear();
+    script::add_answers({"cancel"});
+    sr::dialog_refpat_instrumental(1);
+    EXPECT_EQ(shown(131, 1345).text, c.caption);
+    const auto g = shown(131, 1415).grid;
+    ASSERT_TRUE(g);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(g->columns[static_cast<size_t>(2 * k)].label, c.heads[k]) << k;
+    const int open = c.thermal ? Enabled : Disabled;
+    EXPECT_EQ(shown(131, 1050).state, open);
+    EXPECT_EQ(shown(131, 1416).state, open);
+    EXPECT_EQ(shown(131, 1416).grid->cell(7, 1)->has_value, c.thermal);
+    // Column 4: the bank angle, fixed with a read-only box, or the wavelength.
+    EXPECT_EQ(g->columns[7].state, c.bank ? ReadOnly : Enabled);
+    EXPECT_FLOAT_EQ(static_cast<float>(g->cell(7, 1)->rvalue), c.bank ? 145.5f : 1.25f);
+    EXPECT_EQ(g->cell(8, 1)->ivalue, 0);
+    EXPECT_EQ(g->cell(1, 1)->has_value, true);
+  }
+  tp::IXUNIT(1) = uni, tp::NPROF(1) = npr;
 }
 
 TEST_F(Refinement, IntegratedIntensityPhase) {
@@ -530,6 +589,82 @@ TEST_F(Refinement, AtomValuesCodesAndCountsOfAPhaseBeforeOthers) {
   EXPECT_EQ(model_text(), kept);
 }
 
+// Phase 1 gains an atom and its atom 1 is renamed: the restraints of phase 1
+// take the new label, the restraint and the special form-factor record of
+// phase 2's atom follow that atom, in the model and through Save and re-read.
+// A count that would drop a restrained atom is refused.
+TEST_F(Refinement, RestraintsAndFormFactorRecordsFollowTheirAtoms) {
+  ASSERT_TRUE(open_copy(fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "operators_magnetic_multi.pcr"));
+  ASSERT_GE(tp::NPHASE, 3);
+  ASSERT_EQ(tp::JBT(1), 0);
+  ASSERT_EQ(tp::JBT(2), 0);
+  const int n1 = tp::NATOM(1);
+  ASSERT_GE(n1, 2);
+  ASSERT_GE(tp::NATOM(2), 1);
+  // Phase 2's first atom becomes a SASH atom with a record of its own.
+  // Entering the atom grid again reshapes the other two.
+  std::vector<std::string> a = {"cell 174 1353 2 1 SASH", "cell 174 1353 13 1 SpecFormFactor",
+                                "cell 174 1353 1 1 " + crystlib::rtrim(tp::ATEXT(n1 + 1)), "cell 174 1354 1 1 0.5",
+                                "cell 174 1355 1 1 Spherical", "cell 174 1355 6 1 1", "cell 174 1355 8 1 2",
+                                "cell 174 1355 8 2 1", "cell 174 1355 8 3 -1"};
+  add_unit_matrix(a);
+  a.push_back("ok");
+  script::add_answers(a);
+  sr::dialog_refpha_atoms(2);
+  // A distance between atoms 1 and n1 of phase 1, one between phase 2's atom
+  // and its image one cell along a.
+  const int p2 = n1 + 1;
+  tp::NDIC(1) = 1;
+  tp::CATOD(1, 1, 1) = tp::ATEXT(1), tp::CATOD(2, 1, 1) = tp::ATEXT(n1);
+  tp::ISYMC(1, 1) = 1, tp::DIO(1, 1) = 2.5f, tp::SDIO(1, 1) = 0.01f;
+  tp::NDIC(2) = 1;
+  tp::CATOD(1, 2, 1) = tp::CATOD(2, 2, 1) = tp::ATEXT(p2);
+  tp::ISYMC(2, 1) = 1, tp::TRANSL(1, 2, 1) = 1.0f, tp::DIO(2, 1) = 4.0f, tp::SDIO(2, 1) = 0.01f;
+  save_and_reread();
+  ASSERT_EQ(tp::P_dis(2, 1, 1), n1);
+  ASSERT_EQ(tp::P_dis(1, 2, 1), p2);
+  ASSERT_EQ(crystlib::rtrim(tp::NTYP(p2)), "SASH");
+  auto record_of = [](int at) {
+    const tp::ylmp_set_type& y = tp::sa_ylmp(tp::sp_pointers(at));
+    return crystlib::rtrim(y.typ) + " " + std::to_string(y.ncoef) + " " + std::to_string(y.lmp(1, 1)) + " " +
+           std::to_string(y.lmp(2, 1)) + " " + std::to_string(y.lmp(3, 1)) + " " + std::to_string(y.mat(2, 2));
+  };
+  const std::string record = record_of(p2);
+  EXPECT_EQ(record, "ylmp 1 2 1 -1 " + std::to_string(1.0f));
+  const float f1 = tp::XL(p2, 19);
+
+  const std::string row = std::to_string(n1 + 1);
+  script::add_answers({"answer 174 1356 " + row, "cell 174 1353 1 " + row + " Qx", "cell 174 1353 2 " + row + " O",
+                       "cell 174 1353 3 " + row + " 0.125", "cell 174 1353 5 " + row + " 0.25",
+                       "cell 174 1353 7 " + row + " 0.375", "cell 174 1353 9 " + row + " 0.5",
+                       "cell 174 1353 11 " + row + " 1.0", "cell 174 1353 1 1 Rn1", "ok"});
+  sr::dialog_refpha_atoms(1);
+  ASSERT_EQ(script::answers_left(), 0u);
+  // In the model: phase 2's restraint names its atom's new number.
+  EXPECT_EQ(tp::P_dis(1, 2, 1), p2 + 1);
+  EXPECT_EQ(tp::P_dis(2, 2, 1), p2 + 1);
+  EXPECT_EQ(crystlib::rtrim(tp::CATOD(1, 1, 1)), "Rn1");
+  save_and_reread();
+  EXPECT_FALSE(logged("Error Message"));
+  ASSERT_EQ(tp::NATOM(1), n1 + 1);
+  EXPECT_EQ(tp::P_dis(1, 1, 1), 1);
+  EXPECT_EQ(tp::P_dis(2, 1, 1), n1);
+  EXPECT_EQ(tp::P_dis(1, 2, 1), p2 + 1);
+  EXPECT_FLOAT_EQ(tp::DIO(2, 1), 4.0f);
+  EXPECT_EQ(crystlib::rtrim(tp::NTYP(p2 + 1)), "SASH");
+  EXPECT_EQ(tp::N_T(p2 + 1), 4);
+  EXPECT_FLOAT_EQ(tp::XL(p2 + 1, 19), f1);
+  EXPECT_EQ(record_of(p2 + 1), record);
+
+  // Two atoms fewer would drop atom n1, which phase 1's restraint names.
+  const auto kept = model_text();
+  script::add_answers({"answer 174 1356 " + std::to_string(n1 - 1), "ok", "ok", "cancel"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_TRUE(logged("The distance restraint 1 names the atom " + crystlib::rtrim(tp::ATEXT(n1))));
+  EXPECT_EQ(tp::NATOM(1), n1 + 1);
+  EXPECT_EQ(model_text(), kept);
+}
+
 TEST_F(Refinement, AnisotropicAndSpecialFormFactorAtoms) {
   ASSERT_TRUE(open_first([] { return tp::NPHASE >= 1 && tp::NATOM(1) >= 2 && tp::JBT(1) == 0 && tp::N_T(1) == 0 && tp::N_T(2) == 0; }));
   const int spher = tp::n_spher;
@@ -537,9 +672,7 @@ TEST_F(Refinement, AnisotropicAndSpecialFormFactorAtoms) {
   std::vector<std::string> a = {"cell 174 1353 2 1 SASH", "cell 174 1353 13 1 SpecFormFactor",
                                 "cell 174 1353 13 2 Anisotropic", "cell 174 1354 3 1 0.75", "cell 174 1354 4 1 1",
                                 "cell 174 1354 1 2 0.0125", "cell 174 1355 1 1 Cubic"};
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c)
-      a.push_back("cell 174 1355 " + std::to_string(3 + c) + " " + std::to_string(1 + k) + " " + (k == c ? "1" : "0"));
+  add_unit_matrix(a);
   // Thirteen coefficients are refused, two are taken.
   a.push_back("cell 174 1355 6 1 13");
   a.push_back("ok");

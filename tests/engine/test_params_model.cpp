@@ -520,6 +520,65 @@ TEST_F(Removal, APhaseLeavesWithItsAtomsAndTables) {
   }
 }
 
+// Restraints name their atoms by run-wide numbers: when an earlier phase
+// gains or loses atoms (or leaves), the restraints of the later phases keep
+// naming the same atoms; one naming an atom that left names none.
+TEST_F(Removal, RestraintsFollowTheirAtomsWhenEarlierPhasesChange) {
+  struct restraint_case {
+    const char* what;
+    int phase, count;  // set_atom_count(phase, count); count -1: delete_phase(phase)
+    int dis1[2], ang3[3];  // afterwards: phase 1's distance, the last phase's angle
+  };
+  // Three phases of 2, 1 and 3 atoms: atoms 1-2, 3 and 4-6. Phase 1 has a
+  // distance between its atoms 1 and 2; phase 3 an angle over 4, 5, 6 and a
+  // distance 5-6.
+  const restraint_case cases[] = {
+      {"phase 1 gains two", 1, 4, {1, 2}, {6, 7, 8}},
+      {"phase 1 loses one", 1, 1, {1, 0}, {3, 4, 5}},
+      {"phase 2 gains one", 2, 2, {1, 2}, {5, 6, 7}},
+      {"phase 3 loses one", 3, 2, {1, 2}, {4, 5, 0}},
+      {"phase 2 leaves", 2, -1, {1, 2}, {3, 4, 5}},
+  };
+  for (const restraint_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tp::NPHASE = 3;
+    const int natom[] = {2, 1, 3};
+    for (int iph = 1; iph <= 3; ++iph) {
+      tp::NATOM(iph) = natom[iph - 1];
+      tp::NDIC(iph) = tp::NANGC(iph) = 0;
+    }
+    tp::NDIC(1) = 1;
+    tp::P_dis(1, 1, 1) = 1, tp::P_dis(2, 1, 1) = 2;
+    tp::NDIC(3) = 1, tp::NANGC(3) = 1;
+    tp::P_dis(1, 3, 1) = 5, tp::P_dis(2, 3, 1) = 6;
+    tp::P_ang(1, 3, 1) = 4, tp::P_ang(2, 3, 1) = 5, tp::P_ang(3, 3, 1) = 6;
+    // Entries beyond the counts are no restraints and stay as they are.
+    tp::P_dis(1, 3, 2) = 4;
+    if (c.count >= 0) {
+      ASSERT_TRUE(tp::set_atom_count(c.phase, c.count));
+    } else {
+      tp::delete_phase(c.phase);
+      --tp::NPHASE;
+    }
+    const int last = tp::NPHASE;
+    EXPECT_EQ(tp::P_dis(1, 1, 1), c.dis1[0]);
+    EXPECT_EQ(tp::P_dis(2, 1, 1), c.dis1[1]);
+    for (int e = 1; e <= 3; ++e) EXPECT_EQ(tp::P_ang(e, last, 1), c.ang3[e - 1]) << e;
+    // The distance 5-6 of the last phase follows its angle's last two atoms.
+    EXPECT_EQ(tp::P_dis(1, last, 1), c.ang3[1]);
+    EXPECT_EQ(tp::P_dis(2, last, 1), c.ang3[2]);
+    EXPECT_EQ(tp::P_dis(1, last, 2), 4);
+  }
+  // A count that would exceed the list changes nothing.
+  tp::NPHASE = 3;
+  tp::NATOM(1) = 2, tp::NATOM(2) = 1, tp::NATOM(3) = 3;
+  tp::NANGC(3) = 1;
+  tp::P_ang(1, 3, 1) = 4;
+  EXPECT_FALSE(tp::set_atom_count(1, tp::NATS - 3));
+  EXPECT_EQ(tp::NATOM(1), 2);
+  EXPECT_EQ(tp::P_ang(1, 3, 1), 4);
+}
+
 TEST_F(Removal, AMiddlePhaseWithoutAtomsLeavesTheAtomList) {
   tp::NPHASE = 3;
   tp::NATOM(1) = 1;
