@@ -12,6 +12,7 @@
 #include "editor/scrivel_dialog_aids.h"
 #include "engine/afpd_par.h"
 #include "engine/zv_codes.h"
+#include "engine/zv_pcr.h"
 
 namespace scrivel::scrivel_restraints {
 
@@ -616,6 +617,10 @@ void restraints_dialog::store(const std::vector<limit_row>& lim, const std::vect
     for (int i = 1; i <= tp::NDIC(k); ++i) {
       const distance_row& r = s.dis[static_cast<size_t>(i - 1)];
       tp::CATOD(1, k, i) = r.atom[0], tp::CATOD(2, k, i) = r.atom[1];
+      // The atom numbers follow the labels, as the reader sets them, so that
+      // a later change of the atom list renumbers the right atoms.
+      for (int e = 1; e <= 2; ++e)
+        tp::P_dis(e, k, i) = engine::read_pcr_mod::restraint_atom_number(k, tp::CATOD(e, k, i));
       tp::ISYMC(k, i) = r.isym;
       for (int c = 0; c < 3; ++c) tp::TRANSL(c + 1, k, i) = r.t[c];
       tp::DIO(k, i) = r.d, tp::SDIO(k, i) = r.s;
@@ -630,7 +635,10 @@ void restraints_dialog::store(const std::vector<limit_row>& lim, const std::vect
       tp::NANGC(k) = static_cast<int>(s.ang.size());
       for (int i = 1; i <= tp::NANGC(k); ++i) {
         const angle_row& r = s.ang[static_cast<size_t>(i - 1)];
-        for (int a = 0; a < 3; ++a) tp::CATOA(a + 1, k, i) = r.atom[a];
+        for (int a = 0; a < 3; ++a) {
+          tp::CATOA(a + 1, k, i) = r.atom[a];
+          tp::P_ang(a + 1, k, i) = engine::read_pcr_mod::restraint_atom_number(k, r.atom[a]);
+        }
         tp::ISYMCA(1, k, i) = r.isym[0], tp::ISYMCA(2, k, i) = r.isym[1];
         for (int c = 0; c < 6; ++c) tp::TRANSLA(c + 1, k, i) = r.t[c];
         tp::ANGL(k, i) = r.a, tp::SCANG(k, i) = r.s;

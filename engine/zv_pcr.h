@@ -48,6 +48,9 @@ void read_phcond(int n, int& nat);
 void read_phatom(int n, int nat);
 void read_phprof(int n);
 void read_constrain(int n);
+// The run-wide number of the atom of phase n with this label (the first four
+// characters, case kept), 0 when there is none.
+int restraint_atom_number(int n, const std::string& label);
 
 // The symmetry of phase n after its space-group line: the operators of the
 // group built from the symbol, or the operator lines of the file (text or

@@ -26,19 +26,8 @@ struct source {
   int number = 0;
 };
 
-// Run-wide number of the atom of phase n whose label is the given one (four
-// characters, case kept), 0 when there is none.
-int atom_number(int n, const std::string& label) {
-  int offset = 0;
-  for (int q = 1; q < n; ++q) offset += NATOM(q);
-  const std::string want = crystlib::rtrim(label);
-  for (int a = offset + 1; a <= offset + NATOM(n); ++a)
-    if (crystlib::rtrim(ATEXT(a)) == want) return a;
-  return 0;
-}
-
 bool resolve(int n, const std::string& label, int& number, const char* what, int j, const source& src) {
-  number = atom_number(n, label);
+  number = restraint_atom_number(n, label);
   if (number != 0) return true;
   set_pcr_error({" The atom \"" + crystlib::rtrim(label) + "\" of soft " + what + " constraint" + ff::write("(i4)", {j}) +
                  " is not an atom of phase" + phase_text(n)},
@@ -55,6 +44,17 @@ bool operator_number(int n, int it, const char* what, int j) {
 }
 
 }  // namespace
+
+// Run-wide number of the atom of phase n whose label is the given one (four
+// characters, case kept), 0 when there is none.
+int restraint_atom_number(int n, const std::string& label) {
+  int offset = 0;
+  for (int q = 1; q < n; ++q) offset += NATOM(q);
+  const std::string want = crystlib::rtrim(label);
+  for (int a = offset + 1; a <= offset + NATOM(n); ++a)
+    if (crystlib::rtrim(ATEXT(a)) == want) return a;
+  return 0;
+}
 
 void read_constrain(int n) {
   std::vector<source> lines;

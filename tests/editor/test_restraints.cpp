@@ -212,3 +212,14 @@ TEST(RestraintRotations, OptionsAreTheProperRotationsOfBothGroups) {
 }
 
 }  // namespace
+
+TEST_F(Restraints, EditedAtomsCarryTheirAtomNumbers) {
+  // The atom dialog renumbers restraints by their atom numbers: an edited
+  // label takes its atom's number at once, as the reader gives it.
+  open_fixture();
+  const std::string first = crystlib::trim(tp::ATEXT(1));
+  ASSERT_FALSE(first.empty());
+  run({"cell 297 1320 2 1 " + first, "ok"});
+  EXPECT_EQ(crystlib::trim(tp::CATOD(2, 1, 1)), first);
+  EXPECT_EQ(tp::P_dis(2, 1, 1), 1);
+}
