@@ -1,5 +1,7 @@
 // The resource tables of the tool dialogs of module tqn_dialogs: one row a
 // field, numbers as the program uses them.
+#include <array>
+
 #include "plotter_gl/tqn_tools_dialogs.h"
 #include "platform/winteracter/winteracter.h"
 
@@ -67,6 +69,20 @@ form_field cancel(std::string caption = "Cancel") {
 form_field selection_grid(int id) {
   return wi::grid(id, {col(wi::GridString, "File name", 30), col(wi::GridString, "Type", 8), col(wi::GridCheckBox, "Sel", 4)},
                   1, 8, 8, 260, 120);
+}
+
+// The two scaling dialogs: the selection grid, the manual box and the
+// reference, present and new values of one axis.
+form scaling_dialog(int id, char axis, int grid, int note, std::array<int, 4> ids) {
+  const std::string a(1, axis);
+  return dialog(id, "Scaling " + a + " profiles", 280, 230,
+                {selection_grid(grid), field(ctl_select_all, wi::PushButton, "Select all"),
+                 field(ctl_deselect_all, wi::PushButton, "Deselect all"),
+                 field(note, wi::StaticText, "PRF type profiles can't be selected"),
+                 field(ids[0], wi::CheckBox, "Scaling " + a + " manually from graphic"),
+                 real(ids[1], a + " reference (fixe) :", 0.0, "(f10.1)", 100, 150),
+                 real(ids[2], "Present " + a + " value :", 0.0, "(f10.1)", 100, 166),
+                 real(ids[3], "New " + a + " value :", 0.0, "(f10.1)", 100, 182), ok(), cancel()});
 }
 
 }  // namespace
@@ -181,21 +197,8 @@ std::vector<form> tools_dialogs() {
                           field(ctl_cyc_mic, wi::CheckBox, "Save MIC/SIZ/STR files", 8, 100, 100, 10),
                           field(ctl_cyc_dis, wi::CheckBox, "Save DIS files", 8, 112, 100, 10), ok(), cancel()}));
   }
-  const char* const pc = "PRF type profiles can't be selected";
-  all.push_back(dialog(dlg_scaley, "Scaling Y profiles", 280, 230,
-                       {selection_grid(ctl_scy_grid), field(ctl_select_all, wi::PushButton, "Select all"),
-                        field(ctl_deselect_all, wi::PushButton, "Deselect all"), field(1421, wi::StaticText, pc),
-                        field(ctl_scy_manual, wi::CheckBox, "Scaling Y manually from graphic"),
-                        real(ctl_scy_ref, "Y reference (fixe) :", 0.0, "(f10.1)", 100, 150),
-                        real(ctl_scy_present, "Present Y value :", 0.0, "(f10.1)", 100, 166),
-                        real(ctl_scy_new, "New Y value :", 0.0, "(f10.1)", 100, 182), ok(), cancel()}));
-  all.push_back(dialog(dlg_scalex, "Scaling X profiles", 280, 230,
-                       {selection_grid(ctl_scx_grid), field(ctl_select_all, wi::PushButton, "Select all"),
-                        field(ctl_deselect_all, wi::PushButton, "Deselect all"), field(1422, wi::StaticText, pc),
-                        field(ctl_scx_manual, wi::CheckBox, "Scaling X manually from graphic"),
-                        real(ctl_scx_ref, "X reference (fixe) :", 0.0, "(f10.1)", 100, 150),
-                        real(ctl_scx_present, "Present X value :", 0.0, "(f10.1)", 100, 166),
-                        real(ctl_scx_new, "New X value :", 0.0, "(f10.1)", 100, 182), ok(), cancel()}));
+  all.push_back(scaling_dialog(dlg_scaley, 'Y', ctl_scy_grid, 1421, {ctl_scy_manual, ctl_scy_ref, ctl_scy_present, ctl_scy_new}));
+  all.push_back(scaling_dialog(dlg_scalex, 'X', ctl_scx_grid, 1422, {ctl_scx_manual, ctl_scx_ref, ctl_scx_present, ctl_scx_new}));
   return all;
 }
 
