@@ -151,9 +151,11 @@ void patterned_line(int s, const std::vector<point2>& p, double on, double off) 
   }
 }
 
-// The symbol of a marker kind at a window point; half-size 0.002 x size.
-void trace_symbole(int s, int kind, float size, colour c, double x, double y) {
-  realwin::draw_marker(s, kind, x, y, 0.002 * size, c);
+// The symbol of a marker kind on the pixel (ix, iy); half-size 0.002 x size
+// of the drawing area, at least one pixel.
+void trace_symbole(int s, int kind, float size, colour c, long ix, long iy) {
+  const int h = std::max(1, static_cast<int>(std::lround(0.002 * size * 0.5 * (pixels_w + pixels_h))));
+  realwin::draw_marker(s, kind, static_cast<int>(ix), static_cast<int>(iy), h, c);
 }
 
 // Pen of a width in pixels (1 or less: one pixel).
@@ -183,7 +185,10 @@ void trace_des_points(int s, int n, bool hide_below) {
   // Inside the excluded regions first (drawn in their colour), then the rest.
   for (int pass = regions ? 0 : 1; pass < 2; ++pass) {
     const colour c = pass == 0 ? region_colour : r.color;
-    if (regions)
+    const bool curve = hide_below || (r.style >= 1 && r.style <= 5);  // a line or an area to draw
+    if (!curve)
+      runs.clear();
+    else if (regions)
       reduced_curve(n, [&](int i) { return test_zone_exclue(tp::X(i, n)) == (pass == 0); }, runs);
     else
       reduced_curve(n, [](int) { return true; }, runs);
@@ -252,12 +257,14 @@ void trace_des_points(int s, int n, bool hide_below) {
         const float x = tp::X(i, n);
         if (x < tp::first_X || x > tp::last_X || (regions && test_zone_exclue(x) != (pass == 0))) continue;
         const double px = wx(x), py = clamp_y(wy(tp::Y(i, n)));
-        const long ix = std::clamp(static_cast<long>(px * pixels_w), 0L, static_cast<long>(pixels_w) - 1);
-        const long iy = std::clamp(static_cast<long>(py * pixels_h), 0L, static_cast<long>(pixels_h) - 1);
-        std::uint32_t& o = occupied[static_cast<size_t>(iy) * static_cast<size_t>(pixels_w) + static_cast<size_t>(ix)];
+        // The nearest pixel (the window points are not negative).
+        const long ix = std::clamp(static_cast<long>(px * pixels_w + 0.5), 0L, static_cast<long>(pixels_w) - 1);
+        const long iy = std::clamp(static_cast<long>(py * pixels_h + 0.5), 0L, static_cast<long>(pixels_h) - 1);
+        // Column by column: the points of a pattern run along a column.
+        std::uint32_t& o = occupied[static_cast<size_t>(ix) * static_cast<size_t>(pixels_h) + static_cast<size_t>(iy)];
         if (o == marker_pass) continue;
         o = marker_pass;
-        trace_symbole(s, r.type, size, c, px, py);
+        trace_symbole(s, r.type, size, c, ix, iy);
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "platform/kit/kit.h"
 #include "platform/os/os.h"
+#include "platform/qt/qt_render.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/calc/tqr_calc.h"
@@ -110,6 +111,53 @@ TEST_F(TqrPlot, MarkersAndLineStylesDrawTheirGoldenLists) {
     platform::script::clear_log();
     pl::dessin();
     expect_golden(draw_lines(), "tqr_plot_m" + std::to_string(r.marker) + "_s" + std::to_string(r.style) + ".txt");
+  }
+}
+
+// A dense pattern draws one marker per occupied pixel: the picture is that of
+// a marker for every point (each on its nearest pixel), pixel for pixel.
+TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
+  const int n = 20000;
+  load(1, n);
+  for (int i = 1; i <= n; ++i) {
+    tp::X(i, 1) = 10.0f + 30.0f * static_cast<float>(i - 1) / n;
+    tp::Y(i, 1) = 100.0f + 300.0f * std::sin(0.002f * static_cast<float>(i)) + 5.0f * std::sin(1.3f * static_cast<float>(i));
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the pictures are made off screen
+  const platform::kit::window* w = platform::kit::find(tp::main_window);
+  ASSERT_NE(w, nullptr);
+  int cw = 0, ch = 0;
+  platform::kit::client_size(*w, cw, ch);
+  for (int kind : {1, 4, 5, 7}) {
+    const realwin::colour c = realwin::rgb(0, 0, 255);
+    tp::pattern(1) = {c, kind, 1.5f, 0, 1};
+    pl::dessin();
+    const platform::kit::drawable reduced = w->drawing;
+    // The same plot without markers, then a marker for every point.
+    tp::pattern(1).type = 0;
+    pl::dessin();
+    const int s = realwin::restart_autopaint(tp::main_window);
+    pl::plot_patterns(s);
+    realwin::set_clip(s, true, pl::frame_left, pl::frame_top, pl::frame_right, pl::frame_bottom);
+    realwin::new_pen(s, c);
+    if (kind == 5 || kind == 7) realwin::new_brush(s, c);
+    const int h = static_cast<int>(std::lround(0.002 * 1.5 * 0.5 * (cw + ch)));
+    for (int i = 1; i <= n; ++i) {
+      int px = 0, py = 0;
+      pl::get_coord_pixel(tp::X(i, 1), tp::Y(i, 1), px, py);
+      realwin::draw_marker(s, kind, px, py, h, c);
+    }
+    realwin::set_clip(s, false);
+    realwin::end_autopaint(s);
+    EXPECT_GT(w->drawing.ops.size(), reduced.ops.size() + n / 4) << kind;  // fewer markers, same picture
+    const std::string a = (dir / "reduced.png").string(), b = (dir / "every.png").string();
+    ASSERT_TRUE(platform::qt::render_png(reduced, cw, ch, a));
+    ASSERT_TRUE(platform::qt::render_png(w->drawing, cw, ch, b));
+    EXPECT_EQ(read_lines(a), read_lines(b)) << "marker " << kind;
+    int width = 0, height = 0, colours = 0;
+    ASSERT_TRUE(platform::qt::png_summary(a, width, height, colours));
+    EXPECT_GE(colours, 2);
+    EXPECT_GT(platform::qt::png_count_colour(a, c, 0, 0, 1, 1), 1000) << kind;
   }
 }
 
