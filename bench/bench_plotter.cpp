@@ -89,6 +89,8 @@ BENCHMARK(BM_read_format1_1e6)->Unit(benchmark::kMillisecond)->Iterations(3);
 // dessin of one pattern of 10^6 points and of 100 stacked patterns of 10^4
 // points into the main window's retained list (script backend, log off),
 // then Qt's replay of that list into an image of the window's size.
+#include <ctime>
+
 #include "platform/kit/kit.h"
 #include "platform/qt/qt_render.h"
 #include "platform/realwin/realwin.h"
@@ -135,7 +137,10 @@ void dessin_bench(benchmark::State& state, int patterns, int points) {
     int cw = 0, ch = 0;
     platform::kit::client_size(*w, cw, ch);
     double ms = 0;
+    // Wall and processor time of the replay (a shared machine stretches the first).
+    const std::clock_t c0 = std::clock();
     for (int k = 0; k < 3; ++k) ms += platform::qt::render_offscreen_ms(w->drawing, cw, ch);
+    state.counters["replay_cpu_ms"] = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / 3;
     state.counters["replay_ms"] = ms / 3;
     state.counters["ops"] = static_cast<double>(w->drawing.ops.size());
   }
@@ -146,8 +151,8 @@ void dessin_bench(benchmark::State& state, int patterns, int points) {
 
 }  // namespace
 
-// Arguments: line style, marker kind.
+// Arguments: line style, marker kind (4 a circle, 5 a filled circle).
 static void BM_tarquil_dessin_1e6_points(benchmark::State& state) { dessin_bench(state, 1, 1000000); }
-BENCHMARK(BM_tarquil_dessin_1e6_points)->Args({1, 0})->Args({0, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tarquil_dessin_1e6_points)->Args({1, 0})->Args({0, 4})->Args({0, 5})->Unit(benchmark::kMillisecond);
 static void BM_tarquil_dessin_100x1e4_points(benchmark::State& state) { dessin_bench(state, 100, 10000); }
-BENCHMARK(BM_tarquil_dessin_100x1e4_points)->Args({1, 0})->Args({0, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tarquil_dessin_100x1e4_points)->Args({1, 0})->Args({0, 4})->Args({0, 5})->Unit(benchmark::kMillisecond);

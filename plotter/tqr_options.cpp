@@ -6,6 +6,8 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
@@ -659,6 +661,32 @@ int plot_look_command(int id) {
       logl(crystlib::trim("> Enter frame width:" + ff::write("(f5.2)", {tp::frame_width_setting})));
       if (tp::click_on_ok) dessin();
       break;
+    case 210: {
+      // The count first; a confirmed count replaces the regions, a cancelled
+      // one keeps those in force.
+      tp::click_on_ok = 0;
+      int count = tp::nombre_de_regions_exclues;
+      calc::dialog_box_enter_integer("excluded regions", count);
+      tp::plot_in_excluded_regions = true;
+      if (!tp::click_on_ok) break;
+      tp::nombre_de_regions_exclues = std::clamp(count, 0, std::min(10, tp::ALOW.size()));
+      tp::plot_in_excluded_regions = false;
+      tp::nb_item = 3 * tp::nombre_de_regions_exclues + 4;
+      if (tp::nombre_de_regions_exclues != 0) {
+        dialog_box_excluded_regions();
+        if (tp::click_on_ok) dessin();
+      } else {
+        dessin();
+      }
+      logl("> Excluded regions:" + ff::write("(i3)", {tp::nombre_de_regions_exclues}));
+      for (int i = 1; i <= tp::nombre_de_regions_exclues; ++i)
+        logl(crystlib::trim(ff::write("(2f10.4)", {tp::ALOW(i), tp::AHIGH(i)})));
+      break;
+    }
+    case 211:
+      logl("> Select color for the excluded regions:");
+      colour_command("Select color for excluded regions:", tp::excluded_region_color, false, true);
+      break;
     case 212:
     case 213:
       logl(id == 212 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
@@ -670,6 +698,17 @@ int plot_look_command(int id) {
     case 2052:
       tqr_plot::plot_3d_options(id == 2051 ? "-" : "+");
       dessin();
+      break;
+    case 2013:
+    case 2014:
+      // Single-crystal scans step through their own series of reflexions
+      // (not built yet); a profile file's list moves its highlighted one.
+      if (tp::data_single_crystal)
+        pending::toolbar_command(id);
+      else if (id == 2013)
+        tqr_plot::affichage_reflexion_precedente();
+      else
+        tqr_plot::affichage_reflexion_suivante();
       break;
     case 2054:
       dialog_box_3dlines_step();

@@ -14,7 +14,7 @@ namespace tarquil::tqr_options {
 
 // ---- Commands of the control hook ----
 int options_command(int id);        // 302-308, 3011-3013, 3081-3084
-int plot_look_command(int id);      // 202, 206, 212, 213, 2051, 2052, 2054
+int plot_look_command(int id);      // 202, 206, 210-213, 2013, 2014, 2051, 2052, 2054
 int text_look_command(int id);      // 804, 805, 809
 
 // ---- Pattern appearance ----

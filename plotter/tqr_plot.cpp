@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_macr.h"
@@ -149,9 +151,11 @@ void patterned_line(int s, const std::vector<point2>& p, double on, double off) 
   }
 }
 
-// The symbol of a marker kind at a window point; half-size 0.002 x size.
-void trace_symbole(int s, int kind, float size, colour c, double x, double y) {
-  realwin::draw_marker(s, kind, x, y, 0.002 * size, c);
+// The symbol of a marker kind on the pixel (ix, iy); half-size 0.002 x size
+// of the drawing area, at least one pixel.
+void trace_symbole(int s, int kind, float size, colour c, long ix, long iy) {
+  const int h = std::max(1, static_cast<int>(std::lround(0.002 * size * 0.5 * (pixels_w + pixels_h))));
+  realwin::draw_marker(s, kind, static_cast<int>(ix), static_cast<int>(iy), h, c);
 }
 
 // Pen of a width in pixels (1 or less: one pixel).
@@ -160,8 +164,18 @@ void pen_pixels(int s, colour c, int width) {
   realwin::new_pen(s, c, width > 1 ? width / mean : 0);
 }
 
-// The occupied pixels of the marker pass, reused between patterns.
-std::vector<unsigned char> occupied;
+// The occupied pixels of the marker pass: a pixel is occupied in the pass
+// whose number it holds, so no pass clears the whole window's worth.
+std::vector<std::uint32_t> occupied;
+std::uint32_t marker_pass = 0;
+
+void new_marker_pass() {
+  const size_t n = static_cast<size_t>(pixels_w) * static_cast<size_t>(pixels_h);
+  if (occupied.size() != n || ++marker_pass == 0) {
+    occupied.assign(n, 0);
+    marker_pass = 1;
+  }
+}
 
 void trace_des_points(int s, int n, bool hide_below) {
   tp::pattern_features& r = pattern_record(n);
@@ -171,7 +185,10 @@ void trace_des_points(int s, int n, bool hide_below) {
   // Inside the excluded regions first (drawn in their colour), then the rest.
   for (int pass = regions ? 0 : 1; pass < 2; ++pass) {
     const colour c = pass == 0 ? region_colour : r.color;
-    if (regions)
+    const bool curve = hide_below || (r.style >= 1 && r.style <= 5);  // a line or an area to draw
+    if (!curve)
+      runs.clear();
+    else if (regions)
       reduced_curve(n, [&](int i) { return test_zone_exclue(tp::X(i, n)) == (pass == 0); }, runs);
     else
       reduced_curve(n, [](int) { return true; }, runs);
@@ -233,19 +250,21 @@ void trace_des_points(int s, int n, bool hide_below) {
     // Markers: one per occupied pixel.
     if (r.type >= 1 && r.type <= 8 && (r.size > 0 || r.style == 0)) {
       const float size = r.size > 0 ? r.size : 1.0f;
-      occupied.assign(static_cast<size_t>(pixels_w) * static_cast<size_t>(pixels_h), 0);
+      new_marker_pass();
       pen_pixels(s, c, 1);
       if (r.type == 5 || r.type == 7) realwin::new_brush(s, c);
       for (int i = 1; i <= tp::nombre_de_points(n); ++i) {
         const float x = tp::X(i, n);
         if (x < tp::first_X || x > tp::last_X || (regions && test_zone_exclue(x) != (pass == 0))) continue;
         const double px = wx(x), py = clamp_y(wy(tp::Y(i, n)));
-        const long ix = std::clamp(static_cast<long>(px * pixels_w), 0L, static_cast<long>(pixels_w) - 1);
-        const long iy = std::clamp(static_cast<long>(py * pixels_h), 0L, static_cast<long>(pixels_h) - 1);
-        unsigned char& o = occupied[static_cast<size_t>(iy) * static_cast<size_t>(pixels_w) + static_cast<size_t>(ix)];
-        if (o) continue;
-        o = 1;
-        trace_symbole(s, r.type, size, c, px, py);
+        // The nearest pixel (the window points are not negative).
+        const long ix = std::clamp(static_cast<long>(px * pixels_w + 0.5), 0L, static_cast<long>(pixels_w) - 1);
+        const long iy = std::clamp(static_cast<long>(py * pixels_h + 0.5), 0L, static_cast<long>(pixels_h) - 1);
+        // Column by column: the points of a pattern run along a column.
+        std::uint32_t& o = occupied[static_cast<size_t>(ix) * static_cast<size_t>(pixels_h) + static_cast<size_t>(iy)];
+        if (o == marker_pass) continue;
+        o = marker_pass;
+        trace_symbole(s, r.type, size, c, ix, iy);
       }
     }
   }
@@ -446,15 +465,46 @@ void drive_toolbars() {
 void install_mouse() {
   const realwin::mouse_handler* modes[] = {&background_mouse, &select_points_mouse, &integration_mouse, &zelfit_mouse};
   const bool flags[] = {tp::create_Background, tp::select_points, tp::integration, tp::zelfit_calcul};
+  const realwin::mouse_handler built_in[] = {nullptr, nullptr, integration_proc, nullptr};
   realwin::mouse_handler h = zoom_mouse;
   for (int k = 0; k < 4; ++k)
     if (flags[k]) {
-      if (*modes[k]) h = *modes[k];
+      if (*modes[k])
+        h = *modes[k];
+      else if (built_in[k])
+        h = built_in[k];
       break;
     }
   realwin::set_cursor(tp::main_window, realwin::IDC_CROSS);  // the cross-hair over the plot
   realwin::capture_mouse_events(tp::main_window, h,
                                 realwin::EVENT_LBUTTON_CLICK | realwin::EVENT_RBUTTON_CLICK | realwin::EVENT_MOUSEMOVE);
+}
+
+// The frame of the last redraw in pixels, as the calculations that draw on
+// the plot take it.
+calc::plot_frame frame_in_pixels() {
+  calc::plot_frame f;
+  f.first_X = tp::first_X;
+  f.last_X = tp::last_X;
+  f.first_y = tp::first_y;
+  f.gauche = static_cast<float>(frame_left * pixels_w);
+  f.bas = static_cast<float>(frame_bottom * pixels_h);
+  const double dx = static_cast<double>(tp::last_X) - tp::first_X, dy = static_cast<double>(tp::last_y) - tp::first_y;
+  f.coef_gr_X = dx > 0 ? static_cast<float>((frame_right - frame_left) * pixels_w / dx) : 1.0f;
+  f.coef_gr_Y = dy > 0 ? static_cast<float>((frame_bottom - frame_top) * pixels_h / dy) : 1.0f;
+  return f;
+}
+
+// The plot again with something drawn over it (the retained list holds one
+// picture: a drawing after the redraw replaces it).
+template <class F>
+void over_the_plot(int window, F f) {
+  const int s = realwin::restart_autopaint(window);
+  plot_patterns(s);
+  realwin::set_clip(s, true, frame_left, frame_top, frame_right, frame_bottom);
+  f(s);
+  realwin::set_clip(s, false);
+  realwin::end_autopaint(s);
 }
 
 // The zoom rectangle being drawn: its first corner (pixels), when set.
@@ -571,6 +621,7 @@ void plot_patterns(int s) {
   trace_legend(s, tp::legend_X);
   trace_legend(s, tp::legend_Y);
   trace_file_names(s);
+  if (tp::centroide) calc::calcul_centroide(s, frame_in_pixels());
 }
 
 void dessin() {
@@ -579,6 +630,10 @@ void dessin() {
   const int s = realwin::start_autopaint(tp::main_window);
   plot_patterns(s);
   realwin::end_autopaint(s);
+  // The Bragg-reflexion list follows the plot shown (its highlighted reflexion).
+  if (tp::liste_hkl_window != 0 && realwin::window_exists(tp::liste_hkl_window))
+    realwin::update_window(tp::liste_hkl_window);
+  calc::fill_integrated_area = filled_polygone;
   drive_toolbars();
   install_mouse();
 }
@@ -792,6 +847,82 @@ int zoom_mouse(int event, int x, int y, int window) {
   check_profile_file();
   dessin();
   return 1;
+}
+
+// ---- The integration mode ----
+namespace {
+int integration_clicks = 0;
+int integration_index[2] = {0, 0};
+}  // namespace
+
+int integration_proc(int event, int x, int y, int) {
+  float fx = 0, fy = 0;
+  get_position_curseur(x, y, fx, fy);
+  if (event == realwin::EVENT_MOUSEMOVE) {
+    affichage_coordonnees(fx, fy);
+    return 1;
+  }
+  if (event == realwin::EVENT_RBUTTON_CLICK) {
+    // The end of the mode: the whole data again.
+    integration_clicks = 0;
+    tp::integration = false;
+    tp::zoom = tp::focus = false;
+    tp::zoom_Xmin = tp::Xmini;
+    tp::zoom_Xmax = tp::Xmaxi;
+    tp::auto_first_grad_X = tp::auto_last_grad_X = tp::auto_first_grad_Y = tp::auto_last_grad_Y = true;
+    dessin();
+    return 1;
+  }
+  if (event != realwin::EVENT_LBUTTON_CLICK) return 1;
+  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  if (wxp < frame_left || wxp > frame_right || wyp < frame_top || wyp > frame_bottom) return 1;
+  const int c = tp::num_file_on_screen, lim = tp::Npat + 1;
+  if (c < 1 || c > tp::Npat || lim > tp::MaxCourbes || tp::MaxPoints < 2) return 1;
+  int i = 0;
+  for (int k = 1; k <= tp::nombre_de_points(c) && i == 0; ++k)
+    if (tp::X(k, c) > fx) i = k;
+  if (i == 0) return 1;  // right of the last point: no limit there
+  const int k = ++integration_clicks;
+  integration_index[k - 1] = i;
+  tp::X(k, lim) = tp::X(i, c);
+  tp::Y(k, lim) = fy;
+  tp::nombre_de_points(lim) = k;
+  if (lim <= tp::data_file.size()) tp::data_file(lim).title = "integration_limits";
+  tp::sup = 1;
+  if (k == 2) {
+    integration_clicks = 0;
+    calc::calcul_integration(integration_index[0], integration_index[1]);
+  }
+  return 1;
+}
+
+void filled_polygone(int j, int n, int i1, int i2) {
+  if (!realwin::window_exists(tp::main_window) || j < 1 || j > tp::MaxCourbes) return;
+  if (i2 < i1) std::swap(i1, i2);
+  i1 = std::max(i1, 1);
+  i2 = std::min(i2, tp::nombre_de_points(j));
+  if (n < 2 || i2 <= i1) return;
+  // The curve from i1 to i2, closed along the background line through the
+  // two clicked limits when they are stored behind the patterns, else along
+  // the bottom of the frame.
+  std::vector<double> xy;
+  xy.reserve(2 * static_cast<size_t>(i2 - i1 + 3));
+  for (int k = i1; k <= i2; ++k) xy.insert(xy.end(), {wx(tp::X(k, j)), clamp_y(wy(tp::Y(k, j)))});
+  const int lim = tp::Npat + 1;
+  double y_end = frame_bottom, y_start = frame_bottom;
+  if (tp::sup == 1 && lim <= tp::MaxCourbes && tp::nombre_de_points(lim) >= 2 && tp::X(1, lim) != tp::X(2, lim)) {
+    const double xa = tp::X(1, lim), xb = tp::X(2, lim), ya = tp::Y(1, lim), yb = tp::Y(2, lim);
+    auto bg = [&](double t) { return ya + (yb - ya) * (t - xa) / (xb - xa); };
+    y_end = clamp_y(wy(static_cast<float>(bg(tp::X(i2, j)))));
+    y_start = clamp_y(wy(static_cast<float>(bg(tp::X(i1, j)))));
+  }
+  xy.insert(xy.end(), {wx(tp::X(i2, j)), y_end, wx(tp::X(i1, j)), y_start});
+  const colour c = pattern_record(j).color;
+  over_the_plot(tp::main_window, [&](int s) {
+    realwin::new_pen(s, c);
+    realwin::new_brush(s, c);
+    realwin::draw_polygon(s, xy, true);
+  });
 }
 
 void warning_no_file() {

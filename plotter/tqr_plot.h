@@ -32,7 +32,8 @@ inline int highlighted_reflexion = 0;
 
 // The mouse handlers of the point modes (background points, selected
 // points, integration, profile-fit selection), set by the modules that own
-// them; an empty one leaves the zoom in charge.
+// them; an empty one leaves the zoom in charge (the integration mode has its
+// own, integration_proc).
 inline realwin::mouse_handler background_mouse, select_points_mouse, integration_mouse, zelfit_mouse;
 // The re-read of a shown profile file that changed on disk (set by the
 // profile-file reader); called by the zoom before it redraws.
@@ -74,6 +75,13 @@ void get_coord_pixel(float x, float y, int& px, int& py);
 void affichage_coordonnees(float x, float y);
 // The zoom handler of the main window's mouse.
 int zoom_mouse(int event, int x, int y, int window);
+// The handler of the integration mode: two left clicks in the frame give the
+// limits (stored as the two points of the slot behind the patterns) and the
+// integration between them; a right click ends the mode.
+int integration_proc(int event, int x, int y, int window);
+// Fills the area of pattern j between its points i1 and i2 (n points) down to
+// the background line of the stored integration limits, over the plot.
+void filled_polygone(int j, int n, int i1, int i2);
 // The zoom dialog.
 void new_dialog_box_zoom();
 // "! No data on screen!".

@@ -790,7 +790,10 @@ void set_clip(int s, bool on, double x1, double y1, double x2, double y2) {
 
 // ---- Markers ----
 namespace realwin {
-void draw_marker(int s, int kind, double x, double y, double h, colour c) {
+namespace {
+// The shapes of the markers in fractions (T double) or in pixels (T int).
+template <class T>
+void marker_shape(int s, int kind, T x, T y, T h, colour c) {
   switch (kind) {
     case 1:
     case 3:
@@ -816,6 +819,10 @@ void draw_marker(int s, int kind, double x, double y, double h, colour c) {
     default: break;
   }
 }
+}  // namespace
+
+void draw_marker(int s, int kind, double x, double y, double h, colour c) { marker_shape(s, kind, x, y, h, c); }
+void draw_marker(int s, int kind, int x, int y, int h, colour c) { marker_shape(s, kind, x, y, h, c); }
 }  // namespace realwin
 
 // ---- Cursor of a window ----

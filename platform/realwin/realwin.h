@@ -269,3 +269,11 @@ namespace realwin {
 // The cursor shown over the window: IDC_ARROW, IDC_CROSS or IDC_WAIT.
 void set_cursor(int window, int cursor);
 }  // namespace realwin
+
+// ---- Markers on the pixel grid ----
+namespace realwin {
+// The marker of draw_marker centred on the pixel (x, y), half-size h pixels:
+// every point that falls in one pixel draws the same marker, and markers on
+// whole pixels take the renderer's fast path.
+void draw_marker(int surface, int kind, int x, int y, int h, colour c);
+}  // namespace realwin

@@ -11,8 +11,11 @@
 
 #include "platform/kit/kit.h"
 #include "platform/os/os.h"
+#include "platform/qt/qt_render.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
@@ -111,6 +114,53 @@ TEST_F(TqrPlot, MarkersAndLineStylesDrawTheirGoldenLists) {
   }
 }
 
+// A dense pattern draws one marker per occupied pixel: the picture is that of
+// a marker for every point (each on its nearest pixel), pixel for pixel.
+TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
+  const int n = 20000;
+  load(1, n);
+  for (int i = 1; i <= n; ++i) {
+    tp::X(i, 1) = 10.0f + 30.0f * static_cast<float>(i - 1) / n;
+    tp::Y(i, 1) = 100.0f + 300.0f * std::sin(0.002f * static_cast<float>(i)) + 5.0f * std::sin(1.3f * static_cast<float>(i));
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the pictures are made off screen
+  const platform::kit::window* w = platform::kit::find(tp::main_window);
+  ASSERT_NE(w, nullptr);
+  int cw = 0, ch = 0;
+  platform::kit::client_size(*w, cw, ch);
+  for (int kind : {1, 4, 5, 7}) {
+    const realwin::colour c = realwin::rgb(0, 0, 255);
+    tp::pattern(1) = {c, kind, 1.5f, 0, 1};
+    pl::dessin();
+    const platform::kit::drawable reduced = w->drawing;
+    // The same plot without markers, then a marker for every point.
+    tp::pattern(1).type = 0;
+    pl::dessin();
+    const int s = realwin::restart_autopaint(tp::main_window);
+    pl::plot_patterns(s);
+    realwin::set_clip(s, true, pl::frame_left, pl::frame_top, pl::frame_right, pl::frame_bottom);
+    realwin::new_pen(s, c);
+    if (kind == 5 || kind == 7) realwin::new_brush(s, c);
+    const int h = static_cast<int>(std::lround(0.002 * 1.5 * 0.5 * (cw + ch)));
+    for (int i = 1; i <= n; ++i) {
+      int px = 0, py = 0;
+      pl::get_coord_pixel(tp::X(i, 1), tp::Y(i, 1), px, py);
+      realwin::draw_marker(s, kind, px, py, h, c);
+    }
+    realwin::set_clip(s, false);
+    realwin::end_autopaint(s);
+    EXPECT_GT(w->drawing.ops.size(), reduced.ops.size() + n / 4) << kind;  // fewer markers, same picture
+    const std::string a = (dir / "reduced.png").string(), b = (dir / "every.png").string();
+    ASSERT_TRUE(platform::qt::render_png(reduced, cw, ch, a));
+    ASSERT_TRUE(platform::qt::render_png(w->drawing, cw, ch, b));
+    EXPECT_EQ(read_lines(a), read_lines(b)) << "marker " << kind;
+    int width = 0, height = 0, colours = 0;
+    ASSERT_TRUE(platform::qt::png_summary(a, width, height, colours));
+    EXPECT_GE(colours, 2);
+    EXPECT_GT(platform::qt::png_count_colour(a, c, 0, 0, 1, 1), 1000) << kind;
+  }
+}
+
 TEST_F(TqrPlot, ErrorBarsAndExcludedRegions) {
   load(1, 41);
   tp::pattern(1) = {realwin::rgb(255, 0, 0), 0, 0, 1, 1};
@@ -185,6 +235,127 @@ TEST_F(TqrPlot, ProfileFileCurvesTicksAndLines) {
   EXPECT_EQ(pl::highlighted_reflexion, 1);
   for (int k = 0; k < 6; ++k) pl::affichage_reflexion_suivante();
   EXPECT_EQ(pl::highlighted_reflexion, 4);
+  // The tool-bar buttons 2013 and 2014 move it too, and an open Bragg list
+  // is refreshed with the plot.
+  int list_paints = 0;
+  tp::liste_hkl_window = realwin::create_window(
+      {.title = "hkl", .width = 0.2, .height = 0.2, .paint = [&](int) { ++list_paints; }});
+  list_paints = 0;
+  mw::rw_control(2013, tp::main_window);
+  EXPECT_EQ(pl::highlighted_reflexion, 3);
+  EXPECT_EQ(list_paints, 1);
+  mw::rw_control(2014, tp::main_window);
+  mw::rw_control(2014, tp::main_window);
+  EXPECT_EQ(pl::highlighted_reflexion, 4);
+  // Single-crystal scans step through their own series, not built yet.
+  tp::data_single_crystal = true;
+  tarquil::pending::reached.clear();
+  answer({"ok"}, [] { mw::rw_control(2013, tp::main_window); });
+  EXPECT_EQ(tarquil::pending::reached, "toolbar");
+  EXPECT_EQ(pl::highlighted_reflexion, 4);
+}
+
+// The excluded-region command: the count, then the limits; a cancelled
+// count keeps the regions in force, a count of 0 leaves none.
+TEST_F(TqrPlot, ExcludedRegionsCommand) {
+  load(1, 41);
+  pl::dessin();
+  answer({"answer * 2 2", "ok", "answer * 4 12", "answer * 5 14", "answer * 7 32", "answer * 8 30", "ok"},
+         [] { mw::rw_control(210, tp::main_window); });
+  EXPECT_EQ(tp::nombre_de_regions_exclues, 2);
+  EXPECT_EQ(tp::nb_item, 10);
+  EXPECT_FLOAT_EQ(tp::ALOW(1), 12);
+  EXPECT_FLOAT_EQ(tp::AHIGH(1), 14);
+  EXPECT_FLOAT_EQ(tp::ALOW(2), 30);
+  EXPECT_FLOAT_EQ(tp::AHIGH(2), 32);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  EXPECT_TRUE(pl::test_zone_exclue(13));
+  EXPECT_FALSE(pl::test_zone_exclue(20));
+  std::vector<std::string> log = log_file();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], " > Excluded regions:  2");
+  EXPECT_EQ(log[log.size() - 2], " 12.0000   14.0000");
+  EXPECT_EQ(log[log.size() - 1], " 30.0000   32.0000");
+  // Cancelled count: the regions stay, nothing is logged.
+  answer({"cancel"}, [] { mw::rw_control(210, tp::main_window); });
+  EXPECT_EQ(tp::nombre_de_regions_exclues, 2);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  EXPECT_EQ(log_file().size(), log.size());
+  // A count of 0: no region, a redraw at once, the count alone logged.
+  platform::script::clear_log();
+  answer({"answer * 2 0", "ok"}, [] { mw::rw_control(210, tp::main_window); });
+  EXPECT_EQ(tp::nombre_de_regions_exclues, 0);
+  EXPECT_FALSE(pl::test_zone_exclue(13));
+  EXPECT_EQ(count("draw 1 ops"), 1);
+  EXPECT_EQ(log_file().back(), " > Excluded regions:  0");
+  // The colour of the regions: a cancelled colour dialog changes nothing.
+  const int before = tp::excluded_region_color;
+  answer({"cancel"}, [] { mw::rw_control(211, tp::main_window); });
+  EXPECT_EQ(tp::excluded_region_color, before);
+}
+
+// The centroid command's redraw computes the centroid of the peak in view
+// and marks it on the plot in the frame's pixels.
+TEST_F(TqrPlot, RedrawWithCentroidMarksThePeak) {
+  load(1, 41);
+  tp::num_file_on_screen = 1;
+  tp::centroide = true;
+  platform::script::clear_log();
+  pl::dessin();
+  tp::centroide = false;
+  EXPECT_TRUE(realwin::window_exists(tp::centroide_window));
+  // The green mark stands on the highest point (20, 450).
+  const std::vector<std::string> lines = draw_lines();
+  int px = 0, top = 0;
+  pl::get_coord_pixel(20, 450, px, top);
+  bool green = false, found = false;
+  for (const std::string& l : lines) {
+    if (l.find(" pen ") != std::string::npos) green = l.find("rgb(0,255,0)") != std::string::npos;
+    if (green && l.find(" line ") != std::string::npos && l.find(" px") != std::string::npos) {
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      ASSERT_EQ(std::sscanf(l.c_str(), "draw %*d line %lf %lf %lf %lf", &x1, &y1, &x2, &y2), 4) << l;
+      EXPECT_NEAR(x1, px, 1);
+      EXPECT_EQ(x1, x2);
+      EXPECT_NEAR(std::min(y1, y2), top, 1);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+// The integration mode: two left clicks in the frame give the limits and
+// the integration between them, drawn as a filled area over the plot; a
+// click outside the frame is no limit; the right button ends the mode.
+TEST_F(TqrPlot, IntegrationModeTakesTwoClicks) {
+  load(1, 41);
+  tp::num_file_on_screen = 1;
+  tp::integration = true;
+  pl::dessin();
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);  // the integration results file goes there
+  auto at = [](float x, float y) {
+    int px = 0, py = 0;
+    pl::get_coord_pixel(x, y, px, py);
+    return std::to_string(px) + " " + std::to_string(py);
+  };
+  run({"mouse main 1 1 left"});
+  EXPECT_EQ(tp::nombre_de_points(2), 0);
+  platform::script::clear_log();
+  run({"mouse main " + at(15.2f, 60) + " left", "mouse main " + at(25.2f, 60) + " left"});
+  EXPECT_EQ(tp::nombre_de_points(2), 2);
+  EXPECT_EQ(tp::data_file(2).title, "integration_limits");
+  EXPECT_EQ(tp::sup, 1);
+  EXPECT_FLOAT_EQ(tp::X(1, 2), 15.5f);  // the first point beyond each click
+  EXPECT_FLOAT_EQ(tp::X(2, 2), 25.5f);
+  EXPECT_NEAR(tp::Y(1, 2), 60, 1);
+  EXPECT_TRUE(tarquil::calc::last_integration.has_range);
+  EXPECT_TRUE(realwin::window_exists(tp::integration_window));
+  EXPECT_EQ(count("filled_polygon"), 1);
+  EXPECT_TRUE(fs::exists(dir / tarquil::calc::integration_file_name));
+  run({"mouse main " + at(20, 60) + " right"});
+  EXPECT_FALSE(tp::integration);
+  EXPECT_FALSE(tp::zoom);
+  fs::current_path(old_cwd);
 }
 
 TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {
