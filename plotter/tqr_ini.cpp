@@ -10,7 +10,7 @@
 #include "crystlib/units.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/cw_diffraction_pv.h"
+#include "plotter/fit/cw_diffraction_pv.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"

@@ -10,7 +10,7 @@
 #include "crystlib/program_stop.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
-#include "plotter/cw_diffraction_pv.h"
+#include "plotter/fit/cw_diffraction_pv.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "test_files.h"
