@@ -974,6 +974,11 @@ std::vector<kit::form> restraints_forms() {
 std::vector<kit::form> constraints_restraints_resources() {
   std::vector<kit::form> all = constraints_forms();
   for (kit::form& f : restraints_forms()) all.push_back(std::move(f));
+  return all;
+}
+
+}  // namespace scrivel
+
 // ---- The Simple Calculation Template dialog ----
 #include "editor/rc/scrivel_rc_template.h"
 #include "editor/scrivel_template.h"
