@@ -22,3 +22,10 @@ struct pv_parameters {
 inline pv_parameters vs;
 
 }  // namespace tarquil::cw_diffraction_pv
+
+namespace tarquil::cw_diffraction_pv {
+// The resolution parameters U, V, W, Z of the model are pv(4) to pv(7), each
+// refined when its code is 1; the fit window is ain to afin (2theta).
+inline constexpr int par_u = 4, par_v = 5, par_w = 6, par_z = 7;
+inline float ain = 0, afin = 0;
+}  // namespace tarquil::cw_diffraction_pv
