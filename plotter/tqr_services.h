@@ -49,3 +49,26 @@ void init_grad();
 void create_selected_hkl_file(int i, int& n);
 
 }  // namespace tarquil::services
+
+// ---- The boxes shown while the engine runs ----
+namespace tarquil::services {
+
+// The run state of tessival.tmp: 0 none or waiting, 1 normal end, -1 a request.
+int lecture_tessival_tmp();
+// Whether the engine's process still runs; the launcher of the engine
+// installs its own (the boxes also close when the process has ended).
+inline std::function<bool()> engine_running = [] { return true; };
+// Seconds between two reads of the run state (windows repaint meanwhile).
+inline float run_poll_seconds = 0.2f;
+// The owner windows of the two boxes (0: not shown).
+inline int waiting_owner = 0, stop_owner = 0;
+
+// "Press button to continue" until the run state is not 0 or the engine ended.
+void waiting_box();
+// Writes "WAITING COMMAND" to tessival.tmp, shows "Stop Tessival refinement ?"
+// whose button asks the stop, and waits as waiting_box.
+void stop_refinement_dialog_box();
+// Writes "TESSIVAL STOP REQUIRED" to tessival.tmp and closes both boxes; 0.
+int stop_refinement();
+
+}  // namespace tarquil::services

@@ -16,6 +16,7 @@
 #include "plotter/tqr_services.h"
 #include "plotter/tqr_set.h"
 #include "plotter/tqr_window.h"
+#include "tools/stop_request/stop_request.h"
 #include "tqr_calc_fixture.h"
 
 namespace dl = tarquil::dialogs;
@@ -635,6 +636,80 @@ TEST_F(Dialogs, UsersGuideText) {
   EXPECT_NE(tp::Tarquil_ins_window, 0);
   EXPECT_TRUE(log_has("2: free"));
   EXPECT_FALSE(log_has("1.2  open a file"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stop-request file and run boxes
+
+namespace {
+
+TEST_F(Dialogs, StopRequestFileTexts) {
+  const std::string file = (dir / "tessival.tmp").string();
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;  // none: no file
+    int state;
+  } rows[] = {{"absent", {}, 0},
+              {"stop", {"TESSIVAL STOP REQUIRED"}, -1},
+              {"finish", {"TESSIVAL FINISH REQUIRED"}, -1},
+              {"waiting", {"WAITING COMMAND"}, 0},
+              {"normal end", {"NORMAL END OF TESSIVAL"}, 1},
+              {"leading blanks", {"   NORMAL END OF TESSIVAL  "}, 1},
+              {"lower case", {"normal end of tessival"}, -1},
+              {"empty line", {""}, -1}};
+  for (const row& r : rows) {
+    fs::remove(file);
+    if (!r.lines.empty()) write_lines(file, r.lines);
+    EXPECT_EQ(stop_request::run_state(file), r.state) << r.what;
+  }
+  ::setenv("TESSIVAL", dir.c_str(), 1);
+  EXPECT_EQ(stop_request::path(), file);
+  ::setenv("TESSIVAL", "  ", 1);
+  EXPECT_EQ(stop_request::path(), "tessival.tmp");
+  ::unsetenv("TESSIVAL");
+}
+
+TEST_F(Dialogs, RunBoxesWriteThePollTheFileAndCloseWithTheEngine) {
+  ::setenv("TESSIVAL", dir.c_str(), 1);
+  const fs::path file = dir / "tessival.tmp";
+  sv::run_poll_seconds = 0.01f;
+  int polls = 0;
+  sv::engine_running = [&] { return ++polls < 3; };  // the fake engine ends after two reads
+  sv::stop_refinement_dialog_box();
+  EXPECT_EQ(read_lines(file), (std::vector<std::string>{"WAITING COMMAND"}));
+  EXPECT_TRUE(logged("dialog \"Stop Tessival refinement ?\" shown modeless").size() == 1u);
+  EXPECT_EQ(sv::stop_owner, 0);
+  polls = 0;
+  sv::waiting_box();
+  EXPECT_TRUE(log_has("\"Press button to continue\""));
+  EXPECT_EQ(sv::waiting_owner, 0);
+  EXPECT_GE(polls, 3);
+  // The stop button: the request is written and both boxes close.
+  sv::engine_running = [] { return true; };
+  answers({"button 1"});
+  sv::stop_refinement_dialog_box();
+  EXPECT_EQ(read_lines(file), (std::vector<std::string>{"TESSIVAL STOP REQUIRED"}));
+  EXPECT_EQ(sv::stop_owner, 0);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  sv::engine_running = [] { return true; };
+  sv::run_poll_seconds = 0.2f;
+  ::unsetenv("TESSIVAL");
+}
+
+TEST_F(Dialogs, ReadingBoxByMode) {
+  tp::file_name = "scan.dat  ";
+  const std::pair<const char*, const char*> rows[] = {{"read the data", "Tarquil is reading the data"},
+                                                      {"process", "Processing data for plot. Please wait ..."},
+                                                      {"rea", "Reading and process the data"}};
+  for (const auto& [mode, text] : rows) {
+    platform::script::clear_log();
+    tw::create_reading_data_box(mode);
+    EXPECT_TRUE(log_has(text)) << mode;
+    EXPECT_TRUE(log_has("scan.dat:")) << mode;
+  }
+  tw::destroy_reading_data_box();
+  EXPECT_EQ(tp::reading_data_box, 0);
 }
 
 }  // namespace
