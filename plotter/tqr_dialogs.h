@@ -30,12 +30,15 @@ void dialog_box_background_threshold();
 void orientation_box();
 
 // ---- Pattern, section and detector lists ----
+// The loaded patterns and the calculated one; nb_item (set by the caller,
+// Npat + sup + 2) must hold every entry and the two buttons.
 void new_dialog_box_select_files();
 void dialog_box_select_sections();
 void dialog_box_select_detecteurs();
 
 // ---- Save ranges and columns ----
-// Element i is 1 when pattern i goes to the file as an X (Y) column.
+// Element i is 1 when pattern i goes to the file as an X (Y) column; nb_item
+// must hold 3 items a pattern and three more.
 void save_colonnes_dialog_box(std::vector<int>& x_selected, std::vector<int>& y_selected);
 // layout: 1 the engine's and the plotter's free format, 0 the Checkcell format.
 void dialog_box_2theta_limits(int& layout);
@@ -43,6 +46,7 @@ void dialog_box_2theta_limits_xy();
 
 // ---- Reflexion texts and microstructure plots ----
 void reflexion_text_dialog_box1();
+// NPHASE lines (1 to 16); nb_item 3 * NPHASE + 3.
 void reflexion_text_dialog_box3();
 void zvmic_dialog_box();
 

@@ -262,9 +262,9 @@ int constant_dialog(dl::items_t& it, std::string_view title, std::string_view la
 void select_longueurdonde(int pattern) {
   const std::string label =
       tp::prf_plot && tp::ZV_Xtal ? crystlib::rtrim(tp::PRF_reduit) : entry_text(pattern);
-  // The A with a ring is the one byte of the Windows code page the titles were written in.
-  const std::string title = pattern != tp::num_file_on_screen && tp::change_wl ? " Enter new wavelength (\xC5): "
-                                                                               : " Enter wavelength (\xC5): ";
+  // The titles are UTF-8 like every text of the plotter.
+  const std::string title = pattern != tp::num_file_on_screen && tp::change_wl ? " Enter new wavelength (Å): "
+                                                                               : " Enter wavelength (Å): ";
   dl::items_t it;
   const int code = constant_dialog(it, title, label, tp::longueur_d_onde(pattern));
   tp::wl = false;
@@ -280,8 +280,8 @@ void select_longueurdonde(int pattern) {
 }
 
 void coefficient_passage(int pattern) {
-  if (tp::data_tof) dl::kept.coefficient_title = "Enter p1 coefficient: t.o.f. = p1 . d(\xC5):";
-  else if (tp::data_energy) dl::kept.coefficient_title = "Enter p1 coefficient: energy (KeV) = p1 / d(\xC5):";
+  if (tp::data_tof) dl::kept.coefficient_title = "Enter p1 coefficient: t.o.f. = p1 . d(Å):";
+  else if (tp::data_energy) dl::kept.coefficient_title = "Enter p1 coefficient: energy (KeV) = p1 / d(Å):";
   dl::items_t it;
   const int code = constant_dialog(it, dl::kept.coefficient_title, entry_text(pattern), tp::p1(pattern));
   tp::coef_p1 = false;

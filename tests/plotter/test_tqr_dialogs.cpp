@@ -260,13 +260,13 @@ TEST_F(Dialogs, XSpaceWavelengthAndCoefficient) {
     EXPECT_FLOAT_EQ(tp::longueur_d_onde(2), r.stored) << r.script[0];
   }
   EXPECT_EQ(shown_item(1).caption, " 2- p2.dat");
-  EXPECT_EQ(dl::last_shown.title, " Enter wavelength (\xC5): ");
+  EXPECT_EQ(dl::last_shown.title, " Enter wavelength (Å): ");
   tp::change_wl = true;
   tp::prf_plot = tp::ZV_Xtal = true;
   tp::PRF_reduit = "Profile title   ";
   answers({"cancel"});
   calc::select_longueurdonde(2);
-  EXPECT_EQ(dl::last_shown.title, " Enter new wavelength (\xC5): ");
+  EXPECT_EQ(dl::last_shown.title, " Enter new wavelength (Å): ");
   EXPECT_EQ(shown_item(1).caption, "Profile title");
 
   tp::data_energy = false;
@@ -279,7 +279,7 @@ TEST_F(Dialogs, XSpaceWavelengthAndCoefficient) {
   answers({"answer * 2 7.5", "ok"});
   calc::coefficient_passage(1);
   EXPECT_TRUE(tp::coef_p1);
-  EXPECT_EQ(dl::last_shown.title, "Enter p1 coefficient: t.o.f. = p1 . d(\xC5):");
+  EXPECT_EQ(dl::last_shown.title, "Enter p1 coefficient: t.o.f. = p1 . d(Å):");
 }
 
 // ---------------------------------------------------------------- pattern, section, detector lists
@@ -632,10 +632,28 @@ TEST_F(Dialogs, UsersGuideText) {
               {"intro", "  the data files format:", "  1: X,Y", "  2: free", "1.2  open a file", "end"});
   ::setenv("TARQUIL", dir.c_str(), 1);
   sv::tarquil_ins_text("the data files format:", "1.2  open ");
-  ::unsetenv("TARQUIL");
   EXPECT_NE(tp::Tarquil_ins_window, 0);
   EXPECT_TRUE(log_has("2: free"));
   EXPECT_FALSE(log_has("1.2  open a file"));
+  // The data-format list shows its part of the guide and closes it after.
+  platform::script::clear_log();
+  tp::help_files = true;
+  std::array<std::string, 2> filter;
+  answers({"cancel"});
+  dl::dialog_box_format(filter);
+  ::unsetenv("TARQUIL");
+  EXPECT_TRUE(log_has("1: X,Y"));
+  EXPECT_EQ(tp::Tarquil_ins_window, 0);
+  // The guide of the project holds every heading the dialogs look for.
+  const std::vector<std::string> guide = read_lines(fs::path(TEST_DATA_DIR).parent_path().parent_path() / "docs" /
+                                                    "tarquil.ins");
+  for (const char* heading : {"the data files format:", "the raw data files format:", "1.2  open ",
+                              "4.1 Automatic peak search", "4.4 Select background", "6.9 Profile fitting",
+                              "6.10 Reload"}) {
+    bool found = false;
+    for (const std::string& l : guide) found = found || crystlib::trim(l).rfind(heading, 0) == 0;
+    EXPECT_TRUE(found) << heading;
+  }
 }
 
 }  // namespace
