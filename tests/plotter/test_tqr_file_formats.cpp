@@ -828,6 +828,7 @@ TEST_F(ReaderFormats, PanalyticalAndPhilipsFiles) {
 TEST_F(ReaderFormats, ReadingBoxAndColumnChoice) {
   tf::command_line_mode = false;
   fresh_script({"answer * 3 0", "ok"});
+  tp::file_name = (plotter_data / "five_columns.dat").string();  // as the open command sets it
   ASSERT_TRUE(load(plotter_data / "five_columns.dat", 1));
   // The reading box (titled with the file's name), then the choice of the
   // columns to plot, then the box of the processing.
