@@ -3,6 +3,7 @@
 // the modal show through the kit.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
@@ -64,6 +66,21 @@ inline int show(items_t& it, std::string_view title, double width, double height
   const int code = dialog_box(it, title, tp::main_window, 0.3, 0.3, width, height, tp::dialog_box_font);
   last_shown = {std::string(title), width, height, it};
   return code;
+}
+
+// Shows a list of n patterns (columns of 20) and resets the choice; false
+// when not confirmed, every loaded pattern then counting as plotted.
+inline bool pattern_list_ok(items_t& it, int n) {
+  const int code = show(it, tarquil::tqr_file::column_patterns ? "Select columns to plot -" : "Select files to plot -",
+                        150.0 * std::max(1, (n + 19) / 20));
+  tp::nb_pattern_to_plot = 0;
+  tp::select_files = false;
+  if (code != IDOK) {
+    tp::nb_pattern_to_plot = tp::Npat;
+    return false;
+  }
+  tp::select_files = true;
+  return true;
 }
 
 inline void log_line(std::string_view text) {

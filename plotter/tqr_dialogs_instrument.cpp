@@ -72,6 +72,15 @@ bool read_all(items_t& it, std::initializer_list<std::pair<int, float*>> fields)
     if (!read_field(it, k, *v)) return false;
   return true;
 }
+// Shows a resolution dialog and completes its blank fields (lo 0: no
+// angles); true on OK, click_on_ok cleared.
+bool resolution_ok(items_t& it, const int (&widths)[4], int w_field, int lo = 0, int hi = 0) {
+  const int code = show(it, "Instrumental resolutions:", 270);
+  default_widths(it, widths, w_field);
+  if (lo) default_angles(it, lo, hi);
+  tp::click_on_ok = 0;
+  return code == IDOK;
+}
 void copy_to_settings() {
   tp::my_U = fit(pv::par_u);
   tp::my_V = fit(pv::par_v);
@@ -97,10 +106,7 @@ void dialog_box_u_v_w() {
     set_dialog_item(it, 11, DLG_OK, "", {}, 0, 60, 82, 40, 14);
     set_dialog_item(it, 12, DLG_CANCEL, "", {}, 0, 130, 82, 40, 14);
   }
-  const int code = show(it, "Instrumental resolutions:", 270);
-  default_widths(it, {4, 6, 8, 10}, 8);
-  tp::click_on_ok = 0;
-  if (code != IDOK) return;
+  if (!resolution_ok(it, {4, 6, 8, 10}, 8)) return;
   if (!read_all(it, {{4, &fit(pv::par_u)}, {6, &fit(pv::par_v)}, {8, &fit(pv::par_w)}, {10, &fit(pv::par_z)}}))
     return;
   copy_to_settings();
@@ -123,11 +129,7 @@ void dialog_box_caglioti_params(float& two_theta_min, float& two_theta_max) {
     set_dialog_item(it, 15, DLG_OK, "", {}, 0, 60, 108, 40, 14);
     set_dialog_item(it, 16, DLG_CANCEL, "", {}, 0, 130, 108, 40, 14);
   }
-  const int code = show(it, "Instrumental resolutions:", 270);
-  default_widths(it, {4, 6, 8, 10}, 8);
-  default_angles(it, 12, 14);
-  tp::click_on_ok = 0;
-  if (code != IDOK) return;
+  if (!resolution_ok(it, {4, 6, 8, 10}, 8, 12, 14)) return;
   if (!read_all(it, {{4, &fit(pv::par_u)}, {6, &fit(pv::par_v)}, {8, &fit(pv::par_w)}, {10, &fit(pv::par_z)}}))
     return;
   copy_to_settings();
@@ -154,11 +156,7 @@ void dialog_box_irf_hg_hl(float& two_theta_min, float& two_theta_max) {
     set_dialog_item(it, 20, DLG_OK, "", {}, 0, 60, 98, 40, 14);
     set_dialog_item(it, 21, DLG_CANCEL, "", {}, 0, 130, 98, 40, 14);
   }
-  const int code = show(it, "Instrumental resolutions:", 270);
-  default_widths(it, {5, 7, 9, 11}, 9);
-  default_angles(it, 17, 19);
-  tp::click_on_ok = 0;
-  if (code != IDOK) return;
+  if (!resolution_ok(it, {5, 7, 9, 11}, 9, 17, 19)) return;
   // A blank Y or Z does not read: the values before it stay stored.
   if (!read_all(it, {{5, &tp::my_U}, {7, &tp::my_V}, {9, &tp::my_W}, {11, &tp::my_X}, {13, &tp::my_Y},
                      {15, &tp::my_Z}, {17, &two_theta_min}, {19, &two_theta_max}}))

@@ -47,15 +47,7 @@ void new_dialog_box_select_files() {
   }
   set_dialog_item(it, n + 1, DLG_OK, "", {}, 0, x, y + 20, 40, 14);
   set_dialog_item(it, n + 2, DLG_CANCEL, "", {}, 0, x + 50, y + 20, 40, 14);
-  const int code = show(it, tarquil::tqr_file::column_patterns ? "Select columns to plot -" : "Select files to plot -",
-                        150.0 * columns_of(n));
-  tp::nb_pattern_to_plot = 0;
-  tp::select_files = false;
-  if (code != IDOK) {
-    tp::nb_pattern_to_plot = tp::Npat;
-    return;
-  }
-  tp::select_files = true;
+  if (!pattern_list_ok(it, n)) return;
   for (int i = 1; i <= n; ++i) {
     tp::trace_pattern(i) = ticked(it, i);
     if (!tp::trace_pattern(i)) continue;

@@ -54,16 +54,7 @@ void dialog_box_select_files() {
   }
   set_dialog_item(items, 2 * n + 1, DLG_OK, "", {}, 0, x + 10, y + 15, 40, 14);
   set_dialog_item(items, 2 * n + 2, DLG_CANCEL, "", {}, 0, x + 60, y + 15, 40, 14);
-  const int columns = std::max(1, (n + 19) / 20);
-  const int code =
-      dd::show(items, tf::column_patterns ? "Select columns to plot -" : "Select files to plot -", 150.0 * columns);
-  tp::nb_pattern_to_plot = 0;
-  tp::select_files = false;
-  if (code != IDOK) {
-    tp::nb_pattern_to_plot = tp::Npat;
-    return;
-  }
-  tp::select_files = true;
+  if (!dd::pattern_list_ok(items, n)) return;
   dialog_ok = true;
   tp::click_on_ok = 1;
   for (int i = 1; i <= n; ++i) {
