@@ -2,12 +2,14 @@
 // dialogs.
 #include "plotter/tqr_window.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_dialogs_detail.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_main_window.h"
 
@@ -24,47 +26,61 @@ void destroy_reading_data_box() {
 
 void create_reading_data_box(std::string_view mode) {
   destroy_reading_data_box();
-  const std::string_view text =
-      mode.substr(0, 4) == "read" ? "Tarquil is reading the data" : "Processing data for plot. Please wait ...";
-  tp::reading_data_box = create_window({.title = "Reading and process the data", .left = 0.4, .top = 0.45,
+  const std::string_view text = mode.substr(0, 4) == "read"      ? "Tarquil is reading the data"
+                                : mode.substr(0, 7) == "process" ? "Processing data for plot. Please wait ..."
+                                                                 : "Reading and process the data";
+  tp::reading_data_box = create_window({.title = crystlib::rtrim(tp::file_name) + ":", .left = 0.4, .top = 0.5,
                                         .width = 0.2, .height = 0.08, .style = WS_SCROLL_TEXT,
                                         .parent = tp::main_window});
   write_scroll_line(tp::reading_data_box, text);
 }
 
 void dialog_box_select_files() {
-  const int n = tf::pattern_index + tf::extra_patterns;
-  std::vector<dialog_item> items;
-  int k = 0;
-  for (int i = 1; i <= n && i <= tp::Max_Patterns; ++i) {
-    const std::string label = tp::data_file(i).comment.empty() ? tp::data_file(i).name : tp::data_file(i).comment;
-    set_dialog_item(items, ++k, DLG_CHECK, label, {}, tp::trace_pattern(i) ? 1 : 0, 10, 10.0 + 12.0 * (i - 1), 160, 10);
+  namespace dd = tarquil::dialogs::detail;
+  const int n = std::min(tf::pattern_index + tf::extra_patterns, tp::Max_Patterns);
+  tp::click_on_ok = 0;
+  dialog_ok = false;
+  if (tf::dialog_rows < 2 * n + 2 || tf::dialog_rows > 512) {
+    tp::trash_box = message_box(" >> Allocation problem: dialog_item !", "Message");
+    return;
   }
-  const double bottom = 10.0 + 6.0 * tf::dialog_rows;
-  set_dialog_item(items, ++k, DLG_OK, "OK", {}, 0, 20, bottom, 50, 14);
-  set_dialog_item(items, ++k, DLG_CANCEL, "Cancel", {}, 0, 100, bottom, 50, 14);
-  const char* title = tf::column_patterns ? "Select columns to plot -" : "Select files to plot -";
-  dialog_ok = dialog_box(items, title, tp::main_window) == IDOK;
-  if (!dialog_ok) return;
-  for (int i = 1; i <= n && i <= tp::Max_Patterns; ++i) tp::trace_pattern(i) = items[static_cast<size_t>(i - 1)].state != 0;
+  std::vector<dialog_item> items;
+  double x = 10, y = 10;
+  for (int i = 1; i <= n; ++i) {
+    x = 10 + 100.0 * ((i - 1) / 20);
+    y = 10 + 10.0 * ((i - 1) % 20);
+    set_dialog_item(items, 2 * i - 1, DLG_CHECK, " ", {}, tp::trace_pattern(i) ? 1 : 0, x, y, 10, 10);
+    set_dialog_item(items, 2 * i, DLG_STATIC, dd::entry_text(i), {}, 0, x + 10, y, 100, 10);
+  }
+  set_dialog_item(items, 2 * n + 1, DLG_OK, "", {}, 0, x + 10, y + 15, 40, 14);
+  set_dialog_item(items, 2 * n + 2, DLG_CANCEL, "", {}, 0, x + 60, y + 15, 40, 14);
+  if (!dd::pattern_list_ok(items, n)) return;
+  dialog_ok = true;
+  tp::click_on_ok = 1;
+  for (int i = 1; i <= n; ++i) {
+    tp::trace_pattern(i) = dd::ticked(items, 2 * i - 1);
+    if (tp::trace_pattern(i) && ++tp::nb_pattern_to_plot == 1) tp::num_file_on_screen = i;
+  }
 }
 
 namespace {
-// A modal choice between two radio buttons; returns the chosen one (0 or 1),
-// -1 when cancelled.
-int two_choices(std::string_view title, std::string_view a, std::string_view b, int preset) {
+// A question between two radio buttons (the first selected at each call),
+// OK and Cancel; returns the chosen one (0 or 1), -1 when not confirmed.
+int two_choices(std::string_view title, std::string_view a, std::string_view b) {
   std::vector<dialog_item> items;
-  set_dialog_item(items, 1, DLG_RADIO, a, {}, preset == 0 ? 1 : 0, 10, 10, 150, 10);
-  set_dialog_item(items, 2, DLG_RADIO, b, {}, preset == 1 ? 1 : 0, 10, 24, 150, 10);
-  set_dialog_item(items, 3, DLG_OK, "OK", {}, 0, 20, 44, 50, 14);
-  set_dialog_item(items, 4, DLG_CANCEL, "Cancel", {}, 0, 100, 44, 50, 14);
-  dialog_ok = dialog_box(items, title, tp::main_window) == IDOK;
+  set_dialog_item(items, 1, DLG_RADIO, a, {}, 1, 30, 10, 100, 10);
+  set_dialog_item(items, 2, DLG_RADIO, b, {}, 0, 30, 20, 100, 10);
+  set_dialog_item(items, 3, DLG_OK, "", {}, 0, 30, 50, 40, 14);
+  set_dialog_item(items, 4, DLG_CANCEL, "", {}, 0, 80, 50, 40, 14);
+  tp::click_on_ok = 0;
+  dialog_ok = tarquil::dialogs::detail::show(items, title, 150, 70) == IDOK;
   if (!dialog_ok) return -1;
+  tp::click_on_ok = 1;
   return items[1].state != 0 ? 1 : 0;
 }
 
 void refuse_kind(const std::string& box, const std::string& log) {
-  message_box(box, "");
+  tp::trash_box = message_box(box, "");
   if (tp::log_on) {
     main_window::write_log_file(log);
     main_window::write_log_file(" ");
@@ -74,20 +90,25 @@ void refuse_kind(const std::string& box, const std::string& log) {
 }  // namespace
 
 void dialog_box_cps(int& cps_mode) {
-  const int c = two_choices(".UXD data:", "Countings", "Counts per second", cps_mode == 1 ? 1 : 0);
+  const int c = two_choices(".UXD data:", "Countings", "Counts per second");
   if (c >= 0) cps_mode = c;
 }
 
 void instrm11_data_type(bool& normalised) {
-  const int c = two_choices("INSTRM = 11 data file:", "normalised data", "raw un-normalised data", 0);
+  const int c = two_choices("INSTRM = 11 data file:", "normalised data", "raw un-normalised data");
   if (c >= 0) normalised = c == 0;
 }
 
 void dialog_box_2theta_tof() {
-  const int c = two_choices("Type of GSAS data", "Constant wavelength data", "Time of flight data",
-                            tp::x_is_tof ? 1 : 0);
-  if (c < 0) return;
-  if (c == 0) {
+  std::vector<dialog_item>& items = tarquil::dialogs::kept.two_theta_tof;
+  if (items.empty()) {
+    set_dialog_item(items, 1, DLG_RADIO, "Constant Wavelength data", {}, 1, 10, 10, 150, 10);
+    set_dialog_item(items, 2, DLG_RADIO, "Time of flight data", {}, 0, 10, 21, 150, 10);
+    set_dialog_item(items, 3, DLG_OK, "", {}, 0, 60, 40, 40, 14);
+  }
+  dialog_ok = tarquil::dialogs::detail::show(items, "      Type of GSAS data", 170) == IDOK;
+  if (!dialog_ok) return;
+  if (items[1].state == 0) {
     if (tf::pattern_index != 1 && tp::x_is_tof) {
       refuse_kind("! Constant wavelength data can not be midex with time of flight data !",
                   " => ! Constant wavelength data cannot be mixed with time of flight data !");

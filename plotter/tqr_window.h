@@ -18,10 +18,12 @@ void create_reading_data_box(std::string_view mode);
 // Removes the reading box when it is shown.
 void destroy_reading_data_box();
 // "Select files to plot -" (or "Select columns to plot -" after a file was
-// split into column patterns): one check box per loaded slot; OK sets
-// trace_pattern of each slot.
+// split into column patterns): one check box and caption per loaded slot
+// (dialog_rows items at least 2 a slot and two more); OK sets trace_pattern
+// of each slot, select_files and the first plotted slot.
 void dialog_box_select_files();
-// ".UXD data:": "Countings" (0) or "Counts per second" (1).
+// ".UXD data:": "Countings" (0) or "Counts per second" (1); both questions
+// open with their first answer and set the value only on OK.
 void dialog_box_cps(int& cps_mode);
 // "INSTRM = 11 data file:": "normalised data" (true) or "raw un-normalised
 // data" (false).

@@ -11,6 +11,7 @@
 #include "engine/windowed/windowed.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
+#include "tools/stop_request/stop_request.h"
 
 namespace engine::windowed {
 
@@ -80,10 +81,7 @@ void stop_dialog_box() {
 
 void reset_stop_dialog() { stop_dialog_open = false; }
 
-std::string stop_request_file() {
-  const std::string dir = crystlib::rtrim(platform::os::get_env("TESSIVAL"));
-  return dir.empty() ? std::string("tessival.tmp") : platform::os::native_path(dir + "/tessival.tmp");
-}
+std::string stop_request_file() { return stop_request::path(); }
 
 void remove_stale_stop_request() {
   const std::string file = stop_request_file();
@@ -102,7 +100,7 @@ void tessival_stop(int& icyc) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   line = crystlib::trim(line);
-  if (line != "TESSIVAL STOP REQUIRED" && line != "TESSIVAL FINISH REQUIRED") return;
+  if (line != stop_request::stop_text && line != stop_request::finish_text) return;
   // The request is taken once: the refinement ends after this cycle with
   // every output of a normal end.
   platform::os::delete_file(file);

@@ -322,6 +322,15 @@ void destroy(int handle) {
   for (auto& [h, w] : s.windows)
     if (w.parent == handle) children.push_back(h);
   for (int c : children) destroy(c);
+  // Modeless dialogs owned by the window close with it.
+  for (auto d = s.modeless.begin(); d != s.modeless.end();) {
+    if (d->second.req.parent != handle) {
+      ++d;
+      continue;
+    }
+    be().dialog_closed(d->first);
+    d = s.modeless.erase(d);
+  }
   be().window_destroyed(handle);
   s.found_handle = 0;
   s.found = nullptr;

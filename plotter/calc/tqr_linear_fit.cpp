@@ -90,31 +90,6 @@ void affichage_info_linear_fit(const line_fit_result& fit) {
   realwin::set_foreground(tp::linear_fit_window);
 }
 
-void fit_all_points_dialog_box(int& answer) {
-  answer = realwin::message_box("Fit all points ?", "Linear fit", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
-                   realwin::IDYES
-               ? 1
-               : 0;
-}
-
-void fit_points_dialog_box() {
-  const int s = tp::num_file_on_screen, n = tp::nombre_de_points(s);
-  std::vector<realwin::dialog_item> items(static_cast<std::size_t>(n) + 2);
-  for (int i = 1; i <= n; ++i) {
-    const double col = (i - 1) / 20, row = (i - 1) % 20;
-    realwin::set_dialog_item(items, i, realwin::DLG_CHECK, std::to_string(i), {}, 1, 5 + 60 * col, 5 + 12 * row, 55,
-                             10);
-  }
-  realwin::set_dialog_item(items, n + 1, realwin::DLG_OK, "OK", {}, 0, 5, 250, 50, 14);
-  realwin::set_dialog_item(items, n + 2, realwin::DLG_CANCEL, "Cancel", {}, 0, 65, 250, 50, 14);
-  for (int i = 1; i <= n; ++i) tp::fit_point(i) = true;
-  if (realwin::dialog_box(items, "Points to fit", tp::main_window, 0.3, 0.1, 0, 0, tp::dialog_box_font) !=
-      realwin::IDOK)
-    return;
-  for (int i = 1; i <= n; ++i)
-    if (items[static_cast<std::size_t>(i - 1)].state != 1) tp::fit_point(i) = false;
-}
-
 int linear_fit() {
   const int s = tp::num_file_on_screen;
   if (s < 1 || s > tp::Npat) return 0;

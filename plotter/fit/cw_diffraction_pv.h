@@ -27,6 +27,9 @@ inline constexpr int max_parameters = lsq::max_fit_params;
 inline constexpr int max_background = 100;
 // Every peak that the 500 parameters can carry beside the globals.
 inline constexpr int max_peaks = (max_parameters - 9) / 4;
+// The resolution parameters U, V, W, Z are pv(4) to pv(7), each refined when
+// its code is 1.
+inline constexpr int par_u = 4, par_v = 5, par_w = 6, par_z = 7;
 
 inline lsq::fit_parameter_vector vs;
 inline lsq::fit_conditions c;

@@ -214,10 +214,10 @@ TEST_F(XSpace, CancelledWavelengthChangesNothing) {
   EXPECT_FALSE(tp::wl);
   EXPECT_TRUE(log_has("Enter wavelength (Å)"));
   // A value at 0.1 or below is refused as well; an accepted one converts.
-  platform::script::add_answers({"answer * 3 0.1", "ok"});
+  platform::script::add_answers({"answer * 2 0.1", "ok"});
   calc::space_command(calc::space_q);
   EXPECT_EQ(tp::X_space, 1);
-  platform::script::add_answers({"answer * 3 1.54056", "ok"});
+  platform::script::add_answers({"answer * 2 1.54056", "ok"});
   calc::space_command(calc::space_q);
   EXPECT_EQ(tp::X_space, 2);
   EXPECT_EQ(tp::longueur_d_onde(1), 1.54056f);
@@ -280,7 +280,7 @@ TEST_F(XSpace, WavelengthChangeWritesTheNwlFile) {
   tp::data_file(1).name = data.string();
   tp::num_file_on_screen = 1;
   tp::longueur_d_onde(1) = 1.54056f;
-  platform::script::add_answers({"answer * 3 2.0", "ok", "ok"});
+  platform::script::add_answers({"answer * 2 2.0", "ok", "ok"});
   calc::change_wave_length();
   EXPECT_EQ(platform::script::answers_left(), 0u);
   EXPECT_FALSE(tp::change_wl);
@@ -328,7 +328,7 @@ TEST_F(XSpace, WavelengthChangeCancelledOrUnwritable) {
   platform::script::add_answers({"cancel"});
   calc::change_wave_length();
   EXPECT_EQ(tp::Npat, 1);
-  platform::script::add_answers({"answer * 3 1.0", "ok", "ok"});
+  platform::script::add_answers({"answer * 2 1.0", "ok", "ok"});
   calc::change_wave_length();
   EXPECT_EQ(tp::Npat, 1);
   EXPECT_TRUE(log_has("Cannot write " + (dir / "none" / "p.NWL").string()));

@@ -480,7 +480,7 @@ TEST_F(ReaderFormats, GsasBanks) {
   tf::command_line_mode = false;
   fresh_script({"answer * 2 1", "ok"});
   ASSERT_TRUE(load_lines(std_bank(20, ""), 11, "g.gsa"));
-  EXPECT_TRUE(logged("dialog \"Type of GSAS data\" shown"));
+  EXPECT_TRUE(logged("dialog \"      Type of GSAS data\" shown"));
   EXPECT_TRUE(tp::x_is_tof);
   EXPECT_FLOAT_EQ(tp::THmin, 1000.0f);
   EXPECT_FLOAT_EQ(tf::THstep, 5.0f);
@@ -534,7 +534,7 @@ TEST_F(ReaderFormats, GsasBanks) {
   EXPECT_FLOAT_EQ(tp::Y(2, 1), 2000.0f);
   EXPECT_FLOAT_EQ(tp::Y(3, 1), 3000.0f);
   EXPECT_FLOAT_EQ(tp::THmax, 1020.0f);
-  EXPECT_FALSE(logged("dialog \"Type of GSAS data\""));
+  EXPECT_FALSE(logged("Type of GSAS data\""));
   // A one-point ALT/RALF bank keeps its values.
   reset_counters();
   ASSERT_TRUE(load_lines({"title", "BANK 1 1 1 RALF 32000 320 0 0 ALT", " 32000.0 100000 1000"}, 11, "g.gsa"));
@@ -827,11 +827,12 @@ TEST_F(ReaderFormats, PanalyticalAndPhilipsFiles) {
 
 TEST_F(ReaderFormats, ReadingBoxAndColumnChoice) {
   tf::command_line_mode = false;
-  fresh_script({"answer * 2 0", "ok"});
+  fresh_script({"answer * 3 0", "ok"});
+  tp::file_name = (plotter_data / "five_columns.dat").string();  // as the open command sets it
   ASSERT_TRUE(load(plotter_data / "five_columns.dat", 1));
-  // The reading box, then the choice of the columns to plot, then the box
-  // of the processing.
-  EXPECT_TRUE(logged("Reading and process the data"));
+  // The reading box (titled with the file's name), then the choice of the
+  // columns to plot, then the box of the processing.
+  EXPECT_TRUE(logged("five_columns.dat:"));
   EXPECT_TRUE(logged("Tarquil is reading the data"));
   EXPECT_TRUE(logged("dialog \"Select columns to plot -\" shown"));
   EXPECT_TRUE(logged("Processing data for plot. Please wait ..."));
@@ -850,7 +851,7 @@ TEST_F(ReaderFormats, ReadingBoxAndColumnChoice) {
   reset_counters();
   fresh_script();
   ASSERT_TRUE(load(plotter_data / "five_columns.dat", 1));
-  EXPECT_FALSE(logged("Reading and process the data"));
+  EXPECT_FALSE(logged("Tarquil is reading the data"));
   EXPECT_FALSE(logged("Select columns to plot -"));
 }
 

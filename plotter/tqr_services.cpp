@@ -1,0 +1,132 @@
+// Program starts, file editing and the user's-guide windows of the older
+// plotter, and two helpers of the plot window.
+#include "plotter/tqr_services.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "crystlib/ftext.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+#include "plotter/tqr_def.h"
+
+namespace tarquil::services {
+
+namespace tp = tarquil::tarquil_params;
+namespace fs = std::filesystem;
+
+namespace {
+
+void start(std::string_view program, const std::vector<std::string>& args, std::string_view folder) {
+  const auto r = realwin::spawn(program, args, folder, false);
+  if (!r.started)
+    tp::trash_box = realwin::message_box(" ! The program could not be started: " + std::string(program) +
+                                             (r.error.empty() ? std::string() : " (" + r.error + ")"),
+                                         "Tarquil", realwin::MB_ICONEXCLAMATION);
+}
+
+// The version text's first character: "D" a command-line program.
+bool command_line_program(int index) {
+  if (index < 1 || index > tp::version.size()) return false;
+  const std::string v = crystlib::trim(tp::version(index));
+  return !v.empty() && v[0] == 'D';
+}
+
+void launch(int index, std::string_view path, argument_area& area, std::string_view file) {
+  const std::string program = crystlib::trim(path);
+  if (program.empty()) return;
+  std::vector<std::string> args;
+  if (!crystlib::trim(file).empty()) args.push_back(crystlib::trim(file));
+  if (!command_line_program(index)) {
+    start(program, args, {});
+    return;
+  }
+  tp::click_on_ok = 1;
+  if (!get_dos_arguments(index, area) || tp::click_on_ok == 0) return;
+  for (const std::string& a : area)
+    if (!crystlib::trim(a).empty()) args.push_back(crystlib::trim(a));
+  start(program, args, tp::data_directory);
+}
+
+}  // namespace
+
+void execute(int index, std::string_view path, argument_area& area, std::string_view file) {
+  launch(index, path, area, file);
+}
+
+void edition_fichier(std::string_view file) {
+  argument_area scratch;
+  // No editor in the settings: the user's own ($VISUAL, $EDITOR, xdg-open).
+  const std::string editor = crystlib::trim(tp::my_editor).empty() ? "notepad" : tp::my_editor;
+  launch(tp::num_edit, editor, scratch, file);
+}
+
+void open_dos_window() { start("x-terminal-emulator", {}, {}); }
+
+std::string tarquil_ins_file() {
+  std::vector<fs::path> places;
+  if (const std::string t = platform::os::get_env("TARQUIL"); !t.empty())
+    places.push_back(fs::path(platform::os::native_path(t)) / "docs");
+  const fs::path here = platform::os::program_directory();
+  places.push_back(here / "docs");
+  places.push_back(here.parent_path() / "docs");
+  places.push_back(here.parent_path().parent_path() / "docs");
+  for (const fs::path& p : places) {
+    std::error_code ec;
+    if (fs::is_regular_file(p / "tarquil.ins", ec)) return (p / "tarquil.ins").string();
+  }
+  return {};
+}
+
+void tarquil_ins_text(std::string_view from, std::string_view to) {
+  const std::string file = tarquil_ins_file();
+  if (file.empty()) return;
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string left = l.substr(std::min(l.find_first_not_of(' '), l.size()));
+    if (!inside && left.rfind(from, 0) == 0) inside = true;
+    else if (inside && left.rfind(to, 0) == 0) break;
+    if (inside) lines.push_back(l);
+  }
+  if (lines.empty()) return;
+  if (tp::Tarquil_ins_window != 0 && realwin::window_exists(tp::Tarquil_ins_window))
+    realwin::destroy_window(tp::Tarquil_ins_window);
+  tp::Tarquil_ins_window = realwin::create_window({.title = "Tarquil user's guide", .left = 0.55, .top = 0.1,
+                                                   .width = 0.4, .height = 0.5, .style = realwin::WS_SCROLL_TEXT,
+                                                   .parent = tp::main_window});
+  for (const std::string& l : lines) realwin::write_scroll_line(tp::Tarquil_ins_window, l);
+}
+
+void init_grad() {
+  tp::zoom_Xmin = tp::Xmini;
+  tp::zoom_Xmax = tp::Xmaxi;
+  tp::zoom_Ymin = tp::Ymini;
+  tp::zoom_Ymax = tp::Ymaxi;
+  tp::auto_Xmin = tp::auto_Xmax = tp::auto_Ymin = tp::auto_Ymax = true;
+  tp::zoom = false;
+  tp::grad_auto_X = tp::grad_auto_Y = true;
+}
+
+void create_selected_hkl_file(int i, int& n) {
+  ++n;
+  if (tp::Npat < 1) return;
+  const int k = tp::Npat + 1, s = tp::num_file_on_screen;
+  // The selection curve needs a free slot and room for its points.
+  if (k > tp::MaxCourbes || n > tp::MaxPoints || s < 1 || s > tp::Npat || i < 1 || i > tp::MaxPoints) {
+    tp::trash_box = realwin::message_box(" ! No room for the selected point in the pattern store !", "Tarquil",
+                                         realwin::MB_ICONEXCLAMATION);
+    return;
+  }
+  tp::sup = 1;
+  tp::X(n, k) = tp::X(i, s);
+  tp::Y(n, k) = tp::Y(i, s);
+  tp::MIC_pattern(k).color = 255;
+  tp::MIC_pattern(k).type = tp::MIC_pattern(s).type;
+  tp::MIC_pattern(k).size = tp::MIC_pattern(s).size;
+  tp::MIC_pattern(k).style = 0;
+}
+
+}  // namespace tarquil::services
