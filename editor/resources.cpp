@@ -103,14 +103,6 @@ kit::form_field ok_cancel_help(std::vector<kit::form_field>& f, double y) {
   f.push_back(field(IDCANCEL, PushButton, "Cancel", 64, y, 50, 14));
   return field(IDHELP, PushButton, "Help", 120, y, 50, 14);
 }
-kit::form dialog(int id, std::string title, double w, double h) {
-  kit::form d;
-  d.id = id;
-  d.title = std::move(title);
-  d.w = w;
-  d.h = h;
-  return d;
-}
 kit::form page(int id, int owner_hint, double w, double h) {
   (void)owner_hint;
   return dialog(id, "", w, h);

@@ -12,6 +12,7 @@ namespace {
 namespace wi = winteracter;
 using platform::kit::form;
 using platform::kit::form_field;
+using wi::dialog;
 using wi::field;
 
 platform::kit::grid_column col(int kind, std::string label, int width = 10) {
@@ -20,16 +21,6 @@ platform::kit::grid_column col(int kind, std::string label, int width = 10) {
   c.label = std::move(label);
   c.width = width;
   return c;
-}
-
-form dialog(int id, std::string title, double w, double h, std::vector<form_field> fields) {
-  form f;
-  f.id = id;
-  f.title = std::move(title);
-  f.w = w;
-  f.h = h;
-  f.fields = std::move(fields);
-  return f;
 }
 
 form_field real(int id, std::string caption, double value, std::string format, double x, double y) {

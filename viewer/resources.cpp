@@ -10,16 +10,6 @@ using kit::form_field;
 
 namespace {
 
-form dialog(int id, std::string title, double w, double h, std::vector<form_field> fields) {
-  form f;
-  f.id = id;
-  f.title = std::move(title);
-  f.w = w;
-  f.h = h;
-  f.fields = std::move(fields);
-  return f;
-}
-
 form_field real(int id, std::string caption, double v, std::string format = {}, double lo = 0, double hi = 0) {
   form_field f = field(id, FieldReal, std::move(caption));
   f.rvalue = v;

@@ -354,6 +354,16 @@ kit::form_field field(int id, int kind, std::string caption, double x, double y,
   return f;
 }
 
+kit::form dialog(int id, std::string title, double w, double h, std::vector<kit::form_field> fields) {
+  kit::form d;
+  d.id = id;
+  d.title = std::move(title);
+  d.w = w;
+  d.h = h;
+  d.fields = std::move(fields);
+  return d;
+}
+
 kit::form_field grid(int id, std::vector<kit::grid_column> columns, int rows, double x, double y, double w, double h) {
   kit::form_field f = field(id, Grid, {}, x, y, w, h);
   f.grid = std::make_shared<kit::grid_model>();

@@ -72,6 +72,8 @@ kit::form_field field(int id, int kind, std::string caption = {}, double x = 0, 
 // A grid field: its column template and rows.
 kit::form_field grid(int id, std::vector<kit::grid_column> columns, int rows, double x = 0, double y = 0,
                      double w = 0, double h = 0);
+// A dialog of the resource table with its fields.
+kit::form dialog(int id, std::string title, double w, double h, std::vector<kit::form_field> fields = {});
 // A tab control with its page dialogs.
 kit::form_field tabs(int id, std::vector<int> pages, double x = 0, double y = 0, double w = 0, double h = 0);
 // The program's dialogs; loaded dialogs are copies of these.
