@@ -124,6 +124,11 @@ TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
     tp::Y(i, 1) = 100.0f + 300.0f * std::sin(0.002f * static_cast<float>(i)) + 5.0f * std::sin(1.3f * static_cast<float>(i));
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the pictures are made off screen
+  // Qt keeps its runtime folder in the test's own folder (mode 0700, as Qt wants it).
+  std::filesystem::create_directories(dir / "runtime");
+  std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   const platform::kit::window* w = platform::kit::find(tp::main_window);
   ASSERT_NE(w, nullptr);
   int cw = 0, ch = 0;
