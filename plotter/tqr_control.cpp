@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_search.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
@@ -50,6 +51,8 @@ const branch_row branches[] = {
   {302, 308, "options", tqr_options::options_command},
   {3011, 3013, "options", tqr_options::options_command},
   {3081, 3084, "options", tqr_options::options_command},
+  {401, 401, "points", calc::search_command},
+  {404, 404, "points", calc::search_command},
   {401, 408, "points", pending::points_command},
   {410, 412, "points", pending::points_command},
   {4091, 4095, "points", pending::points_command},

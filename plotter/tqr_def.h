@@ -395,3 +395,12 @@ namespace tarquil::tarquil_params {
 inline bool file_ZELFIT = false;
 
 }  // namespace tarquil::tarquil_params
+
+// ---- The background points of the searches and of the mouse (plotter/calc) ----
+namespace tarquil::tarquil_params {
+
+// The background list: abscissae and values of the background points, in
+// increasing abscissa (BG_num of them in use while points are being chosen).
+inline farray<float, 1> background_X, background_Y;
+
+}  // namespace tarquil::tarquil_params

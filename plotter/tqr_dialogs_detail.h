@@ -68,6 +68,21 @@ inline int show(items_t& it, std::string_view title, double width, double height
   return code;
 }
 
+// A question between two radio buttons (the first selected at each call),
+// OK and Cancel; returns the chosen one (0 or 1) with click_on_ok set, -1
+// with it clear when not confirmed.
+inline int two_choices(std::string_view title, std::string_view a, std::string_view b) {
+  items_t items;
+  set_dialog_item(items, 1, DLG_RADIO, a, {}, 1, 30, 10, 100, 10);
+  set_dialog_item(items, 2, DLG_RADIO, b, {}, 0, 30, 20, 100, 10);
+  set_dialog_item(items, 3, DLG_OK, "", {}, 0, 30, 50, 40, 14);
+  set_dialog_item(items, 4, DLG_CANCEL, "", {}, 0, 80, 50, 40, 14);
+  tp::click_on_ok = 0;
+  if (show(items, title, 150, 70) != IDOK) return -1;
+  tp::click_on_ok = 1;
+  return items[1].state != 0 ? 1 : 0;
+}
+
 // Shows a list of n patterns (columns of 20) and resets the choice; false
 // when not confirmed, every loaded pattern then counting as plotted.
 inline bool pattern_list_ok(items_t& it, int n) {

@@ -64,19 +64,11 @@ void dialog_box_select_files() {
 }
 
 namespace {
-// A question between two radio buttons (the first selected at each call),
-// OK and Cancel; returns the chosen one (0 or 1), -1 when not confirmed.
+// A question between two radio buttons; dialog_ok follows the answer.
 int two_choices(std::string_view title, std::string_view a, std::string_view b) {
-  std::vector<dialog_item> items;
-  set_dialog_item(items, 1, DLG_RADIO, a, {}, 1, 30, 10, 100, 10);
-  set_dialog_item(items, 2, DLG_RADIO, b, {}, 0, 30, 20, 100, 10);
-  set_dialog_item(items, 3, DLG_OK, "", {}, 0, 30, 50, 40, 14);
-  set_dialog_item(items, 4, DLG_CANCEL, "", {}, 0, 80, 50, 40, 14);
-  tp::click_on_ok = 0;
-  dialog_ok = tarquil::dialogs::detail::show(items, title, 150, 70) == IDOK;
-  if (!dialog_ok) return -1;
-  tp::click_on_ok = 1;
-  return items[1].state != 0 ? 1 : 0;
+  const int c = tarquil::dialogs::detail::two_choices(title, a, b);
+  dialog_ok = c >= 0;
+  return c;
 }
 
 void refuse_kind(const std::string& box, const std::string& log) {

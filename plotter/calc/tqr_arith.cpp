@@ -11,6 +11,8 @@
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_irf.h"
+#include "plotter/calc/tqr_search.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
@@ -337,6 +339,19 @@ int calculation_command(int id) {
     case 620:
       log_line("> Linear fit of the microstructural data");
       linear_fit();
+      return 1;
+    case 615: case 616: return search_command(id);
+    case 617:
+      log_line("> FWHM calculation (Caglioti formula)");
+      fwhm_calculation();
+      return 1;
+    case 618:
+      log_line("> IRF calculation");
+      irf_calculation();
+      return 1;
+    case 619:
+      log_line("> Select and read IRF file");
+      select_irf_file();
       return 1;
     default: return pending::calculation_command(id);
   }

@@ -56,3 +56,24 @@ void read_wave(std::string_view text);
 void write_irf_info();
 
 }  // namespace tarquil::calc
+
+namespace tarquil::calc {
+
+// ---- Resolution width tables ----
+// The 2theta range a table command keeps between runs. A first run with a
+// diffractometer recorded (no dialog) tabulates 0 to 150.
+struct table_range {
+  float two_theta_min = 0.0f, two_theta_max = 150.0f;
+};
+inline table_range fwhm_range, irf_range;
+// "caglioti.xy": the modified Caglioti FWHM from 2theta_min to 2theta_max by
+// one degree, written in data_directory and loaded as a pattern.
+void fwhm_calculation();
+// "IRF_HG.xy", "IRF_HL.xy" and "IRF_Hpv.xy": the Gaussian, Lorentzian and
+// TCH widths of the current IRESO (-2, -1 or 1), written and loaded.
+void irf_calculation();
+// The path of a file the calculations write: name inside data_directory
+// (the current directory when it is blank).
+std::string data_directory_file(std::string_view name);
+
+}  // namespace tarquil::calc

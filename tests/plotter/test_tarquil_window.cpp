@@ -267,7 +267,8 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
     const bool built = id == 202 || id == 206 || (id >= 210 && id <= 213) || id == 2013 || id == 2014 ||
                        id == 2051 || id == 2052 || id == 2054 || id == 804 || id == 805 || id == 809 || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
                        (id >= 3081 && id <= 3084) || (id >= 501 && id <= 511) || (id >= 601 && id <= 605) ||
-                       id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062;
+                       id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062 ||
+                       id == 401 || id == 404 || (id >= 615 && id <= 619);
     if (built) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
@@ -503,7 +504,7 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
     EXPECT_EQ(tarquil::pending::reached, "") << id;
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
   }
-  for (int id : {101, 1044, 110, 115, 613, 614, 617, 618, 619, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129,
+  for (int id : {101, 1044, 110, 115, 613, 614, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129,
                  201}) {
     tarquil::pending::reached.clear();
     run({"menu " + std::to_string(id), "ok"});
