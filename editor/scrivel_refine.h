@@ -38,6 +38,9 @@ void dialog_refpha_profile(int phase, int pattern);
 // The atoms of a phase: the dialog its |Jbt| chooses (0 or 2: dialog 174).
 void dialog_refpha_atoms(int phase);
 void subdialog_atomref1(int phase);
+// The further parameters of a phase, their values and codewords for one
+// pattern (dialog 172).
+void dialog_refpha_futher(int phase, int pattern);
 
 // A background file's points: position, height and codeword (0 for a
 // two-number line). three_columns tells whether any accepted line held three
