@@ -59,6 +59,17 @@ TEST_F(Further, NamesValuesAndCodewordsOfThePatternReadBack) {
   EXPECT_EQ(name(1, 2), "Tq");
 }
 
+// The phase page's "Further Parameters" opens the dialog of the phase and
+// of the pattern chosen there.
+TEST_F(Further, ThePhasePageOpensTheDialogOfItsPhaseAndPattern) {
+  ASSERT_TRUE(open_copy(tls_file));
+  script::add_answers({"button 1396", "cell 172 1350 2 1 0.125", "ok", "cancel"});
+  sr::info_refinement();
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_TRUE(logged("Futher Parameters: Phase    1 Pattern  1"));
+  EXPECT_FLOAT_EQ(tp::PAR(1, 98, 1), 0.125f);
+}
+
 TEST_F(Further, FixAllStoresZeroCodesAndCancelKeepsTheModel) {
   ASSERT_TRUE(open_copy(tls_file));
   const auto before = saved_text();
@@ -126,14 +137,16 @@ TEST_F(Further, UndefinedCellsAndUnwritableNamesAreRefused) {
     fs::current_path(old_dir);
   }
   // Special reflections of the phase share the slots: the file would not
-  // read back, so OK refuses.
+  // read back, so OK refuses. (The model is compared slot by slot: the
+  // writer cannot write a special reflection without its stored record.)
   ASSERT_TRUE(open_copy(tls_file));
   tp::Nref_sp(1, 1) = 1;
-  const auto before = saved_text();
-  script::add_answers({"ok", "ok", "cancel"});
+  const float t11 = tp::PAR(1, 98, 1);
+  script::add_answers({"cell 172 1350 2 1 0.5", "answer 172 1274 3", "ok", "ok", "cancel"});
   sr::dialog_refpha_futher(1, 1);
   EXPECT_TRUE(logged("take the slots of further parameters"));
-  EXPECT_EQ(saved_text(), before);
+  EXPECT_EQ(tp::IFURT(1), 21);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 98, 1), t11);
   tp::Nref_sp(1, 1) = 0;
 }
 
