@@ -48,3 +48,8 @@ inline constexpr int IDD_Further = 172;
 inline constexpr int ID_NFurther = 1274, IDG_Further = 1350;
 inline constexpr int max_further = 100;  // rows of grid 1350
 }  // namespace scrivel::rc
+
+// Peak shifts by Laue class: grid 1412 of page 261.
+namespace scrivel::rc {
+inline constexpr int IDG_ShiftCoeffs = 1412;
+}  // namespace scrivel::rc
