@@ -692,6 +692,16 @@ std::vector<kit::form> refinement_resources() {
     f.push_back(field(IDB_FixAll, PushButton, "Fix All", 530, 362, 74, 14));
     out.push_back(form_of(IDD_Atoms1, "Atoms Information", 612, 382, std::move(f)));
   }
+  {
+    std::vector<kit::grid_column> further = {kit::grid_column{kit::c_string, 10, "Name", kit::field_enabled, {}, ""}};
+    for (const auto& c : pair_columns({"Coefficients"})) further.push_back(c);
+    std::vector<kit::form_field> f = {field(1007, StaticText, "Number of Parameters:", 6, 8, 80, 8),
+                                      field(ID_NFurther, FieldInteger, "", 90, 6, 40, 12),
+                                      grid(IDG_Further, further, 0, 6, 24, 220, 120)};
+    f[2].grid->max_rows = max_further;
+    closing_buttons(f, 150, true);
+    out.push_back(form_of(IDD_Further, "Rigid Body Parameters", 290, 170, std::move(f)));
+  }
   return out;
 }
 

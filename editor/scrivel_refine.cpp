@@ -1,4 +1,5 @@
 #include "editor/scrivel_refine.h"
+#include "editor/scrivel_refine_cells.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,8 @@ const char* const undefined = "Some fields are undefined";
 
 constexpr auto* help = &scrivel::dialog_aids::help_page;
 
+}  // namespace
+
 // "Pattern n " and "Phase   n": the ten characters the titles end with.
 std::string pattern_tag(int i) { return "Pattern " + std::to_string(i % 10) + " "; }
 std::string phase_pattern_tag(int phase, int pattern, const char* between) {
@@ -43,15 +46,6 @@ std::string phase_pattern_tag(int phase, int pattern, const char* between) {
 }
 
 // ---- Cells of the parameter grids ----
-// A value in a grid cell, with its codeword in the check box to its right
-// (code null: a plain value without one).
-struct cell_ref {
-  int grid, col, row;
-  float* value;
-  float* code;
-  std::string format;
-};
-
 void fill_cells(const std::vector<cell_ref>& cells) {
   const cw::code_census census;  // the model's codes counted once for the whole fill
   for (const cell_ref& c : cells) {
@@ -62,11 +56,6 @@ void fill_cells(const std::vector<cell_ref>& cells) {
   }
 }
 
-// What the cells hold now, every one of them checked before anything is
-// stored; false when one does not hold a number.
-struct cell_values {
-  std::vector<float> values, codes;
-};
 bool read_cells(const std::vector<cell_ref>& cells, cell_values& got) {
   bool ok = true;
   got = {};
@@ -102,21 +91,6 @@ void mark_cells(const std::vector<cell_ref>& cells, const char* kind) {
   }
 }
 
-// The loop of a parameter dialog: OK closes when on_ok accepts, Cancel
-// closes, 9 opens the help page, a change inside a grid repaints its pair
-// (step two columns a value unless step_of says otherwise), Refine All and
-// Fix All mark the cells; other buttons and changes go to the handlers.
-struct dialog_loop {
-  int id = 0;
-  std::string help_page;
-  std::function<bool()> on_ok;
-  std::function<std::vector<cell_ref>()> markable;  // the cells of Refine All and Fix All
-  std::function<void(int)> on_button;
-  std::function<void(const win_message&)> on_change;  // before the repaint
-  std::function<int(int grid)> step_of;
-  std::function<std::string(const win_message&)> format_of;
-};
-
 void run_dialog(dialog_loop& d) {
   wdialogselect(d.id);
   wdialogshow(CurrentPos, CurrentPos, IDOK, SemiModeless);
@@ -147,6 +121,8 @@ void run_dialog(dialog_loop& d) {
   wdialogunload(d.id);
   if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
 }
+
+namespace {
 
 // ---- The refinement information dialog ----
 int current_pattern = 0, current_phase = 0;
@@ -259,6 +235,8 @@ void phase_button(int button) {
     else dialog_refpha_profile(j, pattern);
   } else if (button == IDB_Atoms) {
     dialog_refpha_atoms(j);
+  } else if (button == IDB_Further) {
+    if (pattern >= 1 && pattern <= tp::N_PATT) dialog_refpha_futher(j, pattern);
   } else {
     info_box(construction);
   }
@@ -1572,7 +1550,8 @@ const std::vector<std::string>& help_pages() {
   static const std::vector<std::string> pages = {
       "dialog_refinement.htm",   "dialog_refpatbackground.htm", "dialog_refpatinstrum.htm",
       "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm",
-      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm", "dialog_refphaatm1.htm"};
+      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm", "dialog_refphaatm1.htm",
+      "dialog_refphapatfurther.htm"};
   return pages;
 }
 

@@ -38,6 +38,9 @@ void dialog_refpha_profile(int phase, int pattern);
 // The atoms of a phase: the dialog its |Jbt| chooses (0 or 2: dialog 174).
 void dialog_refpha_atoms(int phase);
 void subdialog_atomref1(int phase);
+// The further parameters of a phase, their values and codewords for one
+// pattern (dialog 172).
+void dialog_refpha_futher(int phase, int pattern);
 
 // A background file's points: position, height and codeword (0 for a
 // two-number line). three_columns tells whether any accepted line held three
@@ -72,6 +75,28 @@ struct shape_row {
   int ro_from;
 };
 shape_row shape_layout(int npr);
+
+// The Laue classes of the peak-shift model by coefficients: the text of
+// list 1284, the ModS code, and the shift coefficients in the order of the
+// control file's shift block.
+struct shift_class {
+  std::string text;
+  int mods = 0;
+  std::vector<std::string> names;
+};
+const std::vector<shift_class>& shift_classes();
+// The class of a ModS code (null: none of the table).
+const shift_class* shift_class_of(int mods);
+// The profile slots of the coefficients, in the order of names: the
+// quadratic ones from 64, the quartic ones from 70.
+std::vector<int> shift_slots(const shift_class& c);
+// The columns of grid 1412 for the class: a value and a box per
+// coefficient, and the spare pair of the cubic classes.
+int shift_columns(const shift_class& c);
+// Shapes grid 1412 of the current dialog for a ModS code of the table:
+// column count, headers of the value columns; a code outside the table
+// changes nothing.
+void subdialog_labelshift3(int mods);
 
 // The help pages the refinement dialogs open.
 const std::vector<std::string>& help_pages();

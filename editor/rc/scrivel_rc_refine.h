@@ -41,3 +41,15 @@ inline constexpr int IDD_Atoms1 = 174;
 inline constexpr int ID_NAT = 1356, IDG_Atoms = 1353, IDG_AnisoFF = 1354, IDG_Sash = 1355, IDB_RefinePos = 1269,
                      IDB_RefineBiso = 1509, IDB_RefineBaniso = 1510;
 }  // namespace scrivel::rc
+
+// Further parameters of a phase, dialog 172.
+namespace scrivel::rc {
+inline constexpr int IDD_Further = 172;
+inline constexpr int ID_NFurther = 1274, IDG_Further = 1350;
+inline constexpr int max_further = 100;  // rows of grid 1350
+}  // namespace scrivel::rc
+
+// Peak shifts by Laue class: grid 1412 of page 261.
+namespace scrivel::rc {
+inline constexpr int IDG_ShiftCoeffs = 1412;
+}  // namespace scrivel::rc

@@ -101,6 +101,9 @@ TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
         if (std::abs(tp::IRF(j, i)) == 4) sr::dialog_refpha_intensity(j, i);
         else sr::dialog_refpha_profile(j, i);
         ++dialogs;
+        script::add_answers({"ok"});
+        sr::dialog_refpha_futher(j, i);
+        ++dialogs;
       }
     }
     EXPECT_EQ(script::answers_left(), 0u) << src;
