@@ -447,7 +447,7 @@ void trace_reflexion_text(int s) {
     realwin::draw_line(s, wx(x), top, wx(x), top + 0.02 * h);
     std::string text;
     if (tf::write_reflexion_comments) text = crystlib::rtrim(tp::hkl(k));
-    if (tf::write_reflexion_positions) text += (text.empty() ? "" : " ") + crystlib::rtrim(ff::write("(F10.4)", {x}));
+    if (tf::write_reflexion_positions) text += (text.empty() ? "" : " ") + trimmed_text(ff::write("(F10.4)", {x}));
     text = trimmed_text(text);
     if (!text.empty()) realwin::write_text(s, text, wx(x), top - 0.005, tp::indices_hkl.color, tp::indices_hkl.font, 90);
   }
