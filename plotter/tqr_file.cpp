@@ -2,6 +2,7 @@
 // the reading frame and the readers of formats 1 to 6 and 12.
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_detail.h"
+#include "plotter/tqr_file_raw.h"
 
 #include <cmath>
 #include <filesystem>
@@ -276,7 +277,7 @@ bool test_format(int n) {
   return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
 }
 
-bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || n == 56; }
+bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 56); }
 
 // ---------------------------------------------------------------- command line
 
@@ -553,7 +554,12 @@ void lecture_fichier() {
     unit1 = {};
     return;
   }
+  // The multi-detector sets replace what was loaded.
+  const bool detector_set = numero_format >= 51 && numero_format <= 53;
+  if (detector_set && !buffer_mode) pattern_index = nb_patterns = active_pattern = 1;
   const int p = pattern_index;
+  // A reader that may write the slot of a loaded reflexion list drops it.
+  if (reflexion_slot >= p || numero_format == 56) reflexion_slot_taken(reflexion_slot);
   column_patterns = false;
   multi_scan_file = false;
   tp::data_file(p).name = data_file_name;
@@ -601,6 +607,16 @@ void lecture_fichier() {
       }
       break;
     case 14: lecture_fichier_instrm14(); break;
+    case 51: data_esrf_multi_analysers(); break;
+    case 52: {
+      int count = 50;
+      lecture_fichier_format52(count);
+      if (tp::io_ok) pattern_index = count;
+      break;
+    }
+    case 53: read_mpd(); break;
+    case 54: lecture_fichier_format54(); break;
+    case 55: lecture_fichier_format55(); break;
     case 56: data_socabim("multi"); break;
     default:
       realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
@@ -619,6 +635,17 @@ void lecture_fichier() {
       if (numero_format == 13) tp::ZV_Format(q) = 13;
       if (numero_format == 56) tp::ZV_Format(q) = 9;
       if (numero_format == 14) tof_bank_set = true;
+      if (numero_format == 54 || numero_format == 55) {
+        single_pattern_data = true;
+        tp::sigma(q) = true;
+      }
+      if (detector_set && tp::io_ok) {
+        (numero_format == 51 ? multianalyser_set : numero_format == 52 ? multicounter_set : multicounter_70_set) =
+            true;
+        single_pattern_data = false;
+        nb_patterns = q;
+        for (int k = 1; k <= q; ++k) tp::sigma(k) = false;
+      }
     }
   }
   unit1 = {};
@@ -632,7 +659,11 @@ void lecture_fichier() {
     return;
   }
   const int q = pattern_index;
-  if (numero_format == 11 && !trimmed(tp::data_file(q).comment).empty()) {
+  if (detector_set) {
+    for (int k = 1; k <= q; ++k)
+      tp::data_file(k) = {numero_format, data_file_name, "",
+                          (numero_format == 51 ? "analyser_" : "counter_") + legend_number(k)};
+  } else if (numero_format == 11 && !trimmed(tp::data_file(q).comment).empty()) {
     tp::data_file(q).comment = "BANK_" + legend_number(q);
   } else if (numero_format == 13 && multi_scan_file) {
     for (int k = 1; k <= q; ++k) tp::data_file(k).comment = "scan_#" + legend_number(k);
@@ -678,7 +709,7 @@ void lecture_fichier() {
   // The slots read are shown (the column choice sets its own), and the plot
   // counts what it shows.
   if (!column_patterns) {
-    const bool whole_set = numero_format == 14 || numero_format == 56 || (numero_format == 13 && multi_scan_file);
+    const bool whole_set = detector_set || numero_format == 14 || numero_format == 56 || (numero_format == 13 && multi_scan_file);
     for (int k = whole_set ? 1 : q; k <= q; ++k) tp::trace_pattern(k) = true;
   }
   tp::nb_pattern_to_plot = 0;

@@ -13,6 +13,7 @@
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 
@@ -424,6 +425,34 @@ void trace_reflexions(int s) {
   }
 }
 
+std::string trimmed_text(const std::string& t) {
+  const std::size_t b = t.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : crystlib::rtrim(t.substr(b));
+}
+
+// The loaded reflexion text file: a short tick and, as the two flags ask,
+// the comment and the position of every reflexion in the shown range, near
+// the top of the frame.
+void trace_reflexion_text(int s) {
+  namespace tf = tarquil::tqr_file;
+  const int slot = tf::reflexion_slot;
+  if (!tf::reflexion_file_loaded || slot < 1 || slot > tp::Max_Patterns) return;
+  if (!tf::write_reflexion_comments && !tf::write_reflexion_positions) return;
+  const double h = frame_bottom - frame_top, top = frame_top + 0.12 * h;
+  realwin::new_pen(s, tp::indices_hkl.color);
+  const int n = std::min(tp::nombre_de_points(slot), tp::hkl.size());
+  for (int k = 1; k <= n; ++k) {
+    const float x = tp::X(k, slot);
+    if (x < tp::first_X || x > tp::last_X) continue;
+    realwin::draw_line(s, wx(x), top, wx(x), top + 0.02 * h);
+    std::string text;
+    if (tf::write_reflexion_comments) text = crystlib::rtrim(tp::hkl(k));
+    if (tf::write_reflexion_positions) text += (text.empty() ? "" : " ") + trimmed_text(ff::write("(F10.4)", {x}));
+    text = trimmed_text(text);
+    if (!text.empty()) realwin::write_text(s, text, wx(x), top - 0.005, tp::indices_hkl.color, tp::indices_hkl.font, 90);
+  }
+}
+
 // The zero-difference, equi-F2 and user lines.
 void trace_lines(int s) {
   if (tp::prf_plot && tp::plot_zero_difference && tp::decalage_difference >= tp::first_y &&
@@ -615,6 +644,7 @@ void plot_patterns(int s) {
   for (int n : plot_order()) trace_des_points(s, n, hide);
   trace_lines_3d(s);
   trace_reflexions(s);
+  trace_reflexion_text(s);
   trace_lines(s);
   realwin::set_clip(s, false);
   trace_legend(s, tp::legend_main);
@@ -997,7 +1027,8 @@ void display_file_infos() {
     realwin::update_window(tp::file_infos_window);
 }
 
-void display_reflexion_text() {}
+// The reflexion texts are part of the plot: a redraw writes them.
+void display_reflexion_text() { dessin(); }
 
 // The tgf plot file has no reader yet: it is refused with a message.
 void lecture_fichier_tgf() {

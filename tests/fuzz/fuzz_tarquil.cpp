@@ -34,7 +34,8 @@ struct choice {
 constexpr choice formats[] = {{1, ".xy"},    {1, ".chi"},  {1, ".int"},   {2, ".dat"},   {3, ".dat"}, {4, ".dat"},
                               {5, ".dat"},   {6, ".dat"},  {7, ".dat"},   {8, ".dat"},   {9, ".uxd"}, {10, ".dat"},
                               {11, ".gsa"},  {12, ".cpi"}, {13, ".udf"},  {13, ".jcp"},  {13, ".csv"}, {13, ".xrdml"},
-                              {13, ""},      {14, ".dat"}, {56, ".uxd"}};
+                              {13, ""},      {14, ".dat"}, {56, ".uxd"},
+                              {51, ".dat"},  {52, ".dat"}, {53, ".dat"},  {54, ".dat"},  {55, ".dat"}};
 
 std::string scratch_stem() {
   return (std::filesystem::temp_directory_path() / ("fuzz_tarquil_" + std::to_string(::getpid()))).string();

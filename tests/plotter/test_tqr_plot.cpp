@@ -17,6 +17,8 @@
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_options.h"
@@ -699,3 +701,30 @@ TEST_F(TqrPlot, OptionsScalesAndColours) {
 }
 
 }  // namespace
+
+// A loaded reflexion text file writes its comments, and on request its
+// positions, over the reflexions in the shown range only.
+TEST_F(TqrPlot, ReflexionTextFileIsWrittenAboveThePatterns) {
+  namespace tf = tarquil::tqr_file;
+  load(1, 41);
+  write_lines(dir / "refl.txt", {"! list", "15.0 (1 1 0)", "22.5 (2 0 0) alpha", "95.0 (9 9 9)"});
+  tf::data_file_name = (dir / "refl.txt").string();
+  tf::read_reflections_file();
+  ASSERT_TRUE(tp::io_ok);
+  platform::script::clear_log();
+  pl::dessin();
+  EXPECT_GE(count("(1 1 0)"), 1);
+  EXPECT_GE(count("(2 0 0) alpha"), 1);
+  EXPECT_EQ(count("(9 9 9)"), 0);  // outside the shown range
+  EXPECT_EQ(count("22.5000"), 0);
+  tf::write_reflexion_positions = true;
+  platform::script::clear_log();
+  pl::display_reflexion_text();
+  EXPECT_GE(count("(2 0 0) alpha 22.5000"), 1);
+  tf::write_reflexion_comments = tf::write_reflexion_positions = false;
+  platform::script::clear_log();
+  pl::dessin();
+  EXPECT_EQ(count("(1 1 0)"), 0);
+  tf::reflexion_file_loaded = false;
+  tf::reflexion_slot = 0;
+}
