@@ -1,6 +1,7 @@
 // The plotter's writers of peak, point and pattern files (see the header).
 #include "plotter/tqr_write_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -532,6 +533,101 @@ void save_as_single_scans() {
   if (!write_lines(buffer, listed, false)) return;
   last_written = buffer;
   ok_box(i(tf::pattern_index, "(I4)") + " individual scan files have been created (INSTRM10 format).", "Tarquil");
+}
+
+// ---- Starting models of the single-peak fits ----
+
+namespace {
+bool holds(const std::vector<float>& p, const std::vector<int>& fl, int last) {
+  return last >= 1 && static_cast<int>(p.size()) > last && static_cast<int>(fl.size()) > last;
+}
+int instrument_code() {
+  return tf::pattern_index >= 1 && tf::pattern_index <= tp::ZV_Format.size() ? tp::ZV_Format(tf::pattern_index) : 0;
+}
+bool write_model(const std::vector<std::string>& lines, const char* name) {
+  if (lines.empty()) {
+    ok_box(std::string("! The fit model does not hold its peaks: ") + name + " is not written !");
+    return false;
+  }
+  const int s = tf::pattern_index;
+  const std::string path = beside_data_file(name, valid_slot(s) ? tp::data_file(s).name : std::string());
+  if (!write_lines(path, lines, false)) return false;
+  last_written = path;
+  return true;
+}
+}  // namespace
+
+std::vector<std::string> zelfit_cwl_lines(const cwl_model& m) {
+  const int np = 12 + 4 * m.npeak;
+  if (m.npeak < 0 || !holds(m.P, m.F, np)) return {};
+  const auto& P = m.P;
+  const auto& F = m.F;
+  const float eps = tp::eps_small;
+  const int mode = m.lambda1 >= eps && m.lambda2 >= eps && P[2] >= eps ? 1 : 2;
+  // The starting FWHM: the mean of the peaks' widths, each at its position
+  // with its own shift.
+  double sum = 0;
+  for (int p = 1; p <= m.npeak; ++p) {
+    const int b = 13 + 4 * (p - 1);
+    const double th = P[b] * 3.14159265358979 / 360.0, t = std::tan(th);
+    const double w2 = P[5] * t * t + P[6] * t + P[7];
+    sum += std::sqrt(std::max(0.0, w2)) + P[8] / std::cos(th) + P[b + 2];
+  }
+  const float fwhm = m.npeak > 0 ? static_cast<float>(sum / m.npeak) : 0.0f;
+  std::vector<std::string> lines = {
+      "TITLE: " + trim(tf::short_file_name),
+      ff::write("(2F10.4,8I6)", {m.range_start, m.range_end, m.npeak, m.cycles, 1, m.control_1, instrument_code(), mode,
+                                 m.control_2, 0}),
+      ff::write("(8F12.6)", {m.lambda1, m.lambda2, P[11], P[12], P[3], P[4], fwhm, P[9]}),
+      ff::write("(24X,2I10,4I8)", {F[11], F[12], F[3], F[4], 1, F[9]})};
+  for (int p = 1; p <= m.npeak; ++p) {
+    const int b = 13 + 4 * (p - 1);
+    lines.push_back(ff::write("(F14.6,F14.2,2F14.6,4I3)",
+                              {P[b], P[b + 1], P[b + 2], P[b + 3], F[b], F[b + 1], F[b + 2], F[b + 3]}));
+  }
+  return lines;
+}
+
+std::vector<std::string> zelfit_tof_lines(const tof_model& m) {
+  const int np = 6 + m.nbac + 6 * m.npeak;
+  if (m.nbac < 0 || m.npeak < 0 || !holds(m.P, m.F, np) || static_cast<int>(m.bac_tof.size()) < m.nbac) return {};
+  const auto& P = m.P;
+  const auto& F = m.F;
+  const int percent = static_cast<int>(std::lround(m.percent));
+  std::vector<std::string> lines = {
+      "TITLE: " + trim(tf::short_file_name),
+      "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
+      ff::write("(2F15.4,10I6)", {m.tof_init, m.tof_fin, m.nbac, m.npeak, m.ncyc, instrument_code(), m.jobt, 0,
+                                  m.weight, m.corr, 0, percent}),
+      ff::write("(F14.6)", {m.d_to_tof}) + "  <=  d to T.O.F. coefficient",
+      "!  Global Profile Parameters:"};
+  static const char* const names[] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ",
+                                      " <= Sig-2        &   ''   ", " <= Sig-1        &   ''   ",
+                                      " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
+  for (int k = 1; k <= 6; ++k) lines.push_back(ff::write("(F14.4,4X,I2,5X,A)", {P[k], F[k], names[k - 1]}));
+  lines.push_back("!  Background Parameters:");
+  lines.push_back("!       TOF        Background   Flag ");
+  for (int k = 1; k <= m.nbac; ++k)
+    lines.push_back(ff::write("(2F14.4,I6)", {m.bac_tof[static_cast<std::size_t>(k - 1)], P[6 + k], F[6 + k]}));
+  lines.push_back("!  Reflection Parameters:");
+  lines.push_back(
+      "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags");
+  for (int p = 1; p <= m.npeak; ++p) {
+    const int b = 7 + m.nbac + 6 * (p - 1);
+    lines.push_back(ff::write("(6F14.4,2X,6I2)", {P[b], P[b + 1], P[b + 2], P[b + 3], P[b + 4], P[b + 5], F[b],
+                                                  F[b + 1], F[b + 2], F[b + 3], F[b + 4], F[b + 5]}));
+  }
+  return lines;
+}
+
+bool save_as_zelfit_cwl_file(const cwl_model& m) {
+  last_written.clear();
+  return write_model(zelfit_cwl_lines(m), "old_zelfit_CWL.pik");
+}
+
+bool save_as_zelfit_tof_file(const tof_model& m) {
+  last_written.clear();
+  return write_model(zelfit_tof_lines(m), "old_zelfit_TOF.pik");
 }
 
 }  // namespace tarquil::tqr_fout

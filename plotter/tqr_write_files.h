@@ -53,6 +53,35 @@ void save_as_instrm_0_file();
 // buffer file base_scans.buf that lists them, beside them.
 void save_as_single_scans();
 
+// ---- Starting models of the single-peak fits (.pik) ----
+// P and F are the parameter and flag vectors, read from position 1 (P[0]
+// unused). Constant wavelength: 2 Ka2/Ka1 ratio, 3 and 4 the asymmetry, 5-8
+// U, V, W, Z, 9 eta0, 10 X, 11 and 12 the left and right background, then
+// four a peak from 13 (position, intensity, FWHM shift, eta shift).
+struct cwl_model {
+  std::vector<float> P;
+  std::vector<int> F;
+  float range_start = 0, range_end = 0, lambda1 = 0, lambda2 = 0;
+  int cycles = 0, control_1 = 1, control_2 = 0, npeak = 0;
+};
+// Time of flight: 1-6 the globals, 6 + i the background at bac_tof[i - 1],
+// then six a peak from 7 + nbac.
+struct tof_model {
+  std::vector<float> P;
+  std::vector<int> F;
+  std::vector<float> bac_tof;
+  float tof_init = 0, tof_fin = 0, percent = 0, d_to_tof = 0;
+  int nbac = 0, npeak = 0, ncyc = 0, jobt = 0, weight = 0, corr = 0;
+};
+// The lines of old_zelfit_CWL.pik and old_zelfit_TOF.pik; empty when the
+// vectors do not hold the parameters the counts name.
+std::vector<std::string> zelfit_cwl_lines(const cwl_model& m);
+std::vector<std::string> zelfit_tof_lines(const tof_model& m);
+// Writes them beside the data file of the last pattern (replace-by-rename);
+// false after a message when the model or the file fails.
+bool save_as_zelfit_cwl_file(const cwl_model& m);
+bool save_as_zelfit_tof_file(const tof_model& m);
+
 // ---- Pieces the writers share, open for the tests ----
 // The .PIC header line and the values after k of one selected point (y
 // last), for abscissa space `space` (1 as read, 2 Q, 3 d, 4 sin(theta)/

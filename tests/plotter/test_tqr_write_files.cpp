@@ -159,6 +159,8 @@ TEST_F(WriteFiles, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
   tf::active_pattern = 1;
   tf::nb_patterns = 1;
   tp::data_file(1).name = file("plain") + "/sample.dat";
+  tp::data_file(2).name = file("plain") + "/points.dat";
+  tp::num_file_on_screen = 1;
   slot(1, {10.0f, 10.02f, 10.04f}, {5, 6, 7});
   slot(2, {10.0f}, {1.0f});
   tp::position_pic = crystlib::farray<float, 1>(1);
@@ -183,6 +185,14 @@ TEST_F(WriteFiles, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
       {"sup", {"file " + target, "ok"}, [] { fo::save_as_sup_file(1); }},
       {"xy", {"ok", "ok"}, [] { fo::save_as_xy_file(); }},
       {"xyn", {"answer * 3 1", "ok", "file " + target, "ok"}, [] { fo::save_as_multi_file(); }},
+      {"instrm0", {"ok", "ok"}, [] { fo::save_as_instrm_0_file(); }},
+      {"scans", {"ok"}, [] { fo::save_as_single_scans(); }},
+      {"zelfit", {"ok"}, [] {
+         fo::tof_model m;
+         m.P.assign(7, 1.0f);
+         m.F.assign(7, 0);
+         fo::save_as_zelfit_tof_file(m);
+       }},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -476,6 +486,67 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
     EXPECT_FLOAT_EQ(tp::Y(2, k), k == 3 ? -4.0f : 25.0f);
     EXPECT_FLOAT_EQ(tp::X(3, k), 11.0f);
   }
+}
+
+// ---------------------------------------------------------------- zelfit peak files
+
+TEST_F(WriteFiles, ZelfitCwlFileGivesTheModelTheModeAndTheMeanWidth) {
+  tf::pattern_index = 1;
+  tp::ZV_Format(1) = 0;
+  tp::data_file(1).name = file("cw.dat");
+  tf::short_file_name = "cw.dat";
+  fo::cwl_model m;
+  m.P.assign(21, 0.0f);
+  m.F.assign(21, 0);
+  m.P[2] = 0.5f, m.P[3] = 0.01f, m.P[4] = 0.02f, m.P[7] = 0.01f, m.P[9] = 0.3f, m.P[11] = 100, m.P[12] = 110;
+  m.F[3] = 1, m.F[11] = m.F[12] = 1;
+  m.P[13] = 30, m.P[14] = 1000, m.P[15] = 0.02f, m.F[13] = m.F[14] = 1;
+  m.P[17] = 31, m.P[18] = 500, m.P[19] = 0.04f, m.F[17] = 1;
+  m.range_start = 29, m.range_end = 32, m.lambda1 = 1.5406f, m.lambda2 = 1.5444f, m.cycles = 10, m.npeak = 2;
+  answers({});
+  ASSERT_TRUE(fo::save_as_zelfit_cwl_file(m));
+  EXPECT_EQ(fo::last_written, file("old_zelfit_CWL.pik"));
+  const std::vector<std::string> lines = read_lines(dir / "old_zelfit_CWL.pik");
+  const std::vector<std::string> expected = {
+      "TITLE: cw.dat",
+      "   29.0000   32.0000     2    10     1     1     0     1     0     0",
+      "    1.540600    1.544400  100.000000  110.000000    0.010000    0.020000    0.130000    0.300000",
+      "                                 1         1       1       0       1       0",
+      "     30.000000       1000.00      0.020000      0.000000  1  1  0  0",
+      "     31.000000        500.00      0.040000      0.000000  1  0  0  0"};
+  EXPECT_EQ(lines, expected);
+  m.lambda2 = 0;  // one wavelength
+  EXPECT_EQ(fo::zelfit_cwl_lines(m)[1].substr(50, 6), "     2");
+  m.npeak = 3;  // more peaks than the vectors hold
+  answers({"ok"});
+  EXPECT_FALSE(fo::save_as_zelfit_cwl_file(m));
+  EXPECT_EQ(read_lines(dir / "old_zelfit_CWL.pik"), expected);
+}
+
+TEST_F(WriteFiles, ZelfitTofFileHasItsBlocks) {
+  tf::pattern_index = 1;
+  tp::ZV_Format(1) = 9;
+  tf::short_file_name = "bank1.dat";
+  tp::data_file(1).name = file("bank1.dat");
+  fo::tof_model m;
+  m.nbac = 2, m.npeak = 3;
+  m.P.assign(6 + 2 + 18 + 1, 0.0f);
+  m.F.assign(m.P.size(), 0);
+  for (std::size_t k = 1; k < m.P.size(); ++k) m.P[k] = 0.5f * static_cast<float>(k), m.F[k] = static_cast<int>(k % 2);
+  m.bac_tof = {5000, 9000};
+  m.tof_init = 5000, m.tof_fin = 9000, m.percent = 2.5f, m.d_to_tof = 5000.123f, m.ncyc = 5, m.jobt = 1, m.weight = 1;
+  const std::vector<std::string> lines = fo::zelfit_tof_lines(m);
+  ASSERT_EQ(lines.size(), 15u + 2u + 3u);
+  EXPECT_EQ(lines[1].size(), 95u);
+  EXPECT_EQ(lines[2], "      5000.0000      9000.0000     2     3     5     9     1     0     1     0     0     3");
+  EXPECT_EQ(lines[3], "   5000.123047  <=  d to T.O.F. coefficient");
+  EXPECT_EQ(lines[5], "        0.5000     1      <= Global-Alpha &  Flag  ");
+  EXPECT_EQ(lines[13], "     5000.0000        3.5000     1");
+  EXPECT_EQ(lines[17], "        4.5000        5.0000        5.5000        6.0000        6.5000        7.0000   1 0 1 0 1 0");
+  answers({});
+  ASSERT_TRUE(fo::save_as_zelfit_tof_file(m));
+  EXPECT_EQ(read_lines(fs::path(fo::last_written)), lines);
+  EXPECT_EQ(fs::path(fo::last_written).filename(), "old_zelfit_TOF.pik");
 }
 
 }  // namespace
