@@ -46,13 +46,12 @@ bool choose_file(std::string& name, std::string_view title, std::string_view des
   if (!realwin::get_save_file_name(chosen, title, tp::working_directory,
                                    {{std::string(description), std::string(pattern)}}))
     return false;
-  chosen = trim(chosen);
   std::string dir;
-  tarquil::macros::get_name_directory(chosen, tf::short_file_name, dir);
+  tarquil::macros::get_name_directory(trim(chosen), tf::short_file_name, dir);
   if (!dir.empty()) tp::working_directory = dir;
+  // The extension goes on the name, whatever full stops the folders hold.
   tarquil::macros::test_extension(tf::short_file_name, extension);
-  tarquil::macros::test_extension(chosen, extension);
-  name = chosen;
+  name = dir + tf::short_file_name;
   return true;
 }
 

@@ -106,6 +106,13 @@ TEST_F(WriteFiles, PeakFileAppendsOneBlockASaveAndPrnIsTheBareTable) {
   answers({"cancel"});
   fo::save_peak_search_results();
   EXPECT_EQ(fo::last_written, "");
+
+  // A folder with a full stop: the name still gets its extension.
+  fs::create_directories(dir / "run.1");
+  answers({"file " + (dir / "run.1" / "table").string()});
+  fo::save_peak_search_results();
+  EXPECT_EQ(fo::last_written, (dir / "run.1" / "table.prn").string());
+  EXPECT_EQ(tp::working_directory, (dir / "run.1").string() + "/");
 }
 
 // ---------------------------------------------------------------- background points
