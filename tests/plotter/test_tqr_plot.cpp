@@ -116,6 +116,11 @@ TEST_F(TqrPlot, MarkersAndLineStylesDrawTheirGoldenLists) {
   }
 }
 
+// The marker test draws texts through Qt, whose font library keeps a few
+// allocations for the life of the process; the leak checker of the sanitizer
+// build is told so (the real-window tests suppress the same library).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+
 // A dense pattern draws one marker per occupied pixel: the picture is that of
 // a marker for every point (each on its nearest pixel), pixel for pixel.
 TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
