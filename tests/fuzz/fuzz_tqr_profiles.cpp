@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/kit.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -58,7 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tp::GLB1 = tp::GLB8 = tp::GLB9 = 0;
   tf::data_file_name = name;
   tf::numero_format = 100 + data[0] % 6;
-  tf::lecture_rietveld_file();
+  try {
+    tf::lecture_rietveld_file();
+  } catch (const platform::kit::script_error&) {
+    // The answers queued above are a guess at the questions this input
+    // raises (a file refused before its plot-type dialog shows a message box
+    // first); an answer that does not fit ends this input, not the run.
+    platform::script::uninstall();
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    return 0;
+  }
   check(tf::pattern_index >= 0 && tf::pattern_index <= tp::Max_Patterns);
   check(tf::nb_patterns >= 0 && tf::nb_patterns <= tp::Max_Patterns);
   if (tp::io_ok) {
