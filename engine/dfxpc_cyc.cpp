@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -150,12 +151,28 @@ series read_series(std::string_view text) {
   tessival_2k::next_token(rest);
   tessival_2k::next_token(rest);
   if (!rest.empty()) {
-    std::string sw = crystlib::pad(rest, 4);
+    // The four answers come as one group ("yynn") or, as the plotter writes
+    // them, as four one-character words ("y y n n"); the starting count of
+    // processed runs may follow either form.
+    std::string sw, start;
+    std::vector<std::string> words;
+    for (std::string w = rest; !w.empty();) {
+      std::string tok = w.substr(0, w.find(' '));
+      words.push_back(tok);
+      w = crystlib::trim(w.substr(tok.size()));
+    }
+    if (words.size() >= 4 && words[0].size() == 1 && words[1].size() == 1 && words[2].size() == 1 &&
+        words[3].size() == 1) {
+      sw = words[0] + words[1] + words[2] + words[3];
+      for (std::size_t i = 4; i < words.size(); ++i) start += (i > 4 ? " " : "") + words[i];
+    } else {
+      sw = crystlib::pad(rest, 4);
+      start = crystlib::trim(crystlib::substr1(rest, 5, static_cast<int>(rest.size())));
+    }
     s.prf = yes(sw[0]);
     s.hkl = yes(sw[1]);
     s.mic = yes(sw[2]);
     s.dis = yes(sw[3]);
-    std::string start = crystlib::trim(crystlib::substr1(rest, 5, static_cast<int>(rest.size())));
     if (!start.empty() && !ff::read(start, "*", {tp::processed})) tp::processed = 0;
   }
   return s;

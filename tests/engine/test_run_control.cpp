@@ -484,18 +484,41 @@ TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
 }
 
 TEST_F(RunControl, SequentialModeKeepsTheChosenResultFiles) {
-  scratch_dir dir("keep");
+  // The answers as one group or as four one-character words (the plotter's
+  // form), with or without the starting count after them.
+  struct row {
+    std::vector<std::string> answers;
+    int processed;
+  };
+  for (const row& r : std::vector<row>{{{"yynn", "10"}, 12}, {{"y", "y", "n", "n", "10"}, 12}, {{"y", "y", "n", "n"}, 2}}) {
+    scratch_dir dir("keep");
+    write_file("run1.pcr", "t\n");
+    write_file("ab1.dat", "d\n");
+    write_file("ab2.dat", "d\n");
+    t2k::program_arguments = {"cyc", "run1", "ab", "1", "2"};
+    t2k::program_arguments.insert(t2k::program_arguments.end(), r.answers.begin(), r.answers.end());
+    console_capture console("", true);
+    t2k::tessicon();
+    EXPECT_EQ(tp::processed, r.processed) << r.answers[0];  // the starting value given, plus two runs
+    for (const char* f : {"ab1.prf", "ab1_1.hkl", "ab1_2.hkl", "ab2.prf", "ab2_1.hkl", "ab2_2.hkl"})
+      EXPECT_TRUE(fs::exists(f)) << f;
+    for (const char* f : {"ab1_1.dis", "ab1_1.mic", "ab2_1.dis"}) EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_EQ(read_file("ab2_1.hkl"), "1.hkl");
+    crystlib::units::close_all();
+    reset_state();
+  }
+}
+
+TEST_F(RunControl, SequentialModeReadsFourOneCharacterAnswers) {
+  // "n y n n": no profile file, reflections kept, no microstructure, no distances.
+  scratch_dir dir("keep4");
   write_file("run1.pcr", "t\n");
   write_file("ab1.dat", "d\n");
-  write_file("ab2.dat", "d\n");
-  t2k::program_arguments = {"cyc", "run1", "ab", "1", "2", "yynn", "10"};
+  t2k::program_arguments = {"cyc", "run1", "ab", "1", "1", "n", "y", "n", "n"};
   console_capture console("", true);
   t2k::tessicon();
-  EXPECT_EQ(tp::processed, 12);  // the starting value given, plus two runs
-  for (const char* f : {"ab1.prf", "ab1_1.hkl", "ab1_2.hkl", "ab2.prf", "ab2_1.hkl", "ab2_2.hkl"})
-    EXPECT_TRUE(fs::exists(f)) << f;
-  for (const char* f : {"ab1_1.dis", "ab1_1.mic", "ab2_1.dis"}) EXPECT_FALSE(fs::exists(f)) << f;
-  EXPECT_EQ(read_file("ab2_1.hkl"), "1.hkl");
+  EXPECT_TRUE(fs::exists("ab1_1.hkl"));
+  for (const char* f : {"ab1.prf", "ab1_1.dis", "ab1_1.mic"}) EXPECT_FALSE(fs::exists(f)) << f;
 }
 
 TEST_F(RunControl, SequentialModeAsksForTheSeries) {
