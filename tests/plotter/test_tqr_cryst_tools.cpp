@@ -194,6 +194,29 @@ TEST_F(CrystTools, ReflectionListsMatchCctbxForEveryCrystalSystem) {
   EXPECT_EQ(cases, 9);
 }
 
+TEST_F(CrystTools, CellConstraintsOfTheCrystalSystems) {
+  const struct {
+    int number;
+    float b, c, alpha, beta, gamma;
+  } rows[] = {
+      {2, 6, 7, 80, 85, 95},      {3, 6, 7, 90, 85, 90},      {15, 6, 7, 90, 85, 90},     {16, 6, 7, 90, 90, 90},
+      {74, 6, 7, 90, 90, 90},     {75, 5, 7, 90, 90, 90},     {142, 5, 7, 90, 90, 90},    {143, 5, 7, 90, 90, 120},
+      {194, 5, 7, 90, 90, 120},   {195, 5, 5, 90, 90, 90},    {999, 5, 5, 90, 90, 90},    {0, 6, 7, 80, 85, 95},
+  };
+  for (const auto& r : rows) {
+    hg::cell_lengths = {5, 6, 7};
+    hg::cell_angles = {80, 85, 95};
+    hg::spg_number = r.number;
+    hg::verif_cell_parameters();
+    EXPECT_EQ(hg::cell_lengths(1), 5.0f) << r.number;
+    EXPECT_EQ(hg::cell_lengths(2), r.b) << r.number;
+    EXPECT_EQ(hg::cell_lengths(3), r.c) << r.number;
+    EXPECT_EQ(hg::cell_angles(1), r.alpha) << r.number;
+    EXPECT_EQ(hg::cell_angles(2), r.beta) << r.number;
+    EXPECT_EQ(hg::cell_angles(3), r.gamma) << r.number;
+  }
+}
+
 TEST_F(CrystTools, TwoThetaOfTheBraggAngle) {
   const struct {
     float stl, lambda, want;
@@ -713,6 +736,43 @@ TEST_F(SupercellFile, FirstDialogDefaultsAndRefusals) {
   sm::dialog_box_supercell();
   EXPECT_TRUE(log_has("item 22 kind 15 text \"7.25\""));
   EXPECT_EQ(tp::click_on_ok, 0);
+}
+
+TEST_F(SupercellFile, SearchDialogsOpenOnTheirDefaults) {
+  // Commensurate: the multiples show 5 and NTRIALS 0; blank entries give 1
+  // and 0; a negative multiple stays.
+  answers({"answer * 4 -2", "answer * 6 \"\"", "answer * 8 x", "answer * 24 \"\"", "answer * 26 y", "answer * 19 1",
+           "ok"});
+  sm::dialog_box_kvt_0();
+  EXPECT_TRUE(log_has("item 4 kind 15 text \"5\""));
+  EXPECT_TRUE(log_has("item 11 kind 15 text \"0\""));
+  EXPECT_EQ(tp::click_on_ok, 1);
+  EXPECT_EQ(sm::i_Amax, -2);
+  EXPECT_EQ(sm::i_Bmax, 1);
+  EXPECT_EQ(sm::i_Cmax, 1);
+  EXPECT_EQ(sm::NTRIALS, 1);
+  EXPECT_EQ(sm::CSYSTEM, 7);
+  EXPECT_FLOAT_EQ(sm::delta_B, 0.0f);
+  EXPECT_FLOAT_EQ(sm::delta_C, 0.0f);
+  // Incommensurate: k ranges 0 and 1 at first; without ICOND what is typed
+  // in them is dropped; R_admis unreadable gives 1, N_harmonic unreadable 0.
+  platform::script::clear_log();
+  answers({"answer * 25 0.3", "answer * 38 7", "answer * 45 z", "answer * 10 q", "answer * 8 1", "answer * 15 1", "ok"});
+  sm::dialog_box_kvt_1();
+  EXPECT_TRUE(log_has("item 25 kind 15 text \"0\""));
+  EXPECT_TRUE(log_has("item 31 kind 15 text \"1\""));
+  EXPECT_FLOAT_EQ(sm::Kx_min, 0.0f);
+  EXPECT_EQ(sm::N_div_a, 0);
+  EXPECT_FLOAT_EQ(sm::R_admis, 1.0f);
+  EXPECT_EQ(sm::N_harmonic, 0);
+  EXPECT_EQ(sm::ILAT, 5);
+  EXPECT_EQ(sm::IAXE, 3);
+  EXPECT_EQ(sm::ICOND, 0);
+  // Cancel: nothing read.
+  answers({"answer * 10 4", "cancel"});
+  sm::dialog_box_kvt_1();
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_EQ(sm::N_harmonic, 0);
 }
 
 TEST_F(SupercellFile, CancelAndUnwritableFileKeepTheRecord) {
