@@ -82,6 +82,7 @@ class CrystTools : public CalcStore {
     hg::hkl_gen_initialised = false;
     hg::spg_number = 0;
     hg::spg_symbol.clear();
+    for (std::string& row : lsg::space_group_symbols) row.clear();
     sm::reset_supercell_module();
   }
   static void answers(const std::vector<std::string>& a) { platform::script::add_answers(a); }
@@ -246,6 +247,7 @@ std::vector<std::string> hkl_answers(const std::vector<std::string>& fields, con
 }
 
 TEST_F(CrystTools, HklFileOfSiliconAndOfALongCellEdge) {
+  lsg::definition_space_groups();
   answers(hkl_answers({"5.43088", "5.43088", "5.43088", "=", "=", "=", "1.5406", "0", "90"}, hg::space_group_entry(227)));
   hg::hkl_generation();
   std::vector<std::string> si = read_lines(out_file("gen_hkl.out"));
@@ -281,6 +283,9 @@ TEST_F(CrystTools, HklDialogDefaultsRefusalsAndConstraints) {
   EXPECT_NE(shown[3].find("text \"0\""), std::string::npos);
   EXPECT_NE(shown[4].find("text \"180\""), std::string::npos);
   EXPECT_FALSE(fs::exists(out_file("gen_hkl.out")));
+  // The first use filled the list of the dialog.
+  EXPECT_EQ(lsg::space_group_symbols[0], "P 1");
+  EXPECT_TRUE(log_has("item 20 kind 19 text \"\" state 0"));
 
   struct row {
     const char* what;
@@ -363,6 +368,7 @@ TEST_F(CrystTools, HklRefusedGroupsCellsAndSizesAreReportedWithoutFile) {
 }
 
 TEST_F(CrystTools, HklRangeWithoutReflectionsAndRangeThroughTheSine) {
+  lsg::definition_space_groups();
   // A narrow range between the first two reflections of a cubic cell.
   answers(hkl_answers({"5", "5", "5", "=", "=", "=", "1.5406", "20", "25"}, hg::space_group_entry(221)));
   hg::hkl_generation();
