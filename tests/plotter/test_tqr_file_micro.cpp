@@ -26,7 +26,7 @@ namespace {
 
 const fs::path engine_mic = fs::path(MICRO_JOB_DIR) / "micro1.mic";
 
-class MicroFiles : public pattern_file_test {
+class MicroPlotFiles : public pattern_file_test {
  protected:
   void SetUp() override {
     pattern_file_test::SetUp();
@@ -62,7 +62,7 @@ class MicroFiles : public pattern_file_test {
   }
 };
 
-TEST_F(MicroFiles, ThePlotsConvertIntoEachOther) {
+TEST_F(MicroPlotFiles, ThePlotsConvertIntoEachOther) {
   float x = 0.5f, y = 2.0f;
   ASSERT_TRUE(tf::whp_to_ass(x, y));
   EXPECT_FLOAT_EQ(x, 8.0f);
@@ -90,7 +90,7 @@ TEST_F(MicroFiles, ThePlotsConvertIntoEachOther) {
 
 // The engine's file against an independent reading of its columns: s = 1/d
 // is the first, beta the eighth, h k l the twelfth to the fourteenth.
-TEST_F(MicroFiles, TheEnginesMicrostructureFile) {
+TEST_F(MicroPlotFiles, TheEnginesMicrostructureFile) {
   ASSERT_TRUE(fs::exists(engine_mic)) << engine_mic;
   struct point {
     float s, beta;
@@ -142,7 +142,7 @@ TEST_F(MicroFiles, TheEnginesMicrostructureFile) {
   EXPECT_EQ(tf::x_axis_title, "beta* / d*2 (A)");
 }
 
-TEST_F(MicroFiles, EngineLayoutEdges) {
+TEST_F(MicroPlotFiles, EngineLayoutEdges) {
   // A resolution-limited reflexion has a line of its own and no breadth; a
   // blank line ends the list; more lines than MaxPoints are dropped.
   const std::vector<std::string> lines = {"! head",
@@ -171,7 +171,7 @@ TEST_F(MicroFiles, EngineLayoutEdges) {
   EXPECT_EQ(tf::pattern_index, 0);
 }
 
-TEST_F(MicroFiles, ASavedLabelledSetReadsBack) {
+TEST_F(MicroPlotFiles, ASavedLabelledSetReadsBack) {
   ASSERT_TRUE(read(file("three.mic", {"! engine", mic_line(0.2f, 1.5f, 1, 1, 0), mic_line(0.35f, 2.25f, 2, -1, 3),
                                       mic_line(0.4125f, 3.125f, -4, 0, -12)}),
                    201));
@@ -218,7 +218,7 @@ TEST_F(MicroFiles, ASavedLabelledSetReadsBack) {
   EXPECT_EQ(tf::nb_patterns, 2);
 }
 
-TEST_F(MicroFiles, IntrinsicProfileFilesWithAndWithoutIndices) {
+TEST_F(MicroPlotFiles, IntrinsicProfileFilesWithAndWithoutIndices) {
   // 19 values: position, d*, 12 widths, Beta* (the fifteenth), 4 more.
   auto values = [](float pos, float d, float beta) {
     std::string l = std::to_string(pos) + " " + std::to_string(d);
@@ -250,7 +250,7 @@ TEST_F(MicroFiles, IntrinsicProfileFilesWithAndWithoutIndices) {
   EXPECT_NE(boxes().back().find("! ERROR OPENING THE "), std::string::npos);
 }
 
-TEST_F(MicroFiles, TheCommandLineShowsAPlotFileAsAWilliamsonHallPlot) {
+TEST_F(MicroPlotFiles, TheCommandLineShowsAPlotFileAsAWilliamsonHallPlot) {
   const fs::path p = file("cmd.ass", {"! x", "  8.0  16.0  1  1  0"});
   tp::whp_plot = false;
   tp::ass_plot = true;
