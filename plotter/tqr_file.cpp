@@ -3,6 +3,8 @@
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_detail.h"
 #include "plotter/tqr_file_raw.h"
+#include "plotter/tqr_file_micro.h"
+#include "plotter/tqr_file_scan.h"
 
 #include <cmath>
 #include <filesystem>
@@ -277,7 +279,7 @@ bool test_format(int n) {
   return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
 }
 
-bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 56); }
+bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 201 && n <= 203); }
 
 // ---------------------------------------------------------------- command line
 
@@ -379,12 +381,19 @@ void ligne_commande(const std::vector<std::string>& items) {
     if (!tp::io_ok) command_line_mode = false;
     return;
   }
+  // Microstructure files have their own frame and show the Williamson-Hall plot.
+  const bool micro = format >= 201 && format <= 203;
+  if (micro) {
+    tp::whp_plot = mic_mode = true;
+    tp::ass_plot = false;
+  }
+  const auto read = micro ? lecture_mic_file : lecture_fichier;
   if (buffer_mode) {
     const int n = nb_patterns;
     for (int i = 1; i <= n; ++i) {
       pattern_index = i;
       data_file_name = trimmed(tp::data_file(i).name);
-      lecture_fichier();
+      read();
       if (!tp::io_ok) {
         pattern_index = 0;
         break;
@@ -393,7 +402,7 @@ void ligne_commande(const std::vector<std::string>& items) {
     if (tp::io_ok) pattern_index = nb_patterns;
     buffer_mode = false;
   } else {
-    lecture_fichier();
+    read();
   }
   if (!tp::io_ok) command_line_mode = false;
 }
@@ -544,16 +553,7 @@ void lecture_fichier() {
     if (nb_patterns == 1 && !sc_scan_mode) active_pattern = 1;
     pattern_slot_free = pattern_index + 2 != tp::Max_Patterns;
   }
-  if (pattern_index < 1 || pattern_index > tp::Max_Patterns) {
-    realwin::message_box("! No free pattern slot (Max_Patterns) !", "ERROR in file " + data_file_name);
-    if (!buffer_mode) {
-      --pattern_index;
-      --nb_patterns;
-    }
-    tp::io_ok = false;
-    unit1 = {};
-    return;
-  }
+  if (!slot_in_store()) return;
   // The multi-detector sets replace what was loaded.
   const bool detector_set = numero_format >= 51 && numero_format <= 53;
   if (detector_set && !buffer_mode) pattern_index = nb_patterns = active_pattern = 1;
@@ -609,15 +609,20 @@ void lecture_fichier() {
     case 14: lecture_fichier_instrm14(); break;
     case 51: data_esrf_multi_analysers(); break;
     case 52: {
+      widen_store_for_counters(50, 80, 5000);
       int count = 50;
       lecture_fichier_format52(count);
       if (tp::io_ok) pattern_index = count;
       break;
     }
-    case 53: read_mpd(); break;
+    case 53:
+      widen_store_for_counters(70, 75, 2500);
+      read_mpd();
+      break;
     case 54: lecture_fichier_format54(); break;
     case 55: lecture_fichier_format55(); break;
     case 56: data_socabim("multi"); break;
+    case 57: lecture_fichier_format57(); break;
     default:
       realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
       tp::io_ok = false;
@@ -637,6 +642,10 @@ void lecture_fichier() {
       if (numero_format == 14) tof_bank_set = true;
       if (numero_format == 54 || numero_format == 55) {
         single_pattern_data = true;
+        tp::sigma(q) = true;
+      }
+      if (numero_format == 57) {
+        single_pattern_data = sc_scan_mode = user_axis_titles = scan_axis_not_2theta = true;
         tp::sigma(q) = true;
       }
       if (detector_set && tp::io_ok) {
@@ -690,25 +699,28 @@ void lecture_fichier() {
   definition_legendes();
   const int n = tp::nombre_de_points(q);
   if (tp::sigma_arrays && tp::sigma(q) && n > 0 && numero_format != 14 && numero_format != 11 &&
-      numero_format != 56 && !column_patterns && !multi_scan_file)
+      numero_format != 56 && numero_format != 57 && !column_patterns && !multi_scan_file)
     for (int i = 1; i <= n; ++i) tp::sigY(i, q) = tp::sigY(i, 1);
   if (tp::longueur_d_onde(q) < 1.0e-6f) tp::longueur_d_onde(q) = tp::alpha1;
-  for (int i = 1; i <= n; ++i) {
-    tp::tmp_X(i) = tp::X(i, q);
-    tp::tmp_Y(i) = tp::Y(i, q);
-    tp::tmp_sigY(i) = tp::sigY(i, 1);
+  // A scan file made its backup of the scan it shows.
+  if (numero_format != 57) {
+    for (int i = 1; i <= n; ++i) {
+      tp::tmp_X(i) = tp::X(i, q);
+      tp::tmp_Y(i) = tp::Y(i, q);
+      tp::tmp_sigY(i) = tp::sigY(i, 1);
+    }
+    saved_npts = n;
+    saved_x_is_2theta = tp::x_is_2theta;
+    saved_x_is_tof = tp::x_is_tof;
+    saved_plot_title = plot_title;
+    if (active_pattern != 0 && active_pattern <= tp::Max_Patterns) {
+      saved_format = tp::data_file(active_pattern).format;
+      saved_file_name = tp::data_file(active_pattern).name;
+    }
   }
-  saved_npts = n;
-  saved_x_is_2theta = tp::x_is_2theta;
-  saved_x_is_tof = tp::x_is_tof;
-  saved_plot_title = plot_title;
-  if (active_pattern != 0 && active_pattern <= tp::Max_Patterns) {
-    saved_format = tp::data_file(active_pattern).format;
-    saved_file_name = tp::data_file(active_pattern).name;
-  }
-  // The slots read are shown (the column choice sets its own), and the plot
-  // counts what it shows.
-  if (!column_patterns) {
+  // The slots read are shown (the column choice and a scan file set their
+  // own), and the plot counts what it shows.
+  if (!column_patterns && !(numero_format == 57 && another_scan)) {
     const bool whole_set = detector_set || numero_format == 14 || numero_format == 56 || (numero_format == 13 && multi_scan_file);
     for (int k = whole_set ? 1 : q; k <= q; ++k) tp::trace_pattern(k) = true;
   }

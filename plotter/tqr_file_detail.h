@@ -68,5 +68,13 @@ void max_patterns_warning();
 void erroneous_format();
 // X(i, p) = THmin + (i - 1) THstep for i = 1..n.
 void fill_abscissa(int p, int n);
+// The slot pattern_index lies in the store; otherwise the frame's refusal:
+// a message, the counters taken back (unless in buffer mode), the data unit
+// closed and io_ok cleared.
+bool slot_in_store();
+// Re-dimensions the store to patterns x points: released, allocated again,
+// the settings read again and the start values set; the format number, the
+// file name and the command-line mode are kept. What was loaded is lost.
+void redimension_store(int patterns, int points);
 
 }  // namespace tarquil::tqr_file::detail

@@ -18,6 +18,8 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_detail.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_set.h"
 
 namespace tarquil::tqr_file {
 
@@ -68,6 +70,46 @@ bool point_fits(int i) {
 }
 
 }  // namespace
+
+namespace detail {
+bool slot_in_store() {
+  if (pattern_index >= 1 && pattern_index <= tp::Max_Patterns) return true;
+  realwin::message_box("! No free pattern slot (Max_Patterns) !", "ERROR in file " + data_file_name);
+  if (!buffer_mode) {
+    --pattern_index;
+    --nb_patterns;
+  }
+  tp::io_ok = false;
+  unit1 = {};
+  return false;
+}
+
+void redimension_store(int patterns, int points) {
+  const int format = numero_format;
+  const std::string name = data_file_name;
+  const bool command_line = command_line_mode;
+  tp::deallocate_arrays();
+  tp::Max_Patterns = patterns;
+  tp::MaxPoints = points;
+  tp::allocate_arrays();
+  settings::read_tarquil_set(false);
+  tp::definition_couleurs();
+  tp::init_param();
+  numero_format = format;
+  data_file_name = name;
+  command_line_mode = command_line;
+}
+}  // namespace detail
+
+void widen_store_for_counters(int min_patterns, int patterns, int points) {
+  if (tp::Max_Patterns >= min_patterns) return;
+  redimension_store(patterns, points);
+  // The frame's first slot, written before the store was rebuilt.
+  pattern_index = nb_patterns = active_pattern = 1;
+  tp::data_file(1).name = data_file_name;
+  tp::data_file(1).format = numero_format;
+  tp::io_ok = true;
+}
 
 // ---------------------------------------------------------------- format 51
 

@@ -13,6 +13,9 @@ inline bool multianalyser_set = false, multicounter_set = false, multicounter_70
 // File names are not written on the plot of a counter bank.
 inline bool show_file_names = true;
 
+// Formats 52 and 53: a store of fewer than min_patterns slots becomes one
+// of patterns x points (what was loaded is lost).
+void widen_store_for_counters(int min_patterns, int patterns, int points);
 // Format 51: one line a step, m = fields - 6 analysers.
 void data_esrf_multi_analysers();
 // Format 52: n in/out, 50 on entry; on return the counters read (50 or 20).

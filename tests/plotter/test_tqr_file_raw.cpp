@@ -132,6 +132,37 @@ TEST_F(RawFormats, CounterBankOfFiftyAndAnUnreadableRecord) {
   EXPECT_NE(boxes().back().find("Unreadable record"), std::string::npos);
 }
 
+TEST_F(RawFormats, CounterBanksWidenASmallStore) {
+  struct widening {
+    int format, patterns, points, wide_patterns, wide_points;
+  };
+  for (const widening& w : {widening{52, 40, 100, 80, 5000}, widening{52, 60, 100, 60, 100},
+                            widening{53, 15, 100, 75, 2500}, widening{53, 70, 100, 70, 100}}) {
+    dims(w.patterns, w.points);
+    tf::command_line_mode = true;
+    fs::path p;
+    if (w.format == 52) {
+      p = format52(20, {10.0f, 10.5f});
+    } else {
+      std::vector<std::string> l(7, "head");
+      std::string h = "1 2.0";
+      for (int g = 0; g < 7; ++g) h += fmt(" %.1f", 20.0 * g + 20.0);
+      l.push_back(h);
+      std::string c;
+      for (int k = 1; k <= 70; ++k) c += fmt(" %.0f", k);
+      l.push_back(c);
+      p = file("mpd.dat", l);
+    }
+    ASSERT_TRUE(load(p, w.format)) << w.format << " " << w.patterns;
+    EXPECT_EQ(tp::Max_Patterns, w.wide_patterns) << w.format << " " << w.patterns;
+    EXPECT_EQ(tp::MaxPoints, w.wide_points) << w.format << " " << w.patterns;
+    EXPECT_EQ(tf::nb_patterns, w.format == 52 ? 20 : 70);
+    EXPECT_EQ(tp::data_file(1).name, p.string());
+    EXPECT_EQ(tp::data_file(1).comment, "counter_1");
+    EXPECT_FLOAT_EQ(tp::X(1, 1), w.format == 52 ? 10.0f : 20.0f);
+  }
+}
+
 TEST_F(RawFormats, SeventyCountersFromGroupAngles) {
   dims(75, 100);
   auto write = [&](float first) {
