@@ -8,6 +8,14 @@ namespace crystlib::derivative_peaks {
 
 using fv = farray<float, 1>;
 
+int first_above(const fv& x, int lo, int hi, float v, int none) {
+  if (hi < lo) return none;
+  const float* b = &x(lo);
+  const float* e = b + (hi - lo + 1);
+  const float* f = std::upper_bound(b, e, v);
+  return f == e ? none : lo + static_cast<int>(f - b);
+}
+
 // Main peaks at the downward zero crossings of d1, then shoulders on the
 // falling and on the rising flanks, over the n resampled values.
 std::vector<found_peak> look_for_peaks(const fv& xr, const fv& yr, const fv& d1, const fv& d2, int n, const fv& bkg_x,
@@ -35,12 +43,7 @@ std::vector<found_peak> look_for_peaks(const fv& xr, const fv& yr, const fv& d1,
   // background point.
   float noise = -1.0e30f;
   for (int j = 1; j <= nb; ++j) {
-    int q = n - 3;
-    for (int k = 4; k <= n - 3; ++k)
-      if (xr(k) > bkg_x(j)) {
-        q = k;
-        break;
-      }
+    const int q = first_above(xr, 4, n - 3, bkg_x(j), n - 3);
     const int lo = std::max(1, q - 3), hi = std::min(n, q + 3);
     float a = d1(lo), b = d1(lo);
     for (int k = lo + 1; k <= hi; ++k) a = std::min(a, d1(k)), b = std::max(b, d1(k));

@@ -23,6 +23,10 @@ struct found_peak {
 // when its bend exceeds shoulder_threshold times the noise level. The peaks
 // come main ones first, then the falling-flank and the rising-flank
 // shoulders, in scan order (not sorted); background 0.
+// The first k of lo..hi with x(k) > v (x ascending over that range), none
+// when there is no such k: a bisection.
+int first_above(const farray<float, 1>& x, int lo, int hi, float v, int none);
+
 std::vector<found_peak> look_for_peaks(const farray<float, 1>& xr, const farray<float, 1>& yr,
                                        const farray<float, 1>& d1, const farray<float, 1>& d2, int n,
                                        const farray<float, 1>& bkg_x, int nb, float peak_threshold,

@@ -45,6 +45,38 @@ void free_lists(bool keep_background) {
 
 using peak = crystlib::derivative_peaks::found_peak;
 
+// The spline of (x, y, d2) over its first n points, read at ascending
+// abscissae: the interval is followed along the table instead of bisected
+// for every value; the interval and the arithmetic are splint's.
+struct ascending_spline {
+  const fv& x;
+  const fv& y;
+  const fv& d2;
+  int n;
+  int klo = 1;
+  float operator()(float v) {
+    if (v < x(klo)) klo = mg::spline_interval(x, n, v);
+    while (klo < n - 1 && x(klo + 1) <= v) ++klo;
+    const int khi = klo + 1;
+    const float h = x(khi) - x(klo);
+    const float a = (x(khi) - v) / h;
+    const float b = (v - x(klo)) / h;
+    return a * y(klo) + b * y(khi) + ((a * a * a - a) * d2(klo) + (b * b * b - b) * d2(khi)) * (h * h) / 6.0f;
+  }
+};
+
+// first_derivative of the library, at the n points of the table in one pass.
+void first_derivative_ascending(const fv& x, const fv& y, int n, const fv& d2, fv& d1) {
+  ascending_spline lo{x, y, d2, n}, hi{x, y, d2, n};
+  for (int i = 1; i <= n; ++i) {
+    const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
+    const float h = s / 2.0f;
+    const float a = lo(x(i) - h);
+    const float b = hi(x(i) + h);
+    d1(i) = (b - a) / s;
+  }
+}
+
 // The background points (step over nb equal intervals of the window): the
 // lowest window point of each interval where the smoothed derivative around
 // it is flat. Returns the number appended to background_X / background_Y.
@@ -102,12 +134,7 @@ void verif_intensity(const fv& yr, const fv& xr, int n, std::vector<peak>& peaks
   const float factor = 1.0f + peak_threshold;
   for (const peak& p : peaks) {
     if (!(p.background >= 0.0f)) continue;
-    int q = n - 1;
-    for (int k = 4; k <= n - 2; ++k)
-      if (xr(k) > p.position) {
-        q = k;
-        break;
-      }
+    const int q = crystlib::derivative_peaks::first_above(xr, 4, n - 2, p.position, n - 1);
     const float floor = p.background * factor;
     bool above = true;
     for (int k = q - 3; k <= q + 1 && above; ++k) above = yr(k) > floor;
@@ -218,14 +245,15 @@ void automatic_pkb_search(const pg::typebas& pattern, float xmin, float xmax, co
   fv d2(ng), xr(ng), yr(ng), d1(ng);
   mg::second_derivative(xw, yw, m, d2);
   const float h = ((xw(m) - xw(1)) / static_cast<float>(m - 1)) * 0.5f;
+  ascending_spline window{xw, yw, d2, m};
   for (int k = 1; k <= n; ++k) {
     xr(k) = xw(1) + h * static_cast<float>(k - 1);
-    mg::splint(xw, yw, d2, m, xr(k), yr(k));
+    yr(k) = window(xr(k));
   }
   xr(ng) = xw(m);
   yr(ng) = yw(m);
   mg::second_derivative(xr, yr, ng, d2);
-  mg::first_derivative(xr, yr, n, d2, d1);
+  first_derivative_ascending(xr, yr, n, d2, d1);
   mg::smoothing_proc(d1, n, iterations);
   const int nb_wanted = static_cast<int>(std::sqrt(static_cast<float>(m)));
   background_X.allocate(nb_wanted);
