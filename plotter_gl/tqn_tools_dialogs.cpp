@@ -15,6 +15,7 @@
 #include "plotter_gl/tqn_format_files.h"
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_initialize.h"
+#include "plotter_gl/tqn_math.h"
 #include "plotter_gl/tqn_oper_profiles.h"
 #include "plotter_gl/tqn_param_global.h"
 #include "plotter_gl/tqn_xspace.h"
@@ -1024,6 +1025,9 @@ bool tools_command(int command) {
       }
       return true;
     case 40158: playing_graphmulti(); gr::plot_redraw(); return true;
+    // Smoothing, sum, average and difference, peak and background detection.
+    case 40090: case 40020: case 40100: case 40101: case 40123: case 40092: case 40159:
+      return tqn_math::math_command(command);
     default: return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "plotter_gl/tqn_tools_dialogs.h"
+#include "plotter_gl/tqn_math.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace tarquilgl::tqn_dialogs {
@@ -190,6 +191,53 @@ std::vector<form> tools_dialogs() {
   }
   all.push_back(scaling_dialog(dlg_scaley, 'Y', ctl_scy_grid, 1421, {ctl_scy_manual, ctl_scy_ref, ctl_scy_present, ctl_scy_new}));
   all.push_back(scaling_dialog(dlg_scalex, 'X', ctl_scx_grid, 1422, {ctl_scx_manual, ctl_scx_ref, ctl_scx_present, ctl_scx_new}));
+  // Smoothing, sum/average and difference, and the peak and background
+  // detection conditions (module tqn_math).
+  {
+    namespace tm = tqn_math;
+    form_field points = integer(tm::ctl_smooth_points, "", 5, 120, 24);
+    points.imin = 1;
+    points.imax = 20;
+    form_field label = field(tm::ctl_smooth_label, wi::StaticText, "", 8, 8, 180, 10);
+    label.text = "";
+    form_field create = field(tm::ctl_smooth_new, wi::CheckBox, "Create a new smoothed profile", 8, 90, 150, 10);
+    create.ivalue = 1;
+    all.push_back(dialog(tm::dlg_smoothing, "Smoothing / filtering", 200, 130,
+                         {label, points, field(tm::ctl_apply_group, wi::GroupBox, "Apply over", 8, 44, 180, 40),
+                          radio(tm::ctl_first_profile, "First profile", tm::ctl_apply_group, true, 12, 56),
+                          radio(tm::ctl_all_profiles, "All profiles", tm::ctl_apply_group, false, 12, 68), create,
+                          ok(), cancel()}));
+    // One row per profile of a full store.
+    form_field sum_grid = wi::grid(tm::ctl_sum_grid,
+                                   {col(wi::GridString, "File name", 30), col(wi::GridString, "Type", 8),
+                                    col(wi::GridInteger, "Points", 8), col(wi::GridCheckBox, "Sel", 4)},
+                                   1, 8, 20, 280, 150);
+    sum_grid.grid->max_rows = 2000;
+    all.push_back(dialog(tm::dlg_summation, "Summation/Average of profiles", 300, 230,
+                         {sum_grid,
+                          field(tm::ctl_sum_label, wi::StaticText, "Label", 8, 4, 280, 10),
+                          field(tm::ctl_sum_select_all, wi::PushButton, "Selec. All"),
+                          field(tm::ctl_sum_deselect_all, wi::PushButton, "Deselec. All"), ok(), cancel()}));
+    all.push_back(dialog(tm::dlg_difference, "Difference of profiles", 260, 160,
+                         {field(1228, wi::StaticText, "Profile A", 8, 4, 100, 10),
+                          field(tm::ctl_diff_a, wi::ListBox, "", 8, 16, 110, 120),
+                          field(1229, wi::StaticText, "Profile B", 130, 4, 100, 10),
+                          field(tm::ctl_diff_b, wi::ListBox, "", 130, 16, 110, 120), ok(), cancel()}));
+    all.push_back(dialog(tm::dlg_peak_detect, "Peaks detection condition", 240, 170,
+                         {real(tm::ctl_peak_threshold, ": peak_threshold", 0.02, "(F10.4)", 8, 8),
+                          real(tm::ctl_shoulder_threshold, ": shoulder_threshold", 2.0, "(F10.4)", 8, 24),
+                          real(tm::ctl_bkg_threshold, ": bkg_threshold", 0.05, "(F10.4)", 8, 40),
+                          integer(tm::ctl_iterations, ": Iterations", 3, 8, 56),
+                          field(tm::ctl_apply_group, wi::GroupBox, "Peak type", 8, 74, 220, 60),
+                          radio(tm::ctl_peak_type, "Single peaks", tm::ctl_apply_group, true, 12, 84),
+                          radio(tm::ctl_peak_type + 1, "doublets: (Cu-Ka)", tm::ctl_apply_group, false, 12, 96),
+                          radio(tm::ctl_peak_type + 2, "doublets: (Mo-Ka)", tm::ctl_apply_group, false, 12, 108),
+                          radio(tm::ctl_peak_type + 3, "doublets: (Co-Ka)", tm::ctl_apply_group, false, 12, 120),
+                          ok(), cancel()}));
+    all.push_back(dialog(tm::dlg_background_detect, "Background detect condition", 200, 80,
+                         {real(tm::ctl_bkg_threshold, ": bkg_threshold", 0.05, "(F10.4)", 8, 8),
+                          integer(tm::ctl_iterations, ": Iterations", 3, 8, 24), ok(), cancel()}));
+  }
   return all;
 }
 

@@ -13,6 +13,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_derivative_peaks.h"
 #include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
@@ -103,66 +104,9 @@ int recherche_du_bruit_de_fond(const fv& X, const fv& Y, int nd, const fv& d1, i
 // the re-sampled pattern X, Y (n values of d1 and d2), in increasing position.
 std::vector<peak> new_recherche_de_pics(const fv& X, const fv& Y, const fv& d1, const fv& d2, int n, int nbg) {
   std::vector<peak> out;
-  auto lobes = [&](int i, float& L, float& R) {
-    L = d1(i);
-    for (int j = i - 1; j > 1 && d1(j) > L; --j) L = d1(j);
-    R = d1(i + 1);
-    for (int j = i + 2; j < n && d1(j) < R; ++j) R = d1(j);
-  };
-  float swing = -1.0e30f;
-  for (int i = 2; i <= n - 2; ++i) {
-    if (!(d1(i) > 0.0f && d1(i + 1) < 0.0f)) continue;
-    float L, R;
-    lobes(i, L, R);
-    swing = std::max(swing, L - R);
-  }
-  for (int i = 2; i <= n - 2; ++i) {
-    if (!(d1(i) > 0.0f && d1(i + 1) < 0.0f)) continue;
-    float L, R;
-    lobes(i, L, R);
-    if (!(L - R > swing * tp::peak_critere)) continue;
-    const float s = (d1(i + 1) - d1(i)) / (X(i + 1) - X(i));
-    const float pos = X(i) - d1(i) / s;
-    const float in = Y(i) + (Y(i + 1) - Y(i)) / (X(i + 1) - X(i)) * (pos - X(i));
-    out.push_back({pos, in, 0.0f});
-  }
-  float noise = -1.0e30f;
-  for (int k = 1; k <= nbg; ++k) {
-    int c = n - 3;
-    for (int i = 4; i <= n - 3; ++i)
-      if (X(i) > tp::background_X(k)) {
-        c = i;
-        break;
-      }
-    float lo = d1(c - 3), hi = d1(c - 3);
-    for (int i = c - 2; i <= c + 3; ++i) lo = std::min(lo, d1(i)), hi = std::max(hi, d1(i));
-    noise = std::max(noise, hi - lo);
-  }
-  const float level = noise * tp::shoulder_critere;
-  for (int i = 4; i <= n - 3; ++i) {
-    if (d1(i) < 0.0f && d1(i - 3) < d1(i - 2) && d1(i - 2) < d1(i - 1) && d1(i - 1) < d1(i) && d1(i) > d1(i + 1) &&
-        d1(i + 1) > d1(i + 2) && d1(i + 2) > d1(i + 3)) {
-      int j = i;
-      while (j <= n - 3 && d1(j + 1) <= d1(j)) ++j;
-      if (std::fabs(d1(j) - d1(i)) > level) {
-        int j2 = i;
-        while (j2 <= n - 3 && d2(j2 + 1) <= d2(j2)) ++j2;
-        out.push_back({X(j2), Y(j2), 0.0f});
-      }
-    }
-  }
-  for (int i = 4; i <= n - 3; ++i) {
-    if (d1(i) > 0.0f && d1(i - 3) > d1(i - 2) && d1(i - 2) > d1(i - 1) && d1(i - 1) > d1(i) && d1(i) < d1(i + 1) &&
-        d1(i + 1) < d1(i + 2) && d1(i + 2) < d1(i + 3)) {
-      int j = i;
-      while (j >= 4 && d1(j - 1) >= d1(j)) --j;
-      if (std::fabs(d1(j) - d1(i)) > level) {
-        int j2 = i;
-        while (j2 >= 4 && d2(j2 - 1) <= d2(j2)) --j2;
-        out.push_back({X(j2), Y(j2), 0.0f});
-      }
-    }
-  }
+  for (const auto& p : crystlib::derivative_peaks::look_for_peaks(X, Y, d1, d2, n, tp::background_X, nbg,
+                                                                  tp::peak_critere, tp::shoulder_critere))
+    out.push_back({p.position, p.intensity, 0.0f});
   // The exchange sort: each later entry with a strictly smaller position is
   // swapped into place.
   for (std::size_t a = 0; a < out.size(); ++a)
