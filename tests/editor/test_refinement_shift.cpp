@@ -306,6 +306,28 @@ TEST_F(ShiftDialog, AnUndefinedCellKeepsTheDialogOpenAndTheModel) {
   }
 }
 
+// A phase without the line of further flags: ticking the box gives it one,
+// so that the shift block is written and read back.
+TEST_F(ShiftDialog, ShiftsSwitchedOnAreWrittenAndReadBack) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  ASSERT_EQ(tp::IMORE(1), 0);
+  ASSERT_EQ(tp::JSOL(1), 0);
+  script::add_answers({"answer 199 1386 1", "ok", "ok"});
+  for (int k = 1; k <= 3; ++k) {
+    script::add_answers({"cell 199 1259 " + std::to_string(2 * k - 1) + " 1 0." + std::to_string(k),
+                         "cell 130 1260 " + std::to_string(k) + " 1 " + std::to_string(k)});
+  }
+  script::add_answers({"ok"});
+  sr::dialog_refpha_shift(1, 1);
+  EXPECT_TRUE(logged("Some cells are undefined"));
+  EXPECT_EQ(script::answers_left(), 0u);
+  save_and_reread();
+  EXPECT_EQ(tp::JSOL(1), 1);
+  EXPECT_EQ(tp::ISHIF(1), -1);
+  EXPECT_FLOAT_EQ(tp::PAR(1, 39, 1), 0.2f);
+  EXPECT_FLOAT_EQ(tp::PSH(1, 3), 3.0f);
+}
+
 TEST_F(ShiftDialog, FixAllAndRefineAllMarkTheShownPairs) {
   open_with(104);
   script::add_answers({"button 1343", "ok"});
