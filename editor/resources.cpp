@@ -62,6 +62,7 @@ std::vector<kit::form> resources() {
   for (kit::form& f : phases_resources()) all.push_back(std::move(f));
   for (kit::form& f : constraints_restraints_resources()) all.push_back(std::move(f));
   for (kit::form& f : template_resources()) all.push_back(std::move(f));
+  for (kit::form& f : shift_micro_rigid_resources()) all.push_back(std::move(f));
   return all;
 }
 
@@ -1041,6 +1042,150 @@ std::vector<kit::form> template_resources() {
                   grid(ID_TAtomMag, mcols, scrivel_templates::template_atom_rows, 8, 94, 424, 80)};
   all.push_back(atoms);
   return all;
+}
+
+}  // namespace scrivel
+
+// ---- The peak-shift, microstructure and rigid-block dialogs ----
+namespace scrivel {
+
+std::vector<kit::form> shift_micro_rigid_resources() {
+  using namespace refine_forms;
+  using namespace winteracter;
+  using namespace scrivel::rc;
+  std::vector<kit::form> out;
+  auto menu = [](kit::form_field f, std::vector<std::string> entries) {
+    f.entries = std::move(entries);
+    f.ivalue = 1;
+    return f;
+  };
+  auto reals = [](const std::vector<std::string>& heads, int width = 9) {
+    std::vector<kit::grid_column> c;
+    for (const auto& h : heads) c.push_back(kit::grid_column{kit::c_real, width, h, kit::field_enabled, {}, ""});
+    return c;
+  };
+  // Rule rows: the integers n1 to n5 and a value with its box.
+  auto rule_columns = [](const std::string& value) {
+    std::vector<kit::grid_column> rules;
+    for (const char* h : {"n1", "n2", "n3", "n4", "n5"})
+      rules.push_back(kit::grid_column{kit::c_spin, 5, h, kit::field_enabled, {}, ""});
+    for (const auto& c : pair_columns({value})) rules.push_back(c);
+    return rules;
+  };
+  auto numbered = [](const std::string& stem, int n) {
+    std::vector<std::string> h;
+    for (int k = 1; k <= n; ++k) h.push_back(stem + std::to_string(k));
+    return h;
+  };
+  {
+    std::vector<kit::form_field> f = {
+        field(ID_ShiftInUse, CheckBox, "Shift Parameters in use", 6, 6, 120, 10),
+        field(IDG_ShiftGroup, GroupBox, "hkl-dependent shift parameters", 6, 20, 448, 34),
+        grid(IDG_Shifts, pair_columns({"Shf1", "Shf2", "Shf3"}), 1, 12, 30, 300, 20),
+        tabs(IDT_Shift, {IDD_ShiftAxis, IDD_ShiftRules, IDD_ShiftLaue}, 6, 58, 448, 124)};
+    closing_buttons(f, 186, true);
+    out.push_back(form_of(IDD_Shift, "Shift Parameters", 460, 205, std::move(f)));
+    out.push_back(form_of(IDD_ShiftAxis, "Shift Axis Vector", 440, 104,
+                          {grid(IDG_ShiftAxis, reals({"Sh1", "Sh2", "Sh3"}), 1, 6, 6, 200, 20)}));
+    out.push_back(form_of(IDD_ShiftRules, "Rules for Shifts on Bragg Pos.", 440, 104,
+                          {grid(IDG_ShiftRules, rule_columns("Shift"), max_shift_rules, 6, 6, 300, 84),
+                           field(1011, StaticText, "n1 H+ n2 K+ n3 L=n4 N + n5", 6, 94, 200, 8)}));
+    out.push_back(form_of(
+        IDD_ShiftLaue, "General Shift Formulation", 440, 104,
+        {field(1010, StaticText, "Laue Class:", 6, 8, 50, 8),
+         menu(field(ID_ShiftLaue, FieldMenu, "", 60, 6, 80, 12),
+              {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3H", "-3m1", "-31m", "6/m", "6/mmm",
+               "m3", "m3m"}),
+         grid(IDG_ShiftCoeffs, pair_columns({"D2_200", "D2_020", "D2_002", "D2_011", "D2_101", "D2_110"}), 1, 6, 24, 428,
+              30)}));
+  }
+  {
+    std::vector<kit::form_field> f = {
+        field(1007, StaticText, "Model:", 6, 8, 30, 8),
+        menu(field(ID_MicroModel, FieldMenu, "", 40, 6, 240, 12),
+             {"Strain/Size parameters according to selected models", "General Strain formulation",
+              "General Size formulation", "General Size and Strain formulation (Quadratic form)",
+              "General Size and Strain formulation"}),
+        tabs(IDT_Micro, {IDD_MicroStrain, IDD_MicroSize}, 6, 24, 450, 256)};
+    closing_buttons(f, 286, true);
+    out.push_back(form_of(IDD_Micro, "Anisotropic Microestructure Information", 462, 307, std::move(f)));
+    out.push_back(form_of(
+        IDD_MicroStrain, "Strain", 440, 236,
+        {field(1010, StaticText, "Model:", 6, 8, 30, 8),
+         menu(field(ID_StrainModel, FieldMenu, "", 40, 6, 180, 12),
+              {"None", "Axial Vector", "Additional Strain Parameters", "Broadening Model (Quartic form)"}),
+         field(1012, StaticText, "Anisotropic strain parameters", 6, 24, 140, 8),
+         grid(IDG_StrainAniso, pair_columns({"Str1", "Str2", "Str3"}), 1, 6, 34, 250, 20),
+         field(1011, StaticText, "Lorentzian strain mixing coefficient", 262, 24, 170, 8),
+         grid(IDG_LorStrain, pair_columns({"XI"}), 1, 262, 34, 120, 20),
+         tabs(IDT_Strain, {IDD_StrainAxis, IDD_StrainMore, IDD_StrainQuartic}, 6, 60, 428, 170)}));
+    out.push_back(form_of(IDD_StrainAxis, "Axial Vector", 420, 150,
+                          {grid(IDG_StrainAxis, reals({"Ax1", "Ax2", "Ax3"}), 1, 6, 6, 200, 20)}));
+    out.push_back(form_of(IDD_StrainMore, "Additional Parameters", 420, 150,
+                          {grid(IDG_StrainMore, pair_columns(numbered("Str", 12)), 1, 6, 6, 408, 30)}));
+    out.back().fields[0].grid->columns.resize(18);
+    for (int k = 0; k < 9; ++k) out.back().fields[0].grid->columns[static_cast<size_t>(2 * k)].label = "Str" + std::to_string(k + 4);
+    out.push_back(form_of(
+        IDD_StrainQuartic, "Broadening model (Quartic form)", 420, 150,
+        {field(1027, StaticText, "Laue class:", 6, 8, 50, 8),
+         menu(field(ID_StrainLaue, FieldMenu, "", 60, 6, 80, 12),
+              {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3", "-3m1", "-31m", "6/m", "6/mmm",
+               "m3", "m3m", " "}),
+         grid(IDG_StrainQuartic, pair_columns(numbered("Label", 15)), 1, 6, 24, 408, 30)}));
+    out.push_back(form_of(
+        IDD_MicroSize, "Size", 440, 236,
+        {field(1010, StaticText, "Model:", 6, 8, 30, 8),
+         menu(field(ID_SizeModel, FieldMenu, "", 40, 6, 240, 12),
+              {"None", "Platelets Vector Size", "Rules for Broadening on reflections",
+               "Anisotropic Lorentzian size broadening (Spherical Harmonic)"}),
+         tabs(IDT_Size, {IDD_SizeAxis, IDD_SizeRules, IDD_SizeHarmonic, IDD_SizeGeneral}, 6, 24, 428, 206)}));
+    out.push_back(form_of(IDD_SizeAxis, "Platelets Vector", 420, 186,
+                          {grid(IDG_SizeAxis, reals({"V1", "V2", "V3"}), 1, 6, 6, 200, 20)}));
+    out.push_back(form_of(IDD_SizeRules, "Broadening rules on reflections", 420, 186,
+                          {grid(IDG_SizeRules, rule_columns("Sz"), max_size_rules, 6, 6, 300, 150),
+                           field(1010, StaticText, "n1 H + n2 K + n3 L = n4 N + n5", 6, 162, 200, 8)}));
+    out.push_back(form_of(
+        IDD_SizeHarmonic, "Broadening Size (SH)", 420, 186,
+        {field(1024, StaticText, "Laue class:", 6, 8, 50, 8),
+         menu(field(ID_SizeLaue, FieldMenu, "", 60, 6, 80, 12),
+              {"-1", "2/m", "-3mH", "m3", "m3m", "mmm", "6/m", "6/mmm", "-3H", "4/m", "4/mmm", " "}),
+         grid(IDG_SizeHarmonic, pair_columns(numbered("Label", 9)), 1, 6, 24, 408, 30)}));
+    out.push_back(form_of(IDD_SizeGeneral, "Generalized Size Parameters", 420, 186,
+                          {grid(IDG_SizeGeneral, pair_columns(numbered("Sz", 6)), 1, 6, 6, 408, 20)}));
+  }
+  {
+    std::vector<kit::grid_column> free = {kit::grid_column{kit::c_string, 5, "Label", kit::field_enabled, {}, ""},
+                                          kit::grid_column{kit::c_string, 5, "Ntyp", kit::field_enabled, {}, ""}};
+    for (const auto& c : pair_columns({"X", "Y", "Z", "B", "Occ"})) free.push_back(c);
+    std::vector<kit::grid_column> blocks = {kit::grid_column{kit::c_string, 5, "Name", kit::field_enabled, {}, ""},
+                                            kit::grid_column{kit::c_spin, 6, "N. Atoms", kit::field_enabled, {}, ""}};
+    for (const auto& c : pair_columns({"X", "Y", "Z", "Theta", "Phi", "Chi"})) blocks.push_back(c);
+    // Grid 1408: its check boxes stand in the odd columns; column 12 is the
+    // integer template of the Z-matrix connectivity columns.
+    std::vector<kit::grid_column> internal = {kit::grid_column{kit::c_string, 5, "Type", kit::field_enabled, {}, ""}};
+    for (const char* h : {"R", "Theta", "Phi", "B", "Occ"}) {
+      internal.push_back(kit::grid_column{kit::c_real, 10, h, kit::field_enabled, {}, ""});
+      internal.push_back(kit::grid_column{kit::c_check, 3, "Ref", kit::field_enabled, {}, ""});
+    }
+    internal.push_back(kit::grid_column{kit::c_integer, 4, "N", kit::field_enabled, {}, ""});
+    std::vector<kit::form_field> f = {
+        field(1015, GroupBox, "Free Atoms", 6, 6, 600, 120), field(1007, StaticText, "Number of free Atoms:", 12, 18, 90, 8),
+        field(ID_NFree, FieldInteger, "", 104, 16, 40, 12), grid(IDG_FreeAtoms, free, 0, 12, 32, 588, 88),
+        field(1050, GroupBox, "Rigid Block Definition", 6, 130, 600, 96),
+        field(1011, StaticText, "Number of rigid blocks:", 12, 142, 90, 8),
+        field(ID_NBlocks, FieldInteger, "", 104, 140, 40, 12), grid(IDG_Blocks, blocks, 0, 12, 156, 588, 64),
+        field(1010, StaticText, "Internal Coordinates", 6, 232, 100, 8),
+        field(ID_ZMatrix, CheckBox, "Z Matrix Representation", 120, 232, 120, 10),
+        grid(IDG_Internal, internal, 0, 6, 246, 600, 110), field(IDB_RefinePos, PushButton, "Refine Positions", 370, 362, 74, 14),
+        field(IDB_RefineBiso, PushButton, "Refine B_iso", 450, 362, 74, 14)};
+    for (size_t k : {3u, 7u, 10u}) f[k].grid->max_rows = max_rigid_rows;
+    f.push_back(field(IDOK, PushButton, "OK", 10, 362, 50, 14));
+    f.push_back(field(IDCANCEL, PushButton, "Cancel", 66, 362, 50, 14));
+    f.push_back(field(IDHELP, PushButton, "Help", 122, 362, 50, 14));
+    f.push_back(field(IDB_FixAll, PushButton, "Fix All", 530, 362, 74, 14));
+    out.push_back(form_of(IDD_Atoms3, "Atoms Information", 612, 382, std::move(f)));
+  }
+  return out;
 }
 
 }  // namespace scrivel

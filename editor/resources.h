@@ -21,5 +21,8 @@ std::vector<winteracter::kit::form> phases_resources();
 std::vector<winteracter::kit::form> constraints_restraints_resources();
 // The Simple Calculation Template dialog and its two pages.
 std::vector<winteracter::kit::form> template_resources();
+// The peak-shift (199), microstructure (198) and rigid-block atoms (167)
+// dialogs with their pages.
+std::vector<winteracter::kit::form> shift_micro_rigid_resources();
 
 }  // namespace scrivel

@@ -237,6 +237,10 @@ void phase_button(int button) {
     dialog_refpha_atoms(j);
   } else if (button == IDB_Further) {
     if (pattern >= 1 && pattern <= tp::N_PATT) dialog_refpha_futher(j, pattern);
+  } else if (button == IDB_HKLShifts || button == IDB_MicroStructure) {
+    if (pattern < 1 || pattern > tp::N_PATT) return;
+    if (button == IDB_HKLShifts) dialog_refpha_shift(j, pattern);
+    else dialog_refpha_micro(j, pattern);
   } else {
     info_box(construction);
   }
@@ -1542,7 +1546,8 @@ void subdialog_atomref1(int j) {
 void dialog_refpha_atoms(int phase) {
   const int jbt = std::abs(tp::JBT(phase));
   if (jbt == 0 || jbt == 2) subdialog_atomref1(phase);
-  else if (jbt == 1 || jbt == 4 || jbt == 5 || jbt == 10 || jbt == 15) info_box(construction);
+  else if (jbt == 4) subdialog_atomref3(phase);
+  else if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) info_box(construction);
   if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
 }
 
@@ -1551,7 +1556,8 @@ const std::vector<std::string>& help_pages() {
       "dialog_refinement.htm",   "dialog_refpatbackground.htm", "dialog_refpatinstrum.htm",
       "dialog_refpatinstrum2.htm", "dialog_refpatmicroabs.htm",   "dialog_refphapatintensities.htm",
       "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm", "dialog_refphaatm1.htm",
-      "dialog_refphapatfurther.htm"};
+      "dialog_refphapatfurther.htm",
+      "dialog_refphapatshifts.htm", "dialog_refphapatmicrostruct.htm", "dialog_refphaatm3.htm"};
   return pages;
 }
 

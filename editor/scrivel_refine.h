@@ -97,6 +97,39 @@ int shift_columns(const shift_class& c);
 // column count, headers of the value columns; a code outside the table
 // changes nothing.
 void subdialog_labelshift3(int mods);
+// Shapes a grid of value and check-box pairs of the current dialog: ncol
+// columns, the value columns headed by the names, the pairs after them
+// blank and read-only, every other column editable.
+void shape_pair_grid(int grid, int ncol, const std::vector<std::string>& names);
+
+// The peak shifts of a phase for one pattern (dialog 199): Sol, Shift1 to
+// Shift3 and the axis, rule or Laue-class model of ModS.
+void dialog_refpha_shift(int phase, int pattern);
+// The strain and size formulation of a phase and its microstructure
+// parameters for one pattern (dialog 198 with its Strain and Size pages).
+void dialog_refpha_micro(int phase, int pattern);
+// The quartic strain form and the spherical-harmonic size expansion by
+// Laue class: the entry of list 1392 or 1393, the model value, and the
+// coefficient names in the order of the control file (coefficient i in
+// profile slot 17 + i, or 50 + i).
+struct micro_class {
+  std::string text;
+  int model = 0;
+  std::vector<std::string> names;
+};
+const std::vector<micro_class>& strain_classes();
+const std::vector<micro_class>& size_classes();
+// The first class of the table with that model value (null: none).
+const micro_class* micro_class_of(const std::vector<micro_class>& table, int model);
+// The columns of grid 1402 or 1391 for a class: a pair per coefficient,
+// the quartic grid with spare pairs up to eight columns.
+int strain_columns(const micro_class& c);
+void subdialog_strain(int phase, int pattern, int str, int strain_model);
+void subdialog_size(int phase, int pattern, int str, int size_model);
+void subdialog_labelstrain2c(int strain_model);
+void subdialog_labelsize3c(int size_model);
+// The free atoms and rigid blocks of a phase of |Jbt| 4 (dialog 167).
+void subdialog_atomref3(int phase);
 
 // The help pages the refinement dialogs open.
 const std::vector<std::string>& help_pages();

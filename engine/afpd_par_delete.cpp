@@ -3,8 +3,10 @@
 // is overwritten before it has moved. The counts are lowered by the caller.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "engine/afpd_par.h"
+#include "engine/afpd_par_reorder.h"
 #include "engine/dfinou.h"
 
 namespace engine::tessival_params {
@@ -13,9 +15,10 @@ namespace {
 
 // Copies every element whose index in dimension d is `from` over the element
 // with index `to` there, all other indices unchanged.
+// The same copy from an array of the same shape (a snapshot of it).
 template <class T, int N>
-void move_index(crystlib::farray<T, N>& a, int d, int from, int to) {
-  if (!a.allocated() || a.size() == 0) return;
+void copy_index(const crystlib::farray<T, N>& src, crystlib::farray<T, N>& a, int d, int from, int to) {
+  if (!a.allocated() || a.size() == 0 || src.size() != a.size()) return;
   const int lo = a.lbound(d), hi = a.ubound(d);
   if (from < lo || from > hi || to < lo || to > hi) return;
   std::size_t inner = 1;
@@ -23,11 +26,13 @@ void move_index(crystlib::farray<T, N>& a, int d, int from, int to) {
   const std::size_t ext = static_cast<std::size_t>(a.size(d));
   const std::size_t outer = static_cast<std::size_t>(a.size()) / (inner * ext);
   const std::size_t f = static_cast<std::size_t>(from - lo) * inner, t = static_cast<std::size_t>(to - lo) * inner;
+  const T* q = src.data();
   T* p = a.data();
-  for (std::size_t o = 0; o < outer; ++o) {
-    T* base = p + o * inner * ext;
-    std::copy(base + f, base + f + inner, base + t);
-  }
+  for (std::size_t o = 0; o < outer; ++o) std::copy(q + o * inner * ext + f, q + o * inner * ext + f + inner, p + o * inner * ext + t);
+}
+template <class T, int N>
+void move_index(crystlib::farray<T, N>& a, int d, int from, int to) {
+  copy_index(a, a, d, from, to);
 }
 
 // The same move along the last index (the pattern of per-pattern arrays).
@@ -119,6 +124,42 @@ bool set_atom_count(int iph, int n) {
   for (int at = before + n + after + 1; at <= before + old + after && n < old; ++at)
     each_atom_array([&](auto& a) { clear_first(a, at); });
   NATOM(iph) = n;
+  return true;
+}
+
+bool reorder_atoms(int iph, const std::vector<int>& from) {
+  if (iph < 1 || iph > NPHASE || iph > NPHT) return false;
+  const int old = NATOM(iph), n = static_cast<int>(from.size());
+  for (int k : from)
+    if (k < 0 || k > old) return false;
+  int first = 1;
+  for (int k = 1; k < iph; ++k) first += NATOM(k);
+  // The restraints of the phase follow their atoms to the new places.
+  auto new_place = [&](int at) {
+    for (int i = 0; i < n; ++i)
+      if (from[static_cast<std::size_t>(i)] != 0 && first + from[static_cast<std::size_t>(i)] - 1 == at) return first + i;
+    return 0;
+  };
+  std::vector<int> dis, ang;
+  for (int j = 1; j <= std::min(NDIC(iph), NCONST); ++j)
+    for (int e = 1; e <= 2; ++e) dis.push_back(P_dis(e, iph, j) >= first && P_dis(e, iph, j) < first + old ? new_place(P_dis(e, iph, j)) : P_dis(e, iph, j));
+  for (int j = 1; j <= std::min(NANGC(iph), NCONST); ++j)
+    for (int e = 1; e <= 3; ++e) ang.push_back(P_ang(e, iph, j) >= first && P_ang(e, iph, j) < first + old ? new_place(P_ang(e, iph, j)) : P_ang(e, iph, j));
+  if (n > old && !set_atom_count(iph, n)) return false;
+  each_atom_array([&](auto& a) {
+    const auto snapshot = a;
+    for (int i = 0; i < n; ++i) {
+      const int k = from[static_cast<std::size_t>(i)];
+      if (k == 0) clear_first(a, first + i);
+      else copy_index(snapshot, a, 1, first + k - 1, first + i);
+    }
+  });
+  if (n < old) set_atom_count(iph, n);
+  std::size_t d = 0, g = 0;
+  for (int j = 1; j <= std::min(NDIC(iph), NCONST); ++j)
+    for (int e = 1; e <= 2; ++e) P_dis(e, iph, j) = dis[d++];
+  for (int j = 1; j <= std::min(NANGC(iph), NCONST); ++j)
+    for (int e = 1; e <= 3; ++e) P_ang(e, iph, j) = ang[g++];
   return true;
 }
 

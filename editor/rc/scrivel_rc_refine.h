@@ -53,3 +53,33 @@ inline constexpr int max_further = 100;  // rows of grid 1350
 namespace scrivel::rc {
 inline constexpr int IDG_ShiftCoeffs = 1412;
 }  // namespace scrivel::rc
+
+// Peak-shift parameters, dialog 199 and its pages.
+namespace scrivel::rc {
+inline constexpr int IDD_Shift = 199, IDD_ShiftAxis = 130, IDD_ShiftRules = 207, IDD_ShiftLaue = 261;
+inline constexpr int ID_ShiftInUse = 1386, IDG_ShiftGroup = 1050, IDG_Shifts = 1259, IDT_Shift = 1204,
+                     IDG_ShiftAxis = 1260, IDG_ShiftRules = 1277, ID_ShiftLaue = 1284;
+inline constexpr int max_shift_rules = 10;  // rows of grid 1277
+}  // namespace scrivel::rc
+
+// Microstructure, dialog 198: its outer pages 210 "Strain" and 134 "Size"
+// and their nested pages.
+namespace scrivel::rc {
+inline constexpr int IDD_Micro = 198, IDD_MicroStrain = 210, IDD_MicroSize = 134;
+inline constexpr int IDD_StrainAxis = 169, IDD_StrainMore = 244, IDD_StrainQuartic = 269;
+inline constexpr int IDD_SizeAxis = 205, IDD_SizeRules = 265, IDD_SizeHarmonic = 280, IDD_SizeGeneral = 286;
+inline constexpr int ID_MicroModel = 1413, IDT_Micro = 1208;
+inline constexpr int ID_StrainModel = 1310, IDG_StrainAniso = 1385, IDG_LorStrain = 1414, IDT_Strain = 1410,
+                     IDG_StrainAxis = 1247, IDG_StrainMore = 1398, ID_StrainLaue = 1392, IDG_StrainQuartic = 1402;
+inline constexpr int ID_SizeModel = 1255, IDT_Size = 1290, IDG_SizeAxis = 1294, IDG_SizeRules = 1387,
+                     ID_SizeLaue = 1393, IDG_SizeHarmonic = 1391, IDG_SizeGeneral = 1394;
+inline constexpr int max_size_rules = 9;  // rows of grid 1387
+}  // namespace scrivel::rc
+
+// Free atoms and rigid blocks, dialog 167.
+namespace scrivel::rc {
+inline constexpr int IDD_Atoms3 = 167;
+inline constexpr int ID_NFree = 1411, IDG_FreeAtoms = 1361, ID_NBlocks = 1409, IDG_Blocks = 1407,
+                     ID_ZMatrix = 1311, IDG_Internal = 1408;
+inline constexpr int max_rigid_rows = 500;  // rows of each grid
+}  // namespace scrivel::rc

@@ -106,9 +106,53 @@ TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
         ++dialogs;
       }
     }
+    // The peak shifts and the microstructure of every phase in every
+    // pattern it contributes to, and the atoms of rigid-body phases.
+    for (int i = 1; i <= tp::N_PATT; ++i)
+      for (int j = 1; j <= tp::NPHASE; ++j) {
+        if (tp::JCONTR(j, i) != 1) continue;
+        script::add_answers({"ok"});
+        sr::dialog_refpha_shift(j, i);
+        ++dialogs;
+        if (std::abs(tp::IRF(j, i)) == 4) continue;
+        script::add_answers({"ok"});
+        sr::dialog_refpha_micro(j, i);
+        ++dialogs;
+      }
+    // A rigid-body phase whose free atoms stand between its blocks is
+    // written free atoms first: every atom keeps all its fields, and a
+    // second OK changes nothing more.
+    bool reordered = false;
+    auto atoms_of = [](int j) {
+      int off = 0;
+      for (int k = 1; k < j; ++k) off += tp::NATOM(k);
+      std::map<std::string, std::vector<float>> m;
+      for (int a = off + 1; a <= off + tp::NATOM(j); ++a) {
+        std::vector<float> v = {static_cast<float>(tp::IKV(a)), static_cast<float>(tp::IMAGR(a)),
+                                static_cast<float>(tp::N_T(a)), static_cast<float>(tp::sp_pointers(a))};
+        for (int k = 1; k <= tp::NAT_P; ++k) v.push_back(tp::XL(a, k)), v.push_back(tp::A(a, k));
+        m[tp::ATEXT(a) + tp::NTYP(a) + tp::ATM_INFO(a)] = v;
+      }
+      return m;
+    };
+    for (int j = 1; j <= tp::NPHASE; ++j) {
+      if (std::abs(tp::JBT(j)) != 4) continue;
+      const auto mid = model_text();
+      const auto atoms = atoms_of(j);
+      script::add_answers({"ok"});
+      sr::dialog_refpha_atoms(j);
+      ++dialogs;
+      if (model_text() == mid) continue;
+      reordered = true;
+      EXPECT_EQ(atoms_of(j), atoms) << src;
+      const auto once = model_text();
+      script::add_answers({"ok"});
+      sr::dialog_refpha_atoms(j);
+      EXPECT_EQ(model_text(), once) << src;
+    }
     EXPECT_EQ(script::answers_left(), 0u) << src;
     EXPECT_FALSE(logged("Error Message")) << src;
-    EXPECT_EQ(model_text(), before) << src;
+    if (!reordered) EXPECT_EQ(model_text(), before) << src;
     si::close_pcrfile();
     fs::current_path(old_dir);
   }
@@ -508,7 +552,7 @@ TEST_F(Refinement, AtomDialogDispatchByJbt) {
     const char* shown;  // "" : nothing opens
   };
   const dispatch_case cases[] = {{0, "dialog 174"}, {-2, "dialog 174"}, {2, "dialog 174"},
-                                 {1, "under construction"}, {4, "under construction"}, {5, "under construction"},
+                                 {1, "under construction"}, {4, "dialog 167"}, {5, "under construction"},
                                  {10, "under construction"}, {15, "under construction"}, {3, ""}, {7, ""}, {16, ""}};
   for (const dispatch_case& c : cases) {
     tp::JBT(1) = c.jbt;

@@ -10,6 +10,7 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "engine/afpd_par_reorder.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
 #include "engine/form_fac_var.h"
@@ -592,3 +593,63 @@ TEST_F(Removal, AMiddlePhaseWithoutAtomsLeavesTheAtomList) {
 }
 
 }  // namespace
+
+// A phase's atoms in a new order: every per-atom field follows its atom,
+// an empty atom is empty, the later phase moves with the count, and the
+// phase's restraints name their atoms at the new places (or none).
+TEST_F(Removal, ReorderedAtomsKeepTheirFieldsAndRestraints) {
+  tp::NPHASE = 2;
+  tp::NATOM(1) = 3, tp::NATOM(2) = 2;
+  for (int a = 1; a <= 5; ++a) {
+    tp::ATEXT(a) = "A" + std::to_string(a);
+    tp::XL(a, tp::NAT_P) = static_cast<float>(a);
+    tp::A(a, 7) = 10.0f * static_cast<float>(a);
+    tp::IKV(a) = a, tp::sp_pointers(a) = a;
+    tp::ATM_INFO(a) = "# atom " + std::to_string(a);
+    tp::PTR(a, 2, 3) = a;
+  }
+  tp::NDIC(1) = 2, tp::NANGC(1) = 1, tp::NDIC(2) = 1, tp::NANGC(2) = 0;
+  tp::P_dis(1, 1, 1) = 1, tp::P_dis(2, 1, 1) = 3;
+  tp::P_dis(1, 1, 2) = 2, tp::P_dis(2, 1, 2) = 3;
+  tp::P_ang(1, 1, 1) = 3, tp::P_ang(2, 1, 1) = 1, tp::P_ang(3, 1, 1) = 2;
+  tp::P_dis(1, 2, 1) = 4, tp::P_dis(2, 2, 1) = 5;
+  // Phase 1 becomes: former 3, former 1, an empty atom, former 1 again;
+  // its atom 2 leaves.
+  ASSERT_TRUE(tp::reorder_atoms(1, {3, 1, 0, 1}));
+  EXPECT_EQ(tp::NATOM(1), 4);
+  const int was[4] = {3, 1, 0, 1};
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const int f = was[i - 1];
+    EXPECT_EQ(tp::ATEXT(i), f ? "A" + std::to_string(f) : "");
+    EXPECT_EQ(tp::XL(i, tp::NAT_P), static_cast<float>(f));
+    EXPECT_EQ(tp::A(i, 7), 10.0f * static_cast<float>(f));
+    EXPECT_EQ(tp::IKV(i), f);
+    EXPECT_EQ(tp::sp_pointers(i), f);
+    EXPECT_EQ(tp::PTR(i, 2, 3), f);
+    EXPECT_EQ(tp::ATM_INFO(i), f ? "# atom " + std::to_string(f) : "");
+  }
+  // Phase 2's atoms follow, and its restraint with them.
+  EXPECT_EQ(tp::ATEXT(5), "A4");
+  EXPECT_EQ(tp::ATEXT(6), "A5");
+  EXPECT_EQ(tp::P_dis(1, 2, 1), 5);
+  EXPECT_EQ(tp::P_dis(2, 2, 1), 6);
+  // Former 1 stands at 2 (its first new place), former 3 at 1; former 2
+  // is gone.
+  EXPECT_EQ(tp::P_dis(1, 1, 1), 2);
+  EXPECT_EQ(tp::P_dis(2, 1, 1), 1);
+  EXPECT_EQ(tp::P_dis(1, 1, 2), 0);
+  EXPECT_EQ(tp::P_ang(1, 1, 1), 1);
+  EXPECT_EQ(tp::P_ang(2, 1, 1), 2);
+  EXPECT_EQ(tp::P_ang(3, 1, 1), 0);
+  // Fewer atoms: the later phase moves down.
+  ASSERT_TRUE(tp::reorder_atoms(1, {4}));
+  EXPECT_EQ(tp::ATEXT(1), "A1");
+  EXPECT_EQ(tp::ATEXT(2), "A4");
+  EXPECT_EQ(tp::P_dis(1, 2, 1), 2);
+  // An index outside the phase, or a count beyond the list, changes nothing.
+  EXPECT_FALSE(tp::reorder_atoms(1, {2}));
+  EXPECT_FALSE(tp::reorder_atoms(1, std::vector<int>(static_cast<size_t>(tp::NATS), 1)));
+  EXPECT_EQ(tp::NATOM(1), 1);
+  EXPECT_EQ(tp::ATEXT(1), "A1");
+}
