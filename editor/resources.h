@@ -21,5 +21,9 @@ std::vector<winteracter::kit::form> phases_resources();
 std::vector<winteracter::kit::form> constraints_restraints_resources();
 // The Simple Calculation Template dialog and its two pages.
 std::vector<winteracter::kit::form> template_resources();
+// The Output Information dialog (326) with its nested pages.
+std::vector<winteracter::kit::form> output_resources();
+// The propagation-vector dialog (170) and the magnetic atom dialogs (178, 183, 185, 189).
+std::vector<winteracter::kit::form> magnetic_resources();
 
 }  // namespace scrivel
