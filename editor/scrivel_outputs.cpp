@@ -350,11 +350,8 @@ std::string lower3(const std::string& mode) {
 }
 std::string phase_label(int p) { return "Phase " + std::to_string(p); }
 int last_column() { return winfogrid(IDG_OutDistances, GridColumns); }
-char fmt_buf[16];
-const char* f8(int d) {
-  std::snprintf(fmt_buf, sizeof fmt_buf, "(f8.%d)", d);
-  return fmt_buf;
-}
+constexpr const char* distance_format = "(f8.4)";
+constexpr const char* tolerance_format = "(f8.3)";
 
 // The states of row p of grid 1524 by its two boxes and its counts: the
 // distances open with GC or BVS, the counts, the tolerance and the names of
@@ -422,12 +419,12 @@ void fill_outpha_dis(const std::vector<geometry_row>& rows, int phases) {
     for (int c = 1; c <= last_column(); ++c) wgridclearcell(IDG_OutDistances, c, p);
     put_box(IDG_OutDistances, 1, p, g.gc);
     put_box(IDG_OutDistances, 4, p, g.bvs);
-    if (g.dmax > -0.0001f) wgridputcellreal(IDG_OutDistances, 2, p, g.dmax, f8(4));
-    if (g.dang > -0.0001f) wgridputcellreal(IDG_OutDistances, 3, p, g.dang, f8(4));
+    if (g.dmax > -0.0001f) wgridputcellreal(IDG_OutDistances, 2, p, g.dmax, distance_format);
+    if (g.dang > -0.0001f) wgridputcellreal(IDG_OutDistances, 3, p, g.dang, distance_format);
     if (g.bvs) {
       wgridputcellinteger(IDG_OutDistances, 5, p, g.ncat);
       wgridputcellinteger(IDG_OutDistances, 6, p, g.nan);
-      if (last_column() >= 7 && g.tol > -0.0001f) wgridputcellreal(IDG_OutDistances, 7, p, g.tol, f8(3));
+      if (last_column() >= 7 && g.tol > -0.0001f) wgridputcellreal(IDG_OutDistances, 7, p, g.tol, tolerance_format);
       for (int k = 1; k <= std::min<int>(static_cast<int>(g.cations.size()), cation_columns); ++k)
         wgridputcellstring(IDG_OutDistances, 7 + k, p, g.cations[static_cast<size_t>(k - 1)]);
       for (int k = 1; k <= std::min<int>(static_cast<int>(g.anions.size()), anion_columns); ++k)
