@@ -250,6 +250,47 @@ TEST_F(Magnetic, UndefinedCellKeepsTheDialogOpenAndTheModelAsItWas) {
   }
 }
 
+TEST_F(Magnetic, LayoutsByPhaseTypeAndDescription) {
+  // Basis functions: the magnetic grid off, the third grid holds C1 to C9.
+  ASSERT_TRUE(open_copy(data("mag_job/true_bas.pcr")));
+  int j = phase_of([](int jbt) { return std::abs(jbt) == 1; });
+  script::add_answers({"cancel"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(shown(178, 1358).state, 0);
+  EXPECT_EQ(shown(178, 1397).text, "Basis Functions Coefficients");
+  EXPECT_EQ(shown(178, 1272).grid->columns[12].label, "C7");
+  si::close_pcrfile();
+  // Spherical components: their headers; the betas with blank read-only columns.
+  ASSERT_TRUE(open_copy(data("mag_job/true_sph.pcr")));
+  j = phase_of([](int jbt) { return jbt == -1; });
+  ASSERT_GT(j, 0);
+  script::add_answers({"cancel"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(shown(178, 1358).grid->columns[0].label, "Re[M]");
+  EXPECT_EQ(shown(178, 1358).grid->columns[10].label, "Im[The]");
+  EXPECT_EQ(shown(178, 1272).grid->columns[0].label, "B11");
+  EXPECT_EQ(shown(178, 1272).grid->cell(7, 1)->state, 2);
+  si::close_pcrfile();
+  // Kind 10: the lower grid shaped by the kinds present.
+  ASSERT_TRUE(open_copy(data("mag_job/true_j10.pcr")));
+  j = phase_of([](int jbt) { return std::abs(jbt) == 10; });
+  tp::JBT(j) = -10;
+  tp::ISYM(j) = -2;
+  script::add_answers({"cell 185 1362 15 2 Form Factor", "cancel"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(shown(185, 1363).grid->columns[0].label, "C1");
+  EXPECT_EQ(shown(185, 1364).grid->ncols(), 28);
+  EXPECT_EQ(shown(185, 1364).grid->columns[26].label, "F14");
+  EXPECT_EQ(shown(185, 1364).grid->row_labels[0], "Atom #2");
+  script::add_answers({"cell 185 1362 15 2 Anisotropic", "cancel"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(shown(185, 1364).grid->ncols(), 14);
+  EXPECT_EQ(shown(185, 1364).grid->columns[0].label, "B11");
+  EXPECT_EQ(shown(185, 1364).grid->cell(13, 1)->state, 2);
+  // Cancel stored nothing.
+  EXPECT_EQ(tp::N_T(offset(j) + 2), 0);
+}
+
 TEST_F(Magnetic, MomentConeDialogOfAPhaseBuiltHere) {
   // No fixture holds a phase of |Jbt| 5: the first magnetic phase of a
   // fixture turned into one, its atoms given moment, phase and cone.

@@ -144,6 +144,29 @@ TEST_F(Outputs, ValuesNoControlShowsAreKeptAndCancelKeepsAll) {
   EXPECT_EQ(tp::NXT, 2);
 }
 
+TEST_F(Outputs, RpaAndCifExcludeEachOtherAndCloseTheReflectionList) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  ASSERT_EQ(tp::JCIL, 1);
+  auto list_page_on = [] {
+    const auto t = shown(327, 1552);
+    return t.page_states.at(5) != 0;  // page 315, the sixth
+  };
+  script::add_answers({"answer 326 1020 1"});
+  script::add_answers({"cancel"});
+  so::info_output();
+  EXPECT_EQ(shown(326, 1019).ivalue, 0);
+  EXPECT_EQ(shown(326, 1020).ivalue, 1);
+  EXPECT_FALSE(list_page_on());
+  script::add_answers({"answer 326 1019 0", "cancel"});
+  so::info_output();
+  EXPECT_TRUE(list_page_on());
+  EXPECT_EQ(tp::JCIL, 1);
+  // One pattern: the classical layout shown; Ana and the summary grid.
+  EXPECT_EQ(shown(326, 1299).ivalue, tp::S_format ? 1 : 0);
+  EXPECT_EQ(shown(332, 1514).grid->columns[1].label, "-");
+  EXPECT_EQ(shown(340, 1515).grid->columns[0].state, 2);  // not a simulation
+}
+
 TEST_F(Outputs, StructurePlotsOverlappedPeaksAndMore) {
   ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
   ASSERT_GE(tp::NPHASE, 2);
