@@ -63,6 +63,8 @@ std::vector<kit::form> resources() {
   for (kit::form& f : constraints_restraints_resources()) all.push_back(std::move(f));
   for (kit::form& f : template_resources()) all.push_back(std::move(f));
   for (kit::form& f : shift_micro_rigid_resources()) all.push_back(std::move(f));
+  for (kit::form& f : output_resources()) all.push_back(std::move(f));
+  for (kit::form& f : magnetic_resources()) all.push_back(std::move(f));
   return all;
 }
 
@@ -1186,6 +1188,253 @@ std::vector<kit::form> shift_micro_rigid_resources() {
     out.push_back(form_of(IDD_Atoms3, "Atoms Information", 612, 382, std::move(f)));
   }
   return out;
+}
+
+}  // namespace scrivel
+
+// ---- The output options (dialog 326 and its pages) ----
+#include "editor/rc/scrivel_rc_output.h"
+
+namespace scrivel {
+
+namespace output_forms {
+
+using namespace winteracter;
+using namespace scrivel::rc;
+
+// Check-box columns headed by their numbers (patterns or phases).
+std::vector<kit::grid_column> numbered_boxes(int count) {
+  std::vector<kit::grid_column> c;
+  for (int k = 1; k <= count; ++k) c.push_back(kit::grid_column{kit::c_check, 3, std::to_string(k), kit::field_enabled, {}, ""});
+  return c;
+}
+kit::form_field box_grid(int id, int count, const std::vector<std::string>& rows, double x, double y, double w, double h) {
+  kit::form_field g = grid(id, numbered_boxes(count), static_cast<int>(rows.size()), x, y, w, h);
+  g.grid->row_labels = rows;
+  return g;
+}
+// A page whose grid has a check-box column per pattern or phase, under a caption.
+kit::form box_page(int id, const std::string& title, const char* caption, int grid_id, int count,
+                   const std::vector<std::string>& rows) {
+  return dialog(id, title, 380, 120,
+                {field(1007, StaticText, caption, 6, 4, 60, 8), box_grid(grid_id, count, rows, 6, 14, 368, 100)});
+}
+kit::form limits_page(int id, const std::string& title, int grid_id) {
+  kit::form_field g = grid(grid_id,
+                           {kit::grid_column{kit::c_check, 3, " ", kit::field_enabled, {}, ""},
+                            kit::grid_column{kit::c_real, 10, "TH_min", kit::field_enabled, {}, ""},
+                            kit::grid_column{kit::c_real, 10, "TH_max", kit::field_enabled, {}, ""}},
+                           4, 6, 6, 200, 100);
+  g.grid->max_rows = 7;
+  for (int p = 1; p <= 4; ++p) g.grid->row_labels.push_back("Pattern " + std::to_string(p));
+  return dialog(id, title, 380, 120, {g});
+}
+
+}  // namespace output_forms
+
+std::vector<kit::form> output_resources() {
+  using namespace output_forms;
+  std::vector<kit::form> all;
+  kit::form d = dialog(IDD_Output, "Output Information", 408, 356,
+                       {field(1079, GroupBox, "PCR Input File", 6, 4, 396, 40),
+                        field(1007, StaticText, "PCR Update:", 12, 16, 50, 8),
+                        field(ID_PcrUpdate, FieldMenu, "", 64, 14, 120, 12),
+                        field(ID_Classical, CheckBox, "Classical Output Format for a Single Pattern in PCR File", 12, 30, 280, 10),
+                        field(1087, GroupBox, "Output Files", 6, 48, 396, 46),
+                        field(ID_SymFile, CheckBox, "List of Symmetry operators on file (SYM)", 12, 58, 200, 10),
+                        field(ID_RpaFile, CheckBox, "Summary of refined parameters (RPA)", 12, 70, 200, 10),
+                        field(ID_CifFile, CheckBox, "Crystallographic Information File (CIF)", 12, 82, 200, 10),
+                        tabs(IDT_Output, {IDD_OutGeneral, IDD_OutPatterns, IDD_OutPhases}, 6, 98, 396, 230),
+                        field(IDOK, PushButton, "OK", 10, 336, 50, 14), field(IDCANCEL, PushButton, "Cancel", 66, 336, 50, 14),
+                        field(IDHELP, PushButton, "Help", 122, 336, 50, 14)});
+  d.fields[2].entries = {"Overwrite PCR File", "Create CODFIL.NEW"};
+  d.fields[2].ivalue = 1;
+  all.push_back(d);
+  all.push_back(dialog(IDD_OutGeneral, "General Output Information", 390, 220,
+                       {tabs(IDT_OutGeneral, {IDD_OutListing, IDD_OutSimulated, IDD_OutSummary}, 4, 4, 382, 210)}));
+  all.push_back(dialog(IDD_OutPatterns, "Patterns Output Information", 390, 220,
+                       {tabs(IDT_OutPatterns, {IDD_OutBackground, IDD_OutFourier, IDD_OutReflections, IDD_OutProfile,
+                                               IDD_OutSubtracted, IDD_OutSaved, IDD_OutScreen},
+                             4, 4, 382, 210)}));
+  all.push_back(dialog(IDD_OutPhases, "Phases Output Information", 390, 220,
+                       {tabs(IDT_OutPhases, {IDD_OutGraphics, IDD_OutOverlapped, IDD_OutDistances, IDD_OutAtomFiles}, 4,
+                             4, 382, 210)}));
+  kit::form listing = dialog(
+      IDD_OutListing, "Output Information File (OUT)", 380, 180,
+      {field(ID_LastCycle, CheckBox, "Only Information from the last cycle is printed", 6, 4, 220, 10),
+       field(1026, StaticText, "Correlation Matrix Ouput:", 6, 20, 100, 8), field(ID_Correlation, FieldMenu, "", 108, 18, 160, 12),
+       field(1010, StaticText, "Patterns", 6, 36, 60, 8),
+       box_grid(IDG_Listing, 7,
+                {"Reflection list is written before starting cycle", "Corrected profile intensities are written",
+                 "Merged reflections list is written", "Cal. and Obs. profile intensities are written",
+                 "Cal. and Obs. integrated intensities are written", "List reflec. from second wavelength is written"},
+                6, 46, 368, 120)});
+  listing.fields[2].entries = {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"};
+  listing.fields[2].ivalue = 1;
+  all.push_back(listing);
+  all.push_back(dialog(IDD_OutSimulated, "Simulated Diffraction File (SIM)", 380, 60,
+                       {field(1027, StaticText, "Patterns", 6, 4, 60, 8),
+                        box_grid(IDG_Simulated, 7, {"Simulation diffraction pattern File"}, 6, 14, 368, 40)}));
+  all.push_back(dialog(IDD_OutSummary, "Summary Parameters File (SUM)", 380, 60,
+                       {field(1027, StaticText, "Patterns", 6, 4, 60, 8),
+                        box_grid(IDG_Summary, 7, {"Analysis of the goodness of the refinement"}, 6, 14, 368, 40)}));
+  all.push_back(box_page(IDD_OutBackground, "Background File (BAC)", "Patterns", IDG_OutBackground, 7,
+                         {"Background File", "Difference pattern File"}));
+  all.push_back(box_page(IDD_OutFourier, "Structure Factors File (FOU)", "Patterns", IDG_OutFourier, 7,
+                         {"CAMBRIDGE", "SHELX (hkl, ins)", "FOURIER (fou, inp)", "MAPELLE (fou,inp)"}));
+  all.push_back(box_page(IDD_OutReflections, "Reflections File (HKL)", "Patterns", IDG_OutReflections, 7,
+                         {"Code, h,k,l,mult,d,2TH,FWHM, I_o, I_c, (I_o - I_c)",
+                          "h,k,l,mult,sin_TH/Lambda,2TH, FWHM,F**2,Sigm(F**2)", "h,k,l,mult,F_real,F_imag,2Theta,Intensity",
+                          "h,k,l,F**2,Sigma(F**2)", "h,k,l,mult,F_calc,T_hkl,d_hkl,Q_hkl"}));
+  all.push_back(box_page(IDD_OutProfile, "Refinement Profile File (PRF)", "Patterns", IDG_OutProfile, 7,
+                         {"TARQUIL", "TARQUIL+IGOR", "TARQUIL+KALEINDAGRAPH", "PICSURE, XVGR", "XGRACE"}));
+  all.push_back(box_page(IDD_OutSubtracted, "Calculated Profile File (SUB)", "Patterns", IDG_OutSubtracted, 7,
+                         {"Calculate Profile for each Phase", "Calculate Profile + Backgrounf for each Phase"}));
+  all.push_back(limits_page(IDD_OutSaved, "List Reflections File (SAV)", IDG_OutSaved));
+  all.push_back(limits_page(IDD_OutScreen, "Refinement Plot on Screen", IDG_OutScreen));
+  all.push_back(box_page(IDD_OutGraphics, "Graphical Format (SCH)", "Phases", IDG_OutGraphics, 16,
+                         {"SCHAKAL Format", "STRUPLO Format"}));
+  all.push_back(box_page(IDD_OutOverlapped, "Overlapped peaks List (INT)", "Phases", IDG_OutOverlapped, 16,
+                         {"Overlapped peaks"}));
+  {
+    std::vector<kit::grid_column> cols = {
+        kit::grid_column{kit::c_check, 3, "GC", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_real, 8, "Max. Distance", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_real, 8, "Max. Distance (Angle)", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_check, 3, "BVS", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_spin, 4, "N. Cations", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_spin, 4, "N. Anions", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_real, 8, "(%) Tolerance", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_string, 4, "Cation", kit::field_enabled, {}, ""},
+        kit::grid_column{kit::c_string, 4, "Anion", kit::field_enabled, {}, ""}};
+    kit::form_field g = grid(IDG_OutDistances, cols, 3, 6, 28, 368, 150);
+    g.grid->max_rows = 16;
+    all.push_back(dialog(IDD_OutDistances, "Geometric Calculations (DIS)", 380, 180,
+                         {field(1010, StaticText, "GC= Active the Geometric Calculations", 6, 4, 200, 8),
+                          field(1011, StaticText, "BVS= Active the Bond Valence Sum calculations", 6, 14, 200, 8), g}));
+  }
+  all.push_back(box_page(IDD_OutAtomFiles, "Atoms Information File (ATM)", "Phases", IDG_OutAtomFiles, 16,
+                         {"Atoms within a primitive cell for magnetic phase",
+                          "Magnetic phase information for CORDANEL program", "Atoms inside a conventional cell"}));
+  return all;
+}
+
+}  // namespace scrivel
+
+// ---- The propagation vectors and the atom dialogs of magnetic phases ----
+#include "editor/rc/scrivel_rc_magnetic.h"
+
+namespace scrivel {
+
+namespace magnetic_forms {
+
+using namespace winteracter;
+using namespace scrivel::rc;
+using refine_forms::pair_columns;
+
+kit::grid_column text_column(const char* h) { return kit::grid_column{kit::c_string, 5, h, kit::field_enabled, {}, ""}; }
+kit::grid_column spin_column(const char* h) { return kit::grid_column{kit::c_spin, 5, h, kit::field_enabled, {}, ""}; }
+kit::grid_column kind_column() {
+  return kit::grid_column{kit::c_menu, 14, "Therm. Fact.", kit::field_enabled,
+                          {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"}, ""};
+}
+// Label, type, the two magnetic numbers (when asked) and the five pairs of an atom.
+std::vector<kit::grid_column> atom_columns(bool magnetic, const char* typ = "Ntyp") {
+  std::vector<kit::grid_column> c = {text_column("Label"), text_column(typ)};
+  if (magnetic) c.push_back(spin_column("Mag. Rot.")), c.push_back(spin_column("Prog. Vec."));
+  for (const auto& p : pair_columns({"X", "Y", "Z", "B", "Occ"})) c.push_back(p);
+  return c;
+}
+kit::form_field atom_grid(int id, std::vector<kit::grid_column> cols, double y, double h) {
+  kit::form_field g = grid(id, std::move(cols), 0, 12, y, 588, h);
+  g.grid->max_rows = 500;
+  return g;
+}
+// OK, Cancel, Help and the buttons that act on the grids, in one row.
+void atom_buttons(std::vector<kit::form_field>& f, double y, bool baniso) {
+  f.push_back(field(IDB_RefinePos, PushButton, "Refine Positions", 290, y, 74, 14));
+  f.push_back(field(IDB_RefineBiso, PushButton, "Refine B_iso", 370, y, 74, 14));
+  if (baniso) f.push_back(field(IDB_RefineBaniso, PushButton, "Refine B_aniso", 450, y, 74, 14));
+  f.push_back(field(IDB_FixAll, PushButton, "Fix All", 530, y, 74, 14));
+  f.push_back(field(IDOK, PushButton, "OK", 10, y, 50, 14));
+  f.push_back(field(IDCANCEL, PushButton, "Cancel", 66, y, 50, 14));
+  f.push_back(field(IDHELP, PushButton, "Help", 122, y, 50, 14));
+}
+std::vector<kit::form_field> atom_head() {
+  return {field(1015, GroupBox, "List of Atoms", 6, 6, 600, 150), field(1007, StaticText, "Number of Atoms:", 12, 18, 70, 8),
+          field(ID_NAT, FieldInteger, "", 86, 16, 40, 12)};
+}
+
+}  // namespace magnetic_forms
+
+std::vector<kit::form> magnetic_resources() {
+  using namespace magnetic_forms;
+  using refine_forms::closing_buttons;
+  using refine_forms::form_of;
+  std::vector<kit::form> all;
+  {
+    kit::form_field g = grid(IDG_PropVectors, pair_columns({"X", "Y", "Z"}, 12), 0, 6, 36, 260, 120);
+    g.grid->max_rows = max_vector_rows;
+    std::vector<kit::form_field> f = {field(1007, StaticText, "Number of Propagation vectors:", 6, 8, 120, 8),
+                                      field(ID_NVK, FieldInteger, "", 130, 6, 40, 12),
+                                      field(ID_MinusK, CheckBox, "-k is added to the list", 6, 22, 120, 10), g};
+    closing_buttons(f, 162, true);
+    all.push_back(form_of(IDD_PropVectors, "Propagation vectors", 290, 182, std::move(f)));
+  }
+  const std::vector<std::string> moment_heads = {"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"};
+  {
+    std::vector<kit::form_field> f = atom_head();
+    f.push_back(atom_grid(IDG_Atoms2, atom_columns(true), 32, 120));
+    f.push_back(field(IDL_Moments2, StaticText, "Magnetic Parameters", 6, 160, 200, 8));
+    f.push_back(atom_grid(IDG_Moments2, pair_columns(moment_heads), 170, 80));
+    f.push_back(field(IDL_Others2, StaticText, "Other Parameters", 6, 254, 200, 8));
+    f.push_back(atom_grid(IDG_Others2, pair_columns({"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "MPhase"}), 264, 80));
+    atom_buttons(f, 350, false);
+    all.push_back(form_of(IDD_Atoms2, "Atoms Information", 612, 370, std::move(f)));
+  }
+  {
+    std::vector<kit::form_field> f = atom_head();
+    f.push_back(atom_grid(IDG_Atoms4, atom_columns(false, "NTyp"), 32, 120));
+    f.push_back(atom_grid(IDG_Moments4, pair_columns({"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"}), 162, 100));
+    atom_buttons(f, 270, false);
+    all.push_back(form_of(IDD_Atoms4, "Atoms Information", 612, 290, std::move(f)));
+  }
+  std::vector<std::string> ffh = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) ffh.push_back("F" + std::to_string(k));
+  // The atom grid with a kind per atom and its last spin column, and the
+  // magnetic grid under it.
+  auto kind_top = [&](int atoms, const char* last, int moments, double h) {
+    std::vector<kit::form_field> f = atom_head();
+    std::vector<kit::grid_column> cols = atom_columns(true);
+    cols.push_back(kind_column());
+    cols.push_back(spin_column(last));
+    f.push_back(atom_grid(atoms, cols, 32, 120));
+    f.push_back(field(1406, StaticText, "Magnetic Parameters", 6, 160, 200, 8));
+    f.push_back(atom_grid(moments, pair_columns(moment_heads), 170, h));
+    return f;
+  };
+  {
+    std::vector<kit::form_field> f = kind_top(IDG_Atoms5, "Species", IDG_Moments5, 80);
+    f.push_back(field(1352, StaticText, "Anisotropic Thermal Factors / Form Factors", 6, 254, 200, 8));
+    f.push_back(atom_grid(IDG_Lower5, pair_columns(ffh), 264, 80));
+    atom_buttons(f, 350, true);
+    all.push_back(form_of(IDD_Atoms5, "Atoms Information", 612, 370, std::move(f)));
+  }
+  {
+    std::vector<kit::form_field> f = kind_top(IDG_Atoms6, "Ndvk", IDG_Moments6, 70);
+    f.push_back(field(1352, StaticText, "Anisotropic Thermal Factors", 6, 244, 200, 8));
+    f.push_back(atom_grid(IDG_Aniso6, pair_columns(ffh), 254, 70));
+    f.push_back(field(1353, StaticText, "Displacement Waves", 6, 328, 200, 8));
+    std::vector<kit::grid_column> waves = pair_columns({"Dx", "Dy", "Dz", "Dxi", "Dyi", "Dzi", "DPhas"});
+    waves.push_back(spin_column("Dep"));
+    waves.push_back(spin_column("Dvek"));
+    kit::form_field w = atom_grid(IDG_Waves6, waves, 338, 70);
+    w.grid->max_rows = 500;
+    f.push_back(w);
+    atom_buttons(f, 414, true);
+    all.push_back(form_of(IDD_Atoms6, "Atoms Information", 612, 434, std::move(f)));
+  }
+  return all;
 }
 
 }  // namespace scrivel

@@ -24,5 +24,9 @@ std::vector<winteracter::kit::form> template_resources();
 // The peak-shift (199), microstructure (198) and rigid-block atoms (167)
 // dialogs with their pages.
 std::vector<winteracter::kit::form> shift_micro_rigid_resources();
+// The Output Information dialog (326) with its nested pages.
+std::vector<winteracter::kit::form> output_resources();
+// The propagation-vector dialog (170) and the magnetic atom dialogs (178, 183, 185, 189).
+std::vector<winteracter::kit::form> magnetic_resources();
 
 }  // namespace scrivel

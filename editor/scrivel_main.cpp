@@ -17,6 +17,7 @@
 #include "editor/scrivel_views.h"
 #include "editor/scrivel_constraints.h"
 #include "editor/scrivel_restraints.h"
+#include "editor/scrivel_outputs.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
@@ -361,7 +362,7 @@ void button_command(int id) {
     case IDB_PhasesInfo: scrivel_phases::info_phases(); writeinfo_statusbar(); break;
     case IDB_ConstraintsInfo: scrivel_constraints::info_constraints(); break;
     case IDB_RestraintsInfo: scrivel_restraints::info_restraints(); break;
-    case IDB_OutputInfo: info_box(construction); break;
+    case IDB_OutputInfo: scrivel_output::info_output(); break;
     case IDB_RefinementInfo: scrivel_refinement::info_refinement(); break;
     case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
     default: return;

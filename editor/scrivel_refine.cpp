@@ -1,5 +1,6 @@
 #include "editor/scrivel_refine.h"
 #include "editor/scrivel_refine_cells.h"
+#include "editor/scrivel_refine_magnetic.h"
 
 #include <cmath>
 #include <cstdio>
@@ -235,6 +236,8 @@ void phase_button(int button) {
     else dialog_refpha_profile(j, pattern);
   } else if (button == IDB_Atoms) {
     dialog_refpha_atoms(j);
+  } else if (button == IDB_PropVectors) {
+    dialog_refpha_propag(j);
   } else if (button == IDB_Further) {
     if (pattern >= 1 && pattern <= tp::N_PATT) dialog_refpha_futher(j, pattern);
   } else if (button == IDB_HKLShifts || button == IDB_MicroStructure) {
@@ -1272,17 +1275,6 @@ struct atoms_dialog {
   }
 };
 
-// The distance and angle restraints of phase j name its atoms by their
-// numbers in the atom list (and by their labels in the file): f(number,
-// label, kind, restraint) for every atom they name.
-template <class F>
-void each_restraint_atom(int j, F f) {
-  for (int k = 1; k <= std::min(tp::NDIC(j), tp::NCONST); ++k)
-    for (int e = 1; e <= 2; ++e) f(tp::P_dis(e, j, k), tp::CATOD(e, j, k), "distance", k);
-  for (int k = 1; k <= std::min(tp::NANGC(j), tp::NCONST); ++k)
-    for (int e = 1; e <= 3; ++e) f(tp::P_ang(e, j, k), tp::CATOA(e, j, k), "angle", k);
-}
-
 struct atom_row {
   std::string label, typ;
   float v[5] = {}, c[5] = {};
@@ -1487,12 +1479,7 @@ void subdialog_atomref1(int j) {
     }
     // A restrained atom cannot go: the saved file would name an atom the
     // phase no longer has.
-    std::string dropped;
-    each_restraint_atom(j, [&](int at, const std::string& label, const char* kind, int k) {
-      if (dropped.empty() && at > ad.offset + n)
-        dropped = "The " + std::string(kind) + " restraint " + std::to_string(k) + " names the atom " +
-                  crystlib::rtrim(label) + ": the phase would no longer have it";
-    });
+    const std::string dropped = dropped_restraint_atom(j, ad.offset, n);
     if (!dropped.empty()) {
       error_box(dropped);
       return false;
@@ -1535,9 +1522,7 @@ void subdialog_atomref1(int j) {
     }
     // Restraints follow their atoms: a renamed atom gives its new label to
     // the restraints that name it.
-    each_restraint_atom(j, [](int at, std::string& label, const char*, int) {
-      if (at >= 1 && at <= tp::NATS) label = tp::ATEXT(at);
-    });
+    relabel_restraint_atoms(j);
     return true;
   };
   run_dialog(d);
@@ -1547,7 +1532,10 @@ void dialog_refpha_atoms(int phase) {
   const int jbt = std::abs(tp::JBT(phase));
   if (jbt == 0 || jbt == 2) subdialog_atomref1(phase);
   else if (jbt == 4) subdialog_atomref3(phase);
-  else if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) info_box(construction);
+  else if (jbt == 1) subdialog_atomref2(phase);
+  else if (jbt == 5) subdialog_atomref4(phase);
+  else if (jbt == 10) subdialog_atomref5(phase);
+  else if (jbt == 15) subdialog_atomref6(phase);
   if (platform::kit::find_form(IDD_Refinement)) wdialogselect(IDD_Refinement);
 }
 

@@ -530,6 +530,8 @@ class qt_backend final : public kit::backend {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
       if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+      // The dialog shown last: the one on top when a dialog opens another.
+      if (!target && qt::topmost_form()) target = qt::form_widget(qt::topmost_form());
       for (const auto& [id, f] : kit::forms())
         if (!target && f.shown && f.owner == 0) target = qt::form_widget(id);
     } else if (kit_window* w = widget(window)) {

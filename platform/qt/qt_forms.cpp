@@ -8,6 +8,8 @@
 // grid of many cells costs one refresh.
 #include "platform/qt/qt_forms.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -503,6 +505,12 @@ void form_update(kit::form& f, int field) {
   }
 }
 
+// The dialogs shown in their own window, in the order they were shown.
+std::vector<int>& shown_order() {
+  static std::vector<int> order;
+  return order;
+}
+
 void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   watch_focus();
   registry& r = G();
@@ -516,6 +524,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   }
   forget(f.id);
   QWidget* view = build(f);
+  if (!embed) shown_order().push_back(f.id);
   if (embed) {
     embed->addWidget(view);
     r.shells[f.id] = view;
@@ -549,6 +558,14 @@ void form_hide(int id) {
   }
   r.shells.erase(sh);
   forget(id);
+  auto& order = shown_order();
+  order.erase(std::remove(order.begin(), order.end(), id), order.end());
+}
+
+int topmost_form() {
+  for (auto it = shown_order().rbegin(); it != shown_order().rend(); ++it)
+    if (form_widget(*it)) return *it;
+  return 0;
 }
 
 QWidget* form_widget(int id) {

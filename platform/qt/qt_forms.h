@@ -19,6 +19,8 @@ void form_hide(int id);
 void form_update(kit::form& f, int field);
 // The shown widget of a form (screenshots), or null.
 QWidget* form_widget(int id);
+// The dialog shown last in a window of its own and still shown (0: none).
+int topmost_form();
 // Applies pending changes now.
 void form_flush();
 

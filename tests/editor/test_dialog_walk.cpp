@@ -143,3 +143,53 @@ TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
 }
 
 }  // namespace
+
+// ---- The output options, the propagation vectors and the magnetic atom dialogs ----
+#include "editor/scrivel_outputs.h"
+#include "editor/scrivel_refine.h"
+#include "editor/scrivel_refine_magnetic.h"
+
+namespace {
+
+using namespace dialogs_test;
+namespace tp = engine::tessival_params;
+
+struct MagneticWalk : Dialogs {};
+
+// Every control file: the output dialog, and for every phase its
+// propagation vectors and (for the magnetic and modulated kinds) its atoms,
+// each closed with OK unchanged; the file saved afterwards is the file saved
+// before, and no dialog refused its own contents.
+TEST_F(MagneticWalk, OutputVectorsAndMagneticAtomsOkUnchangedKeepTheFile) {
+  namespace sr = scrivel::scrivel_refinement;
+  int read = 0, atoms = 0, vectors = 0;
+  for (const fs::path& src : corpus()) {
+    if (!open_copy(src)) continue;
+    ++read;
+    const std::string before = saved_text();
+    script::add_answers({"ok"});
+    scrivel::scrivel_output::info_output();
+    for (int j = 1; j <= tp::NPHASE; ++j) {
+      script::add_answers({"ok"});
+      sr::dialog_refpha_propag(j);
+      vectors += tp::NVK(j) > 0;
+      const int jbt = std::abs(tp::JBT(j));
+      if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) {
+        script::add_answers({"ok"});
+        sr::dialog_refpha_atoms(j);
+        ++atoms;
+      }
+    }
+    EXPECT_EQ(script::answers_left(), 0u) << src;
+    EXPECT_FALSE(logged("Error Message")) << src;
+    const auto diff = changed_lines(before, saved_text());
+    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
+    script::clear_log();
+    si::close_pcrfile();
+  }
+  EXPECT_GE(read, 30);
+  EXPECT_GE(atoms, 10);
+  EXPECT_GE(vectors, 5);
+}
+
+}  // namespace

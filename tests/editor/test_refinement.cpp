@@ -552,8 +552,8 @@ TEST_F(Refinement, AtomDialogDispatchByJbt) {
     const char* shown;  // "" : nothing opens
   };
   const dispatch_case cases[] = {{0, "dialog 174"}, {-2, "dialog 174"}, {2, "dialog 174"},
-                                 {1, "under construction"}, {4, "dialog 167"}, {5, "under construction"},
-                                 {10, "under construction"}, {15, "under construction"}, {3, ""}, {7, ""}, {16, ""}};
+                                 {1, "dialog 178"}, {4, "dialog 167"}, {5, "dialog 183"},
+                                 {10, "dialog 185"}, {15, "dialog 189"}, {-15, "dialog 189"}, {3, ""}, {7, ""}, {16, ""}};
   for (const dispatch_case& c : cases) {
     tp::JBT(1) = c.jbt;
     script::clear_log();
