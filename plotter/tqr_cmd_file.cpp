@@ -380,9 +380,11 @@ void select_files() {
       }
     }
   }
-  for (int i = 1; i <= std::min(tp::Npat + tp::sup, tp::MaxCourbes); ++i)
-    logl(std::string(ten) + crystlib::pad(tp::data_file(i).comment.empty() ? tp::fichier_reduit : tp::data_file(i).comment, 32) +
-         (tp::trace_pattern(i) ? ": Y" : ": N"));
+  for (int i = 1; i <= std::min(tp::Npat + tp::sup, tp::MaxCourbes); ++i) {
+    std::string name, folder;
+    macros::get_name_directory(tp::data_file(i).name, name, folder);
+    logl(std::string(ten) + crystlib::pad(name, 32) + (tp::trace_pattern(i) ? ": Y" : ": N"));
+  }
 }
 
 void select_sections() {

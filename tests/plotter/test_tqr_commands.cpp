@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_export.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_prf.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_plot_files.h"
@@ -383,6 +385,10 @@ TEST_F(TqrCommands, ExportsOfAFixedPlot) {
   bmp.read(magic, 2);
   EXPECT_EQ(std::string(magic, 2), "BM");
   EXPECT_FALSE(fs::exists(dir / "plot.bmp.part"));
+  // scripts/compare_tqr_exports.py renders the PostScript golden and
+  // compares it with this bitmap: TQR_EXPORT_KEEP=<folder> keeps a copy.
+  if (const char* keep = std::getenv("TQR_EXPORT_KEEP"))
+    fs::copy_file(dir / "plot.bmp", fs::path(keep) / "tqr_export_plot.bmp", fs::copy_options::overwrite_existing);
 }
 
 // Print: nothing loaded warns and starts no job; Cancel leaves impression
@@ -600,6 +606,65 @@ TEST_F(TqrCommands, ProfileFileSeries) {
   command(2016, {});
   EXPECT_EQ(tp::num_ZV_NPATT, 12);
   EXPECT_EQ(count("message_box"), 0);
+}
+
+// Select files refuses more than 80 patterns with a box; View file shows the
+// file in a text window and keeps its name for the working-directory file;
+// File infos lists the loaded files.
+TEST_F(TqrCommands, SelectViewAndInfos) {
+  tp::Npat = 81;
+  platform::script::clear_log();
+  command(108, {"ok"});
+  EXPECT_EQ(boxes("More than 80 patterns"), 1);
+  EXPECT_EQ(count("dialog \""), 0);
+  tp::Npat = 0;
+  command(110, {"file " + data_dir + "code0.dat"});
+  EXPECT_EQ(tp::scroll_name.selected, data_dir + "code0.dat");
+  bool shown = false;
+  for (const auto& [handle, w] : platform::kit::kit().windows)
+    if (w.title == data_dir + "code0.dat" && !w.lines.empty()) shown = w.lines[0] == "Measured on the lab diffractometer";
+  EXPECT_TRUE(shown);
+  load(1, 21);
+  command(111, {});
+  ASSERT_TRUE(realwin::window_exists(tp::file_infos_window));
+  const auto& lines = platform::kit::find(tp::file_infos_window)->lines;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], " Pattern   1: p1.dat");
+}
+
+// One profile file (2017), then the folder's list stepped forwards and
+// back; a cancelled file dialog leaves an empty, reset plot.
+TEST_F(TqrCommands, ProfileFilesOfAFolder) {
+  const std::string prf = data_dir + "profiles/sim_block.prf";
+  fs::copy_file(prf, dir / "run_1.prf");
+  fs::copy_file(prf, dir / "run_2.prf");
+  command(2017, {"file " + (dir / "run_1.prf").string()});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_GE(tp::Npat, 3);
+  tf::prf_browse = true;
+  tf::prf_file_list = {(dir / "run_1.prf").string(), (dir / "run_2.prf").string()};
+  tf::current_prf_file = 1;
+  tf::n_prf_files = 2;
+  const std::size_t before = log_size();
+  command(2016, {});
+  EXPECT_EQ(tf::data_file_name, (dir / "run_2.prf").string());
+  EXPECT_TRUE(tp::Lecture_ok);
+  const auto l = log_since(before);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[1], " > Load next PRF file");
+  EXPECT_EQ(l[2], " format   : 101");
+  EXPECT_EQ(l[3], " file name: " + (dir / "run_2.prf").string());
+  tf::prf_browse = true;
+  tf::current_prf_file = 2;
+  tf::n_prf_files = 2;
+  platform::script::clear_log();
+  command(2016, {});  // the end of the list: nothing
+  EXPECT_EQ(count("message_box"), 0);
+  command(2015, {});
+  EXPECT_EQ(tf::data_file_name, (dir / "run_1.prf").string());
+  command(2017, {"cancel"});
+  EXPECT_EQ(tp::Npat, 0);
+  EXPECT_TRUE(tp::prf_plot);
 }
 
 }  // namespace
