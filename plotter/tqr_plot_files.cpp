@@ -516,6 +516,14 @@ void save_as_tqr() {
     realwin::message_box("Please plot in 2Theta/TOF/Energy space !", "", realwin::MB_ICONEXCLAMATION);
     return;
   }
+  // A tqr file names the data files to read again: curves that came from a
+  // plot graphics file have none.
+  for (int i = 1; i <= tp::Npat; ++i)
+    if (tp::data_file(i).format == -1) {
+      realwin::message_box("! The patterns of a .TGF file can only be saved as a .TGF file !", "",
+                           realwin::MB_ICONEXCLAMATION);
+      return;
+    }
   std::string name = tqr_file_name;
   if (!ask_save_name(name, "Save current plot as a .TQR file", "Tarquil file", "*.TQR", ".TQR")) return;
   if (write_tqr_file(name)) tqr_file_name = name;

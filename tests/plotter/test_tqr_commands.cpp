@@ -256,7 +256,12 @@ TEST_F(TqrCommands, PlotFilesRoundTrip) {
   tarquil::tqr_plot::dessin();
   const std::vector<std::string> drawn = draw_lines();
 
-  const std::string tqr = (dir / "plot.tqr").string();
+  // Only the measured x space is saved as a tqr file.
+  tp::X_space = 2;
+  platform::script::clear_log();
+  command(1141, {"ok"});
+  EXPECT_EQ(boxes("Please plot in 2Theta/TOF/Energy space !"), 1);
+  tp::X_space = 1;
   const std::size_t before = log_size();
   command(1141, {"file " + (dir / "plot").string()});
   EXPECT_EQ(log_since(before)[1], " > Save current plot as a Tarquil file:");
@@ -280,6 +285,11 @@ TEST_F(TqrCommands, PlotFilesRoundTrip) {
   EXPECT_TRUE(tp::file_.TGF);
   EXPECT_EQ(tp::Npat, 2);
   EXPECT_EQ(draw_lines(), drawn);
+
+  // A plot of a tgf file has no data files to name in a tqr file.
+  platform::script::clear_log();
+  command(1141, {"ok"});
+  EXPECT_EQ(boxes("! The patterns of a .TGF file can only be saved as a .TGF file !"), 1);
 
   // The third item damaged: the reader names it.
   std::vector<std::string> lines = read_lines(dir / "plot.TQR");
@@ -526,43 +536,34 @@ TEST_F(TqrCommands, TogglesAndTheirLogLines) {
 // height shown; expand then shrink leaves 0.96 of the width.
 TEST_F(TqrCommands, WindowStepsOnAKnownWindow) {
   load(1, 41);  // X 10 .. 30
+  // Each step from the window 14 .. 24 by 0 .. 500: the X or Y limits after it.
   struct row {
     int id;
-    float xmin, xmax;  // expected after the step from 14 .. 24
-  } const rows[] = {{2001, 10, 20}, {2002, 13, 23}, {2003, 15, 25}, {2004, 20, 30},
-                    {2005, 15, 23}, {2006, 13, 25}, {2007, 10, 30}};
-  for (const row& r : rows) {
+    bool x;
+    float low, high;
+  } const rows[] = {{2001, true, 10, 20},  {2002, true, 13, 23},   {2003, true, 15, 25}, {2004, true, 20, 30},
+                    {2005, true, 15, 23},  {2006, true, 13, 25},   {2007, true, 10, 30}, {2008, false, 0, 450},
+                    {2009, false, 0, 550}, {2011, false, 50, 550}, {2012, false, -50, 450}};
+  auto known_window = [] {
     tp::zoom = true;
     tp::zoom_Xmin = 14;
     tp::zoom_Xmax = 24;
     tp::zoom_Ymin = 0;
     tp::zoom_Ymax = 500;
     tarquil::tqr_plot::dessin();
+  };
+  for (const row& r : rows) {
+    known_window();
+    tp::auto_first_grad_X = tp::auto_first_grad_Y = false;
     command(r.id, {});
-    EXPECT_FLOAT_EQ(tp::first_X, r.xmin) << r.id;
-    EXPECT_FLOAT_EQ(tp::last_X, r.xmax) << r.id;
-    EXPECT_TRUE(tp::auto_first_grad_X);
-  }
-  struct yrow {
-    int id;
-    float ymin, ymax;
-  } const yrows[] = {{2008, 0, 450}, {2009, 0, 550}, {2011, 50, 550}, {2012, -50, 450}};
-  for (const yrow& r : yrows) {
-    tp::zoom_Xmin = 14;
-    tp::zoom_Xmax = 24;
-    tp::zoom_Ymin = 0;
-    tp::zoom_Ymax = 500;
-    tarquil::tqr_plot::dessin();
-    command(r.id, {});
-    EXPECT_FLOAT_EQ(tp::first_y, r.ymin) << r.id;
-    EXPECT_FLOAT_EQ(tp::last_y, r.ymax) << r.id;
+    EXPECT_FLOAT_EQ(r.x ? tp::first_X : tp::first_y, r.low) << r.id;
+    EXPECT_FLOAT_EQ(r.x ? tp::last_X : tp::last_y, r.high) << r.id;
+    EXPECT_TRUE(r.x ? tp::auto_first_grad_X : tp::auto_first_grad_Y) << r.id;
   }
   command(2010, {});
   EXPECT_LT(tp::first_y, 60);
   EXPECT_GT(tp::last_y, 440);
-  tp::zoom_Xmin = 14;
-  tp::zoom_Xmax = 24;
-  tarquil::tqr_plot::dessin();
+  known_window();
   command(2006, {});
   command(2005, {});
   EXPECT_NEAR(tp::delta_x, 9.6f, 1e-4f);

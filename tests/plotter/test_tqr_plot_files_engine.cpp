@@ -74,7 +74,7 @@ TEST(PlotFilesEngine, EngineTgfOpensWithItsCurves) {
   bool data = false;
   int i = 0;
   for (const std::string& s : records) {
-    if (s.rfind("# >>>>>>>> PATTERN #:", 0) == 0) ++block, data = false, i = 0;
+    if (s.rfind("# >>>>>>>> PATTERN #:", 0) == 0) ++block, data = false;
     else if (s.rfind("#        DATA: X Y", 0) == 0) data = true;
     else if (!s.empty() && s[0] == '#') data = false;
     else if (data && block == 2) {
