@@ -661,8 +661,10 @@ TEST_F(TqrCommands, ProfileFilesOfAFolder) {
   platform::script::clear_log();
   command(2016, {});  // the end of the list: nothing
   EXPECT_EQ(count("message_box"), 0);
+  // The reader has listed the folder again (names as the folder gives them).
   command(2015, {});
-  EXPECT_EQ(tf::data_file_name, (dir / "run_1.prf").string());
+  EXPECT_EQ(fs::path(tf::data_file_name).filename(), "run_1.prf");
+  EXPECT_TRUE(tp::Lecture_ok);
   command(2017, {"cancel"});
   EXPECT_EQ(tp::Npat, 0);
   EXPECT_TRUE(tp::prf_plot);
