@@ -670,4 +670,19 @@ TEST_F(TqrCommands, ProfileFilesOfAFolder) {
   EXPECT_TRUE(tp::prf_plot);
 }
 
+// Open raw data file with UXD multiscans: its log lines, every scan loaded,
+// and "save UXD file as single scans" enabled.
+TEST_F(TqrCommands, OpenRawMultiscanFile) {
+  const std::size_t before = log_size();
+  // The reader asks how the UXD intensities are given (OK: as they stand).
+  command(102, {"answer * 8 1", "ok", "file " + data_dir + "two_scans.uxd", "ok"});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_GE(tp::Npat, 2);
+  const auto l = log_since(before);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[1], " > Open a raw data file:");
+  EXPECT_EQ(l[2], "           format:    56. UXD multiscans (Socabim)");
+  EXPECT_EQ(realwin::menu_item_state(1134) & realwin::MENU_GRAYED, 0);
+}
+
 }  // namespace
