@@ -20,10 +20,6 @@ int not_yet(std::string_view what, int id) {
 }
 }  // namespace
 
-int file_open_command(int id) { return not_yet("file_open", id); }
-int file_save_command(int id) { return not_yet("file_save", id); }
-int plot_command(int id) { return not_yet("plot", id); }
-int toolbar_command(int id) { return not_yet("toolbar", id); }
 int points_command(int id) { return not_yet("points", id); }
 int calculation_command(int id) { return not_yet("calculation", id); }
 int rietveld_text_command(int id) { return not_yet("rietveld_text", id); }
@@ -32,11 +28,23 @@ int tools_help_command(int id) { return not_yet("tools_help", id); }
 
 void save_background_points() { not_yet("save_background_points", 0); }
 void save_selected_points() { not_yet("save_selected_points", 0); }
-// The session's plot file is not written yet; quitting with a pattern shown
-// passes here, so it records the call without a box.
-void save_as_tgf(std::string_view) {
-  reached = "save_as_tgf";
+void lecture_mic_file() {
+  not_yet("lecture_mic_file", 0);
+  tp::Lecture_ok = false;
+}
+void plot_another_hkl(int step, int& end_of_series) {
+  not_yet("plot_another_hkl", step);
+  end_of_series = 0;
+}
+void hklrama(std::string_view mode) { not_yet(std::string("hklrama ") + std::string(mode), 0); }
+void select_hkl_reflexion() { not_yet("select_hkl_reflexion", 0); }
+void plot_following_hkl(int step) { not_yet("plot_following_hkl", step); }
+void launch_zv_studio(std::string_view mode) { not_yet(std::string("launch_zv_studio ") + std::string(mode), 0); }
+// An export ends with its file written; the viewer's start is recorded.
+void launch_appli(std::string_view kind, std::string_view file) {
+  reached = "launch_appli " + std::string(kind);
   reached_command = 0;
+  launched_file = file;
 }
 
 }  // namespace tarquil::pending

@@ -14,10 +14,6 @@ inline std::string reached;
 inline int reached_command = 0;
 
 // ---- Branches of the control hook, one a command group ----
-int file_open_command(int id);        // opening pattern, profile and plot files
-int file_save_command(int id);        // saving, reset, settings, printing, export
-int plot_command(int id);             // the Plot menu
-int toolbar_command(int id);          // tool-bar-only buttons
 int points_command(int id);           // the Points selection menu
 int calculation_command(int id);      // the Calculations menu
 int rietveld_text_command(int id);    // the Rietveld plot options and Text menus
@@ -28,7 +24,21 @@ int tools_help_command(int id);       // the Tools and Help menus
 // The offers to save the background points and the selected points.
 void save_background_points();
 void save_selected_points();
-// Saves the plot as a plot file; mode "last": last.tgf in the plotter's folder.
-void save_as_tgf(std::string_view mode);
+// The reader of the microstructure files (MIC, WHP, ASS, IPC).
+void lecture_mic_file();
+// The single-crystal scan browsing: the reflexion scan `step` away from the
+// one shown (end_of_series set when there is none), the animated stepping
+// ("rewind", "stop", "forward"), the reflexion chosen by its number, and the
+// reflexion features of a cyclic refinement.
+void plot_another_hkl(int step, int& end_of_series);
+void hklrama(std::string_view mode);
+void select_hkl_reflexion();
+void plot_following_hkl(int step);
+// The structure viewer started on a scene file the user chooses ("manu").
+void launch_zv_studio(std::string_view mode);
+// The viewer of a kind ("POSTSCRIPT", "HGL", "BITMAP") started on a file
+// just written; recorded without a box (reached, launched_file).
+void launch_appli(std::string_view kind, std::string_view file);
+inline std::string launched_file;
 
 }  // namespace tarquil::pending

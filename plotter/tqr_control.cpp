@@ -8,6 +8,7 @@
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_search.h"
 #include "plotter/pending.h"
+#include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_options.h"
@@ -26,14 +27,15 @@ struct branch_row {
 
 // clang-format off
 const branch_row branches[] = {
-  {101, 103, "file_open", pending::file_open_command},
-  {105, 111, "file_open", pending::file_open_command},
-  {1041, 1044, "file_open", pending::file_open_command},
-  {112, 112, "file_save", pending::file_save_command},
-  {115, 118, "file_save", pending::file_save_command},
-  {1131, 1134, "file_save", pending::file_save_command},
-  {1141, 1142, "file_save", pending::file_save_command},
-  {1191, 1193, "file_save", pending::file_save_command},
+  {101, 103, "file_open", commands::file_open_command},
+  {105, 111, "file_open", commands::file_open_command},
+  {1041, 1044, "file_open", commands::file_open_command},
+  {112, 112, "file_save", commands::file_save_command},
+  {115, 118, "file_save", commands::file_save_command},
+  {1131, 1134, "file_save", commands::file_save_command},
+  {1141, 1142, "file_save", commands::file_save_command},
+  {1191, 1193, "file_save", commands::file_save_command},
+  {2013, 2014, "toolbar", commands::toolbar_command},
   {202, 202, "plot", tqr_options::plot_look_command},
   {206, 206, "plot", tqr_options::plot_look_command},
   {210, 213, "plot", tqr_options::plot_look_command},
@@ -42,12 +44,12 @@ const branch_row branches[] = {
   {2054, 2054, "plot", tqr_options::plot_look_command},
   {804, 805, "rietveld_text", tqr_options::text_look_command},
   {809, 809, "rietveld_text", tqr_options::text_look_command},
-  {201, 204, "plot", pending::plot_command},
-  {206, 214, "plot", pending::plot_command},
-  {2051, 2055, "plot", pending::plot_command},
-  {2001, 2017, "toolbar", pending::toolbar_command},
-  {2020, 2020, "toolbar", pending::toolbar_command},
-  {2031, 2033, "toolbar", pending::toolbar_command},
+  {201, 204, "plot", commands::plot_command},
+  {206, 214, "plot", commands::plot_command},
+  {2051, 2055, "plot", commands::plot_command},
+  {2001, 2017, "toolbar", commands::toolbar_command},
+  {2020, 2020, "toolbar", commands::toolbar_command},
+  {2031, 2033, "toolbar", commands::toolbar_command},
   {302, 308, "options", tqr_options::options_command},
   {3011, 3013, "options", tqr_options::options_command},
   {3081, 3084, "options", tqr_options::options_command},

@@ -15,6 +15,7 @@
 #include "platform/os/os.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_plot.h"
+#include "plotter/tqr_plot_files.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_ini.h"
@@ -68,6 +69,8 @@ int tarquil_main(const std::vector<std::string>& arguments) {
   try {
     realwin::initialize_realwin();
     tp::read_dimensions();
+    // The plot file of the last session (last.tgf) lies in the plotter's folder.
+    tqr_file::program_directory = tp::tarquil_path_name + "/";
     tp::allocate_arrays();
     tp::allocate_tmp_arrays();
     tp::init_param();
@@ -221,7 +224,7 @@ int shutdown_check(int window) {
                    "     Time: " + two(t.hour) + ":" + two(t.minute) + ":" + two(t.second));
     write_log_file(" ");
   }
-  if (tp::Npat != 0) pending::save_as_tgf("last");
+  if (tp::Npat != 0) plot_files::save_as_tgf("last");
   return 1;
 }
 

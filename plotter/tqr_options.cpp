@@ -8,6 +8,7 @@
 #include "crystlib/ftext.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/pending.h"
+#include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
@@ -704,7 +705,7 @@ int plot_look_command(int id) {
       // Single-crystal scans step through their own series of reflexions
       // (not built yet); a profile file's list moves its highlighted one.
       if (tp::data_single_crystal)
-        pending::toolbar_command(id);
+        commands::toolbar_command(id);
       else if (id == 2013)
         tqr_plot::affichage_reflexion_precedente();
       else

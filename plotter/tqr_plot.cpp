@@ -1030,11 +1030,4 @@ void display_file_infos() {
 // The reflexion texts are part of the plot: a redraw writes them.
 void display_reflexion_text() { dessin(); }
 
-// The tgf plot file has no reader yet: it is refused with a message.
-void lecture_fichier_tgf() {
-  realwin::message_box("! Tarquil plot files (.tgf) cannot be read by this version !",
-                       "ERROR in file " + tarquil::tqr_file::data_file_name);
-  tp::io_ok = false;
-}
-
 }  // namespace tarquil::tqr_plot

@@ -251,3 +251,22 @@ int png_count_colour(const std::string& file, kit::colour c, double left, double
 }
 
 }  // namespace platform::qt
+
+#include <QPageSize>
+#include <QPdfWriter>
+
+namespace platform::qt {
+
+bool render_pdf(const kit::drawable& d, int width, int height, const std::string& file) {
+  ensure_app();
+  QPdfWriter writer(QString::fromStdString(file));
+  writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  writer.setResolution(72);
+  QPainter p;
+  if (!p.begin(&writer)) return false;
+  replay(p, d, width, height, 0);
+  return p.end();
+}
+
+}  // namespace platform::qt

@@ -34,3 +34,11 @@ bool png_summary(const std::string& file, int& width, int& height, int& colours,
 int png_count_colour(const std::string& file, kit::colour c, double left, double top, double right, double bottom);
 
 }  // namespace platform::qt
+
+namespace platform::qt {
+
+// Replays the list onto one PDF page of width x height points (the list
+// drawn as on an area of that many pixels); false when it cannot be written.
+bool render_pdf(const kit::drawable& d, int width, int height, const std::string& file);
+
+}  // namespace platform::qt

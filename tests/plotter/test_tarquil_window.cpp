@@ -268,7 +268,8 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
                        id == 2051 || id == 2052 || id == 2054 || id == 804 || id == 805 || id == 809 || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
                        (id >= 3081 && id <= 3084) || (id >= 501 && id <= 511) || (id >= 601 && id <= 605) ||
                        id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062 ||
-                       id == 401 || id == 404 || (id >= 615 && id <= 619);
+                       id == 401 || id == 404 || (id >= 615 && id <= 619) || want == "file_open" ||
+                       want == "file_save" || want == "plot" || want == "toolbar";
     if (built) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
@@ -382,7 +383,7 @@ TEST_F(TarquilWindow, QuitCases) {
   tp::Npat = 1;
   platform::script::add_answers({"yes"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
-  EXPECT_EQ(tarquil::pending::reached, "save_as_tgf");  // a pattern: the last plot is saved
+  EXPECT_TRUE(fs::exists(dir / "last.tgf"));  // a pattern: the last plot is saved
   tp::Npat = 0;
   EXPECT_EQ(read_lines(tdir),
             (std::vector<std::string>{(dir / "other").string() + "/", "sample.dat", "  12"}));
@@ -504,8 +505,20 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
     EXPECT_EQ(tarquil::pending::reached, "") << id;
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
   }
-  for (int id : {101, 1044, 110, 115, 613, 614, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129,
-                 201}) {
+  // The File and Plot commands that can be chosen run (their own tests follow them further).
+  struct chosen {
+    int id;
+    std::vector<std::string> answers;
+  };
+  for (const chosen& c : {chosen{101, {"cancel"}}, chosen{1044, {"cancel"}}, chosen{110, {"cancel"}},
+                          chosen{115, {}}, chosen{201, {"ok"}}}) {
+    platform::script::clear_log();
+    std::vector<std::string> script = {"menu " + std::to_string(c.id)};
+    script.insert(script.end(), c.answers.begin(), c.answers.end());
+    run(script);
+    EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(c.id)) << c.id;
+  }
+  for (int id : {613, 614, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129}) {
     tarquil::pending::reached.clear();
     run({"menu " + std::to_string(id), "ok"});
     EXPECT_EQ(tarquil::pending::reached_command, id) << id;

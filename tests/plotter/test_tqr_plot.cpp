@@ -263,7 +263,7 @@ TEST_F(TqrPlot, ProfileFileCurvesTicksAndLines) {
   tp::data_single_crystal = true;
   tarquil::pending::reached.clear();
   answer({"ok"}, [] { mw::rw_control(2013, tp::main_window); });
-  EXPECT_EQ(tarquil::pending::reached, "toolbar");
+  EXPECT_EQ(tarquil::pending::reached, "plot_another_hkl");
   EXPECT_EQ(pl::highlighted_reflexion, 4);
 }
 

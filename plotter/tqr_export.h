@@ -1,0 +1,41 @@
+// The plot on paper and in picture files: PostScript, HPGL, BMP and the
+// printed page, each from the main window's retained list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/kit/kit.h"
+
+namespace tarquil::tqr_export {
+
+// Names of the last files written, proposed again by the next dialog.
+inline std::string postscript_file_name, hpgl_file_name, bmp_file_name, print_file_name;
+
+// Where the plot goes on a page of page_w x page_h points: the area's left,
+// top, width and height as fractions of the page.
+struct page_area {
+  int page_w = 1, page_h = 1;
+  double left = 0, top = 0, width = 1, height = 1;
+};
+// A4 landscape, or the upper half of an A4 portrait page.
+page_area postscript_page(bool landscape);
+// The list drawn on an area of w x h pixels, put in fractions of the page.
+platform::kit::drawable page_drawable(const platform::kit::drawable& d, int w, int h, const page_area& area);
+// The main window's list and its size in pixels; false without the window.
+bool plot_list(platform::kit::drawable& d, int& w, int& h);
+// The HPGL commands of a list given in fractions (A4 landscape, one pen a
+// colour, eight pens in turn).
+std::vector<std::string> hpgl_lines(const platform::kit::drawable& d);
+
+// Each asks its file name, writes the current plot and starts the viewer
+// of its kind. The PostScript page is landscape when orientation_paysage is
+// set, else the upper half of a portrait page; HPGL is always landscape.
+void create_postscript_file();
+void create_hpgl_file();
+void create_bmp_file();
+// Print: "! No data on screen!" without patterns; else the print dialog
+// and the page. True when a page was printed.
+bool print_plot();
+
+}  // namespace tarquil::tqr_export

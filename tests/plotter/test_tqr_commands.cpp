@@ -1,0 +1,688 @@
+// tarquil's File, Plot and tool-bar commands through the control hook and
+// the script backend: opening pattern, buffer and plot files (log lines,
+// refusals, the x space around a read), the tqr and tgf round trips, the
+// exports and the print, the reset, the Plot menu's layout commands and
+// their dialogs, and the tool-bar navigation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "platform/kit/kit.h"
+#include "platform/realwin/realwin.h"
+#include "platform/script/script.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/pending.h"
+#include "plotter/tqr_commands.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_export.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_plot_files.h"
+#include "plotter/tqr_write_files.h"
+#include "tarquil_start.h"
+
+namespace tp = tarquil::tarquil_params;
+namespace mw = tarquil::main_window;
+namespace tf = tarquil::tqr_file;
+namespace pf = tarquil::plot_files;
+namespace cmd = tarquil::commands;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string data_dir = std::string(TEST_DATA_DIR) + "/plotter/";
+
+// A point line of the engine's tgf layout.
+std::string ff_point(float x, float y) { return crystlib::fortran_format::write("(f10.6,f14.6)", {x, y}); }
+
+class TqrCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_temp_path(std::string("tqc_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    ::setenv("TARQUIL", dir.c_str(), 1);
+    write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
+    start_tarquil(dir.string() + "/");
+    tf::program_directory = dir.string() + "/";
+    pf::tqr_file_name.clear();
+    pf::tgf_file_name.clear();
+    pf::pattern_offsets.clear();
+  }
+  void TearDown() override {
+    stop_tarquil();
+    mw::menu_bar.clear();
+    ::unsetenv("TARQUIL");
+    fs::remove_all(dir);
+  }
+  // Runs one command with its answers; every answer is used.
+  void command(int id, const std::vector<std::string>& answers) {
+    platform::script::add_answers(answers);
+    EXPECT_EQ(mw::rw_control(id, tp::main_window), 1);
+    EXPECT_EQ(platform::script::answers_left(), 0u) << id;
+  }
+  // Opens a pattern file of format `format` (1-14) through Open pattern file.
+  void open_pattern(const std::string& file, int format) {
+    command(101, {"answer * " + std::to_string(format + 2) + " 1", "ok", "file " + file});
+  }
+  // A pattern of n points in slot `slot`: a peak on a slope.
+  void load(int slot, int n, float height = 400) {
+    tp::nombre_de_points(slot) = n;
+    for (int i = 1; i <= n; ++i) {
+      const float x = 10.0f + 0.5f * static_cast<float>(i - 1);
+      tp::X(i, slot) = x;
+      tp::Y(i, slot) = 50.0f + height * std::exp(-0.5f * (x - 20) * (x - 20));
+    }
+    tp::data_file(slot).name = "p" + std::to_string(slot) + ".dat";
+    tp::data_file(slot).format = 1;
+    tp::trace_pattern(slot) = true;
+    tp::Npat = std::max(tp::Npat, slot);
+    tp::nb_pattern_to_plot = tp::Npat;
+    tp::num_file_on_screen = 1;
+  }
+  // The draw lines of the last redraw.
+  std::vector<std::string> draw_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("draw ", 0) == 0) {
+        if (l.find(" ops ") != std::string::npos) out.clear();
+        out.push_back(l);
+      }
+    return out;
+  }
+  // The message boxes whose line holds a text.
+  int boxes(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("message_box", 0) == 0 && l.find(text) != std::string::npos) ++n;
+    return n;
+  }
+  int count(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : platform::script::log())
+      if (l.find(text) != std::string::npos) ++n;
+    return n;
+  }
+  // The log-file lines written since `from`.
+  std::vector<std::string> log_since(std::size_t from) {
+    const auto l = read_lines(dir / "tarquil.log");
+    return from < l.size() ? std::vector<std::string>(l.begin() + static_cast<long>(from), l.end())
+                           : std::vector<std::string>{};
+  }
+  std::size_t log_size() { return read_lines(dir / "tarquil.log").size(); }
+  fs::path dir;
+};
+
+// ---------------------------------------------------------------- 33.111
+
+// Open pattern file with a fixture of several formats: its log lines, the
+// slot it fills, the redraw, the computed-curve flags cleared.
+TEST_F(TqrCommands, OpenPatternFileOfEachFormat) {
+  struct row {
+    const char* file;
+    int format;
+    const char* description;
+    int points;
+  } const rows[] = {{"two_columns.xy", 1, " X,Y data + INSTRM=10", 0},
+                    {"code0.dat", 2, " INSTRM=0: Free F.(Ti,step,Tf)", 0},
+                    {"code1.dat", 3, " INSTRM=1: fixed step, older layout", 0},
+                    {"code3.dat", 4, " INSTRM=3: fixed step with titles", 0},
+                    {"scan.cpi", 12, " CPI (Xrays)", 0}};
+  int slot = 0;
+  for (const row& r : rows) {
+    tp::sup = 1;
+    tp::peak_search = true;
+    const std::size_t before = log_size();
+    platform::script::clear_log();
+    open_pattern(data_dir + r.file, r.format);
+    ++slot;
+    ASSERT_TRUE(tp::Lecture_ok) << r.file;
+    EXPECT_EQ(tp::Npat, slot) << r.file;
+    EXPECT_GT(tp::nombre_de_points(slot), 0) << r.file;
+    EXPECT_EQ(tp::sup, 0);
+    EXPECT_FALSE(tp::peak_search);
+    EXPECT_EQ(tp::scroll_name.selected, data_dir + r.file);
+    EXPECT_EQ(tp::data_directory, data_dir);
+    EXPECT_FALSE(draw_lines().empty()) << r.file;
+    const auto lines = log_since(before);
+    ASSERT_GE(lines.size(), 4u) << r.file;
+    EXPECT_EQ(lines[0], " ");
+    EXPECT_EQ(lines[1], " > Open a data file:");
+    EXPECT_EQ(lines[2], std::string("           format:    ") + r.description);
+    EXPECT_EQ(lines[3], "           file name: " + data_dir + r.file);
+  }
+}
+
+// With the store full, the warning comes before any dialog; with
+// time-of-flight data only GSAS and X,Y pass and the format dialog returns
+// until Cancel; with a resolution curve every format is refused.
+TEST_F(TqrCommands, OpenPatternFileRefusals) {
+  tp::Npat = tp::MaxCourbes;
+  const std::size_t before = log_size();
+  platform::script::clear_log();
+  command(101, {"ok"});
+  EXPECT_EQ(count("message_box \"Warning!\" \"!! Max_Patterns =  15 in Tarquil.set !!\""), 1);
+  EXPECT_EQ(count("dialog_box"), 0);
+  const auto l = log_since(before);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[2], "  => WARNING: !! Max_Patterns =  15 in Tarquil.set !!");
+  EXPECT_EQ(l[3], " ");
+
+  tp::Npat = 0;
+  load(1, 20);
+  tp::data_tof = true;
+  tp::data_2theta = false;
+  platform::script::clear_log();
+  // INSTRM=0 refused, then GSAS passes to the file dialog (cancelled).
+  command(101, {"answer * 4 1", "ok", "ok", "answer * 13 1", "ok", "cancel"});
+  EXPECT_EQ(boxes("! Constant wavelength data cannot be mixed with time of flight data !"), 1);
+  // X,Y passes too; a raw data file is refused whatever its format.
+  command(101, {"answer * 3 1", "ok", "cancel"});
+  command(102, {"answer * 3 1", "ok", "ok", "cancel"});
+  EXPECT_EQ(boxes("! Constant wavelength data cannot be mixed with time of flight data: please reset !"), 1);
+  tp::data_tof = false;
+  tp::caglioti_IRF = true;
+  command(101, {"answer * 3 1", "ok", "ok", "cancel"});
+  EXPECT_EQ(boxes("! Diffraction data can not be mixed with a IRF file: please Reset !"), 1);
+  EXPECT_EQ(tp::Npat, 1);
+}
+
+// In Q space, the patterns loaded keep their Q values while the new one
+// arrives converted; a failed read leaves the old ones in Q as well.
+TEST_F(TqrCommands, OpenInQSpaceConvertsOnlyTheNewPattern) {
+  open_pattern(data_dir + "three_columns.xye", 1);
+  ASSERT_EQ(tp::Npat, 1);
+  const float two_theta = tp::X(1, 1);
+  tp::wl = true;
+  tp::change_wl = false;
+  for (int i = 1; i <= tp::MaxCourbes; ++i) tp::longueur_d_onde(i) = 1.5406f;
+  ASSERT_EQ(tarquil::calc::space_command(2), 1);
+  ASSERT_EQ(tp::X_space, 2);
+  const float q = tp::X(1, 1);
+  EXPECT_NEAR(q, 4 * 3.14159265f * std::sin(two_theta * 3.14159265f / 360) / 1.5406f, 1e-4f);
+  open_pattern(data_dir + "three_columns.xye", 1);
+  ASSERT_EQ(tp::Npat, 2);
+  EXPECT_NEAR(tp::X(1, 1), q, 1e-5f);
+  EXPECT_NEAR(tp::X(1, 2), q, 1e-5f);
+  EXPECT_EQ(tp::legend_X.text, "Q (\u00c5-1)");
+  // A file that does not read: the loaded patterns are back in Q.
+  write_lines(dir / "bad.xy", {"not a number"});
+  platform::script::add_answers({"answer * 3 1", "ok", "file " + (dir / "bad.xy").string(), "ok", "ok", "ok"});
+  mw::rw_control(101, tp::main_window);
+  EXPECT_EQ(tp::Npat, 2);
+  EXPECT_EQ(tp::X_space, 2);
+  EXPECT_NEAR(tp::X(1, 1), q, 1e-5f);
+}
+
+// A buffer file whose third file fails still shows the two read before it.
+TEST_F(TqrCommands, BufferWithAFailingThirdFileShowsTwoPatterns) {
+  fs::copy_file(data_dir + "three_columns.xye", dir / "a.xy");
+  fs::copy_file(data_dir + "three_columns.xye", dir / "b.xy");
+  write_lines(dir / "list.buf", {"a.xy", "b.xy", "missing.xy"});
+  platform::script::clear_log();
+  platform::script::add_answers({"file " + (dir / "list.buf").string(), "answer * 3 1", "ok", "ok", "ok", "ok"});
+  mw::rw_control(105, tp::main_window);
+  EXPECT_EQ(tp::Npat, 2);
+  EXPECT_EQ(tp::nb_pattern_to_plot, 2);
+  EXPECT_TRUE(tp::trace_pattern(1));
+  EXPECT_TRUE(tp::trace_pattern(2));
+  EXPECT_FALSE(draw_lines().empty());
+  EXPECT_FALSE(tf::buffer_mode);
+  EXPECT_FALSE(tp::fichier_tampon);
+}
+
+// ---------------------------------------------------------------- plot files
+
+// Save as tqr, reset, reopen: the same draw list; the tgf likewise; a tqr
+// damaged at its third item names it; tarquil's "last" reopens last.tgf.
+TEST_F(TqrCommands, PlotFilesRoundTrip) {
+  fs::copy_file(data_dir + "three_columns.xye", dir / "a.xy");
+  fs::copy_file(data_dir + "two_columns.xy", dir / "b.xy");
+  open_pattern((dir / "a.xy").string(), 1);
+  open_pattern((dir / "b.xy").string(), 1);
+  ASSERT_EQ(tp::Npat, 2);
+  command(203, {"answer * 2 0.5", "answer * 4 30", "ok"});
+  tp::same_for_all = false;
+  command(204, {"answer * 2 1", "ok", "answer * 4 7", "ok", "answer * 4 -3", "ok"});
+  tp::legend_main.text = "my plot";
+  tp::pattern(2).color = realwin::rgb(10, 20, 30);
+  tarquil::tqr_plot::dessin();
+  const std::vector<std::string> drawn = draw_lines();
+
+  // Only the measured x space is saved as a tqr file.
+  tp::X_space = 2;
+  platform::script::clear_log();
+  command(1141, {"ok"});
+  EXPECT_EQ(boxes("Please plot in 2Theta/TOF/Energy space !"), 1);
+  tp::X_space = 1;
+  const std::size_t before = log_size();
+  command(1141, {"file " + (dir / "plot").string()});
+  EXPECT_EQ(log_since(before)[1], " > Save current plot as a Tarquil file:");
+  ASSERT_TRUE(fs::exists(dir / "plot.TQR"));
+  EXPECT_EQ(pf::tqr_file_name, (dir / "plot.TQR").string());
+  const std::string tgf = (dir / "plot.tgf").string();
+  command(1142, {"file " + tgf});
+  ASSERT_TRUE(fs::exists(tgf));
+
+  command(115, {});
+  EXPECT_EQ(tp::Npat, 0);
+  platform::script::clear_log();
+  command(106, {"file " + (dir / "plot.TQR").string()});
+  EXPECT_EQ(tp::Npat, 2);
+  EXPECT_EQ(draw_lines(), drawn);
+  EXPECT_FLOAT_EQ(tp::total_shift_y, 30);
+
+  command(115, {});
+  platform::script::clear_log();
+  command(107, {"file " + tgf});
+  EXPECT_TRUE(tp::file_.TGF);
+  EXPECT_EQ(tp::Npat, 2);
+  EXPECT_EQ(draw_lines(), drawn);
+
+  // A plot of a tgf file has no data files to name in a tqr file.
+  platform::script::clear_log();
+  command(1141, {"ok"});
+  EXPECT_EQ(boxes("! The patterns of a .TGF file can only be saved as a .TGF file !"), 1);
+
+  // The third item damaged: the reader names it.
+  std::vector<std::string> lines = read_lines(dir / "plot.TQR");
+  lines[2] = "Profile_file:  x";
+  write_lines(dir / "bad.tqr", lines);
+  platform::script::clear_log();
+  command(106, {"file " + (dir / "bad.tqr").string(), "ok"});
+  EXPECT_EQ(count("! Error reading the " + (dir / "bad.tqr").string() + " file: line 3 (Profile_file:) line !"), 1);
+  EXPECT_EQ(tp::Npat, 0);
+
+  // The quit writes last.tgf; "tarquil last" reads it back.
+  command(107, {"file " + tgf});
+  platform::script::add_answers({"yes"});
+  EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
+  ASSERT_TRUE(fs::exists(dir / "last.tgf"));
+  tp::Npat = 0;
+  tf::ligne_commande({"last"});
+  EXPECT_TRUE(tp::Lecture_ok);
+  EXPECT_EQ(tp::Npat, 2);
+}
+
+// A tgf in the engine's layout: the leading empty line, two main-legend
+// lines, no font lines; the first legend is the title.
+TEST_F(TqrCommands, EngineLayoutTgfOpens) {
+  std::vector<std::string> l = {"",
+                                "# .TGF (Tarquil Graphics file) created by Tessival:",
+                                "# 01-02-2026  at 10:20:30",
+                                "#",
+                                "# X SPACE:           1  0",
+                                "# MAIN LEGEND TEXT:  Resonant test",
+                                "# MAIN LEGEND TEXT:  Anomalous dispersion patterns for : Resonant test",
+                                "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)",
+                                "# Y LEGEND TEXT   : Dif-Intensity (a.u.)",
+                                "# XMIN XMAX:       0.100000      0.300000      0.100000      0.300000   1   1",
+                                "# YMIN YMAX:      -2.000000      5.000000     -2.000000      5.000000   1   1",
+                                "# X AND Y GRADUATIONS:   6  8  5  5",
+                                "# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name):   1  1  1  1",
+                                "# GRID (X and Y):            0  0",
+                                "# FRAME FEATURES:           0.70    3    3    1    4    3",
+                                "# DRAW ERROR BARRS       :  N",
+                                "# BACKGROUND PLOT COLOR  :  RGB(255,255,255)",
+                                "# NUMBER OF PATTERNS:            2          "};
+  for (int p = 1; p <= 2; ++p) {
+    l.push_back(std::string(129, '#'));
+    l.push_back("# >>>>>>>> PATTERN #:      " + std::to_string(p));
+    l.push_back("#        FILE NAME  :  Observed: res minus ref");
+    l.push_back("#            TITLE  :  Delta");
+    l.push_back("#  NUMBER OF POINTS :          3");
+    l.push_back("#            MARKER : 4");
+    l.push_back("#              SIZE : 1.0");
+    l.push_back("#          RGBCOLOR : RGB(  0,  0,255)");
+    l.push_back("#             STYLE : 0");
+    l.push_back("#         PEN WIDTH : 1");
+    l.push_back("#        DATA: X Y  ");
+    for (int i = 0; i < 3; ++i) l.push_back(ff_point(0.1f + 0.1f * i, static_cast<float>(p * i)));
+  }
+  l.push_back("# END OF FILE ");
+  write_lines(dir / "engine.tgf", l);
+  command(107, {"file " + (dir / "engine.tgf").string()});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_EQ(tp::Npat, 2);
+  EXPECT_EQ(tp::legend_main.text, "Resonant test");
+  EXPECT_EQ(tp::legend_X.text, "SinTheta/Lambda (1/Angtr.)");
+  EXPECT_EQ(tp::pattern(1).color, realwin::rgb(0, 0, 255));
+  EXPECT_FLOAT_EQ(tp::X(3, 2), 0.3f);
+  EXPECT_FLOAT_EQ(tp::Y(3, 2), 4.0f);
+  // Cut in its second block: refused with the message, nothing loaded.
+  l.resize(l.size() - 3);
+  write_lines(dir / "cut.tgf", l);
+  platform::script::clear_log();
+  command(107, {"file " + (dir / "cut.tgf").string(), "ok"});
+  EXPECT_EQ(count("! Error reading the cut.tgf file ! "), 1);
+  EXPECT_EQ(tp::Npat, 0);
+}
+
+// ---------------------------------------------------------------- 33.112
+
+// PostScript and HPGL of a fixed plot are golden texts; the BMP is a
+// bitmap; the viewer of each kind is asked for after the file.
+TEST_F(TqrCommands, ExportsOfAFixedPlot) {
+  load(1, 41);
+  load(2, 41, 200);
+  tarquil::tqr_plot::dessin();
+  tp::orientation_paysage = true;
+  command(1191, {"answer * 1 1", "ok", "file " + (dir / "plot").string()});
+  ASSERT_TRUE(fs::exists(dir / "plot.ps"));
+  EXPECT_EQ(tarquil::pending::launched_file, (dir / "plot.ps").string());
+  std::vector<std::string> ps = read_lines(dir / "plot.ps");
+  expect_golden(ps, "tqr_export_landscape.ps");
+  command(1191, {"answer * 2 1", "ok", "file " + (dir / "half.ps").string()});
+  EXPECT_FALSE(tp::orientation_paysage);
+  ps = read_lines(dir / "half.ps");
+  ASSERT_FALSE(ps.empty());
+  bool portrait_box = false;
+  for (const auto& s : ps)
+    if (s.rfind("%%BoundingBox: 0 0 595 842", 0) == 0) portrait_box = true;
+  EXPECT_TRUE(portrait_box);
+  command(1192, {"ok", "file " + (dir / "plot.hgl").string()});
+  expect_golden(read_lines(dir / "plot.hgl"), "tqr_export.hgl");
+  command(1193, {"file " + (dir / "plot.bmp").string()});
+  std::ifstream bmp(dir / "plot.bmp", std::ios::binary);
+  char magic[2] = {0, 0};
+  bmp.read(magic, 2);
+  EXPECT_EQ(std::string(magic, 2), "BM");
+  EXPECT_FALSE(fs::exists(dir / "plot.bmp.part"));
+  // scripts/compare_tqr_exports.py renders the PostScript golden and
+  // compares it with this bitmap: TQR_EXPORT_KEEP=<folder> keeps a copy.
+  if (const char* keep = std::getenv("TQR_EXPORT_KEEP"))
+    fs::copy_file(dir / "plot.bmp", fs::path(keep) / "tqr_export_plot.bmp", fs::copy_options::overwrite_existing);
+}
+
+// Print: nothing loaded warns and starts no job; Cancel leaves impression
+// at 0; a confirmed print writes the page.
+TEST_F(TqrCommands, PrintCases) {
+  platform::script::clear_log();
+  command(118, {"ok"});
+  EXPECT_EQ(count("message_box \"WARNING !\" \"! No data on screen!\""), 1);
+  EXPECT_EQ(count("get_save_file_name"), 0);
+  load(1, 41);
+  tarquil::tqr_plot::dessin();
+  command(118, {"cancel"});
+  EXPECT_FALSE(tp::impression);
+  command(118, {"file " + (dir / "page.pdf").string()});
+  EXPECT_FALSE(tp::impression);
+  std::ifstream pdf(dir / "page.pdf", std::ios::binary);
+  std::string head(4, ' ');
+  pdf.read(head.data(), 4);
+  EXPECT_EQ(head, "%PDF");
+}
+
+// Reset gives the state of a fresh start; Save Sup file saves the computed
+// curve when one is stored, whatever is plotted, and nothing with two
+// patterns plotted and no curve.
+TEST_F(TqrCommands, ResetAndSaveSupFile) {
+  load(1, 41);
+  load(2, 41);
+  tp::X_space = 3;
+  tp::frame_width_setting = 0.5f;
+  tp::tmp_X(1) = 12.5f;
+  command(115, {});
+  EXPECT_EQ(tp::Npat, 0);
+  EXPECT_EQ(tp::X_space, 1);
+  EXPECT_FLOAT_EQ(tp::frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(tp::tmp_X(1), 12.5f);  // the work copies survive
+
+  load(1, 41);
+  load(2, 41);
+  tarquil::tqr_fout::last_written.clear();
+  command(112, {});
+  EXPECT_EQ(tarquil::tqr_fout::last_written, "");
+  load(3, 41);
+  tp::Npat = 2;
+  tp::sup = 1;
+  tp::data_file(3).name = "summed_curve";
+  command(112, {"file " + (dir / "sum.xy").string(), "ok"});
+  EXPECT_FALSE(tarquil::tqr_fout::last_written.empty());
+  EXPECT_TRUE(fs::exists(tarquil::tqr_fout::last_written));
+}
+
+// ---------------------------------------------------------------- 33.120, 33.160
+
+TEST_F(TqrCommands, FrameWidthStepsStayWithinBounds) {
+  load(1, 41);
+  tp::frame_width_setting = 0.79f;
+  command(208, {});
+  EXPECT_FLOAT_EQ(tp::frame_width_setting, 0.8f);
+  command(208, {});
+  EXPECT_FLOAT_EQ(tp::frame_width_setting, 0.8f);
+  tp::frame_width_setting = 0.2f;
+  command(209, {});
+  EXPECT_FLOAT_EQ(tp::frame_width_setting, 0.2f);
+  tp::nb_pattern_to_plot = 0;
+  platform::script::clear_log();
+  command(209, {"ok"});
+  EXPECT_EQ(boxes("! No data on screen!"), 1);
+}
+
+// Offsets of three patterns, one a pattern: a Cancel in the third keeps
+// the first two and the plot is redrawn.
+TEST_F(TqrCommands, OffsetsPerPatternWithCancelInTheLast) {
+  load(1, 21);
+  load(2, 21);
+  load(3, 21);
+  const float y1 = tp::Y(1, 1), y2 = tp::Y(1, 2), y3 = tp::Y(1, 3);
+  platform::script::clear_log();
+  command(204, {"answer * 2 1", "ok", "answer * 4 10", "ok", "answer * 4 20", "ok", "answer * 4 30", "cancel"});
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), y1 + 10);
+  EXPECT_FLOAT_EQ(tp::Y(1, 2), y2 + 20);
+  EXPECT_FLOAT_EQ(tp::Y(1, 3), y3);
+  EXPECT_EQ(count("dialog \" 1- p1.dat\" shown"), 1);
+  EXPECT_EQ(count("dialog \" 3- p3.dat\" shown"), 1);
+  EXPECT_FALSE(draw_lines().empty());
+}
+
+// Focus with a non-numeric Xmax: Xmin already changed, focus 1, no redraw.
+// A shift of 0.0000005 is summed and not applied.
+TEST_F(TqrCommands, FocusAndShiftDialogs) {
+  load(1, 41);
+  load(2, 41);
+  tarquil::tqr_plot::dessin();
+  platform::script::clear_log();
+  command(201, {"answer * 2 12", "answer * 4 abc", "ok"});
+  EXPECT_FLOAT_EQ(tp::zoom_Xmin, 12);
+  EXPECT_TRUE(tp::focus);
+  EXPECT_TRUE(draw_lines().empty());
+  command(201, {"answer * 2 12", "answer * 4 20", "ok"});
+  EXPECT_FLOAT_EQ(tp::first_X, 12);
+  EXPECT_FLOAT_EQ(tp::last_X, 20);
+
+  const float y2 = tp::Y(1, 2);
+  tp::shift_X_input = tp::shift_Y_input = false;
+  command(203, {"answer * 2 0", "answer * 4 0.0000005", "ok"});
+  EXPECT_FLOAT_EQ(tp::total_shift_y, 0.0000005f);
+  EXPECT_FLOAT_EQ(tp::Y(1, 2), y2);
+  EXPECT_FALSE(tp::shift_Y_input);
+  command(203, {"answer * 2 0", "answer * 4 5", "ok"});
+  EXPECT_FLOAT_EQ(tp::Y(1, 2), y2 + 5);
+  EXPECT_TRUE(tp::shift_Y_input);
+  EXPECT_FALSE(tp::shift_X_input);
+}
+
+// Reverse order twice: positive again, each line naming the order; error
+// bars toggle their check mark.
+TEST_F(TqrCommands, TogglesAndTheirLogLines) {
+  load(1, 21);
+  const std::size_t before = log_size();
+  command(2055, {});
+  command(2055, {});
+  EXPECT_TRUE(tp::plot_in_positive_order);
+  const auto l = log_since(before);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1], " > Change plot order: => negative order");
+  EXPECT_EQ(l[3], " > Change plot order: => positive order");
+  command(207, {});
+  EXPECT_TRUE(tp::trace_sigma);
+  EXPECT_EQ(realwin::menu_item_state(207) & realwin::MENU_CHECKED, realwin::MENU_CHECKED);
+  command(207, {});
+  EXPECT_EQ(realwin::menu_item_state(207) & realwin::MENU_CHECKED, 0);
+}
+
+// ---------------------------------------------------------------- 33.121
+
+// The window steps on a known window: each moves by a tenth of the width or
+// height shown; expand then shrink leaves 0.96 of the width.
+TEST_F(TqrCommands, WindowStepsOnAKnownWindow) {
+  load(1, 41);  // X 10 .. 30
+  // Each step from the window 14 .. 24 by 0 .. 500: the X or Y limits after it.
+  struct row {
+    int id;
+    bool x;
+    float low, high;
+  } const rows[] = {{2001, true, 10, 20},  {2002, true, 13, 23},   {2003, true, 15, 25}, {2004, true, 20, 30},
+                    {2005, true, 15, 23},  {2006, true, 13, 25},   {2007, true, 10, 30}, {2008, false, 0, 450},
+                    {2009, false, 0, 550}, {2011, false, 50, 550}, {2012, false, -50, 450}};
+  auto known_window = [] {
+    tp::zoom = true;
+    tp::zoom_Xmin = 14;
+    tp::zoom_Xmax = 24;
+    tp::zoom_Ymin = 0;
+    tp::zoom_Ymax = 500;
+    tarquil::tqr_plot::dessin();
+  };
+  for (const row& r : rows) {
+    known_window();
+    tp::auto_first_grad_X = tp::auto_first_grad_Y = false;
+    command(r.id, {});
+    EXPECT_FLOAT_EQ(r.x ? tp::first_X : tp::first_y, r.low) << r.id;
+    EXPECT_FLOAT_EQ(r.x ? tp::last_X : tp::last_y, r.high) << r.id;
+    EXPECT_TRUE(r.x ? tp::auto_first_grad_X : tp::auto_first_grad_Y) << r.id;
+  }
+  command(2010, {});
+  EXPECT_LT(tp::first_y, 60);
+  EXPECT_GT(tp::last_y, 440);
+  known_window();
+  command(2006, {});
+  command(2005, {});
+  EXPECT_NEAR(tp::delta_x, 9.6f, 1e-4f);
+  EXPECT_NEAR(0.5f * (tp::first_X + tp::last_X), 19, 1e-4f);
+}
+
+// In add-peaks mode the up-arrow keeps the status text; the down-arrow blanks it.
+TEST_F(TqrCommands, ArrowsAndTheStatusTextOfAddPeaks) {
+  load(1, 41);
+  tarquil::tqr_plot::dessin();
+  tp::add_peaks = true;
+  realwin::set_status_item(mw::status_fields, 1, "click to add a peak");
+  command(2011, {});
+  EXPECT_EQ(mw::status_fields[0].text, "click to add a peak");
+  command(2012, {});
+  EXPECT_EQ(mw::status_fields[0].text, "");
+  tp::add_peaks = false;
+}
+
+// The numbered series: run_9 to run_10 and back, run_99 to run_100, a name
+// without "_"; a missing next file gives its message and the plot is reset.
+TEST_F(TqrCommands, ProfileFileSeries) {
+  EXPECT_EQ(cmd::numbered_file_name("run_9.prf", 10), "run_10.prf");
+  EXPECT_EQ(cmd::numbered_file_name("run_10.prf", 9), "run_9.prf");
+  EXPECT_EQ(cmd::numbered_file_name("/d/run_99.prf", 100), "/d/run_100.prf");
+  EXPECT_EQ(cmd::numbered_file_name("series.prf", 3), "3.prf");
+  load(1, 21);
+  tp::data_file(1).name = (dir / "run_9.prf").string();
+  tp::multi_pattern = true;
+  tp::num_ZV_NPATT = 9;
+  tp::ZV_NPATT = 12;
+  platform::script::clear_log();
+  command(2016, {"ok"});
+  EXPECT_EQ(tp::num_ZV_NPATT, 10);
+  EXPECT_TRUE(tp::multi_pattern);
+  EXPECT_EQ(count(" ! The " + (dir / "run_10.prf").string() + "doesn't exist !"), 1);
+  EXPECT_EQ(tp::Npat, 0);
+  // At the end of the series nothing happens.
+  tp::num_ZV_NPATT = 12;
+  platform::script::clear_log();
+  command(2016, {});
+  EXPECT_EQ(tp::num_ZV_NPATT, 12);
+  EXPECT_EQ(count("message_box"), 0);
+}
+
+// Select files refuses more than 80 patterns with a box; View file shows the
+// file in a text window and keeps its name for the working-directory file;
+// File infos lists the loaded files.
+TEST_F(TqrCommands, SelectViewAndInfos) {
+  tp::Npat = 81;
+  platform::script::clear_log();
+  command(108, {"ok"});
+  EXPECT_EQ(boxes("More than 80 patterns"), 1);
+  EXPECT_EQ(count("dialog \""), 0);
+  tp::Npat = 0;
+  command(110, {"file " + data_dir + "code0.dat"});
+  EXPECT_EQ(tp::scroll_name.selected, data_dir + "code0.dat");
+  bool shown = false;
+  for (const auto& [handle, w] : platform::kit::kit().windows)
+    if (w.title == data_dir + "code0.dat" && !w.lines.empty()) shown = w.lines[0] == "Measured on the lab diffractometer";
+  EXPECT_TRUE(shown);
+  load(1, 21);
+  command(111, {});
+  ASSERT_TRUE(realwin::window_exists(tp::file_infos_window));
+  const auto& lines = platform::kit::find(tp::file_infos_window)->lines;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], " Pattern   1: p1.dat");
+}
+
+// One profile file (2017), then the folder's list stepped forwards and
+// back; a cancelled file dialog leaves an empty, reset plot.
+TEST_F(TqrCommands, ProfileFilesOfAFolder) {
+  const std::string prf = data_dir + "profiles/sim_block.prf";
+  fs::copy_file(prf, dir / "run_1.prf");
+  fs::copy_file(prf, dir / "run_2.prf");
+  command(2017, {"file " + (dir / "run_1.prf").string()});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_GE(tp::Npat, 3);
+  tf::prf_browse = true;
+  tf::prf_file_list = {(dir / "run_1.prf").string(), (dir / "run_2.prf").string()};
+  tf::current_prf_file = 1;
+  tf::n_prf_files = 2;
+  const std::size_t before = log_size();
+  command(2016, {});
+  EXPECT_EQ(tf::data_file_name, (dir / "run_2.prf").string());
+  EXPECT_TRUE(tp::Lecture_ok);
+  const auto l = log_since(before);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[1], " > Load next PRF file");
+  EXPECT_EQ(l[2], " format   : 101");
+  EXPECT_EQ(l[3], " file name: " + (dir / "run_2.prf").string());
+  tf::prf_browse = true;
+  tf::current_prf_file = 2;
+  tf::n_prf_files = 2;
+  platform::script::clear_log();
+  command(2016, {});  // the end of the list: nothing
+  EXPECT_EQ(count("message_box"), 0);
+  // The reader has listed the folder again (names as the folder gives them).
+  command(2015, {});
+  EXPECT_EQ(fs::path(tf::data_file_name).filename(), "run_1.prf");
+  EXPECT_TRUE(tp::Lecture_ok);
+  command(2017, {"cancel"});
+  EXPECT_EQ(tp::Npat, 0);
+  EXPECT_TRUE(tp::prf_plot);
+}
+
+// Open raw data file with UXD multiscans: its log lines, every scan loaded,
+// and "save UXD file as single scans" enabled.
+TEST_F(TqrCommands, OpenRawMultiscanFile) {
+  const std::size_t before = log_size();
+  // The reader asks how the UXD intensities are given (OK: as they stand).
+  command(102, {"answer * 8 1", "ok", "file " + data_dir + "two_scans.uxd", "ok"});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_GE(tp::Npat, 2);
+  const auto l = log_since(before);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[1], " > Open a raw data file:");
+  EXPECT_EQ(l[2], "           format:    56. UXD multiscans (Socabim)");
+  EXPECT_EQ(realwin::menu_item_state(1134) & realwin::MENU_GRAYED, 0);
+}
+
+}  // namespace
