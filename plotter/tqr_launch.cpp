@@ -12,6 +12,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "platform/os/os.h"
+#include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "tools/text_helpers/text_helpers.h"
 
@@ -84,6 +85,12 @@ bool read_lines(const std::string& file, std::vector<std::string>& lines) {
     lines.push_back(l);
   }
   return !in.bad();
+}
+
+void file_error(const std::string& file, std::string_view text) {
+  tp::ier = 1;
+  if (text.empty()) macros::gestion_des_erreurs(file);
+  else macros::gestion_des_erreurs(file, text);
 }
 
 std::string with_separator(std::string_view dir) {

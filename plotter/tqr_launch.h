@@ -52,6 +52,9 @@ std::string command_line(const command& c);
 bool copy_replacing(const std::string& from, const std::string& to);
 // The lines of a text file (carriage returns dropped); false when it cannot be read.
 bool read_lines(const std::string& file, std::vector<std::string>& lines);
+// The plotter's error box on a file (a positive I/O status), with an
+// optional context text.
+void file_error(const std::string& file, std::string_view text = {});
 // The folder with a final separator ("" stays ""), separators made native.
 std::string with_separator(std::string_view dir);
 // The folder programs start in: data_directory when it names a folder, else

@@ -58,12 +58,6 @@ bool read_engine_dir(std::string& folder, std::string& code) {
   return true;
 }
 
-// The error box of the plotter on `file`, with or without a context text.
-void error_box(const std::string& file, std::optional<std::string_view> text = std::nullopt) {
-  tp::ier = 1;
-  macros::gestion_des_erreurs(file, text);
-}
-
 void note(std::string_view text) { tp::trash_box = realwin::message_box(text, ""); }
 
 // The text after position `from` read as a free-format integer.
@@ -163,7 +157,7 @@ void run_tessival() {
   // 7-8. The control file's NPATT line and job code.
   std::ifstream in(pcr);
   if (!in) {
-    error_box(pcr, "\"OPEN file\" error");
+    file_error(pcr, "\"OPEN file\" error");
     return;
   }
   std::string line;
@@ -180,7 +174,7 @@ void run_tessival() {
     }
     if ((!line.empty() && line[0] == '!') || line.rfind("W_PAT", 0) == 0) continue;
     if (!first_integer(line, 0, job)) {
-      error_box(pcr);
+      file_error(pcr);
       return;
     }
     job_found = true;
@@ -222,7 +216,7 @@ void run_tessival() {
     if (!file.empty() && platform::os::file_exists(file)) {
       const std::vector<std::string> lines{rtrim(tp::data_directory), code};
       if (crystlib::units::write_file_replacing(file, lines) != 0) {
-        error_box(file);
+        file_error(file);
         return;
       }
     }

@@ -28,11 +28,6 @@ services::argument_area user_arguments;
 
 bool begins(const std::string& text, std::string_view with) { return text.rfind(with, 0) == 0; }
 
-void error_box(const std::string& file) {
-  tp::ier = 1;
-  macros::gestion_des_erreurs(file);
-}
-
 // Loads a program's result: the plotter is reset, the pattern read and drawn.
 void load_result(const std::string& name, int format, bool menus) {
   tp::reinitialisation();
@@ -58,7 +53,7 @@ void update_expo_configuration(const std::string& folder) {
   if (!platform::os::file_exists(cfg)) return;
   std::vector<std::string> lines;
   if (!read_lines(cfg, lines)) {
-    error_box(cfg);
+    file_error(cfg);
     return;
   }
   lines.resize(std::max<std::size_t>(lines.size(), 6));
@@ -67,7 +62,7 @@ void update_expo_configuration(const std::string& folder) {
   lines[2] = "expo.in";
   lines[3] = "expo.out";
   for (std::string& l : lines) l = rtrim(l);
-  if (crystlib::units::write_file_replacing(cfg, lines) != 0) error_box(cfg);
+  if (crystlib::units::write_file_replacing(cfg, lines) != 0) file_error(cfg);
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ void run_progr(int k) {
     std::vector<std::string> lines;
     if (tp::multi_counter_data) lines.push_back(rtrim(tp::file_name));
     if (crystlib::units::write_file_replacing(list, lines) != 0) {
-      error_box(list);
+      file_error(list);
       return;
     }
   }
@@ -168,14 +163,14 @@ void run_progr(int k) {
     const std::string sum = tarquil_dir + "sum_dat.tmp";
     std::vector<std::string> lines;
     if (!platform::os::file_exists(sum) || !read_lines(sum, lines) || lines.empty()) {
-      error_box(sum);
+      file_error(sum);
       return;
     }
     int format = 7;
     if (begins(name, "delrumk")) {
       std::istringstream s(lines.size() > 1 ? lines[1] : std::string());
       if (!(s >> format)) {
-        error_box(sum);
+        file_error(sum);
         return;
       }
     }

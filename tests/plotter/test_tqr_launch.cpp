@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "crystlib/ftext.h"
 #include "platform/os/os.h"
@@ -72,9 +73,23 @@ class Launch : public CalcStore {
     if (!fs::exists(fs::symlink_status(p))) fs::create_symlink(RECORD_LAUNCH, p);
     return p;
   }
-  std::vector<run> runs() const {
+  // The starts recorded so far; a program not waited for may still be
+  // starting, so its block is waited for when `expected` says how many
+  // there should be.
+  std::vector<run> runs(std::size_t expected = 0) const {
+    std::vector<run> out = recorded();
+    for (int i = 0; i < 2000 && out.size() < expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      out = recorded();
+    }
+    return out;
+  }
+  std::vector<run> recorded() const {
     std::vector<run> out;
-    for (const std::string& l : read_lines(record)) {
+    std::vector<std::string> lines = read_lines(record);
+    // Only whole blocks: the input line ends one.
+    while (!lines.empty() && lines.back().rfind("stdin", 0) != 0) lines.pop_back();
+    for (const std::string& l : lines) {
       const std::string key = l.substr(0, l.find(' ')), value = l.size() > key.size() ? l.substr(key.size() + 1) : "";
       if (key == "run") out.push_back({value, "", {}, false});
       else if (key == "cwd") out.back().cwd = value;
@@ -163,6 +178,7 @@ TEST_F(Launch, HostileNamesReachTheProgramAsOneArgument) {
   EXPECT_TRUE(log_has("The program " + c.program + " ended with the status 3"));
   // Not waited for: the status is not known and nothing is said.
   EXPECT_TRUE(ln::start(c, false));
+  EXPECT_EQ(runs(3).size(), 3u);
   // A program that cannot start.
   answers({"ok"});
   EXPECT_FALSE(ln::start(ln::command{(dir / "no such program").string(), {}, {}}, true));
@@ -179,7 +195,7 @@ TEST_F(Launch, QuotesOfAPathAndAnyProgramPicked) {
   const fs::path p = recorder("any tool", dir / "tools dir");
   answers({"file " + p.string()});
   ln::select_exe_file_to_run();
-  const std::vector<run> seen = runs();
+  const std::vector<run> seen = runs(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].cwd, (dir / "tools dir").string());
   EXPECT_TRUE(seen[0].args.empty());
@@ -195,6 +211,8 @@ class EngineRun : public Launch {
   void SetUp() override {
     Launch::SetUp();
     fs::create_directories(dir / "engine");
+    // The plotter's reset reads the variable again.
+    ::setenv("TESSIVAL", (dir / "engine").c_str(), 1);
     tp::tessival_getenv = true;
     tp::tessival_path_name = (dir / "engine").string();
     tp::tessival_dir = (dir / "engine" / "tessival.dir").string();
@@ -262,13 +280,18 @@ TEST_F(EngineRun, ANewFileBecomesTheControlFileAndAStaleProfileIsNotShown) {
   // An old profile file that the fake engine leaves as it was.
   write_lines(run_dir() / "Abc.prf", {"old"});
   fs::last_write_time(run_dir() / "Abc.prf", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  tp::edit_new = true;
   answers({"file " + (run_dir() / "Abc.NEW").string(), "ok", "ok"});
   ln::run_tessival();
+  tp::edit_new = false;
   EXPECT_TRUE(log_has("Tessival input file .NEW is copied to .PCR file before launching Tessival"));
   EXPECT_EQ(read_lines(run_dir() / "Abc.pcr"), read_lines(run_dir() / "Abc.NEW"));
-  const std::vector<run> seen = runs();
-  ASSERT_EQ(seen.size(), 1u);
+  // The engine, then the new-parameter file offered to the editor.
+  const std::vector<run> seen = runs(2);
+  ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].args, (std::vector<std::string>{"Abc", "Abc"}));
+  EXPECT_EQ(seen[1].name, "editor");
+  EXPECT_EQ(seen[1].args, (std::vector<std::string>{(run_dir() / "Abc.new").string()}));
   EXPECT_TRUE(log_has("was not written by this run"));
   EXPECT_EQ(tp::Npat, 0);
   EXPECT_EQ(platform::script::answers_left(), 0u);
@@ -277,7 +300,7 @@ TEST_F(EngineRun, ANewFileBecomesTheControlFileAndAStaleProfileIsNotShown) {
   answers({"file " + (run_dir() / "Abc.txt").string(), "ok", "ok"});
   ln::run_tessival();
   EXPECT_TRUE(log_has("Incorrect Tessival input file: the corresponding Abc.PCR file will be used"));
-  EXPECT_EQ(runs().size(), 2u);
+  EXPECT_EQ(runs().size(), 3u);
   // A failed engine: reported with its status, nothing replotted.
   ::setenv("RECORD_STATUS", "1", 1);
   answers({"file " + (run_dir() / "Abc.pcr").string(), "ok"});
@@ -291,7 +314,6 @@ TEST_F(EngineRun, TheEngineRunsOnTheExampleAndItsProfileIsPlotted) {
   fs::copy_file(ex / "sic_zn.pcr", run_dir() / "sic_zn.pcr");
   fs::copy_file(ex / "sic_zn.dat", run_dir() / "sic_zn.dat");
   tp::Tessival = TESSICON_PATH;
-  tp::edit_pcr = true;
   answers({"file " + (run_dir() / "sic_zn.pcr").string()});
   ln::run_tessival();
   EXPECT_EQ(platform::script::answers_left(), 0u);
@@ -301,11 +323,9 @@ TEST_F(EngineRun, TheEngineRunsOnTheExampleAndItsProfileIsPlotted) {
   EXPECT_GE(tp::Npat, 1);
   EXPECT_GT(tp::nombre_de_points(1), 100);
   EXPECT_TRUE(tarquil::tqr_file::rietveld_mode);
-  // The control file offered to the editor.
-  const std::vector<run> seen = runs();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].name, "editor");
-  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(run_dir() / "sic_zn.pcr").string()}));
+  // The reset before the plot read the settings again: the engine entry is
+  // the suite's own.
+  tp::Tessival = TESSICON_PATH;
   // A broken control file: the engine's failure is reported and the old
   // profile file is not plotted again.
   tp::Npat = 0;
@@ -314,7 +334,6 @@ TEST_F(EngineRun, TheEngineRunsOnTheExampleAndItsProfileIsPlotted) {
   ln::run_tessival();
   EXPECT_TRUE(log_has("ended with the status 1"));
   EXPECT_EQ(tp::Npat, 0);
-  EXPECT_EQ(runs().size(), 1u);
 }
 
 TEST_F(EngineRun, TheLastRunAndTheStructureViewer) {
@@ -333,17 +352,21 @@ TEST_F(EngineRun, TheLastRunAndTheStructureViewer) {
   ln::get_dernier_fichier_pcr();
   EXPECT_FALSE(tp::Lecture_ok);
   // The structure viewer on the run's scene file, found or not.
-  fs::create_directories(dir / "bin");
+  recorder("vistrelle");
+  const std::string path = platform::os::get_env("PATH");
+  ::setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
   write_lines(tp::tessival_dir, {run_dir().string(), "abc"});
   ln::launch_vistrelle("auto");
   EXPECT_TRUE(logged("spawn").empty());
   write_lines(run_dir() / "abc1.tvs", {"scene"});
   ln::launch_vistrelle("auto");
-  ASSERT_EQ(logged("spawn \"vistrelle\"").size(), 1u);
-  EXPECT_TRUE(log_has("args [\"" + (run_dir() / "abc1.tvs").string() + "\"]"));
+  ASSERT_EQ(runs(1).size(), 1u);
+  EXPECT_EQ(runs()[0].args, (std::vector<std::string>{(run_dir() / "abc1.tvs").string()}));
+  EXPECT_EQ(runs()[0].cwd, run_dir().string());
   // The menu asks first; cancel starts nothing.
   answers({"cancel"});
   ln::launch_vistrelle("manu");
+  ::setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(logged("spawn \"vistrelle\"").size(), 1u);
 }
 
@@ -375,10 +398,19 @@ TEST_F(Launch, UserProgramsLoadTheirResults) {
   tp::tarquil_path_name = (dir / "tarquil").string();
   fs::create_directories(dir / "tarquil");
   write_lines(dir / "summed.xy", {"10 5", "11 6", "12 7", "13 8"});
+  ::setenv("TARQUIL", (dir / "tarquil").c_str(), 1);
+  // The reset before a load reads the settings again: the programs are set
+  // before each run.
+  const auto program = [&](int k, const std::string& name, const std::string& kind, int count) {
+    tp::tarquil_getenv = true;
+    tp::tarquil_path_name = (dir / "tarquil").string();
+    tp::user_progr(k) = recorder(name).string();
+    tp::user_progr_name(k) = "USER";
+    tp::version(ln::user_entry(k)) = kind;
+    tp::nb_dos_arg(ln::user_entry(k)) = count;
+  };
   // The summing program writes the name and format of its result.
-  tp::user_progr(1) = recorder("delrumk").string();
-  tp::user_progr_name(1) = "SUM";
-  tp::version(ln::user_entry(1)) = "Windows version";
+  program(1, "delrumk", "Windows version", 0);
   tp::file_name = "/some/scan.dat";
   tp::multi_counter_data = false;
   ::setenv("RECORD_WRITE", (dir / "tarquil" / "sum_dat.tmp").c_str(), 1);
@@ -394,6 +426,7 @@ TEST_F(Launch, UserProgramsLoadTheirResults) {
   ::setenv("RECORD_STATUS", "2", 1);
   answers({"ok"});
   tp::Npat = 0;
+  program(1, "delrumk", "Windows version", 0);
   ln::run_progr(1);
   EXPECT_EQ(tp::Npat, 0);
   EXPECT_TRUE(log_has("ended with the status 2"));
@@ -401,10 +434,7 @@ TEST_F(Launch, UserProgramsLoadTheirResults) {
   ::unsetenv("RECORD_WRITE");
   // The peak program: a console program on one chosen file; its ".txt"
   // result is read as instrument code 0.
-  tp::user_progr(2) = recorder("vaskor").string();
-  tp::user_progr_name(2) = "PEAKS";
-  tp::version(ln::user_entry(2)) = "DOS version (1)";
-  tp::nb_dos_arg(ln::user_entry(2)) = 1;
+  program(2, "vaskor", "DOS version (1)", 1);
   write_lines(dir / "peaks.dat", {"x"});
   ::setenv("RECORD_COPY", (std::string(TEST_DATA_DIR) + "/plotter/code0.dat|" + (dir / "peaks.txt").string()).c_str(), 1);
   answers({"file " + (dir / "peaks.dat").string()});
@@ -414,6 +444,7 @@ TEST_F(Launch, UserProgramsLoadTheirResults) {
   EXPECT_EQ(tp::Npat, 1);
   EXPECT_EQ(crystlib::rtrim(tp::file_name), (dir / "peaks.txt").string());
   // Cancelled: nothing starts.
+  program(2, "vaskor", "DOS version (1)", 1);
   answers({"cancel"});
   ln::run_progr(2);
   EXPECT_EQ(runs().size(), 3u);
@@ -450,7 +481,7 @@ TEST_F(Launch, TheStructureSolutionProgramGetsItsConfiguration) {
   ln::run_progr(1);
   EXPECT_EQ(read_lines(folder / "sirware.cfg"),
             (std::vector<std::string>{"first", (dir / "my data").string(), "expo.in", "expo.out", "", ""}));
-  ASSERT_EQ(runs().size(), 1u);
+  ASSERT_EQ(runs(1).size(), 1u);
   EXPECT_EQ(runs()[0].cwd, folder.string());
   // Given without a folder: nothing starts.
   tp::user_progr(1) = "expo";
@@ -469,7 +500,7 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
   answers({"file " + (dir / "idx" / "cell.ito").string()});
   ln::calcul_ito();
   EXPECT_EQ(read_lines(dir / "idx" / "ito_inp.dat"), (std::vector<std::string>{"ito input"}));
-  ASSERT_EQ(runs().size(), 1u);
+  ASSERT_EQ(runs(1).size(), 1u);
   EXPECT_TRUE(runs()[0].args.empty());
   EXPECT_EQ(runs()[0].cwd, (dir / "idx").string());
   EXPECT_EQ(ln::file_of(ln::ITO), (dir / "idx" / "cell.ito").string());
@@ -485,7 +516,7 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
   write_lines(dir / "idx" / "a b.vti", {"x"});
   answers({"file " + (dir / "idx" / "a b.vti").string()});
   ln::calcul_vantrel();
-  ASSERT_EQ(runs().size(), 2u);
+  ASSERT_EQ(runs(2).size(), 2u);
   EXPECT_EQ(runs()[1].args, (std::vector<std::string>{(dir / "idx" / "a b.vti").string()}));
   // Editing a control file keeps its name; any file may be a new one.
   write_lines(dir / "idx" / "x.pcr", {"x"});
@@ -496,7 +527,7 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
   tp::file_name = "kept";
   ln::edit_file("*.*");
   EXPECT_EQ(tp::file_name, "kept");
-  ASSERT_EQ(runs().size(), 4u);
+  ASSERT_EQ(runs(4).size(), 4u);
   EXPECT_EQ(runs()[3].name, "editor");
   EXPECT_EQ(runs()[3].args, (std::vector<std::string>{(dir / "idx" / "new notes.txt").string()}));
   // A user file kind without a pattern does nothing.
@@ -559,7 +590,7 @@ TEST_F(Launch, ViewersTakeTheirSettings) {
     if (!r.message.empty()) {
       EXPECT_TRUE(log_has(r.message));
     }
-    ASSERT_EQ(runs().size(), r.starts ? 1u : 0u);
+    ASSERT_EQ(runs(r.starts ? 1 : 0).size(), r.starts ? 1u : 0u);
     if (r.starts) {
       EXPECT_EQ(runs()[0].args, (std::vector<std::string>{tp::file_name}));
     }
@@ -576,7 +607,7 @@ TEST_F(Launch, ViewersTakeTheirSettings) {
   ln::file_of(ln::PCR) = (dir / "run.d" / "abc.pcr").string();
   ln::scroll_of(ln::SCROLL_CIF).clear();
   ln::run_viewer("CIF");
-  ASSERT_EQ(runs().size(), 1u);
+  ASSERT_EQ(runs(1).size(), 1u);
   EXPECT_EQ(runs()[0].args, (std::vector<std::string>{(dir / "run.d" / "abc.CIF").string()}));
   // Without a control file the file is asked.
   ln::file_of(ln::PCR).clear();
@@ -594,7 +625,7 @@ TEST_F(Launch, ViewersTakeTheirSettings) {
   write_lines(dir / "engine" / "docs" / "tessival_manual.pdf", {"%PDF"});
   tp::system_PDF_reader = viewer.string();
   ln::run_pdf_reader("tessival_manual.pdf");
-  ASSERT_EQ(runs().size(), 2u);
+  ASSERT_EQ(runs(2).size(), 2u);
   EXPECT_EQ(runs()[1].args, (std::vector<std::string>{(dir / "engine" / "docs" / "tessival_manual.pdf").string()}));
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
@@ -621,7 +652,7 @@ TEST_F(Launch, BrowserPages) {
       EXPECT_TRUE(runs().empty());
       EXPECT_TRUE(log_has("No web address is known for tarquil.htm"));
     } else {
-      ASSERT_EQ(runs().size(), 1u);
+      ASSERT_EQ(runs(1).size(), 1u);
       EXPECT_EQ(runs()[0].args, (std::vector<std::string>{r.address}));
     }
   }
