@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "crystlib/ftext.h"
@@ -466,7 +467,7 @@ TEST_F(Launch, McMailleNeedsItsLatticeFiles) {
   write_lines(dir / "hex.hkl", {"x"});
   answers({"file " + (dir / "run_mcmy.dat").string()});
   ln::run_progr(1);
-  ASSERT_EQ(runs().size(), 1u);
+  ASSERT_EQ(runs(1).size(), 1u);
   EXPECT_EQ(runs()[0].args, (std::vector<std::string>{"run_mcmy"}));  // the code, not the name
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
@@ -527,9 +528,16 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
   tp::file_name = "kept";
   ln::edit_file("*.*");
   EXPECT_EQ(tp::file_name, "kept");
-  ASSERT_EQ(runs(4).size(), 4u);
-  EXPECT_EQ(runs()[3].name, "editor");
-  EXPECT_EQ(runs()[3].args, (std::vector<std::string>{(dir / "idx" / "new notes.txt").string()}));
+  // The two editors run side by side: their records come in either order.
+  const std::vector<run> seen = runs(4);
+  ASSERT_EQ(seen.size(), 4u);
+  std::set<std::vector<std::string>> edited;
+  for (std::size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(seen[i].name, "editor");
+    edited.insert(seen[i].args);
+  }
+  EXPECT_EQ(edited, (std::set<std::vector<std::string>>{{(dir / "idx" / "x.pcr").string()},
+                                                         {(dir / "idx" / "new notes.txt").string()}}));
   // A user file kind without a pattern does nothing.
   tp::user_file_extension(1) = "";
   ln::edit_user_file(1);
@@ -663,11 +671,17 @@ TEST_F(Launch, BrowserPages) {
   ln::launch_browser("iucr_powder");
   EXPECT_TRUE(log_has("/no/browser doesn't exist !"));
   EXPECT_TRUE(runs().empty());
-  // A blank setting: the desktop's viewer.
+  // A blank setting: the desktop's viewer (a recorder of that name first on
+  // PATH, so that no page is opened).
   tp::system_browser.clear();
-  if (platform::os::find_program("xdg-open").empty()) answers({"ok"});
+  recorder("xdg-open");
+  const std::string path = platform::os::get_env("PATH");
+  ::setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
   ln::launch_browser("iucr_powder");
-  EXPECT_EQ(logged("spawn \"xdg-open\" args [\"https://www.iucr.org/iucr/commissions/powder-diffraction\"]").size(), 1u);
+  ASSERT_EQ(runs(1).size(), 1u);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(runs()[0].name, "xdg-open");
+  EXPECT_EQ(runs()[0].args, (std::vector<std::string>{"https://www.iucr.org/iucr/commissions/powder-diffraction"}));
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
