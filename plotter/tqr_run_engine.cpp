@@ -21,10 +21,10 @@
 
 namespace tarquil::launch {
 
-namespace tp = tarquil::tarquil_params;
-namespace fs = std::filesystem;
 using crystlib::rtrim;
 using crystlib::trim;
+namespace tp = tarquil::tarquil_params;
+namespace fs = std::filesystem;
 
 namespace {
 

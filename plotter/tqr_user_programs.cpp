@@ -1,7 +1,6 @@
 // The user programs of the settings file (menus 9901 to 9912): started by
 // the start rule, with the input files of the programs known by name written
 // before the run and their results loaded after it.
-#include <filesystem>
 #include <sstream>
 
 #include "crystlib/ftext.h"
@@ -17,7 +16,6 @@
 namespace tarquil::launch {
 
 namespace tp = tarquil::tarquil_params;
-namespace fs = std::filesystem;
 using crystlib::rtrim;
 using crystlib::trim;
 
