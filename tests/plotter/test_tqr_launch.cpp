@@ -444,11 +444,28 @@ TEST_F(Launch, UserProgramsLoadTheirResults) {
   EXPECT_EQ(runs()[2].args, (std::vector<std::string>{"peaks.dat"}));
   EXPECT_EQ(tp::Npat, 1);
   EXPECT_EQ(crystlib::rtrim(tp::file_name), (dir / "peaks.txt").string());
+  ::unsetenv("RECORD_COPY");
+  // The INEL data program asks its data and calibration files; with the
+  // label INEL it gets their codes, and its ".uxd" result is loaded.
+  program(3, "inel_sum", "DOS version", 0);
+  tp::user_progr_name(3) = "INEL";
+  write_lines(dir / "raw.dat", {"x"});
+  write_lines(dir / "det.cal", {"x"});
+  tarquil::tqr_file::cps_mode = 0;
+  tarquil::tqr_file::cps_mode_set = 1;
+  ::setenv("RECORD_COPY", (std::string(TEST_DATA_DIR) + "/engine/patterns/counts.uxd|" + (dir / "raw.uxd").string()).c_str(), 1);
+  answers({"file " + (dir / "raw.dat").string(), "file " + (dir / "det.cal").string()});
+  ln::run_progr(3);
+  ASSERT_EQ(runs().size(), 4u);
+  EXPECT_EQ(runs()[3].args, (std::vector<std::string>{"raw", "det"}));
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_EQ(crystlib::rtrim(tp::file_name), (dir / "raw.uxd").string());
+  ::unsetenv("RECORD_COPY");
   // Cancelled: nothing starts.
   program(2, "vaskor", "DOS version (1)", 1);
   answers({"cancel"});
   ln::run_progr(2);
-  EXPECT_EQ(runs().size(), 3u);
+  EXPECT_EQ(runs().size(), 4u);
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
