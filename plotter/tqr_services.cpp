@@ -9,6 +9,7 @@
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_launch.h"
 
 namespace tarquil::services {
 
@@ -18,47 +19,30 @@ namespace fs = std::filesystem;
 namespace {
 
 void start(std::string_view program, const std::vector<std::string>& args, std::string_view folder) {
-  const auto r = realwin::spawn(program, args, folder, false);
-  if (!r.started)
-    tp::trash_box = realwin::message_box(" ! The program could not be started: " + std::string(program) +
-                                             (r.error.empty() ? std::string() : " (" + r.error + ")"),
-                                         "Tarquil", realwin::MB_ICONEXCLAMATION);
+  launch::start(launch::command{std::string(program), args, std::string(folder)}, false);
 }
 
-// The version text's first character: "D" a command-line program.
-bool command_line_program(int index) {
-  if (index < 1 || index > tp::version.size()) return false;
-  const std::string v = crystlib::trim(tp::version(index));
-  return !v.empty() && v[0] == 'D';
-}
-
-void launch(int index, std::string_view path, argument_area& area, std::string_view file) {
-  const std::string program = crystlib::trim(path);
+// A program of the table with its file: a console program ("D") first gets
+// its file arguments and runs in the working directory (launch::start_entry).
+void launch_entry(int index, std::string_view path, argument_area& area, std::string_view file) {
+  const std::string program = launch::unquoted(path);
   if (program.empty()) return;
-  std::vector<std::string> args;
-  if (!crystlib::trim(file).empty()) args.push_back(crystlib::trim(file));
-  if (!command_line_program(index)) {
-    start(program, args, {});
-    return;
-  }
-  tp::click_on_ok = 1;
-  if (!get_dos_arguments(index, area) || tp::click_on_ok == 0) return;
-  for (const std::string& a : area)
-    if (!crystlib::trim(a).empty()) args.push_back(crystlib::trim(a));
-  start(program, args, tp::data_directory);
+  launch::command c{program, {}, {}};
+  if (!crystlib::trim(file).empty()) c.args.push_back(crystlib::trim(file));
+  launch::start_entry(index, c, area, false);
 }
 
 }  // namespace
 
 void execute(int index, std::string_view path, argument_area& area, std::string_view file) {
-  launch(index, path, area, file);
+  launch_entry(index, path, area, file);
 }
 
 void edition_fichier(std::string_view file) {
   argument_area scratch;
   // No editor in the settings: the user's own ($VISUAL, $EDITOR, xdg-open).
   const std::string editor = crystlib::trim(tp::my_editor).empty() ? "notepad" : tp::my_editor;
-  launch(tp::num_edit, editor, scratch, file);
+  launch_entry(tp::num_edit, editor, scratch, file);
 }
 
 void open_dos_window() { start("x-terminal-emulator", {}, {}); }

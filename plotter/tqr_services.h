@@ -17,11 +17,9 @@ namespace tarquil::services {
 using argument_area = std::array<std::string, 3>;
 
 // Asks the argument files of a command-line program ("D" version text) of
-// the program table; false when the user cancelled one of the choices. The
-// launching routines install their own; the default asks nothing.
-inline std::function<bool(int index, argument_area& area)> get_dos_arguments = [](int, argument_area&) {
-  return true;
-};
+// the program table; false when the user cancelled one of the choices. Empty
+// (the default): the file dialogs of launch::get_dos_arguments.
+inline std::function<bool(int index, argument_area& area)> get_dos_arguments;
 
 // Starts the program of table index `index` at `path`, with `file` as its
 // argument when not blank, without waiting. A command-line program ("D")

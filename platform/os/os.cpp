@@ -261,8 +261,9 @@ std::vector<std::string> editor_words() {
   return {"xdg-open"};
 }
 
-spawn_result spawn(std::string_view program, const std::vector<std::string>& args_in, std::string_view workdir,
-                   bool wait, const std::function<void()>& idle) {
+namespace {
+spawn_result spawn_program(std::string_view program, const std::vector<std::string>& args_in,
+                           std::string_view workdir, bool wait, const std::function<void()>& idle, bool empty_input) {
   spawn_result r;
   std::vector<std::string> mapped = map_program(program);
   std::vector<std::string> args(mapped.begin() + 1, mapped.end());
@@ -283,6 +284,7 @@ spawn_result spawn(std::string_view program, const std::vector<std::string>& arg
   posix_spawn_file_actions_init(&actions);
   const std::string dir = native_path(workdir);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  if (empty_input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -318,6 +320,17 @@ spawn_result spawn(std::string_view program, const std::vector<std::string>& arg
     r.exit_status = 128 + WTERMSIG(status);
   }
   return r;
+}
+}  // namespace
+
+spawn_result spawn(std::string_view program, const std::vector<std::string>& args, std::string_view workdir,
+                   bool wait, const std::function<void()>& idle) {
+  return spawn_program(program, args, workdir, wait, idle, false);
+}
+
+spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
+                               std::string_view workdir, bool wait, const std::function<void()>& idle) {
+  return spawn_program(program, args, workdir, wait, idle, true);
 }
 
 std::string text_editor() { return editor_words().front(); }

@@ -79,6 +79,11 @@ struct spawn_result {
 // keep repainting.
 spawn_result spawn(std::string_view program, const std::vector<std::string>& args, std::string_view workdir = {},
                    bool wait = false, const std::function<void()>& idle = {});
+// As spawn, with the program's standard input empty (/dev/null): the
+// questions of a console program meet the end of its input at once.
+spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
+                               std::string_view workdir = {}, bool wait = false,
+                               const std::function<void()>& idle = {});
 
 // The program words that a program name given by the suite stands for: a
 // trailing ".exe" is dropped; Notepad, WordPad and Write are the user's text

@@ -749,18 +749,31 @@ bool get_file_times(std::string_view file, platform::os::file_times& times) {
   return platform::os::get_file_times(file, times);
 }
 
-platform::os::spawn_result spawn(std::string_view program, const std::vector<std::string>& args,
-                                 std::string_view workdir, bool wait) {
+namespace {
+platform::os::spawn_result logged_spawn(std::string_view program, const std::vector<std::string>& args,
+                                        std::string_view workdir, bool wait, bool empty_input) {
   std::string a;
   for (const auto& s : args) a += (a.empty() ? "" : ",") + quote_text(s);
-  auto r = platform::os::spawn(program, args, workdir, wait, wait ? std::function<void()>([] {
-    kit::be().process_pending();
-  }) : std::function<void()>());
+  const std::function<void()> idle = wait ? std::function<void()>([] { kit::be().process_pending(); })
+                                          : std::function<void()>();
+  auto r = empty_input ? platform::os::spawn_empty_input(program, args, workdir, wait, idle)
+                       : platform::os::spawn(program, args, workdir, wait, idle);
   kit::log("spawn " + quote_text(program) + " args [" + a + "] dir " + quote_text(platform::os::native_path(workdir)) +
-           " wait " + (wait ? "1" : "0") +
+           " wait " + (wait ? "1" : "0") + (empty_input ? " input empty" : "") +
            (r.started ? " -> started" + (wait ? " exit " + std::to_string(r.exit_status) : std::string())
                       : " -> failed " + quote_text(r.error)));
   return r;
+}
+}  // namespace
+
+platform::os::spawn_result spawn(std::string_view program, const std::vector<std::string>& args,
+                                 std::string_view workdir, bool wait) {
+  return logged_spawn(program, args, workdir, wait, false);
+}
+
+platform::os::spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
+                                             std::string_view workdir, bool wait) {
+  return logged_spawn(program, args, workdir, wait, true);
 }
 
 platform::os::spawn_result open_help_file(std::string_view file) {

@@ -238,6 +238,10 @@ bool get_file_times(std::string_view file, platform::os::file_times& times);
 // (windows keep repainting while waiting); logged with its argument vector.
 platform::os::spawn_result spawn(std::string_view program, const std::vector<std::string>& args,
                                  std::string_view workdir = {}, bool wait = false);
+// The same with an empty standard input (logged with "input empty"): a
+// console program that asks a question meets the end of its input.
+platform::os::spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
+                                             std::string_view workdir = {}, bool wait = false);
 // Opens a help file at its contents page (the desktop's viewer).
 platform::os::spawn_result open_help_file(std::string_view file);
 // A..Z to a..z (and back) in place.

@@ -1,0 +1,165 @@
+// The indexing and supercell programs started on a chosen input file, the
+// editor on input files, user files and the settings file, the help file
+// and the users' guides in the editor.
+#include <filesystem>
+
+#include "crystlib/ftext.h"
+#include "platform/os/os.h"
+#include "plotter/tqr_launch.h"
+#include "plotter/tqr_main_window.h"
+#include "tools/text_helpers/text_helpers.h"
+#include "plotter/tqr_services.h"
+
+namespace tarquil::launch {
+
+namespace tp = tarquil::tarquil_params;
+using crystlib::rtrim;
+using crystlib::trim;
+
+namespace {
+
+// A file dialog for an existing input file starting in data_directory; the
+// working directory becomes the chosen file's folder.
+bool choose_input(std::string& name, std::string_view title, const realwin::file_filter& filter) {
+  if (!realwin::get_open_file_name(name, title, trim(tp::data_directory), filter)) return false;
+  std::string bare, dir;
+  text_helpers::get_name_directory(name, bare, dir);
+  tp::data_directory = dir;
+  return true;
+}
+
+void run_entry(int entry, const std::string& path, const std::string& file) {
+  services::argument_area area;
+  command c{unquoted(path), {}, working_folder()};
+  if (c.program.empty()) {
+    tp::trash_box = realwin::message_box(" ! No program is defined for this command in the settings file !",
+                                         "Tarquil", realwin::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!file.empty()) c.args.push_back(file);
+  start_entry(entry, c, area, false);
+}
+
+struct edit_kind {
+  const char* kind;
+  const char* filter_name;
+  const char* pattern;
+  int slot;  // -1: file_name
+  const char* title;
+  void (*help)();
+};
+
+void pik_help() { services::tarquil_ins_text("2. From a .PIK file", "3. Handling mode"); }
+
+// The kinds of the input files; the profile-fitting kind shows its part of
+// the plotter's guide first when the help texts are on.
+const edit_kind edit_kinds[] = {
+    {"*.pcr", "PCR files", "*.PCR;*.new", PCR, "Select Tessival input file to edit", nullptr},
+    {"*.vti", "VANTREL input files", "*.VTI;*.VTI04;*.in", VTI, "Select VANTREL input file to edit", nullptr},
+    {"*.inp", "MORLIN input files", "*.INP", MORLIN, "Select MORLIN input file to edit", nullptr},
+    {"*.ito", "ITO input files", "*.ito", ITO, "Select ITO input file to edit", nullptr},
+    {"*.pik", "Profile fitting input files", "*.PIK; *NEW", PIK, "Select Profile Fitting input file to edit",
+     pik_help},
+    {"*.sat", "ViradUVEV input files", "*.SAT; *.PIC", SAT, "Select ViradUVEV input file to edit", nullptr},
+    {"*.*", "All files", "*", -1, "Select a file to edit", nullptr},
+};
+
+// The file chosen at the last call of each user file kind.
+std::string user_file_choice[tp::n_user_files + 1];
+
+}  // namespace
+
+void calcul_vantrel() {
+  std::string name = rtrim(file_of(VTI));
+  if (!choose_input(name, "Select VANTREL input file:", {{"VANTREL input files", "*.VTI;*.VTI04;*.in"}})) return;
+  file_of(VTI) = name;
+  run_entry(tp::num_vantrel, tp::vantrel, name);
+}
+
+void calcul_morlin() {
+  std::string name = rtrim(file_of(MORLIN));
+  if (!choose_input(name, "Select MORLIN input file:", {{"MORLIN input files", "*.INP"}})) return;
+  file_of(MORLIN) = name;
+  run_entry(tp::num_morlin, tp::morlin, name);
+}
+
+void calcul_ito() {
+  std::string name = rtrim(file_of(ITO));
+  if (!choose_input(name, "Select ITO input file:", {{"ITO input files", "*.ITO"}})) return;
+  file_of(ITO) = name;
+  // ITO reads its input from "ito_inp.dat" in the working directory: a copy
+  // that fails leaves ITO unstarted rather than run on an older input.
+  const std::string target = with_separator(working_folder()) + "ito_inp.dat";
+  if (!copy_replacing(platform::os::native_path(name), target)) {
+    tp::trash_box = realwin::message_box(" ! " + name + " cannot be copied to " + target + " !", "Tarquil",
+                                         realwin::MB_ICONEXCLAMATION);
+    return;
+  }
+  run_entry(tp::num_ito, tp::ito, {});
+}
+
+void calcul_supercell() { run_entry(tp::num_supercell, tp::supercell, {}); }
+
+void edit_file(std::string_view kind) {
+  const edit_kind* k = nullptr;
+  for (const edit_kind& e : edit_kinds)
+    if (rtrim(kind) == e.kind) k = &e;
+  if (k == nullptr) return;
+  std::string& kept = k->slot < 0 ? tp::file_name : file_of(static_cast<file_kind>(k->slot));
+  std::string name = rtrim(kept);
+  const realwin::file_filter filter{{k->filter_name, k->pattern}};
+  // "*.*" may name a new file (offered for creation by the editor).
+  const bool ok = k->slot < 0 ? realwin::get_save_file_name(name, k->title, trim(tp::data_directory), filter)
+                              : realwin::get_open_file_name(name, k->title, trim(tp::data_directory), filter);
+  if (!ok) return;
+  std::string bare, dir;
+  text_helpers::get_name_directory(name, bare, dir);
+  tp::data_directory = dir;
+  if (tp::help_files && k->help != nullptr) k->help();
+  services::edition_fichier(name);
+  if (k->slot >= 0) kept = name;
+}
+
+void edit_user_file(int k) {
+  if (k < 1 || k > tp::n_user_files) return;
+  const std::string pattern = trim(tp::user_file_extension(k));
+  if (pattern.empty()) return;
+  std::string name = user_file_choice[k];
+  if (!realwin::get_save_file_name(name, "Select a file to edit", trim(tp::data_directory),
+                                   {{trim(tp::user_file_type(k)), pattern}}))
+    return;
+  user_file_choice[k] = name;
+  std::string bare, dir;
+  text_helpers::get_name_directory(name, bare, dir);
+  tp::data_directory = dir;
+  services::edition_fichier(name);
+}
+
+void edit_tarquil_set() {
+  const std::string set = trim(tp::tarquil_file_setup);
+  if (set.empty() || !platform::os::file_exists(set)) return;
+  services::edition_fichier(set);
+  tp::trash_box = realwin::message_box(" Restart Tarquil to take into account changes in the " + set + " file", "");
+  if (main_window::shutdown_check(tp::main_window) != 0 && tp::main_window != 0 &&
+      realwin::window_exists(tp::main_window))
+    realwin::destroy_window(tp::main_window);
+}
+
+void tarquil_hlp() {
+  const std::string file = tp::tarquil_getenv ? with_separator(tp::tarquil_path_name) + "tarquil.hlp" : "tarquil.hlp";
+  if (!platform::os::file_exists(file)) return;
+  realwin::open_help_file(file);
+}
+
+void edit_user_guide(std::string_view name) {
+  const std::string n = trim(name);
+  const std::string base = n == "tessival.ins" ? trim(tp::tessival_path_name) : trim(tp::tarquil_path_name);
+  const std::string file = base.empty() ? n : with_separator(base) + "docs/" + n;
+  if (!platform::os::file_exists(file)) {
+    tp::trash_box = realwin::message_box(file + " does not exist", "Tarquil");
+    return;
+  }
+  services::edition_fichier(file);
+}
+
+}  // namespace tarquil::launch
