@@ -1,0 +1,68 @@
+// Pieces the constant-wavelength and time-of-flight runs share: the
+// observations of a window, the result files, the "_PF.OUT" unit, the cycle
+// window, the status text and the checks of a job.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/farray.h"
+#include "crystlib/fortran_format.h"
+#include "plotter/fit/tqr_fit.h"
+
+namespace tarquil::fit {
+
+// The menu commands the fit enables or greys.
+inline constexpr int profile_fitting_item = 611, reload_data_file_item = 612;
+
+// The points of a window: abscissa, observed, weight, calculated.
+struct observations {
+  observations() = default;
+  explicit observations(int n) : x(std::max(n, 1)), y(std::max(n, 1)), w(std::max(n, 1)), yc(std::max(n, 1)) {}
+  farray<float, 1> x, y, w, yc;
+};
+
+// The first status field of the main window.
+void status_text(std::string_view text);
+// Reads a result file that exists into f (less its last drop_last lines),
+// else starts it with the header.
+void open_result_file(result_file& f, const std::string& name, const std::vector<std::string>& header, int drop_last);
+void close_result_files();
+bool open_out_file(const std::string& name);
+void out_line(const std::string& text);
+void out_lines(const std::string& fmt, crystlib::fortran_format::out_list items);
+// Puts the pattern's points in increasing abscissa (intensities and
+// deviations follow).
+void sort_displayed_pattern(int p);
+// The standard deviation of point i: the store's, or sqrt(y) (1 when that is
+// not above 1.0e-5) when the store has none or holds 0.
+float point_sigma(int i, int p);
+// The points of pattern p with lo <= x <= hi; their number.
+int window_observations(int p, float lo, float hi, observations& o);
+// False when marquardt_fit refused the job or stopped before a cycle.
+bool fit_gave_result(const farray<std::string, 1>& lines, bool reached);
+void show_cycle_lines(int win, const farray<std::string, 1>& lines);
+void add_angular_range(float lo, float hi);
+// Reads file_name when the store is empty or a selection is pending.
+void load_data_file();
+// Refuses (with a message) fewer than two background points or more than
+// 500 parameters; true when refused.
+bool refuse_job(int n_ba, int np);
+int cycle_window(const char* title);
+// Values of one free-format line of the unit; false at the end or when it
+// does not read.
+bool read_values(int unit, std::string& line, std::span<const crystlib::fortran_format::in_item> items);
+bool choose_input_file(std::string& name);
+bool choose_job_data_file();
+// Clears the selection without a fit.
+void end_selection_without_peaks();
+// A left click of a selection: false when refused (15 peaks, outside the frame).
+bool selection_click(int px, int py, float& x, float& y);
+void selection_background(int s, float x, float y, float& bac1, float& bac2, float& pos1, float& pos2);
+float background_line(float x);
+// Reads a result file as the display.
+void show_fit_result(const std::string& result, int format);
+
+}  // namespace tarquil::fit
