@@ -37,6 +37,9 @@ void cwl_profile_fitting(bool& abort);
 void tof_profile_fitting(bool& abort);
 
 // ---- Dialogs ----
+// Set by a dialog whose field did not read (after the message naming it):
+// the driver opens the dialog again, whatever the other flags say.
+inline bool reopen_dialog = false;
 void cwl_dialog_box_zelfit_parameters();
 void tof_dialog_box_zelfit_parameters();
 

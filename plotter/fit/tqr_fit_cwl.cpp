@@ -742,6 +742,7 @@ void cwl_zelfit_procedure() {
   }
   for (;;) {
     cwl_dialog_box_zelfit_parameters();
+    if (reopen_dialog) continue;
     if (tp::add_peaks) {
       status_text("Mouse: Left: select intensity / Right: Valid & cancel");
       return;

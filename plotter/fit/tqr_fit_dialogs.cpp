@@ -75,6 +75,7 @@ bool read_field(builder& b, int k, float& v, const char* name) {
   if (ff::read(t, "*", {r}).iostat != 0 || !std::isfinite(r)) {
     tp::ier = 1;
     realwin::message_box(std::string(" ! Unreadable value of ") + name + ": " + trimmed(t) + " !", "Warning!");
+    reopen_dialog = true;
     return false;
   }
   tp::ier = 0;
@@ -87,6 +88,7 @@ bool read_field(builder& b, int k, int& v, const char* name) {
   if (ff::read(t, "*", {r}).iostat != 0) {
     tp::ier = 1;
     realwin::message_box(std::string(" ! Unreadable value of ") + name + ": " + trimmed(t) + " !", "Warning!");
+    reopen_dialog = true;
     return false;
   }
   tp::ier = 0;
@@ -156,6 +158,7 @@ void repack_background(int first_background, int per, int& n_ba, farray<float, 1
 }  // namespace
 
 void cwl_dialog_box_zelfit_parameters() {
+  reopen_dialog = false;
   tp::nb_item_fit = tp::nb_item;
   tp::create_IRF_file_previous_run = tp::create_IRF_file;
   const int npk = tp::npeak;
@@ -355,6 +358,7 @@ void cwl_dialog_box_zelfit_parameters() {
 }
 
 void tof_dialog_box_zelfit_parameters() {
+  reopen_dialog = false;
   tp::nb_item_fit = tp::nb_item;
   const int npk = tp::npeak;
   if (14 * npk + 43 > max_dialog_items) {

@@ -62,6 +62,9 @@ void end_selection_without_peaks();
 bool selection_click(int px, int py, float& x, float& y);
 void selection_background(int s, float x, float y, float& bac1, float& bac2, float& pos1, float& pos2);
 float background_line(float x);
+// The plotter's format number of a fit job's data-format code; -1 for a
+// code the plotter does not read.
+int format_of_itype(int itype);
 // Reads a result file as the display.
 void show_fit_result(const std::string& result, int format);
 

@@ -215,11 +215,12 @@ bool component_block(int win, bool to_file) {
                                      " (", float(std::sqrt(std::fabs(ms * ms - s_size2 / m))), ")"}));
     add(ff::write("(2(A,F9.4),A)", {"   >> Average max strain and standard deviation (anisotropy)   : ", float(mt),
                                      " (", float(std::sqrt(std::fabs(mt * mt - s_strain2 / m))), ")"}));
-    if (to_file) add("");
   }
   for (const std::string& l : lines) show(win, l);
-  if (to_file)
+  if (to_file) {
     for (const std::string& l : lines) ipc_file.lines.push_back(trimmed(l));
+    if (ok && cw::npeakx > 1) ipc_file.lines.push_back("");
+  }
   return ok;
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,12 @@
 #include "plotter/fit/tqr_fit.h"
 #include "plotter/fit/tqr_fit_run.h"
 #include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_plot.h"
+#include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "tqr_calc_fixture.h"
+#include "tqr_fit_test_helpers.h"
 
 namespace fs = std::filesystem;
 namespace cw = tarquil::cw_diffraction_pv;
@@ -25,18 +30,6 @@ namespace tof = tarquil::tof_diffraction;
 namespace fit = tarquil::fit;
 
 namespace {
-
-std::vector<std::string> read_file(const fs::path& p) {
-  std::vector<std::string> out;
-  std::ifstream in(p);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-void write_file(const fs::path& p, const std::vector<std::string>& lines) {
-  std::ofstream out(p);
-  for (const std::string& l : lines) out << l << "\n";
-}
 
 int count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
   int n = 0;
@@ -168,6 +161,8 @@ TEST_F(FitRun, FileJobAgreesWithScipyAndWritesItsFiles) {
   // The listing of the least squares follows the preamble.
   EXPECT_GE(count_prefix(out, " => Marquardt Least Squares Fitting for "), 1);
 
+  check_golden(files_golden(base, {"_PF.new", "_PF.ZLF", "_PF.REF", "_PF.RST", "_PF.OUT"}), "fit_cwl_files.txt");
+
   // The profile file read back by the profile-fit reader.
   tqr_file_reset();
   tarquil::tqr_file::data_file_name = base + "_PF.ZLF";
@@ -287,6 +282,146 @@ TEST_F(FitRun, ZeroSigmaPointTakesTheCountingWeight) {
   run_job(job_file("two.pik"), abort);
   EXPECT_FALSE(abort);
   EXPECT_TRUE(std::isfinite(cw::vs.spv(6)));
+}
+
+// The 33-40 degree window of the SiC + Zn pattern of the examples (fityk's
+// sample) from a fit input file: three pseudo-Voigt peaks with their own
+// widths and mixings, against cfityk's fit of the same window.
+TEST_F(FitRun, SiCZnWindowAgreesWithFityk) {
+  const auto ora = read_oracles("fit_sic_zn_fityk.txt");
+  std::ifstream in(fs::path(TEST_DATA_DIR) / ".." / ".." / "examples" / "sic_zn" / "sic_zn.dat");
+  std::vector<float> xs, ys;
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream s(l);
+    float x = 0, y = 0, e = 0;
+    if (!(s >> x >> y >> e)) continue;
+    if (x >= 30.0f && x <= 45.0f) {
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+  }
+  ASSERT_GT(xs.size(), 700u);
+  pattern(1, xs, ys);
+  tp::num_file_on_screen = 1;
+  data = dir / "sic_zn.dat";
+  tp::data_file(1).name = data.string();
+  tp::data_file(1).format = 1;
+  const fs::path job = dir / "sic_zn.pik";
+  write_file(job, {"SiC + Zn, 33-40 degrees", "33.0 40.0 2 3 50 1 10 2 0 0 50 0 0 0", "1.54051 0", "0 0", "0 0",
+                   "0 0", "0 0", "0 0", "0 0", "0 0", "0 0", "0 0", "33.0 30 1", "40.0 40 1",
+                   "35.65 150 0.5 0.8 1 1 1 1", "36.45 150 0.4 0.8 1 1 1 1", "38.93 100 0.3 0.8 1 1 1 1"});
+  bool abort = false;
+  run_job(job, abort);
+  ASSERT_FALSE(abort);
+  EXPECT_TRUE(cw::c.reached);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  for (int k = 1; k <= 3; ++k) {
+    const auto& f = ora.at("peak" + std::to_string(k));
+    const int p = 12 + 4 * (k - 1);
+    EXPECT_NEAR(cw::vs.pv(p), f[0], 2.0 * cw::vs.spv(p)) << "position " << k;
+    EXPECT_NEAR(cw::vs.pv(p + 1), f[1], 2.0 * cw::vs.spv(p + 1)) << "area " << k;
+    EXPECT_NEAR(cw::vs.pv(p + 2), f[2], 2.0 * cw::vs.spv(p + 2)) << "width " << k;
+    EXPECT_NEAR(cw::vs.pv(p + 3), f[3], 2.0 * cw::vs.spv(p + 3)) << "mixing " << k;
+    // The single-precision fit lands on fityk's minimum well within that.
+    EXPECT_NEAR(cw::vs.pv(p), f[0], 2e-4) << "position " << k;
+  }
+  EXPECT_NEAR(cw::vs.pv(10), ora.at("background")[0], 2.0 * cw::vs.spv(10));
+  EXPECT_NEAR(cw::vs.pv(11), ora.at("background")[1], 2.0 * cw::vs.spv(11));
+  EXPECT_EQ(cw::ain, 33.0f);
+  EXPECT_EQ(cw::afin, 40.0f);
+}
+
+// The plot frame of the mouse tests: 1000 x 1000 pixels, 30 to 36 degrees
+// across, 0 to 5000 counts up.
+void mouse_frame() {
+  namespace pl = tarquil::tqr_plot;
+  pl::pixels_w = pl::pixels_h = 1000;
+  pl::frame_left = pl::frame_top = 0.0;
+  pl::frame_right = pl::frame_bottom = 1.0;
+  tp::first_X = 30.0f;
+  tp::last_X = 36.0f;
+  tp::first_y = 0.0f;
+  tp::last_y = 5000.0f;
+}
+void click(int event, float x, float y) {
+  const int px = static_cast<int>(std::lround((x - 30.0f) / 6.0f * 1000.0f));
+  const int py = static_cast<int>(std::lround((1.0f - y / 5000.0f) * 1000.0f));
+  fit::cwl_zelfit_proc(event, px, py, 1);
+}
+
+// The mouse route: two background points, a top and a half-height click per
+// peak, the right click, no resolution file, the dialog, the fit and the
+// final plot; it ends on scipy's minimum as the file route does.
+TEST_F(FitRun, MouseSelectionFitsTheWindow) {
+  load();
+  mouse_frame();
+  tp::ratio_I = 0.5f;
+  tp::zelfit_calcul = true;
+  tp::npeak = 0;
+  tp::zelfit_selected_point = 0;
+  tp::scroll_name.irf.clear();
+  tp::file_name = data.string();
+  tp::fit_file_name = data.string();
+  tp::fit_from_pik = false;
+  tp::data_directory = dir.string() + "/";
+  const auto& y = oracle.at("y");
+  auto y_at = [&](float x) { return static_cast<float>(y[static_cast<std::size_t>(std::lround((x - 30.0f) / 0.02f))]); };
+  click(realwin::EVENT_LBUTTON_CLICK, 29.0f, 100.0f);  // outside the frame: nothing
+  EXPECT_EQ(tp::zelfit_selected_point, 0);
+  click(realwin::EVENT_LBUTTON_CLICK, 30.0f, y_at(30.0f));
+  click(realwin::EVENT_LBUTTON_CLICK, 36.0f, y_at(36.0f));
+  for (float pos : {32.0f, 33.6f}) {
+    click(realwin::EVENT_LBUTTON_CLICK, pos, y_at(pos));
+    click(realwin::EVENT_LBUTTON_CLICK, pos + 0.06f, 0.5f * y_at(pos));
+  }
+  EXPECT_EQ(tp::npeak, 2);
+  EXPECT_EQ(tp::zelfit_selected_point, 6);
+  platform::script::add_answers({"cancel", "answer * 66 40", "ok", "ok"});
+  click(realwin::EVENT_RBUTTON_CLICK, 33.0f, 100.0f);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(cw::c.reached);
+  EXPECT_TRUE(tp::zelfit_again);
+  EXPECT_FALSE(tp::zelfit_calcul);
+  const auto& sol = oracle.at("solution");
+  const auto& sig = oracle.at("sigma");
+  for (int j = 0; j < 8; ++j) EXPECT_NEAR(cw::vs.pv(free_slots[j]), sol[j], 0.2 * sig[j]) << j;
+  // The final plot: observed, two sub-profiles, calculated, difference, marks.
+  EXPECT_EQ(tp::Npat, 6);
+  EXPECT_EQ(tp::data_file(6).comment, "peaks positions");
+  EXPECT_TRUE(fs::exists(dir / "peak_2.xy"));
+  // The model started from the clicks: W the square of the mean clicked
+  // width, the width shifts 0, the intensities heights times widths.
+  int w_lines = 0;
+  for (const std::string& l : read_file(dir / "two_peaks_PF.OUT")) {
+    if (l.rfind(" => Parameter  W", 0) == 0) {
+      EXPECT_NEAR(std::stof(l.substr(28, 14)), 0.0144f, 1e-5f);
+      ++w_lines;
+    }
+  }
+  EXPECT_EQ(w_lines, 1);
+}
+
+TEST_F(FitRun, MouseSelectionRefusesASixteenthPeak) {
+  load();
+  mouse_frame();
+  tp::zelfit_calcul = true;
+  tp::npeak = 0;
+  tp::zelfit_selected_point = 0;
+  click(realwin::EVENT_LBUTTON_CLICK, 30.0f, 100.0f);
+  click(realwin::EVENT_LBUTTON_CLICK, 36.0f, 100.0f);
+  for (int k = 0; k < 15; ++k) {
+    click(realwin::EVENT_LBUTTON_CLICK, 30.2f + 0.3f * float(k), 1000.0f);
+    click(realwin::EVENT_LBUTTON_CLICK, 30.25f + 0.3f * float(k), 500.0f);
+  }
+  EXPECT_EQ(tp::npeak, 15);
+  platform::script::add_answers({"ok"});
+  click(realwin::EVENT_LBUTTON_CLICK, 35.5f, 1000.0f);
+  EXPECT_TRUE(log_has("!! Maximum peaks number = 15 !!"));
+  EXPECT_EQ(tp::zelfit_selected_point, 32);
+  // A right click with no peak ends the selection without a fit.
+  tp::npeak = 0;
+  click(realwin::EVENT_RBUTTON_CLICK, 33.0f, 100.0f);
+  EXPECT_FALSE(tp::zelfit_calcul);
 }
 
 TEST(FitNames, BaseNameIsCutAtTheLastDotOfTheFileName) {

@@ -1,0 +1,484 @@
+// The time-of-flight single-peak fit: back-to-back exponentials convoluted
+// with a pseudo-Voigt in a window of a time-of-flight pattern, chosen with
+// the mouse (one click a peak), read from a fit input file or taken from
+// the peak search; the run writes "_PF.OUT", "_PF.REF", the new starting
+// file "_PF.new" and the engine-layout profile file "_TOF.prf".
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/otl_optimization_lsq.h"
+#include "crystlib/units.h"
+#include "platform/realwin/realwin.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_irf.h"
+#include "plotter/fit/tof_diffraction.h"
+#include "plotter/fit/tqr_fit.h"
+#include "plotter/fit/tqr_fit_detail.h"
+#include "plotter/fit/tqr_fit_run.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_dialogs.h"
+#include "plotter/tqr_macr.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_services.h"
+#include "plotter/tqr_window.h"
+
+namespace tarquil::fit {
+
+namespace tp = tarquil::tarquil_params;
+namespace tof = tarquil::tof_diffraction;
+namespace lsq = crystlib::optimization_lsq;
+namespace ff = crystlib::fortran_format;
+namespace un = crystlib::units;
+namespace plot = tarquil::tqr_plot;
+
+namespace {
+
+constexpr int max_tof_background = 60;
+
+void tof_preamble(const std::string& title) {
+  out_line(" ");
+  out_line(" ");
+  out_line("            ------------------------------------ ");
+  out_line("                  --- PROGRAM: KOSTRAL ---");
+  out_line("                  tarquil single-peak profile fitting");
+  out_line("                (version 0.1 January 2003) ");
+  out_line("            ------------------------------------ ");
+  out_line("");
+  out_line(" => TITLE: " + title);
+  out_line("");
+  out_line(" => TOF range, peaks and cycles read ");
+  out_lines("(A,F14.3)", {" => TOF(init)       : ", tof::ain});
+  out_lines("(A,F14.3)", {" => TOF(fin )       : ", tof::afin});
+  out_lines("(A,I5)", {" => Number of peaks : ", tp::npeak});
+  out_lines("(A,I5)", {" => Number of background points : ", tof::n_ba});
+  out_lines("(A,I5)", {" => Number of cycles: ", tof::c.icyc});
+  out_line("");
+  out_line(" => Global parameters          Flag");
+  static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                                   " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+  for (int j = 1; j <= 6; ++j) out_lines("(A,F14.6,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)});
+  out_line("");
+  out_line(" => Background parameters");
+  out_line("      Scatt. Variable     Background  Flag");
+  for (int i = 1; i <= tof::n_ba; ++i)
+    out_lines("(2F18.4,I4)", {tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)});
+  out_line("");
+  out_line("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
+  out_line("");
+  for (int k = 1; k <= tp::npeak; ++k) {
+    const int p = tof_peak(k);
+    std::vector<ff::out_item> items;
+    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.pv(p + j));
+    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.code(p + j));
+    out_line(ff::write("(F14.6,F14.2,4F14.6,5X,6I2)", std::span<const ff::out_item>(items)));
+  }
+}
+
+void tof_log_model(const std::string& title) {
+  if (!tp::log_file) return;
+  fit_log("");
+  fit_log("");
+  fit_log("            ------------------------------------ ");
+  fit_log("                   --- PROGRAM: KOSTRAL ---");
+  fit_log("                 (version 0.1 January 2003) ");
+  fit_log("            ------------------------------------ ");
+  fit_log(" => TITLE: " + title);
+  fit_log(" => TOF range, peaks and cycles read ");
+  fit_log(ff::write("(A,F14.3)", {" => TOF(init)       : ", tof::ain}));
+  fit_log(ff::write("(A,F14.3)", {" => TOF(fin )       : ", tof::afin}));
+  fit_log(ff::write("(A,I5)", {" => Number of peaks : ", tp::npeak}));
+  fit_log(ff::write("(A,I5)", {" => Number of background points : ", tof::n_ba}));
+  fit_log(ff::write("(A,I5)", {" => Number of cycles: ", tof::c.icyc}));
+  fit_log(" => Global parameters        Flag");
+  static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                                   " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+  for (int j = 1; j <= 6; ++j) fit_log(ff::write("(A,F12.4,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)}));
+  fit_log(" => Background parameters");
+  fit_log("      Scatt. Variable     Background  Flag");
+  for (int i = 1; i <= tof::n_ba; ++i)
+    fit_log(ff::write("(2F18.4,I4)", {tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)}));
+  fit_log("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
+  for (int k = 1; k <= tp::npeak; ++k) {
+    const int p = tof_peak(k);
+    std::vector<ff::out_item> items;
+    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.pv(p + j));
+    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.code(p + j));
+    fit_log(ff::write("(F14.4,F14.2,4F14.5,5X,6I2)", std::span<const ff::out_item>(items)));
+  }
+  fit_log(ff::write("(A,I4)", {" => Total number of refined parameters: ", tof::c.npvar}));
+}
+
+}  // namespace
+
+void tof_profile_fitting(bool& abort) {
+  tof::c.reached = false;
+  tof::filecode = fit_base_name(tp::fit_file_name, "").substr(0, 80);
+  tof::npeakx = tp::npeak;
+  const int np = 6 + tof::n_ba + 6 * tp::npeak;
+  if (refuse_job(tof::n_ba, np)) {
+    abort = true;
+    return;
+  }
+  {
+    std::string name, dir;
+    macros::get_name_directory(tp::scroll_name.selected, name, dir);
+    if (!trimmed(tp::scroll_name.selected).empty()) {
+      tp::fichier_reduit = name;
+      tp::data_directory = dir;
+    }
+  }
+  open_result_file(ref_file, tof::filecode + "_PF.REF", {}, 0);
+  irf_file.open = rst_file.open = ipc_file.open = false;
+  const std::string title = tp::fit_from_pik ? trimmed(tof::title) : trimmed(tp::file_name);
+  if (!open_out_file(tof::filecode + "_PF.OUT")) {
+    close_result_files();
+    abort = true;
+    return;
+  }
+  tof::vs.np = np;
+  tof::c.npvar = 0;
+  for (int i = 1; i <= np; ++i)
+    if (tof::vs.code(i) != 0) ++tof::c.npvar;
+  tof_preamble(tp::fit_from_pik ? trimmed(tp::fichier_reduit) : trimmed(displayed_legend()));
+  tof::set_nampar(tof::n_ba, tp::npeak);
+  out_lines("(/,A,I4,/)", {" => Total number of refined parameters: ", tof::c.npvar});
+  farray<std::string, 1> lines(tof::c.icyc + 2);
+  tof_log_model(title);
+  const int win = cycle_window("L.S. refinement of T.O.F. data:");
+  realwin::write_scroll_line(win, " TITLE: " + title);
+  realwin::write_scroll_line(win, "", 0);
+
+  if (!tp::fit_from_pik) {
+    const int p = displayed_pattern();
+    if (p >= 1 && p <= tp::MaxCourbes && tp::Npat >= 1) {
+      tp::Num_file_format = tp::data_file(p).format;
+      tp::file_name = tp::data_file(p).name;
+    }
+    tp::fit_file_name = tp::file_name;
+    tp::fit_file_format = tp::Num_file_format;
+  }
+  if (tp::Npat == 0) load_data_file();
+  const int p = displayed_pattern();
+  observations o;
+  const int nobs = tp::Npat >= 1 && p <= tp::Npat
+                       ? window_observations(p, std::min(tof::ain, tof::afin), std::max(tof::ain, tof::afin), o)
+                       : 0;
+  if (nobs == 0) {
+    realwin::message_box(" => No data in the fitting window", "Profile fitting");
+    fit_log(" => No data in the fitting window");
+    close_result_files();
+    abort = true;
+    return;
+  }
+  tof::ain = o.x(1);
+  tof::afin = o.x(nobs);
+  if (tof::ain > tof::afin) std::swap(tof::ain, tof::afin);
+  tof::bac_pos(1) = tof::ain;
+  tof::bac_pos(tof::n_ba) = tof::afin;
+
+  float chi2 = 0.0f;
+  bool result = false;
+  for (;;) {
+    lsq::init_err_lsq();
+    lsq::marquardt_fit(tof::sum_jorgensen_vondreele_peaks, o.x, o.y, o.w, o.yc, nobs, tof::c, tof::vs, out_unit, chi2,
+                       &lines);
+    show_cycle_lines(win, lines);
+    if (!fit_gave_result(lines, tof::c.reached)) {
+      realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");
+      fit_log(trimmed(lsq::ERR_MESS_LSQ));
+      break;
+    }
+    result = true;
+    if (tof::c.reached) {
+      realwin::message_box(" Convergence Reached! ", " Profile fitting ");
+      fit_log(" => Profile fitting:  Convergence Reached !");
+      fit_log("");
+      if (!tp::zelfit_again) add_angular_range(tof::ain, tof::afin);
+      tp::plot_in_excluded_regions = true;
+      break;
+    }
+    if (realwin::message_box("Continue ?", "Profile fitting", realwin::MB_YESNO | realwin::MB_ICONQUESTION) !=
+        realwin::IDYES)
+      break;
+  }
+  if (!result) {
+    close_result_files();
+    abort = true;
+    return;
+  }
+  tof_output_files(nobs, o.x, o.y, o.yc);
+  tof_zlf_output_window(chi2, nobs, o.y, o.yc, o.w);
+  close_result_files();
+  if (tof::icont != 1 && !tp::fit_from_pik && !tp::peak_search) tof_fit_final_plot(o.x, o.y, o.yc, nobs, false);
+}
+
+namespace {
+
+struct tof_job_line {
+  float ain = 0, afin = 0, percent = 0;
+  int n_ba = 0, npeak = 0, icyc = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0, constr = 0;
+};
+
+bool read_tof_job_line(int unit, tof_job_line& j, bool first_check) {
+  std::string line;
+  std::vector<ff::in_item> items{j.ain, j.afin, j.n_ba, j.npeak, j.icyc, j.itype, j.jobtyp};
+  if (!first_check)
+    for (ff::in_item i : {ff::in_item(j.icont), ff::in_item(j.iw), ff::in_item(j.corrmax), ff::in_item(j.constr),
+                          ff::in_item(j.percent)})
+      items.push_back(i);
+  return read_values(unit, line, items);
+}
+
+}  // namespace
+
+void tof_profile_fitting_start(bool& abort) {
+  std::string name;
+  if (!choose_input_file(name)) return;
+  const int unit = un::free_unit(20, 400);
+  if (unit == 0 || un::open_unit(unit, name, "old", "asis", "read") != 0) {
+    realwin::message_box("Problem opening " + name, "");
+    return;
+  }
+  std::string line;
+  tof_job_line first;
+  if (macros::get_texte(unit, line) != 0 || !read_tof_job_line(unit, first, true)) {
+    realwin::message_box("! Unknown format !", "");
+    un::close_unit(unit);
+    return;
+  }
+  un::close_unit(unit);
+  const int format = format_of_itype(first.itype);
+  if (format < 0) {
+    realwin::message_box("!  Format non compatible with Tarquil !", "");
+    realwin::message_box(name, "");
+    return;
+  }
+  tp::Num_file_format = format;
+  if (first.jobtyp == 1 || first.jobtyp == 2) {
+    if (!choose_job_data_file()) return;
+  }
+  if (un::open_unit(unit, name, "old", "asis", "read") != 0) return;
+  auto wrong = [&] {
+    realwin::message_box(" ! Wrong PIK file format !", "");
+    tp::click_on_ok = 0;
+    un::close_unit(unit);
+  };
+  for (int job = 1; job <= max_jobs; ++job) {
+    if (macros::get_texte(unit, line) != 0) break;
+    tof::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    tof_job_line j;
+    if (!read_tof_job_line(unit, j, false)) {
+      realwin::message_box("! Unknown format !", "");
+      break;
+    }
+    tof::ain = j.ain;
+    tof::afin = j.afin;
+    tof::n_ba = j.n_ba;
+    tof::npeakx = j.npeak;
+    tp::npeak = j.npeak;
+    tof::c.icyc = j.icyc;
+    tof::itype = j.itype;
+    tof::jobtyp = j.jobtyp;
+    tof::icont = j.icont;
+    tof::c.iw = j.iw;
+    tof::c.corrmax = j.corrmax;
+    tof::c.constr = j.constr != 0;
+    tof::c.percent = j.percent;
+    if (!read_values(unit, line, std::vector<ff::in_item>{tof::d_to_tof})) {
+      wrong();
+      return;
+    }
+    if (tof::n_ba > max_tof_background) {
+      realwin::message_box(" ! WARNING: too many background parameters !", "");
+      un::close_unit(unit);
+      return;
+    }
+    if (j.npeak < 0 || refuse_job(tof::n_ba, 6 + tof::n_ba + 6 * j.npeak)) {
+      un::close_unit(unit);
+      abort = true;
+      return;
+    }
+    for (int i = 1; i <= 6; ++i)
+      if (!read_values(unit, line, std::vector<ff::in_item>{tof::vs.pv(i), tof::vs.code(i)})) {
+        wrong();
+        return;
+      }
+    for (int i = 1; i <= tof::n_ba; ++i)
+      if (!read_values(unit, line,
+                       std::vector<ff::in_item>{tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)})) {
+        wrong();
+        return;
+      }
+    tof::ain = std::min(tof::ain, tof::bac_pos(1));
+    tof::afin = std::max(tof::afin, tof::bac_pos(tof::n_ba));
+    for (int k = 1; k <= j.npeak; ++k) {
+      const int p = tof_peak(k);
+      std::vector<ff::in_item> items;
+      for (int m = 0; m < 6; ++m) items.emplace_back(tof::vs.pv(p + m));
+      for (int m = 0; m < 6; ++m) items.emplace_back(tof::vs.code(p + m));
+      if (!read_values(unit, line, items)) {
+        wrong();
+        return;
+      }
+    }
+    tof::vs.np = 6 + tof::n_ba + 6 * j.npeak;
+    tof_profile_fitting(abort);
+    if (tof::icont != 1) break;
+  }
+  un::close_unit(unit);
+}
+
+namespace {
+
+void end_without_fit(bool gray_reload) {
+  tp::add_peaks = tp::load_irf_file = tp::zelfit_calcul = false;
+  realwin::update_menu_item(reload_data_file_item, gray_reload ? realwin::MENU_GRAYED : 0);
+  services::init_grad();
+  calc::redraw();
+}
+
+}  // namespace
+
+void tof_zelfit_procedure() {
+  bool abort = false;
+  if (tp::peak_search || tp::fit_from_pik) {
+    if (tp::peak_search) {
+      const int p = displayed_pattern();
+      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) dialogs::dialog_box_diffractometer();
+      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) return;
+      if (tof::c.icyc == 0) tof::c.icyc = 20;
+      tof_profile_fitting(abort);
+    } else {
+      tof_profile_fitting_start(abort);
+      if (tp::click_on_ok == 0) {
+        tp::peak_search = false;
+        return;
+      }
+    }
+    if (abort) {
+      tarquil::tqr_window_services::destroy_reading_data_box();
+      if (realwin::window_exists(tp::tmp_window)) realwin::destroy_window(tp::tmp_window);
+      tp::tmp_window = 0;
+      return;
+    }
+    tp::prof_fit_format.selected = tp::prof_fit_format.prf != 0 ? tp::prof_fit_format.prf : 101;
+    show_fit_result(tof::filecode + "_TOF.prf", tp::prof_fit_format.selected);
+    return;
+  }
+
+  tp::nb_item = 14 * tp::npeak + 43;
+  if (!tp::zelfit_again) {
+    if (trimmed(tp::scroll_name.irf).empty()) {
+      std::string name;
+      if (realwin::get_open_file_name(name, "Select an IRF file (IRESO=5):", tp::data_directory,
+                                      {{"IRF files", "*.IRF"}}))
+        tp::scroll_name.irf = name;
+      if (trimmed(tp::scroll_name.irf).empty()) {
+        end_without_fit(false);
+        return;
+      }
+    }
+    tp::IRESO = 5;
+    calc::read_irf_file("yes");
+    if (!tp::Lecture_ok) {
+      tp::Lecture_ok = true;
+      end_without_fit(tp::multi_bank_file);
+      return;
+    }
+    // Clicked heights to integrated intensities with the resolution's
+    // width at each peak's own d-spacing.
+    for (int k = 1; k <= tp::npeak; ++k) {
+      const int p = tof_peak(k);
+      const double d = tof::d_to_tof != 0.0f ? tof::vs.pv(p) / tof::d_to_tof : 0.0;
+      const double s2 = tof::vs.pv(3) * d * d * d * d + tof::vs.pv(4) * d * d + tof::vs.pv(5);
+      tof::vs.pv(p + 1) *= float(std::sqrt(std::max(0.0, 8.0 * std::log(2.0) * s2)));
+    }
+  }
+  for (;;) {
+    do {
+      tof_dialog_box_zelfit_parameters();
+    } while (!tp::Lecture_ok || reopen_dialog);
+    if (tp::add_peaks) {
+      realwin::message_box("! This option is not currenly available !", "Tarquil:");
+      tp::add_peaks = false;
+    }
+    if (tp::npeak != 0 && tp::zelfit_calcul) {
+      tof_profile_fitting(abort);
+      plot::calcul_extrema();
+      tp::zelfit_calcul = false;
+      tp::zelfit_again = true;
+      main_window::general_status_bar();
+      main_window::show_status_bar();
+      break;
+    }
+    if (tp::load_irf_file || tp::zelfit_calcul) {
+      tp::nb_item = 14 * tp::npeak + 43;
+      continue;
+    }
+    tp::zelfit_again = false;
+    tp::npeak = 0;
+    status_text("");
+    if (realwin::window_exists(tp::IRF_IRESO_window)) realwin::destroy_window(tp::IRF_IRESO_window);
+    tp::IRF_IRESO_window = 0;
+    break;
+  }
+  realwin::update_menu_item(reload_data_file_item, 0);
+  services::init_grad();
+  calc::redraw();
+}
+
+int tof_zelfit_proc(int event, int px, int py, int window) {
+  tof::n_ba = 2;
+  if (event == realwin::EVENT_LBUTTON_CLICK) {
+    float x = 0, y = 0;
+    if (!selection_click(px, py, x, y)) return 0;
+    const int s = ++tp::zelfit_selected_point;
+    const int surface = realwin::restart_autopaint(window);
+    realwin::new_pen(surface, realwin::rgb(255, 0, 0));
+    int a = 0, b = 0;
+    plot::get_coord_pixel(x, y, a, b);
+    realwin::new_brush(surface, realwin::rgb(255, 0, 0));
+    realwin::draw_circle(surface, a, b, 3, true);
+    if (s == 1) {
+      tof::ain = x;
+      tof::bac_pos(1) = x;
+      tof::vs.pv(7) = y;
+      selection_background(1, x, y, tof::bac_pos(1), tof::bac_pos(2), tof::vs.pv(7), tof::vs.pv(8));
+      status_text("Mouse: Left : select right background / Right: cancel");
+    } else if (s == 2) {
+      tof::afin = x;
+      tof::bac_pos(2) = x;
+      tof::vs.pv(8) = y;
+      selection_background(2, x, y, tof::bac_pos(1), tof::bac_pos(2), tof::vs.pv(7), tof::vs.pv(8));
+      status_text("Mouse: Left: select intensity and position / Right: cancel");
+    } else if (s == tp::npeak + 3) {
+      const int k = tp::npeak + 1;
+      const int p = 7 + tof::n_ba + 6 * (k - 1);
+      tof::vs.pv(p) = x;
+      tof::vs.pv(p + 1) = y - background_line(x);
+      int c = 0, d = 0;
+      plot::get_coord_pixel(x, background_line(x), c, d);
+      realwin::draw_line(surface, c, d, a, b);
+      tp::npeak = k;
+    }
+    realwin::end_autopaint(surface);
+  } else if (event == realwin::EVENT_RBUTTON_CLICK) {
+    status_text("");
+    if (tp::npeak >= 1) {
+      if (tp::zelfit_calcul) tof_zelfit_procedure();
+    } else {
+      end_selection_without_peaks();
+    }
+  } else if (event == realwin::EVENT_MOUSEMOVE) {
+    float x = 0, y = 0;
+    plot::get_position_curseur(px, py, x, y);
+    plot::affichage_coordonnees(x, y);
+  }
+  return 0;
+}
+
+}  // namespace tarquil::fit
