@@ -8,29 +8,22 @@ FWHM = sqrt(W) (U = V = Z = 0), a common mixing eta0 and a straight
 background between the window ends. Counts are Poisson draws (fixed seed);
 the noise-free pattern is written beside them.
 
-scipy's least_squares (Levenberg-Marquardt) fits the eight free values
+scipy's least_squares (Levenberg-Marquardt, the solver of gen_lsq_fixture.py) fits the eight free values
 (W, eta0, both background points, position and intensity of both peaks) with
 weights 1/y; standard deviations sqrt(diag((J^T W J)^-1)) at the solution.
 Output: tests/data/plotter/fit_two_peaks.txt (key and numbers a line).
 """
 import os
+import sys
+
 import numpy as np
-from scipy.optimize import least_squares
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_lsq_fixture import pv, solve  # noqa: E402  (the same shape and fit as the model's own oracle)
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "data", "plotter", "fit_two_peaks.txt")
 L1, L2 = 1.540560, 1.544390
 R = 0.5
-LN2 = np.log(2.0)
-
-
-def pv(x, x0, H, eta):
-    d = x - x0
-    g = 2.0 * np.sqrt(LN2 / np.pi) / H * np.exp(-4.0 * LN2 * d * d / (H * H))
-    g = np.where(np.abs(d) / H > 6.0, 0.0, g)
-    lor = 2.0 / (np.pi * H) / (1.0 + 4.0 * d * d / (H * H))
-    return (1.0 - eta) * g + eta * lor
-
-
 def model(p, x):
     W, eta0, b1, b2, pos1, i1, pos2, i2 = p
     y = b1 + (x - x[0]) / (x[-1] - x[0]) * (b2 - b1)
@@ -50,19 +43,7 @@ def main():
     y = rng.poisson(clean).astype(float)
     w = 1.0 / np.maximum(y, 1.0)
     start = np.array([0.02, 0.3, 110.0, 90.0, 31.98, 800.0, 33.62, 450.0])
-    r = least_squares(lambda p: np.sqrt(w) * (y - model(p, x)), start, method="lm", xtol=1e-15, ftol=1e-15,
-                      gtol=1e-15, max_nfev=100000)
-    p = r.x
-    J = np.empty((len(x), len(p)))
-    for k in range(len(p)):
-        h = 1e-6 * max(abs(p[k]), 1e-3)
-        pp, pm = p.copy(), p.copy()
-        pp[k] += h
-        pm[k] -= h
-        J[:, k] = (model(pp, x) - model(pm, x)) / (2 * h)
-    A = J.T @ (w[:, None] * J)
-    sig = np.sqrt(np.diag(np.linalg.inv(A)))
-    chi2 = np.sum(w * (y - model(p, x)) ** 2) / (len(x) - len(p))
+    p, sig, chi2 = solve(model, x, y, w, start)
     with open(OUT, "w") as f:
         f.write("# Two pseudo-Voigt peaks with K-alpha2 (R = 0.5, lambda 1.540560 1.544390) on a straight\n")
         f.write("# background; order: W eta0 background_1 background_2 pos_1 int_1 pos_2 int_2.\n")

@@ -4,6 +4,7 @@
 // around marquardt_fit with the pseudo-Voigt model.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -168,6 +169,120 @@ void add_angular_range(float lo, float hi) {
   ++tp::nb_angular_ranges;
   tp::ALOW(tp::nb_angular_ranges) = lo;
   tp::AHIGH(tp::nb_angular_ranges) = hi;
+}
+
+bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_conditions& c,
+                lsq::fit_parameter_vector& vs, int win, farray<std::string, 1>& lines, float& chi2, float lo, float hi,
+                const std::function<void()>& each_pass) {
+  bool result = false;
+  for (;;) {
+    lsq::init_err_lsq();
+    lsq::marquardt_fit(model, o.x, o.y, o.w, o.yc, nobs, c, vs, out_unit, chi2, &lines);
+    show_cycle_lines(win, lines);
+    if (!fit_gave_result(lines, c.reached)) {
+      realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");
+      fit_log(trimmed(lsq::ERR_MESS_LSQ));
+      return result;
+    }
+    result = true;
+    if (each_pass) each_pass();
+    if (c.reached) {
+      realwin::message_box(" Convergence Reached! ", " Profile fitting ");
+      fit_log(" => Profile fitting:  Convergence Reached !");
+      fit_log("");
+      if (!tp::zelfit_again) add_angular_range(lo, hi);
+      tp::plot_in_excluded_regions = true;
+      return true;
+    }
+    if (realwin::message_box("Continue ?", "Profile fitting", realwin::MB_YESNO | realwin::MB_ICONQUESTION) !=
+        realwin::IDYES)
+      return true;
+  }
+}
+
+bool no_observations(int nobs) {
+  if (nobs > 0) return false;
+  realwin::message_box(" => No data in the fitting window", "Profile fitting");
+  fit_log(" => No data in the fitting window");
+  close_result_files();
+  return true;
+}
+
+void take_data_folder() {
+  std::string name, dir;
+  macros::get_name_directory(tp::scroll_name.selected, name, dir);
+  if (!trimmed(tp::scroll_name.selected).empty()) {
+    tp::fichier_reduit = name;
+    tp::data_directory = dir;
+  }
+}
+
+bool automatic_routes(const fit_procedures& f, bool from_search, bool& abort) {
+  if (from_search) {
+    const int p = displayed_pattern();
+    if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) dialogs::dialog_box_diffractometer();
+    if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) return false;
+    if (*f.icyc == 0) *f.icyc = 20;
+    f.run(abort);
+  } else {
+    f.start(abort);
+    if (tp::click_on_ok == 0) {
+      tp::peak_search = false;
+      return false;
+    }
+  }
+  if (abort) {
+    tarquil::tqr_window_services::destroy_reading_data_box();
+    if (realwin::window_exists(tp::tmp_window)) realwin::destroy_window(tp::tmp_window);
+    tp::tmp_window = 0;
+    return false;
+  }
+  return true;
+}
+
+void dialog_loop(const fit_procedures& f) {
+  bool abort = false;
+  for (;;) {
+    do {
+      f.dialog();
+    } while (reopen_dialog || (f.tof && !tp::Lecture_ok));
+    if (tp::add_peaks) {
+      if (!f.tof) {
+        status_text("Mouse: Left: select intensity / Right: Valid & cancel");
+        return;
+      }
+      realwin::message_box("! This option is not currenly available !", "Tarquil:");
+      tp::add_peaks = false;
+    }
+    if (tp::npeak != 0 && tp::zelfit_calcul) {
+      f.run(abort);
+      plot::calcul_extrema();
+      tp::zelfit_calcul = false;
+      tp::zelfit_again = true;
+      main_window::general_status_bar();
+      main_window::show_status_bar();
+      break;
+    }
+    if (tp::load_irf_file || tp::zelfit_calcul) {
+      tp::nb_item = f.items_per_peak * tp::npeak + f.items_fixed;
+      continue;
+    }
+    tp::zelfit_again = false;
+    tp::npeak = 0;
+    status_text("");
+    if (realwin::window_exists(tp::IRF_IRESO_window)) realwin::destroy_window(tp::IRF_IRESO_window);
+    tp::IRF_IRESO_window = 0;
+    break;
+  }
+  realwin::update_menu_item(reload_data_file_item, 0);
+  services::init_grad();
+  calc::redraw();
+}
+
+void show_cursor(int px, int py) {
+  float x = 0, y = 0;
+  plot::get_position_curseur(px, py, x, y);
+  plot::affichage_coordonnees(x, y);
 }
 
 void load_data_file() {
@@ -355,14 +470,7 @@ void cwl_profile_fitting(bool& abort) {
   tp::IPC_file_exist = false;
   // The data file's folder and short name, which the headers of the result
   // files name.
-  {
-    std::string name, dir;
-    macros::get_name_directory(tp::scroll_name.selected, name, dir);
-    if (!trimmed(tp::scroll_name.selected).empty()) {
-      tp::fichier_reduit = name;
-      tp::data_directory = dir;
-    }
-  }
+  take_data_folder();
 
   // The result files: appended to (kept as lines until the run closes them).
   open_result_file(ref_file, cw::filecode + "_PF.REF", {}, 0);
@@ -436,10 +544,7 @@ void cwl_profile_fitting(bool& abort) {
   sort_displayed_pattern(p);
   observations o;
   const int nobs = window_observations(p, std::min(cw::ain, cw::afin), std::max(cw::ain, cw::afin), o);
-  if (nobs == 0) {
-    realwin::message_box(" => No data in the fitting window", "Profile fitting");
-    fit_log(" => No data in the fitting window");
-    close_result_files();
+  if (no_observations(nobs)) {
     abort = true;
     return;
   }
@@ -451,31 +556,9 @@ void cwl_profile_fitting(bool& abort) {
   const int nsub = tp::npeak <= 15 ? tp::npeak : 0;
   farray<float, 2> sub(nobs, std::max(nsub, 1));
   float chi2 = 0.0f;
-  bool result = false;
-  for (;;) {
-    lsq::init_err_lsq();
-    lsq::marquardt_fit(cw::sum_pv_peaks, o.x, o.y, o.w, o.yc, nobs, cw::c, cw::vs, out_unit, chi2, &lines);
-    show_cycle_lines(win, lines);
-    if (!fit_gave_result(lines, cw::c.reached)) {
-      realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");
-      fit_log(trimmed(lsq::ERR_MESS_LSQ));
-      break;
-    }
-    result = true;
-    if (nsub > 0) cw::cwl_sub_profile(nobs, o.x, nsub, sub);
-    if (cw::c.reached) {
-      realwin::message_box(" Convergence Reached! ", " Profile fitting ");
-      fit_log(" => Profile fitting:  Convergence Reached !");
-      fit_log("");
-      if (!tp::zelfit_again) add_angular_range(cw::ain, cw::afin);
-      tp::plot_in_excluded_regions = true;
-      break;
-    }
-    if (realwin::message_box("Continue ?", "Profile fitting", realwin::MB_YESNO | realwin::MB_ICONQUESTION) !=
-        realwin::IDYES)
-      break;
-  }
-  if (!result) {
+  if (!fit_cycles(cw::sum_pv_peaks, o, nobs, cw::c, cw::vs, win, lines, chi2, cw::ain, cw::afin, [&] {
+        if (nsub > 0) cw::cwl_sub_profile(nobs, o.x, nsub, sub);
+      })) {
     close_result_files();
     abort = true;
     return;
@@ -546,24 +629,37 @@ bool read_values(int unit, std::string& line, std::span<const ff::in_item> items
   return ff::read(line, "*", items).iostat == 0;
 }
 
-namespace {
-
-struct cwl_job_line {
-  float ain = 0, afin = 0, percent = 0;
-  int n_ba = 0, npeak = 0, icyc = 0, inter = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0, constr = 0,
-      irf = 0;
-};
-
-bool read_cwl_job_line(int unit, cwl_job_line& j, bool first_check) {
+bool read_job_line(int unit, job_line& j, bool cwl, bool first_check) {
   std::string line;
-  std::vector<ff::in_item> items{j.ain, j.afin, j.n_ba, j.npeak, j.icyc, j.inter, j.itype, j.jobtyp};
+  std::vector<ff::in_item> items{j.ain, j.afin, j.n_ba, j.npeak, j.icyc};
+  if (cwl) items.emplace_back(j.inter);
+  for (ff::in_item i : {ff::in_item(j.itype), ff::in_item(j.jobtyp)}) items.push_back(i);
   if (!first_check) {
     for (ff::in_item i : {ff::in_item(j.icont), ff::in_item(j.iw), ff::in_item(j.corrmax), ff::in_item(j.constr),
-                          ff::in_item(j.percent), ff::in_item(j.irf)})
+                          ff::in_item(j.percent)})
       items.push_back(i);
+    if (cwl) items.emplace_back(j.irf);
   }
   return read_values(unit, line, items);
 }
+
+void take_job(const job_line& j, const job_model& m) {
+  m.ain = j.ain;
+  m.afin = j.afin;
+  m.n_ba = j.n_ba;
+  m.npeakx = j.npeak;
+  tp::npeak = j.npeak;
+  m.c.icyc = j.icyc;
+  m.itype = j.itype;
+  m.jobtyp = j.jobtyp;
+  m.icont = j.icont;
+  m.c.iw = j.iw;
+  m.c.corrmax = j.corrmax;
+  m.c.constr = j.constr != 0;
+  m.c.percent = j.percent;
+}
+
+namespace {
 
 void wrong_format(int unit) {
   realwin::message_box(" ! Wrong PIK file format !", "");
@@ -576,8 +672,6 @@ void wrong_format(int unit) {
 void cwl_profile_fitting_start(bool& abort) {
   std::string name;
   if (!choose_input_file(name)) return;
-  std::string lower = name;
-  macros::lower_case(lower);
   const int unit = un::free_unit(20, 400);
   if (unit == 0 || un::open_unit(unit, name, "old", "asis", "read") != 0) {
     realwin::message_box("Problem opening " + name, "");
@@ -589,8 +683,8 @@ void cwl_profile_fitting_start(bool& abort) {
     un::close_unit(unit);
     return;
   }
-  cwl_job_line first;
-  if (!read_cwl_job_line(unit, first, true)) {
+  job_line first;
+  if (!read_job_line(unit, first, true, true)) {
     realwin::message_box("! read ain, afin ...: unknown format !", "");
     un::close_unit(unit);
     return;
@@ -611,25 +705,13 @@ void cwl_profile_fitting_start(bool& abort) {
   for (int job = 1; job <= max_jobs; ++job) {
     if (macros::get_texte(unit, line) != 0) break;
     cw::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
-    cwl_job_line j;
-    if (!read_cwl_job_line(unit, j, false)) {
+    job_line j;
+    if (!read_job_line(unit, j, true, false)) {
       realwin::message_box("! read ain, afin ...: unknown format !", "");
       break;
     }
-    cw::ain = j.ain;
-    cw::afin = j.afin;
-    cw::n_ba = j.n_ba;
-    cw::npeakx = j.npeak;
-    tp::npeak = j.npeak;
-    cw::c.icyc = j.icyc;
+    take_job(j, {cw::ain, cw::afin, cw::n_ba, cw::npeakx, cw::itype, cw::jobtyp, cw::icont, cw::c});
     cw::inter = j.inter;
-    cw::itype = j.itype;
-    cw::jobtyp = j.jobtyp;
-    cw::icont = j.icont;
-    cw::c.iw = j.iw;
-    cw::c.corrmax = j.corrmax;
-    cw::c.constr = j.constr != 0;
-    cw::c.percent = j.percent;
     tp::create_IRF_file = j.irf != 0;
     if (!read_values(unit, line, std::vector<ff::in_item>{cw::rla1, cw::rla2})) {
       wrong_format(unit);
@@ -700,30 +782,17 @@ void show_fit_result(const std::string& result, int format) {
   realwin::update_menu_item(reload_data_file_item, 0);
 }
 
+const fit_procedures& cwl_procedures() {
+  static const fit_procedures f{cwl_profile_fitting, cwl_profile_fitting_start, cwl_dialog_box_zelfit_parameters,
+                                10, 55, &cw::c.icyc, false};
+  return f;
+}
+
 void cwl_zelfit_procedure() {
   bool abort = false;
   if (!crystlib::prof_finger::quad_tables_ready) crystlib::prof_finger::init_prof_val();
-  const bool from_search = tp::peak_search && tp::npeak > 2;
-  if (from_search || tp::fit_from_pik || tp::peak_search) {
-    if (from_search) {
-      const int p = displayed_pattern();
-      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) dialogs::dialog_box_diffractometer();
-      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) return;
-      if (cw::c.icyc == 0) cw::c.icyc = 20;
-      cwl_profile_fitting(abort);
-    } else {
-      cwl_profile_fitting_start(abort);
-      if (tp::click_on_ok == 0) {
-        tp::peak_search = false;
-        return;
-      }
-    }
-    if (abort) {
-      tarquil::tqr_window_services::destroy_reading_data_box();
-      if (realwin::window_exists(tp::tmp_window)) realwin::destroy_window(tp::tmp_window);
-      tp::tmp_window = 0;
-      return;
-    }
+  if (tp::fit_from_pik || tp::peak_search) {
+    if (!automatic_routes(cwl_procedures(), tp::peak_search && tp::npeak > 2, abort)) return;
     const std::string base = fit_base_name(tp::fit_file_name, "");
     std::string result;
     if (base.empty()) result = "tqr_PF.ZLF";
@@ -740,36 +809,7 @@ void cwl_zelfit_procedure() {
     if (!trimmed(tp::scroll_name.irf).empty() && tp::IRESO != 4)
       for (int k = 1; k <= tp::npeak; ++k) cw::vs.pv(cwl_peak(k) + 2) = 0.0f;
   }
-  for (;;) {
-    cwl_dialog_box_zelfit_parameters();
-    if (reopen_dialog) continue;
-    if (tp::add_peaks) {
-      status_text("Mouse: Left: select intensity / Right: Valid & cancel");
-      return;
-    }
-    if (tp::npeak != 0 && tp::zelfit_calcul) {
-      cwl_profile_fitting(abort);
-      plot::calcul_extrema();
-      tp::zelfit_calcul = false;
-      tp::zelfit_again = true;
-      main_window::general_status_bar();
-      main_window::show_status_bar();
-      break;
-    }
-    if (tp::load_irf_file || tp::zelfit_calcul) {
-      tp::nb_item = 10 * tp::npeak + 55;
-      continue;
-    }
-    tp::zelfit_again = false;
-    tp::npeak = 0;
-    status_text("");
-    if (realwin::window_exists(tp::IRF_IRESO_window)) realwin::destroy_window(tp::IRF_IRESO_window);
-    tp::IRF_IRESO_window = 0;
-    break;
-  }
-  realwin::update_menu_item(reload_data_file_item, 0);
-  services::init_grad();
-  calc::redraw();
+  dialog_loop(cwl_procedures());
 }
 
 // ---------------------------------------------------------------- the mouse
@@ -907,9 +947,7 @@ int cwl_zelfit_proc(int event, int px, int py, int window) {
       end_selection_without_peaks();
     }
   } else if (event == realwin::EVENT_MOUSEMOVE) {
-    float x = 0, y = 0;
-    plot::get_position_curseur(px, py, x, y);
-    plot::affichage_coordonnees(x, y);
+    show_cursor(px, py);
   }
   return 0;
 }

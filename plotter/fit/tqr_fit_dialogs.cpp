@@ -60,6 +60,46 @@ struct builder {
   void radio(const std::string& caption, bool on, double x, double y) {
     realwin::set_dialog_item(items, ++n, realwin::DLG_RADIO, caption, {}, on ? 1 : 0, x, y, 90, 0);
   }
+  // A caption, its field and its refine box.
+  void parameter(const std::string& caption, float value, bool on, double x, double y) {
+    text(caption, x, y, 10);
+    edit(text_of(value), x + 60, y, 50);
+    check(on, x + 115, y);
+  }
+  // The window limits: "Xmin:", "Xmax:" on the first row.
+  void window(float lo, float hi) {
+    text("Xmin:", 10, 5, 10);
+    edit(text_of(lo), 70, 5, 50);
+    text("Xmax:", 145, 5, 10);
+    edit(text_of(hi), 205, 5, 50);
+  }
+  void backgrounds(float left, bool left_on, float right, bool right_on) {
+    parameter("Left background:", left, left_on, 10, 27);
+    parameter("Right background:", right, right_on, 145, 27);
+  }
+  // One row a peak from y0 + 11: its number, then per values and boxes.
+  void peaks(int npk, int per, double y0, const farray<float, 1>& pv, const farray<int, 1>& code, int first) {
+    for (int n = 1; n <= npk; ++n) {
+      const double y = y0 + 11.0 * n;
+      text(std::to_string(n), 10, y);
+      const int p = first + per * (n - 1);
+      for (int j = 0; j < per; ++j) {
+        edit(text_of(pv(p + j)), 50 + 80.0 * j, y, 50);
+        check(code(p + j) != 0, 105 + 80.0 * j, y);
+      }
+    }
+  }
+  // The cycles row, the four buttons and the keep boxes.
+  void closing(int npk, int icyc, double y0, double yc) {
+    text("Number of cycles:", 10, yc, 10);
+    edit(std::to_string(icyc), 70, yc, 20);
+    const double yb = yc + 22;
+    button(realwin::DLG_OK, "", 50, yb);
+    button(realwin::DLG_CANCEL, "", 150, yb);
+    button(realwin::DLG_PUSH, "Add peak(s)", 250, yb);
+    button(3, "Load IRF file", 350, yb, 50);
+    for (int n = 1; n <= npk; ++n) check(true, 25, y0 + 11.0 * n);
+  }
   bool checked(int k) const { return items[static_cast<std::size_t>(checks[static_cast<std::size_t>(k - 1)] - 1)].state == 1; }
   std::string field(int k) {
     std::string& t = items[static_cast<std::size_t>(edits[static_cast<std::size_t>(k - 1)] - 1)].text;
@@ -69,23 +109,11 @@ struct builder {
 };
 
 // Reads field k as a real (or an integer); false after the message naming it.
-bool read_field(builder& b, int k, float& v, const char* name) {
-  float r = 0;
+template <class T>
+bool read_field(builder& b, int k, T& v, const char* name) {
+  T r = 0;
   const std::string t = b.field(k);
-  if (ff::read(t, "*", {r}).iostat != 0 || !std::isfinite(r)) {
-    tp::ier = 1;
-    realwin::message_box(std::string(" ! Unreadable value of ") + name + ": " + trimmed(t) + " !", "Warning!");
-    reopen_dialog = true;
-    return false;
-  }
-  tp::ier = 0;
-  v = r;
-  return true;
-}
-bool read_field(builder& b, int k, int& v, const char* name) {
-  int r = 0;
-  const std::string t = b.field(k);
-  if (ff::read(t, "*", {r}).iostat != 0) {
+  if (ff::read(t, "*", {r}).iostat != 0 || !std::isfinite(double(r))) {
     tp::ier = 1;
     realwin::message_box(std::string(" ! Unreadable value of ") + name + ": " + trimmed(t) + " !", "Warning!");
     reopen_dialog = true;
@@ -127,6 +155,15 @@ int select_peaks(const builder& b, int nglobal_checks, int npk, int per, farray<
     code(first + m) = c[static_cast<std::size_t>(m)];
   }
   return kept;
+}
+
+// Cancel (2), "Load IRF file" (3, then the choice of a resolution file) and
+// "Add peak(s)" (any other code).
+void other_outcome(int code) {
+  tp::add_peaks = code != 2 && code != 3;
+  tp::load_irf_file = code == 3;
+  tp::zelfit_calcul = tp::add_peaks;
+  if (code == 3) calc::select_irf_file();
 }
 
 void no_reflexions(const char* range) {
@@ -200,10 +237,7 @@ void cwl_dialog_box_zelfit_parameters() {
   }
 
   builder b;
-  b.text("Xmin:", 10, 5, 10);
-  b.edit(text_of(cw::ain), 70, 5, 50);
-  b.text("Xmax:", 145, 5, 10);
-  b.edit(text_of(cw::afin), 205, 5, 50);
+  b.window(cw::ain, cw::afin);
   b.text("lambda1 (\xC3\x85):", 10, 16, 10);
   b.edit(text_of(wave1), 70, 16, 50);
   b.text("lambda2 (\xC3\x85):", 145, 16, 10);
@@ -211,12 +245,7 @@ void cwl_dialog_box_zelfit_parameters() {
   b.text("I(Ka2)/I(Ka1) ratio:", 280, 16, 10);
   b.edit(text_of(pv(1)), 340, 16, 50);
   b.check(code(1) != 0, 395, 16);
-  b.text("Left background:", 10, 27, 10);
-  b.edit(text_of(pv(10)), 70, 27, 50);
-  b.check(code(10) != 0, 125, 27);
-  b.text("Right background:", 145, 27, 10);
-  b.edit(text_of(pv(11)), 205, 27, 50);
-  b.check(code(11) != 0, 260, 27);
+  b.backgrounds(pv(10), code(10) != 0, pv(11), code(11) != 0);
   struct row {
     const char* caption;
     int j;
@@ -225,31 +254,13 @@ void cwl_dialog_box_zelfit_parameters() {
   static const row rows[] = {{"Asymmetry (S_L):", 2, 10, 38}, {"Asymmetry (D_L):", 3, 145, 38}, {"U:", 4, 10, 49},
                              {"V:", 5, 145, 49},              {"W:", 6, 280, 49},              {"Z:", 7, 10, 60},
                              {"Eta0:", 8, 10, 71},            {"X:", 9, 145, 71}};
-  for (const row& r : rows) {
-    b.text(r.caption, r.x, r.y, 10);
-    b.edit(text_of(pv(r.j)), r.x + 60, r.y, 50);
-    b.check(code(r.j) != 0, r.x + 115, r.y);
-  }
+  for (const row& r : rows) b.parameter(r.caption, pv(r.j), code(r.j) != 0, r.x, r.y);
   static const char* const heads[5] = {" Peak", " Position", " Intensity", " Shift FWHM", " Shift eta"};
   static const double head_x[5] = {5, 65, 140, 225, 305};
   for (int j = 0; j < 5; ++j) b.text(heads[j], head_x[j], 93);
-  for (int n = 1; n <= npk; ++n) {
-    const double y = 93 + 11.0 * n;
-    b.text(std::to_string(n), 10, y);
-    const int p = cwl_peak(n);
-    for (int j = 0; j <= 3; ++j) {
-      b.edit(text_of(pv(p + j)), 50 + 80.0 * j, y, 50);
-      b.check(code(p + j) != 0, 105 + 80.0 * j, y);
-    }
-  }
-  const double yc = 115 + 11.0 * npk, yb = yc + 22;
-  b.text("Number of cycles:", 10, yc, 10);
-  b.edit(std::to_string(cw::c.icyc), 70, yc, 20);
-  b.button(realwin::DLG_OK, "", 50, yb);
-  b.button(realwin::DLG_CANCEL, "", 150, yb);
-  b.button(realwin::DLG_PUSH, "Add peak(s)", 250, yb);
-  b.button(3, "Load IRF file", 350, yb, 50);
-  for (int n = 1; n <= npk; ++n) b.check(true, 25, 93 + 11.0 * n);
+  b.peaks(npk, 4, 93, pv, code, 12);
+  const double yc = 115 + 11.0 * npk;
+  b.closing(npk, cw::c.icyc, 93, yc);
   b.radio("no .IRF/.IPC output file", !tp::create_IRF_file && !tp::create_IPC_file, 150, yc);
   b.radio("Create .IRF file", tp::create_IRF_file, 240, yc);
   b.radio("Create .IPC file", tp::create_IPC_file && !tp::create_IRF_file, 330, yc);
@@ -340,17 +351,8 @@ void cwl_dialog_box_zelfit_parameters() {
       cw::npeakx = tp::npeak;
       write_whole(in_data_directory("old_zelfit_CWL.pik"), cwl_new_file_lines(0.0f));
     }
-  } else if (code_closed == 2) {
-    tp::add_peaks = tp::load_irf_file = tp::zelfit_calcul = false;
-  } else if (code_closed == 3) {
-    tp::add_peaks = false;
-    tp::load_irf_file = true;
-    tp::zelfit_calcul = false;
-    calc::select_irf_file();
   } else {
-    tp::add_peaks = true;
-    tp::load_irf_file = false;
-    tp::zelfit_calcul = true;
+    other_outcome(code_closed);
   }
   if (pv(8) < 1.0e-4f) pv(8) = 2.0e-4f;
   if (pv(2) > 1.0e-6f || pv(3) > 1.0e-6f) cw::asymmetry_switch = true;
@@ -391,51 +393,23 @@ void tof_dialog_box_zelfit_parameters() {
     for (int k = 1; k <= npk; ++k) code(tof_peak(k)) = code(tof_peak(k) + 1) = 1;
   }
   builder b;
-  b.text("Xmin:", 10, 5, 10);
-  b.edit(text_of(tof::ain), 70, 5, 50);
-  b.text("Xmax:", 145, 5, 10);
-  b.edit(text_of(tof::afin), 205, 5, 50);
+  b.window(tof::ain, tof::afin);
   b.text("d to TOF coeff.:", 10, 16, 10);
   b.edit(text_of(C), 70, 16, 50);
-  b.text("Left background:", 10, 27, 10);
-  b.edit(text_of(pv(7)), 70, 27, 50);
-  b.check(code(7) != 0, 125, 27);
-  b.text("Right background:", 145, 27, 10);
-  b.edit(text_of(pv(8)), 205, 27, 50);
-  b.check(code(8) != 0, 260, 27);
+  b.backgrounds(pv(7), code(7) != 0, pv(8), code(8) != 0);
   struct row {
     const char* caption;
     double x, y;
   };
   static const row rows[6] = {{"Global-Alpha:", 10, 38}, {"Global-Beta:", 145, 38}, {"Sig_2:", 10, 49},
                               {"Sig_1:", 145, 49},       {"Sig_0:", 280, 49},      {"Global_eta:", 10, 60}};
-  for (int j = 1; j <= 6; ++j) {
-    const row& r = rows[j - 1];
-    b.text(r.caption, r.x, r.y, 10);
-    b.edit(text_of(pv(j)), r.x + 60, r.y, 50);
-    b.check(code(j) != 0, r.x + 115, r.y);
-  }
+  for (int j = 1; j <= 6; ++j) b.parameter(rows[j - 1].caption, pv(j), code(j) != 0, rows[j - 1].x, rows[j - 1].y);
   static const char* const heads[7] = {" Peak",        " TOF-bragg",   " Intensity", " Shift_sigma",
                                        " Shift_alpha", " Shift_beta", " Shift_Eta"};
   static const double head_x[7] = {5, 65, 140, 225, 305, 385, 465};
   for (int j = 0; j < 7; ++j) b.text(heads[j], head_x[j], 82);
-  for (int n = 1; n <= npk; ++n) {
-    const double y = 82 + 11.0 * n;
-    b.text(std::to_string(n), 10, y);
-    const int p = tof_peak(n);
-    for (int j = 0; j <= 5; ++j) {
-      b.edit(text_of(pv(p + j)), 50 + 80.0 * j, y, 50);
-      b.check(code(p + j) != 0, 105 + 80.0 * j, y);
-    }
-  }
-  const double yc = 104 + 11.0 * npk, yb = yc + 22;
-  b.text("Number of cycles:", 10, yc, 10);
-  b.edit(std::to_string(tof::c.icyc), 70, yc, 20);
-  b.button(realwin::DLG_OK, "", 50, yb);
-  b.button(realwin::DLG_CANCEL, "", 150, yb);
-  b.button(realwin::DLG_PUSH, "Add peak(s)", 250, yb);
-  b.button(3, "Load IRF file", 350, yb, 50);
-  for (int n = 1; n <= npk; ++n) b.check(true, 25, 82 + 11.0 * n);
+  b.peaks(npk, 6, 82, pv, code, 9);
+  b.closing(npk, tof::c.icyc, 82, 104 + 11.0 * npk);
 
   const int closed = realwin::dialog_box(b.items, "Starting parameters for TOF data profile fitting procedure", 0, 0,
                                          0, 550, 0, tp::dialog_box_font);
@@ -492,19 +466,8 @@ void tof_dialog_box_zelfit_parameters() {
       tof::npeakx = tp::npeak;
       write_whole(in_data_directory("old_zelfit_TOF.pik"), tof_new_file_lines());
     }
-  } else if (closed == 2) {
-    tp::add_peaks = tp::load_irf_file = tp::zelfit_calcul = false;
-    tp::Lecture_ok = true;
-  } else if (closed == 3) {
-    tp::add_peaks = false;
-    tp::load_irf_file = true;
-    tp::zelfit_calcul = false;
-    calc::select_irf_file();
-    tp::Lecture_ok = true;
   } else {
-    tp::add_peaks = true;
-    tp::load_irf_file = false;
-    tp::zelfit_calcul = true;
+    other_outcome(closed);
     tp::Lecture_ok = true;
   }
   close_help_window();

@@ -3,6 +3,7 @@
 // window, the status text and the checks of a job.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_optimization_lsq.h"
 #include "plotter/fit/tqr_fit.h"
 
 namespace tarquil::fit {
@@ -65,6 +67,47 @@ float background_line(float x);
 // The plotter's format number of a fit job's data-format code; -1 for a
 // code the plotter does not read.
 int format_of_itype(int itype);
+// The procedures of one kind of fit, for the pieces both drivers share.
+struct fit_procedures {
+  void (*run)(bool& abort);
+  void (*start)(bool& abort);
+  void (*dialog)();
+  int items_per_peak, items_fixed;  // the dialog's item count
+  int* icyc;
+  bool tof;
+};
+// The cycles of a run and the "Continue ?" loop; each_pass runs after every
+// pass that gave a result. False when the fit gave none.
+bool fit_cycles(crystlib::optimization_lsq::lsq_model model, observations& o, int nobs,
+                crystlib::optimization_lsq::fit_conditions& c, crystlib::optimization_lsq::fit_parameter_vector& vs,
+                int win, farray<std::string, 1>& lines, float& chi2, float lo, float hi,
+                const std::function<void()>& each_pass);
+// The message of an empty window (the result files closed); true when empty.
+bool no_observations(int nobs);
+// data_directory and fichier_reduit from the last chosen data file.
+void take_data_folder();
+// Routes 2 and 3 of a driver; true when a result is to be shown.
+bool automatic_routes(const fit_procedures& f, bool from_search, bool& abort);
+// Route 1 after the selection: the dialog until it is closed, the fit, the redraw.
+void dialog_loop(const fit_procedures& f);
+// The cursor coordinates in the status bar.
+void show_cursor(int px, int py);
+// The job line of a fit input file: constant wavelength (14 values, with
+// inter and the resolution-file flag) or time of flight (12 values); the
+// first check reads the values up to jobtyp only.
+struct job_line {
+  float ain = 0, afin = 0, percent = 0;
+  int n_ba = 0, npeak = 0, icyc = 0, inter = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0, constr = 0,
+      irf = 0;
+};
+bool read_job_line(int unit, job_line& j, bool cwl, bool first_check);
+// The model variables a job line sets.
+struct job_model {
+  float &ain, &afin;
+  int &n_ba, &npeakx, &itype, &jobtyp, &icont;
+  crystlib::optimization_lsq::fit_conditions& c;
+};
+void take_job(const job_line& j, const job_model& m);
 // Reads a result file as the display.
 void show_fit_result(const std::string& result, int format);
 

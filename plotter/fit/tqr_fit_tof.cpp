@@ -123,14 +123,7 @@ void tof_profile_fitting(bool& abort) {
     abort = true;
     return;
   }
-  {
-    std::string name, dir;
-    macros::get_name_directory(tp::scroll_name.selected, name, dir);
-    if (!trimmed(tp::scroll_name.selected).empty()) {
-      tp::fichier_reduit = name;
-      tp::data_directory = dir;
-    }
-  }
+  take_data_folder();
   open_result_file(ref_file, tof::filecode + "_PF.REF", {}, 0);
   irf_file.open = rst_file.open = ipc_file.open = false;
   const std::string title = tp::fit_from_pik ? trimmed(tof::title) : trimmed(tp::file_name);
@@ -167,10 +160,7 @@ void tof_profile_fitting(bool& abort) {
   const int nobs = tp::Npat >= 1 && p <= tp::Npat
                        ? window_observations(p, std::min(tof::ain, tof::afin), std::max(tof::ain, tof::afin), o)
                        : 0;
-  if (nobs == 0) {
-    realwin::message_box(" => No data in the fitting window", "Profile fitting");
-    fit_log(" => No data in the fitting window");
-    close_result_files();
+  if (no_observations(nobs)) {
     abort = true;
     return;
   }
@@ -181,31 +171,8 @@ void tof_profile_fitting(bool& abort) {
   tof::bac_pos(tof::n_ba) = tof::afin;
 
   float chi2 = 0.0f;
-  bool result = false;
-  for (;;) {
-    lsq::init_err_lsq();
-    lsq::marquardt_fit(tof::sum_jorgensen_vondreele_peaks, o.x, o.y, o.w, o.yc, nobs, tof::c, tof::vs, out_unit, chi2,
-                       &lines);
-    show_cycle_lines(win, lines);
-    if (!fit_gave_result(lines, tof::c.reached)) {
-      realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");
-      fit_log(trimmed(lsq::ERR_MESS_LSQ));
-      break;
-    }
-    result = true;
-    if (tof::c.reached) {
-      realwin::message_box(" Convergence Reached! ", " Profile fitting ");
-      fit_log(" => Profile fitting:  Convergence Reached !");
-      fit_log("");
-      if (!tp::zelfit_again) add_angular_range(tof::ain, tof::afin);
-      tp::plot_in_excluded_regions = true;
-      break;
-    }
-    if (realwin::message_box("Continue ?", "Profile fitting", realwin::MB_YESNO | realwin::MB_ICONQUESTION) !=
-        realwin::IDYES)
-      break;
-  }
-  if (!result) {
+  if (!fit_cycles(tof::sum_jorgensen_vondreele_peaks, o, nobs, tof::c, tof::vs, win, lines, chi2, tof::ain, tof::afin,
+                  {})) {
     close_result_files();
     abort = true;
     return;
@@ -216,25 +183,6 @@ void tof_profile_fitting(bool& abort) {
   if (tof::icont != 1 && !tp::fit_from_pik && !tp::peak_search) tof_fit_final_plot(o.x, o.y, o.yc, nobs, false);
 }
 
-namespace {
-
-struct tof_job_line {
-  float ain = 0, afin = 0, percent = 0;
-  int n_ba = 0, npeak = 0, icyc = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0, constr = 0;
-};
-
-bool read_tof_job_line(int unit, tof_job_line& j, bool first_check) {
-  std::string line;
-  std::vector<ff::in_item> items{j.ain, j.afin, j.n_ba, j.npeak, j.icyc, j.itype, j.jobtyp};
-  if (!first_check)
-    for (ff::in_item i : {ff::in_item(j.icont), ff::in_item(j.iw), ff::in_item(j.corrmax), ff::in_item(j.constr),
-                          ff::in_item(j.percent)})
-      items.push_back(i);
-  return read_values(unit, line, items);
-}
-
-}  // namespace
-
 void tof_profile_fitting_start(bool& abort) {
   std::string name;
   if (!choose_input_file(name)) return;
@@ -244,8 +192,8 @@ void tof_profile_fitting_start(bool& abort) {
     return;
   }
   std::string line;
-  tof_job_line first;
-  if (macros::get_texte(unit, line) != 0 || !read_tof_job_line(unit, first, true)) {
+  job_line first;
+  if (macros::get_texte(unit, line) != 0 || !read_job_line(unit, first, false, true)) {
     realwin::message_box("! Unknown format !", "");
     un::close_unit(unit);
     return;
@@ -270,24 +218,12 @@ void tof_profile_fitting_start(bool& abort) {
   for (int job = 1; job <= max_jobs; ++job) {
     if (macros::get_texte(unit, line) != 0) break;
     tof::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
-    tof_job_line j;
-    if (!read_tof_job_line(unit, j, false)) {
+    job_line j;
+    if (!read_job_line(unit, j, false, false)) {
       realwin::message_box("! Unknown format !", "");
       break;
     }
-    tof::ain = j.ain;
-    tof::afin = j.afin;
-    tof::n_ba = j.n_ba;
-    tof::npeakx = j.npeak;
-    tp::npeak = j.npeak;
-    tof::c.icyc = j.icyc;
-    tof::itype = j.itype;
-    tof::jobtyp = j.jobtyp;
-    tof::icont = j.icont;
-    tof::c.iw = j.iw;
-    tof::c.corrmax = j.corrmax;
-    tof::c.constr = j.constr != 0;
-    tof::c.percent = j.percent;
+    take_job(j, {tof::ain, tof::afin, tof::n_ba, tof::npeakx, tof::itype, tof::jobtyp, tof::icont, tof::c});
     if (!read_values(unit, line, std::vector<ff::in_item>{tof::d_to_tof})) {
       wrong();
       return;
@@ -343,28 +279,16 @@ void end_without_fit(bool gray_reload) {
 
 }  // namespace
 
+const fit_procedures& tof_procedures() {
+  static const fit_procedures f{tof_profile_fitting, tof_profile_fitting_start, tof_dialog_box_zelfit_parameters,
+                                14, 43, &tof::c.icyc, true};
+  return f;
+}
+
 void tof_zelfit_procedure() {
   bool abort = false;
   if (tp::peak_search || tp::fit_from_pik) {
-    if (tp::peak_search) {
-      const int p = displayed_pattern();
-      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) dialogs::dialog_box_diffractometer();
-      if (p <= tp::my_diffracto.size() && tp::my_diffracto(p) == 0) return;
-      if (tof::c.icyc == 0) tof::c.icyc = 20;
-      tof_profile_fitting(abort);
-    } else {
-      tof_profile_fitting_start(abort);
-      if (tp::click_on_ok == 0) {
-        tp::peak_search = false;
-        return;
-      }
-    }
-    if (abort) {
-      tarquil::tqr_window_services::destroy_reading_data_box();
-      if (realwin::window_exists(tp::tmp_window)) realwin::destroy_window(tp::tmp_window);
-      tp::tmp_window = 0;
-      return;
-    }
+    if (!automatic_routes(tof_procedures(), tp::peak_search, abort)) return;
     tp::prof_fit_format.selected = tp::prof_fit_format.prf != 0 ? tp::prof_fit_format.prf : 101;
     show_fit_result(tof::filecode + "_TOF.prf", tp::prof_fit_format.selected);
     return;
@@ -398,37 +322,7 @@ void tof_zelfit_procedure() {
       tof::vs.pv(p + 1) *= float(std::sqrt(std::max(0.0, 8.0 * std::log(2.0) * s2)));
     }
   }
-  for (;;) {
-    do {
-      tof_dialog_box_zelfit_parameters();
-    } while (!tp::Lecture_ok || reopen_dialog);
-    if (tp::add_peaks) {
-      realwin::message_box("! This option is not currenly available !", "Tarquil:");
-      tp::add_peaks = false;
-    }
-    if (tp::npeak != 0 && tp::zelfit_calcul) {
-      tof_profile_fitting(abort);
-      plot::calcul_extrema();
-      tp::zelfit_calcul = false;
-      tp::zelfit_again = true;
-      main_window::general_status_bar();
-      main_window::show_status_bar();
-      break;
-    }
-    if (tp::load_irf_file || tp::zelfit_calcul) {
-      tp::nb_item = 14 * tp::npeak + 43;
-      continue;
-    }
-    tp::zelfit_again = false;
-    tp::npeak = 0;
-    status_text("");
-    if (realwin::window_exists(tp::IRF_IRESO_window)) realwin::destroy_window(tp::IRF_IRESO_window);
-    tp::IRF_IRESO_window = 0;
-    break;
-  }
-  realwin::update_menu_item(reload_data_file_item, 0);
-  services::init_grad();
-  calc::redraw();
+  dialog_loop(tof_procedures());
 }
 
 int tof_zelfit_proc(int event, int px, int py, int window) {
@@ -474,9 +368,7 @@ int tof_zelfit_proc(int event, int px, int py, int window) {
       end_selection_without_peaks();
     }
   } else if (event == realwin::EVENT_MOUSEMOVE) {
-    float x = 0, y = 0;
-    plot::get_position_curseur(px, py, x, y);
-    plot::affichage_coordonnees(x, y);
+    show_cursor(px, py);
   }
   return 0;
 }

@@ -46,6 +46,14 @@ int result_window(const char* title) {
 
 void show(int win, const std::string& line) { realwin::write_scroll_line(win, trimmed(line)); }
 
+// A repeated fit starts its block with a line of dashes.
+void repeated_fit_rule(int win) {
+  if (!tp::zelfit_again) return;
+  show(win, "");
+  show(win, std::string(120, '-'));
+  show(win, "");
+}
+
 // The Gaussian and Lorentzian parts of a total width and mixing; false when
 // the root finder found no bracket (it has shown its message).
 bool split_width(float fwhm, float eta, float& hg, float& hl) {
@@ -231,11 +239,7 @@ void fit_log(std::string_view text) { fit_log_impl(text); }
 void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, const farray<float, 1>& ycalc,
                            const farray<float, 1>& w) {
   const int win = result_window("Constant wavelength data profile refinement:");
-  if (tp::zelfit_again) {
-    show(win, "");
-    show(win, std::string(120, '-'));
-    show(win, "");
-  }
+  repeated_fit_rule(win);
   show(win, "");
   show(win, " Data file            : " + trimmed(tp::fit_file_name));
   const std::string title_name = tp::fit_from_pik ? trimmed(tp::fichier_reduit) : trimmed(displayed_legend());
@@ -359,11 +363,7 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
 void tof_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, const farray<float, 1>& ycalc,
                            const farray<float, 1>& w) {
   const int win = result_window("Time of flight data profile refinement: ");
-  if (tp::zelfit_again) {
-    show(win, "");
-    show(win, std::string(120, '-'));
-    show(win, "");
-  }
+  repeated_fit_rule(win);
   show(win, " Data file            : " + trimmed(tp::fit_file_name));
   const std::string title_name = tp::fit_from_pik ? trimmed(tp::fichier_reduit) : trimmed(displayed_legend());
   if (tp::fit_from_pik) show(win, " Input parameters file: " + trimmed(input_file_name));
