@@ -285,8 +285,28 @@ void show_cursor(int px, int py) {
   plot::affichage_coordonnees(x, y);
 }
 
-void load_data_file() {
-  if (tp::Npat == 0 || tp::select_files) {
+void load_data_file(bool pending_test) {
+  if (tqr_file::column_patterns && tp::Npat >= 1) {
+    // A file split into column patterns: the column on screen becomes the
+    // only pattern, with counting deviations.
+    const int p = displayed_pattern();
+    if (p > tp::Npat) return;
+    const int n = tp::nombre_de_points(p);
+    const bool with_sigma = tp::sigma_arrays && tp::sigY.size(2) >= 1;
+    for (int i = 1; i <= n; ++i) {
+      tp::X(i, 1) = tp::X(i, p);
+      tp::Y(i, 1) = tp::Y(i, p);
+      const float r = tp::Y(i, 1) > 0.0f ? std::sqrt(tp::Y(i, 1)) : 0.0f;
+      if (with_sigma) tp::sigY(i, 1) = r > 1.0e-5f ? r : 1.0f;
+    }
+    tp::nombre_de_points(1) = n;
+    tp::data_file(1) = tp::data_file(p);
+    if (tp::sigma.size() >= 1) tp::sigma(1) = with_sigma;
+    tp::Npat = 1;
+    tp::num_file_on_screen = 1;
+    return;
+  }
+  if (tp::Npat == 0 || (pending_test && tp::select_files)) {
     tqr_file::data_file_name = tp::file_name;
     tqr_file::numero_format = tp::Num_file_format;
     tqr_file::lecture_fichier();
@@ -532,8 +552,8 @@ void cwl_profile_fitting(bool& abort) {
     return;
   }
 
-  if (!tp::fit_from_pik) choose_data(tp::Num_file_format == tp::prof_fit_format.zlf && tp::file_.ZLF);
-  load_data_file();
+  if (!tp::fit_from_pik) choose_data(tp::file_.ZLF);
+  load_data_file(true);
   const int p = displayed_pattern();
   if (tp::Npat < 1 || p > tp::Npat) {
     realwin::message_box(" => No data in the fitting window", "Profile fitting");
@@ -669,39 +689,42 @@ void wrong_format(int unit) {
 
 }  // namespace
 
-void cwl_profile_fitting_start(bool& abort) {
+int open_fit_input_file(bool cwl) {
   std::string name;
-  if (!choose_input_file(name)) return;
+  if (!choose_input_file(name)) return 0;
   const int unit = un::free_unit(20, 400);
   if (unit == 0 || un::open_unit(unit, name, "old", "asis", "read") != 0) {
     realwin::message_box("Problem opening " + name, "");
-    return;
+    return 0;
   }
   std::string line;
-  if (macros::get_texte(unit, line) != 0) {
-    realwin::message_box("! read title: unknown format !", "");
-    un::close_unit(unit);
-    return;
-  }
   job_line first;
-  if (!read_job_line(unit, first, true, true)) {
-    realwin::message_box("! read ain, afin ...: unknown format !", "");
-    un::close_unit(unit);
-    return;
-  }
+  const bool title = macros::get_texte(unit, line) == 0;
+  const bool job = title && read_job_line(unit, first, cwl, true);
   un::close_unit(unit);
+  if (!title || !job) {
+    realwin::message_box(!cwl ? "! Unknown format !"
+                         : !title ? "! read title: unknown format !"
+                                  : "! read ain, afin ...: unknown format !",
+                         "");
+    return 0;
+  }
   const int format = format_of_itype(first.itype);
   if (format < 0) {
     realwin::message_box("!  Format non compatible with Tarquil !", "");
     realwin::message_box(name, "");
-    return;
+    return 0;
   }
   tp::Num_file_format = format;
-  if (first.jobtyp == 1 || first.jobtyp == 2) {
-    if (!choose_job_data_file()) return;
-  }
+  if ((first.jobtyp == 1 || first.jobtyp == 2) && !choose_job_data_file()) return 0;
+  if (un::open_unit(unit, name, "old", "asis", "read") != 0) return 0;
+  return unit;
+}
 
-  if (un::open_unit(unit, name, "old", "asis", "read") != 0) return;
+void cwl_profile_fitting_start(bool& abort) {
+  const int unit = open_fit_input_file(true);
+  if (unit == 0) return;
+  std::string line;
   for (int job = 1; job <= max_jobs; ++job) {
     if (macros::get_texte(unit, line) != 0) break;
     cw::title = line.substr(0, std::min<std::size_t>(line.size(), 132));

@@ -47,8 +47,10 @@ int window_observations(int p, float lo, float hi, observations& o);
 bool fit_gave_result(const farray<std::string, 1>& lines, bool reached);
 void show_cycle_lines(int win, const farray<std::string, 1>& lines);
 void add_angular_range(float lo, float hi);
-// Reads file_name when the store is empty or a selection is pending.
-void load_data_file();
+// The points of the run: the column on screen of a file split into column
+// patterns becomes pattern 1 (the only one); otherwise file_name is read when
+// the store is empty or (pending_test) a selection of files is pending.
+void load_data_file(bool pending_test);
 // Refuses (with a message) fewer than two background points or more than
 // 500 parameters; true when refused.
 bool refuse_job(int n_ba, int np);
@@ -101,6 +103,10 @@ struct job_line {
       irf = 0;
 };
 bool read_job_line(int unit, job_line& j, bool cwl, bool first_check);
+// Chooses a fit input file, checks its title and first job line, maps its
+// data-format code and, for jobs 1 and 2, asks the data file; the unit open
+// on it from its start, or 0 (after the message) when the reader ends.
+int open_fit_input_file(bool cwl);
 // The model variables a job line sets.
 struct job_model {
   float &ain, &afin;

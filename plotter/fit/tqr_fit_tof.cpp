@@ -154,7 +154,7 @@ void tof_profile_fitting(bool& abort) {
     tp::fit_file_name = tp::file_name;
     tp::fit_file_format = tp::Num_file_format;
   }
-  if (tp::Npat == 0) load_data_file();
+  load_data_file(false);
   const int p = displayed_pattern();
   observations o;
   const int nobs = tp::Npat >= 1 && p <= tp::Npat
@@ -184,32 +184,9 @@ void tof_profile_fitting(bool& abort) {
 }
 
 void tof_profile_fitting_start(bool& abort) {
-  std::string name;
-  if (!choose_input_file(name)) return;
-  const int unit = un::free_unit(20, 400);
-  if (unit == 0 || un::open_unit(unit, name, "old", "asis", "read") != 0) {
-    realwin::message_box("Problem opening " + name, "");
-    return;
-  }
+  const int unit = open_fit_input_file(false);
+  if (unit == 0) return;
   std::string line;
-  job_line first;
-  if (macros::get_texte(unit, line) != 0 || !read_job_line(unit, first, false, true)) {
-    realwin::message_box("! Unknown format !", "");
-    un::close_unit(unit);
-    return;
-  }
-  un::close_unit(unit);
-  const int format = format_of_itype(first.itype);
-  if (format < 0) {
-    realwin::message_box("!  Format non compatible with Tarquil !", "");
-    realwin::message_box(name, "");
-    return;
-  }
-  tp::Num_file_format = format;
-  if (first.jobtyp == 1 || first.jobtyp == 2) {
-    if (!choose_job_data_file()) return;
-  }
-  if (un::open_unit(unit, name, "old", "asis", "read") != 0) return;
   auto wrong = [&] {
     realwin::message_box(" ! Wrong PIK file format !", "");
     tp::click_on_ok = 0;

@@ -111,6 +111,8 @@ class FitRun : public CalcStore {
     fit::cwl_profile_fitting_start(abort);
   }
 
+  static std::vector<float> xs_of(int j) { return xs(j); }
+  static std::vector<float> ys_of(int j) { return ys(j); }
   std::map<std::string, std::vector<double>> oracle;
   fs::path data;
 };
@@ -197,6 +199,25 @@ TEST_F(FitRun, NewStartingFileReadsBackAsTheSameJob) {
   const auto after = read_file(newf);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t k = 0; k + 1 < after.size(); ++k) EXPECT_EQ(after[k].substr(0, 10), before[k].substr(0, 10)) << k;
+}
+
+// A file split into column patterns: the column on screen is the one fitted,
+// and it becomes the only pattern.
+TEST_F(FitRun, ColumnOnScreenOfAMultiColumnFileIsFitted) {
+  load();
+  std::vector<float> xs = xs_of(1), ys = ys_of(1);
+  pattern(2, xs, ys);
+  pattern(1, xs, std::vector<float>(xs.size(), 5.0f));
+  tp::num_file_on_screen = 2;
+  tp::data_file(2) = tp::data_file(1);
+  tarquil::tqr_file::column_patterns = true;
+  bool abort = false;
+  run_job(job_file("two.pik"), abort);
+  tarquil::tqr_file::column_patterns = false;
+  ASSERT_FALSE(abort);
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_EQ(tp::Y(1, 1), ys[0]);
+  EXPECT_NEAR(cw::vs.pv(13), oracle.at("solution")[5], 0.2 * oracle.at("sigma")[5]);
 }
 
 TEST_F(FitRun, NoiseFreePatternConvergesAndIsWritten) {
