@@ -468,10 +468,19 @@ bool refuse_job(int n_ba, int np) {
   return false;
 }
 
-int cycle_window(const char* title) {
+int cycle_window(const char* title, const std::string& job) {
   if (!realwin::window_exists(tp::zelfit_chi2_window))
     tp::zelfit_chi2_window = calc::result_window(title, 0.05, 0.05, 0.45, 0.35, true);
+  realwin::write_scroll_line(tp::zelfit_chi2_window, " TITLE: " + job);
+  realwin::write_scroll_line(tp::zelfit_chi2_window, "", 0);
   return tp::zelfit_chi2_window;
+}
+
+int count_free(const lsq::fit_parameter_vector& vs, int np) {
+  int n = 0;
+  for (int i = 1; i <= np; ++i)
+    if (vs.code(i) != 0) ++n;
+  return n;
 }
 
 std::string job_title() {
@@ -532,18 +541,14 @@ void cwl_profile_fitting(bool& abort) {
     cw::vs.pv(1) = 0.0f;
     cw::vs.code(1) = 0;
   }
-  cw::c.npvar = 0;
-  for (int i = 1; i <= np; ++i)
-    if (cw::vs.code(i) != 0) ++cw::c.npvar;
+  cw::c.npvar = count_free(cw::vs, np);
   cwl_preamble(tp::fit_from_pik ? trimmed(tp::fichier_reduit) : trimmed(displayed_legend()));
   cw::set_nampar(cw::n_ba, tp::npeak);
   out_lines("(/,A,I4,/)", {" => Total number of refined parameters: ", cw::c.npvar});
 
   farray<std::string, 1> lines(cw::c.icyc + 2);
   cwl_log_model(title);
-  const int win = cycle_window("L.S. refinement of CWL data:");
-  realwin::write_scroll_line(win, " TITLE: " + title);
-  realwin::write_scroll_line(win, "", 0);
+  const int win = cycle_window("L.S. refinement of CWL data:", title);
   cwl_log_parameters();
 
   if (cw::jobtyp == 3 || cw::jobtyp == 4) {

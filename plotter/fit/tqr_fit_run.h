@@ -54,7 +54,10 @@ void load_data_file(bool pending_test);
 // Refuses (with a message) fewer than two background points or more than
 // 500 parameters; true when refused.
 bool refuse_job(int n_ba, int np);
-int cycle_window(const char* title);
+// The cycle window (created on first use) with the job's title line.
+int cycle_window(const char* title, const std::string& job);
+// Parameters 1..np with a non-zero refine flag.
+int count_free(const crystlib::optimization_lsq::fit_parameter_vector& vs, int np);
 // Values of one free-format line of the unit; false at the end or when it
 // does not read.
 bool read_values(int unit, std::string& line, std::span<const crystlib::fortran_format::in_item> items);

@@ -133,17 +133,13 @@ void tof_profile_fitting(bool& abort) {
     return;
   }
   tof::vs.np = np;
-  tof::c.npvar = 0;
-  for (int i = 1; i <= np; ++i)
-    if (tof::vs.code(i) != 0) ++tof::c.npvar;
+  tof::c.npvar = count_free(tof::vs, np);
   tof_preamble(tp::fit_from_pik ? trimmed(tp::fichier_reduit) : trimmed(displayed_legend()));
   tof::set_nampar(tof::n_ba, tp::npeak);
   out_lines("(/,A,I4,/)", {" => Total number of refined parameters: ", tof::c.npvar});
   farray<std::string, 1> lines(tof::c.icyc + 2);
   tof_log_model(title);
-  const int win = cycle_window("L.S. refinement of T.O.F. data:");
-  realwin::write_scroll_line(win, " TITLE: " + title);
-  realwin::write_scroll_line(win, "", 0);
+  const int win = cycle_window("L.S. refinement of T.O.F. data:", title);
 
   if (!tp::fit_from_pik) {
     const int p = displayed_pattern();
