@@ -220,6 +220,31 @@ TEST_F(FitRun, ColumnOnScreenOfAMultiColumnFileIsFitted) {
   EXPECT_NEAR(cw::vs.pv(13), oracle.at("solution")[5], 0.2 * oracle.at("sigma")[5]);
 }
 
+// The command for fit input files: the reset store, the job, then the
+// result file on screen in place of the data.
+TEST_F(FitRun, FileCommandShowsTheResultFile) {
+  load();
+  tarquil::tqr_file::command_line_mode = true;
+  tp::fit_from_pik = true;
+  platform::script::add_answers({"file " + job_file("two.pik").string(), "file " + data.string(), "ok"});
+  const int before = redraws;
+  fit::cwl_zelfit_procedure();
+  tarquil::tqr_file::command_line_mode = false;
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tp::file_name, (dir / "two_peaks_PF.ZLF").string());
+  EXPECT_EQ(tp::nombre_de_points(1), 301);
+  EXPECT_EQ(tp::nombre_de_points(5), 2) << "the peaks of the result";
+  EXPECT_EQ(redraws, before + 1);
+  // A cancelled choice of the input file ends the command and the search's peaks.
+  tp::peak_search = true;
+  tp::npeak = 2;
+  platform::script::add_answers({"cancel"});
+  fit::cwl_zelfit_procedure();
+  EXPECT_FALSE(tp::peak_search);
+  EXPECT_EQ(redraws, before + 1);
+}
+
 TEST_F(FitRun, NoiseFreePatternConvergesAndIsWritten) {
   load("clean");
   bool abort = false;
