@@ -12,6 +12,8 @@
 // shifts of its variance, alpha, beta and eta.
 #pragma once
 
+#include <string>
+
 #include "crystlib/farray.h"
 #include "crystlib/otl_optimization_lsq.h"
 
@@ -30,6 +32,13 @@ inline lsq::fit_conditions c;
 inline int n_ba = 0;
 inline farray<float, 1> bac_pos{max_background};  // time of flight, increasing
 inline float d_to_tof = 1.0f;                      // time of flight = d_to_tof x d
+// The job of the fit: window (times of flight), peak count of a file job,
+// title, base name of the files and options.
+inline float ain = 0.0f, afin = 0.0f;
+inline int npeakx = 0;
+inline std::string title;     // 132 characters
+inline std::string filecode;  // 80 characters
+inline int itype = 0, jobtyp = 0, icont = 0;
 // Kept per peak from the pass set-up to the next.
 inline farray<float, 1> peak_intensity{max_peaks};
 inline farray<float, 1> peak_variance{max_peaks};

@@ -1,0 +1,531 @@
+// The pieces of tarquil's single-peak fits around the run: the parameter
+// dialogs and their outcomes, the result window and its component block, the
+// final plot with a small store, and the time-of-flight run from a file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/units.h"
+#include "plotter/calc/tqr_irf.h"
+#include "plotter/fit/cw_diffraction_pv.h"
+#include "plotter/fit/tof_diffraction.h"
+#include "plotter/fit/tqr_fit.h"
+#include "plotter/fit/tqr_fit_run.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_prf.h"
+#include "tqr_calc_fixture.h"
+#include "tqr_fit_test_helpers.h"
+
+namespace fs = std::filesystem;
+namespace cw = tarquil::cw_diffraction_pv;
+namespace tof = tarquil::tof_diffraction;
+namespace fit = tarquil::fit;
+using crystlib::farray;
+
+namespace {
+
+// The items of the last dialog of that title in the script log.
+int dialog_items(const std::string& title) {
+  int n = -1;
+  for (const std::string& l : platform::script::log()) {
+    if (l.rfind("dialog \"" + title + "\" shown", 0) == 0) {
+      n = 0;
+      continue;
+    }
+    if (n >= 0 && l.rfind("  item ", 0) == 0) ++n;
+    else if (n > 0) break;
+  }
+  return n;
+}
+
+// The lines written to a scrolling window, as the script log holds them.
+std::vector<std::string> window_lines(int win) {
+  std::vector<std::string> out;
+  const std::string head = "scroll " + std::to_string(win) + " \"";
+  for (const std::string& l : platform::script::log()) {
+    if (l.rfind(head, 0) != 0) continue;
+    std::string t;
+    for (std::size_t i = head.size(); i + 1 < l.size(); ++i) {
+      if (l[i] == '\\' && i + 2 < l.size()) ++i;
+      t += l[i];
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+class FitParts : public CalcStore {
+ protected:
+  void SetUp() override {
+    CalcStore::SetUp();
+    cw::vs = {};
+    cw::c = {};
+    tof::vs = {};
+    tof::c = {};
+    cw::asymmetry_switch = false;
+    tp::zelfit_again = false;
+    tp::X_space = 1;
+    tp::alpha1 = 1.540560f;
+    tp::alpha2 = 1.544390f;
+    tp::ratio_I = 0.5f;
+    tp::IRESO = 0;
+    tp::IRF_known = false;
+    tp::create_IRF_file = tp::create_IPC_file = false;
+    tp::zelfit_text_window = tp::zelfit_chi2_window = 0;
+  }
+  void TearDown() override {
+    crystlib::units::close_all();
+    CalcStore::TearDown();
+  }
+  // A model of npk peaks in 30..36, two background points.
+  static void cw_model(int npk) {
+    cw::n_ba = 2;
+    tp::npeak = npk;
+    cw::npeakx = npk;
+    cw::ain = 30.0f;
+    cw::afin = 36.0f;
+    cw::bac_pos(1) = 30.0f;
+    cw::bac_pos(2) = 36.0f;
+    cw::vs.np = 11 + 4 * npk;
+    cw::vs.pv(10) = 100.0f;
+    cw::vs.pv(11) = 80.0f;
+    for (int k = 1; k <= npk; ++k) {
+      const int p = 12 + 4 * (k - 1);
+      cw::vs.pv(p) = 31.0f + 1.5f * float(k - 1);
+      cw::vs.pv(p + 1) = 500.0f * float(k);
+      cw::vs.pv(p + 2) = 0.1f;
+    }
+  }
+};
+
+// ---------------------------------------------------------------- dialogs
+
+const char* const cw_title = "Starting parameters for CWL data profile fitting procedure";
+const char* const tof_title = "Starting parameters for TOF data profile fitting procedure";
+
+TEST_F(FitParts, ConstantWavelengthDialogOutcomes) {
+  // Items with two peaks: the peak rows from 47, cycles 66, buttons 67 to 70,
+  // keep boxes 71 and 72, radio buttons 73 to 75.
+  struct dialog_case {
+    const char* what;
+    std::vector<std::string> answers;
+    bool add, load, calcul;
+    int npeak;
+  };
+  const std::vector<dialog_case> cases = {
+      {"OK", {"answer * 66 150", "answer * 37 0", "ok"}, false, false, true, 2},
+      {"Cancel", {"cancel"}, false, false, false, 2},
+      {"Load IRF file", {"button 70", "cancel"}, false, true, false, 2},
+      {"Add peak(s)", {"button 69"}, true, false, true, 2},
+      {"one keep box cleared", {"answer * 71 0", "answer * 59 2.5", "ok"}, false, false, true, 1},
+      {"no keep box", {"answer * 71 0", "answer * 72 0", "ok"}, false, false, true, 2},
+      {"blank ratio", {"answer * 10 \"\"", "ok"}, false, false, true, 2},
+      {"peak on the window end", {"answer * 48 30", "ok"}, false, false, true, 1},
+      {"unreadable field", {"answer * 4 abc", "ok", "ok"}, true, true, true, 2},
+      {"U, V, Z, X boxes", {"answer * 26 1", "answer * 29 1", "answer * 35 1", "answer * 41 1", "ok"}, false, false,
+       true, 2},
+  };
+  for (const dialog_case& k : cases) {
+    platform::script::clear_log();
+    cw::vs = {};
+    cw::c = {};
+    cw_model(2);
+    cw::vs.pv(8) = 0.0f;
+    cw::vs.pv(7) = 0.3f;
+    tp::add_peaks = tp::load_irf_file = tp::zelfit_calcul = true;
+    tp::zelfit_selected_point = 6;
+    platform::script::add_answers(k.answers);
+    tp::nb_item = 10 * tp::npeak + 55;
+    fit::cwl_dialog_box_zelfit_parameters();
+    EXPECT_EQ(platform::script::answers_left(), 0u) << k.what;
+    EXPECT_EQ(dialog_items(cw_title), 75) << k.what;
+    EXPECT_EQ(tp::add_peaks, k.add) << k.what;
+    EXPECT_EQ(tp::load_irf_file, k.load) << k.what;
+    EXPECT_EQ(tp::zelfit_calcul, k.calcul) << k.what;
+    EXPECT_EQ(tp::npeak, k.npeak) << k.what;
+    // The preparation defaults stand whatever the outcome.
+    EXPECT_EQ(cw::vs.pv(7), 0.0f) << k.what;
+    EXPECT_EQ(cw::vs.code(4) + cw::vs.code(5) + cw::vs.code(7) + cw::vs.code(9), 0) << k.what;
+    const std::string w = k.what;
+    if (w == "OK") {
+      EXPECT_EQ(cw::c.icyc, 99);
+      EXPECT_FLOAT_EQ(cw::vs.pv(8), 2.0e-4f) << "Eta0 entered as 0";
+      EXPECT_EQ(cw::jobtyp, 1);
+      EXPECT_NEAR(cw::rla, 1.544390f / 1.540560f, 1e-6);
+      EXPECT_EQ(cw::vs.code(10) + cw::vs.code(11), 2);
+      EXPECT_EQ(cw::vs.code(12) + cw::vs.code(13), 2);
+      EXPECT_EQ(cw::vs.code(14), 0) << "FWHM shift of one of two peaks";
+      EXPECT_EQ(cw::vs.code(6), 1) << "W starts checked with several peaks and IRESO 0";
+    } else if (w == "Cancel") {
+      EXPECT_FLOAT_EQ(cw::vs.pv(8), 1.0e-4f) << "shown as 1.0e-4 and kept";
+      EXPECT_EQ(cw::c.icyc, 30);
+    } else if (w == "one keep box cleared") {
+      EXPECT_FLOAT_EQ(cw::vs.pv(12), 32.5f) << "the second peak moves to slot 1";
+      EXPECT_FLOAT_EQ(cw::vs.pv(13), 2.5f);
+      EXPECT_EQ(tp::zelfit_selected_point, 4);
+    } else if (w == "blank ratio") {
+      EXPECT_EQ(cw::jobtyp, 2);
+      EXPECT_EQ(cw::rla, 1.0f);
+    } else if (w == "unreadable field") {
+      EXPECT_TRUE(log_has("Xmax")) << "the field is named";
+      EXPECT_TRUE(fit::reopen_dialog);
+      EXPECT_FLOAT_EQ(cw::ain, 30.0f);
+    } else if (w == "peak on the window end") {
+      EXPECT_FLOAT_EQ(cw::vs.pv(12), 32.5f);
+    }
+  }
+}
+
+TEST_F(FitParts, DialogRepacksAFileModelToItsEndBackgroundPoints) {
+  cw::n_ba = 4;
+  tp::npeak = 1;
+  cw::vs.np = 9 + 4 + 4;
+  cw::ain = 30.0f;
+  cw::afin = 36.0f;
+  const float bac[4] = {30, 32, 34, 36};
+  for (int i = 1; i <= 4; ++i) {
+    cw::bac_pos(i) = bac[i - 1];
+    cw::vs.pv(9 + i) = 100.0f + float(i);
+  }
+  cw::vs.pv(14) = 33.0f;
+  cw::vs.pv(15) = 700.0f;
+  cw::vs.code(15) = 1;
+  tp::zelfit_again = true;
+  platform::script::add_answers({"cancel"});
+  fit::cwl_dialog_box_zelfit_parameters();
+  EXPECT_EQ(cw::n_ba, 2);
+  EXPECT_EQ(cw::vs.pv(11), 104.0f);
+  EXPECT_EQ(cw::bac_pos(2), 36.0f);
+  EXPECT_EQ(cw::vs.pv(12), 33.0f);
+  EXPECT_EQ(cw::vs.pv(13), 700.0f);
+  EXPECT_EQ(cw::vs.code(13), 1);
+}
+
+TEST_F(FitParts, TimeOfFlightDialogOutcomes) {
+  // Items with one peak: 37 fixed, the peak row 38 to 50, cycles 52, buttons
+  // 53 to 56, keep box 57.
+  struct dialog_case {
+    const char* what;
+    float coefficient;
+    std::vector<std::string> answers;
+    bool calcul, lecture;
+  };
+  const std::vector<dialog_case> cases = {
+      {"OK", 5000.0f, {"answer * 21 1", "ok"}, true, true},
+      {"zero coefficient", 5000.0f, {"answer * 6 0", "ok", "ok"}, false, false},
+      {"blank coefficient", 0.0f, {"answer * 6 \"\"", "ok", "ok"}, false, false},
+      {"Cancel", 5000.0f, {"cancel"}, false, true},
+  };
+  for (const dialog_case& k : cases) {
+    platform::script::clear_log();
+    tof::vs = {};
+    tof::n_ba = 2;
+    tof::ain = 9000.0f;
+    tof::afin = 11000.0f;
+    tof::d_to_tof = k.coefficient;
+    tof::vs.pv(9) = 10000.0f;
+    tof::vs.pv(10) = 900.0f;
+    tp::npeak = 1;
+    tarquil::calc::alfa0 = 0.01f;
+    tarquil::calc::alfa1 = 0.1f;
+    tp::nb_item = 14 + 43;
+    platform::script::add_answers(k.answers);
+    fit::tof_dialog_box_zelfit_parameters();
+    EXPECT_EQ(platform::script::answers_left(), 0u) << k.what;
+    EXPECT_EQ(dialog_items(tof_title), 57) << k.what;
+    EXPECT_EQ(tp::zelfit_calcul, k.calcul) << k.what;
+    EXPECT_EQ(tp::Lecture_ok, k.lecture) << k.what;
+    const std::string w = k.what;
+    if (w == "OK") {
+      EXPECT_EQ(tof::vs.code(3), 1) << "Sig-2 box read";
+      EXPECT_EQ(tof::vs.code(9) + tof::vs.code(10), 2);
+      EXPECT_NEAR(tof::vs.pv(1), 0.1f / 2.0f + 0.01f, 1e-6) << "alpha at the window centre, d = 2";
+    }
+    if (w == "blank coefficient") {
+      EXPECT_EQ(tof::vs.pv(1), 0.0f) << "no coefficient: alpha shown unchanged";
+    }
+    if (!k.lecture) {
+      EXPECT_TRUE(log_has("d to TOF coefficient must absolutely be entered")) << k.what;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- result window
+
+// One pass of the model with derivatives, as the end of a fit leaves it.
+void evaluate_model() {
+  farray<float, 1> a(cw::max_parameters), der(cw::max_parameters);
+  int j = 0;
+  for (int k = 1; k <= cw::vs.np; ++k)
+    if (cw::vs.code(k) != 0) a(++j) = cw::vs.pv(k);
+  float y = 0;
+  cw::sum_pv_peaks(1, cw::ain, y, a, &der);
+}
+
+TEST_F(FitParts, ResultWindowWithComponentBlocks) {
+  for (int ireso : {1, 4}) {
+    platform::script::clear_log();
+    tp::zelfit_text_window = 0;
+    cw::vs = {};
+    cw::jobtyp = 2;
+    cw_model(3);
+    cw::vs.pv(6) = 0.01f;
+    cw::vs.pv(8) = 0.4f;
+    for (int i = 1; i <= cw::vs.np; ++i) cw::vs.code(i) = 1;
+    cw::vs.code(1) = cw::vs.code(2) = cw::vs.code(3) = cw::vs.code(7) = cw::vs.code(9) = 0;
+    cw::vs.pv(12 + 4 * 2 + 3) = 0.8f;  // third peak: eta above 1, not a Voigt profile
+    cw::vs.pv(14) = -0.05f;            // first peak narrower than the instrument (IRESO 1)
+    cw::vs.pv(18) = 0.3f;
+    for (int i = 1; i <= cw::vs.np; ++i) cw::vs.spv(i) = 0.001f * float(i);
+    evaluate_model();
+    tp::IRF_known = true;
+    tp::create_IPC_file = true;
+    tp::IRESO = ireso;
+    tp::scroll_name.irf = "inst.irf";
+    tp::fit_file_name = (dir / "win.dat").string();
+    tp::fichier_reduit = "win.dat";
+    cw::filecode = (dir / "win").string();
+    tp::data_file(1).comment = "window";
+    tp::num_file_on_screen = 1;
+    tp::Npat = 1;
+    if (ireso == 1) {
+      // A large instrumental width on the first peak: no sample width.
+      tp::my_U = 0.0f;
+      tp::my_V = 0.0f;
+      tp::my_W = 0.0256f;
+      tp::my_X = 0.0f;
+      tp::my_Y = 0.02f;
+      tp::my_Z = 0.0f;
+    } else {
+      tp::npts_IRF = 3;
+      tp::X_IRESO_4 = farray<float, 1>(3);
+      tp::HG_IRESO_4 = farray<float, 1>(3);
+      tp::HL_IRESO_4 = farray<float, 1>(3);
+      const float xs[3] = {20, 40, 60}, hg[3] = {0.04f, 0.05f, 0.06f}, hl[3] = {0.01f, 0.012f, 0.014f};
+      for (int i = 1; i <= 3; ++i) {
+        tp::X_IRESO_4(i) = xs[i - 1];
+        tp::HG_IRESO_4(i) = hg[i - 1];
+        tp::HL_IRESO_4(i) = hl[i - 1];
+      }
+    }
+    fit::open_result_file(fit::ref_file, (dir / "win_PF.REF").string(), {}, 0);
+    fit::open_result_file(fit::ipc_file, (dir / "win_PF.IPC").string(), {}, 0);
+    const int n = 4;
+    farray<float, 1> yo(n), yc(n), w(n);
+    for (int i = 1; i <= n; ++i) {
+      yo(i) = 100.0f + float(i);
+      yc(i) = 100.0f + 0.9f * float(i);
+      w(i) = 0.01f;
+    }
+    platform::script::add_answers({"ok"});
+    cw::c.npvar = 6;
+    fit::cwl_zlf_output_window(1.25f, n, yo, yc, w);
+    fit::close_result_files();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    auto lines = window_lines(tp::zelfit_text_window);
+    // The scratch folder stands as <dir> in the golden text.
+    for (std::string& l : lines)
+      for (std::size_t at; (at = l.find(dir.string())) != std::string::npos;) l.replace(at, dir.string().size(), "<dir>");
+    check_golden(lines, ireso == 1 ? "fit_window_ireso1.txt" : "fit_window_ireso4.txt");
+    const auto ipc = read_file(dir / "win_PF.IPC");
+    EXPECT_GE(ipc.size(), 25u);
+    EXPECT_TRUE(log_has("win_PF.IPC FILE has been created"));
+  }
+}
+
+// ---------------------------------------------------------------- final plot
+
+TEST_F(FitParts, FinalPlotFillsTheStoreWithinItsCapacity) {
+  struct plot_case {
+    int max_patterns, npeak;
+    bool abort;
+    std::vector<std::string> legends;
+  };
+  const std::vector<plot_case> cases = {
+      {8, 3, false, {"Yobs", "peak_1.xy", "peak_2.xy", "peak_3.xy", "tqr_fit.cal", "Yobs-Ycalc", "peaks positions"}},
+      {8, 1, false, {"Yobs", "tqr_fit.cal", "Yobs-Ycalc", "peaks positions"}},
+      {8, 3, true, {"Yobs", "peak_1.xy", "peak_2.xy", "peak_3.xy", "peaks positions"}},
+      {7, 3, false, {"Yobs", "tqr_fit.cal", "Yobs-Ycalc", "peaks positions"}},
+      {4, 3, false, {"Yobs", "tqr_fit.cal", "Yobs-Ycalc"}},
+      {3, 2, false, {"Yobs", "tqr_fit.cal"}},
+  };
+  for (const plot_case& k : cases) {
+    tp::deallocate_arrays();
+    tp::MaxCourbes = k.max_patterns;
+    tp::allocate_arrays();
+    tp::data_directory = dir.string() + "/";
+    cw_model(k.npeak);
+    write_file(dir / "peak_7.xy", {"old"});
+    write_file(dir / "peak_x.xy", {"other"});
+    const int n = 50;
+    farray<float, 1> x(n), yo(n), yc(n);
+    farray<float, 2> sub(n, k.npeak);
+    for (int i = 1; i <= n; ++i) {
+      x(i) = 30.0f + 0.12f * float(i - 1);
+      yo(i) = 100.0f + float(i);
+      yc(i) = 99.0f + float(i);
+      for (int j = 1; j <= k.npeak; ++j) sub(i, j) = float(j);
+    }
+    tp::data_file(1).comment = "pattern";
+    tp::num_file_on_screen = 1;
+    fit::cwl_fit_final_plot(x, yo, yc, &sub, n, k.abort);
+    std::vector<std::string> legends;
+    for (int p = 1; p <= tp::Npat; ++p) legends.push_back(tp::data_file(p).comment);
+    EXPECT_EQ(legends, k.legends) << k.max_patterns << " " << k.npeak;
+    EXPECT_EQ(tp::nb_pattern_to_plot, tp::Npat);
+    EXPECT_EQ(tp::pattern(1).color, 255);
+    EXPECT_TRUE(fs::exists(dir / "tqr_fit.dom"));
+    EXPECT_TRUE(fs::exists(dir / "peak_x.xy")) << "only peak_<digits>.xy files go";
+    if (k.legends.size() > 4 && k.npeak == 3) {
+      EXPECT_FALSE(fs::exists(dir / "peak_7.xy"));
+    }
+    if (k.legends.back() == "peaks positions") {
+      const auto peaks = read_file(dir / "peaks.xy");
+      ASSERT_EQ(peaks.size(), 2u + k.npeak);
+      EXPECT_EQ(peaks[1], "! peaks position");
+    }
+  }
+  // The file of the calculated curve: its title, its count line, a point a line.
+  const auto cal = read_file(dir / "tqr_fit.cal");
+  ASSERT_EQ(cal.size(), 52u);
+  EXPECT_EQ(cal[0].rfind("! TITLE: pattern", 0), 0u);
+  EXPECT_EQ(cal[0].size(), 9u + 256u);
+  EXPECT_EQ(cal[1], "! Calculated profile with  2 peaks");
+  EXPECT_EQ(cal[2], "      30.00000     100.00000");
+}
+
+// A peak on the window's end gets neither a sub-profile nor a marker; peak 10
+// is numbered with two digits.
+TEST_F(FitParts, FinalPlotLeavesPeaksOnTheWindowEnds) {
+  tp::deallocate_arrays();
+  tp::MaxCourbes = 20;
+  tp::allocate_arrays();
+  tp::data_directory = dir.string() + "/";
+  cw_model(10);
+  cw::vs.pv(12) = 30.0f;  // on ain
+  for (int k = 2; k <= 10; ++k) cw::vs.pv(12 + 4 * (k - 1)) = 30.2f + 0.5f * float(k - 1);
+  const int n = 60;
+  farray<float, 1> x(n), yo(n), yc(n);
+  farray<float, 2> sub(n, 10);
+  for (int i = 1; i <= n; ++i) {
+    x(i) = 30.0f + 0.1f * float(i - 1);
+    yo(i) = yc(i) = 10.0f;
+  }
+  fit::cwl_fit_final_plot(x, yo, yc, &sub, n, false);
+  EXPECT_FALSE(fs::exists(dir / "peak_1.xy"));
+  EXPECT_TRUE(fs::exists(dir / "peak_10.xy"));
+  EXPECT_EQ(read_file(dir / "peak_10.xy")[1], "! Peak: 10");
+  EXPECT_EQ(read_file(dir / "peaks.xy").size(), 2u + 9u);
+  EXPECT_EQ(tp::nombre_de_points(tp::Npat), 9);
+}
+
+// ---------------------------------------------------------------- time of flight
+
+TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
+  // A noise-free window of two peaks from the model itself.
+  tof::n_ba = 2;
+  tof::bac_pos(1) = 9000.0f;
+  tof::bac_pos(2) = 11000.0f;
+  tof::d_to_tof = 5000.0f;
+  tof::set_nampar(2, 2);
+  tof::vs.np = 20;
+  const float truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
+                           0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 1; i <= 20; ++i) {
+    tof::vs.pv(i) = truth[i - 1];
+    tof::vs.code(i) = 0;
+  }
+  std::vector<float> xs, ys;
+  farray<float, 1> a(1);
+  for (int i = 1; i <= 501; ++i) {
+    const float t = 9000.0f + 4.0f * float(i - 1);
+    float y = 0;
+    tof::sum_jorgensen_vondreele_peaks(i, t, y, a, nullptr);
+    xs.push_back(t);
+    ys.push_back(y);
+  }
+  pattern(1, xs, ys);
+  tp::num_file_on_screen = 1;
+  const fs::path data = dir / "tof_two.dat";
+  tp::data_file(1).name = data.string();
+  tp::data_file(1).format = 1;
+  tp::data_file(1).comment = "tof window";
+  const fs::path job = dir / "tof.pik";
+  write_file(job, {"TITLE: two TOF peaks",
+                   "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
+                   "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
+                   "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
+                   "10296 33000 0 0 0 0 1 1 0 0 0 0"});
+  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
+  tp::fit_from_pik = true;
+  bool abort = false;
+  fit::tof_profile_fitting_start(abort);
+  ASSERT_FALSE(abort);
+  EXPECT_TRUE(tof::c.reached);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  for (int i : {7, 8, 9, 10, 15, 16}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << i;
+  const std::string base = (dir / "tof_two").string();
+  for (const char* s : {"_PF.new", "_TOF.prf", "_PF.REF", "_PF.OUT"}) EXPECT_TRUE(fs::exists(base + s)) << s;
+  EXPECT_FALSE(fs::exists(base + "_PF.RST"));
+  const auto prf = read_file(base + "_TOF.prf");
+  ASSERT_EQ(prf.size(), 4u + 501u);
+  EXPECT_EQ(prf[0], "TITLE: tof_two.dat");
+  EXPECT_EQ(prf[3], " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK");
+  check_golden(files_golden(base, {"_PF.new", "_TOF.prf", "_PF.REF", "_PF.OUT"}), "fit_tof_files.txt");
+  // The profile file read back by the engine profile reader.
+  namespace tf = tarquil::tqr_file;
+  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
+  tf::command_line_mode = true;
+  tf::rietveld_mode = false;
+  tp::prof_fit_type = {};
+  tp::data_tof = true;
+  tf::data_file_name = base + "_TOF.prf";
+  tf::numero_format = 101;
+  tf::lecture_rietveld_file();
+  ASSERT_TRUE(tp::io_ok);
+  EXPECT_EQ(tp::nombre_de_points(1), 501);
+  EXPECT_NEAR(tp::X(1, 1), 9000.0f, 1e-3f);
+
+  // The new starting file runs the same job again.
+  const std::vector<float> fitted(tof::vs.pv.begin(), tof::vs.pv.begin() + 20);
+  tp::Npat = 0;
+  pattern(1, xs, ys);
+  platform::script::add_answers({"file " + base + "_PF.new", "file " + data.string(), "ok"});
+  fit::tof_profile_fitting_start(abort);
+  ASSERT_FALSE(abort);
+  for (int i = 1; i <= 20; ++i) EXPECT_NEAR(tof::vs.pv(i), fitted[i - 1], 1e-4 * std::fabs(fitted[i - 1]) + 1e-6) << i;
+}
+
+TEST_F(FitParts, TimeOfFlightJobWithTooManyBackgroundPointsIsRefused) {
+  std::vector<float> xs, ys;
+  for (int i = 0; i <= 500; ++i) {
+    xs.push_back(9000.0f + 4.0f * float(i));
+    ys.push_back(50.0f);
+  }
+  pattern(1, xs, ys);
+  tp::num_file_on_screen = 1;
+  tp::data_file(1).name = (dir / "flat.dat").string();
+  for (int nbac : {60, 61}) {
+    platform::script::clear_log();
+    std::vector<std::string> lines = {"TITLE: bg", std::to_string(9000.0) + " 11000.0 " + std::to_string(nbac) +
+                                                     " 0 10 10 3 0 0 50 0 0",
+                                      "5000.0"};
+    for (int i = 0; i < 6; ++i) lines.push_back("0 0");
+    for (int i = 1; i <= nbac; ++i) lines.push_back(std::to_string(9000 + 2000 * (i - 1) / (nbac - 1)) + " 50 1");
+    write_file(dir / "bg.pik", lines);
+    platform::script::add_answers({"file " + (dir / "bg.pik").string(), "ok"});
+    bool abort = false;
+    tp::fit_file_name = (dir / "flat.dat").string();
+    fit::tof_profile_fitting_start(abort);
+    EXPECT_EQ(platform::script::answers_left(), 0u) << nbac;
+    EXPECT_EQ(log_has("too many background parameters"), nbac == 61) << nbac;
+  }
+}
+
+}  // namespace
