@@ -489,7 +489,7 @@ std::string job_title() {
 
 void cwl_profile_fitting(bool& abort) {
   cw::c.reached = false;
-  cw::filecode = fit_base_name(tp::fit_file_name, "tqr").substr(0, 80);
+  cw::filecode = fit_base_name(tp::fit_file_name, "tqr");
   cw::npeakx = tp::npeak;
   const int np = 9 + cw::n_ba + 4 * tp::npeak;
   if (refuse_job(cw::n_ba, np)) {

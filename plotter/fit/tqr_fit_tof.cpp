@@ -116,7 +116,7 @@ void tof_log_model(const std::string& title) {
 
 void tof_profile_fitting(bool& abort) {
   tof::c.reached = false;
-  tof::filecode = fit_base_name(tp::fit_file_name, "").substr(0, 80);
+  tof::filecode = fit_base_name(tp::fit_file_name, "");
   tof::npeakx = tp::npeak;
   const int np = 6 + tof::n_ba + 6 * tp::npeak;
   if (refuse_job(tof::n_ba, np)) {

@@ -36,6 +36,11 @@ namespace pf = tarquil::plot_files;
 namespace cmd = tarquil::commands;
 namespace fs = std::filesystem;
 
+// The bitmap, PDF and print tests draw texts through Qt, whose font library
+// keeps a few allocations for the life of the process; the leak checker of
+// the sanitizer build is told so, as for the other picture tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+
 namespace {
 
 const std::string data_dir = std::string(TEST_DATA_DIR) + "/plotter/";
@@ -49,6 +54,11 @@ class TqrCommands : public ::testing::Test {
     dir = test_temp_path(std::string("tqc_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     ::setenv("TARQUIL", dir.c_str(), 1);
+    // The bitmap and PDF pictures go through Qt, which keeps its runtime
+    // folder in the test's own folder (mode 0700, as Qt wants it).
+    fs::create_directories(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
     start_tarquil(dir.string() + "/");
     tf::program_directory = dir.string() + "/";
@@ -60,6 +70,7 @@ class TqrCommands : public ::testing::Test {
     stop_tarquil();
     mw::menu_bar.clear();
     ::unsetenv("TARQUIL");
+    ::unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(dir);
   }
   // Runs one command with its answers; every answer is used.

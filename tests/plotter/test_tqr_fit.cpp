@@ -117,6 +117,20 @@ class FitRun : public CalcStore {
   fs::path data;
 };
 
+TEST_F(FitRun, ResultFilesStayBesideADataFileDeepInFolders) {
+  // The result files are named from the whole path of the data file, however
+  // long its folders are.
+  const fs::path deep = dir / std::string(60, 'f') / std::string(60, 'g');
+  fs::create_directories(deep);
+  data = deep / "two_peaks.dat";
+  load();
+  bool abort = false;
+  run_job(job_file("two.pik"), abort);
+  ASSERT_FALSE(abort);
+  for (const char* suffix : {"_PF.new", "_PF.ZLF", "_PF.REF", "_PF.RST", "_PF.OUT"})
+    EXPECT_TRUE(fs::exists((deep / "two_peaks").string() + suffix)) << suffix;
+}
+
 TEST_F(FitRun, FileJobAgreesWithScipyAndWritesItsFiles) {
   load();
   bool abort = false;
