@@ -61,6 +61,11 @@ class Mouse : public PlotterGl {
     platform::kit::client_size(*platform::kit::find(pg::main_window), w, h);
     return mb::data_x(static_cast<float>(std::lround(g_x * w / 1200.0) * 1200.0 / w));
   }
+  static float seen_y(float g_y) {
+    int w = 0, h = 0;
+    platform::kit::client_size(*platform::kit::find(pg::main_window), w, h);
+    return mb::data_y(static_cast<float>((h - std::lround(h - g_y * h / 800.0)) * 800.0 / h));
+  }
   static std::string status(int part) { return platform::kit::find(pg::main_window)->status[static_cast<size_t>(part - 1)].text; }
   // The window's drawing in short: its length and the number of red
   // (highlight) operations.
@@ -400,6 +405,51 @@ TEST_F(Mouse, CalculationClicksAddPoints) {
   at(move, 30.0f, 150.0f);
   at(press, 30.0f, 150.0f), at(static_cast<void (*)(float, float)>(release), 30.0f, 150.0f);
   EXPECT_EQ(pg::peak_count, 1);
+}
+
+
+TEST_F(Mouse, ScalingYMovesTheCalculatedCurveToo) {
+  prf_profile();
+  add_profile(50, 10.0f, 0.2f, [](int) { return 120.0; });
+  gx::plot_remake();
+  td::profile_selection = {1, 0};
+  pg::typebas& b = pg::ProfileBas(1);
+  const float y25 = b.y(25), c25 = b.ycalc(25), x25 = b.x(25);
+  const float gp = mb::graph_y(110.0f), gs = mb::graph_y(140.0f), ge = mb::graph_y(150.0f);
+  const float p = seen_y(gp), v0 = seen_y(gs), v1 = seen_y(ge);
+  pg::mouse_mode = 4;
+  move(600, gp), press(600, gp), release(600, gp);
+  ASSERT_EQ(mb::scaley.phase, 1);
+  // The arrow stays vertical: the pointer's x does not matter.
+  move(600, gs), press(600, gs), move(650, ge), release(650, ge, {"ok"});
+  EXPECT_EQ(pg::mouse_mode, 0);
+  const float a = (b.y(25) - p) / (y25 - p);
+  EXPECT_GT(a, 1.0f);
+  EXPECT_NEAR(b.ycalc(25) - p, a * (c25 - p), 1e-2);
+  EXPECT_FLOAT_EQ(b.x(25), x25);
+  EXPECT_NEAR(a, (v1 - p) / (v0 - p), 1e-4);
+  // The profile not chosen is untouched.
+  EXPECT_FLOAT_EQ(pg::ProfileBas(2).y(1), 120.0f);
+  EXPECT_EQ(log_with("The following profiles will be scaling at Y according\rto following equation: Y' = ").size(), 1u);
+}
+
+TEST_F(Mouse, BandOverSeveralProfilesAsksWhichReceiveIt) {
+  one_profile();
+  add_profile(101, 0.0f, 1.0f, [](int i) { return 50.0 + i; });
+  gx::plot_remake();
+  const float lo = seen_x(400), hi = seen_x(600);
+  pg::mouse_mode = 2;
+  press(400, 400), move(600, 400), release(600, 400, {"cell 121 1228 3 2 1", "ok"});
+  EXPECT_EQ(pg::ProfileAdd(1).nexcl, 0);
+  ASSERT_EQ(pg::ProfileAdd(2).nexcl, 1);
+  EXPECT_NEAR(pg::ProfileAdd(2).excl_min[0], lo, 1e-3);
+  EXPECT_NEAR(pg::ProfileAdd(2).excl_max[0], hi, 1e-3);
+  // Cancelled: no region and no box.
+  pg::mouse_mode = 2;
+  sc::clear_log();
+  press(400, 400), release(600, 400, {"cancel"});
+  EXPECT_EQ(pg::ProfileAdd(2).nexcl, 1);
+  EXPECT_TRUE(log_with("Error Message").empty());
 }
 
 }  // namespace
