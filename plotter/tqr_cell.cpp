@@ -92,6 +92,8 @@ void wavelength_on_display() {
 
 // The slot of the selected points and how many it holds.
 int points_slot() { return tp::Npat + tp::sup; }
+constexpr int max_sat_observations = 40;
+
 int points_held() {
   const int slot = points_slot();
   if (slot < 1 || slot > tp::X.size(2)) return 0;
@@ -175,6 +177,13 @@ void dialog_box_supercell() {
   if (!read_field(items, 5, NOBS) || NOBS == 0) NOBS = 1;
   // Values past the selected points are not defined: at most the points held.
   NOBS = std::min(NOBS, points_held());
+  // The supercell program reads at most 40 observations; a longer list
+  // would make it refuse the whole file.
+  if (NOBS > max_sat_observations) {
+    tp::trash_box = message_box("! The supercell program reads at most 40 observations: the first 40 are kept !", "",
+                                MB_ICONEXCLAMATION);
+    NOBS = max_sat_observations;
+  }
   default_text(items, 7, "0.0");
   if (!read_field(items, 7, TOL) || TOL < 1.0000001e-5f) TOL = 0.03f;
   default_text(items, 9, "5");

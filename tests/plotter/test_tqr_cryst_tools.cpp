@@ -744,6 +744,22 @@ TEST_F(SupercellFile, FirstDialogDefaultsAndRefusals) {
   EXPECT_EQ(tp::click_on_ok, 0);
 }
 
+TEST_F(SupercellFile, MoreThanFortyObservationsKeepTheFirstForty) {
+  // The supercell program refuses a file of more than 40 observations.
+  for (int i = 1; i <= 45; ++i) tp::X(i, 2) = 10.0f + 0.5f * static_cast<float>(i);
+  tp::selected_points_number = 45;
+  sm::reset_supercell_module();
+  platform::script::clear_log();
+  answers({"answer * 5 45", "ok", "ok"});
+  sm::dialog_box_supercell();
+  EXPECT_EQ(sm::NOBS, 40);
+  const auto boxes = log_of({"message_box"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("at most 40 observations"), std::string::npos) << boxes[0];
+  read_back(sm::sat_file_lines());
+  EXPECT_EQ(supercell::supercell_var::sv.NOBS, 40);
+}
+
 TEST_F(SupercellFile, SearchDialogsOpenOnTheirDefaults) {
   // Commensurate: the multiples show 5 and NTRIALS 0; blank entries give 1
   // and 0; a negative multiple stays.
