@@ -103,7 +103,15 @@ void run_program(int entry, const std::string& program, const std::string& file)
   services::execute(entry, rtrim(program), area, file);
 }
 
-void peak_line(std::string& out, float v, std::string_view fmt = "(2X,F12.5)") { out += ff::write(fmt, {v}); }
+// One line a peak: (2X,F12.5) for its position, and for its intensity and
+// background when the source gives them.
+void peak_lines(std::vector<std::string>& l, const peak_source& peaks) {
+  for (int i = 0; i < peaks.count(); ++i) {
+    std::string line = ff::write("(2X,F12.5)", {peaks.position[i]});
+    if (peaks.three) line += ff::write("(2(2X,F12.5))", {peaks.intensity[i], peaks.background[i]});
+    l.push_back(line);
+  }
+}
 
 }  // namespace
 
@@ -155,12 +163,7 @@ std::vector<std::string> vantrel_lines(const vantrel_dialog_state& s, std::strin
   l.push_back(ff::write("(2(1X,F8.3),4(1X,I3),20X,A)",
                         {s.EPS, s.FOM, s.N_IMP, s.ZERO_search, s.ZERO_refinement, peaks.three ? 1 : 0,
                          "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, ISUP"}));
-  for (int i = 0; i < peaks.count(); ++i) {
-    std::string line;
-    peak_line(line, peaks.position[i]);
-    if (peaks.three) peak_line(line, peaks.intensity[i]), peak_line(line, peaks.background[i]);
-    l.push_back(line);
-  }
+  peak_lines(l, peaks);
   return l;
 }
 
@@ -186,12 +189,7 @@ std::vector<std::string> morlin_lines(const morlin_values& v, std::string_view t
   l.push_back("! DATA FILE: " + crystlib::trim(data_name));
   l.push_back(ff::write("(A,I3)", {"! INSTRM:", instrm}));
   l.push_back(" " + rtrim(or_default(std::string(title), " MORLIN input parameters: ")));
-  for (int i = 0; i < peaks.count(); ++i) {
-    std::string line;
-    peak_line(line, peaks.position[i]);
-    if (peaks.three) peak_line(line, peaks.intensity[i]), peak_line(line, peaks.background[i]);
-    l.push_back(line);
-  }
+  peak_lines(l, peaks);
   l.push_back(" ");
   l.push_back(ff::write("(2X,A,I1,A)", {"CHOICE=", v.spacing_type, ","}));
   l.push_back(ff::write("(2X,A,F8.5,A)", {"WAVE=", v.wavelength, ","}));
