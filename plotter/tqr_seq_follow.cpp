@@ -1,0 +1,207 @@
+// Following one reflection through the gathered reflection lists of a
+// sequential run (see tqr_sequential.h).
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
+#include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_dialogs_detail.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_sequential.h"
+
+namespace tarquil::sequential {
+
+namespace tp = tarquil::tarquil_params;
+namespace ff = crystlib::fortran_format;
+namespace dd = tarquil::dialogs::detail;
+using crystlib::trim;
+using namespace realwin;
+
+namespace {
+
+// The list file's lines, each cut to 256 characters (closed at once).
+bool list_lines(std::vector<std::string>& lines) {
+  if (!launch::read_lines(trim(cyclic_hkl_list_file), lines)) return false;
+  for (std::string& l : lines) l = l.substr(0, std::min<std::size_t>(l.size(), 256));
+  return true;
+}
+// The count after a line's first ":" (false when there is none or it does not read).
+bool count_after_colon(const std::string& l, int& n) {
+  const std::size_t c = l.find(':');
+  return c != std::string::npos && static_cast<bool>(ff::read(l.substr(c + 1), "*", {n}));
+}
+struct reflection {
+  int h = 0, k = 0, l = 0, m = 0;
+  float intensity = 0, sigma = 0, position = 0;
+};
+bool reflection_of(const std::string& line, reflection& r) {
+  int skip = 0;
+  return static_cast<bool>(
+      ff::read(line, "(4I4,I5,2F15.0,F13.0)", {r.h, r.k, r.l, r.m, skip, r.intensity, r.sigma, r.position}));
+}
+// Skips the propagation vectors after the count line at `at`; false when
+// their count does not read.
+bool past_vectors(const std::vector<std::string>& lines, std::size_t& at, int& nvk) {
+  nvk = 0;
+  if (at < lines.size() && lines[at].find("Number of propagation vectors:") != std::string::npos) {
+    if (!count_after_colon(lines[at], nvk) || nvk < 0) return false;
+    at += static_cast<std::size_t>(nvk) + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string reflection_label(int h, int k, int l, int m, bool vectors) {
+  if (vectors && m != 0) return ff::write("(A,4I4,A)", {"(", h, k, l, m, ")"});
+  return ff::write("(A,3I4,A)", {"(", h, k, l, ")"});
+}
+
+void lecture_zvcyc_hkl_list() {
+  std::vector<std::string> lines;
+  if (!list_lines(lines) || lines.size() < 9) return;
+  int n = 0;
+  if (!ff::read(lines[7], "*", {n}) || n < 0) return;
+  if (n > tp::MaxRefl || n > tp::hkl.size()) {
+    tp::trash_box = message_box("! More reflections than the " + std::to_string(tp::MaxRefl) +
+                                    " the plotter holds: the list file is not read !",
+                                "Tarquil:", MB_ICONEXCLAMATION);
+    return;
+  }
+  std::size_t at = 8;
+  int nvk = 0;
+  if (!past_vectors(lines, at, nvk)) return;
+  std::vector<std::string> labels;
+  for (int i = 0; i < n; ++i, ++at) {
+    reflection r;
+    if (at >= lines.size() || !reflection_of(lines[at], r)) return;
+    labels.push_back(reflection_label(r.h, r.k, r.l, r.m, nvk > 0));
+  }
+  for (int i = 1; i <= n; ++i) tp::hkl(i) = labels[static_cast<std::size_t>(i - 1)];
+  tp::ZVCYC.nb_reflections = n;
+  hkl_list_dialog_box();
+  tarquil::tqr_plot::dessin();
+  tarquil::main_window::modification_menus();
+  if (!tp::hkl_buttons) tarquil::main_window::modif_toolbar_hkl();
+}
+
+void hkl_list_dialog_box() {
+  dialogs::items_t items;
+  set_dialog_item(items, 1, DLG_LIST, "", {}, std::max(1, tp::ZVCYC.selected_reflection), 8, 6, 150, 120);
+  for (int i = 1; i <= tp::ZVCYC.nb_reflections; ++i) items[0].entries.push_back(tp::hkl(i));
+  items[0].font = tp::dialog_box_font;
+  set_dialog_item(items, 2, DLG_GROUP, "", {}, 0, 8, 130, 150, 26);
+  set_dialog_item(items, 3, DLG_RADIO, "Intensity", {}, 1, 16, 134, 60, 10);
+  set_dialog_item(items, 4, DLG_RADIO, "Position", {}, 0, 80, 134, 60, 10);
+  set_dialog_item(items, 5, DLG_OK, "OK", {}, 0, 20, 162, 50, 14);
+  set_dialog_item(items, 6, DLG_CANCEL, "Cancel", {}, 0, 90, 162, 50, 14);
+  tp::click_on_ok = 0;
+  if (dd::show(items, "Select reflexion to plot:", 170, 186) == IDOK) {
+    const int s = items[0].state;
+    if (s >= 1 && s <= tp::ZVCYC.nb_reflections) tp::ZVCYC.selected_reflection = s;
+    tp::ZVCYC.mode = dd::ticked(items, 4) ? "position" : "intensity";
+    tp::click_on_ok = 1;
+  }
+  if (tp::ZVCYC.selected_reflection < 1) tp::ZVCYC.selected_reflection = 1;
+  if (tp::ZVCYC.mode.empty()) tp::ZVCYC.mode = "intensity";
+  read_zvcyc_hkl_file();
+}
+
+bool read_zvcyc_hkl_file() {
+  std::vector<std::string> lines;
+  if (!list_lines(lines) || lines.size() < 2) return false;
+  int runs = 0;
+  if (!count_after_colon(lines[1], runs) || runs < 0) return false;
+  if (runs > tp::MaxPoints || runs > tp::X.size(1)) {
+    tp::trash_box = message_box("! More runs than the " + std::to_string(tp::MaxPoints) +
+                                    " points a pattern holds: the curve is not built !",
+                                "Tarquil:", MB_ICONEXCLAMATION);
+    return false;
+  }
+  const int sel = std::max(1, tp::ZVCYC.selected_reflection);
+  const bool position = trim(tp::ZVCYC.mode) == "position";
+  std::vector<float> x, y, s;
+  int nb_ref = 0;
+  reflection last;
+  std::size_t at = 2;
+  for (int r = 0; r < runs; ++r) {
+    while (at < lines.size() && lines[at].find("Pattern#") == std::string::npos) ++at;
+    if (++at >= lines.size()) return false;
+    int unused = 0;
+    float xr = 0;
+    if (!ff::read(lines[at], "*", {nb_ref, unused, xr})) return false;
+    ++at;
+    int nvk = 0;
+    if (!past_vectors(lines, at, nvk)) return false;
+    if (sel > nb_ref) return false;
+    at += static_cast<std::size_t>(sel - 1);
+    if (at >= lines.size() || !reflection_of(lines[at], last)) return false;
+    x.push_back(xr);
+    y.push_back(position ? last.position : last.intensity);
+    s.push_back(position ? 0.0f : last.sigma);
+  }
+  // The whole curve read: it replaces pattern 1.
+  if (!tp::sigma_arrays) {
+    tp::sigma_arrays = true;
+    tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::MaxCourbes);
+    tp::sigma = tp::farray<bool, 1>(tp::MaxCourbes);
+    tp::raw_sigma = tp::farray<bool, 1>(tp::MaxCourbes);
+  }
+  tp::ZVCYC.nb_reflections = nb_ref;
+  tp::Npat = 1;
+  tp::npts = runs;
+  const bool same_x = x.empty() || *std::max_element(x.begin(), x.end()) - *std::min_element(x.begin(), x.end()) < 1e-4f;
+  for (int r = 1; r <= runs; ++r) {
+    const std::size_t q = static_cast<std::size_t>(r - 1);
+    tp::X(r, 1) = same_x ? static_cast<float>(r) : x[q];
+    tp::Y(r, 1) = y[q];
+    tp::sigY(r, 1) = s[q];
+  }
+  tp::nombre_de_points(1) = runs;
+  const std::string label = sel <= tp::hkl.size() ? trim(tp::hkl(sel)) : std::string();
+  tp::data_file(1).comment = label;
+  tp::legend_main.text = label;
+  if (last.m != 0 && label.size() > 13) tp::legend_main.text = label.substr(0, 13) + "  \\ k#" + trim(label.substr(13));
+  tp::legend_Y.text = position ? "Bragg position" : "Intensity (arb. units)";
+  tp::SEQ_file_order = same_x;
+  if (same_x) tp::legend_X.text = "file order";
+  const bool bars = !s.empty() && *std::max_element(s.begin(), s.end()) - *std::min_element(s.begin(), s.end()) >= 1e-4f;
+  tp::trace_sigma = bars;
+  tp::sigma(1) = bars;
+  following_curve = true;
+  tp::X_space = 0;
+  tp::num_file_on_screen = 1;
+  return true;
+}
+
+void plot_following_hkl(int step) {
+  int& s = tp::ZVCYC.selected_reflection;
+  s += step;
+  if (s <= 0) {
+    s = 1;
+    return;
+  }
+  if (s > tp::ZVCYC.nb_reflections) {
+    s = tp::ZVCYC.nb_reflections;
+    return;
+  }
+  read_zvcyc_hkl_file();
+  tarquil::tqr_plot::dessin();
+}
+
+void select_zvcyc_hkl_file() {
+  std::string name;
+  if (!get_open_file_name(name, "Select cyclic hkl file", trim(tp::data_directory),
+                          {{"Cyclic Tessival HKL files", "*_zvcyc.hkl"}}))
+    return;
+  cyclic_hkl_list_file = name;
+  lecture_zvcyc_hkl_list();
+}
+
+}  // namespace tarquil::sequential

@@ -1,0 +1,395 @@
+// Sequential runs of the engine from tarquil: the naming of the series, the
+// engine's argument vector, the gathered reflection lists and the whole run
+// with a recorder standing for the engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "plotter/tqr_launch.h"
+#include "plotter/tqr_sequential.h"
+#include "tarquil_start.h"
+#include "tqr_calc_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tp = tarquil::tarquil_params;
+namespace sq = tarquil::sequential;
+namespace ln = tarquil::launch;
+
+class Sequential : public CalcStore {
+ protected:
+  void SetUp() override {
+    CalcStore::SetUp();
+    record = dir / "record.txt";
+    ::setenv("RECORD_FILE", record.c_str(), 1);
+    for (const char* v : {"RECORD_WRITE", "RECORD_TEXT", "RECORD_COPY", "RECORD_STATUS"}) ::unsetenv(v);
+    tp::tessival_getenv = false;
+    tp::tessival_dir.clear();
+    tp::data_directory = dir.string();
+    tp::log_file = false;
+    fs::create_directories(dir / "bin");
+    fs::create_symlink(RECORD_LAUNCH, dir / "bin" / "tessicon");
+    tp::Tessival = (dir / "bin" / "tessicon").string();
+    sq::params = sq::run_parameters{};
+    sq::hkl_suffix.clear();
+    for (std::size_t k = 0; k < 8; ++k) tp::file_type.names[k].clear();
+  }
+  void TearDown() override {
+    for (const char* v : {"RECORD_FILE", "RECORD_WRITE", "RECORD_TEXT", "RECORD_COPY", "RECORD_STATUS"})
+      ::unsetenv(v);
+    CalcStore::TearDown();
+  }
+  void touch(const std::string& name, const std::string& text = "x\n") const {
+    std::ofstream(dir / name) << text;
+  }
+  // The arguments of the recorded start(s).
+  std::vector<std::string> args() const {
+    std::vector<std::string> out;
+    for (const std::string& l : read_lines(record))
+      if (l.rfind("arg ", 0) == 0) out.push_back(l.substr(4));
+    return out;
+  }
+  static void answers(const std::vector<std::string>& a) { platform::script::add_answers(a); }
+  fs::path record;
+};
+
+TEST_F(Sequential, NamingAndCommandLineCases) {
+  struct case_t {
+    const char* what;
+    std::vector<const char*> files;
+    const char* typed;
+    int first, last;
+    bool found, padded;
+    int width;
+    std::vector<std::string> members;  // in run order ("" for no name)
+  } cases[] = {
+      {"first 5 last 3", {"d5.dat", "d4.dat", "d3.dat"}, "d", 5, 3, true, false, 0, {"d5.dat", "d4.dat", "d3.dat"}},
+      {"padded w = 4", {"run0001.dat", "run0002.dat"}, "run", 1, 2, true, true, 4, {"run0001.dat", "run0002.dat"}},
+      {"scan.xy", {"scan1.xy"}, "scan.xy", 1, 1, true, false, 0, {"scan1.xy"}},
+      {"w = 2 and number 100", {"t99.dat"}, "t", 99, 100, true, false, 0, {"t99.dat", "t100.dat"}},
+      {"padded w = 2, 100 has no name", {"p09.dat"}, "p", 9, 100, true, true, 2, {}},
+      {"nothing", {}, "none", 1, 2, false, false, 0, {}},
+  };
+  for (const case_t& c : cases) {
+    for (const char* f : c.files) touch(f);
+    std::string code, ext;
+    sq::split_code(c.typed, code, ext);
+    const sq::naming m = sq::naming_mode(dir.string(), code, ext, std::min(c.first, c.last));
+    EXPECT_EQ(m.found, c.found) << c.what;
+    EXPECT_EQ(m.padded, c.padded) << c.what;
+    EXPECT_EQ(m.width, c.width) << c.what;
+    std::vector<std::string> names;
+    for (int n : sq::series(c.first, c.last)) names.push_back(sq::member_name(code, n, ext, m));
+    if (!c.members.empty()) {
+      EXPECT_EQ(names, c.members) << c.what;
+    }
+    for (const char* f : c.files) fs::remove(dir / f);
+  }
+  // The zero-padded width 2 has no name for 100: it counts as missing.
+  const sq::naming two{true, true, 2, ""};
+  EXPECT_EQ(sq::member_name("p", 100, ".dat", two), "");
+  EXPECT_EQ(sq::member_name("p", 7, ".dat", two), "p07.dat");
+  // The extension is cut at 10 characters, its "." counted; no "." gives .dat.
+  std::string code, ext;
+  sq::split_code("  scan.abcdefghijkl", code, ext);
+  EXPECT_EQ(code, "scan");
+  EXPECT_EQ(ext, ".abcdefghi");
+  sq::split_code("scan", code, ext);
+  EXPECT_EQ(ext, ".dat");
+  EXPECT_EQ(sq::forma(1), 1);
+  EXPECT_EQ(sq::forma(99999999), 8);
+  EXPECT_EQ(sq::forma(0), 9);
+  EXPECT_EQ(sq::forma(100000000), 9);
+  // The engine's words; a line past 256 characters is refused.
+  sq::run_parameters p;
+  p.data_code = "data";
+  p.first = 1;
+  p.last = 10;
+  p.save_hkl = 'y';
+  ln::command cmd;
+  ASSERT_TRUE(sq::engine_command("abc", p, dir.string(), cmd));
+  EXPECT_EQ(cmd.args, (std::vector<std::string>{"cyc", "abc", "data.dat", "1", "10", "n", "y", "n", "n"}));
+  EXPECT_EQ(cmd.workdir, dir.string());
+  p.data_code = std::string(240, 'x');
+  EXPECT_FALSE(sq::engine_command("abc", p, dir.string(), cmd));
+}
+
+TEST_F(Sequential, WholeRunKeepsCaseGathersTheListsAndRestoresTheControlFile) {
+  touch("Test.PCR", "original\n");
+  touch("Test.seq", "old result\n");
+  for (const char* f : {"run0001.dat", "run0002.dat", "run0003.dat"}) touch(f);
+  touch("run0001_1.hkl", "  1  0  0  10.0   \n  1  1  0  20.0\n");
+  touch("run0003_1.hkl", "  1  0  0  11.0\n");
+  // The engine changes the control file and leaves its result.
+  ::setenv("RECORD_WRITE", (dir / "Test.PCR").c_str(), 1);
+  ::setenv("RECORD_TEXT", "refined", 1);
+  answers({"ok",  // no TESSIVAL variable
+           "file " + (dir / "Test.PCR").string(), "answer * 4 run", "answer * 6 1", "answer * 8 3", "answer * 10 1",
+           "ok"});
+  sq::run_zv_cyc();
+  EXPECT_EQ(args(), (std::vector<std::string>{"cyc", "Test", "run.dat", "1", "3", "n", "y", "n", "n"}));
+  EXPECT_FALSE(fs::exists(dir / "Test.seq"));
+  EXPECT_EQ(read_lines(dir / "Test.PCR"), (std::vector<std::string>{"original"}));
+  EXPECT_EQ(read_lines(dir / "Test_final.pcr"), (std::vector<std::string>{"refined"}));
+  EXPECT_EQ(read_lines(dir / "Test_save.pcr"), (std::vector<std::string>{"original"}));
+  EXPECT_EQ(sq::hkl_suffix, "_1.hkl");
+  EXPECT_EQ(sq::cyclic_hkl_list_file, "run_zvcyc.hkl");
+  EXPECT_EQ(read_lines(dir / "run_zvcyc.hkl"),
+            (std::vector<std::string>{"# Cyclic Tessival: ", "# Number of data files:     3", "#",
+                                      "#  PCR file: Test.PCR", "#  DAT file: run0001.dat",
+                                      "#  HKL file: run0001_1.hkl", "  1  0  0  10.0", "  1  1  0  20.0",
+                                      "#  PCR file: Test.PCR", "#  DAT file: run0003.dat",
+                                      "#  HKL file: run0003_1.hkl", "  1  0  0  11.0"}));
+}
+
+TEST_F(Sequential, CancelKeepsTheOldResultAndRefusalsStartNothing) {
+  touch("ctl.pcr", "original\n");
+  touch("ctl.SEQ", "old result\n");
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "cancel"});
+  sq::run_zv_cyc();
+  EXPECT_TRUE(fs::exists(dir / "ctl.SEQ"));
+  EXPECT_FALSE(fs::exists(dir / "ctl_save.pcr"));
+  EXPECT_FALSE(fs::exists(record));
+  // No data file of the series: the naming message, no start.
+  platform::script::clear_log();
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 abc", "ok", "ok", "ok"});
+  sq::run_zv_cyc();
+  EXPECT_TRUE(log_has("! Illegal format for names of data files! -> abc01.dat"));
+  EXPECT_TRUE(log_has(" Initial Datafile -> abc1.dat"));
+  EXPECT_FALSE(fs::exists(record));
+  // An empty data code and a file that is not a control file.
+  platform::script::clear_log();
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "ok", "ok"});
+  sq::run_zv_cyc();
+  EXPECT_TRUE(log_has(" ! Please fill the data file code !"));
+  touch("notes.txt");
+  answers({"ok", "file " + (dir / "notes.txt").string(), "ok"});
+  sq::run_zv_cyc();
+  EXPECT_TRUE(log_has("Incorrect Tessival input file !"));
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_FALSE(fs::exists(record));
+}
+
+}  // namespace
+
+namespace {
+
+// A result block as the engine writes it: one phase, the parameters given.
+std::string seq_block(int run, float t, float chi, const std::vector<std::pair<std::string, float>>& params,
+                      const char* fraction = "  0.25000000      0.10000000E-01") {
+  std::string s = "NEW_REFINEMENT       ctl\nNUMPAR     " + std::to_string(params.size()) +
+                  "\nN_PATT     1\nNPHASE     1\nPARVAL     1  " + std::to_string(t) + "     " + std::to_string(run) +
+                  "\nGLOBAL_CHI_2 " + std::to_string(chi) + "\n";
+  s += "     1         R_Bragg(%):     4.5000000         3.2500000\n";
+  s += "     1   Unit_Cell_Volume:     160.25000        0.25000000E-01\n";
+  s += std::string("     1    Weight_Fraction:") + fraction + "\n";
+  int k = 0;
+  for (const auto& [name, v] : params)
+    s += "     " + std::to_string(++k) + std::string(20 - name.size(), ' ') + name + "  " + std::to_string(v) +
+         "  0.5E-03\n";
+  return s;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    out.push_back(text.substr(at, nl - at));
+    at = nl == std::string::npos ? text.size() : nl + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Sequential, ResultFileCases) {
+  const std::string two = seq_block(1, 10.0f, 1.5f, {{"Scale_ph1", 2.0f}, {"Cell_A_ph1", 4.36f}}) +
+                          seq_block(2, 20.0f, 1.25f, {{"Scale_ph1", 2.5f}, {"Cell_A_ph1", 4.37f}});
+  struct case_t {
+    const char* what;
+    std::string text;
+    bool ok;
+    const char* message;
+    int series;
+  } cases[] = {
+      {"two runs, one phase, two parameters", two, true, "", 7},
+      {"one run", seq_block(1, 10.0f, 1.5f, {{"Scale_ph1", 2.0f}}), false, "Unknown number of refined parameters !!",
+       0},
+      {"PARVAL before the first run", "PARVAL 1 3.0 1\n" + two, false, "Invalid PARVAL line !", 0},
+      {"unreadable NPHASE", "NPHASE  x\n" + two, false, "Invalid NPHASE line !", 0},
+      {"no phase count", "GLOBAL_CHI_2 1.0\n 1 a 1 2\nNEW_REFINEMENT\nGLOBAL_CHI_2 2.0\n 1 a 1 2\n", false,
+       "Number of phase not defined !!", 0},
+  };
+  for (const case_t& c : cases) {
+    sq::seq_result r;
+    std::string message;
+    EXPECT_EQ(sq::parse_seq(split_lines(c.text), 100, r, message), c.ok) << c.what;
+    EXPECT_EQ(message, c.message) << c.what;
+    EXPECT_EQ(static_cast<int>(r.series.size()), c.series) << c.what;
+  }
+  sq::seq_result r;
+  std::string message;
+  tp::NPHASE = 0;
+  ASSERT_TRUE(sq::parse_seq(split_lines(two), 100, r, message));
+  std::vector<std::string> legends;
+  for (const auto& s : r.series) legends.push_back(s.legend);
+  EXPECT_EQ(legends, (std::vector<std::string>{"GLOBAL_CHI_2", "RB_1 (%)", "RF_1 (%)", "Unit_Cell_Volume_1",
+                                               "Weight_Fraction_1", "Scale_ph1", "Cell_A_ph1"}));
+  EXPECT_EQ(r.series[0].y, (std::vector<float>{1.5f, 1.25f}));
+  EXPECT_EQ(r.series[2].y, (std::vector<float>{3.25f, 3.25f}));
+  EXPECT_FLOAT_EQ(r.series[3].sigma[0], 0.025f);
+  EXPECT_FLOAT_EQ(r.series[6].y[1], 4.37f);
+  EXPECT_EQ(r.external, (std::vector<float>{10.0f, 20.0f}));
+  // More runs than a pattern holds.
+  EXPECT_FALSE(sq::parse_seq(split_lines(two), 1, r, message));
+  // "undefined" gives 0 with sigma 0, the block stays aligned; a block with
+  // one more parameter keeps its first ones in place.
+  const std::string odd = seq_block(1, 0.0f, 1.5f, {{"Scale_ph1", 2.0f}}, "  undefined  undefined") +
+                          seq_block(2, 0.0f, 1.75f, {{"Scale_ph1", 3.0f}, {"Extra", 9.0f}}) +
+                          seq_block(3, 0.0f, 1.25f, {{"Scale_ph1", 4.0f}});
+  ASSERT_TRUE(sq::parse_seq(split_lines(odd), 100, r, message)) << message;
+  ASSERT_EQ(r.series.size(), 6u);
+  EXPECT_EQ(r.series[4].y[0], 0.0f);
+  EXPECT_EQ(r.series[4].sigma[0], 0.0f);
+  EXPECT_EQ(r.series[5].y, (std::vector<float>{2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(r.series[0].y, (std::vector<float>{1.5f, 1.75f, 1.25f}));
+}
+
+TEST_F(Sequential, ResultFileLoadsTheStoreAndTheChoice) {
+  // All external parameters 0: file order is preselected; three series chosen.
+  std::string text;
+  for (int k = 1; k <= 3; ++k) text += seq_block(k, 0.0f, 1.0f + k, {{"Scale_ph1", 1.0f * k}, {"Zero", 0.01f * k}});
+  touch("res.SEQ", text);
+  ln::file_of(ln::SEQ) = (dir / "res.SEQ").string();
+  tp::legend_X.text.clear();
+  answers({"answer * 1 1", "answer * 6 1", "ok"});
+  sq::lecture_seq_file();
+  EXPECT_TRUE(tp::Lecture_ok);
+  EXPECT_EQ(tp::Npat, 7);
+  EXPECT_TRUE(log_has("item 8 kind 11 caption \"File order\" state 1"));
+  EXPECT_TRUE(tp::SEQ_file_order);
+  EXPECT_EQ(tp::nombre_de_points(6), 3);
+  EXPECT_FLOAT_EQ(tp::X(3, 6), 3.0f);
+  EXPECT_FLOAT_EQ(tp::Y(2, 6), 2.0f);
+  EXPECT_TRUE(tp::trace_pattern(1));
+  EXPECT_FALSE(tp::trace_pattern(2));
+  EXPECT_EQ(tp::nb_pattern_to_plot, 2);
+  EXPECT_EQ(tp::num_file_on_screen, 1);
+  EXPECT_EQ(tp::legend_X.text, "File order");
+  EXPECT_TRUE(tp::sigma_arrays);
+  // 81 series grow the store and show nothing; cancel leaves no pattern.
+  std::vector<std::pair<std::string, float>> many;
+  for (int k = 1; k <= 76; ++k) many.push_back({"P" + std::to_string(k), 1.0f * k});
+  touch("big.SEQ", seq_block(1, 1.0f, 1.0f, many) + seq_block(2, 2.0f, 1.0f, many));
+  ln::file_of(ln::SEQ) = (dir / "big.SEQ").string();
+  platform::script::clear_log();
+  sq::lecture_seq_file();
+  EXPECT_EQ(tp::Npat, 81);
+  EXPECT_GE(tp::MaxCourbes, 81);
+  EXPECT_FALSE(log_has("Select files to plot -"));
+  EXPECT_FLOAT_EQ(tp::X(2, 81), 2.0f);
+  ln::file_of(ln::SEQ) = (dir / "res.SEQ").string();
+  answers({"cancel"});
+  sq::lecture_seq_file();
+  EXPECT_EQ(tp::Npat, 0);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
+namespace {
+
+// One run's reflection list in the engine's columns: h, k, l, m (4 each),
+// an integer (5), the intensity and its sigma (15 each), the position (13).
+std::string hkl_run(float x, const std::vector<std::vector<float>>& refl, int nvk = 0) {
+  std::string s = " Pattern#  1 Phase No.:  1 test\n" + std::to_string(refl.size()) + "  0  " + std::to_string(x) + "\n";
+  if (nvk) {
+    s += " Number of propagation vectors: " + std::to_string(nvk) + "\n";
+    for (int k = 1; k <= nvk; ++k) s += "  " + std::to_string(k) + "  0.50000   0.00000   0.00000\n";
+  }
+  for (const auto& r : refl) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%4d%4d%4d%4d%5d%15.4f%15.4f%13.4f", static_cast<int>(r[0]),
+                  static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]), 1, r[4], r[5], r[6]);
+    s += line;
+    s += "\n";
+  }
+  return s;
+}
+std::string gathered(const std::vector<std::string>& runs) {
+  std::string s = "# Cyclic Tessival: \n# Number of data files: " + std::to_string(runs.size()) + "\n#\n";
+  int k = 0;
+  for (const std::string& r : runs) {
+    ++k;
+    s += "#  PCR file: ctl.pcr\n#  DAT file: run" + std::to_string(k) + ".dat\n#  HKL file: run" + std::to_string(k) +
+         "_1.hkl\n" + r;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Sequential, FollowingOneReflection) {
+  const std::vector<std::vector<float>> r1 = {{1, 0, 0, 0, 100.0f, 2.0f, 21.5f}, {1, 1, 0, 0, 50.0f, 1.5f, 30.25f}};
+  const std::vector<std::vector<float>> r2 = {{1, 0, 0, 0, 120.0f, 2.5f, 21.75f}, {1, 1, 0, 0, 40.0f, 1.0f, 30.5f}};
+  touch("run_zvcyc.hkl", gathered({hkl_run(10.0f, r1), hkl_run(20.0f, r2)}));
+  sq::cyclic_hkl_list_file = (dir / "run_zvcyc.hkl").string();
+  tp::ZVCYC = {};
+  answers({"ok"});
+  sq::lecture_zvcyc_hkl_list();
+  EXPECT_EQ(tp::ZVCYC.nb_reflections, 2);
+  EXPECT_EQ(tp::hkl(2), "(   1   1   0)");
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, 1);
+  EXPECT_EQ(tp::ZVCYC.mode, "intensity");
+  EXPECT_TRUE(sq::following_curve);
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_FLOAT_EQ(tp::X(2, 1), 20.0f);
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(tp::sigY(2, 1), 2.5f);
+  EXPECT_TRUE(tp::trace_sigma);
+  EXPECT_EQ(tp::legend_Y.text, "Intensity (arb. units)");
+  EXPECT_EQ(tp::legend_main.text, "(   1   0   0)");
+  // Stepping: the next reflection, then no further at the last one.
+  sq::plot_following_hkl(1);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 40.0f);
+  sq::plot_following_hkl(1);
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, 2);
+  sq::plot_following_hkl(-1);
+  sq::plot_following_hkl(-1);
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, 1);
+  // The position, no error bars; cancel keeps the choices and rebuilds.
+  tp::ZVCYC.selected_reflection = 2;
+  answers({"answer * 4 1", "ok"});
+  sq::hkl_list_dialog_box();
+  EXPECT_EQ(tp::ZVCYC.mode, "position");
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), 30.25f);
+  EXPECT_FALSE(tp::trace_sigma);
+  answers({"cancel"});
+  sq::hkl_list_dialog_box();
+  EXPECT_EQ(tp::ZVCYC.mode, "position");
+  EXPECT_EQ(tp::click_on_ok, 0);
+  // The same X for every run: file order; vectors give labels with m.
+  const std::vector<std::vector<float>> v = {{1, 0, 0, 1, 10.0f, 1.0f, 12.0f}, {0, 0, 1, 0, 5.0f, 1.0f, 14.0f}};
+  touch("vk_zvcyc.hkl", gathered({hkl_run(5.0f, v, 1), hkl_run(5.0f, v, 1), hkl_run(5.0f, v, 1)}));
+  sq::cyclic_hkl_list_file = (dir / "vk_zvcyc.hkl").string();
+  tp::ZVCYC = {};
+  answers({"ok"});
+  sq::lecture_zvcyc_hkl_list();
+  EXPECT_EQ(tp::hkl(1), "(   1   0   0   1)");
+  EXPECT_EQ(tp::hkl(2), "(   0   0   1)");
+  EXPECT_FLOAT_EQ(tp::X(3, 1), 3.0f);
+  EXPECT_EQ(tp::legend_X.text, "file order");
+  EXPECT_EQ(tp::legend_main.text, "(   1   0   0  \\ k#1)");
+  // A cut file keeps the previous curve.
+  touch("cut_zvcyc.hkl", gathered({hkl_run(1.0f, r1)}).substr(0, 150));
+  sq::cyclic_hkl_list_file = (dir / "cut_zvcyc.hkl").string();
+  EXPECT_FALSE(sq::read_zvcyc_hkl_file());
+  EXPECT_EQ(tp::nombre_de_points(1), 3);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
