@@ -151,11 +151,8 @@ TEST_F(ExternalCommands, EngineRunResetsFirst) {
   platform::script::clear_log();
   // The Reset reads the settings again: without TARQUIL it says so first.
   command(94, {"ok", "cancel"});
-  // The file dialog started from the kept control file.
-  bool kept = false;
-  for (const std::string& l : platform::script::log())
-    if (l.find("kept.pcr") != std::string::npos) kept = true;
-  EXPECT_TRUE(kept);
+  // The control file's name survived the Reset.
+  EXPECT_EQ(ln::file_of(ln::PCR), (dir / "kept.pcr").string());
   EXPECT_EQ(tp::Npat, 0);
   EXPECT_EQ(log_lines().front(), "> Run Rietveld Tessival program");
   EXPECT_TRUE(runs().empty());
