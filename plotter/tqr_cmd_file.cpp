@@ -12,12 +12,12 @@
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_export.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_file_prf.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_macr.h"
@@ -212,7 +212,7 @@ void open_mic_file(int id) {
     dialogs::zvmic_dialog_box();
     if (!tp::click_on_ok) return;
   }
-  pending::lecture_mic_file();
+  tqr_file::lecture_mic_file();
   if (!tp::Lecture_ok) return;
   if (id == 1042) tp::WHP_plot = true, tp::ASS_plot = false;
   if (id == 1043) tp::ASS_plot = true, tp::WHP_plot = false;

@@ -11,9 +11,9 @@
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file_scan.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_options.h"
@@ -220,7 +220,7 @@ int plot_command(int id) {
     case 209: frame_step(-0.01f); break;
     case 214:
       logl("> Select (hkl) reflexion:");
-      pending::select_hkl_reflexion();
+      tqr_file::select_hkl_reflexion();
       break;
     default: mw::report_not_implemented(); break;
   }

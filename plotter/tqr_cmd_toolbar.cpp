@@ -12,7 +12,9 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_file_scan.h"
 #include "plotter/tqr_ini.h"
+#include "plotter/tqr_launch.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
@@ -91,8 +93,8 @@ void window_step(int id) {
 
 void reflexion_step(int step) {
   if (tp::data_single_crystal || tf::sc_scan_mode) {
-    int end_of_series = 0;
-    pending::plot_another_hkl(step, end_of_series);
+    bool end_of_series = false;
+    tf::plot_another_hkl(step, end_of_series);
   } else if (tp::ZVCYC.nb_reflections > 0) {
     pending::plot_following_hkl(step);
   } else if (step < 0) {
@@ -196,11 +198,11 @@ int toolbar_command(int id) {
     case 2017: open_one_profile_file(); break;
     case 2020:
       logl("> Launch ZV_studio for structure visualisation");
-      pending::launch_zv_studio("manu");
+      launch::launch_vistrelle("manu");
       break;
-    case 2031: pending::hklrama("rewind"); break;
-    case 2032: pending::hklrama("stop"); break;
-    case 2033: pending::hklrama("forward"); break;
+    case 2031: tf::hklrama("rewind"); break;
+    case 2032: tf::hklrama("stop"); break;
+    case 2033: tf::hklrama("forward"); break;
     default: mw::report_not_implemented(); break;
   }
   return 1;

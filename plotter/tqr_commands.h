@@ -13,6 +13,30 @@ int file_open_command(int id);   // 101-103, 1041-1044, 105-111
 int file_save_command(int id);   // 112, 1131-1134, 1141, 1142, 115-118, 1191-1193
 int plot_command(int id);        // 201, 203, 204, 207-209, 214, 2053, 2055
 int toolbar_command(int id);     // 2001-2017, 2020, 2031-2033
+int calculation_command(int id);  // 608, 611-614 (the others: calc::calculation_command)
+int points_command(int id);      // 402, 403, 405-408, 4091-4095, 410-412
+int external_command(int id);    // 91-99, 910-922, 931-939, 9310-9313, 9901-9912
+int tools_help_command(int id);  // 1001-1004, 1101-1125, 1127-1129, 1281-1285
+
+// ---- Points services ----
+// The copy of background.xy made for an indexer's input: the data file's
+// name before its last "." and "_background.xy" ("" without a ".").
+std::string background_copy_name(const std::string& data_name);
+// The log line and checks before indexer input 4091 to 4094 (messages when
+// there are no or too few peaks, or McMaille outside 2theta); for 4091 and
+// 4092 the copy of background.xy. False when refused.
+bool indexer_input_ready(int id);
+
+// ---- Help services ----
+// The log line of user program k (1 to 12) and of user file kind k (1 to 4).
+std::string user_program_log_line(int k);
+std::string user_file_log_line(int k);
+// The settings file shown in a text window (tarquil_set_window).
+void tarquil_set();
+inline int tarquil_set_window = 0;
+// The About box and its text.
+std::string about_text();
+void text_about_tarquil();
 
 // ---- Dialogs ----
 void dialog_box_focus();

@@ -15,7 +15,7 @@
 #include "platform/kit/kit.h"
 #include "platform/qt/qt_render.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
+#include "plotter/tqr_launch.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
@@ -206,6 +206,17 @@ std::vector<std::string> hpgl_lines(const kit::drawable& d) {
   return out;
 }
 
+namespace {
+// The viewer of the kind offered on the file just written: the viewer
+// routine opens file_name, which names the loaded data again afterwards.
+void offer_viewer(std::string_view kind, const std::string& name) {
+  const std::string kept = tp::file_name;
+  tp::file_name = name;
+  launch::launch_appli(kind);
+  tp::file_name = kept;
+}
+}  // namespace
+
 void create_postscript_file() {
   std::string name = postscript_file_name;
   if (!plot_files::ask_save_name(name, "Select a file name to save as PostScript", "PostScript file", "*.ps", ".ps")) return;
@@ -216,7 +227,7 @@ void create_postscript_file() {
   std::string why;
   if (!kit::write_postscript(page_drawable(d, w, h, page), page.page_w, page.page_h, name, &why)) return failed(name);
   postscript_file_name = name;
-  pending::launch_appli("POSTSCRIPT", name);
+  offer_viewer("PS", name);
 }
 
 void create_hpgl_file() {
@@ -228,7 +239,7 @@ void create_hpgl_file() {
   // The page is always landscape: the orientation is not read here.
   if (!tqr_fout::write_lines(name, hpgl_lines(page_drawable(d, w, h, page_area{1, 1, 0, 0, 1, 1})), false)) return;
   hpgl_file_name = name;
-  pending::launch_appli("HGL", name);
+  offer_viewer("HGL", name);
 }
 
 void create_bmp_file() {
@@ -240,7 +251,7 @@ void create_bmp_file() {
   if (!staged(name, [&](const std::string& part) { return platform::qt::render_image(d, w, h, part, "BMP"); }))
     return failed(name);
   bmp_file_name = name;
-  pending::launch_appli("BITMAP", name);
+  offer_viewer("BMP", name);
 }
 
 bool print_plot() {

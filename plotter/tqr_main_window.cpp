@@ -13,7 +13,6 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "platform/os/os.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_plot_files.h"
 #include "plotter/tqr_def.h"
@@ -21,6 +20,7 @@
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_set.h"
+#include "plotter/tqr_write_files.h"
 
 namespace tarquil::main_window {
 
@@ -208,8 +208,8 @@ int shutdown_check(int window) {
       return 0;
     }
   }
-  if (tp::BG_num != 0) pending::save_background_points();
-  if (tp::selected_points_number != 0) pending::save_selected_points();
+  if (tp::BG_num != 0) tqr_fout::save_background_points();
+  if (tp::selected_points_number != 0) tqr_fout::save_selected_points();
   write_working_directory_file();
   // The two scratch files the plotter writes beside the data; nothing else.
   for (const char* scratch : {"bragg.hkl", "info.hkl"}) {

@@ -19,6 +19,7 @@
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/pending.h"
+#include "plotter/tqr_write_files.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
@@ -204,10 +205,10 @@ TEST_F(TarquilWindow, EntriesFromTheSettings) {
     EXPECT_EQ(e.caption, "");
     EXPECT_EQ(e.help, "Edit ");
     EXPECT_EQ(e.id, kinds[k]);
+    // A kind without a pattern edits nothing (and is no placeholder).
     tarquil::pending::reached.clear();
-    run({"menu " + std::to_string(kinds[k]), "ok"});
-    EXPECT_EQ(tarquil::pending::reached, "external");
-    EXPECT_EQ(tarquil::pending::reached_command, kinds[k]);
+    run({"menu " + std::to_string(kinds[k])});
+    EXPECT_EQ(tarquil::pending::reached, "");
   }
   EXPECT_TRUE(edit->submenu[11].state & realwin::MENU_SEPARATOR);
   // User programs: a 16-character name in full, a shorter one without
@@ -269,7 +270,9 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
                        (id >= 3081 && id <= 3084) || (id >= 501 && id <= 511) || (id >= 601 && id <= 605) ||
                        id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062 ||
                        id == 401 || id == 404 || (id >= 615 && id <= 619) || want == "file_open" ||
-                       want == "file_save" || want == "plot" || want == "toolbar";
+                       want == "file_save" || want == "plot" || want == "toolbar" ||
+                       (want == "external" && (id < 95 || id > 97)) || want == "tools_help" || id == 608 ||
+                       id == 611 || id == 613 || id == 614 || (want == "points" && id != 410 && id != 411);
     if (built) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
@@ -398,15 +401,17 @@ TEST_F(TarquilWindow, QuitCases) {
   // Background points and selected points: their saves are offered first.
   tp::BG_num = 3;
   tp::selected_points_number = 2;
-  tarquil::pending::reached.clear();
+  tarquil::tqr_fout::background_points_pending = tarquil::tqr_fout::selected_points_pending = true;
   platform::script::clear_log();
-  platform::script::add_answers({"yes", "ok", "ok"});
+  platform::script::add_answers({"yes", "no", "no"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
-  EXPECT_EQ(tarquil::pending::reached, "save_selected_points");
+  EXPECT_EQ(platform::script::answers_left(), 0u);
   int boxes = 0;
   for (const auto& l : platform::script::log())
-    if (l.rfind("message_box \"default\" \"Command not yet implemented\"", 0) == 0) ++boxes;
+    if (l.find("Save background points ?") != std::string::npos || l.find("Save selected points ?") != std::string::npos)
+      ++boxes;
   EXPECT_EQ(boxes, 2);
+  tarquil::tqr_fout::background_points_pending = tarquil::tqr_fout::selected_points_pending = false;
   // Another window closes without the question.
   platform::script::add_answers({});
   tp::BG_num = tp::selected_points_number = 0;
@@ -491,6 +496,24 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
   }
 }
 
+// "Help Files (ON/OFF)": two commands bring back the first state and its
+// check mark, with logging on or off.
+TEST_F(TarquilWindow, HelpFilesSwitchTogglesItsCheckMark) {
+  start();
+  for (bool logging : {true, false}) {
+    tp::log_file = logging;
+    const bool first = tp::help_files;
+    EXPECT_EQ((realwin::menu_item_state(1121) & realwin::MENU_CHECKED) != 0, first);
+    run({"menu 1121"});
+    EXPECT_EQ(tp::help_files, !first);
+    EXPECT_EQ((realwin::menu_item_state(1121) & realwin::MENU_CHECKED) != 0, !first);
+    run({"menu 1121"});
+    EXPECT_EQ(tp::help_files, first);
+    EXPECT_EQ((realwin::menu_item_state(1121) & realwin::MENU_CHECKED) != 0, first);
+  }
+  tp::log_file = false;
+}
+
 // Before any data is loaded the grayed items cannot be chosen (nor the items
 // of the grayed submenu "Save &as ..."); the items the tables leave enabled
 // can, and so can a grayed item's command from a shown tool-bar button
@@ -518,10 +541,14 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
     run(script);
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(c.id)) << c.id;
   }
-  for (int id : {613, 614, 91, 937, 9912, 922, 1001, 1101, 1121, 1285, 1129}) {
-    tarquil::pending::reached.clear();
-    run({"menu " + std::to_string(id), "ok"});
-    EXPECT_EQ(tarquil::pending::reached_command, id) << id;
-    EXPECT_NE(tarquil::pending::reached, "") << id;
+  // The fits from a peaks file, External, Tools and Help items are enabled
+  // from the start.
+  for (const chosen& c : {chosen{613, {"cancel"}}, chosen{937, {}}, chosen{1121, {}}, chosen{1121, {}},
+                          chosen{1129, {"ok"}}}) {
+    platform::script::clear_log();
+    std::vector<std::string> script = {"menu " + std::to_string(c.id)};
+    script.insert(script.end(), c.answers.begin(), c.answers.end());
+    run(script);
+    EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(c.id)) << c.id;
   }
 }

@@ -17,7 +17,6 @@
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_export.h"
@@ -385,12 +384,16 @@ TEST_F(TqrCommands, ExportsOfAFixedPlot) {
   load(2, 41, 200);
   tarquil::tqr_plot::dessin();
   tp::orientation_paysage = true;
-  command(1191, {"answer * 1 1", "ok", "file " + (dir / "plot").string()});
+  tp::file_name = "loaded.dat";
+  platform::script::clear_log();
+  command(1191, {"answer * 1 1", "ok", "file " + (dir / "plot").string(), "no"});
   ASSERT_TRUE(fs::exists(dir / "plot.ps"));
-  EXPECT_EQ(tarquil::pending::launched_file, (dir / "plot.ps").string());
+  // The viewer is offered on the file written; the loaded file's name stays.
+  EXPECT_GT(count("Launch the PostScript viewer ?"), 0);
+  EXPECT_EQ(tp::file_name, "loaded.dat");
   std::vector<std::string> ps = read_lines(dir / "plot.ps");
   expect_golden(ps, "tqr_export_landscape.ps");
-  command(1191, {"answer * 2 1", "ok", "file " + (dir / "half.ps").string()});
+  command(1191, {"answer * 2 1", "ok", "file " + (dir / "half.ps").string(), "no"});
   EXPECT_FALSE(tp::orientation_paysage);
   ps = read_lines(dir / "half.ps");
   ASSERT_FALSE(ps.empty());
@@ -398,9 +401,13 @@ TEST_F(TqrCommands, ExportsOfAFixedPlot) {
   for (const auto& s : ps)
     if (s.rfind("%%BoundingBox: 0 0 595 842", 0) == 0) portrait_box = true;
   EXPECT_TRUE(portrait_box);
-  command(1192, {"ok", "file " + (dir / "plot.hgl").string()});
+  platform::script::clear_log();
+  command(1192, {"ok", "file " + (dir / "plot.hgl").string(), "no"});
+  EXPECT_GT(count("Launch the HGL viewer ?"), 0);
   expect_golden(read_lines(dir / "plot.hgl"), "tqr_export.hgl");
-  command(1193, {"file " + (dir / "plot.bmp").string()});
+  platform::script::clear_log();
+  command(1193, {"file " + (dir / "plot.bmp").string(), "no"});
+  EXPECT_GT(count("Launch the BMP viewer ?"), 0);
   std::ifstream bmp(dir / "plot.bmp", std::ios::binary);
   char magic[2] = {0, 0};
   bmp.read(magic, 2);

@@ -15,7 +15,6 @@
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_raw.h"
@@ -259,11 +258,12 @@ TEST_F(TqrPlot, ProfileFileCurvesTicksAndLines) {
   mw::rw_control(2014, tp::main_window);
   mw::rw_control(2014, tp::main_window);
   EXPECT_EQ(pl::highlighted_reflexion, 4);
-  // Single-crystal scans step through their own series, not built yet.
+  // Single-crystal scans step through their own series (here none is
+  // loaded): the reflexion shown stays, no box is shown.
   tp::data_single_crystal = true;
-  tarquil::pending::reached.clear();
-  answer({"ok"}, [] { mw::rw_control(2013, tp::main_window); });
-  EXPECT_EQ(tarquil::pending::reached, "plot_another_hkl");
+  platform::script::clear_log();
+  mw::rw_control(2013, tp::main_window);
+  for (const std::string& l : platform::script::log()) EXPECT_EQ(l.find("message_box"), std::string::npos) << l;
   EXPECT_EQ(pl::highlighted_reflexion, 4);
 }
 

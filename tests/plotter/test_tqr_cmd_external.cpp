@@ -1,0 +1,251 @@
+// The External applications, Tools and Help commands of the older plotter
+// through the control hook: the log line of each command, the argument
+// vector and folder of what it starts (a recorder under the programs'
+// names), the guides, the settings window, the help-files switch and About.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crystlib/ftext.h"
+#include "platform/realwin/realwin.h"
+#include "plotter/pending.h"
+#include "plotter/tqr_commands.h"
+#include "plotter/tqr_main_window.h"
+#include "tqr_launch_fixture.h"
+
+namespace ln = tarquil::launch;
+namespace fs = std::filesystem;
+namespace mw = tarquil::main_window;
+namespace cm = tarquil::commands;
+using launch_test::Launch;
+using launch_test::run;
+
+namespace {
+
+class ExternalCommands : public Launch {
+ protected:
+  void SetUp() override {
+    Launch::SetUp();
+    old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // The recorders come first on PATH: bare names start them.
+    ::setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+    fs::create_directories(dir / "bin");
+    tp::log_file = true;
+    tp::scrivel = tp::fglisk = tp::mapelle = "";
+    for (int k = 1; k <= 4; ++k) tp::user_file_extension(k) = tp::user_file_type(k) = "";
+    for (int k = 1; k <= 12; ++k) tp::user_progr_name(k) = "";
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path.c_str(), 1);
+    tp::log_file = false;
+    Launch::TearDown();
+  }
+  // Runs one command with its answers; every answer is used.
+  void command(int id, const std::vector<std::string>& a = {}) {
+    answers(a);
+    EXPECT_EQ(mw::rw_control(id, tp::main_window), 1) << id;
+    EXPECT_EQ(platform::script::answers_left(), 0u) << id;
+  }
+  // The log-file lines without the blank lines before each "> " line.
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : read_lines(dir / "tarquil.log"))
+      if (!crystlib::trim(l).empty()) out.push_back(l.substr(1));
+    return out;
+  }
+  bool logged_box(const std::string& text) {
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("message_box", 0) == 0 && l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string old_path;
+};
+
+// Each program start: its log line, the program started, its arguments and
+// its folder (data_directory).
+TEST_F(ExternalCommands, ProgramStartsLogAndStartTheirArgumentVectors) {
+  tp::scrivel = recorder("scrivel").string();
+  tp::fglisk = "\"" + recorder("fglisk").string() + "\"";
+  tp::mapelle = recorder("mapelle").string() + "   ";
+  recorder("xdg-open");
+  recorder("gnome-calculator");
+  struct row {
+    int id;
+    const char* log;  // "" : none
+    const char* program;
+    std::vector<std::string> args;
+  } rows[] = {
+      {92, " Run Windows Explorer in the current directory", "xdg-open", {dir.string()}},
+      {912, "> Run Scrivel program", "scrivel", {}},
+      {913, "> Run fglisk program", "fglisk", {}},
+      {914, "> Run mapelle program", "mapelle", {}},
+      {922, "", "gnome-calculator", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.id);
+    fs::remove(record);
+    fs::remove(dir / "tarquil.log");
+    command(r.id);
+    const std::vector<run> seen = runs(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(fs::path(seen[0].name).filename().string(), r.program);
+    EXPECT_EQ(seen[0].args, r.args);
+    EXPECT_EQ(fs::canonical(seen[0].cwd), fs::canonical(dir));
+    // The command's own line comes first, before the start's command line.
+    const std::vector<std::string> l = log_lines();
+    if (*r.log) {
+      ASSERT_FALSE(l.empty());
+      EXPECT_EQ(l.front(), r.log);
+    } else {
+      for (const std::string& t : l) EXPECT_NE(t.rfind("> ", 0), 0u) << t;
+    }
+  }
+  // Without any calculator on PATH: a message, nothing starts.
+  fs::remove(record);
+  ::setenv("PATH", (dir / "none").c_str(), 1);
+  platform::script::clear_log();
+  command(922, {"ok"});
+  EXPECT_TRUE(logged_box("No calculator found"));
+  EXPECT_TRUE(runs().empty());
+}
+
+// The log lines of the user programs (a 16-character caption in full, a
+// shorter one without trailing blanks) and of the user file kinds.
+TEST_F(ExternalCommands, UserProgramAndFileKindLogLines) {
+  tp::user_progr_name(1) = "ABCDEFGHIJKLMNOP";
+  tp::user_progr_name(2) = "SHORT           ";
+  EXPECT_EQ(cm::user_program_log_line(1), "> Run 1st program defined by the user: ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(cm::user_program_log_line(2), "> Run 2nd program defined by the user: SHORT");
+  EXPECT_EQ(cm::user_program_log_line(3), "> Run 3rd program defined by the user:");
+  EXPECT_EQ(cm::user_program_log_line(12), "> Run 12th program defined by the user:");
+  tp::user_file_extension(1) = "*.cfl   ";
+  tp::user_file_type(1) = "CFL files   ";
+  EXPECT_EQ(cm::user_file_log_line(1), "> Select and edit a *.cfl CFL files");
+  // 9312 without the indexer's settings file, 937 with an empty kind and
+  // 9912 without a program: the log line, nothing started, no placeholder.
+  tp::vantrelix_file_setup.clear();
+  tarquil::pending::reached.clear();
+  command(9312);
+  command(938);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"> Edit the VANTRELIX.ini file", "> Select and edit a"}));
+  EXPECT_TRUE(runs().empty());
+  EXPECT_EQ(tarquil::pending::reached, "");
+  // 9312 with the file: the editor on it.
+  tp::vantrelix_file_setup = (dir / "vantrelix.ini").string();
+  command(9312);
+  const std::vector<run> seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "vantrelix.ini").string()}));
+}
+
+// 94: the Reset happens before the run, so a cancelled run leaves the plot
+// cleared; the control file's name is kept across the Reset.
+TEST_F(ExternalCommands, EngineRunResetsFirst) {
+  pattern(1, {1, 2, 3}, {4, 5, 6});
+  ln::file_of(ln::PCR) = (dir / "kept.pcr").string();
+  tp::tessival_getenv = true;
+  tp::tessival_dir.clear();
+  platform::script::clear_log();
+  // The Reset reads the settings again: without TARQUIL it says so first.
+  command(94, {"ok", "cancel"});
+  // The control file's name survived the Reset.
+  EXPECT_EQ(ln::file_of(ln::PCR), (dir / "kept.pcr").string());
+  EXPECT_EQ(tp::Npat, 0);
+  EXPECT_EQ(log_lines().front(), "> Run Rietveld Tessival program");
+  EXPECT_TRUE(runs().empty());
+}
+
+// The guides: in the editor from the docs folder, or "does not exist";
+// the PDF guides and the HTML pages with their programs.
+TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
+  tp::tarquil_path_name = (dir / "tq").string();
+  tp::tessival_path_name = (dir / "tv").string();
+  fs::create_directories(dir / "tq" / "docs");
+  write_lines(dir / "tq" / "docs" / "tarquil.ins", {"guide"});
+  tp::system_PDF_reader = recorder("pdf").string();
+  tp::system_browser = recorder("browser").string();
+  command(1101);
+  std::vector<run> seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.ins").string()}));
+  // tessival.ins is looked for in the engine's folder.
+  platform::script::clear_log();
+  command(1103, {"ok"});
+  EXPECT_TRUE(logged_box((dir / "tv" / "docs" / "tessival.ins").string() + " does not exist"));
+  EXPECT_EQ(log_lines().back(), "> Edit TESSIVAL user's guide (TESSIVAL.ins file)");
+  // A user link: its address reaches the browser without the padding.
+  fs::remove(record);
+  tp::web_site_address(2) = "https://example.org/page";
+  command(1282);
+  seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(fs::path(seen[0].name).filename().string(), "browser");
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{"https://example.org/page"}));
+  // The IUCr page by its key.
+  fs::remove(record);
+  command(1128);
+  seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(seen[0].args.size(), 1u);
+  EXPECT_NE(seen[0].args[0].find("iucr.org"), std::string::npos);
+}
+
+// 1120 shows the settings file in a window; without it, a message. 1121
+// toggles the help files with its log line, also with logging off. 1129
+// shows the About box.
+TEST_F(ExternalCommands, SettingsHelpFilesAndAbout) {
+  tp::tarquil_file_setup = (dir / "tarquil.set").string();
+  write_lines(dir / "tarquil.set", {"[DIMENSIONS OF ARRAYS]", "15"});
+  platform::script::clear_log();
+  command(1120);
+  ASSERT_NE(cm::tarquil_set_window, 0);
+  EXPECT_TRUE(realwin::window_exists(cm::tarquil_set_window));
+  int shown = 0;
+  for (const std::string& l : platform::script::log())
+    if (l.find("[DIMENSIONS OF ARRAYS]") != std::string::npos) ++shown;
+  EXPECT_GE(shown, 1);
+  realwin::destroy_window(cm::tarquil_set_window);
+  cm::tarquil_set_window = 0;
+  tp::tarquil_file_setup = (dir / "none.set").string();
+  platform::script::clear_log();
+  command(1120, {"ok"});
+  EXPECT_TRUE(logged_box("none.set does not exist"));
+  EXPECT_EQ(cm::tarquil_set_window, 0);
+
+  fs::remove(dir / "tarquil.log");
+  tp::help_files = false;
+  command(1121);
+  EXPECT_TRUE(tp::help_files);
+  command(1121);
+  EXPECT_FALSE(tp::help_files);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"> Display Help Files in windows",
+                                                   "> Don't display Help Files in windows"}));
+  tp::log_file = false;
+  command(1121);
+  EXPECT_TRUE(tp::help_files);
+  EXPECT_EQ(log_lines().size(), 2u);
+
+  platform::script::clear_log();
+  command(1129, {"ok"});
+  EXPECT_TRUE(logged_box("About Tarquil"));
+  EXPECT_NE(cm::about_text().find("Tarquil"), std::string::npos);
+}
+
+// The cyclic-mode runs are still to come: their log line, then the
+// placeholder.
+TEST_F(ExternalCommands, CyclicRunsLogThenReachThePlaceholder) {
+  for (int id : {95, 96, 97}) {
+    tarquil::pending::reached.clear();
+    command(id, {"ok"});
+    EXPECT_EQ(tarquil::pending::reached, "external") << id;
+    EXPECT_EQ(tarquil::pending::reached_command, id);
+  }
+  const std::vector<std::string> l = log_lines();
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[0], "> Run Tessival (console version) in cyclic mode");
+}
+
+}  // namespace
