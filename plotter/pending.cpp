@@ -23,8 +23,5 @@ int not_yet(std::string_view what, int id) {
 int points_command(int id) { return not_yet("points", id); }
 int calculation_command(int id) { return not_yet("calculation", id); }
 int rietveld_text_command(int id) { return not_yet("rietveld_text", id); }
-int external_command(int id) { return not_yet("external", id); }
-
-void plot_following_hkl(int step) { not_yet("plot_following_hkl", step); }
 
 }  // namespace tarquil::pending

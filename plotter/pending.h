@@ -14,13 +14,8 @@ inline std::string reached;
 inline int reached_command = 0;
 
 // ---- Branches of the control hook, one a command group ----
-int points_command(int id);           // the Points selection menu
-int calculation_command(int id);      // the Calculations menu
-int rietveld_text_command(int id);    // the Rietveld plot options and Text menus
-int external_command(int id);         // the cyclic-mode runs of the External applications menu
-
-// ---- Services ----
-// The reflexion features of a cyclic refinement, `step` away from the one shown.
-void plot_following_hkl(int step);
+int points_command(int id);           // 410, 411: adding and removing peaks with the mouse
+int calculation_command(int id);      // the Calculations menu (ids no branch handles)
+int rietveld_text_command(int id);    // 701, 802: the reflexion list windows
 
 }  // namespace tarquil::pending

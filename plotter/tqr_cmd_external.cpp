@@ -10,13 +10,13 @@
 #include "crystlib/ftext.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_launch.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_sequential.h"
 #include "plotter/tqr_services.h"
 #include "plotter/tqr_set.h"
 
@@ -194,15 +194,16 @@ int external_command(int id) {
     }
     case 95:
       logl("> Run Tessival (console version) in cyclic mode");
-      pending::external_command(id);
+      tp::reinitialisation();
+      sequential::run_zv_cyc();
       break;
     case 96:
       logl("> Display refined parameters during Tessival cyclic mode");
-      pending::external_command(id);
+      sequential::plot_seq();
       break;
     case 97:
       logl("> Display hkl features from cyclic refinement with Tessival");
-      pending::external_command(id);
+      sequential::select_zvcyc_hkl_file();
       break;
     case 912: {
       logl("> Run Scrivel program");

@@ -12,6 +12,7 @@
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_index_inputs.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_write_files.h"
@@ -129,8 +130,12 @@ int points_command(int id) {
     case 4092:
     case 4093:
     case 4094:
-      // The indexers' input dialogs are still to come.
-      if (indexer_input_ready(id)) pending::points_command(id);
+      if (indexer_input_ready(id)) {
+        if (id == 4091) index_inputs::dialog_box_vantrel04();
+        else if (id == 4092) index_inputs::dialog_box_morlin();
+        else if (id == 4093) index_inputs::dialog_box_ito();
+        else index_inputs::dialog_box_mcmaille();
+      }
       break;
     case 4095:
       logl("> Save selected points as SUPERCELL points");

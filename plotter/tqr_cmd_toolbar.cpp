@@ -7,7 +7,6 @@
 #include "crystlib/ftext.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -18,6 +17,7 @@
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
+#include "plotter/tqr_sequential.h"
 
 namespace tarquil::commands {
 
@@ -95,8 +95,8 @@ void reflexion_step(int step) {
   if (tp::data_single_crystal || tf::sc_scan_mode) {
     bool end_of_series = false;
     tf::plot_another_hkl(step, end_of_series);
-  } else if (tp::ZVCYC.nb_reflections > 0) {
-    pending::plot_following_hkl(step);
+  } else if (sequential::following_curve && tp::ZVCYC.nb_reflections > 0) {
+    sequential::plot_following_hkl(step);
   } else if (step < 0) {
     tqr_plot::affichage_reflexion_precedente();
   } else {

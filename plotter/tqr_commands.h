@@ -16,6 +16,12 @@ int toolbar_command(int id);     // 2001-2017, 2020, 2031-2033
 int calculation_command(int id);  // 608, 611-614 (the others: calc::calculation_command)
 int points_command(int id);      // 402, 403, 405-408, 4091-4095, 410-412
 int external_command(int id);    // 91-99, 910-922, 931-939, 9310-9313, 9901-9912
+int rietveld_text_command(int id);  // 701-705, 800-803, 806, 8071-8076, 8081-8087
+
+// The format profile files are read with by the reload 703, and the font of
+// the last font dialog of the Text menu (0 when cancelled).
+inline int prf_format = 101;
+inline int selected_font = 0;
 int tools_help_command(int id);  // 1001-1004, 1101-1125, 1127-1129, 1281-1285
 
 // ---- Points services ----
@@ -26,6 +32,12 @@ std::string background_copy_name(const std::string& data_name);
 // there are no or too few peaks, or McMaille outside 2theta); for 4091 and
 // 4092 the copy of background.xy. False when refused.
 bool indexer_input_ready(int id);
+
+// ---- Calculation services ----
+// 612: the data of the profile fit read again after a full Reset, keeping
+// the wavelengths, the resolution, the excluded regions (none for a
+// multi-bank or multi-scan file) and the copy of the last pattern read.
+void reload_data_file();
 
 // ---- Help services ----
 // The log line of user program k (1 to 12) and of user file kind k (1 to 4).

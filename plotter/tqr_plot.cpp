@@ -16,6 +16,7 @@
 #include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_write_files.h"
 
 namespace tarquil::tqr_plot {
 
@@ -494,7 +495,7 @@ void drive_toolbars() {
 void install_mouse() {
   const realwin::mouse_handler* modes[] = {&background_mouse, &select_points_mouse, &integration_mouse, &zelfit_mouse};
   const bool flags[] = {tp::create_Background, tp::select_points, tp::integration, tp::zelfit_calcul};
-  const realwin::mouse_handler built_in[] = {nullptr, nullptr, integration_proc, nullptr};
+  const realwin::mouse_handler built_in[] = {mouse_background, mouse_select_points, integration_proc, nullptr};
   realwin::mouse_handler h = zoom_mouse;
   for (int k = 0; k < 4; ++k)
     if (flags[k]) {
@@ -924,6 +925,53 @@ int integration_proc(int event, int x, int y, int) {
     calc::calcul_integration(integration_index[0], integration_index[1]);
   }
   return 1;
+}
+
+// ---- The background-point and point-selection modes ----
+namespace {
+// One click of a point mode: count is BG_num or selected_points_number,
+// pending the saver's flag. The first point opens the slot behind the
+// loaded patterns in both counts of the store (Npat and the readers' slot
+// index), so that the savers find the points in their last slot.
+int add_clicked_point(int event, int x, int y, int& count, bool& pending) {
+  float fx = 0, fy = 0;
+  get_position_curseur(x, y, fx, fy);
+  if (event == realwin::EVENT_MOUSEMOVE) {
+    affichage_coordonnees(fx, fy);
+    return 1;
+  }
+  if (event != realwin::EVENT_LBUTTON_CLICK) return 1;
+  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  if (wxp < frame_left || wxp > frame_right || wyp < frame_top || wyp > frame_bottom) return 1;
+  const int slot = count == 0 ? tp::Npat + 1 : tp::Npat;
+  if (slot < 1 || slot > tp::MaxCourbes) {
+    tp::trash_box = realwin::message_box("! No free pattern slot for the selected points !", "WARNING !",
+                                         realwin::MB_ICONEXCLAMATION);
+    return 1;
+  }
+  if (count + 1 > tp::MaxPoints) {
+    tp::trash_box = realwin::message_box("! Too many selected points: increase MaxPoints in \"Tarquil.set\" !",
+                                         "WARNING !", realwin::MB_ICONEXCLAMATION);
+    return 1;
+  }
+  if (count == 0) {
+    tp::Npat = slot;
+    tarquil::tqr_file::pattern_index = slot - tarquil::tqr_file::extra_patterns;
+  }
+  pending = true;
+  ++count;
+  tp::X(count, slot) = fx;
+  tp::Y(count, slot) = fy;
+  tp::nombre_de_points(slot) = count;
+  return 1;
+}
+}  // namespace
+
+int mouse_background(int event, int x, int y, int) {
+  return add_clicked_point(event, x, y, tp::BG_num, tqr_fout::background_points_pending);
+}
+int mouse_select_points(int event, int x, int y, int) {
+  return add_clicked_point(event, x, y, tp::selected_points_number, tqr_fout::selected_points_pending);
 }
 
 void filled_polygone(int j, int n, int i1, int i2) {

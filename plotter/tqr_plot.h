@@ -79,6 +79,12 @@ int zoom_mouse(int event, int x, int y, int window);
 // limits (stored as the two points of the slot behind the patterns) and the
 // integration between them; a right click ends the mode.
 int integration_proc(int event, int x, int y, int window);
+// The handlers of the background-point (405) and point-selection (407)
+// modes: each accepted left click in the frame adds the clicked point to the
+// slot behind the loaded patterns, which the first point opens (Npat + 1);
+// BG_num or selected_points_number counts the points of that slot.
+int mouse_background(int event, int x, int y, int window);
+int mouse_select_points(int event, int x, int y, int window);
 // Fills the area of pattern j between its points i1 and i2 (n points) down to
 // the background line of the stored integration limits, over the plot.
 void filled_polygone(int j, int n, int i1, int i2);

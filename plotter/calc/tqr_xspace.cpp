@@ -19,6 +19,7 @@
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 
@@ -524,6 +525,26 @@ int raw_space_command() {
   return 1;
 }
 
+namespace {
+
+// 507 and 509: the microstructure plot turned from the ASS kind to the
+// Williamson-Hall kind, or back; the calculated curve goes.
+int change_microstructure_plot(bool to_whp) {
+  if (to_whp) tqr_file::change_from_ass_to_whp();
+  else tqr_file::change_from_whp_to_ass();
+  tp::mic_plot = true;
+  tp::WHP_plot = to_whp;
+  tp::ASS_plot = !to_whp;
+  tp::sup = 0;
+  redraw();
+  main_window::modification_menus();
+  if (tp::log_file)
+    main_window::write_log_file(to_whp ? " > Change from a ASS to a WHP plot" : " > Change from a WHP to a ASS plot");
+  return 1;
+}
+
+}  // namespace
+
 int x_space_command(int id) {
   switch (id) {
     case 501:
@@ -536,6 +557,11 @@ int x_space_command(int id) {
     case 502: return raw_space_command();
     case 503: case 504: case 505: case 506: return space_command(id - 501);
     case 511: return change_wave_length();
+    case 507: case 509: return change_microstructure_plot(id == 507);
+    case 508: case 510:
+      tqr_file::save_as_mic_file();
+      if (tp::log_file) main_window::write_log_file(id == 508 ? " > Save data as a WHP file" : " > Save data as a ASS file");
+      return 1;
     default: main_window::report_not_implemented(); return 1;
   }
 }

@@ -12,6 +12,8 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_main_window.h"
 #include "tqr_calc_fixture.h"
 
@@ -70,6 +72,56 @@ TEST_F(FitCommands, FitFromPeaksFileCancelledLeavesThePlotterEmpty) {
   EXPECT_FALSE(tp::fit_from_CWL_PIK);
 }
 
+// 612 after a single-pattern fit: the Reset clears the store, the kept copy
+// of the last pattern read comes back in slot 1 under the fit's file name,
+// with the wavelengths and the excluded regions; after a zlf plot the name
+// and format come from the zlf file's second and third lines.
+TEST_F(FitCommands, ReloadDataFileRestoresTheKeptPatternAndTheSetUp) {
+  namespace tf = tarquil::tqr_file;
+  const std::vector<float> x = {10, 10.5f, 11}, y = {3, 9, 4}, sig = {1, 2, 1};
+  for (int i = 1; i <= 3; ++i) {
+    tp::tmp_X(i) = x[i - 1];
+    tp::tmp_Y(i) = y[i - 1];
+    tp::tmp_sigY(i) = sig[i - 1];
+  }
+  tf::saved_npts = 3;
+  tp::fit_file_name = "kept.dat";
+  tp::fit_file_format = 4;
+  tp::alpha1 = 1.5406f;
+  tp::ratio_I = 0.5f;
+  tp::nb_angular_ranges = tp::nombre_de_regions_exclues = 1;
+  tp::ALOW(1) = 5.0f;
+  tp::AHIGH(1) = 8.0f;
+  tp::plot_in_excluded_regions = true;
+  pattern(2, {1, 2}, {1, 1});
+  command(612);
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_EQ(tp::nombre_de_points(1), 3);
+  EXPECT_FLOAT_EQ(tp::X(2, 1), 10.5f);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 9.0f);
+  EXPECT_FLOAT_EQ(tp::sigY(2, 1), 2.0f);
+  EXPECT_EQ(tp::data_file(1).name, "kept.dat");
+  EXPECT_EQ(tp::Num_file_format, 4);
+  EXPECT_FLOAT_EQ(tp::alpha1, 1.5406f);
+  EXPECT_FLOAT_EQ(tp::ratio_I, 0.5f);
+  EXPECT_EQ(tp::nombre_de_regions_exclues, 1);
+  EXPECT_FLOAT_EQ(tp::AHIGH(1), 8.0f);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  // Used again: the same pattern.
+  command(612);
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_FLOAT_EQ(tp::X(3, 1), 11.0f);
+
+  write_lines(dir / "fit.zlf", {"Profile fit", "  Data file :  other.dat", "  Format number: 7"});
+  tp::zlf_plot = true;
+  tp::file_name = (dir / "fit.zlf").string();
+  command(612);
+  EXPECT_EQ(tp::fit_file_name, "other.dat");
+  EXPECT_EQ(tp::fit_file_format, 7);
+  EXPECT_EQ(tp::data_file(1).name, "other.dat");
+  tp::zlf_plot = false;
+}
+
 // ITO and McMaille need 20 peaks (found or selected); McMaille 2theta; no
 // peaks at all is refused by every indexer.
 TEST_F(FitCommands, IndexerInputsNeedEnoughPeaks) {
@@ -99,6 +151,33 @@ TEST_F(FitCommands, IndexerInputsNeedEnoughPeaks) {
     if (*r.message) EXPECT_TRUE(logged(r.message));
   }
   tp::npeak = tp::selected_points_number = 0;
+}
+
+// Through the hook, an accepted indexer input opens that indexer's dialog;
+// a refused one opens none.
+TEST_F(FitCommands, IndexerInputsOpenTheirDialogs) {
+  const struct {
+    int id, npeak;
+    const char* dialog;
+  } rows[] = {
+      {4091, 5, "Input parameters for VANTREL"},
+      {4092, 5, "Input parameters for MORLIN"},
+      {4093, 20, "Input parameters for ITO"},
+      {4094, 20, "Input parameters for McMaille"},
+  };
+  tp::X_space = 1;
+  for (const auto& r : rows) {
+    tp::npeak = r.npeak;
+    platform::script::clear_log();
+    command(r.id, {"cancel"});
+    EXPECT_TRUE(logged(r.dialog)) << r.id;
+    if (r.id < 4093) continue;
+    tp::npeak = 19;  // ITO and McMaille refuse: their message, no dialog
+    platform::script::clear_log();
+    command(r.id, {"ok"});
+    EXPECT_FALSE(logged(r.dialog)) << r.id;
+  }
+  tp::npeak = 0;
 }
 
 // 4091 copies background.xy of the data folder to the data file's name with

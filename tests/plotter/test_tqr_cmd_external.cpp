@@ -4,12 +4,14 @@
 // names), the guides, the settings window, the help-files switch and About.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "crystlib/ftext.h"
+#include "platform/kit/kit.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
@@ -234,18 +236,114 @@ TEST_F(ExternalCommands, SettingsHelpFilesAndAbout) {
   EXPECT_NE(cm::about_text().find("Tarquil"), std::string::npos);
 }
 
-// The cyclic-mode runs are still to come: their log line, then the
-// placeholder.
-TEST_F(ExternalCommands, CyclicRunsLogThenReachThePlaceholder) {
-  for (int id : {95, 96, 97}) {
+// The cyclic-mode runs: their log line, then the sequential routine's file
+// dialog (cancelled here); 95 resets first, without keeping the control
+// file's name (94 keeps it).
+TEST_F(ExternalCommands, CyclicRunsOpenTheirFileDialogs) {
+  const struct {
+    int id;
+    const char* log;
+    const char* dialog;
+  } rows[] = {
+      {96, "> Display refined parameters during Tessival cyclic mode", "Select cyclic Tessival output file"},
+      {97, "> Display hkl features from cyclic refinement with Tessival", "Select cyclic hkl file"},
+      {95, "> Run Tessival (console version) in cyclic mode", "Select Tessival input file"},
+  };
+  for (const auto& r : rows) {
+    ln::file_of(ln::PCR) = "kept.pcr";
+    platform::script::clear_log();
     tarquil::pending::reached.clear();
-    command(id, {"ok"});
-    EXPECT_EQ(tarquil::pending::reached, "external") << id;
-    EXPECT_EQ(tarquil::pending::reached_command, id);
+    // 95 tells first when no engine variable is set.
+    answers(r.id == 95 && !tp::tessival_getenv ? std::vector<std::string>{"ok", "cancel"}
+                                               : std::vector<std::string>{"cancel"});
+    EXPECT_EQ(mw::rw_control(r.id, tp::main_window), 1) << r.id;
+    EXPECT_EQ(platform::script::answers_left(), 0u) << r.id;
+    EXPECT_EQ(tarquil::pending::reached, "") << r.id;
+    bool asked = false;
+    for (const std::string& l : platform::script::log())
+      asked = asked || (l.rfind("file_open", 0) == 0 && l.find(r.dialog) != std::string::npos);
+    EXPECT_TRUE(asked) << r.id;
+    EXPECT_EQ(log_lines().back(), r.log);
+    EXPECT_EQ(crystlib::trim(ln::file_of(ln::PCR)), r.id == 95 ? "" : "kept.pcr") << r.id;
+    EXPECT_TRUE(runs().empty()) << r.id;
   }
+}
+
+// The Rietveld plot and Text toggles: each flips its flag and redraws; the
+// log lines of 704 and 705 name the state before the change, those of 803
+// and 806 the state set.
+class TextCommands : public ExternalCommands {};
+
+TEST_F(TextCommands, TogglesFlipAndLog) {
+  tp::plot_equiF2_line = true;  // its start value
+  tp::plot_in_excluded_regions = false;
+  tp::write_file_names = true;
+  tp::write_neg_grad = true;
+  tp::plot_zero_difference = false;
+  for (int id : {705, 705, 704, 702, 702, 803, 803, 806}) command(id);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                             "> Plot the y = x line", "> Don't plot the y = x line",
+                             "> Don't plot in excluded regions", "> Plot an horizontal line as Yobs-Ycalc = 0",
+                             "> Plot an horizontal line as Yobs-Ycalc = 0", "> Don't write files names on screen",
+                             "> Write files names on screen", "> Don't write Y negative graduations"}));
+  EXPECT_TRUE(tp::plot_equiF2_line);
+  EXPECT_TRUE(tp::plot_in_excluded_regions);
+  EXPECT_FALSE(tp::plot_zero_difference);
+  EXPECT_TRUE(tp::write_file_names);
+  EXPECT_FALSE(tp::write_neg_grad);
+}
+
+// Colours: a choice is stored and logged with its number in 9 columns; a
+// cancel changes nothing and logs the short line. Fonts: a choice is stored
+// with the text's rotation (8082 also sets modif_font); a cancel changes
+// nothing and logs nothing.
+TEST_F(TextCommands, ColoursAndFonts) {
+  tp::legend_main.color = 5;
+  command(8071, {"colour 1 2 0"});
+  EXPECT_EQ(tp::legend_main.color, realwin::rgb(1, 2, 0));
+  command(8074, {"cancel"});
+  tp::grad_X.color = 7;
+  command(8074, {"cancel"});
+  EXPECT_EQ(tp::grad_X.color, 7);
+  char number[16];
+  std::snprintf(number, sizeof number, "%9d", realwin::rgb(1, 2, 0));
   const std::vector<std::string> l = log_lines();
-  ASSERT_GE(l.size(), 3u);
-  EXPECT_EQ(l[0], "> Run Tessival (console version) in cyclic mode");
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0], std::string(" > Select main legend color: ") + number);
+  EXPECT_EQ(l[1], "> Select X graduations color");
+
+  tp::legend_Y.rotation = 90.0f;
+  tp::legend_X.font = 3;
+  tp::modif_font = false;
+  command(8082, {"cancel"});
+  EXPECT_EQ(tp::legend_X.font, 3);
+  EXPECT_FALSE(tp::modif_font);
+  command(8082, {"font Courier 12"});
+  EXPECT_NE(tp::legend_X.font, 3);
+  EXPECT_TRUE(tp::modif_font);
+  command(8083, {"font Times 14 bold"});
+  EXPECT_DOUBLE_EQ(platform::kit::font(tp::legend_Y.font).angle, 90.0);
+  EXPECT_EQ(platform::kit::font(tp::legend_Y.font).face, "Times");
+  EXPECT_EQ(log_lines().size(), 3u);  // 8082 and 8083 log nothing
+  command(8086, {"font Arial 10"});
+  ASSERT_EQ(log_lines().size(), 4u);
+  EXPECT_EQ(log_lines().back().rfind(" > Select file name font: ", 0), 0u);
+}
+
+// 801 picks the dialog by the plot kind; with none, nothing opens. On a
+// microstructure plot NPHASE is 0 afterwards.
+TEST_F(TextCommands, ReflexionTextDialogByPlotKind) {
+  tp::zlf_plot = tp::peak_search = tp::reflexion_file = tp::profile_file_plot = tp::mic_plot = false;
+  command(801);  // no answer is used: no dialog
+  tp::mic_plot = true;
+  tp::hkl_indices = false;
+  command(801, {"cancel"});
+  EXPECT_EQ(tp::NPHASE, 0);
+  tp::hkl_indices = true;
+  command(801, {"cancel"});
+  EXPECT_EQ(tp::NPHASE, 0);
+  EXPECT_EQ(tp::nb_item, 6);
+  tp::mic_plot = false;
 }
 
 }  // namespace

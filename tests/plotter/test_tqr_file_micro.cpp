@@ -16,6 +16,8 @@
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_ini.h"
+#include "plotter/tqr_main_window.h"
+#include "platform/script/script.h"
 #include "test_pattern_files.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -86,6 +88,31 @@ TEST_F(MicroPlotFiles, ThePlotsConvertIntoEachOther) {
   EXPECT_FLOAT_EQ(tp::X(1, 1), 0.5f);
   EXPECT_FLOAT_EQ(tp::Y(3, 1), 1.0f);
   EXPECT_EQ(tf::y_axis_title, "Beta* x1000 (A-1)");
+}
+
+// The X space menu's 507 and 509 turn the shown plot and set its kind, the
+// calculated curve going; 510 asks for the file to save the set in.
+TEST_F(MicroPlotFiles, TheMenuTurnsAndSavesThePlot) {
+  ASSERT_TRUE(read(file("set.whp", {"! data file: x", "  0.5  2.0", "  0.25  1.0"}), 202));
+  tp::sup = 1;
+  EXPECT_EQ(tarquil::main_window::rw_control(509, tp::main_window), 1);
+  EXPECT_FLOAT_EQ(tp::X(1, 1), 8.0f);
+  EXPECT_TRUE(tp::mic_plot);
+  EXPECT_TRUE(tp::ASS_plot);
+  EXPECT_FALSE(tp::WHP_plot);
+  EXPECT_EQ(tp::sup, 0);
+  EXPECT_EQ(tarquil::main_window::rw_control(507, tp::main_window), 1);
+  EXPECT_FLOAT_EQ(tp::X(1, 1), 0.5f);
+  EXPECT_TRUE(tp::WHP_plot);
+  EXPECT_FALSE(tp::ASS_plot);
+  fresh_script({"cancel"});
+  EXPECT_EQ(tarquil::main_window::rw_control(508, tp::main_window), 1);
+  EXPECT_EQ(platform::script::answers_left(), 64u);
+  bool asked = false;
+  for (const std::string& l : platform::script::log())
+    asked = asked || (l.rfind("file_save", 0) == 0 &&
+                      l.find("Save data as a file for a Williamson Hall plot") != std::string::npos);
+  EXPECT_TRUE(asked);
 }
 
 // The engine's file against an independent reading of its columns: s = 1/d

@@ -22,6 +22,7 @@
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_options.h"
 #include "plotter/tqr_plot.h"
+#include "plotter/tqr_write_files.h"
 #include "plotter/tqr_set.h"
 #include "tarquil_start.h"
 
@@ -368,6 +369,50 @@ TEST_F(TqrPlot, IntegrationModeTakesTwoClicks) {
   EXPECT_FALSE(tp::integration);
   EXPECT_FALSE(tp::zoom);
   fs::current_path(old_cwd);
+}
+
+// The background-point and point-selection modes: the first left click in
+// the frame opens the slot behind the pattern, each one adds the clicked
+// point and counts it; a click outside the frame adds nothing; the savers
+// find the points pending in their last slot.
+TEST_F(TqrPlot, PointModesCollectClickedPoints) {
+  load(1, 41);
+  tp::num_file_on_screen = 1;
+  auto at = [](float x, float y) {
+    int px = 0, py = 0;
+    pl::get_coord_pixel(x, y, px, py);
+    return std::to_string(px) + " " + std::to_string(py);
+  };
+  const struct {
+    bool background;
+    int* count;
+    bool* pending;
+  } modes[] = {{true, &tp::BG_num, &tarquil::tqr_fout::background_points_pending},
+               {false, &tp::selected_points_number, &tarquil::tqr_fout::selected_points_pending}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.background ? "background" : "selection");
+    tp::Npat = 1;
+    tarquil::tqr_file::pattern_index = 1;
+    tp::create_Background = m.background;
+    tp::select_points = !m.background;
+    *m.count = 0;
+    *m.pending = false;
+    pl::dessin();
+    run({"mouse main 1 1 left"});
+    EXPECT_EQ(*m.count, 0);
+    EXPECT_EQ(tp::Npat, 1);
+    run({"mouse main " + at(15.2f, 60) + " left", "mouse main " + at(25.2f, 40) + " left"});
+    EXPECT_EQ(*m.count, 2);
+    EXPECT_EQ(tp::Npat, 2);
+    EXPECT_EQ(tarquil::tqr_file::pattern_index, 2);
+    EXPECT_EQ(tp::nombre_de_points(2), 2);
+    EXPECT_NEAR(tp::X(1, 2), 15.2f, 0.2f);
+    EXPECT_NEAR(tp::Y(2, 2), 40, 1);
+    EXPECT_TRUE(*m.pending);
+  }
+  tp::create_Background = tp::select_points = false;
+  tp::BG_num = tp::selected_points_number = 0;
+  tarquil::tqr_fout::background_points_pending = tarquil::tqr_fout::selected_points_pending = false;
 }
 
 TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {

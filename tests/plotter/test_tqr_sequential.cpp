@@ -12,6 +12,7 @@
 
 #include "platform/script/script.h"
 #include "plotter/tqr_launch.h"
+#include "plotter/tqr_main_window.h"
 #include "plotter/tqr_sequential.h"
 #include "tarquil_start.h"
 #include "tqr_calc_fixture.h"
@@ -363,6 +364,13 @@ TEST_F(Sequential, FollowingOneReflection) {
   sq::plot_following_hkl(-1);
   sq::plot_following_hkl(-1);
   EXPECT_EQ(tp::ZVCYC.selected_reflection, 1);
+  // The tool-bar buttons step the same way while the curve is shown.
+  tarquil::main_window::rw_control(2014, tp::main_window);
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, 2);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 40.0f);
+  tarquil::main_window::rw_control(2013, tp::main_window);
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, 1);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 120.0f);
   // The position, no error bars; cancel keeps the choices and rebuilds.
   tp::ZVCYC.selected_reflection = 2;
   answers({"answer * 4 1", "ok"});
