@@ -583,6 +583,14 @@ void change_preferences() {
   wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::SemiModeless);
   wi::wmessageenable(wi::FieldChangedMsgs, 1);
   running = true;
+  // Whatever ends the loop (also a failure of the kit) leaves no dialog open.
+  struct end_guard {
+    ~end_guard() {
+      if (!running) return;
+      running = false;
+      wi::wdialogunload(dlg_preferences);
+    }
+  } guard;
   while (running) {
     int kind = 0;
     wi::win_message m;

@@ -2,6 +2,7 @@
 // "Apply" takes from the working copy and from the controls, the choosers of
 // the program paths, the contour page, saving and loading a local file.
 #include <filesystem>
+#include <functional>
 
 #include "plotter_gl/tqn_io_files.h"
 #include "plotter_gl/tqn_preferences.h"
@@ -134,6 +135,38 @@ TEST_F(PreferencesDialog, LoadLocalKeepsTheProgramPaths) {
   EXPECT_EQ(pg::preferences.qv_foreground, rgb(7, 8, 9));
   EXPECT_EQ(pg::preferences.pdf_reader, before.pdf_reader);
   EXPECT_FALSE(log_with("current ones are kept").empty());
+}
+
+TEST_F(PreferencesDialog, DisabledControlsRefuseInput) {
+  // Each line must be refused by the kit because the dialog disabled its
+  // control; the line after it shows the neighbour that stays usable.
+  struct row {
+    const char* what;
+    std::function<void()> setup;
+    std::string refused, accepted;
+  };
+  const std::vector<row> rows = {
+      {"granularity 4: level 5", [] { pg::preferences.contour_levels = 4; }, "button 1468", "button 1467"},
+      {"matched row: its marker colour", [] {}, "button 1199", "button 1187"},
+      {"internal editor: the editor path", [] {}, "answer 118 1233 /bin/ed", "answer 118 1234 /bin/web"},
+      {"MONO profile: the Ycalc line style",
+       [] {
+         const int k = add_profile(3, 10.0f, 1.0f, [](int i) { return i; }, "MONO");
+         pg::prf_loaded = 1;
+         pg::prf_slot = k;
+       },
+       "answer 117 1243 2", "answer 117 1244 3"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const pg::preferences_type keep = pg::preferences;
+    r.setup();
+    const bool button = r.accepted.rfind("button", 0) == 0;
+    run(button ? std::vector<std::string>{r.accepted, "cancel"} : std::vector<std::string>{r.accepted});
+    sc::add_answers({r.refused});
+    EXPECT_THROW(tp::change_preferences(), platform::kit::script_error);
+    pg::preferences = keep;
+  }
 }
 
 }  // namespace
