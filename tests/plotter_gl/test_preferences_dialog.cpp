@@ -28,6 +28,8 @@ class PreferencesDialog : public PlotterGl {
     old_cwd = fs::current_path();
     fs::current_path(dir);
     pg::preferences.suite_dir = dir.string();
+    pg::dir_sep = "/";
+    pg::settings_file_name = "tqgraph036.set";
   }
   void TearDown() override {
     fs::current_path(old_cwd);
