@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/forms.h"
 #include "plotter_gl/tqn_param_global.h"
 
 namespace tarquilgl::tqn_preferences {
@@ -79,5 +80,14 @@ bool prf_line_lists_usable(std::string_view file_kind);
 // ("ERROR: Local preferences file not found", nothing changed) or a read
 // error (the defaults are then set).
 void load_local(std::string_view path, int& err, std::string& msg, std::string& info);
+
+// ---- The dialog ----
+inline constexpr int dlg_preferences = 115, ctl_pref_tabs = 1075;
+// Dialog 115 and its eight pages for the resource table.
+std::vector<platform::kit::form> preferences_dialogs();
+// "Preferences...": runs dialog 115 until "Exit" or its close request.
+void change_preferences();
+// The session of the dialog open now (or last open).
+const pref_session& dialog_session();
 
 }  // namespace tarquilgl::tqn_preferences

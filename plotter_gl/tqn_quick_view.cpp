@@ -11,19 +11,25 @@ namespace tarquilgl::tqn_win_qvprf {
 
 namespace fs = std::filesystem;
 
-void scan_directory(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& bad,
-                    int& total) {
-  files.clear();
-  bad.clear();
+std::vector<std::string> prf_names(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".prf") == 0) names.push_back(name);
   }
-  total = static_cast<int>(names.size());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+void scan_directory(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& bad,
+                    int& total, const std::function<void(int, int)>& progress) {
+  files.clear();
+  bad.clear();
+  std::vector<std::string> names = prf_names(dir);
+  total = static_cast<int>(names.size());
   if (names.size() > static_cast<size_t>(max_qv_files)) names.resize(max_qv_files);
+  int done = 0;
   for (const std::string& name : names) {
     const std::string path = (fs::path(dir) / name).string();
     int ierr = 1;
@@ -34,6 +40,7 @@ void scan_directory(const std::string& dir, std::vector<std::string>& files, std
     } else {
       bad.push_back(path);
     }
+    if (progress) progress(++done, static_cast<int>(names.size()));
   }
 }
 

@@ -78,5 +78,175 @@ TEST_F(QuickView, ZoomAndCopyRules) {
   for (const char* m : {"graph2dcontour", "graph3d", "graph3dsurf", "calculation"}) EXPECT_FALSE(qv::copy_allowed(m)) << m;
 }
 
+// The child window driven through its handler, as the main loop hands it the
+// messages of its window.
+class QuickViewWindow : public QuickView {
+ protected:
+  void SetUp() override {
+    QuickView::SetUp();
+    wi::set_resources(qv::quick_view_dialogs());
+    qv::qv = qv::qv_state{};
+    pg::quickview_active = 0;
+    qv::quickview_prf();
+  }
+  void TearDown() override {
+    if (pg::quickview_active) qv::qv_close(false);
+    QuickView::TearDown();
+  }
+  static void event(int kind, int value1 = 0, int x = 0, int y = 0) {
+    pg::event_kind = kind;
+    pg::event_msg = {};
+    pg::event_msg.win = pg::qvprf_window_id;
+    pg::event_msg.value1 = value1;
+    pg::event_msg.x = x;
+    pg::event_msg.y = y;
+    pg::window_handlers.at(qv::qv_window_key)();
+  }
+  static void command(int id) { event(wi::MenuSelect, id); }
+  // Chooses the folder through the directory chooser.
+  // then answers the message boxes that follow with these lines.
+  static void choose(const fs::path& folder, const std::vector<std::string>& then = {}) {
+    platform::script::add_answers({"file " + folder.string()});
+    platform::script::add_answers(then);
+    command(qv::cmd_qv_directory);
+  }
+  static std::string status(int part) {
+    const platform::kit::window* w = platform::kit::find(pg::qvprf_window_id);
+    return w && static_cast<int>(w->status.size()) >= part ? w->status[static_cast<size_t>(part - 1)].text : "?";
+  }
+  static void pixel_size(int& w, int& h) {
+    platform::kit::client_size(*platform::kit::find(pg::qvprf_window_id), w, h);
+  }
+  // Copies si_refined.prf n times into the folder as a.prf, b.prf, ...
+  void fill(int n) {
+    const fs::path good = fs::path(TEST_DATA_DIR) / "engine" / "outputs" / "si_refined.prf";
+    for (int i = 0; i < n; ++i) fs::copy_file(good, dir / (std::string(1, static_cast<char>('a' + i)) + ".prf"));
+  }
+};
+
+TEST_F(QuickViewWindow, OpensRegisteredAndClosesUnregistered) {
+  EXPECT_EQ(pg::quickview_active, 1);
+  ASSERT_EQ(pg::window_handlers.count(qv::qv_window_key), 1u);
+  const platform::kit::window* w = platform::kit::find(pg::qvprf_window_id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->title, qv::qv_window_title);
+  EXPECT_EQ(w->status.size(), 2u);
+  EXPECT_FALSE(qv::qvw.previous_on || qv::qvw.next_on || qv::qvw.copy_on);
+  EXPECT_NE(pg::qvprf_bitmap, 0);
+  command(qv::cmd_qv_close);
+  EXPECT_EQ(pg::quickview_active, 0);
+  EXPECT_EQ(pg::window_handlers.count(qv::qv_window_key), 0u);
+  EXPECT_EQ(platform::kit::find(pg::qvprf_window_id), nullptr);
+}
+
+TEST_F(QuickViewWindow, OneFileLeavesPreviousAndNextOff) {
+  fill(1);
+  choose(dir);
+  EXPECT_TRUE(qv::qvw.loaded);
+  EXPECT_FALSE(qv::qvw.previous_on);
+  EXPECT_FALSE(qv::qvw.next_on);
+  EXPECT_TRUE(qv::qvw.copy_on);
+  EXPECT_EQ(status(2), "( 1 / 1 )");
+  EXPECT_EQ(status(1), (dir / "a.prf").string());
+  EXPECT_EQ(qv::qv.view, qv::qv.full);
+  EXPECT_LT(qv::qv.full[0], qv::qv.full[1]);
+  // Next is off: the command changes nothing.
+  command(qv::cmd_qv_next);
+  EXPECT_EQ(qv::qv.index, 1);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
+TEST_F(QuickViewWindow, PagesThroughTheFiles) {
+  fill(3);
+  choose(dir);
+  EXPECT_TRUE(qv::qvw.next_on);
+  command(qv::cmd_qv_next);
+  EXPECT_EQ(status(2), "( 2 / 3 )");
+  EXPECT_TRUE(qv::qvw.previous_on && qv::qvw.next_on);
+  command(qv::cmd_qv_next);
+  EXPECT_EQ(status(2), "( 3 / 3 )");
+  EXPECT_TRUE(qv::qvw.previous_on);
+  EXPECT_FALSE(qv::qvw.next_on);
+  command(qv::cmd_qv_previous);
+  EXPECT_EQ(qv::qv.index, 2);
+}
+
+TEST_F(QuickViewWindow, FolderMessages) {
+  // No profile file at all.
+  choose(dir, {"ok"});
+  EXPECT_FALSE(log_with("No PRF file in the selected directory").empty());
+  EXPECT_FALSE(qv::qvw.loaded);
+  // Only unreadable ones: the "Attention" box names them, then the error.
+  std::ofstream(dir / "bad.prf") << "not a profile file\n";
+  choose(dir, {"ok", "ok"});
+  EXPECT_FALSE(log_with("\"Attention\"").empty());
+  EXPECT_FALSE(log_with("No valid PRF file in the selected directory").empty());
+  EXPECT_FALSE(qv::qvw.loaded || qv::qvw.copy_on);
+  // A cancelled chooser changes nothing.
+  platform::script::add_answers({"cancel"});
+  command(qv::cmd_qv_directory);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_EQ(pg::NumProfiles, 0);
+}
+
+TEST_F(QuickViewWindow, RubberBandZoomsOnlyWideDrags) {
+  fill(1);
+  choose(dir);
+  int w = 0, h = 0;
+  pixel_size(w, h);
+  const std::array<float, 4> full = qv::qv.full;
+  // A drag with no width in x: no zoom.
+  event(wi::MouseButDown, 1, w * 4 / 10, h / 2);
+  event(wi::MouseMove, 0, w * 4 / 10, h * 6 / 10);
+  event(wi::MouseButUp, 1, w * 4 / 10, h * 6 / 10);
+  EXPECT_EQ(qv::qv.view, full);
+  EXPECT_FALSE(qv::qvw.band);
+  // A wide drag, from right to left: the sorted rectangle.
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_TRUE(qv::qv_data_position(w * 6 / 10, h * 3 / 10, x1, y1));
+  ASSERT_TRUE(qv::qv_data_position(w * 3 / 10, h * 7 / 10, x2, y2));
+  event(wi::MouseButDown, 1, w * 6 / 10, h * 3 / 10);
+  event(wi::MouseMove, 0, w * 5 / 10, h / 2);
+  EXPECT_TRUE(qv::qvw.band);
+  EXPECT_EQ(status(1).rfind("X= ", 0), 0u);
+  event(wi::MouseButUp, 1, w * 3 / 10, h * 7 / 10);
+  EXPECT_EQ(qv::qv.view, (std::array<float, 4>{x2, x1, y2, y1}));
+  // Outside the frame the read-out is blank; the right button shows all.
+  event(wi::MouseMove, 0, 1, 1);
+  EXPECT_EQ(status(1), " ");
+  event(wi::MouseButDown, 2, w / 2, h / 2);
+  EXPECT_EQ(qv::qv.view, full);
+}
+
+TEST_F(QuickViewWindow, CopyIntoTheMainStore) {
+  fill(1);
+  choose(dir);
+  // Refused in a 3-D mode: the store stays empty.
+  pg::plot_mode = "graph3d";
+  platform::script::add_answers({"ok"});
+  command(qv::cmd_qv_copy);
+  EXPECT_FALSE(log_with("Unable to add profile to main").empty());
+  EXPECT_EQ(pg::NumProfiles, 0);
+  // The first copy goes into a new slot without a question.
+  pg::plot_mode = "none";
+  command(qv::cmd_qv_copy);
+  ASSERT_EQ(pg::NumProfiles, 1);
+  EXPECT_EQ(pg::prf_loaded, 1);
+  EXPECT_EQ(pg::prf_slot, 1);
+  EXPECT_EQ(pg::ProfileBas(1).npts, qv::qv.profile.npts);
+  EXPECT_TRUE(log_with("Do you want overwrite").empty());
+  // A second copy asks before overwriting: "no" keeps the slot, "yes" replaces it.
+  pg::ProfileBas(1).title = "edited";
+  platform::script::add_answers({"no"});
+  command(qv::cmd_qv_copy);
+  EXPECT_EQ(log_with("Do you want overwrite this profile?").size(), 1u);
+  EXPECT_EQ(pg::ProfileBas(1).title, "edited");
+  platform::script::add_answers({"yes"});
+  command(qv::cmd_qv_copy);
+  EXPECT_EQ(pg::NumProfiles, 1);
+  EXPECT_EQ(pg::ProfileBas(1).title, qv::qv.profile.title);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
 }  // namespace
 }  // namespace plotter_gl_test
