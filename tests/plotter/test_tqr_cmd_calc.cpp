@@ -148,7 +148,9 @@ TEST_F(FitCommands, IndexerInputsNeedEnoughPeaks) {
     if (*r.message) platform::script::add_answers({"ok"});
     EXPECT_EQ(tarquil::commands::indexer_input_ready(r.id), *r.message == 0);
     EXPECT_EQ(platform::script::answers_left(), 0u);
-    if (*r.message) EXPECT_TRUE(logged(r.message));
+    if (*r.message) {
+      EXPECT_TRUE(logged(r.message));
+    }
   }
   tp::npeak = tp::selected_points_number = 0;
 }
