@@ -15,6 +15,7 @@
 #include "plotter_gl/tqn_oper_profiles.h"
 #include "plotter_gl/tqn_search_points.h"
 #include "platform/winteracter/winteracter.h"
+#include "plotter_gl/tqn_dialog_loop.h"
 
 namespace tarquilgl::tqn_math {
 
@@ -24,6 +25,7 @@ namespace sp = search_points;
 namespace wi = winteracter;
 using crystlib::rtrim;
 using crystlib::trim;
+using namespace dialog_loop;
 
 // ---- The numerical filters ----
 
@@ -85,28 +87,12 @@ namespace {
 
 constexpr char CR = '\r';
 
-void show_error(const std::string& m) { crystlib::io_messages::error_message(rtrim(m)); }
-
-bool is_prf_kind(const pg::typeadd& a) {
-  const std::string k = trim(a.source_kind);
-  return k == "PRF" || k == "MONO";
-}
 
 std::string row_label(int k) {
   std::string s = std::to_string(k);
   return s.size() < 4 ? std::string(4 - s.size(), ' ') + s : s;
 }
 
-struct event {
-  int kind = 0;
-  wi::win_message msg;
-};
-event next_message() {
-  event m;
-  wi::wmessage(m.kind, m.msg);
-  return m;
-}
-bool is_button(const event& m, int id) { return m.kind == wi::PushButtonMsg && m.msg.value1 == id; }
 
 section y_of(pg::typebas& b) { return {b.npts > 0 ? &b.y(1) : nullptr, std::min(b.npts, static_cast<int>(b.y.size())), 1}; }
 

@@ -21,6 +21,7 @@
 #include "plotter_gl/tqn_xspace.h"
 #include "platform/os/os.h"
 #include "platform/winteracter/winteracter.h"
+#include "plotter_gl/tqn_dialog_loop.h"
 
 namespace tarquilgl::tqn_dialogs {
 
@@ -29,6 +30,7 @@ namespace wi = winteracter;
 namespace fs = std::filesystem;
 using crystlib::rtrim;
 using crystlib::trim;
+using namespace dialog_loop;
 
 namespace {
 
@@ -49,28 +51,6 @@ std::string cut_to(std::string s, size_t n) {
   return s;
 }
 
-bool is_prf_kind(const pg::typeadd& a) {
-  const std::string k = trim(a.source_kind);
-  return k == "PRF" || k == "MONO";
-}
-
-void show_error(const std::string& m) { crystlib::io_messages::error_message(rtrim(m)); }
-
-// One message of a tool's own loop.
-struct event {
-  int kind = 0;
-  wi::win_message msg;
-};
-event next_message() {
-  event m;
-  wi::wmessage(m.kind, m.msg);
-  return m;
-}
-bool is_button(const event& m, int id) { return m.kind == wi::PushButtonMsg && m.msg.value1 == id; }
-// A field-changed message that concerns the field.
-bool changed(const event& m, int id) {
-  return m.kind == wi::FieldChanged && (m.msg.value1 == id || m.msg.value2 == id);
-}
 
 // The folder of a path (without the separator) and its last component.
 std::string folder_of(const std::string& path) {
