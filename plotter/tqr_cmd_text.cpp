@@ -2,13 +2,18 @@
 // display toggles (zero difference, excluded regions, equi-F2 line, file
 // names, negative graduations), the reload of the profile file, the
 // reflexion texts and the colours and fonts of the legends, graduations and
-// indices. The list windows 701 and 802 still go to the placeholder.
+// indices; the Bragg reflexion list (701) and the reflexion positions list
+// (802) in their text windows.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
+#include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
@@ -125,7 +130,78 @@ void text_font(int id) {
   tqr_plot::dessin();
 }
 
+void close_window(int& w) {
+  if (w != 0 && realwin::window_exists(w)) realwin::destroy_window(w);
+  w = 0;
+}
+
+// The slot holding the reflexion positions on screen: the reflexion list of
+// a profile file (slot 4), else a loaded reflexion file; 0 when none.
+int reflexion_positions_slot() {
+  if ((tp::prf_plot || tp::profile_file_plot || tp::zlf_plot) && tp::nombre_de_points.size() >= 4 &&
+      tp::nombre_de_points(4) > 0)
+    return 4;
+  if (tf::reflexion_file_loaded && tf::reflexion_slot >= 1 && tf::reflexion_slot <= tp::nombre_de_points.size() &&
+      tp::nombre_de_points(tf::reflexion_slot) > 0)
+    return tf::reflexion_slot;
+  return 0;
+}
+
+std::string label_of(int i) { return i <= tp::hkl.size() ? crystlib::rtrim(tp::hkl(i)) : std::string(); }
+
+int text_window(const char* title) {
+  return calc::result_window(title, 0.55, 0.1, 0.4, 0.5, true, realwin::select_font("courier new", 8));
+}
+
 }  // namespace
+
+// The Bragg reflexions of the plotted profile file, one a line: number,
+// position, phase and indices.
+void liste_hkl() {
+  const int n = tp::prf_plot && tp::nombre_de_points.size() >= 4 ? tp::nombre_de_points(4) : 0;
+  if (n <= 0) {
+    tp::trash_box = realwin::message_box("No Bragg reflexion list in the plotted data.", "Message");
+    return;
+  }
+  const int w = tp::liste_hkl_window = text_window("Bragg reflexions list");
+  realwin::write_scroll_line(w, "    N    Position  Phase  hkl");
+  for (int i = 1; i <= n; ++i) {
+    const int phase = i <= tp::num_phase.size() ? std::max(1, tp::num_phase(i)) : 1;
+    realwin::write_scroll_line(w, ff::write("(i5,f12.4,i7,2x,a)", {i, tp::X(i, 4), phase, label_of(i)}));
+  }
+}
+
+// The reflexion positions on screen in their window and in the file
+// reflections_positions.lst of the data folder; single-crystal, Rietan2000
+// and Jana2000 data have no such list.
+void display_liste_reflexions() {
+  if (tp::data_single_crystal || tp::prof_fit_type.rietan || tp::prof_fit_type.jana) {
+    tp::trash_box = realwin::message_box(
+        "The reflexions list is not available for single-crystal, Rietan2000 or Jana2000 data.", "Message");
+    return;
+  }
+  const int s = reflexion_positions_slot();
+  if (s == 0) {
+    tp::trash_box = realwin::message_box("No reflexion positions in the plotted data.", "Message");
+    return;
+  }
+  std::vector<std::string> lines;
+  for (int i = 1; i <= tp::nombre_de_points(s); ++i)
+    lines.push_back(crystlib::rtrim(ff::write("(f12.4,2x,a)", {tp::X(i, s), label_of(i)})));
+  const int w = tp::reflexions_list_window = text_window("Reflexions list");
+  for (const std::string& l : lines) realwin::write_scroll_line(w, l);
+  const std::string path =
+      (std::filesystem::path(tp::data_directory.empty() ? "." : tp::data_directory) / "reflections_positions.lst")
+          .string();
+  std::ofstream out(path);
+  for (const std::string& l : lines) out << l << '\n';
+  out.close();
+  if (!out) {
+    tp::trash_box = realwin::message_box("Cannot write the file " + path + ".", "Message");
+    return;
+  }
+  tp::trash_box = realwin::message_box("The reflexions positions are written in the file " + path + ".", "Message");
+}
 
 int rietveld_text_command(int id) {
   switch (id) {
@@ -145,8 +221,18 @@ int rietveld_text_command(int id) {
       tp::plot_equiF2_line = !tp::plot_equiF2_line;
       tqr_plot::dessin();
       break;
+    case 701:
+      logl("> Display the Bragg reflexions");
+      close_window(tp::liste_hkl_window);
+      liste_hkl();
+      break;
     case 800: tf::open_reflections_file(); break;
     case 801: reflexion_text(); break;
+    case 802:
+      logl("> Display the reflexions list");
+      close_window(tp::reflexions_list_window);
+      display_liste_reflexions();
+      break;
     case 803:
       tp::write_file_names = !tp::write_file_names;
       logl(tp::write_file_names ? "> Write files names on screen" : "> Don't write files names on screen");
@@ -161,7 +247,6 @@ int rietveld_text_command(int id) {
     default:
       if (id >= 8071 && id <= 8076) text_colour(id);
       else if (id >= 8081 && id <= 8087) text_font(id);
-      else return pending::rietveld_text_command(id);  // 701, 802: the list windows
       break;
   }
   return 1;

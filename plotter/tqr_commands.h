@@ -17,6 +17,11 @@ int calculation_command(int id);  // 608, 611-614 (the others: calc::calculation
 int points_command(int id);      // 402, 403, 405-408, 4091-4095, 410-412
 int external_command(int id);    // 91-99, 910-922, 931-939, 9310-9313, 9901-9912
 int rietveld_text_command(int id);  // 701-705, 800-803, 806, 8071-8076, 8081-8087
+// 701: the Bragg reflexions of the plotted profile file in liste_hkl_window.
+void liste_hkl();
+// 802: the reflexion positions in reflexions_list_window and in the file
+// reflections_positions.lst of data_directory, or a message why not.
+void display_liste_reflexions();
 
 // The format profile files are read with by the reload 703, and the font of
 // the last font dialog of the Text menu (0 when cancelled).

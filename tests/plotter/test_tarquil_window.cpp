@@ -266,7 +266,7 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
     // The look commands, the X space menu and the arithmetic are built: their
     // branch is checked here, not run (they have their own tests).
     const bool built = id == 202 || id == 206 || (id >= 210 && id <= 213) || id == 2013 || id == 2014 ||
-                       id == 2051 || id == 2052 || id == 2054 || (want == "rietveld_text" && id != 701 && id != 802) || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
+                       id == 2051 || id == 2052 || id == 2054 || want == "rietveld_text" || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
                        (id >= 3081 && id <= 3084) || (id >= 501 && id <= 511) || (id >= 601 && id <= 605) ||
                        id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062 ||
                        id == 401 || id == 404 || (id >= 615 && id <= 619) || want == "file_open" ||

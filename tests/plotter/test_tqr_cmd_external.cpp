@@ -4,6 +4,7 @@
 // names), the guides, the settings window, the help-files switch and About.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -344,6 +345,62 @@ TEST_F(TextCommands, ReflexionTextDialogByPlotKind) {
   EXPECT_EQ(tp::NPHASE, 0);
   EXPECT_EQ(tp::nb_item, 6);
   tp::mic_plot = false;
+}
+
+// 701 lists the Bragg reflexions of the profile file (slot 4) with their
+// phases and indices; a second 701 replaces the window. 802 lists the
+// positions, writes them to reflections_positions.lst in the data folder and
+// says so; it refuses single-crystal, Rietan2000 and Jana2000 data, and
+// both say so when there is no list.
+TEST_F(TextCommands, ReflexionListWindows) {
+  tp::prf_plot = tp::profile_file_plot = true;
+  tp::data_single_crystal = tp::prof_fit_type.rietan = tp::prof_fit_type.jana = false;
+  const float pos[3] = {21.5f, 30.25f, 44.125f};
+  const char* labels[3] = {"(  1  0  0)", "(  1  1  0)", "(  2  0  0)"};
+  for (int i = 1; i <= 3; ++i) {
+    tp::X(i, 4) = pos[i - 1];
+    tp::hkl(i) = labels[i - 1];
+    tp::num_phase(i) = i == 3 ? 2 : 1;
+  }
+  tp::nombre_de_points(4) = 3;
+  command(701);
+  ASSERT_TRUE(realwin::window_exists(tp::liste_hkl_window));
+  const int first = tp::liste_hkl_window;
+  command(701);
+  if (first != tp::liste_hkl_window) EXPECT_FALSE(realwin::window_exists(first));
+  const auto& hkl = platform::kit::find(tp::liste_hkl_window)->lines;
+  ASSERT_EQ(hkl.size(), 4u);
+  EXPECT_EQ(hkl[1], "    1     21.5000      1  (  1  0  0)");
+  EXPECT_EQ(hkl[3], "    3     44.1250      2  (  2  0  0)");
+
+  platform::script::clear_log();
+  command(802, {"ok"});
+  ASSERT_TRUE(realwin::window_exists(tp::reflexions_list_window));
+  const std::vector<std::string> expected = {"     21.5000  (  1  0  0)", "     30.2500  (  1  1  0)",
+                                             "     44.1250  (  2  0  0)"};
+  EXPECT_EQ(platform::kit::find(tp::reflexions_list_window)->lines, expected);
+  EXPECT_EQ(read_lines(dir / "reflections_positions.lst"), expected);
+  EXPECT_TRUE(logged_box("reflections_positions.lst"));
+
+  for (bool* kind : {&tp::data_single_crystal, &tp::prof_fit_type.rietan, &tp::prof_fit_type.jana}) {
+    fs::remove(dir / "reflections_positions.lst");
+    *kind = true;
+    platform::script::clear_log();
+    command(802, {"ok"});
+    EXPECT_TRUE(logged_box("not available"));
+    EXPECT_FALSE(fs::exists(dir / "reflections_positions.lst"));
+    *kind = false;
+  }
+  tp::nombre_de_points(4) = 0;
+  platform::script::clear_log();
+  command(701, {"ok"});
+  command(802, {"ok"});
+  EXPECT_TRUE(logged_box("No Bragg reflexion list"));
+  EXPECT_TRUE(logged_box("No reflexion positions"));
+  EXPECT_FALSE(fs::exists(dir / "reflections_positions.lst"));
+  const std::vector<std::string> l = log_lines();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "> Display the Bragg reflexions"), 3);
+  tp::prf_plot = tp::profile_file_plot = false;
 }
 
 }  // namespace
