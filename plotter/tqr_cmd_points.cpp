@@ -8,7 +8,6 @@
 
 #include "crystlib/ftext.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_def.h"
@@ -144,10 +143,21 @@ int points_command(int id) {
       break;
     case 410:
     case 411:
-      // The add and remove mouse procedures are still to come.
+      // The mode lasts until the right button validates (mouse_add_peaks,
+      // mouse_remove_peaks installed by the redraw).
       logl(id == 410 ? "> Add reflexions to the automatic peaks list:"
                      : "> Remove reflexions from the automatic peaks list:");
-      pending::points_command(id);
+      tp::add_peaks = id == 410;
+      tp::remove_peaks = id == 411;
+      tp::create_Background = tp::select_points = tp::integration = tp::zelfit_calcul = false;
+      mw::new_status();
+      if (!mw::status_fields.empty())
+        realwin::set_status_item(mw::status_fields, 1,
+                                 id == 410 ? "Mouse: Left: select position & intensity  / Right: Valid & exit"
+                                           : "Mouse: Left: select peak to remove / Right: Valid & exit");
+      mw::show_status_bar();
+      tp::compteur = 0;
+      tqr_plot::dessin();
       break;
     case 412:
       logl("> Cancel display of peak/background points");

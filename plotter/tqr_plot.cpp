@@ -493,11 +493,15 @@ void drive_toolbars() {
 
 // Installs the mouse handler of the mode that is on, the zoom otherwise.
 void install_mouse() {
-  const realwin::mouse_handler* modes[] = {&background_mouse, &select_points_mouse, &integration_mouse, &zelfit_mouse};
-  const bool flags[] = {tp::create_Background, tp::select_points, tp::integration, tp::zelfit_calcul};
-  const realwin::mouse_handler built_in[] = {mouse_background, mouse_select_points, integration_proc, nullptr};
+  static const realwin::mouse_handler none;
+  const realwin::mouse_handler* modes[] = {&background_mouse, &select_points_mouse, &integration_mouse,
+                                           &zelfit_mouse, &none, &none};
+  const bool flags[] = {tp::create_Background, tp::select_points, tp::integration, tp::zelfit_calcul,
+                        tp::add_peaks, tp::remove_peaks};
+  const realwin::mouse_handler built_in[] = {mouse_background, mouse_select_points, integration_proc, nullptr,
+                                             mouse_add_peaks, mouse_remove_peaks};
   realwin::mouse_handler h = zoom_mouse;
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 6; ++k)
     if (flags[k]) {
       if (*modes[k])
         h = *modes[k];
@@ -972,6 +976,101 @@ int mouse_background(int event, int x, int y, int) {
 }
 int mouse_select_points(int event, int x, int y, int) {
   return add_clicked_point(event, x, y, tp::selected_points_number, tqr_fout::selected_points_pending);
+}
+
+// ---- Adding and removing peaks or background points (410, 411) ----
+namespace {
+// The counter that goes with the extra pattern of points: the background
+// points, the peaks of the automatic search or the selected points.
+int& extra_points_count() {
+  if (tp::background_search) return tp::BG_num;
+  if (tp::auto_peak_search) return tp::npeak;
+  return tp::selected_points_number;
+}
+
+// The slot of the extra pattern behind the loaded patterns (0: none).
+int extra_points_slot() {
+  if (!(tp::peak_search || tp::background_search) || tp::Npat < 2 || tp::Npat > tp::MaxCourbes) return 0;
+  return tp::Npat;
+}
+
+// A right click validates: the mode ends, the status bar and the zoom are back.
+int end_peak_edit(bool& mode) {
+  mode = false;
+  main_window::general_status_bar();
+  dessin();
+  return 1;
+}
+
+// The position under a left click inside the frame; false elsewhere.
+bool clicked_in_frame(int event, int x, int y, float& fx, float& fy) {
+  get_position_curseur(x, y, fx, fy);
+  if (event == realwin::EVENT_MOUSEMOVE) affichage_coordonnees(fx, fy);
+  if (event != realwin::EVENT_LBUTTON_CLICK) return false;
+  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  return wxp >= frame_left && wxp <= frame_right && wyp >= frame_top && wyp <= frame_bottom;
+}
+
+// The slot of the extra pattern for a left click in the frame (0: none).
+int clicked_extra_slot(int event, int x, int y, float& fx, float& fy) {
+  return clicked_in_frame(event, x, y, fx, fy) ? extra_points_slot() : 0;
+}
+}  // namespace
+
+int mouse_add_peaks(int event, int x, int y, int) {
+  if (event == realwin::EVENT_RBUTTON_CLICK) return end_peak_edit(tp::add_peaks);
+  float fx = 0, fy = 0;
+  const int s = clicked_extra_slot(event, x, y, fx, fy);
+  const int n = s == 0 ? 0 : tp::nombre_de_points(s);
+  if (s == 0) return 1;
+  if (n >= tp::MaxPoints) {
+    tp::trash_box = realwin::message_box("! The list of points is full (MaxPoints = " + std::to_string(tp::MaxPoints) +
+                                             "): no more points can be added !",
+                                         "WARNING !", realwin::MB_ICONEXCLAMATION);
+    return 1;
+  }
+  // The points stay in increasing X: the new one is inserted at its place.
+  int k = n;
+  while (k >= 1 && tp::X(k, s) > fx) {
+    tp::X(k + 1, s) = tp::X(k, s);
+    tp::Y(k + 1, s) = tp::Y(k, s);
+    --k;
+  }
+  tp::X(k + 1, s) = fx;
+  tp::Y(k + 1, s) = fy;
+  tp::nombre_de_points(s) = n + 1;
+  extra_points_count() = n + 1;
+  ++tp::compteur;
+  dessin();
+  return 1;
+}
+
+int mouse_remove_peaks(int event, int x, int y, int) {
+  if (event == realwin::EVENT_RBUTTON_CLICK) return end_peak_edit(tp::remove_peaks);
+  float fx = 0, fy = 0;
+  const int s = clicked_extra_slot(event, x, y, fx, fy);
+  const int n = s == 0 ? 0 : tp::nombre_de_points(s);
+  // The nearest point within 1 % of the X window (none without a slot).
+  const float tolerance = 0.01f * std::fabs(tp::last_X - tp::first_X);
+  int nearest = 0;
+  float best = tolerance;
+  for (int k = 1; k <= n; ++k) {
+    const float d = std::fabs(tp::X(k, s) - fx);
+    if (d <= best) {
+      best = d;
+      nearest = k;
+    }
+  }
+  if (nearest == 0) return 1;
+  for (int k = nearest; k < n; ++k) {
+    tp::X(k, s) = tp::X(k + 1, s);
+    tp::Y(k, s) = tp::Y(k + 1, s);
+  }
+  tp::nombre_de_points(s) = n - 1;
+  extra_points_count() = n - 1;
+  ++tp::compteur;
+  dessin();
+  return 1;
 }
 
 void filled_polygone(int j, int n, int i1, int i2) {

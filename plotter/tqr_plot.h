@@ -85,6 +85,13 @@ int integration_proc(int event, int x, int y, int window);
 // BG_num or selected_points_number counts the points of that slot.
 int mouse_background(int event, int x, int y, int window);
 int mouse_select_points(int event, int x, int y, int window);
+// The handlers of adding (410) and removing (411) points of the extra
+// pattern behind the loaded patterns (peaks or background points): a left
+// click in the frame adds the clicked point in X order, or removes the
+// nearest point within 1 % of the X window; the right button validates,
+// ends the mode and redraws.
+int mouse_add_peaks(int event, int x, int y, int window);
+int mouse_remove_peaks(int event, int x, int y, int window);
 // Fills the area of pattern j between its points i1 and i2 (n points) down to
 // the background line of the stored integration limits, over the plot.
 void filled_polygone(int j, int n, int i1, int i2);

@@ -272,7 +272,7 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
                        id == 401 || id == 404 || (id >= 615 && id <= 619) || want == "file_open" ||
                        want == "file_save" || want == "plot" || want == "toolbar" ||
                        want == "external" || want == "tools_help" || id == 608 ||
-                       id == 611 || id == 612 || id == 613 || id == 614 || (want == "points" && id != 410 && id != 411);
+                       id == 611 || id == 612 || id == 613 || id == 614 || want == "points";
     if (built) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;

@@ -34,6 +34,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The pixel of a plot position, as the script's mouse events take it.
+std::string at(float x, float y) {
+  int px = 0, py = 0;
+  pl::get_coord_pixel(x, y, px, py);
+  return std::to_string(px) + " " + std::to_string(py);
+}
+
 class TqrPlot : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -346,11 +353,6 @@ TEST_F(TqrPlot, IntegrationModeTakesTwoClicks) {
   pl::dessin();
   const fs::path old_cwd = fs::current_path();
   fs::current_path(dir);  // the integration results file goes there
-  auto at = [](float x, float y) {
-    int px = 0, py = 0;
-    pl::get_coord_pixel(x, y, px, py);
-    return std::to_string(px) + " " + std::to_string(py);
-  };
   run({"mouse main 1 1 left"});
   EXPECT_EQ(tp::nombre_de_points(2), 0);
   platform::script::clear_log();
@@ -378,11 +380,6 @@ TEST_F(TqrPlot, IntegrationModeTakesTwoClicks) {
 TEST_F(TqrPlot, PointModesCollectClickedPoints) {
   load(1, 41);
   tp::num_file_on_screen = 1;
-  auto at = [](float x, float y) {
-    int px = 0, py = 0;
-    pl::get_coord_pixel(x, y, px, py);
-    return std::to_string(px) + " " + std::to_string(py);
-  };
   const struct {
     bool background;
     int* count;
@@ -413,6 +410,72 @@ TEST_F(TqrPlot, PointModesCollectClickedPoints) {
   tp::create_Background = tp::select_points = false;
   tp::BG_num = tp::selected_points_number = 0;
   tarquil::tqr_fout::background_points_pending = tarquil::tqr_fout::selected_points_pending = false;
+}
+
+// Adding and removing points of the extra pattern by mouse (410, 411): the
+// added point goes in X order and the counter follows; a removal takes the
+// nearest point within 1 % of the X window and ignores clicks farther away;
+// the right button ends the mode. A full list (MaxPoints) takes no more.
+TEST_F(TqrPlot, AddAndRemovePeaksByMouse) {
+  load(1, 41);
+  tp::num_file_on_screen = 1;
+  const float peaks[3] = {12.0f, 20.0f, 30.0f};
+  tp::Npat = 2;
+  for (int i = 1; i <= 3; ++i) {
+    tp::X(i, 2) = peaks[i - 1];
+    tp::Y(i, 2) = 50;
+  }
+  tp::nombre_de_points(2) = 3;
+  tp::peak_search = tp::auto_peak_search = true;
+  tp::background_search = false;
+  tp::npeak = 3;
+  tp::add_peaks = true;
+  pl::dessin();
+  run({"mouse main " + at(25.0f, 40) + " left"});
+  ASSERT_EQ(tp::nombre_de_points(2), 4);
+  EXPECT_EQ(tp::npeak, 4);
+  EXPECT_NEAR(tp::X(3, 2), 25.0f, 0.2f);
+  EXPECT_NEAR(tp::Y(3, 2), 40, 1);
+  EXPECT_FLOAT_EQ(tp::X(4, 2), 30.0f);
+  run({"mouse main " + at(25.0f, 40) + " right"});
+  EXPECT_FALSE(tp::add_peaks);
+  run({"mouse main " + at(16.0f, 40) + " left"});  // the zoom has the mouse again
+  EXPECT_EQ(tp::nombre_de_points(2), 4);
+
+  // The window is about first_X to last_X: 1 % of it around each click.
+  tp::remove_peaks = true;
+  pl::dessin();
+  const float tol = 0.01f * (tp::last_X - tp::first_X);
+  run({"mouse main " + at(20.0f + 3 * tol, 40) + " left"});  // too far from 20
+  EXPECT_EQ(tp::nombre_de_points(2), 4);
+  run({"mouse main " + at(20.0f + 0.5f * tol, 40) + " left"});
+  ASSERT_EQ(tp::nombre_de_points(2), 3);
+  EXPECT_EQ(tp::npeak, 3);
+  EXPECT_FLOAT_EQ(tp::X(1, 2), 12.0f);
+  EXPECT_NEAR(tp::X(2, 2), 25.0f, 0.2f);
+  EXPECT_FLOAT_EQ(tp::X(3, 2), 30.0f);
+  run({"mouse main 1 1 right"});
+  EXPECT_FALSE(tp::remove_peaks);
+
+  // Background points count in BG_num; a full list says so and takes no more.
+  tp::peak_search = tp::auto_peak_search = false;
+  tp::background_search = true;
+  tp::BG_num = 3;
+  const int max_points = tp::MaxPoints;
+  tp::MaxPoints = 3;
+  tp::add_peaks = true;
+  pl::dessin();
+  run({"mouse main " + at(15.0f, 40) + " left", "ok"});
+  EXPECT_EQ(tp::nombre_de_points(2), 3);
+  EXPECT_EQ(tp::BG_num, 3);
+  tp::MaxPoints = max_points;
+  run({"mouse main " + at(15.0f, 40) + " left", "mouse main 1 1 right"});
+  EXPECT_EQ(tp::nombre_de_points(2), 4);
+  EXPECT_EQ(tp::BG_num, 4);
+  EXPECT_FALSE(tp::add_peaks);
+  tp::background_search = false;
+  tp::BG_num = tp::npeak = 0;
+  tp::Npat = 1;
 }
 
 TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {
