@@ -13,7 +13,6 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_irf.h"
 #include "plotter/fit/tqr_fit.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -194,7 +193,7 @@ int calculation_command(int id) {
     case 613: fit_from_peaks_file(true); break;
     case 614: fit_from_peaks_file(false); break;
     case 612: reload_data_file(); break;
-    default: return pending::calculation_command(id);
+    default: mw::report_not_implemented(); break;
   }
   return 1;
 }

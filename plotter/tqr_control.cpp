@@ -7,7 +7,6 @@
 
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_search.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"

@@ -7,7 +7,6 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"

@@ -13,7 +13,6 @@
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_irf.h"
 #include "plotter/calc/tqr_search.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
@@ -353,7 +352,10 @@ int calculation_command(int id) {
       log_line("> Select and read IRF file");
       select_irf_file();
       return 1;
-    default: return pending::calculation_command(id);
+    default:
+      // Not routed here by the control hook: its own "not implemented" box.
+      main_window::report_not_implemented();
+      return 1;
   }
 }
 

@@ -17,7 +17,6 @@
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "plotter/calc/tqr_calc.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_main_window.h"

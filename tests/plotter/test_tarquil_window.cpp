@@ -18,7 +18,6 @@
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_write_files.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
@@ -205,10 +204,8 @@ TEST_F(TarquilWindow, EntriesFromTheSettings) {
     EXPECT_EQ(e.caption, "");
     EXPECT_EQ(e.help, "Edit ");
     EXPECT_EQ(e.id, kinds[k]);
-    // A kind without a pattern edits nothing (and is no placeholder).
-    tarquil::pending::reached.clear();
+    // A kind without a pattern edits nothing.
     run({"menu " + std::to_string(kinds[k])});
-    EXPECT_EQ(tarquil::pending::reached, "");
   }
   EXPECT_TRUE(edit->submenu[11].state & realwin::MENU_SEPARATOR);
   // User programs: a 16-character name in full, a shorter one without
@@ -263,38 +260,23 @@ TEST_F(TarquilWindow, ControlHookOverEveryIdentifier) {
   int branches = 0, defaults = 0, kit_own = 0;
   for (int id = 1; id <= 20000; ++id) {
     const std::string want = expected_branch(id);
-    // The look commands, the X space menu and the arithmetic are built: their
-    // branch is checked here, not run (they have their own tests).
-    const bool built = id == 202 || id == 206 || (id >= 210 && id <= 213) || id == 2013 || id == 2014 ||
-                       id == 2051 || id == 2052 || id == 2054 || want == "rietveld_text" || (id >= 302 && id <= 308) || (id >= 3011 && id <= 3013) ||
-                       (id >= 3081 && id <= 3084) || (id >= 501 && id <= 511) || (id >= 601 && id <= 605) ||
-                       id == 607 || id == 609 || id == 610 || id == 620 || id == 6061 || id == 6062 ||
-                       id == 401 || id == 404 || (id >= 615 && id <= 619) || want == "file_open" ||
-                       want == "file_save" || want == "plot" || want == "toolbar" ||
-                       want == "external" || want == "tools_help" || id == 608 ||
-                       id == 611 || id == 612 || id == 613 || id == 614 || want == "points";
-    if (built) {
+    // Every branch is built: its routing is checked here, not run (each
+    // has its own tests).
+    if (!want.empty()) {
       ++branches;
       EXPECT_EQ(mw::command_branch(id), want) << id;
       continue;
     }
-    tarquil::pending::reached.clear();
     const bool own = (id & 16384) != 0;
     if (!own) platform::script::add_answers({"ok"});
     const int r = mw::rw_control(id, tp::main_window);
     ASSERT_EQ(platform::script::answers_left(), 0u) << id;
-    if (!want.empty()) {
-      ++branches;
-      EXPECT_EQ(r, 1) << id;
-      EXPECT_EQ(tarquil::pending::reached, want) << id;
-      EXPECT_EQ(tarquil::pending::reached_command, id);
-    } else if (own) {
+    if (own) {
       ++kit_own;
       EXPECT_EQ(r, 0) << id;
     } else {
       ++defaults;
       EXPECT_EQ(r, 1) << id;
-      EXPECT_EQ(tarquil::pending::reached, "") << id;
     }
   }
   EXPECT_EQ(branches, 239);
@@ -367,11 +349,9 @@ TEST_F(TarquilWindow, QuitCases) {
 
   // Yes without a data file: one line.
   for (const char* f : {"bragg.hkl", "info.hkl", "bragg.hkl.keep"}) write_lines(dir / "data" / f, {"1 0 0"});
-  tarquil::pending::reached.clear();
   platform::script::add_answers({"yes"});
   EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
   EXPECT_EQ(read_lines(tdir), std::vector<std::string>{(dir / "data").string() + "/"});
-  EXPECT_EQ(tarquil::pending::reached, "");  // no pattern: no last plot
   EXPECT_FALSE(fs::exists(dir / "data" / "bragg.hkl"));
   EXPECT_FALSE(fs::exists(dir / "data" / "info.hkl"));
   EXPECT_TRUE(fs::exists(dir / "data" / "bragg.hkl.keep"));
@@ -522,10 +502,8 @@ TEST_F(TarquilWindow, GrayedItemsCannotBeChosenBeforeData) {
   start();
   for (int id : {108, 109, 111, 112, 1131, 1141, 1191, 203, 2051, 302, 3011, 401, 4091, 4095, 501, 601, 611, 6061, 701, 803,
                  8071}) {
-    tarquil::pending::reached.clear();
     platform::script::clear_log();
     run({"menu " + std::to_string(id)});
-    EXPECT_EQ(tarquil::pending::reached, "") << id;
     EXPECT_EQ(platform::script::log().front(), "command " + std::to_string(id) + " refused: grayed");
   }
   // The File and Plot commands that can be chosen run (their own tests follow them further).

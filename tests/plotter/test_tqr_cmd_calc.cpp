@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"

@@ -14,7 +14,6 @@
 #include "crystlib/ftext.h"
 #include "platform/kit/kit.h"
 #include "platform/realwin/realwin.h"
-#include "plotter/pending.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_main_window.h"
 #include "tqr_launch_fixture.h"
@@ -128,14 +127,12 @@ TEST_F(ExternalCommands, UserProgramAndFileKindLogLines) {
   tp::user_file_type(1) = "CFL files   ";
   EXPECT_EQ(cm::user_file_log_line(1), "> Select and edit a *.cfl CFL files");
   // 9312 without the indexer's settings file, 937 with an empty kind and
-  // 9912 without a program: the log line, nothing started, no placeholder.
+  // 9912 without a program: the log line, nothing started.
   tp::vantrelix_file_setup.clear();
-  tarquil::pending::reached.clear();
   command(9312);
   command(938);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"> Edit the VANTRELIX.ini file", "> Select and edit a"}));
   EXPECT_TRUE(runs().empty());
-  EXPECT_EQ(tarquil::pending::reached, "");
   // 9312 with the file: the editor on it.
   tp::vantrelix_file_setup = (dir / "vantrelix.ini").string();
   command(9312);
@@ -253,13 +250,11 @@ TEST_F(ExternalCommands, CyclicRunsOpenTheirFileDialogs) {
   for (const auto& r : rows) {
     ln::file_of(ln::PCR) = "kept.pcr";
     platform::script::clear_log();
-    tarquil::pending::reached.clear();
-    // 95 tells first when no engine variable is set.
+      // 95 tells first when no engine variable is set.
     answers(r.id == 95 && !tp::tessival_getenv ? std::vector<std::string>{"ok", "cancel"}
                                                : std::vector<std::string>{"cancel"});
     EXPECT_EQ(mw::rw_control(r.id, tp::main_window), 1) << r.id;
     EXPECT_EQ(platform::script::answers_left(), 0u) << r.id;
-    EXPECT_EQ(tarquil::pending::reached, "") << r.id;
     bool asked = false;
     for (const std::string& l : platform::script::log())
       asked = asked || (l.rfind("file_open", 0) == 0 && l.find(r.dialog) != std::string::npos);
