@@ -601,6 +601,34 @@ TEST_F(TqrCommands, ArrowsAndTheStatusTextOfAddPeaks) {
   tp::add_peaks = false;
 }
 
+// 410 and 411 through the hook: each sets its mode (and clears the other),
+// shows its mouse help in the first status field and leaves the mode to the
+// mouse until the right button; the right button gives the general layout back.
+TEST_F(TqrCommands, AddAndRemovePeaksModes) {
+  load(1, 41);
+  load(2, 3);
+  tp::Npat = 2;
+  tp::peak_search = true;
+  tp::compteur = 5;
+  command(410, {});
+  EXPECT_TRUE(tp::add_peaks);
+  EXPECT_FALSE(tp::remove_peaks);
+  EXPECT_EQ(tp::compteur, 0);
+  ASSERT_FALSE(mw::status_fields.empty());
+  EXPECT_EQ(mw::status_fields[0].text, "Mouse: Left: select position & intensity  / Right: Valid & exit");
+  command(411, {});
+  EXPECT_FALSE(tp::add_peaks);
+  EXPECT_TRUE(tp::remove_peaks);
+  EXPECT_EQ(mw::status_fields[0].text, "Mouse: Left: select peak to remove / Right: Valid & exit");
+  platform::script::add_answers({"mouse main 1 1 right"});
+  realwin::process_messages();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_FALSE(tp::remove_peaks);
+  EXPECT_EQ(mw::status_fields[0].text.find("Mouse:"), std::string::npos);
+  tp::peak_search = false;
+  tp::Npat = 1;
+}
+
 // The numbered series: run_9 to run_10 and back, run_99 to run_100, a name
 // without "_"; a missing next file gives its message and the plot is reset.
 TEST_F(TqrCommands, ProfileFileSeries) {
