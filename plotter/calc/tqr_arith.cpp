@@ -331,7 +331,9 @@ int calculation_command(int id) {
       return 1;
     case 610:
       log_line("> Integration calculation");
-      open_integration_file();
+      // A results file that cannot be written leaves the mode off: the
+      // message has named the file.
+      if (!open_integration_file()) return 1;
       tp::integration = true;
       redraw();
       return 1;

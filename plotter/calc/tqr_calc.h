@@ -152,7 +152,11 @@ namespace tarquil::calc {
 // The integration results file, opened (for appending, with its header) by
 // the Integration command; ier is 0 while it can be written.
 inline constexpr const char* integration_file_name = "tqr_integration.int";
-void open_integration_file();
+// The integration results file, in the data folder.
+std::string integration_file();
+// Starts the results block of an integration; false (after a message naming
+// the file) when the file cannot be written.
+bool open_integration_file();
 // Integrates the current pattern above the background line through the two
 // clicked heights (points 1 and 2 of slot Npat + 1) between points i1 and
 // i2 (exchanged into increasing order).

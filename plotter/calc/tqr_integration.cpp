@@ -12,6 +12,7 @@
 #include "crystlib/fortran_format.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
+#include "plotter/tqr_launch.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
 
@@ -26,11 +27,11 @@ void (*fill_integrated_area)(int j, int n, int i1, int i2) = nullptr;
 namespace {
 
 bool append_line(const std::string& line) {
-  std::ofstream out(integration_file_name, std::ios::app);
+  std::ofstream out(integration_file(), std::ios::app);
   out << line << '\n';
   out.flush();
   if (out) return true;
-  tp::trash_box = realwin::message_box(" Cannot write " + std::string(integration_file_name), "Integration",
+  tp::trash_box = realwin::message_box(" Cannot write " + integration_file(), "Integration",
                                        realwin::MB_ICONEXCLAMATION);
   tp::ier = 1;
   return false;
@@ -38,9 +39,11 @@ bool append_line(const std::string& line) {
 
 }  // namespace
 
-void open_integration_file() {
+std::string integration_file() { return tarquil::launch::with_separator(tp::data_directory) + integration_file_name; }
+
+bool open_integration_file() {
   tp::ier = 0;
-  append_line("        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part :");
+  return append_line("        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part :");
 }
 
 int calcul_integration(int& i1, int& i2) {

@@ -91,6 +91,29 @@ TEST_F(Integration, TriangleCasesAndTheResultsLine) {
   EXPECT_EQ(read_lines(calc::integration_file_name).size(), 5u);
 }
 
+TEST_F(Integration, AResultsFileThatCannotBeWrittenLeavesTheModeOff) {
+  // The results file goes in the data folder; one that cannot be written is
+  // named in a message and the integration mode is not entered.
+  pattern(1, {0, 1, 2}, {0, 10, 0});
+  tp::data_directory = (dir / "no such folder").string();
+  tp::integration = false;
+  platform::script::clear_log();
+  platform::script::add_answers({"ok"});
+  EXPECT_EQ(calc::calculation_command(610), 1);
+  EXPECT_FALSE(tp::integration);
+  bool named = false;
+  for (const auto& l : platform::script::log())
+    if (l.find("message_box") != std::string::npos && l.find("no such folder/tqr_integration.int") != std::string::npos)
+      named = true;
+  EXPECT_TRUE(named);
+  // A writable data folder: the header line is there and the mode is on.
+  tp::data_directory = dir.string();
+  EXPECT_EQ(calc::calculation_command(610), 1);
+  EXPECT_TRUE(tp::integration);
+  EXPECT_TRUE(fs::exists(dir / calc::integration_file_name));
+  tp::integration = false;
+}
+
 TEST_F(Integration, GaussianOverSlopingBackgroundAgainstNumpyTrapz) {
   auto o = oracles();
   std::vector<float> x, y;
