@@ -3,6 +3,7 @@
 // the program starts, the crystallographic tools or the help routines. Every
 // program is started from an argument vector, never through a shell.
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,31 @@ const tool_row tool_rows[] = {
 
 // The public crystallographic database behind 1127.
 constexpr const char* database_address = "https://www.crystallography.net/cod/";
+
+// The suite's README, which the web-page commands of the plotter's own
+// documentation open: in the plotter's folder setting, else beside the
+// program or up to three folders above it (the build tree's root).
+std::string suite_readme() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> places;
+  if (const std::string t = crystlib::rtrim(tp::tarquil_path_name); !t.empty()) places.emplace_back(t);
+  fs::path here = platform::os::program_directory();
+  for (int up = 0; up <= 3 && !here.empty(); ++up, here = here.parent_path()) places.push_back(here);
+  for (const fs::path& p : places) {
+    std::error_code ec;
+    if (fs::is_regular_file(p / "README.md", ec)) return (p / "README.md").string();
+  }
+  return {};
+}
+
+void open_suite_readme() {
+  const std::string readme = suite_readme();
+  if (readme.empty()) {
+    tp::trash_box = realwin::message_box(" The README.md file of the suite does not exist !", "Tarquil");
+    return;
+  }
+  ln::launch_browser(readme);
+}
 
 }  // namespace
 
@@ -303,9 +329,9 @@ int tools_help_command(int id) {
       logl("> Load the Tarquil.HLP file");
       ln::tarquil_hlp();
       break;
-    case 1123: ln::launch_browser("tarquil.htm"); break;
-    case 1124: ln::launch_browser("download_tarquil"); break;
-    case 1125: ln::launch_browser("download_zvs"); break;
+    case 1123:
+    case 1124:
+    case 1125: open_suite_readme(); break;
     case 1127: ln::launch_browser(database_address); break;
     case 1128: ln::launch_browser("iucr_powder"); break;
     case 1129: text_about_tarquil(); break;

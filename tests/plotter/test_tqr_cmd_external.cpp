@@ -184,6 +184,15 @@ TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(fs::path(seen[0].name).filename().string(), "browser");
   EXPECT_EQ(seen[0].args, (std::vector<std::string>{"https://example.org/page"}));
+  // The plotter's own pages are the suite's README, found in its folder.
+  write_lines(dir / "tq" / "README.md", {"readme"});
+  for (int id : {1123, 1124, 1125}) {
+    fs::remove(record);
+    command(id);
+    seen = runs(1);
+    ASSERT_EQ(seen.size(), 1u) << id;
+    EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "README.md").string()})) << id;
+  }
   // The IUCr page by its key.
   fs::remove(record);
   command(1128);
