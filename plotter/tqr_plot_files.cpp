@@ -22,6 +22,7 @@
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
+#include "plotter/tqr_set.h"
 
 namespace tarquil::plot_files {
 
@@ -666,28 +667,20 @@ void lecture_fichier_tqr() {
   message_line = "line " + std::to_string(r.next + 1) + " ([LEGENDS POSITIONS AND ROTATION])";
   if (r.next >= r.lines.size() || trim(r.lines[r.next]) != "[LEGENDS POSITIONS AND ROTATION]") return;
   ++r.next;
-  struct legend {
-    float *x, *y, *rot;
-    float dx, dy, dr;
-  } legends[4] = {
-      {&tp::legend_X.position_X, &tp::legend_X.position_Y, &tp::legend_X.rotation, 0.6f, 0.92f, 0},
-      {&tp::legend_Y.position_X, &tp::legend_Y.position_Y, &tp::legend_Y.rotation, 0.05f, 0.5f, 90},
-      {&tp::legend_main.position_X, &tp::legend_main.position_Y, &tp::legend_main.rotation, -1, 0.05f, 0},
-      {&tp::legend_filename.position_X, &tp::legend_filename.position_Y, &tp::legend_filename.rotation, 0.7f, 0.25f,
-       0}};
-  for (legend& g : legends) {
+  const std::array<settings::legend_place, 4> legends = settings::legend_places();
+  for (const settings::legend_place& g : legends) {
     float x = 0, y = 0, rot = 0;
     const bool ok = r.next < r.lines.size() && numbers_after(r.lines[r.next], {x, y, rot});
     ++r.next;
-    *g.x = ok ? x : g.dx;
-    *g.y = ok ? y : g.dy;
-    *g.rot = ok ? rot : g.dr;
+    if (ok) {
+      *g.x = x;
+      *g.y = y;
+      *g.rot = rot;
+    } else {
+      settings::reset_legend(g);
+    }
   }
-  if (*legends[2].x < 0 && *legends[2].rot > tp::eps) {
-    *legends[2].x = legends[2].dx;
-    *legends[2].y = legends[2].dy;
-    *legends[2].rot = legends[2].dr;
-  }
+  if (*legends[2].x < 0 && *legends[2].rot > tp::eps) settings::reset_legend(legends[2]);
   // Everything read: the plot takes it.
   set_data_kind(kind);
   tp::X_space = space;

@@ -6,6 +6,8 @@
 // whole file back, every value in the form the reader takes again.
 #pragma once
 
+#include <array>
+
 #include <string>
 #include <string_view>
 
@@ -35,5 +37,20 @@ int write_tarquil_set(int unit);
 
 // The menu command that loads another settings file, then runs Reset.
 void open_settings_file();
+
+// The four legends (X, Y, main title, file names) with their default
+// position and rotation, which the settings file and the plot files fall
+// back on.
+struct legend_place {
+  float *x, *y, *rot;
+  float dx, dy, dr;
+};
+std::array<legend_place, 4> legend_places();
+// Puts a legend back at its default place.
+inline void reset_legend(const legend_place& l) {
+  *l.x = l.dx;
+  *l.y = l.dy;
+  *l.rot = l.dr;
+}
 
 }  // namespace tarquil::settings

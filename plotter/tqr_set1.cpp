@@ -67,36 +67,16 @@ void text_colours(int unit, bool exists) {
 }
 
 void legend_positions(int unit, bool exists) {
-  struct legend {
-    float *x, *y, *r;
-    float dx, dy, dr;
-  } legends[4] = {
-      {&tp::legend_X.position_X, &tp::legend_X.position_Y, &tp::legend_X.rotation, 0.6f, 0.92f, 0},
-      {&tp::legend_Y.position_X, &tp::legend_Y.position_Y, &tp::legend_Y.rotation, 0.05f, 0.5f, 90},
-      {&tp::legend_main.position_X, &tp::legend_main.position_Y, &tp::legend_main.rotation, -1, 0.05f, 0},
-      {&tp::legend_filename.position_X, &tp::legend_filename.position_Y, &tp::legend_filename.rotation, 0.7f, 0.25f,
-       0}};
-  for (legend& l : legends) {
-    *l.x = l.dx;
-    *l.y = l.dy;
-    *l.r = l.dr;
-  }
+  const std::array<legend_place, 4> legends = legend_places();
+  for (const legend_place& l : legends) reset_legend(l);
   if (!exists || !search(unit, "LEGENDS POSITIONS AND ROTATION")) return;
-  for (legend& l : legends) {
+  for (const legend_place& l : legends) {
     bool found = true;
-    fonts::read_legende_positions(unit, *l.x, *l.y, *l.r, found);
-    if (!found) {
-      *l.x = l.dx;
-      *l.y = l.dy;
-      *l.r = l.dr;
-    }
+    fonts::read_legende_positions(unit, *l.x, *l.y, *l.rot, found);
+    if (!found) reset_legend(l);
   }
-  legend& title = legends[2];
-  if (*title.x < 0 && *title.r > tp::eps) {
-    *title.x = title.dx;
-    *title.y = title.dy;
-    *title.r = title.dr;
-  }
+  const legend_place& title = legends[2];
+  if (*title.x < 0 && *title.rot > tp::eps) reset_legend(title);
 }
 
 void text_fonts(int unit, bool exists) {
@@ -598,6 +578,14 @@ void open_settings_file() {
     return;
   tp::tarquil_file_setup = name;
   tp::reinitialisation();
+}
+
+std::array<legend_place, 4> legend_places() {
+  return {{{&tp::legend_X.position_X, &tp::legend_X.position_Y, &tp::legend_X.rotation, 0.6f, 0.92f, 0},
+           {&tp::legend_Y.position_X, &tp::legend_Y.position_Y, &tp::legend_Y.rotation, 0.05f, 0.5f, 90},
+           {&tp::legend_main.position_X, &tp::legend_main.position_Y, &tp::legend_main.rotation, -1, 0.05f, 0},
+           {&tp::legend_filename.position_X, &tp::legend_filename.position_Y, &tp::legend_filename.rotation, 0.7f,
+            0.25f, 0}}};
 }
 
 }  // namespace tarquil::settings
