@@ -495,7 +495,10 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
     ymax = std::max({ymax, bas.y(i), bas.ycalc(i)});
     ymin = std::min({ymin, bas.y(i), bas.ycalc(i)});
   }
-  const long long d = static_cast<long long>(ymax * 0.0625f);
+  // A level step beyond the integers (an infinite or absurd intensity in the
+  // file) is held at a bound the phase arithmetic below cannot overflow.
+  const double step = std::isfinite(ymax) ? std::clamp(static_cast<double>(ymax) * 0.0625, -1e15, 1e15) : 0.0;
+  const long long d = static_cast<long long>(step);
   for (int i = 1; i <= nrefl; ++i) {
     const long long level = iphas[static_cast<size_t>(i - 1)];
     int best = 1;
