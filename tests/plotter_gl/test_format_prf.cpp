@@ -236,13 +236,14 @@ TEST_F(PrfReader, IntensityBeyondTheRealsStillReads) {
   // and every reflection still gets a phase of the file.
   prf_writer w;
   w.header(2, 2, 1.54f, 1.54f, 0, 0, 0, 0);
-  w.counts({1, 1, 1, 0, 0, 0, 0});
+  w.counts({1, 1, 0, 0, 0});
   w.heading(true);
   w.both(10.0f, 10.0f, 9.0f, {10.0f, 0, 1, 0, 0, 0});
   w.both(10.1f, 20.0f, 19.0f, {10.1f, -62, 0, 1, 0, 0});
   w.lines[4].replace(13, 8, "1.0E+39 ");
   read(w);
   ASSERT_EQ(ierr, 0) << msg;
+  EXPECT_TRUE(std::isinf(b.y(1)));
   ASSERT_EQ(a.nrefl, 2);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_GE(a.ReflNPhase(i), 1);
