@@ -261,12 +261,45 @@ void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int 
     set_error(" First_Derivative: the number of points is below 2 or beyond the arrays");
     return;
   }
+  // On strictly increasing abscissae the interval of each evaluation point
+  // lies next to that of the previous one: a walk from there finds the same
+  // interval as the bisection, at a fraction of its cost on long patterns.
+  bool increasing = true;
+  for (int i = 2; i <= n && increasing; ++i) increasing = x(i) > x(i - 1);
+  if (!increasing) {
+    for (int i = 1; i <= n; ++i) {
+      const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
+      const float h = s / 2.0f;
+      const float lo = splint_core(x.data(), y.data(), d2y.data(), n, x(i) - h);
+      const float hi = splint_core(x.data(), y.data(), d2y.data(), n, x(i) + h);
+      d1y(i) = (hi - lo) / s;
+    }
+    return;
+  }
+  const float* xa = x.data() - 1;
+  const float* ya = y.data() - 1;
+  const float* y2a = d2y.data() - 1;
+  // The interval the bisection gives for xv: the last k of 1..n-1 with
+  // xa[k] <= xv, or 1 when there is none.
+  auto walk = [&](int k, float xv) {
+    while (k > 1 && xa[k] > xv) --k;
+    while (k < n - 1 && xa[k + 1] <= xv) ++k;
+    return k;
+  };
+  auto value = [&](int klo, float xv) {
+    const int khi = klo + 1;
+    const float h = xa[khi] - xa[klo];
+    const float a = (xa[khi] - xv) / h;
+    const float b = (xv - xa[klo]) / h;
+    return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
+  };
+  int klo = 1, khi = 1;
   for (int i = 1; i <= n; ++i) {
     const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
     const float h = s / 2.0f;
-    const float lo = splint_core(x.data(), y.data(), d2y.data(), n, x(i) - h);
-    const float hi = splint_core(x.data(), y.data(), d2y.data(), n, x(i) + h);
-    d1y(i) = (hi - lo) / s;
+    klo = walk(klo, x(i) - h);
+    khi = walk(khi, x(i) + h);
+    d1y(i) = (value(khi, x(i) + h) - value(klo, x(i) - h)) / s;
   }
 }
 

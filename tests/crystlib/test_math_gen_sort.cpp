@@ -309,6 +309,39 @@ TEST(Derivatives, LinesAndCurves) {
   EXPECT_FALSE(err_math_gen);
 }
 
+TEST(Derivatives, FirstDerivativeIsTheSymmetricSplineDifference) {
+  // Each value is (S(x + s/2) - S(x - s/2)) / s with the spline S read by
+  // splint, bit for bit: on an irregular grid (steps from 0.01 to 3, so the
+  // half steps reach past neighbouring points) and on one with a repeated
+  // abscissa, where the bisection's own choice of interval stands.
+  for (const bool repeated : {false, true}) {
+    const int n = 60;
+    farray<float, 1> x(n), y(n), d2(n), d1(n);
+    float t = 1.0f;
+    for (int i = 1; i <= n; ++i) {
+      t += (i % 7 == 0) ? 3.0f : 0.01f * static_cast<float>(1 + (i * 13) % 11);
+      x(i) = t;
+      y(i) = std::sin(0.3f * t) + 0.01f * static_cast<float>(i);
+    }
+    if (repeated) x(30) = x(29);
+    second_derivative(x, y, n, d2);
+    first_derivative(x, y, n, d2, d1);
+    for (int i = 1; i <= n; ++i) {
+      const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
+      float lo = 0.0f, hi = 0.0f;
+      splint(x, y, d2, n, x(i) - s / 2.0f, lo);
+      splint(x, y, d2, n, x(i) + s / 2.0f, hi);
+      const float expected = (hi - lo) / s;
+      if (std::isfinite(expected)) {
+        EXPECT_EQ(d1(i), expected) << i << (repeated ? " repeated" : "");
+      } else {
+        EXPECT_FALSE(std::isfinite(d1(i))) << i;
+      }
+    }
+  }
+  init_err_mathgen();
+}
+
 TEST(Smoothing, WeightsEndFormulasAndPasses) {
   const int n = 15;
   farray<float, 1> c(n);
