@@ -141,6 +141,7 @@ void lecture_fichier_prf2() {
     } else if (starts(line, "WAVES     Phase")) {
       const int phase = digit_at(line, 16);
       if (!w.begin("Error reading \"WAVES     Phase\" line !")) return;
+      if (over_limit(tp::NPHASE + 1, tp::n_phases_max, "phases")) return;
       ++tp::NPHASE;
       while (w.row("Error reading \"X_ref    Ydiff\" line !", ok)) {
         float x = 0, d = 0;
@@ -181,6 +182,7 @@ void lecture_fichier_rietan2000_pat() {
     } else if (starts(line, "WAVES/O xphase_")) {
       const int phase = digit_at(line, 16);
       if (!w.begin("Error reading line !")) return;
+      if (over_limit(tp::NPHASE + 1, tp::n_phases_max, "phases")) return;
       ++tp::NPHASE;
       while (w.row("Error reading \"X_ref Ydiff\" line !", ok)) {
         float x = 0, a = 0, b = 0;

@@ -14,18 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_io_formats.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > 8192) return 0;

@@ -13,15 +13,13 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_diffpatt.h"
 #include "crystlib/units.h"
 
 namespace dp = crystlib::diffraction_patterns_mod;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct choice {
   const char* mode;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util.h"
 
@@ -23,9 +24,6 @@ using namespace crystlib::string_utilities;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Reads the line with a format the scanner built, into values of its kinds.
 bool reads_with(const std::string& line, const std::string& fmt) {

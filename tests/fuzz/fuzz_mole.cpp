@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_molecules.h"
 
 using namespace crystlib;
@@ -18,9 +19,6 @@ using namespace crystlib::molecular_crystals;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void check_arrays(const mol_model_type& m) {
   const int n = m.NumAtoms;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
@@ -29,9 +30,6 @@ namespace ri = engine::read_intens;
 namespace ir = engine::instrumental_resolution;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct choice {
   int code;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
@@ -27,9 +28,6 @@ namespace ti = engine::tessival_inout;
 namespace su = crystlib::string_utilities;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The scratch control file of this process, removed when the run ends.
 const std::string& scratch_file() {

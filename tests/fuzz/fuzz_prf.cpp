@@ -9,15 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "plotter_gl/tqn_format_files.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 65536) return 0;

@@ -9,18 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_io_formats.h"
 #include "fuzz_lines.h"
 #include "crystlib/otl_string_util.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
-
-namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 8192) return 0;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "crystlib/otl_symmetry.h"
 
 using namespace crystlib;
@@ -24,9 +25,6 @@ using namespace crystlib::crystallographic_symmetry;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // d is an integer vector plus one of the centring translations.
 bool in_lattice(const group_symmetry_type& g, const vec3f& d) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_formats.h"
 
@@ -29,9 +30,6 @@ using namespace crystlib::io_formats;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The records of the text as the unit table reads them (split at line ends,
 // a CR before a line end dropped, no record after a final line end), kept

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -23,9 +24,6 @@ namespace tp = tarquil::tarquil_params;
 namespace tf = tarquil::tqr_file;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct choice {
   int format;
@@ -44,18 +42,14 @@ std::string scratch_stem() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 8192) return 0;
-  // The store with one column of deviations per pattern or a single one,
-  // made again whenever the input asks for the other kind (format 14 turns
-  // the columns on by itself).
-  static bool allocated = false;
-  const bool columns = (data[0] & 0x80) != 0;
-  if (!allocated || tp::sigma_arrays != columns) {
-    tp::sigma_arrays = columns;
-    tp::MaxCourbes = 6;
-    tp::MaxPoints = 300;
-    tp::allocate_arrays();
-    allocated = true;
-  }
+  // A fresh store for every input, so that an input's result never hangs on
+  // what the inputs before it left: one column of deviations per pattern or
+  // a single one, as the input asks (format 14 turns the columns on itself).
+  tp::deallocate_arrays();
+  tp::sigma_arrays = (data[0] & 0x80) != 0;
+  tp::MaxCourbes = 6;
+  tp::MaxPoints = 300;
+  tp::allocate_arrays();
   const choice& c = formats[(data[0] & 0x7f) % (sizeof formats / sizeof formats[0])];
   const std::string name = scratch_stem() + c.ext;
   {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
@@ -24,12 +25,6 @@
 
 namespace tp = tarquil::tarquil_params;
 namespace tf = tarquil::tqr_file;
-
-namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 8192) return 0;

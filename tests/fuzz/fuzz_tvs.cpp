@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "platform/gl/gl.h"
 #include "platform/script/script.h"
 #include "viewer/wotgl_atom_tree.h"
@@ -21,14 +22,6 @@
 #include "viewer/wotgl_objects_definition.h"
 
 using namespace viewer;
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 16384) return 0;

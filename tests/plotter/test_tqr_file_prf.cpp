@@ -486,6 +486,21 @@ TEST_F(ProfileFiles, IgorSections) {
   tp::x_is_tof = false;
 }
 
+// Seventeen phase sections, one more than the store's phases: the file is
+// refused with the phase limit's message instead of counting past it.
+TEST_F(ProfileFiles, IgorPhasesBeyondTheStoreAreRefused) {
+  std::vector<std::string> lines = {"IGOR", "WAVES     TwoTheta,       Iobs,   Icalc,  Diff", "BEGIN", "10.0 10 9 1",
+                                    "10.1 12 11 1", "END"};
+  for (int p = 1; p <= tp::n_phases_max + 1; ++p)
+    for (const std::string& l : {std::string("WAVES     Phase1, tik1"), std::string("BEGIN"), std::string("10.05 -3"),
+                                 std::string("END")})
+      lines.push_back(l);
+  write_lines(dir / "w.prf", lines);
+  EXPECT_FALSE(load_prf(dir / "w.prf"));
+  EXPECT_TRUE(boxed("! More than " + std::to_string(tp::n_phases_max) + " phases in the profile file !"));
+  EXPECT_EQ(tf::pattern_index, 0);
+}
+
 namespace {
 
 // The one profile file a run wrote in its folder.
