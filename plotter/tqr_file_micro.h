@@ -19,7 +19,8 @@ namespace tarquil::tqr_file {
 // Indices of the labelled points of the last microstructure file read.
 inline crystlib::farray<int, 1> hkl_h, hkl_k, hkl_l;
 // The points loaded carry labels, and the pattern they belong to (0: none):
-// the labels are drawn on that pattern only.
+// a saved plot file carries them for that pattern only. They are listed in
+// the linear fit's choice of points; the plot itself does not write them.
 inline bool mic_hkl_labels = false;
 inline int mic_labels_pattern = 0;
 // A microstructure set is loaded (set by the commands and the command line).

@@ -14,6 +14,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_sequential.h"
 #include "plotter/tqr_set.h"
 
 namespace tarquil::tarquil_params {
@@ -261,6 +262,9 @@ void reinitialisation() {
   get_dimensions_arrays();
   allocate_arrays();
   init_param();
+  // The following curve of a sequential run is gone with the store: the
+  // reflexion steps go to what is loaded next.
+  sequential::following_curve = false;
   settings::read_tarquil_set(false);
   definition_couleurs();
 

@@ -25,6 +25,7 @@
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_plot_files.h"
+#include "plotter/tqr_sequential.h"
 #include "plotter/tqr_write_files.h"
 #include "tarquil_start.h"
 
@@ -33,6 +34,7 @@ namespace mw = tarquil::main_window;
 namespace tf = tarquil::tqr_file;
 namespace pf = tarquil::plot_files;
 namespace cmd = tarquil::commands;
+namespace sq = tarquil::sequential;
 namespace fs = std::filesystem;
 
 // The bitmap, PDF and print tests draw texts through Qt, whose font library
@@ -729,6 +731,48 @@ TEST_F(TqrCommands, OpenRawMultiscanFile) {
   EXPECT_EQ(l[1], " > Open a raw data file:");
   EXPECT_EQ(l[2], "           format:    56. UXD multiscans (Socabim)");
   EXPECT_EQ(realwin::menu_item_state(1134) & realwin::MENU_GRAYED, 0);
+}
+
+// A gathered list of two runs of two reflections in the engine's columns;
+// `runs_line` is its second line, the count of runs.
+std::string gathered_list(const std::string& runs_line) {
+  std::string s = "# Cyclic Tessival: \n" + runs_line + "\n#\n";
+  for (int run = 1; run <= 2; ++run)
+    s += "#  PCR file: ctl.pcr\n#  DAT file: run" + std::to_string(run) + ".dat\n#  HKL file: run" +
+         std::to_string(run) + "_1.hkl\n Pattern#  1 Phase No.:  1 test\n2  0  " + std::to_string(10 * run) +
+         ".0\n   1   0   0   0    1       100.0000         2.0000      21.5000\n"
+         "   1   1   0   0    1        50.0000         1.5000      30.2500\n";
+  return s;
+}
+
+// A reset ends the following of one reflection through a sequential run:
+// once a profile file has replaced the following curve, the previous/next
+// reflexion commands no longer step a followed reflection, even after a
+// gathered list whose curve could not be built.
+TEST_F(TqrCommands, AProfileFileAfterAFollowingCurveEndsTheFollowing) {
+  std::ofstream(dir / "good_zvcyc.hkl") << gathered_list("# Number of data files: 2");
+  command(97, {"file " + (dir / "good_zvcyc.hkl").string(), "ok"});
+  ASSERT_TRUE(sq::following_curve);
+  ASSERT_EQ(tp::ZVCYC.nb_reflections, 2);
+
+  // Open a Rietveld file resets the plotter, then reads a profile file.
+  const std::string prf = data_dir + "profiles/sim_block.prf";
+  command(103, {"answer * 4 1", "ok", "file " + prf});
+  ASSERT_TRUE(tp::Lecture_ok);
+  ASSERT_GE(tp::Npat, 3);
+  EXPECT_FALSE(sq::following_curve);
+
+  // A gathered list whose labels read but whose count of runs does not: no
+  // curve is built, the profile file stays, and the next-reflexion command
+  // does not step a followed reflection of the list.
+  std::ofstream(dir / "bad_zvcyc.hkl") << gathered_list("# Number of data files: two");
+  command(97, {"file " + (dir / "bad_zvcyc.hkl").string(), "ok"});
+  EXPECT_EQ(tp::ZVCYC.nb_reflections, 2);
+  EXPECT_EQ(tp::data_file(1).name, prf);
+  const int followed = tp::ZVCYC.selected_reflection;
+  command(2014, {});
+  EXPECT_EQ(tp::ZVCYC.selected_reflection, followed);
+  EXPECT_FALSE(sq::following_curve);
 }
 
 }  // namespace
