@@ -27,25 +27,18 @@ namespace {
 constexpr double plot_left = 0.15, plot_right = 0.85;
 constexpr int drawing_width = 768, drawing_height = 500;
 
-// The x range of the observed profile in the engine's profile file: the
-// column layout's first numeric column after its header line.
+// The x range of the observed profile in the engine's profile file: its
+// third line holds the two ends (F8.3 each) and the step.
 bool prf_range(const fs::path& prf, double& lo, double& hi) {
   std::ifstream in(prf);
   std::string line;
-  bool header = false, any = false;
-  while (std::getline(in, line)) {
-    if (!header) {
-      header = line.find("Yobs") != std::string::npos;
-      continue;
-    }
-    std::istringstream s(line);
-    double x = 0, y = 0;
-    if (!(s >> x >> y)) break;
-    lo = any ? std::min(lo, x) : x;
-    hi = any ? std::max(hi, x) : x;
-    any = true;
-  }
-  return any;
+  for (int k = 0; k < 3; ++k)
+    if (!std::getline(in, line)) return false;
+  if (line.size() < 16) return false;
+  const double a = std::atof(line.substr(0, 8).c_str()), b = std::atof(line.substr(8, 8).c_str());
+  lo = std::min(a, b);
+  hi = std::max(a, b);
+  return hi > lo;
 }
 
 // 20 patterns on one grid (free format: title, start step end, counts): a

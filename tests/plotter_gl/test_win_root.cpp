@@ -5,6 +5,7 @@
 // the clipboard and the editor windows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,7 @@ class StartUp : public ::testing::Test {
   }
   void start(const std::vector<std::string>& answers = {"ok"}) {
     sc::install(answers);
+    pg::preferences = {};
     tm::start_up();
   }
   // A settings file of the current preferences, title_single set to title.
@@ -101,8 +103,9 @@ TEST_F(StartUp, GoldenLogOfTheStartWithoutSettingsFile) {
   const fs::path golden = fs::path(TEST_DATA_DIR) / "plotter_gl" / "tarquilgl_startup.log";
   std::ifstream in(golden);
   const std::string want((std::istreambuf_iterator<char>(in)), {});
-  if (want != got.str()) std::ofstream(dir / "startup.log") << got.str();
-  EXPECT_EQ(got.str(), want) << "the log of this run: " << (dir / "startup.log").string();
+  // TARQUILGL_GOLDEN_OUT=<file> keeps this run's log there for review.
+  if (const char* keep = std::getenv("TARQUILGL_GOLDEN_OUT")) std::ofstream(keep) << got.str();
+  EXPECT_EQ(got.str(), want);
 
   const platform::kit::window* w = platform::kit::find(pg::main_window);
   ASSERT_NE(w, nullptr);
@@ -119,7 +122,7 @@ TEST_F(StartUp, GoldenLogOfTheStartWithoutSettingsFile) {
   EXPECT_EQ(pg::NumProfiles, 0);
   EXPECT_EQ(sc::answers_left(), 0u);
   // The information box of a missing settings file, and the defaults.
-  EXPECT_EQ(log_with("message_box \"Loading preferences file\" \"ERROR: No preferences file.\\rDefault "
+  EXPECT_EQ(log_with("message_box \"Loading preferences file\" \"ERROR: No preferences file.\rDefault "
                      "preferences will be used\" style 64")
                 .size(),
             1u);
@@ -164,9 +167,9 @@ TEST_F(StartUp, UnreadableSettingsFileGivesDefaultsAndKeepsTheEditor) {
     for (const std::string& l : lines) out << l << "\n";
   }
   start({"ok"});
-  const auto box = log_with("message_box \"Loading preferences file\" \"ERROR: loading preferences file.\\r");
+  const auto box = log_with("message_box \"Loading preferences file\" \"ERROR: loading preferences file.\r");
   ASSERT_EQ(box.size(), 1u);
-  EXPECT_NE(box[0].find("\\rDefault preferences will be used\" style 64"), std::string::npos);
+  EXPECT_NE(box[0].find("\rDefault preferences will be used\" style 64"), std::string::npos);
   EXPECT_EQ(pg::preferences.text_editor, "myeditor --wait");
   pg::preferences_type got = pg::preferences;
   tarquilgl::tqn_initialize::preferences_default();
