@@ -27,6 +27,7 @@
 #include "plotter_gl/tqn_win_root.h"
 #include "plotter_gl/tqn_xspace.h"
 #include "platform/os/os.h"
+#include "platform/os/command_words.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace tarquilgl::tqn_commands {
@@ -620,26 +621,7 @@ void confirm_exit() {
 
 // ---- Starting programs ----
 
-std::vector<std::string> program_words(std::string_view text) {
-  std::vector<std::string> words;
-  std::string w;
-  bool quoted = false, any = false;
-  for (char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) words.push_back(w);
-      w.clear();
-      any = false;
-    } else {
-      w += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(w);
-  return words;
-}
+std::vector<std::string> program_words(std::string_view text) { return platform::os::command_words(text); }
 
 std::string suite_program(std::string_view name) {
   const std::string n = trim(std::string(name));

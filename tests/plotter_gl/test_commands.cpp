@@ -178,6 +178,50 @@ TEST_F(Commands, ProgramsAndDocumentsAsArgumentVectors) {
   EXPECT_EQ(log_with("\"Error Message\" \"No program is set for this command\"").size(), 1u);
 }
 
+TEST_F(Commands, IndexingAfterTheVantrelPeaksFileAboutAndReset) {
+  add_profile(50, 10.0f, 0.1f, [](int i) { return 100 + i; });
+  gr::plot_remake();
+  pg::peak_count = 2;
+  pg::peak_points[0] = {11.0f, 120.0f, 0.1f};
+  pg::peak_points[1] = {13.0f, 140.0f, 0.1f};
+  const fs::path out = dir / "my peaks.vti04";
+  // The peaks file written, the question answered Yes: the indexing program
+  // on the written file, waited for.
+  sc::clear_log();
+  sc::add_answers({"ok", "file " + out.string(), "yes"});
+  cm::run_command(40098);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(log_with("message_box \"Running VANTREL04\" \"Do you want to run VANTREL04?\" style 276 -> 6").size(), 1u);
+  EXPECT_EQ(spawns(), (std::vector<std::string>{spawn_line({(suite / "vantrelix").string(), out.string()},
+                                                           platform::os::current_directory(), true)}));
+  // No starts nothing.
+  sc::clear_log();
+  sc::add_answers({"ok", "file " + out.string(), "yes", "no"});  // the overwrite question, then No
+  cm::run_command(40098);
+  EXPECT_TRUE(spawns().empty());
+  EXPECT_EQ(sc::answers_left(), 0u);
+
+  // About: the drawn icon in its picture field, removed afterwards.
+  pg::program_name = "tarquilgl";
+  pg::program_version = "Version: 0.36b";
+  pg::program_date = "February - 2006";
+  sc::clear_log();
+  sc::add_answers({"ok"});
+  cm::run_command(40018);
+  const auto picture = log_with("picture 103 1288 ");
+  ASSERT_EQ(picture.size(), 1u);
+  const std::string icon = picture[0].substr(picture[0].find('"') + 1, picture[0].rfind('"') - picture[0].find('"') - 1);
+  EXPECT_NE(icon.find("2001"), std::string::npos);
+  EXPECT_FALSE(fs::exists(icon));
+  EXPECT_EQ(log_with("dialog 103 closed -> 1").size(), 1u);
+
+  // Reset: the store emptied, mode "none", the start screen.
+  cm::run_command(40019);
+  EXPECT_EQ(pg::NumProfiles, 0);
+  EXPECT_EQ(pg::plot_mode, "none");
+  EXPECT_TRUE(has_text(window_list(), "tarquilgl"));
+}
+
 TEST_F(Commands, SplittingProgramTextsAndCompanions) {
   EXPECT_EQ(cm::program_words("  \"C:/My Tools/ed.exe\"  -n  \"two words\" "),
             (std::vector<std::string>{"C:/My Tools/ed.exe", "-n", "two words"}));
