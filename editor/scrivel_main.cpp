@@ -21,6 +21,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
+#include "platform/os/command_words.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace scrivel::scrivel_initialize {
@@ -250,26 +251,7 @@ void about() {
   wdialogselect(IDD_DialogMain);
 }
 
-std::vector<std::string> split_command(const std::string& command) {
-  std::vector<std::string> words;
-  std::string w;
-  bool quoted = false, any = false;
-  for (char c : command) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) words.push_back(w);
-      w.clear();
-      any = false;
-    } else {
-      w += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(w);
-  return words;
-}
+std::vector<std::string> split_command(const std::string& command) { return os::command_words(command); }
 
 bool launch(const std::vector<std::string>& argv, bool wait, const std::string& dir) {
   if (argv.empty()) return false;

@@ -1,5 +1,6 @@
 // Operating-system services on std::filesystem and POSIX (see os.h).
 #include "platform/os/os.h"
+#include "platform/os/command_words.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -429,6 +430,27 @@ std::string unique_temp_file(std::string_view prefix, std::string_view suffix, s
   }
   ::close(fd);
   return pattern;
+}
+
+std::vector<std::string> command_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string w;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) words.push_back(w);
+      w.clear();
+      any = false;
+    } else {
+      w += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(w);
+  return words;
 }
 
 }  // namespace platform::os
