@@ -206,6 +206,8 @@ void mouse_state_reset() {
   std::fill(prf_hl_list.begin(), prf_hl_list.end(), 0);
   std::fill(hkl_hl_list.begin(), hkl_hl_list.end(), 0);
   drag_active = exclband_active = offset_drag = offset_inside = 0;
+  contour_band_active = contour_cursor_in = view_drag_active = 0;
+  for (float* v : {contour_anchor, contour_corner, contour_xd, contour_yd, view_last_g}) v[0] = v[1] = 0;
   scalex = scaley = scaling_state{};
   pfit_fwhm.fill(0.0f);
   peak_insert = peak_delete = back_insert = back_delete = 0;
@@ -229,6 +231,10 @@ void mouse_dispatch() {
     }
   } else if (mode == "calculation") {
     mousemovement_normal();
+  } else if (mode == "graph2dcontour") {
+    mousemovement_graph2dcontour();
+  } else if (mode == "graph3d" || mode == "graph3dsurf") {
+    mousemovement_graph3d();
   }
 }
 
@@ -751,5 +757,167 @@ void scaling_event(scaling_state& s, bool horizontal, const std::vector<int>& se
 
 void mousemovement_scalingx(const std::vector<int>& selection) { scaling_event(scalex, true, selection); }
 void mousemovement_scalingy(const std::vector<int>& selection) { scaling_event(scaley, false, selection); }
+
+}  // namespace tarquilgl::tqn_mousebehavior
+
+// ---- Contour and 3D modes ----
+namespace tarquilgl::tqn_mousebehavior {
+
+float contour_y(float g) {
+  const float span = static_cast<float>(pg::contour_drawn_last - pg::contour_drawn_first);
+  return static_cast<float>(pg::contour_drawn_first) + (g - g_bottom) * span / (g_top - g_bottom);
+}
+
+int profile_number(float y) {
+  const double v = std::isfinite(y) ? std::clamp(static_cast<double>(y) + 0.5, -1.0e9, 1.0e9) : 0.0;
+  return static_cast<int>(v);
+}
+
+namespace {
+
+figure contour_rect(const float* p, const float* q) { return {figure::rect, p[0], p[1], q[0], q[1], yellow, 2, 0}; }
+
+void contour_error(const std::string& message) { im::error_message("ERROR: " + rtrim(message)); }
+
+void contour_draw() {
+  end_feedback();
+  gx::plot_graph2dcontour(pg::NumProfiles, pg::xplot_min, pg::xplot_max, pg::contour_first, pg::contour_last);
+}
+
+// The limits of the drawing on screen.
+void contour_back_to_drawn() {
+  pg::xplot_min = pg::xdrawn_min;
+  pg::xplot_max = pg::xdrawn_max;
+  pg::contour_first = pg::contour_drawn_first;
+  pg::contour_last = pg::contour_drawn_last;
+}
+
+}  // namespace
+
+void mousemovement_graph2dcontour() {
+  float g_x = 0, g_y = 0;
+  event_position(g_x, g_y);
+  if (press()) {
+    if (button() == left_button) {
+      release_events(true);
+      contour_band_active = 1;
+      contour_anchor[0] = contour_corner[0] = g_x;
+      contour_anchor[1] = contour_corner[1] = g_y;
+      end_feedback();
+      xor_draw(contour_rect(contour_anchor, contour_anchor));
+    } else if (button() == right_button) {
+      // Reset: every profile over the full x range.
+      int err = 0;
+      std::string message;
+      gx::prep_zmatrix(pg::xdata_min, pg::xdata_max, 1, pg::NumProfiles, err, message);
+      if (err) {
+        contour_error(message);
+        end_feedback();
+        gx::plot_graph2dcontour(pg::NumProfiles, pg::xplot_min, pg::xplot_max, 1, pg::NumProfiles);
+        return;
+      }
+      pg::xplot_min = pg::xdata_min;
+      pg::xplot_max = pg::xdata_max;
+      pg::contour_first = 1;
+      pg::contour_last = pg::NumProfiles;
+      contour_draw();
+    }
+    return;
+  }
+  if (move()) {
+    const float x = data_x(g_x), y = contour_y(g_y);
+    contour_xd[0] = x;
+    contour_yd[0] = y;
+    if (pg::xdrawn_min <= x && x <= pg::xdrawn_max && 1.0f <= y && y <= static_cast<float>(pg::NumProfiles)) {
+      contour_cursor_in = 1;
+      wi::wstatusbarstring(3, " X= " + number_text("(f10.2)", x));
+      wi::wstatusbarstring(4, " Pattern: " + rtrim(ff::write("(I3)", {profile_number(y)})));
+    } else {
+      contour_cursor_in = 0;
+      wi::wstatusbarstring(3, " ");
+      wi::wstatusbarstring(4, " ");
+    }
+    if (contour_band_active) {
+      const float p[2] = {g_x, g_y};
+      transient.clear();
+      transient.push_back(contour_rect(contour_anchor, p));
+      repaint_feedback();
+      contour_corner[0] = g_x;
+      contour_corner[1] = g_y;
+    }
+    return;
+  }
+  // A release (the kit reports it as of the left button): the end of a rectangle.
+  if (!contour_band_active) return;
+  contour_band_active = 0;
+  release_events(false);
+  contour_corner[0] = g_x;
+  contour_corner[1] = g_y;
+  transient.clear();
+  mark(contour_rect(contour_anchor, contour_corner));
+  contour_xd[0] = data_x(contour_anchor[0]);
+  contour_yd[0] = contour_y(contour_anchor[1]);
+  contour_xd[1] = data_x(contour_corner[0]);
+  contour_yd[1] = contour_y(contour_corner[1]);
+  pg::xplot_min = std::min(contour_xd[0], contour_xd[1]);
+  pg::xplot_max = std::max(contour_xd[0], contour_xd[1]);
+  pg::contour_first = profile_number(std::min(contour_yd[0], contour_yd[1]));
+  pg::contour_last = profile_number(std::max(contour_yd[0], contour_yd[1]));
+  if (std::abs(contour_xd[0] - contour_xd[1]) > 0.02f) {
+    pg::xplot_min = std::max(pg::xplot_min, pg::xdrawn_min);
+    pg::xplot_max = std::min(pg::xplot_max, pg::xdrawn_max);
+    pg::contour_first = std::max(pg::contour_first, 1);
+    pg::contour_last = std::min(pg::contour_last, pg::NumProfiles);
+    int err = 0;
+    std::string message;
+    gx::prep_zmatrix(pg::xplot_min, pg::xplot_max, pg::contour_first, pg::contour_last, err, message);
+    if (err) {
+      contour_error(message);
+      contour_back_to_drawn();
+    }
+  } else {
+    contour_back_to_drawn();
+  }
+  contour_draw();
+}
+
+void mousemovement_graph3d() {
+  float g_x = 0, g_y = 0;
+  event_position(g_x, g_y);
+  if (press()) {
+    release_events(true);
+    view_drag_active = 1;
+    view_last_g[0] = g_x;
+    view_last_g[1] = g_y;
+    return;
+  }
+  if (release()) {
+    release_events(false);
+    view_drag_active = 0;
+    return;
+  }
+  if (!move() || !view_drag_active) return;
+  // One degree per move event, whatever the distance: no horizontal motion
+  // turns the rotation down, no vertical one the elevation.
+  if (g_x > view_last_g[0]) {
+    if (pg::view_rotation < 180.0f) pg::view_rotation += 1.0f;
+  } else if (pg::view_rotation > -180.0f) {
+    pg::view_rotation -= 1.0f;
+  }
+  if (g_y > view_last_g[1]) {
+    if (pg::view_elevation < 45.0f) pg::view_elevation += 1.0f;
+  } else if (pg::view_elevation > 0.0f) {
+    pg::view_elevation -= 1.0f;
+  }
+  wi::wstatusbarstring(3, " Rotation : " + number_text("(F8.2)", pg::view_rotation));
+  wi::wstatusbarstring(4, " Elevation : " + number_text("(F8.2)", pg::view_elevation));
+  view_last_g[0] = g_x;
+  view_last_g[1] = g_y;
+  if (rtrim(pg::plot_mode) == "graph3d")
+    gx::plot_data_3d(pg::NumProfiles, pg::xdata_min, pg::xdata_max, pg::ydata_min, pg::ydata_max, pg::view_rotation,
+                     pg::view_elevation);
+  else
+    gx::plot_graph3dsurf(pg::view_rotation, pg::view_elevation);
+}
 
 }  // namespace tarquilgl::tqn_mousebehavior
