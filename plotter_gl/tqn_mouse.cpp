@@ -32,6 +32,8 @@ constexpr int left_button = 1, right_button = 2;  // the kit's button numbers
 constexpr int yellow = 255 + 256 * 255;
 constexpr char CR = '\r';
 
+void release_events(bool on) { wi::wmessageenable(wi::MouseButUpMsgs, on ? 1 : 0); }
+
 // ---- Feedback on the window ----
 // The figures of a gesture drawn over the plot. The transient ones behave as
 // exclusive-or drawings: drawing a figure that is shown removes it. Each
@@ -110,7 +112,40 @@ void end_feedback() {
   lasting.clear();
 }
 
-figure rect_fig(const float* p, const float* q) { return {figure::rect, p[0], p[1], q[0], q[1], yellow, 1, 0}; }
+figure rect_fig(const float* p, const float* q, int width = 1) {
+  return {figure::rect, p[0], p[1], q[0], q[1], yellow, width, 0};
+}
+
+// ---- A rectangle dragged from the press (zoom of the 2D and contour plots) ----
+void band_press(float* anchor, float* corner, float g_x, float g_y, int width) {
+  release_events(true);
+  anchor[0] = corner[0] = g_x;
+  anchor[1] = corner[1] = g_y;
+  end_feedback();
+  xor_draw(rect_fig(anchor, anchor, width));
+}
+void band_follow(const float* anchor, float* corner, float g_x, float g_y, int width) {
+  const float p[2] = {g_x, g_y};
+  transient.clear();
+  transient.push_back(rect_fig(anchor, p, width));
+  repaint_feedback();
+  corner[0] = g_x;
+  corner[1] = g_y;
+}
+// The rectangle stays drawn until the next drawing; xd and yd get the data
+// positions of the two corners (y by the plot's own conversion).
+void band_release(const float* anchor, float* corner, float g_x, float g_y, int width, float (*to_y)(float),
+                  float* xd, float* yd) {
+  release_events(false);
+  corner[0] = g_x;
+  corner[1] = g_y;
+  transient.clear();
+  mark(rect_fig(anchor, corner, width));
+  xd[0] = data_x(anchor[0]);
+  yd[0] = to_y(anchor[1]);
+  xd[1] = data_x(corner[0]);
+  yd[1] = to_y(corner[1]);
+}
 figure arrow_fig(const float* p, const float* q) { return {figure::arrow, p[0], p[1], q[0], q[1], yellow, 2, 0}; }
 
 // ---- Read-out ----
@@ -136,7 +171,6 @@ bool readout(float x, float y) {
   return false;
 }
 
-void release_events(bool on) { wi::wmessageenable(wi::MouseButUpMsgs, on ? 1 : 0); }
 
 bool press() { return pg::event_kind == wi::MouseButDown; }
 bool release() { return pg::event_kind == wi::MouseButUp; }
@@ -245,12 +279,8 @@ void mousemovement_normal() {
   const std::string mode = rtrim(pg::plot_mode);
   if (press()) {
     if (button() == left_button) {
-      release_events(true);
       zoom_band_active = 1;
-      zoom_anchor[0] = zoom_corner[0] = g_x;
-      zoom_anchor[1] = zoom_corner[1] = g_y;
-      end_feedback();
-      xor_draw(rect_fig(zoom_anchor, zoom_anchor));
+      band_press(zoom_anchor, zoom_corner, g_x, g_y, 1);
     } else if (button() == right_button) {
       if (mode == "calculation") {
         pg::xplot_min = pg::xdata_min;
@@ -273,12 +303,7 @@ void mousemovement_normal() {
     zoom_yd[0] = y;
     cursor_in_plot = readout(x, y) ? 1 : 0;
     if (zoom_band_active) {
-      const float p[2] = {g_x, g_y};
-      transient.clear();
-      transient.push_back(rect_fig(zoom_anchor, p));
-      repaint_feedback();
-      zoom_corner[0] = g_x;
-      zoom_corner[1] = g_y;
+      band_follow(zoom_anchor, zoom_corner, g_x, g_y, 1);
       return;
     }
     if (pg::preferences.refl_live_mode && pg::prf_loaded && pg::show_reflections) {
@@ -319,15 +344,7 @@ void mousemovement_normal() {
   // button of a release as the left one).
   if (!zoom_band_active) return;
   zoom_band_active = 0;
-  release_events(false);
-  zoom_corner[0] = g_x;
-  zoom_corner[1] = g_y;
-  transient.clear();
-  mark(rect_fig(zoom_anchor, zoom_corner));
-  zoom_xd[0] = data_x(zoom_anchor[0]);
-  zoom_yd[0] = data_y(zoom_anchor[1]);
-  zoom_xd[1] = data_x(zoom_corner[0]);
-  zoom_yd[1] = data_y(zoom_corner[1]);
+  band_release(zoom_anchor, zoom_corner, g_x, g_y, 1, data_y, zoom_xd, zoom_yd);
   pg::xplot_min = std::min(zoom_xd[0], zoom_xd[1]);
   pg::xplot_max = std::max(zoom_xd[0], zoom_xd[1]);
   pg::yplot_min = std::min(zoom_yd[0], zoom_yd[1]);
@@ -775,8 +792,6 @@ int profile_number(float y) {
 
 namespace {
 
-figure contour_rect(const float* p, const float* q) { return {figure::rect, p[0], p[1], q[0], q[1], yellow, 2, 0}; }
-
 void contour_error(const std::string& message) { im::error_message("ERROR: " + rtrim(message)); }
 
 void contour_draw() {
@@ -799,12 +814,8 @@ void mousemovement_graph2dcontour() {
   event_position(g_x, g_y);
   if (press()) {
     if (button() == left_button) {
-      release_events(true);
       contour_band_active = 1;
-      contour_anchor[0] = contour_corner[0] = g_x;
-      contour_anchor[1] = contour_corner[1] = g_y;
-      end_feedback();
-      xor_draw(contour_rect(contour_anchor, contour_anchor));
+      band_press(contour_anchor, contour_corner, g_x, g_y, 2);
     } else if (button() == right_button) {
       // Reset: every profile over the full x range.
       int err = 0;
@@ -837,28 +848,13 @@ void mousemovement_graph2dcontour() {
       wi::wstatusbarstring(3, " ");
       wi::wstatusbarstring(4, " ");
     }
-    if (contour_band_active) {
-      const float p[2] = {g_x, g_y};
-      transient.clear();
-      transient.push_back(contour_rect(contour_anchor, p));
-      repaint_feedback();
-      contour_corner[0] = g_x;
-      contour_corner[1] = g_y;
-    }
+    if (contour_band_active) band_follow(contour_anchor, contour_corner, g_x, g_y, 2);
     return;
   }
   // A release (the kit reports it as of the left button): the end of a rectangle.
   if (!contour_band_active) return;
   contour_band_active = 0;
-  release_events(false);
-  contour_corner[0] = g_x;
-  contour_corner[1] = g_y;
-  transient.clear();
-  mark(contour_rect(contour_anchor, contour_corner));
-  contour_xd[0] = data_x(contour_anchor[0]);
-  contour_yd[0] = contour_y(contour_anchor[1]);
-  contour_xd[1] = data_x(contour_corner[0]);
-  contour_yd[1] = contour_y(contour_corner[1]);
+  band_release(contour_anchor, contour_corner, g_x, g_y, 2, contour_y, contour_xd, contour_yd);
   pg::xplot_min = std::min(contour_xd[0], contour_xd[1]);
   pg::xplot_max = std::max(contour_xd[0], contour_xd[1]);
   pg::contour_first = profile_number(std::min(contour_yd[0], contour_yd[1]));

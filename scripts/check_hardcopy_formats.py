@@ -177,6 +177,10 @@ def main():
             said = " ".join(l for l in msg.splitlines() if "javaldx" not in l)
             lines.append("view.cgm: LibreOffice import exit %d, png %s %s%s" % (
                 rc, "written" if ok else "missing", info, "" if ok else "(" + said + ")"))
+            if not ok and not shutil.which("simpress"):
+                lines.append("view.cgm: LibreOffice's CGM import is a filter of its presentation module "
+                             "(libreoffice-impress), not installed here: the metafile is checked by the reader "
+                             "and the rendering above instead")
         else:
             lines.append("view.cgm: LibreOffice not installed")
         for name in ("view.bmp", "view.png", "view.pcx"):

@@ -61,6 +61,7 @@ class HardcopyViews : public PlotterGl {
   static void one_view() {
     add_profile(40, 10.0f, 0.5f, [](int i) { return 20.0 + 80.0 * std::exp(-0.05 * (i - 20) * (i - 20)); });
     pg::xaxis_title = "2Theta";
+    pg::yaxis_title = "Intensity (arb. units)";
     gx::plot_remake();
   }
   fs::path dir, cwd;
@@ -163,7 +164,9 @@ TEST_F(HardcopyViews, StampAtTheBottomRightOfEveryHardCopy) {
     EXPECT_NE(t.find("fill=\"#0000ff\""), std::string::npos) << t;
     EXPECT_NE(t.find("font-family=\"Liberation Mono\""), std::string::npos) << t;
     // Drawn last, over the view.
-    if (view) EXPECT_GT(svg.find(stamp), svg.rfind("<line"));
+    if (view) {
+      EXPECT_GT(svg.find(stamp), svg.rfind("<line"));
+    }
   }
   // The stamp's place in the list, in fractions of the page.
   int w = 0, h = 0;
