@@ -5,7 +5,9 @@
 // highlight and the clipboard window (normal mode), the drag of the plot,
 // the excluded-region band, the offset arrow and the two scalings, and in
 // the calculation mode the clicks that collect profile-fitting, peak and
-// background points. Feedback while dragging is drawn in exclusive-or mode
+// background points; in the contour view the read-out of x and the profile
+// number and a zoom rectangle over both, in the 3D views the drag that turns
+// the view. Feedback while dragging is drawn in exclusive-or mode
 // on the window and vanishes at the next repaint.
 #pragma once
 
