@@ -32,6 +32,8 @@ constexpr int left_button = 1, right_button = 2;  // the kit's button numbers
 constexpr int yellow = 255 + 256 * 255;
 constexpr char CR = '\r';
 
+void release_events(bool on) { wi::wmessageenable(wi::MouseButUpMsgs, on ? 1 : 0); }
+
 // ---- Feedback on the window ----
 // The figures of a gesture drawn over the plot. The transient ones behave as
 // exclusive-or drawings: drawing a figure that is shown removes it. Each
@@ -110,7 +112,40 @@ void end_feedback() {
   lasting.clear();
 }
 
-figure rect_fig(const float* p, const float* q) { return {figure::rect, p[0], p[1], q[0], q[1], yellow, 1, 0}; }
+figure rect_fig(const float* p, const float* q, int width = 1) {
+  return {figure::rect, p[0], p[1], q[0], q[1], yellow, width, 0};
+}
+
+// ---- A rectangle dragged from the press (zoom of the 2D and contour plots) ----
+void band_press(float* anchor, float* corner, float g_x, float g_y, int width) {
+  release_events(true);
+  anchor[0] = corner[0] = g_x;
+  anchor[1] = corner[1] = g_y;
+  end_feedback();
+  xor_draw(rect_fig(anchor, anchor, width));
+}
+void band_follow(const float* anchor, float* corner, float g_x, float g_y, int width) {
+  const float p[2] = {g_x, g_y};
+  transient.clear();
+  transient.push_back(rect_fig(anchor, p, width));
+  repaint_feedback();
+  corner[0] = g_x;
+  corner[1] = g_y;
+}
+// The rectangle stays drawn until the next drawing; xd and yd get the data
+// positions of the two corners (y by the plot's own conversion).
+void band_release(const float* anchor, float* corner, float g_x, float g_y, int width, float (*to_y)(float),
+                  float* xd, float* yd) {
+  release_events(false);
+  corner[0] = g_x;
+  corner[1] = g_y;
+  transient.clear();
+  mark(rect_fig(anchor, corner, width));
+  xd[0] = data_x(anchor[0]);
+  yd[0] = to_y(anchor[1]);
+  xd[1] = data_x(corner[0]);
+  yd[1] = to_y(corner[1]);
+}
 figure arrow_fig(const float* p, const float* q) { return {figure::arrow, p[0], p[1], q[0], q[1], yellow, 2, 0}; }
 
 // ---- Read-out ----
@@ -136,7 +171,6 @@ bool readout(float x, float y) {
   return false;
 }
 
-void release_events(bool on) { wi::wmessageenable(wi::MouseButUpMsgs, on ? 1 : 0); }
 
 bool press() { return pg::event_kind == wi::MouseButDown; }
 bool release() { return pg::event_kind == wi::MouseButUp; }
@@ -206,6 +240,8 @@ void mouse_state_reset() {
   std::fill(prf_hl_list.begin(), prf_hl_list.end(), 0);
   std::fill(hkl_hl_list.begin(), hkl_hl_list.end(), 0);
   drag_active = exclband_active = offset_drag = offset_inside = 0;
+  contour_band_active = contour_cursor_in = view_drag_active = 0;
+  for (float* v : {contour_anchor, contour_corner, contour_xd, contour_yd, view_last_g}) v[0] = v[1] = 0;
   scalex = scaley = scaling_state{};
   pfit_fwhm.fill(0.0f);
   peak_insert = peak_delete = back_insert = back_delete = 0;
@@ -229,6 +265,10 @@ void mouse_dispatch() {
     }
   } else if (mode == "calculation") {
     mousemovement_normal();
+  } else if (mode == "graph2dcontour") {
+    mousemovement_graph2dcontour();
+  } else if (mode == "graph3d" || mode == "graph3dsurf") {
+    mousemovement_graph3d();
   }
 }
 
@@ -239,12 +279,8 @@ void mousemovement_normal() {
   const std::string mode = rtrim(pg::plot_mode);
   if (press()) {
     if (button() == left_button) {
-      release_events(true);
       zoom_band_active = 1;
-      zoom_anchor[0] = zoom_corner[0] = g_x;
-      zoom_anchor[1] = zoom_corner[1] = g_y;
-      end_feedback();
-      xor_draw(rect_fig(zoom_anchor, zoom_anchor));
+      band_press(zoom_anchor, zoom_corner, g_x, g_y, 1);
     } else if (button() == right_button) {
       if (mode == "calculation") {
         pg::xplot_min = pg::xdata_min;
@@ -267,12 +303,7 @@ void mousemovement_normal() {
     zoom_yd[0] = y;
     cursor_in_plot = readout(x, y) ? 1 : 0;
     if (zoom_band_active) {
-      const float p[2] = {g_x, g_y};
-      transient.clear();
-      transient.push_back(rect_fig(zoom_anchor, p));
-      repaint_feedback();
-      zoom_corner[0] = g_x;
-      zoom_corner[1] = g_y;
+      band_follow(zoom_anchor, zoom_corner, g_x, g_y, 1);
       return;
     }
     if (pg::preferences.refl_live_mode && pg::prf_loaded && pg::show_reflections) {
@@ -313,15 +344,7 @@ void mousemovement_normal() {
   // button of a release as the left one).
   if (!zoom_band_active) return;
   zoom_band_active = 0;
-  release_events(false);
-  zoom_corner[0] = g_x;
-  zoom_corner[1] = g_y;
-  transient.clear();
-  mark(rect_fig(zoom_anchor, zoom_corner));
-  zoom_xd[0] = data_x(zoom_anchor[0]);
-  zoom_yd[0] = data_y(zoom_anchor[1]);
-  zoom_xd[1] = data_x(zoom_corner[0]);
-  zoom_yd[1] = data_y(zoom_corner[1]);
+  band_release(zoom_anchor, zoom_corner, g_x, g_y, 1, data_y, zoom_xd, zoom_yd);
   pg::xplot_min = std::min(zoom_xd[0], zoom_xd[1]);
   pg::xplot_max = std::max(zoom_xd[0], zoom_xd[1]);
   pg::yplot_min = std::min(zoom_yd[0], zoom_yd[1]);
@@ -751,5 +774,146 @@ void scaling_event(scaling_state& s, bool horizontal, const std::vector<int>& se
 
 void mousemovement_scalingx(const std::vector<int>& selection) { scaling_event(scalex, true, selection); }
 void mousemovement_scalingy(const std::vector<int>& selection) { scaling_event(scaley, false, selection); }
+
+}  // namespace tarquilgl::tqn_mousebehavior
+
+// ---- Contour and 3D modes ----
+namespace tarquilgl::tqn_mousebehavior {
+
+float contour_y(float g) {
+  const float span = static_cast<float>(pg::contour_drawn_last - pg::contour_drawn_first);
+  return static_cast<float>(pg::contour_drawn_first) + (g - g_bottom) * span / (g_top - g_bottom);
+}
+
+int profile_number(float y) {
+  const double v = std::isfinite(y) ? std::clamp(static_cast<double>(y) + 0.5, -1.0e9, 1.0e9) : 0.0;
+  return static_cast<int>(v);
+}
+
+namespace {
+
+void contour_error(const std::string& message) { im::error_message("ERROR: " + rtrim(message)); }
+
+void contour_draw() {
+  end_feedback();
+  gx::plot_graph2dcontour(pg::NumProfiles, pg::xplot_min, pg::xplot_max, pg::contour_first, pg::contour_last);
+}
+
+// The limits of the drawing on screen.
+void contour_back_to_drawn() {
+  pg::xplot_min = pg::xdrawn_min;
+  pg::xplot_max = pg::xdrawn_max;
+  pg::contour_first = pg::contour_drawn_first;
+  pg::contour_last = pg::contour_drawn_last;
+}
+
+}  // namespace
+
+void mousemovement_graph2dcontour() {
+  float g_x = 0, g_y = 0;
+  event_position(g_x, g_y);
+  if (press()) {
+    if (button() == left_button) {
+      contour_band_active = 1;
+      band_press(contour_anchor, contour_corner, g_x, g_y, 2);
+    } else if (button() == right_button) {
+      // Reset: every profile over the full x range.
+      int err = 0;
+      std::string message;
+      gx::prep_zmatrix(pg::xdata_min, pg::xdata_max, 1, pg::NumProfiles, err, message);
+      if (err) {
+        contour_error(message);
+        end_feedback();
+        gx::plot_graph2dcontour(pg::NumProfiles, pg::xplot_min, pg::xplot_max, 1, pg::NumProfiles);
+        return;
+      }
+      pg::xplot_min = pg::xdata_min;
+      pg::xplot_max = pg::xdata_max;
+      pg::contour_first = 1;
+      pg::contour_last = pg::NumProfiles;
+      contour_draw();
+    }
+    return;
+  }
+  if (move()) {
+    const float x = data_x(g_x), y = contour_y(g_y);
+    contour_xd[0] = x;
+    contour_yd[0] = y;
+    if (pg::xdrawn_min <= x && x <= pg::xdrawn_max && 1.0f <= y && y <= static_cast<float>(pg::NumProfiles)) {
+      contour_cursor_in = 1;
+      wi::wstatusbarstring(3, " X= " + number_text("(f10.2)", x));
+      wi::wstatusbarstring(4, " Pattern: " + rtrim(ff::write("(I3)", {profile_number(y)})));
+    } else {
+      contour_cursor_in = 0;
+      wi::wstatusbarstring(3, " ");
+      wi::wstatusbarstring(4, " ");
+    }
+    if (contour_band_active) band_follow(contour_anchor, contour_corner, g_x, g_y, 2);
+    return;
+  }
+  // A release (the kit reports it as of the left button): the end of a rectangle.
+  if (!contour_band_active) return;
+  contour_band_active = 0;
+  band_release(contour_anchor, contour_corner, g_x, g_y, 2, contour_y, contour_xd, contour_yd);
+  pg::xplot_min = std::min(contour_xd[0], contour_xd[1]);
+  pg::xplot_max = std::max(contour_xd[0], contour_xd[1]);
+  pg::contour_first = profile_number(std::min(contour_yd[0], contour_yd[1]));
+  pg::contour_last = profile_number(std::max(contour_yd[0], contour_yd[1]));
+  if (std::abs(contour_xd[0] - contour_xd[1]) > 0.02f) {
+    pg::xplot_min = std::max(pg::xplot_min, pg::xdrawn_min);
+    pg::xplot_max = std::min(pg::xplot_max, pg::xdrawn_max);
+    pg::contour_first = std::max(pg::contour_first, 1);
+    pg::contour_last = std::min(pg::contour_last, pg::NumProfiles);
+    int err = 0;
+    std::string message;
+    gx::prep_zmatrix(pg::xplot_min, pg::xplot_max, pg::contour_first, pg::contour_last, err, message);
+    if (err) {
+      contour_error(message);
+      contour_back_to_drawn();
+    }
+  } else {
+    contour_back_to_drawn();
+  }
+  contour_draw();
+}
+
+void mousemovement_graph3d() {
+  float g_x = 0, g_y = 0;
+  event_position(g_x, g_y);
+  if (press()) {
+    release_events(true);
+    view_drag_active = 1;
+    view_last_g[0] = g_x;
+    view_last_g[1] = g_y;
+    return;
+  }
+  if (release()) {
+    release_events(false);
+    view_drag_active = 0;
+    return;
+  }
+  if (!move() || !view_drag_active) return;
+  // One degree per move event, whatever the distance: no horizontal motion
+  // turns the rotation down, no vertical one the elevation.
+  if (g_x > view_last_g[0]) {
+    if (pg::view_rotation < 180.0f) pg::view_rotation += 1.0f;
+  } else if (pg::view_rotation > -180.0f) {
+    pg::view_rotation -= 1.0f;
+  }
+  if (g_y > view_last_g[1]) {
+    if (pg::view_elevation < 45.0f) pg::view_elevation += 1.0f;
+  } else if (pg::view_elevation > 0.0f) {
+    pg::view_elevation -= 1.0f;
+  }
+  wi::wstatusbarstring(3, " Rotation : " + number_text("(F8.2)", pg::view_rotation));
+  wi::wstatusbarstring(4, " Elevation : " + number_text("(F8.2)", pg::view_elevation));
+  view_last_g[0] = g_x;
+  view_last_g[1] = g_y;
+  if (rtrim(pg::plot_mode) == "graph3d")
+    gx::plot_data_3d(pg::NumProfiles, pg::xdata_min, pg::xdata_max, pg::ydata_min, pg::ydata_max, pg::view_rotation,
+                     pg::view_elevation);
+  else
+    gx::plot_graph3dsurf(pg::view_rotation, pg::view_elevation);
+}
 
 }  // namespace tarquilgl::tqn_mousebehavior

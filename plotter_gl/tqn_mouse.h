@@ -5,7 +5,9 @@
 // highlight and the clipboard window (normal mode), the drag of the plot,
 // the excluded-region band, the offset arrow and the two scalings, and in
 // the calculation mode the clicks that collect profile-fitting, peak and
-// background points. Feedback while dragging is drawn in exclusive-or mode
+// background points; in the contour view the read-out of x and the profile
+// number and a zoom rectangle over both, in the 3D views the drag that turns
+// the view. Feedback while dragging is drawn in exclusive-or mode
 // on the window and vanishes at the next repaint.
 #pragma once
 
@@ -58,11 +60,27 @@ inline std::array<float, tqn_param_global::max_pfit_peaks> pfit_fwhm{};
 // Insert and delete switches of the peak and background points.
 inline int peak_insert = 0, peak_delete = 0, back_insert = 0, back_delete = 0;
 
+// ---- Module state of the contour and 3D modes ----
+inline int contour_band_active = 0;
+inline float contour_anchor[2] = {0, 0}, contour_corner[2] = {0, 0};
+// Data x and profile axis of the two corners at the release; element 1 also
+// the pointer's position after a move.
+inline float contour_xd[2] = {0, 0}, contour_yd[2] = {0, 0};
+inline int contour_cursor_in = 0;
+inline int view_drag_active = 0;
+inline float view_last_g[2] = {0, 0};
+
 // ---- Position conversion (graphics units 1200 x 800, plot area 180..1020 x 120..680) ----
 float data_x(float gx);
 float data_y(float gy);
 float graph_x(float x);
 float graph_y(float y);
+// The profile axis of the last contour drawing (contour_drawn_first at the
+// bottom of the plot area, contour_drawn_last at its top).
+float contour_y(float gy);
+// The nearest profile number of a position on the profile axis: the integer
+// part of y + 0.5 (kept inside the range of an int).
+int profile_number(float y);
 // The pointer of the current event in graphics units.
 void event_position(float& gx, float& gy);
 
@@ -82,6 +100,14 @@ void mousemovement_dragplot();
 void search_prf_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list);
 void search_hklgen_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list);
 void vercoderefle(int count, const std::vector<int>& list);
+
+// ---- Contour and 3D modes ----
+// One event of the contour mode: read-out of x and the profile number, zoom
+// rectangle over an x range and a range of profiles, reset by the right button.
+void mousemovement_graph2dcontour();
+// One event of the 3D line or surface mode: a drag with any button turns the
+// view one degree per move.
+void mousemovement_graph3d();
 
 // ---- Gestures ----
 void mousemovement_selexclreg();
