@@ -125,7 +125,7 @@ void BM_Model3dFrame800x600(benchmark::State& state) {
   wi::w3dmodeldestroy();
   wi::wglselect(0, -1, -1);
 }
-BENCHMARK(BM_Model3dFrame800x600)->Arg(wi::W3DGouraud)->Arg(wi::W3DFlat)->Arg(wi::W3DWireframe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model3dFrame800x600)->Arg(wi::W3DGouraud)->Arg(wi::W3DFlat)->Arg(wi::W3DSolid)->Arg(wi::W3DWireframe)->Unit(benchmark::kMillisecond);
 
 // The hard copies' rendering of 20 patterns of 1000 points.
 void BM_Model3dKitRender20x1000(benchmark::State& state) {

@@ -160,27 +160,36 @@ bool continues(const model& m, int f) {
 }
 
 // ---- OpenGL ----
-void gl_colour(colour c, colour& last) {
+// The colour of what follows: a material when lit, else the current colour.
+void gl_colour(colour c, colour& last, bool lit = false) {
   if (c == last) return;
   last = c;
   const auto v = rgbf(c);
-  g::glColor3f(v[0], v[1], v[2]);
+  if (lit) {
+    const g::GLfloat m[4] = {v[0], v[1], v[2], 1.0f};
+    g::glMaterialfv(g::GL_FRONT_AND_BACK, g::GL_AMBIENT_AND_DIFFUSE, m);
+  } else {
+    g::glColor3f(v[0], v[1], v[2]);
+  }
 }
 
 // The facets, as quad strips where facets follow one another along a row
-// and as polygons otherwise. normals: 0 none, 1 per facet, 2 per vertex.
+// and as polygons otherwise (quad strips draw faster than the triangle strips
+// of the same vertices under Mesa). normals: 0 none, 1 per facet (each
+// facet's normal comes before the pair that closes it, the vertex flat
+// shading takes), 2 per vertex.
 void emit_facets(const model& m, int normals, bool edge_colours, const std::vector<std::array<float, 3>>& n,
                  colour fixed) {
   colour last = -2;
   const int nf = facet_count(m);
   auto vertex = [&](int v, int f) {
+    (void)f;
     if (normals == 2) g::glNormal3fv(n[static_cast<size_t>(v)].data());
-    else if (normals == 1) (void)f;
     g::glVertex3f(m.vx[v], m.vy[v], m.vz[v]);
   };
   for (int f = 0; f < nf;) {
     const colour c = fixed >= 0 ? fixed : edge_colours ? m.fedge[f] : m.materials[m.fmat[f] - 1];
-    gl_colour(c, last);
+    gl_colour(c, last, normals != 0);
     const int* p = &m.index[m.start[f]];
     if (quad(m, f)) {
       g::glBegin(g::GL_QUAD_STRIP);
@@ -251,9 +260,10 @@ void compile(model& m, int method, colour background) {
   if (lit) {
     g::glEnable(g::GL_LIGHTING);
     g::glEnable(g::GL_LIGHT0);
-    g::glEnable(g::GL_NORMALIZE);
-    g::glEnable(g::GL_COLOR_MATERIAL);
-    g::glColorMaterial(g::GL_FRONT_AND_BACK, g::GL_AMBIENT_AND_DIFFUSE);
+    // The lit colours are materials (no colour per vertex), and the normals
+    // are unit ones except under an item's scale (renormalised there).
+    g::glDisable(g::GL_COLOR_MATERIAL);
+    g::glDisable(g::GL_NORMALIZE);
   } else {
     g::glDisable(g::GL_LIGHTING);
   }
@@ -278,13 +288,18 @@ void compile(model& m, int method, colour background) {
   for (const item& it : m.items) {
     g::glPushMatrix();
     emit_ops(it.ops);
+    const bool scaled_item = std::any_of(it.ops.begin(), it.ops.end(), [](const transform_op& o) { return o.kind == 2; });
     if (it.kind == 1) {
-      gl_colour(method == W3DWireframe || method == W3DHiddenLines ? it.edge : m.materials[it.material - 1], last);
+      if (lit && scaled_item) g::glEnable(g::GL_NORMALIZE);
+      gl_colour(method == W3DWireframe || method == W3DHiddenLines ? it.edge : m.materials[it.material - 1], last, lit);
       emit_revolve(it, lit);
+      if (lit && scaled_item) g::glDisable(g::GL_NORMALIZE);
     } else {
       if (lit) g::glDisable(g::GL_LIGHTING);
-      gl_colour(m.materials[it.material - 1], last);
+      colour unlit = -2;
+      gl_colour(m.materials[it.material - 1], unlit);
       emit_text(it);
+      last = -2;
       if (lit) g::glEnable(g::GL_LIGHTING);
     }
     g::glPopMatrix();

@@ -303,7 +303,7 @@ TEST_F(Model3d, ScaleOutsideItsRangeIsRefusedAndColoursSurviveReopening) {
   m3::model3d_buildmodel();
   m3::model3d_showmodel();
   const auto& list = gl::recorded_list(1);
-  EXPECT_NE(std::find(list.begin(), list.end(), "glColor3f 1 0 0"), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT_AND_DIFFUSE 1 0 0 1"), list.end());
   // The render method's ticks.
   EXPECT_FALSE(log_with("menu 40050 state 8").empty());
 }
