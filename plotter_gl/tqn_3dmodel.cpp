@@ -296,25 +296,28 @@ std::vector<kit::form> model3d_dialogs() {
   };
   auto integer = [](int id, const char* caption, double y) { return wi::field(id, wi::FieldInteger, caption, 90, y, 60, 12); };
   std::vector<kit::form> d;
-  d.push_back(wi::dialog(dlg_obs, "lintarquil 3D Obs. Control", 320, 230,
-                         {track(tb_obs_rotation, "Ang. Rotation", -180, 180, 70, 8),
-                          track(tb_obs_elevation, "Ang. Elevation", -89, 89, 70, 30),
-                          track(tb_obs_distance, "Distance", 2, 30, 70, 52),
-                          wi::field(1901, wi::GroupBox, "Pos. Obs.", 8, 74, 304, 24),
-                          wi::field(tx_obs_x, wi::StaticText, "", 20, 82, 80, 10),
-                          wi::field(tx_obs_y, wi::StaticText, "", 120, 82, 80, 10),
-                          wi::field(tx_obs_z, wi::StaticText, "", 220, 82, 80, 10),
-                          wi::field(pic_obs, wi::Picture, "", 10, 104, 300, 100),
-                          wi::field(bt_close, wi::PushButton, "Close Obs. Control", 200, 210, 110, 14)}));
-  d.push_back(wi::dialog(dlg_light, "lintarquil 3D Light Control", 320, 210,
-                         {track(tb_lit_elevation, "Ang. Elevation", -89, 89, 70, 8),
-                          track(tb_lit_rotation, "Ang. Rotation", -180, 180, 70, 30),
-                          wi::field(1902, wi::GroupBox, "Light position", 8, 52, 304, 24),
-                          wi::field(tx_lit_x, wi::StaticText, "", 20, 60, 80, 10),
-                          wi::field(tx_lit_y, wi::StaticText, "", 120, 60, 80, 10),
-                          wi::field(tx_lit_z, wi::StaticText, "", 220, 60, 80, 10),
-                          wi::field(pic_lit, wi::Picture, "", 10, 82, 300, 100),
-                          wi::field(bt_close, wi::PushButton, "Close Light Control", 200, 190, 110, 14)}));
+  // A control dialog: its track bars, the three position texts under a
+  // group title, the position picture and the closing button.
+  auto control = [](int id, const char* title, std::vector<kit::form_field> tracks, int group, const char* caption,
+                    const int texts[3], int picture, const char* close) {
+    const double y = 8 + 22.0 * static_cast<double>(tracks.size());
+    std::vector<kit::form_field> f = std::move(tracks);
+    f.push_back(wi::field(group, wi::GroupBox, caption, 8, y, 304, 24));
+    for (int k = 0; k < 3; ++k) f.push_back(wi::field(texts[k], wi::StaticText, "", 20 + 100.0 * k, y + 8, 80, 10));
+    f.push_back(wi::field(picture, wi::Picture, "", 10, y + 30, 300, 100));
+    f.push_back(wi::field(bt_close, wi::PushButton, close, 200, y + 136, 110, 14));
+    return wi::dialog(id, title, 320, y + 156, std::move(f));
+  };
+  const int obs_texts[3] = {tx_obs_x, tx_obs_y, tx_obs_z}, lit_texts[3] = {tx_lit_x, tx_lit_y, tx_lit_z};
+  d.push_back(control(dlg_obs, "lintarquil 3D Obs. Control",
+                      {track(tb_obs_rotation, "Ang. Rotation", -180, 180, 70, 8),
+                       track(tb_obs_elevation, "Ang. Elevation", -89, 89, 70, 30),
+                       track(tb_obs_distance, "Distance", 2, 30, 70, 52)},
+                      1901, "Pos. Obs.", obs_texts, pic_obs, "Close Obs. Control"));
+  d.push_back(control(dlg_light, "lintarquil 3D Light Control",
+                      {track(tb_lit_elevation, "Ang. Elevation", -89, 89, 70, 8),
+                       track(tb_lit_rotation, "Ang. Rotation", -180, 180, 70, 30)},
+                      1902, "Light position", lit_texts, pic_lit, "Close Light Control"));
   d.push_back(wi::dialog(dlg_scale, "Scaling model 3D", 180, 90,
                          {real(fd_scale_x, "X Axis (Right/Left)", 8), real(fd_scale_y, "Y Axis (Up/Down)", 24),
                           real(fd_scale_z, "Z Axis (Front/Back)", 40), wi::field(wi::IDOK, wi::PushButton, "OK", 30, 64, 50, 14),

@@ -351,3 +351,32 @@ TEST_F(Model3d, PrintAsksAFileAndTheHardCopyIsTheKitsRendering) {
 
 }  // namespace
 }  // namespace plotter_gl_test
+
+namespace plotter_gl_test {
+namespace {
+
+// The two distance steps of the mouse (the kit's button codes 4 and 5) come
+// as events of the view's own handler.
+TEST_F(Model3d, TheDistanceStepsStopAtTheirLimits) {
+  zgrid(12, 5, [](int i, int j) { return i * j; });
+  m3::model3d_enter();
+  pg::event_kind = wi::MouseButDown;
+  pg::event_msg = {};
+  pg::event_msg.win = pg::main_window;
+  pg::event_msg.value1 = 4;
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(m3::model3d_event());
+  EXPECT_FLOAT_EQ(m3::m3d_obs_distance, 23.0f);
+  for (int k = 0; k < 20; ++k) m3::model3d_event();
+  EXPECT_FLOAT_EQ(m3::m3d_obs_distance, 30.0f);
+  pg::event_msg.value1 = 5;
+  for (int k = 0; k < 40; ++k) m3::model3d_event();
+  EXPECT_FLOAT_EQ(m3::m3d_obs_distance, 2.0f);
+  EXPECT_NEAR(m3::m3d_obs_position[1], 2.0f * std::sin(22.5f * 0.0174533f), 1e-5);
+  // The window's close request leaves the view.
+  pg::event_kind = wi::CloseRequest;
+  EXPECT_FALSE(m3::model3d_event());
+  m3::model3d_leave();
+}
+
+}  // namespace
+}  // namespace plotter_gl_test
