@@ -612,7 +612,7 @@ void w3drender(const w3dview& v, double left, double bottom, double right, doubl
     double d = 0;
     for (const auto& p : pts) {
       double x, y, z;
-      if (!cam.project(p, x, y, z)) return;
+      if (!cam.project(p, x, y, z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
       s.x.push_back(x);
       s.y.push_back(y);
       d += z;
@@ -695,7 +695,7 @@ void w3drender(const w3dview& v, double left, double bottom, double right, doubl
           bool ok = true;
           for (const auto& [px, py] : stroke) {
             double x, y, z;
-            if (!cam.project(apply(it.matrix, x0 + px, py, 0), x, y, z)) {
+            if (!cam.project(apply(it.matrix, x0 + px, py, 0), x, y, z) || !std::isfinite(z)) {
               ok = false;
               break;
             }
