@@ -5,6 +5,8 @@
 // by the kit's renderer.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <random>
 
 #include "platform/gl/gl.h"
@@ -376,6 +378,43 @@ TEST_F(Model3d, TheDistanceStepsStopAtTheirLimits) {
   pg::event_kind = wi::CloseRequest;
   EXPECT_FALSE(m3::model3d_event());
   m3::model3d_leave();
+}
+
+}  // namespace
+}  // namespace plotter_gl_test
+
+
+namespace plotter_gl_test {
+namespace {
+
+// The grid of scripts/gen_3dmodel_fixture.py: its values, the filter once
+// and twice, and the model's heights, computed with numpy and scipy.
+TEST_F(Model3d, TheFilterAndTheHeightsMatchTheOracle) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/plotter_gl/model3d_grid.txt");
+  ASSERT_TRUE(in);
+  int nx = 0, ny = 0;
+  in >> nx >> ny;
+  std::map<std::string, std::vector<double>> blocks;
+  std::string name;
+  std::getline(in, name);
+  while (std::getline(in, name)) {
+    std::vector<double>& b = blocks[name];
+    for (int k = 0; k < nx * ny; ++k) {
+      double v = 0;
+      in >> v;
+      b.push_back(v);
+    }
+    std::getline(in, name);
+  }
+  ASSERT_EQ(blocks.size(), 4u);
+  const std::vector<double>& grid = blocks["grid"];
+  zgrid(nx, ny, [&](int i, int j) { return grid[static_cast<size_t>((j - 1) * nx + i - 1)]; });
+  m3::model3d_buildmodel();
+  for (size_t k = 0; k < grid.size(); ++k) EXPECT_NEAR(m3::m3d_vertex_y[k], blocks["heights"][k], 2e-6) << k;
+  for (const char* pass : {"smoothed once", "smoothed twice"}) {
+    m3::model3d_smooth();
+    for (size_t k = 0; k < grid.size(); ++k) EXPECT_NEAR(pg::zmatrix.span()[k], blocks[pass][k], 2e-4) << pass << " " << k;
+  }
 }
 
 }  // namespace
