@@ -97,10 +97,13 @@ void BM_Model3dCompileAndFirstFrame200x4000(benchmark::State& state) {
 }
 BENCHMARK(BM_Model3dCompileAndFirstFrame200x4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One frame of the animation: a new eye, the compiled list called.
+// One frame of the animation: a new eye, the compiled list called; by
+// render method, for 200 patterns of 4000 points (and 20 of 1000 with the
+// argument 20).
 void BM_Model3dFrame800x600(benchmark::State& state) {
   if (!real_gl(state)) return;
-  patterns(200, 4000);
+  if (state.range(1) == 20) patterns(20, 1000);
+  else patterns(200, 4000);
   m3::model3d_buildmodel();
   wi::w3dview v = view();
   v.method = static_cast<int>(state.range(0));
@@ -125,7 +128,13 @@ void BM_Model3dFrame800x600(benchmark::State& state) {
   wi::w3dmodeldestroy();
   wi::wglselect(0, -1, -1);
 }
-BENCHMARK(BM_Model3dFrame800x600)->Arg(wi::W3DGouraud)->Arg(wi::W3DFlat)->Arg(wi::W3DSolid)->Arg(wi::W3DWireframe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model3dFrame800x600)
+    ->Args({wi::W3DGouraud, 200})
+    ->Args({wi::W3DFlat, 200})
+    ->Args({wi::W3DSolid, 200})
+    ->Args({wi::W3DWireframe, 200})
+    ->Args({wi::W3DGouraud, 20})
+    ->Unit(benchmark::kMillisecond);
 
 // The hard copies' rendering of 20 patterns of 1000 points.
 void BM_Model3dKitRender20x1000(benchmark::State& state) {
