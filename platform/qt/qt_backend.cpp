@@ -553,7 +553,14 @@ class qt_backend final : public kit::backend {
       }
     qt::form_show(f, parent_widget(0), embed);
   }
-  void form_hide(int id) override { qt::form_hide(id); }
+  void form_hide(int id) override {
+    // The window's own drawing comes back when the form that filled it goes.
+    const kit::form* f = kit::find_form(id);
+    const int window = f && f->mode == 4 ? (f->window ? f->window : kit::kit().main_window) : 0;
+    qt::form_hide(id);
+    if (kit_window* w = window ? widget(window) : nullptr)
+      if (w->text->isHidden()) w->draw->show();
+  }
   void form_update(kit::form& f, int field) override { qt::form_update(f, field); }
   void wake() override {
     if (wait_loop_) wait_loop_->quit();

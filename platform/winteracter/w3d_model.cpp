@@ -1,0 +1,739 @@
+// The 3-D model layer: the model's store, its OpenGL display lists and the
+// kit's own renderer into retained lists.
+#include "platform/winteracter/w3d_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include "platform/gl/gl.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace winteracter {
+
+namespace {
+
+namespace g = platform::gl;
+using kit::colour;
+
+// Two-sided lighting (a surface seen from below is lit as well).
+constexpr g::GLenum light_model_two_side = 0x0B52;
+constexpr double deg = 3.14159265358979323846 / 180.0;
+
+using mat4 = std::array<double, 16>;  // column by column, as OpenGL keeps it
+mat4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+mat4 mul(const mat4& a, const mat4& b) {
+  mat4 r{};
+  for (int c = 0; c < 4; ++c)
+    for (int rr = 0; rr < 4; ++rr) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += a[k * 4 + rr] * b[c * 4 + k];
+      r[c * 4 + rr] = s;
+    }
+  return r;
+}
+std::array<double, 3> apply(const mat4& m, double x, double y, double z) {
+  return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+          m[2] * x + m[6] * y + m[10] * z + m[14]};
+}
+
+struct transform_op {
+  int kind;  // 1 rotate, 2 scale, 3 translate
+  double a, b, c, d;
+};
+
+struct item {
+  int kind = 0;  // 1 surface of revolution, 2 text
+  std::vector<transform_op> ops;
+  mat4 matrix = identity();
+  int material = 1;
+  colour edge = 0;
+  std::vector<double> radius, position;
+  int segments = 0;
+  std::string text;
+  int orientation = 1;
+  int font = 102;
+};
+
+struct model {
+  int vmax = 0, fmax = 0, tmax = 0;
+  std::vector<float> vx, vy, vz;
+  std::vector<int> index;  // the facets' vertices (from 0), facet f at start[f] .. start[f + 1] - 1
+  std::vector<int> start{0};
+  std::vector<std::uint8_t> fmat;
+  std::vector<colour> fedge;
+  std::array<colour, W3DMaterials> materials{};
+  int material = 1;
+  colour current = 0;
+  std::vector<transform_op> ops;
+  mat4 matrix = identity();
+  std::vector<item> items;
+  int texts = 0;
+  int font = 102;
+  std::array<g::GLuint, 6> lists{};
+  std::array<unsigned, 6> list_version{};
+  std::array<colour, 6> list_background{};
+};
+
+struct layer {
+  bool exists = false;
+  model m;
+  std::string error;
+  unsigned version = 1;
+};
+layer& L() {
+  static layer l;
+  return l;
+}
+
+bool fail(const std::string& why) {
+  L().error = why;
+  return false;
+}
+bool need_model(const char* call) {
+  L().error.clear();
+  if (!L().exists) return fail(std::string(call) + ": no model");
+  return true;
+}
+void changed() { ++L().version; }
+
+int facet_count(const model& m) { return static_cast<int>(m.start.size()) - 1; }
+
+std::array<float, 3> rgbf(colour c) {
+  return {static_cast<float>(kit::red(c)) / 255.0f, static_cast<float>(kit::green(c)) / 255.0f,
+          static_cast<float>(kit::blue(c)) / 255.0f};
+}
+
+// Newell's normal of facet f (not normalised).
+std::array<double, 3> facet_normal(const model& m, int f) {
+  double nx = 0, ny = 0, nz = 0;
+  const int a = m.start[f], b = m.start[f + 1];
+  for (int k = a; k < b; ++k) {
+    const int i = m.index[k], j = m.index[k + 1 < b ? k + 1 : a];
+    nx += (static_cast<double>(m.vy[i]) - m.vy[j]) * (static_cast<double>(m.vz[i]) + m.vz[j]);
+    ny += (static_cast<double>(m.vz[i]) - m.vz[j]) * (static_cast<double>(m.vx[i]) + m.vx[j]);
+    nz += (static_cast<double>(m.vx[i]) - m.vx[j]) * (static_cast<double>(m.vy[i]) + m.vy[j]);
+  }
+  return {nx, ny, nz};
+}
+std::array<double, 3> unit(std::array<double, 3> v) {
+  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (l > 0) v = {v[0] / l, v[1] / l, v[2] / l};
+  return v;
+}
+
+std::vector<std::array<float, 3>> facet_normals(const model& m) {
+  std::vector<std::array<float, 3>> n(static_cast<size_t>(facet_count(m)));
+  for (int f = 0; f < facet_count(m); ++f) {
+    const auto u = unit(facet_normal(m, f));
+    n[static_cast<size_t>(f)] = {static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2])};
+  }
+  return n;
+}
+// The mean of the normals of the facets around each vertex.
+std::vector<std::array<float, 3>> vertex_normals(const model& m) {
+  std::vector<std::array<double, 3>> acc(m.vx.size(), {0, 0, 0});
+  for (int f = 0; f < facet_count(m); ++f) {
+    const auto u = unit(facet_normal(m, f));
+    for (int k = m.start[f]; k < m.start[f + 1]; ++k) {
+      auto& a = acc[static_cast<size_t>(m.index[k])];
+      a[0] += u[0], a[1] += u[1], a[2] += u[2];
+    }
+  }
+  std::vector<std::array<float, 3>> n(acc.size());
+  for (size_t i = 0; i < acc.size(); ++i) {
+    const auto u = unit(acc[i]);
+    n[i] = {static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2])};
+  }
+  return n;
+}
+
+bool quad(const model& m, int f) { return m.start[f + 1] - m.start[f] == 4; }
+// Facet f continues the quad strip of facet f - 1: it shares that facet's
+// second edge as its first one, with the same material and edge colour.
+bool continues(const model& m, int f) {
+  if (!quad(m, f) || !quad(m, f - 1) || m.fmat[f] != m.fmat[f - 1] || m.fedge[f] != m.fedge[f - 1]) return false;
+  const int* p = &m.index[m.start[f - 1]];
+  const int* q = &m.index[m.start[f]];
+  return q[0] == p[1] && q[3] == p[2];
+}
+
+// ---- OpenGL ----
+// The colour of what follows: a material when lit, else the current colour.
+void gl_colour(colour c, colour& last, bool lit = false) {
+  if (c == last) return;
+  last = c;
+  const auto v = rgbf(c);
+  if (lit) {
+    const g::GLfloat m[4] = {v[0], v[1], v[2], 1.0f};
+    g::glMaterialfv(g::GL_FRONT_AND_BACK, g::GL_AMBIENT_AND_DIFFUSE, m);
+  } else {
+    g::glColor3f(v[0], v[1], v[2]);
+  }
+}
+
+// The facets, as quad strips where facets follow one another along a row
+// and as polygons otherwise (quad strips draw faster than the triangle strips
+// of the same vertices under Mesa). normals: 0 none, 1 per facet (each
+// facet's normal comes before the pair that closes it, the vertex flat
+// shading takes), 2 per vertex.
+void emit_facets(const model& m, int normals, bool edge_colours, const std::vector<std::array<float, 3>>& n,
+                 colour fixed) {
+  colour last = -2;
+  const int nf = facet_count(m);
+  auto vertex = [&](int v, int f) {
+    (void)f;
+    if (normals == 2) g::glNormal3fv(n[static_cast<size_t>(v)].data());
+    g::glVertex3f(m.vx[v], m.vy[v], m.vz[v]);
+  };
+  for (int f = 0; f < nf;) {
+    const colour c = fixed >= 0 ? fixed : edge_colours ? m.fedge[f] : m.materials[m.fmat[f] - 1];
+    gl_colour(c, last, normals != 0);
+    const int* p = &m.index[m.start[f]];
+    if (quad(m, f)) {
+      g::glBegin(g::GL_QUAD_STRIP);
+      if (normals == 1) g::glNormal3fv(n[static_cast<size_t>(f)].data());
+      vertex(p[3], f);
+      vertex(p[0], f);
+      vertex(p[2], f);
+      vertex(p[1], f);
+      int e = f + 1;
+      for (; e < nf && continues(m, e); ++e) {
+        const int* q = &m.index[m.start[e]];
+        if (normals == 1) g::glNormal3fv(n[static_cast<size_t>(e)].data());
+        vertex(q[2], e);
+        vertex(q[1], e);
+      }
+      g::glEnd();
+      f = e;
+    } else {
+      g::glBegin(g::GL_POLYGON);
+      if (normals == 1) g::glNormal3fv(n[static_cast<size_t>(f)].data());
+      for (int k = m.start[f]; k < m.start[f + 1]; ++k) vertex(m.index[k], f);
+      g::glEnd();
+      ++f;
+    }
+  }
+}
+
+void emit_ops(const std::vector<transform_op>& ops) {
+  for (const transform_op& o : ops) {
+    if (o.kind == 1) g::glRotatef(static_cast<float>(o.a), static_cast<float>(o.b), static_cast<float>(o.c), static_cast<float>(o.d));
+    else if (o.kind == 2) g::glScalef(static_cast<float>(o.a), static_cast<float>(o.b), static_cast<float>(o.c));
+    else g::glTranslatef(static_cast<float>(o.a), static_cast<float>(o.b), static_cast<float>(o.c));
+  }
+}
+
+void emit_revolve(const item& it, bool lit) {
+  const size_t np = std::min(it.radius.size(), it.position.size());
+  for (size_t k = 0; k + 1 < np; ++k) {
+    const double r0 = it.radius[k], p0 = it.position[k], r1 = it.radius[k + 1], p1 = it.position[k + 1];
+    // The profile segment's normal in the (radius, position) plane.
+    double nr = p1 - p0, np_ = -(r1 - r0);
+    const double l = std::hypot(nr, np_);
+    if (l > 0) nr /= l, np_ /= l;
+    g::glBegin(g::GL_QUAD_STRIP);
+    for (int s = 0; s <= it.segments; ++s) {
+      const double t = 2.0 * 3.14159265358979323846 * s / it.segments, c = std::cos(t), sn = std::sin(t);
+      if (lit) g::glNormal3f(static_cast<float>(nr * c), static_cast<float>(np_), static_cast<float>(nr * sn));
+      g::glVertex3f(static_cast<float>(r0 * c), static_cast<float>(p0), static_cast<float>(r0 * sn));
+      g::glVertex3f(static_cast<float>(r1 * c), static_cast<float>(p1), static_cast<float>(r1 * sn));
+    }
+    g::glEnd();
+  }
+}
+
+void emit_text(const item& it) {
+  if (it.orientation == 2) g::glTranslatef(static_cast<float>(-g::text_width(it.text)), 0, 0);
+  g::text_string(it.text, it.orientation == 1);
+}
+
+void compile(model& m, int method, colour background) {
+  const bool lit = method >= W3DFlat;
+  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
+  std::vector<std::array<float, 3>> n;
+  if (normals == 1) n = facet_normals(m);
+  else if (normals == 2) n = vertex_normals(m);
+  g::glShadeModel(method == W3DFlat ? g::GL_FLAT : g::GL_SMOOTH);
+  g::glEnable(g::GL_DEPTH_TEST);
+  if (lit) {
+    g::glEnable(g::GL_LIGHTING);
+    g::glEnable(g::GL_LIGHT0);
+    // The lit colours are materials (no colour per vertex), and the normals
+    // are unit ones except under an item's scale (renormalised there).
+    g::glDisable(g::GL_COLOR_MATERIAL);
+    g::glDisable(g::GL_NORMALIZE);
+  } else {
+    g::glDisable(g::GL_LIGHTING);
+  }
+  if (method == W3DWireframe) {
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
+    emit_facets(m, 0, true, n, -1);
+  } else if (method == W3DHiddenLines) {
+    // The facets filled in the background colour hide what lies behind;
+    // their edges are drawn over them.
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
+    g::glEnable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonOffset(1, 1);
+    emit_facets(m, 0, false, n, background);
+    g::glDisable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
+    emit_facets(m, 0, true, n, -1);
+  } else {
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
+    emit_facets(m, normals, false, n, -1);
+  }
+  colour last = -2;
+  for (const item& it : m.items) {
+    g::glPushMatrix();
+    emit_ops(it.ops);
+    const bool scaled_item = std::any_of(it.ops.begin(), it.ops.end(), [](const transform_op& o) { return o.kind == 2; });
+    if (it.kind == 1) {
+      if (lit && scaled_item) g::glEnable(g::GL_NORMALIZE);
+      gl_colour(method == W3DWireframe || method == W3DHiddenLines ? it.edge : m.materials[it.material - 1], last, lit);
+      emit_revolve(it, lit);
+      if (lit && scaled_item) g::glDisable(g::GL_NORMALIZE);
+    } else {
+      if (lit) g::glDisable(g::GL_LIGHTING);
+      colour unlit = -2;
+      gl_colour(m.materials[it.material - 1], unlit);
+      emit_text(it);
+      last = -2;
+      if (lit) g::glEnable(g::GL_LIGHTING);
+    }
+    g::glPopMatrix();
+  }
+  g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
+}
+
+// ---- The kit's renderer ----
+struct camera {
+  mat4 view;
+  double f, aspect, near = 0.1;
+  double left, bottom, right, top;
+  bool project(const std::array<double, 3>& w, double& x, double& y, double& depth) const {
+    const auto e = apply(view, w[0], w[1], w[2]);
+    if (-e[2] < near) return false;
+    const double nx = f / aspect * e[0] / -e[2], ny = f * e[1] / -e[2];
+    x = left + (nx + 1) * 0.5 * (right - left);
+    y = bottom + (ny + 1) * 0.5 * (top - bottom);
+    depth = -e[2];
+    return true;
+  }
+};
+
+mat4 look_at(const std::array<double, 3>& eye) {
+  std::array<double, 3> fw = unit({-eye[0], -eye[1], -eye[2]});
+  std::array<double, 3> up{0, 1, 0};
+  std::array<double, 3> s = unit({fw[1] * up[2] - fw[2] * up[1], fw[2] * up[0] - fw[0] * up[2], fw[0] * up[1] - fw[1] * up[0]});
+  std::array<double, 3> u{s[1] * fw[2] - s[2] * fw[1], s[2] * fw[0] - s[0] * fw[2], s[0] * fw[1] - s[1] * fw[0]};
+  mat4 m = identity();
+  m[0] = s[0], m[4] = s[1], m[8] = s[2];
+  m[1] = u[0], m[5] = u[1], m[9] = u[2];
+  m[2] = -fw[0], m[6] = -fw[1], m[10] = -fw[2];
+  m[12] = -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]);
+  m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+  m[14] = fw[0] * eye[0] + fw[1] * eye[1] + fw[2] * eye[2];
+  return m;
+}
+
+// The lit colour of a point: ambient 0.2 and a diffuse light of 0.8 from the
+// light's position, both faces lit (the normal turned towards the eye).
+double shade(std::array<double, 3> n, const std::array<double, 3>& p, const w3dview& v) {
+  const std::array<double, 3> toe{v.eye[0] - p[0], v.eye[1] - p[1], v.eye[2] - p[2]};
+  if (n[0] * toe[0] + n[1] * toe[1] + n[2] * toe[2] < 0) n = {-n[0], -n[1], -n[2]};
+  const auto l = unit({v.light[0] - p[0], v.light[1] - p[1], v.light[2] - p[2]});
+  return 0.2 + 0.8 * std::max(0.0, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
+}
+colour scaled(colour c, double s) {
+  auto ch = [s](int x) { return std::clamp(static_cast<int>(std::lround(x * s)), 0, 255); };
+  return kit::rgb(ch(kit::red(c)), ch(kit::green(c)), ch(kit::blue(c)));
+}
+
+struct shape {
+  double depth;
+  std::vector<double> x, y;
+  colour fill;     // -1: none
+  colour outline;  // -1: none
+  bool line;       // a polyline (texts), not a polygon
+};
+
+}  // namespace
+
+bool w3dmodelcreate(int max_vertices, int max_facets, int max_texts) {
+  L().error.clear();
+  if (max_vertices < 1 || max_facets < 1 || max_texts < 0) return fail("w3dmodelcreate: capacities must be positive");
+  w3dreleaselists();
+  L().m = model{};
+  L().m.vmax = max_vertices;
+  L().m.fmax = max_facets;
+  L().m.tmax = max_texts;
+  L().m.materials.fill(kit::rgb(255, 255, 255));
+  L().exists = true;
+  changed();
+  return true;
+}
+
+void w3dmodeldestroy() {
+  w3dreleaselists();
+  L().m = model{};
+  L().exists = false;
+  changed();
+}
+
+bool w3dmodelexists() { return L().exists; }
+
+bool w3dvertices(int n, const float* x, const float* y, const float* z) {
+  if (!need_model("w3dvertices")) return false;
+  model& m = L().m;
+  if (n < 0) return fail("w3dvertices: a negative count");
+  if (n > m.vmax)
+    return fail("w3dvertices: " + std::to_string(n) + " vertices exceed the model's capacity of " + std::to_string(m.vmax));
+  if (facet_count(m) > 0 && n < static_cast<int>(m.vx.size())) return fail("w3dvertices: the facets use the vertices there");
+  m.vx.assign(x, x + n);
+  m.vy.assign(y, y + n);
+  m.vz.assign(z, z + n);
+  changed();
+  return true;
+}
+
+void w3dcolour(colour c) { L().m.current = c; }
+
+bool w3dmaterial(int n, colour c) {
+  if (!need_model("w3dmaterial")) return false;
+  if (n < 1 || n > W3DMaterials) return fail("w3dmaterial: no material " + std::to_string(n));
+  L().m.materials[static_cast<size_t>(n - 1)] = c;
+  changed();
+  return true;
+}
+
+bool w3dcurrentmaterial(int n) {
+  if (!need_model("w3dcurrentmaterial")) return false;
+  if (n < 1 || n > W3DMaterials) return fail("w3dcurrentmaterial: no material " + std::to_string(n));
+  L().m.material = n;
+  return true;
+}
+
+bool w3dfacet(const int* loop, int n) {
+  if (!need_model("w3dfacet")) return false;
+  model& m = L().m;
+  if (n >= 2 && loop[n - 1] == loop[0]) --n;
+  if (n < 3) return fail("w3dfacet: a facet needs three vertices");
+  if (facet_count(m) >= m.fmax)
+    return fail("w3dfacet: more facets than the model's capacity of " + std::to_string(m.fmax));
+  const int nv = static_cast<int>(m.vx.size());
+  for (int k = 0; k < n; ++k)
+    if (loop[k] < 1 || loop[k] > nv) return fail("w3dfacet: no vertex " + std::to_string(loop[k]));
+  for (int k = 0; k < n; ++k) m.index.push_back(loop[k] - 1);
+  m.start.push_back(static_cast<int>(m.index.size()));
+  m.fmat.push_back(static_cast<std::uint8_t>(m.material));
+  m.fedge.push_back(m.current);
+  changed();
+  return true;
+}
+
+void w3dtransformreset() {
+  L().m.ops.clear();
+  L().m.matrix = identity();
+}
+
+bool w3dtransformrotate(int axis, double degrees) {
+  L().error.clear();
+  if (axis < 1 || axis > 3) return fail("w3dtransformrotate: no axis " + std::to_string(axis));
+  const double c = std::cos(degrees * deg), s = std::sin(degrees * deg);
+  mat4 r = identity();
+  const int i = axis == 1 ? 1 : axis == 2 ? 2 : 0, j = axis == 1 ? 2 : axis == 2 ? 0 : 1;
+  r[i * 4 + i] = c, r[j * 4 + j] = c, r[i * 4 + j] = s, r[j * 4 + i] = -s;
+  L().m.matrix = mul(L().m.matrix, r);
+  L().m.ops.push_back({1, degrees, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0, axis == 3 ? 1.0 : 0.0});
+  return true;
+}
+
+void w3dtransformscale(double sx, double sy, double sz) {
+  mat4 r = identity();
+  r[0] = sx, r[5] = sy, r[10] = sz;
+  L().m.matrix = mul(L().m.matrix, r);
+  L().m.ops.push_back({2, sx, sy, sz, 0});
+}
+
+void w3dtransformtranslate(double tx, double ty, double tz) {
+  mat4 r = identity();
+  r[12] = tx, r[13] = ty, r[14] = tz;
+  L().m.matrix = mul(L().m.matrix, r);
+  L().m.ops.push_back({3, tx, ty, tz, 0});
+}
+
+bool w3drevolve(const std::vector<double>& radius, const std::vector<double>& position, int segments) {
+  if (!need_model("w3drevolve")) return false;
+  if (radius.size() != position.size() || radius.size() < 2) return fail("w3drevolve: a profile needs two points or more");
+  if (segments < 3) return fail("w3drevolve: at least three segments");
+  item it;
+  it.kind = 1;
+  it.ops = L().m.ops;
+  it.matrix = L().m.matrix;
+  it.material = L().m.material;
+  it.edge = L().m.current;
+  it.radius = radius;
+  it.position = position;
+  it.segments = segments;
+  L().m.items.push_back(std::move(it));
+  changed();
+  return true;
+}
+
+bool w3dtextfont(int font) {
+  if (!need_model("w3dtextfont")) return false;
+  L().m.font = font;
+  return true;
+}
+
+bool w3dtext(const std::string& text, int orientation) {
+  if (!need_model("w3dtext")) return false;
+  model& m = L().m;
+  if (m.texts >= m.tmax) return fail("w3dtext: more texts than the model's capacity of " + std::to_string(m.tmax));
+  item it;
+  it.kind = 2;
+  it.ops = m.ops;
+  it.matrix = m.matrix;
+  it.material = m.material;
+  it.edge = m.current;
+  it.text = text;
+  it.orientation = orientation;
+  it.font = m.font;
+  m.items.push_back(std::move(it));
+  ++m.texts;
+  changed();
+  return true;
+}
+
+int w3dinfo(int item) {
+  if (!L().exists) return 0;
+  const model& m = L().m;
+  switch (item) {
+    case W3DVertexCount: return static_cast<int>(m.vx.size());
+    case W3DFacetCount: return facet_count(m);
+    case W3DMaxVertices: return m.vmax;
+    case W3DMaxFacets: return m.fmax;
+    case W3DTextCount: return m.texts;
+    case W3DMaxTexts: return m.tmax;
+    case W3DItemCount: return static_cast<int>(m.items.size());
+    default: return 0;
+  }
+}
+
+std::string w3dtextof(int n) {
+  int k = 0;
+  for (const item& it : L().m.items)
+    if (it.kind == 2 && ++k == n) return it.text;
+  return {};
+}
+
+const std::string& w3derror() { return L().error; }
+unsigned w3dversion() { return L().version; }
+
+void w3ddraw(int method) {
+  if (!L().exists) return;
+  model& m = L().m;
+  method = std::clamp(method, 0, 5);
+  const size_t k = static_cast<size_t>(method);
+  const colour bg = m.list_background[k];
+  if (m.lists[k] == 0 || m.list_version[k] != L().version) {
+    if (m.lists[k]) g::glDeleteLists(m.lists[k], 1);
+    m.lists[k] = g::glGenLists(1);
+    m.list_version[k] = L().version;
+    g::glNewList(m.lists[k], g::GL_COMPILE);
+    compile(m, method, bg);
+    g::glEndList();
+  }
+  g::glCallList(m.lists[k]);
+}
+
+void w3dshow(const w3dview& v) {
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  if (L().exists && v.method == W3DHiddenLines && L().m.list_background[1] != v.background) {
+    L().m.list_background[1] = v.background;
+    L().m.list_version[1] = 0;
+  }
+  g::glViewport(0, 0, w, h);
+  const auto bg = rgbf(v.background);
+  g::glClearColor(bg[0], bg[1], bg[2], 1.0f);
+  g::glClear(g::GL_COLOR_BUFFER_BIT | g::GL_DEPTH_BUFFER_BIT);
+  g::glMatrixMode(g::GL_PROJECTION);
+  g::glLoadIdentity();
+  g::gluPerspective(v.fovy, static_cast<double>(w) / h, 0.1, 200.0);
+  g::glMatrixMode(g::GL_MODELVIEW);
+  g::glLoadIdentity();
+  g::gluLookAt(v.eye[0], v.eye[1], v.eye[2], 0, 0, 0, 0, 1, 0);
+  const g::GLfloat pos[4] = {static_cast<float>(v.light[0]), static_cast<float>(v.light[1]), static_cast<float>(v.light[2]), 1};
+  const g::GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1}, none[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const g::GLfloat two_side[4] = {1, 0, 0, 0};
+  g::glLightfv(g::GL_LIGHT0, g::GL_POSITION, pos);
+  g::glLightfv(g::GL_LIGHT0, g::GL_DIFFUSE, diffuse);
+  g::glLightfv(g::GL_LIGHT0, g::GL_AMBIENT, none);
+  g::glLightfv(g::GL_LIGHT0, g::GL_SPECULAR, none);
+  g::glLightModelfv(g::GL_LIGHT_MODEL_AMBIENT, ambient);
+  g::glLightModelfv(light_model_two_side, two_side);
+  const auto e = rgbf(v.edges);
+  g::glColor3f(e[0], e[1], e[2]);
+  w3ddraw(v.method);
+}
+
+void w3dreleaselists() {
+  model& m = L().m;
+  for (size_t k = 0; k < m.lists.size(); ++k)
+    if (m.lists[k]) {
+      g::glDeleteLists(m.lists[k], 1);
+      m.lists[k] = 0;
+    }
+}
+
+void w3dforgetlists() { L().m.lists.fill(0); }
+
+void w3drender(const w3dview& v, double left, double bottom, double right, double top) {
+  const model& m = L().m;
+  camera cam;
+  cam.view = look_at(v.eye);
+  cam.f = 1.0 / std::tan(0.5 * v.fovy * deg);
+  cam.aspect = static_cast<double>(std::max(1, v.width)) / std::max(1, v.height);
+  cam.left = left, cam.bottom = bottom, cam.right = right, cam.top = top;
+  igrfillpattern(true);
+  igrcolourn(v.background);
+  igrrectangle(left, bottom, right, top);
+  if (!L().exists) return;
+  const int method = std::clamp(v.method, 0, 5);
+  const bool lit = method >= W3DFlat;
+  std::vector<shape> shapes;
+  // A polygon of world points with its colours; false when a point lies behind the eye.
+  auto add_polygon = [&](const std::vector<std::array<double, 3>>& pts, colour material, colour edge,
+                         const std::vector<double>& shades) {
+    shape s;
+    s.line = false;
+    double d = 0;
+    for (const auto& p : pts) {
+      double x, y, z;
+      if (!cam.project(p, x, y, z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+      s.x.push_back(x);
+      s.y.push_back(y);
+      d += z;
+    }
+    s.depth = d / static_cast<double>(pts.size());
+    double sh = 0;
+    for (double t : shades) sh += t;
+    if (!shades.empty()) sh /= static_cast<double>(shades.size());
+    switch (method) {
+      case W3DWireframe: s.fill = -1, s.outline = edge; break;
+      case W3DHiddenLines: s.fill = v.background, s.outline = edge; break;
+      case W3DSolid: s.fill = material, s.outline = -1; break;
+      default: s.fill = scaled(material, sh), s.outline = -1; break;
+    }
+    shapes.push_back(std::move(s));
+  };
+  std::vector<std::array<float, 3>> vn;
+  if (method == W3DGouraud || method == W3DPhong) vn = vertex_normals(m);
+  std::vector<std::array<double, 3>> pts;
+  std::vector<double> shades;
+  for (int f = 0; f < facet_count(m); ++f) {
+    pts.clear();
+    shades.clear();
+    for (int k = m.start[f]; k < m.start[f + 1]; ++k) {
+      const int i = m.index[k];
+      pts.push_back({m.vx[i], m.vy[i], m.vz[i]});
+    }
+    if (lit) {
+      const auto fnorm = unit(facet_normal(m, f));
+      std::array<double, 3> c{0, 0, 0};
+      for (const auto& p : pts) c[0] += p[0] / pts.size(), c[1] += p[1] / pts.size(), c[2] += p[2] / pts.size();
+      if (vn.empty()) {
+        shades.push_back(shade(fnorm, c, v));
+      } else {
+        // Per vertex, the normals on the side of the facet that faces the eye.
+        const std::array<double, 3> toe{v.eye[0] - c[0], v.eye[1] - c[1], v.eye[2] - c[2]};
+        const double side = fnorm[0] * toe[0] + fnorm[1] * toe[1] + fnorm[2] * toe[2] < 0 ? -1 : 1;
+        for (int k = m.start[f]; k < m.start[f + 1]; ++k) {
+          const auto& nv = vn[static_cast<size_t>(m.index[k])];
+          const auto& p = pts[static_cast<size_t>(k - m.start[f])];
+          const std::array<double, 3> nn{side * nv[0], side * nv[1], side * nv[2]};
+          const auto l = unit({v.light[0] - p[0], v.light[1] - p[1], v.light[2] - p[2]});
+          shades.push_back(0.2 + 0.8 * std::max(0.0, nn[0] * l[0] + nn[1] * l[1] + nn[2] * l[2]));
+        }
+      }
+    }
+    add_polygon(pts, m.materials[m.fmat[f] - 1], m.fedge[f], shades);
+  }
+  for (const item& it : m.items) {
+    if (it.kind == 1) {
+      const size_t np = std::min(it.radius.size(), it.position.size());
+      for (size_t k = 0; k + 1 < np; ++k)
+        for (int s = 0; s < it.segments; ++s) {
+          const double t0 = 2.0 * 3.14159265358979323846 * s / it.segments,
+                       t1 = 2.0 * 3.14159265358979323846 * (s + 1) / it.segments;
+          pts = {apply(it.matrix, it.radius[k] * std::cos(t0), it.position[k], it.radius[k] * std::sin(t0)),
+                 apply(it.matrix, it.radius[k + 1] * std::cos(t0), it.position[k + 1], it.radius[k + 1] * std::sin(t0)),
+                 apply(it.matrix, it.radius[k + 1] * std::cos(t1), it.position[k + 1], it.radius[k + 1] * std::sin(t1)),
+                 apply(it.matrix, it.radius[k] * std::cos(t1), it.position[k], it.radius[k] * std::sin(t1))};
+          shades.clear();
+          if (lit) {
+            std::array<double, 3> c{0, 0, 0};
+            for (const auto& p : pts) c[0] += p[0] / 4, c[1] += p[1] / 4, c[2] += p[2] / 4;
+            const auto a = pts[0], b = pts[1], d = pts[3];
+            const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+            shades.push_back(shade(unit({u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]}), c, v));
+          }
+          add_polygon(pts, m.materials[it.material - 1], it.edge, shades);
+        }
+    } else {
+      const double shift = it.orientation == 1 ? -0.5 * g::text_width(it.text) : it.orientation == 2 ? -g::text_width(it.text) : 0;
+      double x0 = shift;
+      for (char ch : it.text) {
+        for (const auto& stroke : g::glyph_strokes(ch)) {
+          shape s;
+          s.line = true;
+          s.fill = -1;
+          s.outline = m.materials[it.material - 1];
+          double d = 0;
+          bool ok = true;
+          for (const auto& [px, py] : stroke) {
+            double x, y, z;
+            if (!cam.project(apply(it.matrix, x0 + px, py, 0), x, y, z) || !std::isfinite(z)) {
+              ok = false;
+              break;
+            }
+            s.x.push_back(x);
+            s.y.push_back(y);
+            d += z;
+          }
+          if (!ok || s.x.empty()) continue;
+          s.depth = d / static_cast<double>(s.x.size());
+          shapes.push_back(std::move(s));
+        }
+        x0 += g::text_width(std::string(1, ch));
+      }
+    }
+  }
+  // Back to front: the nearer shapes cover the farther ones.
+  std::vector<size_t> order(shapes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shapes[a].depth > shapes[b].depth; });
+  for (size_t i : order) {
+    const shape& s = shapes[i];
+    if (s.line) {
+      igrfillpattern(false);
+      igrcolourn(s.outline);
+      igrpolyline(s.x, s.y);
+      continue;
+    }
+    if (s.fill >= 0) {
+      igrfillpattern(true);
+      igrcolourn(s.fill);
+      igrpolygon(s.x, s.y);
+    }
+    if (s.outline >= 0) {
+      igrfillpattern(false);
+      igrcolourn(s.outline);
+      igrpolygon(s.x, s.y);
+    }
+  }
+}
+
+}  // namespace winteracter
