@@ -720,13 +720,22 @@ class qt_backend final : public kit::backend {
   }
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
-    if (!q || w.toolbar.empty()) return;
+    if (!q) return;
     QToolBar* tb = q->findChild<QToolBar*>();
+    // A bar emptied by the program goes away with its buttons.
+    if (w.toolbar.empty()) {
+      if (tb) {
+        tb->clear();
+        tb->hide();
+      }
+      return;
+    }
     if (!tb) {
       tb = q->addToolBar("tools");
       tb->setIconSize(QSize(16, 16));
     }
     tb->clear();
+    tb->show();
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
         tb->addSeparator()->setVisible(!(b.state & 8));
