@@ -48,7 +48,7 @@ std::vector<kit::form> all_dialogs() {
 std::string find_settings_file() {
   // pref_file_path reads the current directory into current_dir.
   for (const char* where : {"local", "suite"}) {
-    const std::string path = crystlib::cut(io::pref_file_path(where), 250);
+    const std::string path = io::pref_file_path(where);
     if (platform::os::file_exists(path)) return path;
   }
   return {};
@@ -82,7 +82,7 @@ void start_up() {
   // 6. to 8. Suite directory and control file, default preferences, current directory.
   ti::init_tessivalenv();
   ti::preferences_default();
-  pg::current_dir = crystlib::cut(wi::iosdirname(), 250);
+  pg::current_dir = wi::iosdirname();  // whole: a path is never cut
   // 9. and 10. The settings file.
   const std::string settings = find_settings_file();
   if (settings.empty()) {

@@ -5,6 +5,7 @@
 // by the kit's renderer.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -12,7 +13,9 @@
 #include "platform/gl/gl.h"
 #include "platform/winteracter/w3d_model.h"
 #include "plotter_gl/tqn_3dmodel.h"
+#include "crystlib/ftext.h"
 #include "plotter_gl_fixture.h"
+#include "test_temp.h"
 
 namespace plotter_gl_test {
 namespace {
@@ -323,9 +326,28 @@ TEST_F(Model3d, HelpCommandsShowTheirDialogsAndStartTheBrowser) {
 
 TEST_F(Model3d, PrintAsksAFileAndTheHardCopyIsTheKitsRendering) {
   zgrid(12, 5, [](int i, int j) { return i * j; });
-  // Without a name (the hard copies' dialog gives none yet): an error box.
-  run({"menu 40039", "ok", "menu 40041"});
+  // The hard-copy dialog cancelled gives no name: an error box.
+  run({"menu 40039", "cancel", "ok", "menu 40041"});
   EXPECT_EQ(log_with("Incorrect Filename").size(), 1u);
+  // A name: the PostScript file is written, with the program's stamp.
+  namespace fs = std::filesystem;
+  const fs::path dir = test_temp_path("model3d_print");
+  fs::create_directories(dir);
+  const fs::path ps = dir / "model.ps";
+  const fs::path here = fs::current_path();
+  pg::program_name = "tarquilgl";
+  pg::program_version = "Version: 0.36b";
+  run({"menu 40039", "file " + ps.string(), "menu 40041"});
+  fs::current_path(here);
+  {
+    std::ifstream in(ps);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("%!PS", 0), 0u);
+    ASSERT_FALSE(crystlib::rtrim(pg::program_name).empty());
+    EXPECT_NE(text.find(crystlib::rtrim(pg::program_name) + " " + crystlib::rtrim(pg::program_version)),
+              std::string::npos);
+  }
+  fs::remove_all(dir);
   pg::os_kind = 5;
   run({"menu 40039", "ok", "menu 40041"});
   EXPECT_EQ(log_with("Error detecting the Operating System").size(), 1u);

@@ -259,9 +259,12 @@ TEST_F(Commands, PlotCommandsModesAndViewAngles) {
   pg::contour_last = pg::NumProfiles;
   cm::run_command(40031);
   EXPECT_EQ(pg::plot_mode, "graph2dcontour");
-  // The model view: after the z matrix (the stub returns at once).
+  // The model view after the z matrix: its menu replaces the root menu
+  // until its Exit, then the mode is back.
+  sc::add_answers({"menu 40041"});
   cm::run_command(40022);
   EXPECT_GE(pg::zmatrix_x.size(), 10u);
+  EXPECT_EQ(pg::plot_mode, "graph2dcontour");
   // Too few profiles for the z matrix: its message after "ERROR: ", mode kept.
   ti::init_val();
   for (int k = 0; k < 2; ++k) add_profile(50, 10.0f, 0.1f, [](int i) { return i; });
