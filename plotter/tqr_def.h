@@ -367,9 +367,14 @@ namespace tarquil::tarquil_params {
 
 // The axis limits as last drawn (the first and last graduations).
 inline float first_X = 0, last_X = 0, first_y = 0, last_y = 0;
-// Reflexion ticks of a plotted profile file: position of each reflexion
-// (its phase in num_phase); plot_nb_reflexions of them.
+// The reflexion list of a plotted profile file, plot_nb_reflexions of them
+// (phase in num_phase, label in hkl). The profile readers point it at the
+// store's slot 4 (plot_reflexion_slot = 4): that slot's markers are its
+// ticks, so the drawing takes the positions and heights there and adds only
+// the highlighted tick and the labels. With no slot (0) the positions are
+// plot_reflexion_X and the drawing makes every tick itself, a row a phase.
 inline int plot_nb_reflexions = 0;
+inline int plot_reflexion_slot = 0;
 inline farray<float, 1> plot_reflexion_X;
 // The linear intensities kept while Y is shown as log(Y) or sqrt(Y), so the
 // return to the linear scale gives back the values exactly; the Y legend of

@@ -6,6 +6,7 @@
 
 #include "plotter/tqr_dialogs_detail.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_micro.h"
 
 namespace tarquil::dialogs {
 
@@ -331,12 +332,14 @@ void fit_points_dialog_box() {
     tp::trash_box = message_box(" >> Allocation problem: dialog_item !", "Message");
     return;
   }
+  // The labels loaded belong to one set only (hkl holds them by point).
+  const bool labelled = tarquil::tqr_file::mic_hkl_labels && tarquil::tqr_file::mic_labels_pattern == s;
   dl::items_t it;
   double x = 10, y = 10;
   for (int i = 1; i <= n; ++i) {
     x = 10 + 100.0 * ((i - 1) / 20);
     y = 10 + 10.0 * ((i - 1) % 20);
-    const std::string label = i <= tp::hkl.size() ? crystlib::rtrim(tp::hkl(i)) : std::string();
+    const std::string label = labelled && i <= tp::hkl.size() ? crystlib::rtrim(tp::hkl(i)) : std::string();
     set_dialog_item(it, i, DLG_CHECK, ff::write("(I3)", {i}) + ": " + label, {}, 1, x, y, 100, 10);
   }
   set_dialog_item(it, n + 1, DLG_OK, "", {}, 0, x, y + 15, 40, 14);

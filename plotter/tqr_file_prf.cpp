@@ -20,6 +20,7 @@
 #include "plotter/tqr_file_detail.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
 #include "plotter/tqr_window.h"
 
 namespace tarquil::tqr_file {
@@ -256,6 +257,15 @@ void profile_marks() {
   tp::Num_file_format = numero_format;
   tp::ZV_Xtal = sc_prf;
   calc::position_y3y4();
+  // The reflexion list stepped through and labelled is slot 4, unless that
+  // slot holds a curve (the background of a DEBVIN file, the points of a
+  // single-crystal file). A new file starts with no reflexion highlighted;
+  // its re-read keeps the one shown.
+  const bool marks = tp::Num_file_format != 104 && !tp::ZV_Xtal && tp::nombre_de_points.size() >= 4;
+  tp::plot_nb_reflexions = marks ? std::max(0, tp::nombre_de_points(4)) : 0;
+  tp::plot_reflexion_slot = tp::plot_nb_reflexions > 0 ? 4 : 0;
+  int& shown = tarquil::tqr_plot::highlighted_reflexion;
+  shown = reload_prf || tp::reload_PRF ? std::clamp(shown, 0, tp::plot_nb_reflexions) : 0;
 }
 
 void profile_range_and_marks() {
@@ -371,6 +381,9 @@ void lecture_rietveld_file() {
     realwin::message_box("Problem reading the data file: erronueous format ?", trimmed(data_file_name));
     return;
   }
+  // The patterns shown come from a profile file: the menus and the
+  // reflexion-text command go by it.
+  tp::profile_file_plot = true;
   {
     std::string name;
     macros::get_name_directory(tp::data_file(1).name, name, tp::working_directory);

@@ -210,6 +210,7 @@ void init_param() {
     data_file(i).comment.clear();
   }
   for (int i = 1; i <= MaxRefl; ++i) hkl(i).clear();
+  plot_nb_reflexions = plot_reflexion_slot = 0;
 }
 
 void definition_couleurs() {

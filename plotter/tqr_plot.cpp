@@ -397,30 +397,47 @@ void trace_file_names(int s) {
   }
 }
 
-// The reflexion ticks of a profile file: one row per phase above the
-// difference curve; the highlighted reflexion in red with its label.
+// The reflexion list of a profile file. When it is the store's slot 4 the
+// ordinary ticks are that slot's markers: only the highlighted reflexion's
+// tick (in red, with its label) and the labels asked for are drawn here, at
+// the slot's positions and heights, so no tick is drawn twice. A list of
+// its own (no slot) is drawn whole: one row per phase above the difference
+// curve. The labels of a phase are written when its "Write indices" box is
+// ticked, or for every phase when no box is ticked.
 void trace_reflexions(int s) {
-  if (!tp::prf_plot || tp::plot_nb_reflexions <= 0) return;
+  const int slot = tp::plot_reflexion_slot;
+  if (tp::plot_nb_reflexions <= 0 || (slot == 0 && !tp::prf_plot)) return;
+  if (slot != 0 && (slot < 1 || slot > tp::nombre_de_points.size())) return;
   float diff_top = tp::first_y;
-  if (tp::Npat >= 3) {
+  if (slot == 0 && tp::Npat >= 3) {
     diff_top = -std::numeric_limits<float>::max();
     for (int i = 1; i <= tp::nombre_de_points(3); ++i) diff_top = std::max(diff_top, tp::Y(i, 3));
   }
   const double row_h = 0.035 * (frame_bottom - frame_top), tick = 0.6 * row_h;
   const double base = clamp_y(wy(diff_top)) - 0.3 * row_h;
   const colour c = tp::PRF_pattern(std::min(4, tp::MaxCourbes)).color;
-  const int nr = std::min(tp::plot_nb_reflexions, tp::plot_reflexion_X.size());
+  const int nr = std::min(tp::plot_nb_reflexions, slot != 0 ? tp::nombre_de_points(slot) : tp::plot_reflexion_X.size());
+  bool phase_chosen = false;
+  for (int p = 1; p <= std::min(tp::NPHASE, tp::write_indices_reflexion.size()); ++p)
+    phase_chosen = phase_chosen || tp::write_indices_reflexion(p);
   colour pen = -2;
   for (int k = 1; k <= nr; ++k) {
-    const float x = tp::plot_reflexion_X(k);
+    const float x = slot != 0 ? tp::X(k, slot) : tp::plot_reflexion_X(k);
     if (x < tp::first_X || x > tp::last_X) continue;
     const int phase = std::max(1, k <= tp::num_phase.size() ? tp::num_phase(k) : 1);
-    const double y = base - row_h * phase;
     const bool high = k == highlighted_reflexion;
+    const bool label = high || (tp::display_reflexion_labels &&
+                                (!phase_chosen || (phase <= tp::write_indices_reflexion.size() &&
+                                                   tp::write_indices_reflexion(phase))));
+    if (slot != 0 && !label) continue;
+    // The tick's top: the row of its phase, or centred on the slot's marker.
+    const double y = slot != 0 ? clamp_y(wy(tp::Y(k, slot))) - 0.5 * tick : base - row_h * phase;
     const colour tick_colour = high ? highlight_colour : c;
-    if (tick_colour != pen) realwin::new_pen(s, pen = tick_colour);
-    realwin::draw_line(s, wx(x), y, wx(x), y + tick);
-    if ((tp::display_reflexion_labels || high) && k <= tp::hkl.size())
+    if (high || slot == 0) {
+      if (tick_colour != pen) realwin::new_pen(s, pen = tick_colour);
+      realwin::draw_line(s, wx(x), y, wx(x), y + tick);
+    }
+    if (label && k <= tp::hkl.size())
       realwin::write_text(s, tp::hkl(k), wx(x), y - 0.005, high ? highlight_colour : tp::indices_hkl.color,
                           tp::indices_hkl.font, 90);
   }

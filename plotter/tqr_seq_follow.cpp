@@ -63,35 +63,45 @@ std::string reflection_label(int h, int k, int l, int m, bool vectors) {
   return ff::write("(A,3I4,A)", {"(", h, k, l, ")"});
 }
 
-void lecture_zvcyc_hkl_list() {
+bool lecture_zvcyc_hkl_list() {
   std::vector<std::string> lines;
-  if (!list_lines(lines) || lines.size() < 9) return;
+  if (!list_lines(lines) || lines.size() < 9) return false;
   int n = 0;
-  if (!ff::read(lines[7], "*", {n}) || n < 0) return;
+  if (!ff::read(lines[7], "*", {n}) || n < 0) return false;
   if (n > tp::MaxRefl || n > tp::hkl.size()) {
     tp::trash_box = message_box("! More reflections than the " + std::to_string(tp::MaxRefl) +
                                     " the plotter holds: the list file is not read !",
                                 "Tarquil:", MB_ICONEXCLAMATION);
-    return;
+    return false;
   }
   std::size_t at = 8;
   int nvk = 0;
-  if (!past_vectors(lines, at, nvk)) return;
+  if (!past_vectors(lines, at, nvk)) return false;
   std::vector<std::string> labels;
   for (int i = 0; i < n; ++i, ++at) {
     reflection r;
-    if (at >= lines.size() || !reflection_of(lines[at], r)) return;
+    if (at >= lines.size() || !reflection_of(lines[at], r)) return false;
     labels.push_back(reflection_label(r.h, r.k, r.l, r.m, nvk > 0));
   }
+  // The dialog and the curve read the new labels; a list whose curve does
+  // not build is refused and the labels shown stay.
+  std::vector<std::string> kept_labels;
+  for (int i = 1; i <= n; ++i) kept_labels.push_back(tp::hkl(i));
+  const tp::sequential_reflections kept = tp::ZVCYC;
   for (int i = 1; i <= n; ++i) tp::hkl(i) = labels[static_cast<std::size_t>(i - 1)];
   tp::ZVCYC.nb_reflections = n;
-  hkl_list_dialog_box();
+  if (!hkl_list_dialog_box()) {
+    for (int i = 1; i <= n; ++i) tp::hkl(i) = kept_labels[static_cast<std::size_t>(i - 1)];
+    tp::ZVCYC = kept;
+    return false;
+  }
   tarquil::tqr_plot::dessin();
   tarquil::main_window::modification_menus();
   if (!tp::hkl_buttons) tarquil::main_window::modif_toolbar_hkl();
+  return true;
 }
 
-void hkl_list_dialog_box() {
+bool hkl_list_dialog_box() {
   dialogs::items_t items;
   set_dialog_item(items, 1, DLG_LIST, "", {}, std::max(1, tp::ZVCYC.selected_reflection), 8, 6, 150, 120);
   for (int i = 1; i <= tp::ZVCYC.nb_reflections; ++i) items[0].entries.push_back(tp::hkl(i));
@@ -110,7 +120,7 @@ void hkl_list_dialog_box() {
   }
   if (tp::ZVCYC.selected_reflection < 1) tp::ZVCYC.selected_reflection = 1;
   if (tp::ZVCYC.mode.empty()) tp::ZVCYC.mode = "intensity";
-  read_zvcyc_hkl_file();
+  return read_zvcyc_hkl_file();
 }
 
 bool read_zvcyc_hkl_file() {
@@ -175,6 +185,8 @@ bool read_zvcyc_hkl_file() {
   tp::trace_sigma = bars;
   tp::sigma(1) = bars;
   following_curve = true;
+  // Pattern 1 is no profile now: no reflexion list of one is drawn.
+  tp::plot_nb_reflexions = tp::plot_reflexion_slot = 0;
   tp::X_space = 0;
   tp::num_file_on_screen = 1;
   return true;
@@ -200,8 +212,10 @@ void select_zvcyc_hkl_file() {
   if (!get_open_file_name(name, "Select cyclic hkl file", trim(tp::data_directory),
                           {{"Cyclic Tessival HKL files", "*_zvcyc.hkl"}}))
     return;
+  // A refused list leaves the one shown, which the reflexion steps read.
+  const std::string shown = cyclic_hkl_list_file;
   cyclic_hkl_list_file = name;
-  lecture_zvcyc_hkl_list();
+  if (!lecture_zvcyc_hkl_list()) cyclic_hkl_list_file = shown;
 }
 
 }  // namespace tarquil::sequential

@@ -113,10 +113,12 @@ std::string reflection_label(int h, int k, int l, int m, bool vectors);
 // Menu 97: chooses a gathered list file and reads it.
 void select_zvcyc_hkl_file();
 // Reads the labels of the first run (at most MaxRefl), shows the choice and
-// builds the curve; quiet on a file that does not read.
-void lecture_zvcyc_hkl_list();
+// builds the curve; quiet on a file that does not read. False when the list
+// is refused: the labels, the count and the choice shown then stay.
+bool lecture_zvcyc_hkl_list();
 // The choice of the reflection and of the quantity; click_on_ok 1 on OK.
-void hkl_list_dialog_box();
+// Then builds the curve: false when it does not build.
+bool hkl_list_dialog_box();
 // Builds pattern 1: the followed reflection's intensity (with its sigma) or
 // position against the run. A reading that stops early keeps the previous
 // curve; more runs than MaxPoints build nothing.

@@ -766,8 +766,12 @@ TEST_F(TqrCommands, AProfileFileAfterAFollowingCurveEndsTheFollowing) {
   // curve is built, the profile file stays, and the next-reflexion command
   // does not step a followed reflection of the list.
   std::ofstream(dir / "bad_zvcyc.hkl") << gathered_list("# Number of data files: two");
+  const std::string profile_label = tp::hkl(1);
+  ASSERT_EQ(profile_label.rfind("(", 0), 0u);
   command(97, {"file " + (dir / "bad_zvcyc.hkl").string(), "ok"});
-  EXPECT_EQ(tp::ZVCYC.nb_reflections, 2);
+  // The refused list leaves the profile's labels and no count of its own.
+  EXPECT_EQ(tp::hkl(1), profile_label);
+  EXPECT_EQ(tp::ZVCYC.nb_reflections, 0);
   EXPECT_EQ(tp::data_file(1).name, prf);
   const int followed = tp::ZVCYC.selected_reflection;
   command(2014, {});

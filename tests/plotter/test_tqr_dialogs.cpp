@@ -13,6 +13,7 @@
 #include "plotter/fit/cw_diffraction_pv.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_services.h"
 #include "plotter/tqr_set.h"
 #include "plotter/tqr_window.h"
@@ -474,6 +475,8 @@ TEST_F(Dialogs, FitPoints) {
   pattern(1, x);
   tp::num_file_on_screen = 1;
   tp::hkl(3) = "(1 1 0)   ";
+  tarquil::tqr_file::mic_hkl_labels = true;
+  tarquil::tqr_file::mic_labels_pattern = 1;
   tp::fit_point = crystlib::farray<bool, 1>(tp::MaxPoints);
   answers({"answer * 3 0", "ok"});
   calc::fit_points_dialog_box();
@@ -494,6 +497,8 @@ TEST_F(Dialogs, FitPoints) {
   answers({"no"});
   calc::fit_all_points_dialog_box(answer);
   EXPECT_EQ(answer, 0);
+  tarquil::tqr_file::mic_hkl_labels = false;
+  tarquil::tqr_file::mic_labels_pattern = 0;
 }
 
 // ---------------------------------------------------------------- instrument and resolution
@@ -731,3 +736,31 @@ TEST_F(Dialogs, ReadingBoxByMode) {
 }
 
 }  // namespace
+
+// The labels loaded with a microstructure set caption that set's points
+// only: a second set without labels shows the bare numbers, and no set owns
+// them once labels are off.
+TEST_F(Dialogs, FitPointsCaptionTheLabelsOfTheirOwnSet) {
+  namespace tf = tarquil::tqr_file;
+  std::vector<float> x(4, 1.0f);
+  pattern(1, x);
+  pattern(2, x);
+  tp::hkl(2) = "(2 0 0)";
+  tf::mic_hkl_labels = true;
+  tf::mic_labels_pattern = 1;
+  tp::fit_point = crystlib::farray<bool, 1>(tp::MaxPoints);
+  const struct {
+    bool labels;
+    int on_screen;
+    const char* caption;
+  } rows[] = {{true, 1, "  2: (2 0 0)"}, {true, 2, "  2: "}, {false, 1, "  2: "}};
+  for (const auto& r : rows) {
+    tf::mic_hkl_labels = r.labels;
+    tp::num_file_on_screen = r.on_screen;
+    answers({"ok"});
+    calc::fit_points_dialog_box();
+    EXPECT_EQ(shown_item(2).caption, r.caption) << r.on_screen << r.labels;
+  }
+  tf::mic_hkl_labels = false;
+  tf::mic_labels_pattern = 0;
+}

@@ -4,11 +4,16 @@
 // mouse and by dialog, and the cursor read-out in the status bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "platform/kit/kit.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_render.h"
@@ -840,4 +845,110 @@ TEST_F(TqrPlot, ReflexionTextFileIsWrittenAboveThePatterns) {
   EXPECT_EQ(count("(1 1 0)"), 0);
   tf::reflexion_file_loaded = false;
   tf::reflexion_slot = 0;
+}
+
+namespace {
+
+// A block-layout profile file of the engine: 41 points from 10 degrees by
+// 0.5, two phases; the reflexions (1 0 2) at 15 and (1 1 0) at 20 of phase
+// 1, (2 0 0) at 25 of phase 2.
+std::vector<std::string> small_profile_file() {
+  namespace ff = crystlib::fortran_format;
+  std::vector<std::string> l{"Steps", "3111"};
+  l.push_back(ff::write("(2F8.3,F8.5,I8)", {30.0f, 10.0f, 0.5f, 8}));
+  l.push_back(ff::write("(I3,I7,5F10.5)", {2, 41, 1.5406f, 1.5444f, 0.0f, 0.0f, 0.0f}));
+  l.push_back(ff::write("(4I5)", {2, 1, 0, 0}));
+  auto lines_of = [&](const std::string& text) {
+    for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+      e = text.find('\n', b);
+      if (e == std::string::npos) e = text.size();
+      l.push_back(text.substr(b, e - b));
+    }
+  };
+  std::vector<float> yo(41), yc(41);
+  for (int i = 0; i < 41; ++i) {
+    yo[i] = 100.0f + 300.0f * std::exp(-0.5f * (0.5f * i - 10) * (0.5f * i - 10));
+    yc[i] = yo[i] - 5.0f;
+  }
+  lines_of(ff::write("(8(F7.2,1X))", {std::span<const float>(yo)}));
+  lines_of(ff::write("(8(F7.2,1X))", {std::span<const float>(yc)}));
+  auto code = [](int p, int h, int k, int ll) { return p * (1 << 27) + (1 << 24) + ((h + 128) << 16) + ((k + 128) << 8) + ll + 128; };
+  lines_of(ff::write("(8I10)", {code(1, 1, 0, 2), code(1, 1, 1, 0), code(2, 2, 0, 0)}));
+  lines_of(ff::write("(10F8.3)", {15.0f, 20.0f, 25.0f}));
+  l.push_back(ff::write("(I8)", {0}));
+  return l;
+}
+
+}  // namespace
+
+// A profile file opened by the Rietveld-file command: its reflexion list is
+// the reflexion slot, so the tool-bar steps highlight one reflexion after
+// another (a red tick and its label at the slot's marker, one tick each),
+// and the per-phase index boxes of "Write reflexions text" label the phases
+// chosen.
+TEST_F(TqrPlot, ProfileFileReflexionsAreSteppedAndLabelled) {
+  write_lines(dir / "steps.prf", small_profile_file());
+  const std::vector<std::string> open = {"answer * 4 1", "ok", "file " + (dir / "steps.prf").string()};
+  answer(open, [] { mw::rw_control(103, tp::main_window); });
+  ASSERT_TRUE(tp::Lecture_ok);
+  ASSERT_EQ(tp::nombre_de_points(4), 3);
+  EXPECT_EQ(tp::plot_nb_reflexions, 3);
+  EXPECT_EQ(tp::plot_reflexion_slot, 4);
+  EXPECT_EQ(pl::highlighted_reflexion, 0);
+  const std::string l1 = crystlib::rtrim(tp::hkl(1)), l2 = crystlib::rtrim(tp::hkl(2)), l3 = crystlib::rtrim(tp::hkl(3));
+  EXPECT_EQ(l1, "(  1  0  2)");
+  EXPECT_EQ(l3, "(  2  0  0)");
+  // The ops of the last redraw that contain a text.
+  auto ops = [](const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(text) != std::string::npos;
+    return n;
+  };
+  const std::string red = "pen rgb(255,0,0)", line = " line ";
+  // Nothing highlighted, no labels: the reflexion slot's markers alone.
+  pl::dessin();
+  const std::vector<std::string> plain = draw_lines();
+  EXPECT_EQ(ops(plain, "\"" + l1), 0);
+  // Next, next, previous: reflexion 2, then 1, each in red with its label,
+  // and one line more than the plain plot: the tick is not drawn twice.
+  for (int cmd : {2014, 2014, 2013}) {
+    platform::script::clear_log();
+    mw::rw_control(cmd, tp::main_window);
+  }
+  EXPECT_EQ(pl::highlighted_reflexion, 1);
+  const std::vector<std::string> stepped = draw_lines();
+  EXPECT_EQ(ops(stepped, red), ops(plain, red) + 1);
+  EXPECT_EQ(ops(stepped, line), ops(plain, line) + 1);
+  EXPECT_EQ(ops(stepped, "\"" + l1), 1);
+  EXPECT_EQ(ops(stepped, "\"" + l2), 0);
+  // The red tick stands on the marker of reflexion 1 (x = 15).
+  int px = 0, py = 0;
+  pl::get_coord_pixel(15, tp::Y(1, 4), px, py);
+  bool on_marker = false;
+  for (std::size_t k = 0; k + 1 < stepped.size(); ++k) {
+    if (stepped[k].find(red) == std::string::npos) continue;
+    std::istringstream in(stepped[k + 1]);
+    std::string draw, ctx, op;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    in >> draw >> ctx >> op >> x0 >> y0 >> x1 >> y1;
+    on_marker = on_marker || (op == "line" && std::abs(x0 * pl::pixels_w - px) < 1 && x0 == x1 &&
+                              std::min(y0, y1) * pl::pixels_h <= py + 1 && std::max(y0, y1) * pl::pixels_h >= py - 1);
+  }
+  EXPECT_TRUE(on_marker);
+  // Write reflexions text: the indices of phase 2 only.
+  EXPECT_TRUE(tp::profile_file_plot);
+  answer({"answer * 3 0", "answer * 6 1", "ok"}, [] { mw::rw_control(801, tp::main_window); });
+  EXPECT_TRUE(tp::display_reflexion_labels);
+  platform::script::clear_log();
+  pl::dessin();
+  const std::vector<std::string> labelled = draw_lines();
+  EXPECT_EQ(ops(labelled, "\"" + l3), 1);
+  EXPECT_EQ(ops(labelled, "\"" + l2), 0);
+  EXPECT_EQ(ops(labelled, "\"" + l1), 1);  // the highlighted one
+  EXPECT_EQ(ops(labelled, line), ops(plain, line) + 1);
+  // A new file starts with nothing highlighted; the reset drops the list.
+  answer(open, [] { mw::rw_control(103, tp::main_window); });
+  EXPECT_EQ(pl::highlighted_reflexion, 0);
+  tp::reinitialisation();
+  EXPECT_EQ(tp::plot_nb_reflexions, 0);
 }

@@ -401,3 +401,34 @@ TEST_F(Sequential, FollowingOneReflection) {
   EXPECT_EQ(tp::nombre_de_points(1), 3);
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
+
+// A list whose curve does not build (a run it announces is missing, or a
+// run without the chosen reflection) is refused whole: the labels
+// and the count of the list shown stay, and so does the curve.
+TEST_F(Sequential, RefusedListKeepsTheLabelsShown) {
+  const std::vector<std::vector<float>> r1 = {{1, 0, 0, 0, 100.0f, 2.0f, 21.5f}, {1, 1, 0, 0, 50.0f, 1.5f, 30.25f}};
+  const std::vector<std::vector<float>> other = {{2, 2, 0, 0, 10.0f, 1.0f, 40.0f}, {3, 1, 1, 0, 5.0f, 1.0f, 45.0f}};
+  touch("good_zvcyc.hkl", gathered({hkl_run(10.0f, r1), hkl_run(20.0f, r1)}));
+  sq::cyclic_hkl_list_file = (dir / "good_zvcyc.hkl").string();
+  tp::ZVCYC = {};
+  answers({"ok"});
+  sq::lecture_zvcyc_hkl_list();
+  ASSERT_EQ(tp::ZVCYC.nb_reflections, 2);
+  ASSERT_EQ(tp::nombre_de_points(1), 2);
+  std::string missing_run = gathered({hkl_run(10.0f, other), hkl_run(20.0f, other)});
+  missing_run.replace(missing_run.find("files: 2"), 8, "files: 3");
+  const std::string short_run = gathered({hkl_run(10.0f, other), hkl_run(20.0f, {})});
+  for (const std::string& text : {missing_run, short_run}) {
+    touch("bad_zvcyc.hkl", text);
+    sq::cyclic_hkl_list_file = (dir / "bad_zvcyc.hkl").string();
+    answers({"ok"});
+    sq::lecture_zvcyc_hkl_list();
+    EXPECT_EQ(tp::hkl(1), "(   1   0   0)");
+    EXPECT_EQ(tp::hkl(2), "(   1   1   0)");
+    EXPECT_EQ(tp::ZVCYC.nb_reflections, 2);
+    EXPECT_EQ(tp::ZVCYC.selected_reflection, 1);
+    EXPECT_EQ(tp::nombre_de_points(1), 2);
+    EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+}
