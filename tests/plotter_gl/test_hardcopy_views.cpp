@@ -17,6 +17,11 @@
 #include "plotter_gl_fixture.h"
 #include "test_temp.h"
 
+// The bitmap exports draw texts through Qt, whose font library keeps a few
+// allocations for the life of the process; the leak checker of the sanitizer
+// build is told so (the real-window tests suppress the same library).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+
 namespace plotter_gl_test {
 namespace {
 
