@@ -4,12 +4,12 @@
 // ("std" with the picture number: 8 open, 9 save, 15 print, 10 preview,
 // 13 find, 6 delete).
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_pictures.h"
 
 namespace tarquil::main_window {
 
@@ -230,31 +230,6 @@ void set_profile_fit_button(int state) { set_powder_positions(23, 23, state); }
 
 namespace tarquil::main_window {
 
-namespace {
-struct palette_entry {
-  char code;
-  std::uint32_t argb;
-};
-struct picture_rows {
-  const char* name;
-  const char* rows[16];
-};
-#include "plotter/tqr_bitmaps.inc"
-}  // namespace
-
-void register_pictures() {
-  for (const picture_rows& p : bitmap_pictures) {
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(256);
-    for (const char* row : p.rows)
-      for (int x = 0; x < 16; ++x) {
-        std::uint32_t v = 0;
-        for (const palette_entry& e : bitmap_palette)
-          if (e.code == row[x]) v = e.argb;
-        pixels.push_back(v);
-      }
-    realwin::register_picture(p.name, 16, 16, std::move(pixels));
-  }
-}
+void register_pictures() { pictures::register_picture_table(pictures::tarquil_pictures()); }
 
 }  // namespace tarquil::main_window

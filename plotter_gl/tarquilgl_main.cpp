@@ -64,6 +64,7 @@ void start_up() {
   pg::main_window = wi::windowopen(rtrim(pg::program_name) + " " + rtrim(pg::program_version), tqn_commands::main_menu());
   pg::root_window_id = 0;
   wi::windowselect(pg::main_window);
+  tqn_fieldmenu_defs::register_toolbar_pictures();
   wi::wmenutoolbar(1, tqn_fieldmenu_defs::toolbar_buttons(tqn_fieldmenu_defs::toolbar_none));
   std::vector<kit::status_field> parts(5);
   int fixed = 0;

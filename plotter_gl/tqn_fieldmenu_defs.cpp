@@ -1,12 +1,74 @@
-// Tool-bar resources, the commands of the calculation kinds and the root menu
-// the display modes act on.
+// Tool-bar resources with their pictures and tips, the commands of the
+// calculation kinds and the root menu the display modes act on.
 #include "plotter_gl/tqn_fieldmenu_defs.h"
 
+#include <cstring>
 #include <string>
+
+#include "plotter/tqr_pictures.h"
+#include "plotter_gl/tqn_commands.h"
 
 namespace tarquilgl::tqn_fieldmenu_defs {
 
 namespace kit = platform::kit;
+
+namespace {
+
+using tarquil::pictures::picture_rows;
+// The pictures tarquil has no counterpart for (scripts/gen_tarquilgl_bitmaps.py).
+#include "plotter_gl/tqn_bitmaps.inc"
+
+// Commands that do what a button of tarquil does keep tarquil's picture.
+// clang-format off
+constexpr button_picture button_pictures[] = {
+    {40014, "std", 8}, {40044, "std", 9}, {40122, "std", 15}, {40021, "std", 10}, {40005, "std", 6},
+    {40016, "open_PRF", 0}, {40019, "RESET", 0},
+    // Programs and files.
+    {40104, "edit_pcr", 0}, {40117, "scrivel", 0}, {40129, "fglisk", 0}, {40134, "mapelle", 0},
+    {40142, "modarix", 0}, {40135, "tessival", 0}, {40108, "zv_studio", 0}, {40112, "view_cif", 0},
+    {40153, "view_cif", 0}, {40161, "zv_cyc", 0}, {40155, "zv_seq", 0}, {40160, "vantrel", 0},
+    {40140, "cryst_calc", 0}, {40143, "cryst_calc", 0}, {40128, "DOS", 0}, {40132, "run_explorer", 0},
+    {40107, "text_editor", 0}, {40130, "web_site", 0},
+    // Calculation switches and excluded regions.
+    {40095, "profile_fit", 0}, {40099, "profile_fit_off", 0}, {40096, "peaks_on", 0}, {40097, "peaks_off", 0},
+    {40138, "background_on", 0}, {40139, "background_off", 0}, {40110, "excluded_regions", 0},
+    // Graph modes.
+    {40027, "graph_2d", 0}, {40031, "graph_contour", 0}, {40028, "graph_3d", 0}, {40125, "graph_surface", 0},
+    {40022, "model_3d", 0},
+    // Navigation and the mouse modes of tool bar 30104.
+    {40133, "left_stop", 0}, {40106, "left_arrow", 0}, {40109, "right_arrow", 0}, {40116, "right_stop", 0},
+    {40118, "up_arrow", 0}, {40119, "down_arrow", 0}, {40136, "left_right", 0}, {40137, "right_left", 0},
+    {40113, "normal_cursor", 0}, {40105, "shift_graph", 0},
+};
+// clang-format on
+
+}  // namespace
+
+const button_picture* find_button_picture(int command) {
+  for (const button_picture& p : button_pictures)
+    if (p.command == command) return &p;
+  return nullptr;
+}
+
+void register_toolbar_pictures() {
+  tarquil::pictures::register_picture_table(tarquil::pictures::tarquil_pictures());
+  tarquil::pictures::register_picture_table(toolbar_pictures);
+}
+
+std::string button_tip(int command) {
+  const tqn_commands::command_row* row = tqn_commands::find_command(command);
+  if (!row) return {};
+  std::string tip;
+  for (const char* c = row->text; *c; ++c)
+    if (*c != '&') tip += *c;
+  const std::string_view menu = row->menu;
+  const size_t slash = menu.rfind('/');
+  if (slash == std::string_view::npos) return tip;
+  int same = 0;
+  for (const tqn_commands::command_row& r : tqn_commands::command_table())
+    if (*r.menu && std::strcmp(r.text, row->text) == 0) ++same;
+  return same > 1 ? std::string(menu.substr(slash + 1)) + ": " + tip : tip;
+}
 
 std::vector<int> calc_enabled(int kind) {
   switch (kind) {
@@ -46,12 +108,21 @@ std::vector<int> toolbar_commands(int resource) {
 }
 
 std::vector<kit::toolbar_button> toolbar_buttons(int resource) {
+  register_toolbar_pictures();
   std::vector<kit::toolbar_button> b;
   for (int id : toolbar_commands(resource)) {
     kit::toolbar_button t;
     t.id = id;
     t.style = id == 0 ? 1 : 0;
-    t.bitmap = id == 0 ? "" : "tb" + std::to_string(id);
+    if (id == 0) {
+      b.push_back(t);
+      continue;
+    }
+    if (const button_picture* p = find_button_picture(id)) {
+      t.bitmap = p->bitmap;
+      t.picture = p->std_picture;
+    }
+    t.tooltip = button_tip(id);
     b.push_back(t);
   }
   return b;

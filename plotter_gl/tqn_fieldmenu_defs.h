@@ -1,8 +1,10 @@
 // Module tqn_fieldmenu_defs: the numbers of the root window's menu commands,
 // tool bars and status bar that the display modes set, the tool-bar
-// resources 30101 to 30104, and the table of menu states per display state.
+// resources 30101 to 30104 with their buttons' pictures and tips, and the
+// table of menu states per display state.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,7 +86,27 @@ std::vector<int> calc_enabled(int kind);
 
 // Tool-bar resources: the buttons' commands in order, 0 a separator.
 std::vector<int> toolbar_commands(int resource);
+// The buttons of a resource, each with its picture and its tip; the
+// pictures are registered with the kit first, so a bar never names a
+// picture the kit lacks.
 std::vector<platform::kit::toolbar_button> toolbar_buttons(int resource);
+
+// The picture of a tool-bar button: one of the plotters' pictures by name,
+// or the kit's standard picture (bitmap "std" with its number: 6 delete,
+// 8 open, 9 save, 10 preview, 15 print).
+struct button_picture {
+  int command;
+  const char* bitmap;
+  int std_picture;
+};
+// The picture of a command's button, or nullptr.
+const button_picture* find_button_picture(int command);
+// The tip of a command's button: the command's text in the root window's
+// command table without its '&' marks; a text that several menu items share
+// ("Enable", "Disabled") is preceded by its submenu's name and ": ".
+std::string button_tip(int command);
+// Gives the kit the buttons' pictures: tarquil's table and tarquilgl's own.
+void register_toolbar_pictures();
 
 // A root menu holding every command the display modes set (the command
 // table of the root window builds the full menu 30001 on the same numbers).

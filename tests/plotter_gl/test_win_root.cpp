@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "crystlib/kit/otl_io_mess_kit.h"
@@ -253,6 +254,27 @@ TEST_F(StartUp, ClipboardAndEditorWindows) {
   const int second = wr::editor_window_id;
   event(wi::PushButtonMsg, second, 2);
   EXPECT_EQ(platform::kit::find(second), nullptr);
+}
+
+TEST_F(StartUp, StartToolBarShowsPicturesAndTips) {
+  start({"ok"});
+  const platform::kit::window* w = platform::kit::find(pg::main_window);
+  ASSERT_NE(w, nullptr);
+  std::map<int, const platform::kit::toolbar_button*> by_id;
+  for (const auto& b : w->toolbar) {
+    if (b.style == 1) continue;
+    by_id[b.id] = &b;
+    if (b.bitmap == "std") continue;
+    const platform::kit::picture* p = platform::kit::find_picture(platform::kit::picture_handle(b.bitmap));
+    EXPECT_EQ(p->pixels.size(), 256u) << b.id << " " << b.bitmap;
+  }
+  ASSERT_EQ(by_id.size(), 22u);
+  EXPECT_EQ(by_id[40014]->tooltip, "Open pattern file (*.dat)");
+  EXPECT_EQ(by_id[40104]->tooltip, "Edit a PCR file");
+  EXPECT_EQ(by_id[40160]->tooltip, "Run Vantrel-2004");
+  EXPECT_EQ(by_id[40160]->bitmap, "vantrel");
+  EXPECT_EQ(by_id[40122]->bitmap, "std");
+  EXPECT_EQ(by_id[40122]->picture, 15);
 }
 
 }  // namespace
