@@ -88,7 +88,7 @@ TEST(TarquilglRealWindow, ProfileZoomThenTheModelOfASeries) {
   auto px = [&](double x) {
     return static_cast<int>(std::lround(width * (plot_left + (plot_right - plot_left) * (x - lo) / (hi - lo))));
   };
-  const int y_top = static_cast<int>(height * 0.2), y_bottom = static_cast<int>(height * 0.8);
+  const int y_top = static_cast<int>(height * 0.2), y_bottom = static_cast<int>(height * 0.845);
   const std::string shot1 = (dir / "tarquilgl.png").string(), shot2 = (dir / "tarquilgl_model.png").string();
   {
     std::ofstream s(dir / "tarquilgl.script");
