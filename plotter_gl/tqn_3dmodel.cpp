@@ -332,18 +332,8 @@ std::vector<kit::form> model3d_dialogs() {
 }
 
 std::vector<kit::menu_entry> model3d_menu() {
-  auto item = [](int id, const char* text) {
-    kit::menu_entry e;
-    e.id = id;
-    e.caption = text;
-    return e;
-  };
-  auto sub = [](const char* text, std::vector<kit::menu_entry> items) {
-    kit::menu_entry e;
-    e.caption = text;
-    e.submenu = std::move(items);
-    return e;
-  };
+  const auto item = tqn_fieldmenu_defs::menu_item;
+  const auto sub = tqn_fieldmenu_defs::menu_popup;
   return {sub("File", {item(40032, "Save as..."), item(40039, "Print..."), item(40036, "Empty"),
                        item(40041, "Exit 3D OpenGL Model")}),
           sub("Render Method", {item(40050, "Wireframe"), item(40051, "Wireframe / Hidden lines"),

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "plotter/tqr_pictures.h"
 #include "plotter_gl/tqn_commands.h"
@@ -128,13 +129,22 @@ std::vector<kit::toolbar_button> toolbar_buttons(int resource) {
   return b;
 }
 
+kit::menu_entry menu_item(int id, const char* text) {
+  kit::menu_entry e;
+  e.id = id;
+  e.caption = text;
+  return e;
+}
+
+kit::menu_entry menu_popup(const char* text, std::vector<kit::menu_entry> items) {
+  kit::menu_entry e;
+  e.caption = text;
+  e.submenu = std::move(items);
+  return e;
+}
+
 std::vector<kit::menu_entry> root_menu() {
-  auto item = [](int id, const char* text) {
-    kit::menu_entry e;
-    e.id = id;
-    e.caption = text;
-    return e;
-  };
+  const auto item = menu_item;
   kit::menu_entry commands;
   commands.caption = "Commands";
   for (const menu_state_row& r : menu_states) commands.submenu.push_back(item(r.command, r.text));

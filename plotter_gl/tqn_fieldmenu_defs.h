@@ -108,6 +108,10 @@ std::string button_tip(int command);
 // Gives the kit the buttons' pictures: tarquil's table and tarquilgl's own.
 void register_toolbar_pictures();
 
+// One menu item, and a submenu of items.
+platform::kit::menu_entry menu_item(int id, const char* text);
+platform::kit::menu_entry menu_popup(const char* text, std::vector<platform::kit::menu_entry> items);
+
 // A root menu holding every command the display modes set (the command
 // table of the root window builds the full menu 30001 on the same numbers).
 std::vector<platform::kit::menu_entry> root_menu();

@@ -53,6 +53,16 @@ class PlotterGl : public ::testing::Test {
       if (l.find(text) != std::string::npos) r.push_back(l);
     return r;
   }
+  // One error box holding the text was shown, or none when the text is empty.
+  static void expect_error_box(const char* text, const std::string& name) {
+    const auto boxes = log_with("message_box \"Error Message\"");
+    if (*text) {
+      ASSERT_EQ(boxes.size(), 1u) << name;
+      EXPECT_NE(boxes[0].find(text), std::string::npos) << name << ": " << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty()) << name;
+    }
+  }
 };
 
 // Appends a profile of n points from x0 with step dx and intensities f(i).

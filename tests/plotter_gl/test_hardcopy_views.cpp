@@ -225,13 +225,7 @@ TEST_F(HardcopyViews, RefusalsWriteNothing) {
     sc::clear_log();
     sc::add_answers(c.answers);
     c.command();
-    const auto boxes = log_with("message_box \"Error Message\"");
-    if (*c.box) {
-      ASSERT_EQ(boxes.size(), 1u) << c.name;
-      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << c.name << ": " << boxes[0];
-    } else {
-      EXPECT_TRUE(boxes.empty()) << c.name;
-    }
+    expect_error_box(c.box, c.name);
     EXPECT_TRUE(log_with("written").empty()) << c.name;
     pg::os_kind = 4;
   }

@@ -163,13 +163,7 @@ TEST_F(MouseViews, ContourRefusedZoomAndClickKeepTheDrawing) {
     // A pixel is wider than 0.02 in x: the click's release is on the press's pixel.
     const float gxb = *c.box ? gx_of(c.xb) : gx_of(c.xa);
     event(gxb, gy_of(c.yb), "8192", *c.box ? std::vector<std::string>{"ok"} : std::vector<std::string>{});
-    const auto boxes = log_with("message_box \"Error Message\"");
-    if (*c.box) {
-      ASSERT_EQ(boxes.size(), 1u) << c.name;
-      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << c.name << ": " << boxes[0];
-    } else {
-      EXPECT_TRUE(boxes.empty()) << c.name;
-    }
+    expect_error_box(c.box, c.name);
     // The view on screen is drawn again unchanged.
     EXPECT_EQ(pg::contour_first, 1) << c.name;
     EXPECT_EQ(pg::contour_last, 5) << c.name;
