@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ namespace wi = winteracter;
 class PlotterGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A file dialog makes the chosen file's folder the current one; the
+    // folder is given back at the end, so that no test leaves the process
+    // in a folder its scratch removal deletes.
+    start_folder = std::filesystem::current_path();
     platform::script::install();
     crystlib::io_messages::use_kit_messages();
     pg::main_window = wi::windowopen("tarquilgl Version: 0.36b", tarquilgl::tqn_fieldmenu_defs::root_menu());
@@ -43,7 +48,10 @@ class PlotterGl : public ::testing::Test {
   void TearDown() override {
     crystlib::io_messages::forms = {};
     platform::script::uninstall();
+    std::error_code ec;
+    std::filesystem::current_path(start_folder, ec);
   }
+  std::filesystem::path start_folder;
   // The main window's drawing as it stands.
   static std::vector<drawn> window_list() { return read_list(platform::kit::find(pg::main_window)->drawing); }
   // Lines of the log that contain the text.
