@@ -258,8 +258,10 @@ std::vector<std::string> wigor_records(int n, int nr, int nph, const std::string
   for (int k = 1; k <= nph; ++k) {
     r.push_back("WAVES     " + wave(k) + ", tik" + num(k));
     r.push_back("BEGIN");
+    // The marks stand where the other layouts put them: on the pattern's x
+    // scale with its zero, shifts and time-of-flight terms.
     for (int j = 1; j <= nr; ++j)
-      if (phase_of(tp::IREFS(j, n)) == k) put("(f12.3,1x,i10)", {tp::REFS(j, 2, n) + tp::GLB(1, n), -A});
+      if (phase_of(tp::IREFS(j, n)) == k) put("(f12.3,1x,i10)", {marker_position(j, n, k), -A});
     r.push_back("END");
   }
   for (int j = 1; j <= tp::NEXCRG(n); ++j) {

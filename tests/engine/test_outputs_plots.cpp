@@ -4,6 +4,7 @@
 // the Grace project accepted by gracebat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -171,6 +172,54 @@ TEST_F(PlotOutputs, IgorFileMatchesItsGoldenFile) {
   EXPECT_NE(sim.find("\"File:job   \\rPattern calculation: \\Z09 01/02/2026/ 10:20:30.4"), std::string::npos);
   EXPECT_NE(sim.find("WAVES Excrg10, excl10\n"), std::string::npos);
   EXPECT_NE(sim.find("X Modify rgb(excl10)=(6421,62320,64794)"), std::string::npos);
+}
+
+TEST_F(PlotOutputs, IgorMarksStandWhereTheProfileFilePutsThem) {
+  // The reflection marks of the IGOR layout and of the profile file's
+  // markers agree: with the systematic shifts of a 2theta pattern, and on a
+  // time-of-flight scale with its DTT2 term and its instrumental zero.
+  auto igor_marks = [] {
+    std::vector<float> x;
+    const std::vector<std::string> l = pl::wigor_records(1, 4, 2, "01/02/2026", "10:20:30.4");
+    bool in_phase = false;
+    for (const std::string& line : l) {
+      if (line.rfind("WAVES     Phase", 0) == 0) in_phase = true;
+      else if (line == "END") in_phase = false;
+      else if (in_phase && line != "BEGIN") x.push_back(std::stof(words(line)[0]));
+    }
+    return x;
+  };
+  for (const int unit : {0, 1}) {
+    tp::IXUNIT(1) = unit;
+    tp::GLB(1, 1) = 0.05f;
+    tp::GLB(2, 1) = unit == 0 ? 0.2f : 0.0f;
+    tp::GLB(3, 1) = unit == 0 ? -0.1f : 0.0f;
+    tp::DTT2(1) = unit == 1 ? 3.0f : 0.0f;
+    tp::zero_i(1) = unit == 1 ? 1.5f : 0.0f;
+    for (int j = 1; j <= 4; ++j) tp::REFS(j, 4, 1) = 1.0f + 0.25f * static_cast<float>(j);
+    const std::vector<float> x = igor_marks();
+    // Each mark is its reflection's position on the pattern's scale.
+    std::vector<float> expected, bare;
+    for (int j = 1; j <= 4; ++j) {
+      const int q = tp::IREFS(j, 1) / (1 << 27);
+      if (q < 1 || q > 2) continue;  // a phase the IGOR file does not show
+      const float t = tp::REFS(j, 2, 1), d = tp::REFS(j, 4, 1);
+      const float rad = 3.14159265f / 180.0f;
+      expected.push_back(unit == 0 ? t + 0.05f + 0.2f * std::cos(t * 0.5f * rad) - 0.1f * std::sin(t * rad)
+                                   : t + 3.0f * d * d + 1.5f + 0.05f);
+      bare.push_back(t + 0.05f);
+    }
+    std::vector<float> got = x;
+    ASSERT_EQ(got.size(), expected.size()) << unit;
+    ASSERT_FALSE(got.empty());
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    std::sort(bare.begin(), bare.end());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i], expected[i], 6e-4f) << unit << " " << i;
+      EXPECT_GT(std::fabs(got[i] - bare[i]), 1e-2f) << unit << " " << i;
+    }
+  }
 }
 
 TEST_F(PlotOutputs, ColumnExportsWriteTheirMarkersAndRegions) {
