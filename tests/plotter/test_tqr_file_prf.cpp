@@ -557,13 +557,10 @@ TEST_F(ProfileFiles, EngineTimeOfFlightColumnLayouts) {
   ASSERT_TRUE(load_prf(engine_job(dir, source, "al2o3_tof", "tof12", {{9, 2}}) / "al2o3_tof.prf"));
   EXPECT_TRUE(tp::x_is_tof);
   slots w = taken();
+  // The IGOR marks stand on the same scale as its points, the quadratic term
+  // of the calibration included, as the column layout's marks do.
   for (float& x : w.x) x = tf::profile_tof(x);
-  // The IGOR marks leave out the quadratic term of the calibration (GLB9
-  // d^2, about a microsecond here), which the column layout's marks carry.
-  for (float& x : w.pos) {
-    const float d = (x - tp::GLB1) / tp::GLB8;
-    x = tf::profile_tof(x + tp::GLB9 * d * d);
-  }
+  for (float& x : w.pos) x = tf::profile_tof(x);
   // The column layout prints one decimal fewer than the IGOR layout.
   same_slots(w, read[0], 2e-3f, 5e-3f, "igor", 0.051f);
 }
