@@ -169,7 +169,9 @@ std::string folder_of(const std::string& file) {
 bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
   lines.clear();
   why.clear();
-  tp::NXT = 1;
+  // The editor writes the text itself to the file it names, so the job's
+  // end-of-run choice (Pcr: rewrite the control file, write the ".new" file
+  // or neither) is written as the user left it.
   for (int i = 1; i <= tp::N_PATT; ++i)
     if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
   for (int i = 1; i <= tp::NPHASE; ++i)

@@ -5,6 +5,8 @@
 // cation and anion counts while every name stays with its phase.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "crystlib/ftext.h"
 #include "dialogs_support.h"
 #include "editor/scrivel_outputs.h"
@@ -26,6 +28,13 @@ struct Outputs : Dialogs {
         return std::vector<std::string>(lines.begin() + static_cast<long>(k) + 1,
                                         lines.begin() + static_cast<long>(std::min(lines.size(), k + 1 + count)));
     return {};
+  }
+  // The blank-separated words of a line.
+  static std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    return w;
   }
   static void run(const std::vector<std::string>& answers) {
     script::add_answers(answers);
@@ -138,10 +147,16 @@ TEST_F(Outputs, ValuesNoControlShowsAreKeptAndCancelKeepsAll) {
   script::add_answers({"answer 326 1020 1", "cell 332 1514 1 1 1", "answer 332 1031 0", "cancel"});
   so::info_output();
   EXPECT_EQ(saved_text(), now);
-  // A new control file asked for: the model says so (the editor's own save
-  // writes the control file itself, with Pcr 1).
+  // A new control file asked for: the model says so, the saved file keeps
+  // the choice (Pcr 2, so the engine's run writes the ".new" file and leaves
+  // the control file as it is), and it reads back so.
   run({"answer 326 1016 Create CODFIL.NEW"});
   EXPECT_EQ(tp::NXT, 2);
+  EXPECT_EQ(words(after(saved_text(), "!Ipr Ppl Ioc Mat Pcr")[0])[4], "2");
+  save_and_reread();
+  EXPECT_EQ(tp::NXT, 2);
+  run({"answer 326 1016 Overwrite PCR File"});
+  EXPECT_EQ(words(after(saved_text(), "!Ipr Ppl Ioc Mat Pcr")[0])[4], "1");
 }
 
 TEST_F(Outputs, RpaAndCifExcludeEachOtherAndCloseTheReflectionList) {
