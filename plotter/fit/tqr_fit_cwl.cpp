@@ -99,6 +99,32 @@ void out_lines(const std::string& fmt, ff::out_list items) {
   for (const std::string& l : ff::write_records(fmt, items)) out_line(l);
 }
 
+void log_banner(const char* program, const char* version) {
+  fit_log("            ------------------------------------ ");
+  fit_log(program);
+  fit_log(version);
+  fit_log("            ------------------------------------ ");
+}
+
+void out_preamble_head(const char* program, const char* version, const std::string& title) {
+  out_line(" ");
+  out_line(" ");
+  out_line("            ------------------------------------ ");
+  out_line(program);
+  out_line("                  tarquil single-peak profile fitting");
+  out_line(version);
+  out_line("            ------------------------------------ ");
+  out_line("");
+  out_line(" => TITLE: " + title);
+}
+
+std::vector<std::string> background_block(const farray<float, 1>& pos, const lsq::fit_parameter_vector& vs, int n,
+                                          int first) {
+  std::vector<std::string> l = {" => Background parameters", "      Scatt. Variable     Background  Flag"};
+  for (int i = 1; i <= n; ++i) l.push_back(ff::write("(2F18.4,I4)", {pos(i), vs.pv(first + i), vs.code(first + i)}));
+  return l;
+}
+
 void sort_displayed_pattern(int p) {
   const int n = tp::nombre_de_points(p);
   std::vector<int> order(static_cast<std::size_t>(n));
@@ -350,25 +376,6 @@ void choose_data(bool from_zlf) {
 
 namespace {
 
-void log_banner(const char* program, const char* version) {
-  fit_log("            ------------------------------------ ");
-  fit_log(program);
-  fit_log(version);
-  fit_log("            ------------------------------------ ");
-}
-
-void out_preamble_head(const char* program, const char* version, const std::string& title) {
-  out_line(" ");
-  out_line(" ");
-  out_line("            ------------------------------------ ");
-  out_line(program);
-  out_line("                  tarquil single-peak profile fitting");
-  out_line(version);
-  out_line("            ------------------------------------ ");
-  out_line("");
-  out_line(" => TITLE: " + title);
-}
-
 void cwl_preamble(const std::string& title) {
   out_preamble_head("                  --- PROGRAM: ZELFIT ---", "                 (version 3.0 October 1998) ", title);
   out_line("");
@@ -395,10 +402,7 @@ void cwl_preamble(const std::string& title) {
                                    " => Parameter Eta0         :", " => Parameter  X           :"};
   for (int j = 4; j <= 9; ++j) out_lines("(A,F14.6,I3)", {q[j - 4], cw::vs.pv(j), cw::vs.code(j)});
   out_line("");
-  out_line(" => Background parameters");
-  out_line("      Scatt. Variable     Background  Flag");
-  for (int i = 1; i <= cw::n_ba; ++i)
-    out_lines("(2F18.4,I4)", {cw::bac_pos(i), cw::vs.pv(9 + i), cw::vs.code(9 + i)});
+  for (const std::string& l : background_block(cw::bac_pos, cw::vs, cw::n_ba, 9)) out_line(l);
   out_line("");
   out_line("      Position      Intensity      D-Gamma         D-Eta          Flags");
   out_line("");
@@ -438,10 +442,7 @@ void cwl_log_parameters() {
   static const char* const q[6] = {" => Parameter  U        :", " => Parameter  V        :", " => Parameter  W        :",
                                    " => Parameter  Z        :", " => Parameter Eta0      :", " => Parameter  X        :"};
   for (int j = 4; j <= 9; ++j) fit_log(ff::write("(A,F14.6,I3)", {q[j - 4], cw::vs.pv(j), cw::vs.code(j)}));
-  fit_log(" => Background parameters");
-  fit_log("      Scatt. Variable     Background  Flag");
-  for (int i = 1; i <= cw::n_ba; ++i)
-    fit_log(ff::write("(2F18.4,I4)", {cw::bac_pos(i), cw::vs.pv(9 + i), cw::vs.code(9 + i)}));
+  for (const std::string& l : background_block(cw::bac_pos, cw::vs, cw::n_ba, 9)) fit_log(l);
   fit_log("      Position      Intensity      D-Gamma         D-Eta          Flags");
   for (int k = 1; k <= tp::npeak; ++k) {
     const int p = cwl_peak(k);

@@ -35,6 +35,15 @@ void close_result_files();
 bool open_out_file(const std::string& name);
 void out_line(const std::string& text);
 void out_lines(const std::string& fmt, crystlib::fortran_format::out_list items);
+// The framed banner of a fit in its log, and the head of its result file
+// (banner and title).
+void log_banner(const char* program, const char* version);
+void out_preamble_head(const char* program, const char* version, const std::string& title);
+// The background block of a fit's result file and log: its two heading
+// lines, then each of the n points' abscissa with its value and flag, the
+// values from slot first + 1 of the parameters on.
+std::vector<std::string> background_block(const farray<float, 1>& pos, const crystlib::optimization_lsq::fit_parameter_vector& vs,
+                                          int n, int first);
 // Puts the pattern's points in increasing abscissa (intensities and
 // deviations follow).
 void sort_displayed_pattern(int p);

@@ -40,15 +40,7 @@ namespace {
 constexpr int max_tof_background = 60;
 
 void tof_preamble(const std::string& title) {
-  out_line(" ");
-  out_line(" ");
-  out_line("            ------------------------------------ ");
-  out_line("                  --- PROGRAM: KOSTRAL ---");
-  out_line("                  tarquil single-peak profile fitting");
-  out_line("                (version 0.1 January 2003) ");
-  out_line("            ------------------------------------ ");
-  out_line("");
-  out_line(" => TITLE: " + title);
+  out_preamble_head("                  --- PROGRAM: KOSTRAL ---", "                (version 0.1 January 2003) ", title);
   out_line("");
   out_line(" => TOF range, peaks and cycles read ");
   out_lines("(A,F14.3)", {" => TOF(init)       : ", tof::ain});
@@ -62,10 +54,7 @@ void tof_preamble(const std::string& title) {
                                    " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
   for (int j = 1; j <= 6; ++j) out_lines("(A,F14.6,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)});
   out_line("");
-  out_line(" => Background parameters");
-  out_line("      Scatt. Variable     Background  Flag");
-  for (int i = 1; i <= tof::n_ba; ++i)
-    out_lines("(2F18.4,I4)", {tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)});
+  for (const std::string& l : background_block(tof::bac_pos, tof::vs, tof::n_ba, 6)) out_line(l);
   out_line("");
   out_line("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
   out_line("");
@@ -82,10 +71,7 @@ void tof_log_model(const std::string& title) {
   if (!tp::log_file) return;
   fit_log("");
   fit_log("");
-  fit_log("            ------------------------------------ ");
-  fit_log("                   --- PROGRAM: KOSTRAL ---");
-  fit_log("                 (version 0.1 January 2003) ");
-  fit_log("            ------------------------------------ ");
+  log_banner("                   --- PROGRAM: KOSTRAL ---", "                 (version 0.1 January 2003) ");
   fit_log(" => TITLE: " + title);
   fit_log(" => TOF range, peaks and cycles read ");
   fit_log(ff::write("(A,F14.3)", {" => TOF(init)       : ", tof::ain}));
@@ -97,10 +83,7 @@ void tof_log_model(const std::string& title) {
   static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
                                    " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
   for (int j = 1; j <= 6; ++j) fit_log(ff::write("(A,F12.4,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)}));
-  fit_log(" => Background parameters");
-  fit_log("      Scatt. Variable     Background  Flag");
-  for (int i = 1; i <= tof::n_ba; ++i)
-    fit_log(ff::write("(2F18.4,I4)", {tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)}));
+  for (const std::string& l : background_block(tof::bac_pos, tof::vs, tof::n_ba, 6)) fit_log(l);
   fit_log("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
   for (int k = 1; k <= tp::npeak; ++k) {
     const int p = tof_peak(k);
