@@ -372,6 +372,9 @@ void modify_codes(int maxcod) {
 }
 
 void restore_codes() {
+  // The cells hold codewords again once restored; a second call would read
+  // a codeword as a multiplier and multiply it into the code once more.
+  if (!code_splitted) return;
   visit_entries([](coded_entry& e) {
     if (e.raw) return true;
     const int n = e.number();

@@ -63,7 +63,8 @@ void get_code_max(int& maxcod);
 // the numbers nothing carries and closes the gaps so that 1..MAXS are in use.
 // More parameters than MaxPARAM set iErr_fmt = 100 with the message lines.
 void modify_codes(int maxcod);
-// Rebuilds every codeword from its number and multiplier.
+// Rebuilds every codeword from its number and multiplier; once rebuilt, a
+// further call changes nothing.
 void restore_codes();
 
 // ---------------------------------------------------------------- symmetry constraints

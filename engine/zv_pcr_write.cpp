@@ -565,8 +565,11 @@ void write_limits(pcr_writer& out) {
                 .i(p, 4)
                 .f(VLIM1(p), 12, 4)
                 .f(VLIM2(p), 12, 4)
-                .f(search ? steppar(j) : 0.0f, 12, 4)
-                .i(search && j <= bound_cond.size() ? bound_cond(j) : 0, 4)
+                // The step and boundary condition serve only a search, but the
+                // reader takes them in every mode: a least-squares run keeps
+                // them for the next search.
+                .f(j <= steppar.size() ? steppar(j) : 0.0f, 12, 4)
+                .i(j <= bound_cond.size() ? bound_cond(j) : 0, 4)
                 .x(2)
                 .a(crystlib::pad(name, len_NAMPAR)));
   }

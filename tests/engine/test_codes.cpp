@@ -309,6 +309,9 @@ TEST_F(Renumbering, CasesOfTheNumbering) {
     tc::restore_codes();
     EXPECT_FALSE(tp::code_splitted);
     EXPECT_EQ(rebuilt(r.in.size()), r.out) << "first code " << r.in[0];
+    // A second restore finds codewords already and leaves them.
+    tc::restore_codes();
+    EXPECT_EQ(rebuilt(r.in.size()), r.out) << "restored twice, first code " << r.in[0];
     EXPECT_EQ(tp::MAXS, r.maxs) << "first code " << r.in[0];
   }
 }

@@ -733,3 +733,21 @@ TEST_F(PcrWrite, PhaseBlockRulesOfTheWriter) {
     EXPECT_FALSE(tp::S_format);
   }
 }
+
+// The step and boundary condition of a limit line serve only a search, but a
+// least-squares or Monte Carlo run that rewrites the file keeps them for the
+// next search.
+TEST_F(PcrWrite, LimitStepsAndBoundaryConditionsOutliveARunThatIsNoSearch) {
+  std::string t = slurp(data_dir("pcr") / "montecarlo_single.pcr");
+  const std::string line = "      0.0000   0  X_O1_ph1";
+  const auto at = t.find(line);
+  ASSERT_NE(at, std::string::npos);
+  t.replace(at, line.size(), "      0.0500   1  X_O1_ph1");
+  read_write_read(t, [] {
+    EXPECT_FLOAT_EQ(tp::steppar(1), 0.05f);
+    EXPECT_EQ(tp::bound_cond(1), 1);
+    EXPECT_FLOAT_EQ(tp::steppar(2), 0.0f);
+  });
+  EXPECT_NE(joined(text()).find("   3      0.1000      0.4000      0.0500   1  X_O1_ph1 "), std::string::npos)
+      << joined(text());
+}
