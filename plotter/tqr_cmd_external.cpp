@@ -250,7 +250,10 @@ int external_command(int id) {
       ln::define_system_applications();
       if (tp::click_on_ok == 1) settings::save_tarquil_setup();
       break;
-    case 917: ln::run_viewer("PDF"); break;
+    case 917:
+      ln::scroll_of(ln::SCROLL_PDF).clear();
+      ln::run_viewer("PDF");
+      break;
     case 918:
       ln::scroll_of(ln::SCROLL_PS).clear();
       ln::run_viewer("POSTSCRIPT");
@@ -263,7 +266,10 @@ int external_command(int id) {
       ln::scroll_of(ln::SCROLL_HGL).clear();
       ln::run_viewer("HGL");
       break;
-    case 921: ln::run_viewer("CIF"); break;
+    case 921:
+      ln::scroll_of(ln::SCROLL_CIF).clear();
+      ln::run_viewer("CIF");
+      break;
     case 922: start_calculator(); break;
     default: mw::report_not_implemented(); break;
   }

@@ -527,10 +527,11 @@ std::string extension_of(const std::string& name) {
 
 // Legend number: one digit below 10, two from 10 to 99, none from 100 on.
 std::string legend_number(int k) { return k < 100 ? std::to_string(k) : std::string(); }
+}  // namespace
 
 // Every pattern keeps its own column of deviations (format 14).
 void force_sigma_arrays() {
-  if (tp::sigma_arrays) return;
+  if (tp::sigma_arrays && tp::sigY.size(1) >= tp::MaxPoints && tp::sigY.size(2) >= tp::Max_Patterns) return;
   tp::sigma_arrays = true;
   tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::Max_Patterns);
   tp::sigma = tp::farray<bool, 1>(tp::Max_Patterns);
@@ -540,7 +541,6 @@ void force_sigma_arrays() {
     tp::raw_sigma(j) = false;
   }
 }
-}  // namespace
 
 void lecture_fichier() {
   namespace tw = tarquil::tqr_window_services;

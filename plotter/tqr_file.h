@@ -80,6 +80,10 @@ bool ligne_commande_items(const std::vector<std::string>& items, int& format);
 void ligne_commande(const std::vector<std::string>& items);
 
 // ---- Frame and readers ----
+// Gives every pattern its own column of standard deviations: sigY
+// (MaxPoints x MaxCourbes) and the per-pattern flags sigma and raw_sigma,
+// cleared, unless they exist with the store's size; sets sigma_arrays.
+void force_sigma_arrays();
 void lecture_fichier();
 void lecture_fichier_tampon();
 void lecture_lignes_commentaires();

@@ -172,11 +172,8 @@ void lecture_fichier_format57() {
   }
   macros::get_name_directory(data_file_name, short_file_name, tp::working_directory);
   qhc_pat = crystlib::farray<float, 2>(3, tp::Max_Patterns);
-  tp::sigma_arrays = true;
-  tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::Max_Patterns);
-  tp::sigma = tp::farray<bool, 1>(tp::Max_Patterns);
-  tp::raw_sigma = tp::farray<bool, 1>(tp::Max_Patterns);
-  for (int j = 1; j <= tp::Max_Patterns; ++j) tp::sigma(j) = tp::raw_sigma(j) = false;
+  tp::sigma_arrays = false;  // created afresh for the scans
+  force_sigma_arrays();
 
   // Pass 2, from the start of the file.
   unit1.next = 0;

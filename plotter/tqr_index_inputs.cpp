@@ -229,6 +229,7 @@ void dialog_box_vantrel04() {
   }
   const peak_source peaks = current_peaks();
   if (wavelength() < 0.01f) wavelength() = 1.5406f;
+  if (tp::help_files) launch::winvant_ins_affichage();
 
   items_t items;
   layout l{items};
@@ -267,7 +268,10 @@ void dialog_box_vantrel04() {
   l.buttons(50);
   const int code = dd::show(items, "Input parameters for VANTREL", 250, l.y);
   tp::click_on_ok = 0;
-  if (code != IDOK) return;
+  if (code != IDOK) {
+    launch::close_window(launch::WinVANT_ins_window);
+    return;
+  }
 
   const std::string title = title_of(items, 2);
   if (!dd::read_field(items, 4, s.N)) return;
@@ -300,6 +304,7 @@ void dialog_box_vantrel04() {
   if (!write_input(launch::VTI, name,
                    vantrel_lines(s, title, data_name(), instrm(), platform::os::local_date_time(), peaks)))
     return;
+  launch::close_window(launch::WinVANT_ins_window);
   tp::click_on_ok = 1;
   if (yes("Edit VANTREL04 input file ?")) services::edition_fichier(launch::file_of(launch::VTI));
   if (not_no("Run VANTREL04 ?")) run_program(tp::num_vantrel, tp::vantrel, launch::file_of(launch::VTI));
@@ -338,6 +343,7 @@ void dialog_box_morlin() {
   if (!active_valid()) return;
   morlin_values v;
   float zero = 0.0f;
+  if (tp::help_files) launch::morlin_ins_affichage();
   if (wavelength() < 0.01f) wavelength() = 1.540598f;
   items_t items;
   layout l{items};
@@ -359,6 +365,10 @@ void dialog_box_morlin() {
   l.buttons(22);
   const int code = dd::show(items, "Input parameters for MORLIN", 250, l.y);
   tp::click_on_ok = 0;
+  // The guide closes on every way out of the dialog.
+  struct close_guide {
+    ~close_guide() { launch::close_window(launch::MORLIN_ins_window); }
+  } guide;
   if (code != IDOK) return;
   const std::string title = title_of(items, 2);
   for (int k = 0; k < 3; ++k)
@@ -373,6 +383,7 @@ void dialog_box_morlin() {
   if (!write_input(launch::MORLIN, input_name(data_name(), true, ".inp"),
                    morlin_lines(v, title, data_name(), instrm(), current_peaks())))
     return;
+  launch::close_window(launch::MORLIN_ins_window);  // before the questions
   tp::click_on_ok = 1;
   if (yes("Edit MORLINIX input file ?")) services::edition_fichier(launch::file_of(launch::MORLIN));
   if (not_no("Run MORLINIX ?")) run_program(tp::num_morlin, tp::morlin, launch::file_of(launch::MORLIN));

@@ -51,16 +51,44 @@ struct edit_kind {
 
 void pik_help() { services::tarquil_ins_text("2. From a .PIK file", "3. Handling mode"); }
 
-// The kinds of the input files; the profile-fitting kind shows its part of
-// the plotter's guide first when the help texts are on.
+// A program's user's guide in its own text window.
+void show_user_guide(const std::string& file, std::string_view program, int& window) {
+  close_window(window);
+  if (!platform::os::file_exists(file)) {
+    tp::trash_box = realwin::message_box(file + " does not exist ", "Tarquil");
+    return;
+  }
+  std::vector<std::string> lines;
+  if (!read_lines(file, lines)) {
+    file_error(file);
+    return;
+  }
+  window = realwin::create_window({.title = std::string(program) + " user's guide: " + file, .left = 0.55,
+                                   .top = 0.1, .width = 0.4, .height = 0.6, .style = realwin::WS_SCROLL_TEXT,
+                                   .parent = tp::main_window});
+  for (const std::string& l : lines) realwin::write_scroll_line(window, l);
+}
+
+// A guide of the docs folder under TARQUIL; nothing when it is blank.
+void tarquil_guide(const char* name, std::string_view program, int& window) {
+  const std::string base = trim(tp::tarquil_path_name);
+  if (base.empty()) return;
+  show_user_guide(with_separator(base) + "docs/" + name, program, window);
+}
+
+// The kinds of the input files; each shows its program's guide (the
+// profile-fitting kind its part of the plotter's guide) first when the help
+// texts are on.
 const edit_kind edit_kinds[] = {
-    {"*.pcr", "PCR files", "*.PCR;*.new", PCR, "Select Tessival input file to edit", nullptr},
-    {"*.vti", "VANTREL input files", "*.VTI;*.VTI04;*.in", VTI, "Select VANTREL input file to edit", nullptr},
-    {"*.inp", "MORLIN input files", "*.INP", MORLIN, "Select MORLIN input file to edit", nullptr},
+    {"*.pcr", "PCR files", "*.PCR;*.new", PCR, "Select Tessival input file to edit", tessival_ins_affichage},
+    {"*.vti", "VANTREL input files", "*.VTI;*.VTI04;*.in", VTI, "Select VANTREL input file to edit",
+     winvant_ins_affichage},
+    {"*.inp", "MORLIN input files", "*.INP", MORLIN, "Select MORLIN input file to edit", morlin_ins_affichage},
     {"*.ito", "ITO input files", "*.ito", ITO, "Select ITO input file to edit", nullptr},
     {"*.pik", "Profile fitting input files", "*.PIK; *NEW", PIK, "Select Profile Fitting input file to edit",
      pik_help},
-    {"*.sat", "ViradUVEV input files", "*.SAT; *.PIC", SAT, "Select ViradUVEV input file to edit", nullptr},
+    {"*.sat", "ViradUVEV input files", "*.SAT; *.PIC", SAT, "Select ViradUVEV input file to edit",
+     supercell_ins_affichage},
     {"*.*", "All files", "*", -1, "Select a file to edit", nullptr},
 };
 
@@ -161,5 +189,23 @@ void edit_user_guide(std::string_view name) {
   }
   services::edition_fichier(file);
 }
+
+}  // namespace tarquil::launch
+
+namespace tarquil::launch {
+
+void close_window(int& window) {
+  if (window != 0 && realwin::window_exists(window)) realwin::destroy_window(window);
+  window = 0;
+}
+
+void tessival_ins_affichage() {
+  const std::string base = rtrim(platform::os::get_env("TESSIVAL"));
+  show_user_guide(base.empty() ? std::string("tessival.ins") : with_separator(base) + "docs/tessival.ins", "Tessival",
+                  tp::Tessival_ins_window);
+}
+void winvant_ins_affichage() { tarquil_guide("vantrelix.ins", "Vantrelix", WinVANT_ins_window); }
+void morlin_ins_affichage() { tarquil_guide("morlin.ins", "Morlinix", MORLIN_ins_window); }
+void supercell_ins_affichage() { tarquil_guide("supercell.ins", "Supercell", Supercell_ins_window); }
 
 }  // namespace tarquil::launch

@@ -133,6 +133,19 @@ void edit_tarquil_set();
 void tarquil_hlp();
 // Opens a user's guide of the docs folder in the editor.
 void edit_user_guide(std::string_view name);
+// The programs' user's guides, each in its scrolling text window (its
+// earlier window closed first); a guide that does not exist is a message
+// and no window. The engine's guide lies in the docs folder under TESSIVAL
+// (else "tessival.ins" in the current directory); the other three under
+// TARQUIL, and nothing is shown when that variable is blank.
+void tessival_ins_affichage();
+void winvant_ins_affichage();
+void morlin_ins_affichage();
+void supercell_ins_affichage();
+// Their windows (0: not open); the plotter's reset leaves the last three open.
+inline int WinVANT_ins_window = 0, MORLIN_ins_window = 0, Supercell_ins_window = 0;
+// Closes a text window of the plotter when it is open.
+void close_window(int& window);
 
 // ---- System applications ----
 // Menu 916: the dialog "Define system applications:".

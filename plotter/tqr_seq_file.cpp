@@ -10,6 +10,7 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs_detail.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
@@ -92,6 +93,12 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
   }
   if (P <= 0) {
     message = "Number of phase not defined !!";
+    return false;
+  }
+  // Each phase has three records in the block: a count the first block
+  // cannot hold is no phase count (and would overflow the series count).
+  if (P > L / 3) {
+    message = "Invalid NPHASE line !";
     return false;
   }
   const int nparam = std::max(0, L - 3 * P);
@@ -197,6 +204,9 @@ void lecture_seq_file() {
     tp::sigma_arrays = false;
     tp::allocate_arrays();
     tp::allocate_tmp_arrays();
+    // The settings and colours again: the new patterns get their styles.
+    tarquil::settings::read_tarquil_set(false);
+    tp::definition_couleurs();
     tp::init_param();
     tp::data_directory = dir;
     tp::legend_X.text = legend;
@@ -205,12 +215,7 @@ void lecture_seq_file() {
     tarquil::launch::file_of(tarquil::launch::SEQ) = file;
     tp::file_name = file;
   }
-  if (!tp::sigma_arrays || tp::sigY.size(2) < tp::MaxCourbes) {
-    tp::sigma_arrays = true;
-    tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::MaxCourbes);
-    tp::sigma = tp::farray<bool, 1>(tp::MaxCourbes);
-    tp::raw_sigma = tp::farray<bool, 1>(tp::MaxCourbes);
-  }
+  tarquil::tqr_file::force_sigma_arrays();
   tp::nombre_de_regions_exclues = 0;
   float lo = 0, hi = 0;
   if (!r.external.empty()) {

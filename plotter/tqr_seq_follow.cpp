@@ -11,6 +11,7 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs_detail.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "plotter/tqr_sequential.h"
@@ -105,7 +106,7 @@ bool hkl_list_dialog_box() {
   dialogs::items_t items;
   set_dialog_item(items, 1, DLG_LIST, "", {}, std::max(1, tp::ZVCYC.selected_reflection), 8, 6, 150, 120);
   for (int i = 1; i <= tp::ZVCYC.nb_reflections; ++i) items[0].entries.push_back(tp::hkl(i));
-  items[0].font = tp::dialog_box_font;
+  items[0].font = select_font("Courier New", 10);  // the labels' columns line up
   set_dialog_item(items, 2, DLG_GROUP, "", {}, 0, 8, 130, 150, 26);
   set_dialog_item(items, 3, DLG_RADIO, "Intensity", {}, 1, 16, 134, 60, 10);
   set_dialog_item(items, 4, DLG_RADIO, "Position", {}, 0, 80, 134, 60, 10);
@@ -157,12 +158,7 @@ bool read_zvcyc_hkl_file() {
     s.push_back(position ? 0.0f : last.sigma);
   }
   // The whole curve read: it replaces pattern 1.
-  if (!tp::sigma_arrays) {
-    tp::sigma_arrays = true;
-    tp::sigY = tp::farray<float, 2>(tp::MaxPoints, tp::MaxCourbes);
-    tp::sigma = tp::farray<bool, 1>(tp::MaxCourbes);
-    tp::raw_sigma = tp::farray<bool, 1>(tp::MaxCourbes);
-  }
+  tarquil::tqr_file::force_sigma_arrays();
   tp::ZVCYC.nb_reflections = nb_ref;
   tp::Npat = 1;
   tp::npts = runs;

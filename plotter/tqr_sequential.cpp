@@ -112,6 +112,9 @@ bool engine_command(const std::string& base, const run_parameters& p, const std:
                        std::string(1, p.save_prf), std::string(1, p.save_hkl), std::string(1, p.save_mic),
                        std::string(1, p.save_dis)},
                       folder};
+  // Waited for with no one to answer: the engine's end-of-run prompt must
+  // find its input at its end.
+  c.empty_input = true;
   std::size_t length = 0;
   for (const std::string& a : c.args) length += a.size() + 1;
   return length - 1 <= engine_line_length;
@@ -196,6 +199,11 @@ bool get_zvcyc_arguments(std::string& control, run_parameters& p) {
   p.extension = ext;
   dd::read_field(items, 6, p.first);
   dd::read_field(items, 8, p.last);
+  // The numbers' fields go from 1 to 9999.
+  if (p.first < 1 || p.first > 9999 || p.last < 1 || p.last > 9999) {
+    tp::trash_box = message_box(" ! The first and last numbers go from 1 to 9999 !", "", MB_OK);
+    return false;
+  }
   p.save_prf = dd::ticked(items, 9) ? 'y' : 'n';
   p.save_hkl = dd::ticked(items, 10) ? 'y' : 'n';
   p.save_mic = dd::ticked(items, 11) ? 'y' : 'n';
@@ -242,7 +250,7 @@ void run_zv_cyc() {
     std::error_code ec;
     fs::remove(platform::os::native_path(here + old), ec);
   }
-  launch::file_of(launch::SEQ) = stem + ".SEQ";
+  launch::file_of(launch::SEQ) = here + stem + ".SEQ";
   const std::string save = base + "_save.pcr";
   if (!launch::copy_replacing(here + control, here + save)) {
     launch::file_error(here + control, "The control file cannot be backed up: the run is not started.");
@@ -273,24 +281,33 @@ void run_zv_cyc() {
     return;
   }
   if (dir_file && !tqr_fout::write_lines(trim(tp::tessival_dir), {dir, stem}, false)) return;
-  launch::start(c, true);
+  // A run that failed (reported by the start) is restored but not gathered
+  // or plotted: the lists found would be an earlier run's.
+  const bool ran = launch::start(c, true);
 
   launch::copy_replacing(here + control, here + base + "_final.pcr");
   if (!launch::copy_replacing(here + save, here + control))
     tp::trash_box = message_box("! The control file " + here + control + " could not be restored from " + here + save +
                                     " !",
                                 cyclic_title, MB_ICONEXCLAMATION);
+  if (!ran) return;
 
   if (params.save_hkl == 'y') {
     const std::string first_member =
         member_name(params.data_code, std::min(params.first, params.last), "", m);
     if (const std::string s = find_hkl_suffix(dir, first_member); !s.empty()) hkl_suffix = s;
-    cyclic_hkl_list_file = params.data_code + "_zvcyc.hkl";
-    tqr_fout::write_lines(here + cyclic_hkl_list_file, gathered_hkl_lines(dir, control, params, m), false);
+    // The full path: the reflection steps read it again later.
+    cyclic_hkl_list_file = here + params.data_code + "_zvcyc.hkl";
+    if (tqr_fout::write_lines(cyclic_hkl_list_file, gathered_hkl_lines(dir, control, params, m), false) &&
+        params.plot_reflections == 1)
+      lecture_zvcyc_hkl_list();
   }
   if (params.plot_sequence == 'y') {
-    const std::string seq = find_any_case(dir, base + ".SEQ");
-    if (!seq.empty()) launch::file_of(launch::SEQ) = seq;
+    launch::file_of(launch::SEQ) = here + base + ".SEQ";
+    if (const std::string seq = find_any_case(dir, base + ".SEQ"); !seq.empty()) {
+      launch::file_of(launch::SEQ) = here + seq;
+      lecture_seq_file();
+    }
   }
 }
 

@@ -22,12 +22,13 @@ void start(std::string_view program, const std::vector<std::string>& args, std::
   launch::start(launch::command{std::string(program), args, std::string(folder)}, false);
 }
 
-// A program of the table with its file: a console program ("D") first gets
-// its file arguments and runs in the working directory (launch::start_entry).
+// A program of the table with its file, started in the working directory
+// (data_directory); a console program ("D") first gets its file arguments
+// (launch::start_entry).
 void launch_entry(int index, std::string_view path, argument_area& area, std::string_view file) {
   const std::string program = launch::unquoted(path);
   if (program.empty()) return;
-  launch::command c{program, {}, {}};
+  launch::command c{program, {}, launch::working_folder()};
   if (!crystlib::trim(file).empty()) c.args.push_back(crystlib::trim(file));
   launch::start_entry(index, c, area, false);
 }

@@ -22,10 +22,10 @@ using argument_area = std::array<std::string, 3>;
 inline std::function<bool(int index, argument_area& area)> get_dos_arguments;
 
 // Starts the program of table index `index` at `path`, with `file` as its
-// argument when not blank, without waiting. A command-line program ("D")
-// first gets its argument files (cancel: nothing starts) as further
-// arguments and runs in data_directory; a failure to start is a message box
-// naming the program.
+// argument when not blank, without waiting, in data_directory. A
+// command-line program ("D") first gets its argument files (cancel: nothing
+// starts) as further arguments; a failure to start is a message box naming
+// the program.
 void execute(int index, std::string_view path, argument_area& area, std::string_view file = {});
 // Opens the file in the editor of the settings (my_editor, num_edit).
 void edition_fichier(std::string_view file);

@@ -45,7 +45,7 @@ void load_result(const std::string& name, int format, bool menus) {
 
 // "sirware.cfg" beside the structure-solution program: lines 2 to 4 become
 // the working directory and the program's input and output files; a file of
-// fewer than six lines gets empty ones.
+// fewer than six lines gets empty ones, lines after the sixth are kept.
 void update_expo_configuration(const std::string& folder) {
   const std::string cfg = folder + "sirware.cfg";
   if (!platform::os::file_exists(cfg)) return;
@@ -55,7 +55,6 @@ void update_expo_configuration(const std::string& folder) {
     return;
   }
   lines.resize(std::max<std::size_t>(lines.size(), 6));
-  lines.resize(6);
   lines[1] = rtrim(tp::data_directory);
   lines[2] = "expo.in";
   lines[3] = "expo.out";
@@ -107,11 +106,14 @@ void run_progr(int k) {
       return;
     }
   }
-  // 2. The structure-solution program runs in its own folder.
+  // 2. The structure-solution program runs in its own folder; given
+  // without one, its configuration in the current directory is still
+  // updated, but it is not started.
   if (begins(name, "expo")) {
-    if (slash == std::string::npos) return;
-    const std::string folder = platform::os::native_path(prog.substr(0, slash + 1));
+    const std::string folder =
+        slash == std::string::npos ? std::string() : platform::os::native_path(prog.substr(0, slash + 1));
     update_expo_configuration(folder);
+    if (slash == std::string::npos) return;
     start(command{platform::os::native_path(prog), {}, folder}, false);
     return;
   }

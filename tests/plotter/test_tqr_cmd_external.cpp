@@ -114,6 +114,33 @@ TEST_F(ExternalCommands, ProgramStartsLogAndStartTheirArgumentVectors) {
   EXPECT_TRUE(runs().empty());
 }
 
+// The viewer commands 917 to 921 forget the file viewed last: each asks for
+// a fresh one (cancelled here, so nothing starts).
+TEST_F(ExternalCommands, ViewerCommandsAskAFreshFile) {
+  const struct {
+    int id;
+    ln::scroll_kind field;
+    const char* title;
+  } rows[] = {{917, ln::SCROLL_PDF, "Select a PDF file:"},
+              {918, ln::SCROLL_PS, "Select a POSTSCRIPT file:"},
+              {919, ln::SCROLL_BMP, "Select a BITMAP file:"},
+              {920, ln::SCROLL_HGL, "Select a HGL file:"},
+              {921, ln::SCROLL_CIF, "Select a CIF file:"}};
+  ln::file_of(ln::PCR).clear();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    ln::scroll_of(r.field) = (dir / "viewed before").string();
+    platform::script::clear_log();
+    command(r.id, {"cancel"});
+    bool asked = false;
+    for (const std::string& l : platform::script::log())
+      asked = asked || (l.rfind("file_open", 0) == 0 && l.find(r.title) != std::string::npos);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(crystlib::trim(ln::scroll_of(r.field)).empty());
+    EXPECT_TRUE(runs().empty());
+  }
+}
+
 // The log lines of the user programs (a 16-character caption in full, a
 // shorter one without trailing blanks) and of the user file kinds.
 TEST_F(ExternalCommands, UserProgramAndFileKindLogLines) {

@@ -575,8 +575,10 @@ TEST_F(Dialogs, ProgramStartsFromArgumentVectors) {
   fs::create_directories(dir / "data");
   tp::data_directory = (dir / "data").string();
   sv::argument_area area;
+  // A windowed program starts in the data folder too.
   sv::execute(3, prog.string() + "   ", area, "my file.dat ");
-  EXPECT_TRUE(logged("spawn").back().find("args [\"my file.dat\"] dir \"\"") != std::string::npos)
+  EXPECT_TRUE(logged("spawn").back().find("args [\"my file.dat\"] dir \"" + tp::data_directory + "\"") !=
+              std::string::npos)
       << logged("spawn").back();
   sv::execute(3, prog.string(), area);
   EXPECT_TRUE(logged("spawn").back().find("args []") != std::string::npos);

@@ -15,6 +15,7 @@
 #include "indexing/morlin/morlin_input.h"
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_index_inputs.h"
 #include "plotter/tqr_launch.h"
@@ -328,6 +329,62 @@ TEST_F(IndexInputs, McMailleFileGoldenAndEdges) {
   EXPECT_EQ(again[0], " McMaille input parameters:");
   EXPECT_EQ(again[2], "  1.540560   0.010  3");
   EXPECT_FLOAT_EQ(tp::longueur_d_onde(1), 1.54056f);
+}
+
+// With the help texts on, the two dialogs show their indexer's guide beside
+// them: the dichotomy dialog closes it on Cancel and once the file is
+// written (an unreadable field leaves it open), the trial-and-error dialog
+// on every way out. A missing guide is said; without TARQUIL nothing shows.
+TEST_F(IndexInputs, IndexerGuidesBesideTheDialogs) {
+  tp::help_files = true;
+  tp::tarquil_path_name = (dir / "tq").string();
+  fs::create_directories(dir / "tq" / "docs");
+  write_lines(dir / "tq" / "docs" / "vantrelix.ins", {"VANTRELIX GUIDE", "line 2"});
+  const auto shown = [](const std::string& title) {
+    for (const std::string& l : platform::script::log())
+      if (l.find(" create ") != std::string::npos && l.find(title) != std::string::npos) return true;
+    return false;
+  };
+  answers({"cancel"});
+  ii::dialog_box_vantrel04();
+  EXPECT_TRUE(shown("Vantrelix user's guide: " + (dir / "tq" / "docs" / "vantrelix.ins").string()));
+  EXPECT_TRUE(log_has("VANTRELIX GUIDE"));
+  EXPECT_EQ(launch::WinVANT_ins_window, 0);
+  answers({"answer * 45 x", "ok"});
+  ii::dialog_box_vantrel04();
+  EXPECT_NE(launch::WinVANT_ins_window, 0);
+  const int open = launch::WinVANT_ins_window;
+  answers({"ok", "ok", "no", "no"});
+  ii::dialog_box_vantrel04();  // the earlier window is replaced, then closed with the file written
+  EXPECT_FALSE(realwin::window_exists(open));
+  EXPECT_EQ(launch::WinVANT_ins_window, 0);
+  EXPECT_TRUE(fs::exists(dir / "quartz.vti04"));
+  // The trial-and-error guide is missing: said, no window.
+  platform::script::clear_log();
+  answers({"ok", "answer * 18 \"\"", "ok"});
+  ii::dialog_box_morlin();
+  EXPECT_TRUE(log_has((dir / "tq" / "docs" / "morlin.ins").string() + " does not exist "));
+  EXPECT_EQ(launch::MORLIN_ins_window, 0);
+  write_lines(dir / "tq" / "docs" / "morlin.ins", {"MORLINIX GUIDE"});
+  for (const std::vector<std::string>& a : {std::vector<std::string>{"answer * 18 \"\"", "ok"},
+                                            std::vector<std::string>{"cancel"},
+                                            std::vector<std::string>{"ok", "ok", "no", "no"}}) {
+    platform::script::clear_log();
+    answers(a);
+    ii::dialog_box_morlin();
+    EXPECT_TRUE(shown("Morlinix user's guide: ")) << a[0];
+    EXPECT_EQ(launch::MORLIN_ins_window, 0) << a[0];
+    EXPECT_EQ(platform::script::answers_left(), 0u) << a[0];
+  }
+  // No TARQUIL folder: no guide and no message.
+  tp::tarquil_path_name.clear();
+  platform::script::clear_log();
+  answers({"cancel"});
+  ii::dialog_box_morlin();
+  EXPECT_FALSE(log_has("does not exist"));
+  EXPECT_FALSE(shown("user's guide"));
+  tp::help_files = false;
+  EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
 TEST_F(IndexInputs, UnwritableFolderIsReportedAndSkipsTheQuestions) {

@@ -426,9 +426,16 @@ TEST_F(Launch, TheStructureSolutionProgramGetsItsConfiguration) {
             (std::vector<std::string>{"first", (dir / "my data").string(), "expo.in", "expo.out", "", ""}));
   ASSERT_EQ(runs(1).size(), 1u);
   EXPECT_EQ(runs()[0].cwd, folder.string());
-  // Given without a folder: nothing starts.
+  // Given without a folder: the configuration of the current directory is
+  // updated, nothing starts.
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  write_lines(dir / "sirware.cfg", {"a", "b", "c", "d", "e", "f", "g"});
   tp::user_progr(1) = "expo";
   ln::run_progr(1);
+  fs::current_path(old_cwd);
+  EXPECT_EQ(read_lines(dir / "sirware.cfg"),
+            (std::vector<std::string>{"a", (dir / "my data").string(), "expo.in", "expo.out", "e", "f", "g"}));
   EXPECT_EQ(runs().size(), 1u);
 }
 
@@ -484,6 +491,43 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
   tp::user_file_extension(1) = "";
   ln::edit_user_file(1);
   EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
+// With the help texts on, editing an input file shows its program's guide
+// first: the engine's under TESSIVAL, the others under TARQUIL.
+TEST_F(Launch, EditingAnInputFileShowsItsProgramsGuide) {
+  tp::help_files = true;
+  tp::tarquil_path_name = (dir / "tq").string();
+  ::setenv("TESSIVAL", (dir / "engine").c_str(), 1);
+  const struct {
+    const char* kind;
+    const char* input;
+    fs::path guide;
+    const char* title;
+  } rows[] = {{"*.pcr", "a.pcr", dir / "engine" / "docs" / "tessival.ins", "Tessival user's guide: "},
+              {"*.vti", "a.vti", dir / "tq" / "docs" / "vantrelix.ins", "Vantrelix user's guide: "},
+              {"*.inp", "a.inp", dir / "tq" / "docs" / "morlin.ins", "Morlinix user's guide: "},
+              {"*.sat", "a.sat", dir / "tq" / "docs" / "supercell.ins", "Supercell user's guide: "}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.kind);
+    write_lines(dir / r.input, {"x"});
+    platform::script::clear_log();
+    answers({"file " + (dir / r.input).string(), "ok"});  // the missing guide is said
+    ln::edit_file(r.kind);
+    EXPECT_TRUE(log_has(r.guide.string() + " does not exist "));
+    fs::create_directories(r.guide.parent_path());
+    write_lines(r.guide, {std::string("GUIDE OF ") + r.kind});
+    platform::script::clear_log();
+    answers({"file " + (dir / r.input).string()});
+    ln::edit_file(r.kind);
+    EXPECT_TRUE(log_has(r.title + r.guide.string()));
+    EXPECT_TRUE(log_has(std::string("GUIDE OF ") + r.kind));
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  EXPECT_EQ(runs(8).size(), 8u);  // the editor started each time
+  for (int* w : {&tp::Tessival_ins_window, &ln::WinVANT_ins_window, &ln::MORLIN_ins_window, &ln::Supercell_ins_window})
+    ln::close_window(*w);
+  tp::help_files = false;
 }
 
 // ---------------------------------------------------------------- system applications

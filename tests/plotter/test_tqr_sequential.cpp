@@ -118,6 +118,7 @@ TEST_F(Sequential, NamingAndCommandLineCases) {
   ASSERT_TRUE(sq::engine_command("abc", p, dir.string(), cmd));
   EXPECT_EQ(cmd.args, (std::vector<std::string>{"cyc", "abc", "data.dat", "1", "10", "n", "y", "n", "n"}));
   EXPECT_EQ(cmd.workdir, dir.string());
+  EXPECT_TRUE(cmd.empty_input);
   p.data_code = std::string(240, 'x');
   EXPECT_FALSE(sq::engine_command("abc", p, dir.string(), cmd));
 }
@@ -136,12 +137,13 @@ TEST_F(Sequential, WholeRunKeepsCaseGathersTheListsAndRestoresTheControlFile) {
            "ok"});
   sq::run_zv_cyc();
   EXPECT_EQ(args(), (std::vector<std::string>{"cyc", "Test", "run.dat", "1", "3", "n", "y", "n", "n"}));
+  EXPECT_EQ(read_lines(record).back(), "stdin empty");  // the engine's prompt returns at once
   EXPECT_FALSE(fs::exists(dir / "Test.seq"));
   EXPECT_EQ(read_lines(dir / "Test.PCR"), (std::vector<std::string>{"original"}));
   EXPECT_EQ(read_lines(dir / "Test_final.pcr"), (std::vector<std::string>{"refined"}));
   EXPECT_EQ(read_lines(dir / "Test_save.pcr"), (std::vector<std::string>{"original"}));
   EXPECT_EQ(sq::hkl_suffix, "_1.hkl");
-  EXPECT_EQ(sq::cyclic_hkl_list_file, "run_zvcyc.hkl");
+  EXPECT_EQ(sq::cyclic_hkl_list_file, (dir / "run_zvcyc.hkl").string());
   EXPECT_EQ(read_lines(dir / "run_zvcyc.hkl"),
             (std::vector<std::string>{"# Cyclic Tessival: ", "# Number of data files:     3", "#",
                                       "#  PCR file: Test.PCR", "#  DAT file: run0001.dat",
@@ -170,6 +172,13 @@ TEST_F(Sequential, CancelKeepsTheOldResultAndRefusalsStartNothing) {
   answers({"ok", "file " + (dir / "ctl.pcr").string(), "ok", "ok"});
   sq::run_zv_cyc();
   EXPECT_TRUE(log_has(" ! Please fill the data file code !"));
+  // Numbers outside 1 to 9999.
+  for (const char* typed : {"answer * 6 0", "answer * 8 10000"}) {
+    platform::script::clear_log();
+    answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 abc", typed, "ok", "ok"});
+    sq::run_zv_cyc();
+    EXPECT_TRUE(log_has(" ! The first and last numbers go from 1 to 9999 !")) << typed;
+  }
   touch("notes.txt");
   answers({"ok", "file " + (dir / "notes.txt").string(), "ok"});
   sq::run_zv_cyc();
@@ -226,6 +235,8 @@ TEST_F(Sequential, ResultFileCases) {
        0},
       {"PARVAL before the first run", "PARVAL 1 3.0 1\n" + two, false, "Invalid PARVAL line !", 0},
       {"unreadable NPHASE", "NPHASE  x\n" + two, false, "Invalid NPHASE line !", 0},
+      {"more phases than the block holds", "NPHASE 1000000000\n" + two.substr(two.find("PARVAL")), false,
+       "Invalid NPHASE line !", 0},
       {"no phase count", "GLOBAL_CHI_2 1.0\n 1 a 1 2\nNEW_REFINEMENT\nGLOBAL_CHI_2 2.0\n 1 a 1 2\n", false,
        "Number of phase not defined !!", 0},
   };
@@ -431,4 +442,64 @@ TEST_F(Sequential, RefusedListKeepsTheLabelsShown) {
     EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
     EXPECT_EQ(platform::script::answers_left(), 0u);
   }
+}
+
+// After the run: the engine's result file is read and its curves offered;
+// with "Plot HKL features" the gathered list is read and one reflection
+// followed. A run that leaves no result file offers nothing.
+TEST_F(Sequential, WholeRunPlotsItsResultOrFollowsAReflection) {
+  touch("ctl.pcr", "original\n");
+  for (const char* f : {"s1.dat", "s2.dat"}) touch(f);
+  touch("made.txt", seq_block(1, 10.0f, 1.5f, {{"Scale_ph1", 2.0f}, {"Cell_A_ph1", 4.36f}}) +
+                        seq_block(2, 20.0f, 1.25f, {{"Scale_ph1", 2.5f}, {"Cell_A_ph1", 4.37f}}));
+  // The engine writes its result with a lower-case extension.
+  ::setenv("RECORD_COPY", ((dir / "made.txt").string() + "|" + (dir / "ctl.seq").string()).c_str(), 1);
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 s", "answer * 8 2", "ok",  // run
+           "answer * 1 1", "answer * 6 1", "ok"});  // the choice of the curves: two of seven
+  sq::run_zv_cyc();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(log_has("Select files to plot -"));
+  EXPECT_EQ(ln::file_of(ln::SEQ), (dir / "ctl.seq").string());
+  EXPECT_EQ(tp::Npat, 7);
+  EXPECT_EQ(tp::nb_pattern_to_plot, 2);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 1.25f);
+  EXPECT_FLOAT_EQ(tp::X(2, 1), 20.0f);
+  // Reflection lists kept and followed.
+  ::unsetenv("RECORD_COPY");
+  fs::remove(dir / "ctl.seq");
+  const std::vector<std::vector<float>> r1 = {{1, 0, 0, 0, 100.0f, 2.0f, 21.5f}, {1, 1, 0, 0, 50.0f, 1.5f, 30.25f}};
+  const std::vector<std::vector<float>> r2 = {{1, 0, 0, 0, 120.0f, 2.5f, 21.75f}, {1, 1, 0, 0, 40.0f, 1.0f, 30.5f}};
+  touch("s1_1.hkl", hkl_run(10.0f, r1));
+  touch("s2_1.hkl", hkl_run(20.0f, r2));
+  platform::script::clear_log();
+  tp::ZVCYC = {};
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 s", "answer * 8 2", "answer * 10 1",
+           "answer * 14 1", "ok",  // run: keep the lists, follow a reflection
+           "ok"});                 // the first reflection, its intensity
+  sq::run_zv_cyc();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(log_has("Select reflexion to plot:"));
+  EXPECT_FALSE(log_has("Select files to plot -"));
+  EXPECT_TRUE(sq::following_curve);
+  EXPECT_EQ(tp::Npat, 1);
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), 120.0f);
+  // No result file: no choice is offered.
+  platform::script::clear_log();
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 s", "answer * 8 2", "ok"});
+  sq::run_zv_cyc();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_FALSE(log_has("Select files to plot -"));
+  // A failed run is reported and restored; what it left is not plotted.
+  ::setenv("RECORD_COPY", ((dir / "made.txt").string() + "|" + (dir / "ctl.seq").string()).c_str(), 1);
+  ::setenv("RECORD_WRITE", (dir / "ctl.pcr").c_str(), 1);
+  ::setenv("RECORD_TEXT", "broken", 1);
+  ::setenv("RECORD_STATUS", "4", 1);
+  platform::script::clear_log();
+  answers({"ok", "file " + (dir / "ctl.pcr").string(), "answer * 4 s", "answer * 8 2", "ok", "ok"});
+  sq::run_zv_cyc();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(log_has("ended with the status 4"));
+  EXPECT_FALSE(log_has("Select files to plot -"));
+  EXPECT_EQ(read_lines(dir / "ctl.pcr"), (std::vector<std::string>{"original"}));
 }
