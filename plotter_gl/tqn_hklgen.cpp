@@ -2,6 +2,7 @@
 #include "plotter_gl/tqn_hklgen.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <span>
 
@@ -271,8 +272,18 @@ void generate(hklgen_model& m, std::string_view xspace, float xmin, float xmax, 
   }
   // The library's upper estimate sizes the list; should it fill all the same
   // the list is made again with more room, so that no tick is lost.
-  int capacity = std::max(ru::get_maxnumref(smax + 0.2f, cell.CellVol, std::nullopt, g->Multip), 16);
+  // A range far beyond any pattern (a wavelength typed a thousand times too
+  // small) is refused before the library counts its reflections: the
+  // estimate exceeds the true count by a factor of a few at the most.
   constexpr int max_ticks = 2000000;
+  // (The count before the multiplicity, which the library caps at INT_MAX.)
+  const int raw = ru::get_maxnumref(smax + 0.2f, cell.CellVol, std::nullopt, std::nullopt);
+  const int estimate = raw / std::max(g->Multip, 1);
+  if (raw == INT_MAX || estimate > 20 * max_ticks) {
+    msg = "Too many reflections: more than " + std::to_string(max_ticks);
+    return;
+  }
+  int capacity = std::clamp(estimate, 16, max_ticks);
   static crystlib::farray<ru::hkl_ref_type, 1> reflex;
   int n = 0;
   for (;;) {

@@ -203,7 +203,13 @@ void open_hklgen() {
     show_error(msg);
     return;
   }
-  if (pg::hkl_window_open) return;
+  if (pg::hkl_window_open) {
+    // The window stays as it is, but names the group now in use.
+    wi::wdialogselect(dlg_hklgen);
+    wi::wdialogputstring(ctl_spgr_text, hklgen.spgr);
+    wi::wdialogputstring(ctl_system_text, hklgen.crystal_system);
+    return;
+  }
   pg::hklgen_count = 0;
   pg::hklgen_list.clear();
   tqn_initialize::set_mode_calculation(4);

@@ -249,8 +249,14 @@ void summation_average_profiles(int mode, int& ierr, std::string& message) {
         if (t) L.push_back(k);
       }
       const int count = static_cast<int>(L.size());
+      // Every count is compared before any x: a profile of another length
+      // later in the list is named as such, whatever comes before it.
       int check = 0;
-      for (int j = 1; j < count && check == 0; ++j) check = compare_points(pg::ProfileBas(L[0]), pg::ProfileBas(L[static_cast<size_t>(j)]));
+      for (int j = 1; j < count; ++j) {
+        const int c = compare_points(pg::ProfileBas(L[0]), pg::ProfileBas(L[static_cast<size_t>(j)]));
+        if (c == 1 || check == 0) check = c;
+        if (check == 1) break;
+      }
       if (count == 0) message = "ERROR: No profile selected to make sum/average";
       else if (count == 1) message = "ERROR: Only one profile selected to make sum/average";
       else if (check == 1) message = "ERROR: The X step size of selected profiles are not equal";

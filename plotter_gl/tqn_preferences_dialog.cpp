@@ -314,6 +314,9 @@ void choose_path(const path_ctl& k) {
   const bool ok = k.directory ? wi::wselectdir(v, k.title) : wi::wselectfile(program_filter, v, k.title);
   if (!ok) return;
   v = trim(v);
+  // The chosen path is the preference at once, and its field shows it.
+  for (const text_ctl& t : text_ctls)
+    if (t.id == k.field) pg::preferences.*t.member = session.controls.*t.member = v;
   select(118);
   wi::wdialogputstring(k.field, v);
 }

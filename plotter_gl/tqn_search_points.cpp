@@ -65,18 +65,6 @@ struct ascending_spline {
   }
 };
 
-// first_derivative of the library, at the n points of the table in one pass.
-void first_derivative_ascending(const fv& x, const fv& y, int n, const fv& d2, fv& d1) {
-  ascending_spline lo{x, y, d2, n}, hi{x, y, d2, n};
-  for (int i = 1; i <= n; ++i) {
-    const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
-    const float h = s / 2.0f;
-    const float a = lo(x(i) - h);
-    const float b = hi(x(i) + h);
-    d1(i) = (b - a) / s;
-  }
-}
-
 // The background points (step over nb equal intervals of the window): the
 // lowest window point of each interval where the smoothed derivative around
 // it is flat. Returns the number appended to background_X / background_Y.
@@ -253,7 +241,7 @@ void automatic_pkb_search(const pg::typebas& pattern, float xmin, float xmax, co
   xr(ng) = xw(m);
   yr(ng) = yw(m);
   mg::second_derivative(xr, yr, ng, d2);
-  first_derivative_ascending(xr, yr, n, d2, d1);
+  mg::first_derivative(xr, yr, n, d2, d1);
   mg::smoothing_proc(d1, n, iterations);
   const int nb_wanted = static_cast<int>(std::sqrt(static_cast<float>(m)));
   background_X.allocate(nb_wanted);

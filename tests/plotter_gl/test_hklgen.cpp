@@ -268,6 +268,16 @@ TEST(HklGen, MessagesOfConfigurationAndGeneration) {
     EXPECT_EQ(msg, g.msg);
     EXPECT_EQ(list.size(), 3u);
   }
+  // A wavelength typed a thousand times too small: refused at once, the list
+  // kept, instead of counting some 10^9 reflections.
+  hg::hklgen_model m;
+  m.spgr = "P m -3 m";
+  m.crystal_system = "Cubic";
+  std::vector<pg::hklgen_entry> list(3);
+  hg::generate(m, "2theta", 10.0f, 120.0f, profile(0.00154f, 0.0f), list, err, msg);
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(msg, "Too many reflections: more than 2000000");
+  EXPECT_EQ(list.size(), 3u);
 }
 
 }  // namespace
@@ -323,6 +333,21 @@ TEST_F(HklGenWindow, OpensGeneratesAndFollowsTheSliders) {
   EXPECT_EQ(wi::winfodialogfield(hg::ctl_edit[1], wi::FieldStateInfo), wi::ReadOnly);
   EXPECT_EQ(wi::winfodialogfield(hg::ctl_edit[2], wi::FieldStateInfo), wi::Enabled);
   EXPECT_EQ(wi::winfodialogfield(hg::ctl_stop, wi::FieldStateInfo), wi::Disabled);
+
+  // The command again while the window is open runs only the configuration;
+  // the window names the group accepted.
+  sc::add_answers({"answer 157 1424 P 63 m c", "ok"});
+  hg::open_hklgen();
+  EXPECT_TRUE(pg::hkl_window_open);
+  EXPECT_EQ(pg::calc_mode, 4);
+  EXPECT_EQ(sc::answers_left(), 0u);
+  EXPECT_EQ(hg::hklgen.spgr, "P 63 m c");
+  std::string shown;
+  wi::wdialogselect(hg::dlg_hklgen);
+  wi::wdialoggetstring(hg::ctl_spgr_text, shown);
+  EXPECT_EQ(shown, "P 63 m c");
+  wi::wdialoggetstring(hg::ctl_system_text, shown);
+  EXPECT_EQ(shown, "Hexagonal");
 
   wi::wdialogselect(hg::dlg_hklgen);
   wi::wdialogputreal(hg::ctl_edit[0], 2.665);

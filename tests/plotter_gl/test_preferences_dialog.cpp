@@ -90,6 +90,11 @@ TEST_F(PreferencesDialog, ProgramChoosersAndTheirTitles) {
   for (const char* t : {"Select PDF reader program", "Select CIF viewer program", "Select PS viewer program",
                         "Select Tessival Directory"})
     EXPECT_FALSE(log_with(t).empty()) << t;
+  // A confirmed choice is the preference at once, without "Apply"; a
+  // cancelled one changes nothing.
+  run({"button 1239", "file /usr/bin/browse", "button 1388", "cancel"});
+  EXPECT_EQ(pg::preferences.web_browser, "/usr/bin/browse");
+  EXPECT_EQ(pg::preferences.pdf_reader, "/usr/bin/pdfview");
 }
 
 TEST_F(PreferencesDialog, ContourPage) {

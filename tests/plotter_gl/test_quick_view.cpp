@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plotter_gl/tqn_commands.h"
 #include "plotter_gl/tqn_quick_view.h"
+#include "plotter_gl/tqn_win_root.h"
 #include "plotter_gl_fixture.h"
 #include "test_temp.h"
 
@@ -76,6 +78,43 @@ TEST_F(QuickView, ZoomAndCopyRules) {
   EXPECT_EQ(qv::full_range(p), (std::array<float, 4>{5.0f, 50.0f, 0.0f, 600.0f}));
   for (const char* m : {"single", "multi", "none"}) EXPECT_TRUE(qv::copy_allowed(m)) << m;
   for (const char* m : {"graph2dcontour", "graph3d", "graph3dsurf", "calculation"}) EXPECT_FALSE(qv::copy_allowed(m)) << m;
+}
+
+// "Quick View PRF" of the File menu reaches the window through the root
+// window's dispatch; its item is greyed while the window is open.
+TEST_F(QuickView, FileMenuItemOpensTheWindowAndIsGreyedWhileOpen) {
+  namespace kit = platform::kit;
+  namespace wr = tarquilgl::tqn_win_root;
+  wi::set_resources(qv::quick_view_dialogs());
+  qv::qv = qv::qv_state{};
+  pg::quickview_active = 0;
+  kit::find(pg::main_window)->menu = tarquilgl::tqn_commands::main_menu();
+  auto item = []() -> const kit::menu_entry* {
+    for (const kit::menu_entry& e : kit::find(pg::main_window)->menu.at(0).submenu)
+      if (e.id == qv::cmd_quick_view) return &e;
+    return nullptr;
+  };
+  ASSERT_NE(item(), nullptr);
+  EXPECT_EQ(item()->caption, "Quick View PRF");
+  EXPECT_EQ(item()->state & 1, 0);
+  wr::register_root_handlers();
+  auto menu_select = [](int window, int command) {
+    pg::event_kind = wi::MenuSelect;
+    pg::event_msg = {};
+    pg::event_msg.win = window;
+    pg::event_msg.value1 = command;
+    wr::dispatch_event();
+  };
+  menu_select(pg::main_window, qv::cmd_quick_view);
+  EXPECT_EQ(pg::quickview_active, 1);
+  ASSERT_NE(kit::find(pg::qvprf_window_id), nullptr);
+  EXPECT_EQ(kit::find(pg::qvprf_window_id)->title, qv::qv_window_title);
+  EXPECT_EQ(item()->state & 1, 1);
+  menu_select(pg::qvprf_window_id, qv::cmd_qv_close);
+  EXPECT_EQ(pg::quickview_active, 0);
+  EXPECT_EQ(item()->state & 1, 0);
+  pg::unregister_window_handler(wr::root_window_key);
+  pg::unregister_window_handler(pg::refl_dialog);
 }
 
 // The child window driven through its handler, as the main loop hands it the

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt.h"
 #include "crystlib/otl_math_gen_sort.h"
 #include "platform/os/os.h"
 #include "plotter_gl/tqn_format_files.h"
@@ -327,6 +328,9 @@ TEST_F(MathTools, SumAverageAndDifference) {
        "ERROR: The X step size of selected profiles are not equal", {}, "", "", ""},
       {"one x moved", 40123, {"cell 141 1331 4 1 1", "cell 141 1331 4 5 1", "ok"},
        "ERROR: The points of selected profiles are at different positions", {}, "", "", ""},
+      {"the counts are checked before any x", 40100,
+       {"cell 141 1331 4 1 1", "cell 141 1331 4 5 1", "cell 141 1331 4 6 1", "ok"},
+       "ERROR: The X step size of selected profiles are not equal", {}, "", "", ""},
       {"sum cancelled", 40100, {"button 1332", "cancel"}, "Cancelled", {}, "", "", ""},
       {"difference of 2 and 1", 40101, {"answer 139 1226 2", "answer 139 1227 1", "ok"}, "", {}, "DIFF",
        "Difference of profiles: file2.dat - file1.dat", "<difference>"},
@@ -591,6 +595,57 @@ TEST_F(MathTools, BackgroundSearchAndFailures) {
   EXPECT_NE(sp::err_mess_points.find("'peak.aps'"), std::string::npos);
   EXPECT_EQ(pkb.count, kept.count);
   fs::remove("peak.aps");
+}
+
+// The two result files: golden lines of a known point list, and the files of
+// a search read back by the plotter's x-y-sigma reader ("Open pattern file",
+// XYSIGMA) to the values the search returned.
+TEST_F(MathTools, ResultFilesAreGoldenAndReadBack) {
+  pg::typebas pattern;
+  pattern.filename = "sample.dat";
+  pattern.instrument = "10 XYSIGMA";
+  sp::background_X.allocate(2);
+  sp::background_Y.allocate(2);
+  sp::background_X(1) = 60.125f, sp::background_Y(1) = 251.5f;
+  sp::background_X(2) = 101.0f, sp::background_Y(2) = 1234.56787f;
+  ASSERT_TRUE(sp::write_background_file(pattern, 2));
+  EXPECT_EQ(lines_of("background.xy"),
+            (std::vector<std::string>{"! Data file: sample.dat", "! Format:    10 XYSIGMA",
+                                      "! position      background_value", "       60.12500      251.50000",
+                                      "      101.00000     1234.56787"}));
+  sp::peak_position.allocate(1);
+  sp::peak_intensity.allocate(1);
+  sp::peak_background.allocate(1);
+  sp::peak_position(1) = 74.03125f, sp::peak_intensity(1) = 1500.25f, sp::peak_background(1) = -1.0f;
+  ASSERT_TRUE(sp::write_peak_file(pattern, 1));
+  EXPECT_EQ(lines_of("peak.aps"),
+            (std::vector<std::string>{"! Data file: sample.dat", "! Format:    10 XYSIGMA",
+                                      "! peak_position   peak_intensity   background",
+                                      "       74.03125     1500.25000       -1.00000"}));
+  fs::remove("background.xy");
+  fs::remove("peak.aps");
+
+  load_xy(data_dir + "search_synthetic.xy");
+  namespace dp = crystlib::diffraction_patterns_mod;
+  for (const char* mode : {"background", " "}) {
+    SCOPED_TRACE(mode);
+    sp::pkb_set pkb;
+    sp::automatic_pkb_search(pg::ProfileBas(1), 50.0f, 140.0f, mode, pkb);
+    ASSERT_FALSE(sp::err_points) << sp::err_mess_points;
+    const bool peaks = std::string(mode) == " ";
+    pg::typebas back;
+    dp::init_err_diffpatt();
+    dp::read_pattern_one(peaks ? "peak.aps" : "background.xy", back, "XYSIGMA");
+    ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+    ASSERT_EQ(back.npts, pkb.count);
+    for (int i = 1; i <= pkb.count; ++i) {
+      const size_t j = static_cast<size_t>(i - 1);
+      EXPECT_NEAR(back.x(i), pkb.x[j], 1e-4) << i;
+      EXPECT_NEAR(back.y(i), pkb.y[j], 1e-4) << i;
+      // The third column of the peak file is read as the sigma, squared.
+      if (peaks) EXPECT_NEAR(std::sqrt(back.sigma(i)), pkb.bkg[j], 1e-4 * pkb.bkg[j]) << i;
+    }
+  }
 }
 
 TEST_F(MathTools, SortByIncreasingOrderCarriesCompanions) {
