@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_diffpatt.h"
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "plotter_gl/tqn_oper_profiles.h"
@@ -65,11 +67,26 @@ class PointFilesIndexer : public PlotterGl {
     pg::ProfileAdd(k).directory = dir.string();
     pg::ProfileAdd(k).filename = "nacl.xy";
   }
+  // Writes the indexing input of NaCl's peaks, checks its instrument line,
+  // runs the indexer on it and checks what it read and found.
+  void run_and_read_back(const std::string& line4, int code);
 };
 
 TEST_F(PointFilesIndexer, IndexerReadsBackPeaksWavelengthAndInstrument) {
   load_xysigma();
   ASSERT_EQ(pg::ProfileBas(1).instrument.substr(0, 3), " 10");
+  run_and_read_back("! INSTRM: 10  - XYSIGMA", 10);
+}
+
+// A first profile from a profile file carries no instrument text: the
+// indexer reads a blank code as 0 and runs.
+TEST_F(PointFilesIndexer, BlankInstrumentReadsAsZero) {
+  load_xysigma();
+  pg::ProfileBas(1).instrument.clear();
+  run_and_read_back("! INSTRM:", 0);
+}
+
+void PointFilesIndexer::run_and_read_back(const std::string& line4, int code) {
   pg::peak_search_type = 2;  // Cu K-alpha doublets: the preset 1.540599
   pg::peak_count = static_cast<int>(nacl.size());
   for (size_t i = 0; i < nacl.size(); ++i) pg::peak_points[i] = {nacl[i], 1000.0f / (i + 1), 0.1f};
@@ -84,7 +101,7 @@ TEST_F(PointFilesIndexer, IndexerReadsBackPeaksWavelengthAndInstrument) {
   ASSERT_EQ(written, out.string());
   const std::vector<std::string> lines = read_lines(out);
   ASSERT_EQ(lines.size(), 9u + nacl.size());
-  EXPECT_EQ(lines[3].substr(0, 12), "! INSTRM: 10");
+  EXPECT_EQ(crystlib::rtrim(lines[3]), line4);
 
   ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
   sc::clear_log();
@@ -93,11 +110,11 @@ TEST_F(PointFilesIndexer, IndexerReadsBackPeaksWavelengthAndInstrument) {
   ASSERT_EQ(vx::run({out.string()}), 0);
   ASSERT_EQ(vx::front.peak_positions.size(), nacl.size());
   for (size_t i = 0; i < nacl.size(); ++i) EXPECT_NEAR(vx::front.peak_positions[i], nacl[i], 1e-5f);
-  EXPECT_EQ(vx::front.instrument_code, 10);
+  EXPECT_EQ(vx::front.instrument_code, code);
   EXPECT_FLOAT_EQ(vx::front.wavelength, 1.5406f);
   const std::vector<std::string> ucp = read_lines(dir / "nacl.ucp");
   ASSERT_GE(ucp.size(), 7u);
-  EXPECT_EQ(ucp[3], "   . INSTRM: 10");
+  EXPECT_EQ(ucp[3], crystlib::fortran_format::write("(A,I3)", {"   . INSTRM:", code}));
   EXPECT_NE(ucp[6].find("Cubic"), std::string::npos) << ucp[6];
 }
 
