@@ -520,6 +520,16 @@ TEST_F(MouseThroughTheLoop, ZoomBandPointsAndTheirFiles) {
   EXPECT_NEAR(pg::ProfileAdd(1).excl_min[0], 30.0f, 0.2f);
   EXPECT_NEAR(pg::ProfileAdd(1).excl_max[0], 35.0f, 0.2f);
 
+  // "Offset/Align" by mouse: the profile chosen in the dialog follows the
+  // arrow, its region with it.
+  menu(40149, {"cell 105 1340 3 1 1", "ok"});
+  ASSERT_EQ(pg::mouse_mode, 3);
+  const float x1 = pg::ProfileBas(1).x(1), e1 = pg::ProfileAdd(1).excl_min[0];
+  pointer(40, 150, "move"), pointer(40, 150, "left"), pointer(50, 150, "move"), pointer(50, 150, "8192", {"ok"});
+  EXPECT_EQ(pg::mouse_mode, 0);
+  EXPECT_NEAR(pg::ProfileBas(1).x(1), x1 + 10.0f, 0.2f);
+  EXPECT_NEAR(pg::ProfileAdd(1).excl_min[0] - e1, pg::ProfileBas(1).x(1) - x1, 1e-4f);
+
   // Peaks: enable, insert, two clicks, saved in free format.
   menu(40096);
   ASSERT_EQ(pg::plot_mode, "calculation");
