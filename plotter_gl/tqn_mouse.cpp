@@ -134,16 +134,16 @@ void band_follow(const float* anchor, float* corner, float g_x, float g_y, int w
 }
 // The rectangle stays drawn until the next drawing; xd and yd get the data
 // positions of the two corners (y by the plot's own conversion).
-void band_release(const float* anchor, float* corner, float g_x, float g_y, int width, float (*to_y)(float),
-                  float* xd, float* yd) {
+void band_release(const float* anchor, float* corner, float g_x, float g_y, int width, float (*to_x)(float),
+                  float (*to_y)(float), float* xd, float* yd) {
   release_events(false);
   corner[0] = g_x;
   corner[1] = g_y;
   transient.clear();
   mark(rect_fig(anchor, corner, width));
-  xd[0] = data_x(anchor[0]);
+  xd[0] = to_x(anchor[0]);
   yd[0] = to_y(anchor[1]);
-  xd[1] = data_x(corner[0]);
+  xd[1] = to_x(corner[0]);
   yd[1] = to_y(corner[1]);
 }
 figure arrow_fig(const float* p, const float* q) { return {figure::arrow, p[0], p[1], q[0], q[1], yellow, 2, 0}; }
@@ -344,7 +344,7 @@ void mousemovement_normal() {
   // button of a release as the left one).
   if (!zoom_band_active) return;
   zoom_band_active = 0;
-  band_release(zoom_anchor, zoom_corner, g_x, g_y, 1, data_y, zoom_xd, zoom_yd);
+  band_release(zoom_anchor, zoom_corner, g_x, g_y, 1, data_x, data_y, zoom_xd, zoom_yd);
   pg::xplot_min = std::min(zoom_xd[0], zoom_xd[1]);
   pg::xplot_max = std::max(zoom_xd[0], zoom_xd[1]);
   pg::yplot_min = std::min(zoom_yd[0], zoom_yd[1]);
@@ -780,6 +780,20 @@ void mousemovement_scalingy(const std::vector<int>& selection) { scaling_event(s
 // ---- Contour and 3D modes ----
 namespace tarquilgl::tqn_mousebehavior {
 
+// The contour drawing spans the columns of the z matrix, the grid points
+// strictly inside the x limits it was asked for, from the least to the
+// greatest: the pointer converts over that span, so that the read-out is the
+// x drawn under it up to the edges. Without a drawn grid, over the limits.
+float contour_x(float g) {
+  float lo = pg::xdrawn_min, hi = pg::xdrawn_max;
+  if (pg::zmatrix_x.size() >= 2) {
+    const auto s = pg::zmatrix_x.span();
+    const auto [a, b] = std::minmax_element(s.begin(), s.end());
+    if (*b > *a) lo = *a, hi = *b;
+  }
+  return lo + (g - g_left) * (hi - lo) / (g_right - g_left);
+}
+
 float contour_y(float g) {
   const float span = static_cast<float>(pg::contour_drawn_last - pg::contour_drawn_first);
   return static_cast<float>(pg::contour_drawn_first) + (g - g_bottom) * span / (g_top - g_bottom);
@@ -836,10 +850,10 @@ void mousemovement_graph2dcontour() {
     return;
   }
   if (move()) {
-    const float x = data_x(g_x), y = contour_y(g_y);
+    const float x = contour_x(g_x), y = contour_y(g_y);
     contour_xd[0] = x;
     contour_yd[0] = y;
-    if (pg::xdrawn_min <= x && x <= pg::xdrawn_max && 1.0f <= y && y <= static_cast<float>(pg::NumProfiles)) {
+    if (contour_x(g_left) <= x && x <= contour_x(g_right) && 1.0f <= y && y <= static_cast<float>(pg::NumProfiles)) {
       contour_cursor_in = 1;
       wi::wstatusbarstring(3, " X= " + number_text("(f10.2)", x));
       wi::wstatusbarstring(4, " Pattern: " + rtrim(ff::write("(I3)", {profile_number(y)})));
@@ -854,7 +868,7 @@ void mousemovement_graph2dcontour() {
   // A release (the kit reports it as of the left button): the end of a rectangle.
   if (!contour_band_active) return;
   contour_band_active = 0;
-  band_release(contour_anchor, contour_corner, g_x, g_y, 2, contour_y, contour_xd, contour_yd);
+  band_release(contour_anchor, contour_corner, g_x, g_y, 2, contour_x, contour_y, contour_xd, contour_yd);
   pg::xplot_min = std::min(contour_xd[0], contour_xd[1]);
   pg::xplot_max = std::max(contour_xd[0], contour_xd[1]);
   pg::contour_first = profile_number(std::min(contour_yd[0], contour_yd[1]));

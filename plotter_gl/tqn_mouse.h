@@ -75,6 +75,8 @@ float data_x(float gx);
 float data_y(float gy);
 float graph_x(float x);
 float graph_y(float y);
+// The x axis of the last contour drawing (the span of its grid columns).
+float contour_x(float gx);
 // The profile axis of the last contour drawing (contour_drawn_first at the
 // bottom of the plot area, contour_drawn_last at its top).
 float contour_y(float gy);

@@ -54,6 +54,8 @@ void point_fitting(float x, float y) {
       return;
     }
   }
+  // Every peak of the selection is complete: the click is refused.
+  im::error_message("ERROR: The limit number of peaks (20) has been attained!");
 }
 
 void background_insert_delete(float x, float y, int insert, int remove) {

@@ -174,7 +174,10 @@ std::vector<std::string> vantrel_lines(const vantrel_values& v, const platform::
       "# Input file for VANTRELIX (created by Tarquil)",
       "# created by tarquilgl:" + rtrim(vantrel_date(t)),
       "! DATA FILE: " + rtrim(pg::ProfileAdd(1).filename),
-      "! INSTRM: " + rtrim(pg::ProfileBas(1).instrument),
+      // The instrument text begins with its code (I3): trimmed on both sides,
+      // the code stands in the three columns after "! INSTRM:" where the
+      // indexer reads it, whether it has one, two digits or a sign.
+      "! INSTRM: " + crystlib::trim(pg::ProfileBas(1).instrument),
       " " + rtrim(v.title.substr(0, 30)),
       ff::write("(8(1X,I3),22X,A)", {v.n, v.itype, v.jc, v.jt, v.jh, v.jo, v.jm, v.jtr, "! N,ITYPE,JC,JT,JH,JO,JM,JTR"}),
       ff::write("(3F6.1,2F9.1,2F6.1,6X,A)", {v.amax, v.bmax, v.cmax, v.volmin, v.volmax, v.bemin, v.bemax,

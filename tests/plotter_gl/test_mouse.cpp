@@ -2,11 +2,17 @@
 // reset, the reflection search with its highlight and the clipboard window,
 // the drag mode, and the gestures (excluded-region band, offset, scaling).
 #include <cmath>
+#include <filesystem>
 
+#include "crystlib/fortran_format.h"
+#include "plotter_gl/tarquilgl_main.h"
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_mouse.h"
 #include "plotter_gl/tqn_tools_dialogs.h"
+#include "plotter_gl/tqn_win_root.h"
 #include "plotter_gl_fixture.h"
+#include "test_run_control_support.h"
+#include "test_temp.h"
 
 namespace plotter_gl_test {
 namespace {
@@ -450,6 +456,116 @@ TEST_F(Mouse, BandOverSeveralProfilesAsksWhichReceiveIt) {
   press(400, 400), release(600, 400, {"cancel"});
   EXPECT_EQ(pg::ProfileAdd(2).nexcl, 1);
   EXPECT_TRUE(log_with("Error Message").empty());
+}
+
+// The events of the main window as the program's loop takes them: the
+// script's pointer and menu lines read by the loop's step, handed by window
+// to the root handler, which routes the pointer by plot and mouse mode.
+class MouseThroughTheLoop : public Mouse {
+ protected:
+  std::filesystem::path dir = test_temp_path("plotter_gl_mouse_loop");
+  void SetUp() override {
+    Mouse::SetUp();
+    std::filesystem::create_directories(dir);
+    wi::set_resources(tarquilgl::tarquilgl_main::all_dialogs());
+    pg::window_handlers.clear();
+    tarquilgl::tqn_win_root::register_root_handlers();
+  }
+  void TearDown() override {
+    pg::window_handlers.clear();
+    std::filesystem::remove_all(dir);
+    Mouse::TearDown();
+  }
+  // One pointer event at a data position of the last drawing, then the
+  // answers of the boxes it shows.
+  static void pointer(float x, float y, const char* what, const std::vector<std::string>& answers = {}) {
+    int w = 0, h = 0;
+    platform::kit::client_size(*platform::kit::find(pg::main_window), w, h);
+    const long px = std::lround(mb::graph_x(x) * w / 1200.0), py = std::lround(h - mb::graph_y(y) * h / 800.0);
+    sc::add_answers({"mouse main " + std::to_string(px) + " " + std::to_string(py) + " " + what});
+    sc::add_answers(answers);
+    tarquilgl::tarquilgl_main::next_event();
+  }
+  static void click(float x, float y) {
+    pointer(x, y, "move"), pointer(x, y, "left"), pointer(x, y, "8192");
+  }
+  static void menu(int command, const std::vector<std::string>& answers = {}) {
+    sc::add_answers({"menu " + std::to_string(command)});
+    sc::add_answers(answers);
+    tarquilgl::tarquilgl_main::next_event();
+  }
+};
+
+TEST_F(MouseThroughTheLoop, ZoomBandPointsAndTheirFiles) {
+  one_profile();
+  ASSERT_EQ(pg::plot_mode, "single");
+  // A zoom rectangle from x 20 to 60.
+  pointer(20, 150, "left"), pointer(40, 170, "move"), pointer(60, 190, "8192");
+  EXPECT_NEAR(pg::xplot_min, 20.0f, 0.2f);
+  EXPECT_NEAR(pg::xplot_max, 60.0f, 0.2f);
+  EXPECT_NEAR(pg::xdrawn_min, 20.0f, 0.2f);
+  // The read-out of a move.
+  pointer(40, 170, "move");
+  EXPECT_NEAR(std::stof(status(3).substr(4)), 40.0f, 0.1f);
+  // The right button rebuilds the whole view.
+  pointer(40, 170, "right");
+  EXPECT_FLOAT_EQ(pg::xplot_min, pg::xdata_min);
+
+  // "Select excluded regions", then a band from 30 to 35.
+  menu(40110);
+  EXPECT_EQ(pg::mouse_mode, 2);
+  pointer(30, 150, "left"), pointer(35, 150, "move"), pointer(35, 150, "8192");
+  EXPECT_EQ(pg::mouse_mode, 0);
+  ASSERT_EQ(pg::ProfileAdd(1).nexcl, 1);
+  EXPECT_NEAR(pg::ProfileAdd(1).excl_min[0], 30.0f, 0.2f);
+  EXPECT_NEAR(pg::ProfileAdd(1).excl_max[0], 35.0f, 0.2f);
+
+  // "Offset/Align" by mouse: the profile chosen in the dialog follows the
+  // arrow, its region with it.
+  menu(40149, {"cell 105 1340 3 1 1", "ok"});
+  ASSERT_EQ(pg::mouse_mode, 3);
+  const float x1 = pg::ProfileBas(1).x(1), e1 = pg::ProfileAdd(1).excl_min[0];
+  pointer(40, 150, "move"), pointer(40, 150, "left"), pointer(50, 150, "move"), pointer(50, 150, "8192", {"ok"});
+  EXPECT_EQ(pg::mouse_mode, 0);
+  EXPECT_NEAR(pg::ProfileBas(1).x(1), x1 + 10.0f, 0.2f);
+  EXPECT_NEAR(pg::ProfileAdd(1).excl_min[0] - e1, pg::ProfileBas(1).x(1) - x1, 1e-4f);
+
+  // Peaks: enable, insert, two clicks, saved in free format.
+  menu(40096);
+  ASSERT_EQ(pg::plot_mode, "calculation");
+  ASSERT_EQ(pg::calc_mode, 2);
+  click(50, 160);  // both switches off: nothing
+  EXPECT_EQ(pg::peak_count, 0);
+  menu(40093);
+  click(70, 170), click(50, 160);
+  ASSERT_EQ(pg::peak_count, 2);
+  EXPECT_NEAR(pg::peak_points[0].x, 50.0f, 0.2f);
+  EXPECT_NEAR(pg::peak_points[1].intensity, 170.0f, 0.5f);
+  const std::filesystem::path peaks = dir / "peaks.aps";
+  menu(40010, {"file " + peaks.string()});
+  const std::vector<std::string> lines = run_control_test::read_lines(peaks);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "! peak_position   peak_intensity    peak_background");
+  float x = 0, y = 0, wd = -1;
+  ASSERT_EQ(crystlib::fortran_format::read(lines[3], "(3F15.5)", {x, y, wd}).iostat, 0);
+  EXPECT_NEAR(x, pg::peak_points[0].x, 5e-6f);
+  EXPECT_NEAR(y, pg::peak_points[0].intensity, 5e-5f);
+  EXPECT_FLOAT_EQ(wd, 0.0f);
+
+  // Background: enable, insert, one click, saved.
+  menu(40138);
+  ASSERT_EQ(pg::calc_mode, 3);
+  menu(40144);
+  click(25, 130);
+  ASSERT_EQ(pg::back_count, 1);
+  const std::filesystem::path back = dir / "back.xy";
+  menu(40002, {"file " + back.string()});
+  const std::vector<std::string> blines = run_control_test::read_lines(back);
+  ASSERT_EQ(blines.size(), 4u);
+  ASSERT_EQ(crystlib::fortran_format::read(blines[3], "(2F15.5)", {x, y}).iostat, 0);
+  EXPECT_NEAR(x, pg::back_points[0].x, 5e-6f);
+  EXPECT_NEAR(y, pg::back_points[0].y, 5e-5f);
+  EXPECT_EQ(sc::answers_left(), 0u);
 }
 
 }  // namespace

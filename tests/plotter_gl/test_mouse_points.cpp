@@ -60,15 +60,18 @@ TEST_F(MousePoints, FittingSelectionClickByClick) {
   EXPECT_FLOAT_EQ(mb::pfit_fwhm[1], 2.0f);
   EXPECT_FALSE(pg::pfit_peaks[2].centre_set);
 
-  // Twenty complete peaks: the 21st click changes nothing.
+  // Twenty complete peaks: the 21st click is refused with a message and
+  // changes nothing.
   for (int j = 2; j < pg::max_pfit_peaks; ++j) {
     mb::point_fitting(30, 500);
     mb::point_fitting(29, 200);
   }
   const auto before = pg::pfit_peaks;
   sc::clear_log();
+  sc::add_answers({"ok"});
   mb::point_fitting(30, 500);
-  EXPECT_EQ(boxes("Error Message"), 0u);
+  EXPECT_EQ(boxes("Error Message"), 1u);
+  EXPECT_EQ(boxes("ERROR: The limit number of peaks (20) has been attained!"), 1u);
   for (int j = 0; j < pg::max_pfit_peaks; ++j) {
     EXPECT_TRUE(pg::pfit_peaks[static_cast<size_t>(j)].width_set);
     EXPECT_FLOAT_EQ(pg::pfit_peaks[static_cast<size_t>(j)].centre_x, before[static_cast<size_t>(j)].centre_x);

@@ -1,6 +1,7 @@
 // The mouse in the contour and 3D views through script events: the read-out
 // of x and the profile number, the zoom rectangle over x and profiles with
 // its clamps and refusals, the reset, and the view turned by a drag.
+#include <algorithm>
 #include <cmath>
 
 #include "plotter_gl/tqn_graphics.h"
@@ -53,7 +54,13 @@ class MouseViews : public PlotterGl {
     return 120.0f + (y - static_cast<float>(pg::contour_drawn_first)) * 560.0f /
                         static_cast<float>(pg::contour_drawn_last - pg::contour_drawn_first);
   }
-  static float gx_of(float x) { return mb::graph_x(x); }
+  // The graphics x of a data x on the contour drawing, whose plot area spans
+  // the z matrix's columns from the least to the greatest.
+  static float gx_of(float x) {
+    const auto s = pg::zmatrix_x.span();
+    const auto [a, b] = std::minmax_element(s.begin(), s.end());
+    return 180.0f + (x - *a) * 840.0f / (*b - *a);
+  }
   static std::string status(int part) {
     return platform::kit::find(pg::main_window)->status[static_cast<size_t>(part - 1)].text;
   }
@@ -89,6 +96,43 @@ TEST_F(MouseViews, ContourReadOutAndNearestProfile) {
   }
   // Moves alone draw nothing on the window.
   EXPECT_TRUE(log_with("Error Message").empty());
+}
+
+TEST_F(MouseViews, ContourReadOutIsTheXDrawnUnderThePointer) {
+  contour_of_five();
+  // The drawing spans the grid points strictly inside the limits asked for,
+  // 10.5 to 39 of the profiles' 10 to 39.5.
+  ASSERT_FLOAT_EQ(pg::zmatrix_x(1), 10.5f);
+  ASSERT_FLOAT_EQ(pg::zmatrix_x(pg::zmatrix_x.size()), 39.0f);
+  // Each x-axis tick is drawn just before its label: the pointer on a tick
+  // reads the tick's value.
+  int w = 0, h = 0;
+  platform::kit::client_size(*platform::kit::find(pg::main_window), w, h);
+  const std::vector<drawn> l = window_list();
+  int ticks = 0;
+  for (size_t i = 1; i < l.size(); ++i) {
+    if (l[i].kind != platform::kit::op::text || l[i - 1].kind != platform::kit::op::line) continue;
+    const drawn& t = l[i - 1];
+    if (t.a != t.c || t.b < 0.8) continue;  // a vertical tick under the plot
+    const float value = std::stof(l[i].text);
+    sc::clear_log();
+    event(static_cast<float>(t.a * 1200.0), gy_of(3.0f), "move");
+    ASSERT_EQ(status(3).substr(0, 4), " X= ");
+    // Within a pixel of the scale.
+    EXPECT_NEAR(std::stof(status(3).substr(4)), value, 28.5f / 840.0f * 1200.0f / static_cast<float>(w) + 0.01f)
+        << l[i].text;
+    ++ticks;
+  }
+  EXPECT_GE(ticks, 4);
+  // The pixels at the plot area's edges read the first and the last grid point.
+  const float first_px = std::ceil(180.0f * static_cast<float>(w) / 1200.0f) * 1200.0f / static_cast<float>(w);
+  const float last_px = std::floor(1020.0f * static_cast<float>(w) / 1200.0f) * 1200.0f / static_cast<float>(w);
+  event(first_px, gy_of(3.0f), "move");
+  EXPECT_EQ(mb::contour_cursor_in, 1);
+  EXPECT_NEAR(std::stof(status(3).substr(4)), 10.5f + (first_px - 180.0f) * 28.5f / 840.0f, 0.006f);
+  event(last_px, gy_of(3.0f), "move");
+  EXPECT_EQ(mb::contour_cursor_in, 1);
+  EXPECT_NEAR(std::stof(status(3).substr(4)), 39.0f - (1020.0f - last_px) * 28.5f / 840.0f, 0.006f);
 }
 
 TEST_F(MouseViews, ContourZoomClampsToTheProfilesAndTheDrawing) {
