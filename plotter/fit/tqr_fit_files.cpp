@@ -193,7 +193,8 @@ void tof_output_files(int n, const farray<float, 1>& x, const farray<float, 1>& 
   const char* fc = ymax < 100.0f ? "F8.4" : ymax < 1000.0f ? "F8.3" : ymax < 10000.0f ? "F8.2"
                                           : ymax < 100000.0f ? "F8.1" : "F8.0";
   const float yoff = ymin - 0.2f * (ymax - ymin);
-  const int ymark = static_cast<int>(ymin - 0.1f * (ymax - ymin));
+  // The mark row as an integer; data too large for one give row 0.
+  const int ymark = crystlib::int_part_or(double(ymin) - 0.1 * (double(ymax) - ymin), 0);
   const int npk = tof::npeakx;
   std::vector<std::string> out;
   out.push_back("TITLE: " + trimmed(tp::fichier_reduit));

@@ -341,6 +341,10 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
   const std::vector<job_case> cases = {
       {"one background point", "30.0 36.0 1 2 30 1 10 1 0 0 50 0 0 0", "two background points"},
       {"too many parameters", "30.0 36.0 2 123 30 1 10 1 0 0 50 0 0 0", "Too many parameters"},
+      // 4 x npeak beyond the integers: still too many, and no peak line read.
+      {"a peak count past the integers", "30.0 36.0 2 1073741824 30 1 10 1 0 0 50 0 0 0", "Too many parameters"},
+      {"negative cycles", "30.0 36.0 2 2 -5 1 10 1 0 0 50 0 0 0", "number of cycles must lie between 0 and 999"},
+      {"too many cycles", "30.0 36.0 2 2 1000 1 10 1 0 0 50 0 0 0", "number of cycles must lie between 0 and 999"},
   };
   for (const job_case& k : cases) {
     platform::script::clear_log();
