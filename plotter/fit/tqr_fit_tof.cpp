@@ -264,6 +264,9 @@ void tof_zelfit_procedure() {
       }
     }
     tp::IRESO = 5;
+    // The read flag then tells of this file only (the reader clears it on a
+    // failure and leaves it as it was otherwise).
+    tp::Lecture_ok = true;
     calc::read_irf_file("yes");
     if (!tp::Lecture_ok) {
       tp::Lecture_ok = true;
