@@ -430,21 +430,31 @@ TEST_F(FitParts, FinalPlotLeavesPeaksOnTheWindowEnds) {
 
 // ---------------------------------------------------------------- time of flight
 
-TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
-  // A noise-free window of two peaks from the model itself.
+// The noise-free window of the time-of-flight tests: two peaks computed by
+// the model itself from tof_truth (every value fixed), 501 points from 9000
+// to 11000 microseconds, shown as pattern 1 read from the file data; the
+// model is left holding the truth.
+const float tof_truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
+                             0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+// Runs a time-of-flight job file on the data file, answering its two file
+// dialogs and the convergence message.
+void run_tof_job(const fs::path& job, const fs::path& data, bool& abort) {
+  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
+  tp::fit_from_pik = true;
+  fit::tof_profile_fitting_start(abort);
+}
+
+void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector<float>& ys) {
   tof::n_ba = 2;
   tof::bac_pos(1) = 9000.0f;
   tof::bac_pos(2) = 11000.0f;
   tof::d_to_tof = 5000.0f;
   tof::set_nampar(2, 2);
   tof::vs.np = 20;
-  const float truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
-                           0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   for (int i = 1; i <= 20; ++i) {
-    tof::vs.pv(i) = truth[i - 1];
+    tof::vs.pv(i) = tof_truth[i - 1];
     tof::vs.code(i) = 0;
   }
-  std::vector<float> xs, ys;
   farray<float, 1> a(1);
   for (int i = 1; i <= 501; ++i) {
     const float t = 9000.0f + 4.0f * float(i - 1);
@@ -453,22 +463,26 @@ TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
     xs.push_back(t);
     ys.push_back(y);
   }
-  pattern(1, xs, ys);
+  CalcStore::pattern(1, xs, ys);
   tp::num_file_on_screen = 1;
-  const fs::path data = dir / "tof_two.dat";
   tp::data_file(1).name = data.string();
   tp::data_file(1).format = 1;
   tp::data_file(1).comment = "tof window";
+}
+
+TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_two.dat";
+  tof_truth_pattern(data, xs, ys);
+  const float* truth = tof_truth;
   const fs::path job = dir / "tof.pik";
   write_file(job, {"TITLE: two TOF peaks",
                    "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
                    "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
                    "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
                    "10296 33000 0 0 0 0 1 1 0 0 0 0"});
-  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
-  tp::fit_from_pik = true;
   bool abort = false;
-  fit::tof_profile_fitting_start(abort);
+  run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);
   EXPECT_TRUE(tof::c.reached);
   EXPECT_EQ(platform::script::answers_left(), 0u);
@@ -541,10 +555,8 @@ TEST_F(FitParts, TimeOfFlightFileJobAgreesWithScipy) {
                    v(s[0]) + " 1", "0.02 0", "4.0 0", "10.0 0", v(s[1]) + " 1", "0 0", "9000 " + v(s[2]) + " 1",
                    "11000 " + v(s[3]) + " 1", v(s[4]) + " " + v(s[5]) + " 0 0 0 0 1 1 0 0 0 0",
                    v(s[6]) + " " + v(s[7]) + " 0 0 0 0 1 1 0 0 0 0"});
-  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
-  tp::fit_from_pik = true;
   bool abort = false;
-  fit::tof_profile_fitting_start(abort);
+  run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);
   EXPECT_TRUE(tof::c.reached);
   EXPECT_EQ(platform::script::answers_left(), 0u);
@@ -569,32 +581,13 @@ TEST_F(FitParts, TimeOfFlightFileJobAgreesWithScipy) {
 TEST_F(FitParts, TimeOfFlightMouseSelectionFitsTheWindow) {
   namespace pl = tarquil::tqr_plot;
   // The pattern of the file-job test, noise-free.
-  tof::n_ba = 2;
-  tof::bac_pos(1) = 9000.0f;
-  tof::bac_pos(2) = 11000.0f;
-  tof::d_to_tof = 5000.0f;
-  tof::vs.np = 20;
-  const float truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
-                           0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  for (int i = 1; i <= 20; ++i) tof::vs.pv(i) = truth[i - 1];
   std::vector<float> xs, ys;
-  farray<float, 1> a(1);
-  for (int i = 1; i <= 501; ++i) {
-    const float t = 9000.0f + 4.0f * float(i - 1);
-    float y = 0;
-    tof::sum_jorgensen_vondreele_peaks(i, t, y, a, nullptr);
-    xs.push_back(t);
-    ys.push_back(y);
-  }
+  const fs::path data = dir / "tof_mouse.dat";
+  tof_truth_pattern(data, xs, ys);
+  const float* truth = tof_truth;
   auto y_at = [&](float t) { return ys[static_cast<std::size_t>(std::lround((t - 9000.0f) / 4.0f))]; };
   tof::vs = {};
   tof::d_to_tof = 0.0f;
-  pattern(1, xs, ys);
-  tp::num_file_on_screen = 1;
-  const fs::path data = dir / "tof_mouse.dat";
-  tp::data_file(1).name = data.string();
-  tp::data_file(1).format = 1;
-  tp::data_file(1).comment = "tof window";
   tp::data_tof = true;
   tp::data_2theta = false;
   tp::X_space = 2;
