@@ -13,6 +13,7 @@
 #include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
+#include "plotter/fit/tqr_fit.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_macr.h"
@@ -559,32 +560,27 @@ bool write_model(const std::vector<std::string>& lines, const char* name) {
 std::vector<std::string> zelfit_cwl_lines(const cwl_model& m) {
   const int np = 12 + 4 * m.npeak;
   if (m.npeak < 0 || !holds(m.P, m.F, np)) return {};
-  const auto& P = m.P;
-  const auto& F = m.F;
+  // The file takes the layout of the fit's new starting file, so that the
+  // fit reads it back: two background points at the range ends, the model's
+  // slot k being P(k + 1).
   const float eps = tp::eps_small;
-  const int mode = m.lambda1 >= eps && m.lambda2 >= eps && P[2] >= eps ? 1 : 2;
-  // The starting FWHM: the mean of the peaks' widths, each at its position
-  // with its own shift.
-  double sum = 0;
-  for (int p = 1; p <= m.npeak; ++p) {
-    const int b = 13 + 4 * (p - 1);
-    const double th = P[b] * 3.14159265358979 / 360.0, t = std::tan(th);
-    const double w2 = P[5] * t * t + P[6] * t + P[7];
-    sum += std::sqrt(std::max(0.0, w2)) + P[8] / std::cos(th) + P[b + 2];
-  }
-  const float fwhm = m.npeak > 0 ? static_cast<float>(sum / m.npeak) : 0.0f;
-  std::vector<std::string> lines = {
-      "TITLE: " + trim(tf::short_file_name),
-      ff::write("(2F10.4,8I6)", {m.range_start, m.range_end, m.npeak, m.cycles, 1, m.control_1, instrument_code(), mode,
-                                 m.control_2, 0}),
-      ff::write("(8F12.6)", {m.lambda1, m.lambda2, P[11], P[12], P[3], P[4], fwhm, P[9]}),
-      ff::write("(24X,2I10,4I8)", {F[11], F[12], F[3], F[4], 1, F[9]})};
-  for (int p = 1; p <= m.npeak; ++p) {
-    const int b = 13 + 4 * (p - 1);
-    lines.push_back(ff::write("(F14.6,F14.2,2F14.6,4I3)",
-                              {P[b], P[b + 1], P[b + 2], P[b + 3], F[b], F[b + 1], F[b + 2], F[b + 3]}));
-  }
-  return lines;
+  tarquil::fit::cwl_job_text j;
+  j.first_line = "TITLE: " + trim(tf::short_file_name);
+  j.ain = m.range_start;
+  j.afin = m.range_end;
+  j.n_ba = 2;
+  j.npeak = m.npeak;
+  j.icyc = m.cycles;
+  j.inter = m.control_1;
+  j.itype = instrument_code();
+  j.jobtyp = m.lambda1 >= eps && m.lambda2 >= eps && m.P[2] >= eps ? 1 : 2;
+  j.icont = m.control_2;
+  j.rla1 = m.lambda1;
+  j.rla2 = m.lambda2;
+  j.bac = {0.0f, m.range_start, m.range_end};
+  j.pv.assign(m.P.begin() + 1, m.P.begin() + np + 1);
+  j.code.assign(m.F.begin() + 1, m.F.begin() + np + 1);
+  return tarquil::fit::cwl_job_file_lines(j);
 }
 
 std::vector<std::string> zelfit_tof_lines(const tof_model& m) {

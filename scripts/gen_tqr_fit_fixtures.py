@@ -44,19 +44,25 @@ def main():
     w = 1.0 / np.maximum(y, 1.0)
     start = np.array([0.02, 0.3, 110.0, 90.0, 31.98, 800.0, 33.62, 450.0])
     p, sig, chi2 = solve(model, x, y, w, start)
-    with open(OUT, "w") as f:
-        f.write("# Two pseudo-Voigt peaks with K-alpha2 (R = 0.5, lambda 1.540560 1.544390) on a straight\n")
-        f.write("# background; order: W eta0 background_1 background_2 pos_1 int_1 pos_2 int_2.\n")
-        f.write("# Written by scripts/gen_tqr_fit_fixtures.py (scipy least_squares, weights 1/y).\n")
+    write_oracle(OUT, ["Two pseudo-Voigt peaks with K-alpha2 (R = 0.5, lambda 1.540560 1.544390) on a straight",
+                       "background; order: W eta0 background_1 background_2 pos_1 int_1 pos_2 int_2.",
+                       "Written by scripts/gen_tqr_fit_fixtures.py (scipy least_squares, weights 1/y)."],
+                 truth, start, p, sig, chi2, x, y, clean, "{:.4f}")
+
+
+def write_oracle(path, comments, truth, start, p, sig, chi2, x, y, clean, xfmt):
+    """The oracle file of a fit: comment lines, then key and numbers a line."""
+    with open(path, "w") as f:
+        for c in comments:
+            f.write("# " + c + "\n")
         f.write("truth " + " ".join(f"{v:.9g}" for v in truth) + "\n")
         f.write("start " + " ".join(f"{v:.9g}" for v in start) + "\n")
         f.write("solution " + " ".join(f"{v:.9g}" for v in p) + "\n")
         f.write("sigma " + " ".join(f"{v:.9g}" for v in sig) + "\n")
         f.write(f"chi2 {chi2:.9g}\n")
-        f.write("x " + " ".join(f"{v:.4f}" for v in x) + "\n")
+        f.write("x " + " ".join(xfmt.format(v) for v in x) + "\n")
         f.write("y " + " ".join(f"{v:.0f}" for v in y) + "\n")
         f.write("clean " + " ".join(f"{v:.6f}" for v in clean) + "\n")
-
 
 if __name__ == "__main__":
     main()

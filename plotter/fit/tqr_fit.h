@@ -52,6 +52,21 @@ void cwl_output_files(int n, const farray<float, 1>& x, const farray<float, 1>& 
                       int itype, float chi2);
 // "_PF.new" and "_TOF.prf".
 void tof_output_files(int n, const farray<float, 1>& x, const farray<float, 1>& yobs, const farray<float, 1>& ycalc);
+// A constant-wavelength job as a fit input file holds it: the first line as
+// it stands, the job line, the two wavelengths, the nine globals, the
+// background points and the peaks, and the closing chi-square comment. pv
+// and code run over the model's slots from 1 and bac over the background
+// points from 1 (index 0 unused).
+struct cwl_job_text {
+  std::string first_line;
+  float ain = 0, afin = 0, percent = 0, rla1 = 0, rla2 = 0, chi2 = 0;
+  int n_ba = 0, npeak = 0, icyc = 0, inter = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0;
+  bool constr = false, irf = false;
+  std::vector<float> bac, pv;
+  std::vector<int> code;
+};
+// Its lines, in the layout cwl_profile_fitting_start reads.
+std::vector<std::string> cwl_job_file_lines(const cwl_job_text& j);
 // The lines of the new starting files (the readers take them back).
 std::vector<std::string> cwl_new_file_lines(float chi2);
 std::vector<std::string> tof_new_file_lines();

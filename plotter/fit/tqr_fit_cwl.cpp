@@ -455,15 +455,21 @@ void cwl_log_parameters() {
 
 }  // namespace
 
-bool refuse_job(int n_ba, int np) {
+bool refuse_job(int n_ba, long long np, int icyc) {
   if (n_ba < 2) {
     realwin::message_box(" ! A fit needs at least two background points !", "Profile fitting");
     fit_log(" => ! A fit needs at least two background points !");
     return true;
   }
   if (np > lsq::max_fit_params) {
-    realwin::message_box(ff::write("(A,I4,A)", {" ! Too many parameters (", np, " > 500) !"}), "Profile fitting");
+    const int shown = static_cast<int>(std::min<long long>(np, 9999));
+    realwin::message_box(ff::write("(A,I4,A)", {" ! Too many parameters (", shown, " > 500) !"}), "Profile fitting");
     fit_log(" => ! Too many parameters in the fit !");
+    return true;
+  }
+  if (icyc < 0 || icyc > max_cycles) {
+    realwin::message_box(" ! The number of cycles must lie between 0 and 999 !", "Profile fitting");
+    fit_log(" => ! The number of cycles must lie between 0 and 999 !");
     return true;
   }
   return false;
@@ -493,7 +499,7 @@ void cwl_profile_fitting(bool& abort) {
   cw::filecode = fit_base_name(tp::fit_file_name, "tqr");
   cw::npeakx = tp::npeak;
   const int np = 9 + cw::n_ba + 4 * tp::npeak;
-  if (refuse_job(cw::n_ba, np)) {
+  if (refuse_job(cw::n_ba, np, cw::c.icyc)) {
     abort = true;
     return;
   }
@@ -752,7 +758,8 @@ void cwl_profile_fitting_start(bool& abort) {
       un::close_unit(unit);
       return;
     }
-    if (j.npeak < 0 || refuse_job(cw::n_ba, 9 + cw::n_ba + 4 * j.npeak)) {
+    if (j.npeak < 0 || refuse_job(cw::n_ba, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc)) {
+      tp::npeak = 0;  // the refused job leaves no peak count behind
       un::close_unit(unit);
       abort = true;
       return;

@@ -50,16 +50,17 @@ int displayed_pattern() {
   return p;
 }
 
-std::vector<std::string> cwl_new_file_lines(float chi2) {
+std::vector<std::string> cwl_job_file_lines(const cwl_job_text& j) {
   std::vector<std::string> out;
-  const int npk = cw::npeakx;
-  out.push_back(" => TITLE: " + trimmed(tp::fichier_reduit));
+  auto pv = [&](int k) { return k >= 0 && k < static_cast<int>(j.pv.size()) ? j.pv[k] : 0.0f; };
+  auto code = [&](int k) { return k >= 0 && k < static_cast<int>(j.code.size()) ? j.code[k] : 0; };
+  auto bac = [&](int k) { return k >= 0 && k < static_cast<int>(j.bac.size()) ? j.bac[k] : 0.0f; };
+  out.push_back(j.first_line);
   out.push_back("! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF");
   out.push_back(ff::write("(2F10.4,9I6,1X,I6,3X,I6,I6)",
-                          {cw::ain, cw::afin, cw::n_ba, npk, cw::c.icyc, cw::inter, cw::itype, cw::jobtyp, cw::icont,
-                           cw::c.iw, cw::c.corrmax, cw::c.constr ? 1 : 0, nint(cw::c.percent),
-                           tp::create_IRF_file ? 1 : 0}));
-  out.push_back(ff::write("(2F12.6,A)", {cw::rla1, cw::rla2, "  <=  Lambda1 & Lambda2"}));
+                          {j.ain, j.afin, j.n_ba, j.npeak, j.icyc, j.inter, j.itype, j.jobtyp, j.icont, j.iw,
+                           j.corrmax, j.constr ? 1 : 0, nint(j.percent), j.irf ? 1 : 0}));
+  out.push_back(ff::write("(2F12.6,A)", {j.rla1, j.rla2, "  <=  Lambda1 & Lambda2"}));
   out.push_back("!  Global Profile Parameters:");
   static const char* const labels[9] = {
       " <= Kalph2/Kalph1 ratio      &  Flag ", " <= Asymmetry parameter(S_L) &    \"  ",
@@ -67,22 +68,51 @@ std::vector<std::string> cwl_new_file_lines(float chi2) {
       " <= Parameter  V             &    \"  ", " <= Parameter  W             &    \"  ",
       " <= Parameter  Z             &    \"  ", " <= Parameter Eta0           &    \"  ",
       " <= Parameter  X             &    \"  "};
-  for (int j = 1; j <= 9; ++j)
-    out.push_back(ff::write("(F16.6,4X,I2,5X,A)", {cw::vs.pv(j), cw::vs.code(j), labels[j - 1]}));
+  for (int k = 1; k <= 9; ++k) out.push_back(ff::write("(F16.6,4X,I2,5X,A)", {pv(k), code(k), labels[k - 1]}));
   out.push_back("!  Background Parameters:");
   out.push_back("!    2Theta/TOF/Energy   Background    Flag");
-  for (int i = 1; i <= cw::n_ba; ++i)
-    out.push_back(ff::write("(2F14.4,I6)", {cw::bac_pos(i), cw::vs.pv(9 + i), cw::vs.code(9 + i)}));
+  for (int i = 1; i <= j.n_ba; ++i) out.push_back(ff::write("(2F14.4,I6)", {bac(i), pv(9 + i), code(9 + i)}));
   out.push_back("!  Reflection Parameters:");
   out.push_back("!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ");
-  for (int k = 1; k <= npk; ++k) {
-    const int p = cwl_peak(k);
-    out.push_back(ff::write("(F14.6,F14.2,2F14.6,4I3)",
-                            {cw::vs.pv(p), cw::vs.pv(p + 1), cw::vs.pv(p + 2), cw::vs.pv(p + 3), cw::vs.code(p),
-                             cw::vs.code(p + 1), cw::vs.code(p + 2), cw::vs.code(p + 3)}));
+  for (int k = 1; k <= j.npeak; ++k) {
+    const int p = 10 + j.n_ba + 4 * (k - 1);
+    out.push_back(ff::write("(F14.6,F14.2,2F14.6,4I3)", {pv(p), pv(p + 1), pv(p + 2), pv(p + 3), code(p),
+                                                          code(p + 1), code(p + 2), code(p + 3)}));
   }
-  out.push_back(ff::write("(A,E14.6)", {"!  Chi2 = ", chi2}));
+  out.push_back(ff::write("(A,E14.6)", {"!  Chi2 = ", j.chi2}));
   return out;
+}
+
+std::vector<std::string> cwl_new_file_lines(float chi2) {
+  cwl_job_text j;
+  j.first_line = " => TITLE: " + trimmed(tp::fichier_reduit);
+  j.ain = cw::ain;
+  j.afin = cw::afin;
+  j.n_ba = cw::n_ba;
+  j.npeak = cw::npeakx;
+  j.icyc = cw::c.icyc;
+  j.inter = cw::inter;
+  j.itype = cw::itype;
+  j.jobtyp = cw::jobtyp;
+  j.icont = cw::icont;
+  j.iw = cw::c.iw;
+  j.corrmax = cw::c.corrmax;
+  j.constr = cw::c.constr;
+  j.percent = cw::c.percent;
+  j.irf = tp::create_IRF_file;
+  j.rla1 = cw::rla1;
+  j.rla2 = cw::rla2;
+  j.chi2 = chi2;
+  const int last = std::clamp(cwl_peak(j.npeak + 1) - 1, 0, cw::vs.pv.size());
+  j.pv.assign(static_cast<std::size_t>(last + 1), 0.0f);
+  j.code.assign(static_cast<std::size_t>(last + 1), 0);
+  for (int k = 1; k <= last; ++k) {
+    j.pv[static_cast<std::size_t>(k)] = cw::vs.pv(k);
+    j.code[static_cast<std::size_t>(k)] = cw::vs.code(k);
+  }
+  j.bac.assign(static_cast<std::size_t>(std::max(cw::n_ba, 0) + 1), 0.0f);
+  for (int i = 1; i <= cw::n_ba && i <= cw::bac_pos.size(); ++i) j.bac[static_cast<std::size_t>(i)] = cw::bac_pos(i);
+  return cwl_job_file_lines(j);
 }
 
 void cwl_output_files(int n, const farray<float, 1>& x, const farray<float, 1>& yobs, const farray<float, 1>& ycalc,
@@ -163,7 +193,8 @@ void tof_output_files(int n, const farray<float, 1>& x, const farray<float, 1>& 
   const char* fc = ymax < 100.0f ? "F8.4" : ymax < 1000.0f ? "F8.3" : ymax < 10000.0f ? "F8.2"
                                           : ymax < 100000.0f ? "F8.1" : "F8.0";
   const float yoff = ymin - 0.2f * (ymax - ymin);
-  const int ymark = static_cast<int>(ymin - 0.1f * (ymax - ymin));
+  // The mark row as an integer; data too large for one give row 0.
+  const int ymark = crystlib::int_part_or(double(ymin) - 0.1 * (double(ymax) - ymin), 0);
   const int npk = tof::npeakx;
   std::vector<std::string> out;
   out.push_back("TITLE: " + trimmed(tp::fichier_reduit));

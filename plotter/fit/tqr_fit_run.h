@@ -60,9 +60,10 @@ void add_angular_range(float lo, float hi);
 // patterns becomes pattern 1 (the only one); otherwise file_name is read when
 // the store is empty or (pending_test) a selection of files is pending.
 void load_data_file(bool pending_test);
-// Refuses (with a message) fewer than two background points or more than
-// 500 parameters; true when refused.
-bool refuse_job(int n_ba, int np);
+// Refuses (with a message) fewer than two background points, more than 500
+// parameters or a number of cycles outside 0 to max_cycles; true when refused.
+inline constexpr int max_cycles = 999;
+bool refuse_job(int n_ba, long long np, int icyc);
 // The cycle window (created on first use) with the job's title line.
 int cycle_window(const char* title, const std::string& job);
 // Parameters 1..np with a non-zero refine flag.

@@ -102,7 +102,7 @@ void tof_profile_fitting(bool& abort) {
   tof::filecode = fit_base_name(tp::fit_file_name, "");
   tof::npeakx = tp::npeak;
   const int np = 6 + tof::n_ba + 6 * tp::npeak;
-  if (refuse_job(tof::n_ba, np)) {
+  if (refuse_job(tof::n_ba, np, tof::c.icyc)) {
     abort = true;
     return;
   }
@@ -189,7 +189,8 @@ void tof_profile_fitting_start(bool& abort) {
       un::close_unit(unit);
       return;
     }
-    if (j.npeak < 0 || refuse_job(tof::n_ba, 6 + tof::n_ba + 6 * j.npeak)) {
+    if (j.npeak < 0 || refuse_job(tof::n_ba, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc)) {
+      tp::npeak = 0;  // the refused job leaves no peak count behind
       un::close_unit(unit);
       abort = true;
       return;
@@ -263,6 +264,9 @@ void tof_zelfit_procedure() {
       }
     }
     tp::IRESO = 5;
+    // The read flag then tells of this file only (the reader clears it on a
+    // failure and leaves it as it was otherwise).
+    tp::Lecture_ok = true;
     calc::read_irf_file("yes");
     if (!tp::Lecture_ok) {
       tp::Lecture_ok = true;

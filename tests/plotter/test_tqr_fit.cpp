@@ -21,6 +21,7 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_write_files.h"
 #include "tqr_calc_fixture.h"
 #include "tqr_fit_test_helpers.h"
 
@@ -215,6 +216,65 @@ TEST_F(FitRun, NewStartingFileReadsBackAsTheSameJob) {
   for (std::size_t k = 0; k + 1 < after.size(); ++k) EXPECT_EQ(after[k].substr(0, 10), before[k].substr(0, 10)) << k;
 }
 
+// The starting model saved by the file writers ("old_zelfit_CWL.pik", with
+// the model numbered from P(2)) is a fit input file: the fit reader takes it
+// back with its values in their slots, and the job ends on scipy's minimum.
+TEST_F(FitRun, SavedStartingModelIsReadBackByTheFit) {
+  load();
+  namespace fo = tarquil::tqr_fout;
+  const auto& s = oracle.at("start");
+  tarquil::tqr_file::pattern_index = 1;
+  tp::ZV_Format(1) = 10;
+  tarquil::tqr_file::short_file_name = "two_peaks.dat";
+  fo::cwl_model m;
+  m.P.assign(21, 0.0f);
+  m.F.assign(21, 0);
+  m.P[2] = 0.5f;
+  m.P[7] = float(s[0]), m.F[7] = 1;
+  m.P[9] = float(s[1]), m.F[9] = 1;
+  m.P[11] = float(s[2]), m.P[12] = float(s[3]), m.F[11] = m.F[12] = 1;
+  m.P[13] = float(s[4]), m.P[14] = float(s[5]), m.F[13] = m.F[14] = 1;
+  m.P[17] = float(s[6]), m.P[18] = float(s[7]), m.F[17] = m.F[18] = 1;
+  m.range_start = 30, m.range_end = 36, m.lambda1 = 1.540560f, m.lambda2 = 1.544390f, m.cycles = 30, m.npeak = 2;
+  ASSERT_TRUE(fo::save_as_zelfit_cwl_file(m));
+  ASSERT_EQ(fo::last_written, (dir / "old_zelfit_CWL.pik").string());
+  bool abort = false;
+  run_job(dir / "old_zelfit_CWL.pik", abort);
+  ASSERT_FALSE(abort);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_EQ(cw::title, "TITLE: two_peaks.dat");
+  EXPECT_EQ(cw::n_ba, 2);
+  EXPECT_EQ(cw::jobtyp, 1);
+  EXPECT_EQ(cw::itype, 10);
+  EXPECT_EQ(cw::c.icyc, 30);
+  EXPECT_EQ(cw::rla1, 1.540560f);
+  EXPECT_EQ(cw::rla2, 1.544390f);
+  EXPECT_EQ(cw::vs.pv(1), 0.5f);
+  EXPECT_EQ(cw::vs.code(1), 0);
+  EXPECT_EQ(cw::c.npvar, 8);
+  // The starting model as the listing gives it.
+  std::vector<std::string> out = read_file(dir / "two_peaks_PF.OUT");
+  std::vector<float> bg, peaks;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].rfind("      Scatt. Variable", 0) == 0)
+      for (std::size_t k = 1; k <= 2; ++k) bg.push_back(std::stof(out[i + k].substr(18, 18)));
+    if (out[i].rfind("      Position      Intensity", 0) == 0 && peaks.empty())
+      for (std::size_t k = 2; k <= 3; ++k) {
+        peaks.push_back(std::stof(out[i + k].substr(0, 14)));
+        peaks.push_back(std::stof(out[i + k].substr(14, 14)));
+      }
+  }
+  ASSERT_EQ(bg.size(), 2u);
+  ASSERT_EQ(peaks.size(), 4u);
+  EXPECT_NEAR(bg[0], s[2], 1e-3);
+  EXPECT_NEAR(bg[1], s[3], 1e-3);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(peaks[static_cast<std::size_t>(k)], s[static_cast<std::size_t>(4 + k)], 1e-2) << k;
+  ASSERT_TRUE(cw::c.reached);
+  const auto& sol = oracle.at("solution");
+  const auto& sig = oracle.at("sigma");
+  for (int j = 0; j < 8; ++j) EXPECT_NEAR(cw::vs.pv(free_slots[j]), sol[j], 0.2 * sig[j]) << cw::vs.nampar(free_slots[j]);
+}
+
 // A file split into column patterns: the column on screen is the one fitted,
 // and it becomes the only pattern.
 TEST_F(FitRun, ColumnOnScreenOfAMultiColumnFileIsFitted) {
@@ -281,6 +341,10 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
   const std::vector<job_case> cases = {
       {"one background point", "30.0 36.0 1 2 30 1 10 1 0 0 50 0 0 0", "two background points"},
       {"too many parameters", "30.0 36.0 2 123 30 1 10 1 0 0 50 0 0 0", "Too many parameters"},
+      // 4 x npeak beyond the integers: still too many, and no peak line read.
+      {"a peak count past the integers", "30.0 36.0 2 1073741824 30 1 10 1 0 0 50 0 0 0", "Too many parameters"},
+      {"negative cycles", "30.0 36.0 2 2 -5 1 10 1 0 0 50 0 0 0", "number of cycles must lie between 0 and 999"},
+      {"too many cycles", "30.0 36.0 2 2 1000 1 10 1 0 0 50 0 0 0", "number of cycles must lie between 0 and 999"},
   };
   for (const job_case& k : cases) {
     platform::script::clear_log();

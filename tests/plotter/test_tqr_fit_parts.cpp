@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_plot.h"
+#include "platform/realwin/realwin.h"
 #include "tqr_calc_fixture.h"
 #include "tqr_fit_test_helpers.h"
 
@@ -427,21 +430,31 @@ TEST_F(FitParts, FinalPlotLeavesPeaksOnTheWindowEnds) {
 
 // ---------------------------------------------------------------- time of flight
 
-TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
-  // A noise-free window of two peaks from the model itself.
+// The noise-free window of the time-of-flight tests: two peaks computed by
+// the model itself from tof_truth (every value fixed), 501 points from 9000
+// to 11000 microseconds, shown as pattern 1 read from the file data; the
+// model is left holding the truth.
+const float tof_truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
+                             0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+// Runs a time-of-flight job file on the data file, answering its two file
+// dialogs and the convergence message.
+void run_tof_job(const fs::path& job, const fs::path& data, bool& abort) {
+  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
+  tp::fit_from_pik = true;
+  fit::tof_profile_fitting_start(abort);
+}
+
+void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector<float>& ys) {
   tof::n_ba = 2;
   tof::bac_pos(1) = 9000.0f;
   tof::bac_pos(2) = 11000.0f;
   tof::d_to_tof = 5000.0f;
   tof::set_nampar(2, 2);
   tof::vs.np = 20;
-  const float truth[20] = {0.05f, 0.02f, 40.0f, 30.0f, 20.0f, 0.0f, 80.0f, 60.0f, 9800.0f, 50000.0f,
-                           0.0f,  0.0f,  0.0f,  0.0f,  10300.0f, 30000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   for (int i = 1; i <= 20; ++i) {
-    tof::vs.pv(i) = truth[i - 1];
+    tof::vs.pv(i) = tof_truth[i - 1];
     tof::vs.code(i) = 0;
   }
-  std::vector<float> xs, ys;
   farray<float, 1> a(1);
   for (int i = 1; i <= 501; ++i) {
     const float t = 9000.0f + 4.0f * float(i - 1);
@@ -450,22 +463,26 @@ TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
     xs.push_back(t);
     ys.push_back(y);
   }
-  pattern(1, xs, ys);
+  CalcStore::pattern(1, xs, ys);
   tp::num_file_on_screen = 1;
-  const fs::path data = dir / "tof_two.dat";
   tp::data_file(1).name = data.string();
   tp::data_file(1).format = 1;
   tp::data_file(1).comment = "tof window";
+}
+
+TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_two.dat";
+  tof_truth_pattern(data, xs, ys);
+  const float* truth = tof_truth;
   const fs::path job = dir / "tof.pik";
   write_file(job, {"TITLE: two TOF peaks",
                    "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
                    "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
                    "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
                    "10296 33000 0 0 0 0 1 1 0 0 0 0"});
-  platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
-  tp::fit_from_pik = true;
   bool abort = false;
-  fit::tof_profile_fitting_start(abort);
+  run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);
   EXPECT_TRUE(tof::c.reached);
   EXPECT_EQ(platform::script::answers_left(), 0u);
@@ -500,6 +517,176 @@ TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
   fit::tof_profile_fitting_start(abort);
   ASSERT_FALSE(abort);
   for (int i = 1; i <= 20; ++i) EXPECT_NEAR(tof::vs.pv(i), fitted[i - 1], 1e-4 * std::fabs(fitted[i - 1]) + 1e-6) << i;
+}
+
+// The agreement line that follows the R-factor heading in a result window.
+std::vector<float> agreement_values() {
+  bool next = false;
+  for (const std::string& l : platform::script::log()) {
+    if (l.rfind("scroll ", 0) != 0) continue;
+    if (next) {
+      std::istringstream s(l.substr(l.find('"') + 1));
+      std::vector<float> v;
+      for (float x; s >> x;) v.push_back(x);
+      return v;
+    }
+    next = l.find("Rp(%)    Rwp(%)     Rexp(%)       Chi2") != std::string::npos;
+  }
+  return {};
+}
+
+// A noisy two-peak window fitted from a job file ends on scipy's least-squares
+// minimum of the closed-form shape (scripts/gen_tqr_fit_tof_fixture.py):
+// values within a fifth of scipy's deviations, deviations within 2 %, the
+// same chi-square, and the truth within three deviations.
+TEST_F(FitParts, TimeOfFlightFileJobAgreesWithScipy) {
+  const auto ora = read_oracles("fit_tof_two_peaks.txt");
+  const auto& x = ora.at("x");
+  const auto& y = ora.at("y");
+  pattern(1, std::vector<float>(x.begin(), x.end()), std::vector<float>(y.begin(), y.end()));
+  tp::num_file_on_screen = 1;
+  const fs::path data = dir / "tof_noisy.dat";
+  tp::data_file(1).name = data.string();
+  tp::data_file(1).format = 1;
+  const auto& s = ora.at("start");
+  auto v = [](double d) { return std::to_string(d); };
+  const fs::path job = dir / "tof_noisy.pik";
+  write_file(job, {"TITLE: two noisy TOF peaks", "9000.0 11000.0 2 2 60 10 1 0 0 50 0 0", "5000.0",
+                   v(s[0]) + " 1", "0.02 0", "4.0 0", "10.0 0", v(s[1]) + " 1", "0 0", "9000 " + v(s[2]) + " 1",
+                   "11000 " + v(s[3]) + " 1", v(s[4]) + " " + v(s[5]) + " 0 0 0 0 1 1 0 0 0 0",
+                   v(s[6]) + " " + v(s[7]) + " 0 0 0 0 1 1 0 0 0 0"});
+  bool abort = false;
+  run_tof_job(job, data, abort);
+  ASSERT_FALSE(abort);
+  EXPECT_TRUE(tof::c.reached);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  const int slots[8] = {1, 5, 7, 8, 9, 10, 15, 16};
+  const auto& sol = ora.at("solution");
+  const auto& sig = ora.at("sigma");
+  for (int j = 0; j < 8; ++j) {
+    const int i = slots[j];
+    EXPECT_NEAR(tof::vs.pv(i), sol[j], 0.2 * sig[j]) << tof::vs.nampar(i);
+    EXPECT_NEAR(tof::vs.spv(i), sig[j], 0.02 * sig[j]) << tof::vs.nampar(i);
+    EXPECT_NEAR(tof::vs.pv(i), ora.at("truth")[j], 3.0 * sig[j]) << tof::vs.nampar(i);
+  }
+  const std::vector<float> r = agreement_values();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_NEAR(r[3], ora.at("chi2")[0], 1e-3 * ora.at("chi2")[0]);
+}
+
+// The mouse route of time of flight: two background points and one click a
+// peak, the resolution file of kind 5 asked for, the clicked heights turned
+// into integrated intensities with the resolution's width at each peak's own
+// d-spacing, the dialog, the fit and the final plot.
+TEST_F(FitParts, TimeOfFlightMouseSelectionFitsTheWindow) {
+  namespace pl = tarquil::tqr_plot;
+  // The pattern of the file-job test, noise-free.
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_mouse.dat";
+  tof_truth_pattern(data, xs, ys);
+  const float* truth = tof_truth;
+  auto y_at = [&](float t) { return ys[static_cast<std::size_t>(std::lround((t - 9000.0f) / 4.0f))]; };
+  tof::vs = {};
+  tof::d_to_tof = 0.0f;
+  tp::data_tof = true;
+  tp::data_2theta = false;
+  tp::X_space = 2;
+  tp::fit_from_pik = tp::peak_search = false;
+  tp::data_directory = dir.string() + "/";
+  tp::fit_file_name = data.string();  // as the fit command sets it
+  // The frame: 1000 x 1000 pixels, 9000 to 11000 across, 0 to 2000 up.
+  pl::pixels_w = pl::pixels_h = 1000;
+  pl::frame_left = pl::frame_top = 0.0;
+  pl::frame_right = pl::frame_bottom = 1.0;
+  tp::first_X = 9000.0f;
+  tp::last_X = 11000.0f;
+  tp::first_y = 0.0f;
+  tp::last_y = 2000.0f;
+  auto click = [](int event, float t, float y) {
+    fit::tof_zelfit_proc(event, static_cast<int>(std::lround((t - 9000.0f) / 2.0f)),
+                         static_cast<int>(std::lround((1.0f - y / 2000.0f) * 1000.0f)), 1);
+  };
+  auto select = [&] {
+    tp::zelfit_calcul = true;
+    tp::zelfit_again = false;
+    tp::npeak = 0;
+    tp::zelfit_selected_point = 0;
+    click(realwin::EVENT_LBUTTON_CLICK, 9000.0f, y_at(9000.0f));
+    click(realwin::EVENT_LBUTTON_CLICK, 11000.0f, y_at(11000.0f));
+    click(realwin::EVENT_LBUTTON_CLICK, 9800.0f, y_at(9800.0f));
+    click(realwin::EVENT_LBUTTON_CLICK, 10300.0f, y_at(10300.0f));
+  };
+
+  // Cancelling the choice of the resolution file ends the selection without a fit.
+  tp::scroll_name.irf.clear();
+  select();
+  EXPECT_EQ(tp::npeak, 2);
+  platform::script::add_answers({"cancel"});
+  click(realwin::EVENT_RBUTTON_CLICK, 10000.0f, 100.0f);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(log_has("Select an IRF file (IRESO=5):"));
+  EXPECT_FALSE(tp::zelfit_calcul);
+  EXPECT_FALSE(fs::exists(dir / "tof_mouse_PF.OUT"));
+
+  select();
+  EXPECT_EQ(tp::zelfit_selected_point, 4);
+  EXPECT_EQ(tof::vs.pv(9), 9800.0f);
+  const float height[2] = {tof::vs.pv(10), tof::vs.pv(16)};
+  const float position[2] = {tof::vs.pv(9), tof::vs.pv(15)};
+  EXPECT_NEAR(height[0], y_at(9800.0f) - (0.6f * y_at(9000.0f) + 0.4f * y_at(11000.0f)), 4.0f) << "the height above the background line";
+  // Chosen from the scratch folder: the file dialog moves the working folder
+  // to the chosen file's.
+  const std::string irf = (dir / "bank.irf").string();
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "plotter" / "fit_tof_bank.irf", irf);
+  platform::script::add_answers({"file " + irf, "ok", "ok"});
+  click(realwin::EVENT_RBUTTON_CLICK, 10000.0f, 100.0f);
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_EQ(tp::IRESO, 5);
+  EXPECT_TRUE(tof::c.reached);
+  EXPECT_TRUE(tp::zelfit_again);
+  EXPECT_FALSE(tp::zelfit_calcul);
+  for (int i : {1, 2, 3, 4, 5}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-6f * truth[i - 1]) << "from the file " << i;
+  for (int i : {7, 8, 9, 10, 15, 16}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << i;
+  // The starting intensities of the listing: height times the FWHM of the
+  // resolution at the peak's d.
+  std::vector<float> start;
+  bool peaks = false;
+  for (const std::string& l : read_file(dir / "tof_mouse_PF.OUT")) {
+    if (l.rfind("    Position       Intensity", 0) == 0) peaks = true;
+    else if (peaks && l.size() > 28 && start.size() < 2) start.push_back(std::stof(l.substr(14, 14)));
+  }
+  ASSERT_EQ(start.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    const double d = position[k] / 5000.0;
+    const double fwhm = std::sqrt(8.0 * std::log(2.0) * (40.0 * d * d * d * d + 30.0 * d * d + 20.0));
+    EXPECT_NEAR(start[static_cast<std::size_t>(k)], height[k] * fwhm, 0.01 * height[k] * fwhm) << k;
+  }
+  // The final plot: observed, calculated, difference and the peak marks.
+  EXPECT_EQ(tp::data_file(tp::Npat).comment, "peaks positions");
+  EXPECT_EQ(tp::nombre_de_points(tp::Npat), 2);
+  for (const char* s : {"_PF.new", "_TOF.prf", "_PF.REF", "_PF.OUT"})
+    EXPECT_TRUE(fs::exists(dir / (std::string("tof_mouse") + s))) << s;
+}
+
+// Intensities beyond the integers leave the row of the peak marks at 0 in
+// the profile file instead of an undefined conversion.
+TEST_F(FitParts, TimeOfFlightProfileFileTakesHugeIntensities) {
+  tof::n_ba = 2;
+  tof::bac_pos(1) = 9000.0f;
+  tof::bac_pos(2) = 9004.0f;
+  tof::npeakx = 1;
+  tof::vs.np = 14;
+  tof::vs.pv(9) = 9002.0f;
+  tof::filecode = (dir / "huge").string();
+  farray<float, 1> x(2), y(2), yc(2);
+  x(1) = 9000.0f;
+  x(2) = 9004.0f;
+  y(1) = 3.0e38f;
+  y(2) = -3.0e38f;
+  fit::tof_output_files(2, x, y, yc);
+  const auto prf = read_file(dir / "huge_TOF.prf");
+  ASSERT_EQ(prf.size(), 6u);
+  EXPECT_NE(prf[4].find("\t       0\t"), std::string::npos) << prf[4];
 }
 
 TEST_F(FitParts, TimeOfFlightJobWithTooManyBackgroundPointsIsRefused) {

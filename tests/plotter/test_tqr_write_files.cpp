@@ -497,7 +497,7 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
 
 // ---------------------------------------------------------------- zelfit peak files
 
-TEST_F(WriteFiles, ZelfitCwlFileGivesTheModelTheModeAndTheMeanWidth) {
+TEST_F(WriteFiles, ZelfitCwlFileGivesTheModelAndTheModeInTheFitLayout) {
   tf::pattern_index = 1;
   tp::ZV_Format(1) = 0;
   tp::data_file(1).name = file("cw.dat");
@@ -514,16 +514,35 @@ TEST_F(WriteFiles, ZelfitCwlFileGivesTheModelTheModeAndTheMeanWidth) {
   ASSERT_TRUE(fo::save_as_zelfit_cwl_file(m));
   EXPECT_EQ(fo::last_written, file("old_zelfit_CWL.pik"));
   const std::vector<std::string> lines = read_lines(dir / "old_zelfit_CWL.pik");
+  // The layout of the fit's starting files (the fit reads it back): two
+  // background points at the range ends, the model's slot k being P(k + 1).
   const std::vector<std::string> expected = {
       "TITLE: cw.dat",
-      "   29.0000   32.0000     2    10     1     1     0     1     0     0",
-      "    1.540600    1.544400  100.000000  110.000000    0.010000    0.020000    0.130000    0.300000",
-      "                                 1         1       1       0       1       0",
+      "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF",
+      "   29.0000   32.0000     2     2    10     1     0     1     0     0     0      0        0     0",
+      "    1.540600    1.544400  <=  Lambda1 & Lambda2",
+      "!  Global Profile Parameters:",
+      "        0.500000     0      <= Kalph2/Kalph1 ratio      &  Flag ",
+      "        0.010000     1      <= Asymmetry parameter(S_L) &    \"  ",
+      "        0.020000     0      <= Asymmetry parameter(D_L) &    \"  ",
+      "        0.000000     0      <= Parameter  U             &    \"  ",
+      "        0.000000     0      <= Parameter  V             &    \"  ",
+      "        0.010000     0      <= Parameter  W             &    \"  ",
+      "        0.000000     0      <= Parameter  Z             &    \"  ",
+      "        0.300000     0      <= Parameter Eta0           &    \"  ",
+      "        0.000000     0      <= Parameter  X             &    \"  ",
+      "!  Background Parameters:",
+      "!    2Theta/TOF/Energy   Background    Flag",
+      "       29.0000      100.0000     1",
+      "       32.0000      110.0000     1",
+      "!  Reflection Parameters:",
+      "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ",
       "     30.000000       1000.00      0.020000      0.000000  1  1  0  0",
-      "     31.000000        500.00      0.040000      0.000000  1  0  0  0"};
+      "     31.000000        500.00      0.040000      0.000000  1  0  0  0",
+      "!  Chi2 =   0.000000E+00"};
   EXPECT_EQ(lines, expected);
   m.lambda2 = 0;  // one wavelength
-  EXPECT_EQ(fo::zelfit_cwl_lines(m)[1].substr(50, 6), "     2");
+  EXPECT_EQ(fo::zelfit_cwl_lines(m)[2].substr(50, 6), "     2");
   m.npeak = 3;  // more peaks than the vectors hold
   answers({"ok"});
   EXPECT_FALSE(fo::save_as_zelfit_cwl_file(m));
