@@ -245,4 +245,26 @@ TEST_F(Outputs, NamesStayWithTheirPhasesWhenCountsChange) {
   EXPECT_EQ(tp::N_cations(1), 3);
 }
 
+TEST_F(Outputs, SimulatedPatternFileSetsDumOnlyForASimulation) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  ASSERT_LT(std::abs(tp::JOBTYP(1)), 2);
+  // A refinement: the refinement dialog's value stays whatever else changes.
+  tp::IDUM = 3;
+  run({"cell 332 1514 1 1 1"});
+  EXPECT_EQ(tp::IDUM, 3);
+  EXPECT_EQ(shown(340, 1515).grid->columns[0].state, 2);
+  // A simulation: unchanged OK keeps 3; the box asks for the file (1) and
+  // clearing it gives 0.
+  tp::JOBTYP(1) = 2;
+  run({});
+  EXPECT_EQ(tp::IDUM, 3);
+  run({"cell 340 1515 1 1 1"});
+  EXPECT_EQ(tp::IDUM, 1);
+  run({});
+  EXPECT_EQ(shown(340, 1515).grid->cell(1, 1)->ivalue, 1);
+  EXPECT_EQ(tp::IDUM, 1);
+  run({"cell 340 1515 1 1 0"});
+  EXPECT_EQ(tp::IDUM, 0);
+}
+
 }  // namespace
