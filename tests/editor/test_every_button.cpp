@@ -64,7 +64,8 @@ TEST_F(EveryButton, SectionAndPageButtonsOpenTheirDialogs) {
   for (const fs::path& src : corpus()) {
     if (!open_copy(src)) continue;
     // A Monte Carlo or simulated-annealing job answers the General dialog
-    // with a message first; the section pass takes the plain jobs.
+    // with a message first (and greys the pattern buttons): the walk takes
+    // the plain jobs.
     if (tp::ICRYG != 0) {
       si::close_pcrfile();
       continue;

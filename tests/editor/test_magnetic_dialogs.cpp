@@ -327,21 +327,10 @@ TEST(MagneticHelp, EveryHelpPageOfTheseDialogsExists) {
 
 namespace {
 
-using namespace dialogs_test;
-namespace tp = engine::tessival_params;
-namespace tc = engine::tessival_codes;
-namespace sr = scrivel::scrivel_refinement;
-
-struct MagneticKinds : Dialogs {
-  static int offset_of(int j) {
-    int o = 0;
-    for (int k = 1; k < j; ++k) o += tp::NATOM(k);
-    return o;
-  }
-  static int phase_with(int jbt) {
-    for (int j = 1; j <= tp::NPHASE; ++j)
-      if (std::abs(tp::JBT(j)) == jbt) return j;
-    return 0;
+// The helpers of the first fixture, for the cases below.
+struct MagneticKinds : Magnetic {
+  int phase_with(int jbt) const {
+    return phase_of([jbt](int j) { return std::abs(j) == jbt; });
   }
 };
 
@@ -358,7 +347,7 @@ TEST_F(MagneticKinds, BisoToBanisoHasNoLowerRowAndKeepsItsBetas) {
     ASSERT_TRUE(open_copy(std::string(TEST_DATA_DIR) + "/engine/" + c.file));
     const int j = phase_with(c.jbt);
     ASSERT_GT(j, 0);
-    const int a1 = offset_of(j) + 1;
+    const int a1 = offset(j) + 1;
     std::vector<float> betas;
     for (int s = 13; s <= 18; ++s) betas.push_back(tp::XL(a1, s));
     const std::string d = std::to_string(c.dialog) + " " + std::to_string(c.atoms);
@@ -393,7 +382,7 @@ TEST_F(MagneticKinds, FourierComponentsRefineAndFixAll) {
   const int j = phase_with(1);
   ASSERT_GT(j, 0);
   ASSERT_NE(tp::ISYM(j), -2);
-  const int a = offset_of(j) + 1;
+  const int a = offset(j) + 1;
   script::add_answers({"button 1269", "button 1509", "cell 178 1358 6 1 1", "cell 178 1358 14 1 1",
                        "cell 178 1272 4 1 1", "ok"});
   sr::dialog_refpha_atoms(j);
