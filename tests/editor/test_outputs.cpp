@@ -105,6 +105,8 @@ TEST_F(Outputs, SwitchLinesOfTheMultiPatternLayout) {
       {"plot on screen of pattern 2",
        {"cell 352 1526 1 2 1", "cell 352 1526 2 2 30", "cell 352 1526 3 2 90", "cell 332 1514 2 4 1"},
        {"   0   1   0   2   0   0", "   0   0   1   0   0   0   1   6   0   0   0", "      30.000      90.000"}},
+      {"an emptied limit keeps the model's", {"cell 315 1525 2 2", "cell 315 1525 3 2 150"},
+       {"   0   1   0   2   0   0", "   0   0   1   0   0   0   1   6   0   0   0", "      20.000     150.000"}},
       {"classical box off with two patterns, RPA", {"answer 326 1019 1"},
        {"   0   1   0   1   0   0", "   0   0   1   0   0   0   1   6   0   0   0"}},
   };
