@@ -41,7 +41,8 @@ int count_field() {
 
 void dialog_refpha_propag(int j) {
   const bool added = crystlib::rtrim(tp::GENK(j)) == "Y";
-  const int given = std::clamp(added ? tp::NVK(j) / 2 : tp::NVK(j), 0, max_vector_rows);
+  // The model holds N_EQ vectors: no more are shown than it has slots for.
+  const int given = std::clamp(added ? tp::NVK(j) / 2 : tp::NVK(j), 0, std::min(max_vector_rows, tp::N_EQ));
   // The codewords a ticked box keeps: those of the given vectors; a new row
   // starts from none (the model's slots there may hold a negative's).
   std::vector<float> codes(static_cast<size_t>(3 * max_vector_rows), 0.0f);

@@ -396,9 +396,16 @@ struct atom_dialog {
   }
 
   // Opens the dialog on the phase: the model's values kept, the count field,
-  // the title and the atom grid; the caller shapes and fills the rest.
-  void open(int dialog, int j) {
+  // the title and the atom grid; the caller shapes and fills the rest. A
+  // phase of more atoms than the grids hold is refused (false): OK would
+  // drop the atoms beyond them.
+  bool open(int dialog, int j) {
     id = dialog, phase = j;
+    if (tp::NATOM(j) > 500) {
+      da::error_message("Phase " + std::to_string(j) + " has " + std::to_string(tp::NATOM(j)) +
+                        " atoms: this dialog shows at most 500");
+      return false;
+    }
     for (int k = 1; k < j; ++k) offset += tp::NATOM(k);
     nat0 = std::clamp(tp::NATOM(j), 0, 500);
     for (int r = 1; r <= nat0; ++r) {
@@ -415,6 +422,7 @@ struct atom_dialog {
     std::snprintf(title, sizeof title, "Atoms Information: Phase %4d", j);
     wdialogtitle(title);
     wdialogputinteger(ID_NAT, nat0);
+    return true;
   }
   // After the layout: the grids filled, or all disabled without atoms.
   void fill() {
@@ -478,7 +486,7 @@ void subdialog_atomref2(int j) {
   atom_dialog ad;
   ad.atom_grid = IDG_Atoms2, ad.mag_col = 3, ad.pair_col = 5;
   const bool basis = tp::ISYM(j) == -2;
-  ad.open(IDD_Atoms2, j);
+  if (!ad.open(IDD_Atoms2, j)) return;
   lower_grid mag;
   mag.grid = IDG_Moments2, mag.right_labels = true, mag.in_use = !basis;
   mag.roles = [](int, int) { return std::vector<int>{r_magnetic}; };
@@ -510,7 +518,7 @@ void subdialog_atomref2(int j) {
 void subdialog_atomref4(int j) {
   atom_dialog ad;
   ad.atom_grid = IDG_Atoms4, ad.pair_col = 3;
-  ad.open(IDD_Atoms4, j);
+  if (!ad.open(IDD_Atoms4, j)) return;
   lower_grid mom;
   mom.grid = IDG_Moments4, mom.right_labels = true;
   mom.roles = [](int, int) { return std::vector<int>{r_moment}; };
@@ -557,7 +565,7 @@ void subdialog_atomref5(int j) {
   atom_dialog ad;
   ad.atom_grid = IDG_Atoms5, ad.mag_col = 3, ad.pair_col = 5, ad.kind_col = 15, ad.extra_col = 16;
   ad.extra = atom_dialog::species;
-  ad.open(IDD_Atoms5, j);
+  if (!ad.open(IDD_Atoms5, j)) return;
   magnetic_heads(IDG_Moments5, tp::JBT(j), tp::ISYM(j));
   lower_grid mag;
   mag.grid = IDG_Moments5;
@@ -593,7 +601,7 @@ void subdialog_atomref6(int j) {
   atom_dialog ad;
   ad.atom_grid = IDG_Atoms6, ad.mag_col = 3, ad.pair_col = 5, ad.kind_col = 15, ad.extra_col = 16;
   ad.extra = atom_dialog::waves;
-  ad.open(IDD_Atoms6, j);
+  if (!ad.open(IDD_Atoms6, j)) return;
   heads(IDG_Moments6, tp::JBT(j) > 0 ? cartesian : spherical);
   lower_grid mag;
   mag.grid = IDG_Moments6;

@@ -324,3 +324,94 @@ TEST(MagneticHelp, EveryHelpPageOfTheseDialogsExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// The helpers of the first fixture, for the cases below.
+struct MagneticKinds : Magnetic {
+  int phase_with(int jbt) const {
+    return phase_of([jbt](int j) { return std::abs(j) == jbt; });
+  }
+};
+
+// "Biso -> BAniso" gives an atom no row in a lower grid when it is chosen,
+// when the dialog opens on it and at OK; the atom's betas stay as they were.
+TEST_F(MagneticKinds, BisoToBanisoHasNoLowerRowAndKeepsItsBetas) {
+  struct kind_case {
+    const char* file;
+    int jbt, dialog, atoms, magnetic, lower;
+  };
+  for (const kind_case& c : {kind_case{"mag_job/true_j10.pcr", 10, 185, 1362, 1363, 1364},
+                             kind_case{"pcr/atom_kinds_single.pcr", 15, 189, 1365, 1366, 1367}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(open_copy(std::string(TEST_DATA_DIR) + "/engine/" + c.file));
+    const int j = phase_with(c.jbt);
+    ASSERT_GT(j, 0);
+    const int a1 = offset(j) + 1;
+    std::vector<float> betas;
+    for (int s = 13; s <= 18; ++s) betas.push_back(tp::XL(a1, s));
+    const std::string d = std::to_string(c.dialog) + " " + std::to_string(c.atoms);
+    script::add_answers({"cell " + d + " 15 1 Biso -> BAniso", "ok"});
+    sr::dialog_refpha_atoms(j);
+    EXPECT_EQ(script::answers_left(), 0u);
+    EXPECT_FALSE(logged("Error Message"));
+    EXPECT_EQ(tp::N_T(a1), 5);
+    for (int g : {c.magnetic, c.lower}) {
+      const auto f = shown(c.dialog, g);
+      EXPECT_TRUE(f.state == 0 || f.grid->rows == 0 ||
+                  std::find(f.grid->row_labels.begin(), f.grid->row_labels.end(), "Atom #1") == f.grid->row_labels.end())
+          << g;
+    }
+    // Opened again on the stored kind: still no lower row; OK unchanged
+    // keeps the file.
+    const std::string before = saved_text();
+    script::add_answers({"ok"});
+    sr::dialog_refpha_atoms(j);
+    EXPECT_EQ(shown(c.dialog, c.magnetic).state * shown(c.dialog, c.lower).state, 0);
+    EXPECT_EQ(saved_text(), before);
+    for (int s = 13; s <= 18; ++s) EXPECT_FLOAT_EQ(tp::XL(a1, s), betas[static_cast<size_t>(s - 13)]) << s;
+    EXPECT_EQ(tp::N_T(a1), 5);
+    si::close_pcrfile();
+  }
+}
+
+// Dialog 178 with the six components: the refine buttons and the boxes
+// reach the model at OK; Fix All clears every box of the three grids.
+TEST_F(MagneticKinds, FourierComponentsRefineAndFixAll) {
+  ASSERT_TRUE(open_copy(std::string(TEST_DATA_DIR) + "/engine/mag_job/true_two.pcr"));
+  const int j = phase_with(1);
+  ASSERT_GT(j, 0);
+  ASSERT_NE(tp::ISYM(j), -2);
+  const int a = offset(j) + 1;
+  script::add_answers({"button 1269", "button 1509", "cell 178 1358 6 1 1", "cell 178 1358 14 1 1",
+                       "cell 178 1272 4 1 1", "ok"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(script::answers_left(), 0u);
+  for (int s : {1, 2, 3, 4, 8, 12, 14}) EXPECT_NE(tp::A(a, s), 0.0f) << s;
+  EXPECT_EQ(tp::A(a, 5), 0.0f);
+  // Fix All then Cancel: nothing changes; Fix All then OK: every box clear.
+  script::add_answers({"button 1343", "cancel"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_NE(tp::A(a, 8), 0.0f);
+  script::add_answers({"button 1343", "ok"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_FALSE(logged("Error Message"));
+  for (int s = 1; s <= 15; ++s) EXPECT_EQ(tp::A(a, s), 0.0f) << s;
+}
+
+// A phase of more atoms than the grids hold opens no dialog: its OK would
+// store 500 and drop the rest.
+TEST_F(MagneticKinds, MoreAtomsThanTheGridsHoldAreRefused) {
+  ASSERT_TRUE(open_copy(std::string(TEST_DATA_DIR) + "/engine/mag_job/true_j10.pcr"));
+  const int j = phase_with(10);
+  ASSERT_GT(j, 0);
+  ASSERT_TRUE(tp::set_atom_count(j, 501));
+  script::add_answers({"ok"});
+  sr::dialog_refpha_atoms(j);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_TRUE(logged("has 501 atoms: this dialog shows at most 500"));
+  EXPECT_FALSE(logged("dialog 185 "));
+  EXPECT_EQ(tp::NATOM(j), 501);
+}
+
+}  // namespace

@@ -105,6 +105,8 @@ TEST_F(Outputs, SwitchLinesOfTheMultiPatternLayout) {
       {"plot on screen of pattern 2",
        {"cell 352 1526 1 2 1", "cell 352 1526 2 2 30", "cell 352 1526 3 2 90", "cell 332 1514 2 4 1"},
        {"   0   1   0   2   0   0", "   0   0   1   0   0   0   1   6   0   0   0", "      30.000      90.000"}},
+      {"an emptied limit keeps the model's", {"cell 315 1525 2 2", "cell 315 1525 3 2 150"},
+       {"   0   1   0   2   0   0", "   0   0   1   0   0   0   1   6   0   0   0", "      20.000     150.000"}},
       {"classical box off with two patterns, RPA", {"answer 326 1019 1"},
        {"   0   1   0   1   0   0", "   0   0   1   0   0   0   1   6   0   0   0"}},
   };
@@ -243,6 +245,28 @@ TEST_F(Outputs, NamesStayWithTheirPhasesWhenCountsChange) {
   so::info_output();
   EXPECT_TRUE(logged("Error Message"));
   EXPECT_EQ(tp::N_cations(1), 3);
+}
+
+TEST_F(Outputs, SimulatedPatternFileSetsDumOnlyForASimulation) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
+  ASSERT_LT(std::abs(tp::JOBTYP(1)), 2);
+  // A refinement: the refinement dialog's value stays whatever else changes.
+  tp::IDUM = 3;
+  run({"cell 332 1514 1 1 1"});
+  EXPECT_EQ(tp::IDUM, 3);
+  EXPECT_EQ(shown(340, 1515).grid->columns[0].state, 2);
+  // A simulation: unchanged OK keeps 3; the box asks for the file (1) and
+  // clearing it gives 0.
+  tp::JOBTYP(1) = 2;
+  run({});
+  EXPECT_EQ(tp::IDUM, 3);
+  run({"cell 340 1515 1 1 1"});
+  EXPECT_EQ(tp::IDUM, 1);
+  run({});
+  EXPECT_EQ(shown(340, 1515).grid->cell(1, 1)->ivalue, 1);
+  EXPECT_EQ(tp::IDUM, 1);
+  run({"cell 340 1515 1 1 0"});
+  EXPECT_EQ(tp::IDUM, 0);
 }
 
 }  // namespace
