@@ -54,6 +54,13 @@ class MicroPlotFiles : public pattern_file_test {
     return dir / name;
   }
   static std::string label(int i) { return crystlib::rtrim(tp::hkl(i)); }
+  // Pattern 1 saved through the save dialog as saved; the file's lines.
+  static std::vector<std::string> save_set(const fs::path& saved) {
+    fresh_script({"file " + saved.string()});
+    tf::active_pattern = 1;
+    tf::save_as_mic_file();
+    return read_lines(saved);
+  }
   // A reflexion line of the engine's microstructure file.
   static std::string mic_line(float s, float beta, int h, int k, int l) {
     char b[200];
@@ -204,10 +211,7 @@ TEST_F(MicroPlotFiles, ASavedLabelledSetReadsBack) {
                    201));
   ASSERT_EQ(tp::nombre_de_points(1), 3);
   const fs::path saved = dir / "three.whp";
-  fresh_script({"file " + saved.string()});
-  tf::active_pattern = 1;
-  tf::save_as_mic_file();
-  const std::vector<std::string> text = read_lines(saved);
+  const std::vector<std::string> text = save_set(saved);
   ASSERT_EQ(text.size(), 6u);
   EXPECT_EQ(text[0], "! data file: three.mic");
   EXPECT_EQ(text[1], "! beta_star (A-1) = f[d_star(A-1)]");
@@ -253,10 +257,7 @@ TEST_F(MicroPlotFiles, ASavedSetOfWideValuesReadsBack) {
                    202));
   EXPECT_EQ(label(1), "( 1000 -100  5)");
   const fs::path saved = dir / "wide_saved.whp";
-  fresh_script({"file " + saved.string()});
-  tf::active_pattern = 1;
-  tf::save_as_mic_file();
-  const std::vector<std::string> text = read_lines(saved);
+  const std::vector<std::string> text = save_set(saved);
   ASSERT_EQ(text.size(), 6u);
   EXPECT_EQ(text[3], "       2500000         4e-05      1000  -100   5");
   EXPECT_EQ(text[5], "    -123456.75       0.00000     -99 999   0");
