@@ -644,7 +644,7 @@ void lecture_fichier() {
         single_pattern_data = true;
         tp::sigma(q) = true;
       }
-      if (numero_format == 57) {
+      if (numero_format == 57 && tp::io_ok) {  // a refused scan file leaves no scan mode
         single_pattern_data = sc_scan_mode = user_axis_titles = scan_axis_not_2theta = true;
         tp::sigma(q) = true;
       }

@@ -4,6 +4,7 @@
 // dropped with the store's warning, labels beyond MaxRefl are not kept.
 #include "plotter/tqr_file_micro.h"
 
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -38,21 +39,37 @@ void fresh_labels() {
   hkl_l = crystlib::farray<int, 1>(tp::MaxPoints);
 }
 
+// An index read from a file, rounded; false when it is not a number or
+// lies beyond any reflexion's index.
+bool index_of(float v, int& out) {
+  if (!std::isfinite(v) || std::fabs(v) > 99999.0f) return false;
+  out = static_cast<int>(std::lround(v));
+  return true;
+}
+
+// An index in 3 columns, or with a blank before it when it needs more, so
+// that a label and a plot file always keep the indices apart.
+std::string index_text(int v) {
+  return v >= -99 && v <= 999 ? ff::write("(I3)", {v}) : " " + std::to_string(v);
+}
+
 // The label of point i: "(", the three indices in 3 columns, ")"; points
-// beyond the store's reflexion texts keep their indices only.
+// beyond the store's reflexion texts keep their indices only. False when an
+// index is not a whole number within range.
 bool labels_cut = false;
-void write_label(int i, float h, float k, float l) {
-  const int ih = static_cast<int>(std::lround(h)), ik = static_cast<int>(std::lround(k)),
-            il = static_cast<int>(std::lround(l));
+bool write_label(int i, float h, float k, float l) {
+  int ih = 0, ik = 0, il = 0;
+  if (!index_of(h, ih) || !index_of(k, ik) || !index_of(l, il)) return false;
   hkl_h(i) = ih;
   hkl_k(i) = ik;
   hkl_l(i) = il;
   if (i > tp::MaxRefl) {
     labels_cut = true;
-    return;
+    return true;
   }
-  tp::hkl(i) = "(" + ff::write("(3I3)", {ih, ik, il}) + ")";
+  tp::hkl(i) = "(" + index_text(ih) + index_text(ik) + index_text(il) + ")";
   tp::hkl(i).resize(64, ' ');
+  return true;
 }
 
 // A point read: stored unless the store is full (false then: stop).
@@ -73,9 +90,20 @@ void labels_read(int p, int n) {
                          "WARNING: " + trimmed(data_file_name));
 }
 
+// The end of a reader: n points in pattern p; a file without a point is
+// refused.
+bool points_read(int p, int n) {
+  if (!short_data(n, n)) return false;
+  tp::nombre_de_points(p) = n;
+  labels_read(p, n);
+  tp::io_ok = true;
+  return true;
+}
+
 // Free-format records of v.size() values until the end of the file, or
 // until ends(v); each other record is point i of pattern p through
-// store(i, v). False when a record is unreadable (reported with text).
+// store(i, v). False when a record is unreadable or store refuses it
+// (reported with text).
 template <class Ends, class Store>
 bool read_point_records(int p, std::vector<float>& v, std::string_view text, Ends ends, Store store) {
   std::vector<float*> out;
@@ -90,12 +118,13 @@ bool read_point_records(int p, std::vector<float>& v, std::string_view text, End
       break;
     }
     if (ends(v) || !point_fits(i + 1)) break;
-    store(++i, v);
+    if (!store(++i, v)) {
+      tp::ier = 1;
+      report(text);
+      return false;
+    }
   }
-  tp::nombre_de_points(p) = i;
-  labels_read(p, i);
-  tp::io_ok = true;
-  return true;
+  return points_read(p, i);
 }
 
 void set_titles(bool whp) {
@@ -115,6 +144,21 @@ void convert_all(bool (*conv)(float&, float&), bool to_whp) {
     realwin::message_box(text, "WARNING");
     log_lines(" => " + text);
   }
+}
+
+// A plot coordinate in 12 columns with 5 decimals; one that does not fit
+// them, or that they would cut to fewer than two figures, in the shortest
+// form that reads back to the same value (right-aligned in 12 columns, or
+// wider when it needs more), so that the file reads back to the point.
+std::string plot_value(float v) {
+  const float a = std::fabs(v);
+  if (std::isfinite(v) && (a == 0.0f || a >= 1.0e-3f)) {
+    const std::string f = ff::write("(F12.5)", {v});
+    if (f.find('*') == std::string::npos) return f;
+  }
+  char b[32];
+  const std::string t(b, std::to_chars(b, b + sizeof b, v).ptr);
+  return t.size() < 12 ? std::string(12 - t.size(), ' ') + t : t;
 }
 
 }  // namespace
@@ -164,12 +208,14 @@ void lecture_fichier_tvmic() {
     tp::X(i, p) = s;
     tp::Y(i, p) = beta;
     if (tp::ass_plot) whp_to_ass(tp::X(i, p), tp::Y(i, p));
-    write_label(i, v[11], v[12], v[13]);
+    if (!write_label(i, v[11], v[12], v[13])) {
+      tp::ier = 1;
+      report("!! Erroneous FPMIC format !!");
+      return;
+    }
   }
-  tp::nombre_de_points(p) = i;
   mic_hkl_labels = true;
-  labels_read(p, i);
-  tp::io_ok = true;
+  points_read(p, i);
 }
 
 // ---------------------------------------------------------------- format 204
@@ -194,7 +240,7 @@ void lecture_fichier_ipc() {
         tp::X(i, p) = r[1];
         tp::Y(i, p) = r[14];
         if (tp::ass_plot) whp_to_ass(tp::X(i, p), tp::Y(i, p));
-        if (mic_hkl_labels) write_label(i, r[19], r[20], r[21]);
+        return !mic_hkl_labels || write_label(i, r[19], r[20], r[21]);
       });
 }
 
@@ -220,7 +266,7 @@ void lecture_fichier_whp_ass() {
       [p](int i, const std::vector<float>& r) {
         tp::X(i, p) = r[0];
         tp::Y(i, p) = r[1];
-        if (mic_hkl_labels) write_label(i, r[2], r[3], r[4]);
+        return !mic_hkl_labels || write_label(i, r[2], r[3], r[4]);
       });
 }
 
@@ -276,9 +322,10 @@ std::vector<std::string> mic_file_lines(int p) {
                                     tp::whp_plot ? whp_line : ass_line, "!" + std::string(64, '-')};
   const bool labels = mic_hkl_labels && mic_labels_pattern == p;
   for (int i = 1; i <= tp::nombre_de_points(p); ++i) {
-    std::string l = ff::write("(2X,F12.5,2X,F12.5)", {tp::X(i, p), tp::Y(i, p)});
+    std::string l = "  " + plot_value(tp::X(i, p)) + "  " + plot_value(tp::Y(i, p));
     // A blank between the indices, so that -4 0 -12 reads back.
-    if (labels && i <= hkl_h.size()) l += ff::write("(5X,I3,2(1X,I3))", {hkl_h(i), hkl_k(i), hkl_l(i)});
+    if (labels && i <= hkl_h.size())
+      l += "     " + index_text(hkl_h(i)) + " " + index_text(hkl_k(i)) + " " + index_text(hkl_l(i));
     lines.push_back(l);
   }
   return lines;

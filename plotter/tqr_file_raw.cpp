@@ -309,7 +309,8 @@ void lecture_fichier_format54() {
   const auto& head = unit1.lines;
   if (all == 400 && head.size() >= 7) {
     step = 0.2f;
-    found = fixed_real(head[6], 18, 7, start) && trimmed(head[6].substr(std::min<std::size_t>(18, head[6].size()))) != "";
+    // Columns 19-25 hold the start: a blank field is no start.
+    found = fixed_real(head[6], 18, 7, start) && head[6].size() > 18 && !trimmed(head[6].substr(18, 7)).empty();
     start = start + 343.0f - 22300.0f;
   } else if (all == 800 && head.size() >= 6) {
     step = 0.1f;
@@ -317,7 +318,7 @@ void lecture_fichier_format54() {
     if (at != std::string::npos) {
       std::vector<float> v(1);
       const std::size_t from = at + 11 + 1;
-      found = from < head[5].size() && values_of(head[5].substr(from, 8), v);
+      found = from < head[5].size() && values_of(head[5].substr(from, 8), v) && std::isfinite(v[0]);
       start = v[0];
     }
   }

@@ -10,8 +10,9 @@ namespace tarquil::tqr_file {
 
 // The multi-detector sets loaded: their legends name the detectors.
 inline bool multianalyser_set = false, multicounter_set = false, multicounter_70_set = false;
-// File names are not written on the plot of a counter bank.
-inline bool show_file_names = true;
+// The file names are written on the plot (the plot's own option): a counter
+// bank switches it off.
+inline bool& show_file_names = tarquil::tarquil_params::write_file_names;
 
 // Formats 52 and 53: a store of fewer than min_patterns slots becomes one
 // of patterns x points (what was loaded is lost).

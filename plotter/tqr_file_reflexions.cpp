@@ -2,6 +2,7 @@
 // that the plot writes above the patterns. The positions go into the store
 // slot after the loaded patterns, the comments into the store's reflexion
 // texts; a file is taken whole or not at all.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ void read_reflections_file() {
     const std::size_t blank = t.find_first_of(" \t");
     const std::string first = t.substr(0, blank);
     float x = 0;
-    if (ff::read(first, "*", {x}).iostat != 0)
+    if (ff::read(first, "*", {x}).iostat != 0 || !std::isfinite(x))
       return refused("! Erroneous reflexion position \"" + first + "\" (line " + std::to_string(unit1.next) + ") !");
     if (static_cast<int>(pos.size()) == limit)
       return refused("! More than " + std::to_string(limit) + " reflexions (MaxPoints, MaxRefl) !");

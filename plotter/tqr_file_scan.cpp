@@ -36,6 +36,21 @@ void erroneous_scan_file() {
   tp::io_ok = false;
 }
 
+// A scan file that fails while its scans are read into the store from
+// slot 1: none of them is kept as loaded (the frame's take-back then leaves
+// no slot in use) and the next file is read as a new one.
+void scans_dropped() {
+  if (!another_scan) return;
+  another_scan = false;
+  pattern_index = nb_patterns = buffer_mode ? 0 : 1;
+}
+
+// A scan block that cannot be read.
+void broken_scan_block() {
+  erroneous_scan_file();
+  scans_dropped();
+}
+
 // The first free-format integer of a text; false when there is none.
 bool first_integer(const std::string& text, int& v) {
   const std::string t = trimmed(text);
@@ -55,7 +70,13 @@ bool scan_line(std::string& line) {
 std::string scan_legend(int s, const float qc[3]) {
   if (s >= 100000) return {};
   std::string l = "#" + std::to_string(s) + " (";
-  for (int c = 0; c < 3; ++c) l += ff::write("(I4)", {static_cast<int>(std::lround(qc[c]))});
+  for (int c = 0; c < 3; ++c) {
+    // A centre that is not a number, or too large for the field, shows as
+    // the field's asterisks.
+    const float q = qc[c];
+    const int v = std::isfinite(q) && std::fabs(q) < 9999.0f ? static_cast<int>(std::lround(q)) : 99999;
+    l += ff::write("(I4)", {v});
+  }
   return l + ")";
 }
 
@@ -194,21 +215,21 @@ void lecture_fichier_format57() {
     tp::data_file(s).name = data_file_name;
     std::string l;
     int n = 0;
-    if (!scan_line(l) || !scan_line(l) || !first_integer(l, n)) return erroneous_scan_file();
+    if (!scan_line(l) || !scan_line(l) || !first_integer(l, n)) return broken_scan_block();
     n = std::min(n, tp::MaxPoints);
-    if (!scan_line(l) || !scan_line(l)) return erroneous_scan_file();
+    if (!scan_line(l) || !scan_line(l)) return broken_scan_block();
     const std::size_t colon = l.find(':');
-    if (colon == std::string::npos) return erroneous_scan_file();
+    if (colon == std::string::npos) return broken_scan_block();
     int kind = 0;
     if (!first_integer(l.substr(colon + 1), kind)) kind = 0;
-    if (!scan_line(l) || !scan_line(l)) return erroneous_scan_file();
+    if (!scan_line(l) || !scan_line(l)) return broken_scan_block();
     float ignored[4] = {0, 0, 0, 0}, qc[3] = {0, 0, 0};
     if (!read_free({&ignored[0], &ignored[1], &ignored[2], &ignored[3], &qc[0], &qc[1], &qc[2]})) {
       if (tp::ier <= 0) tp::ier = 1;
-      return erroneous_scan_file();
+      return broken_scan_block();
     }
     lecture_scan_format57(kind, n, qc);
-    if (!tp::io_ok) return;
+    if (!tp::io_ok) return scans_dropped();
     for (int c = 0; c < 3; ++c) qhc_pat(c + 1, s) = qc[c];
     tp::data_file(s).comment = scan_legend(s, qc);
   }

@@ -12,6 +12,8 @@
 #include "platform/realwin/realwin.h"
 #include "plotter/fit/cw_diffraction_pv.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_sequential.h"
@@ -266,6 +268,11 @@ void reinitialisation() {
   // The following curve of a sequential run is gone with the store: the
   // reflexion steps go to what is loaded next.
   sequential::following_curve = false;
+  // So is the reading state of a scan file and of a detector set: the next
+  // file is read into the first slot again, with its own legend and titles.
+  tqr_file::another_scan = tqr_file::sc_scan_mode = tqr_file::scan_axis_not_2theta = tqr_file::user_axis_titles =
+      false;
+  tqr_file::multianalyser_set = tqr_file::multicounter_set = tqr_file::multicounter_70_set = false;
   settings::read_tarquil_set(false);
   definition_couleurs();
 

@@ -64,7 +64,8 @@ void plot_another_hkl(int step, bool& done) {
   int e = 0;
   // A name whose extension is no number, or a number without a three-digit
   // neighbour, leaves the scan shown.
-  if (!extension_number(name.substr(dot + 1), e) || e + step < 0 || e + step > 999) {
+  if (!extension_number(name.substr(dot + 1), e) || e < 0 || e > 999 || e + static_cast<long long>(step) < 0 ||
+      e + static_cast<long long>(step) > 999) {
     done = true;
     return;
   }

@@ -1,8 +1,9 @@
-// Fuzz target of the older plotter's pattern reading frame: the first byte
+// Fuzz target of the older plotter's pattern reading frames: the first byte
 // of an input chooses the format number (and the file's extension, which
-// picks the reader of format 13), the rest is the data file. The store is
-// small (6 patterns of 300 points) so that the MaxPoints and Max_Patterns
-// limits are met. Besides crashes, hangs and accesses outside the store
+// picks the reader of format 13), the rest is the data file; besides the
+// pattern formats, the microstructure files and the reflexion text file.
+// The store is small (6 patterns of 300 points, 40 reflexion texts) so that
+// the MaxPoints and Max_Patterns limits are met. Besides crashes, hangs and accesses outside the store
 // (AddressSanitizer), it checks that a file that was read leaves its
 // patterns within the store, each with at least one point, and the pattern
 // counters within the slots.
@@ -19,6 +20,8 @@
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_micro.h"
+#include "plotter/tqr_file_raw.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace tf = tarquil::tqr_file;
@@ -33,7 +36,11 @@ constexpr choice formats[] = {{1, ".xy"},    {1, ".chi"},  {1, ".int"},   {2, ".
                               {5, ".dat"},   {6, ".dat"},  {7, ".dat"},   {8, ".dat"},   {9, ".uxd"}, {10, ".dat"},
                               {11, ".gsa"},  {12, ".cpi"}, {13, ".udf"},  {13, ".jcp"},  {13, ".csv"}, {13, ".xrdml"},
                               {13, ""},      {14, ".dat"}, {56, ".uxd"},
-                              {51, ".dat"},  {52, ".dat"}, {53, ".dat"},  {54, ".dat"},  {55, ".dat"}};
+                              {51, ".dat"},  {52, ".dat"}, {53, ".dat"},  {54, ".dat"},  {55, ".dat"},
+                              // The scan file, the microstructure files (their own frame) and the
+                              // reflexion text file (format 0 here).
+                              {57, ".sc"},   {201, ".mic"}, {202, ".whp"}, {203, ".ass"}, {204, ".ipc"},
+                              {0, ".txt"}};
 
 std::string scratch_stem() {
   return (std::filesystem::temp_directory_path() / ("fuzz_tarquil_" + std::to_string(::getpid()))).string();
@@ -49,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tp::sigma_arrays = (data[0] & 0x80) != 0;
   tp::MaxCourbes = 6;
   tp::MaxPoints = 300;
+  tp::MaxRefl = 40;
   tp::allocate_arrays();
   const choice& c = formats[(data[0] & 0x7f) % (sizeof formats / sizeof formats[0])];
   const std::string name = scratch_stem() + c.ext;
@@ -66,7 +74,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tp::x_is_2theta = true;
   tf::data_file_name = name;
   tf::numero_format = c.format;
-  tf::lecture_fichier();
+  if (c.format == 0) {
+    // The reflexion list goes into the slot after the loaded patterns,
+    // within the store's points and reflexion texts.
+    tf::reflexion_file_loaded = false;
+    tf::reflexion_slot = 0;
+    tf::read_reflections_file();
+    check(tf::pattern_index == 0 && tf::nb_patterns == 0);
+    if (tp::io_ok) {
+      check(tf::reflexion_slot >= 1 && tf::reflexion_slot <= tp::Max_Patterns);
+      const int n = tp::nombre_de_points(tf::reflexion_slot);
+      check(n >= 0 && n <= tp::MaxPoints && n <= tp::MaxRefl);
+    }
+    platform::script::uninstall();
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    return 0;
+  }
+  if (c.format > 200) {
+    tp::whp_plot = (data[0] & 0x80) == 0;
+    tp::ass_plot = !tp::whp_plot;
+    tf::lecture_mic_file();
+  } else {
+    tf::lecture_fichier();
+  }
   check(tf::pattern_index >= 0 && tf::pattern_index <= tp::Max_Patterns);
   check(tf::nb_patterns >= 0 && tf::nb_patterns <= tp::Max_Patterns);
   if (tp::io_ok) {

@@ -54,6 +54,13 @@ class MicroPlotFiles : public pattern_file_test {
     return dir / name;
   }
   static std::string label(int i) { return crystlib::rtrim(tp::hkl(i)); }
+  // Pattern 1 saved through the save dialog as saved; the file's lines.
+  static std::vector<std::string> save_set(const fs::path& saved) {
+    fresh_script({"file " + saved.string()});
+    tf::active_pattern = 1;
+    tf::save_as_mic_file();
+    return read_lines(saved);
+  }
   // A reflexion line of the engine's microstructure file.
   static std::string mic_line(float s, float beta, int h, int k, int l) {
     char b[200];
@@ -204,10 +211,7 @@ TEST_F(MicroPlotFiles, ASavedLabelledSetReadsBack) {
                    201));
   ASSERT_EQ(tp::nombre_de_points(1), 3);
   const fs::path saved = dir / "three.whp";
-  fresh_script({"file " + saved.string()});
-  tf::active_pattern = 1;
-  tf::save_as_mic_file();
-  const std::vector<std::string> text = read_lines(saved);
+  const std::vector<std::string> text = save_set(saved);
   ASSERT_EQ(text.size(), 6u);
   EXPECT_EQ(text[0], "! data file: three.mic");
   EXPECT_EQ(text[1], "! beta_star (A-1) = f[d_star(A-1)]");
@@ -243,6 +247,68 @@ TEST_F(MicroPlotFiles, ASavedLabelledSetReadsBack) {
   EXPECT_FALSE(tf::mic_hkl_labels);
   EXPECT_EQ(tf::x_axis_title, "beta* / d*2 (A)");
   EXPECT_EQ(tf::nb_patterns, 2);
+}
+
+// Points beyond the 5 decimals of the layout (large, or too small for
+// them) and indices beyond its 3 columns are written so that they read back.
+TEST_F(MicroPlotFiles, ASavedSetOfWideValuesReadsBack) {
+  ASSERT_TRUE(read(file("wide.whp", {"! x", "  2500000.0  0.00004  1000 -100 5", "  0.5  2.0  1 1 0",
+                                     "  -123456.75  0  -99 999 0"}),
+                   202));
+  EXPECT_EQ(label(1), "( 1000 -100  5)");
+  const fs::path saved = dir / "wide_saved.whp";
+  const std::vector<std::string> text = save_set(saved);
+  ASSERT_EQ(text.size(), 6u);
+  EXPECT_EQ(text[3], "       2500000         4e-05      1000  -100   5");
+  EXPECT_EQ(text[5], "    -123456.75       0.00000     -99 999   0");
+  EXPECT_EQ(text[4], "       0.50000       2.00000       1   1   0");
+  std::vector<float> x, y;
+  for (int i = 1; i <= 3; ++i) {
+    x.push_back(tp::X(i, 1));
+    y.push_back(tp::Y(i, 1));
+  }
+  dims(15, 6000);
+  tf::command_line_mode = true;
+  ASSERT_TRUE(read(saved, 202));
+  ASSERT_EQ(tp::nombre_de_points(1), 3);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(tp::X(i, 1), x[static_cast<std::size_t>(i - 1)]) << i;
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), y[static_cast<std::size_t>(i - 1)]) << i;
+  }
+  EXPECT_EQ(tf::hkl_h(1), 1000);
+  EXPECT_EQ(tf::hkl_k(1), -100);
+  EXPECT_EQ(tf::hkl_k(3), 999);
+  EXPECT_EQ(label(3), "(-99999  0)");
+}
+
+// Indices that are not whole numbers within range, and files without a
+// point, are refused; the slot is given back.
+TEST_F(MicroPlotFiles, UnreadableIndicesAndEmptyFilesAreRefused) {
+  struct refusal {
+    const char* name;
+    int format;
+    std::vector<std::string> lines;
+    const char* text;
+  };
+  const std::vector<refusal> cases = {
+      {"nan.whp", 202, {"! x", "  0.5  2.0  nan 1 0"}, ""},
+      {"huge.whp", 202, {"! x", "  0.5  2.0  1 1 0", "  0.6  2.0  1e12 1 0"}, ""},
+      {"inf.mic", 201, {mic_line(0.2f, 1.5f, 1, 0, 2), mic_line(0.3f, 1.5f, 1, 0, 2).replace(110, 6, "   inf")},
+       "!! Erroneous FPMIC format !!"},
+      {"empty.mic", 201, {"! nothing but a head"}, "No data point"},
+      {"zero.mic", 201, {mic_line(0.0f, 1.5f, 1, 0, 2)}, "No data point"},
+  };
+  for (const refusal& r : cases) {
+    dims(15, 100);
+    tf::command_line_mode = true;
+    EXPECT_FALSE(read(file(r.name, r.lines), r.format)) << r.name;
+    EXPECT_EQ(tf::nb_patterns, 0) << r.name;
+    EXPECT_EQ(tf::pattern_index, 0) << r.name;
+    ASSERT_FALSE(boxes().empty()) << r.name;
+    if (*r.text) {
+      EXPECT_NE(boxes().back().find(r.text), std::string::npos) << r.name << ": " << boxes().back();
+    }
+  }
 }
 
 TEST_F(MicroPlotFiles, IntrinsicProfileFilesWithAndWithoutIndices) {

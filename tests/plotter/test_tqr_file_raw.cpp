@@ -101,10 +101,11 @@ TEST_F(RawFormats, MoreAnalysersThanSlotsAreDroppedWithTheWarning) {
 TEST_F(RawFormats, CounterBankOfTwentyShiftsAndBackwardsEnd) {
   dims(25, 100);
   tf::command_line_mode = true;
+  tp::write_file_names = true;
   ASSERT_TRUE(load(format52(20, {10.0f, 10.5f, 11.0f, 9.0f, 12.0f}), 52));
   EXPECT_EQ(tf::nb_patterns, 20);
   EXPECT_TRUE(tf::multicounter_set);
-  EXPECT_FALSE(tf::show_file_names);
+  EXPECT_FALSE(tp::write_file_names);  // the plot writes no file names
   EXPECT_FLOAT_EQ(tp::alpha1, 1.2251f);
   EXPECT_FLOAT_EQ(tp::X(1, 3), 7.5f);   // 10.0 - 2.5
   EXPECT_FLOAT_EQ(tp::Y(1, 3), 310.0f);
@@ -230,6 +231,18 @@ TEST_F(RawFormats, PositionSensitiveCellsFromTheHeaderStart) {
   dims(15, 6000);
   tf::command_line_mode = true;
   EXPECT_FALSE(load(write(std::string(18, ' ') + "  abcde", 50), 54));
+  // A blank start field is no start, whatever follows it on the line; nor is
+  // a start after "DETEC. MOVE" that is not a number.
+  dims(15, 6000);
+  tf::command_line_mode = true;
+  EXPECT_FALSE(load(write(std::string(25, ' ') + "  22400", 50), 54));
+  dims(15, 6000);
+  tf::command_line_mode = true;
+  {
+    std::vector<std::string> l = {"t", "h2", "h3", "h4", "h5", "X DETEC. MOVE  nan    rest", "h7"};
+    for (int r = 0; r < 100; ++r) l.push_back("  1" + std::string(72, ' ').replace(8, 1, "5"));
+    EXPECT_FALSE(load(file("psd800.dat", l), 54));
+  }
 }
 
 TEST_F(RawFormats, DiffractometerFileAfterItsFileLine) {
@@ -304,6 +317,7 @@ TEST_F(ReflexionText, RefusalsLeaveNoList) {
   };
   for (const refusal& r : std::vector<refusal>{{{"12.5 (1 0 0)", "x12 (2 0 0)"}, 0, "(line 2)"},
                                               {{"1", "2", "3", "4", "5"}, 0, "More than 4"},
+                                              {{"12.5 (1 0 0)", "nan (2 0 0)"}, 0, "(line 2)"},
                                               {{"1 (1 0 0)"}, 15, "No free pattern slot"}}) {
     dims(15, 4);
     tf::command_line_mode = true;

@@ -4,7 +4,9 @@
 // reflexion list and the slide show with its stop button.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_scan.h"
+#include "plotter/tqr_ini.h"
 #include "test_pattern_files.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -140,6 +143,9 @@ TEST_F(ScanFiles, QDirectionTitlesAndLegends) {
   EXPECT_EQ(tf::scan_legend(12, q12), "#12 (   2   0  -1)");
   EXPECT_EQ(tf::scan_legend(7, q7), "#7 (   0  -1   3)");
   EXPECT_EQ(tf::scan_legend(100000, q7), "");
+  // A centre that is not a number, or beyond the field, shows asterisks.
+  const float odd[3] = {std::nanf(""), 3.0e9f, -2.4f};
+  EXPECT_EQ(tf::scan_legend(2, odd), "#2 (********  -2)");
 }
 
 TEST_F(ScanFiles, RefusedScanFiles) {
@@ -148,7 +154,7 @@ TEST_F(ScanFiles, RefusedScanFiles) {
     std::vector<std::string> lines;
     const char* text;
   };
-  const std::vector<refusal> cases = {
+  std::vector<refusal> cases = {
       {"no direction", block("FILE a", 1, "kind: 0", "0 0 0 0 1 1 1", {"  1.000  1.005  1.000   100   1000"}),
        "! Problem with Q scan"},
       {"no monitor", block("FILE a", 1, "kind: 0", "0 0 0 0 1 1 1", {"  1.200  1.000  1.000   100      0"}),
@@ -159,6 +165,13 @@ TEST_F(ScanFiles, RefusedScanFiles) {
       {"no count", block("FILE a", 0, "kind: 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), ""},
       {"no FILE line", {"! comment", "1 2 3 4 5"}, "no line beginning with"},
   };
+  // The third of three scans breaks after the store was sized for them.
+  std::vector<std::string> three;
+  for (int k = 1; k <= 3; ++k) {
+    const auto b = block("FILE " + std::to_string(k), 1, k == 3 ? "kind 1" : "kind: 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"});
+    three.insert(three.end(), b.begin(), b.end());
+  }
+  cases.push_back({"third of three", three, "=> Erroneous format !"});
   for (const refusal& r : cases) {
     dims(5, 200);
     tf::command_line_mode = true;
@@ -173,6 +186,8 @@ TEST_F(ScanFiles, RefusedScanFiles) {
     }
     EXPECT_EQ(tf::pattern_index, 0) << r.what;
     EXPECT_EQ(tf::nb_patterns, 0) << r.what;
+    EXPECT_FALSE(tf::another_scan) << r.what;
+    EXPECT_FALSE(tf::sc_scan_mode) << r.what;
   }
 }
 
@@ -184,6 +199,31 @@ TEST_F(ScanFiles, TwoScansKeepTheSlotsAProfileNeeds) {
   EXPECT_EQ(tp::MaxPoints, 10);    // nor fewer points than the settings gave
   EXPECT_EQ(tf::pattern_index, 2);
   EXPECT_FLOAT_EQ(tp::Y(1, 2), 20.0f);
+}
+
+// Reset after a file of several scans: the next file is read into the
+// first slot again, with its own legend and axis titles.
+TEST_F(ScanFiles, ResetEndsTheScanFile) {
+  ::setenv("TARQUIL", dir.c_str(), 1);
+  ASSERT_TRUE(load(three_scans, 57));
+  ASSERT_TRUE(tf::another_scan);
+  tp::reinitialisation();
+  EXPECT_FALSE(tf::another_scan);
+  EXPECT_FALSE(tf::sc_scan_mode);
+  EXPECT_FALSE(tf::user_axis_titles);
+  EXPECT_FALSE(tf::scan_axis_not_2theta);
+  tf::command_line_mode = true;
+  tf::pattern_index = tp::Npat;
+  const fs::path p = dir / "d55.dat";
+  write_lines(p, {"FILE", "1", "2", "3", "4", "5", "6", "1234 0 0 0 100", "1244 0 0 0 0"});
+  const bool ok = load(p, 55);
+  ::unsetenv("TARQUIL");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(tf::pattern_index, 1);
+  EXPECT_EQ(tf::nb_patterns, 1);
+  EXPECT_EQ(tf::active_pattern, 1);
+  EXPECT_EQ(tp::data_file(1).comment, "d55.dat");
+  EXPECT_FLOAT_EQ(tp::X(1, 1), 12.34f);
 }
 
 // ---- Browsing ----
@@ -228,12 +268,15 @@ TEST_F(ScanFiles, SeriesModeReadsTheNumberedNeighbour) {
   EXPECT_EQ(tf::nb_patterns, 1);
 
   // 099 has no 100 beside it; 000 - 1 has no three-digit form; an
-  // extension that is no number has no neighbour: the scan stays.
-  for (const std::string& start : {std::string("run.099"), std::string("run.000"), std::string("run.abc")}) {
+  // extension that is no number, or a number of more than three digits, has
+  // no neighbour: the scan stays.
+  omega_scans("run.999", 1, 999);
+  for (const std::string& start : {std::string("run.099"), std::string("run.000"), std::string("run.abc"),
+                                   std::string("run.1000"), std::string("run.2147483647")}) {
     tf::data_file_name = (dir / start).string();
     tp::Y(1, 1) = -7.0f;
     done = false;
-    tf::plot_another_hkl(start == "run.099" ? +1 : -1, done);
+    tf::plot_another_hkl(start == "run.099" || start == "run.2147483647" ? +1 : -1, done);
     EXPECT_TRUE(done) << start;
     EXPECT_EQ(tf::data_file_name, (dir / start).string());
     EXPECT_FLOAT_EQ(tp::Y(1, 1), -7.0f);
