@@ -229,12 +229,35 @@ void subdialog_atomref3(int j) {
       const block& b = g.blocks[k];
       for (int q = 0; q < counts[k]; ++q) {
         ++row;
-        if (q == 0 || q >= static_cast<int>(b.atoms.size())) continue;
+        if (q == 0 || q >= static_cast<int>(b.atoms.size()) || row > rows) continue;
         const int a = offset + b.atoms[static_cast<size_t>(q)];
-        for (int c = 0; c < 3; ++c)
-          wgridputcellinteger(IDG_Internal, 8 + c, row, static_cast<int>(std::lround(tp::XL(a, 6 + c))));
+        // A number no integer holds (read from a file) shows an empty cell.
+        for (int c = 0; c < 3; ++c) {
+          const double x = std::round(tp::XL(a, 6 + c));
+          if (std::fabs(x) < 2147483648.0) wgridputcellinteger(IDG_Internal, 8 + c, row, static_cast<int>(x));
+          else wgridclearcell(IDG_Internal, 8 + c, row);
+        }
       }
     }
+  };
+  // B and Occ of the atoms, from the model where a row still shows the atom
+  // it showed at opening: the Z-matrix presentation's integer columns took
+  // their cells.
+  auto fill_b_occ = [&] {
+    std::vector<cell_ref> cells;
+    const int rows = winfogrid(IDG_Internal, GridRows);
+    int row = 0;
+    for (size_t k = 0; k < g.blocks.size() && k < counts.size(); ++k) {
+      const block& b = g.blocks[k];
+      for (int q = 0; q < counts[k]; ++q) {
+        ++row;
+        if (q >= static_cast<int>(b.atoms.size()) || row > rows) continue;
+        const int a = offset + b.atoms[static_cast<size_t>(q)];
+        for (int s : {4, 5})
+          cells.push_back({IDG_Internal, 2 * s, row, &tp::XL(a, s), &tp::A(a, s), atom_format});
+      }
+    }
+    fill_cells(cells);
   };
   auto present = [&](bool z) {
     const int cols = winfogrid(IDG_Internal, GridColumns);
@@ -253,6 +276,7 @@ void subdialog_atomref3(int j) {
       for (int k = 0; k < 5; ++k) wgridlabelcolumn(IDG_Internal, 2 * k + 2, heads[k]);
       for (int r = 1; r <= winfogrid(IDG_Internal, GridRows); ++r)
         for (int c = 8; c <= 11; ++c) wgridstatecell(IDG_Internal, c, r, Enabled);
+      if (cols == 10) fill_b_occ();
     }
     if (z) fill_connectivity();
   };
