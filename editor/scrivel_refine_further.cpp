@@ -125,8 +125,9 @@ void dialog_refpha_futher(int j, int p) {
     for (int i = std::max(tp::IFURT(j), 0) + 1; i <= n; ++i)
       for (int q = 1; q <= tp::N_PATT; ++q)
         if (q != p) tp::PAR(j, first_slot + i, q) = 0, tp::APAR(j, first_slot + i, q) = 0;
-    // A count beyond the grid's rows, read from a file, stays unless changed.
-    if (n != furth || tp::IFURT(j) <= max_further) tp::IFURT(j) = n;
+    // A count the grid cannot show (beyond its rows, or below 0), read from
+    // a file, stays unless changed.
+    if (n != furth) tp::IFURT(j) = n;
     for (int i = 1; i <= n; ++i) tp::NAMEF(j, i) = crystlib::pad(names[static_cast<size_t>(i - 1)], tp::len_NAMEF);
     store_cells(now, got);
     return true;
