@@ -88,10 +88,7 @@ std::string row_label(const char* stem, int n, int width) {
 
 int count_field(int field) {
   int n = 0;
-  infoerror(1);
-  wdialoggetinteger(field, n);
-  if (infoerror(1) != ErrNone) n = 0;
-  return std::clamp(n, 0, max_rigid_rows);
+  return read_count(field, max_rigid_rows, n) ? n : 0;
 }
 
 // One block row as the grid holds it.
@@ -392,7 +389,11 @@ void subdialog_atomref3(int j) {
       return false;
     };
     const bool z = zmatrix();
-    const int nfree = count_field(ID_NFree);
+    int nfree = 0, nblock = 0;
+    if (!read_count(ID_NFree, max_rigid_rows, nfree))
+      return refuse("The number of free atoms is 0 to " + std::to_string(max_rigid_rows));
+    if (!read_count(ID_NBlocks, max_rigid_rows, nblock))
+      return refuse("The number of rigid blocks is 0 to " + std::to_string(max_rigid_rows));
     std::vector<atom_out> out;
     // Free atoms: every cell, and a label that reads back as a free atom
     // (or, unchanged, as the member of the free atom before it).
@@ -421,7 +422,6 @@ void subdialog_atomref3(int j) {
       out.push_back(a);
     }
     // Blocks: name, count and the six parameters of each row.
-    const int nblock = count_field(ID_NBlocks);
     std::vector<block_row> rows(static_cast<size_t>(nblock));
     for (int k = 1; k <= nblock; ++k) {
       block_row& b = rows[static_cast<size_t>(k - 1)];

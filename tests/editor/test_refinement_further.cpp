@@ -136,6 +136,7 @@ TEST_F(Further, UndefinedCellsAndUnwritableNamesAreRefused) {
       {"cell 172 1350 1 2  ", "The name of further parameter 2 must be one word"},
       {"cell 172 1350 1 5 !T", "The name of further parameter 5 must be one word"},
       {"cell 172 1350 1 1 T 1", "The name of further parameter 1 must be one word"},
+      {"answer 172 1274 150", "The number of further parameters is 0 to 100"},
   };
   for (const refusal& c : cases) {
     ASSERT_TRUE(open_copy(tls_file));

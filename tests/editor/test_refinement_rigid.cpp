@@ -153,6 +153,8 @@ TEST_F(Rigid, NamesThatDoNotFitAreRefused) {
       {{"cell 167 1407 2 1  "}, "Some Cells are undefined in ridig blocks area"},
       {{"cell 167 1408 8 3  "}, "Some Cells are undefined in ridig blocks area"},
       {{"cell 167 1407 2 1 6", "cell 167 1407 3 1 0.5"}, "Some Cells are undefined in ridig blocks area"},
+      {{"answer 167 1411 501"}, "The number of free atoms is 0 to 500"},
+      {{"answer 167 1409 -1"}, "The number of rigid blocks is 0 to 500"},
   };
   for (const refusal& c : cases) {
     ASSERT_TRUE(open_copy(rigid_dir / "rigid.pcr"));
