@@ -57,4 +57,14 @@ void mark_cells(const std::vector<cell_ref>& cells, const char* kind);
 // it and makes the refinement information dialog current again if loaded.
 void run_dialog(dialog_loop& d);
 
+// The integer of a count field; false when it holds no number from 0 to
+// max (the kit refuses a number outside the field's range, and a count read
+// as 0 would drop the rows on OK).
+inline bool read_count(int field, int max, int& n) {
+  n = 0;
+  winteracter::infoerror(1);
+  winteracter::wdialoggetinteger(field, n);
+  return winteracter::infoerror(1) == winteracter::ErrNone && n >= 0 && n <= max;
+}
+
 }  // namespace scrivel::scrivel_refinement

@@ -28,8 +28,7 @@ std::string parameter_label(int i) {
 
 int count_field() {
   int n = 0;
-  wdialoggetinteger(ID_NFurther, n);
-  return std::clamp(n, 0, max_further);
+  return read_count(ID_NFurther, max_further, n) ? n : 0;
 }
 
 // A name the control file reads back as one item: one word of at most nine
@@ -90,7 +89,11 @@ void dialog_refpha_futher(int j, int p) {
     wdialogfieldstate(IDG_Further, Enabled);
   };
   d.on_ok = [&] {
-    const int n = count_field();
+    int n = 0;
+    if (!read_count(ID_NFurther, max_further, n)) {
+      dialog_aids::error_message("The number of further parameters is 0 to " + std::to_string(max_further));
+      return false;
+    }
     const std::vector<cell_ref> now = cells_of(n);
     cell_values got;
     if (!read_cells(now, got)) {
@@ -125,8 +128,9 @@ void dialog_refpha_futher(int j, int p) {
     for (int i = std::max(tp::IFURT(j), 0) + 1; i <= n; ++i)
       for (int q = 1; q <= tp::N_PATT; ++q)
         if (q != p) tp::PAR(j, first_slot + i, q) = 0, tp::APAR(j, first_slot + i, q) = 0;
-    // A count beyond the grid's rows, read from a file, stays unless changed.
-    if (n != furth || tp::IFURT(j) <= max_further) tp::IFURT(j) = n;
+    // A count the grid cannot show (beyond its rows, or below 0), read from
+    // a file, stays unless changed.
+    if (n != furth) tp::IFURT(j) = n;
     for (int i = 1; i <= n; ++i) tp::NAMEF(j, i) = crystlib::pad(names[static_cast<size_t>(i - 1)], tp::len_NAMEF);
     store_cells(now, got);
     return true;

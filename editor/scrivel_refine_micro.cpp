@@ -354,10 +354,13 @@ void dialog_refpha_micro(int j, int p) {
     if (!dialog_aids::inside(m)) return;
     if (m.win == IDD_Micro && m.value2 == ID_MicroModel) {
       // The strain page is laid out again for the formulation picked, with
-      // the strain model its lists stand for, from the model's values.
+      // the strain model its lists stand for, from the model's values; back
+      // on the formulation it opened with, it shows the model as it opened
+      // (entry 3 of list 1310 stands for another model under each).
       const int str = formulation();
       const int e = selected(IDD_Micro, ID_MicroModel);
-      subdialog_strain(j, p, str, strain_model(str));
+      if (e == at_open.micro) subdialog_strain(j, p, a0, y0);
+      else subdialog_strain(j, p, str, strain_model(str));
       wdialogselect(IDD_MicroSize);
       wdialogtabstate(IDT_Size, IDD_SizeGeneral, e >= 3 ? 1 : 0);
     } else if (m.win == IDD_MicroStrain && m.value2 == ID_StrainModel) {

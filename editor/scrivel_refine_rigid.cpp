@@ -88,10 +88,7 @@ std::string row_label(const char* stem, int n, int width) {
 
 int count_field(int field) {
   int n = 0;
-  infoerror(1);
-  wdialoggetinteger(field, n);
-  if (infoerror(1) != ErrNone) n = 0;
-  return std::clamp(n, 0, max_rigid_rows);
+  return read_count(field, max_rigid_rows, n) ? n : 0;
 }
 
 // One block row as the grid holds it.
@@ -229,12 +226,35 @@ void subdialog_atomref3(int j) {
       const block& b = g.blocks[k];
       for (int q = 0; q < counts[k]; ++q) {
         ++row;
-        if (q == 0 || q >= static_cast<int>(b.atoms.size())) continue;
+        if (q == 0 || q >= static_cast<int>(b.atoms.size()) || row > rows) continue;
         const int a = offset + b.atoms[static_cast<size_t>(q)];
-        for (int c = 0; c < 3; ++c)
-          wgridputcellinteger(IDG_Internal, 8 + c, row, static_cast<int>(std::lround(tp::XL(a, 6 + c))));
+        // A number no integer holds (read from a file) shows an empty cell.
+        for (int c = 0; c < 3; ++c) {
+          const double x = std::round(tp::XL(a, 6 + c));
+          if (std::fabs(x) < 2147483648.0) wgridputcellinteger(IDG_Internal, 8 + c, row, static_cast<int>(x));
+          else wgridclearcell(IDG_Internal, 8 + c, row);
+        }
       }
     }
+  };
+  // B and Occ of the atoms, from the model where a row still shows the atom
+  // it showed at opening: the Z-matrix presentation's integer columns took
+  // their cells.
+  auto fill_b_occ = [&] {
+    std::vector<cell_ref> cells;
+    const int rows = winfogrid(IDG_Internal, GridRows);
+    int row = 0;
+    for (size_t k = 0; k < g.blocks.size() && k < counts.size(); ++k) {
+      const block& b = g.blocks[k];
+      for (int q = 0; q < counts[k]; ++q) {
+        ++row;
+        if (q >= static_cast<int>(b.atoms.size()) || row > rows) continue;
+        const int a = offset + b.atoms[static_cast<size_t>(q)];
+        for (int s : {4, 5})
+          cells.push_back({IDG_Internal, 2 * s, row, &tp::XL(a, s), &tp::A(a, s), atom_format});
+      }
+    }
+    fill_cells(cells);
   };
   auto present = [&](bool z) {
     const int cols = winfogrid(IDG_Internal, GridColumns);
@@ -253,6 +273,7 @@ void subdialog_atomref3(int j) {
       for (int k = 0; k < 5; ++k) wgridlabelcolumn(IDG_Internal, 2 * k + 2, heads[k]);
       for (int r = 1; r <= winfogrid(IDG_Internal, GridRows); ++r)
         for (int c = 8; c <= 11; ++c) wgridstatecell(IDG_Internal, c, r, Enabled);
+      if (cols == 10) fill_b_occ();
     }
     if (z) fill_connectivity();
   };
@@ -368,7 +389,11 @@ void subdialog_atomref3(int j) {
       return false;
     };
     const bool z = zmatrix();
-    const int nfree = count_field(ID_NFree);
+    int nfree = 0, nblock = 0;
+    if (!read_count(ID_NFree, max_rigid_rows, nfree))
+      return refuse("The number of free atoms is 0 to " + std::to_string(max_rigid_rows));
+    if (!read_count(ID_NBlocks, max_rigid_rows, nblock))
+      return refuse("The number of rigid blocks is 0 to " + std::to_string(max_rigid_rows));
     std::vector<atom_out> out;
     // Free atoms: every cell, and a label that reads back as a free atom
     // (or, unchanged, as the member of the free atom before it).
@@ -397,7 +422,6 @@ void subdialog_atomref3(int j) {
       out.push_back(a);
     }
     // Blocks: name, count and the six parameters of each row.
-    const int nblock = count_field(ID_NBlocks);
     std::vector<block_row> rows(static_cast<size_t>(nblock));
     for (int k = 1; k <= nblock; ++k) {
       block_row& b = rows[static_cast<size_t>(k - 1)];

@@ -227,6 +227,13 @@ void dialog_refpha_shift(int j, int p) {
     }
     wdialogselect(IDD_Shift);
   }
+  // Without a Laue-class model the grid of page 261 takes the shape of the
+  // entry its list shows, so that this class too can be filled and stored.
+  if (!shift_class_of(mods0) || tp::JSOL(j) == 0) {
+    wdialogselect(IDD_ShiftLaue);
+    subdialog_labelshift3(shape_of_entry(dialog_aids::menu_item(ID_ShiftLaue)));
+    wdialogselect(IDD_Shift);
+  }
   auto ticked = [] {
     wdialogselect(IDD_Shift);
     return dialog_aids::checked(ID_ShiftInUse);

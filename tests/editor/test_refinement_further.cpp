@@ -111,6 +111,18 @@ TEST_F(Further, ARaisedCountDefinesTheParametersOfEveryPattern) {
   }
 }
 
+// A count the grid cannot show, read from a file, stays on OK unchanged.
+TEST_F(Further, ACountTheGridCannotShowIsKept) {
+  ASSERT_TRUE(open_copy(tls_file));
+  tp::IFURT(1) = -1;
+  const auto before = saved_text();
+  script::add_answers({"ok"});
+  sr::dialog_refpha_futher(1, 1);
+  EXPECT_FALSE(logged("Error Message"));
+  EXPECT_EQ(tp::IFURT(1), -1);
+  EXPECT_EQ(saved_text(), before);
+}
+
 // What OK refuses: the message, the dialog still open (the next answers go
 // to it), the model as it was.
 TEST_F(Further, UndefinedCellsAndUnwritableNamesAreRefused) {
@@ -124,6 +136,7 @@ TEST_F(Further, UndefinedCellsAndUnwritableNamesAreRefused) {
       {"cell 172 1350 1 2  ", "The name of further parameter 2 must be one word"},
       {"cell 172 1350 1 5 !T", "The name of further parameter 5 must be one word"},
       {"cell 172 1350 1 1 T 1", "The name of further parameter 1 must be one word"},
+      {"answer 172 1274 150", "The number of further parameters is 0 to 100"},
   };
   for (const refusal& c : cases) {
     ASSERT_TRUE(open_copy(tls_file));

@@ -225,6 +225,32 @@ TEST_F(Micro, AnotherFormulationLaysTheStrainPageOut) {
   EXPECT_EQ(shown(rc::IDD_StrainQuartic, rc::IDG_StrainQuartic).grid->columns[6].state, winteracter::Enabled);
 }
 
+// Another formulation picked and then the one the dialog opened with: the
+// strain page shows the model as it opened (entry 3 of the strain list
+// stands for the five additional parameters under Str 0 and for the twelve
+// general ones under Str 1), so OK leaves the file as it was.
+TEST_F(Micro, BackOnTheFormulationItOpenedWithTheStrainModelIsKept) {
+  struct trip {
+    int str, strain;
+    const char *away, *back;
+  };
+  const char* const models = "Strain/Size parameters according to selected models";
+  for (const trip& t : {trip{0, 0, "General Strain formulation", models}, trip{0, 7, "General Strain formulation", models},
+                        trip{1, 5, models, "General Strain formulation"}}) {
+    open_with(t.str, t.strain, 0);
+    const std::string text = saved_text();
+    script::add_answers({std::string("answer 198 1413 ") + t.away, std::string("answer 198 1413 ") + t.back, "ok"});
+    sr::dialog_refpha_micro(1, 1);
+    EXPECT_EQ(script::answers_left(), 0u) << t.str << " " << t.strain;
+    EXPECT_FALSE(logged("Error Message")) << t.str << " " << t.strain;
+    EXPECT_EQ(tp::ISTR(1), t.str);
+    EXPECT_EQ(tp::ISMO(1), t.strain);
+    const auto diff = dialogs_test::changed_lines(text, saved_text());
+    EXPECT_TRUE(diff.empty()) << t.str << " " << t.strain << ": " << (diff.empty() ? "" : diff.front());
+    next();
+  }
+}
+
 // An undefined cell on each page, and a Laue class left blank: the message,
 // the dialog open, the model as it was.
 TEST_F(Micro, UndefinedCellsAndBlankClassesAreRefused) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -152,6 +153,8 @@ TEST_F(Rigid, NamesThatDoNotFitAreRefused) {
       {{"cell 167 1407 2 1  "}, "Some Cells are undefined in ridig blocks area"},
       {{"cell 167 1408 8 3  "}, "Some Cells are undefined in ridig blocks area"},
       {{"cell 167 1407 2 1 6", "cell 167 1407 3 1 0.5"}, "Some Cells are undefined in ridig blocks area"},
+      {{"answer 167 1411 501"}, "The number of free atoms is 0 to 500"},
+      {{"answer 167 1409 -1"}, "The number of rigid blocks is 0 to 500"},
   };
   for (const refusal& c : cases) {
     ASSERT_TRUE(open_copy(rigid_dir / "rigid.pcr"));
@@ -192,6 +195,30 @@ TEST_F(Rigid, ZMatrixConnectivityRoundTrip) {
   EXPECT_FLOAT_EQ(tp::XL(6, 10), 100.5f);
   EXPECT_FLOAT_EQ(tp::XL(6, 6), 1.0f);
   EXPECT_FLOAT_EQ(tp::XL(2, 6), 4.0f);  // the first atom's kind stays
+  // A connectivity no integer holds shows an empty cell, which OK refuses.
+  tp::XL(6, 7) = std::numeric_limits<float>::quiet_NaN();
+  tp::XL(6, 8) = 1.0e12f;
+  script::add_answers({"answer 167 1311 1", "ok", "ok", "cancel"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_EQ(cell(rc::IDD_Atoms3, rc::IDG_Internal, 8, 5), "1");
+  EXPECT_EQ(cell(rc::IDD_Atoms3, rc::IDG_Internal, 9, 5), "");
+  EXPECT_EQ(cell(rc::IDD_Atoms3, rc::IDG_Internal, 10, 5), "");
+  EXPECT_TRUE(logged("Some Cells are undefined in ridig blocks area"));
+  EXPECT_EQ(script::answers_left(), 0u);
+}
+
+// The Z-matrix presentation switched on and off again: B and Occ of the
+// block atoms, whose cells its integer columns took, show again, so OK
+// unchanged gives the same file.
+TEST_F(Rigid, ZMatrixOnAndOffKeepsBAndOcc) {
+  ASSERT_TRUE(open_copy(rigid_dir / "rigid.pcr"));
+  const std::string text = saved_text();
+  script::add_answers({"answer 167 1311 1", "answer 167 1311 0", "ok"});
+  sr::dialog_refpha_atoms(1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_FALSE(logged("Error Message"));
+  EXPECT_EQ(saved_text(), text);
+  EXPECT_NE(cell(rc::IDD_Atoms3, rc::IDG_Internal, 8, 1), "");
 }
 
 // An atom added to the block of the second phase: the first phase keeps

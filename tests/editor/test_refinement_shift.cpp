@@ -220,6 +220,28 @@ TEST_F(ShiftDialog, ChangingTheClassStoresTheCodeOfTheEntryAndReadsItsPairs) {
   EXPECT_EQ(tp::ISHIF(1), 107);
 }
 
+// A phase whose model is no Laue class, or whose shifts are off: page 261
+// has the columns of the entry its list shows ("-1"), so that class too can
+// be filled and stored without picking another entry first.
+TEST_F(ShiftDialog, TheClassTheListShowsCanBeStoredFromAnotherModel) {
+  open_with(-3);
+  std::vector<std::string> a = {"tab 199 1204 261"};
+  for (int i = 1; i <= 21; ++i) a.push_back("cell 261 1412 " + std::to_string(2 * i - 1) + " 1 " + std::to_string(i) + ".25");
+  a.push_back("ok");
+  script::add_answers(a);
+  sr::dialog_refpha_shift(1, 1);
+  EXPECT_EQ(script::answers_left(), 0u);
+  EXPECT_FALSE(logged("Error Message"));
+  save_and_reread();
+  EXPECT_EQ(tp::ISHIF(1), 101);
+  for (int i = 1; i <= 21; ++i) EXPECT_FLOAT_EQ(tp::PAR(1, 63 + i, 1), static_cast<float>(i) + 0.25f) << i;
+  tp::JSOL(1) = 0;
+  tp::ISHIF(1) = 105;
+  script::add_answers({"cancel"});
+  sr::dialog_refpha_shift(1, 1);
+  EXPECT_EQ(shown(261, scrivel::rc::IDG_ShiftCoeffs).grid->ncols(), 42);
+}
+
 // Rules: ModS -3 unchanged stays -3; rows 1 and 2 give -2; one row is
 // refused, the dialog stays open and the model as it was.
 TEST_F(ShiftDialog, RulesAreCountedFromTheFirstRow) {
