@@ -1394,7 +1394,12 @@ void subdialog_atomref1(int j) {
     }
   };
   d.on_ok = [&] {
-    const int n = ad.count_field();
+    // A count the field cannot hold would read as 0 and drop every atom.
+    int n = 0;
+    if (!read_count(ID_NAT, 500, n)) {
+      error_box("The number of atoms is 0 to 500");
+      return false;
+    }
     int others = 0;
     for (int k = 1; k <= tp::NPHASE; ++k)
       if (k != j) others += tp::NATOM(k);

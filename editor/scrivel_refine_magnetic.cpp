@@ -451,7 +451,12 @@ struct atom_dialog {
     };
     d.on_button = [this, buttons](int b) { buttons(b, count_field()); };
     d.on_ok = [this] {
-      const int n = count_field();
+      // A count the field cannot hold would read as 0 and drop every atom.
+      int n = 0;
+      if (!read_count(ID_NAT, 500, n)) {
+        da::error_message("The number of atoms is 0 to 500");
+        return false;
+      }
       std::vector<read_atom> got;
       return read_all(n, got) && store(n, got);
     };

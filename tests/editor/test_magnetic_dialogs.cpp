@@ -414,4 +414,25 @@ TEST_F(MagneticKinds, MoreAtomsThanTheGridsHoldAreRefused) {
   EXPECT_EQ(tp::NATOM(j), 501);
 }
 
+// A count the count field cannot hold (more rows than the grids show, or
+// fewer than none) is refused at OK: the atoms stay, the dialog stays open.
+TEST_F(MagneticKinds, ACountTheFieldCannotHoldKeepsTheAtoms) {
+  ASSERT_TRUE(open_copy(std::string(TEST_DATA_DIR) + "/engine/mag_job/true_j10.pcr"));
+  const int j = phase_with(10);
+  ASSERT_GT(j, 0);
+  const int n = tp::NATOM(j);
+  ASSERT_GT(n, 0);
+  const std::string before = saved_text();
+  for (const char* count : {"501", "-1"}) {
+    SCOPED_TRACE(count);
+    script::clear_log();
+    script::add_answers({std::string("answer 185 1356 ") + count, "ok", "ok", "cancel"});
+    sr::dialog_refpha_atoms(j);
+    EXPECT_EQ(script::answers_left(), 0u);
+    EXPECT_TRUE(logged("The number of atoms is 0 to 500"));
+    EXPECT_EQ(tp::NATOM(j), n);
+    EXPECT_EQ(saved_text(), before);
+  }
+}
+
 }  // namespace

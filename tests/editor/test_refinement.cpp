@@ -628,6 +628,15 @@ TEST_F(Refinement, AtomValuesCodesAndCountsOfAPhaseBeforeOthers) {
   EXPECT_TRUE(logged("at most " + std::to_string(tp::NATS)));
   EXPECT_EQ(tp::NATOM(1), n1 - 1);
   tp::NATOM(2) = n2;
+  // A count the dialog cannot show, or below zero, is refused: it used to
+  // read as 500 or 0 and drop the atoms beyond it.
+  for (const char* count : {"501", "-1"}) {
+    const auto kept = model_text();
+    script::add_answers({std::string("answer 174 1356 ") + count, "ok", "ok", "cancel"});
+    sr::dialog_refpha_atoms(1);
+    EXPECT_TRUE(logged("The number of atoms is 0 to 500")) << count;
+    EXPECT_EQ(model_text(), kept) << count;
+  }
   // An undefined cell: the message, the dialog open, the model unchanged.
   const auto kept = model_text();
   script::add_answers({"cell 174 1353 5 1 x", "ok", "ok", "cancel"});
