@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -169,6 +170,29 @@ std::vector<std::string> free_peaks_lines() {
   return lines;
 }
 
+// A value too wide for its fixed field is written as asterisks, and one
+// that fills its field runs into the one before it: the indexer reads the
+// values between blanks, so either line would not read back. Such a line
+// (its part before a comment) is named in the message and nothing is
+// written. counts[i] is the number of values of line first + i; lines past
+// the list hold a peak's three values.
+static bool overflowing_value(const std::vector<std::string>& lines, size_t first, const std::vector<size_t>& counts,
+                              std::string& message) {
+  for (size_t i = first; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (!l.empty() && (l[0] == '!' || l[0] == '#')) continue;
+    const std::string fields = l.substr(0, l.find('!'));
+    size_t values = 0;
+    std::istringstream in(fields);
+    for (std::string w; in >> w;) ++values;
+    const size_t k = i - first;
+    if (fields.find('*') == std::string::npos && values == (k < counts.size() ? counts[k] : 3)) continue;
+    message = "A value does not fit its field: " + crystlib::trim(fields);
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> vantrel_lines(const vantrel_values& v, const platform::os::date_time& t) {
   std::vector<std::string> lines = {
       "# Input file for VANTRELIX (created by Tarquil)",
@@ -214,8 +238,9 @@ void save_peaks_file(std::string_view format, int& flag, std::string& message, s
   std::vector<std::string> lines;
   if (fmt == "FreeFormat") {
     name = "peak.aps";
-    if (!choose_file("Peaks data file (*.*)|*.*|", "Save Peaks Data File", name, message)) return;
     lines = free_peaks_lines();
+    if (overflowing_value(lines, 0, {}, message)) return;
+    if (!choose_file("Peaks data file (*.*)|*.*|", "Save Peaks Data File", name, message)) return;
   } else if (fmt == "VantrelFormat") {
     vantrel_values v;
     v.title = rtrim(pg::ProfileBas(1).title);
@@ -224,9 +249,12 @@ void save_peaks_file(std::string_view format, int& flag, std::string& message, s
       message = "Cancelled";
       return;
     }
+    lines = vantrel_lines(v, platform::os::local_date_time());
+    // The four header lines and the title are text; the lines after them
+    // are fields the indexer reads by column.
+    if (overflowing_value(lines, 5, {8, 7, 4, 6}, message)) return;
     name = vantrel_file_name(pg::ProfileAdd(1).filename);
     if (!choose_file("Vantrel04 data file (*.vti04)|*.vti04|", "Vantrel04 Data File", name, message)) return;
-    lines = vantrel_lines(v, platform::os::local_date_time());
   } else {
     message = "File format unknow!";
     return;

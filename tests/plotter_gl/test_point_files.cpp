@@ -178,6 +178,13 @@ TEST_F(PointFiles, RefusalsAndFailures) {
       {"unwritable folder, background", "", 3, 2, true, {"file " + missing_dir.string()},
        "Unable to write background points data file!"},
       {"unknown format", "Other", 3, 2, false, {}, "File format unknow!"},
+      // A value wider than its field would be written as asterisks, one
+      // that fills it runs into the value before it; the indexer could read
+      // neither: refused before the file is chosen.
+      {"BMAX filling its F6.1", "VantrelFormat", 3, 2, false, {"answer 150 1367 1000", "ok"},
+       "A value does not fit its field: 25.01000.0  25.0      0.0   2500.0  90.0 125.0"},
+      {"WAVE beyond F8.5", "VantrelFormat", 3, 2, false, {"answer 150 1373 100", "ok"},
+       "A value does not fit its field: ********    0.000    0.000    0.000"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -201,6 +208,16 @@ TEST_F(PointFiles, RefusalsAndFailures) {
     EXPECT_FALSE(fs::exists(missing_dir));
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
   }
+  // A peak position beyond the free format's F15.5.
+  pg::peak_count = 3;
+  pg::peak_points[1].x = 2.0e10f;
+  int wide_flag = -1;
+  std::string wide_message;
+  pf::save_peaks_file("FreeFormat", wide_flag, wide_message);
+  EXPECT_EQ(wide_flag, 1);
+  EXPECT_EQ(wide_message.rfind("A value does not fit its field: ***************", 0), 0u) << wide_message;
+  EXPECT_EQ(sc::answers_left(), 0u);
+  pg::peak_points[1].x = 12.25f;
   // Yes replaces the file.
   sc::add_answers({"file " + existing.string(), "yes"});
   int flag = -1;
