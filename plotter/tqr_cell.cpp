@@ -3,6 +3,7 @@
 // dialog (title, observations, kind of search, cell and wavelength), the
 // commensurate and incommensurate search dialogs, and the file itself.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,9 @@ void verif_edit_box(std::string_view text, int& error, int length) {
   if (t.empty()) return;
   float v = 0.0f;
   if (ff::read(t, "*", {v}).iostat != 0) return;
-  if (v < 0.0001f) return;
+  // An infinity (typed, or a number past the single-precision range) or a
+  // NaN is no cell value: the file would hold asterisks.
+  if (!std::isfinite(v) || v < 0.0001f) return;
   error = 0;
 }
 

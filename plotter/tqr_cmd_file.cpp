@@ -90,12 +90,21 @@ void refused(const std::string& box, const std::string& log) {
   logl(" ");
 }
 
+// The loaded data are raw multi-scan data: a file of UXD multiscans, or a
+// file whose reader found several scans.
+bool multiscan_raw_data() {
+  if (tp::multi_scan_file) return true;
+  for (int i = 1; i <= std::min(tp::Npat, tp::data_file.size()); ++i)
+    if (tp::data_file(i).format == 56) return true;
+  return false;
+}
+
 // Open pattern file (101) and Open raw data file (102).
 void open_data_file(int id) {
   const bool raw = id == 102;
   logl(raw ? "> Open a raw data file:" : "> Open a data file:");
   if (tp::mic_plot || tp::ZV_Xtal || (!raw && tp::data_single_crystal) ||
-      (raw && (tp::profile_file_plot || tp::multi_scan_file || tf::multi_scan_file)))
+      (raw && (tp::profile_file_plot || multiscan_raw_data())))
     tp::reinitialisation();
   filter_pair filter;
   for (;;) {

@@ -259,23 +259,34 @@ bool print_plot() {
     tqr_plot::warning_no_file();
     return false;
   }
-  // The print dialog: the page goes to a PDF file of the user's choice.
-  std::string name = print_file_name;
-  if (!plot_files::ask_save_name(name, "Print current plot", "PDF file", "*.pdf", ".pdf")) return false;
   kit::drawable d;
   int w = 1, h = 1;
   if (!plot_list(d, w, h)) return false;
-  tp::impression = true;
   const page_area page = postscript_page(true);
   const kit::drawable p = page_drawable(d, w, h, page);
-  const bool ok =
-      staged(name, [&](const std::string& part) { return platform::qt::render_pdf(p, page.page_w, page.page_h, part); });
-  tp::impression = false;
-  if (!ok) {
-    failed(name);
+  // The printing system's dialog. A script (the headless backend) answers
+  // it with the PDF file that stands for the printer, or with "cancel".
+  kit::script_queue& script = kit::kit().script;
+  if (script.head_word() == "cancel") {
+    script.pop();
+    kit::log("print plot -> 0");
     return false;
   }
-  print_file_name = name;
+  std::string pdf;
+  if (script.head_word() == "file") pdf = trim(kit::rest_of_line(script.pop(), 1));
+  tp::impression = true;
+  const bool ok = pdf.empty() ? kit::be().print_drawing(p, page.page_w, page.page_h)
+                              : staged(pdf, [&](const std::string& part) {
+                                  return platform::qt::render_pdf(p, page.page_w, page.page_h, part);
+                                });
+  tp::impression = false;
+  kit::log("print plot" + (pdf.empty() ? std::string() : " to " + kit::quote_text(pdf)) + (ok ? " -> 1" : " -> 0"));
+  if (!ok) {
+    // The dialog's Cancel says nothing; a PDF that could not be written does.
+    if (!pdf.empty()) failed(pdf);
+    return false;
+  }
+  print_file_name = pdf;
   return true;
 }
 

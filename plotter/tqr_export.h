@@ -34,8 +34,9 @@ std::vector<std::string> hpgl_lines(const platform::kit::drawable& d);
 void create_postscript_file();
 void create_hpgl_file();
 void create_bmp_file();
-// Print: "! No data on screen!" without patterns; else the print dialog
-// and the page. True when a page was printed.
+// Print: "! No data on screen!" without patterns; else the printing
+// system's dialog and the page (a script names the PDF standing for the
+// printer). True when a page was printed.
 bool print_plot();
 
 }  // namespace tarquil::tqr_export

@@ -19,7 +19,9 @@ inline int pattern_index = 0;          // slot being filled
 // Slots in use: the store's count of loaded patterns, which the plot and the
 // menu rules read.
 inline int& nb_patterns = tarquil::tarquil_params::Npat;
-inline int active_pattern = 0;         // pattern the tools act on
+// The pattern the tools act on: the plot's current pattern, which the
+// selection dialogs and the commands set.
+inline int& active_pattern = tarquil::tarquil_params::num_file_on_screen;
 inline std::string message_text;
 // A slot is free behind the loaded patterns for a calculated curve.
 inline bool& pattern_slot_free = tarquil::tarquil_params::sup_file;
@@ -33,8 +35,9 @@ inline std::string plot_title, x_axis_title, y_axis_title, short_file_name, last
     saved_file_name, last_tgf_file, program_directory;
 inline bool saved_x_is_2theta = false, saved_x_is_tof = false;
 // Multi-pattern sets, scan files and their questions.
-inline bool scan_file_reading = false, multi_scan_file = false, tof_bank_set = false, open_request = false,
-            scan_axis_not_2theta = false;
+inline bool scan_file_reading = false, tof_bank_set = false, open_request = false, scan_axis_not_2theta = false;
+// One file held several scans: the plot state's flag, which the commands read.
+inline bool& multi_scan_file = tarquil::tarquil_params::multi_scan_file;
 inline int dialog_rows = 0;
 inline int plot_kind = 0;
 inline std::string scan_date;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -89,10 +90,20 @@ std::string after_colon(const std::string& line) {
   return c == std::string::npos ? std::string() : trim(std::string_view(line).substr(c + 1));
 }
 
+// The real values read are numbers: an infinity or a NaN in a plot file
+// (the reads accept both) would reach the window, the frame and the pixels.
+bool finite_items(ff::in_list items) {
+  for (const ff::in_item& i : items) {
+    if (const auto* f = std::get_if<float*>(&i.get()); f && !std::isfinite(**f)) return false;
+    if (const auto* d = std::get_if<double*>(&i.get()); d && !std::isfinite(**d)) return false;
+  }
+  return true;
+}
+
 // Reads the numbers after the label's colon; false when they do not read.
 bool numbers_after(const std::string& line, ff::in_list items) {
   const std::string t = after_colon(line);
-  return !t.empty() && ff::read(t, "*", items).iostat == 0;
+  return !t.empty() && ff::read(t, "*", items).iostat == 0 && finite_items(items);
 }
 
 bool colour_after(const std::string& line, int& c) {
@@ -342,8 +353,11 @@ std::string read_tgf(const std::string& file) {
     } else if (starts(l, "# PLOT FRAME COLOR")) {
       colour_after(l, tp::frame_color);
     } else if (starts(l, "# SHIFTS AND OFFSETS")) {
-      if (!numbers_after(l, {tp::total_shift_x, tp::total_shift_y, tp::total_offset_x, tp::total_offset_y}))
-        return "SHIFTS AND OFFSETS";
+      if (!numbers_after(l, {v[0], v[1], v[2], v[3]})) return "SHIFTS AND OFFSETS";
+      tp::total_shift_x = v[0];
+      tp::total_shift_y = v[1];
+      tp::total_offset_x = v[2];
+      tp::total_offset_y = v[3];
     } else if (starts(l, "# HIDDEN PART")) {
       const std::string t = after_colon(l);
       tp::hidden_part = !t.empty() && t[0] == 'Y';
@@ -395,7 +409,7 @@ std::string read_tgf(const std::string& file) {
     ++k;
     for (int j = 1; j <= npts; ++j, ++k) {
       float x = 0, y = 0;
-      if (k >= lines.size() || ff::read(lines[k], "*", {x, y}).iostat != 0)
+      if (k >= lines.size() || ff::read(lines[k], "*", {x, y}).iostat != 0 || !std::isfinite(x) || !std::isfinite(y))
         return item + " point " + std::to_string(j);
       tp::X(j, p) = x;
       tp::Y(j, p) = y;
@@ -550,7 +564,8 @@ struct tqr_reader {
   }
   bool numbers(const char* keyword, ff::in_list items) {
     std::string rest;
-    return item(keyword, rest) && !trim(rest).empty() && ff::read(rest, "*", items).iostat == 0;
+    return item(keyword, rest) && !trim(rest).empty() && ff::read(rest, "*", items).iostat == 0 &&
+           finite_items(items);
   }
   bool flags(const char* keyword, std::initializer_list<bool*> out) {
     std::string rest;
@@ -611,8 +626,9 @@ void lecture_fichier_tqr() {
     std::istringstream s(rest);
     for (int v = 0; s >> v;) plotted.push_back(v);
   }
-  if (!r.numbers(kw_shifts, {tp::total_shift_x, tp::total_shift_y})) return;
-  if (!r.numbers(kw_offsets, {tp::total_offset_x, tp::total_offset_y})) return;
+  float shifts[2] = {0, 0}, offsets[2] = {0, 0};
+  if (!r.numbers(kw_shifts, {shifts[0], shifts[1]})) return;
+  if (!r.numbers(kw_offsets, {offsets[0], offsets[1]})) return;
   pattern_offsets.clear();
   while (r.next < r.lines.size() && crystlib::adjustl(r.lines[r.next]).rfind(kw_offset, 0) == 0 &&
          crystlib::adjustl(r.lines[r.next]).rfind(kw_offsets, 0) != 0) {
@@ -682,6 +698,10 @@ void lecture_fichier_tqr() {
   }
   if (*legends[2].x < 0 && *legends[2].rot > tp::eps) settings::reset_legend(legends[2]);
   // Everything read: the plot takes it.
+  tp::total_shift_x = shifts[0];
+  tp::total_shift_y = shifts[1];
+  tp::total_offset_x = offsets[0];
+  tp::total_offset_y = offsets[1];
   set_data_kind(kind);
   tp::X_space = space;
   tp::profile_file_plot = profile != 0;

@@ -137,8 +137,9 @@ void molecular_weight() {
     }
     if (label.size() == 2) label[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[1])));
     formula = crystlib::rtrim(formula) + label;
-    const int whole = static_cast<int>(atoms);
-    if (whole < 1000) formula += std::to_string(whole);
+    // The whole number of atoms, from 1000 on no digits (nor a conversion
+    // of a count too large for an integer).
+    if (atoms < 1000.0f) formula += std::to_string(static_cast<int>(atoms));
     elements.push_back({label, atoms, slot});
   }
 

@@ -294,6 +294,11 @@ class backend {
   // system's dialog. False when nothing was printed (no printer, Cancel).
   virtual bool print_text(const std::vector<std::string>& /*lines*/, bool /*portrait*/, int /*columns*/,
                           const std::string& /*pdf*/) { return false; }
+  // Prints a retained list given in page fractions on one page of
+  // page_w x page_h points (landscape when wider than high) through the
+  // printing system's dialog. False when nothing was printed (no printer,
+  // Cancel).
+  virtual bool print_drawing(const drawable& /*d*/, int /*page_w*/, int /*page_h*/) { return false; }
 };
 
 // ---- The kit's state ----

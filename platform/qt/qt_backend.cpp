@@ -586,6 +586,18 @@ class qt_backend final : public kit::backend {
     replay(p, d, w, h, 0);
     return p.end();
   }
+  bool print_drawing(const kit::drawable& d, int w, int h) override {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(w > h ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dlg(&printer, parent_widget(0));
+    if (dlg.exec() != QDialog::Accepted) return false;
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    replay(p, d, w, h, 0);
+    return p.end();
+  }
   bool print_text(const std::vector<std::string>& lines, bool portrait, int columns, const std::string& pdf) override {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);

@@ -105,7 +105,8 @@ TEST(TextHelpers, DecimalsFormatsAndFieldTexts) {
     const char* text;
   };
   const text_row t[] = {{2.0f, "2"}, {-3.25f, "-3.25"}, {12345.0f, "12345"}, {0.5f, "0.5"}, {1.25f, "1.25"},
-                        {0.1f, "0.1"}, {1.05f, "1.04999995"}, {-0.75f, "-0.75"}};
+                        {0.1f, "0.1"}, {1.05f, "1.05"}, {1.5406f, "1.5406"}, {0.123456789f, "0.12345679"},
+                        {-2.2f, "-2.2"}, {-0.75f, "-0.75"}};
   for (const text_row& r : t) {
     std::string text;
     th::transf_variable_text_formate(r.value, text);

@@ -250,6 +250,39 @@ TEST_F(TqrCommands, BufferWithAFailingThirdFileShowsTwoPatterns) {
   EXPECT_FALSE(tp::fichier_tampon);
 }
 
+// The pattern chosen alone in Select files is the one the File menu's
+// writers save: the plot's current pattern and the writers' are one.
+TEST_F(TqrCommands, WritersSaveThePatternChosenInSelectFiles) {
+  fs::copy_file(data_dir + "three_columns.xye", dir / "a.xy");
+  fs::copy_file(data_dir + "two_columns.xy", dir / "b.xy");
+  open_pattern((dir / "a.xy").string(), 1);
+  open_pattern((dir / "b.xy").string(), 1);
+  ASSERT_EQ(tp::Npat, 2);
+  command(108, {"answer * 1 0", "answer * 2 1", "ok"});
+  ASSERT_EQ(tp::nb_pattern_to_plot, 1);
+  EXPECT_EQ(tp::num_file_on_screen, 2);
+  EXPECT_EQ(tf::active_pattern, 2);
+  command(1132, {"ok", "ok"});
+  EXPECT_TRUE(fs::exists(dir / "b_xy.XY"));
+  EXPECT_FALSE(fs::exists(dir / "a_xy.XY"));
+  const std::vector<std::string> saved = read_lines(dir / "b_xy.XY");
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(tp::nombre_de_points(2)));
+  EXPECT_EQ(saved.front(), crystlib::fortran_format::write("(1X,F10.4,F10.0)", {tp::X(1, 2), tp::Y(1, 2)}));
+}
+
+// Open raw data file after UXD multiscans starts afresh: the scans of the
+// first file are not kept under the new one's.
+TEST_F(TqrCommands, RawFileAfterMultiscansResetsTheStore) {
+  command(102, {"answer * 8 1", "ok", "file " + data_dir + "two_scans.uxd", "ok"});
+  ASSERT_TRUE(tp::Lecture_ok);
+  const int scans = tp::Npat;
+  ASSERT_GE(scans, 2);
+  // The intensities' question is asked once a run.
+  command(102, {"answer * 8 1", "ok", "file " + data_dir + "two_scans.uxd"});
+  ASSERT_TRUE(tp::Lecture_ok);
+  EXPECT_EQ(tp::Npat, scans);
+}
+
 // ---------------------------------------------------------------- plot files
 
 // Save as tqr, reset, reopen: the same draw list; the tgf likewise; a tqr
@@ -311,6 +344,17 @@ TEST_F(TqrCommands, PlotFilesRoundTrip) {
   command(106, {"file " + (dir / "bad.tqr").string(), "ok"});
   EXPECT_EQ(count("! Error reading the " + (dir / "bad.tqr").string() + " file: line 3 (Profile_file:) line !"), 1);
   EXPECT_EQ(tp::Npat, 0);
+  // A window edge that is no number (a NaN) is refused and named as well.
+  lines = read_lines(dir / "plot.TQR");
+  std::size_t w = 0;
+  while (w < lines.size() && lines[w].rfind("Window:", 0) != 0) ++w;
+  ASSERT_LT(w, lines.size());
+  lines[w] = "Window:         1             nan   2.0 0.0 1.0";
+  write_lines(dir / "nan.tqr", lines);
+  platform::script::clear_log();
+  command(106, {"file " + (dir / "nan.tqr").string(), "ok"});
+  EXPECT_EQ(count(" file: line " + std::to_string(w + 1) + " (Window:) line !"), 1);
+  EXPECT_EQ(tp::Npat, 0);
 
   // The quit writes last.tgf; "tarquil last" reads it back.
   command(107, {"file " + tgf});
@@ -368,6 +412,21 @@ TEST_F(TqrCommands, EngineLayoutTgfOpens) {
   EXPECT_EQ(tp::pattern(1).color, realwin::rgb(0, 0, 255));
   EXPECT_FLOAT_EQ(tp::X(3, 2), 0.3f);
   EXPECT_FLOAT_EQ(tp::Y(3, 2), 4.0f);
+  // Numbers that are none (a NaN frame width, an infinite window edge or
+  // point) refuse the file.
+  const std::pair<std::size_t, std::string> non_finite[] = {
+      {14, "# FRAME FEATURES:            NaN    3    3    1    4    3"},
+      {9, "# XMIN XMAX:       0.100000           Inf      0.100000      0.300000   1   1"},
+      {l.size() - 2, "  0.300000      Infinity"}};
+  for (const auto& [k, text] : non_finite) {
+    std::vector<std::string> bad = l;
+    bad[k] = text;
+    write_lines(dir / "bad.tgf", bad);
+    platform::script::clear_log();
+    command(107, {"file " + (dir / "bad.tgf").string(), "ok"});
+    EXPECT_EQ(count("! Error reading the bad.tgf file ! "), 1) << text;
+    EXPECT_EQ(tp::Npat, 0) << text;
+  }
   // Cut in its second block: refused with the message, nothing loaded.
   l.resize(l.size() - 3);
   write_lines(dir / "cut.tgf", l);
@@ -430,14 +489,24 @@ TEST_F(TqrCommands, PrintCases) {
   EXPECT_EQ(count("get_save_file_name"), 0);
   load(1, 41);
   tarquil::tqr_plot::dessin();
+  platform::script::clear_log();
   command(118, {"cancel"});
   EXPECT_FALSE(tp::impression);
+  EXPECT_EQ(count("print plot -> 0"), 1);
+  // The print dialog, not a file dialog: the script names the PDF that
+  // stands for the printer.
   command(118, {"file " + (dir / "page.pdf").string()});
   EXPECT_FALSE(tp::impression);
+  EXPECT_EQ(count("get_save_file_name"), 0);
+  EXPECT_EQ(count("print plot to \"" + (dir / "page.pdf").string() + "\" -> 1"), 1);
   std::ifstream pdf(dir / "page.pdf", std::ios::binary);
   std::string head(4, ' ');
   pdf.read(head.data(), 4);
   EXPECT_EQ(head, "%PDF");
+  // A page that cannot be written is said so.
+  command(118, {"file " + (dir / "no_folder" / "page.pdf").string(), "ok"});
+  EXPECT_EQ(boxes("! Error writing the " + (dir / "no_folder" / "page.pdf").string() + " file !"), 1);
+  EXPECT_FALSE(tp::impression);
 }
 
 // Reset gives the state of a fresh start; Save Sup file saves the computed

@@ -279,7 +279,7 @@ TEST_F(CrystTools, HklDialogDefaultsRefusalsAndConstraints) {
   ASSERT_GE(shown.size(), 5u);
   EXPECT_NE(shown[0].find("text \"0\""), std::string::npos);
   EXPECT_NE(shown[1].find("text \"90\""), std::string::npos);
-  EXPECT_NE(shown[2].find("text \"1.5405999"), std::string::npos) << shown[2];  // the helper shows 8 decimals
+  EXPECT_NE(shown[2].find("text \"1.5406\""), std::string::npos) << shown[2];
   EXPECT_NE(shown[3].find("text \"0\""), std::string::npos);
   EXPECT_NE(shown[4].find("text \"180\""), std::string::npos);
   EXPECT_FALSE(fs::exists(out_file("gen_hkl.out")));
@@ -535,6 +535,7 @@ TEST_F(CrystTools, MolecularWeightEdgeCases) {
       {"Fe2 is not a symbol", {"1", "Fe2", "1", ""}, " >>> incorrect atomic symbol !!", ""},
       {"2.5 atoms", {"1", "O", "2.5", ""}, "       O           15.9994          2.50", "O2"},
       {"1000 atoms", {"2", "O", "1000", "H", "2", ""}, "       O           15.9994        ******", "OH2"},
+      {"a count past any integer", {"2", "O", "1e30", "H", "2", ""}, "       O           15.9994        ******", "OH2"},
       {"same element twice", {"2", "Na", "1", "Na", "1", ""}, "      Na", "Na1Na1"},
       {"blank and wrong entries asked again", {"x", "2", "", "Na", "", "-1", "y", "1", "Cl", "1", ""}, "      Cl",
        "Na1Cl1"},
@@ -821,7 +822,8 @@ TEST_F(SupercellFile, CancelAndUnwritableFileKeepTheRecord) {
 
 TEST(SupercellEditText, VerifEditBox) {
   const std::pair<const char*, int> rows[] = {{"", 1}, {"   ", 1}, {"abc", 1}, {"0.00009", 1}, {"-2", 1},
-                                              {"0.0001", 0}, {"5", 0}, {" 90.5 ", 0}, {"1e3", 0}};
+                                              {"0.0001", 0}, {"5", 0}, {" 90.5 ", 0}, {"1e3", 0},
+                                              {"1e39", 1}, {"Infinity", 1}, {"NaN", 1}};
   for (const auto& [text, want] : rows) {
     int error = -1;
     sm::verif_edit_box(text, error, 256);

@@ -172,7 +172,7 @@ TEST_F(IndexInputs, VantrelDialogCases) {
   answers({"answer * 2 \"\"", "answer * 19 1000", "cancel"});
   ii::dialog_box_vantrel04();
   EXPECT_FLOAT_EQ(tp::longueur_d_onde(1), 1.5406f);  // set as the dialog opened
-  EXPECT_TRUE(log_has("item 34 kind 15 text \"1.5405"));  // 1.5406 as a single real
+  EXPECT_TRUE(log_has("item 34 kind 15 text \"1.5406\""));
   answers({"answer * 2 \"\"", "answer * 19 1000", "answer * 34 1.2", "ok", "ok", "no", "no"});
   ii::dialog_box_vantrel04();
   EXPECT_FLOAT_EQ(tp::longueur_d_onde(1), 1.2f);

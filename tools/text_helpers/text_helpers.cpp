@@ -127,6 +127,18 @@ void transf_variable_text_formate(float value, std::string& text, int max_decima
   determ_format(value, decimals, max_decimals);
   std::string format;
   format_ecriture(value, decimals, format);
+  // The fraction of a single-precision value scaled by 10^8 keeps the
+  // binary rounding of its last digits (1.5406 holds 1.54059994...): the
+  // fewest decimals whose text reads back as the same value are shown.
+  for (int d = 1; d < decimals; ++d) {
+    std::string shorter;
+    format_ecriture(value, d, shorter);
+    float back = 0.0f;
+    if (ff::read(ff::write(shorter, {value}), "*", {back}).iostat == 0 && back == value) {
+      format = shorter;
+      break;
+    }
+  }
   if (format[1] == 'I')
     text = ff::write(format, {static_cast<long long>(crystlib::aint(value))});
   else
