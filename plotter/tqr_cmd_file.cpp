@@ -103,7 +103,9 @@ bool multiscan_raw_data() {
 void open_data_file(int id) {
   const bool raw = id == 102;
   logl(raw ? "> Open a raw data file:" : "> Open a data file:");
-  if (tp::mic_plot || tp::ZV_Xtal || (!raw && tp::data_single_crystal) ||
+  // A set of single-crystal scans fills the store on its own: a new file
+  // replaces it rather than taking the last scan's slot.
+  if (tp::mic_plot || tp::ZV_Xtal || (!raw && tp::data_single_crystal) || tf::sc_scan_mode ||
       (raw && (tp::profile_file_plot || multiscan_raw_data())))
     tp::reinitialisation();
   filter_pair filter;

@@ -283,6 +283,28 @@ TEST_F(TqrCommands, RawFileAfterMultiscansResetsTheStore) {
   EXPECT_EQ(tp::Npat, scans);
 }
 
+// A pattern or raw file opened while a set of single-crystal scans is shown
+// replaces the set: it used to land in the last scan's slot, behind scans
+// that stayed in scan mode.
+TEST_F(TqrCommands, AFileAfterAScanSetReplacesTheSet) {
+  for (const int id : {101, 102}) {
+    SCOPED_TRACE(id);
+    tp::reinitialisation();
+    command(102, {"answer * 9 1", "ok", "file " + data_dir + "three_scans.sc", "ok"});
+    ASSERT_TRUE(tp::Lecture_ok);
+    ASSERT_TRUE(tarquil::tqr_file::sc_scan_mode);
+    if (id == 101) {
+      open_pattern(data_dir + "two_columns.xy", 1);
+    } else {
+      command(102, {"answer * 8 1", "ok", "file " + data_dir + "two_scans.uxd", "ok"});
+    }
+    ASSERT_TRUE(tp::Lecture_ok);
+    EXPECT_FALSE(tarquil::tqr_file::sc_scan_mode);
+    EXPECT_NE(tp::data_file(1).name.find(id == 101 ? "two_columns.xy" : "two_scans.uxd"), std::string::npos)
+        << tp::data_file(1).name;
+  }
+}
+
 // ---------------------------------------------------------------- plot files
 
 // Save as tqr, reset, reopen: the same draw list; the tgf likewise; a tqr
