@@ -39,7 +39,8 @@ double derfcc(double x);
 // d erfc(x)/dx = -2/sqrt(pi) exp(-x^2).
 float erfccp(float x);
 double derfccp(double x);
-// exp(z)*E1(z); 1.0E+300 at z = 0.
+// exp(z)*E1(z), principal branch (a zero imaginary part counts as above the
+// cut); 1.0E+300 at z = 0.
 std::complex<double> expi_e1(std::complex<double> z);
 
 // Back-to-back exponentials (rise alpha, decay beta) convoluted with a

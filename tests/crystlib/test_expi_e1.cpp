@@ -1,0 +1,74 @@
+// exp(z)E1(z) against a 40-digit reference over the arguments the
+// time-of-flight Lorentzian terms meet: real parts -60 to 60, imaginary parts
+// 1e-6 to 50, either side of every switch between the power series and the
+// continued fraction, and the negative real axis just above the cut.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/otl_Profile_TOF.h"
+
+using crystlib::tof_profiles::expi_e1;
+
+namespace {
+
+struct ref_row {
+  std::complex<double> z, value;
+};
+
+std::vector<ref_row> reference() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/expi_e1_reference.txt");
+  EXPECT_TRUE(in.good());
+  std::vector<ref_row> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream is(line);
+    double a, b, c, d;
+    if (is >> a >> b >> c >> d) rows.push_back({{a, b}, {c, d}});
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(ScaledExponentialIntegral, MatchesTheHighPrecisionReferenceOverTheProfileArguments) {
+  const auto rows = reference();
+  ASSERT_GT(rows.size(), 300u);
+  // Relative error of the complex value, and of its imaginary part alone:
+  // that is the Lorentzian term, far smaller than the real part where z lies
+  // near the real axis (next to the cut it carries the -pi*exp(x)).
+  constexpr double kBound = 1.0E-14, kBoundIm = 1.0E-13;
+  for (const ref_row& r : rows) {
+    const std::complex<double> v = expi_e1(r.z);
+    EXPECT_LE(std::abs(v - r.value), kBound * std::abs(r.value)) << "z=" << r.z << " got " << v << " want " << r.value;
+    EXPECT_LE(std::fabs(v.imag() - r.value.imag()), kBoundIm * std::fabs(r.value.imag()))
+        << "z=" << r.z << " got " << v << " want " << r.value;
+  }
+}
+
+TEST(ScaledExponentialIntegral, KeepsTheConjugateSymmetryTheCutAndTheLimits) {
+  // exp(conj z)E1(conj z) = conj(exp(z)E1(z)) off the cut, on either route.
+  for (const std::complex<double> z : {std::complex<double>(1.5, 0.7), {-30.0, 2.0}, {-45.0, 0.3}, {25.0, 10.0},
+                                       {-60.0, 1.0E-10}, {-0.5, 30.0}}) {
+    const std::complex<double> a = expi_e1(z), b = expi_e1(std::conj(z));
+    EXPECT_LE(std::abs(b - std::conj(a)), 1.0E-15 * std::abs(a)) << "z=" << z;
+  }
+  // On the negative real axis a zero imaginary part lies above the cut, a
+  // negative zero below it: imaginary part -pi*exp(x) or +pi*exp(x).
+  for (const double x : {-5.0, -30.0, -55.0}) {
+    const double im = -3.141592653589793 * std::exp(x);
+    EXPECT_NEAR(expi_e1({x, 0.0}).imag(), im, 1.0E-13 * std::fabs(im)) << "x=" << x;
+    EXPECT_NEAR(expi_e1({x, -0.0}).imag(), -im, 1.0E-13 * std::fabs(im)) << "x=" << x;
+  }
+  EXPECT_EQ(expi_e1({0.0, 0.0}), std::complex<double>(1.0E+300, 0.0));
+  // Far out the value is 1/z; overflow-free, and a NaN gives a NaN.
+  EXPECT_LE(std::abs(expi_e1({3.0E17, -4.0E17}) - 1.0 / std::complex<double>(3.0E17, -4.0E17)), 1.0E-34);
+  EXPECT_TRUE(std::isfinite(std::abs(expi_e1({-1.0E200, 1.0E200}))));
+  EXPECT_TRUE(std::isnan(expi_e1({std::nan(""), 1.0}).real()));
+}
