@@ -1,9 +1,12 @@
 // Replay of the retained drawing lists with QPainter. Runs of lines in one
-// pen are handed to QPainter in one call, so that a list of a million
-// segments repaints within a mouse movement on the software renderer.
+// pen are handed to QPainter in one call, and markers of one shape are copied
+// from one image of that shape, so that a list of a million segments or a few
+// hundred thousand markers repaints within a mouse movement on the software
+// renderer.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPolygonF>
 #include <QPen>
 #include <QWidget>
@@ -18,7 +21,103 @@ namespace platform::qt {
 
 namespace {
 QColor qcolour(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
+
+bool marker_copies = true;
+
+// Circles drawn by copying one image of the circle. On the raster engine an
+// aliased circle of whole-pixel centre and radius, in an opaque thin pen and
+// brush, is drawn by an integer algorithm: its pixels are the same wherever
+// it lies, so copying the image of it drawn once (its transparent surround
+// leaving the picture untouched, the painter's clip applying to the copy as
+// to the shape) gives the very pixels of drawing it there, at a fraction of
+// the cost. Other painters (antialiased, transformed, printers, PDF) and
+// other circles draw the shape itself.
+class circle_stamps {
+ public:
+  explicit circle_stamps(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    const QTransform& t = p.deviceTransform();
+    usable_ = marker_copies && e && e->type() == QPaintEngine::Raster && !p.testRenderHint(QPainter::Antialiasing) &&
+              p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
+              p.worldTransform().isIdentity() && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+              t.dy() == std::floor(t.dy());
+  }
+  // Draws the circle by a copy when it can; false when the caller must draw it.
+  bool draw(QPainter& p, double x, double y, double r, const QPen& pen, const QColor* fill) {
+    if (!usable_ || !(r >= 1 && r <= max_radius) || r != std::floor(r) || x != std::floor(x) || y != std::floor(y) ||
+        std::fabs(x) > 1e6 || std::fabs(y) > 1e6 || pen.style() != Qt::SolidLine || pen.widthF() > 1 ||
+        pen.color().alpha() != 255 || (fill && fill->alpha() != 255))
+      return false;
+    const stamp& s = find(static_cast<int>(r), pen, fill);
+    if (!s.image.isNull()) p.drawImage(QPoint(static_cast<int>(x) + s.dx, static_cast<int>(y) + s.dy), s.image);
+    return true;
+  }
+
+ private:
+  static constexpr int max_radius = 64, max_kept = 16;
+  struct stamp {
+    int r = 0;
+    QRgb pen = 0, brush = 0;
+    double pen_width = 0;
+    bool cosmetic = false, filled = false;
+    QImage image;  // cut to the drawn pixels; null when none
+    int dx = 0, dy = 0;  // offset of the image's corner from the centre
+  };
+  bool usable_ = false;
+  std::vector<stamp> kept_;
+  size_t last_ = 0;
+
+  static bool same(const stamp& s, int r, const QPen& pen, const QColor* fill) {
+    return s.r == r && s.pen == pen.color().rgba() && s.pen_width == pen.widthF() && s.cosmetic == pen.isCosmetic() &&
+           s.filled == (fill != nullptr) && (!fill || s.brush == fill->rgba());
+  }
+  const stamp& find(int r, const QPen& pen, const QColor* fill) {
+    if (last_ < kept_.size() && same(kept_[last_], r, pen, fill)) return kept_[last_];
+    for (size_t i = 0; i < kept_.size(); ++i)
+      if (same(kept_[i], r, pen, fill)) return kept_[last_ = i];
+    if (kept_.size() >= max_kept) kept_.clear();
+    stamp s;
+    s.r = r;
+    s.pen = pen.color().rgba();
+    s.pen_width = pen.widthF();
+    s.cosmetic = pen.isCosmetic();
+    s.filled = fill != nullptr;
+    if (fill) s.brush = fill->rgba();
+    // Drawn about the centre of a canvas with room to spare, then cut to the
+    // pixels the shape set.
+    const int c = r + 4, side = 2 * c + 1;
+    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+      QPainter q(&canvas);
+      q.setPen(pen);
+      q.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+      q.drawEllipse(QPointF(c, c), r, r);
+    }
+    int x0 = side, y0 = side, x1 = -1, y1 = -1;
+    for (int y = 0; y < side; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+      for (int x = 0; x < side; ++x)
+        if (qAlpha(line[x]) != 0) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    }
+    if (x1 >= 0) {
+      s.image = canvas.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+      s.dx = x0 - c;
+      s.dy = y0 - c;
+    }
+    kept_.push_back(std::move(s));
+    last_ = kept_.size() - 1;
+    return kept_.back();
+  }
+};
 }  // namespace
+
+void copy_markers(bool on) { marker_copies = on; }
 
 QFont qfont(int handle) {
   const kit::font_spec& f = kit::font(handle);
@@ -39,6 +138,17 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   pen.setCosmetic(true);
   QColor brush = Qt::white;
   bool hollow = false;
+  circle_stamps stamps(p);
+  p.setBrush(Qt::NoBrush);
+  // The painter's brush, set only when a shape needs another one.
+  bool painter_filled = false;
+  QColor painter_brush;
+  auto use_brush = [&](bool filled) {
+    if (filled == painter_filled && (!filled || painter_brush == brush)) return;
+    p.setBrush(filled ? QBrush(brush) : QBrush(Qt::NoBrush));
+    painter_filled = filled;
+    painter_brush = brush;
+  };
   QColor text_colour = Qt::black;
   int font = base_font;
   p.setPen(pen);
@@ -112,15 +222,16 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         QRectF r(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d)));
         r = r.normalized();
         if (o.fill && !hollow) p.fillRect(r, brush);
-        p.setBrush(Qt::NoBrush);
+        use_brush(false);
         p.drawRect(r);
         break;
       }
       case kit::op::circle: {
-        const double r = o.pixels ? o.c : o.c * mean;
-        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
-        p.drawEllipse(QPointF(X(o, o.a), Y(o, o.b)), r, r);
-        p.setBrush(Qt::NoBrush);
+        const double r = o.pixels ? o.c : o.c * mean, x = X(o, o.a), y = Y(o, o.b);
+        const bool filled = o.fill && !hollow;
+        if (stamps.draw(p, x, y, r, pen, filled ? &brush : nullptr)) break;
+        use_brush(filled);
+        p.drawEllipse(QPointF(x, y), r, r);
         break;
       }
       case kit::op::text: {
@@ -153,9 +264,8 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
         for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2)
           poly << QPointF(X(o, d.points[i]), Y(o, d.points[i + 1]));
-        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
+        use_brush(o.fill && !hollow);
         p.drawPolygon(poly);
-        p.setBrush(Qt::NoBrush);
         break;
       }
       case kit::op::clip:
