@@ -30,31 +30,93 @@ bool marker_copies = true;
 // it lies, so copying the image of it drawn once (its transparent surround
 // leaving the picture untouched, the painter's clip applying to the copy as
 // to the shape) gives the very pixels of drawing it there, at a fraction of
-// the cost. Other painters (antialiased, transformed, printers, PDF) and
+// the cost. On an image of 32-bit pixels the copy of a circle that lies well
+// inside the image and the clip writes its opaque pixels straight into the
+// image; the copies that reach near an edge are left to the painter, which
+// clips them. Other painters (antialiased, transformed, printers, PDF) and
 // other circles draw the shape itself.
 class circle_stamps {
  public:
-  explicit circle_stamps(const QPainter& p) {
+  explicit circle_stamps(QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
     const QTransform& t = p.deviceTransform();
     usable_ = marker_copies && e && e->type() == QPaintEngine::Raster && !p.testRenderHint(QPainter::Antialiasing) &&
               p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
               p.worldTransform().isIdentity() && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
               t.dy() == std::floor(t.dy());
+    // Straight writes: the painter paints this very image (no redirection,
+    // no offset) and nothing shares its pixels, so they are the painter's.
+    QPaintDevice* d = p.device();
+    if (usable_ && d && d->devType() == QInternal::Image && t.isIdentity()) {
+      QImage* img = static_cast<QImage*>(d);
+      const QImage::Format f = img->format();
+      if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) &&
+          img->isDetached() && img->devicePixelRatio() == 1.0) {
+        image_ = img;
+        bits_ = img->bits();
+        stride_ = img->bytesPerLine();
+      }
+    }
+    clip_changed(p);
   }
-  // Draws the circle by a copy when it can; false when the caller must draw it.
-  bool draw(QPainter& p, double x, double y, double r, const QPen& pen, const QColor* fill) {
+  // The painter's clip was set or removed: the rectangle where straight
+  // writes are sure to stay inside the clip, a pixel clear of its edges
+  // whichever way they are rounded to pixels.
+  void clip_changed(const QPainter& p) {
+    if (!image_) return;
+    x0_ = 0;
+    y0_ = 0;
+    x1_ = image_->width() - 1;
+    y1_ = image_->height() - 1;
+    if (!p.hasClipping()) return;
+    const QRectF c = p.clipBoundingRect();
+    if (!(std::fabs(c.left()) < 1e6 && std::fabs(c.right()) < 1e6 && std::fabs(c.top()) < 1e6 &&
+          std::fabs(c.bottom()) < 1e6)) {
+      x1_ = y1_ = -1;
+      return;
+    }
+    x0_ = std::max(x0_, static_cast<int>(std::ceil(c.left())) + 1);
+    y0_ = std::max(y0_, static_cast<int>(std::ceil(c.top())) + 1);
+    x1_ = std::min(x1_, static_cast<int>(std::floor(c.right())) - 2);
+    y1_ = std::min(y1_, static_cast<int>(std::floor(c.bottom())) - 2);
+  }
+  // Draws the circle by a copy when it can; false when the caller must draw
+  // it. style counts the changes of pen and brush, so that a run of markers
+  // in one style looks its copy up once.
+  bool draw(QPainter& p, double x, double y, double r, const QPen& pen, const QColor* fill, unsigned style) {
     if (!usable_ || !(r >= 1 && r <= max_radius) || r != std::floor(r) || x != std::floor(x) || y != std::floor(y) ||
-        std::fabs(x) > 1e6 || std::fabs(y) > 1e6 || pen.style() != Qt::SolidLine || pen.widthF() > 1 ||
-        pen.color().alpha() != 255 || (fill && fill->alpha() != 255))
+        std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
       return false;
-    const stamp& s = find(static_cast<int>(r), pen, fill);
-    if (!s.image.isNull()) p.drawImage(QPoint(static_cast<int>(x) + s.dx, static_cast<int>(y) + s.dy), s.image);
+    const int ir = static_cast<int>(r);
+    const bool filled = fill != nullptr;
+    if (style != style_ || ir != style_r_ || filled != style_filled_) {
+      style_ = style;
+      style_r_ = ir;
+      style_filled_ = filled;
+      const bool fits = pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.color().alpha() == 255 &&
+                        (!fill || fill->alpha() == 255);
+      current_ = fits ? find(ir, pen, fill) : none;
+    }
+    if (current_ == none) return false;
+    const stamp& s = kept_[current_];
+    if (s.w == 0) return true;
+    const int left = static_cast<int>(x) + s.dx, top = static_cast<int>(y) + s.dy;
+    if (image_ && s.opaque && left >= x0_ && top >= y0_ && left + s.w - 1 <= x1_ && top + s.h - 1 <= y1_) {
+      const QRgb* from = s.pixels.data();
+      for (int j = 0; j < s.h; ++j, from += s.w) {
+        QRgb* to = reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(top + j) * stride_) + left;
+        for (int i = 0; i < s.w; ++i)
+          if (from[i] != 0) to[i] = from[i];
+      }
+    } else {
+      p.drawImage(QPoint(left, top), s.image);
+    }
     return true;
   }
 
  private:
   static constexpr int max_radius = 64, max_kept = 16;
+  static constexpr size_t none = static_cast<size_t>(-1);
   struct stamp {
     int r = 0;
     QRgb pen = 0, brush = 0;
@@ -62,19 +124,31 @@ class circle_stamps {
     bool cosmetic = false, filled = false;
     QImage image;  // cut to the drawn pixels; null when none
     int dx = 0, dy = 0;  // offset of the image's corner from the centre
+    int w = 0, h = 0;    // size of the image (0: nothing drawn)
+    std::vector<QRgb> pixels;  // its pixels row after row, 0 where transparent
+    bool opaque = false;       // every pixel either fully transparent or opaque
   };
   bool usable_ = false;
   std::vector<stamp> kept_;
-  size_t last_ = 0;
+  // The copy of the last style looked up (none: the shape is drawn).
+  unsigned style_ = 0;
+  int style_r_ = -1;
+  bool style_filled_ = false;
+  size_t current_ = none;
+  // The image written straight into, with its pixels; the pixel rectangle
+  // (inclusive) where straight writes may go.
+  QImage* image_ = nullptr;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+  int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;
 
   static bool same(const stamp& s, int r, const QPen& pen, const QColor* fill) {
     return s.r == r && s.pen == pen.color().rgba() && s.pen_width == pen.widthF() && s.cosmetic == pen.isCosmetic() &&
            s.filled == (fill != nullptr) && (!fill || s.brush == fill->rgba());
   }
-  const stamp& find(int r, const QPen& pen, const QColor* fill) {
-    if (last_ < kept_.size() && same(kept_[last_], r, pen, fill)) return kept_[last_];
+  size_t find(int r, const QPen& pen, const QColor* fill) {
     for (size_t i = 0; i < kept_.size(); ++i)
-      if (same(kept_[i], r, pen, fill)) return kept_[last_ = i];
+      if (same(kept_[i], r, pen, fill)) return i;
     if (kept_.size() >= max_kept) kept_.clear();
     stamp s;
     s.r = r;
@@ -109,10 +183,20 @@ class circle_stamps {
       s.image = canvas.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
       s.dx = x0 - c;
       s.dy = y0 - c;
+      s.w = s.image.width();
+      s.h = s.image.height();
+      s.opaque = true;
+      for (int y = 0; y < s.h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(s.image.constScanLine(y));
+        for (int x = 0; x < s.w; ++x) {
+          const QRgb v = qAlpha(line[x]) != 0 ? line[x] : 0;
+          if (qAlpha(v) != 0 && qAlpha(v) != 255) s.opaque = false;
+          s.pixels.push_back(v);
+        }
+      }
     }
     kept_.push_back(std::move(s));
-    last_ = kept_.size() - 1;
-    return kept_.back();
+    return kept_.size() - 1;
   }
 };
 }  // namespace
@@ -139,6 +223,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   QColor brush = Qt::white;
   bool hollow = false;
   circle_stamps stamps(p);
+  unsigned style = 0;  // changes of pen and brush
   p.setBrush(Qt::NoBrush);
   // The painter's brush, set only when a shape needs another one.
   bool painter_filled = false;
@@ -206,11 +291,13 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         pen.setCosmetic(w == 0);
         p.setPen(pen);
         thin = w <= 1 && !p.testRenderHint(QPainter::Antialiasing);
+        ++style;
         break;
       }
       case kit::op::brush:
         hollow = o.arg < 0;
         if (!hollow) brush = qcolour(o.arg);
+        ++style;
         break;
       case kit::op::font:
         font = o.arg;
@@ -229,7 +316,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
       case kit::op::circle: {
         const double r = o.pixels ? o.c : o.c * mean, x = X(o, o.a), y = Y(o, o.b);
         const bool filled = o.fill && !hollow;
-        if (stamps.draw(p, x, y, r, pen, filled ? &brush : nullptr)) break;
+        if (stamps.draw(p, x, y, r, pen, filled ? &brush : nullptr, style)) break;
         use_brush(filled);
         p.drawEllipse(QPointF(x, y), r, r);
         break;
@@ -271,6 +358,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
       case kit::op::clip:
         if (o.fill) p.setClipRect(QRectF(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d))).normalized());
         else p.setClipping(false);
+        stamps.clip_changed(p);
         break;
     }
   }

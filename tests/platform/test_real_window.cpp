@@ -184,6 +184,7 @@ TEST(RealWindow, CopiedMarkersDrawTheSamePixels) {
         d.ops.push_back({kit::op::line, true, false, 0, 0, static_cast<double>(k % height), width, 40});
       }
   d.ops.push_back({kit::op::clip, false, false});
+  d.ops.push_back({kit::op::circle, true, true, 0, 160, 128, 4});
   d.ops.push_back({kit::op::circle, true, false, 0, 0, 0, 5});
   d.ops.push_back({kit::op::circle, true, true, 0, width - 1, height - 2, 6});
   const fs::path dir = test_temp_path("marker_copies");
@@ -193,7 +194,7 @@ TEST(RealWindow, CopiedMarkersDrawTheSamePixels) {
   qt::copy_markers(true);
   ASSERT_TRUE(drawn);
   ASSERT_TRUE(qt::render_png(d, width, height, (dir / "copies.png").string()));
-  EXPECT_EQ(slurp(dir / "copies.png"), slurp(dir / "shapes.png"));
+  EXPECT_TRUE(slurp(dir / "copies.png") == slurp(dir / "shapes.png")) << "the copied markers differ";
   // The picture holds the markers: every colour is there, inside the clip and outside it.
   for (const kit::colour c : colours) {
     EXPECT_GT(qt::png_count_colour((dir / "copies.png").string(), c, 0.12, 0.13, 0.82, 0.9), 50);
