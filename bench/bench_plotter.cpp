@@ -88,8 +88,12 @@ BENCHMARK(BM_read_format1_1e6)->Unit(benchmark::kMillisecond)->Iterations(3);
 // ---- tarquil's redraw ----
 // dessin of one pattern of 10^6 points and of 100 stacked patterns of 10^4
 // points into the main window's retained list (script backend, log off),
-// then Qt's replay of that list into an image of the window's size.
+// then Qt's replay of that list into an image of the window's size, with
+// markers copied from one image of each (as the screen draws them) and, for
+// comparison, drawn one by one; same_picture tells whether the two images
+// are the same to the pixel.
 #include <ctime>
+#include <iterator>
 
 #include "platform/kit/kit.h"
 #include "platform/qt/qt_render.h"
@@ -143,6 +147,25 @@ void dessin_bench(benchmark::State& state, int patterns, int points) {
     state.counters["replay_cpu_ms"] = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / 3;
     state.counters["replay_ms"] = ms / 3;
     state.counters["ops"] = static_cast<double>(w->drawing.ops.size());
+    // The same replay drawing every marker by itself, as it did before
+    // markers were copied, and whether the two pictures are the same.
+    platform::qt::copy_markers(false);
+    const std::clock_t c1 = std::clock();
+    for (int k = 0; k < 3; ++k) platform::qt::render_offscreen_ms(w->drawing, cw, ch);
+    state.counters["shapes_cpu_ms"] = 1000.0 * static_cast<double>(std::clock() - c1) / CLOCKS_PER_SEC / 3;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_plotter_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const bool drawn = platform::qt::render_png(w->drawing, cw, ch, (dir / "shapes.png").string());
+    platform::qt::copy_markers(true);
+    if (drawn && platform::qt::render_png(w->drawing, cw, ch, (dir / "copies.png").string())) {
+      auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      };
+      state.counters["same_picture"] = bytes(dir / "shapes.png") == bytes(dir / "copies.png") ? 1 : 0;
+    }
+    std::filesystem::remove_all(dir);
   }
   platform::script::uninstall();
   tp::deallocate_arrays();

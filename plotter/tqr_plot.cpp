@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -153,10 +155,14 @@ void patterned_line(int s, const std::vector<point2>& p, double on, double off) 
   }
 }
 
-// The symbol of a marker kind on the pixel (ix, iy); half-size 0.002 x size
-// of the drawing area, at least one pixel.
-void trace_symbole(int s, int kind, float size, colour c, long ix, long iy) {
-  const int h = std::max(1, static_cast<int>(std::lround(0.002 * size * 0.5 * (pixels_w + pixels_h))));
+// Half-size in pixels of the markers of a size: 0.002 x size of the drawing
+// area, at least one pixel.
+int marker_half_size(float size) {
+  return std::max(1, static_cast<int>(std::lround(0.002 * size * 0.5 * (pixels_w + pixels_h))));
+}
+
+// The symbol of a marker kind of half-size h on the pixel (ix, iy).
+void trace_symbole(int s, int kind, int h, colour c, long ix, long iy) {
   realwin::draw_marker(s, kind, static_cast<int>(ix), static_cast<int>(iy), h, c);
 }
 
@@ -166,16 +172,57 @@ void pen_pixels(int s, colour c, int width) {
   realwin::new_pen(s, c, width > 1 ? width / mean : 0);
 }
 
-// The occupied pixels of the marker pass: a pixel is occupied in the pass
-// whose number it holds, so no pass clears the whole window's worth.
-std::vector<std::uint32_t> occupied;
-std::uint32_t marker_pass = 0;
+// The occupied pixels of the marker pass, one bit each, column after column:
+// small enough to stay in the processor's cache while a pattern runs along
+// its columns, cleared at each pass.
+std::vector<std::uint64_t> occupied;
 
 void new_marker_pass() {
   const size_t n = static_cast<size_t>(pixels_w) * static_cast<size_t>(pixels_h);
-  if (occupied.size() != n || ++marker_pass == 0) {
-    occupied.assign(n, 0);
-    marker_pass = 1;
+  occupied.assign((n + 63) / 64, 0);
+}
+
+// Marks the pixel (ix, iy); false when the pass had marked it already.
+bool occupy(long ix, long iy) {
+  const size_t bit = static_cast<size_t>(ix) * static_cast<size_t>(pixels_h) + static_cast<size_t>(iy);
+  std::uint64_t& word = occupied[bit >> 6];
+  const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+  if (word & mask) return false;
+  word |= mask;
+  return true;
+}
+
+// Markers of pattern n in one pass: one per occupied pixel, at the pixel
+// nearest to each point inside the plotted range (and inside or outside the
+// excluded regions, as the pass asks).
+void trace_markers(int s, int n, int pass, bool regions, const tp::pattern_features& r, colour c) {
+  const float size = r.size > 0 ? r.size : 1.0f;
+  new_marker_pass();
+  pen_pixels(s, c, 1);
+  if (r.type == 5 || r.type == 7) realwin::new_brush(s, c);
+  const int h = marker_half_size(size);
+  // The window coordinates as wx and wy compute them, from local copies:
+  // the kit call for each marker would otherwise reload every one of them.
+  const std::span<const float> xs = std::as_const(tp::X).column(n), ys = std::as_const(tp::Y).column(n);
+  const int first = tp::X.lbound(1);
+  const int count = std::min(tp::nombre_de_points(n) - first + 1, static_cast<int>(std::min(xs.size(), ys.size())));
+  const float first_X = tp::first_X, last_X = tp::last_X;
+  const double x0 = first_X, x_range = static_cast<double>(last_X) - first_X, left = frame_left,
+               width = frame_right - frame_left;
+  const double y0 = tp::first_y, y_range = static_cast<double>(tp::last_y) - tp::first_y, bottom = frame_bottom,
+               height = frame_bottom - frame_top, top = frame_top;
+  const double pw = pixels_w, ph = pixels_h;
+  const long last_ix = static_cast<long>(pixels_w) - 1, last_iy = static_cast<long>(pixels_h) - 1;
+  for (int k = 0; k < count; ++k) {
+    const float x = xs[static_cast<size_t>(k)];
+    if (x < first_X || x > last_X || (regions && test_zone_exclue(x) != (pass == 0))) continue;
+    const double px = left + (static_cast<double>(x) - x0) / x_range * width;
+    const double py = std::clamp(bottom - (static_cast<double>(ys[static_cast<size_t>(k)]) - y0) / y_range * height,
+                                 top, bottom);
+    // The nearest pixel (the window points are not negative).
+    const long ix = std::clamp(static_cast<long>(px * pw + 0.5), 0L, last_ix);
+    const long iy = std::clamp(static_cast<long>(py * ph + 0.5), 0L, last_iy);
+    if (occupy(ix, iy)) trace_symbole(s, r.type, h, c, ix, iy);
   }
 }
 
@@ -250,25 +297,7 @@ void trace_des_points(int s, int n, bool hide_below) {
       put();
     }
     // Markers: one per occupied pixel.
-    if (r.type >= 1 && r.type <= 8 && (r.size > 0 || r.style == 0)) {
-      const float size = r.size > 0 ? r.size : 1.0f;
-      new_marker_pass();
-      pen_pixels(s, c, 1);
-      if (r.type == 5 || r.type == 7) realwin::new_brush(s, c);
-      for (int i = 1; i <= tp::nombre_de_points(n); ++i) {
-        const float x = tp::X(i, n);
-        if (x < tp::first_X || x > tp::last_X || (regions && test_zone_exclue(x) != (pass == 0))) continue;
-        const double px = wx(x), py = clamp_y(wy(tp::Y(i, n)));
-        // The nearest pixel (the window points are not negative).
-        const long ix = std::clamp(static_cast<long>(px * pixels_w + 0.5), 0L, static_cast<long>(pixels_w) - 1);
-        const long iy = std::clamp(static_cast<long>(py * pixels_h + 0.5), 0L, static_cast<long>(pixels_h) - 1);
-        // Column by column: the points of a pattern run along a column.
-        std::uint32_t& o = occupied[static_cast<size_t>(ix) * static_cast<size_t>(pixels_h) + static_cast<size_t>(iy)];
-        if (o == marker_pass) continue;
-        o = marker_pass;
-        trace_symbole(s, r.type, size, c, ix, iy);
-      }
-    }
+    if (r.type >= 1 && r.type <= 8 && (r.size > 0 || r.style == 0)) trace_markers(s, n, pass, regions, r, c);
   }
 }
 

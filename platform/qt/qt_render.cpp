@@ -1,9 +1,12 @@
 // Replay of the retained drawing lists with QPainter. Runs of lines in one
-// pen are handed to QPainter in one call, so that a list of a million
-// segments repaints within a mouse movement on the software renderer.
+// pen are handed to QPainter in one call, and markers of one shape are copied
+// from one image of that shape, so that a list of a million segments or a few
+// hundred thousand markers repaints within a mouse movement on the software
+// renderer.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPolygonF>
 #include <QPen>
 #include <QWidget>
@@ -18,7 +21,187 @@ namespace platform::qt {
 
 namespace {
 QColor qcolour(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
+
+bool marker_copies = true;
+
+// Circles drawn by copying one image of the circle. On the raster engine an
+// aliased circle of whole-pixel centre and radius, in an opaque thin pen and
+// brush, is drawn by an integer algorithm: its pixels are the same wherever
+// it lies, so copying the image of it drawn once (its transparent surround
+// leaving the picture untouched, the painter's clip applying to the copy as
+// to the shape) gives the very pixels of drawing it there, at a fraction of
+// the cost. On an image of 32-bit pixels the copy of a circle that lies well
+// inside the image and the clip writes its opaque pixels straight into the
+// image; the copies that reach near an edge are left to the painter, which
+// clips them. Other painters (antialiased, transformed, printers, PDF) and
+// other circles draw the shape itself.
+class circle_stamps {
+ public:
+  explicit circle_stamps(QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    const QTransform& t = p.deviceTransform();
+    usable_ = marker_copies && e && e->type() == QPaintEngine::Raster && !p.testRenderHint(QPainter::Antialiasing) &&
+              p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
+              p.worldTransform().isIdentity() && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+              t.dy() == std::floor(t.dy());
+    // Straight writes: the painter paints this very image (no redirection,
+    // no offset) and nothing shares its pixels, so they are the painter's.
+    QPaintDevice* d = p.device();
+    if (usable_ && d && d->devType() == QInternal::Image && t.isIdentity()) {
+      QImage* img = static_cast<QImage*>(d);
+      const QImage::Format f = img->format();
+      if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) &&
+          img->isDetached() && img->devicePixelRatio() == 1.0) {
+        image_ = img;
+        bits_ = img->bits();
+        stride_ = img->bytesPerLine();
+      }
+    }
+    clip_changed(p);
+  }
+  // The painter's clip was set or removed: the rectangle where straight
+  // writes are sure to stay inside the clip, a pixel clear of its edges
+  // whichever way they are rounded to pixels.
+  void clip_changed(const QPainter& p) {
+    if (!image_) return;
+    x0_ = 0;
+    y0_ = 0;
+    x1_ = image_->width() - 1;
+    y1_ = image_->height() - 1;
+    if (!p.hasClipping()) return;
+    const QRectF c = p.clipBoundingRect();
+    if (!(std::fabs(c.left()) < 1e6 && std::fabs(c.right()) < 1e6 && std::fabs(c.top()) < 1e6 &&
+          std::fabs(c.bottom()) < 1e6)) {
+      x1_ = y1_ = -1;
+      return;
+    }
+    x0_ = std::max(x0_, static_cast<int>(std::ceil(c.left())) + 1);
+    y0_ = std::max(y0_, static_cast<int>(std::ceil(c.top())) + 1);
+    x1_ = std::min(x1_, static_cast<int>(std::floor(c.right())) - 2);
+    y1_ = std::min(y1_, static_cast<int>(std::floor(c.bottom())) - 2);
+  }
+  // Draws the circle by a copy when it can; false when the caller must draw
+  // it. style counts the changes of pen and brush, so that a run of markers
+  // in one style looks its copy up once.
+  bool draw(QPainter& p, double x, double y, double r, const QPen& pen, const QColor* fill, unsigned style) {
+    if (!usable_ || !(r >= 1 && r <= max_radius) || r != std::floor(r) || x != std::floor(x) || y != std::floor(y) ||
+        std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+      return false;
+    const int ir = static_cast<int>(r);
+    const bool filled = fill != nullptr;
+    if (style != style_ || ir != style_r_ || filled != style_filled_) {
+      style_ = style;
+      style_r_ = ir;
+      style_filled_ = filled;
+      const bool fits = pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.color().alpha() == 255 &&
+                        (!fill || fill->alpha() == 255);
+      current_ = fits ? find(ir, pen, fill) : none;
+    }
+    if (current_ == none) return false;
+    const stamp& s = kept_[current_];
+    if (s.w == 0) return true;
+    const int left = static_cast<int>(x) + s.dx, top = static_cast<int>(y) + s.dy;
+    if (image_ && s.opaque && left >= x0_ && top >= y0_ && left + s.w - 1 <= x1_ && top + s.h - 1 <= y1_) {
+      const QRgb* from = s.pixels.data();
+      for (int j = 0; j < s.h; ++j, from += s.w) {
+        QRgb* to = reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(top + j) * stride_) + left;
+        for (int i = 0; i < s.w; ++i)
+          if (from[i] != 0) to[i] = from[i];
+      }
+    } else {
+      p.drawImage(QPoint(left, top), s.image);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int max_radius = 64, max_kept = 16;
+  static constexpr size_t none = static_cast<size_t>(-1);
+  struct stamp {
+    int r = 0;
+    QRgb pen = 0, brush = 0;
+    double pen_width = 0;
+    bool cosmetic = false, filled = false;
+    QImage image;  // cut to the drawn pixels; null when none
+    int dx = 0, dy = 0;  // offset of the image's corner from the centre
+    int w = 0, h = 0;    // size of the image (0: nothing drawn)
+    std::vector<QRgb> pixels;  // its pixels row after row, 0 where transparent
+    bool opaque = false;       // every pixel either fully transparent or opaque
+  };
+  bool usable_ = false;
+  std::vector<stamp> kept_;
+  // The copy of the last style looked up (none: the shape is drawn).
+  unsigned style_ = 0;
+  int style_r_ = -1;
+  bool style_filled_ = false;
+  size_t current_ = none;
+  // The image written straight into, with its pixels; the pixel rectangle
+  // (inclusive) where straight writes may go.
+  QImage* image_ = nullptr;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+  int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;
+
+  static bool same(const stamp& s, int r, const QPen& pen, const QColor* fill) {
+    return s.r == r && s.pen == pen.color().rgba() && s.pen_width == pen.widthF() && s.cosmetic == pen.isCosmetic() &&
+           s.filled == (fill != nullptr) && (!fill || s.brush == fill->rgba());
+  }
+  size_t find(int r, const QPen& pen, const QColor* fill) {
+    for (size_t i = 0; i < kept_.size(); ++i)
+      if (same(kept_[i], r, pen, fill)) return i;
+    if (kept_.size() >= max_kept) kept_.clear();
+    stamp s;
+    s.r = r;
+    s.pen = pen.color().rgba();
+    s.pen_width = pen.widthF();
+    s.cosmetic = pen.isCosmetic();
+    s.filled = fill != nullptr;
+    if (fill) s.brush = fill->rgba();
+    // Drawn about the centre of a canvas with room to spare, then cut to the
+    // pixels the shape set.
+    const int c = r + 4, side = 2 * c + 1;
+    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+      QPainter q(&canvas);
+      q.setPen(pen);
+      q.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+      q.drawEllipse(QPointF(c, c), r, r);
+    }
+    int x0 = side, y0 = side, x1 = -1, y1 = -1;
+    for (int y = 0; y < side; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+      for (int x = 0; x < side; ++x)
+        if (qAlpha(line[x]) != 0) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    }
+    if (x1 >= 0) {
+      s.image = canvas.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+      s.dx = x0 - c;
+      s.dy = y0 - c;
+      s.w = s.image.width();
+      s.h = s.image.height();
+      s.opaque = true;
+      for (int y = 0; y < s.h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(s.image.constScanLine(y));
+        for (int x = 0; x < s.w; ++x) {
+          const QRgb v = qAlpha(line[x]) != 0 ? line[x] : 0;
+          if (qAlpha(v) != 0 && qAlpha(v) != 255) s.opaque = false;
+          s.pixels.push_back(v);
+        }
+      }
+    }
+    kept_.push_back(std::move(s));
+    return kept_.size() - 1;
+  }
+};
 }  // namespace
+
+void copy_markers(bool on) { marker_copies = on; }
 
 QFont qfont(int handle) {
   const kit::font_spec& f = kit::font(handle);
@@ -39,6 +222,18 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   pen.setCosmetic(true);
   QColor brush = Qt::white;
   bool hollow = false;
+  circle_stamps stamps(p);
+  unsigned style = 0;  // changes of pen and brush
+  p.setBrush(Qt::NoBrush);
+  // The painter's brush, set only when a shape needs another one.
+  bool painter_filled = false;
+  QColor painter_brush;
+  auto use_brush = [&](bool filled) {
+    if (filled == painter_filled && (!filled || painter_brush == brush)) return;
+    p.setBrush(filled ? QBrush(brush) : QBrush(Qt::NoBrush));
+    painter_filled = filled;
+    painter_brush = brush;
+  };
   QColor text_colour = Qt::black;
   int font = base_font;
   p.setPen(pen);
@@ -96,11 +291,13 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         pen.setCosmetic(w == 0);
         p.setPen(pen);
         thin = w <= 1 && !p.testRenderHint(QPainter::Antialiasing);
+        ++style;
         break;
       }
       case kit::op::brush:
         hollow = o.arg < 0;
         if (!hollow) brush = qcolour(o.arg);
+        ++style;
         break;
       case kit::op::font:
         font = o.arg;
@@ -112,15 +309,16 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         QRectF r(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d)));
         r = r.normalized();
         if (o.fill && !hollow) p.fillRect(r, brush);
-        p.setBrush(Qt::NoBrush);
+        use_brush(false);
         p.drawRect(r);
         break;
       }
       case kit::op::circle: {
-        const double r = o.pixels ? o.c : o.c * mean;
-        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
-        p.drawEllipse(QPointF(X(o, o.a), Y(o, o.b)), r, r);
-        p.setBrush(Qt::NoBrush);
+        const double r = o.pixels ? o.c : o.c * mean, x = X(o, o.a), y = Y(o, o.b);
+        const bool filled = o.fill && !hollow;
+        if (stamps.draw(p, x, y, r, pen, filled ? &brush : nullptr, style)) break;
+        use_brush(filled);
+        p.drawEllipse(QPointF(x, y), r, r);
         break;
       }
       case kit::op::text: {
@@ -153,14 +351,14 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         const size_t a = static_cast<size_t>(o.a), n = static_cast<size_t>(o.b);
         for (size_t i = a; i < a + 2 * n && i + 1 < d.points.size(); i += 2)
           poly << QPointF(X(o, d.points[i]), Y(o, d.points[i + 1]));
-        p.setBrush(o.fill && !hollow ? QBrush(brush) : QBrush(Qt::NoBrush));
+        use_brush(o.fill && !hollow);
         p.drawPolygon(poly);
-        p.setBrush(Qt::NoBrush);
         break;
       }
       case kit::op::clip:
         if (o.fill) p.setClipRect(QRectF(QPointF(X(o, o.a), Y(o, o.b)), QPointF(X(o, o.c), Y(o, o.d))).normalized());
         else p.setClipping(false);
+        stamps.clip_changed(p);
         break;
     }
   }

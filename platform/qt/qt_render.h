@@ -16,6 +16,11 @@ bool render_image(const kit::drawable& d, int width, int height, const std::stri
 // Replays the list into an offscreen image (no file); returns the
 // milliseconds of the replay.
 double render_offscreen_ms(const kit::drawable& d, int width, int height);
+// Whether circles of whole-pixel centre and radius may be drawn on screens
+// and images by copying one image of each kind of circle (on at start): the
+// same pixels, far faster for markers. Off draws every circle by itself, as
+// comparisons of the two ways need.
+void copy_markers(bool on);
 // The colour of pixel (x, y) of a PNG file as rgb(); false when it cannot be read.
 bool png_pixel(const std::string& file, int x, int y, kit::colour& c);
 // Repaints the window now through its paint event; returns the milliseconds

@@ -152,3 +152,52 @@ TEST(RealWindow, DenseRunsOfThinSegmentsDrawTheSamePixels) {
   ASSERT_TRUE(platform::qt::png_summary((dir / "merged.png").string(), w, h, colours));
   EXPECT_EQ(colours, 2);
 }
+
+TEST(RealWindow, CopiedMarkersDrawTheSamePixels) {
+  // Markers are drawn by copying one image of each kind of circle; drawing
+  // every circle by itself must give the same image: circles of every small
+  // radius, hollow and filled, in a thin pen of either kind, overlapping one
+  // another, across the image's edges and the clip's, mixed with circles
+  // that are always drawn by themselves (fractional places, a wide pen).
+  namespace kit = platform::kit;
+  namespace qt = platform::qt;
+  kit::drawable d;
+  const int width = 320, height = 256;
+  d.ops.push_back({kit::op::clear, false, false, kit::rgb(250, 250, 240)});
+  d.ops.push_back({kit::op::clip, false, true, 0, 0.1037, 0.1211, 0.8313, 0.9072});
+  const kit::colour colours[] = {kit::rgb(200, 30, 40), kit::rgb(0, 0, 0), kit::rgb(20, 160, 255)};
+  const double pen_widths[] = {0, 0.5 / (0.5 * (width + height)), 3.0 / (0.5 * (width + height))};
+  int k = 0;
+  for (const double pw : pen_widths)
+    for (const kit::colour c : colours)
+      for (int brush = 0; brush < 3; ++brush) {
+        d.ops.push_back({kit::op::pen, false, false, c, pw});
+        // A brush of another colour, of the pen's, or none (a filled circle then draws hollow).
+        d.ops.push_back({kit::op::brush, false, false, brush == 0 ? kit::rgb(255, 220, 0) : brush == 1 ? c : -1});
+        for (int r = 1; r <= 7; ++r)
+          for (int i = 0; i < 12; ++i, ++k) {
+            const double x = -6 + (k * 37) % (width + 12), y = -6 + (k * 53) % (height + 12);
+            d.ops.push_back({kit::op::circle, true, (i % 2) == 0, 0, x, y, static_cast<double>(r)});
+          }
+        d.ops.push_back({kit::op::circle, false, true, 0, 0.3 + 0.01 * brush, 0.4 + 0.0137 * k / 100.0, 0.011});
+        d.ops.push_back({kit::op::circle, true, true, 0, 100.5, 80.0, 3.0});
+        d.ops.push_back({kit::op::line, true, false, 0, 0, static_cast<double>(k % height), width, 40});
+      }
+  d.ops.push_back({kit::op::clip, false, false});
+  d.ops.push_back({kit::op::circle, true, true, 0, 160, 128, 4});
+  d.ops.push_back({kit::op::circle, true, false, 0, 0, 0, 5});
+  d.ops.push_back({kit::op::circle, true, true, 0, width - 1, height - 2, 6});
+  const fs::path dir = test_temp_path("marker_copies");
+  fs::create_directories(dir);
+  qt::copy_markers(false);
+  const bool drawn = qt::render_png(d, width, height, (dir / "shapes.png").string());
+  qt::copy_markers(true);
+  ASSERT_TRUE(drawn);
+  ASSERT_TRUE(qt::render_png(d, width, height, (dir / "copies.png").string()));
+  EXPECT_TRUE(slurp(dir / "copies.png") == slurp(dir / "shapes.png")) << "the copied markers differ";
+  // The picture holds the markers: every colour is there, inside the clip and outside it.
+  for (const kit::colour c : colours) {
+    EXPECT_GT(qt::png_count_colour((dir / "copies.png").string(), c, 0.12, 0.13, 0.82, 0.9), 50);
+  }
+  EXPECT_GT(qt::png_count_colour((dir / "copies.png").string(), kit::rgb(20, 160, 255), 0.9, 0.9, 1, 1), 0);
+}
