@@ -2,6 +2,7 @@
 #include "plotter_gl/tqn_pgraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -241,27 +242,35 @@ void markers(std::span<const float> x, std::span<const float> y, int symbol, dou
   // outline per run of pixels in a column closer than half the marker's
   // height (the hull of the run's two end markers covers every marker between
   // them; the notches of their union are under half a pixel deep).
-  // Kept between calls: the bitmap of pixels taken (cleared again below by
-  // the cells that set it) and the list of those cells.
+  // Kept between calls: the bitmap of pixels taken (emptied again as it is
+  // read) and the cells it holds, read off it in order.
   static std::vector<std::uint64_t> seen;
   static std::vector<std::uint32_t> cells;  // column * H + row, column-major
   seen.resize(std::max(seen.size(), (static_cast<size_t>(W) * H + 63) / 64), 0);
   cells.clear();
   const size_t n = std::min(x.size(), y.size());
   const affine m = pixel_map();
+  size_t first_word = seen.size(), last_word = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double fx = std::floor(m.ox + m.sx * x[i]), fy = std::floor(m.oy + m.sy * y[i]);
-    if (fx >= 0 && fx < W && fy >= 0 && fy < H) {
-      const size_t k = static_cast<size_t>(fx) * H + static_cast<size_t>(fy);
-      if (seen[k / 64] & (std::uint64_t{1} << (k % 64))) continue;
+    // On the target the pixel is the truncation of the coordinates (their
+    // floor, as both are positive).
+    const double tx = m.ox + m.sx * x[i], ty = m.oy + m.sy * y[i];
+    if (tx >= 0 && tx < W && ty >= 0 && ty < H) {
+      const size_t k = static_cast<size_t>(tx) * H + static_cast<size_t>(ty);
       seen[k / 64] |= std::uint64_t{1} << (k % 64);
-      cells.push_back(static_cast<std::uint32_t>(k));
-    } else if (!(fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H)) {
-      marker(x[i], y[i], symbol, w, h, colour);  // off the target but near enough to show in part
+      first_word = std::min(first_word, k / 64);
+      last_word = std::max(last_word, k / 64);
+    } else {
+      const double fx = std::floor(tx), fy = std::floor(ty);
+      if (!(fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H))
+        marker(x[i], y[i], symbol, w, h, colour);  // off the target but near enough to show in part
     }
   }
-  for (const std::uint32_t k : cells) seen[k / 64] = 0;
-  std::sort(cells.begin(), cells.end());
+  for (size_t k = first_word; k <= last_word && k < seen.size(); ++k) {
+    for (std::uint64_t bits = seen[k]; bits; bits &= bits - 1)
+      cells.push_back(static_cast<std::uint32_t>(64 * k + static_cast<size_t>(std::countr_zero(bits))));
+    seen[k] = 0;
+  }
   auto unit_x = [&](double px) { return (px + 0.5 - m.ox) / m.sx; };
   auto unit_y = [&](double py) { return (py + 0.5 - m.oy) / m.sy; };
   const bool convex = symbol <= 5;
