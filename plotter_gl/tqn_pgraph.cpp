@@ -356,8 +356,11 @@ void reduce_per_column(std::span<const float> x, std::span<const float> y, std::
   const double W = P().w;
   const affine m = pixel_map();
   auto column = [&](size_t i) {
-    const double c = std::floor(m.ox + m.sx * x[i]);
-    return c < -1 ? -1.0 : c > W ? W : c;  // columns outside the target merge
+    // The floor of the pixel coordinate; columns outside the target merge
+    // into -1 and W (a coordinate that is not a number stays apart).
+    const double t = m.ox + m.sx * x[i];
+    if (t >= 0 && t < W) return static_cast<double>(static_cast<long long>(t));
+    return t < 0 ? -1.0 : t >= W ? W : t;
   };
   auto emit = [&](size_t i) {
     rx.push_back(x[i]);
