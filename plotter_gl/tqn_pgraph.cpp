@@ -2,6 +2,7 @@
 #include "plotter_gl/tqn_pgraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -241,28 +242,84 @@ void markers(std::span<const float> x, std::span<const float> y, int symbol, dou
   // outline per run of pixels in a column closer than half the marker's
   // height (the hull of the run's two end markers covers every marker between
   // them; the notches of their union are under half a pixel deep).
-  std::vector<std::uint64_t> seen((static_cast<size_t>(W) * H + 63) / 64, 0);
-  std::vector<std::uint32_t> cells;  // column * H + row, column-major
+  // Kept between calls: the bitmap of pixels taken (emptied again as it is
+  // read) and the cells it holds, read off it in order.
+  static std::vector<std::uint64_t> seen;
+  static std::vector<std::uint32_t> cells;  // column * H + row, column-major
+  seen.resize(std::max(seen.size(), (static_cast<size_t>(W) * H + 63) / 64), 0);
+  cells.clear();
   const size_t n = std::min(x.size(), y.size());
   const affine m = pixel_map();
+  size_t first_word = seen.size(), last_word = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double fx = std::floor(m.ox + m.sx * x[i]), fy = std::floor(m.oy + m.sy * y[i]);
-    if (fx >= 0 && fx < W && fy >= 0 && fy < H) {
-      const size_t k = static_cast<size_t>(fx) * H + static_cast<size_t>(fy);
-      if (seen[k / 64] & (std::uint64_t{1} << (k % 64))) continue;
+    // On the target the pixel is the truncation of the coordinates (their
+    // floor, as both are positive).
+    const double tx = m.ox + m.sx * x[i], ty = m.oy + m.sy * y[i];
+    if (tx >= 0 && tx < W && ty >= 0 && ty < H) {
+      const size_t k = static_cast<size_t>(tx) * H + static_cast<size_t>(ty);
       seen[k / 64] |= std::uint64_t{1} << (k % 64);
-      cells.push_back(static_cast<std::uint32_t>(k));
-    } else if (!(fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H)) {
-      marker(x[i], y[i], symbol, w, h, colour);  // off the target but near enough to show in part
+      first_word = std::min(first_word, k / 64);
+      last_word = std::max(last_word, k / 64);
+    } else {
+      const double fx = std::floor(tx), fy = std::floor(ty);
+      if (!(fx < -W || fx > 2.0 * W || fy < -H || fy > 2.0 * H))
+        marker(x[i], y[i], symbol, w, h, colour);  // off the target but near enough to show in part
     }
   }
-  std::sort(cells.begin(), cells.end());
+  for (size_t k = first_word; k <= last_word && k < seen.size(); ++k) {
+    for (std::uint64_t bits = seen[k]; bits; bits &= bits - 1)
+      cells.push_back(static_cast<std::uint32_t>(64 * k + static_cast<size_t>(std::countr_zero(bits))));
+    seen[k] = 0;
+  }
   auto unit_x = [&](double px) { return (px + 0.5 - m.ox) / m.sx; };
   auto unit_y = [&](double py) { return (py + 0.5 - m.oy) / m.sy; };
   const bool convex = symbol <= 5;
   const std::vector<std::pair<double, double>> shape = convex ? symbol_outline(symbol) : std::vector<std::pair<double, double>>{};
   const double hx = 0.5 * frac_w(w), hy = 0.5 * frac_h(h);
-  std::vector<std::pair<double, double>> pts, hull;
+  // The convex hull of the outlines of a run's two end markers, one at
+  // y_top and one at y_bottom in the same column, by the monotone chain: the
+  // hull's vertices in order, each as (outline vertex, 0 top or 1 bottom).
+  struct hull_point {
+    double x, y;
+    int label;
+    bool operator<(const hull_point& o) const { return x < o.x || (x == o.x && y < o.y); }
+  };
+  std::vector<hull_point> pts, hull;
+  auto end_hull = [&](double cx, double y_top, double y_bottom, std::vector<int>& out) {
+    pts.clear();
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const auto& [u, v] = shape[i];
+      pts.push_back({cx + u * hx, y_top + v * hy, static_cast<int>(2 * i)});
+      pts.push_back({cx + u * hx, y_bottom + v * hy, static_cast<int>(2 * i + 1)});
+    }
+    std::sort(pts.begin(), pts.end());
+    hull.assign(2 * pts.size(), {});
+    size_t k = 0;
+    auto cross = [](const hull_point& o, const hull_point& p1, const hull_point& p2) {
+      return (p1.x - o.x) * (p2.y - o.y) - (p1.y - o.y) * (p2.x - o.x);
+    };
+    for (size_t i = 0; i < pts.size(); ++i) {
+      while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+      hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+      while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+      hull[k++] = pts[i];
+    }
+    out.clear();
+    for (size_t i = 0; i + 1 < k; ++i) out.push_back(hull[i].label);
+  };
+  // Two outlines one above the other have the hull of one outline swept
+  // along the segment between them, whatever its length: the same outline
+  // vertices in the same order for every run of the profile. It is found
+  // once on a run two pixels long at the origin, and used wherever the
+  // marker's half sizes stand well clear of the rounding of the coordinates
+  // (elsewhere each run's hull is found on its own points).
+  std::vector<int> order, own;
+  const double span_x = std::max(std::abs(P().ul), std::abs(P().ur)), span_y = std::max(std::abs(P().ub), std::abs(P().ut));
+  const bool swept = convex && std::isfinite(hx) && std::isfinite(hy) && std::abs(hx) > 1e-9 * span_x &&
+                     std::abs(hy) > 1e-9 * span_y && std::abs(unit_y(2) - unit_y(0)) > 1e-9 * span_y;
+  if (swept) end_hull(0.0, 0.0, unit_y(2) - unit_y(0), order);
   std::vector<double> px, py;
   // Markers closer than half their height overlap with notches under half a pixel deep.
   const std::uint32_t merge_gap = static_cast<std::uint32_t>(std::max(2.0, std::floor(0.5 * h * H)));
@@ -273,32 +330,13 @@ void markers(std::span<const float> x, std::span<const float> y, int symbol, dou
     if (b == a + 1) {
       marker(cx, y_top, symbol, w, h, colour);
     } else {
-      // The convex hull of the two end outlines (monotone chain).
-      pts.clear();
-      for (const auto& [u, v] : shape) {
-        pts.emplace_back(cx + u * hx, y_top + v * hy);
-        pts.emplace_back(cx + u * hx, y_bottom + v * hy);
-      }
-      std::sort(pts.begin(), pts.end());
-      hull.assign(2 * pts.size(), {});
-      size_t k = 0;
-      auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& p1,
-                      const std::pair<double, double>& p2) {
-        return (p1.first - o.first) * (p2.second - o.second) - (p1.second - o.second) * (p2.first - o.first);
-      };
-      for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
-      }
-      for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
-      }
+      if (!swept) end_hull(cx, y_top, y_bottom, own);
       px.clear();
       py.clear();
-      for (size_t i = 0; i + 1 < k; ++i) {
-        px.push_back(hull[i].first);
-        py.push_back(hull[i].second);
+      for (const int label : swept ? order : own) {
+        const auto& [u, v] = shape[static_cast<size_t>(label / 2)];
+        px.push_back(cx + u * hx);
+        py.push_back((label % 2 ? y_bottom : y_top) + v * hy);
       }
       wi::igrcolourn(colour);
       wi::igrfillpattern(true);
@@ -318,8 +356,11 @@ void reduce_per_column(std::span<const float> x, std::span<const float> y, std::
   const double W = P().w;
   const affine m = pixel_map();
   auto column = [&](size_t i) {
-    const double c = std::floor(m.ox + m.sx * x[i]);
-    return c < -1 ? -1.0 : c > W ? W : c;  // columns outside the target merge
+    // The floor of the pixel coordinate; columns outside the target merge
+    // into -1 and W (a coordinate that is not a number stays apart).
+    const double t = m.ox + m.sx * x[i];
+    if (t >= 0 && t < W) return static_cast<double>(static_cast<long long>(t));
+    return t < 0 ? -1.0 : t >= W ? W : t;
   };
   auto emit = [&](size_t i) {
     rx.push_back(x[i]);

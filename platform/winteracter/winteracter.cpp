@@ -34,6 +34,9 @@ struct state {
   int target_kind = 1, target_id = 0;
   std::map<int, kit::drawable> bitmaps;
   std::map<int, std::pair<int, int>> bitmap_size;
+  // The storage of the last destroyed bitmap, emptied: a program that redraws
+  // into a new bitmap each time reuses it instead of growing a list anew.
+  kit::drawable spare;
   int next_bitmap = 1;
   double ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 1;           // area: fractions of the target
   double ul = 0, ub = 0, ur = 1, ut = 1;                // units of the area
@@ -1194,7 +1197,7 @@ double fy(double y) {
   const state& s = S();
   return 1.0 - (s.ay1 + (y - s.ub) / (s.ut - s.ub) * (s.ay2 - s.ay1));
 }
-void push(kit::op kind, double a, double b, double c, double d, bool fill = false, int arg = 0) {
+void push(kit::drawable& t, kit::op kind, double a, double b, double c, double d, bool fill = false, int arg = 0) {
   kit::draw_op o;
   o.kind = kind;
   o.a = a;
@@ -1203,12 +1206,19 @@ void push(kit::op kind, double a, double b, double c, double d, bool fill = fals
   o.d = d;
   o.fill = fill;
   o.arg = arg;
-  target().ops.push_back(o);
+  t.ops.push_back(o);
 }
-void pen() {
-  push(kit::op::pen, S().line_width, 0, 0, 0, false, S().col);
-  push(kit::op::brush, 0, 0, 0, 0, false, S().filled ? S().col : -1);
+void push(kit::op kind, double a, double b, double c, double d, bool fill = false, int arg = 0) {
+  push(target(), kind, a, b, c, d, fill, arg);
 }
+// The pen and brush of the current colour, width and fill, into the list
+// the caller goes on drawing in.
+void pen(kit::drawable& t) {
+  const state& s = S();
+  push(t, kit::op::pen, s.line_width, 0, 0, 0, false, s.col);
+  push(t, kit::op::brush, 0, 0, 0, 0, false, s.filled ? s.col : -1);
+}
+void pen() { pen(target()); }
 }  // namespace
 
 void igrselect(int destination, int id) {
@@ -1221,13 +1231,18 @@ void igrselect(int destination, int id) {
 }
 int wbitmapcreate(int width, int height) {
   const int h = S().next_bitmap++;
-  S().bitmaps[h] = {};
+  S().spare.clear();
+  S().bitmaps[h] = std::move(S().spare);
+  S().spare = {};
   S().bitmap_size[h] = {width, height};
   kit::log("bitmap " + std::to_string(h) + " create " + std::to_string(width) + " " + std::to_string(height));
   return h;
 }
 void wbitmapdestroy(int bitmap) {
-  S().bitmaps.erase(bitmap);
+  if (auto it = S().bitmaps.find(bitmap); it != S().bitmaps.end()) {
+    if (it->second.ops.capacity() > S().spare.ops.capacity()) S().spare = std::move(it->second);
+    S().bitmaps.erase(it);
+  }
   S().bitmap_size.erase(bitmap);
   if (S().target_kind == 3 && S().target_id == bitmap) igrselect(1, 0);
   kit::log("bitmap " + std::to_string(bitmap) + " destroy");
@@ -1275,8 +1290,9 @@ void igrlineto(double x, double y) {
   S().py = y;
 }
 void igrjoin(double x1, double y1, double x2, double y2) {
-  pen();
-  push(kit::op::line, fx(x1), fy(y1), fx(x2), fy(y2));
+  kit::drawable& d = target();
+  pen(d);
+  push(d, kit::op::line, fx(x1), fy(y1), fx(x2), fy(y2));
   target_changed();
 }
 void igrrectangle(double x1, double y1, double x2, double y2) {
@@ -1290,21 +1306,27 @@ void igrcircle(double x, double y, double r) {
   target_changed();
 }
 void igrpolyline(const std::vector<double>& x, const std::vector<double>& y) {
-  pen();
+  kit::drawable& d = target();
+  pen(d);
   const size_t n = std::min(x.size(), y.size());
-  for (size_t i = 1; i < n; ++i) push(kit::op::line, fx(x[i - 1]), fy(y[i - 1]), fx(x[i]), fy(y[i]));
+  double x0 = n ? fx(x[0]) : 0, y0 = n ? fy(y[0]) : 0;
+  for (size_t i = 1; i < n; ++i) {
+    const double x1 = fx(x[i]), y1 = fy(y[i]);
+    push(d, kit::op::line, x0, y0, x1, y1);
+    x0 = x1, y0 = y1;
+  }
   target_changed();
 }
 void igrpolygon(const std::vector<double>& x, const std::vector<double>& y) {
-  pen();
   kit::drawable& d = target();
+  pen(d);
   const size_t n = std::min(x.size(), y.size());
   const int start = static_cast<int>(d.points.size());
   for (size_t i = 0; i < n; ++i) {
     d.points.push_back(fx(x[i]));
     d.points.push_back(fy(y[i]));
   }
-  push(kit::op::polygon, start, static_cast<double>(n), 0, 0, S().filled);
+  push(d, kit::op::polygon, start, static_cast<double>(n), 0, 0, S().filled);
   target_changed();
 }
 void igrmarker(double x, double y, int kind, double size) {

@@ -417,4 +417,34 @@ TEST_F(WinTest, ButtonPressesSwitchedOffAndTextInAFullFont) {
   windowclose();
 }
 
+// A redraw destroys its bitmap and draws a new one: the new one starts
+// empty even where it reuses the old one's storage, and putting it in a
+// window shows its own drawing only.
+TEST_F(WinTest, NewBitmapAfterADestroyedOneStartsEmpty) {
+  const int w = windowopen("Plot");
+  const int first = wbitmapcreate(100, 50);
+  igrselect(3, first);
+  for (int k = 0; k < 50; ++k) igrjoin(0, 0, 1, 1);
+  const std::vector<double> px = {0, 1, 1}, py = {0, 0, 1};
+  igrpolygon(px, py);
+  igrcharout(0.5, 0.5, "old");
+  wbitmapdestroy(first);
+  const int second = wbitmapcreate(100, 50);
+  EXPECT_NE(second, first);
+  igrselect(3, second);
+  const kit::drawable& d = current_drawing();
+  EXPECT_TRUE(d.ops.empty());
+  EXPECT_TRUE(d.points.empty());
+  EXPECT_TRUE(d.texts.empty());
+  igrpolygon(px, py);
+  ASSERT_EQ(d.ops.size(), 3u);  // pen, brush, polygon
+  EXPECT_EQ(d.ops[2].a, 0);     // its vertices from the start of the new list
+  EXPECT_EQ(d.points.size(), 6u);
+  igrselect(1, w);
+  wbitmapput(second, w);
+  EXPECT_EQ(kit::find(w)->drawing.ops.size(), 3u);
+  EXPECT_TRUE(kit::find(w)->drawing.texts.empty());
+  windowclose();
+}
+
 }  // namespace

@@ -485,5 +485,82 @@ TEST(TqnPresentationGraphics, CurvesReducedPerPixelColumnKeepEveryColumnsSpan) {
   for (size_t k = 1; k < rx.size(); ++k) EXPECT_GT(rx[k], rx[k - 1]);  // the points keep their order
 }
 
+// Markers of one colour in one pixel column closer than half their height
+// are one polygon: the hull of the run's two end markers, whichever way the
+// units run; a marker apart from the others is drawn on its own.
+TEST_F(TqnGraphics2d, MarkersOfARunInOneColumnAreTheHullOfItsEnds) {
+  namespace gr = tarquilgl::tqn_pgraph;
+  namespace wi = winteracter;
+  struct units_case {
+    double l, b, r, t;
+  };
+  const double pi = std::acos(-1.0);
+  for (int symbol = 1; symbol <= 5; ++symbol) {
+    for (const units_case& u : {units_case{0, 0, 100, 100}, units_case{0, 100, 100, 0}, units_case{100, 0, 0, 100}}) {
+      const int bitmap = wi::wbitmapcreate(100, 100);
+      wi::igrselect(3, bitmap);
+      gr::begin(100, 100);
+      gr::area(0, 0, 1, 1);
+      gr::units(u.l, u.b, u.r, u.t);
+      // Units of a pixel position (x right, y down from the top left).
+      auto ux = [&](double px) { return u.l + px / 100 * (u.r - u.l); };
+      auto uy = [&](double py) { return u.b + (1 - py / 100) * (u.t - u.b); };
+      // Pixel rows 60 to 80 of column 50, every quarter pixel; one marker at (10, 50).
+      std::vector<float> x, y;
+      for (int i = 0; i <= 80; ++i) {
+        x.push_back(static_cast<float>(ux(50.5)));
+        y.push_back(static_cast<float>(uy(60.1 + 0.25 * i)));
+      }
+      x.push_back(static_cast<float>(ux(10.5)));
+      y.push_back(static_cast<float>(uy(50.5)));
+      const int colour = rgb(7, 8, 9);
+      gr::markers(x, y, symbol, 0.06, 0.06, colour);
+      const auto polygons = of_kind(read_list(wi::current_drawing()), op::polygon, colour);
+      ASSERT_EQ(polygons.size(), 2u) << symbol;
+      const drawn& run = std::abs(polygons[0].points[0] - 0.5) < 0.1 ? polygons[0] : polygons[1];  // the one in column 50
+      // The two end outlines, as fractions of the target (y down).
+      std::vector<std::pair<double, double>> outline;
+      if (symbol == 1)
+        for (int k = 0; k < 12; ++k) outline.emplace_back(std::cos(k * pi / 6), std::sin(k * pi / 6));
+      else if (symbol == 2) outline = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      else if (symbol == 3) outline = {{-1, -1}, {1, -1}, {0, 1}};
+      else if (symbol == 4) outline = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+      else outline = {{-1, 1}, {1, 1}, {0, -1}};
+      const double hx = 0.03 * (u.r - u.l), hy = 0.03 * (u.t - u.b);
+      std::vector<std::pair<double, double>> ends;
+      for (const double row : {60.5, 80.5})
+        for (const auto& [a, c] : outline) {
+          const double xu = ux(50.5) + a * hx, yu = uy(row) + c * hy;
+          ends.emplace_back((xu - u.l) / (u.r - u.l), 1 - (yu - u.b) / (u.t - u.b));
+        }
+      const std::vector<double>& p = run.points;
+      const size_t nv = p.size() / 2;
+      ASSERT_GE(nv, 3u) << symbol;
+      // Every vertex is a vertex of an end outline ...
+      for (size_t k = 0; k < nv; ++k) {
+        bool found = false;
+        for (const auto& [ex, ey] : ends) found = found || (std::abs(ex - p[2 * k]) < 1e-9 && std::abs(ey - p[2 * k + 1]) < 1e-9);
+        EXPECT_TRUE(found) << symbol << " vertex " << k;
+      }
+      // ... the polygon turns one way at every vertex, and holds both outlines.
+      double sign = 0;
+      for (size_t k = 0; k < nv; ++k) {
+        const size_t j = (k + 1) % nv, m = (k + 2) % nv;
+        const double cr = (p[2 * j] - p[2 * k]) * (p[2 * m + 1] - p[2 * k + 1]) - (p[2 * j + 1] - p[2 * k + 1]) * (p[2 * m] - p[2 * k]);
+        EXPECT_NE(cr, 0) << symbol;
+        if (sign == 0) sign = cr;
+        EXPECT_GT(cr * sign, 0) << symbol << " vertex " << j;
+      }
+      for (const auto& [ex, ey] : ends)
+        for (size_t k = 0; k < nv; ++k) {
+          const size_t j = (k + 1) % nv;
+          const double cr = (p[2 * j] - p[2 * k]) * (ey - p[2 * k + 1]) - (p[2 * j + 1] - p[2 * k + 1]) * (ex - p[2 * k]);
+          EXPECT_GE(cr * sign, -1e-12) << symbol << " point (" << ex << ", " << ey << ")";
+        }
+      wi::wbitmapdestroy(bitmap);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plotter_gl_test
