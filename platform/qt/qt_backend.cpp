@@ -569,6 +569,16 @@ class qt_backend final : public kit::backend {
   void gl_swap() override { qt::gl_swap(); }
   bool gl_save(const std::string& file) override { return qt::gl_save(file); }
   bool gl_size(int& w, int& h) override { return qt::gl_size(w, h); }
+  // Replays a drawing of w x h units over the printer's whole printable
+  // area.
+  static bool print_on(QPrinter& printer, const kit::drawable& d, int w, int h) {
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    replay(p, d, w, h, 0);
+    return p.end();
+  }
   bool save_image(const kit::drawable& d, int w, int h, const std::string& file) override {
     const bool bmp = file.size() > 4 && QString::fromStdString(file.substr(file.size() - 4)).toLower() == ".bmp";
     return render_image(d, w, h, file, bmp ? "BMP" : "PNG");
@@ -579,24 +589,14 @@ class qt_backend final : public kit::backend {
     printer.setOutputFileName(QString::fromStdString(file));
     printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Point));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
-    replay(p, d, w, h, 0);
-    return p.end();
+    return print_on(printer, d, w, h);
   }
   bool print_drawing(const kit::drawable& d, int w, int h) override {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(w > h ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog dlg(&printer, parent_widget(0));
     if (dlg.exec() != QDialog::Accepted) return false;
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    p.scale(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
-    replay(p, d, w, h, 0);
-    return p.end();
+    return print_on(printer, d, w, h);
   }
   bool print_text(const std::vector<std::string>& lines, bool portrait, int columns, const std::string& pdf) override {
     QPrinter printer(QPrinter::HighResolution);
