@@ -118,6 +118,29 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   }
   EXPECT_EQ(seen, 3) << out;
 
+  // The summary gives each background point with the deviation of the
+  // listing's final list (Bck_<i-1> for point i), a deviation of 1 or more
+  // included (the fourth point's is 1.19).
+  const std::regex bck(R"(Parameter number\s+\d+ : Bck_(\d+)_pat1\s+\S+\s*\( \+/-\s+(\S+))");
+  std::map<int, double> bck_sd;
+  for (std::sregex_iterator it(out.begin(), out.end(), bck), end; it != end; ++it)
+    bck_sd[std::stoi((*it)[1]) + 1] = std::stod((*it)[2]);
+  const size_t head = sum.find("=> Background Parameters (linear interpolation)");
+  ASSERT_NE(head, std::string::npos) << sum;
+  std::istringstream rows(sum.substr(sum.find('\n', head) + 1));
+  int point = 0, large = 0;
+  for (std::string row; std::getline(rows, row) && row.find("=>") == std::string::npos;) {
+    std::istringstream w(row);
+    double value = 0.0, sd = 0.0;
+    if (!(w >> value >> sd)) break;
+    ++point;
+    if (!bck_sd.count(point)) continue;
+    EXPECT_NEAR(sd, bck_sd[point], 1e-5 * bck_sd[point]) << "background point " << point;
+    if (bck_sd[point] >= 1.0) ++large;
+  }
+  EXPECT_EQ(point, 9);
+  EXPECT_GE(large, 1);
+
   // The rewritten control file keeps zinc's cell codewords as given: a and
   // b share one, c has its own, gamma none.
   const std::string pcr = rc::read_file("sic_zn.pcr");
