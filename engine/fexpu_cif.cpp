@@ -21,7 +21,10 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fmicro.h"
+#include "engine/freflect_code.h"
 #include "engine/frfact.h"
+#include "engine/fstrfac.h"
 #include "engine/fout_files.h"
 #include "engine/fwrite_out.h"
 #include "crystlib/otl_chem_scatt.h"
@@ -177,6 +180,73 @@ std::string cif_word(std::string s) {
 // ---------------------------------------------------------------- profile blocks
 
 namespace {
+
+// F^2 and phase of every reflection of pattern n (rows 1..nref) for the model
+// as the run leaves it. The last cycle formed its structure factors before it
+// applied its shifts, so FF holds those of the model one shift before the
+// refined values that the structure CIF and the control file report; a reader
+// computing F^2 from the structure CIF must find the profile CIF's values.
+// The structure factors are formed as the cycle forms them (the same routine
+// for the pattern's kind and calculation mode, the metric of the refined
+// profile parameters); a profile-matching phase keeps its stored value. The
+// model's working arrays the routines write into are put back afterwards.
+void final_structure_factors(int n, int nref, std::vector<float>& f2, std::vector<float>& psi) {
+  f2.assign(static_cast<size_t>(nref) + 1, 0.0f);
+  psi.assign(static_cast<size_t>(nref) + 1, 0.0f);
+  for (int r = 1; r <= nref; ++r) {
+    f2[static_cast<size_t>(r)] = tp::FF(r, n);
+    psi[static_cast<size_t>(r)] = tp::PHASEN(r, n);
+  }
+  const std::vector<float> deriv(tp::DERIV.data(), tp::DERIV.data() + tp::DERIV.size());
+  std::vector<int> prep(static_cast<size_t>(tp::NPHT) + 1);
+  for (int p = 1; p <= tp::NPHT; ++p) {
+    prep[static_cast<size_t>(p)] = tp::mag_prep(p);
+    tp::mag_prep(p) = 0;  // the magnetic moments are formed again from the model
+  }
+  const int uni = tp::IXUNIT(n);
+  const fcal1::pattern_kind kind =
+      uni == 1 ? fcal1::pattern_kind::tof : uni == 2 ? fcal1::pattern_kind::ed : fcal1::pattern_kind::cw;
+  const bool routine_task = uni == 0 && (tp::CALC_MODE(n) == 1 || tp::CALC_MODE(n) == 5);
+  for (int r = 1; r <= nref; ++r) {
+    const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(r, n));
+    const int ph = rp.iph;
+    if (ph < 1 || ph > tp::NPHASE || tp::JCONTR(ph, n) == 0) continue;
+    const int jbt = std::abs(tp::JBT(ph));
+    if (jbt == 2 || jbt == 3) continue;
+    int nprev = 0;
+    for (int q = 1; q < ph; ++q) nprev += tp::NATOM(q);
+    const int v = tp::IHKL(r, n);
+    fcal1::links::vec3f h{static_cast<float>(rp.h), static_cast<float>(rp.k), static_cast<float>(rp.l)};
+    if (v != 0)
+      for (int c = 1; c <= 3; ++c) h(c) += tp::PVK(ph, v, c);
+    const float Q = micro_structure_mod::packed_s2(micro_structure_mod::packed_metric(ph, n), h);
+    if (!(Q > 0.0f)) continue;
+    const float s2 = Q / 4.0f;
+    const float fa = tp::ASFA(r, n), fb = tp::BSFA(r, n), phase = tp::PHASEN(r, n);
+    const float fm = fcal1::magnetic_part(r, n);
+    float F2 = 0.0f;
+    if (routine_task && tp::JBT(ph) == 0) {
+      structure_factors_mod::stfac_variant sv;
+      sv.all_operators = true;
+      sv.phase_for_rpa = false;
+      sv.phase_floor = 1.0e-7f;
+      sv.derivatives_unless_cry2 = true;
+      structure_factors_mod::stfac(n, r, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph),
+                                   h.data(), s2, F2, sv);
+    } else {
+      const int ihkl[3] = {rp.h, rp.k, rp.l};
+      F2 = fcal1::phase_f2(kind, r, n, ph, v, nprev, h, s2, ihkl);
+    }
+    f2[static_cast<size_t>(r)] = F2;
+    psi[static_cast<size_t>(r)] = tp::PHASEN(r, n);
+    tp::ASFA(r, n) = fa;
+    tp::BSFA(r, n) = fb;
+    tp::PHASEN(r, n) = phase;
+    if (fcal1::magnetic_f2.allocated()) fcal1::store_magnetic_f2(r, n, fm);
+  }
+  std::copy(deriv.begin(), deriv.end(), tp::DERIV.data());
+  for (int p = 1; p <= tp::NPHT; ++p) tp::mag_prep(p) = prep[static_cast<size_t>(p)];
+}
 
 std::vector<std::string> profile_block(int n, const std::string& suffix) {
   cif_lines c;
@@ -338,6 +408,8 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     c.line(std::string("      ") + name);
   int nref = 0;
   for (int i = 1; i <= tp::NPHT; ++i) nref += tp::Num_refl(i, n);
+  std::vector<float> f2, psi;
+  final_structure_factors(n, nref, f2, psi);
   const bool have_regions = tp::NEXCRG(n) > 0;
   for (int r = 1; r <= nref; ++r) {
     int h, k, l, p;
@@ -352,8 +424,8 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
       row = ff::write("(3f7.2)", {h + tp::PVK(p, iv, 1), k + tp::PVK(p, iv, 2), l + tp::PVK(p, iv, 3)});
     else
       row = ff::write("(3i4)", {h, k, l});
-    row += ff::write("(2i3,a,2f14.4,f8.2,f10.5)", {tp::MLT(r, n), p, "  o  ", tp::FOBS(r, n), tp::FF(r, n),
-                                                    tp::PHASEN(r, n) * 57.29578f, tp::REFS(r, 4, n)});
+    row += ff::write("(2i3,a,2f14.4,f8.2,f10.5)", {tp::MLT(r, n), p, "  o  ", tp::FOBS(r, n), f2[static_cast<size_t>(r)],
+                                                    psi[static_cast<size_t>(r)] * 57.29578f, tp::REFS(r, 4, n)});
     c.line(row);
   }
   c.blank();
@@ -629,7 +701,18 @@ void cell_items(cif_lines& c, int p) {
   c.line(pad("_cell_measurement_temperature", 37) + "?");
 }
 
-bool anisotropic(int k) { return tp::N_T(k) == 2 || tp::N_T(k) == 3; }
+// A magnetic atom (N_t 1) has the isotropic B of its first line and, when
+// its second line gives them, the betas beta11, beta22, beta33 that the
+// magnetic structure factors apply with it: its displacement is written as
+// an atom's, isotropic or anisotropic by whether it has betas.
+bool magnetic_with_betas(int k) {
+  if (tp::N_T(k) != 1) return false;
+  for (int j = 13; j <= 18; ++j)
+    if (tp::XL(k, j) != 0.0f) return true;
+  return false;
+}
+bool anisotropic(int k) { return tp::N_T(k) == 2 || tp::N_T(k) == 3 || magnetic_with_betas(k); }
+bool isotropic(int k) { return tp::N_T(k) == 0 || (tp::N_T(k) == 1 && !magnetic_with_betas(k)); }
 
 void atom_site_rows(cif_lines& c, int p) {
   if (p < 1) return;
@@ -644,7 +727,7 @@ void atom_site_rows(cif_lines& c, int p) {
       place(row, std_text(v, s), 8 + 12 * static_cast<size_t>(j - 1));
     }
     std::string type = ".", u = " .";
-    if (tp::N_T(k) == 0) {
+    if (isotropic(k)) {
       type = "Uiso";
       atom_value(k, 4, v, s);
       u = u_text(v * eight_pi2_inv, s * eight_pi2_inv);

@@ -61,10 +61,10 @@ struct row_report {
 
 // The update rule of every refined quantity: value moved by f x VX(n) x
 // relax through the limits, its shift and standard deviation stored in
-// row.shift(i) / row.sigma(i) (the printed deviation capped at 0.999999),
-// and VALX, SVALX, DVX of n filled by the first occurrence met with a
-// positive multiplier (param_done(n) marks it; param_done has one entry per
-// refined parameter).
+// row.shift(i) / row.sigma(i) (the deviation as it is, however large: a
+// field too narrow for it prints its asterisks), and VALX, SVALX, DVX of n
+// filled by the first occurrence met with a positive multiplier
+// (param_done(n) marks it; param_done has one entry per refined parameter).
 void update_quantity(float& value, int n, float f, float relax, int i, row_report& row, int& out_count,
                      std::vector<int>& param_done);
 

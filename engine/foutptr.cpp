@@ -4,6 +4,7 @@
 // summary and the refined-parameter file.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,6 @@ void update_quantity(float& value, int n, float f, float relax, int i, row_repor
   row.shift[i] = f * tp::VX(n) * relax;
   move_parameter(value, row.shift[i], f, n, tp::MAXS, out_count);
   register_parameter(n, f, value, row.sigma[i], row.shift[i], param_done);
-  if (row.sigma[i] >= 1.0f) row.sigma[i] = 0.999999f;
 }
 
 namespace {
@@ -55,7 +55,13 @@ constexpr int lst = listing_unit, sum = summary_unit, rpa = rpa_unit;
 
 std::string phase_name(int p, size_t len) { return crystlib::pad(tp::PHSNM(p), len); }
 
-int trunc_int(float v) { return static_cast<int>(v); }
+// The integer part of a scaled deviation for an I field. A value beyond the
+// integers (or not a number) becomes the largest integer, which no field of
+// the reports holds, so that the field is filled with asterisks.
+int trunc_int(float v) {
+  if (!(std::fabs(v) < 2147483520.0f)) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
 
 void write_items(int unit, const char* fmt, const std::vector<ff::out_item>& it) {
   ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));

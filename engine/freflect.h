@@ -10,6 +10,8 @@
 // are in engine/freflect_code.h.
 #pragma once
 
+#include <string>
+
 #include "engine/afpd_par.h"
 #include "engine/freflect_code.h"
 
@@ -41,6 +43,21 @@ void corr_int(int ipatt, float x, float& f);
 // Builds the block of phase iph in the list of pattern ipatt by generation.
 // capacity is MaxREFLT.
 void genera(int ipatt, int capacity, int iph);
+
+namespace detail {
+// Text after the lattice letter of the centrosymmetric group of a Laue class
+// (" m m m" for "mmm"), " -1" for an unknown class.
+std::string laue_group_text(const std::string& laue);
+}  // namespace detail
+
+// For a magnetic phase given by its operators (|Jbt| 1, Isy above 0, with
+// magnetic matrices): warns in the listing and on the screen when the group
+// the reflections are listed by (that of the symbol line) removes, between
+// smin and smax in sin(theta)/lambda, reflections whose magnetic structure
+// factor the phase's operators allow, naming a few of them and the operator
+// of the symbol that removes each.
+void symbol_absence_warning(int iph, int ipatt, const crystlib::crystallographic_symmetry::group_symmetry_type& listed,
+                            float smin, float smax);
 
 // Builds the block of phase iph in the list of pattern ipat from the phase's
 // reflection file (file code 6). nmax is MaxREFLT.

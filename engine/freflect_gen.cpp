@@ -31,7 +31,14 @@ namespace {
 
 constexpr int lst = 7;  // the listing of the run
 
-// Text after the lattice letter of the centrosymmetric group of a Laue class.
+bool same_vector(const vec3f& a, const vec3f& b, float tol) {
+  return std::fabs(a(1) - b(1)) < tol && std::fabs(a(2) - b(2)) < tol && std::fabs(a(3) - b(3)) < tol;
+}
+
+}  // namespace
+
+namespace detail {
+
 std::string laue_group_text(const std::string& laue) {
   static const char* const table[][2] = {{"-1", " -1"},       {"2/m", " 2/m"},         {"mmm", " m m m"},
                                          {"4/m", " 4/m"},     {"4/mmm", " 4/m m m"},   {"-3", " -3"},
@@ -43,14 +50,6 @@ std::string laue_group_text(const std::string& laue) {
     if (l == row[0]) return row[1];
   return " -1";
 }
-
-bool same_vector(const vec3f& a, const vec3f& b, float tol) {
-  return std::fabs(a(1) - b(1)) < tol && std::fabs(a(2) - b(2)) < tol && std::fabs(a(3) - b(3)) < tol;
-}
-
-}  // namespace
-
-namespace detail {
 
 void capacity_stop(int iph, int ipatt) {
   ff::write_unit(lst, "(1X,I4,A)", {tp::MaxREFLT, "  Too many reflections"});
@@ -162,7 +161,7 @@ void genera(int ipatt, int capacity, int iph) {
   const int isy = tp::ISYM(iph);
   const int ajbt = std::abs(c.jbt);
   if (isy == 0 && (ajbt == 10 || ajbt == 15) && tp::MAG_GRP(iph) != 0) {
-    const std::string symb = tp::Spgr(iph).SPG_lat + laue_group_text(tp::Spgr(iph).Laue);
+    const std::string symb = tp::Spgr(iph).SPG_lat + detail::laue_group_text(tp::Spgr(iph).Laue);
     crystlib::crystallographic_symmetry::set_spacegroup(symb, own);
     grp = &own;
   } else if (isy != 0) {
@@ -197,6 +196,7 @@ void genera(int ipatt, int capacity, int iph) {
                  {" =>                                    dmax:", dmax, " A   and      dmin:", dmin, " A"});
   ff::write_unit(lst, "(A,I6)", {" => The number of reflections generated is: ", n});
   ff::write_unit(lst, "(A,F14.4)", {" => The max. scatt. variable (gen.ref.) is: ", c.xmax});
+  if (isy != 0) symbol_absence_warning(iph, ipatt, *grp, smin, smax);
   if (isy != 0) {
     if (tp::IRF(iph, ipatt) == 0) {
       ff::write_unit(lst, "(A,/,A,/)",

@@ -88,6 +88,13 @@ void profile_block(int n, int p) {
       par_line(n, p, "(a,2f10.5)", " => Further shape parameters (S_L and D_L):", {41, 42});
       put(lun_out, "(a)", {"    S_L is source width/detector distance"});
       put(lun_out, "(a)", {"    D_L is detector width/detector distance"});
+      // Only reflections at or below AsyLim take the asymmetry: with AsyLim
+      // below the pattern's range (0 among them) S_L and D_L act on none.
+      if ((PAR(n, 41, p) != 0.0f || PAR(n, 42, p) != 0.0f) && IXUNIT(p) == 0 &&
+          (RLIM(p) <= 0.0f || RLIM(p) < THMIN(p)))
+        ff::write_unit(lun_out, "(a,f8.3,a,/,a)",
+                       {" => WARNING! AsyLim =", RLIM(p), " degrees lies below every reflection of the pattern:",
+                        "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase"});
       break;
     default:
       break;

@@ -7,8 +7,10 @@ own readers.
 Runs tessicon in a scratch directory on the refined jobs of
 tests/data/engine/outputs2 (the SiC + Zn example as is, with an anisotropic
 Zn atom, and with an anisotropic Zn that also refines its Biso and writes the
-SHELX pair; the microstructure job with its size and strain maps) and on the
-corundum example with its output flags set for these files, then:
+SHELX pair; the microstructure job with its size and strain maps), on the
+bundled SiC + Zn example from its starting values, on the corundum example
+and on the MnF2 job with a magnetic phase, their output flags set for these
+files, then:
   - structure CIF (Rpa -1): parses with gemmi, iotbx.cif and PyCifRW; builds
     every phase block with gemmi and iotbx and checks cell, space group,
     sites, chemical occupancies (Occ g / m) and U (from B, or the equivalent
@@ -17,9 +19,14 @@ corundum example with its output flags set for these files, then:
     as an atom-type row of the file and names a chemical element; Z, the
     formula and its weight are written;
   - profile CIF: one row per announced point, every reflection row complete;
-    for the job with Biso on an anisotropic atom, cctbx's F^2 computed from
-    the structure CIF (its own Cromer-Mann and dispersion rows, the Friedel
-    mean of a powder reflection) equals the engine's F^2_calc within 0.1 %;
+    for the bundled example (whose last cycle still shifts the SiC Biso by
+    0.03), the job with an anisotropic Zn and the one with Biso on an
+    anisotropic atom, cctbx's F^2 computed from the structure CIF (its own
+    Cromer-Mann and dispersion rows, the Friedel mean of a powder reflection)
+    equals the engine's F^2_calc within 0.1 %;
+  - structure CIF of the magnetic job: every atom site of every block, the
+    magnetic atoms included, has its U_iso_or_equiv and adp_type, and U is
+    the B of the rewritten control file over 8 pi^2;
   - SHELX pair (Fou 2): iotbx builds the structure of every .ins with all
     its atoms, cell, group, occupancies and U of the control file (the total
     displacement for an anisotropic atom); the HKLF 3 file of each phase
@@ -54,17 +61,20 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "tests", "data", "engine", "outputs2")
 SIC_DAT = os.path.join(ROOT, "examples", "sic_zn", "sic_zn.dat")
 MICRO = os.path.join(ROOT, "tests", "data", "engine", "micro_job")
+MAG = os.path.join(ROOT, "tests", "data", "engine", "mag_job")
 
 # name, control file, data file, output flags set on the control file
 # (Rpa, Hkl, Fou; None keeps the file's), the checks that apply.
 JOBS = [
     ("sic_zn_cif", os.path.join(DATA, "sic_zn_cif.pcr"), SIC_DAT, None, {"cif"}),
-    ("sic_zn_aniso", os.path.join(DATA, "sic_zn_aniso.pcr"), SIC_DAT, None, {"cif"}),
+    ("sic_zn_aniso", os.path.join(DATA, "sic_zn_aniso.pcr"), SIC_DAT, None, {"cif", "fcalc"}),
     ("sic_zn_shelx", os.path.join(DATA, "sic_zn_shelx.pcr"), SIC_DAT, None, {"cif", "fcalc", "shelx"}),
     ("sic_zn_seq", os.path.join(DATA, "sic_zn_shelx.pcr"), SIC_DAT, (-2, 0, 0), {"seq"}),
     ("al2o3", os.path.join(ROOT, "examples", "al2o3_neutron", "al2o3.pcr"),
      os.path.join(ROOT, "examples", "al2o3_neutron", "al2o3.dat"), (-1, -2, 2), {"cif", "shelx"}),
     ("micro_maps", os.path.join(DATA, "micro_maps.pcr"), os.path.join(MICRO, "micro.dat"), None, {"maps"}),
+    ("sic_zn", os.path.join(ROOT, "examples", "sic_zn", "sic_zn.pcr"), SIC_DAT, (-1, 0, 0), {"cif", "fcalc"}),
+    ("mnf2", os.path.join(MAG, "mnf2.pcr"), os.path.join(MAG, "mnf2.dat"), (-1, 0, 0), {"adp"}),
 ]
 # Further files a job reads (the resolution file of the microstructure job).
 EXTRA = {"micro_maps": [os.path.join(MICRO, "micro.irf")]}
@@ -292,6 +302,50 @@ def check_fcalc(job, structure, profile, out):
     print(f"check_cif_outputs: {job}: cctbx F^2 within {100 * worst:.3f} % of the engine's")
 
 
+def atom_b_values(path):
+    """B of every atom of a rewritten control file, by phase and label; the
+    atom lines of nuclear and magnetic phases alike (B follows x, y, z)."""
+    lines = open(path).read().splitlines()
+    phases, i = [], 0
+    while i < len(lines):
+        if lines[i].startswith("!  Data for PHASE number:"):
+            phases.append({})
+        elif lines[i].startswith("!Atom Typ") and phases:
+            magnetic = "Mag Vek" in lines[i]
+            j = i + 1
+            while j < len(lines) and lines[j].startswith("!"):
+                j += 1
+            while j < len(lines) and not lines[j].startswith("!"):
+                f = lines[j].split()
+                phases[-1][f[0]] = float(f[7] if magnetic else f[5])
+                # Codes line, and the second pair of lines of a magnetic atom.
+                j += 4 if magnetic else 2
+            i = j
+            continue
+        i += 1
+    return phases
+
+
+def check_adp(job, path, pcr, out):
+    """Every atom site of every block has its U and ADP type written."""
+    doc = gemmi.cif.read(path)
+    blocks = [b for b in doc if b.find_value("_cell_length_a")]
+    phases = atom_b_values(pcr)
+    if len(blocks) != len(phases):
+        fail(f"{path}: {len(blocks)} phase blocks for {len(phases)} phases")
+    for b, atoms in zip(blocks, phases):
+        rows = b.find(["_atom_site_label", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type"])
+        if len(rows) != len(atoms):
+            fail(f"{path} {b.name}: {len(rows)} sites for {len(atoms)} atoms")
+        for r in rows:
+            label, u, kind = r[0], r[1], r[2]
+            if u in ("?", ".") or kind in ("?", "."):
+                fail(f"{path} {b.name} {label}: U {u!r}, adp_type {kind!r}")
+            value = gemmi.cif.as_number(u)
+            close(value, atoms[label] / (8 * math.pi ** 2), u, f"{b.name} {label} U")
+            out.append(f"adp {job} {b.name} {label} {kind} {value:.6f}")
+
+
 def check_shelx(job, work, model, out):
     """The .ins and HKLF 3 file of every phase, read by iotbx."""
     several = len(model) > 1
@@ -404,7 +458,7 @@ def main():
                "# cell <block> a b c alpha beta gamma multip Z | site <block> label type x y z occ U | "
                "profile <block> points refl"]
     out = ["# What cctbx read back from the other outputs of the refined jobs (scripts/check_cif_outputs.py):",
-           "# fcalc <job> <phase> h k l F^2 (cctbx from the structure CIF)",
+           "# fcalc <job> <phase> h k l F^2 (cctbx from the structure CIF) | adp <job> <block> label type U",
            "# ins <job> <file> label type x y z occ U(iso) or U11 U22 U33 U12 U13 U23 | ins_cell <job> <file> cell order",
            "# hklf <job> <file> rows | seq <job> number name value deviation | map <job> <file> nx ny nz mean sd"]
     with tempfile.TemporaryDirectory() as tmp:
@@ -423,7 +477,7 @@ def main():
                                stdin=subprocess.DEVNULL, text=True)
             if r.returncode != 0:
                 fail(f"tessicon {job}: exit {r.returncode}\n{r.stdout}")
-            model = model_from_pcr(os.path.join(work, job + ".pcr"))
+            model = model_from_pcr(os.path.join(work, job + ".pcr")) if checks & {"cif", "shelx"} else None
             if "cif" in checks:
                 cif_out.append(f"job {job}")
                 check_template(os.path.join(work, job + ".cif"), model, cif_out)
@@ -436,6 +490,8 @@ def main():
                 check_seq(job, os.path.join(work, job + ".seq"), out)
             if "maps" in checks:
                 check_maps(job, work, out)
+            if "adp" in checks:
+                check_adp(job, os.path.join(work, job + ".cif"), os.path.join(work, job + ".pcr"), out)
     with open(os.path.join(DATA, "cif_readback.txt"), "w") as f:
         f.write("\n".join(cif_out) + "\n")
     with open(os.path.join(DATA, "outputs_readback.txt"), "w") as f:

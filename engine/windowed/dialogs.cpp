@@ -101,9 +101,16 @@ void tessival_stop(int& icyc) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   line = crystlib::trim(line);
   if (line != stop_request::stop_text && line != stop_request::finish_text) return;
-  // The request is taken once: the refinement ends after this cycle with
-  // every output of a normal end.
+  // The request is taken once, so that a later run is not ended by it.
   platform::os::delete_file(file);
+  if (line == stop_request::stop_text) {
+    // The program stops here: no further cycle and no end-of-run output, the
+    // control file stays as the run read it.
+    show_stop_box("TESSIVAL INTERRUPTED");
+    throw user_stop("TESSIVAL INTERRUPTED");
+  }
+  // A finish request: the refinement ends after this cycle with every output
+  // of a normal end.
   io::mess_cons(" " + line + " (" + file + "): the refinement ends after this cycle");
   icyc = tp::MCYCLE + 1;
 }

@@ -63,9 +63,10 @@ void dialog_box_continue(int icyc);
 int dialog_box_next(int n);
 void stop_dialog_box();
 int stop_refinement();
-// Polls the stop-request file after a cycle: a stop or finish request sets
-// icyc above NCY (the refinement ends after this cycle with its outputs) and
-// removes the file.
+// Polls the stop-request file after a cycle and removes a request it takes:
+// a finish request sets icyc above NCY (the refinement ends after this cycle
+// with its outputs); a stop request shows "TESSIVAL INTERRUPTED" and stops
+// the program (user_stop) without the end-of-run outputs.
 void tessival_stop(int& icyc);
 // The stop-request file: $TESSIVAL/tessival.tmp, or tessival.tmp in the
 // current directory.

@@ -2,7 +2,8 @@
 // pattern (examples/sic_zn) and its cells agree with an independent Pawley
 // fit of the same data (tests/data/engine/example); it refines a simulated
 // neutron pattern of corundum (examples/al2o3_neutron) back to the values
-// the pattern was made with.
+// the pattern was made with; the listing reports an asymmetry limit that
+// leaves S_L and D_L without effect.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +119,29 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   }
   EXPECT_EQ(seen, 3) << out;
 
+  // The summary gives each background point with the deviation of the
+  // listing's final list (Bck_<i-1> for point i), a deviation of 1 or more
+  // included (the fourth point's is 1.19).
+  const std::regex bck(R"(Parameter number\s+\d+ : Bck_(\d+)_pat1\s+\S+\s*\( \+/-\s+(\S+))");
+  std::map<int, double> bck_sd;
+  for (std::sregex_iterator it(out.begin(), out.end(), bck), end; it != end; ++it)
+    bck_sd[std::stoi((*it)[1]) + 1] = std::stod((*it)[2]);
+  const size_t head = sum.find("=> Background Parameters (linear interpolation)");
+  ASSERT_NE(head, std::string::npos) << sum;
+  std::istringstream rows(sum.substr(sum.find('\n', head) + 1));
+  int point = 0, large = 0;
+  for (std::string row; std::getline(rows, row) && row.find("=>") == std::string::npos;) {
+    std::istringstream w(row);
+    double value = 0.0, sd = 0.0;
+    if (!(w >> value >> sd)) break;
+    ++point;
+    if (!bck_sd.count(point)) continue;
+    EXPECT_NEAR(sd, bck_sd[point], 1e-5 * bck_sd[point]) << "background point " << point;
+    if (bck_sd[point] >= 1.0) ++large;
+  }
+  EXPECT_EQ(point, 9);
+  EXPECT_GE(large, 1);
+
   // The rewritten control file keeps zinc's cell codewords as given: a and
   // b share one, c has its own, gamma none.
   const std::string pcr = rc::read_file("sic_zn.pcr");
@@ -206,6 +230,65 @@ TEST(Example, ResolutionFileGivesTheMicrostructureFileOfEachPhase) {
     EXPECT_GE(rows, 6) << text;
   }
   EXPECT_EQ(rc::read_file("run.log").find("microstructure"), std::string::npos);
+}
+
+// Only reflections at or below AsyLim take the axial-divergence asymmetry
+// of profile 7: an AsyLim of 0, or one below the pattern's first angle,
+// leaves S_L and D_L acting on none, and the listing says so for each phase
+// that gives them. The example's AsyLim of 30 degrees (above its first angle
+// of 20) and S_L = D_L = 0 say nothing.
+TEST(Example, AsymmetryLimitBelowThePatternSwitchingOffSLAndDLIsReported) {
+  const struct {
+    const char* asylim;
+    const char* sl_dl;  // S_L and D_L of the SiC phase
+    const char* warning;  // the listing's warning, nullptr for none
+  } cases[] = {{"0.00", "0.02000  0.01000",
+                " => WARNING! AsyLim =   0.000 degrees lies below every reflection of the pattern:\n"},
+               {"10.00", "0.02000  0.00000",
+                " => WARNING! AsyLim =  10.000 degrees lies below every reflection of the pattern:\n"},
+               {"30.00", "0.02000  0.01000", nullptr},
+               {"0.00", "0.00000  0.00000", nullptr}};
+  const std::string warning = " => WARNING! AsyLim =";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.asylim) + " / " + c.sl_dl);
+    rc::scratch_dir dir("example_asylim");
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", dir.path() / "sic_zn.dat");
+    std::istringstream in(rc::read_file((fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr").string()));
+    std::ofstream pcr(dir.path() / "sic_zn.pcr");
+    std::string line, previous;
+    bool first_phase_shape = true;
+    while (std::getline(in, line)) {
+      if (previous.rfind("! lambda1 Lambda2", 0) == 0) {
+        std::istringstream w(line);
+        std::vector<std::string> f;
+        for (std::string t; w >> t;) f.push_back(t);
+        ASSERT_EQ(f.size(), 9u) << line;
+        f[7] = c.asylim;
+        line.clear();
+        for (const auto& t : f) line += " " + t;
+      } else if (previous.rfind("!NCY", 0) == 0) {
+        line.replace(0, 3, "  1");
+      } else if (previous.rfind("!  Pref1    Pref2", 0) == 0 && first_phase_shape) {
+        line = line.substr(0, line.size() - 16) + c.sl_dl;
+        first_phase_shape = false;
+      }
+      pcr << line << "\n";
+      previous = line;
+    }
+    pcr.close();
+    ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+    const std::string out = rc::read_file("sic_zn.out");
+    ASSERT_NE(out.find(" => Further shape parameters (S_L and D_L):"), std::string::npos);
+    if (!c.warning) {
+      EXPECT_EQ(out.find(warning), std::string::npos);
+      continue;
+    }
+    const size_t at = out.find(std::string(c.warning) +
+                               "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    // Only the phase that gives S_L or D_L.
+    EXPECT_EQ(out.find(warning, at + 1), std::string::npos);
+  }
 }
 
 }  // namespace

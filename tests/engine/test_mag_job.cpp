@@ -293,4 +293,56 @@ TEST(MagJob, NuclearPartOfACentricPhaseWithMagneticMatricesKeepsTheCentre) {
   EXPECT_GT(checked, 3);
 }
 
+// A magnetic phase given by operators takes its reflections from the group
+// of its symbol line. LaMnO3 in the A-type structure (Pn'm'a', operators
+// with magnetic matrices) under "P n m a" loses the magnetic reflections
+// (010), (100) and (001), which the symbol's screw axes forbid and the
+// magnetic operators allow: the listing names them with the operator that
+// removes each, and the screen says so. Under "P m m m" they are generated
+// and nothing is said; MnF2's magnetic phase under "P 4/m m m" loses none.
+TEST(MagJob, ASymbolWhoseAbsencesDropReflectionsTheMagneticOperatorsAllowSaysSo) {
+  const struct {
+    const char* pcr;
+    const char* symbol;  // replaces the fixture's "P n m a" when given
+    bool warns;
+  } cases[] = {{"lamno3_ops.pcr", nullptr, true}, {"lamno3_ops.pcr", "P m m m", false}, {"mnf2.pcr", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pcr) + " " + (c.symbol ? c.symbol : ""));
+    rc::scratch_dir dir("mag_symbol_absences");
+    std::string text = rc::read_file(fixture(c.pcr));
+    if (c.symbol) text.replace(text.find("P n m a"), 7, c.symbol);
+    rc::write_file("job.pcr", text);
+    fs::copy_file(fixture("mnf2.dat"), "job.dat");
+    ASSERT_EQ(rc::run_tessicon({"job", "job"}, "job.log"), 0) << rc::read_file("job.log");
+    const std::string out = rc::read_file("job.out"), log = rc::read_file("job.log");
+    const bool listed = std::regex_search(out, std::regex(R"(\n +\d+ +\d+ +0 +1 +0 +\d+ )"));
+    if (!c.warns) {
+      EXPECT_EQ(out.find("WARNING! The space-group symbol"), std::string::npos) << out;
+      EXPECT_EQ(log.find("WARNING! The symbol"), std::string::npos) << log;
+      if (c.symbol) {
+        EXPECT_TRUE(listed) << "(0 1 0) generated under " << c.symbol;
+      }
+      continue;
+    }
+    EXPECT_FALSE(listed);
+    EXPECT_NE(out.find(" => WARNING! The space-group symbol \"P n m a\" of magnetic phase 1 removes reflections"
+                       " that its magnetic operators allow:"),
+              std::string::npos)
+        << out;
+    for (const char* line : {"      (  0  1  0)  absent by the operator -x,y+1/2,-z\n",
+                             "      (  1  0  0)  absent by the operator x+1/2,-y+1/2,-z+1/2\n",
+                             "      (  0  0  1)  absent by the operator -x+1/2,-y,z+1/2\n",
+                             "    The symbol of the lattice and the Laue class, \"P m m m\", has no such absences\n"})
+      EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // The first three named by angle, on the screen too.
+    const size_t a = out.find("(  0  1  0)"), b = out.find("(  1  0  0)"), d = out.find("(  0  0  1)");
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, d);
+    EXPECT_NE(log.find(" => WARNING! The symbol \"P n m a\" of magnetic phase 1 removes reflections its operators"
+                       " allow: (0 1 0) (1 0 0) (0 0 1)"),
+              std::string::npos)
+        << log;
+  }
+}
+
 }  // namespace

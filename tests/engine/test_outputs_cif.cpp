@@ -150,7 +150,7 @@ std::map<std::string, fixture_job> read_readback_fixture() {
 
 TEST(CifOutputs, RefinedJobsReadBackAsGemmiAndIotbxReadThem) {
   const auto jobs = read_readback_fixture();
-  ASSERT_EQ(jobs.size(), 4u);
+  ASSERT_EQ(jobs.size(), 5u);
   for (const auto& [job, want] : jobs) {
     SCOPED_TRACE(job);
     rc::scratch_dir dir("cif_" + job);

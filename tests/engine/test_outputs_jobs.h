@@ -1,5 +1,5 @@
-// The refined jobs whose end-of-run files scripts/check_cif_outputs.py read
-// with cctbx, gemmi and PyCifRW: the control file, the data file and the
+// The jobs whose end-of-run files scripts/check_cif_outputs.py read with
+// cctbx, gemmi and PyCifRW: the control file, the data file and the
 // output flags (Rpa, Hkl, Fou) set on the control file, as the script runs
 // them. prepare_job writes both files into the current directory.
 #pragma once
@@ -30,6 +30,7 @@ inline const std::vector<output_job>& jobs() {
   static const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat";
   static const fs::path al = fs::path(EXAMPLES_DIR) / "al2o3_neutron";
   static const fs::path micro = fs::path(TEST_DATA_DIR) / "engine" / "micro_job";
+  static const fs::path mag = fs::path(TEST_DATA_DIR) / "engine" / "mag_job";
   static const std::vector<output_job> j{
       {"sic_zn_cif", data / "sic_zn_cif.pcr", sic},
       {"sic_zn_aniso", data / "sic_zn_aniso.pcr", sic},
@@ -37,6 +38,8 @@ inline const std::vector<output_job>& jobs() {
       {"sic_zn_seq", data / "sic_zn_shelx.pcr", sic, true, -2, 0, 0},
       {"al2o3", al / "al2o3.pcr", al / "al2o3.dat", true, -1, -2, 2},
       {"micro_maps", data / "micro_maps.pcr", micro / "micro.dat", false, 0, 0, 0, {micro / "micro.irf"}},
+      {"sic_zn", fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr", sic, true, -1, 0, 0},
+      {"mnf2", mag / "mnf2.pcr", mag / "mnf2.dat", true, -1, 0, 0},
   };
   return j;
 }

@@ -1,9 +1,9 @@
-// The end-of-run files other programs read, on the refined jobs that
-// scripts/check_cif_outputs.py reads with cctbx (fixture
+// The end-of-run files other programs read, on the jobs that
+// scripts/check_cif_outputs.py reads with cctbx and gemmi (fixture
 // outputs_readback.txt): the engine's F^2 equals what cctbx computes from
-// the structure CIF, the SHELX instruction files build through the
-// library's reader the structure cctbx built, every HKLF 3 row reads with a
-// nonzero sigma, the sequential file splits into its fields, and the header
+// the structure CIF, a magnetic atom's site gives its displacement, the
+// SHELX instruction files build through the library's reader the structure
+// cctbx built, every HKLF 3 row reads with a nonzero sigma, the sequential file splits into its fields, and the header
 // of a binary map holds the mean and deviation of its grid.
 #include <gtest/gtest.h>
 
@@ -60,30 +60,70 @@ void run_job(const std::string& name) {
   ASSERT_EQ(rc::run_tessicon({name, name}, "run.log"), 0) << rc::read_file("run.log");
 }
 
-// F^2_calc of the profile CIF for every reflection cctbx computed from the
-// structure CIF of the same run: an anisotropic Zn that also refines its
-// Biso is the model the structure factors applied.
-TEST(OutputsReadBack, StructureCifGivesTheEngineFSquared) {
-  const auto want = fixture("fcalc", "sic_zn_shelx");
-  ASSERT_EQ(want.size(), 20u);  // every reflection of the profile CIF
-  rc::scratch_dir dir("readback_fcalc");
-  run_job("sic_zn_shelx");
-  const std::vector<std::string> prof = rc::read_lines("sic_zn_shelx_prof.cif");
-  std::map<std::tuple<int, int, int, int>, double> engine;
+// The F^2_calc column of the profile CIF, by phase and indices.
+std::map<std::tuple<int, int, int, int>, double> profile_f2(const std::string& file) {
+  const std::vector<std::string> prof = rc::read_lines(file);
+  std::map<std::tuple<int, int, int, int>, double> f2;
   size_t i = 0;
   while (i < prof.size() && crystlib::trim(prof[i]) != "_refln_index_h") ++i;
   while (i < prof.size() && crystlib::trim(prof[i]).rfind('_', 0) == 0) ++i;
   for (; i < prof.size(); ++i) {
     const auto f = words(prof[i]);
     if (f.size() != 10) break;
-    engine[{std::stoi(f[4]), std::stoi(f[0]), std::stoi(f[1]), std::stoi(f[2])}] = std::stod(f[7]);
+    f2[{std::stoi(f[4]), std::stoi(f[0]), std::stoi(f[1]), std::stoi(f[2])}] = std::stod(f[7]);
   }
-  ASSERT_EQ(engine.size(), want.size());
+  return f2;
+}
+
+// F^2_calc of the profile CIF for every reflection cctbx computed from the
+// structure CIF of the same run: the F^2 are those of the refined model the
+// structure CIF gives, also when the last cycle still shifted a parameter
+// (the bundled example from its starting values moves the SiC Biso by 0.03
+// in its last cycle), with an anisotropic Zn, and with an anisotropic Zn
+// that also refines its Biso.
+TEST(OutputsReadBack, StructureCifGivesTheEngineFSquared) {
+  for (const char* name : {"sic_zn", "sic_zn_aniso", "sic_zn_shelx"}) {
+    SCOPED_TRACE(name);
+    const auto want = fixture("fcalc", name);
+    ASSERT_FALSE(want.empty());
+    rc::scratch_dir dir(std::string("readback_fcalc_") + name);
+    run_job(name);
+    auto engine = profile_f2(std::string(name) + "_prof.cif");
+    ASSERT_EQ(engine.size(), want.size());  // every reflection of the profile CIF
+    for (const auto& w : want) {
+      const auto key = std::make_tuple(std::stoi(w[0]), std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3]));
+      ASSERT_TRUE(engine.count(key)) << w[1] << w[2] << w[3];
+      const double cc = std::stod(w[4]);
+      EXPECT_NEAR(engine[key], cc, 1e-3 * cc) << "phase " << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+    }
+  }
+}
+
+// Every atom site of the structure CIF of a job with a magnetic phase, the
+// magnetic atom included, gives its displacement: the ADP type and the U
+// (B / 8 pi^2 of the rewritten control file) that gemmi read.
+TEST(OutputsReadBack, MagneticAtomsGiveTheirDisplacementInTheStructureCif) {
+  const auto want = fixture("adp", "mnf2");
+  ASSERT_FALSE(want.empty());
+  rc::scratch_dir dir("readback_adp");
+  run_job("mnf2");
+  const std::vector<std::string> cif = rc::read_lines("mnf2.cif");
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> sites;
+  std::string block;
+  for (size_t i = 0; i < cif.size(); ++i) {
+    if (cif[i].rfind("data_", 0) == 0) block = crystlib::trim(cif[i].substr(5));
+    if (crystlib::trim(cif[i]) != "_atom_site_type_symbol") continue;
+    for (size_t j = i + 1; j < cif.size() && !crystlib::trim(cif[j]).empty(); ++j) {
+      const auto f = words(cif[j]);
+      if (f.size() == 8) sites[{block, f[0]}] = f;  // label, x, y, z, U, occupancy, ADP type, type
+    }
+  }
   for (const auto& w : want) {
-    const auto key = std::make_tuple(std::stoi(w[0]), std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3]));
-    ASSERT_TRUE(engine.count(key)) << w[1] << w[2] << w[3];
-    const double cc = std::stod(w[4]);
-    EXPECT_NEAR(engine[key], cc, 1e-3 * cc) << "phase " << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+    SCOPED_TRACE(w[0] + " " + w[1]);
+    ASSERT_TRUE(sites.count({w[0], w[1]}));
+    const auto& f = sites[{w[0], w[1]}];
+    EXPECT_EQ(f[6], w[2]);
+    EXPECT_NEAR(std::stod(f[4].substr(0, f[4].find('('))), std::stod(w[3]), 1e-5);
   }
 }
 

@@ -160,11 +160,11 @@ TEST_F(ReportCycle, UpdateRuleFillsTheTablesFromThePositiveFirstOccurrence) {
   EXPECT_FLOAT_EQ(tp::VALX(2), 2.05f);
   EXPECT_FLOAT_EQ(tp::DVX(2), 0.05f);
   EXPECT_FLOAT_EQ(tp::SVALX(2), 0.02f);
-  // A deviation of 1 or more is printed as 0.999999; SVALX keeps it.
+  // A deviation of 1 or more is reported as it is, as SVALX keeps it.
   tp::RJAC(3, 3) = 4.0f;
   float v = 0.0f;
   cr::update_quantity(v, 3, 1.0f, 1.0f, 5, row, count, done);
-  EXPECT_FLOAT_EQ(row.sigma[5], 0.999999f);
+  EXPECT_FLOAT_EQ(row.sigma[5], 2.0f);
   EXPECT_FLOAT_EQ(tp::SVALX(3), 2.0f);
   // An unrefined quantity keeps its value and shows zeros.
   v = 7.0f;

@@ -1,8 +1,8 @@
 // Whole runs of the windowed engine on the bundled example through the script
 // backend: the same output files as tessicon, the control and data files
-// chosen in file dialogs, a second run on the new control file, a stop
-// request during a run, the sequential mode over numbered data files, and the
-// live plot's retained list.
+// chosen in file dialogs, a second run on the new control file, stop and
+// finish requests during a run, the sequential mode over numbered data
+// files, and the live plot's retained list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,16 +123,17 @@ void write_request_then_poll(int& icyc) {
   engine::windowed::tessival_stop(icyc);
 }
 
-TEST(TessiwinRun, AStopRequestEndsTheRefinementAfterTheCycleWithEveryOutput) {
+TEST(TessiwinRun, AStopRequestStopsTheProgramWithoutOutputsAndAFinishRequestEndsWithEveryOutput) {
+  enum effect { none, finish, stop };
   const struct {
     const char* text;
     int cycle;  // 0: left from an earlier run
-    bool acts;
-  } cases[] = {{"TESSIVAL FINISH REQUIRED   ", 2, true},
-               {"  TESSIVAL STOP REQUIRED", 2, true},
-               {"tessival stop required", 2, false},
-               {"WAITING COMMAND", 1, false},
-               {"TESSIVAL STOP REQUIRED", 0, false}};
+    effect acts;
+  } cases[] = {{"TESSIVAL FINISH REQUIRED   ", 2, finish},
+               {"  TESSIVAL STOP REQUIRED", 2, stop},
+               {"tessival stop required", 2, none},
+               {"WAITING COMMAND", 1, none},
+               {"TESSIVAL STOP REQUIRED", 0, none}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " at cycle " + std::to_string(c.cycle));
     rc::scratch_dir dir("win_stop");
@@ -144,25 +145,45 @@ TEST(TessiwinRun, AStopRequestEndsTheRefinementAfterTheCycleWithEveryOutput) {
     request_text = c.text;
     request_cycle = c.cycle;
     if (c.cycle == 0) std::ofstream(cfg / "tessival.tmp") << c.text << "\n";
+    // The continue dialog of each cycle, then the last cycle's box and the
+    // two questions after the run, or the box of the stop.
     std::vector<std::string> answers;
-    if (c.acts)
-      answers = {"yes", "yes"};
+    if (c.acts == stop)
+      answers = {"yes", "yes", "ok"};
+    else if (c.acts == finish)
+      answers = {"yes", "yes", "no", "no", "ok"};
     else
-      answers = {"yes", "yes", "yes", "ok"};
-    for (const char* a : {"no", "no", "ok"}) answers.push_back(a);
+      answers = {"yes", "yes", "yes", "ok", "no", "no", "ok"};
     const wt::run_result r = wt::run_tessiwin({"sic_zn"}, answers, cfg, [] {
       engine::fcal1::links::tessival_stop = write_request_then_poll;
     });
-    ASSERT_EQ(r.status, 0) << r.error << wt::joined(r.log);
     EXPECT_EQ(r.answers_left, 0u);
     // The stop dialog opens at cycle 1.
     EXPECT_EQ(wt::count_containing(r.log, "dialog \"Tessival refinement\" shown modeless"), 1);
     EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 9 caption \"Stop refinement\""));
-    EXPECT_EQ(wt::count_containing(r.log, ">>> CYCLE:"), c.acts ? 2 : 4);
-    EXPECT_EQ(wt::count_containing(r.log, "Termination forced by user at cycle       2"), c.acts ? 1 : 0);
+    EXPECT_EQ(wt::count_containing(r.log, ">>> CYCLE:"), c.acts == none ? 4 : 2);
+    EXPECT_EQ(wt::count_containing(r.log, "Termination forced by user at cycle       2"), c.acts == finish ? 1 : 0);
     EXPECT_EQ(wt::count_containing(r.log, "left from an earlier run has been removed"), c.cycle == 0 ? 1 : 0);
     // A request is taken once and removed; anything else is left alone.
-    EXPECT_EQ(fs::exists(cfg / "tessival.tmp"), !c.acts && c.cycle != 0);
+    EXPECT_EQ(fs::exists(cfg / "tessival.tmp"), c.acts == none && c.cycle != 0);
+    if (c.acts == stop) {
+      // The program ends in the box of its message, shown nowhere else,
+      // with no end-of-run output: the listing and summary are not closed
+      // with their time, no profile file, the control file as it was.
+      EXPECT_EQ(r.status, 1) << r.error << wt::joined(r.log);
+      EXPECT_EQ(r.stop, "TESSIVAL INTERRUPTED");
+      EXPECT_TRUE(wt::has_line(r.log, "message_box \"Stop/Warning Box\" \"TESSIVAL INTERRUPTED\" style 0 -> 1"));
+      EXPECT_EQ(wt::count_containing(r.log, "TESSIVAL INTERRUPTED"), 1);
+      EXPECT_EQ(wt::count_containing(r.log, "NORMAL END OF TESSIVAL"), 0);
+      EXPECT_EQ(wt::count_containing(r.log, "Continue with the same PCR file?"), 0);
+      for (const char* f : {"sic_zn.out", "sic_zn.sum"})
+        EXPECT_EQ(rc::read_file(f).find("CPU Time:"), std::string::npos) << f;
+      EXPECT_FALSE(fs::exists("sic_zn.prf"));
+      EXPECT_FALSE(fs::exists("sic_zn.new"));
+      EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.error << wt::joined(r.log);
     // Every output of a normal end: the listing and summary closed with
     // their time, the profile file, the control file rewritten.
     for (const char* f : {"sic_zn.out", "sic_zn.sum"})
