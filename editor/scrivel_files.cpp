@@ -129,11 +129,11 @@ void keep_run_comments(const std::string& file) {
     if (l.rfind("!  Data for PHASE number:", 0) != 0 || at == std::string::npos) continue;
     int phase = 0, pattern = 0;
     float r = 0.0f;
-    const auto colon = l.find(':', at + bragg.size());
-    if (colon == std::string::npos ||
-        crystlib::fortran_format::read(l.substr(25, at - 25), "*", {phase}).iostat != 0 ||
-        crystlib::fortran_format::read(l.substr(at + bragg.size(), colon - at - bragg.size()), "*", {pattern}).iostat != 0 ||
-        crystlib::fortran_format::read(l.substr(colon + 1), "*", {r}).iostat != 0)
+    const auto from = at + bragg.size(), colon = l.find(':', from);
+    namespace ff = crystlib::fortran_format;
+    if (colon == std::string::npos || ff::read(l.substr(25, at - 25), "*", {phase}).iostat != 0 ||
+        ff::read(l.substr(from, colon - from), "*", {pattern}).iostat != 0 ||
+        ff::read(l.substr(colon + 1), "*", {r}).iostat != 0)
       continue;
     if (phase >= 1 && phase <= tp::NPHASE && phase <= tp::R_braggs.size(1) && pattern >= 1 && pattern <= tp::N_PATT &&
         pattern <= tp::R_braggs.size(2))

@@ -187,7 +187,8 @@ TEST_F(Files, ControlFilesTheEngineRewroteSaveToTheSameBytes) {
     SCOPED_TRACE(src.string());
     const fs::path copy = copy_job(src, dir.path() / ("run" + std::to_string(k++)));
     const std::string given = slurp(copy);
-    const auto run = platform::os::spawn_empty_input(TESSICON_PATH, {copy.stem().string()}, copy.parent_path().string(), true);
+    const auto run =
+        platform::os::spawn_empty_input(TESSICON_PATH, {copy.stem().string()}, copy.parent_path().string(), true);
     ASSERT_TRUE(run.started);
     const std::string rewritten = slurp(copy);
     if (run.exit_status != 0 || rewritten == given) continue;
@@ -228,12 +229,13 @@ TEST_F(Files, EditsKeepTheNumberingFlagOfTheJob) {
     std::string text = slurp(src);
     const std::string job_flags = "   0   7   2   9   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n";
     ASSERT_NE(text.find(job_flags), std::string::npos);
-    text.replace(text.find(job_flags), job_flags.size(), job_flags.substr(0, job_flags.size() - 2) + std::to_string(r.aut) + "\n");
+    const std::string flags = job_flags.substr(0, job_flags.size() - 2) + std::to_string(r.aut) + "\n";
+    text.replace(text.find(job_flags), job_flags.size(), flags);
     const fs::path job = dir.write("job.pcr", text);
     fs::copy_file(src.parent_path() / "sic_zn.dat", dir.path() / "job.dat", fs::copy_options::overwrite_existing);
     ti::FILENAM = (dir.path() / "job").string();
     ASSERT_TRUE(si::read_pcrfile());
-    tp::A(1, 1) = 71.0f;  // Si x, fixed at 0 by its site: tied to the zero shift's number
+    tp::A(1, 1) = 71.0f;  // Si x, fixed by its site, given the number of another parameter
     tp::A(3, 5) = 1.0f;   // Zn occupancy marked for refinement
     ASSERT_TRUE(si::save_pcrfile());
     si::close_pcrfile();

@@ -279,7 +279,8 @@ TEST_F(XSpace, EngineProfileFilesKeepTheirCurvesPairedInEverySpace) {
         ASSERT_EQ(b.npts, n);
         const auto image = [&](float two_theta) {
           const float d = read.lambda1 / (2.0f * std::sin(two_theta * xs::deg2theta_to_radtheta));
-          return std::string_view(space) == "d-space" ? d : std::string_view(space) == "q-space" ? 6.2832f / d : 1.0f / d;
+          const std::string_view s = space;
+          return s == "d-space" ? d : s == "q-space" ? 6.2832f / d : 1.0f / d;
         };
         // d decreases with 2theta, Q and s increase: point i is the file's
         // point n + 1 - i in d and point i in Q and s, with both intensities.
