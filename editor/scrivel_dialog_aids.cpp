@@ -5,6 +5,7 @@
 #include "crystlib/ftext.h"
 #include "editor/scrivel_par_win.h"
 #include "crystlib/fortran_format.h"
+#include "platform/os/os.h"
 
 namespace scrivel::dialog_aids {
 
@@ -13,7 +14,15 @@ namespace pw = scrivel::scrivel_par_win;
 
 void error_message(const std::string& text) { wmessagebox(0, text, "Error Message"); }
 void info_message(const std::string& text) { wmessagebox(0, text, "Information Message"); }
-void help_page(const std::string& page) { whelpfile1(crystlib::trim(pw::var_manual) + page); }
+void help_page(const std::string& page) { help_file(crystlib::trim(pw::var_manual) + page); }
+
+void help_file(const std::string& file) {
+  const std::string browser = crystlib::trim(pw::var_browser);
+  if (!browser.empty() && !platform::os::find_program(platform::os::map_program(browser).front()).empty() &&
+      ioscommand({browser, file}, false, "") >= 0)
+    return;
+  whelpfile1(file);
+}
 
 std::string exact_format(float v, int w, int d) {
   if (!std::isfinite(v)) return "(g15.7)";

@@ -16,6 +16,10 @@ void error_message(const std::string& text);
 void info_message(const std::string& text);
 // Opens a page of the editor's manual in the help viewer.
 void help_page(const std::string& page);
+// Shows a help document: with the program the Browser setting names, when
+// it names one that can be found (started with the document as its one
+// argument), else with the desktop's opener.
+void help_file(const std::string& file);
 
 // The format Fw.d, with more decimals when d do not give back the same
 // single-precision value.

@@ -1,7 +1,9 @@
 #include "editor/scrivel_files.h"
 
 #include <filesystem>
+#include <fstream>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -76,6 +78,7 @@ void drop_model() {
   tp::NPHASE = 0;
   tp::NXT = 1;
   tp::Automatic = true;
+  read_automatic.reset();
   model_loaded = false;
   last_text.clear();
   call(hooks.active_buttonoptions, false);
@@ -91,6 +94,51 @@ void quiet_engine() {
   ti::messages.read_cons = [](std::string&) { return false; };
   ti::messages.mess_cons = [](std::string_view) {};
   ti::messages.message_cons = [](std::string_view, int, float, int) {};
+}
+
+// What the comment lines of a control file the engine rewrote record and
+// the writer writes again, taken back into the model: the data file of the
+// run ("! Files => DAT-file: ...", else the file's own code, the name the
+// editor runs the engine with) and every phase's R_Bragg of the last run.
+// The reader skips comments, so without this a save would change them.
+void keep_run_comments(const std::string& file) {
+  if (tp::S_format && tp::N_PATT == 1) {
+    const std::string code = crystlib::trim(ti::FILENAM);
+    const auto sep = code.find_last_of("/\\");
+    ti::FILEDAT(1) = sep == std::string::npos ? code : code.substr(sep + 1);
+  }
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(crystlib::units::native_path(file), std::ios::binary);
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines.push_back(std::move(l));
+    }
+  }
+  const std::string files = "! Files => DAT-file: ", bragg = "  ==> Current R_Bragg for Pattern#";
+  // The header's comments stand between the title and the first line of data.
+  bool header = true;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    if (header && l.rfind(files, 0) == 0 && tp::S_format && tp::N_PATT == 1) {
+      const auto end = l.find(",  PCR-file: ", files.size());
+      if (end != std::string::npos) ti::FILEDAT(1) = l.substr(files.size(), end - files.size());
+    }
+    if (l.empty() || l[0] != '!') header = false;
+    const auto at = l.find(bragg);
+    if (l.rfind("!  Data for PHASE number:", 0) != 0 || at == std::string::npos) continue;
+    int phase = 0, pattern = 0;
+    float r = 0.0f;
+    const auto from = at + bragg.size(), colon = l.find(':', from);
+    namespace ff = crystlib::fortran_format;
+    if (colon == std::string::npos || ff::read(l.substr(25, at - 25), "*", {phase}).iostat != 0 ||
+        ff::read(l.substr(from, colon - from), "*", {pattern}).iostat != 0 ||
+        ff::read(l.substr(colon + 1), "*", {r}).iostat != 0)
+      continue;
+    if (phase >= 1 && phase <= tp::NPHASE && phase <= tp::R_braggs.size(1) && pattern >= 1 && pattern <= tp::N_PATT &&
+        pattern <= tp::R_braggs.size(2))
+      tp::R_braggs(phase, pattern) = r;
+  }
 }
 
 // Reads the control file into the model; an error box and false when the
@@ -139,6 +187,8 @@ bool read_model() {
     error_box(stop.what());
     return false;
   }
+  keep_run_comments(pcr_file());
+  read_automatic = tp::Automatic;
   tp::Automatic = true;
   model_loaded = true;
   std::string why;
@@ -176,6 +226,12 @@ bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
     if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
   for (int i = 1; i <= tp::NPHASE; ++i)
     if (tp::GENK(i) == "Y") tp::NVK(i) /= 2;
+  // A job read from a file is written with the file's own Aut flag and as
+  // the engine treats it: without automatic numbering the symmetry step adds
+  // no constraints and no number moves; only the values the user marked for
+  // refinement (code 1) get numbers of their own.
+  const bool editing = tp::Automatic;
+  if (read_automatic) tp::Automatic = *read_automatic;
   bool ok = true;
   try {
     bool trace = false;
@@ -186,6 +242,7 @@ bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
       su::iErr_fmt = 0;
     } else {
       tc::mod_codes();
+      if (!tp::Automatic && su::iErr_fmt == 0) tc::modify_codes(tc::Maximum_Lcode, false);
       ok = engine::read_pcr_mod::detail::pcr_text(0, 0, lines);
       if (!ok) why = format_errors();
     }
@@ -193,6 +250,7 @@ bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
     ok = false;
     why = stop.what();
   }
+  tp::Automatic = editing;
   // Back to the editor's form: the background counts signed again.
   for (int i = 1; i <= tp::N_PATT; ++i)
     if (tp::ISBAC(i) == -1) tp::NBCKGD(i) = -tp::NBCKGD(i);
@@ -252,6 +310,7 @@ void new_pcrfile() {
   tp::S_format = true;
   tp::NXT = 1;
   tp::Automatic = true;
+  read_automatic.reset();
   model_loaded = true;
   std::string why;
   write_sequence_text(last_text, why);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ inline constexpr int max_patterns = 7;
 inline bool new_data = false;
 // Whether a model is loaded (by a read, New or a template).
 inline bool model_loaded = false;
+// The automatic-numbering flag (Aut) of the control file read: the editor
+// edits with automatic numbering on, and writes the job with the file's own
+// flag and code handling. Empty for a model that no read made.
+inline std::optional<bool> read_automatic;
 
 // The control-file code of a file name: the name without its last
 // extension (a file "x.y.pcr" has the code "x.y").

@@ -161,6 +161,7 @@ void new_structure_model(bool automatic) {
     tp::allocate_arrays();
   }
   engine::tessival_init::init_val();
+  read_automatic.reset();
   tp::S_format = true;
   if (automatic) tp::Automatic = true;
   ti::FILEDAT(1).clear();

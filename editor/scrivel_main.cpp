@@ -319,7 +319,7 @@ bool menu_command(int id) {
       run_tessiv();
       detect_tessivfiles();
       break;
-    case ID_H_Manual: whelpfile1(crystlib::trim(pw::var_manual) + "index.htm"); break;
+    case ID_H_Manual: dialog_aids::help_file(crystlib::trim(pw::var_manual) + "index.htm"); break;
     case ID_H_About: about(); break;
     case ID_E_Unsaved: view_temporal(); break;
     case ID_F_Print: print_pcrfile(); break;
@@ -346,7 +346,7 @@ void button_command(int id) {
     case IDB_RestraintsInfo: scrivel_restraints::info_restraints(); break;
     case IDB_OutputInfo: scrivel_output::info_output(); break;
     case IDB_RefinementInfo: scrivel_refinement::info_refinement(); break;
-    case IDHELP: whelpfile1(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
+    case IDHELP: dialog_aids::help_file(crystlib::trim(pw::var_manual) + "dialog_main.htm"); break;
     default: return;
   }
   wdialogselect(IDD_DialogMain);

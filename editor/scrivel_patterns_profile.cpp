@@ -34,6 +34,7 @@ const std::vector<int> shapes = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
 int pattern = 1;
 std::string data_ext;   // extension of the data file named after the control file
 std::string shown_name;  // the data-file name the Browse dialog starts from
+std::string opened_name;  // the data-file name the field showed when the dialog opened
 
 std::string code() { return crystlib::trim(ti::FILENAM); }
 bool companion(const char* ext) { return !code().empty() && !os::find_with_extension(code(), ext).empty(); }
@@ -94,6 +95,7 @@ void fill() {
   data_ext = companion(".dat") ? ".dat" : companion(".csv") ? ".csv" : companion(".xrdml") ? ".xrdml" : "";
   shown_name = tp::S_format ? code() + data_ext : crystlib::rtrim(ti::FILEDAT(n)) + crystlib::rtrim(ti::EXTDAT(n));
   wdialogputstring(ID_FILEDAT, shown_name);
+  opened_name = shown_name;
   put_radio(formats, tp::INSTR(n));
   // Page 303: radiation, job and wavelengths.
   wdialogselect(IDD_DialogProfileDataB);
@@ -143,7 +145,9 @@ void store() {
   wdialoggetstring(ID_FILEDAT, name);
   name = crystlib::trim(crystlib::cut(name, 255));
   std::string stem, ext;
-  if (split_name(name, stem, ext)) {
+  if (name == crystlib::trim(opened_name)) {
+    // The name as shown: the data file stays as the model names it.
+  } else if (split_name(name, stem, ext)) {
     ti::FILEDAT(n) = stem;
     ti::EXTDAT(n) = ext;
   } else {

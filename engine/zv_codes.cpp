@@ -312,8 +312,9 @@ void get_code_max(int& maxcod) {
 
 // ---------------------------------------------------------------- renumbering
 
-void modify_codes(int maxcod) {
+void modify_codes(int maxcod, bool close_gaps) {
   const int m = maxcod;
+  const int maxs_given = MAXS;
   // Numbers in use and the free numbers below the highest one.
   std::vector<int> count(static_cast<std::size_t>(m) + 1, 0);
   visit_entries([&](coded_entry& e) {
@@ -352,6 +353,10 @@ void modify_codes(int maxcod) {
     ++numbered;
     return true;
   });
+  if (!close_gaps) {
+    MAXS = numbered > 0 ? std::max(maxs_given, MAXS) : maxs_given;
+    return;
+  }
   if (!complete || cursor >= free_numbers.size()) return;
   // Close the gaps: the highest numbers in use move into the lowest free ones.
   MAXS = numbered + in_use;

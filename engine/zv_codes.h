@@ -62,7 +62,11 @@ void get_code_max(int& maxcod);
 // Numbers every unnumbered value whose multiplier asks for refinement, reuses
 // the numbers nothing carries and closes the gaps so that 1..MAXS are in use.
 // More parameters than MaxPARAM set iErr_fmt = 100 with the message lines.
-void modify_codes(int maxcod);
+// Without close_gaps only the unnumbered values are numbered (into the unused
+// numbers first): every number already given stays, and MAXS only grows to
+// the highest number handed out (the editor's save of a job without
+// automatic numbering).
+void modify_codes(int maxcod, bool close_gaps = true);
 // Rebuilds every codeword from its number and multiplier; once rebuilt, a
 // further call changes nothing.
 void restore_codes();

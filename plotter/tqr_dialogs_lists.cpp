@@ -168,6 +168,22 @@ namespace {
 // A range refused: its message, click_on_ok stays 0.
 void refuse(const std::string& text) { tp::trash_box = message_box(text, "Message", MB_ICONEXCLAMATION); }
 std::string fixed(float v, const char* fmt) { return ff::write(fmt, {v}); }
+// The value a field's text reads as (the value itself when the text is no
+// number, as a field of asterisks).
+float read_back(const std::string& t, float v) {
+  float r = 0.0f;
+  return ff::read(t, "*", {r}).iostat == 0 ? r : v;
+}
+// A limit in a field's fixed form, rounded outward by one unit of its last
+// decimal where the nearest text would fall inside the value (down for a
+// lower limit, up for an upper one): the text offered then reads back as a
+// range that holds every point.
+std::string fixed_outward(float v, const char* fmt, double unit, bool down) {
+  const std::string t = fixed(v, fmt);
+  const float r = read_back(t, v);
+  if (down ? !(r > v) : !(r < v)) return t;
+  return fixed(static_cast<float>(static_cast<double>(r) + (down ? -unit : unit)), fmt);
+}
 }  // namespace
 
 void dialog_box_2theta_limits(int& layout) {
@@ -212,12 +228,17 @@ void dialog_box_2theta_limits_xy() {
     tp::Theta_ini = tp::Xmini;
     tp::Theta_fin = tp::Xmaxi;
   }
-  const std::string t_min = fixed(tp::Xmini, "(F10.4)"), t_max = fixed(tp::Xmaxi, "(F10.4)");
+  // The data's limits and the range are shown rounded outward, and the range
+  // is checked against the limits as shown: the range offered always passes
+  // and always holds the first and the last point.
+  const std::string t_min = fixed_outward(tp::Xmini, "(F10.4)", 1e-4, true),
+                    t_max = fixed_outward(tp::Xmaxi, "(F10.4)", 1e-4, false);
+  const float shown_min = read_back(t_min, tp::Xmini), shown_max = read_back(t_max, tp::Xmaxi);
   items_t it;
   set_dialog_item(it, 1, DLG_STATIC, "2theta_min (" + t_min + " deg.) : ", {}, 0, 10, 10, 120, 10);
-  set_dialog_item(it, 2, DLG_EDIT, "", fixed(tp::Theta_ini, "(F10.4)"), 0, 120, 10, 50, 10);
+  set_dialog_item(it, 2, DLG_EDIT, "", fixed_outward(tp::Theta_ini, "(F10.4)", 1e-4, true), 0, 120, 10, 50, 10);
   set_dialog_item(it, 3, DLG_STATIC, "2theta_max (" + t_max + " deg.) : ", {}, 0, 10, 21, 120, 10);
-  set_dialog_item(it, 4, DLG_EDIT, "", fixed(tp::Theta_fin, "(F10.4)"), 0, 120, 21, 50, 10);
+  set_dialog_item(it, 4, DLG_EDIT, "", fixed_outward(tp::Theta_fin, "(F10.4)", 1e-4, false), 0, 120, 21, 50, 10);
   set_dialog_item(it, 5, DLG_OK, "", {}, 0, 73, 43, 30, 14);
   set_dialog_item(it, 6, DLG_CANCEL, "", {}, 0, 146, 43, 30, 14);
   for (int k : {2, 4}) item(it, k).length = 16;
@@ -228,8 +249,8 @@ void dialog_box_2theta_limits_xy() {
   if (code != IDOK) return;
   if (!read_field(it, 2, tp::Theta_ini) || !read_field(it, 4, tp::Theta_fin)) return;
   if (tp::Theta_ini > tp::Theta_fin) return refuse("!! 2theta_min > 2theta_max !!");
-  if (tp::Theta_ini < tp::Xmini) return refuse(" !! 2theta_min < " + o_min + " !!");
-  if (tp::Theta_ini > tp::Xmaxi) return refuse(" !! 2theta_min > " + o_max + " !!");
+  if (tp::Theta_ini < shown_min) return refuse(" !! 2theta_min < " + o_min + " !!");
+  if (tp::Theta_ini > shown_max) return refuse(" !! 2theta_min > " + o_max + " !!");
   tp::click_on_ok = 1;
 }
 

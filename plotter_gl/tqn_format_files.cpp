@@ -91,6 +91,13 @@ bool read_block(line_source& src, int n, int per_line, const std::string& fmt, T
   return true;
 }
 
+// A profile file gives x, the observed and the calculated curve: the flags
+// say so, for the x-space conversions (which reverse ycalc only when it is
+// flagged) and for the drawing of the curves.
+void mark_profile_arrays(typebas& bas) {
+  bas.x_allocated = bas.y_allocated = bas.ycalc_allocated = true;
+}
+
 // Lines a block of n values at per_line a line takes.
 long long block_lines(long long n, int per_line) { return std::max<long long>(1, (n + per_line - 1) / per_line); }
 
@@ -181,6 +188,7 @@ void read_older(line_source& src, typebas& bas, typeadd& add, int& ierr, std::st
   bas.x = farray<float, 1>(npts);
   bas.y = farray<float, 1>(npts);
   bas.ycalc = farray<float, 1>(npts);
+  mark_profile_arrays(bas);
   add.Nvk = farray<int, 1>(nphases);
   for (int p = 1; p <= nphases; ++p) add.Nvk(p) = nvk[p - 1];
   add.Vk = farray<float, 3>(3, maxnvk, nphases);
@@ -248,6 +256,7 @@ void read_mono(line_source& src, typebas& bas, typeadd& add, int& ierr, std::str
   bas.x = farray<float, 1>(n);
   bas.y = farray<float, 1>(n);
   bas.ycalc = farray<float, 1>(n);
+  mark_profile_arrays(bas);
   add.nphase = 1;
   allocate_reflections(add, n);
   for (int i = 1; i <= n; ++i) {
@@ -444,6 +453,7 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   bas.x = farray<float, 1>(npts);
   bas.y = farray<float, 1>(npts);
   bas.ycalc = farray<float, 1>(npts);
+  mark_profile_arrays(bas);
   add.nrefl = nrefl;
   std::vector<int> iphas(static_cast<size_t>(nrefl)), hkl(3 * static_cast<size_t>(nrefl));
   if (nrefl > 0) {

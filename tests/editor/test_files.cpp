@@ -10,10 +10,17 @@
 #include <set>
 #include <sstream>
 
+#include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/zv_codes.h"
+#include "engine/zv_pcr.h"
+#include "platform/os/os.h"
 #include "editor_test_support.h"
 #include "platform/script/script.h"
 #include "test_pcr_phase_support.h"
@@ -90,6 +97,153 @@ TEST_F(Files, EveryReadableControlFileSavesStablyWithItsSignedCounts) {
   }
   EXPECT_GE(read, 30);
   EXPECT_GE(signed_counts, 1);
+}
+
+// Every control file of the fixtures and the examples.
+std::vector<fs::path> every_control_file() {
+  std::vector<fs::path> files;
+  for (const fs::path& root : {fs::path(TEST_DATA_DIR), fs::path(EXAMPLES_DIR)})
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file() && e.path().extension() == ".pcr") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A copy of the control file's folder in its own scratch folder: the copy
+// of the control file.
+fs::path copy_job(const fs::path& src, const fs::path& into) {
+  fs::create_directories(into);
+  for (const auto& e : fs::directory_iterator(src.parent_path()))
+    if (e.is_regular_file()) fs::copy_file(e.path(), into / e.path().filename(), fs::copy_options::overwrite_existing);
+  return into / src.filename();
+}
+
+// The job as the engine sees it: the control file read as a run with its
+// code reads it, the codes decoded and rebuilt, and the lines its writer
+// gives for that model (every value and code of the job); false when the
+// engine refuses the file.
+bool engine_view(const fs::path& pcr, std::vector<std::string>& lines) {
+  namespace su = crystlib::string_utilities;
+  namespace tc = engine::tessival_codes;
+  lines.clear();
+  su::iErr_fmt = 0;
+  try {
+    if (pcr_phase_test::read_file(pcr, pcr.stem().string()) != 0 || ti::file_error) return false;
+    tc::mod_codes();
+    if (su::iErr_fmt != 0) return false;
+    tc::restore_codes();
+    return engine::read_pcr_mod::detail::pcr_text(0, 0, lines);
+  } catch (const crystlib::program_stop&) {
+    crystlib::units::close_unit(1);
+    return false;
+  }
+}
+
+// Open and Save at once in the editor; false when the editor refuses the file.
+bool open_and_save(const fs::path& pcr) {
+  ti::FILENAM = (pcr.parent_path() / pcr.stem()).string();
+  script::add_answers({"ok", "ok", "ok", "ok"});  // error boxes of files the editor refuses
+  if (!si::read_pcrfile()) return false;
+  const bool saved = si::save_pcrfile();
+  si::close_pcrfile();
+  return saved;
+}
+
+// A save without edits keeps the job: the engine sees the same values and
+// codes in the saved file as in the file opened, whatever wrote it; and a
+// file the engine's writer wrote saves to its own bytes.
+TEST_F(Files, SaveWithoutEditsKeepsEveryValueAndTheWritersBytes) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  std::set<std::string> checked;
+  int k = 0;
+  for (const fs::path& src : every_control_file()) {
+    SCOPED_TRACE(src.string());
+    const fs::path copy = copy_job(src, dir.path() / ("job" + std::to_string(k++)));
+    fs::current_path(copy.parent_path());
+    std::vector<std::string> before, after;
+    if (!engine_view(copy, before)) continue;
+    if (!open_and_save(copy)) continue;
+    ASSERT_TRUE(engine_view(copy, after));
+    EXPECT_EQ(after, before);
+    // The writer's own file of the job.
+    ASSERT_EQ(crystlib::units::write_file_replacing(copy.string(), before), 0);
+    const std::string written = slurp(copy);
+    ASSERT_TRUE(open_and_save(copy));
+    EXPECT_EQ(slurp(copy), written);
+    checked.insert(src.filename().string());
+    fs::current_path(old_dir);
+  }
+  // Jobs without automatic numbering, with it, with several patterns.
+  for (const char* f : {"sic_zn.pcr", "al2o3.pcr", "joint.pcr", "mnf2.pcr"}) EXPECT_EQ(checked.count(f), 1u) << f;
+}
+
+// The control files the built engine rewrote at the end of a run (with the
+// run's chi2 and R_Bragg in their comments) save to the same bytes.
+TEST_F(Files, ControlFilesTheEngineRewroteSaveToTheSameBytes) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  std::set<std::string> checked;
+  int k = 0;
+  for (const fs::path& src : every_control_file()) {
+    SCOPED_TRACE(src.string());
+    const fs::path copy = copy_job(src, dir.path() / ("run" + std::to_string(k++)));
+    const std::string given = slurp(copy);
+    const auto run =
+        platform::os::spawn_empty_input(TESSICON_PATH, {copy.stem().string()}, copy.parent_path().string(), true);
+    ASSERT_TRUE(run.started);
+    const std::string rewritten = slurp(copy);
+    if (run.exit_status != 0 || rewritten == given) continue;
+    fs::current_path(copy.parent_path());
+    ASSERT_TRUE(open_and_save(copy));
+    EXPECT_EQ(slurp(copy), rewritten);
+    checked.insert(src.filename().string());
+    fs::current_path(old_dir);
+  }
+  for (const char* f : {"sic_zn.pcr", "al2o3.pcr", "joint.pcr", "mnf2.pcr"}) EXPECT_EQ(checked.count(f), 1u) << f;
+}
+
+// The line after the first line of a file that begins with the text.
+std::string line_after(const fs::path& p, const std::string& head) {
+  std::istringstream in(slurp(p));
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(head, 0) == 0 && std::getline(in, l)) return crystlib::rtrim(l);
+  return "?";
+}
+
+// Edits keep the job's numbering flag: without automatic numbering (Aut 0)
+// a code the site symmetry would forbid stays, no number moves, and a value
+// newly marked for refinement (code 1) takes the next number; with it (Aut
+// 1) the same mark is numbered and the symmetry step applies.
+TEST_F(Files, EditsKeepTheNumberingFlagOfTheJob) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
+  struct row {
+    int aut;
+    const char* si_codes;  // the code line of the Si atom after the save
+  };
+  const row rows[] = {
+      {0, "               71.00     0.00     0.00   101.00      0.00"},
+      {1, "                0.00     0.00     0.00   101.00      0.00"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("Aut " + std::to_string(r.aut));
+    std::string text = slurp(src);
+    const std::string job_flags = "   0   7   2   9   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n";
+    ASSERT_NE(text.find(job_flags), std::string::npos);
+    const std::string flags = job_flags.substr(0, job_flags.size() - 2) + std::to_string(r.aut) + "\n";
+    text.replace(text.find(job_flags), job_flags.size(), flags);
+    const fs::path job = dir.write("job.pcr", text);
+    fs::copy_file(src.parent_path() / "sic_zn.dat", dir.path() / "job.dat", fs::copy_options::overwrite_existing);
+    ti::FILENAM = (dir.path() / "job").string();
+    ASSERT_TRUE(si::read_pcrfile());
+    tp::A(1, 1) = 71.0f;  // Si x, fixed by its site, given the number of another parameter
+    tp::A(3, 5) = 1.0f;   // Zn occupancy marked for refinement
+    ASSERT_TRUE(si::save_pcrfile());
+    si::close_pcrfile();
+    EXPECT_EQ(line_after(job, "!Job Npr Nph").back(), static_cast<char>('0' + r.aut));
+    EXPECT_EQ(line_after(job, "Si   SI"), r.si_codes);
+    EXPECT_EQ(line_after(job, "Zn   ZN"), "                0.00     0.00     0.00   151.00    221.00");
+    EXPECT_NE(slurp(job).find("\n      22    !Number of refined parameters\n"), std::string::npos);
+  }
 }
 
 TEST_F(Files, SaveAsCancelWritesNothingAndAReadOnlyTargetKeepsItsFile) {

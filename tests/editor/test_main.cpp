@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/rc/scrivel_rc.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_main.h"
 #include "editor/scrivel_par_win.h"
@@ -116,6 +118,48 @@ TEST_F(Main, ToolsAreSplitIntoWordsAndFailuresNamed) {
   script::add_answers({"quit"});
   si::main_loop();
   pw::num_prog = 0;
+}
+
+// Help goes to the program the Browser setting names when it can be found,
+// started with the page as its one argument, and to the desktop's opener
+// otherwise: from the Help menu and from a dialog's help button.
+TEST_F(Main, HelpThroughTheBrowserSettingOrTheOpener) {
+  const fs::path browser_dir = dir.path() / "my tools";
+  fs::create_directories(browser_dir);
+  const fs::path browser = browser_dir / "my browser";
+  std::ofstream(browser) << "#!/bin/sh\n";
+  fs::permissions(browser, fs::perms::owner_all);
+  const fs::path not_runnable = browser_dir / "notes.txt";
+  std::ofstream(not_runnable) << "x\n";
+  pw::var_manual = (dir.path() / "man; a&b").string() + "/";
+  const std::string index = pw::var_manual + "index.htm", page = pw::var_manual + "dialog_general.htm";
+  struct row {
+    std::string setting;
+    std::string program;  // "" the opener
+  };
+  const std::vector<row> rows = {
+      {"", ""},
+      {"   ", ""},
+      {browser.string(), browser.string()},
+      {"  " + browser.string() + "  ", browser.string()},
+      {"sh", "sh"},
+      {"no-such-browser-of-the-editor", ""},
+      {not_runnable.string(), ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("Browser = '" + r.setting + "'");
+    pw::var_browser = r.setting;
+    script::clear_log();
+    si::menu_command(scrivel::rc::ID_H_Manual);
+    scrivel::dialog_aids::help_page("dialog_general.htm");
+    for (const std::string& file : {index, page}) {
+      const std::string by_opener = "help \"" + file + "\"";
+      const std::string by_browser = "spawn \"" + r.program + "\" args [\"" + file + "\"] wait 0";
+      EXPECT_EQ(logged(by_opener), r.program.empty()) << file;
+      EXPECT_EQ(logged(by_browser), !r.program.empty()) << file;
+    }
+  }
+  pw::var_browser.clear();
 }
 
 }  // namespace

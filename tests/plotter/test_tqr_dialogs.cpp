@@ -5,7 +5,9 @@
 // and resolution dialogs, and the program-start services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "crystlib/ftext.h"
@@ -410,6 +412,67 @@ TEST_F(Dialogs, FreeFormatRange) {
   EXPECT_EQ(tp::click_on_ok, 1);
   EXPECT_FLOAT_EQ(tp::Theta_fin, 25.0f);
   EXPECT_EQ(crystlib::trim(shown_item(4).text), "25.0000");
+}
+
+// The X,Y range dialog offers the data's limits rounded outward: OK on what
+// it offers is accepted and keeps every point, for the limits of a pattern
+// in each space of each kind of data, and for limits whose nearest text of
+// four decimals lies inside them.
+TEST_F(Dialogs, XYRangeOfferedIsAcceptedInEverySpace) {
+  const auto offered = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    tp::Theta_ini = tp::Theta_fin = 0.0f;
+    platform::script::clear_log();
+    answers({"ok"});
+    dl::dialog_box_2theta_limits_xy();
+    EXPECT_EQ(tp::click_on_ok, 1);
+    EXPECT_FALSE(log_has("!! 2theta_min"));
+    EXPECT_LE(tp::Theta_ini, tp::Xmini);
+    EXPECT_GE(tp::Theta_fin, tp::Xmaxi);
+    EXPECT_LT(tp::Xmini - tp::Theta_ini, 2e-4f * std::max(1.0f, std::fabs(tp::Xmini)));
+    EXPECT_LT(tp::Theta_fin - tp::Xmaxi, 2e-4f * std::max(1.0f, std::fabs(tp::Xmaxi)));
+  };
+  const struct {
+    const char* kind;
+    float lo, step;
+  } kinds[] = {{"2theta", 20.00123f, 0.0173f}, {"TOF", 3000.00042f, 12.34567f}, {"energy", 12.00007f, 0.01337f}};
+  for (int k = 0; k < 3; ++k)
+    for (int space = calc::space_raw; space <= calc::space_inv_d; ++space) {
+      if (k == 2 && space != calc::space_raw && space != calc::space_q && space != calc::space_d) continue;
+      tp::data_2theta = k == 0;
+      tp::data_tof = k == 1;
+      tp::data_energy = k == 2;
+      std::vector<float> x;
+      for (int i = 0; i < 3000; ++i) x.push_back(kinds[k].lo + kinds[k].step * static_cast<float>(i));
+      pattern(1, x);
+      tp::longueur_d_onde(1) = 1.54056f;
+      tp::p1(1) = k == 1 ? 5000.0f : 30.0f;
+      tp::coef_p1 = k != 0;
+      tp::wl = k == 0;
+      tp::X_space = calc::space_raw;
+      ASSERT_TRUE(calc::convert_raw_to_space(space));
+      tp::Xmini = *std::min_element(&tp::X(1, 1), &tp::X(1, 1) + x.size());
+      tp::Xmaxi = *std::max_element(&tp::X(1, 1), &tp::X(1, 1) + x.size());
+      offered(std::string(kinds[k].kind) + " in space " + std::to_string(space) + " from " +
+              std::to_string(tp::Xmini) + " to " + std::to_string(tp::Xmaxi));
+    }
+  for (const auto& [lo, hi] : std::vector<std::pair<float, float>>{
+           {2.25224f, 5.43214f}, {0.00004f, 0.99996f}, {-0.00004f, 12345.12341f}, {10.0f, 20.0f}}) {
+    tp::Xmini = lo;
+    tp::Xmaxi = hi;
+    offered(std::to_string(lo) + " to " + std::to_string(hi));
+  }
+  // The limit as offered is the bound: one unit of the last decimal below it
+  // is refused.
+  tp::Xmini = 2.25224f;
+  tp::Xmaxi = 5.43214f;
+  tp::Theta_ini = tp::Theta_fin = 0.0f;
+  answers({"answer * 2 2.2521", "ok", "ok"});
+  dl::dialog_box_2theta_limits_xy();
+  EXPECT_EQ(tp::click_on_ok, 0);
+  EXPECT_TRUE(log_has(" !! 2theta_min < 2.2522 !!"));
+  EXPECT_EQ(shown_item(1).caption, "2theta_min (    2.2522 deg.) : ");
+  EXPECT_EQ(shown_item(3).caption, "2theta_max (    5.4322 deg.) : ");
 }
 
 TEST_F(Dialogs, ColumnsToSave) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine_prf.h"
 #include "plotter_gl/tqn_commands.h"
 #include "plotter_gl/tqn_quick_view.h"
 #include "plotter_gl/tqn_win_root.h"
@@ -193,6 +194,34 @@ TEST_F(QuickViewWindow, OneFileLeavesPreviousAndNextOff) {
   command(qv::cmd_qv_next);
   EXPECT_EQ(qv::qv.index, 1);
   EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
+// The engine's profile files, in the compact and the column layouts: the
+// view draws the observed, the calculated and the difference curve, each in
+// its colour, besides the frame and the scales.
+TEST_F(QuickViewWindow, DrawsTheCurvesOfTheEnginesProfileFiles) {
+  pg::preferences_type& p = pg::preferences;
+  const int observed = 0x102030, calculated = 0x405060, difference = 0x708090;
+  p.profile_style[0].line_colour = observed;
+  p.profile_style[0].line_style = 0;
+  p.ycalc_colour = calculated;
+  p.ycalc_line_style = 0;
+  p.ydiff_colour = difference;
+  p.ydiff_line_style = 0;
+  for (int prf : {1, 3, -3}) {
+    SCOPED_TRACE("Prf " + std::to_string(prf));
+    const fs::path run = dir / ("run" + std::to_string(prf));
+    const fs::path file = engine_sic_zn_prf(run, prf);
+    ASSERT_FALSE(file.empty());
+    const fs::path shown = dir / ("shown" + std::to_string(prf));
+    fs::create_directories(shown);
+    fs::copy_file(file, shown / "sic_zn.prf");
+    choose(shown);
+    ASSERT_TRUE(qv::qvw.loaded);
+    const std::vector<drawn> list = read_list(platform::kit::find(pg::qvprf_window_id)->drawing);
+    for (int colour : {observed, calculated, difference})
+      EXPECT_FALSE(of_kind(list, platform::kit::op::line, colour).empty()) << std::hex << colour;
+  }
 }
 
 TEST_F(QuickViewWindow, PagesThroughTheFiles) {

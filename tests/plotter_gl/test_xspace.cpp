@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine_prf.h"
+#include "plotter_gl/tqn_io_files.h"
 #include "plotter_gl/tqn_xspace.h"
 #include "plotter_gl_fixture.h"
+#include "test_temp.h"
 
 namespace plotter_gl_test {
 namespace {
@@ -193,7 +196,6 @@ TEST_F(XSpace, ConversionsMatchTheReferenceValues) {
 
 TEST_F(XSpace, TwoThetaToDAndBackKeepsPointsPairedWithEveryArray) {
   loose p("2theta", {0.0f, 0.0f, 12.0f, 30.0f, 60.0f, 0.0f});
-  p.b.ycalc_allocated = true;
   for (int i = 1; i <= 6; ++i) p.b.ycalc(i) = 100.0f + i;
   xs::convert_prof_from2thetatodspace(p.b, p.a);
   const float d12 = 1.5406f / (2.0f * std::sin(12.0f * xs::deg2theta_to_radtheta));
@@ -228,6 +230,86 @@ TEST_F(XSpace, TwoThetaToDAndBackKeepsPointsPairedWithEveryArray) {
   loose s("d-space", {0.5f, 3.0f});
   xs::convert_prof_fromdspaceto2theta(s.b, s.a);
   EXPECT_FLOAT_EQ(s.b.x(2), 180.0f);
+}
+
+// The engine's profile file of the SiC + Zn job in each of its layouts,
+// loaded as the File menu loads it and shown in d, Q and s, converted after
+// loading or on loading into a plot already in that space: every point keeps
+// its observed and calculated intensity together, so the peaks of the two
+// curves fall at the same place (Zn 101 at d = 2.09 A) and the difference
+// curve is the file's.
+TEST_F(XSpace, EngineProfileFilesKeepTheirCurvesPairedInEverySpace) {
+  namespace fs = std::filesystem;
+  namespace io = tarquilgl::tqn_io_files;
+  const fs::path dir = test_temp_path("plotter_gl_xspace_prf");
+  const auto load = [](const fs::path& file, const char* space) {
+    pg::NumProfiles = 0;
+    pg::prf_loaded = pg::prf_slot = 0;
+    xs::set_xspace(space);
+    io::open_prf_file(file.string());
+  };
+  for (int prf : {1, 3, -3}) {
+    SCOPED_TRACE("Prf " + std::to_string(prf));
+    const fs::path file = engine_sic_zn_prf(dir / ("prf" + std::to_string(prf)), prf);
+    ASSERT_FALSE(file.empty());
+    load(file, "2theta");
+    ASSERT_EQ(pg::NumProfiles, 1);
+    const pg::typebas read = pg::ProfileBas(1);
+    const pg::typeadd refl = pg::ProfileAdd(1);
+    const int n = read.npts;
+    ASSERT_GT(n, 1000);
+    int zn101 = 0;
+    for (int k = 1; k <= refl.nrefl; ++k)
+      if (refl.ReflIndiceText(k) == " (  1  0  1) ph: 2") zn101 = k;
+    ASSERT_GT(zn101, 0);
+    for (const char* space : {"d-space", "q-space", "s-space"}) {
+      for (bool on_loading : {false, true}) {
+        SCOPED_TRACE(std::string(space) + (on_loading ? " on loading" : " after loading"));
+        if (on_loading) {
+          load(file, space);
+        } else {
+          load(file, "2theta");
+          int ierr = 1;
+          std::string msg;
+          xs::convert_allxspaceto(space, ierr, msg);
+          ASSERT_EQ(ierr, 0) << msg;
+        }
+        ASSERT_EQ(pg::NumProfiles, 1);
+        const pg::typebas& b = pg::ProfileBas(1);
+        ASSERT_EQ(b.npts, n);
+        const auto image = [&](float two_theta) {
+          const float d = read.lambda1 / (2.0f * std::sin(two_theta * xs::deg2theta_to_radtheta));
+          const std::string_view s = space;
+          return s == "d-space" ? d : s == "q-space" ? 6.2832f / d : 1.0f / d;
+        };
+        // d decreases with 2theta, Q and s increase: point i is the file's
+        // point n + 1 - i in d and point i in Q and s, with both intensities.
+        const bool reversed = std::string_view(space) == "d-space";
+        for (int i = 1; i <= n; ++i) {
+          const int j = reversed ? n + 1 - i : i;
+          ASSERT_NEAR(b.x(i), image(read.x(j)), 2e-5f * image(read.x(j))) << i;
+          ASSERT_EQ(b.y(i), read.y(j)) << i;
+          ASSERT_EQ(b.ycalc(i), read.ycalc(j)) << i;
+        }
+        // The Zn 101 peak: observed and calculated maxima at the same point,
+        // beside the reflection's tick.
+        const float tick = pg::ProfileAdd(1).ReflXpos(zn101);
+        EXPECT_NEAR(tick, image(refl.ReflXpos(zn101)), 1e-4f * tick);
+        int obs = 0, calc = 0;
+        for (int i = 1; i <= n; ++i) {
+          if (std::fabs(b.x(i) - tick) > 0.01f * tick) continue;
+          if (obs == 0 || b.y(i) > b.y(obs)) obs = i;
+          if (calc == 0 || b.ycalc(i) > b.ycalc(calc)) calc = i;
+        }
+        ASSERT_GT(obs, 0);
+        EXPECT_LE(std::abs(obs - calc), 1);
+        EXPECT_NEAR(b.x(calc), tick, 0.002f * tick);
+        if (reversed) {
+          EXPECT_NEAR(b.x(calc), 2.09f, 0.01f);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(XSpace, RegionsStayOrderedAndDamagedOnesAreRemoved) {
