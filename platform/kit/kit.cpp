@@ -263,6 +263,7 @@ void shutdown() {
   s.script.clear();
   s.log.clear();
   s.quit_requested = false;
+  s.script_quit = false;
   s.posted.clear();
   forms().clear();
 }
@@ -557,6 +558,7 @@ message script_message(const std::string& call, backend& b, bool wait) {
       m.window = script_window(w[1]);
     } else if (k == "quit") {
       m.kind = msg_kind::quit;
+      s.script_quit = true;
     } else if (k == "button" && w.size() >= 2) {
       // A press in the latest modeless dialog that has this item.
       m.kind = msg_kind::press;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -137,6 +138,9 @@ struct window {
   command_handler on_command;
   std::vector<status_field> status;
   std::vector<menu_entry> menu;
+  // Menu items the program has checked or unchecked through the kit's check
+  // call: they show a check box; other items show none.
+  std::set<int> checkable_menu;
   std::vector<toolbar_button> toolbar;
   // A window that holds a modeless dialog.
   int dialog = 0;
@@ -319,6 +323,10 @@ struct state {
   std::vector<std::string> log;
   std::string log_file;
   bool quit_requested = false;
+  // The script said quit: a real backend answers the program's questions
+  // that the script leaves unanswered so that the program ends, as a user
+  // choosing Exit and confirming it would.
+  bool script_quit = false;
   // Messages the kit itself posts (fields changed, tabs changed): taken
   // before the backend's.
   std::deque<message> posted;
