@@ -27,7 +27,7 @@ QPoint dialog_units(const QFontMetrics& fm, double x, double y) {
 
 void fit_label(QLabel* label) {
   const QFontMetrics fm(label->font());
-  label->setWordWrap(label->height() >= 2 * fm.lineSpacing());
+  label->setWordWrap(label->height() >= 2 * fm.height());
 }
 
 void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
