@@ -2,9 +2,6 @@
 // program uses them (editor/rc/scrivel_rc.h).
 #include "editor/resources.h"
 
-#include <cstdint>
-#include <cstdlib>
-
 #include "editor/rc/scrivel_rc.h"
 #include "editor/rc/scrivel_rc_refine.h"
 #include "editor/scrivel_refine.h"
@@ -116,38 +113,17 @@ kit::form page(int id, int owner_hint, double w, double h) {
   (void)owner_hint;
   return dialog(id, "", w, h);
 }
-// The pictures of the six buttons below, 16 x 16: first, previous, add,
-// delete, next, last, in dark blue on a clear ground.
+// The pictures of the six buttons below: first, previous, add, delete,
+// next, last.
 const char* const navigation_picture_names[] = {"scrivel_first", "scrivel_previous", "scrivel_add",
                                                 "scrivel_delete", "scrivel_next", "scrivel_last"};
 
 }  // namespace
 
 void add_navigation_pictures() {
-  constexpr int n = 16;
-  constexpr std::uint32_t ink = 0xFF000080u;
-  auto picture = [](auto inside) {
-    std::vector<std::uint32_t> px(n * n, 0);
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x)
-        if (inside(x, y)) px[static_cast<size_t>(y * n + x)] = ink;
-    return px;
-  };
-  // A triangle pointing left or right over rows 3 to 12, tip at column a, base at column b.
-  auto left = [](int x, int y, int a, int b) { return y >= 3 && y <= 12 && x >= a + std::abs(2 * y - 15) / 2 && x <= b; };
-  auto right = [](int x, int y, int a, int b) { return y >= 3 && y <= 12 && x <= b - std::abs(2 * y - 15) / 2 && x >= a; };
-  kit::add_picture(navigation_picture_names[0], n, n,
-                   picture([&](int x, int y) { return left(x, y, 5, 12) || (x >= 2 && x <= 3 && y >= 3 && y <= 12); }));
-  kit::add_picture(navigation_picture_names[1], n, n, picture([&](int x, int y) { return left(x, y, 4, 11); }));
-  kit::add_picture(navigation_picture_names[2], n, n, picture([](int x, int y) {
-                     return ((x == 7 || x == 8) && y >= 3 && y <= 12) || ((y == 7 || y == 8) && x >= 3 && x <= 12);
-                   }));
-  kit::add_picture(navigation_picture_names[3], n, n, picture([](int x, int y) {
-                     return x >= 3 && x <= 12 && y >= 3 && y <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1);
-                   }));
-  kit::add_picture(navigation_picture_names[4], n, n, picture([&](int x, int y) { return right(x, y, 4, 11); }));
-  kit::add_picture(navigation_picture_names[5], n, n,
-                   picture([&](int x, int y) { return right(x, y, 3, 10) || (x >= 12 && x <= 13 && y >= 3 && y <= 12); }));
+  const kit::symbol symbols[] = {kit::symbol::first, kit::symbol::previous, kit::symbol::add,
+                                 kit::symbol::remove, kit::symbol::next, kit::symbol::last};
+  for (int i = 0; i < 6; ++i) kit::add_symbol_picture(navigation_picture_names[i], symbols[i]);
 }
 
 namespace {
@@ -379,15 +355,15 @@ std::vector<kit::form> pattern_forms() {
   all.push_back(g1);
   kit::form g2 = page(IDD_DialogGeometryDataB, IDD_DialogGeometryData, 340, 216);
   g2.title = "Corrections";
-  g2.fields = {group("External Correction of Integrated/Profile Intensities", 6, 4, 160, 48),
-               field(ID_CORR1, RadioButton, "None", 12, 14, 140, 10),
-               field(ID_CORR2, RadioButton, "Linear Interpolation", 12, 26, 140, 10),
-               field(ID_CORR3, RadioButton, "Empirical Function", 12, 38, 140, 10),
-               group("Preferred Orientation", 172, 4, 162, 60),
-               field(ID_NORI1, RadioButton, "Rietveld-Toraya (Exponential Function)", 176, 14, 154, 10),
-               field(ID_NORI2, RadioButton, "Modified March's Function", 176, 26, 154, 10),
-               field(ID_NORI3, RadioButton, "March-Dollase Multiaxial Function", 176, 38, 154, 10),
-               field(ID_NORI4, RadioButton, "March-Dollase Numeric Multiaxial Function", 176, 50, 154, 10),
+  g2.fields = {group("External Correction of Integrated/Profile Intensities", 4, 4, 174, 48),
+               field(ID_CORR1, RadioButton, "None", 10, 14, 140, 10),
+               field(ID_CORR2, RadioButton, "Linear Interpolation", 10, 26, 140, 10),
+               field(ID_CORR3, RadioButton, "Empirical Function", 10, 38, 140, 10),
+               group("Preferred Orientation", 180, 4, 158, 60),
+               field(ID_NORI1, RadioButton, "Rietveld-Toraya (Exponential Function)", 183, 14, 154, 10),
+               field(ID_NORI2, RadioButton, "Modified March's Function", 183, 26, 154, 10),
+               field(ID_NORI3, RadioButton, "March-Dollase Multiaxial Function", 183, 38, 154, 10),
+               field(ID_NORI4, RadioButton, "March-Dollase Numeric Multiaxial Function", 183, 50, 154, 10),
                label("Correction for iluminated area exceeding the Sample surface:", 8, 72, 250),
                field(ID_SENT0, FieldReal, "", 270, 70, 60, 12),
                field(ID_LABRKK, StaticText, "Fraction of mosaic-crystal (transmission):", 8, 88, 250, 8),
@@ -853,14 +829,14 @@ std::vector<kit::form> phases_forms() {
     kit::form pg = page(IDD_DialogProfileContributions1 + p, IDD_DialogProfileContributions, 400, 250);
     pg.title = "Pattern " + std::to_string(p + 1);
     pg.fields = {field(ID_JCONTR, CheckBox, "Current Phase contributes to the pattern", 8, 6, 200, 10),
-                 group("Type of Pattern", 6, 18, 204, 96),
+                 group("Type of Pattern", 6, 18, 206, 96),
                  field(ID_JTYP1, RadioButton, "X-Ray", 12, 30, 194, 10),
-                 field(ID_JTYP2, RadioButton, "Neutron (Constant Wavelength)", 12, 44, 112, 10),
-                 field(ID_JTYP3, RadioButton, "Neutron (T.O.F)", 12, 58, 112, 10),
+                 field(ID_JTYP2, RadioButton, "Neutron (Constant Wavelength)", 12, 44, 118, 10),
+                 field(ID_JTYP3, RadioButton, "Neutron (T.O.F)", 12, 58, 118, 10),
                  field(ID_JTYP4, RadioButton, "Pattern Calculation (X-Ray)", 12, 72, 194, 10),
                  field(ID_JTYP5, RadioButton, "Pattern Calculation (Neutron - Constant Wavelength)", 12, 86, 194, 10),
                  field(ID_JTYP6, RadioButton, "Pattern Calculation (Neutron - T.O.F.)", 12, 100, 194, 10),
-                 label("Nuclear and Magnetic", 128, 44, 78), label("Nuclear and Magnetic", 128, 58, 78),
+                 label("Nuclear and Magnetic", 132, 44, 76), label("Nuclear and Magnetic", 132, 58, 76),
                  group("Peak Shape", 214, 18, 180, 60), menu(ID_NPRO, shapes, 220, 30, 168),
                  field(ID_NUMFILE1, RadioButton, "Codefil.shp", 220, 48, 78, 10),
                  field(ID_NUMFILE2, RadioButton, "Global.shp", 304, 48, 78, 10),

@@ -384,5 +384,9 @@ int picture_handle(std::string_view name);
 int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
 // The picture of a handle, or nullptr.
 const picture* find_picture(int handle);
+// Gives the picture of that name a 16 x 16 symbol of the usual buttons
+// that step through a list or play a sequence; returns its handle.
+enum class symbol { first, previous, add, remove, next, last, play, pause, stop, step, close };
+int add_symbol_picture(std::string_view name, symbol what);
 
 }  // namespace platform::kit

@@ -33,9 +33,11 @@ void fit_label(QLabel* label) {
 void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
                   bool behind, int& right, int& bottom) {
   widget->setParent(parent);
+  // The far corner rounded as the near one, so that items that touch in
+  // dialog units touch in pixels and never overlap.
   const QPoint p = dialog_units(fm, x, y);
-  QPoint s = dialog_units(fm, w, h);
-  if (s.x() <= 0 || s.y() <= 0) s = QPoint(widget->sizeHint().width(), widget->sizeHint().height());
+  QPoint s = dialog_units(fm, x + w, y + h) - p;
+  if (w <= 0 || h <= 0) s = QPoint(widget->sizeHint().width(), widget->sizeHint().height());
   widget->setGeometry(p.x(), p.y(), s.x(), s.y());
   if (auto* l = qobject_cast<QLabel*>(widget)) fit_label(l);
   if (behind) widget->lower();
