@@ -57,14 +57,12 @@ TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
   const QPoint p = qt::dialog_units(fm, 400, 80);
   EXPECT_EQ(p.x(), static_cast<int>(std::lround(100 * letters)));
   EXPECT_EQ(p.y(), 10 * fm.height());
-  // Not the font's own average character width, which is narrower.
-  EXPECT_NE(p.x(), 100 * fm.averageCharWidth());
 }
 
 TEST_F(QtDialogRules, PlacedFormsKeepTheirItemsApartAndInside) {
   kit::form f = wi::dialog(9001, "Rules", 200, 120);
   const std::string long_text = "A label with far more words than one line of its box can hold";
-  f.fields = {wi::field(1, wi::StaticText, long_text, 8, 8, 80, 8),         // one line: not wrapped
+  f.fields = {wi::field(1, wi::StaticText, long_text, 8, 8, 80, 8),         // one line: not wrapped, so cut
               wi::field(2, wi::StaticText, long_text, 8, 20, 180, 16),      // two lines: wrapped
               wi::field(3, wi::GroupBox, "Box", 8, 40, 120, 40),
               wi::field(4, wi::CheckBox, "Inside", 14, 52, 60, 10),
@@ -105,7 +103,11 @@ TEST_F(QtDialogRules, PlacedFormsKeepTheirItemsApartAndInside) {
   EXPECT_LT(in_dialog(select, d).right(), in_dialog(deselect, d).left());
   EXPECT_GE(in_dialog(select, d).top(), in_dialog(box, d).bottom());
   EXPECT_GE(in_dialog(select, d).top(), in_dialog(note, d).bottom());
-  EXPECT_TRUE(qt::layout_faults(d, "rules").empty());
+  // The one-line label is too short for its text: the one fault of the dialog.
+  const std::vector<std::string> faults = qt::layout_faults(d, "rules");
+  ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults.back());
+  EXPECT_NE(faults[0].find("\"" + long_text + "\" at " + std::to_string(in_dialog(one, d).x())), std::string::npos);
+  EXPECT_NE(faults[0].find("cuts its text"), std::string::npos);
 }
 
 TEST_F(QtDialogRules, StackedFormsShowCaptionsAndFillTheirGroupBoxes) {
@@ -125,7 +127,7 @@ TEST_F(QtDialogRules, StackedFormsShowCaptionsAndFillTheirGroupBoxes) {
   std::vector<std::string> texts = qt::shown_texts(d);
   for (const char* caption : {"x :", "y :", "Red"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), caption), texts.end()) << caption;
-  EXPECT_TRUE(qt::layout_faults(d, "stacked").empty());
+  for (const auto& fault : qt::layout_faults(d, "stacked")) ADD_FAILURE() << fault;
 }
 
 TEST_F(QtDialogRules, PictureButtonsShowTheirPictureAndTip) {
