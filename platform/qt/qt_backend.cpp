@@ -867,9 +867,7 @@ class qt_backend final : public kit::backend {
       const bool button = kit::closing_button(it.kind) || it.kind == kit::k_push;
       if (placed && it.x == 0 && it.y == 0) {
         // No place of its own among placed items: the kit's default places.
-        const QPoint s = dialog_units(fm, it.w, it.h);
-        wdg->setParent(d);
-        wdg->resize(s.x() > 0 && s.y() > 0 ? QSize(s.x(), s.y()) : wdg->sizeHint());
+        size_unplaced(wdg, d, fm, it.w, it.h);
         (button ? unplaced_buttons : unplaced).push_back(wdg);
       } else if (placed) {
         place_widget(wdg, d, fm, it.x, it.y, it.w, it.h, it.kind == kit::k_group, right, bottom);

@@ -463,10 +463,7 @@ QWidget* build(kit::form& f) {
     const QString cap = has_caption(x) ? QString::fromStdString(x.caption) : QString();
     if (placed && x.x == 0 && x.y == 0) {
       // No place of its own: the kit's default places.
-      const QPoint s = dialog_units(fm, x.w, x.h);
-      w->setParent(page);
-      if (s.x() > 0 && s.y() > 0) w->resize(s.x(), s.y());
-      else w->resize(w->sizeHint());
+      size_unplaced(w, page, fm, x.w, x.h);
       (x.kind == kit::f_push || x.kind == kit::f_picture_button ? unplaced_buttons : unplaced).push_back(w);
       if (!cap.isEmpty()) captions.push_back({w, cap});
     } else if (placed) {

@@ -82,6 +82,12 @@ QLabel* place_caption(QWidget* parent, const QString& text, const QRect& field, 
   return l;
 }
 
+void size_unplaced(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double w, double h) {
+  const QPoint s = dialog_units(fm, w, h);
+  widget->setParent(parent);
+  widget->resize(s.x() > 0 && s.y() > 0 ? QSize(s.x(), s.y()) : widget->sizeHint());
+}
+
 void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const std::vector<QWidget*>& buttons,
                     int width, int& right, int& bottom) {
   const int margin = 8, spacing = 6;

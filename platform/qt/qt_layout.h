@@ -30,6 +30,9 @@ void fit_label(QLabel* label);
 // of the field where there is room, else above it, else right of it; a
 // caption starting with ": " stands right of its field.
 QLabel* place_caption(QWidget* parent, const QString& text, const QRect& field, int& right, int& bottom);
+// An item without a place of its own: a child of parent at its size in
+// dialog units (its own size when none is given), waiting for place_defaults.
+void size_unplaced(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double w, double h);
 // Items of a dialog whose other items have places, given none themselves:
 // a row below the placed items, push buttons in a row at the bottom right.
 // `width` is the dialog's own width in pixels (0: none).
