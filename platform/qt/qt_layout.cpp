@@ -35,9 +35,16 @@ void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, doub
   widget->setParent(parent);
   // The far corner rounded as the near one, so that items that touch in
   // dialog units touch in pixels and never overlap.
+  // An item given a place but no width takes its own; no height, the
+  // kit's height of its kind (a line of text 10 units, a field 12, a button 14).
+  if (h <= 0)
+    h = qobject_cast<QPushButton*>(widget) ? 14
+        : qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QGroupBox*>(widget) ? 10
+        : 0;
   const QPoint p = dialog_units(fm, x, y);
   QPoint s = dialog_units(fm, x + w, y + h) - p;
-  if (w <= 0 || h <= 0) s = QPoint(widget->sizeHint().width(), widget->sizeHint().height());
+  if (w <= 0) s.setX(widget->sizeHint().width());
+  if (h <= 0) s.setY(std::min(widget->sizeHint().height(), dialog_units(fm, 0, 12).y()));
   widget->setGeometry(p.x(), p.y(), s.x(), s.y());
   if (auto* l = qobject_cast<QLabel*>(widget)) fit_label(l);
   if (behind) widget->lower();

@@ -20,8 +20,9 @@ namespace platform::qt {
 // height down.
 QPoint dialog_units(const QFontMetrics& fm, double x, double y);
 // Places a widget of a dialog at (x, y) of size (w, h) in dialog units (its
-// own size when none is given), group boxes behind the rest; right and
-// bottom grow to the widget's far corner.
+// own width when none is given, the height of its kind when none is given),
+// group boxes behind the rest; right and bottom grow to the widget's far
+// corner.
 void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
                   bool behind, int& right, int& bottom);
 // A label's text wraps only when its rectangle is two lines of text tall or more.

@@ -29,6 +29,12 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_ini.h"
+#include "plotter/tqr_index_inputs.h"
+#include "plotter/tqr_options.h"
+#include "plotter/tqr_cryst_tools.h"
+#include "plotter/tqr_window.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_search.h"
 #include "plotter/tqr_set.h"
 #include "plotter_gl/tarquilgl_main.h"
 #include "viewer/resources.h"
@@ -129,15 +135,21 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
 // A dialog of the first kit: shown by the program's own routine, checked and
 // cancelled at once.
 void check_built(const std::string& name, const std::function<void()>& show) {
+  static int shown = 0;
   qt::set_dialog_probe([name](QWidget* d) {
-    check(d, name + " " + d->windowTitle().trimmed().toStdString(), {});
+    check(d, name + " " + std::to_string(++shown) + " " + d->windowTitle().trimmed().toStdString(), {});
     return 2;
   });
+  // A message box shown in place of the dialog (the routine finds no data)
+  // takes this answer, so that nothing waits for a user.
+  kit::kit().script.clear();
+  kit::kit().script.add("ok");
   try {
     show();
   } catch (const std::exception& e) {
     G.faults.push_back(name + ": " + e.what());
   }
+  kit::kit().script.clear();
   qt::set_dialog_probe(nullptr);
 }
 
@@ -175,6 +187,54 @@ int main(int argc, char** argv) {
   check_built("tarquil", [] { tarquil::dialogs::orientation_box(); });
   check_built("tarquil", [] { tarquil::dialogs::dialog_box_diffractometer(); });
   check_built("tarquil", [] { tarquil::dialogs::dialog_box_u_v_w(); });
+  {
+    namespace op = tarquil::tqr_options;
+    namespace tw = tarquil::tqr_window_services;
+    check_built("tarquil", [] { op::dialog_box_same_for_all("colour"); });
+    check_built("tarquil", [] { op::dialog_box_select_style(1); });
+    check_built("tarquil", [] { op::dialog_box_select_pen_width(1); });
+    check_built("tarquil", [] { op::dialog_box_select_marker(1); });
+    check_built("tarquil", [] { op::dialog_box_frame_width(); });
+    check_built("tarquil", [] { op::dialog_box_frame_features(); });
+    check_built("tarquil", [] { op::dialog_box_graduations(); });
+    check_built("tarquil", [] { op::dialog_box_grille(); });
+    check_built("tarquil", [] { op::dialog_box_write_grad(); });
+    check_built("tarquil", [] { op::dialog_box_legende(); });
+    check_built("tarquil", [] { op::dialog_box_excluded_regions(); });
+    check_built("tarquil", [] { op::dialog_box_3dlines_step(); });
+    check_built("tarquil", [] {
+      int cps = 0;
+      tw::dialog_box_cps(cps);
+    });
+    check_built("tarquil", [] { tw::dialog_box_2theta_tof(); });
+    check_built("tarquil", [] { tarquil::calc::dialog_box_x_space(); });
+    check_built("tarquil", [] {
+      int v = 1;
+      tarquil::calc::dialog_box_enter_integer("NUMBER", v);
+    });
+    check_built("tarquil", [] {
+      int kind = 1;
+      tarquil::calc::background_type_box(kind);
+    });
+    check_built("tarquil", [] {
+      int kind = 1;
+      tarquil::calc::interpolation_type_box(kind);
+    });
+    check_built("tarquil", [] {
+      int answer = 0;
+      tarquil::calc::fit_all_points_dialog_box(answer);
+    });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_vantrel04(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_ito(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_morlin(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_mcmaille(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_supercell(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_0(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_1(); });
+    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box1(); });
+    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box3(); });
+    check_built("tarquil", [] { tarquil::dialogs::zvmic_dialog_box(); });
+  }
   check_built("tessiwin", [] { engine::windowed::dialog_box_continue(1); });
   check_built("tessiwin", [] { engine::windowed::dialog_box_next(1); });
   check_built("vantrelix", [] {
