@@ -94,12 +94,12 @@ std::vector<form> tools_dialogs() {
                        {selection_grid(ctl_off_grid), field(ctl_select_all, wi::PushButton, "Select all"),
                         field(ctl_deselect_all, wi::PushButton, "Deselect all"),
                         field(ctl_off_manual, wi::CheckBox, "Align manually from graphic"),
-                        real(ctl_off_dx, "Offset X", 0.0, "(f10.4)", 8, 150),
-                        real(ctl_off_dy, "Offset Y", 0.0, "(f10.4)", 8, 166), ok(), cancel()}));
+                        real(ctl_off_dx, "Offset X", 0.0, "(f10.4)", 48, 150),
+                        real(ctl_off_dy, "Offset Y", 0.0, "(f10.4)", 48, 166), ok(), cancel()}));
   all.push_back(dialog(
       dlg_pfitting, "Starting parameters for CWL data profile fitting procedure", 300, 220,
-      {real(ctl_pf_xmin, "Xmin", 0.0, "(f10.2)", 8, 8), real(ctl_pf_left, "Left background", 0.0, "(f10.2)", 8, 24),
-       real(ctl_pf_xmax, "Xmax", 0.0, "(f10.2)", 150, 8), real(ctl_pf_right, "Right background", 0.0, "(f10.2)", 150, 24),
+      {real(ctl_pf_xmin, "Xmin", 0.0, "(f10.2)", 80, 8), real(ctl_pf_left, "Left background", 0.0, "(f10.2)", 80, 24),
+       real(ctl_pf_xmax, "Xmax", 0.0, "(f10.2)", 226, 8), real(ctl_pf_right, "Right background", 0.0, "(f10.2)", 226, 24),
        field(1036, wi::GroupBox, "PEAKS INFO", 4, 40, 290, 150),
        wi::grid(ctl_pf_grid,
                 {col(wi::GridCheckBox, "", 3), col(wi::GridReal, "Position"), col(wi::GridCheckBox, "", 3),
@@ -127,8 +127,8 @@ std::vector<form> tools_dialogs() {
   all.push_back(dialog(dlg_insert_excl, "Add exclude region", 280, 220,
                        {selection_grid(ctl_excl_grid), field(ctl_select_all, wi::PushButton, "Selec all"),
                         field(ctl_deselect_all, wi::PushButton, "Deselect all"),
-                        real(ctl_excl_from, "New excluded region:  from", 0.0, "(f12.4)", 8, 150),
-                        real(ctl_excl_to, "to", 0.0, "(f12.4)", 140, 150), ok(), cancel()}));
+                        real(ctl_excl_from, "New excluded region:  from", 0.0, "(f12.4)", 100, 150),
+                        real(ctl_excl_to, "to", 0.0, "(f12.4)", 184, 150), ok(), cancel()}));
   all.push_back(dialog(dlg_delete, "Delete profiles", 300, 220,
                        {wi::grid(ctl_del_grid,
                                  {col(wi::GridString, "File name", 30), col(wi::GridCheckBox, "Del", 4),

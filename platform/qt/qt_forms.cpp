@@ -488,7 +488,7 @@ QWidget* build(kit::form& f) {
   if (placed) {
     const QPoint s = dialog_units(fm, f.w, f.h);
     place_defaults(page, unplaced, unplaced_buttons, s.x(), right, bottom);
-    for (const auto& [w, cap] : captions) place_caption(page, cap, w->geometry(), right, bottom);
+    place_captions(page, captions, right, bottom);
     adopt_members(page);
     page->setMinimumSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
   }

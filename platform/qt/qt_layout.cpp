@@ -68,25 +68,53 @@ bool clear_of_siblings(QWidget* parent, const QRect& r, const QWidget* self) {
 
 }  // namespace
 
-QLabel* place_caption(QWidget* parent, const QString& text, const QRect& field, int& right, int& bottom) {
-  auto* l = new QLabel(text, parent);
-  l->setProperty("kit_caption", true);
-  const QSize s = l->sizeHint();
+namespace {
+
+struct caption_spots {
+  QRect left, above, beside;
+};
+caption_spots spots_of(const QSize& s, const QRect& field) {
   const int gap = 4;
   const int mid = field.top() + (field.height() - s.height()) / 2;
-  const QRect left(field.left() - gap - s.width(), mid, s.width(), s.height());
-  const QRect above(field.left(), field.top() - s.height() - 1, s.width(), s.height());
-  const QRect beside(field.right() + 1 + gap, mid, s.width(), s.height());
-  QRect r = beside;
-  if (!text.startsWith(": ")) {
-    if (clear_of_siblings(parent, left, l)) r = left;
-    else if (clear_of_siblings(parent, above, l)) r = above;
-    else if (!clear_of_siblings(parent, beside, l) && left.left() >= 0) r = left;
+  return {QRect(field.left() - gap - s.width(), mid, s.width(), s.height()),
+          QRect(field.left(), field.top() - s.height() - 1, s.width(), s.height()),
+          QRect(field.right() + 1 + gap, mid, s.width(), s.height())};
+}
+
+}  // namespace
+
+void place_captions(QWidget* parent, const std::vector<std::pair<QWidget*, QString>>& captions, int& right,
+                    int& bottom) {
+  std::vector<QLabel*> labels;
+  for (const auto& c : captions) {
+    auto* l = new QLabel(c.second, parent);
+    l->setProperty("kit_caption", true);
+    l->hide();
+    labels.push_back(l);
   }
-  l->setGeometry(r);
-  right = std::max(right, r.right() + 1);
-  bottom = std::max(bottom, r.bottom() + 1);
-  return l;
+  // One side for the whole dialog: right of the fields when one of them has
+  // no room on its left, so that a caption is never read with its neighbour.
+  bool all_right = false;
+  for (size_t i = 0; i < captions.size(); ++i)
+    if (!captions[i].second.startsWith(": ") &&
+        !clear_of_siblings(parent, spots_of(labels[i]->sizeHint(), captions[i].first->geometry()).left, labels[i]))
+      all_right = true;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    QLabel* l = labels[i];
+    const caption_spots at = spots_of(l->sizeHint(), captions[i].first->geometry());
+    const bool on_right = all_right || captions[i].second.startsWith(": ");
+    const QRect order[3] = {on_right ? at.beside : at.left, at.above, on_right ? at.left : at.beside};
+    QRect r = order[0];
+    for (const QRect& o : order)
+      if (clear_of_siblings(parent, o, l)) {
+        r = o;
+        break;
+      }
+    l->setGeometry(r);
+    l->show();
+    right = std::max(right, r.right() + 1);
+    bottom = std::max(bottom, r.bottom() + 1);
+  }
 }
 
 void size_unplaced(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double w, double h) {

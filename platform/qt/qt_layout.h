@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::qt {
@@ -27,10 +28,12 @@ void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, doub
                   bool behind, int& right, int& bottom);
 // A label's text wraps only when its rectangle is two lines of text tall or more.
 void fit_label(QLabel* label);
-// The caption of an input field placed at `field` (pixels in parent): left
-// of the field where there is room, else above it, else right of it; a
-// caption starting with ": " stands right of its field.
-QLabel* place_caption(QWidget* parent, const QString& text, const QRect& field, int& right, int& bottom);
+// The captions of a dialog's input fields (each field placed in parent):
+// left of their fields, or right of them all when one has no room on its
+// left; above a field where that side is taken. A caption starting with
+// ": " stands right of its field.
+void place_captions(QWidget* parent, const std::vector<std::pair<QWidget*, QString>>& captions, int& right,
+                    int& bottom);
 // An item without a place of its own: a child of parent at its size in
 // dialog units (its own size when none is given), waiting for place_defaults.
 void size_unplaced(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double w, double h);
