@@ -3,6 +3,7 @@
 #include "platform/qt/qt_layout.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -36,15 +37,14 @@ void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, doub
   // The far corner rounded as the near one, so that items that touch in
   // dialog units touch in pixels and never overlap.
   // An item given a place but no width takes its own; no height, the
-  // kit's height of its kind (a line of text 10 units, a field 12, a button 14).
-  if (h <= 0)
-    h = qobject_cast<QPushButton*>(widget) ? 14
-        : qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QGroupBox*>(widget) ? 10
-        : 0;
+  // kit's height of its kind: a push button 14 units, a list its own, any
+  // other item one line of 10 units.
+  const bool list = qobject_cast<QAbstractItemView*>(widget) != nullptr;
+  if (h <= 0 && !list) h = qobject_cast<QPushButton*>(widget) ? 14 : 10;
   const QPoint p = dialog_units(fm, x, y);
   QPoint s = dialog_units(fm, x + w, y + h) - p;
   if (w <= 0) s.setX(widget->sizeHint().width());
-  if (h <= 0) s.setY(std::min(widget->sizeHint().height(), dialog_units(fm, 0, 12).y()));
+  if (h <= 0) s.setY(widget->sizeHint().height());
   widget->setGeometry(p.x(), p.y(), s.x(), s.y());
   if (auto* l = qobject_cast<QLabel*>(widget)) fit_label(l);
   if (behind) widget->lower();

@@ -31,6 +31,10 @@
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_index_inputs.h"
 #include "plotter/tqr_options.h"
+#include "plotter/tqr_commands.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_sequential.h"
+#include "indexing/morlinix/morlinix_front.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_window.h"
 #include "plotter/calc/tqr_calc.h"
@@ -234,6 +238,35 @@ int main(int argc, char** argv) {
     check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box1(); });
     check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box3(); });
     check_built("tarquil", [] { tarquil::dialogs::zvmic_dialog_box(); });
+    namespace dl = tarquil::dialogs;
+    check_built("tarquil", [] { dl::new_dialog_box_select_files(); });
+    check_built("tarquil", [] { dl::dialog_box_select_sections(); });
+    check_built("tarquil", [] { dl::dialog_box_select_detecteurs(); });
+    check_built("tarquil", [] {
+      std::vector<int> xs, ys;
+      dl::save_colonnes_dialog_box(xs, ys);
+    });
+    check_built("tarquil", [] {
+      int layout = 0;
+      dl::dialog_box_2theta_limits(layout);
+    });
+    check_built("tarquil", [] { dl::dialog_box_2theta_limits_xy(); });
+    check_built("tarquil", [] {
+      float lo = 10, hi = 100;
+      dl::dialog_box_caglioti_params(lo, hi);
+    });
+    check_built("tarquil", [] {
+      float lo = 10, hi = 100;
+      dl::dialog_box_irf_hg_hl(lo, hi);
+    });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_focus(); });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_shifts(); });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_offsets(1); });
+    check_built("tarquil", [] { tarquil::tqr_plot::new_dialog_box_zoom(); });
+    check_built("tarquil", [] { tw::dialog_box_select_files(); });
+    check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); });
+    check_built("tarquil", [] { tarquil::sequential::dialog_box_select_files_seq(); });
+    check_built("tarquil", [] { tarquil::sequential::hkl_list_dialog_box(); });
   }
   check_built("tessiwin", [] { engine::windowed::dialog_box_continue(1); });
   check_built("tessiwin", [] { engine::windowed::dialog_box_next(1); });
@@ -242,6 +275,9 @@ int main(int argc, char** argv) {
     indexing::vantrelix::dialog_box_diffractometer(radiation, choice);
   });
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_u_v_w(); });
+  check_built("vantrelix", [] { indexing::vantrelix::dialog_box_tessival_files(); });
+  check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); });
+  check_built("tessiwin", [] { engine::windowed::stop_dialog_box(); });
 
   kit::shutdown();
   tp::deallocate_arrays();
