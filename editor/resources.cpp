@@ -11,7 +11,10 @@ namespace scrivel {
 using namespace winteracter;
 using namespace scrivel::rc;
 
+void add_navigation_pictures();
+
 std::vector<kit::form> resources() {
+  add_navigation_pictures();
   kit::form main;
   main.id = IDD_DialogMain;
   main.title = "Editor of PCR Files";
@@ -27,19 +30,19 @@ std::vector<kit::form> resources() {
       field(IDB_RestraintsInfo, PushButton, "Box/Restraints", 440, 140, 60, 14),
       field(IDB_OutputInfo, PushButton, "Output", 440, 164, 60, 14),
       field(1010, StaticText, "Title, type of job: Rietveld, Integrated Intensities,  Simulated Annealing, ...", 266,
-            20, 152, 16),
+            20, 170, 16),
       field(1011, StaticText, "Type of Patterns, profile, background, diffraction geometry, user-given scattering factors ...",
-            266, 44, 152, 16),
+            266, 44, 170, 16),
       field(1012, StaticText, "Phase name, type of calculations (JBT),  ATZ, contribution to patterns, symmetry, ...", 266,
-            68, 152, 16),
+            68, 170, 16),
       field(1013, StaticText,
             "Number of cycles, relaxation factors, access to patterns and phases (atoms and profile) parameters", 266,
-            92, 152, 16),
-      field(1021, StaticText, "Constraints definitions, adding, deleting, modifying...", 266, 116, 152, 16),
+            92, 170, 16),
+      field(1021, StaticText, "Constraints definitions, adding, deleting, modifying...", 266, 116, 170, 16),
       field(1014, StaticText, "Fixing range of parameters, distances, angles, magnetic moments and linear restraints", 266,
-            140, 152, 16),
+            140, 170, 16),
       field(1056, StaticText, "Output options for patterns and phases:  Reflection lists, Fourier, distances, BVS...", 266,
-            164, 152, 16),
+            164, 170, 16),
       field(IDL_Copy, StaticText, "", 8, 192, 160, 8),
   };
   kit::form about;
@@ -110,6 +113,21 @@ kit::form page(int id, int owner_hint, double w, double h) {
   (void)owner_hint;
   return dialog(id, "", w, h);
 }
+// The pictures of the six buttons below: first, previous, add, delete,
+// next, last.
+const char* const navigation_picture_names[] = {"scrivel_first", "scrivel_previous", "scrivel_add",
+                                                "scrivel_delete", "scrivel_next", "scrivel_last"};
+
+}  // namespace
+
+void add_navigation_pictures() {
+  const kit::symbol symbols[] = {kit::symbol::first, kit::symbol::previous, kit::symbol::add,
+                                 kit::symbol::remove, kit::symbol::next, kit::symbol::last};
+  for (int i = 0; i < 6; ++i) kit::add_symbol_picture(navigation_picture_names[i], symbols[i]);
+}
+
+namespace {
+
 // The six picture buttons that step through patterns or phases, each with
 // its caption below it; `what` ends their tips ("First Pattern" ...).
 void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, double dx, double y, double w) {
@@ -118,6 +136,7 @@ void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, 
   const char* const tips[] = {"First ", "Previous ", "Add ", "Delete ", "Next ", "Last "};
   for (int i = 0; i < 6; ++i) {
     f.push_back(field(pictures[i].first, PictureButton, tips[i] + what, 12 + dx * i, y, w, 16));
+    f.back().picture = navigation_picture_names[i];
     kit::form_field l = label(pictures[i].second, 12 + dx * i, y + 18, w);
     l.fg = rgb(0, 0, 128);
     f.push_back(l);
@@ -147,7 +166,7 @@ std::vector<kit::form> general_forms() {
   sa.fields = {group("General Conditions for Simulated Annealing", 6, 4, 408, 214)};
   const char* const labels[] = {"Algorithm:", "Initial Configuration:", "Starting Temperature:", "Cooling rate:",
                                 "Max. number of tested Temperatures:"};
-  for (int i = 0; i < 5; ++i) sa.fields.push_back(label(labels[i], 12, 16 + 14.0 * i, 190));
+  for (int i = 0; i < 5; ++i) sa.fields.push_back(label(labels[i], 12, 16 + 14.0 * i, 186));
   sa.fields.push_back(menu(ID_NALGOR,
                            {"Conventional Algorithm with Fixed Steps",
                             "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
@@ -162,7 +181,7 @@ std::vector<kit::form> general_forms() {
   sa.fields.push_back(label("Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)",
                             12, 100, 186, 16));
   sa.fields.push_back(field(ID_NCYCLM, FieldInteger, "", 200, 100, 60, 12));
-  sa.fields.push_back(label("Number of Montecarlo cycles excluded from average calculations:", 12, 120, 186));
+  sa.fields.push_back(label("Number of Montecarlo cycles excluded from average calculations:", 12, 117, 186, 16));
   sa.fields.push_back(field(ID_NUMTHCYC, FieldInteger, "", 200, 118, 60, 12));
   sa.fields.push_back(label("Number of select best solutions (lower R-factor):", 12, 134, 186));
   sa.fields.push_back(field(ID_NSOLU, FieldInteger, "", 200, 132, 60, 12));
@@ -336,15 +355,15 @@ std::vector<kit::form> pattern_forms() {
   all.push_back(g1);
   kit::form g2 = page(IDD_DialogGeometryDataB, IDD_DialogGeometryData, 340, 216);
   g2.title = "Corrections";
-  g2.fields = {group("External Correction of Integrated/Profile Intensities", 6, 4, 160, 48),
-               field(ID_CORR1, RadioButton, "None", 12, 14, 140, 10),
-               field(ID_CORR2, RadioButton, "Linear Interpolation", 12, 26, 140, 10),
-               field(ID_CORR3, RadioButton, "Empirical Function", 12, 38, 140, 10),
-               group("Preferred Orientation", 172, 4, 162, 60),
-               field(ID_NORI1, RadioButton, "Rietveld-Toraya (Exponential Function)", 176, 14, 154, 10),
-               field(ID_NORI2, RadioButton, "Modified March's Function", 176, 26, 154, 10),
-               field(ID_NORI3, RadioButton, "March-Dollase Multiaxial Function", 176, 38, 154, 10),
-               field(ID_NORI4, RadioButton, "March-Dollase Numeric Multiaxial Function", 176, 50, 154, 10),
+  g2.fields = {group("External Correction of Integrated/Profile Intensities", 4, 4, 174, 48),
+               field(ID_CORR1, RadioButton, "None", 10, 14, 140, 10),
+               field(ID_CORR2, RadioButton, "Linear Interpolation", 10, 26, 140, 10),
+               field(ID_CORR3, RadioButton, "Empirical Function", 10, 38, 140, 10),
+               group("Preferred Orientation", 180, 4, 158, 60),
+               field(ID_NORI1, RadioButton, "Rietveld-Toraya (Exponential Function)", 183, 14, 154, 10),
+               field(ID_NORI2, RadioButton, "Modified March's Function", 183, 26, 154, 10),
+               field(ID_NORI3, RadioButton, "March-Dollase Multiaxial Function", 183, 38, 154, 10),
+               field(ID_NORI4, RadioButton, "March-Dollase Numeric Multiaxial Function", 183, 50, 154, 10),
                label("Correction for iluminated area exceeding the Sample surface:", 8, 72, 250),
                field(ID_SENT0, FieldReal, "", 270, 70, 60, 12),
                field(ID_LABRKK, StaticText, "Fraction of mosaic-crystal (transmission):", 8, 88, 250, 8),
@@ -778,10 +797,10 @@ std::vector<kit::form> phases_forms() {
   s2.title = "Magnetic/Displacement Operators";
   const std::vector<kit::grid_column> mats = {column(GridInteger, "Symm.Op.", 6), column(GridString, "Matrix", 24),
                                               column(GridReal, "Phase", 8, "(f8.3)")};
-  s2.fields = {label("Number of Magnetic Rotation Matrices for each symmetry operator:", 8, 8, 240),
-               field(ID_NMAGR, FieldInteger, "", 252, 6, 40, 12), grid(ID_SYMMAG, mats, 100, 8, 22, 404, 96),
-               label("Number of Atomic Displacement rotation matrices for each symmetry operator:", 8, 124, 240),
-               field(ID_NDEPR, FieldInteger, "", 252, 122, 40, 12), grid(ID_SYMDIS, mats, 100, 8, 138, 404, 96)};
+  s2.fields = {label("Number of Magnetic Rotation Matrices for each symmetry operator:", 8, 8, 272),
+               field(ID_NMAGR, FieldInteger, "", 284, 6, 40, 12), grid(ID_SYMMAG, mats, 100, 8, 22, 404, 96),
+               label("Number of Atomic Displacement rotation matrices for each symmetry operator:", 8, 124, 272),
+               field(ID_NDEPR, FieldInteger, "", 284, 122, 40, 12), grid(ID_SYMDIS, mats, 100, 8, 138, 404, 96)};
   all.push_back(s2);
   kit::form s3 = page(IDD_DialogSymmetryInfo3, IDD_DialogSymmetryInfo, 420, 246);
   s3.title = "Irreducible representations";
@@ -789,11 +808,11 @@ std::vector<kit::form> phases_forms() {
   choice.entries = {"Real", "Imaginary"};
   s3.fields = {label("Number of Atomic basis functions:", 8, 8, 120), field(ID_NBASIS, FieldInteger, "", 130, 6, 40, 12),
                grid(ID_ICOMPL, {column(GridInteger, "N", 3), choice}, 9, 8, 22, 120, 100),
-               label("Number of Irreducible Representations:", 140, 8, 130),
-               field(ID_IREPS, FieldInteger, "", 272, 6, 40, 12),
-               field(ID_IREPSNEG, CheckBox, "Complex basis functions", 320, 8, 96, 10),
+               label("Number of Irreducible Representations:", 176, 8, 136),
+               field(ID_IREPS, FieldInteger, "", 314, 6, 40, 12),
+               field(ID_IREPSNEG, CheckBox, "Complex basis functions", 140, 22, 120, 10),
                grid(ID_SYMBASRI, {column(GridInteger, "Symm.Op.", 6), column(GridString, "Basis functions", 36)}, 200,
-                    140, 22, 272, 218)};
+                    140, 36, 272, 204)};
   all.push_back(s3);
 
   // Contribution to the patterns: one page per pattern, all alike.
@@ -810,17 +829,17 @@ std::vector<kit::form> phases_forms() {
     kit::form pg = page(IDD_DialogProfileContributions1 + p, IDD_DialogProfileContributions, 400, 250);
     pg.title = "Pattern " + std::to_string(p + 1);
     pg.fields = {field(ID_JCONTR, CheckBox, "Current Phase contributes to the pattern", 8, 6, 200, 10),
-                 group("Type of Pattern", 6, 18, 190, 96),
-                 field(ID_JTYP1, RadioButton, "X-Ray", 12, 30, 180, 10),
-                 field(ID_JTYP2, RadioButton, "Neutron (Constant Wavelength)", 12, 44, 180, 10),
-                 field(ID_JTYP3, RadioButton, "Neutron (T.O.F)", 12, 58, 180, 10),
-                 field(ID_JTYP4, RadioButton, "Pattern Calculation (X-Ray)", 12, 72, 180, 10),
-                 field(ID_JTYP5, RadioButton, "Pattern Calculation (Neutron - Constant Wavelength)", 12, 86, 180, 10),
-                 field(ID_JTYP6, RadioButton, "Pattern Calculation (Neutron - T.O.F.)", 12, 100, 180, 10),
-                 label("Nuclear and Magnetic", 120, 44, 70), label("Nuclear and Magnetic", 120, 58, 70),
-                 group("Peak Shape", 202, 18, 190, 60), menu(ID_NPRO, shapes, 208, 30, 178),
-                 field(ID_NUMFILE1, RadioButton, "Codefil.shp", 208, 48, 80, 10),
-                 field(ID_NUMFILE2, RadioButton, "Global.shp", 296, 48, 80, 10),
+                 group("Type of Pattern", 6, 18, 206, 96),
+                 field(ID_JTYP1, RadioButton, "X-Ray", 12, 30, 194, 10),
+                 field(ID_JTYP2, RadioButton, "Neutron (Constant Wavelength)", 12, 44, 118, 10),
+                 field(ID_JTYP3, RadioButton, "Neutron (T.O.F)", 12, 58, 118, 10),
+                 field(ID_JTYP4, RadioButton, "Pattern Calculation (X-Ray)", 12, 72, 194, 10),
+                 field(ID_JTYP5, RadioButton, "Pattern Calculation (Neutron - Constant Wavelength)", 12, 86, 194, 10),
+                 field(ID_JTYP6, RadioButton, "Pattern Calculation (Neutron - T.O.F.)", 12, 100, 194, 10),
+                 label("Nuclear and Magnetic", 132, 44, 76), label("Nuclear and Magnetic", 132, 58, 76),
+                 group("Peak Shape", 214, 18, 180, 60), menu(ID_NPRO, shapes, 220, 30, 168),
+                 field(ID_NUMFILE1, RadioButton, "Codefil.shp", 220, 48, 78, 10),
+                 field(ID_NUMFILE2, RadioButton, "Global.shp", 304, 48, 78, 10),
                  label("Reflection list:", 8, 122, 60), menu(ID_IRF, sources, 70, 120, 320),
                  field(ID_IMORE, CheckBox,
                        "Use special control of parameters for peak overlap, rejected reflections for current phase", 8,

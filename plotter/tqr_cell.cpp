@@ -51,7 +51,8 @@ struct layout {
     y += 14;
   }
   void group(int k, std::string_view text, int buttons) {
-    set_dialog_item(items, k, DLG_GROUP, text, {}, 0, 8, y, 200, 12 * buttons + 14);
+    // The title's line and one line a member: the box ends where the next item starts.
+    set_dialog_item(items, k, DLG_GROUP, text, {}, 0, 8, y, 200, 12 * buttons + 12);
     y += 12;
   }
   void radio(int k, std::string_view text, bool set) {

@@ -76,8 +76,10 @@ void dialog_box_format(std::array<std::string, 2>& filter) {
 }
 
 void dialog_box_format_raw_data(std::array<std::string, 2>& filter) {
+  // Buttons of 170 units: the longest entry ("57. single-crystal
+  // diffractometer single/multiple scans") is cut at 110.
   const int e = format_list_dialog({kept.raw_format, tp::tarquil_raw_data_file, tp::n_raw_kinds,
-                                    "Format of raw data file:", "the raw data files format:", 110, 120,
+                                    "Format of raw data file:", "the raw data files format:", 170, 180,
                                     "      Format of the raw data file", tp::my_raw_data_default_format - 50, 50},
                                    filter);
   if (e > 0) tp::my_raw_data_default_format = e + 50;

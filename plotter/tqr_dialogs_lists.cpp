@@ -235,9 +235,10 @@ void dialog_box_2theta_limits_xy() {
                     t_max = fixed_outward(tp::Xmaxi, "(F10.4)", 1e-4, false);
   const float shown_min = read_back(t_min, tp::Xmini), shown_max = read_back(t_max, tp::Xmaxi);
   items_t it;
-  set_dialog_item(it, 1, DLG_STATIC, "2theta_min (" + t_min + " deg.) : ", {}, 0, 10, 10, 120, 10);
+  // The labels end short of the fields at x = 120 (not 120 units wide, which would lie under them).
+  set_dialog_item(it, 1, DLG_STATIC, "2theta_min (" + t_min + " deg.) : ", {}, 0, 10, 10, 108, 10);
   set_dialog_item(it, 2, DLG_EDIT, "", fixed_outward(tp::Theta_ini, "(F10.4)", 1e-4, true), 0, 120, 10, 50, 10);
-  set_dialog_item(it, 3, DLG_STATIC, "2theta_max (" + t_max + " deg.) : ", {}, 0, 10, 21, 120, 10);
+  set_dialog_item(it, 3, DLG_STATIC, "2theta_max (" + t_max + " deg.) : ", {}, 0, 10, 21, 108, 10);
   set_dialog_item(it, 4, DLG_EDIT, "", fixed_outward(tp::Theta_fin, "(F10.4)", 1e-4, false), 0, 120, 21, 50, 10);
   set_dialog_item(it, 5, DLG_OK, "", {}, 0, 73, 43, 30, 14);
   set_dialog_item(it, 6, DLG_CANCEL, "", {}, 0, 146, 43, 30, 14);

@@ -266,16 +266,18 @@ int horiz_scroll_proc(int dialog, items_t& items, int k) {
 
 namespace {
 // A scroll-bar row at items 3r-2 .. 3r.
+// The captions are 102 units wide, so that "Number of major X intervals:" is
+// whole; the scroll bar and the value stand right of them.
 void scroll_row(items_t& it, int r, const char* caption, int y, int value, int max) {
-  set_dialog_item(it, 3 * r - 2, realwin::DLG_STATIC, caption, {}, 0, 5, y, 80);
-  set_dialog_item(it, 3 * r - 1, realwin::DLG_SCROLL, "", std::to_string(value), 0, 85, y, 50);
+  set_dialog_item(it, 3 * r - 2, realwin::DLG_STATIC, caption, {}, 0, 5, y, 102);
+  set_dialog_item(it, 3 * r - 1, realwin::DLG_SCROLL, "", std::to_string(value), 0, 107, y, 50);
   realwin::dialog_item& s = it[static_cast<size_t>(3 * r - 2)];
   s.ivalue = value;
   s.imin = 0;
   s.imax = max;
   s.istep = 1;
   s.callback = horiz_scroll_proc;
-  set_dialog_item(it, 3 * r, realwin::DLG_STATIC, value_text(static_cast<float>(value)), {}, 0, 140, y, 15);
+  set_dialog_item(it, 3 * r, realwin::DLG_STATIC, value_text(static_cast<float>(value)), {}, 0, 162, y, 15);
 }
 int scroll_value(const items_t& it, int r) { return it[static_cast<size_t>(3 * r - 2)].ivalue; }
 }  // namespace

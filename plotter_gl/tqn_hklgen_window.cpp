@@ -52,7 +52,9 @@ std::vector<form> hklgen_dialogs() {
   for (int k = 0; k < 6; ++k) {
     const double y = 8 + 20 * k;
     const bool length = k < 3;
-    w.push_back(real_field(ctl_edit[k], names[k], 8, y, length ? 0.00001 : 0.0, length ? 1000.0 : 180.0));
+    // The value right of its caption, clear of the "-20%" label at 80.
+    w.push_back(real_field(ctl_edit[k], names[k], 32, y, length ? 0.00001 : 0.0, length ? 1000.0 : 180.0));
+    w.back().w = 44;
     form_field s = wi::field(ctl_slider[k], wi::TrackBar, "", 110, y, 120, 14);
     s.imin = slider_min;
     s.imax = slider_max;

@@ -39,8 +39,9 @@ form_field int_field(int id, std::string caption, int value, double x, double y)
   return f;
 }
 
-form_field radio_field(int id, std::string caption, int group, bool on, bool enabled, double x, double y) {
-  form_field f = wi::field(id, wi::RadioButton, std::move(caption), x, y, 80, 10);
+form_field radio_field(int id, std::string caption, int group, bool on, bool enabled, double x, double y,
+                       double w = 80) {
+  form_field f = wi::field(id, wi::RadioButton, std::move(caption), x, y, w, 10);
   f.group = group;
   f.ivalue = on ? 1 : 0;
   if (!enabled) f.state = wi::Disabled;
@@ -117,10 +118,10 @@ std::vector<platform::kit::form> point_files_dialogs() {
       int_field(ctl_vt_lines, "# of lines used", 20, 8, 20),
       wi::field(group, wi::GroupBox, "Spacing data", 8, 36, 280, 30),
       // In the order of ITYPE: the position of the chosen button is written.
-      radio_field(ctl_vt_theta, "Theta Bragg", group, false, false, 12, 44),
-      radio_field(ctl_vt_2theta, "2-theta angle", group, true, true, 80, 44),
-      radio_field(ctl_vt_d, "d-spacing", group, false, true, 150, 44),
-      radio_field(ctl_vt_q, "Q specified", group, false, false, 220, 44),
+      radio_field(ctl_vt_theta, "Theta Bragg", group, false, false, 12, 44, 64),
+      radio_field(ctl_vt_2theta, "2-theta angle", group, true, true, 80, 44, 66),
+      radio_field(ctl_vt_d, "d-spacing", group, false, true, 150, 44, 64),
+      radio_field(ctl_vt_q, "Q specified", group, false, false, 220, 44, 64),
       wi::field(ctl_vt_cubic, wi::CheckBox, "Cubic", 8, 70, 60, 10),
       wi::field(ctl_vt_cubic + 1, wi::CheckBox, "Tetragonal", 70, 70, 60, 10),
       wi::field(ctl_vt_cubic + 2, wi::CheckBox, "Hexagonal", 140, 70, 60, 10),

@@ -496,6 +496,77 @@ void process_changefield(int id) {
   }
 }
 
+// Where the controls of the pages stand: (x, y, width) in dialog units, the
+// rows of each page as its tables give them, so that nothing lies on
+// another; every control is 12 units high.
+struct spot {
+  double x, y, w;
+};
+std::map<int, spot> page_spots() {
+  std::map<int, spot> at;
+  // Environment: a program path a row (caption, text, chooser button).
+  for (int i = 0; i < 6; ++i) {
+    const double y = 8 + 16.0 * i;
+    at[path_ctls[i].field] = {64, y, 200};
+    at[path_ctls[i].button] = {270, y, 44};
+  }
+  // Graphic 2D: the two titles, the frame colours, then one row of
+  // position (or scale format), font, style, size and colour per text.
+  at[1301] = {40, 8, 130};
+  at[1283] = {210, 8, 130};
+  at[1059] = {8, 26, 34};
+  at[1057] = {46, 26, 16};
+  at[1060] = {70, 26, 34};
+  at[1058] = {108, 26, 16};
+  const int rows_2d[6][6] = {{1080, 1079, 1081, 1088, 1078, 1077}, {1085, 1086, 1087, 1296, 1084, 1083},
+                             {1091, 1092, 1093, 1298, 1090, 1292}, {1302, 1303, 1295, 1297, 0, 0},
+                             {1098, 1294, 1099, 1100, 1096, 1095}, {1103, 1104, 1105, 1304, 1102, 1101}};
+  for (int r = 0; r < 6; ++r) {
+    const double y = 46 + 16.0 * r;
+    const double xs[6] = {52, 112, 190, 238, 278, 316}, ws[6] = {56, 74, 44, 34, 34, 16};
+    for (int c = 0; c < 6; ++c)
+      if (rows_2d[r][c]) at[rows_2d[r][c]] = {xs[c], y, ws[c]};
+  }
+  // Profile PRF: Ycalc, Ydif and Reflexions rows, then the check boxes and
+  // the excluded-region colour.
+  const int rows_prf[3][6] = {{1255, 1251, 1243, 1242, 1244, 1194}, {1254, 1250, 1249, 1248, 1247, 1245},
+                              {1256, 1252, 0, 1253, 0, 0}};
+  for (int r = 0; r < 3; ++r) {
+    const double y = 8 + 16.0 * r;
+    const double xs[6] = {52, 90, 112, 176, 208, 268}, ws[6] = {34, 16, 60, 28, 56, 34};
+    for (int c = 0; c < 6; ++c)
+      if (rows_prf[r][c]) at[rows_prf[r][c]] = {xs[c], y, ws[c]};
+  }
+  at[ctl_refl_live] = {8, 60, 140};
+  at[1394] = {8, 76, 120};
+  at[1398] = {132, 76, 34};
+  at[1399] = {170, 76, 16};
+  at[1396] = {8, 92, 140};
+  at[1395] = {8, 108, 140};
+  at[1397] = {8, 124, 140};
+  // QuickView PRF, Graphic 3D, Graphic 3D Surf, Graph 2D contour: the
+  // title, the colours two a row, the type list.
+  at[1071] = {8, 8, 60};
+  at[1069] = {72, 8, 16};
+  at[1072] = {8, 24, 60};
+  at[1070] = {72, 24, 16};
+  at[1284] = {40, 8, 200};
+  at[1074] = {8, 30, 34};
+  at[1073] = {46, 30, 16};
+  at[1287] = {40, 8, 200};
+  at[1286] = {40, 8, 200};
+  const int pairs[2][8] = {{1065, 1061, 1066, 1062, 1067, 1063, 1068, 1064},
+                           {1277, 1273, 1278, 1274, 1279, 1275, 1280, 1276}};
+  for (const auto& p : pairs)
+    for (int k = 0; k < 4; ++k) {
+      const double x = 8 + 70.0 * (k % 2), y = 30 + 16.0 * (k / 2);
+      at[p[2 * k]] = {x, y, 34};
+      at[p[2 * k + 1]] = {x + 38, y, 16};
+    }
+  at[1484] = {150, 96, 34};
+  return at;
+}
+
 }  // namespace
 
 std::vector<form> preferences_dialogs() {
@@ -503,56 +574,78 @@ std::vector<form> preferences_dialogs() {
   auto f = [](int id, int kind, std::string cap, double x, double y, double w = 60, double h = 12) {
     return wi::field(id, kind, std::move(cap), x, y, w, h);
   };
+  const std::map<int, spot> at = page_spots();
+  auto placed = [&](int id, int kind, std::string cap) {
+    const spot s = at.at(id);
+    return f(id, kind, std::move(cap), s.x, s.y, s.w);
+  };
   std::map<int, std::vector<form_field>> pages;
   for (int p : page_dialogs) pages[p];
   for (const colour_ctl& c : colour_ctls) {
-    const double y = 8 + 16 * static_cast<double>(pages[c.page].size() / 2);
-    pages[c.page].push_back(f(c.button, wi::PushButton, "Color", 200, y, 40, 12));
-    pages[c.page].push_back(f(c.swatch, wi::ColourSwatch, "", 244, y, 16, 12));
+    pages[c.page].push_back(placed(c.button, wi::PushButton, "Color"));
+    pages[c.page].push_back(placed(c.swatch, wi::ColourSwatch, ""));
   }
-  for (const text_ctl& t : text_ctls)
-    pages[t.page].push_back(f(t.id, wi::FieldString, t.caption, 8, 8 + 16 * static_cast<double>(pages[t.page].size()), 180));
+  for (const text_ctl& t : text_ctls) pages[t.page].push_back(placed(t.id, wi::FieldString, t.caption));
   for (const path_ctl& k : path_ctls)
-    pages[118].push_back(f(k.button, wi::PushButton, k.directory ? "Search..." : "Select...", 270, 8, 40));
+    pages[118].push_back(placed(k.button, wi::PushButton, k.directory ? "Search..." : "Select..."));
   pages[118].push_back(f(ctl_env_save, wi::CheckBox, "Always save context", 8, 120, 120));
   pages[118].push_back(f(ctl_env_internal, wi::CheckBox, "Use internal text editor", 8, 136, 120));
   for (const choice_ctl& t : choice_ctls) {
-    form_field x = f(t.id, t.entries ? wi::FieldMenu : wi::FieldInteger, "", 300, 8, 50);
+    form_field x = placed(t.id, t.entries ? wi::FieldMenu : wi::FieldInteger, "");
     if (!t.entries) x.imin = t.lo, x.imax = t.hi;
     pages[t.page].push_back(x);
   }
-  pages[111].push_back(f(ctl_scale_format_x, wi::FieldMenu, "", 300, 8, 50));
-  pages[111].push_back(f(ctl_scale_format_y, wi::FieldMenu, "", 300, 8, 50));
-  for (const check_ctl& k : check_ctls) pages[117].push_back(f(k.id, wi::CheckBox, k.caption, 8, 100, 140));
+  pages[111].push_back(placed(ctl_scale_format_x, wi::FieldMenu, ""));
+  pages[111].push_back(placed(ctl_scale_format_y, wi::FieldMenu, ""));
+  for (const check_ctl& k : check_ctls) pages[117].push_back(placed(k.id, wi::CheckBox, k.caption));
   for (int id : {ctl_ycalc_style, ctl_ycalc_pitch, ctl_ydiff_style, ctl_ydiff_pitch, ctl_refl_pitch})
-    pages[117].push_back(f(id, wi::FieldMenu, "", 150, 8, 50));
-  pages[117].push_back(f(ctl_refl_live, wi::CheckBox, "Enable Live mode  Reflexions", 8, 150, 140));
+    pages[117].push_back(placed(id, wi::FieldMenu, ""));
+  pages[117].push_back(placed(ctl_refl_live, wi::CheckBox, "Enable Live mode  Reflexions"));
   pages[117].push_back(f(ctl_prf_number, wi::StaticText, "---", 60, 170, 60));
   pages[117].push_back(f(ctl_prf_name, wi::StaticText, "", 160, 170, 140));
+  // Profiles Data: a row of line colour, style, pitch, marker colour, marker,
+  // size and match per profile, then the lists and buttons for all rows.
   for (int r = 0; r < 12; ++r) {
     const row_ctl& k = row_ctls[r];
     const double y = 8 + 14 * r;
-    for (auto [id, kind] : {std::pair{k.line_button, wi::PushButton}, {k.line_swatch, wi::ColourSwatch},
-                            {k.style, wi::FieldMenu}, {k.pitch, wi::FieldMenu}, {k.marker_button, wi::PushButton},
-                            {k.marker_swatch, wi::ColourSwatch}, {k.marker, wi::FieldMenu}, {k.size, wi::FieldInteger},
-                            {k.match, wi::CheckBox}}) {
-      form_field x = f(id, kind, kind == wi::PushButton ? "C" : "", 8, y, 30);
+    const std::pair<int, int> cols[] = {{k.line_button, wi::PushButton}, {k.line_swatch, wi::ColourSwatch},
+                                        {k.style, wi::FieldMenu},         {k.pitch, wi::FieldMenu},
+                                        {k.marker_button, wi::PushButton}, {k.marker_swatch, wi::ColourSwatch},
+                                        {k.marker, wi::FieldMenu},        {k.size, wi::FieldInteger},
+                                        {k.match, wi::CheckBox}};
+    const double xs[] = {24, 40, 58, 118, 150, 166, 184, 238, 276}, ws[] = {14, 14, 56, 28, 14, 14, 50, 34, 14};
+    for (size_t c = 0; c < std::size(cols); ++c) {
+      const auto [id, kind] = cols[c];
+      form_field x = f(id, kind, kind == wi::PushButton ? "C" : "", xs[c], y, ws[c]);
       if (id == k.size) x.imin = 1, x.imax = 30;
       pages[116].push_back(x);
     }
   }
-  for (int id : {all_style, all_pitch, all_marker}) pages[116].push_back(f(id, wi::FieldMenu, "", 8, 180, 40));
-  pages[116].push_back(f(all_line_colour, wi::PushButton, "Same color", 8, 196, 50));
-  pages[116].push_back(f(all_marker_colour, wi::PushButton, "Same color", 60, 196, 50));
-  pages[125].push_back(f(ctl_contour_type, wi::FieldMenu, "Type graph", 8, 80, 100));
-  pages[125].push_back(f(ctl_granularity, wi::FieldMenu, "Granularity", 8, 96, 40));
-  pages[125].push_back(f(ctl_palette_a, wi::PushButton, "Palette A", 60, 96, 40));
+  pages[116].push_back(f(all_style, wi::FieldMenu, "", 58, 178, 56));
+  pages[116].push_back(f(all_pitch, wi::FieldMenu, "", 118, 178, 28));
+  pages[116].push_back(f(all_marker, wi::FieldMenu, "", 184, 178, 50));
+  pages[116].push_back(f(all_line_colour, wi::PushButton, "Same color", 24, 194, 50));
+  pages[116].push_back(f(all_marker_colour, wi::PushButton, "Same color", 150, 194, 50));
+  pages[125].push_back(f(ctl_contour_type, wi::FieldMenu, "Type graph", 60, 66, 100));
+  pages[125].push_back(f(ctl_granularity, wi::FieldMenu, "Granularity", 60, 96, 40));
+  pages[125].push_back(f(ctl_palette_a, wi::PushButton, "Palette A", 104, 96, 40));
   for (int i = 1; i <= 20; ++i) {
     pages[125].push_back(f(level_button0 + i, wi::PushButton, "C", 8 + 14 * (i - 1), 112, 12));
     pages[125].push_back(f(level_swatch0 + i, wi::ColourSwatch, "", 8 + 14 * (i - 1), 126, 12));
   }
-  pages[114].push_back(f(ctl_surf_type, wi::FieldMenu, "Type graph", 8, 80, 140));
-  pages[112].push_back(f(ctl_3d_type, wi::FieldMenu, "Type", 8, 80, 100));
+  pages[114].push_back(f(ctl_surf_type, wi::FieldMenu, "Type graph", 60, 66, 140));
+  pages[112].push_back(f(ctl_3d_type, wi::FieldMenu, "Type", 60, 66, 100));
+  // The names of the rows (labels only).
+  int label_id = 1600;
+  auto label = [&](int page, const char* text, double x, double y, double w) {
+    pages[page].push_back(f(label_id++, wi::StaticText, text, x, y + 2, w, 8));
+  };
+  const char* const names_2d[] = {"Title", "Label X", "Label Y", "Legend", "Scale X", "Scale Y"};
+  for (int r = 0; r < 6; ++r) label(111, names_2d[r], 8, 46 + 16.0 * r, 40);
+  const char* const names_prf[] = {"Ycalc", "Ydif", "Reflexions"};
+  for (int r = 0; r < 3; ++r) label(117, names_prf[r], 8, 8 + 16.0 * r, 40);
+  for (int r = 0; r < 12; ++r) label(116, std::to_string(r + 1).c_str(), 8, 8 + 14.0 * r, 12);
+  label(116, "All", 8, 178, 14);
   const char* titles[] = {"Environment", "Graphic 2D", "Graphic 3D", "Graphic 3D Surf", "Profiles Data",
                           "Profile PRF", "QuickView PRF", "Graph 2D contour"};
   for (size_t i = 0; i < page_dialogs.size(); ++i)

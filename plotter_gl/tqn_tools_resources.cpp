@@ -63,6 +63,15 @@ form_field selection_grid(int id) {
                   1, 8, 8, 260, 120);
 }
 
+// A picture button of the playing control: its picture (a symbol of the
+// kit, named after the button) and its tip.
+form_field picture_button(int id, const std::string& tip, platform::kit::symbol what, double x) {
+  form_field f = field(id, wi::PictureButton, tip, x, 8, 20, 20);
+  f.picture = "tarquilgl_" + tip;
+  platform::kit::add_symbol_picture(f.picture, what);
+  return f;
+}
+
 // The two scaling dialogs: the selection grid, the manual box and the
 // reference, present and new values of one axis.
 form scaling_dialog(int id, char axis, int grid, int note, std::array<int, 4> ids) {
@@ -85,12 +94,12 @@ std::vector<form> tools_dialogs() {
                        {selection_grid(ctl_off_grid), field(ctl_select_all, wi::PushButton, "Select all"),
                         field(ctl_deselect_all, wi::PushButton, "Deselect all"),
                         field(ctl_off_manual, wi::CheckBox, "Align manually from graphic"),
-                        real(ctl_off_dx, "Offset X", 0.0, "(f10.4)", 8, 150),
-                        real(ctl_off_dy, "Offset Y", 0.0, "(f10.4)", 8, 166), ok(), cancel()}));
+                        real(ctl_off_dx, "Offset X", 0.0, "(f10.4)", 48, 150),
+                        real(ctl_off_dy, "Offset Y", 0.0, "(f10.4)", 48, 166), ok(), cancel()}));
   all.push_back(dialog(
       dlg_pfitting, "Starting parameters for CWL data profile fitting procedure", 300, 220,
-      {real(ctl_pf_xmin, "Xmin", 0.0, "(f10.2)", 8, 8), real(ctl_pf_left, "Left background", 0.0, "(f10.2)", 8, 24),
-       real(ctl_pf_xmax, "Xmax", 0.0, "(f10.2)", 150, 8), real(ctl_pf_right, "Right background", 0.0, "(f10.2)", 150, 24),
+      {real(ctl_pf_xmin, "Xmin", 0.0, "(f10.2)", 80, 8), real(ctl_pf_left, "Left background", 0.0, "(f10.2)", 80, 24),
+       real(ctl_pf_xmax, "Xmax", 0.0, "(f10.2)", 226, 8), real(ctl_pf_right, "Right background", 0.0, "(f10.2)", 226, 24),
        field(1036, wi::GroupBox, "PEAKS INFO", 4, 40, 290, 150),
        wi::grid(ctl_pf_grid,
                 {col(wi::GridCheckBox, "", 3), col(wi::GridReal, "Position"), col(wi::GridCheckBox, "", 3),
@@ -118,8 +127,8 @@ std::vector<form> tools_dialogs() {
   all.push_back(dialog(dlg_insert_excl, "Add exclude region", 280, 220,
                        {selection_grid(ctl_excl_grid), field(ctl_select_all, wi::PushButton, "Selec all"),
                         field(ctl_deselect_all, wi::PushButton, "Deselect all"),
-                        real(ctl_excl_from, "New excluded region:  from", 0.0, "(f12.4)", 8, 150),
-                        real(ctl_excl_to, "to", 0.0, "(f12.4)", 140, 150), ok(), cancel()}));
+                        real(ctl_excl_from, "New excluded region:  from", 0.0, "(f12.4)", 100, 150),
+                        real(ctl_excl_to, "to", 0.0, "(f12.4)", 184, 150), ok(), cancel()}));
   all.push_back(dialog(dlg_delete, "Delete profiles", 300, 220,
                        {wi::grid(ctl_del_grid,
                                  {col(wi::GridString, "File name", 30), col(wi::GridCheckBox, "Del", 4),
@@ -161,15 +170,15 @@ std::vector<form> tools_dialogs() {
     speed.imin = 2;
     speed.imax = 40;
     speed.ivalue = 10;
-    form_field progress = field(ctl_progress, wi::ProgressBar, "", 8, 60, 150, 10);
+    form_field progress = field(ctl_progress, wi::ProgressBar, "", 8, 64, 150, 10);
     progress.imin = 1;
     progress.imax = 1;
     all.push_back(dialog(dlg_playing, "Playing control", 240, 120,
-                         {field(ctl_play, wi::PictureButton, "Play", 8, 8, 20, 20),
-                          field(ctl_pause, wi::PictureButton, "Pause", 32, 8, 20, 20),
-                          field(ctl_stop, wi::PictureButton, "Stop", 56, 8, 20, 20),
-                          field(ctl_step, wi::PictureButton, "Step", 80, 8, 20, 20),
-                          field(ctl_close, wi::PictureButton, "Close", 104, 8, 20, 20), speed,
+                         {picture_button(ctl_play, "Play", platform::kit::symbol::play, 8),
+                          picture_button(ctl_pause, "Pause", platform::kit::symbol::pause, 32),
+                          picture_button(ctl_stop, "Stop", platform::kit::symbol::stop, 56),
+                          picture_button(ctl_step, "Step", platform::kit::symbol::step, 80),
+                          picture_button(ctl_close, "Close", platform::kit::symbol::close, 104), speed,
                           field(1356, wi::StaticText, "0.2 fps", 8, 54, 30, 8),
                           field(1357, wi::StaticText, "4 fps", 130, 54, 30, 8), progress,
                           field(ctl_repeat, wi::CheckBox, "Auto repeat", 170, 8, 60, 10),
@@ -180,9 +189,9 @@ std::vector<form> tools_dialogs() {
   {
     form_field first = integer(ctl_cyc_first, "Enter first number :", 1, 100, 40);
     form_field last = integer(ctl_cyc_last, "Enter last number :", 2, 100, 56);
-    all.push_back(dialog(dlg_cyclic, "Cyclic mode of Tessival:", 260, 160,
-                         {field(ctl_cyc_name, wi::FieldString, "Enter PCR filename :", 100, 8, 120, 12),
-                          field(ctl_cyc_select, wi::PushButton, "Select PCR file", 224, 8, 30, 12),
+    all.push_back(dialog(dlg_cyclic, "Cyclic mode of Tessival:", 272, 160,
+                         {field(ctl_cyc_name, wi::FieldString, "Enter PCR filename :", 100, 8, 100, 12),
+                          field(ctl_cyc_select, wi::PushButton, "Select PCR file", 204, 8, 60, 12),
                           field(ctl_cyc_code, wi::FieldString, "Data file code [.ext] :", 100, 24, 120, 12), first,
                           last, field(ctl_cyc_prf, wi::CheckBox, "Save PRF files", 8, 76, 100, 10),
                           field(ctl_cyc_hkl, wi::CheckBox, "Save HKL files", 8, 88, 100, 10),

@@ -85,6 +85,7 @@ struct form_field {
   std::shared_ptr<grid_model> grid;
   std::vector<tree_node> tree;
   int selected = 0;     // tree: the caller's number of the chosen item
+  std::string picture;  // picture buttons: the name of their picture in the program's picture table
 };
 
 // A dialog as its resource gives it: number, title, size and fields.

@@ -263,6 +263,7 @@ void shutdown() {
   s.script.clear();
   s.log.clear();
   s.quit_requested = false;
+  s.script_quit = false;
   s.posted.clear();
   forms().clear();
 }
@@ -557,6 +558,7 @@ message script_message(const std::string& call, backend& b, bool wait) {
       m.window = script_window(w[1]);
     } else if (k == "quit") {
       m.kind = msg_kind::quit;
+      s.script_quit = true;
     } else if (k == "button" && w.size() >= 2) {
       // A press in the latest modeless dialog that has this item.
       m.kind = msg_kind::press;
@@ -606,6 +608,34 @@ int add_picture(std::string_view name, int width, int height, std::vector<std::u
 const picture* find_picture(int handle) {
   auto& all = pictures();
   return handle >= 1 && handle <= static_cast<int>(all.size()) ? &all[static_cast<size_t>(handle - 1)] : nullptr;
+}
+
+int add_symbol_picture(std::string_view name, symbol what) {
+  constexpr int n = 16;
+  constexpr std::uint32_t ink = 0xFF000080u;
+  // A triangle over rows 3 to 12 pointing left (tip at column a, base at b) or right (base a, tip b).
+  auto left = [](int x, int y, int a, int b) { return y >= 3 && y <= 12 && x >= a + std::abs(2 * y - 15) / 2 && x <= b; };
+  auto right = [](int x, int y, int a, int b) { return y >= 3 && y <= 12 && x <= b - std::abs(2 * y - 15) / 2 && x >= a; };
+  auto bar = [](int x, int y, int a) { return x >= a && x <= a + 1 && y >= 3 && y <= 12; };
+  auto inside = [&](int x, int y) {
+    switch (what) {
+      case symbol::first: return left(x, y, 5, 12) || bar(x, y, 2);
+      case symbol::previous: return left(x, y, 4, 11);
+      case symbol::add: return ((x == 7 || x == 8) && y >= 3 && y <= 12) || ((y == 7 || y == 8) && x >= 3 && x <= 12);
+      case symbol::remove: case symbol::close:
+        return x >= 3 && x <= 12 && y >= 3 && y <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1);
+      case symbol::next: case symbol::play: return right(x, y, 4, 11);
+      case symbol::last: case symbol::step: return right(x, y, 3, 10) || bar(x, y, 12);
+      case symbol::pause: return bar(x, y, 4) || bar(x, y, 5) || bar(x, y, 10) || bar(x, y, 11);
+      case symbol::stop: return x >= 4 && x <= 11 && y >= 4 && y <= 11;
+    }
+    return false;
+  };
+  std::vector<std::uint32_t> px(n * n, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (inside(x, y)) px[static_cast<size_t>(y * n + x)] = ink;
+  return add_picture(name, n, n, std::move(px));
 }
 
 }  // namespace platform::kit

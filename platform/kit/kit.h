@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -137,6 +138,9 @@ struct window {
   command_handler on_command;
   std::vector<status_field> status;
   std::vector<menu_entry> menu;
+  // Menu items the program has checked or unchecked through the kit's check
+  // call: they show a check box; other items show none.
+  std::set<int> checkable_menu;
   std::vector<toolbar_button> toolbar;
   // A window that holds a modeless dialog.
   int dialog = 0;
@@ -319,6 +323,10 @@ struct state {
   std::vector<std::string> log;
   std::string log_file;
   bool quit_requested = false;
+  // The script said quit: a real backend answers the program's questions
+  // that the script leaves unanswered so that the program ends, as a user
+  // choosing Exit and confirming it would.
+  bool script_quit = false;
   // Messages the kit itself posts (fields changed, tabs changed): taken
   // before the backend's.
   std::deque<message> posted;
@@ -376,5 +384,9 @@ int picture_handle(std::string_view name);
 int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
 // The picture of a handle, or nullptr.
 const picture* find_picture(int handle);
+// Gives the picture of that name a 16 x 16 symbol of the usual buttons
+// that step through a list or play a sequence; returns its handle.
+enum class symbol { first, previous, add, remove, next, last, play, pause, stop, step, close };
+int add_symbol_picture(std::string_view name, symbol what);
 
 }  // namespace platform::kit

@@ -46,6 +46,7 @@
 
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
+#include "platform/qt/qt_layout.h"
 #include "platform/qt/qt_render.h"
 #include "platform/qt/qt_replay.h"
 
@@ -335,7 +336,11 @@ class qt_backend final : public kit::backend {
       case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
       default: add(1, QMessageBox::Ok); break;
     }
-    const int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
+    int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
+    // After the script's quit, the question whether to quit is answered Yes
+    // (OK where the box has no Yes) when the script says nothing more.
+    if (scripted < 0 && kit::kit().script_quit && kit::kit().script.empty())
+      scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
     for (auto& [code, b] : buttons)
@@ -355,11 +360,16 @@ class qt_backend final : public kit::backend {
       d->setModal(false);
       d->show();
       QCoreApplication::processEvents();
+      run_dialog_probe(d);
       return 0;
     }
     QTimer::singleShot(0, d, [this, h = req.handle] {
       auto it = dialogs_.find(h);
       if (it == dialogs_.end()) return;
+      if (const int probed = run_dialog_probe(it->second.dlg); probed > 0) {
+        it->second.dlg->done(probed);
+        return;
+      }
       read_widgets(it->second);
       const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
       if (code >= 0) it->second.dlg->done(code);
@@ -667,7 +677,8 @@ class qt_backend final : public kit::backend {
           QAction* a = m->addAction(QString::fromStdString(e.caption));
           a->setStatusTip(QString::fromStdString(e.help));
           a->setEnabled((e.state & 3) == 0);
-          a->setCheckable(true);
+          // A check box only on items that are checked or that the program checks.
+          a->setCheckable((e.state & 8) || w.checkable_menu.count(e.id));
           a->setChecked(e.state & 8);
           QObject::connect(a, &QAction::triggered, [h = w.handle, id = e.id] { post({msg_kind::command, h, id}); });
         }
@@ -705,16 +716,6 @@ class qt_backend final : public kit::backend {
     }
     // A shorter layout: the fields after it are not shown.
     for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);
-  }
-  // A program's picture as an icon (null when it has no pixels).
-  static QIcon picture_icon(int handle) {
-    const kit::picture* p = kit::find_picture(handle);
-    if (!p || p->pixels.empty()) return {};
-    QImage img(p->width, p->height, QImage::Format_ARGB32);
-    for (int y = 0; y < p->height; ++y)
-      for (int x = 0; x < p->width; ++x)
-        img.setPixel(x, y, p->pixels[static_cast<size_t>(y) * static_cast<size_t>(p->width) + static_cast<size_t>(x)]);
-    return QIcon(QPixmap::fromImage(img));
   }
   // The standard tool-bar pictures by their one-based index: 6 delete,
   // 8 open, 9 save, 10 print preview, 13 find, 15 print.
@@ -776,6 +777,7 @@ class qt_backend final : public kit::backend {
     QHBoxLayout* buttons = placed ? nullptr : new QHBoxLayout;
     od.widgets.assign(items.size(), nullptr);
     int right = 0, bottom = 0;
+    std::vector<QWidget*> unplaced, unplaced_buttons;
     for (size_t i = 0; i < items.size(); ++i) {
       kit::dialog_item& it = items[i];
       const int item = static_cast<int>(i) + 1;
@@ -860,8 +862,14 @@ class qt_backend final : public kit::backend {
       }
       if (!wdg) continue;
       if (it.font) wdg->setFont(qfont(it.font));
+      wdg->setProperty("kit_item", true);
       od.widgets[i] = wdg;
-      if (placed) {
+      const bool button = kit::closing_button(it.kind) || it.kind == kit::k_push;
+      if (placed && it.x == 0 && it.y == 0) {
+        // No place of its own among placed items: the kit's default places.
+        size_unplaced(wdg, d, fm, it.w, it.h);
+        (button ? unplaced_buttons : unplaced).push_back(wdg);
+      } else if (placed) {
         place_widget(wdg, d, fm, it.x, it.y, it.w, it.h, it.kind == kit::k_group, right, bottom);
       } else if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
         buttons->addWidget(wdg);
@@ -871,6 +879,8 @@ class qt_backend final : public kit::backend {
     }
     if (placed) {
       QPoint s = dialog_units(fm, od.req->w, od.req->h);
+      place_defaults(d, unplaced, unplaced_buttons, s.x(), right, bottom);
+      adopt_members(d);
       d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
     } else {
       column->addLayout(buttons);

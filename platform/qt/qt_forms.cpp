@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include <set>
 
 #include "platform/gl/gl_table.h"
+#include "platform/qt/qt_layout.h"
 #include "platform/qt/qt_replay.h"
 
 namespace platform::qt {
@@ -252,9 +254,19 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       t->expandAll();
       break;
     }
-    case kit::f_push: case kit::f_picture_button:
+    case kit::f_push:
       static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text));
       break;
+    case kit::f_picture_button: {
+      // The picture of the program's table, the caption as its tip; the
+      // caption stands in for a picture the table does not have.
+      auto* b = static_cast<QPushButton*>(w);
+      const QIcon icon = x.picture.empty() ? QIcon() : picture_icon(kit::picture_handle(x.picture));
+      b->setIcon(icon);
+      b->setToolTip(QString::fromStdString(x.caption));
+      b->setText(icon.isNull() ? QString::fromStdString(x.text.empty() ? x.caption : x.text) : QString());
+      break;
+    }
     case kit::f_picture: {
       auto* l = static_cast<QLabel*>(w);
       const QPixmap pic(QString::fromStdString(x.text));
@@ -387,6 +399,18 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return t;
     }
     case kit::f_drawable: {
+      // Without OpenGL on the display (the offscreen platform) the drawable
+      // is an empty frame: the program's GL calls find no surface.
+      static const bool have_gl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+      }();
+      if (!have_gl) {
+        auto* blank = new QFrame;
+        blank->setFrameShape(QFrame::StyledPanel);
+        blank->setMinimumSize(64, 64);
+        return blank;
+      }
       auto* g = new gl_area(fid);
       g->setMinimumSize(64, 64);
       return g;
@@ -411,6 +435,15 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
   }
 }
 
+// Input fields whose caption the kit draws beside them.
+bool has_caption(const kit::form_field& x) {
+  return !x.caption.empty() && (x.kind == kit::f_string || x.kind == kit::f_real || x.kind == kit::f_integer ||
+                                x.kind == kit::f_menu || x.kind == kit::f_track);
+}
+bool stretches(const kit::form_field& x) {
+  return x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable || x.kind == kit::f_picture;
+}
+
 QWidget* build(kit::form& f) {
   auto* page = new QWidget;
   const QFontMetrics fm(page->font());
@@ -418,21 +451,45 @@ QWidget* build(kit::form& f) {
   for (const auto& x : f.fields)
     if (x.x != 0 || x.y != 0) placed = true;
   auto* column = placed ? nullptr : new QVBoxLayout(page);
+  QVBoxLayout* into = column;  // a stacked dialog: the group box that takes the fields that follow it
   int right = 0, bottom = 0;
+  std::vector<QWidget*> unplaced, unplaced_buttons;
+  std::vector<std::pair<QWidget*, QString>> captions;
   for (auto& x : f.fields) {
     QWidget* w = make_field(f, x);
     G().widgets[{f.id, x.id}] = w;
     w->setObjectName(QString::number(x.id));
-    if (placed) {
+    w->setProperty("kit_item", true);
+    const QString cap = has_caption(x) ? QString::fromStdString(x.caption) : QString();
+    if (placed && x.x == 0 && x.y == 0) {
+      // No place of its own: the kit's default places.
+      size_unplaced(w, page, fm, x.w, x.h);
+      (x.kind == kit::f_push || x.kind == kit::f_picture_button ? unplaced_buttons : unplaced).push_back(w);
+      if (!cap.isEmpty()) captions.push_back({w, cap});
+    } else if (placed) {
       place_widget(w, page, fm, x.x, x.y, x.w, x.h, x.kind == kit::f_group, right, bottom);
+      if (!cap.isEmpty()) captions.push_back({w, cap});
+    } else if (x.kind == kit::f_group) {
+      // A group box holds the fields after it, up to the next one.
+      column->addWidget(w);
+      into = new QVBoxLayout(w);
+    } else if (!cap.isEmpty()) {
+      auto* row = new QHBoxLayout;
+      auto* l = new QLabel(cap);
+      l->setProperty("kit_caption", true);
+      if (cap.startsWith(": ")) row->addWidget(w, 1), row->addWidget(l);
+      else row->addWidget(l), row->addWidget(w, 1);
+      into->addLayout(row, stretches(x) ? 1 : 0);
     } else {
-      column->addWidget(w, x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable ||
-                                   x.kind == kit::f_picture ? 1 : 0);
+      into->addWidget(w, stretches(x) ? 1 : 0);
     }
     sync(f, x, w);
   }
   if (placed) {
     const QPoint s = dialog_units(fm, f.w, f.h);
+    place_defaults(page, unplaced, unplaced_buttons, s.x(), right, bottom);
+    place_captions(page, captions, right, bottom);
+    adopt_members(page);
     page->setMinimumSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
   }
   return page;
@@ -544,6 +601,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     d->show();
   }
   QCoreApplication::processEvents();
+  run_dialog_probe(r.shells[f.id]);
 }
 
 void form_hide(int id) {

@@ -365,22 +365,6 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
   flush();
 }
 
-QPoint dialog_units(const QFontMetrics& fm, double x, double y) {
-  return QPoint(static_cast<int>(x * fm.averageCharWidth() / 4.0), static_cast<int>(y * fm.height() / 8.0));
-}
-
-void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
-                  bool behind, int& right, int& bottom) {
-  widget->setParent(parent);
-  const QPoint p = dialog_units(fm, x, y);
-  QPoint s = dialog_units(fm, w, h);
-  if (s.x() <= 0 || s.y() <= 0) s = QPoint(widget->sizeHint().width(), widget->sizeHint().height());
-  widget->setGeometry(p.x(), p.y(), s.x(), s.y());
-  if (behind) widget->lower();
-  right = std::max(right, p.x() + s.x());
-  bottom = std::max(bottom, p.y() + s.y());
-}
-
 bool render_png(const kit::drawable& d, int width, int height, const std::string& file) {
   return render_image(d, width, height, file, "PNG");
 }

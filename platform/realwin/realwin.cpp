@@ -639,6 +639,7 @@ void update_menu_item(int id, int state) {
   for (auto& [h, w] : kit::kit().windows) {
     if (menu_item* m = find_menu(w.menu, id)) {
       m->state = kept;
+      if (kept & MENU_CHECKED) w.checkable_menu.insert(id);
       kit::log("menu " + std::to_string(id) + " state " + std::to_string(kept));
       kit::be().window_changed(w, kit::backend::change::menu);
     }

@@ -1032,6 +1032,8 @@ void wmenusetstate(int command, int enabled_state) {
   menu_change(command, "wmenusetstate", [&](kit::menu_entry& e) { e.state = enabled_state ? (e.state & ~1) : (e.state | 1); });
 }
 void wmenucheck(int command, int checked) {
+  if (kit::window* w = kit::find(S().window ? S().window : kit::kit().main_window))
+    if (find_menu(w->menu, command)) w->checkable_menu.insert(command);
   menu_change(command, "wmenucheck", [&](kit::menu_entry& e) { e.state = checked ? (e.state | 8) : (e.state & ~8); });
 }
 void wmenustring(int command, const std::string& caption) {

@@ -1,0 +1,308 @@
+// The places of the items of resource dialogs on Qt, one set of rules for
+// both kits, and the check of a shown dialog that the layout tests use.
+#include "platform/qt/qt_layout.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kit/kit.h"
+
+namespace platform::qt {
+
+QPoint dialog_units(const QFontMetrics& fm, double x, double y) {
+  static const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const double across = fm.horizontalAdvance(letters) / 52.0;
+  return QPoint(static_cast<int>(std::lround(x * across / 4.0)), static_cast<int>(std::lround(y * fm.height() / 8.0)));
+}
+
+void fit_label(QLabel* label) {
+  const QFontMetrics fm(label->font());
+  label->setWordWrap(label->height() >= 2 * fm.height());
+}
+
+void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
+                  bool behind, int& right, int& bottom) {
+  widget->setParent(parent);
+  // The far corner rounded as the near one, so that items that touch in
+  // dialog units touch in pixels and never overlap.
+  // An item given a place but no width takes its own; no height, the
+  // kit's height of its kind: a push button 14 units, a list its own, any
+  // other item one line of 10 units.
+  const bool list = qobject_cast<QAbstractItemView*>(widget) != nullptr;
+  if (h <= 0 && !list) h = qobject_cast<QPushButton*>(widget) ? 14 : 10;
+  const QPoint p = dialog_units(fm, x, y);
+  QPoint s = dialog_units(fm, x + w, y + h) - p;
+  if (w <= 0) s.setX(widget->sizeHint().width());
+  if (h <= 0) s.setY(widget->sizeHint().height());
+  widget->setGeometry(p.x(), p.y(), s.x(), s.y());
+  if (auto* l = qobject_cast<QLabel*>(widget)) fit_label(l);
+  if (behind) widget->lower();
+  right = std::max(right, p.x() + s.x());
+  bottom = std::max(bottom, p.y() + s.y());
+}
+
+namespace {
+
+// The widgets of a parent that a new rectangle must keep clear of.
+bool clear_of_siblings(QWidget* parent, const QRect& r, const QWidget* self) {
+  if (r.left() < 0 || r.top() < 0) return false;
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == self || w->isWindow() || w->isHidden()) continue;
+    if (qobject_cast<QGroupBox*>(w) && w->geometry().contains(r)) continue;
+    if (w->geometry().intersects(r)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+struct caption_spots {
+  QRect left, above, beside;
+};
+caption_spots spots_of(const QSize& s, const QRect& field) {
+  const int gap = 4;
+  const int mid = field.top() + (field.height() - s.height()) / 2;
+  return {QRect(field.left() - gap - s.width(), mid, s.width(), s.height()),
+          QRect(field.left(), field.top() - s.height() - 1, s.width(), s.height()),
+          QRect(field.right() + 1 + gap, mid, s.width(), s.height())};
+}
+
+}  // namespace
+
+void place_captions(QWidget* parent, const std::vector<std::pair<QWidget*, QString>>& captions, int& right,
+                    int& bottom) {
+  std::vector<QLabel*> labels;
+  for (const auto& c : captions) {
+    auto* l = new QLabel(c.second, parent);
+    l->setProperty("kit_caption", true);
+    l->hide();
+    labels.push_back(l);
+  }
+  // One side for the whole dialog: right of the fields when one of them has
+  // no room on its left, so that a caption is never read with its neighbour.
+  bool all_right = false;
+  for (size_t i = 0; i < captions.size(); ++i)
+    if (!captions[i].second.startsWith(": ") &&
+        !clear_of_siblings(parent, spots_of(labels[i]->sizeHint(), captions[i].first->geometry()).left, labels[i]))
+      all_right = true;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    QLabel* l = labels[i];
+    const caption_spots at = spots_of(l->sizeHint(), captions[i].first->geometry());
+    const bool on_right = all_right || captions[i].second.startsWith(": ");
+    const QRect order[3] = {on_right ? at.beside : at.left, at.above, on_right ? at.left : at.beside};
+    QRect r = order[0];
+    for (const QRect& o : order)
+      if (clear_of_siblings(parent, o, l)) {
+        r = o;
+        break;
+      }
+    l->setGeometry(r);
+    l->show();
+    right = std::max(right, r.right() + 1);
+    bottom = std::max(bottom, r.bottom() + 1);
+  }
+}
+
+void size_unplaced(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double w, double h) {
+  const QPoint s = dialog_units(fm, w, h);
+  widget->setParent(parent);
+  widget->resize(s.x() > 0 && s.y() > 0 ? QSize(s.x(), s.y()) : widget->sizeHint());
+}
+
+void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const std::vector<QWidget*>& buttons,
+                    int width, int& right, int& bottom) {
+  const int margin = 8, spacing = 6;
+  const int room = std::max(width, right + margin);
+  int x = margin, y = bottom + spacing, row = 0;
+  for (QWidget* w : items) {
+    w->setParent(parent);
+    const QSize s = w->size().isValid() && !w->size().isEmpty() ? w->size() : w->sizeHint();
+    if (x > margin && x + s.width() > room - margin) {
+      x = margin;
+      y += row + spacing;
+      row = 0;
+    }
+    w->setGeometry(x, y, s.width(), s.height());
+    x += s.width() + spacing;
+    row = std::max(row, s.height());
+    right = std::max(right, w->geometry().right() + 1);
+    bottom = std::max(bottom, w->geometry().bottom() + 1);
+  }
+  if (buttons.empty()) return;
+  int total = 0, tall = 0;
+  for (QWidget* b : buttons) {
+    const QSize s = b->size().isValid() && !b->size().isEmpty() ? b->size() : b->sizeHint();
+    b->resize(s);
+    total += s.width() + spacing;
+    tall = std::max(tall, s.height());
+  }
+  total -= spacing;
+  const int top = bottom + spacing + (bottom > 0 ? 4 : 0);
+  int bx = std::max(margin, std::max(room, total + 2 * margin) - margin - total);
+  for (QWidget* b : buttons) {
+    b->setParent(parent);
+    b->move(bx, top);
+    bx += b->width() + spacing;
+    right = std::max(right, b->geometry().right() + 1);
+    bottom = std::max(bottom, b->geometry().bottom() + 1);
+  }
+}
+
+void adopt_members(QWidget* parent) {
+  std::vector<QGroupBox*> boxes;
+  for (QObject* o : parent->children())
+    if (auto* g = qobject_cast<QGroupBox*>(o)) boxes.push_back(g);
+  // The largest boxes first: a box inside another goes in with its members.
+  std::sort(boxes.begin(), boxes.end(), [](QGroupBox* a, QGroupBox* b) {
+    return a->width() * a->height() > b->width() * b->height();
+  });
+  for (QGroupBox* g : boxes) {
+    if (g->parentWidget() != parent) continue;
+    const QRect box = g->geometry();
+    std::vector<QWidget*> members;
+    for (QObject* o : parent->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && w != g && !w->isWindow() && box.contains(w->geometry()) && w->geometry() != box) members.push_back(w);
+    }
+    for (QWidget* w : members) {
+      const bool hidden = w->isHidden();
+      const QRect at = w->geometry();
+      w->setParent(g);
+      w->setGeometry(at.translated(-box.topLeft()));
+      if (!hidden) w->show();
+    }
+    adopt_members(g);
+  }
+}
+
+QIcon picture_icon(int handle) {
+  const kit::picture* p = kit::find_picture(handle);
+  if (!p || p->pixels.empty()) return {};
+  QImage img(p->width, p->height, QImage::Format_ARGB32);
+  for (int y = 0; y < p->height; ++y)
+    for (int x = 0; x < p->width; ++x)
+      img.setPixel(x, y, p->pixels[static_cast<size_t>(y) * static_cast<size_t>(p->width) + static_cast<size_t>(x)]);
+  return QIcon(QPixmap::fromImage(img));
+}
+
+namespace {
+
+dialog_probe& probe() {
+  static dialog_probe p;
+  return p;
+}
+
+QString widget_text(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return {};
+}
+
+std::string describe(QWidget* w, QWidget* dialog) {
+  const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+  QString t = widget_text(w);
+  if (t.isEmpty()) t = w->objectName();
+  return std::string(w->metaObject()->className()) + " \"" + t.toStdString() + "\" at " + std::to_string(r.x()) +
+         "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+bool is_item(QWidget* w) { return w->property("kit_item").toBool() || w->property("kit_caption").toBool(); }
+
+// Whether the text of a widget fits it at its font, in pixels.
+bool text_fits(QWidget* w) {
+  const QFontMetrics fm(w->font());
+  QStyle* st = w->style();
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (l->text().isEmpty() || !l->pixmap().isNull()) return true;
+    const QRect room = l->contentsRect();
+    if (l->wordWrap()) return l->heightForWidth(room.width()) <= room.height() || l->heightForWidth(room.width()) < 0;
+    return fm.horizontalAdvance(l->text()) <= room.width() && fm.height() <= room.height();
+  }
+  if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    return g->title().isEmpty() || fm.horizontalAdvance(g->title().trimmed()) + 8 <= g->width();
+  }
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    const auto* b = static_cast<QAbstractButton*>(w);
+    if (b->text().isEmpty()) return true;
+    const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+    const int mark = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth) +
+                     st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing);
+    return mark + fm.horizontalAdvance(b->text()) <= w->width() && fm.height() <= w->height();
+  }
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    if (b->text().isEmpty()) return true;
+    const int frame = 2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    return fm.horizontalAdvance(b->text()) + frame <= w->width() && fm.height() <= w->height();
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& what) { faults.push_back(name + ": " + what); };
+  std::vector<QWidget*> items;
+  for (QWidget* w : dialog->findChildren<QWidget*>())
+    if (is_item(w) && w->isVisibleTo(dialog)) items.push_back(w);
+  const QRect client = dialog->rect();
+  for (QWidget* w : items) {
+    const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+    if (!client.contains(r)) fault(describe(w, dialog) + " lies outside the dialog");
+    else if (QWidget* p = w->parentWidget(); p && p != dialog && !p->rect().contains(w->geometry()))
+      fault(describe(w, dialog) + " lies outside its group box");
+    if (!text_fits(w)) fault(describe(w, dialog) + " cuts its text");
+  }
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      QWidget* a = items[i];
+      QWidget* b = items[j];
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      const QRect ra(a->mapTo(dialog, QPoint(0, 0)), a->size()), rb(b->mapTo(dialog, QPoint(0, 0)), b->size());
+      if (ra.intersects(rb)) fault(describe(a, dialog) + " overlaps " + describe(b, dialog));
+    }
+  for (QWidget* w : items) {
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b) continue;
+    const QPoint centre = b->mapTo(dialog, b->rect().center());
+    QWidget* hit = dialog->childAt(centre);
+    if (hit != b && !b->isAncestorOf(hit)) fault(describe(b, dialog) + " cannot be clicked: covered");
+  }
+  return faults;
+}
+
+std::vector<std::string> shown_texts(QWidget* dialog) {
+  std::vector<std::string> out;
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    const QString t = widget_text(w);
+    if (!t.isEmpty()) out.push_back(t.toStdString());
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i) out.push_back(tabs->tabText(i).toStdString());
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->toolTip().isEmpty()) out.push_back(b->toolTip().toStdString());
+  }
+  return out;
+}
+
+void set_dialog_probe(dialog_probe p) { probe() = std::move(p); }
+
+int run_dialog_probe(QWidget* dialog) {
+  if (!probe() || !dialog) return 0;
+  return probe()(dialog);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,289 @@
+// The resource dialogs of the windowed programs as a user sees them on the
+// Qt backend: every form and every tab page of the programs' resource
+// tables, and the dialogs the first kit's programs build item by item, are
+// shown for real and checked as widgets: every item inside the dialog, no two
+// items overlapping (a group box holds its members), every caption of the
+// table shown, every text fitting its widget, every button clickable. Each
+// fault is printed, then the line "N dialogs, M faults"; any fault fails.
+// A picture of each dialog goes to the gallery folder given as the argument.
+#include <QApplication>
+#include <QTabWidget>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/resources.h"
+#include "engine/windowed/windowed.h"
+#include "indexing/vantrelix/vantrelix_front.h"
+#include "platform/kit/backends.h"
+#include "platform/qt/qt_forms.h"
+#include "platform/qt/qt_layout.h"
+#include "platform/winteracter/winteracter.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_dialogs.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_index_inputs.h"
+#include "plotter/tqr_options.h"
+#include "plotter/tqr_commands.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_sequential.h"
+#include "indexing/morlinix/morlinix_front.h"
+#include "plotter/tqr_cryst_tools.h"
+#include "plotter/tqr_window.h"
+#include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_search.h"
+#include "plotter/tqr_set.h"
+#include "plotter_gl/tarquilgl_main.h"
+#include "viewer/resources.h"
+
+namespace fs = std::filesystem;
+namespace kit = platform::kit;
+namespace qt = platform::qt;
+namespace wi = winteracter;
+
+namespace {
+
+struct gallery {
+  fs::path dir;
+  int dialogs = 0;
+  std::vector<std::string> faults;
+};
+gallery G;
+
+std::string file_name(std::string s) {
+  for (char& c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return s;
+}
+
+std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+
+// Checks a shown dialog: its layout, the captions it must show, its picture.
+void check(QWidget* d, const std::string& name, const std::vector<std::string>& captions) {
+  QCoreApplication::processEvents();
+  ++G.dialogs;
+  for (auto& f : qt::layout_faults(d, name)) G.faults.push_back(f);
+  std::set<std::string> shown;
+  for (const auto& t : qt::shown_texts(d)) shown.insert(trimmed(t));
+  for (const auto& c : captions)
+    if (!trimmed(c).empty() && !shown.count(trimmed(c))) G.faults.push_back(name + ": caption \"" + c + "\" not shown");
+  if (!G.dir.empty()) d->grab().save(QString::fromStdString((G.dir / (file_name(name) + ".png")).string()), "PNG");
+}
+
+// The captions of a form's fields that its widgets show.
+std::vector<std::string> captions_of(const kit::form& f) {
+  std::vector<std::string> out;
+  for (const auto& x : f.fields) {
+    switch (x.kind) {
+      case kit::f_static: out.push_back(x.text.empty() ? x.caption : x.text); break;
+      case kit::f_check: case kit::f_radio: case kit::f_group: case kit::f_push: case kit::f_picture_button:
+      case kit::f_string: case kit::f_real: case kit::f_integer: case kit::f_menu: case kit::f_track:
+        out.push_back(x.caption);
+        break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// Every form of a resource table shown by itself (tab pages inside their
+// tab control, each page shown in turn).
+void check_forms(const std::string& program, std::vector<kit::form> table) {
+  std::set<int> pages;
+  for (const auto& f : table)
+    for (const auto& x : f.fields)
+      if (x.kind == kit::f_tab) pages.insert(x.pages.begin(), x.pages.end());
+  wi::set_resources(table);
+  for (const auto& rf : table) {
+    if (pages.count(rf.id)) continue;
+    wi::wdialogload(rf.id);
+    wi::wdialogselect(rf.id);
+    wi::wdialogshow(-1, -1, 0, wi::Modeless);
+    QWidget* d = qt::form_widget(rf.id);
+    const kit::form* f = kit::find_form(rf.id);
+    const std::string name = program + " " + std::to_string(rf.id) + " " + (f ? f->title : "");
+    if (!d || !f) {
+      G.faults.push_back(name + ": not shown");
+      continue;
+    }
+    std::vector<std::string> caps = captions_of(*f);
+    QTabWidget* tabs = d->findChild<QTabWidget*>();
+    if (!tabs) {
+      check(d, name, caps);
+    } else {
+      const kit::form_field* tab = nullptr;
+      for (const auto& x : f->fields)
+        if (x.kind == kit::f_tab) tab = &x;
+      for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        std::vector<std::string> all = caps;
+        if (tab && i < static_cast<int>(tab->pages.size()))
+          if (const kit::form* p = kit::find_form(tab->pages[static_cast<size_t>(i)]))
+            for (auto& c : captions_of(*p)) all.push_back(c);
+        check(d, name + " page " + tabs->tabText(i).toStdString(), all);
+      }
+    }
+    wi::wdialogselect(rf.id);
+    wi::wdialoghide();
+    wi::wdialogunload(rf.id);
+  }
+}
+
+// A dialog of the first kit: shown by the program's own routine, checked and
+// cancelled at once.
+void check_built(const std::string& name, const std::function<void()>& show) {
+  static int shown = 0;
+  qt::set_dialog_probe([name](QWidget* d) {
+    check(d, name + " " + std::to_string(++shown) + " " + d->windowTitle().trimmed().toStdString(), {});
+    return 2;
+  });
+  // A message box shown in place of the dialog (the routine finds no data)
+  // takes this answer, so that nothing waits for a user.
+  kit::kit().script.clear();
+  kit::kit().script.add("ok");
+  try {
+    show();
+  } catch (const std::exception& e) {
+    G.faults.push_back(name + ": " + e.what());
+  }
+  kit::kit().script.clear();
+  qt::set_dialog_probe(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    G.dir = argv[1];
+    fs::create_directories(G.dir);
+  }
+  // The settings the first kit's programs read go to a folder of this run.
+  const fs::path scratch = fs::temp_directory_path() / ("dialog_layout_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  ::setenv("TARQUIL", scratch.c_str(), 1);
+  ::setenv("TESSIVAL", scratch.c_str(), 1);
+  kit::install(kit::make_qt_backend());
+
+  check_forms("scrivel", scrivel::resources());
+  check_forms("vistrelle", vistrelle::resources());
+  check_forms("tarquilgl", tarquilgl::tarquilgl_main::all_dialogs());
+
+  namespace tp = tarquil::tarquil_params;
+  tp::read_dimensions();
+  tp::allocate_arrays();
+  tp::allocate_tmp_arrays();
+  tp::init_param();
+  tp::init_font();
+  tarquil::settings::read_tarquil_set(false);
+  std::array<std::string, 2> filter;
+  check_built("tarquil", [&] { tarquil::dialogs::select_rietveld_format(filter); });
+  check_built("tarquil", [&] { tarquil::dialogs::dialog_box_format(filter); });
+  check_built("tarquil", [&] { tarquil::dialogs::dialog_box_format_raw_data(filter); });
+  check_built("tarquil", [] { tarquil::dialogs::dialog_box_peak_thresholds(); });
+  check_built("tarquil", [] { tarquil::dialogs::dialog_box_background_threshold(); });
+  check_built("tarquil", [] { tarquil::dialogs::orientation_box(); });
+  check_built("tarquil", [] { tarquil::dialogs::dialog_box_diffractometer(); });
+  check_built("tarquil", [] { tarquil::dialogs::dialog_box_u_v_w(); });
+  {
+    namespace op = tarquil::tqr_options;
+    namespace tw = tarquil::tqr_window_services;
+    check_built("tarquil", [] { op::dialog_box_same_for_all("colour"); });
+    check_built("tarquil", [] { op::dialog_box_select_style(1); });
+    check_built("tarquil", [] { op::dialog_box_select_pen_width(1); });
+    check_built("tarquil", [] { op::dialog_box_select_marker(1); });
+    check_built("tarquil", [] { op::dialog_box_frame_width(); });
+    check_built("tarquil", [] { op::dialog_box_frame_features(); });
+    check_built("tarquil", [] { op::dialog_box_graduations(); });
+    check_built("tarquil", [] { op::dialog_box_grille(); });
+    check_built("tarquil", [] { op::dialog_box_write_grad(); });
+    check_built("tarquil", [] { op::dialog_box_legende(); });
+    check_built("tarquil", [] { op::dialog_box_excluded_regions(); });
+    check_built("tarquil", [] { op::dialog_box_3dlines_step(); });
+    check_built("tarquil", [] {
+      int cps = 0;
+      tw::dialog_box_cps(cps);
+    });
+    check_built("tarquil", [] { tw::dialog_box_2theta_tof(); });
+    check_built("tarquil", [] { tarquil::calc::dialog_box_x_space(); });
+    check_built("tarquil", [] {
+      int v = 1;
+      tarquil::calc::dialog_box_enter_integer("NUMBER", v);
+    });
+    check_built("tarquil", [] {
+      int kind = 1;
+      tarquil::calc::background_type_box(kind);
+    });
+    check_built("tarquil", [] {
+      int kind = 1;
+      tarquil::calc::interpolation_type_box(kind);
+    });
+    check_built("tarquil", [] {
+      int answer = 0;
+      tarquil::calc::fit_all_points_dialog_box(answer);
+    });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_vantrel04(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_ito(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_morlin(); });
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_mcmaille(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_supercell(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_0(); });
+    check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_1(); });
+    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box1(); });
+    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box3(); });
+    check_built("tarquil", [] { tarquil::dialogs::zvmic_dialog_box(); });
+    namespace dl = tarquil::dialogs;
+    check_built("tarquil", [] { dl::new_dialog_box_select_files(); });
+    check_built("tarquil", [] { dl::dialog_box_select_sections(); });
+    check_built("tarquil", [] { dl::dialog_box_select_detecteurs(); });
+    check_built("tarquil", [] {
+      std::vector<int> xs, ys;
+      dl::save_colonnes_dialog_box(xs, ys);
+    });
+    check_built("tarquil", [] {
+      int layout = 0;
+      dl::dialog_box_2theta_limits(layout);
+    });
+    check_built("tarquil", [] { dl::dialog_box_2theta_limits_xy(); });
+    check_built("tarquil", [] {
+      float lo = 10, hi = 100;
+      dl::dialog_box_caglioti_params(lo, hi);
+    });
+    check_built("tarquil", [] {
+      float lo = 10, hi = 100;
+      dl::dialog_box_irf_hg_hl(lo, hi);
+    });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_focus(); });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_shifts(); });
+    check_built("tarquil", [] { tarquil::commands::dialog_box_offsets(1); });
+    check_built("tarquil", [] { tarquil::tqr_plot::new_dialog_box_zoom(); });
+    check_built("tarquil", [] { tw::dialog_box_select_files(); });
+    check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); });
+    check_built("tarquil", [] { tarquil::sequential::dialog_box_select_files_seq(); });
+    check_built("tarquil", [] { tarquil::sequential::hkl_list_dialog_box(); });
+  }
+  check_built("tessiwin", [] { engine::windowed::dialog_box_continue(1); });
+  check_built("tessiwin", [] { engine::windowed::dialog_box_next(1); });
+  check_built("vantrelix", [] {
+    int radiation = 0, choice = 0;
+    indexing::vantrelix::dialog_box_diffractometer(radiation, choice);
+  });
+  check_built("vantrelix", [] { indexing::vantrelix::dialog_box_u_v_w(); });
+  check_built("vantrelix", [] { indexing::vantrelix::dialog_box_tessival_files(); });
+  check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); });
+  check_built("tessiwin", [] { engine::windowed::stop_dialog_box(); });
+
+  kit::shutdown();
+  tp::deallocate_arrays();
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  for (const auto& f : G.faults) std::cout << f << "\n";
+  std::cout << G.dialogs << " dialogs, " << G.faults.size() << " faults" << std::endl;
+  return G.faults.empty() ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+// The layout rules of the Qt backend on small fixtures, as widgets: dialog
+// units by the Windows rule, labels that wrap only when two lines tall,
+// captions beside their fields, group boxes holding their members, items
+// without a place at the kit's default places, picture buttons with their
+// pictures, and menu items with a check box only where they can be checked.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kit/backends.h"
+#include "platform/qt/qt_forms.h"
+#include "platform/qt/qt_layout.h"
+#include "platform/realwin/realwin.h"
+#include "platform/winteracter/winteracter.h"
+
+namespace kit = platform::kit;
+namespace qt = platform::qt;
+namespace wi = winteracter;
+
+namespace {
+
+class QtDialogRules : public ::testing::Test {
+ protected:
+  void SetUp() override { kit::install(kit::make_qt_backend()); }
+  void TearDown() override {
+    qt::set_dialog_probe(nullptr);
+    kit::shutdown();
+  }
+  // Shows a form of the second kit and returns its widget.
+  static QWidget* show_form(kit::form f) {
+    wi::set_resources({f});
+    wi::wdialogload(f.id);
+    wi::wdialogselect(f.id);
+    wi::wdialogshow(-1, -1, 0, wi::Modeless);
+    return qt::form_widget(f.id);
+  }
+  static QRect in_dialog(QWidget* w, QWidget* d) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); }
+};
+
+TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
+  QFont font("Liberation Sans", 9);
+  const QFontMetrics fm(font);
+  const double letters =
+      fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+  const QPoint p = qt::dialog_units(fm, 400, 80);
+  EXPECT_EQ(p.x(), static_cast<int>(std::lround(100 * letters)));
+  EXPECT_EQ(p.y(), 10 * fm.height());
+}
+
+TEST_F(QtDialogRules, PlacedFormsKeepTheirItemsApartAndInside) {
+  kit::form f = wi::dialog(9001, "Rules", 200, 120);
+  const std::string long_text = "A label with far more words than one line of its box can hold";
+  f.fields = {wi::field(1, wi::StaticText, long_text, 8, 8, 80, 8),         // one line: not wrapped, so cut
+              wi::field(2, wi::StaticText, long_text, 8, 20, 180, 16),      // two lines: wrapped
+              wi::field(3, wi::GroupBox, "Box", 8, 40, 120, 40),
+              wi::field(4, wi::CheckBox, "Inside", 14, 52, 60, 10),
+              wi::field(5, wi::FieldReal, "Value", 60, 64, 50, 12),         // caption left, inside the box
+              wi::field(6, wi::FieldReal, ": units", 140, 40, 30, 12),      // caption right
+              wi::field(7, wi::PushButton, "Select all"),                   // no place: default places
+              wi::field(8, wi::PushButton, "Deselect all"),
+              wi::field(9, wi::StaticText, "Note")};
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  QCoreApplication::processEvents();
+  auto* one = d->findChild<QLabel*>("1");
+  auto* two = d->findChild<QLabel*>("2");
+  ASSERT_TRUE(one && two);
+  EXPECT_FALSE(one->wordWrap());
+  EXPECT_TRUE(two->wordWrap());
+  auto* box = d->findChild<QGroupBox*>("3");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(d->findChild<QWidget*>("4")->parentWidget(), box);
+  EXPECT_EQ(d->findChild<QWidget*>("5")->parentWidget(), box);
+  QLabel* value = nullptr;
+  QLabel* units = nullptr;
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    if (l->text() == "Value") value = l;
+    if (l->text() == ": units") units = l;
+  }
+  ASSERT_TRUE(value && units);
+  QWidget* field5 = d->findChild<QWidget*>("5");
+  QWidget* field6 = d->findChild<QWidget*>("6");
+  EXPECT_EQ(value->parentWidget(), box);
+  EXPECT_LE(in_dialog(value, d).right(), in_dialog(field5, d).left());
+  EXPECT_GE(in_dialog(units, d).left(), in_dialog(field6, d).right());
+  // The buttons without a place: below the placed items, at the right, side by side.
+  QWidget* select = d->findChild<QWidget*>("7");
+  QWidget* deselect = d->findChild<QWidget*>("8");
+  QWidget* note = d->findChild<QWidget*>("9");
+  EXPECT_FALSE(in_dialog(select, d).intersects(in_dialog(deselect, d)));
+  EXPECT_LT(in_dialog(select, d).right(), in_dialog(deselect, d).left());
+  EXPECT_GE(in_dialog(select, d).top(), in_dialog(box, d).bottom());
+  EXPECT_GE(in_dialog(select, d).top(), in_dialog(note, d).bottom());
+  // The one-line label is too short for its text: the one fault of the dialog.
+  const std::vector<std::string> faults = qt::layout_faults(d, "rules");
+  ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults.back());
+  EXPECT_NE(faults[0].find("\"" + long_text + "\" at " + std::to_string(in_dialog(one, d).x())), std::string::npos);
+  EXPECT_NE(faults[0].find("cuts its text"), std::string::npos);
+}
+
+TEST_F(QtDialogRules, StackedFormsShowCaptionsAndFillTheirGroupBoxes) {
+  kit::form f = wi::dialog(9002, "Stacked", 0, 0);
+  f.fields = {wi::field(1, wi::GroupBox, "Position"), wi::field(2, wi::FieldReal, "x :"),
+              wi::field(3, wi::FieldReal, "y :"), wi::field(4, wi::GroupBox, "Color"),
+              wi::field(5, wi::RadioButton, "RGB"), wi::field(6, wi::TrackBar, "Red")};
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  auto* position = d->findChild<QGroupBox*>("1");
+  auto* colour = d->findChild<QGroupBox*>("4");
+  ASSERT_TRUE(position && colour);
+  EXPECT_TRUE(position->isAncestorOf(d->findChild<QWidget*>("2")));
+  EXPECT_TRUE(position->isAncestorOf(d->findChild<QWidget*>("3")));
+  EXPECT_TRUE(colour->isAncestorOf(d->findChild<QWidget*>("6")));
+  EXPECT_FALSE(position->isAncestorOf(d->findChild<QWidget*>("5")));
+  std::vector<std::string> texts = qt::shown_texts(d);
+  for (const char* caption : {"x :", "y :", "Red"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), caption), texts.end()) << caption;
+  for (const auto& fault : qt::layout_faults(d, "stacked")) ADD_FAILURE() << fault;
+}
+
+TEST_F(QtDialogRules, PictureButtonsShowTheirPictureAndTip) {
+  kit::add_symbol_picture("rules_next", kit::symbol::next);
+  kit::form f = wi::dialog(9003, "Pictures", 100, 40);
+  f.fields = {wi::field(1, wi::PictureButton, "Next Pattern", 8, 8, 24, 16),
+              wi::field(2, wi::PictureButton, "Last Pattern", 40, 8, 24, 16)};
+  f.fields[0].picture = "rules_next";
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  auto* with = d->findChild<QPushButton*>("1");
+  auto* without = d->findChild<QPushButton*>("2");
+  ASSERT_TRUE(with && without);
+  EXPECT_FALSE(with->icon().isNull());
+  EXPECT_TRUE(with->text().isEmpty());
+  EXPECT_EQ(with->toolTip(), "Next Pattern");
+  // A picture the table does not have: the caption stands in.
+  EXPECT_EQ(without->text(), "Last Pattern");
+}
+
+TEST_F(QtDialogRules, ButtonsWithoutPlaceAmongPlacedItemsAreClickable) {
+  // A list dialog of the first kit whose OK and Cancel have no place.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_STATIC, "Format:", {}, 0, 5, 5, 140, 10);
+  realwin::set_dialog_item(items, 2, realwin::DLG_RADIO, "One", {}, 1, 5, 20, 100, 10);
+  realwin::set_dialog_item(items, 3, realwin::DLG_OK, "", {}, 0, 0, 0, 40, 14);
+  realwin::set_dialog_item(items, 4, realwin::DLG_CANCEL, "", {}, 0, 0, 0, 40, 14);
+  std::vector<std::string> faults;
+  QRect ok, cancel, radio;
+  qt::set_dialog_probe([&](QWidget* d) {
+    faults = qt::layout_faults(d, "list");
+    for (QPushButton* b : d->findChildren<QPushButton*>()) (b->text() == "OK" ? ok : cancel) = b->geometry();
+    for (QWidget* w : d->findChildren<QWidget*>())
+      if (w->inherits("QRadioButton")) radio = w->geometry();
+    return 2;
+  });
+  EXPECT_EQ(realwin::dialog_box(items, "Format"), realwin::IDCANCEL);
+  EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front());
+  EXPECT_FALSE(ok.intersects(cancel));
+  EXPECT_GT(ok.top(), radio.bottom());
+  EXPECT_LT(ok.right(), cancel.left());
+}
+
+TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {
+  std::vector<kit::menu_entry> items(3);
+  items[0].caption = "Open", items[0].id = 101;
+  items[1].caption = "Log Y", items[1].id = 102;
+  items[2].caption = "Grid", items[2].id = 103, items[2].state = 8;
+  kit::menu_entry top;
+  top.caption = "File";
+  top.submenu = items;
+  wi::windowopen("Menus", {top});
+  wi::wmenucheck(102, 0);  // the program checks and unchecks it: a check item
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Menus") main = m;
+  ASSERT_NE(main, nullptr);
+  std::map<std::string, bool> checkable;
+  for (QAction* a : main->menuBar()->actions())
+    if (a->menu())
+      for (QAction* e : a->menu()->actions()) checkable[e->text().toStdString()] = e->isCheckable();
+  EXPECT_FALSE(checkable["Open"]);
+  EXPECT_TRUE(checkable["Log Y"]);
+  EXPECT_TRUE(checkable["Grid"]);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A kit script's quit on the Qt backend ends the plotters as their own Exit
+// does: the quit question that Exit asks is answered Yes when the script
+// says nothing more, the program ends with status 0 and its log shows the
+// question and the answer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/os/os.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct quit_case {
+  const char* name;
+  const char* program;
+  const char* script;
+  const char* question;  // the log line of the quit question answered
+};
+
+TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
+  const quit_case cases[] = {
+      {"tarquil", TARQUIL_PROGRAM, "quit\n",
+       "message_box \"Tarquil\" \"Do you really want to quit Tarquil?\" style 36 -> 6"},
+      // The first start asks about the missing settings file first.
+      {"tarquilgl", TARQUILGL_PROGRAM, "ok\nquit\n", "message_box \"Exit\" \"Are you sure?\" style 292 -> 6"},
+  };
+  for (const quit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = test_temp_path(std::string("script_quit_") + c.name);
+    for (const char* d : {"cfg", "runtime", "run"}) fs::create_directories(dir / d);
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+    std::ofstream(dir / "quit.script") << c.script;
+    ::unsetenv("TESSIVAL_KIT");
+    ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "quit.script").string().c_str(), 1);
+    ::setenv("TESSIVAL_KIT_LOG", (dir / "kit.log").string().c_str(), 1);
+    ::setenv("TESSIVAL", (dir / "run").string().c_str(), 1);
+    ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+    const auto r = platform::os::spawn(c.program, {}, (dir / "run").string(), true);
+    for (const char* v : {"TESSIVAL_KIT_SCRIPT", "TESSIVAL_KIT_LOG", "TESSIVAL", "TARQUIL"}) ::unsetenv(v);
+    std::ifstream in(dir / "kit.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exit_status, 0) << log;
+    EXPECT_NE(log.find(c.question), std::string::npos) << log;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+}
+
+}  // namespace
