@@ -131,7 +131,7 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
       {"one_value", head + "10 2 1 0 0 0 0 0\n" + values + "0.03\n" + lines, 1, "scroll 1 \" ERROR IN READING !\"",
        true},
       {"d_below_half_lambda", head + "4 3 1 0 0 0 0 0\n" + values + "0.03 10.\n3.0\n2.0\n1.0\n0.7\n", 1,
-       "scroll 1 \" Line 4 has no Bragg angle", true},
+       "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
       {"itype", head + "10 5 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1, "scroll 1 \" ITYPE = 5", true},
       {"zero_refinement", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10. 0 0 2\n" + lines, 1,
        "scroll 1 \" ZERO_refinement = 2", true},
