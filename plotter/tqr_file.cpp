@@ -581,6 +581,7 @@ void lecture_fichier() {
   tp::io_ok = true;
   if (numero_format == 14) force_sigma_arrays();
   if (numero_format == 9 || numero_format == 56) scan_file_reading = true;
+  const int index_at_read = pattern_index, count_at_read = nb_patterns;
   switch (numero_format) {
     case 1: lecture_fichier_format1(); break;
     case 2: lecture_fichier_instrm0(); break;
@@ -631,7 +632,14 @@ void lecture_fichier() {
   }
   // A value the plot cannot use (not finite, or beyond 1E+20) refuses the
   // file; the patterns loaded before it stay as they were.
-  if (tp::io_ok) check_loaded_points(1, pattern_index);
+  if (tp::io_ok && !check_loaded_points(1, pattern_index)) {
+    // The slots the reader took are given back with the one of this file
+    // below. A file of several patterns was read from the first slot over
+    // what was loaded: the store is emptied rather than left half replaced.
+    const bool from_first_slot = column_patterns || multi_scan_file || detector_set;
+    pattern_index = from_first_slot ? 1 : index_at_read;
+    nb_patterns = from_first_slot ? 1 : count_at_read;
+  }
   // What the frame records whatever the reader's outcome.
   {
     static const int code[] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11};

@@ -201,7 +201,9 @@ void ffccr(std::string& table, farray<int, 1>& int_values, farray<float, 1>& rea
     const auto eq = token.find('=');
     const std::string name = token.substr(0, eq);
     if (c == '*' && name.compare(0, 3, "END") == 0) break;
-    if (eq == std::string::npos) {  // no "=": not an item (an empty token included)
+    // No "=" (an empty token included) or no name before it: not an item
+    // (an empty name would match the end mark "*." of the table).
+    if (eq == std::string::npos || eq == 0) {
       error_code = 1;
       break;
     }

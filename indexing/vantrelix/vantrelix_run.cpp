@@ -277,6 +277,15 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     lst(ff::write(in.ITYPE == 3 ? "(11X,F10.4,37X,F10.4)" : "(11X,F10.3,36X,F10.3)", {xs[i], windows[i]}));
 }
 
+}  // namespace
+
+void read_peak_list(const std::string& path, vm::vantrel_input& in) {
+  input_reader r(path);
+  read_input(r, in);
+}
+
+namespace {
+
 // The solutions of the condensed results in the window; their number.
 int show_solutions() {
   const std::string file = front.base_path + ".ucp";

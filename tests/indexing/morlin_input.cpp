@@ -67,6 +67,7 @@ TEST(MorlinKeywords, ReaderCases) {
       {"NIX=4, END* MERIT=99,\n", 0, "MERIT", -777},  // text after the terminator is ignored
       {"NIX=4,,END*\n", 1, "NIX", 4},                 // an empty item
       {"NIX4, END*\n", 1, "NIX", -777},               // an item without "="
+      {"=4, END*\n", 1, "NIX", -777},                 // an item without a name
       {"NIX=99999999999, END*\n", 3, "NIX", -777},    // beyond 32 bits
       {"ABCDEFGHIJK=1, END*\n", 1, "NIX", -777},      // name of 11 characters
       {"NIX=1234567890123456, END*\n", 1, "NIX", -777},
