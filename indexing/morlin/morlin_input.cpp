@@ -486,11 +486,11 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
       case 4: s = 0.25f * WAVE * WAVE / (x * x); break;
       default: s = 0.25f * WAVE * WAVE * x; break;
     }
-    // A position that gives no sin^2(theta) in (0, 1] is no diffraction line
-    // (a d below half the wavelength, an angle beyond 180 degrees).
-    if (!(s > 0.0f && s <= 1.0f))
+    // A position that gives no sin^2(theta) in (0, 1) is no diffraction line
+    // (a d not above half the wavelength, an angle of 180 degrees or more).
+    if (!(s > 0.0f && s < 1.0f))
       refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
-                   "THE LINE POSITION GIVES SIN**2(THETA) = " + range_text(s) + ", OUTSIDE (0, 1]");
+                   "THE LINE POSITION GIVES SIN**2(THETA) = " + range_text(s) + ", OUTSIDE (0, 1)");
     sin2_obs(i) = s;
   }
 
