@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "crystlib/fortran_format.h"
 #include "platform/realwin/realwin.h"
@@ -580,6 +581,7 @@ void lecture_fichier() {
   tp::io_ok = true;
   if (numero_format == 14) force_sigma_arrays();
   if (numero_format == 9 || numero_format == 56) scan_file_reading = true;
+  const int index_at_read = pattern_index, count_at_read = nb_patterns;
   switch (numero_format) {
     case 1: lecture_fichier_format1(); break;
     case 2: lecture_fichier_instrm0(); break;
@@ -627,6 +629,16 @@ void lecture_fichier() {
       realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
       tp::io_ok = false;
       break;
+  }
+  // A value the plot cannot use (not finite, or beyond 1E+20) refuses the
+  // file; the patterns loaded before it stay as they were.
+  if (tp::io_ok && !check_loaded_points(1, pattern_index)) {
+    // The slots the reader took are given back with the one of this file
+    // below. A file of several patterns was read from the first slot over
+    // what was loaded: the store is emptied rather than left half replaced.
+    const bool from_first_slot = column_patterns || multi_scan_file || detector_set;
+    pattern_index = from_first_slot ? 1 : index_at_read;
+    nb_patterns = from_first_slot ? 1 : count_at_read;
   }
   // What the frame records whatever the reader's outcome.
   {
@@ -756,7 +768,58 @@ void bad_line(std::string_view text) {
   tp::ier = 1;
   report(std::string(text) + " (line " + std::to_string(unit1.next) + ")");
 }
+// Whether a field of the line reads as a number that is not finite or
+// beyond point_limit.
+bool line_holds_unusable_number(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t b = line.find_first_not_of(" ,\t;\r", i);
+    if (b == std::string::npos) break;
+    const std::size_t e = std::min(line.find_first_of(" ,\t;\r", b), line.size());
+    std::string field = line.substr(b, e - b);
+    for (char& c : field)
+      if (c == 'd' || c == 'D') c = 'e';
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() && *end == '\0' && !(std::fabs(v) <= point_limit)) return true;
+    i = e;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool check_loaded_points(int first, int last) {
+  const bool own_sigma = tp::sigY.size(2) >= last;
+  for (int k = std::max(first, 1); k <= last; ++k) {
+    const int n = std::min(tp::nombre_de_points(k), tp::X.size(1));
+    for (int i = 1; i <= n; ++i) {
+      // The readers leave the deviations of the pattern read in column 1
+      // (the frame copies them to the pattern's own column afterwards).
+      const float s = k == last ? tp::sigY(i, 1) : 0.0f, sk = own_sigma ? tp::sigY(i, k) : 0.0f;
+      auto bad = [](float v) { return !(std::fabs(v) <= point_limit); };
+      const float x = tp::X(i, k), y = tp::Y(i, k);
+      const char* what = bad(x) ? "X" : bad(y) ? "Y" : bad(s) || bad(sk) ? "sigma" : nullptr;
+      if (!what) continue;
+      std::ostringstream v;
+      v << (bad(x) ? x : bad(y) ? y : bad(s) ? s : sk);
+      std::string where = "point " + std::to_string(i);
+      // The line of the file that holds the value, where the file is text.
+      for (std::size_t l = 0; l < unit1.lines.size(); ++l)
+        if (line_holds_unusable_number(unit1.lines[l])) {
+          where = "line " + std::to_string(l + 1) + ": \"" + trimmed(unit1.lines[l]).substr(0, 120) + "\"";
+          break;
+        }
+      const std::string text = "! " + std::string(what) + " = " + v.str() +
+                               " is not a finite number of at most 1E+20 in magnitude, at " + where + " !";
+      realwin::message_box(text, "ERROR in file " + trimmed(data_file_name));
+      log_lines(" => " + text + " (" + trimmed(data_file_name) + ")");
+      tp::io_ok = false;
+      return false;
+    }
+  }
+  return true;
+}
 
 void lecture_fichier_format1() {
   const int p = P();
@@ -879,7 +942,8 @@ void lecture_fichier_format1() {
       ++i;
       tp::X(i, p) = x;
       tp::Y(i, p) = y;
-      tp::sigY(i, 1) = s > 1.0e-5f ? s : 1.0f;
+      // A deviation that is not a number stays for the frame's check to refuse.
+      tp::sigY(i, 1) = s > 1.0e-5f || !std::isfinite(s) ? s : 1.0f;
     }
     tp::ZV_Format(p) = 10;
     tp::raw_sigma(p) = true;

@@ -88,6 +88,12 @@ void ligne_commande(const std::vector<std::string>& items);
 // cleared, unless they exist with the store's size; sets sigma_arrays.
 void force_sigma_arrays();
 void lecture_fichier();
+// The largest magnitude of a loaded X, Y or sigma: beyond it the plot's
+// ranges and pixel positions would overflow.
+inline constexpr float point_limit = 1.0e20f;
+// Refuses (message box naming the file and the line, io_ok false) when a
+// point of patterns first..last is not finite or beyond point_limit.
+bool check_loaded_points(int first, int last);
 void lecture_fichier_tampon();
 void lecture_lignes_commentaires();
 void definition_legendes();

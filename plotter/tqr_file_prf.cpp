@@ -515,6 +515,7 @@ void lecture_fichier_prf() {
     }
   }
   }
+  if (!check_loaded_points(1, 3)) return;
   if (!(reload_prf || buffer_mode || (prf_browse_position > prf_browse_count && plot_kind == 1)) &&
       tp::nombre_de_points(1) >= 1) {
     plot_xmin = tp::X(1, 1);

@@ -102,12 +102,19 @@ void reduced_curve(int n, Keep keep, std::vector<std::vector<point2>>& runs) {
       run = nullptr;
       continue;
     }
+    const point2 p{wx(x), clamp_y(wy(tp::Y(i, n)))};
+    // A point without a finite window position (a value the readers refuse,
+    // made by a calculation) is a gap in the curve.
+    if (!std::isfinite(p.x * pixels_w) || !std::isfinite(p.y)) {
+      flush();
+      run = nullptr;
+      continue;
+    }
     if (!run) {
       runs.emplace_back();
       run = &runs.back();
       column = std::numeric_limits<long>::min();
     }
-    const point2 p{wx(x), clamp_y(wy(tp::Y(i, n)))};
     const long c = static_cast<long>(std::floor(p.x * pixels_w));
     if (c != column) {
       flush();
@@ -219,6 +226,7 @@ void trace_markers(int s, int n, int pass, bool regions, const tp::pattern_featu
     const double px = left + (static_cast<double>(x) - x0) / x_range * width;
     const double py = std::clamp(bottom - (static_cast<double>(ys[static_cast<size_t>(k)]) - y0) / y_range * height,
                                  top, bottom);
+    if (!std::isfinite(px) || !std::isfinite(py)) continue;  // no marker without a window position
     // The nearest pixel (the window points are not negative).
     const long ix = std::clamp(static_cast<long>(px * pw + 0.5), 0L, last_ix);
     const long iy = std::clamp(static_cast<long>(py * ph + 0.5), 0L, last_iy);

@@ -1,7 +1,12 @@
 // Reading of tarquil.set, second half (text colours, legends, fonts,
 // programs, viewers, web sites, after-run switches, then tarquil.dir), and
 // the writer of the whole file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -543,9 +548,19 @@ bool save_tarquil_setup() {
                          "Save Tarquil settings: ", realwin::MB_ICONEXCLAMATION);
     return false;
   };
+  // A settings file the user may not write is refused, as the editor
+  // refuses a read-only control file, even where the folder would let a
+  // rename replace it.
+  {
+    struct stat st {};
+    const std::string native = platform::os::native_path(path);
+    if (::stat(native.c_str(), &st) == 0 && (::access(native.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+      return failed("The file " + path + " is read-only");
+  }
   // The new file is written in full beside the old one first; only then is
-  // the old file copied to the backup and the new one renamed over it, so a
-  // failure leaves both files as they were.
+  // the old file copied to the backup (itself written to a temporary and
+  // renamed) and the new one renamed over it, so a failure leaves both files
+  // as they were and never a partial backup.
   const int unit = un::free_unit();
   std::string why;
   if (un::open_unit_staged(unit, path, &why) != 0) return failed("The file " + path + " cannot be created (" + why + ")");
@@ -559,7 +574,11 @@ bool save_tarquil_setup() {
   }
   if (platform::os::file_exists(path)) {
     const std::string backup = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ".bak";
-    if (!platform::os::copy_file(path, backup, true, &why)) {
+    std::ifstream in(platform::os::native_path(path), std::ios::binary);
+    std::ostringstream old_text;
+    if (in) old_text << in.rdbuf();
+    if (!in) why = "read";
+    if (!in || un::write_bytes_replacing(backup, old_text.str(), &why) != 0) {
       un::discard_unit_staged(unit);
       return failed("The backup " + backup + " cannot be written (" + why + ")");
     }

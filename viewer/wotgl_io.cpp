@@ -3,7 +3,10 @@
 #include "crystlib/ftext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -366,15 +369,25 @@ void reader::one_line(const std::string& line) {
 }  // namespace
 
 void read_tvs_file(std::string_view file_name, quaternion* rotation) {
-  mx::define_spacegroup("P 1");
-  std::ifstream in{std::string(crystlib::units::native_path(file_name))};
-  if (!in) return;
+  const std::string path(crystlib::units::native_path(file_name));
+  // A file that cannot be read leaves the scene as it was; the message says
+  // which file and why.
+  auto refuse = [&](const std::string& why) {
+    read_message = " The scene file " + crystlib::trim(std::string(file_name)) + " cannot be read: " + why;
+  };
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return refuse("it does not exist");
+  if (std::filesystem::is_directory(path, ec)) return refuse("it is a folder");
+  std::ifstream in{path};
+  if (!in) return refuse(std::strerror(errno));
   reader r;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.size() > 256) l.resize(256);
     r.lines.push_back(std::move(l));
   }
+  if (in.bad()) return refuse("a read error");
+  mx::define_spacegroup("P 1");
   mx::init_box();
   wotgl_atom_tree::empty_atom_list();
   wotgl_bond_tree::empty_bond_list();

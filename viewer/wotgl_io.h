@@ -16,7 +16,8 @@ using wotgl_quaternion::quaternion;
 
 inline bool io_error = false;
 inline std::string io_message;  // at most 80 characters
-// What the last reading could not use (magnetic operators missing), else empty.
+// What the last reading could not use (the file itself, magnetic operators
+// missing), else empty.
 inline std::string read_message;
 
 // Tells whether a file is open in the program's own editor (none when unset);
@@ -25,7 +26,8 @@ inline bool (*file_open_in_program)(std::string_view file) = nullptr;
 
 // Reads the scene; with rotation, sets it to the identity and then to each
 // view line read; without it, view lines are ignored. A file that cannot be
-// opened leaves the scene as it was, with the space group P 1.
+// opened leaves the scene as it was, with read_message naming the file and
+// the reason.
 void read_tvs_file(std::string_view file_name, quaternion* rotation = nullptr);
 // The scene's lines as the writer writes them.
 std::vector<std::string> tvs_lines(const quaternion& rotation);

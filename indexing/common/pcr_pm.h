@@ -14,7 +14,7 @@ namespace indexing::pcr_module {
 
 struct pcr_record {
   float cell[6] = {0, 0, 0, 90, 90, 90};  // a, b, c (A), alpha, beta, gamma (deg)
-  float Zero = 0;                          // the control file's zero: minus the shift of the search
+  float Zero = 0;                          // the control file's zero: minus the solution's total correction
   std::string laue_symbol;                 // blank until a symmetry text matched
   int Job = 0;
   int Npr = 5;

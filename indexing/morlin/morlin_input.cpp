@@ -5,7 +5,10 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -64,6 +67,35 @@ std::string read_input_line(int unit) {
   if (un::read_record(unit, line) != 0) reading_error(input_file_name, line_number);
   input_line = line;
   return line;
+}
+
+// What a keyword's value can be; a name without an entry takes any value.
+struct keyword_range {
+  double lo, hi;
+};
+const keyword_range* range_of(std::string_view name) {
+  static const keyword_range index_limit{0, 30}, index_sum{0, 90}, line{0, max_obs_lines}, angle{0, 180},
+      tolerance{0, 1}, edge{1e-3, 200}, volume{-1e6, 1e6}, wave{1e-3, 100}, density{0, 100}, weight{0, 1e7};
+  if (name.size() == 3 && (name[0] == 'O' || name[0] == 'M') && name[2] >= '1' && name[2] <= '4')
+    return name[1] == 'S' ? &index_sum : &index_limit;
+  if (name == "KH" || name == "KK" || name == "KL" || name == "THH" || name == "THK" || name == "THL")
+    return &index_limit;
+  if (name == "KS" || name == "THS") return &index_sum;
+  if (name == "SELECT") return &line;
+  if (name == "MONO") return &angle;
+  if (name == "D1" || name == "D2" || name == "SSQTL") return &tolerance;
+  if (name == "CEM") return &edge;
+  if (name == "VOL") return &volume;
+  if (name == "WAVE") return &wave;
+  if (name == "DENS" || name == "EDENS") return &density;
+  if (name == "MOLW") return &weight;
+  return nullptr;
+}
+
+std::string range_text(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
 }
 
 }  // namespace
@@ -169,7 +201,9 @@ void ffccr(std::string& table, farray<int, 1>& int_values, farray<float, 1>& rea
     const auto eq = token.find('=');
     const std::string name = token.substr(0, eq);
     if (c == '*' && name.compare(0, 3, "END") == 0) break;
-    if (eq == std::string::npos) {  // no "=": not an item (an empty token included)
+    // No "=" (an empty token included) or no name before it: not an item
+    // (an empty name would match the end mark "*." of the table).
+    if (eq == std::string::npos || eq == 0) {
       error_code = 1;
       break;
     }
@@ -205,6 +239,14 @@ void ffccr(std::string& table, farray<int, 1>& int_values, farray<float, 1>& rea
     if (type == 3) {
       error_code = 3;
       break;
+    }
+    // A value beyond what its quantity can be ends the run here, naming the card.
+    if (const keyword_range* r = range_of(name)) {
+      const double v = type == 1 ? static_cast<double>(iv) : static_cast<double>(rv);
+      if (!(v >= r->lo && v <= r->hi) || (name == "VOL" && v == 0.0))
+        refuse_value(input_file_name, line_number, input_line,
+                     name + "=" + value + " IS OUTSIDE " + range_text(r->lo) + " TO " + range_text(r->hi) +
+                         (name == "VOL" ? " (AND NOT 0)" : ""));
     }
     if (found < first_real) {
       if (type == 1) {
@@ -337,6 +379,7 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
   // 5. Observed lines.
   int N = 0;
   bool too_many = false;
+  std::vector<std::pair<int, std::string>> line_where;  // file line and text of each observed line
   for (;;) {
     std::string line = read_input_line(in_unit);
     int fields = 1;
@@ -351,12 +394,15 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     else if (fields == 3) st = ff::read(line, "*", {position, unused, point});
     else if (fields >= 4) st = ff::read(line, "*", {position, ff::in_item::text(label, 4), unused, point});
     if (!st) reading_error(input_file_name, line_number);
+    if (!std::isfinite(position))
+      refuse_value(input_file_name, line_number, line, "THE LINE POSITION IS NOT A FINITE NUMBER");
     ++N;
     if (N > max_obs_lines) {
       too_many = true;
       continue;
     }
     label = crystlib::cut(label, 4);
+    line_where.push_back({line_number, line});
     sin2_obs(N) = position;
     line_labels(N) = label;
     // Every position is kept for the excluded regions of the control file;
@@ -440,6 +486,11 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
       case 4: s = 0.25f * WAVE * WAVE / (x * x); break;
       default: s = 0.25f * WAVE * WAVE * x; break;
     }
+    // A position that gives no sin^2(theta) in (0, 1) is no diffraction line
+    // (a d not above half the wavelength, an angle of 180 degrees or more).
+    if (!(s > 0.0f && s < 1.0f))
+      refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
+                   "THE LINE POSITION GIVES SIN**2(THETA) = " + range_text(s) + ", OUTSIDE (0, 1)");
     sin2_obs(i) = s;
   }
 
@@ -447,6 +498,7 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
   int use_copy = USE, iq_copy = IQ;
   pdiv(sin2_obs, line_labels, nlines, D1, SSQTL, D2, IDIV, console_unit, out_unit, use_copy, iq_copy,
        condensed_unit, deleted_line_count, saved_labels);
+  if (SELECT > nlines) refuse_data_set("SELECT EXCEEDS THE NUMBER OF OBSERVED LINES.");
   if (IQ == iq_default) IQ = iq_copy;
   if (USE == use_default) USE = use_copy;
 

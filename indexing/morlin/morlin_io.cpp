@@ -34,6 +34,16 @@ void reading_error(std::string_view file_name, int line) {
   throw crystlib::program_stop(text);
 }
 
+void refuse_value(std::string_view file_name, int line, std::string_view line_text, std::string_view reason) {
+  const std::string first =
+      " ! ERROR READING THE " + crystlib::trim(file_name) + " FILE AT LINE " + std::to_string(line) + ": " +
+      std::string(reason);
+  const std::string quoted = "   \"" + crystlib::rtrim(line_text.substr(0, std::min<std::size_t>(line_text.size(), 200))) + "\"";
+  put(to_list | to_cond | to_w1, first);
+  put(to_list | to_cond | to_w1, quoted);
+  throw crystlib::program_stop(first + "\n" + quoted);
+}
+
 void put(unsigned where, std::string_view text) {
   if (where & to_list) crystlib::units::write_record(out_unit, text);
   if (where & to_cond) crystlib::units::write_record(condensed_unit, text);

@@ -26,6 +26,13 @@ void mess(int window, std::string_view text);
 // the message of the program-stop exception it throws.
 [[noreturn]] void reading_error(std::string_view file_name, int line);
 
+// Ends the run on a value the search cannot use (not finite, beyond what its
+// quantity can be): " ! ERROR READING THE <file> FILE AT LINE <n>: <reason>"
+// and the line quoted on a second line. Both lines go to window 1, the
+// listing and the condensed file, and are the program-stop message.
+[[noreturn]] void refuse_value(std::string_view file_name, int line, std::string_view line_text,
+                               std::string_view reason);
+
 // The destinations of one output line.
 enum dest : unsigned { to_list = 1, to_cond = 2, to_w1 = 4, to_w2 = 8 };
 // Writes text to each destination named (files keep the text as it stands).

@@ -2,6 +2,7 @@
 // squares, cell constants, standard deviations and figures of merit.
 #include "indexing/morlin/morlin_refine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -524,7 +525,12 @@ void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& l
     }
   }
   out("    H   K   L SST-OBS  SST-CALC   DELTA   2TH-OBS 2TH-CALC D-OBS   FREE PARAM.");
-  auto tth = [](float q) { return 114.5916f * std::atan(std::sqrt(q) / std::sqrt(1.0f - q)); };
+  // A calculated sin**2(theta) of 1 or more (near the end of a pattern that
+  // reaches 180 degrees) lies at the back-scattering limit.
+  auto tth = [](float q) {
+    q = std::clamp(q, 0.0f, 1.0f);
+    return 114.5916f * std::atan(std::sqrt(q) / std::sqrt(1.0f - q));
+  };
   auto dsp = [](float q) { return WAVE / (2.0f * std::sqrt(q)); };
   double sum_e[3] = {}, sum_t[3] = {};
   int cnt[3] = {};

@@ -83,6 +83,9 @@ struct jcount_record {
   int n_used = 0;
   float fom_min = 10;
   int zero_refine = 0;
+  // The zero correction (deg. 2-theta) the pass added to every line, from
+  // the zero search or the input; the refined shift comes on top of it.
+  float zero_applied = 0;
   float q_margin = 0;
   float q_margin_read = 0;
   int not_refined = 0;

@@ -679,6 +679,11 @@ void write_cell_block(refinement& r, const solution_form& s, bool first) {
                                     : "(1X,'REFINED ZERO-POINT SHIFT :',F7.4,' deg. 2-theta')";
     lst(f, {z2t});
   }
+  // With a zero applied by the pass the solution's zero is the sum of both:
+  // the correction added to the observed 2-theta of every line.
+  if (jcount.zero_applied != 0.0f)
+    lst("(6X,'TOTAL ZERO-POINT CORRECTION :',F7.4,' deg. 2-theta (applied',F8.4,', refined',F8.4,')')",
+        {jcount.zero_applied + z2t, jcount.zero_applied, z2t});
   if (r.system == 5)
     lst("(/,1X,'REDUCED CELL :',1X,'A=',F7.4,' B=',F7.4,' C=',F7.4,1X,'BETA=',F7.3,1X,'VOLUME=',F7.2)",
         {s.red[0], s.red[1], s.red[2], s.red[4], s.volume_red});
@@ -722,7 +727,7 @@ void write_condensed(refinement& r, const solution_form& s, const figures& fg) {
   }
   const float vol = r.system <= 4 ? s.volume : s.volume_red;
   ff::write_unit(condensed_unit, "(3F8.4,3F8.3,4X,A,F11.2,5X,F8.4,2(1X,F10.1),2I8)",
-                 {c[0], c[1], c[2], c[3], c[4], c[5], system_label[r.system], vol, 2.0f * dsd.rad_to_deg * r.z, fg.m,
+                 {c[0], c[1], c[2], c[3], c[4], c[5], system_label[r.system], vol, jcount.zero_applied + 2.0f * dsd.rad_to_deg * r.z, fg.m,
                   fg.f, fg.n_ind, dsd.n_lines - fg.n_ind});
 }
 

@@ -463,6 +463,7 @@ void run_header(const vantrel_input& in) {
 
 void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, bool unsuccessful) {
   const float rd = dsd.deg_to_rad;
+  jcount.zero_applied = zero;
   // Zero of the pass.
   if (shift != 0.0f) {
     for (int i = 1; i <= dsd.n_lines_read; ++i) {

@@ -32,7 +32,7 @@ void row(std::vector<dialog_item>& items, int kind, const std::string& caption, 
 void reading_error(const std::string& file, int line, const std::string& reason) {
   std::string text = line == 0 ? " ! ERROR OPENING THE " + trimmed(file) + " FILE !"
                                : " ! ERROR READING THE " + trimmed(file) + " FILE AT LINE " +
-                                     ff::write("(I2)", {line}) + "!";
+                                     (line < 100 ? ff::write("(I2)", {line}) : std::to_string(line)) + "!";
   if (!reason.empty()) text += " " + reason;
   message_box(trimmed(text), "VANTRELIX");
   throw crystlib::program_stop(text, 1);

@@ -43,7 +43,10 @@ void written(const std::string& file, const std::string& what) {
 // The current solution into the control-file record.
 void set_solution(const solution_line& s) {
   for (int k = 0; k < 6; ++k) front.pcr.cell[k] = s.cell[k];
-  front.pcr.Zero = 0.0f - s.zero_shift;  // never a negative zero
+  // The condensed zero is the correction added to the observed 2-theta (the
+  // zero search's and the refined one together); the engine adds its Zero
+  // to the calculated positions, so it takes the opposite (never -0).
+  front.pcr.Zero = 0.0f - s.zero_shift;
   pm::laue_class(s.symmetry, front.pcr.laue_symbol);
 }
 

@@ -9,6 +9,7 @@
 
 #include "indexing/common/irf_file.h"
 #include "indexing/common/pcr_pm.h"
+#include "indexing/vantrel/vt04_main.h"
 
 namespace indexing::vantrelix {
 
@@ -66,6 +67,13 @@ void chaine_sans_blanc(std::string& text);
 std::vector<std::string> setting_lines(const settings_record& s);
 // Writes the settings file (replace by rename); 0 on success.
 int click_on_bye();
+
+// ---- The input ----
+// Reads the input file: the input values and the peak lines, checked, into
+// the search records, with the input part of the listing (the listing and
+// the condensed results must be open). A refused value ends the run
+// (crystlib::program_stop) after its message box.
+void read_peak_list(const std::string& path, vt04_main::vantrel_input& in);
 
 // ---- Ends of the run ----
 // Message box naming the file (line 0: it could not be opened), then the

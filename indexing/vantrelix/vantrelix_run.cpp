@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/program_stop.h"
@@ -89,6 +90,39 @@ void banner() {
   mess("");
 }
 
+// A value of the input the searches cannot use: the reason and the line
+// quoted go to the listing and the message box, and the run ends.
+[[noreturn]] void refuse_value(const input_reader& r, const std::string& line, const std::string& reason) {
+  const std::string first = " ! ERROR READING THE " + r.path() + " FILE AT LINE " + std::to_string(r.count()) + ": " + reason;
+  const std::string quoted = "   \"" + line.substr(0, 200) + "\"";
+  lst(first);
+  lst(quoted);
+  mess(first);
+  mess(quoted);
+  realwin::message_box(trimmed(first) + "\n" + quoted, "VANTRELIX");
+  throw crystlib::program_stop(first + "\n" + quoted, 1);
+}
+
+std::string number_text(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+// What each value of the input can be: finite and within [lo, hi].
+struct value_range {
+  const char* name;
+  float* value;
+  double lo, hi;
+};
+void check_values(const input_reader& r, const std::string& line, std::initializer_list<value_range> values) {
+  for (const value_range& v : values)
+    if (!(std::isfinite(*v.value) && *v.value >= v.lo && *v.value <= v.hi))
+      refuse_value(r, line,
+                   std::string(v.name) + " = " + number_text(*v.value) + " is outside " + number_text(v.lo) + " to " +
+                       number_text(v.hi));
+}
+
 // The input values, the peak lines and their checks; fills the records of
 // the searches and writes the input part of the listing.
 void read_input(input_reader& r, vm::vantrel_input& in) {
@@ -108,8 +142,9 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   ucp(ff::write("(A,I3)", {"   . INSTRM:", front.instrument_code}));
   std::string title = r.required();
   title.resize(64, ' ');
+  std::string l;
   auto values = [&](ff::in_list items) {
-    const std::string l = r.required();
+    l = r.required();
     if (ff::read(l, "*", items).iostat != 0) reading_error(r.path(), r.count());
   };
   values({in.N, in.ITYPE, in.JC, in.JT, in.JH, in.JO, in.JM, in.JTR});
@@ -119,8 +154,17 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     mess(" Only the first 50 lines will be considered !");
     in.N = max_searched;
   }
+  // A zero or blank value takes its default; beyond these limits the
+  // searches' steps and volume shells are no longer counts an integer holds.
   values({in.AMAX, in.BMAX, in.CMAX, in.VOLMIN, in.VOLMAX, in.BEMIN, in.BEMAX});
+  check_values(r, l,
+               {{"AMAX", &in.AMAX, 0, 200}, {"BMAX", &in.BMAX, 0, 200}, {"CMAX", &in.CMAX, 0, 200},
+                {"VOLMIN", &in.VOLMIN, 0, 1e6}, {"VOLMAX", &in.VOLMAX, 0, 1e6}, {"BEMIN", &in.BEMIN, 0, 180},
+                {"BEMAX", &in.BEMAX, 0, 180}});
   values({in.WAVE, in.POIMOL, in.DENS, in.DELDEN});
+  check_values(r, l,
+               {{"WAVE", &in.WAVE, 0, 100}, {"POIMOL", &in.POIMOL, 0, 1e7}, {"DENS", &in.DENS, 0, 100},
+                {"DELDEN", &in.DELDEN, 0, 100}});
   ucp("    a(A)    b(A)    c(A)    alfa    beta    gama   symmetry   Volume(A3)  zero_shift       M(N)       F(N)"
       "       N     IMP");
   ucp(std::string(125, '-'));
@@ -144,6 +188,9 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     default: reading_error(r.path(), r.count());
   }
   if (st.iostat != 0) reading_error(r.path(), r.count());
+  check_values(r, err, {{"EPS", &in.EPS, 0, 1}, {"FOM", &in.FOM, 0, 1e6}, {"ZERO", &in.ZERO_search, -1e3, 1e3}});
+  if (in.N_IMP < -max_peaks || in.N_IMP > max_peaks)
+    refuse_value(r, err, "N_IMP = " + std::to_string(in.N_IMP) + " is outside -150 to 150");
   if (in.ZERO_refinement != 0 && in.ZERO_refinement != 1)
     input_error(" ZERO_refinement = " + std::to_string(in.ZERO_refinement) + ": it must be 0 or 1 !");
   // Peak lines to the end of the file.
@@ -161,6 +208,30 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     else
       s = in.ISUP == 0 ? ff::read(line, "*", {x}) : ff::read(line, "*", {x, extra, bkg});
     if (s.iostat != 0) reading_error(r.path(), r.count());
+    {
+      // Every line must have a Bragg angle, and a d the searches' integer
+      // scale of 1/d**2 (1e8 per A**-2) holds: 0.22 A up to 10000 A.
+      const float wave = in.WAVE <= 1e-5f ? 1.540598f : in.WAVE;
+      const double rd = 3.14159265358979 / 180.0;
+      double d = 0;
+      bool bragg = std::isfinite(x);
+      switch (in.ITYPE) {
+        case 1: bragg = bragg && x > 0.0f && x < 90.0f, d = wave / (2.0 * std::sin(x * rd)); break;
+        case 2: bragg = bragg && x > 0.0f && x < 180.0f, d = wave / (2.0 * std::sin(x * rd / 2.0)); break;
+        case 3: bragg = bragg && x >= wave / 2.0f, d = x; break;
+        default: bragg = bragg && x > 0.0f && x <= 4.0f / (wave * wave), d = 1.0 / std::sqrt(std::fabs(x)); break;
+      }
+      if (!bragg)
+        refuse_value(r, line, "the line position " + number_text(x) +
+                                  " has no Bragg angle (its d is below lambda/2 or its angle is out of range)");
+      if (!(d >= 0.22 && d <= 1e4))
+        refuse_value(r, line, "the line position " + number_text(x) + " gives d = " + number_text(d) +
+                                  " A, outside 0.22 to 10000 A");
+      if (own_errors && !(std::isfinite(e) && e >= 0.0f && e <= std::fabs(x)))
+        refuse_value(r, line, "the line error " + number_text(e) + " is outside 0 to the position " + number_text(x));
+      if (in.ISUP != 0 && !(std::isfinite(bkg) && std::fabs(bkg) <= 1e30f))
+        refuse_value(r, line, "the background value " + number_text(bkg) + " is not a finite number");
+    }
     if (static_cast<int>(pos.size()) == max_peaks) {
       cut = true;
       continue;
@@ -172,21 +243,6 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   }
   front.peak_backgrounds_given = in.ISUP != 0 && !pos.empty();
   if (cut) mess(" Only the first 150 lines will be considered !");
-  // Every line must have a Bragg angle.
-  const float wave = in.WAVE <= 1e-5f ? 1.540598f : in.WAVE;
-  for (std::size_t i = 0; i < pos.size(); ++i) {
-    const float x = pos[i];
-    bool bad = false;
-    switch (in.ITYPE) {
-      case 1: bad = x <= 0.0f || x >= 90.0f; break;
-      case 2: bad = x <= 0.0f || x >= 180.0f; break;
-      case 3: bad = x < wave / 2.0f; break;
-      default: bad = x <= 0.0f || x > 4.0f / (wave * wave); break;
-    }
-    if (bad)
-      input_error(" Line " + std::to_string(i + 1) + " has no Bragg angle: its d is below lambda/2 (or its angle " +
-                  "is out of range) !");
-  }
   // The searches take the lines by increasing Q.
   std::vector<std::size_t> order(pos.size());
   std::iota(order.begin(), order.end(), 0);
@@ -220,6 +276,15 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   for (int i = 0; i < in.N; ++i)
     lst(ff::write(in.ITYPE == 3 ? "(11X,F10.4,37X,F10.4)" : "(11X,F10.3,36X,F10.3)", {xs[i], windows[i]}));
 }
+
+}  // namespace
+
+void read_peak_list(const std::string& path, vm::vantrel_input& in) {
+  input_reader r(path);
+  read_input(r, in);
+}
+
+namespace {
 
 // The solutions of the condensed results in the window; their number.
 int show_solutions() {

@@ -6,9 +6,12 @@
 // the MaxPoints and Max_Patterns limits are met. Besides crashes, hangs and accesses outside the store
 // (AddressSanitizer), it checks that a file that was read leaves its
 // patterns within the store, each with at least one point, and the pattern
-// counters within the slots.
+// counters within the slots. Past reading, every loaded X and Y is finite
+// and within the plot's limit, and the plot of what was read (its extrema,
+// window positions and curves into a drawing surface) runs on it.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,14 +20,17 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_file_raw.h"
+#include "plotter/tqr_plot.h"
 
 namespace tp = tarquil::tarquil_params;
 namespace tf = tarquil::tqr_file;
+namespace pl = tarquil::tqr_plot;
 
 namespace {
 
@@ -41,6 +47,28 @@ constexpr choice formats[] = {{1, ".xy"},    {1, ".chi"},  {1, ".int"},   {2, ".
                               // reflexion text file (format 0 here).
                               {57, ".sc"},   {201, ".mic"}, {202, ".whp"}, {203, ".ass"}, {204, ".ipc"},
                               {0, ".txt"}};
+
+// The plot of the patterns read, into a window of the script backend.
+void plot_what_was_read() {
+  for (int k = 1; k <= tf::pattern_index; ++k) {
+    for (int i = 1; i <= tp::nombre_de_points(k); ++i) {
+      check(std::fabs(tp::X(i, k)) <= tf::point_limit);
+      check(std::fabs(tp::Y(i, k)) <= tf::point_limit);
+    }
+    tp::trace_pattern(k) = true;
+  }
+  tp::nb_pattern_to_plot = tp::Npat;
+  tp::zoom = tp::focus = false;
+  tp::main_window = realwin::create_main_window({.title = "fuzz_tarquil", .width = 0.5, .height = 0.5});
+  pl::calcul_extrema();
+  check(std::isfinite(tp::first_X) && std::isfinite(tp::last_X) && std::isfinite(tp::first_y) &&
+        std::isfinite(tp::last_y));
+  const int s = realwin::start_autopaint(tp::main_window);
+  pl::plot_patterns(s);
+  realwin::end_autopaint(s);
+  realwin::destroy_window(tp::main_window);
+  tp::main_window = 0;
+}
 
 std::string scratch_stem() {
   return (std::filesystem::temp_directory_path() / ("fuzz_tarquil_" + std::to_string(::getpid()))).string();
@@ -105,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 1; k <= tf::pattern_index; ++k)
       check(tp::nombre_de_points(k) >= 0 && tp::nombre_de_points(k) <= tp::MaxPoints);
     check(tp::nombre_de_points(tf::pattern_index) >= 1);
+    if (c.format <= 200) plot_what_was_read();
   } else if (c.format != 14 && c.format != 56) {
     check(tf::pattern_index == 0 && tf::nb_patterns == 0);
   }

@@ -61,12 +61,13 @@ TEST(MorlinKeywords, ReaderCases) {
       {"MERIT=5, MERIT=6, END*\n", 2, "MERIT", 5},
       {"merit=5, END*\n", 2, "MERIT", -777},
       {"WAVE=1.5E0, END*\n", 3, "WAVE", -777},
-      {"CEM=-25., END*\n", 0, "CEM", -25.0},
+      {"VOL=-2500., END*\n", 0, "VOL", -2500.0},
       {"D1=.0003, END*\n", 0, "D1", 0.0003},
       {col80.c_str(), 0, "MERIT", 12},
       {"NIX=4, END* MERIT=99,\n", 0, "MERIT", -777},  // text after the terminator is ignored
       {"NIX=4,,END*\n", 1, "NIX", 4},                 // an empty item
       {"NIX4, END*\n", 1, "NIX", -777},               // an item without "="
+      {"=4, END*\n", 1, "NIX", -777},                 // an item without a name
       {"NIX=99999999999, END*\n", 3, "NIX", -777},    // beyond 32 bits
       {"ABCDEFGHIJK=1, END*\n", 1, "NIX", -777},      // name of 11 characters
       {"NIX=1234567890123456, END*\n", 1, "NIX", -777},

@@ -4,7 +4,16 @@
 // errors with their exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <regex>
+#include <sstream>
 
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
@@ -131,7 +140,7 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
       {"one_value", head + "10 2 1 0 0 0 0 0\n" + values + "0.03\n" + lines, 1, "scroll 1 \" ERROR IN READING !\"",
        true},
       {"d_below_half_lambda", head + "4 3 1 0 0 0 0 0\n" + values + "0.03 10.\n3.0\n2.0\n1.0\n0.7\n", 1,
-       "scroll 1 \" Line 4 has no Bragg angle", true},
+       "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
       {"itype", head + "10 5 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1, "scroll 1 \" ITYPE = 5", true},
       {"zero_refinement", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10. 0 0 2\n" + lines, 1,
        "scroll 1 \" ZERO_refinement = 2", true},
@@ -169,4 +178,92 @@ TEST(VantrelixRun, CancelledFileDialogWritesNothing) {
   for (const std::string& l : log) dialog = dialog || l.rfind("file_open \"Select input VTI file:\"", 0) == 0;
   EXPECT_TRUE(dialog);
   for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename(), "cfg");
+}
+
+// Lines all shifted by +0.050 deg. 2-theta, the zero search and refinement
+// on: the condensed results give the total correction (search and
+// refinement) and the control file the engine's Zero that puts the
+// calculated peaks on the observed ones, checked by running the engine on
+// the control file with a pattern whose peaks carry the same shift.
+TEST(VantrelixRun, ZeroOfTheSolutionPutsTheEnginesPeaksOnTheShiftedLines) {
+  const double a = 5.6402, lambda = 1.540598, shift = 0.05, fwhm = 0.1;
+  std::vector<double> bragg;  // NaCl (F lattice) up to 100 deg.
+  for (int h = 0; h < 8; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        if (h + k + l == 0 || h % 2 != k % 2 || k % 2 != l % 2) continue;
+        const double s = lambda * std::sqrt(double(h * h + k * k + l * l)) / (2 * a);
+        const double t = 2 * std::asin(s) * 180 / M_PI;
+        if (s < 1 && t < 100) bragg.push_back(t);
+      }
+  std::sort(bragg.begin(), bragg.end());
+  ASSERT_GE(bragg.size(), 10u);
+  std::string vti = "! DATA FILE: nacl\n! INSTRM:  0\nNaCl, lines shifted by +0.050\n10 2 1 0 0 0 0 0\n"
+                    "25. 25. 25. 0. 2500. 0. 0.\n1.540598 0. 0. 0.\n0.03 10. 0 1 1\n";
+  for (std::size_t i = 0; i < 10; ++i) vti += crystlib::fortran_format::write("(F8.3)", {bragg[i] + shift}) + "\n";
+  std::string dat = "20.0 0.02 100.0\n";
+  for (int i = 0; i <= 4000; ++i) {
+    const double x = 20.0 + 0.02 * i;
+    double y = 50;
+    for (double t : bragg) y += 1000 * std::exp(-4 * std::log(2.0) * std::pow((x - t - shift) / fwhm, 2));
+    dat += crystlib::fortran_format::write("(F10.1)", {y}) + (i % 10 == 9 ? "\n" : "");
+  }
+  scratch dir("shifted_zero");
+  const fs::path input = dir.write("nacl.vti", vti);
+  dir.write("nacl_1.dat", dat + "\n");
+  ASSERT_EQ(run({input.string()}, {"yes", "ok", "button 3"}), 0);
+
+  // The condensed zero column and the listing: the total correction.
+  const std::vector<std::string> ucp = lines_of(dir / "nacl.ucp");
+  ASSERT_EQ(ucp.size(), 7u);
+  float c[6], v = 0, zero = 0;
+  std::string sym;
+  ASSERT_EQ(crystlib::fortran_format::read(ucp[6], "*", {c[0], c[1], c[2], c[3], c[4], c[5], sym, v, zero}).iostat, 0);
+  EXPECT_NEAR(zero, -shift, 0.003);
+  const std::string listing = slurp(dir / "nacl.ind");
+  const std::size_t total = listing.find("TOTAL ZERO-POINT CORRECTION :");
+  ASSERT_NE(total, std::string::npos);
+  EXPECT_NEAR(std::stof(listing.substr(total + 29, 7)), zero, 1e-4);
+
+  // The engine on the written file: each observed peak is a calculated one.
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  std::vector<std::string> args = {TESSICON_PATH, "nacl_1", "nacl_1"};
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "engine.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = -1;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  fs::current_path(here);
+  ASSERT_EQ(spawned, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "engine.log");
+  std::vector<std::array<double, 3>> rows;  // 2theta, Yobs, Ycalc
+  std::istringstream prf(slurp(dir / "nacl_1.prf"));
+  for (std::string l; std::getline(prf, l);) {
+    std::array<double, 3> r{};
+    std::istringstream in(l);
+    if (l.find('\t') != std::string::npos && l.find('(') == std::string::npos && (in >> r[0] >> r[1] >> r[2]))
+      rows.push_back(r);
+  }
+  ASSERT_GT(rows.size(), 3000u);
+  for (std::size_t i = 0; i < 10; ++i) {
+    const double peak = bragg[i] + shift;
+    const std::array<double, 3>*obs = nullptr, *calc = nullptr;
+    for (const auto& r : rows) {
+      if (std::fabs(r[0] - peak) > 0.3) continue;
+      if (!obs || r[1] > (*obs)[1]) obs = &r;
+      if (!calc || r[2] > (*calc)[2]) calc = &r;
+    }
+    ASSERT_TRUE(obs && calc) << peak;
+    EXPECT_NEAR((*obs)[0], peak, 0.011) << peak;
+    EXPECT_NEAR((*calc)[0], (*obs)[0], 0.021) << "the calculated peak at " << (*calc)[0] << " for " << peak;
+  }
 }

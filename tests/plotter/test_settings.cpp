@@ -576,6 +576,43 @@ TEST_F(Settings, FailedSaveKeepsTheOldFileWithAMessage) {
   EXPECT_EQ(read_lines(dir / "tarquil.set"), std::vector<std::string>{"old settings"});
 }
 
+TEST_F(Settings, BackupThatFailsPartWayLeavesNoPartialBackup) {
+  ts::read_tarquil_set(false);
+  tp::definition_couleurs();
+  // An old file larger than the file-size limit, the new one smaller, and
+  // no earlier backup: the backup's write fails part-way.
+  const std::vector<std::string> old_lines(600, "old settings line");
+  write_lines(dir / "tarquil.set", old_lines);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 8000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  platform::script::install({"yes", "ok"});
+  const bool saved = ts::save_tarquil_setup();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(log_has("tarquil.bak cannot be written"));
+  EXPECT_EQ(read_lines(dir / "tarquil.set"), old_lines);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "tarquil.set") << e.path();
+}
+
+TEST_F(Settings, ReadOnlyFileInAWritableFolderIsRefused) {
+  ts::read_tarquil_set(false);
+  tp::definition_couleurs();
+  write_lines(dir / "tarquil.set", {"old settings"});
+  fs::permissions(dir / "tarquil.set", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  platform::script::install({"yes", "ok"});
+  EXPECT_FALSE(ts::save_tarquil_setup());
+  EXPECT_TRUE(log_has("tarquil.set is read-only: the settings are not saved"));
+  EXPECT_FALSE(log_has("has been saved"));
+  fs::permissions(dir / "tarquil.set", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(read_lines(dir / "tarquil.set"), std::vector<std::string>{"old settings"});
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "tarquil.set") << e.path();
+}
+
 TEST_F(Settings, ReadOnlyFolderKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into a read-only folder";
   write_lines(dir / "tarquil.set", {"old settings"});

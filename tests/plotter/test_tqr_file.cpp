@@ -314,6 +314,44 @@ TEST_F(PatternFiles, RangeRefusals) {
   }
 }
 
+// A value the plot cannot use refuses the file, naming the file and the line
+// with the line quoted; the pattern loaded before it stays as it was.
+TEST_F(PatternFiles, UnusableValuesAreRefusedNamingTheLine) {
+  struct row {
+    const char* name;
+    int format;
+    std::vector<std::string> lines;
+    const char* message;
+    int patterns_left = 1;  // a file of several patterns read over the loaded ones empties the store
+  } rows[] = {
+      {"nan.xy", 1, {"20 5", "21 NaN", "22 7"}, "! Y = nan is not a finite number of at most 1E+20 in magnitude, at line 2: "},
+      {"inf.xy", 1, {"20 5", "21 6", "22 -Infinity"}, "! Y = -inf is not a finite number"},
+      {"huge.xy", 1, {"20 5", "21 6", "22 1e25"}, "! Y = 1e+25 is not a finite number of at most 1E+20 in magnitude, at line 3"},
+      {"huge_x.xy", 1, {"20 5", "1e30 6"}, "! X = 1e+30 is not a finite number"},
+      {"sigma.xye", 1, {"20 5 1", "21 6 nan"}, "! sigma = nan is not a finite number"},
+      // Three intensity columns, three patterns: every slot the file took is given back.
+      {"columns.xy", 1, {"20 5 1 2", "21 6 Inf 3"}, "! Y = inf is not a finite number of at most 1E+20 in magnitude, at line 2", 0},
+      {"code0.dat", 2, {"10.0 0.1 10.5", "1 2 3 NaN 5 6"}, "at line 2: \\\"1 2 3 NaN 5 6\\\" !"},
+  };
+  write_lines(dir / "good.xy", {"10 1", "11 2"});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tp::deallocate_arrays();
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / "good.xy", 1));
+    write_lines(dir / r.name, r.lines);
+    EXPECT_FALSE(load(dir / r.name, r.format));
+    EXPECT_TRUE(logged(r.message)) << (boxes().empty() ? std::string("no box") : boxes().back());
+    EXPECT_TRUE(logged("ERROR in file " + (dir / r.name).string()));
+    EXPECT_EQ(tf::pattern_index, r.patterns_left);
+    EXPECT_EQ(tf::nb_patterns, r.patterns_left);
+    if (r.patterns_left == 0) continue;
+    EXPECT_EQ(tp::nombre_de_points(1), 2);
+    EXPECT_EQ(tp::Y(2, 1), 2.0f);
+  }
+}
+
 TEST_F(PatternFiles, CpiAgainstXylib) {
   ASSERT_TRUE(load(data_dir / "scan.cpi", 12));
   const auto ref = xyconv("scan.cpi");

@@ -1,6 +1,8 @@
 // The scene file: the reader's keyword and group rules line by line, the
 // writer's layout and its read-back, write failures, and the scenes that the
 // engine writes for the bundled examples (run here on scratch copies).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +201,45 @@ TEST_F(SceneFile, WithoutRotationViewLinesDoNothing) {
   read_text("ROTAX 90 0 0 1\nVIEW 1 0 0\n");
   read_text("ROTAX 90 0 0 1\nVIEW 1 0 0\n", nullptr);
   expect_q(q, {0.5f, 0.5f, 0.5f, 0.5f});
+}
+
+TEST_F(SceneFile, FileThatCannotBeReadLeavesTheSceneWithAMessage) {
+  struct row {
+    const char* name;
+    std::function<std::string()> make;  // makes the file, returns its name
+    const char* reason;
+  };
+  const std::vector<row> rows = {
+      {"missing", [] { return std::string("absent.tvs"); }, "it does not exist"},
+      {"folder", [] { std::filesystem::create_directory("folder.tvs"); return std::string("folder.tvs"); },
+       "it is a folder"},
+      {"unreadable",
+       [] {
+         rc::write_file("locked.tvs", "ATOM C9 C 0.5 0.5 0.5\n");
+         std::filesystem::permissions("locked.tvs", std::filesystem::perms::none);
+         return std::string("locked.tvs");
+       },
+       "Permission denied"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    read_text("SPGR F m -3 m\nATOM Na1 Na 0 0 0\n");
+    const std::string file = r.make();
+    if (std::string(r.name) == "unreadable" && ::geteuid() == 0) {
+      std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+      continue;  // the superuser reads every file
+    }
+    quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
+    wotgl_io::read_tvs_file(file, &q);
+    EXPECT_EQ(wotgl_io::read_message, " The scene file " + file + " cannot be read: " + r.reason);
+    ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
+    EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.label, "Na1");
+    expect_q(q, {0.5f, 0.5f, 0.5f, 0.5f});
+    if (std::filesystem::exists(file)) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  // A file read after it clears the message.
+  read_text("ATOM O1 O 0 0 0\n");
+  EXPECT_EQ(wotgl_io::read_message, "");
 }
 
 TEST_F(SceneFile, CapacitiesAreKept) {

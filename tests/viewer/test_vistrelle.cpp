@@ -308,9 +308,14 @@ TEST_F(Vistrelle, OpenReloadSaveAndClose) {
   EXPECT_FALSE(fs::exists("new.tvs"));
   EXPECT_TRUE(mx::current_cell.has_value());
   EXPECT_TRUE(logged("message_box \"Save\" \"Do you want to save the changes ?\" style 4"));
-  // Close with Yes saves first.
+  // Reload of a file that is gone says so and leaves the scene.
+  platform::kit::kit().script.add_lines({"ok"});
   send(MenuSelect, 40122);
   ASSERT_FALSE(fs::exists("new.tvs"));
+  EXPECT_TRUE(logged("message_box \"Vistrelle\" \" The scene file " + (dir_->path() / "new.tvs").string() +
+                     " cannot be read: it does not exist\""));
+  EXPECT_TRUE(at::atom_list.empty());
+  // Close with Yes saves first.
   rc::write_file("new.tvs", "ATOM Si1 SI 0 0 0\n");
   send(MenuSelect, 40122);
   platform::kit::kit().script.add_lines({"yes"});

@@ -1,0 +1,61 @@
+// Helpers of the fuzz targets that run a program's reader and its first
+// computation: a scratch file of the process, a file read back whole, and
+// the check that an output holds no non-finite number.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fuzz_outputs {
+
+// <temp>/<stem>_<pid><ext>: one scratch file per fuzzing process.
+inline std::string scratch(const std::string& stem, const std::string& ext) {
+  return (std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()) + ext)).string();
+}
+
+inline std::string slurp(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A non-finite number as the writers print it ("NaN", "Infinity", "-Inf"
+// as a field of its own). A field that the input's text holds as well (a
+// label, cut or not, a title) is the input's own, and so are the lines of a
+// refusal, which name the value and quote the line.
+inline bool non_finite(const std::string& text, const std::string& input) {
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::string f;
+    for (char c : line + " ") {
+      if (c == ' ' || c == '=' || c == ',' || c == '(' || c == ')' || c == ':' || c == '\t' || c == '"') {
+        if (!f.empty()) out.push_back(f);
+        f.clear();
+      } else {
+        f += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    return out;
+  };
+  std::string own = input;  // the input's text, in lower case
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::set<std::string> bad = {"nan", "-nan", "+nan", "inf", "-inf", "+inf", "infinity", "-infinity",
+                                            "+infinity"};
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("ERROR READING THE") != std::string::npos || l.rfind("   \"", 0) == 0) continue;
+    for (const std::string& f : fields(l))
+      if (bad.count(f) && own.find(f) == std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace fuzz_outputs

@@ -1,0 +1,132 @@
+// Values the indexers cannot use, refused where they are read: each mutation
+// of a valid input (one or two lines replaced) ends the run with status 1, a
+// message box naming the file and the line with the line quoted, the same
+// text in the listing, and nothing non-finite in the files of the run.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "indexing/morlinix/morlinix_front.h"
+#include "vantrelix_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrelix_test::scratch;
+using vantrelix_test::slurp;
+
+struct mutation {
+  const char* name;
+  std::vector<std::pair<int, std::string>> lines;  // 1-based line number, its new text
+  int line;                                        // the line the message names
+  const char* reason;                              // a part of the message
+};
+
+std::string mutated(const std::string& text, const mutation& m) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (const auto& [n, t] : m.lines) lines.at(n - 1) = t;
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// A non-finite number or a field of asterisks in the text written before the
+// refusal (the refusal quotes the input line as it stands).
+bool non_finite_in(const std::string& text) {
+  const std::string written = text.substr(0, text.find(" ! ERROR READING"));
+  for (const char* bad : {"NaN", "nan", "Inf", "inf", "*****"})
+    if (written.find(bad) != std::string::npos) return true;
+  return false;
+}
+
+// The message box of the run, or "" without one.
+std::string box_of(const std::vector<std::string>& log) {
+  for (const std::string& l : log)
+    if (l.rfind("message_box", 0) == 0) return l;
+  return {};
+}
+
+void expect_refusal(const mutation& m, int status, const std::vector<std::string>& log, const std::string& listing,
+                    const std::string& file) {
+  EXPECT_EQ(status, 1);
+  const std::string box = box_of(log);
+  std::string quoted;
+  for (const auto& [n, t] : m.lines)
+    if (n == m.line) quoted = t.substr(t.find_first_not_of(' '));
+  const std::string where = file + " FILE AT LINE " + std::to_string(m.line) + ":";
+  for (const std::string& text : {box, listing}) {
+    EXPECT_NE(text.find(where), std::string::npos) << text;
+    EXPECT_NE(text.find(m.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(quoted), std::string::npos) << text;
+  }
+  EXPECT_FALSE(non_finite_in(listing)) << listing;
+}
+
+}  // namespace
+
+TEST(IndexerRefusals, MorlinixInputValues) {
+  const std::string base = slurp(fs::path(TEST_DATA_DIR) / ".." / ".." / "examples" / "nacl_trial" / "nacl.INP");
+  // Line 6 is the third observed line, line 15 the keyword card.
+  const mutation cases[] = {
+      {"inf_position", {{6, "    Inf"}}, 6, "THE LINE POSITION IS NOT A FINITE NUMBER"},
+      {"nan_position", {{6, "    NaN"}}, 6, "THE LINE POSITION IS NOT A FINITE NUMBER"},
+      {"huge_position", {{6, "    1d300"}}, 6, "THE LINE POSITION IS NOT A FINITE NUMBER"},
+      {"d_below_half_lambda", {{6, "    0.5"}, {15, "CHOICE=4, END*"}}, 6, "GIVES SIN**2(THETA) = 2.37"},
+      {"angle_of_180_degrees", {{6, "    180."}}, 6, "GIVES SIN**2(THETA) = 1, OUTSIDE (0, 1)"},
+      {"no_wavelength", {{15, "CHOICE=3, WAVE=0., END*"}}, 15, "WAVE=0. IS OUTSIDE 0.001 TO 100"},
+      {"huge_edge", {{15, "CHOICE=3, CEM=999999999999., END*"}}, 15, "CEM=999999999999. IS OUTSIDE"},
+      {"zero_volume", {{15, "CHOICE=3, VOL=0., END*"}}, 15, "VOL=0. IS OUTSIDE -1e+06 TO 1e+06 (AND NOT 0)"},
+      {"huge_index_limit", {{15, "CHOICE=3, OH1=2000000000, END*"}}, 15, "OH1=2000000000 IS OUTSIDE 0 TO 30"},
+      {"huge_tolerance", {{15, "CHOICE=3, D1=5., END*"}}, 15, "D1=5. IS OUTSIDE 0 TO 1"},
+      {"base_line_beyond_the_list", {{15, "CHOICE=3, SELECT=101, END*"}}, 15, "SELECT=101 IS OUTSIDE 0 TO 100"},
+  };
+  for (const mutation& m : cases) {
+    SCOPED_TRACE(m.name);
+    scratch dir("morlinix_refusal_" + std::to_string(&m - cases));
+    const fs::path input = dir.write("m.INP", mutated(base, m));
+    platform::script::install({"ok", "button 3"});
+    int status = -1;
+    try {
+      status = indexing::morlinix::run(input.string());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const std::vector<std::string> log = platform::script::log();
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    platform::script::uninstall();
+    expect_refusal(m, status, log, slurp(dir / "m.out"), "m.INP");
+    EXPECT_FALSE(non_finite_in(slurp(dir / "m.cnd")));
+    EXPECT_FALSE(fs::exists(dir / "m_morlin.pcr"));
+  }
+}
+
+TEST(IndexerRefusals, VantrelixInputValues) {
+  const std::string base = vantrelix_test::nacl_input();
+  // Lines 5 to 7 hold the limits, the instrument and the error line; the
+  // peak lines start at line 8.
+  const mutation cases[] = {
+      {"huge_a_max", {{5, "1d300 25. 25. 0. 2500. 0. 0."}}, 5, "AMAX = inf is outside 0 to 200"},
+      {"nan_volume", {{5, "25. 25. 25. NaN 2500. 0. 0."}}, 5, "VOLMIN = nan is outside 0 to 1e+06"},
+      {"volume_too_big", {{5, "25. 25. 25. 0. 1e38 0. 0."}}, 5, "VOLMAX = 1e+38 is outside 0 to 1e+06"},
+      {"negative_wavelength", {{6, "-1.5 0. 0. 0."}}, 6, "WAVE = -1.5 is outside 0 to 100"},
+      {"nan_eps", {{7, "NaN 10."}}, 7, "EPS = nan is outside 0 to 1"},
+      {"nan_zero", {{7, "0.03 10. 0 NaN 0"}}, 7, "ZERO = nan is outside"},
+      {"huge_n_imp", {{7, "0.03 10. 2147483647 0 0"}}, 7, "N_IMP = 2147483647 is outside -150 to 150"},
+      {"nan_position", {{10, "NaN"}}, 10, "the line position nan has no Bragg angle"},
+      {"angle_beyond_180", {{10, "181."}}, 10, "the line position 181 has no Bragg angle"},
+      {"d_beyond_the_scale", {{4, "10 3 1 0 0 0 0 0"}, {10, "2147483648"}}, 10, "gives d = 2.14748e+09 A"},
+      {"tiny_angle", {{10, "1e-9"}}, 10, "outside 0.22 to 10000 A"},
+  };
+  for (const mutation& m : cases) {
+    SCOPED_TRACE(m.name);
+    scratch dir("refusal_" + std::to_string(&m - cases));
+    const fs::path input = dir.write("in.vti", mutated(base, m));
+    std::vector<std::string> log;
+    const int status = vantrelix_test::run({input.string()}, {"ok", "button 3"}, &log);
+    expect_refusal(m, status, log, slurp(dir / "in.ind"), "in.vti");
+    EXPECT_FALSE(non_finite_in(slurp(dir / "in.ucp")));
+    EXPECT_FALSE(fs::exists(dir / "in_1.pcr"));
+  }
+}
