@@ -49,6 +49,8 @@ struct four_reflection_type {
 // ---------------------------------------------------------------- state
 
 inline int err_four = 0;
+// The banner was shown on the screen when the file names were asked for.
+inline bool screen_header_shown = false;
 
 inline std::string file_inp, file_out, file_hkl, file_atm, file_pks, file_bin;
 

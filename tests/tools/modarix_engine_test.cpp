@@ -14,7 +14,7 @@ namespace un = crystlib::units;
 
 TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   pcr_phase_test::scratch_dir dir("modarix_engine_");
-  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co Co 0.1 0.2 0.3\n");
+  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
   const int rc = modarix_test::run_modarix_in(dir.path(), "co");
   ASSERT_EQ(rc, 0);
   // The lines of the second representation's block, from the space-group
@@ -46,7 +46,13 @@ TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   const std::string old_block =
       "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
       "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
-      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n";
+      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
+      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
+      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
+      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
   pcr = pcr_phase_test::replaced(pcr, old_block, block);
   const auto file = dir.write("co.pcr", pcr);
   ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();

@@ -330,7 +330,7 @@ TEST(ModarixRun, InputReaderCases) {
             std::string::npos);
   write_file(dir.file("c.opr"), "GEN  -x,-y,-z\nKVEC 0 0 0 GM\nATOM Fe Fe 0.1 0.2\n");
   EXPECT_EQ(run_modarix(dir, "c"), 1);
-  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Input error at line 3: ATOM needs three coordinates"), std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Input error at line 3 of c.opr: ATOM needs three coordinates"), std::string::npos);
   write_file(dir.file("d.opr"), "SPGR P -1\nATOM Fe Fe 0.1 0.2 0.3\nKVEC 0 0 0 GM\n");
   EXPECT_EQ(run_modarix(dir, "d"), 1);
   EXPECT_NE(slurp(dir.file("screen.txt")).find("ATOM before KVEC"), std::string::npos);
@@ -338,14 +338,14 @@ TEST(ModarixRun, InputReaderCases) {
   write_file(dir.file("e.opr"), "GEN  -x,-y,-z; x+1/2,y+1/2,z\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Fe Fe 0.1 0.2 0.3\n");
   ASSERT_EQ(run_modarix(dir, "e"), 0);
   EXPECT_NE(slurp(dir.file("e.zv")).find("\nC -1                     <--Space group"), std::string::npos);
-  // No KVEC: the listing holds the message, the block file its six lines.
+  // No KVEC: the listing holds the message, the block file its header.
   write_file(dir.file("f.opr"), "SPGR P -1\n");
   EXPECT_EQ(run_modarix(dir, "f"), 1);
   EXPECT_NE(slurp(dir.file("f.mdx")).find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos);
   int nl = 0;
   std::istringstream zv(slurp(dir.file("f.zv")));
   for (std::string l; std::getline(zv, l);) ++nl;
-  EXPECT_EQ(nl, 6);
+  EXPECT_EQ(nl, 8);
 }
 
 // The file names: abc prefers abc.opr to abc.smb; abc.dat and abc.def.smb
