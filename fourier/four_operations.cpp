@@ -80,12 +80,14 @@ struct numbers {
   float v[cap + 1] = {};
   int iv[cap + 1] = {};
   int n = 0;
+  bool unread = false;  // a word after the numbers read is not a number
   explicit numbers(std::string_view text) {
     // Room for every number an input line may hold; the first 15 are used.
     std::vector<float> fv(text.size() / 2 + 2);
     std::vector<int> fi(fv.size());
     int count = 0;
     su::getnum(text, fv, fi, count);
+    unread = su::err_string;
     n = std::min(count, cap);
     for (int k = 0; k < n; ++k) {
       v[k + 1] = fv[static_cast<std::size_t>(k)];
@@ -616,6 +618,13 @@ bool read_reflections() {
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);
+    // A reflection line (its indices read) with a word that is not a number
+    // would lose that value: refused.
+    if (n.n >= 3 && n.unread) {
+      un::close_unit(lun_hkl);
+      fail(rc::refusal(input_place, "a value of the reflection is not a number"));
+      return false;
+    }
     if (n.n < 5) {
       ++nshort;
       if (nshort <= 3) continue;
