@@ -65,9 +65,6 @@ constexpr double max_input_value = 1.0e6;
 // Structure factors (and A, B) in electrons; the map of 100000 of them still
 // prints in the F12.3 fields of the listing.
 constexpr double max_structure_factor = 1.0e6;
-// A map of more points than this is refused before anything is allocated
-// (the map and its complex transform: 12 bytes a point).
-constexpr double max_grid_points = 134217728.0;  // 2^27
 // Peaks asked for by "scan".
 constexpr int max_scan_peaks = 10000;
 

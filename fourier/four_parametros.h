@@ -79,6 +79,10 @@ inline int npeaks = 0, npeaks_found = 0;
 inline float dist_min = 1.0f, dist_max = 2.5f;
 inline float time_ini = 0.0f, time_fin = 0.0f;
 
+// A map of more points is refused before anything is allocated (the map and
+// its complex transform take 12 bytes a point); a test harness may lower it.
+inline double max_grid_points = 134217728.0;  // 2^27
+
 // Results of the synthesis and of the peak search.
 inline farray<float, 3> rho;
 inline float rho_min = 0.0f, rho_max = 0.0f, rho_ave = 0.0f, rho_sigma = 0.0f;

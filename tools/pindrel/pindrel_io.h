@@ -21,7 +21,8 @@ std::string answer_line();
 // value as it stands in the state, at the place it was read.
 bool settings_unusable(const crystlib::read_checks::place& at, std::string_view key);
 
-// The reflections the figure of merit may generate for one group.
-inline constexpr double max_generated = 5.0e6;
+// The reflections the figure of merit may generate for one group (a test
+// harness may lower it).
+inline double max_generated = 5.0e6;
 
 }  // namespace pindrel
