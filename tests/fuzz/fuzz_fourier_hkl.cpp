@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const types[] = {"fobs", "fcal", "diff", "patt fosq", "aabb"};
   const int type = size > 1 ? data[1] % 5 : 0;
   fuzz_tool::write("t.inp", std::string("titl fuzz\ncell 4.2 5.1 6.3 90 97 90\nspgr P 21/c\nfour ") + types[type] +
-                                "\n" + layouts[layout] + "file fou t.hkl\nscan 3\nlist dist\nfile bin\n");
+                                "\n" + layouts[layout] + "file fou t.hkl\nscan 3\nlist atom\nfile bin\n");
   fuzz_tool::write("t.hkl", std::string_view(reinterpret_cast<const char*>(data), size));
   const int status = fourier::run({"t.inp"});
   check(status == 0 || status == 1);

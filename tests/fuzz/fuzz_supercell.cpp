@@ -21,7 +21,9 @@ namespace sv = supercell::supercell_var;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
-  platform::script::install({});
+  // Every question of the searches (a new tolerance, a key to go on) is
+  // answered with the line "n".
+  platform::script::install(std::vector<std::string>(256, "line n"));
   sv::reset();
   supercell::window_module::main_handle = realwin::create_main_window(
       {.title = "Super Cell", .left = 0.2, .top = 0.04, .width = 0.6, .height = 0.45, .style = realwin::WS_SCROLL_TEXT});

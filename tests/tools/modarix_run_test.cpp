@@ -369,6 +369,8 @@ TEST(ModarixRun, UnusableValuesAreRefusedWithTheirLine) {
        " => u.opr, line 2: a component of the propagation vector must be a finite number from -10 to 10"},
       {"propagation vector not a number", "SPGR P n m a\nKVEC 0 NaN 0 X\n",
        " => u.opr, line 2: a component of the propagation vector must be a finite number from -10 to 10"},
+      {"sublattice position not read", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2\n    0 0 0\n    0.5 x 0\n",
+       " => u.opr, line 5: a sublattice position cannot be read: \"    0.5 x 0\""},
       {"sublattice position", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2\n    0 0 0\n    1e30 0 0\n",
        " => u.opr, line 5: an atom coordinate must be a finite number from -1000 to 1000: \"    1e30 0 0\""},
   };

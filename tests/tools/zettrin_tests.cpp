@@ -327,6 +327,8 @@ TEST_F(Zettrin, UnusableValuesAreRefusedWithTheirLine) {
        "90.0 104.05  90.0\""},
       {"flat cell", with("90.0 104.05  90.0", "90.0 180  90.0"),
        " => bad.ocf, line 2: the cell angle beta must be a finite number above 0 and below 180 degrees"},
+      {"cell the builder refuses", with("90.0 104.05  90.0", "60.0 60.0  170.0"),
+       " => bad.ocf, line 2: the cell cannot be used ("},
       {"coordinate beyond a float", with("SO1  S   0.19380", "SO1  S   1e308"),
        " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (1e308): "
        "\"SO1  S   1e308  0.42100  0.18740  0 0 0  0.8  1.0\""},

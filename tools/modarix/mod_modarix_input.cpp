@@ -258,23 +258,21 @@ void read_sym(int nlines) {
       if (ff::read(work, "*", {nat}).iostat != 0) input_error(i, "SUBL needs the number of atoms");
       if (nat < 1 || nat > sv::Max_Site_Atoms) input_error(i, "SUBL count outside 1 to 48");
       if (i + nat > n) input_error(i, "SUBL count larger than the lines that follow");
-      bool failed = false;
       for (int j = 1; j <= nat; ++j) {
         vec3f x;
         if (!read_three(crystlib::substr1(lines[static_cast<std::size_t>(i + j - 1)], 5, 130), x)) {
+          // The site would be analysed with the positions not read as zeros.
           un::write_record(lun, "  ERROR! -> exception occurred when reading sublattice positions ");
-          failed = true;
-          break;
+          throw crystlib::program_stop(" => " + rc::refusal(rc::place{input_name, i + j, lines[static_cast<std::size_t>(i + j - 1)]},
+                                                            "a sublattice position cannot be read"));
         }
         check_three(i + j, lines[static_cast<std::size_t>(i + j - 1)], x, "an atom coordinate", max_coordinate);
         for (int c = 1; c <= 3; ++c) sv::xyz_site(c, j, s) = x(c);
         sv::lab_site(j, s) = atom_label(label, j);
       }
       sv::nat_site(s) = nat;
-      if (!failed) {
-        determ_symmops(s);
-        sv::atoms_given = true;
-      }
+      determ_symmops(s);
+      sv::atoms_given = true;
     }
   }
   if (!sv::atoms_given) return;

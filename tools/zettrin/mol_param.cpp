@@ -198,7 +198,10 @@ bool load_data() {
   // Cell: the last cell line that can be read and that the library accepts.
   un::rewind_unit(lun_in);
   mc::init_err_molec();
+  rc::place at{infile, 0, {}};
   while (un::read_record(lun_in, line) == un::iostat_ok) {
+    ++at.line;
+    at.text = line;
     const std::string l = left_adjusted(line);
     if (l.compare(0, 3, "CEL") != 0 && l.compare(0, 3, "cel") != 0) continue;
     vec3f a{}, b{};
@@ -206,7 +209,13 @@ bool load_data() {
     cell_lengths = a;
     cell_angles = b;
     ct::set_crystal_cell(cell_lengths, cell_angles, cell, "A");
-    if (ct::Err_Crys) break;
+    if (ct::Err_Crys) {
+      // A cell that is given but cannot be built ends the run: the molecules
+      // would otherwise be converted without it.
+      refuse(" => " + rc::refusal(at, "the cell cannot be used (" + rtrim(ct::Err_Mess_Crys) + ")"));
+      un::close_unit(lun_in);
+      return false;
+    }
     cell_given = true;
   }
   un::close_unit(lun_in);
