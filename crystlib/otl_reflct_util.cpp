@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -18,17 +19,35 @@ namespace ff = crystlib::fortran_format;
 
 namespace {
 
+// Integer indices are combined in 64 bits and wrapped back to 32 (defined
+// since C++20), so that an index near the limits of an int read from a file
+// gives a wrong reflection rather than undefined behaviour; readers refuse
+// such indices before they get here.
+template <class T>
+T wrap(long long v) {
+  return static_cast<T>(v);
+}
+
 template <class T>
 fvec<T, 3> times_rot(const fvec<T, 3>& h, const mat3i& r) {
   fvec<T, 3> k;
-  for (int j = 1; j <= 3; ++j)
-    k(j) = h(1) * static_cast<T>(r(1, j)) + h(2) * static_cast<T>(r(2, j)) + h(3) * static_cast<T>(r(3, j));
+  for (int j = 1; j <= 3; ++j) {
+    if constexpr (std::is_integral_v<T>)
+      k(j) = wrap<T>(static_cast<long long>(h(1)) * r(1, j) + static_cast<long long>(h(2)) * r(2, j) +
+                     static_cast<long long>(h(3)) * r(3, j));
+    else
+      k(j) = h(1) * static_cast<T>(r(1, j)) + h(2) * static_cast<T>(r(2, j)) + h(3) * static_cast<T>(r(3, j));
+  }
   return k;
 }
 
 template <class T>
 fvec<T, 3> neg(const fvec<T, 3>& h) {
-  return fvec<T, 3>{-h(1), -h(2), -h(3)};
+  if constexpr (std::is_integral_v<T>)
+    return fvec<T, 3>{wrap<T>(-static_cast<long long>(h(1))), wrap<T>(-static_cast<long long>(h(2))),
+                      wrap<T>(-static_cast<long long>(h(3)))};
+  else
+    return fvec<T, 3>{-h(1), -h(2), -h(3)};
 }
 
 template <class T>
@@ -124,9 +143,13 @@ int hkl_multr(const vec3f& h, const group_symmetry_type& g, bool friedel) { retu
 // The generators compute the same sum term by term; keep the two in step.
 float hs_i(const vec3i& h, const Cell_Type& cell) {
   const mat3f& G = cell.GR;
-  const float q = static_cast<float>(h(1) * h(1)) * G(1, 1) + static_cast<float>(h(2) * h(2)) * G(2, 2) +
-                  static_cast<float>(h(3) * h(3)) * G(3, 3) + static_cast<float>(2 * h(1) * h(2)) * G(1, 2) +
-                  static_cast<float>(2 * h(1) * h(3)) * G(1, 3) + static_cast<float>(2 * h(2) * h(3)) * G(2, 3);
+  // The integer products in 64 bits: exact for every index an int holds, and
+  // the same float terms as before for the indices of real reflections.
+  const long long h1 = h(1), h2 = h(2), h3 = h(3);
+  const float q = static_cast<float>(h1 * h1) * G(1, 1) + static_cast<float>(h2 * h2) * G(2, 2) +
+                  static_cast<float>(h3 * h3) * G(3, 3) + static_cast<float>(2.0 * static_cast<double>(h1 * h2)) * G(1, 2) +
+                  static_cast<float>(2.0 * static_cast<double>(h1 * h3)) * G(1, 3) +
+                  static_cast<float>(2.0 * static_cast<double>(h2 * h3)) * G(2, 3);
   return 0.5f * std::sqrt(q);
 }
 

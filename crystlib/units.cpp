@@ -218,6 +218,29 @@ bool file_exists(std::string_view file) {
   return fs::exists(native_path(file), ec);
 }
 
+std::string find_any_case(std::string_view file) {
+  const std::string given = native_path(file);
+  std::error_code ec;
+  if (given.empty()) return {};
+  if (fs::exists(given, ec)) return std::string(file);
+  const fs::path p(given);
+  const fs::path dir = p.parent_path();
+  const std::string name = p.filename().string();
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string key = lower(name);
+  std::vector<std::string> hits;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (lower(n) == key && it->is_regular_file(ec)) hits.push_back(n);
+  }
+  if (hits.empty()) return {};
+  std::sort(hits.begin(), hits.end());
+  return dir.empty() ? hits.front() : (dir / hits.front()).string();
+}
+
 int unit_of_file(std::string_view file) {
   const std::string key = normal_key(file);
   for (int k = 1; k <= max_unit; ++k) {

@@ -82,6 +82,12 @@ void clear_write_failures();
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);
 
+// The name of an existing file whatever the case of its name: the name as
+// given when that file exists, else the first file of the same directory (in
+// sorted order) whose name differs only in case ("Arag.HKL" finds
+// "arag.hkl"), with the directory part as given. Empty when none exists.
+std::string find_any_case(std::string_view file);
+
 // Writes a whole text file: the lines go to a temporary of its own, created
 // exclusively in the file's directory, which is flushed to disk and then
 // renamed into place, so that a failure never leaves a half-written file

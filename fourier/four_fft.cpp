@@ -10,6 +10,7 @@
 #include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_maps_calculations.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "fourier/four_operations.h"
 #include "fourier/four_parametros.h"
 
 namespace fourier::four_fft {
@@ -41,10 +42,7 @@ void init_load_fft() {
 
 namespace {
 
-void fail(std::string_view text) {
-  crystlib::io_messages::error_message(text, lun_out);
-  err_four = 1;
-}
+void fail(std::string_view text) { four_operations::report_error(text); }
 
 // Phase shifts exp(i phi), phi = -2 pi h.t, of an operator whose translation
 // is a multiple of 1/24 along every axis are read from a table of the 24
@@ -183,6 +181,12 @@ void do_fft() {
   for (std::size_t i = 0; i < total; ++i) rp[i] = (fn * grid[i].real() + f000) * scale;
   aa.deallocate();
   crystlib::maps_calculations::statistic_map(rho, rho_max, rho_min, rho_ave, rho_sigma);
+  // The densities print in F12.3 fields: a map beyond them (or not finite)
+  // comes from coefficients too large for the cell and is refused.
+  for (float v : {rho_max, rho_min, rho_ave, rho_sigma})
+    if (!(std::fabs(v) < 99999999.0f))
+      return fail("The densities of the map are beyond what the listing can hold (|rho| < 1.0E8): the structure "
+                  "factors of " + file_hkl + ", F000 or the scale are too large for the cell");
 }
 
 }  // namespace fourier::four_fft

@@ -176,7 +176,7 @@ void print_info(std::optional<int> lun) {
 
 void print_final(std::optional<int> lun) {
   const int u = unit_of(lun);
-  if (err_four != 0) print_header(u);
+  if (err_four != 0 && !(u == un::stdout_unit && screen_header_shown)) print_header(u);
   line(u, " ");
   ff::write_unit(u, "(t8,a,f8.2,a)", {"Cpu Time: ", time_fin - time_ini, " secs"});
   line(u, " ");

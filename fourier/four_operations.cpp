@@ -13,6 +13,7 @@
 #include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_map_binary.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_string_util_numbers.h"
@@ -43,10 +44,29 @@ std::string listing_part() { return un::native_path(file_out) + ".part"; }
 // Messages go to the listing once it is open, to the screen before.
 int message_unit() { return un::is_connected(lun_out) ? lun_out : un::stdout_unit; }
 
-void fail(std::string_view text) {
-  im::error_message(text, message_unit());
-  err_four = 1;
+void fail(std::string_view text) { report_error(text); }
+
+namespace rc = crystlib::read_checks;
+
+// The line being read of the input file and of the data files, for the
+// refusal of a value that cannot be used.
+rc::place input_place;
+
+// Refuses (false, with the message) a refusal text that is not empty.
+bool refused(const std::string& message) {
+  if (message.empty()) return false;
+  fail(message);
+  return true;
 }
+
+// The largest number a value of the input may hold where no narrower bound
+// applies: coordinates, limits and factors all lie far below.
+constexpr double max_input_value = 1.0e6;
+// Structure factors (and A, B) in electrons; the map of 100000 of them still
+// prints in the F12.3 fields of the listing.
+constexpr double max_structure_factor = 1.0e6;
+// Peaks asked for by "scan".
+constexpr int max_scan_peaks = 10000;
 
 void info(std::string_view text) { im::info_message(text, message_unit()); }
 
@@ -57,12 +77,14 @@ struct numbers {
   float v[cap + 1] = {};
   int iv[cap + 1] = {};
   int n = 0;
+  bool unread = false;  // a word after the numbers read is not a number
   explicit numbers(std::string_view text) {
     // Room for every number an input line may hold; the first 15 are used.
     std::vector<float> fv(text.size() / 2 + 2);
     std::vector<int> fi(fv.size());
     int count = 0;
     su::getnum(text, fv, fi, count);
+    unread = su::err_string;
     n = std::min(count, cap);
     for (int k = 0; k < n; ++k) {
       v[k + 1] = fv[static_cast<std::size_t>(k)];
@@ -88,6 +110,8 @@ std::string next_word(std::string& text) {
 
 // A new atom of an "atom" line or of the atoms file; false when it was dropped.
 void add_atom(const std::string& label, const numbers& n, std::string_view full_message) {
+  if (refused(rc::check_line_numbers(input_place, "the coordinates and occupancy of an atom", max_input_value)))
+    return;
   if (atoms.natoms >= max_atoms) {
     info(full_message);
     return;
@@ -108,6 +132,9 @@ bool matrix_row(int row) {
     fail("Reading the Matrix...");
     return false;
   }
+  ++input_place.line;
+  input_place.text = line;
+  if (refused(rc::check_line_numbers(input_place, "the rows of the transformation matrix", max_input_value))) return false;
   numbers n(crystlib::cut(trim(line), 80));
   if (n.n != 3) {
     fail("Invalid format for transformation U matrix");
@@ -118,6 +145,15 @@ bool matrix_row(int row) {
 }
 
 }  // namespace
+
+void report_error(std::string_view text) {
+  // Once the listing is open the message goes there and to the terminal's
+  // error stream; before, to the screen.
+  const bool listing = un::is_connected(lun_out);
+  im::error_message(text, listing ? lun_out : un::stdout_unit);
+  if (listing) im::error_message(text, un::stderr_unit);
+  err_four = 1;
+}
 
 // ---------------------------------------------------------------- data
 
@@ -148,6 +184,7 @@ void init_var() {
   dist_min = 1.0f;
   dist_max = 2.5f;
   time_ini = time_fin = 0.0f;
+  screen_header_shown = false;
   nref = nref_used = 0;
   hmin = hmax = kmin = kmax = lmin = lmax = 0;
   rho_min = rho_max = rho_ave = rho_sigma = 0.0f;
@@ -183,15 +220,18 @@ void getinfo_command(const std::vector<std::string>& args) {
   bool out_given = false;
   if (args.empty()) {
     four_info::print_header();
+    screen_header_shown = true;
     un::write_partial(un::stdout_unit, " Input Data File (.inp): ");
     std::string line;
     if (un::read_record(un::stdin_unit, line) != 0 || trim(line).empty()) {
+      im::error_message("No input file given: the name of the input file (.inp) is needed");
       err_four = 1;
       return;
     }
     file_inp = trim(line);
     un::write_partial(un::stdout_unit, " Output Data File (.out): ");
     if (un::read_record(un::stdin_unit, line) != 0 || trim(line).empty()) {
+      im::error_message("No listing file given: the name of the listing file (.out) is needed");
       err_four = 1;
       return;
     }
@@ -200,12 +240,14 @@ void getinfo_command(const std::vector<std::string>& args) {
   } else if (args.size() <= 2) {
     file_inp = trim(args[0]);
     if (file_inp.empty()) {
+      im::error_message("No input file given: the name of the input file (.inp) is needed");
       err_four = 1;
       return;
     }
     if (args.size() == 2) {
       file_out = trim(args[1]);
       if (file_out.empty()) {
+        im::error_message("No listing file given: the name of the listing file (.out) is needed");
         err_four = 1;
         return;
       }
@@ -233,6 +275,9 @@ void getinfo_command(const std::vector<std::string>& args) {
 
 void open_files() {
   err_four = 0;
+  // The input is found whatever the case of its name; the outputs keep the
+  // names as typed.
+  if (const std::string found = un::find_any_case(file_inp); !found.empty()) file_inp = found;
   if (!un::file_exists(un::native_path(file_inp))) {
     im::error_message("Input Control File does not exist");
     err_four = 1;
@@ -273,9 +318,12 @@ void close_files() {
 void load_data() {
   err_four = 0;
   std::string raw;
+  input_place = rc::place{file_inp, 0, {}};
   while (true) {
     const int ios = un::read_record(lun_inp, raw);
     if (ios < 0) break;
+    ++input_place.line;
+    input_place.text = raw;
     if (ios > 0) {
       fail("Reading instructions on Input File");
       return;
@@ -292,6 +340,7 @@ void load_data() {
     } else if (key == "cell") {
       numbers n(rest);
       if (n.n != 6) return fail("Cell Parameters in Input File");
+      if (refused(rc::check_cell(input_place, &n.v[1], &n.v[4]))) return;
       ct::init_err_crys();
       ct::set_crystal_cell(crystlib::vec3f{n.v[1], n.v[2], n.v[3]}, crystlib::vec3f{n.v[4], n.v[5], n.v[6]}, cell);
       if (ct::Err_Crys) return fail(crystlib::cut(ct::Err_Mess_Crys, 150));
@@ -299,6 +348,9 @@ void load_data() {
     } else if (key == "f000") {
       numbers n(rest);
       if (n.n >= 3) return fail("F000 Parameters in Input File");
+      // Both print in F10.3 fields of the listing.
+      if (n.n >= 1 && refused(rc::check_range(input_place, "F000", n.v[1], -999999.0, 999999.0))) return;
+      if (n.n == 2 && refused(rc::check_range(input_place, "the scale", n.v[2], -999999.0, 999999.0))) return;
       f000 = n.n >= 1 ? n.v[1] : 0.0f;
       if (n.n == 2) scale = n.v[2];
     } else if (key == "spgr") {
@@ -313,6 +365,7 @@ void load_data() {
       numbers n(r);
       if (n.n < 3) return fail("Coordinates of the atom are wrong");
       add_atom(crystlib::cut(label, 4), n, "You have exceeded the maximum number of atoms, skipping...");
+      if (err_four != 0) return;
       atoms_given = 1;
     } else if (key == "four") {
       std::string r = rest;
@@ -335,9 +388,12 @@ void load_data() {
         next_word(r);
         numbers n(r);
         if (n.n == 9) {
+          if (refused(rc::check_line_numbers(input_place, "the transformation matrix", max_input_value))) return;
           for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) tran_u(i, j) = n.v[3 * (i - 1) + j];
         } else if (n.n == 3) {
+          if (refused(rc::check_line_numbers(input_place, "the rows of the transformation matrix", max_input_value)))
+            return;
           for (int j = 1; j <= 3; ++j) tran_u(1, j) = n.v[j];
           if (!matrix_row(2) || !matrix_row(3)) return;
         } else if (n.n == 0) {
@@ -350,6 +406,7 @@ void load_data() {
       std::string r = rest;
       next_word(r);
       numbers n(r);
+      if (refused(rc::check_line_numbers(input_place, "the reflection limits", max_input_value))) return;
       if (sub == "sran") {
         if (n.n != 2) return fail("You must write the values for (Smax-Smin) range");
         smin = std::min(n.v[1], n.v[2]);
@@ -373,6 +430,7 @@ void load_data() {
     } else if (key == "grid") {
       numbers n(rest);
       if (n.n != 3) return fail("In Grid values");
+      if (refused(rc::check_line_numbers(input_place, "the grid counts", 2147483647.0))) return;
       nx = n.iv[1];
       ny = n.iv[2];
       nz = n.iv[3];
@@ -409,7 +467,8 @@ void load_data() {
         // A "file fou" without a name leaves the reflection file unnamed.
         file_hkl = name;
         if (!name.empty()) {
-          if (!un::file_exists(un::native_path(name))) return fail("Opening the HKL - F's Data File");
+          if (const std::string found = un::find_any_case(name); !found.empty()) file_hkl = found;
+          if (!un::file_exists(un::native_path(file_hkl))) return fail("Opening the HKL - F's Data File");
           files_code = (files_code == 2 || files_code == 3) ? 3 : 1;
         } else if (files_code == 1) {
           files_code = 0;
@@ -420,7 +479,8 @@ void load_data() {
         file_atm = name;
         if (!name.empty()) {
           if (atoms_given == 1) return fail("Atom directive incompatible with atoms file");
-          if (!un::file_exists(un::native_path(name))) return fail("Opening the ATM Data File");
+          if (const std::string found = un::find_any_case(name); !found.empty()) file_atm = found;
+          if (!un::file_exists(un::native_path(file_atm))) return fail("Opening the ATM Data File");
           files_code = (files_code == 1 || files_code == 3) ? 3 : 2;
         } else if (files_code == 2) {
           files_code = 0;
@@ -433,6 +493,7 @@ void load_data() {
     } else if (key == "scan") {
       numbers n(rest);
       if (n.n != 1) return fail("You need indicate the number of peaks to found...");
+      if (refused(rc::check_range(input_place, "the number of peaks", n.v[1], -max_scan_peaks, max_scan_peaks))) return;
       npeaks = n.iv[1];
       scan_given = 1;
     } else if (key == "list") {
@@ -443,6 +504,7 @@ void load_data() {
         std::string r = rest;
         next_word(r);
         numbers n(r);
+        if (refused(rc::check_line_numbers(input_place, "the distances", max_input_value))) return;
         if (n.n == 2) {
           dist_min = std::min(n.v[1], n.v[2]);
           dist_max = std::max(n.v[1], n.v[2]);
@@ -474,9 +536,12 @@ bool read_atoms_file() {
   }
   atoms.natoms = 0;
   std::string raw;
+  input_place = rc::place{file_atm, 0, {}};
   while (true) {
     const int ios = un::read_record(lun_atm, raw);
     if (ios < 0) break;
+    ++input_place.line;
+    input_place.text = raw;
     if (ios > 0) {
       un::close_unit(lun_atm);
       fail("Reading the Atom File...");
@@ -496,11 +561,19 @@ bool read_atoms_file() {
       return false;
     }
     add_atom(label, n, "You have exceeded the maximum number of atoms");
+    if (err_four != 0) {
+      un::close_unit(lun_atm);
+      return false;
+    }
   }
   un::close_unit(lun_atm);
   atoms_given = 1;
   return true;
 }
+
+// The reflection of the largest index, named when the grid it needs is too large.
+int largest_index = 0;
+rc::place largest_index_place;
 
 bool read_reflections() {
   nref = 0;
@@ -523,6 +596,9 @@ bool read_reflections() {
   if (!reflections.allocated()) reflections.allocate(max_ref);
   int nlines = 0, nshort = 0;
   std::string raw;
+  input_place = rc::place{file_hkl, 0, {}};
+  largest_index = 0;
+  largest_index_place = rc::place{};
   auto column = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.v[c] : 0.0f; };
   auto icolumn = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.iv[c] : 0; };
   while (true) {
@@ -534,14 +610,45 @@ bool read_reflections() {
       return false;
     }
     ++nlines;
+    input_place.line = nlines;
+    input_place.text = raw;
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);
+    // A reflection line (its indices read) with a word that is not a number
+    // would lose that value: refused.
+    if (n.n >= 3 && n.unread) {
+      un::close_unit(lun_hkl);
+      fail(rc::refusal(input_place, "a value of the reflection is not a number"));
+      return false;
+    }
     if (n.n < 5) {
       ++nshort;
       if (nshort <= 3) continue;
       un::close_unit(lun_hkl);
       fail("In the Reflections File...");
+      return false;
+    }
+    // Indices within an I4 field, values that are finite and within what a
+    // structure factor (or phase) can be.
+    for (int c : {col_h, col_k, col_l}) {
+      if (c >= 1 && c <= n.n &&
+          refused(rc::check_range(input_place, "a reflection index", n.v[c], -rc::max_index, rc::max_index))) {
+        un::close_unit(lun_hkl);
+        return false;
+      }
+    }
+    for (int c : {col_fo, col_fc, col_si, col_a, col_b}) {
+      if (c >= 1 && c <= n.n &&
+          refused(rc::check_range(input_place, "a structure factor (Fo, Fc, sigma, A or B)", n.v[c],
+                                  -max_structure_factor, max_structure_factor))) {
+        un::close_unit(lun_hkl);
+        return false;
+      }
+    }
+    if (col_ph >= 1 && col_ph <= n.n &&
+        refused(rc::check_range(input_place, "a phase (degrees)", n.v[col_ph], -3600.0, 3600.0))) {
+      un::close_unit(lun_hkl);
       return false;
     }
     four_reflection_type r;
@@ -572,6 +679,11 @@ bool read_reflections() {
     r.s = crystlib::reflections_utilities::hs_i(hkl, cell);
     r.w = 1.0f;
     reflections(++nref) = r;
+    const int m = std::max({std::abs(r.h), std::abs(r.k), std::abs(r.l)});
+    if (m > largest_index) {
+      largest_index = m;
+      largest_index_place = input_place;
+    }
   }
   un::close_unit(lun_hkl);
   if (nref > 0) {
@@ -640,6 +752,16 @@ void testing_data() {
       if (!(*n[i] > 2 * H[i])) keep = false;
   if (grid_given == 1 && !keep) info("Modifying your Grid dimensions: Grid > 2 H max");
   for (int i = 0; i < 3; ++i) *n[i] = round_grid(keep ? *n[i] : auto_grid(cell.cell(i + 1), H[i]));
+  // A grid of more points than the map can hold is refused before it is
+  // allocated, naming the reflection whose index asks for it.
+  const double points = static_cast<double>(nx) * ny * static_cast<double>(nz);
+  if (points > max_grid_points) {
+    std::string m = "Allocating memory for RHO array: a grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
+                    " x " + std::to_string(nz) + " points is beyond the " +
+                    std::to_string(static_cast<long long>(max_grid_points)) + " points a map may hold";
+    if (largest_index_place.line > 0) m += "; " + rc::refusal(largest_index_place, "the reflection of the largest index");
+    return fail(m);
+  }
 }
 
 // ---------------------------------------------------------------- binary map file

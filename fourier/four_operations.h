@@ -5,9 +5,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fourier::four_operations {
+
+// A fatal error of the run: the message in the listing once it is open (and
+// then on the terminal's error stream too), on the screen before; sets
+// err_four.
+void report_error(std::string_view text);
 
 // Defaults of the data module, atom list allocated for max_atoms atoms.
 void init_var();

@@ -49,6 +49,8 @@ struct four_reflection_type {
 // ---------------------------------------------------------------- state
 
 inline int err_four = 0;
+// The banner was shown on the screen when the file names were asked for.
+inline bool screen_header_shown = false;
 
 inline std::string file_inp, file_out, file_hkl, file_atm, file_pks, file_bin;
 
@@ -76,6 +78,10 @@ inline float sigma_factor = 0.0f;
 inline int npeaks = 0, npeaks_found = 0;
 inline float dist_min = 1.0f, dist_max = 2.5f;
 inline float time_ini = 0.0f, time_fin = 0.0f;
+
+// A map of more points is refused before anything is allocated (the map and
+// its complex transform take 12 bytes a point); a test harness may lower it.
+inline double max_grid_points = 134217728.0;  // 2^27
 
 // Results of the synthesis and of the peak search.
 inline farray<float, 3> rho;

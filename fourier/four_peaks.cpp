@@ -6,6 +6,7 @@
 #include "crystlib/otl_maps_calculations.h"
 #include "crystlib/units.h"
 #include "fourier/four_info.h"
+#include "fourier/four_operations.h"
 #include "fourier/four_parametros.h"
 
 namespace fourier::four_peaks {
@@ -15,10 +16,7 @@ namespace mc = crystlib::maps_calculations;
 namespace cs = crystlib::crystallographic_symmetry;
 
 namespace {
-void fail(std::string_view text) {
-  crystlib::io_messages::error_message(text, lun_out);
-  err_four = 1;
-}
+void fail(std::string_view text) { four_operations::report_error(text); }
 }  // namespace
 
 void searching_peaks() {

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_cryst_types.h"
+#include "crystlib/otl_reflct_util.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/units.h"
 #include "fourier/four_info.h"
 #include "fourier/four_operations.h"
 #include "fourier/four_parametros.h"
@@ -438,6 +442,124 @@ TEST_F(FourierRun, FileNames) {
   write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nfile bin maps/t.hkl\n");
   EXPECT_EQ(fourier::run({"maps/run.inp"}), 1);
   EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
+}
+
+// What a run wrote on the terminal's error stream (unit 0), caught in a file
+// of the run's directory while alive.
+class stderr_capture {
+ public:
+  stderr_capture() { crystlib::units::redirect_standard(crystlib::units::stderr_unit, "stderr.txt"); }
+  ~stderr_capture() { release(); }
+  std::string text() {
+    release();
+    return read_file("stderr.txt");
+  }
+
+ private:
+  void release() {
+    if (done_) return;
+    done_ = true;
+    crystlib::units::redirect_standard(crystlib::units::stderr_unit, "");
+  }
+  bool done_ = false;
+};
+
+// A value that cannot be used is refused where it is read, with the file, the
+// line and the line itself, in the listing and on the error stream; the run
+// ends with status 1 and the listing holds no map.
+TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
+  const std::string head = "cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n";
+  const struct {
+    const char* name;
+    std::string inp, hkl;
+    std::string message;
+  } table[] = {
+      {"index below an int", head, " 1 0 0 1 1 0\n 0 1 0 1 1 0\n 0 0 -2147483649 1 1 0\n 0 0 1 1 1 0\n",
+       "t.hkl, line 3: a reflection index must be a finite number from -999 to 999: \" 0 0 -2147483649 1 1 0\""},
+      {"index far beyond any grid", head, " 1 0 0 1 1 0\n 0 1 0 1 1 0\n 0 0 999999999 1 1 0\n",
+       "t.hkl, line 3: a reflection index must be a finite number from -999 to 999: \" 0 0 999999999 1 1 0\""},
+      {"structure factor beyond a float", head, " 1 0 0 1 1 0\n 0 1 0 -1e308 1 0\n",
+       "t.hkl, line 2: a structure factor (Fo, Fc, sigma, A or B) must be a finite number from -1e+06 to 1e+06"},
+      {"phase beyond a turn of turns", head, " 1 0 0 1 1 0\n 0 1 0 1 1 1e9\n",
+       "t.hkl, line 2: a phase (degrees) must be a finite number from -3600 to 3600"},
+      {"infinite phase", head, " 1 0 0 1 1 0\n 0 1 0 1 1 inf\n",
+       "t.hkl, line 2: a value of the reflection is not a number: \" 0 1 0 1 1 inf\""},
+      {"cell beyond a float's volume", "cell 1e38 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n", P1_hkl,
+       "t.inp, line 1: the cell length a must be a finite number from 0.1 to 5000: \"cell 1e38 4 4 90 90 90\""},
+      {"flat cell", "titl x\ncell 4 4 4 90 90 180\nspgr P 1\nfour fobs\nfile fou t.hkl\n", P1_hkl,
+       "t.inp, line 2: the cell angle gamma must be a finite number above 0 and below 180 degrees"},
+      {"F000 beyond its field", head + "f000 1e7\n", P1_hkl,
+       "t.inp, line 5: F000 must be a finite number from -999999 to 999999: \"f000 1e7\""},
+      {"peaks beyond a count", head + "scan 999999999\n", P1_hkl,
+       "t.inp, line 5: the number of peaks must be a finite number from -10000 to 10000"},
+      {"atom beyond the cell", head + "atom Na 1e30 0 0\n", P1_hkl,
+       "t.inp, line 5: the coordinates and occupancy of an atom must be finite numbers within -1e+06 and 1e+06 (1e30)"},
+      {"grid of the largest index",
+       "cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n", " 999 0 0 1 1 0\n 0 999 0 1 1 0\n 0 0 999 1 1 0\n",
+       "Allocating memory for RHO array: a grid of 2048 x 2048 x 2048 points is beyond the 134217728 points a map may "
+       "hold; t.hkl, line 1: the reflection of the largest index: \" 999 0 0 1 1 0\""},
+      {"densities beyond the listing", "cell 0.1 0.1 0.1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n",
+       " 1 0 0 999999 1 0\n 0 1 0 999999 1 0\n 0 0 1 999999 1 0\n",
+       "The densities of the map are beyond what the listing can hold (|rho| < 1.0E8)"},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.name);
+    write_file("t.hkl", t.hkl);
+    std::string err;
+    {
+      stderr_capture cap;
+      EXPECT_EQ(run(t.inp), 1);
+      err = cap.text();
+    }
+    const std::string fout = read_file("t.fout");
+    EXPECT_NE(fout.find(" **** ERROR: " + t.message), std::string::npos) << fout;
+    EXPECT_NE(err.find(" **** ERROR: " + t.message), std::string::npos) << err;
+    EXPECT_EQ(fout.find("Density Max"), std::string::npos);
+    fs::remove("stderr.txt");
+  }
+  // The arithmetic of reflections on indices at the limits of an int is
+  // defined: a value, never a crash (readers refuse such indices first).
+  crystlib::crystallographic_symmetry::group_symmetry_type g;
+  crystlib::crystallographic_symmetry::set_spacegroup("P m -3 m", g);
+  crystlib::crystal_types::Cell_Type c;
+  crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{4, 4, 4}, crystlib::vec3f{90, 90, 90}, c);
+  const crystlib::vec3i big{-2147483647 - 1, 2147483647, 3};
+  EXPECT_GT(crystlib::reflections_utilities::hkl_multi(big, g, false), 0);
+  EXPECT_GT(crystlib::reflections_utilities::hs_i(big, c), 1.0e8f);
+}
+
+// Files are found whatever the case of their names; the names keep the case
+// typed. Started without arguments, an empty answer says which name was
+// missing, and the banner is shown once.
+TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
+  write_file("arag.hkl", P1_hkl);
+  write_file("na.atm", "Na 0 0 0\n");
+  write_file("Job.Inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou Arag.HKL\nfile atom NA.ATM\n");
+  ASSERT_EQ(fourier::run({"job.inp"}), 0) << read_file("job.fout");
+  EXPECT_EQ(fp::nref, 3);
+  EXPECT_EQ(fp::atoms.natoms, 1);
+  EXPECT_TRUE(fs::exists("job.fout"));
+  for (const char* answers : {"", "job.inp\n"}) {
+    SCOPED_TRACE(answers);
+    write_file("keys.txt", answers);
+    crystlib::units::redirect_standard(crystlib::units::stdin_unit, "keys.txt");
+    crystlib::units::redirect_standard(crystlib::units::stdout_unit, "screen.txt");
+    const int status = fourier::run({});
+    crystlib::units::redirect_standard(crystlib::units::stdout_unit, "");
+    crystlib::units::redirect_standard(crystlib::units::stdin_unit, "");
+    EXPECT_EQ(status, 1);
+    const std::string screen = read_file("screen.txt");
+    EXPECT_NE(screen.find(*answers ? "No listing file given: the name of the listing file (.out) is needed"
+                                   : "No input file given: the name of the input file (.inp) is needed"),
+              std::string::npos)
+        << screen;
+    std::size_t banners = 0;
+    for (std::size_t at = screen.find("FOURIER MAPS CALCULATION PROGRAM"); at != std::string::npos;
+         at = screen.find("FOURIER MAPS CALCULATION PROGRAM", at + 1))
+      ++banners;
+    EXPECT_EQ(banners, 1u);
+    EXPECT_NE(screen.find("Fourier Program finished in Error"), std::string::npos);
+  }
 }
 
 }  // namespace

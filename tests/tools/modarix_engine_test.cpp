@@ -2,19 +2,23 @@
 // the engine's reader takes it and holds the basis functions the block says.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
 
 #include "engine/afpd_par.h"
 #include "tests/engine/test_pcr_phase_support.h"
+#include "tests/engine/test_run_control_support.h"
 #include "tests/tools/modarix_support.h"
 
 namespace tp = engine::tessival_params;
 namespace mm = modarix::mod_modarix;
 namespace un = crystlib::units;
+namespace fs = std::filesystem;
 
 TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   pcr_phase_test::scratch_dir dir("modarix_engine_");
-  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co Co 0.1 0.2 0.3\n");
+  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
   const int rc = modarix_test::run_modarix_in(dir.path(), "co");
   ASSERT_EQ(rc, 0);
   // The lines of the second representation's block, from the space-group
@@ -46,7 +50,13 @@ TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   const std::string old_block =
       "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
       "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
-      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n";
+      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
+      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
+      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
+      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
   pcr = pcr_phase_test::replaced(pcr, old_block, block);
   const auto file = dir.write("co.pcr", pcr);
   ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
@@ -62,4 +72,70 @@ TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   // The representation odd under -1: the moment of the second atom is the
   // opposite of the first.
   EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
+}
+
+// The block pasted as it stands in place of a magnetic phase's symmetry and
+// atoms gives that phase's model: MnF2 with the moments along c, opposite on
+// the two Mn atoms (the representation whose functions are (0 0 1) and
+// (0 0 -1)), refined by the engine to the chi2 of the control file written
+// by hand. Only the moment and Biso, which the user gives, are set in the
+// pasted atom row.
+TEST(ModarixEngine, PastedBlockRefinesLikeTheControlFileItReplaces) {
+  pcr_phase_test::scratch_dir dir("modarix_paste_");
+  dir.write("mnf2.opr", "TITLE MnF2\nSPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn MMN2 0 0 0\n");
+  ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "mnf2"), 0);
+  // The blocks of the file; the one of the antiferromagnet along c.
+  std::istringstream zv(pcr_phase_test::slurp(dir.path() / "mnf2.zv"));
+  std::vector<std::string> blocks;
+  std::string line;
+  bool inside = false;
+  while (std::getline(zv, line)) {
+    if (line.rfind(" ----- Block-of-lines", 0) == 0) {
+      blocks.emplace_back();
+      inside = true;
+    } else if (line.rfind(" ----- End-of-block", 0) == 0) {
+      inside = false;
+    } else if (inside) {
+      blocks.back() += line + "\n";
+    }
+  }
+  std::string block;
+  for (const std::string& b : blocks)
+    if (b.find("BASR   0  0  1\nBASI   0  0  0\nSYMM -x+1/2,y+1/2,-z+1/2") != std::string::npos &&
+        b.find("BASR   0  0 -1\n") != std::string::npos)
+      block = b;
+  ASSERT_FALSE(block.empty()) << pcr_phase_test::slurp(dir.path() / "mnf2.zv");
+  // The occupancy of the block's symmetry, as written.
+  const std::string row = "Mn_1 MMN2  1  0  0.00000 0.00000 0.00000 0.00000 1.00000   0.000";
+  ASSERT_NE(block.find(row), std::string::npos) << block;
+  block.replace(block.find(row), row.size(), "Mn_1 MMN2  1  0  0.00000 0.00000 0.00000 0.35000 1.00000   4.600");
+
+  const fs::path data = fs::path(TEST_DATA_DIR) / "engine" / "mag_job";
+  const std::string original = pcr_phase_test::slurp(data / "true_bas.pcr");
+  const std::size_t from = original.find("P 4/m m m                 Basis functions\n");
+  const std::size_t mn = original.find("Mn   MMN2", from);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(mn, std::string::npos);
+  // The Mn row is four lines.
+  std::size_t to = mn;
+  for (int k = 0; k < 4; ++k) to = original.find('\n', to) + 1;
+  const std::string pasted = original.substr(0, from) + block + original.substr(to);
+
+  auto chi2_of = [&](const std::string& job, const std::string& pcr) {
+    dir.write(job + ".pcr", pcr);
+    fs::copy_file(data / "mnf2.dat", dir.path() / (job + ".dat"), fs::copy_options::overwrite_existing);
+    const auto cwd = fs::current_path();
+    fs::current_path(dir.path());
+    const int status = run_control_test::run_tessicon({job, job}, job + ".log");
+    const std::string log = pcr_phase_test::slurp(dir.path() / (job + ".log"));
+    fs::current_path(cwd);
+    EXPECT_EQ(status, 0) << log;
+    const auto chi2 = run_control_test::cycle_chi2(log);
+    EXPECT_FALSE(chi2.empty()) << log;
+    return chi2.empty() ? -1.0 : chi2.back();
+  };
+  const double by_hand = chi2_of("byhand", original);
+  const double from_block = chi2_of("pasted", pasted);
+  EXPECT_NEAR(by_hand, 1.0, 0.1);
+  EXPECT_NEAR(from_block, by_hand, 0.005) << pasted;
 }

@@ -330,7 +330,7 @@ TEST(ModarixRun, InputReaderCases) {
             std::string::npos);
   write_file(dir.file("c.opr"), "GEN  -x,-y,-z\nKVEC 0 0 0 GM\nATOM Fe Fe 0.1 0.2\n");
   EXPECT_EQ(run_modarix(dir, "c"), 1);
-  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Input error at line 3: ATOM needs three coordinates"), std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Input error at line 3 of c.opr: ATOM needs three coordinates"), std::string::npos);
   write_file(dir.file("d.opr"), "SPGR P -1\nATOM Fe Fe 0.1 0.2 0.3\nKVEC 0 0 0 GM\n");
   EXPECT_EQ(run_modarix(dir, "d"), 1);
   EXPECT_NE(slurp(dir.file("screen.txt")).find("ATOM before KVEC"), std::string::npos);
@@ -338,14 +338,78 @@ TEST(ModarixRun, InputReaderCases) {
   write_file(dir.file("e.opr"), "GEN  -x,-y,-z; x+1/2,y+1/2,z\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Fe Fe 0.1 0.2 0.3\n");
   ASSERT_EQ(run_modarix(dir, "e"), 0);
   EXPECT_NE(slurp(dir.file("e.zv")).find("\nC -1                     <--Space group"), std::string::npos);
-  // No KVEC: the listing holds the message, the block file its six lines.
+  // No KVEC: the listing holds the message, the block file its header.
   write_file(dir.file("f.opr"), "SPGR P -1\n");
   EXPECT_EQ(run_modarix(dir, "f"), 1);
   EXPECT_NE(slurp(dir.file("f.mdx")).find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos);
   int nl = 0;
   std::istringstream zv(slurp(dir.file("f.zv")));
   for (std::string l; std::getline(zv, l);) ++nl;
-  EXPECT_EQ(nl, 6);
+  EXPECT_EQ(nl, 8);
+}
+
+// A value that cannot be used is refused where it is read, with the file, the
+// line number and the line, on the screen, the error stream and in the
+// listing; the run ends with status 1 (a coordinate of 1e8 once never
+// ended: the orbit was reduced into the cell one lattice step at a time).
+TEST(ModarixRun, UnusableValuesAreRefusedWithTheirLine) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string message;
+  } table[] = {
+      {"coordinate beyond 2^24", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Mn Mn 1e8 0.25 0.3\n",
+       " => u.opr, line 3: an atom coordinate must be a finite number from -1000 to 1000: \"ATOM Mn Mn 1e8 0.25 0.3\""},
+      {"coordinate not finite", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Mn Mn 0.1 inf 0.3\n",
+       " => Input error at line 3 of u.opr: ATOM needs three coordinates: ATOM Mn Mn 0.1 inf 0.3"},
+      {"infinite propagation vector", "SPGR P n m a\nKVEC -Inf 0 0 X\nATOM Mn Mn 0.1 0.25 0.3\n",
+       " => u.opr, line 2: a component of the propagation vector must be a finite number from -10 to 10: \"KVEC -Inf "
+       "0 0 X\""},
+      {"huge propagation vector", "SPGR P n m a\nKVEC 1e38 0 0 X\n",
+       " => u.opr, line 2: a component of the propagation vector must be a finite number from -10 to 10"},
+      {"propagation vector not a number", "SPGR P n m a\nKVEC 0 NaN 0 X\n",
+       " => u.opr, line 2: a component of the propagation vector must be a finite number from -10 to 10"},
+      {"sublattice position not read", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2\n    0 0 0\n    0.5 x 0\n",
+       " => u.opr, line 5: a sublattice position cannot be read: \"    0.5 x 0\""},
+      {"sublattice position", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2\n    0 0 0\n    1e30 0 0\n",
+       " => u.opr, line 5: an atom coordinate must be a finite number from -1000 to 1000: \"    1e30 0 0\""},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.name);
+    modarix_test::scratch_dir dir("refuse");
+    write_file(dir.file("u.opr"), t.input);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    un::redirect_standard(un::stderr_unit, "stderr.txt");
+    std::filesystem::current_path(cwd);
+    const int status = run_modarix(dir, "u");
+    un::redirect_standard(un::stderr_unit, "");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(slurp(dir.file("screen.txt")).find(t.message), std::string::npos) << slurp(dir.file("screen.txt"));
+    EXPECT_NE(slurp(dir.file("stderr.txt")).find(t.message), std::string::npos);
+    std::string mdx = slurp(dir.file("u.mdx"));
+    ASSERT_NE(mdx.find(t.message), std::string::npos);
+    mdx.erase(mdx.find(t.message));  // the quoted line may hold the word
+    for (const char* bad : {"NaN", "Infinity", "*****"}) {
+      EXPECT_EQ(mdx.find(bad), std::string::npos) << bad;
+      EXPECT_EQ(slurp(dir.file("u.zv")).find(bad), std::string::npos) << bad;
+    }
+  }
+}
+
+// The listing prints the basis functions with the four decimals of the
+// block, so that they can be used as they stand: the complex functions at
+// the K point of P 3.
+TEST(ModarixRun, ListedBasisFunctionsKeepFourDecimals) {
+  modarix_test::scratch_dir dir("digits");
+  write_file(dir.file("h.opr"), "SPGR P 3\nKVEC 0.3333 0.3333 0 K\nBASIR AXI\nATOM Fe Fe 0.1 0.2 0.25\n");
+  ASSERT_EQ(run_modarix(dir, "h"), 0);
+  const std::string mdx = slurp(dir.file("h.mdx"));
+  EXPECT_NE(mdx.find("  1:Re (  1.0000  0.0000  0.0000) (  0.0000 -0.5000  0.0000) (  0.5000  0.5000  0.0000) "),
+            std::string::npos)
+      << mdx;
+  EXPECT_NE(mdx.find("    Im (  0.0000  0.0000  0.0000) (  0.0000 -0.8660  0.0000) ( -0.8660 -0.8660  0.0000) "),
+            std::string::npos);
 }
 
 // The file names: abc prefers abc.opr to abc.smb; abc.dat and abc.def.smb

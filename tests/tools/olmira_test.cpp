@@ -791,4 +791,55 @@ TEST(Olmira, DialogueAsksItsQuestionsInOrder) {
   EXPECT_NE(rc::read_file("red.out").find(" Control file: interactive"), std::string::npos);
 }
 
+// A value that cannot be used is refused where it is read, with the file, the
+// line number and the line, on the screen and on the error stream, before
+// anything of it reaches the output files (which the engine would refuse).
+TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
+  const std::string good = "1 0 0 100 5\n0 1 0 50 2\n0 0 1 20 1\n";
+  const std::string wave = "WAVE 0.71073";
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string data;
+    std::string message;
+  } table[] = {
+      {"NaN intensity", {cell_line, wave, "SPGR P 1"}, "1 0 0 100 5\n0 1 0 NaN 2\n0 0 1 20 1\n",
+       " => data.dat, line 2: the intensity must be a finite number from -9.9e+07 to 9.9e+07: \"0 1 0 NaN 2\""},
+      {"infinite intensity", {cell_line, wave, "SPGR P 1"}, "1 0 0 100 5\n0 1 0 50 2\n0 0 1 -Inf 1\n",
+       " => data.dat, line 3: the intensity must be a finite number from -9.9e+07 to 9.9e+07"},
+      {"infinite sigma", {cell_line, wave, "SPGR P 1"}, "1 0 0 100 5\n0 1 0 50 Infinity\n",
+       " => data.dat, line 2: the sigma of the intensity must be a finite number"},
+      {"scaled intensity beyond its field", {cell_line, wave, "SPGR P 1", "SCALE 100"}, "1 0 0 1e6 5\n",
+       " => data.dat, line 1: the intensity must be a finite number from -990000 to 990000"},
+      {"index beyond its field", {cell_line, wave, "SPGR P 1"}, "1 0 0 100 5\n1e9 0 0 50 2\n",
+       " => data.dat, line 2: a reflection index must be a finite number from -999 to 999"},
+      {"fixed columns", {cell_line, wave, "SPGR P 1", "HKL_T 0"}, "   1   0   0  100.00    5.00\n   0   1   0     NaN    2.00\n",
+       " => data.dat, line 2: the intensity must be a finite number"},
+      {"WAVE -Infinity", {cell_line, "WAVE -Infinity", "SPGR P 1"}, good,
+       " => job.red, line 5: the wavelength must be a finite number above 0 and at most 100: \"WAVE -Infinity\""},
+      {"CELL 1e38", {"CELL  1e38 5.894 10.227 90 104.6 90", wave, "SPGR P 1"}, good,
+       " => job.red, line 4: the cell length a must be a finite number from 0.1 to 5000"},
+      {"KVEC Inf", {cell_line, wave, "SPGR P 1", "KVEC 0 Inf 0"}, good,
+       " => job.red, line 7: a component of the propagation vector must be a finite number from -10 to 10"},
+      {"SCALE beyond its field", {cell_line, wave, "SPGR P 1", "SCALE 1e9"}, good,
+       " => job.red, line 7: the scale factor must be a finite number from -99 to 999"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    rc::scratch_dir dir("olmira_refuse");
+    rc::write_file("data.dat", c.data);
+    control("job", "data.dat", "red", c.keys);
+    std::string console;
+    crystlib::units::redirect_standard(crystlib::units::stderr_unit, "errors.txt");
+    const int status = run_olmira("job", &console);
+    crystlib::units::redirect_standard(crystlib::units::stderr_unit, "");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    EXPECT_NE(rc::read_file("errors.txt").find(c.message), std::string::npos);
+    for (const char* out : {"red.int", "red.rej"})
+      for (const char* bad : {"NaN", "Infinity", "****"})
+        EXPECT_EQ(rc::read_file(out).find(bad), std::string::npos) << out << " " << bad;
+  }
+}
+
 }  // namespace

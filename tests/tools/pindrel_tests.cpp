@@ -270,4 +270,51 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part");
 }
 
+// A value that cannot be used is refused where it is read, with the file (or
+// the command line), the line number and the line, on the screen and the
+// error stream; nothing is written back into a settings file.
+TEST_F(Pindrel, UnusableValuesAreRefusedWithTheirLine) {
+  copy("pnma.hkl");
+  std::ofstream("nan.hkl") << "nan\n4\n1 0 0 1 100 1 10 0.05\n0 1 0 1 NaN 1 12 0.05\n0 0 1 1 10 1 14 0.05\n"
+                              "1 1 0 1 10 1 16 0.05\n";
+  std::ofstream("inf.hkl") << "inf\n3\n1 0 0 1 100 1 10 0.05\n0 1 0 1 10 1 Inf 0.05\n0 0 1 1 10 1 14 0.05\n";
+  const std::string keys = "FILE pnma\nSYST o\nCENT y\nANGM 80\nDFWH 1.5\nTHRE 3\nLAMB 1.5406\n";
+  const struct {
+    const char* what;
+    std::string keys;  // empty: no keyword file
+    std::vector<std::string> args;
+    std::string message;
+  } rows[] = {
+      {"CELL 1e38", keys + "CELL 1e38 7.61 5.38 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell length a must be a finite number from 0.1 to 5000: \"CELL 1e38 7.61 5.38 90 90 "
+       "90\""},
+      {"CELL NaN", keys + "CELL 5.47 NaN 5.38 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell length b must be a finite number from 0.1 to 5000"},
+      {"CELL Inf angle", keys + "CELL 5.47 7.61 5.38 90 Inf 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell angle beta must be a finite number above 0 and below 180 degrees"},
+      {"ANGM NaN", "FILE pnma\nSYST o\nANGM NaN\n", {"-f", "k"},
+       " => k.ocf, line 3: the maximum angle (2theta) must be a finite number above 0 and at most 180: \"ANGM NaN\""},
+      {"THRE Inf", "FILE pnma\nTHRE Inf\n", {"-f", "k"},
+       " => k.ocf, line 2: the threshold must be a finite number from 0 to 100000"},
+      {"DFWH negative", "DFWH -1\n", {"-f", "k"}, " => k.ocf, line 1: the number of FWHMs must be a finite number from 0 to 100"},
+      {"LAMB too short", keys + "LAMB 1e-30\n", {"-f", "k"},
+       " => k.ocf, line 8: the wavelength must be a finite number from 0.01 to 100"},
+      {"cell of too many reflections", keys + "CELL 1000 1000 1000 90 90 90\n", {"-f", "k"},
+       " gives more reflections than the 5000000 the search can order: correct CELL, LAMB or ANGM"},
+      {"angle argument", "", {"pnma", "o", "y", "nan"},
+       " => the command line: the maximum angle (2theta) must be a finite number above 0 and at most 180: \"nan\""},
+      {"NaN intensity", "", {"nan", "o"},
+       " => nan.hkl, line 4: the intensity must be a finite number from -1e+09 to 1e+09: \"0 1 0 1 NaN 1 12 0.05\""},
+      {"Inf angle", "", {"inf", "o"}, " => inf.hkl, line 4: the angle 2theta must be a finite number from -180 to 180"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (!r.keys.empty()) std::ofstream("k.ocf") << r.keys;
+    EXPECT_EQ(run(r.args, "y\n1.54\n5 6 7\n"), 1);
+    EXPECT_NE(screen.find(r.message), std::string::npos) << screen;
+    EXPECT_NE(errors.find(r.message), std::string::npos) << errors;
+    for (const char* f : {"pnma.ocf", "k_new.ocf", "nan.ocf", "inf.ocf"}) EXPECT_FALSE(fs::exists(f)) << f;
+  }
+}
+
 }  // namespace

@@ -162,3 +162,61 @@ TEST_F(SupercellTest, EchoOfTheInput) {
   EXPECT_EQ(screen(), (std::vector<std::string>{"", " => The expected maximum R-factor for a solution is: 0.2229", "",
                                                 " => Writing partial results ...", ""}));
 }
+
+// A value that cannot be used is refused where it is read, with the file, the
+// line number and the record, in the window; no search starts (a position of
+// 999999999 once ran on for minutes, huge cells gave Inf and NaN in the
+// result file).
+TEST_F(SupercellTest, UnusableValuesAreRefusedWithTheirLine) {
+  const std::vector<std::string> kvt1 = {"30", "1 0", "0 0 0 0 0 0 0 1"};
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string message;
+  } rows[] = {
+      {"huge cell", cat(header("1 0.05 3 1 3 0", "1e38 4 4 90 90 90 1.5406"), {"30", "1 1 1"}),
+       " => t.sat, line 5: the cell length a must be a finite number from 0.1 to 5000: \"1e38 4 4 90 90 90 1.5406\""},
+      {"wavelength NaN", cat(header("1 0.05 3 1 3 0", "4 4 4 90 90 90 NaN"), {"30", "1 1 1"}),
+       " => t.sat, line 5: the wavelength must be a finite number from 0.01 to 100"},
+      {"tolerance 0", cat(header("1 0 3 1 3 0"), {"30", "1 1 1"}),
+       " => t.sat, line 3: the tolerance must be a finite number above 0 and at most 10"},
+      {"position 999999999", cat(header("1 0.05 3 1 3 0"), {"999999999", "1 1 1"}),
+       " => t.sat, line 6: the position 2theta (degrees) must be a finite number above 0 and at most 180: "
+       "\"999999999\""},
+      {"position 1/d beyond the wavelength", cat(header("1 0.001 3 2 3 0"), {"1e30", "1 1 1"}),
+       " => t.sat, line 6: the position 1/d (1/angstroms) must be a finite number above 0 and at most 1.2982"},
+      {"multiple of the cell", cat(header("1 0.05 3 1 3 0"), {"30", "1000 1 1"}),
+       " => t.sat, line 7: a multiple of the cell (IaMax, IbMax, IcMax) must be a finite number from 0 to 99"},
+      {"trials", cat(header("1 0.05 3 1 3 0"), {"30", "1 1 1", "999999999 1"}),
+       " => t.sat, line 8: the number of trials must be a finite number from 0 to 100000"},
+      {"range of a length", cat(header("1 0.05 3 1 3 0"), {"30", "1 1 1", "10 1", "5 0 0 0 0 0"}),
+       " => t.sat, line 9: a range of a cell length must be a finite number from -3.9 to 3.9"},
+      {"lattice", cat(header("1 0.05 3 1 3 1"), {"30", "9 0"}),
+       " => t.sat, line 7: the lattice (ILAT) must be a finite number from 1 to 5"},
+      {"limit of k", cat(cat(header("1 0.05 3 1 3 1"), kvt1), {"0 Inf 0 1 0 1"}),
+       " => t.sat, line 9: a limit of the propagation vector must be a finite number from -10 to 10"},
+      {"divisions", cat(cat(header("1 0.05 3 1 3 1"), kvt1), {"0 1 0 1 0 1", "999999 1 1"}),
+       " => t.sat, line 10: a number of divisions must be a finite number from -1000 to 1000"},
+      {"R-max", cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 0", "NaN"}),
+       " => t.sat, line 9: R-max must be a finite number from 0 to 1e+06"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    start();
+    sv::sv.infile = "t.sat";
+    try {
+      sv::input_data(r.lines);
+      ADD_FAILURE() << "accepted";
+    } catch (const crystlib::program_stop& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(r.message, 0), 0u) << what;
+      // The window shows the message (the script backend's log escapes its
+      // quotes).
+      bool shown = false;
+      for (const std::string& l : screen()) shown = shown || l.rfind(r.message.substr(0, 40), 0) == 0;
+      EXPECT_TRUE(shown);
+    }
+    for (const std::string& l : sv::sv.out_lines)
+      for (const char* bad : {"NaN", "Infinity"}) EXPECT_EQ(l.find(bad), std::string::npos) << l;
+  }
+}

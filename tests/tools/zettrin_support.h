@@ -50,23 +50,27 @@ class console_run : public ::testing::Test {
     fs::remove_all(dir_);
   }
   // Runs program(args) with the answers on the keyboard; the screen goes to
-  // `screen`.
+  // `screen`, the error stream to `errors`.
   template <class Program>
   int run_program(Program&& program, const std::vector<std::string>& args, const std::string& answers) {
     namespace un = crystlib::units;
     std::ofstream("answers.txt") << answers;
     un::redirect_standard(un::stdin_unit, "answers.txt");
     un::redirect_standard(un::stdout_unit, "screen.txt");
+    un::redirect_standard(un::stderr_unit, "errors.txt");
     const int rc = program(args);
+    un::redirect_standard(un::stderr_unit, "");
     un::redirect_standard(un::stdout_unit, "");
     un::redirect_standard(un::stdin_unit, "");
     screen = slurp("screen.txt");
+    errors = slurp("errors.txt");
     fs::remove("screen.txt");
+    fs::remove("errors.txt");
     fs::remove("answers.txt");
     return rc;
   }
   fs::path dir_, old_;
-  std::string screen;
+  std::string screen, errors;
 };
 
 }  // namespace tools_test

@@ -304,4 +304,49 @@ TEST_F(Zettrin, FramelessMoleculeIsListedWithoutHeaderOrBlock) {
   EXPECT_EQ(tail.find("!Atom Typ"), std::string::npos);
 }
 
+// A value of the crystal file that cannot be used is refused before anything
+// is converted, with the file, the line number and the line, on the screen
+// and the error stream; the run ends with status 1 and writes no blocks
+// (a 1e308 coordinate or a 1e38 cell once wrote Infinity or asterisks into
+// them).
+TEST_F(Zettrin, UnusableValuesAreRefusedWithTheirLine) {
+  const std::string two = slurp(data("two_molecules.ocf"));
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = two;
+    const std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* what;
+    std::string ocf;
+    std::string message;
+  } rows[] = {
+      {"cell beyond a float's volume", with("CELL   7.655", "CELL   1e38"),
+       " => bad.ocf, line 2: the cell length a must be a finite number from 0.1 to 5000: \"CELL   1e38  9.256  6.026  "
+       "90.0 104.05  90.0\""},
+      {"flat cell", with("90.0 104.05  90.0", "90.0 180  90.0"),
+       " => bad.ocf, line 2: the cell angle beta must be a finite number above 0 and below 180 degrees"},
+      {"cell the builder refuses", with("90.0 104.05  90.0", "60.0 60.0  170.0"),
+       " => bad.ocf, line 2: the cell cannot be used ("},
+      {"coordinate beyond a float", with("SO1  S   0.19380", "SO1  S   1e308"),
+       " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (1e308): "
+       "\"SO1  S   1e308  0.42100  0.18740  0 0 0  0.8  1.0\""},
+      {"coordinate not a number", with("SO1  S   0.19380", "SO1  S   NaN"),
+       " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (NaN)"},
+      {"count of atoms", with("MOLE 5 Sulfate F", "MOLE 999999999 Sulfate F"),
+       " => bad.ocf, line 4: the numbers of a crystal file must be finite numbers within -10000 and 10000 (999999999)"},
+      {"frame point", with("XYZ_Frame  0.25931", "XYZ_Frame  Inf"),
+       " => bad.ocf, line 10: the numbers of a crystal file must be finite numbers within -10000 and 10000 (Inf)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ofstream("bad.ocf") << r.ocf;
+    EXPECT_EQ(run({"bad"}), 1);
+    EXPECT_NE(screen.find(r.message), std::string::npos) << screen;
+    EXPECT_NE(errors.find(r.message), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists("bad.tpcr"));
+  }
+}
+
 }  // namespace

@@ -279,7 +279,9 @@ void projection_operators(int s) {
             l += "(";
             for (int c = 1; c <= 3; ++c) {
               const float x = part == 0 ? bv(3 * (j - 1) + c, b).real() : bv(3 * (j - 1) + c, b).imag();
-              l += ints ? ff::write("(i5)", {crystlib::nint(x)}) : ff::write("(f5.2)", {x});
+              // Four decimals, as the block writes them, so that the listed
+              // functions can be used as they stand.
+              l += ints ? ff::write("(i8)", {crystlib::nint(x)}) : ff::write("(f8.4)", {x});
             }
             l += ") ";
           }
@@ -382,6 +384,29 @@ void projection_operators(int s) {
       un::write_record(lun, "");
       un::write_record(lun, "");
       un::write_record(lun, " ");
+    }
+    // The atom row of the site in the layout of a magnetic phase with basis
+    // functions: the first atom of the orbit, the other atoms being the
+    // images by the block's SYMM lines. Every atom of the orbit has its own
+    // operator, so the site is a general position of the block's symmetry
+    // and its occupancy is 1; the moment coefficients and Biso are the
+    // user's to give.
+    un::write_record(zv, "!");
+    un::write_record(zv, "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3");
+    un::write_record(zv, "!     C4     C5     C6      C7      C8      C9     MagPh");
+    {
+      const bool k_zero = sv::kvec(1) == 0.0f && sv::kvec(2) == 0.0f && sv::kvec(3) == 0.0f;
+      std::string type = crystlib::rtrim(sv::typ_site(s));
+      if (type.empty()) type = crystlib::cut(sv::lab_site(1, s), 4);
+      // X Y Z Biso Occ C1 C2 C3, their codes, C4 to C9 and the magnetic
+      // phase, their codes: all zero but the coordinates and the occupancy.
+      std::vector<ff::out_item> row = {crystlib::pad(crystlib::cut(sv::lab_site(1, s), 4), 4), crystlib::pad(type, 4),
+                                       1, k_zero ? 0 : 1};
+      for (int c = 1; c <= 3; ++c) row.emplace_back(sv::xyz_site(c, 1, s));
+      row.emplace_back(0.0f);
+      row.emplace_back(1.0f);
+      while (row.size() < 34) row.emplace_back(0.0f);
+      ff::write_unit(zv, "(a4,1x,a4,i3,1x,i2,1x,5f8.5,3f8.3/16x,8f8.2/6f8.3,f8.5/7f8.2)", row);
     }
     un::write_record(zv, " ----- End-of-block of lines for PCR ");
   }

@@ -10,6 +10,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_propagk.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_numbers.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_sym_table.h"
@@ -32,6 +33,7 @@ void reset() {
   nat_site = {};
   xyz_site.fill(0.0f);
   lab_site.fill("");
+  typ_site.fill("");
   op_site.fill("");
   opxyz_site.fill("");
   op_xyz = {};
@@ -56,8 +58,28 @@ using crystlib::vec3f;
 
 namespace {
 
+namespace rc = crystlib::read_checks;
+
+// The name of the input file, for the messages that quote its lines.
+std::string input_name;
+
 [[noreturn]] void input_error(int line, const std::string& what) {
-  throw crystlib::program_stop(" => Input error at line " + std::to_string(line) + ": " + what);
+  throw crystlib::program_stop(" => Input error at line " + std::to_string(line) + " of " + input_name + ": " + what);
+}
+
+// Refuses a value that cannot be used, naming the file and quoting the line.
+void refuse_if(const std::string& message) {
+  if (!message.empty()) throw crystlib::program_stop(" => " + message);
+}
+
+// Bounds of the values of the input: a propagation vector in reciprocal
+// lattice units, fractional coordinates of a site.
+constexpr double max_kvec_component = 10.0;
+constexpr double max_coordinate = 1000.0;
+
+void check_three(int i, const std::string& line, const vec3f& v, std::string_view what, double limit) {
+  const rc::place at{input_name, i, line};
+  for (int c = 1; c <= 3; ++c) refuse_if(rc::check_range(at, what, v(c), -limit, limit));
 }
 
 // The three numbers of a free-format text (blanks or commas); false when
@@ -143,6 +165,7 @@ void read_sym(int nlines) {
     } else if (key == "KVEC ") {
       vec3f k;
       if (!read_three(rest6, k)) input_error(i, "KVEC needs three numbers");
+      check_three(i, line, k, "a component of the propagation vector", max_kvec_component);
       for (int c = 1; c <= 3; ++c) k(c) = snap_fraction(k(c));
       sv::kvec = k;
       const int lt = crystlib::len_trim(line);
@@ -181,13 +204,16 @@ void read_sym(int nlines) {
       std::string label;
       su::cutst(work, nullptr, &label);
       label = crystlib::cut(label, 5);
-      su::cutst(work);
+      std::string type;
+      su::cutst(work, nullptr, &type);
+      type = crystlib::cut(type, 4);
       std::vector<float> vet(10);
       std::vector<int> ivet(10);
       int nnum = 0;
       su::getnum(work, vet, ivet, nnum);
       if (nnum < 3) input_error(i, "ATOM needs three coordinates: " + crystlib::rtrim(line));
       vec3f x{vet[0], vet[1], vet[2]};
+      check_three(i, line, x, "an atom coordinate", max_coordinate);
       if (cel_option) x = mg::modulo_lat(x);
       std::vector<int> ptr(192, 0);
       for (int q = 1; q <= sv::gk.n_gk && q <= 192; ++q) ptr[static_cast<std::size_t>(q - 1)] = sv::gk.gk_ops(q);
@@ -205,9 +231,11 @@ void read_sym(int nlines) {
         if (label.size() < 5) label += "1";
       }
       new_site(i);
+      sv::typ_site(sv::nsites) = type;
       genatoms(!cel_option, label, x, sv::nsites);
       for (int kk = 2; kk <= nsub; ++kk) {
         new_site(i);
+        sv::typ_site(sv::nsites) = type;
         label.back() = static_cast<char>('0' + kk);
         int first = 0;
         for (int q = 0; q < mult && first == 0; ++q)
@@ -225,26 +253,26 @@ void read_sym(int nlines) {
       std::string label;
       su::cutst(work, nullptr, &label);
       label = crystlib::cut(label, 5);
+      sv::typ_site(s) = crystlib::cut(label, 4);
       int nat = 0;
       if (ff::read(work, "*", {nat}).iostat != 0) input_error(i, "SUBL needs the number of atoms");
       if (nat < 1 || nat > sv::Max_Site_Atoms) input_error(i, "SUBL count outside 1 to 48");
       if (i + nat > n) input_error(i, "SUBL count larger than the lines that follow");
-      bool failed = false;
       for (int j = 1; j <= nat; ++j) {
         vec3f x;
         if (!read_three(crystlib::substr1(lines[static_cast<std::size_t>(i + j - 1)], 5, 130), x)) {
+          // The site would be analysed with the positions not read as zeros.
           un::write_record(lun, "  ERROR! -> exception occurred when reading sublattice positions ");
-          failed = true;
-          break;
+          throw crystlib::program_stop(" => " + rc::refusal(rc::place{input_name, i + j, lines[static_cast<std::size_t>(i + j - 1)]},
+                                                            "a sublattice position cannot be read"));
         }
+        check_three(i + j, lines[static_cast<std::size_t>(i + j - 1)], x, "an atom coordinate", max_coordinate);
         for (int c = 1; c <= 3; ++c) sv::xyz_site(c, j, s) = x(c);
         sv::lab_site(j, s) = atom_label(label, j);
       }
       sv::nat_site(s) = nat;
-      if (!failed) {
-        determ_symmops(s);
-        sv::atoms_given = true;
-      }
+      determ_symmops(s);
+      sv::atoms_given = true;
     }
   }
   if (!sv::atoms_given) return;
@@ -340,9 +368,12 @@ int modarix_main(int argc, const char* const* argv) {
   un::write_record(lun_zv, "   Output of Modarix for Tessival");
   un::write_record(lun_zv, "   -------------------------------");
   un::write_record(lun_zv, "   The group of lines starting with the symbol of space groups and ");
-  un::write_record(lun_zv, "   finishing with the last keyword BASI, may be pasted into the PCR file");
+  un::write_record(lun_zv, "   finishing with the atom row of the site, may be pasted into the PCR file");
+  un::write_record(lun_zv, "   in place of the magnetic phase's symmetry and atoms (Nat 1): the occupancy");
+  un::write_record(lun_zv, "   is that of the block's symmetry; give the moment (C1, ...) and Biso");
   un::write_record(lun_zv, "  ");
   sv::reset();
+  input_name = filnam;
   int status = 0;
   try {
     read_sym(nlines);
@@ -366,7 +397,11 @@ int modarix_main(int argc, const char* const* argv) {
     }
     un::write_record(scr, " => Normal End ... Results in file: " + mdxname);
   } catch (const crystlib::program_stop& e) {
+    // The reason of the stop on the screen, on the error stream and in the
+    // listing.
     un::write_record(scr, e.what());
+    un::write_record(un::stderr_unit, e.what());
+    un::write_record(lun_mdx, e.what());
     status = e.status();
   }
   un::close_unit(lun_in);

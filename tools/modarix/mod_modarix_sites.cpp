@@ -148,11 +148,13 @@ void genatoms(bool keep, std::string_view label, const vec3f& x, int s) {
     vec3f y = apply(g, x);
     vec3f t{};
     for (int i = 1; i <= 3; ++i) {
-      while (y(i) < 0.0f) {
-        y(i) += 1.0f;
-        t(i) += 1.0f;
-      }
-      while (y(i) >= 1.0f) {
+      // Into [0, 1) by the whole lattice translation at once (a step of 1 at
+      // a time never ends on a coordinate that large); the sum of a small
+      // negative coordinate and 1 that rounds to 1 is taken back to 0.
+      const float f = std::floor(y(i));
+      y(i) -= f;
+      t(i) -= f;
+      if (y(i) >= 1.0f) {
         y(i) -= 1.0f;
         t(i) -= 1.0f;
       }

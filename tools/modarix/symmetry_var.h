@@ -41,6 +41,9 @@ inline int nsites = 0;
 inline fvec<int, Max_Sites> nat_site{};
 inline farray<float, 3> xyz_site(3, Max_Site_Atoms, Max_Sites);
 inline farray<std::string, 2> lab_site(Max_Site_Atoms, Max_Sites);    // char 8
+// The scattering type of each site's atoms (char 4): the word after the
+// label of its ATOM line, the label of a SUBL line.
+inline farray<std::string, 1> typ_site(Max_Sites);
 inline farray<std::string, 2> op_site(Max_Site_Atoms, Max_Sites);     // char 60
 inline farray<std::string, 2> opxyz_site(Max_Site_Atoms, Max_Sites);  // char 60
 

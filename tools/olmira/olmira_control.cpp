@@ -8,6 +8,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util_text.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "tools/olmira/olmira.h"
@@ -72,10 +73,26 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+namespace rc = crystlib::read_checks;
+
+// Stops on a refusal text that is not empty.
+void refuse_if(const std::string& message) {
+  if (!message.empty()) stop(" => " + message);
+}
+
+void check_values(const rc::place& at, std::string_view what, const float* v, int n, double lo, double hi) {
+  for (int i = 0; i < n; ++i) refuse_if(rc::check_range(at, what, v[i], lo, hi));
+}
+
 void read_keywords() {
   std::string rec;
+  // Lines 1 to 3 are the title and the two file lines; a twin law reads
+  // lines of its own, after which the numbers are not known.
+  rc::place at{filcon, 3, {}};
   while (read_record(lun_control, rec) == 0) {
     line = rec;
+    if (at.line > 0) ++at.line;
+    at.text = rec;
     const std::string l = ladjust(rec);
     if (l.empty() || l[0] == '!') continue;
     // The keyword field as a fixed-length line holds it: blank-padded.
@@ -83,22 +100,27 @@ void read_keywords() {
     if (key == "KVEC ") {
       float v[3] = {};
       if (!ff::read(arguments(l, 4), "*", {std::span<float>(v, 3)})) stop(" => Error reading the propagation vector");
+      check_values(at, "a component of the propagation vector", v, 3, -10.0, 10.0);
       for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
       kvec_given = true;
     } else if (key == "TRANS") {
       float v[9] = {};
       read_free_n(arguments(l, 5), "the transformation matrix", v, 9);
+      check_values(at, "an element of the transformation matrix", v, 9, -100.0, 100.0);
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;
       ans = 'y';
     } else if (key == "SCALE") {
       read_free(arguments(l, 5), "the scale factor", scale);
+      // The listing prints it in an F8.4 field.
+      refuse_if(rc::check_range(at, "the scale factor", scale, -99.0, 999.0));
       scale_given = true;
     } else if (key == "SPGR ") {
       spgsymb = trim(ladjust(l.size() > 5 ? l.substr(5) : std::string()).substr(0, 20));
     } else if (key == "EPSIL") {
       read_free(arguments(l, 5), "the tolerance", eps);
+      refuse_if(rc::check_range(at, "the tolerance", eps, 0.0, 10.0));
       eps_given = true;
     } else if (key == "NFRDL") {
       friedel = false;
@@ -112,18 +134,22 @@ void read_keywords() {
       if (crystlib::crystal_types::Err_Crys)
         stop(" => The cell of the line \"" + trim(ladjust(l)) + "\" cannot be used: " +
              trim(crystlib::crystal_types::Err_Mess_Crys));
+      refuse_if(rc::check_cell(at, v, v + 3));
       cell_given = true;
     } else if (key == "WAVE ") {
       read_free(arguments(l, 4), "the wavelength", wavelength);
+      refuse_if(rc::check_above(at, "the wavelength", wavelength, 0.0, rc::max_wavelength));
       wave_given = true;
     } else if (key == "HKL_T") {
       read_free(arguments(l, 5), "the layout code", ityp);
     } else if (key == "WARN ") {
       read_free(arguments(l, 4), "the warning threshold", warn);
+      refuse_if(rc::check_range(at, "the warning threshold", warn, 0.0, 1.0e6));
     } else if (key == "POWDE") {
       powder = true;
     } else if (key == "TWIN ") {
       twin_mod::read_twinlaw(lun_control);
+      at.line = 0;
       // A twin law that could not be read completely would give wrong domain
       // indices: the run stops rather than refine them.
       if (!twin_mod::twin_read) stop(" => The twin law could not be read: correct the TWIN items of the control file");
@@ -226,6 +252,7 @@ void read_control(const std::vector<std::string>& args) {
       screen(" => Give the propagation vector: ");
       float v[3] = {};
       read_free_n(answer(), "the propagation vector", v, 3);
+      check_values(rc::place{"the answer", 0, {}}, "a component of the propagation vector", v, 3, -10.0, 10.0);
       for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
       kvec_given = true;
     }
@@ -300,6 +327,7 @@ int run(const std::vector<std::string>& args) {
     write_final_report();
   } catch (const crystlib::program_stop& e) {
     screen(e.what());
+    write_record(crystlib::units::stderr_unit, e.what());
     if (outputs_open) listing(e.what());
     close_files(false);
     return e.status();

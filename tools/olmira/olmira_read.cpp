@@ -11,6 +11,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/units.h"
 #include "tools/olmira/olmira.h"
@@ -57,7 +58,33 @@ namespace {
 
 std::vector<reflection> work;   // reflections in file order
 
+namespace rc = crystlib::read_checks;
+
+// The number of the line being read (1-based) of the reflection file.
+int line_no = 0;
+
+void refuse_if(const std::string& message) {
+  if (!message.empty()) stop(" => " + message);
+}
+
+// A reflection that can be used: finite indices within the I4 fields of the
+// outputs, intensities and sigmas that (scaled) fit their F14.4 fields,
+// angles that fit F8.2, and a two-theta the cell and wavelength can give.
+void check_reflection(const reflection& r) {
+  const rc::place at{infile, line_no, line};
+  for (int i = 1; i <= 3; ++i) refuse_if(rc::check_range(at, "a reflection index", r.hkl(i), -rc::max_index, rc::max_index));
+  const double imax = 9.9e7 / std::max(1.0, static_cast<double>(std::fabs(scale)));
+  refuse_if(rc::check_range(at, "the intensity", r.intens, -imax, imax));
+  refuse_if(rc::check_range(at, "the sigma of the intensity", r.sigma, -imax, imax));
+  for (int i = 1; i <= 3; ++i) refuse_if(rc::check_range(at, "an angle", r.angles(i), -9999.0, 9999.0));
+  for (float v : {r.tof_lambda, r.tof_tth, r.absorpt, r.tbar})
+    refuse_if(rc::check_range(at, "a wavelength, angle, absorption or path", v, -9999.0, 9999.0));
+  if (!std::isfinite(r.tth) || std::fabs(r.tth) > 9999.0f)
+    refuse_if(rc::refusal(at, "the reflection lies beyond what the cell and the wavelength can give (no 2theta)"));
+}
+
 void add(const reflection& r) {
+  check_reflection(r);
   if (static_cast<int>(work.size()) == max_ref)
     stop(" => Too many reflections in the file: the capacity is " + std::to_string(max_ref) + " reflections");
   work.push_back(r);
@@ -92,10 +119,12 @@ float two_theta(const vec3f& h, float wave, bool use_read) {
 }
 
 void normalise_small(reflection& r) {   // layouts 0, 1 and 7
+  check_reflection(r);  // as read, before the small values are replaced
   if (r.intens < 0.0001f) r.intens = 0.0001f;
   if (r.sigma < 0.00001f) r.sigma = std::sqrt(std::fabs(r.intens));
 }
 void normalise_dorne(reflection& r) {   // layouts 2 to 6
+  check_reflection(r);
   if (r.intens <= 0) r.intens = 0.001f;
   if (r.sigma <= 0) r.sigma = 0.004f;
 }
@@ -114,6 +143,7 @@ void add_with_angles(reflection& r, const float a[4], bool use_read) {
 void read_one_line_layout(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) {
     line = l;
+    line_no = static_cast<int>(&l - lines.data()) + 1;
     reflection r;
     int ih[3] = {};
     float a[4] = {};
@@ -155,6 +185,7 @@ void read_free_layout(const std::vector<std::string>& lines) {
     const ff::in_item items[] = {std::span<float>(v, 5)};
     const ff::io_status st = ff::read_records(window, "*", items, &used);
     if (used > 0) line = lines[at + static_cast<size_t>(used) - 1];
+    line_no = static_cast<int>(at) + std::max(used, 1);
     if (!st || used == 0) return;
     at += static_cast<size_t>(used);
     reflection r;
@@ -172,6 +203,7 @@ void read_free_layout(const std::vector<std::string>& lines) {
 void read_dorne_two_lines(const std::vector<std::string>& lines) {
   for (size_t at = 0; at < lines.size(); at += 2) {
     line = lines[at];
+    line_no = static_cast<int>(at) + 1;
     reflection r;
     float h[3] = {}, a[3] = {};
     if (!ff::read(lines[at], "(i6,3f7.3,2f10.2,3f8.2)",
@@ -196,6 +228,7 @@ void read_int_layout(const std::vector<std::string>& lines) {
   line = lines[1];
   float wave = 0;
   if (!ff::read(lines[2], "*", {wave})) stop(" => Error reading the wavelength in the line: " + trim(lines[2]));
+  refuse_if(rc::check_above(rc::place{infile, 3, lines[2]}, "the wavelength", wave, 0.0, rc::max_wavelength));
   wavelength = wave;
   for (size_t at = 3; at < lines.size(); ++at) {
     reflection r;
@@ -209,6 +242,7 @@ void read_int_layout(const std::vector<std::string>& lines) {
     }
     if (!st) return;
     line = lines[at];
+    line_no = static_cast<int>(at) + 1;
     r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
     add_with_angles(r, a, false);
   }
@@ -240,11 +274,15 @@ void read_tof_layout(const std::vector<std::string>& lines) {
       float v[3] = {};
       if (!ff::read(lines[at], "*", {num, std::span<float>(v, 3)}))
         stop(" => Error reading propagation vector " + std::to_string(n) + " in the line: " + trim(lines[at]));
+      for (int i = 0; i < 3; ++i)
+        refuse_if(rc::check_range(rc::place{infile, static_cast<int>(at) + 1, lines[at]},
+                                  "a component of the propagation vector", v[i], -10.0, 10.0));
       for (int i = 1; i <= 3; ++i) kvec(i, n + 1) = v[i - 1];
     }
   }
   for (; at < lines.size(); ++at) {
     line = lines[at];
+    line_no = static_cast<int>(at) + 1;
     if (!lines[at].empty() && (lines[at][0] == '#' || lines[at][0] == '!')) {
       write_record(lun_int, lines[at]);
       continue;

@@ -1,11 +1,13 @@
 // The space-group candidate search: its settings from a keyword file, the
 // arguments or a dialogue, the reflection file, the settings file written at
 // the end, and the run as a whole.
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "tools/pindrel/pindrel.h"
@@ -20,6 +22,25 @@ using crystlib::rtrim;
 using crystlib::trim;
 
 void say(std::string_view text) { un::write_record(un::stdout_unit, text); }
+
+namespace rc = crystlib::read_checks;
+
+bool refuse(const std::string& message) {
+  if (message.empty()) return false;
+  // A refusal ends the run: on the screen and on the error stream.
+  say(" => " + message);
+  un::write_record(un::stderr_unit, " => " + message);
+  return true;
+}
+
+bool settings_unusable(const rc::place& at, std::string_view key) {
+  if (key == "ANGM") return refuse(rc::check_above(at, "the maximum angle (2theta)", angmax, 0.0, 180.0));
+  if (key == "DFWH") return refuse(rc::check_range(at, "the number of FWHMs", dfw, 0.0, 100.0));
+  if (key == "THRE") return refuse(rc::check_range(at, "the threshold", threshold, 0.0, 100000.0));
+  if (key == "LAMB") return refuse(rc::check_range(at, "the wavelength", lambda, 0.01, rc::max_wavelength));
+  if (key == "CELL") return refuse(rc::check_cell(at, &cell(1), &ang(1)));
+  return false;
+}
 void say_free(ff::out_list items) { ff::write_unit(un::stdout_unit, "*", items); }
 
 std::string answer_line() {
@@ -72,7 +93,10 @@ bool read_keyword_file(const std::string& code) {
   threshold = 3.0f;
   std::string raw;
   bool ok = true;
+  rc::place at{keyfile, 0, {}};
   while (ok && un::read_record(lun_ocf, raw) == un::iostat_ok) {
+    ++at.line;
+    at.text = raw;
     const std::string line = crystlib::pad(raw, 80);
     const std::string key = su::u_case(line.substr(0, 4));
     const std::string value = line.substr(4);
@@ -97,6 +121,7 @@ bool read_keyword_file(const std::string& code) {
       if (!ok) say(" => Error reading the six cell parameters of CELL in " + keyfile + ": " + rtrim(value));
       cell_line_given = ok;
     }
+    if (ok && settings_unusable(at, key)) ok = false;
   }
   un::close_unit(lun_ocf);
   if (!ok) return false;
@@ -137,6 +162,10 @@ bool settings_from_command(const std::vector<std::string>& all) {
     if (!trim(arg(3)).empty() && !number_from(arg(3), angmax, "the maximum angle")) return false;
     if (!trim(arg(4)).empty() && !number_from(arg(4), dfw, "the number of FWHMs")) return false;
     if (!trim(arg(5)).empty() && !number_from(arg(5), threshold, "the threshold")) return false;
+    const char* keys[3] = {"ANGM", "DFWH", "THRE"};
+    for (int i = 0; i < 3; ++i)
+      if (settings_unusable(rc::place{"the command line", 0, arg(static_cast<std::size_t>(3 + i))}, keys[i]))
+        return false;
     return true;
   }
 
@@ -152,11 +181,17 @@ bool settings_from_command(const std::vector<std::string>& all) {
   say_free({" => Check centred lattices? (y=<cr>/n): "});
   cent = first_char(answer_line());
   say_free({" => Please enter the maximum value of the Scattering angle (2theta): "});
-  if (!number_from(answer_line(), angmax, "the maximum angle")) return false;
-  say_free({" => Minimum FWHM distance between adjacent reflections (e.g.:1,2...): "});
-  if (!number_from(answer_line(), dfw, "the number of FWHMs")) return false;
-  say_free({" => % of the maximum intensity to consider observed reflections (e.g.: 1): "});
-  if (!number_from(answer_line(), threshold, "the threshold")) return false;
+  const char* keys[3] = {"ANGM", "DFWH", "THRE"};
+  float* values[3] = {&angmax, &dfw, &threshold};
+  const char* names[3] = {"the maximum angle", "the number of FWHMs", "the threshold"};
+  const char* questions[3] = {"", " => Minimum FWHM distance between adjacent reflections (e.g.:1,2...): ",
+                              " => % of the maximum intensity to consider observed reflections (e.g.: 1): "};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) say_free({questions[i]});
+    const std::string a = answer_line();
+    if (!number_from(a, *values[i], names[i])) return false;
+    if (settings_unusable(rc::place{"the answer", 0, a}, keys[i])) return false;
+  }
   return true;
 }
 
@@ -205,6 +240,20 @@ bool read_reflections() {
     if (un::read_record(lun_hkl, line) != un::iostat_ok ||
         !ff::read(line, "*", {std::span<int>(h.a), unused, in, sg, tt, fw}))
       break;
+    // Indices, intensities, angles and widths that can be used: finite and
+    // within what they can be (the listing prints them in fixed fields).
+    const rc::place at{name, i + 2, line};
+    std::string m;
+    for (int c = 1; c <= 3 && m.empty(); ++c)
+      m = rc::check_range(at, "a reflection index", h(c), -rc::max_index, rc::max_index);
+    if (m.empty()) m = rc::check_range(at, "the intensity", in, -1.0e9, 1.0e9);
+    if (m.empty()) m = rc::check_range(at, "the sigma of the intensity", sg, -1.0e9, 1.0e9);
+    if (m.empty()) m = rc::check_range(at, "the angle 2theta", tt, -180.0, 180.0);
+    if (m.empty()) m = rc::check_range(at, "the FWHM", fw, -180.0, 180.0);
+    if (refuse(m)) {
+      un::close_unit(lun_hkl);
+      return false;
+    }
     if (in > maxint) maxint = in;
     if (tt > angmax + dfw * fw) break;
     if (i > max_ref) {
@@ -240,6 +289,12 @@ bool write_settings_file() {
     name = (k.parent_path() / (k.stem().string() + "_new.ocf")).string();
   }
   const float thre = 100.0f * threshold / maxint;
+  // The settings file holds the threshold in an F8.2 field.
+  if (!(std::fabs(thre) < 99999.995f)) {
+    refuse("The threshold " + rtrim(ff::write("(g12.5)", {threshold})) + " relative to the largest intensity " +
+           rtrim(ff::write("(g12.5)", {maxint})) + " does not fit the settings file: no settings file written");
+    return false;
+  }
   const std::vector<std::string> lines = {
       "FILE " + rtrim(filehkl),
       "SYST " + csystem,

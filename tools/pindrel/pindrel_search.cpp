@@ -206,6 +206,9 @@ bool figure_of_merit() {
     say(" => The wavelength must be positive to order the groups");
     return false;
   }
+  if (!filegiven && (settings_unusable(crystlib::read_checks::place{"the answer", 0, {}}, "LAMB") ||
+                     settings_unusable(crystlib::read_checks::place{"the answer", 0, {}}, "CELL")))
+    return false;
   ct::set_crystal_cell(cell, ang, celda);
   if (ct::Err_Crys || !(celda.CellVol > 0.0f)) {
     say(" => The cell parameters cannot build a cell:" + rtrim(ct::Err_Mess_Crys));
@@ -217,6 +220,21 @@ bool figure_of_merit() {
   const float val2 = std::sin(0.5f * angmax * to_rad) / lambda;
   maxx = 0;
   crystlib::farray<ru::hkl_ref_type, 1> reflections;
+  // The reflections of the cell up to the angle, estimated before any list
+  // is allocated: a cell and wavelength that ask for more are refused.
+  {
+    const double smax = static_cast<double>(val2) + 0.1;
+    const double estimate = 4.0 / 3.0 * 3.141592653589793 * smax * smax * smax * celda.CellVol;
+    if (!(estimate <= max_generated)) {
+      const std::string m = " => The cell (volume " + crystlib::rtrim(ff::write("(g12.5)", {celda.CellVol})) +
+                            " A^3) up to 2theta = " + crystlib::rtrim(ff::write("(f8.2)", {angmax})) +
+                            " gives more reflections than the " + std::to_string(static_cast<long>(max_generated)) +
+                            " the search can order: correct CELL, LAMB or ANGM";
+      say(m);
+      crystlib::units::write_record(crystlib::units::stderr_unit, m);
+      return false;
+    }
+  }
   for (int k = 1; k <= n_group; ++k) {
     if (!build_group(num_group(k))) return false;
     int capacity = ru::get_maxnumref(val2 + 0.1f, celda.CellVol, std::nullopt, Spacegroup.Multip);

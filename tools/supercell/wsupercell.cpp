@@ -11,6 +11,7 @@
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/uniform_source.h"
 #include "crystlib/units.h"
@@ -43,6 +44,14 @@ std::string rtrim(std::string s) {
 }
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+namespace rc = crystlib::read_checks;
+
+// Stops on a refusal text that is not empty: the message in the window, the
+// search not started.
+void refuse_if(const std::string& message) {
+  if (!message.empty()) stop(" => " + message);
+}
 
 }  // namespace
 
@@ -80,6 +89,11 @@ void input_data(const std::vector<std::string>& lines) {
   supercell_data& s = sv;
   std::size_t pos = 0;
   std::string line;
+  // The place of the record just read: get_texte leaves pos after it.
+  auto at = [&] { return rc::place{s.infile, static_cast<int>(pos), lines[pos - 1]}; };
+  auto in_range = [&](std::string_view what, double v, double lo, double hi) {
+    refuse_if(rc::check_range(at(), what, v, lo, hi));
+  };
   if (lines.empty()) stop(" => Error reading the title of the input file");
   s.title = rtrim(lines[0].substr(0, 80));
   pos = 1;
@@ -89,15 +103,27 @@ void input_data(const std::vector<std::string>& lines) {
   if (s.NOBS > max_obs) stop(ff::write("(A,I2)", {" => Too many lines!, the maximum is: ", max_obs}));
   if (s.NOBS < 1) stop(" => The number of observations must be at least 1");
   if (s.Idat != 1 && s.Idat != 2) stop(" => Invalid Idat parameter: 1 for 2theta, 2 for 1/d!");
+  // The tolerance in degrees 2theta or in 1/angstroms: a value that small
+  // would ask for a grid of points no search finishes.
+  refuse_if(rc::check_above(at(), "the tolerance", s.TOL, 0.0, s.Idat == 1 ? 10.0 : 1.0));
   // Record 3.
   if (!get_texte(lines, pos, line) ||
       !read_values(line, {s.cell(1), s.cell(2), s.cell(3), s.cell(4), s.cell(5), s.cell(6), s.lambda}))
     stop(" => Error reading cell parameters & Wavelength");
+  {
+    const float lengths[3] = {s.cell(1), s.cell(2), s.cell(3)}, angles[3] = {s.cell(4), s.cell(5), s.cell(6)};
+    refuse_if(rc::check_cell(at(), lengths, angles));
+    refuse_if(rc::check_range(at(), "the wavelength", s.lambda, 0.01, rc::max_wavelength));
+  }
   // Records 4: the observations.
   constexpr float to_rad = 0.0174532924f;
   for (int i = 1; i <= s.NOBS; ++i) {
     if (!get_texte(lines, pos, line) || !read_values(line, {s.xobs(i)}))
       stop(" => Error reading list of input data (2theta/ d*)");
+    if (s.Idat == 1)
+      refuse_if(rc::check_above(at(), "the position 2theta (degrees)", s.xobs(i), 0.0, 180.0));
+    else
+      refuse_if(rc::check_above(at(), "the position 1/d (1/angstroms)", s.xobs(i), 0.0, 2.0 / s.lambda));
     if (s.Idat == 1) {
       s.TTobs(i) = s.xobs(i);
       const float theta = s.xobs(i) / 2.0f * to_rad;
@@ -116,12 +142,22 @@ void input_data(const std::vector<std::string>& lines) {
   if (s.Kvt == 0) {
     if (!get_texte(lines, pos, line) || !read_values(line, {s.IaMax, s.IbMax, s.IcMax}))
       stop(" => IaMax, IbMax & IcMax");
+    // The listing prints them in I2 fields.
+    for (int m : {s.IaMax, s.IbMax, s.IcMax}) in_range("a multiple of the cell (IaMax, IbMax, IcMax)", m, 0, 99);
     // Records 6 and 7 are optional: without both, the cell as read is the
     // only basic cell.
     const bool r6 = get_texte(lines, pos, line) && read_values(line, {s.NTRIALS, s.CSYSTEM});
     if (!r6) s.NTRIALS = 1;
+    if (r6) in_range("the number of trials", s.NTRIALS, 0, 100000);
     float d[6] = {};
     if (get_texte(lines, pos, line) && read_values(line, {d[0], d[1], d[2], d[3], d[4], d[5]})) {
+      // The random cells stay cells: lengths above 0.1 angstroms, angles
+      // within 0 and 180 degrees.
+      for (int j = 0; j < 3; ++j) in_range("a range of a cell length", d[j], -(s.cell(j + 1) - 0.1f), s.cell(j + 1) - 0.1f);
+      for (int j = 3; j < 6; ++j) {
+        const double lim = std::min(s.cell(j + 1), 180.0f - s.cell(j + 1)) - 0.01;
+        in_range("a range of a cell angle", d[j], -lim, lim);
+      }
       for (int j = 1; j <= 6; ++j) {
         s.cell_min(j) = s.cell(j) - d[j - 1];
         s.cell_max(j) = s.cell(j) + d[j - 1];
@@ -179,6 +215,8 @@ void input_data(const std::vector<std::string>& lines) {
   } else if (s.Kvt == 1) {
     if (!get_texte(lines, pos, line) || !read_values(line, {s.ILAT, s.N_harmonic}))
       stop(" => Error reading lattice and harmonic index");
+    in_range("the lattice (ILAT)", s.ILAT, 1, 5);
+    in_range("the harmonic index", s.N_harmonic, -99, 99);
     wfile("");
     wfile(ff::write("(A,I2,A,I2)", {" => Lattice = ", s.ILAT, " => Harmonic index = ", s.N_harmonic}));
     static const char* const lattice[] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
@@ -192,8 +230,11 @@ void input_data(const std::vector<std::string>& lines) {
       if (!get_texte(lines, pos, line) ||
           !read_values(line, {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax}))
         stop(" => Error reading k-vector ranges");
+      for (float k : {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax})
+        in_range("a limit of the propagation vector", k, -10.0, 10.0);
       if (!get_texte(lines, pos, line) || !read_values(line, {s.N_div_a, s.N_div_b, s.N_div_c}))
         stop(" => Error reading number of divisions of k-vector ranges");
+      for (int n : {s.N_div_a, s.N_div_b, s.N_div_c}) in_range("a number of divisions", n, -1000, 1000);
       wfile("");
       wfile(" => Propagation vector to be searched between:");
       wfile(ff::write("(A,2F8.4,A)", {"     (Kxmin, Kxmax) =  (", s.Kxmin, s.Kxmax, ")"}));
@@ -217,6 +258,7 @@ void input_data(const std::vector<std::string>& lines) {
     cond(s.IZ0 == 1, " => Propagation vector : Component Z zero ");
     if (!get_texte(lines, pos, line) || !read_values(line, {s.R_admis}))
       stop(" => Error reading R-max to output solutions");
+    in_range("R-max", s.R_admis, 0.0, 1.0e6);
   }
   wfile("");
   wfile(" => Writing partial results ...");

@@ -2,11 +2,15 @@
 // frames and cell, the conversion of every molecule and the main sequence.
 #include "tools/zettrin/mol_param.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_geom_calc.h"
+#include "crystlib/otl_read_checks.h"
+#include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 
 namespace zettrin::mol_param {
@@ -34,6 +38,47 @@ std::string left_adjusted(std::string_view line) {
   std::string s = crystlib::cut(line, len_line);
   const std::size_t i = s.find_first_not_of(' ');
   return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+namespace rc = crystlib::read_checks;
+
+// A refusal: on the screen and on the error stream.
+void refuse(const std::string& message) {
+  say(message);
+  un::write_record(un::stderr_unit, message);
+}
+
+// The largest magnitude of a number of the crystal file: coordinates,
+// distances, angles, counts and displacement factors all lie far below.
+constexpr double max_file_value = 1.0e4;
+
+// Every number of the crystal file finite and within max_file_value, and every
+// cell line that reads within the bounds of a cell; false (with the refusal)
+// at the first line that is not. The title lines are text.
+bool input_numbers_usable() {
+  std::string line;
+  rc::place at{infile, 0, {}};
+  bool ok = true;
+  while (ok && un::read_record(lun_in, line) == un::iostat_ok) {
+    ++at.line;
+    at.text = line;
+    const std::string l = left_adjusted(line);
+    const std::string key = crystlib::string_utilities::u_case(l.substr(0, std::min<std::size_t>(4, l.size())));
+    if (key == "TITL") continue;
+    std::string m;
+    if (key.compare(0, 3, "CEL") == 0) {
+      vec3f a{}, b{};
+      if (l.size() > 4 && ff::read(l.substr(4), "*", {std::span<float>(a.a), std::span<float>(b.a)}))
+        m = rc::check_cell(at, &a(1), &b(1));
+    }
+    if (m.empty()) m = rc::check_line_numbers(at, "the numbers of a crystal file", max_file_value);
+    if (!m.empty()) {
+      refuse(" => " + m);
+      ok = false;
+    }
+  }
+  un::rewind_unit(lun_in);
+  return ok;
 }
 
 std::string ask(std::string_view question) {
@@ -104,6 +149,10 @@ bool load_data() {
     say(" => Error opening the file: " + infile);
     return false;
   }
+  if (!input_numbers_usable()) {
+    un::close_unit(lun_in);
+    return false;
+  }
   if (un::open_unit_staged(lun_out, outfile) != 0) {
     say(" => Error creating the output file: " + outfile);
     un::close_unit(lun_in);
@@ -149,7 +198,10 @@ bool load_data() {
   // Cell: the last cell line that can be read and that the library accepts.
   un::rewind_unit(lun_in);
   mc::init_err_molec();
+  rc::place at{infile, 0, {}};
   while (un::read_record(lun_in, line) == un::iostat_ok) {
+    ++at.line;
+    at.text = line;
     const std::string l = left_adjusted(line);
     if (l.compare(0, 3, "CEL") != 0 && l.compare(0, 3, "cel") != 0) continue;
     vec3f a{}, b{};
@@ -157,7 +209,13 @@ bool load_data() {
     cell_lengths = a;
     cell_angles = b;
     ct::set_crystal_cell(cell_lengths, cell_angles, cell, "A");
-    if (ct::Err_Crys) break;
+    if (ct::Err_Crys) {
+      // A cell that is given but cannot be built ends the run: the molecules
+      // would otherwise be converted without it.
+      refuse(" => " + rc::refusal(at, "the cell cannot be used (" + rtrim(ct::Err_Mess_Crys) + ")"));
+      un::close_unit(lun_in);
+      return false;
+    }
     cell_given = true;
   }
   un::close_unit(lun_in);
@@ -217,11 +275,11 @@ void write_frame_block(int k, const mat3f& frame) {
   }
 }
 
-void frame_path(int k) {
+bool frame_path(int k) {
   mol_model_type& M = molecules(k);
   if (!cell_given) {
     say(" => Molecule #" + std::to_string(k) + " has an XYZ_Frame line but no cell was given: it is skipped");
-    return;
+    return true;
   }
   float phi = 0, theta = 0, chi = 0;
   mat3f frame{};
@@ -231,7 +289,7 @@ void frame_path(int k) {
     say(" => Molecule #" + std::to_string(k) +
         " skipped: the three points of its XYZ_Frame line coincide or lie on one line");
     gc::init_err_geom();
-    return;
+    return true;
   }
   write_frame_block(k, frame);
 
@@ -276,11 +334,15 @@ void frame_path(int k) {
       break;
     default: break;
   }
-  if (!ok) return;
+  if (!ok) return true;
   put("");
   put(ff::write("(a,i2)", {" => OUTPUT MOLECULE #", k}));
   for (const mol_model_type* m : {&moln, &molF, &molc, &molz}) mc::write_molecule(*m, lun_out);
-  write_tpcr();
+  if (write_tpcr()) return true;
+  refuse(" => Molecule #" + std::to_string(k) + " (" + rtrim(M.MolName) +
+         "): its coordinates in the crystal's frame do not fit the fields of the rigid-body blocks; "
+         "correct the coordinates or the cell of " + infile);
+  return false;
 }
 
 void frameless_path(int k) {
@@ -304,14 +366,16 @@ void frameless_path(int k) {
 
 }  // namespace
 
-void calculation() {
+bool calculation() {
   if (cell_given) ct::write_crystal_cell(cell, lun_out);
   for (int k = 1; k <= n_mol; ++k) {
-    if (frame_given(k))
-      frame_path(k);
-    else
+    if (frame_given(k)) {
+      if (!frame_path(k)) return false;
+    } else {
       frameless_path(k);
+    }
   }
+  return true;
 }
 
 // ---------------------------------------------------------------- main sequence
@@ -345,7 +409,10 @@ int run(const std::vector<std::string>& args) {
     say(ff::write("(a,i2,a,a)", {"        Name of molecule #", k, ": ", rtrim(molecules(k).MolName)}));
     say("        Type of coordinates : " + molecules(k).CoorKind);
   }
-  calculation();
+  if (!calculation()) {
+    close_files(false);
+    return 1;
+  }
   say(" => Program finished ... see output file: " + rtrim(outfile));
   close_files(true);
   return 0;

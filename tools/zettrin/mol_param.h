@@ -52,10 +52,12 @@ bool load_data();
 // Closes the crystal file and puts the output file in place (commit) or
 // drops it.
 void close_files(bool commit = true);
-// The conversion step: the cell listing, then every molecule in file order.
-void calculation();
-// The three rigid-body blocks of the current molecule from moln, molF, molc, molz.
-void write_tpcr();
+// The conversion step: the cell listing, then every molecule in file order;
+// false (with the message) when a molecule's blocks were refused.
+bool calculation();
+// The three rigid-body blocks of the current molecule from moln, molF, molc,
+// molz; false, with nothing written, when a number does not fit its field.
+bool write_tpcr();
 
 // One run of the program; returns its exit status.
 int run(const std::vector<std::string>& args);

@@ -2,6 +2,7 @@
 // rigid-body blocks of the engine's control file (spherical, Cartesian and
 // Z-matrix internal coordinates), every refinement code written as zero.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "crystlib/fortran_format.h"
@@ -16,7 +17,9 @@ using ff::out_item;
 
 namespace {
 
-void put(std::string_view text) { un::write_record(lun_out, text); }
+// The lines of the three blocks, written only when every number fits its field.
+std::vector<std::string> pending;
+void put(std::string_view text) { pending.emplace_back(text); }
 
 // The atom of molF that carries the name of atom i of the block's record: the
 // same position unless a conversion renumbered the atoms (a Z-matrix whose
@@ -76,7 +79,8 @@ void write_block(const block& b) {
 
 }  // namespace
 
-void write_tpcr() {
+bool write_tpcr() {
+  pending.clear();
   constexpr std::string_view comment_sc =
       "!  r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND";
   constexpr std::string_view comment_z =
@@ -85,6 +89,19 @@ void write_tpcr() {
   write_block({" => Cartesian internal coordinates xc,yc,zc", comment_sc, 1.0f, 1, &molc, &moln, &molc});
   write_block(
       {" => Z-matrix type: distance - bond angle - torsion angle", comment_z, 4.0f, 3, &molz, &molz, &molz});
+  // A number too wide for its field (the fields after the name and type of
+  // an atom line hold only numbers) refuses the blocks: nothing is written.
+  for (const std::string& l : pending) {
+    if (l.empty() || l[0] == '!' || l.compare(0, 3, " =>") == 0) continue;
+    const std::size_t from = l[0] == ' ' ? 0 : std::min<std::size_t>(11, l.size());
+    if (l.find('*', from) != std::string::npos) {
+      pending.clear();
+      return false;
+    }
+  }
+  for (const std::string& l : pending) un::write_record(lun_out, l);
+  pending.clear();
+  return true;
 }
 
 }  // namespace zettrin::mol_param
