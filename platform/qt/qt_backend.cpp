@@ -860,6 +860,8 @@ class qt_backend final : public kit::backend {
       }
       if (!wdg) continue;
       if (it.font) wdg->setFont(qfont(it.font));
+      // Items are found by name ("item<k>") by tests that press and type on them.
+      wdg->setObjectName(QString("item%1").arg(item));
       od.widgets[i] = wdg;
       if (placed) {
         place_widget(wdg, d, fm, it.x, it.y, it.w, it.h, it.kind == kit::k_group, right, bottom);
