@@ -699,8 +699,11 @@ class qt_backend final : public kit::backend {
       QString t = QString::fromStdString(f.text);
       if (f.kind >= 4 && f.kind <= 6) t = QTime::currentTime().toString("hh:mm");
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
-      labels[static_cast<qsizetype>(i)]->setText(t);
-      labels[static_cast<qsizetype>(i)]->setMinimumWidth(static_cast<int>(f.portion * q->width() * 0.9));
+      QLabel* l = labels[static_cast<qsizetype>(i)];
+      l->setText(t);
+      // The field's share of the bar, and never less than its text.
+      const int text_w = l->fontMetrics().horizontalAdvance(t) + 2 * l->margin() + 8;
+      l->setMinimumWidth(std::max(static_cast<int>(f.portion * q->width() * 0.9), text_w));
       labels[static_cast<qsizetype>(i)]->setVisible(true);
     }
     // A shorter layout: the fields after it are not shown.
