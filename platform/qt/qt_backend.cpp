@@ -150,6 +150,7 @@ class kit_window : public QMainWindow {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     draw = new canvas(handle);
+    draw->setObjectName("drawing");  // found by name by tests that click on it
     text = new QPlainTextEdit;
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);

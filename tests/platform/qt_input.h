@@ -91,6 +91,39 @@ inline bool click_entry(QListWidget* l, const QString& text) {
   return false;
 }
 
+// The push button of a window with that text (accelerator marks left out).
+inline QAbstractButton* button(QWidget* top, const QString& text) {
+  if (!top) return nullptr;
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    QString t = b->text();
+    t.remove('&');
+    if (t == text && b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+// The modal window on top (a dialog, a message box, a file dialog), or null.
+inline QWidget* modal() { return QApplication::activeModalWidget(); }
+
+// A file named in the open file dialog: typed into its name field, then Enter.
+inline bool choose_file(const QString& path) {
+  QWidget* d = modal();
+  if (!d || !d->inherits("QFileDialog")) return false;
+  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) return false;
+  type(name, path);
+  QTest::keyClick(name, Qt::Key_Return);
+  return true;
+}
+
+// A mouse drag on a widget: press at a, moves to b, release at b.
+inline void drag(QWidget* w, QPoint a, QPoint b) {
+  activate(w);
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a);
+  for (int k = 1; k <= 4; ++k) QTest::mouseMove(w, a + (b - a) * k / 4);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b);
+}
+
 // The menu or tool-bar action of a main window with that text (a menu
 // item's caption without its accelerator mark, or a tool button's tip).
 inline QAction* action(QMainWindow* w, const QString& text) {
