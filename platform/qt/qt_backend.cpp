@@ -74,14 +74,29 @@ bool exiting = false;
 void post(kit::message m);
 
 // Mouse events of a window's drawing area or text, as the kit reports them:
-// a left or right click on release, at the position of the press; moves.
+// a left or right click on release, at the position of the press; moves. A
+// window that asked for moves or releases drags: it hears the press at
+// once, so that the moves that follow come after it, as a script's press,
+// moves and release do (the drawables of resource dialogs do the same).
 struct mouse_source {
   int handle = 0;
   QPoint press;
-  void pressed(QMouseEvent* e) { press = e->position().toPoint(); }
+  bool press_sent = false;
+  bool drags() const {
+    kit::window* w = kit::find(handle);
+    return w && (w->mouse_mask & (4096 | 8192)) != 0;
+  }
+  static int code_of(QMouseEvent* e) {
+    return e->button() == Qt::LeftButton ? 512 : e->button() == Qt::RightButton ? 2048 : 0;
+  }
+  void pressed(QMouseEvent* e) {
+    press = e->position().toPoint();
+    press_sent = drags() && code_of(e) != 0;
+    if (press_sent) send(code_of(e), press);
+  }
   void released(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) send(512, press);
-    if (e->button() == Qt::RightButton) send(2048, press);
+    if (!press_sent && code_of(e) != 0) send(code_of(e), press);
+    press_sent = false;
     send(8192, e->position().toPoint());  // the release itself, where a window asks for it
   }
   void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }

@@ -147,10 +147,27 @@ inline bool click_tool(QMainWindow* w, const QString& tip) {
   return false;
 }
 
+// Ends a program whose play went wrong: the window on top answered Yes or
+// OK or closed, else the main window's Exit chosen (at every tick until the
+// program has ended).
+inline void wind_down() {
+  if (QWidget* m = modal()) {
+    for (const char* t : {"Yes", "OK", "Cancel"})
+      if (QAbstractButton* b = button(m, t)) {
+        b->click();
+        return;
+      }
+    m->close();
+  } else if (QMainWindow* w = main_window()) {
+    if (QAction* a = action(w, "Exit")) a->trigger();
+    else w->close();
+  }
+}
+
 // Steps played one after the other: a step returns false while what it
 // needs is not there yet, and is tried again at the next tick. A step that
 // waits too long ends the play with a failure named after it, and `stuck`
-// is called (to end the program).
+// is called at every tick from then on (to end the program).
 class player {
  public:
   struct step {
@@ -166,6 +183,14 @@ class player {
 
  private:
   void tick() {
+    if (!failure_.empty()) {
+      if (!busy_ && stuck_) {
+        busy_ = true;
+        stuck_();
+        busy_ = false;
+      }
+      return;
+    }
     if (busy_ || next_ >= steps_.size()) return;
     busy_ = true;  // a step that runs a nested loop does not start the next one
     const bool done = steps_[next_].run();
@@ -175,9 +200,7 @@ class player {
       tries_ = 0;
     } else if (++tries_ > 500) {  // 20 s without what the step waits for
       failure_ = "step \"" + steps_[next_].name + "\" never found what it needs";
-      next_ = steps_.size();
-      timer_.stop();
-      if (stuck_) stuck_();
+      return;
     }
     if (next_ >= steps_.size()) timer_.stop();
   }

@@ -88,10 +88,7 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
              return true;
            }},
       },
-      [] {
-        if (QWidget* m = qt_input::modal()) m->close();
-        if (QMainWindow* m = qt_input::main_window()) m->close();
-      });
+      qt_input::wind_down);
   EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_GT(points, 1000);

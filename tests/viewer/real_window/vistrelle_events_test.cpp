@@ -51,9 +51,7 @@ class VistrelleEvents : public ::testing::Test {
                        qt_input::action(m, "Exit")->trigger();
                        return true;
                      }});
-    player p(std::move(steps), [] {
-      if (QMainWindow* m = qt_input::main_window()) qt_input::action(m, "Exit")->trigger();
-    });
+    player p(std::move(steps), qt_input::wind_down);
     vistrelle::vistrelle_main({(dir_ / "sic.tvs").string()});
     return p.failure();
   }
