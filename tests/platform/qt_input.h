@@ -105,6 +105,9 @@ inline QAbstractButton* button(QWidget* top, const QString& text) {
 // The modal window on top (a dialog, a message box, a file dialog), or null.
 inline QWidget* modal() { return QApplication::activeModalWidget(); }
 
+// The resource dialog of that number when it is shown in a window of its own.
+inline QWidget* dialog(int id) { return find(QString("dlg%1").arg(id)); }
+
 // A file named in the open file dialog: typed into its name field, then Enter.
 inline bool choose_file(const QString& path) {
   QWidget* d = modal();
@@ -151,7 +154,11 @@ inline bool click_tool(QMainWindow* w, const QString& tip) {
 // OK or closed, else the main window's Exit chosen (at every tick until the
 // program has ended).
 inline void wind_down() {
-  if (QWidget* m = modal()) {
+  QWidget* m = modal();
+  // A resource dialog that is not modal in Qt's sense, waited for all the same.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (!m && top->isVisible() && qobject_cast<QDialog*>(top)) m = top;
+  if (m) {
     for (const char* t : {"Yes", "OK", "Cancel"})
       if (QAbstractButton* b = button(m, t)) {
         b->click();
