@@ -91,13 +91,14 @@ inline bool click_entry(QListWidget* l, const QString& text) {
   return false;
 }
 
-// The push button of a window with that text (accelerator marks left out).
+// The push button of a window with that text, whatever its case
+// (accelerator marks left out).
 inline QAbstractButton* button(QWidget* top, const QString& text) {
   if (!top) return nullptr;
   for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
     QString t = b->text();
     t.remove('&');
-    if (t == text && b->isVisible()) return b;
+    if (t.compare(text, Qt::CaseInsensitive) == 0 && b->isVisible()) return b;
   }
   return nullptr;
 }
