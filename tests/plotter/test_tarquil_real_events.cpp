@@ -36,7 +36,6 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
   platform::qt::ensure_app();
 
   int points = 0;
-  bool box_left = true;
   float zoom_from = 0, zoom_to = 0;
   QPoint a, b;
   player p(
@@ -56,10 +55,11 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
              return true;
            }},
           {"the file dialog", [&] { return qt_input::choose_file((dir / "sic_zn.prf").string().c_str()); }},
-          {"the plot drawn", [&] {
-             if (qt_input::modal() || tp::nombre_de_points(1) == 0) return false;
+          // The box that asks to wait while the data are processed goes
+          // once they are drawn.
+          {"the plot drawn and the processing box gone", [&] {
+             if (qt_input::modal() || tp::nombre_de_points(1) == 0 || tp::reading_data_box != 0) return false;
              points = tp::nombre_de_points(1);
-             box_left = tp::reading_data_box != 0;
              return true;
            }},
           {"zoom by two clicks", [&] {
@@ -92,7 +92,6 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
   EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_GT(points, 1000);
-  EXPECT_FALSE(box_left) << "the processing box stays over the plot";
   // One pixel of the plot is about 0.1 degree here.
   EXPECT_NEAR(zoom_from, 33.0f, 0.2f);
   EXPECT_NEAR(zoom_to, 46.0f, 0.2f);

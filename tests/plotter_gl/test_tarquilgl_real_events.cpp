@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "crystlib/ftext.h"
+#include "platform/kit/kit.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
 #include "plotter_gl/tarquilgl_main.h"
@@ -79,6 +80,8 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
              return true;
            }},
           {"its moves and release", [&] {
+             // The program has taken the press when it asks for the release.
+             if ((platform::kit::find(pg::main_window)->mouse_mask & 8192) == 0) return false;
              QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
              for (int k = 1; k <= 4; ++k) QTest::mouseMove(canvas, from + (to - from) * k / 4);
              QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
