@@ -1,7 +1,7 @@
 // vistrelle run in this process on the Qt backend and driven by real mouse
-// clicks and key presses on its widgets: a bond rule typed into the Bonds
-// dialog and inserted, the scene saved; and the drawing area following the
-// window when it is resized.
+// clicks and key presses on its widgets: the drawing area following the
+// window when it is resized, a bond rule typed into the Bonds dialog and
+// inserted, the scene saved; the commands without an action greyed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,12 +63,19 @@ class VistrelleEvents : public ::testing::Test {
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
+  bool new_enabled = true, magnetic_atoms_enabled = true, new_button_enabled = true;
+  QString why_not_new;
   std::size_t bonds_before = 0, drawn = 0;
   const std::string failure = run({
       {"first size", [&] {
          QMainWindow* m = qt_input::main_window();
          QWidget* gl = qt_input::find("1001");
          if (!m || !gl) return false;
+         // The commands without an action are greyed, the menu's says why.
+         new_enabled = qt_input::action(m, "New")->isEnabled();
+         why_not_new = qt_input::action(m, "New")->statusTip();
+         magnetic_atoms_enabled = qt_input::action(m, "Magnetic atoms")->isEnabled();
+         new_button_enabled = qt_input::action(m, "New file")->isEnabled();
          before = gl->size();
          m->resize(m->width() + 200, m->height() + 150);
          return true;
@@ -115,6 +122,10 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
   });
   EXPECT_EQ(failure, "");
+  EXPECT_FALSE(new_enabled);
+  EXPECT_FALSE(magnetic_atoms_enabled);
+  EXPECT_FALSE(new_button_enabled);
+  EXPECT_TRUE(why_not_new.startsWith("Not available: ")) << why_not_new.toStdString();
   EXPECT_EQ(after.width(), before.width() + 200);
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());
