@@ -110,6 +110,9 @@ int points_command(int id) {
         logl(id == 402 ? "> Save results of automatic peak search :"
                        : "> Save results of automatic peak search in a .PRN file :");
         tqr_fout::save_peak_search_results();
+      } else {
+        // Nothing found yet to save: say so rather than do nothing.
+        warn("! No peaks to save: run Points Selection > Automatic peak search first !");
       }
       tqr_fout::prn_mode = false;
       break;

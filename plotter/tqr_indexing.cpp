@@ -165,7 +165,13 @@ void edit_user_file(int k) {
 
 void edit_tarquil_set() {
   const std::string set = trim(tp::tarquil_file_setup);
-  if (set.empty() || !platform::os::file_exists(set)) return;
+  // No settings file yet: say so and how to make one, rather than do nothing.
+  if (set.empty() || !platform::os::file_exists(set)) {
+    tp::trash_box = realwin::message_box(" The settings file " + (set.empty() ? std::string("tarquil.set") : set) +
+                                             " does not exist yet: File > Save settings writes it.",
+                                         "Tarquil", realwin::MB_OK | realwin::MB_ICONINFORMATION);
+    return;
+  }
   services::edition_fichier(set);
   tp::trash_box = realwin::message_box(" Restart Tarquil to take into account changes in the " + set + " file", "");
   if (main_window::shutdown_check(tp::main_window) != 0 && tp::main_window != 0 &&

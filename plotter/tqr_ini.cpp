@@ -49,8 +49,10 @@ void environment_paths() {
   tessival_path_name = variable_directory("TESSIVAL");
   tessival_getenv = !tessival_path_name.empty();
   tessival_dir = tessival_getenv ? in_folder(tessival_path_name, "tessival.dir") : std::string();
-  tarquil_getenv = !trimmed(os::get_env("TARQUIL")).empty();
+  // Without TARQUIL the desktop's configuration folder (~/.config/tessival)
+  // stands for it: the plotter always has its folder.
   tarquil_path_name = os::config_directory("TARQUIL");
+  tarquil_getenv = !tarquil_path_name.empty();
   tarquil_dir = in_folder(tarquil_path_name, "tarquil.dir");
 }
 
@@ -71,10 +73,6 @@ bool dimension_value(const std::string& line, int& value) {
 
 void read_dimensions() {
   environment_paths();
-  if (!tarquil_getenv)
-    realwin::message_box(" The TARQUIL/TESSIVAL environment variable has not been set or activated (Close Tarquil "
-                         "and re-open it / Close your Windows and re-open it)",
-                         "");
   tarquil_file_setup = in_folder(tarquil_path_name, "tarquil.set");
   vantrelix_file_setup = in_folder(tarquil_path_name, "vantrelix.ini");
   morlinix_file_setup = in_folder(tarquil_path_name, "morlinix.ini");

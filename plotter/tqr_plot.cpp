@@ -18,6 +18,7 @@
 #include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_window.h"
 #include "plotter/tqr_write_files.h"
 
 namespace tarquil::tqr_plot {
@@ -719,6 +720,8 @@ void dessin() {
   const int s = realwin::start_autopaint(tp::main_window);
   plot_patterns(s);
   realwin::end_autopaint(s);
+  // The data are on the screen: the box that asked to wait for them goes.
+  tarquil::tqr_window_services::destroy_reading_data_box();
   // The Bragg-reflexion list follows the plot shown (its highlighted reflexion).
   if (tp::liste_hkl_window != 0 && realwin::window_exists(tp::liste_hkl_window))
     realwin::update_window(tp::liste_hkl_window);
@@ -744,10 +747,29 @@ void keep_linear() {
   tp::plot_linear_y_legend = tp::legend_Y.text;
 }
 
+// A zoom or focus keeps its Y limits in the scale in force: they follow the
+// intensities into the new scale, so that the same window of the pattern
+// stays on the screen.
+template <class F>
+void scale_zoom_limits(F f) {
+  if (!tp::zoom && !tp::focus) return;
+  tp::zoom_Ymin = f(tp::zoom_Ymin);
+  tp::zoom_Ymax = f(tp::zoom_Ymax);
+}
+
+// The Y legend of a scale: the linear legend inside the scale's name, or the
+// scale's own name of the intensities when the plot has no Y legend.
+std::string scaled_legend(const char* scale) {
+  const std::string linear = crystlib::trim(tp::plot_linear_y_legend);
+  return std::string(scale) + "(" + (linear.empty() ? "Y" : linear) + ")";
+}
+
 // Back to the linear intensities: the kept values when the store still has
 // their shape, else the inverse of the scale in force.
 void back_to_linear() {
   if (tp::scale_Y.linear) return;
+  if (tp::scale_Y.logarithm) scale_zoom_limits([](float y) { return std::pow(10.0f, y); });
+  else scale_zoom_limits([](float y) { return std::copysign(y * y, y); });
   const int nc = scale_slots();
   bool kept = tp::plot_linear_patterns == nc;
   for (int n = 1; kept && n <= nc; ++n) kept = tp::nombre_de_points(n) <= tp::plot_linear_Y.size(1);
@@ -786,7 +808,8 @@ void log_y_scale() {
       float& y = tp::Y(i, n);
       y = y > 0 ? std::log10(y) : bottom;
     }
-  tp::legend_Y.text = "log(" + crystlib::trim(tp::plot_linear_y_legend) + ")";
+  scale_zoom_limits([bottom](float y) { return y > 0 ? std::log10(y) : bottom; });
+  tp::legend_Y.text = scaled_legend("log");
   tp::scale_Y = {false, false, true};
   dessin();
 }
@@ -800,7 +823,8 @@ void sqrt_y_scale() {
       float& y = tp::Y(i, n);
       y = std::copysign(std::sqrt(std::fabs(y)), y);
     }
-  tp::legend_Y.text = "sqrt(" + crystlib::trim(tp::plot_linear_y_legend) + ")";
+  scale_zoom_limits([](float y) { return std::copysign(std::sqrt(std::fabs(y)), y); });
+  tp::legend_Y.text = scaled_legend("sqrt");
   tp::scale_Y = {false, true, false};
   dessin();
 }

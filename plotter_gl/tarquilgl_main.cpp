@@ -56,6 +56,7 @@ std::string find_settings_file() {
 
 void start_up() {
   constexpr char CR = '\r';
+  std::string first_start_status;
   // 1. The kit: its resource table.
   wi::set_resources(all_dialogs());
   // 2. Identity, system values, program names.
@@ -87,9 +88,18 @@ void start_up() {
   // 9. and 10. The settings file.
   const std::string settings = find_settings_file();
   if (settings.empty()) {
-    wi::wmessagebox(64, std::string("ERROR: No preferences file.") + CR + "Default preferences will be used",
-                    "Loading preferences file");
+    // A first start: the defaults are written as the preferences file, so
+    // that the next start finds them, and the status bar says so.
     ti::preferences_default();
+    int err = 0;
+    std::string message;
+    io::save_pref_file(err, message, "suite");
+    if (err == 0)
+      first_start_status = " Default preferences written: " + std::string(rtrim(pg::settings_file_name));
+    else
+      wi::wmessagebox(64, std::string("ERROR: No preferences file.") + CR + "Default preferences will be used" + CR +
+                              crystlib::trim(message) + ": " + io::pref_file_path("suite"),
+                      "Loading preferences file");
   } else {
     int err = 0;
     std::string message;
@@ -106,6 +116,7 @@ void start_up() {
   ti::init_val();
   ti::set_mode_none();
   tqn_graphics::plot_graphinit();
+  if (!first_start_status.empty()) wi::wstatusbarstring(1, first_start_status);
 }
 
 void next_event() {

@@ -584,6 +584,13 @@ std::vector<kit::menu_entry> main_menu() {
     item.caption = r.text;
     if (r.number == 40016) item.help = "Select a PRF file";
     if (r.number == 40140) item.state = 1;
+    // The news and download items have nothing to show or fetch here: they
+    // are greyed, and their help line says why.
+    if (r.number == 40076 || r.number == 40079 || r.number == 40080) {
+      item.state = 1;
+      item.help = r.number == 40076 ? "Not available: the news of tarquilgl are in the Tessival news"
+                                    : "Not available: tarquilgl does not download; see the tarquilgl Web Site";
+    }
     menu_of(r.menu).submenu.push_back(item);
   }
   return bar;

@@ -23,6 +23,14 @@ inline constexpr std::string_view mode_names[7] = {"none",     "single",      "m
 
 // One row of the state table: the command, its text, and per state 'o'
 // enabled, 'g' greyed, '.' not touched, 'k' set by the calculation kind.
+// Commands of the state table that are tool-bar buttons only (no menu item).
+inline constexpr int toolbar_only_commands[] = {40105, 40113, 40155};
+inline bool toolbar_only(int command) {
+  for (int c : toolbar_only_commands)
+    if (c == command) return true;
+  return false;
+}
+
 struct menu_state_row {
   int command;
   const char* text;

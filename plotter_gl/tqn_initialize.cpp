@@ -1,5 +1,6 @@
 // Start-up configuration, suite environment, state reset, display modes and
 // default preferences of the newer plotter.
+#include <algorithm>
 #include "plotter_gl/tqn_initialize.h"
 
 #include <cstdlib>
@@ -199,16 +200,35 @@ void common_steps(const char* mode) {
   wi::wmessageenable(wi::MouseMoveMsgs, none ? 0 : 1);
 }
 
+// The tool bars shown in slots 1 and 4 (0: none).
+int shown_bars[2] = {0, 0};
+
+// Whether a command has a button on the tool bars shown.
+bool on_shown_bar(int command) {
+  for (int bar : shown_bars)
+    if (bar) {
+      const std::vector<int> ids = fm::toolbar_commands(bar);
+      if (std::find(ids.begin(), ids.end(), command) != ids.end()) return true;
+    }
+  return false;
+}
+
 void apply_menu_states(std::string_view mode) {
   const int c = mode_column(mode);
   for (const fm::menu_state_row& r : fm::menu_states) {
     const char s = r.states[c];
-    if (s == 'o') wi::wmenusetstate(r.command, 1);
-    else if (s == 'g') wi::wmenusetstate(r.command, 0);
+    if (s != 'o' && s != 'g') continue;
+    // A tool-bar button only is set on the bar that shows it; while no bar
+    // shows it its state means nothing.
+    if (fm::toolbar_only(r.command) && !on_shown_bar(r.command)) continue;
+    wi::wmenusetstate(r.command, s == 'o' ? 1 : 0);
   }
 }
 
-void toolbar(int slot, int resource) { wi::wmenutoolbar(slot, resource ? fm::toolbar_buttons(resource) : std::vector<platform::kit::toolbar_button>{}); }
+void toolbar(int slot, int resource) {
+  if (slot == 1 || slot == 4) shown_bars[slot == 1 ? 0 : 1] = resource;
+  wi::wmenutoolbar(slot, resource ? fm::toolbar_buttons(resource) : std::vector<platform::kit::toolbar_button>{});
+}
 
 void graph_mode(const char* mode) {
   toolbar(1, fm::toolbar_multi);

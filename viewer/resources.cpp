@@ -147,13 +147,17 @@ std::vector<form> resources() {
 }
 
 std::vector<kit::menu_entry> menu_bar() {
-  auto item = [](std::string caption, int id, int state = 0) {
+  auto item = [](std::string caption, int id, int state = 0, std::string help = {}) {
     kit::menu_entry e;
     e.caption = std::move(caption);
     e.id = id;
     e.state = state;
+    e.help = std::move(help);
     return e;
   };
+  // Commands the viewer has no action for are greyed, their help line says why.
+  const std::string no_new = "Not available: scene files are written by the engine or saved from an open scene";
+  const std::string no_matoms = "Not available: magnetic atoms are read from the scene file";
   auto sep = [] {
     kit::menu_entry e;
     e.state = 2048;
@@ -165,13 +169,13 @@ std::vector<kit::menu_entry> menu_bar() {
     e.submenu = std::move(items);
     return e;
   };
-  return {menu("&File", {item("&New", 40002), item("&Open", 40003), item("&Close", 40006), sep(), item("&Save", 40004),
+  return {menu("&File", {item("&New", 40002, 1, no_new), item("&Open", 40003), item("&Close", 40006), sep(), item("&Save", 40004),
                          item("S&ave as", 40005), sep(), item("Export bitmap", 40028), sep(), item("E&xit", 40007)}),
           menu("Crystal Structure", {item("Symmetry", 40013), item("Lattice parameters", 40021), sep(),
                                      item("Atoms", 40015), sep(), item("Bonds", 40016), sep(),
                                      item("Polyhedra", 40018, 1)}),
           menu("Magnetic structure", {item("Lattice and K vectors", 40012), item("Magnetic Operators", 40019),
-                                      item("Magnetic atoms", 40020), sep(), item("List magnetic moments", 40017)}),
+                                      item("Magnetic atoms", 40020, 1, no_matoms), sep(), item("List magnetic moments", 40017)}),
           menu("Options", {menu("General", {item("Graphics", 40029), item("Lamp", 40026)}), sep(),
                            item("Box limits", 40025), sep(), item("Axes", 40023), sep(),
                            item("Magnetic moment", 40014)}),
@@ -186,6 +190,8 @@ std::vector<kit::toolbar_button> bar(const std::vector<std::pair<int, std::strin
     t.id = id;
     t.tooltip = tip;
     if (id == 0) t.style = 1;  // a separator
+    // "New file" has no action: greyed, as File > New is.
+    if (id == 40120) t.state = 0;
     out.push_back(t);
   }
   return out;

@@ -184,10 +184,10 @@ void start_up(const std::vector<std::string>& args) {
   wdialogload(101);
   load_all_dialogs();
   set_all_fields();
+  // The splash stands while the scene is read and drawn, no longer: the
+  // first scene shows as soon as the file is read.
   wdialogselect(119);
   wdialogshow(CurrentPos, CurrentPos, 0, Modeless);
-  ioswait(200);
-  wdialoghide();
   wdialogselect(101);
   wdialogshow(CurrentPos, CurrentPos, 1005, InWindow);
   wmessageenable(MouseMoveMsgs | MouseButUpMsgs, 1);
@@ -201,10 +201,12 @@ void start_up(const std::vector<std::string>& args) {
     io::read_tvs_file(S.scene_file, &S.view_quaternion);
     viewer::wotgl_quaternion::quat2mat(S.view_quaternion, tb::current_rot_matrix);
     set_all_fields();
-    show_read_message();
   }
   store_screen_size();
   dsp::display();
+  wdialogselect(119);
+  wdialoghide();
+  show_read_message();
 }
 
 void command(int id) {

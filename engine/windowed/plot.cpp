@@ -284,9 +284,12 @@ void plot_patterns(int icyc) {
     for (int ph = 1; ph <= tp::NPHASE; ++ph) gp::refl_count += tp::Num_refl(ph, n);
     calcul_extrema(n);
     graduations();
+    // The plot stands below the main window (which ends at 0.49 of the
+    // screen, its title bar below that), so that the main window's last
+    // lines and its input line stay in sight while the refinement runs.
     if (!realwin::window_exists(gp::plot_window))
       gp::plot_window = realwin::create_window({.title = ff::write("(a,i2)", {"Tessival Refinement for pattern # ", n}),
-                                                .left = 0.15, .top = 0.47, .width = 0.70, .height = 0.53});
+                                                .left = 0.15, .top = 0.53, .width = 0.70, .height = 0.44});
     const int s = realwin::start_autopaint(gp::plot_window);
     thermometre(s, icyc);
     trace_cadre(s);

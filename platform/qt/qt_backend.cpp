@@ -75,14 +75,29 @@ bool exiting = false;
 void post(kit::message m);
 
 // Mouse events of a window's drawing area or text, as the kit reports them:
-// a left or right click on release, at the position of the press; moves.
+// a left or right click on release, at the position of the press; moves. A
+// window that asked for moves or releases drags: it hears the press at
+// once, so that the moves that follow come after it, as a script's press,
+// moves and release do (the drawables of resource dialogs do the same).
 struct mouse_source {
   int handle = 0;
   QPoint press;
-  void pressed(QMouseEvent* e) { press = e->position().toPoint(); }
+  bool press_sent = false;
+  bool drags() const {
+    kit::window* w = kit::find(handle);
+    return w && (w->mouse_mask & (4096 | 8192)) != 0;
+  }
+  static int code_of(QMouseEvent* e) {
+    return e->button() == Qt::LeftButton ? 512 : e->button() == Qt::RightButton ? 2048 : 0;
+  }
+  void pressed(QMouseEvent* e) {
+    press = e->position().toPoint();
+    press_sent = drags() && code_of(e) != 0;
+    if (press_sent) send(code_of(e), press);
+  }
   void released(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) send(512, press);
-    if (e->button() == Qt::RightButton) send(2048, press);
+    if (!press_sent && code_of(e) != 0) send(code_of(e), press);
+    press_sent = false;
     send(8192, e->position().toPoint());  // the release itself, where a window asks for it
   }
   void moved(QMouseEvent* e) { send(4096, e->position().toPoint()); }
@@ -151,6 +166,7 @@ class kit_window : public QMainWindow {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     draw = new canvas(handle);
+    draw->setObjectName("drawing");  // found by name by tests that click on it
     text = new QPlainTextEdit;
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -710,8 +726,11 @@ class qt_backend final : public kit::backend {
       QString t = QString::fromStdString(f.text);
       if (f.kind >= 4 && f.kind <= 6) t = QTime::currentTime().toString("hh:mm");
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
-      labels[static_cast<qsizetype>(i)]->setText(t);
-      labels[static_cast<qsizetype>(i)]->setMinimumWidth(static_cast<int>(f.portion * q->width() * 0.9));
+      QLabel* l = labels[static_cast<qsizetype>(i)];
+      l->setText(t);
+      // The field's share of the bar, and never less than its text.
+      const int text_w = l->fontMetrics().horizontalAdvance(t) + 2 * l->margin() + 8;
+      l->setMinimumWidth(std::max(static_cast<int>(f.portion * q->width() * 0.9), text_w));
       labels[static_cast<qsizetype>(i)]->setVisible(true);
     }
     // A shorter layout: the fields after it are not shown.
@@ -863,6 +882,8 @@ class qt_backend final : public kit::backend {
       if (!wdg) continue;
       if (it.font) wdg->setFont(qfont(it.font));
       wdg->setProperty("kit_item", true);
+      // Items are found by name ("item<k>") by tests that press and type on them.
+      wdg->setObjectName(QString("item%1").arg(item));
       od.widgets[i] = wdg;
       const bool button = kit::closing_button(it.kind) || it.kind == kit::k_push;
       if (placed && it.x == 0 && it.y == 0) {

@@ -106,6 +106,49 @@ class gl_area : public QOpenGLWidget {
   int form_;
 };
 
+// A placed form shown inside its window follows the window's size: its
+// drawables take the room the window has beyond the form's own size, the
+// fields under a drawable move down with its bottom edge and those as wide
+// as a drawable widen with it.
+class follow_window : public QObject {
+ public:
+  explicit follow_window(QWidget* page) : QObject(page), page_(page) {
+    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) start_[w] = w->geometry();
+    for (const auto& [w, g] : start_)
+      if (qobject_cast<QOpenGLWidget*>(w)) areas_.push_back(g);
+    page->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == page_ && e->type() == QEvent::Resize) arrange();
+    return false;
+  }
+
+ private:
+  void arrange() {
+    const QSize room = page_->size(), own = page_->minimumSize();
+    const int dw = std::max(0, room.width() - own.width()), dh = std::max(0, room.height() - own.height());
+    for (const auto& [w, g] : start_) {
+      QRect n = g;
+      if (qobject_cast<QOpenGLWidget*>(w)) {
+        n.setSize(g.size() + QSize(dw, dh));
+      } else {
+        for (const QRect& a : areas_)
+          if (g.top() >= a.bottom()) {
+            n.translate(0, dh);
+            if (g.width() * 10 >= a.width() * 9) n.setWidth(g.width() + dw);
+            break;
+          }
+      }
+      if (n != w->geometry()) w->setGeometry(n);
+    }
+  }
+  QWidget* page_;
+  std::map<QWidget*, QRect> start_;
+  std::vector<QRect> areas_;
+};
+
 struct registry {
   std::map<key, QWidget*> widgets;
   std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
@@ -582,7 +625,11 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   forget(f.id);
   QWidget* view = build(f);
   if (!embed) shown_order().push_back(f.id);
+  // Found by name by tests that drive the dialogs with real input events:
+  // the dialog "dlg<id>", its fields by their ids.
+  view->setObjectName(QString("dlg%1").arg(f.id));
   if (embed) {
+    if (!view->layout()) new follow_window(view);
     embed->addWidget(view);
     r.shells[f.id] = view;
     view->show();

@@ -17,6 +17,9 @@ namespace {
 namespace g = platform::gl;
 using kit::colour;
 
+// The light of the model: the share of ambient light and of the diffuse
+// light from the light's position, in OpenGL and in the kit's renderer.
+constexpr double lit_ambient = 0.4, lit_diffuse = 0.7;
 // Two-sided lighting (a surface seen from below is lit as well).
 constexpr g::GLenum light_model_two_side = 0x0B52;
 constexpr double deg = 3.14159265358979323846 / 180.0;
@@ -244,9 +247,13 @@ void emit_revolve(const item& it, bool lit) {
   }
 }
 
+// Texts are strokes: two pixels wide, so that the small labels of the axes
+// stay readable on the screen.
 void emit_text(const item& it) {
   if (it.orientation == 2) g::glTranslatef(static_cast<float>(-g::text_width(it.text)), 0, 0);
+  g::glLineWidth(2);
   g::text_string(it.text, it.orientation == 1);
+  g::glLineWidth(1);
 }
 
 void compile(model& m, int method, colour background) {
@@ -338,13 +345,15 @@ mat4 look_at(const std::array<double, 3>& eye) {
   return m;
 }
 
-// The lit colour of a point: ambient 0.2 and a diffuse light of 0.8 from the
-// light's position, both faces lit (the normal turned towards the eye).
+// The lit colour of a point: ambient 0.4 and a diffuse light of 0.7 from the
+// light's position, both faces lit (the normal turned towards the eye). The
+// ambient part keeps the faces turned from the light in their colour rather
+// than near black.
 double shade(std::array<double, 3> n, const std::array<double, 3>& p, const w3dview& v) {
   const std::array<double, 3> toe{v.eye[0] - p[0], v.eye[1] - p[1], v.eye[2] - p[2]};
   if (n[0] * toe[0] + n[1] * toe[1] + n[2] * toe[2] < 0) n = {-n[0], -n[1], -n[2]};
   const auto l = unit({v.light[0] - p[0], v.light[1] - p[1], v.light[2] - p[2]});
-  return 0.2 + 0.8 * std::max(0.0, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
+  return std::min(1.0, lit_ambient + lit_diffuse * std::max(0.0, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]));
 }
 colour scaled(colour c, double s) {
   auto ch = [s](int x) { return std::clamp(static_cast<int>(std::lround(x * s)), 0, 255); };
@@ -566,7 +575,8 @@ void w3dshow(const w3dview& v) {
   g::glLoadIdentity();
   g::gluLookAt(v.eye[0], v.eye[1], v.eye[2], 0, 0, 0, 0, 1, 0);
   const g::GLfloat pos[4] = {static_cast<float>(v.light[0]), static_cast<float>(v.light[1]), static_cast<float>(v.light[2]), 1};
-  const g::GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1}, none[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const g::GLfloat d = static_cast<float>(lit_diffuse), a = static_cast<float>(lit_ambient);
+  const g::GLfloat diffuse[4] = {d, d, d, 1}, none[4] = {0, 0, 0, 1}, ambient[4] = {a, a, a, 1};
   const g::GLfloat two_side[4] = {1, 0, 0, 0};
   g::glLightfv(g::GL_LIGHT0, g::GL_POSITION, pos);
   g::glLightfv(g::GL_LIGHT0, g::GL_DIFFUSE, diffuse);

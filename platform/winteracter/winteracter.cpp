@@ -1029,6 +1029,26 @@ void menu_change(int command, const char* call, F f) {
 }  // namespace
 
 void wmenusetstate(int command, int enabled_state) {
+  // Tool-bar buttons carry command numbers too, and the kit's state call sets
+  // a button as it sets a menu item: a number of a button only is no error.
+  kit::window& w = kit::get(S().window ? S().window : kit::kit().main_window, "wmenusetstate");
+  bool button = false, changed_state = false;
+  auto set = [&](kit::toolbar_button& b) {
+    if (b.style == 1 || b.id != command) return;
+    const int s = enabled_state ? (b.state | 4) : (b.state & ~4);
+    changed_state = changed_state || s != b.state;
+    b.state = s;
+    button = true;
+  };
+  for (auto& slot : S().toolbars[w.handle])
+    for (auto& b : slot) set(b);
+  for (auto& b : w.toolbar) set(b);
+  // A button's state is logged and redrawn when it changes.
+  if (changed_state) {
+    kit::log("toolbar " + std::to_string(command) + " state " + std::to_string(enabled_state ? 4 : 0));
+    kit::be().window_changed(w, kit::backend::change::toolbar);
+  }
+  if (button && !find_menu(w.menu, command)) return;
   menu_change(command, "wmenusetstate", [&](kit::menu_entry& e) { e.state = enabled_state ? (e.state & ~1) : (e.state | 1); });
 }
 void wmenucheck(int command, int checked) {

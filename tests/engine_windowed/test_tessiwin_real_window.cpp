@@ -37,11 +37,11 @@ TEST(TessiwinRealWindow, TheLivePlotOfTheExampleAfterTheLastCycle) {
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
 
-  // The plot window: 0.70 x 0.53 of the 1280 x 1024 screen, many colours.
+  // The plot window: 0.70 x 0.44 of the 1280 x 1024 screen, many colours.
   int w = 0, h = 0, colours = 0;
   ASSERT_TRUE(platform::qt::png_summary((dir / "plot.png").string(), w, h, colours));
   EXPECT_NEAR(w, 896, 20);
-  EXPECT_NEAR(h, 543, 40);
+  EXPECT_NEAR(h, 450, 40);
   EXPECT_GT(colours, 2);
   const std::string plot = (dir / "plot.png").string();
   EXPECT_GT(platform::qt::png_count_colour(plot, platform::kit::rgb(255, 0, 0), 0.15, 0.15, 0.85, 0.85), 500);

@@ -5,6 +5,8 @@
 // files, and the live plot's retained list.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -71,6 +73,20 @@ TEST(TessiwinRun, WritesTheFilesOfTessiconAndEndsAtTheContinueDialog) {
     const int cycles = wt::count_containing(r.log, ">>> CYCLE:");
     EXPECT_GT(cycles, 2);
     EXPECT_EQ(wt::count_containing(r.log, "draw 2 ops"), ls2 == 4 ? cycles : 0);
+    // The plot window lies below the main window (0.07 + 0.42 of the
+    // screen) and inside the screen: it hides none of the main window.
+    if (ls2 == 4) {
+      bool found = false;
+      for (const std::string& l : r.log)
+        if (const auto at = l.find("create \"Tessival Refinement for pattern #  1\" at "); at != std::string::npos) {
+          double left = 0, top = 0, width = 0, height = 0;
+          ASSERT_EQ(std::sscanf(l.c_str() + at + 46, " at %lf %lf size %lf %lf", &left, &top, &width, &height), 4) << l;
+          EXPECT_GT(top, 0.07 + 0.42) << l;
+          EXPECT_LE(top + height, 1.0) << l;
+          found = true;
+        }
+      EXPECT_TRUE(found);
+    }
     EXPECT_TRUE(wt::has_line(
         r.log, "scroll 1 \" => The working directory /no/such/folder of tessival.dir no longer exists: it is dropped\""));
     // The directory file remembers the code.

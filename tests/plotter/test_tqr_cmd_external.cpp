@@ -250,6 +250,13 @@ TEST_F(ExternalCommands, SettingsHelpFilesAndAbout) {
   command(1120, {"ok"});
   EXPECT_TRUE(logged_box("none.set does not exist"));
   EXPECT_EQ(cm::tarquil_set_window, 0);
+  // Editing a settings file that does not exist says so and how to make
+  // one; no editor is started.
+  platform::script::clear_log();
+  command(9311, {"ok"});
+  EXPECT_TRUE(logged_box("The settings file " + (dir / "none.set").string() +
+                         " does not exist yet: File > Save settings writes it."));
+  for (const std::string& l : platform::script::log()) EXPECT_EQ(l.rfind("spawn", 0), std::string::npos) << l;
 
   fs::remove(dir / "tarquil.log");
   tp::help_files = false;

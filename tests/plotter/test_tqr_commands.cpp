@@ -720,6 +720,15 @@ TEST_F(TqrCommands, AddAndRemovePeaksModes) {
   EXPECT_EQ(mw::status_fields[0].text.find("Mouse:"), std::string::npos);
   tp::peak_search = false;
   tp::Npat = 1;
+  // Without a peak search there is nothing to save: both Save peaks say so.
+  for (int id : {402, 403}) {
+    platform::script::clear_log();
+    command(id, {"ok"});
+    bool said = false;
+    for (const std::string& l : platform::script::log())
+      said = said || (l.rfind("message_box", 0) == 0 && l.find("! No peaks to save") != std::string::npos);
+    EXPECT_TRUE(said) << id;
+  }
 }
 
 // The numbered series: run_9 to run_10 and back, run_99 to run_100, a name

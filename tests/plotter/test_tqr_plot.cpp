@@ -446,6 +446,7 @@ TEST_F(TqrPlot, AddAndRemovePeaksByMouse) {
   EXPECT_FALSE(tp::add_peaks);
   run({"mouse main " + at(16.0f, 40) + " left"});  // the zoom has the mouse again
   EXPECT_EQ(tp::nombre_de_points(2), 4);
+  run({"mouse main 1 1 right"});  // the zoom rectangle that click began is given up
 
   // The window is about first_X to last_X: 1 % of it around each click.
   tp::remove_peaks = true;
@@ -509,6 +510,35 @@ TEST_F(TqrPlot, YScalesReturnExactlyToLinear) {
   EXPECT_EQ(tp::legend_Y.text, "Intensity");
   for (int n = 1; n <= 2; ++n)
     for (int i = 1; i <= 41; ++i) EXPECT_EQ(tp::Y(i, n), before(i, n)) << n << " " << i;
+}
+
+// A zoomed plot keeps its window of the pattern through the scale changes:
+// the zoom's Y limits follow the intensities, and a plot without a Y legend
+// is titled with the scale's name of Y.
+TEST_F(TqrPlot, YScalesAfterAZoomKeepTheZoomedWindow) {
+  load(1, 41);
+  tp::legend_Y.text = "";
+  tp::zoom = true;
+  tp::zoom_Xmin = 12;
+  tp::zoom_Xmax = 18;
+  tp::zoom_Ymin = 10;
+  tp::zoom_Ymax = 1000;
+  const struct {
+    void (*scale)();
+    float ymin, ymax;
+    const char* legend;
+  } rows[] = {{pl::log_y_scale, 1.0f, 3.0f, "log(Y)"},
+              {pl::sqrt_y_scale, std::sqrt(10.0f), std::sqrt(1000.0f), "sqrt(Y)"},
+              {pl::linear_y_scale, 10.0f, 1000.0f, ""}};
+  for (const auto& r : rows) {
+    r.scale();
+    EXPECT_NEAR(tp::zoom_Ymin, r.ymin, 1e-3f * r.ymax) << r.legend;
+    EXPECT_NEAR(tp::zoom_Ymax, r.ymax, 1e-3f * r.ymax) << r.legend;
+    EXPECT_NEAR(tp::first_y, r.ymin, 1e-3f * r.ymax) << "the plot shows the zoom's limits";
+    EXPECT_EQ(tp::legend_Y.text, r.legend);
+    EXPECT_FLOAT_EQ(tp::zoom_Xmin, 12.0f);
+  }
+  tp::zoom = false;
 }
 
 TEST_F(TqrPlot, MouseZoomRectangleAndCoordinates) {

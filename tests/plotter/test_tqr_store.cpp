@@ -252,19 +252,16 @@ TEST_F(Plotter, FoldersAndTheWorkingDirectory) {
   EXPECT_EQ(tp::tarquil_file_setup, dir.string() + "/tarquil.set");
   EXPECT_EQ(tp::MaxPoints, 15000);
 
-  // Without TARQUIL: the message, then the desktop's configuration folder.
+  // Without TARQUIL: no message, the desktop's configuration folder.
   ::unsetenv("TARQUIL");
   const std::string xdg_before = platform::os::get_env("XDG_CONFIG_HOME");
   ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
-  platform::script::add_answers({"ok"});
   tp::read_dimensions();
-  EXPECT_FALSE(tp::tarquil_getenv);
+  EXPECT_TRUE(tp::tarquil_getenv);
   EXPECT_EQ(tp::tarquil_path_name, (dir / "xdg" / "tessival").string());
   EXPECT_EQ(tp::tarquil_file_setup, (dir / "xdg" / "tessival" / "tarquil.set").string());
-  ASSERT_EQ(platform::script::log().size(), 1u);
-  EXPECT_EQ(platform::script::log()[0],
-            "message_box \"\" \" The TARQUIL/TESSIVAL environment variable has not been set or activated (Close "
-            "Tarquil and re-open it / Close your Windows and re-open it)\" style 0 -> 1");
+  EXPECT_TRUE(fs::is_directory(dir / "xdg" / "tessival"));
+  EXPECT_TRUE(platform::script::log().empty());
   if (xdg_before.empty())
     ::unsetenv("XDG_CONFIG_HOME");
   else

@@ -93,6 +93,14 @@ TEST_F(Commands, OneTableOfNumbersWithTheMenuBuiltFromIt) {
   EXPECT_EQ(names, (std::vector<std::string>{"&File", "&Plot", "P&rofiles", "&Options", "&X space", "&Calculations",
                                              "&Ext. Applications", "&Tools", "&Help"}));
   ASSERT_GE(bar[0].submenu.size(), 15u);
+  // The Help items without an action are greyed and say why in their help line.
+  const auto& help = bar.back().submenu;
+  for (int n : {40076, 40079, 40080}) {
+    const auto it = std::find_if(help.begin(), help.end(), [n](const kit::menu_entry& e) { return e.id == n; });
+    ASSERT_NE(it, help.end()) << n;
+    EXPECT_EQ(it->state & 1, 1) << n;
+    EXPECT_EQ(it->help.rfind("Not available: ", 0), 0u) << n;
+  }
   EXPECT_EQ(bar[0].submenu[1].id, 40016);
   EXPECT_EQ(bar[0].submenu[1].help, "Select a PRF file");
   EXPECT_EQ(bar[0].submenu[9].caption, "1. <Empty>");

@@ -75,11 +75,19 @@ TEST_F(TqnInitialize, EveryDisplayModeSetsItsColumnOfTheStateTable) {
       EXPECT_EQ(pg::mouse_mode, 0);
       EXPECT_EQ(kit::find(pg::main_window)->status[4].text, fm::mode_names[c]);
       for (const fm::menu_state_row& r : fm::menu_states) {
-        if (r.states[c] == 'o') {
-          EXPECT_TRUE(enabled(r.command)) << fm::mode_names[c] << " " << r.command;
-        } else if (r.states[c] == 'g') {
-          EXPECT_FALSE(enabled(r.command)) << fm::mode_names[c] << " " << r.command;
+        if (r.states[c] != 'o' && r.states[c] != 'g') continue;
+        // A tool-bar button only has its state on the bar that shows it.
+        bool on = false;
+        if (fm::toolbar_only(r.command)) {
+          const kit::toolbar_button* b = nullptr;
+          for (const auto& t : kit::find(pg::main_window)->toolbar)
+            if (t.style != 1 && t.id == r.command) b = &t;
+          if (!b) continue;
+          on = (b->state & 4) != 0;
+        } else {
+          on = enabled(r.command);
         }
+        EXPECT_EQ(on, r.states[c] == 'o') << fm::mode_names[c] << " " << r.command;
       }
       const int mask = kit::find(pg::main_window)->mouse_mask;
       EXPECT_EQ((mask & 512) != 0, c != 0) << "button pressed in " << fm::mode_names[c];

@@ -92,8 +92,7 @@ TEST(TarquilglRealWindow, ProfileZoomThenTheModelOfASeries) {
   const std::string shot1 = (dir / "tarquilgl.png").string(), shot2 = (dir / "tarquilgl_model.png").string();
   {
     std::ofstream s(dir / "tarquilgl.script");
-    s << "ok\n"  // no settings file yet
-      << "menu 40016\n"
+    s << "menu 40016\n"
       << "file " << (run / "sic_zn.prf").string() << "\n"
       << "mouse main " << px(33.0) << " " << y_top << " left\n"
       << "mouse main " << px(40.0) << " " << (y_top + y_bottom) / 2 << " move\n"

@@ -5,6 +5,8 @@
 // the clipboard and the editor windows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,7 @@ class StartUp : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  void start(const std::vector<std::string>& answers = {"ok"}) {
+  void start(const std::vector<std::string>& answers = {}) {
     sc::install(answers);
     pg::preferences = {};
     tm::start_up();
@@ -95,7 +97,7 @@ class StartUp : public ::testing::Test {
 std::string settings_name() { return "tqgraph036.set"; }
 
 TEST_F(StartUp, GoldenLogOfTheStartWithoutSettingsFile) {
-  start({"ok"});
+  start({});
   // The log, then the texts of the start screen in the main window.
   std::ostringstream got;
   for (const std::string& l : sc::log()) got << l << "\n";
@@ -122,14 +124,25 @@ TEST_F(StartUp, GoldenLogOfTheStartWithoutSettingsFile) {
   EXPECT_EQ(pg::plot_mode, "none");
   EXPECT_EQ(pg::NumProfiles, 0);
   EXPECT_EQ(sc::answers_left(), 0u);
-  // The information box of a missing settings file, and the defaults.
-  EXPECT_EQ(log_with("message_box \"Loading preferences file\" \"ERROR: No preferences file.\rDefault "
-                     "preferences will be used\" style 64")
-                .size(),
-            1u);
+  // No box for a missing settings file: the defaults are written as the
+  // suite's settings file, read back at the next start, and the status bar
+  // says so.
+  EXPECT_TRUE(log_with("message_box").empty());
+  const fs::path written = suite / settings_name();
+  EXPECT_TRUE(fs::exists(written));
+  EXPECT_EQ(w->status[0].text, " Default preferences written: " + settings_name());
   pg::preferences_type defaults = pg::preferences;
   tarquilgl::tqn_initialize::preferences_default();
   EXPECT_TRUE(defaults == pg::preferences);
+  // The next start reads them: nothing written, nothing said.
+  fs::last_write_time(written, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = fs::last_write_time(written);
+  sc::uninstall();
+  start({});
+  EXPECT_TRUE(log_with("message_box").empty());
+  EXPECT_EQ(fs::last_write_time(written), stamp);
+  EXPECT_TRUE(defaults == pg::preferences);
+  EXPECT_NE(platform::kit::find(pg::main_window)->status[0].text.find("none"), 0u);
 }
 
 TEST_F(StartUp, SettingsFileOfTheCurrentDirectoryBeforeTheSuites) {
@@ -167,7 +180,7 @@ TEST_F(StartUp, UnreadableSettingsFileGivesDefaultsAndKeepsTheEditor) {
     std::ofstream out(work / settings_name());
     for (const std::string& l : lines) out << l << "\n";
   }
-  start({"ok"});
+  start({"ok"});  // the box of the broken file
   const auto box = log_with("message_box \"Loading preferences file\" \"ERROR: loading preferences file.\r");
   ASSERT_EQ(box.size(), 1u);
   EXPECT_NE(box[0].find("\rDefault preferences will be used\" style 64"), std::string::npos);
@@ -180,7 +193,7 @@ TEST_F(StartUp, UnreadableSettingsFileGivesDefaultsAndKeepsTheEditor) {
 }
 
 TEST_F(StartUp, CloseRequestAnsweredNoKeepsRunningAndTheRecentListUnsaved) {
-  start({"ok"});
+  start({});
   pg::recent_files[0] = "/data/a.dat";
   const fs::path list = config / "tarquil.mlf";
   sc::add_answers({"no"});
@@ -199,7 +212,7 @@ TEST_F(StartUp, CloseRequestAnsweredNoKeepsRunningAndTheRecentListUnsaved) {
 }
 
 TEST_F(StartUp, EventsOfOtherWindowsAndOtherKindsDoNothing) {
-  start({"ok"});
+  start({});
   sc::clear_log();
   pg::xplot_min = 1.0f;
   // Reset, Exit and a close request sent to windows without a handler.
@@ -217,7 +230,7 @@ TEST_F(StartUp, EventsOfOtherWindowsAndOtherKindsDoNothing) {
 }
 
 TEST_F(StartUp, ClipboardAndEditorWindows) {
-  start({"ok"});
+  start({});
   // The clipboard as the reflection search opens it.
   pg::refl_window_open = true;
   wi::wdialogload(pg::refl_dialog);
@@ -257,7 +270,7 @@ TEST_F(StartUp, ClipboardAndEditorWindows) {
 }
 
 TEST_F(StartUp, StartToolBarShowsPicturesAndTips) {
-  start({"ok"});
+  start({});
   const platform::kit::window* w = platform::kit::find(pg::main_window);
   ASSERT_NE(w, nullptr);
   std::map<int, const platform::kit::toolbar_button*> by_id;

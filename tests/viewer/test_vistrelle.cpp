@@ -116,7 +116,6 @@ TEST_F(Vistrelle, StartUpWithASceneFileGoldenLog) {
   const std::vector<std::string> want = {
       "window 1 create main \"Vistrelle Ver-1.0\"",
       "dialog 119 \"\" shown mode 2",
-      "wait 200",
       "dialog 101 \"Vistrelle\" shown mode 4",
       "gl_select 101 1001 0 0 no GL",
       "gl_text_font \"stroke\" 0.1",

@@ -1,0 +1,88 @@
+// scrivel run in this process on the Qt backend and driven by real mouse
+// clicks and key presses: the example's control file given on the command
+// line, the General dialog opened by its button on the main window, a new
+// title typed and OK clicked, the file saved from the menu, and Exit. The
+// file afterwards carries the typed title, and nothing else of it changed
+// from the file the editor saved before the change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/scrivel_main.h"
+#include "platform/qt/qt_replay.h"
+#include "test_temp.h"
+#include "tests/platform/qt_input.h"
+
+namespace fs = std::filesystem;
+using qt_input::player;
+
+namespace {
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+}  // namespace
+
+TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
+  const fs::path dir = test_temp_path("scrivel_real_events");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::qt::ensure_app();
+
+  std::vector<std::string> before;  // the file as the editor writes it, before the change
+  player p(
+      {
+          {"a first Save", [&] {
+             QMainWindow* m = qt_input::main_window();
+             QWidget* general = qt_input::find("1002");
+             if (!m || !general || !general->isEnabled() || qt_input::modal()) return false;
+             qt_input::action(m, "Save")->trigger();
+             return true;
+           }},
+          {"the file as written", [&] {
+             before = lines_of(dir / "sic_zn.pcr");
+             return !before.empty() && before[1].find(dir.string()) != std::string::npos;
+           }},
+          {"General", [] {
+             QWidget* general = qt_input::find("1002");
+             if (!general || !general->isEnabled() || qt_input::modal()) return false;
+             qt_input::click(general);
+             return true;
+           }},
+          {"a new title and OK", [] {
+             QWidget* d = qt_input::dialog(103);
+             QWidget* title = d ? d->findChild<QWidget*>("1023") : nullptr;
+             QWidget* ok = d ? d->findChild<QWidget*>("1") : nullptr;
+             if (!title || !ok) return false;
+             qt_input::type(title, "Typed by hand");
+             qt_input::click(ok);
+             return true;
+           }},
+          {"Save", [] {
+             if (qt_input::dialog(103)) return false;
+             qt_input::action(qt_input::main_window(), "Save")->trigger();
+             return true;
+           }},
+          {"Exit", [] {
+             if (qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  const std::vector<std::string> after = lines_of(dir / "sic_zn.pcr");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0].substr(0, 18), "COMM Typed by hand");
+  for (std::size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  ::unsetenv("TESSIVAL");
+}

@@ -1,0 +1,88 @@
+// tessiwin run in this process on the Qt backend on the bundled example with
+// the live plot, its questions at the end answered by real clicks on their
+// buttons. The live plot stands below the main window on the screen, not
+// over it; the run ends normally and writes its profile file.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <filesystem>
+
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "engine/dfinou.h"
+#include "engine/dfxpc.h"
+#include "engine/windowed/windowed.h"
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "platform/realwin/realwin.h"
+#include "test_temp.h"
+#include "tests/platform/qt_input.h"
+
+namespace fs = std::filesystem;
+using qt_input::player;
+
+namespace {
+QWidget* window_starting(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
+  return nullptr;
+}
+// A click on the button of that text in the question on top.
+bool answer(const char* text) {
+  QAbstractButton* b = qt_input::button(qt_input::modal(), text);
+  if (!b) return false;
+  qt_input::click(b);
+  return true;
+}
+}  // namespace
+
+TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
+  const fs::path dir = test_temp_path("tessiwin_real_events");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  const std::string here = platform::os::current_directory();
+  platform::os::set_current_directory(dir.string());
+  platform::qt::ensure_app();
+
+  QRect main_frame, plot_frame;
+  player p(
+      {
+          {"both windows", [&] {
+             QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
+             QWidget* plot = window_starting("Tessival Refinement for pattern");
+             if (!m || !plot) return false;
+             main_frame = m->frameGeometry();
+             plot_frame = plot->frameGeometry();
+             return true;
+           }},
+          {"no to the same control file", [] { return answer("No"); }},
+          {"no to other data", [] { return answer("No"); }},
+          {"OK to the end box", [] { return answer("OK"); }},
+      },
+      [] { answer("No") || answer("OK"); });
+  namespace t2k = engine::tessival_2k;
+  t2k::program_arguments = {"sic_zn_live", "sic_zn.dat"};
+  engine::windowed::install();
+  int status = 0;
+  try {
+    realwin::initialize_realwin();
+    engine::windowed::tessiwin();
+  } catch (const crystlib::program_stop& stop) {
+    status = stop.status();
+  }
+  crystlib::units::close_all();
+  platform::os::set_current_directory(here);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
+  ASSERT_FALSE(main_frame.isNull());
+  // The plot begins below the main window's frame and lies on the screen.
+  EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
+  EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
+  ::unsetenv("TESSIVAL");
+}

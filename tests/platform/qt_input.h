@@ -1,0 +1,224 @@
+// Real input events for programs run in this process on the Qt backend: a
+// list of steps is played from a timer while the program runs its own loops
+// (its message waits, its modal dialogs), each step waiting until the widget
+// it needs is on the screen. Steps press keys and mouse buttons on the real
+// widgets (QTest), so that what happens goes through the same Qt signals a
+// user's hands reach. Widgets are found by their object names: a resource
+// dialog is "dlg<id>" and its fields "<id>"; the items of a dialog built from
+// item records are "item<k>" inside the dialog of that title.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qt_input {
+
+// A visible widget of that object name in any top-level window (the last
+// shown first), or null.
+inline QWidget* find(const QString& name, const QString& window_title = {}) {
+  const QWidgetList tops = QApplication::topLevelWidgets();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    QWidget* top = *it;
+    if (!top->isVisible()) continue;
+    if (!window_title.isEmpty() && top->windowTitle() != window_title) continue;
+    if (top->objectName() == name) return top;
+    for (QWidget* w : top->findChildren<QWidget*>(name))
+      if (w->isVisibleTo(top)) return w;
+  }
+  return nullptr;
+}
+
+// The visible top-level window of that title, or null.
+inline QWidget* window_titled(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle() == title) return top;
+  return nullptr;
+}
+
+inline QMainWindow* main_window() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(top); m && m->isVisible() && m->menuBar() &&
+                                                  !m->menuBar()->actions().isEmpty())
+      return m;
+  return nullptr;
+}
+
+// The window of a widget made the active one, as a user's click makes it,
+// so that focus moves between its fields as they see it.
+inline void activate(QWidget* w) {
+  QWidget* top = w->window();
+  if (QApplication::activeWindow() == top) return;
+  top->raise();
+  top->activateWindow();
+  (void)QTest::qWaitForWindowActive(top, 2000);
+}
+
+// A left click in the middle of a widget (or at a point of it).
+inline void click(QWidget* w, QPoint at = {}) {
+  activate(w);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// Typing into a line edit: a click into it, everything selected, the text typed.
+inline void type(QWidget* w, const QString& text) {
+  click(w);
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w, text);
+}
+
+// A click on the entry of a list that shows that text; false when none does.
+inline bool click_entry(QListWidget* l, const QString& text) {
+  for (int i = 0; i < l->count(); ++i)
+    if (l->item(i)->text().trimmed() == text) {
+      l->scrollToItem(l->item(i));
+      click(l->viewport(), l->visualItemRect(l->item(i)).center());
+      return true;
+    }
+  return false;
+}
+
+// The push button of a window with that text, whatever its case
+// (accelerator marks left out).
+inline QAbstractButton* button(QWidget* top, const QString& text) {
+  if (!top) return nullptr;
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    QString t = b->text();
+    t.remove('&');
+    if (t.compare(text, Qt::CaseInsensitive) == 0 && b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+// The modal window on top (a dialog, a message box, a file dialog), or null.
+inline QWidget* modal() { return QApplication::activeModalWidget(); }
+
+// The resource dialog of that number when it is shown in a window of its own.
+inline QWidget* dialog(int id) { return find(QString("dlg%1").arg(id)); }
+
+// A file named in the open file dialog: typed into its name field, then Enter.
+inline bool choose_file(const QString& path) {
+  QWidget* d = modal();
+  if (!d || !d->inherits("QFileDialog")) return false;
+  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) return false;
+  type(name, path);
+  QTest::keyClick(name, Qt::Key_Return);
+  return true;
+}
+
+// A mouse drag on a widget: press at a, moves to b, release at b.
+inline void drag(QWidget* w, QPoint a, QPoint b) {
+  activate(w);
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a);
+  for (int k = 1; k <= 4; ++k) QTest::mouseMove(w, a + (b - a) * k / 4);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b);
+}
+
+// The menu or tool-bar action of a main window with that text (a menu
+// item's caption without its accelerator mark, or a tool button's tip).
+inline QAction* action(QMainWindow* w, const QString& text) {
+  for (QAction* a : w->findChildren<QAction*>()) {
+    QString t = a->text();
+    t.remove('&');
+    if (t.trimmed() == text || a->toolTip() == text) return a;
+  }
+  return nullptr;
+}
+
+// A click on a tool-bar button: the widget the tool bar shows for the action.
+inline bool click_tool(QMainWindow* w, const QString& tip) {
+  for (QToolBar* bar : w->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->toolTip() == tip)
+        if (QWidget* b = bar->widgetForAction(a); b && b->isVisible() && b->isEnabled()) {
+          click(b);
+          return true;
+        }
+  return false;
+}
+
+// Ends a program whose play went wrong: the window on top answered Yes or
+// OK or closed, else the main window's Exit chosen (at every tick until the
+// program has ended).
+inline void wind_down() {
+  QWidget* m = modal();
+  // A resource dialog that is not modal in Qt's sense, waited for all the same.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (!m && top->isVisible() && qobject_cast<QDialog*>(top)) m = top;
+  if (m) {
+    for (const char* t : {"Yes", "OK", "Cancel"})
+      if (QAbstractButton* b = button(m, t)) {
+        b->click();
+        return;
+      }
+    m->close();
+  } else if (QMainWindow* w = main_window()) {
+    if (QAction* a = action(w, "Exit")) a->trigger();
+    else w->close();
+  }
+}
+
+// Steps played one after the other: a step returns false while what it
+// needs is not there yet, and is tried again at the next tick. A step that
+// waits too long ends the play with a failure named after it, and `stuck`
+// is called at every tick from then on (to end the program).
+class player {
+ public:
+  struct step {
+    std::string name;
+    std::function<bool()> run;
+  };
+  player(std::vector<step> steps, std::function<void()> stuck) : steps_(std::move(steps)), stuck_(std::move(stuck)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start(40);
+  }
+  const std::string& failure() const { return failure_; }
+  bool finished() const { return next_ >= steps_.size(); }
+
+ private:
+  void tick() {
+    if (!failure_.empty()) {
+      if (!busy_ && stuck_) {
+        busy_ = true;
+        stuck_();
+        busy_ = false;
+      }
+      return;
+    }
+    if (busy_ || next_ >= steps_.size()) return;
+    busy_ = true;  // a step that runs a nested loop does not start the next one
+    const bool done = steps_[next_].run();
+    busy_ = false;
+    if (done) {
+      ++next_;
+      tries_ = 0;
+    } else if (++tries_ > 500) {  // 20 s without what the step waits for
+      failure_ = "step \"" + steps_[next_].name + "\" never found what it needs";
+      return;
+    }
+    if (next_ >= steps_.size()) timer_.stop();
+  }
+  std::vector<step> steps_;
+  std::function<void()> stuck_;
+  QTimer timer_;
+  std::size_t next_ = 0;
+  int tries_ = 0;
+  bool busy_ = false;
+  std::string failure_;
+};
+
+}  // namespace qt_input

@@ -1,0 +1,99 @@
+// tarquil run in this process on the Qt backend and driven by real mouse
+// clicks and key presses: the engine's profile file of the bundled example
+// opened through the format list and the file dialog, a zoom drawn with two
+// clicks of the mouse on the plot, and Exit confirmed in the quit question.
+// The model afterwards: the profile read, the zoom's limits where the clicks
+// were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "test_temp.h"
+#include "tests/platform/qt_input.h"
+
+namespace fs = std::filesystem;
+namespace tp = tarquil::tarquil_params;
+namespace pl = tarquil::tqr_plot;
+using qt_input::player;
+
+TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
+  const fs::path dir = test_temp_path("tarquil_real_events");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  const auto engine = platform::os::spawn_empty_input(TESSICON, {"sic_zn"}, dir.string(), true);
+  ASSERT_TRUE(engine.started) << engine.error;
+  ASSERT_TRUE(fs::exists(dir / "sic_zn.prf"));
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT", "TESSIVAL"}) ::unsetenv(v);
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::os::set_current_directory(dir.string());
+  platform::qt::ensure_app();
+
+  int points = 0;
+  float zoom_from = 0, zoom_to = 0;
+  QPoint a, b;
+  player p(
+      {
+          {"Open a Rietveld file", [] {
+             QMainWindow* m = qt_input::main_window();
+             if (!m || !qt_input::action(m, "Open Rieveld/profile file")) return false;
+             qt_input::action(m, "Open Rieveld/profile file")->trigger();
+             return true;
+           }},
+          {"the PRF format and OK", [] {
+             QWidget* d = qt_input::modal();
+             QWidget* prf = d ? d->findChild<QWidget*>("item4") : nullptr;
+             if (!prf) return false;
+             qt_input::click(prf);
+             qt_input::click(qt_input::button(d, "OK"));
+             return true;
+           }},
+          {"the file dialog", [&] { return qt_input::choose_file((dir / "sic_zn.prf").string().c_str()); }},
+          // The box that asks to wait while the data are processed goes
+          // once they are drawn.
+          {"the plot drawn and the processing box gone", [&] {
+             if (qt_input::modal() || tp::nombre_de_points(1) == 0 || tp::reading_data_box != 0) return false;
+             points = tp::nombre_de_points(1);
+             return true;
+           }},
+          {"zoom by two clicks", [&] {
+             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+             int y0 = 0, y1 = 0;
+             pl::get_coord_pixel(33, 0, a.rx(), y0);
+             pl::get_coord_pixel(46, 0, b.rx(), y1);
+             a.setY(canvas->height() / 4);
+             b.setY(canvas->height() * 3 / 4);
+             qt_input::click(canvas, a);
+             QTest::mouseMove(canvas, (a + b) / 2);
+             qt_input::click(canvas, b);
+             return true;
+           }},
+          {"zoomed", [&] {
+             if (!tp::zoom) return false;
+             zoom_from = std::min(tp::zoom_Xmin, tp::zoom_Xmax);
+             zoom_to = std::max(tp::zoom_Xmin, tp::zoom_Xmax);
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+          {"yes to the quit question", [] {
+             QAbstractButton* yes = qt_input::button(qt_input::modal(), "Yes");
+             if (!yes) return false;
+             qt_input::click(yes);
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_GT(points, 1000);
+  // One pixel of the plot is about 0.1 degree here.
+  EXPECT_NEAR(zoom_from, 33.0f, 0.2f);
+  EXPECT_NEAR(zoom_to, 46.0f, 0.2f);
+  ::unsetenv("TARQUIL");
+}

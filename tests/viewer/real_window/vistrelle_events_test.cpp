@@ -1,0 +1,143 @@
+// vistrelle run in this process on the Qt backend and driven by real mouse
+// clicks and key presses on its widgets: the drawing area following the
+// window when it is resized, a bond rule typed into the Bonds dialog and
+// inserted, the scene saved; the commands without an action greyed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/qt/qt_replay.h"
+#include "tests/platform/qt_input.h"
+#include "test_temp.h"
+#include "viewer/vistrelle_main.h"
+#include "viewer/wotgl_bond_tree.h"
+#include "viewer/wotgl_display.h"
+
+namespace fs = std::filesystem;
+namespace bt = viewer::wotgl_bond_tree;
+namespace dsp = viewer::wotgl_display;
+using qt_input::player;
+
+namespace {
+
+// Silicon carbide (zinc blende): every Si has four C at 1.888 A.
+const char* const sic_scene =
+    "!Title: SiC\n"
+    "SPACEG F -4 3 m\n"
+    "CELL     4.359600    4.359600    4.359600  90.0000  90.0000  90.0000   DISPLAY MULTIPLE\n"
+    "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15\n"
+    "ATOM Si1 SI 0.00000 0.00000 0.00000\n"
+    "ATOM C1  C  0.25000 0.25000 0.25000\n";
+
+class VistrelleEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test_temp_path("vistrelle_events");
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").string().c_str(), 1);
+    ::unsetenv("TESSIVAL_KIT");
+    ::unsetenv("TESSIVAL_KIT_SCRIPT");
+    std::ofstream(dir_ / "sic.tvs") << sic_scene;
+    platform::qt::ensure_app();
+  }
+  // Runs vistrelle on the scene with the steps, then File > Exit.
+  std::string run(std::vector<player::step> steps) {
+    steps.push_back({"exit", [] {
+                       QMainWindow* m = qt_input::main_window();
+                       if (!m) return false;
+                       qt_input::action(m, "Exit")->trigger();
+                       return true;
+                     }});
+    player p(std::move(steps), qt_input::wind_down);
+    vistrelle::vistrelle_main({(dir_ / "sic.tvs").string()});
+    return p.failure();
+  }
+  fs::path dir_;
+};
+
+// One session (the program runs once per process): the window resized, then
+// a bond rule typed into the Bonds dialog and inserted, and the scene saved.
+TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
+  QSize before, after;
+  int width_seen = 0;
+  bool new_enabled = true, magnetic_atoms_enabled = true, new_button_enabled = true;
+  QString why_not_new;
+  std::size_t bonds_before = 0, drawn = 0;
+  const std::string failure = run({
+      {"first size", [&] {
+         QMainWindow* m = qt_input::main_window();
+         QWidget* gl = qt_input::find("1001");
+         if (!m || !gl) return false;
+         // The commands without an action are greyed, the menu's says why.
+         new_enabled = qt_input::action(m, "New")->isEnabled();
+         why_not_new = qt_input::action(m, "New")->statusTip();
+         magnetic_atoms_enabled = qt_input::action(m, "Magnetic atoms")->isEnabled();
+         new_button_enabled = qt_input::action(m, "New file")->isEnabled();
+         before = gl->size();
+         m->resize(m->width() + 200, m->height() + 150);
+         return true;
+       }},
+      {"size after the resize", [&] {
+         QWidget* gl = qt_input::find("1001");
+         if (gl->width() == before.width()) return false;
+         after = gl->size();
+         return true;
+       }},
+      {"the program took the size", [&] {
+         if (dsp::current_screen_width != after.width()) return false;
+         width_seen = dsp::current_screen_width;
+         return true;
+       }},
+      {"Bonds menu", [] {
+         qt_input::action(qt_input::main_window(), "Bonds")->trigger();
+         return true;
+       }},
+      {"select -New bond-", [] {
+         auto* l = qobject_cast<QListWidget*>(qt_input::find("1139"));
+         return l && qt_input::click_entry(l, "-New bond-");
+       }},
+      {"type the rule", [] {
+         QWidget *a = qt_input::find("1168"), *b = qt_input::find("1169"), *dmax = qt_input::find("1150");
+         if (!a || !b || !dmax) return false;
+         qt_input::type(a, "Si");
+         qt_input::type(b, "C");
+         qt_input::type(dmax, "2.0");
+         return true;
+       }},
+      {"Insert", [&] {
+         QWidget* insert = qt_input::find("1142");
+         if (!insert) return false;
+         bonds_before = bt::bond_list.size();
+         qt_input::click(insert);
+         return true;
+       }},
+      {"bond drawn", [&] {
+         if (bt::bond_list.empty()) return false;
+         drawn = bt::bond_list.front().bond.size();
+         return true;
+       }},
+      {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(new_enabled);
+  EXPECT_FALSE(magnetic_atoms_enabled);
+  EXPECT_FALSE(new_button_enabled);
+  EXPECT_TRUE(why_not_new.startsWith("Not available: ")) << why_not_new.toStdString();
+  EXPECT_EQ(after.width(), before.width() + 200);
+  EXPECT_EQ(after.height(), before.height() + 150);
+  EXPECT_EQ(width_seen, after.width());
+  EXPECT_EQ(bonds_before, 0u);
+  ASSERT_EQ(bt::bond_list.size(), 1u);
+  EXPECT_EQ(bt::bond_list.front().label1, "Si");
+  EXPECT_EQ(bt::bond_list.front().label2, "C");
+  EXPECT_GT(drawn, 0u);
+  std::ifstream in(dir_ / "sic.tvs");
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("CONN Si        C          0.000 2.000"), std::string::npos) << all.str();
+}
+
+}  // namespace
