@@ -157,14 +157,13 @@ const tool_row tool_rows[] = {
 constexpr const char* database_address = "https://www.crystallography.net/cod/";
 
 // The suite's README, which the web-page commands of the plotter's own
-// documentation open: in the plotter's folder setting, else beside the
-// program or up to three folders above it (the build tree's root).
+// documentation open: in the plotter's folder setting, else among the
+// suite's run-time data.
 std::string suite_readme() {
   namespace fs = std::filesystem;
   std::vector<fs::path> places;
   if (const std::string t = crystlib::rtrim(tp::tarquil_path_name); !t.empty()) places.emplace_back(t);
-  fs::path here = platform::os::program_directory();
-  for (int up = 0; up <= 3 && !here.empty(); ++up, here = here.parent_path()) places.push_back(here);
+  places.emplace_back(platform::os::data_directory());
   for (const fs::path& p : places) {
     std::error_code ec;
     if (fs::is_regular_file(p / "README.md", ec)) return (p / "README.md").string();

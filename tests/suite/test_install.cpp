@@ -46,6 +46,7 @@ TEST(SuiteInstall, FifteenProgramsAndTheirRunTimeData) {
   EXPECT_GT(files, 0);
   EXPECT_TRUE(fs::is_regular_file(data / "tarquil.ins"));
   EXPECT_TRUE(fs::is_regular_file(data / "scrivel_htman" / "index.htm"));
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "tessival" / "README.md"));
 }
 
 struct tree {
