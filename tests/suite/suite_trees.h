@@ -68,12 +68,13 @@ class scoped_env {
 // The variables of a run in the scratch folder `dir`: configuration folders
 // (TESSIVAL, TARQUIL, XDG_CONFIG_HOME, HOME) in dir/cfg, Qt's runtime folder
 // in dir/runtime, PATH an empty folder, the kit's script and log in dir, the
-// programs started by the program run their child script (which quits) and
-// append to dir/child.log, and console programs run in dir/terminal.
-inline std::vector<std::pair<std::string, std::string>> run_environment(const fs::path& dir, bool script_backend) {
+// programs started by the program run the child script and append to
+// dir/child.log, and console programs run in dir/terminal.
+inline std::vector<std::pair<std::string, std::string>> run_environment(const fs::path& dir, bool script_backend,
+                                                                        const std::string& child_script) {
   for (const char* d : {"cfg", "runtime", "empty"}) fs::create_directories(dir / d);
   fs::permissions(dir / "runtime", fs::perms::owner_all);
-  std::ofstream(dir / "child.script") << "quit\n";
+  std::ofstream(dir / "child.script") << child_script;
   // A terminal emulator that runs the command after its option in place and
   // notes it, then its end.
   std::ofstream(dir / "terminal") << "#!/bin/sh\n"
@@ -103,14 +104,16 @@ struct run_result {
 };
 
 // Runs program (a path) with args in workdir on the script text, with the
-// environment of run_environment, and waits for its end.
+// environment of run_environment, and waits for its end. The programs it
+// starts follow child_script (by default they close at once).
 inline run_result run_program(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args,
-                              const fs::path& workdir, const std::string& script, bool script_backend) {
+                              const fs::path& workdir, const std::string& script, bool script_backend,
+                              const std::string& child_script = "quit\n") {
   fs::remove(dir / "run.log");
   std::ofstream(dir / "run.script") << script;
   run_result r;
   {
-    scoped_env env(run_environment(dir, script_backend));
+    scoped_env env(run_environment(dir, script_backend, child_script));
     r.status = platform::os::spawn(program.string(), args, workdir.string(), true);
   }
   r.log = slurp(dir / "run.log");

@@ -2,9 +2,9 @@
 // programs in <prefix>/bin and nothing else, the run-time data under
 // <prefix>/share/tessival; and, from the installed tree and from the
 // build's bin/ folder alike with no PATH set, the older plotter starts the
-// editor beside it and the Fourier program in a terminal in place of
-// mapelle, says fglisk is outside the suite, and the editor opens the help
-// pages of its own tree.
+// editor and the windowed engine beside it and the Fourier program in a
+// terminal in place of mapelle, says fglisk is outside the suite, and the
+// editor opens the help pages of its own tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +84,24 @@ TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
         << slurp(dir / "child.log");
     EXPECT_TRUE(wait_for_texts(dir / "terminal.record", {"run " + fourier + "\n", "end " + fourier + "\n"}))
         << slurp(dir / "terminal.record");
+
+    // Run Tessival: the windowed engine beside tarquil refines the job
+    // chosen in the file dialog and is waited for; its child script
+    // declines another run and closes its end box.
+    const fs::path job = dir / "job";
+    fs::create_directories(job);
+    for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, job / f);
+    const auto w = run_program(dir, t.bin / "tarquil", {}, job,
+                               "menu 94\nfile " + (job / "sic_zn.pcr").string() + "\nmenu 16385\nyes\n", true,
+                               "button 4\nbutton 4\nok\n");
+    ASSERT_TRUE(w.status.started) << w.status.error;
+    EXPECT_EQ(w.status.exit_status, 0) << w.log;
+    EXPECT_NE(w.log.find("spawn \"tessiwin\" args [\"sic_zn\",\"sic_zn\"] dir \"" + job.string() +
+                         "/\" wait 1 input empty -> started exit 0"),
+              std::string::npos)
+        << w.log;
+    EXPECT_TRUE(fs::exists(job / "sic_zn.out"));
+    EXPECT_NE(slurp(dir / "child.log").find("\"NORMAL END OF TESSIVAL\""), std::string::npos);
 
     // The editor's manual: the help pages of its own tree.
     const auto e = run_program(dir, t.bin / "scrivel", {}, dir, "menu 40020\nquit\n", true);
