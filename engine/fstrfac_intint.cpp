@@ -24,6 +24,7 @@
 #include "engine/extinction.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/fstrfac_intint.h"
+#include "engine/zv_finite.h"
 
 namespace engine::reflections_mod {
 
@@ -275,7 +276,9 @@ void read_integ_hkl(int ipat, int iph) {
   const auto& cell = cellp(iph);
   double sum_sig2 = 0.0;
   std::vector<int> stored;  // storage positions of this phase's reflections
+  int rline = su::scan_line_count;  // the file's line read last
   for (std::string rl; un::read_record(int_unit, rl) == 0;) {
+    ++rline;
     const size_t a = rl.find_first_not_of(' ');
     if (a == std::string::npos) continue;
     if (rl[0] == '!' || rl[0] == '#') continue;
@@ -299,6 +302,13 @@ void read_integ_hkl(int ipat, int iph) {
                                           finite ? "its sigma is not above zero" : "a value is not a finite number"}));
       mess_cons(" => Line: " + crystlib::rtrim(rl));
       stop(finite ? " Intensity data with a sigma <= 0" : " Intensity data with a value that is not a finite number");
+    }
+    for (const auto& [v, range] : {std::pair{F, &finite_input::intensity_range}, std::pair{sig, &finite_input::sigma_range}}) {
+      const std::vector<std::string> why =
+          finite_input::range_refusal(v, *range, un::name_of_unit(int_unit), rline, rl);
+      if (why.empty()) continue;
+      for (const std::string& t : why) mess_cons(t);
+      stop(" Intensity data beyond the range of an intensity");
     }
     ++n;
     if (n + Num_refl(iph, ipat) > MaxREFLT || std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127) {
@@ -438,6 +448,13 @@ void read_integ_hkl(int ipat, int iph) {
     mess_cons(" In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
     stop_cond(" Zero reflections!! ", 1);
   }
+  // A refinement of integrated data alone needs more reflections than
+  // refined parameters, as a refinement of patterns needs more points: with
+  // the last phase read, the reflections of all phases are counted.
+  if (ICRYG != 0 && iph == NPHASE && MAXS > 0 && n <= MAXS)
+    stop_cond(ff::write("(a,i6,a,i5,a)", {" => The refinement has", n, " observations for", MAXS,
+                                          " refined parameters: it needs more observations than parameters"}),
+              1);
 
   // Completion by the kind of data. The sums of a reflection go to the phase
   // and, with propagation vectors, to its nuclear or magnetic part.

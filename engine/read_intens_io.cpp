@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,30 @@ void back_line() {
 }
 
 std::string data_name() { return un::name_of_unit(data_unit); }
+
+void note_line(int i, int line) {
+  if (i < 1) return;
+  if (point_lines.size() < static_cast<std::size_t>(i)) point_lines.resize(static_cast<std::size_t>(i), 0);
+  point_lines[static_cast<std::size_t>(i - 1)] = line;
+}
+
+std::string line_text(int line) {
+  std::ifstream in(un::native_path(data_name()), std::ios::binary);
+  std::string l;
+  for (int k = 1; k <= line && std::getline(in, l); ++k)
+    if (k == line) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      return l;
+    }
+  return {};
+}
+
+void check_bank_count(int declared, int found) {
+  if (declared <= 0 || found >= declared) return;
+  tessival_inout::mess_cons(ff::write("(a,i0,a,i0,a)", {" => The BANK line declares ", declared,
+                                                         " points, the data file holds ", found, " of them"}));
+  stop_here(" The data file ends before the points its BANK line declares");
+}
 
 void stop_here(std::string_view text) {
   if (line_no > 0)
@@ -101,12 +126,14 @@ template <class T, class P>
 int read_free_values(std::span<T> out, P parse) {
   std::size_t k = 0;
   std::string line;
+  free_value_lines.assign(out.size(), 0);
   while (k < out.size()) {
     int ios = get_line(line);
     if (ios != 0) return ios < 0 ? -1 : 1;
     for (auto item : items_of(line)) {
       if (k == out.size()) break;
       if (!parse(item, out[k])) return 1;
+      free_value_lines[k] = line_no;
       ++k;
     }
   }

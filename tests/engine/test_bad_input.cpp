@@ -126,18 +126,16 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
 }
 
 TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
-  // A coordinate of 3e38 turns every phase h.x into a number with no
-  // fraction: the kernels reduce it in floating point, the run ends
-  // normally and the rewritten control file holds only finite numbers. A
-  // Biso of -1e30 makes the temperature factor overflow: the refinement stops
-  // with a message and status 1, and the control file is left as it was.
+  // A Biso of -1e30 makes the temperature factor overflow: the refinement
+  // stops with a message and status 1, and the control file is left as it
+  // was. (A coordinate far beyond a cell is refused where it is read.)
   struct row {
     const char* what;
     int line, item;
     const char* value;
     int status;
   };
-  for (const row& r : {row{"x of Al 3e38", 32, 3, "3e38", 0}, row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("kernels");
     copy_example();
@@ -192,6 +190,129 @@ TEST(BadInput, PatternMutationsAreRefusedWithTheDataFile) {
     EXPECT_TRUE(has(out, r.message)) << out;
     EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr);
     EXPECT_FALSE(fs::exists("al2o3.lock"));
+  }
+}
+
+// The jobs the range mutations start from: the files copied into the scratch
+// directory (the first is the control file) and the command line.
+struct range_job {
+  fs::path dir;
+  std::vector<std::string> files;
+  std::vector<std::string> args;
+};
+
+const range_job al2o3_job{example, {"al2o3.pcr", "al2o3.dat"}, {"al2o3"}};
+const range_job tof_irf_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
+                            {"al2o3_irf.pcr", "bank.irf", "al2o3_tof.dat"},
+                            {"al2o3_irf", "al2o3_tof.dat"}};
+const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
+                             {"al2o3_code14.pcr", "al2o3_bank.dat"},
+                             {"al2o3_code14", "al2o3_bank.dat"}};
+const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
+const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
+                          {"micro", "micro"}};
+
+TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
+  // Each row changes one file of a valid job: item `item` of line `line`
+  // becomes value (item 0: the whole line becomes value; item -1: the file
+  // is cut after `line` lines). A refusal (status 1) names the file and the
+  // line and quotes the line; the values a real job can have run on (status
+  // 0).
+  struct row {
+    const char* what;
+    const range_job* job;
+    std::string file;
+    int line, item;
+    std::string value;
+    int status;
+    std::string message;  // in the console output
+    std::string where;    // the place named, for refusals
+  };
+  const std::string xtal_line10 = "  -9   1   4      1.0E+38          75.63    1  0.0000  0.0000  0.0000";
+  const row rows[] = {
+      // The control file: profile lines, background, atoms, scale.
+      {"U of 1e38", &al2o3_job, "al2o3.pcr", 41, 1, "1e38", 1,
+       "The profile parameter 1.000000E+38 must lie between -1.0E+06 and 1.0E+06", "file al2o3.pcr, line 41"},
+      {"W of 99999999999", &al2o3_job, "al2o3.pcr", 41, 3, "99999999999", 1,
+       "The profile parameter 1.000000E+11 must lie", "file al2o3.pcr, line 41"},
+      {"zero shift of 1e38", &al2o3_job, "al2o3.pcr", 18, 1, "1e38", 1, "The profile parameter 1.000000E+38",
+       "file al2o3.pcr, line 18"},
+      {"scale of 2147483648", &al2o3_job, "al2o3.pcr", 38, 1, "2147483648", 1,
+       "The scale factor 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 38"},
+      {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
+       "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
+      {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",
+       "file al2o3.pcr, line 34"},
+      {"background of 2147483648", &al2o3_job, "al2o3.pcr", 20, 1, "2147483648", 1,
+       "The background intensity 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 20"},
+      {"a coordinate outside the cell is a real position", &al2o3_job, "al2o3.pcr", 34, 3, "1.31", 0, "Normal end",
+       ""},
+      // A time-of-flight job with its resolution file.
+      {"a negative background term", &tof_irf_job, "al2o3_irf.pcr", 21, 2, "-120.0", 0, "Normal end", ""},
+      {"TWOTH -0", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -0", 1,
+       "The detector angle 2theta -0.000000E+00 must lie above 0 and at most 180", "file bank.irf, line 5"},
+      {"a negative detector angle", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -145.0", 1,
+       "The detector angle 2theta -1.450000E+02", "file bank.irf, line 5"},
+      {"alpha0 of 2147483648", &tof_irf_job, "bank.irf", 8, 0, "ALFBE 2147483648 0.03 0.6 0.005", 1,
+       "The rise or decay constant 2.147484E+09 must lie between -1000 and 1000", "file bank.irf, line 8"},
+      {"sig2 of 1e38", &tof_irf_job, "bank.irf", 6, 0, "SIGMA 1e38 40.0 4.0", 1, "The profile parameter 1.000000E+38",
+       "file bank.irf, line 6"},
+      {"a time-of-flight range of 99999999999", &tof_irf_job, "bank.irf", 3, 0, "TOFRG 4500.0 4.0 99999999999", 1,
+       "The profile parameter 1.000000E+11", "file bank.irf, line 3"},
+      // A constant-wavelength resolution file.
+      {"a NaN second wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 1.5750 NaN 0.0", 1,
+       "the WAVE line must hold 3 finite numbers", "resolution file micro.irf, line 3"},
+      {"a zero wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 0.0 1.5750 0.0", 1,
+       "The wavelength 0.000000E+00 must lie above 0 and at most 100", "file micro.irf, line 3"},
+      {"U of 1e38 in the resolution file", &micro_job, "micro.irf", 5, 0, "1e38 -0.09 0.08 0.0 0.015 0.0", 1,
+       "The profile parameter 1.000000E+38", "file micro.irf, line 5"},
+      // Data files.
+      {"an intensity of 1e38", &al2o3_job, "al2o3.dat", 120, 2, "1e38", 1,
+       "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file al2o3.dat, line 120"},
+      {"an intensity of 99999999999", &al2o3_job, "al2o3.dat", 200, 2, "99999999999", 1,
+       "The intensity 1.000000E+11", "file al2o3.dat, line 200"},
+      {"a sigma of 1e10", &al2o3_job, "al2o3.dat", 200, 3, "1e10", 1,
+       "The standard deviation of an intensity 1.000000E+10 must lie between 0 and 1.0E+09",
+       "file al2o3.dat, line 200"},
+      {"a negative intensity after a subtraction", &al2o3_job, "al2o3.dat", 200, 2, "-120.0", 0, "Normal end", ""},
+      {"a bank cut to 996 of its 3467 points", &tof_bank_job, "al2o3_bank.dat", 1000, -1, "", 1,
+       "The BANK line declares 3467 points, the data file holds 996 of them", "Data file al2o3_bank.dat, line 1000"},
+      // Integrated intensities.
+      {"an F2 of 1e38", &xtal_job, "xtal.int", 10, 0, xtal_line10, 1,
+       "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file xtal.int, line 10"},
+      {"22 parameters on 3 reflections", &xtal_job, "xtal.int", 6, -1, "", 1,
+       "The refinement has     3 observations for   22 refined parameters", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("ranges");
+    for (const auto& f : r.job->files) fs::copy_file(r.job->dir / f, f);
+    const std::string text = rc::read_file(r.file);
+    std::string changed;
+    if (r.item > 0) {
+      changed = mutated_text(text, r.line, r.item, r.value);
+    } else {
+      std::vector<std::string> l = lines_of(text);
+      if (r.item == 0) {
+        l.at(static_cast<std::size_t>(r.line - 1)) = r.value;
+      } else {
+        l.resize(static_cast<std::size_t>(r.line));
+      }
+      changed = joined(l);
+    }
+    rc::write_file(r.file, changed);
+    const std::string pcr = rc::read_file(r.job->files[0]);
+    EXPECT_EQ(rc::run_tessicon(r.job->args, "console.txt"), r.status) << rc::read_file("console.txt");
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    if (r.status != 0) {
+      EXPECT_TRUE(has(out, r.where)) << out;
+      EXPECT_FALSE(has(out, "Normal end")) << out;
+      // Refused before the refinement: the control file is as it was.
+      EXPECT_EQ(rc::read_file(r.job->files[0]), pcr);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(r.job->args[0]).replace_extension(".lock")));
+    for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
 }
 
