@@ -342,10 +342,11 @@ TEST(BadInput, ADataFileThatCannotBeOpenedSaysWhy) {
   EXPECT_FALSE(fs::exists("al2o3.lock"));
 }
 
-// Runs tessicon with a limit on the size of every file it writes and SIGXFSZ
-// ignored, so that a write beyond the limit fails as on a full disk. The
-// console goes to a pipe, which the limit does not touch.
-int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std::string& console) {
+// Runs tessicon with a limit on the size of every file it writes, SIGXFSZ
+// ignored or left to its default action (as a shell's ulimit -f leaves it),
+// so that a write beyond the limit fails as on a full disk. The console goes
+// to a pipe, which the limit does not touch.
+int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, bool ignore_signal, std::string& console) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   std::vector<std::string> all{TESSICON_PATH};
@@ -360,7 +361,7 @@ int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std:
     ::dup2(fds[1], 2);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
     rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     ::execv(argv[0], argv.data());
@@ -377,14 +378,24 @@ int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std:
 
 TEST(BadInput, AFullDiskEndsWithAMessageAndStatusOne) {
   // The full run writes a listing of about 68 kB; limits below it cut the
-  // listing, the profile file or the summary at different points.
-  for (rlim_t limit : {rlim_t{2000}, rlim_t{20000}, rlim_t{50000}}) {
+  // listing, the profile file or the summary at different points. A shell's
+  // ulimit -f leaves the signal of the limit at its default action, which
+  // would kill the run in the middle of writing a temporary file.
+  struct limit_case {
+    rlim_t limit;
+    bool ignored;
+  };
+  for (const limit_case& c : {limit_case{2000, true}, limit_case{20000, true}, limit_case{50000, true},
+                              limit_case{2000, false}, limit_case{40000, false}, limit_case{50000, false}}) {
+    const rlim_t limit = c.limit;
+    const bool ignored = c.ignored;
     SCOPED_TRACE(limit);
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
     rc::scratch_dir dir("full_disk");
     copy_example();
     const std::string pcr = rc::read_file("al2o3.pcr");
     std::string console;
-    EXPECT_EQ(run_with_file_limit({"al2o3"}, limit, console), 1) << console;
+    EXPECT_EQ(run_with_file_limit({"al2o3"}, limit, ignored, console), 1) << console;
     EXPECT_TRUE(has(console, " => Error writing the file: al2o3.")) << console;
     EXPECT_FALSE(has(console, "Normal end")) << console;
     // The control file is intact (the rewrite, if it came that far, goes to a
@@ -474,12 +485,49 @@ TEST(BadInput, TwoLiveRunsOfOneJob) {
   EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
 }
 
+TEST(BadInput, AConsoleThatCannotBeWrittenEndsWithStatusOne) {
+  // Standard output on a full device: the run's files are written, but its
+  // user has not been told; the end says so on standard error.
+  rc::scratch_dir dir("full_console");
+  copy_example();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string prog = TESSICON_PATH, code = "al2o3";
+  char* argv[] = {prog.data(), code.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+    ::dup2(fds[1], 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_TRUE(has(err, "Error writing the standard output")) << err;
+  EXPECT_TRUE(has(rc::read_file("al2o3.out"), "Run finished at:"));
+  EXPECT_FALSE(fs::exists("al2o3.lock"));
+}
+
 TEST(BadInput, CommandLines) {
   struct row {
     const char* what;
     std::vector<std::string> args;
     int status;
     std::string message;
+    std::string made = {};     // a directory made before the run
+    std::string present = {};  // a file the run must leave
+    std::string absent = {};   // a file the run must not make
   };
   const std::string long_code(250, 'c');
   const row rows[] = {
@@ -493,15 +541,37 @@ TEST(BadInput, CommandLines) {
       {"sequential mode, no member", {"cyc", "al2o3", "zz", "1", "3"}, 1, "Abnormal end"},
       {"sequential mode, huge range, one member", {"cyc", "al2o3", "al", "1", "2000000000"}, 0,
        "Number of processed files:     1"},
+      {"help says how the log file is named", {"--help"}, 0, "log-file.log for a name without an extension"},
+      {"an unknown option after the files", {"al2o3", "al2o3", "--verbose"}, 1,
+       " => Unknown option of the command line: --verbose", "", "", "--verbose.log"},
+      {"an unknown option alone", {"-v"}, 1, " => Unknown option of the command line: -v"},
+      {"help among other arguments", {"al2o3", "-h"}, 1, " => Unknown option of the command line: -h"},
+      {"the usage comes with a refusal", {"al2o3", "--verbose"}, 1, " Usage: tessicon [code[.pcr]"},
+      {"a fourth argument", {"al2o3", "al2o3", "run", "extra"}, 1,
+       " => Too many arguments: a run takes the code, the data file and the log file; the fourth is extra", "", "",
+       "run.log"},
+      {"a bare log name gets .log", {"al2o3", "al2o3", "run"}, 0, "Tessival log-output in file: run.log", "",
+       "run.log", "run"},
+      {"a log name with an extension is taken as it is", {"al2o3", "al2o3", "run.txt"}, 0,
+       "Tessival log-output in file: run.txt", "", "run.txt", "run.txt.log"},
+      {"a log name that is a directory", {"al2o3", "al2o3", "logs"}, 1,
+       " => The log file logs.log cannot be opened: it is a directory", "logs.log", "", "al2o3.out"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("command_line");
     copy_example();
     fs::copy_file("al2o3.dat", "al7.dat");
+    if (!r.made.empty()) fs::create_directory(r.made);
     EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), r.status);
     const std::string out = rc::read_file("console.txt");
     EXPECT_TRUE(has(out, r.message)) << out;
+    if (!r.present.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(r.present)) << r.present;
+    }
+    if (!r.absent.empty()) {
+      EXPECT_FALSE(fs::exists(r.absent)) << r.absent;
+    }
     for (const auto& e : fs::directory_iterator("."))
       EXPECT_NE(e.path().extension(), ".lock") << e.path();
   }
