@@ -57,7 +57,11 @@ bool read_zero_group(int i) {
   if (IXUNIT(i) == 1 || IXUNIT(i) == 2) {
     DTT1(i) = GLB(2, i) + DTT1_i(i);
     DTT2(i) = GLB(3, i) + DTT2_i(i);
-    if (IRESO(i) == 5 || IRESO(i) == 6) GLB(9, i) = TOFTET_i(i);
+    if (IRESO(i) == 5 || IRESO(i) == 6) {
+      GLB(9, i) = TOFTET_i(i);
+    } else if (IXUNIT(i) == 1 && !in_range(GLB(9, i), finite_input::bank_angle_range)) {
+      return false;  // the bank's 2theta (or 2 sin(theta), at most 2) of a time-of-flight pattern
+    }
     // The bank is given as 2theta in degrees or as 2 sin(theta).
     const float v = GLB(9, i);
     if (v > 2.0f) {

@@ -275,6 +275,8 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The standard deviation of an intensity 1.000000E+10 must lie between 0 and 1.0E+09",
        "file al2o3.dat, line 200"},
       {"a negative intensity after a subtraction", &al2o3_job, "al2o3.dat", 200, 2, "-120.0", 0, "Normal end", ""},
+      {"a zero bank angle in the control file", &tof_bank_job, "al2o3_code14.pcr", 18, 7, "0.0", 1,
+       "The detector angle 2theta 0.000000E+00 must lie above 0", "file al2o3_code14.pcr, line 18"},
       {"a bank cut to 996 of its 3467 points", &tof_bank_job, "al2o3_bank.dat", 1000, -1, "", 1,
        "The BANK line declares 3467 points, the data file holds 996 of them", "Data file al2o3_bank.dat, line 1000"},
       // Integrated intensities.
