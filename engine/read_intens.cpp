@@ -69,7 +69,7 @@ void read_free_format(int n) {
     error_exit();
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
-    note_line(i, free_value_lines[static_cast<std::size_t>(i - 1)]);
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     VAR(i, n) = Y(i, n);
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
@@ -215,6 +215,7 @@ void readint(int n) {
   lst("");
   for (int i = 1; i <= MaxPOINT; ++i) IWW(i, n) = 1;
   point_lines.clear();
+  value_lines.clear();
 
   const int code = INSTR(n);
   switch (code) {
@@ -272,6 +273,7 @@ void readint(int n) {
     default:
       stop_here(" Invalid INSTR parameter");
   }
+  value_lines.clear();  // the readers' stores are gone
 
   // End of the pattern.
   check_capacity(NPTS(n));

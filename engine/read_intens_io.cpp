@@ -37,6 +37,11 @@ void note_line(int i, int line) {
   point_lines[static_cast<std::size_t>(i - 1)] = line;
 }
 
+int line_of_value(const void* place) {
+  const auto it = value_lines.find(place);
+  return it == value_lines.end() ? 0 : it->second;
+}
+
 std::string line_text(int line) {
   std::ifstream in(un::native_path(data_name()), std::ios::binary);
   std::string l;
@@ -126,14 +131,13 @@ template <class T, class P>
 int read_free_values(std::span<T> out, P parse) {
   std::size_t k = 0;
   std::string line;
-  free_value_lines.assign(out.size(), 0);
   while (k < out.size()) {
     int ios = get_line(line);
     if (ios != 0) return ios < 0 ? -1 : 1;
     for (auto item : items_of(line)) {
       if (k == out.size()) break;
       if (!parse(item, out[k])) return 1;
-      free_value_lines[k] = line_no;
+      value_lines[&out[k]] = line_no;
       ++k;
     }
   }
@@ -165,6 +169,12 @@ int read_fixed(std::string_view fmt, int nrec, std::span<const ff::in_item> item
     records.push_back(line);
   }
   ff::io_status st = ff::read_records(records, fmt, items);
+  if (st.iostat == 0 && nrec == 1)
+    for (const ff::in_item& it : items) {
+      if (const auto* f = std::get_if<float*>(&it.get())) value_lines[*f] = line_no;
+      if (const auto* a = std::get_if<std::span<float>>(&it.get()))
+        for (float& v : *a) value_lines[&v] = line_no;
+    }
   return st.iostat;
 }
 
@@ -181,6 +191,7 @@ int read_block(std::string_view fmt_line, int per_line, std::span<float> out, in
     for (int j = 0; j < k; ++j) items.emplace_back(out[static_cast<std::size_t>(got + j)]);
     ff::io_status st = ff::read(line, fmt_line, items);
     if (st.iostat != 0) return st.iostat;
+    for (int j = 0; j < k; ++j) value_lines[&out[static_cast<std::size_t>(got + j)]] = line_no;
     got += k;
   }
   return 0;

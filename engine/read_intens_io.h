@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -30,8 +31,12 @@ inline std::vector<int> point_lines;
 void note_line(int i, int line);
 // The text of line `line` of the data file (empty when it cannot be read).
 std::string line_text(int line);
-// The data-file line of each value read by the last read_free call.
-inline std::vector<int> free_value_lines;
+// The data-file line each value read by read_free and read_block came from,
+// by the value's place in the reader's store (cleared for every pattern,
+// before the store it points into is gone), and the line of one value (0
+// when it was not recorded).
+inline std::unordered_map<const void*, int> value_lines;
+int line_of_value(const void* place);
 // Stops on a point of pattern n (1 to NPTS) whose x, intensity or variance
 // is not finite, or whose intensity or standard deviation lies outside the
 // range of an intensity, naming its line where it is known.

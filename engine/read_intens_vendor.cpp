@@ -172,6 +172,7 @@ void data_panalytical_udf(int n) {
   }
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
@@ -229,6 +230,7 @@ void data_panalytical_xrdml(int n) {
   }
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
