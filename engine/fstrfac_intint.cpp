@@ -127,6 +127,14 @@ void read_profile_type(int ipat) {
 }
 
 void read_integ_hkl(int ipat, int iph) {
+  // A reflection keeps its domain and its lambda/2 companion in the point
+  // array IWW, at its place in the reflection store: the point arrays must
+  // reach every place of that store.
+  if (MaxPOINT < MaxREFLT)
+    stop_cond(ff::write("(a,i0,a,i0,a)", {" => Integrated intensities need MaxPOINT (", MaxPOINT,
+                                          ") at least as large as MaxREFLT (", MaxREFLT,
+                                          "): raise MaxPOINT in the dimension file"}),
+              1);
   if (IOT(ipat) == -1 && ICRYG == 3) read_profile_type(ipat);
   corr_warned(iph) = false;
 

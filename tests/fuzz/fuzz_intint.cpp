@@ -39,7 +39,7 @@ void setup_model() {
   static bool done = false;
   if (done) return;
   done = true;
-  tp::MaxPOINT = 20;
+  tp::MaxPOINT = 200;
   tp::MaxREFLT = 200;
   tp::MaxPARAM = 10;
   tp::N_PATT = 1;
