@@ -486,7 +486,11 @@ void read_integ_hkl(int ipat, int iph) {
     for (int ir : stored) {
       const float F = FOBS(ir, ipat);
       if (F < 0.0f) continue;
-      SIGM(ir, ipat) = 2.0f * F * SIGM(ir, ipat);
+      // sigma(F^2) = 2 F sigma(F) vanishes with F: a modulus of (nearly) zero
+      // keeps sigma(F)^2 instead, the spread of F^2 there, so that its
+      // weight stays finite.
+      const float sf = SIGM(ir, ipat), s2 = 2.0f * F * sf;
+      SIGM(ir, ipat) = s2 >= 1.0e-8f ? s2 : sf * sf;
       FOBS(ir, ipat) = F * F;
       if (SIGM(ir, ipat) * t <= FOBS(ir, ipat) && ICOD(ir, ipat) != 0) {
         const float w = (IWGT(ipat) == 1 ? 1.0f : SIGM(ir, ipat) * SIGM(ir, ipat)) * chi_factor;

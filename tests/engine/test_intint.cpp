@@ -294,6 +294,15 @@ TEST_F(IntReader, ConvertedModuliAndUnitWeights) {
        "   1   2   3      3.00      0.50   1   0.000   0.000   0.000\n");
   EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 9.0f);
   EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 3.0f);
+  // A modulus of zero: sigma(F^2) is sigma(F)^2, not 2 F sigma(F) = 0, and
+  // the sums of the phase stay finite.
+  read("zero modulus\n(3i4,2f10.2,i4,3f8.3)\n 0.7 1 0 1.0 1.0 0 0 0\n"
+       "   1   2   3      0.00      0.50   1   0.000   0.000   0.000\n"
+       "   2   1   1      3.00      0.50   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 0.25f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(2), 1), 3.0f);
+  EXPECT_TRUE(std::isfinite(tp::SUMIF2W(1)));
   tp::IWGT(1) = 1;
   tp::RMUB(1, 1) = 3.0f;
   read("unit weights\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
