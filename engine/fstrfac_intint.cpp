@@ -311,7 +311,11 @@ void read_integ_hkl(int ipat, int iph) {
       mess_cons(" => Line: " + crystlib::rtrim(rl));
       stop(finite ? " Intensity data with a sigma <= 0" : " Intensity data with a value that is not a finite number");
     }
-    for (const auto& [v, range] : {std::pair{F, &finite_input::intensity_range}, std::pair{sig, &finite_input::sigma_range}}) {
+    // Moduli (itypd 1) become F^2 and 2 F sigma(F): their range is the root
+    // of an intensity's.
+    const bool moduli = itypd == 1;
+    for (const auto& [v, range] : {std::pair{F, moduli ? &finite_input::modulus_range : &finite_input::intensity_range},
+                                   std::pair{sig, moduli ? &finite_input::modulus_sigma_range : &finite_input::sigma_range}}) {
       const std::vector<std::string> why =
           finite_input::range_refusal(v, *range, un::name_of_unit(int_unit), rline, rl);
       if (why.empty()) continue;

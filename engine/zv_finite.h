@@ -66,6 +66,10 @@ struct value_range {
 inline constexpr value_range intensity_range{"intensity", -1.0e9, 1.0e9};
 inline constexpr value_range background_range{"background intensity", -1.0e9, 1.0e9};
 inline constexpr value_range sigma_range{"standard deviation of an intensity", 0.0, 1.0e9};
+// Structure-factor moduli of integrated data and their standard deviations,
+// squared into intensities: the root of an intensity's range.
+inline constexpr value_range modulus_range{"structure-factor modulus", -31622.7, 31622.7};
+inline constexpr value_range modulus_sigma_range{"standard deviation of a structure-factor modulus", 0.0, 31622.7};
 // The scale factor of a phase (or of a twin domain or data set).
 inline constexpr value_range scale_range{"scale factor", -1.0e9, 1.0e9};
 // An atom's coordinate: fractional, or Cartesian and spherical (distances in

@@ -381,6 +381,14 @@ TEST_F(IntReader, FormatRulesAndStops) {
       EXPECT_NE(files_.console().find("job1.hkl, line 5"), std::string::npos) << files_.console();
     }
   }
+  try {
+    read("moduli range\n(3i4,2f10.2,i4)\n 0.7 1 0 1.0 1.0 0 0 0\n   1   1   0   40000.0      1.00   1\n");
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(files_.console().find("The structure-factor modulus 4.000000E+04 must lie between -3.2E+04 and 3.2E+04"),
+              std::string::npos)
+        << files_.console();
+  }
   // The store of a reflection's domain is a point array: it must reach every
   // place of the reflection store.
   const int points = tp::MaxPOINT;
