@@ -3,6 +3,7 @@
 #include "engine/dfxpc.h"
 
 #include <climits>
+#include <filesystem>
 
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_text.h"
@@ -115,22 +116,46 @@ void name_job(const command_line& c) {
 
 void open_log(const std::string& log) {
   header();
+  const std::string name = log_file_name(log);
   auto line = [](const std::string& s) { mess_cons(crystlib::cut(s, 80)); };
   line("                       PCR file: " + io::FILENAM + ".pcr");
   line("                       DAT file: " + rtrim(io::FILEDAT(1)) +
        (io::EXTDAT(1).empty() ? std::string(".dat") : crystlib::pad(io::EXTDAT(1), io::len_EXTDAT)));
-  line("    Tessival log-output in file: " + log + ".log");
+  line("    Tessival log-output in file: " + name);
+  // The messages were asked for in that file: a log that cannot be opened
+  // (a directory of that name, a folder without write access) ends the run
+  // before it starts.
+  std::error_code ec;
+  if (std::filesystem::is_directory(un::native_path(name), ec))
+    io::stop_cond(" => The log file " + name + " cannot be opened: it is a directory", 1);
   std::string msg;
-  if (un::open_unit(io::log_unit, un::native_path(log + ".log"), "unknown", "append", "write", &msg) != 0) {
-    mess_cons(" => WARNING: the log file " + log + ".log cannot be opened (" + msg +
-              "): the messages stay on the console");
-    return;
-  }
+  if (un::open_unit(io::log_unit, un::native_path(name), "unknown", "append", "write", &msg) != 0)
+    io::stop_cond(" => The log file " + name + " cannot be opened (" + msg + ")", 1);
   io::LOGFIL = io::log_unit;
   header();
 }
 
+void usage_stop(const std::string& why) {
+  console(std::string(usage_line));
+  console(std::string(usage_log_line));
+  io::stop_cond(why, 1);
+}
+
 }  // namespace
+
+std::string log_file_name(std::string_view log) {
+  std::string name(log);
+  return name_dot(name) == std::string::npos ? name + ".log" : name;
+}
+
+void check_arguments(const std::vector<std::string>& args) {
+  if (!args.empty() && is_cyc(args[0])) return;
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-') usage_stop(" => Unknown option of the command line: " + crystlib::cut(a, 80));
+  if (args.size() > 3)
+    usage_stop(" => Too many arguments: a run takes the code, the data file and the log file; the fourth is " +
+               crystlib::cut(args[3], 80));
+}
 
 void check_code_length(std::string_view code) {
   // The code names every file of the run: its last component, with the
@@ -152,8 +177,10 @@ void tessicon() {
   io::LOGFIL = 6;
   if (program_arguments.size() == 1 && (program_arguments[0] == "-h" || program_arguments[0] == "--help")) {
     console(std::string(usage_line));
+    console(std::string(usage_log_line));
     return;
   }
+  check_arguments(program_arguments);
   for (const std::string& a : program_arguments)
     if (crystlib::trim(a).empty()) io::stop_cond(" => An argument of the command line is empty", 1);
   std::string command;

@@ -44,10 +44,20 @@ std::size_t name_dot(std::string_view path);
 // True for the word that starts sequential mode, in any case.
 bool is_cyc(std::string_view word);
 
-// The usage line that "tessicon -h" (or "--help") prints.
+// The usage line that "tessicon -h" (or "--help") prints, and the line on
+// the log file's name that follows it.
 inline constexpr std::string_view usage_line =
     " Usage: tessicon [code[.pcr] [data-file [log-file]]]  |  tessicon cyc code data-code first last "
     "[switches [start]]  |  tessicon --version";
+inline constexpr std::string_view usage_log_line =
+    "        The log file is log-file.log for a name without an extension, log-file itself for a name with one.";
+// The name of the log file from the third argument: a name whose last
+// component has an extension is taken as it is, a bare name gets ".log".
+std::string log_file_name(std::string_view log);
+// Stops the run (status 1, with the usage lines) when the arguments of a
+// single run hold an option other than a lone -h, --help or --version, or
+// more than the code, the data file and the log file.
+void check_arguments(const std::vector<std::string>& args);
 
 // Bounds of the code of the files: the file name (without directories) and the
 // whole path. A name of 255 characters is the most a file system takes; a run

@@ -24,6 +24,7 @@
 #include "engine/extinction.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/fstrfac_intint.h"
+#include "engine/zv_finite.h"
 
 namespace engine::reflections_mod {
 
@@ -126,6 +127,14 @@ void read_profile_type(int ipat) {
 }
 
 void read_integ_hkl(int ipat, int iph) {
+  // A reflection keeps its domain and its lambda/2 companion in the point
+  // array IWW, at its place in the reflection store: the point arrays must
+  // reach every place of that store.
+  if (MaxPOINT < MaxREFLT)
+    stop_cond(ff::write("(a,i0,a,i0,a)", {" => Integrated intensities need MaxPOINT (", MaxPOINT,
+                                          ") at least as large as MaxREFLT (", MaxREFLT,
+                                          "): raise MaxPOINT in the dimension file"}),
+              1);
   if (IOT(ipat) == -1 && ICRYG == 3) read_profile_type(ipat);
   corr_warned(iph) = false;
 
@@ -275,7 +284,9 @@ void read_integ_hkl(int ipat, int iph) {
   const auto& cell = cellp(iph);
   double sum_sig2 = 0.0;
   std::vector<int> stored;  // storage positions of this phase's reflections
+  int rline = su::scan_line_count;  // the file's line read last
   for (std::string rl; un::read_record(int_unit, rl) == 0;) {
+    ++rline;
     const size_t a = rl.find_first_not_of(' ');
     if (a == std::string::npos) continue;
     if (rl[0] == '!' || rl[0] == '#') continue;
@@ -299,6 +310,17 @@ void read_integ_hkl(int ipat, int iph) {
                                           finite ? "its sigma is not above zero" : "a value is not a finite number"}));
       mess_cons(" => Line: " + crystlib::rtrim(rl));
       stop(finite ? " Intensity data with a sigma <= 0" : " Intensity data with a value that is not a finite number");
+    }
+    // Moduli (itypd 1) become F^2 and 2 F sigma(F): their range is the root
+    // of an intensity's.
+    const bool moduli = itypd == 1;
+    for (const auto& [v, range] : {std::pair{F, moduli ? &finite_input::modulus_range : &finite_input::intensity_range},
+                                   std::pair{sig, moduli ? &finite_input::modulus_sigma_range : &finite_input::sigma_range}}) {
+      const std::vector<std::string> why =
+          finite_input::range_refusal(v, *range, un::name_of_unit(int_unit), rline, rl);
+      if (why.empty()) continue;
+      for (const std::string& t : why) mess_cons(t);
+      stop(" Intensity data beyond the range of an intensity");
     }
     ++n;
     if (n + Num_refl(iph, ipat) > MaxREFLT || std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127) {
@@ -438,6 +460,13 @@ void read_integ_hkl(int ipat, int iph) {
     mess_cons(" In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
     stop_cond(" Zero reflections!! ", 1);
   }
+  // A refinement of integrated data alone needs more reflections than
+  // refined parameters, as a refinement of patterns needs more points: with
+  // the last phase read, the reflections of all phases are counted.
+  if (ICRYG != 0 && iph == NPHASE && MAXS > 0 && n <= MAXS)
+    stop_cond(ff::write("(a,i6,a,i5,a)", {" => The refinement has", n, " observations for", MAXS,
+                                          " refined parameters: it needs more observations than parameters"}),
+              1);
 
   // Completion by the kind of data. The sums of a reflection go to the phase
   // and, with propagation vectors, to its nuclear or magnetic part.
@@ -461,7 +490,11 @@ void read_integ_hkl(int ipat, int iph) {
     for (int ir : stored) {
       const float F = FOBS(ir, ipat);
       if (F < 0.0f) continue;
-      SIGM(ir, ipat) = 2.0f * F * SIGM(ir, ipat);
+      // sigma(F^2) = 2 F sigma(F) vanishes with F: a modulus of (nearly) zero
+      // keeps sigma(F)^2 instead, the spread of F^2 there, so that its
+      // weight stays finite.
+      const float sf = SIGM(ir, ipat), s2 = 2.0f * F * sf;
+      SIGM(ir, ipat) = s2 >= 1.0e-8f ? s2 : sf * sf;
       FOBS(ir, ipat) = F * F;
       if (SIGM(ir, ipat) * t <= FOBS(ir, ipat) && ICOD(ir, ipat) != 0) {
         const float w = (IWGT(ipat) == 1 ? 1.0f : SIGM(ir, ipat) * SIGM(ir, ipat)) * chi_factor;

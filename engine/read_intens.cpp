@@ -16,6 +16,7 @@
 #include "engine/dfinou.h"
 #include "engine/read_intens_codes.h"
 #include "engine/read_intens_io.h"
+#include "engine/zv_finite.h"
 
 namespace engine::read_intens {
 
@@ -68,6 +69,7 @@ void read_free_format(int n) {
     error_exit();
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     VAR(i, n) = Y(i, n);
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
@@ -103,22 +105,6 @@ void read_panalytical(int n) {
 // variance, a zero standard deviation) becomes 1.0, the rule the UXD and
 // PANalytical readers give for such points, so that no point gets an
 // infinite weight.
-// Every point read (its x, intensity and variance) and the range of the
-// pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
-// of single precision is refused with the number of the point.
-void check_finite(int n) {
-  if (!std::isfinite(THMIN(n)) || !std::isfinite(STEP(n)) || !std::isfinite(THMAX(n))) {
-    line_no = 0;
-    stop_here(" The range of the intensity file is not a finite number");
-  }
-  for (int i = 1; i <= NPTS(n); ++i) {
-    if (std::isfinite(TXV(i, n)) && std::isfinite(Y(i, n)) && std::isfinite(VAR(i, n))) continue;
-    tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
-    line_no = 0;
-    stop_here(" A value of the intensity file is not a finite number");
-  }
-}
-
 // A data file without a single non-blank line holds no pattern at all.
 void check_not_empty() {
   std::ifstream in(un::native_path(data_name()), std::ios::binary);
@@ -160,6 +146,40 @@ void reduce_steps(int n) {
 
 }  // namespace
 
+// Every point read (its x, intensity and variance) and the range of the
+// pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
+// of single precision is refused with the number of the point. An intensity
+// or its standard deviation must lie within the range of an intensity. The
+// line of the point is named where the reader recorded it.
+void detail::check_values(int n) {
+  if (!std::isfinite(THMIN(n)) || !std::isfinite(STEP(n)) || !std::isfinite(THMAX(n))) {
+    line_no = 0;
+    stop_here(" The range of the intensity file is not a finite number");
+  }
+  auto line_of = [](int i) {
+    return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
+  };
+  for (int i = 1; i <= NPTS(n); ++i) {
+    if (std::isfinite(TXV(i, n)) && std::isfinite(Y(i, n)) && std::isfinite(VAR(i, n))) continue;
+    tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
+    line_no = line_of(i);
+    stop_here(" A value of the intensity file is not a finite number");
+  }
+  for (int i = 1; i <= NPTS(n); ++i) {
+    const float sigma = std::sqrt(std::fabs(VAR(i, n)));
+    const bool y_bad = !(std::fabs(Y(i, n)) <= finite_input::intensity_range.high);
+    if (!y_bad && sigma <= finite_input::sigma_range.high) continue;
+    const int line = line_of(i);
+    tessival_inout::mess_cons(ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)}));
+    for (const std::string& t :
+         finite_input::range_refusal(y_bad ? Y(i, n) : sigma, y_bad ? finite_input::intensity_range : finite_input::sigma_range,
+                                     data_name(), line, line > 0 ? line_text(line) : ""))
+      tessival_inout::mess_cons(t);
+    line_no = line;
+    stop_here(" An intensity of the data file lies outside its range");
+  }
+}
+
 void check_points(int count) {
   if (count >= 2) return;
   if (count <= 0) tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
@@ -194,6 +214,8 @@ void readint(int n) {
   lst(" => Reading Intensity data  =>>");
   lst("");
   for (int i = 1; i <= MaxPOINT; ++i) IWW(i, n) = 1;
+  point_lines.clear();
+  value_lines.clear();
 
   const int code = INSTR(n);
   switch (code) {
@@ -251,11 +273,12 @@ void readint(int n) {
     default:
       stop_here(" Invalid INSTR parameter");
   }
+  value_lines.clear();  // the readers' stores are gone
 
   // End of the pattern.
   check_capacity(NPTS(n));
   check_points(NPTS(n));
-  check_finite(n);
+  check_values(n);
   floor_variances(n);
   keep_or_close(n);
   reduce_steps(n);

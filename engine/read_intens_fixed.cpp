@@ -60,6 +60,7 @@ void read_pairs(std::string_view fmt, int per_line, int count, std::vector<int>&
 void store_pairs(int n, const std::vector<int>& cells, const std::vector<float>& y, float factor) {
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[ix(i)] > 1.0E-5f ? y[ix(i)] : 1.0f;
+    note_line(i, line_of_value(&y[ix(i)]));
     IWW(i, n) = std::max(cells[ix(i)], 1);
     VAR(i, n) = factor * Y(i, n) / static_cast<float>(IWW(i, n));
   }
@@ -128,6 +129,7 @@ void read_code2(int n) {
   THMAX(n) = THMIN(n) + 79.8f;
   for (int i = 1; i <= 400; ++i) {
     Y(i, n) = y[ix(i)];
+    note_line(i, line_of_value(&y[ix(i)]));
     VAR(i, n) = Y(i, n);
   }
   constant_step_x(n);
@@ -208,10 +210,12 @@ void read_code4(int n) {
   // A zero intensity takes the value of the point before; the sum of
   // VAR/Y divides by at least 0.001, as the other layouts do.
   Y(1, n) = y[0];
+  note_line(1, line_of_value(&y[0]));
   VAR(1, n) = s[0] * s[0];
   float sum = VAR(1, n) / std::max(Y(1, n), 0.001f);
   for (int i = 2; i <= NPTS(n); ++i) {
     Y(i, n) = y[ix(i)] < 1.0E-5f ? Y(i - 1, n) : y[ix(i)];
+    note_line(i, line_of_value(&y[ix(i)]));
     const float sg = s[ix(i)] < 1.0E-5f ? 1.0f : s[ix(i)];
     VAR(i, n) = sg * sg;
     sum += VAR(i, n) / std::max(Y(i, n), 0.001f);
@@ -314,6 +318,7 @@ void read_code5(int n) {
     lst("");
     for (int i = 1; i <= NPTS(n); ++i) {
       Y(i, n) = y[ix(i)];
+      note_line(i, line_of_value(&y[ix(i)]));
       VAR(i, n) = CNORM(n) * Y(i, n);
     }
   } else {
@@ -324,6 +329,7 @@ void read_code5(int n) {
     float sum = 0.0f;
     for (int i = 1; i <= NPTS(n); ++i) {
       Y(i, n) = std::max(y[ix(i)], 1.0E-4f);
+      note_line(i, line_of_value(&y[ix(i)]));
       const float v = s[ix(i)] * s[ix(i)];
       VAR(i, n) = v >= 1.0E-6f ? v : 1.0f;
       sum += VAR(i, n) / Y(i, n);
@@ -403,6 +409,7 @@ void read_code7(int n) {
     check_increasing(i, i > 1 ? x[ix(i - 1)] : 0.0f, x[ix(i)], first + 1 + (i - 1) / 5);
     TXV(i, n) = x[ix(i)];
     Y(i, n) = y[ix(i)];
+    note_line(i, line_of_value(&y[ix(i)]));
     VAR(i, n) = 0.5f * s[ix(i)] * s[ix(i)];
   }
   STEP(n) = TXV(2, n) - TXV(1, n);
@@ -441,6 +448,7 @@ void read_code8(int n) {
   }
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[ix(i)];
+    note_line(i, line_of_value(&y[ix(i)]));
     VAR(i, n) = s[ix(i)] * s[ix(i)];
   }
   CNORM(n) = mean_var_over_y(n);

@@ -70,7 +70,7 @@ void read_bank_line(const std::string& line) {
 // point `width` columns (integers first when cells is given). A line that
 // cannot be read (the next bank's BANK line) or the end of the file ends the
 // data; the unit is then stepped back so that the next bank starts at that
-// line. Returns the number of points read; first_line gets the file line of
+// line (the caller refuses a bank that ends before its count). Returns the number of points read; first_line gets the file line of
 // the first data line.
 int read_points(std::string_view fmt, int per_line, int width, int count, std::vector<int>* cells,
                 std::vector<std::vector<float>*> cols, int& first_line) {
@@ -112,6 +112,7 @@ void tof_window(int n) {
     if (x < LOW_Range(n)) continue;
     ++kept;
     TXV(kept, n) = x;
+    note_line(kept, static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0);
     Y(kept, n) = Y(i, n);
     VAR(kept, n) = VAR(i, n);
   }
@@ -169,10 +170,11 @@ void read_gsas(int n) {
     THMIN(n) = 0.01f * COEFFS[0];
     STEP(n) = 0.01f * COEFFS[1];
     check_step(STEP(n));
-    // A bank whose data stop short keeps the points it holds.
     NPTS(n) = std_data ? read_points("(10(i2,f6.0))", 10, 8, NCHAN, &cells, {&y}, first)
                        : read_points("(10f8.0)", 5, 16, NCHAN, nullptr, {&y, &s}, first);
+    check_bank_count(NCHAN, NPTS(n));
     check_points(NPTS(n));
+    for (int i = 1; i <= NPTS(n); ++i) note_line(i, first + (i - 1) / (std_data ? 10 : 5));
     THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
     float cn = 0.0f;
     for (int i = 1; i <= NPTS(n); ++i) {
@@ -207,7 +209,9 @@ void read_gsas(int n) {
     lst("          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))");
   }
   const int got = read_points("(4(f8.0,f7.4,f5.4))", 4, 20, NCHAN, nullptr, {&x, &y, &s}, first);
+  check_bank_count(NCHAN, got);
   check_points(ralf ? got - 1 : got);
+  for (int i = 1; i <= got; ++i) note_line(i, first + (i - 1) / 4);
   for (int i = 1; i <= got; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     x[k] *= 0.03125f;

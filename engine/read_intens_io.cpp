@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,35 @@ void back_line() {
 }
 
 std::string data_name() { return un::name_of_unit(data_unit); }
+
+void note_line(int i, int line) {
+  if (i < 1) return;
+  if (point_lines.size() < static_cast<std::size_t>(i)) point_lines.resize(static_cast<std::size_t>(i), 0);
+  point_lines[static_cast<std::size_t>(i - 1)] = line;
+}
+
+int line_of_value(const void* place) {
+  const auto it = value_lines.find(place);
+  return it == value_lines.end() ? 0 : it->second;
+}
+
+std::string line_text(int line) {
+  std::ifstream in(un::native_path(data_name()), std::ios::binary);
+  std::string l;
+  for (int k = 1; k <= line && std::getline(in, l); ++k)
+    if (k == line) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      return l;
+    }
+  return {};
+}
+
+void check_bank_count(int declared, int found) {
+  if (declared <= 0 || found >= declared) return;
+  tessival_inout::mess_cons(ff::write("(a,i0,a,i0,a)", {" => The BANK line declares ", declared,
+                                                         " points, the data file holds ", found, " of them"}));
+  stop_here(" The data file ends before the points its BANK line declares");
+}
 
 void stop_here(std::string_view text) {
   if (line_no > 0)
@@ -107,6 +137,7 @@ int read_free_values(std::span<T> out, P parse) {
     for (auto item : items_of(line)) {
       if (k == out.size()) break;
       if (!parse(item, out[k])) return 1;
+      value_lines[&out[k]] = line_no;
       ++k;
     }
   }
@@ -138,6 +169,12 @@ int read_fixed(std::string_view fmt, int nrec, std::span<const ff::in_item> item
     records.push_back(line);
   }
   ff::io_status st = ff::read_records(records, fmt, items);
+  if (st.iostat == 0 && nrec == 1)
+    for (const ff::in_item& it : items) {
+      if (const auto* f = std::get_if<float*>(&it.get())) value_lines[*f] = line_no;
+      if (const auto* a = std::get_if<std::span<float>>(&it.get()))
+        for (float& v : *a) value_lines[&v] = line_no;
+    }
   return st.iostat;
 }
 
@@ -154,6 +191,7 @@ int read_block(std::string_view fmt_line, int per_line, std::span<float> out, in
     for (int j = 0; j < k; ++j) items.emplace_back(out[static_cast<std::size_t>(got + j)]);
     ff::io_status st = ff::read(line, fmt_line, items);
     if (st.iostat != 0) return st.iostat;
+    for (int j = 0; j < k; ++j) value_lines[&out[static_cast<std::size_t>(got + j)]] = line_no;
     got += k;
   }
   return 0;

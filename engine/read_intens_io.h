@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -21,6 +22,27 @@ inline constexpr int rpa_unit = 2;   // the summary of refined parameters
 
 // Number of the data-file line read last (0 before the first).
 inline int line_no = 0;
+
+// The data-file line each point of the pattern being read came from (point i
+// at index i-1; 0, or no entry, where the reader does not know it), so that
+// a point refused after reading is named by its line.
+inline std::vector<int> point_lines;
+// Records line as the line of point i.
+void note_line(int i, int line);
+// The text of line `line` of the data file (empty when it cannot be read).
+std::string line_text(int line);
+// The data-file line each value read by read_free and read_block came from,
+// by the value's place in the reader's store (cleared for every pattern,
+// before the store it points into is gone), and the line of one value (0
+// when it was not recorded).
+inline std::unordered_map<const void*, int> value_lines;
+int line_of_value(const void* place);
+// Stops on a point of pattern n (1 to NPTS) whose x, intensity or variance
+// is not finite, or whose intensity or standard deviation lies outside the
+// range of an intensity, naming its line where it is known.
+void check_values(int n);
+// Stops when a bank holds fewer points than its BANK line declares.
+void check_bank_count(int declared, int found);
 
 // Reads the next line of the data file (trailing blanks kept as they are);
 // 0, -1 at the end of the file, a positive value on a read error.

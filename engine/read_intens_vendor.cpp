@@ -113,6 +113,7 @@ void data_panalytical_csv(int n) {
     check_increasing(i, i > 1 ? TXV(i - 1, n) : 0.0f, xy[0], line_no);
     TXV(i, n) = xy[0];
     Y(i, n) = xy[1];
+    note_line(i, line_no);
   }
   NPTS(n) = i;
   // A heading without a step: the mean step of the points.
@@ -171,6 +172,7 @@ void data_panalytical_udf(int n) {
   }
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
@@ -228,6 +230,7 @@ void data_panalytical_xrdml(int n) {
   }
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[static_cast<std::size_t>(i - 1)];
+    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
@@ -336,6 +339,7 @@ void data_socabim(int n) {
     if (m + 1 > capacity()) too_many(-1);
     ++m;
     Y(m, n) = v;
+    note_line(m, line_no);
   };
   for (;;) {
     if (get_line(line) != 0) break;

@@ -32,6 +32,16 @@ namespace {
 // RALF binning once a BANK line asked for it.
 float fac_y = 1000.0f;
 bool ralf_state = false;
+// Points the BANK line of the bank being read declares (its second item; 0
+// when the line gives none).
+int bank_declared = 0;
+
+int declared_points(const std::string& bank_line) {
+  auto items = items_of(std::string_view(bank_line).substr(4));
+  int count = 0;
+  if (items.size() < 2 || !parse_int(items[1], count)) return 0;
+  return count;
+}
 std::string instrument_name;
 
 // The scanner's report of a bad data line, then the stop.
@@ -79,6 +89,7 @@ std::vector<float> regrid(const crystlib::farray<float, 1>& x, const crystlib::f
 void reset_reader_state_xy() {
   fac_y = 1000.0f;
   ralf_state = false;
+  bank_declared = 0;
   instrument_name.clear();
 }
 
@@ -150,6 +161,7 @@ void read_code10(int n) {
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
     next_point(n, i, xfac * x);
+    note_line(i, line_no);
     Y(i, n) = yfac * y;
     VAR(i, n) = (yfac * s) * (yfac * s);
     vsum += VAR(i, n);
@@ -175,7 +187,9 @@ void read_code10(int n) {
     return;
   }
   // Interpolation onto the constant step: x, intensity and variance all move
-  // to the new grid THMIN + (k-1)*STEP.
+  // to the new grid THMIN + (k-1)*STEP. The points read are checked first,
+  // while each one still stands for its line.
+  check_values(n);
   check_step(istep);
   STEP(n) = istep;
   const float span = TXV(NPTS(n), n) - TXV(1, n);
@@ -191,6 +205,7 @@ void read_code10(int n) {
   }
   const std::vector<float> ynew = regrid(xs, ys, np, THMIN(n), STEP(n), m);
   const std::vector<float> vnew = regrid(xs, vs, np, THMIN(n), STEP(n), m);
+  point_lines.clear();  // the points of the new grid come from no one line
   for (int k = 1; k <= m; ++k) {
     Y(k, n) = ynew[static_cast<std::size_t>(k - 1)];
     VAR(k, n) = vnew[static_cast<std::size_t>(k - 1)];
@@ -252,6 +267,7 @@ void read_code14(int n) {
       if (get_line(line) != 0) error_exit();
       if (line.compare(0, 4, "BANK") == 0) {
         if (line.find("RALF") != std::string::npos) ralf_state = true;
+        bank_declared = declared_points(line);
         break;
       }
       lst(" -> COMMENT: " + rtrim(line));
@@ -271,7 +287,9 @@ void read_code14(int n) {
   ICONSTEP(n) = 0;
   CNORM(n) = 1.0f;
   float vsum = 0.0f, stepsum = 0.0f;
-  int i = 0;
+  int i = 0, bank_lines = 0;
+  const int declared = bank_declared;
+  bank_declared = 0;
   if (ralf_state) {
     lst(" => Input Data for RALF binning type are internally modified");
     lst("    Intensities and Standard deviations are trasformed as:");
@@ -282,7 +300,10 @@ void read_code14(int n) {
   for (;;) {
     if (get_line(line) != 0) break;
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
-    if (line.compare(0, 4, "BANK") == 0) break;
+    if (line.compare(0, 4, "BANK") == 0) {
+      bank_declared = declared_points(line);  // the next bank's
+      break;
+    }
     su::init_findfmt(line_no - 1);
     std::string fmt;
     su::findfmt(0, line, "fff", fmt, 132, 80);
@@ -290,9 +311,11 @@ void read_code14(int n) {
     if (su::iErr_fmt != 0) scanner_stop();
     float x = 0, y = 0, s = 0;
     if (ff::read(line, fmt, {x, y, s}).iostat != 0) continue;
+    if (!all_zero(x, y, s)) ++bank_lines;
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
     next_point(n, i, x);
+    note_line(i, line_no);
     Y(i, n) = fac_y * y;
     const float v = (fac_y * s) * (fac_y * s);
     vsum += v;
@@ -313,6 +336,7 @@ void read_code14(int n) {
     }
     i = std::max(i - 1, 0);
   }
+  check_bank_count(declared, bank_lines);
   NPTS(n) = i;
   check_points(NPTS(n));
   THMIN(n) = TXV(1, n);

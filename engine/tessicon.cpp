@@ -1,6 +1,9 @@
 // tessicon: the console build of the engine. Reads the command line, runs the
 // entry and turns a stop into the exit status (0 at the normal end, 1 after a
-// fatal condition or an output that could not be written).
+// fatal condition or an output that could not be written, the console
+// included).
+#include <csignal>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -18,6 +21,11 @@ int main(int argc, char** argv) {
     std::cout << "tessicon " << t2k::tessival_version << "\n";
     return 0;
   }
+  // A file grown beyond the size limit of the process (ulimit -f) must fail
+  // its write, as on a full disk, so that the writer removes its temporary
+  // file and the run ends with a message: the signal would kill the process
+  // first.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   bool told = false;
   // From here on the first output of a run file that fails stops the run.
@@ -43,5 +51,11 @@ int main(int argc, char** argv) {
     status = 1;
   }
   if (status == 0) status = io::end_status;
+  // The console is an output too: when it could not be written (a full
+  // device, a closed pipe), the run has not told its user what it did.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs(" => Error writing the standard output: the console messages of the run are incomplete\n", stderr);
+    if (status == 0) status = 1;
+  }
   return status;
 }

@@ -1,15 +1,21 @@
-// Finite-value checks of the engine's input readers. A number that reads as
-// Inf or NaN (written so, or beyond the range of its field's type, such as
-// 1e39 or 1d300 in a single-precision field) is refused by every reader of
-// the control file, the patterns and the resolution file, so that nothing
-// non-finite reaches the model, the listing or a rewritten control file.
+// Finite-value and range checks of the engine's input readers. A number that
+// reads as Inf or NaN (written so, or beyond the range of its field's type,
+// such as 1e39 or 1d300 in a single-precision field) is refused by every
+// reader of the control file, the patterns and the resolution file, so that
+// nothing non-finite reaches the model, the listing or a rewritten control
+// file. A finite number beyond what its quantity can physically be (an
+// intensity of 1e38, a detector angle below zero) is refused the same way,
+// where it is read, before it overflows a calculation or an output field.
 #pragma once
 
 #include <cmath>
 #include <complex>
 #include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 
@@ -43,5 +49,51 @@ inline int first_nonfinite(std::span<const crystlib::fortran_format::in_item> it
   }
   return bad;
 }
+
+// The range one kind of input value can have: from low to high, low itself
+// left out when above_low is set. The bounds lie far beyond any measured or
+// refined value of their quantity and well inside what the calculations and
+// the output fields of the run hold.
+struct value_range {
+  std::string_view quantity;  // as the refusal names it
+  double low = 0.0, high = 0.0;
+  bool above_low = false;
+};
+
+// Counts, background levels and their standard deviations (a detector's
+// counts, or counts normalised by a monitor): negative values occur after a
+// subtraction, a background level may be negative.
+inline constexpr value_range intensity_range{"intensity", -1.0e9, 1.0e9};
+inline constexpr value_range background_range{"background intensity", -1.0e9, 1.0e9};
+inline constexpr value_range sigma_range{"standard deviation of an intensity", 0.0, 1.0e9};
+// Structure-factor moduli of integrated data and their standard deviations,
+// squared into intensities: the root of an intensity's range.
+inline constexpr value_range modulus_range{"structure-factor modulus", -31622.7, 31622.7};
+inline constexpr value_range modulus_sigma_range{"standard deviation of a structure-factor modulus", 0.0, 31622.7};
+// The scale factor of a phase (or of a twin domain or data set).
+inline constexpr value_range scale_range{"scale factor", -1.0e9, 1.0e9};
+// An atom's coordinate: fractional, or Cartesian and spherical (distances in
+// angstroms, angles in degrees) for the atoms of rigid bodies.
+inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};
+// Every other value of the profile lines of the control file and of a
+// resolution file: zero shifts, widths, shape, asymmetry and strain terms, in
+// 2theta degrees, microseconds of flight or keV (time-of-flight constants
+// reach some 1e4).
+inline constexpr value_range profile_range{"profile parameter", -1.0e6, 1.0e6};
+// The exponential rise and decay constants of a time-of-flight peak.
+inline constexpr value_range tof_exponential_range{"rise or decay constant", -1.0e3, 1.0e3};
+// The 2theta angle of a time-of-flight detector bank, in degrees.
+inline constexpr value_range bank_angle_range{"detector angle 2theta", 0.0, 180.0, true};
+// Wavelengths in angstroms; a second wavelength of 0 means none.
+inline constexpr value_range wavelength_range{"wavelength", 0.0, 100.0, true};
+inline constexpr value_range second_wavelength_range{"second wavelength", 0.0, 100.0};
+inline constexpr value_range wavelength_ratio_range{"ratio of the two wavelengths' intensities", 0.0, 100.0};
+
+// The refusal of value when it lies outside r (a NaN lies outside every
+// range): the quantity, the value and its range with the file's name and the
+// line number (left out when line is 0), then the line quoted (when text is
+// not blank). No lines when value lies within r.
+std::vector<std::string> range_refusal(double value, const value_range& r, std::string_view file, int line,
+                                       std::string_view text);
 
 }  // namespace engine::finite_input

@@ -14,6 +14,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/read_intens_io.h"
+#include "engine/zv_finite.h"
 #include "engine/zvvoigt.h"
 
 namespace engine::instrumental_resolution {
@@ -33,10 +34,15 @@ constexpr int lst_unit = 7;
 // read so far.
 bool irf_open = false;
 int irf_line = 0;
+// The line read last, for the refusal of a value outside its range.
+std::string last_line;
 
 int next_line(std::string& line) {
   int ios = un::read_record(irf_unit, line);
-  if (ios == 0) ++irf_line;
+  if (ios == 0) {
+    ++irf_line;
+    last_line = line;
+  }
   return ios;
 }
 
@@ -51,6 +57,21 @@ void fail(int ipat, std::string_view what) {
       ff::write("(a,a,a,i0,a,a)", {" => Error in the resolution file ", rtrim(ti::FILERES(ipat)), ", line ",
                                    irf_line, ": ", what}),
       ti::len_file);
+}
+
+// True when every value lies within r; else the failure quotes the line.
+bool within(int ipat, std::span<const float> values, const finite_input::value_range& r) {
+  for (float v : values) {
+    const std::vector<std::string> why =
+        finite_input::range_refusal(v, r, rtrim(ti::FILERES(ipat)), irf_line, last_line);
+    if (why.empty()) continue;
+    ti::file_error = true;
+    std::string text = why[0];
+    for (std::size_t k = 1; k < why.size(); ++k) text += " " + crystlib::trim(why[k]);
+    ti::file_error_mess = crystlib::cut(text, ti::len_file);
+    return false;
+  }
+  return true;
 }
 
 std::string upper(std::string_view s) {
@@ -95,6 +116,7 @@ bool read_table(int ipat, int count, int per) {
         fail(ipat, "a value of the table is not a number");
         return false;
       }
+      if (!within(ipat, std::span<const float>(&x, 1), finite_input::profile_range)) return false;
       v.push_back(x);
     }
   }
@@ -125,20 +147,29 @@ bool table_count(int ipat, std::string_view text, int& count) {
   return true;
 }
 
-void set_wave(int ipat, std::string_view text) {
+bool set_wave(int ipat, std::string_view text) {
   float w[3];
-  if (!reals(text, w)) return;
+  if (!reals(text, w)) {
+    fail(ipat, "the WAVE line must hold 3 finite numbers (lambda1, lambda2, ratio)");
+    return false;
+  }
+  if (!within(ipat, std::span<const float>(w, 1), finite_input::wavelength_range) ||
+      !within(ipat, std::span<const float>(w + 1, 1), finite_input::second_wavelength_range) ||
+      !within(ipat, std::span<const float>(w + 2, 1), finite_input::wavelength_ratio_range))
+    return false;
   LAMDA(1, ipat) = w[0];
   LAMDA(2, ipat) = w[1];
   RATIO(1, ipat) = 1.0f;
   RATIO(2, ipat) = w[2];
   wavel_g(ipat) = true;
+  return true;
 }
 
 // The values of a keyword line: false, with the file, line and keyword
 // named, when the line does not hold them as finite numbers.
-bool numbers(int ipat, std::string_view key, std::string_view text, std::span<float> out) {
-  if (reals(text, out)) return true;
+bool numbers(int ipat, std::string_view key, std::string_view text, std::span<float> out,
+             const finite_input::value_range& range = finite_input::profile_range) {
+  if (reals(text, out)) return within(ipat, out, range);
   const std::string count = out.size() == 1 ? std::string("one finite number") : std::to_string(out.size()) + " finite numbers";
   fail(ipat, "the " + std::string(key) + " line must hold " + count);
   return false;
@@ -154,7 +185,7 @@ bool read_tabulated(int ipat) {
     std::string a = crystlib::adjustl(line);
     if (comment(a)) continue;
     if (starts(upper(a), "WAVE")) {
-      set_wave(ipat, rest(a, 4));
+      if (!set_wave(ipat, rest(a, 4))) return false;
       continue;
     }
     int count = 0;
@@ -187,11 +218,13 @@ bool read_time_of_flight(int ipat) {
       if (IRESO(ipat) == 5) {
         if (num_items(rest(a, 5), std::nullopt, static_cast<int>(rest(a, 5).size()) + 1) == 3) {
           if (reals(rest(a, 5), std::span<float>(v, 3))) {
+            if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
             DTT1_i(ipat) = v[0];
             DTT2_i(ipat) = v[1];
             zero_i(ipat) = v[2];
           }
         } else if (reals(rest(a, 5), std::span<float>(v, 2))) {
+          if (!within(ipat, std::span<const float>(v, 2), finite_input::profile_range)) return false;
           DTT1_i(ipat) = v[0];
           DTT2_i(ipat) = v[1];
         }
@@ -217,7 +250,7 @@ bool read_time_of_flight(int ipat) {
         wcross_i(ipat) = v[3];
       }
     } else if (starts(key, "TWOTH")) {
-      if (!numbers(ipat, "TWOTH", rest(a, 5), std::span<float>(v, 1))) return false;
+      if (!numbers(ipat, "TWOTH", rest(a, 5), std::span<float>(v, 1), finite_input::bank_angle_range)) return false;
       TOFTET_i(ipat) = v[0];
       twoth = true;
     } else if (starts(key, "SIGMA")) {
@@ -236,7 +269,7 @@ bool read_time_of_flight(int ipat) {
         gamma0_i(ipat) = v[2];
       }
     } else if (starts(key, "ALFBE")) {
-      if (!numbers(ipat, "ALFBE", rest(a, 5), v)) return false;
+      if (!numbers(ipat, "ALFBE", rest(a, 5), v, finite_input::tof_exponential_range)) return false;
       {
         alfa0_i(ipat) = v[0];
         beta0_i(ipat) = v[1];
@@ -244,7 +277,7 @@ bool read_time_of_flight(int ipat) {
         beta1_i(ipat) = v[3];
       }
     } else if (starts(key, "ALFBT")) {
-      if (!numbers(ipat, "ALFBT", rest(a, 5), v)) return false;
+      if (!numbers(ipat, "ALFBT", rest(a, 5), v, finite_input::tof_exponential_range)) return false;
       {
         alfa0t_i(ipat) = v[0];
         beta0t_i(ipat) = v[1];
@@ -298,9 +331,10 @@ bool read_constant_wavelength(int ipat) {
         if (is("xrc", "XRC")) JOBTYP(ipat) = 2;
       }
     } else if (starts(key, "WAVE")) {
-      set_wave(ipat, rest(a, 4));
+      if (!set_wave(ipat, rest(a, 4))) return false;
     } else if (starts(key, "THRG")) {
       if (reals(rest(a, 4), std::span<float>(v, 3))) {
+        if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
         THMIN(ipat) = v[0];
         STEP(ipat) = v[1];
         THMAX(ipat) = v[2];
@@ -308,11 +342,13 @@ bool read_constant_wavelength(int ipat) {
       }
     } else if (starts(key, "CTHM")) {
       if (reals(rest(a, 4), std::span<float>(v, 1))) {
+        if (!within(ipat, std::span<const float>(v, 1), finite_input::profile_range)) return false;
         CTHM(ipat) = v[0];
         cthm_g(ipat) = true;
       }
     } else if (starts(key, "RKK")) {
       if (reals(rest(a, 3), std::span<float>(v, 1))) {
+        if (!within(ipat, std::span<const float>(v, 1), finite_input::profile_range)) return false;
         RKK(ipat) = v[0];
         rkk_g(ipat) = true;
       }
@@ -344,6 +380,7 @@ bool read_constant_wavelength(int ipat) {
       auto it = items_of(rest(a, 4));
       int k = 0;
       if (it.size() >= 4 && parse_int(it[0], k) && parse_real(it[1], v[0]) && parse_real(it[2], v[1]) && parse_real(it[3], v[2])) {
+        if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
         NPROF(ipat) = k;
         if (k != 7)
           for (int iph = 1; iph <= NPHASE; ++iph) {
@@ -354,6 +391,7 @@ bool read_constant_wavelength(int ipat) {
       }
     } else if (starts(key, "ASYM")) {
       if (reals(rest(a, 4), std::span<float>(v, 2))) {
+        if (!within(ipat, std::span<const float>(v, 2), finite_input::profile_range)) return false;
         sl_ins(1, ipat) = v[0];
         dl_ins(1, ipat) = v[1];
         npoins(ipat) = 1;
@@ -367,6 +405,7 @@ bool read_constant_wavelength(int ipat) {
         fail(ipat, "the width line must hold six numbers U, V, W, X, Y, Z");
         return false;
       }
+      if (!within(ipat, std::span<const float>(w, 6), finite_input::profile_range)) return false;
       float w2[6];
       std::copy(w, w + 6, w2);
       if (next_line(line) == 0) {
@@ -374,6 +413,8 @@ bool read_constant_wavelength(int ipat) {
           // Not a second width line: left for the next pattern's section.
           std::copy(w, w + 6, w2);
           back_line();
+        } else if (!within(ipat, std::span<const float>(w2, 6), finite_input::profile_range)) {
+          return false;
         }
       }
       for (int c = 1; c <= 2; ++c) {

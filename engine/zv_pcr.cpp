@@ -211,6 +211,27 @@ std::string item_text(std::string_view line, int k) {
   return {};
 }
 
+bool in_range(std::span<const float> values, const finite_input::value_range& r) {
+  for (float v : values) {
+    const std::vector<std::string> why =
+        finite_input::range_refusal(v, r, control_file_name(), su::scan_line_count, aLine);
+    if (why.empty()) continue;
+    su::iErr_fmt = 100;
+    su::Mess_FindFMT.nlines = 0;
+    for (int i = 1; i <= 5; ++i) su::Mess_FindFMT.txt(i).clear();
+    for (const std::string& t : why) {
+      ++su::Mess_FindFMT.nlines;
+      su::Mess_FindFMT.txt(su::Mess_FindFMT.nlines) = crystlib::cut(t, su::message_line_length);
+    }
+    ++su::Mess_FindFMT.nlines;
+    su::Mess_FindFMT.txt(su::Mess_FindFMT.nlines) = line_number_text(su::scan_line_count);
+    return false;
+  }
+  return true;
+}
+
+bool in_range(float value, const finite_input::value_range& r) { return in_range(std::span<const float>(&value, 1), r); }
+
 bool capacity_error(std::string_view what, int value, int limit, std::string_view line, int nline) {
   set_pcr_error({"  Number of " + std::string(what) + ": " + ff::write("(i8)", {value}),
                  "  Maximum number of " + std::string(what) + ": " + ff::write("(i8)", {limit}),
@@ -625,7 +646,10 @@ bool read_background_points() {
     const bool points = (ISBAC(i) == 1 && NBCKGD(i) >= 2) || (ISBAC(i) == -1 && NBCKGD(i) >= 5);
     if (points) {
       for (int j = 1; j <= NBCKGD(i); ++j) {
-        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)})) return false;
+        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)}) ||
+            !in_range(POS(j, i), finite_input::profile_range) ||
+            !in_range(GLB(12 + j, i), finite_input::background_range))
+          return false;
         if (std::fabs(AGLB(12 + j, i)) > 0.5f) brefint(i) = true;
       }
     }

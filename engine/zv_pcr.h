@@ -22,6 +22,7 @@
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
+#include "engine/zv_finite.h"
 
 namespace engine::read_pcr_mod {
 
@@ -89,6 +90,10 @@ std::string line_number_text(int nline);
 // iErr_fmt = 100 and Mess_FindFMT holds the message lines (at most three),
 // the offending line in quotes and its number with the file's name.
 void set_pcr_error(std::initializer_list<std::string_view> lines, std::string_view line, int nline);
+// True when the values read from the line fetched last lie within the range
+// of their quantity; else records the refusal naming the line and the file.
+bool in_range(std::span<const float> values, const finite_input::value_range& r);
+bool in_range(float value, const finite_input::value_range& r);
 // Error of a count beyond its store: the count, the limit and "Too many ...".
 bool capacity_error(std::string_view what, int value, int limit, std::string_view line, int nline);
 // Adds the file's name to the line reader's own message lines.

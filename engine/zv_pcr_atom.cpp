@@ -170,12 +170,18 @@ bool mark_vector(int p, int n, int vek, int flag) {
   return true;
 }
 
+// The three coordinates of atom n, just read from its line, within their range.
+bool coordinates_in_range(int n) {
+  return in_range(std::vector<float>{XL(n, 1), XL(n, 2), XL(n, 3)}, finite_input::coordinate_range);
+}
+
 // ------------------------------------------------------------ nuclear atoms
 
 bool nuclear_atom(int p, int n) {
   if (!data_line("44fffffiiii")) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
-                   XL(n, 4), XL(n, 5), ISAP(n, 1), ISAP(n, 2), N_T(n), sp_pointers(n)}))
+                   XL(n, 4), XL(n, 5), ISAP(n, 1), ISAP(n, 2), N_T(n), sp_pointers(n)}) ||
+      !coordinates_in_range(n))
     return false;
   sp_species(n) = sp_pointers(n);
   take_remark(n);
@@ -260,7 +266,8 @@ bool rigid_atom(int n, int& group) {
   std::string label;
   if (!data_line("44ffffffffi")) return false;
   if (!take_items({ff::in_item::text(label, 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
-                   XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8), sp_pointers(n)}))
+                   XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8), sp_pointers(n)}) ||
+      !coordinates_in_range(n))
     return false;
   ATEXT(n) = label;
   take_remark(n);
@@ -333,7 +340,8 @@ bool form_factor_lines(int n) {
 bool magnetic_first_line(int n, int& vek, int& last) {
   if (!data_line("44iifffffii")) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), IMAGR(n), IKV(n), XL(n, 1),
-                   XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), N_T(n), last}))
+                   XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), N_T(n), last}) ||
+      !coordinates_in_range(n))
     return false;
   vek = IKV(n);
   take_remark(n);
@@ -394,7 +402,8 @@ bool moment_atom(int p, int n) {
   N_T(n) = 1;
   if (!data_line("44iiffffffff")) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), IMAGR(n), IKV(n), XL(n, 1),
-                   XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8)}))
+                   XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8)}) ||
+      !coordinates_in_range(n))
     return false;
   take_remark(n);
   if (!atom_run(A, n, 1, 8)) return false;

@@ -29,27 +29,39 @@ namespace {
 constexpr float hc_kev_angstrom = 12.398419f;
 
 // Reads a line of n values into slots first .. first+n-1 of the table t of
-// pattern i.
-bool slot_line(std::string_view tmpl, farray<float, 2>& t, int first, int i) {
+// pattern i; each value must lie in range when one is given.
+bool slot_line(std::string_view tmpl, farray<float, 2>& t, int first, int i,
+               const finite_input::value_range* range = nullptr) {
   std::vector<ff::in_item> items;
   for (int k = 0; k < static_cast<int>(tmpl.size()); ++k) items.emplace_back(t(first + k, i));
   if (!data_line(tmpl)) return false;
-  return take_items(std::span<const ff::in_item>(items));
+  if (!take_items(std::span<const ff::in_item>(items))) return false;
+  if (!range) return true;
+  for (int k = 0; k < static_cast<int>(tmpl.size()); ++k)
+    if (!in_range(t(first + k, i), *range)) return false;
+  return true;
 }
 
-// A pair of lines: values into GLB, codewords into AGLB.
-bool slot_pair(std::string_view tmpl, int first, int i) {
-  return slot_line(tmpl, GLB, first, i) && slot_line(tmpl, AGLB, first, i);
+// A pair of lines: values into GLB (within range), codewords into AGLB.
+bool slot_pair(std::string_view tmpl, int first, int i,
+               const finite_input::value_range& range = finite_input::profile_range) {
+  return slot_line(tmpl, GLB, first, i, &range) && slot_line(tmpl, AGLB, first, i);
 }
 
 bool read_zero_group(int i) {
   if (!data_items("ffffffffi", {GLB(1, i), AGLB(1, i), GLB(2, i), AGLB(2, i), GLB(3, i), AGLB(3, i), GLB(9, i),
                                 AGLB(9, i), IGLMORE(i)}))
     return false;
+  if (!in_range(std::vector<float>{GLB(1, i), GLB(2, i), GLB(3, i), GLB(9, i)}, finite_input::profile_range))
+    return false;
   if (IXUNIT(i) == 1 || IXUNIT(i) == 2) {
     DTT1(i) = GLB(2, i) + DTT1_i(i);
     DTT2(i) = GLB(3, i) + DTT2_i(i);
-    if (IRESO(i) == 5 || IRESO(i) == 6) GLB(9, i) = TOFTET_i(i);
+    if (IRESO(i) == 5 || IRESO(i) == 6) {
+      GLB(9, i) = TOFTET_i(i);
+    } else if (IXUNIT(i) == 1 && !in_range(GLB(9, i), finite_input::bank_angle_range)) {
+      return false;  // the bank's 2theta (or 2 sin(theta), at most 2) of a time-of-flight pattern
+    }
     // The bank is given as 2theta in degrees or as 2 sin(theta).
     const float v = GLB(9, i);
     if (v > 2.0f) {
@@ -113,12 +125,13 @@ bool read_background_profiles(int i) {
 bool read_background_coefficients(int i) {
   const int nba = ISBAC(i) * NBCKGD(i);
   if (nba == -2) return data_items("f", {FWINDOW(i)});
+  const finite_input::value_range& level = finite_input::background_range;
   if (nba == 0 || nba == -1 || nba == -3 || nba == -4) {
-    if (!slot_pair("ffffff", 13, i)) return false;
-    if (nba == -3 || nba == -4) return slot_pair("ffffff", 19, i);
+    if (!slot_pair("ffffff", 13, i, level)) return false;
+    if (nba == -3 || nba == -4) return slot_pair("ffffff", 19, i, level);
     if (nba == -1) {
       if (!slot_pair("ffffff", 25, i)) return false;
-      if (!slot_line("ffffff", GLB, 31, i)) return false;
+      if (!slot_line("ffffff", GLB, 31, i, &finite_input::profile_range)) return false;
       for (int k = 31; k <= 36; ++k)
         if (GLB(k, i) < 1.0e-5f) GLB(k, i) = 1.0f;
       return slot_line("ffffff", AGLB, 31, i);
@@ -129,7 +142,7 @@ bool read_background_coefficients(int i) {
     GLB(13, i) = 1.0f;
     for (int k = 14; k <= 16; ++k) GLB(k, i) = 0.0f;
     for (int k = 13; k <= 16; ++k) AGLB(k, i) = 0.0f;
-    if (!slot_pair("ffff", 13, i)) return false;
+    if (!slot_pair("ffff", 13, i, level)) return false;
     if (GLB(13, i) < 1.0e-10f) GLB(13, i) = 1.0f;
   }
   return true;
@@ -139,7 +152,8 @@ bool read_pattern_globals() {
   for (int i = 1; i <= N_PATT; ++i) {
     if (!read_zero_group(i)) return false;
     if (IGLMORE(i) == 1 || IGLMORE(i) == 3) {
-      if (!data_items("ffffff", {GLB(10, i), AGLB(10, i), GLB(11, i), AGLB(11, i), GLB(12, i), AGLB(12, i)}))
+      if (!data_items("ffffff", {GLB(10, i), AGLB(10, i), GLB(11, i), AGLB(11, i), GLB(12, i), AGLB(12, i)}) ||
+          !in_range(std::vector<float>{GLB(10, i), GLB(11, i), GLB(12, i)}, finite_input::profile_range))
         return false;
     }
     for (int k = 1; k <= 10; ++k) FILEBKG(k, i).clear();

@@ -32,6 +32,22 @@ namespace {
 // One values line of the profile slots of phase n and pattern p, with an
 // optional integer after the values, and the codewords line of the same
 // slots.
+// The range of the value of profile slot s of phase n and pattern p: the
+// scale factors (and in the scale-factor form the domain fractions and the
+// scales of the data sets), the time-of-flight rise and decay constants, and
+// every other value of the profile lines.
+const finite_input::value_range& slot_range(int n, int p, int s) {
+  const bool scale_form = std::abs(IRF(n, p)) == 4 || ICRYG == 4;
+  if (s == 1) return finite_input::scale_range;
+  if (scale_form) {
+    if ((s >= 2 && s <= 5) || s == 12 || (s >= 20 && s <= 38 && s != 35)) return finite_input::scale_range;
+  } else if (IXUNIT(p) == 1) {
+    if (s == 14 || s == 35 || s == 36 || (s == 37 && NPRO(n, p) != 13) || (s >= 60 && s <= 63))
+      return finite_input::tof_exponential_range;
+  }
+  return finite_input::profile_range;
+}
+
 bool prof_values(int n, int p, std::span<const int> slots, int* trailing = nullptr) {
   std::vector<ff::in_item> items;
   for (int s : slots) items.emplace_back(PAR(n, s, p));
@@ -40,7 +56,10 @@ bool prof_values(int n, int p, std::span<const int> slots, int* trailing = nullp
     items.emplace_back(*trailing);
     tmpl += 'i';
   }
-  return read_line(tmpl, items);
+  if (!read_line(tmpl, items)) return false;
+  for (int s : slots)
+    if (!in_range(PAR(n, s, p), slot_range(n, p, s))) return false;
+  return true;
 }
 
 bool prof_codes(int n, int p, std::span<const int> slots) {

@@ -126,18 +126,16 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
 }
 
 TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
-  // A coordinate of 3e38 turns every phase h.x into a number with no
-  // fraction: the kernels reduce it in floating point, the run ends
-  // normally and the rewritten control file holds only finite numbers. A
-  // Biso of -1e30 makes the temperature factor overflow: the refinement stops
-  // with a message and status 1, and the control file is left as it was.
+  // A Biso of -1e30 makes the temperature factor overflow: the refinement
+  // stops with a message and status 1, and the control file is left as it
+  // was. (A coordinate far beyond a cell is refused where it is read.)
   struct row {
     const char* what;
     int line, item;
     const char* value;
     int status;
   };
-  for (const row& r : {row{"x of Al 3e38", 32, 3, "3e38", 0}, row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("kernels");
     copy_example();
@@ -195,6 +193,131 @@ TEST(BadInput, PatternMutationsAreRefusedWithTheDataFile) {
   }
 }
 
+// The jobs the range mutations start from: the files copied into the scratch
+// directory (the first is the control file) and the command line.
+struct range_job {
+  fs::path dir;
+  std::vector<std::string> files;
+  std::vector<std::string> args;
+};
+
+const range_job al2o3_job{example, {"al2o3.pcr", "al2o3.dat"}, {"al2o3"}};
+const range_job tof_irf_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
+                            {"al2o3_irf.pcr", "bank.irf", "al2o3_tof.dat"},
+                            {"al2o3_irf", "al2o3_tof.dat"}};
+const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
+                             {"al2o3_code14.pcr", "al2o3_bank.dat"},
+                             {"al2o3_code14", "al2o3_bank.dat"}};
+const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
+const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
+                          {"micro", "micro"}};
+
+TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
+  // Each row changes one file of a valid job: item `item` of line `line`
+  // becomes value (item 0: the whole line becomes value; item -1: the file
+  // is cut after `line` lines). A refusal (status 1) names the file and the
+  // line and quotes the line; the values a real job can have run on (status
+  // 0).
+  struct row {
+    const char* what;
+    const range_job* job;
+    std::string file;
+    int line, item;
+    std::string value;
+    int status;
+    std::string message;  // in the console output
+    std::string where;    // the place named, for refusals
+  };
+  const std::string xtal_line10 = "  -9   1   4      1.0E+38          75.63    1  0.0000  0.0000  0.0000";
+  const row rows[] = {
+      // The control file: profile lines, background, atoms, scale.
+      {"U of 1e38", &al2o3_job, "al2o3.pcr", 41, 1, "1e38", 1,
+       "The profile parameter 1.000000E+38 must lie between -1.0E+06 and 1.0E+06", "file al2o3.pcr, line 41"},
+      {"W of 99999999999", &al2o3_job, "al2o3.pcr", 41, 3, "99999999999", 1,
+       "The profile parameter 1.000000E+11 must lie", "file al2o3.pcr, line 41"},
+      {"zero shift of 1e38", &al2o3_job, "al2o3.pcr", 18, 1, "1e38", 1, "The profile parameter 1.000000E+38",
+       "file al2o3.pcr, line 18"},
+      {"scale of 2147483648", &al2o3_job, "al2o3.pcr", 38, 1, "2147483648", 1,
+       "The scale factor 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 38"},
+      {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
+       "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
+      {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",
+       "file al2o3.pcr, line 34"},
+      {"background of 2147483648", &al2o3_job, "al2o3.pcr", 20, 1, "2147483648", 1,
+       "The background intensity 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 20"},
+      {"a coordinate outside the cell is a real position", &al2o3_job, "al2o3.pcr", 34, 3, "1.31", 0, "Normal end",
+       ""},
+      // A time-of-flight job with its resolution file.
+      {"a negative background term", &tof_irf_job, "al2o3_irf.pcr", 21, 2, "-120.0", 0, "Normal end", ""},
+      {"TWOTH -0", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -0", 1,
+       "The detector angle 2theta -0.000000E+00 must lie above 0 and at most 180", "file bank.irf, line 5"},
+      {"a negative detector angle", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -145.0", 1,
+       "The detector angle 2theta -1.450000E+02", "file bank.irf, line 5"},
+      {"alpha0 of 2147483648", &tof_irf_job, "bank.irf", 8, 0, "ALFBE 2147483648 0.03 0.6 0.005", 1,
+       "The rise or decay constant 2.147484E+09 must lie between -1000 and 1000", "file bank.irf, line 8"},
+      {"sig2 of 1e38", &tof_irf_job, "bank.irf", 6, 0, "SIGMA 1e38 40.0 4.0", 1, "The profile parameter 1.000000E+38",
+       "file bank.irf, line 6"},
+      {"a time-of-flight range of 99999999999", &tof_irf_job, "bank.irf", 3, 0, "TOFRG 4500.0 4.0 99999999999", 1,
+       "The profile parameter 1.000000E+11", "file bank.irf, line 3"},
+      // A constant-wavelength resolution file.
+      {"a NaN second wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 1.5750 NaN 0.0", 1,
+       "the WAVE line must hold 3 finite numbers", "resolution file micro.irf, line 3"},
+      {"a zero wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 0.0 1.5750 0.0", 1,
+       "The wavelength 0.000000E+00 must lie above 0 and at most 100", "file micro.irf, line 3"},
+      {"U of 1e38 in the resolution file", &micro_job, "micro.irf", 5, 0, "1e38 -0.09 0.08 0.0 0.015 0.0", 1,
+       "The profile parameter 1.000000E+38", "file micro.irf, line 5"},
+      // Data files.
+      {"an intensity of 1e38", &al2o3_job, "al2o3.dat", 120, 2, "1e38", 1,
+       "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file al2o3.dat, line 120"},
+      {"an intensity of 99999999999", &al2o3_job, "al2o3.dat", 200, 2, "99999999999", 1,
+       "The intensity 1.000000E+11", "file al2o3.dat, line 200"},
+      {"a sigma of 1e10", &al2o3_job, "al2o3.dat", 200, 3, "1e10", 1,
+       "The standard deviation of an intensity 1.000000E+10 must lie between 0 and 1.0E+09",
+       "file al2o3.dat, line 200"},
+      {"a negative intensity after a subtraction", &al2o3_job, "al2o3.dat", 200, 2, "-120.0", 0, "Normal end", ""},
+      {"a zero bank angle in the control file", &tof_bank_job, "al2o3_code14.pcr", 18, 7, "0.0", 1,
+       "The detector angle 2theta 0.000000E+00 must lie above 0", "file al2o3_code14.pcr, line 18"},
+      {"a bank cut to 996 of its 3467 points", &tof_bank_job, "al2o3_bank.dat", 1000, -1, "", 1,
+       "The BANK line declares 3467 points, the data file holds 996 of them", "Data file al2o3_bank.dat, line 1000"},
+      // Integrated intensities.
+      {"an F2 of 1e38", &xtal_job, "xtal.int", 10, 0, xtal_line10, 1,
+       "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file xtal.int, line 10"},
+      {"22 parameters on 3 reflections", &xtal_job, "xtal.int", 6, -1, "", 1,
+       "The refinement has     3 observations for   22 refined parameters", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("ranges");
+    for (const auto& f : r.job->files) fs::copy_file(r.job->dir / f, f);
+    const std::string text = rc::read_file(r.file);
+    std::string changed;
+    if (r.item > 0) {
+      changed = mutated_text(text, r.line, r.item, r.value);
+    } else {
+      std::vector<std::string> l = lines_of(text);
+      if (r.item == 0) {
+        l.at(static_cast<std::size_t>(r.line - 1)) = r.value;
+      } else {
+        l.resize(static_cast<std::size_t>(r.line));
+      }
+      changed = joined(l);
+    }
+    rc::write_file(r.file, changed);
+    const std::string pcr = rc::read_file(r.job->files[0]);
+    EXPECT_EQ(rc::run_tessicon(r.job->args, "console.txt"), r.status) << rc::read_file("console.txt");
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    if (r.status != 0) {
+      EXPECT_TRUE(has(out, r.where)) << out;
+      EXPECT_FALSE(has(out, "Normal end")) << out;
+      // Refused before the refinement: the control file is as it was.
+      EXPECT_EQ(rc::read_file(r.job->files[0]), pcr);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(r.job->args[0]).replace_extension(".lock")));
+    for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
   rc::scratch_dir dir("bank");
   copy_example();
@@ -221,10 +344,11 @@ TEST(BadInput, ADataFileThatCannotBeOpenedSaysWhy) {
   EXPECT_FALSE(fs::exists("al2o3.lock"));
 }
 
-// Runs tessicon with a limit on the size of every file it writes and SIGXFSZ
-// ignored, so that a write beyond the limit fails as on a full disk. The
-// console goes to a pipe, which the limit does not touch.
-int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std::string& console) {
+// Runs tessicon with a limit on the size of every file it writes, SIGXFSZ
+// ignored or left to its default action (as a shell's ulimit -f leaves it),
+// so that a write beyond the limit fails as on a full disk. The console goes
+// to a pipe, which the limit does not touch.
+int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, bool ignore_signal, std::string& console) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   std::vector<std::string> all{TESSICON_PATH};
@@ -239,7 +363,7 @@ int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std:
     ::dup2(fds[1], 2);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
     rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     ::execv(argv[0], argv.data());
@@ -256,14 +380,24 @@ int run_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std:
 
 TEST(BadInput, AFullDiskEndsWithAMessageAndStatusOne) {
   // The full run writes a listing of about 68 kB; limits below it cut the
-  // listing, the profile file or the summary at different points.
-  for (rlim_t limit : {rlim_t{2000}, rlim_t{20000}, rlim_t{50000}}) {
+  // listing, the profile file or the summary at different points. A shell's
+  // ulimit -f leaves the signal of the limit at its default action, which
+  // would kill the run in the middle of writing a temporary file.
+  struct limit_case {
+    rlim_t limit;
+    bool ignored;
+  };
+  for (const limit_case& c : {limit_case{2000, true}, limit_case{20000, true}, limit_case{50000, true},
+                              limit_case{2000, false}, limit_case{40000, false}, limit_case{50000, false}}) {
+    const rlim_t limit = c.limit;
+    const bool ignored = c.ignored;
     SCOPED_TRACE(limit);
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
     rc::scratch_dir dir("full_disk");
     copy_example();
     const std::string pcr = rc::read_file("al2o3.pcr");
     std::string console;
-    EXPECT_EQ(run_with_file_limit({"al2o3"}, limit, console), 1) << console;
+    EXPECT_EQ(run_with_file_limit({"al2o3"}, limit, ignored, console), 1) << console;
     EXPECT_TRUE(has(console, " => Error writing the file: al2o3.")) << console;
     EXPECT_FALSE(has(console, "Normal end")) << console;
     // The control file is intact (the rewrite, if it came that far, goes to a
@@ -353,12 +487,49 @@ TEST(BadInput, TwoLiveRunsOfOneJob) {
   EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
 }
 
+TEST(BadInput, AConsoleThatCannotBeWrittenEndsWithStatusOne) {
+  // Standard output on a full device: the run's files are written, but its
+  // user has not been told; the end says so on standard error.
+  rc::scratch_dir dir("full_console");
+  copy_example();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string prog = TESSICON_PATH, code = "al2o3";
+  char* argv[] = {prog.data(), code.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+    ::dup2(fds[1], 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_TRUE(has(err, "Error writing the standard output")) << err;
+  EXPECT_TRUE(has(rc::read_file("al2o3.out"), "Run finished at:"));
+  EXPECT_FALSE(fs::exists("al2o3.lock"));
+}
+
 TEST(BadInput, CommandLines) {
   struct row {
     const char* what;
     std::vector<std::string> args;
     int status;
     std::string message;
+    std::string made = {};     // a directory made before the run
+    std::string present = {};  // a file the run must leave
+    std::string absent = {};   // a file the run must not make
   };
   const std::string long_code(250, 'c');
   const row rows[] = {
@@ -372,15 +543,37 @@ TEST(BadInput, CommandLines) {
       {"sequential mode, no member", {"cyc", "al2o3", "zz", "1", "3"}, 1, "Abnormal end"},
       {"sequential mode, huge range, one member", {"cyc", "al2o3", "al", "1", "2000000000"}, 0,
        "Number of processed files:     1"},
+      {"help says how the log file is named", {"--help"}, 0, "log-file.log for a name without an extension"},
+      {"an unknown option after the files", {"al2o3", "al2o3", "--verbose"}, 1,
+       " => Unknown option of the command line: --verbose", "", "", "--verbose.log"},
+      {"an unknown option alone", {"-v"}, 1, " => Unknown option of the command line: -v"},
+      {"help among other arguments", {"al2o3", "-h"}, 1, " => Unknown option of the command line: -h"},
+      {"the usage comes with a refusal", {"al2o3", "--verbose"}, 1, " Usage: tessicon [code[.pcr]"},
+      {"a fourth argument", {"al2o3", "al2o3", "run", "extra"}, 1,
+       " => Too many arguments: a run takes the code, the data file and the log file; the fourth is extra", "", "",
+       "run.log"},
+      {"a bare log name gets .log", {"al2o3", "al2o3", "run"}, 0, "Tessival log-output in file: run.log", "",
+       "run.log", "run"},
+      {"a log name with an extension is taken as it is", {"al2o3", "al2o3", "run.txt"}, 0,
+       "Tessival log-output in file: run.txt", "", "run.txt", "run.txt.log"},
+      {"a log name that is a directory", {"al2o3", "al2o3", "logs"}, 1,
+       " => The log file logs.log cannot be opened: it is a directory", "logs.log", "", "al2o3.out"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("command_line");
     copy_example();
     fs::copy_file("al2o3.dat", "al7.dat");
+    if (!r.made.empty()) fs::create_directory(r.made);
     EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), r.status);
     const std::string out = rc::read_file("console.txt");
     EXPECT_TRUE(has(out, r.message)) << out;
+    if (!r.present.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(r.present)) << r.present;
+    }
+    if (!r.absent.empty()) {
+      EXPECT_FALSE(fs::exists(r.absent)) << r.absent;
+    }
     for (const auto& e : fs::directory_iterator("."))
       EXPECT_NE(e.path().extension(), ".lock") << e.path();
   }

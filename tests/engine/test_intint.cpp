@@ -294,6 +294,15 @@ TEST_F(IntReader, ConvertedModuliAndUnitWeights) {
        "   1   2   3      3.00      0.50   1   0.000   0.000   0.000\n");
   EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 9.0f);
   EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 3.0f);
+  // A modulus of zero: sigma(F^2) is sigma(F)^2, not 2 F sigma(F) = 0, and
+  // the sums of the phase stay finite.
+  read("zero modulus\n(3i4,2f10.2,i4,3f8.3)\n 0.7 1 0 1.0 1.0 0 0 0\n"
+       "   1   2   3      0.00      0.50   1   0.000   0.000   0.000\n"
+       "   2   1   1      3.00      0.50   1   0.000   0.000   0.000\n");
+  EXPECT_FLOAT_EQ(tp::FOBS(pos(1), 1), 0.0f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(1), 1), 0.25f);
+  EXPECT_FLOAT_EQ(tp::SIGM(pos(2), 1), 3.0f);
+  EXPECT_TRUE(std::isfinite(tp::SUMIF2W(1)));
   tp::IWGT(1) = 1;
   tp::RMUB(1, 1) = 3.0f;
   read("unit weights\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
@@ -356,6 +365,41 @@ TEST_F(IntReader, FormatRulesAndStops) {
           << files_.console();
     }
   }
+  // A finite value beyond the range of an intensity is refused with the
+  // file's line.
+  for (const bad_row& b : {bad_row{"   2   0   2   2.0e+10      1.00   1", "The intensity 2.000000E+10 must lie between"},
+                           {"   2   0   2     50.00   2.0e+10   1",
+                            "The standard deviation of an intensity 2.000000E+10 must lie between 0 and 1.0E+09"}}) {
+    SCOPED_TRACE(b.line);
+    try {
+      read(std::string("range\n(3i4,2f10.2,i4)\n 0.7 0 0 1.0 1.0 0 0 0\n   1   1   0     20.00      1.00   1\n") +
+           b.line + "\n");
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_EQ(std::string(e.what()), " Intensity data beyond the range of an intensity");
+      EXPECT_NE(files_.console().find(b.stop), std::string::npos) << files_.console();
+      EXPECT_NE(files_.console().find("job1.hkl, line 5"), std::string::npos) << files_.console();
+    }
+  }
+  try {
+    read("moduli range\n(3i4,2f10.2,i4)\n 0.7 1 0 1.0 1.0 0 0 0\n   1   1   0   40000.0      1.00   1\n");
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(files_.console().find("The structure-factor modulus 4.000000E+04 must lie between -3.2E+04 and 3.2E+04"),
+              std::string::npos)
+        << files_.console();
+  }
+  // The store of a reflection's domain is a point array: it must reach every
+  // place of the reflection store.
+  const int points = tp::MaxPOINT;
+  tp::MaxPOINT = tp::MaxREFLT - 1;
+  try {
+    read("store\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n   1   2   3    100.00      5.00   1   0.0 0.0 0.0\n");
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& e) {
+    EXPECT_NE(std::string(e.what()).find("Integrated intensities need MaxPOINT"), std::string::npos) << e.what();
+  }
+  tp::MaxPOINT = points;
   tp::MaxREFLT = 1;
   EXPECT_THROW(read("store\n(3i4,2f10.2,i4,3f8.3)\n 0.7 0 0 1.0 1.0 0 0 0\n"
                     "   1   2   3    100.00      5.00   1   0.0 0.0 0.0\n   2   2   3    100.00      5.00   1   0.0 0.0 0.0\n"),

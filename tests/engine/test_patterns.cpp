@@ -175,6 +175,35 @@ TEST(PatternFrame, RefusalsNameTheFileAndTheLine) {
   }, 0, ".dat");
 }
 
+TEST(PatternFrame, IntensitiesBeyondTheirRangeAreRefusedWithTheirLine) {
+  // One intensity (or standard deviation) beyond the range of an intensity,
+  // in the layouts of several instrument codes: the refusal names the point
+  // by the line it was read from and quotes that line.
+  const std::string stop = " An intensity of the data file lies outside its range";
+  // Fixed layouts of ten fields of 8 columns, one field holding 2.0E10.
+  const std::string hundreds = "   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0\n";
+  const std::string twos = "     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0\n";
+  std::string huge = hundreds;
+  huge.replace(24, 8, "  2.0E10");
+  const std::string code4 = "! synchrotron\n2.0 0.01 2.18\n" + hundreds + twos + huge + twos;
+  const std::string code8 = "title\nsecond\n10 1 39\n" + hundreds + hundreds + huge + twos + twos + twos;
+  expect_refusals({
+      {"free format (code 0)", "10.0 0.1 11.0\n1 2 3 4 5\n6 7 1e38 9 10\n11\n", stop,
+       "pat.dat, line 3"},
+      {"free format, the quoted line", "10.0 0.1 11.0\n1 2 3 4 5\n6 7 1e38 9 10\n11\n", stop, "'6 7 1e38 9 10'"},
+      {"free format, a negative intensity", "10.0 0.1 11.0\n1 2 3 4 5\n6 7 -2e9 9 10\n11\n", stop,
+       "The intensity -2.000000E+09 must lie between -1.0E+09 and 1.0E+09"},
+      {"intensity and deviation lines (code 4)", code4, stop, "pat.dat, line 5", 4},
+      {"blocks of intensities, then of deviations (code 8)", code8, stop, "pat.dat, line 6", 8},
+      {"x y sigma (code 10)", "XYDATA\n\n\n\n\n\n10.0 100 10\n10.1 1e38 10\n10.2 100 10\n", stop,
+       "pat.dat, line 8", 10},
+      {"x y sigma, a sigma (code 10)", "XYDATA\n\n\n\n\n\n10.0 100 10\n10.1 100 10\n10.2 100 2e9\n", stop,
+       "The standard deviation of an intensity 2.000000E+09 must lie between 0 and 1.0E+09", 10},
+      {"a time-of-flight bank (code 14)", "title\nBANK 1 3 3 SLOG\n1000 0.1 0.01\n1010 2e7 0.01\n1020 0.1 0.01\n",
+       stop, "pat.dat, line 4", 14},
+  }, 0, ".dat");
+}
+
 TEST(PatternFrame, MissingDataFileStopsWithTheOpeningMessage) {
   pattern_scratch s("frame_missing");
   name_pattern(1, "absent", ".dat", 0);

@@ -338,10 +338,22 @@ TEST(PatternGsas, AltBanksInRalfAndConstantBinning) {
 }
 
 TEST(PatternGsas, ConsecutiveBanksAndAShortBank) {
+  {
+    // The first bank says 12 points and holds 8 before the next BANK line:
+    // the file is refused, with both counts.
+    pattern_scratch s("gsas_short_bank", 2);
+    write_file("two.gsa", "title\nBANK 1 12 2 CONST 1000 10 0 0 ESD\n" + esd_records(8, 50.0f) +
+                              "BANK 2 6 1 CONST 2000 20\n" +
+                              std_records({1, 2, 1, 1, 1, 1}, {70, 80, 90, 100, 110, 120}));
+    name_pattern(1, "two", ".gsa", 12);
+    const auto r = read_pattern(1);
+    EXPECT_EQ(r.stop, " The data file ends before the points its BANK line declares");
+    EXPECT_TRUE(has_line(r.console, "The BANK line declares 12 points, the data file holds 8 of them"));
+  }
   pattern_scratch s("gsas_banks", 2);
-  // The first bank says 12 points and holds 8: it keeps those 8, and the
-  // second bank's BANK line is read by the second pattern.
-  std::string d = "title\nBANK 1 12 2 CONST 1000 10 0 0 ESD\n" + esd_records(8, 50.0f) +
+  // Each bank holds its points: the second bank's BANK line is read by the
+  // second pattern.
+  std::string d = "title\nBANK 1 8 2 CONST 1000 10 0 0 ESD\n" + esd_records(8, 50.0f) +
                   "BANK 2 6 1 CONST 2000 20\n" + std_records({1, 2, 1, 1, 1, 1}, {70, 80, 90, 100, 110, 120});
   write_file("two.gsa", d);
   name_pattern(1, "two", ".gsa", 12);

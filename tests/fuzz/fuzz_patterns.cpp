@@ -5,8 +5,9 @@
 // that keeps the file open for the next pattern is exercised too. Besides
 // crashes, hangs and out-of-bounds accesses (AddressSanitizer), it checks
 // that a pattern that was read holds between 2 and MaxPOINT-1 points, that
-// no variance is left at or below 1.0E-5, and that a table of the resolution
-// file stays within its 100 points.
+// no variance is left at or below 1.0E-5, that no intensity lies beyond the
+// range of an intensity, that a table of the resolution file stays within
+// its 100 points and that a detector angle it gives lies in its range.
 #include <unistd.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/read_intens.h"
+#include "engine/zv_finite.h"
 #include "engine/zv_irf.h"
 
 namespace tp = engine::tessival_params;
@@ -95,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       check(tp::NPTS(n) >= 2 && tp::NPTS(n) <= tp::MaxPOINT - 1);
       for (int i = 1; i <= tp::NPTS(n); ++i) check(std::isnan(tp::VAR(i, n)) || tp::VAR(i, n) > 1.0E-5f);
+      for (int i = 1; i <= tp::NPTS(n); ++i)
+        check(std::fabs(tp::Y(i, n)) <= engine::finite_input::intensity_range.high);
     }
     ri::reset_read_intens();
   } else {
@@ -108,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 1; n <= 2 && !ti::file_error; ++n) {
       ir::read_irf(n);
       check(ir::npoins(n) >= 0 && ir::npoins(n) <= ir::max_irf_points);
+      // A bank angle that was read lies in its range.
+      if (!ti::file_error && (tp::IRESO(n) == 5 || tp::IRESO(n) == 6))
+        check(tp::TOFTET_i(n) > 0.0f && tp::TOFTET_i(n) <= 180.0f);
       ir::apply_irf_cw(n, 1, 1, 45.0f, 0.17f, 0.41f, 0.92f);
       if (ir::npoins(n) > 0) ir::apply_irf_tof(n, 1, 1.5f);
     }
