@@ -76,6 +76,7 @@ inline void reset_tarquil_modules() {
   pl::highlighted_reflexion = 0;
   tarquil::tarquil_params::plot_profile_file.clear();
   tarquil::tarquil_params::plot_profile_mtime = 0;
+  tarquil::tarquil_params::ier = 0;
 }
 
 // The settings file tarquil.set of `dir` is read; file dialogs open in data_directory.
@@ -84,6 +85,8 @@ inline void start_tarquil(const std::string& data_directory) {
   reset_tarquil_modules();
   platform::script::install();
   tp::read_dimensions();
+  // As the main program: the plot file of the last session lies in the plotter's folder.
+  tarquil::tqr_file::program_directory = tp::tarquil_path_name + "/";
   tp::allocate_arrays();
   tp::allocate_tmp_arrays();
   tp::init_param();

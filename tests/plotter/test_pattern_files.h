@@ -14,6 +14,7 @@
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
+#include "tarquil_start.h"
 #include "test_files.h"
 
 // The kit on its script: the answers given, then an OK for each message box
@@ -31,6 +32,7 @@ class pattern_file_test : public ::testing::Test {
     dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    reset_tarquil_modules();
     fresh_script();
     dims(15, 6000);
   }

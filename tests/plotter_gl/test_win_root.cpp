@@ -54,6 +54,7 @@ class StartUp : public ::testing::Test {
     pg::window_handlers.clear();
     cm::program_ended = false;
     wi::reset_session();
+    pg::plot_bitmap = 0;
   }
   void TearDown() override {
     fs::current_path(here);
