@@ -546,6 +546,14 @@ void drive_toolbars() {
   if (tp::data_single_crystal) mw::set_single_crystal_toolbar();
 }
 
+namespace {
+// The zoom rectangle being drawn: its first corner (pixels), when set.
+bool zoom_started = false;
+int zoom_x0 = 0, zoom_y0 = 0;
+// The clicks of the integration mode so far (limits of the next integration).
+int integration_clicks = 0;
+}  // namespace
+
 // Installs the mouse handler of the mode that is on, the zoom otherwise.
 void install_mouse() {
   static const realwin::mouse_handler none;
@@ -556,14 +564,23 @@ void install_mouse() {
   const realwin::mouse_handler built_in[] = {mouse_background, mouse_select_points, integration_proc, nullptr,
                                              mouse_add_peaks, mouse_remove_peaks};
   realwin::mouse_handler h = zoom_mouse;
+  int mode = -1;  // the zoom
   for (int k = 0; k < 6; ++k)
     if (flags[k]) {
-      if (*modes[k])
+      if (*modes[k]) {
         h = *modes[k];
-      else if (built_in[k])
+        mode = k;
+      } else if (built_in[k]) {
         h = built_in[k];
+        mode = k;
+      }
       break;
     }
+  // Another mode takes the clicks: a zoom rectangle or integration limits
+  // begun before it are dropped, so that the next ones start from their own
+  // first click.
+  if (mode != -1) zoom_started = false;
+  if (mode != 2) integration_clicks = 0;
   realwin::set_cursor(tp::main_window, realwin::IDC_CROSS);  // the cross-hair over the plot
   realwin::capture_mouse_events(tp::main_window, h,
                                 realwin::EVENT_LBUTTON_CLICK | realwin::EVENT_RBUTTON_CLICK | realwin::EVENT_MOUSEMOVE);
@@ -595,10 +612,6 @@ void over_the_plot(int window, F f) {
   realwin::set_clip(s, false);
   realwin::end_autopaint(s);
 }
-
-// The zoom rectangle being drawn: its first corner (pixels), when set.
-bool zoom_started = false;
-int zoom_x0 = 0, zoom_y0 = 0;
 
 }  // namespace
 
@@ -964,7 +977,6 @@ int zoom_mouse(int event, int x, int y, int window) {
 
 // ---- The integration mode ----
 namespace {
-int integration_clicks = 0;
 int integration_index[2] = {0, 0};
 }  // namespace
 

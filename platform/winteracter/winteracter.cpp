@@ -1505,4 +1505,6 @@ void wdialogputimage(int id, const std::string& file) {
   changed(id);
 }
 
+void reset_session() { S() = state{}; }
+
 }  // namespace winteracter

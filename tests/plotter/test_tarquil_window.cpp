@@ -64,6 +64,7 @@ class TarquilWindow : public ::testing::Test {
     ::setenv("TARQUIL", dir.c_str(), 1);
     ::unsetenv("TESSIVAL");
     platform::os::set_test_clock(platform::os::date_time{2026, 3, 7, 9, 5, 4, 0});
+    reset_tarquil_modules();
   }
   void TearDown() override {
     stop();
@@ -448,6 +449,7 @@ TEST_F(TarquilWindow, MainProgramWithAndWithoutAReadableFile) {
       {{data.string(), "2"}, {"menu 16385", "yes"}, "", true},
   };
   for (const row& r : rows) {
+    reset_tarquil_modules();
     platform::script::install(r.answers);
     EXPECT_EQ(mw::tarquil_main(r.arguments), 0);
     EXPECT_EQ(platform::script::answers_left(), 0u);

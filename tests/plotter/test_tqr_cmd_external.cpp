@@ -358,7 +358,7 @@ TEST_F(TextCommands, ColoursAndFonts) {
   EXPECT_EQ(tp::legend_X.font, 3);
   EXPECT_FALSE(tp::modif_font);
   command(8082, {"font Courier 12"});
-  EXPECT_NE(tp::legend_X.font, 3);
+  EXPECT_EQ(platform::kit::font(tp::legend_X.font).face, "Courier");
   EXPECT_TRUE(tp::modif_font);
   command(8083, {"font Times 14 bold"});
   EXPECT_DOUBLE_EQ(platform::kit::font(tp::legend_Y.font).angle, 90.0);

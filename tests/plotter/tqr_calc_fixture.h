@@ -14,6 +14,7 @@
 
 #include "platform/script/script.h"
 #include "plotter/calc/tqr_calc.h"
+#include "plotter/calc/tqr_irf.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_ini.h"
 #include "test_files.h"
@@ -49,6 +50,13 @@ class CalcStore : public ::testing::Test {
     tp::allocate_arrays();
     tp::allocate_tmp_arrays();
     tp::init_param();
+    // Files the commands write (the integration results) go in the data folder.
+    tp::data_directory = dir.string();
+    // The ranges the resolution tables keep between runs start as at start-up.
+    tarquil::calc::fwhm_range = tarquil::calc::irf_range = {};
+    // No resolution function is known before a test gives one.
+    tp::my_U = tp::my_V = tp::my_W = tp::my_X = tp::my_Y = tp::my_Z = 0;
+    tp::IRESO = 0;
     redraws = 0;
     tarquil::calc::redraw = [] { ++redraws; };
   }
@@ -57,6 +65,7 @@ class CalcStore : public ::testing::Test {
     tp::deallocate_arrays();
     tp::MaxCourbes = 15;
     tp::MaxPoints = 50000;
+    tp::MaxRefl = 6000;
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(dir);
   }
