@@ -298,8 +298,17 @@ void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
 // lowered to the volume of the solutions found.
 void triclini1(float v_low, float& v_high);
 
-// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F.
-void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
+// (inline: the box tests call it for every candidate of every box).
+inline void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min,
+                         std::int64_t& q_max) {
+  using i64 = std::int64_t;
+  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
+  q_min = lo[0] * hh + lo[1] * kk + lo[2] * ll + (hk >= 0 ? lo[3] : hi[3]) * hk + (kl >= 0 ? lo[4] : hi[4]) * kl +
+          (hl >= 0 ? lo[5] : hi[5]) * hl;
+  q_max = hi[0] * hh + hi[1] * kk + hi[2] * ll + (hk >= 0 ? hi[3] : lo[3]) * hk + (kl >= 0 ? hi[4] : lo[4]) * kl +
+          (hl >= 0 ? hi[5] : lo[5]) * hl;
+}
 
 // Appends (h, k, l) to line j's list at level L; a line already holding 200
 // candidates keeps the latest one in its last place.
@@ -324,17 +333,36 @@ inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
 template <class Range>
 void filter_level(int level, Range&& range) {
   baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+  // The candidate lists are walked through pointers: the candidates of line j
+  // lie max_lines apart, the levels max_lines * max_cand apart.
+  const int* src_h = &baf.cand_h(1, 1, level - 1);
+  const int* src_k = &baf.cand_k(1, 1, level - 1);
+  const int* src_l = &baf.cand_l(1, 1, level - 1);
+  int* dst_h = &baf.cand_h(1, 1, level);
+  int* dst_k = &baf.cand_k(1, 1, level);
+  int* dst_l = &baf.cand_l(1, 1, level);
   for (int j = 1; j <= jcount.n_used; ++j) {
-    baf.n_cand(j, level) = 0;
+    int& n = baf.n_cand(j, level);
+    n = 0;
     const int np = baf.n_cand(j, level - 1);
     if (np == 0) continue;
-    for (int i = 1; i <= np; ++i) {
-      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
+    const std::int64_t iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+    const std::size_t row = std::size_t(j - 1);
+    for (int i = 0; i < np; ++i) {
+      const std::size_t at = row + std::size_t(i) * max_lines;
+      const int h = src_h[at], k = src_k[at], l = src_l[at];
       std::int64_t lo, hi;
       range(h, k, l, lo, hi);
-      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+      if (lo - idq <= iq && iq <= hi + idq) {
+        // add_candidate: a full list keeps the latest candidate in its last place
+        if (n < max_cand) ++n;
+        const std::size_t to = row + std::size_t(n - 1) * max_lines;
+        dst_h[to] = h;
+        dst_k[to] = k;
+        dst_l[to] = l;
+      }
     }
-    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+    if (n == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
   }
 }
 

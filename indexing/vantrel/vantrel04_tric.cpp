@@ -137,14 +137,6 @@ void relspe() {
     }
 }
 
-void tric_q_range(const int* lo, const int* hi, int h, int k, int l, i64& q_min, i64& q_max) {
-  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
-  q_min = lo[0] * hh + lo[1] * kk + lo[2] * ll + (hk >= 0 ? lo[3] : hi[3]) * hk + (kl >= 0 ? lo[4] : hi[4]) * kl +
-          (hl >= 0 ? lo[5] : hi[5]) * hl;
-  q_max = hi[0] * hh + hi[1] * kk + hi[2] * ll + (hk >= 0 ? hi[3] : lo[3]) * hk + (kl >= 0 ? hi[4] : lo[4]) * kl +
-          (hl >= 0 ? hi[5] : lo[5]) * hl;
-}
-
 namespace {
 
 void add_hl0(int j, int h, int k, int l) {
