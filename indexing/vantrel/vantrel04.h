@@ -12,6 +12,7 @@
 // vantrel_mess::progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -278,7 +279,15 @@ struct mono_box {
 };
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
-void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+// The corner tests of a box for h l < 0.
+void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {
+  const std::int64_t h2 = std::int64_t(h) * h, k2 = std::int64_t(k) * k, l2 = std::int64_t(l) * l,
+                     hl = std::int64_t(h) * l;
+  if (hl < 0) return mono_q_range_oblique(x, h, k, l, q_min, q_max);
+  q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+  q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+}
 
 // Triclinic helpers: the bounds of the squared reciprocal volume over a box of
 // the six metric coefficients (result in vmax), the intervals of the cross
@@ -315,9 +324,12 @@ inline void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std:
 inline void add_candidate(int j, int level, int h, int k, int l) {
   int& n = baf.n_cand(j, level);
   if (n < max_cand) ++n;
-  baf.cand_h(j, n, level) = h;
-  baf.cand_k(j, n, level) = k;
-  baf.cand_l(j, n, level) = l;
+  // The three lists have one shape: one offset serves them all.
+  int* at_h = &baf.cand_h(j, n, level);
+  const std::ptrdiff_t at = at_h - baf.cand_h.data();
+  *at_h = h;
+  baf.cand_k.data()[at] = k;
+  baf.cand_l.data()[at] = l;
 }
 
 // The window test of line j for an integer Q range [lo, hi] (64-bit).

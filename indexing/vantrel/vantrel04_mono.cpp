@@ -47,13 +47,8 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
   return x;
 }
 
-void mono_q_range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
   const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l, hl = i64(h) * l;
-  if (hl >= 0) {
-    q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
-    q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-    return;
-  }
   // Corner values: X, Z = true for the high end of a-perp, c-perp.
   auto ia = [&](bool hi) { return hi ? x.ia_min : x.ia_max; };
   auto ic = [&](bool hi) { return hi ? x.ic_min : x.ic_max; };
