@@ -302,10 +302,14 @@ fit_result fit(refinement& r, const std::vector<std::array<float, 5>>& obs, std:
       for (int i = 1; i <= n; ++i) row[i - 1] = w * dq[i];
       if (z_free) row[n] = w * (-std::sin(2.0 * th) / hw2);
       row[m] = w * (qo - qc);
+      // The upper triangle only: row[i] * row[j] is row[j] * row[i], the
+      // lower one is copied after the sums.
       for (int i = 0; i <= m; ++i)
-        for (int j = 0; j <= m; ++j) a[i * ld + j] += row[i] * row[j];
+        for (int j = i; j <= m; ++j) a[i * ld + j] += row[i] * row[j];
       if (z_free) a[n * ld + n] += w * (qo - qc) * (-2.0 * w * std::cos(2.0 * th) / hw2);
     }
+    for (int i = 1; i <= m; ++i)
+      for (int j = 0; j < i; ++j) a[i * ld + j] = a[j * ld + i];
     std::vector<double> factor = a;
     if (!cholesky(factor, ld, m)) return fit_result::singular;
     double x[8];
