@@ -44,6 +44,7 @@ BENCHMARK_CAPTURE(search_case, orthorhombic_on_baddeleyite, "baddeleyite", 4)->U
 // Monoclinic searches (passes over widening limits, beta 90 to 125 deg).
 BENCHMARK_CAPTURE(search_case, monoclinic_baddeleyite, "baddeleyite", 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search_case, monoclinic_synthetic, "mono_synthetic", 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, monoclinic_c_centred, "mono_c", 5)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -79,6 +80,7 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
 // The triclinic search alone (level counts 1 to 8 in the label).
 BENCHMARK_CAPTURE(driver_case, triclinic_kyanite, "kyanite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(driver_case, triclinic_synthetic, "tric_synthetic", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite, "chalcanthite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
 // The whole driver from the cubic to the monoclinic system on each pattern.
 BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_rutile, "rutile", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);

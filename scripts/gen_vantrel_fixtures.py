@@ -39,6 +39,10 @@ CASES = [
     ("mono_synthetic", 5, "P 1 2/m 1", (7.2, 5.1, 9.3, 90, 104.5, 90), 0.0, None),
     ("kyanite", 6, "P -1", (7.126, 7.852, 5.572, 89.99, 101.11, 106.03), 0.0, None),
     ("tric_synthetic", 6, "P -1", (5.3, 6.1, 7.4, 82.0, 97.0, 103.0), 0.0, None),
+    # a chalcanthite-like cell (a triclinic search over one volume shell) and a
+    # C-centred monoclinic cell (diopside-like)
+    ("chalcanthite", 6, "P -1", (6.1224, 10.7223, 5.9681, 82.35, 107.33, 102.60), 0.0, None),
+    ("mono_c", 5, "C 1 2/c 1", (9.746, 8.899, 5.251, 90, 105.63, 90), 0.0, None),
 ]
 N_LINES = 20
 MERGE = 0.02  # deg 2theta: closer lines are one observed line

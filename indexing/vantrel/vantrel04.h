@@ -12,6 +12,7 @@
 // vantrel_mess::progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -278,7 +279,15 @@ struct mono_box {
 };
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
-void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+// The corner tests of a box for h l < 0.
+void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {
+  const std::int64_t h2 = std::int64_t(h) * h, k2 = std::int64_t(k) * k, l2 = std::int64_t(l) * l,
+                     hl = std::int64_t(h) * l;
+  if (hl < 0) return mono_q_range_oblique(x, h, k, l, q_min, q_max);
+  q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+  q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+}
 
 // Triclinic helpers: the bounds of the squared reciprocal volume over a box of
 // the six metric coefficients (result in vmax), the intervals of the cross
@@ -298,17 +307,29 @@ void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
 // lowered to the volume of the solutions found.
 void triclini1(float v_low, float& v_high);
 
-// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F.
-void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
+// Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
+// (inline: the box tests call it for every candidate of every box).
+inline void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min,
+                         std::int64_t& q_max) {
+  using i64 = std::int64_t;
+  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
+  q_min = lo[0] * hh + lo[1] * kk + lo[2] * ll + (hk >= 0 ? lo[3] : hi[3]) * hk + (kl >= 0 ? lo[4] : hi[4]) * kl +
+          (hl >= 0 ? lo[5] : hi[5]) * hl;
+  q_max = hi[0] * hh + hi[1] * kk + hi[2] * ll + (hk >= 0 ? hi[3] : lo[3]) * hk + (kl >= 0 ? hi[4] : lo[4]) * kl +
+          (hl >= 0 ? hi[5] : lo[5]) * hl;
+}
 
 // Appends (h, k, l) to line j's list at level L; a line already holding 200
 // candidates keeps the latest one in its last place.
 inline void add_candidate(int j, int level, int h, int k, int l) {
   int& n = baf.n_cand(j, level);
   if (n < max_cand) ++n;
-  baf.cand_h(j, n, level) = h;
-  baf.cand_k(j, n, level) = k;
-  baf.cand_l(j, n, level) = l;
+  // The three lists have one shape: one offset serves them all.
+  int* at_h = &baf.cand_h(j, n, level);
+  const std::ptrdiff_t at = at_h - baf.cand_h.data();
+  *at_h = h;
+  baf.cand_k.data()[at] = k;
+  baf.cand_l.data()[at] = l;
 }
 
 // The window test of line j for an integer Q range [lo, hi] (64-bit).
@@ -324,17 +345,36 @@ inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
 template <class Range>
 void filter_level(int level, Range&& range) {
   baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+  // The candidate lists are walked through pointers: the candidates of line j
+  // lie max_lines apart, the levels max_lines * max_cand apart.
+  const int* src_h = &baf.cand_h(1, 1, level - 1);
+  const int* src_k = &baf.cand_k(1, 1, level - 1);
+  const int* src_l = &baf.cand_l(1, 1, level - 1);
+  int* dst_h = &baf.cand_h(1, 1, level);
+  int* dst_k = &baf.cand_k(1, 1, level);
+  int* dst_l = &baf.cand_l(1, 1, level);
   for (int j = 1; j <= jcount.n_used; ++j) {
-    baf.n_cand(j, level) = 0;
+    int& n = baf.n_cand(j, level);
+    n = 0;
     const int np = baf.n_cand(j, level - 1);
     if (np == 0) continue;
-    for (int i = 1; i <= np; ++i) {
-      const int h = baf.cand_h(j, i, level - 1), k = baf.cand_k(j, i, level - 1), l = baf.cand_l(j, i, level - 1);
+    const std::int64_t iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+    const std::size_t row = std::size_t(j - 1);
+    for (int i = 0; i < np; ++i) {
+      const std::size_t at = row + std::size_t(i) * max_lines;
+      const int h = src_h[at], k = src_k[at], l = src_l[at];
       std::int64_t lo, hi;
       range(h, k, l, lo, hi);
-      if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+      if (lo - idq <= iq && iq <= hi + idq) {
+        // add_candidate: a full list keeps the latest candidate in its last place
+        if (n < max_cand) ++n;
+        const std::size_t to = row + std::size_t(n - 1) * max_lines;
+        dst_h[to] = h;
+        dst_k[to] = k;
+        dst_l[to] = l;
+      }
     }
-    if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+    if (n == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
   }
 }
 

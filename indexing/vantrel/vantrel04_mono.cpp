@@ -47,13 +47,8 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
   return x;
 }
 
-void mono_q_range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
   const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l, hl = i64(h) * l;
-  if (hl >= 0) {
-    q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
-    q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-    return;
-  }
   // Corner values: X, Z = true for the high end of a-perp, c-perp.
   auto ia = [&](bool hi) { return hi ? x.ia_min : x.ia_max; };
   auto ic = [&](bool hi) { return hi ? x.ic_min : x.ic_max; };
@@ -65,10 +60,15 @@ void mono_q_range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max
     return ltrunc(double(h2 * ia(xh) + k2 * x.ib_max + l2 * ic(zh)) - double(hl) * x.cos_lo * iac(xh, zh));
   };
   const float fh = float(h), fl = float(l);
-  const float r1 = fh * x.cp_hi / (fl * x.ap_lo), r2 = fh * x.cp_hi / (fl * x.ap_hi);
-  const float r3 = fh * x.cp_lo / (fl * x.ap_lo), r4 = fh * x.cp_lo / (fl * x.ap_hi);
-  const float r5 = fl * x.ap_hi / (fh * x.cp_lo), r6 = fl * x.ap_hi / (fh * x.cp_hi);
-  const float r7 = fl * x.ap_lo / (fh * x.cp_lo), r8 = fl * x.ap_lo / (fh * x.cp_hi);
+  // The ratios r1..r8 of the corner tests, each computed when a test first needs it.
+  auto r1 = [&] { return fh * x.cp_hi / (fl * x.ap_lo); };
+  auto r2 = [&] { return fh * x.cp_hi / (fl * x.ap_hi); };
+  auto r3 = [&] { return fh * x.cp_lo / (fl * x.ap_lo); };
+  auto r4 = [&] { return fh * x.cp_lo / (fl * x.ap_hi); };
+  auto r5 = [&] { return fl * x.ap_hi / (fh * x.cp_lo); };
+  auto r6 = [&] { return fl * x.ap_hi / (fh * x.cp_hi); };
+  auto r7 = [&] { return fl * x.ap_lo / (fh * x.cp_lo); };
+  auto r8 = [&] { return fl * x.ap_lo / (fh * x.cp_hi); };
   auto a_rule = [&]() {
     const float s = 1.0f / x.ap_lo + 1.0f / x.ap_hi, t = 2.0f * fl * x.cos_lo / (fh * x.cp_lo);
     return s >= t ? high(false, false) : high(true, false);
@@ -78,25 +78,34 @@ void mono_q_range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max
     return s >= t ? high(false, false) : high(false, true);
   };
   const double q = dsd.q_scale, ch2 = double(x.cos_hi) * x.cos_hi;
-  if (r1 <= x.cos_hi && r2 >= x.cos_hi) {
+  const float r1v = r1();
+  if (r1v <= x.cos_hi && r2() >= x.cos_hi) {
     q_min = ltrunc(double(k2 * x.ib_min) + q * double(l2) * (1.0 - ch2) / (double(x.cp_hi) * x.cp_hi));
     q_max = a_rule();
-  } else if (r3 <= x.cos_hi && r4 >= x.cos_hi) {
+    return;
+  }
+  if (r3() <= x.cos_hi && r4() >= x.cos_hi) {
     q_min = low(true, true);
     q_max = a_rule();
-  } else if (r5 <= x.cos_hi && r6 >= x.cos_hi) {
+    return;
+  }
+  const float r5v = r5();
+  if (r5v <= x.cos_hi && r6() >= x.cos_hi) {
     q_min = ltrunc(double(k2 * x.ib_min) + q * double(h2) * (1.0 - ch2) / (double(x.ap_hi) * x.ap_hi));
     q_max = c_rule();
-  } else if (r7 <= x.cos_hi && r8 >= x.cos_hi) {
+    return;
+  }
+  const float r8v = r8();
+  if (r7() <= x.cos_hi && r8v >= x.cos_hi) {
     q_min = low(true, true);
     q_max = c_rule();
-  } else if (x.cos_lo < r5 || x.cos_lo <= r8) {
+  } else if (x.cos_lo < r5v || x.cos_lo <= r8v) {
     q_min = low(true, false);
     q_max = high(false, true);
-  } else if (r1 <= x.cos_hi && r5 <= x.cos_hi) {
+  } else if (r1v <= x.cos_hi && r5v <= x.cos_hi) {
     q_min = low(true, true);
     q_max = a_rule();
-  } else if (r1 <= x.cos_hi) {
+  } else if (r1v <= x.cos_hi) {
     q_min = low(true, false);
     q_max = high(false, false);
   } else {

@@ -33,14 +33,30 @@ int run_counter = 0;
 float sind(float x) { return std::sin(x * dsd.deg_to_rad); }
 float cosd(float x) { return std::cos(x * dsd.deg_to_rad); }
 
-// Calculated Q of hkl from the parameters p(1..n) of the system, in the
-// precision T.
+// The parameters p(1..n) of the system in the precision T with the cosines
+// of its angles, formed once for every hkl of a cell.
 template <class T = float>
-T q_of(int system, const farray<float, 1>& pf, int h, int k, int l) {
-  const T p1 = pf(1), p2 = pf(2), p3 = pf(3);
+struct q_metric {
+  int system;
+  T p1, p2, p3, c4, c5, c6;
+  q_metric(int sys, const farray<float, 1>& pf) : system(sys), p1(pf(1)), p2(pf(2)), p3(pf(3)), c4(0), c5(0), c6(0) {
+    const T dr = dsd.deg_to_rad;
+    if (system == 5) {
+      c4 = std::cos(T(pf(4)) * dr);
+    } else if (system > 5 || system < 1) {
+      c4 = std::cos(T(pf(4)) * dr);
+      c5 = std::cos(T(pf(5)) * dr);
+      c6 = std::cos(T(pf(6)) * dr);
+    }
+  }
+};
+
+// Calculated Q of hkl from the parameters of the system, in the precision T.
+template <class T>
+T q_of(const q_metric<T>& m, int h, int k, int l) {
+  const T p1 = m.p1, p2 = m.p2, p3 = m.p3;
   const T H = T(h), K = T(k), L = T(l);
-  const T dr = dsd.deg_to_rad;
-  switch (system) {
+  switch (m.system) {
     case 1:
       return p1 * p1 * (H * H + K * K + L * L);
     case 2:
@@ -50,23 +66,40 @@ T q_of(int system, const farray<float, 1>& pf, int h, int k, int l) {
     case 4:
       return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L);
     case 5:
-      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) +
-             T(2) * p1 * p3 * (H * L) * std::cos(T(pf(4)) * dr);
+      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) + T(2) * p1 * p3 * (H * L) * m.c4;
     default:
-      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) +
-             T(2) * p2 * p3 * (K * L) * std::cos(T(pf(4)) * dr) + T(2) * p1 * p3 * (H * L) * std::cos(T(pf(5)) * dr) +
-             T(2) * p1 * p2 * (H * K) * std::cos(T(pf(6)) * dr);
+      return p1 * p1 * (H * H) + p2 * p2 * (K * K) + p3 * p3 * (L * L) + T(2) * p2 * p3 * (K * L) * m.c4 +
+             T(2) * p1 * p3 * (H * L) * m.c5 + T(2) * p1 * p2 * (H * K) * m.c6;
   }
 }
 
+// The parameters p(1..6) in double with the sines and cosines of the angles
+// (degrees), formed once per cycle of the refinement.
+struct deriv_metric {
+  int system;
+  double p[7];
+  double ca = 0, cb = 0, cg = 0, sa = 0, sb = 0, sg = 0;
+  deriv_metric(int sys, const farray<float, 1>& pf) : system(sys) {
+    const double dr = dsd.deg_to_rad;
+    p[0] = 0;
+    for (int i = 1; i <= 6; ++i) p[i] = pf(i);
+    if (system == 5) {
+      cb = std::cos(p[4] * dr);
+      sb = std::sin(p[4] * dr);
+    } else if (system > 5 || system < 1) {
+      ca = std::cos(p[4] * dr), cb = std::cos(p[5] * dr), cg = std::cos(p[6] * dr);
+      sa = std::sin(p[4] * dr), sb = std::sin(p[5] * dr), sg = std::sin(p[6] * dr);
+    }
+  }
+};
+
 // Q and its derivatives with respect to the n cell parameters (angles per
 // degree), in double.
-double q_and_derivs(int system, const farray<float, 1>& pf, int h, int k, int l, double* dq) {
+double q_and_derivs(const deriv_metric& m, int h, int k, int l, double* dq) {
   const double dr = dsd.deg_to_rad;
-  double p[7];
-  for (int i = 1; i <= 6; ++i) p[i] = pf(i);
+  const double* p = m.p;
   const double H = h, K = k, L = l;
-  switch (system) {
+  switch (m.system) {
     case 1: {
       const double e = H * H + K * K + L * L;
       dq[1] = 2 * p[1] * e;
@@ -74,7 +107,7 @@ double q_and_derivs(int system, const farray<float, 1>& pf, int h, int k, int l,
     }
     case 2:
     case 3: {
-      const double s = system == 2 ? H * H + K * K : H * H + H * K + K * K;
+      const double s = m.system == 2 ? H * H + K * K : H * H + H * K + K * K;
       dq[1] = 2 * p[1] * s;
       dq[2] = 2 * p[2] * L * L;
       return p[1] * p[1] * s + p[2] * p[2] * L * L;
@@ -85,7 +118,7 @@ double q_and_derivs(int system, const farray<float, 1>& pf, int h, int k, int l,
       dq[3] = 2 * p[3] * L * L;
       return p[1] * p[1] * H * H + p[2] * p[2] * K * K + p[3] * p[3] * L * L;
     case 5: {
-      const double cb = std::cos(p[4] * dr), sb = std::sin(p[4] * dr);
+      const double cb = m.cb, sb = m.sb;
       dq[1] = 2 * p[1] * H * H + 2 * p[3] * H * L * cb;
       dq[2] = 2 * p[2] * K * K;
       dq[3] = 2 * p[3] * L * L + 2 * p[1] * H * L * cb;
@@ -93,8 +126,8 @@ double q_and_derivs(int system, const farray<float, 1>& pf, int h, int k, int l,
       return p[1] * p[1] * H * H + p[2] * p[2] * K * K + p[3] * p[3] * L * L + 2 * p[1] * p[3] * H * L * cb;
     }
     default: {
-      const double ca = std::cos(p[4] * dr), cb = std::cos(p[5] * dr), cg = std::cos(p[6] * dr);
-      const double sa = std::sin(p[4] * dr), sb = std::sin(p[5] * dr), sg = std::sin(p[6] * dr);
+      const double ca = m.ca, cb = m.cb, cg = m.cg;
+      const double sa = m.sa, sb = m.sb, sg = m.sg;
       dq[1] = 2 * p[1] * H * H + 2 * p[3] * H * L * cb + 2 * p[2] * H * K * cg;
       dq[2] = 2 * p[2] * K * K + 2 * p[3] * K * L * ca + 2 * p[1] * H * K * cg;
       dq[3] = 2 * p[3] * L * L + 2 * p[2] * K * L * ca + 2 * p[1] * H * L * cb;
@@ -137,8 +170,9 @@ void for_each_hkl(int system, int hm, int km, int lm, F&& f) {
 int count_calculated(int system, const farray<float, 1>& p, int hm, int km, int lm, float q_max) {
   std::vector<long long> keys;
   int n = 0;
+  const q_metric<float> metric(system, p);
   for_each_hkl(system, hm, km, lm, [&](int h, int k, int l) {
-    const float q = q_of(system, p, h, k, l);
+    const float q = q_of(metric, h, k, l);
     if (q < 0.0f || q > q_max) return;
     if (system == 1) keys.push_back(h * h + k * k + l * l);
     else if (system == 2) keys.push_back((long long)(h * h + k * k) * 1000003LL + l);
@@ -258,19 +292,24 @@ fit_result fit(refinement& r, const std::vector<std::array<float, 5>>& obs, std:
     const int ld = m + 1;
     a.assign(ld * ld, 0.0);
     double dq[7];
+    const deriv_metric metric(r.system, p);
     for (const auto& o : obs) {
       const double th = (double(dsd.deg_to_rad) * o[4] + 2.0 * r.z) / 2.0;
       const double qo = std::pow(std::sin(th) / dsd.half_wave, 2);
-      const double qc = q_and_derivs(r.system, p, int(o[0]), int(o[1]), int(o[2]), dq);
+      const double qc = q_and_derivs(metric, int(o[0]), int(o[1]), int(o[2]), dq);
       const double w = o[3];
       double row[8];
       for (int i = 1; i <= n; ++i) row[i - 1] = w * dq[i];
       if (z_free) row[n] = w * (-std::sin(2.0 * th) / hw2);
       row[m] = w * (qo - qc);
+      // The upper triangle only: row[i] * row[j] is row[j] * row[i], the
+      // lower one is copied after the sums.
       for (int i = 0; i <= m; ++i)
-        for (int j = 0; j <= m; ++j) a[i * ld + j] += row[i] * row[j];
+        for (int j = i; j <= m; ++j) a[i * ld + j] += row[i] * row[j];
       if (z_free) a[n * ld + n] += w * (qo - qc) * (-2.0 * w * std::cos(2.0 * th) / hw2);
     }
+    for (int i = 1; i <= m; ++i)
+      for (int j = 0; j < i; ++j) a[i * ld + j] = a[j * ld + i];
     std::vector<double> factor = a;
     if (!cholesky(factor, ld, m)) return fit_result::singular;
     double x[8];
@@ -370,9 +409,10 @@ void final_indexing(refinement& r) {
   }
   const float hw = dsd.half_wave;
   const float zdeg = 2.0f * r.z * dsd.rad_to_deg;
+  const q_metric<float> metric(r.system, p);
   auto pass = [&](int j_first, int j_last, int hm, int km, int lm, float q_max) {
     for_each_hkl(r.system, hm, km, lm, [&](int h, int k, int l) {
-      const float q = q_of(r.system, p, h, k, l);
+      const float q = q_of(metric, h, k, l);
       if (q < 1e-6f || q * hw * hw > 1.0f || q > q_max) return;
       const float tt = 2.0f * dsd.rad_to_deg * std::asin(hw * std::sqrt(q));
       for (int j = j_first; j <= j_last; ++j) {
@@ -529,6 +569,7 @@ bool assess(refinement& r, bool write, figures& fg) {
   const double deg_to_rad_d = std::numbers::pi / 180.0, rad_to_deg_d = 180.0 / std::numbers::pi;
   float sum_dq = 0, sum_d2t = 0, sum_signed = 0, sum20_dq = 0, sum20_d2t = 0;
   int counted = 0;
+  const q_metric<double> metric_d(r.system, p);
   auto single = [&](int j) -> std::array<int, 3> {
     if (j < 1 || j > r.considered) return {-99999, 0, 0};
     if (baf.n_cand(j, 8) == 0) return r.near_hkl[j];
@@ -555,7 +596,7 @@ bool assess(refinement& r, bool write, figures& fg) {
     float best = 100.0f, best_d2t = 0;
     for (int i = 1; i <= nc; ++i) {
       const auto h = hkl_of(j, i);
-      const double qc = q_of<double>(r.system, p, h[0], h[1], h[2]);
+      const double qc = q_of(metric_d, h[0], h[1], h[2]);
       const double ttd = 2.0 * rad_to_deg_d * std::asin(hw * std::sqrt(qc)) - z2t;
       const float tt = static_cast<float>(ttd);
       const float dcalc = static_cast<float>(hw / std::sin(ttd * 0.5 * deg_to_rad_d));

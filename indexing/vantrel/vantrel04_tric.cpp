@@ -3,9 +3,11 @@
 // reciprocal volume over a box of the six coefficients, the intervals of D
 // that pairs of lines h k 0, h -k 0 give, and the hkl tests of a box.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -137,14 +139,6 @@ void relspe() {
     }
 }
 
-void tric_q_range(const int* lo, const int* hi, int h, int k, int l, i64& q_min, i64& q_max) {
-  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
-  q_min = lo[0] * hh + lo[1] * kk + lo[2] * ll + (hk >= 0 ? lo[3] : hi[3]) * hk + (kl >= 0 ? lo[4] : hi[4]) * kl +
-          (hl >= 0 ? lo[5] : hi[5]) * hl;
-  q_max = hi[0] * hh + hi[1] * kk + hi[2] * ll + (hk >= 0 ? hi[3] : lo[3]) * hk + (kl >= 0 ? hi[4] : lo[4]) * kl +
-          (hl >= 0 ? hi[5] : lo[5]) * hl;
-}
-
 namespace {
 
 void add_hl0(int j, int h, int k, int l) {
@@ -155,19 +149,45 @@ void add_hl0(int j, int h, int k, int l) {
   mt.cand_hl0_l(j, n) = l;
 }
 
+// One hkl of a level-1 enumeration with the products its Q range needs.
+struct hkl_term {
+  int h, k, l;
+  i64 hh, kk, ll, hk, kl, hl;
+};
+
 // The half-space h >= 0; k >= 0 when h = 0; l >= 0 when h = k = 0, within
 // the bounds and the limit on |h| + |k| + |l|, from h_first on and with l != 0
-// when only_l_nonzero.
-template <class F>
-void enumerate(int hm, int km, int lm, int sum_max, int h_first, bool only_l_nonzero, F&& f) {
+// when only_l_nonzero. Every box of a search walks the same lists: they are
+// kept, each with the arguments it was built from.
+const std::vector<hkl_term>& enumeration(int hm, int km, int lm, int sum_max, int h_first, bool only_l_nonzero) {
+  struct entry {
+    std::array<int, 6> key;
+    std::vector<hkl_term> terms;
+  };
+  static std::vector<entry> kept;
+  const std::array<int, 6> key{hm, km, lm, sum_max, h_first, only_l_nonzero ? 1 : 0};
+  for (const entry& e : kept)
+    if (e.key == key) return e.terms;
+  if (kept.size() >= 8) kept.clear();
+  std::vector<hkl_term> terms;
   for (int h = h_first; h <= hm; ++h)
     for (int k = h == 0 ? 0 : -km; k <= km; ++k)
       for (int l = (h == 0 && k == 0) ? 0 : -lm; l <= lm; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
         if (only_l_nonzero && l == 0) continue;
         if (h + std::abs(k) + std::abs(l) > sum_max) continue;
-        f(h, k, l);
+        terms.push_back({h, k, l, i64(h) * h, i64(k) * k, i64(l) * l, i64(h) * k, i64(k) * l, i64(h) * l});
       }
+  kept.push_back({key, std::move(terms)});
+  return kept.back().terms;
+}
+
+// tric_q_range from the kept products.
+inline void q_range(const int* lo, const int* hi, const hkl_term& t, i64& q_min, i64& q_max) {
+  q_min = lo[0] * t.hh + lo[1] * t.kk + lo[2] * t.ll + (t.hk >= 0 ? lo[3] : hi[3]) * t.hk +
+          (t.kl >= 0 ? lo[4] : hi[4]) * t.kl + (t.hl >= 0 ? lo[5] : hi[5]) * t.hl;
+  q_max = hi[0] * t.hh + hi[1] * t.kk + hi[2] * t.ll + (t.hk >= 0 ? hi[3] : lo[3]) * t.hk +
+          (t.kl >= 0 ? hi[4] : lo[4]) * t.kl + (t.hl >= 0 ? hi[5] : lo[5]) * t.hl;
 }
 
 // The level-1 test: trihkl (from scratch, keeping the h l = 0 candidates) or
@@ -189,31 +209,37 @@ void level1(const int* lo, const int* hi, bool from_scratch) {
     add_candidate(j, 1, h, k, l);
     if (from_scratch && h * l == 0) add_hl0(j, h, k, l);
   };
-  enumerate(dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), from_scratch ? 6 : 9, from_scratch ? 0 : 1, !from_scratch,
-            [&](int h, int k, int l) {
-              tric_q_range(lo, hi, h, k, l, qa, qb);
-              if (qa - dsd.line_idq(s1) <= dsd.line_iq(s1) && dsd.line_iq(1) <= qb + dsd.line_idq(1))
-                for (int j = 1; j <= s1; ++j)
-                  if (in_window(j, qa, qb)) append(j, h, k, l);
-            });
+  {
+    const i64 top = i64(dsd.line_iq(s1)) + dsd.line_idq(s1), bottom = i64(dsd.line_iq(1)) - dsd.line_idq(1);
+    for (const hkl_term& t : enumeration(dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), from_scratch ? 6 : 9,
+                                         from_scratch ? 0 : 1, !from_scratch)) {
+      q_range(lo, hi, t, qa, qb);
+      if (qa <= top && bottom <= qb)
+        for (int j = 1; j <= s1; ++j)
+          if (in_window(j, qa, qb)) append(j, t.h, t.k, t.l);
+    }
+  }
   for (int j = 1; j <= s1; ++j)
     if (baf.n_cand(j, 1) == 0 && baf.n_unindexed(1) < dsd.unindexed_limit) {
       // trihkl stops counting and finishes its second pass: the h l = 0
       // store must be complete for the boxes that reuse it.
       if (++baf.n_unindexed(1) == dsd.unindexed_limit && !from_scratch) return;
     }
-  enumerate(dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), 9, from_scratch ? 0 : 1, !from_scratch,
-            [&](int h, int k, int l) {
-              tric_q_range(lo, hi, h, k, l, qa, qb);
-              if (!(qa - dsd.line_idq(nl) <= dsd.line_iq(nl))) return;
-              if (!(nu <= nl || dsd.line_iq(nu) <= qb + dsd.line_idq(nu))) return;
-              if (dsd.line_iq(s2) <= qb + dsd.line_idq(s2))
-                for (int j = s2; j <= nl; ++j)
-                  if (in_window(j, qa, qb)) append(j, h, k, l);
-              if (nu != nl)
-                for (int j = nu; j >= nl + 1; --j)
-                  if (in_window(j, qa, qb)) append(j, h, k, l);
-            });
+  // The window tests of the lines nl, nu and s2 as bounds on the Q range.
+  const i64 top = i64(dsd.line_iq(nl)) + dsd.line_idq(nl);
+  const i64 bottom_nu = i64(dsd.line_iq(nu)) - dsd.line_idq(nu), bottom_s2 = i64(dsd.line_iq(s2)) - dsd.line_idq(s2);
+  for (const hkl_term& t : enumeration(dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), 9, from_scratch ? 0 : 1,
+                                       !from_scratch)) {
+    q_range(lo, hi, t, qa, qb);
+    if (qa > top) continue;
+    if (!(nu <= nl || bottom_nu <= qb)) continue;
+    if (bottom_s2 <= qb)
+      for (int j = s2; j <= nl; ++j)
+        if (in_window(j, qa, qb)) append(j, t.h, t.k, t.l);
+    if (nu != nl)
+      for (int j = nu; j >= nl + 1; --j)
+        if (in_window(j, qa, qb)) append(j, t.h, t.k, t.l);
+  }
 }
 
 }  // namespace

@@ -257,8 +257,8 @@ TEST(ZeroSearch, TwoGroupsOfSimilarSizeGiveTwoPasses) {
 // solution equals the Niggli cell of the true one (lengths within three
 // listed standard deviations plus 0.002 A, angles up to the choice of all
 // acute or all obtuse).
-TEST(Triclinic, KyaniteAndASyntheticCellAreFoundAsTheirNiggliCells) {
-  for (const char* name : {"kyanite", "tric_synthetic"}) {
+TEST(Triclinic, KnownCellsAreFoundAsTheirNiggliCells) {
+  for (const char* name : {"kyanite", "tric_synthetic", "chalcanthite"}) {
     listing_files files(name);
     const known_case c = find_case(name);
     vm::vantrel_input in = input(20, 0, 0, 0, 0, 0, 1);

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, SearchKnownCells,
                                            search_case{"corundum", 3, 0, 0}, search_case{"aragonite", 4, 0, 0},
                                            search_case{"aragonite_impurity", 4, 1, 0},
                                            search_case{"baddeleyite", 5, 0, 0},
-                                           search_case{"mono_synthetic", 5, 0, 0}),
+                                           search_case{"mono_synthetic", 5, 0, 0}, search_case{"mono_c", 5, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // M(N) and F(N) of every solution of the searches against the published
