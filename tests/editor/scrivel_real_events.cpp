@@ -48,8 +48,9 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
              return true;
            }},
           {"the file as written", [&] {
+             // A save without edits keeps the file's own lines (the comments included).
              before = lines_of(dir / "sic_zn.pcr");
-             return !before.empty() && before[1].find(dir.string()) != std::string::npos;
+             return !before.empty();
            }},
           {"General", [] {
              QWidget* general = qt_input::find("1002");

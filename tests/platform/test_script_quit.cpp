@@ -27,8 +27,8 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
   const quit_case cases[] = {
       {"tarquil", TARQUIL_PROGRAM, "quit\n",
        "message_box \"Tarquil\" \"Do you really want to quit Tarquil?\" style 36 -> 6"},
-      // The first start asks about the missing settings file first.
-      {"tarquilgl", TARQUILGL_PROGRAM, "ok\nquit\n", "message_box \"Exit\" \"Are you sure?\" style 292 -> 6"},
+      // The first start writes the default preferences and says so in the status bar.
+      {"tarquilgl", TARQUILGL_PROGRAM, "quit\n", "message_box \"Exit\" \"Are you sure?\" style 292 -> 6"},
   };
   for (const quit_case& c : cases) {
     SCOPED_TRACE(c.name);
