@@ -1483,4 +1483,6 @@ void wdialogputimage(int id, const std::string& file) {
   changed(id);
 }
 
+void reset_session() { S() = state{}; }
+
 }  // namespace winteracter
