@@ -372,6 +372,27 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
   EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.ZLF"));
 }
 
+// A fit input file cut short, in its background lines or in its peak lines,
+// is refused as a wrong format: no run, no result file, and its unit closed.
+TEST_F(FitRun, AFileCutShortIsAWrongFormatAndClosesItsUnit) {
+  load();
+  for (std::size_t keep : {14u, 16u}) {  // one of two background lines; one of two peak lines
+    auto lines = read_file(job_file("cut.pik"));
+    lines.resize(keep);
+    write_file(dir / "cut.pik", lines);
+    platform::script::clear_log();
+    const int first_free = crystlib::units::free_unit(20, 400);
+    bool abort = false;
+    run_job(dir / "cut.pik", abort);
+    EXPECT_FALSE(abort) << keep;
+    EXPECT_TRUE(log_has("Wrong PIK file format")) << keep;
+    EXPECT_EQ(tp::click_on_ok, 0) << keep;
+    EXPECT_EQ(crystlib::units::free_unit(20, 400), first_free) << keep;
+    EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.OUT")) << keep;
+    EXPECT_EQ(platform::script::answers_left(), 0u) << keep;
+  }
+}
+
 TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   load();
   bool abort = false;

@@ -470,17 +470,46 @@ void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector
   tp::data_file(1).comment = "tof window";
 }
 
+// The fit input file of the two peaks: the window, d to TOF, the six global
+// parameters, two background points and two peaks near the truth.
+std::vector<std::string> tof_job_lines() {
+  return {"TITLE: two TOF peaks",
+          "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
+          "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
+          "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
+          "10296 33000 0 0 0 0 1 1 0 0 0 0"};
+}
+
+// The same file cut short, in its background lines or in its peak lines, is
+// refused as a wrong format: no run, no result file, and its unit closed.
+TEST_F(FitParts, ATimeOfFlightFileCutShortIsAWrongFormatAndClosesItsUnit) {
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_two.dat";
+  tof_truth_pattern(data, xs, ys);
+  for (std::size_t keep : {11u, 13u}) {  // one of two background lines; one of two peak lines
+    std::vector<std::string> lines = tof_job_lines();
+    lines.resize(keep);
+    write_file(dir / "cut.pik", lines);
+    platform::script::clear_log();
+    const int first_free = crystlib::units::free_unit(20, 400);
+    bool abort = false;
+    run_tof_job(dir / "cut.pik", data, abort);
+    EXPECT_FALSE(abort) << keep;
+    EXPECT_TRUE(log_has("Wrong PIK file format")) << keep;
+    EXPECT_EQ(tp::click_on_ok, 0) << keep;
+    EXPECT_EQ(crystlib::units::free_unit(20, 400), first_free) << keep;
+    EXPECT_FALSE(fs::exists(dir / "tof_two_PF.OUT")) << keep;
+    EXPECT_EQ(platform::script::answers_left(), 0u) << keep;
+  }
+}
+
 TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
   std::vector<float> xs, ys;
   const fs::path data = dir / "tof_two.dat";
   tof_truth_pattern(data, xs, ys);
   const float* truth = tof_truth;
   const fs::path job = dir / "tof.pik";
-  write_file(job, {"TITLE: two TOF peaks",
-                   "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
-                   "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
-                   "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
-                   "10296 33000 0 0 0 0 1 1 0 0 0 0"});
+  write_file(job, tof_job_lines());
   bool abort = false;
   run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);
