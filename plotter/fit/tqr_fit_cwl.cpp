@@ -705,6 +705,21 @@ void wrong_format(int unit) {
   un::close_unit(unit);
 }
 
+bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np, int icyc, bool& abort) {
+  if (n_ba > max_background) {
+    realwin::message_box(" ! WARNING: too many background parameters !", "");
+    un::close_unit(unit);
+    return true;
+  }
+  if (npeak < 0 || refuse_job(n_ba, np, icyc)) {
+    tp::npeak = 0;  // the refused job leaves no peak count behind
+    un::close_unit(unit);
+    abort = true;
+    return true;
+  }
+  return false;
+}
+
 bool read_background_and_peaks(int unit, std::string& line, lsq::fit_parameter_vector& vs, farray<float, 1>& bac_pos,
                                int n_ba, int first, int npeak, int (*peak)(int), int per_peak, float& ain,
                                float& afin) {
@@ -780,17 +795,8 @@ void cwl_profile_fitting_start(bool& abort) {
       return;
     }
     cw::rla = cw::rla1 != 0.0f ? cw::rla2 / cw::rla1 : 1.0f;
-    if (cw::n_ba > cw::max_background) {
-      realwin::message_box(" ! WARNING: too many background parameters !", "");
-      un::close_unit(unit);
+    if (job_refused(unit, cw::n_ba, cw::max_background, j.npeak, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc, abort))
       return;
-    }
-    if (j.npeak < 0 || refuse_job(cw::n_ba, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc)) {
-      tp::npeak = 0;  // the refused job leaves no peak count behind
-      un::close_unit(unit);
-      abort = true;
-      return;
-    }
     for (int i = 1; i <= 9; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{cw::vs.pv(i), cw::vs.code(i)})) {
         wrong_format(unit);

@@ -80,6 +80,11 @@ int count_free(const crystlib::optimization_lsq::fit_parameter_vector& vs, int n
 bool read_values(int unit, std::string& line, std::span<const crystlib::fortran_format::in_item> items);
 // The message of a fit input file that does not read; the unit is closed.
 void wrong_format(int unit);
+// The sizes of a job of a fit input file, np its parameter count: true, with
+// the unit closed, for more than max_background background points (after a
+// warning) or for a negative peak count or a job refuse_job refuses (then the
+// peak count is cleared and abort set).
+bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np, int icyc, bool& abort);
 // The rest of a job in a fit input file: n_ba background lines (abscissa into
 // bac_pos, value and flag into slot first + i), the range widened to the outer
 // background points, then a line a peak k (per_peak values, then as many

@@ -178,17 +178,8 @@ void tof_profile_fitting_start(bool& abort) {
       wrong_format(unit);
       return;
     }
-    if (tof::n_ba > max_tof_background) {
-      realwin::message_box(" ! WARNING: too many background parameters !", "");
-      un::close_unit(unit);
+    if (job_refused(unit, tof::n_ba, max_tof_background, j.npeak, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc, abort))
       return;
-    }
-    if (j.npeak < 0 || refuse_job(tof::n_ba, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc)) {
-      tp::npeak = 0;  // the refused job leaves no peak count behind
-      un::close_unit(unit);
-      abort = true;
-      return;
-    }
     for (int i = 1; i <= 6; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{tof::vs.pv(i), tof::vs.code(i)})) {
         wrong_format(unit);
