@@ -174,13 +174,8 @@ void dialog_box_supercell() {
   l.radio(18, "0: commensurate", true);
   l.radio(19, "1: incommensurate", false);
   l.label(20, "* line_3: Cell parameters and wavelength:", true);
-  l.reals(21, {{"a (A):", a},
-               {"b (A):", b},
-               {"c (A):", c},
-               {"Alfa (\xB0):", alpha},
-               {"Beta (\xB0):", beta},
-               {"Gamma (\xB0):", gamma},
-               {"wavelength (A):", wavelength}});
+  l.reals(21, {{"a (A):", a}, {"b (A):", b}, {"c (A):", c}, {"Alfa (\xB0):", alpha}, {"Beta (\xB0):", beta},
+               {"Gamma (\xB0):", gamma}, {"wavelength (A):", wavelength}});
   l.buttons(35);
   const int code = show(items, l.y);
 
@@ -253,12 +248,8 @@ void dialog_box_kvt_0() {
                                          "5: rhomboedric", "6: hexagonal",  "7: cubic"};
   for (int k = 0; k < 7; ++k) l.radio(13 + k, systems[k], k == 0);
   l.label(20, "* line_7:", true);
-  l.reals(21, {{"delta_A:", delta_A},
-               {"delta_B:", delta_B},
-               {"delta_C:", delta_C},
-               {"delta_Alfa:", delta_Alfa},
-               {"delta_Beta:", delta_Beta},
-               {"delta_Gamma:", delta_Gamma}});
+  l.reals(21, {{"delta_A:", delta_A}, {"delta_B:", delta_B}, {"delta_C:", delta_C}, {"delta_Alfa:", delta_Alfa},
+               {"delta_Beta:", delta_Beta}, {"delta_Gamma:", delta_Gamma}});
   l.buttons(33);
   const int code = show(items, l.y);
 
@@ -296,12 +287,8 @@ void dialog_box_kvt_1() {
   static const char* const conditions[7] = {"Kx = Ky", "Ky = Kz", "Kx = Kz", "Kx = 0.", "Ky = 0.", "Kz = 0.", "ICOND"};
   for (int k = 0; k < 7; ++k) l.check(16 + k, conditions[k]);
   l.label(23, "* line_7:");
-  l.reals(24, {{"Kx_min:", Kx_min},
-               {"Ky_min:", Ky_min},
-               {"Kz_min:", Kz_min},
-               {"Kx_max:", Kx_max},
-               {"Ky_max:", Ky_max},
-               {"Kz_max:", Kz_max}});
+  l.reals(24, {{"Kx_min:", Kx_min}, {"Ky_min:", Ky_min}, {"Kz_min:", Kz_min}, {"Kx_max:", Kx_max},
+               {"Ky_max:", Ky_max}, {"Kz_max:", Kz_max}});
   l.label(36, "* line_8:", true);
   l.edit(37, "N_div_a:", std::to_string(N_div_a));
   l.edit(39, "N_div_b:", std::to_string(N_div_b));

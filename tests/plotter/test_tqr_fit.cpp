@@ -373,24 +373,12 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
 }
 
 // A fit input file cut short, in its background lines or in its peak lines,
-// is refused as a wrong format: no run, no result file, and its unit closed.
+// is refused as a wrong format.
 TEST_F(FitRun, AFileCutShortIsAWrongFormatAndClosesItsUnit) {
   load();
-  for (std::size_t keep : {14u, 16u}) {  // one of two background lines; one of two peak lines
-    auto lines = read_file(job_file("cut.pik"));
-    lines.resize(keep);
-    write_file(dir / "cut.pik", lines);
-    platform::script::clear_log();
-    const int first_free = crystlib::units::free_unit(20, 400);
-    bool abort = false;
-    run_job(dir / "cut.pik", abort);
-    EXPECT_FALSE(abort) << keep;
-    EXPECT_TRUE(log_has("Wrong PIK file format")) << keep;
-    EXPECT_EQ(tp::click_on_ok, 0) << keep;
-    EXPECT_EQ(crystlib::units::free_unit(20, 400), first_free) << keep;
-    EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.OUT")) << keep;
-    EXPECT_EQ(platform::script::answers_left(), 0u) << keep;
-  }
+  for (std::size_t keep : {14u, 16u})  // one of two background lines; one of two peak lines
+    expect_refused_as_wrong_format(dir, read_file(job_file("cut.pik")), keep, dir / "two_peaks_PF.OUT",
+                                   [&](const fs::path& job, bool& abort) { run_job(job, abort); });
 }
 
 TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {

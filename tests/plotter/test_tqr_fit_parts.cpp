@@ -481,26 +481,14 @@ std::vector<std::string> tof_job_lines() {
 }
 
 // The same file cut short, in its background lines or in its peak lines, is
-// refused as a wrong format: no run, no result file, and its unit closed.
+// refused as a wrong format.
 TEST_F(FitParts, ATimeOfFlightFileCutShortIsAWrongFormatAndClosesItsUnit) {
   std::vector<float> xs, ys;
   const fs::path data = dir / "tof_two.dat";
   tof_truth_pattern(data, xs, ys);
-  for (std::size_t keep : {11u, 13u}) {  // one of two background lines; one of two peak lines
-    std::vector<std::string> lines = tof_job_lines();
-    lines.resize(keep);
-    write_file(dir / "cut.pik", lines);
-    platform::script::clear_log();
-    const int first_free = crystlib::units::free_unit(20, 400);
-    bool abort = false;
-    run_tof_job(dir / "cut.pik", data, abort);
-    EXPECT_FALSE(abort) << keep;
-    EXPECT_TRUE(log_has("Wrong PIK file format")) << keep;
-    EXPECT_EQ(tp::click_on_ok, 0) << keep;
-    EXPECT_EQ(crystlib::units::free_unit(20, 400), first_free) << keep;
-    EXPECT_FALSE(fs::exists(dir / "tof_two_PF.OUT")) << keep;
-    EXPECT_EQ(platform::script::answers_left(), 0u) << keep;
-  }
+  for (std::size_t keep : {11u, 13u})  // one of two background lines; one of two peak lines
+    expect_refused_as_wrong_format(dir, tof_job_lines(), keep, dir / "tof_two_PF.OUT",
+                                   [&](const fs::path& job, bool& abort) { run_tof_job(job, data, abort); });
 }
 
 TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
