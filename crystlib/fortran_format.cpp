@@ -907,20 +907,37 @@ void format_int(std::string& out, const scalar& s, int w, int m, sign_mode sm) {
   else format_int(out, s.i, w, m, sm);
 }
 
-// Walks an output list element by element: arrays in storage order, complex
-// values as two reals under a format or as one value in list-directed output.
-class out_cursor {
+// The walk over a list of items shared by output and input: the item and
+// the element within it, the half of a complex value under a format, and
+// how many elements have been taken.
+template <class Item>
+class list_walk {
  public:
-  out_cursor(std::span<const out_item> items, bool split_complex) : items_(items), split_(split_complex) {}
+  list_walk(std::span<const Item> items, bool split_complex) : items_(items), split_(split_complex) {}
 
   bool more() {
-    while (i_ < items_.size() && j_ >= count(items_[i_])) {
+    while (i_ < items_.size() && j_ >= element_count(items_[i_].get())) {
       ++i_;
       j_ = 0;
       part_ = 0;
     }
     return i_ < items_.size();
   }
+  int number() const { return number_; }
+
+ protected:
+  std::span<const Item> items_;
+  bool split_;
+  std::size_t i_ = 0, j_ = 0;
+  int part_ = 0;
+  int number_ = 0;
+};
+
+// Walks an output list element by element: arrays in storage order, complex
+// values as two reals under a format or as one value in list-directed output.
+class out_cursor : public list_walk<out_item> {
+ public:
+  using list_walk::list_walk;
 
   // The next element; more() must have returned true.
   scalar next() {
@@ -939,17 +956,8 @@ class out_cursor {
     ++j_;
     return s;
   }
-  int number() const { return number_; }
 
  private:
-  std::span<const out_item> items_;
-  bool split_;
-  std::size_t i_ = 0, j_ = 0;
-  int part_ = 0;
-  int number_ = 0;
-
-  static std::size_t count(const out_item& it) { return element_count(it.get()); }
-
   static scalar element(const out_item::value& v, std::size_t j) {
     scalar s;
     switch (v.index()) {
@@ -1403,18 +1411,9 @@ struct target {
 };
 
 // Walks an input list as out_cursor walks an output list.
-class in_cursor {
+class in_cursor : public list_walk<in_item> {
  public:
-  in_cursor(std::span<const in_item> items, bool split_complex) : items_(items), split_(split_complex) {}
-
-  bool more() {
-    while (i_ < items_.size() && j_ >= count(items_[i_])) {
-      ++i_;
-      j_ = 0;
-      part_ = 0;
-    }
-    return i_ < items_.size();
-  }
+  using list_walk::list_walk;
 
   target next() {
     const in_item& it = items_[i_];
@@ -1435,17 +1434,8 @@ class in_cursor {
     ++j_;
     return t;
   }
-  int number() const { return number_; }
 
  private:
-  std::span<const in_item> items_;
-  bool split_;
-  std::size_t i_ = 0, j_ = 0;
-  int part_ = 0;
-  int number_ = 0;
-
-  static std::size_t count(const in_item& it) { return element_count(it.get()); }
-
   static target element(const in_item::target& v, std::size_t j) {
     target t;
     switch (v.index()) {

@@ -2,6 +2,8 @@
 // fractional, spherical and Z-matrix coordinates (the conversion to Z-matrix
 // coordinates, which builds the connectivity, is in otl_molecules_zmatrix.cpp).
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "crystlib/otl_math_3D.h"
 #include "crystlib/otl_math_gen.h"
@@ -48,6 +50,19 @@ bool two_steps(mol_model_type& w, std::string_view fail_1, std::string_view fail
     return false;
   }
   return true;
+}
+
+// A whole conversion through Cartesian coordinates: the frame's checks, then
+// the two steps, a failing one reported as "Error in <name>: Intermediate
+// procedure fail (I)!" or "(II)!".
+template <class S1, class S2>
+void through_cartesian(mol_model_type& Molecule, mol_model_type* NewMolecule, std::string_view kind,
+                       std::string_view kind_mess, std::string_view atom_mess, std::string_view name, S1&& step_1,
+                       S2&& step_2) {
+  const std::string fail = "Error in " + std::string(name) + ": Intermediate procedure fail (";
+  conversion_frame(Molecule, NewMolecule, kind, kind_mess, atom_mess, [&](mol_model_type& w) {
+    return two_steps(w, fail + "I)!", fail + "II)!", step_1, step_2);
+  });
 }
 
 // The orientation matrix of a placed molecule, computed from its angles
@@ -190,75 +205,51 @@ void zmatrix_to_cartesian(mol_model_type& Molecule, mol_model_type* NewMolecule)
 // ---------------------------------------------------------------- through Cartesian
 
 void fractional_to_spherical(mol_model_type& Molecule, const Cell_Type& Cell, mol_model_type* NewMolecule) {
-  conversion_frame(Molecule, NewMolecule, "F",
-                   "Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
-                   "Error in Fractional_to_Spherical: No atoms are defined", [&Cell](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Fractional_to_Spherical: Intermediate procedure fail (I)!",
-                         "Error in Fractional_to_Spherical: Intermediate procedure fail (II)!",
-                         [&Cell](mol_model_type& m) { fractional_to_cartesian(m, Cell); },
-                         [](mol_model_type& m) { cartesian_to_spherical(m); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "F",
+                    "Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
+                    "Error in Fractional_to_Spherical: No atoms are defined", "Fractional_to_Spherical",
+                    [&Cell](mol_model_type& m) { fractional_to_cartesian(m, Cell); },
+                    [](mol_model_type& m) { cartesian_to_spherical(m); });
 }
 
 void fractional_to_zmatrix(mol_model_type& Molecule, const Cell_Type& Cell, mol_model_type* NewMolecule) {
-  conversion_frame(Molecule, NewMolecule, "F",
-                   "Error in Fractional_to_Zmatrix: the input molecule is not in Fractional coordinates",
-                   "Error in Fractional_to_Zmatrix: No atoms are defined", [&Cell](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Fractional_to_Zmatrix: Intermediate procedure fail (I)!",
-                         "Error in Fractional_to_Zmatrix: Intermediate procedure fail (II)!",
-                         [&Cell](mol_model_type& m) { fractional_to_cartesian(m, Cell); },
-                         [&Cell](mol_model_type& m) { cartesian_to_zmatrix(m, nullptr, Cell); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "F",
+                    "Error in Fractional_to_Zmatrix: the input molecule is not in Fractional coordinates",
+                    "Error in Fractional_to_Zmatrix: No atoms are defined", "Fractional_to_Zmatrix",
+                    [&Cell](mol_model_type& m) { fractional_to_cartesian(m, Cell); },
+                    [&Cell](mol_model_type& m) { cartesian_to_zmatrix(m, nullptr, Cell); });
 }
 
 void spherical_to_fractional(mol_model_type& Molecule, const Cell_Type& Cell, mol_model_type* NewMolecule) {
-  conversion_frame(Molecule, NewMolecule, "S",
-                   "Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
-                   "Error in Spherical_to_Fractional: No atoms are defined", [&Cell](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Spherical_to_Fractional: Intermediate procedure fail (I)!",
-                         "Error in Spherical_to_Fractional: Intermediate procedure fail (II)!",
-                         [](mol_model_type& m) { spherical_to_cartesian(m); },
-                         [&Cell](mol_model_type& m) { cartesian_to_fractional(m, Cell); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "S",
+                    "Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
+                    "Error in Spherical_to_Fractional: No atoms are defined", "Spherical_to_Fractional",
+                    [](mol_model_type& m) { spherical_to_cartesian(m); },
+                    [&Cell](mol_model_type& m) { cartesian_to_fractional(m, Cell); });
 }
 
 void spherical_to_zmatrix(mol_model_type& Molecule, mol_model_type* NewMolecule, const std::optional<Cell_Type>& Cell) {
-  conversion_frame(Molecule, NewMolecule, "S",
-                   "Error in Spherical_to_ZMatrix: the input molecule is not in Spherical coordinates",
-                   "Error in Spherical_to_ZMatrix: No atoms are defined", [&Cell](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Spherical_to_Zmatrix: Intermediate procedure fail (I)!",
-                         "Error in Spherical_to_Zmatrix: Intermediate procedure fail (II)!",
-                         [](mol_model_type& m) { spherical_to_cartesian(m); },
-                         [&Cell](mol_model_type& m) { cartesian_to_zmatrix(m, nullptr, Cell); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "S",
+                    "Error in Spherical_to_ZMatrix: the input molecule is not in Spherical coordinates",
+                    "Error in Spherical_to_ZMatrix: No atoms are defined", "Spherical_to_Zmatrix",
+                    [](mol_model_type& m) { spherical_to_cartesian(m); },
+                    [&Cell](mol_model_type& m) { cartesian_to_zmatrix(m, nullptr, Cell); });
 }
 
 void zmatrix_to_fractional(mol_model_type& Molecule, const Cell_Type& Cell, mol_model_type* NewMolecule) {
-  conversion_frame(Molecule, NewMolecule, "Z",
-                   "Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
-                   "Error in Zmatrix_to_Fractional: No atoms found", [&Cell](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Zmatrix_to_Fractional: Intermediate procedure fail (I)!",
-                         "Error in Zmatrix_to_Fractional: Intermediate procedure fail (II)!",
-                         [](mol_model_type& m) { zmatrix_to_cartesian(m); },
-                         [&Cell](mol_model_type& m) { cartesian_to_fractional(m, Cell); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "Z",
+                    "Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
+                    "Error in Zmatrix_to_Fractional: No atoms found", "Zmatrix_to_Fractional",
+                    [](mol_model_type& m) { zmatrix_to_cartesian(m); },
+                    [&Cell](mol_model_type& m) { cartesian_to_fractional(m, Cell); });
 }
 
 void zmatrix_to_spherical(mol_model_type& Molecule, mol_model_type* NewMolecule) {
-  conversion_frame(Molecule, NewMolecule, "Z",
-                   "Error in Zmatrix_to_Spherical: the input molecule is not in Zmatrix coordinates",
-                   "Error in Zmatrix_to_Spherical: No atoms are defined", [](mol_model_type& w) {
-                     return two_steps(
-                         w, "Error in Zmatrix_to_Spherical: Intermediate procedure fail (I)!",
-                         "Error in Zmatrix_to_Spherical: Intermediate procedure fail (II)!",
-                         [](mol_model_type& m) { zmatrix_to_cartesian(m); },
-                         [](mol_model_type& m) { cartesian_to_spherical(m); });
-                   });
+  through_cartesian(Molecule, NewMolecule, "Z",
+                    "Error in Zmatrix_to_Spherical: the input molecule is not in Zmatrix coordinates",
+                    "Error in Zmatrix_to_Spherical: No atoms are defined", "Zmatrix_to_Spherical",
+                    [](mol_model_type& m) { zmatrix_to_cartesian(m); },
+                    [](mol_model_type& m) { cartesian_to_spherical(m); });
 }
 
 }  // namespace crystlib::molecular_crystals

@@ -4,7 +4,10 @@
 // commensurate and incommensurate search dialogs, and the file itself.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -49,6 +52,13 @@ struct layout {
     set_dialog_item(items, k, DLG_STATIC, text, {}, 0, 16, y, 70, 10);
     set_dialog_item(items, k + 1, DLG_EDIT, "", value, 0, 90, y, width, 12);
     y += 14;
+  }
+  // A column of real fields: label and value k at items first + 2k, first + 2k + 1.
+  void reals(int first, std::initializer_list<std::pair<std::string_view, float>> fields) {
+    for (const auto& [text, value] : fields) {
+      edit(first, text, real_text(value));
+      first += 2;
+    }
   }
   void group(int k, std::string_view text, int buttons) {
     // The title's line and one line a member: the box ends where the next item starts.
@@ -164,13 +174,8 @@ void dialog_box_supercell() {
   l.radio(18, "0: commensurate", true);
   l.radio(19, "1: incommensurate", false);
   l.label(20, "* line_3: Cell parameters and wavelength:", true);
-  l.edit(21, "a (A):", real_text(a));
-  l.edit(23, "b (A):", real_text(b));
-  l.edit(25, "c (A):", real_text(c));
-  l.edit(27, "Alfa (\xB0):", real_text(alpha));
-  l.edit(29, "Beta (\xB0):", real_text(beta));
-  l.edit(31, "Gamma (\xB0):", real_text(gamma));
-  l.edit(33, "wavelength (A):", real_text(wavelength));
+  l.reals(21, {{"a (A):", a}, {"b (A):", b}, {"c (A):", c}, {"Alfa (\xB0):", alpha}, {"Beta (\xB0):", beta},
+               {"Gamma (\xB0):", gamma}, {"wavelength (A):", wavelength}});
   l.buttons(35);
   const int code = show(items, l.y);
 
@@ -243,12 +248,8 @@ void dialog_box_kvt_0() {
                                          "5: rhomboedric", "6: hexagonal",  "7: cubic"};
   for (int k = 0; k < 7; ++k) l.radio(13 + k, systems[k], k == 0);
   l.label(20, "* line_7:", true);
-  l.edit(21, "delta_A:", real_text(delta_A));
-  l.edit(23, "delta_B:", real_text(delta_B));
-  l.edit(25, "delta_C:", real_text(delta_C));
-  l.edit(27, "delta_Alfa:", real_text(delta_Alfa));
-  l.edit(29, "delta_Beta:", real_text(delta_Beta));
-  l.edit(31, "delta_Gamma:", real_text(delta_Gamma));
+  l.reals(21, {{"delta_A:", delta_A}, {"delta_B:", delta_B}, {"delta_C:", delta_C}, {"delta_Alfa:", delta_Alfa},
+               {"delta_Beta:", delta_Beta}, {"delta_Gamma:", delta_Gamma}});
   l.buttons(33);
   const int code = show(items, l.y);
 
@@ -286,12 +287,8 @@ void dialog_box_kvt_1() {
   static const char* const conditions[7] = {"Kx = Ky", "Ky = Kz", "Kx = Kz", "Kx = 0.", "Ky = 0.", "Kz = 0.", "ICOND"};
   for (int k = 0; k < 7; ++k) l.check(16 + k, conditions[k]);
   l.label(23, "* line_7:");
-  l.edit(24, "Kx_min:", real_text(Kx_min));
-  l.edit(26, "Ky_min:", real_text(Ky_min));
-  l.edit(28, "Kz_min:", real_text(Kz_min));
-  l.edit(30, "Kx_max:", real_text(Kx_max));
-  l.edit(32, "Ky_max:", real_text(Ky_max));
-  l.edit(34, "Kz_max:", real_text(Kz_max));
+  l.reals(24, {{"Kx_min:", Kx_min}, {"Ky_min:", Ky_min}, {"Kz_min:", Kz_min}, {"Kx_max:", Kx_max},
+               {"Ky_max:", Ky_max}, {"Kz_max:", Kz_max}});
   l.label(36, "* line_8:", true);
   l.edit(37, "N_div_a:", std::to_string(N_div_a));
   l.edit(39, "N_div_b:", std::to_string(N_div_b));

@@ -118,6 +118,15 @@ void out_preamble_head(const char* program, const char* version, const std::stri
   out_line(" => TITLE: " + title);
 }
 
+std::vector<std::string> job_summary(const job_summary_texts& t, float ain, float afin, int n_ba, int icyc) {
+  return {t.heading,
+          ff::write(t.real_fmt, {t.init, ain}),
+          ff::write(t.real_fmt, {t.fin, afin}),
+          ff::write(t.int_fmt, {t.peaks, tp::npeak}),
+          ff::write(t.int_fmt, {t.background, n_ba}),
+          ff::write(t.int_fmt, {t.cycles, icyc})};
+}
+
 std::vector<std::string> background_block(const farray<float, 1>& pos, const lsq::fit_parameter_vector& vs, int n,
                                           int first) {
   std::vector<std::string> l = {" => Background parameters", "      Scatt. Variable     Background  Flag"};
@@ -376,15 +385,19 @@ void choose_data(bool from_zlf) {
 
 namespace {
 
+const job_summary_texts cwl_summary{" => 2Theta range, peaks and cycles read ",
+                                    "(A,1X,F12.6)",
+                                    "(A,1X,I5)",
+                                    " => 2Theta(init)    :",
+                                    " => 2Theta(fin )    :",
+                                    " => Number of peaks :",
+                                    " => Number of background points :",
+                                    " => Number of cycles:"};
+
 void cwl_preamble(const std::string& title) {
   out_preamble_head("                  --- PROGRAM: ZELFIT ---", "                 (version 3.0 October 1998) ", title);
   out_line("");
-  out_line(" => 2Theta range, peaks and cycles read ");
-  out_lines("(A,1X,F12.6)", {" => 2Theta(init)    :", cw::ain});
-  out_lines("(A,1X,F12.6)", {" => 2Theta(fin )    :", cw::afin});
-  out_lines("(A,1X,I5)", {" => Number of peaks :", tp::npeak});
-  out_lines("(A,1X,I5)", {" => Number of background points :", cw::n_ba});
-  out_lines("(A,1X,I5)", {" => Number of cycles:", cw::c.icyc});
+  for (const std::string& l : job_summary(cwl_summary, cw::ain, cw::afin, cw::n_ba, cw::c.icyc)) out_line(l);
   out_lines("(A,2F14.6)", {" => Wave (A)               :", tp::alpha1, tp::alpha2});
   out_line("");
   out_line(" => Global parameters                 Flag");
@@ -420,12 +433,7 @@ void cwl_log_model(const std::string& title) {
   fit_log("");
   log_banner("                  --- PROGRAM: ZELFIT ---", "                 (version 4.0 December 2003) ");
   fit_log(" => TITLE: " + title);
-  fit_log(" => 2Theta range, peaks and cycles read ");
-  fit_log(ff::write("(A,1X,F12.6)", {" => 2Theta(init)    :", cw::ain}));
-  fit_log(ff::write("(A,1X,F12.6)", {" => 2Theta(fin )    :", cw::afin}));
-  fit_log(ff::write("(A,1X,I5)", {" => Number of peaks :", tp::npeak}));
-  fit_log(ff::write("(A,1X,I5)", {" => Number of background points :", cw::n_ba}));
-  fit_log(ff::write("(A,1X,I5)", {" => Number of cycles:", cw::c.icyc}));
+  for (const std::string& l : job_summary(cwl_summary, cw::ain, cw::afin, cw::n_ba, cw::c.icyc)) fit_log(l);
 }
 
 void cwl_log_parameters() {
@@ -691,15 +699,49 @@ void take_job(const job_line& j, const job_model& m) {
   m.c.percent = j.percent;
 }
 
-namespace {
-
 void wrong_format(int unit) {
   realwin::message_box(" ! Wrong PIK file format !", "");
   tp::click_on_ok = 0;
   un::close_unit(unit);
 }
 
-}  // namespace
+bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np, int icyc, bool& abort) {
+  if (n_ba > max_background) {
+    realwin::message_box(" ! WARNING: too many background parameters !", "");
+    un::close_unit(unit);
+    return true;
+  }
+  if (npeak < 0 || refuse_job(n_ba, np, icyc)) {
+    tp::npeak = 0;  // the refused job leaves no peak count behind
+    un::close_unit(unit);
+    abort = true;
+    return true;
+  }
+  return false;
+}
+
+bool read_background_and_peaks(int unit, std::string& line, lsq::fit_parameter_vector& vs, farray<float, 1>& bac_pos,
+                               int n_ba, int first, int npeak, int (*peak)(int), int per_peak, float& ain,
+                               float& afin) {
+  for (int i = 1; i <= n_ba; ++i)
+    if (!read_values(unit, line, std::vector<ff::in_item>{bac_pos(i), vs.pv(first + i), vs.code(first + i)})) {
+      wrong_format(unit);
+      return false;
+    }
+  ain = std::min(ain, bac_pos(1));
+  afin = std::max(afin, bac_pos(n_ba));
+  for (int k = 1; k <= npeak; ++k) {
+    const int p = peak(k);
+    std::vector<ff::in_item> items;
+    for (int m = 0; m < per_peak; ++m) items.emplace_back(vs.pv(p + m));
+    for (int m = 0; m < per_peak; ++m) items.emplace_back(vs.code(p + m));
+    if (!read_values(unit, line, items)) {
+      wrong_format(unit);
+      return false;
+    }
+  }
+  return true;
+}
 
 int open_fit_input_file(bool cwl) {
   std::string name;
@@ -753,40 +795,17 @@ void cwl_profile_fitting_start(bool& abort) {
       return;
     }
     cw::rla = cw::rla1 != 0.0f ? cw::rla2 / cw::rla1 : 1.0f;
-    if (cw::n_ba > cw::max_background) {
-      realwin::message_box(" ! WARNING: too many background parameters !", "");
-      un::close_unit(unit);
+    if (job_refused(unit, cw::n_ba, cw::max_background, j.npeak, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc, abort))
       return;
-    }
-    if (j.npeak < 0 || refuse_job(cw::n_ba, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc)) {
-      tp::npeak = 0;  // the refused job leaves no peak count behind
-      un::close_unit(unit);
-      abort = true;
-      return;
-    }
     for (int i = 1; i <= 9; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{cw::vs.pv(i), cw::vs.code(i)})) {
         wrong_format(unit);
         return;
       }
     if (cw::vs.pv(2) > 1.0e-6f || cw::vs.pv(3) > 1.0e-6f) cw::asymmetry_switch = true;
-    for (int i = 1; i <= cw::n_ba; ++i)
-      if (!read_values(unit, line, std::vector<ff::in_item>{cw::bac_pos(i), cw::vs.pv(9 + i), cw::vs.code(9 + i)})) {
-        wrong_format(unit);
-        return;
-      }
-    cw::ain = std::min(cw::ain, cw::bac_pos(1));
-    cw::afin = std::max(cw::afin, cw::bac_pos(cw::n_ba));
-    for (int k = 1; k <= j.npeak; ++k) {
-      const int p = cwl_peak(k);
-      auto& v = cw::vs.pv;
-      auto& c = cw::vs.code;
-      if (!read_values(unit, line,
-                       std::vector<ff::in_item>{v(p), v(p + 1), v(p + 2), v(p + 3), c(p), c(p + 1), c(p + 2), c(p + 3)})) {
-        wrong_format(unit);
-        return;
-      }
-    }
+    if (!read_background_and_peaks(unit, line, cw::vs, cw::bac_pos, cw::n_ba, 9, j.npeak, cwl_peak, 4, cw::ain,
+                                   cw::afin))
+      return;
     if (cw::jobtyp == 2 || cw::jobtyp == 4) {
       cw::vs.pv(1) = 0.0f;
       cw::vs.code(1) = 0;

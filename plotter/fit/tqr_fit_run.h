@@ -39,6 +39,13 @@ void out_lines(const std::string& fmt, crystlib::fortran_format::out_list items)
 // (banner and title).
 void log_banner(const char* program, const char* version);
 void out_preamble_head(const char* program, const char* version, const std::string& title);
+// The job's lines in a fit's result file and log: the heading of its range,
+// the range's ends under real_fmt, then the counts of peaks, background points
+// and cycles under int_fmt, each after its label.
+struct job_summary_texts {
+  const char *heading, *real_fmt, *int_fmt, *init, *fin, *peaks, *background, *cycles;
+};
+std::vector<std::string> job_summary(const job_summary_texts& t, float ain, float afin, int n_ba, int icyc);
 // The background block of a fit's result file and log: its two heading
 // lines, then each of the n points' abscissa with its value and flag, the
 // values from slot first + 1 of the parameters on.
@@ -71,6 +78,20 @@ int count_free(const crystlib::optimization_lsq::fit_parameter_vector& vs, int n
 // Values of one free-format line of the unit; false at the end or when it
 // does not read.
 bool read_values(int unit, std::string& line, std::span<const crystlib::fortran_format::in_item> items);
+// The message of a fit input file that does not read; the unit is closed.
+void wrong_format(int unit);
+// The sizes of a job of a fit input file, np its parameter count: true, with
+// the unit closed, for more than max_background background points (after a
+// warning) or for a negative peak count or a job refuse_job refuses (then the
+// peak count is cleared and abort set).
+bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np, int icyc, bool& abort);
+// The rest of a job in a fit input file: n_ba background lines (abscissa into
+// bac_pos, value and flag into slot first + i), the range widened to the outer
+// background points, then a line a peak k (per_peak values, then as many
+// flags, from slot peak(k)). False, after wrong_format, when a line does not read.
+bool read_background_and_peaks(int unit, std::string& line, crystlib::optimization_lsq::fit_parameter_vector& vs,
+                               farray<float, 1>& bac_pos, int n_ba, int first, int npeak, int (*peak)(int),
+                               int per_peak, float& ain, float& afin);
 bool choose_input_file(std::string& name);
 bool choose_job_data_file();
 // Clears the selection without a fit.

@@ -39,15 +39,19 @@ namespace {
 
 constexpr int max_tof_background = 60;
 
+const job_summary_texts tof_summary{" => TOF range, peaks and cycles read ",
+                                    "(A,F14.3)",
+                                    "(A,I5)",
+                                    " => TOF(init)       : ",
+                                    " => TOF(fin )       : ",
+                                    " => Number of peaks : ",
+                                    " => Number of background points : ",
+                                    " => Number of cycles: "};
+
 void tof_preamble(const std::string& title) {
   out_preamble_head("                  --- PROGRAM: KOSTRAL ---", "                (version 0.1 January 2003) ", title);
   out_line("");
-  out_line(" => TOF range, peaks and cycles read ");
-  out_lines("(A,F14.3)", {" => TOF(init)       : ", tof::ain});
-  out_lines("(A,F14.3)", {" => TOF(fin )       : ", tof::afin});
-  out_lines("(A,I5)", {" => Number of peaks : ", tp::npeak});
-  out_lines("(A,I5)", {" => Number of background points : ", tof::n_ba});
-  out_lines("(A,I5)", {" => Number of cycles: ", tof::c.icyc});
+  for (const std::string& l : job_summary(tof_summary, tof::ain, tof::afin, tof::n_ba, tof::c.icyc)) out_line(l);
   out_line("");
   out_line(" => Global parameters          Flag");
   static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
@@ -73,12 +77,7 @@ void tof_log_model(const std::string& title) {
   fit_log("");
   log_banner("                   --- PROGRAM: KOSTRAL ---", "                 (version 0.1 January 2003) ");
   fit_log(" => TITLE: " + title);
-  fit_log(" => TOF range, peaks and cycles read ");
-  fit_log(ff::write("(A,F14.3)", {" => TOF(init)       : ", tof::ain}));
-  fit_log(ff::write("(A,F14.3)", {" => TOF(fin )       : ", tof::afin}));
-  fit_log(ff::write("(A,I5)", {" => Number of peaks : ", tp::npeak}));
-  fit_log(ff::write("(A,I5)", {" => Number of background points : ", tof::n_ba}));
-  fit_log(ff::write("(A,I5)", {" => Number of cycles: ", tof::c.icyc}));
+  for (const std::string& l : job_summary(tof_summary, tof::ain, tof::afin, tof::n_ba, tof::c.icyc)) fit_log(l);
   fit_log(" => Global parameters        Flag");
   static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
                                    " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
@@ -166,11 +165,6 @@ void tof_profile_fitting_start(bool& abort) {
   const int unit = open_fit_input_file(false);
   if (unit == 0) return;
   std::string line;
-  auto wrong = [&] {
-    realwin::message_box(" ! Wrong PIK file format !", "");
-    tp::click_on_ok = 0;
-    un::close_unit(unit);
-  };
   for (int job = 1; job <= max_jobs; ++job) {
     if (macros::get_texte(unit, line) != 0) break;
     tof::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
@@ -181,43 +175,19 @@ void tof_profile_fitting_start(bool& abort) {
     }
     take_job(j, {tof::ain, tof::afin, tof::n_ba, tof::npeakx, tof::itype, tof::jobtyp, tof::icont, tof::c});
     if (!read_values(unit, line, std::vector<ff::in_item>{tof::d_to_tof})) {
-      wrong();
+      wrong_format(unit);
       return;
     }
-    if (tof::n_ba > max_tof_background) {
-      realwin::message_box(" ! WARNING: too many background parameters !", "");
-      un::close_unit(unit);
+    if (job_refused(unit, tof::n_ba, max_tof_background, j.npeak, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc, abort))
       return;
-    }
-    if (j.npeak < 0 || refuse_job(tof::n_ba, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc)) {
-      tp::npeak = 0;  // the refused job leaves no peak count behind
-      un::close_unit(unit);
-      abort = true;
-      return;
-    }
     for (int i = 1; i <= 6; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{tof::vs.pv(i), tof::vs.code(i)})) {
-        wrong();
+        wrong_format(unit);
         return;
       }
-    for (int i = 1; i <= tof::n_ba; ++i)
-      if (!read_values(unit, line,
-                       std::vector<ff::in_item>{tof::bac_pos(i), tof::vs.pv(6 + i), tof::vs.code(6 + i)})) {
-        wrong();
-        return;
-      }
-    tof::ain = std::min(tof::ain, tof::bac_pos(1));
-    tof::afin = std::max(tof::afin, tof::bac_pos(tof::n_ba));
-    for (int k = 1; k <= j.npeak; ++k) {
-      const int p = tof_peak(k);
-      std::vector<ff::in_item> items;
-      for (int m = 0; m < 6; ++m) items.emplace_back(tof::vs.pv(p + m));
-      for (int m = 0; m < 6; ++m) items.emplace_back(tof::vs.code(p + m));
-      if (!read_values(unit, line, items)) {
-        wrong();
-        return;
-      }
-    }
+    if (!read_background_and_peaks(unit, line, tof::vs, tof::bac_pos, tof::n_ba, 6, j.npeak, tof_peak, 6, tof::ain,
+                                   tof::afin))
+      return;
     tof::vs.np = 6 + tof::n_ba + 6 * j.npeak;
     tof_profile_fitting(abort);
     if (tof::icont != 1) break;

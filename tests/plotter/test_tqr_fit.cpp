@@ -372,6 +372,15 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
   EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.ZLF"));
 }
 
+// A fit input file cut short, in its background lines or in its peak lines,
+// is refused as a wrong format.
+TEST_F(FitRun, AFileCutShortIsAWrongFormatAndClosesItsUnit) {
+  load();
+  for (std::size_t keep : {14u, 16u})  // one of two background lines; one of two peak lines
+    expect_refused_as_wrong_format(dir, read_file(job_file("cut.pik")), keep, dir / "two_peaks_PF.OUT",
+                                   [&](const fs::path& job, bool& abort) { run_job(job, abort); });
+}
+
 TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   load();
   bool abort = false;

@@ -470,17 +470,34 @@ void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector
   tp::data_file(1).comment = "tof window";
 }
 
+// The fit input file of the two peaks: the window, d to TOF, the six global
+// parameters, two background points and two peaks near the truth.
+std::vector<std::string> tof_job_lines() {
+  return {"TITLE: two TOF peaks",
+          "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
+          "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
+          "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
+          "10296 33000 0 0 0 0 1 1 0 0 0 0"};
+}
+
+// The same file cut short, in its background lines or in its peak lines, is
+// refused as a wrong format.
+TEST_F(FitParts, ATimeOfFlightFileCutShortIsAWrongFormatAndClosesItsUnit) {
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_two.dat";
+  tof_truth_pattern(data, xs, ys);
+  for (std::size_t keep : {11u, 13u})  // one of two background lines; one of two peak lines
+    expect_refused_as_wrong_format(dir, tof_job_lines(), keep, dir / "tof_two_PF.OUT",
+                                   [&](const fs::path& job, bool& abort) { run_tof_job(job, data, abort); });
+}
+
 TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
   std::vector<float> xs, ys;
   const fs::path data = dir / "tof_two.dat";
   tof_truth_pattern(data, xs, ys);
   const float* truth = tof_truth;
   const fs::path job = dir / "tof.pik";
-  write_file(job, {"TITLE: two TOF peaks",
-                   "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
-                   "9000.0 11000.0 2 2 40 10 1 0 0 50 0 0", "5000.0", "0.05 0", "0.02 0", "40 0", "30 0", "20 0",
-                   "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
-                   "10296 33000 0 0 0 0 1 1 0 0 0 0"});
+  write_file(job, tof_job_lines());
   bool abort = false;
   run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);

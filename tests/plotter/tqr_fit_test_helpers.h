@@ -1,4 +1,5 @@
-// Helpers of the single-peak fit tests: whole text files and golden texts.
+// Helpers of the single-peak fit tests: whole text files, golden texts and
+// the refusal of a fit input file cut short.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "crystlib/units.h"
+#include "platform/script/script.h"
+#include "plotter/tqr_def.h"
 
 inline std::vector<std::string> read_file(const std::filesystem::path& p) {
   std::vector<std::string> out;
@@ -56,4 +61,27 @@ inline void check_golden(const std::vector<std::string>& lines, const char* name
   const auto want = read_file(golden);
   ASSERT_EQ(lines.size(), want.size()) << name;
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], want[i]) << name << " line " << i + 1;
+}
+
+// A fit input file cut to its first keep lines (written as "cut.pik" in dir)
+// is refused as a wrong format: the run, given the file, does not abort,
+// writes no listing out_file, closes the file's unit and uses every answer.
+template <class Run>
+void expect_refused_as_wrong_format(const std::filesystem::path& dir, std::vector<std::string> lines,
+                                    std::size_t keep, const std::filesystem::path& out_file, Run&& run) {
+  lines.resize(keep);
+  write_file(dir / "cut.pik", lines);
+  platform::script::clear_log();
+  const int first_free = crystlib::units::free_unit(20, 400);
+  bool abort = false;
+  run(dir / "cut.pik", abort);
+  EXPECT_FALSE(abort) << keep;
+  bool told = false;
+  for (const std::string& l : platform::script::log())
+    if (l.find("Wrong PIK file format") != std::string::npos) told = true;
+  EXPECT_TRUE(told) << keep;
+  EXPECT_EQ(tarquil::tarquil_params::click_on_ok, 0) << keep;
+  EXPECT_EQ(crystlib::units::free_unit(20, 400), first_free) << keep;
+  EXPECT_FALSE(std::filesystem::exists(out_file)) << keep;
+  EXPECT_EQ(platform::script::answers_left(), 0u) << keep;
 }
