@@ -102,7 +102,8 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
 // The part of prof_val that depends on the reflection alone (S/L, D/L, 2theta0):
 // the rule, and for every node its angle and the weighted weight function with
 // its derivatives. A caller that evaluates many points of one reflection
-// prepares it once; prof_val itself keeps the last few in module storage.
+// prepares it once; prof_val itself keeps every reflection it prepared in
+// module storage, found again by S/L, D/L and 2theta0.
 inline constexpr int max_finger_nodes = 501;
 struct finger_reflection {
   float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;  // the reflection's S/L, D/L and 2theta0
