@@ -356,6 +356,59 @@ void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, 
   dprds = (swrs + swa) / sw - swr * r.sum_ws / (sw * sw);
   dprdd = (swrd + swa) / sw - swr * r.sum_wd / (sw * sw);
 }
+
+// The value alone of prof_val_nodes: the same operations on the same nodes
+// for the sum of w*W*R, without the derivatives.
+float prof_value_nodes(const finger_nodes& r, float eta, float gamma, float twoth) {
+  const float twoth0 = r.twoth0;
+  if (!r.asym) return prof_value_sym(eta, gamma, twoth, twoth0);
+  const float invh = 1.0f / gamma, h2 = gamma * gamma;
+  const float om = 1.0f - eta;
+  float swr = 0.0f;
+  int e = 0;
+#if defined(__SSE2__)
+  {
+    const __m128 v_tth = _mm_set1_ps(twoth), v_tth0 = _mm_set1_ps(twoth0);
+    const __m128 v_invh = _mm_set1_ps(invh), v_h2 = _mm_set1_ps(h2);
+    const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm);
+    const __m128 v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
+    const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
+    alignas(16) float tq[4], ex[4], pr[4];
+    for (; e + 4 <= r.nnodes; e += 4) {
+      const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+      const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
+      const int far_lanes = _mm_movemask_ps(far);
+      __m128 G = _mm_setzero_ps();
+      if (far_lanes != 15) {
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
+        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
+        for (int l = 0; l < 4; ++l) ex[l] = (far_lanes >> l & 1) ? 0.0f : std::exp(tq[l]);
+        G = _mm_andnot_ps(far, _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh));
+      }
+      const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
+      const __m128 L = _mm_mul_ps(v_lg, _mm_div_ps(v_one, _mm_add_ps(v_h2, sq)));
+      const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
+      _mm_store_ps(pr, _mm_mul_ps(_mm_loadu_ps(r.wW + e), R));
+      for (int l = 0; l < 4; ++l) swr += pr[l];
+    }
+  }
+#endif
+  for (; e < r.nnodes; ++e) {
+    const float d = (twoth - r.delta[e] + twoth0) - twoth0;
+    float G = 0.0f;
+    if (!(std::fabs(d) * invh > kGaussCut)) {
+      const float t = kSqrt4Ln2 * d * invh;
+      G = kGaussNorm * std::exp(-t * t) * invh;
+    }
+    const float sq = 4.0f * d * d;
+    const float invd = 1.0f / (h2 + sq);
+    const float L = kTwoOverPi * gamma * invd;
+    const float R = om * G + eta * L;
+    swr += r.wW[e] * R;
+  }
+  return swr / r.sum_w;
+}
 }  // namespace
 
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
@@ -363,8 +416,10 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   prof_val_nodes(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
-void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
-                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
+namespace {
+// The prepared reflection of S/L, D/L and 2theta0, from the store or prepared
+// now and kept.
+finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
   finger_store& fs = store();
   if (fs.tables != quad_tables_ready) {
     fs.clear();
@@ -378,10 +433,7 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
     if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) {
       const float* p = fs.pool.data() + e.off;
       const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-      const finger_nodes r{e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd,
-                           p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
-      prof_val_nodes(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
-      return;
+      return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
     }
   }
   finger_reflection& r = fs.scratch;
@@ -404,7 +456,18 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
   e.off = fs.pool.size();
   for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD}) fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
   ++fs.entries;
-  prof_val_nodes(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+  return nodes_of(r);
+}
+}  // namespace
+
+void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
+  prof_val_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd,
+                 profval);
+}
+
+float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
+  return prof_value_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
 }
 
 }  // namespace crystlib::prof_finger

@@ -315,7 +315,7 @@ pv_result plain_node_sum(const finger_reflection& r, float eta, float gamma, flo
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(FingerProfile, TheNodeSumIsTheNodeByNodeSumToTheLastBit) {
+TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
   load();
   // Rules of 4, 6, 11, 21, ... 301 entries (not all a multiple of four), the
   // point at the peak, within the Gaussian's cut-off for some nodes only, far
@@ -339,6 +339,11 @@ TEST(FingerProfile, TheNodeSumIsTheNodeByNodeSumToTheLastBit) {
         pv_result got{};
         prof_val_prepared(r, 0.35f, H, tth, got.dt, got.dh, got.de, got.ds, got.dd, got.P);
         const pv_result via = prof(0.35f, H, c.S, c.D, tth, c.tth0);
+        // The value alone, with and without the asymmetry.
+        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, true), want.P)) << c.tth0 << " " << off;
+        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, false),
+                              prof(0.35f, H, c.S, c.D, tth, c.tth0, false).P))
+            << c.tth0 << " " << off;
         for (const pv_result& g : {got, via}) {
           EXPECT_TRUE(same_bits(g.P, want.P) && same_bits(g.dt, want.dt) && same_bits(g.dh, want.dh) &&
                       same_bits(g.de, want.de) && same_bits(g.ds, want.ds) && same_bits(g.dd, want.dd))
