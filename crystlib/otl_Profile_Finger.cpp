@@ -90,9 +90,11 @@ struct finger_store {
   std::vector<float> pool;
   std::size_t entries = 0;
   bool tables = false;  // quad_tables_ready when the entries were prepared
+  std::size_t last = kSlots;  // the entry found last (the sums over one reflection's points ask for it again)
   finger_reflection scratch;
   void clear() {
     for (entry& e : slot) e.used = false;
+    last = kSlots;
     pool.clear();
     entries = 0;
   }
@@ -425,15 +427,23 @@ finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
     fs.clear();
     fs.tables = quad_tables_ready;
   }
+  const auto view = [&fs](const finger_store::entry& e) -> finger_nodes {
+    const float* p = fs.pool.data() + e.off;
+    const std::size_t nn = static_cast<std::size_t>(e.nnodes);
+    return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+  };
+  if (fs.last < finger_store::kSlots) {
+    const finger_store::entry& e = fs.slot[fs.last];
+    if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) return view(e);
+  }
   const std::size_t mask = finger_store::kSlots - 1;
   std::size_t i = key_hash(asym1, asym2, twoth0) & mask;
   for (;; i = (i + 1) & mask) {
     const finger_store::entry& e = fs.slot[i];
     if (!e.used) break;
     if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) {
-      const float* p = fs.pool.data() + e.off;
-      const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-      return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+      fs.last = i;
+      return view(e);
     }
   }
   finger_reflection& r = fs.scratch;
@@ -454,8 +464,10 @@ finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
   e.off = fs.pool.size();
-  for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD}) fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+  for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
+    fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
   ++fs.entries;
+  fs.last = i;
   return nodes_of(r);
 }
 }  // namespace
