@@ -279,7 +279,11 @@ void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, 
     const __m128 v_two = _mm_set1_ps(2.0f), v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
     const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_ld = _mm_set1_ps(k16OverPi * gamma);
     const __m128 v_2pi = _mm_set1_ps(kTwoOverPi), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
-    alignas(16) float tq[4], ex[4], pr[4], prs[4], prd[4], pt[4], pg[4], pe[4], pa[4];
+    alignas(16) float tq[4], ex[4];
+    // The seven sums as two vectors (swr, swrs, swrd, swt) and (swg, swe, swa,
+    // -): with the four nodes' products transposed, one addition of a node's
+    // vector is the seven scalar additions of that node.
+    __m128 acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps();
     for (; e + 4 <= r.nnodes; e += 4) {
       const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
       // Lanes beyond the Gaussian's cut-off (a NaN is not beyond it).
@@ -305,23 +309,29 @@ void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, 
       const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
       const __m128 dRdx0 = _mm_add_ps(_mm_mul_ps(v_om, dGdx0), _mm_mul_ps(v_eta, dLdx0));
       const __m128 wW = _mm_loadu_ps(r.wW + e);
-      _mm_store_ps(pr, _mm_mul_ps(wW, R));
-      _mm_store_ps(prs, _mm_mul_ps(_mm_loadu_ps(r.wdS + e), R));
-      _mm_store_ps(prd, _mm_mul_ps(_mm_loadu_ps(r.wdD + e), R));
-      _mm_store_ps(pt, _mm_mul_ps(wW, dRdx0));
-      _mm_store_ps(pg, _mm_mul_ps(wW, _mm_add_ps(_mm_mul_ps(v_om, dGdH), _mm_mul_ps(v_eta, dLdH))));
-      _mm_store_ps(pe, _mm_mul_ps(wW, _mm_sub_ps(L, G)));
-      _mm_store_ps(pa, _mm_mul_ps(_mm_loadu_ps(r.wWa + e), dRdx0));
-      for (int l = 0; l < 4; ++l) {
-        swr += pr[l];
-        swrs += prs[l];
-        swrd += prd[l];
-        swt += pt[l];
-        swg += pg[l];
-        swe += pe[l];
-        swa += pa[l];
-      }
+      __m128 p0 = _mm_mul_ps(wW, R);
+      __m128 p1 = _mm_mul_ps(_mm_loadu_ps(r.wdS + e), R);
+      __m128 p2 = _mm_mul_ps(_mm_loadu_ps(r.wdD + e), R);
+      __m128 p3 = _mm_mul_ps(wW, dRdx0);
+      __m128 q0 = _mm_mul_ps(wW, _mm_add_ps(_mm_mul_ps(v_om, dGdH), _mm_mul_ps(v_eta, dLdH)));
+      __m128 q1 = _mm_mul_ps(wW, _mm_sub_ps(L, G));
+      __m128 q2 = _mm_mul_ps(_mm_loadu_ps(r.wWa + e), dRdx0);
+      __m128 q3 = _mm_setzero_ps();
+      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+      _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+      acc1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc1, p0), p1), p2), p3);
+      acc2 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc2, q0), q1), q2), q3);
     }
+    alignas(16) float a1[4], a2[4];
+    _mm_store_ps(a1, acc1);
+    _mm_store_ps(a2, acc2);
+    swr = a1[0];
+    swrs = a1[1];
+    swrd = a1[2];
+    swt = a1[3];
+    swg = a2[0];
+    swe = a2[1];
+    swa = a2[2];
   }
 #endif
   for (; e < r.nnodes; ++e) {
