@@ -2,8 +2,15 @@
 // Gauss-Legendre sum over the weight function of the axial divergence.
 #include "crystlib/otl_Profile_Finger.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace crystlib::prof_finger {
 
@@ -57,17 +64,71 @@ void legendre_half_rule(int n, float* x, float* w) {
   }
 }
 
-// The last few reflections prof_val was called for: the summation visits the
-// overlapping reflections of a point in turn, point after point.
-constexpr int kCacheSlots = 16;
-struct finger_cache {
-  std::array<finger_reflection, kCacheSlots> slot{};
-  std::array<bool, kCacheSlots> used{};
-  int next = 0;
+// The reflections prof_val was called for, each prepared once and found again
+// by its S/L, D/L and 2theta0: the summation visits every reflection of a
+// point's window at every point of that window, and with a wide window and
+// many reflections far more of them overlap a point than a small cache of the
+// last few would hold. A reflection whose angle or axial lengths change is
+// another key and is prepared anew; the store is emptied when it grows past
+// its bounds (the keys of earlier cycles), or when the tables are loaded.
+//
+// An entry's node values are five runs of nnodes floats in the shared pool:
+// delta, wW, wWa, wdS, wdD.
+struct finger_store {
+  struct entry {
+    float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;
+    bool used = false;
+    bool asym = false;
+    int nnodes = 0;
+    float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
+    std::size_t off = 0;
+  };
+  static constexpr std::size_t kSlots = 8192;            // a power of two
+  static constexpr std::size_t kMaxEntries = kSlots / 2;  // keeps the probes short
+  static constexpr std::size_t kMaxPool = std::size_t{5} << 20;  // floats (20 MB)
+  std::vector<entry> slot = std::vector<entry>(kSlots);
+  std::vector<float> pool;
+  std::size_t entries = 0;
+  bool tables = false;  // quad_tables_ready when the entries were prepared
+  std::size_t last = kSlots;  // the entry found last (the sums over one reflection's points ask for it again)
+  finger_reflection scratch;
+  void clear() {
+    for (entry& e : slot) e.used = false;
+    last = kSlots;
+    pool.clear();
+    entries = 0;
+  }
 };
-finger_cache& cache() {
-  static finger_cache c;
-  return c;
+finger_store& store() {
+  static finger_store s;
+  return s;
+}
+
+std::uint32_t key_bits(float v) {
+  // -0 and +0 compare equal and are one key.
+  return std::bit_cast<std::uint32_t>(v + 0.0f);
+}
+
+std::size_t key_hash(float asym1, float asym2, float twoth0) {
+  std::uint64_t h = key_bits(twoth0);
+  h = h * 0x9E3779B97F4A7C15ULL ^ key_bits(asym1);
+  h = h * 0x9E3779B97F4A7C15ULL ^ key_bits(asym2);
+  h *= 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::size_t>(h >> 40);
+}
+
+// The prepared reflection's values for the node loop.
+struct finger_nodes {
+  float twoth0;
+  bool asym;
+  int nnodes;
+  float sum_w, sum_ws, sum_wd;
+  const float *delta, *wW, *wWa, *wdS, *wdD;
+};
+
+finger_nodes nodes_of(const finger_reflection& r) {
+  return {r.twoth0, r.asym, r.nnodes, r.sum_w, r.sum_ws, r.sum_wd,
+          r.delta.data(), r.wW.data(), r.wWa.data(), r.wdS.data(), r.wdD.data()};
 }
 
 }  // namespace
@@ -88,7 +149,7 @@ void init_prof_val() {
   quad_nodes(0) = 0.0f;
   quad_weights(0) = 0.0f;
   quad_tables_ready = true;
-  cache().used.fill(false);
+  store().clear();
 }
 
 void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym) {
@@ -188,8 +249,9 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   r.sum_wd = static_cast<float>(swd);
 }
 
-void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
-                       float& dprde, float& dprds, float& dprdd, float& profval) {
+namespace {
+void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
+                    float& dprde, float& dprds, float& dprdd, float& profval) {
   const float twoth0 = r.twoth0;
   if (!r.asym) {
     psvoigtian(twoth, twoth0, eta, gamma, dprdt, dprdg, dprde, profval);
@@ -201,7 +263,78 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   // width formed once (the node loop is the cost of the profile).
   const float invh = 1.0f / gamma, invh2 = invh * invh, h2 = gamma * gamma;
   float swr = 0.0f, swrs = 0.0f, swrd = 0.0f, swt = 0.0f, swg = 0.0f, swe = 0.0f, swa = 0.0f;
-  for (int e = 0; e < r.nnodes; ++e) {
+  const float om = 1.0f - eta;
+  int e = 0;
+#if defined(__SSE2__)
+  // Four nodes at a time: every value is formed by the same single-precision
+  // operations in the same order as in the loop below (each SSE lane rounds
+  // as the scalar operation does, and the exponential is the same library
+  // call), and the seven sums take the products node after node, so the
+  // results are those of the scalar loop to the last bit.
+  {
+    const __m128 v_tth = _mm_set1_ps(twoth), v_tth0 = _mm_set1_ps(twoth0);
+    const __m128 v_invh = _mm_set1_ps(invh), v_invh2 = _mm_set1_ps(invh2), v_h2 = _mm_set1_ps(h2);
+    const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm), v_8l = _mm_set1_ps(k8Ln2);
+    const __m128 v_two = _mm_set1_ps(2.0f), v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
+    const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_ld = _mm_set1_ps(k16OverPi * gamma);
+    const __m128 v_2pi = _mm_set1_ps(kTwoOverPi), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
+    alignas(16) float tq[4], ex[4];
+    // The seven sums as two vectors (swr, swrs, swrd, swt) and (swg, swe, swa,
+    // -): with the four nodes' products transposed, one addition of a node's
+    // vector is the seven scalar additions of that node.
+    __m128 acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps();
+    for (; e + 4 <= r.nnodes; e += 4) {
+      const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+      // Lanes beyond the Gaussian's cut-off (a NaN is not beyond it).
+      const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
+      const int far_lanes = _mm_movemask_ps(far);
+      __m128 G = _mm_setzero_ps(), dGdH = _mm_setzero_ps(), dGdx0 = _mm_setzero_ps();
+      if (far_lanes != 15) {
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
+        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
+        for (int l = 0; l < 4; ++l) ex[l] = (far_lanes >> l & 1) ? 0.0f : std::exp(tq[l]);
+        G = _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh);
+        dGdH = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(v_two, t), t), v_one), G), v_invh);
+        dGdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_8l, d), G), v_invh2);
+        G = _mm_andnot_ps(far, G);
+        dGdH = _mm_andnot_ps(far, dGdH);
+        dGdx0 = _mm_andnot_ps(far, dGdx0);
+      }
+      const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
+      const __m128 invd = _mm_div_ps(v_one, _mm_add_ps(v_h2, sq));
+      const __m128 L = _mm_mul_ps(v_lg, invd);
+      const __m128 dLdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_ld, d), invd), invd);
+      const __m128 dLdH = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_2pi, _mm_sub_ps(sq, v_h2)), invd), invd);
+      const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
+      const __m128 dRdx0 = _mm_add_ps(_mm_mul_ps(v_om, dGdx0), _mm_mul_ps(v_eta, dLdx0));
+      const __m128 wW = _mm_loadu_ps(r.wW + e);
+      __m128 p0 = _mm_mul_ps(wW, R);
+      __m128 p1 = _mm_mul_ps(_mm_loadu_ps(r.wdS + e), R);
+      __m128 p2 = _mm_mul_ps(_mm_loadu_ps(r.wdD + e), R);
+      __m128 p3 = _mm_mul_ps(wW, dRdx0);
+      __m128 q0 = _mm_mul_ps(wW, _mm_add_ps(_mm_mul_ps(v_om, dGdH), _mm_mul_ps(v_eta, dLdH)));
+      __m128 q1 = _mm_mul_ps(wW, _mm_sub_ps(L, G));
+      __m128 q2 = _mm_mul_ps(_mm_loadu_ps(r.wWa + e), dRdx0);
+      __m128 q3 = _mm_setzero_ps();
+      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+      _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+      acc1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc1, p0), p1), p2), p3);
+      acc2 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc2, q0), q1), q2), q3);
+    }
+    alignas(16) float a1[4], a2[4];
+    _mm_store_ps(a1, acc1);
+    _mm_store_ps(a2, acc2);
+    swr = a1[0];
+    swrs = a1[1];
+    swrd = a1[2];
+    swt = a1[3];
+    swg = a2[0];
+    swe = a2[1];
+    swa = a2[2];
+  }
+#endif
+  for (; e < r.nnodes; ++e) {
     const float d = (twoth - r.delta[e] + twoth0) - twoth0;
     float G = 0.0f, dGdH = 0.0f, dGdx0 = 0.0f;
     if (!(std::fabs(d) * invh > kGaussCut)) {
@@ -215,13 +348,13 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
     const float L = kTwoOverPi * gamma * invd;
     const float dLdx0 = k16OverPi * gamma * d * invd * invd;
     const float dLdH = kTwoOverPi * (sq - h2) * invd * invd;
-    const float R = (1.0f - eta) * G + eta * L;
-    const float dRdx0 = (1.0f - eta) * dGdx0 + eta * dLdx0;
+    const float R = om * G + eta * L;
+    const float dRdx0 = om * dGdx0 + eta * dLdx0;
     swr += r.wW[e] * R;
     swrs += r.wdS[e] * R;
     swrd += r.wdD[e] * R;
     swt += r.wW[e] * dRdx0;
-    swg += r.wW[e] * ((1.0f - eta) * dGdH + eta * dLdH);
+    swg += r.wW[e] * (om * dGdH + eta * dLdH);
     swe += r.wW[e] * (L - G);
     swa += r.wWa[e] * dRdx0;
   }
@@ -236,21 +369,127 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   dprdd = (swrd + swa) / sw - swr * r.sum_wd / (sw * sw);
 }
 
-void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
-                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
-  finger_cache& fc = cache();
-  for (int i = 0; i < kCacheSlots; ++i) {
-    const finger_reflection& r = fc.slot[i];
-    if (fc.used[i] && r.asym1 == asym1 && r.asym2 == asym2 && r.twoth0 == twoth0 && r.tables == quad_tables_ready) {
-      prof_val_prepared(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
-      return;
+// The value alone of prof_val_nodes: the same operations on the same nodes
+// for the sum of w*W*R, without the derivatives.
+float prof_value_nodes(const finger_nodes& r, float eta, float gamma, float twoth) {
+  const float twoth0 = r.twoth0;
+  if (!r.asym) return prof_value_sym(eta, gamma, twoth, twoth0);
+  const float invh = 1.0f / gamma, h2 = gamma * gamma;
+  const float om = 1.0f - eta;
+  float swr = 0.0f;
+  int e = 0;
+#if defined(__SSE2__)
+  {
+    const __m128 v_tth = _mm_set1_ps(twoth), v_tth0 = _mm_set1_ps(twoth0);
+    const __m128 v_invh = _mm_set1_ps(invh), v_h2 = _mm_set1_ps(h2);
+    const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm);
+    const __m128 v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
+    const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
+    alignas(16) float tq[4], ex[4], pr[4];
+    for (; e + 4 <= r.nnodes; e += 4) {
+      const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+      const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
+      const int far_lanes = _mm_movemask_ps(far);
+      __m128 G = _mm_setzero_ps();
+      if (far_lanes != 15) {
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
+        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
+        for (int l = 0; l < 4; ++l) ex[l] = (far_lanes >> l & 1) ? 0.0f : std::exp(tq[l]);
+        G = _mm_andnot_ps(far, _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh));
+      }
+      const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
+      const __m128 L = _mm_mul_ps(v_lg, _mm_div_ps(v_one, _mm_add_ps(v_h2, sq)));
+      const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
+      _mm_store_ps(pr, _mm_mul_ps(_mm_loadu_ps(r.wW + e), R));
+      for (int l = 0; l < 4; ++l) swr += pr[l];
     }
   }
-  const int i = fc.next;
-  fc.next = (fc.next + 1) % kCacheSlots;
-  finger_prepare(fc.slot[i], asym1, asym2, twoth0, true);
-  fc.used[i] = true;
-  prof_val_prepared(fc.slot[i], eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+#endif
+  for (; e < r.nnodes; ++e) {
+    const float d = (twoth - r.delta[e] + twoth0) - twoth0;
+    float G = 0.0f;
+    if (!(std::fabs(d) * invh > kGaussCut)) {
+      const float t = kSqrt4Ln2 * d * invh;
+      G = kGaussNorm * std::exp(-t * t) * invh;
+    }
+    const float sq = 4.0f * d * d;
+    const float invd = 1.0f / (h2 + sq);
+    const float L = kTwoOverPi * gamma * invd;
+    const float R = om * G + eta * L;
+    swr += r.wW[e] * R;
+  }
+  return swr / r.sum_w;
+}
+}  // namespace
+
+void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
+                       float& dprde, float& dprds, float& dprdd, float& profval) {
+  prof_val_nodes(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+}
+
+namespace {
+// The prepared reflection of S/L, D/L and 2theta0, from the store or prepared
+// now and kept.
+finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
+  finger_store& fs = store();
+  if (fs.tables != quad_tables_ready) {
+    fs.clear();
+    fs.tables = quad_tables_ready;
+  }
+  const auto view = [&fs](const finger_store::entry& e) -> finger_nodes {
+    const float* p = fs.pool.data() + e.off;
+    const std::size_t nn = static_cast<std::size_t>(e.nnodes);
+    return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+  };
+  if (fs.last < finger_store::kSlots) {
+    const finger_store::entry& e = fs.slot[fs.last];
+    if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) return view(e);
+  }
+  const std::size_t mask = finger_store::kSlots - 1;
+  std::size_t i = key_hash(asym1, asym2, twoth0) & mask;
+  for (;; i = (i + 1) & mask) {
+    const finger_store::entry& e = fs.slot[i];
+    if (!e.used) break;
+    if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) {
+      fs.last = i;
+      return view(e);
+    }
+  }
+  finger_reflection& r = fs.scratch;
+  finger_prepare(r, asym1, asym2, twoth0, true);
+  const std::size_t nn = static_cast<std::size_t>(r.nnodes);
+  if (fs.entries >= finger_store::kMaxEntries || fs.pool.size() + 5 * nn > finger_store::kMaxPool) {
+    fs.clear();
+    i = key_hash(asym1, asym2, twoth0) & mask;
+  }
+  finger_store::entry& e = fs.slot[i];
+  e.asym1 = asym1;
+  e.asym2 = asym2;
+  e.twoth0 = twoth0;
+  e.used = true;
+  e.asym = r.asym;
+  e.nnodes = r.nnodes;
+  e.sum_w = r.sum_w;
+  e.sum_ws = r.sum_ws;
+  e.sum_wd = r.sum_wd;
+  e.off = fs.pool.size();
+  for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
+    fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+  ++fs.entries;
+  fs.last = i;
+  return nodes_of(r);
+}
+}  // namespace
+
+void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+                   float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
+  prof_val_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd,
+                 profval);
+}
+
+float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
+  return prof_value_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
 }
 
 }  // namespace crystlib::prof_finger

@@ -74,6 +74,19 @@ inline void psvoigtian(float x, float x0, float eta, float H, float& dPdx0, floa
   dPdeta = L - G;
 }
 
+// The value of psvoigtian alone, formed by the same operations.
+inline float prof_value_sym(float eta, float H, float x, float x0) {
+  const float d = x - x0;
+  float G = 0.0f;
+  if (!(std::fabs(d) / H > detail::kGaussCut)) {
+    const float t = detail::kSqrt4Ln2 * d / H;
+    G = detail::kGaussNorm * std::exp(-t * t) / H;
+  }
+  const float s = 4.0f * d * d;
+  const float L = detail::kTwoOverPi * H / (H * H + s);
+  return (1.0f - eta) * G + eta * L;
+}
+
 // Makes the Gauss-Legendre tables available and sets quad_tables_ready;
 // each rule is computed the first time a reflection needs it (the large
 // rules take most of the start-up time otherwise), or by ensure_rule(g).
@@ -99,10 +112,20 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
   prof_val_asym(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+// The profile value of prof_val alone, to the last bit the same, for sums
+// that need no derivatives (the agreement factors, the listings).
+float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0);
+inline float prof_value(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, bool use_asym) {
+  const float A = asym1 + asym2;
+  if (A < detail::kAsymSwitch || !use_asym) return prof_value_sym(eta, gamma, twoth, twoth0);
+  return prof_value_asym(eta, gamma, asym1, asym2, twoth, twoth0);
+}
+
 // The part of prof_val that depends on the reflection alone (S/L, D/L, 2theta0):
 // the rule, and for every node its angle and the weighted weight function with
 // its derivatives. A caller that evaluates many points of one reflection
-// prepares it once; prof_val itself keeps the last few in module storage.
+// prepares it once; prof_val itself keeps every reflection it prepared in
+// module storage, found again by S/L, D/L and 2theta0.
 inline constexpr int max_finger_nodes = 501;
 struct finger_reflection {
   float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;  // the reflection's S/L, D/L and 2theta0

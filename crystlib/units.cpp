@@ -31,6 +31,10 @@ struct unit_rec {
   bool last_was_write = false;
   std::string name;
   std::vector<long> starts;  // offsets of the records read so far (for backspace)
+  // Offset of the next byte to read while records are read in turn, -1 when
+  // not known (after a write or a seek): asking the stream each time costs a
+  // system call per record.
+  long pos = -1;
   // The standard input cannot seek: keep the last record for backspace.
   std::string last_record;
   bool has_last = false;
@@ -279,14 +283,22 @@ int read_record(int unit, std::string& line) {
     std::fseek(u->f, 0, SEEK_CUR);  // required between a write and a read
     u->last_was_write = false;
   }
-  long start = seekable(*u) ? std::ftell(u->f) : 0;
-  bool any = false;
+  long start = 0;
+  if (seekable(*u)) {
+    if (u->pos < 0) u->pos = std::ftell(u->f);
+    start = u->pos;
+  }
+  bool any = false, ended = false;
   int c;
   while ((c = std::fgetc(u->f)) != EOF) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
     line.push_back(static_cast<char>(c));
   }
+  if (start >= 0 && u->pos >= 0) u->pos = start + static_cast<long>(line.size()) + (ended ? 1 : 0);
   if (!any) {
     if (std::ferror(u->f)) {
       std::clearerr(u->f);
@@ -313,6 +325,7 @@ int write_text(int unit, std::string_view text, bool end_record) {
     std::fseek(u->f, 0, SEEK_CUR);  // required between a read and a write
   }
   u->last_was_write = true;
+  u->pos = -1;
   const bool failed = (!text.empty() && std::fwrite(text.data(), 1, text.size(), u->f) != text.size()) ||
                       (end_record && std::fputc('\n', u->f) == EOF);
   if (!failed) return iostat_ok;
@@ -330,6 +343,7 @@ int rewind_unit(int unit) {
   if (!seekable(*u)) return iostat_error;
   std::fflush(u->f);
   std::rewind(u->f);
+  u->pos = -1;
   u->starts.clear();
   u->last_was_write = false;
   return iostat_ok;
@@ -366,6 +380,7 @@ int backspace_unit(int unit) {
       --p;
     }
     std::fseek(u->f, p, SEEK_SET);
+    u->pos = -1;
     u->last_was_write = false;
     return iostat_ok;
   }
@@ -374,6 +389,7 @@ int backspace_unit(int unit) {
   u->starts.pop_back();
   std::clearerr(u->f);
   std::fseek(u->f, start, SEEK_SET);
+  u->pos = -1;
   return iostat_ok;
 }
 

@@ -84,6 +84,18 @@ inline float profil(int n, int npr, float x, float T) {
   return value;
 }
 
+// profil for sums that need the value alone (the agreement factors, the
+// listings): the same value; for profiles 7 and 12 the five derivatives are
+// not formed and prfx::dprdt to dprdd keep what they held.
+inline float profil_value(int n, int npr, float x, float T) {
+  if (npr != 7 && npr != 12) return profil_other(n, npr, x, T);
+  prfx::prfder = 0.0f;
+  const float H = prfx::tl1;
+  if (!(H > 0.0f)) return 0.0f;
+  return crystlib::prof_finger::prof_value(shape_eta(prfx::iph, n), H, prfx::s_l, prfx::d_l, prfx::twotheta,
+                                           prfx::twoth0, prfx::use_asym);
+}
+
 // The Pearson VII coefficients of phase prfx::iph in pattern n for
 // m = shape_eta(iph, n). An m below 0.6 is reported on the listing and stops
 // the run.

@@ -277,7 +277,7 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
                     (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / t2;
     A = P < 1.0f ? 1.0f - P : 0.0001f;
   }
-  const float omega = profil(n, npr, u, T);
+  const float omega = profil_value(n, npr, u, T);
   c = A * tp::REFS(k, 3, n) * omega * tp::CORR(k, n);
 }
 

@@ -144,7 +144,7 @@ void one_reflection(int p, int ph, int r, sums& s) {
     pr::delta = dl;
     pr::twotheta = x;
     pr::twoth0 = c;
-    float om = profil(p, npr, t, c);
+    float om = profil_value(p, npr, t, c);
     if (asym) {
       float fa, fb;
       fabzp(dl / H, fa, fb);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -244,20 +245,112 @@ TEST(FingerProfile, BeforeTheTablesAreLoadedTheAsymmetricProfileIsZero) {
 
 TEST(FingerProfile, RepeatedReflectionsGiveTheSameResultsAsFreshOnes) {
   load();
-  // prof_val keeps the last reflections it prepared; interleaving many
-  // reflections must not mix them up.
+  // prof_val keeps every reflection it prepared, found by S/L, D/L and
+  // 2theta0, and empties its store when it grows too large: interleaving
+  // many reflections, more than it keeps, and the same angle with other axial
+  // lengths must not mix them up.
   finger_reflection fresh;
-  for (int pass = 0; pass < 3; ++pass) {
-    for (int k = 0; k < 40; ++k) {
-      const float tth0 = 8.0f + 0.5f * k;
-      const float tth = tth0 - 0.05f + 0.01f * pass;
-      const pv_result a = prof(0.4f, 0.08f, 0.03f, 0.02f, tth, tth0);
-      finger_prepare(fresh, 0.03f, 0.02f, tth0, true);
-      pv_result b{};
-      prof_val_prepared(fresh, 0.4f, 0.08f, tth, b.dt, b.dh, b.de, b.ds, b.dd, b.P);
-      EXPECT_EQ(a.P, b.P);
-      EXPECT_EQ(a.ds, b.ds);
-      EXPECT_EQ(a.dt, b.dt);
+  const struct {
+    int count;
+    float first, step, S, D;
+  } runs[] = {{40, 8.0f, 0.5f, 0.03f, 0.02f}, {40, 8.0f, 0.5f, 0.02f, 0.03f}, {6000, 30.0f, 0.015f, 0.01f, 0.01f}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& run : runs) {
+      for (int k = 0; k < run.count; ++k) {
+        const float tth0 = run.first + run.step * k;
+        const float tth = tth0 - 0.05f + 0.01f * pass;
+        const pv_result a = prof(0.4f, 0.08f, run.S, run.D, tth, tth0);
+        finger_prepare(fresh, run.S, run.D, tth0, true);
+        pv_result b{};
+        prof_val_prepared(fresh, 0.4f, 0.08f, tth, b.dt, b.dh, b.de, b.ds, b.dd, b.P);
+        ASSERT_EQ(a.P, b.P) << tth0;
+        ASSERT_EQ(a.ds, b.ds) << tth0;
+        ASSERT_EQ(a.dd, b.dd) << tth0;
+        ASSERT_EQ(a.dt, b.dt) << tth0;
+      }
+    }
+  }
+}
+
+// The node sum written plainly, one node after the other: the profile must
+// give these numbers to the last bit however it forms them.
+pv_result plain_node_sum(const finger_reflection& r, float eta, float gamma, float twoth) {
+  const float twoth0 = r.twoth0;
+  const float invh = 1.0f / gamma, invh2 = invh * invh, h2 = gamma * gamma;
+  float swr = 0.0f, swrs = 0.0f, swrd = 0.0f, swt = 0.0f, swg = 0.0f, swe = 0.0f, swa = 0.0f;
+  for (int e = 0; e < r.nnodes; ++e) {
+    const float d = (twoth - r.delta[e] + twoth0) - twoth0;
+    float G = 0.0f, dGdH = 0.0f, dGdx0 = 0.0f;
+    if (!(std::fabs(d) * invh > 6.0f)) {
+      const float t = 1.665109f * d * invh;
+      G = 0.9394373f * std::exp(-t * t) * invh;
+      dGdH = (2.0f * t * t - 1.0f) * G * invh;
+      dGdx0 = 5.545178f * d * G * invh2;
+    }
+    const float sq = 4.0f * d * d;
+    const float invd = 1.0f / (h2 + sq);
+    const float L = 0.6366198f * gamma * invd;
+    const float dLdx0 = 5.092958f * gamma * d * invd * invd;
+    const float dLdH = 0.6366198f * (sq - h2) * invd * invd;
+    const float R = (1.0f - eta) * G + eta * L;
+    const float dRdx0 = (1.0f - eta) * dGdx0 + eta * dLdx0;
+    swr += r.wW[e] * R;
+    swrs += r.wdS[e] * R;
+    swrd += r.wdD[e] * R;
+    swt += r.wW[e] * dRdx0;
+    swg += r.wW[e] * ((1.0f - eta) * dGdH + eta * dLdH);
+    swe += r.wW[e] * (L - G);
+    swa += r.wWa[e] * dRdx0;
+  }
+  const float sw = r.sum_w;
+  pv_result p{};
+  p.P = swr / sw;
+  p.dt = swt / sw;
+  p.dh = swg / sw;
+  p.de = swe / sw;
+  p.ds = (swrs + swa) / sw - swr * r.sum_ws / (sw * sw);
+  p.dd = (swrd + swa) / sw - swr * r.sum_wd / (sw * sw);
+  return p;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
+  load();
+  // Rules of 4, 6, 11, 21, ... 301 entries (not all a multiple of four), the
+  // point at the peak, within the Gaussian's cut-off for some nodes only, far
+  // in the tails, on either side, and a width so small that every node is
+  // beyond the cut-off.
+  const struct {
+    float S, D, tth0;
+  } refl[] = {{0.001f, 0.001f, 60.0f},   {0.0264f, 0.0264f, 12.0f}, {0.0264f, 0.0264f, 40.0f},
+              {0.03f, 0.02f, 10.0f},      {0.0f, 0.04f, 20.0f},      {0.02f, 0.03f, 150.0f},
+              {0.0264f, 0.0264f, 100.0f}, {0.005f, 0.002f, 25.0f}};
+  const float offsets[] = {0.0f, -0.02f, -0.07f, -0.3f, 0.05f, 0.9f, -2.5f, 7.0f};
+  const float widths[] = {0.08f, 0.25f, 0.004f};
+  for (const auto& c : refl) {
+    finger_reflection r;
+    finger_prepare(r, c.S, c.D, c.tth0, true);
+    ASSERT_TRUE(r.asym);
+    for (const float H : widths) {
+      for (const float off : offsets) {
+        const float tth = c.tth0 + off;
+        const pv_result want = plain_node_sum(r, 0.35f, H, tth);
+        pv_result got{};
+        prof_val_prepared(r, 0.35f, H, tth, got.dt, got.dh, got.de, got.ds, got.dd, got.P);
+        const pv_result via = prof(0.35f, H, c.S, c.D, tth, c.tth0);
+        // The value alone, with and without the asymmetry.
+        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, true), want.P)) << c.tth0 << " " << off;
+        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, false),
+                              prof(0.35f, H, c.S, c.D, tth, c.tth0, false).P))
+            << c.tth0 << " " << off;
+        for (const pv_result& g : {got, via}) {
+          EXPECT_TRUE(same_bits(g.P, want.P) && same_bits(g.dt, want.dt) && same_bits(g.dh, want.dh) &&
+                      same_bits(g.de, want.de) && same_bits(g.ds, want.ds) && same_bits(g.dd, want.dd))
+              << "nodes " << r.nnodes << " 2theta0 " << c.tth0 << " H " << H << " offset " << off << ": " << g.P
+              << " against " << want.P;
+        }
+      }
     }
   }
 }

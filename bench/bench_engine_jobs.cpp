@@ -1,0 +1,129 @@
+// Jobs of the engine run as a user runs them, one process a run: the bundled
+// examples (SiC + Zn, Al2O3 neutron) and the engine's job fixtures (MnF2
+// nuclear and magnetic; LaMnO3 nuclear and magnetic, about 700 reflections,
+// window of 30 FWHM, with the axial-divergence asymmetry S_L = D_L = 0.0264,
+// with S_L = D_L = 0.001 and without it).
+//
+// Each iteration runs the job with 1 and with 11 cycles (the shift test off,
+// so that no cycle ends the run) in a scratch copy: the time reported is that
+// of one cycle, (t11 - t1) / 10; the counter fixed_ms is the rest of the
+// 1-cycle run (start-up, tables, reflections, listing, end-of-run files).
+// Single-threaded, as the engine is. The machine may be shared: compare
+// medians (--benchmark_repetitions), and instruction counts under
+// valgrind --tool=callgrind for small differences.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct job {
+  const char* dir;   // folder of the control and data files
+  const char* code;  // their name
+  const char* asym;  // S_L and D_L in place of the fixture's 0.0264 (nullptr: as given)
+};
+
+const job jobs[] = {
+    {EXAMPLES_DIR "/sic_zn", "sic_zn", nullptr},
+    {EXAMPLES_DIR "/al2o3_neutron", "al2o3", nullptr},
+    {TEST_DATA_DIR "/engine/mag_job", "mnf2", nullptr},
+    {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", nullptr},
+    {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", "0.00100  0.00100"},
+    {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", "0.00000  0.00000"},
+};
+
+// A scratch copy of the job with NCY cycles and Eps 0.
+struct job_dir {
+  fs::path dir;
+  job_dir(const job& j, int ncy) {
+    dir = fs::temp_directory_path() /
+          ("bench_engine_jobs_" + std::to_string(getpid()) + "_" + j.code + "_" + std::to_string(ncy));
+    fs::create_directories(dir);
+    const fs::path src(j.dir);
+    fs::copy_file(src / (std::string(j.code) + ".dat"), dir / (std::string(j.code) + ".dat"),
+                  fs::copy_options::overwrite_existing);
+    std::string pcr = read_file(src / (std::string(j.code) + ".pcr"));
+    char line[32];
+    std::snprintf(line, sizeof line, "\n%3d  0.00  ", ncy);
+    pcr = std::regex_replace(pcr, std::regex(R"(\n\s*\d+\s+0\.\d+\s+(?=1\.00))"), line,
+                             std::regex_constants::format_first_only);
+    if (j.asym) {
+      for (size_t at = pcr.find("0.02640  0.02640"); at != std::string::npos; at = pcr.find("0.02640  0.02640", at))
+        pcr.replace(at, 16, j.asym);
+    }
+    std::ofstream(dir / (std::string(j.code) + ".pcr")) << pcr;
+  }
+  ~job_dir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  job_dir(const job_dir&) = delete;
+  job_dir& operator=(const job_dir&) = delete;
+};
+
+// Runs tessicon in the directory; returns the wall time in seconds (negative
+// when the run failed).
+double run(const job_dir& d, const char* code) {
+  std::vector<std::string> all{TESSICON_PATH, code, code};
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path log = d.dir / "run.log";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, d.dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1.0;
+}
+
+void BM_engine_job_cycle(benchmark::State& state) {
+  const job& j = jobs[state.range(0)];
+  state.SetLabel(std::string(j.code) + (j.asym ? std::string(" S_L,D_L ") + j.asym : std::string()));
+  double fixed = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    job_dir one(j, 1), eleven(j, 11);
+    state.ResumeTiming();
+    const double t1 = run(one, j.code), t11 = run(eleven, j.code);
+    if (t1 < 0.0 || t11 < 0.0) {
+      state.SkipWithError("the engine stopped; see run.log of the job");
+      break;
+    }
+    const double cycle = (t11 - t1) / 10.0;
+    state.SetIterationTime(cycle);
+    fixed += t1 - cycle;
+  }
+  state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
