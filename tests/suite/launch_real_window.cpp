@@ -61,8 +61,8 @@ void editor_items(const fs::path& dir, const fs::path& bin) {
 void plotter_items(const fs::path& dir, const fs::path& bin) {
   fs::create_directories(dir);
   fs::copy_file(fs::path(EXAMPLES_DIR) / "nacl_indexing" / "nacl.vti", dir / "nacl.vti");
-  const std::string script = "ok\n"                                    // no settings file yet
-                             "menu 40117\n"                            // Run Scrivel
+  // The first start writes the default preferences (a status-bar text, no box).
+  const std::string script = "menu 40117\n"                            // Run Scrivel
                              "menu 40108\n"                            // Run Vistrelle
                              "menu 40160\nfile " + (dir / "nacl.vti").string() + "\n"  // Run Vantrel-2004
                              "menu 40142\n"                            // Run Modarix
