@@ -158,10 +158,13 @@ void line_arguments(const std::vector<std::string>& args) {
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".pcr") name.resize(name.size() - 4);
   }
+  // The editor works in the file's folder: it changes into it and keeps the
+  // code without the folder, so that a relative name given from any folder
+  // is still the same file.
   const std::string dir = folder_of(name);
-  if (!dir.empty()) {
-    os::set_current_directory(dir);
-    pw::var_lastdir = dir;
+  if (!dir.empty() && os::set_current_directory(dir)) {
+    pw::var_lastdir = os::current_directory();
+    name = name.substr(dir.size() + 1);
   }
   ti::FILENAM = name;
 }
@@ -253,18 +256,43 @@ void about() {
 
 std::vector<std::string> split_command(const std::string& command) { return os::command_words(command); }
 
-bool launch(const std::vector<std::string>& argv, bool wait, const std::string& dir) {
-  if (argv.empty()) return false;
+launch_result launch(const std::vector<std::string>& argv, bool wait, const std::string& dir) {
+  if (argv.empty()) return launch_result::not_started;
   const int status = ioscommand(argv, wait, dir);
   if (status < 0) {
-    error_box("The program " + argv[0] + " could not be started");
-    return false;
+    const std::string where = os::find_program(argv[0]);
+    error_box("The program " + argv[0] + " could not be started" +
+              (where.empty() ? ": it was found neither beside the editor nor on PATH" : ""));
+    return launch_result::not_started;
   }
   if (wait && status != 0) {
     error_box("The program " + argv[0] + " ended with the status " + std::to_string(status));
-    return false;
+    return launch_result::failed;
   }
-  return true;
+  return launch_result::ended_well;
+}
+
+// The companion programs of the Tools menu, gmodarix and mapelle, lie
+// outside the suite: one that is installed is started by its name; without
+// it the suite's console program doing its job (modarix, fourier) runs in a
+// terminal window of its own.
+void launch_companion(const std::string& program) {
+  if (!os::find_program(program).empty()) {
+    launch({program}, false);
+    return;
+  }
+  const std::string console = os::stand_in_for(program).value_or("");
+  if (console.empty()) {
+    error_box(os::outside_program_message(program, "beside the editor, then on PATH"));
+    return;
+  }
+  std::string why;
+  const std::vector<std::string> argv = os::terminal_command(console, {}, &why);
+  if (argv.empty()) {
+    error_box("The program " + console + " (in place of " + program + ") could not be started: " + why);
+    return;
+  }
+  launch(argv, false, os::current_directory());
 }
 
 void run_tessiv() {
@@ -294,7 +322,8 @@ void run_tessiv() {
   std::vector<std::string> argv = {crystlib::trim(pw::var_runzv).empty() ? "tessicon" : crystlib::trim(pw::var_runzv), base(code)};
   if (!crystlib::trim(data).empty()) argv.push_back(base(data));
   std::string dir = folder_of(code);
-  launch(argv, true, dir.empty() ? os::current_directory() : dir);
+  // A run that did not start changed nothing: there is nothing to read again.
+  if (launch(argv, true, dir.empty() ? os::current_directory() : dir) == launch_result::not_started) return;
   if (wmessagebox(4, "Re-load PCR File?", "Question") == 1) {
     if (crystlib::trim(ti::FILENAM).empty()) ti::FILENAM = code;
     read_pcrfile();
@@ -313,8 +342,8 @@ bool menu_command(int id) {
     case ID_Exit: return false;
     case ID_T_Quarvel:
     case ID_T_Cordanel: info_box(construction); break;
-    case ID_T_Modarix: launch({"gmodarix"}, false); break;
-    case ID_T_Mapelle: launch({"mapelle"}, false); break;
+    case ID_T_Modarix: launch_companion("gmodarix"); break;
+    case ID_T_Mapelle: launch_companion("mapelle"); break;
     case ID_T_Tessiv:
       run_tessiv();
       detect_tessivfiles();

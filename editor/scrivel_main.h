@@ -40,8 +40,9 @@ int scrivel_main(const std::vector<std::string>& args);
 // The words of a command line: blanks separate, double quotes group.
 std::vector<std::string> split_command(const std::string& command);
 // Starts a program; an error box naming it when it cannot be started or
-// (when waited for) ends with a non-zero status. True when it ran.
-bool launch(const std::vector<std::string>& argv, bool wait, const std::string& dir = {});
+// (when waited for) ends with a non-zero status.
+enum class launch_result { not_started, failed, ended_well };
+launch_result launch(const std::vector<std::string>& argv, bool wait, const std::string& dir = {});
 void run_tessiv();
 
 }  // namespace scrivel::scrivel_initialize

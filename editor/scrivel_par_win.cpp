@@ -4,10 +4,6 @@
 
 #include "platform/os/os.h"
 
-#ifndef SCRIVEL_HTMAN_DIR
-#define SCRIVEL_HTMAN_DIR ""
-#endif
-
 namespace scrivel::scrivel_par_win {
 
 namespace os = platform::os;
@@ -95,11 +91,11 @@ void load_settings() {
   const std::string path = os::config_directory() + "/" + settings_file;
   const bool exists = os::file_exists(path);
   parse_settings(exists ? os::read_settings(settings_file) : std::vector<std::string>{}, exists);
-  // The manual: one kept in $TESSIVAL when there is one, else the shipped one.
+  // The manual: one kept in $TESSIVAL when there is one, else the shipped one
+  // among the suite's run-time data.
   const std::string own = trimmed(var_tessiv) + var_sep + "scrivel_htman" + var_sep;
-  var_manual = (!trimmed(var_tessiv).empty() && os::directory_exists(own)) || std::string(SCRIVEL_HTMAN_DIR).empty()
-                   ? own
-                   : std::string(SCRIVEL_HTMAN_DIR) + var_sep;
+  const std::string shipped = os::data_path("docs/scrivel_htman");
+  var_manual = (!trimmed(var_tessiv).empty() && os::directory_exists(own)) || shipped.empty() ? own : shipped + var_sep;
 }
 
 int save_settings() {

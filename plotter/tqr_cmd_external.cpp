@@ -3,6 +3,7 @@
 // the program starts, the crystallographic tools or the help routines. Every
 // program is started from an argument vector, never through a shell.
 #include <array>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,33 @@ void logl(const std::string& t) {
 // A stored program path started as given, without arguments, not waited for.
 void start_plain(const std::string& program, std::vector<std::string> args = {}) {
   ln::start(ln::command{program, std::move(args), ln::working_folder()}, false);
+}
+
+// The programs outside the suite of 913 and 914 (fglisk, mapelle): the one
+// the settings name when it is found; else the suite's console program doing
+// its job in a terminal window, or a message saying where it is looked for.
+void start_outside(const std::string& program) {
+  const std::optional<std::string> stand_in = platform::os::stand_in_for(program);
+  if (!stand_in || !platform::os::find_program(program).empty()) {
+    start_plain(program);
+    return;
+  }
+  if (stand_in->empty()) {
+    tp::trash_box = realwin::message_box(
+        platform::os::outside_program_message(program, "as [RUN PROGRAMS] of tarquil.set names it, then beside "
+                                                       "tarquil and on PATH"),
+        "Tarquil", realwin::MB_ICONEXCLAMATION);
+    return;
+  }
+  std::string why;
+  const std::vector<std::string> argv = platform::os::terminal_command(*stand_in, {}, &why);
+  if (argv.empty()) {
+    tp::trash_box = realwin::message_box(" ! The program " + *stand_in + " (in place of " + program +
+                                             ") could not be started: " + why,
+                                         "Tarquil", realwin::MB_ICONEXCLAMATION);
+    return;
+  }
+  start_plain(argv.front(), {argv.begin() + 1, argv.end()});
 }
 
 // The calculators tried in turn for 922.
@@ -129,14 +157,13 @@ const tool_row tool_rows[] = {
 constexpr const char* database_address = "https://www.crystallography.net/cod/";
 
 // The suite's README, which the web-page commands of the plotter's own
-// documentation open: in the plotter's folder setting, else beside the
-// program or up to three folders above it (the build tree's root).
+// documentation open: in the plotter's folder setting, else among the
+// suite's run-time data.
 std::string suite_readme() {
   namespace fs = std::filesystem;
   std::vector<fs::path> places;
   if (const std::string t = crystlib::rtrim(tp::tarquil_path_name); !t.empty()) places.emplace_back(t);
-  fs::path here = platform::os::program_directory();
-  for (int up = 0; up <= 3 && !here.empty(); ++up, here = here.parent_path()) places.push_back(here);
+  places.emplace_back(platform::os::data_directory());
   for (const fs::path& p : places) {
     std::error_code ec;
     if (fs::is_regular_file(p / "README.md", ec)) return (p / "README.md").string();
@@ -239,11 +266,11 @@ int external_command(int id) {
     }
     case 913:
       logl("> Run fglisk program");
-      start_plain(ln::unquoted(tp::fglisk));
+      start_outside(ln::unquoted(tp::fglisk));
       break;
     case 914:
       logl("> Run mapelle program");
-      start_plain(ln::unquoted(tp::mapelle));
+      start_outside(ln::unquoted(tp::mapelle));
       break;
     case 915: ln::select_exe_file_to_run(); break;
     case 916:

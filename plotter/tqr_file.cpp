@@ -4,6 +4,7 @@
 #include "plotter/tqr_file_detail.h"
 #include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_file_micro.h"
+#include "plotter/tqr_file_prf.h"
 #include "plotter/tqr_file_scan.h"
 
 #include <cmath>
@@ -280,7 +281,11 @@ bool test_format(int n) {
   return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
 }
 
-bool format_has_reader(int n) { return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 201 && n <= 203); }
+// The pattern formats, the profile formats (100 to 105) and the
+// microstructure files.
+bool format_has_reader(int n) {
+  return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
+}
 
 // ---------------------------------------------------------------- command line
 
@@ -388,7 +393,10 @@ void ligne_commande(const std::vector<std::string>& items) {
     tp::whp_plot = mic_mode = true;
     tp::ass_plot = false;
   }
-  const auto read = micro ? lecture_mic_file : lecture_fichier;
+  // A profile file is read as File > Open a Rietveld file reads it.
+  const bool profile = format >= 100 && format <= 105;
+  if (profile) tp::Num_file_format = format;
+  const auto read = micro ? lecture_mic_file : profile ? lecture_rietveld_file : lecture_fichier;
   if (buffer_mode) {
     const int n = nb_patterns;
     for (int i = 1; i <= n; ++i) {

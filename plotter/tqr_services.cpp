@@ -52,10 +52,7 @@ std::string tarquil_ins_file() {
   std::vector<fs::path> places;
   if (const std::string t = platform::os::get_env("TARQUIL"); !t.empty())
     places.push_back(fs::path(platform::os::native_path(t)) / "docs");
-  const fs::path here = platform::os::program_directory();
-  places.push_back(here / "docs");
-  places.push_back(here.parent_path() / "docs");
-  places.push_back(here.parent_path().parent_path() / "docs");
+  places.push_back(fs::path(platform::os::data_directory()) / "docs");
   for (const fs::path& p : places) {
     std::error_code ec;
     if (fs::is_regular_file(p / "tarquil.ins", ec)) return (p / "tarquil.ins").string();

@@ -43,7 +43,7 @@ builtin* builtins() {
       {{"TESSIVAL", nullptr}, &tp::Tessival, &tp::num_tessival, "tessiwin", "Windows version"},
       {{"ZV_CONSOLE", nullptr}, &tp::Zv_console, &tp::num_zv_console, "tessicon", "DOS version"},
       {{"EDIT", "EDITOR"}, &tp::my_editor, &tp::num_edit, "notepad", "Windows version"},
-      {{"VANTREL", nullptr}, &tp::vantrel, &tp::num_vantrel, "Winvant", "Windows version"},
+      {{"VANTREL", nullptr}, &tp::vantrel, &tp::num_vantrel, "vantrelix", "Windows version"},
       {{"SUPERCELL", nullptr}, &tp::supercell, &tp::num_supercell, "supercell", "Windows version"},
       {{"MORLIN", nullptr}, &tp::morlin, &tp::num_morlin, "morlinix", "Windows version"},
       {{"ITO", nullptr}, &tp::ito, &tp::num_ito, "sarpel", "Windows version"},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_mess.h"
@@ -284,7 +285,28 @@ void run_tessival() {
   tqn_dialogs::tools_command(40135);
 }
 void run_suite_program(const std::string& program, const std::string& file) {
-  start_program(command_with_file({suite_program(trim(program))}, file), false);
+  const std::string name = trim(program);
+  const std::string path = suite_program(name);
+  // The programs outside the suite that the menu names: one installed is
+  // started; without it the suite's console program doing its job runs in
+  // a terminal window, or the message says where the program is looked for.
+  const std::optional<std::string> stand_in = platform::os::stand_in_for(name);
+  if (stand_in && path == name && platform::os::find_program(name).empty()) {
+    if (stand_in->empty()) {
+      show_error(platform::os::outside_program_message(
+          name, "in the suite directory (Path Tessival in the preferences), then beside tarquilgl and on PATH"));
+      return;
+    }
+    std::string why;
+    const std::vector<std::string> argv = platform::os::terminal_command(*stand_in, command_with_file({}, file), &why);
+    if (argv.empty()) {
+      show_error("The program " + *stand_in + " (in place of " + name + ") could not be started: " + why);
+      return;
+    }
+    start_program(argv, false);
+    return;
+  }
+  start_program(command_with_file({path}, file), false);
 }
 void run_scrivel() { run_suite_program(pg::editor_program, pg::pcr_file); }
 void run_bond() { run_suite_program(pg::bond_program, companion_file(".ocf")); }
@@ -293,7 +315,9 @@ void run_fourier() { run_suite_program(pg::fourier_program, companion_file(".inp
 void run_viewer() { run_suite_program(pg::viewer_program, companion_file("1.tvs")); }
 void run_indexing() {
   std::string name;
-  if (!wi::wselectfile("Select VANTREL04 file (*.vti04)|*.vti04|", name, "Run VANTREL04 program")) return;
+  // The indexer reads its input whatever the extension: the ".vti04" file
+  // this plotter writes and its own ".vti".
+  if (!wi::wselectfile("Select VANTREL04 file (*.vti, *.vti04)|*.vti;*.vti04|", name, "Run VANTREL04 program")) return;
   run_suite_program(pg::indexing_program, name);
 }
 void hkl_generation() { tqn_win_hklgen::open_hklgen(); }

@@ -150,7 +150,7 @@ std::string pref_file_path(std::string_view mode) {
     dir = rtrim(pg::current_dir);
   } else {
     dir = rtrim(pg::preferences.suite_dir);
-    if (dir.empty()) dir = platform::os::config_directory("TARQUIL");
+    if (dir.empty()) dir = platform::os::config_directory("TESSIVAL");
   }
   return dir + pg::dir_sep + rtrim(pg::settings_file_name);
 }
@@ -209,7 +209,7 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
 inline constexpr int recent_commands[5] = {40038, 40067, 40068, 40069, 40070};
 
 std::string menulistfile_path() {
-  return platform::os::config_directory("TARQUIL") + "/" + crystlib::rtrim(tqn_param_global::recent_list_name);
+  return platform::os::config_directory("TESSIVAL") + "/" + crystlib::rtrim(tqn_param_global::recent_list_name);
 }
 
 void load_menulistfile() {

@@ -213,6 +213,15 @@ backend& be() {
     if (!script.empty() && !s.script.load(script))
       std::fprintf(stderr, "kit: cannot read the script %s\n", script.c_str());
     s.log_file = os::get_env("TESSIVAL_KIT_LOG");
+    // A script drives the program it was written for, not the programs that
+    // program starts: they get the child script and log when some are named.
+    static const char* const passed[][2] = {{"TESSIVAL_KIT_SCRIPT", "TESSIVAL_KIT_CHILD_SCRIPT"},
+                                            {"TESSIVAL_KIT_LOG", "TESSIVAL_KIT_CHILD_LOG"}};
+    for (const auto& p : passed) {
+      const std::string child = os::get_env(p[1]);
+      if (child.empty()) ::unsetenv(p[0]);
+      else ::setenv(p[0], child.c_str(), 1);
+    }
     // The log reaches its file also when the program ends from a call-back.
     if (!s.log_file.empty()) std::atexit(flush_log);
     if (!script.empty()) {

@@ -334,6 +334,71 @@ spawn_result spawn_empty_input(std::string_view program, const std::vector<std::
   return spawn_program(program, args, workdir, wait, idle, true);
 }
 
+std::vector<std::string> terminal_command(std::string_view program, const std::vector<std::string>& args,
+                                          std::string* error) {
+  const std::string exe = find_program(program);
+  if (exe.empty()) {
+    if (error) *error = "program not found: " + std::string(program);
+    return {};
+  }
+  // $TERMINAL may carry options of its own ("kitty --single-instance").
+  std::vector<std::string> words = command_words(get_env("TERMINAL"));
+  if (words.empty() || find_program(words.front()).empty()) {
+    words.clear();
+    for (const char* t : {"x-terminal-emulator", "xterm", "gnome-terminal", "konsole", "xfce4-terminal", "lxterminal",
+                          "mate-terminal", "kitty", "alacritty", "foot"})
+      if (!find_program(t).empty()) {
+        words = {t};
+        break;
+      }
+  }
+  if (words.empty()) {
+    if (error)
+      *error = "no terminal emulator found to run " + std::string(program) +
+               " in (set TERMINAL, or install xterm or x-terminal-emulator)";
+    return {};
+  }
+  // gnome-terminal takes the command after "--", the others after "-e".
+  words.push_back(fs::path(words.front()).filename() == "gnome-terminal" ? "--" : "-e");
+  words.push_back(exe);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::optional<std::string> stand_in_for(std::string_view program) {
+  static const char* const table[][2] = {{"gmodarix", "modarix"}, {"mapelle", "fourier"}, {"fglisk", ""}};
+  std::string key = crystlib::string_utilities::l_case(fs::path(native_path(program)).filename().string());
+  if (key.size() > 4 && key.compare(key.size() - 4, 4, ".exe") == 0) key.resize(key.size() - 4);
+  for (const auto& row : table)
+    if (key == row[0]) return std::string(row[1]);
+  return std::nullopt;
+}
+
+std::string outside_program_message(std::string_view program, std::string_view where_set) {
+  return "The program " + std::string(program) + " is not part of the Tessival suite. It is looked for " +
+         std::string(where_set) + ".";
+}
+
+std::string data_directory() {
+  std::error_code ec;
+  const std::string here = program_directory();
+  if (!here.empty()) {
+    const fs::path installed = fs::path(here).parent_path() / "share" / "tessival";
+    if (fs::is_directory(installed, ec)) return installed.lexically_normal().string();
+  }
+#ifdef TESSIVAL_SOURCE_DIR
+  return TESSIVAL_SOURCE_DIR;
+#else
+  return here;
+#endif
+}
+
+std::string data_path(std::string_view relative) {
+  std::error_code ec;
+  const fs::path p = fs::path(data_directory()) / native_path(relative);
+  return fs::exists(p, ec) ? p.string() : std::string();
+}
+
 std::string text_editor() { return editor_words().front(); }
 
 spawn_result open_document(std::string_view file_or_url) {
@@ -370,7 +435,7 @@ std::string config_directory() { return config_folder({"TESSIVAL", "TARQUIL"}); 
 
 std::string config_directory(std::string_view variable) {
   const std::string v(variable);
-  return config_folder({v.c_str()});
+  return config_folder({v.c_str(), "TESSIVAL", "TARQUIL"});
 }
 
 std::vector<std::string> read_settings(std::string_view file) {

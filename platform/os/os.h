@@ -100,6 +100,35 @@ std::string find_program(std::string_view name);
 // The folder of the running program.
 std::string program_directory();
 
+// The argument vector that starts a console program of the suite in a
+// terminal window of its own: the user's terminal emulator ($TERMINAL, else
+// x-terminal-emulator, else the first of the usual emulators on PATH) with
+// its option for the command that follows, then the program as find_program
+// finds it and its arguments. Empty, with the reason in *error, when the
+// program or a terminal emulator is not found.
+std::vector<std::string> terminal_command(std::string_view program, const std::vector<std::string>& args,
+                                          std::string* error = nullptr);
+
+// The programs outside this suite that its menus name: gmodarix (the
+// windowed representation analysis), mapelle (the windowed Fourier maps)
+// and fglisk (bond distances), with or without ".exe". For one of them, the
+// suite's console program that does its job ("modarix", "fourier"), or ""
+// when none does; nullopt for any other name.
+std::optional<std::string> stand_in_for(std::string_view program);
+// The text a menu item shows when it names a program outside this suite
+// that is not installed: what it is not, and where its path is set.
+std::string outside_program_message(std::string_view program, std::string_view where_set);
+
+// ---- Run-time data ----
+// The folder of the data the programs read at run time (docs/ with the help
+// documents and pictures, ...): <prefix>/share/tessival beside an installed
+// program's <prefix>/bin, else the source tree the build came from. Without
+// a final separator.
+std::string data_directory();
+// A file or folder of that data by its name relative to the data folder
+// ("docs/tarquil.ins"); empty when it does not exist.
+std::string data_path(std::string_view relative);
+
 // The user's text editor program: the first word of editor_words().
 std::string text_editor();
 // Opens a document, help file or web page with the desktop's viewer
@@ -109,13 +138,14 @@ spawn_result open_document(std::string_view file_or_url);
 spawn_result edit_file(std::string_view file);
 
 // ---- Settings ----
-// The configuration folder: $TESSIVAL, else $TARQUIL, else
-// $XDG_CONFIG_HOME/tessival (~/.config/tessival); created when missing.
-std::string config_directory();
-// The configuration folder of one program: $variable (a Windows-style value
-// taken as native_path gives it), else $XDG_CONFIG_HOME/tessival
-// (~/.config/tessival); created when missing, without a final separator.
+// The configuration folder, one rule for every program of the suite: the
+// folder named by the program's own variable, else $TESSIVAL, else
+// $TARQUIL, else $XDG_CONFIG_HOME/tessival, else ~/.config/tessival (a
+// Windows-style value taken as native_path gives it). Created when missing,
+// without a final separator.
 std::string config_directory(std::string_view variable);
+// The same with $TESSIVAL as the program's variable.
+std::string config_directory();
 // A settings file in that folder, read as lines; empty when it does not exist.
 std::vector<std::string> read_settings(std::string_view file);
 // Written through the library's replace-by-rename writer; 0 on success.

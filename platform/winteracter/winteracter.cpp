@@ -1169,7 +1169,9 @@ int ioscommand(const std::vector<std::string>& argv, bool wait, const std::strin
   }
   auto r = platform::os::spawn(argv[0], args, dir, wait, wait ? [] { kit::be().process_pending(); } : std::function<void()>{});
   kit::log(l + (r.started ? " -> started" : " -> failed"));
-  return r.started ? r.exit_status : -1;
+  // A program started without waiting has no status yet: it started, 0.
+  if (!r.started) return -1;
+  return wait ? r.exit_status : 0;
 }
 
 // ---- Graphics primitives ----

@@ -40,12 +40,10 @@ TEST(ScrivelRealWindow, EngineRunReReadPrintAndScreenshot) {
   ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "run.script").string().c_str(), 1);
   ::setenv("TESSIVAL_KIT_LOG", (dir / "run.log").string().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string path = platform::os::get_env("PATH");
-  ::setenv("PATH", (std::string(TESSICON_DIR) + ":" + path).c_str(), 1);
+  // The engine is found beside the editor, as in an installed suite.
   const auto r = platform::os::spawn(SCRIVEL_EXE, {(job / "sic_zn.pcr").string()}, dir.string(), true);
   ::unsetenv("TESSIVAL_KIT_SCRIPT");
   ::unsetenv("TESSIVAL_KIT_LOG");
-  ::setenv("PATH", path.c_str(), 1);
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exit_status, 0);
   // The engine ran in the control file's folder and wrote its listing.

@@ -70,13 +70,39 @@ TEST_F(Main, StartWithoutAFileGreysEverythingAndLeavesWithTheSettings) {
 }
 
 TEST_F(Main, CommandLineOpensThatFileInItsFolder) {
+  // The file given absolute or relative to the folder the editor starts in,
+  // with or without its extension: the editor works in the file's folder
+  // and reads the file.
   const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
-  fs::create_directory(dir.path() / "a b");
-  fs::copy_file(src / "sic_zn.pcr", dir.path() / "a b" / "x.y.PCR");
-  si::line_arguments({(dir.path() / "a b" / "x.y.PCR").string()});
-  EXPECT_EQ(ti::FILENAM, (dir.path() / "a b" / "x.y").string());
-  EXPECT_EQ(fs::current_path(), dir.path() / "a b");
-  EXPECT_EQ(pw::var_lastdir, (dir.path() / "a b").string());
+  const fs::path job = dir.path() / "jobs" / "a b";
+  fs::create_directories(job);
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::copy_file(src / "sic_zn.pcr", job / "x.y.PCR");
+  fs::copy_file(src / "sic_zn.pcr", job / "sic_zn.pcr");
+  struct row {
+    const char* what;
+    fs::path start;
+    std::string argument;
+    std::string code;
+    bool readable;  // a control file of that code (".pcr") is there
+  };
+  const std::vector<row> rows = {
+      {"absolute, extension in capitals", dir.path(), (job / "x.y.PCR").string(), "x.y", false},
+      {"absolute", dir.path() / "elsewhere", (job / "sic_zn.pcr").string(), "sic_zn", true},
+      {"relative to the start folder", dir.path(), "jobs/a b/sic_zn.pcr", "sic_zn", true},
+      {"relative, without extension", dir.path(), "jobs/a b/sic_zn", "sic_zn", true},
+      {"relative with dot-dot", dir.path() / "elsewhere", "../jobs/a b/sic_zn.pcr", "sic_zn", true},
+      {"in the start folder", job, "sic_zn.pcr", "sic_zn", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::current_path(r.start);
+    si::line_arguments({r.argument});
+    EXPECT_EQ(ti::FILENAM, r.code);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), job));
+    if (r.start != job) EXPECT_TRUE(fs::equivalent(pw::var_lastdir, job));
+    if (r.readable) EXPECT_TRUE(si::read_pcrfile());
+  }
 }
 
 TEST_F(Main, EngineRunArgumentsAndFolder) {
@@ -160,6 +186,58 @@ TEST_F(Main, HelpThroughTheBrowserSettingOrTheOpener) {
     }
   }
   pw::var_browser.clear();
+}
+
+TEST_F(Main, ModarixAndMapelleItemsStartTheSuitesConsolePrograms) {
+  // A scratch PATH with stand-ins for the programs: gmodarix and mapelle are
+  // started when installed; without them the suite's modarix and fourier run
+  // in the user's terminal emulator; with neither, the error box says why.
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  auto put = [&](const char* name) {
+    std::ofstream(bin / name) << "#!/bin/sh\n";
+    fs::permissions(bin / name, fs::perms::owner_all);
+  };
+  for (const char* p : {"modarix", "fourier", "my-terminal"}) put(p);
+  const std::string old_path = platform::os::get_env("PATH"), old_terminal = platform::os::get_env("TERMINAL");
+  ::setenv("PATH", bin.c_str(), 1);
+  struct row {
+    const char* what;
+    int command;
+    const char* installed;  // an outside program put on PATH first
+    const char* terminal;   // $TERMINAL
+    std::string logged;
+  };
+  const std::string term = "spawn \"my-terminal\" args [\"--tab\" \"-e\" ";
+  const std::vector<row> rows = {
+      {"gmodarix installed", 40039, "gmodarix", "my-terminal --tab", "spawn \"gmodarix\" args [] wait 0"},
+      {"mapelle installed", 40102, "mapelle", "my-terminal --tab", "spawn \"mapelle\" args [] wait 0"},
+      {"modarix in place of gmodarix", 40039, nullptr, "my-terminal --tab",
+       term + "\"" + (bin / "modarix").string() + "\"] dir"},
+      {"fourier in place of mapelle", 40102, nullptr, "my-terminal --tab",
+       term + "\"" + (bin / "fourier").string() + "\"] dir"},
+      {"no terminal emulator", 40039, nullptr, "",
+       "The program modarix (in place of gmodarix) could not be started: no terminal emulator found"},
+  };
+  si::main_window();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.installed) put(r.installed);
+    ::setenv("TERMINAL", r.terminal, 1);
+    script::clear_log();
+    const bool error = r.logged.rfind("The program", 0) == 0;
+    if (error) script::add_answers({"ok"});
+    si::menu_command(r.command);
+    EXPECT_TRUE(logged(r.logged));
+    EXPECT_EQ(logged("Error Message"), error);
+    EXPECT_EQ(script::answers_left(), 0u);
+    if (r.installed) fs::remove(bin / r.installed);
+  }
+  ::setenv("PATH", old_path.c_str(), 1);
+  if (old_terminal.empty()) ::unsetenv("TERMINAL");
+  else ::setenv("TERMINAL", old_terminal.c_str(), 1);
+  script::add_answers({"quit"});
+  si::main_loop();
 }
 
 }  // namespace

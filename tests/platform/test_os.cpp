@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/os/os.h"
 #include "test_temp.h"
@@ -149,6 +150,106 @@ TEST(Os, SettingsLiveInTheConfigurationFolder) {
   EXPECT_EQ(os::write_settings("plot.ini", {"a=1", "b=2"}), 0);
   EXPECT_EQ(os::read_settings("plot.ini"), (std::vector<std::string>{"a=1", "b=2"}));
   ::unsetenv("TESSIVAL");
+}
+
+TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
+  // The program's own variable, then TESSIVAL, TARQUIL, XDG_CONFIG_HOME and
+  // HOME: the first that is set names the folder, which is made when missing.
+  const fs::path root = test_temp_path("os_config_rule");
+  const std::string own = (root / "own").string(), tes = (root / "tes").string(), tar = (root / "tar").string(),
+                    xdg = (root / "xdg").string(), home = (root / "home").string();
+  const std::string old_home = os::get_env("HOME"), old_xdg = os::get_env("XDG_CONFIG_HOME");
+  struct row {
+    const char* variable;  // the program's variable
+    std::string own_value, tessival, tarquil, xdg_home;
+    std::string folder;
+  };
+  const std::vector<row> rows = {
+      {"VANTRELIX_TEST_DIR", own, tes, tar, xdg, own},
+      {"VANTRELIX_TEST_DIR", "", tes, tar, xdg, tes},
+      {"VANTRELIX_TEST_DIR", "", "", tar, xdg, tar},
+      {"TARQUIL", "", tes, tar, xdg, tar},
+      {"TARQUIL", "", tes, "", xdg, tes},
+      {"TESSIVAL", "", "", tar, xdg, tar},
+      {"TESSIVAL", "", "", "", xdg, xdg + "/tessival"},
+      {"TARQUIL", "", "", "", "", home + "/.config/tessival"},
+      {"TESSIVAL", "", tes + "/", "", "", tes},
+  };
+  ::setenv("HOME", home.c_str(), 1);
+  auto put = [](const char* v, const std::string& value) {
+    if (value.empty()) ::unsetenv(v);
+    else ::setenv(v, value.c_str(), 1);
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.variable) + " -> " + r.folder);
+    put("TESSIVAL", r.tessival);
+    put("TARQUIL", r.tarquil);
+    put("XDG_CONFIG_HOME", r.xdg_home);
+    if (std::string(r.variable) != "TESSIVAL" && std::string(r.variable) != "TARQUIL") put(r.variable, r.own_value);
+    EXPECT_EQ(os::config_directory(r.variable), r.folder);
+    EXPECT_TRUE(fs::is_directory(r.folder));
+    if (std::string(r.variable) == "TESSIVAL") EXPECT_EQ(os::config_directory(), r.folder);
+    ::unsetenv("VANTRELIX_TEST_DIR");
+  }
+  for (const char* v : {"TESSIVAL", "TARQUIL"}) ::unsetenv(v);
+  put("HOME", old_home);
+  put("XDG_CONFIG_HOME", old_xdg);
+}
+
+TEST(Os, ConsoleProgramsInATerminalAndTheProgramsOutsideTheSuite) {
+  const fs::path bin = test_temp_path("os_terminal");
+  fs::create_directories(bin);
+  for (const char* p : {"modarix", "xterm", "gnome-terminal", "kitty"}) {
+    touch(bin / p, "#!/bin/sh\n");
+    fs::permissions(bin / p, fs::perms::owner_all);
+  }
+  const std::string old_path = os::get_env("PATH"), old_terminal = os::get_env("TERMINAL");
+  ::setenv("PATH", bin.c_str(), 1);
+  const std::string modarix = (bin / "modarix").string();
+  struct row {
+    const char* terminal;
+    std::vector<std::string> args;
+    std::vector<std::string> argv;  // empty: not started
+  };
+  const std::vector<row> rows = {
+      {"kitty --single-instance", {"a b"}, {"kitty", "--single-instance", "-e", modarix, "a b"}},
+      {"gnome-terminal", {}, {"gnome-terminal", "--", modarix}},
+      {"", {}, {"xterm", "-e", modarix}},                   // the first emulator found on PATH
+      {"no-such-terminal", {"x"}, {"xterm", "-e", modarix, "x"}},  // a $TERMINAL that is not there
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.terminal);
+    ::setenv("TERMINAL", r.terminal, 1);
+    std::string why;
+    EXPECT_EQ(os::terminal_command("modarix", r.args, &why), r.argv);
+    EXPECT_TRUE(why.empty()) << why;
+  }
+  std::string why;
+  EXPECT_TRUE(os::terminal_command("fourier", {}, &why).empty());
+  EXPECT_EQ(why, "program not found: fourier");
+  fs::remove(bin / "xterm");
+  fs::remove(bin / "gnome-terminal");
+  fs::remove(bin / "kitty");
+  ::unsetenv("TERMINAL");
+  EXPECT_TRUE(os::terminal_command("modarix", {}, &why).empty());
+  EXPECT_NE(why.find("no terminal emulator found to run modarix"), std::string::npos) << why;
+  ::setenv("PATH", old_path.c_str(), 1);
+  if (!old_terminal.empty()) ::setenv("TERMINAL", old_terminal.c_str(), 1);
+
+  struct stand_in {
+    const char* program;
+    std::optional<std::string> console;
+  };
+  const stand_in stand_ins[] = {{"gmodarix", "modarix"}, {"GMODARIX.EXE", "modarix"}, {"C:\\bin\\mapelle.exe", "fourier"},
+                                {"fglisk", ""},          {"scrivel", std::nullopt},  {"modarix", std::nullopt}};
+  for (const stand_in& r : stand_ins) EXPECT_EQ(os::stand_in_for(r.program), r.console) << r.program;
+}
+
+TEST(Os, RunTimeDataOfTheSourceTreeForAProgramOutsideAnInstall) {
+  // A test program lives in the build tree: no share/tessival beside it.
+  EXPECT_TRUE(fs::is_directory(fs::path(os::data_directory()) / "docs"));
+  EXPECT_FALSE(os::data_path("docs/scrivel_htman/index.htm").empty());
+  EXPECT_TRUE(os::data_path("docs/no such document.htm").empty());
 }
 
 TEST(Os, ClocksCanBeFixed) {

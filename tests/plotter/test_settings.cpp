@@ -309,7 +309,7 @@ TEST_F(Settings, Programs) {
   EXPECT_EQ(tp::Tessival, "/opt/Tess Dir/TessiWin");  // quotes removed, capitals kept
   EXPECT_EQ(tp::version(tp::num_tessival), "Windows version");
   EXPECT_EQ(tp::my_editor, "/usr/bin/Gedit");
-  EXPECT_EQ(tp::vantrel, "Winvant");  // a shortcut gives the default, in a later slot
+  EXPECT_EQ(tp::vantrel, "vantrelix");  // a shortcut gives the default, in a later slot
   EXPECT_GT(tp::num_vantrel, tp::num_morlin);
   EXPECT_EQ(tp::version(tp::num_morlin), "DOS version (2)");
   EXPECT_EQ(tp::nb_dos_arg(tp::num_morlin), 2);

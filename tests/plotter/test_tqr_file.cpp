@@ -112,6 +112,26 @@ TEST_F(PatternFiles, CommandLineOrders) {
   EXPECT_TRUE(tf::command_line_mode);
 }
 
+TEST_F(PatternFiles, ProfileFileFromTheCommandLine) {
+  // The engine's profile file by its extension alone or with its format
+  // number in either order: read as File > Open a Rietveld file reads it.
+  const fs::path f = dir / "si.prf";
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "engine" / "outputs" / "si_refined.prf", f);
+  const std::vector<std::vector<std::string>> lines = {{f.string()}, {f.string(), "101"}, {"101", f.string()}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.size() == 1 ? line[0] : line[0] + " " + line[1]);
+    dims(15, 6000);
+    fresh_script();
+    tf::ligne_commande(line);
+    EXPECT_TRUE(tp::io_ok);
+    EXPECT_TRUE(tf::command_line_mode);
+    EXPECT_FALSE(logged("Erroneous"));
+    EXPECT_EQ(tp::data_file(1).format, 101);
+    EXPECT_GT(tp::nombre_de_points(1), 100);
+  }
+  for (int n = 100; n <= 105; ++n) EXPECT_TRUE(tf::format_has_reader(n)) << n;
+}
+
 TEST_F(PatternFiles, BufferFile) {
   const fs::path sub = dir / "sub";
   fs::create_directories(sub);

@@ -164,12 +164,56 @@ TEST_F(Commands, ProgramsAndDocumentsAsArgumentVectors) {
   sc::add_answers({"cancel"});
   cm::run_command(40160);
   EXPECT_TRUE(spawns().empty());
-  // A suite program that is nowhere is started by its name; a program text
-  // left blank is an error box.
-  fs::remove(suite / "gmodarix");
+  // A suite program that is nowhere is started by its name.
+  fs::remove(suite / "vistrelle");
+  pg::pcr_file = job;
   sc::clear_log();
-  cm::run_command(40142);
-  EXPECT_EQ(spawns(), (std::vector<std::string>{spawn_line({"gmodarix"}, cwd, false)}));
+  cm::run_command(40108);
+  EXPECT_EQ(spawns(), (std::vector<std::string>{spawn_line({"vistrelle", (dir / "job1.tvs").string()}, cwd, false)}));
+  // The programs outside the suite, when they are nowhere: modarix and
+  // fourier (on a scratch PATH) run in the terminal emulator in place of
+  // gmodarix and mapelle, with the same file; fglisk is said to be outside
+  // the suite, with where it is looked for.
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  for (const char* p : {"modarix", "fourier", "term"}) {
+    std::ofstream(bin / p) << "#!/bin/sh\n";
+    ::chmod((bin / p).c_str(), 0755);
+  }
+  std::ofstream(dir / "job.inp") << "t\n";
+  const std::string old_path = platform::os::get_env("PATH");
+  ::setenv("PATH", bin.c_str(), 1);
+  ::setenv("TERMINAL", "term", 1);
+  for (const char* p : {"gmodarix", "mapelle", "fglisk"}) fs::remove(suite / p);
+  pg::pcr_file = job;
+  struct outside_row {
+    int command;
+    std::vector<std::string> argv;  // empty: the error box
+  };
+  const outside_row outside[] = {
+      {40142, {"term", "-e", (bin / "modarix").string()}},
+      {40134, {"term", "-e", (bin / "fourier").string(), (dir / "job.inp").string()}},
+      {40129, {}},
+  };
+  for (const outside_row& r : outside) {
+    SCOPED_TRACE(r.command);
+    sc::clear_log();
+    if (r.argv.empty()) sc::add_answers({"ok"});
+    cm::run_command(r.command);
+    if (r.argv.empty()) {
+      EXPECT_TRUE(spawns().empty());
+      EXPECT_EQ(log_with("\"Error Message\" \"The program fglisk is not part of the Tessival suite. It is looked for "
+                         "in the suite directory (Path Tessival in the preferences)")
+                    .size(),
+                1u);
+    } else {
+      EXPECT_EQ(spawns(), (std::vector<std::string>{spawn_line(r.argv, cwd, false)}));
+    }
+    EXPECT_EQ(sc::answers_left(), 0u);
+  }
+  ::setenv("PATH", old_path.c_str(), 1);
+  ::unsetenv("TERMINAL");
+  // A program text left blank is an error box.
   pg::console_program.clear();
   sc::clear_log();
   sc::add_answers({"ok"});

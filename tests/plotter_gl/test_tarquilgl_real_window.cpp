@@ -124,7 +124,7 @@ TEST(TarquilglRealWindow, ProfileZoomThenTheModelOfASeries) {
   EXPECT_EQ(r.exit_status, 0) << log;
   EXPECT_NE(log.find("message_box \"Exit\" \"Are you sure?\" style 292 -> 6"), std::string::npos) << log;
   // The recent list was saved at the exit: the buffer file heads it.
-  std::ifstream recent(dir / "cfg" / "tarquil.mlf");
+  std::ifstream recent(run / "tarquil.mlf");  // the configuration folder: $TESSIVAL
   std::string first;
   std::getline(recent, first);
   EXPECT_EQ(first, (run / "series.buf").string());

@@ -182,7 +182,7 @@ TEST_F(StartUp, UnreadableSettingsFileGivesDefaultsAndKeepsTheEditor) {
 TEST_F(StartUp, CloseRequestAnsweredNoKeepsRunningAndTheRecentListUnsaved) {
   start({"ok"});
   pg::recent_files[0] = "/data/a.dat";
-  const fs::path list = config / "tarquil.mlf";
+  const fs::path list = suite / "tarquil.mlf";  // the configuration folder: $TESSIVAL
   sc::add_answers({"no"});
   event(wi::CloseRequest, pg::main_window);
   EXPECT_FALSE(cm::program_ended);

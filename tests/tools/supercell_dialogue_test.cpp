@@ -90,9 +90,12 @@ TEST_F(ProgramTest, CommandLineBaseNameFindsTheUpperCaseExtension) {
   fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "abc.SAT");
   std::ofstream(dir / "tarquil.dir") << "/somewhere\n";
   fs::current_path(dir);
+  // The configuration folder holds no working-directory file.
   ::unsetenv("TARQUIL");
+  ::setenv("TESSIVAL", (dir / "cfg").c_str(), 1);
   platform::script::install({"line"});
   EXPECT_EQ(sv::run({"abc"}), 0);
+  ::unsetenv("TESSIVAL");
   const auto out = read_lines(dir / "abc.sup");
   EXPECT_TRUE(contains(out, " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
   EXPECT_FALSE(contains(platform::script::log(), "file_open"));

@@ -359,9 +359,9 @@ int run(const std::vector<std::string>& args) {
   mess("   *******************************************");
   mess("     Supercells and propagation vectors from satellite positions");
 
-  // The older plotter's working-directory file.
+  // The older plotter's working-directory file, in its configuration folder.
   std::string dirfile = "tarquil.dir", workdir;
-  std::string env = rtrim(platform::os::get_env("TARQUIL"));
+  std::string env = platform::os::config_directory("TARQUIL");
   if (!env.empty()) {
     if (!is_sep(env.back())) env += '/';
     dirfile = env + "tarquil.dir";

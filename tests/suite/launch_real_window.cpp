@@ -1,0 +1,125 @@
+// The launch items of the editor and the newer plotter in real windows (the
+// Qt backend under Xvfb, where the programs really start), run from the
+// build's bin/ folder and from a copy installed into a scratch prefix, with
+// no PATH to help: the editor's Tools > Tessival runs the engine beside it
+// and offers to read the rewritten file, its Modarix and Mapelle items run
+// modarix and fourier in the terminal emulator; the plotter starts the
+// editor, the viewer and the indexer beside it, modarix and fourier in the
+// terminal, and says fglisk is outside the suite. An engine that is not
+// there is said so, and nothing is asked afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "suite_trees.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+using namespace suite_test;
+
+namespace {
+
+// The kit log holds the start of program with those arguments, and it started.
+bool started(const std::string& log, const std::string& program, const std::string& args) {
+  const std::string line = "spawn \"" + program + "\" args [" + args + "]";
+  const size_t at = log.find(line);
+  if (at == std::string::npos) return false;
+  const std::string rest = log.substr(at, log.find('\n', at) - at);
+  return rest.find("-> started") != std::string::npos;
+}
+
+struct tree {
+  const char* name;
+  fs::path bin;
+};
+
+void editor_items(const fs::path& dir, const fs::path& bin) {
+  const fs::path job = dir / "job";
+  fs::create_directories(job);
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(src / f, job / f);
+  const auto r = run_program(dir, bin / "scrivel", {"job/sic_zn.pcr"}, dir,
+                             "menu 40013\nyes\nmenu 40039\nmenu 40102\nquit\n", false);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_TRUE(started(r.log, "tessicon", "\"sic_zn\"")) << r.log;
+  EXPECT_NE(r.log.find("Re-load PCR File?"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("Error Message"), std::string::npos) << r.log;
+  EXPECT_TRUE(fs::exists(job / "sic_zn.out"));
+  const std::string terminal = (dir / "terminal").string();
+  const std::string modarix = (bin / "modarix").string(), fourier = (bin / "fourier").string();
+  EXPECT_TRUE(started(r.log, terminal, "\"-e\" \"" + modarix + "\"")) << r.log;
+  EXPECT_TRUE(started(r.log, terminal, "\"-e\" \"" + fourier + "\"")) << r.log;
+  EXPECT_TRUE(wait_for_texts(dir / "terminal.record",
+                             {"run " + modarix + "\n", "end " + modarix + "\n", "run " + fourier + "\n",
+                              "end " + fourier + "\n"}))
+      << slurp(dir / "terminal.record");
+}
+
+void plotter_items(const fs::path& dir, const fs::path& bin) {
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "nacl_indexing" / "nacl.vti", dir / "nacl.vti");
+  const std::string script = "ok\n"                                    // no settings file yet
+                             "menu 40117\n"                            // Run Scrivel
+                             "menu 40108\n"                            // Run Vistrelle
+                             "menu 40160\nfile " + (dir / "nacl.vti").string() + "\n"  // Run Vantrel-2004
+                             "menu 40142\n"                            // Run Modarix
+                             "menu 40134\n"                            // Run mapelle
+                             "menu 40129\nok\n"                        // Run fglisk
+                             "menu 40005\nyes\n";
+  const auto r = run_program(dir, bin / "tarquilgl", {}, dir, script, false);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_TRUE(started(r.log, (bin / "scrivel").string(), "")) << r.log;
+  EXPECT_TRUE(started(r.log, (bin / "vistrelle").string(), "")) << r.log;
+  EXPECT_TRUE(started(r.log, (bin / "vantrelix").string(), "\"" + (dir / "nacl.vti").string() + "\"")) << r.log;
+  const std::string terminal = (dir / "terminal").string();
+  const std::string modarix = (bin / "modarix").string(), fourier = (bin / "fourier").string();
+  EXPECT_TRUE(started(r.log, terminal, "\"-e\" \"" + modarix + "\"")) << r.log;
+  EXPECT_TRUE(started(r.log, terminal, "\"-e\" \"" + fourier + "\"")) << r.log;
+  EXPECT_NE(r.log.find("The program fglisk is not part of the Tessival suite."), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("could not be started"), std::string::npos) << r.log;
+  // The windowed programs opened their windows and closed them by their
+  // child script; the console programs ran in the terminal.
+  EXPECT_TRUE(wait_for_texts(dir / "child.log", {"\"Editor of PCR Files\"", "\"Vistrelle Ver-1.0\"", "\"VANTREL04\""}))
+      << slurp(dir / "child.log");
+  EXPECT_TRUE(wait_for_texts(dir / "terminal.record",
+                             {"end " + modarix + "\n", "end " + fourier + "\n"}))
+      << slurp(dir / "terminal.record");
+}
+
+TEST(SuiteLaunch, EditorAndPlotterStartTheSuitesProgramsFromBothTrees) {
+  const fs::path root = test_temp_path("suite_launch");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  const tree trees[] = {{"installed", root / "prefix" / "bin"}, {"build", BIN_DIR}};
+  for (const tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    editor_items(root / t.name / "editor", t.bin);
+    plotter_items(root / t.name / "plotter", t.bin);
+  }
+}
+
+TEST(SuiteLaunch, AnEngineThatCannotStartIsSaidAndNothingIsAskedAfterwards) {
+  const fs::path root = test_temp_path("suite_launch_no_engine");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  const fs::path bin = root / "prefix" / "bin";
+  fs::remove(bin / "tessicon");
+  const fs::path dir = root / "run", job = dir / "job";
+  fs::create_directories(job);
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(src / f, job / f);
+  const auto r = run_program(dir, bin / "scrivel", {(job / "sic_zn").string()}, dir, "menu 40013\nok\nquit\n", false);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_NE(r.log.find("The program tessicon could not be started: it was found neither beside the editor nor on "
+                       "PATH"),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(r.log.find("Re-load PCR File?"), std::string::npos) << r.log;
+}
+
+}  // namespace

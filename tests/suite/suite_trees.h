@@ -1,0 +1,147 @@
+// The two trees the suite's programs run from in these tests: the build's
+// bin/ folder and a copy installed by cmake --install into a scratch prefix.
+// A program is run with an environment of the test's own: the configuration
+// folder in the scratch folder and a PATH that holds no program of the suite,
+// so that a program it starts is found beside it or not at all.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/os/os.h"
+
+namespace suite_test {
+
+namespace fs = std::filesystem;
+
+inline const std::vector<std::string>& programs() {
+  static const std::vector<std::string> p = {"tessicon", "tessiwin", "scrivel", "tarquil",   "tarquilgl",
+                                             "vistrelle", "vantrelix", "morlinix", "fourier", "modarix",
+                                             "zettrin",  "pindrel",   "olmira",   "supercell", "galdor"};
+  return p;
+}
+
+// cmake --install of this build into prefix; the reason in why on failure.
+inline bool install_into(const fs::path& prefix, std::string& why) {
+  const auto r = platform::os::spawn(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix.string()}, {}, true);
+  if (!r.started) why = r.error;
+  else if (r.exit_status != 0) why = "cmake --install ended with the status " + std::to_string(r.exit_status);
+  return r.started && r.exit_status == 0;
+}
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets the variables for one run (an empty value unsets one) and puts the
+// old values back when it goes.
+class scoped_env {
+ public:
+  explicit scoped_env(const std::vector<std::pair<std::string, std::string>>& vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name.c_str());
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value.empty()) ::unsetenv(name.c_str());
+      else ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~scoped_env() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The variables of a run in the scratch folder `dir`: configuration folders
+// (TESSIVAL, TARQUIL, XDG_CONFIG_HOME, HOME) in dir/cfg, Qt's runtime folder
+// in dir/runtime, PATH an empty folder, the kit's script and log in dir, the
+// programs started by the program run the child script and append to
+// dir/child.log, and console programs run in dir/terminal.
+inline std::vector<std::pair<std::string, std::string>> run_environment(const fs::path& dir, bool script_backend,
+                                                                        const std::string& child_script) {
+  for (const char* d : {"cfg", "runtime", "empty"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  std::ofstream(dir / "child.script") << child_script;
+  // A terminal emulator that runs the command after its option in place and
+  // notes it, then its end.
+  std::ofstream(dir / "terminal") << "#!/bin/sh\n"
+                                  << "shift\n"
+                                  << "echo \"run $*\" >> \"$0.record\"\n"
+                                  << "\"$@\" < /dev/null > /dev/null 2>&1\n"
+                                  << "echo \"end $1\" >> \"$0.record\"\n";
+  fs::permissions(dir / "terminal", fs::perms::owner_all);
+  const std::string cfg = (dir / "cfg").string();
+  return {{"TESSIVAL_KIT", script_backend ? "script" : ""},
+          {"TESSIVAL_KIT_SCRIPT", (dir / "run.script").string()},
+          {"TESSIVAL_KIT_LOG", (dir / "run.log").string()},
+          {"TESSIVAL_KIT_CHILD_SCRIPT", (dir / "child.script").string()},
+          {"TESSIVAL_KIT_CHILD_LOG", (dir / "child.log").string()},
+          {"TESSIVAL", cfg},
+          {"TARQUIL", cfg},
+          {"XDG_CONFIG_HOME", cfg},
+          {"HOME", cfg},
+          {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+          {"TERMINAL", (dir / "terminal").string()},
+          {"PATH", (dir / "empty").string()}};
+}
+
+struct run_result {
+  platform::os::spawn_result status;
+  std::string log;  // the kit log of the run
+};
+
+// Runs program (a path) with args in workdir on the script text, with the
+// environment of run_environment, and waits for its end. The programs it
+// starts follow child_script (by default they close at once).
+inline run_result run_program(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args,
+                              const fs::path& workdir, const std::string& script, bool script_backend,
+                              const std::string& child_script = "quit\n") {
+  fs::remove(dir / "run.log");
+  std::ofstream(dir / "run.script") << script;
+  run_result r;
+  {
+    scoped_env env(run_environment(dir, script_backend, child_script));
+    r.status = platform::os::spawn(program.string(), args, workdir.string(), true);
+  }
+  r.log = slurp(dir / "run.log");
+  return r;
+}
+
+// Waits until the file holds every one of the texts (the programs started
+// without waiting end in their own time); false when a minute goes by first.
+inline bool wait_for_texts(const fs::path& file, const std::vector<std::string>& texts) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string all = slurp(file);
+    bool every = true;
+    for (const std::string& t : texts) every = every && all.find(t) != std::string::npos;
+    if (every) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The kit-log line of a start through the second windowing kit (realwin).
+inline bool started_line(const std::string& log, const std::string& program) {
+  size_t at = 0;
+  while ((at = log.find("spawn \"" + program + "\"", at)) != std::string::npos) {
+    const size_t end = log.find('\n', at);
+    if (log.substr(at, end - at).find("-> started") != std::string::npos) return true;
+    at = end;
+  }
+  return false;
+}
+
+}  // namespace suite_test

@@ -1,0 +1,116 @@
+// The suite installed by cmake --install into a scratch prefix: the fifteen
+// programs in <prefix>/bin and nothing else, the run-time data under
+// <prefix>/share/tessival; and, from the installed tree and from the
+// build's bin/ folder alike with no PATH set, the older plotter starts the
+// editor and the windowed engine beside it and the Fourier program in a
+// terminal in place of mapelle, says fglisk is outside the suite, and the
+// editor opens the help pages of its own tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "suite_trees.h"
+#include "test_temp.h"
+
+namespace fs = std::filesystem;
+using namespace suite_test;
+
+namespace {
+
+TEST(SuiteInstall, FifteenProgramsAndTheirRunTimeData) {
+  const fs::path prefix = test_temp_path("suite_install_prefix");
+  std::string why;
+  ASSERT_TRUE(install_into(prefix, why)) << why;
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(prefix / "bin")) {
+    found.insert(e.path().filename().string());
+    EXPECT_TRUE(e.is_regular_file()) << e.path();
+    EXPECT_EQ(::access(e.path().c_str(), X_OK), 0) << e.path();
+  }
+  // The programs, and no test or benchmark program among them.
+  EXPECT_EQ(found, std::set<std::string>(programs().begin(), programs().end()));
+  // Every file of docs/ (help pages, the older plotter's guide, pictures).
+  const fs::path docs = fs::path(SOURCE_DIR) / "docs";
+  const fs::path data = prefix / "share" / "tessival" / "docs";
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(docs)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const fs::path copy = data / fs::relative(e.path(), docs);
+    ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
+    EXPECT_EQ(fs::file_size(copy), e.file_size()) << copy;
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_TRUE(fs::is_regular_file(data / "tarquil.ins"));
+  EXPECT_TRUE(fs::is_regular_file(data / "scrivel_htman" / "index.htm"));
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "tessival" / "README.md"));
+}
+
+struct tree {
+  const char* name;
+  fs::path bin;   // the programs
+  fs::path data;  // where their run-time data are found
+};
+
+TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
+  const fs::path root = test_temp_path("suite_install_trees");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  const tree trees[] = {{"installed", root / "prefix" / "bin", root / "prefix" / "share" / "tessival"},
+                        {"build", BIN_DIR, SOURCE_DIR}};
+  for (const tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    const fs::path dir = root / t.name;
+    fs::create_directories(dir);
+    // The older plotter: Run Scrivel, Run fglisk (its message), Run mapelle,
+    // then Exit.
+    const auto r = run_program(dir, t.bin / "tarquil", {}, dir, "menu 912\nmenu 913\nok\nmenu 914\nmenu 16385\nyes\n",
+                               true);
+    ASSERT_TRUE(r.status.started) << r.status.error;
+    EXPECT_EQ(r.status.exit_status, 0) << r.log;
+    EXPECT_TRUE(started_line(r.log, "scrivel")) << r.log;
+    EXPECT_NE(r.log.find("\"The program fglisk is not part of the Tessival suite. It is looked for as [RUN PROGRAMS] "
+                         "of tarquil.set names it"),
+              std::string::npos)
+        << r.log;
+    const std::string fourier = (t.bin / "fourier").string();
+    EXPECT_TRUE(started_line(r.log, (dir / "terminal").string())) << r.log;
+    // The editor ran (its child script closes it) and fourier ran in the
+    // terminal, both found beside tarquil.
+    EXPECT_TRUE(wait_for_texts(dir / "child.log", {"window 1 create main \"Editor of PCR Files\""}))
+        << slurp(dir / "child.log");
+    EXPECT_TRUE(wait_for_texts(dir / "terminal.record", {"run " + fourier + "\n", "end " + fourier + "\n"}))
+        << slurp(dir / "terminal.record");
+
+    // Run Tessival: the windowed engine beside tarquil refines the job
+    // chosen in the file dialog and is waited for; its child script
+    // declines another run and closes its end box.
+    const fs::path job = dir / "job";
+    fs::create_directories(job);
+    for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, job / f);
+    const auto w = run_program(dir, t.bin / "tarquil", {}, job,
+                               "menu 94\nfile " + (job / "sic_zn.pcr").string() + "\nmenu 16385\nyes\n", true,
+                               "button 4\nbutton 4\nok\n");
+    ASSERT_TRUE(w.status.started) << w.status.error;
+    EXPECT_EQ(w.status.exit_status, 0) << w.log;
+    EXPECT_NE(w.log.find("spawn \"tessiwin\" args [\"sic_zn\",\"sic_zn\"] dir \"" + job.string() +
+                         "/\" wait 1 input empty -> started exit 0"),
+              std::string::npos)
+        << w.log;
+    EXPECT_TRUE(fs::exists(job / "sic_zn.out"));
+    EXPECT_NE(slurp(dir / "child.log").find("\"NORMAL END OF TESSIVAL\""), std::string::npos);
+
+    // The editor's manual: the help pages of its own tree.
+    const auto e = run_program(dir, t.bin / "scrivel", {}, dir, "menu 40020\nquit\n", true);
+    ASSERT_TRUE(e.status.started) << e.status.error;
+    EXPECT_EQ(e.status.exit_status, 0) << e.log;
+    EXPECT_NE(e.log.find("help \"" + (t.data / "docs" / "scrivel_htman" / "index.htm").string() + "\""),
+              std::string::npos)
+        << e.log;
+  }
+}
+
+}  // namespace
