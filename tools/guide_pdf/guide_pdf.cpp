@@ -41,7 +41,8 @@ bool write_text(const QTextDocument& doc, const QString& target) {
   const QString temporary = target + ".part";
   QFile out(temporary);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QString text = doc.toPlainText();
+  // Markdown keeps the headings, lists and tables readable in a text editor.
+  QString text = doc.toMarkdown(QTextDocument::MarkdownDialectGitHub);
   text.replace(QChar::Nbsp, ' ');
   if (!text.endsWith('\n')) text += '\n';
   const QByteArray bytes = text.toUtf8();
