@@ -190,6 +190,7 @@ TEST_F(Main, HelpThroughTheBrowserSettingOrTheOpener) {
   // A page that is not installed: a message that names it, nothing opened.
   pw::var_browser = browser.string();
   script::clear_log();
+  script::add_answers({"ok"});
   scrivel::dialog_aids::help_page("dialog_none.htm");
   EXPECT_TRUE(logged("The help page " + pw::var_manual + "dialog_none.htm is not installed"));
   EXPECT_FALSE(logged("help \""));

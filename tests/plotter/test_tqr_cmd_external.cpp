@@ -198,11 +198,25 @@ TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
   std::vector<run> seen = runs(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.ins").string()}));
-  // tessival.ins is looked for in the engine's folder.
+  // The engine's guide is looked for in the engine's folder, then among the
+  // suite's run-time data (for this test program the source tree, which has
+  // no text form of it): there it is said to be missing.
+  fs::create_directories(dir / "tv" / "docs");
+  write_lines(dir / "tv" / "docs" / "tessicon.txt", {"guide"});
+  fs::remove(record);
+  command(1103);
+  seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tv" / "docs" / "tessicon.txt").string()}));
+  fs::remove(dir / "tv" / "docs" / "tessicon.txt");
   platform::script::clear_log();
   command(1103, {"ok"});
-  EXPECT_TRUE(logged_box((dir / "tv" / "docs" / "tessival.ins").string() + " does not exist"));
+  EXPECT_TRUE(logged_box("docs/tessicon.txt does not exist"));
   EXPECT_EQ(log_lines().back(), "> Edit TESSIVAL user's guide (TESSIVAL.ins file)");
+  // ITO's guide comes with ITO, which is not part of the suite.
+  platform::script::clear_log();
+  command(1109, {"ok"});
+  EXPECT_TRUE(logged_box("ITO is not part of the Tessival suite"));
   // A user link: its address reaches the browser without the padding.
   fs::remove(record);
   tp::web_site_address(2) = "https://example.org/page";
