@@ -217,6 +217,16 @@ TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
   platform::script::clear_log();
   command(1109, {"ok"});
   EXPECT_TRUE(logged_box("ITO is not part of the Tessival suite"));
+  // Without the desktop's opener (xdg-open, of xdg-utils) the message names it.
+  write_lines(dir / "tq" / "docs" / "tarquil.pdf", {"%PDF"});
+  const std::string pdf_reader = tp::system_PDF_reader;
+  tp::system_PDF_reader = "";
+  ::setenv("PATH", (dir / "nothing").c_str(), 1);
+  platform::script::clear_log();
+  command(1102, {"ok"});
+  EXPECT_TRUE(logged_box("could not be started: xdg-open (program not found: xdg-open)"));
+  ::setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+  tp::system_PDF_reader = pdf_reader;
   // A user link: its address reaches the browser without the padding.
   fs::remove(record);
   tp::web_site_address(2) = "https://example.org/page";
