@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: guide_pdf <guide.html> <guide.pdf> [<guide.txt>]\n");
     return 2;
   }
+  // Qt wants a private runtime folder; a build has none of its own.
+  QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   QGuiApplication app(argc, argv);
   const QString input = QString::fromLocal8Bit(argv[1]);
   QFile in(input);
