@@ -122,7 +122,7 @@ struct guide_row {
 // PDF or HTML (made from one source), the engine's for the Tessival entries,
 // the viewer's for the Studio and the release notes for the news.
 const guide_row guide_rows[] = {
-    {1101, "> Edit Tarquil user's guide (Tarquil.ins file)", EDITOR, "tarquil.ins"},
+    {1101, "> Edit Tarquil user's guide (Tarquil.ins file)", EDITOR, "tarquil.txt"},
     {1102, "> Display the Tarquil.PDF user's guide", PDF, "tarquil.pdf"},
     {1103, "> Edit TESSIVAL user's guide (TESSIVAL.ins file)", EDITOR, "tessicon.txt"},
     {1104, "> Display TESSIVAL_manual.PDF file", PDF, "tessicon.pdf"},

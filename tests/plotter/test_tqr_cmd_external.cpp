@@ -191,13 +191,13 @@ TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
   tp::tarquil_path_name = (dir / "tq").string();
   tp::tessival_path_name = (dir / "tv").string();
   fs::create_directories(dir / "tq" / "docs");
-  write_lines(dir / "tq" / "docs" / "tarquil.ins", {"guide"});
+  write_lines(dir / "tq" / "docs" / "tarquil.txt", {"guide"});
   tp::system_PDF_reader = recorder("pdf").string();
   tp::system_browser = recorder("browser").string();
   command(1101);
   std::vector<run> seen = runs(1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.ins").string()}));
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.txt").string()}));
   // The engine's guide is looked for in the engine's folder, then among the
   // suite's run-time data (for this test program the source tree, which has
   // no text form of it): there it is said to be missing.

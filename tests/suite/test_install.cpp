@@ -131,7 +131,7 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
     const char* document;  // under docs/
   };
   const item items[] = {
-      {"tarquil", 1101, "tarquil.ins"},      {"tarquil", 1102, "tarquil.pdf"},     {"tarquil", 1103, "tessicon.txt"},
+      {"tarquil", 1101, "tarquil.txt"},      {"tarquil", 1102, "tarquil.pdf"},     {"tarquil", 1103, "tessicon.txt"},
       {"tarquil", 1104, "tessicon.pdf"},     {"tarquil", 1105, "tessicon.html"},   {"tarquil", 1106, "tessicon.pdf"},
       {"tarquil", 1107, "vantrelix.txt"},    {"tarquil", 1108, "morlinix.txt"},    {"tarquil", 1110, "supercell.txt"},
       {"tarquil", 1111, "vistrelle.pdf"},    {"tarquil", 1112, "modarix.txt"},     {"tarquil", 1113, "modarix.html"},
