@@ -17,6 +17,10 @@ void info_message(const std::string& text) { wmessagebox(0, text, "Information M
 void help_page(const std::string& page) { help_file(crystlib::trim(pw::var_manual) + page); }
 
 void help_file(const std::string& file) {
+  if (!platform::os::file_exists(file)) {
+    info_message("The help page " + file + " is not installed");
+    return;
+  }
   const std::string browser = crystlib::trim(pw::var_browser);
   if (!browser.empty() && !platform::os::find_program(platform::os::map_program(browser).front()).empty() &&
       ioscommand({browser, file}, false, "") >= 0)

@@ -118,26 +118,29 @@ struct guide_row {
   guide_way way;
   const char* file;
 };
+// Each opens the shipped guide it stands for: the program's guide as text,
+// PDF or HTML (made from one source), the engine's for the Tessival entries,
+// the viewer's for the Studio and the release notes for the news.
 const guide_row guide_rows[] = {
-    {1101, "> Edit Tarquil user's guide (Tarquil.ins file)", EDITOR, "tarquil.ins"},
+    {1101, "> Edit Tarquil user's guide (Tarquil.ins file)", EDITOR, "tarquil.txt"},
     {1102, "> Display the Tarquil.PDF user's guide", PDF, "tarquil.pdf"},
-    {1103, "> Edit TESSIVAL user's guide (TESSIVAL.ins file)", EDITOR, "tessival.ins"},
-    {1104, "> Display TESSIVAL_manual.PDF file", PDF, "tessival_manual.pdf"},
-    {1105, "> Display ZV_frame.HTML", HTML, "zv_frame.htm"},
-    {1106, "> Display TOF_tessival.pdf file", PDF, "TOF_tessival.pdf"},
-    {1107, "> Edit VANTREL user's guide (VANTRELIX.ins file)", EDITOR, "vantrelix.ins"},
-    {1108, "> Edit MORLIN user's guide (MORLIN.ins file)", EDITOR, "morlin.ins"},
-    {1109, "> Edit ITO user's guide (ITO.ins file)", EDITOR, "ito.ins"},
-    {1110, "> Edit SuperCell user's guide (SUPERCELL.ins file)", EDITOR, "supercell.ins"},
-    {1111, "> Edit Tessival Studio user's guide (Manual_Tessival_Studio.pdf file)", PDF, "Manual_Tessival_Studio.pdf"},
-    {1112, "> Edit Modarix user's guide (Modarix.inf file)", EDITOR, "Modarix.inf"},
-    {1113, "> Display Modarix.HTML", HTML, "modarix.htm"},
-    {1114, "> Edit Olmira user's guide (Olmira.inf file)", EDITOR, "Olmira.inf"},
-    {1115, "> Display Olmira.HTML", HTML, "olmira.htm"},
-    {1116, "> Display Tarquil news (Tarquil.new file)", EDITOR, "tarquil.new"},
-    {1117, "> Display Tarquil news (HTML documents)", HTML, "tarquil_news.htm"},
-    {1118, "> Display Tessival news (tessicon.inf)", EDITOR, "tessicon.inf"},
-    {1119, "> Display Tessival news (HTML documents)", HTML, "Tessival_news.htm"},
+    {1103, "> Edit TESSIVAL user's guide (TESSIVAL.ins file)", EDITOR, "tessicon.txt"},
+    {1104, "> Display TESSIVAL_manual.PDF file", PDF, "tessicon.pdf"},
+    {1105, "> Display ZV_frame.HTML", HTML, "tessicon.html"},
+    {1106, "> Display TOF_tessival.pdf file", PDF, "tessicon.pdf"},
+    {1107, "> Edit VANTREL user's guide (VANTRELIX.ins file)", EDITOR, "vantrelix.txt"},
+    {1108, "> Edit MORLIN user's guide (MORLIN.ins file)", EDITOR, "morlinix.txt"},
+    {1109, "> Edit ITO user's guide (ITO.ins file)", EDITOR, ""},
+    {1110, "> Edit SuperCell user's guide (SUPERCELL.ins file)", EDITOR, "supercell.txt"},
+    {1111, "> Edit Tessival Studio user's guide (Manual_Tessival_Studio.pdf file)", PDF, "vistrelle.pdf"},
+    {1112, "> Edit Modarix user's guide (Modarix.inf file)", EDITOR, "modarix.txt"},
+    {1113, "> Display Modarix.HTML", HTML, "modarix.html"},
+    {1114, "> Edit Olmira user's guide (Olmira.inf file)", EDITOR, "olmira.txt"},
+    {1115, "> Display Olmira.HTML", HTML, "olmira.html"},
+    {1116, "> Display Tarquil news (Tarquil.new file)", EDITOR, "news.txt"},
+    {1117, "> Display Tarquil news (HTML documents)", HTML, "news.html"},
+    {1118, "> Display Tessival news (tessicon.inf)", EDITOR, "news.txt"},
+    {1119, "> Display Tessival news (HTML documents)", HTML, "news.html"},
 };
 
 // The tools of the Tools menu.
@@ -337,7 +340,11 @@ int tools_help_command(int id) {
   for (const guide_row& r : guide_rows)
     if (r.id == id) {
       logl(r.log);
-      if (r.way == EDITOR) ln::edit_user_guide(r.file);
+      // ITO is an indexing program outside the suite: no guide of it is shipped.
+      if (*r.file == '\0')
+        tp::trash_box = realwin::message_box(" ITO is not part of the Tessival suite: its user's guide comes with it",
+                                             "Tarquil");
+      else if (r.way == EDITOR) ln::edit_user_guide(r.file);
       else if (r.way == PDF) ln::run_pdf_reader(r.file);
       else ln::launch_browser(r.file);
       return 1;

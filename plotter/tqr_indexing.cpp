@@ -69,11 +69,10 @@ void show_user_guide(const std::string& file, std::string_view program, int& win
   for (const std::string& l : lines) realwin::write_scroll_line(window, l);
 }
 
-// A guide of the docs folder under TARQUIL; nothing when it is blank.
+// A guide of the suite's documents; a message when it is not there.
 void tarquil_guide(const char* name, std::string_view program, int& window) {
-  const std::string base = trim(tp::tarquil_path_name);
-  if (base.empty()) return;
-  show_user_guide(with_separator(base) + "docs/" + name, program, window);
+  const std::string file = document_path(name);
+  show_user_guide(file.empty() ? std::string("docs/") + name : file, program, window);
 }
 
 // The kinds of the input files; each shows its program's guide (the
@@ -179,18 +178,24 @@ void edit_tarquil_set() {
     realwin::destroy_window(tp::main_window);
 }
 
-void tarquil_hlp() {
-  const std::string file = tp::tarquil_getenv ? with_separator(tp::tarquil_path_name) + "tarquil.hlp" : "tarquil.hlp";
-  if (!platform::os::file_exists(file)) return;
-  realwin::open_help_file(file);
+void tarquil_hlp() { launch_browser("tarquil.html"); }
+
+std::string document_path(std::string_view name) {
+  const std::string n = trim(name);
+  if (n.empty()) return {};
+  const bool engine = n.rfind("tessicon.", 0) == 0 || n.rfind("news.", 0) == 0;
+  const std::string base = trim(engine ? tp::tessival_path_name : tp::tarquil_path_name);
+  if (!base.empty()) {
+    const std::string own = with_separator(base) + "docs/" + n;
+    if (platform::os::file_exists(own)) return own;
+  }
+  return platform::os::data_path("docs/" + n);
 }
 
 void edit_user_guide(std::string_view name) {
-  const std::string n = trim(name);
-  const std::string base = n == "tessival.ins" ? trim(tp::tessival_path_name) : trim(tp::tarquil_path_name);
-  const std::string file = base.empty() ? n : with_separator(base) + "docs/" + n;
-  if (!platform::os::file_exists(file)) {
-    tp::trash_box = realwin::message_box(file + " does not exist", "Tarquil");
+  const std::string file = document_path(name);
+  if (file.empty()) {
+    tp::trash_box = realwin::message_box("docs/" + trim(name) + " does not exist", "Tarquil");
     return;
   }
   services::edition_fichier(file);
@@ -205,13 +210,9 @@ void close_window(int& window) {
   window = 0;
 }
 
-void tessival_ins_affichage() {
-  const std::string base = rtrim(platform::os::get_env("TESSIVAL"));
-  show_user_guide(base.empty() ? std::string("tessival.ins") : with_separator(base) + "docs/tessival.ins", "Tessival",
-                  tp::Tessival_ins_window);
-}
-void winvant_ins_affichage() { tarquil_guide("vantrelix.ins", "Vantrelix", WinVANT_ins_window); }
-void morlin_ins_affichage() { tarquil_guide("morlin.ins", "Morlinix", MORLIN_ins_window); }
-void supercell_ins_affichage() { tarquil_guide("supercell.ins", "Supercell", Supercell_ins_window); }
+void tessival_ins_affichage() { tarquil_guide("tessicon.txt", "Tessival", tp::Tessival_ins_window); }
+void winvant_ins_affichage() { tarquil_guide("vantrelix.txt", "Vantrelix", WinVANT_ins_window); }
+void morlin_ins_affichage() { tarquil_guide("morlinix.txt", "Morlinix", MORLIN_ins_window); }
+void supercell_ins_affichage() { tarquil_guide("supercell.txt", "Supercell", Supercell_ins_window); }
 
 }  // namespace tarquil::launch

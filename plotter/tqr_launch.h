@@ -130,14 +130,20 @@ void edit_file(std::string_view kind);
 // Menus 937 to 9310: user file kind k (1 to 4).
 void edit_user_file(int k);
 void edit_tarquil_set();
+// Menu 1122: the plotter's guide (tarquil.html) in the browser.
 void tarquil_hlp();
+// A document of the suite by its name in docs/: in the docs folder under
+// TESSIVAL (the engine's "tessicon.*" guides and the news) or TARQUIL (the
+// others) when it is there, else among the suite's run-time data of the
+// build or installed tree; empty when neither holds it.
+std::string document_path(std::string_view name);
 // Opens a user's guide of the docs folder in the editor.
 void edit_user_guide(std::string_view name);
 // The programs' user's guides, each in its scrolling text window (its
 // earlier window closed first); a guide that does not exist is a message
-// and no window. The engine's guide lies in the docs folder under TESSIVAL
-// (else "tessival.ins" in the current directory); the other three under
-// TARQUIL, and nothing is shown when that variable is blank.
+// and no window. Each is the text form of its program's guide
+// (tessicon.txt, vantrelix.txt, morlinix.txt, supercell.txt), found by
+// document_path.
 void tessival_ins_affichage();
 void winvant_ins_affichage();
 void morlin_ins_affichage();

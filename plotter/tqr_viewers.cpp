@@ -64,16 +64,16 @@ struct page {
   const char* address;  // "": none known; nullptr: a page of the docs folder
 };
 const page pages[] = {
+    {"tarquil.html", nullptr},  // before the code it begins with
     {"tarquil.htm", ""},
     {"download_tarquil", ""},
     {"download_zvs", ""},
     {"sitrava", ""},
     {"iucr_powder", "https://www.iucr.org/iucr/commissions/powder-diffraction"},
-    {"Tessival_news.htm", nullptr},
-    {"tarquil_news.htm", nullptr},
-    {"zv_frame.htm", nullptr},
-    {"modarix.htm", nullptr},
-    {"olmira.htm", nullptr},
+    {"news.html", nullptr},
+    {"tessicon.html", nullptr},
+    {"modarix.html", nullptr},
+    {"olmira.html", nullptr},
 };
 
 }  // namespace
@@ -107,11 +107,10 @@ void launch_appli(std::string_view kind) {
 
 void run_pdf_reader(std::string_view document) {
   const std::string doc = rtrim(document);
-  const std::string path =
-      (tp::tessival_getenv ? with_separator(tp::tessival_path_name) + "docs/" + doc : doc).substr(0, 256);
-  tp::file_name = path;
-  if (!platform::os::file_exists(path)) {
-    info(path + " doesn't exist !");
+  const std::string path = document_path(doc).substr(0, 256);
+  tp::file_name = path.empty() ? "docs/" + doc : path;
+  if (path.empty()) {
+    info("docs/" + doc + " doesn't exist !");
     return;
   }
   open_with(tp::system_PDF_reader, path);
@@ -166,7 +165,11 @@ void launch_browser(std::string_view argument) {
   for (const page& p : pages) {
     if (arg.rfind(p.code, 0) != 0) continue;
     if (p.address == nullptr) {
-      address = with_separator(tp::tessival_path_name) + "docs/" + p.code;
+      address = document_path(p.code);
+      if (address.empty()) {
+        info(std::string(" docs/") + p.code + " doesn't exist !");
+        return;
+      }
     } else if (*p.address == '\0') {
       info(std::string(" No web address is known for ") + p.code + " !");
       return;

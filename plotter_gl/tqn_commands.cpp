@@ -323,16 +323,27 @@ void run_indexing() {
 void hkl_generation() { tqn_win_hklgen::open_hklgen(); }
 
 // ---- Help menu ----
+// A document of the suite: in the docs folder of the suite folder of the
+// preferences when it is there, else among the run-time data of the build
+// or installed tree; a message names it when neither holds it.
 void document(const std::string& program, const char* name) {
-  const std::string path = rtrim(pg::preferences.suite_dir) + pg::dir_sep + "docs" + pg::dir_sep + name;
+  const std::string own = rtrim(pg::preferences.suite_dir) + pg::dir_sep + "docs" + pg::dir_sep + name;
+  const std::string path = platform::os::file_exists(own) ? own : platform::os::data_path(std::string("docs/") + name);
+  if (path.empty()) {
+    show_error(std::string("The document docs/") + name + " is not installed");
+    return;
+  }
   start_program(command_with_file(program_words(program), path), false);
 }
-void doc_guide() { document(pg::preferences.text_editor, "tessival.ins"); }
-void doc_manual_pdf() { document(pg::preferences.pdf_reader, "tessival_manual.pdf"); }
-void doc_manual_html() { document(pg::preferences.web_browser, "zv_frame.htm"); }
-void doc_viewer_guide() { document(pg::preferences.pdf_reader, "manual_tessival_studio.pdf"); }
-void doc_news_text() { document(pg::preferences.text_editor, "tessicon.inf"); }
-void doc_news_html() { document(pg::preferences.web_browser, "Tessival_News.htm"); }
+// Each Help entry opens the shipped guide it stands for: the engine's guide
+// as text, PDF or HTML, the viewer's guide, the release notes.
+void doc_guide() { document(pg::preferences.text_editor, "tessicon.txt"); }
+void doc_manual_pdf() { document(pg::preferences.pdf_reader, "tessicon.pdf"); }
+void doc_manual_html() { document(pg::preferences.web_browser, "tessicon.html"); }
+void doc_viewer_guide() { document(pg::preferences.pdf_reader, "vistrelle.pdf"); }
+void doc_news_text() { document(pg::preferences.text_editor, "news.txt"); }
+void doc_news_html() { document(pg::preferences.web_browser, "news.html"); }
+void doc_own_news() { document(pg::preferences.web_browser, "news.html"); }
 void web_site() { start_program(command_with_file(program_words(pg::preferences.web_browser), pg::home_page_url), false); }
 
 // ---- Tool-bar buttons of the plot ----
@@ -488,7 +499,7 @@ constexpr command_row table[] = {
     {40086, help_menu, "Vistrelle user's guide", doc_viewer_guide},
     {40121, news_menu, "ZVnews Text Editor", doc_news_text},
     {40156, news_menu, "ZVnews HTML", doc_news_html},
-    {40076, help_menu, "tarquilgl news?", nullptr},
+    {40076, help_menu, "tarquilgl news?", doc_own_news},
     {40079, help_menu, "Download Tessival Suite", nullptr},
     {40080, help_menu, "Download tarquilgl", nullptr},
     {40130, help_menu, "tarquilgl Web Site", web_site},

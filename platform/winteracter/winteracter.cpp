@@ -1168,7 +1168,11 @@ bool wselectcolour(colour& c) {
 void whelpfile1(const std::string& file) {
   kit::log("help " + quote_text(file));
   if (kit::be().name() == "script") return;
-  platform::os::open_document(file);
+  // Without the desktop's opener nothing would show: say which program is missing.
+  const platform::os::spawn_result r = platform::os::open_document(file);
+  if (!r.started)
+    wmessagebox(0, "The help file " + file + " could not be opened: " + r.error +
+                       " (xdg-open comes with the package xdg-utils)", "Help");
 }
 
 // ---- Operating system ----

@@ -159,6 +159,8 @@ TEST_F(Main, HelpThroughTheBrowserSettingOrTheOpener) {
   std::ofstream(not_runnable) << "x\n";
   pw::var_manual = (dir.path() / "man; a&b").string() + "/";
   const std::string index = pw::var_manual + "index.htm", page = pw::var_manual + "dialog_general.htm";
+  fs::create_directories(pw::var_manual);
+  for (const std::string& file : {index, page}) std::ofstream(file) << "<html></html>\n";
   struct row {
     std::string setting;
     std::string program;  // "" the opener
@@ -185,6 +187,14 @@ TEST_F(Main, HelpThroughTheBrowserSettingOrTheOpener) {
       EXPECT_EQ(logged(by_browser), !r.program.empty()) << file;
     }
   }
+  // A page that is not installed: a message that names it, nothing opened.
+  pw::var_browser = browser.string();
+  script::clear_log();
+  script::add_answers({"ok"});
+  scrivel::dialog_aids::help_page("dialog_none.htm");
+  EXPECT_TRUE(logged("The help page " + pw::var_manual + "dialog_none.htm is not installed"));
+  EXPECT_FALSE(logged("help \""));
+  EXPECT_FALSE(logged("spawn \""));
   pw::var_browser.clear();
 }
 

@@ -191,18 +191,42 @@ TEST_F(ExternalCommands, GuidesOpenTheirPathsOrSaySoWhenMissing) {
   tp::tarquil_path_name = (dir / "tq").string();
   tp::tessival_path_name = (dir / "tv").string();
   fs::create_directories(dir / "tq" / "docs");
-  write_lines(dir / "tq" / "docs" / "tarquil.ins", {"guide"});
+  write_lines(dir / "tq" / "docs" / "tarquil.txt", {"guide"});
   tp::system_PDF_reader = recorder("pdf").string();
   tp::system_browser = recorder("browser").string();
   command(1101);
   std::vector<run> seen = runs(1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.ins").string()}));
-  // tessival.ins is looked for in the engine's folder.
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tq" / "docs" / "tarquil.txt").string()}));
+  // The engine's guide is looked for in the engine's folder, then among the
+  // suite's run-time data (for this test program the source tree, which has
+  // no text form of it): there it is said to be missing.
+  fs::create_directories(dir / "tv" / "docs");
+  write_lines(dir / "tv" / "docs" / "tessicon.txt", {"guide"});
+  fs::remove(record);
+  command(1103);
+  seen = runs(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{(dir / "tv" / "docs" / "tessicon.txt").string()}));
+  fs::remove(dir / "tv" / "docs" / "tessicon.txt");
   platform::script::clear_log();
   command(1103, {"ok"});
-  EXPECT_TRUE(logged_box((dir / "tv" / "docs" / "tessival.ins").string() + " does not exist"));
+  EXPECT_TRUE(logged_box("docs/tessicon.txt does not exist"));
   EXPECT_EQ(log_lines().back(), "> Edit TESSIVAL user's guide (TESSIVAL.ins file)");
+  // ITO's guide comes with ITO, which is not part of the suite.
+  platform::script::clear_log();
+  command(1109, {"ok"});
+  EXPECT_TRUE(logged_box("ITO is not part of the Tessival suite"));
+  // Without the desktop's opener (xdg-open, of xdg-utils) the message names it.
+  write_lines(dir / "tq" / "docs" / "tarquil.pdf", {"%PDF"});
+  const std::string pdf_reader = tp::system_PDF_reader;
+  tp::system_PDF_reader = "";
+  ::setenv("PATH", (dir / "nothing").c_str(), 1);
+  platform::script::clear_log();
+  command(1102, {"ok"});
+  EXPECT_TRUE(logged_box("could not be started: xdg-open (program not found: xdg-open)"));
+  ::setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+  tp::system_PDF_reader = pdf_reader;
   // A user link: its address reaches the browser without the padding.
   fs::remove(record);
   tp::web_site_address(2) = "https://example.org/page";

@@ -339,7 +339,7 @@ TEST_F(IndexInputs, IndexerGuidesBesideTheDialogs) {
   tp::help_files = true;
   tp::tarquil_path_name = (dir / "tq").string();
   fs::create_directories(dir / "tq" / "docs");
-  write_lines(dir / "tq" / "docs" / "vantrelix.ins", {"VANTRELIX GUIDE", "line 2"});
+  write_lines(dir / "tq" / "docs" / "vantrelix.txt", {"VANTRELIX GUIDE", "line 2"});
   const auto shown = [](const std::string& title) {
     for (const std::string& l : platform::script::log())
       if (l.find(" create ") != std::string::npos && l.find(title) != std::string::npos) return true;
@@ -347,7 +347,7 @@ TEST_F(IndexInputs, IndexerGuidesBesideTheDialogs) {
   };
   answers({"cancel"});
   ii::dialog_box_vantrel04();
-  EXPECT_TRUE(shown("Vantrelix user's guide: " + (dir / "tq" / "docs" / "vantrelix.ins").string()));
+  EXPECT_TRUE(shown("Vantrelix user's guide: " + (dir / "tq" / "docs" / "vantrelix.txt").string()));
   EXPECT_TRUE(log_has("VANTRELIX GUIDE"));
   EXPECT_EQ(launch::WinVANT_ins_window, 0);
   answers({"answer * 45 x", "ok"});
@@ -363,9 +363,9 @@ TEST_F(IndexInputs, IndexerGuidesBesideTheDialogs) {
   platform::script::clear_log();
   answers({"ok", "answer * 18 \"\"", "ok"});
   ii::dialog_box_morlin();
-  EXPECT_TRUE(log_has((dir / "tq" / "docs" / "morlin.ins").string() + " does not exist "));
+  EXPECT_TRUE(log_has("docs/morlinix.txt does not exist "));
   EXPECT_EQ(launch::MORLIN_ins_window, 0);
-  write_lines(dir / "tq" / "docs" / "morlin.ins", {"MORLINIX GUIDE"});
+  write_lines(dir / "tq" / "docs" / "morlinix.txt", {"MORLINIX GUIDE"});
   for (const std::vector<std::string>& a : {std::vector<std::string>{"answer * 18 \"\"", "ok"},
                                             std::vector<std::string>{"cancel"},
                                             std::vector<std::string>{"ok", "ok", "no", "no"}}) {
@@ -376,12 +376,13 @@ TEST_F(IndexInputs, IndexerGuidesBesideTheDialogs) {
     EXPECT_EQ(launch::MORLIN_ins_window, 0) << a[0];
     EXPECT_EQ(platform::script::answers_left(), 0u) << a[0];
   }
-  // No TARQUIL folder: no guide and no message.
+  // No TARQUIL folder: the guide of the suite's run-time data, which this
+  // test program reads from the source tree, where no text form is kept.
   tp::tarquil_path_name.clear();
   platform::script::clear_log();
-  answers({"cancel"});
+  answers({"ok", "cancel"});
   ii::dialog_box_morlin();
-  EXPECT_FALSE(log_has("does not exist"));
+  EXPECT_TRUE(log_has("docs/morlinix.txt does not exist "));
   EXPECT_FALSE(shown("user's guide"));
   tp::help_files = false;
   EXPECT_EQ(platform::script::answers_left(), 0u);

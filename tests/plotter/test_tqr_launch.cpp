@@ -498,23 +498,23 @@ TEST_F(Launch, IndexingProgramsAndTheEditor) {
 TEST_F(Launch, EditingAnInputFileShowsItsProgramsGuide) {
   tp::help_files = true;
   tp::tarquil_path_name = (dir / "tq").string();
-  ::setenv("TESSIVAL", (dir / "engine").c_str(), 1);
+  tp::tessival_path_name = (dir / "engine").string();
   const struct {
     const char* kind;
     const char* input;
     fs::path guide;
     const char* title;
-  } rows[] = {{"*.pcr", "a.pcr", dir / "engine" / "docs" / "tessival.ins", "Tessival user's guide: "},
-              {"*.vti", "a.vti", dir / "tq" / "docs" / "vantrelix.ins", "Vantrelix user's guide: "},
-              {"*.inp", "a.inp", dir / "tq" / "docs" / "morlin.ins", "Morlinix user's guide: "},
-              {"*.sat", "a.sat", dir / "tq" / "docs" / "supercell.ins", "Supercell user's guide: "}};
+  } rows[] = {{"*.pcr", "a.pcr", dir / "engine" / "docs" / "tessicon.txt", "Tessival user's guide: "},
+              {"*.vti", "a.vti", dir / "tq" / "docs" / "vantrelix.txt", "Vantrelix user's guide: "},
+              {"*.inp", "a.inp", dir / "tq" / "docs" / "morlinix.txt", "Morlinix user's guide: "},
+              {"*.sat", "a.sat", dir / "tq" / "docs" / "supercell.txt", "Supercell user's guide: "}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.kind);
     write_lines(dir / r.input, {"x"});
     platform::script::clear_log();
     answers({"file " + (dir / r.input).string(), "ok"});  // the missing guide is said
     ln::edit_file(r.kind);
-    EXPECT_TRUE(log_has(r.guide.string() + " does not exist "));
+    EXPECT_TRUE(log_has("docs/" + r.guide.filename().string() + " does not exist "));
     fs::create_directories(r.guide.parent_path());
     write_lines(r.guide, {std::string("GUIDE OF ") + r.kind});
     platform::script::clear_log();
@@ -613,14 +613,14 @@ TEST_F(Launch, ViewersTakeTheirSettings) {
   tp::tessival_getenv = true;
   tp::tessival_path_name = (dir / "engine").string();
   answers({"ok"});
-  ln::run_pdf_reader("tessival_manual.pdf");
-  EXPECT_TRUE(log_has((dir / "engine" / "docs" / "tessival_manual.pdf").string() + " doesn't exist !"));
+  ln::run_pdf_reader("tessicon.pdf");
+  EXPECT_TRUE(log_has("docs/tessicon.pdf doesn't exist !"));
   fs::create_directories(dir / "engine" / "docs");
-  write_lines(dir / "engine" / "docs" / "tessival_manual.pdf", {"%PDF"});
+  write_lines(dir / "engine" / "docs" / "tessicon.pdf", {"%PDF"});
   tp::system_PDF_reader = viewer.string();
-  ln::run_pdf_reader("tessival_manual.pdf");
+  ln::run_pdf_reader("tessicon.pdf");
   ASSERT_EQ(runs(2).size(), 2u);
-  EXPECT_EQ(runs()[1].args, (std::vector<std::string>{(dir / "engine" / "docs" / "tessival_manual.pdf").string()}));
+  EXPECT_EQ(runs()[1].args, (std::vector<std::string>{(dir / "engine" / "docs" / "tessicon.pdf").string()}));
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
@@ -628,12 +628,16 @@ TEST_F(Launch, BrowserPages) {
   const fs::path browser = recorder("browser");
   tp::system_browser = browser.string();
   tp::tessival_path_name = (dir / "engine").string();
+  fs::create_directories(dir / "engine" / "docs");
+  write_lines(dir / "engine" / "docs" / "tessicon.html", {"<html></html>"});
+  ASSERT_FALSE(platform::os::data_path("docs/tarquil.html").empty());
   struct row {
     std::string page;
     std::string address;  // "": reported, not started
   } rows[] = {
       {"iucr_powder", "https://www.iucr.org/iucr/commissions/powder-diffraction"},
-      {"zv_frame.htm", (dir / "engine" / "docs" / "zv_frame.htm").string()},
+      {"tessicon.html", (dir / "engine" / "docs" / "tessicon.html").string()},
+      {"tarquil.html", platform::os::data_path("docs/tarquil.html")},
       {"https://example.org/a b;$(x)  ", "https://example.org/a b;$(x)"},
       {"tarquil.htm", ""},
   };

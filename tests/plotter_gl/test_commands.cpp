@@ -80,7 +80,7 @@ TEST_F(Commands, OneTableOfNumbersWithTheMenuBuiltFromIt) {
   std::set<int> seen;
   for (const cm::command_row& r : cm::command_table()) EXPECT_TRUE(seen.insert(r.number).second) << r.number;
   // Rows without an action stay so; unknown numbers have none.
-  for (int n : {40140, 40076, 40079, 40080, 40112, 40143, 40153, 40155, 12345}) EXPECT_FALSE(cm::run_command(n)) << n;
+  for (int n : {40140, 40079, 40080, 40112, 40143, 40153, 40155, 12345}) EXPECT_FALSE(cm::run_command(n)) << n;
   // Every command the display modes set and every tool-bar button has its row.
   for (const auto& r : tarquilgl::tqn_fieldmenu_defs::menu_states) EXPECT_NE(cm::find_command(r.command), nullptr) << r.command;
   for (int bar = 30101; bar <= 30104; ++bar)
@@ -124,6 +124,9 @@ TEST_F(Commands, ProgramsAndDocumentsAsArgumentVectors) {
   std::ofstream(dir / "job.ocf") << "t\n";
   std::ofstream(dir / "job1.tvs") << "t\n";
   const std::string blank = (dir / "my run.pcr").string();
+  // The documents of the Help menu in the suite folder's docs/.
+  for (const char* d : {"tessicon.txt", "tessicon.pdf", "tessicon.html", "vistrelle.pdf", "news.txt", "news.html"})
+    std::ofstream(suite / "docs" / d) << "guide\n";
   struct row {
     const char* what;
     int command;
@@ -148,12 +151,13 @@ TEST_F(Commands, ProgramsAndDocumentsAsArgumentVectors) {
       {"explorer", 40132, "", {}, {"xdg-open"}, false},
       {"outside editor on the control file", 40104, blank, {}, {"my editor", "--wait", blank}, false},
       {"outside editor, empty", 40107, "", {}, {"my editor", "--wait"}, false},
-      {"user's guide in the editor", 40082, "", {}, {"my editor", "--wait", s + "docs/tessival.ins"}, false},
-      {"manual as PDF", 40085, "", {}, {"xdg-open", s + "docs/tessival_manual.pdf"}, false},
-      {"manual as HTML", 40084, "", {}, {"xdg-open", s + "docs/zv_frame.htm"}, false},
-      {"viewer's guide", 40086, "", {}, {"xdg-open", s + "docs/manual_tessival_studio.pdf"}, false},
-      {"news in the editor", 40121, "", {}, {"my editor", "--wait", s + "docs/tessicon.inf"}, false},
-      {"news as HTML", 40156, "", {}, {"xdg-open", s + "docs/Tessival_News.htm"}, false},
+      {"user's guide in the editor", 40082, "", {}, {"my editor", "--wait", s + "docs/tessicon.txt"}, false},
+      {"manual as PDF", 40085, "", {}, {"xdg-open", s + "docs/tessicon.pdf"}, false},
+      {"manual as HTML", 40084, "", {}, {"xdg-open", s + "docs/tessicon.html"}, false},
+      {"viewer's guide", 40086, "", {}, {"xdg-open", s + "docs/vistrelle.pdf"}, false},
+      {"news in the editor", 40121, "", {}, {"my editor", "--wait", s + "docs/news.txt"}, false},
+      {"news as HTML", 40156, "", {}, {"xdg-open", s + "docs/news.html"}, false},
+      {"the plotter's news", 40076, "", {}, {"xdg-open", s + "docs/news.html"}, false},
       {"web site", 40130, "", {}, {"xdg-open", "README.md"}, false},
   };
   for (const row& r : rows) {
@@ -167,6 +171,21 @@ TEST_F(Commands, ProgramsAndDocumentsAsArgumentVectors) {
     EXPECT_EQ(sc::answers_left(), 0u);
     EXPECT_TRUE(log_with("Error Message").empty());
   }
+  // A guide missing from the suite folder is taken from the suite's run-time
+  // data (for this test program, the source tree's docs/); one found in
+  // neither is a message that names it, and nothing starts.
+  fs::remove(suite / "docs" / "tessicon.html");
+  sc::clear_log();
+  cm::run_command(40084);
+  EXPECT_EQ(spawns(), (std::vector<std::string>{spawn_line({"xdg-open", platform::os::data_path("docs/tessicon.html")},
+                                                           cwd, false)}));
+  EXPECT_FALSE(platform::os::data_path("docs/tessicon.html").empty());
+  fs::remove(suite / "docs" / "tessicon.pdf");
+  sc::clear_log();
+  sc::add_answers({"ok"});
+  cm::run_command(40085);
+  EXPECT_TRUE(spawns().empty());
+  EXPECT_FALSE(log_with("The document docs/tessicon.pdf is not installed").empty());
   // The cancelled file dialog of 40160 starts nothing.
   sc::clear_log();
   sc::add_answers({"cancel"});

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,34 @@ TEST(SuiteLaunch, AnEngineThatCannotStartIsSaidAndNothingIsAskedAfterwards) {
             std::string::npos)
       << r.log;
   EXPECT_EQ(r.log.find("Re-load PCR File?"), std::string::npos) << r.log;
+}
+
+// The editor's manual in a real window: the desktop's opener (a stand-in on
+// PATH that notes its arguments) gets the installed index page; without an
+// opener the message says which program is missing, and of which package.
+TEST(SuiteLaunch, TheEditorsManualGoesToTheOpenerOrSaysWhichProgramIsMissing) {
+  const fs::path root = test_temp_path("suite_launch_manual");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  const fs::path bin = root / "prefix" / "bin";
+  const fs::path index = root / "prefix" / "share" / "tessival" / "docs" / "scrivel_htman" / "index.htm";
+  const fs::path dir = root / "run";
+  fs::create_directories(dir / "empty");
+  auto r = run_program(dir, bin / "scrivel", {}, dir, "menu 40020\nok\nquit\n", false);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_NE(r.log.find("The help file " + index.string() +
+                       " could not be opened: program not found: xdg-open (xdg-open comes with the package "
+                       "xdg-utils)"),
+            std::string::npos)
+      << r.log;
+  const fs::path record = dir / "opened.txt";
+  std::ofstream(dir / "empty" / "xdg-open") << "#!/bin/sh\necho \"$*\" >> \"" << record.string() << "\"\n";
+  fs::permissions(dir / "empty" / "xdg-open", fs::perms::owner_all);
+  r = run_program(dir, bin / "scrivel", {}, dir, "menu 40020\nquit\n", false);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_TRUE(wait_for_texts(record, {index.string() + "\n"})) << slurp(record) << r.log;
 }
 
 }  // namespace

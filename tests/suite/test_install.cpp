@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -60,7 +61,7 @@ TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
   std::string why;
   ASSERT_TRUE(install_into(root / "prefix", why)) << why;
   const tree trees[] = {{"installed", root / "prefix" / "bin", root / "prefix" / "share" / "tessival"},
-                        {"build", BIN_DIR, SOURCE_DIR}};
+                        {"build", BIN_DIR, fs::path(BIN_DIR).parent_path() / "share" / "tessival"}};
   for (const tree& t : trees) {
     SCOPED_TRACE(t.name);
     const fs::path dir = root / t.name;
@@ -110,6 +111,91 @@ TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
     EXPECT_NE(e.log.find("help \"" + (t.data / "docs" / "scrivel_htman" / "index.htm").string() + "\""),
               std::string::npos)
         << e.log;
+  }
+}
+
+// The Help items of the windowed programs, each with the document it opens:
+// from the installed tree and from the build, every one exists in that
+// tree's run-time data and reaches the desktop's opener (a stand-in on PATH
+// that notes its arguments) with that path, the editor's through its help
+// viewer; the editor's dialog pages exist in both trees.
+TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
+  const fs::path root = test_temp_path("suite_install_help");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  const tree trees[] = {{"installed", root / "prefix" / "bin", root / "prefix" / "share" / "tessival"},
+                        {"build", BIN_DIR, fs::path(BIN_DIR).parent_path() / "share" / "tessival"}};
+  struct item {
+    const char* program;
+    int command;
+    const char* document;  // under docs/
+  };
+  const item items[] = {
+      {"tarquil", 1101, "tarquil.txt"},      {"tarquil", 1102, "tarquil.pdf"},     {"tarquil", 1103, "tessicon.txt"},
+      {"tarquil", 1104, "tessicon.pdf"},     {"tarquil", 1105, "tessicon.html"},   {"tarquil", 1106, "tessicon.pdf"},
+      {"tarquil", 1107, "vantrelix.txt"},    {"tarquil", 1108, "morlinix.txt"},    {"tarquil", 1110, "supercell.txt"},
+      {"tarquil", 1111, "vistrelle.pdf"},    {"tarquil", 1112, "modarix.txt"},     {"tarquil", 1113, "modarix.html"},
+      {"tarquil", 1114, "olmira.txt"},       {"tarquil", 1115, "olmira.html"},     {"tarquil", 1116, "news.txt"},
+      {"tarquil", 1117, "news.html"},        {"tarquil", 1118, "news.txt"},        {"tarquil", 1119, "news.html"},
+      {"tarquil", 1122, "tarquil.html"},     {"tarquilgl", 40082, "tessicon.txt"}, {"tarquilgl", 40085, "tessicon.pdf"},
+      {"tarquilgl", 40084, "tessicon.html"}, {"tarquilgl", 40086, "vistrelle.pdf"}, {"tarquilgl", 40121, "news.txt"},
+      {"tarquilgl", 40156, "news.html"},     {"tarquilgl", 40076, "news.html"},    {"scrivel", 40020, "scrivel_htman/index.htm"},
+  };
+  const char* const pages[] = {
+      "dialog_constraints.htm",      "dialog_general.htm",          "dialog_main.htm",
+      "dialog_output.htm",           "dialog_outputgeneral.htm",    "dialog_outputpattern.htm",
+      "dialog_outputphase.htm",      "dialog_patbackground.htm",    "dialog_patdatafile.htm",
+      "dialog_patexcludereg.htm",    "dialog_patgeometry.htm",      "dialog_patscatterform.htm",
+      "dialog_patterns.htm",         "dialog_phapatcontrib.htm",    "dialog_phases.htm",
+      "dialog_phasymmetry.htm",      "dialog_refinement.htm",       "dialog_refpatbackground.htm",
+      "dialog_refpatinstrum.htm",    "dialog_refpatinstrum2.htm",   "dialog_refpatmicroabs.htm",
+      "dialog_refphaatm1.htm",       "dialog_refphaatm2.htm",       "dialog_refphaatm3.htm",
+      "dialog_refphaatm4.htm",       "dialog_refphaatm5.htm",       "dialog_refphaatm6.htm",
+      "dialog_refphapatfurther.htm", "dialog_refphapatintensities.htm", "dialog_refphapatmicrostruct.htm",
+      "dialog_refphapatprofile.htm", "dialog_refphapatprofiletof.htm", "dialog_refphapatshifts.htm",
+      "dialog_refphapropvec.htm",    "dialog_restraints.htm",       "dialog_simann.htm",
+      "dialog_template.htm",
+  };
+  for (const tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    for (const char* page : pages)
+      EXPECT_TRUE(fs::is_regular_file(t.data / "docs" / "scrivel_htman" / page)) << page;
+    const fs::path dir = root / t.name;
+    fs::create_directories(dir / "empty");
+    // The desktop's opener: notes each document it is asked to open.
+    const fs::path record = dir / "opened.txt";
+    std::ofstream(dir / "empty" / "xdg-open") << "#!/bin/sh\necho \"$*\" >> \"" << record.string() << "\"\n";
+    fs::permissions(dir / "empty" / "xdg-open", fs::perms::owner_all);
+    // The user's editor is the opener too, so the text guides reach it.
+    scoped_env no_editor({{"VISUAL", ""}, {"EDITOR", ""}});
+    std::map<std::string, std::string> scripts;
+    std::vector<std::string> expected;
+    for (const item& i : items) {
+      const fs::path doc = t.data / "docs" / i.document;
+      EXPECT_TRUE(fs::is_regular_file(doc)) << doc;
+      EXPECT_GT(fs::is_regular_file(doc) ? fs::file_size(doc) : 0, 0u) << doc;
+      scripts[i.program] += "menu " + std::to_string(i.command) + "\n";
+      if (std::string(i.program) != "scrivel") expected.push_back(doc.string() + "\n");
+    }
+    scripts["tarquil"] += "menu 16385\nyes\n";
+    // The newer plotter starts with a box that says it takes its default preferences.
+    scripts["tarquilgl"] = "ok\n" + scripts["tarquilgl"] + "quit\nyes\n";
+    scripts["scrivel"] += "quit\n";
+    for (const auto& [program, script] : scripts) {
+      SCOPED_TRACE(program);
+      const auto r = run_program(dir, t.bin / program, {}, dir, script, true);
+      ASSERT_TRUE(r.status.started) << r.status.error;
+      EXPECT_EQ(r.status.exit_status, 0) << r.log;
+      for (const char* missing : {"does not exist", "doesn't exist", "not installed", "could not be started"})
+        EXPECT_EQ(r.log.find(missing), std::string::npos) << missing << "\n" << r.log;
+      // The editor's help viewer is the kit's: its log names the page.
+      if (program == "scrivel") {
+        EXPECT_NE(r.log.find("help \"" + (t.data / "docs" / "scrivel_htman" / "index.htm").string() + "\""),
+                  std::string::npos)
+            << r.log;
+      }
+    }
+    EXPECT_TRUE(wait_for_texts(record, expected)) << slurp(record);
   }
 }
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Runs the commands of a README as written, from a copy of its example.
+
+    readme_commands.py <bin dir> <example folder>
+    readme_commands.py --main <bin dir> <source tree> <answers table>
+
+An example folder is copied into a scratch folder; every line of its
+README's fenced blocks is run there by the shell with the suite's bin folder
+first on PATH; each must end with status 0 and every output file the README
+names in backticks must then exist.
+
+With --main, the fenced commands of the suite's README.md are run from a
+scratch copy of the source tree's layout: examples/ copied, build/release/bin
+the suite's bin folder, and build/examples/sic_zn the refined example that
+scripts/run_example leaves there. The windowed programs run on the headless
+backend with the answers of the table beside this script; the table names
+the commands that are not run and why. The scratch folder is removed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def fenced_lines(text):
+    lines, inside = [], False
+    for line in text.splitlines():
+        if line.startswith("```"):
+            inside = not inside
+        elif inside and line.strip():
+            lines.append(line.strip())
+    return lines
+
+
+def main():
+    bin_dir, example = sys.argv[1], sys.argv[2]
+    with open(os.path.join(example, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    commands = fenced_lines(readme)
+    if not commands:
+        print("no command in the README of " + example)
+        return 1
+    inputs = set(os.listdir(example))
+    named = set(re.findall(r"`([A-Za-z0-9_.]+\.[a-z]+)`", readme))
+    scratch = tempfile.mkdtemp(prefix="readme_", dir=os.environ.get("TMPDIR"))
+    try:
+        work = os.path.join(scratch, os.path.basename(example.rstrip("/")))
+        shutil.copytree(example, work)
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        for c in commands:
+            r = subprocess.run(["sh", "-c", c], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if r.returncode != 0:
+                print(f"'{c}' ended with the status {r.returncode}:\n{r.stdout}")
+                return 1
+        missing = sorted(n for n in named - inputs if not os.path.exists(os.path.join(work, n)))
+        if missing:
+            print("files the README names but the run did not write: " + ", ".join(missing))
+            return 1
+        print(f"{len(commands)} command(s) of {example}/README.md ran")
+        return 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def answers_table(path):
+    answers, skips, expects = {}, {}, {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            key, _, value = line.partition(":")
+            if key.startswith("skip "):
+                skips[key[5:].strip()] = value.strip()
+            elif key.startswith("expect "):
+                expects[key[7:].strip()] = value.split()
+            else:
+                answers[key.strip()] = value.strip().split("|")
+    return answers, skips, expects
+
+
+def main_readme(bin_dir, source, table):
+    bin_dir = os.path.abspath(bin_dir)
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        commands = fenced_lines(f.read())
+    answers, skips, expects = answers_table(table)
+    scratch = tempfile.mkdtemp(prefix="readme_main_", dir=os.environ.get("TMPDIR"))
+    try:
+        shutil.copytree(os.path.join(source, "examples"), os.path.join(scratch, "examples"))
+        os.makedirs(os.path.join(scratch, "build", "release"))
+        os.symlink(os.path.abspath(bin_dir), os.path.join(scratch, "build", "release", "bin"))
+        cfg = os.path.join(scratch, "cfg")
+        os.makedirs(cfg)
+        env = dict(os.environ, TESSIVAL_KIT="script", TESSIVAL=cfg, TARQUIL=cfg, XDG_CONFIG_HOME=cfg, HOME=cfg)
+        # What scripts/run_example leaves: the example refined in build/examples/sic_zn.
+        job = os.path.join(scratch, "build", "examples", "sic_zn")
+        shutil.copytree(os.path.join(source, "examples", "sic_zn"), job)
+        r = subprocess.run([os.path.join(bin_dir, "tessicon"), "sic_zn", "sic_zn"], cwd=job, env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if r.returncode != 0:
+            print("the refinement of the example failed:\n" + r.stdout)
+            return 1
+        ran = 0
+        for c in commands:
+            first = c.split()[0]
+            if first in skips:
+                print(f"not run: '{c}' ({skips[first]})")
+                continue
+            programs = [w for w in re.split(r"[\s&;]+", c) if os.path.basename(w) in answers]
+            if not programs:
+                print(f"'{c}' starts no program of the answers table")
+                return 1
+            script = os.path.join(scratch, "answers.script")
+            with open(script, "w", encoding="utf-8") as f:
+                f.write("\n".join(answers[os.path.basename(programs[-1])]) + "\n")
+            log = os.path.join(scratch, "kit.log")
+            run_env = dict(env, TESSIVAL_KIT_SCRIPT=script, TESSIVAL_KIT_LOG=log)
+            r = subprocess.run(["sh", "-c", c], cwd=scratch, env=run_env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if r.returncode != 0:
+                kit_log = open(log, encoding="utf-8").read() if os.path.exists(log) else ""
+                print(f"'{c}' ended with the status {r.returncode}:\n{r.stdout}\n{kit_log}")
+                return 1
+            missing = [p for p in expects.get(os.path.basename(programs[-1]), [])
+                       if not os.path.exists(os.path.join(scratch, p))]
+            if missing:
+                print(f"'{c}' did not write " + ", ".join(missing))
+                return 1
+            ran += 1
+        print(f"{ran} command(s) of README.md ran")
+        return 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--main":
+        sys.exit(main_readme(sys.argv[2], sys.argv[3], sys.argv[4]))
+    sys.exit(main())
