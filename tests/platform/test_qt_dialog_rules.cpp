@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ namespace qt = platform::qt;
 namespace wi = winteracter;
 
 namespace {
+
+// Qt keeps its runtime folder in the build, not in the temporary directory
+// the tests must leave as they found it.
+const bool runtime_folder_set = [] {
+  if (!std::getenv("XDG_RUNTIME_DIR")) ::setenv("XDG_RUNTIME_DIR", QT_RUNTIME_DIR, 1);
+  return true;
+}();
 
 class QtDialogRules : public ::testing::Test {
  protected:

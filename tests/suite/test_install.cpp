@@ -178,8 +178,8 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
       if (std::string(i.program) != "scrivel") expected.push_back(doc.string() + "\n");
     }
     scripts["tarquil"] += "menu 16385\nyes\n";
-    // The newer plotter starts with a box that says it takes its default preferences.
-    scripts["tarquilgl"] = "ok\n" + scripts["tarquilgl"] + "quit\nyes\n";
+    // The newer plotter's first start writes its default preferences (a status-bar text, no box).
+    scripts["tarquilgl"] += "quit\nyes\n";
     scripts["scrivel"] += "quit\n";
     for (const auto& [program, script] : scripts) {
       SCOPED_TRACE(program);
