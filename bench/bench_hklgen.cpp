@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
 #include "plotter_gl/tqn_fieldmenu_defs.h"

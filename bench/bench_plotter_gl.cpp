@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "plotter_gl/tqn_fieldmenu_defs.h"
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_initialize.h"

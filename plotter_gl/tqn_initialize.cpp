@@ -8,7 +8,7 @@
 #include <string>
 
 #include "crystlib/ftext.h"
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "crystlib/program_stop.h"
 #include "plotter_gl/tqn_fieldmenu_defs.h"
 #include "plotter_gl/tqn_oper_profiles.h"

@@ -1481,4 +1481,6 @@ void wdialogputimage(int id, const std::string& file) {
   changed(id);
 }
 
+void reset_session() { S() = state{}; }
+
 }  // namespace winteracter

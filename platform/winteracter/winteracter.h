@@ -282,4 +282,9 @@ bool wprintfile(const std::string& file, bool portrait = true, int columns = 85)
 // exist is refused (ErrFile) and the field keeps what it showed.
 void wdialogputimage(int field, const std::string& file);
 
+// ---- Session ----
+// Forgets the resources, bitmaps, tool bars and graphics state: the kit as
+// a program finds it when it starts (a test starts each session from it).
+void reset_session();
+
 }  // namespace winteracter

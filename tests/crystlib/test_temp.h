@@ -3,6 +3,12 @@
 // handed out is removed when the test process ends, file or directory with
 // all it holds, so that a test that creates a directory there and fills it
 // leaves nothing behind, whether it passes or fails.
+//
+// The programs change their working directory as a user's file dialogs do
+// (into the folder of the file opened), so a test may end inside its own
+// scratch folder: every test ends back in the working directory it started
+// in, so that the next one, in whatever order, starts where a fresh process
+// would. (Benchmarks, which share the fixtures, define TEST_TEMP_WITHOUT_GTEST.)
 #pragma once
 
 #include <unistd.h>
@@ -10,6 +16,9 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#ifndef TEST_TEMP_WITHOUT_GTEST
+#include <gtest/gtest.h>
+#endif
 #include <string>
 #include <string_view>
 
@@ -37,6 +46,28 @@ inline scratch_registry& registry() {
   static scratch_registry r;
   return r;
 }
+
+#ifndef TEST_TEMP_WITHOUT_GTEST
+class working_directory_keeper : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    start_ = std::filesystem::current_path(ec);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    if (!start_.empty()) std::filesystem::current_path(start_, ec);
+  }
+
+ private:
+  std::filesystem::path start_;
+};
+
+inline const bool working_directory_kept = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new working_directory_keeper);
+  return true;
+}();
+#endif
 
 }  // namespace test_temp_detail
 

@@ -68,7 +68,12 @@ void set_pattern(const std::vector<hkl_row>& rows) {
 
 class MagneticFiles : public ::testing::Test {
  protected:
-  MagneticFiles() : dir_("magnetic_files"), code_(io::FILENAM) { io::FILENAM = "job"; }
+  MagneticFiles() : dir_("magnetic_files"), code_(io::FILENAM) {
+    io::FILENAM = "job";
+    // A file that could not be opened in an earlier test stopped that run only.
+    io::file_error = false;
+    io::file_error_mess.clear();
+  }
   ~MagneticFiles() override { io::FILENAM = code_; }
   model_guard guard_;
   rc::scratch_dir dir_;

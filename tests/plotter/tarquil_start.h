@@ -10,14 +10,78 @@
 #include "platform/os/os.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
+#include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_file_raw.h"
 #include "plotter/tqr_ini.h"
+#include "plotter/tqr_plot.h"
+#include "plotter/tqr_plot_files.h"
+#include "plotter/tqr_sequential.h"
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_set.h"
 #include "test_files.h"
 
+// The reading, profile-file, plot-file and sequential state as a fresh
+// process has it: a test never starts from what an earlier one loaded or
+// asked (the counting-units question, a folder of profile files, a
+// followed reflection, ...).
+inline void reset_tarquil_modules() {
+  namespace tf = tarquil::tqr_file;
+  namespace pf = tarquil::plot_files;
+  namespace sq = tarquil::sequential;
+  tf::data_file_name.clear();
+  tf::numero_format = tf::pattern_index = 0;
+  tf::message_text.clear();
+  tf::buffer_mode = tf::command_line_mode = tf::single_pattern_data = tf::column_patterns = tf::sc_scan_mode =
+      tf::another_scan = tf::user_axis_titles = tf::fwhm_curve = tf::irf_curve = tf::sc_prf = tf::sc_f2_data =
+          tf::maxpoints_warned = false;
+  tf::extra_patterns = tf::NPTS_read = tf::saved_npts = tf::saved_format = 0;
+  tf::THstep = 0;
+  for (std::string* t : {&tf::plot_title, &tf::x_axis_title, &tf::y_axis_title, &tf::short_file_name,
+                         &tf::last_file_name, &tf::saved_plot_title, &tf::saved_file_name, &tf::last_tgf_file})
+    t->clear();
+  tf::saved_x_is_2theta = tf::saved_x_is_tof = false;
+  tf::scan_file_reading = tf::tof_bank_set = tf::open_request = tf::scan_axis_not_2theta = false;
+  tf::dialog_rows = tf::plot_kind = 0;
+  tf::scan_date.clear();
+  tf::cps_mode = tf::cps_mode_set = 0;
+  tf::step_time = 0;
+  tf::gsas_abscissa_kind = 0;
+  tf::normalise_counts = true;
+  tf::multianalyser_set = tf::multicounter_set = tf::multicounter_70_set = false;
+  tf::reflexion_slot = 0;
+  tf::unit1 = {};
+  tf::rietveld_mode = tf::zlf_extension = tf::sc_f2calc_only = tf::sc_flipping = tf::sc_sort = tf::reload_prf = false;
+  tf::prf_browse_position = tf::prf_browse_count = 0;
+  tf::wavelength_set = tf::tof_constants_set = false;
+  tf::prf_file_list.clear();
+  tf::n_prf_files = tf::current_prf_file = 0;
+  tf::prf_browse = false;
+  tf::prf_file_time = {};
+  pf::tqr_file_name.clear();
+  pf::tgf_file_name.clear();
+  pf::message_line.clear();
+  pf::pattern_offsets.clear();
+  pf::tqr_title.clear();
+  pf::kept_plotted.clear();
+  pf::kept_window = {};
+  pf::kept_styles.clear();
+  sq::params = {};
+  sq::hkl_suffix.clear();
+  sq::cyclic_hkl_list_file.clear();
+  sq::seq_order.clear();
+  sq::seq_external.clear();
+  sq::following_curve = false;
+  namespace pl = tarquil::tqr_plot;
+  pl::highlighted_reflexion = 0;
+  tarquil::tarquil_params::plot_profile_file.clear();
+  tarquil::tarquil_params::plot_profile_mtime = 0;
+}
+
 // The settings file tarquil.set of `dir` is read; file dialogs open in data_directory.
 inline void start_tarquil(const std::string& data_directory) {
   namespace tp = tarquil::tarquil_params;
+  reset_tarquil_modules();
   platform::script::install();
   tp::read_dimensions();
   tp::allocate_arrays();

@@ -29,6 +29,7 @@ class pattern_file_test : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     fresh_script();
     dims(15, 6000);
@@ -38,6 +39,7 @@ class pattern_file_test : public ::testing::Test {
     tarquil::tarquil_params::deallocate_arrays();
     tarquil::tarquil_params::MaxCourbes = 15;
     tarquil::tarquil_params::MaxPoints = 50000;
+    tarquil::tarquil_params::MaxRefl = 6000;
     tarquil::tarquil_params::sigma_arrays = false;
     tarquil::tqr_file::command_line_mode = false;
   }
@@ -48,6 +50,7 @@ class pattern_file_test : public ::testing::Test {
     tp::deallocate_arrays();
     tp::MaxCourbes = patterns;
     tp::MaxPoints = points;
+    tp::MaxRefl = 6000;
     tp::allocate_arrays();
     tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
     tf::buffer_mode = tf::command_line_mode = tf::user_axis_titles = tf::another_scan = tf::sc_scan_mode = false;

@@ -20,7 +20,12 @@ namespace {
 
 class ScriptKit : public ::testing::Test {
  protected:
-  void SetUp() override { platform::script::install(); }
+  void SetUp() override {
+    platform::script::install();
+    // The kind of the last file read decides whether items are looked at.
+    tp::file_ = {};
+    tp::PAN_file = {};
+  }
   void TearDown() override { platform::script::uninstall(); }
   static bool logged(const std::string& line) {
     for (const std::string& l : platform::script::log())

@@ -48,6 +48,7 @@ TEST(PatternFilesEngine, SameValuesAsTheEngineReaders) {
     platform::script::uninstall();
     tq::deallocate_arrays();
     tq::MaxPoints = 50000;
+    tq::MaxRefl = 6000;
 
     // The engine is given the data without the plotter's comment lines
     // (REMARK and blank lines are the plotter's own comments).

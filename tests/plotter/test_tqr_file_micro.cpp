@@ -1,5 +1,5 @@
 // The older plotter's microstructure files: the engine's microstructure file
-// (from the engine's own job, run before these tests), the intrinsic-profile
+// (from the engine's own job, run by the first test that needs it), the intrinsic-profile
 // file, the Williamson-Hall and size-strain plot files, the conversions
 // between the two plots and the saving of a set as a plot file.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_main_window.h"
+#include "platform/os/os.h"
 #include "platform/script/script.h"
 #include "test_pattern_files.h"
 
@@ -26,7 +27,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path engine_mic = fs::path(MICRO_JOB_DIR) / "micro1.mic";
+// The engine's microstructure job (tests/data/engine/micro_job at the true
+// values), run once in a scratch folder of this process; its microstructure
+// file micro1.mic.
+const fs::path& engine_mic() {
+  static const fs::path mic = [] {
+    const fs::path src = fs::path(TEST_DATA_DIR) / "engine" / "micro_job";
+    const fs::path out = test_temp_path("micro_job");
+    fs::create_directories(out);
+    fs::copy_file(src / "micro.dat", out / "micro.dat");
+    fs::copy_file(src / "micro.irf", out / "micro.irf");
+    fs::copy_file(src / "micro_true.pcr", out / "micro.pcr");
+    const auto run = platform::os::spawn_empty_input(TESSICON_PROGRAM, {"micro", "micro"}, out.string(), true);
+    EXPECT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exit_status, 0) << "the engine's microstructure job";
+    return out / "micro1.mic";
+  }();
+  return mic;
+}
 
 class MicroPlotFiles : public pattern_file_test {
  protected:
@@ -125,7 +143,7 @@ TEST_F(MicroPlotFiles, TheMenuTurnsAndSavesThePlot) {
 // The engine's file against an independent reading of its columns: s = 1/d
 // is the first, beta the eighth, h k l the twelfth to the fourteenth.
 TEST_F(MicroPlotFiles, TheEnginesMicrostructureFile) {
-  ASSERT_TRUE(fs::exists(engine_mic)) << engine_mic;
+  ASSERT_TRUE(fs::exists(engine_mic())) << engine_mic();
   struct point {
     float s, beta;
     int h, k, l;
@@ -133,7 +151,7 @@ TEST_F(MicroPlotFiles, TheEnginesMicrostructureFile) {
   std::vector<point> expected;
   {
     bool data = false;
-    for (const std::string& l : read_lines(engine_mic)) {
+    for (const std::string& l : read_lines(engine_mic())) {
       const std::string t = crystlib::rtrim(l);
       if (t.find("<- Resolution limited") != std::string::npos) continue;
       if (!data && (t.empty() || t.find_first_not_of(' ') == std::string::npos || t[t.find_first_not_of(' ')] == '!'))
@@ -147,7 +165,7 @@ TEST_F(MicroPlotFiles, TheEnginesMicrostructureFile) {
     }
   }
   ASSERT_GE(expected.size(), 5u);
-  ASSERT_TRUE(read(engine_mic, 201));
+  ASSERT_TRUE(read(engine_mic(), 201));
   ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(expected.size()));
   EXPECT_TRUE(tf::mic_hkl_labels);
   EXPECT_EQ(tf::mic_labels_pattern, 1);
@@ -169,7 +187,7 @@ TEST_F(MicroPlotFiles, TheEnginesMicrostructureFile) {
   tf::command_line_mode = true;
   tp::init_param();
   tp::ass_plot = true;
-  ASSERT_TRUE(read(engine_mic, 201));
+  ASSERT_TRUE(read(engine_mic(), 201));
   const point& p = expected.front();
   EXPECT_FLOAT_EQ(tp::X(1, 1), p.beta / (p.s * p.s));
   EXPECT_FLOAT_EQ(tp::Y(1, 1), (p.beta / p.s) * (p.beta / p.s));

@@ -87,6 +87,7 @@ TEST(PlotFilesEngine, EngineTgfOpensWithItsCurves) {
   platform::script::uninstall();
   tq::deallocate_arrays();
   tq::MaxPoints = 50000;
+  tq::MaxRefl = 6000;
   std::filesystem::remove(file);
 }
 

@@ -26,17 +26,21 @@ class Plotter : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
     fs::create_directories(dir);
     ::setenv("TARQUIL", dir.c_str(), 1);
     ::unsetenv("TESSIVAL");
     platform::script::install();
     tp::sigma_arrays = false;
     tp::allocation_failure_for.clear();
+    tp::data_directory.clear();
   }
   void TearDown() override {
     platform::script::uninstall();
     tp::deallocate_arrays();
     tp::allocation_failure_for.clear();
+    // The store's start-up dimensions, for the tests that follow.
+    dims(15, 50000, 6000);
     ::unsetenv("TARQUIL");
   }
   void settings(const std::vector<std::string>& lines) { write_lines(dir / "tarquil.set", lines); }

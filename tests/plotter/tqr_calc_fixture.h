@@ -49,6 +49,8 @@ class CalcStore : public ::testing::Test {
     tp::allocate_arrays();
     tp::allocate_tmp_arrays();
     tp::init_param();
+    // Files the commands write (the integration results) go in the data folder.
+    tp::data_directory = dir.string();
     redraws = 0;
     tarquil::calc::redraw = [] { ++redraws; };
   }
@@ -57,6 +59,7 @@ class CalcStore : public ::testing::Test {
     tp::deallocate_arrays();
     tp::MaxCourbes = 15;
     tp::MaxPoints = 50000;
+    tp::MaxRefl = 6000;
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(dir);
   }

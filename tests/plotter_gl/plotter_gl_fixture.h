@@ -17,7 +17,7 @@
 #include "plotter_gl/tqn_param_global.h"
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "draw_list.h"
 
 namespace plotter_gl_test {

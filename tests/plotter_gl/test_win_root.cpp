@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "draw_list.h"
 #include "platform/os/os.h"
 #include "platform/script/script.h"
@@ -53,6 +53,7 @@ class StartUp : public ::testing::Test {
     pg::preferences = {};
     pg::window_handlers.clear();
     cm::program_ended = false;
+    wi::reset_session();
   }
   void TearDown() override {
     fs::current_path(here);

@@ -1,5 +1,5 @@
 // The kit form of the library's message module.
-#include "crystlib/kit/otl_io_mess_kit.h"
+#include "platform/winteracter/io_messages_kit.h"
 
 #include <cmath>
 #include <string>
