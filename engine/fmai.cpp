@@ -83,6 +83,8 @@ int tessival(int mode) {
   // sequential series) starts without it.
   io::file_error = false;
   io::file_error_mess.clear();
+  // Nor the per-pattern names of a multi-pattern job before it.
+  io::reset_openfile();
   tessival_util::ggtim(1);
   io::openfile(mode == 1 ? -1 : 1, 1, 1);
   stop_on_file_error();

@@ -75,6 +75,7 @@ class MagneticFiles : public ::testing::Test {
     io::file_error_mess.clear();
     // Nor a unit it left open: the lists are written on units of their own.
     crystlib::units::close_all();
+    io::reset_openfile();
   }
   ~MagneticFiles() override { io::FILENAM = code_; }
   model_guard guard_;
