@@ -119,6 +119,14 @@ class ListingTest : public ::testing::Test {
     crystlib::units::close_all();
     engine::tessival_init::init_val();
     clear_listing_state();
+    // The small work arrays go with the test: the next one finds the
+    // standard dimensions and no arrays, as a new process does.
+    tp::deallocate_all();
+    tp::memo = tp::memo_fixed;
+    tp::MaxPOINT = tp::MaxPOINT_std;
+    tp::MaxREFLT = tp::MaxREFLT_std;
+    tp::MaxPARAM = tp::MaxPARAM_std;
+    tp::MaxOVERL = tp::MaxOVERL_std;
   }
   void open_units() {
     crystlib::units::open_unit(wo::lun_out, "t.out", "replace");
