@@ -87,8 +87,8 @@ void stop_err(int unit);
 void openfile(int code, int ipat, int iph);
 // Per-pattern naming of the run files: off at start, switched on by code 1000.
 bool per_pattern_naming();
-// Back to the state of process start (per-pattern naming off); for the
-// editor and the tests.
+// Back to the state of process start (per-pattern naming off, the reflection
+// list named after the code); each run starts with it.
 void reset_openfile();
 
 // Exit status owed by a run that otherwise ran to its end: 1 when one of its

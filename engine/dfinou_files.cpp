@@ -110,7 +110,10 @@ constexpr const char* data_extensions[] = {".uxd", ".acq", ".csv", ".udf", ".jcp
 }  // namespace
 
 bool per_pattern_naming() { return naming_on; }
-void reset_openfile() { naming_on = false; }
+void reset_openfile() {
+  naming_on = false;
+  ishkl = 0;
+}
 
 void openfile(int code, int ipat, int iph) {
   namespace ff = crystlib::fortran_format;

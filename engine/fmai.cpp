@@ -78,6 +78,13 @@ int tessival(int mode) {
   namespace tp = tessival_params;
   std::string date, time;
 
+  // A run that stopped on a file it could not open leaves the flag set; the
+  // next run of the process (same or another problem, the next file of a
+  // sequential series) starts without it.
+  io::file_error = false;
+  io::file_error_mess.clear();
+  // Nor the per-pattern names of a multi-pattern job before it.
+  io::reset_openfile();
   tessival_util::ggtim(1);
   io::openfile(mode == 1 ? -1 : 1, 1, 1);
   stop_on_file_error();

@@ -84,7 +84,7 @@ void init_val2() {
 }
 
 void init_val3() {
-  set(0, NUM_SCALE, NATOM, NDIC, NMAGC, MLTG, ICET, NUMSPG, NLATTI, N_GIVEN_OPS, NMAGR, NDEPR, JBT, ISYM, IANIS, ISTR, IFURT, ISMO,
+  set(0, NUM_SCALE, NATOM, NDIC, NANGC, NMAGC, MLTG, ICET, NUMSPG, NLATTI, N_GIVEN_OPS, NMAGR, NDEPR, JBT, ISYM, IANIS, ISTR, IFURT, ISMO,
       ISI, ISHIF, IMORE, JVIEW, JDIST, JHELIX, JSOL, JMOM, JTER, NPARI, MAG_GRP, NLINES_TEXT, N_CMD, IFORM_FAC, IPOW,
       NOBSERV, NOBS, NVK, NAPCM, NAPCD, N_BAS, LAYERT, LAY_subcell, EFF_MOM, mag_prep);
   N_IREPS = 0;
@@ -117,8 +117,10 @@ void init_val4() {
   set(2.5f, dis_max);
   set(0, sp_pointers, sp_species);
   set(std::string(), cations, anions, bvs, CMATOM, CATOD, CATOA);
-  set(0, P_dis, P_ang, ISYMC);
-  set(0.0f, TRANSL, TRANSLA, DIO, SDIO, DIOC, SMO, SSMO);
+  set(0, P_dis, P_ang, ISYMC, ISYMCA);
+  set(0.0f, TRANSL, TRANSLA, DIO, SDIO, DIOC, ANGL, SCANG, CANGL, SMO, SSMO);
+  // The user conditions of size broadening and of shifts.
+  set(0, NSHFT, NSIZT, n_shift_general, SHFT, SIZT, cod_hkl);
   set(0.0f, AC, STAR, DFP, DFPP, POSI, SCAT, SINLAM, F);
 }
 

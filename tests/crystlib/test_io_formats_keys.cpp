@@ -69,13 +69,23 @@ std::map<std::string, reference_block> load_reference() {
   return r;
 }
 
+// Every test starts without an error state of the module or of the scanner,
+// as the first call of a program does.
+class IoFormatsKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_err_form();
+    string_utilities::iErr_fmt = 0;
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- messages
 
 // Every message of the keyword readers, verbatim, each with the input that
 // raises it.
-TEST(IoFormatsKeys, MessageTable) {
+TEST_F(IoFormatsKeys, MessageTable) {
   struct row {
     const char* what;
     std::vector<std::string> lines;
@@ -151,7 +161,7 @@ TEST(IoFormatsKeys, MessageTable) {
 
 // ---------------------------------------------------------------- ATOM lines
 
-TEST(IoFormatsKeys, AtomLines) {
+TEST_F(IoFormatsKeys, AtomLines) {
   struct row {
     const char* line;
     const char* lab;
@@ -197,7 +207,7 @@ TEST(IoFormatsKeys, AtomLines) {
   }
 }
 
-TEST(IoFormatsKeys, AtomListWithAnisotropicLines) {
+TEST_F(IoFormatsKeys, AtomListWithAnisotropicLines) {
   // A bad ATOM line followed by good ones: the state is clear at the end; the
   // U_IJ line may be indented and may lie past the last line of the range.
   const auto f = lines_of({
@@ -237,7 +247,7 @@ TEST(IoFormatsKeys, AtomListWithAnisotropicLines) {
   EXPECT_EQ(a.atom(1).Lab, "A1");
 }
 
-TEST(IoFormatsKeys, PointList) {
+TEST_F(IoFormatsKeys, PointList) {
   const auto f = lines_of({"ATOM Ca1 Ca 0.1 0.2 0.3", "U_IJ 1 2", "ATOM bad", "ATOM O1 O 0.5 0.6 0.7 1.0"});
   geom_calculations::labelled_points_type pl;
   int ier = 0;
@@ -259,7 +269,7 @@ TEST(IoFormatsKeys, PointList) {
 
 // ---------------------------------------------------------------- other keywords
 
-TEST(IoFormatsKeys, CellGroupTransformation) {
+TEST_F(IoFormatsKeys, CellGroupTransformation) {
   Cell_Type cell;
   read_file_cellt(lines_of({"! cell 1 1 1 1 1 1", "Cell 5.4310(2) 5.431 5.431 90 90 90(1)"}), 1, 2, cell);
   ASSERT_FALSE(err_form);
@@ -302,7 +312,7 @@ TEST(IoFormatsKeys, CellGroupTransformation) {
   EXPECT_EQ(m(2, 1), -1.0f);
 }
 
-TEST(IoFormatsKeys, WavelengthsAndRange) {
+TEST_F(IoFormatsKeys, WavelengthsAndRange) {
   struct row {
     std::vector<std::string> lines;
     float l1, l2, ratio;
@@ -335,7 +345,7 @@ TEST(IoFormatsKeys, WavelengthsAndRange) {
 
 // ---------------------------------------------------------------- job block
 
-TEST(IoFormatsKeys, JobDefaults) {
+TEST_F(IoFormatsKeys, JobDefaults) {
   job_header_type j;
   get_job_info(lines_of({"CELL 1 1 1 90 90 90", "SPGR P 1"}), 1, 2, j);
   EXPECT_EQ(j.Title, " General Job: orthiel");
@@ -354,7 +364,7 @@ TEST(IoFormatsKeys, JobDefaults) {
   EXPECT_EQ(j.range_d(1).high, std::numeric_limits<float>::infinity());
 }
 
-TEST(IoFormatsKeys, JobPatternsPhasesCommands) {
+TEST_F(IoFormatsKeys, JobPatternsPhasesCommands) {
   job_header_type j;
   const auto f = lines_of({
       "  title my sample",
@@ -405,7 +415,7 @@ TEST(IoFormatsKeys, JobPatternsPhasesCommands) {
   EXPECT_EQ(j.cmd(1), "BVS Si O");
 }
 
-TEST(IoFormatsKeys, JobTimeOfFlightWithQuadraticTerm) {
+TEST_F(IoFormatsKeys, JobTimeOfFlightWithQuadraticTerm) {
   // TOF = dtt1 d + dtt2 d^2: d = 1 at 7475.37 for dtt1 7476.91, dtt2 -1.54.
   job_header_type j;
   get_job_info(lines_of({"PATT_1 NEUT_TOF 7476.91 -1.54 7475.37 14950.74"}), 1, 1, j);
@@ -414,7 +424,7 @@ TEST(IoFormatsKeys, JobTimeOfFlightWithQuadraticTerm) {
   EXPECT_NEAR(7476.91 * d - 1.54 * d * d, 14950.74, 2e-2);
 }
 
-TEST(IoFormatsKeys, JobStopsAtABadPatternLine) {
+TEST_F(IoFormatsKeys, JobStopsAtABadPatternLine) {
   job_header_type j;
   get_job_info(lines_of({"PATT_1 XRAY_2THE 1.54", "PATT_2 XRAY_2THE abc", "PHASE_1 A", "CMDL x y"}), 1, 4, j);
   EXPECT_EQ(j.Num_Patterns, 2);
@@ -431,7 +441,7 @@ TEST(IoFormatsKeys, JobStopsAtABadPatternLine) {
 // Both phases of the corundum and rutile file against cctbx: cell with its
 // deviations, volume, reciprocal lengths, group, multiplicities and betas
 // from U_IJ, B_IJ and BETA lines.
-TEST(IoFormatsKeys, TwoPhaseFileAgainstReference) {
+TEST_F(IoFormatsKeys, TwoPhaseFileAgainstReference) {
   const auto ref = load_reference();
   const file_lines_type f = load("io_formats_oxides.ocf");
   for (int phase = 1; phase <= 2; ++phase) {
@@ -474,7 +484,7 @@ TEST(IoFormatsKeys, TwoPhaseFileAgainstReference) {
   EXPECT_EQ(a.atom(1).U_std(3), 0.006f);  // deviations as read, not converted
 }
 
-TEST(IoFormatsKeys, JobBlockOfAPhase) {
+TEST_F(IoFormatsKeys, JobBlockOfAPhase) {
   const file_lines_type f = load("io_formats_oxides.ocf");
   Cell_Type cell;
   group_symmetry_type g;
@@ -493,7 +503,7 @@ TEST(IoFormatsKeys, JobBlockOfAPhase) {
   EXPECT_EQ(job.cmd(1), "CALC_DIST 3.2");
 }
 
-TEST(IoFormatsKeys, FileReaderFailures) {
+TEST_F(IoFormatsKeys, FileReaderFailures) {
   Cell_Type cell;
   group_symmetry_type g;
   atom_set_type a;
@@ -549,7 +559,7 @@ TEST(IoFormatsKeys, FileReaderFailures) {
 }
 
 // Lines up to 200 characters are held whole; readers see blanks past the end.
-TEST(IoFormatsKeys, LongAndShortLines) {
+TEST_F(IoFormatsKeys, LongAndShortLines) {
   std::string longline = "ATOM C1 C 0.1 0.2 0.3" + std::string(170, ' ') + "9";
   atom_type at;
   read_atom(longline, at);
@@ -562,7 +572,7 @@ TEST(IoFormatsKeys, LongAndShortLines) {
 
 // The keyword structure file the library writes reads back into the same
 // group: by its symbol when the table has one, by its operators otherwise.
-TEST(IoFormatsKeys, WrittenFileReadsBackWithItsGroup) {
+TEST_F(IoFormatsKeys, WrittenFileReadsBackWithItsGroup) {
   namespace cs = crystallographic_symmetry;
   Cell_Type cell;
   crystal_types::set_crystal_cell(vec3f{3.785f, 3.785f, 9.514f}, vec3f{90, 90, 90}, cell, "A");

@@ -160,6 +160,7 @@ TEST(CartesianToZmatrix, ValuesAndConnectivity) {
 }
 
 TEST(CartesianToZmatrix, PlacedMoleculeKeepsItsCrystalPositions) {
+  mc::init_err_molec();
   // Frame of the first three atoms turned by 90 degrees about z.
   mc::mol_model_type m = molecule("C", {{0, 0, 0}, {0, 1, 0}, {-1, 1, 0}});
   place(m, {0.5f, 0.5f, 0.5f}, &I);

@@ -103,11 +103,25 @@ double median_abs(std::vector<double> v) {
 
 constexpr int N = 200000;
 
+// Every test starts without the module's error state, as a program's first
+// call does; those that draw set their seed themselves.
+class RandomTest : public ::testing::Test {
+ protected:
+  void SetUp() override { init_err_random(); }
+};
+using ContinuousDeviates = RandomTest;
+using DiscreteDeviates = RandomTest;
+using DiscreteHelpers = RandomTest;
+using MultivariateNormal = RandomTest;
+using RandomOrder = RandomTest;
+using SeedRandomNumber = RandomTest;
+using UniformSource = RandomTest;
+
 }  // namespace
 
 // ------------------------------------------------------------ uniform source
 
-TEST(UniformSource, FixedSeedGivesTheSameSequenceEverywhere) {
+TEST_F(UniformSource, FixedSeedGivesTheSameSequenceEverywhere) {
   EXPECT_EQ(uniform_source::seed_count(), 2);
   // First draws of the permuted 64-bit congruential engine, worked out apart
   // from the library: from the default state 1, and from the seed (12345, 678).
@@ -122,7 +136,7 @@ TEST(UniformSource, FixedSeedGivesTheSameSequenceEverywhere) {
   for (float want : {0.27658868f, 0.38129467f, 0.2613356f}) EXPECT_EQ(uniform_source::draw(), want);
 }
 
-TEST(UniformSource, ReadSeedRestoresTheStateAndDrawsStayBelowOne) {
+TEST_F(UniformSource, ReadSeedRestoresTheStateAndDrawsStayBelowOne) {
   fixed_seed();
   for (int i = 0; i < 1000; ++i) uniform_source::draw();
   const std::vector<int> seed = uniform_source::get_seed();
@@ -150,7 +164,7 @@ TEST(UniformSource, ReadSeedRestoresTheStateAndDrawsStayBelowOne) {
 
 // ------------------------------------------------------ continuous deviates
 
-TEST(ContinuousDeviates, MeanAndVarianceOfLargeSamples) {
+TEST_F(ContinuousDeviates, MeanAndVarianceOfLargeSamples) {
   using std::tgamma;
   struct Case {
     std::string name;
@@ -199,7 +213,7 @@ TEST(ContinuousDeviates, MeanAndVarianceOfLargeSamples) {
   }
 }
 
-TEST(ContinuousDeviates, HeavyTailsByTheirMedians) {
+TEST_F(ContinuousDeviates, HeavyTailsByTheirMedians) {
   fixed_seed();
   // The median of |x|: 1 for Cauchy and t with one degree of freedom,
   // sqrt(2/3) for two.
@@ -213,7 +227,7 @@ TEST(ContinuousDeviates, HeavyTailsByTheirMedians) {
   EXPECT_NEAR(inside / N, 0.60898, 0.005);
 }
 
-TEST(ContinuousDeviates, VonMisesAnglesFollowTheirBesselMoments) {
+TEST_F(ContinuousDeviates, VonMisesAnglesFollowTheirBesselMoments) {
   fixed_seed();
   for (float k : {0.0f, 0.3f, 0.5f, 2.0f, 9.99f}) {
     const std::vector<double> x = sample(N, [k](bool f) { float a; random_von_mises(k, f, a); return a; });
@@ -236,7 +250,7 @@ TEST(ContinuousDeviates, VonMisesAnglesFollowTheirBesselMoments) {
   expect_moments(u, 0.0, std::numbers::pi * std::numbers::pi / 3.0, "von Mises, k = 0");
 }
 
-TEST(ContinuousDeviates, FirstFalseKeepsTheStoredSetUp) {
+TEST_F(ContinuousDeviates, FirstFalseKeepsTheStoredSetUp) {
   fixed_seed();
   // Set up for shape 3.5, then keep sampling it while passing another shape.
   float x;
@@ -249,7 +263,7 @@ TEST(ContinuousDeviates, FirstFalseKeepsTheStoredSetUp) {
   expect_moments(b, 2.0 / 7.0, 10.0 / (49.0 * 8.0), "beta kept at (2, 5)");
 }
 
-TEST(ContinuousDeviates, QuadratureOfTheVonMisesDensity) {
+TEST_F(ContinuousDeviates, QuadratureOfTheVonMisesDensity) {
   // The six-point rule against numpy's nodes and weights (the sum is kept in
   // 32 bits), and against the exact pi I0(k) over [0, pi].
   std::ifstream in(std::string(TEST_DATA_DIR) + "/random_integral.txt");
@@ -275,7 +289,7 @@ TEST(ContinuousDeviates, QuadratureOfTheVonMisesDensity) {
   EXPECT_EQ(r, 0.0f);
 }
 
-TEST(ContinuousDeviates, BadArgumentsAreReportedAndLeaveTheResult) {
+TEST_F(ContinuousDeviates, BadArgumentsAreReportedAndLeaveTheResult) {
   struct Case {
     std::string name;
     std::function<void(float&)> call;
@@ -325,7 +339,7 @@ TEST(ContinuousDeviates, BadArgumentsAreReportedAndLeaveTheResult) {
 
 // ------------------------------------------------------- discrete deviates
 
-TEST(DiscreteDeviates, PoissonSmallMeansFollowTheirProbabilities) {
+TEST_F(DiscreteDeviates, PoissonSmallMeansFollowTheirProbabilities) {
   fixed_seed();
   for (float mu : {0.05f, 0.5f, 3.0f, 12.0f, 29.9f}) {
     const std::vector<int> v = sample_int(N, [mu](bool) { int k; random_poisson(mu, k); return k; });
@@ -340,7 +354,7 @@ TEST(DiscreteDeviates, PoissonSmallMeansFollowTheirProbabilities) {
   }
 }
 
-TEST(DiscreteDeviates, PoissonLargeMeansHaveMeanAndVarianceMu) {
+TEST_F(DiscreteDeviates, PoissonLargeMeansHaveMeanAndVarianceMu) {
   fixed_seed();
   // From 10 on by transformed rejection: no bias of an approximation.
   for (float mu : {10.0f, 30.0f, 86.0f, 87.0f, 300.0f, 500.0f, 1.0e5f}) {
@@ -417,7 +431,7 @@ double chi_square(const ChiSquareCase& c, const std::vector<double>& draws) {
 // method, the negative binomial up to means of 1e9, and beta deviates with shapes below 1 (mass piled up near 0 or 1),
 // each against its exact distribution: a correct sampler stays below the
 // chi-square value of probability 1e-6 (for this seed, with certainty).
-TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
+TEST_F(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
   const std::vector<ChiSquareCase> cases = chi_square_cases();
   EXPECT_EQ(cases.size(), 43u);
   for (const ChiSquareCase& c : cases) {
@@ -457,7 +471,7 @@ TEST(DiscreteDeviates, ChiSquareAgainstExactDistributions) {
   }
 }
 
-TEST(DiscreteDeviates, PoissonOfANegativeMeanIsAnError) {
+TEST_F(DiscreteDeviates, PoissonOfANegativeMeanIsAnError) {
   int k = 5;
   random_poisson(-2.5f, k);
   EXPECT_TRUE(err_random);
@@ -470,7 +484,7 @@ TEST(DiscreteDeviates, PoissonOfANegativeMeanIsAnError) {
   EXPECT_FALSE(err_random);
 }
 
-TEST(DiscreteDeviates, ProductOfUniformsStopsForHugeMeans) {
+TEST_F(DiscreteDeviates, ProductOfUniformsStopsForHugeMeans) {
   // exp(-mu) underflows: the product is ended where it underflows too.
   fixed_seed();
   int k = -1;
@@ -478,7 +492,7 @@ TEST(DiscreteDeviates, ProductOfUniformsStopsForHugeMeans) {
   EXPECT_GT(k, 0);
 }
 
-TEST(DiscreteDeviates, BinomialFollowsItsProbabilities) {
+TEST_F(DiscreteDeviates, BinomialFollowsItsProbabilities) {
   struct Case {
     std::string name;
     int n;
@@ -513,7 +527,7 @@ TEST(DiscreteDeviates, BinomialFollowsItsProbabilities) {
   }
 }
 
-TEST(DiscreteDeviates, BinomialModalSearchAlwaysEnds) {
+TEST_F(DiscreteDeviates, BinomialModalSearchAlwaysEnds) {
   // With p = 0 the probabilities are undefined and the walk passes both ends
   // without exhausting the draw: it ends at the mode.
   int k = -1;
@@ -524,7 +538,7 @@ TEST(DiscreteDeviates, BinomialModalSearchAlwaysEnds) {
   EXPECT_LE(k, 5);
 }
 
-TEST(DiscreteDeviates, NegativeBinomialMoments) {
+TEST_F(DiscreteDeviates, NegativeBinomialMoments) {
   fixed_seed();
   struct Case { float sk, p; };
   for (const Case& c : {Case{2.5f, 0.8f}, Case{3.0f, 0.4f}, Case{0.5f, 0.2f}, Case{1.0f, 0.95f}}) {
@@ -561,7 +575,7 @@ TEST(DiscreteDeviates, NegativeBinomialMoments) {
   expect_moments(v, 3.5, 3.5, "gamma kept at 3.5 across a negative binomial");
 }
 
-TEST(DiscreteHelpers, LogGammaAgainstScipy) {
+TEST_F(DiscreteHelpers, LogGammaAgainstScipy) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/random_lngamma.txt");
   ASSERT_TRUE(in);
   std::string line;
@@ -584,7 +598,7 @@ TEST(DiscreteHelpers, LogGammaAgainstScipy) {
   }
 }
 
-TEST(DiscreteHelpers, BinomialProbabilityAgainstScipy) {
+TEST_F(DiscreteHelpers, BinomialProbabilityAgainstScipy) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/random_bin_prob.txt");
   ASSERT_TRUE(in);
   std::string line;
@@ -608,7 +622,7 @@ TEST(DiscreteHelpers, BinomialProbabilityAgainstScipy) {
 
 // -------------------------------------------------- vectors and permutations
 
-TEST(MultivariateNormal, FactorAndSampleCovariance) {
+TEST_F(MultivariateNormal, FactorAndSampleCovariance) {
   const int n = 3;
   // V = [[4, 2, 0.6], [2, 2, 0.5], [0.6, 0.5, 1]], upper triangle by columns.
   farray<float, 1> d(6), f(6), h(3), x(3);
@@ -647,7 +661,7 @@ TEST(MultivariateNormal, FactorAndSampleCovariance) {
   EXPECT_NEAR(c12 / N, 2.0, 0.05);
 }
 
-TEST(MultivariateNormal, IdentityPivotsAndSizes) {
+TEST_F(MultivariateNormal, IdentityPivotsAndSizes) {
   farray<float, 1> d(3), f(3), h(2), x(2);
   d(1) = 1.0f;
   d(2) = 0.0f;
@@ -698,7 +712,7 @@ TEST(MultivariateNormal, IdentityPivotsAndSizes) {
   EXPECT_FALSE(err_random);
 }
 
-TEST(RandomOrder, PermutationsAreEquallyLikely) {
+TEST_F(RandomOrder, PermutationsAreEquallyLikely) {
   fixed_seed();
   farray<int, 1> order(4);
   std::map<std::vector<int>, int> seen;
@@ -739,7 +753,7 @@ std::vector<std::string> lines_of(const std::string& file) {
 }
 }  // namespace
 
-TEST(SeedRandomNumber, PromptsReadsEchoesAndSeeds) {
+TEST_F(SeedRandomNumber, PromptsReadsEchoesAndSeeds) {
   namespace fs = std::filesystem;
   const std::string tag = std::to_string(::getpid());
   const fs::path out = fs::temp_directory_path() / ("random_seed_out_" + tag + ".txt");

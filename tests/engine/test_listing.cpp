@@ -179,7 +179,12 @@ class Listing : public ::testing::Test {
     tp::NBk_pr(1) = 0;
     tp::W_pat(1) = 1.0f;
     wo::bkg_from_file(1) = false;
-    if (!tp::arrays_allocated) tp::allocate_arrays();
+    // The standard dimensions, as a run without a dimension file has them.
+    tp::MaxPOINT = tp::MaxPOINT_std;
+    tp::MaxREFLT = tp::MaxREFLT_std;
+    tp::MaxPARAM = tp::MaxPARAM_std;
+    tp::MaxOVERL = tp::MaxOVERL_std;
+    tp::allocate_arrays();
     io::FILENAM = "hand";
     io::FILEDAT(1) = "hand";
     io::EXTDAT(1).clear();

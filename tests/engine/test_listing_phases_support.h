@@ -34,15 +34,19 @@ void clear_array(Arr& a) {
   std::fill(a.data(), a.data() + a.size(), T{});
 }
 
-inline void reset_model(int npatt, int nphase) {
-  engine::tessival_init::init_val();
-  // What the tests set and the initial values leave as they are.
+// What the tests set and the initial values leave as they are.
+inline void clear_listing_state() {
   for (int s = 1; s <= tp::N_MAGDOM_SETS; ++s) tp::MagDom(s) = tp::magdom_set_type{};
   clear_array(tp::MagDom_set), clear_array(tp::INV_TEMP), clear_array(tp::MVEC), clear_array(tp::PMAG);
   clear_array(tp::MAG_MOD), clear_array(tp::n_shift_general), clear_array(tp::k_equiv_minus_k), clear_array(tp::n_atom_refined);
   clear_array(tp::first_site_occ), clear_array(tp::IMAGR), clear_array(tp::IKV), clear_array(tp::multipl);
   clear_array(tp::Num_refl), clear_array(tp::LP), clear_array(tp::LPAR), clear_array(tp::LGLB), clear_array(tp::LVK);
   tp::divergence_check = 1;
+}
+
+inline void reset_model(int npatt, int nphase) {
+  engine::tessival_init::init_val();
+  clear_listing_state();
   tp::MaxPOINT = 3000;
   tp::MaxREFLT = 400;
   tp::MaxPARAM = 60;
@@ -114,6 +118,15 @@ class ListingTest : public ::testing::Test {
   void TearDown() override {
     crystlib::units::close_all();
     engine::tessival_init::init_val();
+    clear_listing_state();
+    // The small work arrays go with the test: the next one finds the
+    // standard dimensions and no arrays, as a new process does.
+    tp::deallocate_all();
+    tp::memo = tp::memo_fixed;
+    tp::MaxPOINT = tp::MaxPOINT_std;
+    tp::MaxREFLT = tp::MaxREFLT_std;
+    tp::MaxPARAM = tp::MaxPARAM_std;
+    tp::MaxOVERL = tp::MaxOVERL_std;
   }
   void open_units() {
     crystlib::units::open_unit(wo::lun_out, "t.out", "replace");

@@ -73,6 +73,9 @@ class MagneticFiles : public ::testing::Test {
     // A file that could not be opened in an earlier test stopped that run only.
     io::file_error = false;
     io::file_error_mess.clear();
+    // Nor a unit it left open: the lists are written on units of their own.
+    crystlib::units::close_all();
+    io::reset_openfile();
   }
   ~MagneticFiles() override { io::FILENAM = code_; }
   model_guard guard_;

@@ -54,6 +54,9 @@ class model_guard {
               tp::PHSNM, tp::GLB, tp::THMIN, tp::THMAX, tp::NEXCRG, tp::ALOW, tp::AHIGH, tp::NUMOR, tp::TSAMP),
         integ_(tp::PAR, tp::APAR, tp::LPAR, tp::CHIRAL, tp::MAG_MOD, tp::MagDom_set, tp::NDEPR, tp::nk),
         numlat_(tp::Spgr(1).NumLat) {
+    // No phase starts with a set of magnetic domains (the kept values come
+    // back at the end).
+    tp::MagDom_set.fill(0);
     allocated_here_ = !tp::arrays_allocated || tp::N_PATT_allocated < 1;
     if (allocated_here_) {
       saved_memo_ = tp::memo;

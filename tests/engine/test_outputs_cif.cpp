@@ -235,6 +235,8 @@ class CifModel : public ::testing::Test {
  protected:
   void SetUp() override {
     cycle_test::ensure_arrays();
+    // The model as a run starts it: nothing of an earlier job's atoms.
+    engine::tessival_init::init_val();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::make_unique<rc::scratch_dir>(std::string("cif_model_") + info->name());
     io::FILENAM = "job";

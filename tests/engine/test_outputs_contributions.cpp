@@ -35,6 +35,9 @@ class Contributions : public ::testing::Test {
  protected:
   void SetUp() override {
     cycle_test::ensure_arrays();
+    // The model as a run starts it: nothing of an earlier job's patterns.
+    engine::tessival_init::init_val();
+    tp::JOBTYP(1) = 0;
     dir_ = std::make_unique<rc::scratch_dir>("contributions");
     io::FILENAM = "job";
     tp::NPHASE = 1;

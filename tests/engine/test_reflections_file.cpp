@@ -34,6 +34,7 @@ class ReflectionFile : public ReflectionModel {
   void TearDown() override {
     io::FILENAM.clear();
     io::file_error = false;
+    crystlib::units::close_all();
     ReflectionModel::TearDown();
   }
   static int row_of(int h, int k, int l) {

@@ -35,6 +35,10 @@ class ReportCycle : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_arrays();
+    // The model as a run starts it, as the tear-down leaves it.
+    engine::tessival_init::init_val();
+    tp::MAXS = 0;
+    tp::Optimize = false;  // the control-file reader's item, which the initial values leave
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::make_unique<rc::scratch_dir>(std::string("reports_cycle_") + info->name());
     crystlib::units::open_unit(cr::listing_unit, "si.out", "replace");

@@ -64,6 +64,10 @@ class model_guard {
         cr_(tp::phase_cr_orth), oc_(tp::phase_orth_cr), oct_(tp::phase_orth_cr_t),
         scalars_(tp::ICRYG, tp::Uij_flag, tp::NPHASE, engine::fcal1::ICYCLE), filenam_(engine::tessival_inout::FILENAM) {
     rb::reset_rigid_body();
+    // A refinement job, as a new process starts: a search job of an earlier
+    // test changes how the groups are set up.
+    tp::ICRYG = 0;
+    tp::Uij_flag = 0;
   }
   ~model_guard() {
     tp::XL = XL_, tp::A = A_, tp::LP = LP_, tp::IMAGR = IMAGR_, tp::IKV = IKV_, tp::ATEXT = ATEXT_;

@@ -35,9 +35,19 @@ class model_guard {
         ICET_(tp::ICET), FLAT_(tp::FLAT), NLATTI_(tp::NLATTI), JTYP_(tp::JTYP), IRF_(tp::IRF), IPOW_(tp::IPOW),
         JFOU_(tp::JFOU), NATOM_(tp::NATOM), JBT_(tp::JBT), species_count_(tp::species_count),
         phase_nobjects_(tp::phase_nobjects) {
-    allocated_here_ = !tp::arrays_allocated || tp::N_PATT_allocated < 1;
+    // Work arrays of the standard dimensions: an earlier test may have left
+    // smaller ones, which the parameter numbers here would run past.
+    dims_ = {tp::MaxPOINT, tp::MaxREFLT, tp::MaxPARAM, tp::MaxOVERL};
+    const bool standard = tp::MaxPOINT >= tp::MaxPOINT_std && tp::MaxREFLT >= tp::MaxREFLT_std &&
+                          tp::MaxPARAM >= tp::MaxPARAM_std && tp::MaxOVERL >= tp::MaxOVERL_std;
+    allocated_here_ = !tp::arrays_allocated || tp::N_PATT_allocated < 1 || !standard;
     if (allocated_here_) {
       saved_memo_ = tp::memo;
+      if (tp::arrays_allocated) tp::deallocate_all();
+      tp::MaxPOINT = tp::MaxPOINT_std;
+      tp::MaxREFLT = tp::MaxREFLT_std;
+      tp::MaxPARAM = tp::MaxPARAM_std;
+      tp::MaxOVERL = tp::MaxOVERL_std;
       if (tp::N_PATT < 1) tp::N_PATT = 1;
       tp::allocate_arrays();
     }
@@ -55,6 +65,7 @@ class model_guard {
     if (allocated_here_) {
       tp::deallocate_all();
       tp::memo = saved_memo_;
+      std::tie(tp::MaxPOINT, tp::MaxREFLT, tp::MaxPARAM, tp::MaxOVERL) = dims_;
     } else {
       tp::ASFA = work_[0], tp::BSFA = work_[1], tp::PHASEN = work_[2], tp::CORR = work_[3];
       tp::DERIV = deriv_;
@@ -65,6 +76,7 @@ class model_guard {
 
  private:
   std::tuple<int, int, int, int, int> scalars_;
+  std::tuple<int, int, int, int> dims_;
   tp::rarray<2> XL_, A_;
   tp::iarray<2> LP_, ISAP_;
   tp::iarray<1> N_T_;

@@ -43,6 +43,8 @@ inline run_result run_tessiwin(const std::vector<std::string>& args, const std::
   fs::create_directories(cfg);
   ::setenv("TESSIVAL", cfg.string().c_str(), 1);
   run_result r;
+  // As a new process starts: no sequential mode left from an earlier run.
+  engine::tessival_inout::L_CYCLIC = 0;
   engine::windowed::install();
   if (after_install) after_install();
   platform::script::install(answers);
