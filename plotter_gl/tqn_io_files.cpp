@@ -591,8 +591,11 @@ void menuitemfileopen(std::string_view path_in) {
     im::error_message("Bad name: len_trim=0");
     return;
   }
+  // The extension is that of the file's own name: a dot in a folder's name
+  // is not one.
+  const size_t name_start = path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1;
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos) {
+  if (dot == std::string::npos || dot < name_start) {
     im::error_message("Bad name: without extension");
     return;
   }

@@ -377,6 +377,7 @@ TEST_F(Loaders, RecentEntriesOpenByTheirExtension) {
   const std::vector<row> rows = {
       {"", "Bad name: len_trim=0", 0},
       {(dir / "noext").string(), "Bad name: without extension", 0},
+      {(dir / "in.folder" / "noext").string(), "Bad name: without extension", 0},
       {(dir / "notes.txt").string(), "Unknown file extension", 0},
       {(dir / "a.Dat").string(), "Unknown file extension", 0},
       {a, "", 1},
