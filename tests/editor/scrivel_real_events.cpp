@@ -38,17 +38,21 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   platform::qt::ensure_app();
 
   std::vector<std::string> before;  // the file as the editor writes it, before the change
+  fs::file_time_type copied;         // when the copy was made, before the first save
   player p(
       {
           {"a first Save", [&] {
              QMainWindow* m = qt_input::main_window();
              QWidget* general = qt_input::find("1002");
              if (!m || !general || !general->isEnabled() || qt_input::modal()) return false;
+             copied = fs::last_write_time(dir / "sic_zn.pcr");
              qt_input::action(m, "Save")->trigger();
              return true;
            }},
           {"the file as written", [&] {
-             // A save without edits keeps the file's own lines (the comments included).
+             // The program handles the menu command in its own loop: wait for
+             // the file to be written anew.
+             if (fs::last_write_time(dir / "sic_zn.pcr") == copied) return false;
              before = lines_of(dir / "sic_zn.pcr");
              return !before.empty();
            }},

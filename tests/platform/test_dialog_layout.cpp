@@ -48,6 +48,13 @@ namespace kit = platform::kit;
 namespace qt = platform::qt;
 namespace wi = winteracter;
 
+// Qt's font library and Mesa keep a few allocations for the life of the
+// process; the leak checker of the sanitizer build is told so, as for the
+// real-window tests.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:swrast_dri.so\n";
+}
+
 namespace {
 
 struct gallery {

@@ -30,6 +30,13 @@ namespace kit = platform::kit;
 namespace qt = platform::qt;
 namespace wi = winteracter;
 
+// Qt's font library and Mesa keep a few allocations for the life of the
+// process; the leak checker of the sanitizer build is told so, as for the
+// real-window tests.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:swrast_dri.so\n";
+}
+
 namespace {
 
 // Qt keeps its runtime folder in the build, not in the temporary directory

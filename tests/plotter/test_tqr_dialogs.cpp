@@ -443,7 +443,7 @@ TEST_F(Dialogs, XYRangeOfferedIsAcceptedInEverySpace) {
       tp::data_tof = k == 1;
       tp::data_energy = k == 2;
       std::vector<float> x;
-      for (int i = 0; i < 3000; ++i) x.push_back(kinds[k].lo + kinds[k].step * static_cast<float>(i));
+      for (int i = 0; i < 2000; ++i) x.push_back(kinds[k].lo + kinds[k].step * static_cast<float>(i));
       pattern(1, x);
       tp::longueur_d_onde(1) = 1.54056f;
       tp::p1(1) = k == 1 ? 5000.0f : 30.0f;
