@@ -37,13 +37,13 @@ float cosd(float x) { return std::cos(x * dsd.deg_to_rad); }
 // of its angles, formed once for every hkl of a cell.
 template <class T = float>
 struct q_metric {
-  int system;
+  int crystal_system;
   T p1, p2, p3, c4, c5, c6;
-  q_metric(int sys, const farray<float, 1>& pf) : system(sys), p1(pf(1)), p2(pf(2)), p3(pf(3)), c4(0), c5(0), c6(0) {
+  q_metric(int sys, const farray<float, 1>& pf) : crystal_system(sys), p1(pf(1)), p2(pf(2)), p3(pf(3)), c4(0), c5(0), c6(0) {
     const T dr = dsd.deg_to_rad;
-    if (system == 5) {
+    if (crystal_system == 5) {
       c4 = std::cos(T(pf(4)) * dr);
-    } else if (system > 5 || system < 1) {
+    } else if (crystal_system > 5 || crystal_system < 1) {
       c4 = std::cos(T(pf(4)) * dr);
       c5 = std::cos(T(pf(5)) * dr);
       c6 = std::cos(T(pf(6)) * dr);
@@ -56,7 +56,7 @@ template <class T>
 T q_of(const q_metric<T>& m, int h, int k, int l) {
   const T p1 = m.p1, p2 = m.p2, p3 = m.p3;
   const T H = T(h), K = T(k), L = T(l);
-  switch (m.system) {
+  switch (m.crystal_system) {
     case 1:
       return p1 * p1 * (H * H + K * K + L * L);
     case 2:
@@ -76,17 +76,17 @@ T q_of(const q_metric<T>& m, int h, int k, int l) {
 // The parameters p(1..6) in double with the sines and cosines of the angles
 // (degrees), formed once per cycle of the refinement.
 struct deriv_metric {
-  int system;
+  int crystal_system;
   double p[7];
   double ca = 0, cb = 0, cg = 0, sa = 0, sb = 0, sg = 0;
-  deriv_metric(int sys, const farray<float, 1>& pf) : system(sys) {
+  deriv_metric(int sys, const farray<float, 1>& pf) : crystal_system(sys) {
     const double dr = dsd.deg_to_rad;
     p[0] = 0;
     for (int i = 1; i <= 6; ++i) p[i] = pf(i);
-    if (system == 5) {
+    if (crystal_system == 5) {
       cb = std::cos(p[4] * dr);
       sb = std::sin(p[4] * dr);
-    } else if (system > 5 || system < 1) {
+    } else if (crystal_system > 5 || crystal_system < 1) {
       ca = std::cos(p[4] * dr), cb = std::cos(p[5] * dr), cg = std::cos(p[6] * dr);
       sa = std::sin(p[4] * dr), sb = std::sin(p[5] * dr), sg = std::sin(p[6] * dr);
     }
@@ -99,7 +99,7 @@ double q_and_derivs(const deriv_metric& m, int h, int k, int l, double* dq) {
   const double dr = dsd.deg_to_rad;
   const double* p = m.p;
   const double H = h, K = k, L = l;
-  switch (m.system) {
+  switch (m.crystal_system) {
     case 1: {
       const double e = H * H + K * K + L * L;
       dq[1] = 2 * p[1] * e;
@@ -107,7 +107,7 @@ double q_and_derivs(const deriv_metric& m, int h, int k, int l, double* dq) {
     }
     case 2:
     case 3: {
-      const double s = m.system == 2 ? H * H + K * K : H * H + H * K + K * K;
+      const double s = m.crystal_system == 2 ? H * H + K * K : H * H + H * K + K * K;
       dq[1] = 2 * p[1] * s;
       dq[2] = 2 * p[2] * L * L;
       return p[1] * p[1] * s + p[2] * p[2] * L * L;
