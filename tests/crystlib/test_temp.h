@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -62,6 +63,19 @@ class working_directory_keeper : public ::testing::EmptyTestEventListener {
  private:
   std::filesystem::path start_;
 };
+
+// The programs keep their settings in the configuration folder
+// ($XDG_CONFIG_HOME/tessival when no variable of theirs is set): a test
+// process gets a scratch one, so that no test writes into the user's own.
+inline const bool configuration_folder_kept = [] {
+  const std::filesystem::path p =
+      std::filesystem::temp_directory_path() / ("crystlib_" + std::to_string(::getpid()) + "_config_home");
+  registry().add(p);
+  std::error_code ec;
+  std::filesystem::create_directories(p, ec);
+  ::setenv("XDG_CONFIG_HOME", p.c_str(), 1);
+  return true;
+}();
 
 inline const bool working_directory_kept = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new working_directory_keeper);

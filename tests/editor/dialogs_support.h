@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/resources.h"
+#include "test_temp.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_patterns.h"
 #include "editor/scrivel_par_win.h"
