@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tessicon_run.h"
+
 extern char** environ;
 
 namespace {
@@ -57,25 +59,10 @@ struct example_dir {
   example_dir& operator=(const example_dir&) = delete;
 };
 
-// Runs tessicon in the directory; returns the wall time in seconds.
+// Runs tessicon in the directory; returns the wall time in seconds (negative
+// when the run failed).
 double run(const example_dir& d) {
-  std::vector<std::string> all{TESSICON_PATH, "sic_zn", "sic_zn"};
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const fs::path log = d.dir / "run.log";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, d.dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return run_tessicon_in(d.dir, "sic_zn");
 }
 
 int count(const std::string& text, const std::regex& re, int group) {
