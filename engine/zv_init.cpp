@@ -37,6 +37,11 @@ void init_val1() {
   set_scalars(1, NPHASE, NXT, MCYCLE);
   set_scalars(0, MAT, NLINC, MAXS, JCIL, JSY, IDUM, IASG, ISHOR, ICRYG, ICRY, NCONFG, NSOLU, NSELR, NSCALEF, ISWAP,
               ICYCLE_C, IRIT, NP8, NUPR, NKFO, NRELL, n_spher);
+  // The codewords about to be read are whole codewords, not split ones.
+  code_splitted = false;
+  set_scalars(0, NUM_TEMPS, NUM_therm, initconfig, nalgor);
+  set_scalars(0.0f, T_ini, ANNEAL, ACCEPT);
+  set(0, seed_sa);
   set(1, IPC);
   set(0, IOT, IPL, ANM, LST1, LST2, LST3, JLKH, JFOU, IUVW, NSAVE, NSCAT);
   for (auto& s : sa_ylmp) {

@@ -206,6 +206,10 @@ class IntReader : public ::testing::Test {
     extra_ = {tp::magnetic_part(1), tp::IEXTINC(1)};
     extra_f_ = {tp::RMUC(1, 1), tp::chi2_intens(1)};
     pvk_ = tp::PVK;
+    // The reflections are read with no refined parameters, as a control
+    // file without codewords gives them.
+    maxs_ = tp::MAXS;
+    tp::MAXS = 0;
     tp::magnetic_part(1) = 0, tp::IEXTINC(1) = 0, tp::RMUC(1, 1) = 0.0f, tp::chi2_intens(1) = 0.0f;
     crystlib::crystallographic_symmetry::set_spacegroup("P 1 21/c 1", tp::Spgr(1));
     crystlib::crystal_types::set_crystal_cell({6, 7, 8}, {90, 100, 90}, tp::cellp(1));
@@ -222,6 +226,7 @@ class IntReader : public ::testing::Test {
     tp::magnetic_part(1) = extra_[0], tp::IEXTINC(1) = extra_[1];
     tp::RMUC(1, 1) = extra_f_[0], tp::chi2_intens(1) = extra_f_[1];
     tp::PVK = pvk_;
+    tp::MAXS = maxs_;
     tp::sprof = tp::sprof_type{};
     engine::tessival_inout::file_error = false;
   }
@@ -236,6 +241,7 @@ class IntReader : public ::testing::Test {
   strfac_test::scratch_listing files_{"intread"};
   std::vector<int> extra_;
   std::vector<float> extra_f_;
+  int maxs_ = 0;
   tp::rarray<3> pvk_;
   crystlib::crystallographic_symmetry::group_symmetry_type group_;
   crystlib::crystal_types::Cell_Type cell_;

@@ -29,6 +29,9 @@ class SceneFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     cycle_test::ensure_arrays();
+    // The model as a run starts it, whatever an earlier test of another
+    // fixture left (stored symmetry text lines, operator tables).
+    engine::tessival_init::init_val();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::make_unique<rc::scratch_dir>(std::string("scene_") + info->name());
     io::FILENAM = "job";
@@ -110,6 +113,12 @@ TEST_F(SceneFiles, MagneticPhaseGivenByMatricesListsItsOperators) {
   tp::NMAGR(1) = 1;
   tp::IVEC(1, 1) = 1;   // identity
   tp::IVEC(1, 2) = -1;  // the centre
+  // The two operators' translations and phases as set here, whatever an
+  // earlier test left in the table.
+  for (int j = 1; j <= 2; ++j) {
+    for (int c = 1; c <= 3; ++c) tp::TR(1, j, c) = 0.0f;
+    tp::PMAG(1, 1, j) = 0.0f;
+  }
   tp::TR(1, 2, 1) = 0.5f;
   tp::MVEC(1, 1, 1) = 1;
   tp::MVEC(1, 1, 2) = -1;
