@@ -482,11 +482,12 @@ struct node_sums {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define FINGER_AVX 1
 // Eight nodes at a time with the 256-bit operations where the processor has
-// them (chosen once, at the first sum): the same lanes as above, twice as
-// wide, and the eight sums as one vector.
+// them: the same lanes as above, twice as wide, and the eight sums as one
+// vector. The entry points are then compiled for those processors as a whole
+// (the same operations, in their encoding).
 bool avx_available() {
-  static const bool on = __builtin_cpu_supports("avx");
-  return on;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
 }
 
 __attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const point_terms& p, node_sums& acc_out) {
@@ -614,11 +615,16 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
 #endif
 #endif
 
-bool wide_sums = true;
+#if defined(FINGER_AVX)
+bool wide_sums = avx_available();
+#else
+bool wide_sums = false;
+#endif
 
 // The node sums of a point and the profile and its derivatives from them;
 // inline in the entry points with the reflection found there (the call and
 // the reflection's record would be a good part of a short sum's cost).
+template <bool Wide>
 [[gnu::always_inline]] inline void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth,
                                                   float& dprdt, float& dprdg, float& dprde, float& dprds,
                                                   float& dprdd, float& profval) {
@@ -633,7 +639,9 @@ bool wide_sums = true;
   int e = 0;
 #if defined(__SSE2__)
 #if defined(FINGER_AVX)
-  if (r.nnodes >= 8 && wide_sums && avx_available()) e = node_sums_8(r, p, acc);
+  if constexpr (Wide) {
+    if (r.nnodes >= 8) e = node_sums_8(r, p, acc);
+  }
 #endif
   e = node_sums_4(r, p, e, acc);
 #endif
@@ -652,6 +660,7 @@ bool wide_sums = true;
 
 // The value alone of prof_val_nodes: the same operations on the same nodes
 // for the sum of w*W*R, without the derivatives.
+template <bool Wide>
 [[gnu::always_inline]] inline float prof_value_nodes(const finger_nodes& r, float eta, float gamma, float twoth) {
   if (!r.asym) return prof_value_sym(eta, gamma, twoth, r.twoth0);
   const point_terms p = terms_of(eta, gamma, twoth, r.twoth0);
@@ -659,23 +668,42 @@ bool wide_sums = true;
   int e = 0;
 #if defined(__SSE2__)
 #if defined(FINGER_AVX)
-  if (r.nnodes >= 8 && wide_sums && avx_available()) e = value_sum_8(r, p, swr);
+  if constexpr (Wide) {
+    if (r.nnodes >= 8) e = value_sum_8(r, p, swr);
+  }
 #endif
   e = value_sum_4(r, p, e, swr);
 #endif
   if (e < r.nnodes) swr = value_sum_plain(r, p, e, swr);
   return swr / r.sum_w;
 }
+#if defined(FINGER_AVX)
+__attribute__((target("avx"))) void prepared_wide(const finger_reflection& r, float eta, float gamma, float twoth,
+                                                  float& dprdt, float& dprdg, float& dprde, float& dprds,
+                                                  float& dprdd, float& profval) {
+  prof_val_nodes<true>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+}
+#endif
 }  // namespace
 
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval) {
-  prof_val_nodes(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+#if defined(FINGER_AVX)
+  if (wide_sums) {
+    prepared_wide(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+    return;
+  }
+#endif
+  prof_val_nodes<false>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
-  wide_sums = on;
+#if defined(FINGER_AVX)
+  wide_sums = on && avx_available();
+#else
+  (void)on;
+#endif
   return was;
 }
 
@@ -751,16 +779,38 @@ namespace {
   }
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
 }
+
+#if defined(FINGER_AVX)
+__attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                              float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
+                                              float& dprdd, float& profval) {
+  prof_val_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                       dprdd, profval);
+}
+__attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                                     float twoth0) {
+  return prof_value_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+}
+#endif
 }  // namespace
 
 void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
                    float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
-  prof_val_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd,
-                 profval);
+#if defined(FINGER_AVX)
+  if (wide_sums) {
+    asym_wide(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
+    return;
+  }
+#endif
+  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                        dprdd, profval);
 }
 
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
-  return prof_value_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+#if defined(FINGER_AVX)
+  if (wide_sums) return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+#endif
+  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
 }
 
 }  // namespace crystlib::prof_finger
