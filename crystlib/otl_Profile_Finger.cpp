@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace crystlib::prof_finger {
@@ -72,16 +72,26 @@ void legendre_half_rule(int n, float* x, float* w) {
 // another key and is prepared anew; the store is emptied when it grows past
 // its bounds (the keys of earlier cycles), or when the tables are loaded.
 //
+// The sums ask for the reflections in a pattern that repeats: one reflection
+// point after point (the agreement factors), or the reflections of a point's
+// window one after the other, the same window again at the next point (the
+// cycle's sums). Each entry therefore remembers the entry asked for after it
+// the last time; the entry found last and that successor are tried before the
+// hash, which is then needed only where the window moves.
+//
 // An entry's node values are five runs of nnodes floats in the shared pool:
 // delta, wW, wWa, wdS, wdD.
 struct finger_store {
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
     float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;
     bool used = false;
     bool asym = false;
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
+    std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::size_t off = 0;
+    bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
   static constexpr std::size_t kSlots = 8192;            // a power of two
   static constexpr std::size_t kMaxEntries = kSlots / 2;  // keeps the probes short
@@ -90,17 +100,19 @@ struct finger_store {
   std::vector<float> pool;
   std::size_t entries = 0;
   bool tables = false;  // quad_tables_ready when the entries were prepared
-  std::size_t last = kSlots;  // the entry found last (the sums over one reflection's points ask for it again)
+  std::uint32_t last = kNone;  // the entry found last
   finger_reflection scratch;
   void clear() {
     for (entry& e : slot) e.used = false;
-    last = kSlots;
+    last = kNone;
     pool.clear();
     entries = 0;
   }
 };
+finger_store* the_store = nullptr;
 finger_store& store() {
   static finger_store s;
+  the_store = &s;
   return s;
 }
 
@@ -250,90 +262,52 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
 }
 
 namespace {
-void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
-                    float& dprde, float& dprds, float& dprdd, float& profval) {
-  const float twoth0 = r.twoth0;
-  if (!r.asym) {
-    psvoigtian(twoth, twoth0, eta, gamma, dprdt, dprdg, dprde, profval);
-    dprds = 0.0f;
-    dprdd = 0.0f;
-    return;
-  }
-  // The pseudo-Voigt of every node, written out with the reciprocals of the
-  // width formed once (the node loop is the cost of the profile).
-  const float invh = 1.0f / gamma, invh2 = invh * invh, h2 = gamma * gamma;
-  float swr = 0.0f, swrs = 0.0f, swrd = 0.0f, swt = 0.0f, swg = 0.0f, swe = 0.0f, swa = 0.0f;
-  const float om = 1.0f - eta;
-  int e = 0;
-#if defined(__SSE2__)
-  // Four nodes at a time: every value is formed by the same single-precision
-  // operations in the same order as in the loop below (each SSE lane rounds
-  // as the scalar operation does, and the exponential is the same library
-  // call), and the seven sums take the products node after node, so the
-  // results are those of the scalar loop to the last bit.
-  {
-    const __m128 v_tth = _mm_set1_ps(twoth), v_tth0 = _mm_set1_ps(twoth0);
-    const __m128 v_invh = _mm_set1_ps(invh), v_invh2 = _mm_set1_ps(invh2), v_h2 = _mm_set1_ps(h2);
-    const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm), v_8l = _mm_set1_ps(k8Ln2);
-    const __m128 v_two = _mm_set1_ps(2.0f), v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
-    const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_ld = _mm_set1_ps(k16OverPi * gamma);
-    const __m128 v_2pi = _mm_set1_ps(kTwoOverPi), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
-    alignas(16) float tq[4], ex[4];
-    // The seven sums as two vectors (swr, swrs, swrd, swt) and (swg, swe, swa,
-    // -): with the four nodes' products transposed, one addition of a node's
-    // vector is the seven scalar additions of that node.
-    __m128 acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps();
-    for (; e + 4 <= r.nnodes; e += 4) {
-      const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
-      // Lanes beyond the Gaussian's cut-off (a NaN is not beyond it).
-      const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
-      const int far_lanes = _mm_movemask_ps(far);
-      __m128 G = _mm_setzero_ps(), dGdH = _mm_setzero_ps(), dGdx0 = _mm_setzero_ps();
-      if (far_lanes != 15) {
-        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
-        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
-        for (int l = 0; l < 4; ++l) ex[l] = (far_lanes >> l & 1) ? 0.0f : std::exp(tq[l]);
-        G = _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh);
-        dGdH = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(v_two, t), t), v_one), G), v_invh);
-        dGdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_8l, d), G), v_invh2);
-        G = _mm_andnot_ps(far, G);
-        dGdH = _mm_andnot_ps(far, dGdH);
-        dGdx0 = _mm_andnot_ps(far, dGdx0);
-      }
-      const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
-      const __m128 invd = _mm_div_ps(v_one, _mm_add_ps(v_h2, sq));
-      const __m128 L = _mm_mul_ps(v_lg, invd);
-      const __m128 dLdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_ld, d), invd), invd);
-      const __m128 dLdH = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_2pi, _mm_sub_ps(sq, v_h2)), invd), invd);
-      const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
-      const __m128 dRdx0 = _mm_add_ps(_mm_mul_ps(v_om, dGdx0), _mm_mul_ps(v_eta, dLdx0));
-      const __m128 wW = _mm_loadu_ps(r.wW + e);
-      __m128 p0 = _mm_mul_ps(wW, R);
-      __m128 p1 = _mm_mul_ps(_mm_loadu_ps(r.wdS + e), R);
-      __m128 p2 = _mm_mul_ps(_mm_loadu_ps(r.wdD + e), R);
-      __m128 p3 = _mm_mul_ps(wW, dRdx0);
-      __m128 q0 = _mm_mul_ps(wW, _mm_add_ps(_mm_mul_ps(v_om, dGdH), _mm_mul_ps(v_eta, dLdH)));
-      __m128 q1 = _mm_mul_ps(wW, _mm_sub_ps(L, G));
-      __m128 q2 = _mm_mul_ps(_mm_loadu_ps(r.wWa + e), dRdx0);
-      __m128 q3 = _mm_setzero_ps();
-      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-      _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-      acc1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc1, p0), p1), p2), p3);
-      acc2 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc2, q0), q1), q2), q3);
-    }
-    alignas(16) float a1[4], a2[4];
-    _mm_store_ps(a1, acc1);
-    _mm_store_ps(a2, acc2);
-    swr = a1[0];
-    swrs = a1[1];
-    swrd = a1[2];
-    swt = a1[3];
-    swg = a2[0];
-    swe = a2[1];
-    swa = a2[2];
-  }
-#endif
+
+// The quantities of one point that every node of the sum uses.
+struct point_terms {
+  float twoth, twoth0, eta, om, gamma;
+  float invh, invh2, h2;
+  float lg, ld;  // 2/pi * H and 16/pi * H
+  // 1 - eta is finite: a node beyond the Gaussian's cut-off (G = 0) adds
+  // (1 - eta)*0 = +-0 to its Lorentzian terms, which leaves them unchanged, or
+  // as a zero of the other sign, which the products and the sums carry as
+  // they carry the zero itself (the sums start at +0, and adding a zero of
+  // either sign to them changes no bit).
+  bool om_finite;
+};
+
+[[gnu::always_inline]] inline point_terms terms_of(float eta, float gamma, float twoth, float twoth0) {
+  point_terms p;
+  p.twoth = twoth;
+  p.twoth0 = twoth0;
+  p.eta = eta;
+  p.om = 1.0f - eta;
+  p.gamma = gamma;
+  p.invh = 1.0f / gamma;
+  p.invh2 = p.invh * p.invh;
+  p.h2 = gamma * gamma;
+  p.lg = kTwoOverPi * gamma;
+  p.ld = k16OverPi * gamma;
+  p.om_finite = std::isfinite(p.om);
+  return p;
+}
+
+// The seven sums of the nodes, in this order: w*W*R, w*dW/dS*R, w*dW/dD*R,
+// w*W*dR/dx0, w*W*dR/dH, w*W*dR/deta, w*W*ddelta/dA*dR/dx0 (the eighth is
+// unused). Every way of forming them below takes the same single-precision
+// operations in the same order as the node-by-node loop (node_sums_plain),
+// and each sum takes its terms node after node: the results are the same to
+// the last bit whichever way the nodes go.
+struct node_sums {
+  alignas(16) float s[8] = {};
+};
+
+// Nodes e .. nnodes-1 one at a time.
+[[gnu::noinline]] void node_sums_plain(const finger_nodes& r, const point_terms& p, int e, node_sums& acc) {
+  float swr = acc.s[0], swrs = acc.s[1], swrd = acc.s[2], swt = acc.s[3], swg = acc.s[4], swe = acc.s[5],
+        swa = acc.s[6];
+  const float twoth = p.twoth, twoth0 = p.twoth0, eta = p.eta, om = p.om, gamma = p.gamma;
+  const float invh = p.invh, invh2 = p.invh2, h2 = p.h2;
   for (; e < r.nnodes; ++e) {
     const float d = (twoth - r.delta[e] + twoth0) - twoth0;
     float G = 0.0f, dGdH = 0.0f, dGdx0 = 0.0f;
@@ -358,11 +332,326 @@ void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, 
     swe += r.wW[e] * (L - G);
     swa += r.wWa[e] * dRdx0;
   }
+  acc.s[0] = swr;
+  acc.s[1] = swrs;
+  acc.s[2] = swrd;
+  acc.s[3] = swt;
+  acc.s[4] = swg;
+  acc.s[5] = swe;
+  acc.s[6] = swa;
+}
+
+// The value sum w*W*R of nodes e .. nnodes-1 one at a time.
+[[gnu::noinline]] float value_sum_plain(const finger_nodes& r, const point_terms& p, int e, float swr) {
+  for (; e < r.nnodes; ++e) {
+    const float d = (p.twoth - r.delta[e] + p.twoth0) - p.twoth0;
+    float G = 0.0f;
+    if (!(std::fabs(d) * p.invh > kGaussCut)) {
+      const float t = kSqrt4Ln2 * d * p.invh;
+      G = kGaussNorm * std::exp(-t * t) * p.invh;
+    }
+    const float sq = 4.0f * d * d;
+    const float invd = 1.0f / (p.h2 + sq);
+    const float L = kTwoOverPi * p.gamma * invd;
+    const float R = p.om * G + p.eta * L;
+    swr += r.wW[e] * R;
+  }
+  return swr;
+}
+
+#if defined(__SSE2__)
+// Several nodes at a time, one node a lane: each lane rounds as the scalar
+// operation does, the exponential is the same library call for the lanes
+// within the Gaussian's cut-off, and lanes beyond it hold G = 0 as the scalar
+// loop does. The sums take the lanes' products node after node: with the
+// products of the nodes transposed, a node's seven terms are one vector and
+// its seven additions one vector addition.
+
+// Nodes e, e+4, ... four at a time while four remain; returns the first node
+// left.
+[[gnu::always_inline]] inline int node_sums_4(const finger_nodes& r, const point_terms& p, int e, node_sums& acc) {
+  const __m128 v_tth = _mm_set1_ps(p.twoth), v_tth0 = _mm_set1_ps(p.twoth0);
+  const __m128 v_invh = _mm_set1_ps(p.invh), v_invh2 = _mm_set1_ps(p.invh2), v_h2 = _mm_set1_ps(p.h2);
+  const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm), v_8l = _mm_set1_ps(k8Ln2);
+  const __m128 v_two = _mm_set1_ps(2.0f), v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
+  const __m128 v_lg = _mm_set1_ps(p.lg), v_ld = _mm_set1_ps(p.ld);
+  const __m128 v_2pi = _mm_set1_ps(kTwoOverPi), v_om = _mm_set1_ps(p.om), v_eta = _mm_set1_ps(p.eta);
+  // The seven sums as two vectors (swr, swrs, swrd, swt) and (swg, swe, swa, -).
+  __m128 acc1 = _mm_load_ps(acc.s), acc2 = _mm_load_ps(acc.s + 4);
+  for (; e + 4 <= r.nnodes; e += 4) {
+    const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+    // Lanes beyond the Gaussian's cut-off (a NaN is not beyond it).
+    const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
+    const int far_lanes = _mm_movemask_ps(far);
+    const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
+    const __m128 invd = _mm_div_ps(v_one, _mm_add_ps(v_h2, sq));
+    const __m128 L = _mm_mul_ps(v_lg, invd);
+    const __m128 dLdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_ld, d), invd), invd);
+    const __m128 dLdH = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_2pi, _mm_sub_ps(sq, v_h2)), invd), invd);
+    __m128 R, dRdx0, RH, Re;  // R, dR/dx0, dR/dH, dR/deta = L - G
+    if (far_lanes == 15 && p.om_finite) {
+      R = _mm_mul_ps(v_eta, L);
+      dRdx0 = _mm_mul_ps(v_eta, dLdx0);
+      RH = _mm_mul_ps(v_eta, dLdH);
+      Re = L;
+    } else {
+      __m128 G = _mm_setzero_ps(), dGdH = _mm_setzero_ps(), dGdx0 = _mm_setzero_ps();
+      if (far_lanes != 15) {
+        alignas(16) float tq[4], ex[4] = {};
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
+        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
+        for (unsigned m = ~static_cast<unsigned>(far_lanes) & 15u; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          ex[l] = std::exp(tq[l]);
+        }
+        G = _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh);
+        dGdH = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(v_two, t), t), v_one), G), v_invh);
+        dGdx0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v_8l, d), G), v_invh2);
+        G = _mm_andnot_ps(far, G);
+        dGdH = _mm_andnot_ps(far, dGdH);
+        dGdx0 = _mm_andnot_ps(far, dGdx0);
+      }
+      R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
+      dRdx0 = _mm_add_ps(_mm_mul_ps(v_om, dGdx0), _mm_mul_ps(v_eta, dLdx0));
+      RH = _mm_add_ps(_mm_mul_ps(v_om, dGdH), _mm_mul_ps(v_eta, dLdH));
+      Re = _mm_sub_ps(L, G);
+    }
+    const __m128 wW = _mm_loadu_ps(r.wW + e);
+    __m128 p0 = _mm_mul_ps(wW, R);
+    __m128 p1 = _mm_mul_ps(_mm_loadu_ps(r.wdS + e), R);
+    __m128 p2 = _mm_mul_ps(_mm_loadu_ps(r.wdD + e), R);
+    __m128 p3 = _mm_mul_ps(wW, dRdx0);
+    __m128 q0 = _mm_mul_ps(wW, RH);
+    __m128 q1 = _mm_mul_ps(wW, Re);
+    __m128 q2 = _mm_mul_ps(_mm_loadu_ps(r.wWa + e), dRdx0);
+    __m128 q3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    acc1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc1, p0), p1), p2), p3);
+    acc2 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc2, q0), q1), q2), q3);
+  }
+  _mm_store_ps(acc.s, acc1);
+  _mm_store_ps(acc.s + 4, acc2);
+  return e;
+}
+
+// The value sum, four nodes at a time; returns the first node left.
+[[gnu::always_inline]] inline int value_sum_4(const finger_nodes& r, const point_terms& p, int e, float& swr) {
+  const __m128 v_tth = _mm_set1_ps(p.twoth), v_tth0 = _mm_set1_ps(p.twoth0);
+  const __m128 v_invh = _mm_set1_ps(p.invh), v_h2 = _mm_set1_ps(p.h2);
+  const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm);
+  const __m128 v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
+  const __m128 v_lg = _mm_set1_ps(p.lg), v_om = _mm_set1_ps(p.om), v_eta = _mm_set1_ps(p.eta);
+  float s = swr;
+  for (; e + 4 <= r.nnodes; e += 4) {
+    const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+    const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
+    const int far_lanes = _mm_movemask_ps(far);
+    const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
+    const __m128 L = _mm_mul_ps(v_lg, _mm_div_ps(v_one, _mm_add_ps(v_h2, sq)));
+    __m128 R;
+    if (far_lanes == 15 && p.om_finite) {
+      R = _mm_mul_ps(v_eta, L);
+    } else {
+      __m128 G = _mm_setzero_ps();
+      if (far_lanes != 15) {
+        alignas(16) float tq[4], ex[4] = {};
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
+        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
+        for (unsigned m = ~static_cast<unsigned>(far_lanes) & 15u; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          ex[l] = std::exp(tq[l]);
+        }
+        G = _mm_andnot_ps(far, _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh));
+      }
+      R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
+    }
+    alignas(16) float pr[4];
+    _mm_store_ps(pr, _mm_mul_ps(_mm_loadu_ps(r.wW + e), R));
+    s += pr[0];
+    s += pr[1];
+    s += pr[2];
+    s += pr[3];
+  }
+  swr = s;
+  return e;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FINGER_AVX 1
+// Eight nodes at a time with the 256-bit operations where the processor has
+// them: the same lanes as above, twice as wide, and the eight sums as one
+// vector. The entry points are then compiled for those processors as a whole
+// (the same operations, in their encoding).
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+__attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const point_terms& p, node_sums& acc_out) {
+  const __m256 v_tth = _mm256_set1_ps(p.twoth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_invh2 = _mm256_set1_ps(p.invh2), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2);
+  const __m256 v_two = _mm256_set1_ps(2.0f), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
+  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  __m256 acc = _mm256_loadu_ps(acc_out.s);
+  int e = 0;
+  for (; e + 8 <= r.nnodes; e += 8) {
+    const __m256 d =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+    const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    const int far_lanes = _mm256_movemask_ps(far);
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+    const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
+    const __m256 L = _mm256_mul_ps(v_lg, invd);
+    const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
+    const __m256 dLdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
+    __m256 R, dRdx0, RH, Re;
+    if (far_lanes == 255 && p.om_finite) {
+      R = _mm256_mul_ps(v_eta, L);
+      dRdx0 = _mm256_mul_ps(v_eta, dLdx0);
+      RH = _mm256_mul_ps(v_eta, dLdH);
+      Re = L;
+    } else {
+      __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
+      if (far_lanes != 255) {
+        alignas(32) float tq[8], ex[8] = {};
+        const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+        _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
+        for (unsigned m = ~static_cast<unsigned>(far_lanes) & 255u; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          ex[l] = std::exp(tq[l]);
+        }
+        G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh);
+        dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
+                             v_invh);
+        dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
+        G = _mm256_andnot_ps(far, G);
+        dGdH = _mm256_andnot_ps(far, dGdH);
+        dGdx0 = _mm256_andnot_ps(far, dGdx0);
+      }
+      R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+      dRdx0 = _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, dLdx0));
+      RH = _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, dLdH));
+      Re = _mm256_sub_ps(L, G);
+    }
+    const __m256 wW = _mm256_loadu_ps(r.wW + e);
+    const __m256 p0 = _mm256_mul_ps(wW, R);
+    const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(r.wdS + e), R);
+    const __m256 p2 = _mm256_mul_ps(_mm256_loadu_ps(r.wdD + e), R);
+    const __m256 p3 = _mm256_mul_ps(wW, dRdx0);
+    const __m256 q0 = _mm256_mul_ps(wW, RH);
+    const __m256 q1 = _mm256_mul_ps(wW, Re);
+    const __m256 q2 = _mm256_mul_ps(_mm256_loadu_ps(r.wWa + e), dRdx0);
+    const __m256 q3 = _mm256_setzero_ps();
+    // Within each 128-bit half, the 4x4 transposes of (p0..p3) and (q0..q3):
+    // Pj holds node j's first four terms in its low half and node j+4's in
+    // its high half, Qj their last four.
+    const __m256 a0 = _mm256_unpacklo_ps(p0, p1), a1 = _mm256_unpackhi_ps(p0, p1);
+    const __m256 a2 = _mm256_unpacklo_ps(p2, p3), a3 = _mm256_unpackhi_ps(p2, p3);
+    const __m256 P0 = _mm256_shuffle_ps(a0, a2, 0x44), P1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+    const __m256 P2 = _mm256_shuffle_ps(a1, a3, 0x44), P3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+    const __m256 b0 = _mm256_unpacklo_ps(q0, q1), b1 = _mm256_unpackhi_ps(q0, q1);
+    const __m256 b2 = _mm256_unpacklo_ps(q2, q3), b3 = _mm256_unpackhi_ps(q2, q3);
+    const __m256 Q0 = _mm256_shuffle_ps(b0, b2, 0x44), Q1 = _mm256_shuffle_ps(b0, b2, 0xEE);
+    const __m256 Q2 = _mm256_shuffle_ps(b1, b3, 0x44), Q3 = _mm256_shuffle_ps(b1, b3, 0xEE);
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P0, Q0, 0x20));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P1, Q1, 0x20));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P2, Q2, 0x20));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P3, Q3, 0x20));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P0, Q0, 0x31));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P1, Q1, 0x31));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P2, Q2, 0x31));
+    acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(P3, Q3, 0x31));
+  }
+  _mm256_storeu_ps(acc_out.s, acc);
+  return e;
+}
+
+__attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const point_terms& p, float& swr) {
+  const __m256 v_tth = _mm256_set1_ps(p.twoth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_gn = _mm256_set1_ps(kGaussNorm);
+  const __m256 v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  float s = swr;
+  int e = 0;
+  for (; e + 8 <= r.nnodes; e += 8) {
+    const __m256 d =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_loadu_ps(r.delta + e)), v_tth0), v_tth0);
+    const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    const int far_lanes = _mm256_movemask_ps(far);
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+    const __m256 L = _mm256_mul_ps(v_lg, _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq)));
+    __m256 R;
+    if (far_lanes == 255 && p.om_finite) {
+      R = _mm256_mul_ps(v_eta, L);
+    } else {
+      __m256 G = _mm256_setzero_ps();
+      if (far_lanes != 255) {
+        alignas(32) float tq[8], ex[8] = {};
+        const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+        _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
+        for (unsigned m = ~static_cast<unsigned>(far_lanes) & 255u; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          ex[l] = std::exp(tq[l]);
+        }
+        G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh));
+      }
+      R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+    }
+    alignas(32) float pr[8];
+    _mm256_store_ps(pr, _mm256_mul_ps(_mm256_loadu_ps(r.wW + e), R));
+    for (int l = 0; l < 8; ++l) s += pr[l];
+  }
+  swr = s;
+  return e;
+}
+#endif
+#endif
+
+#if defined(FINGER_AVX)
+bool wide_sums = avx_available();
+#else
+bool wide_sums = false;
+#endif
+
+// The node sums of a point and the profile and its derivatives from them;
+// inline in the entry points with the reflection found there (the call and
+// the reflection's record would be a good part of a short sum's cost).
+template <bool Wide>
+[[gnu::always_inline]] inline void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth,
+                                                  float& dprdt, float& dprdg, float& dprde, float& dprds,
+                                                  float& dprdd, float& profval) {
+  if (!r.asym) {
+    psvoigtian(twoth, r.twoth0, eta, gamma, dprdt, dprdg, dprde, profval);
+    dprds = 0.0f;
+    dprdd = 0.0f;
+    return;
+  }
+  const point_terms p = terms_of(eta, gamma, twoth, r.twoth0);
+  node_sums acc;
+  int e = 0;
+#if defined(__SSE2__)
+#if defined(FINGER_AVX)
+  if constexpr (Wide) {
+    if (r.nnodes >= 8) e = node_sums_8(r, p, acc);
+  }
+#endif
+  e = node_sums_4(r, p, e, acc);
+#endif
+  if (e < r.nnodes) node_sums_plain(r, p, e, acc);
+  const float swr = acc.s[0], swrs = acc.s[1], swrd = acc.s[2], swa = acc.s[6];
   const float sw = r.sum_w;
   profval = swr / sw;
-  dprdt = swt / sw;
-  dprdg = swg / sw;
-  dprde = swe / sw;
+  dprdt = acc.s[3] / sw;
+  dprdg = acc.s[4] / sw;
+  dprde = acc.s[5] / sw;
   // Quotient rule on P = sum(wWR)/sum(wW); swa is already per unit of S/L
   // (its angle derivative carries the degree factor of the shape's abscissa).
   dprds = (swrs + swa) / sw - swr * r.sum_ws / (sw * sw);
@@ -371,96 +660,86 @@ void prof_val_nodes(const finger_nodes& r, float eta, float gamma, float twoth, 
 
 // The value alone of prof_val_nodes: the same operations on the same nodes
 // for the sum of w*W*R, without the derivatives.
-float prof_value_nodes(const finger_nodes& r, float eta, float gamma, float twoth) {
-  const float twoth0 = r.twoth0;
-  if (!r.asym) return prof_value_sym(eta, gamma, twoth, twoth0);
-  const float invh = 1.0f / gamma, h2 = gamma * gamma;
-  const float om = 1.0f - eta;
+template <bool Wide>
+[[gnu::always_inline]] inline float prof_value_nodes(const finger_nodes& r, float eta, float gamma, float twoth) {
+  if (!r.asym) return prof_value_sym(eta, gamma, twoth, r.twoth0);
+  const point_terms p = terms_of(eta, gamma, twoth, r.twoth0);
   float swr = 0.0f;
   int e = 0;
 #if defined(__SSE2__)
-  {
-    const __m128 v_tth = _mm_set1_ps(twoth), v_tth0 = _mm_set1_ps(twoth0);
-    const __m128 v_invh = _mm_set1_ps(invh), v_h2 = _mm_set1_ps(h2);
-    const __m128 v_cut = _mm_set1_ps(kGaussCut), v_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 v_s4 = _mm_set1_ps(kSqrt4Ln2), v_gn = _mm_set1_ps(kGaussNorm);
-    const __m128 v_one = _mm_set1_ps(1.0f), v_four = _mm_set1_ps(4.0f);
-    const __m128 v_lg = _mm_set1_ps(kTwoOverPi * gamma), v_om = _mm_set1_ps(om), v_eta = _mm_set1_ps(eta);
-    alignas(16) float tq[4], ex[4], pr[4];
-    for (; e + 4 <= r.nnodes; e += 4) {
-      const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(v_tth, _mm_loadu_ps(r.delta + e)), v_tth0), v_tth0);
-      const __m128 far = _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d, v_abs), v_invh), v_cut);
-      const int far_lanes = _mm_movemask_ps(far);
-      __m128 G = _mm_setzero_ps();
-      if (far_lanes != 15) {
-        const __m128 t = _mm_mul_ps(_mm_mul_ps(v_s4, d), v_invh);
-        _mm_store_ps(tq, _mm_mul_ps(_mm_xor_ps(t, _mm_set1_ps(-0.0f)), t));
-        for (int l = 0; l < 4; ++l) ex[l] = (far_lanes >> l & 1) ? 0.0f : std::exp(tq[l]);
-        G = _mm_andnot_ps(far, _mm_mul_ps(_mm_mul_ps(v_gn, _mm_load_ps(ex)), v_invh));
-      }
-      const __m128 sq = _mm_mul_ps(_mm_mul_ps(v_four, d), d);
-      const __m128 L = _mm_mul_ps(v_lg, _mm_div_ps(v_one, _mm_add_ps(v_h2, sq)));
-      const __m128 R = _mm_add_ps(_mm_mul_ps(v_om, G), _mm_mul_ps(v_eta, L));
-      _mm_store_ps(pr, _mm_mul_ps(_mm_loadu_ps(r.wW + e), R));
-      for (int l = 0; l < 4; ++l) swr += pr[l];
-    }
+#if defined(FINGER_AVX)
+  if constexpr (Wide) {
+    if (r.nnodes >= 8) e = value_sum_8(r, p, swr);
   }
 #endif
-  for (; e < r.nnodes; ++e) {
-    const float d = (twoth - r.delta[e] + twoth0) - twoth0;
-    float G = 0.0f;
-    if (!(std::fabs(d) * invh > kGaussCut)) {
-      const float t = kSqrt4Ln2 * d * invh;
-      G = kGaussNorm * std::exp(-t * t) * invh;
-    }
-    const float sq = 4.0f * d * d;
-    const float invd = 1.0f / (h2 + sq);
-    const float L = kTwoOverPi * gamma * invd;
-    const float R = om * G + eta * L;
-    swr += r.wW[e] * R;
-  }
+  e = value_sum_4(r, p, e, swr);
+#endif
+  if (e < r.nnodes) swr = value_sum_plain(r, p, e, swr);
   return swr / r.sum_w;
 }
+#if defined(FINGER_AVX)
+__attribute__((target("avx"))) void prepared_wide(const finger_reflection& r, float eta, float gamma, float twoth,
+                                                  float& dprdt, float& dprdg, float& dprde, float& dprds,
+                                                  float& dprdd, float& profval) {
+  prof_val_nodes<true>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+}
+#endif
 }  // namespace
 
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval) {
-  prof_val_nodes(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+#if defined(FINGER_AVX)
+  if (wide_sums) {
+    prepared_wide(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+    return;
+  }
+#endif
+  prof_val_nodes<false>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+}
+
+bool wide_node_sums(bool on) {
+  const bool was = wide_sums;
+#if defined(FINGER_AVX)
+  wide_sums = on && avx_available();
+#else
+  (void)on;
+#endif
+  return was;
 }
 
 namespace {
-// The prepared reflection of S/L, D/L and 2theta0, from the store or prepared
-// now and kept.
-finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
-  finger_store& fs = store();
+[[gnu::always_inline]] inline finger_nodes view_of(const finger_store& fs, const finger_store::entry& e) {
+  const float* p = fs.pool.data() + e.off;
+  const std::size_t nn = static_cast<std::size_t>(e.nnodes);
+  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+}
+
+// The prepared reflection of S/L, D/L and 2theta0 from the hash, or prepared
+// now and kept; it becomes the successor of the entry found before it.
+[[gnu::noinline]] finger_nodes find_or_prepare(finger_store& fs, float asym1, float asym2, float twoth0) {
   if (fs.tables != quad_tables_ready) {
     fs.clear();
     fs.tables = quad_tables_ready;
   }
-  const auto view = [&fs](const finger_store::entry& e) -> finger_nodes {
-    const float* p = fs.pool.data() + e.off;
-    const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-    return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
-  };
-  if (fs.last < finger_store::kSlots) {
-    const finger_store::entry& e = fs.slot[fs.last];
-    if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) return view(e);
-  }
+  const std::uint32_t before = fs.last;
   const std::size_t mask = finger_store::kSlots - 1;
   std::size_t i = key_hash(asym1, asym2, twoth0) & mask;
   for (;; i = (i + 1) & mask) {
     const finger_store::entry& e = fs.slot[i];
     if (!e.used) break;
-    if (e.asym1 == asym1 && e.asym2 == asym2 && e.twoth0 == twoth0) {
-      fs.last = i;
-      return view(e);
+    if (e.is(asym1, asym2, twoth0)) {
+      if (before != finger_store::kNone) fs.slot[before].next = static_cast<std::uint32_t>(i);
+      fs.last = static_cast<std::uint32_t>(i);
+      return view_of(fs, e);
     }
   }
   finger_reflection& r = fs.scratch;
   finger_prepare(r, asym1, asym2, twoth0, true);
   const std::size_t nn = static_cast<std::size_t>(r.nnodes);
+  bool linked = before != finger_store::kNone;
   if (fs.entries >= finger_store::kMaxEntries || fs.pool.size() + 5 * nn > finger_store::kMaxPool) {
     fs.clear();
+    linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
   }
   finger_store::entry& e = fs.slot[i];
@@ -473,23 +752,65 @@ finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
   e.sum_w = r.sum_w;
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
+  e.next = finger_store::kNone;
   e.off = fs.pool.size();
   for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
     fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
   ++fs.entries;
-  fs.last = i;
+  if (linked) fs.slot[before].next = static_cast<std::uint32_t>(i);
+  fs.last = static_cast<std::uint32_t>(i);
   return nodes_of(r);
 }
+
+// The prepared reflection: the entry found last, its successor, or through
+// the hash.
+[[gnu::always_inline]] inline finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
+  finger_store* fs = the_store;
+  if (fs != nullptr && fs->tables == quad_tables_ready && fs->last != finger_store::kNone) {
+    const finger_store::entry& e = fs->slot[fs->last];
+    if (e.is(asym1, asym2, twoth0)) return view_of(*fs, e);
+    if (e.next != finger_store::kNone) {
+      const finger_store::entry& n = fs->slot[e.next];
+      if (n.used && n.is(asym1, asym2, twoth0)) {
+        fs->last = e.next;
+        return view_of(*fs, n);
+      }
+    }
+  }
+  return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
+}
+
+#if defined(FINGER_AVX)
+__attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                              float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
+                                              float& dprdd, float& profval) {
+  prof_val_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                       dprdd, profval);
+}
+__attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                                     float twoth0) {
+  return prof_value_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+}
+#endif
 }  // namespace
 
 void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
                    float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
-  prof_val_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd,
-                 profval);
+#if defined(FINGER_AVX)
+  if (wide_sums) {
+    asym_wide(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
+    return;
+  }
+#endif
+  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                        dprdd, profval);
 }
 
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
-  return prof_value_nodes(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+#if defined(FINGER_AVX)
+  if (wide_sums) return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+#endif
+  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
 }
 
 }  // namespace crystlib::prof_finger

@@ -148,4 +148,10 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval);
 
+// The node sums take eight nodes at a time where the processor has the
+// 256-bit operations, four at a time otherwise, with the same results to the
+// last bit. on false keeps them to four at a time (to compare the two);
+// returns the setting before.
+bool wide_node_sums(bool on);
+
 }  // namespace crystlib::prof_finger

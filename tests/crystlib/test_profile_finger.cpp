@@ -315,12 +315,8 @@ pv_result plain_node_sum(const finger_reflection& r, float eta, float gamma, flo
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
-  load();
-  // Rules of 4, 6, 11, 21, ... 301 entries (not all a multiple of four), the
-  // point at the peak, within the Gaussian's cut-off for some nodes only, far
-  // in the tails, on either side, and a width so small that every node is
-  // beyond the cut-off.
+// Every way of forming the sums against plain_node_sum, for eta.
+void check_node_sums_against_plain(float eta) {
   const struct {
     float S, D, tth0;
   } refl[] = {{0.001f, 0.001f, 60.0f},   {0.0264f, 0.0264f, 12.0f}, {0.0264f, 0.0264f, 40.0f},
@@ -335,22 +331,37 @@ TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
     for (const float H : widths) {
       for (const float off : offsets) {
         const float tth = c.tth0 + off;
-        const pv_result want = plain_node_sum(r, 0.35f, H, tth);
+        const pv_result want = plain_node_sum(r, eta, H, tth);
         pv_result got{};
-        prof_val_prepared(r, 0.35f, H, tth, got.dt, got.dh, got.de, got.ds, got.dd, got.P);
-        const pv_result via = prof(0.35f, H, c.S, c.D, tth, c.tth0);
+        prof_val_prepared(r, eta, H, tth, got.dt, got.dh, got.de, got.ds, got.dd, got.P);
+        const pv_result via = prof(eta, H, c.S, c.D, tth, c.tth0);
         // The value alone, with and without the asymmetry.
-        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, true), want.P)) << c.tth0 << " " << off;
-        EXPECT_TRUE(same_bits(prof_value(0.35f, H, c.S, c.D, tth, c.tth0, false),
-                              prof(0.35f, H, c.S, c.D, tth, c.tth0, false).P))
+        EXPECT_TRUE(same_bits(prof_value(eta, H, c.S, c.D, tth, c.tth0, true), want.P)) << c.tth0 << " " << off;
+        EXPECT_TRUE(same_bits(prof_value(eta, H, c.S, c.D, tth, c.tth0, false),
+                              prof(eta, H, c.S, c.D, tth, c.tth0, false).P))
             << c.tth0 << " " << off;
         for (const pv_result& g : {got, via}) {
           EXPECT_TRUE(same_bits(g.P, want.P) && same_bits(g.dt, want.dt) && same_bits(g.dh, want.dh) &&
                       same_bits(g.de, want.de) && same_bits(g.ds, want.ds) && same_bits(g.dd, want.dd))
-              << "nodes " << r.nnodes << " 2theta0 " << c.tth0 << " H " << H << " offset " << off << ": " << g.P
-              << " against " << want.P;
+              << "eta " << eta << " nodes " << r.nnodes << " 2theta0 " << c.tth0 << " H " << H << " offset " << off
+              << ": " << g.P << " against " << want.P;
         }
       }
     }
+  }
+}
+
+TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
+  load();
+  // Rules of 4, 6, 11, 21, ... 301 entries (not all a multiple of four or
+  // eight), the point at the peak, within the Gaussian's cut-off for some
+  // nodes only, far in the tails, on either side, and a width so small that
+  // every node is beyond the cut-off; eta above 1 (1 - eta negative) and at
+  // 0; the sums eight nodes at a time (where the processor has them) and four
+  // at a time.
+  for (const bool wide : {true, false}) {
+    const bool before = wide_node_sums(wide);
+    for (const float eta : {0.35f, 1.2f, 0.0f}) check_node_sums_against_plain(eta);
+    wide_node_sums(before);
   }
 }
