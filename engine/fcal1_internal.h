@@ -35,6 +35,18 @@ struct cw_refl_record {
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
         Sarea = 0.0f, scale = 0.0f;
+  // The intensity factor of the row (REFS column 3) and the product
+  // CORR * FF the point sum multiplies the contribution by.
+  float lp = 0.0f, corr_ff = 0.0f;
+  // Profile 7 with the low-angle asymmetry on whose four coefficients are
+  // zero and not refined (and tan theta, tan 2theta finite and non-zero): the
+  // correction is then exactly 1 and its functions are not needed.
+  bool asym_unit = false;
+  // Profile 7: the Gaussian and Lorentzian widths, the width derivatives of
+  // the mixing (pseudo_voigt_mod::dtch), the strain mixing xi, and the
+  // slot's strain root, tan theta.
+  float HG = 0.0f, HL = 0.0f, dhdhg = 0.0f, dhdhl = 0.0f, detahg = 0.0f, detahl = 0.0f, xi = 0.0f, hss = 0.0f,
+        tn = 0.0f;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
