@@ -266,6 +266,7 @@ inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
   const int* idx = r.idx.data() + base;
   const float* val = r.val.data() + base;
   float* D = &tessival_params::DERIV(1) - 1;
+#pragma GCC unroll 4
   for (int t = 0; t < cnt; ++t) {
     const int j = idx[t];
     D[j] += fac[fam[j]] * val[t] * yk;
