@@ -973,9 +973,10 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       }
       float fa = 0.0f, fb = 0.0f, Pa = 0.0f, A = 1.0f;
       // With the coefficients zero and not refined, the correction is
-      // exactly 1 (each product of a coefficient and a finite function is a
+      // exactly 1 (each product of a coefficient and a function, finite
+      // within a window well below the root of the largest float, is a
       // signed zero) and fa, fb are read by no chain factor.
-      if (asym_on && !(cur != nullptr && rec.asym_unit)) {
+      if (asym_on && !(cur != nullptr && rec.asym_unit && wdt2 < 1.0e30f)) {
         fabzp(delta / H, fa, fb);
         Pa = (P(ph, 14, n) * fa + P(ph, 35, n) * fb) / tp::TANN(s) +
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
