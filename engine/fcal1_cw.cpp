@@ -653,6 +653,7 @@ namespace {
 // The chain factors of profile 7 at a point and their sums into DERIV: the
 // widths HG, HL of the reflection with the width derivatives of its mixing,
 // the strain mixing xi, the slot's strain root hss and tan theta tn.
+template <bool by_kind>
 [[gnu::always_inline]] inline void deriv_pr7_factors(int n, int s, int icode, float yk, float R, float fa, float fb,
                                                      float A, float HG, float dHdHG, float detaHG, float HL,
                                                      float dHdHL, float detaHL, float xi, float hss, float tn,
@@ -685,7 +686,11 @@ namespace {
   fac[P7_DDL] = pr::dprdd / R;
   fac[P7_FA] = fa / A;
   fac[P7_FB] = fb / A;
-  chain(fac, fam, s, yk);
+  if constexpr (by_kind) {
+    detail::chain_by_kind(fac, s, yk);
+  } else {
+    chain(fac, fam, s, yk);
+  }
   if (icode != 0) {
     const float sp[3] = {0.5f * g, Ls, Ft};
     special_items(ph, n, icode, sp, fac, fam, pr::use_asym, P7_DSL, s, yk);
@@ -702,7 +707,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
   detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
-  deriv_pr7_factors(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
+  deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
                     tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym));
 }
 
@@ -895,7 +900,13 @@ struct cw_general_sum {
     detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
     if (r.stamp != st.session_id) {
       const int ph = detail::contributing_phase(k, n);
-      if (ph != 0) fill_cw_record(k, n, ph, r);
+      if (ph != 0) {
+        fill_cw_record(k, n, ph, r);
+        // The reflection's slot was written by its reflection routine in
+        // this session, before its first point (when parameters are refined).
+        if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
+          detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
+      }
       r.ph = ph;
       r.stamp = st.session_id;
     }
@@ -997,7 +1008,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           // reads from the model, the same numbers.
           const float R = omega * A;
           if (R > 1.0e-10f)
-            deriv_pr7_factors(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
+            deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
                               rec.detahl, rec.xi, rec.hss, rec.tn,
                               detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
         }

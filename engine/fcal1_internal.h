@@ -272,6 +272,28 @@ inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
     D[j] += fac[fam[j]] * val[t] * yk;
   }
 }
+// Within a pattern session: the kinds of the entries of constant-wavelength
+// ring slot s set to their families fam (label_slot_families), and the chain
+// over them (chain_by_kind), the same products as chain.
+inline void label_slot_families(int s, const std::uint8_t* fam) {
+  ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  std::uint8_t* knd = r.kind.data() + base;
+  for (int t = 0; t < cnt; ++t) knd[t] = fam[idx[t]];
+}
+inline void chain_by_kind(const float* fac, int s, float yk) {
+  const ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  const std::uint8_t* knd = r.kind.data() + base;
+  const float* val = r.val.data() + base;
+  float* D = &tessival_params::DERIV(1) - 1;
+#pragma GCC unroll 4
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += fac[knd[t]] * val[t] * yk;
+}
 // The calculated value yc of point i of constant-wavelength pattern n into
 // YC and, unless the job only calculates, the point's residual, weight and
 // share of the normal equations with the derivative vector in DERIV.
