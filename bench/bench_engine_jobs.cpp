@@ -2,7 +2,8 @@
 // examples (SiC + Zn, Al2O3 neutron) and the engine's job fixtures (MnF2
 // nuclear and magnetic; LaMnO3 nuclear and magnetic, about 700 reflections,
 // window of 30 FWHM, with the axial-divergence asymmetry S_L = D_L = 0.0264,
-// with S_L = D_L = 0.001 and without it).
+// with S_L = D_L = 0.001 and without it; PbSO4 X-ray with K-alpha1 and
+// K-alpha2, 7,251 points, and neutron, 2,901 points, 28 and 27 parameters).
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
@@ -53,6 +54,8 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", nullptr},
     {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", "0.00100  0.00100"},
     {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", "0.00000  0.00000"},
+    {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_xray", nullptr},
+    {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron", nullptr},
 };
 
 // A scratch copy of the job with NCY cycles and Eps 0.
@@ -109,6 +112,6 @@ void BM_engine_job_cycle(benchmark::State& state) {
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

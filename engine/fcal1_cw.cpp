@@ -648,14 +648,17 @@ inline void special_items(int ph, int n, int icode, const float* sp, const float
 
 }  // namespace
 
-void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float /*P*/, float A,
-               int /*size_flag*/) {
+namespace {
+
+// The chain factors of profile 7 at a point and their sums into DERIV: the
+// widths HG, HL of the reflection with the width derivatives of its mixing,
+// the strain mixing xi, the slot's strain root hss and tan theta tn.
+template <bool by_kind>
+[[gnu::always_inline]] inline void deriv_pr7_factors(int n, int s, int icode, float yk, float R, float fa, float fb,
+                                                     float A, float HG, float dHdHG, float detaHG, float HL,
+                                                     float dHdHL, float detaHL, float xi, float hss, float tn,
+                                                     const std::uint8_t* fam) {
   const int ph = pr::iph;
-  const float R = omega * A;
-  if (R <= 1.0e-10f) return;
-  const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
-  float dHdHG, dHdHL, detaHG, detaHL;
-  detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
   // A width that was negative is held at 1e-10 for the reflection: it no
   // longer moves with the parameters that make it, so they get no derivative
   // through it (dividing by the held value gave derivatives of order 1e10,
@@ -663,14 +666,11 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   const float Gs = HG > 1.0e-10f ? pr::dprdg * dHdHG + pr::dprde * detaHG : 0.0f;
   float Ls = HL > 1.0e-10f ? pr::dprdg * dHdHL + pr::dprde * detaHL : 0.0f;
   float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
-  const float hss = tp::HSS(s);
   float hh = hss > 0.0f ? Ls / hss : 0.0f;
   g /= R;
   hh /= R;
   Ls /= R;
   const float Ft = pr::dprdt / R;
-  const float tn = tp::TANN(s);
-  const float xi = tp::PAR(ph, 33, n);
   float fac[P7_COUNT];
   fac[P7_ONE] = 1.0f;
   fac[P7_G05] = 0.5f * g;
@@ -686,13 +686,29 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   fac[P7_DDL] = pr::dprdd / R;
   fac[P7_FA] = fa / A;
   fac[P7_FB] = fb / A;
-  const bool asym = pr::use_asym;
-  const std::uint8_t* fam = families(ph, n, asym);
-  chain(fac, fam, s, yk);
+  if constexpr (by_kind) {
+    detail::chain_by_kind(fac, s, yk);
+  } else {
+    chain(fac, fam, s, yk);
+  }
   if (icode != 0) {
     const float sp[3] = {0.5f * g, Ls, Ft};
-    special_items(ph, n, icode, sp, fac, fam, asym, P7_DSL, s, yk);
+    special_items(ph, n, icode, sp, fac, fam, pr::use_asym, P7_DSL, s, yk);
   }
+}
+
+}  // namespace
+
+void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float /*P*/, float A,
+               int /*size_flag*/) {
+  const int ph = pr::iph;
+  const float R = omega * A;
+  if (R <= 1.0e-10f) return;
+  const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
+  float dHdHG, dHdHL, detaHG, detaHL;
+  detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
+  deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
+                    tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym));
 }
 
 void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
@@ -777,6 +793,26 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   } else if (npr == 12) {
     r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
     r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
+  }
+  r.lp = tp::REFS(k, 3, n);
+  r.corr_ff = tp::CORR(k, n) * tp::FF(k, n);
+  r.asym_unit = false;
+  if (npr == 7) {
+    r.HG = tp::HALFG(k, n);
+    r.HL = tp::HALFL(k, n);
+    detail::dtch_of_reflection(k, r.HG, r.HL, H, r.dhdhg, r.dhdhl, r.detahg, r.detahl);
+    r.xi = P(ph, 33, n);
+    r.hss = tp::HSS(r.s);
+    r.tn = tp::TANN(r.s);
+    if (r.asym_on) {
+      bool unit = std::isfinite(tp::TANN(r.s)) && tp::TANN(r.s) != 0.0f && std::isfinite(tp::TANN2(r.s)) &&
+                  tp::TANN2(r.s) != 0.0f;
+      for (int j : {14, 35, 36, 37}) {
+        const int num = tp::LPAR(ph, j, n);
+        if (P(ph, j, n) != 0.0f || (num >= 1 && num <= tp::MAXS)) unit = false;
+      }
+      r.asym_unit = unit;
+    }
   }
 }
 
@@ -864,7 +900,13 @@ struct cw_general_sum {
     detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
     if (r.stamp != st.session_id) {
       const int ph = detail::contributing_phase(k, n);
-      if (ph != 0) fill_cw_record(k, n, ph, r);
+      if (ph != 0) {
+        fill_cw_record(k, n, ph, r);
+        // The reflection's slot was written by its reflection routine in
+        // this session, before its first point (when parameters are refined).
+        if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
+          detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
+      }
       r.ph = ph;
       r.stamp = st.session_id;
     }
@@ -941,19 +983,35 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         pr::cd = tp::TANN(s) * P(ph, 42, n) + P(ph, 16, n);
       }
       float fa = 0.0f, fb = 0.0f, Pa = 0.0f, A = 1.0f;
-      if (asym_on) {
+      // With the coefficients zero and not refined, the correction is
+      // exactly 1 (each product of a coefficient and a function, finite
+      // within a window well below the root of the largest float, is a
+      // signed zero) and fa, fb are read by no chain factor.
+      if (asym_on && !(cur != nullptr && rec.asym_unit && wdt2 < 1.0e30f)) {
         fabzp(delta / H, fa, fb);
         Pa = (P(ph, 14, n) * fa + P(ph, 35, n) * fb) / tp::TANN(s) +
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
       const float omega = profil(n, npr, xr, T);
-      const float yk = A * tp::REFS(k, 3, n) * omega * rec.scale;
-      yB += tp::CORR(k, n) * tp::FF(k, n) * yk;
+      // Within the session the record holds the row's factors, the same numbers.
+      const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;
+      const float yk = A * lp * omega * rec.scale;
+      yB += (cur == nullptr ? tp::CORR(k, n) * tp::FF(k, n) : rec.corr_ff) * yk;
       if (!deriv) return;
       if (npr == 7) {
-        const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
-        deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
+        if (cur == nullptr) {
+          const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
+          deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
+        } else {
+          // Within the session the reflection's record holds what deriv_pr7
+          // reads from the model, the same numbers.
+          const float R = omega * A;
+          if (R > 1.0e-10f)
+            deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
+                              rec.detahl, rec.xi, rec.hss, rec.tn,
+                              detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
+        }
       } else if (npr == 12) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);
       } else {

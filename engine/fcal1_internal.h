@@ -35,6 +35,18 @@ struct cw_refl_record {
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
         Sarea = 0.0f, scale = 0.0f;
+  // The intensity factor of the row (REFS column 3) and the product
+  // CORR * FF the point sum multiplies the contribution by.
+  float lp = 0.0f, corr_ff = 0.0f;
+  // Profile 7 with the low-angle asymmetry on whose four coefficients are
+  // zero and not refined (and tan theta, tan 2theta finite and non-zero): the
+  // correction is then exactly 1 and its functions are not needed.
+  bool asym_unit = false;
+  // Profile 7: the Gaussian and Lorentzian widths, the width derivatives of
+  // the mixing (pseudo_voigt_mod::dtch), the strain mixing xi, and the
+  // slot's strain root, tan theta.
+  float HG = 0.0f, HL = 0.0f, dhdhg = 0.0f, dhdhl = 0.0f, detahg = 0.0f, detahl = 0.0f, xi = 0.0f, hss = 0.0f,
+        tn = 0.0f;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
@@ -254,10 +266,33 @@ inline void chain(const float* fac, const std::uint8_t* fam, int s, float yk) {
   const int* idx = r.idx.data() + base;
   const float* val = r.val.data() + base;
   float* D = &tessival_params::DERIV(1) - 1;
+#pragma GCC unroll 4
   for (int t = 0; t < cnt; ++t) {
     const int j = idx[t];
     D[j] += fac[fam[j]] * val[t] * yk;
   }
+}
+// Within a pattern session: the kinds of the entries of constant-wavelength
+// ring slot s set to their families fam (label_slot_families), and the chain
+// over them (chain_by_kind), the same products as chain.
+inline void label_slot_families(int s, const std::uint8_t* fam) {
+  ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  std::uint8_t* knd = r.kind.data() + base;
+  for (int t = 0; t < cnt; ++t) knd[t] = fam[idx[t]];
+}
+inline void chain_by_kind(const float* fac, int s, float yk) {
+  const ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(s)];
+  const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  const std::uint8_t* knd = r.kind.data() + base;
+  const float* val = r.val.data() + base;
+  float* D = &tessival_params::DERIV(1) - 1;
+#pragma GCC unroll 4
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += fac[knd[t]] * val[t] * yk;
 }
 // The calculated value yc of point i of constant-wavelength pattern n into
 // YC and, unless the job only calculates, the point's residual, weight and

@@ -271,11 +271,20 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
   if (asym && H > 0.0f) {
     const float t1 = std::sin(theta * kDegToRad) / std::cos(theta * kDegToRad);
     const float t2 = std::tan(2.0f * std::atan(t1));
-    float fa, fb;
-    fabzp(delta / H, fa, fb);
-    const float P = (tp::PAR(ph, 14, n) * fa + tp::PAR(ph, 35, n) * fb) / t1 +
-                    (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / t2;
-    A = P < 1.0f ? 1.0f - P : 0.0001f;
+    const float z = delta / H;
+    // With the four coefficients zero, finite functions (|z| well below the
+    // root of the largest float) and finite non-zero tangents, P is a signed
+    // zero and A exactly 1: the functions are not needed.
+    const bool unit = tp::PAR(ph, 14, n) == 0.0f && tp::PAR(ph, 35, n) == 0.0f && tp::PAR(ph, 36, n) == 0.0f &&
+                      tp::PAR(ph, 37, n) == 0.0f && std::fabs(z) < 1.0e15f && std::isfinite(t1) && t1 != 0.0f &&
+                      std::isfinite(t2) && t2 != 0.0f;
+    if (!unit) {
+      float fa, fb;
+      fabzp(z, fa, fb);
+      const float P = (tp::PAR(ph, 14, n) * fa + tp::PAR(ph, 35, n) * fb) / t1 +
+                      (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / t2;
+      A = P < 1.0f ? 1.0f - P : 0.0001f;
+    }
   }
   const float omega = profil_value(n, npr, u, T);
   c = A * tp::REFS(k, 3, n) * omega * tp::CORR(k, n);

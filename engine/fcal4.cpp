@@ -117,6 +117,13 @@ void one_reflection(int p, int ph, int r, sums& s) {
   const float scale = pp(1);
   const float I0 = scale * tp::REFS(r, 3, p) * tp::FF(r, p) * tp::CORR(r, p);
   const float t1 = tn, t2 = std::tan(2 * th);
+  // With the four coefficients zero (tan theta, tan 2theta finite and
+  // non-zero, and the window, which bounds delta/H at the points summed, well
+  // below the root of the largest float) the correction is a signed zero at
+  // every point and the value is kept as it is: its functions are not needed.
+  if (asym && pp(14) == 0.0f && pp(35) == 0.0f && pp(36) == 0.0f && pp(37) == 0.0f && std::isfinite(t1) &&
+      t1 != 0.0f && std::isfinite(t2) && t2 != 0.0f && wdt * wdt < 1.0e30f)
+    asym = false;
 
   const int M = tp::MaxREFLT;
   double Sc = 0, So = 0;
