@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "platform/gl/gl.h"
 #include "platform/winteracter/winteracter.h"
@@ -371,15 +373,60 @@ mat4 look_at(const std::array<double, 3>& eye) {
   return m;
 }
 
+// Whether triangle (a, b, c), in window places, may cover a pixel centre of
+// a w x h surface: a centre of its box lies within the margin of the inner
+// side of each edge. The margin (1/32 pixel) is far above what the GL's
+// rounding of the vertices (to 1/256 pixel, from single precision) can move
+// an edge. Written with few branches: most triangles of a fine grid are
+// tested and most fail.
+constexpr double cover_margin = 1.0 / 32.0;
+inline int floor_of(double v) {
+  v = std::clamp(v, -1e6, 1e6);  // far off places held in the range of int
+  const int i = static_cast<int>(v);
+  return i - (v < i);
+}
+inline bool covers_centre(double ax, double ay, double bx, double by, double cx, double cy, int w, int h) {
+  constexpr double m = cover_margin;
+  const int i0 = std::max(0, -floor_of(0.5 + m - std::min(ax, std::min(bx, cx)))),
+            i1 = std::min(w - 1, floor_of(std::max(ax, std::max(bx, cx)) + m - 0.5)),
+            j0 = std::max(0, -floor_of(0.5 + m - std::min(ay, std::min(by, cy)))),
+            j1 = std::min(h - 1, floor_of(std::max(ay, std::max(by, cy)) + m - 0.5));
+  if ((i0 > i1) | (j0 > j1)) return false;
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > 64) return true;  // a large one: drawn
+  // Each edge as e(x, y) >= 0 inside: e is the signed distance times the
+  // edge's length, compared in squares with the margin times the length.
+  const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  const double sgn = area >= 0 ? 1.0 : -1.0;
+  const bool flat = std::fabs(area) < 1e-9;  // no inner side: near each line is enough
+  const double e[3][4] = {{ax, ay, bx - ax, by - ay}, {bx, by, cx - bx, cy - by}, {cx, cy, ax - cx, ay - cy}};
+  double tol[3];
+  for (int k = 0; k < 3; ++k) tol[k] = m * m * (e[k][2] * e[k][2] + e[k][3] * e[k][3]);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const double px = i + 0.5, py = j + 0.5;
+      bool in = true;
+      for (int k = 0; k < 3; ++k) {
+        const double v = sgn * (e[k][2] * (py - e[k][1]) - e[k][3] * (px - e[k][0]));
+        in &= !((flat | (v < 0)) & (v * v > tol[k]));
+      }
+      if (in) return true;
+    }
+  return false;
+}
+
 // The facets of a filled method drawn for one view, from arrays: only the
-// quads whose box on the screen holds a pixel centre (with a margin far
-// above the rounding of the GL's own transform); the others would colour
-// no pixel and write no depth, so the picture is the one of all facets. Each
+// quads with a triangle that may cover a pixel centre (covers_centre, with
+// a margin far above the rounding of the GL's own transform); the others
+// would colour no pixel and write no depth, so the picture is the one of all
+// facets. Each
 // quad goes as the two triangles the quad strip of the display list gives
 // it, their vertices in the same order with the same normals, so its pixels
-// are the same (the same depths too, where two sheets of the surface meet). A quad with a vertex outside or near the limits of
-// the depth range (clipped by the GL) is always drawn. Runs of one colour
-// are drawn in one call each, in the facets' order.
+// are the same (the same depths too, where two sheets of the surface
+// meet). A quad with a vertex outside or near the limits of the depth range
+// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
+// call each, in the facets' order; the GL's own work per frame falls with
+// the facets it is given, and the test of a large run is shared among a few
+// threads.
 void draw_visible_facets(model& m, int method, const w3dview& v) {
   const bool lit = method >= W3DFlat;
   const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
@@ -410,56 +457,13 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
     ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
     oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
   }
-  // Whether triangle (a, b, c) may cover a pixel centre: a centre of its
-  // box lies within the margin of the inner side of each edge. The margin
-  // (1/32 pixel) is far above what the GL's rounding of the vertices (to
-  // 1/256 pixel, from single precision) can move an edge.
-  constexpr double margin = 1.0 / 32.0;
-  // Floor and ceiling of a window place (far off places held to +-1e6).
-  auto floor_of = [](double v) {
-    v = std::clamp(v, -1e6, 1e6);
-    const int i = static_cast<int>(v);
-    return i - (v < i);
+  auto visible = [&](const int* p) -> bool {
+    const double x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
+                 y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
+    if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
+    // Both triangles tested, without a branch between them.
+    return covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h) | covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h);
   };
-  auto ceil_of = [](double v) {
-    v = std::clamp(v, -1e6, 1e6);
-    const int i = static_cast<int>(v);
-    return i + (v > i);
-  };
-  auto covers_centre = [&](int a, int b, int c) {
-    const double ax = m.wx[a], ay = m.wy[a], bx = m.wx[b], by = m.wy[b], cx = m.wx[c], cy = m.wy[c];
-    if (std::isnan(ax) || std::isnan(bx) || std::isnan(cx)) return true;
-    const int i0 = std::max(0, ceil_of(std::min(ax, std::min(bx, cx)) - margin - 0.5)),
-              i1 = std::min(w - 1, floor_of(std::max(ax, std::max(bx, cx)) + margin - 0.5)),
-              j0 = std::max(0, ceil_of(std::min(ay, std::min(by, cy)) - margin - 0.5)),
-              j1 = std::min(h - 1, floor_of(std::max(ay, std::max(by, cy)) + margin - 0.5));
-    if (i0 > i1 || j0 > j1) return false;
-    // Each edge as e(x, y) >= 0 inside, scaled to pixels: e is the signed
-    // distance times the edge's length.
-    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-    const double sgn = area >= 0 ? 1.0 : -1.0;
-    const bool flat = std::fabs(area) < 1e-9;  // no inner side: near each line is enough
-    struct edge {
-      double x0, y0, dx, dy, tol;
-    } e[3] = {{ax, ay, bx - ax, by - ay, 0}, {bx, by, cx - bx, cy - by, 0}, {cx, cy, ax - cx, ay - cy, 0}};
-    if ((i1 - i0 + 1) * (j1 - j0 + 1) > 64) return true;  // a large one: drawn
-    for (edge& k : e) k.tol = margin * margin * (k.dx * k.dx + k.dy * k.dy);  // the margin's square, times the length's
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i) {
-        const double px = i + 0.5, py = j + 0.5;
-        bool in = true;
-        for (const edge& k : e) {
-          const double v = sgn * (k.dx * (py - k.y0) - k.dy * (px - k.x0));
-          if ((flat || v < 0) && v * v > k.tol) {
-            in = false;
-            break;
-          }
-        }
-        if (in) return true;
-      }
-    return false;
-  };
-  auto visible = [&](const int* p) { return covers_centre(p[2], p[3], p[1]) || covers_centre(p[3], p[0], p[1]); };
   g::glEnableClientState(g::GL_VERTEX_ARRAY);
   if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
   colour last = -2;
@@ -470,22 +474,53 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
     while (f1 < nf && m.materials[m.fmat[f1] - 1] == c) ++f1;
     m.stream_v.resize(static_cast<size_t>(f1 - f0) * 18);
     if (normals) m.stream_n.resize(static_cast<size_t>(f1 - f0) * 18);
-    float* sv = m.stream_v.data();
-    float* sn = m.stream_n.data();
-    for (int fc = f0; fc < f1; ++fc) {
-      const int* p = &m.index[m.start[fc]];
-      if (!visible(p)) continue;
-      // The triangles the display list's quad strip (p3, p0, p2, p1) gives
-      // the quad, vertex for vertex: (p2, p3, p1) and (p3, p0, p1), p1 last
-      // (the flat shade's vertex).
-      for (int k : {2, 3, 1, 3, 0, 1}) {
-        const int i = p[k];
-        *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
-        const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
-        if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
+    // The facets fc0 .. fc1 - 1 into their own part of the arrays (18 values
+    // a facet from its place in the run); the values it wrote.
+    auto fill = [&](int fc0, int fc1) {
+      float* const sv0 = m.stream_v.data() + static_cast<size_t>(fc0 - f0) * 18;
+      float* sv = sv0;
+      float* sn = normals ? m.stream_n.data() + static_cast<size_t>(fc0 - f0) * 18 : nullptr;
+      for (int fc = fc0; fc < fc1; ++fc) {
+        const int* p = &m.index[m.start[fc]];
+        if (!visible(p)) continue;
+        // The triangles the display list's quad strip (p3, p0, p2, p1) gives
+        // the quad, vertex for vertex: (p2, p3, p1) and (p3, p0, p1), p1 last
+        // (the flat shade's vertex).
+        for (int k : {2, 3, 1, 3, 0, 1}) {
+          const int i = p[k];
+          *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
+          const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
+          if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
+        }
+      }
+      return static_cast<size_t>(sv - sv0);
+    };
+    // A large run is tested in a few parts at once, each on its own thread;
+    // the parts' triangles are then put end to end in the facets' order.
+    const int run = f1 - f0;
+    const int parts = run >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+    std::vector<size_t> written(static_cast<size_t>(parts));
+    std::vector<std::thread> helpers;
+    auto part_start = [&](int k) { return f0 + static_cast<int>(static_cast<std::int64_t>(run) * k / parts); };
+    for (int k = 1; k < parts; ++k) {
+      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(part_start(k), part_start(k + 1)); };
+      try {
+        helpers.emplace_back(part);
+      } catch (const std::system_error&) {
+        part();  // no thread to be had: this one does it
       }
     }
-    const auto count = static_cast<g::GLsizei>((sv - m.stream_v.data()) / 3);
+    written[0] = fill(part_start(0), part_start(1));
+    for (std::thread& t : helpers) t.join();
+    size_t end = written[0];
+    for (int k = 1; k < parts; ++k) {
+      const size_t from = static_cast<size_t>(part_start(k) - f0) * 18, n = written[static_cast<size_t>(k)];
+      std::copy_n(m.stream_v.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_v.begin() + static_cast<std::ptrdiff_t>(end));
+      if (normals)
+        std::copy_n(m.stream_n.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_n.begin() + static_cast<std::ptrdiff_t>(end));
+      end += n;
+    }
+    const auto count = static_cast<g::GLsizei>(end / 3);
     if (count > 0) {
       gl_colour(c, last, lit);
       g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data());
