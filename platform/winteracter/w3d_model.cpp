@@ -94,7 +94,7 @@ struct layer {
   model m;
   std::string error;
   unsigned version = 1;
-  bool visible_facets = true;
+  int visible_facets_from = 100000;  // w3dvisiblefacets
   w3dview view;  // the view of the last w3dshow
 };
 layer& L() {
@@ -270,9 +270,11 @@ void emit_text(const item& it) {
 
 // Whether the facets of the filled methods are drawn per frame from arrays
 // (only the ones that cover a pixel centre) rather than from the display
-// list: on the real GL, when every facet is a quad.
+// list: on the real GL, for a model of many facets, all of them quads. A
+// smaller model draws sooner from its list.
 bool per_frame_facets(const model& m, int method) {
-  if (method < W3DSolid || !g::real() || !L().visible_facets) return false;
+  const int from = L().visible_facets_from;
+  if (method < W3DSolid || !g::real() || from < 0 || facet_count(m) < from) return false;
   for (int f = 0; f < facet_count(m); ++f)
     if (!quad(m, f)) return false;
   return true;
@@ -808,7 +810,7 @@ void w3dforgetlists() {
   L().m.item_lists.fill(0);
 }
 
-void w3dvisiblefacets(bool on) { L().visible_facets = on; }
+void w3dvisiblefacets(int from) { L().visible_facets_from = from; }
 
 void w3drender(const w3dview& v, double left, double bottom, double right, double top) {
   const model& m = L().m;

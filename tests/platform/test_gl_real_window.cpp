@@ -132,11 +132,11 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   const fs::path dir = test_temp_path("gl_w3d");
   fs::create_directories(dir);
   ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
-  const int nx = 400, ny = 30;
+  const int nx = 400, ny = 240;  // runs of one colour long enough to be tested in parts
   std::vector<float> x, y, z;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
-      const float u = static_cast<float>(i) / (nx - 1), c = 0.3f + 0.01f * static_cast<float>(j);
+      const float u = static_cast<float>(i) / (nx - 1), c = 0.3f + 0.00125f * static_cast<float>(j);
       x.push_back(3.0f * u - 1.5f);
       z.push_back(2.0f * static_cast<float>(j) / (ny - 1) - 1.0f);
       y.push_back(-0.8f + 2.0f * std::exp(-(u - c) * (u - c) / 0.0004f) + 0.6f * std::exp(-(u - 0.7f) * (u - 0.7f) / 0.002f));
@@ -175,7 +175,7 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
       v.height = 180;
       std::string shots[2];
       for (int on = 0; on < 2; ++on) {
-        w3dvisiblefacets(on == 1);
+        w3dvisiblefacets(on == 1 ? 0 : -1);
         w3dshow(v);
         const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
         ASSERT_TRUE(igrsaveimage(shot.string()));
@@ -185,7 +185,7 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
       EXPECT_TRUE(shots[0] == shots[1]);
       ++k;
     }
-  w3dvisiblefacets(true);
+  w3dvisiblefacets(100000);
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
