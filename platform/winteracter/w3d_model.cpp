@@ -420,11 +420,10 @@ inline bool covers_centre(double ax, double ay, double bx, double by, double cx,
 // quads with a triangle that may cover a pixel centre (covers_centre, with
 // a margin far above the rounding of the GL's own transform); the others
 // would colour no pixel and write no depth, so the picture is the one of all
-// facets. Each
-// quad goes as the two triangles the quad strip of the display list gives
-// it, their vertices in the same order with the same normals, so its pixels
-// are the same (the same depths too, where two sheets of the surface
-// meet). A quad with a vertex outside or near the limits of the depth range
+// facets. Each quad goes as the two triangles the quad strip of the display
+// list gives it, their vertices in the same order with the same normals, so
+// its pixels are the same (the same depths too, where two sheets of the
+// surface meet). A quad with a vertex outside or near the limits of the depth range
 // (clipped by the GL) is always drawn. Runs of one colour are drawn in one
 // call each, in the facets' order; the GL's own work per frame falls with
 // the facets it is given, and the test of a large run is shared among a few

@@ -2,9 +2,10 @@
 // vertex numbers), materials, surfaces of revolution and texts, each item
 // placed by its own transform; drawn through OpenGL (platform/gl, so the
 // recorder sees it) from display lists compiled once per render method and
-// kept until the model changes, and drawn by the kit's own renderer into the
-// current retained drawing list (facets sorted back to front, shaded per
-// facet or per vertex) for hard copies.
+// kept until the model changes (a large model's filled facets per frame from
+// vertex arrays, only those that reach a pixel: w3dvisiblefacets), and drawn
+// by the kit's own renderer into the current retained drawing list (facets
+// sorted back to front, shaded per facet or per vertex) for hard copies.
 //
 //   w3dmodelcreate(40000, 120000, 30);
 //   w3dvertices(n, x, y, z);
