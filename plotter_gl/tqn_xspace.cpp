@@ -72,12 +72,70 @@ inline void fold4(__m128 lo4, __m128 hi4, float& lo, float& hi) {
 }
 #endif
 
+#if defined(TQN_XSPACE_AVX)
+// The same with eight lanes where the processor has AVX.
+template <class F>
+concept eight_lane_map = requires(const F& f, __m256 v, int& ok) {
+  f.vec8(v, ok);
+};
+
+bool have_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+
+template <class F>
+TQN_AVX inline __m256 map8(const F& f, __m256 v) {
+  int ok = 0;
+  __m256 r = f.vec8(v, ok);
+  if (ok != 0xFF) {
+    alignas(32) float in[8], out[8];
+    _mm256_store_ps(in, v);
+    _mm256_store_ps(out, r);
+    for (int k = 0; k < 8; ++k)
+      if (!(ok & (1 << k))) out[k] = f(in[k]);
+    r = _mm256_load_ps(out);
+  }
+  return r;
+}
+
+TQN_AVX inline __m256 reversed8(__m256 v) {
+  const __m256 s = _mm256_permute2f128_ps(v, v, 1);  // the two halves exchanged
+  return _mm256_shuffle_ps(s, s, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Eight values from each end at a time while 16 or more stay between i and
+// j; the extremes of what it mapped in lo and hi.
+template <class F>
+TQN_AVX void map_ends8(float* v, int& i, int& j, const F& f, float& lo, float& hi) {
+  __m256 lo8 = _mm256_set1_ps(big), hi8 = _mm256_set1_ps(-big);
+  for (; j - i + 1 >= 16; i += 8, j -= 8) {
+    const __m256 a = map8(f, _mm256_loadu_ps(v + i)), b = map8(f, _mm256_loadu_ps(v + j - 7));
+    _mm256_storeu_ps(v + i, reversed8(b));
+    _mm256_storeu_ps(v + j - 7, reversed8(a));
+    lo8 = _mm256_min_ps(a, _mm256_min_ps(b, lo8));
+    hi8 = _mm256_max_ps(a, _mm256_max_ps(b, hi8));
+  }
+  alignas(32) float l[8], h[8];
+  _mm256_store_ps(l, lo8);
+  _mm256_store_ps(h, hi8);
+  for (int k = 0; k < 8; ++k) {
+    lo = std::min(lo, l[k]);
+    hi = std::max(hi, h[k]);
+  }
+}
+#endif
+
 template <class F>
 void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
   lo = big;
   hi = -big;
   if (reverse) {
     int i = 0, j = n - 1;
+#if defined(TQN_XSPACE_AVX)
+    if constexpr (eight_lane_map<F>)
+      if (have_avx()) map_ends8(v, i, j, f, lo, hi);
+#endif
 #if defined(TQN_XSPACE_SIMD)
     if constexpr (four_lane_map<F>) {
       // Four values from each end at a time, mapped and exchanged reversed.
@@ -89,7 +147,10 @@ void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
         lo4 = _mm_min_ps(a, _mm_min_ps(b, lo4));
         hi4 = _mm_max_ps(a, _mm_max_ps(b, hi4));
       }
-      fold4(lo4, hi4, lo, hi);
+      float lo_4 = big, hi_4 = -big;
+      fold4(lo4, hi4, lo_4, hi_4);
+      lo = std::min(lo, lo_4);
+      hi = std::max(hi, hi_4);
     }
 #endif
     for (; i <= j; ++i, --j) {
@@ -115,6 +176,12 @@ struct identity_map {
 #if defined(TQN_XSPACE_SIMD)
   __m128 vec(__m128 v, int& ok) const {
     ok = 0xF;
+    return v;
+  }
+#endif
+#if defined(TQN_XSPACE_AVX)
+  TQN_AVX __m256 vec8(__m256 v, int& ok) const {
+    ok = 0xFF;
     return v;
   }
 #endif
@@ -232,6 +299,15 @@ struct map_2theta_to_d {
     return _mm_div_ps(_mm_set1_ps(lambda), _mm_mul_ps(_mm_set1_ps(2.0f), s));
   }
 #endif
+#if defined(TQN_XSPACE_AVX)
+  TQN_AVX __m256 vec8(__m256 v, int& ok) const {
+    const __m256 t = _mm256_mul_ps(v, _mm256_set1_ps(deg2theta_to_radtheta));
+    ok = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                          _mm256_cmp_ps(t, _mm256_set1_ps(1.5708f), _CMP_LE_OQ)));
+    const __m256 s = kernels::through_double(t, kernels::sin_quadrant8{});
+    return _mm256_div_ps(_mm256_set1_ps(lambda), _mm256_mul_ps(_mm256_set1_ps(2.0f), s));
+  }
+#endif
 };
 
 struct map_d_to_2theta {
@@ -243,6 +319,15 @@ struct map_d_to_2theta {
     ok = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_cmple_ps(s, _mm_set1_ps(1.0f))));
     const __m128 a = kernels::through_double(s, [](__m128d u) { return kernels::asin_unit(u); });
     return _mm_mul_ps(a, _mm_set1_ps(radtheta_to_deg2theta));
+  }
+#endif
+#if defined(TQN_XSPACE_AVX)
+  TQN_AVX __m256 vec8(__m256 v, int& ok) const {
+    const __m256 s = _mm256_div_ps(_mm256_set1_ps(lambda), _mm256_mul_ps(_mm256_set1_ps(2.0f), v));
+    ok = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                          _mm256_cmp_ps(s, _mm256_set1_ps(1.0f), _CMP_LE_OQ)));
+    const __m256 a = kernels::through_double(s, kernels::asin_unit8{});
+    return _mm256_mul_ps(a, _mm256_set1_ps(radtheta_to_deg2theta));
   }
 #endif
 };

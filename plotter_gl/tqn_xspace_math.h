@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define TQN_XSPACE_SIMD 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace tarquilgl::tqn_xspace::kernels {
@@ -81,6 +84,51 @@ inline __m128 through_double(__m128 v, K k) {
   const __m128 lo = _mm_cvtpd_ps(k(_mm_cvtps_pd(v)));
   const __m128 hi = _mm_cvtpd_ps(k(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
   return _mm_movelh_ps(lo, hi);
+}
+#endif
+
+#if defined(TQN_XSPACE_SIMD) && defined(__GNUC__) && defined(__x86_64__)
+// The same kernels on eight values at once where the processor has AVX
+// (asked at run time, tqn_xspace_avx): the same operations in the same order
+// on wider registers, so the same bits as the forms above; no fused
+// multiply-add.
+#define TQN_XSPACE_AVX 1
+#define TQN_AVX __attribute__((target("avx")))
+
+TQN_AVX inline __m256d sin_quadrant(__m256d t) {
+  const __m256d u = _mm256_mul_pd(t, t);
+  __m256d p = _mm256_set1_pd(sin_c[0]);
+  for (int k = 1; k < 10; ++k) p = _mm256_add_pd(_mm256_mul_pd(p, u), _mm256_set1_pd(sin_c[k]));
+  return _mm256_mul_pd(p, t);
+}
+
+TQN_AVX inline __m256d asin_unit(__m256d x) {
+  const __m256d hi = _mm256_cmp_pd(x, _mm256_set1_pd(0.5), _CMP_GT_OQ);
+  const __m256d t = _mm256_blendv_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), x), _mm256_set1_pd(0.5)), hi);
+  __m256d hp = _mm256_set1_pd(asin_p[5]);
+  for (int k = 4; k >= 0; --k) hp = _mm256_add_pd(_mm256_set1_pd(asin_p[k]), _mm256_mul_pd(t, hp));
+  __m256d hq = _mm256_set1_pd(asin_q[3]);
+  for (int k = 2; k >= 0; --k) hq = _mm256_add_pd(_mm256_set1_pd(asin_q[k]), _mm256_mul_pd(t, hq));
+  const __m256d r = _mm256_div_pd(_mm256_mul_pd(t, hp), _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(t, hq)));
+  const __m256d s = _mm256_sqrt_pd(t);
+  const __m256d upper = _mm256_sub_pd(_mm256_set1_pd(half_pi), _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_add_pd(s, _mm256_mul_pd(s, r))));
+  const __m256d lower = _mm256_add_pd(x, _mm256_mul_pd(x, r));
+  return _mm256_blendv_pd(lower, upper, hi);
+}
+
+struct sin_quadrant8 {
+  TQN_AVX __m256d operator()(__m256d t) const { return sin_quadrant(t); }
+};
+struct asin_unit8 {
+  TQN_AVX __m256d operator()(__m256d x) const { return asin_unit(x); }
+};
+
+// Eight single-precision values through a double-precision kernel.
+template <class K>
+TQN_AVX inline __m256 through_double(__m256 v, K k) {
+  const __m128 lo = _mm256_cvtpd_ps(k(_mm256_cvtps_pd(_mm256_castps256_ps128(v))));
+  const __m128 hi = _mm256_cvtpd_ps(k(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
 }
 #endif
 

@@ -48,7 +48,8 @@ std::string name(GLenum e) {
       {GL_POSITION, "GL_POSITION"}, {GL_SHININESS, "GL_SHININESS"}, {GL_EMISSION, "GL_EMISSION"},
       {GL_AMBIENT_AND_DIFFUSE, "GL_AMBIENT_AND_DIFFUSE"}, {GL_LIGHT_MODEL_AMBIENT, "GL_LIGHT_MODEL_AMBIENT"},
       {GL_SRC_ALPHA, "GL_SRC_ALPHA"}, {GL_ONE_MINUS_SRC_ALPHA, "GL_ONE_MINUS_SRC_ALPHA"},
-      {GL_COMPILE, "GL_COMPILE"}, {GL_COMPILE_AND_EXECUTE, "GL_COMPILE_AND_EXECUTE"},
+      {GL_COMPILE, "GL_COMPILE"}, {GL_COMPILE_AND_EXECUTE, "GL_COMPILE_AND_EXECUTE"}, {GL_FLOAT, "GL_FLOAT"},
+      {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"}, {GL_NORMAL_ARRAY, "GL_NORMAL_ARRAY"},
       {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
       {GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"}, {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
       {GLU_SMOOTH, "GLU_SMOOTH"}, {GLU_FLAT, "GLU_FLAT"}, {GLU_NONE, "GLU_NONE"}, {GLU_POINT, "GLU_POINT"},
@@ -172,6 +173,16 @@ table recorder_table() {
   t.QuadricDrawStyle = [](void*, GLenum v) { rec("gluQuadricDrawStyle " + name(v)); };
   t.QuadricOrientation = [](void*, GLenum v) { rec("gluQuadricOrientation " + name(v)); };
   t.MultMatrixf = [](const GLfloat* m) { rec("glMultMatrixf" + vec(m, 16)); };
+  // The arrays' calls without their memory: a draw names its range.
+  t.EnableClientState = [](GLenum a) { rec("glEnableClientState " + name(a)); };
+  t.DisableClientState = [](GLenum a) { rec("glDisableClientState " + name(a)); };
+  t.VertexPointer = [](GLint size, GLenum type, GLsizei stride, const void*) {
+    rec("glVertexPointer " + n(size) + " " + name(type) + " " + n(stride));
+  };
+  t.NormalPointer = [](GLenum type, GLsizei stride, const void*) { rec("glNormalPointer " + name(type) + " " + n(stride)); };
+  t.DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+    rec("glDrawArrays " + name(mode) + " " + n(first) + " " + n(count));
+  };
   return t;
 }
 

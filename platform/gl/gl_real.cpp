@@ -69,6 +69,11 @@ bool fill_real(table& t) {
   };
   t.Disk = [](void* q, GLdouble i, GLdouble o, GLint sl, GLint lo) { ::gluDisk(q_or_default(q), i, o, sl, lo); };
   t.MultMatrixf = ::glMultMatrixf;
+  t.EnableClientState = ::glEnableClientState;
+  t.DisableClientState = ::glDisableClientState;
+  t.VertexPointer = ::glVertexPointer;
+  t.NormalPointer = ::glNormalPointer;
+  t.DrawArrays = ::glDrawArrays;
   t.NewQuadric = []() -> void* { return ::gluNewQuadric(); };
   t.DeleteQuadric = [](void* q) {
     if (q) ::gluDeleteQuadric(static_cast<::GLUquadric*>(q));

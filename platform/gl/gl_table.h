@@ -70,6 +70,13 @@ struct table {
   void (*QuadricDrawStyle)(void* quadric, GLenum style);
   void (*QuadricOrientation)(void* quadric, GLenum orientation);
   void (*MultMatrixf)(const GLfloat* m);  // 16 values, column by column
+  // Vertex arrays (GL 1.1): positions and normals from the program's memory,
+  // drawn in one call.
+  void (*EnableClientState)(GLenum);
+  void (*DisableClientState)(GLenum);
+  void (*VertexPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
+  void (*NormalPointer)(GLenum type, GLsizei stride, const void* pointer);
+  void (*DrawArrays)(GLenum mode, GLint first, GLsizei count);
 };
 
 // The table in use (the recorder's until the backend fills the real one).

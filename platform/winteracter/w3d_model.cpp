@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "platform/gl/gl.h"
 #include "platform/winteracter/winteracter.h"
@@ -75,8 +78,15 @@ struct model {
   int texts = 0;
   int font = 102;
   std::array<g::GLuint, 6> lists{};
+  std::array<g::GLuint, 6> item_lists{};  // the items' lists where the facets are drawn per frame
   std::array<unsigned, 6> list_version{};
   std::array<colour, 6> list_background{};
+  // The filled methods' facets drawn per frame (see draw_visible_facets):
+  // the normals of the model's version, and the arrays of one frame.
+  unsigned normals_version = 0;
+  std::vector<std::array<float, 3>> vnormals, fnormals;
+  std::vector<float> wx, wy;  // window place of each vertex, NaN where it is not safely inside the depth range
+  std::vector<float> stream_v, stream_n;
 };
 
 struct layer {
@@ -84,6 +94,8 @@ struct layer {
   model m;
   std::string error;
   unsigned version = 1;
+  int visible_facets_from = 100000;  // w3dvisiblefacets
+  w3dview view;  // the view of the last w3dshow
 };
 layer& L() {
   static layer l;
@@ -256,12 +268,25 @@ void emit_text(const item& it) {
   g::glLineWidth(1);
 }
 
-void compile(model& m, int method, colour background) {
+// Whether the facets of the filled methods are drawn per frame from arrays
+// (only the ones that cover a pixel centre) rather than from the display
+// list: on the real GL, for a model of many facets, all of them quads. A
+// smaller model draws sooner from its list.
+bool per_frame_facets(const model& m, int method) {
+  const int from = L().visible_facets_from;
+  if (method < W3DSolid || !g::real() || from < 0 || facet_count(m) < from) return false;
+  for (int f = 0; f < facet_count(m); ++f)
+    if (!quad(m, f)) return false;
+  return true;
+}
+
+// The state of the method and, unless they are drawn per frame, the facets.
+void compile_state(const model& m, int method, colour background, bool facets) {
   const bool lit = method >= W3DFlat;
   const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
   std::vector<std::array<float, 3>> n;
-  if (normals == 1) n = facet_normals(m);
-  else if (normals == 2) n = vertex_normals(m);
+  if (facets && normals == 1) n = facet_normals(m);
+  else if (facets && normals == 2) n = vertex_normals(m);
   g::glShadeModel(method == W3DFlat ? g::GL_FLAT : g::GL_SMOOTH);
   g::glEnable(g::GL_DEPTH_TEST);
   if (lit) {
@@ -289,8 +314,13 @@ void compile(model& m, int method, colour background) {
     emit_facets(m, 0, true, n, -1);
   } else {
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
-    emit_facets(m, normals, false, n, -1);
+    if (facets) emit_facets(m, normals, false, n, -1);
   }
+}
+
+// The items (rods, texts) after the facets, and the fill mode put back.
+void compile_items(const model& m, int method) {
+  const bool lit = method >= W3DFlat;
   colour last = -2;
   for (const item& it : m.items) {
     g::glPushMatrix();
@@ -343,6 +373,165 @@ mat4 look_at(const std::array<double, 3>& eye) {
   m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
   m[14] = fw[0] * eye[0] + fw[1] * eye[1] + fw[2] * eye[2];
   return m;
+}
+
+// Whether triangle (a, b, c), in window places, may cover a pixel centre of
+// a w x h surface: a centre of its box lies within the margin of the inner
+// side of each edge. The margin (1/32 pixel) is far above what the GL's
+// rounding of the vertices (to 1/256 pixel, from single precision) can move
+// an edge. Written with few branches: most triangles of a fine grid are
+// tested and most fail.
+constexpr double cover_margin = 1.0 / 32.0;
+inline int floor_of(double v) {
+  v = std::clamp(v, -1e6, 1e6);  // far off places held in the range of int
+  const int i = static_cast<int>(v);
+  return i - (v < i);
+}
+inline bool covers_centre(double ax, double ay, double bx, double by, double cx, double cy, int w, int h) {
+  constexpr double m = cover_margin;
+  const int i0 = std::max(0, -floor_of(0.5 + m - std::min(ax, std::min(bx, cx)))),
+            i1 = std::min(w - 1, floor_of(std::max(ax, std::max(bx, cx)) + m - 0.5)),
+            j0 = std::max(0, -floor_of(0.5 + m - std::min(ay, std::min(by, cy)))),
+            j1 = std::min(h - 1, floor_of(std::max(ay, std::max(by, cy)) + m - 0.5));
+  if ((i0 > i1) | (j0 > j1)) return false;
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > 64) return true;  // a large one: drawn
+  // Each edge as e(x, y) >= 0 inside: e is the signed distance times the
+  // edge's length, compared in squares with the margin times the length.
+  const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  const double sgn = area >= 0 ? 1.0 : -1.0;
+  const bool flat = std::fabs(area) < 1e-9;  // no inner side: near each line is enough
+  const double e[3][4] = {{ax, ay, bx - ax, by - ay}, {bx, by, cx - bx, cy - by}, {cx, cy, ax - cx, ay - cy}};
+  double tol[3];
+  for (int k = 0; k < 3; ++k) tol[k] = m * m * (e[k][2] * e[k][2] + e[k][3] * e[k][3]);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const double px = i + 0.5, py = j + 0.5;
+      bool in = true;
+      for (int k = 0; k < 3; ++k) {
+        const double v = sgn * (e[k][2] * (py - e[k][1]) - e[k][3] * (px - e[k][0]));
+        in &= !((flat | (v < 0)) & (v * v > tol[k]));
+      }
+      if (in) return true;
+    }
+  return false;
+}
+
+// The facets of a filled method drawn for one view, from arrays: only the
+// quads with a triangle that may cover a pixel centre (covers_centre, with
+// a margin far above the rounding of the GL's own transform); the others
+// would colour no pixel and write no depth, so the picture is the one of all
+// facets. Each quad goes as the two triangles the quad strip of the display
+// list gives it, their vertices in the same order with the same normals, so
+// its pixels are the same (the same depths too, where two sheets of the
+// surface meet). A quad with a vertex outside or near the limits of the depth range
+// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
+// call each, in the facets' order; the GL's own work per frame falls with
+// the facets it is given, and the test of a large run is shared among a few
+// threads.
+void draw_visible_facets(model& m, int method, const w3dview& v) {
+  const bool lit = method >= W3DFlat;
+  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
+  if (m.normals_version != L().version) {
+    m.vnormals = vertex_normals(m);
+    m.fnormals = facet_normals(m);
+    m.normals_version = L().version;
+  }
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  const double near = 0.1, far = 200.0;
+  const mat4 view = look_at(v.eye);
+  const double f = 1.0 / std::tan(0.5 * v.fovy * deg), aspect = static_cast<double>(w) / h;
+  const size_t nv = m.vx.size();
+  m.wx.resize(nv);
+  m.wy.resize(nv);
+  // Window x = sx X / D + w/2, y = sy Y / D + h/2, with X, Y the eye's
+  // coordinates across and up and D the depth in front of the eye.
+  const double sx = 0.5 * w * f / aspect, sy = 0.5 * h * f;
+  const double* r = view.data();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float *px = m.vx.data(), *py = m.vy.data(), *pz = m.vz.data();
+  float *ox = m.wx.data(), *oy = m.wy.data();
+  for (size_t i = 0; i < nv; ++i) {
+    const double x = px[i], y = py[i], z = pz[i];
+    const double ex = r[0] * x + r[4] * y + r[8] * z + r[12], ey = r[1] * x + r[5] * y + r[9] * z + r[13],
+                 depth = -(r[2] * x + r[6] * y + r[10] * z + r[14]);
+    const bool inside = depth > 1.01 * near && depth < 0.99 * far;
+    ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
+    oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
+  }
+  auto visible = [&](const int* p) -> bool {
+    const double x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
+                 y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
+    if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
+    // Both triangles tested, without a branch between them.
+    return covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h) | covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h);
+  };
+  g::glEnableClientState(g::GL_VERTEX_ARRAY);
+  if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
+  colour last = -2;
+  const int nf = facet_count(m);
+  for (int f0 = 0; f0 < nf;) {
+    const colour c = m.materials[m.fmat[f0] - 1];
+    int f1 = f0 + 1;
+    while (f1 < nf && m.materials[m.fmat[f1] - 1] == c) ++f1;
+    m.stream_v.resize(static_cast<size_t>(f1 - f0) * 18);
+    if (normals) m.stream_n.resize(static_cast<size_t>(f1 - f0) * 18);
+    // The facets fc0 .. fc1 - 1 into their own part of the arrays (18 values
+    // a facet from its place in the run); the values it wrote.
+    auto fill = [&](int fc0, int fc1) {
+      float* const sv0 = m.stream_v.data() + static_cast<size_t>(fc0 - f0) * 18;
+      float* sv = sv0;
+      float* sn = normals ? m.stream_n.data() + static_cast<size_t>(fc0 - f0) * 18 : nullptr;
+      for (int fc = fc0; fc < fc1; ++fc) {
+        const int* p = &m.index[m.start[fc]];
+        if (!visible(p)) continue;
+        // The triangles the display list's quad strip (p3, p0, p2, p1) gives
+        // the quad, vertex for vertex: (p2, p3, p1) and (p3, p0, p1), p1 last
+        // (the flat shade's vertex).
+        for (int k : {2, 3, 1, 3, 0, 1}) {
+          const int i = p[k];
+          *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
+          const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
+          if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
+        }
+      }
+      return static_cast<size_t>(sv - sv0);
+    };
+    // A large run is tested in a few parts at once, each on its own thread;
+    // the parts' triangles are then put end to end in the facets' order.
+    const int run = f1 - f0;
+    const int parts = run >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+    std::vector<size_t> written(static_cast<size_t>(parts));
+    std::vector<std::thread> helpers;
+    auto part_start = [&](int k) { return f0 + static_cast<int>(static_cast<std::int64_t>(run) * k / parts); };
+    for (int k = 1; k < parts; ++k) {
+      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(part_start(k), part_start(k + 1)); };
+      try {
+        helpers.emplace_back(part);
+      } catch (const std::system_error&) {
+        part();  // no thread to be had: this one does it
+      }
+    }
+    written[0] = fill(part_start(0), part_start(1));
+    for (std::thread& t : helpers) t.join();
+    size_t end = written[0];
+    for (int k = 1; k < parts; ++k) {
+      const size_t from = static_cast<size_t>(part_start(k) - f0) * 18, n = written[static_cast<size_t>(k)];
+      std::copy_n(m.stream_v.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_v.begin() + static_cast<std::ptrdiff_t>(end));
+      if (normals)
+        std::copy_n(m.stream_n.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_n.begin() + static_cast<std::ptrdiff_t>(end));
+      end += n;
+    }
+    const auto count = static_cast<g::GLsizei>(end / 3);
+    if (count > 0) {
+      gl_colour(c, last, lit);
+      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data());
+      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data());
+      g::glDrawArrays(g::GL_TRIANGLES, 0, count);
+    }
+    f0 = f1;
+  }
+  if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
+  g::glDisableClientState(g::GL_VERTEX_ARRAY);
 }
 
 // The lit colour of a point: ambient 0.4 and a diffuse light of 0.7 from the
@@ -547,15 +736,29 @@ void w3ddraw(int method) {
   method = std::clamp(method, 0, 5);
   const size_t k = static_cast<size_t>(method);
   const colour bg = m.list_background[k];
-  if (m.lists[k] == 0 || m.list_version[k] != L().version) {
+  const bool per_frame = per_frame_facets(m, method);
+  if (m.lists[k] == 0 || m.list_version[k] != L().version || (m.item_lists[k] != 0) != per_frame) {
     if (m.lists[k]) g::glDeleteLists(m.lists[k], 1);
+    if (m.item_lists[k]) g::glDeleteLists(m.item_lists[k], 1);
     m.lists[k] = g::glGenLists(1);
+    m.item_lists[k] = 0;
     m.list_version[k] = L().version;
     g::glNewList(m.lists[k], g::GL_COMPILE);
-    compile(m, method, bg);
+    compile_state(m, method, bg, !per_frame);
+    if (!per_frame) compile_items(m, method);
     g::glEndList();
+    if (per_frame) {
+      m.item_lists[k] = g::glGenLists(1);
+      g::glNewList(m.item_lists[k], g::GL_COMPILE);
+      compile_items(m, method);
+      g::glEndList();
+    }
   }
   g::glCallList(m.lists[k]);
+  if (per_frame) {
+    draw_visible_facets(m, method, L().view);
+    g::glCallList(m.item_lists[k]);
+  }
 }
 
 void w3dshow(const w3dview& v) {
@@ -586,19 +789,27 @@ void w3dshow(const w3dview& v) {
   g::glLightModelfv(light_model_two_side, two_side);
   const auto e = rgbf(v.edges);
   g::glColor3f(e[0], e[1], e[2]);
+  L().view = v;
+  L().view.width = w, L().view.height = h;
   w3ddraw(v.method);
 }
 
 void w3dreleaselists() {
   model& m = L().m;
-  for (size_t k = 0; k < m.lists.size(); ++k)
-    if (m.lists[k]) {
-      g::glDeleteLists(m.lists[k], 1);
-      m.lists[k] = 0;
-    }
+  for (auto* lists : {&m.lists, &m.item_lists})
+    for (g::GLuint& l : *lists)
+      if (l) {
+        g::glDeleteLists(l, 1);
+        l = 0;
+      }
 }
 
-void w3dforgetlists() { L().m.lists.fill(0); }
+void w3dforgetlists() {
+  L().m.lists.fill(0);
+  L().m.item_lists.fill(0);
+}
+
+void w3dvisiblefacets(int from) { L().visible_facets_from = from; }
 
 void w3drender(const w3dview& v, double left, double bottom, double right, double top) {
   const model& m = L().m;

@@ -1,15 +1,18 @@
 // OpenGL for real under Xvfb (Mesa's llvmpipe): a display list with a
 // sphere, a cylinder, a material and a text string, drawn in an off-screen
 // bitmap and in a dialog's drawable, shows the sphere where the projection
-// puts it; the screenshot of the drawable is not one colour.
+// puts it; the screenshot of the drawable is not one colour. The 3-D model
+// layer's per-frame facets give the picture of its whole display list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/gl/gl.h"
 #include "platform/qt/qt_render.h"
+#include "platform/winteracter/w3d_model.h"
 #include "platform/winteracter/winteracter.h"
 #include "test_temp.h"
 
@@ -113,6 +116,79 @@ TEST(GlRealWindow, SphereWhereTheProjectionPutsIt) {
       if (platform::qt::png_pixel(shot, x, y, c) && is(c, 255, 255, 255, 30)) ++white;
   EXPECT_GT(white, 10);
   wglselect(0, -1, -1);
+}
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A grid fine enough for many facets to fall between pixel centres (400
+// points across 240 pixels), with narrow peaks whose two sides meet in
+// depth, an axis rod and a text; seen from afar, from above, from below and
+// from near enough for the near plane to cut it. Each filled method draws,
+// pixel for pixel, what the display list of all facets draws.
+TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
+  const fs::path dir = test_temp_path("gl_w3d");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
+  const int nx = 400, ny = 240;  // runs of one colour long enough to be tested in parts
+  std::vector<float> x, y, z;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const float u = static_cast<float>(i) / (nx - 1), c = 0.3f + 0.00125f * static_cast<float>(j);
+      x.push_back(3.0f * u - 1.5f);
+      z.push_back(2.0f * static_cast<float>(j) / (ny - 1) - 1.0f);
+      y.push_back(-0.8f + 2.0f * std::exp(-(u - c) * (u - c) / 0.0004f) + 0.6f * std::exp(-(u - 0.7f) * (u - 0.7f) / 0.002f));
+    }
+  ASSERT_TRUE(w3dmodelcreate(nx * ny, nx * ny, 4));
+  ASSERT_TRUE(w3dvertices(nx * ny, x.data(), y.data(), z.data()));
+  w3dmaterial(1, kit::rgb(160, 50, 192));
+  w3dmaterial(2, kit::rgb(0, 0, 0));
+  w3dcurrentmaterial(1);
+  for (int j = 1; j < ny; ++j)
+    for (int i = 1; i < nx; ++i) {
+      const int k = (j - 1) * nx + i, loop[4] = {k, k + 1, k + 1 + nx, k + nx};
+      if (j == ny / 2) w3dcurrentmaterial(i < nx / 2 ? 1 : 2);  // a row of two materials
+      ASSERT_TRUE(w3dfacet(loop, 4));
+      if (j == ny / 2) w3dcurrentmaterial(1);
+    }
+  w3dcurrentmaterial(2);
+  w3dtransformreset();
+  w3dtransformrotate(3, -90);
+  w3dtransformtranslate(-0.8, 0, 1.1);
+  ASSERT_TRUE(w3drevolve({0, 0.03, 0.03, 0}, {-1.5, -1.5, 1.5, 1.5}, 8));
+  w3dtransformreset();
+  w3dtransformscale(0.1, 0.1, 0.1);
+  w3dtransformtranslate(0, 1.2, 0);
+  ASSERT_TRUE(w3dtext("2Theta"));
+  const std::array<double, 3> eyes[] = {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}};
+  int k = 0;
+  for (const auto& eye : eyes)
+    for (int method : {W3DSolid, W3DFlat, W3DGouraud}) {
+      SCOPED_TRACE(std::to_string(k) + " method " + std::to_string(method));
+      w3dview v;
+      v.eye = eye;
+      v.light = {3, 8, 4};
+      v.method = method;
+      v.width = 240;
+      v.height = 180;
+      std::string shots[2];
+      for (int on = 0; on < 2; ++on) {
+        w3dvisiblefacets(on == 1 ? 0 : -1);
+        w3dshow(v);
+        const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+        ASSERT_TRUE(igrsaveimage(shot.string()));
+        shots[on] = file_bytes(shot);
+      }
+      ASSERT_FALSE(shots[0].empty());
+      EXPECT_TRUE(shots[0] == shots[1]);
+      ++k;
+    }
+  w3dvisiblefacets(100000);
+  w3dmodeldestroy();
+  wglselect(0, -1, -1);
+  fs::remove_all(dir);
 }
 
 TEST(GlRealWindow, DrawableOfADialogScreenshot) {

@@ -502,8 +502,9 @@ TEST_F(XSpace, ConvertAllRefusals) {
 namespace plotter_gl_test {
 namespace {
 
-// Profiles long enough for the four-at-a-time sweep, of every length modulo
-// 8, with angles <= 0 and angles past 180 degrees inside the sweep: each
+// Profiles long enough for the eight- and four-at-a-time sweeps, of every
+// length modulo 16 (so that each sweep and the one-by-one rest meet in the
+// middle), with angles <= 0 and angles past 180 degrees inside them: each
 // point equals the conversion of that point alone with the correctly
 // rounded sine and arcsine, reversed, paired with its other arrays.
 TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
@@ -517,11 +518,12 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     const float s = lambda / (2.0f * d);
     return s > 1.0f ? 180.0f : static_cast<float>(std::asin(static_cast<double>(s))) * xs::radtheta_to_deg2theta;
   };
-  for (int n : {37, 38, 39, 40, 41, 42, 43, 44}) {
+  for (int n = 37; n <= 52; ++n) {
     SCOPED_TRACE(n);
     std::vector<float> x;
     for (int i = 0; i < n; ++i) x.push_back(-2.0f + 5.3f * static_cast<float>(i));
-    x[20] = 0.0f;  // inside the sweep: takes the d of the point after it
+    x[5] = 0.0f;   // inside the sweeps: takes the d of the point after it
+    x[20] = 0.0f;
     loose p("2theta", x);
     xs::convert_prof_from2thetatodspace(p.b, p.a);
     // Expected, in the original order: a point <= 0 takes the d after it.
