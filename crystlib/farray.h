@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -24,13 +28,43 @@
 namespace crystlib {
 
 namespace detail {
+// Elements kept in plain memory (malloc/calloc) rather than constructed with
+// new[]: a zero-filled buffer then comes from calloc, whose fresh pages the
+// system maps only when they are first written.
+template <class T>
+inline constexpr bool plain_storage = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T> &&
+                                      alignof(T) <= alignof(std::max_align_t);
+
+// Whether a plain value is all zero bits (0, 0.0 but not -0.0, false).
+template <class T>
+bool zero_bits(const T& v) {
+  static_assert(plain_storage<T>);
+  static const T zero{};
+  return std::memcmp(&v, &zero, sizeof(T)) == 0;
+}
+
+// Sets n bytes at p to zero; the whole pages among them are handed back to
+// the system (madvise), so that they read as zero and take memory again only
+// once written.
+void release_zero(void* p, std::size_t n);
+
+template <class T>
+struct buffer_delete {
+  void operator()(T* p) const {
+    if constexpr (plain_storage<T>)
+      std::free(p);
+    else
+      delete[] p;
+  }
+};
+
 // Owning contiguous buffer; unlike std::vector it has real element storage for
 // bool too, so farray<bool, N> hands out bool& and a data() pointer.
 template <class T>
 class fbuffer {
  public:
   fbuffer() = default;
-  fbuffer(const fbuffer& o) : n_(o.n_), p_(o.n_ ? new T[o.n_] : nullptr) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
+  fbuffer(const fbuffer& o) : n_(o.n_), p_(make(o.n_, nullptr)) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
   fbuffer(fbuffer&&) noexcept = default;
   fbuffer& operator=(const fbuffer& o) {
     if (this != &o) {
@@ -41,15 +75,21 @@ class fbuffer {
   }
   fbuffer& operator=(fbuffer&&) noexcept = default;
   void assign(std::size_t n, const T& v) {
-    p_.reset(n ? new T[n] : nullptr);
+    p_.reset(make(n, &v));
     n_ = n;
-    std::fill(p_.get(), p_.get() + n_, v);
   }
   void clear() {
     p_.reset();
     n_ = 0;
   }
   void shrink_to_fit() {}
+  // Every element zero, without writing the whole pages of plain storage.
+  void zero() {
+    if constexpr (plain_storage<T>)
+      release_zero(p_.get(), n_ * sizeof(T));
+    else
+      std::fill(begin(), end(), T{});
+  }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
   T* data() { return p_.get(); }
@@ -63,8 +103,26 @@ class fbuffer {
   bool operator==(const fbuffer& o) const { return n_ == o.n_ && std::equal(begin(), end(), o.begin()); }
 
  private:
+  // n elements, each v (left for the caller to set when v is null).
+  static T* make(std::size_t n, const T* v) {
+    if (n == 0) return nullptr;
+    if constexpr (plain_storage<T>) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+      const bool zero = v && zero_bits(*v);
+      void* m = zero ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+      if (!m) throw std::bad_alloc();
+      T* p = static_cast<T*>(m);
+      if (v && !zero) std::fill(p, p + n, *v);
+      return p;
+    } else {
+      T* p = new T[n];
+      if (v) std::fill(p, p + n, *v);
+      return p;
+    }
+  }
+
   std::size_t n_ = 0;
-  std::unique_ptr<T[]> p_;
+  std::unique_ptr<T[], buffer_delete<T>> p_;
 };
 }  // namespace detail
 
@@ -155,6 +213,13 @@ class farray {
   auto end() const { return data_.end(); }
 
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
+  // Every element zero, as fill(T{}) makes it; the whole memory pages of an
+  // array of plain elements are handed back to the system instead of
+  // written, so that clearing a large array of which a job uses little does
+  // not bring all of it into memory. Meant for clearing once at the start of
+  // a job: a page is brought back on its first write, which costs more than
+  // writing it, so not for arrays cleared and refilled over and over.
+  void zero_fill() { data_.zero(); }
   farray& operator=(const T& v) {
     fill(v);
     return *this;
