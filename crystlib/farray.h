@@ -29,8 +29,7 @@ namespace crystlib {
 
 namespace detail {
 // Elements kept in plain memory (malloc/calloc) rather than constructed with
-// new[]: a zero-filled buffer then comes from calloc, whose fresh pages the
-// system maps only when they are first written.
+// new[]: a zero-filled buffer then takes memory only where it is written.
 template <class T>
 inline constexpr bool plain_storage = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T> &&
                                       alignof(T) <= alignof(std::max_align_t);
@@ -43,10 +42,13 @@ bool zero_bits(const T& v) {
   return std::memcmp(&v, &zero, sizeof(T)) == 0;
 }
 
-// Sets n bytes at p to zero; the whole pages among them are handed back to
-// the system (madvise), so that they read as zero and take memory again only
-// once written.
-void release_zero(void* p, std::size_t n);
+// Sets n bytes at p (private memory of this process) to zero. Of a range of
+// at least zero_bytes_min_pages whole pages, the pages in memory are written
+// and the others are dropped (madvise), so that they read as zero and take
+// memory only once written: zeroing a large array of which a job uses little
+// does not bring all of it into memory.
+inline constexpr std::size_t zero_bytes_min_pages = 8;
+void zero_bytes(void* p, std::size_t n);
 
 template <class T>
 struct buffer_delete {
@@ -78,6 +80,15 @@ class fbuffer {
     p_.reset(make(n, &v));
     n_ = n;
   }
+  // n elements, each T{}.
+  void assign_default(std::size_t n) {
+    if constexpr (plain_storage<T>) {
+      assign(n, T{});
+    } else {
+      p_.reset(n ? new T[n]() : nullptr);
+      n_ = n;
+    }
+  }
   void clear() {
     p_.reset();
     n_ = 0;
@@ -86,7 +97,7 @@ class fbuffer {
   // Every element zero, without writing the whole pages of plain storage.
   void zero() {
     if constexpr (plain_storage<T>)
-      release_zero(p_.get(), n_ * sizeof(T));
+      zero_bytes(p_.get(), n_ * sizeof(T));
     else
       std::fill(begin(), end(), T{});
   }
@@ -109,13 +120,20 @@ class fbuffer {
     if constexpr (plain_storage<T>) {
       if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
       const bool zero = v && zero_bits(*v);
-      void* m = zero ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+      // A large zeroed buffer: calloc would write memory it takes from the
+      // heap even where that memory was never used.
+      const bool large = n * sizeof(T) >= (zero_bytes_min_pages + 2) * 4096;
+      void* m = zero && !large ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
       if (!m) throw std::bad_alloc();
       T* p = static_cast<T*>(m);
-      if (v && !zero) std::fill(p, p + n, *v);
+      if (zero && large)
+        zero_bytes(p, n * sizeof(T));
+      else if (v && !zero)
+        std::fill(p, p + n, *v);
       return p;
     } else {
-      T* p = new T[n];
+      // Value-initialised elements: T{} each, so a fill with T{} is not needed.
+      T* p = new T[n]();
       if (v) std::fill(p, p + n, *v);
       return p;
     }
@@ -166,7 +184,7 @@ class farray {
     }
     stride_[0] = 1;
     for (int d = 1; d < N; ++d) stride_[d] = stride_[d - 1] * static_cast<std::size_t>(ext_[d - 1]);
-    data_.assign(total, T{});
+    data_.assign_default(total);
     allocated_ = true;
   }
   template <class... I, class = std::enable_if_t<sizeof...(I) == N && (std::is_integral_v<I> && ...)>>
@@ -213,12 +231,10 @@ class farray {
   auto end() const { return data_.end(); }
 
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
-  // Every element zero, as fill(T{}) makes it; the whole memory pages of an
-  // array of plain elements are handed back to the system instead of
-  // written, so that clearing a large array of which a job uses little does
-  // not bring all of it into memory. Meant for clearing once at the start of
-  // a job: a page is brought back on its first write, which costs more than
-  // writing it, so not for arrays cleared and refilled over and over.
+  // Every element zero, as fill(T{}) makes it; of an array of plain elements
+  // the whole memory pages not yet in memory are dropped rather than written
+  // (detail::zero_bytes), so that clearing a large array of which a job uses
+  // little does not bring all of it into memory.
   void zero_fill() { data_.zero(); }
   farray& operator=(const T& v) {
     fill(v);
