@@ -1,6 +1,9 @@
 // Initial values of the parameter model, stage by stage.
 #include "engine/zv_init.h"
 
+#include <string>
+#include <type_traits>
+
 #include "engine/afpd_par.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
@@ -23,6 +26,12 @@ void set_one(V v, A& a) {
   if constexpr (crystlib::detail::plain_storage<T> && requires { a.zero_fill(); }) {
     if (crystlib::detail::zero_bits(t)) {
       a.zero_fill();
+      return;
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (t.empty()) {  // most texts are empty already
+      for (std::string& x : a)
+        if (!x.empty()) x.clear();
       return;
     }
   }
