@@ -291,7 +291,7 @@ int read_record(int unit, std::string& line) {
   }
   // The record through the stream's buffer at once (getline), not a call
   // per character.
-  static struct record_buffer {
+  thread_local struct record_buffer {
     char* p = nullptr;
     std::size_t cap = 0;
     ~record_buffer() { std::free(p); }
