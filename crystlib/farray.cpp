@@ -9,6 +9,15 @@
 #include <cstring>
 #include <vector>
 
+// Under valgrind's memcheck, dropped pages (zero to the system) are marked as
+// written, so that reading them is no use of uninitialised memory.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define CRYSTLIB_MARK_DEFINED(p, n) VALGRIND_MAKE_MEM_DEFINED(p, n)
+#else
+#define CRYSTLIB_MARK_DEFINED(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace crystlib::detail {
 
 namespace {
@@ -45,7 +54,10 @@ void zero_bytes(void* p, std::size_t n) {
     while (j < pages && static_cast<bool>(resident[j] & 1) == in) ++j;
     void* at = reinterpret_cast<void*>(first + i * page);
     const std::size_t len = (j - i) * page;
-    if (in || madvise(at, len, MADV_DONTNEED) != 0) std::memset(at, 0, len);
+    if (in || madvise(at, len, MADV_DONTNEED) != 0)
+      std::memset(at, 0, len);
+    else
+      CRYSTLIB_MARK_DEFINED(at, len);
     i = j;
   }
 }
