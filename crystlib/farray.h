@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -24,13 +28,45 @@
 namespace crystlib {
 
 namespace detail {
+// Elements kept in plain memory (malloc/calloc) rather than constructed with
+// new[]: a zero-filled buffer then takes memory only where it is written.
+template <class T>
+inline constexpr bool plain_storage = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T> &&
+                                      alignof(T) <= alignof(std::max_align_t);
+
+// Whether a plain value is all zero bits (0, 0.0 but not -0.0, false).
+template <class T>
+bool zero_bits(const T& v) {
+  static_assert(plain_storage<T>);
+  static const T zero{};
+  return std::memcmp(&v, &zero, sizeof(T)) == 0;
+}
+
+// Sets n bytes at p (private memory of this process) to zero. Of a range of
+// at least zero_bytes_min_pages whole pages, the pages in memory are written
+// and the others are dropped (madvise), so that they read as zero and take
+// memory only once written: zeroing a large array of which a job uses little
+// does not bring all of it into memory.
+inline constexpr std::size_t zero_bytes_min_pages = 8;
+void zero_bytes(void* p, std::size_t n);
+
+template <class T>
+struct buffer_delete {
+  void operator()(T* p) const {
+    if constexpr (plain_storage<T>)
+      std::free(p);
+    else
+      delete[] p;
+  }
+};
+
 // Owning contiguous buffer; unlike std::vector it has real element storage for
 // bool too, so farray<bool, N> hands out bool& and a data() pointer.
 template <class T>
 class fbuffer {
  public:
   fbuffer() = default;
-  fbuffer(const fbuffer& o) : n_(o.n_), p_(o.n_ ? new T[o.n_] : nullptr) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
+  fbuffer(const fbuffer& o) : n_(o.n_), p_(make(o.n_, nullptr)) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
   fbuffer(fbuffer&&) noexcept = default;
   fbuffer& operator=(const fbuffer& o) {
     if (this != &o) {
@@ -41,15 +77,30 @@ class fbuffer {
   }
   fbuffer& operator=(fbuffer&&) noexcept = default;
   void assign(std::size_t n, const T& v) {
-    p_.reset(n ? new T[n] : nullptr);
+    p_.reset(make(n, &v));
     n_ = n;
-    std::fill(p_.get(), p_.get() + n_, v);
+  }
+  // n elements, each T{}.
+  void assign_default(std::size_t n) {
+    if constexpr (plain_storage<T>) {
+      assign(n, T{});
+    } else {
+      p_.reset(n ? new T[n]() : nullptr);
+      n_ = n;
+    }
   }
   void clear() {
     p_.reset();
     n_ = 0;
   }
   void shrink_to_fit() {}
+  // Every element zero, without writing the whole pages of plain storage.
+  void zero() {
+    if constexpr (plain_storage<T>)
+      zero_bytes(p_.get(), n_ * sizeof(T));
+    else
+      std::fill(begin(), end(), T{});
+  }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
   T* data() { return p_.get(); }
@@ -63,8 +114,33 @@ class fbuffer {
   bool operator==(const fbuffer& o) const { return n_ == o.n_ && std::equal(begin(), end(), o.begin()); }
 
  private:
+  // n elements, each v (left for the caller to set when v is null).
+  static T* make(std::size_t n, const T* v) {
+    if (n == 0) return nullptr;
+    if constexpr (plain_storage<T>) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+      const bool zero = v && zero_bits(*v);
+      // A large zeroed buffer: calloc would write memory it takes from the
+      // heap even where that memory was never used.
+      const bool large = n * sizeof(T) >= (zero_bytes_min_pages + 2) * 4096;
+      void* m = zero && !large ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+      if (!m) throw std::bad_alloc();
+      T* p = static_cast<T*>(m);
+      if (zero && large)
+        zero_bytes(p, n * sizeof(T));
+      else if (v && !zero)
+        std::fill(p, p + n, *v);
+      return p;
+    } else {
+      // Value-initialised elements: T{} each, so a fill with T{} is not needed.
+      T* p = new T[n]();
+      if (v) std::fill(p, p + n, *v);
+      return p;
+    }
+  }
+
   std::size_t n_ = 0;
-  std::unique_ptr<T[]> p_;
+  std::unique_ptr<T[], buffer_delete<T>> p_;
 };
 }  // namespace detail
 
@@ -108,7 +184,7 @@ class farray {
     }
     stride_[0] = 1;
     for (int d = 1; d < N; ++d) stride_[d] = stride_[d - 1] * static_cast<std::size_t>(ext_[d - 1]);
-    data_.assign(total, T{});
+    data_.assign_default(total);
     allocated_ = true;
   }
   template <class... I, class = std::enable_if_t<sizeof...(I) == N && (std::is_integral_v<I> && ...)>>
@@ -155,6 +231,11 @@ class farray {
   auto end() const { return data_.end(); }
 
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
+  // Every element zero, as fill(T{}) makes it; of an array of plain elements
+  // the whole memory pages not yet in memory are dropped rather than written
+  // (detail::zero_bytes), so that clearing a large array of which a job uses
+  // little does not bring all of it into memory.
+  void zero_fill() { data_.zero(); }
   farray& operator=(const T& v) {
     fill(v);
     return *this;

@@ -1561,6 +1561,23 @@ T decimal_value(bool neg, std::string_view digits, long long exp10) {
   while (a < digits.size() && digits[a] == '0') ++a;
   digits.remove_prefix(a);
   if (digits.empty()) return neg ? -T(0) : T(0);
+  // Few digits and a small power of ten: the digits as an integer and the
+  // power are both exact in T, so one multiplication or division, rounded
+  // once, gives the correctly rounded value (the same as the full
+  // conversion below), at a fraction of its cost.
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    constexpr std::size_t max_digits = std::is_same_v<T, float> ? 7 : 15;   // below 2^24, 2^53
+    constexpr long long max_power = std::is_same_v<T, float> ? 10 : 22;     // 10^k exact in T
+    if (digits.size() <= max_digits && exp10 >= -max_power && exp10 <= max_power) {
+      static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      long long m = 0;
+      for (char c : digits) m = m * 10 + (c - '0');
+      const T mv = static_cast<T>(m), pw = static_cast<T>(powers[exp10 < 0 ? -exp10 : exp10]);
+      const T v = exp10 < 0 ? mv / pw : mv * pw;
+      return neg ? -v : v;
+    }
+  }
   if (exp10 > 100000) exp10 = 100000;
   if (exp10 < -100000) exp10 = -100000;
   char buf[512];

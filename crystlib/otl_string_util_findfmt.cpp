@@ -500,6 +500,8 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
 
 }  // namespace
 
+std::span<const float> findfmt_reals() { return work().reals; }
+
 void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
              int fmt_length) {
   scan_line(lun, line, fields, fmtstring, line_length, fmt_length);

@@ -14,6 +14,7 @@
 //   else fortran_format::read(line, fmt, {n1, n2, x, name});
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,12 @@ void init_findfmt(int nline = 0);
 // (code 9). On failure the format is left unclosed as far as it was built.
 void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length = 0,
              int fmt_length = 0);
+
+// Right after a findfmt call that set iErr_fmt to 0: the real numbers of
+// the line as its read with the format built gave them, one per real field of the pattern in
+// order (0 for a field missing from the line): a caller that would read the
+// line with that format again may take them instead.
+std::span<const float> findfmt_reals();
 
 // Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
 // the line (quoted up to 129 characters, else cut to a message line) and a

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -288,16 +289,17 @@ int read_record(int unit, std::string& line) {
     if (u->pos < 0) u->pos = std::ftell(u->f);
     start = u->pos;
   }
-  bool any = false, ended = false;
-  int c;
-  while ((c = std::fgetc(u->f)) != EOF) {
-    any = true;
-    if (c == '\n') {
-      ended = true;
-      break;
-    }
-    line.push_back(static_cast<char>(c));
-  }
+  // The record through the stream's buffer at once (getline), not a call
+  // per character.
+  thread_local struct record_buffer {
+    char* p = nullptr;
+    std::size_t cap = 0;
+    ~record_buffer() { std::free(p); }
+  } buf;
+  const ssize_t got = getline(&buf.p, &buf.cap, u->f);
+  const bool any = got > 0;
+  const bool ended = any && buf.p[got - 1] == '\n';
+  if (any) line.assign(buf.p, static_cast<std::size_t>(got) - (ended ? 1 : 0));
   if (start >= 0 && u->pos >= 0) u->pos = start + static_cast<long>(line.size()) + (ended ? 1 : 0);
   if (!any) {
     if (std::ferror(u->f)) {

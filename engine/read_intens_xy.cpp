@@ -4,6 +4,7 @@
 // file (codes 14 and -14, one bank per pattern).
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "crystlib/farray.h"
@@ -156,8 +157,9 @@ void read_code10(int n) {
     line_no = su::scan_line_count;
     if (su::iErr_fmt == -1) break;
     if (su::iErr_fmt != 0) scanner_stop();
-    float x = 0, y = 0, s = 0;
-    ff::read(line, fmt, {x, y, s});
+    // The scanner has read the line with its format: its values, not a second read.
+    const std::span<const float> read = su::findfmt_reals();
+    const float x = read[0], y = read[1], s = read[2];
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
     next_point(n, i, xfac * x);
@@ -309,8 +311,9 @@ void read_code14(int n) {
     su::findfmt(0, line, "fff", fmt, 132, 80);
     if (su::iErr_fmt == -1) break;
     if (su::iErr_fmt != 0) scanner_stop();
-    float x = 0, y = 0, s = 0;
-    if (ff::read(line, fmt, {x, y, s}).iostat != 0) continue;
+    // The scanner has read the line with its format (iErr_fmt 0: it read).
+    const std::span<const float> read = su::findfmt_reals();
+    const float x = read[0], y = read[1], s = read[2];
     if (!all_zero(x, y, s)) ++bank_lines;
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;

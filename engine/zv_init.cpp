@@ -1,6 +1,9 @@
 // Initial values of the parameter model, stage by stage.
 #include "engine/zv_init.h"
 
+#include <string>
+#include <type_traits>
+
 #include "engine/afpd_par.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
@@ -13,9 +16,31 @@ using namespace tessival_params;
 
 namespace {
 
+// Sets every element of a to v. A zero goes through zero_fill, which leaves
+// the pages of a large array that the job never writes out of memory: most of
+// the arrays sized to the run's maxima are never used whole.
+template <class V, class A>
+void set_one(V v, A& a) {
+  using T = typename A::value_type;
+  const T t = static_cast<T>(v);
+  if constexpr (crystlib::detail::plain_storage<T> && requires { a.zero_fill(); }) {
+    if (crystlib::detail::zero_bits(t)) {
+      a.zero_fill();
+      return;
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (t.empty()) {  // most texts are empty already
+      for (std::string& x : a)
+        if (!x.empty()) x.clear();
+      return;
+    }
+  }
+  a.fill(t);
+}
+
 template <class V, class... A>
 void set(V v, A&... a) {
-  (a.fill(v), ...);
+  (set_one(v, a), ...);
 }
 
 template <class V, class... A>
@@ -26,7 +51,7 @@ void set_scalars(V v, A&... a) {
 // Work arrays are cleared only when allocated.
 template <class V, class... A>
 void clear_allocated(V v, A&... a) {
-  ((a.allocated() ? a.fill(v) : void()), ...);
+  ((a.allocated() ? set_one(v, a) : void()), ...);
 }
 
 }  // namespace

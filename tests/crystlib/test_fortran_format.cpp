@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <cstring>
@@ -56,6 +57,50 @@ TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   ff::io_status st = ff::read("1x", "(I3)", {n});
   EXPECT_GT(st.iostat, 0);
   EXPECT_EQ(st.message, "Bad value during integer read");
+}
+
+// Reals of few digits and small powers of ten take a short conversion: every
+// value must be the correctly rounded one, as the full conversion gives it,
+// in single and double precision, with implied decimals, exponents and signs,
+// at the limits of the short path and just beyond them.
+TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  char text[64], field[64];
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + static_cast<int>(next() % 17);
+    std::string m;
+    for (int k = 0; k < digits; ++k) m.push_back(static_cast<char>('0' + next() % 10));
+    const int point = static_cast<int>(next() % (digits + 1));
+    const int ex = static_cast<int>(next() % 61) - 30;
+    const bool neg = next() % 2;
+    const bool with_exp = next() % 3 == 0;
+    std::string f = std::string(neg ? "-" : "") + m.substr(0, point) + "." + m.substr(point);
+    std::snprintf(text, sizeof text, "%se%d", f.c_str(), with_exp ? ex : 0);
+    if (with_exp) f += "E" + std::to_string(ex);
+    std::snprintf(field, sizeof field, "(F%zu.0)", f.size());
+    float x = 0, want_x = 0;
+    double y = 0, want_y = 0;
+    ASSERT_TRUE(ff::read(f, field, {x}));
+    ASSERT_TRUE(ff::read(f, field, {y}));
+    // (Values beyond the range of floats read as infinities, tested elsewhere.)
+    if (std::from_chars(text, text + std::strlen(text), want_x).ec == std::errc()) {
+      ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << f << " as float";
+    }
+    std::from_chars(text, text + std::strlen(text), want_y);
+    ASSERT_EQ(std::memcmp(&y, &want_y, sizeof y), 0) << f << " as double";
+  }
+  // Implied decimals: no point in the field.
+  float x = 0;
+  ASSERT_TRUE(ff::read("  1234567", "(F9.10)", {x}));
+  EXPECT_EQ(x, 1234567e-10f);
+  ASSERT_TRUE(ff::read("9999999", "(F7.3)", {x}));
+  EXPECT_EQ(x, 9999.999f);
+  ASSERT_TRUE(ff::read("16777217", "(F8.0)", {x}));
+  EXPECT_EQ(x, 16777216.0f);
 }
 
 // ---------------------------------------------------------------- golden table

@@ -2,6 +2,7 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +41,55 @@ TEST(FArray, ColumnMajorWithLowerBounds) {
   EXPECT_TRUE(flags.data()[3]);
   farray<bool, 1> copy = flags;
   EXPECT_TRUE(copy(4));
+}
+
+// Pages of [p, p + n) the system holds in memory.
+static std::size_t resident_pages(const void* p, std::size_t n) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(p) / page * page;
+  const auto last = reinterpret_cast<std::uintptr_t>(p) + n;
+  std::vector<unsigned char> in((last - first + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), last - first, in.data()) != 0) return in.size();
+  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// Zeroed arrays of every size, fresh or over memory used before, and arrays
+// cleared by zero_fill after being written, hold zeros and nothing else; the
+// pages of a large one that nobody writes stay out of memory.
+TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
+  for (int n : {1, 100, 10000, 9000 * 4 + 3, 1 << 20}) {
+    SCOPED_TRACE(n);
+    for (int round = 0; round < 2; ++round) {  // the second over freed, written memory
+      farray<float, 1> a(n);
+      EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; }));
+      std::fill(a.begin(), a.end(), -1.5f);
+    }
+    farray<int, 2> b(fb{0, n - 1}, fb{1, 2});
+    std::fill(b.begin(), b.end(), 7);
+    b(0, 1) = 0;
+    b.zero_fill();
+    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](int x) { return x == 0; }));
+    // Half written, then cleared: the written half is cleared in place.
+    std::fill(b.begin(), b.begin() + n, 3);
+    b.zero_fill();
+    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](int x) { return x == 0; }));
+    farray<double, 1> c(n);
+    c.fill(2.0);
+    farray<double, 1> d = c;
+    EXPECT_EQ(d(n), 2.0);
+  }
+  farray<float, 2> big(1 << 20, 4);  // 16 MB
+  const std::size_t pages = big.size() * sizeof(float) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_LT(resident_pages(big.data(), big.size() * sizeof(float)), pages / 8);
+  big(5, 3) = 1.0f;
+  big.zero_fill();
+  EXPECT_EQ(big(5, 3), 0.0f);
+  EXPECT_LT(resident_pages(big.data(), big.size() * sizeof(float)), pages / 8);
+  // Strings and other class elements are value-initialised.
+  farray<std::string, 2> t(300, 40);
+  t(300, 40) = "x";
+  t.zero_fill();
+  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& x) { return x.empty(); }));
 }
 
 #ifdef FARRAY_BOUNDS_CHECK
