@@ -276,9 +276,19 @@ void begin_pattern(int n) {
   st.batch_n = 0;
   st.batch_cnt = 0;
   build_families(n);
-  if (st.cw_refl.size() < static_cast<size_t>(tp::MaxREFLT) + 1) {
-    st.cw_refl.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
-    st.dtch_memo.resize(static_cast<size_t>(tp::MaxREFLT) + 1);
+  // Records for the reflections the pattern's points reach (the highest
+  // number of their ranges), not for MaxREFLT: a record that is not there
+  // only sends its reflection through the walk without the record.
+  const int M = tp::MaxREFLT;
+  int last = 0;
+  for (int i = 1; i <= tp::NPTS(n); ++i) {
+    const int h = tp::KR(i, n);
+    if (h != M) last = std::max(last, (h / M) % M);
+  }
+  const size_t need = static_cast<size_t>(std::min(last, M)) + 1;
+  if (st.cw_refl.size() < need) {
+    st.cw_refl.resize(need);
+    st.dtch_memo.resize(need);
   }
   if (++st.session_id == 0) {
     // The stamps have come round: none may match the new session.
