@@ -2,6 +2,7 @@
 // Gauss-Legendre sum over the weight function of the axial divergence.
 #include "crystlib/otl_Profile_Finger.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -102,9 +103,64 @@ struct finger_store {
   bool tables = false;  // quad_tables_ready when the entries were prepared
   std::uint32_t last = kNone;  // the entry found last
   finger_reflection scratch;
+
+  // The profile values of the last pass of the cycle's sums, for the value
+  // alone asked for afterwards (the agreement factors ask for a good part of
+  // them at the same points, with the same eta and H, before the next pass):
+  // per entry, the points of that pass in increasing order with the value
+  // there. The value is the sum the value alone forms, to the last bit.
+  // A pass is the run of calls with derivatives after a value alone; a list
+  // belongs to the pass of its generation, and to one eta and H.
+  struct pass_values {
+    std::uint32_t gen = 0;
+    std::uint32_t eta = 0, gamma = 0;  // their bits
+    bool valid = false;
+    std::vector<float> point, value;
+  };
+  std::vector<pass_values> pass = std::vector<pass_values>(kSlots);
+  std::uint32_t pass_gen = 1;
+  bool after_value = false;  // a value alone came after the last pass
+  // The list of entry i for this pass, with the profile value P at twoth.
+  void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
+    if (after_value) {
+      after_value = false;
+      ++pass_gen;
+    }
+    pass_values& m = pass[i];
+    if (m.gen != pass_gen) {
+      m.gen = pass_gen;
+      m.eta = eta;
+      m.gamma = gamma;
+      m.valid = true;
+      m.point.clear();
+      m.value.clear();
+    }
+    if (!m.valid) return;
+    if (m.eta != eta || m.gamma != gamma) {
+      m.valid = false;
+      return;
+    }
+    if (m.point.empty() || twoth > m.point.back()) {
+      m.point.push_back(twoth);
+      m.value.push_back(P);
+    }
+  }
+  // The value the last pass found for entry i at twoth with eta and H, if it
+  // had that point.
+  bool pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float& P) {
+    after_value = true;
+    const pass_values& m = pass[i];
+    if (m.gen != pass_gen || !m.valid || m.eta != eta || m.gamma != gamma) return false;
+    const auto at = std::lower_bound(m.point.begin(), m.point.end(), twoth);
+    if (at == m.point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
+    P = m.value[static_cast<std::size_t>(at - m.point.begin())];
+    return true;
+  }
+
   void clear() {
     for (entry& e : slot) e.used = false;
     last = kNone;
+    ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
     entries = 0;
   }
@@ -762,6 +818,10 @@ namespace {
   return nodes_of(r);
 }
 
+// Reflections of fewer nodes form their value alone in less time than the
+// pass's list takes to keep and to search: their values are not kept.
+constexpr int kPassNodes = 16;
+
 // The prepared reflection: the entry found last, its successor, or through
 // the hash.
 [[gnu::always_inline]] inline finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
@@ -784,12 +844,20 @@ namespace {
 __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                               float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
                                               float& dprdd, float& profval) {
-  prof_val_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
-                       dprdd, profval);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  prof_val_nodes<true>(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+  if (r.asym && r.nnodes >= kPassNodes)
+    the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
+                               twoth, profval);
 }
 __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                      float twoth0) {
-  return prof_value_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  float P;
+  if (r.asym && r.nnodes >= kPassNodes && the_store->pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta),
+                                      std::bit_cast<std::uint32_t>(gamma), twoth, P))
+    return P;
+  return prof_value_nodes<true>(r, eta, gamma, twoth);
 }
 #endif
 }  // namespace
