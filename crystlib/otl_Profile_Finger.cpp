@@ -111,13 +111,19 @@ struct finger_store {
   // there. The value is the sum the value alone forms, to the last bit.
   // A pass is the run of calls with derivatives after a value alone; a list
   // belongs to the pass of its generation, and to one eta and H.
+  //
+  // The values alone formed after the pass are kept the same way: the
+  // agreement factors go over the same points twice before the next pass.
   struct pass_values {
     std::uint32_t gen = 0;
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool valid = false;
     std::vector<float> point, value;
+    // The list in increasing order of points for generation gen (P at twoth).
+    void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
+    bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
-  std::vector<pass_values> pass = std::vector<pass_values>(kSlots);
+  std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
   std::uint32_t pass_gen = 1;
   bool after_value = false;  // a value alone came after the last pass
   // The list of entry i for this pass, with the profile value P at twoth.
@@ -126,35 +132,16 @@ struct finger_store {
       after_value = false;
       ++pass_gen;
     }
-    pass_values& m = pass[i];
-    if (m.gen != pass_gen) {
-      m.gen = pass_gen;
-      m.eta = eta;
-      m.gamma = gamma;
-      m.valid = true;
-      m.point.clear();
-      m.value.clear();
-    }
-    if (!m.valid) return;
-    if (m.eta != eta || m.gamma != gamma) {
-      m.valid = false;
-      return;
-    }
-    if (m.point.empty() || twoth > m.point.back()) {
-      m.point.push_back(twoth);
-      m.value.push_back(P);
-    }
+    pass[i].keep(pass_gen, eta, gamma, twoth, P);
   }
-  // The value the last pass found for entry i at twoth with eta and H, if it
-  // had that point.
+  // The value the last pass, or a value alone since, found for entry i at
+  // twoth with eta and H.
   bool pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float& P) {
     after_value = true;
-    const pass_values& m = pass[i];
-    if (m.gen != pass_gen || !m.valid || m.eta != eta || m.gamma != gamma) return false;
-    const auto at = std::lower_bound(m.point.begin(), m.point.end(), twoth);
-    if (at == m.point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
-    P = m.value[static_cast<std::size_t>(at - m.point.begin())];
-    return true;
+    return pass[i].find(pass_gen, eta, gamma, twoth, P) || walk[i].find(pass_gen, eta, gamma, twoth, P);
+  }
+  void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
+    walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
 
   void clear() {
@@ -165,6 +152,36 @@ struct finger_store {
     entries = 0;
   }
 };
+
+void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits,
+                                     float twoth, float P) {
+  if (gen != g) {
+    gen = g;
+    eta = eta_bits;
+    gamma = gamma_bits;
+    valid = true;
+    point.clear();
+    value.clear();
+  }
+  if (!valid) return;
+  if (eta != eta_bits || gamma != gamma_bits) {
+    valid = false;
+    return;
+  }
+  if (point.empty() || twoth > point.back()) {
+    point.push_back(twoth);
+    value.push_back(P);
+  }
+}
+
+bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth,
+                                     float& P) const {
+  if (gen != g || !valid || eta != eta_bits || gamma != gamma_bits) return false;
+  const auto at = std::lower_bound(point.begin(), point.end(), twoth);
+  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
+  P = value[static_cast<std::size_t>(at - point.begin())];
+  return true;
+}
 finger_store* the_store = nullptr;
 finger_store& store() {
   static finger_store s;
@@ -854,10 +871,13 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
                                                      float twoth0) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
   float P;
-  if (r.asym && r.nnodes >= kPassNodes && the_store->pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta),
-                                      std::bit_cast<std::uint32_t>(gamma), twoth, P))
-    return P;
-  return prof_value_nodes<true>(r, eta, gamma, twoth);
+  if (!r.asym || r.nnodes < kPassNodes) return prof_value_nodes<true>(r, eta, gamma, twoth);
+  finger_store& fs = *the_store;
+  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+  if (fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
+  P = prof_value_nodes<true>(r, eta, gamma, twoth);
+  fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
+  return P;
 }
 #endif
 }  // namespace

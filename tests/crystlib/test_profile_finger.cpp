@@ -369,10 +369,11 @@ TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
 TEST(FingerProfile, TheValueAloneAfterAPassOfTheSumsIsTheNodeByNodeSum) {
   load();
   // The value alone takes the value of the last pass with derivatives where
-  // that pass had the reflection at the same point with the same eta and H:
-  // asked for at those points, between them, with another eta or H, for a
-  // reflection the pass did not have, after a second pass at other points,
-  // and after the store was emptied, it must stay the node-by-node sum.
+  // that pass had the reflection at the same point with the same eta and H,
+  // or a value alone formed since: asked for at those points, between them
+  // (twice), with another eta or H, for a reflection the pass did not have,
+  // after a second pass at other points, and after the store was emptied, it
+  // must stay the node-by-node sum.
   const float S = 0.0264f, D = 0.0264f, eta = 0.4f, H = 0.1f;
   const float peaks[] = {14.0f, 15.0f};
   finger_reflection r[2];
@@ -386,13 +387,17 @@ TEST(FingerProfile, TheValueAloneAfterAPassOfTheSumsIsTheNodeByNodeSum) {
   };
   for (const float shift : {0.0f, 0.013f}) {
     for (int i = 0; i < 60; ++i) prof(eta, H, S, D, 13.0f + shift + 0.02f * i, peaks[0]);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 60; i += 3) {
+        const float tth = 13.0f + 0.02f * i;
+        check(0, eta, H, tth);
+        check(0, eta, H, tth + 0.005f);
+        check(1, eta, H, tth + 1.0f);
+      }
+    }
     for (int i = 0; i < 60; i += 3) {
-      const float tth = 13.0f + 0.02f * i;
-      check(0, eta, H, tth);
-      check(0, eta, H, tth + 0.005f);
-      check(0, 0.5f, H, tth);
-      check(0, eta, 0.12f, tth);
-      check(1, eta, H, tth + 1.0f);
+      check(0, 0.5f, H, 13.0f + 0.02f * i);
+      check(0, eta, 0.12f, 13.0f + 0.02f * i);
     }
   }
   init_prof_val();  // empties the store
