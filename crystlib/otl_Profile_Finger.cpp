@@ -2,6 +2,7 @@
 // Gauss-Legendre sum over the weight function of the axial divergence.
 #include "crystlib/otl_Profile_Finger.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -102,13 +103,85 @@ struct finger_store {
   bool tables = false;  // quad_tables_ready when the entries were prepared
   std::uint32_t last = kNone;  // the entry found last
   finger_reflection scratch;
+
+  // The profile values of the last pass of the cycle's sums, for the value
+  // alone asked for afterwards (the agreement factors ask for a good part of
+  // them at the same points, with the same eta and H, before the next pass):
+  // per entry, the points of that pass in increasing order with the value
+  // there. The value is the sum the value alone forms, to the last bit.
+  // A pass is the run of calls with derivatives after a value alone; a list
+  // belongs to the pass of its generation, and to one eta and H.
+  //
+  // The values alone formed after the pass are kept the same way: the
+  // agreement factors go over the same points twice before the next pass.
+  struct pass_values {
+    std::uint32_t gen = 0;
+    std::uint32_t eta = 0, gamma = 0;  // their bits
+    bool valid = false;
+    std::vector<float> point, value;
+    // The list in increasing order of points for generation gen (P at twoth).
+    void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
+    bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
+  };
+  std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
+  std::uint32_t pass_gen = 1;
+  bool after_value = false;  // a value alone came after the last pass
+  // The list of entry i for this pass, with the profile value P at twoth.
+  void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
+    if (after_value) {
+      after_value = false;
+      ++pass_gen;
+    }
+    pass[i].keep(pass_gen, eta, gamma, twoth, P);
+  }
+  // The value the last pass, or a value alone since, found for entry i at
+  // twoth with eta and H.
+  bool pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float& P) {
+    after_value = true;
+    return pass[i].find(pass_gen, eta, gamma, twoth, P) || walk[i].find(pass_gen, eta, gamma, twoth, P);
+  }
+  void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
+    walk[i].keep(pass_gen, eta, gamma, twoth, P);
+  }
+
   void clear() {
     for (entry& e : slot) e.used = false;
     last = kNone;
+    ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
     entries = 0;
   }
 };
+
+void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits,
+                                     float twoth, float P) {
+  if (gen != g) {
+    gen = g;
+    eta = eta_bits;
+    gamma = gamma_bits;
+    valid = true;
+    point.clear();
+    value.clear();
+  }
+  if (!valid) return;
+  if (eta != eta_bits || gamma != gamma_bits) {
+    valid = false;
+    return;
+  }
+  if (point.empty() || twoth > point.back()) {
+    point.push_back(twoth);
+    value.push_back(P);
+  }
+}
+
+bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth,
+                                     float& P) const {
+  if (gen != g || !valid || eta != eta_bits || gamma != gamma_bits) return false;
+  const auto at = std::lower_bound(point.begin(), point.end(), twoth);
+  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
+  P = value[static_cast<std::size_t>(at - point.begin())];
+  return true;
+}
 finger_store* the_store = nullptr;
 finger_store& store() {
   static finger_store s;
@@ -762,6 +835,10 @@ namespace {
   return nodes_of(r);
 }
 
+// Reflections of fewer nodes form their value alone in less time than the
+// pass's list takes to keep and to search: their values are not kept.
+constexpr int kPassNodes = 16;
+
 // The prepared reflection: the entry found last, its successor, or through
 // the hash.
 [[gnu::always_inline]] inline finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
@@ -784,12 +861,23 @@ namespace {
 __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                               float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
                                               float& dprdd, float& profval) {
-  prof_val_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
-                       dprdd, profval);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  prof_val_nodes<true>(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
+  if (r.asym && r.nnodes >= kPassNodes)
+    the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
+                               twoth, profval);
 }
 __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                      float twoth0) {
-  return prof_value_nodes<true>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  float P;
+  if (!r.asym || r.nnodes < kPassNodes) return prof_value_nodes<true>(r, eta, gamma, twoth);
+  finger_store& fs = *the_store;
+  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+  if (fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
+  P = prof_value_nodes<true>(r, eta, gamma, twoth);
+  fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
+  return P;
 }
 #endif
 }  // namespace

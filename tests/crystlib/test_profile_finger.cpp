@@ -365,3 +365,41 @@ TEST(FingerProfile, TheNodeSumAndTheValueAloneAreTheNodeByNodeSumToTheLastBit) {
     wide_node_sums(before);
   }
 }
+
+TEST(FingerProfile, TheValueAloneAfterAPassOfTheSumsIsTheNodeByNodeSum) {
+  load();
+  // The value alone takes the value of the last pass with derivatives where
+  // that pass had the reflection at the same point with the same eta and H,
+  // or a value alone formed since: asked for at those points, between them
+  // (twice), with another eta or H, for a reflection the pass did not have,
+  // after a second pass at other points, and after the store was emptied, it
+  // must stay the node-by-node sum.
+  const float S = 0.0264f, D = 0.0264f, eta = 0.4f, H = 0.1f;
+  const float peaks[] = {14.0f, 15.0f};
+  finger_reflection r[2];
+  for (int k = 0; k < 2; ++k) {
+    finger_prepare(r[k], S, D, peaks[k], true);
+    ASSERT_GE(r[k].nnodes, 16);
+  }
+  const auto check = [&](int k, float e, float h, float tth) {
+    EXPECT_TRUE(same_bits(prof_value(e, h, S, D, tth, peaks[k], true), plain_node_sum(r[k], e, h, tth).P))
+        << "peak " << peaks[k] << " eta " << e << " H " << h << " at " << tth;
+  };
+  for (const float shift : {0.0f, 0.013f}) {
+    for (int i = 0; i < 60; ++i) prof(eta, H, S, D, 13.0f + shift + 0.02f * i, peaks[0]);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 60; i += 3) {
+        const float tth = 13.0f + 0.02f * i;
+        check(0, eta, H, tth);
+        check(0, eta, H, tth + 0.005f);
+        check(1, eta, H, tth + 1.0f);
+      }
+    }
+    for (int i = 0; i < 60; i += 3) {
+      check(0, 0.5f, H, 13.0f + 0.02f * i);
+      check(0, eta, 0.12f, 13.0f + 0.02f * i);
+    }
+  }
+  init_prof_val();  // empties the store
+  for (int i = 0; i < 60; i += 7) check(0, eta, H, 13.013f + 0.02f * i);
+}
