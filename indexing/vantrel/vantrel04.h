@@ -294,6 +294,9 @@ struct mono_box {
 };
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
+// The same box from the cosines of its beta bounds.
+mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
+                           float cos_hi);
 // The corner tests of a box for h l < 0.
 void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {

@@ -26,6 +26,11 @@ i64 ltrunc(double x) { return static_cast<i64>(x); }
 
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi) {
+  return make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, std::cos(beta_lo), std::cos(beta_hi));
+}
+
+mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
+                           float cos_hi) {
   const float q = dsd.q_scale;
   mono_box x{};
   x.ia_min = itrunc(q / (ap_hi * ap_hi));
@@ -34,8 +39,8 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
   x.ib_max = itrunc(q / (b_lo * b_lo));
   x.ic_min = itrunc(q / (cp_hi * cp_hi));
   x.ic_max = itrunc(q / (cp_lo * cp_lo));
-  x.cos_lo = std::cos(beta_lo);
-  x.cos_hi = std::cos(beta_hi);
+  x.cos_lo = cos_lo;
+  x.cos_hi = cos_hi;
   x.icos_max = itrunc(2.0f * q * x.cos_lo / (ap_hi * cp_hi));
   x.icos_min = itrunc(2.0f * q * x.cos_hi / (ap_lo * cp_lo));
   x.iac_hh = itrunc(2.0f * q / (ap_hi * cp_hi));
@@ -302,6 +307,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
   for (int p = 0; p < 2; ++p) {
     const float beta_lo = beta_p + float(p) * w, beta_hi = beta_lo + w;
     const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
+    const float cos_lo = std::cos(beta_lo), cos_hi = std::cos(beta_hi);
     for (int q = 0; q < 2; ++q) {
       const float ap_lo = ap_p + float(q) * s;
       if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
@@ -316,7 +322,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
           const float cp_hi = cp_lo + s;
           if (explored(ap_hi, b_hi, cp_hi)) continue;
           if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
-          modhkl1_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), level);
+          modhkl1_box(make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, cos_lo, cos_hi), level);
           if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
           if (pair_test_fails(level, jcount.n_used)) continue;
           ++m.counts[level - 1];
