@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 
@@ -67,13 +68,27 @@ struct amaxdd_record {
   float b_low = 0;
 };
 
+// One index of the candidate store: element (j, n, L) is candidate n of line
+// j at level L. The candidates of one line and level lie side by side, as the
+// box tests walk them.
+class cand_index {
+ public:
+  int& operator()(int j, int n, int level) { return data_[at(j, n, level)]; }
+  int operator()(int j, int n, int level) const { return data_[at(j, n, level)]; }
+  int* data() { return data_.data(); }
+  static std::size_t at(int j, int n, int level) {
+    return (std::size_t(level - 1) * max_lines + std::size_t(j - 1)) * max_cand + std::size_t(n - 1);
+  }
+
+ private:
+  std::vector<int> data_ = std::vector<int>(std::size_t(max_lines) * max_cand * max_levels);
+};
+
 // The candidate store: element (j, n, L) is candidate n of line j at level L.
 struct baf_record {
   farray<int, 1> n_unindexed = farray<int, 1>(max_levels);
   farray<int, 2> n_cand = farray<int, 2>(max_lines, max_levels);
-  farray<int, 3> cand_h = farray<int, 3>(max_lines, max_cand, max_levels);
-  farray<int, 3> cand_k = farray<int, 3>(max_lines, max_cand, max_levels);
-  farray<int, 3> cand_l = farray<int, 3>(max_lines, max_cand, max_levels);
+  cand_index cand_h, cand_k, cand_l;
   int n_calc = 0;
   float refine_flag = 0;
 };
@@ -279,6 +294,9 @@ struct mono_box {
 };
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
+// The same box from the cosines of its beta bounds.
+mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
+                           float cos_hi);
 // The corner tests of a box for h l < 0.
 void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {
@@ -325,9 +343,8 @@ inline void add_candidate(int j, int level, int h, int k, int l) {
   int& n = baf.n_cand(j, level);
   if (n < max_cand) ++n;
   // The three lists have one shape: one offset serves them all.
-  int* at_h = &baf.cand_h(j, n, level);
-  const std::ptrdiff_t at = at_h - baf.cand_h.data();
-  *at_h = h;
+  const std::size_t at = cand_index::at(j, n, level);
+  baf.cand_h.data()[at] = h;
   baf.cand_k.data()[at] = k;
   baf.cand_l.data()[at] = l;
 }
@@ -345,33 +362,29 @@ inline bool in_window(int j, std::int64_t lo, std::int64_t hi) {
 template <class Range>
 void filter_level(int level, Range&& range) {
   baf.n_unindexed(level) = baf.n_unindexed(level - 1);
-  // The candidate lists are walked through pointers: the candidates of line j
-  // lie max_lines apart, the levels max_lines * max_cand apart.
-  const int* src_h = &baf.cand_h(1, 1, level - 1);
-  const int* src_k = &baf.cand_k(1, 1, level - 1);
-  const int* src_l = &baf.cand_l(1, 1, level - 1);
-  int* dst_h = &baf.cand_h(1, 1, level);
-  int* dst_k = &baf.cand_k(1, 1, level);
-  int* dst_l = &baf.cand_l(1, 1, level);
   for (int j = 1; j <= jcount.n_used; ++j) {
     int& n = baf.n_cand(j, level);
     n = 0;
     const int np = baf.n_cand(j, level - 1);
     if (np == 0) continue;
     const std::int64_t iq = dsd.line_iq(j), idq = dsd.line_idq(j);
-    const std::size_t row = std::size_t(j - 1);
+    const std::size_t from = cand_index::at(j, 1, level - 1), to = cand_index::at(j, 1, level);
+    const int* src_h = baf.cand_h.data() + from;
+    const int* src_k = baf.cand_k.data() + from;
+    const int* src_l = baf.cand_l.data() + from;
+    int* dst_h = baf.cand_h.data() + to;
+    int* dst_k = baf.cand_k.data() + to;
+    int* dst_l = baf.cand_l.data() + to;
     for (int i = 0; i < np; ++i) {
-      const std::size_t at = row + std::size_t(i) * max_lines;
-      const int h = src_h[at], k = src_k[at], l = src_l[at];
+      const int h = src_h[i], k = src_k[i], l = src_l[i];
       std::int64_t lo, hi;
       range(h, k, l, lo, hi);
       if (lo - idq <= iq && iq <= hi + idq) {
         // add_candidate: a full list keeps the latest candidate in its last place
         if (n < max_cand) ++n;
-        const std::size_t to = row + std::size_t(n - 1) * max_lines;
-        dst_h[to] = h;
-        dst_k[to] = k;
-        dst_l[to] = l;
+        dst_h[n - 1] = h;
+        dst_k[n - 1] = k;
+        dst_l[n - 1] = l;
       }
     }
     if (n == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;

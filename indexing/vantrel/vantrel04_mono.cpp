@@ -2,7 +2,9 @@
 // and beta, halved in all four parameters down to the seventh level, with the
 // bounds of the calculated lines over a box that the cross term h l cos(beta)
 // makes depend on the stationary points of Q.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 
 #include "crystlib/fortran_format.h"
@@ -24,6 +26,11 @@ i64 ltrunc(double x) { return static_cast<i64>(x); }
 
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi) {
+  return make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, std::cos(beta_lo), std::cos(beta_hi));
+}
+
+mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
+                           float cos_hi) {
   const float q = dsd.q_scale;
   mono_box x{};
   x.ia_min = itrunc(q / (ap_hi * ap_hi));
@@ -32,8 +39,8 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
   x.ib_max = itrunc(q / (b_lo * b_lo));
   x.ic_min = itrunc(q / (cp_hi * cp_hi));
   x.ic_max = itrunc(q / (cp_lo * cp_lo));
-  x.cos_lo = std::cos(beta_lo);
-  x.cos_hi = std::cos(beta_hi);
+  x.cos_lo = cos_lo;
+  x.cos_hi = cos_hi;
   x.icos_max = itrunc(2.0f * q * x.cos_lo / (ap_hi * cp_hi));
   x.icos_min = itrunc(2.0f * q * x.cos_hi / (ap_lo * cp_lo));
   x.iac_hh = itrunc(2.0f * q / (ap_hi * cp_hi));
@@ -47,17 +54,30 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
   return x;
 }
 
-void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
-  const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l, hl = i64(h) * l;
+namespace {
+
+// The part of the corner tests of a box for h l < 0 that does not depend on k:
+// q_min = double(k^2 ib_min + a) + s, q_max = double(k^2 ib_max + b) + t,
+// each truncated, with the same operations as the whole test.
+struct oblique_plan {
+  i64 a, b;
+  double s, t;
+};
+
+oblique_plan plan_oblique(const mono_box& x, int h, int l) {
+  const i64 h2 = i64(h) * h, l2 = i64(l) * l, hl = i64(h) * l;
   // Corner values: X, Z = true for the high end of a-perp, c-perp.
   auto ia = [&](bool hi) { return hi ? x.ia_min : x.ia_max; };
   auto ic = [&](bool hi) { return hi ? x.ic_min : x.ic_max; };
   auto iac = [&](bool xh, bool zh) { return xh ? (zh ? x.iac_hh : x.iac_hl) : (zh ? x.iac_lh : x.iac_ll); };
+  oblique_plan p{};
   auto low = [&](bool xh, bool zh) {
-    return ltrunc(double(h2 * ia(xh) + k2 * x.ib_min + l2 * ic(zh)) - double(hl) * x.cos_hi * iac(xh, zh));
+    p.a = h2 * ia(xh) + l2 * ic(zh);
+    p.s = -(double(hl) * x.cos_hi * iac(xh, zh));
   };
   auto high = [&](bool xh, bool zh) {
-    return ltrunc(double(h2 * ia(xh) + k2 * x.ib_max + l2 * ic(zh)) - double(hl) * x.cos_lo * iac(xh, zh));
+    p.b = h2 * ia(xh) + l2 * ic(zh);
+    p.t = -(double(hl) * x.cos_lo * iac(xh, zh));
   };
   const float fh = float(h), fl = float(l);
   // The ratios r1..r8 of the corner tests, each computed when a test first needs it.
@@ -71,52 +91,116 @@ void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i6
   auto r8 = [&] { return fl * x.ap_lo / (fh * x.cp_hi); };
   auto a_rule = [&]() {
     const float s = 1.0f / x.ap_lo + 1.0f / x.ap_hi, t = 2.0f * fl * x.cos_lo / (fh * x.cp_lo);
-    return s >= t ? high(false, false) : high(true, false);
+    s >= t ? high(false, false) : high(true, false);
   };
   auto c_rule = [&]() {
     const float s = 1.0f / x.cp_lo + 1.0f / x.cp_hi, t = 2.0f * fh * x.cos_lo / (fl * x.ap_lo);
-    return s >= t ? high(false, false) : high(false, true);
+    s >= t ? high(false, false) : high(false, true);
   };
   const double q = dsd.q_scale, ch2 = double(x.cos_hi) * x.cos_hi;
   const float r1v = r1();
   if (r1v <= x.cos_hi && r2() >= x.cos_hi) {
-    q_min = ltrunc(double(k2 * x.ib_min) + q * double(l2) * (1.0 - ch2) / (double(x.cp_hi) * x.cp_hi));
-    q_max = a_rule();
-    return;
+    p.a = 0;
+    p.s = q * double(l2) * (1.0 - ch2) / (double(x.cp_hi) * x.cp_hi);
+    a_rule();
+    return p;
   }
   if (r3() <= x.cos_hi && r4() >= x.cos_hi) {
-    q_min = low(true, true);
-    q_max = a_rule();
-    return;
+    low(true, true);
+    a_rule();
+    return p;
   }
   const float r5v = r5();
   if (r5v <= x.cos_hi && r6() >= x.cos_hi) {
-    q_min = ltrunc(double(k2 * x.ib_min) + q * double(h2) * (1.0 - ch2) / (double(x.ap_hi) * x.ap_hi));
-    q_max = c_rule();
-    return;
+    p.a = 0;
+    p.s = q * double(h2) * (1.0 - ch2) / (double(x.ap_hi) * x.ap_hi);
+    c_rule();
+    return p;
   }
   const float r8v = r8();
   if (r7() <= x.cos_hi && r8v >= x.cos_hi) {
-    q_min = low(true, true);
-    q_max = c_rule();
+    low(true, true);
+    c_rule();
   } else if (x.cos_lo < r5v || x.cos_lo <= r8v) {
-    q_min = low(true, false);
-    q_max = high(false, true);
+    low(true, false);
+    high(false, true);
   } else if (r1v <= x.cos_hi && r5v <= x.cos_hi) {
-    q_min = low(true, true);
-    q_max = a_rule();
+    low(true, true);
+    a_rule();
   } else if (r1v <= x.cos_hi) {
-    q_min = low(true, false);
-    q_max = high(false, false);
+    low(true, false);
+    high(false, false);
   } else {
-    q_min = low(false, true);
-    q_max = a_rule();
+    low(false, true);
+    a_rule();
   }
+  return p;
+}
+
+// x - d and x + (-d) are the same double, and the integer sums are exact: the
+// plan gives the bounds of the whole test to the last bit.
+void apply_plan(const oblique_plan& p, const mono_box& x, int k, i64& q_min, i64& q_max) {
+  const i64 k2 = i64(k) * k;
+  q_min = ltrunc(double(k2 * x.ib_min + p.a) + p.s);
+  q_max = ltrunc(double(k2 * x.ib_max + p.b) + p.t);
+}
+
+// The plans of the current box by (h, -l), made when a reflection first needs them:
+// the lines of a box share reflections, and the reflections of one h and l
+// differ only in k.
+class plan_cache {
+ public:
+  static constexpr int n_h = 32, n_l = 32;
+  void new_box() {
+    if (++stamp_ == 0) {
+      for (auto& row : made_) std::fill(std::begin(row), std::end(row), 0u);
+      stamp_ = 1;
+    }
+  }
+  void range(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+    if (h >= n_h || -l >= n_l || l >= 0) {
+      apply_plan(plan_oblique(x, h, l), x, k, q_min, q_max);
+      return;
+    }
+    oblique_plan& p = plans_[h][-l];
+    if (made_[h][-l] != stamp_) {
+      p = plan_oblique(x, h, l);
+      made_[h][-l] = stamp_;
+    }
+    apply_plan(p, x, k, q_min, q_max);
+  }
+
+ private:
+  std::uint32_t stamp_ = 0;
+  std::uint32_t made_[n_h][n_l] = {};
+  oblique_plan plans_[n_h][n_l] = {};
+};
+
+plan_cache& box_plans() {
+  static plan_cache c;
+  return c;
+}
+
+// The range of one reflection over the box of the cache.
+inline void cached_q_range(plan_cache& c, const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+  const i64 hl = i64(h) * l;
+  if (hl < 0) return c.range(x, h, k, l, q_min, q_max);
+  const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+  q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+  q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+}
+
+}  // namespace
+
+void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
+  apply_plan(plan_oblique(x, h, l), x, k, q_min, q_max);
 }
 
 namespace {
 
 void modhkl_box(const mono_box& x, int level) {
+  plan_cache& plans = box_plans();
+  plans.new_box();
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
   i64 lo, hi;
@@ -124,7 +208,7 @@ void modhkl_box(const mono_box& x, int level) {
     for (int k = 0; k <= dsd.hkl_max(3); ++k)
       for (int l = h == 0 ? 0 : -dsd.hkl_max(5); l <= dsd.hkl_max(5); ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        mono_q_range(x, h, k, l, lo, hi);
+        cached_q_range(plans, x, h, k, l, lo, hi);
         if (lo - dsd.line_idq(5) > dsd.line_iq(5)) {
           if (h * l >= 0) break;
           continue;
@@ -140,7 +224,7 @@ void modhkl_box(const mono_box& x, int level) {
     for (int k = 0; k <= dsd.hkl_max(4); ++k)
       for (int l = h == 0 ? 0 : -dsd.hkl_max(6); l <= dsd.hkl_max(6); ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        mono_q_range(x, h, k, l, lo, hi);
+        cached_q_range(plans, x, h, k, l, lo, hi);
         if (lo - dsd.line_idq(nl) > dsd.line_iq(nl)) {
           if (h * l >= 0) break;
           continue;
@@ -156,7 +240,9 @@ void modhkl_box(const mono_box& x, int level) {
 }
 
 void modhkl1_box(const mono_box& x, int level) {
-  filter_level(level, [&](int h, int k, int l, i64& lo, i64& hi) { mono_q_range(x, h, k, l, lo, hi); });
+  plan_cache& plans = box_plans();
+  plans.new_box();
+  filter_level(level, [&](int h, int k, int l, i64& lo, i64& hi) { cached_q_range(plans, x, h, k, l, lo, hi); });
 }
 
 mono_box pack(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
@@ -221,6 +307,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
   for (int p = 0; p < 2; ++p) {
     const float beta_lo = beta_p + float(p) * w, beta_hi = beta_lo + w;
     const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
+    const float cos_lo = std::cos(beta_lo), cos_hi = std::cos(beta_hi);
     for (int q = 0; q < 2; ++q) {
       const float ap_lo = ap_p + float(q) * s;
       if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
@@ -235,7 +322,7 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
           const float cp_hi = cp_lo + s;
           if (explored(ap_hi, b_hi, cp_hi)) continue;
           if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
-          modhkl1_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), level);
+          modhkl1_box(make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, cos_lo, cos_hi), level);
           if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
           if (pair_test_fails(level, jcount.n_used)) continue;
           ++m.counts[level - 1];
