@@ -34,13 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct job {
   const char* dir;   // folder of the control and data files
   const char* code;  // their name
@@ -58,33 +51,17 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron", nullptr},
 };
 
+// S_L and D_L of the fixture replaced by those of the job.
+void set_asymmetry(std::string& pcr, const void* arg) {
+  const char* asym = static_cast<const char*>(arg);
+  if (!asym) return;
+  for (size_t at = pcr.find("0.02640  0.02640"); at != std::string::npos; at = pcr.find("0.02640  0.02640", at))
+    pcr.replace(at, 16, asym);
+}
+
 // A scratch copy of the job with NCY cycles and Eps 0.
-struct job_dir {
-  fs::path dir;
-  job_dir(const job& j, int ncy) {
-    dir = fs::temp_directory_path() /
-          ("bench_engine_jobs_" + std::to_string(getpid()) + "_" + j.code + "_" + std::to_string(ncy));
-    fs::create_directories(dir);
-    const fs::path src(j.dir);
-    fs::copy_file(src / (std::string(j.code) + ".dat"), dir / (std::string(j.code) + ".dat"),
-                  fs::copy_options::overwrite_existing);
-    std::string pcr = read_file(src / (std::string(j.code) + ".pcr"));
-    char line[32];
-    std::snprintf(line, sizeof line, "\n%3d  0.00  ", ncy);
-    pcr = std::regex_replace(pcr, std::regex(R"(\n\s*\d+\s+0\.\d+\s+(?=1\.00))"), line,
-                             std::regex_constants::format_first_only);
-    if (j.asym) {
-      for (size_t at = pcr.find("0.02640  0.02640"); at != std::string::npos; at = pcr.find("0.02640  0.02640", at))
-        pcr.replace(at, 16, j.asym);
-    }
-    std::ofstream(dir / (std::string(j.code) + ".pcr")) << pcr;
-  }
-  ~job_dir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  job_dir(const job_dir&) = delete;
-  job_dir& operator=(const job_dir&) = delete;
+struct job_dir : scratch_job {
+  job_dir(const job& j, int ncy) : scratch_job(j.dir, j.code, "bench_engine_jobs", ncy, set_asymmetry, j.asym) {}
 };
 
 // Runs tessicon in the directory; returns the wall time in seconds (negative

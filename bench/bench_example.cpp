@@ -26,37 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A scratch copy of the example with NCY cycles (0: as the example has it)
 // and, for a fixed number of cycles, Eps 0 so that no cycle stops the run.
-struct example_dir {
-  fs::path dir;
-  explicit example_dir(int ncy) {
-    dir = fs::temp_directory_path() / ("bench_example_" + std::to_string(getpid()) + "_" + std::to_string(ncy));
-    fs::create_directories(dir);
-    const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
-    fs::copy_file(src / "sic_zn.dat", dir / "sic_zn.dat", fs::copy_options::overwrite_existing);
-    std::string pcr = read_file(src / "sic_zn.pcr");
-    if (ncy > 0) {
-      char line[32];
-      std::snprintf(line, sizeof line, "\n%3d  0.00  ", ncy);
-      pcr = std::regex_replace(pcr, std::regex(R"(\n\s*\d+\s+0\.10\s+)"), line,
-                               std::regex_constants::format_first_only);
-    }
-    std::ofstream(dir / "sic_zn.pcr") << pcr;
-  }
-  ~example_dir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  example_dir(const example_dir&) = delete;
-  example_dir& operator=(const example_dir&) = delete;
+struct example_dir : scratch_job {
+  explicit example_dir(int ncy) : scratch_job(fs::path(EXAMPLES_DIR) / "sic_zn", "sic_zn", "bench_example", ncy) {}
 };
 
 // Runs tessicon in the directory; returns the wall time in seconds (negative
@@ -73,9 +46,9 @@ int count(const std::string& text, const std::regex& re, int group) {
 }
 
 void counters(benchmark::State& state, const example_dir& d) {
-  const std::string out = read_file(d.dir / "sic_zn.out");
-  const std::string log = read_file(d.dir / "run.log");
-  const std::string pcr = read_file(d.dir / "sic_zn.pcr");
+  const std::string out = read_text_file(d.dir / "sic_zn.out");
+  const std::string log = read_text_file(d.dir / "run.log");
+  const std::string pcr = read_text_file(d.dir / "sic_zn.pcr");
   static const std::regex generated(R"(The number of reflections generated is:\s+(\d+))");
   static const std::regex nref(R"((\d+)\s+!Number of refined parameters)");
   static const std::regex cycle(R"(>>> CYCLE:)");

@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,3 +39,40 @@ inline double run_tessicon_in(const std::filesystem::path& dir, const char* code
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1.0;
 }
+
+inline std::string read_text_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A scratch copy of the job `code` (its .pcr and .dat) from src, removed with
+// the object. With ncy > 0 the control file runs ncy cycles with Eps 0, so
+// that no cycle ends the run; edit, when given, changes the control text
+// further before it is written.
+struct scratch_job {
+  std::filesystem::path dir;
+  scratch_job(const std::filesystem::path& src, const std::string& code, const std::string& tag, int ncy,
+              void (*edit)(std::string&, const void*) = nullptr, const void* edit_arg = nullptr) {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()) + "_" + code + "_" + std::to_string(ncy));
+    fs::create_directories(dir);
+    fs::copy_file(src / (code + ".dat"), dir / (code + ".dat"), fs::copy_options::overwrite_existing);
+    std::string pcr = read_text_file(src / (code + ".pcr"));
+    if (ncy > 0) {
+      char line[32];
+      std::snprintf(line, sizeof line, "\n%3d  0.00  ", ncy);
+      pcr = std::regex_replace(pcr, std::regex(R"(\n\s*\d+\s+0\.\d+\s+(?=1\.00))"), line,
+                               std::regex_constants::format_first_only);
+    }
+    if (edit) edit(pcr, edit_arg);
+    std::ofstream(dir / (code + ".pcr")) << pcr;
+  }
+  ~scratch_job() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  scratch_job(const scratch_job&) = delete;
+  scratch_job& operator=(const scratch_job&) = delete;
+};
