@@ -18,6 +18,7 @@
 #include "engine/freflect_code.h"
 #include "engine/zv_init.h"
 #include "test_run_control_support.h"
+#include "test_work_arrays.h"
 
 namespace cycle_test {
 
@@ -245,17 +246,9 @@ inline void prepare_reflections() {
 // The work arrays at the standard run dimensions (another test may have left
 // them allocated at smaller ones).
 inline void ensure_arrays() {
-  const bool standard = tp::MaxPOINT == tp::MaxPOINT_std && tp::MaxREFLT == tp::MaxREFLT_std &&
-                        tp::MaxPARAM == tp::MaxPARAM_std && tp::MaxOVERL == tp::MaxOVERL_std;
-  if (!tp::arrays_allocated || tp::N_PATT_allocated < 1 || !standard) {
-    if (tp::arrays_allocated) {
-      tp::deallocate_all();
-      tp::memo = tp::memo_fixed;
-    }
-    tp::MaxPOINT = tp::MaxPOINT_std;
-    tp::MaxREFLT = tp::MaxREFLT_std;
-    tp::MaxPARAM = tp::MaxPARAM_std;
-    tp::MaxOVERL = tp::MaxOVERL_std;
+  if (!tp::arrays_allocated || tp::N_PATT_allocated < 1 || !test_work_arrays::at_standard_dimensions()) {
+    if (tp::arrays_allocated) test_work_arrays::release();
+    test_work_arrays::standard_dimensions();
     if (tp::N_PATT < 1) tp::N_PATT = 1;
     tp::allocate_arrays();
   }

@@ -25,6 +25,7 @@
 #include "engine/fwrite_out.h"
 #include "engine/zv_init.h"
 #include "engine/zv_pcr.h"
+#include "test_work_arrays.h"
 
 namespace fs = std::filesystem;
 namespace tp = engine::tessival_params;
@@ -180,10 +181,7 @@ class Listing : public ::testing::Test {
     tp::W_pat(1) = 1.0f;
     wo::bkg_from_file(1) = false;
     // The standard dimensions, as a run without a dimension file has them.
-    tp::MaxPOINT = tp::MaxPOINT_std;
-    tp::MaxREFLT = tp::MaxREFLT_std;
-    tp::MaxPARAM = tp::MaxPARAM_std;
-    tp::MaxOVERL = tp::MaxOVERL_std;
+    test_work_arrays::standard_dimensions();
     tp::allocate_arrays();
     io::FILENAM = "hand";
     io::FILEDAT(1) = "hand";

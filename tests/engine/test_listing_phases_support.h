@@ -20,6 +20,7 @@
 #include "engine/fwrite_out.h"
 #include "engine/zv_init.h"
 #include "test_run_control_support.h"
+#include "test_work_arrays.h"
 
 namespace listing_phases_test {
 
@@ -121,12 +122,7 @@ class ListingTest : public ::testing::Test {
     clear_listing_state();
     // The small work arrays go with the test: the next one finds the
     // standard dimensions and no arrays, as a new process does.
-    tp::deallocate_all();
-    tp::memo = tp::memo_fixed;
-    tp::MaxPOINT = tp::MaxPOINT_std;
-    tp::MaxREFLT = tp::MaxREFLT_std;
-    tp::MaxPARAM = tp::MaxPARAM_std;
-    tp::MaxOVERL = tp::MaxOVERL_std;
+    test_work_arrays::release();
   }
   void open_units() {
     crystlib::units::open_unit(wo::lun_out, "t.out", "replace");

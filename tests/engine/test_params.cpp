@@ -5,6 +5,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "test_run_control_support.h"
+#include "test_work_arrays.h"
 
 namespace tp = engine::tessival_params;
 
@@ -15,12 +16,7 @@ class WorkArrays : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    tp::deallocate_all();
-    tp::memo = tp::memo_fixed;
-    tp::MaxPOINT = tp::MaxPOINT_std;
-    tp::MaxREFLT = tp::MaxREFLT_std;
-    tp::MaxPARAM = tp::MaxPARAM_std;
-    tp::MaxOVERL = tp::MaxOVERL_std;
+    test_work_arrays::release();
     tp::N_PATT = 1;
   }
 };

@@ -17,6 +17,7 @@
 #include "engine/prfx.h"
 #include "engine/zv_init.h"
 #include "test_run_control_support.h"
+#include "test_work_arrays.h"
 
 namespace tp = engine::tessival_params;
 namespace io = engine::tessival_inout;
@@ -45,12 +46,7 @@ class env_tessival {
   std::optional<std::string> old_;
 };
 
-void standard_dimensions() {
-  tp::MaxPOINT = tp::MaxPOINT_std;
-  tp::MaxREFLT = tp::MaxREFLT_std;
-  tp::MaxPARAM = tp::MaxPARAM_std;
-  tp::MaxOVERL = tp::MaxOVERL_std;
-}
+using test_work_arrays::standard_dimensions;
 
 std::vector<int> dims() { return {tp::MaxPOINT, tp::MaxREFLT, tp::MaxPARAM, tp::MaxOVERL}; }
 

@@ -18,6 +18,7 @@
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
+#include "test_work_arrays.h"
 
 namespace strfac_test {
 
@@ -44,10 +45,7 @@ class model_guard {
     if (allocated_here_) {
       saved_memo_ = tp::memo;
       if (tp::arrays_allocated) tp::deallocate_all();
-      tp::MaxPOINT = tp::MaxPOINT_std;
-      tp::MaxREFLT = tp::MaxREFLT_std;
-      tp::MaxPARAM = tp::MaxPARAM_std;
-      tp::MaxOVERL = tp::MaxOVERL_std;
+      test_work_arrays::standard_dimensions();
       if (tp::N_PATT < 1) tp::N_PATT = 1;
       tp::allocate_arrays();
     }
