@@ -442,9 +442,13 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return t;
     }
     case kit::f_drawable: {
-      // Without OpenGL on the display (the offscreen platform) the drawable
-      // is an empty frame: the program's GL calls find no surface.
+      // Without OpenGL on the display the drawable is an empty frame: the
+      // program's GL calls find no surface. The offscreen platform is such a
+      // display even when it makes GL contexts through an X server it finds
+      // (DISPLAY set): its windows have no GL surface, so a GL widget there
+      // has no framebuffer and its first flush crashes.
       static const bool have_gl = [] {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
         QOpenGLContext probe;
         return probe.create();
       }();
