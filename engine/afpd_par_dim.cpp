@@ -1,6 +1,6 @@
 // The run dimensions: the dimension file tessival.dim (in the current
-// directory, else in the configuration directory named by TESSIVAL) or the
-// standard values, and the listing of every dimension and of the model's
+// directory, else in the suite's configuration directory: $TESSIVAL first,
+// by the rule every program follows) or the standard values, and the listing of every dimension and of the model's
 // approximate memory.
 #include <array>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "platform/os/os.h"
 
 namespace engine::tessival_params {
 
@@ -87,11 +88,7 @@ void set_standard() {
 
 std::string dimension_file() {
   if (is_file(dim_file)) return dim_file;
-  const char* env = std::getenv("TESSIVAL");
-  std::string dir = crystlib::rtrim(crystlib::cut(env ? env : "", 256));
-  if (crystlib::trim(dir).empty()) return {};
-  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-  std::string path = crystlib::cut(dir + dim_file, 256);
+  const std::string path = (std::filesystem::path(platform::os::config_directory()) / dim_file).string();
   return is_file(path) ? path : std::string();
 }
 

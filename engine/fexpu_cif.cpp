@@ -17,6 +17,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_string_util_numbers.h"
+#include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -533,12 +534,21 @@ std::string occupancy_text(float c, float s, float scale) {
   return (c < 0.0f ? "" : " ") + t;
 }
 
+// The site multiplicity of atom k of phase p: the listing's, or, for the
+// atoms of the phases whose tables give none (the magnetic ones), the number
+// of images of the site under the phase's group.
+int site_multiplicity(int p, int k) {
+  if (tp::multipl(k) > 0) return tp::multipl(k);
+  const auto& g = tp::Spgr(p);
+  const int m = crystlib::crystallographic_symmetry::get_multip_pos(
+      crystlib::vec3f{tp::XL(k, 1), tp::XL(k, 2), tp::XL(k, 3)}, g);
+  return m > 0 ? m : std::max(g.Multip, 1);
+}
+
 // The chemical occupancy of atom k: its occupancy over the site's share of
 // the general position (m / g).
 float occupancy_scale(int p, int k) {
-  const auto& g = tp::Spgr(p);
-  const int m = tp::multipl(k) > 0 ? tp::multipl(k) : std::max(g.Multip, 1);
-  return static_cast<float>(g.Multip) / static_cast<float>(m);
+  return static_cast<float>(tp::Spgr(p).Multip) / static_cast<float>(site_multiplicity(p, k));
 }
 
 // Places text in a row from column col, after one blank when the row
@@ -639,17 +649,22 @@ phase_formula formula_of(int p) {
   const int g = std::max(tp::Spgr(p).Multip, 1);
   std::map<std::string, double> content;
   int Z = 0;
+  // The atoms of a magnetic phase are typed by their magnetic form factors,
+  // "M" and the ion ("MMN2": Mn2+): the element follows the "M".
+  const int jbt = std::abs(tp::JBT(p));
+  const bool magnetic = jbt == 1 || jbt == 5;
   for (int i = 1; i <= tp::NATOM(p); ++i) {
     const int k = off + i;
-    std::string el;
-    for (char ch : site_type(k)) {
+    std::string type = site_type(k), el;
+    if (magnetic && type.size() > 1 && type[0] == 'M') type.erase(0, 1);
+    for (char ch : type) {
       if (!std::isalpha(static_cast<unsigned char>(ch))) break;
       el += ch;
     }
+    el = chemical_spelling(el);
     if (el.empty()) return phase_formula{};
     content[el] += static_cast<double>(tp::XL(k, 5)) * g;
-    const int m = tp::multipl(k) > 0 ? tp::multipl(k) : g;
-    Z = std::gcd(Z, m);
+    Z = std::gcd(Z, site_multiplicity(p, k));
   }
   if (Z < 1) return f;
   std::vector<std::string> order;

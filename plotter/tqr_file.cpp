@@ -643,7 +643,9 @@ void lecture_fichier() {
   if (tp::io_ok && !check_loaded_points(1, pattern_index)) {
     // The slots the reader took are given back with the one of this file
     // below. A file of several patterns was read from the first slot over
-    // what was loaded: the store is emptied rather than left half replaced.
+    // what was loaded: the store is emptied rather than left half replaced
+    // (a file of intensity columns is refused by its reader before it
+    // replaces anything).
     const bool from_first_slot = column_patterns || multi_scan_file || detector_set;
     pattern_index = from_first_slot ? 1 : index_at_read;
     nb_patterns = from_first_slot ? 1 : count_at_read;
@@ -797,6 +799,27 @@ bool line_holds_unusable_number(const std::string& line) {
 
 }  // namespace
 
+namespace {
+bool unusable(float v) { return !(std::fabs(v) <= point_limit); }
+// Refuses the file for the value of point i that the plot cannot use,
+// naming the line of the file that holds it where the file is text.
+void refuse_unusable(const char* what, float value, int i) {
+  std::ostringstream v;
+  v << value;
+  std::string where = "point " + std::to_string(i);
+  for (std::size_t l = 0; l < unit1.lines.size(); ++l)
+    if (line_holds_unusable_number(unit1.lines[l])) {
+      where = "line " + std::to_string(l + 1) + ": \"" + trimmed(unit1.lines[l]).substr(0, 120) + "\"";
+      break;
+    }
+  const std::string text = "! " + std::string(what) + " = " + v.str() +
+                           " is not a finite number of at most 1E+20 in magnitude, at " + where + " !";
+  realwin::message_box(text, "ERROR in file " + trimmed(data_file_name));
+  log_lines(" => " + text + " (" + trimmed(data_file_name) + ")");
+  tp::io_ok = false;
+}
+}  // namespace
+
 bool check_loaded_points(int first, int last) {
   const bool own_sigma = tp::sigY.size(2) >= last;
   for (int k = std::max(first, 1); k <= last; ++k) {
@@ -805,24 +828,10 @@ bool check_loaded_points(int first, int last) {
       // The readers leave the deviations of the pattern read in column 1
       // (the frame copies them to the pattern's own column afterwards).
       const float s = k == last ? tp::sigY(i, 1) : 0.0f, sk = own_sigma ? tp::sigY(i, k) : 0.0f;
-      auto bad = [](float v) { return !(std::fabs(v) <= point_limit); };
       const float x = tp::X(i, k), y = tp::Y(i, k);
-      const char* what = bad(x) ? "X" : bad(y) ? "Y" : bad(s) || bad(sk) ? "sigma" : nullptr;
+      const char* what = unusable(x) ? "X" : unusable(y) ? "Y" : unusable(s) || unusable(sk) ? "sigma" : nullptr;
       if (!what) continue;
-      std::ostringstream v;
-      v << (bad(x) ? x : bad(y) ? y : bad(s) ? s : sk);
-      std::string where = "point " + std::to_string(i);
-      // The line of the file that holds the value, where the file is text.
-      for (std::size_t l = 0; l < unit1.lines.size(); ++l)
-        if (line_holds_unusable_number(unit1.lines[l])) {
-          where = "line " + std::to_string(l + 1) + ": \"" + trimmed(unit1.lines[l]).substr(0, 120) + "\"";
-          break;
-        }
-      const std::string text = "! " + std::string(what) + " = " + v.str() +
-                               " is not a finite number of at most 1E+20 in magnitude, at " + where + " !";
-      realwin::message_box(text, "ERROR in file " + trimmed(data_file_name));
-      log_lines(" => " + text + " (" + trimmed(data_file_name) + ")");
-      tp::io_ok = false;
+      refuse_unusable(what, unusable(x) ? x : unusable(y) ? y : unusable(s) ? s : sk, i);
       return false;
     }
   }
@@ -965,7 +974,11 @@ void lecture_fichier_format1() {
       log_lines(" => ! " + data_file_name + ": only the first " + std::to_string(tp::Max_Patterns) +
                 " intensity columns are read !");
     }
-    std::vector<float> v(static_cast<std::size_t>(npat + 1));
+    // The file's patterns replace the loaded ones from slot 1: the rows are
+    // read aside and go into the store only once the whole file has read,
+    // so that a file refused part way leaves the loaded patterns as they were.
+    const std::size_t width = static_cast<std::size_t>(npat + 1);
+    std::vector<float> v(width), rows;
     while (i < maxp && next_line(line)) {
       if (trimmed(line).empty()) break;
       std::vector<ff::in_item> items;
@@ -974,14 +987,23 @@ void lecture_fichier_format1() {
         bad_line("Error reading X and Y data");
         return;
       }
-      if (i > 0 && std::fabs(v[0] - tp::X(i, 1)) < 1.0e-6f) continue;
+      if (i > 0 && std::fabs(v[0] - rows[rows.size() - width]) < 1.0e-6f) continue;
       ++i;
-      for (int k = 1; k <= npat; ++k) {
-        tp::X(i, k) = v[0];
-        tp::Y(i, k) = v[static_cast<std::size_t>(k)];
-      }
+      rows.insert(rows.end(), v.begin(), v.end());
+      for (std::size_t k = 0; k < width; ++k)
+        if (unusable(v[k])) {
+          refuse_unusable(k == 0 ? "X" : "Y", v[k], i);
+          return;
+        }
     }
     if (!short_data(i, i)) return;
+    for (int j = 1; j <= i; ++j) {
+      const float* row = &rows[static_cast<std::size_t>(j - 1) * width];
+      for (int k = 1; k <= npat; ++k) {
+        tp::X(j, k) = row[0];
+        tp::Y(j, k) = row[k];
+      }
+    }
     pattern_index = npat;
     for (int k = 1; k <= npat; ++k) tp::nombre_de_points(k) = i;
     // Each pattern's deviations by the counting rule, in its own column

@@ -68,8 +68,8 @@ int stop_refinement();
 // with its outputs); a stop request shows "TESSIVAL INTERRUPTED" and stops
 // the program (user_stop) without the end-of-run outputs.
 void tessival_stop(int& icyc);
-// The stop-request file: $TESSIVAL/tessival.tmp, or tessival.tmp in the
-// current directory.
+// The stop-request file: tessival.tmp in the suite's configuration folder
+// ($TESSIVAL first).
 std::string stop_request_file();
 // Removes a stop-request file left from an earlier run, with a message.
 void remove_stale_stop_request();

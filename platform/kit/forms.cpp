@@ -181,6 +181,30 @@ void form_pressed(form& f, int button) {
   post_message(m);
 }
 
+form_field* ok_button(form& top) {
+  form_field* by_caption = nullptr;
+  for (auto& [id, f] : forms()) {
+    if (&top_form(f) != &top) continue;
+    for (auto& x : f.fields) {
+      if (x.kind != f_push && x.kind != f_picture_button) continue;
+      if (x.id == 1) return &x;
+      if (!by_caption && ok_caption(x.caption)) by_caption = &x;
+    }
+  }
+  return by_caption;
+}
+
+int form_enter(form& top) {
+  if (form_field* ok = ok_button(top)) {
+    if (ok->state != field_enabled) return 0;
+    form_pressed(top, ok->id);
+    return ok->id;
+  }
+  if (top.mode == 1) return 0;
+  form_pressed(top, 1);
+  return 1;
+}
+
 void tab_shown(form& f, form_field& t, int index) {
   t.tab = index;
   const int page = index >= 1 && index <= static_cast<int>(t.pages.size()) ? t.pages[static_cast<size_t>(index - 1)] : 0;

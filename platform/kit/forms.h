@@ -130,6 +130,15 @@ bool parse_real(const std::string& t, double& v);
 bool parse_int(const std::string& t, int& v);
 // A push button pressed: the dialog's exit button, and a message.
 void form_pressed(form& f, int button);
+// Enter in a shown form (top: the form shown, its pages included). The
+// resources carry no default-button flag: the default is the OK button, the
+// push button numbered 1 or captioned "OK", which Enter presses when it is
+// enabled. A form without one that is not modal hears Enter as button 1 all
+// the same (its values are taken, as the kit reports Enter); a modal form
+// without one hears nothing. Enter never presses another button. Returns the
+// button pressed, 0 for none.
+form_field* ok_button(form& top);
+int form_enter(form& top);
 // The user shows page `index` (1-based) of tab control t: a tab-changed
 // message when they are switched on.
 void tab_shown(form& f, form_field& t, int index);

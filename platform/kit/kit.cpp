@@ -8,6 +8,7 @@
 #include <fstream>
 #include <filesystem>
 
+#include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_text.h"
 #include "platform/kit/backends.h"
 #include "platform/kit/forms.h"
@@ -367,6 +368,20 @@ std::string default_caption(int kind) {
   }
 }
 
+bool ok_caption(std::string c) {
+  c.erase(std::remove(c.begin(), c.end(), '&'), c.end());
+  return lower(crystlib::trim(c)) == "ok";
+}
+
+int default_item(const std::vector<dialog_item>& items) {
+  int by_caption = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == k_ok) return static_cast<int>(i) + 1;
+    if (!by_caption && items[i].kind == k_push && ok_caption(items[i].caption)) by_caption = static_cast<int>(i) + 1;
+  }
+  return by_caption;
+}
+
 bool apply_answer(std::vector<dialog_item>& items, int item, const std::string& value) {
   if (item < 1 || item > static_cast<int>(items.size())) return false;
   dialog_item& it = items[static_cast<size_t>(item - 1)];
@@ -460,8 +475,15 @@ int answer_dialog(dialog_request& req, const std::function<void()>& sync) {
       const int code = press_item(req.handle, items, item);
       if (sync) sync();
       if (code) return code;
-    } else if (word == "ok" || word == "cancel" || word == "yes" || word == "no") {
-      const int kind = word == "ok" ? k_ok : word == "cancel" ? k_cancel : word == "yes" ? k_yes : k_no;
+    } else if (word == "ok") {
+      // Enter: the dialog's default button.
+      const int item = default_item(items);
+      if (!item) throw script_error("script: " + call + " has no ok button");
+      const int code = press_item(req.handle, items, item);
+      if (sync) sync();
+      if (code) return code;
+    } else if (word == "cancel" || word == "yes" || word == "no") {
+      const int kind = word == "cancel" ? k_cancel : word == "yes" ? k_yes : k_no;
       if (!find_kind(kind)) throw script_error("script: " + call + " has no " + word + " button");
       return kind;
     } else {

@@ -161,6 +161,8 @@ enum item_kind : int {
 };
 bool closing_button(int kind);
 std::string default_caption(int kind);
+// A button caption that reads OK (any case, accelerator marks and blanks aside).
+bool ok_caption(std::string caption);
 
 struct dialog_item {
   int kind = k_static;
@@ -180,6 +182,11 @@ struct dialog_item {
   // keeps it open. The items may be rewritten; the dialog shows the change.
   std::function<int(int dialog, std::vector<dialog_item>& items, int item)> callback;
 };
+
+// The default button of a dialog, which Enter presses: its OK item, or a
+// push button captioned "OK" (1-based; 0 when it has none, and then Enter
+// presses no button).
+int default_item(const std::vector<dialog_item>& items);
 
 struct dialog_request {
   int handle = 0;

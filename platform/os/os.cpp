@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <thread>
 
+#include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 
@@ -413,7 +414,8 @@ namespace {
 std::string config_folder(std::initializer_list<const char*> variables) {
   fs::path dir;
   for (const char* v : variables) {
-    std::string e = get_env(v);
+    // A blank value names no folder (it is taken as unset).
+    std::string e = crystlib::trim(get_env(v));
     if (!e.empty()) {
       dir = native_path(e);
       break;

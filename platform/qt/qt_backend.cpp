@@ -873,6 +873,9 @@ class qt_backend final : public kit::backend {
         default: {
           if (kit::closing_button(it.kind) || it.kind == kit::k_push) {
             auto* b = new QPushButton(cap.isEmpty() ? QString::fromStdString(kit::default_caption(it.kind)) : cap);
+            // Enter presses the dialog's OK button and no other: none where it has none.
+            b->setAutoDefault(false);
+            b->setDefault(item == kit::default_item(items));
             QObject::connect(b, &QPushButton::clicked, d, [this, h = od.req->handle, item] { pressed(h, item); });
             wdg = b;
           }

@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -147,6 +148,30 @@ class follow_window : public QObject {
   QWidget* page_;
   std::map<QWidget*, QRect> start_;
   std::vector<QRect> areas_;
+};
+
+// Enter in a form shown on its own or in a window: the kit's rule (its OK
+// button, or Enter reported as button 1), never the first push button that
+// a Qt dialog would otherwise press. The press waits for what Enter queued
+// first (a grid cell's edit taken back), so that the program reads it.
+class enter_key : public QObject {
+ public:
+  enter_key(QWidget* view, int form) : QObject(view), form_(form) { view->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    QTimer::singleShot(0, [id = form_] {
+      if (kit::form* f = kit::find_form(id); f && f->shown) kit::form_enter(*f);
+    });
+    return true;
+  }
+
+ private:
+  int form_;
 };
 
 struct registry {
@@ -442,9 +467,13 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return t;
     }
     case kit::f_drawable: {
-      // Without OpenGL on the display (the offscreen platform) the drawable
-      // is an empty frame: the program's GL calls find no surface.
+      // Without OpenGL on the display the drawable is an empty frame: the
+      // program's GL calls find no surface. The offscreen platform is such a
+      // display even when it makes GL contexts through an X server it finds
+      // (DISPLAY set): its windows have no GL surface, so a GL widget there
+      // has no framebuffer and its first flush crashes.
       static const bool have_gl = [] {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
         QOpenGLContext probe;
         return probe.create();
       }();
@@ -468,6 +497,9 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     }
     case kit::f_push: case kit::f_picture_button: {
       auto* b = new QPushButton(cap);
+      // Enter is the form's own (enter_key): no button presses itself on it.
+      b->setAutoDefault(false);
+      b->setDefault(kit::ok_button(kit::top_form(f)) == &x);
       QObject::connect(b, &QPushButton::clicked, [fid, id] {
         kit::form* fo = kit::find_form(fid);
         if (fo) kit::form_pressed(*fo, id);
@@ -628,6 +660,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   // Found by name by tests that drive the dialogs with real input events:
   // the dialog "dlg<id>", its fields by their ids.
   view->setObjectName(QString("dlg%1").arg(f.id));
+  new enter_key(view, f.id);
   if (embed) {
     if (!view->layout()) new follow_window(view);
     embed->addWidget(view);

@@ -228,7 +228,7 @@ bool editable(int state) { return state == Enabled; }
 //   cell <dialog|*> <grid> <col> <row> <value>
 //   tab <dialog|*> <tab control> <page>
 //   key tab|backtab|up|down|left|right
-//   button <id> | ok | cancel
+//   button <id> | ok (Enter) | cancel
 bool script_step() {
   kit::state& k = kit::kit();
   if (k.script.empty()) return false;
@@ -309,8 +309,11 @@ bool script_step() {
       if (key == "right") c = std::min(g.ncols(), c + 1);
       kit::focus_moved(*f, x->id, c, r);
     }
+  } else if (word == "ok") {
+    // Enter, as a user presses it in the dialog.
+    need(kit::form_enter(*top) != 0);
   } else {
-    int id = word == "ok" ? IDOK : word == "cancel" ? IDCANCEL : (need(w.size() >= 2), std::atoi(w[1].c_str()));
+    int id = word == "cancel" ? IDCANCEL : (need(w.size() >= 2), std::atoi(w[1].c_str()));
     form* f = nullptr;
     for (auto& [fid, fo] : kit::forms())
       if (&kit::top_form(fo) == top && fo.field(id) &&

@@ -101,7 +101,10 @@ TEST(OutputsReadBack, StructureCifGivesTheEngineFSquared) {
 
 // Every atom site of the structure CIF of a job with a magnetic phase, the
 // magnetic atom included, gives its displacement: the ADP type and the U
-// (B / 8 pi^2 of the rewritten control file) that gemmi read.
+// (B / 8 pi^2 of the rewritten control file) that gemmi read. Every site of
+// MnF2 is full: each reads occupancy 1, the magnetic Mn at 2a too, and each
+// block's formula and Z are those of its atoms (Mn of the magnetic form
+// factor MMN2 is manganese).
 TEST(OutputsReadBack, MagneticAtomsGiveTheirDisplacementInTheStructureCif) {
   const auto want = fixture("adp", "mnf2");
   ASSERT_FALSE(want.empty());
@@ -109,9 +112,12 @@ TEST(OutputsReadBack, MagneticAtomsGiveTheirDisplacementInTheStructureCif) {
   run_job("mnf2");
   const std::vector<std::string> cif = rc::read_lines("mnf2.cif");
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> sites;
+  std::map<std::pair<std::string, std::string>, std::string> items;  // block, data name: value
   std::string block;
   for (size_t i = 0; i < cif.size(); ++i) {
     if (cif[i].rfind("data_", 0) == 0) block = crystlib::trim(cif[i].substr(5));
+    if (const auto f = words(cif[i]); f.size() >= 2 && f[0][0] == '_')
+      items[{block, f[0]}] = crystlib::trim(cif[i].substr(cif[i].find(f[0]) + f[0].size()));
     if (crystlib::trim(cif[i]) != "_atom_site_type_symbol") continue;
     for (size_t j = i + 1; j < cif.size() && !crystlib::trim(cif[j]).empty(); ++j) {
       const auto f = words(cif[j]);
@@ -124,6 +130,14 @@ TEST(OutputsReadBack, MagneticAtomsGiveTheirDisplacementInTheStructureCif) {
     const auto& f = sites[{w[0], w[1]}];
     EXPECT_EQ(f[6], w[2]);
     EXPECT_NEAR(std::stod(f[4].substr(0, f[4].find('('))), std::stod(w[3]), 1e-5);
+    EXPECT_NEAR(std::stod(f[5]), 1.0, 1e-4) << f[5];
+  }
+  const std::string formula[][4] = {{"MnF2_nuclear", "'F2 Mn'", "92.93", "2"}, {"MnF2_magnetic", "'Mn'", "54.94", "2"}};
+  for (const auto& [b, sum, weight, z] : formula) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(items[std::make_pair(b, std::string("_chemical_formula_sum"))], sum);
+    EXPECT_EQ(items[std::make_pair(b, std::string("_chemical_formula_weight"))], weight);
+    EXPECT_EQ(items[std::make_pair(b, std::string("_cell_formula_units_Z"))], z);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,25 +26,35 @@ using namespace run_control_test;
 
 namespace {
 
-// TESSIVAL as the test sets it, restored afterwards.
-class env_tessival {
+// An environment variable as the test sets it (nullopt: unset), restored
+// afterwards.
+class env_var {
  public:
-  explicit env_tessival(const std::optional<std::string>& value) {
-    if (const char* v = std::getenv("TESSIVAL")) old_ = v;
-    if (value)
-      setenv("TESSIVAL", value->c_str(), 1);
-    else
-      unsetenv("TESSIVAL");
+  env_var(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    set(value);
   }
-  ~env_tessival() {
-    if (old_)
-      setenv("TESSIVAL", old_->c_str(), 1);
-    else
-      unsetenv("TESSIVAL");
-  }
+  ~env_var() { set(old_); }
 
  private:
+  void set(const std::optional<std::string>& v) {
+    if (v)
+      setenv(name_, v->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  const char* name_;
   std::optional<std::string> old_;
+};
+
+// TESSIVAL as the test sets it, with the configuration folders that follow
+// it in the suite's rule ($TARQUIL, $XDG_CONFIG_HOME) kept inside the
+// test's folder.
+struct env_tessival {
+  explicit env_tessival(const std::optional<std::string>& value, const std::string& xdg = "xdg")
+      : tessival("TESSIVAL", value), tarquil("TARQUIL", std::nullopt),
+        xdg_home("XDG_CONFIG_HOME", (std::filesystem::current_path() / xdg).string()) {}
+  env_var tessival, tarquil, xdg_home;
 };
 
 using test_work_arrays::standard_dimensions;
@@ -115,9 +126,23 @@ TEST(DimensionFile, WhereTheFileIsFound) {
     EXPECT_EQ(dims(), (std::vector<int>{1, 2, 3, 4}));
   }
   {
-    env_tessival env("   ");
+    env_tessival env("   ");  // blank: no folder of its own
     tp::read_dimensions();
     EXPECT_EQ(dims(), (std::vector<int>{70000, 20000, 500, 2024}));
+  }
+  {
+    // Without TESSIVAL the suite's configuration folder of every program;
+    // TESSIVAL, set, comes first.
+    write_file("xdg/tessival/tessival.dim", "9!\n10!\n11!\n12!\n");
+    for (const auto& [value, want] : {std::pair<std::optional<std::string>, std::vector<int>>{std::nullopt, {9, 10, 11, 12}},
+                                      {std::string("  "), {9, 10, 11, 12}},
+                                      {conf, {1, 2, 3, 4}}}) {
+      SCOPED_TRACE(value.value_or("unset"));
+      env_tessival env(value);
+      standard_dimensions();
+      tp::read_dimensions();
+      EXPECT_EQ(dims(), want);
+    }
   }
   {
     // The current directory wins over the configuration directory.

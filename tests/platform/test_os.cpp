@@ -154,7 +154,8 @@ TEST(Os, SettingsLiveInTheConfigurationFolder) {
 
 TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
   // The program's own variable, then TESSIVAL, TARQUIL, XDG_CONFIG_HOME and
-  // HOME: the first that is set names the folder, which is made when missing.
+  // HOME: the first that is set (and not blank) names the folder, which is
+  // made when missing.
   const fs::path root = test_temp_path("os_config_rule");
   const std::string own = (root / "own").string(), tes = (root / "tes").string(), tar = (root / "tar").string(),
                     xdg = (root / "xdg").string(), home = (root / "home").string();
@@ -174,6 +175,9 @@ TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
       {"TESSIVAL", "", "", "", xdg, xdg + "/tessival"},
       {"TARQUIL", "", "", "", "", home + "/.config/tessival"},
       {"TESSIVAL", "", tes + "/", "", "", tes},
+      // A blank value names no folder: the rule goes on (no folder "   ").
+      {"TESSIVAL", "", "   ", tar, xdg, tar},
+      {"VANTRELIX_TEST_DIR", " ", "  ", "", xdg, xdg + "/tessival"},
   };
   ::setenv("HOME", home.c_str(), 1);
   auto put = [](const char* v, const std::string& value) {

@@ -2,7 +2,8 @@
 // units by the Windows rule, labels that wrap only when two lines tall,
 // captions beside their fields, group boxes holding their members, items
 // without a place at the kit's default places, picture buttons with their
-// pictures, and menu items with a check box only where they can be checked.
+// pictures, menu items with a check box only where they can be checked, and
+// Enter pressing a dialog's OK button and never another.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -184,6 +186,87 @@ TEST_F(QtDialogRules, ButtonsWithoutPlaceAmongPlacedItemsAreClickable) {
   EXPECT_FALSE(ok.intersects(cancel));
   EXPECT_GT(ok.top(), radio.bottom());
   EXPECT_LT(ok.right(), cancel.left());
+}
+
+// Enter typed on a field (or on a focused button) of a resource dialog: the
+// button pressed, as the program hears it (0: none).
+TEST_F(QtDialogRules, EnterInAFormPressesItsOkButtonOrReportsEnterButNeverAnotherButton) {
+  auto push = [](int id, const char* caption, int state = wi::Enabled) {
+    kit::form_field b = wi::field(id, wi::PushButton, caption);
+    b.state = state;
+    return b;
+  };
+  const kit::form_field del = push(1140, "Delete"), ins = push(1142, "Insert");
+  const kit::form_field edit = wi::field(1150, wi::FieldString, "Max distance");
+  struct enter_case {
+    const char* name;
+    std::vector<kit::form_field> fields;
+    bool modal;
+    int typed_on;
+    int default_button;  // shown as the default (0: none)
+    int pressed;
+  };
+  const std::vector<enter_case> cases = {
+      {"modeless, no OK: Enter reported as button 1", {del, ins, edit}, false, 1150, 0, 1},
+      {"modeless, no OK, Enter on the focused Delete", {del, ins, edit}, false, 1140, 0, 1},
+      {"an OK button after Delete", {del, edit, push(1, "OK")}, false, 1150, 1, 1},
+      {"an OK button of another number", {del, edit, push(77, "&Ok")}, false, 1150, 77, 77},
+      {"a disabled OK button", {del, edit, push(1, "OK", wi::Disabled)}, false, 1150, 1, 0},
+      {"modal, no OK", {del, ins, edit}, true, 1150, 0, 0},
+  };
+  int id = 9100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::form f = wi::dialog(++id, "Enter", 0, 0);
+    f.fields = c.fields;
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    // The rule reads the form's mode (a modal show would block this thread).
+    if (c.modal) kit::find_form(id)->mode = wi::Modal;
+    kit::kit().posted.clear();
+    for (QPushButton* b : d->findChildren<QPushButton*>()) {
+      EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+      EXPECT_EQ(b->isDefault(), b->objectName().toInt() == c.default_button) << b->text().toStdString();
+    }
+    QWidget* target = d->findChild<QWidget*>(QString::number(c.typed_on));
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    std::vector<int> presses;
+    for (const kit::message& m : kit::kit().posted)
+      if (m.kind == kit::msg_kind::press && m.window == id) presses.push_back(m.id);
+    EXPECT_EQ(presses, c.pressed ? std::vector<int>{c.pressed} : std::vector<int>{});
+    wi::wdialogunload(id);
+    kit::kit().posted.clear();
+  }
+}
+
+// Enter in a dialog of the first kit: its OK item closes it; without one no
+// button is pressed, whichever comes first.
+TEST_F(QtDialogRules, EnterInAKitDialogPressesOnlyItsOkItem) {
+  for (const bool with_ok : {true, false}) {
+    SCOPED_TRACE(with_ok ? "with OK" : "without OK");
+    std::vector<realwin::dialog_item> items;
+    realwin::set_dialog_item(items, 1, realwin::DLG_PUSH, "Delete", {}, 0, 5, 5, 50, 14);
+    realwin::set_dialog_item(items, 2, realwin::DLG_EDIT, "", {}, 0, 5, 25, 100, 12);
+    if (with_ok) realwin::set_dialog_item(items, 3, realwin::DLG_OK, "", {}, 0, 5, 45, 50, 14);
+    int deletes = 0;
+    items[0].callback = [&](int, std::vector<kit::dialog_item>&, int) {
+      ++deletes;
+      return 1;  // stays open
+    };
+    qt::set_dialog_probe([&](QWidget* d) {
+      QWidget* e = d->findChild<QWidget*>("item2");
+      if (!e) return 2;
+      e->setFocus();
+      QTest::keyClick(e, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      return d->isVisible() ? 2 : 0;  // Cancel, unless Enter closed it
+    });
+    EXPECT_EQ(realwin::dialog_box(items, "Enter"), with_ok ? realwin::IDOK : realwin::IDCANCEL);
+    EXPECT_EQ(deletes, 0);
+  }
 }
 
 TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {

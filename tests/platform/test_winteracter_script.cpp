@@ -2,7 +2,8 @@
 // of every field kind filled, changed by the user and read back; grids with
 // every cell kind, colour and state; trees by the caller's numbers; the
 // field-changed messages of Tab, arrows and clicks; tab pages three deep;
-// timers; and the errors that the calls and the script report.
+// timers; the script's ok as Enter; and the errors that the calls and the
+// script report.
 #include <gtest/gtest.h>
 
 #include "platform/script/script.h"
@@ -223,6 +224,59 @@ TEST_F(WinTest, GridOfEveryCellKindColourAndState) {
   wgridclearcell(1353, 2, 4);
   EXPECT_EQ(winfogridcell(1353, 2, 4, CellHasValue), 0);
   wdialogunload(200);
+}
+
+// The script's "ok" is Enter, by the rule the Qt backend follows: the OK
+// button (numbered 1 or captioned OK) when the dialog has one and it is
+// enabled; without one, a dialog that is not modal hears button 1; never
+// another button (Enter in the Bonds dialog once pressed its Delete).
+TEST_F(WinTest, OkIsEnterAndPressesOnlyTheOkButton) {
+  auto push = [](int id, const char* caption, int state = Enabled) {
+    kit::form_field b = field(id, PushButton, caption);
+    b.state = state;
+    return b;
+  };
+  const kit::form_field del = push(1140, "Delete"), edit = field(1150, FieldString);
+  struct ok_case {
+    const char* name;
+    std::vector<kit::form_field> fields;
+    int mode;
+    int pressed;  // 0: the script cannot take its ok
+  };
+  const std::vector<ok_case> cases = {
+      {"modeless, no OK", {del, edit}, Modeless, 1},
+      {"semi-modeless, OK after Delete", {del, edit, push(IDOK, "OK")}, SemiModeless, IDOK},
+      {"OK of another number", {del, edit, push(77, "&Ok")}, Modeless, 77},
+      {"disabled OK", {del, edit, push(IDOK, "OK", Disabled)}, Modeless, 0},
+      {"in a window, no OK", {del, edit}, InWindow, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::form f = dialog(400, "Enter", 0, 0, c.fields);
+    set_resources({f});
+    if (c.mode == InWindow) windowopen("Main");
+    wdialogload(400);
+    wdialogshow(CurrentPos, CurrentPos, 0, c.mode);
+    script::add_answers({"ok"});
+    int kind = -1;
+    win_message m;
+    if (c.pressed == 0) {
+      EXPECT_THROW(wmessage(kind, m), script_error);
+    } else {
+      wmessage(kind, m);
+      EXPECT_EQ(kind, PushButtonMsg);
+      EXPECT_EQ(m.win, 400);
+      EXPECT_EQ(m.value1, c.pressed);
+    }
+    wdialogunload(400);
+    if (c.mode == InWindow) windowclose();
+  }
+  // A modal dialog without an OK button: Enter presses nothing.
+  set_resources({dialog(401, "Modal", 0, 0, {del, edit})});
+  wdialogload(401);
+  script::add_answers({"ok"});
+  EXPECT_THROW(wdialogshow(CurrentPos, CurrentPos, 0, Modal), script_error);
+  wdialogunload(401);
 }
 
 TEST_F(WinTest, TreeByTheCallersNumbers) {

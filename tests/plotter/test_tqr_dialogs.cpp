@@ -751,10 +751,16 @@ TEST_F(Dialogs, StopRequestFileTexts) {
     if (!r.lines.empty()) write_lines(file, r.lines);
     EXPECT_EQ(stop_request::run_state(file), r.state) << r.what;
   }
+  // In the suite's configuration folder: $TESSIVAL first; a blank one is
+  // taken as unset, and the rule of every program goes on ($TARQUIL here).
   ::setenv("TESSIVAL", dir.c_str(), 1);
   EXPECT_EQ(stop_request::path(), file);
   ::setenv("TESSIVAL", "  ", 1);
-  EXPECT_EQ(stop_request::path(), "tessival.tmp");
+  const std::string old_tarquil = platform::os::get_env("TARQUIL");
+  ::setenv("TARQUIL", (dir / "tarquil").c_str(), 1);
+  EXPECT_EQ(stop_request::path(), (dir / "tarquil" / "tessival.tmp").string());
+  if (old_tarquil.empty()) ::unsetenv("TARQUIL");
+  else ::setenv("TARQUIL", old_tarquil.c_str(), 1);
   ::unsetenv("TESSIVAL");
 }
 

@@ -342,15 +342,14 @@ TEST_F(PatternFiles, UnusableValuesAreRefusedNamingTheLine) {
     int format;
     std::vector<std::string> lines;
     const char* message;
-    int patterns_left = 1;  // a file of several patterns read over the loaded ones empties the store
   } rows[] = {
       {"nan.xy", 1, {"20 5", "21 NaN", "22 7"}, "! Y = nan is not a finite number of at most 1E+20 in magnitude, at line 2: "},
       {"inf.xy", 1, {"20 5", "21 6", "22 -Infinity"}, "! Y = -inf is not a finite number"},
       {"huge.xy", 1, {"20 5", "21 6", "22 1e25"}, "! Y = 1e+25 is not a finite number of at most 1E+20 in magnitude, at line 3"},
       {"huge_x.xy", 1, {"20 5", "1e30 6"}, "! X = 1e+30 is not a finite number"},
       {"sigma.xye", 1, {"20 5 1", "21 6 nan"}, "! sigma = nan is not a finite number"},
-      // Three intensity columns, three patterns: every slot the file took is given back.
-      {"columns.xy", 1, {"20 5 1 2", "21 6 Inf 3"}, "! Y = inf is not a finite number of at most 1E+20 in magnitude, at line 2", 0},
+      // Three intensity columns, three patterns over the loaded one: refused before they replace it.
+      {"columns.xy", 1, {"20 5 1 2", "21 6 Inf 3"}, "! Y = inf is not a finite number of at most 1E+20 in magnitude, at line 2"},
       {"code0.dat", 2, {"10.0 0.1 10.5", "1 2 3 NaN 5 6"}, "at line 2: \\\"1 2 3 NaN 5 6\\\" !"},
   };
   write_lines(dir / "good.xy", {"10 1", "11 2"});
@@ -364,11 +363,57 @@ TEST_F(PatternFiles, UnusableValuesAreRefusedNamingTheLine) {
     EXPECT_FALSE(load(dir / r.name, r.format));
     EXPECT_TRUE(logged(r.message)) << (boxes().empty() ? std::string("no box") : boxes().back());
     EXPECT_TRUE(logged("ERROR in file " + (dir / r.name).string()));
-    EXPECT_EQ(tf::pattern_index, r.patterns_left);
-    EXPECT_EQ(tf::nb_patterns, r.patterns_left);
-    if (r.patterns_left == 0) continue;
+    EXPECT_EQ(tf::pattern_index, 1);
+    EXPECT_EQ(tf::nb_patterns, 1);
     EXPECT_EQ(tp::nombre_de_points(1), 2);
     EXPECT_EQ(tp::Y(2, 1), 2.0f);
+  }
+}
+
+// A file of several intensity columns replaces the loaded patterns from slot
+// 1 only once it has read to its end: refused part way (a short line, a
+// field that is not a number, a value the plot cannot use), it leaves the
+// two loaded patterns as they were and says why.
+TEST_F(PatternFiles, ColumnFileRefusedPartWayLeavesTheLoadedPatterns) {
+  const std::vector<std::string> good = {"20 5 6 7", "21 8 9 10", "22 11 12 13"};
+  struct row {
+    const char* name;
+    std::vector<std::string> bad;  // lines after the good ones
+    const char* message;
+  } rows[] = {
+      {"short line", {"23 14 15"}, "Error reading X and Y data (line 4)"},
+      {"not a number", {"23 14 x 16"}, "Error reading X and Y data (line 4)"},
+      {"not finite", {"23 14 15 NaN"}, "! Y = nan is not a finite number of at most 1E+20 in magnitude, at line 4"},
+  };
+  write_lines(dir / "one.xy", {"10 1", "11 2"});
+  write_lines(dir / "two.xy", {"10 3", "11 4", "12 5"});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tp::deallocate_arrays();
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / "one.xy", 1));
+    ASSERT_TRUE(load(dir / "two.xy", 1));
+    std::vector<std::string> lines = good;
+    lines.insert(lines.end(), r.bad.begin(), r.bad.end());
+    write_lines(dir / "cols.xy", lines);
+    EXPECT_FALSE(load(dir / "cols.xy", 1));
+    EXPECT_TRUE(logged(r.message)) << (boxes().empty() ? std::string("no box") : boxes().back());
+    EXPECT_EQ(tf::pattern_index, 2);
+    EXPECT_EQ(tf::nb_patterns, 2);
+    EXPECT_EQ(tp::nombre_de_points(1), 2);
+    EXPECT_EQ(tp::nombre_de_points(2), 3);
+    const float x1[] = {10, 11}, y1[] = {1, 2}, x2[] = {10, 11, 12}, y2[] = {3, 4, 5};
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(tp::X(i, 1), x1[i - 1]);
+      EXPECT_EQ(tp::Y(i, 1), y1[i - 1]);
+    }
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(tp::X(i, 2), x2[i - 1]);
+      EXPECT_EQ(tp::Y(i, 2), y2[i - 1]);
+    }
+    EXPECT_EQ(tp::data_file(1).comment, "one.xy");
+    EXPECT_EQ(tp::data_file(2).comment, "two.xy");
   }
 }
 

@@ -1,6 +1,6 @@
 // The stop-request file of a running windowed engine: tessival.tmp in the
-// folder of $TESSIVAL (or the current folder), one line holding one of the
-// texts below. The plotter's stop box writes it, the windowed engine and
+// suite's configuration folder ($TESSIVAL first, by the rule every program
+// follows), one line holding one of the texts below. The plotter's stop box writes it, the windowed engine and
 // the plotter's run-state reader read it; every write replaces the file.
 #pragma once
 
@@ -20,12 +20,7 @@ inline constexpr std::string_view finish_text = "TESSIVAL FINISH REQUIRED";
 inline constexpr std::string_view waiting_text = "WAITING COMMAND";
 inline constexpr std::string_view normal_end_text = "NORMAL END OF TESSIVAL";
 
-// $TESSIVAL/tessival.tmp, or tessival.tmp in the current folder when the
-// variable is unset or blank.
-inline std::string path() {
-  const std::string dir = crystlib::rtrim(platform::os::get_env("TESSIVAL"));
-  return crystlib::trim(dir).empty() ? std::string("tessival.tmp") : platform::os::native_path(dir + "/tessival.tmp");
-}
+inline std::string path() { return platform::os::config_directory() + "/tessival.tmp"; }
 
 // The file's first line, at most 256 characters, without leading and
 // trailing blanks; exists false when there is no file.

@@ -1,7 +1,8 @@
 // vistrelle run in this process on the Qt backend and driven by real mouse
 // clicks and key presses on its widgets: the drawing area following the
 // window when it is resized, a bond rule typed into the Bonds dialog and
-// inserted, the scene saved; the commands without an action greyed.
+// inserted, Enter in a dialog applying its values and pressing none of its
+// buttons, the scene saved; the commands without an action greyed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +15,12 @@
 #include "viewer/vistrelle_main.h"
 #include "viewer/wotgl_bond_tree.h"
 #include "viewer/wotgl_display.h"
+#include "viewer/wotgl_metrix.h"
 
 namespace fs = std::filesystem;
 namespace bt = viewer::wotgl_bond_tree;
 namespace dsp = viewer::wotgl_display;
+namespace mx = viewer::wotgl_metrix;
 using qt_input::player;
 
 namespace {
@@ -59,7 +62,9 @@ class VistrelleEvents : public ::testing::Test {
 };
 
 // One session (the program runs once per process): the window resized, then
-// a bond rule typed into the Bonds dialog and inserted, and the scene saved.
+// a bond rule typed into the Bonds dialog and inserted, Enter pressed there
+// (it must not press the dialog's first button, Delete) and in the lattice
+// dialog (it applies the typed length), and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
@@ -119,6 +124,25 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          drawn = bt::bond_list.front().bond.size();
          return true;
        }},
+      {"Enter in the Bonds dialog", [] {
+         QWidget* dmax = qt_input::find("1150");
+         if (!dmax) return false;
+         qt_input::click(dmax);
+         QTest::keyClick(dmax, Qt::Key_Return);
+         return true;
+       }},
+      {"Lattice parameters", [] {
+         qt_input::action(qt_input::main_window(), "Lattice parameters")->trigger();
+         return true;
+       }},
+      {"type a and Enter", [] {
+         QWidget* a = qt_input::find("1029");
+         if (!a) return false;
+         qt_input::type(a, "5.0");
+         QTest::keyClick(a, Qt::Key_Return);
+         return true;
+       }},
+      {"Enter applied the cell", [] { return mx::current_cell && mx::current_cell->a == 5.0f; }},
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
   });
   EXPECT_EQ(failure, "");
