@@ -1,7 +1,7 @@
 // The run dimensions: the dimension file tessival.dim (in the current
 // directory, else in the suite's configuration directory: $TESSIVAL first,
-// by the rule every program follows) or the standard values, and the listing of every dimension and of the model's
-// approximate memory.
+// by the rule every program follows) or the standard values, and the listing
+// of every dimension and of the model's approximate memory.
 #include <array>
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,8 @@
 // The stop-request file of a running windowed engine: tessival.tmp in the
 // suite's configuration folder ($TESSIVAL first, by the rule every program
-// follows), one line holding one of the texts below. The plotter's stop box writes it, the windowed engine and
-// the plotter's run-state reader read it; every write replaces the file.
+// follows), one line holding one of the texts below. The plotter's stop box
+// writes it, the windowed engine and the plotter's run-state reader read it;
+// every write replaces the file.
 #pragma once
 
 #include <fstream>
