@@ -272,13 +272,13 @@ void emit_text(const item& it) {
   g::glLineWidth(1);
 }
 
-// Whether the facets of the wireframe and the filled methods are drawn per
-// frame from arrays (only the ones, or the edges, that may colour a pixel)
-// rather than from the display list: on the real GL, for a model of many
-// facets, all of them quads. A smaller model draws sooner from its list.
-bool per_frame_facets(const model& m, int method) {
+// Whether the facets are drawn per frame from arrays (only the ones, or the
+// edges, that may colour a pixel) rather than from the display list: on the
+// real GL, for a model of many facets, all of them quads. A smaller model
+// draws sooner from its list.
+bool per_frame_facets(const model& m) {
   const int from = L().visible_facets_from;
-  if (method == W3DHiddenLines || !g::real() || from < 0 || facet_count(m) < from) return false;
+  if (!g::real() || from < 0 || facet_count(m) < from) return false;
   for (int f = 0; f < facet_count(m); ++f)
     if (!quad(m, f)) return false;
   return true;
@@ -306,7 +306,7 @@ void compile_state(const model& m, int method, colour background, bool facets) {
   if (method == W3DWireframe) {
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
     if (facets) emit_facets(m, 0, true, n, -1);
-  } else if (method == W3DHiddenLines) {
+  } else if (method == W3DHiddenLines && facets) {
     // The facets filled in the background colour hide what lies behind;
     // their edges are drawn over them.
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
@@ -602,9 +602,17 @@ void draw_wire_edges(model& m, const w3dview& v) {
 // (clipped by the GL) is always drawn. Runs of one colour are drawn in one
 // call each, in the facets' order; the GL's own work per frame falls with
 // the facets it is given, and the test of a large run is shared among a few
-// threads.
+// threads. Hidden lines fill them so in the background colour, and then
+// draw their edges as the wireframe does.
 void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (method == W3DWireframe) return draw_wire_edges(m, v);
+  if (method == W3DHiddenLines) {
+    // As the list: the facets filled in the background colour, set back,
+    // then their edges over them.
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
+    g::glEnable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonOffset(1, 1);
+  }
   const bool lit = method >= W3DFlat;
   const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
   if (m.normals_version != L().version) {
@@ -625,10 +633,11 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
   colour last = -2;
   const int nf = facet_count(m);
+  const colour fixed = method == W3DHiddenLines ? m.list_background[1] : -1;
   for (int f0 = 0; f0 < nf;) {
-    const colour c = m.materials[m.fmat[f0] - 1];
+    const colour c = fixed >= 0 ? fixed : m.materials[m.fmat[f0] - 1];
     int f1 = f0 + 1;
-    while (f1 < nf && m.materials[m.fmat[f1] - 1] == c) ++f1;
+    while (f1 < nf && (fixed >= 0 || m.materials[m.fmat[f1] - 1] == c)) ++f1;
     m.stream_v.resize(static_cast<size_t>(f1 - f0) * 18);
     if (normals) m.stream_n.resize(static_cast<size_t>(f1 - f0) * 18);
     // The facets fc0 .. fc1 - 1 into their own part of the arrays (18 values
@@ -668,6 +677,11 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
   }
   if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
   g::glDisableClientState(g::GL_VERTEX_ARRAY);
+  if (method == W3DHiddenLines) {
+    g::glDisable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
+    draw_wire_edges(m, v);
+  }
 }
 
 // The lit colour of a point: ambient 0.4 and a diffuse light of 0.7 from the
@@ -872,7 +886,7 @@ void w3ddraw(int method) {
   method = std::clamp(method, 0, 5);
   const size_t k = static_cast<size_t>(method);
   const colour bg = m.list_background[k];
-  const bool per_frame = per_frame_facets(m, method);
+  const bool per_frame = per_frame_facets(m);
   if (m.lists[k] == 0 || m.list_version[k] != L().version || (m.item_lists[k] != 0) != per_frame) {
     if (m.lists[k]) g::glDeleteLists(m.lists[k], 1);
     if (m.item_lists[k]) g::glDeleteLists(m.item_lists[k], 1);

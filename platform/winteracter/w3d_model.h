@@ -94,12 +94,11 @@ void w3ddraw(int method);
 // them without a GL call (their context is gone).
 void w3dreleaselists();
 void w3dforgetlists();
-// From how many facets the wireframe and the filled methods on the real GL
-// draw, per frame and from arrays, only the facets that cover a pixel centre
-// and the edges that may colour a pixel (the same picture as the whole list,
-// much sooner for a fine grid): 100000 unless
-// set; -1 never. Otherwise the display list holds all the facets, as it
-// does under the recorder.
+// From how many facets every method on the real GL draws, per frame and
+// from arrays, only the facets that cover a pixel centre and the edges that
+// may colour a pixel (the same picture as the whole list, much sooner for a
+// fine grid): 100000 unless set; -1 never. Otherwise the display list holds
+// all the facets, as it does under the recorder.
 void w3dvisiblefacets(int from);
 // The same view drawn by the kit's renderer into the current retained list,
 // into the rectangle (left, bottom) - (right, top) of the current units.

@@ -199,7 +199,7 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   w3dtransformtranslate(0, 1.2, 0);
   ASSERT_TRUE(w3dtext("2Theta"));
   expect_per_frame_pictures_same(dir, {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}, {0.3, 1.4, 2.6}},
-                                 {W3DWireframe, W3DSolid, W3DFlat, W3DGouraud});
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
@@ -243,7 +243,7 @@ TEST(GlRealWindow, LoneSmallFacetsDrawnPerFrameGiveTheWholeListsPicture) {
     ASSERT_TRUE(w3dfacet(loop, 4));
   }
   expect_per_frame_pictures_same(dir, {{0, 0, 20}, {0.013, -0.007, 20}, {3, 2, 19.5}, {-0.02, 0.011, 15}},
-                                 {W3DWireframe, W3DSolid});
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
