@@ -306,9 +306,11 @@ void compile_state(const model& m, int method, colour background, bool facets) {
   if (method == W3DWireframe) {
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
     if (facets) emit_facets(m, 0, true, n, -1);
-  } else if (method == W3DHiddenLines && facets) {
+  } else if (method == W3DHiddenLines) {
     // The facets filled in the background colour hide what lies behind;
-    // their edges are drawn over them.
+    // their edges are drawn over them (per frame the same states are set
+    // around the arrays, see draw_visible_facets).
+    if (!facets) return;
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
     g::glEnable(g::GL_POLYGON_OFFSET_FILL);
     g::glPolygonOffset(1, 1);
