@@ -538,9 +538,9 @@ struct run_parts {
 // with a vertex the GL might clip (near a limit of the depth range, or far
 // outside the surface) is drawn apart, as the display list draws it, after
 // the run's lines.
-void draw_wire_edges(model& m, const w3dview& v) {
+void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
   const int w = std::max(1, v.width), h = std::max(1, v.height);
-  window_places(m, v, w, h);
+  if (!placed) window_places(m, v, w, h);
   if (m.xyz_version != L().version) {
     m.xyz.resize(m.vx.size() * 3);
     for (size_t i = 0; i < m.vx.size(); ++i) m.xyz[3 * i] = m.vx[i], m.xyz[3 * i + 1] = m.vy[i], m.xyz[3 * i + 2] = m.vz[i];
@@ -682,7 +682,7 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (method == W3DHiddenLines) {
     g::glDisable(g::GL_POLYGON_OFFSET_FILL);
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
-    draw_wire_edges(m, v);
+    draw_wire_edges(m, v, true);  // the window places made above
   }
 }
 
