@@ -129,10 +129,12 @@ void BM_Model3dFrame800x600(benchmark::State& state) {
   wi::wglselect(0, -1, -1);
 }
 BENCHMARK(BM_Model3dFrame800x600)
+    ->Args({wi::W3DPhong, 200})
     ->Args({wi::W3DGouraud, 200})
     ->Args({wi::W3DFlat, 200})
     ->Args({wi::W3DSolid, 200})
     ->Args({wi::W3DWireframe, 200})
+    ->Args({wi::W3DHiddenLines, 200})
     ->Args({wi::W3DGouraud, 20})
     ->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,7 @@ std::string name(GLenum e) {
       {GL_AMBIENT_AND_DIFFUSE, "GL_AMBIENT_AND_DIFFUSE"}, {GL_LIGHT_MODEL_AMBIENT, "GL_LIGHT_MODEL_AMBIENT"},
       {GL_SRC_ALPHA, "GL_SRC_ALPHA"}, {GL_ONE_MINUS_SRC_ALPHA, "GL_ONE_MINUS_SRC_ALPHA"},
       {GL_COMPILE, "GL_COMPILE"}, {GL_COMPILE_AND_EXECUTE, "GL_COMPILE_AND_EXECUTE"}, {GL_FLOAT, "GL_FLOAT"},
+      {GL_UNSIGNED_INT, "GL_UNSIGNED_INT"},
       {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"}, {GL_NORMAL_ARRAY, "GL_NORMAL_ARRAY"},
       {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"},
       {GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"}, {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
@@ -182,6 +183,9 @@ table recorder_table() {
   t.NormalPointer = [](GLenum type, GLsizei stride, const void*) { rec("glNormalPointer " + name(type) + " " + n(stride)); };
   t.DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
     rec("glDrawArrays " + name(mode) + " " + n(first) + " " + n(count));
+  };
+  t.DrawElements = [](GLenum mode, GLsizei count, GLenum type, const void*) {
+    rec("glDrawElements " + name(mode) + " " + n(count) + " " + name(type));
   };
   return t;
 }

@@ -39,7 +39,7 @@ inline constexpr GLenum GL_AMBIENT = 0x1200, GL_DIFFUSE = 0x1201, GL_SPECULAR = 
                         GL_LIGHT_MODEL_AMBIENT = 0x0B53;
 inline constexpr GLenum GL_SRC_ALPHA = 0x0302, GL_ONE_MINUS_SRC_ALPHA = 0x0303, GL_ONE = 1, GL_ZERO = 0;
 inline constexpr GLenum GL_COMPILE = 0x1300, GL_COMPILE_AND_EXECUTE = 0x1301;
-inline constexpr GLenum GL_FLOAT = 0x1406, GL_VERTEX_ARRAY = 0x8074, GL_NORMAL_ARRAY = 0x8075;
+inline constexpr GLenum GL_UNSIGNED_INT = 0x1405, GL_FLOAT = 0x1406, GL_VERTEX_ARRAY = 0x8074, GL_NORMAL_ARRAY = 0x8075;
 inline constexpr GLenum GLU_SMOOTH = 100000, GLU_FLAT = 100001, GLU_NONE = 100002;
 inline constexpr GLenum GLU_POINT = 100010, GLU_LINE = 100011, GLU_FILL = 100012, GLU_SILHOUETTE = 100013;
 inline constexpr GLenum GLU_OUTSIDE = 100020, GLU_INSIDE = 100021;
@@ -94,6 +94,9 @@ inline void glDisableClientState(GLenum a) { current().DisableClientState(a); }
 inline void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p) { current().VertexPointer(size, type, stride, p); }
 inline void glNormalPointer(GLenum type, GLsizei stride, const void* p) { current().NormalPointer(type, stride, p); }
 inline void glDrawArrays(GLenum mode, GLint first, GLsizei count) { current().DrawArrays(mode, first, count); }
+inline void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  current().DrawElements(mode, count, type, indices);
+}
 struct GLUquadric;  // a quadric made by gluNewQuadric; null is the default one (smooth, filled, outside)
 inline void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) { current().Perspective(fovy, aspect, n, f); }
 inline void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux,

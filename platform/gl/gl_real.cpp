@@ -74,6 +74,7 @@ bool fill_real(table& t) {
   t.VertexPointer = ::glVertexPointer;
   t.NormalPointer = ::glNormalPointer;
   t.DrawArrays = ::glDrawArrays;
+  t.DrawElements = ::glDrawElements;
   t.NewQuadric = []() -> void* { return ::gluNewQuadric(); };
   t.DeleteQuadric = [](void* q) {
     if (q) ::gluDeleteQuadric(static_cast<::GLUquadric*>(q));

@@ -77,6 +77,7 @@ struct table {
   void (*VertexPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
   void (*NormalPointer)(GLenum type, GLsizei stride, const void* pointer);
   void (*DrawArrays)(GLenum mode, GLint first, GLsizei count);
+  void (*DrawElements)(GLenum mode, GLsizei count, GLenum type, const void* indices);
 };
 
 // The table in use (the recorder's until the backend fills the real one).

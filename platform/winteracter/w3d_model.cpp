@@ -81,12 +81,16 @@ struct model {
   std::array<g::GLuint, 6> item_lists{};  // the items' lists where the facets are drawn per frame
   std::array<unsigned, 6> list_version{};
   std::array<colour, 6> list_background{};
-  // The filled methods' facets drawn per frame (see draw_visible_facets):
-  // the normals of the model's version, and the arrays of one frame.
+  // The facets drawn per frame (see draw_visible_facets, draw_wire_edges):
+  // the normals and the vertices one after another of the model's version,
+  // and the arrays of one frame.
   unsigned normals_version = 0;
   std::vector<std::array<float, 3>> vnormals, fnormals;
   std::vector<float> wx, wy;  // window place of each vertex, NaN where it is not safely inside the depth range
   std::vector<float> stream_v, stream_n;
+  unsigned xyz_version = 0;
+  std::vector<float> xyz;
+  std::vector<unsigned> stream_i, stream_q;  // the wireframe's lines and the quads drawn apart
 };
 
 struct layer {
@@ -268,13 +272,13 @@ void emit_text(const item& it) {
   g::glLineWidth(1);
 }
 
-// Whether the facets of the filled methods are drawn per frame from arrays
-// (only the ones that cover a pixel centre) rather than from the display
-// list: on the real GL, for a model of many facets, all of them quads. A
-// smaller model draws sooner from its list.
-bool per_frame_facets(const model& m, int method) {
+// Whether the facets are drawn per frame from arrays (only the ones, or the
+// edges, that may colour a pixel) rather than from the display list: on the
+// real GL, for a model of many facets, all of them quads. A smaller model
+// draws sooner from its list.
+bool per_frame_facets(const model& m) {
   const int from = L().visible_facets_from;
-  if (method < W3DSolid || !g::real() || from < 0 || facet_count(m) < from) return false;
+  if (!g::real() || from < 0 || facet_count(m) < from) return false;
   for (int f = 0; f < facet_count(m); ++f)
     if (!quad(m, f)) return false;
   return true;
@@ -301,10 +305,12 @@ void compile_state(const model& m, int method, colour background, bool facets) {
   }
   if (method == W3DWireframe) {
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
-    emit_facets(m, 0, true, n, -1);
+    if (facets) emit_facets(m, 0, true, n, -1);
   } else if (method == W3DHiddenLines) {
     // The facets filled in the background colour hide what lies behind;
-    // their edges are drawn over them.
+    // their edges are drawn over them (per frame the same states are set
+    // around the arrays, see draw_visible_facets).
+    if (!facets) return;
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
     g::glEnable(g::GL_POLYGON_OFFSET_FILL);
     g::glPolygonOffset(1, 1);
@@ -416,27 +422,46 @@ inline bool covers_centre(double ax, double ay, double bx, double by, double cx,
   return false;
 }
 
-// The facets of a filled method drawn for one view, from arrays: only the
-// quads with a triangle that may cover a pixel centre (covers_centre, with
-// a margin far above the rounding of the GL's own transform); the others
-// would colour no pixel and write no depth, so the picture is the one of all
-// facets. Each quad goes as the two triangles the quad strip of the display
-// list gives it, their vertices in the same order with the same normals, so
-// its pixels are the same (the same depths too, where two sheets of the
-// surface meet). A quad with a vertex outside or near the limits of the depth range
-// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
-// call each, in the facets' order; the GL's own work per frame falls with
-// the facets it is given, and the test of a large run is shared among a few
-// threads.
-void draw_visible_facets(model& m, int method, const w3dview& v) {
-  const bool lit = method >= W3DFlat;
-  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
-  if (m.normals_version != L().version) {
-    m.vnormals = vertex_normals(m);
-    m.fnormals = facet_normals(m);
-    m.normals_version = L().version;
-  }
-  const int w = std::max(1, v.width), h = std::max(1, v.height);
+// Whether the line from (x1, y1) to (x2, y2), in window places, may colour
+// a pixel of a w x h surface, as the GL rasterises a one-pixel line: by its
+// major axis (the one it runs further along), a fragment in every column it
+// crosses (row, for a line running more up than across), a fragment in the
+// column of its start only when the start lies in the diamond of its pixel
+// (|dx| + |dy| < 1/2 about the pixel centre) or before that pixel's centre,
+// and in the column of its end only when the end lies outside its diamond
+// and past its centre. A line within one column colours a pixel only when
+// both ends draw, one across two columns when either does; longer lines
+// always may. The GL's own tests of the ends can only draw less than this.
+// Every place closer than the margin to a bound of these tests counts as
+// both sides (the GL's rounding is far smaller), and so does a line running
+// as much across as up. Fragments lie within a pixel of the line, so a line
+// that far outside the surface colours nothing.
+inline bool line_may_colour(double x1, double y1, double x2, double y2, int w, int h) {
+  constexpr double m = cover_margin;
+  if (std::max(x1, x2) < -1.5 || std::min(x1, x2) > w + 1.5 || std::max(y1, y2) < -1.5 || std::min(y1, y2) > h + 1.5)
+    return false;
+  const double ax = std::fabs(x2 - x1), ay = std::fabs(y2 - y1);
+  if (std::fabs(ax - ay) <= m) return true;
+  const bool across = ax > ay;
+  const double u1 = across ? x1 : y1, v1 = across ? y1 : x1, u2 = across ? x2 : y2, v2 = across ? y2 : x2;
+  const double f1 = u1 - std::floor(u1), f2 = u2 - std::floor(u2);
+  // An end near a column's bound, or near its centre (where the GL's own
+  // rounding and fill rule decide whether the end's column is coloured).
+  if (f1 < m || f1 > 1 - m || f2 < m || f2 > 1 - m || std::fabs(f1 - 0.5) < m || std::fabs(f2 - 0.5) < m) return true;
+  const double cols = std::fabs(std::floor(u2) - std::floor(u1));
+  if (cols >= 2) return true;
+  const double s = u2 > u1 ? 1.0 : -1.0;
+  auto diamond = [](double u, double v) { return std::fabs(u - std::floor(u) - 0.5) + std::fabs(v - std::floor(v) - 0.5); };
+  const bool start = diamond(u1, v1) < 0.5 + m || s * (f1 - 0.5) < m;
+  const bool end = diamond(u2, v2) > 0.5 - m && s * (f2 - 0.5) > -m;
+  return cols == 0 ? start && end : start || end;
+}
+
+// The window place of each vertex in the view (m.wx, m.wy: x from the
+// left, y from the bottom, pixel centres at halves), NaN where the vertex
+// is not safely inside the depth range (near or beyond a limit the GL clips
+// at).
+void window_places(model& m, const w3dview& v, int w, int h) {
   const double near = 0.1, far = 200.0;
   const mat4 view = look_at(v.eye);
   const double f = 1.0 / std::tan(0.5 * v.fovy * deg), aspect = static_cast<double>(w) / h;
@@ -458,6 +483,147 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
     ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
     oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
   }
+}
+
+// A run of facets f0 .. f1 - 1 in a few parts, each tested on its own
+// thread when the run is large. Each part writes into its own region of the
+// arrays (a fixed number of values a facet, from the part's first facet)
+// and says how many values it wrote to each of two arrays; the parts' values
+// are then put end to end in the facets' order.
+struct run_parts {
+  int f0, f1, parts;
+  run_parts(int from, int to) : f0(from), f1(to) {
+    parts = to - from >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+  }
+  int start(int k) const { return f0 + static_cast<int>(static_cast<std::int64_t>(f1 - f0) * k / parts); }
+  // fill(fc0, fc1) for each part; what each part wrote.
+  template <class Fill>
+  std::vector<std::array<size_t, 2>> run(Fill fill) const {
+    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(parts));
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < parts; ++k) {
+      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(start(k), start(k + 1)); };
+      try {
+        helpers.emplace_back(part);
+      } catch (const std::system_error&) {
+        part();  // no thread to be had: this one does it
+      }
+    }
+    written[0] = fill(start(0), start(1));
+    for (std::thread& t : helpers) t.join();
+    return written;
+  }
+  // Array `which` of the parts (`per_facet` values a facet) closed up; its length.
+  template <class T>
+  size_t close_up(std::vector<T>& a, size_t per_facet, const std::vector<std::array<size_t, 2>>& written, int which) const {
+    size_t end = written[0][static_cast<size_t>(which)];
+    for (int k = 1; k < parts; ++k) {
+      const size_t from = static_cast<size_t>(start(k) - f0) * per_facet, n = written[static_cast<size_t>(k)][static_cast<size_t>(which)];
+      std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(from), n, a.begin() + static_cast<std::ptrdiff_t>(end));
+      end += n;
+    }
+    return end;
+  }
+};
+
+// The wireframe's edges drawn for one view, from arrays: the display list's
+// quads, drawn as unfilled polygons, give each quad's four edges as lines in
+// the order p1-p2, p2-p3, p3-p0, p0-p1 (the outer edges of the two triangles
+// (p2, p3, p1) and (p3, p0, p1) its quad strip makes, the diagonal left
+// out), each line from the first vertex named to the second. The same lines
+// from the same vertices give the same pixels and depths, and of them only
+// those that may colour a pixel (line_may_colour) are given to the GL.
+// Within a run of one edge colour the order of the lines changes nothing
+// (the depth test keeps the nearest of fragments of one colour), so a quad
+// with a vertex the GL might clip (near a limit of the depth range, or far
+// outside the surface) is drawn apart, as the display list draws it, after
+// the run's lines.
+void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  if (!placed) window_places(m, v, w, h);
+  if (m.xyz_version != L().version) {
+    m.xyz.resize(m.vx.size() * 3);
+    for (size_t i = 0; i < m.vx.size(); ++i) m.xyz[3 * i] = m.vx[i], m.xyz[3 * i + 1] = m.vy[i], m.xyz[3 * i + 2] = m.vz[i];
+    m.xyz_version = L().version;
+  }
+  const float lo_x = static_cast<float>(-w), hi_x = static_cast<float>(2 * w), lo_y = static_cast<float>(-h),
+              hi_y = static_cast<float>(2 * h);
+  g::glEnableClientState(g::GL_VERTEX_ARRAY);
+  g::glVertexPointer(3, g::GL_FLOAT, 0, m.xyz.data());
+  colour last = -2;
+  const int nf = facet_count(m);
+  for (int f0 = 0; f0 < nf;) {
+    const colour c = m.fedge[f0];
+    int f1 = f0 + 1;
+    while (f1 < nf && m.fedge[f1] == c) ++f1;
+    m.stream_i.resize(static_cast<size_t>(f1 - f0) * 8);
+    m.stream_q.resize(static_cast<size_t>(f1 - f0) * 4);
+    auto fill = [&](int fc0, int fc1) -> std::array<size_t, 2> {
+      unsigned* const si0 = m.stream_i.data() + static_cast<size_t>(fc0 - f0) * 8;
+      unsigned* const sq0 = m.stream_q.data() + static_cast<size_t>(fc0 - f0) * 4;
+      unsigned *si = si0, *sq = sq0;
+      for (int fc = fc0; fc < fc1; ++fc) {
+        const int* p = &m.index[m.start[fc]];
+        const float x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
+                    y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
+        bool safe = true;
+        for (int k = 0; k < 4; ++k) safe &= x[k] >= lo_x && x[k] <= hi_x && y[k] >= lo_y && y[k] <= hi_y;  // false on NaN
+        if (!safe) {
+          // As the list's quad strip (p3, p0, p2, p1) gives it: the quad (p2, p3, p0, p1).
+          for (int k : {2, 3, 0, 1}) *sq++ = static_cast<unsigned>(p[k]);
+          continue;
+        }
+        for (int e : {1, 2, 3, 0}) {
+          const int a = e, b = (e + 1) & 3;
+          if (line_may_colour(x[a], y[a], x[b], y[b], w, h))
+            *si++ = static_cast<unsigned>(p[a]), *si++ = static_cast<unsigned>(p[b]);
+        }
+      }
+      return {static_cast<size_t>(si - si0), static_cast<size_t>(sq - sq0)};
+    };
+    const run_parts parts(f0, f1);
+    const auto written = parts.run(fill);
+    const auto lines = static_cast<g::GLsizei>(parts.close_up(m.stream_i, 8, written, 0));
+    const auto quads = static_cast<g::GLsizei>(parts.close_up(m.stream_q, 4, written, 1));
+    if (lines > 0 || quads > 0) gl_colour(c, last, false);
+    if (lines > 0) g::glDrawElements(g::GL_LINES, lines, g::GL_UNSIGNED_INT, m.stream_i.data());
+    if (quads > 0) g::glDrawElements(g::GL_QUADS, quads, g::GL_UNSIGNED_INT, m.stream_q.data());
+    f0 = f1;
+  }
+  g::glDisableClientState(g::GL_VERTEX_ARRAY);
+}
+
+// The facets of a filled method drawn for one view, from arrays: only the
+// quads with a triangle that may cover a pixel centre (covers_centre, with
+// a margin far above the rounding of the GL's own transform); the others
+// would colour no pixel and write no depth, so the picture is the one of all
+// facets. Each quad goes as the two triangles the quad strip of the display
+// list gives it, their vertices in the same order with the same normals, so
+// its pixels are the same (the same depths too, where two sheets of the
+// surface meet). A quad with a vertex outside or near the limits of the depth range
+// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
+// call each, in the facets' order; the GL's own work per frame falls with
+// the facets it is given, and the test of a large run is shared among a few
+// threads. Hidden lines fill them so in the background colour, and then
+// draw their edges as the wireframe does.
+void draw_visible_facets(model& m, int method, const w3dview& v) {
+  if (method == W3DWireframe) return draw_wire_edges(m, v);
+  if (method == W3DHiddenLines) {
+    // As the list: the facets filled in the background colour, set back,
+    // then their edges over them.
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
+    g::glEnable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonOffset(1, 1);
+  }
+  const bool lit = method >= W3DFlat;
+  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
+  if (m.normals_version != L().version) {
+    m.vnormals = vertex_normals(m);
+    m.fnormals = facet_normals(m);
+    m.normals_version = L().version;
+  }
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  window_places(m, v, w, h);
   auto visible = [&](const int* p) -> bool {
     const double x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
                  y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
@@ -469,15 +635,16 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
   colour last = -2;
   const int nf = facet_count(m);
+  const colour fixed = method == W3DHiddenLines ? m.list_background[1] : -1;
   for (int f0 = 0; f0 < nf;) {
-    const colour c = m.materials[m.fmat[f0] - 1];
+    const colour c = fixed >= 0 ? fixed : m.materials[m.fmat[f0] - 1];
     int f1 = f0 + 1;
-    while (f1 < nf && m.materials[m.fmat[f1] - 1] == c) ++f1;
+    while (f1 < nf && (fixed >= 0 || m.materials[m.fmat[f1] - 1] == c)) ++f1;
     m.stream_v.resize(static_cast<size_t>(f1 - f0) * 18);
     if (normals) m.stream_n.resize(static_cast<size_t>(f1 - f0) * 18);
     // The facets fc0 .. fc1 - 1 into their own part of the arrays (18 values
     // a facet from its place in the run); the values it wrote.
-    auto fill = [&](int fc0, int fc1) {
+    auto fill = [&](int fc0, int fc1) -> std::array<size_t, 2> {
       float* const sv0 = m.stream_v.data() + static_cast<size_t>(fc0 - f0) * 18;
       float* sv = sv0;
       float* sn = normals ? m.stream_n.data() + static_cast<size_t>(fc0 - f0) * 18 : nullptr;
@@ -494,33 +661,13 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
           if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
         }
       }
-      return static_cast<size_t>(sv - sv0);
+      const auto n = static_cast<size_t>(sv - sv0);
+      return {n, normals ? n : 0};
     };
-    // A large run is tested in a few parts at once, each on its own thread;
-    // the parts' triangles are then put end to end in the facets' order.
-    const int run = f1 - f0;
-    const int parts = run >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
-    std::vector<size_t> written(static_cast<size_t>(parts));
-    std::vector<std::thread> helpers;
-    auto part_start = [&](int k) { return f0 + static_cast<int>(static_cast<std::int64_t>(run) * k / parts); };
-    for (int k = 1; k < parts; ++k) {
-      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(part_start(k), part_start(k + 1)); };
-      try {
-        helpers.emplace_back(part);
-      } catch (const std::system_error&) {
-        part();  // no thread to be had: this one does it
-      }
-    }
-    written[0] = fill(part_start(0), part_start(1));
-    for (std::thread& t : helpers) t.join();
-    size_t end = written[0];
-    for (int k = 1; k < parts; ++k) {
-      const size_t from = static_cast<size_t>(part_start(k) - f0) * 18, n = written[static_cast<size_t>(k)];
-      std::copy_n(m.stream_v.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_v.begin() + static_cast<std::ptrdiff_t>(end));
-      if (normals)
-        std::copy_n(m.stream_n.begin() + static_cast<std::ptrdiff_t>(from), n, m.stream_n.begin() + static_cast<std::ptrdiff_t>(end));
-      end += n;
-    }
+    const run_parts parts(f0, f1);
+    const auto written = parts.run(fill);
+    const size_t end = parts.close_up(m.stream_v, 18, written, 0);
+    if (normals) parts.close_up(m.stream_n, 18, written, 1);
     const auto count = static_cast<g::GLsizei>(end / 3);
     if (count > 0) {
       gl_colour(c, last, lit);
@@ -532,6 +679,11 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
   }
   if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
   g::glDisableClientState(g::GL_VERTEX_ARRAY);
+  if (method == W3DHiddenLines) {
+    g::glDisable(g::GL_POLYGON_OFFSET_FILL);
+    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
+    draw_wire_edges(m, v, true);  // the window places made above
+  }
 }
 
 // The lit colour of a point: ambient 0.4 and a diffuse light of 0.7 from the
@@ -736,7 +888,7 @@ void w3ddraw(int method) {
   method = std::clamp(method, 0, 5);
   const size_t k = static_cast<size_t>(method);
   const colour bg = m.list_background[k];
-  const bool per_frame = per_frame_facets(m, method);
+  const bool per_frame = per_frame_facets(m);
   if (m.lists[k] == 0 || m.list_version[k] != L().version || (m.item_lists[k] != 0) != per_frame) {
     if (m.lists[k]) g::glDeleteLists(m.lists[k], 1);
     if (m.item_lists[k]) g::glDeleteLists(m.item_lists[k], 1);

@@ -2,8 +2,8 @@
 // vertex numbers), materials, surfaces of revolution and texts, each item
 // placed by its own transform; drawn through OpenGL (platform/gl, so the
 // recorder sees it) from display lists compiled once per render method and
-// kept until the model changes (a large model's filled facets per frame from
-// vertex arrays, only those that reach a pixel: w3dvisiblefacets), and drawn
+// kept until the model changes (a large model's facets per frame from vertex
+// arrays, only those or the edges that reach a pixel: w3dvisiblefacets), and drawn
 // by the kit's own renderer into the current retained drawing list (facets
 // sorted back to front, shaded per facet or per vertex) for hard copies.
 //
@@ -94,11 +94,11 @@ void w3ddraw(int method);
 // them without a GL call (their context is gone).
 void w3dreleaselists();
 void w3dforgetlists();
-// From how many facets on the filled methods on the real GL draw, per frame
-// and from arrays, only the facets that cover a pixel centre (the same
-// picture as the whole list, much sooner for a fine grid): 100000 unless
-// set; -1 never. Otherwise the display list holds all the facets, as it
-// does under the recorder.
+// From how many facets every method on the real GL draws, per frame and
+// from arrays, only the facets that cover a pixel centre and the edges that
+// may colour a pixel (the same picture as the whole list, much sooner for a
+// fine grid): 100000 unless set; -1 never. Otherwise the display list holds
+// all the facets, as it does under the recorder.
 void w3dvisiblefacets(int from);
 // The same view drawn by the kit's renderer into the current retained list,
 // into the rectangle (left, bottom) - (right, top) of the current units.

@@ -2,12 +2,14 @@
 // sphere, a cylinder, a material and a text string, drawn in an off-screen
 // bitmap and in a dialog's drawable, shows the sphere where the projection
 // puts it; the screenshot of the drawable is not one colour. The 3-D model
-// layer's per-frame facets give the picture of its whole display list.
+// layer's per-frame facets and edges give the picture of its whole display
+// list.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 
 #include "platform/gl/gl.h"
@@ -123,11 +125,43 @@ std::string file_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// For each view and method, the picture of the model's whole display list
+// and the one of its facets drawn per frame, grabbed byte for byte.
+void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
+                                    std::initializer_list<int> methods) {
+  int k = 0;
+  for (const auto& eye : eyes) {
+    for (int method : methods) {
+      SCOPED_TRACE("view " + std::to_string(k) + " method " + std::to_string(method));
+      w3dview v;
+      v.eye = eye;
+      v.light = {3, 8, 4};
+      v.method = method;
+      v.width = 240;
+      v.height = 180;
+      std::string shots[2];
+      for (int on = 0; on < 2; ++on) {
+        w3dvisiblefacets(on == 1 ? 0 : -1);
+        w3dshow(v);
+        const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+        ASSERT_TRUE(igrsaveimage(shot.string()));
+        shots[on] = file_bytes(shot);
+      }
+      ASSERT_FALSE(shots[0].empty());
+      EXPECT_TRUE(shots[0] == shots[1]);
+    }
+    ++k;
+  }
+  w3dvisiblefacets(100000);
+}
+
 // A grid fine enough for many facets to fall between pixel centres (400
 // points across 240 pixels), with narrow peaks whose two sides meet in
-// depth, an axis rod and a text; seen from afar, from above, from below and
-// from near enough for the near plane to cut it. Each filled method draws,
-// pixel for pixel, what the display list of all facets draws.
+// depth, a row of two materials and one of two edge colours, an axis rod and
+// a text; seen from afar, from above, from below, from near enough for the
+// near plane to cut it and from near enough for long edges to run out of
+// the picture. Each method drawn per frame gives, pixel for
+// pixel, what the display list of all facets draws.
 TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   const fs::path dir = test_temp_path("gl_w3d");
   fs::create_directories(dir);
@@ -150,8 +184,10 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
     for (int i = 1; i < nx; ++i) {
       const int k = (j - 1) * nx + i, loop[4] = {k, k + 1, k + 1 + nx, k + nx};
       if (j == ny / 2) w3dcurrentmaterial(i < nx / 2 ? 1 : 2);  // a row of two materials
+      if (j == ny / 2 + 1) w3dcolour(i < nx / 2 ? kit::rgb(255, 255, 0) : kit::rgb(0, 0, 0));  // and of two edge colours
       ASSERT_TRUE(w3dfacet(loop, 4));
       if (j == ny / 2) w3dcurrentmaterial(1);
+      w3dcolour(kit::rgb(0, 0, 0));
     }
   w3dcurrentmaterial(2);
   w3dtransformreset();
@@ -162,30 +198,52 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   w3dtransformscale(0.1, 0.1, 0.1);
   w3dtransformtranslate(0, 1.2, 0);
   ASSERT_TRUE(w3dtext("2Theta"));
-  const std::array<double, 3> eyes[] = {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}};
-  int k = 0;
-  for (const auto& eye : eyes)
-    for (int method : {W3DSolid, W3DFlat, W3DGouraud}) {
-      SCOPED_TRACE(std::to_string(k) + " method " + std::to_string(method));
-      w3dview v;
-      v.eye = eye;
-      v.light = {3, 8, 4};
-      v.method = method;
-      v.width = 240;
-      v.height = 180;
-      std::string shots[2];
-      for (int on = 0; on < 2; ++on) {
-        w3dvisiblefacets(on == 1 ? 0 : -1);
-        w3dshow(v);
-        const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
-        ASSERT_TRUE(igrsaveimage(shot.string()));
-        shots[on] = file_bytes(shot);
+  expect_per_frame_pictures_same(dir, {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}, {0.3, 1.4, 2.6}},
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud});
+  w3dmodeldestroy();
+  wglselect(0, -1, -1);
+  fs::remove_all(dir);
+}
+
+// Lone facets of a tenth of a pixel to two pixels, of every shape and at
+// every place within their pixels, each in a cell of its own in a plane
+// facing the eye (about 34 cells per unit at 180 pixels for the view's
+// 2.63 units): a line or a facet left out that would have coloured a pixel
+// shows, as no other one covers it. Seen square on, turned, and nearer.
+TEST(GlRealWindow, LoneSmallFacetsDrawnPerFrameGiveTheWholeListsPicture) {
+  const fs::path dir = test_temp_path("gl_w3d_small");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
+  const double pixel = 20.0 * std::tan(7.5 * 3.14159265358979323846 / 180.0) / 90.0;  // a pixel's size at the plane
+  const int cols = 80, rows = 60;
+  std::vector<float> x, y, z;
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      const double size = (0.1 + 1.9 * next() * next()) * pixel;  // mostly small
+      const double cx = (i - cols / 2 + next()) * 3 * pixel, cy = (j - rows / 2 + next()) * 3 * pixel;
+      for (int k = 0; k < 4; ++k) {
+        const double a = (k + 0.6 * next()) * 1.5707963267948966;
+        x.push_back(static_cast<float>(cx + size * std::cos(a)));
+        y.push_back(static_cast<float>(cy + size * std::sin(a)));
+        z.push_back(0.0f);
       }
-      ASSERT_FALSE(shots[0].empty());
-      EXPECT_TRUE(shots[0] == shots[1]);
-      ++k;
     }
-  w3dvisiblefacets(100000);
+  const int n = cols * rows;
+  ASSERT_TRUE(w3dmodelcreate(4 * n, n, 0));
+  ASSERT_TRUE(w3dvertices(4 * n, x.data(), y.data(), z.data()));
+  w3dmaterial(1, kit::rgb(255, 255, 255));
+  w3dcolour(kit::rgb(0, 0, 0));
+  for (int f = 0; f < n; ++f) {
+    const int loop[4] = {4 * f + 1, 4 * f + 2, 4 * f + 3, 4 * f + 4};
+    ASSERT_TRUE(w3dfacet(loop, 4));
+  }
+  expect_per_frame_pictures_same(dir, {{0, 0, 20}, {0.013, -0.007, 20}, {3, 2, 19.5}, {-0.02, 0.011, 15}},
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
