@@ -199,45 +199,74 @@ void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i6
 
 namespace {
 
+// The reflections of one pass of modhkl in their order: h = 0..h_max,
+// k = 0..k_max, l = -l_max..l_max (from 0 when h = 0), without (0, 0, 0).
+// A reflection whose Q_min lies above top ends the l loop when h l >= 0 and
+// is passed over when h l < 0; body gets the others with their range.
+//
+// For fixed h and l, Q_min only grows with k (k^2 ib_min added to the same
+// terms, then the same truncation), so an h l < 0 reflection above top stays
+// above it for every larger k and is not computed again; and once every
+// l < 0 is above and the l loop ends at l = 0, it ends there for every
+// larger k, which ends the k loop. The reflections body gets, and their
+// order, are those of the plain loops.
+template <class Body>
+void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int l_max, i64 top, Body&& body) {
+  bool above[64];
+  i64 lo, hi;
+  for (int h = 0; h <= h_max; ++h) {
+    const int l_first = h == 0 ? 0 : -l_max;
+    const bool track = l_max < 64;
+    if (track) std::fill(above, above + l_max + 1, false);
+    int n_above = 0;
+    for (int k = 0; k <= k_max; ++k) {
+      bool ended_at_0 = false;
+      for (int l = l_first; l <= l_max; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        if (l < 0 && track && above[-l]) continue;
+        cached_q_range(plans, x, h, k, l, lo, hi);
+        if (lo > top) {
+          if (h * l >= 0) {
+            ended_at_0 = l == 0;
+            break;
+          }
+          if (track) {
+            above[-l] = true;
+            ++n_above;
+          }
+          continue;
+        }
+        body(h, k, l, lo, hi);
+      }
+      if (ended_at_0 && track && n_above == (h == 0 ? 0 : l_max)) break;
+    }
+  }
+}
+
 void modhkl_box(const mono_box& x, int level) {
   plan_cache& plans = box_plans();
   plans.new_box();
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
-  i64 lo, hi;
-  for (int h = 0; h <= dsd.hkl_max(1); ++h)
-    for (int k = 0; k <= dsd.hkl_max(3); ++k)
-      for (int l = h == 0 ? 0 : -dsd.hkl_max(5); l <= dsd.hkl_max(5); ++l) {
-        if (h == 0 && k == 0 && l == 0) continue;
-        cached_q_range(plans, x, h, k, l, lo, hi);
-        if (lo - dsd.line_idq(5) > dsd.line_iq(5)) {
-          if (h * l >= 0) break;
-          continue;
-        }
-        if (hi + dsd.line_idq(1) < dsd.line_iq(1)) continue;
-        for (int j = 1; j <= 5; ++j)
-          if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
-      }
+  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), i64(dsd.line_iq(5)) + dsd.line_idq(5),
+              [&](int h, int k, int l, i64 lo, i64 hi) {
+                if (hi + dsd.line_idq(1) < dsd.line_iq(1)) return;
+                for (int j = 1; j <= 5; ++j)
+                  if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+              });
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
   const int nl = dsd.n_lines, nu = jcount.n_used;
-  for (int h = 0; h <= dsd.hkl_max(2); ++h)
-    for (int k = 0; k <= dsd.hkl_max(4); ++k)
-      for (int l = h == 0 ? 0 : -dsd.hkl_max(6); l <= dsd.hkl_max(6); ++l) {
-        if (h == 0 && k == 0 && l == 0) continue;
-        cached_q_range(plans, x, h, k, l, lo, hi);
-        if (lo - dsd.line_idq(nl) > dsd.line_iq(nl)) {
-          if (h * l >= 0) break;
-          continue;
-        }
-        if (nu > nl && hi + dsd.line_idq(nu) < dsd.line_iq(nu)) continue;
-        if (hi + dsd.line_idq(6) >= dsd.line_iq(6))
-          for (int j = 6; j <= nl; ++j)
-            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
-        if (nu > nl)
-          for (int j = nu; j >= nl + 1; --j)
-            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
-      }
+  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), i64(dsd.line_iq(nl)) + dsd.line_idq(nl),
+              [&](int h, int k, int l, i64 lo, i64 hi) {
+                if (nu > nl && hi + dsd.line_idq(nu) < dsd.line_iq(nu)) return;
+                if (hi + dsd.line_idq(6) >= dsd.line_iq(6))
+                  for (int j = 6; j <= nl; ++j)
+                    if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                if (nu > nl)
+                  for (int j = nu; j >= nl + 1; --j)
+                    if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+              });
 }
 
 void modhkl1_box(const mono_box& x, int level) {
