@@ -379,7 +379,7 @@ class sub_group {
   // to the search).
   void judge(int level) {
     level_ = level;
-    tested_ = rejected_ = 0;
+    tested_ = rejected_ = known_ = 0;
     ++stamp_;
     if (stamp_ == 0) {
       for (auto& row : slot_stamp_) std::fill(std::begin(row), std::end(row), 0u);
@@ -418,6 +418,7 @@ class sub_group {
       const int* src_l = baf.cand_l.data() + from;
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       for (int i = 0; i < np && open != 0; ++i) {
+        const std::uint32_t before = open;
         const int h = src_h[i], k = src_k[i], l = src_l[i];
         const i64 hl = i64(h) * l;
         if (hl >= 0) {
@@ -429,6 +430,8 @@ class sub_group {
             const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
             if (lo - idq <= iq && iq <= hi + idq) open &= ~(1u << c);
           }
+          for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
+            first_[std::countr_zero(found)][j] = std::int16_t(i);
           continue;
         }
         plan_block* b = block(h, l);
@@ -439,13 +442,18 @@ class sub_group {
           else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
           if (lo - idq <= iq && iq <= hi + idq) open &= ~(1u << c);
         }
+        for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
+          first_[std::countr_zero(found)][j] = std::int16_t(i);
       }
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
+        first_[c][j] = -1;
         if (++emptied[c] >= need) alive &= ~(1u << c);
       }
     }
     rejected_ = tested_ & ~alive;
+    // A kept sub-box went through every line with candidates.
+    known_ = alive;
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
@@ -461,6 +469,10 @@ class sub_group {
     if ((tested_ >> c & 1u) == 0) {
       box_[c] = box_of(c);
       tested_ |= 1u << c;
+    }
+    if ((known_ >> c & 1u) != 0) {
+      filter_known(c);
+      return;
     }
     filter_level(level_, [&](int h, int k, int l, i64& lo, i64& hi) { range(c, h, k, l, lo, hi); });
   }
@@ -572,8 +584,52 @@ class sub_group {
     return b.plan[pqt];
   }
 
+  // filter_level for a sub-box the joint test kept: a line it found empty
+  // is counted at once, and a line's walk starts at the first candidate it
+  // found passing (those before it fail, and a list at level L holds at
+  // most the candidates of level L-1, so none is dropped): the same lists.
+  void filter_known(int c) {
+    const int level = level_;
+    baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      int& n = baf.n_cand(j, level);
+      n = 0;
+      const int np = baf.n_cand(j, level - 1);
+      if (np == 0) continue;
+      const int first = first_[c][j];
+      if (first < 0) {
+        if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+        continue;
+      }
+      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      const std::size_t from = cand_index::at(j, 1, level - 1), to = cand_index::at(j, 1, level);
+      const int* src_h = baf.cand_h.data() + from;
+      const int* src_k = baf.cand_k.data() + from;
+      const int* src_l = baf.cand_l.data() + from;
+      int* dst_h = baf.cand_h.data() + to;
+      int* dst_k = baf.cand_k.data() + to;
+      int* dst_l = baf.cand_l.data() + to;
+      dst_h[0] = src_h[first];
+      dst_k[0] = src_k[first];
+      dst_l[0] = src_l[first];
+      n = 1;
+      for (int i = first + 1; i < np; ++i) {
+        const int h = src_h[i], k = src_k[i], l = src_l[i];
+        i64 lo, hi;
+        range(c, h, k, l, lo, hi);
+        if (lo - idq <= iq && iq <= hi + idq) {
+          dst_h[n] = h;
+          dst_k[n] = k;
+          dst_l[n] = l;
+          ++n;
+        }
+      }
+    }
+  }
+
   int level_ = 0;
-  std::uint32_t tested_ = 0, rejected_ = 0;
+  std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
+  std::int16_t first_[16][max_lines + 1] = {};
   mono_box box_[16] = {};
   std::uint32_t stamp_ = 0;
   std::uint32_t slot_stamp_[n_h][n_l] = {};
