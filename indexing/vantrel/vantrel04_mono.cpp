@@ -454,6 +454,7 @@ class sub_group {
     rejected_ = tested_ & ~alive;
     // A kept sub-box went through every line with candidates.
     known_ = alive;
+    if (known_ != 0) pass_masks();
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
@@ -584,48 +585,100 @@ class sub_group {
     return b.plan[pqt];
   }
 
+  // The candidates of each line that pass for some kept sub-box, with the
+  // set of kept sub-boxes each passes for: the range and window test of
+  // filter_level, one candidate at a time for all kept sub-boxes. A line's
+  // walk starts at the first candidate the joint test found passing for any
+  // of them (those before it fail for every one).
+  void pass_masks() {
+    n_passed_ = 0;
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      line_begin_[j] = n_passed_;
+      const int np = baf.n_cand(j, level_ - 1);
+      if (np == 0) continue;
+      std::uint32_t want = 0;
+      int start = np;
+      for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
+        const int c = std::countr_zero(rest);
+        if (first_[c][j] < 0) continue;
+        want |= 1u << c;
+        start = std::min(start, int(first_[c][j]));
+      }
+      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      const std::size_t from = cand_index::at(j, 1, level_ - 1);
+      const int* src_h = baf.cand_h.data() + from;
+      const int* src_k = baf.cand_k.data() + from;
+      const int* src_l = baf.cand_l.data() + from;
+      for (int i = start; i < np; ++i) {
+        const int h = src_h[i], k = src_k[i], l = src_l[i];
+        const i64 hl = i64(h) * l;
+        std::uint32_t mask = 0;
+        if (hl >= 0) {
+          const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
+            const int c = std::countr_zero(rest);
+            const mono_box& x = box_[c];
+            const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+            const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+            if (lo - idq <= iq && iq <= hi + idq) mask |= 1u << c;
+          }
+        } else {
+          plan_block* b = block(h, l);
+          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
+            const int c = std::countr_zero(rest);
+            i64 lo, hi;
+            if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
+            else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
+            if (lo - idq <= iq && iq <= hi + idq) mask |= 1u << c;
+          }
+        }
+        if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
+      }
+    }
+    line_begin_[jcount.n_used + 1] = n_passed_;
+  }
+
   // filter_level for a sub-box the joint test kept: a line it found empty
-  // is counted at once, and a line's walk starts at the first candidate it
-  // found passing (those before it fail, and a list at level L holds at
-  // most the candidates of level L-1, so none is dropped): the same lists.
+  // is counted at once, and its list is the candidates whose set holds it,
+  // in their order (a list at level L holds at most the candidates of level
+  // L-1, so none is dropped): the same lists as the line-by-line test.
   void filter_known(int c) {
     const int level = level_;
+    const std::uint32_t bit = 1u << c;
     baf.n_unindexed(level) = baf.n_unindexed(level - 1);
     for (int j = 1; j <= jcount.n_used; ++j) {
       int& n = baf.n_cand(j, level);
       n = 0;
-      const int np = baf.n_cand(j, level - 1);
-      if (np == 0) continue;
-      const int first = first_[c][j];
-      if (first < 0) {
+      if (baf.n_cand(j, level - 1) == 0) continue;
+      if (first_[c][j] < 0) {
         if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
         continue;
       }
-      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
-      const std::size_t from = cand_index::at(j, 1, level - 1), to = cand_index::at(j, 1, level);
-      const int* src_h = baf.cand_h.data() + from;
-      const int* src_k = baf.cand_k.data() + from;
-      const int* src_l = baf.cand_l.data() + from;
+      const std::size_t to = cand_index::at(j, 1, level);
       int* dst_h = baf.cand_h.data() + to;
       int* dst_k = baf.cand_k.data() + to;
       int* dst_l = baf.cand_l.data() + to;
-      dst_h[0] = src_h[first];
-      dst_k[0] = src_k[first];
-      dst_l[0] = src_l[first];
-      n = 1;
-      for (int i = first + 1; i < np; ++i) {
-        const int h = src_h[i], k = src_k[i], l = src_l[i];
-        i64 lo, hi;
-        range(c, h, k, l, lo, hi);
-        if (lo - idq <= iq && iq <= hi + idq) {
-          dst_h[n] = h;
-          dst_k[n] = k;
-          dst_l[n] = l;
-          ++n;
-        }
+      const passed* e = passed_ + line_begin_[j];
+      const passed* const end = passed_ + line_begin_[j + 1];
+      int m = 0;
+      for (; e != end; ++e) {
+        if ((e->mask & bit) == 0) continue;
+        dst_h[m] = e->h;
+        dst_k[m] = e->k;
+        dst_l[m] = e->l;
+        ++m;
       }
+      n = m;
     }
   }
+
+  struct passed {
+    int h, k, l;
+    std::uint32_t mask;
+  };
+  int n_passed_ = 0;
+  int line_begin_[max_lines + 2] = {};
+  passed passed_[max_lines * max_cand] = {};
 
   int level_ = 0;
   std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
