@@ -412,6 +412,8 @@ class sub_group {
     for (int m = 0; m < n && alive != 0; ++m) {
       const int j = lines[m], np = counts[m];
       const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      // lo - idq <= iq && iq <= hi + idq, in exact integers.
+      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
       const std::size_t from = cand_index::at(j, 1, level - 1);
       const int* src_h = baf.cand_h.data() + from;
       const int* src_k = baf.cand_k.data() + from;
@@ -428,7 +430,7 @@ class sub_group {
             const mono_box& x = box_[c];
             const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
             const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-            if (lo - idq <= iq && iq <= hi + idq) open &= ~(1u << c);
+            if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
           }
           for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
             first_[std::countr_zero(found)][j] = std::int16_t(i);
@@ -440,7 +442,7 @@ class sub_group {
           i64 lo, hi;
           if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
           else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
-          if (lo - idq <= iq && iq <= hi + idq) open &= ~(1u << c);
+          if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
         }
         for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
           first_[std::countr_zero(found)][j] = std::int16_t(i);
@@ -605,6 +607,7 @@ class sub_group {
         start = std::min(start, int(first_[c][j]));
       }
       const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
       const std::size_t from = cand_index::at(j, 1, level_ - 1);
       const int* src_h = baf.cand_h.data() + from;
       const int* src_k = baf.cand_k.data() + from;
@@ -620,7 +623,7 @@ class sub_group {
             const mono_box& x = box_[c];
             const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
             const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-            if (lo - idq <= iq && iq <= hi + idq) mask |= 1u << c;
+            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
           }
         } else {
           plan_block* b = block(h, l);
@@ -629,7 +632,7 @@ class sub_group {
             i64 lo, hi;
             if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
             else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
-            if (lo - idq <= iq && iq <= hi + idq) mask |= 1u << c;
+            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
           }
         }
         if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
