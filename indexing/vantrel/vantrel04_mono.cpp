@@ -461,6 +461,9 @@ class sub_group {
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
 
+  // Whether the search tests sub-box c (but for the near-solution test).
+  bool reaches(int c, int level) const { return reached(c, level); }
+
   // The box of sub-box c, as the search computes it.
   mono_box box_of(int c) const {
     const int p = c >> 3 & 1, q = c >> 2 & 1, r = c >> 1 & 1, t = c & 1;
@@ -700,6 +703,9 @@ sub_group& group_of(int level) {
   return groups[level];
 }
 
+// The beta width of a box of the level (radians).
+float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level - 1)); }
+
 void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level) {
   const float s = dsd.step(level);
   sub_group& g = group_of(level);
@@ -766,13 +772,49 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
 
 }  // namespace
 
+std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
+                                    int keep) {
+  sub_group& g = group_of(level);
+  g.set_corner(beta_lo, ap_lo, b_lo, cp_lo, dsd.step(level), beta_width(level));
+  if (joint) g.judge(level);
+  auto test = [&](int c) {
+    if (!joint) return modhkl1_box(g.box_of(c), level);
+    if (!g.rejected(c)) return g.test(c);
+    baf.n_unindexed(level) = dsd.unindexed_limit;
+  };
+  std::vector<int> out;
+  bool keep_passes = false;
+  for (int c = 0; c < 16; ++c) {
+    // judge() saw the sub-boxes the search reaches; the box test alone is
+    // asked about the same ones.
+    if (!g.reaches(c, level)) continue;
+    test(c);
+    const bool passes = baf.n_unindexed(level) != dsd.unindexed_limit;
+    out.push_back(c);
+    out.push_back(passes ? 1 : 0);
+    if (!passes) continue;
+    if (c == keep) keep_passes = true;
+    out.push_back(baf.n_unindexed(level));
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      out.push_back(baf.n_cand(j, level));
+      for (int n = 1; n <= baf.n_cand(j, level); ++n) {
+        out.push_back(baf.cand_h(j, n, level));
+        out.push_back(baf.cand_k(j, n, level));
+        out.push_back(baf.cand_l(j, n, level));
+      }
+    }
+  }
+  if (keep_passes) test(keep);
+  return out;
+}
+
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
   dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
   monoc12.last_beta = 3.0f;
   const float w1 = 5.0f * dsd.deg_to_rad;
   m.widths[1] = w1;
-  for (int level = 2; level <= 7; ++level) m.widths[level] = w1 / float(1 << (level - 1));
+  for (int level = 2; level <= 7; ++level) m.widths[level] = beta_width(level);
   monoc12.beta_step_min = m.widths[7];
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
     const float s = dsd.step(1);
