@@ -90,11 +90,11 @@ oblique_plan plan_oblique(const mono_box& x, int h, int l) {
   auto r6 = [&] { return fl * x.ap_hi / (fh * x.cp_hi); };
   auto r7 = [&] { return fl * x.ap_lo / (fh * x.cp_lo); };
   auto r8 = [&] { return fl * x.ap_lo / (fh * x.cp_hi); };
-  auto a_rule = [&]() {
+  auto a_rule = [&]() __attribute__((always_inline)) {
     const float s = 1.0f / x.ap_lo + 1.0f / x.ap_hi, t = 2.0f * fl * x.cos_lo / (fh * x.cp_lo);
     s >= t ? high(false, false) : high(true, false);
   };
-  auto c_rule = [&]() {
+  auto c_rule = [&]() __attribute__((always_inline)) {
     const float s = 1.0f / x.cp_lo + 1.0f / x.cp_hi, t = 2.0f * fh * x.cos_lo / (fl * x.ap_lo);
     s >= t ? high(false, false) : high(false, true);
   };
