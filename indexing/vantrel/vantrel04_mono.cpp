@@ -248,24 +248,32 @@ void modhkl_box(const mono_box& x, int level) {
   plans.new_box();
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
-  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), i64(dsd.line_iq(5)) + dsd.line_idq(5),
+  const int nl = dsd.n_lines, nu = jcount.n_used;
+  // The window of each line as bounds of the range: lo - idq <= iq and
+  // iq <= hi + idq are lo <= iq + idq and hi >= iq - idq in exact integers.
+  i64 top[max_lines + 1], bottom[max_lines + 1];
+  for (int j = 1, last = std::min(std::max({nl, nu, 6}), max_lines); j <= last; ++j) {
+    top[j] = i64(dsd.line_iq(j)) + dsd.line_idq(j);
+    bottom[j] = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+  }
+  auto in_line = [&](int j, i64 lo, i64 hi) { return lo <= top[j] && hi >= bottom[j]; };
+  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5],
               [&](int h, int k, int l, i64 lo, i64 hi) {
-                if (hi + dsd.line_idq(1) < dsd.line_iq(1)) return;
+                if (hi < bottom[1]) return;
                 for (int j = 1; j <= 5; ++j)
-                  if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
+                  if (in_line(j, lo, hi)) add_candidate(j, level, h, k, l);
               });
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
-  const int nl = dsd.n_lines, nu = jcount.n_used;
-  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), i64(dsd.line_iq(nl)) + dsd.line_idq(nl),
+  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl],
               [&](int h, int k, int l, i64 lo, i64 hi) {
-                if (nu > nl && hi + dsd.line_idq(nu) < dsd.line_iq(nu)) return;
-                if (hi + dsd.line_idq(6) >= dsd.line_iq(6))
+                if (nu > nl && hi < bottom[nu]) return;
+                if (hi >= bottom[6])
                   for (int j = 6; j <= nl; ++j)
-                    if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
                 if (nu > nl)
                   for (int j = nu; j >= nl + 1; --j)
-                    if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
               });
 }
 
