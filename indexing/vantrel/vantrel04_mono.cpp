@@ -660,10 +660,13 @@ class sub_group {
     const int level = level_;
     const std::uint32_t bit = 1u << c;
     baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+    // The counts of lines 1, 2, ... at levels L and L-1 lie side by side.
+    int* const n_at = baf.n_cand.column(level).data();
+    const int* const n_above = baf.n_cand.column(level - 1).data();
     for (int j = 1; j <= jcount.n_used; ++j) {
-      int& n = baf.n_cand(j, level);
+      int& n = n_at[j - 1];
       n = 0;
-      if (baf.n_cand(j, level - 1) == 0) continue;
+      if (n_above[j - 1] == 0) continue;
       if (first_[c][j] < 0) {
         if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
         continue;
