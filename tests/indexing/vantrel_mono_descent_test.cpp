@@ -1,8 +1,8 @@
 // The monoclinic descent judges the sixteen sub-boxes of a passed box
 // together before it searches the first: on random boxes of the patterns of
-// a triclinic and a monoclinic cell, down to the seventh level, the verdict
-// of every sub-box, its count of empty lines and its candidate lists are
-// those of the box test made on each sub-box alone.
+// a triclinic and two monoclinic cells, and down through passing sub-boxes,
+// the verdict of every sub-box, its count of empty lines and its candidate
+// lists are those of the box test made on each sub-box alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
