@@ -297,6 +297,16 @@ mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float c
 // The same box from the cosines of its beta bounds.
 mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
                            float cos_hi);
+// The tests at level L of the sub-boxes of the monoclinic box of level L-1
+// with lower corner (beta_lo, ap_lo, b_lo, cp_lo), whose lists are at level
+// L-1, as the descent makes them (joint: judged together first) or each by
+// the box test alone. For each sub-box c the descent would test (its volume,
+// ordering and explored-region tests let through), in order: c, 1 when it
+// passes, and then its count of empty lines and, line by line, the number of
+// candidates and their h k l. The lists of sub-box `keep` are left at level
+// L when it passes.
+std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
+                                    int keep);
 // The corner tests of a box for h l < 0.
 void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {

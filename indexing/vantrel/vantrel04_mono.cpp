@@ -3,6 +3,7 @@
 // bounds of the calculated lines over a box that the cross term h l cos(beta)
 // makes depend on the stationary points of Q.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <cstdint>
@@ -89,11 +90,11 @@ oblique_plan plan_oblique(const mono_box& x, int h, int l) {
   auto r6 = [&] { return fl * x.ap_hi / (fh * x.cp_hi); };
   auto r7 = [&] { return fl * x.ap_lo / (fh * x.cp_lo); };
   auto r8 = [&] { return fl * x.ap_lo / (fh * x.cp_hi); };
-  auto a_rule = [&]() {
+  auto a_rule = [&]() __attribute__((always_inline)) {
     const float s = 1.0f / x.ap_lo + 1.0f / x.ap_hi, t = 2.0f * fl * x.cos_lo / (fh * x.cp_lo);
     s >= t ? high(false, false) : high(true, false);
   };
-  auto c_rule = [&]() {
+  auto c_rule = [&]() __attribute__((always_inline)) {
     const float s = 1.0f / x.cp_lo + 1.0f / x.cp_hi, t = 2.0f * fh * x.cos_lo / (fl * x.ap_lo);
     s >= t ? high(false, false) : high(false, true);
   };
@@ -198,45 +199,82 @@ void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i6
 
 namespace {
 
+// The reflections of one pass of modhkl in their order: h = 0..h_max,
+// k = 0..k_max, l = -l_max..l_max (from 0 when h = 0), without (0, 0, 0).
+// A reflection whose Q_min lies above top ends the l loop when h l >= 0 and
+// is passed over when h l < 0; body gets the others with their range.
+//
+// For fixed h and l, Q_min only grows with k (k^2 ib_min added to the same
+// terms, then the same truncation), so an h l < 0 reflection above top stays
+// above it for every larger k and is not computed again; and once every
+// l < 0 is above and the l loop ends at l = 0, it ends there for every
+// larger k, which ends the k loop. The reflections body gets, and their
+// order, are those of the plain loops.
+template <class Body>
+void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int l_max, i64 top, Body&& body) {
+  bool above[64];
+  i64 lo, hi;
+  for (int h = 0; h <= h_max; ++h) {
+    const int l_first = h == 0 ? 0 : -l_max;
+    const bool track = l_max < 64;
+    if (track) std::fill(above, above + l_max + 1, false);
+    int n_above = 0;
+    for (int k = 0; k <= k_max; ++k) {
+      bool ended_at_0 = false;
+      for (int l = l_first; l <= l_max; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        if (l < 0 && track && above[-l]) continue;
+        cached_q_range(plans, x, h, k, l, lo, hi);
+        if (lo > top) {
+          if (h * l >= 0) {
+            ended_at_0 = l == 0;
+            break;
+          }
+          if (track) {
+            above[-l] = true;
+            ++n_above;
+          }
+          continue;
+        }
+        body(h, k, l, lo, hi);
+      }
+      if (ended_at_0 && track && n_above == (h == 0 ? 0 : l_max)) break;
+    }
+  }
+}
+
 void modhkl_box(const mono_box& x, int level) {
   plan_cache& plans = box_plans();
   plans.new_box();
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
-  i64 lo, hi;
-  for (int h = 0; h <= dsd.hkl_max(1); ++h)
-    for (int k = 0; k <= dsd.hkl_max(3); ++k)
-      for (int l = h == 0 ? 0 : -dsd.hkl_max(5); l <= dsd.hkl_max(5); ++l) {
-        if (h == 0 && k == 0 && l == 0) continue;
-        cached_q_range(plans, x, h, k, l, lo, hi);
-        if (lo - dsd.line_idq(5) > dsd.line_iq(5)) {
-          if (h * l >= 0) break;
-          continue;
-        }
-        if (hi + dsd.line_idq(1) < dsd.line_iq(1)) continue;
-        for (int j = 1; j <= 5; ++j)
-          if (in_window(j, lo, hi)) add_candidate(j, level, h, k, l);
-      }
+  const int nl = dsd.n_lines, nu = jcount.n_used;
+  // The window of each line as bounds of the range: lo - idq <= iq and
+  // iq <= hi + idq are lo <= iq + idq and hi >= iq - idq in exact integers.
+  i64 top[max_lines + 1], bottom[max_lines + 1];
+  for (int j = 1, last = std::min(std::max({nl, nu, 6}), max_lines); j <= last; ++j) {
+    top[j] = i64(dsd.line_iq(j)) + dsd.line_idq(j);
+    bottom[j] = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+  }
+  auto in_line = [&](int j, i64 lo, i64 hi) { return lo <= top[j] && hi >= bottom[j]; };
+  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5],
+              [&](int h, int k, int l, i64 lo, i64 hi) {
+                if (hi < bottom[1]) return;
+                for (int j = 1; j <= 5; ++j)
+                  if (in_line(j, lo, hi)) add_candidate(j, level, h, k, l);
+              });
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
-  const int nl = dsd.n_lines, nu = jcount.n_used;
-  for (int h = 0; h <= dsd.hkl_max(2); ++h)
-    for (int k = 0; k <= dsd.hkl_max(4); ++k)
-      for (int l = h == 0 ? 0 : -dsd.hkl_max(6); l <= dsd.hkl_max(6); ++l) {
-        if (h == 0 && k == 0 && l == 0) continue;
-        cached_q_range(plans, x, h, k, l, lo, hi);
-        if (lo - dsd.line_idq(nl) > dsd.line_iq(nl)) {
-          if (h * l >= 0) break;
-          continue;
-        }
-        if (nu > nl && hi + dsd.line_idq(nu) < dsd.line_iq(nu)) continue;
-        if (hi + dsd.line_idq(6) >= dsd.line_iq(6))
-          for (int j = 6; j <= nl; ++j)
-            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
-        if (nu > nl)
-          for (int j = nu; j >= nl + 1; --j)
-            if (in_window(j, lo, hi)) add_candidate(j, 1, h, k, l);
-      }
+  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl],
+              [&](int h, int k, int l, i64 lo, i64 hi) {
+                if (nu > nl && hi < bottom[nu]) return;
+                if (hi >= bottom[6])
+                  for (int j = 6; j <= nl; ++j)
+                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                if (nu > nl)
+                  for (int j = nu; j >= nl + 1; --j)
+                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+              });
 }
 
 void modhkl1_box(const mono_box& x, int level) {
@@ -302,27 +340,410 @@ struct mono_call {
   int counts[7];
 };
 
+// The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
+// their beta, a-perp, b and c-perp halves, and their tests made together.
+//
+// The test of a sub-box reads only the box's candidate lists at level L-1,
+// the lines and unindexed_limit: nothing the search of an earlier sub-box
+// changes (that search writes level L and below, the memory of the last
+// solution and the solution store). So the sixteen tests can be judged
+// before the first sub-box is searched.
+//
+// The test counts, from n_unindexed(L-1), one per line whose list it empties
+// and fails when the count reaches unindexed_limit. The count grows by one at
+// a time: when it starts below the limit the test fails exactly when at least
+// (limit - n_unindexed(L-1)) lines are emptied, whatever the order in which
+// the lines are looked at, and a line is emptied exactly when none of its
+// candidates passes its window. The joint test therefore takes the lines with
+// fewest candidates first and leaves a line, for a sub-box, at its first
+// candidate that passes. A sub-box it rejects fails the test; one it keeps is
+// tested as before, line by line in order, which builds its lists (the same
+// candidates in the same order, a full list keeping the latest). When the
+// count starts at or above the limit nothing is rejected in advance.
+class sub_group {
+ public:
+  // The halves of the box with lower corner (beta_p, ap_p, b_p, cp_p), s and
+  // w the lengths and beta width of level L.
+  void set_corner(float beta_p, float ap_p, float b_p, float cp_p, float s, float w) {
+    for (int i = 0; i < 2; ++i) {
+      beta_lo[i] = beta_p + float(i) * w;
+      beta_hi[i] = beta_lo[i] + w;
+      sin_lo[i] = std::sin(beta_lo[i]);
+      sin_hi[i] = std::sin(beta_hi[i]);
+      cos_lo[i] = std::cos(beta_lo[i]);
+      cos_hi[i] = std::cos(beta_hi[i]);
+      ap_lo[i] = ap_p + float(i) * s;
+      ap_hi[i] = ap_lo[i] + s;
+      b_lo[i] = b_p + float(i) * s;
+      b_hi[i] = b_lo[i] + s;
+      cp_lo[i] = cp_p + float(i) * s;
+      cp_hi[i] = cp_lo[i] + s;
+    }
+  }
+
+  // The joint test of the sub-boxes that the search would test at level L
+  // (those its volume, ordering and explored-region tests let through; the
+  // near-solution test depends on the solutions still to come and is left
+  // to the search).
+  void judge(int level) {
+    level_ = level;
+    tested_ = rejected_ = known_ = 0;
+    ++stamp_;
+    if (stamp_ == 0) {
+      for (auto& row : slot_stamp_) std::fill(std::begin(row), std::end(row), 0u);
+      stamp_ = 1;
+    }
+    n_blocks_ = 0;
+    const int n0 = baf.n_unindexed(level - 1);
+    if (n0 >= dsd.unindexed_limit) return;
+    const int need = dsd.unindexed_limit - n0;
+    for (int c = 0; c < 16; ++c)
+      if (reached(c, level)) tested_ |= 1u << c;
+    if (tested_ == 0) return;
+    make_boxes();
+    // The lines with candidates, fewest first (insertion by count, in line
+    // order among equal counts).
+    int lines[max_lines], counts[max_lines], n = 0;
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      const int np = baf.n_cand(j, level - 1);
+      if (np == 0) continue;
+      int at = n++;
+      for (; at > 0 && counts[at - 1] > np; --at) {
+        lines[at] = lines[at - 1];
+        counts[at] = counts[at - 1];
+      }
+      lines[at] = j;
+      counts[at] = np;
+    }
+    std::uint32_t alive = tested_;
+    int emptied[16] = {};
+    for (int m = 0; m < n && alive != 0; ++m) {
+      const int j = lines[m], np = counts[m];
+      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      // lo - idq <= iq && iq <= hi + idq, in exact integers.
+      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
+      const std::size_t from = cand_index::at(j, 1, level - 1);
+      const int* src_h = baf.cand_h.data() + from;
+      const int* src_k = baf.cand_k.data() + from;
+      const int* src_l = baf.cand_l.data() + from;
+      std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
+      for (int i = 0; i < np && open != 0; ++i) {
+        const std::uint32_t before = open;
+        const int h = src_h[i], k = src_k[i], l = src_l[i];
+        const i64 hl = i64(h) * l;
+        if (hl >= 0) {
+          const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+          for (std::uint32_t rest = open; rest != 0; rest &= rest - 1) {
+            const int c = std::countr_zero(rest);
+            const mono_box& x = box_[c];
+            const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+            const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+            if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
+          }
+          for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
+            first_[std::countr_zero(found)][j] = std::int16_t(i);
+          continue;
+        }
+        plan_block* b = block(h, l);
+        for (std::uint32_t rest = open; rest != 0; rest &= rest - 1) {
+          const int c = std::countr_zero(rest);
+          i64 lo, hi;
+          if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
+          else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
+          if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
+        }
+        for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
+          first_[std::countr_zero(found)][j] = std::int16_t(i);
+      }
+      for (; open != 0; open &= open - 1) {
+        const int c = std::countr_zero(open);
+        first_[c][j] = -1;
+        if (++emptied[c] >= need) alive &= ~(1u << c);
+      }
+    }
+    rejected_ = tested_ & ~alive;
+    // A kept sub-box went through every line with candidates.
+    known_ = alive;
+    if (known_ != 0) pass_masks();
+  }
+
+  bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
+
+  // Whether the search tests sub-box c (but for the near-solution test).
+  bool reaches(int c, int level) const { return reached(c, level); }
+
+  // The box of sub-box c, as the search computes it.
+  mono_box box_of(int c) const {
+    const int p = c >> 3 & 1, q = c >> 2 & 1, r = c >> 1 & 1, t = c & 1;
+    return make_mono_box_cos(ap_lo[q], ap_hi[q], b_lo[r], b_hi[r], cp_lo[t], cp_hi[t], cos_lo[p], cos_hi[p]);
+  }
+
+  // The test of sub-box c at level L: its lists from the box's.
+  void test(int c) {
+    if ((tested_ >> c & 1u) == 0) {
+      box_[c] = box_of(c);
+      tested_ |= 1u << c;
+    }
+    if ((known_ >> c & 1u) != 0) {
+      filter_known(c);
+      return;
+    }
+    filter_level(level_, [&](int h, int k, int l, i64& lo, i64& hi) { range(c, h, k, l, lo, hi); });
+  }
+
+  float beta_lo[2], beta_hi[2], sin_lo[2], sin_hi[2], cos_lo[2], cos_hi[2];
+  float ap_lo[2], ap_hi[2], b_lo[2], b_hi[2], cp_lo[2], cp_hi[2];
+
+ private:
+  static constexpr int n_h = 32, n_l = 32;
+
+  // The boxes of the sixteen sub-boxes: the fields of make_mono_box_cos,
+  // each from the halves it depends on, with the same operations.
+  void make_boxes() {
+    const float q = dsd.q_scale;
+    int ia_min[2], ia_max[2], ib_min[2], ib_max[2], ic_min[2], ic_max[2];
+    for (int i = 0; i < 2; ++i) {
+      ia_min[i] = itrunc(q / (ap_hi[i] * ap_hi[i]));
+      ia_max[i] = itrunc(q / (ap_lo[i] * ap_lo[i]));
+      ib_min[i] = itrunc(q / (b_hi[i] * b_hi[i]));
+      ib_max[i] = itrunc(q / (b_lo[i] * b_lo[i]));
+      ic_min[i] = itrunc(q / (cp_hi[i] * cp_hi[i]));
+      ic_max[i] = itrunc(q / (cp_lo[i] * cp_lo[i]));
+    }
+    for (int qt = 0; qt < 4; ++qt) {
+      const int qa = qt >> 1, t = qt & 1;
+      const int iac_hh = itrunc(2.0f * q / (ap_hi[qa] * cp_hi[t])), iac_ll = itrunc(2.0f * q / (ap_lo[qa] * cp_lo[t]));
+      const int iac_lh = itrunc(2.0f * q / (ap_lo[qa] * cp_hi[t])), iac_hl = itrunc(2.0f * q / (ap_hi[qa] * cp_lo[t]));
+      for (int p = 0; p < 2; ++p) {
+        const int icos_max = itrunc(2.0f * q * cos_lo[p] / (ap_hi[qa] * cp_hi[t]));
+        const int icos_min = itrunc(2.0f * q * cos_hi[p] / (ap_lo[qa] * cp_lo[t]));
+        for (int r = 0; r < 2; ++r) {
+          mono_box& x = box_[8 * p + 4 * qa + 2 * r + t];
+          x.ia_min = ia_min[qa];
+          x.ia_max = ia_max[qa];
+          x.ib_min = ib_min[r];
+          x.ib_max = ib_max[r];
+          x.ic_min = ic_min[t];
+          x.ic_max = ic_max[t];
+          x.cos_lo = cos_lo[p];
+          x.cos_hi = cos_hi[p];
+          x.icos_max = icos_max;
+          x.icos_min = icos_min;
+          x.iac_hh = iac_hh;
+          x.iac_ll = iac_ll;
+          x.iac_lh = iac_lh;
+          x.iac_hl = iac_hl;
+          x.ap_lo = ap_lo[qa];
+          x.ap_hi = ap_hi[qa];
+          x.cp_lo = cp_lo[t];
+          x.cp_hi = cp_hi[t];
+        }
+      }
+    }
+  }
+
+  // The search's tests before modhkl1, but the near-solution test.
+  bool reached(int c, int level) const {
+    const int p = c >> 3 & 1, q = c >> 2 & 1, r = c >> 1 & 1, t = c & 1;
+    if (level == 2 && (ap_lo[0] / sin_lo[p] >= mono.a_max_mono || ap_lo[q] / sin_lo[p] >= mono.a_max_mono))
+      return false;
+    for (int u = 0; u <= t; ++u) {
+      if (cp_lo[u] >= ap_hi[q]) return false;
+      if (ap_lo[q] * b_lo[r] * cp_lo[u] / sin_lo[p] > dsd.shell_vmax) return false;
+    }
+    if (explored(ap_hi[q], b_hi[r], cp_hi[t])) return false;
+    return ap_hi[q] * b_hi[r] * cp_hi[t] / sin_hi[p] >= dsd.shell_vmin;
+  }
+
+  // The range of (h, k, l) over sub-box c: that of cached_q_range, the
+  // corner plans of an h l < 0 reflection shared by the two b halves (a plan
+  // does not depend on b).
+  void range(int c, int h, int k, int l, i64& q_min, i64& q_max) {
+    const mono_box& x = box_[c];
+    const i64 hl = i64(h) * l;
+    if (hl < 0) {
+      plan_block* b = block(h, l);
+      if (b == nullptr) apply_plan(plan_oblique(x, h, l), x, k, q_min, q_max);
+      else apply_plan(plan_in(*b, c, h, l), x, k, q_min, q_max);
+      return;
+    }
+    const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+    q_min = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+    q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+  }
+
+  struct plan_block {
+    oblique_plan plan[8];
+    std::uint8_t made;
+  };
+
+  // The plans of (h, l), l < 0, in this group; null beyond the table.
+  plan_block* block(int h, int l) {
+    if (h >= n_h || -l >= n_l) return nullptr;
+    if (slot_stamp_[h][-l] != stamp_) {
+      slot_stamp_[h][-l] = stamp_;
+      slot_[h][-l] = std::uint16_t(n_blocks_);
+      blocks_[n_blocks_++].made = 0;
+    }
+    return &blocks_[slot_[h][-l]];
+  }
+
+  // The plan of sub-box c: the b halves share it.
+  const oblique_plan& plan_in(plan_block& b, int c, int h, int l) {
+    const int pqt = (c >> 2) << 1 | (c & 1);
+    if ((b.made >> pqt & 1u) == 0) {
+      b.plan[pqt] = plan_oblique(box_[c], h, l);
+      b.made = std::uint8_t(b.made | 1u << pqt);
+    }
+    return b.plan[pqt];
+  }
+
+  // The candidates of each line that pass for some kept sub-box, with the
+  // set of kept sub-boxes each passes for: the range and window test of
+  // filter_level, one candidate at a time for all kept sub-boxes. A line's
+  // walk starts at the first candidate the joint test found passing for any
+  // of them (those before it fail for every one).
+  void pass_masks() {
+    n_passed_ = 0;
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      line_begin_[j] = n_passed_;
+      const int np = baf.n_cand(j, level_ - 1);
+      if (np == 0) continue;
+      std::uint32_t want = 0;
+      int start = np;
+      for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
+        const int c = std::countr_zero(rest);
+        if (first_[c][j] < 0) continue;
+        want |= 1u << c;
+        start = std::min(start, int(first_[c][j]));
+      }
+      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
+      const std::size_t from = cand_index::at(j, 1, level_ - 1);
+      const int* src_h = baf.cand_h.data() + from;
+      const int* src_k = baf.cand_k.data() + from;
+      const int* src_l = baf.cand_l.data() + from;
+      for (int i = start; i < np; ++i) {
+        const int h = src_h[i], k = src_k[i], l = src_l[i];
+        const i64 hl = i64(h) * l;
+        std::uint32_t mask = 0;
+        if (hl >= 0) {
+          const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
+            const int c = std::countr_zero(rest);
+            const mono_box& x = box_[c];
+            const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+            const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
+          }
+        } else {
+          plan_block* b = block(h, l);
+          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
+            const int c = std::countr_zero(rest);
+            i64 lo, hi;
+            if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
+            else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
+            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
+          }
+        }
+        if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
+      }
+    }
+    line_begin_[jcount.n_used + 1] = n_passed_;
+  }
+
+  // filter_level for a sub-box the joint test kept: a line it found empty
+  // is counted at once, and its list is the candidates whose set holds it,
+  // in their order (a list at level L holds at most the candidates of level
+  // L-1, so none is dropped): the same lists as the line-by-line test.
+  void filter_known(int c) {
+    const int level = level_;
+    const std::uint32_t bit = 1u << c;
+    baf.n_unindexed(level) = baf.n_unindexed(level - 1);
+    // The counts of lines 1, 2, ... at levels L and L-1 lie side by side.
+    int* const n_at = baf.n_cand.column(level).data();
+    const int* const n_above = baf.n_cand.column(level - 1).data();
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      int& n = n_at[j - 1];
+      n = 0;
+      if (n_above[j - 1] == 0) continue;
+      if (first_[c][j] < 0) {
+        if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+        continue;
+      }
+      const std::size_t to = cand_index::at(j, 1, level);
+      int* dst_h = baf.cand_h.data() + to;
+      int* dst_k = baf.cand_k.data() + to;
+      int* dst_l = baf.cand_l.data() + to;
+      const passed* e = passed_ + line_begin_[j];
+      const passed* const end = passed_ + line_begin_[j + 1];
+      int m = 0;
+      for (; e != end; ++e) {
+        if ((e->mask & bit) == 0) continue;
+        dst_h[m] = e->h;
+        dst_k[m] = e->k;
+        dst_l[m] = e->l;
+        ++m;
+      }
+      n = m;
+    }
+  }
+
+  struct passed {
+    int h, k, l;
+    std::uint32_t mask;
+  };
+  int n_passed_ = 0;
+  int line_begin_[max_lines + 2] = {};
+  passed passed_[max_lines * max_cand] = {};
+
+  int level_ = 0;
+  std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
+  std::int16_t first_[16][max_lines + 1] = {};
+  mono_box box_[16] = {};
+  std::uint32_t stamp_ = 0;
+  std::uint32_t slot_stamp_[n_h][n_l] = {};
+  std::uint16_t slot_[n_h][n_l] = {};
+  int n_blocks_ = 0;
+  plan_block blocks_[n_h * n_l] = {};
+};
+
+// One group per level: a sub-box's own sub-boxes use the next one.
+sub_group& group_of(int level) {
+  static sub_group groups[8];
+  return groups[level];
+}
+
+// The beta width of a box of the level (radians).
+float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level - 1)); }
+
 void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level) {
-  const float s = dsd.step(level), w = m.widths[level];
+  const float s = dsd.step(level);
+  sub_group& g = group_of(level);
+  g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level]);
+  g.judge(level);
   for (int p = 0; p < 2; ++p) {
-    const float beta_lo = beta_p + float(p) * w, beta_hi = beta_lo + w;
-    const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
-    const float cos_lo = std::cos(beta_lo), cos_hi = std::cos(beta_hi);
+    const float beta_lo = g.beta_lo[p];
+    const float sin_lo = g.sin_lo[p], sin_hi = g.sin_hi[p];
     for (int q = 0; q < 2; ++q) {
-      const float ap_lo = ap_p + float(q) * s;
+      const float ap_lo = g.ap_lo[q];
       if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
-      const float ap_hi = ap_lo + s;
+      const float ap_hi = g.ap_hi[q];
       for (int r = 0; r < 2; ++r) {
-        const float b_lo = b_p + float(r) * s, b_hi = b_lo + s;
+        const float b_lo = g.b_lo[r], b_hi = g.b_hi[r];
         for (int t = 0; t < 2; ++t) {
-          const float cp_lo = cp_p + float(t) * s;
+          const float cp_lo = g.cp_lo[t];
           if (cp_lo >= ap_hi) break;
           if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
           if (ap_lo * b_lo * cp_lo / sin_lo > dsd.shell_vmax) break;
-          const float cp_hi = cp_lo + s;
+          const float cp_hi = g.cp_hi[t];
           if (explored(ap_hi, b_hi, cp_hi)) continue;
           if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
-          modhkl1_box(make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, cos_lo, cos_hi), level);
+          const int c = 8 * p + 4 * q + 2 * r + t;
+          // A sub-box the joint test rejected fails its test; its lists
+          // would be read by nothing before the next test rewrites them.
+          if (g.rejected(c)) continue;
+          g.test(c);
           if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
           if (pair_test_fails(level, jcount.n_used)) continue;
           ++m.counts[level - 1];
@@ -362,13 +783,49 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
 
 }  // namespace
 
+std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
+                                    int keep) {
+  sub_group& g = group_of(level);
+  g.set_corner(beta_lo, ap_lo, b_lo, cp_lo, dsd.step(level), beta_width(level));
+  if (joint) g.judge(level);
+  auto test = [&](int c) {
+    if (!joint) return modhkl1_box(g.box_of(c), level);
+    if (!g.rejected(c)) return g.test(c);
+    baf.n_unindexed(level) = dsd.unindexed_limit;
+  };
+  std::vector<int> out;
+  bool keep_passes = false;
+  for (int c = 0; c < 16; ++c) {
+    // judge() saw the sub-boxes the search reaches; the box test alone is
+    // asked about the same ones.
+    if (!g.reaches(c, level)) continue;
+    test(c);
+    const bool passes = baf.n_unindexed(level) != dsd.unindexed_limit;
+    out.push_back(c);
+    out.push_back(passes ? 1 : 0);
+    if (!passes) continue;
+    if (c == keep) keep_passes = true;
+    out.push_back(baf.n_unindexed(level));
+    for (int j = 1; j <= jcount.n_used; ++j) {
+      out.push_back(baf.n_cand(j, level));
+      for (int n = 1; n <= baf.n_cand(j, level); ++n) {
+        out.push_back(baf.cand_h(j, n, level));
+        out.push_back(baf.cand_k(j, n, level));
+        out.push_back(baf.cand_l(j, n, level));
+      }
+    }
+  }
+  if (keep_passes) test(keep);
+  return out;
+}
+
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
   dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
   monoc12.last_beta = 3.0f;
   const float w1 = 5.0f * dsd.deg_to_rad;
   m.widths[1] = w1;
-  for (int level = 2; level <= 7; ++level) m.widths[level] = w1 / float(1 << (level - 1));
+  for (int level = 2; level <= 7; ++level) m.widths[level] = beta_width(level);
   monoc12.beta_step_min = m.widths[7];
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
     const float s = dsd.step(1);

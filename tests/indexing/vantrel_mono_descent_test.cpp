@@ -1,0 +1,117 @@
+// The monoclinic descent judges the sixteen sub-boxes of a passed box
+// together before it searches the first: on random boxes of the patterns of
+// a triclinic and two monoclinic cells, and down through passing sub-boxes,
+// the verdict of every sub-box, its count of empty lines and its candidate
+// lists are those of the box test made on each sub-box alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vantrel_fixture.h"
+
+using namespace vantrel_test;
+namespace v4 = indexing::vantrel04;
+
+namespace {
+
+// Smallest k in first..last with x / k <= d, else last + 1 (the index
+// limits the search sets for a box).
+int index_bound(float x, float d, int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (x / float(k) <= d) return k;
+  return last + 1;
+}
+
+void set_index_limits(float ap_hi, float b_hi, float cp_hi) {
+  using v4::dsd;
+  const float hi[3] = {ap_hi, b_hi, cp_hi};
+  for (int slot = 1; slot <= 3; ++slot) {
+    const int i = 2 * slot - 1;
+    dsd.hkl_max(i) = index_bound(hi[slot - 1], dsd.line_pos(5), 1, 10);
+    dsd.hkl_max(i + 1) = index_bound(hi[slot - 1], dsd.line_pos(dsd.n_lines), dsd.hkl_max(i), 20);
+    dsd.hkl_max_read(slot) = dsd.hkl_max(i + 1);
+  }
+}
+
+// The level-1 test of a box with the search's step and beta width; true
+// when its lists may be descended from.
+bool first_level(float beta, float ap, float b, float cp) {
+  const float s = v4::dsd.step(1), w = 5.0f * v4::dsd.deg_to_rad;
+  set_index_limits(ap + s, b + s, cp + s);
+  const v4::mono_box x = v4::make_mono_box(ap, ap + s, b, b + s, cp, cp + s, beta, beta + w);
+  v4::modhkl(x.ia_min, x.ia_max, x.ic_min, x.ic_max, x.icos_max, x.icos_min, x.ib_min, x.ib_max, x.iac_lh, x.iac_hl,
+             x.cos_lo, x.cos_hi, x.ap_lo, x.ap_hi, x.cp_lo, x.cp_hi, x.iac_hh, x.iac_ll, 1);
+  return v4::baf.n_unindexed(1) < v4::dsd.unindexed_limit && !v4::count_unindexed_from(6);
+}
+
+}  // namespace
+
+TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTestAlone) {
+  struct fixture {
+    const char* name;
+    int n_imp;
+  };
+  // n_imp 1 and 2 let a sub-box lose lines before it fails, so the joint
+  // test's count of emptied lines matters.
+  const fixture cases[] = {{"tric_synthetic", 0}, {"tric_synthetic", 1}, {"tric_synthetic", 2},
+                           {"baddeleyite", 1},    {"mono_c", 2}};
+  for (const fixture& f : cases) {
+    SCOPED_TRACE(std::string(f.name) + " n_imp " + std::to_string(f.n_imp));
+    run_options o;
+    o.n_imp = f.n_imp;
+    fill_records(find_case(f.name).two_theta, o);
+    v4::mono.first_pass = 1;
+    v4::mono.a_max_mono = 25.0f;
+    std::mt19937 rng(1207);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, 1 << 30);
+    const float rad = v4::dsd.deg_to_rad;
+    int groups = 0, kept = 0, rejected = 0, deepest = 0;
+    for (int n = 0; n < 20000 && groups < 3000; ++n) {
+      float beta = (90.0f + 30.0f * u(rng)) * rad, ap = 3.0f + 9.0f * u(rng), b = 2.5f + 9.0f * u(rng);
+      float cp = 2.5f + (ap - 2.5f) * u(rng);
+      if (!first_level(beta, ap, b, cp)) continue;
+      for (int level = 2; level <= 7; ++level) {
+        const int keep = pick(rng) % 16;
+        const std::vector<int> joint = v4::mono_sub_box_tests(beta, ap, b, cp, level, true, keep);
+        const std::vector<int> alone = v4::mono_sub_box_tests(beta, ap, b, cp, level, false, keep);
+        ++groups;
+        ASSERT_EQ(joint, alone) << "level " << level << " box " << beta / rad << " " << ap << " " << b << " " << cp;
+        // The passing sub-boxes, from the records: c, 1, count, lists.
+        std::vector<int> passing;
+        for (std::size_t i = 0; i < alone.size();) {
+          const int c = alone[i], ok = alone[i + 1];
+          i += 2;
+          if (ok == 0) {
+            ++rejected;
+            continue;
+          }
+          ++kept;
+          passing.push_back(c);
+          ++i;
+          for (int j = 1; j <= v4::jcount.n_used; ++j) i += 1 + 3 * std::size_t(alone[i]);
+        }
+        if (passing.empty()) break;
+        // Down into a passing sub-box: its lists are at this level.
+        int c = keep;
+        if (std::find(passing.begin(), passing.end(), c) == passing.end()) {
+          c = passing[std::size_t(pick(rng)) % passing.size()];
+          v4::mono_sub_box_tests(beta, ap, b, cp, level, false, c);
+        }
+        deepest = std::max(deepest, level);
+        const float s = v4::dsd.step(level), w = 5.0f * rad / float(1 << (level - 1));
+        beta += float(c >> 3 & 1) * w;
+        ap += float(c >> 2 & 1) * s;
+        b += float(c >> 1 & 1) * s;
+        cp += float(c & 1) * s;
+      }
+    }
+    // Both verdicts and the deeper levels were reached.
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(rejected, 0);
+    EXPECT_GE(deepest, 3);
+  }
+}
