@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -81,6 +84,7 @@ void prepare_cycle_store(int nref) {
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
+  st.family32.resize(st.family.size());
 }
 
 void prepare_ring(int nref, bool profile_items) {
@@ -99,6 +103,10 @@ void prepare_ring(int nref, bool profile_items) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
+  r.dstride = std::max(nref, 0) + 1;
+  r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
+  r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
+  r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
 }
 
 void clear_slot(int slot, int nref) {
@@ -264,6 +272,7 @@ void build_families(int n) {
           item(17, G_P4_1);
         }
       }
+      st.family32[static_cast<size_t>(2 * ph + asym)].assign(fam.begin(), fam.end());
     }
   }
 }
@@ -625,8 +634,63 @@ void detail::store_slot(int s, int nref) {
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
   detail::prepare_ring(nref, false);
-  detail::close_slot(detail::open_slot(s, nref));
+  const detail::slot_writer w = detail::open_slot(s, nref);
+  detail::close_slot(w);
+  detail::ring_type& r = detail::ring;
+  float* row = r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride);
+  for (int j = 1; j <= nref; ++j) row[j] = tp::DERIV(j);
+  r.lo[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[0] : 1;
+  r.hi[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[w.cnt - 1] : 0;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+bool avx2_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
+const bool detail::dense_chain_cpu = avx2_available();
+
+// Eight parameters at a time: the factors of their families picked from the
+// sixteen by two permutations, then the same two products and the sum as the
+// entry-by-entry chain.
+__attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, const std::int32_t* fam,
+                                                               const float* v, float* D, int lo, int hi, float yk) {
+  const __m256 flo = _mm256_loadu_ps(fac), fhi = _mm256_loadu_ps(fac + 8);
+  const __m256 vyk = _mm256_set1_ps(yk);
+  // Every factor and yk finite: x - x is then zero, else NaN.
+  const __m256 z = _mm256_add_ps(_mm256_sub_ps(flo, flo), _mm256_sub_ps(fhi, fhi));
+  const __m256 zy = _mm256_sub_ps(vyk, vyk);
+  if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(z, zy), _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0) return false;
+  const __m256i seven = _mm256_set1_epi32(7);
+#define PICK(id)                                                                     \
+  _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id), \
+                   _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)))
+  int j = lo;
+  for (; j + 8 <= hi + 1; j += 8) {
+    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j));
+    const __m256 p = _mm256_mul_ps(_mm256_mul_ps(PICK(id), _mm256_loadu_ps(v + j)), vyk);
+    _mm256_storeu_ps(D + j, _mm256_add_ps(_mm256_loadu_ps(D + j), p));
+  }
+  if (j <= hi) {
+    // The last one to seven parameters: lanes past hi neither read nor written.
+    const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(hi - j + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i id = _mm256_maskload_epi32(fam + j, m);
+    const __m256 p = _mm256_mul_ps(_mm256_mul_ps(PICK(id), _mm256_maskload_ps(v + j, m)), vyk);
+    _mm256_maskstore_ps(D + j, m, _mm256_add_ps(_mm256_maskload_ps(D + j, m), p));
+  }
+#undef PICK
+  return true;
+}
+
+#else
+const bool detail::dense_chain_cpu = false;
+bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, float) { return false; }
+#endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
 
@@ -667,7 +731,8 @@ template <bool by_kind>
 [[gnu::always_inline]] inline void deriv_pr7_factors(int n, int s, int icode, float yk, float R, float fa, float fb,
                                                      float A, float HG, float dHdHG, float detaHG, float HL,
                                                      float dHdHL, float detaHL, float xi, float hss, float tn,
-                                                     const std::uint8_t* fam) {
+                                                     const std::uint8_t* fam, const std::int32_t* fam32) {
+  static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   const int ph = pr::iph;
   // A width that was negative is held at 1e-10 for the reflection: it no
   // longer moves with the parameters that make it, so they get no derivative
@@ -681,7 +746,7 @@ template <bool by_kind>
   hh /= R;
   Ls /= R;
   const float Ft = pr::dprdt / R;
-  float fac[P7_COUNT];
+  float fac[16] = {};
   fac[P7_ONE] = 1.0f;
   fac[P7_G05] = 0.5f * g;
   fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
@@ -697,7 +762,7 @@ template <bool by_kind>
   fac[P7_FA] = fa / A;
   fac[P7_FB] = fb / A;
   if constexpr (by_kind) {
-    detail::chain_by_kind(fac, s, yk);
+    detail::chain_by_kind(fac, fam32, s, yk);
   } else {
     chain(fac, fam, s, yk);
   }
@@ -718,7 +783,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   float dHdHG, dHdHL, detaHG, detaHL;
   detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
   deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
-                    tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym));
+                    tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym), nullptr);
 }
 
 void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
@@ -1020,7 +1085,8 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           if (R > 1.0e-10f)
             deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
                               rec.detahl, rec.xi, rec.hss, rec.tn,
-                              detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
+                              detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data(),
+                              detail::store.family32[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
         }
       } else if (npr == 12) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);

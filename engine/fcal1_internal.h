@@ -82,8 +82,10 @@ struct cycle_store {
   // Per reflection: the width derivatives of its mixing, kept with their widths.
   std::vector<dtch_record> dtch_memo;
   // Derivative family of every refined parameter, per phase and asymmetry
-  // switch (index ph * 2 + asym), for the current pattern.
+  // switch (index ph * 2 + asym), for the current pattern; family32 the same
+  // as 32-bit integers for the dense chain.
   std::vector<std::vector<std::uint8_t>> family;
+  std::vector<std::vector<std::int32_t>> family32;
 };
 
 inline cycle_store store;
@@ -110,6 +112,11 @@ struct ring_type {
   std::vector<int> count, idx;
   std::vector<std::uint8_t> kind;
   std::vector<float> val;
+  // A constant-wavelength slot's whole vector (dense, dstride a slot, index
+  // j for parameter j) and the first and last parameter of its entries.
+  int dstride = 0;
+  std::vector<float> dense;
+  std::vector<int> lo, hi;
 };
 inline ring_type ring;
 // Lays the ring out for the current number of refined parameters, with room
@@ -283,14 +290,34 @@ inline void label_slot_families(int s, const std::uint8_t* fam) {
   std::uint8_t* knd = r.kind.data() + base;
   for (int t = 0; t < cnt; ++t) knd[t] = fam[idx[t]];
 }
-inline void chain_by_kind(const float* fac, int s, float yk) {
+// The chain over constant-wavelength slot s as one sweep over the span of
+// its entries (parameters lo..hi, v the slot's whole vector, D = DERIV):
+// D[j] += (fac[fam[j]] * v[j]) * yk for every j of the span. Where the slot
+// has no entry v[j] is a zero and, with every factor and yk finite, so is
+// the product; adding a zero leaves D[j] as it is (the sums start at +0 and
+// never reach -0). The same sums as the entry-by-entry chain, to the bit.
+// fac holds 16 factors (families 0..15), fam the family of every parameter.
+// Eight parameters at a time with AVX2; false, with nothing added, when a
+// factor or yk is not finite.
+bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v, float* D, int lo, int hi, float yk);
+// The processor has AVX2 (and the sweep is built).
+extern const bool dense_chain_cpu;
+inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, float yk) {
   const ring_type& r = ring;
   const int cnt = r.count[static_cast<size_t>(s)];
+  float* D = &tessival_params::DERIV(1) - 1;
+  // The sweep where the entries are many and close together.
+  if (dense_chain_cpu && cnt >= 8) {
+    const int lo = r.lo[static_cast<size_t>(s)], hi = r.hi[static_cast<size_t>(s)];
+    if (hi - lo + 1 <= 4 * cnt &&
+        chain_dense_avx2(fac, fam, r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride), D, lo,
+                         hi, yk))
+      return;
+  }
   const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
   const int* idx = r.idx.data() + base;
   const std::uint8_t* knd = r.kind.data() + base;
   const float* val = r.val.data() + base;
-  float* D = &tessival_params::DERIV(1) - 1;
 #pragma GCC unroll 4
   for (int t = 0; t < cnt; ++t) D[idx[t]] += fac[knd[t]] * val[t] * yk;
 }

@@ -704,3 +704,66 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- derivative chain
+
+// The chain of a constant-wavelength slot over its entries, whether taken as
+// one sweep over the span of the entries or entry by entry, adds to every
+// DERIV(j) the product (factor of its family x slot value) x yk of each entry
+// and leaves the rest alone, bit for bit: spans of 1 to 40 parameters (every
+// tail of a vector of eight), -0 and tiny values in the slot, factors and yk
+// that are not finite, sums that already hold values.
+TEST_F(CycleSteps, SlotChainAddsEachEntrysProductAndNothingElse) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 48;
+  tp::MAXS = nref;
+  dt::prepare_cycle_store(nref);
+  std::mt19937 gen(20261228);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  std::vector<std::uint8_t> fam(static_cast<size_t>(nref) + 1);
+  std::vector<std::int32_t> fam32(fam.size());
+  int differ = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int s = 1 + trial % 7;
+    const int lo = 1 + static_cast<int>(gen() % 8);
+    const int span = 1 + trial % 40;
+    const int hi = std::min(nref, lo + span - 1);
+    std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+    for (int j = lo; j <= hi; ++j) {
+      const unsigned pick = gen() % 8;
+      d[static_cast<size_t>(j)] = pick == 0 ? 0.0f : pick == 1 ? -0.0f : pick == 2 ? 1.0e-41f : val(gen);
+    }
+    d[static_cast<size_t>(lo)] = val(gen) + 4.0f;
+    d[static_cast<size_t>(hi)] = val(gen) - 4.0f;
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = d[static_cast<size_t>(j)];
+    dt::store_slot(s, nref);
+    for (int j = 0; j <= nref; ++j) {
+      fam[static_cast<size_t>(j)] = static_cast<std::uint8_t>(gen() % 13);
+      fam32[static_cast<size_t>(j)] = fam[static_cast<size_t>(j)];
+    }
+    dt::label_slot_families(s, fam.data());
+    float fac[16] = {};
+    for (int f = 0; f < 13; ++f) fac[f] = val(gen);
+    fac[7] = 1.0e-30f;
+    float yk = val(gen) * 1.0e3f;
+    if (trial % 50 == 7) fac[gen() % 13] = std::numeric_limits<float>::infinity();
+    if (trial % 50 == 19) fac[gen() % 13] = std::numeric_limits<float>::quiet_NaN();
+    if (trial % 50 == 31) yk = -std::numeric_limits<float>::infinity();
+    std::vector<float> ref(static_cast<size_t>(nref) + 1);
+    for (int j = 1; j <= nref; ++j) {
+      const float start = gen() % 4 == 0 ? 0.0f : val(gen);
+      tp::DERIV(j) = start;
+      ref[static_cast<size_t>(j)] = start;
+      if (d[static_cast<size_t>(j)] != 0.0f)
+        ref[static_cast<size_t>(j)] += fac[fam[static_cast<size_t>(j)]] * d[static_cast<size_t>(j)] * yk;
+    }
+    dt::chain_by_kind(fac, fam32.data(), s, yk);
+    for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
