@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -763,6 +764,40 @@ TEST_F(CycleSteps, SlotChainAddsEachEntrysProductAndNothingElse) {
     dt::chain_by_kind(fac, fam32.data(), s, yk);
     for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
   }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The symmetric pseudo-Voigt of a window of points, taken together, is at
+// every point the one-point value to the bit: widths from tiny to large,
+// mixings in and out of 0..1, points at the centre, at and past the
+// Gaussian's cut-off, windows of every length to a few vectors.
+TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
+  namespace pf = crystlib::prof_finger;
+  std::mt19937 gen(20261228);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
+  const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
+  int differ = 0;
+  for (float H : widths)
+    for (float eta : etas)
+      for (int n = 0; n <= 19; ++n) {
+        const float c = 40.0f + 10.0f * u(gen);
+        std::vector<float> x(static_cast<size_t>(n)), d(x.size()), om(x.size());
+        for (int q = 0; q < n; ++q) {
+          const int pick = q % 5;
+          const float off = pick == 0 ? 0.0f : pick == 1 ? 6.0f * H : pick == 2 ? -6.0001f * H : 9.0f * H * u(gen);
+          x[static_cast<size_t>(q)] = c + off;
+          d[static_cast<size_t>(q)] = x[static_cast<size_t>(q)] - c;
+        }
+        engine::fcal1::pseudo_voigt_values(eta, H, d.data(), om.data(), n);
+        for (int q = 0; q < n; ++q)
+          differ += bits(om[static_cast<size_t>(q)]) != bits(pf::prof_value_sym(eta, H, x[static_cast<size_t>(q)], c));
+      }
   EXPECT_EQ(differ, 0);
 }
 
