@@ -306,6 +306,7 @@ void begin_pattern(int n) {
   }
   st.session = true;
   st.pattern = n;
+  st.deriv_cleared = false;
 }
 
 #if defined(__SSE2__)
@@ -413,6 +414,7 @@ void end_pattern(int /*n*/) {
   cycle_store& st = store;
   flush_batch();
   st.session = false;
+  st.deriv_cleared = false;
   for (int j = 1; j <= st.nref; ++j) {
     tp::VX(j) += static_cast<float>(st.vx[static_cast<size_t>(j)]);
     const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)];
@@ -431,7 +433,14 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) { detail::calcul_cw(k, n, ne
 // derivatives, and forms the size derivatives for every Str of 2 or more.
 void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   const int nref = tp::MAXS;
-  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  {
+    // Whole once per pattern session, then the refined parameters alone.
+    detail::cycle_store& st = detail::store;
+    const bool in_session = st.session && st.pattern == n;
+    const int last = in_session && st.deriv_cleared ? std::min(std::max(nref, 0), tp::MaxPARAM) : tp::MaxPARAM;
+    for (int j = 1; j <= last; ++j) tp::DERIV(j) = 0.0f;
+    if (in_session) st.deriv_cleared = true;
+  }
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int comp = rp.w == 2 ? 2 : 1;

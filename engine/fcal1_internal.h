@@ -61,6 +61,9 @@ struct cycle_store {
   int nslot = 0;                  // ring slots
   bool session = false;           // a pattern driver is running: sums go to acc and vx
   int pattern = 0;                // the pattern of the session
+  // DERIV cleared whole once in the session: within it every writer keeps to
+  // the refined parameters 1..nref, so the rest stays zero.
+  bool deriv_cleared = false;
   std::vector<double> acc, vx;    // packed upper triangle (row j: columns j..nref) and vector
   std::vector<int> row_off;       // offset of row j in acc
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
