@@ -94,7 +94,7 @@ struct cycle_store {
 inline cycle_store store;
 
 // Points of a batch of the normal-matrix sums.
-inline constexpr int kBatch = 32;
+inline constexpr int kBatch = 128;
 // Adds the batch's points to acc, entry by entry in the order of the points,
 // and empties the batch. Each entry gets the products of the points in the
 // order the points came, as a sum point by point over the non-zero entries

@@ -635,7 +635,7 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
   // Runs of points with one pattern of non-zero entries each; the last two
   // have as many entries and differ only past the first 64 parameters.
-  const int runs[] = {1, 3, 40, 2, 33, 1, 1, 64, 20, 15, 6, 6};
+  const int runs[] = {1, 3, 40, 2, dt::kBatch + 1, 1, 1, 2 * dt::kBatch, 20, 15, 6, 6};
   std::vector<std::vector<float>> deriv;
   std::vector<bool> on(static_cast<size_t>(nref) + 1);
   for (size_t run = 0; run < std::size(runs); ++run) {
