@@ -1041,11 +1041,102 @@ struct cw_general_sum {
     return r.ph;
   }
   void reflection(int k, int ph, bool deriv, float& yB);
+  // Symmetric profile-7 reflections of the session whose profile is formed
+  // later, with those of the point before and after them (in the order of
+  // the reflections, before any reflection that takes another path and at
+  // the end of the point): their values side by side, four at a time.
+  static constexpr int kPending = 32;
+  struct pending_refl {
+    const detail::cw_refl_record* rec;
+    int ph;
+    float fa, fb, A;
+  };
+  int npend = 0;
+  pending_refl pend[kPending];
+  float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  void end_reflections(float& yB, bool deriv) {
+    if (npend > 0) flush_pending(yB, deriv);
+  }
+  void flush_pending(float& yB, bool deriv);
 };
+
+// The pseudo-Voigt of full width H > 0 and mixing eta at x for peaks at x0,
+// with the derivatives by x0, H and eta, for n peaks: each lane
+// crystlib::prof_finger::psvoigtian's operations to the bit (the
+// exponential of each peak the library's), four peaks at a time.
+void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P, float* dPdx0,
+                   float* dPdH, float* dPdeta) {
+  int q = 0;
+#if defined(__SSE2__)
+  namespace fd = crystlib::prof_finger::detail;
+  const __m128 vx = _mm_set1_ps(x), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
+  const __m128 vabs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), vsign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+  for (; q + 4 <= n; q += 4) {
+    const __m128 vH = _mm_loadu_ps(H + q), ve = _mm_loadu_ps(eta + q);
+    const __m128 d = _mm_sub_ps(vx, _mm_loadu_ps(x0 + q));
+    const __m128 cut = _mm_cmpgt_ps(_mm_div_ps(_mm_and_ps(d, vabs), vH), _mm_set1_ps(fd::kGaussCut));
+    const int cutm = _mm_movemask_ps(cut);
+    const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kSqrt4Ln2), d), vH);
+    alignas(16) float arg[4], e[4];
+    _mm_store_ps(arg, _mm_mul_ps(_mm_xor_ps(t, vsign), t));
+    for (int l = 0; l < 4; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m128 G = _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kGaussNorm), _mm_load_ps(e)), vH));
+    const __m128 HH = _mm_mul_ps(vH, vH);
+    const __m128 dGdH =
+        _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(two, t), t), one), G), vH));
+    const __m128 dGdx0 = _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(fd::k8Ln2), d), G), HH));
+    const __m128 s = _mm_mul_ps(_mm_mul_ps(four, d), d);
+    const __m128 D = _mm_add_ps(HH, s), DD = _mm_mul_ps(D, D);
+    const __m128 L = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kTwoOverPi), vH), D);
+    const __m128 dLdx0 = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(fd::k16OverPi), vH), d), DD);
+    const __m128 dLdH = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kTwoOverPi), _mm_sub_ps(s, HH)), DD);
+    const __m128 ge = _mm_sub_ps(one, ve);
+    _mm_storeu_ps(P + q, _mm_add_ps(_mm_mul_ps(ge, G), _mm_mul_ps(ve, L)));
+    _mm_storeu_ps(dPdx0 + q, _mm_add_ps(_mm_mul_ps(ge, dGdx0), _mm_mul_ps(ve, dLdx0)));
+    _mm_storeu_ps(dPdH + q, _mm_add_ps(_mm_mul_ps(ge, dGdH), _mm_mul_ps(ve, dLdH)));
+    _mm_storeu_ps(dPdeta + q, _mm_sub_ps(L, G));
+  }
+#endif
+  for (; q < n; ++q) crystlib::prof_finger::psvoigtian(x, x0[q], eta[q], H[q], dPdx0[q], dPdH[q], dPdeta[q], P[q]);
+}
 
 }  // namespace
 
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
+
+void cw_general_sum::flush_pending(float& yB, bool deriv) {
+  float om[kPending], dt[kPending], dg[kPending], de[kPending];
+  pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
+  const int iph = pr::iph;
+  const bool use_asym = pr::use_asym;
+  for (int q = 0; q < npend; ++q) {
+    const pending_refl& p = pend[q];
+    const detail::cw_refl_record& rec = *p.rec;
+    // What profil leaves for the reflection's chain factors.
+    pr::prfder = 0.0f;
+    pr::dprdt = dt[q];
+    pr::dprdg = dg[q];
+    pr::dprde = de[q];
+    pr::dprds = 0.0f;
+    pr::dprdd = 0.0f;
+    const float omega = om[q];
+    const float yk = p.A * rec.lp * omega * rec.scale;
+    yB += rec.corr_ff * yk;
+    if (!deriv) continue;
+    const float R = omega * p.A;
+    if (!(R > 1.0e-10f)) continue;
+    pr::iph = p.ph;
+    pr::use_asym = rec.asym_on;
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
+    deriv_pr7_factors<true>(n, rec.s, rec.icode, yk, R, p.fa, p.fb, p.A, rec.HG, rec.dhdhg, rec.detahg, rec.HL,
+                            rec.dhdhl, rec.detahl, rec.xi, rec.hss, rec.tn, detail::store.family[f].data(),
+                            detail::store.family32[f].data());
+  }
+  // The shared state as the reflections before left it.
+  pr::iph = iph;
+  pr::use_asym = use_asym;
+  npend = 0;
+}
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
@@ -1120,6 +1211,18 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
+      if (cur != nullptr && npr == 7 && H > 0.0f &&
+          (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
+        // The symmetric profile 7: formed with the others of the point.
+        if (npend == kPending) flush_pending(yB, deriv);
+        pend[npend] = {&rec, ph, fa, fb, A};
+        pend_T[npend] = T;
+        pend_H[npend] = H;
+        pend_eta[npend] = rec.eta;
+        ++npend;
+        return;
+      }
+      if (npend > 0) flush_pending(yB, deriv);
       const float omega = profil(n, npr, xr, T);
       // Within the session the record holds the row's factors, the same numbers.
       const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;
