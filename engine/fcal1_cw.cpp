@@ -1060,12 +1060,10 @@ struct cw_general_sum {
   void flush_pending(float& yB, bool deriv);
 };
 
-// The pseudo-Voigt of full width H > 0 and mixing eta at x for peaks at x0,
-// with the derivatives by x0, H and eta, for n peaks: each lane
-// crystlib::prof_finger::psvoigtian's operations to the bit (the
-// exponential of each peak the library's), four peaks at a time.
-void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P, float* dPdx0,
-                   float* dPdH, float* dPdeta) {
+}  // namespace
+
+void detail::pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P,
+                           float* dPdx0, float* dPdH, float* dPdeta) {
   int q = 0;
 #if defined(__SSE2__)
   namespace fd = crystlib::prof_finger::detail;
@@ -1100,13 +1098,11 @@ void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, i
   for (; q < n; ++q) crystlib::prof_finger::psvoigtian(x, x0[q], eta[q], H[q], dPdx0[q], dPdH[q], dPdeta[q], P[q]);
 }
 
-}  // namespace
-
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   float om[kPending], dt[kPending], dg[kPending], de[kPending];
-  pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
+  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
   const int iph = pr::iph;
   const bool use_asym = pr::use_asym;
   for (int q = 0; q < npend; ++q) {

@@ -329,6 +329,14 @@ inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, floa
 // share of the normal equations with the derivative vector in DERIV.
 void point_normal_equations(int i, int n, float yc);
 
+// The pseudo-Voigt of full width H[q] > 0 and mixing eta[q] at x for peaks
+// at x0[q], q < n, with its derivatives by x0, H and eta: each
+// crystlib::prof_finger::psvoigtian's value and derivatives to the bit (the
+// exponential of each peak the library's), four peaks at a time where SSE
+// is there.
+void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P, float* dPdx0,
+                   float* dPdH, float* dPdeta);
+
 // Oscillation damping of the shifts vx(0..n-1) against the last recorded ones:
 // a shift that reverses the direction of the recorded one without shrinking
 // below three quarters of it is halved and not recorded; any other shift is

@@ -802,3 +802,42 @@ TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pseudo-Voigts of the reflections at a point, taken together, are each
+// the one-peak value and derivatives to the bit: widths from tiny to large,
+// mixings in and out of 0..1, peaks at the point, at and past the Gaussian's
+// cut-off, every count of peaks to a few vectors.
+TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
+  namespace pf = crystlib::prof_finger;
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
+  const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
+  int differ = 0;
+  for (int n = 0; n <= 19; ++n) {
+    const float x = 40.0f + 10.0f * u(gen);
+    std::vector<float> x0(static_cast<size_t>(n)), eta(x0.size()), H(x0.size());
+    std::vector<float> P(x0.size()), d0(x0.size()), dH(x0.size()), de(x0.size());
+    for (int q = 0; q < n; ++q) {
+      const float h = widths[gen() % 4];
+      const int pick = q % 5;
+      H[static_cast<size_t>(q)] = h;
+      eta[static_cast<size_t>(q)] = etas[gen() % 5];
+      x0[static_cast<size_t>(q)] = x - (pick == 0 ? 0.0f : pick == 1 ? 6.0f * h : pick == 2 ? -6.0001f * h : 9.0f * h * u(gen));
+    }
+    engine::fcal1::detail::pseudo_voigts(x, x0.data(), eta.data(), H.data(), n, P.data(), d0.data(), dH.data(),
+                                         de.data());
+    for (int q = 0; q < n; ++q) {
+      const size_t k = static_cast<size_t>(q);
+      float p, a, b, c;
+      pf::psvoigtian(x, x0[k], eta[k], H[k], a, b, c, p);
+      differ += (bits(P[k]) != bits(p)) + (bits(d0[k]) != bits(a)) + (bits(dH[k]) != bits(b)) + (bits(de[k]) != bits(c));
+    }
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
