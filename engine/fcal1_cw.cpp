@@ -973,9 +973,11 @@ struct cw_general_sum {
   cw_general_sum(int pn, float px)
       : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
         wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
-  bool begin(int, int) {
+  bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
+    // Profiles formed together where a point has several reflections.
+    defer = k2 - k1 >= 3;
     return true;
   }
   void point(int i, int pn, float y) {
@@ -1051,6 +1053,7 @@ struct cw_general_sum {
     int ph;
     float fa, fb, A;
   };
+  bool defer = false;
   int npend = 0;
   pending_refl pend[kPending];
   float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
@@ -1207,7 +1210,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
-      if (cur != nullptr && npr == 7 && H > 0.0f &&
+      if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
         if (npend == kPending) flush_pending(yB, deriv);
