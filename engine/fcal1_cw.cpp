@@ -711,7 +711,8 @@ const bool detail::dense_chain_cpu = avx2_available();
 // sixteen by two permutations, then the same two products and the sum as the
 // entry-by-entry chain.
 __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, const std::int32_t* fam,
-                                                               const float* v, float* D, int lo, int hi, float yk) {
+                                                               const float* v, float* D, int lo, int hi, int nref,
+                                                               float yk) {
   const __m256 flo = _mm256_loadu_ps(fac), fhi = _mm256_loadu_ps(fac + 8);
   const __m256 vyk = _mm256_set1_ps(yk);
   // Every factor and yk finite: x - x is then zero, else NaN.
@@ -722,26 +723,25 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
 #define PICK(id)                                                                     \
   _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id), \
                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)))
-  int j = lo;
-  for (; j + 8 <= hi + 1; j += 8) {
+  // Blocks of eight on one grid from parameter 1 (every slot's sweep stores
+  // and reloads the same blocks of the sums), within 1..nref; where the
+  // slot has no entry its vector is zero. The rest one by one.
+  int j = 1 + ((lo - 1) & ~7);
+  for (; j <= hi && j + 7 <= nref; j += 8) {
     const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j));
     const __m256 p = _mm256_mul_ps(_mm256_mul_ps(PICK(id), _mm256_loadu_ps(v + j)), vyk);
     _mm256_storeu_ps(D + j, _mm256_add_ps(_mm256_loadu_ps(D + j), p));
   }
-  if (j <= hi) {
-    // The last one to seven parameters: lanes past hi neither read nor written.
-    const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(hi - j + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i id = _mm256_maskload_epi32(fam + j, m);
-    const __m256 p = _mm256_mul_ps(_mm256_mul_ps(PICK(id), _mm256_maskload_ps(v + j, m)), vyk);
-    _mm256_maskstore_ps(D + j, m, _mm256_add_ps(_mm256_maskload_ps(D + j, m), p));
-  }
+  for (; j <= hi; ++j) D[j] += fac[fam[j]] * v[j] * yk;
 #undef PICK
   return true;
 }
 
 #else
 const bool detail::dense_chain_cpu = false;
-bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, float) { return false; }
+bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
+  return false;
+}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4

@@ -294,7 +294,7 @@ inline void label_slot_families(int s, const std::uint8_t* fam) {
   for (int t = 0; t < cnt; ++t) knd[t] = fam[idx[t]];
 }
 // The chain over constant-wavelength slot s as one sweep over the span of
-// its entries (parameters lo..hi, v the slot's whole vector, D = DERIV):
+// its entries (parameters lo..hi of 1..nref, v the slot's whole vector, D = DERIV):
 // D[j] += (fac[fam[j]] * v[j]) * yk for every j of the span. Where the slot
 // has no entry v[j] is a zero and, with every factor and yk finite, so is
 // the product; adding a zero leaves D[j] as it is (the sums start at +0 and
@@ -302,19 +302,20 @@ inline void label_slot_families(int s, const std::uint8_t* fam) {
 // fac holds 16 factors (families 0..15), fam the family of every parameter.
 // Eight parameters at a time with AVX2; false, with nothing added, when a
 // factor or yk is not finite.
-bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v, float* D, int lo, int hi, float yk);
+bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v, float* D, int lo, int hi, int nref,
+                      float yk);
 // The processor has AVX2 (and the sweep is built).
 extern const bool dense_chain_cpu;
 inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, float yk) {
   const ring_type& r = ring;
   const int cnt = r.count[static_cast<size_t>(s)];
   float* D = &tessival_params::DERIV(1) - 1;
-  // The sweep where the entries are many and close together.
-  if (dense_chain_cpu && cnt >= 8) {
+  // The sweep where the entries are many and fill most of their span.
+  if (dense_chain_cpu && cnt >= 16) {
     const int lo = r.lo[static_cast<size_t>(s)], hi = r.hi[static_cast<size_t>(s)];
-    if (hi - lo + 1 <= 4 * cnt &&
+    if (hi - lo + 1 <= 2 * cnt &&
         chain_dense_avx2(fac, fam, r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride), D, lo,
-                         hi, yk))
+                         hi, r.nref, yk))
       return;
   }
   const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);

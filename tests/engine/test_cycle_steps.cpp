@@ -718,7 +718,7 @@ namespace {
 // that are not finite, sums that already hold values.
 TEST_F(CycleSteps, SlotChainAddsEachEntrysProductAndNothingElse) {
   namespace dt = engine::fcal1::detail;
-  const int nref = 48;
+  const int nref = 45;
   tp::MAXS = nref;
   dt::prepare_cycle_store(nref);
   std::mt19937 gen(20261228);
