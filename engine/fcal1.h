@@ -96,6 +96,12 @@ inline float profil_value(int n, int npr, float x, float T) {
                                            prfx::twoth0, prfx::use_asym);
 }
 
+// The symmetric pseudo-Voigt of profile 7 (width H, mixing eta) at the
+// distances d[0..n-1] from the centre into om: each value that of
+// crystlib::prof_finger::prof_value_sym to the bit, four points at a time
+// where the processor allows (the exponential of each point the library's).
+void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n);
+
 // The Pearson VII coefficients of phase prfx::iph in pattern n for
 // m = shape_eta(iph, n). An m below 0.6 is reported on the listing and stops
 // the run.

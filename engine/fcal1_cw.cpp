@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -81,6 +84,7 @@ void prepare_cycle_store(int nref) {
     st.lp_dT.assign(static_cast<size_t>(nslot) + 1, 0.0f);
   }
   st.family.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
+  st.family32.resize(st.family.size());
 }
 
 void prepare_ring(int nref, bool profile_items) {
@@ -99,6 +103,10 @@ void prepare_ring(int nref, bool profile_items) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
+  r.dstride = std::max(nref, 0) + 1;
+  r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
+  r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
+  r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
 }
 
 void clear_slot(int slot, int nref) {
@@ -264,6 +272,7 @@ void build_families(int n) {
           item(17, G_P4_1);
         }
       }
+      st.family32[static_cast<size_t>(2 * ph + asym)].assign(fam.begin(), fam.end());
     }
   }
 }
@@ -297,6 +306,7 @@ void begin_pattern(int n) {
   }
   st.session = true;
   st.pattern = n;
+  st.deriv_cleared = false;
 }
 
 #if defined(__SSE2__)
@@ -325,6 +335,46 @@ inline void sum_entries(double* row, const int* idx, const double* f, const doub
 }
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same with AVX: four entries a vector, the same products and sums.
+template <int W>
+__attribute__((target("avx"))) inline void sum_entries_avx(double* row, const int* idx, const double* f,
+                                                           const double* d, size_t stride, int nb) {
+  double* e[W];
+  __m256d a[W / 4];
+#pragma GCC unroll 16
+  for (int q = 0; q < W; ++q) e[q] = row + idx[q];
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 4; ++h) a[h] = _mm256_setr_pd(*e[4 * h], *e[4 * h + 1], *e[4 * h + 2], *e[4 * h + 3]);
+  for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+    const __m256d fv = _mm256_broadcast_sd(f);
+#pragma GCC unroll 4
+    for (int h = 0; h < W / 4; ++h) a[h] = _mm256_add_pd(a[h], _mm256_mul_pd(_mm256_loadu_pd(d + 4 * h), fv));
+  }
+#pragma GCC unroll 4
+  for (int h = 0; h < W / 4; ++h) {
+    alignas(32) double out[4];
+    _mm256_store_pd(out, a[h]);
+    for (int q = 0; q < 4; ++q) *e[4 * h + q] = out[q];
+  }
+}
+
+// The entries b.. of a row that take four at a time; returns the first left.
+__attribute__((target("avx"))) int sum_row_avx(double* row, const int* idx, const double* fa, const double* Dd,
+                                               size_t stride, int nb, int b, int cnt) {
+  for (; b + 16 <= cnt; b += 16) sum_entries_avx<16>(row, idx + b, fa, Dd + b, stride, nb);
+  for (; b + 8 <= cnt; b += 8) sum_entries_avx<8>(row, idx + b, fa, Dd + b, stride, nb);
+  for (; b + 4 <= cnt; b += 4) sum_entries_avx<4>(row, idx + b, fa, Dd + b, stride, nb);
+  return b;
+}
+
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_sums = avx_available();
+#endif
+
 void flush_batch() {
   cycle_store& st = store;
   const int nb = st.batch_n;
@@ -340,6 +390,9 @@ void flush_batch() {
     double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
     const double* fa = F + a;
     int b = a;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (avx_sums && cnt - b >= 4) b = sum_row_avx(row, idx, fa, Dd, stride, nb, b, cnt);
+#endif
 #if defined(__SSE2__)
     for (; b + 8 <= cnt; b += 8) sum_entries<8>(row, idx + b, fa, Dd + b, stride, nb);
     for (; b + 4 <= cnt; b += 4) sum_entries<4>(row, idx + b, fa, Dd + b, stride, nb);
@@ -361,6 +414,7 @@ void end_pattern(int /*n*/) {
   cycle_store& st = store;
   flush_batch();
   st.session = false;
+  st.deriv_cleared = false;
   for (int j = 1; j <= st.nref; ++j) {
     tp::VX(j) += static_cast<float>(st.vx[static_cast<size_t>(j)]);
     const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)];
@@ -379,7 +433,14 @@ void calcul(int k, int n, int& neg_hg, int& neg_hl) { detail::calcul_cw(k, n, ne
 // derivatives, and forms the size derivatives for every Str of 2 or more.
 void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   const int nref = tp::MAXS;
-  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  {
+    // Whole once per pattern session, then the refined parameters alone.
+    detail::cycle_store& st = detail::store;
+    const bool in_session = st.session && st.pattern == n;
+    const int last = in_session && st.deriv_cleared ? std::min(std::max(nref, 0), tp::MaxPARAM) : tp::MaxPARAM;
+    for (int j = 1; j <= last; ++j) tp::DERIV(j) = 0.0f;
+    if (in_session) st.deriv_cleared = true;
+  }
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int comp = rp.w == 2 ? 2 : 1;
@@ -625,8 +686,63 @@ void detail::store_slot(int s, int nref) {
   detail::cycle_store& st = detail::store;
   if (st.nref != nref || st.nslot != tp::MaxOVERL) detail::prepare_cycle_store(nref);
   detail::prepare_ring(nref, false);
-  detail::close_slot(detail::open_slot(s, nref));
+  const detail::slot_writer w = detail::open_slot(s, nref);
+  detail::close_slot(w);
+  detail::ring_type& r = detail::ring;
+  float* row = r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride);
+  for (int j = 1; j <= nref; ++j) row[j] = tp::DERIV(j);
+  r.lo[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[0] : 1;
+  r.hi[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[w.cnt - 1] : 0;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+bool avx2_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
+const bool detail::dense_chain_cpu = avx2_available();
+
+// Eight parameters at a time: the factors of their families picked from the
+// sixteen by two permutations, then the same two products and the sum as the
+// entry-by-entry chain.
+__attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, const std::int32_t* fam,
+                                                               const float* v, float* D, int lo, int hi, int nref,
+                                                               float yk) {
+  const __m256 flo = _mm256_loadu_ps(fac), fhi = _mm256_loadu_ps(fac + 8);
+  const __m256 vyk = _mm256_set1_ps(yk);
+  // Every factor and yk finite: x - x is then zero, else NaN.
+  const __m256 z = _mm256_add_ps(_mm256_sub_ps(flo, flo), _mm256_sub_ps(fhi, fhi));
+  const __m256 zy = _mm256_sub_ps(vyk, vyk);
+  if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(z, zy), _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0) return false;
+  const __m256i seven = _mm256_set1_epi32(7);
+#define PICK(id)                                                                     \
+  _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id), \
+                   _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)))
+  // Blocks of eight on one grid from parameter 1 (every slot's sweep stores
+  // and reloads the same blocks of the sums), within 1..nref; where the
+  // slot has no entry its vector is zero. The rest one by one.
+  int j = 1 + ((lo - 1) & ~7);
+  for (; j <= hi && j + 7 <= nref; j += 8) {
+    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j));
+    const __m256 p = _mm256_mul_ps(_mm256_mul_ps(PICK(id), _mm256_loadu_ps(v + j)), vyk);
+    _mm256_storeu_ps(D + j, _mm256_add_ps(_mm256_loadu_ps(D + j), p));
+  }
+  for (; j <= hi; ++j) D[j] += fac[fam[j]] * v[j] * yk;
+#undef PICK
+  return true;
+}
+
+#else
+const bool detail::dense_chain_cpu = false;
+bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
+  return false;
+}
+#endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
 
@@ -667,7 +783,8 @@ template <bool by_kind>
 [[gnu::always_inline]] inline void deriv_pr7_factors(int n, int s, int icode, float yk, float R, float fa, float fb,
                                                      float A, float HG, float dHdHG, float detaHG, float HL,
                                                      float dHdHL, float detaHL, float xi, float hss, float tn,
-                                                     const std::uint8_t* fam) {
+                                                     const std::uint8_t* fam, const std::int32_t* fam32) {
+  static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   const int ph = pr::iph;
   // A width that was negative is held at 1e-10 for the reflection: it no
   // longer moves with the parameters that make it, so they get no derivative
@@ -681,7 +798,7 @@ template <bool by_kind>
   hh /= R;
   Ls /= R;
   const float Ft = pr::dprdt / R;
-  float fac[P7_COUNT];
+  float fac[16] = {};
   fac[P7_ONE] = 1.0f;
   fac[P7_G05] = 0.5f * g;
   fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
@@ -697,7 +814,7 @@ template <bool by_kind>
   fac[P7_FA] = fa / A;
   fac[P7_FB] = fb / A;
   if constexpr (by_kind) {
-    detail::chain_by_kind(fac, s, yk);
+    detail::chain_by_kind(fac, fam32, s, yk);
   } else {
     chain(fac, fam, s, yk);
   }
@@ -718,7 +835,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
   float dHdHG, dHdHL, detaHG, detaHL;
   detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
   deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
-                    tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym));
+                    tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym), nullptr);
 }
 
 void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
@@ -856,9 +973,11 @@ struct cw_general_sum {
   cw_general_sum(int pn, float px)
       : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
         wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
-  bool begin(int, int) {
+  bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
+    // Profiles formed together where a point has several reflections.
+    defer = k2 - k1 >= 3;
     return true;
   }
   void point(int i, int pn, float y) {
@@ -924,11 +1043,99 @@ struct cw_general_sum {
     return r.ph;
   }
   void reflection(int k, int ph, bool deriv, float& yB);
+  // Symmetric profile-7 reflections of the session whose profile is formed
+  // later, with those of the point before and after them (in the order of
+  // the reflections, before any reflection that takes another path and at
+  // the end of the point): their values side by side, four at a time.
+  static constexpr int kPending = 32;
+  struct pending_refl {
+    const detail::cw_refl_record* rec;
+    int ph;
+    float fa, fb, A;
+  };
+  bool defer = false;
+  int npend = 0;
+  pending_refl pend[kPending];
+  float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  void end_reflections(float& yB, bool deriv) {
+    if (npend > 0) flush_pending(yB, deriv);
+  }
+  void flush_pending(float& yB, bool deriv);
 };
 
 }  // namespace
 
+void detail::pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P,
+                           float* dPdx0, float* dPdH, float* dPdeta) {
+  int q = 0;
+#if defined(__SSE2__)
+  namespace fd = crystlib::prof_finger::detail;
+  const __m128 vx = _mm_set1_ps(x), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
+  const __m128 vabs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), vsign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+  for (; q + 4 <= n; q += 4) {
+    const __m128 vH = _mm_loadu_ps(H + q), ve = _mm_loadu_ps(eta + q);
+    const __m128 d = _mm_sub_ps(vx, _mm_loadu_ps(x0 + q));
+    const __m128 cut = _mm_cmpgt_ps(_mm_div_ps(_mm_and_ps(d, vabs), vH), _mm_set1_ps(fd::kGaussCut));
+    const int cutm = _mm_movemask_ps(cut);
+    const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kSqrt4Ln2), d), vH);
+    alignas(16) float arg[4], e[4];
+    _mm_store_ps(arg, _mm_mul_ps(_mm_xor_ps(t, vsign), t));
+    for (int l = 0; l < 4; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m128 G = _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kGaussNorm), _mm_load_ps(e)), vH));
+    const __m128 HH = _mm_mul_ps(vH, vH);
+    const __m128 dGdH =
+        _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(two, t), t), one), G), vH));
+    const __m128 dGdx0 = _mm_andnot_ps(cut, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(fd::k8Ln2), d), G), HH));
+    const __m128 s = _mm_mul_ps(_mm_mul_ps(four, d), d);
+    const __m128 D = _mm_add_ps(HH, s), DD = _mm_mul_ps(D, D);
+    const __m128 L = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kTwoOverPi), vH), D);
+    const __m128 dLdx0 = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(fd::k16OverPi), vH), d), DD);
+    const __m128 dLdH = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fd::kTwoOverPi), _mm_sub_ps(s, HH)), DD);
+    const __m128 ge = _mm_sub_ps(one, ve);
+    _mm_storeu_ps(P + q, _mm_add_ps(_mm_mul_ps(ge, G), _mm_mul_ps(ve, L)));
+    _mm_storeu_ps(dPdx0 + q, _mm_add_ps(_mm_mul_ps(ge, dGdx0), _mm_mul_ps(ve, dLdx0)));
+    _mm_storeu_ps(dPdH + q, _mm_add_ps(_mm_mul_ps(ge, dGdH), _mm_mul_ps(ve, dLdH)));
+    _mm_storeu_ps(dPdeta + q, _mm_sub_ps(L, G));
+  }
+#endif
+  for (; q < n; ++q) crystlib::prof_finger::psvoigtian(x, x0[q], eta[q], H[q], dPdx0[q], dPdH[q], dPdeta[q], P[q]);
+}
+
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
+
+void cw_general_sum::flush_pending(float& yB, bool deriv) {
+  float om[kPending], dt[kPending], dg[kPending], de[kPending];
+  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
+  const int iph = pr::iph;
+  const bool use_asym = pr::use_asym;
+  for (int q = 0; q < npend; ++q) {
+    const pending_refl& p = pend[q];
+    const detail::cw_refl_record& rec = *p.rec;
+    // What profil leaves for the reflection's chain factors.
+    pr::prfder = 0.0f;
+    pr::dprdt = dt[q];
+    pr::dprdg = dg[q];
+    pr::dprde = de[q];
+    pr::dprds = 0.0f;
+    pr::dprdd = 0.0f;
+    const float omega = om[q];
+    const float yk = p.A * rec.lp * omega * rec.scale;
+    yB += rec.corr_ff * yk;
+    if (!deriv) continue;
+    const float R = omega * p.A;
+    if (!(R > 1.0e-10f)) continue;
+    pr::iph = p.ph;
+    pr::use_asym = rec.asym_on;
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
+    deriv_pr7_factors<true>(n, rec.s, rec.icode, yk, R, p.fa, p.fb, p.A, rec.HG, rec.dhdhg, rec.detahg, rec.HL,
+                            rec.dhdhl, rec.detahl, rec.xi, rec.hss, rec.tn, detail::store.family[f].data(),
+                            detail::store.family32[f].data());
+  }
+  // The shared state as the reflections before left it.
+  pr::iph = iph;
+  pr::use_asym = use_asym;
+  npend = 0;
+}
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
@@ -1003,6 +1210,18 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
+      if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
+          (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
+        // The symmetric profile 7: formed with the others of the point.
+        if (npend == kPending) flush_pending(yB, deriv);
+        pend[npend] = {&rec, ph, fa, fb, A};
+        pend_T[npend] = T;
+        pend_H[npend] = H;
+        pend_eta[npend] = rec.eta;
+        ++npend;
+        return;
+      }
+      if (npend > 0) flush_pending(yB, deriv);
       const float omega = profil(n, npr, xr, T);
       // Within the session the record holds the row's factors, the same numbers.
       const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;
@@ -1020,7 +1239,8 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           if (R > 1.0e-10f)
             deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
                               rec.detahl, rec.xi, rec.hss, rec.tn,
-                              detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
+                              detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data(),
+                              detail::store.family32[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
         }
       } else if (npr == 12) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);

@@ -61,6 +61,9 @@ struct cycle_store {
   int nslot = 0;                  // ring slots
   bool session = false;           // a pattern driver is running: sums go to acc and vx
   int pattern = 0;                // the pattern of the session
+  // DERIV cleared whole once in the session: within it every writer keeps to
+  // the refined parameters 1..nref, so the rest stays zero.
+  bool deriv_cleared = false;
   std::vector<double> acc, vx;    // packed upper triangle (row j: columns j..nref) and vector
   std::vector<int> row_off;       // offset of row j in acc
   std::vector<int> point_idx;     // the non-zero entries of the point's derivative vector
@@ -82,14 +85,16 @@ struct cycle_store {
   // Per reflection: the width derivatives of its mixing, kept with their widths.
   std::vector<dtch_record> dtch_memo;
   // Derivative family of every refined parameter, per phase and asymmetry
-  // switch (index ph * 2 + asym), for the current pattern.
+  // switch (index ph * 2 + asym), for the current pattern; family32 the same
+  // as 32-bit integers for the dense chain.
   std::vector<std::vector<std::uint8_t>> family;
+  std::vector<std::vector<std::int32_t>> family32;
 };
 
 inline cycle_store store;
 
 // Points of a batch of the normal-matrix sums.
-inline constexpr int kBatch = 32;
+inline constexpr int kBatch = 128;
 // Adds the batch's points to acc, entry by entry in the order of the points,
 // and empties the batch. Each entry gets the products of the points in the
 // order the points came, as a sum point by point over the non-zero entries
@@ -110,6 +115,11 @@ struct ring_type {
   std::vector<int> count, idx;
   std::vector<std::uint8_t> kind;
   std::vector<float> val;
+  // A constant-wavelength slot's whole vector (dense, dstride a slot, index
+  // j for parameter j) and the first and last parameter of its entries.
+  int dstride = 0;
+  std::vector<float> dense;
+  std::vector<int> lo, hi;
 };
 inline ring_type ring;
 // Lays the ring out for the current number of refined parameters, with room
@@ -283,14 +293,35 @@ inline void label_slot_families(int s, const std::uint8_t* fam) {
   std::uint8_t* knd = r.kind.data() + base;
   for (int t = 0; t < cnt; ++t) knd[t] = fam[idx[t]];
 }
-inline void chain_by_kind(const float* fac, int s, float yk) {
+// The chain over constant-wavelength slot s as one sweep over the span of
+// its entries (parameters lo..hi of 1..nref, v the slot's whole vector, D = DERIV):
+// D[j] += (fac[fam[j]] * v[j]) * yk for every j of the span. Where the slot
+// has no entry v[j] is a zero and, with every factor and yk finite, so is
+// the product; adding a zero leaves D[j] as it is (the sums start at +0 and
+// never reach -0). The same sums as the entry-by-entry chain, to the bit.
+// fac holds 16 factors (families 0..15), fam the family of every parameter.
+// Eight parameters at a time with AVX2; false, with nothing added, when a
+// factor or yk is not finite.
+bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v, float* D, int lo, int hi, int nref,
+                      float yk);
+// The processor has AVX2 (and the sweep is built).
+extern const bool dense_chain_cpu;
+inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, float yk) {
   const ring_type& r = ring;
   const int cnt = r.count[static_cast<size_t>(s)];
+  float* D = &tessival_params::DERIV(1) - 1;
+  // The sweep where the entries are many and fill most of their span.
+  if (dense_chain_cpu && cnt >= 16) {
+    const int lo = r.lo[static_cast<size_t>(s)], hi = r.hi[static_cast<size_t>(s)];
+    if (hi - lo + 1 <= 2 * cnt &&
+        chain_dense_avx2(fac, fam, r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride), D, lo,
+                         hi, r.nref, yk))
+      return;
+  }
   const size_t base = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
   const int* idx = r.idx.data() + base;
   const std::uint8_t* knd = r.kind.data() + base;
   const float* val = r.val.data() + base;
-  float* D = &tessival_params::DERIV(1) - 1;
 #pragma GCC unroll 4
   for (int t = 0; t < cnt; ++t) D[idx[t]] += fac[knd[t]] * val[t] * yk;
 }
@@ -298,6 +329,14 @@ inline void chain_by_kind(const float* fac, int s, float yk) {
 // YC and, unless the job only calculates, the point's residual, weight and
 // share of the normal equations with the derivative vector in DERIV.
 void point_normal_equations(int i, int n, float yc);
+
+// The pseudo-Voigt of full width H[q] > 0 and mixing eta[q] at x for peaks
+// at x0[q], q < n, with its derivatives by x0, H and eta: each
+// crystlib::prof_finger::psvoigtian's value and derivatives to the bit (the
+// exponential of each peak the library's), four peaks at a time where SSE
+// is there.
+void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P, float* dPdx0,
+                   float* dPdH, float* dPdeta);
 
 // Oscillation damping of the shifts vx(0..n-1) against the last recorded ones:
 // a shift that reverses the direction of the recorded one without shrinking

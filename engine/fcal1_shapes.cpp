@@ -1,7 +1,9 @@
 // Peak-shape dispatch by profile number, Pearson VII coefficients, asymmetry
 // functions, and the contribution of a reflection at a point.
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "crystlib/fortran_format.h"
@@ -225,6 +227,42 @@ void fabzp(float z, float& fa, float& fb) {
   fb = (4.0f * z * z - 3.0f) * fa;
 }
 
+namespace {
+
+// The trigonometric functions of a reflection's position tthk (degrees)
+// that its contribution takes at every point: cos theta, sin 2theta, and
+// with tangents also tan theta as sin theta / cos theta and tan 2theta as
+// tan(2 atan(tan theta)). A pure function of tthk, kept for the last
+// position asked: the points of one reflection come in turn.
+struct position_trig {
+  std::uint32_t key = 0;
+  bool set = false, tangents = false;
+  float cos_t = 0.0f, sin_t = 0.0f, sin_2t = 0.0f, t1 = 0.0f, t2 = 0.0f;
+};
+position_trig last_trig;
+
+const position_trig& trig_of(float tthk, bool tangents) {
+  position_trig& r = last_trig;
+  const std::uint32_t key = std::bit_cast<std::uint32_t>(tthk);
+  if (!r.set || r.key != key) {
+    const float theta = 0.5f * tthk;
+    r.key = key;
+    r.set = true;
+    r.tangents = false;
+    r.cos_t = std::cos(theta * kDegToRad);
+    r.sin_t = std::sin(theta * kDegToRad);
+    r.sin_2t = std::sin(tthk * kDegToRad);
+  }
+  if (tangents && !r.tangents) {
+    r.t1 = r.sin_t / r.cos_t;
+    r.t2 = std::tan(2.0f * std::atan(r.t1));
+    r.tangents = true;
+  }
+  return r;
+}
+
+}  // namespace
+
 void prof_contrib_cw(int i, int k, int n, float& c) {
   const float x = tp::TXV(i, n);
   pr::twotheta = x;
@@ -236,8 +274,9 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
   const float H = tp::REFS(k, 1, n);
   pr::tl1 = H;
   const float theta = 0.5f * tthk;
-  const float T = tp::GLB(1, n) + tthk + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * std::cos(theta * kDegToRad) +
-                  (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * std::sin(tthk * kDegToRad) + tp::PAR(ph, 95, n);
+  const position_trig& trig = trig_of(tthk, false);
+  const float T = tp::GLB(1, n) + tthk + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * trig.cos_t +
+                  (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * trig.sin_2t + tp::PAR(ph, 95, n);
   pr::twoth0 = T;
   const float delta = x - T;
   pr::delta = delta;
@@ -269,8 +308,8 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
 
   float A = 1.0f;
   if (asym && H > 0.0f) {
-    const float t1 = std::sin(theta * kDegToRad) / std::cos(theta * kDegToRad);
-    const float t2 = std::tan(2.0f * std::atan(t1));
+    const position_trig& tg = trig_of(tthk, true);
+    const float t1 = tg.t1, t2 = tg.t2;
     const float z = delta / H;
     // With the four coefficients zero, finite functions (|z| well below the
     // root of the largest float) and finite non-zero tangents, P is a signed

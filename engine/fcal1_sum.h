@@ -179,6 +179,7 @@ void sum_point(int i, int n, float x, Kind&& kind) {
       kind.reflection(k, ph, deriv, y);
     }
   }
+  if constexpr (requires { kind.end_reflections(y, deriv); }) kind.end_reflections(y, deriv);
   if (deriv) tof_ed::background_derivatives(i, n, x);
   kind.point(i, n, y);
 }

@@ -4,6 +4,7 @@
 // the same partition gives the squared structure factors of the next cycle.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "crystlib/fortran_format.h"
@@ -12,6 +13,11 @@
 #include "engine/fcal1.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
+#include "crystlib/otl_Profile_Finger.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine::fcal1 {
 
@@ -19,6 +25,7 @@ namespace io = engine::tessival_inout;
 namespace ff = crystlib::fortran_format;
 namespace pr = engine::prfx;
 namespace rm = engine::reflections_mod;
+namespace pf = crystlib::prof_finger;
 
 namespace {
 
@@ -134,7 +141,46 @@ void one_reflection(int p, int ph, int r, sums& s) {
   const float* Yo = &tp::Y(1, p) - 1;
   const float* Yc = &tp::YC(1, p) - 1;
   const float wdt2 = wdt * wdt;
-  for (int i = i1; i <= i2; ++i) {
+  // The symmetric pseudo-Voigt of profile 7 (no axial divergence, no
+  // low-angle correction): the points of the window first, then their values
+  // together, then the sums in the order of the points, as below.
+  const float eta7 = npr == 7 ? shape_eta(ph, p) : 0.0f;
+  const bool sym7 = npr == 7 && !asym && H > 0.0f &&
+                    (pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
+  constexpr int kBlock = 64;
+  int at[kBlock];
+  float dls[kBlock], oms[kBlock];
+  for (int b0 = i1; sym7 && b0 <= i2; b0 += kBlock) {
+    const int b1 = std::min(i2, b0 + kBlock - 1);
+    int nv = 0;
+    for (int i = b0; i <= b1; ++i) {
+      const int kr = KR[i];
+      if (kr == 0 || kr == M) continue;
+      const float dl = X[i] - c;
+      const float t = dl * dl / (H * H);
+      if (!(t <= wdt2)) continue;
+      at[nv] = i;
+      dls[nv++] = dl;
+    }
+    if (nv == 0) continue;
+    pseudo_voigt_values(eta7, H, dls, oms, nv);
+    for (int q = 0; q < nv; ++q) {
+      const int i = at[q];
+      const float x = X[i];
+      const float dx = i < np ? X[i + 1] - x : (np > 1 ? x - X[i - 1] : 1.0f);
+      const double a = static_cast<double>(oms[q]) * dx;
+      Sc += a;
+      float yh = Yc[i];
+      if (yh <= 1.0f) yh = 1.0f;
+      So += a * (Yo[i] - backa(i, p)) / yh;
+    }
+    // What profil_value leaves of the last point.
+    pr::delta = dls[nv - 1];
+    pr::twotheta = X[at[nv - 1]];
+    pr::twoth0 = c;
+    pr::prfder = 0.0f;
+  }
+  for (int i = sym7 ? i2 + 1 : i1; i <= i2; ++i) {
     const int kr = KR[i];
     if (kr == 0 || kr == M) continue;
     const float x = X[i];
@@ -196,6 +242,35 @@ void one_reflection(int p, int ph, int r, sums& s) {
 }
 
 }  // namespace
+
+void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
+  namespace fd = pf::detail;
+  int q = 0;
+#if defined(__SSE2__)
+  const __m128 vH = _mm_set1_ps(H), vcut = _mm_set1_ps(fd::kGaussCut), vk = _mm_set1_ps(fd::kSqrt4Ln2);
+  const __m128 vnorm = _mm_set1_ps(fd::kGaussNorm), v2pi = _mm_set1_ps(fd::kTwoOverPi), v4 = _mm_set1_ps(4.0f);
+  const __m128 vH2 = _mm_mul_ps(vH, vH), veta = _mm_set1_ps(eta), vge = _mm_set1_ps(1.0f - eta);
+  const __m128 vabs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), vsign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+  const __m128 vLn = _mm_mul_ps(v2pi, vH);
+  for (; q + 4 <= n; q += 4) {
+    const __m128 vd = _mm_loadu_ps(d + q);
+    // Beyond the cut-off the Gaussian is zero and its exponential not formed.
+    const int cut = _mm_movemask_ps(_mm_cmpgt_ps(_mm_div_ps(_mm_and_ps(vd, vabs), vH), vcut));
+    const __m128 vt = _mm_div_ps(_mm_mul_ps(vk, vd), vH);
+    alignas(16) float arg[4], e[4];
+    _mm_store_ps(arg, _mm_mul_ps(_mm_xor_ps(vt, vsign), vt));
+    for (int l = 0; l < 4; ++l) e[l] = (cut >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m128 keep = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(cut), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128()));
+    const __m128 G = _mm_and_ps(keep, _mm_div_ps(_mm_mul_ps(vnorm, _mm_load_ps(e)), vH));
+    const __m128 s = _mm_mul_ps(_mm_mul_ps(v4, vd), vd);
+    const __m128 L = _mm_div_ps(vLn, _mm_add_ps(vH2, s));
+    _mm_storeu_ps(om + q, _mm_add_ps(_mm_mul_ps(vge, G), _mm_mul_ps(veta, L)));
+  }
+#endif
+  for (; q < n; ++q) om[q] = pf::prof_value_sym(eta, H, d[q], 0.0f);
+}
+
 
 void bragg(int write_listing) {
   for (int p = 1; p <= tp::N_PATT; ++p) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -634,7 +635,7 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
   // Runs of points with one pattern of non-zero entries each; the last two
   // have as many entries and differ only past the first 64 parameters.
-  const int runs[] = {1, 3, 40, 2, 33, 1, 1, 64, 20, 15, 6, 6};
+  const int runs[] = {1, 3, 40, 2, dt::kBatch + 1, 1, 1, 2 * dt::kBatch, 20, 15, 6, 6};
   std::vector<std::vector<float>> deriv;
   std::vector<bool> on(static_cast<size_t>(nref) + 1);
   for (size_t run = 0; run < std::size(runs); ++run) {
@@ -701,6 +702,142 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   EXPECT_TRUE(std::isnan(tp::RJAC(67, 67)));
   EXPECT_FALSE(std::isnan(tp::RJAC(1, 1)));
   for (int i = 1; i <= np; ++i) EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- derivative chain
+
+// The chain of a constant-wavelength slot over its entries, whether taken as
+// one sweep over the span of the entries or entry by entry, adds to every
+// DERIV(j) the product (factor of its family x slot value) x yk of each entry
+// and leaves the rest alone, bit for bit: spans of 1 to 40 parameters (every
+// tail of a vector of eight), -0 and tiny values in the slot, factors and yk
+// that are not finite, sums that already hold values.
+TEST_F(CycleSteps, SlotChainAddsEachEntrysProductAndNothingElse) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 45;
+  tp::MAXS = nref;
+  dt::prepare_cycle_store(nref);
+  std::mt19937 gen(20261228);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  std::vector<std::uint8_t> fam(static_cast<size_t>(nref) + 1);
+  std::vector<std::int32_t> fam32(fam.size());
+  int differ = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int s = 1 + trial % 7;
+    const int lo = 1 + static_cast<int>(gen() % 8);
+    const int span = 1 + trial % 40;
+    const int hi = std::min(nref, lo + span - 1);
+    std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+    for (int j = lo; j <= hi; ++j) {
+      const unsigned pick = gen() % 8;
+      d[static_cast<size_t>(j)] = pick == 0 ? 0.0f : pick == 1 ? -0.0f : pick == 2 ? 1.0e-41f : val(gen);
+    }
+    d[static_cast<size_t>(lo)] = val(gen) + 4.0f;
+    d[static_cast<size_t>(hi)] = val(gen) - 4.0f;
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = d[static_cast<size_t>(j)];
+    dt::store_slot(s, nref);
+    for (int j = 0; j <= nref; ++j) {
+      fam[static_cast<size_t>(j)] = static_cast<std::uint8_t>(gen() % 13);
+      fam32[static_cast<size_t>(j)] = fam[static_cast<size_t>(j)];
+    }
+    dt::label_slot_families(s, fam.data());
+    float fac[16] = {};
+    for (int f = 0; f < 13; ++f) fac[f] = val(gen);
+    fac[7] = 1.0e-30f;
+    float yk = val(gen) * 1.0e3f;
+    if (trial % 50 == 7) fac[gen() % 13] = std::numeric_limits<float>::infinity();
+    if (trial % 50 == 19) fac[gen() % 13] = std::numeric_limits<float>::quiet_NaN();
+    if (trial % 50 == 31) yk = -std::numeric_limits<float>::infinity();
+    std::vector<float> ref(static_cast<size_t>(nref) + 1);
+    for (int j = 1; j <= nref; ++j) {
+      const float start = gen() % 4 == 0 ? 0.0f : val(gen);
+      tp::DERIV(j) = start;
+      ref[static_cast<size_t>(j)] = start;
+      if (d[static_cast<size_t>(j)] != 0.0f)
+        ref[static_cast<size_t>(j)] += fac[fam[static_cast<size_t>(j)]] * d[static_cast<size_t>(j)] * yk;
+    }
+    dt::chain_by_kind(fac, fam32.data(), s, yk);
+    for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The symmetric pseudo-Voigt of a window of points, taken together, is at
+// every point the one-point value to the bit: widths from tiny to large,
+// mixings in and out of 0..1, points at the centre, at and past the
+// Gaussian's cut-off, windows of every length to a few vectors.
+TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
+  namespace pf = crystlib::prof_finger;
+  std::mt19937 gen(20261228);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
+  const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
+  int differ = 0;
+  for (float H : widths)
+    for (float eta : etas)
+      for (int n = 0; n <= 19; ++n) {
+        const float c = 40.0f + 10.0f * u(gen);
+        std::vector<float> x(static_cast<size_t>(n)), d(x.size()), om(x.size());
+        for (int q = 0; q < n; ++q) {
+          const int pick = q % 5;
+          const float off = pick == 0 ? 0.0f : pick == 1 ? 6.0f * H : pick == 2 ? -6.0001f * H : 9.0f * H * u(gen);
+          x[static_cast<size_t>(q)] = c + off;
+          d[static_cast<size_t>(q)] = x[static_cast<size_t>(q)] - c;
+        }
+        engine::fcal1::pseudo_voigt_values(eta, H, d.data(), om.data(), n);
+        for (int q = 0; q < n; ++q)
+          differ += bits(om[static_cast<size_t>(q)]) != bits(pf::prof_value_sym(eta, H, x[static_cast<size_t>(q)], c));
+      }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pseudo-Voigts of the reflections at a point, taken together, are each
+// the one-peak value and derivatives to the bit: widths from tiny to large,
+// mixings in and out of 0..1, peaks at the point, at and past the Gaussian's
+// cut-off, every count of peaks to a few vectors.
+TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
+  namespace pf = crystlib::prof_finger;
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
+  const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
+  int differ = 0;
+  for (int n = 0; n <= 19; ++n) {
+    const float x = 40.0f + 10.0f * u(gen);
+    std::vector<float> x0(static_cast<size_t>(n)), eta(x0.size()), H(x0.size());
+    std::vector<float> P(x0.size()), d0(x0.size()), dH(x0.size()), de(x0.size());
+    for (int q = 0; q < n; ++q) {
+      const float h = widths[gen() % 4];
+      const int pick = q % 5;
+      H[static_cast<size_t>(q)] = h;
+      eta[static_cast<size_t>(q)] = etas[gen() % 5];
+      x0[static_cast<size_t>(q)] = x - (pick == 0 ? 0.0f : pick == 1 ? 6.0f * h : pick == 2 ? -6.0001f * h : 9.0f * h * u(gen));
+    }
+    engine::fcal1::detail::pseudo_voigts(x, x0.data(), eta.data(), H.data(), n, P.data(), d0.data(), dH.data(),
+                                         de.data());
+    for (int q = 0; q < n; ++q) {
+      const size_t k = static_cast<size_t>(q);
+      float p, a, b, c;
+      pf::psvoigtian(x, x0[k], eta[k], H[k], a, b, c, p);
+      differ += (bits(P[k]) != bits(p)) + (bits(d0[k]) != bits(a)) + (bits(dH[k]) != bits(b)) + (bits(de[k]) != bits(c));
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

@@ -626,6 +626,45 @@ TEST_F(ProfileModel, ConstantWavelengthContributionWithAndWithoutAsymmetry) {
   EXPECT_EQ(phase_of_code(-(8 * 134217728)), 16);
 }
 
+// Contributions of reflections at other positions asked in turn, with the
+// low-angle asymmetry on some, each follow their own position: the
+// displacement terms (cos theta, sin 2theta) and the tangents of the
+// asymmetry of each reflection, whatever reflection came before.
+TEST_F(ProfileModel, ConstantWavelengthContributionsOfReflectionsAskedInTurn) {
+  tp::NPRO(1, 1) = 0;
+  for (int it : {1, 2, 3, 14, 35, 36, 37, 41, 42, 95, 96, 97}) tp::PAR(1, it, 1) = 0.0f;
+  for (int it : {1, 2, 3}) tp::GLB(it, 1) = 0.0f;
+  tp::PAR(1, 14, 1) = 0.2f;
+  tp::PAR(1, 96, 1) = 2.0f;
+  tp::PAR(1, 97, 1) = -1.0f;
+  const double pos[] = {30.0, 30.5, 61.0};
+  for (int k = 1; k <= 3; ++k) {
+    tp::IREFS(k, 1) = 1 * 134217728 + 65536 * 129 + 256 * 128 + 128;
+    tp::REFS(k, 1, 1) = 0.2f;
+    tp::REFS(k, 2, 1) = static_cast<float>(pos[k - 1]);
+    tp::REFS(k, 3, 1) = 50.0f;
+    tp::CORR(k, 1) = 1.2f;
+    tp::GAM(k, 1) = 0.0f;
+  }
+  tp::RLIM(1) = 45.0f;
+  const double r = M_PI / 180.0;
+  auto centre = [&](int k) { return pos[k - 1] + 2.0 * std::cos(0.5 * pos[k - 1] * r) - std::sin(pos[k - 1] * r); };
+  auto want = [&](int k, double x) {
+    const double p = pos[k - 1], T = centre(k);
+    const double z = (x - T) / 0.2;
+    double v = 0.93943727 * std::exp(-2.7725887 * z * z) / 0.2 * 50.0 * 1.2;
+    if (p <= 45.0) v *= 1.0 - 0.2 * 2.0 * z * std::exp(-z * z) / std::tan(0.5 * p * r);
+    return v;
+  };
+  for (int k : {1, 3, 2, 2, 1, 3, 1}) {
+    const double x = centre(k) + 0.1 - 0.01 * k;
+    tp::TXV(1, 1) = static_cast<float>(x);
+    float v;
+    prof_contrib_cw(1, k, 1, v);
+    EXPECT_NEAR(v, want(k, x), 1.0E-3 * want(k, x)) << "reflection " << k;
+  }
+}
+
 TEST_F(ProfileModel, TimeOfFlightContributionAndItsLorentzianSwitch) {
   tp::IREFS(1, 1) = 2 * 134217728;
   tp::REFS(1, 1, 1) = 8.0f;   // Gamma
