@@ -7,6 +7,7 @@
 // read back with correctly rounded conversion (std::from_chars) to the item's
 // own precision.
 #include "fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -2144,6 +2145,19 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 }
 
 }  // namespace
+
+int read_int_field(std::string_view f, int& v) {
+  long long w = 0;
+  std::string msg;
+  const int st = read_integer(f, false, false, w, msg);
+  if (st == 0) v = static_cast<int>(w);
+  return st;
+}
+
+int read_real_field(std::string_view f, float& v) {
+  std::string msg;
+  return read_real(f, 0, 0, false, v, msg);
+}
 
 io_status read(std::string_view record, std::string_view fmt, in_list items) {
   return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));

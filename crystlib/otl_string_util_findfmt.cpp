@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
@@ -109,6 +110,24 @@ scan_work& work() {
   return w;
 }
 
+// A line of numbers alone, read as the format built reads it: field after
+// field from column 1, each as wide as the scanner found it (the items
+// beyond the line one column each), into the work values. False when a field
+// does not read: the format's own read then gives the diagnosis.
+bool read_numbers(std::string_view line, const std::vector<int>& kinds) {
+  scan_work& w = work();
+  std::size_t at = 0, ni = 0, nr = 0;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const std::size_t width = k < w.fields.size() ? static_cast<std::size_t>(w.fields[k].width) : 1;
+    const std::string_view f = at < line.size() ? line.substr(at, std::min(width, line.size() - at)) : std::string_view();
+    at += width;
+    const int st = kinds[k] == -1 ? fortran_format::read_int_field(f, w.ints[ni++])
+                                  : fortran_format::read_real_field(f, w.reals[nr++]);
+    if (st != 0) return false;
+  }
+  return true;
+}
+
 // Reads the line with the format built, into throw-away values of the kinds
 // of the pattern. Returns the column under which to put the caret when the
 // read fails (the first significant character of the first field that does
@@ -130,6 +149,10 @@ int trial_read(const std::string& line, const std::string& fmt, const std::vecto
     else
       w.items.emplace_back(w.words[static_cast<std::size_t>(na++)]);
   }
+  // (A line past the longest record is left to the format, which refuses it.)
+  if (na == 0 && line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) &&
+      read_numbers(line, kinds))
+    return 0;
   const fortran_format::io_status st = fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(w.items));
   if (st.iostat == 0) return 0;
 
