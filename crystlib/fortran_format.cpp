@@ -522,6 +522,37 @@ thread_local std::string digit_buf;
 
 // Exact decimal digits of ax >= 0 with p digits after the point.
 std::string_view fixed_digits(double ax, int p) {
+  // Where ax * 10^p is exact in a double (always so for a single-precision
+  // value and a few places) and below 2^53, rounding it to an integer (ties
+  // to even, on that exact value) gives the digits the full conversion gives.
+  if (p <= 15) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double P = powers[p];
+    const double y = ax * P;
+    if (y < 9007199254740992.0 && std::fma(ax, P, -y) == 0.0) {
+      const auto n = static_cast<unsigned long long>(std::rint(y));
+      char digs[24];
+      char* e = std::to_chars(digs, digs + sizeof digs, n).ptr;
+      std::size_t nd = static_cast<std::size_t>(e - digs);
+      digit_buf.clear();
+      if (p == 0) {
+        digit_buf.append(digs, nd);
+      } else {
+        const std::size_t up = static_cast<std::size_t>(p);
+        if (nd <= up) {
+          digit_buf.append("0.");
+          digit_buf.append(up - nd, '0');
+          digit_buf.append(digs, nd);
+        } else {
+          digit_buf.append(digs, nd - up);
+          digit_buf.push_back('.');
+          digit_buf.append(digs + (nd - up), up);
+        }
+      }
+      return digit_buf;
+    }
+  }
   digit_buf.resize(static_cast<std::size_t>(p) + 330);
   auto r = std::to_chars(digit_buf.data(), digit_buf.data() + digit_buf.size(), ax, std::chars_format::fixed, p);
   return std::string_view(digit_buf.data(), static_cast<std::size_t>(r.ptr - digit_buf.data()));

@@ -44,6 +44,39 @@ TEST(FortranFormatWrite, ListDirected) {
   EXPECT_EQ(ff::write("*", {1e100, -0.0}), "   1.0000000000000000E+100  -0.0000000000000000     ");
 }
 
+// F output of a value whose digits come from a short exact conversion (most
+// single-precision values) must be the exactly rounded decimal value, ties
+// to even, as printf forms it from the binary value: random floats and
+// doubles of every size, exact ties, values next to them and values beyond
+// the short conversion.
+TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
+  std::uint64_t state = 987654321;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  char fmt[32], want[128];
+  auto check = [&](double x, int d) {
+    std::snprintf(fmt, sizeof fmt, "(F60.%d)", d);
+    std::snprintf(want, sizeof want, "%#60.*f", d, x);  // (F w.0 keeps the point)
+    ASSERT_EQ(ff::write(fmt, {x}), want) << x << " with " << d << " places";
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(next() % 17);
+    const float f = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 80) - 60);
+    const double x = next() % 2 ? -static_cast<double>(f) : static_cast<double>(f);
+    check(x, d);
+    check(std::nextafter(x, 1e30), d);
+    // A tie at the last place kept: an odd multiple of half a unit there.
+    const double tie = (2.0 * static_cast<double>(next() % 100000) + 1.0) * 0.5 / std::pow(10.0, d % 6);
+    check(tie, d % 6);
+    check(std::nextafter(tie, 0.0), d % 6);
+  }
+  for (double x : {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 9007199254740991.0, 9007199254740993.0, 1e15, 1e16,
+                   4503599627370495.5, 123456789.125, 1e-300})
+    for (int d = 0; d <= 16; ++d) check(x, d);
+}
+
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   int n = 0;
   float x = 0;
