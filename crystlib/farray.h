@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,10 @@ bool zero_bits(const T& v) {
 // does not bring all of it into memory.
 inline constexpr std::size_t zero_bytes_min_pages = 8;
 void zero_bytes(void* p, std::size_t n);
+// n bytes of zeros from the heap, null when there is no memory: calloc for a
+// small block; for a large one malloc and zero_bytes, as calloc would write
+// memory it takes from the heap even where that memory was never used.
+void* zeroed_block(std::size_t n);
 
 // Owning contiguous buffer; unlike std::vector it has real element storage for
 // bool too, so farray<bool, N> hands out bool& and a data() pointer.
@@ -99,14 +104,13 @@ class fbuffer {
   }
   // n elements, each T{}.
   void assign_default(std::size_t n) {
-    fbuffer t;
     if constexpr (plain) {
-      const T zero{};
-      t.make(n, &zero);
+      assign(n, T{});
     } else {
+      fbuffer t;
       t.make(n, nullptr);
+      *this = std::move(t);
     }
-    *this = std::move(t);
   }
   void clear() { release(); }
   void shrink_to_fit() {}
@@ -166,8 +170,13 @@ class fbuffer {
   }
   template <class F>
   void for_each_built(F f) const {
-    for (std::size_t i = 0; i < n_; ++i)
-      if (all_built_ || (built_[i / 64] >> (i % 64) & 1u)) f(i);
+    if (all_built_) {
+      for (std::size_t i = 0; i < n_; ++i) f(i);
+      return;
+    }
+    for (std::size_t w = 0, nw = words(n_); w < nw; ++w)
+      for (std::uint64_t bits = built_[w]; bits != 0; bits &= bits - 1)
+        f(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
   }
   void destroy_built() {
     if constexpr (!plain) {
@@ -182,17 +191,12 @@ class fbuffer {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
     if constexpr (plain) {
       const bool zero = zero_bits(*v);
-      // A large zeroed buffer: calloc would write memory it takes from the
-      // heap even where that memory was never used.
-      const bool large = n * sizeof(T) >= (zero_bytes_min_pages + 2) * 4096;
-      void* m = zero && !large ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+      void* m = zero ? zeroed_block(n * sizeof(T)) : std::malloc(n * sizeof(T));
       if (!m) throw std::bad_alloc();
-      p_ = static_cast<T*>(m);
+      T* p = static_cast<T*>(m);
+      if (!zero) std::fill(p, p + n, *v);
+      p_ = p;
       n_ = n;
-      if (zero && large)
-        zero_bytes(p_, n * sizeof(T));
-      else if (!zero)
-        std::fill(p_, p_ + n, *v);
     } else {
       p_ = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
       n_ = n;
