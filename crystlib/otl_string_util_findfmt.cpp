@@ -418,6 +418,54 @@ void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_le
 
 namespace {
 
+// A data line of plain numbers, one for each item of the pattern (all I or
+// F), separated by blanks: an integer item digits with an optional sign, a
+// real item digits with an optional sign and point, no exponent; text after
+// the last item is not looked at, as the scanner leaves it. The fields, the
+// format and the values are those the scanner's steps and its read of the
+// line give, found in one pass. False for any other line (a tab, an exponent,
+// a missing or unreadable field, a format too long), which the steps treat.
+bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+  scan_work& w = work();
+  for (char c : w.pattern)
+    if (c != 'I' && c != 'F') return false;
+  const std::string_view s(line.data(), static_cast<std::size_t>(n));
+  if (s.find('\t') != std::string_view::npos) return false;
+  w.fields.clear();
+  w.kinds.clear();
+  std::size_t ni = 0, nr = 0;
+  for (char c : w.pattern) (c == 'I' ? ni : nr)++;
+  w.ints.assign(ni, 0);
+  w.reals.assign(nr, 0.0f);
+  fmtstring = "(";
+  std::size_t p = 0;
+  ni = nr = 0;
+  for (char item : w.pattern) {
+    const bool real = item == 'F';
+    const std::size_t start = p;
+    while (p < s.size() && s[p] == ' ') ++p;
+    if (p == s.size() || (start > 0 && p == start)) return false;
+    if (s[p] == '+' || s[p] == '-') ++p;
+    std::size_t digits = 0;
+    while (p < s.size() && is_digit(s[p])) ++p, ++digits;
+    if (real && p < s.size() && s[p] == '.')
+      for (++p; p < s.size() && is_digit(s[p]); ++p) ++digits;
+    if (digits == 0 || (p < s.size() && s[p] != ' ')) return false;
+    const std::size_t width = p - start;
+    const std::string_view f = s.substr(start, width);
+    const int st = real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
+    if (st != 0) return false;
+    const int code = real ? -2 : -1;
+    w.fields.push_back({code, static_cast<int>(start) + 1, static_cast<int>(width)});
+    w.kinds.push_back(code);
+    fmtstring += real ? 'f' : 'i';
+    append_int(fmtstring, static_cast<long long>(width));
+    fmtstring += real ? ".0," : ",";
+  }
+  fmtstring.back() = ')';
+  return fmt_length <= 0 || static_cast<int>(fmtstring.size()) <= fmt_length;
+}
+
 void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
                int fmt_length) {
   scan_work& w = work();
@@ -471,6 +519,8 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     error_exit(line_length + 1);
     return;
   }
+  if (plain_numbers(line, n, fmtstring, fmt_length)) return;
+  fmtstring = "(";
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;
