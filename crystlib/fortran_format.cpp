@@ -2186,6 +2186,39 @@ int read_int_field(std::string_view f, int& v) {
 }
 
 int read_real_field(std::string_view f, float& v) {
+  // A field of blanks, an optional sign, digits and at most one point, with
+  // at most 7 digits from the first non-zero one and at most 10 after the
+  // point: the value decimal_value's short conversion gives for these digits,
+  // formed here in the same pass. Any other field takes the full reader.
+  std::size_t p = 0;
+  const std::size_t n = f.size();
+  while (p < n && is_blank(f[p])) ++p;
+  bool neg = false;
+  if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+  long long m = 0;
+  int significant = 0, after_point = 0;
+  bool point = false, digit = false;
+  for (; p < n; ++p) {
+    const char c = f[p];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (point) ++after_point;
+      if (m == 0 && c == '0') continue;  // a leading zero
+      m = m * 10 + (c - '0');
+      if (++significant > 7) break;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (!is_blank(c)) {
+      break;
+    }
+  }
+  if (p == n && digit && after_point <= 10) {
+    const float mv = static_cast<float>(m);
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float r = after_point > 0 ? mv / powers[after_point] : mv;
+    v = neg ? -r : r;
+    return 0;
+  }
   std::string msg;
   return read_real(f, 0, 0, false, v, msg);
 }

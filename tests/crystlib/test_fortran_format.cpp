@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 #include "crystlib/units.h"
 
 #include "test_temp.h"
@@ -134,6 +135,33 @@ TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
   EXPECT_EQ(x, 9999.999f);
   ASSERT_TRUE(ff::read("16777217", "(F8.0)", {x}));
   EXPECT_EQ(x, 16777216.0f);
+}
+
+// The single-field readers read a field as the format's Fw.0 and Iw read
+// it, value and status: random fields of blanks, tabs, signs, digits,
+// points, exponents and stray characters, most of them plain numbers.
+TEST(FortranFormatRead, FieldReadersReadAsTheFormatReads) {
+  std::uint64_t state = 4242;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  const char plain[] = "0123456789000.  ", odd[] = "0123456789.+-eEdD \tx";
+  for (int i = 0; i < 200000; ++i) {
+    const bool simple = next() % 4 != 0;
+    std::string f(1 + next() % 16, ' ');
+    for (char& c : f) c = simple ? plain[next() % (sizeof plain - 1)] : odd[next() % (sizeof odd - 1)];
+    if (next() % 3 == 0) f.insert(f.find_first_not_of(' ') == std::string::npos ? 0 : f.find_first_not_of(' '), 1, next() % 2 ? '-' : '+');
+    const std::string fmt_f = "(F" + std::to_string(f.size()) + ".0)", fmt_i = "(I" + std::to_string(f.size()) + ")";
+    float x = 7.0f, want_x = 7.0f;
+    int k = 7, want_k = 7;
+    const int st = ff::read_real_field(f, x), want_st = ff::read(f, fmt_f, {want_x}).iostat;
+    ASSERT_EQ(st != 0, want_st != 0) << "'" << f << "'";
+    if (st == 0) ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << "'" << f << "' read " << x << " for " << want_x;
+    const int sti = ff::read_int_field(f, k), want_sti = ff::read(f, fmt_i, {want_k}).iostat;
+    ASSERT_EQ(sti != 0, want_sti != 0) << "'" << f << "'";
+    if (sti == 0) ASSERT_EQ(k, want_k) << "'" << f << "'";
+  }
 }
 
 // ---------------------------------------------------------------- golden table
