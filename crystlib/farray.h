@@ -139,11 +139,11 @@ class fbuffer {
   T* end() { return data() + n_; }
   const T* begin() const { return data(); }
   const T* end() const { return data() + n_; }
-  [[gnu::always_inline]] T& operator[](std::size_t i) {
+  T& operator[](std::size_t i) {
     reach(i);
     return p_[i];
   }
-  [[gnu::always_inline]] const T& operator[](std::size_t i) const {
+  const T& operator[](std::size_t i) const {
     reach(i);
     return p_[i];
   }
@@ -153,7 +153,7 @@ class fbuffer {
   static std::size_t words(std::size_t n) { return (n + 63) / 64; }
 
   // Builds element i of a class-element buffer if it is not built yet.
-  [[gnu::always_inline]] void reach(std::size_t i) const {
+  void reach(std::size_t i) const {
     if constexpr (!plain) {
       if (!all_built_ && !(built_[i / 64] >> (i % 64) & 1u)) {
         ::new (static_cast<void*>(p_ + i)) T();
@@ -372,9 +372,8 @@ class farray {
   }
 
  private:
-  // Always inlined: the index arithmetic of the hot loops.
   template <class... I>
-  [[gnu::always_inline]] std::size_t offset(I... i) const {
+  std::size_t offset(I... i) const {
     const int idx[N] = {i...};
     std::size_t off = 0;
     for (int d = 0; d < N; ++d) {
