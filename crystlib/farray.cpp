@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,13 @@ void zero_bytes(void* p, std::size_t n) {
       CRYSTLIB_MARK_DEFINED(at, len);
     i = j;
   }
+}
+
+void* zeroed_block(std::size_t n) {
+  if (n < (zero_bytes_min_pages + 2) * 4096) return std::calloc(n, 1);
+  void* p = std::malloc(n);
+  if (p) zero_bytes(p, n);
+  return p;
 }
 
 }  // namespace crystlib::detail

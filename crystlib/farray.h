@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,25 +50,36 @@ bool zero_bits(const T& v) {
 // does not bring all of it into memory.
 inline constexpr std::size_t zero_bytes_min_pages = 8;
 void zero_bytes(void* p, std::size_t n);
-
-template <class T>
-struct buffer_delete {
-  void operator()(T* p) const {
-    if constexpr (plain_storage<T>)
-      std::free(p);
-    else
-      delete[] p;
-  }
-};
+// n bytes of zeros from the heap, null when there is no memory: calloc for a
+// small block; for a large one malloc and zero_bytes, as calloc would write
+// memory it takes from the heap even where that memory was never used.
+void* zeroed_block(std::size_t n);
 
 // Owning contiguous buffer; unlike std::vector it has real element storage for
 // bool too, so farray<bool, N> hands out bool& and a data() pointer.
+//
+// Plain elements come from malloc/calloc (a zero-filled buffer takes memory
+// only where it is written). Class elements (texts, records) are constructed
+// when first reached: an element is T{} until then, so that a large array of
+// texts sized to the run's maxima costs neither the construction of elements
+// a job never uses nor the memory they would take. An element reached through
+// an index is built alone; data(), begin() and end() build the rest first, so
+// that a pointer walk always finds built elements.
 template <class T>
 class fbuffer {
+  static constexpr bool plain = plain_storage<T>;
+
  public:
   fbuffer() = default;
-  fbuffer(const fbuffer& o) : n_(o.n_), p_(make(o.n_, nullptr)) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
-  fbuffer(fbuffer&&) noexcept = default;
+  fbuffer(const fbuffer& o) {
+    try {
+      copy_from(o);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  fbuffer(fbuffer&& o) noexcept { take(o); }
   fbuffer& operator=(const fbuffer& o) {
     if (this != &o) {
       fbuffer t(o);
@@ -75,72 +87,176 @@ class fbuffer {
     }
     return *this;
   }
-  fbuffer& operator=(fbuffer&&) noexcept = default;
+  fbuffer& operator=(fbuffer&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~fbuffer() { release(); }
+
+  // n elements, each v.
   void assign(std::size_t n, const T& v) {
-    p_.reset(make(n, &v));
-    n_ = n;
+    fbuffer t;
+    t.make(n, &v);
+    *this = std::move(t);
   }
   // n elements, each T{}.
   void assign_default(std::size_t n) {
-    if constexpr (plain_storage<T>) {
+    if constexpr (plain) {
       assign(n, T{});
     } else {
-      p_.reset(n ? new T[n]() : nullptr);
-      n_ = n;
+      fbuffer t;
+      t.make(n, nullptr);
+      *this = std::move(t);
     }
   }
-  void clear() {
-    p_.reset();
-    n_ = 0;
-  }
+  void clear() { release(); }
   void shrink_to_fit() {}
-  // Every element zero, without writing the whole pages of plain storage.
+  // Every element zero (T{}), without writing the whole pages of plain
+  // storage; class elements are dropped and are T{} again when reached.
   void zero() {
-    if constexpr (plain_storage<T>)
-      zero_bytes(p_.get(), n_ * sizeof(T));
-    else
-      std::fill(begin(), end(), T{});
+    if constexpr (plain) {
+      zero_bytes(p_, n_ * sizeof(T));
+    } else {
+      destroy_built();
+      if (n_) std::memset(built_.get(), 0, words(n_) * sizeof(std::uint64_t));
+      all_built_ = n_ == 0;
+    }
   }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
-  T* data() { return p_.get(); }
-  const T* data() const { return p_.get(); }
-  T* begin() { return p_.get(); }
-  T* end() { return p_.get() + n_; }
-  const T* begin() const { return p_.get(); }
-  const T* end() const { return p_.get() + n_; }
-  T& operator[](std::size_t i) { return p_[i]; }
-  const T& operator[](std::size_t i) const { return p_[i]; }
+  T* data() {
+    build_all();
+    return p_;
+  }
+  const T* data() const {
+    build_all();
+    return p_;
+  }
+  T* begin() { return data(); }
+  T* end() { return data() + n_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + n_; }
+  T& operator[](std::size_t i) {
+    reach(i);
+    return p_[i];
+  }
+  const T& operator[](std::size_t i) const {
+    reach(i);
+    return p_[i];
+  }
   bool operator==(const fbuffer& o) const { return n_ == o.n_ && std::equal(begin(), end(), o.begin()); }
 
  private:
-  // n elements, each v (left for the caller to set when v is null).
-  static T* make(std::size_t n, const T* v) {
-    if (n == 0) return nullptr;
-    if constexpr (plain_storage<T>) {
-      if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-      const bool zero = v && zero_bits(*v);
-      // A large zeroed buffer: calloc would write memory it takes from the
-      // heap even where that memory was never used.
-      const bool large = n * sizeof(T) >= (zero_bytes_min_pages + 2) * 4096;
-      void* m = zero && !large ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
-      if (!m) throw std::bad_alloc();
-      T* p = static_cast<T*>(m);
-      if (zero && large)
-        zero_bytes(p, n * sizeof(T));
-      else if (v && !zero)
-        std::fill(p, p + n, *v);
-      return p;
-    } else {
-      // Value-initialised elements: T{} each, so a fill with T{} is not needed.
-      T* p = new T[n]();
-      if (v) std::fill(p, p + n, *v);
-      return p;
+  static std::size_t words(std::size_t n) { return (n + 63) / 64; }
+
+  // Builds element i of a class-element buffer if it is not built yet.
+  void reach(std::size_t i) const {
+    if constexpr (!plain) {
+      if (!all_built_ && !(built_[i / 64] >> (i % 64) & 1u)) {
+        ::new (static_cast<void*>(p_ + i)) T();
+        built_[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+  }
+  void build_all() const {
+    if constexpr (!plain) {
+      if (all_built_) return;
+      for (std::size_t i = 0; i < n_; ++i) reach(i);
+      all_built_ = true;
+    }
+  }
+  template <class F>
+  void for_each_built(F f) const {
+    if (all_built_) {
+      for (std::size_t i = 0; i < n_; ++i) f(i);
+      return;
+    }
+    for (std::size_t w = 0, nw = words(n_); w < nw; ++w)
+      for (std::uint64_t bits = built_[w]; bits != 0; bits &= bits - 1)
+        f(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+  void destroy_built() {
+    if constexpr (!plain) {
+      if constexpr (!std::is_trivially_destructible_v<T>)
+        if (p_) for_each_built([this](std::size_t i) { p_[i].~T(); });
     }
   }
 
+  // n elements, each *v; for class elements with v null, none built yet.
+  void make(std::size_t n, const T* v) {
+    if (n == 0) return;
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    if constexpr (plain) {
+      const bool zero = zero_bits(*v);
+      void* m = zero ? zeroed_block(n * sizeof(T)) : std::malloc(n * sizeof(T));
+      if (!m) throw std::bad_alloc();
+      T* p = static_cast<T*>(m);
+      if (!zero) std::fill(p, p + n, *v);
+      p_ = p;
+      n_ = n;
+    } else {
+      p_ = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
+      n_ = n;
+      built_.reset(new std::uint64_t[words(n)]());
+      all_built_ = false;
+      if (v) {
+        for (std::size_t i = 0; i < n; ++i) {
+          ::new (static_cast<void*>(p_ + i)) T(*v);
+          built_[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+        all_built_ = true;
+      }
+    }
+  }
+  void copy_from(const fbuffer& o) {
+    if (o.n_ == 0) return;
+    if constexpr (plain) {
+      void* m = std::malloc(o.n_ * sizeof(T));
+      if (!m) throw std::bad_alloc();
+      p_ = static_cast<T*>(m);
+      n_ = o.n_;
+      std::copy(o.p_, o.p_ + n_, p_);
+    } else {
+      p_ = static_cast<T*>(::operator new(o.n_ * sizeof(T), std::align_val_t{alignof(T)}));
+      n_ = o.n_;
+      built_.reset(new std::uint64_t[words(n_)]());
+      all_built_ = false;
+      o.for_each_built([&](std::size_t i) {
+        ::new (static_cast<void*>(p_ + i)) T(o.p_[i]);
+        built_[i / 64] |= std::uint64_t{1} << (i % 64);
+      });
+      all_built_ = o.all_built_;
+    }
+  }
+  void take(fbuffer& o) noexcept {
+    p_ = std::exchange(o.p_, nullptr);
+    n_ = std::exchange(o.n_, 0);
+    built_ = std::move(o.built_);
+    all_built_ = std::exchange(o.all_built_, true);
+  }
+  void release() noexcept {
+    if (p_) {
+      if constexpr (plain) {
+        std::free(p_);
+      } else {
+        destroy_built();
+        ::operator delete(p_, std::align_val_t{alignof(T)});
+      }
+    }
+    p_ = nullptr;
+    n_ = 0;
+    built_.reset();
+    all_built_ = true;
+  }
+
+  T* p_ = nullptr;
   std::size_t n_ = 0;
-  std::unique_ptr<T[], buffer_delete<T>> p_;
+  // Class elements: which are built (bit i of word i / 64), unless all are.
+  mutable std::unique_ptr<std::uint64_t[]> built_;
+  mutable bool all_built_ = true;
 };
 }  // namespace detail
 

@@ -7,6 +7,7 @@
 // read back with correctly rounded conversion (std::from_chars) to the item's
 // own precision.
 #include "fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -521,6 +522,37 @@ thread_local std::string digit_buf;
 
 // Exact decimal digits of ax >= 0 with p digits after the point.
 std::string_view fixed_digits(double ax, int p) {
+  // Where ax * 10^p is exact in a double (always so for a single-precision
+  // value and a few places) and below 2^53, rounding it to an integer (ties
+  // to even, on that exact value) gives the digits the full conversion gives.
+  if (p <= 15) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double P = powers[p];
+    const double y = ax * P;
+    if (y < 9007199254740992.0 && std::fma(ax, P, -y) == 0.0) {
+      const auto n = static_cast<unsigned long long>(std::rint(y));
+      char digs[24];
+      char* e = std::to_chars(digs, digs + sizeof digs, n).ptr;
+      std::size_t nd = static_cast<std::size_t>(e - digs);
+      digit_buf.clear();
+      if (p == 0) {
+        digit_buf.append(digs, nd);
+      } else {
+        const std::size_t up = static_cast<std::size_t>(p);
+        if (nd <= up) {
+          digit_buf.append("0.");
+          digit_buf.append(up - nd, '0');
+          digit_buf.append(digs, nd);
+        } else {
+          digit_buf.append(digs, nd - up);
+          digit_buf.push_back('.');
+          digit_buf.append(digs + (nd - up), up);
+        }
+      }
+      return digit_buf;
+    }
+  }
   digit_buf.resize(static_cast<std::size_t>(p) + 330);
   auto r = std::to_chars(digit_buf.data(), digit_buf.data() + digit_buf.size(), ax, std::chars_format::fixed, p);
   return std::string_view(digit_buf.data(), static_cast<std::size_t>(r.ptr - digit_buf.data()));
@@ -2144,6 +2176,52 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 }
 
 }  // namespace
+
+int read_int_field(std::string_view f, int& v) {
+  long long w = 0;
+  std::string msg;
+  const int st = read_integer(f, false, false, w, msg);
+  if (st == 0) v = static_cast<int>(w);
+  return st;
+}
+
+int read_real_field(std::string_view f, float& v) {
+  // A field of blanks, an optional sign, digits and at most one point, with
+  // at most 7 digits from the first non-zero one and at most 10 after the
+  // point: the value decimal_value's short conversion gives for these digits,
+  // formed here in the same pass. Any other field takes the full reader.
+  std::size_t p = 0;
+  const std::size_t n = f.size();
+  while (p < n && is_blank(f[p])) ++p;
+  bool neg = false;
+  if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+  long long m = 0;
+  int significant = 0, after_point = 0;
+  bool point = false, digit = false;
+  for (; p < n; ++p) {
+    const char c = f[p];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (point) ++after_point;
+      if (m == 0 && c == '0') continue;  // a leading zero
+      m = m * 10 + (c - '0');
+      if (++significant > 7) break;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (!is_blank(c)) {
+      break;
+    }
+  }
+  if (p == n && digit && after_point <= 10) {
+    const float mv = static_cast<float>(m);
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float r = after_point > 0 ? mv / powers[after_point] : mv;
+    v = neg ? -r : r;
+    return 0;
+  }
+  std::string msg;
+  return read_real(f, 0, 0, false, v, msg);
+}
 
 io_status read(std::string_view record, std::string_view fmt, in_list items) {
   return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));

@@ -234,7 +234,9 @@ void init_prof_val() {
   quad_nodes(0) = 0.0f;
   quad_weights(0) = 0.0f;
   quad_tables_ready = true;
-  store().clear();
+  // The store (about 1.5 MB of slots and lists) is made when the first
+  // reflection is prepared; one made earlier is emptied.
+  if (the_store != nullptr) the_store->clear();
 }
 
 void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym) {

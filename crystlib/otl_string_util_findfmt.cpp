@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
@@ -109,6 +110,24 @@ scan_work& work() {
   return w;
 }
 
+// A line of numbers alone, read as the format built reads it: field after
+// field from column 1, each as wide as the scanner found it (the items
+// beyond the line one column each), into the work values. False when a field
+// does not read: the format's own read then gives the diagnosis.
+bool read_numbers(std::string_view line, const std::vector<int>& kinds) {
+  scan_work& w = work();
+  std::size_t at = 0, ni = 0, nr = 0;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const std::size_t width = k < w.fields.size() ? static_cast<std::size_t>(w.fields[k].width) : 1;
+    const std::string_view f = at < line.size() ? line.substr(at, std::min(width, line.size() - at)) : std::string_view();
+    at += width;
+    const int st = kinds[k] == -1 ? fortran_format::read_int_field(f, w.ints[ni++])
+                                  : fortran_format::read_real_field(f, w.reals[nr++]);
+    if (st != 0) return false;
+  }
+  return true;
+}
+
 // Reads the line with the format built, into throw-away values of the kinds
 // of the pattern. Returns the column under which to put the caret when the
 // read fails (the first significant character of the first field that does
@@ -130,6 +149,10 @@ int trial_read(const std::string& line, const std::string& fmt, const std::vecto
     else
       w.items.emplace_back(w.words[static_cast<std::size_t>(na++)]);
   }
+  // (A line past the longest record is left to the format, which refuses it.)
+  if (na == 0 && line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) &&
+      read_numbers(line, kinds))
+    return 0;
   const fortran_format::io_status st = fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(w.items));
   if (st.iostat == 0) return 0;
 
@@ -395,6 +418,54 @@ void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_le
 
 namespace {
 
+// A data line of plain numbers, one for each item of the pattern (all I or
+// F), separated by blanks: an integer item digits with an optional sign, a
+// real item digits with an optional sign and point, no exponent; text after
+// the last item is not looked at, as the scanner leaves it. The fields, the
+// format and the values are those the scanner's steps and its read of the
+// line give, found in one pass. False for any other line (a tab, an exponent,
+// a missing or unreadable field, a format too long), which the steps treat.
+bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+  scan_work& w = work();
+  for (char c : w.pattern)
+    if (c != 'I' && c != 'F') return false;
+  const std::string_view s(line.data(), static_cast<std::size_t>(n));
+  if (s.find('\t') != std::string_view::npos) return false;
+  w.fields.clear();
+  w.kinds.clear();
+  std::size_t ni = 0, nr = 0;
+  for (char c : w.pattern) (c == 'I' ? ni : nr)++;
+  w.ints.assign(ni, 0);
+  w.reals.assign(nr, 0.0f);
+  fmtstring = "(";
+  std::size_t p = 0;
+  ni = nr = 0;
+  for (char item : w.pattern) {
+    const bool real = item == 'F';
+    const std::size_t start = p;
+    while (p < s.size() && s[p] == ' ') ++p;
+    if (p == s.size() || (start > 0 && p == start)) return false;
+    if (s[p] == '+' || s[p] == '-') ++p;
+    std::size_t digits = 0;
+    while (p < s.size() && is_digit(s[p])) ++p, ++digits;
+    if (real && p < s.size() && s[p] == '.')
+      for (++p; p < s.size() && is_digit(s[p]); ++p) ++digits;
+    if (digits == 0 || (p < s.size() && s[p] != ' ')) return false;
+    const std::size_t width = p - start;
+    const std::string_view f = s.substr(start, width);
+    const int st = real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
+    if (st != 0) return false;
+    const int code = real ? -2 : -1;
+    w.fields.push_back({code, static_cast<int>(start) + 1, static_cast<int>(width)});
+    w.kinds.push_back(code);
+    fmtstring += real ? 'f' : 'i';
+    append_int(fmtstring, static_cast<long long>(width));
+    fmtstring += real ? ".0," : ",";
+  }
+  fmtstring.back() = ')';
+  return fmt_length <= 0 || static_cast<int>(fmtstring.size()) <= fmt_length;
+}
+
 void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
                int fmt_length) {
   scan_work& w = work();
@@ -448,6 +519,8 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     error_exit(line_length + 1);
     return;
   }
+  if (plain_numbers(line, n, fmtstring, fmt_length)) return;
+  fmtstring = "(";
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;

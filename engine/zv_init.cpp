@@ -16,9 +16,10 @@ using namespace tessival_params;
 
 namespace {
 
-// Sets every element of a to v. A zero goes through zero_fill, which leaves
-// the pages of a large array that the job never writes out of memory: most of
-// the arrays sized to the run's maxima are never used whole.
+// Sets every element of a to v. A zero or an empty text goes through
+// zero_fill, which leaves the pages of a large array that the job never
+// writes out of memory and drops the texts (empty again when next reached):
+// most of the arrays sized to the run's maxima are never used whole.
 template <class V, class A>
 void set_one(V v, A& a) {
   using T = typename A::value_type;
@@ -28,10 +29,9 @@ void set_one(V v, A& a) {
       a.zero_fill();
       return;
     }
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (t.empty()) {  // most texts are empty already
-      for (std::string& x : a)
-        if (!x.empty()) x.clear();
+  } else if constexpr (std::is_same_v<T, std::string> && requires { a.zero_fill(); }) {
+    if (t.empty()) {
+      a.zero_fill();
       return;
     }
   }

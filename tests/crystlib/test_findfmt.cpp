@@ -101,8 +101,11 @@ TEST(FindFmt, BuiltFormatsReadAsGfortranReads) {
     EXPECT_EQ(fmt, cols[2]);
     EXPECT_EQ(data_part(line), data_part(expected_line));
 
-    // Values of the engine, in the order of the format.
+    // Values of the engine, in the order of the format; the reals also as
+    // the scanner's own read of the line gave them.
     const auto want = split(cols[3], ' ');
+    const std::span<const float> scanned = findfmt_reals();
+    std::vector<float> scanned_reals(scanned.begin(), scanned.end());
     std::vector<int> iv(want.size());
     std::vector<float> rv(want.size());
     std::vector<std::string> av(want.size());
@@ -126,6 +129,11 @@ TEST(FindFmt, BuiltFormatsReadAsGfortranReads) {
       else
         EXPECT_EQ("[" + av[i] + "]", v) << "item " << i + 1;
     }
+    std::vector<float> reals;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (want[i][0] == 'f') reals.push_back(rv[i]);
+    ASSERT_EQ(scanned_reals.size(), reals.size());
+    for (std::size_t i = 0; i < reals.size(); ++i) EXPECT_EQ(bits(scanned_reals[i]), bits(reals[i])) << "real " << i + 1;
   }
   EXPECT_GE(rows, 20);
 }

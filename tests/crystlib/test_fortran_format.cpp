@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fields.h"
 #include "crystlib/units.h"
 
 #include "test_temp.h"
@@ -42,6 +43,39 @@ TEST(FortranFormatWrite, ListDirected) {
   EXPECT_EQ(ff::write("*", {"a", "b", 1, "c"}), " ab           1 c");
   EXPECT_EQ(ff::write("*", {1.0f, 0.1f, 1e10f}), "   1.00000000      0.100000001       1.00000000E+10");
   EXPECT_EQ(ff::write("*", {1e100, -0.0}), "   1.0000000000000000E+100  -0.0000000000000000     ");
+}
+
+// F output of a value whose digits come from a short exact conversion (most
+// single-precision values) must be the exactly rounded decimal value, ties
+// to even, as printf forms it from the binary value: random floats and
+// doubles of every size, exact ties, values next to them and values beyond
+// the short conversion.
+TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
+  std::uint64_t state = 987654321;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  char fmt[32], want[128];
+  auto check = [&](double x, int d) {
+    std::snprintf(fmt, sizeof fmt, "(F60.%d)", d);
+    std::snprintf(want, sizeof want, "%#60.*f", d, x);  // (F w.0 keeps the point)
+    ASSERT_EQ(ff::write(fmt, {x}), want) << x << " with " << d << " places";
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(next() % 17);
+    const float f = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 80) - 60);
+    const double x = next() % 2 ? -static_cast<double>(f) : static_cast<double>(f);
+    check(x, d);
+    check(std::nextafter(x, 1e30), d);
+    // A tie at the last place kept: an odd multiple of half a unit there.
+    const double tie = (2.0 * static_cast<double>(next() % 100000) + 1.0) * 0.5 / std::pow(10.0, d % 6);
+    check(tie, d % 6);
+    check(std::nextafter(tie, 0.0), d % 6);
+  }
+  for (double x : {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 9007199254740991.0, 9007199254740993.0, 1e15, 1e16,
+                   4503599627370495.5, 123456789.125, 1e-300})
+    for (int d = 0; d <= 16; ++d) check(x, d);
 }
 
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
@@ -101,6 +135,33 @@ TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
   EXPECT_EQ(x, 9999.999f);
   ASSERT_TRUE(ff::read("16777217", "(F8.0)", {x}));
   EXPECT_EQ(x, 16777216.0f);
+}
+
+// The single-field readers read a field as the format's Fw.0 and Iw read
+// it, value and status: random fields of blanks, tabs, signs, digits,
+// points, exponents and stray characters, most of them plain numbers.
+TEST(FortranFormatRead, FieldReadersReadAsTheFormatReads) {
+  std::uint64_t state = 4242;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  const char plain[] = "0123456789000.  ", odd[] = "0123456789.+-eEdD \tx";
+  for (int i = 0; i < 200000; ++i) {
+    const bool simple = next() % 4 != 0;
+    std::string f(1 + next() % 16, ' ');
+    for (char& c : f) c = simple ? plain[next() % (sizeof plain - 1)] : odd[next() % (sizeof odd - 1)];
+    if (next() % 3 == 0) f.insert(f.find_first_not_of(' ') == std::string::npos ? 0 : f.find_first_not_of(' '), 1, next() % 2 ? '-' : '+');
+    const std::string fmt_f = "(F" + std::to_string(f.size()) + ".0)", fmt_i = "(I" + std::to_string(f.size()) + ")";
+    float x = 7.0f, want_x = 7.0f;
+    int k = 7, want_k = 7;
+    const int st = ff::read_real_field(f, x), want_st = ff::read(f, fmt_f, {want_x}).iostat;
+    ASSERT_EQ(st != 0, want_st != 0) << "'" << f << "'";
+    if (st == 0) ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << "'" << f << "' read " << x << " for " << want_x;
+    const int sti = ff::read_int_field(f, k), want_sti = ff::read(f, fmt_i, {want_k}).iostat;
+    ASSERT_EQ(sti != 0, want_sti != 0) << "'" << f << "'";
+    if (sti == 0) ASSERT_EQ(k, want_k) << "'" << f << "'";
+  }
 }
 
 // ---------------------------------------------------------------- golden table

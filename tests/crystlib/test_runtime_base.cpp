@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "crystlib/farray.h"
@@ -90,6 +91,63 @@ TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
   t(300, 40) = "x";
   t.zero_fill();
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& x) { return x.empty(); }));
+}
+
+// Class elements are built when first reached: until then an element reads
+// as T{}, a written one keeps its value through copies, moves and later
+// reads, zero_fill makes every one T{} again, a walk over data() finds every
+// element built, and each built element is destroyed once.
+namespace {
+struct counted {
+  static inline int alive = 0;
+  std::string text = "new";
+  counted() { ++alive; }
+  counted(const counted& o) : text(o.text) { ++alive; }
+  counted& operator=(const counted&) = default;
+  ~counted() { --alive; }
+  bool operator==(const counted& o) const { return text == o.text; }
+};
+}  // namespace
+
+TEST(FArray, ClassElementsAreBuiltWhenReached) {
+  {
+    farray<counted, 2> a(200, 300);
+    EXPECT_EQ(counted::alive, 0);
+    a(7, 9).text = "seven";
+    a(200, 300).text = "last";
+    EXPECT_EQ(counted::alive, 2);
+    EXPECT_EQ(a(7, 9).text, "seven");
+    EXPECT_EQ(std::as_const(a)(1, 1).text, "new");
+    EXPECT_EQ(counted::alive, 3);
+
+    farray<counted, 2> b = a;  // the built elements copied, the rest still to build
+    EXPECT_EQ(counted::alive, 6);
+    EXPECT_EQ(b(7, 9).text, "seven");
+    EXPECT_EQ(b(200, 300).text, "last");
+    EXPECT_EQ(b(8, 9).text, "new");
+    EXPECT_TRUE(a == b);
+    b(8, 9).text = "other";
+    EXPECT_FALSE(a == b);
+
+    farray<counted, 2> c = std::move(b);
+    EXPECT_EQ(c(8, 9).text, "other");
+    const auto walked = std::count_if(c.begin(), c.end(), [](const counted& x) { return x.text == "new"; });
+    EXPECT_EQ(walked, 200 * 300 - 3);
+
+    a.zero_fill();
+    EXPECT_EQ(a(7, 9).text, "new");
+    EXPECT_EQ(a(200, 300).text, "new");
+    a.fill(counted());
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](const counted& x) { return x.text == "new"; }));
+    a.deallocate();
+    c.allocate(3, 3);
+    EXPECT_EQ(c(2, 2).text, "new");
+  }
+  EXPECT_EQ(counted::alive, 0);
+  farray<std::string, 1> t(fb{-5, 5});
+  t(-5) = std::string(100, 'x');  // a text of its own memory
+  t = std::string("all");
+  EXPECT_EQ(t(5), "all");
 }
 
 #ifdef FARRAY_BOUNDS_CHECK
