@@ -2,6 +2,7 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,6 +80,10 @@ TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
     farray<double, 1> d = c;
     EXPECT_EQ(d(n), 2.0);
   }
+  // The allocator may hand back, still resident, memory that earlier tests
+  // freed: their free pages go back to the system first, so that the pages
+  // counted below are the array's own.
+  malloc_trim(0);
   farray<float, 2> big(1 << 20, 4);  // 16 MB
   const std::size_t pages = big.size() * sizeof(float) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   EXPECT_LT(resident_pages(big.data(), big.size() * sizeof(float)), pages / 8);
