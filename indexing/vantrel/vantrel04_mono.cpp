@@ -381,6 +381,19 @@ class sub_group {
     }
   }
 
+  // Line j at level L - 1: its window in exact integers (a candidate whose
+  // bounds meet lo <= lo_top && hi >= hi_bottom, i.e. lo - idq <= iq <= hi +
+  // idq, passes) and the parent's candidates on it.
+  struct line_view {
+    i64 lo_top, hi_bottom;
+    const int *h, *k, *l;
+  };
+  line_view parent_line(int j) const {
+    const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+    const std::size_t from = cand_index::at(j, 1, level_ - 1);
+    return {iq + idq, iq - idq, baf.cand_h.data() + from, baf.cand_k.data() + from, baf.cand_l.data() + from};
+  }
+
   // The joint test of the sub-boxes that the search would test at level L
   // (those its volume, ordering and explored-region tests let through; the
   // near-solution test depends on the solutions still to come and is left
@@ -419,13 +432,7 @@ class sub_group {
     int emptied[16] = {};
     for (int m = 0; m < n && alive != 0; ++m) {
       const int j = lines[m], np = counts[m];
-      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
-      // lo - idq <= iq && iq <= hi + idq, in exact integers.
-      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
-      const std::size_t from = cand_index::at(j, 1, level - 1);
-      const int* src_h = baf.cand_h.data() + from;
-      const int* src_k = baf.cand_k.data() + from;
-      const int* src_l = baf.cand_l.data() + from;
+      const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       for (int i = 0; i < np && open != 0; ++i) {
         const std::uint32_t before = open;
@@ -617,12 +624,7 @@ class sub_group {
         want |= 1u << c;
         start = std::min(start, int(first_[c][j]));
       }
-      const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
-      const i64 lo_top = iq + idq, hi_bottom = iq - idq;
-      const std::size_t from = cand_index::at(j, 1, level_ - 1);
-      const int* src_h = baf.cand_h.data() + from;
-      const int* src_k = baf.cand_k.data() + from;
-      const int* src_l = baf.cand_l.data() + from;
+      const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
         const i64 hl = i64(h) * l;
