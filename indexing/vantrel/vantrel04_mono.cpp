@@ -394,6 +394,35 @@ class sub_group {
     return {iq + idq, iq - idq, baf.cand_h.data() + from, baf.cand_k.data() + from, baf.cand_l.data() + from};
   }
 
+  // Of the sub-boxes in `among`, those for which candidate (h, k, l) passes
+  // the window [hi_bottom, lo_top] of its line (the box test's bounds in
+  // exact integers; the corner plans for h l < 0).
+  [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, i64 lo_top,
+                                                      i64 hi_bottom) {
+    std::uint32_t mask = 0;
+    const i64 hl = i64(h) * l;
+    if (hl >= 0) {
+      const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+      for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
+        const int c = std::countr_zero(rest);
+        const mono_box& x = box_[c];
+        const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
+        const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
+        if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
+      }
+      return mask;
+    }
+    plan_block* b = block(h, l);
+    for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      i64 lo, hi;
+      if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
+      else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
+      if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
+    }
+    return mask;
+  }
+
   // The joint test of the sub-boxes that the search would test at level L
   // (those its volume, ordering and explored-region tests let through; the
   // near-solution test depends on the solutions still to come and is left
@@ -437,28 +466,7 @@ class sub_group {
       for (int i = 0; i < np && open != 0; ++i) {
         const std::uint32_t before = open;
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const i64 hl = i64(h) * l;
-        if (hl >= 0) {
-          const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
-          for (std::uint32_t rest = open; rest != 0; rest &= rest - 1) {
-            const int c = std::countr_zero(rest);
-            const mono_box& x = box_[c];
-            const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
-            const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-            if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
-          }
-          for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
-            first_[std::countr_zero(found)][j] = std::int16_t(i);
-          continue;
-        }
-        plan_block* b = block(h, l);
-        for (std::uint32_t rest = open; rest != 0; rest &= rest - 1) {
-          const int c = std::countr_zero(rest);
-          i64 lo, hi;
-          if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
-          else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
-          if (lo <= lo_top && hi >= hi_bottom) open &= ~(1u << c);
-        }
+        open &= ~passing(h, k, l, open, lo_top, hi_bottom);
         for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
           first_[std::countr_zero(found)][j] = std::int16_t(i);
       }
@@ -627,27 +635,7 @@ class sub_group {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const i64 hl = i64(h) * l;
-        std::uint32_t mask = 0;
-        if (hl >= 0) {
-          const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
-          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
-            const int c = std::countr_zero(rest);
-            const mono_box& x = box_[c];
-            const i64 lo = h2 * x.ia_min + k2 * x.ib_min + l2 * x.ic_min - hl * x.icos_max;
-            const i64 hi = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
-            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
-          }
-        } else {
-          plan_block* b = block(h, l);
-          for (std::uint32_t rest = want; rest != 0; rest &= rest - 1) {
-            const int c = std::countr_zero(rest);
-            i64 lo, hi;
-            if (b == nullptr) apply_plan(plan_oblique(box_[c], h, l), box_[c], k, lo, hi);
-            else apply_plan(plan_in(*b, c, h, l), box_[c], k, lo, hi);
-            if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
-          }
-        }
+        const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
         if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
       }
     }
