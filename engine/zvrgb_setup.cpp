@@ -64,8 +64,6 @@ namespace {
 
 using detail::split_code;
 
-constexpr float two_pi2 = 19.7392101f;
-
 void screen(std::string_view fmt, ff::out_list items) { io::mess_cons(ff::write(fmt, items)); }
 void listing(std::string_view fmt, ff::out_list items) { ff::write_unit(lun_listing, fmt, items); }
 void both(std::string_view fmt, ff::out_list items) {
