@@ -618,6 +618,18 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     for (const auto& e : fs::directory_iterator("."))
       EXPECT_EQ(e.path().filename().string().find(".olmira-part"), std::string::npos) << e.path();
   }
+  {
+    // A control file whose lines hold bytes of a binary file: the name it
+    // gives for the reflection file is shown escaped, with where it was read.
+    rc::scratch_dir dir("olmira_fault_binary");
+    rc::write_file("bin.red", "t\nINPUT \x01zz\x1b[2J\nCODE  o\x07\n");
+    std::string console;
+    EXPECT_EQ(run_olmira("bin", &console), 1);
+    EXPECT_NE(console.find(" => Code of the output file: o\\x07"), std::string::npos) << console;
+    EXPECT_NE(console.find(" => File: \\x01zz\\x1B[2J not found! (the name on line 2 of bin.red)"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  }
   // A missing control file.
   rc::scratch_dir dir("olmira_fault_control");
   std::string console;
