@@ -692,6 +692,12 @@ bool read_reflections() {
     }
   }
   un::close_unit(lun_hkl);
+  // A map of no reflection is zero everywhere: an empty file (or one of
+  // headings only) is refused.
+  if (nref == 0) {
+    fail(rc::refusal(rc::place{file_hkl, 0, {}}, "the reflection file holds no reflection"));
+    return false;
+  }
   if (nref > 0) {
     hmin = hmax = reflections(1).h;
     kmin = kmax = reflections(1).k;

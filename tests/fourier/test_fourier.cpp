@@ -383,6 +383,16 @@ TEST_F(FourierRun, ReflectionFileRules) {
   EXPECT_FLOAT_EQ(fp::smin, 0.13f);
   EXPECT_NEAR(fp::smax, std::sqrt(2.0f) / 8.0f, 1e-6);
   EXPECT_EQ(fp::nref_used, 2);  // s of (1 1 0) and (1 0 1); 0.125 of the others lies below
+  // A file of no reflection (empty, headings only, or 0 0 0 first) gives no
+  // map: refused, naming the file (an all-zero map was written).
+  for (const char* text : {"", "t1\nt2\n", " 0 0 0 0 0 0\n 1 0 0 1 1 0\n"}) {
+    write_file("e.hkl", text);
+    fs::remove("t.bin");
+    EXPECT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou e.hkl\nfile bin\n"), 1) << text;
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: e.hkl: the reflection file holds no reflection"), std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists("t.bin")) << text;
+  }
 }
 
 TEST_F(FourierRun, GridRule) {
