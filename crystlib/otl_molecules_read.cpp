@@ -6,6 +6,7 @@
 #include <new>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_molecules.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
@@ -230,6 +231,16 @@ class mole_block_reader {
 
       const numbers num(rest);
       if (num.n > 8) return fail("Error reading the atoms in the molecule: " + name);
+      // A word that is no number among the three coordinates ("0.2x93" for
+      // 0.2593) would leave the atom at the origin: refused with its line. A
+      // word after the coordinates still ends the numbers, and a comment is
+      // no value.
+      if (string_utilities::err_string && num.n < 3) {
+        const words w(rest);
+        const std::string& unread = num.n < w.n ? w(num.n + 1) : std::string();
+        if (!unread.empty() && unread[0] != '!' && unread[0] != '#')
+          return fail("Error reading the atoms in the molecule: " + name + ": " + escape_control(rtrim(line)));
+      }
       auto value = [&](int k) { return k <= num.n ? num.v[static_cast<std::size_t>(k - 1)] : 0.0f; };
       auto refer = [&](int k) { return k <= num.n ? num.iv[static_cast<std::size_t>(k - 1)] : 0; };
       for (int k = 1; k <= 3; ++k) {

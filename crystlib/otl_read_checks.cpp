@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "crystlib/ftext.h"
+
 namespace crystlib::read_checks {
 
 namespace {
@@ -35,9 +37,13 @@ std::string refusal(const place& at, std::string_view what) {
     std::string t = at.text;
     while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
     if (t.size() > 132) t = t.substr(0, 132) + "...";
+    for (char& c : t)
+      if (c == '\t') c = ' ';
     m += ": \"" + t + "\"";
   }
-  return m;
+  // A binary or damaged file puts control bytes into the line and into what
+  // was read of it: the message shows them as \xNN, never raw.
+  return escape_control(m);
 }
 
 std::string check_range(const place& at, std::string_view quantity, double v, double lo, double hi) {

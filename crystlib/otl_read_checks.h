@@ -22,7 +22,8 @@ struct place {
 
 // The refusal text: "<file>, line <n>: <what>: "<text>"" (the file, the
 // line part or the quote left out when the name is empty, the line number 0
-// or the text empty).
+// or the text empty). Tabs of the text become blanks; control bytes are
+// written as \xNN.
 std::string refusal(const place& at, std::string_view what);
 
 // Empty when v is finite and lo <= v <= hi; otherwise the refusal naming the

@@ -202,6 +202,16 @@ void findfmt_err(std::string_view line, int position) {
   } else {
     set_message_line(1, " FMT decode error number:" + int_field(e, 2));
   }
+  // The line as it is quoted: a control byte (a binary or damaged file) is
+  // shown as '?' and a tab as a blank, one column each, so that the caret
+  // still points at the field and the message carries no control byte.
+  std::string shown(line);
+  for (char& c : shown) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t') c = ' ';
+    else if (b < 32 || b == 127) c = '?';
+  }
+  line = shown;
   const int m = std::max(1, len_trim(line));
   if (m <= message_line_length - 3) {
     Mess_FindFMT.nlines = 2;

@@ -59,6 +59,12 @@ bool refused(const std::string& message) {
   return true;
 }
 
+// Refuses the line being read (input_place): the message names the file and
+// the line and quotes it.
+void fail_here(std::string_view text) { fail(rc::refusal(input_place, text)); }
+// Refuses the input file as a whole (an instruction it lacks).
+void fail_in_file(std::string_view text) { fail(rc::refusal(rc::place{file_inp, 0, {}}, text)); }
+
 // The largest number a value of the input may hold where no narrower bound
 // applies: coordinates, limits and factors all lie far below.
 constexpr double max_input_value = 1.0e6;
@@ -137,7 +143,7 @@ bool matrix_row(int row) {
   if (refused(rc::check_line_numbers(input_place, "the rows of the transformation matrix", max_input_value))) return false;
   numbers n(crystlib::cut(trim(line), 80));
   if (n.n != 3) {
-    fail("Invalid format for transformation U matrix");
+    fail_here("Invalid format for transformation U matrix");
     return false;
   }
   for (int j = 1; j <= 3; ++j) tran_u(row, j) = n.v[j];
@@ -279,7 +285,7 @@ void open_files() {
   // names as typed.
   if (const std::string found = un::find_any_case(file_inp); !found.empty()) file_inp = found;
   if (!un::file_exists(un::native_path(file_inp))) {
-    im::error_message("Input Control File does not exist");
+    im::error_message("Input Control File does not exist: " + rtrim(file_inp));
     err_four = 1;
     return;
   }
@@ -325,7 +331,7 @@ void load_data() {
     ++input_place.line;
     input_place.text = raw;
     if (ios > 0) {
-      fail("Reading instructions on Input File");
+      fail_here("Reading instructions on Input File");
       return;
     }
     std::string line = trim(crystlib::cut(raw, 80));
@@ -339,15 +345,15 @@ void load_data() {
       title = rest.empty() ? " !****  Fourier Maps Calculations Program ****!" : crystlib::cut(rest, 80);
     } else if (key == "cell") {
       numbers n(rest);
-      if (n.n != 6) return fail("Cell Parameters in Input File");
+      if (n.n != 6) return fail_here("Cell Parameters in Input File");
       if (refused(rc::check_cell(input_place, &n.v[1], &n.v[4]))) return;
       ct::init_err_crys();
       ct::set_crystal_cell(crystlib::vec3f{n.v[1], n.v[2], n.v[3]}, crystlib::vec3f{n.v[4], n.v[5], n.v[6]}, cell);
-      if (ct::Err_Crys) return fail(crystlib::cut(ct::Err_Mess_Crys, 150));
+      if (ct::Err_Crys) return fail_here(crystlib::cut(ct::Err_Mess_Crys, 150));
       cell_given = 1;
     } else if (key == "f000") {
       numbers n(rest);
-      if (n.n >= 3) return fail("F000 Parameters in Input File");
+      if (n.n >= 3) return fail_here("F000 Parameters in Input File");
       // Both print in F10.3 fields of the listing.
       if (n.n >= 1 && refused(rc::check_range(input_place, "F000", n.v[1], -999999.0, 999999.0))) return;
       if (n.n == 2 && refused(rc::check_range(input_place, "the scale", n.v[2], -999999.0, 999999.0))) return;
@@ -356,14 +362,14 @@ void load_data() {
     } else if (key == "spgr") {
       spg_symbol = su::u_case(crystlib::cut(rest, 12));
       cs::set_spacegroup(spg_symbol, spg);
-      if (cs::Err_Symm) return fail(crystlib::cut(cs::Err_Mess_Symm, 150));
+      if (cs::Err_Symm) return fail_here(crystlib::cut(cs::Err_Mess_Symm, 150));
       spgr_given = 1;
     } else if (key == "atom") {
       std::string r = rest;
       const std::string label = next_word(r);
-      if (label.empty() || is_number(label)) return fail("Name of the atom not found");
+      if (label.empty() || is_number(label)) return fail_here("Name of the atom not found");
       numbers n(r);
-      if (n.n < 3) return fail("Coordinates of the atom are wrong");
+      if (n.n < 3) return fail_here("Coordinates of the atom are wrong");
       add_atom(crystlib::cut(label, 4), n, "You have exceeded the maximum number of atoms, skipping...");
       if (err_four != 0) return;
       atoms_given = 1;
@@ -377,9 +383,9 @@ void load_data() {
       else if (kind == "patt") {
         if (kind2 == "fosq") map_type = 4;
         else if (kind2 == "fcsq") map_type = 5;
-        else return fail("Patterson type wrong");
+        else return fail_here("Patterson type wrong");
       } else if (kind == "aabb" || kind == "user") map_type = 6;
-      else return fail("Fourier Synthesis Type Wrong");
+      else return fail_here("Fourier Synthesis Type Wrong");
       type_given = 1;
     } else if (key == "tran") {
       tran_given = 1;
@@ -399,7 +405,7 @@ void load_data() {
         } else if (n.n == 0) {
           if (!matrix_row(1) || !matrix_row(2) || !matrix_row(3)) return;
         } else {
-          return fail("In U transformation matrix");
+          return fail_here("In U transformation matrix");
         }
       }
     } else if (key == "refl") {
@@ -408,28 +414,28 @@ void load_data() {
       numbers n(r);
       if (refused(rc::check_line_numbers(input_place, "the reflection limits", max_input_value))) return;
       if (sub == "sran") {
-        if (n.n != 2) return fail("You must write the values for (Smax-Smin) range");
+        if (n.n != 2) return fail_here("You must write the values for (Smax-Smin) range");
         smin = std::min(n.v[1], n.v[2]);
         smax = std::max(n.v[1], n.v[2]);
         smin_given = smax_given = 1;
       } else if (sub == "smax") {
-        if (n.n != 1) return fail("Write the value for Smax");
+        if (n.n != 1) return fail_here("Write the value for Smax");
         smax = n.v[1];
         smax_given = 1;
       } else if (sub == "smin") {
-        if (n.n != 1) return fail("Write the value for Smin");
+        if (n.n != 1) return fail_here("Write the value for Smin");
         smin = n.v[1];
         smin_given = 1;
       } else if (sub == "sigm") {
-        if (n.n != 1) return fail("Write the value for Sigma");
+        if (n.n != 1) return fail_here("Write the value for Sigma");
         sigma_factor = n.v[1];
       } else {
-        return fail("In reflections limits");
+        return fail_here("In reflections limits");
       }
       refl_given = 1;
     } else if (key == "grid") {
       numbers n(rest);
-      if (n.n != 3) return fail("In Grid values");
+      if (n.n != 3) return fail_here("In Grid values");
       if (refused(rc::check_line_numbers(input_place, "the grid counts", 2147483647.0))) return;
       nx = n.iv[1];
       ny = n.iv[2];
@@ -439,10 +445,10 @@ void load_data() {
       col_h = col_k = col_l = col_fo = col_fc = col_si = col_ph = col_a = col_b = 0;
       std::string r = rest;
       int i = 0;
-      if (trim(r).empty()) return fail("You are using an incorrect format for reading data...");
+      if (trim(r).empty()) return fail_here("You are using an incorrect format for reading data...");
       while (!trim(r).empty()) {
         ++i;
-        if (i > 15) return fail("In the format instructions");
+        if (i > 15) return fail_here("In the format instructions");
         const std::string w = crystlib::pad(lower(crystlib::cut(next_word(r), 5)), 2).substr(0, 2);
         if (w == "h ") col_h = i;
         else if (w == "k ") col_k = i;
@@ -453,7 +459,7 @@ void load_data() {
         else if (w == "ph") col_ph = i;
         else if (w == "a ") col_a = i;
         else if (w == "b ") col_b = i;
-        else return fail("In the format instructions");
+        else return fail_here("In the format instructions");
       }
       columns_given = 1;
     } else if (key == "file") {
@@ -468,7 +474,7 @@ void load_data() {
         file_hkl = name;
         if (!name.empty()) {
           if (const std::string found = un::find_any_case(name); !found.empty()) file_hkl = found;
-          if (!un::file_exists(un::native_path(file_hkl))) return fail("Opening the HKL - F's Data File");
+          if (!un::file_exists(un::native_path(file_hkl))) return fail_here("Opening the HKL - F's Data File");
           files_code = (files_code == 2 || files_code == 3) ? 3 : 1;
         } else if (files_code == 1) {
           files_code = 0;
@@ -478,9 +484,9 @@ void load_data() {
       } else if (kind.substr(0, 4) == "atom") {
         file_atm = name;
         if (!name.empty()) {
-          if (atoms_given == 1) return fail("Atom directive incompatible with atoms file");
+          if (atoms_given == 1) return fail_here("Atom directive incompatible with atoms file");
           if (const std::string found = un::find_any_case(name); !found.empty()) file_atm = found;
-          if (!un::file_exists(un::native_path(file_atm))) return fail("Opening the ATM Data File");
+          if (!un::file_exists(un::native_path(file_atm))) return fail_here("Opening the ATM Data File");
           files_code = (files_code == 1 || files_code == 3) ? 3 : 2;
         } else if (files_code == 2) {
           files_code = 0;
@@ -488,11 +494,11 @@ void load_data() {
           files_code = 1;
         }
       } else {
-        return fail("In File Directive...");
+        return fail_here("In File Directive...");
       }
     } else if (key == "scan") {
       numbers n(rest);
-      if (n.n != 1) return fail("You need indicate the number of peaks to found...");
+      if (n.n != 1) return fail_here("You need indicate the number of peaks to found...");
       if (refused(rc::check_range(input_place, "the number of peaks", n.v[1], -max_scan_peaks, max_scan_peaks))) return;
       npeaks = n.iv[1];
       scan_given = 1;
@@ -509,15 +515,15 @@ void load_data() {
           dist_min = std::min(n.v[1], n.v[2]);
           dist_max = std::max(n.v[1], n.v[2]);
         } else if (n.n != 0) {
-          return fail("In List Dist values");
+          return fail_here("In List Dist values");
         }
       } else {
-        return fail("In List Directive...");
+        return fail_here("In List Directive...");
       }
     } else if (key == "end" && word.size() == 3) {
       break;
     } else {
-      return fail("Unknown command name: " + word.substr(0, 4));
+      return fail_here("Unknown command name: " + word.substr(0, 4));
     }
   }
   // Site multiplicities of the atoms of "atom" lines.
@@ -544,20 +550,20 @@ bool read_atoms_file() {
     input_place.text = raw;
     if (ios > 0) {
       un::close_unit(lun_atm);
-      fail("Reading the Atom File...");
+      fail_here("Reading the Atom File...");
       return false;
     }
     std::string line = crystlib::cut(raw, 80);
     const std::string label = crystlib::cut(next_word(line), 10);
     if (label.empty() || is_number(label)) {
       un::close_unit(lun_atm);
-      fail("Name of the atom not found");
+      fail_here("Name of the atom not found");
       return false;
     }
     numbers n(line);
     if (n.n < 3) {
       un::close_unit(lun_atm);
-      fail("In coordinates of the atom");
+      fail_here("In coordinates of the atom");
       return false;
     }
     add_atom(label, n, "You have exceeded the maximum number of atoms");
@@ -626,7 +632,7 @@ bool read_reflections() {
       ++nshort;
       if (nshort <= 3) continue;
       un::close_unit(lun_hkl);
-      fail("In the Reflections File...");
+      fail_here("In the Reflections File...");
       return false;
     }
     // Indices within an I4 field, values that are finite and within what a
@@ -686,6 +692,12 @@ bool read_reflections() {
     }
   }
   un::close_unit(lun_hkl);
+  // A map of no reflection is zero everywhere: an empty file (or one of
+  // headings only) is refused.
+  if (nref == 0) {
+    fail(rc::refusal(rc::place{file_hkl, 0, {}}, "the reflection file holds no reflection"));
+    return false;
+  }
   if (nref > 0) {
     hmin = hmax = reflections(1).h;
     kmin = kmax = reflections(1).k;
@@ -726,16 +738,16 @@ int auto_grid(float a, int H) {
 
 void testing_data() {
   err_four = 0;
-  if (cell_given == 0) return fail("You must provide cell parameters");
-  if (spgr_given == 0) return fail("You must provide the symbol of the Space Group");
+  if (cell_given == 0) return fail_in_file("You must provide cell parameters");
+  if (spgr_given == 0) return fail_in_file("You must provide the symbol of the Space Group");
   if (files_code == 2 || files_code == 3) {
     if (!read_atoms_file()) return;
   }
   if (atoms_given == 1)
     for (int i = 1; i <= atoms.natoms; ++i) atoms.atom(i).Occ = cs::get_occ_site(atoms.atom(i).X, spg);
-  if (type_given == 0) return fail("You need give the type of Fourier synthesis");
+  if (type_given == 0) return fail_in_file("You need give the type of Fourier synthesis");
   if (!(files_code == 1 || files_code == 3) || trim(file_hkl).empty())
-    return fail("You must provide a Reflections File");
+    return fail_in_file("You must provide a Reflections File");
   // No output may replace an input of the run.
   for (const std::string* out : {&file_pks, &file_bin}) {
     if ((out == &file_pks && scan_given == 0) || (out == &file_bin && bin_given == 0)) continue;

@@ -346,6 +346,15 @@ inline bool prf_plot = false;            // a profile file of a refinement is pl
 inline bool profile_file_plot = false;   // a Rietveld or profile file (formats 100-105) or a plot file is shown
 inline bool zlf_plot = false;            // a profile-fit file is plotted
 inline bool mic_plot = false;            // a microstructure file (MIC, WHP, ASS, IPC) is plotted
+// Marks a profile file of format 100 to 105 as the kind to plot: the format
+// dialog of File > Open a Rietveld file and the command line set it before
+// the file is read, so that the plot draws its observed, calculated and
+// difference profiles and its reflections as such.
+inline void set_profile_plot_kind(int format) {
+  bool* const flags[6] = {&zlf_plot, &prf_plot, &prof_fit_type.jana, &prof_fit_type.rietan, &prof_fit_type.debvin,
+                          &prof_fit_type.cif};
+  if (format >= 100 && format <= 105) *flags[format - 100] = true;
+}
 inline bool multi_counter_data = false;  // raw data of several counters in sections
 inline bool multi_bank_file = false, multi_scan_file = false;
 inline bool pattern_file_data = false;   // read by an ordinary pattern-format reader

@@ -96,9 +96,7 @@ void select_rietveld_format(std::array<std::string, 2>& filter) {
   tp::click_on_ok = 1;
   if (e == 0) return;
   tp::my_rietveld_default_format = e + 99;
-  bool* const flags[6] = {&tp::zlf_plot, &tp::prf_plot, &tp::prof_fit_type.jana, &tp::prof_fit_type.rietan,
-                          &tp::prof_fit_type.debvin, &tp::prof_fit_type.cif};
-  *flags[e - 1] = true;
+  tp::set_profile_plot_kind(e + 99);
 }
 
 // ---- The automatic searches ----

@@ -395,7 +395,10 @@ void ligne_commande(const std::vector<std::string>& items) {
   }
   // A profile file is read as File > Open a Rietveld file reads it.
   const bool profile = format >= 100 && format <= 105;
-  if (profile) tp::Num_file_format = format;
+  if (profile) {
+    tp::Num_file_format = format;
+    tp::set_profile_plot_kind(format);
+  }
   const auto read = micro ? lecture_mic_file : profile ? lecture_rietveld_file : lecture_fichier;
   if (buffer_mode) {
     const int n = nb_patterns;

@@ -115,8 +115,9 @@ bool plain_field(std::string_view f, float& v) {
 // The block layout's intensities: n values, eight a line, each in 7
 // columns followed by a blank (F7.0,1X). This is the bulk of a profile
 // file, so plain fields are read directly; a line holding anything else
-// goes through the general fixed-field reader.
-void read_intensity_block(int n, std::vector<float>& out) {
+// goes through the general fixed-field reader. Returns the number of values
+// read: fewer than n when the file ends or a line cannot be read.
+int read_intensity_block(int n, std::vector<float>& out) {
   out.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0f);
   int i = 0;
   while (i < n && unit1.next < unit1.lines.size()) {
@@ -132,10 +133,11 @@ void read_intensity_block(int n, std::vector<float>& out) {
     if (!plain) {
       std::vector<ff::in_item> items;
       for (int j = 0; j < m; ++j) items.emplace_back(out[static_cast<std::size_t>(i + j)]);
-      if (ff::read(line, "(8(F7.0,1X))", std::span<const ff::in_item>(items)).iostat > 0) return;
+      if (ff::read(line, "(8(F7.0,1X))", std::span<const ff::in_item>(items)).iostat > 0) return i;
     }
     i += m;
   }
+  return i;
 }
 
 // One record read with a status test: false (reported with text) on a bad
@@ -586,10 +588,17 @@ void lecture_fichier_prf_1() {
 
   std::vector<float> yo, yc, pos;
   std::vector<int> codes;
-  read_intensity_block(npts, yo);
-  read_intensity_block(npts, yc);
-  read_ints("(8I10)", nref, 8, codes);
-  read_records("(10F8.3)", nref, 10, {&pos});
+  // A file cut short or damaged inside its blocks is refused: the points and
+  // reflections it lacks would be drawn as zeros.
+  const bool whole = read_intensity_block(npts, yo) == npts && read_intensity_block(npts, yc) == npts &&
+                     read_ints("(8I10)", nref, 8, codes) == nref && read_records("(10F8.3)", nref, 10, {&pos}) == nref;
+  if (!whole) {
+    tp::ier = 1;
+    report("Error reading the observed and calculated profiles and the reflections: the file holds fewer than its " +
+           std::to_string(npts) + " points and " + std::to_string(nref) + " reflections (read up to line " +
+           std::to_string(unit1.next) + ")");
+    return;
+  }
   for (int i = 1; i <= npts; ++i) {
     tp::Y(i, 1) = yo[static_cast<std::size_t>(i - 1)];
     tp::Y(i, 2) = yc[static_cast<std::size_t>(i - 1)];

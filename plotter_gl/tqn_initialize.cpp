@@ -113,6 +113,11 @@ void init_tessivalenv() {
   std::string& suite = pg::preferences.suite_dir;
   if (suite.empty() || !wi::iosdirexists(suite)) {
     suite = cut(platform::os::get_env("TESSIVAL"), 512);
+    // Without the variable the suite's folder is the configuration folder of
+    // every program's one rule, where the windowed engine keeps tessival.dir
+    // (a fresh start warned every time); a variable naming no folder still
+    // warns.
+    if (rtrim(suite).empty()) suite = cut(platform::os::config_directory(), 512);
     if (suite.empty() || !wi::iosdirexists(suite)) {
       wi::wmessagebox(0, "Tessival path not found...", "Warning");
       suite.clear();

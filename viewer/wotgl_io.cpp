@@ -13,6 +13,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
@@ -81,6 +82,38 @@ struct reader {
   std::vector<std::string> lines;
   std::size_t next = 0;  // the line to read next
   quaternion* rotation = nullptr;
+  std::string file;  // the scene file's name, for the refusal of a line
+
+  // A line whose values cannot be drawn (not finite, or beyond what a cell or
+  // a position can be): the first refusal is the message of the reading,
+  // naming the file and the line.
+  bool refused(const std::string& message) {
+    if (message.empty()) return false;
+    if (read_message.empty()) read_message = " " + message;
+    return true;
+  }
+  crystlib::read_checks::place here() const {
+    return {file, static_cast<int>(next), next >= 1 && next <= lines.size() ? lines[next - 1] : std::string()};
+  }
+  // A cell line that cannot be used reads as one that cannot be read: finite
+  // lengths from 0.1 to a million angstroms (a scene may show a wide one) and
+  // the angles of a cell.
+  bool cell_refused(const vec3f& l, const vec3f& a) {
+    static const char* const names[3] = {"a", "b", "c"};
+    for (int k = 1; k <= 3; ++k)
+      if (refused(crystlib::read_checks::check_range(here(), std::string("the cell length ") + names[k - 1], l(k),
+                                                     crystlib::read_checks::min_cell_length, 1.0e6)))
+        return true;
+    const float lengths[3] = {1, 1, 1}, angles[3] = {a(1), a(2), a(3)};
+    return refused(crystlib::read_checks::check_cell(here(), lengths, angles));
+  }
+  // An atom's position in cells: within the thousand cells a box may span.
+  bool position_refused(const vec3f& x) {
+    for (int k = 1; k <= 3; ++k)
+      if (refused(crystlib::read_checks::check_range(here(), "a coordinate of the atom", x(k), -1000.0, 1000.0)))
+        return true;
+    return false;
+  }
 
   colour4 colour{0, 0, 0, 1};
   float radius = 1.0f;
@@ -288,7 +321,7 @@ void reader::one_line(const std::string& line) {
   }
   if (const auto p = after(up, "CELL")) {
     vec3f l{}, a{};
-    if (values(line, *p, {l(1), l(2), l(3), a(1), a(2), a(3)})) {
+    if (values(line, *p, {l(1), l(2), l(3), a(1), a(2), a(3)}) && !cell_refused(l, a)) {
       mx::define_cell(l, a);
       if (mx::current_cell) {
         mx::current_cell->nodisplay = hidden;
@@ -304,7 +337,7 @@ void reader::one_line(const std::string& line) {
     if (const auto p = after(up, "ATOM")) {
       std::string label, symbol;
       vec3f x{};
-      if (values(line, *p, {label, symbol, x(1), x(2), x(3)})) {
+      if (values(line, *p, {label, symbol, x(1), x(2), x(3)}) && !position_refused(x)) {
         if (!radius_at) radius = wotgl_atomic_table::get_radius_from_symbol(wotgl_glatom::fixed_text(symbol, 2));
         wotgl_atom_tree::push_atom(label, symbol, x, radius, hidden, line_colour);
       }
@@ -353,7 +386,7 @@ void reader::one_line(const std::string& line) {
     ++matoms_met;
     std::string label, symbol;
     vec3f x{};
-    if (values(line, *p, {label, symbol, x(1), x(2), x(3)})) {
+    if (values(line, *p, {label, symbol, x(1), x(2), x(3)}) && !position_refused(x)) {
       p_label = label;
       p_symbol = symbol;
       p_xyz = x;
@@ -396,6 +429,7 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
   read_message.clear();
   if (rotation) *rotation = {1, 0, 0, 0};
   r.rotation = rotation;
+  r.file = crystlib::trim(std::string(file_name));
   while (r.next < r.lines.size()) {
     const std::string& line = r.lines[r.next++];
     r.one_line(line);

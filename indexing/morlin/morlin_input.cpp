@@ -396,6 +396,10 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     if (!st) reading_error(input_file_name, line_number);
     if (!std::isfinite(position))
       refuse_value(input_file_name, line_number, line, "THE LINE POSITION IS NOT A FINITE NUMBER");
+    // No kind of position (an angle, a d, a sine square) comes near a
+    // million; the listing's field holds it.
+    if (position > 1.0e6f)
+      refuse_value(input_file_name, line_number, line, "THE LINE POSITION IS ABOVE 1000000");
     ++N;
     if (N > max_obs_lines) {
       too_many = true;
@@ -486,8 +490,14 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
       case 4: s = 0.25f * WAVE * WAVE / (x * x); break;
       default: s = 0.25f * WAVE * WAVE * x; break;
     }
+    // An angle beyond its half turn (2theta above 180 degrees, theta above 90)
+    // is no diffraction line, though its sine square may lie in (0, 1).
+    const float half_turn = CHOICE == 3 ? 180.0f : CHOICE == 2 ? 90.0f : 0.0f;
+    if (half_turn > 0.0f && x > half_turn)
+      refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
+                   "THE LINE POSITION " + range_text(x) + " IS AN ANGLE BEYOND " + range_text(half_turn) + " DEGREES");
     // A position that gives no sin^2(theta) in (0, 1) is no diffraction line
-    // (a d not above half the wavelength, an angle of 180 degrees or more).
+    // (a d not above half the wavelength, an angle of 180 degrees).
     if (!(s > 0.0f && s < 1.0f))
       refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
                    "THE LINE POSITION GIVES SIN**2(THETA) = " + range_text(s) + ", OUTSIDE (0, 1)");

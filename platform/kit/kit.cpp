@@ -225,9 +225,10 @@ backend& be() {
     }
     // The log reaches its file also when the program ends from a call-back.
     if (!s.log_file.empty()) std::atexit(flush_log);
-    if (!script.empty()) {
+    if (!script.empty() || choice == "script") {
       // A script that runs out or does not fit ends the program with its
-      // message and status 2, never with a hang or a bare abort.
+      // message and status 2, never with a hang or a bare abort; so does a
+      // headless run given no script, whose first question finds none.
       std::set_terminate([] {
         if (auto e = std::current_exception()) {
           try {

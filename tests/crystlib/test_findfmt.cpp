@@ -235,6 +235,19 @@ TEST(FindFmt, ErrorsWithoutCaret) {
   EXPECT_EQ(Mess_FindFMT.nlines, 2);  // codes 0 and -1 write nothing
 }
 
+// Control bytes of the line (a binary file read as a control file) are
+// quoted as '?' and tabs as blanks, one column each: the caret stays on the
+// field.
+TEST(FindFmt, ControlBytesAreQuotedAsQuestionMarks) {
+  std::string fmt;
+  ASSERT_GT(scan("1\t2 \x01\x1b", "iii", fmt), 0);
+  const std::string quoted = Mess_FindFMT.txt(2);
+  EXPECT_EQ(quoted, " '1 2 ??'");
+  EXPECT_EQ(Mess_FindFMT.txt(3), " -----^");
+  for (int i = 1; i <= Mess_FindFMT.nlines; ++i)
+    for (char c : Mess_FindFMT.txt(i)) EXPECT_GE(static_cast<unsigned char>(c), 32u) << i;
+}
+
 // A line of 200 characters with an error at column 150: shown without
 // apostrophes, cut to the 132 columns of a message line with its caret line.
 TEST(FindFmt, LongLineIsShownCut) {

@@ -96,6 +96,10 @@ TEST(ReadMolecule, MessagesOfTheBlockInMemory) {
       // A negative reference is no atom.
       {{"MOLE 4 w Z", "C1 C", "C2 C 1.5", "C3 C 1.5 109.5 0 1 2", "C4 C 1.5 109.5 60 -1 2 1"},
        "The Z-matrix connectivity is wrong: 1.5 109.5 60 -1 2 1"},
+      // A value that is no number: the line quoted (the atom went to the origin).
+      {{"MOLE 1 w C", "O1 O 0.2x93 0.5 0.5"}, "Error reading the atoms in the molecule: w: O1 O 0.2x93 0.5 0.5"},
+      {{"MOLE 1 w C", "O1 O 0.1 0.5 O.5 0 0 0 0.8 1"},
+       "Error reading the atoms in the molecule: w: O1 O 0.1 0.5 O.5 0 0 0 0.8 1"},
       {{"MOLE 1 w C", "O1 O 0 0 0 vary"}, "Error reading the refinement codes of atoms in the molecule: w"},
       {{"MOLE 1 w C", "O1 O 0 0 0 vary", "1 1 1 1"}, "Error reading the refinement codes of atoms in the molecule: w"},
   };

@@ -256,51 +256,58 @@ TEST_F(FourierRun, NaclObservedDifferenceAndPattersonMaps) {
   EXPECT_NE(read_file("t.fout").find("Type: Patterson (Fo) "), std::string::npos);
 }
 
-// One instruction changed in a valid input: one message each, the error ending.
+// One instruction changed in a valid input: one message each, naming the file
+// and the line it refuses (quoted), the error ending.
 TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
   write_file("t.hkl", P1_hkl);
   write_file("a.atm", "Na 0 0 0\n");
   const std::string base = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n";
+  // place: where the message says the fault is ("t.inp, line 5" is the
+  // added instruction's line, "t.inp" the file as a whole).
   const struct {
     std::string extra;
+    std::string place;
     std::string message;
   } table[] = {
-      {"cell 1 2 3\n", "Cell Parameters in Input File"},
-      {"f000 1 2 3\n", "F000 Parameters in Input File"},
-      {"endx\n", "Unknown command name: endx"},
-      {"# comment\n", "Unknown command name: #"},
-      {"atom 12 0 0 0\n", "Name of the atom not found"},
-      {"atom Na 0 0\n", "Coordinates of the atom are wrong"},
-      {"four patt\n", "Patterson type wrong"},
-      {"four xxxx\n", "Fourier Synthesis Type Wrong"},
-      {"tran matr 1 0\n", "In U transformation matrix"},
-      {"tran matr\n1 0 0\n0 1\n", "Invalid format for transformation U matrix"},
-      {"refl sran 0.1\n", "You must write the values for (Smax-Smin) range"},
-      {"refl smax\n", "Write the value for Smax"},
-      {"refl smin 1 2\n", "Write the value for Smin"},
-      {"refl sigm\n", "Write the value for Sigma"},
-      {"refl xxxx 1\n", "In reflections limits"},
-      {"grid 8 8\n", "In Grid values"},
-      {"form hk l\n", "In the format instructions"},
-      {"form\n", "You are using an incorrect format for reading data..."},
-      {"file fou missing.hkl\n", "Opening the HKL - F's Data File"},
-      {"file fou\n", "You must provide a Reflections File"},
-      {"file xxx\n", "In File Directive..."},
-      {"atom Na 0 0 0\nfile atom a.atm\n", "Atom directive incompatible with atoms file"},
-      {"file atom none.atm\n", "Opening the ATM Data File"},
-      {"scan\n", "You need indicate the number of peaks to found..."},
-      {"scan 0\n", "Number of peaks to found is zero"},
-      {"list xxxx\n", "In List Directive..."},
-      {"list dist 1\n", "In List Dist values"},
-      {"spgr X 9 q\n", " Not a Hall symbol: \"X 9 Q\" (it begins with no lattice letter"},
+      {"cell 1 2 3\n", "t.inp, line 5", "Cell Parameters in Input File: \"cell 1 2 3\""},
+      {"f000 1 2 3\n", "t.inp, line 5", "F000 Parameters in Input File"},
+      {"endx\n", "t.inp, line 5", "Unknown command name: endx: \"endx\""},
+      {"# comment\n", "t.inp, line 5", "Unknown command name: #"},
+      {"atom 12 0 0 0\n", "t.inp, line 5", "Name of the atom not found"},
+      {"atom Na 0 0\n", "t.inp, line 5", "Coordinates of the atom are wrong"},
+      {"four patt\n", "t.inp, line 5", "Patterson type wrong"},
+      {"four xxxx\n", "t.inp, line 5", "Fourier Synthesis Type Wrong"},
+      {"tran matr 1 0\n", "t.inp, line 5", "In U transformation matrix"},
+      {"tran matr\n1 0 0\n0 1\n", "t.inp, line 7", "Invalid format for transformation U matrix: \"0 1\""},
+      {"refl sran 0.1\n", "t.inp, line 5", "You must write the values for (Smax-Smin) range"},
+      {"refl smax\n", "t.inp, line 5", "Write the value for Smax"},
+      {"refl smin 1 2\n", "t.inp, line 5", "Write the value for Smin"},
+      {"refl sigm\n", "t.inp, line 5", "Write the value for Sigma"},
+      {"refl xxxx 1\n", "t.inp, line 5", "In reflections limits"},
+      {"grid 8 8\n", "t.inp, line 5", "In Grid values"},
+      {"form hk l\n", "t.inp, line 5", "In the format instructions"},
+      {"form\n", "t.inp, line 5", "You are using an incorrect format for reading data..."},
+      {"file fou missing.hkl\n", "t.inp, line 5", "Opening the HKL - F's Data File: \"file fou missing.hkl\""},
+      {"file fou\n", "t.inp", "You must provide a Reflections File"},
+      {"file xxx\n", "t.inp, line 5", "In File Directive..."},
+      {"atom Na 0 0 0\nfile atom a.atm\n", "t.inp, line 6", "Atom directive incompatible with atoms file"},
+      {"file atom none.atm\n", "t.inp, line 5", "Opening the ATM Data File"},
+      {"scan\n", "t.inp, line 5", "You need indicate the number of peaks to found..."},
+      {"scan 0\n", "", "Number of peaks to found is zero"},
+      {"list xxxx\n", "t.inp, line 5", "In List Directive..."},
+      {"list dist 1\n", "t.inp, line 5", "In List Dist values"},
+      {"spgr X 9 q\n", "t.inp, line 5", " Not a Hall symbol: \"X 9 Q\" (it begins with no lattice letter"},
+      // Bytes of a binary file are quoted as escapes, never raw.
+      {std::string("\x01\x02zz\x7f\n"), "t.inp, line 5", "Unknown command name: \\x01\\x02zz: \"\\x01\\x02zz\\x7F\""},
   };
   for (const auto& t : table) {
     EXPECT_EQ(run(base + t.extra), 1) << t.extra;
     const std::string fout = read_file("t.fout");
-    EXPECT_NE(fout.find(" **** ERROR: " + t.message), std::string::npos) << t.extra << fout;
+    const std::string at = t.place.empty() ? "" : t.place + ": ";
+    EXPECT_NE(fout.find(" **** ERROR: " + at + t.message), std::string::npos) << t.extra << fout;
     EXPECT_NE(fout.find("Fourier Program finished in Error"), std::string::npos) << t.extra;
   }
-  // Required instructions.
+  // Required instructions: the message names the input file.
   const struct {
     std::string input, message;
   } missing[] = {
@@ -311,7 +318,7 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
   };
   for (const auto& t : missing) {
     EXPECT_EQ(run(t.input), 1);
-    EXPECT_NE(read_file("t.fout").find(" **** ERROR: " + t.message), std::string::npos) << t.message;
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: t.inp: " + t.message), std::string::npos) << t.message;
   }
   // Mixed case keywords and arguments kept: "File Fou T.hkl" opens T.hkl.
   write_file("T.hkl", P1_hkl);
@@ -376,6 +383,16 @@ TEST_F(FourierRun, ReflectionFileRules) {
   EXPECT_FLOAT_EQ(fp::smin, 0.13f);
   EXPECT_NEAR(fp::smax, std::sqrt(2.0f) / 8.0f, 1e-6);
   EXPECT_EQ(fp::nref_used, 2);  // s of (1 1 0) and (1 0 1); 0.125 of the others lies below
+  // A file of no reflection (empty, headings only, or 0 0 0 first) gives no
+  // map: refused, naming the file (an all-zero map was written).
+  for (const char* text : {"", "t1\nt2\n", " 0 0 0 0 0 0\n 1 0 0 1 1 0\n"}) {
+    write_file("e.hkl", text);
+    fs::remove("t.bin");
+    EXPECT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou e.hkl\nfile bin\n"), 1) << text;
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: e.hkl: the reflection file holds no reflection"), std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists("t.bin")) << text;
+  }
 }
 
 TEST_F(FourierRun, GridRule) {

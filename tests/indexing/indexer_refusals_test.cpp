@@ -75,6 +75,12 @@ TEST(IndexerRefusals, MorlinixInputValues) {
       {"huge_position", {{6, "    1d300"}}, 6, "THE LINE POSITION IS NOT A FINITE NUMBER"},
       {"d_below_half_lambda", {{6, "    0.5"}, {15, "CHOICE=4, END*"}}, 6, "GIVES SIN**2(THETA) = 2.37"},
       {"angle_of_180_degrees", {{6, "    180."}}, 6, "GIVES SIN**2(THETA) = 1, OUTSIDE (0, 1)"},
+      // Beyond the half turn the sine square lies in (0, 1) again: refused all
+      // the same (1e30 and 200 degrees were searched).
+      {"angle_beyond_180_degrees", {{6, "    200."}}, 6, "THE LINE POSITION 200 IS AN ANGLE BEYOND 180 DEGREES"},
+      {"finite_huge_position", {{6, "    1e30"}}, 6, "THE LINE POSITION IS ABOVE 1000000"},
+      {"theta_beyond_90_degrees", {{6, "    95."}, {15, "CHOICE=2, END*"}}, 6,
+       "THE LINE POSITION 95 IS AN ANGLE BEYOND 90 DEGREES"},
       {"no_wavelength", {{15, "CHOICE=3, WAVE=0., END*"}}, 15, "WAVE=0. IS OUTSIDE 0.001 TO 100"},
       {"huge_edge", {{15, "CHOICE=3, CEM=999999999999., END*"}}, 15, "CEM=999999999999. IS OUTSIDE"},
       {"zero_volume", {{15, "CHOICE=3, VOL=0., END*"}}, 15, "VOL=0. IS OUTSIDE -1e+06 TO 1e+06 (AND NOT 0)"},

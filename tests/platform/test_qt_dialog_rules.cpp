@@ -269,6 +269,67 @@ TEST_F(QtDialogRules, EnterInAKitDialogPressesOnlyItsOkItem) {
   }
 }
 
+// Escape typed on a field of a resource dialog: the program hears a press of
+// its Cancel button (2).
+TEST_F(QtDialogRules, EscapeInAFormPressesItsCancelButton) {
+  kit::form_field ok = wi::field(1, wi::PushButton, "OK"), cancel = wi::field(2, wi::PushButton, "Cancel");
+  const kit::form_field edit = wi::field(1150, wi::FieldString, "Max distance");
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "modeless");
+    const int id = modal ? 9201 : 9200;
+    kit::form f = wi::dialog(id, "Escape", 0, 0);
+    f.fields = {edit, ok, cancel};
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    if (modal) kit::find_form(id)->mode = wi::Modal;
+    kit::kit().posted.clear();
+    QWidget* target = d->findChild<QWidget*>("1150");
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    std::vector<int> presses;
+    for (const kit::message& m : kit::kit().posted)
+      if (m.kind == kit::msg_kind::press && m.window == id) presses.push_back(m.id);
+    EXPECT_EQ(presses, std::vector<int>{2});
+    wi::wdialogunload(id);
+    kit::kit().posted.clear();
+  }
+}
+
+// Escape in a dialog of the first kit closes it as its Cancel does, whatever
+// its buttons; the program hears IDCANCEL and no other button.
+TEST_F(QtDialogRules, EscapeInAKitDialogCancelsIt) {
+  struct escape_case {
+    const char* name;
+    std::vector<int> buttons;  // kinds after the edit field
+  };
+  const std::vector<escape_case> cases = {
+      {"OK and Cancel", {realwin::DLG_OK, realwin::DLG_CANCEL}},
+      {"OK only", {realwin::DLG_OK}},
+      {"Yes and No", {realwin::DLG_YES, realwin::DLG_NO}},
+  };
+  for (const escape_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<realwin::dialog_item> items;
+    realwin::set_dialog_item(items, 1, realwin::DLG_EDIT, "", "typed", 0, 5, 5, 100, 12);
+    int k = 1;
+    for (int kind : c.buttons) realwin::set_dialog_item(items, ++k, kind, "", {}, 0, 5 + 55 * (k - 2), 25, 50, 14);
+    bool closed = false;
+    qt::set_dialog_probe([&](QWidget* d) {
+      QWidget* e = d->findChild<QWidget*>("item1");
+      if (!e) return 2;
+      e->setFocus();
+      QTest::keyClick(e, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      closed = !d->isVisible();
+      return closed ? 0 : 1;  // OK when Escape left it open
+    });
+    EXPECT_EQ(realwin::dialog_box(items, "Escape"), realwin::IDCANCEL);
+    EXPECT_TRUE(closed);
+  }
+}
+
 TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {
   std::vector<kit::menu_entry> items(3);
   items[0].caption = "Open", items[0].id = 101;

@@ -1,7 +1,7 @@
 // A kit script's quit on the Qt backend ends the plotters as their own Exit
 // does: the quit question that Exit asks is answered Yes when the script
 // says nothing more, the program ends with status 0 and its log shows the
-// question and the answer.
+// question and the answer. A headless run given no script ends with status 2.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +53,24 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+}
+
+TEST(ScriptQuit, HeadlessRunWithoutAScriptEndsWithStatusTwo) {
+  // The script backend chosen with no script file at all: the indexer's first
+  // question (its input file) finds no answer and the program ends with the
+  // message and status 2 (it aborted).
+  const fs::path dir = test_temp_path("script_none");
+  for (const char* d : {"cfg", "run"}) fs::create_directories(dir / d);
+  ::setenv("TESSIVAL_KIT", "script", 1);
+  ::unsetenv("TESSIVAL_KIT_SCRIPT");
+  ::setenv("TESSIVAL", (dir / "run").string().c_str(), 1);
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  const auto r = platform::os::spawn(VANTRELIX_PROGRAM, {}, (dir / "run").string(), true);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL", "TARQUIL"}) ::unsetenv(v);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_status, 2);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace

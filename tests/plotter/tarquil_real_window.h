@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,10 @@ struct tarquil_window_run {
   std::string log;  // the kit log of the session
 };
 
-// Runs tarquil (no argument) in `dir` on the script text and waits for its end.
-inline tarquil_window_run run_tarquil_window(const std::filesystem::path& dir, const std::string& script) {
+// Runs tarquil (with the command-line arguments given, none by default) in
+// `dir` on the script text and waits for its end.
+inline tarquil_window_run run_tarquil_window(const std::filesystem::path& dir, const std::string& script,
+                                             const std::vector<std::string>& arguments = {}) {
   namespace fs = std::filesystem;
   fs::create_directories(dir / "cfg");
   fs::create_directories(dir / "runtime");
@@ -32,7 +35,7 @@ inline tarquil_window_run run_tarquil_window(const std::filesystem::path& dir, c
   ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   tarquil_window_run run;
-  run.result = platform::os::spawn(TARQUIL_PROGRAM, {}, dir.string(), true);
+  run.result = platform::os::spawn(TARQUIL_PROGRAM, arguments, dir.string(), true);
   ::unsetenv("TESSIVAL_KIT_SCRIPT");
   ::unsetenv("TESSIVAL_KIT_LOG");
   ::unsetenv("TARQUIL");

@@ -7,7 +7,8 @@
 // in their colours inside the plot frame.
 //
 // With TARQUIL_SCREENSHOT set to a file name the picture is kept there (the
-// README's picture is made this way).
+// README's picture is made this way). The same file named on tarquil's command
+// line is drawn in the same colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,4 +59,18 @@ TEST(TarquilRealWindow, ProfileFileOfTheExampleZoomedOnItsStrongPeaks) {
   EXPECT_GT(platform::qt::png_count_colour(shot, rgb(0, 128, 0), l, t, rr, b), 20);
   if (const char* keep = std::getenv("TARQUIL_SCREENSHOT"))
     fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+
+  // "tarquil sic_zn.prf": the profile file named on the command line is drawn
+  // as the menu draws it (it was drawn as four plain patterns: the observed
+  // points blue, the calculated ones red markers, the reflexions one line).
+  const std::string cmd_shot = (dir / "tarquil_prf_command_line.png").string();
+  const auto c = run_tarquil_window(dir, "screenshot main " + cmd_shot + "\nmenu 16385\nyes\n", {"sic_zn.prf"});
+  ASSERT_TRUE(c.result.started) << c.result.error;
+  EXPECT_EQ(c.result.exit_status, 0) << c.log;
+  expect_tarquil_window_picture(cmd_shot, 6);
+  EXPECT_GT(platform::qt::png_count_colour(cmd_shot, rgb(255, 0, 0), l, t, rr, b), 300);
+  EXPECT_GT(platform::qt::png_count_colour(cmd_shot, rgb(0, 0, 0), l, t, rr, b), 300);
+  EXPECT_GT(platform::qt::png_count_colour(cmd_shot, rgb(0, 0, 255), l, t, rr, b), 300);
+  EXPECT_GT(platform::qt::png_count_colour(cmd_shot, rgb(0, 128, 0), l, t, rr, b), 20);
+  EXPECT_LT(platform::qt::png_count_colour(cmd_shot, rgb(255, 0, 255), l, t, rr, b), 20);
 }

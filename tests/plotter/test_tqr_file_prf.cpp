@@ -343,7 +343,17 @@ TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
       {{"title", "3111", "bad line here"}, "Error reading: THMAX,THMIN,STEP,IVERS"},
       {{"title", "a column layout"}, "PRF file (IPL2=+/- 3)"},
   };
-  for (const row& r : rows) {
+  std::vector<row> all(std::begin(rows), std::end(rows));
+  // A block file cut inside the observed points, before the reflection codes,
+  // before their positions, or with a calculated line that cannot be read:
+  // refused (the missing values were drawn as zeros).
+  const std::vector<std::string> whole = block_file(10, {1}, {0});
+  const char* short_text = "the file holds fewer than its 10 points and 1 reflections";
+  for (std::size_t keep : {6u, 9u, 10u}) all.push_back({{whole.begin(), whole.begin() + keep}, short_text});
+  std::vector<std::string> damaged = whole;
+  damaged[7] = "  99.50 100.50 garbage";
+  all.push_back({damaged, short_text});
+  for (const row& r : all) {
     dims(15, 6000);
     fresh_script();
     const fs::path f = dir / "bad.prf";

@@ -224,9 +224,14 @@ TEST_F(TqnInitialize, SuiteEnvironmentFromTessivalAndItsWorkingDirectoryFile) {
       {s, {"/home/user/", "sub/job.pcr"}, s, "sub/job.pcr", 0},
       {s, {"/home/user/"}, s, "", 0},
       {s, {}, s, "", 0},
-      {"", {}, "", "", 1},
+      // Without TESSIVAL the configuration folder of the one rule (here
+      // $TARQUIL) is the suite's folder, with its tessival.dir, and no warning.
+      {"", {"/home/user/", "sub/job.pcr"}, s, "sub/job.pcr", 0},
+      {"", {}, s, "", 0},
+      // A TESSIVAL naming no folder warns and leaves the suite folder blank.
       {s + "/missing", {}, "", "", 1},
   };
+  ::setenv("TARQUIL", s.c_str(), 1);
   ini::configure_for_os(4);
   for (const env_case& c : cases) {
     if (c.tessival.empty()) ::unsetenv("TESSIVAL");
@@ -247,6 +252,7 @@ TEST_F(TqnInitialize, SuiteEnvironmentFromTessivalAndItsWorkingDirectoryFile) {
               static_cast<size_t>(c.warnings));
   }
   ::unsetenv("TESSIVAL");
+  ::unsetenv("TARQUIL");
 }
 
 TEST_F(TqnInitialize, DefaultPreferencesRepeatTheColoursAndKeepTheEnvironment) {

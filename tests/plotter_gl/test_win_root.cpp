@@ -159,14 +159,15 @@ TEST_F(StartUp, SettingsFileOfTheCurrentDirectoryBeforeTheSuites) {
   start({});
   EXPECT_EQ(pg::preferences.title_single, "SUITE");
 
-  // Without a suite directory the configuration directory is looked in.
+  // Without TESSIVAL the suite directory is the configuration directory
+  // ($TARQUIL here), without a warning.
   ::unsetenv("TESSIVAL");
   fs::remove(suite / settings_name());
   write_settings(config / settings_name(), "CONFIG");
   sc::uninstall();
-  start({"ok"});  // the missing suite directory's warning
+  start({});
   EXPECT_EQ(pg::preferences.title_single, "CONFIG");
-  EXPECT_EQ(log_with("Tessival path not found...").size(), 1u);
+  EXPECT_TRUE(log_with("Tessival path not found...").empty());
 }
 
 TEST_F(StartUp, UnreadableSettingsFileGivesDefaultsAndKeepsTheEditor) {

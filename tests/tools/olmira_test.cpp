@@ -618,6 +618,40 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     for (const auto& e : fs::directory_iterator("."))
       EXPECT_EQ(e.path().filename().string().find(".olmira-part"), std::string::npos) << e.path();
   }
+  {
+    // A control file whose lines hold bytes of a binary file: the name it
+    // gives for the reflection file is shown escaped, with where it was read.
+    rc::scratch_dir dir("olmira_fault_binary");
+    rc::write_file("bin.red", "t\nINPUT \x01zz\x1b[2J\nCODE  o\x07\n");
+    std::string console;
+    EXPECT_EQ(run_olmira("bin", &console), 1);
+    EXPECT_NE(console.find(" => Code of the output file: o\\x07"), std::string::npos) << console;
+    EXPECT_NE(console.find(" => File: \\x01zz\\x1B[2J not found! (the name on line 2 of bin.red)"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  }
+  {
+    // Too few reflections: the message quotes the reflection file, never the
+    // control file's last line (it showed "SPGR P 1" for an empty file).
+    rc::scratch_dir dir("olmira_fault_too_few");
+    rc::write_file("empty.dat", "");
+    rc::write_file("bad.dat", "1 0 0 100 5\n0 1 \x01x 50 2\n");
+    const struct {
+      const char* file;
+      const char* message;
+    } rows[] = {
+        {"empty.dat", " => The reflection file empty.dat holds no line"},
+        {"bad.dat", " => Last read line: 0 1 \\x01x 50 2 (line 2 of bad.dat)"},
+    };
+    for (const auto& r : rows) {
+      control("job", r.file, "red", {cell_line, "WAVE 1.0", "SPGR P 1"});
+      std::string console;
+      EXPECT_EQ(run_olmira("job", &console), 1) << r.file;
+      EXPECT_NE(console.find(" => The number of reflections is TOO LOW!"), std::string::npos) << console;
+      EXPECT_NE(console.find(r.message), std::string::npos) << console;
+      EXPECT_EQ(console.find("SPGR"), std::string::npos) << console;
+    }
+  }
   // A missing control file.
   rc::scratch_dir dir("olmira_fault_control");
   std::string console;

@@ -263,6 +263,25 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
     EXPECT_NE(screen.find(r.message), std::string::npos) << r.what << "\n" << screen;
     EXPECT_FALSE(fs::exists("pnma.ocf")) << r.what;
   }
+  // A list that ends early, the file cut short or a line that cannot be read:
+  // the reflections before it are used, and the screen says where it ended.
+  std::ofstream("cut.hkl") << "cut\n6\n1 0 0 1 10 1 10 0.05\n0 1 0 1 10 1 12 0.05\n0 0 1 1 10 1 14 0.05\n"
+                              "1 1 0 1 10 1 16 0.05\n";
+  std::ofstream("word.hkl") << "word\n6\n1 0 0 1 10 1 10 0.05\n0 1 0 1 10 1 12 0.05\n0 0 1 1 10 1 14 0.05\n"
+                               "1 1 x 1 10 1 16 0.05\n1 0 1 1 10 1 18 0.05\n";
+  const struct {
+    const char* code;
+    std::string message;
+  } short_lists[] = {
+      {"cut", " => cut.hkl, line 6: the file ends before its 6 reflections; the list ends with the 4 reflections "
+              "before it"},
+      {"word", " => word.hkl, line 6: this reflection line cannot be read: \"1 1 x 1 10 1 16 0.05\"; the list ends "
+               "with the 3 reflections before it"},
+  };
+  for (const auto& r : short_lists) {
+    run({r.code, "o"}, "y\n80\n40\n");
+    EXPECT_NE(screen.find(r.message), std::string::npos) << r.code << "\n" << screen;
+  }
   // A code right after FILE keeps its first character.
   std::ofstream("k.ocf") << "FILEpnma\nSYST O\nANGM 80\nLAMB 1.5406\nCELL 5.47 7.61 5.38 90 90 90\n";
   EXPECT_EQ(run({"-f", "k"}), 0) << screen;

@@ -194,6 +194,44 @@ TEST_F(SceneFile, ReaderCases) {
   }
 }
 
+// Values no scene can be drawn with: the line reads as one that cannot be
+// read (the default cell, no atom), and the first such line is the message,
+// with the file and the line quoted.
+TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;  // empty: nothing refused
+    std::size_t atoms;
+    float cell_a;
+  } rows[] = {
+      {"a cell of 1e38", "CELL 1e38 4 4 90 90 90\nATOM Si SI 0 0 0\n",
+       " scene.tvs, line 1: the cell length a must be a finite number from 0.1 to 1e+06: \"CELL 1e38 4 4 90 90 90\"", 1, 10},
+      {"a NaN angle", "!x\nCELL 4 4 4 90 nan 90\n",
+       " scene.tvs, line 2: the cell angle beta must be a finite number above 0 and below 180 degrees: \"CELL 4 4 4 90 nan 90\"",
+       0, 10},
+      {"an atom at infinity, the next one kept", "CELL 4 4 4 90 90 90\nATOM Si SI 0 inf 0\nATOM C C 0.25 0.25 0.25\n",
+       " scene.tvs, line 2: a coordinate of the atom must be a finite number from -1000 to 1000: \"ATOM Si SI 0 inf 0\"",
+       1, 4},
+      {"the first refusal is the message", "ATOM Si SI 1e9 0 0\nCELL 0 4 4 90 90 90\n",
+       " scene.tvs, line 1: a coordinate of the atom must be a finite number from -1000 to 1000: \"ATOM Si SI 1e9 0 0\"",
+       0, 10},
+      {"wide but usable values", "CELL 99999 4 4 80 100 90\nATOM Si SI -999 1000 0.5\n", "", 1, 99999},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    reset();
+    read_text(r.text);
+    EXPECT_EQ(wotgl_io::read_message.substr(0, r.message.size()), r.message);
+    if (r.message.empty()) EXPECT_EQ(wotgl_io::read_message, "");
+    EXPECT_EQ(wotgl_atom_tree::atom_list.size(), r.atoms);
+    if (r.text.find("CELL") != std::string::npos) {
+      ASSERT_TRUE(mx::current_cell);
+      EXPECT_FLOAT_EQ(mx::current_cell->a, r.cell_a);
+    }
+  }
+}
+
 TEST_F(SceneFile, WithoutRotationViewLinesDoNothing) {
   quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
   wotgl_io::read_tvs_file("no such file.tvs", &q);

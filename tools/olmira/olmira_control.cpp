@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_read_checks.h"
@@ -233,10 +234,10 @@ void read_control(const std::vector<std::string>& args) {
     std::string rec;
     if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 2");
     infile = trim(ladjust(rec.size() > 6 ? rec.substr(6) : std::string()));
-    screen(" => Name of the input file: " + infile);
+    screen(" => Name of the input file: " + crystlib::escape_control(infile));
     if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 3");
     outcode = trim(ladjust(rec.size() > 6 ? rec.substr(6) : std::string()));
-    screen(" => Code of the output file: " + outcode);
+    screen(" => Code of the output file: " + crystlib::escape_control(outcode));
     ans = 'n';
     ityp = 1;
     read_keywords();
@@ -274,7 +275,8 @@ void read_control(const std::vector<std::string>& args) {
 
   if (infile.empty() ||
       crystlib::units::open_unit(lun_refl, crystlib::units::native_path(infile), "old", "rewind", "read") != 0)
-    stop(" => File: " + trim(infile) + " not found!");
+    stop(" => File: " + crystlib::escape_control(trim(infile)) + " not found!" +
+         (control_file ? " (the name on line 2 of " + trim(filcon) + ")" : std::string()));
   if (!scale_given) scale = 1.0f;
   if (outcode.empty()) stop(" => No code given for the output files");
 

@@ -8,6 +8,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_math_gen_sort.h"
@@ -322,6 +323,10 @@ void read_reflections() {
   }
   std::vector<std::string> lines;
   for (std::string l; read_record(lun_refl, l) == 0;) lines.push_back(std::move(l));
+  // The line quoted when too few reflections are read is one of this file
+  // (it held the last control-file line).
+  line.clear();
+  line_no = 0;
   switch (ityp) {
     case 0: case 4: case 5: case 6: read_one_line_layout(lines); break;
     case 1: read_free_layout(lines); break;
@@ -334,7 +339,10 @@ void read_reflections() {
   screen(ff::write("(a,i6)", {" => Total number of reflections read: ", nref}));
   if (nref <= 2) {
     screen(" => The number of reflections is TOO LOW! ... there is a problem!");
-    stop(" => Last read line: " + trim(line));
+    if (lines.empty()) stop(" => The reflection file " + trim(infile) + " holds no line");
+    if (line.empty() && line_no >= 1 && line_no <= static_cast<int>(lines.size())) line = lines[line_no - 1];
+    stop(" => Last read line: " + crystlib::escape_control(trim(line)) +
+         (line_no > 0 ? " (line " + std::to_string(line_no) + " of " + trim(infile) + ")" : std::string()));
   }
 
   farray<float, 1> key(nref);

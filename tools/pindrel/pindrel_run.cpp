@@ -237,9 +237,17 @@ bool read_reflections() {
     vec3i h{};
     int unused = 0;
     float in = 0, sg = 0, tt = 0, fw = 0;
-    if (un::read_record(lun_hkl, line) != un::iostat_ok ||
-        !ff::read(line, "*", {std::span<int>(h.a), unused, in, sg, tt, fw}))
+    // A line that cannot be read (the end of the file included) ends the
+    // list with the reflections before it, and the screen says so.
+    const bool ended = un::read_record(lun_hkl, line) != un::iostat_ok;
+    if (ended || !ff::read(line, "*", {std::span<int>(h.a), unused, in, sg, tt, fw})) {
+      say(" => " +
+          rc::refusal(ended ? rc::place{name, i + 1, {}} : rc::place{name, i + 2, line},
+                      ended ? "the file ends before its " + std::to_string(n) + " reflections"
+                            : std::string("this reflection line cannot be read")) +
+          "; the list ends with the " + std::to_string(i - 1) + " reflections before it");
       break;
+    }
     // Indices, intensities, angles and widths that can be used: finite and
     // within what they can be (the listing prints them in fixed fields).
     const rc::place at{name, i + 2, line};
