@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -425,13 +426,32 @@ struct string_hash {
 
 // Formats are parsed once per text; the suite's formats are a few hundred
 // constant texts plus some built at run time, so a bound keeps the cache small.
+// Most formats are constant texts written again and again from the same
+// place, so a small table keyed by the text's address comes first: an entry
+// is taken only when its text is the same, character for character (a text
+// built at run time may come again at the address of another).
 const parsed_format& parsed(std::string_view fmt) {
   thread_local std::unordered_map<std::string, std::unique_ptr<parsed_format>, string_hash, std::equal_to<>> cache;
+  struct recent {
+    const char* at = nullptr;
+    std::string_view text;  // the cache's own copy of the text
+    const parsed_format* pf = nullptr;
+  };
+  thread_local std::array<recent, 64> by_address;
+  const std::size_t slot = (reinterpret_cast<std::uintptr_t>(fmt.data()) >> 3) % by_address.size();
+  recent& r = by_address[slot];
+  if (r.pf && r.at == fmt.data() && r.text == fmt) return *r.pf;
   auto it = cache.find(fmt);
-  if (it != cache.end()) return *it->second;
-  auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
-  if (cache.size() >= 4096) cache.clear();
-  return *cache.emplace(std::string(fmt), std::move(pf)).first->second;
+  if (it == cache.end()) {
+    auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
+    if (cache.size() >= 4096) {
+      cache.clear();
+      by_address.fill(recent{});
+    }
+    it = cache.emplace(std::string(fmt), std::move(pf)).first;
+  }
+  r = recent{fmt.data(), it->first, it->second.get()};
+  return *it->second;
 }
 
 // ------------------------------------------------------------------ format walker
@@ -688,6 +708,52 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
+  if (k == 0 && d <= 15 && w <= 64) {
+    // The common case, Fw.d of a value whose x * 10^d is exact below 2^53
+    // (as fixed_digits takes it): the rounded integer's digits placed
+    // straight into the field, with the same text as the steps below.
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double P = powers[d];
+    const double y = ax * P;
+    if (y < 9007199254740992.0 && std::fma(ax, P, -y) == 0.0) {
+      char digs[24];
+      const std::size_t nd =
+          static_cast<std::size_t>(std::to_chars(digs, digs + sizeof digs, static_cast<unsigned long long>(std::rint(y))).ptr - digs);
+      const std::size_t ud = static_cast<std::size_t>(d);
+      const bool zero_int = nd <= ud || (ud == 0 && digs[0] == '0');
+      // sign, integer digits (one zero when none), point, d digits
+      const std::size_t int_len = nd > ud ? nd - ud : 1;
+      const bool sign = neg || sm == sign_mode::plus;
+      std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
+      const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
+      if (drop_zero) --len;
+      if (w > 0 && static_cast<int>(len) > w) {
+        out.assign(static_cast<std::size_t>(w), '*');
+        return;
+      }
+      const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
+      out.resize(pad + len);
+      char* q = out.data();
+      std::memset(q, ' ', pad);
+      q += pad;
+      if (sign) *q++ = neg ? '-' : '+';
+      if (nd > ud) {
+        std::memcpy(q, digs, nd - ud);
+        q += nd - ud;
+      } else if (!drop_zero) {
+        *q++ = '0';
+      }
+      *q++ = '.';
+      if (nd >= ud) {
+        std::memcpy(q, digs + (nd - ud), ud);
+      } else {
+        std::memset(q, '0', ud - nd);
+        std::memcpy(q + (ud - nd), digs, nd);
+      }
+      return;
+    }
+  }
   // The digits of ax rounded to d + k places after the point: "int.frac",
   // or "int" when d + k <= 0 (rounded to a multiple of 10^-(d+k)).
   const std::string_view s = d + k >= 0 ? fixed_digits(ax, d + k) : rounded_integer_digits(ax, -(d + k));
@@ -1254,6 +1320,12 @@ class out_engine {
     if (cur_pos_ + static_cast<long>(f.size()) > max_record_length) return too_long();
     std::string& r = *rec_;
     const std::size_t pos = static_cast<std::size_t>(cur_pos_);
+    if (pos == r.size()) {  // the usual case: the field goes at the end
+      r.append(f);
+      cur_pos_ += static_cast<long>(f.size());
+      max_pos_ = std::max(max_pos_, cur_pos_);
+      return 0;
+    }
     if (pos > r.size()) r.append(pos - r.size(), ' ');
     const std::size_t over = std::min(f.size(), r.size() - pos);
     r.replace(pos, over, f.substr(0, over));

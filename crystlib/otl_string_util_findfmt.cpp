@@ -504,7 +504,7 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
   f_end[-1] = ')';
   const std::size_t len = static_cast<std::size_t>(f_end - fmt);
   if (fmt_length > 0 && len > static_cast<std::size_t>(fmt_length)) return false;
-  fmtstring.assign(fmt, len);
+  if (std::string_view(fmtstring) != std::string_view(fmt, len)) fmtstring.assign(fmt, len);
   return true;
 }
 
@@ -514,7 +514,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
   int k = 1;  // last character written into the format text
-  fmtstring = "(";
+  bool building = false;  // fmtstring holds the format as far as built
   iErr_fmt = 0;
   const int L = len_trim(fields);
   ++scan_line_count;
@@ -522,7 +522,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   auto error_exit = [&](int position) {
     findfmt_err(line, position);
     add_line_number_line();
-    if (fmtstring.size() <= 1) fmtstring = "()";
+    if (!building || fmtstring.size() <= 1) fmtstring = "()";
   };
 
   if (L == 0) {
@@ -563,6 +563,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   }
   if (plain_numbers(line, n, fmtstring, fmt_length)) return;
   fmtstring = "(";
+  building = true;
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;

@@ -78,6 +78,50 @@ TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
     for (int d = 0; d <= 16; ++d) check(x, d);
 }
 
+// Fw.d in fields of every width, from minimal (F0.d) to wider than the
+// text, with and without SP, against the field formed from printf's exactly
+// rounded digits as gfortran fills it: the sign ('-' for every negative
+// value, -0.0 included; '+' under SP), the zero before the point dropped
+// when it does not fit (always under F0.d), asterisks when the rest does
+// not fit. Random floats and doubles of every size, so that both the short
+// path of exact scaled values and the full conversion are taken.
+TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
+  std::uint64_t state = 20261228;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  auto model = [](double x, int w, int d, bool plus) {
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%#.*f", d, std::fabs(x));
+    std::string body = std::signbit(x) ? "-" : plus ? "+" : "";
+    const std::size_t sign_len = body.size();
+    body += digits;
+    const bool zero_int = body.compare(sign_len, 2, "0.") == 0;
+    if (zero_int && d > 0 && (w == 0 || static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+    if (w == 0) return body;
+    if (static_cast<int>(body.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(next() % 18);
+    const int w = next() % 8 == 0 ? 0 : static_cast<int>(next() % 24) + 1;
+    const bool plus = next() % 4 == 0;
+    double x = 0;
+    switch (next() % 4) {
+      case 0: x = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 60) - 40); break;
+      case 1: x = std::ldexp(static_cast<double>(next()), static_cast<int>(next() % 80) - 80); break;
+      case 2: x = static_cast<double>(next() % 100000) / std::pow(10.0, static_cast<double>(next() % 7)); break;
+      default: x = next() % 2 ? 0.0 : 0.5; break;
+    }
+    if (next() % 2) x = -x;
+    const std::string fmt = std::string(plus ? "(SP,F" : "(F") + std::to_string(w) + "." + std::to_string(d) + ")";
+    ASSERT_EQ(ff::write(fmt, {x}), model(x, w, d, plus)) << x << " under " << fmt;
+    const float f = static_cast<float>(x);
+    ASSERT_EQ(ff::write(fmt, {f}), model(f, w, d, plus)) << f << " (float) under " << fmt;
+  }
+}
+
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   int n = 0;
   float x = 0;
