@@ -699,6 +699,63 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
              sm);
 }
 
+// Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
+// ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
+// at most short_fixed_max columns: the rounded integer's digits placed
+// straight into buf, the same text as format_f's steps give. Returns the
+// length written, or -1 when the value or field is not of that kind.
+constexpr int short_fixed_max = 64;
+int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
+  if (d < 0 || d > 15 || w < 0 || w > short_fixed_max) return -1;
+  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double P = powers[d];
+  const double y = ax * P;
+  if (!(y < 9007199254740992.0) || std::fma(ax, P, -y) != 0.0) return -1;
+  // The digits of the rounded integer, from the right.
+  char digs[24];
+  char* const dend = digs + sizeof digs;
+  char* db = dend;
+  unsigned long long u = static_cast<unsigned long long>(std::rint(y));
+  do {
+    *--db = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const std::size_t nd = static_cast<std::size_t>(dend - db);
+  const std::size_t ud = static_cast<std::size_t>(d);
+  const bool zero_int = nd <= ud || (ud == 0 && db[0] == '0');
+  // sign, integer digits (one zero when none), point, d digits
+  const std::size_t int_len = nd > ud ? nd - ud : 1;
+  const bool sign = neg || sm == sign_mode::plus;
+  std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
+  const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
+  if (drop_zero) --len;
+  if (w > 0 && static_cast<int>(len) > w) {
+    std::memset(buf, '*', static_cast<std::size_t>(w));
+    return w;
+  }
+  if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
+  const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
+  char* q = buf;
+  std::memset(q, ' ', pad);
+  q += pad;
+  if (sign) *q++ = neg ? '-' : '+';
+  if (nd > ud) {
+    std::memcpy(q, db, nd - ud);
+    q += nd - ud;
+  } else if (!drop_zero) {
+    *q++ = '0';
+  }
+  *q++ = '.';
+  if (nd >= ud) {
+    std::memcpy(q, db + (nd - ud), ud);
+  } else {
+    std::memset(q, '0', ud - nd);
+    std::memcpy(q + (ud - nd), db, nd);
+  }
+  return static_cast<int>(pad + len);
+}
+
 // Fw.d with scale factor k (the value shown is x * 10^k). The text is built
 // in a stack buffer: this is the profile writer's inner loop.
 void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
@@ -708,49 +765,11 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
-  if (k == 0 && d <= 15 && w <= 64) {
-    // The common case, Fw.d of a value whose x * 10^d is exact below 2^53
-    // (as fixed_digits takes it): the rounded integer's digits placed
-    // straight into the field, with the same text as the steps below.
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double P = powers[d];
-    const double y = ax * P;
-    if (y < 9007199254740992.0 && std::fma(ax, P, -y) == 0.0) {
-      char digs[24];
-      const std::size_t nd =
-          static_cast<std::size_t>(std::to_chars(digs, digs + sizeof digs, static_cast<unsigned long long>(std::rint(y))).ptr - digs);
-      const std::size_t ud = static_cast<std::size_t>(d);
-      const bool zero_int = nd <= ud || (ud == 0 && digs[0] == '0');
-      // sign, integer digits (one zero when none), point, d digits
-      const std::size_t int_len = nd > ud ? nd - ud : 1;
-      const bool sign = neg || sm == sign_mode::plus;
-      std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
-      const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
-      if (drop_zero) --len;
-      if (w > 0 && static_cast<int>(len) > w) {
-        out.assign(static_cast<std::size_t>(w), '*');
-        return;
-      }
-      const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
-      out.resize(pad + len);
-      char* q = out.data();
-      std::memset(q, ' ', pad);
-      q += pad;
-      if (sign) *q++ = neg ? '-' : '+';
-      if (nd > ud) {
-        std::memcpy(q, digs, nd - ud);
-        q += nd - ud;
-      } else if (!drop_zero) {
-        *q++ = '0';
-      }
-      *q++ = '.';
-      if (nd >= ud) {
-        std::memcpy(q, digs + (nd - ud), ud);
-      } else {
-        std::memset(q, '0', ud - nd);
-        std::memcpy(q + (ud - nd), digs, nd);
-      }
+  if (k == 0) {
+    char buf[short_fixed_max];
+    const int len = short_fixed(buf, neg, ax, w, d, sm);
+    if (len >= 0) {
+      out.assign(buf, static_cast<std::size_t>(len));
       return;
     }
   }
@@ -1208,6 +1227,11 @@ class out_engine {
         break;
       case op::F:
         if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
+        if (scale_ == 0 && std::isfinite(s.re)) {  // the usual case, without the field string
+          char buf[short_fixed_max];
+          const int len = short_fixed(buf, std::signbit(s.re), std::fabs(s.re), n.w, n.d, sign_);
+          if (len >= 0) return place(std::string_view(buf, static_cast<std::size_t>(len)));
+        }
         format_f(fld_, s.re, n.w, n.d, scale_, sign_);
         break;
       case op::E:
@@ -1316,6 +1340,14 @@ class out_engine {
   }
 
   int place(std::string_view f) {
+    if (skips_ > 0 && static_cast<std::size_t>(cur_pos_) == rec_->size() && pending_ == skips_ &&
+        cur_pos_ + skips_ + static_cast<long>(f.size()) <= max_record_length) {
+      // A move to the right from the record's end: blanks, then the field.
+      rec_->append(static_cast<std::size_t>(skips_), ' ');
+      cur_pos_ += skips_;
+      max_pos_ = std::max(max_pos_, cur_pos_);
+      skips_ = pending_ = 0;
+    }
     if (skips_ != 0) discharge();
     if (cur_pos_ + static_cast<long>(f.size()) > max_record_length) return too_long();
     std::string& r = *rec_;
