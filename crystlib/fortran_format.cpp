@@ -1033,18 +1033,24 @@ class list_walk {
   list_walk(std::span<const Item> items, bool split_complex) : items_(items), split_(split_complex) {}
 
   bool more() {
-    while (i_ < items_.size() && j_ >= element_count(items_[i_].get())) {
+    // (The element count of the current item is taken once per item.)
+    while (i_ < items_.size()) {
+      if (count_ == unknown) count_ = element_count(items_[i_].get());
+      if (j_ < count_) return true;
       ++i_;
       j_ = 0;
       part_ = 0;
+      count_ = unknown;
     }
-    return i_ < items_.size();
+    return false;
   }
   int number() const { return number_; }
 
  protected:
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
   std::span<const Item> items_;
   bool split_;
+  std::size_t count_ = unknown;  // elements of items_[i_], once known
   std::size_t i_ = 0, j_ = 0;
   int part_ = 0;
   int number_ = 0;

@@ -188,7 +188,9 @@ std::string_view findfmt_message_text(int e) {
 void init_findfmt(int nline) {
   scan_line_count = nline;
   Mess_FindFMT.nlines = 0;
-  for (int i = 1; i <= 5; ++i) Mess_FindFMT.txt(i).clear();
+  // (Called for every data line: the five texts through their storage.)
+  std::string* txt = Mess_FindFMT.txt.data();
+  for (int i = 0; i < 5; ++i) txt[i].clear();
 }
 
 void findfmt_err(std::string_view line, int position) {
