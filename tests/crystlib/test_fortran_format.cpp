@@ -122,6 +122,26 @@ TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
   }
 }
 
+// A format text is looked up by its address first: a buffer rewritten in
+// place (same address, same length, other descriptors) must be read anew
+// each time, as must a text of the same characters at another address.
+TEST(FortranFormatWrite, FormatRewrittenInItsBufferIsReadAnew) {
+  struct Case {
+    const char* fmt;
+    const char* want;  // of 7 and 2.5
+  };
+  const Case cases[] = {{"(i3,1x,f5.1)", "  7   2.5"}, {"(i5,1x,f5.2)", "    7  2.50"},
+                        {"(i2,2x,f5.3)", " 7  2.500"}, {"(i3,1x,f5.1)", "  7   2.5"}};
+  std::string fmt = cases[0].fmt;
+  const char* at = fmt.data();
+  for (const Case& c : cases) {
+    fmt.replace(0, fmt.size(), c.fmt);
+    ASSERT_EQ(fmt.data(), at);
+    EXPECT_EQ(ff::write(fmt, {7, 2.5f}), c.want) << c.fmt;
+    EXPECT_EQ(ff::write(std::string(c.fmt), {7, 2.5f}), c.want) << c.fmt << " elsewhere";
+  }
+}
+
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   int n = 0;
   float x = 0;
