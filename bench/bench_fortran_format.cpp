@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
 
 namespace ff = crystlib::fortran_format;
@@ -72,3 +74,35 @@ static void BM_ReadListDirected(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadListDirected);
+
+// A profile file's count columns: 8000 values under "(8(f7.3,1x))", one
+// statement over the whole column, as the engine writes its .prf file.
+static void BM_WriteProfileColumns(benchmark::State& state) {
+  std::vector<float> y(8000);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = 20.0f + static_cast<float>((i * 7919) % 5000) * 0.25f;
+  for (auto _ : state) benchmark::DoNotOptimize(ff::write_records("(8(f7.3,1x))", {std::span<const float>(y)}));
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(y.size()));
+}
+BENCHMARK(BM_WriteProfileColumns)->Unit(benchmark::kMicrosecond);
+
+// The free-format scanner on the lines of an x, y, sigma data file (blanks,
+// three plain reals), each line found, checked, given its format and read.
+static void BM_ScanDataLines(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    char t[64];
+    std::snprintf(t, sizeof t, "%9.3f  %9.1f  %9.4f", 20.0 + 0.02 * i, 40.0 + (i * 37) % 900, 6.0 + 0.001 * i);
+    lines.emplace_back(t);
+  }
+  namespace su = crystlib::string_utilities;
+  std::string fmt;
+  for (auto _ : state) {
+    su::init_findfmt(0);
+    for (std::string line : lines) {
+      su::findfmt(0, line, "fff", fmt, 132, 80);
+      benchmark::DoNotOptimize(su::findfmt_reals().data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
+}
+BENCHMARK(BM_ScanDataLines)->Unit(benchmark::kMicrosecond);

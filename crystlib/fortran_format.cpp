@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -425,13 +426,32 @@ struct string_hash {
 
 // Formats are parsed once per text; the suite's formats are a few hundred
 // constant texts plus some built at run time, so a bound keeps the cache small.
+// Most formats are constant texts written again and again from the same
+// place, so a small table keyed by the text's address comes first: an entry
+// is taken only when its text is the same, character for character (a text
+// built at run time may come again at the address of another).
 const parsed_format& parsed(std::string_view fmt) {
   thread_local std::unordered_map<std::string, std::unique_ptr<parsed_format>, string_hash, std::equal_to<>> cache;
+  struct recent {
+    const char* at = nullptr;
+    std::string_view text;  // the cache's own copy of the text
+    const parsed_format* pf = nullptr;
+  };
+  thread_local std::array<recent, 64> by_address;
+  const std::size_t slot = (reinterpret_cast<std::uintptr_t>(fmt.data()) >> 3) % by_address.size();
+  recent& r = by_address[slot];
+  if (r.pf && r.at == fmt.data() && r.text == fmt) return *r.pf;
   auto it = cache.find(fmt);
-  if (it != cache.end()) return *it->second;
-  auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
-  if (cache.size() >= 4096) cache.clear();
-  return *cache.emplace(std::string(fmt), std::move(pf)).first->second;
+  if (it == cache.end()) {
+    auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
+    if (cache.size() >= 4096) {
+      cache.clear();
+      by_address.fill(recent{});
+    }
+    it = cache.emplace(std::string(fmt), std::move(pf)).first;
+  }
+  r = recent{fmt.data(), it->first, it->second.get()};
+  return *it->second;
 }
 
 // ------------------------------------------------------------------ format walker
@@ -679,6 +699,63 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
              sm);
 }
 
+// Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
+// ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
+// at most short_fixed_max columns: the rounded integer's digits placed
+// straight into buf, the same text as format_f's steps give. Returns the
+// length written, or -1 when the value or field is not of that kind.
+constexpr int short_fixed_max = 64;
+int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
+  if (d < 0 || d > 15 || w < 0 || w > short_fixed_max) return -1;
+  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double P = powers[d];
+  const double y = ax * P;
+  if (!(y < 9007199254740992.0) || std::fma(ax, P, -y) != 0.0) return -1;
+  // The digits of the rounded integer, from the right.
+  char digs[24];
+  char* const dend = digs + sizeof digs;
+  char* db = dend;
+  unsigned long long u = static_cast<unsigned long long>(std::rint(y));
+  do {
+    *--db = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const std::size_t nd = static_cast<std::size_t>(dend - db);
+  const std::size_t ud = static_cast<std::size_t>(d);
+  const bool zero_int = nd <= ud || (ud == 0 && db[0] == '0');
+  // sign, integer digits (one zero when none), point, d digits
+  const std::size_t int_len = nd > ud ? nd - ud : 1;
+  const bool sign = neg || sm == sign_mode::plus;
+  std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
+  const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
+  if (drop_zero) --len;
+  if (w > 0 && static_cast<int>(len) > w) {
+    std::memset(buf, '*', static_cast<std::size_t>(w));
+    return w;
+  }
+  if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
+  const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
+  char* q = buf;
+  std::memset(q, ' ', pad);
+  q += pad;
+  if (sign) *q++ = neg ? '-' : '+';
+  if (nd > ud) {
+    std::memcpy(q, db, nd - ud);
+    q += nd - ud;
+  } else if (!drop_zero) {
+    *q++ = '0';
+  }
+  *q++ = '.';
+  if (nd >= ud) {
+    std::memcpy(q, db + (nd - ud), ud);
+  } else {
+    std::memset(q, '0', ud - nd);
+    std::memcpy(q + (ud - nd), db, nd);
+  }
+  return static_cast<int>(pad + len);
+}
+
 // Fw.d with scale factor k (the value shown is x * 10^k). The text is built
 // in a stack buffer: this is the profile writer's inner loop.
 void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
@@ -688,6 +765,14 @@ void format_f(std::string& out, double x, int w, int d, int k, sign_mode sm) {
   }
   const bool neg = std::signbit(x);
   const double ax = std::fabs(x);
+  if (k == 0) {
+    char buf[short_fixed_max];
+    const int len = short_fixed(buf, neg, ax, w, d, sm);
+    if (len >= 0) {
+      out.assign(buf, static_cast<std::size_t>(len));
+      return;
+    }
+  }
   // The digits of ax rounded to d + k places after the point: "int.frac",
   // or "int" when d + k <= 0 (rounded to a multiple of 10^-(d+k)).
   const std::string_view s = d + k >= 0 ? fixed_digits(ax, d + k) : rounded_integer_digits(ax, -(d + k));
@@ -948,18 +1033,24 @@ class list_walk {
   list_walk(std::span<const Item> items, bool split_complex) : items_(items), split_(split_complex) {}
 
   bool more() {
-    while (i_ < items_.size() && j_ >= element_count(items_[i_].get())) {
+    // (The element count of the current item is taken once per item.)
+    while (i_ < items_.size()) {
+      if (count_ == unknown) count_ = element_count(items_[i_].get());
+      if (j_ < count_) return true;
       ++i_;
       j_ = 0;
       part_ = 0;
+      count_ = unknown;
     }
-    return i_ < items_.size();
+    return false;
   }
   int number() const { return number_; }
 
  protected:
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
   std::span<const Item> items_;
   bool split_;
+  std::size_t count_ = unknown;  // elements of items_[i_], once known
   std::size_t i_ = 0, j_ = 0;
   int part_ = 0;
   int number_ = 0;
@@ -1142,6 +1233,11 @@ class out_engine {
         break;
       case op::F:
         if (!real) return fail(err_item_type, item_type_message("REAL", cur_.number(), s.k));
+        if (scale_ == 0 && std::isfinite(s.re)) {  // the usual case, without the field string
+          char buf[short_fixed_max];
+          const int len = short_fixed(buf, std::signbit(s.re), std::fabs(s.re), n.w, n.d, sign_);
+          if (len >= 0) return place(std::string_view(buf, static_cast<std::size_t>(len)));
+        }
         format_f(fld_, s.re, n.w, n.d, scale_, sign_);
         break;
       case op::E:
@@ -1250,10 +1346,24 @@ class out_engine {
   }
 
   int place(std::string_view f) {
+    if (skips_ > 0 && static_cast<std::size_t>(cur_pos_) == rec_->size() && pending_ == skips_ &&
+        cur_pos_ + skips_ + static_cast<long>(f.size()) <= max_record_length) {
+      // A move to the right from the record's end: blanks, then the field.
+      rec_->append(static_cast<std::size_t>(skips_), ' ');
+      cur_pos_ += skips_;
+      max_pos_ = std::max(max_pos_, cur_pos_);
+      skips_ = pending_ = 0;
+    }
     if (skips_ != 0) discharge();
     if (cur_pos_ + static_cast<long>(f.size()) > max_record_length) return too_long();
     std::string& r = *rec_;
     const std::size_t pos = static_cast<std::size_t>(cur_pos_);
+    if (pos == r.size()) {  // the usual case: the field goes at the end
+      r.append(f);
+      cur_pos_ += static_cast<long>(f.size());
+      max_pos_ = std::max(max_pos_, cur_pos_);
+      return 0;
+    }
     if (pos > r.size()) r.append(pos - r.size(), ' ');
     const std::size_t over = std::min(f.size(), r.size() - pos);
     r.replace(pos, over, f.substr(0, over));

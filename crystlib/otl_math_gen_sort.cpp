@@ -1,6 +1,7 @@
 // math_gen: index sorts, text sort, cubic splines, numerical derivatives and
 // smoothing.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -203,16 +204,21 @@ int interval_core(const float* xa1, int n, float xv) {
   return klo;
 }
 
-// Spline value at xv (arrays point at element 1).
-float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
+// Spline value at xv on the interval klo, klo + 1 (arrays point at element 1).
+float splint_on(const float* xa1, const float* ya1, const float* y2a1, int klo, float xv) {
   const float* xa = xa1 - 1;
   const float* ya = ya1 - 1;
   const float* y2a = y2a1 - 1;
-  const int klo = interval_core(xa1, n, xv), khi = klo + 1;
+  const int khi = klo + 1;
   const float h = xa[khi] - xa[klo];
   const float a = (xa[khi] - xv) / h;
   const float b = (xv - xa[klo]) / h;
   return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
+}
+
+// Spline value at xv (arrays point at element 1).
+float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
+  return splint_on(xa1, ya1, y2a1, interval_core(xa1, n, xv), xv);
 }
 
 // n within [nmin, smallest size of the arrays]?
@@ -243,6 +249,34 @@ void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray
 }
 
 int spline_interval(const farray<float, 1>& xa, int n, float xv) { return interval_core(xa.data(), n, xv); }
+
+void splint_ordered(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n,
+                    std::span<const float> xv, std::span<float> y) {
+  if (!points_fit(n, 2, xa, ya, y2a)) {
+    set_error(" Splint: the number of points is below 2 or beyond the arrays");
+    std::fill(y.begin(), y.end(), 0.0f);
+    return;
+  }
+  const float* x1 = xa.data();
+  const float* x = x1 - 1;
+  // Where the table does not decrease, "x(k) > xv" holds from some k on, so
+  // the bisection's interval is the one klo in [1, n - 1] with x(klo) <= xv
+  // (or klo = 1) and x(klo + 1) > xv (or klo = n - 1): a walk from the last
+  // interval reaches it. Otherwise (or for a NaN) the bisection itself.
+  bool ordered = true;
+  for (int k = 1; k < n && ordered; ++k) ordered = x[k] <= x[k + 1];
+  int klo = 1;
+  for (std::size_t i = 0; i < xv.size() && i < y.size(); ++i) {
+    const float v = xv[i];
+    if (!ordered || std::isnan(v)) {
+      y[i] = splint_core(x1, ya.data(), y2a.data(), n, v);
+      continue;
+    }
+    while (klo < n - 1 && !(x[klo + 1] > v)) ++klo;
+    while (klo > 1 && x[klo] > v) --klo;
+    y[i] = splint_on(x1, ya.data(), y2a.data(), klo, v);
+  }
+}
 
 void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y) {
   if (!points_fit(n, 2, x, y, d2y)) {

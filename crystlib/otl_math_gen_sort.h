@@ -3,6 +3,7 @@
 // smoothing of tabulated curves built on them.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "crystlib/farray.h"
@@ -41,6 +42,12 @@ void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float y
 // gives 0.
 void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n, float xv,
             float& y);
+
+// splint's values y[i] at the abscissae xv[i] (as many as both spans hold),
+// each the value splint gives; fastest when xv increases. The same limits
+// as splint (every y 0 when n does not fit).
+void splint_ordered(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n,
+                    std::span<const float> xv, std::span<float> y);
 
 // The interval of the table that splint uses for xv: the klo of the
 // bisection, 1 <= klo < n (xv below the table gives 1, above it n - 1). n

@@ -188,7 +188,9 @@ std::string_view findfmt_message_text(int e) {
 void init_findfmt(int nline) {
   scan_line_count = nline;
   Mess_FindFMT.nlines = 0;
-  for (int i = 1; i <= 5; ++i) Mess_FindFMT.txt(i).clear();
+  // (Called for every data line: the five texts through their storage.)
+  std::string* txt = Mess_FindFMT.txt.data();
+  for (int i = 0; i < 5; ++i) txt[i].clear();
 }
 
 void findfmt_err(std::string_view line, int position) {
@@ -433,47 +435,89 @@ namespace {
 // real item digits with an optional sign and point, no exponent; text after
 // the last item is not looked at, as the scanner leaves it. The fields, the
 // format and the values are those the scanner's steps and its read of the
-// line give, found in one pass. False for any other line (a tab, an exponent,
-// a missing or unreadable field, a format too long), which the steps treat.
+// line give, found in one pass (a real of at most 7 significant digits and
+// 10 after the point converted here as read_real_field converts it). False
+// for any other line (a tab, an exponent, a missing or unreadable field, a
+// format too long), which the steps treat.
 bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   scan_work& w = work();
-  for (char c : w.pattern)
-    if (c != 'I' && c != 'F') return false;
+  const std::size_t items = w.pattern.size();
+  std::size_t ni = 0;
+  for (char c : w.pattern) {
+    if (c == 'I') ++ni;
+    else if (c != 'F') return false;
+  }
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
-  if (s.find('\t') != std::string_view::npos) return false;
-  w.fields.clear();
-  w.kinds.clear();
-  std::size_t ni = 0, nr = 0;
-  for (char c : w.pattern) (c == 'I' ? ni : nr)++;
   w.ints.assign(ni, 0);
-  w.reals.assign(nr, 0.0f);
-  fmtstring = "(";
+  w.reals.assign(items - ni, 0.0f);
+  // The format text is built in a local buffer and handed over once (an
+  // item takes at most 2 + 20 + 2 characters).
+  char local[256];
+  std::string heap;
+  char* fmt = local;
+  if (items * 24 + 2 > sizeof local) {
+    heap.resize(items * 24 + 2);
+    fmt = heap.data();
+  }
+  char* f_end = fmt;
+  *f_end++ = '(';
   std::size_t p = 0;
-  ni = nr = 0;
+  std::size_t nr = 0;
+  ni = 0;
   for (char item : w.pattern) {
     const bool real = item == 'F';
     const std::size_t start = p;
     while (p < s.size() && s[p] == ' ') ++p;
-    if (p == s.size() || (start > 0 && p == start)) return false;
+    if (p == s.size() || (start > 0 && p == start) || s[p] == '\t') return false;
+    const bool neg = s[p] == '-';
     if (s[p] == '+' || s[p] == '-') ++p;
+    // The digits as read_real_field's short conversion takes them: leading
+    // zeros skipped, the significant ones into m, those after the point
+    // counted.
     std::size_t digits = 0;
-    while (p < s.size() && is_digit(s[p])) ++p, ++digits;
+    long long m = 0;
+    int significant = 0, after_point = 0;
+    auto take = [&](char c) {
+      ++digits;
+      if (m == 0 && c == '0') return;
+      if (significant < 8) m = m * 10 + (c - '0');
+      ++significant;
+    };
+    while (p < s.size() && is_digit(s[p])) take(s[p++]);
     if (real && p < s.size() && s[p] == '.')
-      for (++p; p < s.size() && is_digit(s[p]); ++p) ++digits;
+      for (++p; p < s.size() && is_digit(s[p]); ++p) {
+        take(s[p]);
+        ++after_point;
+      }
     if (digits == 0 || (p < s.size() && s[p] != ' ')) return false;
     const std::size_t width = p - start;
-    const std::string_view f = s.substr(start, width);
-    const int st = real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
-    if (st != 0) return false;
-    const int code = real ? -2 : -1;
-    w.fields.push_back({code, static_cast<int>(start) + 1, static_cast<int>(width)});
-    w.kinds.push_back(code);
-    fmtstring += real ? 'f' : 'i';
-    append_int(fmtstring, static_cast<long long>(width));
-    fmtstring += real ? ".0," : ",";
+    if (real && significant <= 7 && after_point <= 10) {
+      static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+      const float mv = static_cast<float>(m);
+      const float r = after_point > 0 ? mv / powers[after_point] : mv;
+      w.reals[nr++] = neg ? -r : r;
+    } else {
+      const std::string_view f = s.substr(start, width);
+      const int st =
+          real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
+      if (st != 0) return false;
+    }
+    *f_end++ = real ? 'f' : 'i';
+    f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
+    if (real) {
+      *f_end++ = '.';
+      *f_end++ = '0';
+    }
+    *f_end++ = ',';
   }
-  fmtstring.back() = ')';
-  return fmt_length <= 0 || static_cast<int>(fmtstring.size()) <= fmt_length;
+  // Text after the last item is not looked at, but a tab anywhere in the
+  // line goes to the steps (which turn it into blanks in the caller's line).
+  if (s.find('\t', p) != std::string_view::npos) return false;
+  f_end[-1] = ')';
+  const std::size_t len = static_cast<std::size_t>(f_end - fmt);
+  if (fmt_length > 0 && len > static_cast<std::size_t>(fmt_length)) return false;
+  if (std::string_view(fmtstring) != std::string_view(fmt, len)) fmtstring.assign(fmt, len);
+  return true;
 }
 
 void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
@@ -482,7 +526,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
   int k = 1;  // last character written into the format text
-  fmtstring = "(";
+  bool building = false;  // fmtstring holds the format as far as built
   iErr_fmt = 0;
   const int L = len_trim(fields);
   ++scan_line_count;
@@ -490,7 +534,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   auto error_exit = [&](int position) {
     findfmt_err(line, position);
     add_line_number_line();
-    if (fmtstring.size() <= 1) fmtstring = "()";
+    if (!building || fmtstring.size() <= 1) fmtstring = "()";
   };
 
   if (L == 0) {
@@ -531,6 +575,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
   }
   if (plain_numbers(line, n, fmtstring, fmt_length)) return;
   fmtstring = "(";
+  building = true;
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;

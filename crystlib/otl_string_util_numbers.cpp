@@ -149,6 +149,15 @@ std::string with_lead_blank(std::string t) {
 
 // Integer n in an Iw field (asterisks when it does not fit).
 std::string int_field(int n, int w) {
+  if (w > 0) {  // Iw: the digits right-justified, asterisks when they do not fit
+    char digits[16];
+    const std::size_t len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const std::size_t uw = static_cast<std::size_t>(w);
+    if (len > uw) return std::string(uw, '*');
+    std::string t(uw - len, ' ');
+    t.append(digits, len);
+    return t;
+  }
   std::string fmt = "(i" + std::to_string(w) + ")";
   return fortran_format::write(fmt, {n});
 }

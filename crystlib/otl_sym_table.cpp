@@ -27,13 +27,6 @@ setting_row_type row_of(const detail::setting_data& d) {
   return r;
 }
 equiv_row_type row_of(const detail::equiv_data& d) { return {d.SC, d.ML, d.KO, d.BC, d.ZA}; }
-wyckoff_row_type row_of(const detail::wyckoff_data& d) {
-  wyckoff_row_type r;
-  r.HM = d.HM;
-  r.Norbit = d.Norbit;
-  for (int k = 0; k < wyckoff_orbit_slots; ++k) r.Corbit.a[k] = d.Corbit[k] ? d.Corbit[k] : "";
-  return r;
-}
 
 template <class Row, class Data, int N>
 void fill(farray<Row, 1>& table, const Data (&rows)[N]) {
@@ -60,7 +53,21 @@ int number_of(const std::string& key) {
 
 void set_spgr_info() { fill(Spgr_Info, detail::spgr_info_data); }
 void set_system_equiv() { fill(System_Equiv, detail::system_equiv_data); }
-void set_wyckoff_info() { fill(Wyckoff_Info, detail::wyckoff_info_data); }
+// Each row rewritten in place from its constant row: most of the 26 slots
+// are empty, and an empty slot is cleared rather than assigned.
+void set_wyckoff_info() {
+  if (!Wyckoff_Info.allocated()) Wyckoff_Info.allocate(num_wyckoff_info);
+  for (int i = 1; i <= num_wyckoff_info; ++i) {
+    const detail::wyckoff_data& d = detail::wyckoff_info_data[i - 1];
+    wyckoff_row_type& r = Wyckoff_Info(i);
+    r.HM = d.HM;
+    r.Norbit = d.Norbit;
+    for (int k = 0; k < wyckoff_orbit_slots; ++k) {
+      if (d.Corbit[k]) r.Corbit.a[k] = d.Corbit[k];
+      else r.Corbit.a[k].clear();
+    }
+  }
+}
 
 void set_it_gen() {
   if (!detail::it_gen_table.allocated()) detail::it_gen_table.allocate(num_it_gen);

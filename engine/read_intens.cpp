@@ -5,6 +5,7 @@
 // point).
 #include "engine/read_intens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -213,7 +214,7 @@ void readint(int n) {
   lst("");
   lst(" => Reading Intensity data  =>>");
   lst("");
-  for (int i = 1; i <= MaxPOINT; ++i) IWW(i, n) = 1;
+  std::ranges::fill(IWW.column(n), 1);  // IWW(1..MaxPOINT, n)
   point_lines.clear();
   value_lines.clear();
 

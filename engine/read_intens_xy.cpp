@@ -76,12 +76,10 @@ std::vector<float> regrid(const crystlib::farray<float, 1>& x, const crystlib::f
                           float step, int m) {
   crystlib::farray<float, 1> y2(np);
   crystlib::math_gen::spline(x, v, np, 9.9E32f, 9.9E32f, y2);
-  std::vector<float> out(static_cast<std::size_t>(m));
-  for (int k = 1; k <= m; ++k) {
-    float val = 0.0f;
-    crystlib::math_gen::splint(x, v, y2, np, x0 + static_cast<float>(k - 1) * step, val);
-    out[static_cast<std::size_t>(k - 1)] = std::max(val, 1.0f);
-  }
+  std::vector<float> at(static_cast<std::size_t>(m)), out(static_cast<std::size_t>(m));
+  for (int k = 1; k <= m; ++k) at[static_cast<std::size_t>(k - 1)] = x0 + static_cast<float>(k - 1) * step;
+  crystlib::math_gen::splint_ordered(x, v, y2, np, at, out);
+  for (float& val : out) val = std::max(val, 1.0f);
   return out;
 }
 
@@ -150,9 +148,9 @@ void read_code10(int n) {
 
   float cnorm = 0.0f, vsum = 0.0f, stepsum = 0.0f;
   int i = 0;
+  std::string fmt;  // the scanner's format of each line (one buffer for all)
   for (;;) {
     su::init_findfmt(line_no);
-    std::string fmt;
     su::findfmt(data_unit, line, "fff", fmt, 132, 80);
     line_no = su::scan_line_count;
     if (su::iErr_fmt == -1) break;
@@ -299,6 +297,7 @@ void read_code14(int n) {
     lst("          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)");
   }
   auto cells = [&](int k) { IWW(k, n) = std::max(nearest_count(Y(k, n) / VAR(k, n)), 1); };
+  std::string fmt;  // the scanner's format of each line (one buffer for all)
   for (;;) {
     if (get_line(line) != 0) break;
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
@@ -307,7 +306,6 @@ void read_code14(int n) {
       break;
     }
     su::init_findfmt(line_no - 1);
-    std::string fmt;
     su::findfmt(0, line, "fff", fmt, 132, 80);
     if (su::iErr_fmt == -1) break;
     if (su::iErr_fmt != 0) scanner_stop();

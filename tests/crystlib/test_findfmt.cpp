@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,6 +355,53 @@ TEST(FindFmt, ReadsAFileAndCountsItsLines) {
   EXPECT_EQ(fmt, "()");
   ASSERT_EQ(Mess_FindFMT.nlines, 3);
   EXPECT_EQ(Mess_FindFMT.txt(1).rfind(" FindFMT: error reading the data line, nber:", 0), 0u);
+}
+
+// Lines of plain numbers as data files hold them (blanks, a sign, digits, a
+// point): the format of the fields as found, and each value, bit for bit,
+// the one the format's own read of the field gives. Random fields of 1 to
+// 10 digits, leading zeros, 0 to 11 places, so that the short conversion
+// and the full reader are both reached.
+TEST(FindFmt, PlainNumberLinesGiveTheFormatsValues) {
+  std::mt19937 rng(120);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::string pattern = trial % 5 == 0 ? "fif" : "fff";
+    std::string line, want_fmt = "(";
+    std::vector<std::string> fields;
+    for (char item : pattern) {
+      std::string f(static_cast<std::size_t>(pick(1, 4)), ' ');
+      const int sign = pick(0, 3);
+      if (sign == 1) f += '-';
+      if (sign == 2) f += '+';
+      const int before = item == 'i' ? pick(1, 9) : pick(0, 9);
+      const int after = item == 'i' || pick(0, 5) == 0 ? -1 : pick(0, 11);
+      for (int k = 0; k < before; ++k) f += static_cast<char>('0' + (k == 0 && pick(0, 2) == 0 ? 0 : pick(0, 9)));
+      if (after >= 0) f += '.';
+      for (int k = 0; k < after; ++k) f += static_cast<char>('0' + pick(0, 9));
+      if (before == 0 && after <= 0) f += '7';
+      fields.push_back(f);
+      line += f;
+      want_fmt += (item == 'i' ? "i" : "f") + std::to_string(f.size()) + (item == 'i' ? "," : ".0,");
+    }
+    want_fmt.back() = ')';
+    SCOPED_TRACE("line '" + line + "'");
+    std::string fmt;
+    ASSERT_EQ(scan(line, pattern, fmt), 0) << Mess_FindFMT.txt(1);
+    EXPECT_EQ(fmt, want_fmt);
+    const std::span<const float> got = findfmt_reals();
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] != 'f') continue;
+      float v = 0.0f;
+      const std::string one = "(f" + std::to_string(fields[i].size()) + ".0)";
+      ASSERT_EQ(fortran_format::read(fields[i], one, {v}).iostat, 0);
+      ASSERT_LT(r, got.size());
+      EXPECT_EQ(bits(got[r]), bits(v)) << "field '" << fields[i] << "'";
+      ++r;
+    }
+    EXPECT_EQ(r, got.size());
+  }
 }
 
 // A successful scan leaves the message lines of an earlier error alone, and

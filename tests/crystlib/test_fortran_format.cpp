@@ -78,6 +78,70 @@ TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
     for (int d = 0; d <= 16; ++d) check(x, d);
 }
 
+// Fw.d in fields of every width, from minimal (F0.d) to wider than the
+// text, with and without SP, against the field formed from printf's exactly
+// rounded digits as gfortran fills it: the sign ('-' for every negative
+// value, -0.0 included; '+' under SP), the zero before the point dropped
+// when it does not fit (always under F0.d), asterisks when the rest does
+// not fit. Random floats and doubles of every size, so that both the short
+// path of exact scaled values and the full conversion are taken.
+TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
+  std::uint64_t state = 20261228;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  auto model = [](double x, int w, int d, bool plus) {
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%#.*f", d, std::fabs(x));
+    std::string body = std::signbit(x) ? "-" : plus ? "+" : "";
+    const std::size_t sign_len = body.size();
+    body += digits;
+    const bool zero_int = body.compare(sign_len, 2, "0.") == 0;
+    if (zero_int && d > 0 && (w == 0 || static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+    if (w == 0) return body;
+    if (static_cast<int>(body.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(next() % 18);
+    const int w = next() % 8 == 0 ? 0 : static_cast<int>(next() % 24) + 1;
+    const bool plus = next() % 4 == 0;
+    double x = 0;
+    switch (next() % 4) {
+      case 0: x = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 60) - 40); break;
+      case 1: x = std::ldexp(static_cast<double>(next()), static_cast<int>(next() % 80) - 80); break;
+      case 2: x = static_cast<double>(next() % 100000) / std::pow(10.0, static_cast<double>(next() % 7)); break;
+      default: x = next() % 2 ? 0.0 : 0.5; break;
+    }
+    if (next() % 2) x = -x;
+    const std::string fmt = std::string(plus ? "(SP,F" : "(F") + std::to_string(w) + "." + std::to_string(d) + ")";
+    ASSERT_EQ(ff::write(fmt, {x}), model(x, w, d, plus)) << x << " under " << fmt;
+    const float f = static_cast<float>(x);
+    ASSERT_EQ(ff::write(fmt, {f}), model(f, w, d, plus)) << f << " (float) under " << fmt;
+  }
+}
+
+// A format text is looked up by its address first: a buffer rewritten in
+// place (same address, same length, other descriptors) must be read anew
+// each time, as must a text of the same characters at another address.
+TEST(FortranFormatWrite, FormatRewrittenInItsBufferIsReadAnew) {
+  struct Case {
+    const char* fmt;
+    const char* want;  // of 7 and 2.5
+  };
+  const Case cases[] = {{"(i3,1x,f5.1)", "  7   2.5"}, {"(i5,1x,f5.2)", "    7  2.50"},
+                        {"(i2,2x,f5.3)", " 7  2.500"}, {"(i3,1x,f5.1)", "  7   2.5"}};
+  std::string fmt = cases[0].fmt;
+  const char* at = fmt.data();
+  for (const Case& c : cases) {
+    fmt.replace(0, fmt.size(), c.fmt);
+    ASSERT_EQ(fmt.data(), at);
+    EXPECT_EQ(ff::write(fmt, {7, 2.5f}), c.want) << c.fmt;
+    EXPECT_EQ(ff::write(std::string(c.fmt), {7, 2.5f}), c.want) << c.fmt << " elsewhere";
+  }
+}
+
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   int n = 0;
   float x = 0;

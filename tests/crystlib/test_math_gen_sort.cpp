@@ -272,6 +272,60 @@ TEST(Spline, TooFewPointsOrArraysTooShortAreRefused) {
   init_err_mathgen();
 }
 
+// splint_ordered gives, for each abscissa, the value splint gives, to the
+// bit: tables increasing, with a repeated abscissa, with a flat run and out
+// of order (where the bisection's choice stands), abscissae ascending,
+// descending and at random, on the points, beyond both ends, infinite and
+// NaN. A table that does not fit the arrays gives zeros and the error.
+TEST(Spline, OrderedRunGivesSplintsValueAtEachAbscissa) {
+  const int n = 40;
+  enum class table { increasing, repeated, flat, unordered };
+  for (const table kind : {table::increasing, table::repeated, table::flat, table::unordered}) {
+    farray<float, 1> x(n), y(n), y2(n);
+    float t = 2.0f;
+    for (int i = 1; i <= n; ++i) {
+      t += 0.05f + 0.3f * static_cast<float>((i * 7) % 5);
+      x(i) = t;
+      y(i) = std::cos(0.4f * t) * 100.0f + static_cast<float>(i);
+    }
+    // (The second derivatives of the increasing table, so that the values
+    // stay finite off the intervals of no width.)
+    spline(x, y, n, 9.9E32f, 9.9E32f, y2);
+    if (kind == table::repeated) x(20) = x(19);
+    if (kind == table::flat) x(11) = x(12) = x(13) = x(10);
+    if (kind == table::unordered) std::swap(x(5), x(25));
+    std::vector<float> at;
+    for (float a = x(1) - 3.0f; a < x(n) + 3.0f; a += 0.037f) at.push_back(a);
+    for (int i = 1; i <= n; ++i) at.push_back(x(i));
+    std::vector<float> down(at.rbegin(), at.rend()), shuffled = at;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    shuffled.insert(shuffled.begin() + 7, std::numeric_limits<float>::quiet_NaN());
+    shuffled.push_back(std::numeric_limits<float>::infinity());
+    shuffled.push_back(-std::numeric_limits<float>::infinity());
+    for (const std::vector<float>* run : {&at, &down, &shuffled}) {
+      std::vector<float> got(run->size(), -1.0f);
+      init_err_mathgen();
+      splint_ordered(x, y, y2, n, *run, got);
+      EXPECT_FALSE(err_math_gen);
+      for (std::size_t k = 0; k < run->size(); ++k) {
+        float want = 0.0f;
+        splint(x, y, y2, n, (*run)[k], want);
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(got[k])) << k;
+        else
+          EXPECT_EQ(got[k], want) << "table " << static_cast<int>(kind) << " abscissa " << (*run)[k];
+      }
+    }
+  }
+  const farray<float, 1> x = vec<float>({0, 1, 2}), y = vec<float>({1, 2, 3}), y2 = vec<float>({0, 0, 0});
+  std::vector<float> at{0.5f, 1.5f}, got{7.0f, 7.0f};
+  init_err_mathgen();
+  splint_ordered(x, y, y2, 4, at, got);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(got, (std::vector<float>{0.0f, 0.0f}));
+  init_err_mathgen();
+}
+
 TEST(Derivatives, LinesAndCurves) {
   // Straight line: zero second derivatives and the slope everywhere, ends
   // included (half a step beyond the table).
