@@ -7,6 +7,14 @@
 #include <cmath>
 #include <iterator>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VANTREL_WIDE 1
+#endif
 
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -340,6 +348,64 @@ struct mono_call {
   int counts[7];
 };
 
+#ifdef VANTREL_WIDE
+// The window test of a candidate for the sixteen sub-boxes of a group at
+// once, four sub-boxes a vector (lane c for sub-box c), where the processor
+// has the 256-bit integer operations.
+//
+// h l >= 0: the bounds are sums of products of 32-bit integers. With indices
+// below 1024 the squares and h l lie below 2^20 and each product below 2^51,
+// so the 64-bit lanes hold the exact values of the one-box test.
+//
+// h l < 0: the bounds are trunc(double(k^2 ib + a) + s). With k below 1024,
+// |a| below 2^51 and |s| below 2^52 (plan_fits), k^2 ib + a is an integer
+// below 2^53 that double arithmetic forms exactly, the added s rounds as in
+// the one-box test, and the truncated sum and the window's ends are exact
+// integers in doubles, so the comparisons are those of the 64-bit test.
+struct wide_lanes {
+  alignas(32) i64 ia_min[16], ib_min[16], ic_min[16], icos_max[16];
+  alignas(32) i64 ia_max[16], ib_max[16], ic_max[16], icos_min[16];
+  alignas(32) double ib_min_d[16], ib_max_d[16];
+};
+
+bool wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+inline bool wide_indices(int h, int k, int l) {
+  return unsigned(h + 1023) <= 2046u && unsigned(k + 1023) <= 2046u && unsigned(l + 1023) <= 2046u;
+}
+
+inline bool plan_fits(const oblique_plan& p) {
+  constexpr double two51 = 2251799813685248.0, two52 = 2.0 * two51;
+  return std::fabs(double(p.a)) < two51 && std::fabs(double(p.b)) < two51 && std::fabs(p.s) < two52 &&
+         std::fabs(p.t) < two52;
+}
+
+// The sub-boxes for which a reflection with h l >= 0 keeps the window
+// [hi_bottom, lo_top].
+__attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w, i64 h2, i64 k2, i64 l2, i64 hl,
+                                                             i64 lo_top, i64 hi_bottom) {
+  const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
+                vx = _mm256_set1_epi64x(hl);
+  const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
+  std::uint32_t mask = 0;
+  for (int g = 0; g < 4; ++g) {
+#define at(p) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * g))
+    __m256i lo = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_min)), _mm256_mul_epi32(vk, at(w.ib_min)));
+    lo = _mm256_sub_epi64(_mm256_add_epi64(lo, _mm256_mul_epi32(vl, at(w.ic_min))), _mm256_mul_epi32(vx, at(w.icos_max)));
+    __m256i hi = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_max)), _mm256_mul_epi32(vk, at(w.ib_max)));
+    hi = _mm256_sub_epi64(_mm256_add_epi64(hi, _mm256_mul_epi32(vl, at(w.ic_max))), _mm256_mul_epi32(vx, at(w.icos_min)));
+    const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
+    mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
+#undef at
+  }
+  return mask;
+}
+
+#endif
+
 // The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
 // their beta, a-perp, b and c-perp halves, and their tests made together.
 //
@@ -401,8 +467,17 @@ class sub_group {
                                                       i64 hi_bottom) {
     std::uint32_t mask = 0;
     const i64 hl = i64(h) * l;
+#ifdef VANTREL_WIDE
+    // Three sub-boxes or more: all sixteen at once where the wide test gives
+    // the same integers (indices below 1024, see wide_fits).
+    const std::uint32_t two_off = among & (among - 1);
+    const bool wide = wide_ && (two_off & (two_off - 1)) != 0 && wide_indices(h, k, l);
+#endif
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+#ifdef VANTREL_WIDE
+      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
+#endif
       for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
         const int c = std::countr_zero(rest);
         const mono_box& x = box_[c];
@@ -413,6 +488,19 @@ class sub_group {
       return mask;
     }
     plan_block* b = block(h, l);
+#ifdef VANTREL_WIDE
+    if (wide && b != nullptr) {
+      // The plans of the sub-boxes asked about (a plan serves both b halves).
+      const std::uint32_t m = among | among >> 2;
+      const std::uint32_t pqts = (m & 0x3u) | (m >> 2 & 0xcu) | (m >> 4 & 0x30u) | (m >> 6 & 0xc0u);
+      for (std::uint32_t rest = pqts & ~std::uint32_t(b->made); rest != 0; rest &= rest - 1) {
+        const int pqt = std::countr_zero(rest);
+        plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+      }
+      if ((pqts & ~std::uint32_t(b->wide)) == 0)
+        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
+    }
+#endif
     for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
       const int c = std::countr_zero(rest);
       i64 lo, hi;
@@ -430,12 +518,7 @@ class sub_group {
   void judge(int level) {
     level_ = level;
     tested_ = rejected_ = known_ = 0;
-    ++stamp_;
-    if (stamp_ == 0) {
-      for (auto& row : slot_stamp_) std::fill(std::begin(row), std::end(row), 0u);
-      stamp_ = 1;
-    }
-    n_blocks_ = 0;
+    select_plans();
     const int n0 = baf.n_unindexed(level - 1);
     if (n0 >= dsd.unindexed_limit) return;
     const int need = dsd.unindexed_limit - n0;
@@ -555,6 +638,21 @@ class sub_group {
         }
       }
     }
+#ifdef VANTREL_WIDE
+    for (int c = 0; c < 16; ++c) {
+      const mono_box& x = box_[c];
+      lanes_.ia_min[c] = x.ia_min;
+      lanes_.ib_min[c] = x.ib_min;
+      lanes_.ic_min[c] = x.ic_min;
+      lanes_.icos_max[c] = x.icos_max;
+      lanes_.ia_max[c] = x.ia_max;
+      lanes_.ib_max[c] = x.ib_max;
+      lanes_.ic_max[c] = x.ic_max;
+      lanes_.icos_min[c] = x.icos_min;
+      lanes_.ib_min_d[c] = double(x.ib_min);
+      lanes_.ib_max_d[c] = double(x.ib_max);
+    }
+#endif
   }
 
   // The search's tests before modhkl1, but the near-solution test.
@@ -587,28 +685,99 @@ class sub_group {
     q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
   }
 
+  // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
+  // also as doubles for the wide test; `wide` marks those it may use.
   struct plan_block {
     oblique_plan plan[8];
+    alignas(32) double a[8], b[8], s[8], t[8];
     std::uint8_t made;
+    std::uint8_t wide;
   };
 
-  // The plans of (h, l), l < 0, in this group; null beyond the table.
+  // The plans of the groups whose sub-boxes have the same a-perp, c-perp and
+  // beta halves, i.e. groups that differ only in b: a plan is a function of
+  // those halves (and the Q scale), which the key holds bit for bit.
+  struct plan_key {
+    float v[13];
+    bool operator==(const plan_key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+  };
+  struct plan_table {
+    plan_key key;
+    bool used = false;
+    std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
+    std::vector<plan_block> blocks;
+  };
+  static constexpr int n_tables = 64;
+
+  // The table of the current group's halves, emptied when it held others.
+  void select_plans() {
+    plan_key k;
+    const float parts[13] = {ap_lo[0], ap_lo[1], ap_hi[0], ap_hi[1], cp_lo[0], cp_lo[1], cp_hi[0],
+                             cp_hi[1], cos_lo[0], cos_lo[1], cos_hi[0], cos_hi[1], dsd.q_scale};
+    std::copy(std::begin(parts), std::end(parts), k.v);
+    std::uint32_t hash = 0;
+    for (const float f : {ap_lo[0], cp_lo[0], cos_lo[0]}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
+    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+    plan_table& t = tables_[hash >> 26];
+    if (!t.used || !(t.key == k)) {
+      t.key = k;
+      t.used = true;
+      std::memset(t.slot, 0, sizeof t.slot);
+      t.blocks.clear();
+    }
+    plans_ = &t;
+  }
+
+  // The plans of (h, l), l < 0, in this group; null beyond the table. The
+  // block stays valid until the next call.
   plan_block* block(int h, int l) {
     if (h >= n_h || -l >= n_l) return nullptr;
-    if (slot_stamp_[h][-l] != stamp_) {
-      slot_stamp_[h][-l] = stamp_;
-      slot_[h][-l] = std::uint16_t(n_blocks_);
-      blocks_[n_blocks_++].made = 0;
+    std::uint16_t& at = plans_->slot[h][-l];
+    if (at == 0) {
+      plan_block& b = plans_->blocks.emplace_back();
+      b.made = 0;
+      b.wide = 0;
+      at = std::uint16_t(plans_->blocks.size());
     }
-    return &blocks_[slot_[h][-l]];
+    return &plans_->blocks[at - 1];
   }
+
+#ifdef VANTREL_WIDE
+  // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
+  // window [hi_bottom, lo_top]; lane c reads the plan of its halves
+  // (2(2p + q) + t, as plan_in) and its b half's bounds.
+  __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
+                                                                    i64 lo_top, i64 hi_bottom) {
+    const __m256d vk = _mm256_set1_pd(double(k2));
+    const __m256d top = _mm256_set1_pd(double(lo_top)), bottom = _mm256_set1_pd(double(hi_bottom));
+    std::uint32_t mask = 0;
+    for (int g = 0; g < 4; ++g) {
+      const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.a + 2 * g));
+      const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
+      const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
+      const __m256d t = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.t + 2 * g));
+      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d + 4 * g)), a);
+      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d + 4 * g)), bb);
+      lo = _mm256_round_pd(_mm256_add_pd(lo, s), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      hi = _mm256_round_pd(_mm256_add_pd(hi, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m256d fail = _mm256_or_pd(_mm256_cmp_pd(lo, top, _CMP_GT_OQ), _mm256_cmp_pd(hi, bottom, _CMP_LT_OQ));
+      mask |= std::uint32_t(~_mm256_movemask_pd(fail) & 0xf) << (4 * g);
+    }
+    return mask;
+  }
+#endif
 
   // The plan of sub-box c: the b halves share it.
   const oblique_plan& plan_in(plan_block& b, int c, int h, int l) {
     const int pqt = (c >> 2) << 1 | (c & 1);
     if ((b.made >> pqt & 1u) == 0) {
-      b.plan[pqt] = plan_oblique(box_[c], h, l);
+      const oblique_plan& p = b.plan[pqt] = plan_oblique(box_[c], h, l);
       b.made = std::uint8_t(b.made | 1u << pqt);
+      b.a[pqt] = double(p.a);
+      b.b[pqt] = double(p.b);
+      b.s[pqt] = p.s;
+      b.t[pqt] = p.t;
+      if (plan_fits(p)) b.wide = std::uint8_t(b.wide | 1u << pqt);
     }
     return b.plan[pqt];
   }
@@ -687,15 +856,16 @@ class sub_group {
   int line_begin_[max_lines + 2] = {};
   passed passed_[max_lines * max_cand] = {};
 
+#ifdef VANTREL_WIDE
+  const bool wide_ = wide_available();
+  wide_lanes lanes_ = {};
+#endif
   int level_ = 0;
   std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
   std::int16_t first_[16][max_lines + 1] = {};
   mono_box box_[16] = {};
-  std::uint32_t stamp_ = 0;
-  std::uint32_t slot_stamp_[n_h][n_l] = {};
-  std::uint16_t slot_[n_h][n_l] = {};
-  int n_blocks_ = 0;
-  plan_block blocks_[n_h * n_l] = {};
+  std::unique_ptr<plan_table[]> tables_;
+  plan_table* plans_ = nullptr;
 };
 
 // One group per level: a sub-box's own sub-boxes use the next one.

@@ -2,7 +2,8 @@
 // together before it searches the first: on random boxes of the patterns of
 // a triclinic and two monoclinic cells, and down through passing sub-boxes,
 // the verdict of every sub-box, its count of empty lines and its candidate
-// lists are those of the box test made on each sub-box alone.
+// lists are those of the box test made on each sub-box alone, also for
+// groups judged after others that share their a-perp, c-perp and beta halves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,19 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
       float cp = 2.5f + (ap - 2.5f) * u(rng);
       if (!first_level(beta, ap, b, cp)) continue;
       for (int level = 2; level <= 7; ++level) {
+        // Groups that differ only in b, judged in turn, share their corner
+        // plans; groups that differ in beta must not. The neighbours of this
+        // group on the same parent lists (a test of the sub-boxes from given
+        // lists), each against the box test alone.
+        const float b_step = v4::dsd.step(level - 1), beta_step = 5.0f * rad / float(1 << (level - 2));
+        const float neighbours[][2] = {{beta, b + b_step}, {beta, b - b_step}, {beta + beta_step, b + b_step},
+                                       {beta, b + b_step}, {beta - beta_step, b + b_step}};
+        for (const auto& [beta_n, b_n] : neighbours) {
+          if (b_n <= 0.0f) continue;
+          ASSERT_EQ(v4::mono_sub_box_tests(beta_n, ap, b_n, cp, level, true, -1),
+                    v4::mono_sub_box_tests(beta_n, ap, b_n, cp, level, false, -1))
+              << "level " << level << " neighbour " << beta_n / rad << " " << b_n;
+        }
         const int keep = pick(rng) % 16;
         const std::vector<int> joint = v4::mono_sub_box_tests(beta, ap, b, cp, level, true, keep);
         const std::vector<int> alone = v4::mono_sub_box_tests(beta, ap, b, cp, level, false, keep);
