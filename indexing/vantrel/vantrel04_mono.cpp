@@ -265,23 +265,47 @@ void modhkl_box(const mono_box& x, int level) {
     bottom[j] = i64(dsd.line_iq(j)) - dsd.line_idq(j);
   }
   auto in_line = [&](int j, i64 lo, i64 hi) { return lo <= top[j] && hi >= bottom[j]; };
+  // add_candidate with the counts of the level at hand.
+  auto adder = [](int at_level) {
+    return [n_at = baf.n_cand.column(at_level).data(), at_level](int j, int h, int k, int l) {
+      int& n = n_at[j - 1];
+      if (n < max_cand) ++n;
+      const std::size_t at = cand_index::at(j, n, at_level);
+      baf.cand_h.data()[at] = h;
+      baf.cand_k.data()[at] = k;
+      baf.cand_l.data()[at] = l;
+    };
+  };
+  const auto add = adder(level), add_1 = adder(1);
   modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5],
               [&](int h, int k, int l, i64 lo, i64 hi) {
                 if (hi < bottom[1]) return;
                 for (int j = 1; j <= 5; ++j)
-                  if (in_line(j, lo, hi)) add_candidate(j, level, h, k, l);
+                  if (in_line(j, lo, hi)) add(j, h, k, l);
               });
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+  // Where both ends of the windows of lines 6 to n_lines rise with the line,
+  // the lines a range [lo, hi] meets are those from the first whose top
+  // reaches lo up to the last whose bottom hi reaches: found by search, in
+  // the same (rising) order.
+  bool rising = nl >= 6;
+  for (int j = 7; j <= nl; ++j) rising = rising && top[j] >= top[j - 1] && bottom[j] >= bottom[j - 1];
   modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl],
               [&](int h, int k, int l, i64 lo, i64 hi) {
                 if (nu > nl && hi < bottom[nu]) return;
-                if (hi >= bottom[6])
-                  for (int j = 6; j <= nl; ++j)
-                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                if (hi >= bottom[6]) {
+                  if (rising) {
+                    for (int j = int(std::lower_bound(top + 6, top + nl + 1, lo) - top); j <= nl && bottom[j] <= hi; ++j)
+                      add_1(j, h, k, l);
+                  } else {
+                    for (int j = 6; j <= nl; ++j)
+                      if (in_line(j, lo, hi)) add_1(j, h, k, l);
+                  }
+                }
                 if (nu > nl)
                   for (int j = nu; j >= nl + 1; --j)
-                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                    if (in_line(j, lo, hi)) add_1(j, h, k, l);
               });
 }
 
@@ -817,7 +841,6 @@ class sub_group {
   // L-1, so none is dropped): the same lists as the line-by-line test.
   void filter_known(int c) {
     const int level = level_;
-    const std::uint32_t bit = 1u << c;
     baf.n_unindexed(level) = baf.n_unindexed(level - 1);
     // The counts of lines 1, 2, ... at levels L and L-1 lie side by side.
     int* const n_at = baf.n_cand.column(level).data();
@@ -836,13 +859,15 @@ class sub_group {
       int* dst_l = baf.cand_l.data() + to;
       const passed* e = passed_ + line_begin_[j];
       const passed* const end = passed_ + line_begin_[j + 1];
+      // Each candidate written at the list's end, which moves on only for
+      // those whose set holds c (at most the parent's count of them, so in
+      // the line's place).
       int m = 0;
       for (; e != end; ++e) {
-        if ((e->mask & bit) == 0) continue;
         dst_h[m] = e->h;
         dst_k[m] = e->k;
         dst_l[m] = e->l;
-        ++m;
+        m += int(e->mask >> c & 1u);
       }
       n = m;
     }
