@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -382,10 +383,11 @@ struct mono_call {
 // so the 64-bit lanes hold the exact values of the one-box test.
 //
 // h l < 0: the bounds are trunc(double(k^2 ib + a) + s). With k below 1024,
-// |a| below 2^51 and |s| below 2^52 (plan_fits), k^2 ib + a is an integer
-// below 2^53 that double arithmetic forms exactly, the added s rounds as in
-// the one-box test, and the truncated sum and the window's ends are exact
-// integers in doubles, so the comparisons are those of the 64-bit test.
+// h and -l below 32 (|a| below 2^42) and |s| below 2^52 (plan_fits), k^2 ib
+// + a is an integer below 2^53 that double arithmetic forms exactly, the
+// added s rounds as in the one-box test, and the truncated sum and the
+// window's ends are exact integers in doubles, so the comparisons are those
+// of the 64-bit test.
 struct wide_lanes {
   alignas(32) i64 ia_min[16], ib_min[16], ic_min[16], icos_max[16];
   alignas(32) i64 ia_max[16], ib_max[16], ic_max[16], icos_min[16];
@@ -401,10 +403,12 @@ inline bool wide_indices(int h, int k, int l) {
   return unsigned(h + 1023) <= 2046u && unsigned(k + 1023) <= 2046u && unsigned(l + 1023) <= 2046u;
 }
 
+// The plans the wide test uses are those of h and -l below 32 (plan tables),
+// so |a| and |b| (h^2 and l^2 times 32-bit bounds) lie below 2^42: only s
+// and t need a check.
 inline bool plan_fits(const oblique_plan& p) {
-  constexpr double two51 = 2251799813685248.0, two52 = 2.0 * two51;
-  return std::fabs(double(p.a)) < two51 && std::fabs(double(p.b)) < two51 && std::fabs(p.s) < two52 &&
-         std::fabs(p.t) < two52;
+  constexpr double two52 = 4503599627370496.0;
+  return std::fabs(p.s) < two52 && std::fabs(p.t) < two52;
 }
 
 // The sub-boxes for which a reflection with h l >= 0 keeps the window
@@ -712,6 +716,7 @@ class sub_group {
   // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
   // also as doubles for the wide test; `wide` marks those it may use.
   struct plan_block {
+    plan_block() {}  // filled as the plans are made (made, wide set when placed)
     oblique_plan plan[8];
     alignas(32) double a[8], b[8], s[8], t[8];
     std::uint8_t made;
@@ -748,6 +753,7 @@ class sub_group {
       t.used = true;
       std::memset(t.slot, 0, sizeof t.slot);
       t.blocks.clear();
+      t.blocks.reserve(64);
     }
     plans_ = &t;
   }
@@ -1004,6 +1010,83 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
   return out;
 }
 
+namespace {
+
+// The level-1 boxes that failed their test, kept for the next volume shell.
+// A box spans several shells and is tested again in each; its test reads
+// only the box, its index limits, the lines' windows, their counts, the
+// tolerated count of unindexed lines and the Q scale (the context). Boxes
+// are kept with their limits while the context stays the same, bit for bit;
+// those of the last search serve the next, whose own failures (found or
+// taken over) serve the one after.
+class level1_failures {
+ public:
+  struct key {
+    float v[8];
+    int hkl_max[6];
+    bool operator==(const key& o) const { return std::memcmp(this, &o, sizeof(key)) == 0; }
+  };
+  static key key_of(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
+                    float beta_hi) {
+    key k{{ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi}, {}};
+    for (int i = 0; i < 6; ++i) k.hkl_max[i] = dsd.hkl_max(i + 1);
+    return k;
+  }
+
+  // At the start of a search: the last search's failures serve it if the
+  // context did not change.
+  void begin() {
+    const std::vector<i64> now = context();
+    if (now != context_ || !valid_) {
+      last_.clear();
+      current_.clear();
+    }
+    std::swap(last_, current_);
+    current_.clear();
+    context_ = now;
+    valid_ = true;
+  }
+  // At its end: nothing is kept if the context changed during the search.
+  void end() {
+    if (context() != context_) valid_ = false;
+  }
+  // Whether the box failed in the last search; it is then kept for the next.
+  bool failed(const key& k) {
+    if (last_.count(k) == 0) return false;
+    current_.insert(k);
+    return true;
+  }
+  void add(const key& k) { current_.insert(k); }
+
+ private:
+  struct hash {
+    std::size_t operator()(const key& k) const {
+      std::uint64_t h = 0;
+      for (const float f : k.v) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b97f4a7c15ull;
+      return std::size_t(h ^ h >> 29);
+    }
+  };
+  static std::vector<i64> context() {
+    const int last = std::min(std::max({dsd.n_lines, jcount.n_used, 6}), max_lines);
+    std::vector<i64> c{dsd.n_lines, jcount.n_used, dsd.unindexed_limit, std::bit_cast<std::int32_t>(dsd.q_scale)};
+    for (int j = 1; j <= last; ++j) {
+      c.push_back(dsd.line_iq(j));
+      c.push_back(dsd.line_idq(j));
+    }
+    return c;
+  }
+  std::vector<i64> context_;
+  bool valid_ = false;
+  std::unordered_set<key, hash> last_, current_;
+};
+
+level1_failures& failures() {
+  static level1_failures f;
+  return f;
+}
+
+}  // namespace
+
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
   dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
@@ -1012,6 +1095,12 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
   m.widths[1] = w1;
   for (int level = 2; level <= 7; ++level) m.widths[level] = beta_width(level);
   monoc12.beta_step_min = m.widths[7];
+  level1_failures& fails = failures();
+  fails.begin();
+  // The last level-1 test, when it was known to fail: it is made at the end
+  // for the records it leaves (those of the last box tested).
+  bool last_known = false;
+  level1_failures::key last_failed{};
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
     const float s = dsd.step(1);
     const int n_beta = static_cast<int>((beta_max - beta_min) / w1);
@@ -1040,11 +1129,23 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             if (explored(ap_hi, b_hi, cp_hi)) continue;
             const float v_lo = ap_lo * b_lo * cp_lo / sin_lo;
             if (v_lo > dsd.vol_max || v_lo > dsd.shell_vmax) break;
-            if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
+            const float v_hi = ap_hi * b_hi * cp_hi / sin_hi;
+            if (v_hi < dsd.shell_vmin) continue;
             set_bounds(3, cp_hi);
+            const level1_failures::key k =
+                level1_failures::key_of(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi);
+            last_known = fails.failed(k);
+            if (last_known) {
+              last_failed = k;
+              continue;
+            }
             modhkl_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), 1);
-            if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-            if (count_unindexed_from(6) || pair_test_fails(1, jcount.n_used)) continue;
+            if (baf.n_unindexed(1) == dsd.unindexed_limit || count_unindexed_from(6) ||
+                pair_test_fails(1, jcount.n_used)) {
+              // Only a box that reaches above this shell can be met again.
+              if (v_hi >= dsd.shell_vmax) fails.add(k);
+              continue;
+            }
             ++m.counts[0];
             mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, 2);
           }
@@ -1052,6 +1153,18 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       }
     }
   }
+  if (last_known) {
+    int now[6];
+    for (int i = 0; i < 6; ++i) {
+      now[i] = dsd.hkl_max(i + 1);
+      dsd.hkl_max(i + 1) = last_failed.hkl_max[i];
+    }
+    const float* v = last_failed.v;
+    modhkl_box(make_mono_box(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), 1);
+    if (baf.n_unindexed(1) != dsd.unindexed_limit) count_unindexed_from(6);
+    for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = now[i];
+  }
+  fails.end();
   write_level_counts(m.counts);
 }
 

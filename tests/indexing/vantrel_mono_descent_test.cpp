@@ -129,3 +129,56 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
     EXPECT_GE(deepest, 3);
   }
 }
+
+// A level-1 box spans several volume shells; the boxes that failed their
+// test in one shell are not tested again in the next. The next shell's
+// listing, solutions and the records the search leaves (the last level-1
+// box's lists) are those of the same shell searched after a search of
+// another context (tolerated count of unindexed lines), which forgets them.
+TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
+  // Level-1 boxes of 17 steps of 0.4 A in a-perp, b and c-perp from 3, 2.5
+  // and 2.6 A, beta 90 to 100 deg; shells 0-200 and 200-400 A^3.
+  const int n_boxes = 16;
+  const float v_lo = 0.0f, v_mid = 200.0f, v_hi = 400.0f;
+  for (const char* name : {"tric_synthetic", "mono_c"}) {
+    SCOPED_TRACE(name);
+    auto second_shell = [&](bool after_first) {
+      listing_files files(std::string("shells_") + name);
+      fill_records(find_case(name).two_theta, run_options{});
+      using v4::dsd;
+      const float rad = dsd.deg_to_rad, be_min = 90.0f * rad, be_max = 100.0f * rad;
+      const float a_low = 3.0f, b_low = 2.5f, c_low = 2.6f;
+      v4::mono.first_pass = 1;
+      v4::mono.a_max_mono = 15.0f;
+      v4::amaxdd.first_dmin = dsd.line_pos(1) - dsd.line_err(1);
+      auto shell = [&](float lo, float hi, int n_boxes) {
+        dsd.shell_vmin = lo;
+        dsd.shell_vmax = hi;
+        v4::monoc1(a_low, n_boxes, n_boxes, c_low, n_boxes, be_max, be_min, b_low);
+      };
+      if (after_first) {
+        shell(v_lo, v_mid, n_boxes);
+      } else {
+        ++dsd.unindexed_limit;
+        shell(v_lo, v_mid, 0);
+        --dsd.unindexed_limit;
+      }
+      indexing::vantrel_mess::progress.clear();
+      shell(v_mid, v_hi, n_boxes);
+      std::vector<std::string> out = indexing::vantrel_mess::progress.lines();
+      out.push_back("solutions " + std::to_string(v4::solut.n_stored) + " unindexed " +
+                    std::to_string(v4::baf.n_unindexed(1)));
+      for (int j = 1; j <= v4::jcount.n_used; ++j) {
+        std::string l = std::to_string(v4::baf.n_cand(j, 1)) + ":";
+        for (int n = 1; n <= v4::baf.n_cand(j, 1); ++n)
+          l += " " + std::to_string(v4::baf.cand_h(j, n, 1)) + "," + std::to_string(v4::baf.cand_k(j, n, 1)) + "," +
+               std::to_string(v4::baf.cand_l(j, n, 1));
+        out.push_back(l);
+      }
+      return out;
+    };
+    const std::vector<std::string> fresh = second_shell(false);
+    EXPECT_EQ(second_shell(true), fresh);
+    EXPECT_EQ(second_shell(false), fresh);
+  }
+}
