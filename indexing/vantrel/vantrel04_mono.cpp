@@ -191,6 +191,33 @@ plan_cache& box_plans() {
   return c;
 }
 
+// The plans of box x, kept from an earlier box with the same bounds but in b
+// (a plan reads every bound of the box but those of b, and the Q scale): the
+// boxes of one a-perp, c-perp and beta range are met once for each b range.
+plan_cache& plans_of(const mono_box& x) {
+  struct keyed {
+    mono_box key;
+    float q_scale;
+    bool used = false;
+    plan_cache plans;
+  };
+  static constexpr int n_tables = 64;
+  static std::unique_ptr<keyed[]> tables = std::make_unique<keyed[]>(n_tables);
+  mono_box k = x;
+  k.ib_min = k.ib_max = 0;
+  std::uint32_t hash = 0;
+  for (const float f : {x.ap_lo, x.cp_lo, x.cos_lo}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
+  keyed& t = tables[hash >> 26];
+  static_assert(sizeof(mono_box) == 18 * 4, "mono_box compared as bytes");
+  if (!t.used || std::memcmp(&t.key, &k, sizeof k) != 0 || t.q_scale != dsd.q_scale) {
+    t.key = k;
+    t.q_scale = dsd.q_scale;
+    t.used = true;
+    t.plans.new_box();
+  }
+  return t.plans;
+}
+
 // The range of one reflection over the box of the cache.
 inline void cached_q_range(plan_cache& c, const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
   const i64 hl = i64(h) * l;
@@ -253,8 +280,7 @@ void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int
 }
 
 void modhkl_box(const mono_box& x, int level) {
-  plan_cache& plans = box_plans();
-  plans.new_box();
+  plan_cache& plans = plans_of(x);
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
   const int nl = dsd.n_lines, nu = jcount.n_used;

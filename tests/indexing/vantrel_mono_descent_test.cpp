@@ -135,6 +135,9 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
 // listing, solutions and the records the search leaves (the last level-1
 // box's lists) are those of the same shell searched after a search of
 // another context (tolerated count of unindexed lines), which forgets them.
+// (The boxes of one a-perp, c-perp and beta range, met once for each b
+// range, share their corner plans: a search that shared them wrongly would
+// differ from the other too.)
 TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
   // Level-1 boxes of 17 steps of 0.4 A in a-perp, b and c-perp from 3, 2.5
   // and 2.6 A, beta 90 to 100 deg; shells 0-200 and 200-400 A^3.
