@@ -801,7 +801,9 @@ class sub_group {
 #ifdef VANTREL_WIDE
   // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
   // window [hi_bottom, lo_top]; lane c reads the plan of its halves
-  // (2(2p + q) + t, as plan_in) and its b half's bounds.
+  // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
+  // sub-boxes whose plans were not made hold no meaning; the caller keeps
+  // only the sub-boxes asked about.
   __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
                                                                     i64 lo_top, i64 hi_bottom) {
     const __m256d vk = _mm256_set1_pd(double(k2));
