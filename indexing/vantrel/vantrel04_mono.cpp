@@ -7,6 +7,15 @@
 #include <cmath>
 #include <iterator>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VANTREL_WIDE 1
+#endif
 
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -182,6 +191,33 @@ plan_cache& box_plans() {
   return c;
 }
 
+// The plans of box x, kept from an earlier box with the same bounds but in b
+// (a plan reads every bound of the box but those of b, and the Q scale): the
+// boxes of one a-perp, c-perp and beta range are met once for each b range.
+plan_cache& plans_of(const mono_box& x) {
+  struct keyed {
+    mono_box key;
+    float q_scale;
+    bool used = false;
+    plan_cache plans;
+  };
+  static constexpr int n_tables = 64;
+  static std::unique_ptr<keyed[]> tables = std::make_unique<keyed[]>(n_tables);
+  mono_box k = x;
+  k.ib_min = k.ib_max = 0;
+  std::uint32_t hash = 0;
+  for (const float f : {x.ap_lo, x.cp_lo, x.cos_lo}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
+  keyed& t = tables[hash >> 26];
+  static_assert(sizeof(mono_box) == 18 * 4, "mono_box compared as bytes");
+  if (!t.used || std::memcmp(&t.key, &k, sizeof k) != 0 || t.q_scale != dsd.q_scale) {
+    t.key = k;
+    t.q_scale = dsd.q_scale;
+    t.used = true;
+    t.plans.new_box();
+  }
+  return t.plans;
+}
+
 // The range of one reflection over the box of the cache.
 inline void cached_q_range(plan_cache& c, const mono_box& x, int h, int k, int l, i64& q_min, i64& q_max) {
   const i64 hl = i64(h) * l;
@@ -244,8 +280,7 @@ void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int
 }
 
 void modhkl_box(const mono_box& x, int level) {
-  plan_cache& plans = box_plans();
-  plans.new_box();
+  plan_cache& plans = plans_of(x);
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
   const int nl = dsd.n_lines, nu = jcount.n_used;
@@ -257,23 +292,47 @@ void modhkl_box(const mono_box& x, int level) {
     bottom[j] = i64(dsd.line_iq(j)) - dsd.line_idq(j);
   }
   auto in_line = [&](int j, i64 lo, i64 hi) { return lo <= top[j] && hi >= bottom[j]; };
+  // add_candidate with the counts of the level at hand.
+  auto adder = [](int at_level) {
+    return [n_at = baf.n_cand.column(at_level).data(), at_level](int j, int h, int k, int l) {
+      int& n = n_at[j - 1];
+      if (n < max_cand) ++n;
+      const std::size_t at = cand_index::at(j, n, at_level);
+      baf.cand_h.data()[at] = h;
+      baf.cand_k.data()[at] = k;
+      baf.cand_l.data()[at] = l;
+    };
+  };
+  const auto add = adder(level), add_1 = adder(1);
   modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5],
               [&](int h, int k, int l, i64 lo, i64 hi) {
                 if (hi < bottom[1]) return;
                 for (int j = 1; j <= 5; ++j)
-                  if (in_line(j, lo, hi)) add_candidate(j, level, h, k, l);
+                  if (in_line(j, lo, hi)) add(j, h, k, l);
               });
   for (int j = 1; j <= 5; ++j)
     if (baf.n_cand(j, level) == 0 && ++baf.n_unindexed(level) == dsd.unindexed_limit) return;
+  // Where both ends of the windows of lines 6 to n_lines rise with the line,
+  // the lines a range [lo, hi] meets are those from the first whose top
+  // reaches lo up to the last whose bottom hi reaches: found by search, in
+  // the same (rising) order.
+  bool rising = nl >= 6;
+  for (int j = 7; j <= nl; ++j) rising = rising && top[j] >= top[j - 1] && bottom[j] >= bottom[j - 1];
   modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl],
               [&](int h, int k, int l, i64 lo, i64 hi) {
                 if (nu > nl && hi < bottom[nu]) return;
-                if (hi >= bottom[6])
-                  for (int j = 6; j <= nl; ++j)
-                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                if (hi >= bottom[6]) {
+                  if (rising) {
+                    for (int j = int(std::lower_bound(top + 6, top + nl + 1, lo) - top); j <= nl && bottom[j] <= hi; ++j)
+                      add_1(j, h, k, l);
+                  } else {
+                    for (int j = 6; j <= nl; ++j)
+                      if (in_line(j, lo, hi)) add_1(j, h, k, l);
+                  }
+                }
                 if (nu > nl)
                   for (int j = nu; j >= nl + 1; --j)
-                    if (in_line(j, lo, hi)) add_candidate(j, 1, h, k, l);
+                    if (in_line(j, lo, hi)) add_1(j, h, k, l);
               });
 }
 
@@ -340,6 +399,67 @@ struct mono_call {
   int counts[7];
 };
 
+#ifdef VANTREL_WIDE
+// The window test of a candidate for the sixteen sub-boxes of a group at
+// once, four sub-boxes a vector (lane c for sub-box c), where the processor
+// has the 256-bit integer operations.
+//
+// h l >= 0: the bounds are sums of products of 32-bit integers. With indices
+// below 1024 the squares and h l lie below 2^20 and each product below 2^51,
+// so the 64-bit lanes hold the exact values of the one-box test.
+//
+// h l < 0: the bounds are trunc(double(k^2 ib + a) + s). With k below 1024,
+// h and -l below 32 (|a| below 2^42) and |s| below 2^52 (plan_fits), k^2 ib
+// + a is an integer below 2^53 that double arithmetic forms exactly, the
+// added s rounds as in the one-box test, and the truncated sum and the
+// window's ends are exact integers in doubles, so the comparisons are those
+// of the 64-bit test.
+struct wide_lanes {
+  alignas(32) i64 ia_min[16], ib_min[16], ic_min[16], icos_max[16];
+  alignas(32) i64 ia_max[16], ib_max[16], ic_max[16], icos_min[16];
+  alignas(32) double ib_min_d[16], ib_max_d[16];
+};
+
+bool wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+inline bool wide_indices(int h, int k, int l) {
+  return unsigned(h + 1023) <= 2046u && unsigned(k + 1023) <= 2046u && unsigned(l + 1023) <= 2046u;
+}
+
+// The plans the wide test uses are those of h and -l below 32 (plan tables),
+// so |a| and |b| (h^2 and l^2 times 32-bit bounds) lie below 2^42: only s
+// and t need a check.
+inline bool plan_fits(const oblique_plan& p) {
+  constexpr double two52 = 4503599627370496.0;
+  return std::fabs(p.s) < two52 && std::fabs(p.t) < two52;
+}
+
+// The sub-boxes for which a reflection with h l >= 0 keeps the window
+// [hi_bottom, lo_top].
+__attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w, i64 h2, i64 k2, i64 l2, i64 hl,
+                                                             i64 lo_top, i64 hi_bottom) {
+  const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
+                vx = _mm256_set1_epi64x(hl);
+  const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
+  std::uint32_t mask = 0;
+  for (int g = 0; g < 4; ++g) {
+#define at(p) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * g))
+    __m256i lo = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_min)), _mm256_mul_epi32(vk, at(w.ib_min)));
+    lo = _mm256_sub_epi64(_mm256_add_epi64(lo, _mm256_mul_epi32(vl, at(w.ic_min))), _mm256_mul_epi32(vx, at(w.icos_max)));
+    __m256i hi = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_max)), _mm256_mul_epi32(vk, at(w.ib_max)));
+    hi = _mm256_sub_epi64(_mm256_add_epi64(hi, _mm256_mul_epi32(vl, at(w.ic_max))), _mm256_mul_epi32(vx, at(w.icos_min)));
+    const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
+    mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
+#undef at
+  }
+  return mask;
+}
+
+#endif
+
 // The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
 // their beta, a-perp, b and c-perp halves, and their tests made together.
 //
@@ -401,8 +521,17 @@ class sub_group {
                                                       i64 hi_bottom) {
     std::uint32_t mask = 0;
     const i64 hl = i64(h) * l;
+#ifdef VANTREL_WIDE
+    // Three sub-boxes or more: all sixteen at once where the wide test gives
+    // the same integers (indices below 1024, see wide_fits).
+    const std::uint32_t two_off = among & (among - 1);
+    const bool wide = wide_ && (two_off & (two_off - 1)) != 0 && wide_indices(h, k, l);
+#endif
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
+#ifdef VANTREL_WIDE
+      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
+#endif
       for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
         const int c = std::countr_zero(rest);
         const mono_box& x = box_[c];
@@ -413,6 +542,19 @@ class sub_group {
       return mask;
     }
     plan_block* b = block(h, l);
+#ifdef VANTREL_WIDE
+    if (wide && b != nullptr) {
+      // The plans of the sub-boxes asked about (a plan serves both b halves).
+      const std::uint32_t m = among | among >> 2;
+      const std::uint32_t pqts = (m & 0x3u) | (m >> 2 & 0xcu) | (m >> 4 & 0x30u) | (m >> 6 & 0xc0u);
+      for (std::uint32_t rest = pqts & ~std::uint32_t(b->made); rest != 0; rest &= rest - 1) {
+        const int pqt = std::countr_zero(rest);
+        plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+      }
+      if ((pqts & ~std::uint32_t(b->wide)) == 0)
+        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
+    }
+#endif
     for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
       const int c = std::countr_zero(rest);
       i64 lo, hi;
@@ -430,12 +572,7 @@ class sub_group {
   void judge(int level) {
     level_ = level;
     tested_ = rejected_ = known_ = 0;
-    ++stamp_;
-    if (stamp_ == 0) {
-      for (auto& row : slot_stamp_) std::fill(std::begin(row), std::end(row), 0u);
-      stamp_ = 1;
-    }
-    n_blocks_ = 0;
+    select_plans();
     const int n0 = baf.n_unindexed(level - 1);
     if (n0 >= dsd.unindexed_limit) return;
     const int need = dsd.unindexed_limit - n0;
@@ -555,6 +692,21 @@ class sub_group {
         }
       }
     }
+#ifdef VANTREL_WIDE
+    for (int c = 0; c < 16; ++c) {
+      const mono_box& x = box_[c];
+      lanes_.ia_min[c] = x.ia_min;
+      lanes_.ib_min[c] = x.ib_min;
+      lanes_.ic_min[c] = x.ic_min;
+      lanes_.icos_max[c] = x.icos_max;
+      lanes_.ia_max[c] = x.ia_max;
+      lanes_.ib_max[c] = x.ib_max;
+      lanes_.ic_max[c] = x.ic_max;
+      lanes_.icos_min[c] = x.icos_min;
+      lanes_.ib_min_d[c] = double(x.ib_min);
+      lanes_.ib_max_d[c] = double(x.ib_max);
+    }
+#endif
   }
 
   // The search's tests before modhkl1, but the near-solution test.
@@ -587,28 +739,103 @@ class sub_group {
     q_max = h2 * x.ia_max + k2 * x.ib_max + l2 * x.ic_max - hl * x.icos_min;
   }
 
+  // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
+  // also as doubles for the wide test; `wide` marks those it may use.
   struct plan_block {
+    plan_block() {}  // filled as the plans are made (made, wide set when placed)
     oblique_plan plan[8];
+    alignas(32) double a[8], b[8], s[8], t[8];
     std::uint8_t made;
+    std::uint8_t wide;
   };
 
-  // The plans of (h, l), l < 0, in this group; null beyond the table.
+  // The plans of the groups whose sub-boxes have the same a-perp, c-perp and
+  // beta halves, i.e. groups that differ only in b: a plan is a function of
+  // those halves (and the Q scale), which the key holds bit for bit.
+  struct plan_key {
+    float v[13];
+    bool operator==(const plan_key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+  };
+  struct plan_table {
+    plan_key key;
+    bool used = false;
+    std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
+    std::vector<plan_block> blocks;
+  };
+  static constexpr int n_tables = 64;
+
+  // The table of the current group's halves, emptied when it held others.
+  void select_plans() {
+    plan_key k;
+    const float parts[13] = {ap_lo[0], ap_lo[1], ap_hi[0], ap_hi[1], cp_lo[0], cp_lo[1], cp_hi[0],
+                             cp_hi[1], cos_lo[0], cos_lo[1], cos_hi[0], cos_hi[1], dsd.q_scale};
+    std::copy(std::begin(parts), std::end(parts), k.v);
+    std::uint32_t hash = 0;
+    for (const float f : {ap_lo[0], cp_lo[0], cos_lo[0]}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
+    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+    plan_table& t = tables_[hash >> 26];
+    if (!t.used || !(t.key == k)) {
+      t.key = k;
+      t.used = true;
+      std::memset(t.slot, 0, sizeof t.slot);
+      t.blocks.clear();
+      t.blocks.reserve(64);
+    }
+    plans_ = &t;
+  }
+
+  // The plans of (h, l), l < 0, in this group; null beyond the table. The
+  // block stays valid until the next call.
   plan_block* block(int h, int l) {
     if (h >= n_h || -l >= n_l) return nullptr;
-    if (slot_stamp_[h][-l] != stamp_) {
-      slot_stamp_[h][-l] = stamp_;
-      slot_[h][-l] = std::uint16_t(n_blocks_);
-      blocks_[n_blocks_++].made = 0;
+    std::uint16_t& at = plans_->slot[h][-l];
+    if (at == 0) {
+      plan_block& b = plans_->blocks.emplace_back();
+      b.made = 0;
+      b.wide = 0;
+      at = std::uint16_t(plans_->blocks.size());
     }
-    return &blocks_[slot_[h][-l]];
+    return &plans_->blocks[at - 1];
   }
+
+#ifdef VANTREL_WIDE
+  // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
+  // window [hi_bottom, lo_top]; lane c reads the plan of its halves
+  // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
+  // sub-boxes whose plans were not made hold no meaning; the caller keeps
+  // only the sub-boxes asked about.
+  __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
+                                                                    i64 lo_top, i64 hi_bottom) {
+    const __m256d vk = _mm256_set1_pd(double(k2));
+    const __m256d top = _mm256_set1_pd(double(lo_top)), bottom = _mm256_set1_pd(double(hi_bottom));
+    std::uint32_t mask = 0;
+    for (int g = 0; g < 4; ++g) {
+      const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.a + 2 * g));
+      const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
+      const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
+      const __m256d t = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.t + 2 * g));
+      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d + 4 * g)), a);
+      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d + 4 * g)), bb);
+      lo = _mm256_round_pd(_mm256_add_pd(lo, s), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      hi = _mm256_round_pd(_mm256_add_pd(hi, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m256d fail = _mm256_or_pd(_mm256_cmp_pd(lo, top, _CMP_GT_OQ), _mm256_cmp_pd(hi, bottom, _CMP_LT_OQ));
+      mask |= std::uint32_t(~_mm256_movemask_pd(fail) & 0xf) << (4 * g);
+    }
+    return mask;
+  }
+#endif
 
   // The plan of sub-box c: the b halves share it.
   const oblique_plan& plan_in(plan_block& b, int c, int h, int l) {
     const int pqt = (c >> 2) << 1 | (c & 1);
     if ((b.made >> pqt & 1u) == 0) {
-      b.plan[pqt] = plan_oblique(box_[c], h, l);
+      const oblique_plan& p = b.plan[pqt] = plan_oblique(box_[c], h, l);
       b.made = std::uint8_t(b.made | 1u << pqt);
+      b.a[pqt] = double(p.a);
+      b.b[pqt] = double(p.b);
+      b.s[pqt] = p.s;
+      b.t[pqt] = p.t;
+      if (plan_fits(p)) b.wide = std::uint8_t(b.wide | 1u << pqt);
     }
     return b.plan[pqt];
   }
@@ -648,7 +875,6 @@ class sub_group {
   // L-1, so none is dropped): the same lists as the line-by-line test.
   void filter_known(int c) {
     const int level = level_;
-    const std::uint32_t bit = 1u << c;
     baf.n_unindexed(level) = baf.n_unindexed(level - 1);
     // The counts of lines 1, 2, ... at levels L and L-1 lie side by side.
     int* const n_at = baf.n_cand.column(level).data();
@@ -667,13 +893,15 @@ class sub_group {
       int* dst_l = baf.cand_l.data() + to;
       const passed* e = passed_ + line_begin_[j];
       const passed* const end = passed_ + line_begin_[j + 1];
+      // Each candidate written at the list's end, which moves on only for
+      // those whose set holds c (at most the parent's count of them, so in
+      // the line's place).
       int m = 0;
       for (; e != end; ++e) {
-        if ((e->mask & bit) == 0) continue;
         dst_h[m] = e->h;
         dst_k[m] = e->k;
         dst_l[m] = e->l;
-        ++m;
+        m += int(e->mask >> c & 1u);
       }
       n = m;
     }
@@ -687,15 +915,16 @@ class sub_group {
   int line_begin_[max_lines + 2] = {};
   passed passed_[max_lines * max_cand] = {};
 
+#ifdef VANTREL_WIDE
+  const bool wide_ = wide_available();
+  wide_lanes lanes_ = {};
+#endif
   int level_ = 0;
   std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
   std::int16_t first_[16][max_lines + 1] = {};
   mono_box box_[16] = {};
-  std::uint32_t stamp_ = 0;
-  std::uint32_t slot_stamp_[n_h][n_l] = {};
-  std::uint16_t slot_[n_h][n_l] = {};
-  int n_blocks_ = 0;
-  plan_block blocks_[n_h * n_l] = {};
+  std::unique_ptr<plan_table[]> tables_;
+  plan_table* plans_ = nullptr;
 };
 
 // One group per level: a sub-box's own sub-boxes use the next one.
@@ -809,6 +1038,83 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
   return out;
 }
 
+namespace {
+
+// The level-1 boxes that failed their test, kept for the next volume shell.
+// A box spans several shells and is tested again in each; its test reads
+// only the box, its index limits, the lines' windows, their counts, the
+// tolerated count of unindexed lines and the Q scale (the context). Boxes
+// are kept with their limits while the context stays the same, bit for bit;
+// those of the last search serve the next, whose own failures (found or
+// taken over) serve the one after.
+class level1_failures {
+ public:
+  struct key {
+    float v[8];
+    int hkl_max[6];
+    bool operator==(const key& o) const { return std::memcmp(this, &o, sizeof(key)) == 0; }
+  };
+  static key key_of(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
+                    float beta_hi) {
+    key k{{ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi}, {}};
+    for (int i = 0; i < 6; ++i) k.hkl_max[i] = dsd.hkl_max(i + 1);
+    return k;
+  }
+
+  // At the start of a search: the last search's failures serve it if the
+  // context did not change.
+  void begin() {
+    const std::vector<i64> now = context();
+    if (now != context_ || !valid_) {
+      last_.clear();
+      current_.clear();
+    }
+    std::swap(last_, current_);
+    current_.clear();
+    context_ = now;
+    valid_ = true;
+  }
+  // At its end: nothing is kept if the context changed during the search.
+  void end() {
+    if (context() != context_) valid_ = false;
+  }
+  // Whether the box failed in the last search; it is then kept for the next.
+  bool failed(const key& k) {
+    if (last_.count(k) == 0) return false;
+    current_.insert(k);
+    return true;
+  }
+  void add(const key& k) { current_.insert(k); }
+
+ private:
+  struct hash {
+    std::size_t operator()(const key& k) const {
+      std::uint64_t h = 0;
+      for (const float f : k.v) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b97f4a7c15ull;
+      return std::size_t(h ^ h >> 29);
+    }
+  };
+  static std::vector<i64> context() {
+    const int last = std::min(std::max({dsd.n_lines, jcount.n_used, 6}), max_lines);
+    std::vector<i64> c{dsd.n_lines, jcount.n_used, dsd.unindexed_limit, std::bit_cast<std::int32_t>(dsd.q_scale)};
+    for (int j = 1; j <= last; ++j) {
+      c.push_back(dsd.line_iq(j));
+      c.push_back(dsd.line_idq(j));
+    }
+    return c;
+  }
+  std::vector<i64> context_;
+  bool valid_ = false;
+  std::unordered_set<key, hash> last_, current_;
+};
+
+level1_failures& failures() {
+  static level1_failures f;
+  return f;
+}
+
+}  // namespace
+
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
   dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
@@ -817,6 +1123,12 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
   m.widths[1] = w1;
   for (int level = 2; level <= 7; ++level) m.widths[level] = beta_width(level);
   monoc12.beta_step_min = m.widths[7];
+  level1_failures& fails = failures();
+  fails.begin();
+  // The last level-1 test, when it was known to fail: it is made at the end
+  // for the records it leaves (those of the last box tested).
+  bool last_known = false;
+  level1_failures::key last_failed{};
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
     const float s = dsd.step(1);
     const int n_beta = static_cast<int>((beta_max - beta_min) / w1);
@@ -845,11 +1157,23 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             if (explored(ap_hi, b_hi, cp_hi)) continue;
             const float v_lo = ap_lo * b_lo * cp_lo / sin_lo;
             if (v_lo > dsd.vol_max || v_lo > dsd.shell_vmax) break;
-            if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
+            const float v_hi = ap_hi * b_hi * cp_hi / sin_hi;
+            if (v_hi < dsd.shell_vmin) continue;
             set_bounds(3, cp_hi);
+            const level1_failures::key k =
+                level1_failures::key_of(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi);
+            last_known = fails.failed(k);
+            if (last_known) {
+              last_failed = k;
+              continue;
+            }
             modhkl_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), 1);
-            if (baf.n_unindexed(1) == dsd.unindexed_limit) continue;
-            if (count_unindexed_from(6) || pair_test_fails(1, jcount.n_used)) continue;
+            if (baf.n_unindexed(1) == dsd.unindexed_limit || count_unindexed_from(6) ||
+                pair_test_fails(1, jcount.n_used)) {
+              // Only a box that reaches above this shell can be met again.
+              if (v_hi >= dsd.shell_vmax) fails.add(k);
+              continue;
+            }
             ++m.counts[0];
             mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, 2);
           }
@@ -857,6 +1181,18 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       }
     }
   }
+  if (last_known) {
+    int now[6];
+    for (int i = 0; i < 6; ++i) {
+      now[i] = dsd.hkl_max(i + 1);
+      dsd.hkl_max(i + 1) = last_failed.hkl_max[i];
+    }
+    const float* v = last_failed.v;
+    modhkl_box(make_mono_box(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), 1);
+    if (baf.n_unindexed(1) != dsd.unindexed_limit) count_unindexed_from(6);
+    for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = now[i];
+  }
+  fails.end();
   write_level_counts(m.counts);
 }
 

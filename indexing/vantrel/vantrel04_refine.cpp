@@ -410,16 +410,23 @@ void final_indexing(refinement& r) {
   const float hw = dsd.half_wave;
   const float zdeg = 2.0f * r.z * dsd.rad_to_deg;
   const q_metric<float> metric(r.system, p);
+  // The observed positions with the zero shift, and the counts of level 8,
+  // by line (element j - 1).
+  float observed[max_lines];
+  for (int j = 1, last = std::min(std::max(dsd.n_lines_read, jcount.n_used), max_lines); j <= last; ++j)
+    observed[j - 1] = zdeg + dsd.line_2theta(j);
+  const int* const n_found = baf.n_cand.column(8).data();
+  const float err_max = jcount.err_max, rad_to_deg = dsd.rad_to_deg;
   auto pass = [&](int j_first, int j_last, int hm, int km, int lm, float q_max) {
     for_each_hkl(r.system, hm, km, lm, [&](int h, int k, int l) {
       const float q = q_of(metric, h, k, l);
       if (q < 1e-6f || q * hw * hw > 1.0f || q > q_max) return;
-      const float tt = 2.0f * dsd.rad_to_deg * std::asin(hw * std::sqrt(q));
+      const float tt = 2.0f * rad_to_deg * std::asin(hw * std::sqrt(q));
       for (int j = j_first; j <= j_last; ++j) {
-        const float diff = tt - (zdeg + dsd.line_2theta(j));
-        if (std::fabs(diff) <= jcount.err_max) {
+        const float diff = tt - observed[j - 1];
+        if (std::fabs(diff) <= err_max) {
           add_candidate(j, 8, h, k, l);
-        } else if (baf.n_cand(j, 8) == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
+        } else if (n_found[j - 1] == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
           r.near_diff[j] = diff;
           r.near_hkl[j] = {h, k, l};
         }

@@ -2,7 +2,8 @@
 // together before it searches the first: on random boxes of the patterns of
 // a triclinic and two monoclinic cells, and down through passing sub-boxes,
 // the verdict of every sub-box, its count of empty lines and its candidate
-// lists are those of the box test made on each sub-box alone.
+// lists are those of the box test made on each sub-box alone, also for
+// groups judged after others that share their a-perp, c-perp and beta halves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,19 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
       float cp = 2.5f + (ap - 2.5f) * u(rng);
       if (!first_level(beta, ap, b, cp)) continue;
       for (int level = 2; level <= 7; ++level) {
+        // Groups that differ only in b, judged in turn, share their corner
+        // plans; groups that differ in beta must not. The neighbours of this
+        // group on the same parent lists (a test of the sub-boxes from given
+        // lists), each against the box test alone.
+        const float b_step = v4::dsd.step(level - 1), beta_step = 5.0f * rad / float(1 << (level - 2));
+        const float neighbours[][2] = {{beta, b + b_step}, {beta, b - b_step}, {beta + beta_step, b + b_step},
+                                       {beta, b + b_step}, {beta - beta_step, b + b_step}};
+        for (const auto& [beta_n, b_n] : neighbours) {
+          if (b_n <= 0.0f) continue;
+          ASSERT_EQ(v4::mono_sub_box_tests(beta_n, ap, b_n, cp, level, true, -1),
+                    v4::mono_sub_box_tests(beta_n, ap, b_n, cp, level, false, -1))
+              << "level " << level << " neighbour " << beta_n / rad << " " << b_n;
+        }
         const int keep = pick(rng) % 16;
         const std::vector<int> joint = v4::mono_sub_box_tests(beta, ap, b, cp, level, true, keep);
         const std::vector<int> alone = v4::mono_sub_box_tests(beta, ap, b, cp, level, false, keep);
@@ -113,5 +127,61 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
     EXPECT_GT(kept, 0);
     EXPECT_GT(rejected, 0);
     EXPECT_GE(deepest, 3);
+  }
+}
+
+// A level-1 box spans several volume shells; the boxes that failed their
+// test in one shell are not tested again in the next. The next shell's
+// listing, solutions and the records the search leaves (the last level-1
+// box's lists) are those of the same shell searched after a search of
+// another context (tolerated count of unindexed lines), which forgets them.
+// (The boxes of one a-perp, c-perp and beta range, met once for each b
+// range, share their corner plans: a search that shared them wrongly would
+// differ from the other too.)
+TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
+  // Level-1 boxes of 17 steps of 0.4 A in a-perp, b and c-perp from 3, 2.5
+  // and 2.6 A, beta 90 to 100 deg; shells 0-200 and 200-400 A^3.
+  const int n_boxes = 16;
+  const float v_lo = 0.0f, v_mid = 200.0f, v_hi = 400.0f;
+  for (const char* name : {"tric_synthetic", "mono_c"}) {
+    SCOPED_TRACE(name);
+    auto second_shell = [&](bool after_first) {
+      listing_files files(std::string("shells_") + name);
+      fill_records(find_case(name).two_theta, run_options{});
+      using v4::dsd;
+      const float rad = dsd.deg_to_rad, be_min = 90.0f * rad, be_max = 100.0f * rad;
+      const float a_low = 3.0f, b_low = 2.5f, c_low = 2.6f;
+      v4::mono.first_pass = 1;
+      v4::mono.a_max_mono = 15.0f;
+      v4::amaxdd.first_dmin = dsd.line_pos(1) - dsd.line_err(1);
+      auto shell = [&](float lo, float hi, int n_boxes) {
+        dsd.shell_vmin = lo;
+        dsd.shell_vmax = hi;
+        v4::monoc1(a_low, n_boxes, n_boxes, c_low, n_boxes, be_max, be_min, b_low);
+      };
+      if (after_first) {
+        shell(v_lo, v_mid, n_boxes);
+      } else {
+        ++dsd.unindexed_limit;
+        shell(v_lo, v_mid, 0);
+        --dsd.unindexed_limit;
+      }
+      indexing::vantrel_mess::progress.clear();
+      shell(v_mid, v_hi, n_boxes);
+      std::vector<std::string> out = indexing::vantrel_mess::progress.lines();
+      out.push_back("solutions " + std::to_string(v4::solut.n_stored) + " unindexed " +
+                    std::to_string(v4::baf.n_unindexed(1)));
+      for (int j = 1; j <= v4::jcount.n_used; ++j) {
+        std::string l = std::to_string(v4::baf.n_cand(j, 1)) + ":";
+        for (int n = 1; n <= v4::baf.n_cand(j, 1); ++n)
+          l += " " + std::to_string(v4::baf.cand_h(j, n, 1)) + "," + std::to_string(v4::baf.cand_k(j, n, 1)) + "," +
+               std::to_string(v4::baf.cand_l(j, n, 1));
+        out.push_back(l);
+      }
+      return out;
+    };
+    const std::vector<std::string> fresh = second_shell(false);
+    EXPECT_EQ(second_shell(true), fresh);
+    EXPECT_EQ(second_shell(false), fresh);
   }
 }
