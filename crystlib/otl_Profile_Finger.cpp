@@ -91,6 +91,7 @@ struct finger_store {
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
+    std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
     std::size_t off = 0;
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
@@ -144,8 +145,42 @@ struct finger_store {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
 
+  // The profile of an entry at a run of consecutive points of the pattern
+  // (set_pattern_points), formed together when the first of them was asked
+  // for, for one eta and H: with the derivatives, or the value alone. Each
+  // lane is the sum the one-point call forms, to the last bit.
+  struct point_block {
+    std::uint32_t eta = 0, gamma = 0;  // their bits
+    bool derivs = false;
+    int count = 0;  // points held, 0 to 8
+    int next = 0;   // the lane asked for next, most likely
+    float point[8] = {};
+    float P[8], dt[8], dg[8], de[8], ds[8], dd[8];
+    // The lane of twoth, or -1.
+    int lane_of(float twoth) {
+      const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+      if (next < count && std::bit_cast<std::uint32_t>(point[next]) == t) return next++;
+      for (int l = 0; l < count; ++l)
+        if (std::bit_cast<std::uint32_t>(point[l]) == t) {
+          next = l + 1;
+          return l;
+        }
+      return -1;
+    }
+  };
+  std::vector<point_block> blocks;
+  point_block& block_of(std::uint32_t i) {
+    entry& e = slot[i];
+    if (e.block == kNone) {
+      e.block = static_cast<std::uint32_t>(blocks.size());
+      blocks.emplace_back();
+    }
+    return blocks[e.block];
+  }
+
   void clear() {
     for (entry& e : slot) e.used = false;
+    blocks.clear();
     last = kNone;
     ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
@@ -183,6 +218,26 @@ bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, st
   return true;
 }
 finger_store* the_store = nullptr;
+
+// The points of the pattern the sums go over, increasing (set_pattern_points),
+// and the index found last.
+struct pattern_grid {
+  std::vector<float> x;
+  std::size_t cursor = 0;
+  // The index of the point of twoth's bits, or -1.
+  std::ptrdiff_t index_of(float twoth) {
+    const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+    const std::size_t n = x.size();
+    if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
+    if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
+      return static_cast<std::ptrdiff_t>(++cursor);
+    const auto at = std::lower_bound(x.begin(), x.end(), twoth);
+    if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
+    cursor = static_cast<std::size_t>(at - x.begin());
+    return static_cast<std::ptrdiff_t>(cursor);
+  }
+};
+pattern_grid grid;
 finger_store& store() {
   static finger_store s;
   the_store = &s;
@@ -687,6 +742,126 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
   swr = s;
   return e;
 }
+
+// The sums of one reflection at m points (1 to 8), one point a lane, the
+// nodes one after the other: each lane takes the operations of the one-point
+// sums (node_sums_plain) in their order, and its sums their terms node after
+// node. Lanes past m count as beyond the cut-off and are not kept. Derivs
+// false: the sum of w*W*R alone, the value.
+template <bool Derivs>
+__attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
+                                                        const float* twoth, int m,
+                                                        finger_store::point_block& b) {
+  const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
+  alignas(32) float tth[8];
+  for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
+  const int pad_lanes = (255 << m) & 255;
+  const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_invh2 = _mm256_set1_ps(p.invh2), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2);
+  const __m256 v_two = _mm256_set1_ps(2.0f), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
+  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
+  for (int e = 0; e < r.nnodes; ++e) {
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                   v_tth0);
+    const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    const int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+    const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
+    const __m256 L = _mm256_mul_ps(v_lg, invd);
+    const __m256 wW = _mm256_broadcast_ss(r.wW + e);
+    if constexpr (Derivs) {
+      const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
+      const __m256 dLdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
+      __m256 R, dRdx0, RH, Re;
+      if (far_lanes == 255 && p.om_finite) {
+        R = _mm256_mul_ps(v_eta, L);
+        dRdx0 = _mm256_mul_ps(v_eta, dLdx0);
+        RH = _mm256_mul_ps(v_eta, dLdH);
+        Re = L;
+      } else {
+        __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
+        if (far_lanes != 255) {
+          alignas(32) float tq[8], ex[8] = {};
+          const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+          _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
+          for (unsigned k = ~static_cast<unsigned>(far_lanes) & 255u; k != 0; k &= k - 1) {
+            const int l = std::countr_zero(k);
+            ex[l] = std::exp(tq[l]);
+          }
+          G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh);
+          dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
+                               v_invh);
+          dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
+          G = _mm256_andnot_ps(far, G);
+          dGdH = _mm256_andnot_ps(far, dGdH);
+          dGdx0 = _mm256_andnot_ps(far, dGdx0);
+        }
+        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+        dRdx0 = _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, dLdx0));
+        RH = _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, dLdH));
+        Re = _mm256_sub_ps(L, G);
+      }
+      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+      swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
+      swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+      swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
+      swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
+      swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
+      swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
+    } else {
+      __m256 R;
+      if (far_lanes == 255 && p.om_finite) {
+        R = _mm256_mul_ps(v_eta, L);
+      } else {
+        __m256 G = _mm256_setzero_ps();
+        if (far_lanes != 255) {
+          alignas(32) float tq[8], ex[8] = {};
+          const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+          _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
+          for (unsigned k = ~static_cast<unsigned>(far_lanes) & 255u; k != 0; k &= k - 1) {
+            const int l = std::countr_zero(k);
+            ex[l] = std::exp(tq[l]);
+          }
+          G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh));
+        }
+        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+      }
+      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+    }
+  }
+  alignas(32) float s[7][8];
+  _mm256_store_ps(s[0], swr);
+  if constexpr (Derivs) {
+    _mm256_store_ps(s[1], swrs);
+    _mm256_store_ps(s[2], swrd);
+    _mm256_store_ps(s[3], swt);
+    _mm256_store_ps(s[4], swg);
+    _mm256_store_ps(s[5], swe);
+    _mm256_store_ps(s[6], swa);
+  }
+  b.eta = std::bit_cast<std::uint32_t>(eta);
+  b.gamma = std::bit_cast<std::uint32_t>(gamma);
+  b.derivs = Derivs;
+  b.count = m;
+  b.next = 0;
+  const float sw = r.sum_w;
+  for (int l = 0; l < m; ++l) {
+    b.point[l] = twoth[l];
+    b.P[l] = s[0][l] / sw;
+    if constexpr (Derivs) {
+      // As prof_val_nodes finishes the sums of one point.
+      b.dt[l] = s[3][l] / sw;
+      b.dg[l] = s[4][l] / sw;
+      b.de[l] = s[5][l] / sw;
+      b.ds[l] = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
+      b.dd[l] = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
+    }
+  }
+}
 #endif
 #endif
 
@@ -772,6 +947,27 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   prof_val_nodes<false>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+void set_pattern_points(const float* twoth, int n) {
+  if (n <= 0 || twoth == nullptr) {
+    grid.x.clear();
+    return;
+  }
+  const std::size_t m = static_cast<std::size_t>(n);
+  if (grid.x.size() == m && std::equal(twoth, twoth + m, grid.x.begin(), [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+      }))
+    return;
+  grid.x.assign(twoth, twoth + m);
+  grid.cursor = 0;
+  // Points that do not increase, or are not numbers, would not be found in
+  // order: the grid is then not used.
+  for (std::size_t i = 0; i < m; ++i)
+    if (!(std::isfinite(grid.x[i]) && (i == 0 || grid.x[i] > grid.x[i - 1]))) {
+      grid.x.clear();
+      return;
+    }
+}
+
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
 #if defined(FINGER_AVX)
@@ -828,6 +1024,7 @@ namespace {
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
   e.next = finger_store::kNone;
+  e.block = finger_store::kNone;
   e.off = fs.pool.size();
   for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
     fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
@@ -864,6 +1061,36 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
                                               float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
                                               float& dprdd, float& profval) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (r.asym && !grid.x.empty()) {
+    // The sums of the points that follow are formed with these: the cycle
+    // asks for them next (the reflection at each point of its window).
+    finger_store& fs = *the_store;
+    finger_store::point_block& b = fs.block_of(fs.last);
+    int l = b.derivs && b.eta == std::bit_cast<std::uint32_t>(eta) && b.gamma == std::bit_cast<std::uint32_t>(gamma)
+                ? b.lane_of(twoth)
+                : -1;
+    if (l < 0) {
+      const std::ptrdiff_t i = grid.index_of(twoth);
+      if (i >= 0) {
+        point_sums_8<true>(r, eta, gamma, grid.x.data() + i,
+                           static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                           b);
+        l = b.lane_of(twoth);
+      }
+    }
+    if (l >= 0) {
+      profval = b.P[l];
+      dprdt = b.dt[l];
+      dprdg = b.dg[l];
+      dprde = b.de[l];
+      dprds = b.ds[l];
+      dprdd = b.dd[l];
+      if (r.nnodes >= kPassNodes)
+        fs.keep_pass_value(fs.last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma), twoth,
+                           profval);
+      return;
+    }
+  }
   prof_val_nodes<true>(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
   if (r.asym && r.nnodes >= kPassNodes)
     the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
@@ -873,13 +1100,34 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
                                                      float twoth0) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
   float P;
-  if (!r.asym || r.nnodes < kPassNodes) return prof_value_nodes<true>(r, eta, gamma, twoth);
+  if (!r.asym) return prof_value_nodes<true>(r, eta, gamma, twoth);
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
-  if (fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
-  P = prof_value_nodes<true>(r, eta, gamma, twoth);
-  fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
-  return P;
+  finger_store::point_block* b = grid.x.empty() ? nullptr : &fs.block_of(fs.last);
+  if (b != nullptr && b->eta == eta_bits && b->gamma == gamma_bits) {
+    const int l = b->lane_of(twoth);
+    if (l >= 0) {
+      fs.after_value = true;
+      return b->P[l];
+    }
+  }
+  const bool listed = r.nnodes >= kPassNodes;
+  if (listed && fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
+  fs.after_value = true;
+  // The values of the points that follow are formed with this one: the
+  // agreement factors go over a reflection's window point after point.
+  const std::ptrdiff_t i = b != nullptr ? grid.index_of(twoth) : -1;
+  if (i < 0) {
+    P = prof_value_nodes<true>(r, eta, gamma, twoth);
+    if (listed) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
+    return P;
+  }
+  point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
+                      static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
+  if (listed)
+    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->P[l]);
+  b->next = 1;
+  return b->P[0];
 }
 #endif
 }  // namespace
