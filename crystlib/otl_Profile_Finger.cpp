@@ -80,6 +80,10 @@ void legendre_half_rule(int n, float* x, float* w) {
 // the last time; the entry found last and that successor are tried before the
 // hash, which is then needed only where the window moves.
 //
+// Reflections of fewer nodes form their value alone in less time than the
+// pass's list takes to keep and to search: their values are not kept.
+constexpr int kPassNodes = 16;
+
 // An entry's node values are five runs of nnodes floats in the shared pool:
 // delta, wW, wWa, wdS, wdD.
 struct finger_store {
@@ -120,6 +124,7 @@ struct finger_store {
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool valid = false;
     std::vector<float> point, value;
+    mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
@@ -152,6 +157,7 @@ struct finger_store {
   struct point_block {
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool derivs = false;
+    bool listed = false;  // the reflection's values go into the pass's lists
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
     float point[8] = {};
@@ -160,6 +166,10 @@ struct finger_store {
     int lane_of(float twoth) {
       const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
       if (next < count && std::bit_cast<std::uint32_t>(point[next]) == t) return next++;
+      // The lane asked for last, again: a reflection of another phase at
+      // the same angle with the same shape.
+      if (next > 0 && next <= count && std::bit_cast<std::uint32_t>(point[next - 1]) == t) return next - 1;
+      if (count == 0 || twoth < point[0] || twoth > point[count - 1]) return -1;
       for (int l = 0; l < count; ++l)
         if (std::bit_cast<std::uint32_t>(point[l]) == t) {
           next = l + 1;
@@ -212,9 +222,17 @@ void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, st
 bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth,
                                      float& P) const {
   if (gen != g || !valid || eta != eta_bits || gamma != gamma_bits) return false;
+  const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+  for (std::size_t i = hint; i < hint + 2 && i < point.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(point[i]) == t) {
+      hint = i + 1;
+      P = value[i];
+      return true;
+    }
   const auto at = std::lower_bound(point.begin(), point.end(), twoth);
-  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
-  P = value[static_cast<std::size_t>(at - point.begin())];
+  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != t) return false;
+  hint = static_cast<std::size_t>(at - point.begin());
+  P = value[hint++];
   return true;
 }
 finger_store* the_store = nullptr;
@@ -846,6 +864,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   b.eta = std::bit_cast<std::uint32_t>(eta);
   b.gamma = std::bit_cast<std::uint32_t>(gamma);
   b.derivs = Derivs;
+  b.listed = r.nnodes >= kPassNodes;
   b.count = m;
   b.next = 0;
   const float sw = r.sum_w;
@@ -1034,9 +1053,6 @@ namespace {
   return nodes_of(r);
 }
 
-// Reflections of fewer nodes form their value alone in less time than the
-// pass's list takes to keep and to search: their values are not kept.
-constexpr int kPassNodes = 16;
 
 // The prepared reflection: the entry found last, its successor, or through
 // the hash.
@@ -1054,6 +1070,27 @@ constexpr int kPassNodes = 16;
     }
   }
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
+}
+
+// The block of the reflection of S/L, D/L and 2theta0 for eta and H (their
+// bits), where the entry found last or its successor is that reflection (as
+// stored_reflection finds it), or null: a call that a block answers needs no
+// more.
+[[gnu::always_inline]] inline finger_store::point_block* stored_block(float asym1, float asym2, float twoth0,
+                                                                      std::uint32_t eta, std::uint32_t gamma) {
+  finger_store* fs = the_store;
+  if (fs == nullptr || fs->tables != quad_tables_ready || fs->last == finger_store::kNone) return nullptr;
+  const finger_store::entry* e = &fs->slot[fs->last];
+  if (!e->is(asym1, asym2, twoth0)) {
+    const std::uint32_t i = e->next;
+    if (i == finger_store::kNone) return nullptr;
+    e = &fs->slot[i];
+    if (!e->used || !e->is(asym1, asym2, twoth0)) return nullptr;
+    fs->last = i;
+  }
+  if (e->block == finger_store::kNone) return nullptr;
+  finger_store::point_block& b = fs->blocks[e->block];
+  return b.eta == eta && b.gamma == gamma ? &b : nullptr;
 }
 
 #if defined(FINGER_AVX)
@@ -1136,6 +1173,19 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
                    float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
 #if defined(FINGER_AVX)
   if (wide_sums) {
+    const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+    finger_store::point_block* b = stored_block(asym1, asym2, twoth0, eta_bits, gamma_bits);
+    const int l = b != nullptr && b->derivs ? b->lane_of(twoth) : -1;
+    if (l >= 0) {
+      profval = b->P[l];
+      dprdt = b->dt[l];
+      dprdg = b->dg[l];
+      dprde = b->de[l];
+      dprds = b->ds[l];
+      dprdd = b->dd[l];
+      if (b->listed) the_store->keep_pass_value(the_store->last, eta_bits, gamma_bits, twoth, profval);
+      return;
+    }
     asym_wide(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
     return;
   }
@@ -1146,7 +1196,16 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
 
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
 #if defined(FINGER_AVX)
-  if (wide_sums) return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+  if (wide_sums) {
+    finger_store::point_block* b =
+        stored_block(asym1, asym2, twoth0, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma));
+    const int l = b != nullptr ? b->lane_of(twoth) : -1;
+    if (l >= 0) {
+      the_store->after_value = true;
+      return b->P[l];
+    }
+    return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+  }
 #endif
   return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
 }
