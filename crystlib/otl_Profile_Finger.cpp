@@ -766,6 +766,10 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
 // sums (node_sums_plain) in their order, and its sums their terms node after
 // node. Lanes past m count as beyond the cut-off and are not kept. Derivs
 // false: the sum of w*W*R alone, the value.
+//
+// The Gaussian's exponentials are taken first, for every node and lane
+// within the cut-off, then the sums: the library calls then come in one run,
+// without the vector state to keep across each of them.
 template <bool Derivs>
 __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                         const float* twoth, int m,
@@ -775,18 +779,46 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
   const int pad_lanes = (255 << m) & 255;
   const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
-  const __m256 v_invh = _mm256_set1_ps(p.invh), v_invh2 = _mm256_set1_ps(p.invh2), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_h2 = _mm256_set1_ps(p.h2);
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2);
-  const __m256 v_two = _mm256_set1_ps(2.0f), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
-  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
-  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
-  __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
-  for (int e = 0; e < r.nnodes; ++e) {
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const int nn = r.nnodes;
+  // Per node the lanes beyond the cut-off (or past m), and the arguments
+  // -t*t of the others, then their exponentials.
+  alignas(32) float ex[max_finger_nodes][8];
+  std::uint8_t far_of[max_finger_nodes];
+  int near_nodes = 0;
+  for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     const int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
+    far_of[e] = static_cast<std::uint8_t>(far_lanes);
+    if (far_lanes != 255) {
+      const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t)));
+      ++near_nodes;
+    }
+  }
+  if (near_nodes > 0) {
+    for (int e = 0; e < nn; ++e) {
+      // Lanes beyond the cut-off hold 0 (and their Gaussian terms are
+      // cleared below), lanes past m the argument of lane 0.
+      for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
+        const int l = std::countr_zero(k);
+        ex[e][l] = std::exp(ex[e][l]);
+      }
+    }
+  }
+  const __m256 v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2), v_two = _mm256_set1_ps(2.0f);
+  const __m256 v_invh2 = _mm256_set1_ps(p.invh2);
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
+  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
+  for (int e = 0; e < nn; ++e) {
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                   v_tth0);
+    const int far_lanes = far_of[e];
     const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
     const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
     const __m256 L = _mm256_mul_ps(v_lg, invd);
@@ -803,14 +835,9 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       } else {
         __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
         if (far_lanes != 255) {
-          alignas(32) float tq[8], ex[8] = {};
+          const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
           const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
-          _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
-          for (unsigned k = ~static_cast<unsigned>(far_lanes) & 255u; k != 0; k &= k - 1) {
-            const int l = std::countr_zero(k);
-            ex[l] = std::exp(tq[l]);
-          }
-          G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh);
+          G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh);
           dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
                                v_invh);
           dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
@@ -837,14 +864,8 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       } else {
         __m256 G = _mm256_setzero_ps();
         if (far_lanes != 255) {
-          alignas(32) float tq[8], ex[8] = {};
-          const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
-          _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
-          for (unsigned k = ~static_cast<unsigned>(far_lanes) & 255u; k != 0; k &= k - 1) {
-            const int l = std::countr_zero(k);
-            ex[l] = std::exp(tq[l]);
-          }
-          G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh));
+          const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+          G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh));
         }
         R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
       }
