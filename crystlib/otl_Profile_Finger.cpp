@@ -783,22 +783,74 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
   const int nn = r.nnodes;
-  // Per node the lanes beyond the cut-off (or past m), and the arguments
-  // -t*t of the others, then their exponentials.
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
+  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_two = _mm256_set1_ps(2.0f), v_8l = _mm256_set1_ps(k8Ln2);
+  const __m256 v_invh2 = _mm256_set1_ps(p.invh2);
+  // Per node the lanes whose Gaussian terms are zero (beyond the cut-off,
+  // or below a bit of every sum's term, see below), with the lanes past m;
+  // the arguments -t*t of the others, then their exponentials.
   alignas(32) float ex[max_finger_nodes][8];
+  alignas(32) float gauss_off[max_finger_nodes][8];
   std::uint8_t far_of[max_finger_nodes];
   int near_nodes = 0;
+  // Where a bound of a Gaussian term (of om*G to R, of G to L - G, and with
+  // the derivatives of om*dG/dx0 and om*dG/dH) is at most 2^-26 of the
+  // Lorentzian term it is added to, that term a normal number, the rounded
+  // sum is the Lorentzian term itself (the Gaussian's, rounded, is below a
+  // quarter of its last place), which is what the lane beyond the cut-off
+  // gives: the exponential is not needed. The bound takes the exponential as
+  // at most 2^(floor(-t*t log2 e) + 2) (the library's is within an ulp of
+  // e^(-t*t)), four times over for the roundings of the bound; a lane with
+  // a term that is not a number, infinite or too small keeps its Gaussian.
+  const __m256 v_log2e = _mm256_set1_ps(1.442695f), v_lowest = _mm256_set1_ps(-128.0f);
+  const __m256 v_bias = _mm256_set1_ps(129.0f), v_4gn = _mm256_set1_ps(4.0f * kGaussNorm);
+  const __m256 v_absom = _mm256_and_ps(v_om, v_abs), v_2m26 = _mm256_set1_ps(0x1p-26f);
+  const __m256 v_min = _mm256_set1_ps(0x1p-126f), v_max = _mm256_set1_ps(0x1.fffffep127f);
+  const auto below = [&](__m256 bound, __m256 term) __attribute__((target("avx"))) {
+    const __m256 lim = _mm256_mul_ps(_mm256_and_ps(term, v_abs), v_2m26);
+    return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
+                         _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
+  };
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
-    const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
-    const int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
-    far_of[e] = static_cast<std::uint8_t>(far_lanes);
+    __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
     if (far_lanes != 255) {
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
-      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t)));
-      ++near_nodes;
+      const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
+      const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_mul_ps(tq, v_log2e)), v_lowest);
+      const __m256i k = _mm256_cvttps_epi32(_mm256_add_ps(y, v_bias));
+      const __m128i klo = _mm_slli_epi32(_mm256_castsi256_si128(k), 23);
+      const __m128i khi = _mm_slli_epi32(_mm256_extractf128_si256(k, 1), 23);
+      const __m256 exb = _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(klo), khi, 1));
+      const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(v_4gn, exb), v_invh);
+      const __m256 A = _mm256_mul_ps(v_absom, Gb);
+      const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+      const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
+      const __m256 L = _mm256_mul_ps(v_lg, invd);
+      __m256 off = below(A, _mm256_mul_ps(v_eta, L));
+      if constexpr (Derivs) {
+        const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
+        const __m256 dLdH =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
+        const __m256 bx0 = _mm256_mul_ps(_mm256_mul_ps(A, _mm256_and_ps(_mm256_mul_ps(v_8l, d), v_abs)), v_invh2);
+        const __m256 bh = _mm256_mul_ps(
+            _mm256_mul_ps(A, _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), v_abs)),
+            v_invh);
+        off = _mm256_and_ps(_mm256_and_ps(off, below(Gb, L)),
+                            _mm256_and_ps(below(bx0, _mm256_mul_ps(v_eta, dLdx0)), below(bh, _mm256_mul_ps(v_eta, dLdH))));
+      }
+      far = _mm256_or_ps(far, off);
+      far_lanes = _mm256_movemask_ps(far) | pad_lanes;
+      if (far_lanes != 255) {
+        _mm256_store_ps(ex[e], _mm256_andnot_ps(far, tq));
+        _mm256_store_ps(gauss_off[e], far);
+        ++near_nodes;
+      }
     }
+    far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
   if (near_nodes > 0) {
     for (int e = 0; e < nn; ++e) {
@@ -810,10 +862,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       }
     }
   }
-  const __m256 v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2), v_two = _mm256_set1_ps(2.0f);
-  const __m256 v_invh2 = _mm256_set1_ps(p.invh2);
-  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
-  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_gn = _mm256_set1_ps(kGaussNorm);
   __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
@@ -835,7 +884,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       } else {
         __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
         if (far_lanes != 255) {
-          const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+          const __m256 far = _mm256_load_ps(gauss_off[e]);
           const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
           G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh);
           dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
@@ -864,7 +913,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       } else {
         __m256 G = _mm256_setzero_ps();
         if (far_lanes != 255) {
-          const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+          const __m256 far = _mm256_load_ps(gauss_off[e]);
           G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh));
         }
         R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
