@@ -65,6 +65,10 @@ void legendre_half_rule(int n, float* x, float* w) {
   }
 }
 
+// Reflections of fewer nodes form their value alone in less time than the
+// pass's list takes to keep and to search: their values are not kept.
+constexpr int kPassNodes = 16;
+
 // The reflections prof_val was called for, each prepared once and found again
 // by its S/L, D/L and 2theta0: the summation visits every reflection of a
 // point's window at every point of that window, and with a wide window and
@@ -80,10 +84,6 @@ void legendre_half_rule(int n, float* x, float* w) {
 // the last time; the entry found last and that successor are tried before the
 // hash, which is then needed only where the window moves.
 //
-// Reflections of fewer nodes form their value alone in less time than the
-// pass's list takes to keep and to search: their values are not kept.
-constexpr int kPassNodes = 16;
-
 // An entry's node values are five runs of nnodes floats in the shared pool:
 // delta, wW, wWa, wdS, wdD.
 struct finger_store {
@@ -768,8 +768,8 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
 // false: the sum of w*W*R alone, the value.
 //
 // The Gaussian's exponentials are taken first, for every node and lane
-// within the cut-off, then the sums: the library calls then come in one run,
-// without the vector state to keep across each of them.
+// where the Gaussian can change the sums, then the sums: the library calls
+// then come in one run, without the vector state to keep across each of them.
 template <bool Derivs>
 __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                         const float* twoth, int m,
