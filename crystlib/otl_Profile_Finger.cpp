@@ -800,11 +800,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // sum is the Lorentzian term itself (the Gaussian's, rounded, is below a
   // quarter of its last place), which is what the lane beyond the cut-off
   // gives: the exponential is not needed. The bound takes the exponential as
-  // at most 2^(floor(-t*t log2 e) + 2) (the library's is within an ulp of
-  // e^(-t*t)), four times over for the roundings of the bound; a lane with
-  // a term that is not a number, infinite or too small keeps its Gaussian.
-  const __m256 v_log2e = _mm256_set1_ps(1.442695f), v_lowest = _mm256_set1_ps(-128.0f);
-  const __m256 v_bias = _mm256_set1_ps(129.0f), v_4gn = _mm256_set1_ps(4.0f * kGaussNorm);
+  // at most 2^(floor(-t*t log2 e + 2^-10) + 1), at least 2^-126 (-t*t is
+  // above -101 within the cut-off, so the product is within 2^-16 of the
+  // exact one; the library's exponential is within an ulp of e^(-t*t)),
+  // twice over for the roundings of the bound; a lane with a term that is
+  // not a number, infinite or too small keeps its Gaussian.
+  const __m256 v_log2e = _mm256_set1_ps(1.442695f), v_lowest = _mm256_set1_ps(-127.0f);
+  const __m256 v_up = _mm256_set1_ps(0x1p-10f);
+  const __m256 v_bias = _mm256_set1_ps(128.0f), v_2gn = _mm256_set1_ps(2.0f * kGaussNorm);
   const __m256 v_absom = _mm256_and_ps(v_om, v_abs), v_2m26 = _mm256_set1_ps(0x1p-26f);
   const __m256 v_min = _mm256_set1_ps(0x1p-126f), v_max = _mm256_set1_ps(0x1.fffffep127f);
   const auto below = [&](__m256 bound, __m256 term) __attribute__((target("avx"))) {
@@ -820,12 +823,12 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     if (far_lanes != 255) {
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
       const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
-      const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_mul_ps(tq, v_log2e)), v_lowest);
+      const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(tq, v_log2e), v_up)), v_lowest);
       const __m256i k = _mm256_cvttps_epi32(_mm256_add_ps(y, v_bias));
       const __m128i klo = _mm_slli_epi32(_mm256_castsi256_si128(k), 23);
       const __m128i khi = _mm_slli_epi32(_mm256_extractf128_si256(k, 1), 23);
       const __m256 exb = _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(klo), khi, 1));
-      const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(v_4gn, exb), v_invh);
+      const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(v_2gn, exb), v_invh);
       const __m256 A = _mm256_mul_ps(v_absom, Gb);
       const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
       const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
@@ -1142,6 +1145,19 @@ namespace {
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
 }
 
+// The sums four nodes at a time, out of line: the entry points then keep a
+// small frame for the calls a point block answers.
+[[gnu::noinline]] void prof_val_narrow(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0,
+                                       float& dprdt, float& dprdg, float& dprde, float& dprds, float& dprdd,
+                                       float& profval) {
+  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                        dprdd, profval);
+}
+[[gnu::noinline]] float prof_value_narrow(float eta, float gamma, float asym1, float asym2, float twoth,
+                                          float twoth0) {
+  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+}
+
 // The block of the reflection of S/L, D/L and 2theta0 for eta and H (their
 // bits), where the entry found last or its successor is that reflection (as
 // stored_reflection finds it), or null: a call that a block answers needs no
@@ -1260,8 +1276,7 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
     return;
   }
 #endif
-  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
-                        dprdd, profval);
+  prof_val_narrow(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
@@ -1277,7 +1292,7 @@ float prof_value_asym(float eta, float gamma, float asym1, float asym2, float tw
     return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
   }
 #endif
-  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+  return prof_value_narrow(eta, gamma, asym1, asym2, twoth, twoth0);
 }
 
 }  // namespace crystlib::prof_finger
