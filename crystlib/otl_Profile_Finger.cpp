@@ -65,6 +65,10 @@ void legendre_half_rule(int n, float* x, float* w) {
   }
 }
 
+// Reflections of fewer nodes form their value alone in less time than the
+// pass's list takes to keep and to search: their values are not kept.
+constexpr int kPassNodes = 16;
+
 // The reflections prof_val was called for, each prepared once and found again
 // by its S/L, D/L and 2theta0: the summation visits every reflection of a
 // point's window at every point of that window, and with a wide window and
@@ -91,6 +95,7 @@ struct finger_store {
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
+    std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
     std::size_t off = 0;
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
@@ -119,6 +124,7 @@ struct finger_store {
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool valid = false;
     std::vector<float> point, value;
+    mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
@@ -144,8 +150,47 @@ struct finger_store {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
 
+  // The profile of an entry at a run of consecutive points of the pattern
+  // (set_pattern_points), formed together when the first of them was asked
+  // for, for one eta and H: with the derivatives, or the value alone. Each
+  // lane is the sum the one-point call forms, to the last bit.
+  struct point_block {
+    std::uint32_t eta = 0, gamma = 0;  // their bits
+    bool derivs = false;
+    bool listed = false;  // the reflection's values go into the pass's lists
+    int count = 0;  // points held, 0 to 8
+    int next = 0;   // the lane asked for next, most likely
+    float point[8] = {};
+    float P[8], dt[8], dg[8], de[8], ds[8], dd[8];
+    // The lane of twoth, or -1.
+    int lane_of(float twoth) {
+      const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+      if (next < count && std::bit_cast<std::uint32_t>(point[next]) == t) return next++;
+      // The lane asked for last, again: a reflection of another phase at
+      // the same angle with the same shape.
+      if (next > 0 && next <= count && std::bit_cast<std::uint32_t>(point[next - 1]) == t) return next - 1;
+      if (count == 0 || twoth < point[0] || twoth > point[count - 1]) return -1;
+      for (int l = 0; l < count; ++l)
+        if (std::bit_cast<std::uint32_t>(point[l]) == t) {
+          next = l + 1;
+          return l;
+        }
+      return -1;
+    }
+  };
+  std::vector<point_block> blocks;
+  point_block& block_of(std::uint32_t i) {
+    entry& e = slot[i];
+    if (e.block == kNone) {
+      e.block = static_cast<std::uint32_t>(blocks.size());
+      blocks.emplace_back();
+    }
+    return blocks[e.block];
+  }
+
   void clear() {
     for (entry& e : slot) e.used = false;
+    blocks.clear();
     last = kNone;
     ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
@@ -177,12 +222,40 @@ void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, st
 bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth,
                                      float& P) const {
   if (gen != g || !valid || eta != eta_bits || gamma != gamma_bits) return false;
+  const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+  for (std::size_t i = hint; i < hint + 2 && i < point.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(point[i]) == t) {
+      hint = i + 1;
+      P = value[i];
+      return true;
+    }
   const auto at = std::lower_bound(point.begin(), point.end(), twoth);
-  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != std::bit_cast<std::uint32_t>(twoth)) return false;
-  P = value[static_cast<std::size_t>(at - point.begin())];
+  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != t) return false;
+  hint = static_cast<std::size_t>(at - point.begin());
+  P = value[hint++];
   return true;
 }
 finger_store* the_store = nullptr;
+
+// The points of the pattern the sums go over, increasing (set_pattern_points),
+// and the index found last.
+struct pattern_grid {
+  std::vector<float> x;
+  std::size_t cursor = 0;
+  // The index of the point of twoth's bits, or -1.
+  std::ptrdiff_t index_of(float twoth) {
+    const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+    const std::size_t n = x.size();
+    if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
+    if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
+      return static_cast<std::ptrdiff_t>(++cursor);
+    const auto at = std::lower_bound(x.begin(), x.end(), twoth);
+    if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
+    cursor = static_cast<std::size_t>(at - x.begin());
+    return static_cast<std::ptrdiff_t>(cursor);
+  }
+};
+pattern_grid grid;
 finger_store& store() {
   static finger_store s;
   the_store = &s;
@@ -687,6 +760,200 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
   swr = s;
   return e;
 }
+
+// The sums of one reflection at m points (1 to 8), one point a lane, the
+// nodes one after the other: each lane takes the operations of the one-point
+// sums (node_sums_plain) in their order, and its sums their terms node after
+// node. Lanes past m count as beyond the cut-off and are not kept. Derivs
+// false: the sum of w*W*R alone, the value.
+//
+// The Gaussian's exponentials are taken first, for every node and lane
+// where the Gaussian can change the sums, then the sums: the library calls
+// then come in one run, without the vector state to keep across each of them.
+template <bool Derivs>
+__attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
+                                                        const float* twoth, int m,
+                                                        finger_store::point_block& b) {
+  const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
+  alignas(32) float tth[8];
+  for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
+  const int pad_lanes = (255 << m) & 255;
+  const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const int nn = r.nnodes;
+  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
+  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_two = _mm256_set1_ps(2.0f), v_8l = _mm256_set1_ps(k8Ln2);
+  const __m256 v_invh2 = _mm256_set1_ps(p.invh2);
+  // Per node the lanes whose Gaussian terms are zero (beyond the cut-off,
+  // or below a bit of every sum's term, see below), with the lanes past m;
+  // the arguments -t*t of the others, then their exponentials.
+  alignas(32) float ex[max_finger_nodes][8];
+  alignas(32) float gauss_off[max_finger_nodes][8];
+  std::uint8_t far_of[max_finger_nodes];
+  int near_nodes = 0;
+  // Where a bound of a Gaussian term (of om*G to R, of G to L - G, and with
+  // the derivatives of om*dG/dx0 and om*dG/dH) is at most 2^-26 of the
+  // Lorentzian term it is added to, that term a normal number, the rounded
+  // sum is the Lorentzian term itself (the Gaussian's, rounded, is below a
+  // quarter of its last place), which is what the lane beyond the cut-off
+  // gives: the exponential is not needed. The bound takes the exponential as
+  // at most 2^(floor(-t*t log2 e + 2^-10) + 1), at least 2^-126 (-t*t is
+  // above -101 within the cut-off, so the product is within 2^-16 of the
+  // exact one; the library's exponential is within an ulp of e^(-t*t)),
+  // twice over for the roundings of the bound; a lane with a term that is
+  // not a number, infinite or too small keeps its Gaussian.
+  const __m256 v_log2e = _mm256_set1_ps(1.442695f), v_lowest = _mm256_set1_ps(-127.0f);
+  const __m256 v_up = _mm256_set1_ps(0x1p-10f);
+  const __m256 v_bias = _mm256_set1_ps(128.0f), v_2gn = _mm256_set1_ps(2.0f * kGaussNorm);
+  const __m256 v_absom = _mm256_and_ps(v_om, v_abs), v_2m26 = _mm256_set1_ps(0x1p-26f);
+  const __m256 v_min = _mm256_set1_ps(0x1p-126f), v_max = _mm256_set1_ps(0x1.fffffep127f);
+  const auto below = [&](__m256 bound, __m256 term) __attribute__((target("avx"))) {
+    const __m256 lim = _mm256_mul_ps(_mm256_and_ps(term, v_abs), v_2m26);
+    return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
+                         _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
+  };
+  for (int e = 0; e < nn; ++e) {
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                   v_tth0);
+    __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
+    if (far_lanes != 255) {
+      const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+      const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
+      const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(tq, v_log2e), v_up)), v_lowest);
+      const __m256i k = _mm256_cvttps_epi32(_mm256_add_ps(y, v_bias));
+      const __m128i klo = _mm_slli_epi32(_mm256_castsi256_si128(k), 23);
+      const __m128i khi = _mm_slli_epi32(_mm256_extractf128_si256(k, 1), 23);
+      const __m256 exb = _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(klo), khi, 1));
+      const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(v_2gn, exb), v_invh);
+      const __m256 A = _mm256_mul_ps(v_absom, Gb);
+      const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+      const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
+      const __m256 L = _mm256_mul_ps(v_lg, invd);
+      __m256 off = below(A, _mm256_mul_ps(v_eta, L));
+      if constexpr (Derivs) {
+        const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
+        const __m256 dLdH =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
+        const __m256 bx0 = _mm256_mul_ps(_mm256_mul_ps(A, _mm256_and_ps(_mm256_mul_ps(v_8l, d), v_abs)), v_invh2);
+        const __m256 bh = _mm256_mul_ps(
+            _mm256_mul_ps(A, _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), v_abs)),
+            v_invh);
+        off = _mm256_and_ps(_mm256_and_ps(off, below(Gb, L)),
+                            _mm256_and_ps(below(bx0, _mm256_mul_ps(v_eta, dLdx0)), below(bh, _mm256_mul_ps(v_eta, dLdH))));
+      }
+      far = _mm256_or_ps(far, off);
+      far_lanes = _mm256_movemask_ps(far) | pad_lanes;
+      if (far_lanes != 255) {
+        _mm256_store_ps(ex[e], _mm256_andnot_ps(far, tq));
+        _mm256_store_ps(gauss_off[e], far);
+        ++near_nodes;
+      }
+    }
+    far_of[e] = static_cast<std::uint8_t>(far_lanes);
+  }
+  if (near_nodes > 0) {
+    for (int e = 0; e < nn; ++e) {
+      // Lanes beyond the cut-off hold 0 (and their Gaussian terms are
+      // cleared below), lanes past m the argument of lane 0.
+      for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
+        const int l = std::countr_zero(k);
+        ex[e][l] = std::exp(ex[e][l]);
+      }
+    }
+  }
+  const __m256 v_gn = _mm256_set1_ps(kGaussNorm);
+  __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
+  for (int e = 0; e < nn; ++e) {
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                   v_tth0);
+    const int far_lanes = far_of[e];
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
+    const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
+    const __m256 L = _mm256_mul_ps(v_lg, invd);
+    const __m256 wW = _mm256_broadcast_ss(r.wW + e);
+    if constexpr (Derivs) {
+      const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
+      const __m256 dLdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
+      __m256 R, dRdx0, RH, Re;
+      if (far_lanes == 255 && p.om_finite) {
+        R = _mm256_mul_ps(v_eta, L);
+        dRdx0 = _mm256_mul_ps(v_eta, dLdx0);
+        RH = _mm256_mul_ps(v_eta, dLdH);
+        Re = L;
+      } else {
+        __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
+        if (far_lanes != 255) {
+          const __m256 far = _mm256_load_ps(gauss_off[e]);
+          const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+          G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh);
+          dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
+                               v_invh);
+          dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
+          G = _mm256_andnot_ps(far, G);
+          dGdH = _mm256_andnot_ps(far, dGdH);
+          dGdx0 = _mm256_andnot_ps(far, dGdx0);
+        }
+        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+        dRdx0 = _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, dLdx0));
+        RH = _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, dLdH));
+        Re = _mm256_sub_ps(L, G);
+      }
+      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+      swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
+      swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+      swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
+      swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
+      swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
+      swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
+    } else {
+      __m256 R;
+      if (far_lanes == 255 && p.om_finite) {
+        R = _mm256_mul_ps(v_eta, L);
+      } else {
+        __m256 G = _mm256_setzero_ps();
+        if (far_lanes != 255) {
+          const __m256 far = _mm256_load_ps(gauss_off[e]);
+          G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh));
+        }
+        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
+      }
+      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+    }
+  }
+  alignas(32) float s[7][8];
+  _mm256_store_ps(s[0], swr);
+  if constexpr (Derivs) {
+    _mm256_store_ps(s[1], swrs);
+    _mm256_store_ps(s[2], swrd);
+    _mm256_store_ps(s[3], swt);
+    _mm256_store_ps(s[4], swg);
+    _mm256_store_ps(s[5], swe);
+    _mm256_store_ps(s[6], swa);
+  }
+  b.eta = std::bit_cast<std::uint32_t>(eta);
+  b.gamma = std::bit_cast<std::uint32_t>(gamma);
+  b.derivs = Derivs;
+  b.listed = r.nnodes >= kPassNodes;
+  b.count = m;
+  b.next = 0;
+  const float sw = r.sum_w;
+  for (int l = 0; l < m; ++l) {
+    b.point[l] = twoth[l];
+    b.P[l] = s[0][l] / sw;
+    if constexpr (Derivs) {
+      // As prof_val_nodes finishes the sums of one point.
+      b.dt[l] = s[3][l] / sw;
+      b.dg[l] = s[4][l] / sw;
+      b.de[l] = s[5][l] / sw;
+      b.ds[l] = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
+      b.dd[l] = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
+    }
+  }
+}
 #endif
 #endif
 
@@ -772,6 +1039,27 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   prof_val_nodes<false>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+void set_pattern_points(const float* twoth, int n) {
+  if (n <= 0 || twoth == nullptr) {
+    grid.x.clear();
+    return;
+  }
+  const std::size_t m = static_cast<std::size_t>(n);
+  if (grid.x.size() == m && std::equal(twoth, twoth + m, grid.x.begin(), [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+      }))
+    return;
+  grid.x.assign(twoth, twoth + m);
+  grid.cursor = 0;
+  // Points that do not increase, or are not numbers, would not be found in
+  // order: the grid is then not used.
+  for (std::size_t i = 0; i < m; ++i)
+    if (!(std::isfinite(grid.x[i]) && (i == 0 || grid.x[i] > grid.x[i - 1]))) {
+      grid.x.clear();
+      return;
+    }
+}
+
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
 #if defined(FINGER_AVX)
@@ -828,6 +1116,7 @@ namespace {
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
   e.next = finger_store::kNone;
+  e.block = finger_store::kNone;
   e.off = fs.pool.size();
   for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
     fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
@@ -837,9 +1126,6 @@ namespace {
   return nodes_of(r);
 }
 
-// Reflections of fewer nodes form their value alone in less time than the
-// pass's list takes to keep and to search: their values are not kept.
-constexpr int kPassNodes = 16;
 
 // The prepared reflection: the entry found last, its successor, or through
 // the hash.
@@ -859,11 +1145,75 @@ constexpr int kPassNodes = 16;
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
 }
 
+// The sums four nodes at a time, out of line: the entry points then keep a
+// small frame for the calls a point block answers.
+[[gnu::noinline]] void prof_val_narrow(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0,
+                                       float& dprdt, float& dprdg, float& dprde, float& dprds, float& dprdd,
+                                       float& profval) {
+  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
+                        dprdd, profval);
+}
+[[gnu::noinline]] float prof_value_narrow(float eta, float gamma, float asym1, float asym2, float twoth,
+                                          float twoth0) {
+  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+}
+
+// The block of the reflection of S/L, D/L and 2theta0 for eta and H (their
+// bits), where the entry found last or its successor is that reflection (as
+// stored_reflection finds it), or null: a call that a block answers needs no
+// more.
+[[gnu::always_inline]] inline finger_store::point_block* stored_block(float asym1, float asym2, float twoth0,
+                                                                      std::uint32_t eta, std::uint32_t gamma) {
+  finger_store* fs = the_store;
+  if (fs == nullptr || fs->tables != quad_tables_ready || fs->last == finger_store::kNone) return nullptr;
+  const finger_store::entry* e = &fs->slot[fs->last];
+  if (!e->is(asym1, asym2, twoth0)) {
+    const std::uint32_t i = e->next;
+    if (i == finger_store::kNone) return nullptr;
+    e = &fs->slot[i];
+    if (!e->used || !e->is(asym1, asym2, twoth0)) return nullptr;
+    fs->last = i;
+  }
+  if (e->block == finger_store::kNone) return nullptr;
+  finger_store::point_block& b = fs->blocks[e->block];
+  return b.eta == eta && b.gamma == gamma ? &b : nullptr;
+}
+
 #if defined(FINGER_AVX)
 __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                               float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
                                               float& dprdd, float& profval) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (r.asym && !grid.x.empty()) {
+    // The sums of the points that follow are formed with these: the cycle
+    // asks for them next (the reflection at each point of its window).
+    finger_store& fs = *the_store;
+    finger_store::point_block& b = fs.block_of(fs.last);
+    int l = b.derivs && b.eta == std::bit_cast<std::uint32_t>(eta) && b.gamma == std::bit_cast<std::uint32_t>(gamma)
+                ? b.lane_of(twoth)
+                : -1;
+    if (l < 0) {
+      const std::ptrdiff_t i = grid.index_of(twoth);
+      if (i >= 0) {
+        point_sums_8<true>(r, eta, gamma, grid.x.data() + i,
+                           static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                           b);
+        l = b.lane_of(twoth);
+      }
+    }
+    if (l >= 0) {
+      profval = b.P[l];
+      dprdt = b.dt[l];
+      dprdg = b.dg[l];
+      dprde = b.de[l];
+      dprds = b.ds[l];
+      dprdd = b.dd[l];
+      if (r.nnodes >= kPassNodes)
+        fs.keep_pass_value(fs.last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma), twoth,
+                           profval);
+      return;
+    }
+  }
   prof_val_nodes<true>(r, eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
   if (r.asym && r.nnodes >= kPassNodes)
     the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
@@ -873,13 +1223,34 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
                                                      float twoth0) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
   float P;
-  if (!r.asym || r.nnodes < kPassNodes) return prof_value_nodes<true>(r, eta, gamma, twoth);
+  if (!r.asym) return prof_value_nodes<true>(r, eta, gamma, twoth);
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
-  if (fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
-  P = prof_value_nodes<true>(r, eta, gamma, twoth);
-  fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
-  return P;
+  finger_store::point_block* b = grid.x.empty() ? nullptr : &fs.block_of(fs.last);
+  if (b != nullptr && b->eta == eta_bits && b->gamma == gamma_bits) {
+    const int l = b->lane_of(twoth);
+    if (l >= 0) {
+      fs.after_value = true;
+      return b->P[l];
+    }
+  }
+  const bool listed = r.nnodes >= kPassNodes;
+  if (listed && fs.pass_value(fs.last, eta_bits, gamma_bits, twoth, P)) return P;
+  fs.after_value = true;
+  // The values of the points that follow are formed with this one: the
+  // agreement factors go over a reflection's window point after point.
+  const std::ptrdiff_t i = b != nullptr ? grid.index_of(twoth) : -1;
+  if (i < 0) {
+    P = prof_value_nodes<true>(r, eta, gamma, twoth);
+    if (listed) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, twoth, P);
+    return P;
+  }
+  point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
+                      static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
+  if (listed)
+    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->P[l]);
+  b->next = 1;
+  return b->P[0];
 }
 #endif
 }  // namespace
@@ -888,19 +1259,40 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
                    float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval) {
 #if defined(FINGER_AVX)
   if (wide_sums) {
+    const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+    finger_store::point_block* b = stored_block(asym1, asym2, twoth0, eta_bits, gamma_bits);
+    const int l = b != nullptr && b->derivs ? b->lane_of(twoth) : -1;
+    if (l >= 0) {
+      profval = b->P[l];
+      dprdt = b->dt[l];
+      dprdg = b->dg[l];
+      dprde = b->de[l];
+      dprds = b->ds[l];
+      dprdd = b->dd[l];
+      if (b->listed) the_store->keep_pass_value(the_store->last, eta_bits, gamma_bits, twoth, profval);
+      return;
+    }
     asym_wide(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
     return;
   }
 #endif
-  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
-                        dprdd, profval);
+  prof_val_narrow(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
 #if defined(FINGER_AVX)
-  if (wide_sums) return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+  if (wide_sums) {
+    finger_store::point_block* b =
+        stored_block(asym1, asym2, twoth0, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma));
+    const int l = b != nullptr ? b->lane_of(twoth) : -1;
+    if (l >= 0) {
+      the_store->after_value = true;
+      return b->P[l];
+    }
+    return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
+  }
 #endif
-  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+  return prof_value_narrow(eta, gamma, asym1, asym2, twoth, twoth0);
 }
 
 }  // namespace crystlib::prof_finger

@@ -148,6 +148,13 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval);
 
+// The points of the pattern the next sums go over, increasing (n of them;
+// none: n = 0). Where the processor has the 256-bit operations, a reflection
+// asked for at one of them has its sums formed at the points that follow
+// too, one point a lane, and kept for the calls that ask for them: the same
+// numbers, to the last bit, as a point asked for alone.
+void set_pattern_points(const float* twoth, int n);
+
 // The node sums take eight nodes at a time where the processor has the
 // 256-bit operations, four at a time otherwise, with the same results to the
 // last bit. on false keeps them to four at a time (to compare the two);

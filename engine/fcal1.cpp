@@ -145,6 +145,8 @@ void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl) {
   // every phase uses profile 7 (modes 10 and above), else the general pair.
   const int mode = tp::CALC_MODE(n);
   detail::begin_pattern(n);
+  // The axial-divergence sums of a reflection are formed for several points together.
+  crystlib::prof_finger::set_pattern_points(&tp::TXV(1, n), tp::NPTS(n));
   if (mode == 1 || mode == 5) {
     prepare_routine_task(n);
     walk_points(n, neg_hg, neg_hl, calcul_a, summat_a);

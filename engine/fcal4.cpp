@@ -275,6 +275,8 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
 void bragg(int write_listing) {
   for (int p = 1; p <= tp::N_PATT; ++p) {
     if (tp::AFFpat(p) == 0) continue;
+    // The axial-divergence values of a reflection's window are formed several points together.
+    pf::set_pattern_points(&tp::TXV(1, p), tp::NPTS(p));
     if (write_listing != 0) ff::write_unit(kListing, "(/,A,I3)", {" => ---------> Pattern#", p});
     io::message_cons(" => ---------> Pattern#", p, 0.0f, 1);
     int NT = 0;

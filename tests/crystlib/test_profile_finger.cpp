@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crystlib/otl_Profile_Finger.h"
 
@@ -402,4 +403,70 @@ TEST(FingerProfile, TheValueAloneAfterAPassOfTheSumsIsTheNodeByNodeSum) {
   }
   init_prof_val();  // empties the store
   for (int i = 0; i < 60; i += 7) check(0, eta, H, 13.013f + 0.02f * i);
+}
+
+TEST(FingerProfile, TheSumsOfAPatternsPointsTakenTogetherAreTheNodeByNodeSum) {
+  load();
+  // With the pattern's points known, a reflection asked for at one of them
+  // has its sums formed for the points that follow, one point a lane, and
+  // the profile's own Gaussian left out where it cannot change a bit. Asked
+  // for as the cycle asks (each point, every reflection of its window, a
+  // reflection of a second phase at the same angle asked for again), as the
+  // agreement factors ask (a reflection's window point after point, the
+  // value alone), at every third point, backwards, and off the points, each
+  // result must stay the node-by-node sum: rules of 4 to 301 entries, the
+  // peak, the tails on both sides, eta from a pure Gaussian to above 1.
+  const struct {
+    float S, D, tth0;
+  } refl[] = {{0.001f, 0.001f, 60.0f}, {0.0264f, 0.0264f, 12.0f}, {0.0264f, 0.0264f, 12.3f},
+              {0.03f, 0.02f, 10.0f},   {0.0f, 0.04f, 20.0f},      {0.005f, 0.002f, 25.0f}};
+  std::vector<float> grid;
+  for (int i = 0; i <= 6000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  struct point_case {
+    float eta, H;
+  };
+  const point_case shapes[] = {{0.35f, 0.08f}, {0.0f, 0.25f}, {1.0f, 0.08f}, {1.2f, 0.05f}, {1.0e-4f, 0.1f},
+                               {0.97f, 0.004f}};
+  const auto same = [](const pv_result& a, const pv_result& b) {
+    return same_bits(a.P, b.P) && same_bits(a.dt, b.dt) && same_bits(a.dh, b.dh) && same_bits(a.de, b.de) &&
+           same_bits(a.ds, b.ds) && same_bits(a.dd, b.dd);
+  };
+  finger_reflection r[std::size(refl)];
+  for (std::size_t k = 0; k < std::size(refl); ++k) finger_prepare(r[k], refl[k].S, refl[k].D, refl[k].tth0, true);
+  for (const point_case& c : shapes) {
+    // The cycle: point after point, every reflection within 2 degrees.
+    for (std::size_t i = 400; i < 2200; i += (i % 7 == 0 ? 3 : 1)) {
+      const float tth = grid[i];
+      for (std::size_t k = 0; k < std::size(refl); ++k) {
+        if (std::fabs(tth - refl[k].tth0) > 2.0f) continue;
+        const pv_result want = plain_node_sum(r[k], c.eta, c.H, tth);
+        for (int twice = 0; twice < 2; ++twice) {
+          const pv_result got = prof(c.eta, c.H, refl[k].S, refl[k].D, tth, refl[k].tth0);
+          ASSERT_TRUE(same(got, want)) << "eta " << c.eta << " H " << c.H << " 2theta0 " << refl[k].tth0 << " at "
+                                       << tth << ": " << got.P << " against " << want.P;
+        }
+      }
+    }
+    // The agreement factors: each window forwards, then backwards and off the points.
+    for (std::size_t k = 0; k < std::size(refl); ++k) {
+      const float t0 = refl[k].tth0;
+      for (std::size_t i = 0; i < grid.size(); ++i) {
+        if (std::fabs(grid[i] - t0) > 1.5f) continue;
+        const float P = prof_value(c.eta, c.H, refl[k].S, refl[k].D, grid[i], t0, true);
+        ASSERT_TRUE(same_bits(P, plain_node_sum(r[k], c.eta, c.H, grid[i]).P)) << t0 << " at " << grid[i];
+      }
+      for (std::size_t i = grid.size(); i-- > 0;) {
+        if (std::fabs(grid[i] - t0) > 1.5f || i % 5 != 0) continue;
+        for (const float tth : {grid[i], grid[i] + 0.003f}) {
+          ASSERT_TRUE(same_bits(prof_value(c.eta, c.H, refl[k].S, refl[k].D, tth, t0, true),
+                                plain_node_sum(r[k], c.eta, c.H, tth).P))
+              << t0 << " at " << tth;
+          ASSERT_TRUE(same(prof(c.eta, c.H, refl[k].S, refl[k].D, tth, t0), plain_node_sum(r[k], c.eta, c.H, tth)))
+              << t0 << " at " << tth;
+        }
+      }
+    }
+  }
+  set_pattern_points(nullptr, 0);
 }
