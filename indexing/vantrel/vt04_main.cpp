@@ -58,7 +58,8 @@ void set_lines(vantrel_input& in, const std::vector<float>& positions, const std
     mess(" Only the first 50 lines will be considered !");
     in.N = 50;
   }
-  if (in.N < 1 || in.N > n_read) input_error(" The number of lines N exceeds the number of peak lines read !");
+  if (in.N < 1) input_error(" The number of lines N must be at least 1 !");
+  if (in.N > n_read) input_error(" The number of lines N exceeds the number of peak lines read !");
   vpi.pi_value = pi;
   dsd.deg_to_rad = pi / 180.0f;
   dsd.rad_to_deg = 180.0f / pi;

@@ -148,6 +148,10 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
        "scroll 1 \"  Error in reading : too big value for zero !\"", true},
       {"bad_peak_line", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines + "abc\n", 1,
        "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
+      {"no_line_asked", head + "0 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
+       "scroll 1 \" The number of lines N must be at least 1 !\"", true},
+      {"more_lines_asked_than_read", head + "12 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
+       "scroll 1 \" The number of lines N exceeds the number of peak lines read !\"", true},
       // 151 lines: the first 150 are kept and the run goes on to its end.
       {"151_lines", head + "20 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + many, 0,
        "scroll 1 \" Only the first 150 lines will be considered !\"", true},
