@@ -103,7 +103,9 @@ void prepare_ring(int nref, bool profile_items) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
-  r.dstride = std::max(nref, 0) + 1;
+  // Eight zeros after each vector: a sweep's last block of eight reads
+  // them (chain_dense_run).
+  r.dstride = std::max(nref, 0) + 9;
   r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
   r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
@@ -272,7 +274,10 @@ void build_families(int n) {
           item(17, G_P4_1);
         }
       }
-      st.family32[static_cast<size_t>(2 * ph + asym)].assign(fam.begin(), fam.end());
+      // With eight more (family 0) for the last block of a sweep.
+      std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
+      f32.assign(fam.begin(), fam.end());
+      f32.resize(fam.size() + 8, 0);
     }
   }
 }
@@ -737,11 +742,44 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
   return true;
 }
 
+__attribute__((target("avx2"))) void detail::chain_dense_run(const float* fac, const std::int32_t* const* fam,
+                                                             const float* const* v, const int* lo, const int* hi,
+                                                             const float* yk, int count, float* D, int nref) {
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int q = 0; q < count; ++q, fac += 16) {
+    const __m256 flo = _mm256_loadu_ps(fac), fhi = _mm256_loadu_ps(fac + 8);
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const std::int32_t* fm = fam[q];
+    const float* vq = v[q];
+    const int h = hi[q];
+    int j = 1 + ((lo[q] - 1) & ~7);
+    for (; j <= h && j + 7 <= nref; j += 8) {
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + j));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      const __m256 p = _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + j)), vyk);
+      _mm256_storeu_ps(D + j, _mm256_add_ps(_mm256_loadu_ps(D + j), p));
+    }
+    if (j <= h) {
+      // The block that reaches past nref: its lanes up to nref alone.
+      const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - j + 1), lane);
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + j));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      const __m256 p = _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + j)), vyk);
+      _mm256_maskstore_ps(D + j, in, _mm256_add_ps(_mm256_maskload_ps(D + j, in), p));
+    }
+  }
+}
+
 #else
 const bool detail::dense_chain_cpu = false;
 bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
   return false;
 }
+void detail::chain_dense_run(const float*, const std::int32_t* const*, const float* const*, const int*, const int*,
+                             const float*, int, float*, int) {}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -943,6 +981,9 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   }
 }
 
+// Symmetric profile-7 reflections a point forms together at most.
+constexpr int kPendingMax = 32;
+
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
 //
@@ -1047,7 +1088,7 @@ struct cw_general_sum {
   // later, with those of the point before and after them (in the order of
   // the reflections, before any reflection that takes another path and at
   // the end of the point): their values side by side, four at a time.
-  static constexpr int kPending = 32;
+  static constexpr int kPending = kPendingMax;
   struct pending_refl {
     const detail::cw_refl_record* rec;
     int ph;
@@ -1103,37 +1144,205 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
 
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
+namespace {
+
+// The chain factors of profile 7 (deriv_pr7_factors) of pending reflections
+// q < n, four at a time, each factor by the same operations in the same
+// order: fac holds 16 a reflection (families 0..15, the unused zero), and bit
+// q of the result is set where a factor or yk[q] is not finite. The inputs
+// are padded to a multiple of four with values that make finite factors.
+struct pr7_inputs {
+  alignas(16) float R[kPendingMax], dg[kPendingMax], de[kPendingMax], dt[kPendingMax], HG[kPendingMax],
+      dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
+      hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
+      A[kPendingMax], yk[kPendingMax];
+};
+
+std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
+  static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
+  std::uint32_t bad = 0;
+  int q = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 tiny = _mm_set1_ps(1.0e-10f);
+  for (; q < n; q += 4) {
+    const __m128 R = _mm_load_ps(in.R + q), dg = _mm_load_ps(in.dg + q), de = _mm_load_ps(in.de + q);
+    const __m128 HG = _mm_load_ps(in.HG + q), HL = _mm_load_ps(in.HL + q), hss = _mm_load_ps(in.hss + q);
+    const __m128 xi = _mm_load_ps(in.xi + q), tn = _mm_load_ps(in.tn + q), A = _mm_load_ps(in.A + q);
+    const __m128 gon = _mm_cmpgt_ps(HG, tiny);
+    const __m128 Gs = _mm_and_ps(
+        gon, _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhg + q)), _mm_mul_ps(de, _mm_load_ps(in.detahg + q))));
+    __m128 Ls = _mm_and_ps(_mm_cmpgt_ps(HL, tiny), _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhl + q)),
+                                                              _mm_mul_ps(de, _mm_load_ps(in.detahl + q))));
+    __m128 g = _mm_and_ps(gon, _mm_div_ps(Gs, HG));
+    __m128 hh = _mm_and_ps(_mm_cmpgt_ps(hss, zero), _mm_div_ps(Ls, hss));
+    g = _mm_div_ps(g, R);
+    hh = _mm_div_ps(hh, R);
+    Ls = _mm_div_ps(Ls, R);
+    const __m128 Ft = _mm_div_ps(_mm_load_ps(in.dt + q), R);
+    const __m128 omx = _mm_sub_ps(one, xi);
+    __m128 f[16];
+    f[P7_ONE] = one;
+    f[P7_G05] = _mm_mul_ps(half, g);
+    f[P7_STR] = _mm_add_ps(_mm_mul_ps(xi, hh), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(omx, omx), g), tn));
+    f[P7_G] = g;
+    f[P7_LTAN] = _mm_mul_ps(Ls, tn);
+    f[P7_L] = Ls;
+    f[P7_FT] = Ft;
+    f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_load_ps(in.lps + q));
+    f[P7_C33] = _mm_add_ps(Ls, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_sub_ps(xi, one)), tn), hss));
+    // The axial-divergence factors: no such derivative on this path.
+    f[P7_DSL] = _mm_div_ps(zero, R);
+    f[P7_DDL] = f[P7_DSL];
+    f[P7_FA] = _mm_div_ps(_mm_load_ps(in.fa + q), A);
+    f[P7_FB] = _mm_div_ps(_mm_load_ps(in.fb + q), A);
+    for (int c = P7_COUNT; c < 16; ++c) f[c] = zero;
+    // x - x is zero for a finite x, else NaN.
+    __m128 z = _mm_sub_ps(_mm_load_ps(in.yk + q), _mm_load_ps(in.yk + q));
+    for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
+    bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
+    for (int c = 0; c < 16; c += 4) {
+      __m128 r0 = f[c], r1 = f[c + 1], r2 = f[c + 2], r3 = f[c + 3];
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(fac + 16 * q + c, r0);
+      _mm_storeu_ps(fac + 16 * (q + 1) + c, r1);
+      _mm_storeu_ps(fac + 16 * (q + 2) + c, r2);
+      _mm_storeu_ps(fac + 16 * (q + 3) + c, r3);
+    }
+  }
+#endif
+  for (; q < n; ++q) {
+    float* fq = fac + 16 * q;
+    const float R = in.R[q], HG = in.HG[q], HL = in.HL[q], hss = in.hss[q], xi = in.xi[q], tn = in.tn[q];
+    const float Gs = HG > 1.0e-10f ? in.dg[q] * in.dhdhg[q] + in.de[q] * in.detahg[q] : 0.0f;
+    float Ls = HL > 1.0e-10f ? in.dg[q] * in.dhdhl[q] + in.de[q] * in.detahl[q] : 0.0f;
+    float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
+    float hh = hss > 0.0f ? Ls / hss : 0.0f;
+    g /= R;
+    hh /= R;
+    Ls /= R;
+    const float Ft = in.dt[q] / R;
+    for (int c = 0; c < 16; ++c) fq[c] = 0.0f;
+    fq[P7_ONE] = 1.0f;
+    fq[P7_G05] = 0.5f * g;
+    fq[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
+    fq[P7_G] = g;
+    fq[P7_LTAN] = Ls * tn;
+    fq[P7_L] = Ls;
+    fq[P7_FT] = Ft;
+    fq[P7_FC] = 0.5f * Ft + in.lps[q];
+    fq[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
+    fq[P7_DSL] = fq[P7_DDL] = 0.0f / R;
+    fq[P7_FA] = in.fa[q] / in.A[q];
+    fq[P7_FB] = in.fb[q] / in.A[q];
+    bool fin = std::isfinite(in.yk[q]);
+    for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
+    if (!fin) bad |= 1u << q;
+  }
+  return bad;
+}
+
+}  // namespace
+
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   float om[kPending], dt[kPending], dg[kPending], de[kPending];
   detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
-  const int iph = pr::iph;
-  const bool use_asym = pr::use_asym;
+  // What profil leaves of the last reflection for the chain factors.
+  pr::prfder = 0.0f;
+  pr::dprdt = dt[npend - 1];
+  pr::dprdg = dg[npend - 1];
+  pr::dprde = de[npend - 1];
+  pr::dprds = 0.0f;
+  pr::dprdd = 0.0f;
+  pr7_inputs in;
   for (int q = 0; q < npend; ++q) {
     const pending_refl& p = pend[q];
     const detail::cw_refl_record& rec = *p.rec;
-    // What profil leaves for the reflection's chain factors.
-    pr::prfder = 0.0f;
-    pr::dprdt = dt[q];
-    pr::dprdg = dg[q];
-    pr::dprde = de[q];
-    pr::dprds = 0.0f;
-    pr::dprdd = 0.0f;
     const float omega = om[q];
     const float yk = p.A * rec.lp * omega * rec.scale;
     yB += rec.corr_ff * yk;
-    if (!deriv) continue;
-    const float R = omega * p.A;
-    if (!(R > 1.0e-10f)) continue;
-    pr::iph = p.ph;
-    pr::use_asym = rec.asym_on;
-    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
-    deriv_pr7_factors<true>(n, rec.s, rec.icode, yk, R, p.fa, p.fb, p.A, rec.HG, rec.dhdhg, rec.detahg, rec.HL,
-                            rec.dhdhl, rec.detahl, rec.xi, rec.hss, rec.tn, detail::store.family[f].data(),
-                            detail::store.family32[f].data());
+    in.yk[q] = yk;
+    in.R[q] = omega * p.A;
   }
-  // The shared state as the reflections before left it.
-  pr::iph = iph;
-  pr::use_asym = use_asym;
+  if (!deriv) {
+    npend = 0;
+    return;
+  }
+  // The chain factors of the reflections with derivatives, side by side.
+  int m = 0;
+  int at[kPending];
+  for (int q = 0; q < npend; ++q) {
+    if (!(in.R[q] > 1.0e-10f)) continue;
+    const pending_refl& p = pend[q];
+    const detail::cw_refl_record& rec = *p.rec;
+    at[m] = q;
+    in.R[m] = in.R[q];
+    in.yk[m] = in.yk[q];
+    in.dg[m] = dg[q];
+    in.de[m] = de[q];
+    in.dt[m] = dt[q];
+    in.HG[m] = rec.HG;
+    in.dhdhg[m] = rec.dhdhg;
+    in.detahg[m] = rec.detahg;
+    in.HL[m] = rec.HL;
+    in.dhdhl[m] = rec.dhdhl;
+    in.detahl[m] = rec.detahl;
+    in.hss[m] = rec.hss;
+    in.xi[m] = rec.xi;
+    in.tn[m] = rec.tn;
+    in.lps[m] = detail::lp_cell_share(rec.s);
+    in.fa[m] = p.fa;
+    in.fb[m] = p.fb;
+    in.A[m] = p.A;
+    ++m;
+  }
+  if (m == 0) {
+    npend = 0;
+    return;
+  }
+  for (int q = m; q < ((m + 3) & ~3); ++q) {
+    in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
+    in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+  }
+  alignas(16) float fac[16 * kPending];
+  const std::uint32_t bad = pr7_factors_of(in, m, fac);
+  // The chains in the order of the reflections: runs of them swept together
+  // over the dense vectors; a special reflection (its own items after its
+  // chain) or one with a factor that is not finite alone, as
+  // deriv_pr7_factors does it.
+  const detail::ring_type& rg = detail::ring;
+  float* D = &tp::DERIV(1) - 1;
+  const std::int32_t* fam[kPending];
+  const float* vec[kPending];
+  int lo[kPending], hi[kPending];
+  int b = 0;  // first reflection of the run not yet swept
+  auto sweep = [&](int e) {
+    if (e > b) detail::chain_dense_run(fac + 16 * b, fam + b, vec + b, lo + b, hi + b, in.yk + b, e - b, D, rg.nref);
+    b = e;
+  };
+  for (int t = 0; t < m; ++t) {
+    const pending_refl& p = pend[at[t]];
+    const detail::cw_refl_record& rec = *p.rec;
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
+    const size_t s = static_cast<size_t>(rec.s);
+    if (detail::dense_chain_cpu && rec.icode == 0 && ((bad >> t) & 1u) == 0) {
+      fam[t] = detail::store.family32[f].data();
+      vec[t] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
+      lo[t] = rg.lo[s];
+      hi[t] = rg.hi[s];
+      continue;
+    }
+    sweep(t);
+    const float* fq = fac + 16 * t;
+    detail::chain_by_kind(fq, detail::store.family32[f].data(), rec.s, in.yk[t]);
+    if (rec.icode != 0) {
+      const float sp[3] = {fq[P7_G05], fq[P7_L], fq[P7_FT]};
+      special_items(p.ph, n, rec.icode, sp, fq, detail::store.family[f].data(), rec.asym_on, P7_DSL, rec.s, in.yk[t]);
+    }
+    b = t + 1;
+  }
+  sweep(m);
   npend = 0;
 }
 
