@@ -742,13 +742,13 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
   return true;
 }
 
-__attribute__((target("avx2"))) void detail::chain_dense_run(const float* fac, const std::int32_t* const* fam,
+__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
                                                              const float* const* v, const int* lo, const int* hi,
                                                              const float* yk, int count, float* D, int nref) {
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int q = 0; q < count; ++q, fac += 16) {
-    const __m256 flo = _mm256_loadu_ps(fac), fhi = _mm256_loadu_ps(fac + 8);
+  for (int q = 0; q < count; ++q) {
+    const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
     const __m256 vyk = _mm256_set1_ps(yk[q]);
     const std::int32_t* fm = fam[q];
     const float* vq = v[q];
@@ -778,8 +778,8 @@ const bool detail::dense_chain_cpu = false;
 bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
   return false;
 }
-void detail::chain_dense_run(const float*, const std::int32_t* const*, const float* const*, const int*, const int*,
-                             const float*, int, float*, int) {}
+void detail::chain_dense_run(const float* const*, const std::int32_t* const*, const float* const*, const int*,
+                             const int*, const float*, int, float*, int) {}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -984,6 +984,18 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
 // Symmetric profile-7 reflections a point forms together at most.
 constexpr int kPendingMax = 32;
 
+// What the chain factors of profile 7 take from pending reflections, one
+// array a quantity (the reflection's widths, width derivatives of the mixing,
+// strain mixing, strain root, tan theta and cell share, the low-angle
+// functions and correction, and at the flush the profile's derivatives, R
+// and yk), side by side for pr7_factors_of.
+struct pr7_inputs {
+  alignas(16) float R[kPendingMax], dg[kPendingMax], de[kPendingMax], dt[kPendingMax], HG[kPendingMax],
+      dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
+      hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
+      A[kPendingMax], yk[kPendingMax];
+};
+
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
 //
@@ -1092,14 +1104,38 @@ struct cw_general_sum {
   struct pending_refl {
     const detail::cw_refl_record* rec;
     int ph;
-    float fa, fb, A;
   };
   bool defer = false;
   int npend = 0;
   pending_refl pend[kPending];
-  float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  alignas(16) float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  pr7_inputs pin;
   void end_reflections(float& yB, bool deriv) {
     if (npend > 0) flush_pending(yB, deriv);
+  }
+  // Reflection rec (phase ph, position T, width H, low-angle functions fa,
+  // fb and correction A) joins the pending ones.
+  void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A, float& yB,
+            bool deriv) {
+    if (npend == kPending) flush_pending(yB, deriv);
+    const int q = npend++;
+    pend[q] = {&rec, ph};
+    pend_T[q] = T;
+    pend_H[q] = H;
+    pend_eta[q] = rec.eta;
+    pin.HG[q] = rec.HG;
+    pin.HL[q] = rec.HL;
+    pin.dhdhg[q] = rec.dhdhg;
+    pin.dhdhl[q] = rec.dhdhl;
+    pin.detahg[q] = rec.detahg;
+    pin.detahl[q] = rec.detahl;
+    pin.xi[q] = rec.xi;
+    pin.hss[q] = rec.hss;
+    pin.tn[q] = rec.tn;
+    pin.lps[q] = detail::lp_cell_share(rec.s);
+    pin.fa[q] = fa;
+    pin.fb[q] = fb;
+    pin.A[q] = A;
   }
   void flush_pending(float& yB, bool deriv);
 };
@@ -1150,14 +1186,7 @@ namespace {
 // q < n, four at a time, each factor by the same operations in the same
 // order: fac holds 16 a reflection (families 0..15, the unused zero), and bit
 // q of the result is set where a factor or yk[q] is not finite. The inputs
-// are padded to a multiple of four with values that make finite factors.
-struct pr7_inputs {
-  alignas(16) float R[kPendingMax], dg[kPendingMax], de[kPendingMax], dt[kPendingMax], HG[kPendingMax],
-      dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
-      hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
-      A[kPendingMax], yk[kPendingMax];
-};
-
+// are read to a multiple of four (lanes past n are not used).
 std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   std::uint32_t bad = 0;
@@ -1245,61 +1274,30 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
 }  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
-  float om[kPending], dt[kPending], dg[kPending], de[kPending];
-  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
+  pr7_inputs& in = pin;
+  float om[kPending];
+  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, in.dt, in.dg, in.de);
   // What profil leaves of the last reflection for the chain factors.
   pr::prfder = 0.0f;
-  pr::dprdt = dt[npend - 1];
-  pr::dprdg = dg[npend - 1];
-  pr::dprde = de[npend - 1];
+  pr::dprdt = in.dt[npend - 1];
+  pr::dprdg = in.dg[npend - 1];
+  pr::dprde = in.de[npend - 1];
   pr::dprds = 0.0f;
   pr::dprdd = 0.0f;
-  pr7_inputs in;
-  for (int q = 0; q < npend; ++q) {
+  const int m = npend;
+  npend = 0;
+  for (int q = 0; q < m; ++q) {
     const pending_refl& p = pend[q];
     const detail::cw_refl_record& rec = *p.rec;
     const float omega = om[q];
-    const float yk = p.A * rec.lp * omega * rec.scale;
+    const float yk = in.A[q] * rec.lp * omega * rec.scale;
     yB += rec.corr_ff * yk;
     in.yk[q] = yk;
-    in.R[q] = omega * p.A;
+    in.R[q] = omega * in.A[q];
   }
-  if (!deriv) {
-    npend = 0;
-    return;
-  }
-  // The chain factors of the reflections with derivatives, side by side.
-  int m = 0;
-  int at[kPending];
-  for (int q = 0; q < npend; ++q) {
-    if (!(in.R[q] > 1.0e-10f)) continue;
-    const pending_refl& p = pend[q];
-    const detail::cw_refl_record& rec = *p.rec;
-    at[m] = q;
-    in.R[m] = in.R[q];
-    in.yk[m] = in.yk[q];
-    in.dg[m] = dg[q];
-    in.de[m] = de[q];
-    in.dt[m] = dt[q];
-    in.HG[m] = rec.HG;
-    in.dhdhg[m] = rec.dhdhg;
-    in.detahg[m] = rec.detahg;
-    in.HL[m] = rec.HL;
-    in.dhdhl[m] = rec.dhdhl;
-    in.detahl[m] = rec.detahl;
-    in.hss[m] = rec.hss;
-    in.xi[m] = rec.xi;
-    in.tn[m] = rec.tn;
-    in.lps[m] = detail::lp_cell_share(rec.s);
-    in.fa[m] = p.fa;
-    in.fb[m] = p.fb;
-    in.A[m] = p.A;
-    ++m;
-  }
-  if (m == 0) {
-    npend = 0;
-    return;
-  }
+  if (!deriv) return;
+  // The chain factors side by side (lanes past m hold what an earlier flush
+  // left or nothing: they are not used).
   for (int q = m; q < ((m + 3) & ~3); ++q) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
     in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
@@ -1307,43 +1305,47 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
   }
   alignas(16) float fac[16 * kPending];
   const std::uint32_t bad = pr7_factors_of(in, m, fac);
-  // The chains in the order of the reflections: runs of them swept together
-  // over the dense vectors; a special reflection (its own items after its
-  // chain) or one with a factor that is not finite alone, as
-  // deriv_pr7_factors does it.
+  // The chains in the order of the reflections with derivatives (R above
+  // 1e-10): runs of them swept together over the dense vectors; a special
+  // reflection (its own items after its chain) or one with a factor that is
+  // not finite alone, as deriv_pr7_factors does it.
   const detail::ring_type& rg = detail::ring;
   float* D = &tp::DERIV(1) - 1;
+  const float* fr[kPending];
   const std::int32_t* fam[kPending];
   const float* vec[kPending];
   int lo[kPending], hi[kPending];
-  int b = 0;  // first reflection of the run not yet swept
-  auto sweep = [&](int e) {
-    if (e > b) detail::chain_dense_run(fac + 16 * b, fam + b, vec + b, lo + b, hi + b, in.yk + b, e - b, D, rg.nref);
-    b = e;
+  float yr[kPending];
+  int run = 0;
+  auto sweep = [&]() {
+    if (run > 0) detail::chain_dense_run(fr, fam, vec, lo, hi, yr, run, D, rg.nref);
+    run = 0;
   };
   for (int t = 0; t < m; ++t) {
-    const pending_refl& p = pend[at[t]];
+    if (!(in.R[t] > 1.0e-10f)) continue;
+    const pending_refl& p = pend[t];
     const detail::cw_refl_record& rec = *p.rec;
     const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
     const size_t s = static_cast<size_t>(rec.s);
+    const float* fq = fac + 16 * t;
     if (detail::dense_chain_cpu && rec.icode == 0 && ((bad >> t) & 1u) == 0) {
-      fam[t] = detail::store.family32[f].data();
-      vec[t] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
-      lo[t] = rg.lo[s];
-      hi[t] = rg.hi[s];
+      fr[run] = fq;
+      fam[run] = detail::store.family32[f].data();
+      vec[run] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
+      lo[run] = rg.lo[s];
+      hi[run] = rg.hi[s];
+      yr[run] = in.yk[t];
+      ++run;
       continue;
     }
-    sweep(t);
-    const float* fq = fac + 16 * t;
+    sweep();
     detail::chain_by_kind(fq, detail::store.family32[f].data(), rec.s, in.yk[t]);
     if (rec.icode != 0) {
       const float sp[3] = {fq[P7_G05], fq[P7_L], fq[P7_FT]};
       special_items(p.ph, n, rec.icode, sp, fq, detail::store.family[f].data(), rec.asym_on, P7_DSL, rec.s, in.yk[t]);
     }
-    b = t + 1;
   }
-  sweep(m);
-  npend = 0;
+  sweep();
 }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
@@ -1359,6 +1361,17 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           mark(ph, rec, true);
           return;
         }
+      }
+      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f &&
+          (!rec.asym_on || (rec.asym_unit && wdt2 < 1.0e30f &&
+                            rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch))) {
+        // The symmetric profile 7 without the low-angle correction, within
+        // the window (the test above): formed with the others of the point,
+        // the shared state it sets set at the end of the point, as for a
+        // reflection passed over.
+        mark(ph, rec, true);
+        push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        return;
       }
       mark(ph, rec, false);
       pr::iph = ph;
@@ -1422,12 +1435,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
-        if (npend == kPending) flush_pending(yB, deriv);
-        pend[npend] = {&rec, ph, fa, fb, A};
-        pend_T[npend] = T;
-        pend_H[npend] = H;
-        pend_eta[npend] = rec.eta;
-        ++npend;
+        push(rec, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
       if (npend > 0) flush_pending(yB, deriv);

@@ -306,10 +306,10 @@ bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v,
                       float yk);
 // The sweeps of count reflections in their order, each as
 // chain_dense_avx2 forms it (every factor and yk finite): reflection q with
-// the 16 factors fac[16q..], families fam[q], vector v[q] (both with eight
-// zeros past nref) over its span lo[q]..hi[q], times yk[q]; the block of
-// eight that reaches past nref is added lane by lane up to nref.
-void chain_dense_run(const float* fac, const std::int32_t* const* fam, const float* const* v, const int* lo,
+// the 16 factors fac[q], families fam[q], vector v[q] (both with eight zeros
+// past nref) over its span lo[q]..hi[q], times yk[q]; the block of eight
+// that reaches past nref is added lane by lane up to nref.
+void chain_dense_run(const float* const* fac, const std::int32_t* const* fam, const float* const* v, const int* lo,
                      const int* hi, const float* yk, int count, float* D, int nref);
 // The processor has AVX2 (and the sweep is built).
 extern const bool dense_chain_cpu;
