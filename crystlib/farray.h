@@ -26,10 +26,11 @@
 #include <memory>
 #include <utility>
 
-// The element access of the arrays is always inlined: the index arithmetic is
-// a few instructions, and the compiler left it a call in the loops over
-// points and reflections, which cost more than the arithmetic. With the
-// bounds checks (debug and sanitizer builds) it is left to the compiler.
+// The element access of the arrays is always inlined, its loop over the
+// dimensions unrolled: the index arithmetic is a few instructions, and the
+// compiler left it a call and a loop in the loops over points and
+// reflections, which cost more than the arithmetic. With the bounds checks
+// (debug and sanitizer builds) the inlining is left to the compiler.
 #ifdef FARRAY_BOUNDS_CHECK
 #define FARRAY_INLINE inline
 #else
@@ -386,6 +387,7 @@ class farray {
   FARRAY_INLINE std::size_t offset(I... i) const {
     const int idx[N] = {i...};
     std::size_t off = 0;
+#pragma GCC unroll 8
     for (int d = 0; d < N; ++d) {
       const int k = idx[d] - lo_[d];
 #ifdef FARRAY_BOUNDS_CHECK
