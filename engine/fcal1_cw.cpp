@@ -1023,9 +1023,11 @@ struct cw_general_sum {
   const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
   detail::cw_refl_record scratch;
   float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
+  float wdt2_near;  // the same inside the window (detail::surely_within)
   cw_general_sum(int pn, float px)
       : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
-        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
+        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()),
+        wdt2_near(detail::window_near(wdt2)) {}
   bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
@@ -1220,14 +1222,17 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
     f[P7_FT] = Ft;
     f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_load_ps(in.lps + q));
     f[P7_C33] = _mm_add_ps(Ls, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_sub_ps(xi, one)), tn), hss));
-    // The axial-divergence factors: no such derivative on this path.
-    f[P7_DSL] = _mm_div_ps(zero, R);
-    f[P7_DDL] = f[P7_DSL];
+    // The axial-divergence factors: no such derivative on this path, 0 / R
+    // (+0 at every R above 1e-10, the reflections that take the factors).
+    f[P7_DSL] = zero;
+    f[P7_DDL] = zero;
     f[P7_FA] = _mm_div_ps(_mm_load_ps(in.fa + q), A);
     f[P7_FB] = _mm_div_ps(_mm_load_ps(in.fb + q), A);
+#pragma GCC unroll 4
     for (int c = P7_COUNT; c < 16; ++c) f[c] = zero;
     // x - x is zero for a finite x, else NaN.
     __m128 z = _mm_sub_ps(_mm_load_ps(in.yk + q), _mm_load_ps(in.yk + q));
+#pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
     bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
     for (int c = 0; c < 16; c += 4) {
@@ -1355,9 +1360,11 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
         const float q = d * d;
         // Far outside the window by a margin of 1e-3 (more than the rounding
-        // of these few operations on normal numbers), without the division;
-        // near its edge the test of the full walk decides.
-        if ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2)) {
+        // of these few operations on normal numbers), or well inside it,
+        // without the division; near its edge the test of the full walk
+        // decides.
+        if (!detail::surely_within(q, h2, wdt2_near) &&
+            ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2))) {
           mark(ph, rec, true);
           return;
         }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/afpd_par.h"
@@ -16,6 +17,17 @@
 #include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
+
+// The test of a reflection's window at a point, q = d^2 against wdt2 * h2
+// (h2 = H^2), without its division where the point is well inside: with
+// near = window_near(wdt2), q <= near * h2 (h2 normal, the product finite)
+// gives q / h2 <= wdt2, the margin of 1e-3 being more than the rounding of
+// the product and of near. False leaves the test to the division.
+inline float window_near(float wdt2) { return wdt2 >= 1.0e-6f ? wdt2 * 0.999f : -1.0f; }
+inline bool surely_within(float q, float h2, float near) {
+  const float p = near * h2;
+  return h2 >= 1.0e-30f && p <= std::numeric_limits<float>::max() && q <= p;
+}
 
 // Constants of the cycle's sources: 360/pi, degrees to radians in the
 // single precision the cycle computes in, and the listing unit.
