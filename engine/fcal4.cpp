@@ -11,7 +11,6 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
-#include "engine/fcal1_internal.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "crystlib/otl_Profile_Finger.h"
@@ -148,7 +147,6 @@ void one_reflection(int p, int ph, int r, sums& s) {
   const float eta7 = npr == 7 ? shape_eta(ph, p) : 0.0f;
   const bool sym7 = npr == 7 && !asym && H > 0.0f &&
                     (pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
-  const float wdt2_near = detail::window_near(wdt2);
   constexpr int kBlock = 64;
   int at[kBlock];
   float dls[kBlock], oms[kBlock];
@@ -159,7 +157,8 @@ void one_reflection(int p, int ph, int r, sums& s) {
       const int kr = KR[i];
       if (kr == 0 || kr == M) continue;
       const float dl = X[i] - c;
-      if (!detail::surely_within(dl * dl, H * H, wdt2_near) && !(dl * dl / (H * H) <= wdt2)) continue;
+      const float t = dl * dl / (H * H);
+      if (!(t <= wdt2)) continue;
       at[nv] = i;
       dls[nv++] = dl;
     }
