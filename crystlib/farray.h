@@ -26,6 +26,17 @@
 #include <memory>
 #include <utility>
 
+// The element access of the arrays is always inlined, its loop over the
+// dimensions unrolled: the index arithmetic is a few instructions, and the
+// compiler left it a call and a loop in the loops over points and
+// reflections, which cost more than the arithmetic. With the bounds checks
+// (debug and sanitizer builds) the inlining is left to the compiler.
+#ifdef FARRAY_BOUNDS_CHECK
+#define FARRAY_INLINE inline
+#else
+#define FARRAY_INLINE [[gnu::always_inline]] inline
+#endif
+
 namespace crystlib {
 
 namespace detail {
@@ -320,12 +331,12 @@ class farray {
   bool allocated() const { return allocated_; }
 
   template <class... I>
-  T& operator()(I... i) {
+  FARRAY_INLINE T& operator()(I... i) {
     static_assert(sizeof...(I) == N, "wrong number of indices");
     return data_[offset(static_cast<int>(i)...)];
   }
   template <class... I>
-  const T& operator()(I... i) const {
+  FARRAY_INLINE const T& operator()(I... i) const {
     static_assert(sizeof...(I) == N, "wrong number of indices");
     return data_[offset(static_cast<int>(i)...)];
   }
@@ -373,9 +384,10 @@ class farray {
 
  private:
   template <class... I>
-  std::size_t offset(I... i) const {
+  FARRAY_INLINE std::size_t offset(I... i) const {
     const int idx[N] = {i...};
     std::size_t off = 0;
+#pragma GCC unroll 8
     for (int d = 0; d < N; ++d) {
       const int k = idx[d] - lo_[d];
 #ifdef FARRAY_BOUNDS_CHECK

@@ -103,7 +103,9 @@ void prepare_ring(int nref, bool profile_items) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
-  r.dstride = std::max(nref, 0) + 1;
+  // Eight zeros after each vector: a sweep's last block of eight reads
+  // them (chain_dense_run).
+  r.dstride = std::max(nref, 0) + 9;
   r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
   r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
@@ -272,7 +274,10 @@ void build_families(int n) {
           item(17, G_P4_1);
         }
       }
-      st.family32[static_cast<size_t>(2 * ph + asym)].assign(fam.begin(), fam.end());
+      // With eight more (family 0) for the last block of a sweep.
+      std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
+      f32.assign(fam.begin(), fam.end());
+      f32.resize(fam.size() + 8, 0);
     }
   }
 }
@@ -737,11 +742,44 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
   return true;
 }
 
+__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
+                                                             const float* const* v, const int* lo, const int* hi,
+                                                             const float* yk, int count, float* D, int nref) {
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int q = 0; q < count; ++q) {
+    const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const std::int32_t* fm = fam[q];
+    const float* vq = v[q];
+    const int h = hi[q];
+    int j = 1 + ((lo[q] - 1) & ~7);
+    for (; j <= h && j + 7 <= nref; j += 8) {
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + j));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      const __m256 p = _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + j)), vyk);
+      _mm256_storeu_ps(D + j, _mm256_add_ps(_mm256_loadu_ps(D + j), p));
+    }
+    if (j <= h) {
+      // The block that reaches past nref: its lanes up to nref alone.
+      const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - j + 1), lane);
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + j));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      const __m256 p = _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + j)), vyk);
+      _mm256_maskstore_ps(D + j, in, _mm256_add_ps(_mm256_maskload_ps(D + j, in), p));
+    }
+  }
+}
+
 #else
 const bool detail::dense_chain_cpu = false;
 bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
   return false;
 }
+void detail::chain_dense_run(const float* const*, const std::int32_t* const*, const float* const*, const int*,
+                             const int*, const float*, int, float*, int) {}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -943,6 +981,21 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   }
 }
 
+// Symmetric profile-7 reflections a point forms together at most.
+constexpr int kPendingMax = 32;
+
+// What the chain factors of profile 7 take from pending reflections, one
+// array a quantity (the reflection's widths, width derivatives of the mixing,
+// strain mixing, strain root, tan theta and cell share, the low-angle
+// functions and correction, and at the flush the profile's derivatives, R
+// and yk), side by side for pr7_factors_of.
+struct pr7_inputs {
+  alignas(16) float R[kPendingMax], dg[kPendingMax], de[kPendingMax], dt[kPendingMax], HG[kPendingMax],
+      dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
+      hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
+      A[kPendingMax], yk[kPendingMax];
+};
+
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
 //
@@ -970,9 +1023,11 @@ struct cw_general_sum {
   const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
   detail::cw_refl_record scratch;
   float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
+  float wdt2_near;  // the same inside the window (detail::surely_within)
   cw_general_sum(int pn, float px)
       : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
-        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()) {}
+        wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()),
+        wdt2_near(detail::window_near(wdt2)) {}
   bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
@@ -1047,18 +1102,42 @@ struct cw_general_sum {
   // later, with those of the point before and after them (in the order of
   // the reflections, before any reflection that takes another path and at
   // the end of the point): their values side by side, four at a time.
-  static constexpr int kPending = 32;
+  static constexpr int kPending = kPendingMax;
   struct pending_refl {
     const detail::cw_refl_record* rec;
     int ph;
-    float fa, fb, A;
   };
   bool defer = false;
   int npend = 0;
   pending_refl pend[kPending];
-  float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  alignas(16) float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  pr7_inputs pin;
   void end_reflections(float& yB, bool deriv) {
     if (npend > 0) flush_pending(yB, deriv);
+  }
+  // Reflection rec (phase ph, position T, width H, low-angle functions fa,
+  // fb and correction A) joins the pending ones.
+  void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A, float& yB,
+            bool deriv) {
+    if (npend == kPending) flush_pending(yB, deriv);
+    const int q = npend++;
+    pend[q] = {&rec, ph};
+    pend_T[q] = T;
+    pend_H[q] = H;
+    pend_eta[q] = rec.eta;
+    pin.HG[q] = rec.HG;
+    pin.HL[q] = rec.HL;
+    pin.dhdhg[q] = rec.dhdhg;
+    pin.dhdhl[q] = rec.dhdhl;
+    pin.detahg[q] = rec.detahg;
+    pin.detahl[q] = rec.detahl;
+    pin.xi[q] = rec.xi;
+    pin.hss[q] = rec.hss;
+    pin.tn[q] = rec.tn;
+    pin.lps[q] = detail::lp_cell_share(rec.s);
+    pin.fa[q] = fa;
+    pin.fb[q] = fb;
+    pin.A[q] = A;
   }
   void flush_pending(float& yB, bool deriv);
 };
@@ -1103,38 +1182,175 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
 
 void summat(int i, int n, float x) { detail::sum_point(i, n, x, cw_general_sum(n, x)); }
 
+namespace {
+
+// The chain factors of profile 7 (deriv_pr7_factors) of pending reflections
+// q < n, four at a time, each factor by the same operations in the same
+// order: fac holds 16 a reflection (families 0..15, the unused zero), and bit
+// q of the result is set where a factor or yk[q] is not finite. The inputs
+// are read to a multiple of four (lanes past n are not used).
+std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
+  static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
+  std::uint32_t bad = 0;
+  int q = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 tiny = _mm_set1_ps(1.0e-10f);
+  for (; q < n; q += 4) {
+    const __m128 R = _mm_load_ps(in.R + q), dg = _mm_load_ps(in.dg + q), de = _mm_load_ps(in.de + q);
+    const __m128 HG = _mm_load_ps(in.HG + q), HL = _mm_load_ps(in.HL + q), hss = _mm_load_ps(in.hss + q);
+    const __m128 xi = _mm_load_ps(in.xi + q), tn = _mm_load_ps(in.tn + q), A = _mm_load_ps(in.A + q);
+    const __m128 gon = _mm_cmpgt_ps(HG, tiny);
+    const __m128 Gs = _mm_and_ps(
+        gon, _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhg + q)), _mm_mul_ps(de, _mm_load_ps(in.detahg + q))));
+    __m128 Ls = _mm_and_ps(_mm_cmpgt_ps(HL, tiny), _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhl + q)),
+                                                              _mm_mul_ps(de, _mm_load_ps(in.detahl + q))));
+    __m128 g = _mm_and_ps(gon, _mm_div_ps(Gs, HG));
+    __m128 hh = _mm_and_ps(_mm_cmpgt_ps(hss, zero), _mm_div_ps(Ls, hss));
+    g = _mm_div_ps(g, R);
+    hh = _mm_div_ps(hh, R);
+    Ls = _mm_div_ps(Ls, R);
+    const __m128 Ft = _mm_div_ps(_mm_load_ps(in.dt + q), R);
+    const __m128 omx = _mm_sub_ps(one, xi);
+    __m128 f[16];
+    f[P7_ONE] = one;
+    f[P7_G05] = _mm_mul_ps(half, g);
+    f[P7_STR] = _mm_add_ps(_mm_mul_ps(xi, hh), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(omx, omx), g), tn));
+    f[P7_G] = g;
+    f[P7_LTAN] = _mm_mul_ps(Ls, tn);
+    f[P7_L] = Ls;
+    f[P7_FT] = Ft;
+    f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_load_ps(in.lps + q));
+    f[P7_C33] = _mm_add_ps(Ls, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_sub_ps(xi, one)), tn), hss));
+    // The axial-divergence factors: no such derivative on this path, 0 / R
+    // (+0 at every R above 1e-10, the reflections that take the factors).
+    f[P7_DSL] = zero;
+    f[P7_DDL] = zero;
+    f[P7_FA] = _mm_div_ps(_mm_load_ps(in.fa + q), A);
+    f[P7_FB] = _mm_div_ps(_mm_load_ps(in.fb + q), A);
+#pragma GCC unroll 4
+    for (int c = P7_COUNT; c < 16; ++c) f[c] = zero;
+    // x - x is zero for a finite x, else NaN.
+    __m128 z = _mm_sub_ps(_mm_load_ps(in.yk + q), _mm_load_ps(in.yk + q));
+#pragma GCC unroll 16
+    for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
+    bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
+    for (int c = 0; c < 16; c += 4) {
+      __m128 r0 = f[c], r1 = f[c + 1], r2 = f[c + 2], r3 = f[c + 3];
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(fac + 16 * q + c, r0);
+      _mm_storeu_ps(fac + 16 * (q + 1) + c, r1);
+      _mm_storeu_ps(fac + 16 * (q + 2) + c, r2);
+      _mm_storeu_ps(fac + 16 * (q + 3) + c, r3);
+    }
+  }
+#endif
+  for (; q < n; ++q) {
+    float* fq = fac + 16 * q;
+    const float R = in.R[q], HG = in.HG[q], HL = in.HL[q], hss = in.hss[q], xi = in.xi[q], tn = in.tn[q];
+    const float Gs = HG > 1.0e-10f ? in.dg[q] * in.dhdhg[q] + in.de[q] * in.detahg[q] : 0.0f;
+    float Ls = HL > 1.0e-10f ? in.dg[q] * in.dhdhl[q] + in.de[q] * in.detahl[q] : 0.0f;
+    float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
+    float hh = hss > 0.0f ? Ls / hss : 0.0f;
+    g /= R;
+    hh /= R;
+    Ls /= R;
+    const float Ft = in.dt[q] / R;
+    for (int c = 0; c < 16; ++c) fq[c] = 0.0f;
+    fq[P7_ONE] = 1.0f;
+    fq[P7_G05] = 0.5f * g;
+    fq[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
+    fq[P7_G] = g;
+    fq[P7_LTAN] = Ls * tn;
+    fq[P7_L] = Ls;
+    fq[P7_FT] = Ft;
+    fq[P7_FC] = 0.5f * Ft + in.lps[q];
+    fq[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
+    fq[P7_DSL] = fq[P7_DDL] = 0.0f / R;
+    fq[P7_FA] = in.fa[q] / in.A[q];
+    fq[P7_FB] = in.fb[q] / in.A[q];
+    bool fin = std::isfinite(in.yk[q]);
+    for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
+    if (!fin) bad |= 1u << q;
+  }
+  return bad;
+}
+
+}  // namespace
+
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
-  float om[kPending], dt[kPending], dg[kPending], de[kPending];
-  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, dt, dg, de);
-  const int iph = pr::iph;
-  const bool use_asym = pr::use_asym;
-  for (int q = 0; q < npend; ++q) {
+  pr7_inputs& in = pin;
+  float om[kPending];
+  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, in.dt, in.dg, in.de);
+  // What profil leaves of the last reflection for the chain factors.
+  pr::prfder = 0.0f;
+  pr::dprdt = in.dt[npend - 1];
+  pr::dprdg = in.dg[npend - 1];
+  pr::dprde = in.de[npend - 1];
+  pr::dprds = 0.0f;
+  pr::dprdd = 0.0f;
+  const int m = npend;
+  npend = 0;
+  for (int q = 0; q < m; ++q) {
     const pending_refl& p = pend[q];
     const detail::cw_refl_record& rec = *p.rec;
-    // What profil leaves for the reflection's chain factors.
-    pr::prfder = 0.0f;
-    pr::dprdt = dt[q];
-    pr::dprdg = dg[q];
-    pr::dprde = de[q];
-    pr::dprds = 0.0f;
-    pr::dprdd = 0.0f;
     const float omega = om[q];
-    const float yk = p.A * rec.lp * omega * rec.scale;
+    const float yk = in.A[q] * rec.lp * omega * rec.scale;
     yB += rec.corr_ff * yk;
-    if (!deriv) continue;
-    const float R = omega * p.A;
-    if (!(R > 1.0e-10f)) continue;
-    pr::iph = p.ph;
-    pr::use_asym = rec.asym_on;
-    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
-    deriv_pr7_factors<true>(n, rec.s, rec.icode, yk, R, p.fa, p.fb, p.A, rec.HG, rec.dhdhg, rec.detahg, rec.HL,
-                            rec.dhdhl, rec.detahl, rec.xi, rec.hss, rec.tn, detail::store.family[f].data(),
-                            detail::store.family32[f].data());
+    in.yk[q] = yk;
+    in.R[q] = omega * in.A[q];
   }
-  // The shared state as the reflections before left it.
-  pr::iph = iph;
-  pr::use_asym = use_asym;
-  npend = 0;
+  if (!deriv) return;
+  // The chain factors side by side (lanes past m hold what an earlier flush
+  // left or nothing: they are not used).
+  for (int q = m; q < ((m + 3) & ~3); ++q) {
+    in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
+    in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+  }
+  alignas(16) float fac[16 * kPending];
+  const std::uint32_t bad = pr7_factors_of(in, m, fac);
+  // The chains in the order of the reflections with derivatives (R above
+  // 1e-10): runs of them swept together over the dense vectors; a special
+  // reflection (its own items after its chain) or one with a factor that is
+  // not finite alone, as deriv_pr7_factors does it.
+  const detail::ring_type& rg = detail::ring;
+  float* D = &tp::DERIV(1) - 1;
+  const float* fr[kPending];
+  const std::int32_t* fam[kPending];
+  const float* vec[kPending];
+  int lo[kPending], hi[kPending];
+  float yr[kPending];
+  int run = 0;
+  auto sweep = [&]() {
+    if (run > 0) detail::chain_dense_run(fr, fam, vec, lo, hi, yr, run, D, rg.nref);
+    run = 0;
+  };
+  for (int t = 0; t < m; ++t) {
+    if (!(in.R[t] > 1.0e-10f)) continue;
+    const pending_refl& p = pend[t];
+    const detail::cw_refl_record& rec = *p.rec;
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
+    const size_t s = static_cast<size_t>(rec.s);
+    const float* fq = fac + 16 * t;
+    if (detail::dense_chain_cpu && rec.icode == 0 && ((bad >> t) & 1u) == 0) {
+      fr[run] = fq;
+      fam[run] = detail::store.family32[f].data();
+      vec[run] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
+      lo[run] = rg.lo[s];
+      hi[run] = rg.hi[s];
+      yr[run] = in.yk[t];
+      ++run;
+      continue;
+    }
+    sweep();
+    detail::chain_by_kind(fq, detail::store.family32[f].data(), rec.s, in.yk[t]);
+    if (rec.icode != 0) {
+      const float sp[3] = {fq[P7_G05], fq[P7_L], fq[P7_FT]};
+      special_items(p.ph, n, rec.icode, sp, fq, detail::store.family[f].data(), rec.asym_on, P7_DSL, rec.s, in.yk[t]);
+    }
+  }
+  sweep();
 }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
@@ -1144,12 +1360,25 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
         const float q = d * d;
         // Far outside the window by a margin of 1e-3 (more than the rounding
-        // of these few operations on normal numbers), without the division;
-        // near its edge the test of the full walk decides.
-        if ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2)) {
+        // of these few operations on normal numbers), or well inside it,
+        // without the division; near its edge the test of the full walk
+        // decides.
+        if (!detail::surely_within(q, h2, wdt2_near) &&
+            ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2))) {
           mark(ph, rec, true);
           return;
         }
+      }
+      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f &&
+          (!rec.asym_on || (rec.asym_unit && wdt2 < 1.0e30f &&
+                            rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch))) {
+        // The symmetric profile 7 without the low-angle correction, within
+        // the window (the test above): formed with the others of the point,
+        // the shared state it sets set at the end of the point, as for a
+        // reflection passed over.
+        mark(ph, rec, true);
+        push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        return;
       }
       mark(ph, rec, false);
       pr::iph = ph;
@@ -1213,12 +1442,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
-        if (npend == kPending) flush_pending(yB, deriv);
-        pend[npend] = {&rec, ph, fa, fb, A};
-        pend_T[npend] = T;
-        pend_H[npend] = H;
-        pend_eta[npend] = rec.eta;
-        ++npend;
+        push(rec, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
       if (npend > 0) flush_pending(yB, deriv);

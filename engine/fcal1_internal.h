@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/afpd_par.h"
@@ -16,6 +17,17 @@
 #include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
+
+// The test of a reflection's window at a point, q = d^2 against wdt2 * h2
+// (h2 = H^2), without its division where the point is well inside: with
+// near = window_near(wdt2), q <= near * h2 (h2 normal, the product finite)
+// gives q / h2 <= wdt2, the margin of 1e-3 being more than the rounding of
+// the product and of near. False leaves the test to the division.
+inline float window_near(float wdt2) { return wdt2 >= 1.0e-6f ? wdt2 * 0.999f : -1.0f; }
+inline bool surely_within(float q, float h2, float near) {
+  const float p = near * h2;
+  return h2 >= 1.0e-30f && p <= std::numeric_limits<float>::max() && q <= p;
+}
 
 // Constants of the cycle's sources: 360/pi, degrees to radians in the
 // single precision the cycle computes in, and the listing unit.
@@ -304,6 +316,13 @@ inline void label_slot_families(int s, const std::uint8_t* fam) {
 // factor or yk is not finite.
 bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v, float* D, int lo, int hi, int nref,
                       float yk);
+// The sweeps of count reflections in their order, each as
+// chain_dense_avx2 forms it (every factor and yk finite): reflection q with
+// the 16 factors fac[q], families fam[q], vector v[q] (both with eight zeros
+// past nref) over its span lo[q]..hi[q], times yk[q]; the block of eight
+// that reaches past nref is added lane by lane up to nref.
+void chain_dense_run(const float* const* fac, const std::int32_t* const* fam, const float* const* v, const int* lo,
+                     const int* hi, const float* yk, int count, float* D, int nref);
 // The processor has AVX2 (and the sweep is built).
 extern const bool dense_chain_cpu;
 inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, float yk) {

@@ -20,7 +20,7 @@
 #include "engine/freflect_code.h"
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace engine::fcal1::detail {
@@ -136,7 +136,32 @@ void normal_equations_at_point(int i, int n, float yc) {
   const size_t off = static_cast<size_t>(st.batch_n) * static_cast<size_t>(cnt);
   double* fb = st.batch_f.data() + off;
   double* db = st.batch_d.data() + off;
-  for (int a = 0; a < cnt; ++a) {
+  int a = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<Weight, single_weight>) {
+    // Entries of consecutive parameters (the common case: every parameter
+    // reaches the point) four at a time: the same single-precision products,
+    // conversions and double-precision sums, entry by entry.
+    if (list[cnt - 1] - list[0] == cnt - 1) {
+      const float* Dj = D + list[0];
+      double* vj = vx + list[0];
+      const __m128 wv = _mm_set1_ps(w.wv);
+      const __m128d r2 = _mm_set1_pd(rd);
+      for (; a + 4 <= cnt; a += 4) {
+        const __m128 d4 = _mm_loadu_ps(Dj + a);
+        const __m128 f4 = _mm_mul_ps(wv, d4);
+        const __m128d flo = _mm_cvtps_pd(f4), fhi = _mm_cvtps_pd(_mm_movehl_ps(f4, f4));
+        _mm_storeu_pd(fb + a, flo);
+        _mm_storeu_pd(fb + a + 2, fhi);
+        _mm_storeu_pd(db + a, _mm_cvtps_pd(d4));
+        _mm_storeu_pd(db + a + 2, _mm_cvtps_pd(_mm_movehl_ps(d4, d4)));
+        _mm_storeu_pd(vj + a, _mm_add_pd(_mm_loadu_pd(vj + a), _mm_mul_pd(r2, flo)));
+        _mm_storeu_pd(vj + a + 2, _mm_add_pd(_mm_loadu_pd(vj + a + 2), _mm_mul_pd(r2, fhi)));
+      }
+    }
+  }
+#endif
+  for (; a < cnt; ++a) {
     const int j = list[a];
     const double f = w.f(D[j]);
     fb[a] = f;

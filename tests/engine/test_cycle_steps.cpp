@@ -639,7 +639,12 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   std::vector<std::vector<float>> deriv;
   std::vector<bool> on(static_cast<size_t>(nref) + 1);
   for (size_t run = 0; run < std::size(runs); ++run) {
-    if (run + 1 < std::size(runs)) {
+    if (run == 3 || run == 9) {
+      // Entries of consecutive parameters only: 6..68 (63 of them) and
+      // 30..68 (39), the four-at-a-time path with entries left over.
+      const int from = run == 3 ? 6 : 30;
+      for (int j = 1; j <= nref; ++j) on[static_cast<size_t>(j)] = j >= from && j <= 68;
+    } else if (run + 1 < std::size(runs)) {
       for (int j = 1; j <= nref; ++j) on[static_cast<size_t>(j)] = gen() % 3 != 0;
       on[66] = true;
       on[69] = false;
@@ -770,6 +775,122 @@ TEST_F(CycleSteps, SlotChainAddsEachEntrysProductAndNothingElse) {
 }  // namespace
 
 namespace {
+
+// The sweeps of several reflections in turn, each over the dense vector of
+// its slot with its own factors and families, add to every DERIV(j) the
+// products of the entries reflection after reflection, as their chains one
+// after another do, bit for bit, and leave DERIV past the refined parameters
+// alone (whatever the vectors' room past them holds): counts of parameters
+// that are and are not a multiple of eight, spans of one parameter to all of
+// them, ends inside and at the edges of a block of eight, -0 and tiny values
+// in the vectors.
+TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
+  namespace dt = engine::fcal1::detail;
+  if (!dt::dense_chain_cpu) GTEST_SKIP() << "the sweeps need AVX2";
+  std::mt19937 gen(20261230);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int differ = 0, outside = 0;
+  for (const int nref : {7, 21, 24, 45}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref, false);
+    const dt::ring_type& rg = dt::ring;
+    // Two family lists (two phases), eight family-0 entries past nref.
+    std::vector<std::vector<std::int32_t>> fams(2, std::vector<std::int32_t>(static_cast<size_t>(nref) + 9, 0));
+    for (auto& f : fams)
+      for (int j = 1; j <= nref; ++j) f[static_cast<size_t>(j)] = static_cast<std::int32_t>(gen() % 13);
+    for (int trial = 0; trial < 60; ++trial) {
+      const int count = 1 + trial % 9;
+      std::vector<std::vector<float>> d(static_cast<size_t>(count));
+      std::vector<std::vector<float>> fac(static_cast<size_t>(count), std::vector<float>(16, 0.0f));
+      std::vector<const float*> fr, vec;
+      std::vector<const std::int32_t*> fam;
+      std::vector<int> lo, hi;
+      std::vector<float> yk;
+      for (int q = 0; q < count; ++q) {
+        // Slots one apart, each written before the sweeps as the reflection
+        // routine writes it.
+        const int s = 1 + q;
+        const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
+        const int b = q == 0 && trial % 3 == 0 ? nref : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
+        std::vector<float>& v = d[static_cast<size_t>(q)];
+        v.assign(static_cast<size_t>(nref) + 1, 0.0f);
+        for (int j = a; j <= b; ++j) {
+          const unsigned pick = gen() % 8;
+          v[static_cast<size_t>(j)] = pick == 0 ? 0.0f : pick == 1 ? -0.0f : pick == 2 ? 1.0e-41f : val(gen);
+        }
+        v[static_cast<size_t>(a)] = val(gen) + 4.0f;
+        v[static_cast<size_t>(b)] = val(gen) - 4.0f;
+        for (int j = 1; j <= nref; ++j) tp::DERIV(j) = v[static_cast<size_t>(j)];
+        dt::store_slot(s, nref);
+        // Values past nref in the vector's room: a sweep that stored past
+        // nref would add them.
+        float* row = dt::ring.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride);
+        for (int j = nref + 1; j <= nref + 8; ++j) row[j] = 1.0f;
+        for (int f = 0; f < 13; ++f) fac[static_cast<size_t>(q)][static_cast<size_t>(f)] = val(gen);
+        fr.push_back(fac[static_cast<size_t>(q)].data());
+        fam.push_back(fams[static_cast<size_t>(q % 2)].data());
+        vec.push_back(rg.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride));
+        lo.push_back(rg.lo[static_cast<size_t>(s)]);
+        hi.push_back(rg.hi[static_cast<size_t>(s)]);
+        yk.push_back(val(gen) * 1.0e3f);
+      }
+      std::vector<float> ref(static_cast<size_t>(nref) + 9);
+      for (int j = 1; j <= nref + 8; ++j) {
+        const float start = j > nref ? 7.0f : gen() % 4 == 0 ? 0.0f : val(gen);
+        ref[static_cast<size_t>(j)] = start;
+        if (j <= tp::DERIV.size()) tp::DERIV(j) = start;
+      }
+      for (int q = 0; q < count; ++q)
+        for (int j = 1; j <= nref; ++j) {
+          const float v = d[static_cast<size_t>(q)][static_cast<size_t>(j)];
+          if (v != 0.0f)
+            ref[static_cast<size_t>(j)] += fac[static_cast<size_t>(q)][static_cast<size_t>(fam[static_cast<size_t>(q)][j])] * v *
+                                           yk[static_cast<size_t>(q)];
+        }
+      dt::chain_dense_run(fr.data(), fam.data(), vec.data(), lo.data(), hi.data(), yk.data(), count,
+                          &tp::DERIV(1) - 1, nref);
+      for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) outside += tp::DERIV(j) != 7.0f;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(outside, 0);
+}
+
+// The window test without its division claims a point inside the window
+// only where the test with the division agrees: points at, just inside and
+// just outside the edge, widths from tiny to huge, windows of every size
+// (and not a number), distances and widths that are zero, infinite or not a
+// number.
+TEST(CycleSums, WindowTestWithoutDivisionKeepsToTheDivision) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20261231);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float windows[] = {0.0f, 1.0e-7f, 1.0e-6f, 0.25f, 4.0f, 400.0f, 1.0e30f, inf, nan};
+  const float widths2[] = {0.0f, 1.0e-38f, 1.0e-30f, 1.0e-8f, 0.01f, 1.0f, 3.0e4f, 1.0e36f, inf, nan};
+  int wrong = 0, inside = 0;
+  for (float wdt2 : windows)
+    for (float h2 : widths2) {
+      const float near = dt::window_near(wdt2);
+      std::vector<float> qs = {0.0f, inf, nan, std::numeric_limits<float>::max()};
+      for (int t = 0; t < 200; ++t) {
+        // Relative places around the edge, 1 - 1e-2 .. 1 + 1e-2, and below.
+        const float rel = t < 100 ? 0.99f + 0.0002f * static_cast<float>(t) : u(gen);
+        qs.push_back(rel * wdt2 * h2);
+        qs.push_back(std::nextafter(rel * wdt2 * h2, inf));
+      }
+      for (float q : qs) {
+        if (!dt::surely_within(q, h2, near)) continue;
+        ++inside;
+        wrong += !(q / h2 <= wdt2);
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(inside, 0);
+}
 
 // The symmetric pseudo-Voigt of a window of points, taken together, is at
 // every point the one-point value to the bit: widths from tiny to large,
