@@ -243,7 +243,7 @@ TEST(FindFmt, ControlBytesAreQuotedAsQuestionMarks) {
   std::string fmt;
   ASSERT_GT(scan("1\t2 \x01\x1b", "iii", fmt), 0);
   const std::string quoted = Mess_FindFMT.txt(2);
-  EXPECT_EQ(quoted, " '1 2 ??'");
+  EXPECT_EQ(quoted, " '1 2 ?\?'");
   EXPECT_EQ(Mess_FindFMT.txt(3), " -----^");
   for (int i = 1; i <= Mess_FindFMT.nlines; ++i)
     for (char c : Mess_FindFMT.txt(i)) EXPECT_GE(static_cast<unsigned char>(c), 32u) << i;

@@ -221,10 +221,12 @@ TEST(FortranFormatRead, FieldReadersReadAsTheFormatReads) {
     int k = 7, want_k = 7;
     const int st = ff::read_real_field(f, x), want_st = ff::read(f, fmt_f, {want_x}).iostat;
     ASSERT_EQ(st != 0, want_st != 0) << "'" << f << "'";
-    if (st == 0) ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << "'" << f << "' read " << x << " for " << want_x;
+    if (st == 0) {
+      ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << "'" << f << "' read " << x << " for " << want_x;
+    }
     const int sti = ff::read_int_field(f, k), want_sti = ff::read(f, fmt_i, {want_k}).iostat;
     ASSERT_EQ(sti != 0, want_sti != 0) << "'" << f << "'";
-    if (sti == 0) ASSERT_EQ(k, want_k) << "'" << f << "'";
+    if (sti == 0) { ASSERT_EQ(k, want_k) << "'" << f << "'"; }
   }
 }
 

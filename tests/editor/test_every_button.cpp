@@ -93,7 +93,7 @@ TEST_F(EveryButton, SectionAndPageButtonsOpenTheirDialogs) {
     for (const push_seen& p : seen)
       EXPECT_TRUE(p.dialog || (!refined && p.line.find(std::to_string(IDB_ConstraintsInfo)) != std::string::npos))
           << p.line;
-    if (!refined) EXPECT_TRUE(logged("Nor refinable parameters were found!"));
+    if (!refined) { EXPECT_TRUE(logged("Nor refinable parameters were found!")); }
     EXPECT_FALSE(placeholder_shown());
 
     // The Refinement dialog once, to learn which page buttons are enabled.

@@ -100,8 +100,8 @@ TEST_F(Main, CommandLineOpensThatFileInItsFolder) {
     si::line_arguments({r.argument});
     EXPECT_EQ(ti::FILENAM, r.code);
     EXPECT_TRUE(fs::equivalent(fs::current_path(), job));
-    if (r.start != job) EXPECT_TRUE(fs::equivalent(pw::var_lastdir, job));
-    if (r.readable) EXPECT_TRUE(si::read_pcrfile());
+    if (r.start != job) { EXPECT_TRUE(fs::equivalent(pw::var_lastdir, job)); }
+    if (r.readable) { EXPECT_TRUE(si::read_pcrfile()); }
   }
 }
 

@@ -152,7 +152,7 @@ TEST_F(Refinement, EveryDialogOkUnchangedGivesTheSameFile) {
     }
     EXPECT_EQ(script::answers_left(), 0u) << src;
     EXPECT_FALSE(logged("Error Message")) << src;
-    if (!reordered) EXPECT_EQ(model_text(), before) << src;
+    if (!reordered) { EXPECT_EQ(model_text(), before) << src; }
     si::close_pcrfile();
     fs::current_path(old_dir);
   }
@@ -560,7 +560,7 @@ TEST_F(Refinement, AtomDialogDispatchByJbt) {
     script::add_answers({*c.shown == 'd' ? "cancel" : "ok"});
     if (!*c.shown) platform::kit::kit().script.clear();
     sr::dialog_refpha_atoms(1);
-    if (*c.shown) EXPECT_TRUE(logged(c.shown)) << c.jbt;
+    if (*c.shown) { EXPECT_TRUE(logged(c.shown)) << c.jbt; }
     else EXPECT_TRUE(script::log().empty() || !logged("dialog 174")) << c.jbt;
     EXPECT_EQ(script::answers_left(), 0u) << c.jbt;
   }

@@ -192,7 +192,7 @@ TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
     if (std::string(r.variable) != "TESSIVAL" && std::string(r.variable) != "TARQUIL") put(r.variable, r.own_value);
     EXPECT_EQ(os::config_directory(r.variable), r.folder);
     EXPECT_TRUE(fs::is_directory(r.folder));
-    if (std::string(r.variable) == "TESSIVAL") EXPECT_EQ(os::config_directory(), r.folder);
+    if (std::string(r.variable) == "TESSIVAL") { EXPECT_EQ(os::config_directory(), r.folder); }
     ::unsetenv("VANTRELIX_TEST_DIR");
   }
   for (const char* v : {"TESSIVAL", "TARQUIL"}) ::unsetenv(v);

@@ -429,7 +429,7 @@ TEST_F(TextCommands, ReflexionListWindows) {
   ASSERT_TRUE(realwin::window_exists(tp::liste_hkl_window));
   const int first = tp::liste_hkl_window;
   command(701);
-  if (first != tp::liste_hkl_window) EXPECT_FALSE(realwin::window_exists(first));
+  if (first != tp::liste_hkl_window) { EXPECT_FALSE(realwin::window_exists(first)); }
   const auto& hkl = platform::kit::find(tp::liste_hkl_window)->lines;
   ASSERT_EQ(hkl.size(), 4u);
   EXPECT_EQ(hkl[1], "    1     21.5000      1  (  1  0  0)");

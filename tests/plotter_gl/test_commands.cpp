@@ -85,7 +85,7 @@ TEST_F(Commands, OneTableOfNumbersWithTheMenuBuiltFromIt) {
   for (const auto& r : tarquilgl::tqn_fieldmenu_defs::menu_states) EXPECT_NE(cm::find_command(r.command), nullptr) << r.command;
   for (int bar = 30101; bar <= 30104; ++bar)
     for (int id : tarquilgl::tqn_fieldmenu_defs::toolbar_commands(bar))
-      if (id != 0) EXPECT_NE(cm::find_command(id), nullptr) << id;
+      if (id != 0) { EXPECT_NE(cm::find_command(id), nullptr) << id; }
   // The menu bar: the nine menus, the File menu's items in order.
   const auto bar = cm::main_menu();
   std::vector<std::string> names;

@@ -75,7 +75,7 @@ TEST_F(ToolBarPictures, EveryButtonOfTheFourBarsHasARegisteredPicture) {
   EXPECT_EQ(shown.at(40016).bitmap, "open_PRF");
   const kit::picture* left = kit::find_picture(kit::picture_handle("left_stop"));
   for (const auto& t : tarquil::pictures::tarquil_pictures())
-    if (std::string(t.name) == "left_stop") EXPECT_EQ(left->pixels, tarquil::pictures::picture_pixels(t));
+    if (std::string(t.name) == "left_stop") { EXPECT_EQ(left->pixels, tarquil::pictures::picture_pixels(t)); }
 }
 
 TEST_F(ToolBarPictures, PicturesTellTheCommandsApart) {
@@ -91,7 +91,7 @@ TEST_F(ToolBarPictures, PicturesTellTheCommandsApart) {
   }
   for (const auto& [picture, ids] : by_standard) EXPECT_EQ(ids.size(), 1u) << "std " << picture;
   for (const auto& [pixels, ids] : by_pixels)
-    if (ids.size() > 1) EXPECT_TRUE(shared.count(ids)) << *ids.begin() << " shares its picture";
+    if (ids.size() > 1) { EXPECT_TRUE(shared.count(ids)) << *ids.begin() << " shares its picture"; }
 }
 
 TEST_F(ToolBarPictures, TipsAreTheCommandTexts) {
@@ -130,7 +130,7 @@ TEST_F(ToolBarPictures, TipsAreTheCommandTexts) {
   for (const auto& [id, tip] : cases) EXPECT_EQ(shown.at(id).tooltip, tip) << id;
   // Every other button has a tip too; 40112 has no text in the table.
   for (const auto& [id, b] : shown)
-    if (id != 40112 && id != 40113) EXPECT_FALSE(b.tooltip.empty()) << id;
+    if (id != 40112 && id != 40113) { EXPECT_FALSE(b.tooltip.empty()) << id; }
 }
 
 }  // namespace

@@ -79,10 +79,10 @@ TEST_F(Tools, InsertExcludedRegions) {
     EXPECT_EQ(ierr, r.ierr);
     EXPECT_EQ(message, r.message);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(pg::ProfileAdd(k).nexcl, r.counts[static_cast<size_t>(k - 1)]);
-    if (r.ierr == 0) EXPECT_EQ(regions(1), (std::vector<std::pair<float, float>>{{2.0f, 5.0f}}));
+    if (r.ierr == 0) { EXPECT_EQ(regions(1), (std::vector<std::pair<float, float>>{{2.0f, 5.0f}})); }
     EXPECT_EQ(regions(2), full);
     EXPECT_EQ(log_with("has too many Excluded Regions").size(), r.counts[2] == 1 ? 1u : 0u);
-    if (r.counts[2] == 1) EXPECT_EQ(log_with("Profile No 2 has too many Excluded Regions").size(), 1u);
+    if (r.counts[2] == 1) { EXPECT_EQ(log_with("Profile No 2 has too many Excluded Regions").size(), 1u); }
     EXPECT_EQ(sc::answers_left(), 0u);
   }
 }
@@ -252,10 +252,10 @@ TEST_F(Tools, OffsetAndScaling) {
     EXPECT_EQ(regions(1), r.regions1);
     EXPECT_EQ(xs(3), (std::vector<float>{10, 15, 20}));  // the profile-file profile never moves
     EXPECT_EQ(ys(3), (std::vector<float>{100, 200, 300}));
-    if (!r.message.empty()) EXPECT_EQ(log_with(r.message).size(), 1u);
+    if (!r.message.empty()) { EXPECT_EQ(log_with(r.message).size(), 1u); }
     EXPECT_EQ(pg::mouse_mode, r.mouse_mode);
-    if (r.mouse_mode == 4) EXPECT_EQ(log_with("Select pivot reference point to scaling Y").size(), 1u);
-    if (r.mouse_mode) EXPECT_EQ(td::profile_selection, (std::vector<int>{1, r.command == 40115 ? 1 : 0, 0}));
+    if (r.mouse_mode == 4) { EXPECT_EQ(log_with("Select pivot reference point to scaling Y").size(), 1u); }
+    if (r.mouse_mode) { EXPECT_EQ(td::profile_selection, (std::vector<int>{1, r.command == 40115 ? 1 : 0, 0})); }
     EXPECT_EQ(sc::answers_left(), 0u);
   }
   // The profile-file row cannot be ticked.
@@ -316,7 +316,7 @@ TEST_F(Tools, NormaliseToOneMonitor) {
     sc::clear_log();
     sc::add_answers(r.answers);
     td::tools_command(40026);
-    if (!r.message.empty()) EXPECT_EQ(log_with(r.message).size(), 1u);
+    if (!r.message.empty()) { EXPECT_EQ(log_with(r.message).size(), 1u); }
     EXPECT_EQ(ys(1), r.y1);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(ys(2)[static_cast<size_t>(i)], r.y2[static_cast<size_t>(i)], 1e-3);
     EXPECT_EQ(pg::ProfileBas(2).monitor, r.monitor2);
@@ -370,7 +370,7 @@ TEST_F(Tools, PeakFitStartingValues) {
     int ierr = -1;
     td::show_pfitting(ierr);
     EXPECT_EQ(ierr, r.ierr);
-    if (!r.message.empty()) EXPECT_EQ(log_with(r.message).size(), 1u);
+    if (!r.message.empty()) { EXPECT_EQ(log_with(r.message).size(), 1u); }
     else EXPECT_EQ(log_with("dialog 108 ").size(), 2u);  // shown and closed
     EXPECT_EQ(sc::answers_left(), 0u);
   }

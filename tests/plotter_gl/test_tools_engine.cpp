@@ -117,7 +117,7 @@ TEST_F(EngineRun, ArgumentVectorsFoldersAndTheProfileLoaded) {
     EXPECT_EQ(pg::prf_loaded, 1);
     EXPECT_EQ(pg::plot_mode, "single");
     EXPECT_EQ(pg::pcr_file, (pcr.parent_path() / pcr.stem()).string() + ".pcr");
-    if (!r.data_file_end.empty()) EXPECT_EQ(fs::path(pg::data_file).filename().string(), r.data_file_end);
+    if (!r.data_file_end.empty()) { EXPECT_EQ(fs::path(pg::data_file).filename().string(), r.data_file_end); }
     EXPECT_EQ(sc::answers_left(), 0u);
   }
 }

@@ -355,7 +355,7 @@ TEST_F(MathTools, SumAverageAndDifference) {
     EXPECT_EQ(sc::answers_left(), 0u);
     if (!r.message.empty()) {
       EXPECT_EQ(pg::NumProfiles, 6);
-      if (r.message != "Cancelled") EXPECT_EQ(log_with(r.message).size(), 1u);
+      if (r.message != "Cancelled") { EXPECT_EQ(log_with(r.message).size(), 1u); }
       else EXPECT_TRUE(log_with("Error Message").empty());
       continue;
     }
@@ -643,7 +643,7 @@ TEST_F(MathTools, ResultFilesAreGoldenAndReadBack) {
       EXPECT_NEAR(back.x(i), pkb.x[j], 1e-4) << i;
       EXPECT_NEAR(back.y(i), pkb.y[j], 1e-4) << i;
       // The third column of the peak file is read as the sigma, squared.
-      if (peaks) EXPECT_NEAR(std::sqrt(back.sigma(i)), pkb.bkg[j], 1e-4 * pkb.bkg[j]) << i;
+      if (peaks) { EXPECT_NEAR(std::sqrt(back.sigma(i)), pkb.bkg[j], 1e-4 * pkb.bkg[j]) << i; }
     }
   }
 }

@@ -223,7 +223,7 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
     reset();
     read_text(r.text);
     EXPECT_EQ(wotgl_io::read_message.substr(0, r.message.size()), r.message);
-    if (r.message.empty()) EXPECT_EQ(wotgl_io::read_message, "");
+    if (r.message.empty()) { EXPECT_EQ(wotgl_io::read_message, ""); }
     EXPECT_EQ(wotgl_atom_tree::atom_list.size(), r.atoms);
     if (r.text.find("CELL") != std::string::npos) {
       ASSERT_TRUE(mx::current_cell);
