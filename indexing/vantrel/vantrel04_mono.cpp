@@ -741,12 +741,14 @@ class sub_group {
 
   // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
   // also as doubles for the wide test; `wide` marks those it may use.
+  // A block is cleared once, when the table first grows to it, and reused
+  // after: the lanes of plans not made hold an earlier group's plans or
+  // zeros, never unset memory.
   struct plan_block {
-    plan_block() {}  // filled as the plans are made (made, wide set when placed)
-    oblique_plan plan[8];
-    alignas(32) double a[8], b[8], s[8], t[8];
-    std::uint8_t made;
-    std::uint8_t wide;
+    oblique_plan plan[8] = {};
+    alignas(32) double a[8] = {}, b[8] = {}, s[8] = {}, t[8] = {};
+    std::uint8_t made = 0;
+    std::uint8_t wide = 0;
   };
 
   // The plans of the groups whose sub-boxes have the same a-perp, c-perp and
@@ -760,7 +762,8 @@ class sub_group {
     plan_key key;
     bool used = false;
     std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
-    std::vector<plan_block> blocks;
+    std::vector<plan_block> blocks;  // the first n_blocks in use
+    int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
 
@@ -778,8 +781,7 @@ class sub_group {
       t.key = k;
       t.used = true;
       std::memset(t.slot, 0, sizeof t.slot);
-      t.blocks.clear();
-      t.blocks.reserve(64);
+      t.n_blocks = 0;
     }
     plans_ = &t;
   }
@@ -790,10 +792,11 @@ class sub_group {
     if (h >= n_h || -l >= n_l) return nullptr;
     std::uint16_t& at = plans_->slot[h][-l];
     if (at == 0) {
-      plan_block& b = plans_->blocks.emplace_back();
+      if (plans_->n_blocks == int(plans_->blocks.size())) plans_->blocks.emplace_back();
+      plan_block& b = plans_->blocks[plans_->n_blocks++];
       b.made = 0;
       b.wide = 0;
-      at = std::uint16_t(plans_->blocks.size());
+      at = std::uint16_t(plans_->n_blocks);
     }
     return &plans_->blocks[at - 1];
   }
@@ -802,8 +805,8 @@ class sub_group {
   // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
   // window [hi_bottom, lo_top]; lane c reads the plan of its halves
   // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
-  // sub-boxes whose plans were not made hold no meaning; the caller keeps
-  // only the sub-boxes asked about.
+  // sub-boxes whose plans were not made hold no meaning (but are set); the
+  // caller keeps only the sub-boxes asked about.
   __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
                                                                     i64 lo_top, i64 hi_bottom) {
     const __m256d vk = _mm256_set1_pd(double(k2));
