@@ -414,9 +414,16 @@ struct mono_call {
 // added s rounds as in the one-box test, and the truncated sum and the
 // window's ends are exact integers in doubles, so the comparisons are those
 // of the 64-bit test.
+//
+// The h l >= 0 bounds are formed from the parts the halves contribute: k^2
+// ib + l^2 ic over the four (b, c-perp) halves, h^2 ia - h l icos over the
+// eight (beta, a-perp, c-perp) halves, then their sums; exact integers, so
+// the same values as the sums of the one-box test in its order.
 struct wide_lanes {
-  alignas(32) i64 ia_min[16], ib_min[16], ic_min[16], icos_max[16];
-  alignas(32) i64 ia_max[16], ib_max[16], ic_max[16], icos_min[16];
+  // By 2r + t: the b and c-perp bounds.
+  alignas(32) i64 ib_min_rt[4], ic_min_rt[4], ib_max_rt[4], ic_max_rt[4];
+  // By 4p + 2q + t: the a-perp bounds and the cross terms.
+  alignas(32) i64 ia_min_pqt[8], icos_max_pqt[8], ia_max_pqt[8], icos_min_pqt[8];
   alignas(32) double ib_min_d[16], ib_max_d[16];
 };
 
@@ -444,17 +451,27 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
                 vx = _mm256_set1_epi64x(hl);
   const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
+#define at(p, g) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * (g)))
+  // k^2 ib + l^2 ic by (r, t), h^2 ia - h l icos by (q, t) for each p.
+  const __m256i kl_lo = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_min_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_min_rt, 0)));
+  const __m256i kl_hi = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_max_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_max_rt, 0)));
+  __m256i ax_lo[2], ax_hi[2];
+  for (int p = 0; p < 2; ++p) {
+    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
+    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
+  }
+#undef at
   std::uint32_t mask = 0;
-  for (int g = 0; g < 4; ++g) {
-#define at(p) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * g))
-    __m256i lo = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_min)), _mm256_mul_epi32(vk, at(w.ib_min)));
-    lo = _mm256_sub_epi64(_mm256_add_epi64(lo, _mm256_mul_epi32(vl, at(w.ic_min))), _mm256_mul_epi32(vx, at(w.icos_max)));
-    __m256i hi = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_max)), _mm256_mul_epi32(vk, at(w.ib_max)));
-    hi = _mm256_sub_epi64(_mm256_add_epi64(hi, _mm256_mul_epi32(vl, at(w.ic_max))), _mm256_mul_epi32(vx, at(w.icos_min)));
+  auto group = [&](int g, __m256i a_lo, __m256i a_hi) __attribute__((always_inline, target("avx2"))) {
+    const __m256i lo = _mm256_add_epi64(kl_lo, a_lo), hi = _mm256_add_epi64(kl_hi, a_hi);
     const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
     mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
-#undef at
-  }
+  };
+  // Lanes (r, t) of sub-boxes 8p + 4q + 2r + t take lanes (q, t) of p's parts.
+  group(0, _mm256_permute4x64_epi64(ax_lo[0], 0x44), _mm256_permute4x64_epi64(ax_hi[0], 0x44));
+  group(1, _mm256_permute4x64_epi64(ax_lo[0], 0xee), _mm256_permute4x64_epi64(ax_hi[0], 0xee));
+  group(2, _mm256_permute4x64_epi64(ax_lo[1], 0x44), _mm256_permute4x64_epi64(ax_hi[1], 0x44));
+  group(3, _mm256_permute4x64_epi64(ax_lo[1], 0xee), _mm256_permute4x64_epi64(ax_hi[1], 0xee));
   return mask;
 }
 
@@ -695,14 +712,15 @@ class sub_group {
 #ifdef VANTREL_WIDE
     for (int c = 0; c < 16; ++c) {
       const mono_box& x = box_[c];
-      lanes_.ia_min[c] = x.ia_min;
-      lanes_.ib_min[c] = x.ib_min;
-      lanes_.ic_min[c] = x.ic_min;
-      lanes_.icos_max[c] = x.icos_max;
-      lanes_.ia_max[c] = x.ia_max;
-      lanes_.ib_max[c] = x.ib_max;
-      lanes_.ic_max[c] = x.ic_max;
-      lanes_.icos_min[c] = x.icos_min;
+      const int rt = c & 3, pqt = (c >> 2) << 1 | (c & 1);
+      lanes_.ib_min_rt[rt] = x.ib_min;
+      lanes_.ic_min_rt[rt] = x.ic_min;
+      lanes_.ib_max_rt[rt] = x.ib_max;
+      lanes_.ic_max_rt[rt] = x.ic_max;
+      lanes_.ia_min_pqt[pqt] = x.ia_min;
+      lanes_.icos_max_pqt[pqt] = x.icos_max;
+      lanes_.ia_max_pqt[pqt] = x.ia_max;
+      lanes_.icos_min_pqt[pqt] = x.icos_min;
       lanes_.ib_min_d[c] = double(x.ib_min);
       lanes_.ib_max_d[c] = double(x.ib_max);
     }
