@@ -589,12 +589,12 @@ class sub_group {
   void judge(int level) {
     level_ = level;
     tested_ = rejected_ = known_ = 0;
+    reach_ = reach_mask(level);
     select_plans();
     const int n0 = baf.n_unindexed(level - 1);
     if (n0 >= dsd.unindexed_limit) return;
     const int need = dsd.unindexed_limit - n0;
-    for (int c = 0; c < 16; ++c)
-      if (reached(c, level)) tested_ |= 1u << c;
+    tested_ = reach_;
     if (tested_ == 0) return;
     make_boxes();
     // The lines with candidates, fewest first (insertion by count, in line
@@ -640,6 +640,8 @@ class sub_group {
 
   // Whether the search tests sub-box c (but for the near-solution test).
   bool reaches(int c, int level) const { return reached(c, level); }
+  // The sub-boxes it tests, found by judge().
+  std::uint32_t reach() const { return reach_; }
 
   // The box of sub-box c, as the search computes it.
   mono_box box_of(int c) const {
@@ -725,6 +727,27 @@ class sub_group {
       lanes_.ib_max_d[c] = double(x.ib_max);
     }
 #endif
+  }
+
+  // The sub-boxes for which reached() holds, its tests shared among them.
+  std::uint32_t reach_mask(int level) const {
+    std::uint32_t mask = 0;
+    for (int p = 0; p < 2; ++p) {
+      const float sl = sin_lo[p], sh = sin_hi[p];
+      for (int q = 0; q < 2; ++q) {
+        if (level == 2 && (ap_lo[0] / sl >= mono.a_max_mono || ap_lo[q] / sl >= mono.a_max_mono)) continue;
+        for (int r = 0; r < 2; ++r) {
+          const float ab = ap_lo[q] * b_lo[r], ab_hi = ap_hi[q] * b_hi[r];
+          for (int t = 0; t < 2; ++t) {
+            bool ok = true;
+            for (int u = 0; u <= t && ok; ++u) ok = cp_lo[u] < ap_hi[q] && !(ab * cp_lo[u] / sl > dsd.shell_vmax);
+            if (!ok || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
+            if (ab_hi * cp_hi[t] / sh >= dsd.shell_vmin) mask |= 1u << (8 * p + 4 * q + 2 * r + t);
+          }
+        }
+      }
+    }
+    return mask;
   }
 
   // The search's tests before modhkl1, but the near-solution test.
@@ -941,7 +964,7 @@ class sub_group {
   wide_lanes lanes_ = {};
 #endif
   int level_ = 0;
-  std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
+  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0;
   std::int16_t first_[16][max_lines + 1] = {};
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
@@ -962,61 +985,48 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
   sub_group& g = group_of(level);
   g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level]);
   g.judge(level);
-  for (int p = 0; p < 2; ++p) {
-    const float beta_lo = g.beta_lo[p];
-    const float sin_lo = g.sin_lo[p], sin_hi = g.sin_hi[p];
-    for (int q = 0; q < 2; ++q) {
-      const float ap_lo = g.ap_lo[q];
-      if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
-      const float ap_hi = g.ap_hi[q];
-      for (int r = 0; r < 2; ++r) {
-        const float b_lo = g.b_lo[r], b_hi = g.b_hi[r];
-        for (int t = 0; t < 2; ++t) {
-          const float cp_lo = g.cp_lo[t];
-          if (cp_lo >= ap_hi) break;
-          if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
-          if (ap_lo * b_lo * cp_lo / sin_lo > dsd.shell_vmax) break;
-          const float cp_hi = g.cp_hi[t];
-          if (explored(ap_hi, b_hi, cp_hi)) continue;
-          if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
-          const int c = 8 * p + 4 * q + 2 * r + t;
-          // A sub-box the joint test rejected fails its test; its lists
-          // would be read by nothing before the next test rewrites them.
-          if (g.rejected(c)) continue;
-          g.test(c);
-          if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
-          if (pair_test_fails(level, jcount.n_used)) continue;
-          ++m.counts[level - 1];
-          if (level == 6) {
-            monoc12.box6_corner(1) = beta_lo;
-            monoc12.box6_corner(2) = ap_lo;
-            monoc12.box6_corner(3) = b_lo;
-            monoc12.box6_corner(4) = cp_lo;
-          }
-          if (level < 7) {
-            mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
-            continue;
-          }
-          const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
-          dsd.last_b = b_lo + 0.5f * dsd.step(7);
-          dsd.last_c = cp_lo + 0.5f * dsd.step(7);
-          monoc12.last_beta = beta_lo + 0.5f * monoc12.beta_step_min;
-          dsd.last_a = ap_lo + 0.5f * dsd.step(7);
-          const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
-          dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
-          affpar(5, 4, v);
-          if (baf.refine_flag == rejected) {
-            dsd.last_a = ka;
-            dsd.last_b = kb;
-            dsd.last_c = kc;
-            monoc12.last_beta = kbeta;
-          } else {
-            dsd.last_a *= std::sin(monoc12.last_beta);
-            dsd.last_c *= std::sin(monoc12.last_beta);
-            write_trial_separator();
-          }
-        }
-      }
+  // The sub-boxes in the order of the loops over beta, a-perp, b and c-perp
+  // halves that pass the tests before the box test (the volume, ordering and
+  // explored-region tests end those loops where every later half fails too).
+  for (std::uint32_t rest = g.reach(); rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    const int p = c >> 3 & 1, q = c >> 2 & 1, r = c >> 1 & 1, t = c & 1;
+    const float beta_lo = g.beta_lo[p], ap_lo = g.ap_lo[q], b_lo = g.b_lo[r], cp_lo = g.cp_lo[t];
+    if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
+    // A sub-box the joint test rejected fails its test; its lists
+    // would be read by nothing before the next test rewrites them.
+    if (g.rejected(c)) continue;
+    g.test(c);
+    if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
+    if (pair_test_fails(level, jcount.n_used)) continue;
+    ++m.counts[level - 1];
+    if (level == 6) {
+      monoc12.box6_corner(1) = beta_lo;
+      monoc12.box6_corner(2) = ap_lo;
+      monoc12.box6_corner(3) = b_lo;
+      monoc12.box6_corner(4) = cp_lo;
+    }
+    if (level < 7) {
+      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
+      continue;
+    }
+    const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
+    dsd.last_b = b_lo + 0.5f * dsd.step(7);
+    dsd.last_c = cp_lo + 0.5f * dsd.step(7);
+    monoc12.last_beta = beta_lo + 0.5f * monoc12.beta_step_min;
+    dsd.last_a = ap_lo + 0.5f * dsd.step(7);
+    const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
+    dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
+    affpar(5, 4, v);
+    if (baf.refine_flag == rejected) {
+      dsd.last_a = ka;
+      dsd.last_b = kb;
+      dsd.last_c = kc;
+      monoc12.last_beta = kbeta;
+    } else {
+      dsd.last_a *= std::sin(monoc12.last_beta);
+      dsd.last_c *= std::sin(monoc12.last_beta);
+      write_trial_separator();
     }
   }
 }
