@@ -1046,9 +1046,9 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
   std::vector<int> out;
   bool keep_passes = false;
   for (int c = 0; c < 16; ++c) {
-    // judge() saw the sub-boxes the search reaches; the box test alone is
-    // asked about the same ones.
-    if (!g.reaches(c, level)) continue;
+    // judge() saw the sub-boxes the search reaches (its mask, the search's
+    // walk); the box test alone is asked about those reached() lets through.
+    if (joint ? (g.reach() >> c & 1u) == 0 : !g.reaches(c, level)) continue;
     test(c);
     const bool passes = baf.n_unindexed(level) != dsd.unindexed_limit;
     out.push_back(c);
