@@ -738,10 +738,13 @@ class sub_group {
         if (level == 2 && (ap_lo[0] / sl >= mono.a_max_mono || ap_lo[q] / sl >= mono.a_max_mono)) continue;
         for (int r = 0; r < 2; ++r) {
           const float ab = ap_lo[q] * b_lo[r], ab_hi = ap_hi[q] * b_hi[r];
+          // reached(): c-perp below a-perp and the volume within the shell's
+          // top for every c-perp half up to t.
+          bool ok[2];
+          ok[0] = cp_lo[0] < ap_hi[q] && !(ab * cp_lo[0] / sl > dsd.shell_vmax);
+          ok[1] = ok[0] && cp_lo[1] < ap_hi[q] && !(ab * cp_lo[1] / sl > dsd.shell_vmax);
           for (int t = 0; t < 2; ++t) {
-            bool ok = true;
-            for (int u = 0; u <= t && ok; ++u) ok = cp_lo[u] < ap_hi[q] && !(ab * cp_lo[u] / sl > dsd.shell_vmax);
-            if (!ok || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
+            if (!ok[t] || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
             if (ab_hi * cp_hi[t] / sh >= dsd.shell_vmin) mask |= 1u << (8 * p + 4 * q + 2 * r + t);
           }
         }
