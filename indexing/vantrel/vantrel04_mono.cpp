@@ -617,16 +617,18 @@ class sub_group {
       const int j = order[m] & 0xff, np = order[m] >> 8;
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
+      int n_found = 0;
       for (int i = 0; i < np && open != 0; ++i) {
-        const std::uint32_t before = open;
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        open &= ~passing(h, k, l, open, lo_top, hi_bottom);
-        for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
-          first_[std::countr_zero(found)][j] = std::int16_t(i);
+        const std::uint32_t found = passing(h, k, l, open, lo_top, hi_bottom);
+        if (found == 0) continue;
+        open &= ~found;
+        found_at_[j][n_found++] = {i, found};
       }
+      found_n_[j] = n_found;
+      found_[j] = alive & ~open;
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
-        first_[c][j] = -1;
         if (++emptied[c] >= need) alive &= ~(1u << c);
       }
     }
@@ -898,14 +900,16 @@ class sub_group {
       line_begin_[j] = n_passed_;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
-      std::uint32_t want = 0;
+      // The kept sub-boxes with a passing candidate on the line, and the
+      // first candidate found passing for one of them.
+      const std::uint32_t want = known_ & found_[j];
+      if (want == 0) continue;
       int start = np;
-      for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
-        const int c = std::countr_zero(rest);
-        if (first_[c][j] < 0) continue;
-        want |= 1u << c;
-        start = std::min(start, int(first_[c][j]));
-      }
+      for (int e = 0; e < found_n_[j]; ++e)
+        if ((found_at_[j][e].boxes & want) != 0) {
+          start = found_at_[j][e].i;
+          break;
+        }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t all = want;
       for (int i = start; i < np; ++i) {
@@ -938,7 +942,7 @@ class sub_group {
       int& n = n_at[j - 1];
       n = 0;
       if (n_above[j - 1] == 0) continue;
-      if (first_[c][j] < 0) {
+      if ((found_[j] >> c & 1u) == 0) {
         if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
         continue;
       }
@@ -987,7 +991,16 @@ class sub_group {
 #endif
   int level_ = 0;
   std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0;
-  std::int16_t first_[16][max_lines + 1] = {};
+  // Line j in the joint test: the sub-boxes found with a passing candidate
+  // (found_), and in the order found, each candidate that was the first
+  // passing one for some of them, with those sub-boxes.
+  struct found_event {
+    int i;
+    std::uint32_t boxes;
+  };
+  std::uint32_t found_[max_lines + 1] = {};
+  int found_n_[max_lines + 1] = {};
+  found_event found_at_[max_lines + 1][16] = {};
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
   plan_table* plans_ = nullptr;
