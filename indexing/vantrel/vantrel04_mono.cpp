@@ -433,7 +433,7 @@ bool wide_available() {
 }
 
 inline bool wide_indices(int h, int k, int l) {
-  return (unsigned(h + 1023) | unsigned(k + 1023) | unsigned(l + 1023)) <= 2046u;
+  return unsigned(h + 1023) <= 2046u && unsigned(k + 1023) <= 2046u && unsigned(l + 1023) <= 2046u;
 }
 
 // The plans the wide test uses are those of h and -l below 32 (plan tables),
@@ -597,24 +597,24 @@ class sub_group {
     tested_ = reach_;
     if (tested_ == 0) return;
     make_boxes();
-    // The lines with candidates, fewest first (insertion of count * 256 +
-    // line, so in line order among equal counts; lines and counts lie below
-    // 256). The order serves only to reject sooner.
-    static_assert(max_lines < 256 && max_cand < (1 << 20), "count and line packed in one int");
-    int order[max_lines], n = 0;
-    const int* const n_above = baf.n_cand.column(level - 1).data();
+    // The lines with candidates, fewest first (insertion by count, in line
+    // order among equal counts).
+    int lines[max_lines], counts[max_lines], n = 0;
     for (int j = 1; j <= jcount.n_used; ++j) {
-      const int np = n_above[j - 1];
+      const int np = baf.n_cand(j, level - 1);
       if (np == 0) continue;
-      const int key = np << 8 | j;
       int at = n++;
-      for (; at > 0 && order[at - 1] > key; --at) order[at] = order[at - 1];
-      order[at] = key;
+      for (; at > 0 && counts[at - 1] > np; --at) {
+        lines[at] = lines[at - 1];
+        counts[at] = counts[at - 1];
+      }
+      lines[at] = j;
+      counts[at] = np;
     }
     std::uint32_t alive = tested_;
     int emptied[16] = {};
     for (int m = 0; m < n && alive != 0; ++m) {
-      const int j = order[m] & 0xff, np = order[m] >> 8;
+      const int j = lines[m], np = counts[m];
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
@@ -911,19 +911,11 @@ class sub_group {
           break;
         }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
-      std::uint32_t all = want;
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
         const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
-        if (mask != 0) {
-          passed_h_[n_passed_] = h;
-          passed_k_[n_passed_] = k;
-          passed_l_[n_passed_] = l;
-          passed_mask_[n_passed_++] = mask;
-          all &= mask;
-        }
+        if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
       }
-      line_all_[j] = all;
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
   }
@@ -950,40 +942,29 @@ class sub_group {
       int* dst_h = baf.cand_h.data() + to;
       int* dst_k = baf.cand_k.data() + to;
       int* dst_l = baf.cand_l.data() + to;
-      const int from = line_begin_[j], count = line_begin_[j + 1] - from;
-      if ((line_all_[j] >> c & 1u) != 0) {
-        // Every candidate of the line passes for c.
-        std::memcpy(dst_h, passed_h_ + from, sizeof(int) * std::size_t(count));
-        std::memcpy(dst_k, passed_k_ + from, sizeof(int) * std::size_t(count));
-        std::memcpy(dst_l, passed_l_ + from, sizeof(int) * std::size_t(count));
-        n = count;
-        continue;
-      }
+      const passed* e = passed_ + line_begin_[j];
+      const passed* const end = passed_ + line_begin_[j + 1];
       // Each candidate written at the list's end, which moves on only for
       // those whose set holds c (at most the parent's count of them, so in
       // the line's place).
-      const int *e_h = passed_h_ + from, *e_k = passed_k_ + from, *e_l = passed_l_ + from;
-      const std::uint32_t* e_mask = passed_mask_ + from;
       int m = 0;
-      for (int i = 0; i < count; ++i) {
-        dst_h[m] = e_h[i];
-        dst_k[m] = e_k[i];
-        dst_l[m] = e_l[i];
-        m += int(e_mask[i] >> c & 1u);
+      for (; e != end; ++e) {
+        dst_h[m] = e->h;
+        dst_k[m] = e->k;
+        dst_l[m] = e->l;
+        m += int(e->mask >> c & 1u);
       }
       n = m;
     }
   }
 
-  // The passing candidates of the lines in turn (line j from line_begin_[j]),
-  // each with its set; line_all_[j]: the kept sub-boxes every one of line j
-  // passes for.
+  struct passed {
+    int h, k, l;
+    std::uint32_t mask;
+  };
   int n_passed_ = 0;
   int line_begin_[max_lines + 2] = {};
-  std::uint32_t line_all_[max_lines + 1] = {};
-  int passed_h_[max_lines * max_cand] = {}, passed_k_[max_lines * max_cand] = {},
-      passed_l_[max_lines * max_cand] = {};
-  std::uint32_t passed_mask_[max_lines * max_cand] = {};
+  passed passed_[max_lines * max_cand] = {};
 
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
