@@ -600,8 +600,9 @@ class sub_group {
     // The lines with candidates, fewest first (insertion by count, in line
     // order among equal counts).
     int lines[max_lines], counts[max_lines], n = 0;
+    const int* const n_above = baf.n_cand.column(level - 1).data();
     for (int j = 1; j <= jcount.n_used; ++j) {
-      const int np = baf.n_cand(j, level - 1);
+      const int np = n_above[j - 1];
       if (np == 0) continue;
       int at = n++;
       for (; at > 0 && counts[at - 1] > np; --at) {
