@@ -414,9 +414,16 @@ struct mono_call {
 // added s rounds as in the one-box test, and the truncated sum and the
 // window's ends are exact integers in doubles, so the comparisons are those
 // of the 64-bit test.
+//
+// The h l >= 0 bounds are formed from the parts the halves contribute: k^2
+// ib + l^2 ic over the four (b, c-perp) halves, h^2 ia - h l icos over the
+// eight (beta, a-perp, c-perp) halves, then their sums; exact integers, so
+// the same values as the sums of the one-box test in its order.
 struct wide_lanes {
-  alignas(32) i64 ia_min[16], ib_min[16], ic_min[16], icos_max[16];
-  alignas(32) i64 ia_max[16], ib_max[16], ic_max[16], icos_min[16];
+  // By 2r + t: the b and c-perp bounds.
+  alignas(32) i64 ib_min_rt[4], ic_min_rt[4], ib_max_rt[4], ic_max_rt[4];
+  // By 4p + 2q + t: the a-perp bounds and the cross terms.
+  alignas(32) i64 ia_min_pqt[8], icos_max_pqt[8], ia_max_pqt[8], icos_min_pqt[8];
   alignas(32) double ib_min_d[16], ib_max_d[16];
 };
 
@@ -444,17 +451,27 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
                 vx = _mm256_set1_epi64x(hl);
   const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
+#define at(p, g) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * (g)))
+  // k^2 ib + l^2 ic by (r, t), h^2 ia - h l icos by (q, t) for each p.
+  const __m256i kl_lo = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_min_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_min_rt, 0)));
+  const __m256i kl_hi = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_max_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_max_rt, 0)));
+  __m256i ax_lo[2], ax_hi[2];
+  for (int p = 0; p < 2; ++p) {
+    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
+    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
+  }
+#undef at
   std::uint32_t mask = 0;
-  for (int g = 0; g < 4; ++g) {
-#define at(p) _mm256_load_si256(reinterpret_cast<const __m256i*>((p) + 4 * g))
-    __m256i lo = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_min)), _mm256_mul_epi32(vk, at(w.ib_min)));
-    lo = _mm256_sub_epi64(_mm256_add_epi64(lo, _mm256_mul_epi32(vl, at(w.ic_min))), _mm256_mul_epi32(vx, at(w.icos_max)));
-    __m256i hi = _mm256_add_epi64(_mm256_mul_epi32(vh, at(w.ia_max)), _mm256_mul_epi32(vk, at(w.ib_max)));
-    hi = _mm256_sub_epi64(_mm256_add_epi64(hi, _mm256_mul_epi32(vl, at(w.ic_max))), _mm256_mul_epi32(vx, at(w.icos_min)));
+  auto group = [&](int g, __m256i a_lo, __m256i a_hi) __attribute__((always_inline, target("avx2"))) {
+    const __m256i lo = _mm256_add_epi64(kl_lo, a_lo), hi = _mm256_add_epi64(kl_hi, a_hi);
     const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
     mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
-#undef at
-  }
+  };
+  // Lanes (r, t) of sub-boxes 8p + 4q + 2r + t take lanes (q, t) of p's parts.
+  group(0, _mm256_permute4x64_epi64(ax_lo[0], 0x44), _mm256_permute4x64_epi64(ax_hi[0], 0x44));
+  group(1, _mm256_permute4x64_epi64(ax_lo[0], 0xee), _mm256_permute4x64_epi64(ax_hi[0], 0xee));
+  group(2, _mm256_permute4x64_epi64(ax_lo[1], 0x44), _mm256_permute4x64_epi64(ax_hi[1], 0x44));
+  group(3, _mm256_permute4x64_epi64(ax_lo[1], 0xee), _mm256_permute4x64_epi64(ax_hi[1], 0xee));
   return mask;
 }
 
@@ -572,19 +589,20 @@ class sub_group {
   void judge(int level) {
     level_ = level;
     tested_ = rejected_ = known_ = 0;
+    reach_ = reach_mask(level);
     select_plans();
     const int n0 = baf.n_unindexed(level - 1);
     if (n0 >= dsd.unindexed_limit) return;
     const int need = dsd.unindexed_limit - n0;
-    for (int c = 0; c < 16; ++c)
-      if (reached(c, level)) tested_ |= 1u << c;
+    tested_ = reach_;
     if (tested_ == 0) return;
     make_boxes();
     // The lines with candidates, fewest first (insertion by count, in line
     // order among equal counts).
     int lines[max_lines], counts[max_lines], n = 0;
+    const int* const n_above = baf.n_cand.column(level - 1).data();
     for (int j = 1; j <= jcount.n_used; ++j) {
-      const int np = baf.n_cand(j, level - 1);
+      const int np = n_above[j - 1];
       if (np == 0) continue;
       int at = n++;
       for (; at > 0 && counts[at - 1] > np; --at) {
@@ -600,16 +618,18 @@ class sub_group {
       const int j = lines[m], np = counts[m];
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
+      int n_found = 0;
       for (int i = 0; i < np && open != 0; ++i) {
-        const std::uint32_t before = open;
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        open &= ~passing(h, k, l, open, lo_top, hi_bottom);
-        for (std::uint32_t found = before & ~open; found != 0; found &= found - 1)
-          first_[std::countr_zero(found)][j] = std::int16_t(i);
+        const std::uint32_t found = passing(h, k, l, open, lo_top, hi_bottom);
+        if (found == 0) continue;
+        open &= ~found;
+        found_at_[j][n_found++] = {i, found};
       }
+      found_n_[j] = n_found;
+      found_[j] = alive & ~open;
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
-        first_[c][j] = -1;
         if (++emptied[c] >= need) alive &= ~(1u << c);
       }
     }
@@ -623,6 +643,8 @@ class sub_group {
 
   // Whether the search tests sub-box c (but for the near-solution test).
   bool reaches(int c, int level) const { return reached(c, level); }
+  // The sub-boxes it tests, found by judge().
+  std::uint32_t reach() const { return reach_; }
 
   // The box of sub-box c, as the search computes it.
   mono_box box_of(int c) const {
@@ -695,18 +717,43 @@ class sub_group {
 #ifdef VANTREL_WIDE
     for (int c = 0; c < 16; ++c) {
       const mono_box& x = box_[c];
-      lanes_.ia_min[c] = x.ia_min;
-      lanes_.ib_min[c] = x.ib_min;
-      lanes_.ic_min[c] = x.ic_min;
-      lanes_.icos_max[c] = x.icos_max;
-      lanes_.ia_max[c] = x.ia_max;
-      lanes_.ib_max[c] = x.ib_max;
-      lanes_.ic_max[c] = x.ic_max;
-      lanes_.icos_min[c] = x.icos_min;
+      const int rt = c & 3, pqt = (c >> 2) << 1 | (c & 1);
+      lanes_.ib_min_rt[rt] = x.ib_min;
+      lanes_.ic_min_rt[rt] = x.ic_min;
+      lanes_.ib_max_rt[rt] = x.ib_max;
+      lanes_.ic_max_rt[rt] = x.ic_max;
+      lanes_.ia_min_pqt[pqt] = x.ia_min;
+      lanes_.icos_max_pqt[pqt] = x.icos_max;
+      lanes_.ia_max_pqt[pqt] = x.ia_max;
+      lanes_.icos_min_pqt[pqt] = x.icos_min;
       lanes_.ib_min_d[c] = double(x.ib_min);
       lanes_.ib_max_d[c] = double(x.ib_max);
     }
 #endif
+  }
+
+  // The sub-boxes for which reached() holds, its tests shared among them.
+  std::uint32_t reach_mask(int level) const {
+    std::uint32_t mask = 0;
+    for (int p = 0; p < 2; ++p) {
+      const float sl = sin_lo[p], sh = sin_hi[p];
+      for (int q = 0; q < 2; ++q) {
+        if (level == 2 && (ap_lo[0] / sl >= mono.a_max_mono || ap_lo[q] / sl >= mono.a_max_mono)) continue;
+        for (int r = 0; r < 2; ++r) {
+          const float ab = ap_lo[q] * b_lo[r], ab_hi = ap_hi[q] * b_hi[r];
+          // reached(): c-perp below a-perp and the volume within the shell's
+          // top for every c-perp half up to t.
+          bool ok[2];
+          ok[0] = cp_lo[0] < ap_hi[q] && !(ab * cp_lo[0] / sl > dsd.shell_vmax);
+          ok[1] = ok[0] && cp_lo[1] < ap_hi[q] && !(ab * cp_lo[1] / sl > dsd.shell_vmax);
+          for (int t = 0; t < 2; ++t) {
+            if (!ok[t] || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
+            if (ab_hi * cp_hi[t] / sh >= dsd.shell_vmin) mask |= 1u << (8 * p + 4 * q + 2 * r + t);
+          }
+        }
+      }
+    }
+    return mask;
   }
 
   // The search's tests before modhkl1, but the near-solution test.
@@ -741,12 +788,14 @@ class sub_group {
 
   // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
   // also as doubles for the wide test; `wide` marks those it may use.
+  // A block is cleared once, when the table first grows to it, and reused
+  // after: the lanes of plans not made hold an earlier group's plans or
+  // zeros, never unset memory.
   struct plan_block {
-    plan_block() {}  // filled as the plans are made (made, wide set when placed)
-    oblique_plan plan[8];
-    alignas(32) double a[8], b[8], s[8], t[8];
-    std::uint8_t made;
-    std::uint8_t wide;
+    oblique_plan plan[8] = {};
+    alignas(32) double a[8] = {}, b[8] = {}, s[8] = {}, t[8] = {};
+    std::uint8_t made = 0;
+    std::uint8_t wide = 0;
   };
 
   // The plans of the groups whose sub-boxes have the same a-perp, c-perp and
@@ -760,7 +809,8 @@ class sub_group {
     plan_key key;
     bool used = false;
     std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
-    std::vector<plan_block> blocks;
+    std::vector<plan_block> blocks;  // the first n_blocks in use
+    int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
 
@@ -778,8 +828,7 @@ class sub_group {
       t.key = k;
       t.used = true;
       std::memset(t.slot, 0, sizeof t.slot);
-      t.blocks.clear();
-      t.blocks.reserve(64);
+      t.n_blocks = 0;
     }
     plans_ = &t;
   }
@@ -790,10 +839,11 @@ class sub_group {
     if (h >= n_h || -l >= n_l) return nullptr;
     std::uint16_t& at = plans_->slot[h][-l];
     if (at == 0) {
-      plan_block& b = plans_->blocks.emplace_back();
+      if (plans_->n_blocks == int(plans_->blocks.size())) plans_->blocks.emplace_back();
+      plan_block& b = plans_->blocks[plans_->n_blocks++];
       b.made = 0;
       b.wide = 0;
-      at = std::uint16_t(plans_->blocks.size());
+      at = std::uint16_t(plans_->n_blocks);
     }
     return &plans_->blocks[at - 1];
   }
@@ -802,8 +852,8 @@ class sub_group {
   // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
   // window [hi_bottom, lo_top]; lane c reads the plan of its halves
   // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
-  // sub-boxes whose plans were not made hold no meaning; the caller keeps
-  // only the sub-boxes asked about.
+  // sub-boxes whose plans were not made hold no meaning (but are set); the
+  // caller keeps only the sub-boxes asked about.
   __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
                                                                     i64 lo_top, i64 hi_bottom) {
     const __m256d vk = _mm256_set1_pd(double(k2));
@@ -851,14 +901,16 @@ class sub_group {
       line_begin_[j] = n_passed_;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
-      std::uint32_t want = 0;
+      // The kept sub-boxes with a passing candidate on the line, and the
+      // first candidate found passing for one of them.
+      const std::uint32_t want = known_ & found_[j];
+      if (want == 0) continue;
       int start = np;
-      for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
-        const int c = std::countr_zero(rest);
-        if (first_[c][j] < 0) continue;
-        want |= 1u << c;
-        start = std::min(start, int(first_[c][j]));
-      }
+      for (int e = 0; e < found_n_[j]; ++e)
+        if ((found_at_[j][e].boxes & want) != 0) {
+          start = found_at_[j][e].i;
+          break;
+        }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
@@ -883,7 +935,7 @@ class sub_group {
       int& n = n_at[j - 1];
       n = 0;
       if (n_above[j - 1] == 0) continue;
-      if (first_[c][j] < 0) {
+      if ((found_[j] >> c & 1u) == 0) {
         if (++baf.n_unindexed(level) == dsd.unindexed_limit) return;
         continue;
       }
@@ -920,8 +972,17 @@ class sub_group {
   wide_lanes lanes_ = {};
 #endif
   int level_ = 0;
-  std::uint32_t tested_ = 0, rejected_ = 0, known_ = 0;
-  std::int16_t first_[16][max_lines + 1] = {};
+  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0;
+  // Line j in the joint test: the sub-boxes found with a passing candidate
+  // (found_), and in the order found, each candidate that was the first
+  // passing one for some of them, with those sub-boxes.
+  struct found_event {
+    int i;
+    std::uint32_t boxes;
+  };
+  std::uint32_t found_[max_lines + 1] = {};
+  int found_n_[max_lines + 1] = {};
+  found_event found_at_[max_lines + 1][16] = {};
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
   plan_table* plans_ = nullptr;
@@ -941,61 +1002,48 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
   sub_group& g = group_of(level);
   g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level]);
   g.judge(level);
-  for (int p = 0; p < 2; ++p) {
-    const float beta_lo = g.beta_lo[p];
-    const float sin_lo = g.sin_lo[p], sin_hi = g.sin_hi[p];
-    for (int q = 0; q < 2; ++q) {
-      const float ap_lo = g.ap_lo[q];
-      if (level == 2 && ap_lo / sin_lo >= mono.a_max_mono) break;
-      const float ap_hi = g.ap_hi[q];
-      for (int r = 0; r < 2; ++r) {
-        const float b_lo = g.b_lo[r], b_hi = g.b_hi[r];
-        for (int t = 0; t < 2; ++t) {
-          const float cp_lo = g.cp_lo[t];
-          if (cp_lo >= ap_hi) break;
-          if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
-          if (ap_lo * b_lo * cp_lo / sin_lo > dsd.shell_vmax) break;
-          const float cp_hi = g.cp_hi[t];
-          if (explored(ap_hi, b_hi, cp_hi)) continue;
-          if (ap_hi * b_hi * cp_hi / sin_hi < dsd.shell_vmin) continue;
-          const int c = 8 * p + 4 * q + 2 * r + t;
-          // A sub-box the joint test rejected fails its test; its lists
-          // would be read by nothing before the next test rewrites them.
-          if (g.rejected(c)) continue;
-          g.test(c);
-          if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
-          if (pair_test_fails(level, jcount.n_used)) continue;
-          ++m.counts[level - 1];
-          if (level == 6) {
-            monoc12.box6_corner(1) = beta_lo;
-            monoc12.box6_corner(2) = ap_lo;
-            monoc12.box6_corner(3) = b_lo;
-            monoc12.box6_corner(4) = cp_lo;
-          }
-          if (level < 7) {
-            mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
-            continue;
-          }
-          const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
-          dsd.last_b = b_lo + 0.5f * dsd.step(7);
-          dsd.last_c = cp_lo + 0.5f * dsd.step(7);
-          monoc12.last_beta = beta_lo + 0.5f * monoc12.beta_step_min;
-          dsd.last_a = ap_lo + 0.5f * dsd.step(7);
-          const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
-          dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
-          affpar(5, 4, v);
-          if (baf.refine_flag == rejected) {
-            dsd.last_a = ka;
-            dsd.last_b = kb;
-            dsd.last_c = kc;
-            monoc12.last_beta = kbeta;
-          } else {
-            dsd.last_a *= std::sin(monoc12.last_beta);
-            dsd.last_c *= std::sin(monoc12.last_beta);
-            write_trial_separator();
-          }
-        }
-      }
+  // The sub-boxes in the order of the loops over beta, a-perp, b and c-perp
+  // halves that pass the tests before the box test (the volume, ordering and
+  // explored-region tests end those loops where every later half fails too).
+  for (std::uint32_t rest = g.reach(); rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    const int p = c >> 3 & 1, q = c >> 2 & 1, r = c >> 1 & 1, t = c & 1;
+    const float beta_lo = g.beta_lo[p], ap_lo = g.ap_lo[q], b_lo = g.b_lo[r], cp_lo = g.cp_lo[t];
+    if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
+    // A sub-box the joint test rejected fails its test; its lists
+    // would be read by nothing before the next test rewrites them.
+    if (g.rejected(c)) continue;
+    g.test(c);
+    if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
+    if (pair_test_fails(level, jcount.n_used)) continue;
+    ++m.counts[level - 1];
+    if (level == 6) {
+      monoc12.box6_corner(1) = beta_lo;
+      monoc12.box6_corner(2) = ap_lo;
+      monoc12.box6_corner(3) = b_lo;
+      monoc12.box6_corner(4) = cp_lo;
+    }
+    if (level < 7) {
+      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
+      continue;
+    }
+    const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
+    dsd.last_b = b_lo + 0.5f * dsd.step(7);
+    dsd.last_c = cp_lo + 0.5f * dsd.step(7);
+    monoc12.last_beta = beta_lo + 0.5f * monoc12.beta_step_min;
+    dsd.last_a = ap_lo + 0.5f * dsd.step(7);
+    const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
+    dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
+    affpar(5, 4, v);
+    if (baf.refine_flag == rejected) {
+      dsd.last_a = ka;
+      dsd.last_b = kb;
+      dsd.last_c = kc;
+      monoc12.last_beta = kbeta;
+    } else {
+      dsd.last_a *= std::sin(monoc12.last_beta);
+      dsd.last_c *= std::sin(monoc12.last_beta);
+      write_trial_separator();
     }
   }
 }
@@ -1015,9 +1063,9 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
   std::vector<int> out;
   bool keep_passes = false;
   for (int c = 0; c < 16; ++c) {
-    // judge() saw the sub-boxes the search reaches; the box test alone is
-    // asked about the same ones.
-    if (!g.reaches(c, level)) continue;
+    // judge() saw the sub-boxes the search reaches (its mask, the search's
+    // walk); the box test alone is asked about those reached() lets through.
+    if (joint ? (g.reach() >> c & 1u) == 0 : !g.reaches(c, level)) continue;
     test(c);
     const bool passes = baf.n_unindexed(level) != dsd.unindexed_limit;
     out.push_back(c);

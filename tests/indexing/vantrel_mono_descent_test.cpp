@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,68 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
     EXPECT_GT(rejected, 0);
     EXPECT_GE(deepest, 3);
   }
+}
+
+// The tests before the box test (a-perp limit at level 2, c-perp below
+// a-perp, the volume shell, the region a previous pass explored), made once
+// for the sixteen sub-boxes of a group, let through the sub-boxes that the
+// tests made on each sub-box let through; on limits that cut through groups.
+TEST(VantrelMonoDescent, SubBoxesTheGroupTestsLetThroughAreThoseOfEachSubBox) {
+  // Limits relative to the box: the shell and the a limit as factors of its
+  // volume and of a = a-perp / sin(beta) at its lower corner, the explored
+  // region up to the corner plus `explored` steps of level 2 (0 for none).
+  struct limits {
+    float vmin, vmax, a_max, explored;
+  };
+  const limits cases[] = {{0.0f, 1.1f, 9.0f, 0.0f},  {1.2f, 9.0f, 9.0f, 0.0f},  {0.9f, 1.15f, 9.0f, 0.0f},
+                          {0.0f, 9.0f, 1.05f, 0.0f}, {0.0f, 9.0f, 9.0f, 1.0f},  {1.1f, 1.4f, 1.1f, 1.5f}};
+  fill_records(find_case("tric_synthetic").two_theta, run_options{});
+  const float rad = v4::dsd.deg_to_rad;
+  for (const limits& lim : cases) {
+    SCOPED_TRACE("shell " + std::to_string(lim.vmin) + "-" + std::to_string(lim.vmax) + " a_max " +
+                 std::to_string(lim.a_max) + " explored " + std::to_string(lim.explored));
+    std::mt19937 rng(311);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int cut = 0;
+    for (int n = 0; n < 20000 && cut < 20; ++n) {
+      const float beta = (90.0f + 30.0f * u(rng)) * rad, ap = 3.0f + 6.0f * u(rng), b = 2.5f + 6.0f * u(rng);
+      const float cp = 2.5f + (ap - 2.5f) * u(rng);
+      // The parent's lists (the test reads them) from its level-1 box.
+      v4::mono.first_pass = 1;
+      v4::mono.a_max_mono = 25.0f;
+      v4::dsd.shell_vmin = 0.0f;
+      v4::dsd.shell_vmax = 2500.0f;
+      if (!first_level(beta, ap, b, cp)) continue;
+      const float v = ap * b * cp / std::sin(beta), s = v4::dsd.step(2);
+      v4::mono.first_pass = lim.explored > 0.0f ? 0 : 1;
+      v4::mono.prev_ap_max = ap + lim.explored * s;
+      v4::mono.prev_b_max = b + lim.explored * s;
+      v4::mono.prev_cp_max = cp + lim.explored * s;
+      v4::mono.a_max_mono = lim.a_max * ap / std::sin(beta);
+      v4::dsd.shell_vmin = lim.vmin * v;
+      v4::dsd.shell_vmax = lim.vmax * v;
+      auto sub_boxes = [](const std::vector<int>& r) {
+        std::vector<int> c;
+        for (std::size_t i = 0; i < r.size();) {
+          c.push_back(r[i]);
+          const bool ok = r[i + 1] != 0;
+          i += 2;
+          if (!ok) continue;
+          ++i;
+          for (int j = 1; j <= v4::jcount.n_used; ++j) i += 1 + 3 * std::size_t(r[i]);
+        }
+        return c;
+      };
+      const std::vector<int> joint = v4::mono_sub_box_tests(beta, ap, b, cp, 2, true, -1);
+      const std::vector<int> alone = v4::mono_sub_box_tests(beta, ap, b, cp, 2, false, -1);
+      ASSERT_EQ(joint, alone) << "box " << beta / rad << " " << ap << " " << b << " " << cp;
+      const std::size_t n_through = sub_boxes(alone).size();
+      if (n_through > 0 && n_through < 16) ++cut;
+    }
+    // Groups the limits cut through.
+    EXPECT_GT(cut, 0);
+  }
+  v4::mono.first_pass = 1;
 }
 
 // A level-1 box spans several volume shells; the boxes that failed their

@@ -24,6 +24,9 @@ struct search_case {
   int n_imp;
   int zero_refine;
 };
+// Printed by name (the test framework would otherwise print the bytes,
+// padding among them).
+void PrintTo(const search_case& c, std::ostream* os) { *os << c.name; }
 
 // The largest standard deviation of a length of each listed solution, in the
 // order of the store.
