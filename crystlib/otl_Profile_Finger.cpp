@@ -132,19 +132,33 @@ struct finger_store {
   std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
   std::uint32_t pass_gen = 1;
   bool after_value = false;  // a value alone came after the last pass
+  // Whether this pass keeps its lists: a pass whose lists answered none of
+  // the values asked for after it (the reflections moved before them, as
+  // where the zero or the cell is refined) keeps none the next time, and
+  // every eighth pass keeps them again to see whether they serve.
+  bool keeping = true;
+  std::uint32_t pass_hits = 0;  // values the pass's lists gave since the pass
+  [[gnu::noinline]] void new_pass() {
+    after_value = false;
+    keeping = pass_hits > 0 || (pass_gen & 7u) == 0;
+    pass_hits = 0;
+    ++pass_gen;
+  }
   // The list of entry i for this pass, with the profile value P at twoth.
-  void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
-    if (after_value) {
-      after_value = false;
-      ++pass_gen;
-    }
-    pass[i].keep(pass_gen, eta, gamma, twoth, P);
+  [[gnu::always_inline]] void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth,
+                                              float P) {
+    if (after_value) new_pass();
+    if (keeping) pass[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // The value the last pass, or a value alone since, found for entry i at
   // twoth with eta and H.
   bool pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float& P) {
     after_value = true;
-    return pass[i].find(pass_gen, eta, gamma, twoth, P) || walk[i].find(pass_gen, eta, gamma, twoth, P);
+    if (pass[i].find(pass_gen, eta, gamma, twoth, P)) {
+      ++pass_hits;
+      return true;
+    }
+    return walk[i].find(pass_gen, eta, gamma, twoth, P);
   }
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
