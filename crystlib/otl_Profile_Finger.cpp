@@ -132,19 +132,33 @@ struct finger_store {
   std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
   std::uint32_t pass_gen = 1;
   bool after_value = false;  // a value alone came after the last pass
+  // Whether this pass keeps its lists: a pass whose lists answered none of
+  // the values asked for after it (the reflections moved before them, as
+  // where the zero or the cell is refined) keeps none the next time, and
+  // every eighth pass keeps them again to see whether they serve.
+  bool keeping = true;
+  std::uint32_t pass_hits = 0;  // values the pass's lists gave since the pass
+  [[gnu::noinline]] void new_pass() {
+    after_value = false;
+    keeping = pass_hits > 0 || (pass_gen & 7u) == 0;
+    pass_hits = 0;
+    ++pass_gen;
+  }
   // The list of entry i for this pass, with the profile value P at twoth.
-  void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
-    if (after_value) {
-      after_value = false;
-      ++pass_gen;
-    }
-    pass[i].keep(pass_gen, eta, gamma, twoth, P);
+  [[gnu::always_inline]] void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth,
+                                              float P) {
+    if (after_value) new_pass();
+    if (keeping) pass[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // The value the last pass, or a value alone since, found for entry i at
   // twoth with eta and H.
   bool pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float& P) {
     after_value = true;
-    return pass[i].find(pass_gen, eta, gamma, twoth, P) || walk[i].find(pass_gen, eta, gamma, twoth, P);
+    if (pass[i].find(pass_gen, eta, gamma, twoth, P)) {
+      ++pass_hits;
+      return true;
+    }
+    return walk[i].find(pass_gen, eta, gamma, twoth, P);
   }
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
@@ -1219,13 +1233,12 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
     the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
                                twoth, profval);
 }
-__attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
-                                                     float twoth0) {
-  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+// The value alone at twoth of the stored reflection r, the entry found last
+// (stored_reflection): from its point block, the pass's lists, or formed now
+// with the values of the points that follow.
+[[gnu::always_inline]] inline float value_of_entry(finger_store& fs, const finger_nodes& r, float eta, float gamma,
+                                                   std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth) {
   float P;
-  if (!r.asym) return prof_value_nodes<true>(r, eta, gamma, twoth);
-  finger_store& fs = *the_store;
-  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
   finger_store::point_block* b = grid.x.empty() ? nullptr : &fs.block_of(fs.last);
   if (b != nullptr && b->eta == eta_bits && b->gamma == gamma_bits) {
     const int l = b->lane_of(twoth);
@@ -1251,6 +1264,26 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
     for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->P[l]);
   b->next = 1;
   return b->P[0];
+}
+__attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                                     float twoth0) {
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (!r.asym) return prof_value_nodes<true>(r, eta, gamma, twoth);
+  return value_of_entry(*the_store, r, eta, gamma, std::bit_cast<std::uint32_t>(eta),
+                        std::bit_cast<std::uint32_t>(gamma), twoth);
+}
+// value_asym_wide at the points twoth[0..n-1] of one reflection: the
+// reflection is found once.
+__attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, float asym1, float asym2,
+                                                     float twoth0, const float* twoth, float* P, int n) {
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (!r.asym) {
+    for (int q = 0; q < n; ++q) P[q] = prof_value_nodes<true>(r, eta, gamma, twoth[q]);
+    return;
+  }
+  finger_store& fs = *the_store;
+  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+  for (int q = 0; q < n; ++q) P[q] = value_of_entry(fs, r, eta, gamma, eta_bits, gamma_bits, twoth[q]);
 }
 #endif
 }  // namespace
@@ -1293,6 +1326,17 @@ float prof_value_asym(float eta, float gamma, float asym1, float asym2, float tw
   }
 #endif
   return prof_value_narrow(eta, gamma, asym1, asym2, twoth, twoth0);
+}
+
+void prof_values_asym(float eta, float gamma, float asym1, float asym2, float twoth0, const float* twoth, float* P,
+                      int n) {
+#if defined(FINGER_AVX)
+  if (wide_sums) {
+    values_asym_wide(eta, gamma, asym1, asym2, twoth0, twoth, P, n);
+    return;
+  }
+#endif
+  for (int q = 0; q < n; ++q) P[q] = prof_value_narrow(eta, gamma, asym1, asym2, twoth[q], twoth0);
 }
 
 }  // namespace crystlib::prof_finger

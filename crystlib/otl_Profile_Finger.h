@@ -120,6 +120,20 @@ inline float prof_value(float eta, float gamma, float asym1, float asym2, float 
   if (A < detail::kAsymSwitch || !use_asym) return prof_value_sym(eta, gamma, twoth, twoth0);
   return prof_value_asym(eta, gamma, asym1, asym2, twoth, twoth0);
 }
+// prof_value at the points twoth[0..n-1] of one reflection into P[0..n-1],
+// each value to the last bit that of prof_value there: a caller that walks a
+// reflection's window asks for a run of its points at once.
+void prof_values_asym(float eta, float gamma, float asym1, float asym2, float twoth0, const float* twoth, float* P,
+                      int n);
+inline void prof_values(float eta, float gamma, float asym1, float asym2, float twoth0, const float* twoth, float* P,
+                        int n, bool use_asym) {
+  const float A = asym1 + asym2;
+  if (A < detail::kAsymSwitch || !use_asym) {
+    for (int q = 0; q < n; ++q) P[q] = prof_value_sym(eta, gamma, twoth[q], twoth0);
+    return;
+  }
+  prof_values_asym(eta, gamma, asym1, asym2, twoth0, twoth, P, n);
+}
 
 // The part of prof_val that depends on the reflection alone (S/L, D/L, 2theta0):
 // the rule, and for every node its angle and the weighted weight function with

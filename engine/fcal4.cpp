@@ -147,10 +147,15 @@ void one_reflection(int p, int ph, int r, sums& s) {
   const float eta7 = npr == 7 ? shape_eta(ph, p) : 0.0f;
   const bool sym7 = npr == 7 && !asym && H > 0.0f &&
                     (pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
+  // Profiles 7 and 12 with the axial divergence (no low-angle correction):
+  // the same walk, the window's values asked for a run of points at once.
+  const bool finger = (npr == 7 || npr == 12) && !sym7 && !asym && H > 0.0f &&
+                      !(pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
+  const float eta_f = finger ? shape_eta(ph, p) : 0.0f;
   constexpr int kBlock = 64;
   int at[kBlock];
-  float dls[kBlock], oms[kBlock];
-  for (int b0 = i1; sym7 && b0 <= i2; b0 += kBlock) {
+  float dls[kBlock], oms[kBlock], xs[kBlock];
+  for (int b0 = i1; (sym7 || finger) && b0 <= i2; b0 += kBlock) {
     const int b1 = std::min(i2, b0 + kBlock - 1);
     int nv = 0;
     for (int i = b0; i <= b1; ++i) {
@@ -160,10 +165,14 @@ void one_reflection(int p, int ph, int r, sums& s) {
       const float t = dl * dl / (H * H);
       if (!(t <= wdt2)) continue;
       at[nv] = i;
+      xs[nv] = X[i];
       dls[nv++] = dl;
     }
     if (nv == 0) continue;
-    pseudo_voigt_values(eta7, H, dls, oms, nv);
+    if (sym7)
+      pseudo_voigt_values(eta7, H, dls, oms, nv);
+    else
+      pf::prof_values_asym(eta_f, H, pr::s_l, pr::d_l, c, xs, oms, nv);
     for (int q = 0; q < nv; ++q) {
       const int i = at[q];
       const float x = X[i];
@@ -180,7 +189,7 @@ void one_reflection(int p, int ph, int r, sums& s) {
     pr::twoth0 = c;
     pr::prfder = 0.0f;
   }
-  for (int i = sym7 ? i2 + 1 : i1; i <= i2; ++i) {
+  for (int i = sym7 || finger ? i2 + 1 : i1; i <= i2; ++i) {
     const int kr = KR[i];
     if (kr == 0 || kr == M) continue;
     const float x = X[i];

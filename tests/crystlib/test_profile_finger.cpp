@@ -470,3 +470,50 @@ TEST(FingerProfile, TheSumsOfAPatternsPointsTakenTogetherAreTheNodeByNodeSum) {
   }
   set_pattern_points(nullptr, 0);
 }
+
+TEST(FingerProfile, AWindowsValuesAskedForTogetherAreTheNodeByNodeSum) {
+  load();
+  // The agreement factors ask for a reflection's window a run of points at
+  // once: runs with points left out (excluded regions), runs off the
+  // pattern's points and without them, reflections of few nodes and of
+  // many, a negligible asymmetry (the plain pseudo-Voigt), each run asked
+  // for twice; before it a pass of the sums at the reflection's points
+  // either at the same angle (its values kept) or at an angle that has
+  // moved (as when the zero is refined), over enough passes that the pass
+  // stops keeping its lists and takes them up again. Every value must stay
+  // the one-point value, the node-by-node sum.
+  const struct {
+    float S, D, tth0;
+  } refl[] = {{0.001f, 0.001f, 60.0f}, {0.0264f, 0.0264f, 12.0f}, {0.005f, 0.002f, 25.0f}, {2.0e-6f, 2.0e-6f, 30.0f}};
+  std::vector<float> grid;
+  for (int i = 0; i <= 6000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  const float eta = 0.35f, H = 0.08f;
+  for (const bool on_grid : {true, false}) {
+    set_pattern_points(on_grid ? grid.data() : nullptr, on_grid ? static_cast<int>(grid.size()) : 0);
+    for (int pass = 0; pass < 20; ++pass) {
+      // Passes 0-11 at angles that move before the values are asked for,
+      // then at the same angles.
+      for (const auto& c : refl) {
+        const float t0 = c.tth0 + (pass < 12 ? 0.0005f * static_cast<float>(pass) : 0.0f);
+        const std::size_t first = static_cast<std::size_t>((t0 - 1.0f - 5.0f) / 0.01f);
+        for (std::size_t i = first; i < first + 200; ++i) prof(eta, H, c.S, c.D, grid[i], t0);
+        const float tv = pass < 12 ? t0 + 0.0005f : t0;
+        finger_reflection r;
+        finger_prepare(r, c.S, c.D, tv, true);
+        std::vector<float> pts, got;
+        for (std::size_t i = first; i < first + 200; ++i)
+          if (i % 17 != 5) pts.push_back(grid[i] + (on_grid ? 0.0f : 0.003f));
+        for (int twice = 0; twice < 2; ++twice) {
+          got.assign(pts.size(), -1.0f);
+          prof_values(eta, H, c.S, c.D, tv, pts.data(), got.data(), static_cast<int>(pts.size()), true);
+          for (std::size_t q = 0; q < pts.size(); ++q) {
+            const float want = r.asym ? plain_node_sum(r, eta, H, pts[q]).P : prof_value_sym(eta, H, pts[q], tv);
+            ASSERT_TRUE(same_bits(got[q], want))
+                << "pass " << pass << " 2theta0 " << tv << " at " << pts[q] << ": " << got[q] << " against " << want;
+          }
+        }
+      }
+    }
+  }
+  set_pattern_points(nullptr, 0);
+}
