@@ -61,10 +61,18 @@ bool zero_bits(const T& v) {
 // does not bring all of it into memory.
 inline constexpr std::size_t zero_bytes_min_pages = 8;
 void zero_bytes(void* p, std::size_t n);
-// n bytes of zeros from the heap, null when there is no memory: calloc for a
-// small block; for a large one malloc and zero_bytes, as calloc would write
-// memory it takes from the heap even where that memory was never used.
-void* zeroed_block(std::size_t n);
+// n bytes of zeros, null when there is no memory. A block of at least
+// mapped_block_min bytes is mapped on its own (mapped is set): its pages are
+// the system's zero pages until written, so that an array sized to the run's
+// maxima takes memory only where a job writes it (calloc would write all of a
+// block it takes from the heap). A smaller block comes from calloc. A block
+// is given back with free_block with the same n and mapped.
+inline constexpr std::size_t mapped_block_min = 4 * 4096;
+void* zeroed_block(std::size_t n, bool& mapped);
+void free_block(void* p, std::size_t n, bool mapped) noexcept;
+// Sets the n bytes of a block from zeroed_block to zero as zero_bytes does; of
+// a mapped block no page is written that is not in memory already.
+void zero_block(void* p, std::size_t n, bool mapped);
 
 // Owning contiguous buffer; unlike std::vector it has real element storage for
 // bool too, so farray<bool, N> hands out bool& and a data() pointer.
@@ -129,7 +137,7 @@ class fbuffer {
   // storage; class elements are dropped and are T{} again when reached.
   void zero() {
     if constexpr (plain) {
-      zero_bytes(p_, n_ * sizeof(T));
+      zero_block(p_, n_ * sizeof(T), mapped_);
     } else {
       destroy_built();
       if (n_) std::memset(built_.get(), 0, words(n_) * sizeof(std::uint64_t));
@@ -202,7 +210,7 @@ class fbuffer {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
     if constexpr (plain) {
       const bool zero = zero_bits(*v);
-      void* m = zero ? zeroed_block(n * sizeof(T)) : std::malloc(n * sizeof(T));
+      void* m = zero ? zeroed_block(n * sizeof(T), mapped_) : std::malloc(n * sizeof(T));
       if (!m) throw std::bad_alloc();
       T* p = static_cast<T*>(m);
       if (!zero) std::fill(p, p + n, *v);
@@ -247,11 +255,12 @@ class fbuffer {
     n_ = std::exchange(o.n_, 0);
     built_ = std::move(o.built_);
     all_built_ = std::exchange(o.all_built_, true);
+    mapped_ = std::exchange(o.mapped_, false);
   }
   void release() noexcept {
     if (p_) {
       if constexpr (plain) {
-        std::free(p_);
+        free_block(p_, n_ * sizeof(T), mapped_);
       } else {
         destroy_built();
         ::operator delete(p_, std::align_val_t{alignof(T)});
@@ -259,6 +268,7 @@ class fbuffer {
     }
     p_ = nullptr;
     n_ = 0;
+    mapped_ = false;
     built_.reset();
     all_built_ = true;
   }
@@ -268,6 +278,8 @@ class fbuffer {
   // Class elements: which are built (bit i of word i / 64), unless all are.
   mutable std::unique_ptr<std::uint64_t[]> built_;
   mutable bool all_built_ = true;
+  // Plain elements: the block is mapped on its own (detail::zeroed_block).
+  bool mapped_ = false;
 };
 }  // namespace detail
 

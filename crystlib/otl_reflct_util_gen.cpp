@@ -230,6 +230,9 @@ struct collector {
   int count = 0;
   long long found = 0;
   bool heap = false;
+  // When set, the reflections are kept there (out follows its data) rather
+  // than in out, which then needs no room before they are found.
+  std::vector<hkl_ref_type>* grow = nullptr;
 
   static bool by_s(const hkl_ref_type& a, const hkl_ref_type& b) { return a.S < b.S; }
 
@@ -238,7 +241,13 @@ struct collector {
   void add(int h, int k, int l, float s, const MultF& mult) {
     ++found;
     if (count < cap) {
-      out[count++] = hkl_ref_type{vec3i{h, k, l}, mult(h, k, l), s};
+      if (grow) {
+        grow->push_back(hkl_ref_type{vec3i{h, k, l}, mult(h, k, l), s});
+        out = grow->data();
+        ++count;
+      } else {
+        out[count++] = hkl_ref_type{vec3i{h, k, l}, mult(h, k, l), s};
+      }
       return;
     }
     if (cap == 0) return;
@@ -456,10 +465,15 @@ void hkl_gen(const Cell_Type& cell, const group_symmetry_type& g, bool friedel, 
   if (!make_box(cell, cls, smax, true, false, b)) return;
   const absence_table abs(g);
   const mult_table mult(g, friedel);
-  collector col{reflex.data(), reflex.size()};
+  // Collected apart and copied: the list, sized to the caller's maximum,
+  // takes memory only for the reflections found.
+  std::vector<hkl_ref_type> found;
+  collector col{nullptr, reflex.size()};
+  col.grow = &found;
   enumerate<false>(cell, b, smin, smax, cls, abs, mult, col);
   col.restore_order();
   num = col.count;
+  for (int i = 0; i < num; ++i) reflex(reflex.lbound() + i) = found[static_cast<std::size_t>(i)];
   col.report(full);
 }
 

@@ -594,24 +594,33 @@ void wyckoff_positions(int table_row, group_symmetry_type& g) {
   if (trim(g.SPG_Symb).empty()) return;
   // A tabulated group finds its positions through its setting, whatever
   // spelling built it; any other group through its symbol.
+  // The positions come from the table when it is filled (a caller may have
+  // changed it), else from the data the table is filled with: a group needs
+  // one row, and filling all of them costs far more than the build.
+  const bool filled = Wyckoff_Info.allocated();
+  const auto data_row = [](int i) -> const symmetry_tables::detail::wyckoff_data& {
+    return symmetry_tables::detail::wyckoff_info_data[i - 1];
+  };
   int w = 0;
   if (table_row > 0) {
     w = symmetry_tables::wyckoff_row_of_setting(table_row);
   } else {
     const std::string key = cut(g.SPG_Symb, 12);
     for (int i = 1; i <= symmetry_tables::num_wyckoff_info; ++i)
-      if (Wyckoff_Info(i).HM == key) {
+      if (filled ? Wyckoff_Info(i).HM == key : key == data_row(i).HM) {
         w = i;
         break;
       }
   }
   if (w == 0) return;
-  const auto& row = Wyckoff_Info(w);
-  g.Wyckoff.num_orbit = row.Norbit;
+  const int norbit = filled ? Wyckoff_Info(w).Norbit : data_row(w).Norbit;
+  g.Wyckoff.num_orbit = norbit;
   std::vector<std::string> pos(Max_Orbit_Pos);
-  for (int k = 1; k <= row.Norbit; ++k) {
+  for (int k = 1; k <= norbit; ++k) {
     int norb = 0;
-    wyckoff_orbit(g, row.Corbit(k), norb, pos);
+    const char* const text = filled ? nullptr : data_row(w).Corbit[k - 1];
+    const std::string_view orbit = filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : text ? text : "";
+    wyckoff_orbit(g, orbit, norb, pos);
     site_orbit_type& o = g.Wyckoff.orbit(k);
     o.norb = norb;
     o.multp = norb * g.NumLat;
@@ -626,10 +635,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                     std::optional<std::string_view> mode, std::optional<std::string_view> use_hall) {
   init_err_symm();
   group = group_symmetry_type{};
-  // The tables are filled once per process; the release routines of the
-  // table module may free them, and the next build fills them again.
+  // The settings table is filled once per process; the release routines of
+  // the table module may free it, and the next build fills it again. The
+  // Wyckoff positions are read where the group needs them.
   if (!Spgr_Info.allocated()) symmetry_tables::set_spgr_info();
-  if (!Wyckoff_Info.allocated()) symmetry_tables::set_wyckoff_info();
   std::string work_mode;
   int row = 0;
   // Tabs separate the parts of a symbol as blanks do.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/farray.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_spher_harm.h"
@@ -182,7 +183,9 @@ struct radial_table {
   int n0 = 0, n1 = 0, family = 0, iff = 0, ipat = 0, lo = -1;
   double v[3][7] = {}, d0[3][7] = {}, d1[3][7] = {};
 };
-std::vector<radial_table> radial_cache(NATS + 1);
+// Atoms 0..NATS; an entry is built when first reached, so that a run without
+// orbital models takes no memory for it.
+crystlib::farray<radial_table, 1> radial_cache(crystlib::fb{0, NATS});
 std::vector<char> zero_norm_told(NATS + 1, 0);
 
 // Radial families: 1 Slater-type, 2 hydrogen-like, 3 tabulated.
@@ -190,7 +193,7 @@ enum { slater = 1, hydrogen = 2, tabulated = 3 };
 
 const radial_table& radial_integrals(int ipat, int iatom, float s2, const orbital_kind& o, int family, int n0, int n1,
                                      float z0, float z1) {
-  radial_table& t = radial_cache[size_t(iatom)];
+  radial_table& t = radial_cache(iatom);
   const int iff = std::abs(PTR(iatom, 2, ipat));
   if (t.valid && t.s2 == s2 && t.z0 == z0 && t.z1 == z1 && t.n0 == n0 && t.n1 == n1 && t.family == family &&
       t.iff == iff && t.ipat == ipat && t.lo == o.l[0])
@@ -487,7 +490,7 @@ void mag_ffactor(int ipat, int iatom, float s2, const vec3f& u, float& f_re, flo
 
 void reset_warnings() {
   std::fill(zero_norm_told.begin(), zero_norm_told.end(), 0);
-  for (auto& t : radial_cache) t.valid = false;
+  radial_cache.zero_fill();  // every entry invalid (radial_table{}) again
   reset_itb_warnings();
 }
 

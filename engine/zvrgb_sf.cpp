@@ -50,7 +50,9 @@ struct atom_info {
   mat3f ustar{};    // H U H^T of a TLS atom
   float D[6][3] = {};  // derivatives of its offset (get_der_rbg)
 };
-std::vector<atom_info> info(static_cast<std::size_t>(max_atoms) + 1);
+// Atoms 0..max_atoms; an entry is built when first reached, so that a run
+// without rigid bodies takes no memory for it.
+crystlib::farray<atom_info, 1> info(crystlib::fb{0, max_atoms});
 // Per group: L and S as matrices, the atoms of the group, the first atom.
 std::vector<mat3f> Lmat(group_slots + 1), Smat(group_slots + 1);
 std::vector<std::vector<int>> members(group_slots + 1);
@@ -153,7 +155,7 @@ void prepare(int ph, int natom, int nprev, bool full) {
   }
   int g = g0;
   for (int a = nprev + 1; a <= nprev + natom; ++a) {
-    atom_info& in = info[static_cast<std::size_t>(a)];
+    atom_info& in = info(a);
     in = atom_info{};
     if (num_at(a) == 1) first_atom[static_cast<std::size_t>(++g)] = a;
     if (num_at(a) == 0 || g == g0) continue;
@@ -431,7 +433,7 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
   phase_sums s;
   for (int i = 1; i <= natom; ++i) {
     const int a = nprev + i;
-    const atom_info& in = info[static_cast<std::size_t>(a)];
+    const atom_info& in = info(a);
     atom_sums& S = ws[static_cast<std::size_t>(i)];
     S = atom_sums{};
     const bool free = num_at(a) == 0;
@@ -500,7 +502,7 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
   for (int i = 1; i <= natom; ++i) {
     const int a = nprev + i;
     const atom_sums& S = ws[static_cast<std::size_t>(i)];
-    const atom_info& in = info[static_cast<std::size_t>(a)];
+    const atom_info& in = info(a);
     const double ga = cAp * S.w + cApp * S.w2, gb = cBp * S.w + cBpp * S.w2;
     const double dB = -s2 * (ga * S.A + gb * S.B);
     const double dO = (cAp * S.w0 + cApp * S.w02) * S.A + (cBp * S.w0 + cBpp * S.w02) * S.B;
@@ -538,15 +540,15 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
     float mass = 0;
     for (int gg = g; gg <= g1; ++gg)
       for (int a : members[static_cast<std::size_t>(gg)])
-        if (info[static_cast<std::size_t>(a)].cm == g) {
+        if (info(a).cm == g) {
           tot += er[static_cast<std::size_t>(a)];
-          mass += info[static_cast<std::size_t>(a)].mass;
+          mass += info(a).mass;
         }
     if (!(mass > 0.0f)) continue;
     for (int gg = g; gg <= g1; ++gg)
       for (int a : members[static_cast<std::size_t>(gg)])
-        if (info[static_cast<std::size_t>(a)].cm == g)
-          er[static_cast<std::size_t>(a)] -= tot * (info[static_cast<std::size_t>(a)].mass / mass);
+        if (info(a).cm == g)
+          er[static_cast<std::size_t>(a)] -= tot * (info(a).mass / mass);
   }
   std::fill(extra_th.begin(), extra_th.end(), 0.0);
   std::fill(extra_ph.begin(), extra_ph.end(), 0.0);
@@ -559,7 +561,7 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
     vec3f sp{}, sr{};
     for (int a : list) {
       const vec3f e = ep[static_cast<std::size_t>(a)] + er[static_cast<std::size_t>(a)];
-      const float(&D)[6][3] = info[static_cast<std::size_t>(a)].D;
+      const float(&D)[6][3] = info(a).D;
       auto dot = [&](int row) {
         return static_cast<double>(D[row][0]) * e(1) + static_cast<double>(D[row][1]) * e(2) +
                static_cast<double>(D[row][2]) * e(3);

@@ -98,6 +98,46 @@ TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& x) { return x.empty(); }));
 }
 
+// Arrays of a few pages (the size of most of the engine's arrays sized to the
+// run's maxima) take no memory until written, neither when made nor when
+// cleared; a value written in any page, the last partial one included, is
+// cleared; moves between such arrays and small ones keep values and blocks.
+TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  const bool mapped = false;  // every block comes from the checked heap
+#else
+  const bool mapped = true;
+#endif
+  for (int n : {4096, 6000, 7 * 1024 + 1}) {
+    SCOPED_TRACE(n);
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    farray<float, 1> a(n);
+    if (mapped) EXPECT_EQ(resident_pages(a.data(), bytes), 0u);
+    a.zero_fill();
+    if (mapped) EXPECT_EQ(resident_pages(a.data(), bytes), 0u);
+    a(1) = 4.0f;
+    a(n) = -2.0f;
+    a(n / 2) = 1.0f;
+    a.zero_fill();
+    if (mapped) EXPECT_LE(resident_pages(a.data(), bytes), 3u);  // before reading the others
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; }));
+    a(n) = 5.0f;
+    farray<float, 1> small(3);
+    small(2) = 1.0f;
+    std::swap(a, small);
+    EXPECT_EQ(small(n), 5.0f);
+    EXPECT_EQ(a(2), 1.0f);
+    a = std::move(small);
+    EXPECT_EQ(a(n), 5.0f);
+    farray<float, 1> copy = a;  // a copy is a block of its own
+    a.zero_fill();
+    EXPECT_EQ(copy(n), 5.0f);
+    EXPECT_EQ(a(n), 0.0f);
+    a.allocate(2);
+    EXPECT_EQ(a(2), 0.0f);
+  }
+}
+
 // Class elements are built when first reached: until then an element reads
 // as T{}, a written one keeps its value through copies, moves and later
 // reads, zero_fill makes every one T{} again, a walk over data() finds every

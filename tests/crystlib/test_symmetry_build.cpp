@@ -64,6 +64,43 @@ group_symmetry_type build(std::string_view symbol, std::optional<std::string_vie
 
 }  // namespace
 
+// The Wyckoff positions of a group are the same whether the Wyckoff table is
+// filled or not (a build does not fill it), and a filled table that a caller
+// changed is the one used.
+TEST(SetSpacegroup, WyckoffPositionsWithTheTableFilledOrNot) {
+  auto orbits = [](const group_symmetry_type& g) {
+    std::vector<std::string> o;
+    for (int k = 1; k <= g.Wyckoff.num_orbit; ++k) {
+      o.push_back(std::to_string(g.Wyckoff.orbit(k).multp));
+      for (int i = 1; i <= g.Wyckoff.orbit(k).norb; ++i) o.push_back(g.Wyckoff.orbit(k).str_orbit(i));
+    }
+    return o;
+  };
+  struct sample {
+    const char* symbol;
+    const char* mode;
+  };
+  const sample samples[] = {{"P m -3 m", nullptr}, {"F d -3 m", nullptr}, {"P 21/c", nullptr},
+                            {"-P 2ac 2n", "HAL"}, {"R -3 c", nullptr}};
+  for (const sample& s : samples) {
+    SCOPED_TRACE(s.symbol);
+    const auto mode = s.mode ? std::optional<std::string_view>(s.mode) : std::nullopt;
+    symmetry_tables::remove_wyckoff_info();
+    const group_symmetry_type bare = build(s.symbol, mode);
+    ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;
+    EXPECT_FALSE(symmetry_tables::Wyckoff_Info.allocated());
+    EXPECT_GT(bare.Wyckoff.num_orbit, 0);
+    symmetry_tables::set_wyckoff_info();
+    EXPECT_EQ(orbits(build(s.symbol, mode)), orbits(bare));
+  }
+  const int w = symmetry_tables::get_wyckoff_row("P m -3 m");
+  ASSERT_GT(w, 0);
+  symmetry_tables::Wyckoff_Info(w).Norbit = 1;
+  EXPECT_EQ(build("P m -3 m").Wyckoff.num_orbit, 1);
+  symmetry_tables::set_wyckoff_info();
+  EXPECT_GT(build("P m -3 m").Wyckoff.num_orbit, 1);
+}
+
 TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
   const auto& rows = reference();
   ASSERT_EQ(rows.size(), 612u);
@@ -82,7 +119,7 @@ TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
       // The special positions of the setting, in letter order: every setting
       // that has a row in the Wyckoff table gets all of its orbits.
       const int w = symmetry_tables::wyckoff_row_of_setting(r.row);
-      EXPECT_EQ(g.Wyckoff.num_orbit, w > 0 ? symmetry_tables::Wyckoff_Info(w).Norbit : 0);
+      EXPECT_EQ(g.Wyckoff.num_orbit, w > 0 ? symmetry_tables::detail::wyckoff_info_data[w - 1].Norbit : 0);
       ASSERT_LE(g.Wyckoff.num_orbit, static_cast<int>(r.special.size()));
       for (int k = 1; k <= g.Wyckoff.num_orbit; ++k) EXPECT_EQ(g.Wyckoff.orbit(k).multp, r.special[k - 1]) << k;
     }
