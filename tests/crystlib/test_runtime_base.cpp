@@ -112,14 +112,14 @@ TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
     SCOPED_TRACE(n);
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
     farray<float, 1> a(n);
-    if (mapped) EXPECT_EQ(resident_pages(a.data(), bytes), 0u);
+    if (mapped) { EXPECT_EQ(resident_pages(a.data(), bytes), 0u); }
     a.zero_fill();
-    if (mapped) EXPECT_EQ(resident_pages(a.data(), bytes), 0u);
+    if (mapped) { EXPECT_EQ(resident_pages(a.data(), bytes), 0u); }
     a(1) = 4.0f;
     a(n) = -2.0f;
     a(n / 2) = 1.0f;
     a.zero_fill();
-    if (mapped) EXPECT_LE(resident_pages(a.data(), bytes), 3u);  // before reading the others
+    if (mapped) { EXPECT_LE(resident_pages(a.data(), bytes), 3u); }  // before reading the others
     EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; }));
     a(n) = 5.0f;
     farray<float, 1> small(3);
