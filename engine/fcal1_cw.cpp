@@ -814,6 +814,52 @@ inline void special_items(int ph, int n, int icode, const float* sp, const float
 
 namespace {
 
+// What the chain factors of profile 7 are made of that the special items
+// take too.
+struct pr7_parts {
+  float g, Ls, Ft;
+};
+
+// The chain factors of profile 7 (entries P7_ONE to P7_FB of fac) from the
+// profile's derivatives at the point (dprdt to dprdd), R = omega * A, the
+// widths HG, HL with the width derivatives of the mixing, the strain mixing
+// xi, the slot's strain root hss, tan theta tn, the cell share of the
+// position's derivative lps and the low-angle asymmetry fa, fb, A. One routine
+// for the point sums and the reflections taken together, so that both form
+// the same factors.
+[[gnu::always_inline]] inline pr7_parts pr7_factors(float* fac, float R, float HG, float HL, float dprdt,
+                                                    float dprdg, float dprde, float dprds, float dprdd, float dHdHG,
+                                                    float detaHG, float dHdHL, float detaHL, float xi, float hss,
+                                                    float tn, float lps, float fa, float fb, float A) {
+  // A width that was negative is held at 1e-10 for the reflection: it no
+  // longer moves with the parameters that make it, so they get no derivative
+  // through it (dividing by the held value gave derivatives of order 1e10,
+  // which froze U, V, W and made their deviations meaningless).
+  const float Gs = HG > 1.0e-10f ? dprdg * dHdHG + dprde * detaHG : 0.0f;
+  float Ls = HL > 1.0e-10f ? dprdg * dHdHL + dprde * detaHL : 0.0f;
+  float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
+  float hh = hss > 0.0f ? Ls / hss : 0.0f;
+  g /= R;
+  hh /= R;
+  Ls /= R;
+  const float Ft = dprdt / R;
+  fac[P7_ONE] = 1.0f;
+  fac[P7_G05] = 0.5f * g;
+  fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
+  fac[P7_G] = g;
+  fac[P7_LTAN] = Ls * tn;
+  fac[P7_L] = Ls;
+  fac[P7_FT] = Ft;
+  // The cell entries of the store carry twice the derivative of the position.
+  fac[P7_FC] = 0.5f * Ft + lps;
+  fac[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
+  fac[P7_DSL] = dprds / R;
+  fac[P7_DDL] = dprdd / R;
+  fac[P7_FA] = fa / A;
+  fac[P7_FB] = fb / A;
+  return {g, Ls, Ft};
+}
+
 // The chain factors of profile 7 at a point and their sums into DERIV: the
 // widths HG, HL of the reflection with the width derivatives of its mixing,
 // the strain mixing xi, the slot's strain root hss and tan theta tn.
@@ -824,33 +870,10 @@ template <bool by_kind>
                                                      const std::uint8_t* fam, const std::int32_t* fam32) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   const int ph = pr::iph;
-  // A width that was negative is held at 1e-10 for the reflection: it no
-  // longer moves with the parameters that make it, so they get no derivative
-  // through it (dividing by the held value gave derivatives of order 1e10,
-  // which froze U, V, W and made their deviations meaningless).
-  const float Gs = HG > 1.0e-10f ? pr::dprdg * dHdHG + pr::dprde * detaHG : 0.0f;
-  float Ls = HL > 1.0e-10f ? pr::dprdg * dHdHL + pr::dprde * detaHL : 0.0f;
-  float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
-  float hh = hss > 0.0f ? Ls / hss : 0.0f;
-  g /= R;
-  hh /= R;
-  Ls /= R;
-  const float Ft = pr::dprdt / R;
   float fac[16] = {};
-  fac[P7_ONE] = 1.0f;
-  fac[P7_G05] = 0.5f * g;
-  fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
-  fac[P7_G] = g;
-  fac[P7_LTAN] = Ls * tn;
-  fac[P7_L] = Ls;
-  fac[P7_FT] = Ft;
-  // The cell entries of the store carry twice the derivative of the position.
-  fac[P7_FC] = 0.5f * Ft + detail::lp_cell_share(s);
-  fac[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
-  fac[P7_DSL] = pr::dprds / R;
-  fac[P7_DDL] = pr::dprdd / R;
-  fac[P7_FA] = fa / A;
-  fac[P7_FB] = fb / A;
+  const pr7_parts parts = pr7_factors(fac, R, HG, HL, pr::dprdt, pr::dprdg, pr::dprde, pr::dprds, pr::dprdd, dHdHG,
+                                      detaHG, dHdHL, detaHL, xi, hss, tn, detail::lp_cell_share(s), fa, fb, A);
+  const float g = parts.g, Ls = parts.Ls, Ft = parts.Ft;
   if constexpr (by_kind) {
     detail::chain_by_kind(fac, fam32, s, yk);
   } else {
@@ -1247,28 +1270,10 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
 #endif
   for (; q < n; ++q) {
     float* fq = fac + 16 * q;
-    const float R = in.R[q], HG = in.HG[q], HL = in.HL[q], hss = in.hss[q], xi = in.xi[q], tn = in.tn[q];
-    const float Gs = HG > 1.0e-10f ? in.dg[q] * in.dhdhg[q] + in.de[q] * in.detahg[q] : 0.0f;
-    float Ls = HL > 1.0e-10f ? in.dg[q] * in.dhdhl[q] + in.de[q] * in.detahl[q] : 0.0f;
-    float g = HG > 1.0e-10f ? Gs / HG : 0.0f;
-    float hh = hss > 0.0f ? Ls / hss : 0.0f;
-    g /= R;
-    hh /= R;
-    Ls /= R;
-    const float Ft = in.dt[q] / R;
     for (int c = 0; c < 16; ++c) fq[c] = 0.0f;
-    fq[P7_ONE] = 1.0f;
-    fq[P7_G05] = 0.5f * g;
-    fq[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
-    fq[P7_G] = g;
-    fq[P7_LTAN] = Ls * tn;
-    fq[P7_L] = Ls;
-    fq[P7_FT] = Ft;
-    fq[P7_FC] = 0.5f * Ft + in.lps[q];
-    fq[P7_C33] = Ls + g * (xi - 1.0f) * tn * hss;
-    fq[P7_DSL] = fq[P7_DDL] = 0.0f / R;
-    fq[P7_FA] = in.fa[q] / in.A[q];
-    fq[P7_FB] = in.fb[q] / in.A[q];
+    // No axial-divergence derivative on this path (0 / R, as above).
+    pr7_factors(fq, in.R[q], in.HG[q], in.HL[q], in.dt[q], in.dg[q], in.de[q], 0.0f, 0.0f, in.dhdhg[q], in.detahg[q],
+                in.dhdhl[q], in.detahl[q], in.xi[q], in.hss[q], in.tn[q], in.lps[q], in.fa[q], in.fb[q], in.A[q]);
     bool fin = std::isfinite(in.yk[q]);
     for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
     if (!fin) bad |= 1u << q;
