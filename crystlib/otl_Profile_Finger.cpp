@@ -652,14 +652,58 @@ bool avx_available() {
   return __builtin_cpu_supports("avx");
 }
 
+// The steps the 256-bit kernels share, eight lanes at a time at distances d
+// from the peak: the Lorentzian and its derivatives in x0 and H.
+struct lorentz_lanes {
+  __m256 sq, invd, L, dLdx0, dLdH;
+};
+__attribute__((target("avx"), always_inline)) inline lorentz_lanes lorentz_8(__m256 d, const point_terms& p) {
+  const __m256 v_h2 = _mm256_set1_ps(p.h2);
+  lorentz_lanes z;
+  z.sq = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(4.0f), d), d);
+  z.invd = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(v_h2, z.sq));
+  z.L = _mm256_mul_ps(_mm256_set1_ps(p.lg), z.invd);
+  z.dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(p.ld), d), z.invd), z.invd);
+  z.dLdH = _mm256_mul_ps(
+      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kTwoOverPi), _mm256_sub_ps(z.sq, v_h2)), z.invd), z.invd);
+  return z;
+}
+
+// The profile's terms of eight lanes: R = om*G + eta*L, its derivatives in
+// x0 and H, and L - G (the derivative in eta).
+struct profile_lanes {
+  __m256 R, dRdx0, RH, Re;
+};
+// Every lane beyond the Gaussian's cut-off (G = 0, 1 - eta finite).
+__attribute__((target("avx"), always_inline)) inline profile_lanes lorentz_profile_8(const lorentz_lanes& z,
+                                                                                    const point_terms& p) {
+  const __m256 v_eta = _mm256_set1_ps(p.eta);
+  return {_mm256_mul_ps(v_eta, z.L), _mm256_mul_ps(v_eta, z.dLdx0), _mm256_mul_ps(v_eta, z.dLdH), z.L};
+}
+// With the Gaussian: ex its exponentials, its terms zero in the lanes of far.
+__attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_8(const lorentz_lanes& z, __m256 ex,
+                                                                                 __m256 far, __m256 d,
+                                                                                 const point_terms& p) {
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 t = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kSqrt4Ln2), d), v_invh);
+  __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
+  __m256 dGdH = _mm256_mul_ps(
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t), _mm256_set1_ps(1.0f)), G),
+      v_invh);
+  __m256 dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), d), G), _mm256_set1_ps(p.invh2));
+  G = _mm256_andnot_ps(far, G);
+  dGdH = _mm256_andnot_ps(far, dGdH);
+  dGdx0 = _mm256_andnot_ps(far, dGdx0);
+  return {_mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, z.L)),
+          _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, z.dLdx0)),
+          _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, z.dLdH)), _mm256_sub_ps(z.L, G)};
+}
+
 __attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const point_terms& p, node_sums& acc_out) {
   const __m256 v_tth = _mm256_set1_ps(p.twoth), v_tth0 = _mm256_set1_ps(p.twoth0);
-  const __m256 v_invh = _mm256_set1_ps(p.invh), v_invh2 = _mm256_set1_ps(p.invh2), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_invh = _mm256_set1_ps(p.invh);
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_gn = _mm256_set1_ps(kGaussNorm), v_8l = _mm256_set1_ps(k8Ln2);
-  const __m256 v_two = _mm256_set1_ps(2.0f), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
-  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
-  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2);
   __m256 acc = _mm256_loadu_ps(acc_out.s);
   int e = 0;
   for (; e + 8 <= r.nnodes; e += 8) {
@@ -667,40 +711,25 @@ __attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const poin
         _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_loadu_ps(r.delta + e)), v_tth0), v_tth0);
     const __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     const int far_lanes = _mm256_movemask_ps(far);
-    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
-    const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
-    const __m256 L = _mm256_mul_ps(v_lg, invd);
-    const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
-    const __m256 dLdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
-    __m256 R, dRdx0, RH, Re;
+    const lorentz_lanes z = lorentz_8(d, p);
+    profile_lanes pv;
     if (far_lanes == 255 && p.om_finite) {
-      R = _mm256_mul_ps(v_eta, L);
-      dRdx0 = _mm256_mul_ps(v_eta, dLdx0);
-      RH = _mm256_mul_ps(v_eta, dLdH);
-      Re = L;
+      pv = lorentz_profile_8(z, p);
     } else {
-      __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
+      // (With every lane beyond the cut-off the Gaussian's terms are all +0.)
+      alignas(32) float ex[8] = {};
       if (far_lanes != 255) {
-        alignas(32) float tq[8], ex[8] = {};
+        alignas(32) float tq[8];
         const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
         _mm256_store_ps(tq, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t));
         for (unsigned m = ~static_cast<unsigned>(far_lanes) & 255u; m != 0; m &= m - 1) {
           const int l = std::countr_zero(m);
           ex[l] = std::exp(tq[l]);
         }
-        G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex)), v_invh);
-        dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
-                             v_invh);
-        dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
-        G = _mm256_andnot_ps(far, G);
-        dGdH = _mm256_andnot_ps(far, dGdH);
-        dGdx0 = _mm256_andnot_ps(far, dGdx0);
       }
-      R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
-      dRdx0 = _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, dLdx0));
-      RH = _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, dLdH));
-      Re = _mm256_sub_ps(L, G);
+      pv = pseudo_voigt_8(z, _mm256_load_ps(ex), far, d, p);
     }
+    const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
     const __m256 wW = _mm256_loadu_ps(r.wW + e);
     const __m256 p0 = _mm256_mul_ps(wW, R);
     const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(r.wdS + e), R);
@@ -793,12 +822,11 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
   const int pad_lanes = (255 << m) & 255;
   const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
-  const __m256 v_invh = _mm256_set1_ps(p.invh), v_h2 = _mm256_set1_ps(p.h2);
+  const __m256 v_invh = _mm256_set1_ps(p.invh);
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f), v_four = _mm256_set1_ps(4.0f);
+  const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f);
   const int nn = r.nnodes;
-  const __m256 v_lg = _mm256_set1_ps(p.lg), v_ld = _mm256_set1_ps(p.ld);
-  const __m256 v_2pi = _mm256_set1_ps(kTwoOverPi), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
   const __m256 v_two = _mm256_set1_ps(2.0f), v_8l = _mm256_set1_ps(k8Ln2);
   const __m256 v_invh2 = _mm256_set1_ps(p.invh2);
   // Per node the lanes whose Gaussian terms are zero (beyond the cut-off,
@@ -844,20 +872,16 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       const __m256 exb = _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(klo), khi, 1));
       const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(v_2gn, exb), v_invh);
       const __m256 A = _mm256_mul_ps(v_absom, Gb);
-      const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
-      const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
-      const __m256 L = _mm256_mul_ps(v_lg, invd);
+      const lorentz_lanes z = lorentz_8(d, p);
+      const __m256 L = z.L;
       __m256 off = below(A, _mm256_mul_ps(v_eta, L));
       if constexpr (Derivs) {
-        const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
-        const __m256 dLdH =
-            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
         const __m256 bx0 = _mm256_mul_ps(_mm256_mul_ps(A, _mm256_and_ps(_mm256_mul_ps(v_8l, d), v_abs)), v_invh2);
         const __m256 bh = _mm256_mul_ps(
             _mm256_mul_ps(A, _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), v_abs)),
             v_invh);
         off = _mm256_and_ps(_mm256_and_ps(off, below(Gb, L)),
-                            _mm256_and_ps(below(bx0, _mm256_mul_ps(v_eta, dLdx0)), below(bh, _mm256_mul_ps(v_eta, dLdH))));
+                            _mm256_and_ps(below(bx0, _mm256_mul_ps(v_eta, z.dLdx0)), below(bh, _mm256_mul_ps(v_eta, z.dLdH))));
       }
       far = _mm256_or_ps(far, off);
       far_lanes = _mm256_movemask_ps(far) | pad_lanes;
@@ -879,43 +903,24 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       }
     }
   }
-  const __m256 v_gn = _mm256_set1_ps(kGaussNorm);
   __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     const int far_lanes = far_of[e];
-    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v_four, d), d);
-    const __m256 invd = _mm256_div_ps(v_one, _mm256_add_ps(v_h2, sq));
-    const __m256 L = _mm256_mul_ps(v_lg, invd);
+    const lorentz_lanes z = lorentz_8(d, p);
     const __m256 wW = _mm256_broadcast_ss(r.wW + e);
+    // The node's profile terms; a node with every lane beyond the cut-off kept
+    // no exponentials nor mask, and its Gaussian terms are all +0.
+    const auto profile = [&]() __attribute__((target("avx"))) {
+      if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
+      const bool kept = far_lanes != 255;
+      return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
+                            kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d, p);
+    };
     if constexpr (Derivs) {
-      const __m256 dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_ld, d), invd), invd);
-      const __m256 dLdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_2pi, _mm256_sub_ps(sq, v_h2)), invd), invd);
-      __m256 R, dRdx0, RH, Re;
-      if (far_lanes == 255 && p.om_finite) {
-        R = _mm256_mul_ps(v_eta, L);
-        dRdx0 = _mm256_mul_ps(v_eta, dLdx0);
-        RH = _mm256_mul_ps(v_eta, dLdH);
-        Re = L;
-      } else {
-        __m256 G = _mm256_setzero_ps(), dGdH = _mm256_setzero_ps(), dGdx0 = _mm256_setzero_ps();
-        if (far_lanes != 255) {
-          const __m256 far = _mm256_load_ps(gauss_off[e]);
-          const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
-          G = _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh);
-          dGdH = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(v_two, t), t), v_one), G),
-                               v_invh);
-          dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v_8l, d), G), v_invh2);
-          G = _mm256_andnot_ps(far, G);
-          dGdH = _mm256_andnot_ps(far, dGdH);
-          dGdx0 = _mm256_andnot_ps(far, dGdx0);
-        }
-        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
-        dRdx0 = _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, dLdx0));
-        RH = _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, dLdH));
-        Re = _mm256_sub_ps(L, G);
-      }
+      const profile_lanes pv = profile();
+      const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
       swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
       swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
       swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
@@ -924,18 +929,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
       swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
     } else {
-      __m256 R;
-      if (far_lanes == 255 && p.om_finite) {
-        R = _mm256_mul_ps(v_eta, L);
-      } else {
-        __m256 G = _mm256_setzero_ps();
-        if (far_lanes != 255) {
-          const __m256 far = _mm256_load_ps(gauss_off[e]);
-          G = _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_mul_ps(v_gn, _mm256_load_ps(ex[e])), v_invh));
-        }
-        R = _mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, L));
-      }
-      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
     }
   }
   alignas(32) float s[7][8];
