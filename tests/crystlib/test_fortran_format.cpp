@@ -22,6 +22,19 @@
 
 using namespace crystlib;
 namespace ff = crystlib::fortran_format;
+
+namespace {
+// A small linear congruential generator: the same 53-bit draws on every
+// machine, so that a failing random case can be found again from its seed.
+struct random_bits {
+  explicit random_bits(std::uint64_t seed) : state(seed) {}
+  std::uint64_t operator()() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  }
+  std::uint64_t state;
+};
+}  // namespace
 namespace fs = std::filesystem;
 
 TEST(FortranFormatWrite, DescriptorsAsGfortranPrintsThem) {
@@ -51,11 +64,7 @@ TEST(FortranFormatWrite, ListDirected) {
 // doubles of every size, exact ties, values next to them and values beyond
 // the short conversion.
 TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
-  std::uint64_t state = 987654321;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  };
+  random_bits next(987654321);
   char fmt[32], want[128];
   auto check = [&](double x, int d) {
     std::snprintf(fmt, sizeof fmt, "(F60.%d)", d);
@@ -86,11 +95,7 @@ TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
 // not fit. Random floats and doubles of every size, so that both the short
 // path of exact scaled values and the full conversion are taken.
 TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
-  std::uint64_t state = 20261228;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  };
+  random_bits next(20261228);
   auto model = [](double x, int w, int d, bool plus) {
     char digits[400];
     std::snprintf(digits, sizeof digits, "%#.*f", d, std::fabs(x));
@@ -162,11 +167,7 @@ TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
 // in single and double precision, with implied decimals, exponents and signs,
 // at the limits of the short path and just beyond them.
 TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
-  std::uint64_t state = 12345;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  };
+  random_bits next(12345);
   char text[64], field[64];
   for (int i = 0; i < 300000; ++i) {
     const int digits = 1 + static_cast<int>(next() % 17);
@@ -205,11 +206,7 @@ TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
 // it, value and status: random fields of blanks, tabs, signs, digits,
 // points, exponents and stray characters, most of them plain numbers.
 TEST(FortranFormatRead, FieldReadersReadAsTheFormatReads) {
-  std::uint64_t state = 4242;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  };
+  random_bits next(4242);
   const char plain[] = "0123456789000.  ", odd[] = "0123456789.+-eEdD \tx";
   for (int i = 0; i < 200000; ++i) {
     const bool simple = next() % 4 != 0;
