@@ -3,9 +3,11 @@
 #include "platform/winteracter/w3d_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -485,44 +487,46 @@ void window_places(model& m, const w3dview& v, int w, int h) {
   }
 }
 
-// A run of facets f0 .. f1 - 1 in a few parts, each tested on its own
-// thread when the run is large. Each part writes into its own region of the
-// arrays (a fixed number of values a facet, from the part's first facet)
-// and says how many values it wrote to each of two arrays; the parts' values
-// are then put end to end in the facets' order.
-struct run_parts {
-  int f0, f1, parts;
-  run_parts(int from, int to) : f0(from), f1(to) {
-    parts = to - from >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
-  }
-  int start(int k) const { return f0 + static_cast<int>(static_cast<std::int64_t>(f1 - f0) * k / parts); }
-  // fill(fc0, fc1) for each part; what each part wrote.
-  template <class Fill>
-  std::vector<std::array<size_t, 2>> run(Fill fill) const {
-    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(parts));
+// A run of facets f0 .. f1 - 1 in chunks, tested on helper threads while
+// this thread gives the chunks already tested to the GL, one after another
+// in the facets' order (the GL's work of one chunk hides the test of the
+// next ones). Each chunk writes into its own region of the arrays (a fixed
+// number of values a facet, from the chunk's first facet) and says how many
+// values it wrote to each of two arrays. A run of one chunk, or one with no
+// thread to be had, is tested here before it is drawn.
+struct run_chunks {
+  static constexpr int size = 16384;  // facets a chunk
+  int f0, f1, count;
+  run_chunks(int from, int to) : f0(from), f1(to), count((to - from + size - 1) / size) {}
+  int start(int c) const { return f0 + static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(c) * size, f1 - f0)); }
+  // fill(fc0, fc1) for each chunk, on the helpers; then draw(fc0, what fill wrote) for each chunk in turn, here.
+  template <class Fill, class Draw>
+  void run(Fill fill, Draw draw) const {
+    const int wanted = count < 2 ? 0 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(count));
+    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<size_t>(count)]());
+    std::atomic<int> next{0};
+    auto work = [&] {
+      for (int c; (c = next.fetch_add(1)) < count;) {
+        written[static_cast<size_t>(c)] = fill(start(c), start(c + 1));
+        ready[static_cast<size_t>(c)].store(true, std::memory_order_release);
+        ready[static_cast<size_t>(c)].notify_all();
+      }
+    };
     std::vector<std::thread> helpers;
-    for (int k = 1; k < parts; ++k) {
-      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(start(k), start(k + 1)); };
+    for (int k = 0; k < wanted; ++k) {
       try {
-        helpers.emplace_back(part);
+        helpers.emplace_back(work);
       } catch (const std::system_error&) {
-        part();  // no thread to be had: this one does it
+        break;
       }
     }
-    written[0] = fill(start(0), start(1));
-    for (std::thread& t : helpers) t.join();
-    return written;
-  }
-  // Array `which` of the parts (`per_facet` values a facet) closed up; its length.
-  template <class T>
-  size_t close_up(std::vector<T>& a, size_t per_facet, const std::vector<std::array<size_t, 2>>& written, int which) const {
-    size_t end = written[0][static_cast<size_t>(which)];
-    for (int k = 1; k < parts; ++k) {
-      const size_t from = static_cast<size_t>(start(k) - f0) * per_facet, n = written[static_cast<size_t>(k)][static_cast<size_t>(which)];
-      std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(from), n, a.begin() + static_cast<std::ptrdiff_t>(end));
-      end += n;
+    if (helpers.empty()) work();
+    for (int c = 0; c < count; ++c) {
+      ready[static_cast<size_t>(c)].wait(false, std::memory_order_acquire);
+      draw(start(c), written[static_cast<size_t>(c)]);
     }
-    return end;
+    for (std::thread& t : helpers) t.join();
   }
 };
 
@@ -581,13 +585,24 @@ void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
       }
       return {static_cast<size_t>(si - si0), static_cast<size_t>(sq - sq0)};
     };
-    const run_parts parts(f0, f1);
-    const auto written = parts.run(fill);
-    const auto lines = static_cast<g::GLsizei>(parts.close_up(m.stream_i, 8, written, 0));
-    const auto quads = static_cast<g::GLsizei>(parts.close_up(m.stream_q, 4, written, 1));
-    if (lines > 0 || quads > 0) gl_colour(c, last, false);
-    if (lines > 0) g::glDrawElements(g::GL_LINES, lines, g::GL_UNSIGNED_INT, m.stream_i.data());
-    if (quads > 0) g::glDrawElements(g::GL_QUADS, quads, g::GL_UNSIGNED_INT, m.stream_q.data());
+    // Each chunk's lines as soon as they are tested; the quads drawn apart
+    // put end to end, after the run's lines.
+    size_t quads = 0;
+    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
+      const size_t at = static_cast<size_t>(fc0 - f0);
+      if (written[0] > 0) {
+        gl_colour(c, last, false);
+        g::glDrawElements(g::GL_LINES, static_cast<g::GLsizei>(written[0]), g::GL_UNSIGNED_INT, m.stream_i.data() + at * 8);
+      }
+      std::copy_n(m.stream_q.begin() + static_cast<std::ptrdiff_t>(at * 4), written[1],
+                  m.stream_q.begin() + static_cast<std::ptrdiff_t>(quads));
+      quads += written[1];
+    };
+    run_chunks(f0, f1).run(fill, draw);
+    if (quads > 0) {
+      gl_colour(c, last, false);
+      g::glDrawElements(g::GL_QUADS, static_cast<g::GLsizei>(quads), g::GL_UNSIGNED_INT, m.stream_q.data());
+    }
     f0 = f1;
   }
   g::glDisableClientState(g::GL_VERTEX_ARRAY);
@@ -664,17 +679,15 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
       const auto n = static_cast<size_t>(sv - sv0);
       return {n, normals ? n : 0};
     };
-    const run_parts parts(f0, f1);
-    const auto written = parts.run(fill);
-    const size_t end = parts.close_up(m.stream_v, 18, written, 0);
-    if (normals) parts.close_up(m.stream_n, 18, written, 1);
-    const auto count = static_cast<g::GLsizei>(end / 3);
-    if (count > 0) {
+    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
+      const size_t at = static_cast<size_t>(fc0 - f0) * 18;
+      if (written[0] == 0) return;
       gl_colour(c, last, lit);
-      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data());
-      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data());
-      g::glDrawArrays(g::GL_TRIANGLES, 0, count);
-    }
+      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data() + at);
+      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data() + at);
+      g::glDrawArrays(g::GL_TRIANGLES, 0, static_cast<g::GLsizei>(written[0] / 3));
+    };
+    run_chunks(f0, f1).run(fill, draw);
     f0 = f1;
   }
   if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
