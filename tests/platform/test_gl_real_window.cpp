@@ -125,32 +125,38 @@ std::string file_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// For each view and method, the picture of the model's whole display list
-// and the one of its facets drawn per frame, grabbed byte for byte.
+// For each surface size, view and method, the picture of the model's whole
+// display list and the one of its facets drawn per frame, grabbed byte for
+// byte.
 void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
-                                    std::initializer_list<int> methods) {
-  int k = 0;
-  for (const auto& eye : eyes) {
-    for (int method : methods) {
-      SCOPED_TRACE("view " + std::to_string(k) + " method " + std::to_string(method));
-      w3dview v;
-      v.eye = eye;
-      v.light = {3, 8, 4};
-      v.method = method;
-      v.width = 240;
-      v.height = 180;
-      std::string shots[2];
-      for (int on = 0; on < 2; ++on) {
-        w3dvisiblefacets(on == 1 ? 0 : -1);
-        w3dshow(v);
-        const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
-        ASSERT_TRUE(igrsaveimage(shot.string()));
-        shots[on] = file_bytes(shot);
+                                    std::initializer_list<int> methods,
+                                    std::initializer_list<std::array<int, 2>> sizes = {{240, 180}}) {
+  for (const auto& [w, h] : sizes) {
+    ASSERT_TRUE(wglselect(0, w, h));
+    int k = 0;
+    for (const auto& eye : eyes) {
+      for (int method : methods) {
+        SCOPED_TRACE("size " + std::to_string(w) + "x" + std::to_string(h) + " view " + std::to_string(k) + " method " +
+                     std::to_string(method));
+        w3dview v;
+        v.eye = eye;
+        v.light = {3, 8, 4};
+        v.method = method;
+        v.width = w;
+        v.height = h;
+        std::string shots[2];
+        for (int on = 0; on < 2; ++on) {
+          w3dvisiblefacets(on == 1 ? 0 : -1);
+          w3dshow(v);
+          const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+          ASSERT_TRUE(igrsaveimage(shot.string()));
+          shots[on] = file_bytes(shot);
+        }
+        ASSERT_FALSE(shots[0].empty());
+        EXPECT_TRUE(shots[0] == shots[1]);
       }
-      ASSERT_FALSE(shots[0].empty());
-      EXPECT_TRUE(shots[0] == shots[1]);
+      ++k;
     }
-    ++k;
   }
   w3dvisiblefacets(100000);
 }
@@ -160,13 +166,14 @@ void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::
 // depth, a row of two materials and one of two edge colours, an axis rod and
 // a text; seen from afar, from above, from below, from near enough for the
 // near plane to cut it and from near enough for long edges to run out of
-// the picture. Each method drawn per frame gives, pixel for
-// pixel, what the display list of all facets draws.
+// the picture, on two surfaces (the second of odd size, other pixel
+// places). Each method drawn per frame gives, pixel for pixel, what the
+// display list of all facets draws.
 TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   const fs::path dir = test_temp_path("gl_w3d");
   fs::create_directories(dir);
   ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
-  const int nx = 400, ny = 240;  // runs of one colour long enough to be tested in parts
+  const int nx = 400, ny = 240;  // runs of one colour long enough to be drawn in several chunks
   std::vector<float> x, y, z;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -199,7 +206,7 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   w3dtransformtranslate(0, 1.2, 0);
   ASSERT_TRUE(w3dtext("2Theta"));
   expect_per_frame_pictures_same(dir, {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}, {0.3, 1.4, 2.6}},
-                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud});
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud}, {{240, 180}, {317, 203}});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
