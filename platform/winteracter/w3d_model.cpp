@@ -533,7 +533,7 @@ struct run_chunks {
 // The wireframe's edges drawn for one view, from arrays: the display list's
 // quads, drawn as unfilled polygons, give each quad's four edges as lines in
 // the order p1-p2, p2-p3, p3-p0, p0-p1 (the outer edges of the two triangles
-// (p2, p3, p1) and (p3, p0, p1) its quad strip makes, the diagonal left
+// (p3, p0, p1) and (p2, p3, p1) its quad strip makes, the diagonal left
 // out), each line from the first vertex named to the second. The same lines
 // from the same vertices give the same pixels and depths, and of them only
 // those that may colour a pixel (line_may_colour) are given to the GL.
@@ -613,14 +613,14 @@ void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
 // a margin far above the rounding of the GL's own transform); the others
 // would colour no pixel and write no depth, so the picture is the one of all
 // facets. Each quad goes as the two triangles the quad strip of the display
-// list gives it, their vertices in the same order with the same normals, so
-// its pixels are the same (the same depths too, where two sheets of the
-// surface meet). A quad with a vertex outside or near the limits of the depth range
-// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
-// call each, in the facets' order; the GL's own work per frame falls with
-// the facets it is given, and the test of a large run is shared among a few
-// threads. Hidden lines fill them so in the background colour, and then
-// draw their edges as the wireframe does.
+// list gives it, in its order, their vertices in the same order with the
+// same normals, so its pixels are the same (the same depths too, where two
+// sheets of the surface meet). A quad with a vertex outside or near the
+// limits of the depth range (clipped by the GL) is always drawn. Runs of one
+// colour are drawn in the facets' order, in chunks given to the GL while
+// helper threads test the next ones; the GL's own work per frame falls with
+// the facets it is given. Hidden lines fill them so in the background
+// colour, and then draw their edges as the wireframe does.
 void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (method == W3DWireframe) return draw_wire_edges(m, v);
   if (method == W3DHiddenLines) {
@@ -644,7 +644,7 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
                  y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
     if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
     // Both triangles tested, without a branch between them.
-    return covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h) | covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h);
+    return covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h) | covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
   };
   g::glEnableClientState(g::GL_VERTEX_ARRAY);
   if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
@@ -667,9 +667,11 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
         const int* p = &m.index[m.start[fc]];
         if (!visible(p)) continue;
         // The triangles the display list's quad strip (p3, p0, p2, p1) gives
-        // the quad, vertex for vertex: (p2, p3, p1) and (p3, p0, p1), p1 last
-        // (the flat shade's vertex).
-        for (int k : {2, 3, 1, 3, 0, 1}) {
+        // the quad, vertex for vertex and in its order: (p3, p0, p1), then
+        // (p2, p3, p1), p1 last (the flat shade's vertex). The order counts
+        // where the two overlap (a quad folded over its diagonal): at equal
+        // depths the first one drawn keeps the pixel.
+        for (int k : {3, 0, 1, 2, 3, 1}) {
           const int i = p[k];
           *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
           const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;

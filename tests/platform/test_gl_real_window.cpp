@@ -256,6 +256,52 @@ TEST(GlRealWindow, LoneSmallFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   fs::remove_all(dir);
 }
 
+// Quads folded over their diagonal p1-p3 (p2 on the side of p0), flat in a
+// plane facing the eye: their two triangles overlap at equal depths, where
+// the one drawn first keeps the pixel. Each shares p0 with a small facet
+// turned out of the plane, so that p0's normal, and its smooth shade, is not
+// p2's: the overlap shows which triangle came first. Seen square on and
+// turned a little.
+TEST(GlRealWindow, FoldedFacetsDrawnPerFrameGiveTheWholeListsPicture) {
+  const fs::path dir = test_temp_path("gl_w3d_folded");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
+  const int cols = 7, rows = 5;
+  std::vector<float> x, y, z;
+  std::vector<std::array<int, 4>> loops;
+  unsigned seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  auto vertex = [&](float vx, float vy, float vz) {
+    x.push_back(vx), y.push_back(vy), z.push_back(vz);
+    return static_cast<int>(x.size());
+  };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      const float cx = (static_cast<float>(i) - 0.5f * (cols - 1)) * 0.6f, cy = (static_cast<float>(j) - 0.5f * (rows - 1)) * 0.6f;
+      const float s = 0.35f + 0.1f * next(), x0 = cx - 0.5f * s, y0 = cy - 0.5f * s;
+      const int p0 = vertex(x0, y0, 0), p1 = vertex(x0 + s, y0, 0);
+      const int p2 = vertex(x0 + s * (0.2f + 0.3f * next()), y0 + s * (0.1f + 0.3f * next()), 0);
+      const int p3 = vertex(x0, y0 + s, 0);
+      loops.push_back({p0, p1, p2, p3});
+      const int a = vertex(x0 - 0.08f, y0, -0.25f), b = vertex(x0 - 0.08f, y0 - 0.08f, -0.25f), c = vertex(x0, y0 - 0.08f, 0);
+      loops.push_back({p0, a, b, c});
+    }
+  const int n = static_cast<int>(x.size());
+  ASSERT_TRUE(w3dmodelcreate(n, static_cast<int>(loops.size()), 0));
+  ASSERT_TRUE(w3dvertices(n, x.data(), y.data(), z.data()));
+  w3dmaterial(1, kit::rgb(230, 200, 40));
+  w3dcolour(kit::rgb(0, 0, 0));
+  for (const auto& loop : loops) ASSERT_TRUE(w3dfacet(loop.data(), 4));
+  expect_per_frame_pictures_same(dir, {{0, 0, 20}, {1.5, -1, 19.9}, {-0.4, 0.3, 20}},
+                                 {W3DGouraud, W3DFlat, W3DSolid, W3DHiddenLines, W3DWireframe});
+  w3dmodeldestroy();
+  wglselect(0, -1, -1);
+  fs::remove_all(dir);
+}
+
 TEST(GlRealWindow, DrawableOfADialogScreenshot) {
   const fs::path dir = test_temp_path("gl_dialog");
   fs::create_directories(dir);
