@@ -477,14 +477,29 @@ void window_places(model& m, const w3dview& v, int w, int h) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float *px = m.vx.data(), *py = m.vy.data(), *pz = m.vz.data();
   float *ox = m.wx.data(), *oy = m.wy.data();
-  for (size_t i = 0; i < nv; ++i) {
-    const double x = px[i], y = py[i], z = pz[i];
-    const double ex = r[0] * x + r[4] * y + r[8] * z + r[12], ey = r[1] * x + r[5] * y + r[9] * z + r[13],
-                 depth = -(r[2] * x + r[6] * y + r[10] * z + r[14]);
-    const bool inside = depth > 1.01 * near && depth < 0.99 * far;
-    ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
-    oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
+  auto places = [&](size_t i0, size_t i1) {
+    for (size_t i = i0; i < i1; ++i) {
+      const double x = px[i], y = py[i], z = pz[i];
+      const double ex = r[0] * x + r[4] * y + r[8] * z + r[12], ey = r[1] * x + r[5] * y + r[9] * z + r[13],
+                   depth = -(r[2] * x + r[6] * y + r[10] * z + r[14]);
+      const bool inside = depth > 1.01 * near && depth < 0.99 * far;
+      ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
+      oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
+    }
+  };
+  // Many vertices: in up to four parts on their own threads.
+  const size_t parts = nv >= 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < parts; ++k) {
+    auto part = [&, k] { places(nv * k / parts, nv * (k + 1) / parts); };
+    try {
+      helpers.emplace_back(part);
+    } catch (const std::system_error&) {
+      part();  // no thread to be had: this one does it
+    }
   }
+  places(0, nv / parts);
+  for (std::thread& t : helpers) t.join();
 }
 
 // A run of facets f0 .. f1 - 1 in chunks, tested on helper threads while
