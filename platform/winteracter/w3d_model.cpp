@@ -546,17 +546,17 @@ struct run_chunks {
 };
 
 // The wireframe's edges drawn for one view, from arrays: the display list's
-// quads, drawn as unfilled polygons, give each quad's four edges as lines in
-// the order p1-p2, p2-p3, p3-p0, p0-p1 (the outer edges of the two triangles
-// (p3, p0, p1) and (p2, p3, p1) its quad strip makes, the diagonal left
-// out), each line from the first vertex named to the second. The same lines
-// from the same vertices give the same pixels and depths, and of them only
-// those that may colour a pixel (line_may_colour) are given to the GL.
-// Within a run of one edge colour the order of the lines changes nothing
-// (the depth test keeps the nearest of fragments of one colour), so a quad
-// with a vertex the GL might clip (near a limit of the depth range, or far
-// outside the surface) is drawn apart, as the display list draws it, after
-// the run's lines.
+// quads, drawn as unfilled polygons, give each quad's four edges as lines,
+// each from the first vertex named to the second: p3-p0 and p0-p1 of the
+// triangle (p3, p0, p1) its quad strip makes, then p2-p3 and p1-p2 of
+// (p2, p3, p1), the diagonal left out. The same lines from the same
+// vertices give the same pixels and depths, and of them only those that may
+// colour a pixel (line_may_colour) are given to the GL. Within a run of one
+// edge colour the order of the lines changes nothing (the depth test keeps
+// the nearest of fragments of one colour), so they go quad by quad as p1-p2,
+// p2-p3, p3-p0, p0-p1, in chunks, and a quad with a vertex the GL might clip
+// (near a limit of the depth range, or far outside the surface) is drawn
+// apart, as the display list draws it, after the run's lines.
 void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
   const int w = std::max(1, v.width), h = std::max(1, v.height);
   if (!placed) window_places(m, v, w, h);
