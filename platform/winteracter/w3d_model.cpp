@@ -3,9 +3,11 @@
 #include "platform/winteracter/w3d_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -475,69 +477,86 @@ void window_places(model& m, const w3dview& v, int w, int h) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float *px = m.vx.data(), *py = m.vy.data(), *pz = m.vz.data();
   float *ox = m.wx.data(), *oy = m.wy.data();
-  for (size_t i = 0; i < nv; ++i) {
-    const double x = px[i], y = py[i], z = pz[i];
-    const double ex = r[0] * x + r[4] * y + r[8] * z + r[12], ey = r[1] * x + r[5] * y + r[9] * z + r[13],
-                 depth = -(r[2] * x + r[6] * y + r[10] * z + r[14]);
-    const bool inside = depth > 1.01 * near && depth < 0.99 * far;
-    ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
-    oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
+  auto places = [&](size_t i0, size_t i1) {
+    for (size_t i = i0; i < i1; ++i) {
+      const double x = px[i], y = py[i], z = pz[i];
+      const double ex = r[0] * x + r[4] * y + r[8] * z + r[12], ey = r[1] * x + r[5] * y + r[9] * z + r[13],
+                   depth = -(r[2] * x + r[6] * y + r[10] * z + r[14]);
+      const bool inside = depth > 1.01 * near && depth < 0.99 * far;
+      ox[i] = inside ? static_cast<float>(sx * ex / depth + 0.5 * w) : nan;
+      oy[i] = inside ? static_cast<float>(sy * ey / depth + 0.5 * h) : nan;
+    }
+  };
+  // Many vertices: in up to four parts on their own threads.
+  const size_t parts = nv >= 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < parts; ++k) {
+    auto part = [&, k] { places(nv * k / parts, nv * (k + 1) / parts); };
+    try {
+      helpers.emplace_back(part);
+    } catch (const std::system_error&) {
+      part();  // no thread to be had: this one does it
+    }
   }
+  places(0, nv / parts);
+  for (std::thread& t : helpers) t.join();
 }
 
-// A run of facets f0 .. f1 - 1 in a few parts, each tested on its own
-// thread when the run is large. Each part writes into its own region of the
-// arrays (a fixed number of values a facet, from the part's first facet)
-// and says how many values it wrote to each of two arrays; the parts' values
-// are then put end to end in the facets' order.
-struct run_parts {
-  int f0, f1, parts;
-  run_parts(int from, int to) : f0(from), f1(to) {
-    parts = to - from >= 40000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
-  }
-  int start(int k) const { return f0 + static_cast<int>(static_cast<std::int64_t>(f1 - f0) * k / parts); }
-  // fill(fc0, fc1) for each part; what each part wrote.
-  template <class Fill>
-  std::vector<std::array<size_t, 2>> run(Fill fill) const {
-    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(parts));
+// A run of facets f0 .. f1 - 1 in chunks, tested on helper threads while
+// this thread gives the chunks already tested to the GL, one after another
+// in the facets' order (the GL's work of one chunk hides the test of the
+// next ones). Each chunk writes into its own region of the arrays (a fixed
+// number of values a facet, from the chunk's first facet) and says how many
+// values it wrote to each of two arrays. A run of one chunk, or one with no
+// thread to be had, is tested here before it is drawn.
+struct run_chunks {
+  static constexpr int size = 16384;  // facets a chunk
+  int f0, f1, count;
+  run_chunks(int from, int to) : f0(from), f1(to), count((to - from + size - 1) / size) {}
+  int start(int c) const { return f0 + static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(c) * size, f1 - f0)); }
+  // fill(fc0, fc1) for each chunk, on the helpers; then draw(fc0, what fill wrote) for each chunk in turn, here.
+  template <class Fill, class Draw>
+  void run(Fill fill, Draw draw) const {
+    const int wanted = count < 2 ? 0 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(count));
+    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<size_t>(count)]());
+    std::atomic<int> next{0};
+    auto work = [&] {
+      for (int c; (c = next.fetch_add(1)) < count;) {
+        written[static_cast<size_t>(c)] = fill(start(c), start(c + 1));
+        ready[static_cast<size_t>(c)].store(true, std::memory_order_release);
+        ready[static_cast<size_t>(c)].notify_all();
+      }
+    };
     std::vector<std::thread> helpers;
-    for (int k = 1; k < parts; ++k) {
-      auto part = [&, k] { written[static_cast<size_t>(k)] = fill(start(k), start(k + 1)); };
+    for (int k = 0; k < wanted; ++k) {
       try {
-        helpers.emplace_back(part);
+        helpers.emplace_back(work);
       } catch (const std::system_error&) {
-        part();  // no thread to be had: this one does it
+        break;
       }
     }
-    written[0] = fill(start(0), start(1));
-    for (std::thread& t : helpers) t.join();
-    return written;
-  }
-  // Array `which` of the parts (`per_facet` values a facet) closed up; its length.
-  template <class T>
-  size_t close_up(std::vector<T>& a, size_t per_facet, const std::vector<std::array<size_t, 2>>& written, int which) const {
-    size_t end = written[0][static_cast<size_t>(which)];
-    for (int k = 1; k < parts; ++k) {
-      const size_t from = static_cast<size_t>(start(k) - f0) * per_facet, n = written[static_cast<size_t>(k)][static_cast<size_t>(which)];
-      std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(from), n, a.begin() + static_cast<std::ptrdiff_t>(end));
-      end += n;
+    if (helpers.empty()) work();
+    for (int c = 0; c < count; ++c) {
+      ready[static_cast<size_t>(c)].wait(false, std::memory_order_acquire);
+      draw(start(c), written[static_cast<size_t>(c)]);
     }
-    return end;
+    for (std::thread& t : helpers) t.join();
   }
 };
 
 // The wireframe's edges drawn for one view, from arrays: the display list's
-// quads, drawn as unfilled polygons, give each quad's four edges as lines in
-// the order p1-p2, p2-p3, p3-p0, p0-p1 (the outer edges of the two triangles
-// (p2, p3, p1) and (p3, p0, p1) its quad strip makes, the diagonal left
-// out), each line from the first vertex named to the second. The same lines
-// from the same vertices give the same pixels and depths, and of them only
-// those that may colour a pixel (line_may_colour) are given to the GL.
-// Within a run of one edge colour the order of the lines changes nothing
-// (the depth test keeps the nearest of fragments of one colour), so a quad
-// with a vertex the GL might clip (near a limit of the depth range, or far
-// outside the surface) is drawn apart, as the display list draws it, after
-// the run's lines.
+// quads, drawn as unfilled polygons, give each quad's four edges as lines,
+// each from the first vertex named to the second: p3-p0 and p0-p1 of the
+// triangle (p3, p0, p1) its quad strip makes, then p2-p3 and p1-p2 of
+// (p2, p3, p1), the diagonal left out. The same lines from the same
+// vertices give the same pixels and depths, and of them only those that may
+// colour a pixel (line_may_colour) are given to the GL. Within a run of one
+// edge colour the order of the lines changes nothing (the depth test keeps
+// the nearest of fragments of one colour), so they go quad by quad as p1-p2,
+// p2-p3, p3-p0, p0-p1, in chunks, and a quad with a vertex the GL might clip
+// (near a limit of the depth range, or far outside the surface) is drawn
+// apart, as the display list draws it, after the run's lines.
 void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
   const int w = std::max(1, v.width), h = std::max(1, v.height);
   if (!placed) window_places(m, v, w, h);
@@ -581,13 +600,24 @@ void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
       }
       return {static_cast<size_t>(si - si0), static_cast<size_t>(sq - sq0)};
     };
-    const run_parts parts(f0, f1);
-    const auto written = parts.run(fill);
-    const auto lines = static_cast<g::GLsizei>(parts.close_up(m.stream_i, 8, written, 0));
-    const auto quads = static_cast<g::GLsizei>(parts.close_up(m.stream_q, 4, written, 1));
-    if (lines > 0 || quads > 0) gl_colour(c, last, false);
-    if (lines > 0) g::glDrawElements(g::GL_LINES, lines, g::GL_UNSIGNED_INT, m.stream_i.data());
-    if (quads > 0) g::glDrawElements(g::GL_QUADS, quads, g::GL_UNSIGNED_INT, m.stream_q.data());
+    // Each chunk's lines as soon as they are tested; the quads drawn apart
+    // put end to end, after the run's lines.
+    size_t quads = 0;
+    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
+      const size_t at = static_cast<size_t>(fc0 - f0);
+      if (written[0] > 0) {
+        gl_colour(c, last, false);
+        g::glDrawElements(g::GL_LINES, static_cast<g::GLsizei>(written[0]), g::GL_UNSIGNED_INT, m.stream_i.data() + at * 8);
+      }
+      std::copy_n(m.stream_q.begin() + static_cast<std::ptrdiff_t>(at * 4), written[1],
+                  m.stream_q.begin() + static_cast<std::ptrdiff_t>(quads));
+      quads += written[1];
+    };
+    run_chunks(f0, f1).run(fill, draw);
+    if (quads > 0) {
+      gl_colour(c, last, false);
+      g::glDrawElements(g::GL_QUADS, static_cast<g::GLsizei>(quads), g::GL_UNSIGNED_INT, m.stream_q.data());
+    }
     f0 = f1;
   }
   g::glDisableClientState(g::GL_VERTEX_ARRAY);
@@ -598,14 +628,14 @@ void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
 // a margin far above the rounding of the GL's own transform); the others
 // would colour no pixel and write no depth, so the picture is the one of all
 // facets. Each quad goes as the two triangles the quad strip of the display
-// list gives it, their vertices in the same order with the same normals, so
-// its pixels are the same (the same depths too, where two sheets of the
-// surface meet). A quad with a vertex outside or near the limits of the depth range
-// (clipped by the GL) is always drawn. Runs of one colour are drawn in one
-// call each, in the facets' order; the GL's own work per frame falls with
-// the facets it is given, and the test of a large run is shared among a few
-// threads. Hidden lines fill them so in the background colour, and then
-// draw their edges as the wireframe does.
+// list gives it, in its order, their vertices in the same order with the
+// same normals, so its pixels are the same (the same depths too, where two
+// sheets of the surface meet). A quad with a vertex outside or near the
+// limits of the depth range (clipped by the GL) is always drawn. Runs of one
+// colour are drawn in the facets' order, in chunks given to the GL while
+// helper threads test the next ones; the GL's own work per frame falls with
+// the facets it is given. Hidden lines fill them so in the background
+// colour, and then draw their edges as the wireframe does.
 void draw_visible_facets(model& m, int method, const w3dview& v) {
   if (method == W3DWireframe) return draw_wire_edges(m, v);
   if (method == W3DHiddenLines) {
@@ -629,7 +659,7 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
                  y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
     if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
     // Both triangles tested, without a branch between them.
-    return covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h) | covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h);
+    return covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h) | covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
   };
   g::glEnableClientState(g::GL_VERTEX_ARRAY);
   if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
@@ -652,9 +682,11 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
         const int* p = &m.index[m.start[fc]];
         if (!visible(p)) continue;
         // The triangles the display list's quad strip (p3, p0, p2, p1) gives
-        // the quad, vertex for vertex: (p2, p3, p1) and (p3, p0, p1), p1 last
-        // (the flat shade's vertex).
-        for (int k : {2, 3, 1, 3, 0, 1}) {
+        // the quad, vertex for vertex and in its order: (p3, p0, p1), then
+        // (p2, p3, p1), p1 last (the flat shade's vertex). The order counts
+        // where the two overlap (a quad folded over its diagonal): at equal
+        // depths the first one drawn keeps the pixel.
+        for (int k : {3, 0, 1, 2, 3, 1}) {
           const int i = p[k];
           *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
           const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
@@ -664,17 +696,15 @@ void draw_visible_facets(model& m, int method, const w3dview& v) {
       const auto n = static_cast<size_t>(sv - sv0);
       return {n, normals ? n : 0};
     };
-    const run_parts parts(f0, f1);
-    const auto written = parts.run(fill);
-    const size_t end = parts.close_up(m.stream_v, 18, written, 0);
-    if (normals) parts.close_up(m.stream_n, 18, written, 1);
-    const auto count = static_cast<g::GLsizei>(end / 3);
-    if (count > 0) {
+    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
+      const size_t at = static_cast<size_t>(fc0 - f0) * 18;
+      if (written[0] == 0) return;
       gl_colour(c, last, lit);
-      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data());
-      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data());
-      g::glDrawArrays(g::GL_TRIANGLES, 0, count);
-    }
+      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data() + at);
+      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data() + at);
+      g::glDrawArrays(g::GL_TRIANGLES, 0, static_cast<g::GLsizei>(written[0] / 3));
+    };
+    run_chunks(f0, f1).run(fill, draw);
     f0 = f1;
   }
   if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);

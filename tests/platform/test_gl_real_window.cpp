@@ -125,32 +125,38 @@ std::string file_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// For each view and method, the picture of the model's whole display list
-// and the one of its facets drawn per frame, grabbed byte for byte.
+// For each surface size, view and method, the picture of the model's whole
+// display list and the one of its facets drawn per frame, grabbed byte for
+// byte.
 void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
-                                    std::initializer_list<int> methods) {
-  int k = 0;
-  for (const auto& eye : eyes) {
-    for (int method : methods) {
-      SCOPED_TRACE("view " + std::to_string(k) + " method " + std::to_string(method));
-      w3dview v;
-      v.eye = eye;
-      v.light = {3, 8, 4};
-      v.method = method;
-      v.width = 240;
-      v.height = 180;
-      std::string shots[2];
-      for (int on = 0; on < 2; ++on) {
-        w3dvisiblefacets(on == 1 ? 0 : -1);
-        w3dshow(v);
-        const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
-        ASSERT_TRUE(igrsaveimage(shot.string()));
-        shots[on] = file_bytes(shot);
+                                    std::initializer_list<int> methods,
+                                    std::initializer_list<std::array<int, 2>> sizes = {{240, 180}}) {
+  for (const auto& [w, h] : sizes) {
+    ASSERT_TRUE(wglselect(0, w, h));
+    int k = 0;
+    for (const auto& eye : eyes) {
+      for (int method : methods) {
+        SCOPED_TRACE("size " + std::to_string(w) + "x" + std::to_string(h) + " view " + std::to_string(k) + " method " +
+                     std::to_string(method));
+        w3dview v;
+        v.eye = eye;
+        v.light = {3, 8, 4};
+        v.method = method;
+        v.width = w;
+        v.height = h;
+        std::string shots[2];
+        for (int on = 0; on < 2; ++on) {
+          w3dvisiblefacets(on == 1 ? 0 : -1);
+          w3dshow(v);
+          const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+          ASSERT_TRUE(igrsaveimage(shot.string()));
+          shots[on] = file_bytes(shot);
+        }
+        ASSERT_FALSE(shots[0].empty());
+        EXPECT_TRUE(shots[0] == shots[1]);
       }
-      ASSERT_FALSE(shots[0].empty());
-      EXPECT_TRUE(shots[0] == shots[1]);
+      ++k;
     }
-    ++k;
   }
   w3dvisiblefacets(100000);
 }
@@ -160,13 +166,14 @@ void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::
 // depth, a row of two materials and one of two edge colours, an axis rod and
 // a text; seen from afar, from above, from below, from near enough for the
 // near plane to cut it and from near enough for long edges to run out of
-// the picture. Each method drawn per frame gives, pixel for
-// pixel, what the display list of all facets draws.
+// the picture, on two surfaces (the second of odd size, other pixel
+// places). Each method drawn per frame gives, pixel for pixel, what the
+// display list of all facets draws.
 TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   const fs::path dir = test_temp_path("gl_w3d");
   fs::create_directories(dir);
   ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
-  const int nx = 400, ny = 240;  // runs of one colour long enough to be tested in parts
+  const int nx = 400, ny = 240;  // runs of one colour long enough to be drawn in several chunks
   std::vector<float> x, y, z;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -199,7 +206,7 @@ TEST(GlRealWindow, ModelFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   w3dtransformtranslate(0, 1.2, 0);
   ASSERT_TRUE(w3dtext("2Theta"));
   expect_per_frame_pictures_same(dir, {{14, 6, 14}, {0.5, 20, 1}, {-12, -7, -10}, {1.5, 0.6, 1.2}, {0.3, 1.4, 2.6}},
-                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud});
+                                 {W3DWireframe, W3DHiddenLines, W3DSolid, W3DFlat, W3DGouraud}, {{240, 180}, {317, 203}});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
@@ -244,6 +251,52 @@ TEST(GlRealWindow, LoneSmallFacetsDrawnPerFrameGiveTheWholeListsPicture) {
   }
   expect_per_frame_pictures_same(dir, {{0, 0, 20}, {0.013, -0.007, 20}, {3, 2, 19.5}, {-0.02, 0.011, 15}},
                                  {W3DWireframe, W3DHiddenLines, W3DSolid});
+  w3dmodeldestroy();
+  wglselect(0, -1, -1);
+  fs::remove_all(dir);
+}
+
+// Quads folded over their diagonal p1-p3 (p2 on the side of p0), flat in a
+// plane facing the eye: their two triangles overlap at equal depths, where
+// the one drawn first keeps the pixel. Each shares p0 with a small facet
+// turned out of the plane, so that p0's normal, and its smooth shade, is not
+// p2's: the overlap shows which triangle came first. Seen square on and
+// turned a little.
+TEST(GlRealWindow, FoldedFacetsDrawnPerFrameGiveTheWholeListsPicture) {
+  const fs::path dir = test_temp_path("gl_w3d_folded");
+  fs::create_directories(dir);
+  ASSERT_TRUE(wglselect(0, 240, 180)) << "no OpenGL context";
+  const int cols = 7, rows = 5;
+  std::vector<float> x, y, z;
+  std::vector<std::array<int, 4>> loops;
+  unsigned seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  auto vertex = [&](float vx, float vy, float vz) {
+    x.push_back(vx), y.push_back(vy), z.push_back(vz);
+    return static_cast<int>(x.size());
+  };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      const float cx = (static_cast<float>(i) - 0.5f * (cols - 1)) * 0.6f, cy = (static_cast<float>(j) - 0.5f * (rows - 1)) * 0.6f;
+      const float s = 0.35f + 0.1f * next(), x0 = cx - 0.5f * s, y0 = cy - 0.5f * s;
+      const int p0 = vertex(x0, y0, 0), p1 = vertex(x0 + s, y0, 0);
+      const int p2 = vertex(x0 + s * (0.2f + 0.3f * next()), y0 + s * (0.1f + 0.3f * next()), 0);
+      const int p3 = vertex(x0, y0 + s, 0);
+      loops.push_back({p0, p1, p2, p3});
+      const int a = vertex(x0 - 0.08f, y0, -0.25f), b = vertex(x0 - 0.08f, y0 - 0.08f, -0.25f), c = vertex(x0, y0 - 0.08f, 0);
+      loops.push_back({p0, a, b, c});
+    }
+  const int n = static_cast<int>(x.size());
+  ASSERT_TRUE(w3dmodelcreate(n, static_cast<int>(loops.size()), 0));
+  ASSERT_TRUE(w3dvertices(n, x.data(), y.data(), z.data()));
+  w3dmaterial(1, kit::rgb(230, 200, 40));
+  w3dcolour(kit::rgb(0, 0, 0));
+  for (const auto& loop : loops) ASSERT_TRUE(w3dfacet(loop.data(), 4));
+  expect_per_frame_pictures_same(dir, {{0, 0, 20}, {1.5, -1, 19.9}, {-0.4, 0.3, 20}},
+                                 {W3DGouraud, W3DFlat, W3DSolid, W3DHiddenLines, W3DWireframe});
   w3dmodeldestroy();
   wglselect(0, -1, -1);
   fs::remove_all(dir);
