@@ -605,6 +605,17 @@ bool read_reflections() {
   input_place = rc::place{file_hkl, 0, {}};
   largest_index = 0;
   largest_index_place = rc::place{};
+  // The count of numbers of the last reflection stored: a last line of the
+  // file that holds only the first of them is a record cut short (the file
+  // has no count to tell it otherwise), whose missing values would read as 0.
+  int width = 0;
+  auto cut_record = [&](const numbers& n) {
+    if (width == 0 || n.n < 1 || n.n >= width || n.unread) return false;
+    std::string next;
+    if (un::read_record(lun_hkl, next) < 0) return true;
+    un::backspace_unit(lun_hkl);
+    return false;
+  };
   auto column = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.v[c] : 0.0f; };
   auto icolumn = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.iv[c] : 0; };
   while (true) {
@@ -621,6 +632,12 @@ bool read_reflections() {
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);
+    if (cut_record(n)) {
+      un::close_unit(lun_hkl);
+      fail(rc::refusal(input_place, "the last line holds " + std::to_string(n.n) + " of the " + std::to_string(width) +
+                                        " values of the reflections before it: the file is cut short"));
+      return false;
+    }
     // A reflection line (its indices read) with a word that is not a number
     // would lose that value: refused.
     if (n.n >= 3 && n.unread) {
@@ -685,6 +702,7 @@ bool read_reflections() {
     r.s = crystlib::reflections_utilities::hs_i(hkl, cell);
     r.w = 1.0f;
     reflections(++nref) = r;
+    width = n.n;
     const int m = std::max({std::abs(r.h), std::abs(r.k), std::abs(r.l)});
     if (m > largest_index) {
       largest_index = m;
