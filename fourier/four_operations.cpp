@@ -577,6 +577,19 @@ bool read_atoms_file() {
   return true;
 }
 
+// A line of `width` blank-separated words of which all but one are numbers.
+bool garbled_record(std::string_view line, int width) {
+  int words = 0, figures = 0;
+  std::size_t i = 0;
+  while ((i = line.find_first_not_of(' ', i)) != std::string_view::npos) {
+    const std::size_t e = std::min(line.find(' ', i), line.size());
+    ++words;
+    if (is_number(line.substr(i, e - i))) ++figures;
+    i = e;
+  }
+  return words == width && figures == words - 1;
+}
+
 // The reflection of the largest index, named when the grid it needs is too large.
 int largest_index = 0;
 rc::place largest_index_place;
@@ -639,8 +652,11 @@ bool read_reflections() {
       return false;
     }
     // A reflection line (its indices read) with a word that is not a number
-    // would lose that value: refused.
-    if (n.n >= 3 && n.unread) {
+    // would lose that value: refused. Among the reflections, a line of as
+    // many words as a reflection has values, all numbers but one, is a
+    // reflection whose index is garbled (it would be passed over as a
+    // heading).
+    if ((n.n >= 3 && n.unread) || (width > 0 && n.unread && garbled_record(line, width))) {
       un::close_unit(lun_hkl);
       fail(rc::refusal(input_place, "a value of the reflection is not a number"));
       return false;

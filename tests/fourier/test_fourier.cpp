@@ -394,8 +394,10 @@ TEST_F(FourierRun, ReflectionFileRules) {
     EXPECT_FALSE(fs::exists("t.bin")) << text;
   }
   // A last line that holds fewer values than the reflections before it is a
-  // record cut short (its missing phase read as 0): refused with its line.
-  // Fewer values elsewhere, or a whole last record without its newline, read.
+  // record cut short (its missing phase read as 0), and a reflection whose
+  // index is no number was passed over as a heading: both refused with their
+  // line. Fewer values elsewhere, a whole last record without its newline
+  // and headings read.
   const std::string two = " 1 0 0 1 1 90\n 0 1 0 1 1 0\n";
   struct cut_row {
     std::string text;
@@ -409,6 +411,9 @@ TEST_F(FourierRun, ReflectionFileRules) {
       {two + " 0 0 1 1 1 0", nullptr, 3},
       {" 1 0 0 1 1\n 0 1 0 1 1 0\n 0 0 1 1 1 0\n", nullptr, 3},
       {two + "end of data\n", nullptr, 2},
+      {two + " 1.2x3 0 1 1 1 0\n 1 1 0 1 1 0\n", "c.hkl, line 3: a value of the reflection is not a number", 0},
+      {two + " NaN 0 1 1 1 0\n", "c.hkl, line 3: a value of the reflection is not a number", 0},
+      {"h k l Fo Fc phase\n" + two + "h k l Fo Fc 0\n", nullptr, 2},
   };
   for (const cut_row& c : cuts) {
     write_file("c.hkl", c.text);
