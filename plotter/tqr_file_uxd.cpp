@@ -56,6 +56,7 @@ scan_result read_scan(int p, uxd_state& st) {
   // the key the engine reads it from.
   bool start_here = false, tth_here = false;
   float tth_start = 0;
+  int announced = 0;  // the points this scan's _STEPCOUNT gives
   std::string line;
   // Header.
   for (;;) {
@@ -143,6 +144,7 @@ scan_result read_scan(int p, uxd_state& st) {
       if (!value.empty()) {
         ok = value_of(value, c);
         if (ok) tp::nombre_de_points(p) = clamp_maxpoints(std::max(0, c));
+        if (ok) announced = c;
       }
     } else if (key("_WL1")) {
       if (!value.empty()) ok = value_of(value, tp::longueur_d_onde(p));
@@ -300,6 +302,12 @@ scan_result read_scan(int p, uxd_state& st) {
     }
     return scan_result::ended;
   }
+  // Fewer points than the heading announces: the file was cut short (the
+  // points read are still drawn).
+  if (!bad && !full && count < announced)
+    realwin::message_box(" ! The scan holds " + std::to_string(count) + " of the " + std::to_string(announced) +
+                             " points of its _STEPCOUNT: the file may be cut short !",
+                         data_file_name);
   tp::nombre_de_points(p) = count;
   fill_abscissa(p, count);
   const float t = step_time;

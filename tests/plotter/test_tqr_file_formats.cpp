@@ -641,6 +641,16 @@ TEST_F(ReaderFormats, UxdScans) {
                          56, "s.uxd"));
   EXPECT_FLOAT_EQ(tp::X(1, 1), 10.0f);
   EXPECT_FLOAT_EQ(tp::X(1, 2), 30.0f);
+  // Fewer points than _STEPCOUNT: a file cut short, said so; the points
+  // read are kept.
+  for (const int announced : {3, 5}) {
+    reset_counters();
+    fresh_script();
+    ASSERT_TRUE(load_lines({"_START=10", "_STEPSIZE=1", "_STEPCOUNT=" + std::to_string(announced), "_COUNTS", "1 2 3"},
+                           9, "s.uxd"));
+    EXPECT_EQ(tp::nombre_de_points(1), 3);
+    EXPECT_EQ(logged("The scan holds 3 of the 5 points of its _STEPCOUNT: the file may be cut short"), announced == 5);
+  }
 
   // Refusals: the point-5 error (a letter in place of a value), a scan
   // without _START (a _2THETA= under a PHI drive is no start), a key value
