@@ -287,6 +287,10 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat) {
   zero_counting(pat);
   enum { counts, tth_counts, tth_cps } mode = counts;
   float steptime = 0.0f;
+  // The first 2theta is _2THETA=; a file that gives only the scan's _START=
+  // takes that one, and one with neither is refused (it would start at 0).
+  bool have_2theta = false, have_start = false;
+  float start = 0.0f;
   std::string line;
   for (;;) {
     if (get_line(lun, line) != 0) {
@@ -308,7 +312,8 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat) {
       break;
     }
     if (line.find('=') == std::string::npos) continue;
-    if (starts(line, "_2THETA=")) read_value(value(), pat.xmin);
+    if (starts(line, "_2THETA=")) have_2theta = read_value(value(), pat.xmin) || have_2theta;
+    else if (starts(line, "_START=")) have_start = read_value(value(), start) || have_start;
     else if (starts(line, "_STEPSIZE=")) read_value(value(), pat.step);
     else if (starts(line, "_STEPTIME")) read_value(value(), steptime);
     else if (starts(line, "_STEPCOUNT=")) read_value(value(), pat.npts);
@@ -322,6 +327,13 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat) {
     return;
   }
   if (!fits_items(lun, pat.npts, 2)) return count_error("_STEPCOUNT", pat.npts);
+  if (!have_2theta) {
+    if (!have_start) {
+      set_error(" Error on Socabim UXD Intensity file, no _2THETA= or _START= line gives the first 2theta!");
+      return;
+    }
+    pat.xmin = start;
+  }
   if (!allocate(pat, pat.npts)) return;
   const char* const instr = " Error on Socabim UXD Intensity file, check your instr parameter!";
   if (get_line(lun, line) != 0) {

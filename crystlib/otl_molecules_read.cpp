@@ -64,8 +64,10 @@ class mole_block_reader {
  public:
   // lines_left: an upper bound on the lines the source can still give (-1
   // when it cannot tell), which bounds the atom count of the header.
-  mole_block_reader(line_source src, bool from_file, std::function<long long()> lines_left)
-      : src_(std::move(src)), from_file_(from_file), lines_left_(std::move(lines_left)) {}
+  // at_end: true when the source has no line left.
+  mole_block_reader(line_source src, bool from_file, std::function<long long()> lines_left,
+                    std::function<bool()> at_end)
+      : src_(std::move(src)), from_file_(from_file), lines_left_(std::move(lines_left)), at_end_(std::move(at_end)) {}
 
   bool read(mol_model_type& M) {
     init_molecule(M);
@@ -241,6 +243,12 @@ class mole_block_reader {
         if (!unread.empty() && unread[0] != '!' && unread[0] != '#')
           return fail("Error reading the atoms in the molecule: " + name + ": " + escape_control(rtrim(line)));
       }
+      // An atom of three coordinates on the last line of the file that holds
+      // fewer is a record cut short, not an atom at 0 (a Z-matrix's first
+      // atoms hold fewer by right).
+      if (num.n < 3 && M.CoorKind != "Z" && at_end_())
+        return fail("Error reading the atoms in the molecule: " + name + ": the file ends inside this atom line: " +
+                    escape_control(rtrim(line)));
       auto value = [&](int k) { return k <= num.n ? num.v[static_cast<std::size_t>(k - 1)] : 0.0f; };
       auto refer = [&](int k) { return k <= num.n ? num.iv[static_cast<std::size_t>(k - 1)] : 0; };
       for (int k = 1; k <= 3; ++k) {
@@ -284,6 +292,7 @@ class mole_block_reader {
   line_source src_;
   bool from_file_;
   std::function<long long()> lines_left_;
+  std::function<bool()> at_end_;
 };
 
 }  // namespace
@@ -302,13 +311,19 @@ void read_molecule_in_var(const farray<std::string, 1>& file_var, int& n_ini, in
     line = file_var(cur);
     return true;
   };
-  mole_block_reader(src, false, [&]() { return static_cast<long long>(std::max(0, last - cur)); }).read(Molecule);
+  mole_block_reader(
+      src, false, [&]() { return static_cast<long long>(std::max(0, last - cur)); }, [&]() { return cur >= last; })
+      .read(Molecule);
   n_ini = cur;
 }
 
 void read_molecule_in_file(int lun, mol_model_type& Molecule) {
   auto src = [lun](std::string& line) { return units::read_record(lun, line) == units::iostat_ok; };
-  mole_block_reader(src, true, [lun]() { return units::records_left_bound(lun); }).read(Molecule);
+  // No byte left: the bound is then the one unterminated record it allows for.
+  mole_block_reader(
+      src, true, [lun]() { return units::records_left_bound(lun); },
+      [lun]() { return units::records_left_bound(lun) == 1; })
+      .read(Molecule);
 }
 
 void read_free_atoms(int lun, farray<atom_module::atom_type, 1>& Atm, int& N) {

@@ -127,6 +127,32 @@ void check_points(int p) {
   }
 }
 
+// A data file that ends before the end of the range the control file gives
+// (a file cut short, or a range left from another job) is said so in the
+// listing and on the screen; a refined background point beyond the data has
+// no observation to refine it against, so the normal matrix will be singular
+// at its height: each such point is named.
+void warn_short_data(int p, float asked_max) {
+  // One step of slack (the last spacing where the step varies): a range
+  // written to fewer decimals than the data is no shortfall.
+  const int n = NPTS(p);
+  const float step = std::max(std::fabs(STEP(p)), n >= 2 ? std::fabs(TXV(n, p) - TXV(n - 1, p)) : 0.0f);
+  if (!(asked_max > THMIN(p)) || !(asked_max - THMAX(p) > step)) return;
+  auto say = [](const std::string& text) {
+    un::write_record(7, text);
+    io::mess_cons(text);
+  };
+  say(ff::write("(A,I3,A,F12.4,A,F12.4)", {" => W A R N I N G: the data of pattern", p, " end at", THMAX(p),
+                                           ", before the end of the control file's range:", asked_max}));
+  say("    the data file " + crystlib::rtrim(io::FILEDAT(p)) + crystlib::rtrim(io::EXTDAT(p)) + " may be cut short");
+  const bool points = (ISBAC(p) == 1 && NBCKGD(p) >= 2) || (ISBAC(p) == -1 && NBCKGD(p) >= 5);
+  if (!points) return;
+  for (int j = 1; j <= NBCKGD(p); ++j)
+    if (POS(j, p) > THMAX(p) && std::fabs(AGLB(12 + j, p)) > 0.5f)
+      say(ff::write("(A,I4,A,F12.4,A)", {"    Background point", j, " at", POS(j, p),
+                                         " lies beyond the data: its refined height has no observation"}));
+}
+
 }  // namespace
 
 void write_pattern_globals(int p) {
@@ -156,6 +182,7 @@ void write_pattern_globals(int p) {
     std::string text = crystlib::rtrim(" => Reading intensity file of pattern " + ff::write("(I2)", {p}));
     text += "  " + crystlib::rtrim(io::FILEDAT(p)) + crystlib::rtrim(io::EXTDAT(p));
     io::mess_cons(text);
+    const float asked_max = THMAX(p);
     services::readint(p);
     // The points are checked before anything walks through them.
     if (NPTS(p) > MaxPOINT) too_many_points(NPTS(p));
@@ -168,6 +195,7 @@ void write_pattern_globals(int p) {
     if (ISTEP(p) > 1)
       lst("(2A,I2)", {" => The number of data points has been reduced", "    by a factor of ", ISTEP(p)});
     write_range(p);
+    warn_short_data(p, asked_max);
   }
   check_points(p);
 }

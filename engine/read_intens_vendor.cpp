@@ -296,6 +296,10 @@ void data_socabim(int n) {
   bool cps = false, with_2theta = false;
   float steptime = 0.0f;
   STEP(n) = 0.0f;  // a file without _STEPSIZE is refused
+  // The first 2theta is _2THETA=; a file that gives only the scan's _START=
+  // (as the plotter reads it) takes that one.
+  bool have_2theta = false, have_start = false;
+  float start = 0.0f;
   std::string line;
   for (;;) {
     if (get_line(line) != 0) uxd_stop();
@@ -314,7 +318,9 @@ void data_socabim(int n) {
       with_2theta = cps = true;
       break;
     } else if (starts(line, "_2THETA=")) {
-      if (has_value) value_of(value, THMIN(n));
+      if (has_value) have_2theta = value_of(value, THMIN(n)) || have_2theta;
+    } else if (starts(line, "_START=")) {
+      if (has_value) have_start = value_of(value, start) || have_start;
     } else if (starts(line, "_STEPSIZE=")) {
       if (has_value) value_of(value, STEP(n));
     } else if (starts(line, "_STEPTIME")) {
@@ -376,6 +382,13 @@ void data_socabim(int n) {
   }
   NPTS(n) = m;
   check_step(STEP(n));
+  if (!have_2theta) {
+    if (!have_start) {
+      tessival_inout::mess_cons(" => A UXD file needs its first 2theta: a _2THETA= or _START= line in its heading");
+      uxd_stop();
+    }
+    THMIN(n) = start;
+  }
   THMAX(n) = THMIN(n) + STEP(n) * static_cast<float>(NPTS(n) - 1);
   if (cps && !(steptime > 0.0f)) {
     tessival_inout::mess_cons(" => A UXD file in counts per second needs a positive _STEPTIME");

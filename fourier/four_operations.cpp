@@ -577,6 +577,19 @@ bool read_atoms_file() {
   return true;
 }
 
+// A line of `width` blank-separated words of which all but one are numbers.
+bool garbled_record(std::string_view line, int width) {
+  int words = 0, figures = 0;
+  std::size_t i = 0;
+  while ((i = line.find_first_not_of(' ', i)) != std::string_view::npos) {
+    const std::size_t e = std::min(line.find(' ', i), line.size());
+    ++words;
+    if (is_number(line.substr(i, e - i))) ++figures;
+    i = e;
+  }
+  return words == width && figures == words - 1;
+}
+
 // The reflection of the largest index, named when the grid it needs is too large.
 int largest_index = 0;
 rc::place largest_index_place;
@@ -605,6 +618,17 @@ bool read_reflections() {
   input_place = rc::place{file_hkl, 0, {}};
   largest_index = 0;
   largest_index_place = rc::place{};
+  // The count of numbers of the last reflection stored: a last line of the
+  // file that holds only the first of them is a record cut short (the file
+  // has no count to tell it otherwise), whose missing values would read as 0.
+  int width = 0;
+  auto cut_record = [&](const numbers& n) {
+    if (width == 0 || n.n < 1 || n.n >= width || n.unread) return false;
+    std::string next;
+    if (un::read_record(lun_hkl, next) < 0) return true;
+    un::backspace_unit(lun_hkl);
+    return false;
+  };
   auto column = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.v[c] : 0.0f; };
   auto icolumn = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.iv[c] : 0; };
   while (true) {
@@ -621,9 +645,18 @@ bool read_reflections() {
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);
+    if (cut_record(n)) {
+      un::close_unit(lun_hkl);
+      fail(rc::refusal(input_place, "the last line holds " + std::to_string(n.n) + " of the " + std::to_string(width) +
+                                        " values of the reflections before it: the file is cut short"));
+      return false;
+    }
     // A reflection line (its indices read) with a word that is not a number
-    // would lose that value: refused.
-    if (n.n >= 3 && n.unread) {
+    // would lose that value: refused. Among the reflections, a line of as
+    // many words as a reflection has values, all numbers but one, is a
+    // reflection whose index is garbled (it would be passed over as a
+    // heading).
+    if ((n.n >= 3 && n.unread) || (width > 0 && n.unread && garbled_record(line, width))) {
       un::close_unit(lun_hkl);
       fail(rc::refusal(input_place, "a value of the reflection is not a number"));
       return false;
@@ -685,6 +718,7 @@ bool read_reflections() {
     r.s = crystlib::reflections_utilities::hs_i(hkl, cell);
     r.w = 1.0f;
     reflections(++nref) = r;
+    width = n.n;
     const int m = std::max({std::abs(r.h), std::abs(r.k), std::abs(r.l)});
     if (m > largest_index) {
       largest_index = m;

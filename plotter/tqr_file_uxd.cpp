@@ -45,12 +45,18 @@ struct uxd_state {
   bool single = true;
   bool have_start = false, have_step = false, have_time = false;
   bool first_scan = true;
+  bool drive_not_2theta = false;  // the last _DRIVE named PHI or OMEGA
 };
 
 // One scan of the file into slot p.
 scan_result read_scan(int p, uxd_state& st) {
   namespace tw = tarquil::tqr_window_services;
   bool tth_counts = false, tth_cps = false, cps = false;
+  // A header without _START takes the start of a 2theta scan from _2THETA=,
+  // the key the engine reads it from.
+  bool start_here = false, tth_here = false;
+  float tth_start = 0;
+  int announced = 0;  // the points this scan's _STEPCOUNT gives
   std::string line;
   // Header.
   for (;;) {
@@ -72,16 +78,19 @@ scan_result read_scan(int p, uxd_state& st) {
       const std::size_t end = d.find_first_of(" ,'");
       if (end != std::string::npos) d.resize(end);
       if (d.compare(0, 7, "COUPLED") == 0) {
+        st.drive_not_2theta = false;
         x_axis_title = "2 Theta (deg.)";
         plot_kind = 1;
         tp::x_is_2theta = true;
       } else if (d.compare(0, 3, "PHI") == 0) {
+        st.drive_not_2theta = true;
         x_axis_title = "Phi (deg.)";
         plot_kind = 8;
         tp::x_is_2theta = false;
         user_axis_titles = true;
         scan_axis_not_2theta = true;
       } else if (d.compare(0, 5, "OMEGA") == 0) {
+        st.drive_not_2theta = true;
         x_axis_title = "Omega (deg.)";
         plot_kind = 6;
         tp::x_is_2theta = false;
@@ -117,7 +126,9 @@ scan_result read_scan(int p, uxd_state& st) {
     if (key("_SAMPLE=")) {
       if (!value.empty()) plot_title = value;
     } else if (key("_START")) {
-      if (!value.empty()) ok = st.have_start = value_of(value, tp::THmin);
+      if (!value.empty()) ok = st.have_start = start_here = value_of(value, tp::THmin);
+    } else if (key("_2THETA=")) {
+      tth_here = value_of(value, tth_start);  // only a fallback: an unreadable one is passed over
     } else if (key("_STEPSIZE")) {
       if (!value.empty()) {
         ok = st.have_step = value_of(value, THstep);
@@ -133,6 +144,7 @@ scan_result read_scan(int p, uxd_state& st) {
       if (!value.empty()) {
         ok = value_of(value, c);
         if (ok) tp::nombre_de_points(p) = clamp_maxpoints(std::max(0, c));
+        if (ok) announced = c;
       }
     } else if (key("_WL1")) {
       if (!value.empty()) ok = value_of(value, tp::longueur_d_onde(p));
@@ -145,6 +157,10 @@ scan_result read_scan(int p, uxd_state& st) {
     }
   }
   st.first_scan = false;
+  if (!start_here && tth_here && !st.drive_not_2theta) {
+    tp::THmin = tth_start;
+    st.have_start = true;
+  }
   const bool rates = cps || tth_cps;
   const bool two_theta = tth_counts || tth_cps;
   if (!st.have_start || !st.have_step) {
@@ -286,6 +302,12 @@ scan_result read_scan(int p, uxd_state& st) {
     }
     return scan_result::ended;
   }
+  // Fewer points than the heading announces: the file was cut short (the
+  // points read are still drawn).
+  if (!bad && !full && count < announced)
+    realwin::message_box(" ! The scan holds " + std::to_string(count) + " of the " + std::to_string(announced) +
+                             " points of its _STEPCOUNT: the file may be cut short !",
+                         data_file_name);
   tp::nombre_de_points(p) = count;
   fill_abscissa(p, count);
   const float t = step_time;

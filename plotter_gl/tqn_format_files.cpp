@@ -14,6 +14,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_diffpatt_io.h"
+#include "crystlib/otl_read_checks.h"
 #include "plotter_gl/tqn_oper_profiles.h"
 
 namespace tarquilgl::tqn_format_files {
@@ -31,8 +32,12 @@ constexpr float big = std::numeric_limits<float>::max();
 struct line_source {
   std::vector<std::string> lines;
   size_t next = 0;
+  bool ended = false;  // a line was asked for past the last one
   bool get(std::string& l) {
-    if (next >= lines.size()) return false;
+    if (next >= lines.size()) {
+      ended = true;
+      return false;
+    }
     l = lines[next++];
     return true;
   }
@@ -68,6 +73,12 @@ float corrected(float x, bool tof, float glb1, float glb8, float glb9) {
 void fail(int& ierr, std::string& msg, std::string text) {
   ierr = 1;
   msg = std::move(text);
+}
+
+// A count the file has too few lines for: refused as a file that ends early.
+void too_short(line_source& src, int& ierr, std::string& msg, std::string text) {
+  src.ended = true;
+  fail(ierr, msg, std::move(text));
 }
 
 
@@ -142,7 +153,7 @@ void read_older(line_source& src, typebas& bas, typeadd& add, int& ierr, std::st
   bas.lambda2 = lam2;
   if (npts < 1) return fail(ierr, msg, "ERROR: npts <= 0");
   if (2 * block_lines(npts, 8) > static_cast<long long>(src.left()))
-    return fail(ierr, msg, "ERROR: npts = " + std::to_string(npts) + " exceeds the lines of the file");
+    return too_short(src, ierr, msg, "ERROR: npts = " + std::to_string(npts) + " exceeds the lines of the file");
   std::array<int, max_prf_phases> ic{}, nvk{};
   {
     std::vector<int> v(static_cast<size_t>(2 * std::min(nphases, 8)));
@@ -183,7 +194,7 @@ void read_older(line_source& src, typebas& bas, typeadd& add, int& ierr, std::st
   if (2 * block_lines(npts, 8) + block_lines(nrefl, 8) + block_lines(nrefl, 10) + 1 +
           (nvec != 0 ? nvec + block_lines(nrefl, 24) : 0) >
       static_cast<long long>(src.left()))
-    return fail(ierr, msg, "ERROR: the counts exceed the lines of the file");
+    return too_short(src, ierr, msg, "ERROR: the counts exceed the lines of the file");
   bas.npts = npts;
   bas.x = farray<float, 1>(npts);
   bas.y = farray<float, 1>(npts);
@@ -263,8 +274,10 @@ void read_mono(line_source& src, typebas& bas, typeadd& add, int& ierr, std::str
     float u1 = 0, u2 = 0;
     int h = 0, k = 0, l = 0;
     if (ff::read(src.lines[rows[static_cast<size_t>(i - 1)]], "*", {bas.x(i), bas.y(i), bas.ycalc(i), u1, u2, h, k, l})
-            .iostat != 0)
-      return fail(ierr, msg, "ERROR: reading reflection line " + std::to_string(rows[static_cast<size_t>(i - 1)] + 1));
+            .iostat != 0) {
+      src.next = rows[static_cast<size_t>(i - 1)] + 1;  // the line refused
+      return fail(ierr, msg, "ERROR: reading reflection line " + std::to_string(src.next));
+    }
     add.ReflNPhase(i) = 1;
     add.ReflXpos(i) = bas.x(i);
     add.ReflIndiceText(i) = refl_label(h, k, l, 1, 0, nullptr);
@@ -287,6 +300,20 @@ void read_mono(line_source& src, typebas& bas, typeadd& add, int& ierr, std::str
   }
   ierr = 0;
 }
+// The message of a refused file names it and the line the reader stopped at,
+// quoted, or the line after which the file ends.
+void name_the_place(const line_source& src, const std::string& file, std::string& msg) {
+  namespace rc = crystlib::read_checks;
+  const int n = static_cast<int>(src.next);
+  if (src.ended) {
+    msg = rc::refusal(rc::place{file, 0, ""}, msg) + ": the file ends after line " + std::to_string(src.lines.size());
+  } else if (msg.find('\r') != std::string::npos) {
+    msg = rc::refusal(rc::place{file, n, ""}, "") + msg;  // a message of several lines quotes the line itself
+  } else {
+    msg = rc::refusal(rc::place{file, n, n >= 1 ? src.lines[static_cast<size_t>(n - 1)] : ""}, msg);
+  }
+}
+
 }  // namespace
 
 int number_columns(std::string_view line) {
@@ -320,6 +347,12 @@ std::string refl_label(int h, int k, int l, int phase, int v, const float* vk) {
   return rtrim(t.substr(0, 60));
 }
 
+namespace {
+
+void read_prf_lines(line_source& src, typebas& bas, typeadd& add, int& ierr, std::string& msg);
+
+}  // namespace
+
 void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, int& ierr, std::string& msg) {
   ierr = 1;
   tqn_oper_profiles::flush_typebas(bas);
@@ -345,6 +378,13 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
     add.filename = filename;
   }
   add.source_kind = "PRF";
+  read_prf_lines(src, bas, add, ierr, msg);
+  if (ierr != 0) name_the_place(src, add.filename, msg);
+}
+
+namespace {
+
+void read_prf_lines(line_source& src, typebas& bas, typeadd& add, int& ierr, std::string& msg) {
   std::string line1, line2;
   if (!src.get(line1)) return fail(ierr, msg, "ERROR: Reading line 1");
   line1 = line1.substr(0, std::min<size_t>(line1.size(), 80));
@@ -377,7 +417,7 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   // Each point has a line of its own after the header: a count the file
   // cannot hold is refused before anything is allocated.
   if (static_cast<size_t>(npts) > src.left())
-    return fail(ierr, msg, "ERROR: npts = " + std::to_string(npts) + " exceeds the lines of the file");
+    return too_short(src, ierr, msg, "ERROR: npts = " + std::to_string(npts) + " exceeds the lines of the file");
 
   // Counts.
   std::array<int, max_prf_phases> ic{}, nvk{};
@@ -413,7 +453,7 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   if (nexcl > pg::max_excluded_regions) return fail(ierr, msg, "ERROR: more than 10 excluded regions");
   const size_t after_counts = src.left();
   if (static_cast<unsigned long long>(nvec_ll + nexcl + 1 + npts) > after_counts)
-    return fail(ierr, msg, "ERROR: the counts exceed the lines of the file");
+    return too_short(src, ierr, msg, "ERROR: the counts exceed the lines of the file");
   int maxnvk = 0;
   for (int p = 0; p < nphases; ++p) maxnvk = std::max(maxnvk, nvk[p]);
   add.Nvk = farray<int, 1>(nphases);
@@ -446,7 +486,7 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   // last point have no data and are not kept.
   if (combined) nrefl_ll = std::min<long long>(nrefl_ll, npts);
   if (!combined && static_cast<unsigned long long>(npts + nrefl_ll) > src.left())
-    return fail(ierr, msg, "ERROR: the counts exceed the lines of the file");
+    return too_short(src, ierr, msg, "ERROR: the counts exceed the lines of the file");
   const int nrefl = static_cast<int>(nrefl_ll);
 
   bas.npts = npts;
@@ -535,6 +575,8 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
   bas.ymax = ymax;
   ierr = 0;
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_format_files
 

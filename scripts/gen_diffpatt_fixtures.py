@@ -224,6 +224,13 @@ put("uxd_long.uxd", "_2THETA=1.0\n_STEPSIZE=1\n_STEPCOUNT=40\n_COUNTS\n" + " ".j
 row("uxd_long.uxd", "SOCABIM", 35, 1.0, 1.0, 35.0, [(35, 35, 35)])
 put("uxd_nomode.uxd", "_2THETA=1.0\n_STEPCOUNT=4\n")
 row("uxd_nomode.uxd", "SOCABIM", msg=" Error on Socabim UXD Intensity file, check your mode parameter!")
+# The first 2theta from the scan's _START= when no _2THETA= gives it; a
+# file with neither is refused.
+put("uxd_start.uxd", "_START=5.0\n_STEPSIZE=0.1\n_STEPCOUNT=4\n_COUNTS\n1 2 3 4\n")
+row("uxd_start.uxd", "SOCABIM", 4, 5.0, 0.1, 5.3, [(1, 1, 1), (4, 4, 4)])
+put("uxd_nostart.uxd", "_STEPSIZE=0.1\n_STEPCOUNT=4\n_COUNTS\n1 2 3 4\n")
+row("uxd_nostart.uxd", "SOCABIM",
+    msg=" Error on Socabim UXD Intensity file, no _2THETA= or _START= line gives the first 2theta!")
 
 # A missing file.
 row("missing.dat", "", msg=" The file @DIR@/missing.dat doesn't exist")

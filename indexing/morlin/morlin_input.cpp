@@ -12,6 +12,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
@@ -380,12 +381,18 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
   int N = 0;
   bool too_many = false;
   std::vector<std::pair<int, std::string>> line_where;  // file line and text of each observed line
+  // A line of text that ended the list (a garbled position does too): named
+  // when the keyword card after it cannot be read.
+  std::pair<int, std::string> list_end{0, {}};
   for (;;) {
     std::string line = read_input_line(in_unit);
     int fields = 1;
     crystlib::string_utilities::nombre_de_colonnes(line, fields);
     float position = 0.0f;
-    if (line.empty() || !ff::read(line, "*", {position})) break;  // blank or not a number: end of list
+    if (line.empty() || !ff::read(line, "*", {position})) {  // blank or not a number: end of list
+      if (!crystlib::trim(line).empty()) list_end = {line_number, line};
+      break;
+    }
     if (position <= 0.0f) break;
     std::string label;
     float unused = 0.0f, point = 0.0f;
@@ -442,12 +449,19 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
   for (int i = first_real_keyword; i <= n_keywords; ++i) rvals(i - first_real_keyword + 1) = *table[i - 1].real_field;
   std::string ktable = keyword_table();
   int code = 0;
+  const int cards_from = line_number + 1;
   ffccr(ktable, ivals, rvals, first_real_keyword, code, in_unit);
   if (code >= 1 && code <= 3) {
     put(LC2, " **ERROR** PROGRAM CONTROL CARD INVALID.");
     put(LC2, " PROBABLY MISSING COMMA OR DELIMITER KEYWORD");
     put(LC2, " OR UNIDENTIFIED KEYWORD.");
-    throw crystlib::program_stop(" **ERROR** PROGRAM CONTROL CARD INVALID.");
+    // The box names where the cards start and the line that ended the list.
+    namespace rc = crystlib::read_checks;
+    std::string where = rc::refusal(rc::place{crystlib::trim(input_file_name), cards_from, {}},
+                                    "the keyword cards start here and end at line " + std::to_string(line_number));
+    if (list_end.first > 0)
+      where += "\n " + rc::refusal(rc::place{"", list_end.first, list_end.second}, "the list of positions ended here");
+    throw crystlib::program_stop(" **ERROR** PROGRAM CONTROL CARD INVALID.\n " + where);
   }
 
   // 8. Keyword values into the run data.

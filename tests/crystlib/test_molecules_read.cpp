@@ -102,6 +102,11 @@ TEST(ReadMolecule, MessagesOfTheBlockInMemory) {
        "Error reading the atoms in the molecule: w: O1 O 0.1 0.5 O.5 0 0 0 0.8 1"},
       {{"MOLE 1 w C", "O1 O 0 0 0 vary"}, "Error reading the refinement codes of atoms in the molecule: w"},
       {{"MOLE 1 w C", "O1 O 0 0 0 vary", "1 1 1 1"}, "Error reading the refinement codes of atoms in the molecule: w"},
+      // The last line of the file cut inside an atom's coordinates (its z
+      // went to 0).
+      {{"MOLE 2 w F", "O1 O 0.1 0.2 0.3", "O2 O 0.34362 0.33341"},
+       "Error reading the atoms in the molecule: w: the file ends inside this atom line: O2 O 0.34362 0.33341"},
+      {{"MOLE 1 w C", "O1 O"}, "Error reading the atoms in the molecule: w: the file ends inside this atom line: O1 O"},
   };
   for (const Case& c : cases) {
     mc::mol_model_type m;
@@ -109,6 +114,14 @@ TEST(ReadMolecule, MessagesOfTheBlockInMemory) {
     read_block(c.lines, m);
     EXPECT_TRUE(mc::Err_Molec) << c.message;
     EXPECT_EQ(mc::Err_Mess_Molec, c.message);
+  }
+  // Fewer coordinates are an atom's own where more lines follow, and in a
+  // Z-matrix's first atoms.
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{"MOLE 1 w C", "O1 O 0.1 0.2", "! end"},
+                                                std::vector<std::string>{"MOLE 2 w Z", "C1 C", "C2 C 1.5"}}) {
+    mc::mol_model_type m;
+    read_block(lines, m);
+    EXPECT_FALSE(mc::Err_Molec) << lines[1] << ": " << mc::Err_Mess_Molec;
   }
 }
 

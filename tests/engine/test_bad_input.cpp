@@ -332,6 +332,52 @@ TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
   EXPECT_TRUE(has(out, "Data file al2o3.dat, line ")) << out;
 }
 
+// A data file that ends before the control file's range is run, and the
+// listing and the screen say where the data end; a refined background point
+// beyond them is named before the singular matrix it causes stops the run.
+TEST(BadInput, ADataFileCutShortIsSaidSo) {
+  const fs::path sic_zn = fs::path(EXAMPLES_DIR) / "sic_zn";
+  struct row {
+    const char* what;
+    fs::path dir;
+    std::string code;
+    std::size_t lines;  // lines of the data file kept; 0: the whole file
+    int status;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"whole sic_zn", sic_zn, "sic_zn", 0, 0, {}},
+      {"sic_zn cut at 59.86", sic_zn, "sic_zn", 2000, 1,
+       {"W A R N I N G: the data of pattern  1 end at     59.8600, before the end of the control file's range:    "
+        "100.0000",
+        "the data file sic_zn.dat may be cut short",
+        "Background point   7 at     65.1900 lies beyond the data: its refined height has no observation",
+        "Background point   9 at     98.9800 lies beyond the data", "Singular matrix!!, problem with", "Bck_7_pat1"}},
+      {"al2o3 cut at 80, polynomial background", example, "al2o3", 1407, 0,
+       {"W A R N I N G: the data of pattern  1 end at     80.0000, before the end of the control file's range:    "
+        "150.0000"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("cut_dat");
+    for (const char* ext : {".pcr", ".dat"})
+      fs::copy_file(r.dir / (r.code + ext), r.code + ext, fs::copy_options::overwrite_existing);
+    if (r.lines > 0) {
+      std::vector<std::string> l = lines_of(rc::read_file(r.code + ".dat"));
+      l.resize(r.lines);
+      rc::write_file(r.code + ".dat", joined(l));
+    }
+    EXPECT_EQ(rc::run_tessicon({r.code}, "console.txt"), r.status);
+    const std::string out = rc::read_file("console.txt"), listing = rc::read_file(r.code + ".out");
+    for (const std::string& m : r.said) {
+      EXPECT_TRUE(has(out, m)) << m << "\n" << out;
+      EXPECT_TRUE(has(listing, m)) << m;
+    }
+    if (r.said.empty()) {
+      EXPECT_FALSE(has(out, "W A R N I N G: the data")) << out;
+    }
+  }
+}
+
 TEST(BadInput, ADataFileThatCannotBeOpenedSaysWhy) {
   rc::scratch_dir dir("data_open");
   copy_example();

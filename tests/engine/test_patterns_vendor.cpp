@@ -306,9 +306,14 @@ TEST(PatternVendor, UxdLayoutsSeparatorsAndVariances) {
        {7, 9}},
       {"blanks, eight a line, a comment after", "_2THETA=5\n_STEPSIZE=0.5\n_COUNTS\n1 2 3 4 5 6 7 8\n9 10 11 12 13 14 15 16\n; end\n",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {}},
+      // The first 2theta: _2THETA= first, the scan's _START= without it.
+      {"_START= alone", "_START=5\n_STEPSIZE=0.5\n_COUNTS\n1 2\n", {1, 2}, {}},
+      {"_2THETA= before _START=", "_START=9\n_2THETA=5\n_STEPSIZE=0.5\n_COUNTS\n1 2\n", {1, 2}, {}},
+      {"unreadable _2THETA=, _START=", "_2THETA=five\n_START=5\n_STEPSIZE=0.5\n_COUNTS\n1 2\n", {1, 2}, {}},
   };
   for (const auto& rw : rows) {
     pattern_scratch s("uxd");
+    tp::THMIN(1) = 0.0f;  // no start left from the row before
     auto r = read_text(rw.text, 9, ".uxd");
     ASSERT_EQ(r.stop, "") << rw.what;
     ASSERT_EQ(tp::NPTS(1), static_cast<int>(rw.y.size())) << rw.what;
@@ -333,6 +338,8 @@ TEST(PatternVendor, UxdRefusals) {
       {"step count above the arrays", "_STEPCOUNT=5000\n_COUNTS\n1 2\n", " Too many points",
        "Program can handle  999 points,  5000 points were input"},
       {"no step", "_2THETA=5\n_COUNTS\n1 2 3\n", " Error on Intensity file, check your instr parameter!", ""},
+      {"no first 2theta", "_STEPSIZE=1\n_COUNTS\n1 2 3\n", " Error on Socabim UXD Intensity file, check your instr parameter! ",
+       "needs its first 2theta: a _2THETA= or _START= line"},
   }, 9, ".uxd", 1000);
 }
 

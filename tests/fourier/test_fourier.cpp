@@ -393,6 +393,40 @@ TEST_F(FourierRun, ReflectionFileRules) {
         << text;
     EXPECT_FALSE(fs::exists("t.bin")) << text;
   }
+  // A last line that holds fewer values than the reflections before it is a
+  // record cut short (its missing phase read as 0), and a reflection whose
+  // index is no number was passed over as a heading: both refused with their
+  // line. Fewer values elsewhere, a whole last record without its newline
+  // and headings read.
+  const std::string two = " 1 0 0 1 1 90\n 0 1 0 1 1 0\n";
+  struct cut_row {
+    std::string text;
+    const char* refusal;  // nullptr: read
+    int nref;
+  } cuts[] = {
+      {two + " 0 0 1 1 1", "c.hkl, line 3: the last line holds 5 of the 6 values of the reflections before it: the file is "
+                           "cut short: \" 0 0 1 1 1\"", 0},
+      {two + " 0 0 1 1 1\n", "c.hkl, line 3: the last line holds 5 of the 6 values", 0},
+      {two + " 0 0", "c.hkl, line 3: the last line holds 2 of the 6 values", 0},
+      {two + " 0 0 1 1 1 0", nullptr, 3},
+      {" 1 0 0 1 1\n 0 1 0 1 1 0\n 0 0 1 1 1 0\n", nullptr, 3},
+      {two + "end of data\n", nullptr, 2},
+      {two + " 1.2x3 0 1 1 1 0\n 1 1 0 1 1 0\n", "c.hkl, line 3: a value of the reflection is not a number", 0},
+      {two + " NaN 0 1 1 1 0\n", "c.hkl, line 3: a value of the reflection is not a number", 0},
+      {"h k l Fo Fc phase\n" + two + "h k l Fo Fc 0\n", nullptr, 2},
+  };
+  for (const cut_row& c : cuts) {
+    write_file("c.hkl", c.text);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou c.hkl\n"), 0) << c.text;
+      EXPECT_EQ(fp::nref, c.nref) << c.text;
+      continue;
+    }
+    fs::remove("t.bin");
+    EXPECT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou c.hkl\nfile bin\n"), 1) << c.text;
+    EXPECT_NE(read_file("t.fout").find(std::string(" **** ERROR: ") + c.refusal), std::string::npos) << c.text;
+    EXPECT_FALSE(fs::exists("t.bin")) << c.text;
+  }
 }
 
 TEST_F(FourierRun, GridRule) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/morlin/morlin_input.h"
@@ -219,12 +220,33 @@ TEST(MorlinInput, RefusedDataSets) {
 }
 
 TEST(MorlinInput, InvalidControlCardStopsTheRun) {
-  run_files f("t\n0.01\n0.02\n0.03\n0.04\n0\nIDIV=0, BOGUS=1, END*\n");
-  EXPECT_THROW(read_set(f), crystlib::program_stop);
-  const auto lst = f.listing();
-  ASSERT_GE(lst.size(), 3u);
-  EXPECT_EQ(lst[lst.size() - 3], " **ERROR** PROGRAM CONTROL CARD INVALID.");
-  EXPECT_EQ(lst.back(), " OR UNIDENTIFIED KEYWORD.");
+  // The box names where the cards are and, when a line of text (a garbled
+  // position) ended the list, that line: the card itself is then no fault.
+  const struct {
+    const char* text;
+    const char* box;
+  } rows[] = {
+      {"t\n0.01\n0.02\n0.03\n0.04\n0\nIDIV=0, BOGUS=1, END*\n",
+       " **ERROR** PROGRAM CONTROL CARD INVALID.\n @, line 7: the keyword cards start here and end at line 7"},
+      {"t\n0.01\n0.02\n0.0x3\n0.04\n0\nIDIV=0, END*\n",
+       " **ERROR** PROGRAM CONTROL CARD INVALID.\n @, line 5: the keyword cards start here and end at line 7\n line 4: "
+       "the list of positions ended here: \"0.0x3\""},
+  };
+  for (const auto& r : rows) {
+    run_files f(r.text);
+    try {
+      read_set(f);
+      ADD_FAILURE() << r.text;
+    } catch (const crystlib::program_stop& e) {
+      std::string box = r.box;
+      box.replace(box.find('@'), 1, crystlib::trim(mo::input_file_name));
+      EXPECT_EQ(std::string(e.what()), box);
+    }
+    const auto lst = f.listing();
+    ASSERT_GE(lst.size(), 3u);
+    EXPECT_EQ(lst[lst.size() - 3], " **ERROR** PROGRAM CONTROL CARD INVALID.");
+    EXPECT_EQ(lst.back(), " OR UNIDENTIFIED KEYWORD.");
+  }
 }
 
 TEST(MorlinInput, ReadErrorsNameTheFileLine) {

@@ -617,9 +617,44 @@ TEST_F(ReaderFormats, UxdScans) {
   EXPECT_EQ(tf::cps_mode, 1);
   EXPECT_EQ(tf::cps_mode_set, 1);
 
+  // The start of a scan: _START, else the _2THETA= the engine reads (not for
+  // a PHI or OMEGA drive, whose _2THETA= is the fixed detector angle); each
+  // range of a file takes its own.
+  struct start_row {
+    std::vector<std::string> lines;
+    float start;
+  } starts[] = {
+      {{"_2THETA=20", "_STEPSIZE=1", "_COUNTS", "1 2"}, 20.0f},
+      {{"_2THETA=20", "_START=10", "_STEPSIZE=1", "_COUNTS", "1 2"}, 10.0f},
+      {{"_DRIVE='COUPLED'", "_2THETA=x", "_START=10", "_STEPSIZE=1", "_COUNTS", "1 2"}, 10.0f},
+  };
+  for (const start_row& r : starts) {
+    reset_counters();
+    fresh_script();
+    ASSERT_TRUE(load_lines(r.lines, 9, "s.uxd")) << r.lines[0];
+    EXPECT_FLOAT_EQ(tp::X(1, 1), r.start) << r.lines[0];
+    EXPECT_FLOAT_EQ(tp::X(2, 1), r.start + 1.0f) << r.lines[0];
+  }
+  reset_counters();
+  fresh_script();
+  ASSERT_TRUE(load_lines({"_START=10", "_STEPSIZE=1", "_COUNTS", "1 2", "; range 2", "_2THETA=30", "_COUNTS", "3 4"},
+                         56, "s.uxd"));
+  EXPECT_FLOAT_EQ(tp::X(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(tp::X(1, 2), 30.0f);
+  // Fewer points than _STEPCOUNT: a file cut short, said so; the points
+  // read are kept.
+  for (const int announced : {3, 5}) {
+    reset_counters();
+    fresh_script();
+    ASSERT_TRUE(load_lines({"_START=10", "_STEPSIZE=1", "_STEPCOUNT=" + std::to_string(announced), "_COUNTS", "1 2 3"},
+                           9, "s.uxd"));
+    EXPECT_EQ(tp::nombre_de_points(1), 3);
+    EXPECT_EQ(logged("The scan holds 3 of the 5 points of its _STEPCOUNT: the file may be cut short"), announced == 5);
+  }
+
   // Refusals: the point-5 error (a letter in place of a value), a scan
-  // without _START, a key value that is not a number, a missing step time
-  // with counts per second.
+  // without _START (a _2THETA= under a PHI drive is no start), a key value
+  // that is not a number, a missing step time with counts per second.
   struct refusal {
     std::vector<std::string> lines;
     int cps;
@@ -628,6 +663,7 @@ TEST_F(ReaderFormats, UxdScans) {
   } refusals[] = {
       {{"_START=10", "_STEPSIZE=1", "_COUNTS", "10;20", "30;40", "x;50"}, 0, "\"5\" style", 4},
       {{"_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
+      {{"_DRIVE='PHI'", "_2THETA=20", "_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
       {{"_START=ten", "_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
       {{"_START=10", "_STEPSIZE=1", "_COUNTS", "1 2"}, 1, "\"STEP_TIME\" item not defined in the .UXD file !", 0},
       {{"_START=10", "_STEPSIZE=1"}, 0, "! Erroneous format !", 0},

@@ -192,16 +192,22 @@ TEST_F(PrfReader, BadFilesAreRefusedWithTheirMessages) {
   prf_writer refl_heavy = base(1, 1, {99999, 0, 0});
   refl_heavy.heading(false);
   refl_heavy.point(1.0f, 1.0f, 1.0f);
+  // Each names the file and the line refused, quoted, or where the file
+  // ends; the heading's message quotes its line itself.
+  const std::string line2 = " 17      5     1.54000     1.54000     0.00000     0.00000     0.00000    0";
+  const std::string zero2 = "  1      0     1.54000     1.54000     0.00000     0.00000     0.00000    0";
   const std::vector<row> rows = {
-      {"igor", igor, "ERROR: file type IGOR"},
-      {"cols", cols, "Error in number of columns"},
-      {"phases", base(17, 5, seventeen), "ERROR: more than 16 phases"},
-      {"regions", base(1, 1, {0, 0, 11}), "ERROR: more than 10 excluded regions"},
-      {"points", base(1, 999999, {0, 0, 0}), "ERROR: npts = 999999 exceeds the lines of the file"},
-      {"zero", zero, "ERROR Format Special: npts <= 0"},
-      {"heading", heading47, std::string("Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: ") + std::string(47, 'h')},
-      {"refl", refl_heavy, "ERROR: the counts exceed the lines of the file"},
-      {"point", bad_point, "Error reading profile for Prf=+3"},
+      {"igor", igor, "bad.prf, line 1: ERROR: file type IGOR: \"IGOR data\""},
+      {"cols", cols, "bad.prf, line 2: Error in number of columns: \"1 2 3\""},
+      {"phases", base(17, 5, seventeen), "bad.prf, line 2: ERROR: more than 16 phases: \"" + line2 + "\""},
+      {"regions", base(1, 1, {0, 0, 11}), "bad.prf, line 3: ERROR: more than 10 excluded regions: \"    0    0   11\""},
+      {"points", base(1, 999999, {0, 0, 0}),
+       "bad.prf: ERROR: npts = 999999 exceeds the lines of the file: the file ends after line 3"},
+      {"zero", zero, "bad.prf, line 2: ERROR Format Special: npts <= 0: \"" + zero2 + "\""},
+      {"heading", heading47,
+       std::string("bad.prf, line 4: Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: ") + std::string(47, 'h')},
+      {"refl", refl_heavy, "bad.prf: ERROR: the counts exceed the lines of the file: the file ends after line 5"},
+      {"point", bad_point, "bad.prf, line 5: Error reading profile for Prf=+3: \"  abc\""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -137,21 +137,23 @@ TEST_F(PrfOlder, OlderLayoutRefusals) {
     std::vector<std::string> extra;
     std::string msg;
   };
+  // Each names the file and the line refused, quoted, or where the file ends.
   const std::vector<row> rows = {
-      {{"abc"}, "ERROR: thmax,thmin,ste,ivers"},
-      {{" 20.000 10.000 0.05000       8", "  x"}, "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"},
+      {{"abc"}, "old.prf, line 3: ERROR: thmax,thmin,ste,ivers: \"abc\""},
+      {{" 20.000 10.000 0.05000       8", "  x"},
+       "old.prf, line 4: ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9: \"  x\""},
       {{" 20.000 10.000 0.05000       8", ff::write("(i3,i7,5f10.5)", {17, 5, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f})},
-       "ERROR: more than 16 phases"},
+       "old.prf, line 4: ERROR: more than 16 phases: \" 17      5   1.00000   1.00000   0.00000   0.00000   0.00000\""},
       {{" 20.000 10.000 0.05000       8", ff::write("(i3,i7,5f10.5)", {1, 0, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f})},
-       "ERROR: npts <= 0"},
+       "old.prf, line 4: ERROR: npts <= 0: \"  1      0   1.00000   1.00000   0.00000   0.00000   0.00000\""},
       {{" 20.000 10.000 0.05000       8", ff::write("(i3,i7,5f10.5)", {1, 9999999, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}), "1"},
-       "ERROR: npts = 9999999 exceeds the lines of the file"},
+       "old.prf: ERROR: npts = 9999999 exceeds the lines of the file: the file ends after line 5"},
       {{" 20.000 10.000 0.05000       8", ff::write("(i3,i7,5f10.5)", {1, 2, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}), "abc",
         "", "", "", "", ""},
-       "ERROR: reading nphases <= 8"},
+       "old.prf, line 5: ERROR: reading nphases <= 8: \"abc\""},
       {{" 20.000 10.000 0.05000       8", ff::write("(i3,i7,5f10.5)", {1, 2, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}),
         ff::write("(16i5)", {99999, 0}), "", "", "", "", "", ""},
-       "ERROR: the counts exceed the lines of the file"},
+       "old.prf: ERROR: the counts exceed the lines of the file: the file ends after line 11"},
   };
   for (const row& r : rows) {
     std::vector<std::string> lines = head;
@@ -162,11 +164,11 @@ TEST_F(PrfOlder, OlderLayoutRefusals) {
   }
   // A code of a phase the file does not have.
   read(older(10.0f, 0.05f, 0.0f, 1, {ff::write("(16i5)", {1, 0})}, {fmt::refl_code(5, 0, 0, 0)}, {12.0f}, {}, {}, {}));
-  EXPECT_EQ(msg, "ERROR: loading reflection codes");
+  EXPECT_EQ(msg, "old.prf, line 10: ERROR: loading reflection codes: \" 696287360\"");
   // Eleven excluded regions.
   std::vector<std::array<float, 2>> regions(11, {1.0f, 2.0f});
   read(older(10.0f, 0.05f, 0.0f, 1, {ff::write("(16i5)", {0, 0})}, {}, {}, {}, {}, regions));
-  EXPECT_EQ(msg, "ERROR: more than 10 excluded regions");
+  EXPECT_EQ(msg, "old.prf, line 12: ERROR: more than 10 excluded regions: \"      11\"");
 }
 
 TEST_F(PrfOlder, IntegratedIntensityLayout) {
@@ -186,7 +188,7 @@ TEST_F(PrfOlder, IntegratedIntensityLayout) {
   EXPECT_FLOAT_EQ(b.ymin, 3.0f);
   read({"Single crystal", " Sin(theta)/lambda", "0.10 12.0 11.0 1.0 0.0 1 0 0", "0.2 x"});
   EXPECT_EQ(ierr, 1);
-  EXPECT_EQ(msg, "ERROR: reading reflection line 4");
+  EXPECT_EQ(msg, "old.prf, line 4: ERROR: reading reflection line 4: \"0.2 x\"");
   read({"Empty", " Sin(theta)/lambda"});
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(b.npts, 0);

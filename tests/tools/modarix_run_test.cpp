@@ -328,6 +328,10 @@ TEST(ModarixRun, InputReaderCases) {
   EXPECT_EQ(run_modarix(dir, "b"), 1);
   EXPECT_NE(slurp(dir.file("b.mdx")).find(" => No information on space group is given, please provide SPGR/GEN before KVEC !"),
             std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find(" => Input error at line 2 of b.opr: No information on space group is given, please provide "
+                      "SPGR/GEN before KVEC !"),
+            std::string::npos);
   write_file(dir.file("c.opr"), "GEN  -x,-y,-z\nKVEC 0 0 0 GM\nATOM Fe Fe 0.1 0.2\n");
   EXPECT_EQ(run_modarix(dir, "c"), 1);
   EXPECT_NE(slurp(dir.file("screen.txt")).find(" => Input error at line 3 of c.opr: ATOM needs three coordinates"), std::string::npos);

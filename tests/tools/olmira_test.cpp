@@ -171,6 +171,50 @@ TEST(Olmira, EveryLayoutReadsItsRecordsWithItsEndRulesAndFloors) {
   }
 }
 
+// A line that cannot be read still ends the list, as the layouts' rules say;
+// the screen now names the file and the line and how many reflections are
+// kept (half a file was dropped without a word). The ends the layouts give
+// (0 0 0, the end of the file) say nothing.
+TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
+  const struct {
+    const char* what;
+    int ityp;
+    const char* text;
+    int kept;
+    const char* said;  // nullptr: nothing said
+  } rows[] = {
+      {"free format, garbled index", 1, "1 0 0 100 5\n0 1 0 90 4\n0 0 1 80 3\n1.2x3 1 0 70 3\n1 1 1 60 2\n", 3,
+       " => refl.dat, line 4: this reflection line cannot be read: \"1.2x3 1 0 70 3\"; the list ends with the 3 "
+       "reflections before it"},
+      {"free format, last reflection cut", 1, "1 0 0 100 5\n0 1 0 90 4\n0 0 1 80 3\n1 1 0 70", 3,
+       " => refl.dat, line 4: the file ends inside this reflection: \"1 1 0 70\"; the list ends with the 3 "
+       "reflections before it"},
+      {"free format, whole", 1, "1 0 0 100 5\n0 1 0 90 4\n0 0 1 80 3\n\n", 3, nullptr},
+      {"shelx, a letter in an index", 0,
+       "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n   1   x   0   70.00    "
+       "3.00\n",
+       3, " => refl.dat, line 4: this reflection line cannot be read"},
+      {"shelx, ends at 0 0 0", 0,
+       "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n   0   0   0    0.00    "
+       "0.00\n   1   1   0   70.00    3.00\n",
+       3, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("olmira_unread");
+    rc::write_file("refl.dat", r.text);
+    control("job", "refl.dat", "red", {cell_line, "WAVE  0.71073", "HKL_T " + std::to_string(r.ityp), "SPGR P 1"});
+    std::string console;
+    ASSERT_EQ(run_olmira("job", &console), 0) << console;
+    EXPECT_EQ(olmira::nref, r.kept);
+    if (r.said != nullptr) {
+      EXPECT_NE(console.find(r.said), std::string::npos) << console;
+    } else {
+      EXPECT_EQ(console.find("the list ends"), std::string::npos) << console;
+    }
+  }
+}
+
 // A non-integer index is kept as real with a propagation vector.
 TEST(Olmira, NonIntegerIndicesAreRealIndicesWithAPropagationVector) {
   rc::scratch_dir dir("olmira_real_indices");

@@ -98,30 +98,42 @@ TEST_F(SupercellTest, RecordsOfThePropagationVectorSearch) {
 TEST_F(SupercellTest, InputErrorsShowTheirMessageAndStop) {
   std::vector<std::string> forty;
   for (int i = 0; i < 40; ++i) forty.push_back(std::to_string(10 + i));
+  // Each names the file and the line it refuses, quoted, or the line after
+  // which the file ends (the texts alone did not say where).
   struct row {
     std::vector<std::string> lines;
     const char* message;  // nullptr: accepted
   };
   const row rows[] = {
-      {{}, " => Error reading the title of the input file"},
-      {{"title"}, " => Error reading NOBS, Nsol, Idat, Ind & Kvt"},
-      {{"title", ""}, " => Error reading NOBS, Nsol, Idat, Ind & Kvt"},  // a blank line is a record
-      {header("41 0.05 3 1 3 0"), " => Too many lines!, the maximum is: 40"},
+      {{}, " => t.sat: Error reading the title of the input file: the file is empty"},
+      {{"title"}, " => t.sat: Error reading NOBS, Nsol, Idat, Ind & Kvt: the file ends after line 1"},
+      {{"title", ""}, " => t.sat, line 2: Error reading NOBS, Nsol, Idat, Ind & Kvt"},  // a blank line is a record
+      {{"title", "1 0.05 x 1 3 0"}, " => t.sat, line 2: Error reading NOBS, Nsol, Idat, Ind & Kvt: \"1 0.05 x 1 3 0\""},
+      {header("41 0.05 3 1 3 0"), " => t.sat, line 3: Too many lines!, the maximum is: 40: \"41 0.05 3 1 3 0\""},
       {cat(cat(header("40 0.05 3 1 3 0"), forty), {"1 1 1"}), nullptr},
-      {header("0 0.05 3 1 3 0"), " => The number of observations must be at least 1"},
-      {header("1 0.05 3 3 3 0"), " => Invalid Idat parameter: 1 for 2theta, 2 for 1/d!"},
-      {{"title", "1 0.05 3 1 3 0"}, " => Error reading cell parameters & Wavelength"},
-      {cat(header("2 0.05 3 1 3 0"), {"30"}), " => Error reading list of input data (2theta/ d*)"},
-      {cat(header("1 0.05 3 1 3 0"), {"30"}), " => IaMax, IbMax & IcMax"},
-      {cat(header("1 0.05 3 1 3 1"), {"30"}), " => Error reading lattice and harmonic index"},
-      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0"}), " => Error reading conditions on k-vector search"},
-      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 1"}), " => Error reading k-vector ranges"},
+      {header("0 0.05 3 1 3 0"), " => t.sat, line 3: The number of observations must be at least 1: \"0 0.05 3 1 3 0\""},
+      {header("1 0.05 3 3 3 0"),
+       " => t.sat, line 3: Invalid Idat parameter: 1 for 2theta, 2 for 1/d!: \"1 0.05 3 3 3 0\""},
+      {{"title", "1 0.05 3 1 3 0"}, " => t.sat: Error reading cell parameters & Wavelength: the file ends after line 2"},
+      {cat(header("2 0.05 3 1 3 0"), {"30"}),
+       " => t.sat: Error reading list of input data (2theta/ d*): the file ends after line 6"},
+      {cat(header("2 0.05 3 1 3 0"), {"30", "3O"}),
+       " => t.sat, line 7: Error reading list of input data (2theta/ d*): \"3O\""},
+      {cat(header("1 0.05 3 1 3 0"), {"30"}), " => t.sat: Error reading IaMax, IbMax & IcMax: the file ends after line 6"},
+      {cat(header("1 0.05 3 1 3 1"), {"30"}),
+       " => t.sat: Error reading lattice and harmonic index: the file ends after line 6"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0"}),
+       " => t.sat: Error reading conditions on k-vector search: the file ends after line 7"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 1"}),
+       " => t.sat: Error reading k-vector ranges: the file ends after line 8"},
       {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1"}),
-       " => Error reading number of divisions of k-vector ranges"},
-      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 0"}), " => Error reading R-max to output solutions"},
+       " => t.sat: Error reading number of divisions of k-vector ranges: the file ends after line 9"},
+      {cat(header("1 0.05 3 1 3 1"), {"30", "1 0", "0 0 0 0 0 0 0 0"}),
+       " => t.sat: Error reading R-max to output solutions: the file ends after line 8"},
   };
   for (const row& r : rows) {
     start();
+    sv::sv.infile = "t.sat";
     if (r.message == nullptr) {
       EXPECT_NO_THROW(sv::input_data(r.lines));
       EXPECT_EQ(sv::sv.NOBS, 40);
@@ -132,7 +144,10 @@ TEST_F(SupercellTest, InputErrorsShowTheirMessageAndStop) {
       ADD_FAILURE() << r.message;
     } catch (const crystlib::program_stop& e) {
       EXPECT_EQ(std::string(e.what()), r.message);
-      EXPECT_TRUE(contains(screen(), r.message)) << r.message;
+      // The script backend's log escapes the quotes.
+      std::string shown;
+      for (const char* c = r.message; *c != 0; ++c) shown += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+      EXPECT_TRUE(contains(screen(), shown)) << shown;
     }
   }
   // The echo of the incommensurate case stops after items 1 to 6.

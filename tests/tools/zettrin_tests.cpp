@@ -105,6 +105,17 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
   EXPECT_NE(screen.find("  => No molecule is loaded!... program interrupted!"), std::string::npos);
   EXPECT_EQ(slurp("empty.tpcr"), "old\n");
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part");
+
+  // A crystal file cut inside the last atom's coordinates, with and without
+  // its last line end: refused, not converted with z = 0.
+  for (const char* end : {"", "\n"}) {
+    std::ofstream("cut.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 m F\nA1 C 0.1 0.1 0.1\nA2 C 0.2 0.1 0.1\nA3 C 0.1 0.2" << end;
+    EXPECT_EQ(run({"cut"}), 1) << screen;
+    EXPECT_NE(screen.find(" => Molecule #1 not read: Error reading the atoms in the molecule: m: the file ends inside "
+                          "this atom line: A3 C 0.1 0.2"),
+              std::string::npos)
+        << screen;
+  }
 }
 
 TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {

@@ -175,7 +175,7 @@ void read_sym(int nlines) {
       un::write_record(lun, " => The representations of Gk will be calculated ");
       if (!sv::gen_given && !sv::spgr_given) {
         un::write_record(lun, " => No information on space group is given, please provide SPGR/GEN before KVEC !");
-        throw crystlib::program_stop(" => No information on space group is given, please provide SPGR/GEN before KVEC !");
+        input_error(i, "No information on space group is given, please provide SPGR/GEN before KVEC !");
       }
       if (sv::gen_given && sv::spgr_given) kp::karep(lun, k, klabel, sv::spg_symbol, false, std::string_view(sv::spg_symbol));
       else if (sv::gen_given) kp::karep(lun, k, klabel, sv::gen_text, true);

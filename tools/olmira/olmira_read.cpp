@@ -84,6 +84,14 @@ void check_reflection(const reflection& r) {
     refuse_if(rc::refusal(at, "the reflection lies beyond what the cell and the wavelength can give (no 2theta)"));
 }
 
+// A reflection line that cannot be read ends the list; the screen says where
+// and how many reflections the list keeps (the rest of the file was dropped
+// without a word).
+void ends_unread(size_t index, const std::string& text, const char* what = "this reflection line cannot be read") {
+  screen(" => " + rc::refusal(rc::place{infile, static_cast<int>(index) + 1, text}, what) + "; the list ends with the " +
+         std::to_string(work.size()) + " reflections before it");
+}
+
 void add(const reflection& r) {
   check_reflection(r);
   if (static_cast<int>(work.size()) == max_ref)
@@ -151,6 +159,7 @@ void read_one_line_layout(const std::vector<std::string>& lines) {
     ff::io_status st;
     if (ityp == 0) {
       st = ff::read(l, "(3i4,2f8.2)", {ih[0], ih[1], ih[2], r.intens, r.sigma});
+      if (st.iostat > 0) ends_unread(static_cast<size_t>(line_no - 1), l);
       if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0)) return;
       r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
       normalise_small(r);
@@ -161,12 +170,14 @@ void read_one_line_layout(const std::vector<std::string>& lines) {
     if (ityp == 4) {
       st = ff::read(l, "(i6,3i4,2f10.2,4f8.2)",
                     {r.numor, ih[0], ih[1], ih[2], r.intens, r.sigma, std::span<float>(a, 4)});
+      if (st.iostat > 0) ends_unread(static_cast<size_t>(line_no - 1), l);
       if (!st || r.numor == 0) return;
       r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
     } else {
       const char* fmt = ityp == 5 ? "(i6,3f6.2,f8.0,f4.0,4f8.2)" : "(i4,3f6.2,2f10.2,4f8.2)";
       float h[3] = {};
       st = ff::read(l, fmt, {r.numor, std::span<float>(h, 3), r.intens, r.sigma, std::span<float>(a, 4)});
+      if (st.iostat > 0) ends_unread(static_cast<size_t>(line_no - 1), l);
       if (!st) return;
       r.hkl = {h[0], h[1], h[2]};
     }
@@ -187,6 +198,16 @@ void read_free_layout(const std::vector<std::string>& lines) {
     const ff::io_status st = ff::read_records(window, "*", items, &used);
     if (used > 0) line = lines[at + static_cast<size_t>(used) - 1];
     line_no = static_cast<int>(at) + std::max(used, 1);
+    if (st.iostat > 0) {
+      ends_unread(static_cast<size_t>(line_no - 1), line);
+    } else if (!st) {
+      // The file ends inside a reflection: its last record is cut short.
+      for (size_t k = at; k < lines.size(); ++k)
+        if (!trim(lines[k]).empty()) {
+          ends_unread(k, lines[k], "the file ends inside this reflection");
+          break;
+        }
+    }
     if (!st || used == 0) return;
     at += static_cast<size_t>(used);
     reflection r;
@@ -207,9 +228,10 @@ void read_dorne_two_lines(const std::vector<std::string>& lines) {
     line_no = static_cast<int>(at) + 1;
     reflection r;
     float h[3] = {}, a[3] = {};
-    if (!ff::read(lines[at], "(i6,3f7.3,2f10.2,3f8.2)",
-                  {r.numor, std::span<float>(h, 3), r.intens, r.sigma, std::span<float>(a, 3)}))
-      return;
+    const ff::io_status st = ff::read(lines[at], "(i6,3f7.3,2f10.2,3f8.2)",
+                                      {r.numor, std::span<float>(h, 3), r.intens, r.sigma, std::span<float>(a, 3)});
+    if (st.iostat > 0) ends_unread(at, lines[at]);
+    if (!st) return;
     r.hkl = {h[0], h[1], h[2]};
     r.angles = {a[0], a[1], a[2]};
     bool use_read = false;
@@ -241,6 +263,7 @@ void read_int_layout(const std::vector<std::string>& lines) {
       st = ff::read(lines[at], fmt, std::span<const ff::in_item>(items, na > 0 ? 7 : 6));
       if (st.iostat != -1) break;
     }
+    if (st.iostat > 0) ends_unread(at, lines[at]);
     if (!st) return;
     line = lines[at];
     line_no = static_cast<int>(at) + 1;
@@ -297,6 +320,7 @@ void read_tof_layout(const std::vector<std::string>& lines) {
     else
       st = ff::read(lines[at], tof_format,
                     {ih[0], ih[1], ih[2], r.intens, r.sigma, r.cod, r.tof_lambda, r.tof_tth, r.absorpt, r.tbar});
+    if (st.iostat > 0) ends_unread(at, lines[at]);
     if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0 && r.ivk == 0)) return;
     if (kvec_given && (r.ivk < 0 || r.ivk > max_kvec))
       stop(" => Propagation vector number out of range in the line: " + trim(lines[at]));

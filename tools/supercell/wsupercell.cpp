@@ -94,22 +94,32 @@ void input_data(const std::vector<std::string>& lines) {
   auto in_range = [&](std::string_view what, double v, double lo, double hi) {
     refuse_if(rc::check_range(at(), what, v, lo, hi));
   };
-  if (lines.empty()) stop(" => Error reading the title of the input file");
+  // A record that is missing or cannot be read: the file and the line
+  // quoted, or where the file ends.
+  auto refuse_record = [&](bool got, std::string_view what) {
+    if (got) stop(" => " + rc::refusal(at(), what));
+    stop(" => " + rc::refusal(rc::place{s.infile, 0, ""}, what) + ": the file ends after line " +
+         std::to_string(lines.size()));
+  };
+  auto record = [&](std::string_view what, ff::in_list items) {
+    const bool got = get_texte(lines, pos, line);
+    if (!got || !read_values(line, items)) refuse_record(got, what);
+  };
+  if (lines.empty()) stop(" => " + rc::refusal(rc::place{s.infile, 0, ""}, "Error reading the title of the input file") +
+                          ": the file is empty");
   s.title = rtrim(lines[0].substr(0, 80));
   pos = 1;
   // Record 2.
-  if (!get_texte(lines, pos, line) || !read_values(line, {s.NOBS, s.TOL, s.Nsol, s.Idat, s.Ind, s.Kvt}))
-    stop(" => Error reading NOBS, Nsol, Idat, Ind & Kvt");
-  if (s.NOBS > max_obs) stop(ff::write("(A,I2)", {" => Too many lines!, the maximum is: ", max_obs}));
-  if (s.NOBS < 1) stop(" => The number of observations must be at least 1");
-  if (s.Idat != 1 && s.Idat != 2) stop(" => Invalid Idat parameter: 1 for 2theta, 2 for 1/d!");
+  record("Error reading NOBS, Nsol, Idat, Ind & Kvt", {s.NOBS, s.TOL, s.Nsol, s.Idat, s.Ind, s.Kvt});
+  if (s.NOBS > max_obs) refuse_record(true, ff::write("(A,I2)", {"Too many lines!, the maximum is: ", max_obs}));
+  if (s.NOBS < 1) refuse_record(true, "The number of observations must be at least 1");
+  if (s.Idat != 1 && s.Idat != 2) refuse_record(true, "Invalid Idat parameter: 1 for 2theta, 2 for 1/d!");
   // The tolerance in degrees 2theta or in 1/angstroms: a value that small
   // would ask for a grid of points no search finishes.
   refuse_if(rc::check_above(at(), "the tolerance", s.TOL, 0.0, s.Idat == 1 ? 10.0 : 1.0));
   // Record 3.
-  if (!get_texte(lines, pos, line) ||
-      !read_values(line, {s.cell(1), s.cell(2), s.cell(3), s.cell(4), s.cell(5), s.cell(6), s.lambda}))
-    stop(" => Error reading cell parameters & Wavelength");
+  record("Error reading cell parameters & Wavelength",
+         {s.cell(1), s.cell(2), s.cell(3), s.cell(4), s.cell(5), s.cell(6), s.lambda});
   {
     const float lengths[3] = {s.cell(1), s.cell(2), s.cell(3)}, angles[3] = {s.cell(4), s.cell(5), s.cell(6)};
     refuse_if(rc::check_cell(at(), lengths, angles));
@@ -118,8 +128,7 @@ void input_data(const std::vector<std::string>& lines) {
   // Records 4: the observations.
   constexpr float to_rad = 0.0174532924f;
   for (int i = 1; i <= s.NOBS; ++i) {
-    if (!get_texte(lines, pos, line) || !read_values(line, {s.xobs(i)}))
-      stop(" => Error reading list of input data (2theta/ d*)");
+    record("Error reading list of input data (2theta/ d*)", {s.xobs(i)});
     if (s.Idat == 1)
       refuse_if(rc::check_above(at(), "the position 2theta (degrees)", s.xobs(i), 0.0, 180.0));
     else
@@ -140,8 +149,7 @@ void input_data(const std::vector<std::string>& lines) {
   s.Rexp *= 100.0f;
 
   if (s.Kvt == 0) {
-    if (!get_texte(lines, pos, line) || !read_values(line, {s.IaMax, s.IbMax, s.IcMax}))
-      stop(" => IaMax, IbMax & IcMax");
+    record("Error reading IaMax, IbMax & IcMax", {s.IaMax, s.IbMax, s.IcMax});
     // The listing prints them in I2 fields.
     for (int m : {s.IaMax, s.IbMax, s.IcMax}) in_range("a multiple of the cell (IaMax, IbMax, IcMax)", m, 0, 99);
     // Records 6 and 7 are optional: without both, the cell as read is the
@@ -213,8 +221,7 @@ void input_data(const std::vector<std::string>& lines) {
     wfile("    (where NRef is the total number of generated reflections)");
     wfile("");
   } else if (s.Kvt == 1) {
-    if (!get_texte(lines, pos, line) || !read_values(line, {s.ILAT, s.N_harmonic}))
-      stop(" => Error reading lattice and harmonic index");
+    record("Error reading lattice and harmonic index", {s.ILAT, s.N_harmonic});
     in_range("the lattice (ILAT)", s.ILAT, 1, 5);
     in_range("the harmonic index", s.N_harmonic, -99, 99);
     wfile("");
@@ -223,17 +230,12 @@ void input_data(const std::vector<std::string>& lines) {
                                           " => F-Centered lattice", " => I-Centered lattice",
                                           " => C-Centered lattice"};
     if (s.ILAT >= 1 && s.ILAT <= 5) wfile(lattice[s.ILAT - 1]);
-    if (!get_texte(lines, pos, line) ||
-        !read_values(line, {s.IAXE, s.IXY, s.IZ0, s.IYZ, s.IX0, s.IXZ, s.IY0, s.ICOND}))
-      stop(" => Error reading conditions on k-vector search");
+    record("Error reading conditions on k-vector search", {s.IAXE, s.IXY, s.IZ0, s.IYZ, s.IX0, s.IXZ, s.IY0, s.ICOND});
     if (s.ICOND != 0) {
-      if (!get_texte(lines, pos, line) ||
-          !read_values(line, {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax}))
-        stop(" => Error reading k-vector ranges");
+      record("Error reading k-vector ranges", {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax});
       for (float k : {s.Kxmin, s.Kxmax, s.Kymin, s.Kymax, s.Kzmin, s.Kzmax})
         in_range("a limit of the propagation vector", k, -10.0, 10.0);
-      if (!get_texte(lines, pos, line) || !read_values(line, {s.N_div_a, s.N_div_b, s.N_div_c}))
-        stop(" => Error reading number of divisions of k-vector ranges");
+      record("Error reading number of divisions of k-vector ranges", {s.N_div_a, s.N_div_b, s.N_div_c});
       for (int n : {s.N_div_a, s.N_div_b, s.N_div_c}) in_range("a number of divisions", n, -1000, 1000);
       wfile("");
       wfile(" => Propagation vector to be searched between:");
@@ -256,8 +258,7 @@ void input_data(const std::vector<std::string>& lines) {
     cond(s.IX0 == 1, " => Propagation vector : Component X zero ");
     cond(s.IY0 == 1, " => Propagation vector : Component Y zero ");
     cond(s.IZ0 == 1, " => Propagation vector : Component Z zero ");
-    if (!get_texte(lines, pos, line) || !read_values(line, {s.R_admis}))
-      stop(" => Error reading R-max to output solutions");
+    record("Error reading R-max to output solutions", {s.R_admis});
     in_range("R-max", s.R_admis, 0.0, 1.0e6);
   }
   wfile("");
