@@ -3,6 +3,7 @@
 // (summat, deriv_pr7, deriv_pr12, dpr4), the background derivatives at a
 // point, and the working store of the normal matrix.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -1063,7 +1064,7 @@ struct cw_general_sum {
     if (any_skipped) replay();
     detail::point_normal_equations(i, pn, y);
   }
-  void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
+  [[gnu::always_inline]] void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
     const int npr = r.npr;
     all = {&r, ph, skipped};
     if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
@@ -1170,15 +1171,30 @@ struct cw_general_sum {
   }
   // Profile-7 reflection rec with the axial divergence joins the pending
   // ones: its profile and derivatives at the point are formed now, in the
-  // order the reflections ask for them, as profil forms them.
+  // order the reflections ask for them, as profil forms them. Where the
+  // reflection before it has the same shape, position and axial lengths (to
+  // the bit; as the reflections of two phases at one angle), they are that
+  // reflection's: the same call with the same arguments.
   void push_axial(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
     const int q = npend - 1;
     pend_axial |= 1u << q;
+    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend_T[q - 1], T) && same_bits(pend_H[q - 1], H) &&
+        same_bits(pend_eta[q - 1], rec.eta) && same_bits(pend[q - 1].rec->s_l, rec.s_l) &&
+        same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
+      ax_P[q] = ax_P[q - 1];
+      ax_dt[q] = ax_dt[q - 1];
+      ax_dg[q] = ax_dg[q - 1];
+      ax_de[q] = ax_de[q - 1];
+      pin.ds[q] = pin.ds[q - 1];
+      pin.dd[q] = pin.dd[q - 1];
+      return;
+    }
     crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, pr::twotheta, T, ax_dt[q], ax_dg[q], ax_de[q],
                                          pin.ds[q], pin.dd[q], ax_P[q]);
   }
+  static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
   void flush_pending(float& yB, bool deriv);
 };
 
