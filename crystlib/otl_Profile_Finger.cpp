@@ -804,6 +804,117 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
   return e;
 }
 
+// The exponential of single-precision arguments eight at a time, each lane
+// the value of the C library's expf to the bit: the library's method for
+// processors with the fused operations (the argument in double, times 32 /
+// ln 2 rounded to an integer k and a remainder r by fused operations, 2^(k/32)
+// from a table of 32 and the exponent, a cubic in r by fused operations, the
+// product rounded to single precision), in the same operations. Used only
+// where the processor has them and the library's values agree with these on
+// a sample of arguments (exponentials_wide); lanes with arguments outside
+// -103 .. 88 (or not numbers) take the library's call.
+alignas(32) constexpr std::uint64_t kExp2Table[32] = {
+    0x3ff0000000000000ULL, 0x3fefd9b0d3158574ULL, 0x3fefb5586cf9890fULL, 0x3fef9301d0125b51ULL,
+    0x3fef72b83c7d517bULL, 0x3fef54873168b9aaULL, 0x3fef387a6e756238ULL, 0x3fef1e9df51fdee1ULL,
+    0x3fef06fe0a31b715ULL, 0x3feef1a7373aa9cbULL, 0x3feedea64c123422ULL, 0x3feece086061892dULL,
+    0x3feebfdad5362a27ULL, 0x3feeb42b569d4f82ULL, 0x3feeab07dd485429ULL, 0x3feea47eb03a5585ULL,
+    0x3feea09e667f3bcdULL, 0x3fee9f75e8ec5f74ULL, 0x3feea11473eb0187ULL, 0x3feea589994cce13ULL,
+    0x3feeace5422aa0dbULL, 0x3feeb737b0cdc5e5ULL, 0x3feec49182a3f090ULL, 0x3feed503b23e255dULL,
+    0x3feee89f995ad3adULL, 0x3feeff76f2fb5e47ULL, 0x3fef199bdd85529cULL, 0x3fef3720dcef9069ULL,
+    0x3fef5818dcfba487ULL, 0x3fef7c97337b9b5fULL, 0x3fefa4afa2a490daULL, 0x3fefd0765b6e4540ULL,
+};
+
+__attribute__((target("avx2,fma"))) inline __m128 exp_4(__m128 x) {
+  const __m256d invln2n = _mm256_set1_pd(0x1.71547652b82fep+5), shift = _mm256_set1_pd(0x1.8p+52);
+  const __m256d xd = _mm256_cvtps_pd(x);
+  const __m256d kd0 = _mm256_fmadd_pd(invln2n, xd, shift);
+  const __m256i ki = _mm256_castpd_si256(kd0);
+  const __m256d kd = _mm256_sub_pd(kd0, shift);
+  const __m256d r = _mm256_fmsub_pd(invln2n, xd, kd);
+  const __m256i idx = _mm256_and_si256(ki, _mm256_set1_epi64x(31));
+  const __m256i t = _mm256_add_epi64(
+      _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table), idx, 8), _mm256_slli_epi64(ki, 47));
+  const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.c6af84b912394p-20), _mm256_set1_pd(0x1.ebfce50fac4f3p-13));
+  const __m256d r2 = _mm256_mul_pd(r, r);
+  const __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.62e42ff0c52d6p-6), _mm256_set1_pd(1.0));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(z, r2, y), _mm256_castsi256_pd(t)));
+}
+
+// ex[e][0..7] replaced by their exponentials for the nodes e < nn with a lane
+// whose bit in far_of[e] is clear (the others are not used).
+__attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uint8_t* far_of, int nn) {
+  const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
+  for (int e = 0; e < nn; ++e) {
+    if (far_of[e] == 255) continue;
+    const __m256 x = _mm256_load_ps(ex[e]);
+    const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
+    if (_mm256_movemask_ps(in) == 255) {
+      const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
+      _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+    } else {
+      for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
+        const int l = std::countr_zero(k);
+        ex[e][l] = std::exp(ex[e][l]);
+      }
+    }
+  }
+}
+
+// Whether the processor has the operations of exp_rows and the library's
+// exponential gives its values on a sample of arguments over -103 .. 0
+// (and a few above): the sample spans every binade and spacing of the range.
+bool exp_rows_agree() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  constexpr int kRows = 1024;
+  alignas(32) static float ex[kRows][8];
+  std::uint8_t far_of[kRows] = {};
+  std::uint32_t state = 20261229u;
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l) {
+      state = state * 1664525u + 1013904223u;
+      // Magnitudes 2^-30 .. 103 with random significands, a few positive.
+      const float mag = std::ldexp(1.0f + static_cast<float>(state >> 9) * 0x1p-23f, -30 + static_cast<int>(state % 37u));
+      ex[e][l] = std::fmin(mag, 103.0f) * (state % 61u == 0 ? 0.5f : -1.0f);
+    }
+  float want[kRows][8];
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l) want[e][l] = std::exp(ex[e][l]);
+  exp_rows(ex, far_of, kRows);
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l)
+      if (std::bit_cast<std::uint32_t>(ex[e][l]) != std::bit_cast<std::uint32_t>(want[e][l])) return false;
+  return true;
+}
+const bool exp_rows_ok = exp_rows_agree();
+}  // namespace
+
+bool detail::exponentials(const float* x, float* y, int n) {
+  if (!exp_rows_ok) {
+    for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
+    return false;
+  }
+  constexpr int kRows = 64;
+  alignas(32) float ex[kRows][8];
+  std::uint8_t far_of[kRows];
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      far_of[e] = 0;
+      for (int l = 0; l < 8; ++l) {
+        const int q = 8 * e + l;
+        ex[e][l] = q < m ? x[q0 + q] : 0.0f;
+        if (q >= m) far_of[e] = static_cast<std::uint8_t>(far_of[e] | (1u << l));
+      }
+    }
+    exp_rows(ex, far_of, rows);
+    for (int q = 0; q < m; ++q) y[q0 + q] = ex[q / 8][q % 8];
+  }
+  return true;
+}
+
+namespace {
+
 // The sums of one reflection at m points (1 to 8), one point a lane, the
 // nodes one after the other: each lane takes the operations of the one-point
 // sums (node_sums_plain) in their order, and its sums their terms node after
@@ -893,7 +1004,11 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
     far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
-  if (near_nodes > 0) {
+  if (near_nodes > 0 && exp_rows_ok) {
+    // (Lanes beyond the cut-off hold 0, lanes past m the argument of lane
+    // 0: their exponentials are not used.)
+    exp_rows(ex, far_of, nn);
+  } else if (near_nodes > 0) {
     for (int e = 0; e < nn; ++e) {
       // Lanes beyond the cut-off hold 0 (and their Gaussian terms are
       // cleared below), lanes past m the argument of lane 0.
@@ -1035,6 +1150,13 @@ __attribute__((target("avx"))) void prepared_wide(const finger_reflection& r, fl
 }
 #endif
 }  // namespace
+
+#if !defined(FINGER_AVX)
+bool detail::exponentials(const float* x, float* y, int n) {
+  for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
+  return false;
+}
+#endif
 
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval) {

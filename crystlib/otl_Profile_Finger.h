@@ -34,6 +34,13 @@ inline constexpr float kTwoOverPi = 0.6366198f;   // 2 / pi
 inline constexpr float k16OverPi = 5.092958f;     // 16 / pi
 inline constexpr float kGaussCut = 6.0f;          // widths beyond which the Gaussian is zero
 inline constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asymmetry
+
+// The exponentials of x[0..n-1] into y, each std::exp(x[q]) to the bit, as
+// the sums of a pattern's points take the Gaussian's: eight at a time where
+// the processor has the 256-bit integer and fused operations and the
+// library's exponential is found to be the one they reproduce (true), else
+// by the library's call (false).
+bool exponentials(const float* x, float* y, int n);
 }  // namespace detail
 
 // The three shapes are inline: the profile sums call them at every point of
