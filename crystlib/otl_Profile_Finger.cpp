@@ -175,7 +175,12 @@ struct finger_store {
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
     float point[8] = {};
-    float P[8], dt[8], dg[8], de[8], ds[8], dd[8];
+    // Per lane the profile and its derivatives by 2theta0, H, eta, S/L and
+    // D/L, side by side (a call reads one lane).
+    struct lane_values {
+      float P, dt, dg, de, ds, dd;
+    };
+    lane_values v[8];
     // The lane of twoth, or -1.
     int lane_of(float twoth) {
       const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
@@ -1066,14 +1071,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   const float sw = r.sum_w;
   for (int l = 0; l < m; ++l) {
     b.point[l] = twoth[l];
-    b.P[l] = s[0][l] / sw;
+    b.v[l].P = s[0][l] / sw;
     if constexpr (Derivs) {
       // As prof_val_nodes finishes the sums of one point.
-      b.dt[l] = s[3][l] / sw;
-      b.dg[l] = s[4][l] / sw;
-      b.de[l] = s[5][l] / sw;
-      b.ds[l] = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
-      b.dd[l] = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
+      b.v[l].dt = s[3][l] / sw;
+      b.v[l].dg = s[4][l] / sw;
+      b.v[l].de = s[5][l] / sw;
+      b.v[l].ds = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
+      b.v[l].dd = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
     }
   }
 }
@@ -1332,12 +1337,12 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
       }
     }
     if (l >= 0) {
-      profval = b.P[l];
-      dprdt = b.dt[l];
-      dprdg = b.dg[l];
-      dprde = b.de[l];
-      dprds = b.ds[l];
-      dprdd = b.dd[l];
+      profval = b.v[l].P;
+      dprdt = b.v[l].dt;
+      dprdg = b.v[l].dg;
+      dprde = b.v[l].de;
+      dprds = b.v[l].ds;
+      dprdd = b.v[l].dd;
       if (r.nnodes >= kPassNodes)
         fs.keep_pass_value(fs.last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma), twoth,
                            profval);
@@ -1348,6 +1353,40 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
   if (r.asym && r.nnodes >= kPassNodes)
     the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
                                twoth, profval);
+}
+// prof_val_asym_run with the 256-bit sums: the lanes of the reflection's
+// block from twoth on (the block formed now where it does not hold twoth),
+// each kept in the pass's list as the call for its point keeps it.
+__attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                                 float twoth0, float* points, float (*values)[6]) {
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (!r.asym) return 0;
+  finger_store& fs = *the_store;
+  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+  finger_store::point_block& b = fs.block_of(fs.last);
+  int l = b.derivs && b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(twoth) : -1;
+  if (l < 0) {
+    const std::ptrdiff_t i = grid.index_of(twoth);
+    if (i < 0) return 0;
+    point_sums_8<true>(r, eta, gamma, grid.x.data() + i,
+                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), b);
+    l = b.lane_of(twoth);
+    if (l < 0) return 0;
+  }
+  const int n = b.count - l;
+  for (int q = 0; q < n; ++q) {
+    const finger_store::point_block::lane_values& v = b.v[l + q];
+    points[q] = b.point[l + q];
+    values[q][0] = v.P;
+    values[q][1] = v.dt;
+    values[q][2] = v.dg;
+    values[q][3] = v.de;
+    values[q][4] = v.ds;
+    values[q][5] = v.dd;
+    if (b.listed) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], v.P);
+  }
+  b.next = b.count;
+  return n;
 }
 // The value alone at twoth of the stored reflection r, the entry found last
 // (stored_reflection): from its point block, the pass's lists, or formed now
@@ -1360,7 +1399,7 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
     const int l = b->lane_of(twoth);
     if (l >= 0) {
       fs.after_value = true;
-      return b->P[l];
+      return b->v[l].P;
     }
   }
   const bool listed = r.nnodes >= kPassNodes;
@@ -1377,9 +1416,9 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
   point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
   if (listed)
-    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->P[l]);
+    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->v[l].P);
   b->next = 1;
-  return b->P[0];
+  return b->v[0].P;
 }
 __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                      float twoth0) {
@@ -1412,12 +1451,12 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
     finger_store::point_block* b = stored_block(asym1, asym2, twoth0, eta_bits, gamma_bits);
     const int l = b != nullptr && b->derivs ? b->lane_of(twoth) : -1;
     if (l >= 0) {
-      profval = b->P[l];
-      dprdt = b->dt[l];
-      dprdg = b->dg[l];
-      dprde = b->de[l];
-      dprds = b->ds[l];
-      dprdd = b->dd[l];
+      profval = b->v[l].P;
+      dprdt = b->v[l].dt;
+      dprdg = b->v[l].dg;
+      dprde = b->v[l].de;
+      dprds = b->v[l].ds;
+      dprdd = b->v[l].dd;
       if (b->listed) the_store->keep_pass_value(the_store->last, eta_bits, gamma_bits, twoth, profval);
       return;
     }
@@ -1428,6 +1467,16 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
   prof_val_narrow(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
+                      float (*values)[6]) {
+#if defined(FINGER_AVX)
+  if (wide_sums && !grid.x.empty()) return asym_run_wide(eta, gamma, asym1, asym2, twoth, twoth0, points, values);
+#else
+  (void)eta, (void)gamma, (void)asym1, (void)asym2, (void)twoth, (void)twoth0, (void)points, (void)values;
+#endif
+  return 0;
+}
+
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
 #if defined(FINGER_AVX)
   if (wide_sums) {
@@ -1436,7 +1485,7 @@ float prof_value_asym(float eta, float gamma, float asym1, float asym2, float tw
     const int l = b != nullptr ? b->lane_of(twoth) : -1;
     if (l >= 0) {
       the_store->after_value = true;
-      return b->P[l];
+      return b->v[l].P;
     }
     return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
   }

@@ -119,6 +119,17 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
   prof_val_asym(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+// prof_val_asym at the point twoth and the points of the pattern that follow
+// it (set_pattern_points), those formed together with it: returns their
+// number m (at most 8; 0 where twoth is not a pattern point, the sums are not
+// formed together, or the reflection has no asymmetry: ask prof_val_asym),
+// their angles into points[0..m-1] and at each the profile and its
+// derivatives by 2theta0, H, eta, S/L and D/L into values[q][0..5], each the
+// result of prof_val_asym there to the last bit. A caller that walks the
+// points keeps them for the points that follow.
+int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
+                      float (*values)[6]);
+
 // The profile value of prof_val alone, to the last bit the same, for sums
 // that need no derivatives (the agreement factors, the listings).
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0);

@@ -1008,6 +1008,19 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
 // Symmetric profile-7 reflections a point forms together at most.
 constexpr int kPendingMax = 32;
 
+// Per reflection of the session's pattern (index as cycle_store::cw_refl):
+// the axial-divergence profile and its derivatives at the points that follow
+// the one a sum asked for last (crystlib::prof_finger::prof_val_asym_run),
+// with the reflection's shape, position and axial lengths they belong to
+// (their bits).
+struct axial_run {
+  std::uint32_t key[5] = {};  // eta, H, S_L, D_L, 2theta0
+  int count = 0, next = 0;
+  float point[8] = {};
+  float values[8][6] = {};
+};
+std::vector<axial_run> axial_runs;
+
 // What the chain factors of profile 7 take from pending reflections, one
 // array a quantity (the reflection's widths, width derivatives of the mixing,
 // strain mixing, strain root, tan theta and cell share, the low-angle
@@ -1191,8 +1204,36 @@ struct cw_general_sum {
       pin.dd[q] = pin.dd[q - 1];
       return;
     }
-    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, pr::twotheta, T, ax_dt[q], ax_dg[q], ax_de[q],
-                                         pin.ds[q], pin.dd[q], ax_P[q]);
+    // The values the reflection's last call gave for this point, or those of
+    // this point and the points that follow it.
+    const float x = pr::twotheta;
+    const std::uint32_t key[5] = {std::bit_cast<std::uint32_t>(rec.eta), std::bit_cast<std::uint32_t>(H),
+                                  std::bit_cast<std::uint32_t>(rec.s_l), std::bit_cast<std::uint32_t>(rec.d_l),
+                                  std::bit_cast<std::uint32_t>(T)};
+    const detail::cycle_store& st = detail::store;
+    const size_t k = static_cast<size_t>(&rec - st.cw_refl.data());
+    if (k < st.cw_refl.size()) {
+      if (axial_runs.size() < st.cw_refl.size()) axial_runs.resize(st.cw_refl.size());
+      axial_run& run = axial_runs[k];
+      if (!(run.next < run.count && same_bits(run.point[run.next], x) && std::equal(key, key + 5, run.key))) {
+        run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
+                                                             run.values);
+        run.next = 0;
+        std::copy(key, key + 5, run.key);
+      }
+      if (run.next < run.count && same_bits(run.point[run.next], x)) {
+        const float* v = run.values[run.next++];
+        ax_P[q] = v[0];
+        ax_dt[q] = v[1];
+        ax_dg[q] = v[2];
+        ax_de[q] = v[3];
+        pin.ds[q] = v[4];
+        pin.dd[q] = v[5];
+        return;
+      }
+    }
+    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, x, T, ax_dt[q], ax_dg[q], ax_de[q], pin.ds[q],
+                                         pin.dd[q], ax_P[q]);
   }
   static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
   void flush_pending(float& yB, bool deriv);
