@@ -268,6 +268,11 @@ struct pattern_grid {
     if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
     if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
       return static_cast<std::ptrdiff_t>(++cursor);
+    // A few points on (the first point after a run of points formed
+    // together), else the search.
+    if (cursor < n && x[cursor] < twoth)
+      for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
     const auto at = std::lower_bound(x.begin(), x.end(), twoth);
     if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
     cursor = static_cast<std::size_t>(at - x.begin());
