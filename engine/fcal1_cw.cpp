@@ -1239,6 +1239,8 @@ struct cw_general_sum {
   }
   static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
   void flush_pending(float& yB, bool deriv);
+  template <bool Axial>
+  void flush_pending_as(float& yB, bool deriv);
 };
 
 }  // namespace
@@ -1290,7 +1292,8 @@ namespace {
 // are read to a multiple of four (lanes past n are not used). axial: some
 // reflections have the axial divergence, whose derivatives ds, dd (zero for
 // the others) are then divided by R as for one reflection.
-std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac, bool axial) {
+template <bool axial>
+std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   std::uint32_t bad = 0;
   int q = 0;
@@ -1363,16 +1366,26 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac, bool axial
 }  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
+  if (pend_axial != 0) {
+    flush_pending_as<true>(yB, deriv);
+  } else {
+    flush_pending_as<false>(yB, deriv);
+  }
+}
+
+// Axial: some pending reflections have the axial divergence (pend_axial).
+template <bool Axial>
+void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr7_inputs& in = pin;
   float om[kPending];
   const int m = npend;
   npend = 0;
-  const std::uint32_t ax = pend_axial;
+  const std::uint32_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The symmetric ones together, the values of the others as they were formed.
-  if (ax != (m == 32 ? ~0u : (1u << m) - 1u))
+  if (!Axial || ax != (m == 32 ? ~0u : (1u << m) - 1u))
     detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, m, om, in.dt, in.dg, in.de);
-  if (ax != 0) {
+  if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
         om[q] = ax_P[q];
@@ -1385,7 +1398,7 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
     }
   }
   // What profil leaves of the last reflection for the chain factors.
-  const bool last_axial = ((ax >> (m - 1)) & 1u) != 0;
+  const bool last_axial = Axial && ((ax >> (m - 1)) & 1u) != 0;
   pr::prfder = 0.0f;
   pr::dprdt = in.dt[m - 1];
   pr::dprdg = in.dg[m - 1];
@@ -1407,10 +1420,11 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
   for (int q = m; q < ((m + 3) & ~3); ++q) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
     in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
-    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = in.ds[q] = in.dd[q] = 0.0f;
+    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+    if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   alignas(16) float fac[16 * kPending];
-  const std::uint32_t bad = pr7_factors_of(in, m, fac, ax != 0);
+  const std::uint32_t bad = pr7_factors_of<Axial>(in, m, fac);
   // The chains in the order of the reflections with derivatives (R above
   // 1e-10): runs of them swept together over the dense vectors; a special
   // reflection (its own items after its chain) or one with a factor that is
