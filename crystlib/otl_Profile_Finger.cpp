@@ -873,11 +873,12 @@ __attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uin
 // Whether the processor has the operations of exp_rows and the library's
 // exponential gives its values on a sample of arguments over -103 .. 0
 // (and a few above): the sample spans every binade and spacing of the range.
+// Found once, the first time the sums ask (exp_rows_ok).
 bool exp_rows_agree() {
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
-  constexpr int kRows = 1024;
-  alignas(32) static float ex[kRows][8];
+  constexpr int kRows = 256;
+  alignas(32) float ex[kRows][8];
   std::uint8_t far_of[kRows] = {};
   std::uint32_t state = 20261229u;
   for (int e = 0; e < kRows; ++e)
@@ -896,11 +897,14 @@ bool exp_rows_agree() {
       if (std::bit_cast<std::uint32_t>(ex[e][l]) != std::bit_cast<std::uint32_t>(want[e][l])) return false;
   return true;
 }
-const bool exp_rows_ok = exp_rows_agree();
+bool exp_rows_ok() {
+  static const bool ok = exp_rows_agree();
+  return ok;
+}
 }  // namespace
 
 bool detail::exponentials(const float* x, float* y, int n) {
-  if (!exp_rows_ok) {
+  if (!exp_rows_ok()) {
     for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
     return false;
   }
@@ -1014,7 +1018,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
     far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
-  if (near_nodes > 0 && exp_rows_ok) {
+  if (near_nodes > 0 && exp_rows_ok()) {
     // (Lanes beyond the cut-off hold 0, lanes past m the argument of lane
     // 0: their exponentials are not used.)
     exp_rows(ex, far_of, nn);

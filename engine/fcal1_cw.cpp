@@ -1561,13 +1561,15 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
       }
+      if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
+          (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
+        // The symmetric profile 7: formed with the others of the point.
+        push(rec, ph, T, H, fa, fb, A, yB, deriv);
+        return;
+      }
       if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
-        // Profile 7: formed with the others of the point.
-        if (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on) {
-          push(rec, ph, T, H, fa, fb, A, yB, deriv);
-        } else {
-          push_axial(rec, ph, T, H, fa, fb, A, yB, deriv);
-        }
+        // The same with the axial divergence.
+        push_axial(rec, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
       if (npend > 0) flush_pending(yB, deriv);
