@@ -982,12 +982,21 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
                          _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
   };
+  // With the exponentials eight at a time the bound costs more than the
+  // exponentials it spares: it is taken only with the library's calls.
+  const bool bounded = !exp_rows_ok();
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
-    if (far_lanes != 255) {
+    if (far_lanes != 255 && !bounded) {
+      // Every exponential within the cut-off, eight at a time.
+      const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t)));
+      _mm256_store_ps(gauss_off[e], far);
+      ++near_nodes;
+    } else if (far_lanes != 255) {
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
       const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
       const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(tq, v_log2e), v_up)), v_lowest);
