@@ -175,7 +175,12 @@ struct finger_store {
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
     float point[8] = {};
-    float P[8], dt[8], dg[8], de[8], ds[8], dd[8];
+    // Per lane the profile and its derivatives by 2theta0, H, eta, S/L and
+    // D/L, side by side (a call reads one lane).
+    struct lane_values {
+      float P, dt, dg, de, ds, dd;
+    };
+    lane_values v[8];
     // The lane of twoth, or -1.
     int lane_of(float twoth) {
       const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
@@ -263,6 +268,11 @@ struct pattern_grid {
     if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
     if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
       return static_cast<std::ptrdiff_t>(++cursor);
+    // A few points on (the first point after a run of points formed
+    // together), else the search.
+    if (cursor < n && x[cursor] < twoth)
+      for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
     const auto at = std::lower_bound(x.begin(), x.end(), twoth);
     if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
     cursor = static_cast<std::size_t>(at - x.begin());
@@ -804,6 +814,121 @@ __attribute__((target("avx"))) int value_sum_8(const finger_nodes& r, const poin
   return e;
 }
 
+// The exponential of single-precision arguments eight at a time, each lane
+// the value of the C library's expf to the bit: the library's method for
+// processors with the fused operations (the argument in double, times 32 /
+// ln 2 rounded to an integer k and a remainder r by fused operations, 2^(k/32)
+// from a table of 32 and the exponent, a cubic in r by fused operations, the
+// product rounded to single precision), in the same operations. Used only
+// where the processor has them and the library's values agree with these on
+// a sample of arguments (exponentials_wide); lanes with arguments outside
+// -103 .. 88 (or not numbers) take the library's call.
+alignas(32) constexpr std::uint64_t kExp2Table[32] = {
+    0x3ff0000000000000ULL, 0x3fefd9b0d3158574ULL, 0x3fefb5586cf9890fULL, 0x3fef9301d0125b51ULL,
+    0x3fef72b83c7d517bULL, 0x3fef54873168b9aaULL, 0x3fef387a6e756238ULL, 0x3fef1e9df51fdee1ULL,
+    0x3fef06fe0a31b715ULL, 0x3feef1a7373aa9cbULL, 0x3feedea64c123422ULL, 0x3feece086061892dULL,
+    0x3feebfdad5362a27ULL, 0x3feeb42b569d4f82ULL, 0x3feeab07dd485429ULL, 0x3feea47eb03a5585ULL,
+    0x3feea09e667f3bcdULL, 0x3fee9f75e8ec5f74ULL, 0x3feea11473eb0187ULL, 0x3feea589994cce13ULL,
+    0x3feeace5422aa0dbULL, 0x3feeb737b0cdc5e5ULL, 0x3feec49182a3f090ULL, 0x3feed503b23e255dULL,
+    0x3feee89f995ad3adULL, 0x3feeff76f2fb5e47ULL, 0x3fef199bdd85529cULL, 0x3fef3720dcef9069ULL,
+    0x3fef5818dcfba487ULL, 0x3fef7c97337b9b5fULL, 0x3fefa4afa2a490daULL, 0x3fefd0765b6e4540ULL,
+};
+
+__attribute__((target("avx2,fma"))) inline __m128 exp_4(__m128 x) {
+  const __m256d invln2n = _mm256_set1_pd(0x1.71547652b82fep+5), shift = _mm256_set1_pd(0x1.8p+52);
+  const __m256d xd = _mm256_cvtps_pd(x);
+  const __m256d kd0 = _mm256_fmadd_pd(invln2n, xd, shift);
+  const __m256i ki = _mm256_castpd_si256(kd0);
+  const __m256d kd = _mm256_sub_pd(kd0, shift);
+  const __m256d r = _mm256_fmsub_pd(invln2n, xd, kd);
+  const __m256i idx = _mm256_and_si256(ki, _mm256_set1_epi64x(31));
+  const __m256i t = _mm256_add_epi64(
+      _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table), idx, 8), _mm256_slli_epi64(ki, 47));
+  const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.c6af84b912394p-20), _mm256_set1_pd(0x1.ebfce50fac4f3p-13));
+  const __m256d r2 = _mm256_mul_pd(r, r);
+  const __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.62e42ff0c52d6p-6), _mm256_set1_pd(1.0));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(z, r2, y), _mm256_castsi256_pd(t)));
+}
+
+// ex[e][0..7] replaced by their exponentials for the nodes e < nn with a lane
+// whose bit in far_of[e] is clear (the others are not used).
+__attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uint8_t* far_of, int nn) {
+  const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
+  for (int e = 0; e < nn; ++e) {
+    if (far_of[e] == 255) continue;
+    const __m256 x = _mm256_load_ps(ex[e]);
+    const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
+    if (_mm256_movemask_ps(in) == 255) {
+      const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
+      _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+    } else {
+      for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
+        const int l = std::countr_zero(k);
+        ex[e][l] = std::exp(ex[e][l]);
+      }
+    }
+  }
+}
+
+// Whether the processor has the operations of exp_rows and the library's
+// exponential gives its values on a sample of arguments over -103 .. 0
+// (and a few above): the sample spans every binade and spacing of the range.
+// Found once, the first time the sums ask (exp_rows_ok).
+bool exp_rows_agree() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  constexpr int kRows = 256;
+  alignas(32) float ex[kRows][8];
+  std::uint8_t far_of[kRows] = {};
+  std::uint32_t state = 20261229u;
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l) {
+      state = state * 1664525u + 1013904223u;
+      // Magnitudes 2^-30 .. 103 with random significands, a few positive.
+      const float mag = std::ldexp(1.0f + static_cast<float>(state >> 9) * 0x1p-23f, -30 + static_cast<int>(state % 37u));
+      ex[e][l] = std::fmin(mag, 103.0f) * (state % 61u == 0 ? 0.5f : -1.0f);
+    }
+  float want[kRows][8];
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l) want[e][l] = std::exp(ex[e][l]);
+  exp_rows(ex, far_of, kRows);
+  for (int e = 0; e < kRows; ++e)
+    for (int l = 0; l < 8; ++l)
+      if (std::bit_cast<std::uint32_t>(ex[e][l]) != std::bit_cast<std::uint32_t>(want[e][l])) return false;
+  return true;
+}
+bool exp_rows_ok() {
+  static const bool ok = exp_rows_agree();
+  return ok;
+}
+}  // namespace
+
+bool detail::exponentials(const float* x, float* y, int n) {
+  if (!exp_rows_ok()) {
+    for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
+    return false;
+  }
+  constexpr int kRows = 64;
+  alignas(32) float ex[kRows][8];
+  std::uint8_t far_of[kRows];
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      far_of[e] = 0;
+      for (int l = 0; l < 8; ++l) {
+        const int q = 8 * e + l;
+        ex[e][l] = q < m ? x[q0 + q] : 0.0f;
+        if (q >= m) far_of[e] = static_cast<std::uint8_t>(far_of[e] | (1u << l));
+      }
+    }
+    exp_rows(ex, far_of, rows);
+    for (int q = 0; q < m; ++q) y[q0 + q] = ex[q / 8][q % 8];
+  }
+  return true;
+}
+
+namespace {
+
 // The sums of one reflection at m points (1 to 8), one point a lane, the
 // nodes one after the other: each lane takes the operations of the one-point
 // sums (node_sums_plain) in their order, and its sums their terms node after
@@ -857,12 +982,21 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
                          _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
   };
+  // With the exponentials eight at a time the bound costs more than the
+  // exponentials it spares: it is taken only with the library's calls.
+  const bool bounded = !exp_rows_ok();
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
-    if (far_lanes != 255) {
+    if (far_lanes != 255 && !bounded) {
+      // Every exponential within the cut-off, eight at a time.
+      const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t)));
+      _mm256_store_ps(gauss_off[e], far);
+      ++near_nodes;
+    } else if (far_lanes != 255) {
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
       const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
       const __m256 y = _mm256_max_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(tq, v_log2e), v_up)), v_lowest);
@@ -893,7 +1027,11 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
     far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
-  if (near_nodes > 0) {
+  if (near_nodes > 0 && exp_rows_ok()) {
+    // (Lanes beyond the cut-off hold 0, lanes past m the argument of lane
+    // 0: their exponentials are not used.)
+    exp_rows(ex, far_of, nn);
+  } else if (near_nodes > 0) {
     for (int e = 0; e < nn; ++e) {
       // Lanes beyond the cut-off hold 0 (and their Gaussian terms are
       // cleared below), lanes past m the argument of lane 0.
@@ -951,14 +1089,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   const float sw = r.sum_w;
   for (int l = 0; l < m; ++l) {
     b.point[l] = twoth[l];
-    b.P[l] = s[0][l] / sw;
+    b.v[l].P = s[0][l] / sw;
     if constexpr (Derivs) {
       // As prof_val_nodes finishes the sums of one point.
-      b.dt[l] = s[3][l] / sw;
-      b.dg[l] = s[4][l] / sw;
-      b.de[l] = s[5][l] / sw;
-      b.ds[l] = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
-      b.dd[l] = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
+      b.v[l].dt = s[3][l] / sw;
+      b.v[l].dg = s[4][l] / sw;
+      b.v[l].de = s[5][l] / sw;
+      b.v[l].ds = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
+      b.v[l].dd = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
     }
   }
 }
@@ -1035,6 +1173,13 @@ __attribute__((target("avx"))) void prepared_wide(const finger_reflection& r, fl
 }
 #endif
 }  // namespace
+
+#if !defined(FINGER_AVX)
+bool detail::exponentials(const float* x, float* y, int n) {
+  for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
+  return false;
+}
+#endif
 
 void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float twoth, float& dprdt, float& dprdg,
                        float& dprde, float& dprds, float& dprdd, float& profval) {
@@ -1210,12 +1355,12 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
       }
     }
     if (l >= 0) {
-      profval = b.P[l];
-      dprdt = b.dt[l];
-      dprdg = b.dg[l];
-      dprde = b.de[l];
-      dprds = b.ds[l];
-      dprdd = b.dd[l];
+      profval = b.v[l].P;
+      dprdt = b.v[l].dt;
+      dprdg = b.v[l].dg;
+      dprde = b.v[l].de;
+      dprds = b.v[l].ds;
+      dprdd = b.v[l].dd;
       if (r.nnodes >= kPassNodes)
         fs.keep_pass_value(fs.last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma), twoth,
                            profval);
@@ -1226,6 +1371,40 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
   if (r.asym && r.nnodes >= kPassNodes)
     the_store->keep_pass_value(the_store->last, std::bit_cast<std::uint32_t>(eta), std::bit_cast<std::uint32_t>(gamma),
                                twoth, profval);
+}
+// prof_val_asym_run with the 256-bit sums: the lanes of the reflection's
+// block from twoth on (the block formed now where it does not hold twoth),
+// each kept in the pass's list as the call for its point keeps it.
+__attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float asym1, float asym2, float twoth,
+                                                 float twoth0, float* points, float (*values)[6]) {
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  if (!r.asym) return 0;
+  finger_store& fs = *the_store;
+  const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
+  finger_store::point_block& b = fs.block_of(fs.last);
+  int l = b.derivs && b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(twoth) : -1;
+  if (l < 0) {
+    const std::ptrdiff_t i = grid.index_of(twoth);
+    if (i < 0) return 0;
+    point_sums_8<true>(r, eta, gamma, grid.x.data() + i,
+                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), b);
+    l = b.lane_of(twoth);
+    if (l < 0) return 0;
+  }
+  const int n = b.count - l;
+  for (int q = 0; q < n; ++q) {
+    const finger_store::point_block::lane_values& v = b.v[l + q];
+    points[q] = b.point[l + q];
+    values[q][0] = v.P;
+    values[q][1] = v.dt;
+    values[q][2] = v.dg;
+    values[q][3] = v.de;
+    values[q][4] = v.ds;
+    values[q][5] = v.dd;
+    if (b.listed) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], v.P);
+  }
+  b.next = b.count;
+  return n;
 }
 // The value alone at twoth of the stored reflection r, the entry found last
 // (stored_reflection): from its point block, the pass's lists, or formed now
@@ -1238,7 +1417,7 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
     const int l = b->lane_of(twoth);
     if (l >= 0) {
       fs.after_value = true;
-      return b->P[l];
+      return b->v[l].P;
     }
   }
   const bool listed = r.nnodes >= kPassNodes;
@@ -1255,9 +1434,9 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
   point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
   if (listed)
-    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->P[l]);
+    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->v[l].P);
   b->next = 1;
-  return b->P[0];
+  return b->v[0].P;
 }
 __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                      float twoth0) {
@@ -1290,12 +1469,12 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
     finger_store::point_block* b = stored_block(asym1, asym2, twoth0, eta_bits, gamma_bits);
     const int l = b != nullptr && b->derivs ? b->lane_of(twoth) : -1;
     if (l >= 0) {
-      profval = b->P[l];
-      dprdt = b->dt[l];
-      dprdg = b->dg[l];
-      dprde = b->de[l];
-      dprds = b->ds[l];
-      dprdd = b->dd[l];
+      profval = b->v[l].P;
+      dprdt = b->v[l].dt;
+      dprdg = b->v[l].dg;
+      dprde = b->v[l].de;
+      dprds = b->v[l].ds;
+      dprdd = b->v[l].dd;
       if (b->listed) the_store->keep_pass_value(the_store->last, eta_bits, gamma_bits, twoth, profval);
       return;
     }
@@ -1306,6 +1485,16 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
   prof_val_narrow(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
+                      float (*values)[6]) {
+#if defined(FINGER_AVX)
+  if (wide_sums && !grid.x.empty()) return asym_run_wide(eta, gamma, asym1, asym2, twoth, twoth0, points, values);
+#else
+  (void)eta, (void)gamma, (void)asym1, (void)asym2, (void)twoth, (void)twoth0, (void)points, (void)values;
+#endif
+  return 0;
+}
+
 float prof_value_asym(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0) {
 #if defined(FINGER_AVX)
   if (wide_sums) {
@@ -1314,7 +1503,7 @@ float prof_value_asym(float eta, float gamma, float asym1, float asym2, float tw
     const int l = b != nullptr ? b->lane_of(twoth) : -1;
     if (l >= 0) {
       the_store->after_value = true;
-      return b->P[l];
+      return b->v[l].P;
     }
     return value_asym_wide(eta, gamma, asym1, asym2, twoth, twoth0);
   }

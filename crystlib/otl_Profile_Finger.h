@@ -34,6 +34,13 @@ inline constexpr float kTwoOverPi = 0.6366198f;   // 2 / pi
 inline constexpr float k16OverPi = 5.092958f;     // 16 / pi
 inline constexpr float kGaussCut = 6.0f;          // widths beyond which the Gaussian is zero
 inline constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asymmetry
+
+// The exponentials of x[0..n-1] into y, each std::exp(x[q]) to the bit, as
+// the sums of a pattern's points take the Gaussian's: eight at a time where
+// the processor has the 256-bit integer and fused operations and the
+// library's exponential is found to be the one they reproduce (true), else
+// by the library's call (false).
+bool exponentials(const float* x, float* y, int n);
 }  // namespace detail
 
 // The three shapes are inline: the profile sums call them at every point of
@@ -111,6 +118,17 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
   }
   prof_val_asym(eta, gamma, asym1, asym2, twoth, twoth0, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
+
+// prof_val_asym at the point twoth and the points of the pattern that follow
+// it (set_pattern_points), those formed together with it: returns their
+// number m (at most 8; 0 where twoth is not a pattern point, the sums are not
+// formed together, or the reflection has no asymmetry: ask prof_val_asym),
+// their angles into points[0..m-1] and at each the profile and its
+// derivatives by 2theta0, H, eta, S/L and D/L into values[q][0..5], each the
+// result of prof_val_asym there to the last bit. A caller that walks the
+// points keeps them for the points that follow.
+int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
+                      float (*values)[6]);
 
 // The profile value of prof_val alone, to the last bit the same, for sums
 // that need no derivatives (the agreement factors, the listings).

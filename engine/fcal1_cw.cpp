@@ -3,6 +3,7 @@
 // (summat, deriv_pr7, deriv_pr12, dpr4), the background derivatives at a
 // point, and the working store of the normal matrix.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -1007,16 +1008,30 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
 // Symmetric profile-7 reflections a point forms together at most.
 constexpr int kPendingMax = 32;
 
+// Per reflection of the session's pattern (index as cycle_store::cw_refl):
+// the axial-divergence profile and its derivatives at the points that follow
+// the one a sum asked for last (crystlib::prof_finger::prof_val_asym_run),
+// with the reflection's shape, position and axial lengths they belong to
+// (their bits).
+struct axial_run {
+  std::uint32_t key[5] = {};  // eta, H, S_L, D_L, 2theta0
+  int count = 0, next = 0;
+  float point[8] = {};
+  float values[8][6] = {};
+};
+std::vector<axial_run> axial_runs;
+
 // What the chain factors of profile 7 take from pending reflections, one
 // array a quantity (the reflection's widths, width derivatives of the mixing,
 // strain mixing, strain root, tan theta and cell share, the low-angle
 // functions and correction, and at the flush the profile's derivatives, R
-// and yk), side by side for pr7_factors_of.
+// and yk; the axial-divergence derivatives ds, dd of the asymmetric ones),
+// side by side for pr7_factors_of.
 struct pr7_inputs {
   alignas(16) float R[kPendingMax], dg[kPendingMax], de[kPendingMax], dt[kPendingMax], HG[kPendingMax],
       dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
       hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
-      A[kPendingMax], yk[kPendingMax];
+      A[kPendingMax], yk[kPendingMax], ds[kPendingMax], dd[kPendingMax];
 };
 
 // The general constant-wavelength reflection at a point, for the summation
@@ -1062,7 +1077,7 @@ struct cw_general_sum {
     if (any_skipped) replay();
     detail::point_normal_equations(i, pn, y);
   }
-  void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
+  [[gnu::always_inline]] void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
     const int npr = r.npr;
     all = {&r, ph, skipped};
     if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
@@ -1135,6 +1150,11 @@ struct cw_general_sum {
   pending_refl pend[kPending];
   alignas(16) float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
   pr7_inputs pin;
+  // The pending reflections with the axial divergence (bit q: pend[q]), and
+  // their profile and its derivatives at the point, formed as they came.
+  static_assert(kPending <= 32, "one bit a pending reflection");
+  std::uint32_t pend_axial = 0;
+  float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
   void end_reflections(float& yB, bool deriv) {
     if (npend > 0) flush_pending(yB, deriv);
   }
@@ -1162,7 +1182,65 @@ struct cw_general_sum {
     pin.fb[q] = fb;
     pin.A[q] = A;
   }
+  // Profile-7 reflection rec with the axial divergence joins the pending
+  // ones: its profile and derivatives at the point are those prof_val_asym
+  // gives (as profil forms them). Where the reflection before it has the
+  // same shape, position and axial lengths (to the bit; as the reflections
+  // of two phases at one angle), they are that reflection's: the same call
+  // with the same arguments; else they come from the values kept for the
+  // reflection at the points that follow the one before (axial_runs), or a
+  // new run of them.
+  void push_axial(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A,
+                  float& yB, bool deriv) {
+    push(rec, ph, T, H, fa, fb, A, yB, deriv);
+    const int q = npend - 1;
+    pend_axial |= 1u << q;
+    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend_T[q - 1], T) && same_bits(pend_H[q - 1], H) &&
+        same_bits(pend_eta[q - 1], rec.eta) && same_bits(pend[q - 1].rec->s_l, rec.s_l) &&
+        same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
+      ax_P[q] = ax_P[q - 1];
+      ax_dt[q] = ax_dt[q - 1];
+      ax_dg[q] = ax_dg[q - 1];
+      ax_de[q] = ax_de[q - 1];
+      pin.ds[q] = pin.ds[q - 1];
+      pin.dd[q] = pin.dd[q - 1];
+      return;
+    }
+    // The values the reflection's last call gave for this point, or those of
+    // this point and the points that follow it.
+    const float x = pr::twotheta;
+    const std::uint32_t key[5] = {std::bit_cast<std::uint32_t>(rec.eta), std::bit_cast<std::uint32_t>(H),
+                                  std::bit_cast<std::uint32_t>(rec.s_l), std::bit_cast<std::uint32_t>(rec.d_l),
+                                  std::bit_cast<std::uint32_t>(T)};
+    const detail::cycle_store& st = detail::store;
+    const size_t k = static_cast<size_t>(&rec - st.cw_refl.data());
+    if (k < st.cw_refl.size()) {
+      if (axial_runs.size() < st.cw_refl.size()) axial_runs.resize(st.cw_refl.size());
+      axial_run& run = axial_runs[k];
+      if (!(run.next < run.count && same_bits(run.point[run.next], x) && std::equal(key, key + 5, run.key))) {
+        run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
+                                                             run.values);
+        run.next = 0;
+        std::copy(key, key + 5, run.key);
+      }
+      if (run.next < run.count && same_bits(run.point[run.next], x)) {
+        const float* v = run.values[run.next++];
+        ax_P[q] = v[0];
+        ax_dt[q] = v[1];
+        ax_dg[q] = v[2];
+        ax_de[q] = v[3];
+        pin.ds[q] = v[4];
+        pin.dd[q] = v[5];
+        return;
+      }
+    }
+    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, x, T, ax_dt[q], ax_dg[q], ax_de[q], pin.ds[q],
+                                         pin.dd[q], ax_P[q]);
+  }
+  static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
   void flush_pending(float& yB, bool deriv);
+  template <bool Axial>
+  void flush_pending_as(float& yB, bool deriv);
 };
 
 }  // namespace
@@ -1211,7 +1289,10 @@ namespace {
 // q < n, four at a time, each factor by the same operations in the same
 // order: fac holds 16 a reflection (families 0..15, the unused zero), and bit
 // q of the result is set where a factor or yk[q] is not finite. The inputs
-// are read to a multiple of four (lanes past n are not used).
+// are read to a multiple of four (lanes past n are not used). axial: some
+// reflections have the axial divergence, whose derivatives ds, dd (zero for
+// the others) are then divided by R as for one reflection.
+template <bool axial>
 std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   std::uint32_t bad = 0;
@@ -1245,10 +1326,10 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
     f[P7_FT] = Ft;
     f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_load_ps(in.lps + q));
     f[P7_C33] = _mm_add_ps(Ls, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_sub_ps(xi, one)), tn), hss));
-    // The axial-divergence factors: no such derivative on this path, 0 / R
-    // (+0 at every R above 1e-10, the reflections that take the factors).
-    f[P7_DSL] = zero;
-    f[P7_DDL] = zero;
+    // The axial-divergence factors; without the divergence 0 / R (+0 at
+    // every R above 1e-10, the reflections that take the factors).
+    f[P7_DSL] = axial ? _mm_div_ps(_mm_load_ps(in.ds + q), R) : zero;
+    f[P7_DDL] = axial ? _mm_div_ps(_mm_load_ps(in.dd + q), R) : zero;
     f[P7_FA] = _mm_div_ps(_mm_load_ps(in.fa + q), A);
     f[P7_FB] = _mm_div_ps(_mm_load_ps(in.fb + q), A);
 #pragma GCC unroll 4
@@ -1271,8 +1352,9 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
   for (; q < n; ++q) {
     float* fq = fac + 16 * q;
     for (int c = 0; c < 16; ++c) fq[c] = 0.0f;
-    // No axial-divergence derivative on this path (0 / R, as above).
-    pr7_factors(fq, in.R[q], in.HG[q], in.HL[q], in.dt[q], in.dg[q], in.de[q], 0.0f, 0.0f, in.dhdhg[q], in.detahg[q],
+    // Without the axial divergence 0 / R, as above.
+    pr7_factors(fq, in.R[q], in.HG[q], in.HL[q], in.dt[q], in.dg[q], in.de[q], axial ? in.ds[q] : 0.0f,
+                axial ? in.dd[q] : 0.0f, in.dhdhg[q], in.detahg[q],
                 in.dhdhl[q], in.detahl[q], in.xi[q], in.hss[q], in.tn[q], in.lps[q], in.fa[q], in.fb[q], in.A[q]);
     bool fin = std::isfinite(in.yk[q]);
     for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
@@ -1284,18 +1366,45 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
 }  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
+  if (pend_axial != 0) {
+    flush_pending_as<true>(yB, deriv);
+  } else {
+    flush_pending_as<false>(yB, deriv);
+  }
+}
+
+// Axial: some pending reflections have the axial divergence (pend_axial).
+template <bool Axial>
+void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr7_inputs& in = pin;
   float om[kPending];
-  detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, npend, om, in.dt, in.dg, in.de);
-  // What profil leaves of the last reflection for the chain factors.
-  pr::prfder = 0.0f;
-  pr::dprdt = in.dt[npend - 1];
-  pr::dprdg = in.dg[npend - 1];
-  pr::dprde = in.de[npend - 1];
-  pr::dprds = 0.0f;
-  pr::dprdd = 0.0f;
   const int m = npend;
   npend = 0;
+  const std::uint32_t ax = Axial ? pend_axial : 0u;
+  pend_axial = 0;
+  // The symmetric ones together, the values of the others as they were formed.
+  if (!Axial || ax != (m == 32 ? ~0u : (1u << m) - 1u))
+    detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, m, om, in.dt, in.dg, in.de);
+  if constexpr (Axial) {
+    for (int q = 0; q < m; ++q) {
+      if ((ax >> q) & 1u) {
+        om[q] = ax_P[q];
+        in.dt[q] = ax_dt[q];
+        in.dg[q] = ax_dg[q];
+        in.de[q] = ax_de[q];
+      } else {
+        in.ds[q] = in.dd[q] = 0.0f;
+      }
+    }
+  }
+  // What profil leaves of the last reflection for the chain factors.
+  const bool last_axial = Axial && ((ax >> (m - 1)) & 1u) != 0;
+  pr::prfder = 0.0f;
+  pr::dprdt = in.dt[m - 1];
+  pr::dprdg = in.dg[m - 1];
+  pr::dprde = in.de[m - 1];
+  pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
+  pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
   for (int q = 0; q < m; ++q) {
     const pending_refl& p = pend[q];
     const detail::cw_refl_record& rec = *p.rec;
@@ -1312,9 +1421,10 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
     in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
     in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+    if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   alignas(16) float fac[16 * kPending];
-  const std::uint32_t bad = pr7_factors_of(in, m, fac);
+  const std::uint32_t bad = pr7_factors_of<Axial>(in, m, fac);
   // The chains in the order of the reflections with derivatives (R above
   // 1e-10): runs of them swept together over the dense vectors; a special
   // reflection (its own items after its chain) or one with a factor that is
@@ -1385,6 +1495,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
         return;
       }
+      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f && rec.asym_on && rec.asym_unit &&
+          wdt2 < 1.0e30f) {
+        // The same with the axial divergence (its profile formed now).
+        mark(ph, rec, true);
+        push_axial(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        return;
+      }
       mark(ph, rec, false);
       pr::iph = ph;
       const float H = rec.H;
@@ -1448,6 +1565,11 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
         push(rec, ph, T, H, fa, fb, A, yB, deriv);
+        return;
+      }
+      if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
+        // The same with the axial divergence.
+        push_axial(rec, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
       if (npend > 0) flush_pending(yB, deriv);

@@ -3,9 +3,12 @@
 // differences.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -517,3 +520,68 @@ TEST(FingerProfile, AWindowsValuesAskedForTogetherAreTheNodeByNodeSum) {
   }
   set_pattern_points(nullptr, 0);
 }
+
+namespace {
+
+// The Gaussian's exponentials of the point sums, taken eight at a time, are
+// the library's exponential to the bit over the whole range the sums give
+// them (every 61st float from -103 to 0, every float of the binade -2 .. -1
+// and of runs around -1, -10, -100 and -103) and past it (above 0, below
+// -103, infinite, not a number), whatever the count and its remainder of
+// eight.
+TEST(FingerExponentials, EightAtATimeAreTheLibrarysExponentialToTheBit) {
+  std::size_t differ = 0, tried = 0;  // tried: the check ran
+  std::vector<float> x, y;
+  auto check = [&]() {
+    y.resize(x.size());
+    detail::exponentials(x.data(), y.data(), static_cast<int>(x.size()));
+    for (std::size_t q = 0; q < x.size(); ++q) {
+      const float want = std::exp(x[q]);
+      differ += std::bit_cast<std::uint32_t>(y[q]) != std::bit_cast<std::uint32_t>(want) &&
+                !(std::isnan(want) && std::isnan(y[q]));
+    }
+    tried += x.size();
+    x.clear();
+  };
+  for (std::uint32_t b = 0x80000000u; b <= 0xc2ce0000u; b += 61u) {
+    x.push_back(std::bit_cast<float>(b));
+    if (x.size() == (1u << 20)) check();
+  }
+  check();
+  for (std::uint32_t b = 0xbf800000u; b < 0xc0000000u; ++b) x.push_back(std::bit_cast<float>(b));
+  check();
+  for (float c : {-1.0f, -10.0f, -100.0f, -103.0f}) {
+    float v = c;
+    for (int t = 0; t < 100000; ++t) v = std::nextafter(v, 0.0f);
+    for (int t = 0; t < 200000; ++t, v = std::nextafter(v, -200.0f)) x.push_back(v);
+  }
+  for (float v : {0.0f, 1.0e-30f, 0.5f, 1.0f, 30.0f, 88.0f, 88.7f, 89.0f, -103.5f, -104.0f, -150.0f,
+                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()})
+    x.push_back(v);
+  const std::vector<float> some(x.begin(), x.begin() + 600);
+  check();
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(tried, 0u);
+#if defined(__GLIBC__) && defined(__x86_64__)
+  // With the GNU library on a processor with the operations the eight at a
+  // time are in use (a fault in them turns them off: the values above are
+  // then the library's own).
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    float a = -1.5f, b = 0.0f;
+    EXPECT_TRUE(detail::exponentials(&a, &b, 1));
+  }
+#endif
+  // Counts that leave a part of eight.
+  for (int n : {1, 7, 9, 517}) {
+    std::vector<float> b(static_cast<std::size_t>(n));
+    detail::exponentials(some.data(), b.data(), n);
+    for (int q = 0; q < n; ++q)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(b[static_cast<std::size_t>(q)]),
+                std::bit_cast<std::uint32_t>(std::exp(some[static_cast<std::size_t>(q)])))
+          << n << " " << q;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // the batch sums of the normal matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -959,6 +960,110 @@ TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
     }
   }
   EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- profile 7 with the axial divergence
+
+// The sum at every point of a pattern of profile-7 reflections with the
+// axial divergence, taken within the pattern's session (the reflections of
+// a point formed together, their chains swept together), is the sum
+// reflection by reflection outside it, to the bit: the value of the point
+// and its derivative by each refined parameter (scale, cell, U, W, the
+// mixing, zero, S_L, D_L and the first low-angle coefficient). Reflections
+// overlap (two of them at every angle where two indices give one
+// h^2+k^2+l^2) with a wide window; rows: large and small axial lengths,
+// lengths below the switch (no divergence), a limit that leaves the
+// reflections above it symmetric, the low-angle correction on.
+TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflection) {
+  namespace dt = engine::fcal1::detail;
+  namespace fc = engine::fcal1;
+  namespace pf = crystlib::prof_finger;
+  namespace ct = cycle_test;
+  struct row {
+    const char* label;
+    float s_l, d_l, rlim, p14;
+  };
+  const row rows[] = {{"S_L = D_L = 0.0264", 0.0264f, 0.0264f, 180.0f, 0.0f},
+                      {"S_L 0.001, D_L 0.002", 0.001f, 0.002f, 180.0f, 0.0f},
+                      {"S_L + D_L below the switch", 3.0e-6f, 3.0e-6f, 180.0f, 0.0f},
+                      {"divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f},
+                      {"with the low-angle correction", 0.0264f, 0.01f, 180.0f, 0.05f}};
+  pf::init_prof_val();
+  ct::pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q >= 5 && q <= 36) d.refl.push_back({h, k, l, 6 + (h + k + l) % 5, 900.0f + 97.0f * static_cast<float>(q % 13)});
+      }
+  std::sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 18.0f;
+  d.step = 0.02f;
+  d.counts.assign(2200, 150.0f);
+  ct::cw_job job;
+  job.a = 10.0f;
+  job.wdt = 40.0f;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    ct::set_model(job, d);
+    tp::RLIM(1) = r.rlim;
+    tp::PAR(1, 41, 1) = r.s_l;
+    tp::PAR(1, 42, 1) = r.d_l;
+    tp::PAR(1, 14, 1) = r.p14;
+    ct::refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
+    ct::refine_phase(3, 3);
+    ct::refine_phase(5, 4);
+    ct::refine_phase(15, 5);
+    ct::refine_pattern(1, 6);
+    ct::refine_phase(41, 7);
+    ct::refine_phase(42, 8);
+    ct::refine_phase(14, 9);
+    tp::MAXS = 9;
+    ct::prepare_reflections();
+    fc::assignk(1, tp::NPTS(1));
+    // The pattern's points as the pattern driver walks them: the value and
+    // derivatives of each point.
+    auto walk = [&](bool session) {
+      std::vector<float> out;
+      if (session) dt::begin_pattern(1);
+      pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
+      const int M = tp::MaxREFLT;
+      int next = 1, hg = 0, hl = 0;
+      for (int i = 1; i <= tp::NPTS(1); ++i) {
+        const int h = tp::KR(i, 1);
+        if (h == M) continue;
+        fc::IR1(1) = h % M;
+        fc::IR2(1) = (h / M) % M;
+        if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
+        for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
+        fc::summat(i, 1, tp::TXV(i, 1));
+        out.push_back(tp::YC(i, 1));
+        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
+      }
+      if (session) dt::end_pattern(1);
+      pf::set_pattern_points(nullptr, 0);
+      return out;
+    };
+    const std::vector<float> together = walk(true), alone = walk(false);
+    ASSERT_EQ(together.size(), alone.size());
+    ASSERT_GT(together.size(), 1000u);
+    int differ = 0, moved = 0;
+    for (size_t t = 0; t < together.size(); ++t) {
+      differ += bits(together[t]) != bits(alone[t]);
+      // The derivatives by S_L and D_L are there where the divergence is.
+      if (t % 10 == 7 && together[t] != 0.0f) ++moved;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+  }
 }
 
 }  // namespace
