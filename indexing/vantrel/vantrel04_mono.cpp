@@ -958,7 +958,12 @@ class sub_group {
         } else {
           mask = passing(h, k, l, want, lo_top, hi_bottom);
         }
-        if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
+        if (mask != 0) {
+          passed_h_[n_passed_] = h;
+          passed_k_[n_passed_] = k;
+          passed_l_[n_passed_] = l;
+          passed_mask_[n_passed_++] = mask;
+        }
       }
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
@@ -986,29 +991,84 @@ class sub_group {
       int* dst_h = baf.cand_h.data() + to;
       int* dst_k = baf.cand_k.data() + to;
       int* dst_l = baf.cand_l.data() + to;
-      const passed* e = passed_ + line_begin_[j];
-      const passed* const end = passed_ + line_begin_[j + 1];
+      const int first = line_begin_[j], count = line_begin_[j + 1] - first;
+#ifdef VANTREL_WIDE
+      if (wide_ && count <= max_cand - 8) {
+        n = compress(c, first, count, dst_h, dst_k, dst_l);
+        continue;
+      }
+#endif
       // Each candidate written at the list's end, which moves on only for
       // those whose set holds c (at most the parent's count of them, so in
       // the line's place).
       int m = 0;
-      for (; e != end; ++e) {
-        dst_h[m] = e->h;
-        dst_k[m] = e->k;
-        dst_l[m] = e->l;
-        m += int(e->mask >> c & 1u);
+      for (int e = first; e != first + count; ++e) {
+        dst_h[m] = passed_h_[e];
+        dst_k[m] = passed_k_[e];
+        dst_l[m] = passed_l_[e];
+        m += int(passed_mask_[e] >> c & 1u);
       }
       n = m;
     }
   }
 
-  struct passed {
-    int h, k, l;
-    std::uint32_t mask;
+#ifdef VANTREL_WIDE
+  // The candidates first to first + count - 1 whose sets hold c, in their
+  // order, to dst: eight at a time, those kept moved to the front of the
+  // eight (a permutation from the table by the mask of those kept) and the
+  // eight stored at the list's end, which moves on by the number kept.
+  // Stores reach at most 7 places beyond the list's last candidate (count
+  // is at most max_cand - 8, so in the line's place); the eight read may
+  // run past the line into the next lines' candidates (or the padding),
+  // which the mask drops.
+  __attribute__((target("avx2"))) int compress(int c, int first, int count, int* dst_h, int* dst_k,
+                                                int* dst_l) const {
+    const __m128i shift = _mm_cvtsi32_si128(31 - c);
+    int m = 0;
+    for (int e = first; e < first + count; e += 8) {
+      const int left = first + count - e;
+      const std::uint32_t in_line = left >= 8 ? 0xffu : (1u << left) - 1u;
+      const __m256i masks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(passed_mask_ + e));
+      const std::uint32_t keep =
+          in_line & std::uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sll_epi32(masks, shift))));
+      const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(front_of[keep])));
+      auto move = [&](const int* from, int* to) __attribute__((always_inline, target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + e));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + m), _mm256_permutevar8x32_epi32(v, order));
+      };
+      move(passed_h_, dst_h);
+      move(passed_k_, dst_k);
+      move(passed_l_, dst_l);
+      m += std::popcount(keep);
+    }
+    return m;
+  }
+
+  // By the mask of the eight kept: their places, in order, then the others'.
+  struct front_table {
+    alignas(8) std::uint8_t v[256][8];
+    front_table() {
+      for (int mask = 0; mask < 256; ++mask) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i)
+          if (mask >> i & 1) v[mask][n++] = std::uint8_t(i);
+        for (int i = 0; i < 8; ++i)
+          if (!(mask >> i & 1)) v[mask][n++] = std::uint8_t(i);
+      }
+    }
+    const std::uint8_t* operator[](std::uint32_t mask) const { return v[mask]; }
   };
+  static inline const front_table front_of{};
+#endif
+
+  // The candidates that pass for some kept sub-box, line by line from
+  // line_begin_[j], and the set of kept sub-boxes each passes for (eight
+  // places more, which the wide copy may read).
+  static constexpr int n_passed_max = max_lines * max_cand + 8;
   int n_passed_ = 0;
   int line_begin_[max_lines + 2] = {};
-  passed passed_[max_lines * max_cand] = {};
+  int passed_h_[n_passed_max] = {}, passed_k_[n_passed_max] = {}, passed_l_[n_passed_max] = {};
+  std::uint32_t passed_mask_[n_passed_max] = {};
 
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
