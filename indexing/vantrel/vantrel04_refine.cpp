@@ -417,19 +417,60 @@ void final_indexing(refinement& r) {
     observed[j - 1] = zdeg + dsd.line_2theta(j);
   const int* const n_found = baf.n_cand.column(8).data();
   const float err_max = jcount.err_max, rad_to_deg = dsd.rad_to_deg;
+  // Each hkl is compared with every line of the pass: within the error it
+  // joins the line's list, else it may become the nearest of a line without
+  // one. The lines are independent of one another, so they may be taken in
+  // any order.
+  //
+  // Where the positions rise with the line, the lines are taken outwards
+  // from the calculated position tt, and a walk stops at the first line
+  // whose |diff| exceeds both the error and `reach`, a bound of |near_diff|
+  // over the lines without an hkl: float subtraction rounds monotonically,
+  // so |tt - observed| only grows along the walk, and every line beyond
+  // would neither take the hkl nor become nearer. The nearest values only
+  // fall and lines only gain hkl, so a bound stays a bound; it is made anew
+  // after a change. A NaN tt meets no line either way.
   auto pass = [&](int j_first, int j_last, int hm, int km, int lm, float q_max) {
+    bool rising = true;
+    for (int j = j_first + 1; j <= j_last; ++j) rising = rising && observed[j - 2] <= observed[j - 1];
+    float reach = 0.0f;
+    bool changed = true;
+    auto compare = [&](int j, float diff, int h, int k, int l) {
+      if (std::fabs(diff) <= err_max) {
+        add_candidate(j, 8, h, k, l);
+        changed = true;
+      } else if (n_found[j - 1] == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
+        r.near_diff[j] = diff;
+        r.near_hkl[j] = {h, k, l};
+        changed = true;
+      }
+    };
     for_each_hkl(r.system, hm, km, lm, [&](int h, int k, int l) {
       const float q = q_of(metric, h, k, l);
       if (q < 1e-6f || q * hw * hw > 1.0f || q > q_max) return;
       const float tt = 2.0f * rad_to_deg * std::asin(hw * std::sqrt(q));
-      for (int j = j_first; j <= j_last; ++j) {
+      if (!rising) {
+        for (int j = j_first; j <= j_last; ++j) compare(j, tt - observed[j - 1], h, k, l);
+        return;
+      }
+      if (tt != tt) return;
+      if (changed) {
+        reach = 0.0f;
+        for (int j = j_first; j <= j_last; ++j)
+          if (n_found[j - 1] == 0) reach = std::max(reach, std::fabs(r.near_diff[j]));
+        changed = false;
+      }
+      const float far = std::max(err_max, reach);
+      const int above = int(std::upper_bound(observed + (j_first - 1), observed + j_last, tt) - observed) + 1;
+      for (int j = above - 1; j >= j_first; --j) {
         const float diff = tt - observed[j - 1];
-        if (std::fabs(diff) <= err_max) {
-          add_candidate(j, 8, h, k, l);
-        } else if (n_found[j - 1] == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
-          r.near_diff[j] = diff;
-          r.near_hkl[j] = {h, k, l};
-        }
+        if (diff > far) break;
+        compare(j, diff, h, k, l);
+      }
+      for (int j = above; j <= j_last; ++j) {
+        const float diff = tt - observed[j - 1];
+        if (-diff > far) break;
+        compare(j, diff, h, k, l);
       }
     });
   };
