@@ -536,19 +536,7 @@ class sub_group {
   // exact integers; the corner plans for h l < 0).
   [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, i64 lo_top,
                                                       i64 hi_bottom) {
-    std::uint32_t known;
-    return among & passing_lanes(h, k, l, among, lo_top, hi_bottom, known);
-  }
-
-  // The same test, answered for the set `known` of sub-boxes it settles,
-  // which holds `among`: the wide tests settle more than they are asked
-  // (every sub-box for h l >= 0, those whose plans were made for h l < 0),
-  // the one-box test just `among`. The result holds no sub-box outside
-  // `known`.
-  [[gnu::always_inline]] inline std::uint32_t passing_lanes(int h, int k, int l, std::uint32_t among, i64 lo_top,
-                                                            i64 hi_bottom, std::uint32_t& known) {
     std::uint32_t mask = 0;
-    known = among;
     const i64 hl = i64(h) * l;
 #ifdef VANTREL_WIDE
     // Three sub-boxes or more: all sixteen at once where the wide test gives
@@ -559,10 +547,7 @@ class sub_group {
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
 #ifdef VANTREL_WIDE
-      if (wide) {
-        known = 0xffffu;
-        return wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
-      }
+      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
 #endif
       for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
         const int c = std::countr_zero(rest);
@@ -583,10 +568,8 @@ class sub_group {
         const int pqt = std::countr_zero(rest);
         plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
       }
-      if ((pqts & ~std::uint32_t(b->wide)) == 0) {
-        known = boxes_of_plans(b->wide);
-        return known & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
-      }
+      if ((pqts & ~std::uint32_t(b->wide)) == 0)
+        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
     }
 #endif
     for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
@@ -597,14 +580,6 @@ class sub_group {
       if (lo <= lo_top && hi >= hi_bottom) mask |= 1u << c;
     }
     return mask;
-  }
-
-  // The sub-boxes 8p + 4q + 2r + t whose plans 2(2p + q) + t are in the set
-  // `plans` (both b halves of each).
-  static std::uint32_t boxes_of_plans(std::uint32_t plans) {
-    std::uint32_t boxes = 0;
-    for (int g = 0; g < 4; ++g) boxes |= (plans >> (2 * g) & 3u) * 5u << (4 * g);
-    return boxes;
   }
 
   // The joint test of the sub-boxes that the search would test at level L
@@ -639,27 +614,19 @@ class sub_group {
     }
     std::uint32_t alive = tested_;
     int emptied[16] = {};
-    int n_settled = 0;
     for (int m = 0; m < n && alive != 0; ++m) {
       const int j = lines[m], np = counts[m];
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
-      settled* const settled_at = settled_ + n_settled;
-      judged_begin_[j] = n_settled;
-      int i = 0;
-      for (; i < np && open != 0; ++i) {
+      for (int i = 0; i < np && open != 0; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        settled& e = settled_at[i];
-        e.passes = passing_lanes(h, k, l, open, lo_top, hi_bottom, e.known);
-        const std::uint32_t found = open & e.passes;
+        const std::uint32_t found = passing(h, k, l, open, lo_top, hi_bottom);
         if (found == 0) continue;
         open &= ~found;
         found_at_[j][n_found++] = {i, found};
       }
       found_n_[j] = n_found;
-      judged_n_[j] = i;
-      n_settled += i;
       found_[j] = alive & ~open;
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
@@ -945,19 +912,9 @@ class sub_group {
           break;
         }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
-      // The joint test settled the first candidates for some sub-boxes: only
-      // the others are tested.
-      const settled* const e = settled_ + judged_begin_[j];
-      const int n_judged = judged_n_[j];
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        std::uint32_t mask;
-        if (i < n_judged) {
-          const std::uint32_t rest = want & ~e[i].known;
-          mask = (want & e[i].passes) | (rest != 0 ? passing(h, k, l, rest, lo_top, hi_bottom) : 0u);
-        } else {
-          mask = passing(h, k, l, want, lo_top, hi_bottom);
-        }
+        const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
         if (mask != 0) {
           passed_h_[n_passed_] = h;
           passed_k_[n_passed_] = k;
@@ -1085,15 +1042,6 @@ class sub_group {
   };
   std::uint32_t found_[max_lines + 1] = {};
   int found_n_[max_lines + 1] = {};
-  // Line j's candidates 0 to judged_n_[j] - 1 in the joint test, from
-  // settled_[judged_begin_[j]]: the sub-boxes each test settled and those
-  // among them the candidate passes for.
-  struct settled {
-    std::uint32_t known, passes;
-  };
-  int judged_begin_[max_lines + 1] = {};
-  int judged_n_[max_lines + 1] = {};
-  settled settled_[max_lines * max_cand] = {};
   found_event found_at_[max_lines + 1][16] = {};
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
