@@ -259,6 +259,12 @@ void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& ga
 // Refines the trial cell of the system (n_params cell parameters), judges,
 // lists and stores it, or rejects it (refine_flag = -1000).
 void affpar(int system, int n_params, float volume);
+// The final indexing of the refinement from the parameters rec_par of the
+// system and a zero shift (radians of theta), as the refinement makes it
+// (outward) or with every line compared with every hkl: for each line read,
+// its count at level 8 and its h k l, or for a line without one, the 2theta
+// difference to the nearest calculated line and its h k l.
+std::vector<float> final_indexing_records(int system, float zero, bool outward);
 // The references of the figures of merit, written to the listing.
 void write_references();
 // The total time of the run to the listing and the progress lines.

@@ -399,8 +399,9 @@ bool standard_deviations(refinement& r, const std::vector<double>& c) {
 }
 
 // Level 8 from the refined parameters: every hkl within the accepted 2theta
-// error of a line is appended to it.
-void final_indexing(refinement& r) {
+// error of a line is appended to it. `outward` lets a pass over rising
+// lines take them outwards from each hkl (else every line is compared).
+void final_indexing(refinement& r, bool outward = true) {
   const auto& p = rec.rec_par;
   for (int j = 1; j <= dsd.n_lines_read; ++j) {
     baf.n_cand(j, 8) = 0;
@@ -431,7 +432,7 @@ void final_indexing(refinement& r) {
   // fall and lines only gain hkl, so a bound stays a bound; it is made anew
   // after a change. A NaN tt meets no line either way.
   auto pass = [&](int j_first, int j_last, int hm, int km, int lm, float q_max) {
-    bool rising = true;
+    bool rising = outward;
     for (int j = j_first + 1; j <= j_last; ++j) rising = rising && observed[j - 2] <= observed[j - 1];
     float reach = 0.0f;
     bool changed = true;
@@ -488,6 +489,31 @@ void final_indexing(refinement& r) {
     pass(jcount.n_used + 1, dsd.n_lines_read, dsd.hkl_max_read(1), dsd.hkl_max_read(2), dsd.hkl_max_read(3), q_max);
   }
 }
+
+}  // namespace
+
+std::vector<float> final_indexing_records(int system, float zero, bool outward) {
+  refinement r;
+  r.system = system;
+  r.z = zero;
+  final_indexing(r, outward);
+  std::vector<float> out;
+  for (int j = 1; j <= dsd.n_lines_read; ++j) {
+    const int n = baf.n_cand(j, 8);
+    out.push_back(float(n));
+    for (int i = 1; i <= n; ++i) {
+      out.push_back(float(baf.cand_h(j, i, 8)));
+      out.push_back(float(baf.cand_k(j, i, 8)));
+      out.push_back(float(baf.cand_l(j, i, 8)));
+    }
+    if (n > 0) continue;
+    out.push_back(r.near_diff[j]);
+    for (const int x : r.near_hkl[j]) out.push_back(float(x));
+  }
+  return out;
+}
+
+namespace {
 
 std::array<int, 3> hkl_of(int j, int i) { return {baf.cand_h(j, i, 8), baf.cand_k(j, i, 8), baf.cand_l(j, i, 8)}; }
 
