@@ -308,8 +308,8 @@ mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, flo
 // L-1, as the descent makes them (joint: judged together first) or each by
 // the box test alone. For each sub-box c the descent would test (its volume,
 // ordering and explored-region tests let through), in order: c, 1 when it
-// passes, and then its count of empty lines and, line by line, the number of
-// candidates and their h k l. The lists of sub-box `keep` are left at level
+// passes, and then its count of empty lines, 1 when it fails the pair test
+// and, line by line, the number of candidates and their h k l. The lists of sub-box `keep` are left at level
 // L when it passes.
 std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
                                     int keep);

@@ -588,7 +588,7 @@ class sub_group {
   // to the search).
   void judge(int level) {
     level_ = level;
-    tested_ = rejected_ = known_ = 0;
+    tested_ = rejected_ = known_ = pair_fails_ = 0;
     reach_ = reach_mask(level);
     select_plans();
     const int n0 = baf.n_unindexed(level - 1);
@@ -636,10 +636,17 @@ class sub_group {
     rejected_ = tested_ & ~alive;
     // A kept sub-box went through every line with candidates.
     known_ = alive;
-    if (known_ != 0) pass_masks();
+    if (known_ != 0) {
+      pass_masks();
+      pair_verdicts(emptied);
+    }
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
+  // Whether the joint test kept sub-box c; then whether its lists fail the
+  // pair test.
+  bool kept(int c) const { return (known_ >> c & 1u) != 0; }
+  bool fails_pairs(int c) const { return (pair_fails_ >> c & 1u) != 0; }
 
   // Whether the search tests sub-box c (but for the near-solution test).
   bool reaches(int c, int level) const { return reached(c, level); }
@@ -899,6 +906,7 @@ class sub_group {
     n_passed_ = 0;
     for (int j = 1; j <= jcount.n_used; ++j) {
       line_begin_[j] = n_passed_;
+      single_[j] = 0;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
       // The kept sub-boxes with a passing candidate on the line, and the
@@ -912,6 +920,8 @@ class sub_group {
           break;
         }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
+      // The kept sub-boxes with a candidate on the line, and with more than one.
+      std::uint32_t once = 0, more = 0;
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
         const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
@@ -920,10 +930,44 @@ class sub_group {
           passed_k_[n_passed_] = k;
           passed_l_[n_passed_] = l;
           passed_mask_[n_passed_++] = mask;
+          more |= once & mask;
+          once |= mask;
         }
       }
+      single_[j] = once & ~more;
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
+  }
+
+  // The pair test of each kept sub-box from its lists to come: a pair is two
+  // consecutive lines with one candidate each for the sub-box, the same hkl.
+  // The test adds one per pair to the count of empty lines (n_unindexed(L-1)
+  // plus the lines the joint test found empty for it, which stays below
+  // unindexed_limit) and fails when it reaches the limit: whatever the order,
+  // exactly when count + pairs >= limit. The lists filter_known would build
+  // hold, on a line with one candidate for c, the line's only candidate
+  // whose set holds c.
+  void pair_verdicts(const int* emptied) {
+    int pairs[16] = {};
+    const int n0 = baf.n_unindexed(level_ - 1);
+    for (int j = 1; j < jcount.n_used; ++j) {
+      for (std::uint32_t both = single_[j] & single_[j + 1]; both != 0; both &= both - 1) {
+        const int c = std::countr_zero(both);
+        const int a = first_holding(j, c), b = first_holding(j + 1, c);
+        if (passed_h_[a] == passed_h_[b] && passed_k_[a] == passed_k_[b] && passed_l_[a] == passed_l_[b]) ++pairs[c];
+      }
+    }
+    for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      if (n0 + emptied[c] + pairs[c] >= dsd.unindexed_limit) pair_fails_ |= 1u << c;
+    }
+  }
+
+  // The first of line j's passing candidates whose set holds c.
+  int first_holding(int j, int c) const {
+    int e = line_begin_[j];
+    while ((passed_mask_[e] >> c & 1u) == 0) ++e;
+    return e;
   }
 
   // filter_level for a sub-box the joint test kept: a line it found empty
@@ -1032,7 +1076,9 @@ class sub_group {
   wide_lanes lanes_ = {};
 #endif
   int level_ = 0;
-  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0;
+  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0, pair_fails_ = 0;
+  // Line j: the kept sub-boxes with exactly one passing candidate on it.
+  std::uint32_t single_[max_lines + 2] = {};
   // Line j in the joint test: the sub-boxes found with a passing candidate
   // (found_), and in the order found, each candidate that was the first
   // passing one for some of them, with those sub-boxes.
@@ -1073,9 +1119,13 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
     // A sub-box the joint test rejected fails its test; its lists
     // would be read by nothing before the next test rewrites them.
     if (g.rejected(c)) continue;
+    // A kept sub-box whose lists would fail the pair test fails it now:
+    // nothing reads the lists of a sub-box that failed before the next
+    // test rewrites them.
+    if (g.kept(c) && g.fails_pairs(c)) continue;
     g.test(c);
     if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
-    if (pair_test_fails(level, jcount.n_used)) continue;
+    if (!g.kept(c) && pair_test_fails(level, jcount.n_used)) continue;
     ++m.counts[level - 1];
     if (level == 6) {
       monoc12.box6_corner(1) = beta_lo;
@@ -1133,6 +1183,8 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
     if (!passes) continue;
     if (c == keep) keep_passes = true;
     out.push_back(baf.n_unindexed(level));
+    // The pair test: the joint test's verdict for the sub-boxes it kept.
+    out.push_back(joint && g.kept(c) ? g.fails_pairs(c) : pair_test_fails(level, jcount.n_used));
     for (int j = 1; j <= jcount.n_used; ++j) {
       out.push_back(baf.n_cand(j, level));
       for (int n = 1; n <= baf.n_cand(j, level); ++n) {
