@@ -259,6 +259,12 @@ void reduimai(float& a, float& b, float& c, float& alpha, float& beta, float& ga
 // Refines the trial cell of the system (n_params cell parameters), judges,
 // lists and stores it, or rejects it (refine_flag = -1000).
 void affpar(int system, int n_params, float volume);
+// The final indexing of the refinement from the parameters rec_par of the
+// system and a zero shift (radians of theta), as the refinement makes it
+// (outward) or with every line compared with every hkl: for each line read,
+// its count at level 8 and its h k l, or for a line without one, the 2theta
+// difference to the nearest calculated line and its h k l.
+std::vector<float> final_indexing_records(int system, float zero, bool outward);
 // The references of the figures of merit, written to the listing.
 void write_references();
 // The total time of the run to the listing and the progress lines.
@@ -302,8 +308,8 @@ mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, flo
 // L-1, as the descent makes them (joint: judged together first) or each by
 // the box test alone. For each sub-box c the descent would test (its volume,
 // ordering and explored-region tests let through), in order: c, 1 when it
-// passes, and then its count of empty lines and, line by line, the number of
-// candidates and their h k l. The lists of sub-box `keep` are left at level
+// passes, and then its count of empty lines, 1 when it fails the pair test
+// and, line by line, the number of candidates and their h k l. The lists of sub-box `keep` are left at level
 // L when it passes.
 std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
                                     int keep);

@@ -588,7 +588,7 @@ class sub_group {
   // to the search).
   void judge(int level) {
     level_ = level;
-    tested_ = rejected_ = known_ = 0;
+    tested_ = rejected_ = known_ = pair_fails_ = 0;
     reach_ = reach_mask(level);
     select_plans();
     const int n0 = baf.n_unindexed(level - 1);
@@ -636,10 +636,17 @@ class sub_group {
     rejected_ = tested_ & ~alive;
     // A kept sub-box went through every line with candidates.
     known_ = alive;
-    if (known_ != 0) pass_masks();
+    if (known_ != 0) {
+      pass_masks();
+      pair_verdicts(emptied);
+    }
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
+  // Whether the joint test kept sub-box c; then whether its lists fail the
+  // pair test.
+  bool kept(int c) const { return (known_ >> c & 1u) != 0; }
+  bool fails_pairs(int c) const { return (pair_fails_ >> c & 1u) != 0; }
 
   // Whether the search tests sub-box c (but for the near-solution test).
   bool reaches(int c, int level) const { return reached(c, level); }
@@ -899,6 +906,7 @@ class sub_group {
     n_passed_ = 0;
     for (int j = 1; j <= jcount.n_used; ++j) {
       line_begin_[j] = n_passed_;
+      single_[j] = 0;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
       // The kept sub-boxes with a passing candidate on the line, and the
@@ -912,13 +920,54 @@ class sub_group {
           break;
         }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
+      // The kept sub-boxes with a candidate on the line, and with more than one.
+      std::uint32_t once = 0, more = 0;
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
         const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
-        if (mask != 0) passed_[n_passed_++] = passed{h, k, l, mask};
+        if (mask != 0) {
+          passed_h_[n_passed_] = h;
+          passed_k_[n_passed_] = k;
+          passed_l_[n_passed_] = l;
+          passed_mask_[n_passed_++] = mask;
+          more |= once & mask;
+          once |= mask;
+        }
       }
+      single_[j] = once & ~more;
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
+  }
+
+  // The pair test of each kept sub-box from its lists to come: a pair is two
+  // consecutive lines with one candidate each for the sub-box, the same hkl.
+  // The test adds one per pair to the count of empty lines (n_unindexed(L-1)
+  // plus the lines the joint test found empty for it, which stays below
+  // unindexed_limit) and fails when it reaches the limit: whatever the order,
+  // exactly when count + pairs >= limit. The lists filter_known would build
+  // hold, on a line with one candidate for c, the line's only candidate
+  // whose set holds c.
+  void pair_verdicts(const int* emptied) {
+    int pairs[16] = {};
+    const int n0 = baf.n_unindexed(level_ - 1);
+    for (int j = 1; j < jcount.n_used; ++j) {
+      for (std::uint32_t both = single_[j] & single_[j + 1]; both != 0; both &= both - 1) {
+        const int c = std::countr_zero(both);
+        const int a = first_holding(j, c), b = first_holding(j + 1, c);
+        if (passed_h_[a] == passed_h_[b] && passed_k_[a] == passed_k_[b] && passed_l_[a] == passed_l_[b]) ++pairs[c];
+      }
+    }
+    for (std::uint32_t rest = known_; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      if (n0 + emptied[c] + pairs[c] >= dsd.unindexed_limit) pair_fails_ |= 1u << c;
+    }
+  }
+
+  // The first of line j's passing candidates whose set holds c.
+  int first_holding(int j, int c) const {
+    int e = line_begin_[j];
+    while ((passed_mask_[e] >> c & 1u) == 0) ++e;
+    return e;
   }
 
   // filter_level for a sub-box the joint test kept: a line it found empty
@@ -943,36 +992,93 @@ class sub_group {
       int* dst_h = baf.cand_h.data() + to;
       int* dst_k = baf.cand_k.data() + to;
       int* dst_l = baf.cand_l.data() + to;
-      const passed* e = passed_ + line_begin_[j];
-      const passed* const end = passed_ + line_begin_[j + 1];
+      const int first = line_begin_[j], count = line_begin_[j + 1] - first;
+#ifdef VANTREL_WIDE
+      if (wide_ && count <= max_cand - 8) {
+        n = compress(c, first, count, dst_h, dst_k, dst_l);
+        continue;
+      }
+#endif
       // Each candidate written at the list's end, which moves on only for
       // those whose set holds c (at most the parent's count of them, so in
       // the line's place).
       int m = 0;
-      for (; e != end; ++e) {
-        dst_h[m] = e->h;
-        dst_k[m] = e->k;
-        dst_l[m] = e->l;
-        m += int(e->mask >> c & 1u);
+      for (int e = first; e != first + count; ++e) {
+        dst_h[m] = passed_h_[e];
+        dst_k[m] = passed_k_[e];
+        dst_l[m] = passed_l_[e];
+        m += int(passed_mask_[e] >> c & 1u);
       }
       n = m;
     }
   }
 
-  struct passed {
-    int h, k, l;
-    std::uint32_t mask;
+#ifdef VANTREL_WIDE
+  // The candidates first to first + count - 1 whose sets hold c, in their
+  // order, to dst: eight at a time, those kept moved to the front of the
+  // eight (a permutation from the table by the mask of those kept) and the
+  // eight stored at the list's end, which moves on by the number kept.
+  // Stores reach at most 7 places beyond the list's last candidate (count
+  // is at most max_cand - 8, so in the line's place); the eight read may
+  // run past the line into the next lines' candidates (or the padding),
+  // which the mask drops.
+  __attribute__((target("avx2"))) int compress(int c, int first, int count, int* dst_h, int* dst_k,
+                                                int* dst_l) const {
+    const __m128i shift = _mm_cvtsi32_si128(31 - c);
+    int m = 0;
+    for (int e = first; e < first + count; e += 8) {
+      const int left = first + count - e;
+      const std::uint32_t in_line = left >= 8 ? 0xffu : (1u << left) - 1u;
+      const __m256i masks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(passed_mask_ + e));
+      const std::uint32_t keep =
+          in_line & std::uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sll_epi32(masks, shift))));
+      const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(front_of[keep])));
+      auto move = [&](const int* from, int* to) __attribute__((always_inline, target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + e));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + m), _mm256_permutevar8x32_epi32(v, order));
+      };
+      move(passed_h_, dst_h);
+      move(passed_k_, dst_k);
+      move(passed_l_, dst_l);
+      m += std::popcount(keep);
+    }
+    return m;
+  }
+
+  // By the mask of the eight kept: their places, in order, then the others'.
+  struct front_table {
+    alignas(8) std::uint8_t v[256][8];
+    front_table() {
+      for (int mask = 0; mask < 256; ++mask) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i)
+          if (mask >> i & 1) v[mask][n++] = std::uint8_t(i);
+        for (int i = 0; i < 8; ++i)
+          if (!(mask >> i & 1)) v[mask][n++] = std::uint8_t(i);
+      }
+    }
+    const std::uint8_t* operator[](std::uint32_t mask) const { return v[mask]; }
   };
+  static inline const front_table front_of{};
+#endif
+
+  // The candidates that pass for some kept sub-box, line by line from
+  // line_begin_[j], and the set of kept sub-boxes each passes for (eight
+  // places more, which the wide copy may read).
+  static constexpr int n_passed_max = max_lines * max_cand + 8;
   int n_passed_ = 0;
   int line_begin_[max_lines + 2] = {};
-  passed passed_[max_lines * max_cand] = {};
+  int passed_h_[n_passed_max] = {}, passed_k_[n_passed_max] = {}, passed_l_[n_passed_max] = {};
+  std::uint32_t passed_mask_[n_passed_max] = {};
 
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
   wide_lanes lanes_ = {};
 #endif
   int level_ = 0;
-  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0;
+  std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0, pair_fails_ = 0;
+  // Line j: the kept sub-boxes with exactly one passing candidate on it.
+  std::uint32_t single_[max_lines + 2] = {};
   // Line j in the joint test: the sub-boxes found with a passing candidate
   // (found_), and in the order found, each candidate that was the first
   // passing one for some of them, with those sub-boxes.
@@ -1013,9 +1119,13 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
     // A sub-box the joint test rejected fails its test; its lists
     // would be read by nothing before the next test rewrites them.
     if (g.rejected(c)) continue;
+    // A kept sub-box whose lists would fail the pair test fails it now:
+    // nothing reads the lists of a sub-box that failed before the next
+    // test rewrites them.
+    if (g.kept(c) && g.fails_pairs(c)) continue;
     g.test(c);
     if (baf.n_unindexed(level) == dsd.unindexed_limit) continue;
-    if (pair_test_fails(level, jcount.n_used)) continue;
+    if (!g.kept(c) && pair_test_fails(level, jcount.n_used)) continue;
     ++m.counts[level - 1];
     if (level == 6) {
       monoc12.box6_corner(1) = beta_lo;
@@ -1073,6 +1183,8 @@ std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, floa
     if (!passes) continue;
     if (c == keep) keep_passes = true;
     out.push_back(baf.n_unindexed(level));
+    // The pair test: the joint test's verdict for the sub-boxes it kept.
+    out.push_back(joint && g.kept(c) ? g.fails_pairs(c) : pair_test_fails(level, jcount.n_used));
     for (int j = 1; j <= jcount.n_used; ++j) {
       out.push_back(baf.n_cand(j, level));
       for (int n = 1; n <= baf.n_cand(j, level); ++n) {

@@ -399,8 +399,9 @@ bool standard_deviations(refinement& r, const std::vector<double>& c) {
 }
 
 // Level 8 from the refined parameters: every hkl within the accepted 2theta
-// error of a line is appended to it.
-void final_indexing(refinement& r) {
+// error of a line is appended to it. `outward` lets a pass over rising
+// lines take them outwards from each hkl (else every line is compared).
+void final_indexing(refinement& r, bool outward = true) {
   const auto& p = rec.rec_par;
   for (int j = 1; j <= dsd.n_lines_read; ++j) {
     baf.n_cand(j, 8) = 0;
@@ -417,19 +418,60 @@ void final_indexing(refinement& r) {
     observed[j - 1] = zdeg + dsd.line_2theta(j);
   const int* const n_found = baf.n_cand.column(8).data();
   const float err_max = jcount.err_max, rad_to_deg = dsd.rad_to_deg;
+  // Each hkl is compared with every line of the pass: within the error it
+  // joins the line's list, else it may become the nearest of a line without
+  // one. The lines are independent of one another, so they may be taken in
+  // any order.
+  //
+  // Where the positions rise with the line, the lines are taken outwards
+  // from the calculated position tt, and a walk stops at the first line
+  // whose |diff| exceeds both the error and `reach`, a bound of |near_diff|
+  // over the lines without an hkl: float subtraction rounds monotonically,
+  // so |tt - observed| only grows along the walk, and every line beyond
+  // would neither take the hkl nor become nearer. The nearest values only
+  // fall and lines only gain hkl, so a bound stays a bound; it is made anew
+  // after a change. A NaN tt meets no line either way.
   auto pass = [&](int j_first, int j_last, int hm, int km, int lm, float q_max) {
+    bool rising = outward;
+    for (int j = j_first + 1; j <= j_last; ++j) rising = rising && observed[j - 2] <= observed[j - 1];
+    float reach = 0.0f;
+    bool changed = true;
+    auto compare = [&](int j, float diff, int h, int k, int l) {
+      if (std::fabs(diff) <= err_max) {
+        add_candidate(j, 8, h, k, l);
+        changed = true;
+      } else if (n_found[j - 1] == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
+        r.near_diff[j] = diff;
+        r.near_hkl[j] = {h, k, l};
+        changed = true;
+      }
+    };
     for_each_hkl(r.system, hm, km, lm, [&](int h, int k, int l) {
       const float q = q_of(metric, h, k, l);
       if (q < 1e-6f || q * hw * hw > 1.0f || q > q_max) return;
       const float tt = 2.0f * rad_to_deg * std::asin(hw * std::sqrt(q));
-      for (int j = j_first; j <= j_last; ++j) {
+      if (!rising) {
+        for (int j = j_first; j <= j_last; ++j) compare(j, tt - observed[j - 1], h, k, l);
+        return;
+      }
+      if (tt != tt) return;
+      if (changed) {
+        reach = 0.0f;
+        for (int j = j_first; j <= j_last; ++j)
+          if (n_found[j - 1] == 0) reach = std::max(reach, std::fabs(r.near_diff[j]));
+        changed = false;
+      }
+      const float far = std::max(err_max, reach);
+      const int above = int(std::upper_bound(observed + (j_first - 1), observed + j_last, tt) - observed) + 1;
+      for (int j = above - 1; j >= j_first; --j) {
         const float diff = tt - observed[j - 1];
-        if (std::fabs(diff) <= err_max) {
-          add_candidate(j, 8, h, k, l);
-        } else if (n_found[j - 1] == 0 && std::fabs(diff) < std::fabs(r.near_diff[j])) {
-          r.near_diff[j] = diff;
-          r.near_hkl[j] = {h, k, l};
-        }
+        if (diff > far) break;
+        compare(j, diff, h, k, l);
+      }
+      for (int j = above; j <= j_last; ++j) {
+        const float diff = tt - observed[j - 1];
+        if (-diff > far) break;
+        compare(j, diff, h, k, l);
       }
     });
   };
@@ -447,6 +489,31 @@ void final_indexing(refinement& r) {
     pass(jcount.n_used + 1, dsd.n_lines_read, dsd.hkl_max_read(1), dsd.hkl_max_read(2), dsd.hkl_max_read(3), q_max);
   }
 }
+
+}  // namespace
+
+std::vector<float> final_indexing_records(int system, float zero, bool outward) {
+  refinement r;
+  r.system = system;
+  r.z = zero;
+  final_indexing(r, outward);
+  std::vector<float> out;
+  for (int j = 1; j <= dsd.n_lines_read; ++j) {
+    const int n = baf.n_cand(j, 8);
+    out.push_back(float(n));
+    for (int i = 1; i <= n; ++i) {
+      out.push_back(float(baf.cand_h(j, i, 8)));
+      out.push_back(float(baf.cand_k(j, i, 8)));
+      out.push_back(float(baf.cand_l(j, i, 8)));
+    }
+    if (n > 0) continue;
+    out.push_back(r.near_diff[j]);
+    for (const int x : r.near_hkl[j]) out.push_back(float(x));
+  }
+  return out;
+}
+
+namespace {
 
 std::array<int, 3> hkl_of(int j, int i) { return {baf.cand_h(j, i, 8), baf.cand_k(j, i, 8), baf.cand_l(j, i, 8)}; }
 

@@ -1,7 +1,7 @@
 // The monoclinic descent judges the sixteen sub-boxes of a passed box
 // together before it searches the first: on random boxes of the patterns of
 // a triclinic and two monoclinic cells, and down through passing sub-boxes,
-// the verdict of every sub-box, its count of empty lines and its candidate
+// the verdict of every sub-box, its count of empty lines, its pair test and its candidate
 // lists are those of the box test made on each sub-box alone, also for
 // groups judged after others that share their a-perp, c-perp and beta halves.
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     std::uniform_int_distribution<int> pick(0, 1 << 30);
     const float rad = v4::dsd.deg_to_rad;
-    int groups = 0, kept = 0, rejected = 0, deepest = 0;
+    int groups = 0, kept = 0, rejected = 0, deepest = 0, pair_failures = 0;
     for (int n = 0; n < 20000 && groups < 3000; ++n) {
       float beta = (90.0f + 30.0f * u(rng)) * rad, ap = 3.0f + 9.0f * u(rng), b = 2.5f + 9.0f * u(rng);
       float cp = 2.5f + (ap - 2.5f) * u(rng);
@@ -95,7 +95,7 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
         const std::vector<int> alone = v4::mono_sub_box_tests(beta, ap, b, cp, level, false, keep);
         ++groups;
         ASSERT_EQ(joint, alone) << "level " << level << " box " << beta / rad << " " << ap << " " << b << " " << cp;
-        // The passing sub-boxes, from the records: c, 1, count, lists.
+        // The passing sub-boxes, from the records: c, 1, count, pair test, lists.
         std::vector<int> passing;
         for (std::size_t i = 0; i < alone.size();) {
           const int c = alone[i], ok = alone[i + 1];
@@ -106,7 +106,8 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
           }
           ++kept;
           passing.push_back(c);
-          ++i;
+          pair_failures += alone[i + 1];
+          i += 2;
           for (int j = 1; j <= v4::jcount.n_used; ++j) i += 1 + 3 * std::size_t(alone[i]);
         }
         if (passing.empty()) break;
@@ -128,6 +129,7 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
     EXPECT_GT(kept, 0);
     EXPECT_GT(rejected, 0);
     EXPECT_GE(deepest, 3);
+    EXPECT_GT(pair_failures, 0);
   }
 }
 
@@ -176,7 +178,7 @@ TEST(VantrelMonoDescent, SubBoxesTheGroupTestsLetThroughAreThoseOfEachSubBox) {
           const bool ok = r[i + 1] != 0;
           i += 2;
           if (!ok) continue;
-          ++i;
+          i += 2;
           for (int j = 1; j <= v4::jcount.n_used; ++j) i += 1 + 3 * std::size_t(r[i]);
         }
         return c;

@@ -4,9 +4,11 @@
 // definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,4 +257,59 @@ TEST(Affpar, GoldenListingAndCondensedRecordOfNaCl) {
   }
   EXPECT_EQ(listing, slurp(dir + "vantrel_nacl.ind"));
   EXPECT_EQ(condensed, slurp(dir + "vantrel_nacl.ucp"));
+}
+
+// Where the line positions rise, the final indexing takes the lines outwards
+// from each calculated line and stops where none further can take it or find
+// it nearer. On cells near those of the patterns (lines that take hkl and
+// lines left without one), with zero shifts, fewer lines searched than read
+// (the second pass over the lines beyond) and patterns whose lines do not
+// rise, every line's list and nearest hkl are those of every line compared
+// with every hkl.
+TEST(FinalIndexing, LinesTakenOutwardsGetTheListsAndNearestHklOfEveryLineCompared) {
+  struct fixture {
+    const char* name;
+    int n_lines;  // lines searched (0: all)
+    bool swap;    // two lines out of order
+  };
+  const fixture cases[] = {{"baddeleyite", 0, false},  {"mono_c", 15, false}, {"tric_synthetic", 0, false},
+                           {"chalcanthite", 12, false}, {"aragonite", 0, true}, {"kyanite", 14, true}};
+  for (const fixture& f : cases) {
+    SCOPED_TRACE(f.name);
+    const known_case c = find_case(f.name);
+    std::vector<float> tt = c.two_theta;
+    if (f.swap) std::swap(tt[3], tt[16]);
+    run_options o;
+    o.n_lines = f.n_lines;
+    fill_records(tt, o);
+    const int n = c.system == 4 ? 3 : c.system == 5 ? 4 : 6;
+    std::mt19937 rng(2411);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int with = 0, without = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+      // The cell stretched by up to 0.3 % and its angles moved by up to 0.2
+      // deg, as reciprocal parameters.
+      const float cell[6] = {float(c.cell[0]), float(c.cell[1]), float(c.cell[2]),
+                             float(c.cell[3]), float(c.cell[4]), float(c.cell[5])};
+      const int angle_at[3] = {c.system == 5 ? 4 : 3, 4, 5};
+      for (int i = 0; i < 3; ++i) v4::rec.rec_par(i + 1) = cell[i] * (1.0f + 0.003f * u(rng));
+      for (int i = 0; n == 6 && i < 3; ++i) v4::rec.rec_par(4 + i) = cell[3 + i] + 0.2f * u(rng);
+      if (n == 4) v4::rec.rec_par(4) = cell[angle_at[0]] + 0.2f * u(rng);
+      float flag = 0;
+      int counter = 0, status = 0;
+      v4::pasaje(c.system, n, flag, counter, status);
+      ASSERT_EQ(status, 0);
+      for (int i = 1; i <= n; ++i) v4::rec.rec_par(i) = v4::rec.dir_cell(i);
+      for (int i = 1; i <= 3; ++i) {
+        v4::dsd.hkl_max(2 * i) = int(cell[i - 1] / v4::dsd.line_pos(v4::dsd.n_lines)) + 1;
+        v4::dsd.hkl_max_read(i) = int(cell[i - 1] / v4::dsd.line_pos(v4::dsd.n_lines_read)) + 1;
+      }
+      const float zero = 0.0004f * u(rng);
+      const std::vector<float> outward = v4::final_indexing_records(c.system, zero, true);
+      ASSERT_EQ(outward, v4::final_indexing_records(c.system, zero, false)) << "trial " << trial;
+      for (int j = 1; j <= v4::dsd.n_lines_read; ++j) (v4::baf.n_cand(j, 8) > 0 ? with : without) += 1;
+    }
+    EXPECT_GT(with, 0);
+    EXPECT_GT(without, 0);
+  }
 }
