@@ -314,7 +314,10 @@ TEST_F(QtDialogRules, EscapeInAKitDialogCancelsIt) {
     std::vector<realwin::dialog_item> items;
     realwin::set_dialog_item(items, 1, realwin::DLG_EDIT, "", "typed", 0, 5, 5, 100, 12);
     int k = 1;
-    for (int kind : c.buttons) realwin::set_dialog_item(items, ++k, kind, "", {}, 0, 5 + 55 * (k - 2), 25, 50, 14);
+    for (int kind : c.buttons) {
+      ++k;
+      realwin::set_dialog_item(items, k, kind, "", {}, 0, 5 + 55 * (k - 2), 25, 50, 14);
+    }
     bool closed = false;
     qt::set_dialog_probe([&](QWidget* d) {
       QWidget* e = d->findChild<QWidget*>("item1");
