@@ -37,6 +37,11 @@
 #include "indexing/morlinix/morlinix_front.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_window.h"
+#include "plotter/calc/tqr_irf.h"
+#include "plotter/fit/tqr_fit.h"
+#include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_file_scan.h"
+#include "plotter/tqr_launch.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_search.h"
 #include "plotter/tqr_set.h"
@@ -274,6 +279,40 @@ int main(int argc, char** argv) {
     check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); });
     check_built("tarquil", [] { tarquil::sequential::dialog_box_select_files_seq(); });
     check_built("tarquil", [] { tarquil::sequential::hkl_list_dialog_box(); });
+    check_built("tarquil", [] {
+      std::string control = "job";
+      tarquil::sequential::get_zvcyc_arguments(control, tarquil::sequential::params);
+    });
+    check_built("tarquil", [] { op::select_legends_positions(); });
+    check_built("tarquil", [] { op::select_xy_line_value("X"); });
+    check_built("tarquil", [] { op::select_xy_line_value("Y"); });
+    check_built("tarquil", [] { tarquil::tqr_file::select_plot_type(); });
+    check_built("tarquil", [] {
+      int n = 1;
+      tarquil::tqr_file::select_hkl_dialog_box(n);
+    });
+    check_built("tarquil", [] {
+      bool normalised = false;
+      tw::instrm11_data_type(normalised);
+    });
+    check_built("tarquil", [] { tarquil::calc::soustraction(); });
+    check_built("tarquil", [] { tarquil::calc::enter_coef(1); });
+    check_built("tarquil", [] { tarquil::calc::data_normalization(); });
+    check_built("tarquil", [] { tarquil::calc::select_longueurdonde(1); });
+    check_built("tarquil", [] { tarquil::calc::coefficient_passage(1); });
+    check_built("tarquil", [] { tarquil::calc::select_ireso_value(); });
+    check_built("tarquil", [] { tarquil::fit::cwl_dialog_box_zelfit_parameters(); });
+    check_built("tarquil", [] { tarquil::fit::tof_dialog_box_zelfit_parameters(); });
+    check_built("tarquil", [] { tarquil::launch::define_system_applications(); });
+    check_built("tarquil", [] { tarquil::launch::launch_appli("PS"); });
+    check_built("tarquil", [] {
+      bool ok = false;
+      tarquil::hkl_gen_module::get_hkl_generation_parameters(ok);
+    });
+    check_built("tarquil", [] {
+      bool ok = false;
+      tarquil::uc_volume_module::get_unit_cell_parameters(ok);
+    });
   }
   check_built("tessiwin", [] { engine::windowed::dialog_box_continue(1); });
   check_built("tessiwin", [] { engine::windowed::dialog_box_next(1); });
@@ -284,6 +323,9 @@ int main(int argc, char** argv) {
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_u_v_w(); });
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_tessival_files(); });
   check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); });
+  check_built("morlinix", [] { indexing::morlinix::stop_box(false, 0); });
+  check_built("vantrelix", [] { indexing::vantrelix::end_box(0); });
+  check_built("vantrelix", [] { indexing::vantrelix::expo_info_box(); });
   check_built("tessiwin", [] { engine::windowed::stop_dialog_box(); });
 
   kit::shutdown();

@@ -189,8 +189,9 @@ TEST_F(QtDialogRules, ButtonsWithoutPlaceAmongPlacedItemsAreClickable) {
 }
 
 // Enter typed on a field (or on a focused button) of a resource dialog: the
-// button pressed, as the program hears it (0: none).
-TEST_F(QtDialogRules, EnterInAFormPressesItsOkButtonOrReportsEnterButNeverAnotherButton) {
+// button pressed, as the program hears it (0: none): the resource's default
+// button, else its OK button.
+TEST_F(QtDialogRules, EnterInAFormPressesItsDefaultOrOkButtonOrReportsEnterButNeverAnotherButton) {
   auto push = [](int id, const char* caption, int state = wi::Enabled) {
     kit::form_field b = wi::field(id, wi::PushButton, caption);
     b.state = state;
@@ -213,6 +214,12 @@ TEST_F(QtDialogRules, EnterInAFormPressesItsOkButtonOrReportsEnterButNeverAnothe
       {"an OK button of another number", {del, edit, push(77, "&Ok")}, false, 1150, 77, 77},
       {"a disabled OK button", {del, edit, push(1, "OK", wi::Disabled)}, false, 1150, 1, 0},
       {"modal, no OK", {del, ins, edit}, true, 1150, 0, 0},
+      {"Insert marked as the default", {del, wi::default_button(ins), edit}, false, 1150, 1142, 1142},
+      {"the marked default, Enter on the focused Delete", {del, wi::default_button(ins), edit}, false, 1140, 1142,
+       1142},
+      {"the marked default before an OK button", {del, edit, push(1, "OK"), wi::default_button(ins)}, false, 1150,
+       1142, 1142},
+      {"modal, the marked default", {del, wi::default_button(ins), edit}, true, 1150, 1142, 1142},
   };
   int id = 9100;
   for (const auto& c : cases) {
@@ -314,7 +321,10 @@ TEST_F(QtDialogRules, EscapeInAKitDialogCancelsIt) {
     std::vector<realwin::dialog_item> items;
     realwin::set_dialog_item(items, 1, realwin::DLG_EDIT, "", "typed", 0, 5, 5, 100, 12);
     int k = 1;
-    for (int kind : c.buttons) realwin::set_dialog_item(items, ++k, kind, "", {}, 0, 5 + 55 * (k - 2), 25, 50, 14);
+    for (int kind : c.buttons) {
+      ++k;
+      realwin::set_dialog_item(items, k, kind, "", {}, 0, 5 + 55 * (k - 2), 25, 50, 14);
+    }
     bool closed = false;
     qt::set_dialog_probe([&](QWidget* d) {
       QWidget* e = d->findChild<QWidget*>("item1");
