@@ -126,6 +126,22 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
       continue;
     }
     std::vector<std::string> caps = captions_of(*f);
+    // Items the table gives no place take the kit's default places: never
+    // below the OK or Cancel button the table places, where a user who has
+    // read the buttons would not look for them.
+    const bool placed = std::any_of(f->fields.begin(), f->fields.end(), [](const kit::form_field& x) {
+      return x.x != 0 || x.y != 0;
+    });
+    for (const char* button : {"1", "2"}) {
+      QWidget* b = d->findChild<QWidget*>(button);
+      if (!placed || !b || !b->isVisibleTo(d)) continue;
+      for (const auto& x : f->fields)
+        if (x.x == 0 && x.y == 0)
+          if (QWidget* w = d->findChild<QWidget*>(QString::number(x.id)); w && w != b && w->isVisibleTo(d) &&
+                                                                           w->mapTo(d, QPoint(0, 0)).y() >=
+                                                                               b->mapTo(d, QPoint(0, b->height())).y())
+            G.faults.push_back(name + ": item " + std::to_string(x.id) + " placed by default below button " + button);
+    }
     QTabWidget* tabs = d->findChild<QTabWidget*>();
     if (!tabs) {
       check(d, name, caps);
