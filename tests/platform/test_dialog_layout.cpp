@@ -311,7 +311,19 @@ int main(int argc, char** argv) {
       bool normalised = false;
       tw::instrm11_data_type(normalised);
     });
-    check_built("tarquil", [] { tarquil::calc::soustraction(); });
+    check_built("tarquil", [] {
+      // Two patterns on screen with titles of the length the data files give.
+      const int kept = tp::Npat;
+      tp::Npat = 2;
+      tp::trace_pattern(1) = tp::trace_pattern(2) = true;
+      tp::data_file(1).title = "PbSO4 D1A(ILL),lambda=1.909 A";
+      tp::data_file(2).title = "PbSO4 D2B(ILL),lambda=1.594 A";
+      tarquil::calc::soustraction();
+      tp::trace_pattern(1) = tp::trace_pattern(2) = false;
+      tp::data_file(1).title.clear();
+      tp::data_file(2).title.clear();
+      tp::Npat = kept;
+    });
     check_built("tarquil", [] { tarquil::calc::enter_coef(1); });
     check_built("tarquil", [] { tarquil::calc::data_normalization(); });
     check_built("tarquil", [] { tarquil::calc::select_longueurdonde(1); });
