@@ -22,7 +22,7 @@ std::vector<kit::form> resources() {
   main.fields = {
       field(ID_GRAFMAIN, Picture, "Tessival control file", 8, 12, 242, 176),
       field(IDG_Information, GroupBox, "Information", 260, 8, 250, 179),
-      field(IDB_GeneralInfo, PushButton, "General", 440, 20, 60, 14),
+      default_button(field(IDB_GeneralInfo, PushButton, "General", 440, 20, 60, 14)),
       field(IDB_PatternsInfo, PushButton, "Patterns", 440, 44, 60, 14),
       field(IDB_PhasesInfo, PushButton, "Phases", 440, 68, 60, 14),
       field(IDB_RefinementInfo, PushButton, "Refinement", 440, 92, 60, 14),

@@ -76,14 +76,16 @@ form_field picture_button(int id, const std::string& tip, platform::kit::symbol 
 // reference, present and new values of one axis.
 form scaling_dialog(int id, char axis, int grid, int note, std::array<int, 4> ids) {
   const std::string a(1, axis);
+  form_field ok_button = ok(), cancel_button = cancel();
+  ok_button.y = cancel_button.y = 212;
   return dialog(id, "Scaling " + a + " profiles", 280, 230,
-                {selection_grid(grid), field(ctl_select_all, wi::PushButton, "Select all"),
-                 field(ctl_deselect_all, wi::PushButton, "Deselect all"),
-                 field(note, wi::StaticText, "PRF type profiles can't be selected"),
-                 field(ids[0], wi::CheckBox, "Scaling " + a + " manually from graphic"),
-                 real(ids[1], a + " reference (fixe) :", 0.0, "(f10.1)", 100, 150),
-                 real(ids[2], "Present " + a + " value :", 0.0, "(f10.1)", 100, 166),
-                 real(ids[3], "New " + a + " value :", 0.0, "(f10.1)", 100, 182), ok(), cancel()});
+                {selection_grid(grid), field(ctl_select_all, wi::PushButton, "Select all", 150, 132, 56, 14),
+                 field(ctl_deselect_all, wi::PushButton, "Deselect all", 210, 132, 58, 14),
+                 field(note, wi::StaticText, "PRF type profiles can't be selected", 8, 135, 140, 8),
+                 field(ids[0], wi::CheckBox, "Scaling " + a + " manually from graphic", 8, 149, 160, 10),
+                 real(ids[1], a + " reference (fixe) :", 0.0, "(f10.1)", 100, 164),
+                 real(ids[2], "Present " + a + " value :", 0.0, "(f10.1)", 100, 179),
+                 real(ids[3], "New " + a + " value :", 0.0, "(f10.1)", 100, 194), ok_button, cancel_button});
 }
 
 }  // namespace
@@ -91,9 +93,10 @@ form scaling_dialog(int id, char axis, int grid, int note, std::array<int, 4> id
 std::vector<form> tools_dialogs() {
   std::vector<form> all;
   all.push_back(dialog(dlg_offset, "Offset/Align profiles", 280, 220,
-                       {selection_grid(ctl_off_grid), field(ctl_select_all, wi::PushButton, "Select all"),
-                        field(ctl_deselect_all, wi::PushButton, "Deselect all"),
-                        field(ctl_off_manual, wi::CheckBox, "Align manually from graphic"),
+                       {selection_grid(ctl_off_grid),
+                        field(ctl_select_all, wi::PushButton, "Select all", 150, 132, 56, 14),
+                        field(ctl_deselect_all, wi::PushButton, "Deselect all", 210, 132, 58, 14),
+                        field(ctl_off_manual, wi::CheckBox, "Align manually from graphic", 8, 184, 150, 10),
                         real(ctl_off_dx, "Offset X", 0.0, "(f10.4)", 48, 150),
                         real(ctl_off_dy, "Offset Y", 0.0, "(f10.4)", 48, 166), ok(), cancel()}));
   all.push_back(dialog(
@@ -122,11 +125,13 @@ std::vector<form> tools_dialogs() {
                 {col(wi::GridString, "File name", 30), col(wi::GridString, "Type", 8), col(wi::GridCheckBox, "Show", 4),
                  col(wi::GridString, "Title", 40)},
                 1, 8, 40, 280, 140),
-       field(ctl_show_select, wi::PushButton, "Select all"), field(ctl_show_deselect, wi::PushButton, "Deselect all"),
+       field(ctl_show_select, wi::PushButton, "Select all", 170, 183, 56, 14),
+       field(ctl_show_deselect, wi::PushButton, "Deselect all", 230, 183, 58, 14),
        ok("Apply"), cancel("Return")}));
   all.push_back(dialog(dlg_insert_excl, "Add exclude region", 280, 220,
-                       {selection_grid(ctl_excl_grid), field(ctl_select_all, wi::PushButton, "Selec all"),
-                        field(ctl_deselect_all, wi::PushButton, "Deselect all"),
+                       {selection_grid(ctl_excl_grid),
+                        field(ctl_select_all, wi::PushButton, "Selec all", 150, 132, 56, 14),
+                        field(ctl_deselect_all, wi::PushButton, "Deselect all", 210, 132, 58, 14),
                         real(ctl_excl_from, "New excluded region:  from", 0.0, "(f12.4)", 100, 150),
                         real(ctl_excl_to, "to", 0.0, "(f12.4)", 184, 150), ok(), cancel()}));
   all.push_back(dialog(dlg_delete, "Delete profiles", 300, 220,
@@ -135,8 +140,9 @@ std::vector<form> tools_dialogs() {
                                   col(wi::GridString, "Type", 8), col(wi::GridString, "X", 8),
                                   col(wi::GridString, "Title", 40)},
                                  1, 8, 8, 280, 160),
-                        field(ctl_del_select, wi::PushButton, "Select all"),
-                        field(ctl_del_deselect, wi::PushButton, "Deselect all"), ok(), cancel()}));
+                        field(ctl_del_select, wi::PushButton, "Select all", 170, 172, 56, 14),
+                        field(ctl_del_deselect, wi::PushButton, "Deselect all", 230, 172, 58, 14),
+                        ok(), cancel()}));
   all.push_back(dialog(
       dlg_sort, "Sorting profiles", 300, 230,
       {wi::grid(ctl_sort_grid,
@@ -151,7 +157,7 @@ std::vector<form> tools_dialogs() {
        field(1025, wi::GroupBox, "Order", 160, 150, 100, 40),
        radio(ctl_sort_ascending, "Ascending", ctl_sort_ascending, true, 164, 160),
        radio(ctl_sort_descending, "Descending", ctl_sort_ascending, false, 164, 170),
-       field(ctl_sort_apply, wi::PushButton, "Apply"), ok("Return"), cancel()}));
+       field(ctl_sort_apply, wi::PushButton, "Apply", 240, 200, 50, 14), ok("Return"), cancel()}));
   all.push_back(dialog(dlg_shift, "Shift profiles", 200, 100,
                        {field(1338, wi::StaticText, "New value", 60, 4, 50, 8),
                         field(1339, wi::StaticText, "Last value", 130, 4, 50, 8),
@@ -225,8 +231,9 @@ std::vector<form> tools_dialogs() {
     all.push_back(dialog(tm::dlg_summation, "Summation/Average of profiles", 300, 230,
                          {sum_grid,
                           field(tm::ctl_sum_label, wi::StaticText, "Label", 8, 4, 280, 10),
-                          field(tm::ctl_sum_select_all, wi::PushButton, "Selec. All"),
-                          field(tm::ctl_sum_deselect_all, wi::PushButton, "Deselec. All"), ok(), cancel()}));
+                          field(tm::ctl_sum_select_all, wi::PushButton, "Selec. All", 170, 176, 56, 14),
+                          field(tm::ctl_sum_deselect_all, wi::PushButton, "Deselec. All", 230, 176, 58, 14),
+                          ok(), cancel()}));
     all.push_back(dialog(tm::dlg_difference, "Difference of profiles", 260, 160,
                          {field(1228, wi::StaticText, "Profile A", 8, 4, 100, 10),
                           field(tm::ctl_diff_a, wi::ListBox, "", 8, 16, 110, 120),

@@ -54,7 +54,7 @@ std::vector<form> resources() {
   d.push_back(dialog(101, "Vistrelle", 374, 290,
                      {field(1001, Drawable, "", 1, 24, 371, 252), on(field(1002, RadioButton, "Rotate", 2, 2, 40, 18)),
                       field(1003, RadioButton, "Zoom", 44, 2, 40, 18), field(1004, RadioButton, "Translate", 86, 2, 50, 18),
-                      field(1005, PushButton, "Reset", 140, 2, 36, 18), field(1208, CheckBox, "Continuous", 182, 2, 60, 18),
+                      default_button(field(1005, PushButton, "Reset", 140, 2, 36, 18)), field(1208, CheckBox, "Continuous", 182, 2, 60, 18),
                       field(1006, FieldString, "", 1, 278, 371, 11)}));
   d.push_back(dialog(102, "Symmetry...", 0, 0,
                      {field(1007, StaticText, "Space group symbol :"), text(1008, FieldString, "", "P 1"),
@@ -79,7 +79,7 @@ std::vector<form> resources() {
                       on(field(1066, RadioButton, "RGB")), field(1067, RadioButton, "Single"),
                       field(1068, PushButton, "Change")}));
   d.push_back(dialog(107, "Atoms...", 0, 0,
-                     {field(1069, ListBox, ""), field(1071, PushButton, "Delete"), field(1070, PushButton, "Insert"),
+                     {field(1069, ListBox, ""), field(1071, PushButton, "Delete"), default_button(field(1070, PushButton, "Insert")),
                       tabs(1072, {109, 114, 113})}));
   d.push_back(dialog(108, "About...", 0, 0,
                      {field(1053, StaticText, "Vistrelle Ver-1.0: a viewer of crystal structures and their "
@@ -93,7 +93,7 @@ std::vector<form> resources() {
                      {field(1109, StaticText, "Lattice type :"), field(1110, FieldMenu, ""),
                       field(1111, GroupBox, "Propagation vectors"), field(1113, ListBox, ""),
                       field(1112, PushButton, "Delete"), real(1117, "kx :", 0), real(1118, "ky :", 0),
-                      real(1119, "kz :", 0), field(1120, PushButton, "Insert")}));
+                      real(1119, "kz :", 0), default_button(field(1120, PushButton, "Insert"))}));
   d.back().fields[1].entries = {"P", "A", "B", "C", "I", "R", "F"};
   d.push_back(dialog(111, "Magnetic symmetry operators ...", 0, 0,
                      {field(1126, GroupBox, "SYMM"), field(1127, ListBox, ""), field(1130, FieldString, "SYMM :"),
@@ -101,7 +101,7 @@ std::vector<form> resources() {
                       field(1133, GroupBox, "MSYM"), field(1134, ListBox, ""), field(1136, FieldString, "MSYM :"),
                       field(1137, PushButton, "Insert"), field(1138, PushButton, "Delete")}));
   d.push_back(dialog(112, "Bonds...", 0, 0,
-                     {field(1139, ListBox, ""), field(1140, PushButton, "Delete"), field(1142, PushButton, "Insert"),
+                     {field(1139, ListBox, ""), field(1140, PushButton, "Delete"), default_button(field(1142, PushButton, "Insert")),
                       tabs(1141, {115, 116})}));
   d.push_back(dialog(113, "Thermal par.", 0, 0,
                      {with_state(on(field(1086, RadioButton, "Isotropic")), Disabled),

@@ -181,21 +181,22 @@ void form_pressed(form& f, int button) {
   post_message(m);
 }
 
-form_field* ok_button(form& top) {
-  form_field* by_caption = nullptr;
+form_field* enter_button(form& top) {
+  form_field *marked = nullptr, *by_id = nullptr, *by_caption = nullptr;
   for (auto& [id, f] : forms()) {
     if (&top_form(f) != &top) continue;
     for (auto& x : f.fields) {
       if (x.kind != f_push && x.kind != f_picture_button) continue;
-      if (x.id == 1) return &x;
+      if (!marked && x.default_button) marked = &x;
+      if (!by_id && x.id == 1) by_id = &x;
       if (!by_caption && ok_caption(x.caption)) by_caption = &x;
     }
   }
-  return by_caption;
+  return marked ? marked : by_id ? by_id : by_caption;
 }
 
 int form_enter(form& top) {
-  if (form_field* ok = ok_button(top)) {
+  if (form_field* ok = enter_button(top)) {
     if (ok->state != field_enabled) return 0;
     form_pressed(top, ok->id);
     return ok->id;

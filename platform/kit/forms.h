@@ -86,6 +86,7 @@ struct form_field {
   std::vector<tree_node> tree;
   int selected = 0;     // tree: the caller's number of the chosen item
   std::string picture;  // picture buttons: the name of their picture in the program's picture table
+  bool default_button = false;  // push buttons: the one Enter presses (the resource's default push button)
 };
 
 // A dialog as its resource gives it: number, title, size and fields.
@@ -131,13 +132,13 @@ bool parse_int(const std::string& t, int& v);
 // A push button pressed: the dialog's exit button, and a message.
 void form_pressed(form& f, int button);
 // Enter in a shown form (top: the form shown, its pages included). The
-// resources carry no default-button flag: the default is the OK button, the
-// push button numbered 1 or captioned "OK", which Enter presses when it is
-// enabled. A form without one that is not modal hears Enter as button 1 all
-// the same (its values are taken, as the kit reports Enter); a modal form
-// without one hears nothing. Enter never presses another button. Returns the
-// button pressed, 0 for none.
-form_field* ok_button(form& top);
+// default button is the push button the resource marks as the default, else
+// the OK button, the push button numbered 1 or captioned "OK"; Enter presses
+// it when it is enabled. A form without one that is not modal hears Enter as
+// button 1 all the same (its values are taken, as the kit reports Enter); a
+// modal form without one hears nothing. Enter never presses another button
+// (not the one that has the focus). Returns the button pressed, 0 for none.
+form_field* enter_button(form& top);
 int form_enter(form& top);
 // The user shows page `index` (1-based) of tab control t: a tab-changed
 // message when they are switched on.

@@ -499,7 +499,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       auto* b = new QPushButton(cap);
       // Enter is the form's own (enter_key): no button presses itself on it.
       b->setAutoDefault(false);
-      b->setDefault(kit::ok_button(kit::top_form(f)) == &x);
+      b->setDefault(kit::enter_button(kit::top_form(f)) == &x);
       QObject::connect(b, &QPushButton::clicked, [fid, id] {
         kit::form* fo = kit::find_form(fid);
         if (fo) kit::form_pressed(*fo, id);

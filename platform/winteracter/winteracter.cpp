@@ -360,6 +360,11 @@ kit::form_field field(int id, int kind, std::string caption, double x, double y,
   return f;
 }
 
+kit::form_field default_button(kit::form_field button) {
+  button.default_button = true;
+  return button;
+}
+
 kit::form dialog(int id, std::string title, double w, double h, std::vector<kit::form_field> fields) {
   kit::form d;
   d.id = id;

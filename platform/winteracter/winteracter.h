@@ -69,6 +69,8 @@ struct win_message {
 // A field of a resource dialog, as a table row gives it.
 kit::form_field field(int id, int kind, std::string caption = {}, double x = 0, double y = 0, double w = 0,
                       double h = 0);
+// A push button that the resource makes the dialog's default: Enter presses it.
+kit::form_field default_button(kit::form_field button);
 // A grid field: its column template and rows.
 kit::form_field grid(int id, std::vector<kit::grid_column> columns, int rows, double x = 0, double y = 0,
                      double w = 0, double h = 0);

@@ -164,8 +164,9 @@ int soustraction() {
   };
   const std::string text_a = pair_text(p, q), text_b = pair_text(q, p);
   std::vector<realwin::dialog_item> items(4);
-  realwin::set_dialog_item(items, 1, realwin::DLG_RADIO, text_a, {}, 1, 10, 10, 200, 10);
-  realwin::set_dialog_item(items, 2, realwin::DLG_RADIO, text_b, {}, 0, 10, 24, 200, 10);
+  // Room for the longest text (64 characters): two titles joined by " - ".
+  realwin::set_dialog_item(items, 1, realwin::DLG_RADIO, text_a, {}, 1, 10, 10, 290, 10);
+  realwin::set_dialog_item(items, 2, realwin::DLG_RADIO, text_b, {}, 0, 10, 24, 290, 10);
   items[0].group = items[1].group = 1;
   realwin::set_dialog_item(items, 3, realwin::DLG_OK, "OK", {}, 0, 40, 42, 50, 14);
   realwin::set_dialog_item(items, 4, realwin::DLG_CANCEL, "Cancel", {}, 0, 120, 42, 50, 14);

@@ -37,6 +37,11 @@
 #include "indexing/morlinix/morlinix_front.h"
 #include "plotter/tqr_cryst_tools.h"
 #include "plotter/tqr_window.h"
+#include "plotter/calc/tqr_irf.h"
+#include "plotter/fit/tqr_fit.h"
+#include "plotter/tqr_file_prf.h"
+#include "plotter/tqr_file_scan.h"
+#include "plotter/tqr_launch.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_search.h"
 #include "plotter/tqr_set.h"
@@ -121,6 +126,22 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
       continue;
     }
     std::vector<std::string> caps = captions_of(*f);
+    // Items the table gives no place take the kit's default places: never
+    // below the OK or Cancel button the table places, where a user who has
+    // read the buttons would not look for them.
+    const bool placed = std::any_of(f->fields.begin(), f->fields.end(), [](const kit::form_field& x) {
+      return x.x != 0 || x.y != 0;
+    });
+    for (const char* button : {"1", "2"}) {
+      QWidget* b = d->findChild<QWidget*>(button);
+      if (!placed || !b || !b->isVisibleTo(d)) continue;
+      for (const auto& x : f->fields)
+        if (x.x == 0 && x.y == 0)
+          if (QWidget* w = d->findChild<QWidget*>(QString::number(x.id)); w && w != b && w->isVisibleTo(d) &&
+                                                                           w->mapTo(d, QPoint(0, 0)).y() >=
+                                                                               b->mapTo(d, QPoint(0, b->height())).y())
+            G.faults.push_back(name + ": item " + std::to_string(x.id) + " placed by default below button " + button);
+    }
     QTabWidget* tabs = d->findChild<QTabWidget*>();
     if (!tabs) {
       check(d, name, caps);
@@ -274,6 +295,52 @@ int main(int argc, char** argv) {
     check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); });
     check_built("tarquil", [] { tarquil::sequential::dialog_box_select_files_seq(); });
     check_built("tarquil", [] { tarquil::sequential::hkl_list_dialog_box(); });
+    check_built("tarquil", [] {
+      std::string control = "job";
+      tarquil::sequential::get_zvcyc_arguments(control, tarquil::sequential::params);
+    });
+    check_built("tarquil", [] { op::select_legends_positions(); });
+    check_built("tarquil", [] { op::select_xy_line_value("X"); });
+    check_built("tarquil", [] { op::select_xy_line_value("Y"); });
+    check_built("tarquil", [] { tarquil::tqr_file::select_plot_type(); });
+    check_built("tarquil", [] {
+      int n = 1;
+      tarquil::tqr_file::select_hkl_dialog_box(n);
+    });
+    check_built("tarquil", [] {
+      bool normalised = false;
+      tw::instrm11_data_type(normalised);
+    });
+    check_built("tarquil", [] {
+      // Two patterns on screen with titles of the length the data files give.
+      const int kept = tp::Npat;
+      tp::Npat = 2;
+      tp::trace_pattern(1) = tp::trace_pattern(2) = true;
+      tp::data_file(1).title = "PbSO4 D1A(ILL),lambda=1.909 A";
+      tp::data_file(2).title = "PbSO4 D2B(ILL),lambda=1.594 A";
+      tarquil::calc::soustraction();
+      tp::trace_pattern(1) = tp::trace_pattern(2) = false;
+      tp::data_file(1).title.clear();
+      tp::data_file(2).title.clear();
+      tp::Npat = kept;
+    });
+    check_built("tarquil", [] { tarquil::calc::enter_coef(1); });
+    check_built("tarquil", [] { tarquil::calc::data_normalization(); });
+    check_built("tarquil", [] { tarquil::calc::select_longueurdonde(1); });
+    check_built("tarquil", [] { tarquil::calc::coefficient_passage(1); });
+    check_built("tarquil", [] { tarquil::calc::select_ireso_value(); });
+    check_built("tarquil", [] { tarquil::fit::cwl_dialog_box_zelfit_parameters(); });
+    check_built("tarquil", [] { tarquil::fit::tof_dialog_box_zelfit_parameters(); });
+    check_built("tarquil", [] { tarquil::launch::define_system_applications(); });
+    check_built("tarquil", [] { tarquil::launch::launch_appli("PS"); });
+    check_built("tarquil", [] {
+      bool ok = false;
+      tarquil::hkl_gen_module::get_hkl_generation_parameters(ok);
+    });
+    check_built("tarquil", [] {
+      bool ok = false;
+      tarquil::uc_volume_module::get_unit_cell_parameters(ok);
+    });
   }
   check_built("tessiwin", [] { engine::windowed::dialog_box_continue(1); });
   check_built("tessiwin", [] { engine::windowed::dialog_box_next(1); });
@@ -284,6 +351,9 @@ int main(int argc, char** argv) {
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_u_v_w(); });
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_tessival_files(); });
   check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); });
+  check_built("morlinix", [] { indexing::morlinix::stop_box(false, 0); });
+  check_built("vantrelix", [] { indexing::vantrelix::end_box(0); });
+  check_built("vantrelix", [] { indexing::vantrelix::expo_info_box(); });
   check_built("tessiwin", [] { engine::windowed::stop_dialog_box(); });
 
   kit::shutdown();

@@ -189,8 +189,9 @@ TEST_F(QtDialogRules, ButtonsWithoutPlaceAmongPlacedItemsAreClickable) {
 }
 
 // Enter typed on a field (or on a focused button) of a resource dialog: the
-// button pressed, as the program hears it (0: none).
-TEST_F(QtDialogRules, EnterInAFormPressesItsOkButtonOrReportsEnterButNeverAnotherButton) {
+// button pressed, as the program hears it (0: none): the resource's default
+// button, else its OK button.
+TEST_F(QtDialogRules, EnterInAFormPressesItsDefaultOrOkButtonOrReportsEnterButNeverAnotherButton) {
   auto push = [](int id, const char* caption, int state = wi::Enabled) {
     kit::form_field b = wi::field(id, wi::PushButton, caption);
     b.state = state;
@@ -213,6 +214,12 @@ TEST_F(QtDialogRules, EnterInAFormPressesItsOkButtonOrReportsEnterButNeverAnothe
       {"an OK button of another number", {del, edit, push(77, "&Ok")}, false, 1150, 77, 77},
       {"a disabled OK button", {del, edit, push(1, "OK", wi::Disabled)}, false, 1150, 1, 0},
       {"modal, no OK", {del, ins, edit}, true, 1150, 0, 0},
+      {"Insert marked as the default", {del, wi::default_button(ins), edit}, false, 1150, 1142, 1142},
+      {"the marked default, Enter on the focused Delete", {del, wi::default_button(ins), edit}, false, 1140, 1142,
+       1142},
+      {"the marked default before an OK button", {del, edit, push(1, "OK"), wi::default_button(ins)}, false, 1150,
+       1142, 1142},
+      {"modal, the marked default", {del, wi::default_button(ins), edit}, true, 1150, 1142, 1142},
   };
   int id = 9100;
   for (const auto& c : cases) {

@@ -1,8 +1,10 @@
 // vistrelle run in this process on the Qt backend and driven by real mouse
 // clicks and key presses on its widgets: the drawing area following the
 // window when it is resized, a bond rule typed into the Bonds dialog and
-// inserted, Enter in a dialog applying its values and pressing none of its
-// buttons, the scene saved; the commands without an action greyed.
+// inserted by a click, a second one by Enter (the dialog's default button,
+// Insert), Enter with the focus on Delete deleting nothing, Enter in the
+// lattice dialog applying its values, the scene saved; the commands without
+// an action greyed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,15 +64,17 @@ class VistrelleEvents : public ::testing::Test {
 };
 
 // One session (the program runs once per process): the window resized, then
-// a bond rule typed into the Bonds dialog and inserted, Enter pressed there
-// (it must not press the dialog's first button, Delete) and in the lattice
-// dialog (it applies the typed length), and the scene saved.
+// a bond rule typed into the Bonds dialog and inserted with a click, a second
+// typed and inserted with Enter, Enter pressed with the focus on Delete (it
+// presses Insert, which leaves an existing rule alone, and never Delete), Enter
+// in the lattice dialog (it applies the typed length), and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
   bool new_enabled = true, magnetic_atoms_enabled = true, new_button_enabled = true;
   QString why_not_new;
   std::size_t bonds_before = 0, drawn = 0;
+  bool focus_on_delete = false;
   const std::string failure = run({
       {"first size", [&] {
          QMainWindow* m = qt_input::main_window();
@@ -124,11 +128,27 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          drawn = bt::bond_list.front().bond.size();
          return true;
        }},
-      {"Enter in the Bonds dialog", [] {
-         QWidget* dmax = qt_input::find("1150");
-         if (!dmax) return false;
-         qt_input::click(dmax);
+      {"select -New bond- again", [] {
+         auto* l = qobject_cast<QListWidget*>(qt_input::find("1139"));
+         return l && qt_input::click_entry(l, "-New bond-");
+       }},
+      {"type a second rule and Enter", [] {
+         QWidget *a = qt_input::find("1168"), *b = qt_input::find("1169"), *dmax = qt_input::find("1150");
+         if (!a || !b || !dmax) return false;
+         qt_input::type(a, "Si");
+         qt_input::type(b, "Si");
+         qt_input::type(dmax, "3.2");
          QTest::keyClick(dmax, Qt::Key_Return);
+         return true;
+       }},
+      {"Enter inserted the rule", [] { return bt::bond_list.size() == 2; }},
+      {"Enter with the focus on Delete", [&] {
+         QWidget* del = qt_input::find("1140");
+         if (!del) return false;
+         qt_input::activate(del);
+         del->setFocus(Qt::TabFocusReason);
+         focus_on_delete = del->hasFocus();
+         QTest::keyClick(del, Qt::Key_Return);
          return true;
        }},
       {"Lattice parameters", [] {
@@ -154,14 +174,17 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());
   EXPECT_EQ(bonds_before, 0u);
-  ASSERT_EQ(bt::bond_list.size(), 1u);
+  EXPECT_TRUE(focus_on_delete);
+  ASSERT_EQ(bt::bond_list.size(), 2u);
   EXPECT_EQ(bt::bond_list.front().label1, "Si");
   EXPECT_EQ(bt::bond_list.front().label2, "C");
+  EXPECT_EQ(bt::bond_list.back().label2, "Si");
   EXPECT_GT(drawn, 0u);
   std::ifstream in(dir_ / "sic.tvs");
   std::stringstream all;
   all << in.rdbuf();
   EXPECT_NE(all.str().find("CONN Si        C          0.000 2.000"), std::string::npos) << all.str();
+  EXPECT_NE(all.str().find("CONN Si        Si         0.000 3.200"), std::string::npos) << all.str();
 }
 
 }  // namespace
