@@ -375,8 +375,10 @@ void tof_dialog_box_zelfit_parameters() {
   tof::n_ba = 2;
   if (tof::c.icyc == 0) tof::c.icyc = 30;
   const float C = tof::d_to_tof;
-  if (C > tp::eps) {
-    const double d = (double(tof::afin) + tof::ain) / (2.0 * C);
+  // The window's centre as a d-spacing; a window not yet chosen (at zero)
+  // leaves the values as they are rather than showing NaN or infinity.
+  const double d = C > tp::eps ? (double(tof::afin) + tof::ain) / (2.0 * C) : 0.0;
+  if (C > tp::eps && d > 0.0 && std::isfinite(d)) {
     pv(1) = float(calc::alfa1 / d + calc::alfa0);
     pv(2) = float(calc::beta1 / (d * d * d * d) + calc::beta0);
     const double s2 = calc::sig2 * d * d * d * d + calc::sig1 * d * d + calc::sig0;

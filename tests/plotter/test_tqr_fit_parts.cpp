@@ -257,6 +257,16 @@ TEST_F(FitParts, TimeOfFlightDialogOutcomes) {
       EXPECT_TRUE(log_has("d to TOF coefficient must absolutely be entered")) << k.what;
     }
   }
+  // A window not yet chosen (both limits at zero): the global values are
+  // shown as they stand, not as NaN or infinity from a centre at d = 0.
+  tof::vs = {};
+  tof::n_ba = 2;
+  tof::ain = tof::afin = 0.0f;
+  tof::d_to_tof = 5000.0f;
+  tp::npeak = 1;
+  platform::script::add_answers({"cancel"});
+  fit::tof_dialog_box_zelfit_parameters();
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(tof::vs.pv(j), 0.0f) << "global value " << j;
 }
 
 // ---------------------------------------------------------------- result window
