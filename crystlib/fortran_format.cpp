@@ -1499,6 +1499,32 @@ std::vector<std::string> write_records(std::string_view fmt, out_list items, io_
   return write_records(fmt, std::span<const out_item>(items.begin(), items.size()), status);
 }
 
+void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d) {
+  // No item: the statement writes one empty record.
+  if (v.empty()) {
+    out.emplace_back();
+    return;
+  }
+  std::string field;
+  for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
+    const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
+    std::string& rec = out.emplace_back();
+    rec.reserve((last - first) * static_cast<std::size_t>(w + 1));
+    for (std::size_t i = first; i < last; ++i) {
+      if (i > first) rec.push_back(' ');
+      const double x = v[i];
+      char buf[short_fixed_max];
+      const int len = std::isfinite(x) ? short_fixed(buf, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
+      if (len >= 0) {
+        rec.append(buf, static_cast<std::size_t>(len));
+      } else {
+        format_f(field, x, w, d, 0, sign_mode::processor);
+        rec.append(field);
+      }
+    }
+  }
+}
+
 std::string write(std::string_view fmt, std::span<const out_item> items) {
   record_sink sink{out_pool};
   std::string msg;

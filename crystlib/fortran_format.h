@@ -185,6 +185,12 @@ struct io_status {
 std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items,
                                        io_status* status = nullptr);
 std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status = nullptr);
+// The records of write_records("(n(Fw.d,1x))", {v}) for n = per_record > 0
+// and a field of 1 to 64 columns, appended to out: each value in its Fw.d
+// field, one blank between the fields of a record. Formed without the
+// format's interpretation for each item (the profile files' columns of
+// thousands of values).
+void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d);
 
 // The records joined by '\n' (one record: the record alone). Any failure of
 // the statement throws std::invalid_argument with the message of its status:

@@ -25,11 +25,14 @@ using tessival_inout::mess_cons;
 // (1..48), so that an array given new extents replaces its old amount.
 std::array<long long, 49> row_memo{};
 
-// Bytes the machine can hold at most: its physical memory.
+// Bytes the machine can hold at most: its physical memory, asked of the
+// system once (each question is a system call, two for every array).
 long long memory_limit() {
-  long long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || size <= 0) return LLONG_MAX;
-  return pages * size;
+  static const long long limit = [] {
+    const long long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages <= 0 || size <= 0 ? LLONG_MAX : pages * size;
+  }();
+  return limit;
 }
 
 template <class T, int N, class B>

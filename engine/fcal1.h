@@ -117,6 +117,10 @@ void fabzp(float z, float& fa, float& fb);
 // and 13; any other profile number of the pattern stops the run) and energy
 // dispersive (the profile of the cycle's sums, 0 beyond Wdt FWHM).
 void prof_contrib_cw(int i, int k, int n, float& c);
+// prof_contrib_cw of reflection k at the points pts[0..m-1], in turn, into
+// c[0..m-1]: each value to the last bit that of the call at that point, and
+// the profile state left as the call at the last point leaves it.
+void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c);
 void prof_contrib_tof(int i, int k, int n, float& c);
 void prof_contrib_en(int i, int k, int n, float& c);
 

@@ -122,15 +122,20 @@ void prepare_cycle_store(int nref);
 // kind, value). A constant-wavelength slot holds the vector alone (kind 0),
 // its chain factors found through the families; a time-of-flight or
 // energy-dispersive slot adds the profile's entries with their kinds.
+//
+// The entry and vector tables are laid out for MaxOVERL slots, of which a job
+// reaches those of its reflections only: their zero-filled blocks take memory
+// where a slot is written (crystlib::detail::fbuffer), not all at the start.
 struct ring_type {
   int nref = 0, nslot = 0, cap = 0;
-  std::vector<int> count, idx;
-  std::vector<std::uint8_t> kind;
-  std::vector<float> val;
+  std::vector<int> count;
+  crystlib::detail::fbuffer<int> idx;
+  crystlib::detail::fbuffer<std::uint8_t> kind;
+  crystlib::detail::fbuffer<float> val;
   // A constant-wavelength slot's whole vector (dense, dstride a slot, index
   // j for parameter j) and the first and last parameter of its entries.
   int dstride = 0;
-  std::vector<float> dense;
+  crystlib::detail::fbuffer<float> dense;
   std::vector<int> lo, hi;
 };
 inline ring_type ring;

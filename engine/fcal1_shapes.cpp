@@ -1,5 +1,6 @@
 // Peak-shape dispatch by profile number, Pearson VII coefficients, asymmetry
 // functions, and the contribution of a reflection at a point.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -263,23 +264,39 @@ const position_trig& trig_of(float tthk, bool tangents) {
 
 }  // namespace
 
-void prof_contrib_cw(int i, int k, int n, float& c) {
-  const float x = tp::TXV(i, n);
-  pr::twotheta = x;
+namespace {
+
+// What the contribution of constant-wavelength reflection k takes at every
+// point: the same numbers at all of them.
+struct cw_reflection {
+  int ph = 0, npr = 0;
+  float H = 0.0f, T = 0.0f, halfl = 0.0f, R = 0.0f, corr = 0.0f;
+  // The low-angle correction: formed at all (asym and H > 0), its tangents,
+  // and whether its four coefficients are zero with finite non-zero tangents.
+  bool low_angle = false, zero_terms = false;
+  float t1 = 0.0f, t2 = 0.0f;
+};
+
+// Sets the profile state of reflection k of pattern n as the contribution at
+// a point does before the point's own terms (the Pearson VII coefficients
+// included), and returns what the points take.
+cw_reflection cw_reflection_state(int k, int n) {
+  cw_reflection r;
   const int ph = phase_of_code(tp::IREFS(k, n));
+  r.ph = ph;
   pr::iph = ph;
   const float tthk = tp::REFS(k, 2, n);
   const bool asym = tthk <= tp::RLIM(n);
   pr::use_asym = asym;
   const float H = tp::REFS(k, 1, n);
+  r.H = H;
   pr::tl1 = H;
   const float theta = 0.5f * tthk;
   const position_trig& trig = trig_of(tthk, false);
   const float T = tp::GLB(1, n) + tthk + (tp::PAR(ph, 96, n) + tp::GLB(2, n)) * trig.cos_t +
                   (tp::PAR(ph, 97, n) + tp::GLB(3, n)) * trig.sin_2t + tp::PAR(ph, 95, n);
+  r.T = T;
   pr::twoth0 = T;
-  const float delta = x - T;
-  pr::delta = delta;
   shape_eta(ph, n) = tp::GAM(k, n);
   pr::s_l = tp::SL_I(k, n) + tp::PAR(ph, 41, n);
   pr::d_l = tp::DL_I(k, n) + tp::PAR(ph, 42, n);
@@ -288,7 +305,7 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
   // the side peaks of profile 4, the exponent of profile 6, the high-angle
   // half of profile 11.
   const int npr = tp::NPRO(ph, n);
-  float hside = H;
+  r.npr = npr;
   if (npr == 4) {
     const float tn = std::tan(theta * kDegToRad);
     shape_eta(ph, n) = tp::PAR(ph, 17, n);
@@ -301,32 +318,90 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
     prsvii(n);
   } else if (npr == 11) {
     pr::tl2 = tp::HALFL(k, n);
+    r.halfl = tp::HALFL(k, n);
     shape_eta_hi(ph, n) = tp::PAR(ph, 49, n) + tp::PAR(ph, 50, n) * tthk;
-    if (delta > 0.0f) hside = tp::HALFL(k, n);
   }
-  const float u = hside > 0.0f ? (delta * delta) / (hside * hside) : 0.0f;
-
-  float A = 1.0f;
-  if (asym && H > 0.0f) {
+  r.low_angle = asym && H > 0.0f;
+  if (r.low_angle) {
     const position_trig& tg = trig_of(tthk, true);
-    const float t1 = tg.t1, t2 = tg.t2;
-    const float z = delta / H;
-    // With the four coefficients zero, finite functions (|z| well below the
-    // root of the largest float) and finite non-zero tangents, P is a signed
-    // zero and A exactly 1: the functions are not needed.
-    const bool unit = tp::PAR(ph, 14, n) == 0.0f && tp::PAR(ph, 35, n) == 0.0f && tp::PAR(ph, 36, n) == 0.0f &&
-                      tp::PAR(ph, 37, n) == 0.0f && std::fabs(z) < 1.0e15f && std::isfinite(t1) && t1 != 0.0f &&
-                      std::isfinite(t2) && t2 != 0.0f;
-    if (!unit) {
-      float fa, fb;
-      fabzp(z, fa, fb);
-      const float P = (tp::PAR(ph, 14, n) * fa + tp::PAR(ph, 35, n) * fb) / t1 +
-                      (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / t2;
-      A = P < 1.0f ? 1.0f - P : 0.0001f;
-    }
+    r.t1 = tg.t1;
+    r.t2 = tg.t2;
+    r.zero_terms = tp::PAR(ph, 14, n) == 0.0f && tp::PAR(ph, 35, n) == 0.0f && tp::PAR(ph, 36, n) == 0.0f &&
+                   tp::PAR(ph, 37, n) == 0.0f && std::isfinite(r.t1) && r.t1 != 0.0f && std::isfinite(r.t2) &&
+                   r.t2 != 0.0f;
   }
-  const float omega = profil_value(n, npr, u, T);
-  c = A * tp::REFS(k, 3, n) * omega * tp::CORR(k, n);
+  r.R = tp::REFS(k, 3, n);
+  r.corr = tp::CORR(k, n);
+  return r;
+}
+
+// The low-angle correction factor at the distance delta from the centre.
+float low_angle_factor(const cw_reflection& r, int n, float delta) {
+  if (!r.low_angle) return 1.0f;
+  const float z = delta / r.H;
+  // With the four coefficients zero, finite functions (|z| well below the
+  // root of the largest float) and finite non-zero tangents, P is a signed
+  // zero and A exactly 1: the functions are not needed.
+  if (r.zero_terms && std::fabs(z) < 1.0e15f) return 1.0f;
+  const int ph = r.ph;
+  float fa, fb;
+  fabzp(z, fa, fb);
+  const float P = (tp::PAR(ph, 14, n) * fa + tp::PAR(ph, 35, n) * fb) / r.t1 +
+                  (tp::PAR(ph, 36, n) * fa + tp::PAR(ph, 37, n) * fb) / r.t2;
+  return P < 1.0f ? 1.0f - P : 0.0001f;
+}
+
+// The profile at x (its distance delta from the centre, its value for the
+// profile's argument u), with the point's profile state set.
+float cw_profile_at(const cw_reflection& r, int n, float x, float delta) {
+  pr::twotheta = x;
+  pr::delta = delta;
+  const float hside = r.npr == 11 && delta > 0.0f ? r.halfl : r.H;
+  const float u = hside > 0.0f ? (delta * delta) / (hside * hside) : 0.0f;
+  return profil_value(n, r.npr, u, r.T);
+}
+
+}  // namespace
+
+void prof_contrib_cw(int i, int k, int n, float& c) {
+  const float x = tp::TXV(i, n);
+  const cw_reflection r = cw_reflection_state(k, n);
+  const float delta = x - r.T;
+  const float A = low_angle_factor(r, n, delta);
+  const float omega = cw_profile_at(r, n, x, delta);
+  c = A * r.R * omega * r.corr;
+}
+
+void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
+  if (m <= 0) return;
+  const cw_reflection r = cw_reflection_state(k, n);
+  const float* X = &tp::TXV(1, n) - 1;
+  constexpr int kBlock = 64;
+  float xs[kBlock], ds[kBlock], as[kBlock], om[kBlock];
+  // Profiles 7 and 12 with a width: the pseudo-Voigt (or its axial-divergence
+  // form) of a block of points at once, each value that of profil_value.
+  const bool voigt = (r.npr == 7 || r.npr == 12) && r.H > 0.0f;
+  const bool sym = pr::s_l + pr::d_l < crystlib::prof_finger::detail::kAsymSwitch || !pr::use_asym;
+  const float eta = shape_eta(r.ph, n);
+  for (int b0 = 0; b0 < m; b0 += kBlock) {
+    const int nb = std::min(kBlock, m - b0);
+    for (int q = 0; q < nb; ++q) {
+      xs[q] = X[pts[b0 + q]];
+      ds[q] = xs[q] - r.T;
+      as[q] = low_angle_factor(r, n, ds[q]);
+    }
+    if (!voigt) {
+      for (int q = 0; q < nb; ++q) om[q] = cw_profile_at(r, n, xs[q], ds[q]);
+    } else {
+      if (sym) pseudo_voigt_values(eta, r.H, ds, om, nb);
+      else crystlib::prof_finger::prof_values_asym(eta, r.H, pr::s_l, pr::d_l, r.T, xs, om, nb);
+      // What profil_value leaves of the last point.
+      pr::twotheta = xs[nb - 1];
+      pr::delta = ds[nb - 1];
+      pr::prfder = 0.0f;
+    }
+    for (int q = 0; q < nb; ++q) c[b0 + q] = as[q] * r.R * om[q] * r.corr;
+  }
 }
 
 void prof_contrib_tof(int i, int k, int n, float& c) {

@@ -176,9 +176,9 @@ void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) 
     f.put("(16i5)", {std::span<const int>(line2)});
   }
   const int d = ymax < 100.0f ? 4 : ymax < 1000.0f ? 3 : ymax < 10000.0f ? 2 : ymax < 100000.0f ? 1 : 0;
-  const std::string fmt = "(8(f7." + std::to_string(d) + ",1x))";
-  f.put(fmt, {column(tp::Y, n, np)});
-  f.put(fmt, {column(tp::YC, n, np)});
+  // (8(f7.d,1x))
+  f.put_fixed(column(tp::Y, n, np), 8, 7, d);
+  f.put_fixed(column(tp::YC, n, np), 8, 7, d);
   f.put("(8i10)", {column(tp::IREFS, n, nref)});
   std::vector<float> pos(static_cast<size_t>(std::max(nref, 0)));
   for (int r = 1; r <= nref; ++r) pos[static_cast<size_t>(r - 1)] = tp::REFS(r, 2, n);

@@ -33,6 +33,10 @@ class text_file {
   void put(std::string_view fmt, crystlib::fortran_format::out_list items);
   void put(std::string_view fmt, std::span<const crystlib::fortran_format::out_item> items);
   void text(std::string_view line) { lines_.emplace_back(line); }
+  // The records of put("(n(Fw.d,1x))", {v}), n = per_record.
+  void put_fixed(std::span<const float> v, int per_record, int w, int d) {
+    crystlib::fortran_format::append_fixed_records(lines_, v, per_record, w, d);
+  }
   // Starts from the records of the file as it stands (for a file that grows
   // run after run); nothing when it does not exist.
   void keep_existing();

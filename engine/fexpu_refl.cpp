@@ -217,31 +217,57 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const bool tof = tp::IXUNIT(n) == 1;
   const float rc = R * CR;
   double Ic = 0.0, Io = 0.0, V = 0.0;
-  for (int j = j1; j <= j2; ++j) {
-    const int kr = tp::KR(j, n);
-    if (kr == 0 || kr == tp::MaxREFLT) continue;
-    const float dj = tp::TXV(j, n) - x;
-    const float Hx = (tp::NPRO(ph, n) == 11 && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
-    if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
-    // The peak shape with its asymmetry factor, as the cycle computes it.
-    float c = 0.0f;
-    if (tof) fcal1::prof_contrib_tof(j, r, n, c);
-    else if (tp::IXUNIT(n) == 2) fcal1::prof_contrib_en(j, r, n, c);
-    else fcal1::prof_contrib_cw(j, r, n, c);
+  // The sums over the points of the window, in their order, each with the
+  // peak shape c there (with its asymmetry factor, as the cycle computes it).
+  // The pattern's columns by point number.
+  const float* X = &tp::TXV(1, n) - 1;
+  const float* Yo = &tp::Y(1, n) - 1;
+  const float* Yc = &tp::YC(1, n) - 1;
+  const float* Var = &tp::VAR(1, n) - 1;
+  auto add_point = [&](int j, float c) {
     const float shape = rc != 0.0f ? c / rc : 0.0f;
     // The width of the last point is that of the point before it.
-    const float dx = j < np ? tp::TXV(j + 1, n) - tp::TXV(j, n) : (np > 1 ? tp::TXV(np, n) - tp::TXV(np - 1, n) : 0.0f);
+    const float dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
     const float om = shape * dx;
     const float b = fcal1::backa(j, n);
-    float D = tp::YC(j, n) - b;
+    float D = Yc[j] - b;
     if (D <= 1.0f) D = 1.0f;
-    float yp = tp::Y(j, n);
+    float yp = Yo[j];
     if (yp <= 1.0f) yp = 1.0f;
     Ic += om;
-    Io += om * (tp::Y(j, n) - b) / D;
+    Io += om * (Yo[j] - b) / D;
     const double q = om / D;
-    V += q * q * (b / yp + 1.0) * tp::VAR(j, n);
+    V += q * q * (b / yp + 1.0) * Var[j];
+  };
+  // Constant wavelength: the shapes of a block of the window's points at once.
+  const bool cw = !tof && tp::IXUNIT(n) != 2;
+  constexpr int kBlock = 256;
+  int at[kBlock];
+  float cs[kBlock];
+  int nb = 0;
+  auto flush = [&] {
+    fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
+    for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
+    nb = 0;
+  };
+  const int* KR = &tp::KR(1, n) - 1;
+  for (int j = j1; j <= j2; ++j) {
+    const int kr = KR[j];
+    if (kr == 0 || kr == tp::MaxREFLT) continue;
+    const float dj = X[j] - x;
+    const float Hx = (tp::NPRO(ph, n) == 11 && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
+    if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
+    if (cw) {
+      at[nb++] = j;
+      if (nb == kBlock) flush();
+      continue;
+    }
+    float c = 0.0f;
+    if (tof) fcal1::prof_contrib_tof(j, r, n, c);
+    else fcal1::prof_contrib_en(j, r, n, c);
+    add_point(j, c);
   }
+  if (nb > 0) flush();
   float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));
   A = std::max(A, 1.0e-8f);
   if (B > 1.0e-8f) {

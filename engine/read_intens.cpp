@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -214,7 +215,12 @@ void readint(int n) {
   lst("");
   lst(" => Reading Intensity data  =>>");
   lst("");
-  std::ranges::fill(IWW.column(n), 1);  // IWW(1..MaxPOINT, n)
+  // Counting cells: 1 at every point a reader does not give them. The column
+  // is cleared here (its pages that were never written stay untouched) and
+  // its points set once their number is known: a reader sets a point's cells
+  // to 1 or more, and nothing reads the column beyond the pattern's points.
+  const std::span<int> cells = IWW.column(n);
+  crystlib::detail::zero_bytes(cells.data(), cells.size_bytes());
   point_lines.clear();
   value_lines.clear();
 
@@ -282,6 +288,8 @@ void readint(int n) {
   check_values(n);
   floor_variances(n);
   keep_or_close(n);
+  for (int i = 1; i <= NPTS(n); ++i)
+    if (IWW(i, n) == 0) IWW(i, n) = 1;
   reduce_steps(n);
   check_points(NPTS(n));
   TXV(NPTS(n) + 1, n) = 2.0f * TXV(NPTS(n), n) - TXV(NPTS(n) - 1, n);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -64,6 +65,15 @@ bool rigid_body_phase(int p) {
 
 namespace {
 
+// Stores v in dst unless dst holds the same bits already. The atoms' tables
+// are laid out parameter by parameter, 64 of them to an atom, and most are
+// zero and stay zero: a store left out keeps their pages unwritten, so that
+// they take no memory of their own.
+template <class T>
+void store_changed(T& dst, T v) {
+  if (std::memcmp(&dst, &v, sizeof(T)) != 0) dst = v;
+}
+
 // One coded value: its value, its codeword or multiplier cell and its number
 // (an integer, or a real for the domain populations). raw marks the atoms of
 // a rigid-body phase, whose cells always hold codewords.
@@ -78,8 +88,8 @@ struct coded_entry {
     return inum ? *inum : static_cast<int>(*rnum);
   }
   void set_number(int n) {
-    if (inum) *inum = n;
-    else *rnum = static_cast<float>(n);
+    if (inum) store_changed(*inum, n);
+    else store_changed(*rnum, static_cast<float>(n));
   }
 };
 
@@ -159,7 +169,7 @@ void code_error(float c) {
 // parameter whose value is still zero. False when the number is too high.
 template <class Num>
 bool decode(float value, Num& number, float& cell, int& maxcod, bool excluded) {
-  if (excluded) cell = 0.0f;
+  if (excluded) store_changed(cell, 0.0f);
   const float c = cell;
   const int n = code_number(c);
   if (n < 0 || n > MaxPARAM) {
@@ -167,9 +177,9 @@ bool decode(float value, Num& number, float& cell, int& maxcod, bool excluded) {
     return false;
   }
   if (n > maxcod) maxcod = n;
-  number = static_cast<Num>(n);
+  store_changed(number, static_cast<Num>(n));
   const float f = code_multiplier(c, n);
-  cell = f;
+  store_changed(cell, f);
   if (std::fabs(VALX(n)) <= 1.0e-6f && f > 0.0f) VALX(n) = value;
   return true;
 }
@@ -383,7 +393,7 @@ void restore_codes() {
   visit_entries([](coded_entry& e) {
     if (e.raw) return true;
     const int n = e.number();
-    *e.cell = (n == 0 && !Automatic) ? 0.0f : make_code(n, *e.cell);
+    store_changed(*e.cell, (n == 0 && !Automatic) ? 0.0f : make_code(n, *e.cell));
     return true;
   });
   code_splitted = false;

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/fortran_format_fields.h"
@@ -124,6 +126,40 @@ TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
     ASSERT_EQ(ff::write(fmt, {x}), model(x, w, d, plus)) << x << " under " << fmt;
     const float f = static_cast<float>(x);
     ASSERT_EQ(ff::write(fmt, {f}), model(f, w, d, plus)) << f << " (float) under " << fmt;
+  }
+}
+
+// Columns of reals in the form (n(Fw.d,1x)) formed at once are the records
+// of the statement: values of every kind (signed zeros, ties, values too wide
+// for the field, infinities, NaN, subnormal and random ones), every count
+// around a full record, several widths, digits and fields to a record.
+TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
+  random_bits next(20261229);
+  std::vector<float> pool = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, 0.00005f, -0.00005f, 0.00015f, 0.25f, 2.5f, 99.99995f,
+                             999.99994f, 1234.5678f, -1234.5678f, 99999.9f, 1.0e7f, -1.0e7f, 3.0e38f,
+                             std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (int i = 0; i < 400; ++i) {
+    float x = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 40) - 30);
+    pool.push_back(next() % 2 ? -x : x);
+  }
+  struct Case {
+    int per, w, d;
+  };
+  const Case cases[] = {{8, 7, 0}, {8, 7, 1}, {8, 7, 2}, {8, 7, 3}, {8, 7, 4}, {10, 8, 3}, {1, 5, 0}, {3, 12, 6}};
+  for (const Case& c : cases) {
+    const std::string fmt =
+        "(" + std::to_string(c.per) + "(f" + std::to_string(c.w) + "." + std::to_string(c.d) + ",1x))";
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t(c.per - 1), std::size_t(c.per),
+                          std::size_t(c.per + 1), 3 * std::size_t(c.per) + 2, pool.size()}) {
+      const std::span<const float> v(pool.data(), n);
+      std::vector<std::string> got{"kept"};
+      ff::append_fixed_records(got, v, c.per, c.w, c.d);
+      const std::vector<std::string> want = ff::write_records(fmt, {v});
+      ASSERT_EQ(got.size(), want.size() + 1) << fmt << ", " << n << " values";
+      EXPECT_EQ(got[0], "kept");
+      for (std::size_t r = 0; r < want.size(); ++r) ASSERT_EQ(got[r + 1], want[r]) << fmt << ", record " << r;
+    }
   }
 }
 

@@ -226,6 +226,44 @@ TEST(PatternFrame, DattLineGoesToTheRpaFileWhenAsked) {
 
 // ---------------------------------------------------------------- codes 1 to 8 and -4
 
+// The counting cells of a pattern read again: each point has the cells of
+// the file read last, 1 where it gives none, whatever an earlier file gave
+// (longer or shorter, with cells or without, reduced in steps or not), in a
+// column long enough to be cleared page by page.
+TEST(PatternFixed, CountingCellsAreThoseOfTheFileReadLast) {
+  pattern_scratch s("cells_again", 1, 30000);
+  auto code1 = [](int n, int first_cells) {
+    std::string data = "10.0 0.5 " + ff::write("(f6.1)", {10.0f + 0.5f * static_cast<float>(n - 1)}) + "\n";
+    for (int i = 0; i < n; i += 10) {
+      std::vector<ff::out_item> items;
+      for (int j = i; j < std::min(i + 10, n); ++j) {
+        items.emplace_back(first_cells + j % 7);
+        items.emplace_back(static_cast<float>(100 + j));
+      }
+      data += ff::write("(10(i2,f6.0))", items) + "\n";
+    }
+    return data;
+  };
+  struct Read {
+    bool cells;
+    int n, step;
+  };
+  const Read reads[] = {{true, 2500, 0}, {false, 300, 0}, {true, 120, 0}, {false, 2600, 0},
+                        {true, 900, 0},  {true, 800, 2},  {false, 700, 3}, {true, 40, 0}};
+  for (const Read& rd : reads) {
+    tp::ISTEP(1) = rd.step;
+    const std::string range = "10.0 0.5 " + ff::write("(f7.1)", {10.0f + 0.5f * static_cast<float>(rd.n - 1)}) + "\n";
+    const auto r = rd.cells ? read_text(code1(rd.n, 2), 1) : read_text(range + free_values(ramp(rd.n)), 0);
+    ASSERT_EQ(r.stop, "") << rd.n;
+    const int ste = std::max(rd.step, 1);
+    ASSERT_EQ(tp::NPTS(1), rd.n / ste) << rd.n;
+    for (int k = 1; k <= tp::NPTS(1); ++k) {
+      const int j = 1 + (k - 1) * ste;  // the point of the file
+      ASSERT_EQ(tp::IWW(k, 1), rd.cells ? 2 + (j - 1) % 7 : 1) << rd.n << " points, point " << k;
+    }
+  }
+}
+
 TEST(PatternFixed, Code1CellsAndIntensitiesTenPairsALine) {
   pattern_scratch s("code1");
   std::string data = "10.0 0.5 16.0\n";

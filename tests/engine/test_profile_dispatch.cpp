@@ -2,7 +2,9 @@
 // Pearson VII coefficients and the contribution of a reflection at a point.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -662,6 +664,102 @@ TEST_F(ProfileModel, ConstantWavelengthContributionsOfReflectionsAskedInTurn) {
     float v;
     prof_contrib_cw(1, k, 1, v);
     EXPECT_NEAR(v, want(k, x), 1.0E-3 * want(k, x)) << "reflection " << k;
+  }
+}
+
+// The contributions of one reflection over a run of points asked for at once
+// are those asked for point by point, to the last bit, for every profile of
+// constant wavelength: with and without the low-angle correction (its terms
+// zero or not), the axial divergence, the split and Pearson VII shapes, a
+// width of zero, points far in the tails, runs longer than a block and runs
+// of one to a few points. The profile state left is that of the last point.
+TEST_F(ProfileModel, ContributionsOfARunOfPointsAreThoseOfEachPoint) {
+  crystlib::prof_finger::init_prof_val();
+  struct Case {
+    int npr;
+    float tthk, H, rlim;
+    float p14, p36;  // low-angle correction terms
+    float sl, dl;    // axial divergence (phase items 41, 42 and the reflection's own)
+  };
+  const Case cases[] = {
+      {0, 30.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     {0, 30.0f, 0.2f, 40.0f, 0.05f, -0.02f, 0.0f, 0.0f},
+      {1, 30.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     {2, 45.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {3, 45.0f, 0.3f, 50.0f, 0.1f, 0.0f, 0.0f, 0.0f},    {4, 25.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.002f, 0.001f},
+      {5, 60.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},    {6, 30.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {7, 30.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     {7, 30.0f, 0.2f, 40.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {7, 30.0f, 0.2f, 40.0f, 0.08f, 0.03f, 0.0f, 0.0f},  {7, 20.0f, 0.1f, 40.0f, 0.0f, 0.0f, 0.02f, 0.03f},
+      {7, 20.0f, 0.1f, 40.0f, 0.05f, 0.0f, 0.02f, 0.03f}, {7, 20.0f, 0.1f, 10.0f, 0.0f, 0.0f, 0.02f, 0.03f},
+      {7, 30.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     {11, 40.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {12, 20.0f, 0.1f, 40.0f, 0.0f, 0.0f, 0.02f, 0.03f}, {12, 50.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  constexpr int kPoints = 200;
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct state {
+    std::uint32_t twotheta, delta, twoth0, prfder, eta;
+    bool operator==(const state&) const = default;
+  };
+  const auto now = [&] {
+    return state{bits(pr::twotheta), bits(pr::delta), bits(pr::twoth0), bits(pr::prfder), bits(shape_eta(1, 1))};
+  };
+  for (const Case& c : cases) {
+    tp::NPRO(1, 1) = c.npr;
+    tp::RLIM(1) = c.rlim;
+    for (int it : {1, 2, 3, 14, 35, 36, 37, 41, 42, 95, 96, 97}) tp::PAR(1, it, 1) = 0.0f;
+    for (int it : {1, 2, 3}) tp::GLB(it, 1) = 0.0f;
+    tp::GLB(1, 1) = 0.013f;
+    tp::PAR(1, 96, 1) = 0.02f;
+    tp::PAR(1, 97, 1) = -0.01f;
+    tp::PAR(1, 14, 1) = c.p14;
+    tp::PAR(1, 36, 1) = c.p36;
+    tp::PAR(1, 41, 1) = c.sl;
+    tp::PAR(1, 42, 1) = c.dl;
+    tp::PAR(1, 15, 1) = 0.3f;
+    tp::PAR(1, 16, 1) = 9.0f;
+    tp::PAR(1, 17, 1) = 1.1f;
+    tp::PAR(1, 49, 1) = 0.1f;
+    tp::PAR(1, 50, 1) = 0.01f;
+    tp::IREFS(1, 1) = 1 * 134217728 + 65536 * 129 + 256 * 128 + 128;
+    tp::REFS(1, 1, 1) = c.H;
+    tp::REFS(1, 2, 1) = c.tthk;
+    tp::REFS(1, 3, 1) = 50.0f;
+    tp::CORR(1, 1) = 1.2f;
+    tp::GAM(1, 1) = 0.35f;
+    tp::HALFL(1, 1) = 1.5f * c.H;
+    tp::SL_I(1, 1) = 0.5f * c.sl;
+    tp::DL_I(1, 1) = 0.5f * c.dl;
+    // Points from 20 widths below the peak to 20 above, closer near it.
+    for (int i = 1; i <= kPoints; ++i) {
+      const double u = (i - 0.5 - 0.5 * kPoints) / (0.5 * kPoints);
+      const double w = c.H > 0.0f ? c.H : 0.2;
+      tp::TXV(i, 1) = static_cast<float>(c.tthk + 20.0 * w * u * std::fabs(u) + 0.001 * i);
+    }
+    std::vector<int> all(kPoints);
+    for (int i = 0; i < kPoints; ++i) all[i] = i + 1;
+    const std::vector<std::vector<int>> runs = {all, {100}, {99, 100, 101}, {1, 2, 3, 4, 5}, {3, 50, 51, 52, 53, 54, 198}};
+    for (const std::vector<int>& run : runs) {
+      const std::string what = "profile " + std::to_string(c.npr) + " at " + std::to_string(c.tthk) + ", H " +
+                               std::to_string(c.H) + ", " + std::to_string(run.size()) + " points";
+      std::vector<std::uint32_t> one;
+      for (int i : run) {
+        float v;
+        prof_contrib_cw(i, 1, 1, v);
+        one.push_back(bits(v));
+      }
+      const state after_one = now();
+      pr::twotheta = pr::delta = pr::twoth0 = pr::prfder = -7.0f;
+      shape_eta(1, 1) = -7.0f;
+      std::vector<float> out(run.size(), -1.0f);
+      prof_contrib_cw_points(run.data(), static_cast<int>(run.size()), 1, 1, out.data());
+      for (std::size_t q = 0; q < run.size(); ++q)
+        ASSERT_EQ(bits(out[q]), one[q]) << what << ", point " << run[q] << ": " << out[q];
+      EXPECT_EQ(now(), after_one) << what;
+    }
+    // No point: nothing is formed, nothing set.
+    pr::twotheta = -3.0f;
+    float none = -1.0f;
+    prof_contrib_cw_points(nullptr, 0, 1, 1, &none);
+    EXPECT_EQ(pr::twotheta, -3.0f);
+    EXPECT_EQ(none, -1.0f);
   }
 }
 
