@@ -742,12 +742,77 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
   return true;
 }
 
+namespace {
+
+// The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
+// every reflection of the run reaches; the last may reach past nref), the
+// sums held in registers from the first reflection to the last. A block
+// outside a reflection's span has its vector zero there: with the factors
+// and yk finite each product is a zero, and adding a zero leaves the sum as
+// it is (the sums are never -0), so every sum gets the products of its
+// parameter in the order of the reflections, as the sweeps one by one give.
+template <int NB>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, const std::int32_t* const* fam,
+                                                               const float* const* v, const float* yk, int count,
+                                                               float* D, int nref, int j0) {
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i in[NB];
+  __m256 acc[NB];
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) {
+    in[b] = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - (j0 + 8 * b) + 1), lane);
+    acc[b] = _mm256_maskload_ps(D + j0 + 8 * b, in[b]);
+  }
+  for (int q = 0; q < count; ++q) {
+    const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const std::int32_t* fm = fam[q] + j0;
+    const float* vq = v[q] + j0;
+#pragma GCC unroll 4
+    for (int b = 0; b < NB; ++b) {
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + 8 * b));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
+    }
+  }
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
                                                              const float* const* v, const int* lo, const int* hi,
                                                              const float* yk, int count, float* D, int nref) {
+  if (count > 1) {
+    // The blocks the run reaches, when there are at most four of them (a
+    // reflection without entries reaches none).
+    int b0 = std::numeric_limits<int>::max(), b1 = -1;
+    for (int q = 0; q < count; ++q) {
+      if (lo[q] < 1 || hi[q] < lo[q]) continue;
+      b0 = std::min(b0, (lo[q] - 1) >> 3);
+      b1 = std::max(b1, (hi[q] - 1) >> 3);
+    }
+    b1 = std::min(b1, (nref - 1) >> 3);
+    const int j0 = 1 + 8 * b0;
+    if (b1 < 0) return;
+    if (b1 >= b0) {
+      switch (b1 - b0) {
+        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
+        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
+        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
+        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
+        default: break;
+      }
+    }
+  }
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < count; ++q) {
+    // No entries: nothing to add.
+    if (lo[q] < 1 || hi[q] < lo[q]) continue;
     const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
     const __m256 vyk = _mm256_set1_ps(yk[q]);
     const std::int32_t* fm = fam[q];
@@ -1002,6 +1067,11 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
       r.asym_unit = unit;
     }
   }
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  r.win = npr == 11 ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
+  r.sym7 = npr == 7 && H > 0.0f &&
+           (!r.asym_on ||
+            (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
 }
 
 // Symmetric profile-7 reflections a point forms together at most.
@@ -1039,6 +1109,7 @@ struct cw_general_sum {
   };
   int n;
   float x;
+  double xd;  // x in double, for the window's bounds
   float wdt2;
   bool skip_ok = false, any_skipped = false;
   last_writer all, axial, split;
@@ -1048,12 +1119,15 @@ struct cw_general_sum {
   float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
   float wdt2_near;  // the same inside the window (detail::surely_within)
   cw_general_sum(int pn, float px)
-      : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
+      : n(pn), x(px), xd(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
         wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()),
         wdt2_near(detail::window_near(wdt2)) {}
   bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
+    refl = detail::store.cw_refl.data();
+    nrefl = detail::store.cw_refl.size();
+    session_id = detail::store.session_id;
     // Profiles formed together where a point has several reflections.
     defer = k2 - k1 >= 3;
     return true;
@@ -1100,12 +1174,17 @@ struct cw_general_sum {
   // Within the session the phase comes with the reflection's record, which
   // the reflection then takes (cur).
   const detail::cw_refl_record* cur = nullptr;
+  // The session's records and stamp, read once a point (filling a record
+  // neither moves nor resizes them).
+  detail::cw_refl_record* refl = nullptr;
+  size_t nrefl = 0;
+  unsigned session_id = 0;
   int phase(int k) {
     detail::cycle_store& st = detail::store;
     cur = nullptr;
-    if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
-    detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
-    if (r.stamp != st.session_id) {
+    if (!skip_ok || static_cast<size_t>(k) >= nrefl) return detail::contributing_phase(k, n);
+    detail::cw_refl_record& r = refl[k];
+    if (r.stamp != session_id) {
       const int ph = detail::contributing_phase(k, n);
       if (ph != 0) {
         fill_cw_record(k, n, ph, r);
@@ -1115,7 +1194,7 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
       }
       r.ph = ph;
-      r.stamp = st.session_id;
+      r.stamp = session_id;
     }
     cur = &r;
     return r.ph;
@@ -1361,6 +1440,11 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
+        if (xd < rec.win.out_lo || xd > rec.win.out_hi) {
+          mark(ph, rec, true);
+          return;
+        }
+        if (xd >= rec.win.in_lo && xd <= rec.win.in_hi) goto within;
         const float d = x - rec.T;
         const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
         const float q = d * d;
@@ -1374,9 +1458,8 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           return;
         }
       }
-      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f &&
-          (!rec.asym_on || (rec.asym_unit && wdt2 < 1.0e30f &&
-                            rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch))) {
+    within:
+      if (cur != nullptr && defer && rec.sym7) {
         // The symmetric profile 7 without the low-angle correction, within
         // the window (the test above): formed with the others of the point,
         // the shared state it sets set at the end of the point, as for a
