@@ -786,19 +786,19 @@ __attribute__((target("avx2"))) inline void chain_dense_blocks(const float* cons
 __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
                                                              const float* const* v, const int* lo, const int* hi,
                                                              const float* yk, int count, float* D, int nref) {
-  if (count > 1) {
+  if (count > 0) {
     // The blocks the run reaches, when there are at most four of them (a
-    // reflection without entries reaches none).
+    // slot without entries has lo = 1, hi = 0: it reaches none, and at most
+    // widens the blocks by the first, where its vector is zero).
     int b0 = std::numeric_limits<int>::max(), b1 = -1;
     for (int q = 0; q < count; ++q) {
-      if (lo[q] < 1 || hi[q] < lo[q]) continue;
       b0 = std::min(b0, (lo[q] - 1) >> 3);
       b1 = std::max(b1, (hi[q] - 1) >> 3);
     }
     b1 = std::min(b1, (nref - 1) >> 3);
     const int j0 = 1 + 8 * b0;
-    if (b1 < 0) return;
-    if (b1 >= b0) {
+    if (b0 >= 0 && b1 < 0) return;
+    if (b0 >= 0 && b1 >= b0) {
       switch (b1 - b0) {
         case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
         case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
@@ -1246,9 +1246,59 @@ struct cw_general_sum {
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// The peaks q < n eight at a time with AVX, each lane the operations of the
+// four-lane loop below in the same order; returns the peaks done.
+__attribute__((target("avx"))) int pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
+                                                   float* P, float* dPdx0, float* dPdH, float* dPdeta) {
+  namespace fd = crystlib::prof_finger::detail;
+  const __m256 vx = _mm256_set1_ps(x), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f),
+               four = _mm256_set1_ps(4.0f);
+  const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
+               vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256 vH = _mm256_loadu_ps(H + q), ve = _mm256_loadu_ps(eta + q);
+    const __m256 d = _mm256_sub_ps(vx, _mm256_loadu_ps(x0 + q));
+    const __m256 cut =
+        _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
+    const int cutm = _mm256_movemask_ps(cut);
+    const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+    alignas(32) float arg[8], e[8];
+    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t));
+    for (int l = 0; l < 8; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m256 G =
+        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(e)), vH));
+    const __m256 HH = _mm256_mul_ps(vH, vH);
+    const __m256 dGdH = _mm256_andnot_ps(
+        cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
+    const __m256 dGdx0 =
+        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+    const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
+    const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
+    const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
+    const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
+    const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
+    const __m256 ge = _mm256_sub_ps(one, ve);
+    _mm256_storeu_ps(P + q, _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L)));
+    _mm256_storeu_ps(dPdx0 + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0)));
+    _mm256_storeu_ps(dPdH + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH)));
+    _mm256_storeu_ps(dPdeta + q, _mm256_sub_ps(L, G));
+  }
+  return q;
+}
+
+}  // namespace
+#endif
+
 void detail::pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P,
                            float* dPdx0, float* dPdH, float* dPdeta) {
   int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_sums && n >= 8) q = pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+#endif
 #if defined(__SSE2__)
   namespace fd = crystlib::prof_finger::detail;
   const __m128 vx = _mm_set1_ps(x), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
