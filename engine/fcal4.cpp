@@ -18,6 +18,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine::fcal1 {
@@ -271,9 +272,51 @@ void one_reflection(int p, int ph, int r, const point_table& pt, sums& s) {
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_values = avx_available();
+
+// The points q < n eight at a time with AVX, each lane the operations of
+// the four-lane loop below in the same order; returns the points done.
+__attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
+  namespace fd = pf::detail;
+  const __m256 vH = _mm256_set1_ps(H), vcut = _mm256_set1_ps(fd::kGaussCut), vk = _mm256_set1_ps(fd::kSqrt4Ln2);
+  const __m256 vnorm = _mm256_set1_ps(fd::kGaussNorm), v2pi = _mm256_set1_ps(fd::kTwoOverPi), v4 = _mm256_set1_ps(4.0f);
+  const __m256 vH2 = _mm256_mul_ps(vH, vH), veta = _mm256_set1_ps(eta), vge = _mm256_set1_ps(1.0f - eta);
+  const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
+               vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+  const __m256 vLn = _mm256_mul_ps(v2pi, vH);
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256 vd = _mm256_loadu_ps(d + q);
+    const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
+    const int cut = _mm256_movemask_ps(cutv);
+    const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
+    alignas(32) float arg[8], e[8];
+    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt));
+    for (int l = 0; l < 8; ++l) e[l] = (cut >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m256 G = _mm256_andnot_ps(cutv, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(e)), vH));
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
+    const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
+    _mm256_storeu_ps(om + q, _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L)));
+  }
+  return q;
+}
+
+}  // namespace
+#endif
+
 void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_values && n >= 8) q = pseudo_voigt_values_8(eta, H, d, om, n);
+#endif
 #if defined(__SSE2__)
   const __m128 vH = _mm_set1_ps(H), vcut = _mm_set1_ps(fd::kGaussCut), vk = _mm_set1_ps(fd::kSqrt4Ln2);
   const __m128 vnorm = _mm_set1_ps(fd::kGaussNorm), v2pi = _mm_set1_ps(fd::kTwoOverPi), v4 = _mm_set1_ps(4.0f);
