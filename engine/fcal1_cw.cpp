@@ -1151,9 +1151,32 @@ struct cw_general_sum {
     }
     any_skipped = any_skipped || skipped;
   }
+  // mark(ph, r, true) for a reflection of profile 7.
+  void mark_passed7(int ph, const detail::cw_refl_record& r) {
+    all = {&r, ph, true};
+    axial = all;
+    eta_rec[ph] = &r;
+    eta_skipped |= 1u << ph;
+    any_skipped = true;
+  }
+  // The window of reflection r reaches the point: by the bounds, and near
+  // them by the tests with and without division (far outside by a margin of
+  // 1e-3, more than the rounding of these few operations on normal
+  // numbers, or well inside; near the edge the test of the full walk
+  // decides).
+  bool within_window(const detail::cw_refl_record& r) const {
+    if (xd < r.win.out_lo || xd > r.win.out_hi) return false;
+    if (xd >= r.win.in_lo && xd <= r.win.in_hi) return true;
+    const float d = x - r.T;
+    const float h2 = r.npr == 11 && d > 0.0f ? r.HR * r.HR : r.H * r.H;
+    const float q = d * d;
+    return detail::surely_within(q, h2, wdt2_near) ||
+           !((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2));
+  }
   void replay() const {
-    for (int ph = 1; ph <= tp::NPHT; ++ph) {
-      if ((eta_skipped & (1u << ph)) == 0) continue;
+    // The phases in increasing order (bit ph for phase ph).
+    for (unsigned m = eta_skipped; m != 0; m &= m - 1) {
+      const int ph = std::countr_zero(m);
       const detail::cw_refl_record& r = *eta_rec[ph];
       shape_eta(ph, n) = r.eta;
       if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
@@ -1490,33 +1513,19 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
-        if (xd < rec.win.out_lo || xd > rec.win.out_hi) {
+        if (cur != nullptr && defer && rec.sym7) {
+          // The symmetric profile 7 without the low-angle correction: within
+          // the window formed with the others of the point, the shared state
+          // it sets set at the end of the point, as for a reflection passed
+          // over.
+          mark_passed7(ph, rec);
+          if (within_window(rec)) push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+          return;
+        }
+        if (!within_window(rec)) {
           mark(ph, rec, true);
           return;
         }
-        if (xd >= rec.win.in_lo && xd <= rec.win.in_hi) goto within;
-        const float d = x - rec.T;
-        const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
-        const float q = d * d;
-        // Far outside the window by a margin of 1e-3 (more than the rounding
-        // of these few operations on normal numbers), or well inside it,
-        // without the division; near its edge the test of the full walk
-        // decides.
-        if (!detail::surely_within(q, h2, wdt2_near) &&
-            ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2))) {
-          mark(ph, rec, true);
-          return;
-        }
-      }
-    within:
-      if (cur != nullptr && defer && rec.sym7) {
-        // The symmetric profile 7 without the low-angle correction, within
-        // the window (the test above): formed with the others of the point,
-        // the shared state it sets set at the end of the point, as for a
-        // reflection passed over.
-        mark(ph, rec, true);
-        push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
-        return;
       }
       mark(ph, rec, false);
       pr::iph = ph;
