@@ -1215,6 +1215,8 @@ struct cw_general_sum {
         // this session, before its first point (when parameters are refined).
         if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
+        r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
+        r.dense_run = detail::dense_chain_cpu && r.icode == 0;
       }
       r.ph = ph;
       r.stamp = session_id;
@@ -1479,6 +1481,8 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
   int lo[kPending], hi[kPending];
   float yr[kPending];
   int run = 0;
+  const float* dense = rg.dense.data();
+  const size_t dstride = static_cast<size_t>(rg.dstride);
   auto sweep = [&]() {
     if (run > 0) detail::chain_dense_run(fr, fam, vec, lo, hi, yr, run, D, rg.nref);
     run = 0;
@@ -1487,13 +1491,12 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
     if (!(in.R[t] > 1.0e-10f)) continue;
     const pending_refl& p = pend[t];
     const detail::cw_refl_record& rec = *p.rec;
-    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
     const size_t s = static_cast<size_t>(rec.s);
     const float* fq = fac + 16 * t;
-    if (detail::dense_chain_cpu && rec.icode == 0 && ((bad >> t) & 1u) == 0) {
+    if (rec.dense_run && ((bad >> t) & 1u) == 0) {
       fr[run] = fq;
-      fam[run] = detail::store.family32[f].data();
-      vec[run] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
+      fam[run] = rec.fam32;
+      vec[run] = dense + s * dstride;
       lo[run] = rg.lo[s];
       hi[run] = rg.hi[s];
       yr[run] = in.yk[t];
@@ -1501,6 +1504,7 @@ void cw_general_sum::flush_pending(float& yB, bool deriv) {
       continue;
     }
     sweep();
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
     detail::chain_by_kind(fq, detail::store.family32[f].data(), rec.s, in.yk[t]);
     if (rec.icode != 0) {
       const float sp[3] = {fq[P7_G05], fq[P7_L], fq[P7_FT]};

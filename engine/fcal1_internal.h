@@ -94,6 +94,11 @@ struct cw_refl_record {
   // correction or one that is exactly 1, no axial divergence): formed with
   // the other such reflections of the point.
   bool sym7 = false;
+  // Within the pattern's session: the families of the phase and asymmetry
+  // switch as 32-bit integers, and whether the reflection's chain may go
+  // with the dense sweeps (the processor has them, not a special reflection).
+  const std::int32_t* fam32 = nullptr;
+  bool dense_run = false;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection
