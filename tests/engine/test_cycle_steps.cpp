@@ -860,7 +860,7 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
 }
 
 // A run of sweeps in which some reflections have no entries (a slot whose
-// vector is all zero: first and last parameter 0) adds the products of the
+// vector is all zero: first parameter 1, last 0) adds the products of the
 // others in their order and touches nothing outside 1..nref: the sums
 // before parameter 1 and past nref keep their bits (-0 there, which adding
 // a zero would turn into +0). Runs of one to six reflections, the blocks of
