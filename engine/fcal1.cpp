@@ -92,14 +92,19 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
   const int M = tp::MaxREFLT;
   int next = 1;
   const int np = tp::NPTS(n);
+  // The pattern's columns and its entries of the walk, found once.
+  const float* X = &tp::TXV(1, n) - 1;
+  const int* KR = &tp::KR(1, n) - 1;
+  int& ir1 = IR1(n);
+  int& ir2 = IR2(n);
   for (int i = 1; i <= np; ++i) {
-    const float x = tp::TXV(i, n);
-    const int h = tp::KR(i, n);
+    const float x = X[i];
+    const int h = KR[i];
     if (h == M) continue;
-    IR1(n) = h % M;
-    IR2(n) = (h / M) % M;
+    ir1 = h % M;
+    ir2 = (h / M) % M;
     n_pts_used(n) += 1;
-    if (IR1(n) == 0 || IR2(n) == 0) {
+    if (ir1 == 0 || ir2 == 0) {
       // No reflection here: no Bragg intensity, whatever an earlier cycle left.
       if (BKDER(n) != 0) {
         point(i, n, x);
@@ -109,9 +114,9 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
       continue;
     }
     n_pts_bragg(n) += 1;
-    if (next <= IR2(n)) {
-      for (int k = next; k <= IR2(n); ++k) refl(k, n, neg_hg, neg_hl);
-      next = IR2(n) + 1;
+    if (next <= ir2) {
+      for (int k = next; k <= ir2; ++k) refl(k, n, neg_hg, neg_hl);
+      next = ir2 + 1;
     }
     point(i, n, x);
   }

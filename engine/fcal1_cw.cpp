@@ -743,12 +743,77 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
   return true;
 }
 
+namespace {
+
+// The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
+// every reflection of the run reaches; the last may reach past nref), the
+// sums held in registers from the first reflection to the last. A block
+// outside a reflection's span has its vector zero there: with the factors
+// and yk finite each product is a zero, and adding a zero leaves the sum as
+// it is (the sums are never -0), so every sum gets the products of its
+// parameter in the order of the reflections, as the sweeps one by one give.
+template <int NB>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, const std::int32_t* const* fam,
+                                                               const float* const* v, const float* yk, int count,
+                                                               float* D, int nref, int j0) {
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i in[NB];
+  __m256 acc[NB];
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) {
+    in[b] = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - (j0 + 8 * b) + 1), lane);
+    acc[b] = _mm256_maskload_ps(D + j0 + 8 * b, in[b]);
+  }
+  for (int q = 0; q < count; ++q) {
+    const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const std::int32_t* fm = fam[q] + j0;
+    const float* vq = v[q] + j0;
+#pragma GCC unroll 4
+    for (int b = 0; b < NB; ++b) {
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fm + 8 * b));
+      const __m256 pick = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, id), _mm256_permutevar8x32_ps(fhi, id),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(id, seven)));
+      acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
+    }
+  }
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
                                                              const float* const* v, const int* lo, const int* hi,
                                                              const float* yk, int count, float* D, int nref) {
+  if (count > 0) {
+    // The blocks the run reaches, when there are at most four of them (a
+    // slot without entries has lo = 1, hi = 0: it reaches none, and at most
+    // widens the blocks by the first, where its vector is zero).
+    int b0 = std::numeric_limits<int>::max(), b1 = -1;
+    for (int q = 0; q < count; ++q) {
+      b0 = std::min(b0, (lo[q] - 1) >> 3);
+      b1 = std::max(b1, (hi[q] - 1) >> 3);
+    }
+    b1 = std::min(b1, (nref - 1) >> 3);
+    const int j0 = 1 + 8 * b0;
+    if (b0 >= 0 && b1 < 0) return;
+    if (b0 >= 0 && b1 >= b0) {
+      switch (b1 - b0) {
+        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
+        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
+        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
+        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
+        default: break;
+      }
+    }
+  }
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < count; ++q) {
+    // No entries: nothing to add.
+    if (lo[q] < 1 || hi[q] < lo[q]) continue;
     const __m256 flo = _mm256_loadu_ps(fac[q]), fhi = _mm256_loadu_ps(fac[q] + 8);
     const __m256 vyk = _mm256_set1_ps(yk[q]);
     const std::int32_t* fm = fam[q];
@@ -1003,6 +1068,11 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
       r.asym_unit = unit;
     }
   }
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  r.win = npr == 11 ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
+  r.sym7 = npr == 7 && H > 0.0f &&
+           (!r.asym_on ||
+            (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
 }
 
 // Symmetric profile-7 reflections a point forms together at most.
@@ -1054,6 +1124,7 @@ struct cw_general_sum {
   };
   int n;
   float x;
+  double xd;  // x in double, for the window's bounds
   float wdt2;
   bool skip_ok = false, any_skipped = false;
   last_writer all, axial, split;
@@ -1063,12 +1134,15 @@ struct cw_general_sum {
   float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
   float wdt2_near;  // the same inside the window (detail::surely_within)
   cw_general_sum(int pn, float px)
-      : n(pn), x(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
+      : n(pn), x(px), xd(px), wdt2(tp::WDT(pn) * tp::WDT(pn)),
         wdt2_far(wdt2 >= 1.0e-6f ? wdt2 * 1.001f : std::numeric_limits<float>::infinity()),
         wdt2_near(detail::window_near(wdt2)) {}
   bool begin(int k1, int k2) {
     pr::twotheta = x;
     skip_ok = detail::store.session && detail::store.pattern == n;
+    refl = detail::store.cw_refl.data();
+    nrefl = detail::store.cw_refl.size();
+    session_id = detail::store.session_id;
     // Profiles formed together where a point has several reflections.
     defer = k2 - k1 >= 3;
     return true;
@@ -1092,9 +1166,32 @@ struct cw_general_sum {
     }
     any_skipped = any_skipped || skipped;
   }
+  // mark(ph, r, true) for a reflection of profile 7.
+  void mark_passed7(int ph, const detail::cw_refl_record& r) {
+    all = {&r, ph, true};
+    axial = all;
+    eta_rec[ph] = &r;
+    eta_skipped |= 1u << ph;
+    any_skipped = true;
+  }
+  // The window of reflection r reaches the point: by the bounds, and near
+  // them by the tests with and without division (far outside by a margin of
+  // 1e-3, more than the rounding of these few operations on normal
+  // numbers, or well inside; near the edge the test of the full walk
+  // decides).
+  bool within_window(const detail::cw_refl_record& r) const {
+    if (xd < r.win.out_lo || xd > r.win.out_hi) return false;
+    if (xd >= r.win.in_lo && xd <= r.win.in_hi) return true;
+    const float d = x - r.T;
+    const float h2 = r.npr == 11 && d > 0.0f ? r.HR * r.HR : r.H * r.H;
+    const float q = d * d;
+    return detail::surely_within(q, h2, wdt2_near) ||
+           !((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2));
+  }
   void replay() const {
-    for (int ph = 1; ph <= tp::NPHT; ++ph) {
-      if ((eta_skipped & (1u << ph)) == 0) continue;
+    // The phases in increasing order (bit ph for phase ph).
+    for (unsigned m = eta_skipped; m != 0; m &= m - 1) {
+      const int ph = std::countr_zero(m);
       const detail::cw_refl_record& r = *eta_rec[ph];
       shape_eta(ph, n) = r.eta;
       if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
@@ -1115,12 +1212,17 @@ struct cw_general_sum {
   // Within the session the phase comes with the reflection's record, which
   // the reflection then takes (cur).
   const detail::cw_refl_record* cur = nullptr;
+  // The session's records and stamp, read once a point (filling a record
+  // neither moves nor resizes them).
+  detail::cw_refl_record* refl = nullptr;
+  size_t nrefl = 0;
+  unsigned session_id = 0;
   int phase(int k) {
     detail::cycle_store& st = detail::store;
     cur = nullptr;
-    if (!skip_ok || static_cast<size_t>(k) >= st.cw_refl.size()) return detail::contributing_phase(k, n);
-    detail::cw_refl_record& r = st.cw_refl[static_cast<size_t>(k)];
-    if (r.stamp != st.session_id) {
+    if (!skip_ok || static_cast<size_t>(k) >= nrefl) return detail::contributing_phase(k, n);
+    detail::cw_refl_record& r = refl[k];
+    if (r.stamp != session_id) {
       const int ph = detail::contributing_phase(k, n);
       if (ph != 0) {
         fill_cw_record(k, n, ph, r);
@@ -1128,9 +1230,11 @@ struct cw_general_sum {
         // this session, before its first point (when parameters are refined).
         if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
+        r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
+        r.dense_run = detail::dense_chain_cpu && r.icode == 0;
       }
       r.ph = ph;
-      r.stamp = st.session_id;
+      r.stamp = session_id;
     }
     cur = &r;
     return r.ph;
@@ -1245,9 +1349,59 @@ struct cw_general_sum {
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// The peaks q < n eight at a time with AVX, each lane the operations of the
+// four-lane loop below in the same order; returns the peaks done.
+__attribute__((target("avx"))) int pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
+                                                   float* P, float* dPdx0, float* dPdH, float* dPdeta) {
+  namespace fd = crystlib::prof_finger::detail;
+  const __m256 vx = _mm256_set1_ps(x), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f),
+               four = _mm256_set1_ps(4.0f);
+  const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
+               vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256 vH = _mm256_loadu_ps(H + q), ve = _mm256_loadu_ps(eta + q);
+    const __m256 d = _mm256_sub_ps(vx, _mm256_loadu_ps(x0 + q));
+    const __m256 cut =
+        _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
+    const int cutm = _mm256_movemask_ps(cut);
+    const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+    alignas(32) float arg[8], e[8];
+    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t));
+    for (int l = 0; l < 8; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m256 G =
+        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(e)), vH));
+    const __m256 HH = _mm256_mul_ps(vH, vH);
+    const __m256 dGdH = _mm256_andnot_ps(
+        cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
+    const __m256 dGdx0 =
+        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+    const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
+    const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
+    const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
+    const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
+    const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
+    const __m256 ge = _mm256_sub_ps(one, ve);
+    _mm256_storeu_ps(P + q, _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L)));
+    _mm256_storeu_ps(dPdx0 + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0)));
+    _mm256_storeu_ps(dPdH + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH)));
+    _mm256_storeu_ps(dPdeta + q, _mm256_sub_ps(L, G));
+  }
+  return q;
+}
+
+}  // namespace
+#endif
+
 void detail::pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P,
                            float* dPdx0, float* dPdH, float* dPdeta) {
   int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_sums && n >= 8) q = pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+#endif
 #if defined(__SSE2__)
   namespace fd = crystlib::prof_finger::detail;
   const __m128 vx = _mm_set1_ps(x), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
@@ -1437,6 +1591,8 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   int lo[kPending], hi[kPending];
   float yr[kPending];
   int run = 0;
+  const float* dense = rg.dense.data();
+  const size_t dstride = static_cast<size_t>(rg.dstride);
   auto sweep = [&]() {
     if (run > 0) detail::chain_dense_run(fr, fam, vec, lo, hi, yr, run, D, rg.nref);
     run = 0;
@@ -1445,13 +1601,12 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     if (!(in.R[t] > 1.0e-10f)) continue;
     const pending_refl& p = pend[t];
     const detail::cw_refl_record& rec = *p.rec;
-    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
     const size_t s = static_cast<size_t>(rec.s);
     const float* fq = fac + 16 * t;
-    if (detail::dense_chain_cpu && rec.icode == 0 && ((bad >> t) & 1u) == 0) {
+    if (rec.dense_run && ((bad >> t) & 1u) == 0) {
       fr[run] = fq;
-      fam[run] = detail::store.family32[f].data();
-      vec[run] = rg.dense.data() + s * static_cast<size_t>(rg.dstride);
+      fam[run] = rec.fam32;
+      vec[run] = dense + s * dstride;
       lo[run] = rg.lo[s];
       hi[run] = rg.hi[s];
       yr[run] = in.yk[t];
@@ -1459,6 +1614,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       continue;
     }
     sweep();
+    const size_t f = static_cast<size_t>(2 * p.ph + (rec.asym_on ? 1 : 0));
     detail::chain_by_kind(fq, detail::store.family32[f].data(), rec.s, in.yk[t]);
     if (rec.icode != 0) {
       const float sp[3] = {fq[P7_G05], fq[P7_L], fq[P7_FT]};
@@ -1471,33 +1627,26 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
-        const float d = x - rec.T;
-        const float h2 = rec.npr == 11 && d > 0.0f ? rec.HR * rec.HR : rec.H * rec.H;
-        const float q = d * d;
-        // Far outside the window by a margin of 1e-3 (more than the rounding
-        // of these few operations on normal numbers), or well inside it,
-        // without the division; near its edge the test of the full walk
-        // decides.
-        if (!detail::surely_within(q, h2, wdt2_near) &&
-            ((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2))) {
+        if (cur != nullptr && defer && rec.sym7) {
+          // The symmetric profile 7 without the low-angle correction: within
+          // the window formed with the others of the point, the shared state
+          // it sets set at the end of the point, as for a reflection passed
+          // over.
+          mark_passed7(ph, rec);
+          if (within_window(rec)) push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+          return;
+        }
+        if (!within_window(rec)) {
           mark(ph, rec, true);
           return;
         }
       }
-      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f &&
-          (!rec.asym_on || (rec.asym_unit && wdt2 < 1.0e30f &&
-                            rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch))) {
-        // The symmetric profile 7 without the low-angle correction, within
-        // the window (the test above): formed with the others of the point,
-        // the shared state it sets set at the end of the point, as for a
-        // reflection passed over.
-        mark(ph, rec, true);
-        push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
-        return;
-      }
-      if (cur != nullptr && defer && rec.npr == 7 && rec.H > 0.0f && rec.asym_on && rec.asym_unit &&
+      if (cur != nullptr && defer && !rec.sym7 && rec.npr == 7 && rec.H > 0.0f && rec.asym_on && rec.asym_unit &&
           wdt2 < 1.0e30f) {
-        // The same with the axial divergence (its profile formed now).
+        // The profile 7 with the axial divergence within its window (the
+        // symmetric ones go with the test above, or with the general path
+        // below where no reflection is passed over): formed with the others of the
+        // point, its profile formed now.
         mark(ph, rec, true);
         push_axial(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
         return;

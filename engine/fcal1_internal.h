@@ -29,6 +29,35 @@ inline bool surely_within(float q, float h2, float near) {
   return h2 >= 1.0e-30f && p <= std::numeric_limits<float>::max() && q <= p;
 }
 
+// The same tests as bounds on the abscissa x of the point, for a reflection
+// at T whose window has width hl below T and hr above it (H of the two
+// sides): x outside [out_lo, out_hi] is outside the window by the test with
+// the margin of 1e-3 (q > wdt2 * 1.001 * h2), x within [in_lo, in_hi] inside
+// it by surely_within. The bounds keep a margin of 1 % of the window's
+// half-width, in double precision, far more than the rounding of the float
+// tests; where a width or the window is not a normal number in range the
+// bounds decide nothing (the tests then decide).
+struct window_bounds {
+  double out_lo = -std::numeric_limits<double>::infinity(), out_hi = std::numeric_limits<double>::infinity();
+  double in_lo = std::numeric_limits<double>::infinity(), in_hi = -std::numeric_limits<double>::infinity();
+};
+inline bool window_side_usable(float hs, float wdt2) {
+  const float h2 = hs * hs;
+  return std::isfinite(hs) && hs > 0.0f && h2 >= 1.0e-30f && wdt2 >= 1.0e-6f && std::isfinite(wdt2) &&
+         wdt2 * 1.001f * h2 <= std::numeric_limits<float>::max();
+}
+inline window_bounds window_bounds_of(float T, float hl, float hr, float wdt2) {
+  window_bounds b;
+  if (!std::isfinite(T) || !window_side_usable(hl, wdt2) || !window_side_usable(hr, wdt2)) return b;
+  const double w = std::sqrt(static_cast<double>(wdt2));
+  const double t = T, wl = w * static_cast<double>(hl), wr = w * static_cast<double>(hr);
+  b.out_lo = t - 1.01 * wl;
+  b.out_hi = t + 1.01 * wr;
+  b.in_lo = t - 0.99 * wl;
+  b.in_hi = t + 0.99 * wr;
+  return b;
+}
+
 // Constants of the cycle's sources: 360/pi, degrees to radians in the
 // single precision the cycle computes in, and the listing unit.
 inline constexpr float k360pi = 114.591552734375f;
@@ -59,6 +88,17 @@ struct cw_refl_record {
   // slot's strain root, tan theta.
   float HG = 0.0f, HL = 0.0f, dhdhg = 0.0f, dhdhl = 0.0f, detahg = 0.0f, detahl = 0.0f, xi = 0.0f, hss = 0.0f,
         tn = 0.0f;
+  // The window's bounds on the abscissa (window_bounds_of).
+  window_bounds win;
+  // Profile 7, H > 0, symmetric at every point of the window (no low-angle
+  // correction or one that is exactly 1, no axial divergence): formed with
+  // the other such reflections of the point.
+  bool sym7 = false;
+  // Within the pattern's session: the families of the phase and asymmetry
+  // switch as 32-bit integers, and whether the reflection's chain may go
+  // with the dense sweeps (the processor has them, not a special reflection).
+  const std::int32_t* fam32 = nullptr;
+  bool dense_run = false;
 };
 
 // The width derivatives of the Thompson-Cox-Hastings mixing of a reflection

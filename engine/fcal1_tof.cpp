@@ -76,11 +76,6 @@ vec3f quad_grad(const mat3f& G, const vec3f& h) {
 
 namespace {
 
-inline void add_glb(int item, int n, float value) {
-  const int num = tp::LGLB(item, n);
-  if (num >= 1 && num <= tp::MAXS) tp::DERIV(num) += value;
-}
-
 // Derivatives of an interpolated background at x, following the heights
 // of calc_background: flat below the first point handled there, linear
 // between two points (a step below 1.0E-4 is flat), the last height beyond.
@@ -144,27 +139,35 @@ void interpolated(int i, int n, float x) {
 }  // namespace
 
 void background_derivatives(int i, int n, float x) {
+  // The pattern's global codes and the sums read once for the point.
+  const int* code = &tp::LGLB(1, n) - 1;
+  const int nref = tp::MAXS;
+  float* D = &tp::DERIV(1) - 1;
+  auto glb = [code, nref, D](int item, float value) {
+    const int num = code[item];
+    if (num >= 1 && num <= nref) D[num] += value;
+  };
   if (BKDER(n) != 0) {
     if (tp::brefint(n)) {
       interpolated(i, n, x);
     } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
-      add_glb(13, n, 1.0f);
+      glb(13, 1.0f);
       const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
-      for (int m = 1; m <= 11; ++m) add_glb(13 + m, n, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
+      for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
     } else {
-      add_glb(13, n, 1.0f);
+      glb(13, 1.0f);
       if (tp::BKPOS(n) != 0.0f) {
         const float t = x / tp::BKPOS(n) - 1.0f;
         float tm = 1.0f;
         for (int m = 1; m <= 8; ++m) {
           tm *= t;
-          add_glb(13 + m, n, tm);
+          glb(13 + m, tm);
         }
       }
       if (x != 0.0f) {
-        add_glb(22, n, 1.0f / x);
-        add_glb(23, n, 1.0f / (x * x));
-        add_glb(24, n, 1.0f / (x * x * x));
+        glb(22, 1.0f / x);
+        glb(23, 1.0f / (x * x));
+        glb(24, 1.0f / (x * x * x));
       }
       if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
         // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
@@ -178,11 +181,11 @@ void background_derivatives(int i, int n, float x) {
             const float u = q * r;
             if (u == 0.0f) {
               // sin(u)/u tends to 1 and its slope in r to 0.
-              add_glb(24 + m, n, 1.0f);
+              glb(24 + m, 1.0f);
               continue;
             }
-            add_glb(24 + m, n, std::sin(u) / u);
-            add_glb(30 + m, n, a * (u * std::cos(u) - std::sin(u)) / (u * r));
+            glb(24 + m, std::sin(u) / u);
+            glb(30 + m, a * (u * std::cos(u) - std::sin(u)) / (u * r));
           }
         }
       }
@@ -196,16 +199,16 @@ void background_derivatives(int i, int n, float x) {
     const float a = tp::GLB(13, n);
     const float hstep = (tp::TXV(i1, n) - tp::TXV(i0, n)) * (1.0f + tp::GLB(15, n));
     const float dB = backa(i1, n) - backa(i0, n);
-    if (a != 0.0f) add_glb(13, n, (backa(i, n) - tp::GLB(14, n)) / a);
-    add_glb(14, n, 1.0f);
+    if (a != 0.0f) glb(13, (backa(i, n) - tp::GLB(14, n)) / a);
+    glb(14, 1.0f);
     if (hstep != 0.0f) {
-      add_glb(15, n, x * dB / hstep);
-      add_glb(16, n, dB / hstep);
+      glb(15, x * dB / hstep);
+      glb(16, dB / hstep);
     }
   }
   const int more = tp::IGLMORE(n);
   if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
-    for (int m = 1; m <= tp::NBk_pr(n); ++m) add_glb(212 + m, n, tp::BK_pr(i, m, n));
+    for (int m = 1; m <= tp::NBk_pr(n); ++m) glb(212 + m, tp::BK_pr(i, m, n));
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -17,6 +18,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine::fcal1 {
@@ -44,7 +46,32 @@ struct sums {
   double Io = 0, dI = 0, Fo = 0, dF = 0;
 };
 
-void one_reflection(int p, int ph, int r, sums& s) {
+// What the walk reads of every point of the pattern, by point number, made
+// once for all the reflections (nothing the walk changes enters it): the
+// step to the next point (at the last point the step before it), the
+// observation less the background, and the calculated value held at 1 or
+// above.
+struct point_table {
+  std::vector<float> dx, net, yh;
+  void make(int p) {
+    const int np = tp::NPTS(p);
+    const float* X = &tp::TXV(1, p) - 1;
+    const float* Yo = &tp::Y(1, p) - 1;
+    const float* Yc = &tp::YC(1, p) - 1;
+    dx.assign(static_cast<size_t>(np) + 1, 0.0f);
+    net.assign(static_cast<size_t>(np) + 1, 0.0f);
+    yh.assign(static_cast<size_t>(np) + 1, 0.0f);
+    for (int i = 1; i <= np; ++i) {
+      dx[static_cast<size_t>(i)] = i < np ? X[i + 1] - X[i] : (np > 1 ? X[i] - X[i - 1] : 1.0f);
+      net[static_cast<size_t>(i)] = Yo[i] - backa(i, p);
+      float y = Yc[i];
+      if (y <= 1.0f) y = 1.0f;
+      yh[static_cast<size_t>(i)] = y;
+    }
+  }
+};
+
+void one_reflection(int p, int ph, int r, const point_table& pt, sums& s) {
   const int np = tp::NPTS(p);
   const int npr = tp::NPRO(ph, p);
   auto pp = [&](int j) { return tp::PAR(ph, j, p); };
@@ -138,8 +165,9 @@ void one_reflection(int p, int ph, int r, sums& s) {
   // The pattern's columns by point number (the loop reads them at every point).
   const int* KR = &tp::KR(1, p) - 1;
   const float* X = &tp::TXV(1, p) - 1;
-  const float* Yo = &tp::Y(1, p) - 1;
-  const float* Yc = &tp::YC(1, p) - 1;
+  const float* DX = pt.dx.data();
+  const float* NET = pt.net.data();
+  const float* YH = pt.yh.data();
   const float wdt2 = wdt * wdt;
   // The symmetric pseudo-Voigt of profile 7 (no axial divergence, no
   // low-angle correction): the points of the window first, then their values
@@ -175,13 +203,9 @@ void one_reflection(int p, int ph, int r, sums& s) {
       pf::prof_values_asym(eta_f, H, pr::s_l, pr::d_l, c, xs, oms, nv);
     for (int q = 0; q < nv; ++q) {
       const int i = at[q];
-      const float x = X[i];
-      const float dx = i < np ? X[i + 1] - x : (np > 1 ? x - X[i - 1] : 1.0f);
-      const double a = static_cast<double>(oms[q]) * dx;
+      const double a = static_cast<double>(oms[q]) * DX[i];
       Sc += a;
-      float yh = Yc[i];
-      if (yh <= 1.0f) yh = 1.0f;
-      So += a * (Yo[i] - backa(i, p)) / yh;
+      So += a * NET[i] / YH[i];
     }
     // What profil_value leaves of the last point.
     pr::delta = dls[nv - 1];
@@ -193,8 +217,6 @@ void one_reflection(int p, int ph, int r, sums& s) {
     const int kr = KR[i];
     if (kr == 0 || kr == M) continue;
     const float x = X[i];
-    // The step to the next point; at the last point the step before it.
-    const float dx = i < np ? X[i + 1] - x : (np > 1 ? x - X[i - 1] : 1.0f);
     const float dl = x - c;
     float w2 = H * H;
     if (npr == 11 && (right || dl > 0.0f)) {
@@ -213,11 +235,9 @@ void one_reflection(int p, int ph, int r, sums& s) {
       const float A = (pp(14) * fa + pp(35) * fb) / t1 + (pp(36) * fa + pp(37) * fb) / t2;
       om = A < 1.0f ? om * (1.0f - A) : om * 0.0001f;
     }
-    const double a = static_cast<double>(om) * dx;
+    const double a = static_cast<double>(om) * DX[i];
     Sc += a;
-    float yh = Yc[i];
-    if (yh <= 1.0f) yh = 1.0f;
-    So += a * (Yo[i] - backa(i, p)) / yh;
+    So += a * NET[i] / YH[i];
   }
   float Io = static_cast<float>(I0 * So);
   if (Io <= 1.0E-8f) Io = 1.0E-8f;
@@ -252,9 +272,51 @@ void one_reflection(int p, int ph, int r, sums& s) {
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_values = avx_available();
+
+// The points q < n eight at a time with AVX, each lane the operations of
+// the four-lane loop below in the same order; returns the points done.
+__attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
+  namespace fd = pf::detail;
+  const __m256 vH = _mm256_set1_ps(H), vcut = _mm256_set1_ps(fd::kGaussCut), vk = _mm256_set1_ps(fd::kSqrt4Ln2);
+  const __m256 vnorm = _mm256_set1_ps(fd::kGaussNorm), v2pi = _mm256_set1_ps(fd::kTwoOverPi), v4 = _mm256_set1_ps(4.0f);
+  const __m256 vH2 = _mm256_mul_ps(vH, vH), veta = _mm256_set1_ps(eta), vge = _mm256_set1_ps(1.0f - eta);
+  const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
+               vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+  const __m256 vLn = _mm256_mul_ps(v2pi, vH);
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256 vd = _mm256_loadu_ps(d + q);
+    const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
+    const int cut = _mm256_movemask_ps(cutv);
+    const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
+    alignas(32) float arg[8], e[8];
+    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt));
+    for (int l = 0; l < 8; ++l) e[l] = (cut >> l) & 1 ? 0.0f : std::exp(arg[l]);
+    const __m256 G = _mm256_andnot_ps(cutv, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(e)), vH));
+    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
+    const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
+    _mm256_storeu_ps(om + q, _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L)));
+  }
+  return q;
+}
+
+}  // namespace
+#endif
+
 void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_values && n >= 8) q = pseudo_voigt_values_8(eta, H, d, om, n);
+#endif
 #if defined(__SSE2__)
   const __m128 vH = _mm_set1_ps(H), vcut = _mm_set1_ps(fd::kGaussCut), vk = _mm_set1_ps(fd::kSqrt4Ln2);
   const __m128 vnorm = _mm_set1_ps(fd::kGaussNorm), v2pi = _mm_set1_ps(fd::kTwoOverPi), v4 = _mm_set1_ps(4.0f);
@@ -290,6 +352,8 @@ void bragg(int write_listing) {
     io::message_cons(" => ---------> Pattern#", p, 0.0f, 1);
     int NT = 0;
     for (int ph = 1; ph <= tp::NPHASE; ++ph) NT += tp::Num_refl(ph, p);
+    point_table pt;
+    bool table_made = false;
     for (int ph = 1; ph <= tp::NPHASE; ++ph) {
       if (std::abs(tp::IRF(ph, p)) == 4 || tp::ICRYG == 4) {
         if (!links::integ_output) links::missing("integ_output (integrated-intensity report)");
@@ -298,8 +362,10 @@ void bragg(int write_listing) {
       }
       if (tp::JCONTR(ph, p) == 0) continue;
       sums s;
+      if (!table_made) pt.make(p);
+      table_made = true;
       for (int r = 1; r <= NT; ++r)
-        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, s);
+        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, s);
       const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
       const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
       bragg_r(ph, p) = RB;

@@ -860,6 +860,71 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
   EXPECT_EQ(outside, 0);
 }
 
+// A run of sweeps in which some reflections have no entries (a slot whose
+// vector is all zero: first parameter 1, last 0) adds the products of the
+// others in their order and touches nothing outside 1..nref: the sums
+// before parameter 1 and past nref keep their bits (-0 there, which adding
+// a zero would turn into +0). Runs of one to six reflections, the blocks of
+// eight held together (at most four of them) and one by one.
+TEST_F(CycleSteps, SweepsPassOverReflectionsWithoutEntries) {
+  namespace dt = engine::fcal1::detail;
+  if (!dt::dense_chain_cpu) GTEST_SKIP() << "the sweeps need AVX2";
+  std::mt19937 gen(20261228);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int differ = 0, touched = 0;
+  for (const int nref : {5, 21, 32, 45}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref, false);
+    const dt::ring_type& rg = dt::ring;
+    std::vector<std::int32_t> fam(static_cast<size_t>(nref) + 9, 0);
+    for (int j = 1; j <= nref; ++j) fam[static_cast<size_t>(j)] = static_cast<std::int32_t>(gen() % 13);
+    for (int count = 1; count <= 6; ++count)
+      for (int empty_mask = 1; empty_mask < (1 << count); empty_mask += 1 + count / 2) {
+        std::vector<std::vector<float>> d(static_cast<size_t>(count)), fac(static_cast<size_t>(count));
+        std::vector<const float*> fr, vec;
+        std::vector<const std::int32_t*> fm;
+        std::vector<int> lo, hi;
+        std::vector<float> yk;
+        for (int q = 0; q < count; ++q) {
+          const int s = 1 + q;
+          std::vector<float>& v = d[static_cast<size_t>(q)];
+          v.assign(static_cast<size_t>(nref) + 1, 0.0f);
+          if (((empty_mask >> q) & 1) == 0)
+            for (int j = 1 + q % 3; j <= nref; j += 1 + q % 2) v[static_cast<size_t>(j)] = val(gen);
+          for (int j = 1; j <= nref; ++j) tp::DERIV(j) = v[static_cast<size_t>(j)];
+          dt::store_slot(s, nref);
+          fac[static_cast<size_t>(q)].assign(16, 0.0f);
+          for (int f = 0; f < 13; ++f) fac[static_cast<size_t>(q)][static_cast<size_t>(f)] = val(gen);
+          fr.push_back(fac[static_cast<size_t>(q)].data());
+          fm.push_back(fam.data());
+          vec.push_back(rg.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride));
+          lo.push_back(rg.lo[static_cast<size_t>(s)]);
+          hi.push_back(rg.hi[static_cast<size_t>(s)]);
+          yk.push_back(val(gen) * 1.0e3f);
+        }
+        // The sums: eight -0 before parameter 1 and past nref.
+        std::vector<float> sums(static_cast<size_t>(nref) + 17, -0.0f), ref;
+        float* D = sums.data() + 8;
+        for (int j = 1; j <= nref; ++j) D[j] = gen() % 4 == 0 ? 0.0f : val(gen);
+        ref = sums;
+        float* R = ref.data() + 8;
+        for (int q = 0; q < count; ++q)
+          for (int j = 1; j <= nref; ++j) {
+            const float v = d[static_cast<size_t>(q)][static_cast<size_t>(j)];
+            if (v != 0.0f) R[j] += fac[static_cast<size_t>(q)][static_cast<size_t>(fam[static_cast<size_t>(j)])] * v * yk[static_cast<size_t>(q)];
+          }
+        dt::chain_dense_run(fr.data(), fm.data(), vec.data(), lo.data(), hi.data(), yk.data(), count, D, nref);
+        for (int j = 1; j <= nref; ++j) differ += bits(D[j]) != bits(R[j]);
+        for (int j = -7; j <= 0; ++j) touched += bits(D[j]) != bits(-0.0f);
+        for (int j = nref + 1; j <= nref + 8; ++j) touched += bits(D[j]) != bits(-0.0f);
+      }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(touched, 0);
+}
+
 // The window test without its division claims a point inside the window
 // only where the test with the division agrees: points at, just inside and
 // just outside the edge, widths from tiny to huge, windows of every size
@@ -891,6 +956,61 @@ TEST(CycleSums, WindowTestWithoutDivisionKeepsToTheDivision) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(inside, 0);
+}
+
+// The window's bounds on the abscissa claim a point outside only where the
+// test with its margin (q > wdt2 * 1.001 * h2, h2 normal) says so, and
+// inside only where surely_within does: positions from 0 to far above the
+// widths, widths from tiny to huge (and zero, negative, infinite, not a
+// number), the two sides of a split profile, windows of every size, points
+// at, just inside and just outside both margins.
+TEST(CycleSums, WindowBoundsKeepToTheTestsOfThePoint) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> u(-1.2f, 1.2f);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float centres[] = {0.0f, 0.37f, 12.5f, 89.99f, 154.3f, 1.0e4f, -7.0f};
+  const float widths[] = {0.0f, -0.1f, 1.0e-16f, 1.0e-15f, 1.0e-3f, 0.0417f, 1.3f, 1.0e10f, 1.0e18f, inf, nan};
+  const float windows[] = {0.0f, 1.0e-7f, 1.0e-6f, 0.25f, 4.0f, 400.0f, 1.0e30f, inf, nan};
+  int wrong_out = 0, wrong_in = 0, outside = 0, inside = 0;
+  for (float T : centres)
+    for (float hl : widths)
+      for (float hr : {hl, 0.5f * hl, 3.0f * hl, 0.0417f})
+        for (float wdt2 : windows) {
+          const dt::window_bounds b = dt::window_bounds_of(T, hl, hr, wdt2);
+          const float near = dt::window_near(wdt2);
+          const float far = wdt2 >= 1.0e-6f ? wdt2 * 1.001f : inf;
+          const double w = std::sqrt(static_cast<double>(wdt2));
+          std::vector<float> xs = {T, std::nextafter(T, inf), std::nextafter(T, -inf)};
+          for (const double side : {-w * hl, w * hr}) {
+            if (!std::isfinite(side)) continue;
+            // Around the two margins and the edge, finely, and anywhere.
+            for (int t = 0; t <= 60; ++t) {
+              const double rel = 0.97 + 0.001 * t;
+              const float x = static_cast<float>(T + rel * side);
+              xs.insert(xs.end(), {x, std::nextafter(x, inf), std::nextafter(x, -inf)});
+            }
+            for (int t = 0; t < 20; ++t) xs.push_back(static_cast<float>(T + u(gen) * side));
+          }
+          for (float x : xs) {
+            const double xd = x;
+            const float d = x - T;
+            const float h2 = d > 0.0f ? hr * hr : hl * hl;
+            const float q = d * d;
+            if (xd < b.out_lo || xd > b.out_hi) {
+              ++outside;
+              wrong_out += dt::surely_within(q, h2, near) || !(h2 >= 1.0e-30f && q > far * h2);
+            }
+            if (xd >= b.in_lo && xd <= b.in_hi) {
+              ++inside;
+              wrong_in += !dt::surely_within(q, h2, near);
+            }
+          }
+        }
+  EXPECT_EQ(wrong_out, 0);
+  EXPECT_EQ(wrong_in, 0);
+  EXPECT_GT(outside, 1000);
+  EXPECT_GT(inside, 1000);
 }
 
 // The symmetric pseudo-Voigt of a window of points, taken together, is at
