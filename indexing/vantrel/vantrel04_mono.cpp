@@ -597,25 +597,24 @@ class sub_group {
     tested_ = reach_;
     if (tested_ == 0) return;
     make_boxes();
-    // The lines with candidates, fewest first (insertion by count, in line
-    // order among equal counts).
-    int lines[max_lines], counts[max_lines], n = 0;
+    // The lines with candidates, fewest first and in line order among equal
+    // counts: insertion of count * 256 + line, one number a line.
+    static_assert(max_lines < 256 && max_cand < (1 << 23));
+    std::uint32_t order[max_lines];
+    int n = 0;
     const int* const n_above = baf.n_cand.column(level - 1).data();
     for (int j = 1; j <= jcount.n_used; ++j) {
       const int np = n_above[j - 1];
       if (np == 0) continue;
+      const std::uint32_t key = std::uint32_t(np) << 8 | std::uint32_t(j);
       int at = n++;
-      for (; at > 0 && counts[at - 1] > np; --at) {
-        lines[at] = lines[at - 1];
-        counts[at] = counts[at - 1];
-      }
-      lines[at] = j;
-      counts[at] = np;
+      for (; at > 0 && order[at - 1] > key; --at) order[at] = order[at - 1];
+      order[at] = key;
     }
     std::uint32_t alive = tested_;
     int emptied[16] = {};
     for (int m = 0; m < n && alive != 0; ++m) {
-      const int j = lines[m], np = counts[m];
+      const int j = int(order[m] & 0xffu), np = int(order[m] >> 8);
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
