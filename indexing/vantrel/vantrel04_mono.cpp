@@ -721,19 +721,26 @@ class sub_group {
       }
     }
 #ifdef VANTREL_WIDE
+    // The lanes from the halves their boxes take them from: lane 2r + t of
+    // the b and c-perp bounds, lane 4p + 2q + t of the a-perp bounds and
+    // cross terms, lane c of the b bounds as doubles.
+    for (int rt = 0; rt < 4; ++rt) {
+      const int r = rt >> 1, t = rt & 1;
+      lanes_.ib_min_rt[rt] = ib_min[r];
+      lanes_.ic_min_rt[rt] = ic_min[t];
+      lanes_.ib_max_rt[rt] = ib_max[r];
+      lanes_.ic_max_rt[rt] = ic_max[t];
+    }
+    for (int pqt = 0; pqt < 8; ++pqt) {
+      const int c = (pqt >> 1) << 2 | (pqt & 1);
+      lanes_.ia_min_pqt[pqt] = ia_min[pqt >> 1 & 1];
+      lanes_.ia_max_pqt[pqt] = ia_max[pqt >> 1 & 1];
+      lanes_.icos_max_pqt[pqt] = box_[c].icos_max;
+      lanes_.icos_min_pqt[pqt] = box_[c].icos_min;
+    }
     for (int c = 0; c < 16; ++c) {
-      const mono_box& x = box_[c];
-      const int rt = c & 3, pqt = (c >> 2) << 1 | (c & 1);
-      lanes_.ib_min_rt[rt] = x.ib_min;
-      lanes_.ic_min_rt[rt] = x.ic_min;
-      lanes_.ib_max_rt[rt] = x.ib_max;
-      lanes_.ic_max_rt[rt] = x.ic_max;
-      lanes_.ia_min_pqt[pqt] = x.ia_min;
-      lanes_.icos_max_pqt[pqt] = x.icos_max;
-      lanes_.ia_max_pqt[pqt] = x.ia_max;
-      lanes_.icos_min_pqt[pqt] = x.icos_min;
-      lanes_.ib_min_d[c] = double(x.ib_min);
-      lanes_.ib_max_d[c] = double(x.ib_max);
+      lanes_.ib_min_d[c] = double(ib_min[c >> 1 & 1]);
+      lanes_.ib_max_d[c] = double(ib_max[c >> 1 & 1]);
     }
 #endif
   }
