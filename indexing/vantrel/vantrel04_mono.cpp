@@ -597,25 +597,24 @@ class sub_group {
     tested_ = reach_;
     if (tested_ == 0) return;
     make_boxes();
-    // The lines with candidates, fewest first (insertion by count, in line
-    // order among equal counts).
-    int lines[max_lines], counts[max_lines], n = 0;
+    // The lines with candidates, fewest first and in line order among equal
+    // counts: insertion of count * 256 + line, one number a line.
+    static_assert(max_lines < 256 && max_cand < (1 << 23));
+    std::uint32_t order[max_lines];
+    int n = 0;
     const int* const n_above = baf.n_cand.column(level - 1).data();
     for (int j = 1; j <= jcount.n_used; ++j) {
       const int np = n_above[j - 1];
       if (np == 0) continue;
+      const std::uint32_t key = std::uint32_t(np) << 8 | std::uint32_t(j);
       int at = n++;
-      for (; at > 0 && counts[at - 1] > np; --at) {
-        lines[at] = lines[at - 1];
-        counts[at] = counts[at - 1];
-      }
-      lines[at] = j;
-      counts[at] = np;
+      for (; at > 0 && order[at - 1] > key; --at) order[at] = order[at - 1];
+      order[at] = key;
     }
     std::uint32_t alive = tested_;
     int emptied[16] = {};
     for (int m = 0; m < n && alive != 0; ++m) {
-      const int j = lines[m], np = counts[m];
+      const int j = int(order[m] & 0xffu), np = int(order[m] >> 8);
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
@@ -722,19 +721,26 @@ class sub_group {
       }
     }
 #ifdef VANTREL_WIDE
+    // The lanes from the halves their boxes take them from: lane 2r + t of
+    // the b and c-perp bounds, lane 4p + 2q + t of the a-perp bounds and
+    // cross terms, lane c of the b bounds as doubles.
+    for (int rt = 0; rt < 4; ++rt) {
+      const int r = rt >> 1, t = rt & 1;
+      lanes_.ib_min_rt[rt] = ib_min[r];
+      lanes_.ic_min_rt[rt] = ic_min[t];
+      lanes_.ib_max_rt[rt] = ib_max[r];
+      lanes_.ic_max_rt[rt] = ic_max[t];
+    }
+    for (int pqt = 0; pqt < 8; ++pqt) {
+      const int c = (pqt >> 1) << 2 | (pqt & 1);
+      lanes_.ia_min_pqt[pqt] = ia_min[pqt >> 1 & 1];
+      lanes_.ia_max_pqt[pqt] = ia_max[pqt >> 1 & 1];
+      lanes_.icos_max_pqt[pqt] = box_[c].icos_max;
+      lanes_.icos_min_pqt[pqt] = box_[c].icos_min;
+    }
     for (int c = 0; c < 16; ++c) {
-      const mono_box& x = box_[c];
-      const int rt = c & 3, pqt = (c >> 2) << 1 | (c & 1);
-      lanes_.ib_min_rt[rt] = x.ib_min;
-      lanes_.ic_min_rt[rt] = x.ic_min;
-      lanes_.ib_max_rt[rt] = x.ib_max;
-      lanes_.ic_max_rt[rt] = x.ic_max;
-      lanes_.ia_min_pqt[pqt] = x.ia_min;
-      lanes_.icos_max_pqt[pqt] = x.icos_max;
-      lanes_.ia_max_pqt[pqt] = x.ia_max;
-      lanes_.icos_min_pqt[pqt] = x.icos_min;
-      lanes_.ib_min_d[c] = double(x.ib_min);
-      lanes_.ib_max_d[c] = double(x.ib_max);
+      lanes_.ib_min_d[c] = double(ib_min[c >> 1 & 1]);
+      lanes_.ib_max_d[c] = double(ib_max[c >> 1 & 1]);
     }
 #endif
   }
