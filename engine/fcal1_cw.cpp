@@ -567,7 +567,19 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
 
   // Squared structure factor by the phase type.
   const int ihkl[3] = {ih, ik, il};
-  float F2 = phase_f2(pattern_kind::cw, k, n, ph, v, nprev, h, s2, ihkl);
+  float F2 = 0.0f;
+  if (tp::JBT(ph) == 0 && links::stfac == links::stfac_of_model) {
+    // The other wavelength component's row of the same reflection may have
+    // formed it already.
+    const bool phasen = tp::JFOU(n) != 0 || tp::JCIL == -1;
+    detail::sf_memo_ticket ticket;
+    if (!detail::sf_memo_take(k, n, ph, 0, v, ih, ik, il, s2, phasen, F2, ticket)) {
+      F2 = phase_f2(pattern_kind::cw, k, n, ph, v, nprev, h, s2, ihkl);
+      detail::sf_memo_keep(k, n, s2, phasen, F2, ticket);
+    }
+  } else {
+    F2 = phase_f2(pattern_kind::cw, k, n, ph, v, nprev, h, s2, ihkl);
+  }
   tp::FF(k, n) = F2;
   if (!links::corrections) links::missing("corrections (intensity corrections)");
   links::corrections(n, comp, k, ph, Q, s2, h, G, sin2, F2, deriv);

@@ -252,6 +252,34 @@ void build_families(int n);
 void calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path);
 // Copies DERIV(1..nref) into the ring slot s of DERSTO and of the ring.
 void store_slot(int s, int nref);
+// The squared structure factor of an atom phase shared between the rows of
+// one reflection within a pattern session. The two wavelength components of
+// the same indices (and propagation vector) give the structure-factor routine
+// the same inputs: the indices, the phase's atoms and symmetry, the same
+// (sin theta/lambda)^2 (Q/4, whatever the wavelength) and form factors and
+// anomalous terms that belong to the pattern, not to the component. The
+// first such row is kept (its f2, the derivatives it added to DERIV, and the
+// ASFA, BSFA, PHASEN it stored) and a later row with the same key and the
+// same s2 to the bit takes them in place of the computation.
+//
+// sf_memo_take: true when row k took a kept result (f2, DERIV(1..nref),
+// ASFA/BSFA(k, n) and, when phasen, PHASEN(k, n) set as the computation would
+// set them). Otherwise ticket says whether the row's computation, made next,
+// may be kept by sf_memo_keep. A row is left out (computed as ever) outside a
+// session of pattern n, for a phase whose rows carry their own stored
+// structure-factor parts (Irf 3 or -4), for indices out of the key's range,
+// or when DERIV(1..nref) is not all zero before the computation (the kept
+// derivatives are the computation's additions to zeros). path separates
+// callers whose computations differ (the general and the routine-task
+// variants).
+struct sf_memo_ticket {
+  bool keep = false;
+  std::uint64_t key = 0;
+};
+bool sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik, int il, float s2, bool phasen, float& f2,
+                  sf_memo_ticket& ticket);
+void sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_ticket& ticket);
+
 // Angles of constant-wavelength reflection k from Q = 1/d^2 and the
 // wavelength of its component, its ring slot s, with tan theta and tan 2theta
 // stored in TANN(s) and TANN2(s). False, with nothing stored, beyond

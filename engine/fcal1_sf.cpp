@@ -1,10 +1,16 @@
 // The squared structure factor of a reflection by the type of its phase, as
 // the constant-wavelength, time-of-flight and energy-dispersive cycles take
 // it, and the magnetic part of a phase with nuclear and magnetic scattering.
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
 
 namespace engine::fcal1 {
 
@@ -107,6 +113,91 @@ float phase_f2(pattern_kind kind, int k, int n, int ph, int v, int nprev, const 
       break;
   }
   return F2;
+}
+
+namespace {
+
+struct sf_memo_entry {
+  std::uint32_t s2_bits = 0;
+  float f2 = 0.0f, asfa = 0.0f, bsfa = 0.0f, phasen = 0.0f;
+  std::vector<float> deriv;  // DERIV(1..nref) after the computation
+};
+
+struct sf_memo_store {
+  unsigned session = 0;  // the session the entries belong to (0: none)
+  int pattern = 0;
+  std::unordered_map<std::uint64_t, int> index;  // key -> entries[i]
+  std::vector<sf_memo_entry> entries;           // kept capacity, used..: free
+  int used = 0;
+};
+sf_memo_store memo;
+
+// The key of a row: path, phase, propagation vector and indices, or false
+// where they do not fit its fields.
+bool sf_memo_key(int path, int ph, int v, int ih, int ik, int il, std::uint64_t& key) {
+  auto fits = [](int x, int bits) { return x >= -(1 << (bits - 1)) && x < (1 << (bits - 1)); };
+  if (path < 0 || path > 3 || ph < 0 || ph > 255 || v < 0 || v > 255) return false;
+  if (!fits(ih, 14) || !fits(ik, 14) || !fits(il, 14)) return false;
+  auto u = [](int x) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) & 0x3fffu); };
+  key = static_cast<std::uint64_t>(path) << 58 | static_cast<std::uint64_t>(ph) << 50 |
+        static_cast<std::uint64_t>(v) << 42 | u(ih) << 28 | u(ik) << 14 | u(il);
+  return true;
+}
+
+bool deriv_all_zero(int nref) {
+  for (int j = 1; j <= nref; ++j)
+    if (std::bit_cast<std::uint32_t>(tp::DERIV(j)) != 0u) return false;
+  return true;
+}
+
+}  // namespace
+
+bool detail::sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik, int il, float s2, bool phasen,
+                          float& f2, sf_memo_ticket& ticket) {
+  ticket = sf_memo_ticket{};
+  const cycle_store& st = store;
+  if (!st.session || st.pattern != n) return false;
+  if (tp::IRF(ph, n) == 3 || tp::IRF(ph, n) == -4) return false;
+  std::uint64_t key = 0;
+  if (!sf_memo_key(path, ph, v, ih, ik, il, key)) return false;
+  const int nref = std::max(tp::MAXS, 0);
+  if (!deriv_all_zero(nref)) return false;
+  if (memo.session != st.session_id || memo.pattern != n) {
+    memo.session = st.session_id;
+    memo.pattern = n;
+    memo.index.clear();
+    memo.used = 0;
+  }
+  if (const auto it = memo.index.find(key); it != memo.index.end()) {
+    const sf_memo_entry& e = memo.entries[static_cast<size_t>(it->second)];
+    if (e.s2_bits == std::bit_cast<std::uint32_t>(s2) && static_cast<int>(e.deriv.size()) == nref) {
+      f2 = e.f2;
+      for (int j = 1; j <= nref; ++j) tp::DERIV(j) = e.deriv[static_cast<size_t>(j - 1)];
+      tp::ASFA(k, n) = e.asfa;
+      tp::BSFA(k, n) = e.bsfa;
+      if (phasen) tp::PHASEN(k, n) = e.phasen;
+      return true;
+    }
+    return false;  // the same key with another s2: keep the first
+  }
+  ticket.keep = true;
+  ticket.key = key;
+  return false;
+}
+
+void detail::sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_ticket& ticket) {
+  if (!ticket.keep) return;
+  const int nref = std::max(tp::MAXS, 0);
+  if (memo.used == static_cast<int>(memo.entries.size())) memo.entries.emplace_back();
+  sf_memo_entry& e = memo.entries[static_cast<size_t>(memo.used)];
+  memo.index.emplace(ticket.key, memo.used++);
+  e.s2_bits = std::bit_cast<std::uint32_t>(s2);
+  e.f2 = f2;
+  e.asfa = tp::ASFA(k, n);
+  e.bsfa = tp::BSFA(k, n);
+  e.phasen = phasen ? tp::PHASEN(k, n) : 0.0f;
+  e.deriv.resize(static_cast<size_t>(nref));
+  for (int j = 1; j <= nref; ++j) e.deriv[static_cast<size_t>(j - 1)] = tp::DERIV(j);
 }
 
 }  // namespace engine::fcal1

@@ -265,7 +265,14 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   float F2 = 0.0f;
   const int jbt = tp::JBT(ph);
   if (jbt == 0) {
-    stfac_a(n, k, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
+    // The other wavelength component's row of the same reflection may have
+    // formed it already.
+    const bool phasen = tp::JFOU(n) != 0;
+    detail::sf_memo_ticket ticket;
+    if (!detail::sf_memo_take(k, n, ph, 1, tp::IHKL(k, n), rp.h, rp.k, rp.l, s2, phasen, F2, ticket)) {
+      stfac_a(n, k, ph, tp::phase_operator_count(ph), tp::NATOM(ph), nprev, tp::ICET(ph), h, s2, F2);
+      detail::sf_memo_keep(k, n, s2, phasen, F2, ticket);
+    }
   } else if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
     F2 = tp::FF(k, n);
   }

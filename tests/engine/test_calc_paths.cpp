@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -603,6 +605,123 @@ TEST_F(CalcPaths, TheCalculationModePicksThePath) {
   tp::Optimize = false;
   EXPECT_EQ(tp::CALC_MODE(1), 0);
   tp::NVK(1) = 0;
+}
+
+// ---------------------------------------------------------------- rows of one reflection
+
+// Rows of the same reflection in one pattern session (the two wavelength
+// components of its indices) may share the structure-factor computation; a
+// session must still leave every row as the row computed on its own: the
+// squared structure factor, the derivatives, the stored parts and phase. The
+// cases: X-rays with and without anomalous terms, the phase angle asked for,
+// the routine-task path, neutrons, a nuclear phase of the magnetic type, rows
+// with their own stored structure-factor parts, and a second row whose
+// propagation vector differs from the first's.
+TEST_F(CalcPaths, RowsOfOneReflectionInASessionAreEachTheRowComputedAlone) {
+  struct row {
+    const char* label;
+    bool anomalous;
+    int jtyp, jbt;
+    bool routine;
+    int irf, jfou;
+    bool vector_on_second;
+  };
+  const row rows[] = {
+      {"xray", false, 0, 0, false, 0, 0, false},
+      {"xray_anomalous", true, 0, 0, false, 0, 0, false},
+      {"xray_anomalous_phases", true, 0, 0, false, 0, 1, false},
+      {"xray_anomalous_routine_task", true, 0, 0, true, 0, 1, false},
+      {"neutron", false, 1, 0, false, 0, 0, false},
+      {"nuclear_phase_of_magnetic_type", true, 0, 10, false, 0, 0, false},
+      {"stored_parts_per_row", true, 0, 0, false, 3, 0, false},
+      {"second_row_with_another_vector", true, 0, 0, false, 0, 0, true},
+  };
+  static const std::vector<sf::fixture_block> blocks = sf::read_fixture();
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  // Rows: (hkl index, component) in the order of the session's walk.
+  const int hkl[3][3] = {{1, 1, 0}, {1, 0, 2}, {2, 1, 1}};
+  const int order[6][2] = {{0, 1}, {1, 1}, {0, 2}, {2, 1}, {1, 2}, {2, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    const sf::fixture_block* b = nullptr;
+    for (const sf::fixture_block& x : blocks)
+      if (x.name == "p21c" && x.anomalous == r.anomalous && x.cen == 1) b = &x;
+    ASSERT_NE(b, nullptr);
+    pattern_data d;
+    d.thmin = 10.0f;
+    d.step = 0.02f;
+    d.counts.assign(200, 100.0f);
+    for (const auto& o : order) d.refl.push_back({hkl[o[0]][0], hkl[o[0]][1], hkl[o[0]][2], 4, 100.0f});
+    cw_job job;
+    job.a = 6.3f;
+    set_model(job, d);
+    sf::load_phase(*b);
+    tp::JTYP(1, 1) = r.jtyp;
+    tp::JBT(1) = r.jbt;
+    tp::IRF(1, 1) = r.irf;
+    tp::JFOU(1) = r.jfou;
+    tp::LAMDA(2, 1) = 1.54439f;
+    lk::stfac = lk::stfac_of_model;
+    for (int k = 1; k <= 6; ++k) {
+      tp::IREFS(k, 1) = pack_code(1, order[k - 1][1], hkl[order[k - 1][0]][0], hkl[order[k - 1][0]][1],
+                                  hkl[order[k - 1][0]][2]);
+      tp::IHKL(k, 1) = 0;
+    }
+    if (r.vector_on_second) {
+      // (1 0 2) + (1 0 -1) = (2 0 1): the same length in the cubic metric,
+      // so the same (sin theta/lambda)^2, yet not an equivalent reflection.
+      tp::NVK(1) = 1;
+      tp::PVK(1, 1, 1) = 1.0f;
+      tp::PVK(1, 1, 3) = -1.0f;
+      tp::IHKL(5, 1) = 1;
+    }
+    refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+    const int atom_items[][2] = {{1, 1}, {1, 4}, {2, 5}, {1, 13}, {2, 3}};
+    int np = 2;
+    for (const auto& a : atom_items) {
+      tp::LP(a[0], a[1]) = ++np;
+      tp::A(a[0], a[1]) = 1.0f;
+    }
+    tp::MAXS = np;
+    fc::prepare_routine_task(1);
+    // Each row's results after a walk in a session or row by row alone.
+    auto walk = [&](bool session) {
+      std::vector<float> out;
+      for (int k = 1; k <= 6; ++k) {
+        // Stored parts of their own for Irf 3, else marks the routine overwrites.
+        tp::ASFA(k, 1) = r.irf == 3 ? 10.0f + static_cast<float>(k) : -7.0f;
+        tp::BSFA(k, 1) = r.irf == 3 ? 3.0f - static_cast<float>(k) : -7.0f;
+        tp::PHASEN(k, 1) = -7.0f;
+      }
+      if (session) fc::detail::begin_pattern(1);
+      int hg = 0, hl = 0;
+      for (int k = 1; k <= 6; ++k) {
+        if (r.routine)
+          fc::calcul_a(k, 1, hg, hl);
+        else
+          fc::calcul(k, 1, hg, hl);
+        for (float v : {tp::FF(k, 1), tp::ASFA(k, 1), tp::BSFA(k, 1), tp::PHASEN(k, 1)}) out.push_back(v);
+        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
+      }
+      if (session) fc::detail::end_pattern(1);
+      return out;
+    };
+    const std::vector<float> together = walk(true), alone = walk(false);
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t t = 0; t < together.size(); ++t)
+      EXPECT_EQ(bits(together[t]), bits(alone[t]))
+          << "row " << t / static_cast<size_t>(4 + tp::MAXS) + 1 << " entry " << t % static_cast<size_t>(4 + tp::MAXS)
+          << ": " << together[t] << " against " << alone[t];
+    // The rows carry structure factors and atom derivatives at all.
+    EXPECT_GT(alone[0], 0.0f);
+    EXPECT_NE(alone[4 + 3], 0.0f);
+    tp::NVK(1) = 0;
+    tp::PVK(1, 1, 1) = tp::PVK(1, 1, 3) = 0.0f;
+    tp::IRF(1, 1) = 0;
+    tp::JFOU(1) = 0;
+    tp::JBT(1) = 0;
+  }
 }
 
 // A profile number the routine-task path does not handle stops the run.
