@@ -308,6 +308,7 @@ void begin_pattern(int n) {
   if (++st.session_id == 0) {
     // The stamps have come round: none may match the new session.
     for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
+    detail::sf_memo_forget();
     st.session_id = 1;
   }
   st.session = true;

@@ -279,6 +279,9 @@ struct sf_memo_ticket {
 bool sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik, int il, float s2, bool phasen, float& f2,
                   sf_memo_ticket& ticket);
 void sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_ticket& ticket);
+// Drops every kept row (the session numbers have come round, so an old
+// session's number may be given again).
+void sf_memo_forget();
 
 // Angles of constant-wavelength reflection k from Q = 1/d^2 and the
 // wavelength of its component, its ring slot s, with tan theta and tan 2theta

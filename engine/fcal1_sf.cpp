@@ -185,6 +185,12 @@ bool detail::sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik,
   return false;
 }
 
+void detail::sf_memo_forget() {
+  memo.session = 0;
+  memo.index.clear();
+  memo.used = 0;
+}
+
 void detail::sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_ticket& ticket) {
   if (!ticket.keep) return;
   const int nref = std::max(tp::MAXS, 0);
