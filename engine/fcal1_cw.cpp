@@ -1117,6 +1117,32 @@ struct pr7_inputs {
       A[kPendingMax], yk[kPendingMax], ds[kPendingMax], dd[kPendingMax];
 };
 
+// Per reflection of the session's pattern (index as cycle_store::cw_refl):
+// what the chain factors of a symmetric profile-7 reflection take from its
+// record (pr7_inputs' widths, width derivatives of the mixing, strain
+// mixing, strain root and tan theta), one array a quantity, so that pending
+// reflections that are consecutive reflections take them a block at a time.
+// Written when the record is filled; kPendingMax entries of room past the
+// last reflection.
+struct sym7_columns {
+  std::vector<float> HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn;
+  void set(size_t k, size_t nrefl, const detail::cw_refl_record& r) {
+    if (HG.size() < nrefl + kPendingMax)
+      for (std::vector<float>* v : {&HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn})
+        v->resize(nrefl + kPendingMax);
+    HG[k] = r.HG;
+    HL[k] = r.HL;
+    dhdhg[k] = r.dhdhg;
+    dhdhl[k] = r.dhdhl;
+    detahg[k] = r.detahg;
+    detahl[k] = r.detahl;
+    xi[k] = r.xi;
+    hss[k] = r.hss;
+    tn[k] = r.tn;
+  }
+};
+sym7_columns sym7_cols;
+
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
 //
@@ -1245,6 +1271,7 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
+        if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       r.ph = ph;
       r.stamp = session_id;
@@ -1253,6 +1280,33 @@ struct cw_general_sum {
     return r.ph;
   }
   void reflection(int k, int ph, bool deriv, float& yB);
+  // The reflections k1..k2 of the point, as phase(k) and reflection(k, ...)
+  // one after the other take them. Within the session a symmetric profile-7
+  // reflection (its record made) goes straight to the window test and the
+  // pending ones; the shared state it would set is set once for a run of
+  // them of one phase (only the last of the run is seen: nothing reads the
+  // state between them).
+  void reflections(int k1, int k2, bool deriv, float& yB) {
+    const bool fast = skip_ok && defer;
+    int k = k1;
+    while (k <= k2) {
+      if (fast) {
+        const detail::cw_refl_record* last7 = nullptr;
+        for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
+          const detail::cw_refl_record& r = refl[k];
+          if (!(r.stamp == session_id && r.ph != 0 && r.sym7)) break;
+          if (last7 != nullptr && last7->ph != r.ph) mark_passed7(last7->ph, *last7);
+          last7 = &r;
+          if (within_window(r)) push_sym7(r, r.ph, yB, deriv);
+        }
+        if (last7 != nullptr) mark_passed7(last7->ph, *last7);
+        if (k > k2) break;
+      }
+      const int ph = phase(k);
+      if (ph != 0) reflection(k, ph, deriv, yB);
+      ++k;
+    }
+  }
   // Symmetric profile-7 reflections of the session whose profile is formed
   // later, with those of the point before and after them (in the order of
   // the reflections, before any reflection that takes another path and at
@@ -1285,6 +1339,10 @@ struct cw_general_sum {
     pend_T[q] = T;
     pend_H[q] = H;
     pend_eta[q] = rec.eta;
+    take_inputs(q, rec, fa, fb, A);
+  }
+  // The chain factors' inputs of pending reflection q from its record.
+  void take_inputs(int q, const detail::cw_refl_record& rec, float fa, float fb, float A) {
     pin.HG[q] = rec.HG;
     pin.HL[q] = rec.HL;
     pin.dhdhg[q] = rec.dhdhg;
@@ -1298,6 +1356,62 @@ struct cw_general_sum {
     pin.fa[q] = fa;
     pin.fb[q] = fb;
     pin.A[q] = A;
+  }
+  // A symmetric profile-7 reflection of the session joins the pending ones
+  // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its chain factors' inputs
+  // are taken at the flush (take_sym7_inputs).
+  std::uint32_t pend_sym7 = 0;  // such pending reflections (bit q: pend[q])
+  void push_sym7(const detail::cw_refl_record& rec, int ph, float& yB, bool deriv) {
+    if (npend == kPending) flush_pending(yB, deriv);
+    const int q = npend++;
+    pend[q] = {&rec, ph};
+    pend_T[q] = rec.T;
+    pend_H[q] = rec.H;
+    pend_eta[q] = rec.eta;
+    pend_sym7 |= 1u << q;
+  }
+  // The inputs of the reflections push_sym7 queued: where they are all the
+  // pending ones and consecutive reflections (the walk takes them in
+  // increasing order) from the columns a block at a time, else one by one.
+  void take_sym7_inputs() {
+    const std::uint32_t q7 = pend_sym7;
+    if (q7 == 0) return;
+    pend_sym7 = 0;
+    const int m = npend;
+    const std::uint32_t all = m == 32 ? ~0u : (1u << m) - 1u;
+    if (q7 != all || pend[m - 1].rec - pend[0].rec != m - 1) {
+      for (std::uint32_t b = q7; b != 0; b &= b - 1) {
+        const int q = std::countr_zero(b);
+        take_inputs(q, *pend[q].rec, 0.0f, 0.0f, 1.0f);
+      }
+      return;
+    }
+    const size_t k0 = static_cast<size_t>(pend[0].rec - refl);
+    const int w = (m + 3) & ~3;
+    const sym7_columns& c = sym7_cols;
+    const auto block = [k0, w](float* to, const std::vector<float>& from) {
+      const float* f = from.data() + k0;
+#if defined(__SSE2__)
+      for (int q = 0; q < w; q += 4) _mm_storeu_ps(to + q, _mm_loadu_ps(f + q));
+#else
+      std::copy(f, f + w, to);
+#endif
+    };
+    block(pin.HG, c.HG);
+    block(pin.HL, c.HL);
+    block(pin.dhdhg, c.dhdhg);
+    block(pin.dhdhl, c.dhdhl);
+    block(pin.detahg, c.detahg);
+    block(pin.detahl, c.detahl);
+    block(pin.xi, c.xi);
+    block(pin.hss, c.hss);
+    block(pin.tn, c.tn);
+    for (int q = 0; q < m; ++q) {
+      pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
+      pin.fa[q] = 0.0f;
+      pin.fb[q] = 0.0f;
+      pin.A[q] = 1.0f;
+    }
   }
   // Profile-7 reflection rec with the axial divergence joins the pending
   // ones: its profile and derivatives at the point are those prof_val_asym
@@ -1533,6 +1647,7 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
 }  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
+  take_sym7_inputs();
   if (pend_axial != 0) {
     flush_pending_as<true>(yB, deriv);
   } else {

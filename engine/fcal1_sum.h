@@ -177,7 +177,9 @@ void normal_equations_at_point(int i, int n, float yc) {
 // for a phase that does not contribute; it adds its value to y
 // and, when deriv, its derivatives to DERIV), the background derivatives,
 // and kind.point(i, n, y) for the point's share of the normal equations.
-// kind.begin(k1, k2) prepares the range and says whether it is summed.
+// kind.begin(k1, k2) prepares the range and says whether it is summed; a
+// kind with kind.reflections(k1, k2, deriv, y) walks the range itself (the
+// same calls in the same order).
 // The phase of reflection k of pattern n, or 0 when the phase does not
 // contribute to the pattern.
 inline int contributing_phase(int k, int n) {
@@ -198,10 +200,14 @@ void sum_point(int i, int n, float x, Kind&& kind) {
   typename std::remove_reference_t<Kind>::sum_type y{};
   const int k1 = IR1(n), k2 = IR2(n);
   if (k1 != 0 && k2 >= k1 && kind.begin(k1, k2)) {
-    for (int k = k1; k <= k2; ++k) {
-      const int ph = kind.phase(k);
-      if (ph == 0) continue;
-      kind.reflection(k, ph, deriv, y);
+    if constexpr (requires { kind.reflections(k1, k2, deriv, y); }) {
+      kind.reflections(k1, k2, deriv, y);
+    } else {
+      for (int k = k1; k <= k2; ++k) {
+        const int ph = kind.phase(k);
+        if (ph == 0) continue;
+        kind.reflection(k, ph, deriv, y);
+      }
     }
   }
   if constexpr (requires { kind.end_reflections(y, deriv); }) kind.end_reflections(y, deriv);
