@@ -1120,15 +1120,16 @@ struct pr7_inputs {
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
 // what the chain factors of a symmetric profile-7 reflection take from its
 // record (pr7_inputs' widths, width derivatives of the mixing, strain
-// mixing, strain root and tan theta), one array a quantity, so that pending
+// mixing, strain root and tan theta; the intensity factor, scale and
+// CORR * FF of its value), one array a quantity, so that pending
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
 struct sym7_columns {
-  std::vector<float> HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn;
+  std::vector<float> HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
   void set(size_t k, size_t nrefl, const detail::cw_refl_record& r) {
     if (HG.size() < nrefl + kPendingMax)
-      for (std::vector<float>* v : {&HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn})
+      for (std::vector<float>* v : {&HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
         v->resize(nrefl + kPendingMax);
     HG[k] = r.HG;
     HL[k] = r.HL;
@@ -1139,6 +1140,9 @@ struct sym7_columns {
     xi[k] = r.xi;
     hss[k] = r.hss;
     tn[k] = r.tn;
+    lp[k] = r.lp;
+    scale[k] = r.scale;
+    corr_ff[k] = r.corr_ff;
   }
 };
 sym7_columns sym7_cols;
@@ -1320,6 +1324,8 @@ struct cw_general_sum {
   int npend = 0;
   pending_refl pend[kPending];
   alignas(16) float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
+  // The intensity factor, scale and CORR * FF of the pending reflections.
+  alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
   pr7_inputs pin;
   // The pending reflections with the axial divergence (bit q: pend[q]), and
   // their profile and its derivatives at the point, formed as they came.
@@ -1341,8 +1347,12 @@ struct cw_general_sum {
     pend_eta[q] = rec.eta;
     take_inputs(q, rec, fa, fb, A);
   }
-  // The chain factors' inputs of pending reflection q from its record.
+  // The chain factors' inputs of pending reflection q from its record, with
+  // the factors of its value.
   void take_inputs(int q, const detail::cw_refl_record& rec, float fa, float fb, float A) {
+    pend_lp[q] = rec.lp;
+    pend_scale[q] = rec.scale;
+    pend_cf[q] = rec.corr_ff;
     pin.HG[q] = rec.HG;
     pin.HL[q] = rec.HL;
     pin.dhdhg[q] = rec.dhdhg;
@@ -1406,6 +1416,9 @@ struct cw_general_sum {
     block(pin.xi, c.xi);
     block(pin.hss, c.hss);
     block(pin.tn, c.tn);
+    block(pend_lp, c.lp);
+    block(pend_scale, c.scale);
+    block(pend_cf, c.corr_ff);
     for (int q = 0; q < m; ++q) {
       pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
       pin.fa[q] = 0.0f;
@@ -1687,15 +1700,27 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr::dprde = in.de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
-  for (int q = 0; q < m; ++q) {
-    const pending_refl& p = pend[q];
-    const detail::cw_refl_record& rec = *p.rec;
+  // The values: the products four at a time, their sum in turn.
+  float part[kPending];
+  int q4 = 0;
+#if defined(__SSE2__)
+  for (; q4 + 4 <= m; q4 += 4) {
+    const __m128 A = _mm_load_ps(in.A + q4), omega = _mm_loadu_ps(om + q4);
+    const __m128 yk =
+        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_load_ps(pend_lp + q4)), omega), _mm_load_ps(pend_scale + q4));
+    _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_load_ps(pend_cf + q4), yk));
+    _mm_store_ps(in.yk + q4, yk);
+    _mm_store_ps(in.R + q4, _mm_mul_ps(omega, A));
+  }
+#endif
+  for (int q = q4; q < m; ++q) {
     const float omega = om[q];
-    const float yk = in.A[q] * rec.lp * omega * rec.scale;
-    yB += rec.corr_ff * yk;
+    const float yk = in.A[q] * pend_lp[q] * omega * pend_scale[q];
+    part[q] = pend_cf[q] * yk;
     in.yk[q] = yk;
     in.R[q] = omega * in.A[q];
   }
+  for (int q = 0; q < m; ++q) yB += part[q];
   if (!deriv) return;
   // The chain factors side by side (lanes past m hold what an earlier flush
   // left or nothing: they are not used).
@@ -1725,6 +1750,25 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     if (run > 0) detail::chain_dense_run(fr, fam, vec, lo, hi, yr, run, D, rg.nref);
     run = 0;
   };
+  // Where every pending reflection has derivatives, goes with the sweeps and
+  // has finite factors: one run of them all.
+  if (bad == 0) {
+    bool all = true;
+    for (int t = 0; t < m; ++t) {
+      const detail::cw_refl_record& rec = *pend[t].rec;
+      const size_t s = static_cast<size_t>(rec.s);
+      all = all && in.R[t] > 1.0e-10f && rec.dense_run;
+      fr[t] = fac + 16 * t;
+      fam[t] = rec.fam32;
+      vec[t] = dense + s * dstride;
+      lo[t] = rg.lo[s];
+      hi[t] = rg.hi[s];
+    }
+    if (all) {
+      detail::chain_dense_run(fr, fam, vec, lo, hi, in.yk, m, D, rg.nref);
+      return;
+    }
+  }
   for (int t = 0; t < m; ++t) {
     if (!(in.R[t] > 1.0e-10f)) continue;
     const pending_refl& p = pend[t];
