@@ -22,6 +22,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/prfx.h"
 #include "test_cycle_model.h"
 
 namespace {
@@ -1183,6 +1184,122 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     }
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- symmetric profile 7, several phases
+
+// The sum at every point of a pattern of symmetric profile-7 reflections
+// taken within the pattern's session (queued, formed and swept together) is
+// the sum reflection by reflection outside it, to the bit, and leaves the
+// shared profile state as the full walk does: the value, every derivative,
+// each phase's mixing and the position, width, phase and switches of the
+// last reflection (the state is spoilt before each point). Two phases of one cell alternate reflection by
+// reflection with different mixings and scales; rows: both contribute, the
+// second does not (the queued reflections of a point are then not
+// consecutive), a wide and a narrow window, the low-angle switch on with
+// its coefficients zero.
+TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByReflection) {
+  namespace dt = engine::fcal1::detail;
+  namespace fc = engine::fcal1;
+  namespace pr = engine::prfx;
+  namespace ct = cycle_test;
+  struct row {
+    const char* label;
+    int contrib2;
+    float wdt, rlim;
+  };
+  const row rows[] = {{"both phases", 1, 30.0f, 0.0f},
+                      {"second phase not in the pattern", 0, 30.0f, 0.0f},
+                      {"narrow window", 1, 4.0f, 0.0f},
+                      {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f}};
+  ct::pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q < 3 || q > 40) continue;
+        // Each reflection twice, for the two phases in turn.
+        for (int c = 0; c < 2; ++c)
+          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 700.0f + 53.0f * static_cast<float>((q + 5 * c) % 11)});
+      }
+  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 15.0f;
+  d.step = 0.02f;
+  d.counts.assign(2600, 120.0f);
+  ct::cw_job job;
+  job.a = 9.0f;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    job.wdt = r.wdt;
+    ct::set_model(job, d);
+    tp::NPHASE = 2;
+    for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+    tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
+    tp::PAR(2, 15, 1) = 0.045f;
+    tp::PAR(2, 16, 1) = 0.03f;
+    tp::NPRO(2, 1) = 7;
+    tp::JCONTR(2, 1) = r.contrib2;
+    tp::JBT(2) = 0;
+    tp::NATOM(2) = 1;
+    tp::RLIM(1) = r.rlim;
+    for (size_t t = 1; t < d.refl.size(); t += 2) {
+      const ct::reflection& x = d.refl[t];
+      tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
+    }
+    ct::refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
+    ct::refine_phase(3, 3);
+    ct::refine_phase(5, 4);
+    ct::refine_phase(15, 5);
+    ct::refine_pattern(1, 6);
+    tp::LPAR(2, 1, 1) = 7;
+    tp::APAR(2, 1, 1) = 1.0f;
+    tp::LPAR(2, 15, 1) = 8;
+    tp::APAR(2, 15, 1) = 1.0f;
+    tp::MAXS = 8;
+    ct::prepare_reflections();
+    fc::assignk(1, tp::NPTS(1));
+    auto walk = [&](bool session) {
+      std::vector<float> out;
+      if (session) dt::begin_pattern(1);
+      const int M = tp::MaxREFLT;
+      int next = 1, hg = 0, hl = 0;
+      for (int i = 1; i <= tp::NPTS(1); ++i) {
+        const int h = tp::KR(i, 1);
+        if (h == M) continue;
+        fc::IR1(1) = h % M;
+        fc::IR2(1) = (h / M) % M;
+        if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
+        for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
+        // The state as no reflection leaves it: what the point's sum sets shows.
+        fc::shape_eta(1, 1) = fc::shape_eta(2, 1) = pr::twoth0 = pr::tl1 = pr::delta = pr::s_l = pr::d_l = -7.0f;
+        pr::iph = -7;
+        pr::use_asym = true;
+        fc::summat(i, 1, tp::TXV(i, 1));
+        out.push_back(tp::YC(i, 1));
+        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
+        for (float v : {fc::shape_eta(1, 1), fc::shape_eta(2, 1), pr::twoth0, pr::tl1, pr::delta, pr::s_l, pr::d_l})
+          out.push_back(v);
+        out.push_back(static_cast<float>(pr::iph));
+        out.push_back(pr::use_asym ? 1.0f : 0.0f);
+      }
+      if (session) dt::end_pattern(1);
+      return out;
+    };
+    const std::vector<float> together = walk(true), alone = walk(false);
+    ASSERT_EQ(together.size(), alone.size());
+    ASSERT_GT(together.size(), 10000u);
+    int differ = 0;
+    for (size_t t = 0; t < together.size(); ++t) differ += bits(together[t]) != bits(alone[t]);
+    EXPECT_EQ(differ, 0);
   }
 }
 
