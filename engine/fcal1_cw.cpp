@@ -1147,6 +1147,16 @@ struct sym7_columns {
 };
 sym7_columns sym7_cols;
 
+// pr7_inputs as pointers, so that some quantities may be read from the
+// columns in place.
+struct pr7_pointers {
+  const float *R, *dg, *de, *dt, *HG, *dhdhg, *detahg, *HL, *dhdhl, *detahl, *hss, *xi, *tn, *lps, *fa, *fb, *A, *yk,
+      *ds, *dd;
+};
+alignas(16) constexpr float kZeros[kPendingMax] = {};
+alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
 //
@@ -1382,7 +1392,9 @@ struct cw_general_sum {
   }
   // The inputs of the reflections push_sym7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
-  // increasing order) from the columns a block at a time, else one by one.
+  // increasing order) read from the columns in place, from sym7_k0 on (the
+  // cell shares taken now), else taken one by one.
+  std::ptrdiff_t sym7_k0 = -1;
   void take_sym7_inputs() {
     const std::uint32_t q7 = pend_sym7;
     if (q7 == 0) return;
@@ -1396,35 +1408,8 @@ struct cw_general_sum {
       }
       return;
     }
-    const size_t k0 = static_cast<size_t>(pend[0].rec - refl);
-    const int w = (m + 3) & ~3;
-    const sym7_columns& c = sym7_cols;
-    const auto block = [k0, w](float* to, const std::vector<float>& from) {
-      const float* f = from.data() + k0;
-#if defined(__SSE2__)
-      for (int q = 0; q < w; q += 4) _mm_storeu_ps(to + q, _mm_loadu_ps(f + q));
-#else
-      std::copy(f, f + w, to);
-#endif
-    };
-    block(pin.HG, c.HG);
-    block(pin.HL, c.HL);
-    block(pin.dhdhg, c.dhdhg);
-    block(pin.dhdhl, c.dhdhl);
-    block(pin.detahg, c.detahg);
-    block(pin.detahl, c.detahl);
-    block(pin.xi, c.xi);
-    block(pin.hss, c.hss);
-    block(pin.tn, c.tn);
-    block(pend_lp, c.lp);
-    block(pend_scale, c.scale);
-    block(pend_cf, c.corr_ff);
-    for (int q = 0; q < m; ++q) {
-      pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
-      pin.fa[q] = 0.0f;
-      pin.fb[q] = 0.0f;
-      pin.A[q] = 1.0f;
-    }
+    sym7_k0 = pend[0].rec - refl;
+    for (int q = 0; q < m; ++q) pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
   }
   // Profile-7 reflection rec with the axial divergence joins the pending
   // ones: its profile and derivatives at the point are those prof_val_asym
@@ -1583,11 +1568,12 @@ namespace {
 // q < n, four at a time, each factor by the same operations in the same
 // order: fac holds 16 a reflection (families 0..15, the unused zero), and bit
 // q of the result is set where a factor or yk[q] is not finite. The inputs
-// are read to a multiple of four (lanes past n are not used). axial: some
+// are read to a multiple of four (lanes past n are not used); in holds them
+// as pr7_inputs does, as arrays or pointers to them. axial: some
 // reflections have the axial divergence, whose derivatives ds, dd (zero for
 // the others) are then divided by R as for one reflection.
-template <bool axial>
-std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
+template <bool axial, class Inputs>
+std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   std::uint32_t bad = 0;
   int q = 0;
@@ -1595,20 +1581,20 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
   const __m128 tiny = _mm_set1_ps(1.0e-10f);
   for (; q < n; q += 4) {
-    const __m128 R = _mm_load_ps(in.R + q), dg = _mm_load_ps(in.dg + q), de = _mm_load_ps(in.de + q);
-    const __m128 HG = _mm_load_ps(in.HG + q), HL = _mm_load_ps(in.HL + q), hss = _mm_load_ps(in.hss + q);
-    const __m128 xi = _mm_load_ps(in.xi + q), tn = _mm_load_ps(in.tn + q), A = _mm_load_ps(in.A + q);
+    const __m128 R = _mm_loadu_ps(in.R + q), dg = _mm_loadu_ps(in.dg + q), de = _mm_loadu_ps(in.de + q);
+    const __m128 HG = _mm_loadu_ps(in.HG + q), HL = _mm_loadu_ps(in.HL + q), hss = _mm_loadu_ps(in.hss + q);
+    const __m128 xi = _mm_loadu_ps(in.xi + q), tn = _mm_loadu_ps(in.tn + q), A = _mm_loadu_ps(in.A + q);
     const __m128 gon = _mm_cmpgt_ps(HG, tiny);
     const __m128 Gs = _mm_and_ps(
-        gon, _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhg + q)), _mm_mul_ps(de, _mm_load_ps(in.detahg + q))));
-    __m128 Ls = _mm_and_ps(_mm_cmpgt_ps(HL, tiny), _mm_add_ps(_mm_mul_ps(dg, _mm_load_ps(in.dhdhl + q)),
-                                                              _mm_mul_ps(de, _mm_load_ps(in.detahl + q))));
+        gon, _mm_add_ps(_mm_mul_ps(dg, _mm_loadu_ps(in.dhdhg + q)), _mm_mul_ps(de, _mm_loadu_ps(in.detahg + q))));
+    __m128 Ls = _mm_and_ps(_mm_cmpgt_ps(HL, tiny), _mm_add_ps(_mm_mul_ps(dg, _mm_loadu_ps(in.dhdhl + q)),
+                                                              _mm_mul_ps(de, _mm_loadu_ps(in.detahl + q))));
     __m128 g = _mm_and_ps(gon, _mm_div_ps(Gs, HG));
     __m128 hh = _mm_and_ps(_mm_cmpgt_ps(hss, zero), _mm_div_ps(Ls, hss));
     g = _mm_div_ps(g, R);
     hh = _mm_div_ps(hh, R);
     Ls = _mm_div_ps(Ls, R);
-    const __m128 Ft = _mm_div_ps(_mm_load_ps(in.dt + q), R);
+    const __m128 Ft = _mm_div_ps(_mm_loadu_ps(in.dt + q), R);
     const __m128 omx = _mm_sub_ps(one, xi);
     __m128 f[16];
     f[P7_ONE] = one;
@@ -1618,18 +1604,18 @@ std::uint32_t pr7_factors_of(const pr7_inputs& in, int n, float* fac) {
     f[P7_LTAN] = _mm_mul_ps(Ls, tn);
     f[P7_L] = Ls;
     f[P7_FT] = Ft;
-    f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_load_ps(in.lps + q));
+    f[P7_FC] = _mm_add_ps(_mm_mul_ps(half, Ft), _mm_loadu_ps(in.lps + q));
     f[P7_C33] = _mm_add_ps(Ls, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_sub_ps(xi, one)), tn), hss));
     // The axial-divergence factors; without the divergence 0 / R (+0 at
     // every R above 1e-10, the reflections that take the factors).
-    f[P7_DSL] = axial ? _mm_div_ps(_mm_load_ps(in.ds + q), R) : zero;
-    f[P7_DDL] = axial ? _mm_div_ps(_mm_load_ps(in.dd + q), R) : zero;
-    f[P7_FA] = _mm_div_ps(_mm_load_ps(in.fa + q), A);
-    f[P7_FB] = _mm_div_ps(_mm_load_ps(in.fb + q), A);
+    f[P7_DSL] = axial ? _mm_div_ps(_mm_loadu_ps(in.ds + q), R) : zero;
+    f[P7_DDL] = axial ? _mm_div_ps(_mm_loadu_ps(in.dd + q), R) : zero;
+    f[P7_FA] = _mm_div_ps(_mm_loadu_ps(in.fa + q), A);
+    f[P7_FB] = _mm_div_ps(_mm_loadu_ps(in.fb + q), A);
 #pragma GCC unroll 4
     for (int c = P7_COUNT; c < 16; ++c) f[c] = zero;
     // x - x is zero for a finite x, else NaN.
-    __m128 z = _mm_sub_ps(_mm_load_ps(in.yk + q), _mm_load_ps(in.yk + q));
+    __m128 z = _mm_sub_ps(_mm_loadu_ps(in.yk + q), _mm_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
     bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
@@ -1700,25 +1686,48 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr::dprde = in.de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
+  // The inputs from the columns in place, or from pin.
+  pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
+                  in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
+  const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
+  if (!Axial && sym7_k0 >= 0) {
+    const sym7_columns& c = sym7_cols;
+    const size_t k0 = static_cast<size_t>(sym7_k0);
+    ip.HG = c.HG.data() + k0;
+    ip.HL = c.HL.data() + k0;
+    ip.dhdhg = c.dhdhg.data() + k0;
+    ip.dhdhl = c.dhdhl.data() + k0;
+    ip.detahg = c.detahg.data() + k0;
+    ip.detahl = c.detahl.data() + k0;
+    ip.xi = c.xi.data() + k0;
+    ip.hss = c.hss.data() + k0;
+    ip.tn = c.tn.data() + k0;
+    ip.fa = ip.fb = kZeros;
+    ip.A = kOnes;
+    v_lp = c.lp.data() + k0;
+    v_scale = c.scale.data() + k0;
+    v_cf = c.corr_ff.data() + k0;
+  }
+  sym7_k0 = -1;
   // The values: the products four at a time, their sum in turn.
   float part[kPending];
   int q4 = 0;
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
-    const __m128 A = _mm_load_ps(in.A + q4), omega = _mm_loadu_ps(om + q4);
+    const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(om + q4);
     const __m128 yk =
-        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_load_ps(pend_lp + q4)), omega), _mm_load_ps(pend_scale + q4));
-    _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_load_ps(pend_cf + q4), yk));
+        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_loadu_ps(v_lp + q4)), omega), _mm_loadu_ps(v_scale + q4));
+    _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_loadu_ps(v_cf + q4), yk));
     _mm_store_ps(in.yk + q4, yk);
     _mm_store_ps(in.R + q4, _mm_mul_ps(omega, A));
   }
 #endif
   for (int q = q4; q < m; ++q) {
     const float omega = om[q];
-    const float yk = in.A[q] * pend_lp[q] * omega * pend_scale[q];
-    part[q] = pend_cf[q] * yk;
+    const float yk = ip.A[q] * v_lp[q] * omega * v_scale[q];
+    part[q] = v_cf[q] * yk;
     in.yk[q] = yk;
-    in.R[q] = omega * in.A[q];
+    in.R[q] = omega * ip.A[q];
   }
   for (int q = 0; q < m; ++q) yB += part[q];
   if (!deriv) return;
@@ -1731,7 +1740,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   alignas(16) float fac[16 * kPending];
-  const std::uint32_t bad = pr7_factors_of<Axial>(in, m, fac);
+  const std::uint32_t bad = pr7_factors_of<Axial>(ip, m, fac);
   // The chains in the order of the reflections with derivatives (R above
   // 1e-10): runs of them swept together over the dense vectors; a special
   // reflection (its own items after its chain) or one with a factor that is
@@ -1752,7 +1761,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   };
   // Where every pending reflection has derivatives, goes with the sweeps and
   // has finite factors: one run of them all.
-  if (bad == 0) {
+  if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
     bool all = true;
     for (int t = 0; t < m; ++t) {
       const detail::cw_refl_record& rec = *pend[t].rec;
