@@ -1118,19 +1118,23 @@ struct pr7_inputs {
 };
 
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
-// what the chain factors of a symmetric profile-7 reflection take from its
-// record (pr7_inputs' widths, width derivatives of the mixing, strain
+// what the flush of a symmetric profile-7 reflection takes from its record
+// (its position, width and mixing; pr7_inputs' widths, width derivatives of the mixing, strain
 // mixing, strain root and tan theta; the intensity factor, scale and
 // CORR * FF of its value), one array a quantity, so that pending
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
 struct sym7_columns {
-  std::vector<float> HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
+  std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
   void set(size_t k, size_t nrefl, const detail::cw_refl_record& r) {
     if (HG.size() < nrefl + kPendingMax)
-      for (std::vector<float>* v : {&HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
+      for (std::vector<float>* v :
+           {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
         v->resize(nrefl + kPendingMax);
+    T[k] = r.T;
+    H[k] = r.H;
+    eta[k] = r.eta;
     HG[k] = r.HG;
     HL[k] = r.HL;
     dhdhg[k] = r.dhdhg;
@@ -1287,6 +1291,8 @@ struct cw_general_sum {
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
         if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
+      // (a record of a phase outside the pattern is never taken as symmetric)
+      if (ph == 0) r.sym7 = false;
       r.ph = ph;
       r.stamp = session_id;
     }
@@ -1306,14 +1312,17 @@ struct cw_general_sum {
     while (k <= k2) {
       if (fast) {
         const detail::cw_refl_record* last7 = nullptr;
+        int last_ph = 0;
         for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
           const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && r.ph != 0 && r.sym7)) break;
-          if (last7 != nullptr && last7->ph != r.ph) mark_passed7(last7->ph, *last7);
+          if (!(r.stamp == session_id && r.sym7)) break;
+          const int ph = r.ph;
+          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
           last7 = &r;
-          if (within_window(r)) push_sym7(r, r.ph, yB, deriv);
+          last_ph = ph;
+          if (within_window(r)) push_sym7(r, ph, yB, deriv);
         }
-        if (last7 != nullptr) mark_passed7(last7->ph, *last7);
+        if (last7 != nullptr) mark_passed7(last_ph, *last7);
         if (k > k2) break;
       }
       const int ph = phase(k);
@@ -1378,16 +1387,14 @@ struct cw_general_sum {
     pin.A[q] = A;
   }
   // A symmetric profile-7 reflection of the session joins the pending ones
-  // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its chain factors' inputs
-  // are taken at the flush (take_sym7_inputs).
+  // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its position, width,
+  // mixing and chain factors' inputs are taken at the flush
+  // (take_sym7_inputs).
   std::uint32_t pend_sym7 = 0;  // such pending reflections (bit q: pend[q])
   void push_sym7(const detail::cw_refl_record& rec, int ph, float& yB, bool deriv) {
     if (npend == kPending) flush_pending(yB, deriv);
     const int q = npend++;
     pend[q] = {&rec, ph};
-    pend_T[q] = rec.T;
-    pend_H[q] = rec.H;
-    pend_eta[q] = rec.eta;
     pend_sym7 |= 1u << q;
   }
   // The inputs of the reflections push_sym7 queued: where they are all the
@@ -1404,7 +1411,11 @@ struct cw_general_sum {
     if (q7 != all || pend[m - 1].rec - pend[0].rec != m - 1) {
       for (std::uint32_t b = q7; b != 0; b &= b - 1) {
         const int q = std::countr_zero(b);
-        take_inputs(q, *pend[q].rec, 0.0f, 0.0f, 1.0f);
+        const detail::cw_refl_record& rec = *pend[q].rec;
+        pend_T[q] = rec.T;
+        pend_H[q] = rec.H;
+        pend_eta[q] = rec.eta;
+        take_inputs(q, rec, 0.0f, 0.0f, 1.0f);
       }
       return;
     }
@@ -1663,9 +1674,36 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   npend = 0;
   const std::uint32_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
+  // The inputs from the columns in place, or from pin.
+  pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
+                  in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
+  const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
+  const float *v_T = pend_T, *v_H = pend_H, *v_eta = pend_eta;
+  if (!Axial && sym7_k0 >= 0) {
+    const sym7_columns& c = sym7_cols;
+    const size_t k0 = static_cast<size_t>(sym7_k0);
+    v_T = c.T.data() + k0;
+    v_H = c.H.data() + k0;
+    v_eta = c.eta.data() + k0;
+    ip.HG = c.HG.data() + k0;
+    ip.HL = c.HL.data() + k0;
+    ip.dhdhg = c.dhdhg.data() + k0;
+    ip.dhdhl = c.dhdhl.data() + k0;
+    ip.detahg = c.detahg.data() + k0;
+    ip.detahl = c.detahl.data() + k0;
+    ip.xi = c.xi.data() + k0;
+    ip.hss = c.hss.data() + k0;
+    ip.tn = c.tn.data() + k0;
+    ip.fa = ip.fb = kZeros;
+    ip.A = kOnes;
+    v_lp = c.lp.data() + k0;
+    v_scale = c.scale.data() + k0;
+    v_cf = c.corr_ff.data() + k0;
+  }
+  sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
   if (!Axial || ax != (m == 32 ? ~0u : (1u << m) - 1u))
-    detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, m, om, in.dt, in.dg, in.de);
+    detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
   if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
@@ -1686,29 +1724,6 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr::dprde = in.de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
-  // The inputs from the columns in place, or from pin.
-  pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
-                  in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
-  const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
-  if (!Axial && sym7_k0 >= 0) {
-    const sym7_columns& c = sym7_cols;
-    const size_t k0 = static_cast<size_t>(sym7_k0);
-    ip.HG = c.HG.data() + k0;
-    ip.HL = c.HL.data() + k0;
-    ip.dhdhg = c.dhdhg.data() + k0;
-    ip.dhdhl = c.dhdhl.data() + k0;
-    ip.detahg = c.detahg.data() + k0;
-    ip.detahl = c.detahl.data() + k0;
-    ip.xi = c.xi.data() + k0;
-    ip.hss = c.hss.data() + k0;
-    ip.tn = c.tn.data() + k0;
-    ip.fa = ip.fb = kZeros;
-    ip.A = kOnes;
-    v_lp = c.lp.data() + k0;
-    v_scale = c.scale.data() + k0;
-    v_cf = c.corr_ff.data() + k0;
-  }
-  sym7_k0 = -1;
   // The values: the products four at a time, their sum in turn.
   float part[kPending];
   int q4 = 0;
@@ -1766,7 +1781,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     for (int t = 0; t < m; ++t) {
       const detail::cw_refl_record& rec = *pend[t].rec;
       const size_t s = static_cast<size_t>(rec.s);
-      all = all && in.R[t] > 1.0e-10f && rec.dense_run;
+      all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
       fr[t] = fac + 16 * t;
       fam[t] = rec.fam32;
       vec[t] = dense + s * dstride;
