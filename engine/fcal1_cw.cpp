@@ -1187,7 +1187,9 @@ struct cw_general_sum {
   last_writer all, axial, split;
   unsigned eta_skipped = 0;  // phases whose mixing a passed-over reflection set last
   const detail::cw_refl_record* eta_rec[tp::NPHT + 1];
-  detail::cw_refl_record scratch;
+  // The record of a reflection outside the session's records, made afresh
+  // where it is needed (not with every point).
+  static inline detail::cw_refl_record scratch;
   float wdt2_far;  // wdt2 with a margin, for the test without division (off for a tiny window)
   float wdt2_near;  // the same inside the window (detail::surely_within)
   cw_general_sum(int pn, float px)
@@ -1343,8 +1345,6 @@ struct cw_general_sum {
   int npend = 0;
   pending_refl pend[kPending];
   alignas(16) float pend_T[kPending], pend_H[kPending], pend_eta[kPending];
-  // The intensity factor, scale and CORR * FF of the pending reflections.
-  alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
   pr7_inputs pin;
   // The pending reflections with the axial divergence (bit q: pend[q]), and
   // their profile and its derivatives at the point, formed as they came.
@@ -1390,7 +1390,6 @@ struct cw_general_sum {
   // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its position, width,
   // mixing and chain factors' inputs are taken at the flush
   // (take_sym7_inputs).
-  std::uint32_t pend_sym7 = 0;  // such pending reflections (bit q: pend[q])
   void push_sym7(const detail::cw_refl_record& rec, int ph, float& yB, bool deriv) {
     if (npend == kPending) flush_pending(yB, deriv);
     const int q = npend++;
@@ -1401,7 +1400,6 @@ struct cw_general_sum {
   // pending ones and consecutive reflections (the walk takes them in
   // increasing order) read from the columns in place, from sym7_k0 on (the
   // cell shares taken now), else taken one by one.
-  std::ptrdiff_t sym7_k0 = -1;
   void take_sym7_inputs() {
     const std::uint32_t q7 = pend_sym7;
     if (q7 == 0) return;
@@ -1481,6 +1479,10 @@ struct cw_general_sum {
   void flush_pending(float& yB, bool deriv);
   template <bool Axial>
   void flush_pending_as(float& yB, bool deriv);
+  // The intensity factor, scale and CORR * FF of the pending reflections.
+  alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
+  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 queued (bit q: pend[q])
+  std::ptrdiff_t sym7_k0 = -1;  // their first, where they are read from the columns in place
 };
 
 }  // namespace
@@ -1821,7 +1823,11 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
 }
 
 void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
-      const detail::cw_refl_record& rec = cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, fill_cw_record);
+      const detail::cw_refl_record& rec =
+          cur != nullptr ? *cur : detail::cw_record(k, n, ph, scratch, [](int k, int n, int ph, detail::cw_refl_record& r) {
+            r = detail::cw_refl_record{};
+            fill_cw_record(k, n, ph, r);
+          });
       if (skip_ok && rec.npr != 6 && rec.npr != 8) {
         if (cur != nullptr && defer && rec.sym7) {
           // The symmetric profile 7 without the low-angle correction: within
