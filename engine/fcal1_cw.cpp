@@ -1656,6 +1656,79 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
   return bad;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// pr7_factors_of without the axial divergence eight reflections at a time
+// with AVX, each lane the operations of the four-lane loop in the same order
+// (the inputs read to a multiple of eight; lanes past n are not used).
+template <class Inputs>
+__attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
+  std::uint32_t bad = 0;
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 tiny = _mm256_set1_ps(1.0e-10f);
+  for (int q = 0; q < n; q += 8) {
+    const __m256 R = _mm256_loadu_ps(in.R + q), dg = _mm256_loadu_ps(in.dg + q), de = _mm256_loadu_ps(in.de + q);
+    const __m256 HG = _mm256_loadu_ps(in.HG + q), HL = _mm256_loadu_ps(in.HL + q), hss = _mm256_loadu_ps(in.hss + q);
+    const __m256 xi = _mm256_loadu_ps(in.xi + q), tn = _mm256_loadu_ps(in.tn + q), A = _mm256_loadu_ps(in.A + q);
+    const __m256 gon = _mm256_cmp_ps(HG, tiny, _CMP_GT_OS);
+    const __m256 Gs = _mm256_and_ps(gon, _mm256_add_ps(_mm256_mul_ps(dg, _mm256_loadu_ps(in.dhdhg + q)),
+                                                       _mm256_mul_ps(de, _mm256_loadu_ps(in.detahg + q))));
+    __m256 Ls = _mm256_and_ps(_mm256_cmp_ps(HL, tiny, _CMP_GT_OS),
+                              _mm256_add_ps(_mm256_mul_ps(dg, _mm256_loadu_ps(in.dhdhl + q)),
+                                            _mm256_mul_ps(de, _mm256_loadu_ps(in.detahl + q))));
+    __m256 g = _mm256_and_ps(gon, _mm256_div_ps(Gs, HG));
+    __m256 hh = _mm256_and_ps(_mm256_cmp_ps(hss, zero, _CMP_GT_OS), _mm256_div_ps(Ls, hss));
+    g = _mm256_div_ps(g, R);
+    hh = _mm256_div_ps(hh, R);
+    Ls = _mm256_div_ps(Ls, R);
+    const __m256 Ft = _mm256_div_ps(_mm256_loadu_ps(in.dt + q), R);
+    const __m256 omx = _mm256_sub_ps(one, xi);
+    __m256 f[16];
+    f[P7_ONE] = one;
+    f[P7_G05] = _mm256_mul_ps(half, g);
+    f[P7_STR] = _mm256_add_ps(_mm256_mul_ps(xi, hh), _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(omx, omx), g), tn));
+    f[P7_G] = g;
+    f[P7_LTAN] = _mm256_mul_ps(Ls, tn);
+    f[P7_L] = Ls;
+    f[P7_FT] = Ft;
+    f[P7_FC] = _mm256_add_ps(_mm256_mul_ps(half, Ft), _mm256_loadu_ps(in.lps + q));
+    f[P7_C33] = _mm256_add_ps(Ls, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(g, _mm256_sub_ps(xi, one)), tn), hss));
+    f[P7_DSL] = zero;
+    f[P7_DDL] = zero;
+    f[P7_FA] = _mm256_div_ps(_mm256_loadu_ps(in.fa + q), A);
+    f[P7_FB] = _mm256_div_ps(_mm256_loadu_ps(in.fb + q), A);
+#pragma GCC unroll 4
+    for (int c = P7_COUNT; c < 16; ++c) f[c] = zero;
+    // x - x is zero for a finite x, else NaN.
+    __m256 z = _mm256_sub_ps(_mm256_loadu_ps(in.yk + q), _mm256_loadu_ps(in.yk + q));
+#pragma GCC unroll 16
+    for (int c = 0; c < P7_COUNT; ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
+    bad |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
+    // Each half of the sixteen factors transposed eight by eight: row l of
+    // the half into reflection q + l.
+    for (int c = 0; c < 16; c += 8) {
+      const __m256 t0 = _mm256_unpacklo_ps(f[c], f[c + 1]), t1 = _mm256_unpackhi_ps(f[c], f[c + 1]);
+      const __m256 t2 = _mm256_unpacklo_ps(f[c + 2], f[c + 3]), t3 = _mm256_unpackhi_ps(f[c + 2], f[c + 3]);
+      const __m256 t4 = _mm256_unpacklo_ps(f[c + 4], f[c + 5]), t5 = _mm256_unpackhi_ps(f[c + 4], f[c + 5]);
+      const __m256 t6 = _mm256_unpacklo_ps(f[c + 6], f[c + 7]), t7 = _mm256_unpackhi_ps(f[c + 6], f[c + 7]);
+      const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xee);
+      const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xee);
+      const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xee);
+      const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xee);
+      float* o = fac + 16 * q + c;
+      _mm256_storeu_ps(o, _mm256_permute2f128_ps(u0, u4, 0x20));
+      _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(u1, u5, 0x20));
+      _mm256_storeu_ps(o + 32, _mm256_permute2f128_ps(u2, u6, 0x20));
+      _mm256_storeu_ps(o + 48, _mm256_permute2f128_ps(u3, u7, 0x20));
+      _mm256_storeu_ps(o + 64, _mm256_permute2f128_ps(u0, u4, 0x31));
+      _mm256_storeu_ps(o + 80, _mm256_permute2f128_ps(u1, u5, 0x31));
+      _mm256_storeu_ps(o + 96, _mm256_permute2f128_ps(u2, u6, 0x31));
+      _mm256_storeu_ps(o + 112, _mm256_permute2f128_ps(u3, u7, 0x31));
+    }
+  }
+  return bad;
+}
+#endif
+
 }  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
@@ -1757,7 +1830,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   alignas(16) float fac[16 * kPending];
-  const std::uint32_t bad = pr7_factors_of<Axial>(ip, m, fac);
+  std::uint32_t bad;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (!Axial && detail::avx_sums)
+    bad = pr7_factors_8(ip, m, fac);
+  else
+#endif
+    bad = pr7_factors_of<Axial>(ip, m, fac);
   // The chains in the order of the reflections with derivatives (R above
   // 1e-10): runs of them swept together over the dense vectors; a special
   // reflection (its own items after its chain) or one with a factor that is
