@@ -45,6 +45,8 @@ void new_dialog_box_select_files() {
       tp::trash_box = message_box(" Problem with dialog box definition: item = " + ff::write("(I3)", {i}));
       return;
     }
+    // The columns are 100 units apart: a long file name is read whole in the tip.
+    it[static_cast<size_t>(i - 1)].tip = entry_text(i);
   }
   set_dialog_item(it, n + 1, DLG_OK, "", {}, 0, x, y + 20, 40, 14);
   set_dialog_item(it, n + 2, DLG_CANCEL, "", {}, 0, x + 50, y + 20, 40, 14);

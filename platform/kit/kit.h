@@ -177,6 +177,7 @@ struct dialog_item {
   bool bold = false;
   int font = 0;          // 0: the dialog's font
   int group = 0;         // radio buttons of one group share it
+  std::string tip;       // the item's tool tip (the whole text where the item is too narrow for it)
   // Push buttons and scroll bars: called with the dialog and the item number
   // (1-based); a result of 0 ends the dialog with 1024 + item, anything else
   // keeps it open. The items may be rewritten; the dialog shows the change.

@@ -884,6 +884,7 @@ class qt_backend final : public kit::backend {
       }
       if (!wdg) continue;
       if (it.font) wdg->setFont(qfont(it.font));
+      if (!it.tip.empty()) wdg->setToolTip(QString::fromStdString(it.tip));
       wdg->setProperty("kit_item", true);
       // Items are found by name ("item<k>") by tests that press and type on them.
       wdg->setObjectName(QString("item%1").arg(item));
