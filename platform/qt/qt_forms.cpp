@@ -174,6 +174,25 @@ class enter_key : public QObject {
   int form_;
 };
 
+// Arrow keys on a radio button of a form: the next (Down, Right) or the
+// previous (Up, Left) enabled radio button of its group in the order of the
+// table, round at the ends, takes the focus and is chosen as a click chooses
+// it. Without this, Qt moves the focus to the nearest button of any kind in
+// that direction and chooses nothing (the buttons are not exclusive in Qt's
+// sense: the kit keeps one on per group).
+class radio_keys : public QObject {
+ public:
+  radio_keys(QWidget* button, int form, int field) : QObject(button), form_(form), field_(field) {
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override;
+
+ private:
+  int form_, field_;
+};
+
 struct registry {
   std::map<key, QWidget*> widgets;
   std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
@@ -198,6 +217,35 @@ kit::form_field* lookup(int form, int field, kit::form** f = nullptr) {
   kit::form* fo = kit::find_form(form);
   if (f) *f = fo;
   return fo ? fo->field(field) : nullptr;
+}
+
+bool radio_keys::eventFilter(QObject*, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (k->key()) {
+    case Qt::Key_Down: case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: case Qt::Key_Left: step = -1; break;
+    default: return false;
+  }
+  kit::form* f = nullptr;
+  const kit::form_field* x = lookup(form_, field_, &f);
+  if (!x || !f) return true;
+  std::vector<int> ring;
+  for (const auto& y : f->fields)
+    if (y.kind == kit::f_radio && y.group == x->group && (y.state == kit::field_enabled || y.id == field_))
+      ring.push_back(y.id);
+  const auto at = std::find(ring.begin(), ring.end(), field_);
+  if (ring.size() < 2 || at == ring.end()) return true;
+  const long n = static_cast<long>(ring.size());
+  const int to = ring[static_cast<size_t>(((at - ring.begin()) + step + n) % n)];
+  auto w = G().widgets.find({form_, to});
+  if (w == G().widgets.end() || !w->second->isVisible()) return true;
+  auto* b = static_cast<QAbstractButton*>(w->second);
+  b->setFocus(Qt::OtherFocusReason);
+  b->click();
+  return true;
 }
 
 QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
@@ -387,6 +435,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     case kit::f_radio: {
       auto* r = new QRadioButton(cap);
       r->setAutoExclusive(false);  // the kit keeps one on per group
+      new radio_keys(r, fid, id);
       QObject::connect(r, &QRadioButton::clicked, [fid, id] {
         kit::form* fo = nullptr;
         if (kit::form_field* y = lookup(fid, id, &fo)) {
