@@ -354,6 +354,24 @@ int main(int argc, char** argv) {
         kit::kit().script.clear();
         show();
       }
+      qt::set_dialog_probe([](QWidget* d) {
+        check(d, "tarquil with names " + d->windowTitle().trimmed().toStdString(), {});
+        return 2;
+      });
+      kit::kit().script.clear();
+      for (int k = 0; k < 10; ++k) kit::kit().script.add("ok");  // a message box in place of a dialog
+      {
+        std::vector<int> xs, ys;
+        tp::nb_item = 3 * (n + tp::sup) + 3;
+        dl::save_colonnes_dialog_box(xs, ys);
+      }
+      tarquil::calc::select_longueurdonde(1);
+      tarquil::calc::coefficient_passage(1);
+      op::dialog_box_select_style(1);
+      op::dialog_box_select_pen_width(1);
+      op::dialog_box_select_marker(1);
+      tarquil::calc::enter_coef(1);
+      tarquil::calc::data_normalization();
       for (int i = 1; i <= n; ++i) tp::data_file(i).name.clear();
       tp::Npat = kept, tp::nb_item = kept_items, tf::pattern_index = kept_index, tf::dialog_rows = kept_rows;
     });
