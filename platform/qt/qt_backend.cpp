@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <functional>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -213,6 +214,22 @@ class kit_window : public QMainWindow {
   }
 };
 
+// A dialog of the first kit. Escape and the close box ask its reject(); one
+// shown without waiting (the one button that stops or continues a running
+// computation) is never closed by them, since the program still counts on it
+// being there: they press its Cancel item where it has one, else nothing.
+class kit_dialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  std::function<void()> instead_of_closing;  // set for a dialog shown without waiting
+
+ protected:
+  void reject() override {
+    if (instead_of_closing) instead_of_closing();
+    else QDialog::reject();
+  }
+};
+
 struct open_dialog {
   QDialog* dlg = nullptr;
   kit::dialog_request* req = nullptr;
@@ -365,7 +382,7 @@ class qt_backend final : public kit::backend {
   }
 
   int dialog(kit::dialog_request& req) override {
-    auto* d = new QDialog(parent_widget(req.parent));
+    auto* d = new kit_dialog(parent_widget(req.parent));
     d->setWindowTitle(QString::fromStdString(req.title));
     open_dialog& od = dialogs_[req.handle];
     od.dlg = d;
@@ -373,6 +390,16 @@ class qt_backend final : public kit::backend {
     build_dialog(od);
     place_dialog(d, req);
     if (req.modeless) {
+      d->instead_of_closing = [this, h = req.handle] {
+        auto it = dialogs_.find(h);
+        if (it == dialogs_.end()) return;
+        const auto& items = *it->second.req->items;
+        for (size_t k = 0; k < items.size(); ++k)
+          if (items[k].kind == kit::k_cancel) {
+            pressed(h, static_cast<int>(k) + 1);
+            return;
+          }
+      };
       d->setModal(false);
       d->show();
       QCoreApplication::processEvents();
@@ -400,6 +427,7 @@ class qt_backend final : public kit::backend {
   void dialog_closed(int handle) override {
     auto it = dialogs_.find(handle);
     if (it == dialogs_.end()) return;
+    if (auto* k = dynamic_cast<kit_dialog*>(it->second.dlg)) k->instead_of_closing = nullptr;
     it->second.dlg->close();
     it->second.dlg->deleteLater();
     dialogs_.erase(it);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -474,4 +475,47 @@ TEST_F(QtDialogRules, ArrowKeysChooseWithinARadioGroup) {
   }
   wi::wmessageenable(wi::FieldChangedMsgs, 0);
   wi::wdialogunload(9310);
+}
+
+// A dialog of the first kit shown without waiting (the one button that stops
+// a running computation): Escape and its close box leave it open, the
+// program still counting on its button; where it has a Cancel item, they
+// press it as a click does and the dialog closes.
+TEST_F(QtDialogRules, EscapeAndTheCloseBoxLeaveABoxShownWithoutWaitingOpen) {
+  for (const bool with_cancel : {false, true}) {
+    SCOPED_TRACE(with_cancel ? "with Cancel" : "one Stop button");
+    const int owner = realwin::create_window({.title = "Owner"});
+    std::vector<realwin::dialog_item> items;
+    realwin::set_dialog_item(items, 1, realwin::DLG_PUSH, "Stop", {}, 0, 10, 6, 80, 14);
+    if (with_cancel) realwin::set_dialog_item(items, 2, realwin::DLG_CANCEL, "", {}, 0, 10, 24, 80, 14);
+    int stops = 0;
+    items[0].callback = [&](int, std::vector<kit::dialog_item>&, int) {
+      ++stops;
+      return 0;
+    };
+    QPointer<QWidget> box;
+    qt::set_dialog_probe([&](QWidget* d) {
+      box = d;
+      return 0;
+    });
+    realwin::dialog_box(items, "Running", owner, 0.4, 0.01, 100, 0, 0, true);
+    ASSERT_TRUE(box);
+    for (const char* how : {"Escape", "close box"}) {
+      SCOPED_TRACE(how);
+      if (!box) break;
+      box->activateWindow();
+      if (std::string(how) == "Escape") QTest::keyClick(box->findChild<QWidget*>("item1"), Qt::Key_Escape);
+      else box->close();
+      QCoreApplication::processEvents();
+      realwin::process_messages();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(box && box->isVisible(), !with_cancel);
+    }
+    EXPECT_EQ(stops, 0);
+    // The program heard Cancel: the kit holds the dialog no longer.
+    EXPECT_EQ(kit::kit().modeless.empty(), with_cancel);
+    realwin::destroy_window(owner);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!box || !box->isVisible());
+  }
 }
