@@ -193,6 +193,23 @@ class radio_keys : public QObject {
   int form_, field_;
 };
 
+// The window of a form shown on its own. Escape and the close box are its
+// Cancel button (2), and only that: the program hides or unloads the form
+// when it takes the press, as it does after any other button; a form whose
+// program reads on (one without a Cancel button) stays on the screen.
+class form_dialog : public QDialog {
+ public:
+  form_dialog(QWidget* parent, int form) : QDialog(parent), form_(form) {}
+
+ protected:
+  void reject() override {
+    if (kit::form* fo = kit::find_form(form_); fo && fo->shown) kit::form_pressed(*fo, 2);
+  }
+
+ private:
+  int form_;
+};
+
 struct registry {
   std::map<key, QWidget*> widgets;
   std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
@@ -716,16 +733,12 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     r.shells[f.id] = view;
     view->show();
   } else {
-    auto* d = new QDialog(parent);
+    auto* d = new form_dialog(parent, f.id);
     d->setWindowTitle(QString::fromStdString(f.title));
     auto* lay = new QVBoxLayout(d);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(view);
     d->setModal(f.mode == 1);
-    // The close box is the Cancel button of the dialog.
-    QObject::connect(d, &QDialog::rejected, [id = f.id] {
-      if (kit::form* fo = kit::find_form(id); fo && fo->shown) kit::form_pressed(*fo, 2);
-    });
     r.shells[f.id] = d;
     d->show();
   }

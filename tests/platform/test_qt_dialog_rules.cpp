@@ -277,8 +277,9 @@ TEST_F(QtDialogRules, EnterInAKitDialogPressesOnlyItsOkItem) {
   }
 }
 
-// Escape typed on a field of a resource dialog: the program hears a press of
-// its Cancel button (2).
+// Escape typed on a field of a resource dialog, or its close box: the program
+// hears a press of its Cancel button (2), and the dialog stays on the screen
+// until the program hides it.
 TEST_F(QtDialogRules, EscapeInAFormPressesItsCancelButton) {
   kit::form_field ok = wi::field(1, wi::PushButton, "OK"), cancel = wi::field(2, wi::PushButton, "Cancel");
   const kit::form_field edit = wi::field(1150, wi::FieldString, "Max distance");
@@ -296,10 +297,15 @@ TEST_F(QtDialogRules, EscapeInAFormPressesItsCancelButton) {
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Escape);
     QCoreApplication::processEvents();
+    // The close box is the Cancel button too.
+    d->close();
+    QCoreApplication::processEvents();
     std::vector<int> presses;
     for (const kit::message& m : kit::kit().posted)
       if (m.kind == kit::msg_kind::press && m.window == id) presses.push_back(m.id);
-    EXPECT_EQ(presses, std::vector<int>{2});
+    EXPECT_EQ(presses, (std::vector<int>{2, 2}));
+    // The program has not taken the presses yet: the dialog is still there.
+    EXPECT_TRUE(d->isVisible());
     wi::wdialogunload(id);
     kit::kit().posted.clear();
   }
