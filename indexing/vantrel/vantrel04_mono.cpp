@@ -748,6 +748,11 @@ class sub_group {
   // The sub-boxes for which reached() holds, its tests shared among them.
   std::uint32_t reach_mask(int level) const {
     std::uint32_t mask = 0;
+    // explored() by halves: each bound compared once.
+    const bool later = mono.first_pass == 0;
+    const bool ap_in[2] = {later && ap_hi[0] <= mono.prev_ap_max, later && ap_hi[1] <= mono.prev_ap_max};
+    const bool b_in[2] = {b_hi[0] <= mono.prev_b_max, b_hi[1] <= mono.prev_b_max};
+    const bool cp_in[2] = {cp_hi[0] <= mono.prev_cp_max, cp_hi[1] <= mono.prev_cp_max};
     for (int p = 0; p < 2; ++p) {
       const float sl = sin_lo[p], sh = sin_hi[p];
       for (int q = 0; q < 2; ++q) {
@@ -760,7 +765,7 @@ class sub_group {
           ok[0] = cp_lo[0] < ap_hi[q] && !(ab * cp_lo[0] / sl > dsd.shell_vmax);
           ok[1] = ok[0] && cp_lo[1] < ap_hi[q] && !(ab * cp_lo[1] / sl > dsd.shell_vmax);
           for (int t = 0; t < 2; ++t) {
-            if (!ok[t] || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
+            if (!ok[t] || (ap_in[q] && b_in[r] && cp_in[t])) continue;
             if (ab_hi * cp_hi[t] / sh >= dsd.shell_vmin) mask |= 1u << (8 * p + 4 * q + 2 * r + t);
           }
         }
