@@ -497,6 +497,42 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
 // tested as before, line by line in order, which builds its lists (the same
 // candidates in the same order, a full list keeping the latest). When the
 // count starts at or above the limit nothing is rejected in advance.
+// Lines by their number of candidates (1 to max_cand), fewest first and in
+// line order among equal numbers: a bit per number in use, and for each its
+// lines as a bit set (written when the number is first met).
+class line_order {
+ public:
+  static_assert(max_cand < 256);
+  void add(int count, int line) {
+    std::uint64_t& used = counts_[count >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (count & 63);
+    if ((used & bit) == 0) {
+      used |= bit;
+      std::fill(std::begin(lines_[count]), std::end(lines_[count]), 0);
+    }
+    lines_[count][(line - 1) >> 6] |= std::uint64_t(1) << ((line - 1) & 63);
+  }
+  // The next line and its count; false when none is left.
+  bool next(int& count, int& line) {
+    int w = 0;
+    while (w < 4 && counts_[w] == 0) ++w;
+    if (w == 4) return false;
+    count = 64 * w + std::countr_zero(counts_[w]);
+    std::uint64_t* set = lines_[count];
+    int v = 0;
+    while (set[v] == 0) ++v;
+    line = 64 * v + std::countr_zero(set[v]) + 1;
+    set[v] &= set[v] - 1;
+    if (std::all_of(set + v, set + n_words, [](std::uint64_t x) { return x == 0; })) counts_[w] &= counts_[w] - 1;
+    return true;
+  }
+
+ private:
+  static constexpr int n_words = (max_lines + 63) / 64;
+  std::uint64_t counts_[4] = {};
+  std::uint64_t lines_[256][n_words];
+};
+
 class sub_group {
  public:
   // The halves of the box with lower corner (beta_p, ap_p, b_p, cp_p), s and
@@ -598,23 +634,14 @@ class sub_group {
     if (tested_ == 0) return;
     make_boxes();
     // The lines with candidates, fewest first and in line order among equal
-    // counts: insertion of count * 256 + line, one number a line.
-    static_assert(max_lines < 256 && max_cand < (1 << 23));
-    std::uint32_t order[max_lines];
-    int n = 0;
+    // counts, taken one at a time as the walk needs them.
+    line_order order;
     const int* const n_above = baf.n_cand.column(level - 1).data();
-    for (int j = 1; j <= jcount.n_used; ++j) {
-      const int np = n_above[j - 1];
-      if (np == 0) continue;
-      const std::uint32_t key = std::uint32_t(np) << 8 | std::uint32_t(j);
-      int at = n++;
-      for (; at > 0 && order[at - 1] > key; --at) order[at] = order[at - 1];
-      order[at] = key;
-    }
+    for (int j = 1; j <= jcount.n_used; ++j)
+      if (n_above[j - 1] != 0) order.add(n_above[j - 1], j);
     std::uint32_t alive = tested_;
     int emptied[16] = {};
-    for (int m = 0; m < n && alive != 0; ++m) {
-      const int j = int(order[m] & 0xffu), np = int(order[m] >> 8);
+    for (int j, np; alive != 0 && order.next(np, j);) {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
