@@ -537,13 +537,26 @@ class sub_group {
  public:
   // The halves of the box with lower corner (beta_p, ap_p, b_p, cp_p), s and
   // w the lengths and beta width of level L.
-  void set_corner(float beta_p, float ap_p, float b_p, float cp_p, float s, float w) {
+  // The sine and cosine of beta_p, when the caller has them, in sin_cos_p.
+  void set_corner(float beta_p, float ap_p, float b_p, float cp_p, float s, float w,
+                  const float* sin_cos_p = nullptr) {
     for (int i = 0; i < 2; ++i) {
       beta_lo[i] = beta_p + float(i) * w;
       beta_hi[i] = beta_lo[i] + w;
-      sin_lo[i] = std::sin(beta_lo[i]);
+      // The lower half starts at beta_p and the upper where the lower ends:
+      // where the float is the same, so are its sine and cosine.
+      if (i == 0 && sin_cos_p != nullptr &&
+          std::bit_cast<std::uint32_t>(beta_lo[0]) == std::bit_cast<std::uint32_t>(beta_p)) {
+        sin_lo[0] = sin_cos_p[0];
+        cos_lo[0] = sin_cos_p[1];
+      } else if (i == 1 && std::bit_cast<std::uint32_t>(beta_lo[1]) == std::bit_cast<std::uint32_t>(beta_hi[0])) {
+        sin_lo[1] = sin_hi[0];
+        cos_lo[1] = cos_hi[0];
+      } else {
+        sin_lo[i] = std::sin(beta_lo[i]);
+        cos_lo[i] = std::cos(beta_lo[i]);
+      }
       sin_hi[i] = std::sin(beta_hi[i]);
-      cos_lo[i] = std::cos(beta_lo[i]);
       cos_hi[i] = std::cos(beta_hi[i]);
       ap_lo[i] = ap_p + float(i) * s;
       ap_hi[i] = ap_lo[i] + s;
@@ -1141,10 +1154,12 @@ sub_group& group_of(int level) {
 // The beta width of a box of the level (radians).
 float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level - 1)); }
 
-void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level) {
+// sin_cos_p: the sine and cosine of beta_p, or null.
+void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level,
+                  const float* sin_cos_p = nullptr) {
   const float s = dsd.step(level);
   sub_group& g = group_of(level);
-  g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level]);
+  g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level], sin_cos_p);
   g.judge(level);
   // The sub-boxes in the order of the loops over beta, a-perp, b and c-perp
   // halves that pass the tests before the box test (the volume, ordering and
@@ -1172,7 +1187,8 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
       monoc12.box6_corner(4) = cp_lo;
     }
     if (level < 7) {
-      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
+      const float sin_cos[2] = {g.sin_lo[p], g.cos_lo[p]};
+      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1, sin_cos);
       continue;
     }
     const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;
