@@ -445,9 +445,10 @@ inline bool plan_fits(const oblique_plan& p) {
 }
 
 // The sub-boxes for which a reflection with h l >= 0 keeps the window
-// [hi_bottom, lo_top].
+// [hi_bottom, lo_top]; the four lanes of a beta and a-perp half are left out
+// (0) where none of them is among those asked about.
 __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w, i64 h2, i64 k2, i64 l2, i64 hl,
-                                                             i64 lo_top, i64 hi_bottom) {
+                                                             i64 lo_top, i64 hi_bottom, std::uint32_t among) {
   const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
                 vx = _mm256_set1_epi64x(hl);
   const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
@@ -462,7 +463,9 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   }
 #undef at
   std::uint32_t mask = 0;
+  // Lanes 4g to 4g + 3, when some sub-box asked about is among them.
   auto group = [&](int g, __m256i a_lo, __m256i a_hi) __attribute__((always_inline, target("avx2"))) {
+    if ((among >> 4 * g & 0xfu) == 0) return;
     const __m256i lo = _mm256_add_epi64(kl_lo, a_lo), hi = _mm256_add_epi64(kl_hi, a_hi);
     const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
     mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
@@ -596,7 +599,7 @@ class sub_group {
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
 #ifdef VANTREL_WIDE
-      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
+      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom, among);
 #endif
       for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
         const int c = std::countr_zero(rest);
@@ -618,7 +621,7 @@ class sub_group {
         plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
       }
       if ((pqts & ~std::uint32_t(b->wide)) == 0)
-        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
+        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom, among);
     }
 #endif
     for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
@@ -910,14 +913,18 @@ class sub_group {
   // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
   // window [hi_bottom, lo_top]; lane c reads the plan of its halves
   // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
-  // sub-boxes whose plans were not made hold no meaning (but are set); the
-  // caller keeps only the sub-boxes asked about.
+  // sub-boxes whose plans were not made hold no meaning (but are set), and
+  // the four lanes of a beta and a-perp half none of whose sub-boxes is
+  // asked about (among) are left out; the caller keeps only the sub-boxes
+  // asked about.
   __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
-                                                                    i64 lo_top, i64 hi_bottom) {
+                                                                    i64 lo_top, i64 hi_bottom, std::uint32_t among) {
     const __m256d vk = _mm256_set1_pd(double(k2));
     const __m256d top = _mm256_set1_pd(double(lo_top)), bottom = _mm256_set1_pd(double(hi_bottom));
     std::uint32_t mask = 0;
     for (int g = 0; g < 4; ++g) {
+      // Lanes 4g to 4g + 3, when some sub-box asked about is among them.
+      if ((among >> 4 * g & 0xfu) == 0) continue;
       const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.a + 2 * g));
       const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
       const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
