@@ -480,26 +480,6 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
 
 #endif
 
-// The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
-// their beta, a-perp, b and c-perp halves, and their tests made together.
-//
-// The test of a sub-box reads only the box's candidate lists at level L-1,
-// the lines and unindexed_limit: nothing the search of an earlier sub-box
-// changes (that search writes level L and below, the memory of the last
-// solution and the solution store). So the sixteen tests can be judged
-// before the first sub-box is searched.
-//
-// The test counts, from n_unindexed(L-1), one per line whose list it empties
-// and fails when the count reaches unindexed_limit. The count grows by one at
-// a time: when it starts below the limit the test fails exactly when at least
-// (limit - n_unindexed(L-1)) lines are emptied, whatever the order in which
-// the lines are looked at, and a line is emptied exactly when none of its
-// candidates passes its window. The joint test therefore takes the lines with
-// fewest candidates first and leaves a line, for a sub-box, at its first
-// candidate that passes. A sub-box it rejects fails the test; one it keeps is
-// tested as before, line by line in order, which builds its lists (the same
-// candidates in the same order, a full list keeping the latest). When the
-// count starts at or above the limit nothing is rejected in advance.
 // Lines by their number of candidates (1 to max_cand), fewest first and in
 // line order among equal numbers: a bit per number in use, and for each its
 // lines as a bit set (written when the number is first met).
@@ -536,6 +516,26 @@ class line_order {
   std::uint64_t lines_[256][n_words];
 };
 
+// The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
+// their beta, a-perp, b and c-perp halves, and their tests made together.
+//
+// The test of a sub-box reads only the box's candidate lists at level L-1,
+// the lines and unindexed_limit: nothing the search of an earlier sub-box
+// changes (that search writes level L and below, the memory of the last
+// solution and the solution store). So the sixteen tests can be judged
+// before the first sub-box is searched.
+//
+// The test counts, from n_unindexed(L-1), one per line whose list it empties
+// and fails when the count reaches unindexed_limit. The count grows by one at
+// a time: when it starts below the limit the test fails exactly when at least
+// (limit - n_unindexed(L-1)) lines are emptied, whatever the order in which
+// the lines are looked at, and a line is emptied exactly when none of its
+// candidates passes its window. The joint test therefore takes the lines with
+// fewest candidates first and leaves a line, for a sub-box, at its first
+// candidate that passes. A sub-box it rejects fails the test; one it keeps is
+// tested as before, line by line in order, which builds its lists (the same
+// candidates in the same order, a full list keeping the latest). When the
+// count starts at or above the limit nothing is rejected in advance.
 class sub_group {
  public:
   // The halves of the box with lower corner (beta_p, ap_p, b_p, cp_p), s and
