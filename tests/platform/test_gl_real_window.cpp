@@ -125,40 +125,68 @@ std::string file_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A plane through the middle of the scene drawn after the model, over what
+// the model's depths leave of it: a depth the model's picture left wrong
+// shows where the plane cuts the model.
+void cutting_plane() {
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColor3f(1.0f, 0.2f, 0.1f);
+  glBegin(GL_QUADS);
+  glVertex3f(-4.0f, -1.3f, -4.0f);
+  glVertex3f(4.0f, 1.1f, -4.0f);
+  glVertex3f(4.0f, 0.5f, 4.0f);
+  glVertex3f(-4.0f, -0.7f, 4.0f);
+  glEnd();
+}
+
 // For each surface size, view and method, the picture of the model's whole
-// display list and the one of its facets drawn per frame, grabbed byte for
-// byte.
+// display list and the ones of its facets drawn per frame, as one band and
+// in bands of rows on contexts of their own (two to five, by turns), grabbed
+// byte for byte; the list's and the bands' once more with a plane cutting
+// the model drawn after it (the depths the model left).
 void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
                                     std::initializer_list<int> methods,
                                     std::initializer_list<std::array<int, 2>> sizes = {{240, 180}}) {
+  int turn = 0;
   for (const auto& [w, h] : sizes) {
     ASSERT_TRUE(wglselect(0, w, h));
     int k = 0;
     for (const auto& eye : eyes) {
       for (int method : methods) {
-        SCOPED_TRACE("size " + std::to_string(w) + "x" + std::to_string(h) + " view " + std::to_string(k) + " method " +
-                     std::to_string(method));
         w3dview v;
         v.eye = eye;
         v.light = {3, 8, 4};
         v.method = method;
         v.width = w;
         v.height = h;
-        std::string shots[2];
-        for (int on = 0; on < 2; ++on) {
-          w3dvisiblefacets(on == 1 ? 0 : -1);
+        const int bands = 2 + turn++ % 4;
+        const struct {
+          int from, bands;
+          bool cut;
+        } ways[] = {{-1, 1, false}, {0, 1, false}, {0, bands, false}, {-1, 1, true}, {0, bands, true}};
+        std::string shots[std::size(ways)];
+        for (size_t way = 0; way < std::size(ways); ++way) {
+          w3dvisiblefacets(ways[way].from);
+          w3dbands(ways[way].bands);
           w3dshow(v);
-          const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+          if (ways[way].cut) cutting_plane();
+          const fs::path shot = dir / ("model" + std::to_string(way) + ".bmp");
           ASSERT_TRUE(igrsaveimage(shot.string()));
-          shots[on] = file_bytes(shot);
+          shots[way] = file_bytes(shot);
+          ASSERT_FALSE(shots[way].empty());
+          const size_t same_as = ways[way].cut ? 3 : 0;
+          if (way != same_as)
+            EXPECT_TRUE(shots[same_as] == shots[way]) << "size " << w << "x" << h << " view " << k << " method " << method
+                                                      << (ways[way].cut ? " cut" : "") << " per frame in "
+                                                      << ways[way].bands << " band(s)";
         }
-        ASSERT_FALSE(shots[0].empty());
-        EXPECT_TRUE(shots[0] == shots[1]);
       }
       ++k;
     }
   }
   w3dvisiblefacets(100000);
+  w3dbands(0);
 }
 
 // A grid fine enough for many facets to fall between pixel centres (400
