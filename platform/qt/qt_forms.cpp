@@ -191,7 +191,7 @@ struct band_helper {
   std::function<void()> job;  // given by the GUI thread, run here and cleared
   // The helper's own (used on its thread only, and by the GUI thread while the helper waits):
   std::unique_ptr<QOpenGLContext> context;
-  QOpenGLContext* share = nullptr;
+  QPointer<QOpenGLContext> share;  // null once that context is gone (another may then take its address)
   GLuint fbo = 0, colour = 0, depth = 0;
   int w = 0, h = 0;
   bool drawn = false;  // the last job drew its band
@@ -220,7 +220,7 @@ struct band_helper {
   // On the helper's thread: its context current, sharing `with`, and a
   // framebuffer of w x h pixels bound.
   bool ready(QOpenGLContext* with, int width, int height) {
-    if (!context || share != with) {
+    if (!context || share.isNull() || share.data() != with) {
       if (context) context->doneCurrent();
       context.reset();
       fbo = colour = depth = 0;
