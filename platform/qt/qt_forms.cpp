@@ -940,7 +940,10 @@ bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, i
   }
   f->glDisable(GL_SCISSOR_TEST);
   if (!copied.empty()) {
-    // The helpers' rows, colour, depth and stencil as they stand.
+    // The helpers' rows, colour, depth and stencil as they stand; drawn here
+    // instead where the GL cannot copy them (buffers of other formats).
+    while (f->glGetError() != GL_NO_ERROR) {
+    }
     GLuint read = 0;
     f->glGenFramebuffers(1, &read);
     f->glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
@@ -953,8 +956,13 @@ bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, i
       f->glBlitFramebuffer(0, y0, w, y1, 0, y0, w, y1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
                            GL_NEAREST);
     }
+    const bool failed = f->glGetError() != GL_NO_ERROR;
     f->glBindFramebuffer(GL_FRAMEBUFFER, target);
     f->glDeleteFramebuffers(1, &read);
+    if (failed) {
+      for (int k : copied) here(k);
+      f->glDisable(GL_SCISSOR_TEST);
+    }
   }
   f->glScissor(box[0], box[1], box[2], box[3]);
   if (scissor) f->glEnable(GL_SCISSOR_TEST);

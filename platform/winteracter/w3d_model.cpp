@@ -738,7 +738,7 @@ void plan_frame(model& m, int method, const w3dview& v, frame_plan& plan) {
 }
 
 // The ends of up to `bands` bands of rows of a w x h frame of about equal
-// work for the GL, the last at the top, from every 16th facet (the window
+// work for the GL, the last at the top, from every 32nd facet (the window
 // places made): a line that may colour a pixel counts 1 in the row of its
 // middle, a filled pair of triangles 2 in the row of its first vertex (the
 // GL's work goes by them, far more than by their pixels). Band k ends at the
@@ -748,7 +748,7 @@ std::vector<int> band_ends(const model& m, int method, int w, int h, int bands) 
   std::vector<double> work(static_cast<size_t>(h) + 1, 0.0);
   auto row = [h](float y) { return y >= 0 && y < static_cast<float>(h) ? static_cast<size_t>(y) + 1 : y >= 0 ? static_cast<size_t>(h) : 1; };
   const int nf = facet_count(m);
-  for (int f = 0; f < nf; f += 16) {
+  for (int f = 0; f < nf; f += 32) {
     const int* p = &m.index[m.start[f]];
     if (method != W3DWireframe && facet_drawn(m, p, w, h)) work[row(m.wy[p[0]])] += 2;
     if (method <= W3DHiddenLines) quad_edges(m, p, w, h, [&](int a, int b) { work[row(0.5f * (m.wy[p[a]] + m.wy[p[b]]))] += 1; });
@@ -1112,10 +1112,14 @@ void frame_state(const w3dview& v, int w, int h) {
   g::glColor3f(e[0], e[1], e[2]);
 }
 
-// The bands a frame drawn per frame is drawn in.
-int frame_bands() {
+// The bands a frame of the method drawn per frame is drawn in: as set, or
+// for the wireframe and hidden lines half the processor's threads, up to six
+// (their time goes in the GL's work per line on the thread that draws; a
+// filled method's goes in its pixels, which the GL shares out already).
+int frame_bands(int method) {
   if (L().bands > 0) return L().bands;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  if (method > W3DHiddenLines) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
 }
 
 }  // namespace
@@ -1145,7 +1149,7 @@ void w3dshow(const w3dview& v) {
   L().view = v;
   L().view.width = w, L().view.height = h;
   const int method = std::clamp(v.method, 0, 5);
-  const int bands = frame_bands();
+  const int bands = frame_bands(method);
   if (L().exists && bands > 1 && ready_lists(L().m, method)) {
     // The frame in bands of rows at once, each on a GL context of its own.
     model& m = L().m;

@@ -104,7 +104,8 @@ void w3dvisiblefacets(int from);
 // frame, all at once, each on a thread and GL context of its own where the
 // kit's backend has them (the bands' colour and depth then put together:
 // the picture of the whole frame drawn in one): 1 the whole frame in one;
-// 0, the default, half the processor's threads, up to four.
+// 0, the default, half the processor's threads, up to six, for the
+// wireframe and hidden lines, and one for the filled methods.
 void w3dbands(int n);
 // The same view drawn by the kit's renderer into the current retained list,
 // into the rectangle (left, bottom) - (right, top) of the current units.

@@ -176,7 +176,9 @@ void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::
   if (selected) sizes.push_back({winfodrawable(DrawableWidth), winfodrawable(DrawableHeight)});
   int turn = 0;
   for (const auto& [w, h] : sizes) {
-    if (!selected) ASSERT_TRUE(wglselect(0, w, h));
+    if (!selected) {
+      ASSERT_TRUE(wglselect(0, w, h));
+    }
     int k = 0;
     for (const auto& eye : eyes) {
       for (int method : methods) {
@@ -203,10 +205,11 @@ void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::
           shots[way] = file_bytes(shot);
           ASSERT_FALSE(shots[way].empty());
           const size_t same_as = ways[way].cut ? 3 : 0;
-          if (way != same_as)
+          if (way != same_as) {
             EXPECT_TRUE(shots[same_as] == shots[way]) << "size " << w << "x" << h << " view " << k << " method " << method
                                                       << (ways[way].cut ? " cut" : "") << " per frame in "
                                                       << ways[way].bands << " band(s)";
+          }
         }
       }
       ++k;
