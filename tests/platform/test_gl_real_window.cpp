@@ -165,10 +165,10 @@ void spoil_surface() {
 // For each surface size, view and method, the picture of the model's whole
 // display list and the ones of its facets drawn per frame, as one band and
 // in bands of rows on contexts of their own (two to five, by turns), grabbed
-// byte for byte; the list's and the bands' once more with a plane cutting
-// the model drawn after it (the depths the model left); each frame drawn
-// over a spoilt surface (spoil_surface). Off-screen bitmaps
-// of the sizes given, or (none given) the GL surface selected.
+// byte for byte; the one band's and the bands' once more with a plane
+// cutting the model drawn after it (the depths the model left). Each frame
+// is drawn over a spoilt surface (spoil_surface): on off-screen bitmaps of
+// the sizes given, or (none given) on the GL surface selected.
 void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
                                     std::initializer_list<int> methods,
                                     std::vector<std::array<int, 2>> sizes = {{240, 180}}) {
@@ -192,7 +192,7 @@ void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::
         const struct {
           int from, bands;
           bool cut;
-        } ways[] = {{-1, 1, false}, {0, 1, false}, {0, bands, false}, {-1, 1, true}, {0, bands, true}};
+        } ways[] = {{-1, 1, false}, {0, 1, false}, {0, bands, false}, {0, 1, true}, {0, bands, true}};
         std::string shots[std::size(ways)];
         for (size_t way = 0; way < std::size(ways); ++way) {
           w3dvisiblefacets(ways[way].from);
