@@ -917,6 +917,9 @@ bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, i
       draw(k, y0, y1);
       f->glDisable(GL_SCISSOR_TEST);
       f->glFinish();
+      // Not left current while it waits: nothing of it is then in use when
+      // the surface's context or the application goes.
+      b->context->doneCurrent();
       b->drawn = true;
     });
   }
