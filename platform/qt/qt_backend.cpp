@@ -623,6 +623,9 @@ class qt_backend final : public kit::backend {
   void gl_swap() override { qt::gl_swap(); }
   bool gl_save(const std::string& file) override { return qt::gl_save(file); }
   bool gl_size(int& w, int& h) override { return qt::gl_size(w, h); }
+  bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, int)>& draw) override {
+    return qt::gl_bands(ends, draw);
+  }
   // Replays a drawing of w x h units over the printer's whole printable
   // area.
   static bool print_on(QPrinter& printer, const kit::drawable& d, int w, int h) {
