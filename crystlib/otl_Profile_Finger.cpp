@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -94,6 +97,7 @@ struct finger_store {
     bool asym = false;
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
+    float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
     std::size_t off = 0;
@@ -306,11 +310,25 @@ struct finger_nodes {
   int nnodes;
   float sum_w, sum_ws, sum_wd;
   const float *delta, *wW, *wWa, *wdS, *wdD;
+  float delta_lo, delta_hi;  // the least and greatest node angle (both NaN where one is not a number)
 };
 
+// The least and greatest of the n node angles, both NaN where one of them
+// is not a number.
+std::pair<float, float> delta_range(const float* delta, int n) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (int e = 0; e < n; ++e) {
+    if (std::isnan(delta[e])) return {delta[e], delta[e]};
+    lo = std::min(lo, delta[e]);
+    hi = std::max(hi, delta[e]);
+  }
+  return {lo, hi};
+}
+
 finger_nodes nodes_of(const finger_reflection& r) {
+  const auto [lo, hi] = delta_range(r.delta.data(), r.nnodes);
   return {r.twoth0, r.asym, r.nnodes, r.sum_w, r.sum_ws, r.sum_wd,
-          r.delta.data(), r.wW.data(), r.wWa.data(), r.wdS.data(), r.wdD.data()};
+          r.delta.data(), r.wW.data(), r.wWa.data(), r.wdS.data(), r.wdD.data(), lo, hi};
 }
 
 }  // namespace
@@ -985,7 +1003,25 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // With the exponentials eight at a time the bound costs more than the
   // exponentials it spares: it is taken only with the library's calls.
   const bool bounded = !exp_rows_ok();
-  for (int e = 0; e < nn; ++e) {
+  // Every node of every lane beyond the cut-off, from the nodes of the least
+  // and greatest angle: d falls as the node's angle rises (each of its three
+  // roundings is monotonic), so where d at the greatest angle is above zero
+  // every d is at least it, and |d|*invh at least its (likewise below zero at
+  // the least angle); then no node needs the test nor an exponential.
+  bool all_far;
+  {
+    const __m256 d_hi = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_set1_ps(r.delta_hi)), v_tth0), v_tth0);
+    const __m256 d_lo = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_set1_ps(r.delta_lo)), v_tth0), v_tth0);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 far_hi = _mm256_and_ps(_mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ),
+                                        _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d_hi, v_abs), v_invh), v_cut, _CMP_GT_OQ));
+    const __m256 far_lo = _mm256_and_ps(_mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ),
+                                        _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d_lo, v_abs), v_invh), v_cut, _CMP_GT_OQ));
+    all_far = (_mm256_movemask_ps(_mm256_or_ps(far_hi, far_lo)) | pad_lanes) == 255;
+  }
+  for (int e = 0; e < nn && !all_far; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
@@ -1045,7 +1081,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   for (int e = 0; e < nn; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
-    const int far_lanes = far_of[e];
+    const int far_lanes = all_far ? 255 : far_of[e];
     const lorentz_lanes z = lorentz_8(d, p);
     const __m256 wW = _mm256_broadcast_ss(r.wW + e);
     // The node's profile terms; a node with every lane beyond the cut-off kept
@@ -1227,7 +1263,8 @@ namespace {
 [[gnu::always_inline]] inline finger_nodes view_of(const finger_store& fs, const finger_store::entry& e) {
   const float* p = fs.pool.data() + e.off;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
+          e.delta_lo, e.delta_hi};
 }
 
 // The prepared reflection of S/L, D/L and 2theta0 from the hash, or prepared
@@ -1268,6 +1305,7 @@ namespace {
   e.sum_w = r.sum_w;
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
+  std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
   e.off = fs.pool.size();
