@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -961,10 +962,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
                                                         const float* twoth, int m,
                                                         finger_store::point_block& b) {
   const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
-  alignas(32) float tth[8];
-  for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
+  // The points, lanes past m holding the first (read no further than m).
+  const __m256 in_m = _mm256_cmp_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(static_cast<float>(m)),
+                                    _CMP_LT_OQ);
+  const __m256 v_tth = m == 8 ? _mm256_loadu_ps(twoth)
+                              : _mm256_blendv_ps(_mm256_set1_ps(twoth[0]),
+                                                 _mm256_maskload_ps(twoth, _mm256_castps_si256(in_m)), in_m);
   const int pad_lanes = (255 << m) & 255;
-  const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_tth0 = _mm256_set1_ps(p.twoth0);
   const __m256 v_invh = _mm256_set1_ps(p.invh);
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f);
@@ -1106,34 +1111,50 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
     }
   }
-  alignas(32) float s[7][8];
-  _mm256_store_ps(s[0], swr);
-  if constexpr (Derivs) {
-    _mm256_store_ps(s[1], swrs);
-    _mm256_store_ps(s[2], swrd);
-    _mm256_store_ps(s[3], swt);
-    _mm256_store_ps(s[4], swg);
-    _mm256_store_ps(s[5], swe);
-    _mm256_store_ps(s[6], swa);
-  }
   b.eta = std::bit_cast<std::uint32_t>(eta);
   b.gamma = std::bit_cast<std::uint32_t>(gamma);
   b.derivs = Derivs;
   b.listed = r.nnodes >= kPassNodes;
   b.count = m;
   b.next = 0;
-  const float sw = r.sum_w;
-  for (int l = 0; l < m; ++l) {
-    b.point[l] = twoth[l];
-    b.v[l].P = s[0][l] / sw;
-    if constexpr (Derivs) {
-      // As prof_val_nodes finishes the sums of one point.
-      b.v[l].dt = s[3][l] / sw;
-      b.v[l].dg = s[4][l] / sw;
-      b.v[l].de = s[5][l] / sw;
-      b.v[l].ds = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
-      b.v[l].dd = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
-    }
+  _mm256_storeu_ps(b.point, v_tth);
+  // The values of every lane (those past m are not read), each lane by the
+  // operations prof_val_nodes finishes the sums of one point with.
+  const __m256 sw = _mm256_set1_ps(r.sum_w);
+  const __m256 P = _mm256_div_ps(swr, sw);
+  if constexpr (Derivs) {
+    const __m256 sw2 = _mm256_mul_ps(sw, sw);
+    const __m256 ds = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrs, swa), sw),
+                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_ws)), sw2));
+    const __m256 dd = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrd, swa), sw),
+                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_wd)), sw2));
+    // Lane l's six values side by side: the rows of the transposed 8 x 8
+    // (P, dt, dg, de, ds, dd and two unused).
+    const __m256 c0 = P, c1 = _mm256_div_ps(swt, sw), c2 = _mm256_div_ps(swg, sw), c3 = _mm256_div_ps(swe, sw);
+    const __m256 c4 = ds, c5 = dd, c6 = _mm256_setzero_ps(), c7 = c6;
+    const __m256 t0 = _mm256_unpacklo_ps(c0, c1), t1 = _mm256_unpackhi_ps(c0, c1);
+    const __m256 t2 = _mm256_unpacklo_ps(c2, c3), t3 = _mm256_unpackhi_ps(c2, c3);
+    const __m256 t4 = _mm256_unpacklo_ps(c4, c5), t5 = _mm256_unpackhi_ps(c4, c5);
+    const __m256 t6 = _mm256_unpacklo_ps(c6, c7), t7 = _mm256_unpackhi_ps(c6, c7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    alignas(32) float rows[8][8];
+    _mm256_store_ps(rows[0], _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_store_ps(rows[1], _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_store_ps(rows[2], _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_store_ps(rows[3], _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_store_ps(rows[4], _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_store_ps(rows[5], _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_store_ps(rows[6], _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_store_ps(rows[7], _mm256_permute2f128_ps(u3, u7, 0x31));
+    static_assert(sizeof(finger_store::point_block::lane_values) == 6 * sizeof(float));
+    for (int l = 0; l < 8; ++l) std::memcpy(&b.v[l], rows[l], sizeof b.v[l]);
+  } else {
+    alignas(32) float pv[8];
+    _mm256_store_ps(pv, P);
+    for (int l = 0; l < 8; ++l) b.v[l].P = pv[l];
   }
 }
 #endif
