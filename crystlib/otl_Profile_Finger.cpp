@@ -1451,17 +1451,14 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
     if (l < 0) return 0;
   }
   const int n = b.count - l;
+  // (A lane's six values are laid out as a row of values.)
+  static_assert(sizeof(finger_store::point_block::lane_values) == sizeof values[0]);
   for (int q = 0; q < n; ++q) {
-    const finger_store::point_block::lane_values& v = b.v[l + q];
     points[q] = b.point[l + q];
-    values[q][0] = v.P;
-    values[q][1] = v.dt;
-    values[q][2] = v.dg;
-    values[q][3] = v.de;
-    values[q][4] = v.ds;
-    values[q][5] = v.dd;
-    if (b.listed) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], v.P);
+    std::memcpy(values[q], &b.v[l + q], sizeof values[0]);
   }
+  if (b.listed)
+    for (int q = 0; q < n; ++q) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], b.v[l + q].P);
   b.next = b.count;
   return n;
 }
