@@ -1512,7 +1512,45 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   }
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
-  for (int q = 0; q < n; ++q) P[q] = value_of_entry(fs, r, eta, gamma, eta_bits, gamma_bits, twoth[q]);
+  if (grid.x.empty()) {
+    for (int q = 0; q < n; ++q) P[q] = value_of_entry(fs, r, eta, gamma, eta_bits, gamma_bits, twoth[q]);
+    return;
+  }
+  // As value_of_entry point after point, the entry's block found once: a
+  // lane found, the lanes after it for the points asked for after it while
+  // they are those points.
+  finger_store::point_block& b = fs.block_of(fs.last);
+  const bool listed = r.nnodes >= kPassNodes;
+  for (int q = 0; q < n;) {
+    const float t = twoth[q];
+    int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
+    if (l < 0) {
+      if (listed && fs.pass_value(fs.last, eta_bits, gamma_bits, t, P[q])) {
+        ++q;
+        continue;
+      }
+      const std::ptrdiff_t i = grid.index_of(t);
+      if (i < 0) {
+        fs.after_value = true;
+        P[q] = prof_value_nodes<true>(r, eta, gamma, t);
+        if (listed) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, t, P[q]);
+        ++q;
+        continue;
+      }
+      point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
+                          static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                          b);
+      if (listed)
+        for (int k = 0; k < b.count; ++k) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b.point[k], b.v[k].P);
+      l = 0;
+    }
+    fs.after_value = true;
+    P[q++] = b.v[l++].P;
+    for (; q < n && l < b.count && std::bit_cast<std::uint32_t>(b.point[l]) == std::bit_cast<std::uint32_t>(twoth[q]);
+         ++l)
+      P[q++] = b.v[l].P;
+    b.next = l;
+  }
 }
 #endif
 }  // namespace
