@@ -1103,6 +1103,7 @@ struct axial_run {
   float values[8][6] = {};
 };
 std::vector<axial_run> axial_runs;
+size_t axial_runs_count = 0;  // axial_runs.size()
 // The session the runs were last asked for in: where the sessions' numbers
 // have come round, no run may count as formed in the new one.
 unsigned axial_runs_session = 0;
@@ -1310,8 +1311,8 @@ struct cw_general_sum {
   // with the same arguments; else they come from the values kept for the
   // reflection at the points that follow the one before (axial_runs), or a
   // new run of them.
-  void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
-                  float& yB, bool deriv) {
+  void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa,
+                                        float fb, float A, float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
     const int q = npend - 1;
     pend_axial |= 1u << q;
@@ -1326,11 +1327,34 @@ struct cw_general_sum {
       pin.dd[q] = pin.dd[q - 1];
       return;
     }
-    // The values the reflection's last call gave for this point, or those of
-    // this point and the points that follow it.
+    // The values the reflection's last call gave for this point, or (below)
+    // those of this point and the points that follow it.
+    if (static_cast<size_t>(k) < axial_runs_count && session_id == axial_runs_session) {
+      axial_run& run = axial_runs[static_cast<size_t>(k)];
+      if (run.session == session_id && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
+        take_run_values(run, q);
+        return;
+      }
+    }
+    axial_values(rec, k, T, H, q);
+  }
+  // Pending reflection q takes the run's values at its next point.
+  [[gnu::always_inline]] void take_run_values(axial_run& run, int q) {
+    const float* v = run.values[run.next++];
+    ax_P[q] = v[0];
+    ax_dt[q] = v[1];
+    ax_dg[q] = v[2];
+    ax_de[q] = v[3];
+    pin.ds[q] = v[4];
+    pin.dd[q] = v[5];
+  }
+  // Pending reflection q (record rec, the session's k-th) takes the values
+  // of a new run of its own from the point, or those prof_val_asym gives.
+  [[gnu::noinline]] void axial_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
     const float x = pr::twotheta;
     if (static_cast<size_t>(k) < nrefl) {
       if (axial_runs.size() < nrefl) axial_runs.resize(nrefl);
+      axial_runs_count = axial_runs.size();
       if (session_id < axial_runs_session)
         for (axial_run& r : axial_runs) r.session = 0;
       axial_runs_session = session_id;
@@ -1342,13 +1366,7 @@ struct cw_general_sum {
         run.session = session_id;
       }
       if (run.next < run.count && same_bits(run.point[run.next], x)) {
-        const float* v = run.values[run.next++];
-        ax_P[q] = v[0];
-        ax_dt[q] = v[1];
-        ax_dg[q] = v[2];
-        ax_de[q] = v[3];
-        pin.ds[q] = v[4];
-        pin.dd[q] = v[5];
+        take_run_values(run, q);
         return;
       }
     }
