@@ -132,6 +132,21 @@ struct finger_store {
     mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
+    // keep for the n points twoth[l] with the values v[l].P, in order: the
+    // first as keep takes it, then the checks it repeats for the others hold
+    // as the first left them.
+    template <class Lane>
+    void keep_lanes(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
+                    const Lane* v, int n) {
+      if (n <= 0) return;
+      keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
+      if (!valid) return;
+      for (int l = 1; l < n; ++l)
+        if (twoth[l] > point.back()) {
+          point.push_back(twoth[l]);
+          value.push_back(v[l].P);
+        }
+    }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
   std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
@@ -167,6 +182,20 @@ struct finger_store {
   }
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
+  }
+  // keep_pass_value and keep_walk_value for n points at once (the values
+  // v[l].P), as pass_values::keep_lanes.
+  template <class Lane>
+  void keep_pass_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
+                        int n) {
+    if (n <= 0) return;
+    if (after_value) new_pass();
+    if (keeping) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+  }
+  template <class Lane>
+  void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
+                        int n) {
+    walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
   }
 
   // The profile of an entry at a run of consecutive points of the pattern
@@ -1457,8 +1486,7 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
     points[q] = b.point[l + q];
     std::memcpy(values[q], &b.v[l + q], sizeof values[0]);
   }
-  if (b.listed)
-    for (int q = 0; q < n; ++q) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], b.v[l + q].P);
+  if (b.listed) fs.keep_pass_values(fs.last, eta_bits, gamma_bits, b.point + l, b.v + l, n);
   b.next = b.count;
   return n;
 }
@@ -1490,7 +1518,7 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
   if (listed)
-    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->v[l].P);
+    fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b->point, b->v, b->count);
   b->next = 1;
   return b->v[0].P;
 }
@@ -1541,7 +1569,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
                           static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
                           b);
       if (listed)
-        for (int k = 0; k < b.count; ++k) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b.point[k], b.v[k].P);
+        fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
       l = 0;
     }
     fs.after_value = true;
