@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1112,33 +1113,47 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
   }
   __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
-  for (int e = 0; e < nn; ++e) {
-    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                   v_tth0);
-    const int far_lanes = all_far ? 255 : far_of[e];
-    const lorentz_lanes z = lorentz_8(d, p);
-    const __m256 wW = _mm256_broadcast_ss(r.wW + e);
-    // The node's profile terms; a node with every lane beyond the cut-off kept
-    // no exponentials nor mask, and its Gaussian terms are all +0.
-    const auto profile = [&]() __attribute__((target("avx"))) {
-      if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
-      const bool kept = far_lanes != 255;
-      return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
-                            kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d, p);
-    };
-    if constexpr (Derivs) {
-      const profile_lanes pv = profile();
-      const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
-      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
-      swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
-      swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
-      swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
-      swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
-      swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
-      swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
-    } else {
-      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
+  // The sums node after node; Lorentz_only: every node of every lane beyond
+  // the cut-off and 1 - eta finite (the loop then reads no node's lanes).
+  const auto node_sums = [&](auto lorentz_only) __attribute__((target("avx"), always_inline)) {
+    for (int e = 0; e < nn; ++e) {
+      const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                     v_tth0);
+      const lorentz_lanes z = lorentz_8(d, p);
+      const __m256 wW = _mm256_broadcast_ss(r.wW + e);
+      // The node's profile terms; a node with every lane beyond the cut-off
+      // kept no exponentials nor mask, and its Gaussian terms are all +0.
+      const auto profile = [&]() __attribute__((target("avx"), always_inline)) {
+        if constexpr (decltype(lorentz_only)::value) {
+          return lorentz_profile_8(z, p);
+        } else {
+          const int far_lanes = all_far ? 255 : far_of[e];
+          if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
+          const bool kept = far_lanes != 255;
+          return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
+                                kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d,
+                                p);
+        }
+      };
+      if constexpr (Derivs) {
+        const profile_lanes pv = profile();
+        const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
+        swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+        swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
+        swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+        swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
+        swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
+        swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
+        swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
+      } else {
+        swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
+      }
     }
+  };
+  if (all_far && p.om_finite) {
+    node_sums(std::true_type{});
+  } else {
+    node_sums(std::false_type{});
   }
   b.eta = std::bit_cast<std::uint32_t>(eta);
   b.gamma = std::bit_cast<std::uint32_t>(gamma);
