@@ -1569,9 +1569,14 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   const std::uint32_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The symmetric ones together, the values of the others as they were formed.
-  if (!Axial || ax != (m == 32 ? ~0u : (1u << m) - 1u))
-    detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, m, om, in.dt, in.dg, in.de);
-  if constexpr (Axial) {
+  const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  if (!all_axial) detail::pseudo_voigts(pr::twotheta, pend_T, pend_eta, pend_H, m, om, in.dt, in.dg, in.de);
+  if (all_axial) {
+    std::copy_n(ax_P, m, om);
+    std::copy_n(ax_dt, m, in.dt);
+    std::copy_n(ax_dg, m, in.dg);
+    std::copy_n(ax_de, m, in.de);
+  } else if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
         om[q] = ax_P[q];
