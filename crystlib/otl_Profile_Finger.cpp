@@ -209,6 +209,9 @@ struct finger_store {
     bool listed = false;  // the reflection's values go into the pass's lists
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
+    // The pattern point of lane 0 where the lanes are consecutive points of
+    // the pattern and the block's former says so, else -1.
+    std::ptrdiff_t grid_at = -1;
     float point[8] = {};
     // Per lane the profile and its derivatives by 2theta0, H, eta, S/L and
     // D/L, side by side (a call reads one lane).
@@ -296,6 +299,7 @@ finger_store* the_store = nullptr;
 struct pattern_grid {
   std::vector<float> x;
   std::size_t cursor = 0;
+  std::size_t anchor = 0;  // the index the last search found
   // The index of the point of twoth's bits, or -1.
   std::ptrdiff_t index_of(float twoth) {
     const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
@@ -308,9 +312,15 @@ struct pattern_grid {
     if (cursor < n && x[cursor] < twoth)
       for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
         if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
+    // A few points on from the one the last search found (the first point of
+    // the window before: the agreement factors walk the reflections in order
+    // of angle), else the search.
+    if (anchor < n && x[anchor] <= twoth)
+      for (std::size_t j = anchor; j < n && j <= anchor + 32 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = anchor = j);
     const auto at = std::lower_bound(x.begin(), x.end(), twoth);
     if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
-    cursor = static_cast<std::size_t>(at - x.begin());
+    cursor = anchor = static_cast<std::size_t>(at - x.begin());
     return static_cast<std::ptrdiff_t>(cursor);
   }
 };
@@ -1161,6 +1171,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   b.listed = r.nnodes >= kPassNodes;
   b.count = m;
   b.next = 0;
+  b.grid_at = -1;
   _mm256_storeu_ps(b.point, v_tth);
   // The values of every lane (those past m are not read), each lane by the
   // operations prof_val_nodes finishes the sums of one point with.
@@ -1304,7 +1315,7 @@ void set_pattern_points(const float* twoth, int n) {
       }))
     return;
   grid.x.assign(twoth, twoth + m);
-  grid.cursor = 0;
+  grid.cursor = grid.anchor = 0;
   // Points that do not increase, or are not numbers, would not be found in
   // order: the grid is then not used.
   for (std::size_t i = 0; i < m; ++i)
@@ -1572,7 +1583,13 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
         ++q;
         continue;
       }
-      const std::ptrdiff_t i = grid.index_of(t);
+      // The point after the block's last (the window's next run), else found.
+      const std::ptrdiff_t after = b.grid_at >= 0 ? b.grid_at + b.count : -1;
+      const std::ptrdiff_t i =
+          after >= 0 && after < static_cast<std::ptrdiff_t>(grid.x.size()) &&
+                  std::bit_cast<std::uint32_t>(grid.x[static_cast<std::size_t>(after)]) == std::bit_cast<std::uint32_t>(t)
+              ? after
+              : grid.index_of(t);
       if (i < 0) {
         fs.after_value = true;
         P[q] = prof_value_nodes<true>(r, eta, gamma, t);
@@ -1583,6 +1600,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
       point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
                           static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
                           b);
+      b.grid_at = i;
       if (listed)
         fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
       l = 0;
