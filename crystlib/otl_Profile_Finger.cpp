@@ -1060,10 +1060,11 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     const __m256 d_lo = _mm256_sub_ps(
         _mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_set1_ps(r.delta_lo)), v_tth0), v_tth0);
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 far_hi = _mm256_and_ps(_mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ),
-                                        _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d_hi, v_abs), v_invh), v_cut, _CMP_GT_OQ));
-    const __m256 far_lo = _mm256_and_ps(_mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ),
-                                        _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d_lo, v_abs), v_invh), v_cut, _CMP_GT_OQ));
+    const auto beyond = [&](__m256 d) __attribute__((target("avx"))) {
+      return _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    };
+    const __m256 far_hi = _mm256_and_ps(_mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ), beyond(d_hi));
+    const __m256 far_lo = _mm256_and_ps(_mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ), beyond(d_lo));
     all_far = (_mm256_movemask_ps(_mm256_or_ps(far_hi, far_lo)) | pad_lanes) == 255;
   }
   for (int e = 0; e < nn && !all_far; ++e) {
@@ -1583,11 +1584,10 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
       }
       // The point after the block's last (the window's next run), else found.
       const std::ptrdiff_t after = b.grid_at >= 0 ? b.grid_at + b.count : -1;
-      const std::ptrdiff_t i =
-          after >= 0 && after < static_cast<std::ptrdiff_t>(grid.x.size()) &&
-                  std::bit_cast<std::uint32_t>(grid.x[static_cast<std::size_t>(after)]) == std::bit_cast<std::uint32_t>(t)
-              ? after
-              : grid.index_of(t);
+      const bool next_run = after >= 0 && after < static_cast<std::ptrdiff_t>(grid.x.size()) &&
+                            std::bit_cast<std::uint32_t>(grid.x[static_cast<std::size_t>(after)]) ==
+                                std::bit_cast<std::uint32_t>(t);
+      const std::ptrdiff_t i = next_run ? after : grid.index_of(t);
       if (i < 0) {
         fs.after_value = true;
         P[q] = prof_value_nodes<true>(r, eta, gamma, t);

@@ -1304,15 +1304,15 @@ struct cw_general_sum {
     pin.A[q] = A;
   }
   // Profile-7 reflection rec (the session's record k) with the axial
-  // divergence joins the pending ones: its profile and derivatives at the point are those prof_val_asym
-  // gives (as profil forms them). Where the reflection before it has the
-  // same shape, position and axial lengths (to the bit; as the reflections
-  // of two phases at one angle), they are that reflection's: the same call
-  // with the same arguments; else they come from the values kept for the
-  // reflection at the points that follow the one before (axial_runs), or a
-  // new run of them.
-  void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa,
-                                        float fb, float A, float& yB, bool deriv) {
+  // divergence joins the pending ones: its profile and derivatives at the
+  // point are those prof_val_asym gives (as profil forms them). Where the
+  // reflection before it has the same shape, position and axial lengths (to
+  // the bit; as the reflections of two phases at one angle), they are that
+  // reflection's: the same call with the same arguments; else they come from
+  // the values kept for the reflection at the points that follow the one
+  // before (axial_runs), or a new run of them.
+  void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
+                  float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
     const int q = npend - 1;
     pend_axial |= 1u << q;
