@@ -91,6 +91,7 @@ TEST(MorlinixRun, NaclRunGivesTheSearchFilesAndItsResultFiles) {
   EXPECT_TRUE(logged(log, "message_box \"\" \" ==>> " + (dir / "nacl_morlin_cell.sum").string() +
                               " file has been created\""));
   EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
+  EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"Normal end of MORLINIX\""));
 }
 
 TEST(MorlinixRun, ControlFileOfEachInstrumentReadByTheEngine) {
@@ -202,6 +203,9 @@ TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
     ASSERT_EQ(run((dir / "bad.INP").string(), {"ok", "button 3"}, &log), 1);
     EXPECT_TRUE(logged(log, "FILE AT LINE  2!"));
     EXPECT_FALSE(fs::exists(dir / "bad_morlin.cry"));
+    // The end box after an error does not speak of a normal end.
+    EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"End of MORLINIX: error\""));
+    EXPECT_FALSE(logged(log, "Normal end of MORLINIX"));
   }
 }
 

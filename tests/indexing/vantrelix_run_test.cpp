@@ -169,8 +169,11 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
     EXPECT_TRUE(seen) << c.window;
     EXPECT_EQ(fs::exists(dir / "in.ind"), c.files);
     EXPECT_FALSE(fs::exists(dir / "in_1.pcr"));
-    // The end box always ends the run and writes the settings.
+    // The end box always ends the run and writes the settings; after an
+    // error it does not speak of a normal end.
     EXPECT_TRUE(fs::exists(dir / "cfg" / "vantrelix.ini"));
+    const std::string end_text = c.status == 0 ? "Normal end of VANTREL" : "End of VANTREL: error";
+    EXPECT_NE(std::find(log.begin(), log.end(), "  item 1 kind 20 caption \"" + end_text + "\""), log.end());
   }
 }
 
