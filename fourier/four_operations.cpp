@@ -315,7 +315,7 @@ void open_files() {
     return;
   }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
-    im::error_message("Opening the Output File");
+    im::error_message("Opening the Output File: " + rtrim(file_out));
     err_four = 1;
   }
 }

@@ -621,6 +621,15 @@ TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
     EXPECT_EQ(banners, 1u);
     EXPECT_NE(screen.find("Fourier Program finished in Error"), std::string::npos);
   }
+  // A listing that cannot be created (a folder that does not exist, or one
+  // the user cannot write into) is named: the message said only "Opening the
+  // Output File".
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "screen.txt");
+  const int status = fourier::run({"job.inp", "no_such_folder/out"});
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(read_file("screen.txt").find("ERROR: Opening the Output File: no_such_folder/out.fout"), std::string::npos)
+      << read_file("screen.txt");
 }
 
 }  // namespace
