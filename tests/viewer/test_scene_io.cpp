@@ -280,7 +280,7 @@ TEST_F(SceneFile, FileThatCannotBeReadLeavesTheSceneWithAMessage) {
   EXPECT_EQ(wotgl_io::read_message, "");
   // A file that holds nothing to draw (empty, of another kind, binary) is said
   // to: it showed an empty window without a word. A cell alone is a scene.
-  for (const std::string text : {std::string(), std::string("x y z\n1 2 3\n"), std::string("\x7f" "ELF\x02\x01\0\0\xff\n", 10)}) {
+  for (const std::string& text : {std::string(), std::string("x y z\n1 2 3\n"), std::string("\x7f" "ELF\x02\x01\0\0\xff\n", 10)}) {
     read_text(text);
     EXPECT_EQ(wotgl_io::read_message, " The scene file scene.tvs holds no atom and no cell: nothing to show");
     EXPECT_TRUE(wotgl_atom_tree::atom_list.empty());
