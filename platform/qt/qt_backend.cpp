@@ -357,7 +357,15 @@ class qt_backend final : public kit::backend {
   int message_box(const std::string& text, const std::string& caption, int style) override {
     QMessageBox box(parent_widget(0));
     box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
+    // The programs break the lines of a box with CR, as the first system's
+    // boxes do; Qt breaks plain text only at LF, so a CR (or CR LF) becomes LF
+    // (the lines ran together: "...file.Error reading line 1...").
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') lines += text[i];
+      else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
+    }
+    box.setText(QString::fromStdString(lines));
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);

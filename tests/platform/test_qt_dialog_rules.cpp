@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -66,6 +68,23 @@ class QtDialogRules : public ::testing::Test {
   }
   static QRect in_dialog(QWidget* w, QWidget* d) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); }
 };
+
+// A message box breaks its lines where the program put CR (or CR LF), as it
+// does at LF: Qt ran the lines of the programs' boxes together.
+TEST_F(QtDialogRules, MessageBoxLinesBreakAtCarriageReturns) {
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  wi::wmessagebox(0, "ERROR: loading preferences file.\rError reading line 1\r\nDefault preferences\nwill be used",
+                  "Loading preferences file");
+  EXPECT_EQ(shown.toStdString(),
+            "ERROR: loading preferences file.\nError reading line 1\nDefault preferences\nwill be used");
+}
 
 TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
   QFont font("Liberation Sans", 9);
