@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystlib/farray.h"
+#include "crystlib/farray_pages.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fsmall.h"
 #include "crystlib/ftext.h"
@@ -96,6 +97,28 @@ TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
   t(300, 40) = "x";
   t.zero_fill();
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& x) { return x.empty(); }));
+}
+
+// An array mapped for reading keeps every value, those written and the zeros
+// of pages never written, whatever its alignment and length; a later write
+// and a clearing behave as before.
+TEST(FArray, MappedForReadingKeepsTheValues) {
+  for (int n : {1, 1000, 4096 * 3 + 5, 212480 / 4}) {
+    SCOPED_TRACE(n);
+    farray<float, 2> a(n, 3);
+    for (int k = 1; k <= n; k += 997) a(k, 2) = static_cast<float>(k);
+    detail::map_for_reading(a.data(), a.size() * sizeof(float));
+    detail::map_for_reading(&a(1, 2) + 1, 3 * sizeof(float));  // within a page
+    for (int k = 1; k <= n; ++k) {
+      ASSERT_EQ(a(k, 1), 0.0f);
+      ASSERT_EQ(a(k, 2), (k - 1) % 997 == 0 ? static_cast<float>(k) : 0.0f);
+      ASSERT_EQ(a(k, 3), 0.0f);
+    }
+    a(n, 3) = 5.0f;
+    EXPECT_EQ(a(n, 3), 5.0f);
+    a.zero_fill();
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; }));
+  }
 }
 
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
