@@ -42,6 +42,9 @@ struct unit_rec {
   bool pushed_back = false;
 };
 
+// Puts pending replacements in place (defined with the replacing writers).
+void settle_replacements();
+
 std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -141,7 +144,7 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   unit_rec& u = table()[unit];
   if (u.f) close_file_unit(unit, u, false);
   // A file whose replacement is pending is opened as it will stand.
-  if (replacement_pending(path)) (void)finish_replacements();
+  if (replacement_pending(path)) settle_replacements();
 
   bool scratch = st == "scratch";
   std::string name = path;
@@ -447,9 +450,12 @@ struct pending_replacement {
   std::string temp, target, dir;
 };
 
+constexpr std::size_t max_pending = 64;
+
 struct replacement_batches {
   int depth = 0;  // batches open (nested ones join the outermost)
   std::vector<pending_replacement> pending;
+  std::string failed;  // the first file a settling could not put in place
 };
 replacement_batches& batches() {
   static replacement_batches b;
@@ -477,7 +483,7 @@ void sync_directory(const std::string& dir) {
 // A replacement left pending when the program ends inside a batch (a stop
 // on an error) is still put in place, as it would have been without the
 // batch.
-void finish_at_exit() { (void)finish_replacements(); }
+void finish_at_exit() { settle_replacements(); }
 
 // The body of the replacing writers: content(fd) writes the whole file on
 // the temporary and tells whether every write succeeded.
@@ -504,7 +510,7 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   replacement_batches& b = batches();
   for (const pending_replacement& p : b.pending)
     if (p.target == target.string()) {
-      if (finish_replacements() != iostat_ok) return fail("write");
+      settle_replacements();
       break;
     }
   // An existing target keeps its mode, and one the user may not write is
@@ -538,6 +544,9 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     b.pending.push_back({fd, temp, target.string(), dir.string()});
+    // (Each pending file holds a descriptor: a long batch is put in place
+    // in parts.)
+    if (b.pending.size() >= max_pending) settle_replacements();
     if (msg) msg->clear();
     return iostat_ok;
   }
@@ -563,23 +572,32 @@ replacement_batch::replacement_batch() {
 }
 
 replacement_batch::~replacement_batch() {
-  if (--batches().depth == 0) (void)finish_replacements();
+  if (--batches().depth == 0) settle_replacements();
 }
 
-int finish_replacements(std::string* msg) {
+namespace {
+// Puts the pending replacements in place; the first file that could not be
+// is kept for finish_replacements to report.
+void settle_replacements() {
   replacement_batches& b = batches();
   std::vector<pending_replacement> pending;
   pending.swap(b.pending);
-  std::string failed;
   std::vector<std::string> dirs;
   for (const pending_replacement& p : pending) {
     if (!put_in_place(p.fd, p.temp, p.target)) {
-      if (failed.empty()) failed = p.target;
+      if (b.failed.empty()) b.failed = p.target;
       continue;
     }
     if (std::find(dirs.begin(), dirs.end(), p.dir) == dirs.end()) dirs.push_back(p.dir);
   }
   for (const std::string& d : dirs) sync_directory(d);
+}
+}  // namespace
+
+int finish_replacements(std::string* msg) {
+  settle_replacements();
+  std::string failed;
+  failed.swap(batches().failed);
   if (msg) *msg = failed;
   return failed.empty() ? iostat_ok : iostat_error;
 }

@@ -118,7 +118,9 @@ class replacement_batch {
 };
 // Puts every pending replacement in place now. Returns 0, or a positive
 // iostat with *msg (optional) the first file that could not be put in place
-// (its old file untouched, its temporary removed).
+// since the last call, here or when pending files were put in place before
+// (its old file untouched, its temporary removed). A program checks it when
+// its files must be in place; a batch that ends leaves a failure to it.
 int finish_replacements(std::string* msg = nullptr);
 // Whether a replacement of the file (as named to the writer) is pending.
 bool replacement_pending(std::string_view file);

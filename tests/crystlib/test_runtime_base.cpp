@@ -512,7 +512,15 @@ TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
     EXPECT_NE(units::finish_replacements(&why), 0);
     EXPECT_EQ(why, c);
     EXPECT_EQ(slurp(b), "b2\n") << "the files after a failed one still land";
-    fs::remove(c);
+    EXPECT_EQ(units::finish_replacements(&why), 0) << "a failure is reported once";
+    // Found when the file is written again: kept for the next check.
+    ASSERT_EQ(units::write_file_replacing(c + "/x", std::vector<std::string>{"x"}), 0);
+    fs::remove_all(c);
+    fs::create_directories(c + "/x");
+    EXPECT_NE(units::write_file_replacing(c + "/x", std::vector<std::string>{"y"}, &why), 0);
+    EXPECT_NE(units::finish_replacements(&why), 0);
+    EXPECT_EQ(why, c + "/x");
+    fs::remove_all(c);
     ASSERT_EQ(units::write_file_replacing(c, std::vector<std::string>{"c3"}), 0);
   }
   EXPECT_FALSE(units::replacement_pending(c));
