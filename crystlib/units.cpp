@@ -451,7 +451,22 @@ namespace {
 struct pending_replacement {
   int fd = -1;
   std::string temp, target, dir;
+  std::string key;  // the target as file_key gives it
 };
+
+// One spelling for every name of a file: absolute, without "." and "..",
+// symbolic links followed as far as they exist, so that "./a.prf", "a.prf"
+// and a link to it find the one pending replacement.
+std::string file_key(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) {
+    ec.clear();
+    p = fs::absolute(fs::path(path), ec).lexically_normal();
+    if (ec) p = fs::path(path).lexically_normal();
+  }
+  return p.string();
+}
 
 constexpr std::size_t max_pending = 64;
 
@@ -511,8 +526,9 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   // A file still waiting in the batch is put in place first, so that this
   // version is checked against it and lands after it.
   replacement_batches& b = batches();
+  const std::string key = b.pending.empty() && b.depth == 0 ? std::string() : file_key(target.string());
   for (const pending_replacement& p : b.pending)
-    if (p.target == target.string()) {
+    if (p.key == key) {
       settle_replacements();
       break;
     }
@@ -546,7 +562,7 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
 #if defined(SYNC_FILE_RANGE_WRITE)
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    b.pending.push_back({fd, temp, target.string(), dir.string()});
+    b.pending.push_back({fd, temp, target.string(), dir.string(), key});
     // (Each pending file holds a descriptor: a long batch is put in place
     // in parts.)
     if (b.pending.size() >= max_pending) settle_replacements();
@@ -606,9 +622,10 @@ int finish_replacements(std::string* msg) {
 }
 
 bool replacement_pending(std::string_view file) {
-  const std::string path = native_path(file);
+  if (batches().pending.empty()) return false;
+  const std::string key = file_key(native_path(file));
   for (const pending_replacement& p : batches().pending)
-    if (p.target == path) return true;
+    if (p.key == key) return true;
   return false;
 }
 

@@ -485,6 +485,13 @@ TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
     EXPECT_EQ(slurp(a), "a0\n") << "in place only when the batch ends";
     EXPECT_FALSE(fs::exists(b));
     EXPECT_TRUE(units::replacement_pending(a));
+    // Found under any name of the file: another spelling, or a link to it.
+    const fs::path ap(a);
+    EXPECT_TRUE(units::replacement_pending((ap.parent_path() / "." / ap.filename()).string()));
+    fs::create_symlink(ap.filename(), path("link_to_a.txt"));
+    EXPECT_TRUE(units::replacement_pending(path("link_to_a.txt")));
+    EXPECT_FALSE(units::replacement_pending(path("link_to_a.txtx")));
+    fs::remove(path("link_to_a.txt"));
     {
       units::replacement_batch inner;  // joins the outer one
       ASSERT_EQ(units::write_file_replacing(c, std::vector<std::string>{"c1"}), 0);
