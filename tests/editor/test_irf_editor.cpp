@@ -342,8 +342,10 @@ TEST_F(Irf, ValuesThatAreNotFiniteNeverReachTheRecord) {
     std::vector<std::string> warn;
     const bool read = st::read_irf_record(file("w.irf", r.text), r.kind, rec, why, warn);
     EXPECT_EQ(read, *r.message == '\0');
-    if (!read) EXPECT_NE(why.find(r.message), std::string::npos) << why;
-    if (!read) continue;
+    if (!read) {
+      EXPECT_NE(why.find(r.message), std::string::npos) << why;
+      continue;
+    }
     EXPECT_EQ(rec.ich_wave + rec.ich_prof, 0);
     EXPECT_EQ(rec.irf_geomval, 0.0f);
     EXPECT_EQ(rec.irf_npoints, 0);

@@ -418,8 +418,9 @@ TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsO
     EXPECT_GT(alone, 0.0f) << c.what;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(together), std::bit_cast<std::uint32_t>(alone))
         << c.what << ": " << together << " against " << alone;
-    if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f)
+    if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)), std::bit_cast<std::uint32_t>(together));
+    }
   }
 }
 
