@@ -99,12 +99,13 @@ BENCHMARK(BM_Model3dCompileAndFirstFrame200x4000)->Unit(benchmark::kMillisecond)
 
 // One frame of the animation: a new eye, the compiled list called; by
 // render method, for 200 patterns of 4000 points (and 20 of 1000 with the
-// argument 20).
+// argument 20), the whole frame in one band (1) or in the default bands (0).
 void BM_Model3dFrame800x600(benchmark::State& state) {
   if (!real_gl(state)) return;
   if (state.range(1) == 20) patterns(20, 1000);
   else patterns(200, 4000);
   m3::model3d_buildmodel();
+  wi::w3dbands(static_cast<int>(state.range(2)));
   wi::w3dview v = view();
   v.method = static_cast<int>(state.range(0));
   wi::w3dshow(v);  // compiles the list
@@ -129,13 +130,8 @@ void BM_Model3dFrame800x600(benchmark::State& state) {
   wi::wglselect(0, -1, -1);
 }
 BENCHMARK(BM_Model3dFrame800x600)
-    ->Args({wi::W3DPhong, 200})
-    ->Args({wi::W3DGouraud, 200})
-    ->Args({wi::W3DFlat, 200})
-    ->Args({wi::W3DSolid, 200})
-    ->Args({wi::W3DWireframe, 200})
-    ->Args({wi::W3DHiddenLines, 200})
-    ->Args({wi::W3DGouraud, 20})
+    ->ArgsProduct({{wi::W3DPhong, wi::W3DGouraud, wi::W3DFlat, wi::W3DSolid, wi::W3DWireframe, wi::W3DHiddenLines}, {200}, {1, 0}})
+    ->Args({wi::W3DGouraud, 20, 0})
     ->Unit(benchmark::kMillisecond);
 
 // The hard copies' rendering of 20 patterns of 1000 points.

@@ -1,6 +1,8 @@
 // Zero-filled blocks and zeroing the memory of a large array without bringing
-// its untouched pages into memory (farray's allocation and zero_fill).
+// its untouched pages into memory (farray's allocation and zero_fill); an
+// array's pages mapped for reading at once.
 #include "crystlib/farray.h"
+#include "crystlib/farray_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -96,6 +98,18 @@ void zero_block(void* p, std::size_t n, bool mapped) {
 #ifndef CRYSTLIB_MAP_BLOCKS
 #define CRYSTLIB_MAP_BLOCKS 1
 #endif
+
+void map_for_reading(const void* p, std::size_t n) noexcept {
+#if defined(MADV_POPULATE_READ)
+  const std::uintptr_t page = page_size();
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + page - 1) / page * page, last = (begin + n) / page * page;
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
 
 void* zeroed_block(std::size_t n, bool& mapped) {
   mapped = false;

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -94,6 +99,7 @@ struct finger_store {
     bool asym = false;
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
+    float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
     std::size_t off = 0;
@@ -127,6 +133,21 @@ struct finger_store {
     mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
+    // keep for the n points twoth[l] with the values v[l].P, in order: the
+    // first as keep takes it, then the checks it repeats for the others hold
+    // as the first left them.
+    template <class Lane>
+    void keep_lanes(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
+                    const Lane* v, int n) {
+      if (n <= 0) return;
+      keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
+      if (!valid) return;
+      for (int l = 1; l < n; ++l)
+        if (twoth[l] > point.back()) {
+          point.push_back(twoth[l]);
+          value.push_back(v[l].P);
+        }
+    }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
   std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
@@ -163,6 +184,20 @@ struct finger_store {
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
     walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
+  // keep_pass_value and keep_walk_value for n points at once (the values
+  // v[l].P), as pass_values::keep_lanes.
+  template <class Lane>
+  void keep_pass_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
+                        int n) {
+    if (n <= 0) return;
+    if (after_value) new_pass();
+    if (keeping) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+  }
+  template <class Lane>
+  void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
+                        int n) {
+    walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+  }
 
   // The profile of an entry at a run of consecutive points of the pattern
   // (set_pattern_points), formed together when the first of them was asked
@@ -174,6 +209,9 @@ struct finger_store {
     bool listed = false;  // the reflection's values go into the pass's lists
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
+    // The pattern point of lane 0 where the lanes are consecutive points of
+    // the pattern and the block's former says so, else -1.
+    std::ptrdiff_t grid_at = -1;
     float point[8] = {};
     // Per lane the profile and its derivatives by 2theta0, H, eta, S/L and
     // D/L, side by side (a call reads one lane).
@@ -261,6 +299,7 @@ finger_store* the_store = nullptr;
 struct pattern_grid {
   std::vector<float> x;
   std::size_t cursor = 0;
+  std::size_t anchor = 0;  // the index the last search found
   // The index of the point of twoth's bits, or -1.
   std::ptrdiff_t index_of(float twoth) {
     const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
@@ -273,9 +312,15 @@ struct pattern_grid {
     if (cursor < n && x[cursor] < twoth)
       for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
         if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
+    // A few points on from the one the last search found (the first point of
+    // the window before: the agreement factors walk the reflections in order
+    // of angle), else the search.
+    if (anchor < n && x[anchor] <= twoth)
+      for (std::size_t j = anchor; j < n && j <= anchor + 32 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = anchor = j);
     const auto at = std::lower_bound(x.begin(), x.end(), twoth);
     if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
-    cursor = static_cast<std::size_t>(at - x.begin());
+    cursor = anchor = static_cast<std::size_t>(at - x.begin());
     return static_cast<std::ptrdiff_t>(cursor);
   }
 };
@@ -306,11 +351,25 @@ struct finger_nodes {
   int nnodes;
   float sum_w, sum_ws, sum_wd;
   const float *delta, *wW, *wWa, *wdS, *wdD;
+  float delta_lo, delta_hi;  // the least and greatest node angle (both NaN where one is not a number)
 };
 
+// The least and greatest of the n node angles, both NaN where one of them
+// is not a number.
+std::pair<float, float> delta_range(const float* delta, int n) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (int e = 0; e < n; ++e) {
+    if (std::isnan(delta[e])) return {delta[e], delta[e]};
+    lo = std::min(lo, delta[e]);
+    hi = std::max(hi, delta[e]);
+  }
+  return {lo, hi};
+}
+
 finger_nodes nodes_of(const finger_reflection& r) {
+  const auto [lo, hi] = delta_range(r.delta.data(), r.nnodes);
   return {r.twoth0, r.asym, r.nnodes, r.sum_w, r.sum_ws, r.sum_wd,
-          r.delta.data(), r.wW.data(), r.wWa.data(), r.wdS.data(), r.wdD.data()};
+          r.delta.data(), r.wW.data(), r.wWa.data(), r.wdS.data(), r.wdD.data(), lo, hi};
 }
 
 }  // namespace
@@ -943,10 +1002,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
                                                         const float* twoth, int m,
                                                         finger_store::point_block& b) {
   const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
-  alignas(32) float tth[8];
-  for (int l = 0; l < 8; ++l) tth[l] = twoth[l < m ? l : 0];
+  // The points, lanes past m holding the first (read no further than m).
+  const __m256 in_m = _mm256_cmp_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(static_cast<float>(m)),
+                                    _CMP_LT_OQ);
+  const __m256 v_tth = m == 8 ? _mm256_loadu_ps(twoth)
+                              : _mm256_blendv_ps(_mm256_set1_ps(twoth[0]),
+                                                 _mm256_maskload_ps(twoth, _mm256_castps_si256(in_m)), in_m);
   const int pad_lanes = (255 << m) & 255;
-  const __m256 v_tth = _mm256_load_ps(tth), v_tth0 = _mm256_set1_ps(p.twoth0);
+  const __m256 v_tth0 = _mm256_set1_ps(p.twoth0);
   const __m256 v_invh = _mm256_set1_ps(p.invh);
   const __m256 v_cut = _mm256_set1_ps(kGaussCut), v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   const __m256 v_s4 = _mm256_set1_ps(kSqrt4Ln2), v_one = _mm256_set1_ps(1.0f);
@@ -985,7 +1048,26 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // With the exponentials eight at a time the bound costs more than the
   // exponentials it spares: it is taken only with the library's calls.
   const bool bounded = !exp_rows_ok();
-  for (int e = 0; e < nn; ++e) {
+  // Every node of every lane beyond the cut-off, from the nodes of the least
+  // and greatest angle: d falls as the node's angle rises (each of its three
+  // roundings is monotonic), so where d at the greatest angle is above zero
+  // every d is at least it, and |d|*invh at least its (likewise below zero at
+  // the least angle); then no node needs the test nor an exponential.
+  bool all_far;
+  {
+    const __m256 d_hi = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_set1_ps(r.delta_hi)), v_tth0), v_tth0);
+    const __m256 d_lo = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_set1_ps(r.delta_lo)), v_tth0), v_tth0);
+    const __m256 zero = _mm256_setzero_ps();
+    const auto beyond = [&](__m256 d) __attribute__((target("avx"))) {
+      return _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
+    };
+    const __m256 far_hi = _mm256_and_ps(_mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ), beyond(d_hi));
+    const __m256 far_lo = _mm256_and_ps(_mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ), beyond(d_lo));
+    all_far = (_mm256_movemask_ps(_mm256_or_ps(far_hi, far_lo)) | pad_lanes) == 255;
+  }
+  for (int e = 0; e < nn && !all_far; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                    v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
@@ -1042,43 +1124,47 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
   }
   __m256 swr = _mm256_setzero_ps(), swrs = swr, swrd = swr, swt = swr, swg = swr, swe = swr, swa = swr;
-  for (int e = 0; e < nn; ++e) {
-    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                   v_tth0);
-    const int far_lanes = far_of[e];
-    const lorentz_lanes z = lorentz_8(d, p);
-    const __m256 wW = _mm256_broadcast_ss(r.wW + e);
-    // The node's profile terms; a node with every lane beyond the cut-off kept
-    // no exponentials nor mask, and its Gaussian terms are all +0.
-    const auto profile = [&]() __attribute__((target("avx"))) {
-      if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
-      const bool kept = far_lanes != 255;
-      return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
-                            kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d, p);
-    };
-    if constexpr (Derivs) {
-      const profile_lanes pv = profile();
-      const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
-      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
-      swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
-      swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
-      swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
-      swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
-      swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
-      swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
-    } else {
-      swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
+  // The sums node after node; Lorentz_only: every node of every lane beyond
+  // the cut-off and 1 - eta finite (the loop then reads no node's lanes).
+  const auto node_sums = [&](auto lorentz_only) __attribute__((target("avx"), always_inline)) {
+    for (int e = 0; e < nn; ++e) {
+      const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
+                                     v_tth0);
+      const lorentz_lanes z = lorentz_8(d, p);
+      const __m256 wW = _mm256_broadcast_ss(r.wW + e);
+      // The node's profile terms; a node with every lane beyond the cut-off
+      // kept no exponentials nor mask, and its Gaussian terms are all +0.
+      const auto profile = [&]() __attribute__((target("avx"), always_inline)) {
+        if constexpr (decltype(lorentz_only)::value) {
+          return lorentz_profile_8(z, p);
+        } else {
+          const int far_lanes = all_far ? 255 : far_of[e];
+          if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
+          const bool kept = far_lanes != 255;
+          return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
+                                kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d,
+                                p);
+        }
+      };
+      if constexpr (Derivs) {
+        const profile_lanes pv = profile();
+        const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
+        swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
+        swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
+        swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+        swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
+        swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
+        swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
+        swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
+      } else {
+        swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
+      }
     }
-  }
-  alignas(32) float s[7][8];
-  _mm256_store_ps(s[0], swr);
-  if constexpr (Derivs) {
-    _mm256_store_ps(s[1], swrs);
-    _mm256_store_ps(s[2], swrd);
-    _mm256_store_ps(s[3], swt);
-    _mm256_store_ps(s[4], swg);
-    _mm256_store_ps(s[5], swe);
-    _mm256_store_ps(s[6], swa);
+  };
+  if (all_far && p.om_finite) {
+    node_sums(std::true_type{});
+  } else {
+    node_sums(std::false_type{});
   }
   b.eta = std::bit_cast<std::uint32_t>(eta);
   b.gamma = std::bit_cast<std::uint32_t>(gamma);
@@ -1086,18 +1172,45 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   b.listed = r.nnodes >= kPassNodes;
   b.count = m;
   b.next = 0;
-  const float sw = r.sum_w;
-  for (int l = 0; l < m; ++l) {
-    b.point[l] = twoth[l];
-    b.v[l].P = s[0][l] / sw;
-    if constexpr (Derivs) {
-      // As prof_val_nodes finishes the sums of one point.
-      b.v[l].dt = s[3][l] / sw;
-      b.v[l].dg = s[4][l] / sw;
-      b.v[l].de = s[5][l] / sw;
-      b.v[l].ds = (s[1][l] + s[6][l]) / sw - s[0][l] * r.sum_ws / (sw * sw);
-      b.v[l].dd = (s[2][l] + s[6][l]) / sw - s[0][l] * r.sum_wd / (sw * sw);
-    }
+  b.grid_at = -1;
+  _mm256_storeu_ps(b.point, v_tth);
+  // The values of every lane (those past m are not read), each lane by the
+  // operations prof_val_nodes finishes the sums of one point with.
+  const __m256 sw = _mm256_set1_ps(r.sum_w);
+  const __m256 P = _mm256_div_ps(swr, sw);
+  if constexpr (Derivs) {
+    const __m256 sw2 = _mm256_mul_ps(sw, sw);
+    const __m256 ds = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrs, swa), sw),
+                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_ws)), sw2));
+    const __m256 dd = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrd, swa), sw),
+                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_wd)), sw2));
+    // Lane l's six values side by side: the rows of the transposed 8 x 8
+    // (P, dt, dg, de, ds, dd and two unused).
+    const __m256 c0 = P, c1 = _mm256_div_ps(swt, sw), c2 = _mm256_div_ps(swg, sw), c3 = _mm256_div_ps(swe, sw);
+    const __m256 c4 = ds, c5 = dd, c6 = _mm256_setzero_ps(), c7 = c6;
+    const __m256 t0 = _mm256_unpacklo_ps(c0, c1), t1 = _mm256_unpackhi_ps(c0, c1);
+    const __m256 t2 = _mm256_unpacklo_ps(c2, c3), t3 = _mm256_unpackhi_ps(c2, c3);
+    const __m256 t4 = _mm256_unpacklo_ps(c4, c5), t5 = _mm256_unpackhi_ps(c4, c5);
+    const __m256 t6 = _mm256_unpacklo_ps(c6, c7), t7 = _mm256_unpackhi_ps(c6, c7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    alignas(32) float rows[8][8];
+    _mm256_store_ps(rows[0], _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_store_ps(rows[1], _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_store_ps(rows[2], _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_store_ps(rows[3], _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_store_ps(rows[4], _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_store_ps(rows[5], _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_store_ps(rows[6], _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_store_ps(rows[7], _mm256_permute2f128_ps(u3, u7, 0x31));
+    static_assert(sizeof(finger_store::point_block::lane_values) == 6 * sizeof(float));
+    for (int l = 0; l < 8; ++l) std::memcpy(&b.v[l], rows[l], sizeof b.v[l]);
+  } else {
+    alignas(32) float pv[8];
+    _mm256_store_ps(pv, P);
+    for (int l = 0; l < 8; ++l) b.v[l].P = pv[l];
   }
 }
 #endif
@@ -1203,7 +1316,7 @@ void set_pattern_points(const float* twoth, int n) {
       }))
     return;
   grid.x.assign(twoth, twoth + m);
-  grid.cursor = 0;
+  grid.cursor = grid.anchor = 0;
   // Points that do not increase, or are not numbers, would not be found in
   // order: the grid is then not used.
   for (std::size_t i = 0; i < m; ++i)
@@ -1227,7 +1340,8 @@ namespace {
 [[gnu::always_inline]] inline finger_nodes view_of(const finger_store& fs, const finger_store::entry& e) {
   const float* p = fs.pool.data() + e.off;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn};
+  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
+          e.delta_lo, e.delta_hi};
 }
 
 // The prepared reflection of S/L, D/L and 2theta0 from the hash, or prepared
@@ -1268,6 +1382,7 @@ namespace {
   e.sum_w = r.sum_w;
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
+  std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
   e.off = fs.pool.size();
@@ -1392,17 +1507,11 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
     if (l < 0) return 0;
   }
   const int n = b.count - l;
-  for (int q = 0; q < n; ++q) {
-    const finger_store::point_block::lane_values& v = b.v[l + q];
-    points[q] = b.point[l + q];
-    values[q][0] = v.P;
-    values[q][1] = v.dt;
-    values[q][2] = v.dg;
-    values[q][3] = v.de;
-    values[q][4] = v.ds;
-    values[q][5] = v.dd;
-    if (b.listed) fs.keep_pass_value(fs.last, eta_bits, gamma_bits, b.point[l + q], v.P);
-  }
+  // (A lane's six values are laid out as a row of values.)
+  static_assert(sizeof(finger_store::point_block::lane_values) == sizeof values[0]);
+  std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
+  std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
+  if (b.listed) fs.keep_pass_values(fs.last, eta_bits, gamma_bits, b.point + l, b.v + l, n);
   b.next = b.count;
   return n;
 }
@@ -1434,7 +1543,7 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), *b);
   if (listed)
-    for (int l = 0; l < b->count; ++l) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, b->point[l], b->v[l].P);
+    fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b->point, b->v, b->count);
   b->next = 1;
   return b->v[0].P;
 }
@@ -1456,7 +1565,51 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   }
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
-  for (int q = 0; q < n; ++q) P[q] = value_of_entry(fs, r, eta, gamma, eta_bits, gamma_bits, twoth[q]);
+  if (grid.x.empty()) {
+    for (int q = 0; q < n; ++q) P[q] = value_of_entry(fs, r, eta, gamma, eta_bits, gamma_bits, twoth[q]);
+    return;
+  }
+  // As value_of_entry point after point, the entry's block found once: a
+  // lane found, the lanes after it for the points asked for after it while
+  // they are those points.
+  finger_store::point_block& b = fs.block_of(fs.last);
+  const bool listed = r.nnodes >= kPassNodes;
+  for (int q = 0; q < n;) {
+    const float t = twoth[q];
+    int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
+    if (l < 0) {
+      if (listed && fs.pass_value(fs.last, eta_bits, gamma_bits, t, P[q])) {
+        ++q;
+        continue;
+      }
+      // The point after the block's last (the window's next run), else found.
+      const std::ptrdiff_t after = b.grid_at >= 0 ? b.grid_at + b.count : -1;
+      const bool next_run = after >= 0 && after < static_cast<std::ptrdiff_t>(grid.x.size()) &&
+                            std::bit_cast<std::uint32_t>(grid.x[static_cast<std::size_t>(after)]) ==
+                                std::bit_cast<std::uint32_t>(t);
+      const std::ptrdiff_t i = next_run ? after : grid.index_of(t);
+      if (i < 0) {
+        fs.after_value = true;
+        P[q] = prof_value_nodes<true>(r, eta, gamma, t);
+        if (listed) fs.keep_walk_value(fs.last, eta_bits, gamma_bits, t, P[q]);
+        ++q;
+        continue;
+      }
+      point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
+                          static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                          b);
+      b.grid_at = i;
+      if (listed)
+        fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
+      l = 0;
+    }
+    fs.after_value = true;
+    P[q++] = b.v[l++].P;
+    for (; q < n && l < b.count && std::bit_cast<std::uint32_t>(b.point[l]) == std::bit_cast<std::uint32_t>(twoth[q]);
+         ++l)
+      P[q++] = b.v[l].P;
+    b.next = l;
+  }
 }
 #endif
 }  // namespace

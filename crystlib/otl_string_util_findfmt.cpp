@@ -5,6 +5,9 @@
 #include "crystlib/otl_string_util_findfmt.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <charconv>
 #include <climits>
 #include <vector>
@@ -96,7 +99,8 @@ struct built_field {
 // Work areas of the scanner, kept for the run (the scanner serves one file at
 // a time) so that a line is scanned and read without allocating.
 struct scan_work {
-  std::string pattern;
+  std::string pattern_asked;  // the pattern as the caller gave it
+  std::string pattern;        // the same in upper case
   std::vector<built_field> fields;
   std::vector<int> kinds;  // item codes of the format, in order
   std::vector<int> ints;
@@ -439,6 +443,20 @@ namespace {
 // 10 after the point converted here as read_real_field converts it). False
 // for any other line (a tab, an exponent, a missing or unreadable field, a
 // format too long), which the steps treat.
+// The first position at or after p in [p, e) that is not a blank (e when
+// none), eight characters at a time where they are there.
+std::size_t skip_blanks(const char* d, std::size_t p, std::size_t e) {
+  constexpr std::uint64_t blanks = 0x2020202020202020ull;
+  while (std::endian::native == std::endian::little && p + 8 <= e) {
+    std::uint64_t v;
+    std::memcpy(&v, d + p, 8);
+    if (const std::uint64_t x = v ^ blanks; x != 0) return p + static_cast<std::size_t>(std::countr_zero(x) / 8);
+    p += 8;
+  }
+  while (p < e && d[p] == ' ') ++p;
+  return p;
+}
+
 bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   scan_work& w = work();
   const std::size_t items = w.pattern.size();
@@ -464,32 +482,35 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
   std::size_t p = 0;
   std::size_t nr = 0;
   ni = 0;
+  const char* const d = s.data();
+  const std::size_t e = s.size();
   for (char item : w.pattern) {
     const bool real = item == 'F';
     const std::size_t start = p;
-    while (p < s.size() && s[p] == ' ') ++p;
-    if (p == s.size() || (start > 0 && p == start) || s[p] == '\t') return false;
-    const bool neg = s[p] == '-';
-    if (s[p] == '+' || s[p] == '-') ++p;
+    p = skip_blanks(d, p, e);
+    if (p == e || (start > 0 && p == start) || d[p] == '\t') return false;
+    const bool neg = d[p] == '-';
+    if (d[p] == '+' || d[p] == '-') ++p;
     // The digits as read_real_field's short conversion takes them: leading
-    // zeros skipped, the significant ones into m, those after the point
-    // counted.
-    std::size_t digits = 0;
+    // zeros skipped, the significant ones (at most 8) into m, those after
+    // the point counted.
+    const std::size_t first = p;
     long long m = 0;
     int significant = 0, after_point = 0;
-    auto take = [&](char c) {
-      ++digits;
-      if (m == 0 && c == '0') return;
-      if (significant < 8) m = m * 10 + (c - '0');
-      ++significant;
-    };
-    while (p < s.size() && is_digit(s[p])) take(s[p++]);
-    if (real && p < s.size() && s[p] == '.')
-      for (++p; p < s.size() && is_digit(s[p]); ++p) {
-        take(s[p]);
-        ++after_point;
-      }
-    if (digits == 0 || (p < s.size() && s[p] != ' ')) return false;
+    while (p < e && d[p] == '0') ++p;
+    for (; p < e && is_digit(d[p]); ++p, ++significant)
+      if (significant < 8) m = m * 10 + (d[p] - '0');
+    std::size_t digits = p - first;
+    if (real && p < e && d[p] == '.') {
+      const std::size_t point = ++p;
+      if (significant == 0)
+        while (p < e && d[p] == '0') ++p;
+      for (; p < e && is_digit(d[p]); ++p, ++significant)
+        if (significant < 8) m = m * 10 + (d[p] - '0');
+      after_point = static_cast<int>(p - point);
+      digits += p - point;
+    }
+    if (digits == 0 || (p < e && d[p] != ' ')) return false;
     const std::size_t width = p - start;
     if (real && significant <= 7 && after_point <= 10) {
       static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -542,9 +563,13 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     error_exit(0);
     return;
   }
-  w.pattern.assign(fields.substr(0, static_cast<std::size_t>(L)));
-  for (char& c : w.pattern)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  // (A reader asks for the same pattern line after line: made once.)
+  if (std::string_view(w.pattern_asked) != fields.substr(0, static_cast<std::size_t>(L))) {
+    w.pattern_asked.assign(fields.substr(0, static_cast<std::size_t>(L)));
+    w.pattern = w.pattern_asked;
+    for (char& c : w.pattern)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
 
   if (lun > 0) {
     for (;;) {

@@ -42,6 +42,9 @@ struct unit_rec {
   bool pushed_back = false;
 };
 
+// Puts pending replacements in place (defined with the replacing writers).
+void settle_replacements();
+
 std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -140,6 +143,8 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   const std::string path = native_path(file);
   unit_rec& u = table()[unit];
   if (u.f) close_file_unit(unit, u, false);
+  // A file whose replacement is pending is opened as it will stand.
+  if (replacement_pending(path)) settle_replacements();
 
   bool scratch = st == "scratch";
   std::string name = path;
@@ -157,6 +162,9 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   std::error_code ec;
   const bool exists = fs::exists(name, ec);
   if (st == "old" && !exists) return fail("file not found: " + path);
+  // A folder opens for reading as if it were an empty file: refused here, so
+  // that its name is not taken for an input that holds nothing.
+  if (exists && !scratch && fs::is_directory(name, ec)) return fail("a folder, not a file: " + path);
   if (st == "new" && exists) return fail("file already exists: " + path);
   if (!(st == "old" || st == "new" || st == "replace" || st == "unknown" || st == "scratch"))
     return fail("invalid open status: " + std::string(status));
@@ -437,6 +445,64 @@ mode_t current_umask() {
 }  // namespace
 
 namespace {
+
+// A replacement written while a batch is open: its temporary, complete and
+// still open, waits to be flushed and renamed onto its target.
+struct pending_replacement {
+  int fd = -1;
+  std::string temp, target, dir;
+  std::string key;  // the target as file_key gives it
+};
+
+// One spelling for every name of a file: absolute, without "." and "..",
+// symbolic links followed as far as they exist, so that "./a.prf", "a.prf"
+// and a link to it find the one pending replacement.
+std::string file_key(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) {
+    ec.clear();
+    p = fs::absolute(fs::path(path), ec).lexically_normal();
+    if (ec) p = fs::path(path).lexically_normal();
+  }
+  return p.string();
+}
+
+constexpr std::size_t max_pending = 64;
+
+struct replacement_batches {
+  int depth = 0;  // batches open (nested ones join the outermost)
+  std::vector<pending_replacement> pending;
+  std::string failed;  // the first file a settling could not put in place
+};
+replacement_batches& batches() {
+  static replacement_batches b;
+  return b;
+}
+
+// Flushes one temporary to disk and renames it onto its target; false (the
+// temporary removed, the target untouched) when either fails.
+bool put_in_place(int fd, const std::string& temp, const std::string& target) {
+  bool ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// The renames into a directory made durable with it.
+void sync_directory(const std::string& dir) {
+  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// A replacement left pending when the program ends inside a batch (a stop
+// on an error) is still put in place, as it would have been without the
+// batch.
+void finish_at_exit() { settle_replacements(); }
+
 // The body of the replacing writers: content(fd) writes the whole file on
 // the temporary and tells whether every write succeeded.
 template <class Content>
@@ -457,6 +523,15 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
     if (ec) return fail("open");
     target = named.is_absolute() ? named : target.parent_path() / named;
   }
+  // A file still waiting in the batch is put in place first, so that this
+  // version is checked against it and lands after it.
+  replacement_batches& b = batches();
+  const std::string key = b.pending.empty() && b.depth == 0 ? std::string() : file_key(target.string());
+  for (const pending_replacement& p : b.pending)
+    if (p.key == key) {
+      settle_replacements();
+      break;
+    }
   // An existing target keeps its mode, and one the user may not write is
   // refused rather than replaced.
   mode_t mode = 0666 & ~current_umask();
@@ -481,22 +556,78 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   const std::string temp(name.data());
   bool ok = ::fchmod(fd, mode) == 0;
   ok = ok && content(fd);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok && b.depth > 0) {
+    // In a batch: the file's writing to disk is started now and waited for
+    // when the batch ends, together with the others'.
+#if defined(SYNC_FILE_RANGE_WRITE)
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    b.pending.push_back({fd, temp, target.string(), dir.string(), key});
+    // (Each pending file holds a descriptor: a long batch is put in place
+    // in parts.)
+    if (b.pending.size() >= max_pending) settle_replacements();
+    if (msg) msg->clear();
+    return iostat_ok;
+  }
   if (!ok) {
+    ::close(fd);
     ::unlink(temp.c_str());
     return fail("write");
   }
-  // The rename is made durable with the directory.
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (!put_in_place(fd, temp, target.string())) return fail("write");
+  sync_directory(dir.string());
   if (msg) msg->clear();
   return iostat_ok;
 }
 }  // namespace
+
+replacement_batch::replacement_batch() {
+  // (The record made before the handler is registered, so that it is still
+  // there when the handler runs.)
+  replacement_batches& b = batches();
+  static const bool registered = std::atexit(finish_at_exit) == 0;
+  (void)registered;
+  ++b.depth;
+}
+
+replacement_batch::~replacement_batch() {
+  if (--batches().depth == 0) settle_replacements();
+}
+
+namespace {
+// Puts the pending replacements in place; the first file that could not be
+// is kept for finish_replacements to report.
+void settle_replacements() {
+  replacement_batches& b = batches();
+  std::vector<pending_replacement> pending;
+  pending.swap(b.pending);
+  std::vector<std::string> dirs;
+  for (const pending_replacement& p : pending) {
+    if (!put_in_place(p.fd, p.temp, p.target)) {
+      if (b.failed.empty()) b.failed = p.target;
+      continue;
+    }
+    if (std::find(dirs.begin(), dirs.end(), p.dir) == dirs.end()) dirs.push_back(p.dir);
+  }
+  for (const std::string& d : dirs) sync_directory(d);
+}
+}  // namespace
+
+int finish_replacements(std::string* msg) {
+  settle_replacements();
+  std::string failed;
+  failed.swap(batches().failed);
+  if (msg) *msg = failed;
+  return failed.empty() ? iostat_ok : iostat_error;
+}
+
+bool replacement_pending(std::string_view file) {
+  if (batches().pending.empty()) return false;
+  const std::string key = file_key(native_path(file));
+  for (const pending_replacement& p : batches().pending)
+    if (p.key == key) return true;
+  return false;
+}
 
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
   return replace_file(

@@ -100,6 +100,31 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
 // The same for a binary file given whole as its bytes (maps, densities).
 int write_bytes_replacing(std::string_view file, std::string_view bytes, std::string* msg = nullptr);
 
+// Replacements put in place together. While a batch is open the two writers
+// above write and check their temporaries as always (and report failures as
+// always) but leave them pending: the files are flushed to disk and renamed
+// into place, in the order written, when the outermost batch ends (or at
+// finish_replacements, or when the program exits), and each directory is
+// made durable once. Waiting for the disk once for several files is what
+// saves the time. A file written again, or opened through a unit, while its
+// replacement is pending has the pending replacements put in place first;
+// another reader of such a file calls finish_replacements before it reads.
+class replacement_batch {
+ public:
+  replacement_batch();
+  ~replacement_batch();
+  replacement_batch(const replacement_batch&) = delete;
+  replacement_batch& operator=(const replacement_batch&) = delete;
+};
+// Puts every pending replacement in place now. Returns 0, or a positive
+// iostat with *msg (optional) the first file that could not be put in place
+// since the last call, here or when pending files were put in place before
+// (its old file untouched, its temporary removed). A program checks it when
+// its files must be in place; a batch that ends leaves a failure to it.
+int finish_replacements(std::string* msg = nullptr);
+// Whether a replacement of the file (as named to the writer) is pending.
+bool replacement_pending(std::string_view file);
+
 // Two names given by a user that name one file (compared after the
 // separators are turned and the paths made canonical as far as they exist);
 // false when either is blank.

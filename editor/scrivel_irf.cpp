@@ -1,10 +1,12 @@
 #include "editor/scrivel_irf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_string_util_numbers.h"
 #include "crystlib/otl_string_util_text.h"
@@ -26,6 +28,9 @@ using namespace scrivel::dialog_aids;
 namespace {
 
 const char* const job_words[] = {"XR", "XRC", "NEUT", "NEUC", "TOF", "TOFC"};
+// Above any value of a resolution file (times of flight in microseconds
+// included).
+constexpr double max_irf_value = 1e9;
 const char* const geom_words[] = {"BRAG", "DEBY", "SYNC", "PSD", "TRMB", "TRMF"};
 // Profile codes of the items of the profile list.
 const std::vector<int> profiles = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
@@ -43,6 +48,10 @@ int leading_numbers(const std::string& text, std::vector<float>& v) {
   int n = 0;
   su::getnum(text, x, ix, n);
   su::init_err_string();
+  // A number that is not finite, or beyond any resolution value, makes the
+  // line one of no numbers (the forms the line check does not know, "1.5+439").
+  for (int i = 0; i < n; ++i)
+    if (!(std::fabs(x[static_cast<std::size_t>(i)]) <= max_irf_value)) n = 0;
   v.assign(x.begin(), x.begin() + n);
   return n;
 }
@@ -57,6 +66,8 @@ bool reals(const std::string& text, std::array<float, N>& out, size_t n = N) {
   std::vector<ff::in_item> list;
   for (size_t i = 0; i < n; ++i) list.emplace_back(v[i]);
   if (ff::read(text, "*", std::span<const ff::in_item>(list)).iostat != 0) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!(std::fabs(v[i]) <= max_irf_value)) return false;  // as a value that does not read
   std::copy(v.begin(), v.begin() + static_cast<long>(n), out.begin());
   return true;
 }
@@ -82,7 +93,7 @@ int kind_of_title(const std::string& line) {
   std::string rest = line.substr(at);
   su::cutst(rest);
   std::vector<float> v;
-  if (leading_numbers(rest, v) != 1) return 0;
+  if (leading_numbers(rest, v) != 1 || !(std::fabs(v[0]) < 1000.0f)) return 0;  // no kind is that large
   return static_cast<int>(v[0]);
 }
 
@@ -116,6 +127,15 @@ bool read_irf_record(const std::string& file, int kind, irf_record& rec, std::st
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string a = crystlib::rtrim(crystlib::adjustl(line));
     if (a.empty() || a[0] == '!' || a[0] == '#') continue;
+    // A value that is not a finite number (or one beyond any resolution
+    // quantity) is refused with its line: written back it would give the
+    // engine "Infinity" or "NaN" to read.
+    if (std::string m = crystlib::read_checks::check_line_numbers({file, number, line}, "the values of a resolution line",
+                                                                  max_irf_value);
+        !m.empty()) {
+      message = std::move(m);
+      return false;
+    }
     std::string key = upper(a.substr(0, 5));
     if (auto b = key.find(' '); b != std::string::npos) key.resize(b);
     const std::string r5 = from_column(a, 5), r6 = from_column(a, 6);
@@ -130,7 +150,8 @@ bool read_irf_record(const std::string& file, int kind, irf_record& rec, std::st
     } else if (key == "PROF") {
       int code = 0;
       std::array<float, 3> s{};
-      if (ff::read(r5, "*", {code, s[0], s[1], s[2]}).iostat == 0) {
+      if (ff::read(r5, "*", {code, s[0], s[1], s[2]}).iostat == 0 &&
+          std::all_of(s.begin(), s.end(), [](float x) { return std::fabs(x) <= max_irf_value; })) {
         rec.irf_prof = code;
         rec.irf_shape = s;
         rec.ich_prof = 1;

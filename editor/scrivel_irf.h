@@ -45,7 +45,9 @@ int type_irf_file(const std::string& file);
 int kind_of_title(const std::string& line);
 
 // Reads a resolution file into rec for the given kind. False, with the
-// message, when the file cannot be opened or its first line read; lines
+// message, when the file cannot be opened or its first line read, or when a
+// line holds a number that is not finite (or beyond 1e9), named with its
+// file and line; lines
 // beyond the record's two width rows or 60 points are ignored and named in
 // `warnings`.
 bool read_irf_record(const std::string& file, int kind, irf_record& rec, std::string& message,

@@ -1094,15 +1094,19 @@ constexpr int kPendingMax = 32;
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
 // the axial-divergence profile and its derivatives at the points that follow
 // the one a sum asked for last (crystlib::prof_finger::prof_val_asym_run),
-// with the reflection's shape, position and axial lengths they belong to
-// (their bits).
+// with the session they were formed in: within a session the reflection's
+// record, and so its shape, position and axial lengths, stay as they are.
 struct axial_run {
-  std::uint32_t key[5] = {};  // eta, H, S_L, D_L, 2theta0
+  unsigned session = 0;
   int count = 0, next = 0;
   float point[8] = {};
   float values[8][6] = {};
 };
 std::vector<axial_run> axial_runs;
+size_t axial_runs_count = 0;  // axial_runs.size()
+// The session the runs were last asked for in: where the sessions' numbers
+// have come round, no run may count as formed in the new one.
+unsigned axial_runs_session = 0;
 
 // What the chain factors of profile 7 take from pending reflections, one
 // array a quantity (the reflection's widths, width derivatives of the mixing,
@@ -1420,15 +1424,15 @@ struct cw_general_sum {
     sym7_k0 = pend[0].rec - refl;
     for (int q = 0; q < m; ++q) pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
   }
-  // Profile-7 reflection rec with the axial divergence joins the pending
-  // ones: its profile and derivatives at the point are those prof_val_asym
-  // gives (as profil forms them). Where the reflection before it has the
-  // same shape, position and axial lengths (to the bit; as the reflections
-  // of two phases at one angle), they are that reflection's: the same call
-  // with the same arguments; else they come from the values kept for the
-  // reflection at the points that follow the one before (axial_runs), or a
-  // new run of them.
-  void push_axial(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A,
+  // Profile-7 reflection rec (the session's record k) with the axial
+  // divergence joins the pending ones: its profile and derivatives at the
+  // point are those prof_val_asym gives (as profil forms them). Where the
+  // reflection before it has the same shape, position and axial lengths (to
+  // the bit; as the reflections of two phases at one angle), they are that
+  // reflection's: the same call with the same arguments; else they come from
+  // the values kept for the reflection at the points that follow the one
+  // before (axial_runs), or a new run of them.
+  void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
     const int q = npend - 1;
@@ -1444,31 +1448,46 @@ struct cw_general_sum {
       pin.dd[q] = pin.dd[q - 1];
       return;
     }
-    // The values the reflection's last call gave for this point, or those of
-    // this point and the points that follow it.
+    // The values the reflection's last call gave for this point, or (below)
+    // those of this point and the points that follow it.
+    if (static_cast<size_t>(k) < axial_runs_count && session_id == axial_runs_session) {
+      axial_run& run = axial_runs[static_cast<size_t>(k)];
+      if (run.session == session_id && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
+        take_run_values(run, q);
+        return;
+      }
+    }
+    axial_values(rec, k, T, H, q);
+  }
+  // Pending reflection q takes the run's values at its next point.
+  [[gnu::always_inline]] void take_run_values(axial_run& run, int q) {
+    const float* v = run.values[run.next++];
+    ax_P[q] = v[0];
+    ax_dt[q] = v[1];
+    ax_dg[q] = v[2];
+    ax_de[q] = v[3];
+    pin.ds[q] = v[4];
+    pin.dd[q] = v[5];
+  }
+  // Pending reflection q (record rec, the session's k-th) takes the values
+  // of a new run of its own from the point, or those prof_val_asym gives.
+  [[gnu::noinline]] void axial_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
     const float x = pr::twotheta;
-    const std::uint32_t key[5] = {std::bit_cast<std::uint32_t>(rec.eta), std::bit_cast<std::uint32_t>(H),
-                                  std::bit_cast<std::uint32_t>(rec.s_l), std::bit_cast<std::uint32_t>(rec.d_l),
-                                  std::bit_cast<std::uint32_t>(T)};
-    const detail::cycle_store& st = detail::store;
-    const size_t k = static_cast<size_t>(&rec - st.cw_refl.data());
-    if (k < st.cw_refl.size()) {
-      if (axial_runs.size() < st.cw_refl.size()) axial_runs.resize(st.cw_refl.size());
-      axial_run& run = axial_runs[k];
-      if (!(run.next < run.count && same_bits(run.point[run.next], x) && std::equal(key, key + 5, run.key))) {
+    if (static_cast<size_t>(k) < nrefl) {
+      if (axial_runs.size() < nrefl) axial_runs.resize(nrefl);
+      axial_runs_count = axial_runs.size();
+      if (session_id < axial_runs_session)
+        for (axial_run& r : axial_runs) r.session = 0;
+      axial_runs_session = session_id;
+      axial_run& run = axial_runs[static_cast<size_t>(k)];
+      if (!(run.session == session_id && run.next < run.count && same_bits(run.point[run.next], x))) {
         run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
                                                              run.values);
         run.next = 0;
-        std::copy(key, key + 5, run.key);
+        run.session = session_id;
       }
       if (run.next < run.count && same_bits(run.point[run.next], x)) {
-        const float* v = run.values[run.next++];
-        ax_P[q] = v[0];
-        ax_dt[q] = v[1];
-        ax_dg[q] = v[2];
-        ax_de[q] = v[3];
-        pin.ds[q] = v[4];
-        pin.dd[q] = v[5];
+        take_run_values(run, q);
         return;
       }
     }
@@ -1777,9 +1796,14 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
-  if (!Axial || ax != (m == 32 ? ~0u : (1u << m) - 1u))
-    detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
-  if constexpr (Axial) {
+  const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  if (!all_axial) detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+  if (all_axial) {
+    std::copy_n(ax_P, m, om);
+    std::copy_n(ax_dt, m, in.dt);
+    std::copy_n(ax_dg, m, in.dg);
+    std::copy_n(ax_de, m, in.de);
+  } else if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
         om[q] = ax_P[q];
@@ -1929,7 +1953,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // below where no reflection is passed over): formed with the others of the
         // point, its profile formed now.
         mark(ph, rec, true);
-        push_axial(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        push_axial(rec, k, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
         return;
       }
       mark(ph, rec, false);
@@ -1999,7 +2023,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       }
       if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
         // The same with the axial divergence.
-        push_axial(rec, ph, T, H, fa, fb, A, yB, deriv);
+        push_axial(rec, k, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
       if (npend > 0) flush_pending(yB, deriv);

@@ -3,9 +3,11 @@
 // calculated contributions; for phases in profile matching with fixed scale
 // the same partition gives the squared structure factors of the next cycle.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -71,7 +73,35 @@ struct point_table {
   }
 };
 
-void one_reflection(int p, int ph, int r, const point_table& pt, sums& s) {
+// The axial-divergence values of the windows walked so far in a pattern, by
+// the bits of what they depend on: the shape (eta, H), the position and the
+// axial lengths; the window's points and values follow from these and the
+// pattern (its points, their counting cells and the window's width). The
+// phases are walked one after the other, and a reflection of a magnetic
+// phase at the angle of a nuclear one with the same shape has the same
+// window: it takes the values formed for the first.
+struct window_values {
+  struct key {
+    std::uint32_t eta, H, s_l, d_l, c;
+    bool operator==(const key&) const = default;
+  };
+  struct key_hash {
+    std::size_t operator()(const key& k) const {
+      std::uint64_t h = k.c;
+      for (const std::uint32_t v : {k.H, k.eta, k.s_l, k.d_l}) h = h * 0x9E3779B97F4A7C15ULL ^ v;
+      return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 32);
+    }
+  };
+  // Where each window's values start in values.
+  std::unordered_map<key, std::size_t, key_hash> windows;
+  std::vector<float> values;
+  void clear() {
+    windows.clear();
+    values.clear();
+  }
+};
+
+void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s) {
   const int np = tp::NPTS(p);
   const int npr = tp::NPRO(ph, p);
   auto pp = [&](int j) { return tp::PAR(ph, j, p); };
@@ -180,6 +210,21 @@ void one_reflection(int p, int ph, int r, const point_table& pt, sums& s) {
   const bool finger = (npr == 7 || npr == 12) && !sym7 && !asym && H > 0.0f &&
                       !(pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
   const float eta_f = finger ? shape_eta(ph, p) : 0.0f;
+  // The window's values formed for an earlier reflection (kept: false), or
+  // those formed now, kept as they come.
+  const float* kept = nullptr;
+  bool keep = false;
+  if (finger) {
+    const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
+                               std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
+                               std::bit_cast<std::uint32_t>(c)};
+    const auto [at, added] = wv.windows.try_emplace(k, wv.values.size());
+    if (added) {
+      keep = true;
+    } else {
+      kept = wv.values.data() + at->second;
+    }
+  }
   constexpr int kBlock = 64;
   int at[kBlock];
   float dls[kBlock], oms[kBlock], xs[kBlock];
@@ -197,10 +242,15 @@ void one_reflection(int p, int ph, int r, const point_table& pt, sums& s) {
       dls[nv++] = dl;
     }
     if (nv == 0) continue;
-    if (sym7)
+    if (sym7) {
       pseudo_voigt_values(eta7, H, dls, oms, nv);
-    else
+    } else if (kept != nullptr) {
+      std::copy(kept, kept + nv, oms);
+      kept += nv;
+    } else {
       pf::prof_values_asym(eta_f, H, pr::s_l, pr::d_l, c, xs, oms, nv);
+      if (keep) wv.values.insert(wv.values.end(), oms, oms + nv);
+    }
     for (int q = 0; q < nv; ++q) {
       const int i = at[q];
       const double a = static_cast<double>(oms[q]) * DX[i];
@@ -354,6 +404,7 @@ void bragg(int write_listing) {
     for (int ph = 1; ph <= tp::NPHASE; ++ph) NT += tp::Num_refl(ph, p);
     point_table pt;
     bool table_made = false;
+    window_values wv;
     for (int ph = 1; ph <= tp::NPHASE; ++ph) {
       if (std::abs(tp::IRF(ph, p)) == 4 || tp::ICRYG == 4) {
         if (!links::integ_output) links::missing("integ_output (integrated-intensity report)");
@@ -365,7 +416,7 @@ void bragg(int write_listing) {
       if (!table_made) pt.make(p);
       table_made = true;
       for (int r = 1; r <= NT; ++r)
-        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, s);
+        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, s);
       const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
       const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
       bragg_r(ph, p) = RB;

@@ -48,6 +48,7 @@ void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) {
 }
 
 void text_file::keep_existing() {
+  if (un::replacement_pending(name_)) (void)un::finish_replacements();
   std::ifstream in(un::native_path(name_));
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -315,6 +316,9 @@ void read_lpp(int& a, int& b) {
 }  // namespace
 
 void exput(int max_phases) {
+  // The files of the pass (control file, profile, scene files...) are put
+  // in place together at its end: the disk is waited for once, not per file.
+  un::replacement_batch files_together;
   const int nphase = tp::NPHASE;
   const int nfix = std::max(max_phases, nphase);
   std::vector<float> w(static_cast<size_t>(nfix), 0.0f), sw(static_cast<size_t>(nfix), 0.0f);
@@ -446,6 +450,8 @@ void exput(int max_phases) {
         if (tp::JCONTR(i, n) != 0) later::sub_profile(n, i);
 
   if (un::is_connected(7)) tp::print_dimensions(7);
+  if (std::string failed; un::finish_replacements(&failed) != 0)
+    io::stop_cond(" => Error writing the file: " + failed + " (write)", 1);
 }
 
 void exput_run() { exput(tp::NPHT); }

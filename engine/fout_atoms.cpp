@@ -441,6 +441,7 @@ void atomcor(int iph, int atoff) {
 }
 
 bool read_atm(const std::string& file, atm_file& out, std::string& msg) {
+  if (crystlib::units::replacement_pending(file)) (void)crystlib::units::finish_replacements();
   std::ifstream in(crystlib::units::native_path(file));
   if (!in) {
     msg = "cannot open " + file;

@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "crystlib/farray_pages.h"
 #include "engine/afpd_par.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
@@ -157,6 +158,11 @@ void init_val4() {
 void init_val5() {
   set(0.0f, GLB, AGLB, XL, A, PAR, APAR);
   set(0, LGLB, LP, LPAR);
+  // The decoding of the codes reads all 64 parameters of every atom, one
+  // page of each table apart: the pages mapped in one call each.
+  crystlib::detail::map_for_reading(XL.data(), XL.size() * sizeof(float));
+  crystlib::detail::map_for_reading(A.data(), A.size() * sizeof(float));
+  crystlib::detail::map_for_reading(LP.data(), LP.size() * sizeof(int));
   PAR(1, 1, 1) = 0.001f;
   PAR(1, 3, 1) = 0.004133f;
   PAR(1, 4, 1) = -0.007618f;

@@ -114,6 +114,21 @@ std::string next_word(std::string& text) {
   return w;
 }
 
+// The file name of a "file" line after its kind: the text between double
+// quotes when it starts with one, else its first word, or the whole rest of
+// the line when only that names a file (a name with blanks).
+std::string file_name_word(std::string& text) {
+  const std::string whole = crystlib::trim(text);
+  if (whole.size() > 1 && whole.front() == '"') {
+    if (const std::size_t q = whole.find('"', 1); q != std::string::npos) return whole.substr(1, q - 1);
+  }
+  const std::string first = next_word(text);
+  if (first != whole && !un::file_exists(un::native_path(first)) && un::file_exists(un::native_path(whole)) &&
+      un::find_any_case(first).empty())
+    return whole;
+  return first;
+}
+
 // A new atom of an "atom" line or of the atoms file; false when it was dropped.
 void add_atom(const std::string& label, const numbers& n, std::string_view full_message) {
   if (refused(rc::check_line_numbers(input_place, "the coordinates and occupancy of an atom", max_input_value)))
@@ -300,7 +315,7 @@ void open_files() {
     return;
   }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
-    im::error_message("Opening the Output File");
+    im::error_message("Opening the Output File: " + rtrim(file_out));
     err_four = 1;
   }
 }
@@ -465,7 +480,7 @@ void load_data() {
     } else if (key == "file") {
       std::string r = rest;
       const std::string kind = lower(next_word(r));
-      const std::string name = next_word(r);
+      const std::string name = file_name_word(r);
       if (kind == "bin") {
         if (!name.empty()) file_bin = name.find('.') == std::string::npos ? name + ".bin" : name;
         bin_given = 1;

@@ -251,6 +251,7 @@ namespace {
 // The one-field dialog of a pattern's constant: label, field, OK, Cancel.
 int constant_dialog(dl::items_t& it, std::string_view title, std::string_view label, float value) {
   set_dialog_item(it, 1, DLG_STATIC, label, {}, 0, 5, 5, 90, 10);
+  item(it, 1).tip = std::string(label);  // a long file name is read whole in the tip
   set_dialog_item(it, 2, DLG_EDIT, "", dl::detail::field_text(value), 0, 5, 18, 90, 12);
   item(it, 2).length = 16;
   set_dialog_item(it, 3, DLG_OK, "", {}, 0, 5, 36, 40, 14);

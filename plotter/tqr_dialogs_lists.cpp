@@ -45,6 +45,8 @@ void new_dialog_box_select_files() {
       tp::trash_box = message_box(" Problem with dialog box definition: item = " + ff::write("(I3)", {i}));
       return;
     }
+    // The columns are 100 units apart: a long file name is read whole in the tip.
+    it[static_cast<size_t>(i - 1)].tip = entry_text(i);
   }
   set_dialog_item(it, n + 1, DLG_OK, "", {}, 0, x, y + 20, 40, 14);
   set_dialog_item(it, n + 2, DLG_CANCEL, "", {}, 0, x + 50, y + 20, 40, 14);
@@ -138,7 +140,10 @@ void save_colonnes_dialog_box(std::vector<int>& x_selected, std::vector<int>& y_
       x = 10 + 100.0 * ((i - 1) / rows_per_column);
       y = 20 + 10.0 * ((i - 1) % rows_per_column);
       std::string caption = ff::write("(I2)", {i}) + "- " + crystlib::rtrim(tp::data_file(i).name);
-      set_dialog_item(it, 3 * i - 1, DLG_STATIC, caption.substr(0, 22), {}, 0, x, y, 100, 10);
+      // The name stops where the X box starts (75 units: the two boxes lie
+      // inside the name's column); the whole name is in the tip.
+      set_dialog_item(it, 3 * i - 1, DLG_STATIC, caption.substr(0, 22), {}, 0, x, y, 75, 10);
+      it[static_cast<size_t>(3 * i - 2)].tip = caption;
       set_dialog_item(it, 3 * i, DLG_CHECK, " ", {}, 1, x + 75, y, 10, 10);
       set_dialog_item(it, 3 * i + 1, DLG_CHECK, " ", {}, 1, x + 85, y, 10, 10);
     }

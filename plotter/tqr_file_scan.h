@@ -53,5 +53,9 @@ void select_hkl_reflexion();
 void hklrama(std::string_view command);
 // The stop button of the slide show: closes it and raises stop_request.
 int proc_stop_hklrama();
+// The slide show's box of its stop button, in the window slide_window, and
+// its closing (hklrama shows it while the show runs).
+void open_slide_show();
+void close_slide_show();
 
 }  // namespace tarquil::tqr_file

@@ -23,8 +23,6 @@ namespace tp = tarquil::tarquil_params;
 namespace ff = crystlib::fortran_format;
 using namespace detail;
 
-namespace {
-
 void close_slide_show() {
   if (slide_window != 0 && realwin::window_exists(slide_window)) realwin::destroy_window(slide_window);
   slide_window = 0;
@@ -38,6 +36,8 @@ void open_slide_show() {
   items[0].callback = [](int, std::vector<realwin::dialog_item>&, int) { return proc_stop_hklrama(); };
   realwin::dialog_box(items, "HKLrama", slide_window, 0.40, 0.01, 110, 0, tp::dialog_box_font, true);
 }
+
+namespace {
 
 // The number of a three-digit extension: false when the text after the last
 // full stop is not a whole number.

@@ -51,6 +51,8 @@ void dialog_box_select_files() {
     y = 10 + 10.0 * ((i - 1) % 20);
     set_dialog_item(items, 2 * i - 1, DLG_CHECK, " ", {}, tp::trace_pattern(i) ? 1 : 0, x, y, 10, 10);
     set_dialog_item(items, 2 * i, DLG_STATIC, dd::entry_text(i), {}, 0, x + 10, y, 100, 10);
+    // The columns are 100 units apart: a long file name is read whole in the tip.
+    items[static_cast<size_t>(2 * i - 1)].tip = dd::entry_text(i);
   }
   set_dialog_item(items, 2 * n + 1, DLG_OK, "", {}, 0, x + 10, y + 15, 40, 14);
   set_dialog_item(items, 2 * n + 2, DLG_CANCEL, "", {}, 0, x + 60, y + 15, 40, 14);

@@ -46,7 +46,9 @@ void ihand_winrefle() {
   if (press && pg::event_msg.value1 == clip_clear) {
     wi::wdialogselect(pg::refl_dialog);
     wi::wdialogputstring(clip_text, " ");
-  } else if ((press && pg::event_msg.value1 == clip_close) || pg::event_kind == wi::CloseRequest) {
+  } else if ((press && (pg::event_msg.value1 == clip_close || pg::event_msg.value1 == wi::IDCANCEL)) ||
+             pg::event_kind == wi::CloseRequest) {
+    // The window's close box and Escape reach a dialog as its Cancel (2).
     wi::wdialogselect(pg::refl_dialog);
     wi::wdialogunload(pg::refl_dialog);
     pg::refl_window_open = false;

@@ -83,6 +83,7 @@ struct reader {
   std::size_t next = 0;  // the line to read next
   quaternion* rotation = nullptr;
   std::string file;  // the scene file's name, for the refusal of a line
+  bool cell_line = false;  // a CELL line was read
 
   // A line whose values cannot be drawn (not finite, or beyond what a cell or
   // a position can be): the first refusal is the message of the reading,
@@ -320,6 +321,7 @@ void reader::one_line(const std::string& line) {
       mx::init_box();
   }
   if (const auto p = after(up, "CELL")) {
+    cell_line = true;
     vec3f l{}, a{};
     if (values(line, *p, {l(1), l(2), l(3), a(1), a(2), a(3)}) && !cell_refused(l, a)) {
       mx::define_cell(l, a);
@@ -434,6 +436,10 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
     const std::string& line = r.lines[r.next++];
     r.one_line(line);
   }
+  // An empty file, or one of another kind (whose lines name no keyword), would
+  // show an empty window without a word.
+  if (read_message.empty() && !r.cell_line && wotgl_atom_tree::atom_list.empty() && mt::matom_list.empty())
+    read_message = " The scene file " + r.file + " holds no atom and no cell: nothing to show";
 }
 
 std::vector<std::string> tvs_lines(const quaternion& rotation) {

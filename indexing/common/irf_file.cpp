@@ -1,6 +1,10 @@
 #include "indexing/common/irf_file.h"
 
+#include <cmath>
 #include <fstream>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "platform/os/os.h"
@@ -29,8 +33,24 @@ bool number_after(const std::string& line, const char* lower, const char* upper,
   if (p == std::string::npos || (q != std::string::npos && q < p)) p = q;
   if (p == std::string::npos) return false;
   float v = 0;
-  if (ff::read(line.substr(p + std::char_traits<char>::length(lower)), "*", {v}).iostat != 0) return false;
+  if (ff::read(line.substr(p + std::char_traits<char>::length(lower)), "*", {v}).iostat != 0 || !(std::fabs(v) <= 1e9f))
+    return false;
   value = v;
+  return true;
+}
+
+// True when the free-format read of the values succeeded and each is a
+// finite number within any instrument value: a value that is not (it would
+// put NaN or Infinity into the control file written from it) reads as one
+// that does not read.
+bool read_values(const std::string& text, std::initializer_list<float*> out) {
+  std::vector<float> v(out.size());
+  std::vector<ff::in_item> items(v.begin(), v.end());
+  if (ff::read(text, "*", std::span<const ff::in_item>(items)).iostat != 0) return false;
+  for (float x : v)
+    if (!(std::fabs(x) <= 1e9f)) return false;
+  std::size_t k = 0;
+  for (float* o : out) *o = v[k++];
   return true;
 }
 
@@ -46,6 +66,7 @@ bool read_irf_file(irf_record& irf, const std::string& program) {
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string values = line.size() > 4 ? line.substr(4) : std::string();
     const std::string key = line.substr(0, 4);
+
     if (key == "JOBT") {
       std::string word;
       if (ff::read(values, "*", {word}).iostat != 0 || word.empty()) {
@@ -56,11 +77,9 @@ bool read_irf_file(irf_record& irf, const std::string& program) {
         irf.job = 0;
       }
     } else if (key == "THRG") {
-      float a = 0, b = 0, c = 0;
-      if (ff::read(values, "*", {a, b, c}).iostat == 0) irf.thmin = a, irf.step = b, irf.thmax = c;
+      read_values(values, {&irf.thmin, &irf.step, &irf.thmax});
     } else if (key == "CTHM") {
-      float a = 0;
-      if (ff::read(values, "*", {a}).iostat == 0) irf.cthm = a;
+      read_values(values, {&irf.cthm});
     } else if (line.rfind("RKK", 0) == 0) {
       // read and not used
     } else if (key == "GEOM") {
@@ -81,24 +100,22 @@ bool read_irf_file(irf_record& irf, const std::string& program) {
       }
     } else if (key == "PROF") {
       int n = 0;
-      float a = 0, b = 0, c = 0;
+      float code = 0, a = 0, b = 0, c = 0;
       if (ff::read(values, "*", {n}).iostat != 0) continue;
       if (n == 7) {
         irf.Npr = n;
-      } else if (ff::read(values, "*", {n, a, b, c}).iostat == 0) {
+      } else if (read_values(values, {&code, &a, &b, &c})) {
         irf.Npr = n;
         irf.p1 = a, irf.p2 = b, irf.p3 = c;
       }
     } else if (key == "ASYM") {
-      float a = 0, b = 0, c = 0;
-      if (ff::read(values, "*", {a, b, c}).iostat == 0) irf.a1 = a, irf.a2 = b, irf.a3 = c;
+      read_values(values, {&irf.a1, &irf.a2, &irf.a3});
     } else if (key == "WAVE") {
-      float a = 0, b = 0, c = 0;
-      if (ff::read(values, "*", {a, b, c}).iostat == 0) irf.lambda1 = a, irf.lambda2 = b, irf.ratio = c;
+      read_values(values, {&irf.lambda1, &irf.lambda2, &irf.ratio});
     } else {
       // The resolution line: six numbers, the sixth not used.
       float u = 0, v = 0, w = 0, x = 0, y = 0, z = 0;
-      if (ff::read(line, "*", {u, v, w, x, y, z}).iostat != 0) return false;
+      if (!read_values(line, {&u, &v, &w, &x, &y, &z})) return false;
       irf.U = u, irf.V = v, irf.W = w, irf.X = x, irf.Y = y;
       if (irf.Npr == 5 || irf.Npr == 12) irf.X = irf.p2;
       if (irf.Npr == 6) irf.X = irf.p2, irf.Y = irf.p3;

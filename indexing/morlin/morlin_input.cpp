@@ -455,12 +455,19 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     put(LC2, " **ERROR** PROGRAM CONTROL CARD INVALID.");
     put(LC2, " PROBABLY MISSING COMMA OR DELIMITER KEYWORD");
     put(LC2, " OR UNIDENTIFIED KEYWORD.");
-    // The box names where the cards start and the line that ended the list.
+    // The screen, the listing and the box name where the cards start and the
+    // line that ended the list.
     namespace rc = crystlib::read_checks;
-    std::string where = rc::refusal(rc::place{crystlib::trim(input_file_name), cards_from, {}},
-                                    "the keyword cards start here and end at line " + std::to_string(line_number));
-    if (list_end.first > 0)
-      where += "\n " + rc::refusal(rc::place{"", list_end.first, list_end.second}, "the list of positions ended here");
+    const std::string cards = rc::refusal(rc::place{crystlib::trim(input_file_name), cards_from, {}},
+                                          "the keyword cards start here and end at line " + std::to_string(line_number));
+    std::string where = cards;
+    put(LC2, " " + cards);
+    if (list_end.first > 0) {
+      const std::string ended =
+          rc::refusal(rc::place{"", list_end.first, list_end.second}, "the list of positions ended here");
+      put(LC2, " " + ended);
+      where += "\n " + ended;
+    }
     throw crystlib::program_stop(" **ERROR** PROGRAM CONTROL CARD INVALID.\n " + where);
   }
 

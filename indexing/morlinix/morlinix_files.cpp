@@ -293,7 +293,10 @@ int stop_box(bool normal_end, int status) {
     }
   }
   std::vector<dialog_item> items;
-  set_dialog_item(items, 1, DLG_STATIC, "Normal end of MORLINIX", {}, 0, 10, 8, 120, 10);
+  // A run that stopped on an error (its message already shown) does not end
+  // on the words of a normal end.
+  set_dialog_item(items, 1, DLG_STATIC, status == 0 ? "Normal end of MORLINIX" : "End of MORLINIX: error", {}, 0, 10, 8,
+                  120, 10);
   set_dialog_item(items, 2, DLG_STATIC, "", {}, 0, 10, 20, 120, 10);
   set_dialog_item(items, 3, DLG_PUSH, "Bye !", {}, 0, 40, 32, 50, 14);
   dialog_box(items, "MORLINIX program", win.main_window_handle, 0.4, 0.5);

@@ -445,9 +445,10 @@ inline bool plan_fits(const oblique_plan& p) {
 }
 
 // The sub-boxes for which a reflection with h l >= 0 keeps the window
-// [hi_bottom, lo_top].
+// [hi_bottom, lo_top]; the four lanes of a beta and a-perp half are left out
+// (0) where none of them is among those asked about.
 __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w, i64 h2, i64 k2, i64 l2, i64 hl,
-                                                             i64 lo_top, i64 hi_bottom) {
+                                                             i64 lo_top, i64 hi_bottom, std::uint32_t among) {
   const __m256i vh = _mm256_set1_epi64x(h2), vk = _mm256_set1_epi64x(k2), vl = _mm256_set1_epi64x(l2),
                 vx = _mm256_set1_epi64x(hl);
   const __m256i top = _mm256_set1_epi64x(lo_top), bottom = _mm256_set1_epi64x(hi_bottom);
@@ -462,7 +463,9 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   }
 #undef at
   std::uint32_t mask = 0;
+  // Lanes 4g to 4g + 3, when some sub-box asked about is among them.
   auto group = [&](int g, __m256i a_lo, __m256i a_hi) __attribute__((always_inline, target("avx2"))) {
+    if ((among >> 4 * g & 0xfu) == 0) return;
     const __m256i lo = _mm256_add_epi64(kl_lo, a_lo), hi = _mm256_add_epi64(kl_hi, a_hi);
     const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(lo, top), _mm256_cmpgt_epi64(bottom, hi));
     mask |= std::uint32_t(~_mm256_movemask_pd(_mm256_castsi256_pd(fail)) & 0xf) << (4 * g);
@@ -476,6 +479,42 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
 }
 
 #endif
+
+// Lines by their number of candidates (1 to max_cand), fewest first and in
+// line order among equal numbers: a bit per number in use, and for each its
+// lines as a bit set (written when the number is first met).
+class line_order {
+ public:
+  static_assert(max_cand < 256);
+  void add(int count, int line) {
+    std::uint64_t& used = counts_[count >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (count & 63);
+    if ((used & bit) == 0) {
+      used |= bit;
+      std::fill(std::begin(lines_[count]), std::end(lines_[count]), 0);
+    }
+    lines_[count][(line - 1) >> 6] |= std::uint64_t(1) << ((line - 1) & 63);
+  }
+  // The next line and its count; false when none is left.
+  bool next(int& count, int& line) {
+    int w = 0;
+    while (w < 4 && counts_[w] == 0) ++w;
+    if (w == 4) return false;
+    count = 64 * w + std::countr_zero(counts_[w]);
+    std::uint64_t* set = lines_[count];
+    int v = 0;
+    while (set[v] == 0) ++v;
+    line = 64 * v + std::countr_zero(set[v]) + 1;
+    set[v] &= set[v] - 1;
+    if (std::all_of(set + v, set + n_words, [](std::uint64_t x) { return x == 0; })) counts_[w] &= counts_[w] - 1;
+    return true;
+  }
+
+ private:
+  static constexpr int n_words = (max_lines + 63) / 64;
+  std::uint64_t counts_[4] = {};
+  std::uint64_t lines_[256][n_words];
+};
 
 // The sixteen sub-boxes of a passed box, numbered c = 8p + 4q + 2r + t by
 // their beta, a-perp, b and c-perp halves, and their tests made together.
@@ -501,13 +540,26 @@ class sub_group {
  public:
   // The halves of the box with lower corner (beta_p, ap_p, b_p, cp_p), s and
   // w the lengths and beta width of level L.
-  void set_corner(float beta_p, float ap_p, float b_p, float cp_p, float s, float w) {
+  // The sine and cosine of beta_p, when the caller has them, in sin_cos_p.
+  void set_corner(float beta_p, float ap_p, float b_p, float cp_p, float s, float w,
+                  const float* sin_cos_p = nullptr) {
     for (int i = 0; i < 2; ++i) {
       beta_lo[i] = beta_p + float(i) * w;
       beta_hi[i] = beta_lo[i] + w;
-      sin_lo[i] = std::sin(beta_lo[i]);
+      // The lower half starts at beta_p and the upper where the lower ends:
+      // where the float is the same, so are its sine and cosine.
+      if (i == 0 && sin_cos_p != nullptr &&
+          std::bit_cast<std::uint32_t>(beta_lo[0]) == std::bit_cast<std::uint32_t>(beta_p)) {
+        sin_lo[0] = sin_cos_p[0];
+        cos_lo[0] = sin_cos_p[1];
+      } else if (i == 1 && std::bit_cast<std::uint32_t>(beta_lo[1]) == std::bit_cast<std::uint32_t>(beta_hi[0])) {
+        sin_lo[1] = sin_hi[0];
+        cos_lo[1] = cos_hi[0];
+      } else {
+        sin_lo[i] = std::sin(beta_lo[i]);
+        cos_lo[i] = std::cos(beta_lo[i]);
+      }
       sin_hi[i] = std::sin(beta_hi[i]);
-      cos_lo[i] = std::cos(beta_lo[i]);
       cos_hi[i] = std::cos(beta_hi[i]);
       ap_lo[i] = ap_p + float(i) * s;
       ap_hi[i] = ap_lo[i] + s;
@@ -547,7 +599,7 @@ class sub_group {
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
 #ifdef VANTREL_WIDE
-      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom);
+      if (wide) return among & wide_straight(lanes_, h2, k2, l2, hl, lo_top, hi_bottom, among);
 #endif
       for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
         const int c = std::countr_zero(rest);
@@ -569,7 +621,7 @@ class sub_group {
         plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
       }
       if ((pqts & ~std::uint32_t(b->wide)) == 0)
-        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom);
+        return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom, among);
     }
 #endif
     for (std::uint32_t rest = among; rest != 0; rest &= rest - 1) {
@@ -598,23 +650,14 @@ class sub_group {
     if (tested_ == 0) return;
     make_boxes();
     // The lines with candidates, fewest first and in line order among equal
-    // counts: insertion of count * 256 + line, one number a line.
-    static_assert(max_lines < 256 && max_cand < (1 << 23));
-    std::uint32_t order[max_lines];
-    int n = 0;
+    // counts, taken one at a time as the walk needs them.
+    line_order order;
     const int* const n_above = baf.n_cand.column(level - 1).data();
-    for (int j = 1; j <= jcount.n_used; ++j) {
-      const int np = n_above[j - 1];
-      if (np == 0) continue;
-      const std::uint32_t key = std::uint32_t(np) << 8 | std::uint32_t(j);
-      int at = n++;
-      for (; at > 0 && order[at - 1] > key; --at) order[at] = order[at - 1];
-      order[at] = key;
-    }
+    for (int j = 1; j <= jcount.n_used; ++j)
+      if (n_above[j - 1] != 0) order.add(n_above[j - 1], j);
     std::uint32_t alive = tested_;
     int emptied[16] = {};
-    for (int m = 0; m < n && alive != 0; ++m) {
-      const int j = int(order[m] & 0xffu), np = int(order[m] >> 8);
+    for (int j, np; alive != 0 && order.next(np, j);) {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
       int n_found = 0;
@@ -748,6 +791,11 @@ class sub_group {
   // The sub-boxes for which reached() holds, its tests shared among them.
   std::uint32_t reach_mask(int level) const {
     std::uint32_t mask = 0;
+    // explored() by halves: each bound compared once.
+    const bool later = mono.first_pass == 0;
+    const bool ap_in[2] = {later && ap_hi[0] <= mono.prev_ap_max, later && ap_hi[1] <= mono.prev_ap_max};
+    const bool b_in[2] = {b_hi[0] <= mono.prev_b_max, b_hi[1] <= mono.prev_b_max};
+    const bool cp_in[2] = {cp_hi[0] <= mono.prev_cp_max, cp_hi[1] <= mono.prev_cp_max};
     for (int p = 0; p < 2; ++p) {
       const float sl = sin_lo[p], sh = sin_hi[p];
       for (int q = 0; q < 2; ++q) {
@@ -760,7 +808,7 @@ class sub_group {
           ok[0] = cp_lo[0] < ap_hi[q] && !(ab * cp_lo[0] / sl > dsd.shell_vmax);
           ok[1] = ok[0] && cp_lo[1] < ap_hi[q] && !(ab * cp_lo[1] / sl > dsd.shell_vmax);
           for (int t = 0; t < 2; ++t) {
-            if (!ok[t] || explored(ap_hi[q], b_hi[r], cp_hi[t])) continue;
+            if (!ok[t] || (ap_in[q] && b_in[r] && cp_in[t])) continue;
             if (ab_hi * cp_hi[t] / sh >= dsd.shell_vmin) mask |= 1u << (8 * p + 4 * q + 2 * r + t);
           }
         }
@@ -865,14 +913,18 @@ class sub_group {
   // The sub-boxes for which a reflection with h l < 0 and plans b keeps the
   // window [hi_bottom, lo_top]; lane c reads the plan of its halves
   // (2(2p + q) + t, as plan_in) and its b half's bounds. The lanes of
-  // sub-boxes whose plans were not made hold no meaning (but are set); the
-  // caller keeps only the sub-boxes asked about.
+  // sub-boxes whose plans were not made hold no meaning (but are set), and
+  // the four lanes of a beta and a-perp half none of whose sub-boxes is
+  // asked about (among) are left out; the caller keeps only the sub-boxes
+  // asked about.
   __attribute__((target("avx2"))) static std::uint32_t wide_oblique(const wide_lanes& w, const plan_block& b, i64 k2,
-                                                                    i64 lo_top, i64 hi_bottom) {
+                                                                    i64 lo_top, i64 hi_bottom, std::uint32_t among) {
     const __m256d vk = _mm256_set1_pd(double(k2));
     const __m256d top = _mm256_set1_pd(double(lo_top)), bottom = _mm256_set1_pd(double(hi_bottom));
     std::uint32_t mask = 0;
     for (int g = 0; g < 4; ++g) {
+      // Lanes 4g to 4g + 3, when some sub-box asked about is among them.
+      if ((among >> 4 * g & 0xfu) == 0) continue;
       const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.a + 2 * g));
       const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
       const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
@@ -1109,10 +1161,12 @@ sub_group& group_of(int level) {
 // The beta width of a box of the level (radians).
 float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level - 1)); }
 
-void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level) {
+// sin_cos_p: the sine and cosine of beta_p, or null.
+void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level,
+                  const float* sin_cos_p = nullptr) {
   const float s = dsd.step(level);
   sub_group& g = group_of(level);
-  g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level]);
+  g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level], sin_cos_p);
   g.judge(level);
   // The sub-boxes in the order of the loops over beta, a-perp, b and c-perp
   // halves that pass the tests before the box test (the volume, ordering and
@@ -1140,7 +1194,8 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
       monoc12.box6_corner(4) = cp_lo;
     }
     if (level < 7) {
-      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1);
+      const float sin_cos[2] = {g.sin_lo[p], g.cos_lo[p]};
+      mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, level + 1, sin_cos);
       continue;
     }
     const float ka = dsd.last_a, kb = dsd.last_b, kc = dsd.last_c, kbeta = monoc12.last_beta;

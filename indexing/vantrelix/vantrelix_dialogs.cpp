@@ -46,7 +46,9 @@ void input_error(const std::string& text) {
 
 int end_box(int status) {
   std::vector<dialog_item> items;
-  row(items, DLG_STATIC, "Normal end of VANTREL");
+  // A run that stopped on an error (its message already shown) does not end
+  // on the words of a normal end.
+  row(items, DLG_STATIC, status == 0 ? "Normal end of VANTREL" : "End of VANTREL: error");
   row(items, DLG_STATIC, "");
   row(items, DLG_PUSH, "Kenavo !");
   dialog_box(items, "VANTREL program", front.main_window, 0.4, 0.5);

@@ -92,8 +92,8 @@ void banner() {
 
 // A value of the input the searches cannot use: the reason and the line
 // quoted go to the listing and the message box, and the run ends.
-[[noreturn]] void refuse_value(const input_reader& r, const std::string& line, const std::string& reason) {
-  const std::string first = " ! ERROR READING THE " + r.path() + " FILE AT LINE " + std::to_string(r.count()) + ": " + reason;
+[[noreturn]] void refuse_value_at(const input_reader& r, int number, const std::string& line, const std::string& reason) {
+  const std::string first = " ! ERROR READING THE " + r.path() + " FILE AT LINE " + std::to_string(number) + ": " + reason;
   const std::string quoted = "   \"" + line.substr(0, 200) + "\"";
   lst(first);
   lst(quoted);
@@ -101,6 +101,9 @@ void banner() {
   mess(quoted);
   realwin::message_box(trimmed(first) + "\n" + quoted, "VANTRELIX");
   throw crystlib::program_stop(first + "\n" + quoted, 1);
+}
+[[noreturn]] void refuse_value(const input_reader& r, const std::string& line, const std::string& reason) {
+  refuse_value_at(r, r.count(), line, reason);
 }
 
 std::string number_text(double v) {
@@ -196,6 +199,7 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   // Peak lines to the end of the file.
   const bool own_errors = std::fabs(in.EPS - 1.0f) <= 1e-5f;
   std::vector<float> pos, errs;
+  std::vector<std::pair<int, std::string>> where;  // file line and text of each peak line
   front.peak_positions.clear();
   front.peak_backgrounds.clear();
   bool cut = false;
@@ -238,6 +242,7 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     }
     pos.push_back(x);
     errs.push_back(e);
+    where.emplace_back(r.count(), line);
     front.peak_positions.push_back(x);
     front.peak_backgrounds.push_back(bkg);
   }
@@ -254,6 +259,16 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   v4::solut.n_stored = 0;
   std::vector<float> windows;
   vm::set_lines(in, sp, se, &windows);
+  // The window of every line must stay above the d the searches' integer
+  // scale holds: a first box edge of d - window near 0 (an error as large as
+  // its 2theta) overflowed the scale of 1/d**2.
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const int i = static_cast<int>(k) + 1;
+    const float low = v4::dsd.line_pos(i) - v4::dsd.line_err(i);
+    if (!(low >= 0.22f))
+      refuse_value_at(r, where[order[k]].first, where[order[k]].second,
+                      "the window of the line reaches d = " + number_text(low) + " A, below 0.22 A (its error is too large)");
+  }
   front.wavelength = in.WAVE;
 
   // The listing of the input.

@@ -177,6 +177,7 @@ struct dialog_item {
   bool bold = false;
   int font = 0;          // 0: the dialog's font
   int group = 0;         // radio buttons of one group share it
+  std::string tip;       // the item's tool tip (the whole text where the item is too narrow for it)
   // Push buttons and scroll bars: called with the dialog and the item number
   // (1-based); a result of 0 ends the dialog with 1024 + item, anything else
   // keeps it open. The items may be rewritten; the dialog shows the change.
@@ -294,6 +295,17 @@ class backend {
   virtual bool gl_save(const std::string& /*file*/) { return false; }
   // The GL surface's size in pixels; false without GL.
   virtual bool gl_size(int& /*w*/, int& /*h*/) { return false; }
+  // One frame of the current GL surface drawn in horizontal bands at once,
+  // band k the rows from ends[k - 1] (0 for the first) to ends[k] (the
+  // surface's top for the last), counted from the bottom: draw(k, first
+  // row, end row) for each, each on a thread and GL context of its own
+  // (sharing the surface's display lists) with the scissor test on its rows
+  // and a framebuffer of the surface's size; the bands' colour and depth then
+  // put together on the surface. False, with nothing drawn, where the
+  // backend cannot (or the ends do not rise within the surface).
+  virtual bool gl_bands(const std::vector<int>& /*ends*/, const std::function<void(int, int, int)>& /*draw*/) {
+    return false;
+  }
   // A bitmap of a retained list, written by the backend (PNG, BMP by the
   // file's extension); false when the backend has no pixels.
   virtual bool save_image(const drawable&, int /*w*/, int /*h*/, const std::string& /*file*/) { return false; }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <functional>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -213,6 +214,22 @@ class kit_window : public QMainWindow {
   }
 };
 
+// A dialog of the first kit. Escape and the close box ask its reject(); one
+// shown without waiting (the one button that stops or continues a running
+// computation) is never closed by them, since the program still counts on it
+// being there: they press its Cancel item where it has one, else nothing.
+class kit_dialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  std::function<void()> instead_of_closing;  // set for a dialog shown without waiting
+
+ protected:
+  void reject() override {
+    if (instead_of_closing) instead_of_closing();
+    else QDialog::reject();
+  }
+};
+
 struct open_dialog {
   QDialog* dlg = nullptr;
   kit::dialog_request* req = nullptr;
@@ -340,7 +357,15 @@ class qt_backend final : public kit::backend {
   int message_box(const std::string& text, const std::string& caption, int style) override {
     QMessageBox box(parent_widget(0));
     box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
+    // The programs break the lines of a box with CR, as the first system's
+    // boxes do; Qt breaks plain text only at LF, so a CR (or CR LF) becomes LF
+    // (the lines ran together: "...file.Error reading line 1...").
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') lines += text[i];
+      else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
+    }
+    box.setText(QString::fromStdString(lines));
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);
@@ -365,7 +390,7 @@ class qt_backend final : public kit::backend {
   }
 
   int dialog(kit::dialog_request& req) override {
-    auto* d = new QDialog(parent_widget(req.parent));
+    auto* d = new kit_dialog(parent_widget(req.parent));
     d->setWindowTitle(QString::fromStdString(req.title));
     open_dialog& od = dialogs_[req.handle];
     od.dlg = d;
@@ -373,6 +398,16 @@ class qt_backend final : public kit::backend {
     build_dialog(od);
     place_dialog(d, req);
     if (req.modeless) {
+      d->instead_of_closing = [this, h = req.handle] {
+        auto it = dialogs_.find(h);
+        if (it == dialogs_.end()) return;
+        const auto& items = *it->second.req->items;
+        for (size_t k = 0; k < items.size(); ++k)
+          if (items[k].kind == kit::k_cancel) {
+            pressed(h, static_cast<int>(k) + 1);
+            return;
+          }
+      };
       d->setModal(false);
       d->show();
       QCoreApplication::processEvents();
@@ -400,6 +435,7 @@ class qt_backend final : public kit::backend {
   void dialog_closed(int handle) override {
     auto it = dialogs_.find(handle);
     if (it == dialogs_.end()) return;
+    if (auto* k = dynamic_cast<kit_dialog*>(it->second.dlg)) k->instead_of_closing = nullptr;
     it->second.dlg->close();
     it->second.dlg->deleteLater();
     dialogs_.erase(it);
@@ -595,6 +631,9 @@ class qt_backend final : public kit::backend {
   void gl_swap() override { qt::gl_swap(); }
   bool gl_save(const std::string& file) override { return qt::gl_save(file); }
   bool gl_size(int& w, int& h) override { return qt::gl_size(w, h); }
+  bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, int)>& draw) override {
+    return qt::gl_bands(ends, draw);
+  }
   // Replays a drawing of w x h units over the printer's whole printable
   // area.
   static bool print_on(QPrinter& printer, const kit::drawable& d, int w, int h) {
@@ -884,6 +923,7 @@ class qt_backend final : public kit::backend {
       }
       if (!wdg) continue;
       if (it.font) wdg->setFont(qfont(it.font));
+      if (!it.tip.empty()) wdg->setToolTip(QString::fromStdString(it.tip));
       wdg->setProperty("kit_item", true);
       // Items are found by name ("item<k>") by tests that press and type on them.
       wdg->setObjectName(QString("item%1").arg(item));

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -39,9 +40,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/gl/gl_table.h"
 #include "platform/qt/qt_layout.h"
@@ -174,6 +180,124 @@ class enter_key : public QObject {
   int form_;
 };
 
+// Arrow keys on a radio button of a form: the next (Down, Right) or the
+// previous (Up, Left) enabled radio button of its group in the order of the
+// table, round at the ends, takes the focus and is chosen as a click chooses
+// it. Without this, Qt moves the focus to the nearest button of any kind in
+// that direction and chooses nothing (the buttons are not exclusive in Qt's
+// sense: the kit keeps one on per group).
+class radio_keys : public QObject {
+ public:
+  radio_keys(QWidget* button, int form, int field) : QObject(button), form_(form), field_(field) {
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override;
+
+ private:
+  int form_, field_;
+};
+
+// The window of a form shown on its own. Escape and the close box are its
+// Cancel button (2), and only that: the program hides or unloads the form
+// when it takes the press, as it does after any other button; a form whose
+// program reads on (one without a Cancel button) stays on the screen.
+class form_dialog : public QDialog {
+ public:
+  form_dialog(QWidget* parent, int form) : QDialog(parent), form_(form) {}
+
+ protected:
+  void reject() override {
+    if (kit::form* fo = kit::find_form(form_); fo && fo->shown) kit::form_pressed(*fo, 2);
+  }
+
+ private:
+  int form_;
+};
+
+// A helper of gl_bands: a thread with a GL context of its own (made there,
+// sharing the surface's display lists) drawing one band into a framebuffer
+// of the surface's size, colour and depth in renderbuffers the surface's
+// context copies from. Its off-screen surface is made on the GUI thread.
+struct band_helper {
+  std::unique_ptr<QOffscreenSurface> surface;
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::function<void()> job;  // given by the GUI thread, run here and cleared
+  // The helper's own (used on its thread only, and by the GUI thread while the helper waits):
+  std::unique_ptr<QOpenGLContext> context;
+  QPointer<QOpenGLContext> share;  // null once that context is gone (another may then take its address)
+  GLuint fbo = 0, colour = 0, depth = 0;
+  int w = 0, h = 0;
+  bool drawn = false;  // the last job drew its band
+
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait(lock, [this] { return static_cast<bool>(job); });
+      std::function<void()> j = job;
+      lock.unlock();
+      j();
+      lock.lock();
+      job = nullptr;
+      cv.notify_all();
+    }
+  }
+  void post(std::function<void()> j) {
+    std::lock_guard<std::mutex> lock(mu);
+    job = std::move(j);
+    cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [this] { return !job; });
+  }
+  // On the helper's thread: its context current, sharing `with`, and a
+  // framebuffer of w x h pixels bound.
+  bool ready(QOpenGLContext* with, int width, int height) {
+    if (!context || share.isNull() || share.data() != with) {
+      if (context) context->doneCurrent();
+      context.reset();
+      fbo = colour = depth = 0;
+      w = h = 0;
+      auto c = std::make_unique<QOpenGLContext>();
+      c->setFormat(with->format());
+      c->setShareContext(with);
+      if (!c->create()) return false;
+      context = std::move(c);
+      share = with;
+    }
+    if (!context->makeCurrent(surface.get())) return false;
+    QOpenGLExtraFunctions* f = context->extraFunctions();
+    if (w != width || h != height) {
+      if (fbo) f->glDeleteFramebuffers(1, &fbo);
+      if (colour) f->glDeleteRenderbuffers(1, &colour);
+      if (depth) f->glDeleteRenderbuffers(1, &depth);
+      f->glGenRenderbuffers(1, &colour);
+      f->glBindRenderbuffer(GL_RENDERBUFFER, colour);
+      f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+      f->glGenRenderbuffers(1, &depth);
+      f->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+      f->glGenFramebuffers(1, &fbo);
+      f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+      f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+      w = width, h = height;
+      if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        w = h = 0;
+        return false;
+      }
+      f->glClearStencil(0);
+      f->glClear(GL_STENCIL_BUFFER_BIT);
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    return true;
+  }
+};
+
 struct registry {
   std::map<key, QWidget*> widgets;
   std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
@@ -186,6 +310,7 @@ struct registry {
   std::unique_ptr<QOpenGLContext> context;
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
   bool gl_bitmap = false;
+  std::vector<std::unique_ptr<band_helper>> band_helpers;
 };
 // Left to the end of the process: Qt's own state may be gone before static
 // destructors run.
@@ -198,6 +323,35 @@ kit::form_field* lookup(int form, int field, kit::form** f = nullptr) {
   kit::form* fo = kit::find_form(form);
   if (f) *f = fo;
   return fo ? fo->field(field) : nullptr;
+}
+
+bool radio_keys::eventFilter(QObject*, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (k->key()) {
+    case Qt::Key_Down: case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: case Qt::Key_Left: step = -1; break;
+    default: return false;
+  }
+  kit::form* f = nullptr;
+  const kit::form_field* x = lookup(form_, field_, &f);
+  if (!x || !f) return true;
+  std::vector<int> ring;
+  for (const auto& y : f->fields)
+    if (y.kind == kit::f_radio && y.group == x->group && (y.state == kit::field_enabled || y.id == field_))
+      ring.push_back(y.id);
+  const auto at = std::find(ring.begin(), ring.end(), field_);
+  if (ring.size() < 2 || at == ring.end()) return true;
+  const long n = static_cast<long>(ring.size());
+  const int to = ring[static_cast<size_t>(((at - ring.begin()) + step + n) % n)];
+  auto w = G().widgets.find({form_, to});
+  if (w == G().widgets.end() || !w->second->isVisible()) return true;
+  auto* b = static_cast<QAbstractButton*>(w->second);
+  b->setFocus(Qt::OtherFocusReason);
+  b->click();
+  return true;
 }
 
 QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
@@ -387,6 +541,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     case kit::f_radio: {
       auto* r = new QRadioButton(cap);
       r->setAutoExclusive(false);  // the kit keeps one on per group
+      new radio_keys(r, fid, id);
       QObject::connect(r, &QRadioButton::clicked, [fid, id] {
         kit::form* fo = nullptr;
         if (kit::form_field* y = lookup(fid, id, &fo)) {
@@ -667,16 +822,12 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     r.shells[f.id] = view;
     view->show();
   } else {
-    auto* d = new QDialog(parent);
+    auto* d = new form_dialog(parent, f.id);
     d->setWindowTitle(QString::fromStdString(f.title));
     auto* lay = new QVBoxLayout(d);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(view);
     d->setModal(f.mode == 1);
-    // The close box is the Cancel button of the dialog.
-    QObject::connect(d, &QDialog::rejected, [id = f.id] {
-      if (kit::form* fo = kit::find_form(id); fo && fo->shown) kit::form_pressed(*fo, 2);
-    });
     r.shells[f.id] = d;
     d->show();
   }
@@ -792,6 +943,110 @@ bool gl_save(const std::string& file) {
     return false;
   }
   return img.save(QString::fromStdString(file));
+}
+
+// A GL that rasterises on the processor: there a frame of many lines takes
+// its time in the per-line work of the thread that draws, which bands share
+// out. A GL on a graphics card draws them in parallel itself, and the bands'
+// contexts, copies and threads would only add to its frame.
+bool software_rasteriser(QOpenGLContext* c) {
+  const auto* name = reinterpret_cast<const char*>(c->functions()->glGetString(GL_RENDERER));
+  if (!name) return false;
+  const std::string renderer(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (renderer.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, int)>& draw) {
+  const int bands = static_cast<int>(ends.size());
+  registry& r = G();
+  QOpenGLContext* share = r.gl_widget ? r.gl_widget->context() : r.gl_bitmap ? r.context.get() : nullptr;
+  int w = 0, h = 0;
+  if (bands < 2 || !share || QOpenGLContext::currentContext() != share || !gl_size(w, h)) return false;
+  if (!software_rasteriser(share)) return false;
+  for (int k = 0; k + 1 < bands; ++k)
+    if (ends[static_cast<size_t>(k)] <= (k ? ends[static_cast<size_t>(k - 1)] : 0) || ends[static_cast<size_t>(k)] >= h) return false;
+  const GLuint target = r.gl_widget ? r.gl_widget->defaultFramebufferObject() : r.fbo->handle();
+  while (static_cast<int>(r.band_helpers.size()) < bands - 1) {
+    auto b = std::make_unique<band_helper>();
+    b->surface = std::make_unique<QOffscreenSurface>();
+    b->surface->setFormat(share->format());
+    b->surface->create();
+    band_helper* p = b.get();
+    try {
+      b->thread = std::thread([p] { p->run(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+    r.band_helpers.push_back(std::move(b));
+  }
+  auto rows = [&](int k) { return k == 0 ? 0 : k == bands ? h : ends[static_cast<size_t>(k - 1)]; };
+  const int helpers = std::min(bands - 1, static_cast<int>(r.band_helpers.size()));
+  for (int k = 1; k <= helpers; ++k) {
+    band_helper* b = r.band_helpers[static_cast<size_t>(k - 1)].get();
+    b->drawn = false;
+    b->post([b, share, w, h, k, y0 = rows(k), y1 = rows(k + 1), &draw] {
+      if (!b->ready(share, w, h)) return;
+      QOpenGLExtraFunctions* f = b->context->extraFunctions();
+      f->glScissor(0, y0, w, y1 - y0);
+      f->glEnable(GL_SCISSOR_TEST);
+      draw(k, y0, y1);
+      f->glDisable(GL_SCISSOR_TEST);
+      f->glFinish();
+      // Not left current while it waits: nothing of it is then in use when
+      // the surface's context or the application goes.
+      b->context->doneCurrent();
+      b->drawn = true;
+    });
+  }
+  QOpenGLExtraFunctions* f = share->extraFunctions();
+  GLint box[4] = {0, 0, w, h};
+  f->glGetIntegerv(GL_SCISSOR_BOX, box);
+  const bool scissor = f->glIsEnabled(GL_SCISSOR_TEST);
+  // Band 0 here, and any band a helper could not draw.
+  auto here = [&](int k) {
+    f->glScissor(0, rows(k), w, rows(k + 1) - rows(k));
+    f->glEnable(GL_SCISSOR_TEST);
+    draw(k, rows(k), rows(k + 1));
+  };
+  here(0);
+  std::vector<int> copied;
+  for (int k = 1; k < bands; ++k) {
+    band_helper* b = k <= helpers ? r.band_helpers[static_cast<size_t>(k - 1)].get() : nullptr;
+    if (b) b->wait();
+    if (b && b->drawn) copied.push_back(k);
+    else here(k);
+  }
+  f->glDisable(GL_SCISSOR_TEST);
+  if (!copied.empty()) {
+    // The helpers' rows, colour, depth and stencil as they stand; drawn here
+    // instead where the GL cannot copy them (buffers of other formats).
+    while (f->glGetError() != GL_NO_ERROR) {
+    }
+    GLuint read = 0;
+    f->glGenFramebuffers(1, &read);
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    for (int k : copied) {
+      band_helper* b = r.band_helpers[static_cast<size_t>(k - 1)].get();
+      f->glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, b->colour);
+      f->glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, b->depth);
+      const int y0 = rows(k), y1 = rows(k + 1);
+      f->glBlitFramebuffer(0, y0, w, y1, 0, y0, w, y1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                           GL_NEAREST);
+    }
+    const bool failed = f->glGetError() != GL_NO_ERROR;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, target);
+    f->glDeleteFramebuffers(1, &read);
+    if (failed) {
+      for (int k : copied) here(k);
+      f->glDisable(GL_SCISSOR_TEST);
+    }
+  }
+  f->glScissor(box[0], box[1], box[2], box[3]);
+  if (scissor) f->glEnable(GL_SCISSOR_TEST);
+  return true;
 }
 
 bool gl_size(int& w, int& h) {

@@ -28,5 +28,7 @@ bool gl_select(int form, int field, int w, int h);
 void gl_swap();
 bool gl_save(const std::string& file);
 bool gl_size(int& w, int& h);
+// One frame in horizontal bands on helper contexts (kit::backend::gl_bands).
+bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, int)>& draw);
 
 }  // namespace platform::qt

@@ -266,7 +266,12 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
     if (!client.contains(r)) fault(describe(w, dialog) + " lies outside the dialog");
     else if (QWidget* p = w->parentWidget(); p && p != dialog && !p->rect().contains(w->geometry()))
       fault(describe(w, dialog) + " lies outside its group box");
-    if (!text_fits(w)) fault(describe(w, dialog) + " cuts its text");
+    // A text cut by its item is still read whole where the item's tool tip
+    // holds it (a list of file names in columns of a fixed width); blanks
+    // alone are no text to cut.
+    const QString shown = widget_text(w).trimmed();
+    if (!shown.isEmpty() && !text_fits(w) && !w->toolTip().trimmed().startsWith(shown))
+      fault(describe(w, dialog) + " cuts its text");
   }
   for (size_t i = 0; i < items.size(); ++i)
     for (size_t j = i + 1; j < items.size(); ++j) {

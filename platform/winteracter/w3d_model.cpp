@@ -90,6 +90,7 @@ struct model {
   std::vector<std::array<float, 3>> vnormals, fnormals;
   std::vector<float> wx, wy;  // window place of each vertex, NaN where it is not safely inside the depth range
   std::vector<float> stream_v, stream_n;
+  std::vector<int> stream_f;  // the facet of each filled pair of triangles
   unsigned xyz_version = 0;
   std::vector<float> xyz;
   std::vector<unsigned> stream_i, stream_q;  // the wireframe's lines and the quads drawn apart
@@ -101,6 +102,7 @@ struct layer {
   std::string error;
   unsigned version = 1;
   int visible_facets_from = 100000;  // w3dvisiblefacets
+  int bands = 0;                     // w3dbands
   w3dview view;  // the view of the last w3dshow
 };
 layer& L() {
@@ -502,33 +504,60 @@ void window_places(model& m, const w3dview& v, int w, int h) {
   for (std::thread& t : helpers) t.join();
 }
 
-// A run of facets f0 .. f1 - 1 in chunks, tested on helper threads while
-// this thread gives the chunks already tested to the GL, one after another
-// in the facets' order (the GL's work of one chunk hides the test of the
-// next ones). Each chunk writes into its own region of the arrays (a fixed
-// number of values a facet, from the chunk's first facet) and says how many
-// values it wrote to each of two arrays. A run of one chunk, or one with no
-// thread to be had, is tested here before it is drawn.
-struct run_chunks {
-  static constexpr int size = 16384;  // facets a chunk
-  int f0, f1, count;
-  run_chunks(int from, int to) : f0(from), f1(to), count((to - from + size - 1) / size) {}
-  int start(int c) const { return f0 + static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(c) * size, f1 - f0)); }
-  // fill(fc0, fc1) for each chunk, on the helpers; then draw(fc0, what fill wrote) for each chunk in turn, here.
-  template <class Fill, class Draw>
-  void run(Fill fill, Draw draw) const {
-    const int wanted = count < 2 ? 0 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
-    std::vector<std::array<size_t, 2>> written(static_cast<size_t>(count));
-    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<size_t>(count)]());
-    std::atomic<int> next{0};
-    auto work = [&] {
+// The tests of one frame's facets, in pieces of up to 16,384 facets of one
+// run of one colour, made on helper threads while the frame's bands (the
+// whole frame, or several bands of rows at once, see w3dbands) give the
+// pieces already tested to the GL, each band in the pieces' order (the GL's
+// work of one piece hides the test of the next ones). A piece writes into
+// its own region of the arrays (a fixed number of values a facet, from the
+// piece's first facet) and says how many values it wrote to each of two
+// arrays. A frame of one piece, or one with no thread to be had, is tested
+// before it is drawn.
+struct frame_plan {
+  static constexpr int size = 16384;  // facets a piece
+  struct run {
+    int kind;  // 0 the facets filled, 1 their edges
+    colour c;
+    int p0, p1;  // its pieces
+  };
+  struct piece {
+    int kind, fc0, fc1;
+    std::array<size_t, 2> written{};
+  };
+  std::vector<run> runs;
+  std::vector<piece> pieces;
+  std::unique_ptr<std::atomic<bool>[]> ready;
+  std::vector<std::thread> helpers;
+  std::atomic<int> next{0};
+
+  frame_plan() = default;
+  frame_plan(const frame_plan&) = delete;
+  frame_plan& operator=(const frame_plan&) = delete;
+  ~frame_plan() { finish(); }
+
+  void add_run(int kind, int f0, int f1, colour c) {
+    const int p0 = static_cast<int>(pieces.size());
+    for (int f = f0; f < f1;) {
+      const int e = f1 - f > size ? f + size : f1;
+      pieces.push_back({kind, f, e});
+      f = e;
+    }
+    runs.push_back({kind, c, p0, static_cast<int>(pieces.size())});
+  }
+  // fill(kind, fc0, fc1) for each piece, on the helpers.
+  template <class Fill>
+  void start(Fill fill) {
+    const int count = static_cast<int>(pieces.size());
+    ready.reset(new std::atomic<bool>[static_cast<size_t>(count)]());
+    auto work = [this, fill, count] {
       for (int c; (c = next.fetch_add(1)) < count;) {
-        written[static_cast<size_t>(c)] = fill(start(c), start(c + 1));
+        piece& p = pieces[static_cast<size_t>(c)];
+        p.written = fill(p.kind, p.fc0, p.fc1);
         ready[static_cast<size_t>(c)].store(true, std::memory_order_release);
         ready[static_cast<size_t>(c)].notify_all();
       }
     };
-    std::vector<std::thread> helpers;
+    const int wanted = count < 2 ? 0 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
     for (int k = 0; k < wanted; ++k) {
       try {
         helpers.emplace_back(work);
@@ -537,182 +566,299 @@ struct run_chunks {
       }
     }
     if (helpers.empty()) work();
-    for (int c = 0; c < count; ++c) {
-      ready[static_cast<size_t>(c)].wait(false, std::memory_order_acquire);
-      draw(start(c), written[static_cast<size_t>(c)]);
-    }
+  }
+  // Piece c once it is tested.
+  const piece& wait(int c) const {
+    ready[static_cast<size_t>(c)].wait(false, std::memory_order_acquire);
+    return pieces[static_cast<size_t>(c)];
+  }
+  void finish() {
     for (std::thread& t : helpers) t.join();
+    helpers.clear();
   }
 };
 
-// The wireframe's edges drawn for one view, from arrays: the display list's
-// quads, drawn as unfilled polygons, give each quad's four edges as lines,
-// each from the first vertex named to the second: p3-p0 and p0-p1 of the
-// triangle (p3, p0, p1) its quad strip makes, then p2-p3 and p1-p2 of
-// (p2, p3, p1), the diagonal left out. The same lines from the same
-// vertices give the same pixels and depths, and of them only those that may
-// colour a pixel (line_may_colour) are given to the GL. Within a run of one
-// edge colour the order of the lines changes nothing (the depth test keeps
-// the nearest of fragments of one colour), so they go quad by quad as p1-p2,
-// p2-p3, p3-p0, p0-p1, in chunks, and a quad with a vertex the GL might clip
-// (near a limit of the depth range, or far outside the surface) is drawn
-// apart, as the display list draws it, after the run's lines.
-void draw_wire_edges(model& m, const w3dview& v, bool placed = false) {
-  const int w = std::max(1, v.width), h = std::max(1, v.height);
-  if (!placed) window_places(m, v, w, h);
-  if (m.xyz_version != L().version) {
-    m.xyz.resize(m.vx.size() * 3);
-    for (size_t i = 0; i < m.vx.size(); ++i) m.xyz[3 * i] = m.vx[i], m.xyz[3 * i + 1] = m.vy[i], m.xyz[3 * i + 2] = m.vz[i];
-    m.xyz_version = L().version;
+// The rows of the picture a band's GL colours: [y0, y1) of the window's
+// rows (from the bottom), or all of them. A band is given only what may
+// colour a pixel of its rows: the lines and triangles reaching within two
+// pixels of them (a line's fragments lie within a pixel of it, a
+// triangle's within its rows); the rest would colour nothing there and
+// write no depth, so each band's rows are those of the whole frame.
+struct band {
+  int y0 = 0, y1 = 0;
+  bool whole = true;
+  bool reaches(float lo, float hi) const { return whole || !(hi + 2 <= static_cast<float>(y0) || lo - 2 >= static_cast<float>(y1)); }
+  bool reaches_line(float ya, float yb) const { return reaches(std::min(ya, yb), std::max(ya, yb)); }
+  bool reaches_quad(const float* wy, const int* p) const {
+    const float a = wy[p[0]], b = wy[p[1]], c = wy[p[2]], d = wy[p[3]];
+    if (std::isnan(a + b + c + d)) return true;
+    return reaches(std::min(std::min(a, b), std::min(c, d)), std::max(std::max(a, b), std::max(c, d)));
   }
-  const float lo_x = static_cast<float>(-w), hi_x = static_cast<float>(2 * w), lo_y = static_cast<float>(-h),
-              hi_y = static_cast<float>(2 * h);
-  g::glEnableClientState(g::GL_VERTEX_ARRAY);
-  g::glVertexPointer(3, g::GL_FLOAT, 0, m.xyz.data());
-  colour last = -2;
-  const int nf = facet_count(m);
-  for (int f0 = 0; f0 < nf;) {
-    const colour c = m.fedge[f0];
-    int f1 = f0 + 1;
-    while (f1 < nf && m.fedge[f1] == c) ++f1;
-    m.stream_i.resize(static_cast<size_t>(f1 - f0) * 8);
-    m.stream_q.resize(static_cast<size_t>(f1 - f0) * 4);
-    auto fill = [&](int fc0, int fc1) -> std::array<size_t, 2> {
-      unsigned* const si0 = m.stream_i.data() + static_cast<size_t>(fc0 - f0) * 8;
-      unsigned* const sq0 = m.stream_q.data() + static_cast<size_t>(fc0 - f0) * 4;
-      unsigned *si = si0, *sq = sq0;
-      for (int fc = fc0; fc < fc1; ++fc) {
-        const int* p = &m.index[m.start[fc]];
-        const float x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
-                    y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
-        bool safe = true;
-        for (int k = 0; k < 4; ++k) safe &= x[k] >= lo_x && x[k] <= hi_x && y[k] >= lo_y && y[k] <= hi_y;  // false on NaN
-        if (!safe) {
-          // As the list's quad strip (p3, p0, p2, p1) gives it: the quad (p2, p3, p0, p1).
-          for (int k : {2, 3, 0, 1}) *sq++ = static_cast<unsigned>(p[k]);
-          continue;
-        }
-        for (int e : {1, 2, 3, 0}) {
-          const int a = e, b = (e + 1) & 3;
-          if (line_may_colour(x[a], y[a], x[b], y[b], w, h))
-            *si++ = static_cast<unsigned>(p[a]), *si++ = static_cast<unsigned>(p[b]);
-        }
-      }
-      return {static_cast<size_t>(si - si0), static_cast<size_t>(sq - sq0)};
-    };
-    // Each chunk's lines as soon as they are tested; the quads drawn apart
-    // put end to end, after the run's lines.
-    size_t quads = 0;
-    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
-      const size_t at = static_cast<size_t>(fc0 - f0);
-      if (written[0] > 0) {
-        gl_colour(c, last, false);
-        g::glDrawElements(g::GL_LINES, static_cast<g::GLsizei>(written[0]), g::GL_UNSIGNED_INT, m.stream_i.data() + at * 8);
-      }
-      std::copy_n(m.stream_q.begin() + static_cast<std::ptrdiff_t>(at * 4), written[1],
-                  m.stream_q.begin() + static_cast<std::ptrdiff_t>(quads));
-      quads += written[1];
-    };
-    run_chunks(f0, f1).run(fill, draw);
-    if (quads > 0) {
-      gl_colour(c, last, false);
-      g::glDrawElements(g::GL_QUADS, static_cast<g::GLsizei>(quads), g::GL_UNSIGNED_INT, m.stream_q.data());
-    }
-    f0 = f1;
-  }
-  g::glDisableClientState(g::GL_VERTEX_ARRAY);
+};
+
+// Whether the quad p of a filled method may cover a pixel centre of a w x h
+// surface (covers_centre of either triangle, with a margin far above the
+// rounding of the GL's own transform), or has a vertex outside or near the
+// limits of the depth range (clipped by the GL: always drawn).
+bool facet_drawn(const model& m, const int* p, int w, int h) {
+  const double x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
+               y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
+  if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
+  // Both triangles tested, without a branch between them.
+  return covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h) | covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
 }
 
-// The facets of a filled method drawn for one view, from arrays: only the
-// quads with a triangle that may cover a pixel centre (covers_centre, with
-// a margin far above the rounding of the GL's own transform); the others
-// would colour no pixel and write no depth, so the picture is the one of all
-// facets. Each quad goes as the two triangles the quad strip of the display
-// list gives it, in its order, their vertices in the same order with the
-// same normals, so its pixels are the same (the same depths too, where two
-// sheets of the surface meet). A quad with a vertex outside or near the
-// limits of the depth range (clipped by the GL) is always drawn. Runs of one
-// colour are drawn in the facets' order, in chunks given to the GL while
-// helper threads test the next ones; the GL's own work per frame falls with
-// the facets it is given. Hidden lines fill them so in the background
+// The edges of quad p that may colour a pixel of a w x h surface
+// (line_may_colour), each given to line(a, b) as p[a] to p[b], in the order
+// p1-p2, p2-p3, p3-p0, p0-p1; false, with none given, where a vertex is one
+// the GL might clip (near a limit of the depth range, or far outside the
+// surface).
+template <class Line>
+bool quad_edges(const model& m, const int* p, int w, int h, Line line) {
+  const float x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
+              y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
+  const float lo_x = static_cast<float>(-w), hi_x = static_cast<float>(2 * w), lo_y = static_cast<float>(-h),
+              hi_y = static_cast<float>(2 * h);
+  bool safe = true;
+  for (int k = 0; k < 4; ++k) safe &= x[k] >= lo_x && x[k] <= hi_x && y[k] >= lo_y && y[k] <= hi_y;  // false on NaN
+  if (!safe) return false;
+  for (int e : {1, 2, 3, 0}) {
+    const int a = e, b = (e + 1) & 3;
+    if (line_may_colour(x[a], y[a], x[b], y[b], w, h)) line(a, b);
+  }
+  return true;
+}
+
+// The plan of one frame of a method whose facets are drawn per frame: the
+// window places, the runs and their tests (started on the helpers).
+//
+// Filled facets: only the quads facet_drawn keeps; the others would colour
+// no pixel and write no depth, so the picture is the one of all facets.
+// Each quad goes as the two triangles the quad strip of the display list
+// gives it, in its order, their vertices in the same order with the same
+// normals, so its pixels are the same (the same depths too, where two
+// sheets of the surface meet). Hidden lines fill them so in the background
 // colour, and then draw their edges as the wireframe does.
-void draw_visible_facets(model& m, int method, const w3dview& v) {
-  if (method == W3DWireframe) return draw_wire_edges(m, v);
+//
+// Edges: the display list's quads, drawn as unfilled polygons, give each
+// quad's four edges as lines, each from the first vertex named to the
+// second: p3-p0 and p0-p1 of the triangle (p3, p0, p1) its quad strip
+// makes, then p2-p3 and p1-p2 of (p2, p3, p1), the diagonal left out. The
+// same lines from the same vertices give the same pixels and depths, and of
+// them only those that may colour a pixel (quad_edges) are given to the GL.
+// Within a run of one edge colour the order of the lines changes nothing
+// (the depth test keeps the nearest of fragments of one colour), so they go
+// quad by quad, and a quad with a vertex the GL might clip is drawn apart,
+// as the display list draws it, after the run's lines.
+void plan_frame(model& m, int method, const w3dview& v, frame_plan& plan) {
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  window_places(m, v, w, h);
+  const int nf = facet_count(m);
+  const bool lit = method >= W3DFlat;
+  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
+  if (method != W3DWireframe) {
+    if (m.normals_version != L().version) {
+      m.vnormals = vertex_normals(m);
+      m.fnormals = facet_normals(m);
+      m.normals_version = L().version;
+    }
+    m.stream_v.resize(static_cast<size_t>(nf) * 18);
+    if (normals) m.stream_n.resize(static_cast<size_t>(nf) * 18);
+    m.stream_f.resize(static_cast<size_t>(nf));
+    const colour fixed = method == W3DHiddenLines ? m.list_background[1] : -1;
+    for (int f0 = 0; f0 < nf;) {
+      const colour c = fixed >= 0 ? fixed : m.materials[m.fmat[f0] - 1];
+      int f1 = f0 + 1;
+      while (f1 < nf && (fixed >= 0 || m.materials[m.fmat[f1] - 1] == c)) ++f1;
+      plan.add_run(0, f0, f1, c);
+      f0 = f1;
+    }
+  }
+  if (method <= W3DHiddenLines) {
+    if (m.xyz_version != L().version) {
+      m.xyz.resize(m.vx.size() * 3);
+      for (size_t i = 0; i < m.vx.size(); ++i) m.xyz[3 * i] = m.vx[i], m.xyz[3 * i + 1] = m.vy[i], m.xyz[3 * i + 2] = m.vz[i];
+      m.xyz_version = L().version;
+    }
+    m.stream_i.resize(static_cast<size_t>(nf) * 8);
+    m.stream_q.resize(static_cast<size_t>(nf) * 4);
+    for (int f0 = 0; f0 < nf;) {
+      const colour c = m.fedge[f0];
+      int f1 = f0 + 1;
+      while (f1 < nf && m.fedge[f1] == c) ++f1;
+      plan.add_run(1, f0, f1, c);
+      f0 = f1;
+    }
+  }
+  // The facets fc0 .. fc1 - 1 filled: 18 values a facet (and its number)
+  // from its place; the values written.
+  auto fill_facets = [&m, w, h, normals](int fc0, int fc1) -> std::array<size_t, 2> {
+    float* const sv0 = m.stream_v.data() + static_cast<size_t>(fc0) * 18;
+    float* sv = sv0;
+    float* sn = normals ? m.stream_n.data() + static_cast<size_t>(fc0) * 18 : nullptr;
+    int* sf = m.stream_f.data() + fc0;
+    for (int fc = fc0; fc < fc1; ++fc) {
+      const int* p = &m.index[m.start[fc]];
+      if (!facet_drawn(m, p, w, h)) continue;
+      // The triangles the display list's quad strip (p3, p0, p2, p1) gives
+      // the quad, vertex for vertex and in its order: (p3, p0, p1), then
+      // (p2, p3, p1), p1 last (the flat shade's vertex). The order counts
+      // where the two overlap (a quad folded over its diagonal): at equal
+      // depths the first one drawn keeps the pixel.
+      for (int k : {3, 0, 1, 2, 3, 1}) {
+        const int i = p[k];
+        *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
+        const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
+        if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
+      }
+      *sf++ = fc;
+    }
+    const auto n = static_cast<size_t>(sv - sv0);
+    return {n, normals ? n : 0};
+  };
+  // The edges of facets fc0 .. fc1 - 1: up to 8 line ends and 4 vertices of
+  // a quad drawn apart a facet; the numbers of each written.
+  auto fill_edges = [&m, w, h](int fc0, int fc1) -> std::array<size_t, 2> {
+    unsigned* const si0 = m.stream_i.data() + static_cast<size_t>(fc0) * 8;
+    unsigned* const sq0 = m.stream_q.data() + static_cast<size_t>(fc0) * 4;
+    unsigned *si = si0, *sq = sq0;
+    for (int fc = fc0; fc < fc1; ++fc) {
+      const int* p = &m.index[m.start[fc]];
+      auto line = [&si, p](int a, int b) { *si++ = static_cast<unsigned>(p[a]), *si++ = static_cast<unsigned>(p[b]); };
+      if (!quad_edges(m, p, w, h, line)) {
+        // As the list's quad strip (p3, p0, p2, p1) gives it: the quad (p2, p3, p0, p1).
+        for (int k : {2, 3, 0, 1}) *sq++ = static_cast<unsigned>(p[k]);
+      }
+    }
+    return {static_cast<size_t>(si - si0), static_cast<size_t>(sq - sq0)};
+  };
+  plan.start([fill_facets, fill_edges](int kind, int fc0, int fc1) {
+    return kind == 0 ? fill_facets(fc0, fc1) : fill_edges(fc0, fc1);
+  });
+}
+
+// The ends of up to `bands` bands of rows of a w x h frame of about equal
+// work for the GL, the last at the top, from every 32nd facet (the window
+// places made): a line that may colour a pixel counts 1 in the row of its
+// middle, a filled pair of triangles 2 in the row of its first vertex (the
+// GL's work goes by them, far more than by their pixels). Band k ends at the
+// row where the work below reaches k / bands of the whole. The ends decide
+// only which context draws which rows, never a pixel.
+std::vector<int> band_ends(const model& m, int method, int w, int h, int bands) {
+  std::vector<double> work(static_cast<size_t>(h) + 1, 0.0);
+  auto row = [h](float y) { return y >= 0 && y < static_cast<float>(h) ? static_cast<size_t>(y) + 1 : y >= 0 ? static_cast<size_t>(h) : 1; };
+  const int nf = facet_count(m);
+  for (int f = 0; f < nf; f += 32) {
+    const int* p = &m.index[m.start[f]];
+    if (method != W3DWireframe && facet_drawn(m, p, w, h)) work[row(m.wy[p[0]])] += 2;
+    if (method <= W3DHiddenLines) quad_edges(m, p, w, h, [&](int a, int b) { work[row(0.5f * (m.wy[p[a]] + m.wy[p[b]]))] += 1; });
+  }
+  for (size_t y = 1; y < work.size(); ++y) work[y] += work[y - 1];  // work[y]: below row y
+  std::vector<int> ends;
+  int y = 0;
+  for (int k = 1; k < bands; ++k) {
+    const double share = work[static_cast<size_t>(h)] * k / bands;
+    while (y < h && work[static_cast<size_t>(y)] < share) ++y;
+    if (y >= h) break;
+    if (y > (ends.empty() ? 0 : ends.back())) ends.push_back(y);
+  }
+  ends.push_back(h);
+  return ends;
+}
+
+// One band of a planned frame given to the GL (on the band's own context):
+// the runs in order, each piece once it is tested, only its lines and
+// triangles that reach the band's rows. The hidden lines' facets are filled
+// in the background colour and set back, then their edges drawn over them,
+// in the states the display list sets around them.
+void draw_band(const model& m, const frame_plan& plan, int method, const band& b) {
+  const bool lit = method >= W3DFlat;
+  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
+  colour last = -2;
+  std::vector<float> bv, bn;         // a band's share of a piece's triangles
+  std::vector<unsigned> bi, quads;   // of its lines; a run's quads drawn apart
+  bool edges = false;
+  auto begin_edges = [&] {
+    if (method != W3DWireframe) {
+      if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
+      g::glDisableClientState(g::GL_VERTEX_ARRAY);
+    }
+    if (method == W3DHiddenLines) {
+      g::glDisable(g::GL_POLYGON_OFFSET_FILL);
+      g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
+    }
+    g::glEnableClientState(g::GL_VERTEX_ARRAY);
+    g::glVertexPointer(3, g::GL_FLOAT, 0, m.xyz.data());
+    last = -2;
+    edges = true;
+  };
   if (method == W3DHiddenLines) {
-    // As the list: the facets filled in the background colour, set back,
-    // then their edges over them.
     g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_FILL);
     g::glEnable(g::GL_POLYGON_OFFSET_FILL);
     g::glPolygonOffset(1, 1);
   }
-  const bool lit = method >= W3DFlat;
-  const int normals = method == W3DFlat ? 1 : lit ? 2 : 0;
-  if (m.normals_version != L().version) {
-    m.vnormals = vertex_normals(m);
-    m.fnormals = facet_normals(m);
-    m.normals_version = L().version;
+  if (method == W3DWireframe) {
+    begin_edges();
+  } else {
+    g::glEnableClientState(g::GL_VERTEX_ARRAY);
+    if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
   }
-  const int w = std::max(1, v.width), h = std::max(1, v.height);
-  window_places(m, v, w, h);
-  auto visible = [&](const int* p) -> bool {
-    const double x[4] = {m.wx[p[0]], m.wx[p[1]], m.wx[p[2]], m.wx[p[3]]},
-                 y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
-    if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
-    // Both triangles tested, without a branch between them.
-    return covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h) | covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
-  };
-  g::glEnableClientState(g::GL_VERTEX_ARRAY);
-  if (normals) g::glEnableClientState(g::GL_NORMAL_ARRAY);
-  colour last = -2;
-  const int nf = facet_count(m);
-  const colour fixed = method == W3DHiddenLines ? m.list_background[1] : -1;
-  for (int f0 = 0; f0 < nf;) {
-    const colour c = fixed >= 0 ? fixed : m.materials[m.fmat[f0] - 1];
-    int f1 = f0 + 1;
-    while (f1 < nf && (fixed >= 0 || m.materials[m.fmat[f1] - 1] == c)) ++f1;
-    m.stream_v.resize(static_cast<size_t>(f1 - f0) * 18);
-    if (normals) m.stream_n.resize(static_cast<size_t>(f1 - f0) * 18);
-    // The facets fc0 .. fc1 - 1 into their own part of the arrays (18 values
-    // a facet from its place in the run); the values it wrote.
-    auto fill = [&](int fc0, int fc1) -> std::array<size_t, 2> {
-      float* const sv0 = m.stream_v.data() + static_cast<size_t>(fc0 - f0) * 18;
-      float* sv = sv0;
-      float* sn = normals ? m.stream_n.data() + static_cast<size_t>(fc0 - f0) * 18 : nullptr;
-      for (int fc = fc0; fc < fc1; ++fc) {
-        const int* p = &m.index[m.start[fc]];
-        if (!visible(p)) continue;
-        // The triangles the display list's quad strip (p3, p0, p2, p1) gives
-        // the quad, vertex for vertex and in its order: (p3, p0, p1), then
-        // (p2, p3, p1), p1 last (the flat shade's vertex). The order counts
-        // where the two overlap (a quad folded over its diagonal): at equal
-        // depths the first one drawn keeps the pixel.
-        for (int k : {3, 0, 1, 2, 3, 1}) {
-          const int i = p[k];
-          *sv++ = m.vx[i], *sv++ = m.vy[i], *sv++ = m.vz[i];
-          const float* nn = normals == 2 ? m.vnormals[i].data() : normals == 1 ? m.fnormals[fc].data() : nullptr;
-          if (nn) *sn++ = nn[0], *sn++ = nn[1], *sn++ = nn[2];
+  for (const frame_plan::run& r : plan.runs) {
+    if (r.kind == 0) {
+      for (int p = r.p0; p < r.p1; ++p) {
+        const frame_plan::piece& pc = plan.wait(p);
+        const size_t at = static_cast<size_t>(pc.fc0) * 18;
+        const float* v = m.stream_v.data() + at;
+        const float* n = normals ? m.stream_n.data() + at : nullptr;
+        size_t count = pc.written[0];
+        if (!b.whole && count > 0) {
+          bv.clear(), bn.clear();
+          const int* ids = m.stream_f.data() + pc.fc0;
+          for (size_t k = 0; k < count / 18; ++k) {
+            if (!b.reaches_quad(m.wy.data(), &m.index[m.start[ids[k]]])) continue;
+            bv.insert(bv.end(), v + 18 * k, v + 18 * k + 18);
+            if (n) bn.insert(bn.end(), n + 18 * k, n + 18 * k + 18);
+          }
+          v = bv.data(), n = normals ? bn.data() : nullptr, count = bv.size();
         }
+        if (count == 0) continue;
+        gl_colour(r.c, last, lit);
+        g::glVertexPointer(3, g::GL_FLOAT, 0, v);
+        if (normals) g::glNormalPointer(g::GL_FLOAT, 0, n);
+        g::glDrawArrays(g::GL_TRIANGLES, 0, static_cast<g::GLsizei>(count / 3));
       }
-      const auto n = static_cast<size_t>(sv - sv0);
-      return {n, normals ? n : 0};
-    };
-    auto draw = [&](int fc0, const std::array<size_t, 2>& written) {
-      const size_t at = static_cast<size_t>(fc0 - f0) * 18;
-      if (written[0] == 0) return;
-      gl_colour(c, last, lit);
-      g::glVertexPointer(3, g::GL_FLOAT, 0, m.stream_v.data() + at);
-      if (normals) g::glNormalPointer(g::GL_FLOAT, 0, m.stream_n.data() + at);
-      g::glDrawArrays(g::GL_TRIANGLES, 0, static_cast<g::GLsizei>(written[0] / 3));
-    };
-    run_chunks(f0, f1).run(fill, draw);
-    f0 = f1;
+      continue;
+    }
+    if (!edges) begin_edges();
+    quads.clear();
+    for (int p = r.p0; p < r.p1; ++p) {
+      const frame_plan::piece& pc = plan.wait(p);
+      const unsigned* li = m.stream_i.data() + static_cast<size_t>(pc.fc0) * 8;
+      size_t count = pc.written[0];
+      if (!b.whole && count > 0) {
+        bi.clear();
+        for (size_t k = 0; k < count; k += 2)
+          if (b.reaches_line(m.wy[li[k]], m.wy[li[k + 1]])) bi.push_back(li[k]), bi.push_back(li[k + 1]);
+        li = bi.data(), count = bi.size();
+      }
+      if (count > 0) {
+        gl_colour(r.c, last, false);
+        g::glDrawElements(g::GL_LINES, static_cast<g::GLsizei>(count), g::GL_UNSIGNED_INT, li);
+      }
+      const auto q = m.stream_q.begin() + static_cast<std::ptrdiff_t>(pc.fc0) * 4;
+      quads.insert(quads.end(), q, q + static_cast<std::ptrdiff_t>(pc.written[1]));
+    }
+    if (!quads.empty()) {
+      gl_colour(r.c, last, false);
+      g::glDrawElements(g::GL_QUADS, static_cast<g::GLsizei>(quads.size()), g::GL_UNSIGNED_INT, quads.data());
+    }
   }
-  if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
-  g::glDisableClientState(g::GL_VERTEX_ARRAY);
-  if (method == W3DHiddenLines) {
-    g::glDisable(g::GL_POLYGON_OFFSET_FILL);
-    g::glPolygonMode(g::GL_FRONT_AND_BACK, g::GL_LINE);
-    draw_wire_edges(m, v, true);  // the window places made above
+  if (method <= W3DHiddenLines) {
+    if (!edges) begin_edges();
+    g::glDisableClientState(g::GL_VERTEX_ARRAY);
+  } else {
+    if (normals) g::glDisableClientState(g::GL_NORMAL_ARRAY);
+    g::glDisableClientState(g::GL_VERTEX_ARRAY);
   }
 }
 
@@ -912,10 +1058,11 @@ std::string w3dtextof(int n) {
 const std::string& w3derror() { return L().error; }
 unsigned w3dversion() { return L().version; }
 
-void w3ddraw(int method) {
-  if (!L().exists) return;
-  model& m = L().m;
-  method = std::clamp(method, 0, 5);
+namespace {
+
+// The display lists of the method compiled when needed (in the current
+// context); whether its facets are drawn per frame.
+bool ready_lists(model& m, int method) {
   const size_t k = static_cast<size_t>(method);
   const colour bg = m.list_background[k];
   const bool per_frame = per_frame_facets(m);
@@ -936,19 +1083,11 @@ void w3ddraw(int method) {
       g::glEndList();
     }
   }
-  g::glCallList(m.lists[k]);
-  if (per_frame) {
-    draw_visible_facets(m, method, L().view);
-    g::glCallList(m.item_lists[k]);
-  }
+  return per_frame;
 }
 
-void w3dshow(const w3dview& v) {
-  const int w = std::max(1, v.width), h = std::max(1, v.height);
-  if (L().exists && v.method == W3DHiddenLines && L().m.list_background[1] != v.background) {
-    L().m.list_background[1] = v.background;
-    L().m.list_version[1] = 0;
-  }
+// The frame's viewport, cleared picture, matrices, light and colour.
+void frame_state(const w3dview& v, int w, int h) {
   g::glViewport(0, 0, w, h);
   const auto bg = rgbf(v.background);
   g::glClearColor(bg[0], bg[1], bg[2], 1.0f);
@@ -971,8 +1110,68 @@ void w3dshow(const w3dview& v) {
   g::glLightModelfv(light_model_two_side, two_side);
   const auto e = rgbf(v.edges);
   g::glColor3f(e[0], e[1], e[2]);
+}
+
+// The bands a frame of the method drawn per frame is drawn in: as set, or
+// for the wireframe and hidden lines half the processor's threads, up to six
+// (their time goes in the GL's work per line on the thread that draws; a
+// filled method's goes in its pixels, which the GL shares out already).
+int frame_bands(int method) {
+  if (L().bands > 0) return L().bands;
+  if (method > W3DHiddenLines) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
+}
+
+}  // namespace
+
+void w3ddraw(int method) {
+  if (!L().exists) return;
+  model& m = L().m;
+  method = std::clamp(method, 0, 5);
+  const size_t k = static_cast<size_t>(method);
+  const bool per_frame = ready_lists(m, method);
+  g::glCallList(m.lists[k]);
+  if (per_frame) {
+    frame_plan plan;
+    plan_frame(m, method, L().view, plan);
+    draw_band(m, plan, method, band{});
+    plan.finish();
+    g::glCallList(m.item_lists[k]);
+  }
+}
+
+void w3dshow(const w3dview& v) {
+  const int w = std::max(1, v.width), h = std::max(1, v.height);
+  if (L().exists && v.method == W3DHiddenLines && L().m.list_background[1] != v.background) {
+    L().m.list_background[1] = v.background;
+    L().m.list_version[1] = 0;
+  }
   L().view = v;
   L().view.width = w, L().view.height = h;
+  const int method = std::clamp(v.method, 0, 5);
+  const int bands = frame_bands(method);
+  if (L().exists && bands > 1 && ready_lists(L().m, method)) {
+    // The frame in bands of rows at once, each on a GL context of its own.
+    model& m = L().m;
+    const size_t k = static_cast<size_t>(method);
+    frame_plan plan;
+    plan_frame(m, method, L().view, plan);
+    const std::vector<int> ends = band_ends(m, method, w, h, bands);
+    const bool drawn = ends.size() > 1 && kit::be().gl_bands(ends, [&](int, int y0, int y1) {
+      frame_state(v, w, h);
+      g::glCallList(m.lists[k]);
+      draw_band(m, plan, method, band{y0, y1, false});
+      g::glCallList(m.item_lists[k]);
+    });
+    if (!drawn) {
+      frame_state(v, w, h);
+      g::glCallList(m.lists[k]);
+      draw_band(m, plan, method, band{});
+      g::glCallList(m.item_lists[k]);
+    }
+    return;
+  }
+  frame_state(v, w, h);
   w3ddraw(v.method);
 }
 
@@ -992,6 +1191,7 @@ void w3dforgetlists() {
 }
 
 void w3dvisiblefacets(int from) { L().visible_facets_from = from; }
+void w3dbands(int n) { L().bands = std::max(0, n); }
 
 void w3drender(const w3dview& v, double left, double bottom, double right, double top) {
   const model& m = L().m;

@@ -100,6 +100,15 @@ void w3dforgetlists();
 // fine grid): 100000 unless set; -1 never. Otherwise the display list holds
 // all the facets, as it does under the recorder.
 void w3dvisiblefacets(int from);
+// In how many bands of rows w3dshow draws a frame whose facets are drawn per
+// frame, all at once, each on a thread and GL context of its own where the
+// kit's backend has them (the bands' colour and depth then put together:
+// the picture of the whole frame drawn in one): 1 the whole frame in one;
+// 0, the default, half the processor's threads, up to six, for the
+// wireframe and hidden lines, and one for the filled methods. Bands are used
+// only where the GL rasterises on the processor; elsewhere the frame is
+// drawn whole, as with 1.
+void w3dbands(int n);
 // The same view drawn by the kit's renderer into the current retained list,
 // into the rectangle (left, bottom) - (right, top) of the current units.
 void w3drender(const w3dview& v, double left, double bottom, double right, double top);

@@ -659,6 +659,24 @@ TEST(FortranFormatUnits, WriteThenReadAFile) {
   units::close_unit(u);
 }
 
+// A folder given where a file is asked for is refused by its name: it opened
+// for reading as an empty file, so that the programs said their input held
+// nothing (no KVEC, no molecule, no wavelength).
+TEST(FortranFormatUnits, AFolderIsNoFile) {
+  const fs::path dir = test_temp_path("units_folder_test.pcr");
+  fs::create_directories(dir);
+  const int u = units::free_unit();
+  for (const char* status : {"old", "unknown"}) {
+    for (const char* action : {"read", "readwrite"}) {
+      std::string msg;
+      EXPECT_NE(units::open_unit(u, dir.string(), status, "asis", action, &msg), 0) << status << " " << action;
+      EXPECT_EQ(msg, "a folder, not a file: " + dir.string());
+    }
+  }
+  std::error_code ec;
+  fs::remove(dir, ec);
+}
+
 // ---------------------------------------------------------------- the item interface
 
 // Integers of any type are items; characters are not (a char meant as text

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystlib/farray.h"
+#include "crystlib/farray_pages.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fsmall.h"
 #include "crystlib/ftext.h"
@@ -96,6 +97,28 @@ TEST(FArray, ZeroedArraysAreZeroAndTakeMemoryOnlyWhereWritten) {
   t(300, 40) = "x";
   t.zero_fill();
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& x) { return x.empty(); }));
+}
+
+// An array mapped for reading keeps every value, those written and the zeros
+// of pages never written, whatever its alignment and length; a later write
+// and a clearing behave as before.
+TEST(FArray, MappedForReadingKeepsTheValues) {
+  for (int n : {1, 1000, 4096 * 3 + 5, 212480 / 4}) {
+    SCOPED_TRACE(n);
+    farray<float, 2> a(n, 3);
+    for (int k = 1; k <= n; k += 997) a(k, 2) = static_cast<float>(k);
+    detail::map_for_reading(a.data(), a.size() * sizeof(float));
+    detail::map_for_reading(&a(1, 2) + 1, 3 * sizeof(float));  // within a page
+    for (int k = 1; k <= n; ++k) {
+      ASSERT_EQ(a(k, 1), 0.0f);
+      ASSERT_EQ(a(k, 2), (k - 1) % 997 == 0 ? static_cast<float>(k) : 0.0f);
+      ASSERT_EQ(a(k, 3), 0.0f);
+    }
+    a(n, 3) = 5.0f;
+    EXPECT_EQ(a(n, 3), 5.0f);
+    a.zero_fill();
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; }));
+  }
 }
 
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
@@ -443,4 +466,87 @@ TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) 
   const std::string last = slurp(f);
   EXPECT_TRUE(last == whole_a || last == whole_b);
   EXPECT_TRUE(strays(dir, {"big.txt", "big.bin"}).empty());
+}
+
+// Replacements in a batch: each target keeps its old content until the batch
+// ends, then holds the last version written; a file written twice, or opened
+// through a unit, is put in place first; a refused file is refused at once;
+// a temporary that cannot be renamed is reported and removed; a program that
+// exits inside a batch still puts its files in place.
+TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
+  const std::string a = path("a.txt"), b = path("b.txt"), c = path("c.txt"), ro = path("ro.txt");
+  ASSERT_EQ(units::write_file_replacing(a, std::vector<std::string>{"a0"}), 0);
+  ASSERT_EQ(units::write_file_replacing(ro, std::vector<std::string>{"ro"}), 0);
+  fs::permissions(ro, fs::perms::owner_read);
+  {
+    units::replacement_batch outer;
+    ASSERT_EQ(units::write_file_replacing(a, std::vector<std::string>{"a1"}), 0);
+    ASSERT_EQ(units::write_bytes_replacing(b, std::string("b\0b", 3)), 0);
+    EXPECT_EQ(slurp(a), "a0\n") << "in place only when the batch ends";
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_TRUE(units::replacement_pending(a));
+    // Found under any name of the file: another spelling, or a link to it.
+    const fs::path ap(a);
+    EXPECT_TRUE(units::replacement_pending((ap.parent_path() / "." / ap.filename()).string()));
+    fs::create_symlink(ap.filename(), path("link_to_a.txt"));
+    EXPECT_TRUE(units::replacement_pending(path("link_to_a.txt")));
+    EXPECT_FALSE(units::replacement_pending(path("link_to_a.txtx")));
+    fs::remove(path("link_to_a.txt"));
+    {
+      units::replacement_batch inner;  // joins the outer one
+      ASSERT_EQ(units::write_file_replacing(c, std::vector<std::string>{"c1"}), 0);
+    }
+    EXPECT_FALSE(fs::exists(c)) << "a nested batch does not end the outer one";
+    // Written again: the first version lands, then the second waits.
+    ASSERT_EQ(units::write_file_replacing(a, std::vector<std::string>{"a2"}), 0);
+    EXPECT_EQ(slurp(b), std::string("b\0b", 3));
+    EXPECT_EQ(slurp(a), "a1\n");
+    // Opened through a unit: read as it will stand.
+    const int u = units::free_unit();
+    ASSERT_EQ(units::open_unit(u, a, "old", "asis", "read"), 0);
+    std::string line;
+    ASSERT_EQ(units::read_record(u, line), 0);
+    EXPECT_EQ(line, "a2");
+    units::close_unit(u);
+    std::string why;
+    EXPECT_NE(units::write_file_replacing(ro, std::vector<std::string>{"x"}, &why), 0);
+    EXPECT_EQ(why, "open");
+    // A target that becomes a directory cannot take its file.
+    ASSERT_EQ(units::write_file_replacing(c, std::vector<std::string>{"c2"}), 0);
+    fs::remove(c);
+    fs::create_directory(c);
+    ASSERT_EQ(units::write_file_replacing(b, std::vector<std::string>{"b2"}), 0);
+    EXPECT_NE(units::finish_replacements(&why), 0);
+    EXPECT_EQ(why, c);
+    EXPECT_EQ(slurp(b), "b2\n") << "the files after a failed one still land";
+    EXPECT_EQ(units::finish_replacements(&why), 0) << "a failure is reported once";
+    // Found when the file is written again: kept for the next check.
+    ASSERT_EQ(units::write_file_replacing(c + "/x", std::vector<std::string>{"x"}), 0);
+    fs::remove_all(c);
+    fs::create_directories(c + "/x");
+    EXPECT_NE(units::write_file_replacing(c + "/x", std::vector<std::string>{"y"}, &why), 0);
+    EXPECT_NE(units::finish_replacements(&why), 0);
+    EXPECT_EQ(why, c + "/x");
+    fs::remove_all(c);
+    ASSERT_EQ(units::write_file_replacing(c, std::vector<std::string>{"c3"}), 0);
+  }
+  EXPECT_FALSE(units::replacement_pending(c));
+  EXPECT_EQ(slurp(c), "c3\n");
+  EXPECT_EQ(slurp(ro), "ro\n");
+  EXPECT_TRUE(strays(dir, {"a.txt", "b.txt", "c.txt", "ro.txt"}).empty());
+
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    static units::replacement_batch* left = new units::replacement_batch;  // never ended
+    (void)left;
+    const int st = units::write_file_replacing(a, std::vector<std::string>{"at exit"});
+    std::exit(st);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(slurp(a), "at exit\n");
+  EXPECT_TRUE(strays(dir, {"a.txt", "b.txt", "c.txt", "ro.txt"}).empty());
 }

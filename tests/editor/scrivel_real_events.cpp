@@ -3,7 +3,8 @@
 // line, the General dialog opened by its button on the main window, a new
 // title typed and OK clicked, the file saved from the menu, and Exit. The
 // file afterwards carries the typed title, and nothing else of it changed
-// from the file the editor saved before the change.
+// from the file the editor saved before the change. Enter in the main
+// window presses its marked default button (General), not the focused one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,5 +90,59 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[0].substr(0, 18), "COMM Typed by hand");
   for (std::size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  ::unsetenv("TESSIVAL");
+}
+
+TEST(ScrivelRealEvents, EnterInTheMainWindowPressesGeneralNotTheFocusedButton) {
+  const fs::path dir = test_temp_path("scrivel_real_events_enter");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::qt::ensure_app();
+
+  bool patterns_shown = false;  // the Patterns dialog (107) seen at any tick
+  int tabs = 0;
+  player p(
+      {
+          {"the focus on Patterns by Tab", [&] {
+             QWidget* general = qt_input::find("1002");
+             QWidget* patterns = qt_input::find("1004");
+             if (!general || !patterns || !general->isEnabled() || qt_input::modal()) return false;
+             qt_input::activate(patterns);
+             if (QApplication::focusWidget() == patterns) return true;
+             if (++tabs > 40) return false;  // Tab never reaches it: the step fails in time
+             QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : patterns->window();
+             QTest::keyClick(from, Qt::Key_Tab);
+             return QApplication::focusWidget() == patterns;
+           }},
+          {"Enter", [] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             return true;
+           }},
+          {"the General dialog, not Patterns", [&] {
+             patterns_shown = patterns_shown || qt_input::dialog(107);
+             return qt_input::dialog(103) != nullptr || patterns_shown;
+           }},
+          {"Escape closes it", [&] {
+             patterns_shown = patterns_shown || qt_input::dialog(107);
+             QWidget* d = qt_input::dialog(103);
+             if (!d) return true;
+             qt_input::activate(d);
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
+             return qt_input::dialog(103) == nullptr;
+           }},
+          {"Exit", [] {
+             if (qt_input::modal() || qt_input::dialog(103)) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_FALSE(patterns_shown) << "Enter pressed the focused button";
   ::unsetenv("TESSIVAL");
 }

@@ -237,7 +237,8 @@ TEST_F(Irf, KindOfTheTitleLine) {
   };
   const std::vector<Case> cases = {{"Instrument ireso    1", 1}, {"ireso -1", -1}, {"D2B IRESO 1", 0},
                                    {"x ireso 1 2", 0},            {"x ireso 5 bank one", 5}, {"no kind here", 0},
-                                   {"ireso", 0},                  {"x ireso5", 0},           {"ireso   6  ", 6}};
+                                   {"ireso", 0},                  {"x ireso5", 0},           {"ireso   6  ", 6},
+                                   {"x ireso 1e30", 0}};  // no kind (the cast to an integer was undefined)
   for (const Case& c : cases) {
     EXPECT_EQ(st::kind_of_title(c.line), c.kind) << c.line;
     EXPECT_EQ(st::type_irf_file(file("k.irf", c.line + "\nJOBT XR\n")), c.kind) << c.line;
@@ -315,6 +316,40 @@ TEST_F(Irf, ReaderEdgeCasesAndLimits) {
   EXPECT_TRUE(logged("Error writing file: " + (dir.path() / "blocked.irf").string()));
   EXPECT_TRUE(fs::exists(dir.path() / "blocked.irf" / "inside"));
   winteracter::wdialogunload(305);
+}
+
+// A number that is not finite, or beyond any resolution value, never
+// reaches the record: written back it gave the engine "Infinity" or "NaN".
+// The forms a line check knows are refused with the file and the line; the
+// others leave the line unread, as a value that does not read.
+TEST_F(Irf, ValuesThatAreNotFiniteNeverReachTheRecord) {
+  const struct {
+    const char* text;
+    int kind;
+    const char* message;  // empty: read, the item left unread
+  } rows[] = {
+      {"T ireso 1\nWAVE 1.54 NaN 0.5\n", 1, "w.irf, line 2: the values of a resolution line must be finite numbers "
+                                            "within -1e+09 and 1e+09 (NaN): \"WAVE 1.54 NaN 0.5\""},
+      {"T ireso 1\n! widths\n0.1 0.2 inf 0 0 0\n", 1, "w.irf, line 3: the values"},
+      {"T ireso 4\n2\n10 1e12 0.01\n", 4, "w.irf, line 3: the values"},
+      {"T ireso 1\nGEOM SYNC 1.5+439\nWAVE 1.54 1.5+439 0.5\nPROF 5 1.5+439 0 0\n", 1, ""},
+      {"T ireso 4\n8.9+12\n", 4, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    st::irf_record rec;
+    std::string why;
+    std::vector<std::string> warn;
+    const bool read = st::read_irf_record(file("w.irf", r.text), r.kind, rec, why, warn);
+    EXPECT_EQ(read, *r.message == '\0');
+    if (!read) {
+      EXPECT_NE(why.find(r.message), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_EQ(rec.ich_wave + rec.ich_prof, 0);
+    EXPECT_EQ(rec.irf_geomval, 0.0f);
+    EXPECT_EQ(rec.irf_npoints, 0);
+  }
 }
 
 TEST_F(Irf, ASessionOfTheDialog) {

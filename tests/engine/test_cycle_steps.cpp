@@ -361,6 +361,70 @@ TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
     EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
 }
 
+TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
+  // The Bragg walk keeps a window's axial-divergence values for a later
+  // reflection with the same shape, position and axial lengths (a magnetic
+  // phase at a nuclear one's angles). A second phase at the first one's
+  // angles must have the R-factor it has walked alone, to the bit, whether
+  // its mixing, width, axial lengths and position are the first phase's or
+  // differ from them in one of these.
+  silicon_job();
+  int hg = 0, hl = 0;
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  fc::calc_background(1);
+  fc::calc_patterns_2theta(1, hg, hl);
+  crystlib::prof_finger::init_prof_val();
+  tp::RLIM(1) = 180.0f;  // the axial divergence at every angle
+  tp::PAR(1, 41, 1) = tp::PAR(1, 42, 1) = 0.0264f;
+  const int nr = tp::Num_refl(1, 1);
+  struct variant {
+    const char* what;
+    float eta, H, S_L, shift;  // factors of the mixing and width, the phase's S_L and shift of position
+  };
+  const variant cases[] = {{"the first phase's", 1.0f, 1.0f, 0.0264f, 0.0f},
+                           {"another mixing", 1.1f, 1.0f, 0.0264f, 0.0f},
+                           {"another width", 1.0f, 1.05f, 0.0264f, 0.0f},
+                           {"other axial lengths", 1.0f, 1.0f, 0.02f, 0.0f},
+                           {"another position", 1.0f, 1.0f, 0.0264f, 0.01f}};
+  for (const variant& c : cases) {
+    tp::NPHASE = 2;
+    tp::NPRO(2, 1) = 7;
+    tp::JBT(2) = 0;
+    tp::Num_refl(2, 1) = nr;
+    for (int j = 1; j <= 100; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+    tp::PAR(2, 41, 1) = c.S_L;
+    tp::PAR(2, 95, 1) = c.shift;
+    for (int k = 1; k <= nr; ++k) {
+      const int k2 = nr + k;
+      const engine::reflections_mod::irefs_parts me = engine::reflections_mod::irefs_unpack(tp::IREFS(k, 1));
+      tp::IREFS(k2, 1) = pack_code(2, 1, me.h, me.k, me.l);
+      for (int col = 1; col <= 6; ++col) tp::REFS(k2, col, 1) = tp::REFS(k, col, 1);
+      tp::REFS(k2, 1, 1) = c.H * tp::REFS(k, 1, 1);
+      tp::GAM(k2, 1) = c.eta * tp::GAM(k, 1);
+      tp::FF(k2, 1) = tp::FF(k, 1);
+      tp::CORR(k2, 1) = tp::CORR(k, 1);
+      tp::SL_I(k2, 1) = tp::SL_I(k, 1);
+      tp::DL_I(k2, 1) = tp::DL_I(k, 1);
+      tp::IHKL(k2, 1) = tp::IHKL(k, 1);
+    }
+    rc::console_capture con;
+    float alone = 0.0f, together = 0.0f;
+    for (const int first : {0, 1}) {
+      tp::JCONTR(1, 1) = first;
+      tp::JCONTR(2, 1) = 1;
+      fc::bragg(0);
+      (first ? together : alone) = fc::bragg_r(2, 1);
+    }
+    EXPECT_GT(alone, 0.0f) << c.what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(together), std::bit_cast<std::uint32_t>(alone))
+        << c.what << ": " << together << " against " << alone;
+    if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)), std::bit_cast<std::uint32_t>(together));
+    }
+  }
+}
+
 TEST_F(CycleLoop, NegativeWidthsAreFixedFlaggedAndReported) {
   silicon_job();
   tp::PAR(1, 5, 1) = -1.0f;  // W: a negative squared Gaussian width everywhere

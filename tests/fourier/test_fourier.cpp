@@ -489,6 +489,16 @@ TEST_F(FourierRun, FileNames) {
   EXPECT_TRUE(fs::exists("maps/run.fout"));
   EXPECT_TRUE(fs::exists("maps/run.pks"));
   EXPECT_TRUE(fs::exists("mymap.bin"));
+  // Names with blanks and letters beyond ASCII: the rest of the line when
+  // only it names a file, or the text between double quotes (the first word
+  // alone was taken: "Opening the HKL - F's Data File").
+  write_file("maps/my r\xc3\xa9" "flexions.hkl", P1_hkl);
+  for (const char* file_line : {"file fou maps/my r\xc3\xa9" "flexions.hkl", "file fou \"maps/my r\xc3\xa9" "flexions.hkl\"  ",
+                                "file fou maps/t.hkl\nfile bin \"my map\""}) {
+    write_file("maps/run.inp", std::string("cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nscan 1\n") + file_line + "\n");
+    EXPECT_EQ(fourier::run({"maps/run.inp"}), 0) << file_line << read_file("maps/run.fout");
+  }
+  EXPECT_TRUE(fs::exists("my map.bin"));
   // An output that would replace an input is refused.
   write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nfile bin maps/t.hkl\n");
   EXPECT_EQ(fourier::run({"maps/run.inp"}), 1);
@@ -611,6 +621,15 @@ TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
     EXPECT_EQ(banners, 1u);
     EXPECT_NE(screen.find("Fourier Program finished in Error"), std::string::npos);
   }
+  // A listing that cannot be created (a folder that does not exist, or one
+  // the user cannot write into) is named: the message said only "Opening the
+  // Output File".
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "screen.txt");
+  const int status = fourier::run({"job.inp", "no_such_folder/out"});
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(read_file("screen.txt").find("ERROR: Opening the Output File: no_such_folder/out.fout"), std::string::npos)
+      << read_file("screen.txt");
 }
 
 }  // namespace

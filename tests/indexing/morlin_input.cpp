@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
@@ -222,6 +224,8 @@ TEST(MorlinInput, RefusedDataSets) {
 TEST(MorlinInput, InvalidControlCardStopsTheRun) {
   // The box names where the cards are and, when a line of text (a garbled
   // position) ended the list, that line: the card itself is then no fault.
+  // The listing and the condensed window hold the same lines after their
+  // three lines of the fault (a binary file gave only those, with no place).
   const struct {
     const char* text;
     const char* box;
@@ -234,18 +238,22 @@ TEST(MorlinInput, InvalidControlCardStopsTheRun) {
   };
   for (const auto& r : rows) {
     run_files f(r.text);
+    std::string box = r.box;
+    box.replace(box.find('@'), 1, crystlib::trim(mo::input_file_name));
     try {
       read_set(f);
       ADD_FAILURE() << r.text;
     } catch (const crystlib::program_stop& e) {
-      std::string box = r.box;
-      box.replace(box.find('@'), 1, crystlib::trim(mo::input_file_name));
       EXPECT_EQ(std::string(e.what()), box);
     }
-    const auto lst = f.listing();
-    ASSERT_GE(lst.size(), 3u);
-    EXPECT_EQ(lst[lst.size() - 3], " **ERROR** PROGRAM CONTROL CARD INVALID.");
-    EXPECT_EQ(lst.back(), " OR UNIDENTIFIED KEYWORD.");
+    std::vector<std::string> tail{" **ERROR** PROGRAM CONTROL CARD INVALID.",
+                                  " PROBABLY MISSING COMMA OR DELIMITER KEYWORD", " OR UNIDENTIFIED KEYWORD."};
+    std::istringstream places(box.substr(box.find('\n') + 1));
+    for (std::string l; std::getline(places, l);) tail.push_back(l);
+    for (const auto& shown : {f.listing(), mo::window_lines[2].lines()}) {
+      ASSERT_GE(shown.size(), tail.size());
+      EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(tail.size()), shown.end()), tail);
+    }
   }
 }
 

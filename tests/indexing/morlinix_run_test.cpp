@@ -91,6 +91,7 @@ TEST(MorlinixRun, NaclRunGivesTheSearchFilesAndItsResultFiles) {
   EXPECT_TRUE(logged(log, "message_box \"\" \" ==>> " + (dir / "nacl_morlin_cell.sum").string() +
                               " file has been created\""));
   EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
+  EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"Normal end of MORLINIX\""));
 }
 
 TEST(MorlinixRun, ControlFileOfEachInstrumentReadByTheEngine) {
@@ -202,6 +203,9 @@ TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
     ASSERT_EQ(run((dir / "bad.INP").string(), {"ok", "button 3"}, &log), 1);
     EXPECT_TRUE(logged(log, "FILE AT LINE  2!"));
     EXPECT_FALSE(fs::exists(dir / "bad_morlin.cry"));
+    // The end box after an error does not speak of a normal end.
+    EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"End of MORLINIX: error\""));
+    EXPECT_FALSE(logged(log, "Normal end of MORLINIX"));
   }
 }
 
@@ -293,4 +297,17 @@ TEST(MorlinixIrf, ValuesInEitherCaseAndTheProfileShapes) {
     EXPECT_FLOAT_EQ(r.X, c.x) << c.text;
     EXPECT_FLOAT_EQ(r.Y, c.y) << c.text;
   }
+  // A value that is not finite (NaN, Inf, 1.5+439) reads as one that does not
+  // read: the keyword's values stay, a resolution line ends the reading
+  // without one (they went into the control file as NaN and Infinity).
+  indexing::irf_module::irf_record r;
+  r.file_name = dir.write("f.irf", "t\nWAVE 1.5 NaN 0\nTHRG 10 0.02 1.5+439\nGEOM PSD inf\nPROF 5 0.1 Inf 0\n"
+                                   "ASYM 0.1 0.2 0.3\n1 2 3 4 5 6\n").string();
+  ASSERT_TRUE(indexing::irf_module::read_irf_file(r, "MORLINIX"));
+  EXPECT_EQ(r.lambda1 + r.thmax + r.psd + r.p2, 0.0f);
+  EXPECT_EQ(r.Npr, 0);
+  EXPECT_FLOAT_EQ(r.a3, 0.3f);
+  EXPECT_FLOAT_EQ(r.Y, 5.0f);
+  r.file_name = dir.write("f.irf", "t\n1 2 nan 4 5 6\n").string();
+  EXPECT_FALSE(indexing::irf_module::read_irf_file(r, "MORLINIX"));
 }

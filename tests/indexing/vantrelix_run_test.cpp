@@ -124,6 +124,8 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
   const std::string values = "25. 25. 25. 0. 2500. 0. 0.\n1.540598 0. 0. 0.\n";
   std::string lines;
   for (int i = 0; i < 10; ++i) lines += std::to_string(20 + 5 * i) + ".0\n";
+  std::string own_errors;
+  for (int i = 0; i < 10; ++i) own_errors += std::to_string(20 + 5 * i) + ".0 0.01\n";
   std::string many;
   for (int i = 0; i < 151; ++i) many += crystlib::fortran_format::write("(F8.3)", {10.0f + 0.5f * float(i)}) + "\n";
   struct bad_case {
@@ -148,6 +150,10 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
        "scroll 1 \"  Error in reading : too big value for zero !\"", true},
       {"bad_peak_line", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines + "abc\n", 1,
        "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
+      // An error as large as its 2theta: the window reached d = 0, and the
+      // first box edge overflowed the searches' scale of 1/d**2.
+      {"window_down_to_zero", head + "10 2 1 0 0 0 0 0\n" + values + "1. 10.\n" + own_errors + "66.0 66.0\n", 1,
+       "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
       {"no_line_asked", head + "0 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
        "scroll 1 \" The number of lines N must be at least 1 !\"", true},
       {"more_lines_asked_than_read", head + "12 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
@@ -169,8 +175,11 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
     EXPECT_TRUE(seen) << c.window;
     EXPECT_EQ(fs::exists(dir / "in.ind"), c.files);
     EXPECT_FALSE(fs::exists(dir / "in_1.pcr"));
-    // The end box always ends the run and writes the settings.
+    // The end box always ends the run and writes the settings; after an
+    // error it does not speak of a normal end.
     EXPECT_TRUE(fs::exists(dir / "cfg" / "vantrelix.ini"));
+    const std::string end_text = c.status == 0 ? "Normal end of VANTREL" : "End of VANTREL: error";
+    EXPECT_NE(std::find(log.begin(), log.end(), "  item 1 kind 20 caption \"" + end_text + "\""), log.end());
   }
 }
 

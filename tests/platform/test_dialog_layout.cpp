@@ -39,11 +39,13 @@
 #include "plotter/tqr_window.h"
 #include "plotter/calc/tqr_irf.h"
 #include "plotter/fit/tqr_fit.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_file_prf.h"
 #include "plotter/tqr_file_scan.h"
 #include "plotter/tqr_launch.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/calc/tqr_search.h"
+#include "plotter/tqr_services.h"
 #include "plotter/tqr_set.h"
 #include "plotter_gl/tarquilgl_main.h"
 #include "viewer/resources.h"
@@ -323,6 +325,68 @@ int main(int argc, char** argv) {
       tp::data_file(1).title.clear();
       tp::data_file(2).title.clear();
       tp::Npat = kept;
+    });
+    check_built("tarquil", [] {
+      // The lists of patterns to plot, full of long file names: the columns
+      // keep their width, each name is read whole in its item's tip.
+      namespace tf = tarquil::tqr_file;
+      const int kept = tp::Npat, kept_items = tp::nb_item, kept_index = tf::pattern_index, kept_rows = tf::dialog_rows;
+      const int n = std::min(tp::Max_Patterns, static_cast<int>(tp::data_file.size()));
+      tp::Npat = tf::pattern_index = n;
+      tp::nb_item = n + tp::sup + 2;
+      tf::dialog_rows = 2 * n + 2;
+      for (int i = 1; i <= n; ++i)
+        tp::data_file(i).name = "pbso4_d1a_room_temperature_scan_" + std::to_string(i) + ".dat";
+      int lists = 0;
+      for (auto* show : {&dl::new_dialog_box_select_files, &tw::dialog_box_select_files}) {
+        const qt::dialog_probe tips = [n, k = ++lists](QWidget* d) {
+          for (int i = 1; i <= n; ++i) {
+            const std::string name = "pbso4_d1a_room_temperature_scan_" + std::to_string(i) + ".dat";
+            bool found = false;
+            for (QWidget* w : d->findChildren<QWidget*>())
+              found = found || w->toolTip().trimmed().endsWith(QString::fromStdString("- " + name));
+            if (!found) G.faults.push_back(d->windowTitle().toStdString() + ": " + name + " not read whole");
+          }
+          check(d, "tarquil pattern list " + std::to_string(k) + " " + d->windowTitle().trimmed().toStdString(), {});
+          return 2;
+        };
+        qt::set_dialog_probe(tips);
+        kit::kit().script.clear();
+        show();
+      }
+      qt::set_dialog_probe([](QWidget* d) {
+        check(d, "tarquil with names " + d->windowTitle().trimmed().toStdString(), {});
+        return 2;
+      });
+      kit::kit().script.clear();
+      for (int k = 0; k < 10; ++k) kit::kit().script.add("ok");  // a message box in place of a dialog
+      {
+        std::vector<int> xs, ys;
+        tp::nb_item = 3 * (n + tp::sup) + 3;
+        dl::save_colonnes_dialog_box(xs, ys);
+      }
+      tarquil::calc::select_longueurdonde(1);
+      tarquil::calc::coefficient_passage(1);
+      op::dialog_box_select_style(1);
+      op::dialog_box_select_pen_width(1);
+      op::dialog_box_select_marker(1);
+      tarquil::calc::enter_coef(1);
+      tarquil::calc::data_normalization();
+      for (int i = 1; i <= n; ++i) tp::data_file(i).name.clear();
+      tp::Npat = kept, tp::nb_item = kept_items, tf::pattern_index = kept_index, tf::dialog_rows = kept_rows;
+    });
+    check_built("tarquil", [] {
+      // The one-button boxes of an engine run, shown with no engine running.
+      namespace sv = tarquil::services;
+      const auto running = sv::engine_running;
+      sv::engine_running = [] { return false; };
+      sv::waiting_box();
+      sv::stop_refinement_dialog_box();
+      sv::engine_running = running;
+    });
+    check_built("tarquil", [] {
+      tarquil::tqr_file::open_slide_show();
+      tarquil::tqr_file::close_slide_show();
     });
     check_built("tarquil", [] { tarquil::calc::enter_coef(1); });
     check_built("tarquil", [] { tarquil::calc::data_normalization(); });

@@ -125,40 +125,98 @@ std::string file_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A plane through the middle of the scene drawn after the model, over what
+// the model's depths leave of it: a depth the model's picture left wrong
+// shows where the plane cuts the model.
+void cutting_plane() {
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColor3f(1.0f, 0.2f, 0.1f);
+  glBegin(GL_QUADS);
+  glVertex3f(-4.0f, -1.3f, -4.0f);
+  glVertex3f(4.0f, 1.1f, -4.0f);
+  glVertex3f(4.0f, 0.5f, 4.0f);
+  glVertex3f(-4.0f, -0.7f, 4.0f);
+  glEnd();
+}
+
+// Paints the whole surface and sets its depths next to the eye, so that
+// rows a frame leaves undrawn keep neither the colour nor the depth of the
+// frame before.
+void spoil_surface() {
+  glClearColor(0.9f, 0.1f, 0.8f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColor3f(0.1f, 0.9f, 0.2f);
+  glBegin(GL_QUADS);
+  glVertex3f(-1.0f, -1.0f, -0.99f);
+  glVertex3f(1.0f, -1.0f, -0.99f);
+  glVertex3f(1.0f, 1.0f, -0.99f);
+  glVertex3f(-1.0f, 1.0f, -0.99f);
+  glEnd();
+}
+
 // For each surface size, view and method, the picture of the model's whole
-// display list and the one of its facets drawn per frame, grabbed byte for
-// byte.
+// display list and the ones of its facets drawn per frame, as one band and
+// in bands of rows on contexts of their own (two to five, by turns), grabbed
+// byte for byte; the one band's and the bands' once more with a plane
+// cutting the model drawn after it (the depths the model left). Each frame
+// is drawn over a spoilt surface (spoil_surface): on off-screen bitmaps of
+// the sizes given, or (none given) on the GL surface selected.
 void expect_per_frame_pictures_same(const fs::path& dir, const std::vector<std::array<double, 3>>& eyes,
                                     std::initializer_list<int> methods,
-                                    std::initializer_list<std::array<int, 2>> sizes = {{240, 180}}) {
+                                    std::vector<std::array<int, 2>> sizes = {{240, 180}}) {
+  const bool selected = sizes.empty();
+  if (selected) sizes.push_back({winfodrawable(DrawableWidth), winfodrawable(DrawableHeight)});
+  int turn = 0;
   for (const auto& [w, h] : sizes) {
-    ASSERT_TRUE(wglselect(0, w, h));
+    if (!selected) {
+      ASSERT_TRUE(wglselect(0, w, h));
+    }
     int k = 0;
     for (const auto& eye : eyes) {
       for (int method : methods) {
-        SCOPED_TRACE("size " + std::to_string(w) + "x" + std::to_string(h) + " view " + std::to_string(k) + " method " +
-                     std::to_string(method));
         w3dview v;
         v.eye = eye;
         v.light = {3, 8, 4};
         v.method = method;
         v.width = w;
         v.height = h;
-        std::string shots[2];
-        for (int on = 0; on < 2; ++on) {
-          w3dvisiblefacets(on == 1 ? 0 : -1);
+        const int bands = 2 + turn++ % 4;
+        const struct {
+          int from, bands;
+          bool cut;
+        } ways[] = {{-1, 1, false}, {0, 1, false}, {0, bands, false}, {0, 1, true}, {0, bands, true}};
+        std::string shots[std::size(ways)];
+        for (size_t way = 0; way < std::size(ways); ++way) {
+          w3dvisiblefacets(ways[way].from);
+          w3dbands(ways[way].bands);
+          spoil_surface();
           w3dshow(v);
-          const fs::path shot = dir / ("model" + std::to_string(on) + ".bmp");
+          if (ways[way].cut) cutting_plane();
+          const fs::path shot = dir / ("model" + std::to_string(way) + ".bmp");
           ASSERT_TRUE(igrsaveimage(shot.string()));
-          shots[on] = file_bytes(shot);
+          shots[way] = file_bytes(shot);
+          ASSERT_FALSE(shots[way].empty());
+          const size_t same_as = ways[way].cut ? 3 : 0;
+          if (way != same_as) {
+            EXPECT_TRUE(shots[same_as] == shots[way]) << "size " << w << "x" << h << " view " << k << " method " << method
+                                                      << (ways[way].cut ? " cut" : "") << " per frame in "
+                                                      << ways[way].bands << " band(s)";
+          }
         }
-        ASSERT_FALSE(shots[0].empty());
-        EXPECT_TRUE(shots[0] == shots[1]);
       }
       ++k;
     }
   }
   w3dvisiblefacets(100000);
+  w3dbands(0);
 }
 
 // A grid fine enough for many facets to fall between pixel centres (400
@@ -335,6 +393,48 @@ TEST(GlRealWindow, DrawableOfADialogScreenshot) {
   wglselect(0, -1, -1);
   wdialogunload(101);
   windowclose();
+}
+
+// A fine grid with a peak drawn per frame in a dialog's drawable (the
+// bands' rows copied into the widget's own framebuffer) gives the picture
+// of its whole display list there.
+TEST(GlRealWindow, ModelInADrawableDrawnInBandsGivesTheWholeListsPicture) {
+  const fs::path dir = test_temp_path("gl_dialog_bands");
+  fs::create_directories(dir);
+  windowopen("Tarquil GL");
+  kit::form d;
+  d.id = 102;
+  d.title = "Model";
+  d.fields = {field(1001, Drawable, "", 0, 0, 0, 0), field(IDOK, PushButton, "OK")};
+  set_resources({d});
+  wdialogload(102);
+  wdialogshow(CurrentPos, CurrentPos, IDOK, Modeless);
+  ASSERT_TRUE(wglselect(1001));
+  ASSERT_GT(winfodrawable(DrawableHeight), 32);
+  const int nx = 160, ny = 90;
+  std::vector<float> x, y, z;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const float u = static_cast<float>(i) / (nx - 1), t = static_cast<float>(j) / (ny - 1);
+      x.push_back(3.0f * u - 1.5f);
+      z.push_back(2.0f * t - 1.0f);
+      y.push_back(-0.5f + 1.5f * std::exp(-(u - 0.4f - 0.2f * t) * (u - 0.4f - 0.2f * t) / 0.003f));
+    }
+  ASSERT_TRUE(w3dmodelcreate(nx * ny, nx * ny, 0));
+  ASSERT_TRUE(w3dvertices(nx * ny, x.data(), y.data(), z.data()));
+  w3dmaterial(1, kit::rgb(40, 160, 90));
+  w3dcolour(kit::rgb(0, 0, 120));
+  for (int j = 1; j < ny; ++j)
+    for (int i = 1; i < nx; ++i) {
+      const int k = (j - 1) * nx + i, loop[4] = {k, k + 1, k + 1 + nx, k + nx};
+      ASSERT_TRUE(w3dfacet(loop, 4));
+    }
+  expect_per_frame_pictures_same(dir, {{10, 6, 12}, {-3, 9, 8}}, {W3DWireframe, W3DHiddenLines, W3DGouraud, W3DFlat}, {});
+  w3dmodeldestroy();
+  wglselect(0, -1, -1);
+  wdialogunload(102);
+  windowclose();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +68,23 @@ class QtDialogRules : public ::testing::Test {
   }
   static QRect in_dialog(QWidget* w, QWidget* d) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); }
 };
+
+// A message box breaks its lines where the program put CR (or CR LF), as it
+// does at LF: Qt ran the lines of the programs' boxes together.
+TEST_F(QtDialogRules, MessageBoxLinesBreakAtCarriageReturns) {
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  wi::wmessagebox(0, "ERROR: loading preferences file.\rError reading line 1\r\nDefault preferences\nwill be used",
+                  "Loading preferences file");
+  EXPECT_EQ(shown.toStdString(),
+            "ERROR: loading preferences file.\nError reading line 1\nDefault preferences\nwill be used");
+}
 
 TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
   QFont font("Liberation Sans", 9);
@@ -276,8 +296,9 @@ TEST_F(QtDialogRules, EnterInAKitDialogPressesOnlyItsOkItem) {
   }
 }
 
-// Escape typed on a field of a resource dialog: the program hears a press of
-// its Cancel button (2).
+// Escape typed on a field of a resource dialog, or its close box: the program
+// hears a press of its Cancel button (2), and the dialog stays on the screen
+// until the program hides it.
 TEST_F(QtDialogRules, EscapeInAFormPressesItsCancelButton) {
   kit::form_field ok = wi::field(1, wi::PushButton, "OK"), cancel = wi::field(2, wi::PushButton, "Cancel");
   const kit::form_field edit = wi::field(1150, wi::FieldString, "Max distance");
@@ -295,10 +316,15 @@ TEST_F(QtDialogRules, EscapeInAFormPressesItsCancelButton) {
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Escape);
     QCoreApplication::processEvents();
+    // The close box is the Cancel button too.
+    d->close();
+    QCoreApplication::processEvents();
     std::vector<int> presses;
     for (const kit::message& m : kit::kit().posted)
       if (m.kind == kit::msg_kind::press && m.window == id) presses.push_back(m.id);
-    EXPECT_EQ(presses, std::vector<int>{2});
+    EXPECT_EQ(presses, (std::vector<int>{2, 2}));
+    // The program has not taken the presses yet: the dialog is still there.
+    EXPECT_TRUE(d->isVisible());
     wi::wdialogunload(id);
     kit::kit().posted.clear();
   }
@@ -364,3 +390,157 @@ TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {
 }
 
 }  // namespace
+
+// Tab typed from field to field of a shown dialog: the focus walks the items
+// in the order of the table (members of a group box where they stand, not
+// after the rest), Shift+Tab back, as the kit's own focus rule walks them.
+TEST_F(QtDialogRules, TabWalksTheItemsInTheOrderOfTheTable) {
+  auto walk = [](QWidget* d, const QString& first, int steps, bool back) {
+    QWidget* start = d->findChild<QWidget*>(first);
+    EXPECT_NE(start, nullptr);
+    if (!start) return QStringList();
+    d->activateWindow();
+    start->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    QStringList seen;
+    for (int k = 0; k < steps; ++k) {
+      QWidget* now = QApplication::focusWidget();
+      // A spin box's line edit stands for its field.
+      while (now && now->objectName().isEmpty() && now->parentWidget()) now = now->parentWidget();
+      seen << (now ? now->objectName() : QString("none"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+      QCoreApplication::processEvents();
+    }
+    return seen;
+  };
+  // A form of the second kit: a group box in the middle of the table.
+  kit::form f = wi::dialog(9300, "Tab order", 200, 120);
+  f.fields = {wi::field(1, wi::FieldString, "Title", 40, 8, 100, 12),
+              wi::field(2, wi::GroupBox, "Kind", 8, 24, 180, 40),
+              wi::field(3, wi::RadioButton, "Powder", 14, 34, 70, 10),
+              wi::field(4, wi::RadioButton, "Crystal", 100, 34, 70, 10),
+              wi::field(5, wi::CheckBox, "Optimise", 14, 48, 70, 10),
+              wi::field(6, wi::FieldInteger, "Cycles", 40, 70, 40, 12),
+              wi::field(7, wi::StaticText, "Note", 100, 70, 40, 10),
+              wi::field(1, wi::PushButton, "OK", 40, 96, 40, 14)};
+  f.fields.back().id = 1;
+  f.fields[0].id = 11;
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(walk(d, "11", 7, false), (QStringList{"11", "3", "4", "5", "6", "1", "11"}));
+  EXPECT_EQ(walk(d, "11", 7, true), (QStringList{"11", "1", "6", "5", "4", "3", "11"}));
+  wi::wdialogunload(9300);
+  // A dialog of the first kit: a group box drawn around items that come after it.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_EDIT, "", {}, 0, 40, 8, 100, 12);
+  realwin::set_dialog_item(items, 2, realwin::DLG_GROUP, "Kind", {}, 0, 8, 24, 180, 40);
+  realwin::set_dialog_item(items, 3, realwin::DLG_RADIO, "Powder", {}, 1, 14, 34, 70, 10);
+  realwin::set_dialog_item(items, 4, realwin::DLG_CHECK, "Optimise", {}, 0, 14, 48, 70, 10);
+  realwin::set_dialog_item(items, 5, realwin::DLG_EDIT, "", {}, 0, 40, 70, 40, 12);
+  realwin::set_dialog_item(items, 6, realwin::DLG_OK, "", {}, 0, 40, 96, 40, 14);
+  QStringList forward, backward;
+  qt::set_dialog_probe([&](QWidget* dlg) {
+    forward = walk(dlg, "item1", 6, false);
+    backward = walk(dlg, "item1", 6, true);
+    return 2;
+  });
+  realwin::dialog_box(items, "Tab order");
+  EXPECT_EQ(forward, (QStringList{"item1", "item3", "item4", "item5", "item6", "item1"}));
+  EXPECT_EQ(backward, (QStringList{"item1", "item6", "item5", "item4", "item3", "item1"}));
+}
+
+// Arrow keys on a radio button of a form choose the next or previous button
+// of its group (round at the ends, a disabled one passed over), never a
+// button of another group or a check box that lies in that direction; the
+// program reads the choice and hears it as a change inside the field.
+TEST_F(QtDialogRules, ArrowKeysChooseWithinARadioGroup) {
+  kit::form f = wi::dialog(9310, "Radio keys", 200, 100);
+  f.fields = {wi::field(3, wi::RadioButton, "Powder", 14, 10, 70, 10),
+              wi::field(4, wi::RadioButton, "Crystal", 100, 10, 70, 10),
+              wi::field(5, wi::RadioButton, "Annealing", 14, 24, 70, 10),
+              wi::field(6, wi::RadioButton, "Disabled", 100, 24, 70, 10),
+              wi::field(7, wi::CheckBox, "Optimise", 14, 38, 70, 10),
+              wi::field(8, wi::RadioButton, "Other group", 100, 52, 70, 10),
+              wi::field(1, wi::PushButton, "OK", 40, 70, 40, 14)};
+  f.fields[5].group = 8;
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  wi::wdialogselect(9310);
+  wi::wdialogputradiobutton(3);
+  wi::wdialogputradiobutton(8);
+  wi::wdialogfieldstate(6, wi::Disabled);
+  wi::wmessageenable(wi::FieldChangedMsgs, 1);
+  QCoreApplication::processEvents();
+  d->activateWindow();
+  d->findChild<QWidget*>("3")->setFocus();
+  QCoreApplication::processEvents();
+  struct press {
+    Qt::Key key;
+    int chosen;
+  };
+  for (const press& p : {press{Qt::Key_Down, 4}, press{Qt::Key_Right, 5}, press{Qt::Key_Down, 3},
+                         press{Qt::Key_Up, 5}, press{Qt::Key_Left, 4}}) {
+    SCOPED_TRACE(p.chosen);
+    kit::kit().posted.clear();
+    QTest::keyClick(QApplication::focusWidget(), p.key);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toInt(), p.chosen);
+    int chosen = 0;
+    wi::wdialogselect(9310);
+    wi::wdialoggetradiobutton(3, chosen);
+    EXPECT_EQ(chosen, p.chosen - 2);  // the place in its group: Powder 1, Crystal 2, Annealing 3
+    int other = 0;
+    wi::wdialoggetradiobutton(8, other);
+    EXPECT_EQ(other, 1);
+    bool heard = false;
+    for (const kit::message& m : kit::kit().posted)
+      heard = heard || (m.kind == kit::msg_kind::field_changed && m.to == p.chosen);
+    EXPECT_TRUE(heard);
+  }
+  wi::wmessageenable(wi::FieldChangedMsgs, 0);
+  wi::wdialogunload(9310);
+}
+
+// A dialog of the first kit shown without waiting (the one button that stops
+// a running computation): Escape and its close box leave it open, the
+// program still counting on its button; where it has a Cancel item, they
+// press it as a click does and the dialog closes.
+TEST_F(QtDialogRules, EscapeAndTheCloseBoxLeaveABoxShownWithoutWaitingOpen) {
+  for (const bool with_cancel : {false, true}) {
+    SCOPED_TRACE(with_cancel ? "with Cancel" : "one Stop button");
+    const int owner = realwin::create_window({.title = "Owner"});
+    std::vector<realwin::dialog_item> items;
+    realwin::set_dialog_item(items, 1, realwin::DLG_PUSH, "Stop", {}, 0, 10, 6, 80, 14);
+    if (with_cancel) realwin::set_dialog_item(items, 2, realwin::DLG_CANCEL, "", {}, 0, 10, 24, 80, 14);
+    int stops = 0;
+    items[0].callback = [&](int, std::vector<kit::dialog_item>&, int) {
+      ++stops;
+      return 0;
+    };
+    QPointer<QWidget> box;
+    qt::set_dialog_probe([&](QWidget* d) {
+      box = d;
+      return 0;
+    });
+    realwin::dialog_box(items, "Running", owner, 0.4, 0.01, 100, 0, 0, true);
+    ASSERT_TRUE(box);
+    for (const char* how : {"Escape", "close box"}) {
+      SCOPED_TRACE(how);
+      if (!box) break;
+      box->activateWindow();
+      if (std::string(how) == "Escape") QTest::keyClick(box->findChild<QWidget*>("item1"), Qt::Key_Escape);
+      else box->close();
+      QCoreApplication::processEvents();
+      realwin::process_messages();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(box && box->isVisible(), !with_cancel);
+    }
+    EXPECT_EQ(stops, 0);
+    // The program heard Cancel: the kit holds the dialog no longer.
+    EXPECT_EQ(kit::kit().modeless.empty(), with_cancel);
+    realwin::destroy_window(owner);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!box || !box->isVisible());
+  }
+}

@@ -248,6 +248,13 @@ TEST_F(StartUp, ClipboardAndEditorWindows) {
   event(wi::PushButtonMsg, pg::refl_dialog, 1267);
   EXPECT_FALSE(pg::refl_window_open);
   EXPECT_EQ(platform::kit::find_form(pg::refl_dialog), nullptr);
+  // Opened again, then closed by its close box (Cancel): it can open once more.
+  pg::refl_window_open = true;
+  wi::wdialogload(pg::refl_dialog);
+  wi::wdialogshow(200, 100, 0, wi::Modeless);
+  event(wi::PushButtonMsg, pg::refl_dialog, wi::IDCANCEL);
+  EXPECT_FALSE(pg::refl_window_open);
+  EXPECT_EQ(platform::kit::find_form(pg::refl_dialog), nullptr);
 
   // The internal editor on the control file; its close request closes it.
   const fs::path pcr = work / "job.pcr";

@@ -342,10 +342,14 @@ TEST(ModarixRun, InputReaderCases) {
   write_file(dir.file("e.opr"), "GEN  -x,-y,-z; x+1/2,y+1/2,z\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Fe Fe 0.1 0.2 0.3\n");
   ASSERT_EQ(run_modarix(dir, "e"), 0);
   EXPECT_NE(slurp(dir.file("e.zv")).find("\nC -1                     <--Space group"), std::string::npos);
-  // No KVEC: the listing holds the message, the block file its header.
-  write_file(dir.file("f.opr"), "SPGR P -1\n");
+  // No KVEC: the screen and the listing hold the message and the place where
+  // the input ended, the block file its header.
+  write_file(dir.file("f.opr"), "SPGR P -1\nBASIR AXI\n");
   EXPECT_EQ(run_modarix(dir, "f"), 1);
-  EXPECT_NE(slurp(dir.file("f.mdx")).find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos);
+  const std::string no_kvec =
+      " => Calculation of IRreps omitted ... no KVEC keyword given! \n => f.opr, line 2: the input ends here\n";
+  EXPECT_NE(slurp(dir.file("f.mdx")).find(no_kvec), std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find(no_kvec), std::string::npos);
   int nl = 0;
   std::istringstream zv(slurp(dir.file("f.zv")));
   for (std::string l; std::getline(zv, l);) ++nl;

@@ -676,7 +676,9 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
   }
   {
     // Too few reflections: the message quotes the reflection file, never the
-    // control file's last line (it showed "SPGR P 1" for an empty file).
+    // control file's last line (it showed "SPGR P 1" for an empty file). The
+    // listing of the run ends with the reason; the reflection files of an
+    // earlier run stay as they were (they were replaced by empty files).
     rc::scratch_dir dir("olmira_fault_too_few");
     rc::write_file("empty.dat", "");
     rc::write_file("bad.dat", "1 0 0 100 5\n0 1 \x01x 50 2\n");
@@ -689,11 +691,18 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     };
     for (const auto& r : rows) {
       control("job", r.file, "red", {cell_line, "WAVE 1.0", "SPGR P 1"});
+      rc::write_file("red.int", int_data);
+      rc::write_file("red.rej", "earlier\n");
       std::string console;
       EXPECT_EQ(run_olmira("job", &console), 1) << r.file;
       EXPECT_NE(console.find(" => The number of reflections is TOO LOW!"), std::string::npos) << console;
       EXPECT_NE(console.find(r.message), std::string::npos) << console;
       EXPECT_EQ(console.find("SPGR"), std::string::npos) << console;
+      EXPECT_EQ(rc::read_file("red.int"), int_data);
+      EXPECT_EQ(rc::read_file("red.rej"), "earlier\n");
+      EXPECT_NE(rc::read_file("red.out").find(r.message), std::string::npos);
+      for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".olmira-part"), std::string::npos) << e.path();
     }
   }
   // A missing control file.
@@ -745,6 +754,19 @@ TEST(Olmira, AbsentReflectionsGoToTheRejectedFile) {
   ASSERT_EQ(rej.size(), 2u);
   EXPECT_EQ(rej[0].substr(0, 36), "   0   1   0      30.000       2.000");
   EXPECT_EQ(rc::read_file("red.out").find("   0   1   0"), std::string::npos);
+}
+
+// A code with blanks and letters beyond ASCII names its control file whole
+// (it was cut at the first blank: "File: my.red not found!"), as do the
+// names of its lines.
+TEST(Olmira, FileNamesWithBlanks) {
+  rc::scratch_dir dir("olmira_blanks");
+  const std::string job = "my j\xc3\xb6" "b", data = "d\xc3\xa4" "ta set.dat", out = "my out";
+  rc::write_file(data, "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
+  control(job, data, out, {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  std::string console;
+  ASSERT_EQ(run_olmira("  " + job + " ", &console), 0) << console;
+  EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
 }
 
 // A control-file matrix: two-theta of the transformed indices at reading,

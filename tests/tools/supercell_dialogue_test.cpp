@@ -116,3 +116,32 @@ TEST_F(ProgramTest, MissingInputFileStops) {
   }
   EXPECT_TRUE(fs::is_empty(dir));
 }
+
+// A bad input stops before the search with its message and writes no result
+// file: an empty, binary or folder input left an empty abc.sup in place of
+// the result of an earlier run.
+TEST_F(ProgramTest, BadInputLeavesTheResultFileOfAnEarlierRun) {
+  const fs::path dir = test_temp_path("supercell_bad_input");
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  const struct {
+    const char* name;
+    const char* message;  // the last line of the window begins with it
+  } rows[] = {
+      {"empty", " => abc.sat: Error reading the title of the input file: the file is empty"},
+      {"binary", " => abc.sat, line 2: Error reading NOBS, Nsol, Idat, Ind & Kvt: "},
+      {"folder", " => abc.sat is a folder, not a file"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::error_code ec;
+    fs::remove_all(dir / "abc.sat", ec);
+    if (std::string(r.name) == "folder") fs::create_directory(dir / "abc.sat");
+    else std::ofstream(dir / "abc.sat", std::ios::binary) << (std::string(r.name) == "empty" ? "" : "t\n\x01\x02\x7f\n");
+    std::ofstream(dir / "abc.sup") << "earlier\n";
+    platform::script::install({"line"});
+    EXPECT_EQ(sv::run({"abc"}), 1);
+    EXPECT_EQ(screen().back().rfind(r.message, 0), 0u) << screen().back();
+    EXPECT_EQ(read_lines(dir / "abc.sup"), (std::vector<std::string>{"earlier"}));
+  }
+}

@@ -278,6 +278,15 @@ TEST_F(SceneFile, FileThatCannotBeReadLeavesTheSceneWithAMessage) {
   // A file read after it clears the message.
   read_text("ATOM O1 O 0 0 0\n");
   EXPECT_EQ(wotgl_io::read_message, "");
+  // A file that holds nothing to draw (empty, of another kind, binary) is said
+  // to: it showed an empty window without a word. A cell alone is a scene.
+  for (const std::string& text : {std::string(), std::string("x y z\n1 2 3\n"), std::string("\x7f" "ELF\x02\x01\0\0\xff\n", 10)}) {
+    read_text(text);
+    EXPECT_EQ(wotgl_io::read_message, " The scene file scene.tvs holds no atom and no cell: nothing to show");
+    EXPECT_TRUE(wotgl_atom_tree::atom_list.empty());
+  }
+  read_text("CELL 5 5 5 90 90 90\n");
+  EXPECT_EQ(wotgl_io::read_message, "");
 }
 
 TEST_F(SceneFile, CapacitiesAreKept) {

@@ -379,8 +379,11 @@ int modarix_main(int argc, const char* const* argv) {
     read_sym(nlines);
     if (!sv::kvec_given) {
       const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
-      un::write_record(scr, m);
-      un::write_record(lun_mdx, m);
+      const std::string where = " => " + rc::refusal(rc::place{filnam, nlines, {}}, "the input ends here");
+      for (const std::string& l : {m, where}) {
+        un::write_record(scr, l);
+        un::write_record(lun_mdx, l);
+      }
       un::close_all();
       return 1;
     }

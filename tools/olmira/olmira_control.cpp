@@ -216,8 +216,8 @@ void reset_state() {
 }
 
 void read_control(const std::vector<std::string>& args) {
-  std::string code = args.empty() ? std::string() : ladjust(args[0]);
-  if (const size_t b = code.find(' '); b != std::string::npos) code.resize(b);
+  // The whole argument is the code: a file name may hold blanks.
+  std::string code = args.empty() ? std::string() : trim(ladjust(args[0]));
   if (!code.empty()) {
     filcon = code + ".red";
     if (crystlib::units::open_unit(lun_control, crystlib::units::native_path(filcon), "old", "rewind", "read") != 0)
@@ -305,15 +305,18 @@ void read_control(const std::vector<std::string>& args) {
   outputs_open = true;
 }
 
-void close_files(bool) {
+void close_files(bool normal) {
   crystlib::units::close_unit(lun_control);
   crystlib::units::close_unit(lun_refl);
   if (!outputs_open) return;
+  // A run that stopped keeps its listing (it ends with the reason); the
+  // reflection files it had begun are dropped, so that the files of an earlier
+  // run stay and no cut or empty file is left for the engine to read.
   for (output_file& o : outputs) {
     crystlib::units::close_unit(o.unit);
     std::error_code ec;
-    fs::rename(o.temp_name, o.final_name, ec);
-    if (ec) fs::remove(o.temp_name, ec);
+    if (normal || o.unit == lun_out) fs::rename(o.temp_name, o.final_name, ec);
+    if (!normal || ec) fs::remove(o.temp_name, ec);
   }
   outputs_open = false;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "crystlib/fortran_format.h"
@@ -421,6 +422,7 @@ int run(const std::vector<std::string>& args) {
   }
 
   int status = 0;
+  bool input_read = false;  // the search has begun: a stop keeps what it wrote
   try {
     const std::size_t blank = words.find_first_not_of(' ');
     if (blank != std::string::npos) {
@@ -445,11 +447,11 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> lines;
     {
       std::ifstream in;
+      std::error_code ec;
+      if (!s.infile.empty() && std::filesystem::is_directory(platform::os::native_path(s.infile), ec))
+        stop(" => " + s.infile + " is a folder, not a file");
       if (!s.infile.empty()) in.open(platform::os::native_path(s.infile));
-      if (!in.is_open()) {
-        s.outfile.clear();  // nothing is written
-        stop(" => Warning! ... File not found!");
-      }
+      if (!in.is_open()) stop(" => Warning! ... File not found!");
       for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(std::move(l));
@@ -457,6 +459,7 @@ int run(const std::vector<std::string>& args) {
     }
     const double t0 = platform::os::processor_time();
     input_data(lines);
+    input_read = true;
     if (s.Kvt == 0) superlattice();
     else if (s.Kvt == 1) k_search();
     else mess(" => Invalid KV parameter!");
@@ -484,10 +487,12 @@ int run(const std::vector<std::string>& args) {
       crystlib::units::write_file_replacing(platform::os::native_path(dirfile), dl);
     }
   } catch (const crystlib::program_stop& e) {
-    // An orderly end before the normal one: the result file keeps what was
-    // written; the user reads the message before the window goes.
-    flush_output();
+    // An orderly end before the normal one: the result file keeps what the
+    // search wrote; a stop on the input (its message in the window) writes
+    // none, so that a result file of an earlier run is not replaced by the
+    // echo of a bad input. The user reads the message before the window goes.
     status = e.status();
+    if (input_read || status == 0) flush_output();
     if (status != 0) {
       std::string answer;
       realwin::read_scroll_line(window_module::main_handle, answer);
