@@ -136,6 +136,60 @@ void interpolated(int i, int n, float x) {
   add(j + 1, t);
 }
 
+// What the background derivatives of a point of pattern n take from the
+// pattern: the kind of background, the highest refined power of the
+// polynomial (global items 14..21) and which inverse powers (22..24) are
+// refined, the switches of the scaled background and of the extra
+// background patterns. Within the pattern's session none of it changes,
+// so it is read once a session.
+struct background_plan {
+  enum kind_type { none, interpolated_points, cosines, polynomial } kind = none;
+  int top = 0;
+  bool inverse[3] = {false, false, false};
+  bool q_terms = false, scaled = false;
+  float bkpos = 0.0f;
+  int extra = 0;
+  unsigned session = 0;
+  int pattern = 0, nref = -1;
+};
+background_plan plan_of(int n, const int* code, int nref) {
+  auto refined = [code, nref](int item) { return code[item] >= 1 && code[item] <= nref; };
+  background_plan pl;
+  if (BKDER(n) != 0) {
+    if (tp::brefint(n)) {
+      pl.kind = background_plan::interpolated_points;
+    } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
+      pl.kind = background_plan::cosines;
+    } else {
+      pl.kind = background_plan::polynomial;
+      pl.top = 8;
+      while (pl.top > 0 && !refined(13 + pl.top)) --pl.top;
+      for (int m = 0; m < 3; ++m) pl.inverse[m] = refined(22 + m);
+      pl.bkpos = tp::BKPOS(n);
+      pl.q_terms = tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1;
+    }
+  }
+  pl.scaled = BKTRF(n) != 0;
+  const int more = tp::IGLMORE(n);
+  pl.extra = (more == 2 || more == 3) && tp::NBk_pr(n) > 0 ? tp::NBk_pr(n) : 0;
+  return pl;
+}
+const background_plan& background_plan_of(int n, const int* code, int nref) {
+  static background_plan kept, fresh;
+  const detail::cycle_store& st = detail::store;
+  if (!(st.session && st.pattern == n && st.nref == nref)) {
+    fresh = plan_of(n, code, nref);
+    return fresh;
+  }
+  if (kept.session != st.session_id || kept.pattern != n || kept.nref != nref) {
+    kept = plan_of(n, code, nref);
+    kept.session = st.session_id;
+    kept.pattern = n;
+    kept.nref = nref;
+  }
+  return kept;
+}
+
 }  // namespace
 
 void background_derivatives(int i, int n, float x) {
@@ -147,51 +201,52 @@ void background_derivatives(int i, int n, float x) {
     const int num = code[item];
     if (num >= 1 && num <= nref) D[num] += value;
   };
-  if (BKDER(n) != 0) {
-    if (tp::brefint(n)) {
-      interpolated(i, n, x);
-    } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
-      glb(13, 1.0f);
-      const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
-      for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
-    } else {
-      glb(13, 1.0f);
-      if (tp::BKPOS(n) != 0.0f) {
-        const float t = x / tp::BKPOS(n) - 1.0f;
-        float tm = 1.0f;
-        for (int m = 1; m <= 8; ++m) {
-          tm *= t;
-          glb(13 + m, tm);
-        }
+  const background_plan& pl = background_plan_of(n, code, nref);
+  if (pl.kind == background_plan::interpolated_points) {
+    interpolated(i, n, x);
+  } else if (pl.kind == background_plan::cosines) {
+    glb(13, 1.0f);
+    const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
+    for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
+  } else if (pl.kind == background_plan::polynomial) {
+    glb(13, 1.0f);
+    // Only the terms whose coefficients are refined are formed: the powers
+    // up to the highest refined one, the inverse powers each on its own.
+    if (pl.top > 0 && pl.bkpos != 0.0f) {
+      const float t = x / pl.bkpos - 1.0f;
+      float tm = 1.0f;
+      for (int m = 1; m <= pl.top; ++m) {
+        tm *= t;
+        glb(13 + m, tm);
       }
-      if (x != 0.0f) {
-        glb(22, 1.0f / x);
-        glb(23, 1.0f / (x * x));
-        glb(24, 1.0f / (x * x * x));
-      }
-      if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
-        // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
-        float q = 0.0f;
-        if (tp::IXUNIT(n) == 0 && tp::LAMDA(1, n) != 0.0f) q = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
-        if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
-        if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
-        if (q > 0.0f) {
-          for (int m = 1; m <= 6; ++m) {
-            const float r = tp::GLB(30 + m, n), a = tp::GLB(24 + m, n);
-            const float u = q * r;
-            if (u == 0.0f) {
-              // sin(u)/u tends to 1 and its slope in r to 0.
-              glb(24 + m, 1.0f);
-              continue;
-            }
-            glb(24 + m, std::sin(u) / u);
-            glb(30 + m, a * (u * std::cos(u) - std::sin(u)) / (u * r));
+    }
+    if (x != 0.0f) {
+      if (pl.inverse[0]) glb(22, 1.0f / x);
+      if (pl.inverse[1]) glb(23, 1.0f / (x * x));
+      if (pl.inverse[2]) glb(24, 1.0f / (x * x * x));
+    }
+    if (pl.q_terms) {
+      // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
+      float q = 0.0f;
+      if (tp::IXUNIT(n) == 0 && tp::LAMDA(1, n) != 0.0f) q = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
+      if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
+      if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
+      if (q > 0.0f) {
+        for (int m = 1; m <= 6; ++m) {
+          const float r = tp::GLB(30 + m, n), a = tp::GLB(24 + m, n);
+          const float u = q * r;
+          if (u == 0.0f) {
+            // sin(u)/u tends to 1 and its slope in r to 0.
+            glb(24 + m, 1.0f);
+            continue;
           }
+          glb(24 + m, std::sin(u) / u);
+          glb(30 + m, a * (u * std::cos(u) - std::sin(u)) / (u * r));
         }
       }
     }
   }
-  if (BKTRF(n) != 0) {
+  if (pl.scaled) {
     // Forward difference; at the last point the step before it.
     const int np = tp::NPTS(n);
     const int i0 = i < np ? i : std::max(i - 1, 1);
@@ -206,9 +261,7 @@ void background_derivatives(int i, int n, float x) {
       glb(16, dB / hstep);
     }
   }
-  const int more = tp::IGLMORE(n);
-  if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
-    for (int m = 1; m <= tp::NBk_pr(n); ++m) glb(212 + m, tp::BK_pr(i, m, n));
+  for (int m = 1; m <= pl.extra; ++m) glb(212 + m, tp::BK_pr(i, m, n));
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
