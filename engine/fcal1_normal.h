@@ -1,0 +1,42 @@
+// The normal-matrix sums of the refinement cycle with AVX: a point's
+// derivative vector put into the batch of points (its non-zero entries, the
+// weights times derivatives and the derivatives in double, its share of the
+// vector) and the batch summed into the packed upper triangle (see
+// flush_batch). Each routine forms the same single and double precision
+// products and sums, in the same order for every entry, as the entry-by-entry
+// loops; they are used only where the processor has AVX (normal_avx).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::fcal1::detail {
+
+// The processor has AVX and POPCNT.
+extern const bool normal_avx;
+
+// The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
+// 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
+int nonzero_mask_avx(const float* D, int nref, std::uint64_t* mask);
+
+// Point entries of parameters lo, lo + 1, .., lo + cnt - 1 (D = the point's
+// derivatives at lo, wv its weight over the variance, rd its residual):
+// fb[a] = wv * D[a] in single precision, in double; db[a] = D[a] in double;
+// vx[a] += rd * fb[a].
+void batch_entries_avx(const float* D, float wv, double rd, int cnt, double* fb, double* db, double* vx);
+
+// The shares rd * (wv * D[j]) of the vector for every parameter j of lo..hi
+// (D and vx indexed by parameter), the parameters whose derivative is zero
+// included: with wv and rd finite their share is a zero, and adding a zero
+// leaves vx[j] as it is (the sums start at +0 and never reach -0).
+void vector_shares_avx(const float* D, float wv, double rd, int lo, int hi, double* vx);
+
+// Rows a .. a + rr - 1 (rr of 1 to 3) of the batch summed into acc (packed
+// rows, row j at row_off[j], its column m at row_off[j] + m - j): row a + r
+// over the entries a + r .. cnt - 1 of the nb points, the weights F and
+// derivatives Dd of point p at p * stride. Up to three derivatives past a
+// point's last entry are read (and their products summed into a scratch).
+void sum_row_group_avx(double* acc, const int* row_off, const int* idx, const double* F, const double* Dd,
+                       std::size_t stride, int nb, int a, int rr, int cnt);
+
+}  // namespace engine::fcal1::detail
