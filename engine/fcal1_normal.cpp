@@ -1,6 +1,11 @@
 // The normal-matrix sums of the refinement cycle with AVX (see fcal1_normal.h).
 #include "engine/fcal1_normal.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/fcal1_internal.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
@@ -20,7 +25,9 @@ bool avx_and_popcnt() {
 
 const bool normal_avx = avx_and_popcnt();
 
-__attribute__((target("avx,popcnt"))) int nonzero_mask_avx(const float* D, int nref, std::uint64_t* mask) {
+// The mask of nonzero_mask_avx, inlined into the point's routine.
+__attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(const float* D, int nref,
+                                                                                std::uint64_t* mask) {
   // Lanes 0..7 of the last block of a word: those below its end are loaded,
   // the others read as zeros.
   alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -44,6 +51,53 @@ __attribute__((target("avx,popcnt"))) int nonzero_mask_avx(const float* D, int n
     cnt += __builtin_popcountll(m);
   }
   return cnt;
+}
+
+__attribute__((target("avx,popcnt"))) int nonzero_mask_avx(const float* D, int nref, std::uint64_t* mask) {
+  return nonzero_mask_of(D, nref, mask);
+}
+
+__attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
+  cycle_store& st = store;
+  std::uint64_t* mask = st.point_mask.data();
+  const int cnt = nonzero_mask_of(D, nref, mask);
+  if (cnt == 0) return;
+  const int words = static_cast<int>(st.point_mask.size());
+  std::uint64_t* bmask = st.batch_mask.data();
+  if (st.batch_n > 0) {
+    bool same = st.batch_n < kBatch && st.batch_cnt == cnt;
+    for (int wd = 0; same && wd < words; ++wd) same = mask[wd] == bmask[wd];
+    if (!same) flush_batch();
+  }
+  int* list = st.batch_idx.data();
+  if (st.batch_n == 0) {
+    for (int wd = 0; wd < words; ++wd) bmask[wd] = mask[wd];
+    st.batch_cnt = cnt;
+    int c = 0;
+    for (int wd = 0; wd < words; ++wd)
+      for (std::uint64_t m = mask[wd]; m != 0; m &= m - 1) list[c++] = 64 * wd + __builtin_ctzll(m) + 1;
+  }
+  double* vx = st.vx.data();
+  const double rd = static_cast<double>(r);
+  const size_t off = static_cast<size_t>(st.batch_n) * static_cast<size_t>(cnt);
+  double* fb = st.batch_f.data() + off;
+  double* db = st.batch_d.data() + off;
+  ++st.batch_n;
+  const int lo = list[0], hi = list[cnt - 1];
+  if (hi - lo == cnt - 1) {
+    batch_entries_avx(D + lo, wv, rd, cnt, fb, db, vx + lo);
+    return;
+  }
+  for (int a = 0; a < cnt; ++a) {
+    const int j = list[a];
+    fb[a] = static_cast<double>(wv * D[j]);
+    db[a] = static_cast<double>(D[j]);
+  }
+  if (std::isfinite(rd) && std::isfinite(wv)) {
+    vector_shares_avx(D, wv, rd, lo, hi, vx);
+  } else {
+    for (int a = 0; a < cnt; ++a) vx[list[a]] += rd * fb[a];
+  }
 }
 
 __attribute__((target("avx"))) void batch_entries_avx(const float* D, float wv, double rd, int cnt, double* fb,
@@ -185,6 +239,7 @@ const bool normal_avx = false;
 int nonzero_mask_avx(const float*, int, std::uint64_t*) { return 0; }
 void batch_entries_avx(const float*, float, double, int, double*, double*, double*) {}
 void vector_shares_avx(const float*, float, double, int, int, double*) {}
+void point_into_batch_avx(const float*, int, float, float) {}
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
                        int) {}
 

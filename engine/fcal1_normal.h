@@ -31,6 +31,13 @@ void batch_entries_avx(const float* D, float wv, double rd, int cnt, double* fb,
 // leaves vx[j] as it is (the sums start at +0 and never reach -0).
 void vector_shares_avx(const float* D, float wv, double rd, int lo, int hi, double* vx);
 
+// The point's share within a pattern session (D = DERIV(1..nref) indexed by
+// parameter, wv the weight over the variance, r the residual): its non-zero
+// entries found, the batch summed first when they differ from the batch's
+// (or the batch is full), then the point's entries and its share of the
+// vector put in, as the session's entry-by-entry update does.
+void point_into_batch_avx(const float* D, int nref, float wv, float r);
+
 // Rows a .. a + rr - 1 (rr of 1 to 3) of the batch summed into acc (packed
 // rows, row j at row_off[j], its column m at row_off[j] + m - j): row a + r
 // over the entries a + r .. cnt - 1 of the nb points, the weights F and

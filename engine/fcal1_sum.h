@@ -117,8 +117,14 @@ void normal_equations_at_point(int i, int n, float yc) {
     w.direct(r, D, list, cnt);
     return;
   }
+  if constexpr (std::is_same_v<Weight, single_weight>) {
+    if (normal_avx) {
+      point_into_batch_avx(D, nref, w.wv, r);
+      return;
+    }
+  }
   std::uint64_t* mask = st.point_mask.data();
-  const int cnt = normal_avx ? nonzero_mask_avx(D, nref, mask) : nonzero_mask(D, nref, mask);
+  const int cnt = nonzero_mask(D, nref, mask);
   if (cnt == 0) return;
   const int words = static_cast<int>(st.point_mask.size());
   if (st.batch_n > 0 &&
@@ -138,26 +144,6 @@ void normal_equations_at_point(int i, int n, float yc) {
   double* fb = st.batch_f.data() + off;
   double* db = st.batch_d.data() + off;
   int a = 0;
-  if constexpr (std::is_same_v<Weight, single_weight>) {
-    if (normal_avx) {
-      if (list[cnt - 1] - list[0] == cnt - 1) {
-        batch_entries_avx(D + list[0], w.wv, rd, cnt, fb, db, vx + list[0]);
-        ++st.batch_n;
-        return;
-      }
-      if (std::isfinite(rd) && w.finite()) {
-        // The entries one by one, the vector's shares over their span.
-        for (; a < cnt; ++a) {
-          const int j = list[a];
-          fb[a] = w.f(D[j]);
-          db[a] = static_cast<double>(D[j]);
-        }
-        vector_shares_avx(D, w.wv, rd, list[0], list[cnt - 1], vx);
-        ++st.batch_n;
-        return;
-      }
-    }
-  }
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<Weight, single_weight>) {
     // Entries of consecutive parameters (the common case: every parameter
