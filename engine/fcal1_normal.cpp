@@ -25,7 +25,8 @@ bool avx_and_popcnt() {
 
 const bool normal_avx = avx_and_popcnt();
 
-// The mask of nonzero_mask_avx, inlined into the point's routine.
+// The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
+// 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
 __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(const float* D, int nref,
                                                                                 std::uint64_t* mask) {
   // Lanes 0..7 of the last block of a word: those below its end are loaded,
@@ -53,8 +54,67 @@ __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(
   return cnt;
 }
 
-__attribute__((target("avx,popcnt"))) int nonzero_mask_avx(const float* D, int nref, std::uint64_t* mask) {
-  return nonzero_mask_of(D, nref, mask);
+
+// Point entries of parameters lo, lo + 1, .., lo + cnt - 1 (D = the point's
+// derivatives at lo, wv its weight over the variance, rd its residual):
+// fb[a] = wv * D[a] in single precision, in double; db[a] = D[a] in double;
+// vx[a] += rd * fb[a].
+__attribute__((target("avx"), always_inline)) inline void batch_entries_avx(const float* D, float wv, double rd,
+                                                                            int cnt, double* fb, double* db,
+                                                                            double* vx) {
+  const __m256 w8 = _mm256_set1_ps(wv);
+  const __m256d r4 = _mm256_set1_pd(rd);
+  int a = 0;
+  for (; a + 8 <= cnt; a += 8) {
+    const __m256 d8 = _mm256_loadu_ps(D + a);
+    const __m256 f8 = _mm256_mul_ps(w8, d8);
+    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
+    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
+    _mm256_storeu_pd(fb + a, flo);
+    _mm256_storeu_pd(fb + a + 4, fhi);
+    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
+    _mm256_storeu_pd(db + a + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
+    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, flo)));
+    _mm256_storeu_pd(vx + a + 4, _mm256_add_pd(_mm256_loadu_pd(vx + a + 4), _mm256_mul_pd(r4, fhi)));
+  }
+  if (a + 4 <= cnt) {
+    const __m128 d4 = _mm_loadu_ps(D + a);
+    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+    _mm256_storeu_pd(fb + a, f4);
+    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(d4));
+    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, f4)));
+    a += 4;
+  }
+  for (; a < cnt; ++a) {
+    const double f = static_cast<double>(wv * D[a]);
+    fb[a] = f;
+    db[a] = static_cast<double>(D[a]);
+    vx[a] += rd * f;
+  }
+}
+
+// The shares rd * (wv * D[j]) of the vector for every parameter j of lo..hi
+// (D and vx indexed by parameter), the parameters whose derivative is zero
+// included: with wv and rd finite their share is a zero, and adding a zero
+// leaves vx[j] as it is (the sums start at +0 and never reach -0).
+__attribute__((target("avx"), always_inline)) inline void vector_shares_avx(const float* D, float wv, double rd,
+                                                                            int lo, int hi, double* vx) {
+  const __m256 w8 = _mm256_set1_ps(wv);
+  const __m256d r4 = _mm256_set1_pd(rd);
+  int j = lo;
+  for (; j + 8 <= hi + 1; j += 8) {
+    const __m256 f8 = _mm256_mul_ps(w8, _mm256_loadu_ps(D + j));
+    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
+    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
+    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, flo)));
+    _mm256_storeu_pd(vx + j + 4, _mm256_add_pd(_mm256_loadu_pd(vx + j + 4), _mm256_mul_pd(r4, fhi)));
+  }
+  if (j + 4 <= hi + 1) {
+    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), _mm_loadu_ps(D + j)));
+    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, f4)));
+    j += 4;
+  }
+  for (; j <= hi; ++j) vx[j] += rd * static_cast<double>(wv * D[j]);
 }
 
 __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
@@ -98,59 +158,6 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
   } else {
     for (int a = 0; a < cnt; ++a) vx[list[a]] += rd * fb[a];
   }
-}
-
-__attribute__((target("avx"))) void batch_entries_avx(const float* D, float wv, double rd, int cnt, double* fb,
-                                                      double* db, double* vx) {
-  const __m256 w8 = _mm256_set1_ps(wv);
-  const __m256d r4 = _mm256_set1_pd(rd);
-  int a = 0;
-  for (; a + 8 <= cnt; a += 8) {
-    const __m256 d8 = _mm256_loadu_ps(D + a);
-    const __m256 f8 = _mm256_mul_ps(w8, d8);
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(fb + a, flo);
-    _mm256_storeu_pd(fb + a + 4, fhi);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
-    _mm256_storeu_pd(db + a + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + a + 4, _mm256_add_pd(_mm256_loadu_pd(vx + a + 4), _mm256_mul_pd(r4, fhi)));
-  }
-  if (a + 4 <= cnt) {
-    const __m128 d4 = _mm_loadu_ps(D + a);
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-    _mm256_storeu_pd(fb + a, f4);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(d4));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, f4)));
-    a += 4;
-  }
-  for (; a < cnt; ++a) {
-    const double f = static_cast<double>(wv * D[a]);
-    fb[a] = f;
-    db[a] = static_cast<double>(D[a]);
-    vx[a] += rd * f;
-  }
-}
-
-__attribute__((target("avx"))) void vector_shares_avx(const float* D, float wv, double rd, int lo, int hi,
-                                                      double* vx) {
-  const __m256 w8 = _mm256_set1_ps(wv);
-  const __m256d r4 = _mm256_set1_pd(rd);
-  int j = lo;
-  for (; j + 8 <= hi + 1; j += 8) {
-    const __m256 f8 = _mm256_mul_ps(w8, _mm256_loadu_ps(D + j));
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + j + 4, _mm256_add_pd(_mm256_loadu_pd(vx + j + 4), _mm256_mul_pd(r4, fhi)));
-  }
-  if (j + 4 <= hi + 1) {
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), _mm_loadu_ps(D + j)));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, f4)));
-    j += 4;
-  }
-  for (; j <= hi; ++j) vx[j] += rd * static_cast<double>(wv * D[j]);
 }
 
 // The same with AVX for R rows of acc together, W entries each: e[r * W + q]
@@ -236,9 +243,6 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 #else
 
 const bool normal_avx = false;
-int nonzero_mask_avx(const float*, int, std::uint64_t*) { return 0; }
-void batch_entries_avx(const float*, float, double, int, double*, double*, double*) {}
-void vector_shares_avx(const float*, float, double, int, int, double*) {}
 void point_into_batch_avx(const float*, int, float, float) {}
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
                        int) {}

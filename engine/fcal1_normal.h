@@ -15,22 +15,6 @@ namespace engine::fcal1::detail {
 // The processor has AVX and POPCNT.
 extern const bool normal_avx;
 
-// The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
-// 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
-int nonzero_mask_avx(const float* D, int nref, std::uint64_t* mask);
-
-// Point entries of parameters lo, lo + 1, .., lo + cnt - 1 (D = the point's
-// derivatives at lo, wv its weight over the variance, rd its residual):
-// fb[a] = wv * D[a] in single precision, in double; db[a] = D[a] in double;
-// vx[a] += rd * fb[a].
-void batch_entries_avx(const float* D, float wv, double rd, int cnt, double* fb, double* db, double* vx);
-
-// The shares rd * (wv * D[j]) of the vector for every parameter j of lo..hi
-// (D and vx indexed by parameter), the parameters whose derivative is zero
-// included: with wv and rd finite their share is a zero, and adding a zero
-// leaves vx[j] as it is (the sums start at +0 and never reach -0).
-void vector_shares_avx(const float* D, float wv, double rd, int lo, int hi, double* vx);
-
 // The point's share within a pattern session (D = DERIV(1..nref) indexed by
 // parameter, wv the weight over the variance, r the residual): its non-zero
 // entries found, the batch summed first when they differ from the batch's
