@@ -76,66 +76,6 @@ vec3f quad_grad(const mat3f& G, const vec3f& h) {
 
 namespace {
 
-// Derivatives of an interpolated background at x, following the heights
-// of calc_background: flat below the first point handled there, linear
-// between two points (a step below 1.0E-4 is flat), the last height beyond.
-void interpolated(int i, int n, float x) {
-  const int N = tp::NBCKGD(n);
-  if (N < 1) return;
-  const int M = N + (bkg_end_on(n) != 0 ? 1 : 0);
-  const float* pos = &tp::POS(1, n) - 1;
-  const float end_x = bkg_end_x(n);
-  auto X = [&](int j) { return j > N ? end_x : pos[j]; };
-  // The height of the appended end point is that of the last point: item
-  // 12 + min(j, N) of the pattern's global codes.
-  const int* code = &tp::LGLB(1, n) - 1;
-  const int nref = tp::MAXS;
-  float* D = &tp::DERIV(1) - 1;
-  auto add = [&](int j, float value) {
-    const int num = code[12 + std::min(j, N)];
-    if (num >= 1 && num <= nref) D[num] += value;
-  };
-  if (x < X(1)) {
-    // Points before the one nearest to the first background point take its
-    // height; that point itself lies on the first interval.
-    int i0 = 1;
-    if (X(1) >= tp::THMIN(n)) {
-      const int np = tp::NPTS(n);
-      if (tp::ICONSTEP(n) == 1) {
-        i0 = static_cast<int>((X(1) - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
-      } else {
-        i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, X(1));
-      }
-      i0 = std::min(std::max(i0, 1), np);
-    }
-    if (i < i0 || M < 2) {
-      add(1, 1.0f);
-      return;
-    }
-  }
-  // The interval [X(j), X(j+1)) holding x, searched from the last one used.
-  int& interval = bkg_interval(n);
-  int& last_point = bkg_last_point(n);
-  if (i < last_point) interval = 1;
-  int j = std::clamp(interval, 1, std::max(M - 1, 1));
-  while (j > 1 && x < X(j)) --j;
-  while (j + 1 <= M && !(X(j + 1) > x)) ++j;
-  interval = std::min(j, std::max(M - 1, 1));
-  last_point = i;
-  if (j >= M) {
-    add(M, 1.0f);
-    return;
-  }
-  const float dx = X(j + 1) - X(j);
-  if (!(std::fabs(dx) > 1.0e-4f)) {
-    add(j, 1.0f);
-    return;
-  }
-  const float t = (x - X(j)) / dx;
-  add(j, 1.0f - t);
-  add(j + 1, t);
-}
-
 // What the background derivatives of a point of pattern n take from the
 // pattern: the kind of background, the highest refined power of the
 // polynomial (global items 14..21) and which inverse powers (22..24) are
@@ -149,6 +89,14 @@ struct background_plan {
   bool q_terms = false, scaled = false;
   float bkpos = 0.0f;
   int extra = 0;
+  // Interpolated points: their number N, M with the appended end point, the
+  // positions (pos[1..N], end_x the end point's), the first point on the
+  // first interval, and the pattern's last interval and point searched.
+  int N = 0, M = 0, i0 = 1;
+  const float* pos = nullptr;
+  float end_x = 0.0f;
+  int* interval = nullptr;
+  int* last_point = nullptr;
   unsigned session = 0;
   int pattern = 0, nref = -1;
 };
@@ -158,6 +106,23 @@ background_plan plan_of(int n, const int* code, int nref) {
   if (BKDER(n) != 0) {
     if (tp::brefint(n)) {
       pl.kind = background_plan::interpolated_points;
+      pl.N = tp::NBCKGD(n);
+      pl.M = pl.N + (bkg_end_on(n) != 0 ? 1 : 0);
+      pl.pos = &tp::POS(1, n) - 1;
+      pl.end_x = bkg_end_x(n);
+      pl.interval = &bkg_interval(n);
+      pl.last_point = &bkg_last_point(n);
+      if (pl.N >= 1 && pl.pos[1] >= tp::THMIN(n)) {
+        // Points before the one nearest to the first background point take
+        // its height; that point itself lies on the first interval.
+        const int np = tp::NPTS(n);
+        if (tp::ICONSTEP(n) == 1) {
+          pl.i0 = static_cast<int>((pl.pos[1] - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+        } else {
+          pl.i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, pl.pos[1]);
+        }
+        pl.i0 = std::min(std::max(pl.i0, 1), np);
+      }
     } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
       pl.kind = background_plan::cosines;
     } else {
@@ -190,6 +155,48 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   return kept;
 }
 
+// Derivatives of an interpolated background at x, following the heights
+// of calc_background: flat below the first point handled there, linear
+// between two points (a step below 1.0E-4 is flat), the last height beyond.
+void interpolated(int i, float x, const background_plan& pl, const int* code, int nref, float* D) {
+  const int N = pl.N, M = pl.M;
+  if (N < 1) return;
+  const float* pos = pl.pos;
+  const float end_x = pl.end_x;
+  auto X = [&](int j) { return j > N ? end_x : pos[j]; };
+  // The height of the appended end point is that of the last point: item
+  // 12 + min(j, N) of the pattern's global codes.
+  auto add = [&](int j, float value) {
+    const int num = code[12 + std::min(j, N)];
+    if (num >= 1 && num <= nref) D[num] += value;
+  };
+  if (x < X(1) && (i < pl.i0 || M < 2)) {
+    add(1, 1.0f);
+    return;
+  }
+  // The interval [X(j), X(j+1)) holding x, searched from the last one used.
+  int& interval = *pl.interval;
+  int& last_point = *pl.last_point;
+  if (i < last_point) interval = 1;
+  int j = std::clamp(interval, 1, std::max(M - 1, 1));
+  while (j > 1 && x < X(j)) --j;
+  while (j + 1 <= M && !(X(j + 1) > x)) ++j;
+  interval = std::min(j, std::max(M - 1, 1));
+  last_point = i;
+  if (j >= M) {
+    add(M, 1.0f);
+    return;
+  }
+  const float dx = X(j + 1) - X(j);
+  if (!(std::fabs(dx) > 1.0e-4f)) {
+    add(j, 1.0f);
+    return;
+  }
+  const float t = (x - X(j)) / dx;
+  add(j, 1.0f - t);
+  add(j + 1, t);
+}
+
 }  // namespace
 
 void background_derivatives(int i, int n, float x) {
@@ -203,7 +210,7 @@ void background_derivatives(int i, int n, float x) {
   };
   const background_plan& pl = background_plan_of(n, code, nref);
   if (pl.kind == background_plan::interpolated_points) {
-    interpolated(i, n, x);
+    interpolated(i, x, pl, code, nref, D);
   } else if (pl.kind == background_plan::cosines) {
     glb(13, 1.0f);
     const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
