@@ -627,6 +627,53 @@ TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
   }
 }
 
+// The derivatives of an interpolated background at every point of a pattern
+// within a session are those each point gets on its own outside one, for
+// two sets of background points in turn (a session after another takes the
+// new points, their number and the end point appended or not).
+TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoint) {
+  namespace dt = engine::fcal1::detail;
+  small_pattern({});
+  tp::brefint(1) = true;
+  tp::JOBTYP(1) = 0;
+  fc::BKDER(1) = 1;
+  fc::BKTRF(1) = 0;
+  tp::IGLMORE(1) = 0;
+  tp::MAXS = 6;
+  struct points {
+    std::vector<float> x;
+  };
+  const points sets[] = {{{10.6f, 12.0f, 12.00005f, 15.0f}}, {{9.0f, 11.1f, 13.3f, 14.0f, 17.5f, 21.0f}}};
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const points& set : sets) {
+    const int N = static_cast<int>(set.x.size());
+    tp::NBCKGD(1) = N;
+    for (int m = 1; m <= N; ++m) {
+      tp::POS(m, 1) = set.x[static_cast<size_t>(m - 1)];
+      tp::GLB(12 + m, 1) = 100.0f + 10.0f * static_cast<float>(m);
+      tp::LGLB(12 + m, 1) = m;
+    }
+    fc::calc_background(1);
+    std::vector<std::vector<float>> alone;
+    for (int in_session = 0; in_session < 2; ++in_session) {
+      if (in_session) dt::begin_pattern(1);
+      for (int i = 1; i <= 40; ++i) {
+        for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+        fc::tof_ed::background_derivatives(i, 1, tp::TXV(i, 1));
+        std::vector<float> d(&tp::DERIV(1), &tp::DERIV(1) + 6);
+        if (!in_session) {
+          alone.push_back(d);
+          continue;
+        }
+        for (int j = 0; j < 6; ++j)
+          EXPECT_EQ(bits(d[static_cast<size_t>(j)]), bits(alone[static_cast<size_t>(i - 1)][static_cast<size_t>(j)]))
+              << N << " points, point " << i << ", parameter " << j + 1;
+      }
+      if (in_session) dt::end_pattern(1);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- structure factor by phase type
 
 TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
@@ -674,6 +721,39 @@ TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
 }
 
 // ---------------------------------------------------------------- normal matrix
+
+// The normal matrix (acc, row j column m at j * (nref + 1) + m) and vector
+// of points 1.. of pattern 1 with derivatives deriv[i - 1] and calculated
+// values yc[i], summed point by point in double over each point's non-zero
+// entries.
+void point_by_point_sums(const std::vector<std::vector<float>>& deriv, const std::vector<float>& yc, int nref,
+                         std::vector<double>& acc, std::vector<double>& vx) {
+  acc.assign(static_cast<size_t>(nref + 1) * (nref + 1), 0.0);
+  vx.assign(static_cast<size_t>(nref) + 1, 0.0);
+  for (int i = 1; i <= static_cast<int>(deriv.size()); ++i) {
+    const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
+    const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
+    const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
+    for (int j = 1; j <= nref; ++j) {
+      if (d[static_cast<size_t>(j)] == 0.0f) continue;
+      const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
+      vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+      for (int m = j; m <= nref; ++m)
+        if (d[static_cast<size_t>(m)] != 0.0f)
+          acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
+    }
+  }
+}
+
+// The same points given to the cycle's update within a session of pattern 1
+// (left open).
+void sums_of_the_session(const std::vector<std::vector<float>>& deriv, const std::vector<float>& yc, int nref) {
+  engine::fcal1::detail::begin_pattern(1);
+  for (int i = 1; i <= static_cast<int>(deriv.size()); ++i) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
+    engine::fcal1::detail::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
+  }
+}
 
 // The pattern's normal matrix summed in batches of points with the same
 // non-zero derivatives (runs shorter and longer than a batch, a parameter
@@ -733,26 +813,9 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
     tp::VX(j) = 0.0f;
     for (int m = 1; m <= nref; ++m) tp::RJAC(j, m) = 0.0f;
   }
-  // Point by point, in double, over the non-zero entries.
-  std::vector<double> acc(static_cast<size_t>(nref + 1) * (nref + 1), 0.0), vx(static_cast<size_t>(nref) + 1, 0.0);
-  for (int i = 1; i <= np; ++i) {
-    const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
-    const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
-    const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
-    for (int j = 1; j <= nref; ++j) {
-      if (d[static_cast<size_t>(j)] == 0.0f) continue;
-      const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
-      vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
-      for (int m = j; m <= nref; ++m)
-        if (d[static_cast<size_t>(m)] != 0.0f)
-          acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
-    }
-  }
-  dt::begin_pattern(1);
-  for (int i = 1; i <= np; ++i) {
-    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
-    dt::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
-  }
+  std::vector<double> acc, vx;
+  point_by_point_sums(deriv, yc, nref, acc, vx);
+  sums_of_the_session(deriv, yc, nref);
   dt::end_pattern(1);
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   int differ = 0;
@@ -812,25 +875,9 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
         yc[static_cast<size_t>(i)] = 80.0f + val(gen);
       }
       tp::Y(3, 1) = std::numeric_limits<float>::infinity();  // the second run's first point
-      std::vector<double> acc(static_cast<size_t>(nref + 1) * (nref + 1), 0.0), vx(static_cast<size_t>(nref) + 1, 0.0);
-      for (int i = 1; i <= np; ++i) {
-        const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
-        const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
-        const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
-        for (int j = 1; j <= nref; ++j) {
-          if (d[static_cast<size_t>(j)] == 0.0f) continue;
-          const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
-          vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
-          for (int m = j; m <= nref; ++m)
-            if (d[static_cast<size_t>(m)] != 0.0f)
-              acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
-        }
-      }
-      dt::begin_pattern(1);
-      for (int i = 1; i <= np; ++i) {
-        for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
-        dt::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
-      }
+      std::vector<double> acc, vx;
+      point_by_point_sums(deriv, yc, nref, acc, vx);
+      sums_of_the_session(deriv, yc, nref);
       dt::flush_batch();
       const dt::cycle_store& st = dt::store;
       int differ = 0;
