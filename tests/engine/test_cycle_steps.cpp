@@ -569,6 +569,16 @@ TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
   EXPECT_FLOAT_EQ(fc::backa(1, 1), 2.0f * 1.0f + 3.0f);  // the first point is not moved
 }
 
+// The pattern of small_pattern without reflections, refined, with the
+// derivatives of its own background only (no scaled or extra backgrounds).
+void refined_background_pattern() {
+  small_pattern({});
+  tp::JOBTYP(1) = 0;
+  fc::BKDER(1) = 1;
+  fc::BKTRF(1) = 0;
+  tp::IGLMORE(1) = 0;
+}
+
 // The derivatives of a polynomial background at a point for several sets of
 // refined coefficients (the powers up to the highest refined one, the
 // inverse powers each on its own) are the terms of the refined items, to the
@@ -576,15 +586,11 @@ TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
 // a new session with other codes takes the new codes.
 TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
   namespace dt = engine::fcal1::detail;
-  small_pattern({});
+  refined_background_pattern();
   tp::brefint(1) = false;
   tp::NBCKGD(1) = 0;
   tp::ISBAC(1) = 0;
   tp::BKPOS(1) = 13.5f;
-  tp::JOBTYP(1) = 0;
-  fc::BKDER(1) = 1;
-  fc::BKTRF(1) = 0;
-  tp::IGLMORE(1) = 0;
   // Items 13..24 refined as parameters (0: not refined).
   const std::vector<std::vector<int>> sets = {
       {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0},  // constant and three powers
@@ -633,12 +639,8 @@ TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
 // new points, their number and the end point appended or not).
 TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoint) {
   namespace dt = engine::fcal1::detail;
-  small_pattern({});
+  refined_background_pattern();
   tp::brefint(1) = true;
-  tp::JOBTYP(1) = 0;
-  fc::BKDER(1) = 1;
-  fc::BKTRF(1) = 0;
-  tp::IGLMORE(1) = 0;
   tp::MAXS = 6;
   struct points {
     std::vector<float> x;
@@ -722,6 +724,17 @@ TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
 
 // ---------------------------------------------------------------- normal matrix
 
+// One refined pattern without phases, weighted by its variances, of weight
+// 0.75: the points' shares of the normal equations are all the tests sum.
+void normal_matrix_pattern() {
+  tp::N_PATT = 1;
+  tp::NPHASE = 0;
+  tp::JOBTYP(1) = 0;
+  tp::IWGT(1) = 0;
+  tp::W_pat(1) = 0.75f;
+  tp::NBCKGD(1) = 0;
+}
+
 // The normal matrix (acc, row j column m at j * (nref + 1) + m) and vector
 // of points 1.. of pattern 1 with derivatives deriv[i - 1] and calculated
 // values yc[i], summed point by point in double over each point's non-zero
@@ -763,12 +776,7 @@ void sums_of_the_session(const std::vector<std::vector<float>>& deriv, const std
 TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   namespace dt = engine::fcal1::detail;
   const int nref = 70;
-  tp::N_PATT = 1;
-  tp::NPHASE = 0;
-  tp::JOBTYP(1) = 0;
-  tp::IWGT(1) = 0;
-  tp::W_pat(1) = 0.75f;
-  tp::NBCKGD(1) = 0;
+  normal_matrix_pattern();
   tp::MAXS = nref;
   std::mt19937 gen(20261219);
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
@@ -839,12 +847,7 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
 // whose residual is not finite reaches the vector only at its own entries.
 TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
   namespace dt = engine::fcal1::detail;
-  tp::N_PATT = 1;
-  tp::NPHASE = 0;
-  tp::JOBTYP(1) = 0;
-  tp::IWGT(1) = 0;
-  tp::W_pat(1) = 0.75f;
-  tp::NBCKGD(1) = 0;
+  normal_matrix_pattern();
   std::mt19937 gen(20261229);
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
