@@ -19,6 +19,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_normal.h"
 #include "engine/fcal1_sum.h"
 #include "engine/freflect.h"
 #include "engine/freflect_code.h"
@@ -76,7 +77,8 @@ void prepare_cycle_store(int nref) {
     st.vx.assign(static_cast<size_t>(nref) + 1, 0.0);
     st.point_idx.assign(static_cast<size_t>(nref) + 1, 0);
     st.batch_f.assign(static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)), 0.0);
-    st.batch_d.assign(st.batch_f.size(), 0.0);
+    // Room past the last point for the derivatives the AVX sums read beyond it.
+    st.batch_d.assign(st.batch_f.size() + 8, 0.0);
     st.batch_idx.assign(static_cast<size_t>(nref) + 1, 0);
     st.batch_mask.assign(static_cast<size_t>((nref + 63) / 64), 0);
     st.point_mask.assign(st.batch_mask.size(), 0);
@@ -343,38 +345,6 @@ inline void sum_entries(double* row, const int* idx, const double* f, const doub
 #endif
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The same with AVX: four entries a vector, the same products and sums.
-template <int W>
-__attribute__((target("avx"))) inline void sum_entries_avx(double* row, const int* idx, const double* f,
-                                                           const double* d, size_t stride, int nb) {
-  double* e[W];
-  __m256d a[W / 4];
-#pragma GCC unroll 16
-  for (int q = 0; q < W; ++q) e[q] = row + idx[q];
-#pragma GCC unroll 4
-  for (int h = 0; h < W / 4; ++h) a[h] = _mm256_setr_pd(*e[4 * h], *e[4 * h + 1], *e[4 * h + 2], *e[4 * h + 3]);
-  for (int p = 0; p < nb; ++p, f += stride, d += stride) {
-    const __m256d fv = _mm256_broadcast_sd(f);
-#pragma GCC unroll 4
-    for (int h = 0; h < W / 4; ++h) a[h] = _mm256_add_pd(a[h], _mm256_mul_pd(_mm256_loadu_pd(d + 4 * h), fv));
-  }
-#pragma GCC unroll 4
-  for (int h = 0; h < W / 4; ++h) {
-    alignas(32) double out[4];
-    _mm256_store_pd(out, a[h]);
-    for (int q = 0; q < 4; ++q) *e[4 * h + q] = out[q];
-  }
-}
-
-// The entries b.. of a row that take four at a time; returns the first left.
-__attribute__((target("avx"))) int sum_row_avx(double* row, const int* idx, const double* fa, const double* Dd,
-                                               size_t stride, int nb, int b, int cnt) {
-  for (; b + 16 <= cnt; b += 16) sum_entries_avx<16>(row, idx + b, fa, Dd + b, stride, nb);
-  for (; b + 8 <= cnt; b += 8) sum_entries_avx<8>(row, idx + b, fa, Dd + b, stride, nb);
-  for (; b + 4 <= cnt; b += 4) sum_entries_avx<4>(row, idx + b, fa, Dd + b, stride, nb);
-  return b;
-}
-
 bool avx_available() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
@@ -392,14 +362,18 @@ void flush_batch() {
   double* acc = st.acc.data();
   const double* F = st.batch_f.data();
   const double* Dd = st.batch_d.data();
+  if (normal_avx) {
+    // Three rows at a time, sharing the derivatives' loads.
+    for (int a = 0; a < cnt; a += 3)
+      sum_row_group_avx(acc, st.row_off.data(), idx, F, Dd, stride, nb, a, std::min(3, cnt - a), cnt);
+    st.batch_n = 0;
+    return;
+  }
   for (int a = 0; a < cnt; ++a) {
     const int j = idx[a];
     double* row = acc + st.row_off[static_cast<size_t>(j)] - j;
     const double* fa = F + a;
     int b = a;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (avx_sums && cnt - b >= 4) b = sum_row_avx(row, idx, fa, Dd, stride, nb, b, cnt);
-#endif
 #if defined(__SSE2__)
     for (; b + 8 <= cnt; b += 8) sum_entries<8>(row, idx + b, fa, Dd + b, stride, nb);
     for (; b + 4 <= cnt; b += 4) sum_entries<4>(row, idx + b, fa, Dd + b, stride, nb);

@@ -1,6 +1,7 @@
 // The squared structure factor of a reflection by the type of its phase, as
 // the constant-wavelength, time-of-flight and energy-dispersive cycles take
 // it, and the magnetic part of a phase with nuclear and magnetic scattering.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -145,9 +146,11 @@ bool sf_memo_key(int path, int ph, int v, int ih, int ik, int il, std::uint64_t&
 }
 
 bool deriv_all_zero(int nref) {
-  for (int j = 1; j <= nref; ++j)
-    if (std::bit_cast<std::uint32_t>(tp::DERIV(j)) != 0u) return false;
-  return true;
+  if (nref <= 0) return true;
+  const float* D = &tp::DERIV(1);
+  std::uint32_t any = 0;
+  for (int j = 0; j < nref; ++j) any |= std::bit_cast<std::uint32_t>(D[j]);
+  return any == 0u;
 }
 
 }  // namespace
@@ -172,7 +175,7 @@ bool detail::sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik,
     const sf_memo_entry& e = memo.entries[static_cast<size_t>(it->second)];
     if (e.s2_bits == std::bit_cast<std::uint32_t>(s2) && static_cast<int>(e.deriv.size()) == nref) {
       f2 = e.f2;
-      for (int j = 1; j <= nref; ++j) tp::DERIV(j) = e.deriv[static_cast<size_t>(j - 1)];
+      if (nref > 0) std::copy(e.deriv.begin(), e.deriv.end(), &tp::DERIV(1));
       tp::ASFA(k, n) = e.asfa;
       tp::BSFA(k, n) = e.bsfa;
       if (phasen) tp::PHASEN(k, n) = e.phasen;
@@ -203,7 +206,7 @@ void detail::sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const s
   e.bsfa = tp::BSFA(k, n);
   e.phasen = phasen ? tp::PHASEN(k, n) : 0.0f;
   e.deriv.resize(static_cast<size_t>(nref));
-  for (int j = 1; j <= nref; ++j) e.deriv[static_cast<size_t>(j - 1)] = tp::DERIV(j);
+  if (nref > 0) std::copy(&tp::DERIV(1), &tp::DERIV(1) + nref, e.deriv.begin());
 }
 
 }  // namespace engine::fcal1

@@ -17,6 +17,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_normal.h"
 #include "engine/freflect_code.h"
 
 #if defined(__SSE2__)
@@ -115,6 +116,12 @@ void normal_equations_at_point(int i, int n, float yc) {
       if (D[j] != 0.0f) list[cnt++] = j;
     w.direct(r, D, list, cnt);
     return;
+  }
+  if constexpr (std::is_same_v<Weight, single_weight>) {
+    if (normal_avx) {
+      point_into_batch_avx(D, nref, w.wv, r);
+      return;
+    }
   }
   std::uint64_t* mask = st.point_mask.data();
   const int cnt = nonzero_mask(D, nref, mask);

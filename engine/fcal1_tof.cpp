@@ -76,46 +76,107 @@ vec3f quad_grad(const mat3f& G, const vec3f& h) {
 
 namespace {
 
+// What the background derivatives of a point of pattern n take from the
+// pattern: the kind of background, the highest refined power of the
+// polynomial (global items 14..21) and which inverse powers (22..24) are
+// refined, the switches of the scaled background and of the extra
+// background patterns. Within the pattern's session none of it changes,
+// so it is read once a session.
+struct background_plan {
+  enum kind_type { none, interpolated_points, cosines, polynomial } kind = none;
+  int top = 0;
+  bool inverse[3] = {false, false, false};
+  bool q_terms = false, scaled = false;
+  float bkpos = 0.0f;
+  int extra = 0;
+  // Interpolated points: their number N, M with the appended end point, the
+  // positions (pos[1..N], end_x the end point's), the first point on the
+  // first interval, and the pattern's last interval and point searched.
+  int N = 0, M = 0, i0 = 1;
+  const float* pos = nullptr;
+  float end_x = 0.0f;
+  int* interval = nullptr;
+  int* last_point = nullptr;
+  unsigned session = 0;
+  int pattern = 0, nref = -1;
+};
+background_plan plan_of(int n, const int* code, int nref) {
+  auto refined = [code, nref](int item) { return code[item] >= 1 && code[item] <= nref; };
+  background_plan pl;
+  if (BKDER(n) != 0) {
+    if (tp::brefint(n)) {
+      pl.kind = background_plan::interpolated_points;
+      pl.N = tp::NBCKGD(n);
+      pl.M = pl.N + (bkg_end_on(n) != 0 ? 1 : 0);
+      pl.pos = &tp::POS(1, n) - 1;
+      pl.end_x = bkg_end_x(n);
+      pl.interval = &bkg_interval(n);
+      pl.last_point = &bkg_last_point(n);
+      if (pl.N >= 1 && pl.pos[1] >= tp::THMIN(n)) {
+        // Points before the one nearest to the first background point take
+        // its height; that point itself lies on the first interval.
+        const int np = tp::NPTS(n);
+        if (tp::ICONSTEP(n) == 1) {
+          pl.i0 = static_cast<int>((pl.pos[1] - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+        } else {
+          pl.i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, pl.pos[1]);
+        }
+        pl.i0 = std::min(std::max(pl.i0, 1), np);
+      }
+    } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
+      pl.kind = background_plan::cosines;
+    } else {
+      pl.kind = background_plan::polynomial;
+      pl.top = 8;
+      while (pl.top > 0 && !refined(13 + pl.top)) --pl.top;
+      for (int m = 0; m < 3; ++m) pl.inverse[m] = refined(22 + m);
+      pl.bkpos = tp::BKPOS(n);
+      pl.q_terms = tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1;
+    }
+  }
+  pl.scaled = BKTRF(n) != 0;
+  const int more = tp::IGLMORE(n);
+  pl.extra = (more == 2 || more == 3) && tp::NBk_pr(n) > 0 ? tp::NBk_pr(n) : 0;
+  return pl;
+}
+const background_plan& background_plan_of(int n, const int* code, int nref) {
+  static background_plan kept, fresh;
+  const detail::cycle_store& st = detail::store;
+  if (!(st.session && st.pattern == n && st.nref == nref)) {
+    fresh = plan_of(n, code, nref);
+    return fresh;
+  }
+  if (kept.session != st.session_id || kept.pattern != n || kept.nref != nref) {
+    kept = plan_of(n, code, nref);
+    kept.session = st.session_id;
+    kept.pattern = n;
+    kept.nref = nref;
+  }
+  return kept;
+}
+
 // Derivatives of an interpolated background at x, following the heights
 // of calc_background: flat below the first point handled there, linear
 // between two points (a step below 1.0E-4 is flat), the last height beyond.
-void interpolated(int i, int n, float x) {
-  const int N = tp::NBCKGD(n);
+void interpolated(int i, float x, const background_plan& pl, const int* code, int nref, float* D) {
+  const int N = pl.N, M = pl.M;
   if (N < 1) return;
-  const int M = N + (bkg_end_on(n) != 0 ? 1 : 0);
-  const float* pos = &tp::POS(1, n) - 1;
-  const float end_x = bkg_end_x(n);
+  const float* pos = pl.pos;
+  const float end_x = pl.end_x;
   auto X = [&](int j) { return j > N ? end_x : pos[j]; };
   // The height of the appended end point is that of the last point: item
   // 12 + min(j, N) of the pattern's global codes.
-  const int* code = &tp::LGLB(1, n) - 1;
-  const int nref = tp::MAXS;
-  float* D = &tp::DERIV(1) - 1;
   auto add = [&](int j, float value) {
     const int num = code[12 + std::min(j, N)];
     if (num >= 1 && num <= nref) D[num] += value;
   };
-  if (x < X(1)) {
-    // Points before the one nearest to the first background point take its
-    // height; that point itself lies on the first interval.
-    int i0 = 1;
-    if (X(1) >= tp::THMIN(n)) {
-      const int np = tp::NPTS(n);
-      if (tp::ICONSTEP(n) == 1) {
-        i0 = static_cast<int>((X(1) - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
-      } else {
-        i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, X(1));
-      }
-      i0 = std::min(std::max(i0, 1), np);
-    }
-    if (i < i0 || M < 2) {
-      add(1, 1.0f);
-      return;
-    }
+  if (x < X(1) && (i < pl.i0 || M < 2)) {
+    add(1, 1.0f);
+    return;
   }
   // The interval [X(j), X(j+1)) holding x, searched from the last one used.
-  int& interval = bkg_interval(n);
-  int& last_point = bkg_last_point(n);
+  int& interval = *pl.interval;
+  int& last_point = *pl.last_point;
   if (i < last_point) interval = 1;
   int j = std::clamp(interval, 1, std::max(M - 1, 1));
   while (j > 1 && x < X(j)) --j;
@@ -147,51 +208,52 @@ void background_derivatives(int i, int n, float x) {
     const int num = code[item];
     if (num >= 1 && num <= nref) D[num] += value;
   };
-  if (BKDER(n) != 0) {
-    if (tp::brefint(n)) {
-      interpolated(i, n, x);
-    } else if (tp::NBCKGD(n) == 4 && tp::ISBAC(n) == -1) {
-      glb(13, 1.0f);
-      const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
-      for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
-    } else {
-      glb(13, 1.0f);
-      if (tp::BKPOS(n) != 0.0f) {
-        const float t = x / tp::BKPOS(n) - 1.0f;
-        float tm = 1.0f;
-        for (int m = 1; m <= 8; ++m) {
-          tm *= t;
-          glb(13 + m, tm);
-        }
+  const background_plan& pl = background_plan_of(n, code, nref);
+  if (pl.kind == background_plan::interpolated_points) {
+    interpolated(i, x, pl, code, nref, D);
+  } else if (pl.kind == background_plan::cosines) {
+    glb(13, 1.0f);
+    const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
+    for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
+  } else if (pl.kind == background_plan::polynomial) {
+    glb(13, 1.0f);
+    // Only the terms whose coefficients are refined are formed: the powers
+    // up to the highest refined one, the inverse powers each on its own.
+    if (pl.top > 0 && pl.bkpos != 0.0f) {
+      const float t = x / pl.bkpos - 1.0f;
+      float tm = 1.0f;
+      for (int m = 1; m <= pl.top; ++m) {
+        tm *= t;
+        glb(13 + m, tm);
       }
-      if (x != 0.0f) {
-        glb(22, 1.0f / x);
-        glb(23, 1.0f / (x * x));
-        glb(24, 1.0f / (x * x * x));
-      }
-      if (tp::NBCKGD(n) == 1 && tp::ISBAC(n) == -1) {
-        // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
-        float q = 0.0f;
-        if (tp::IXUNIT(n) == 0 && tp::LAMDA(1, n) != 0.0f) q = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
-        if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
-        if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
-        if (q > 0.0f) {
-          for (int m = 1; m <= 6; ++m) {
-            const float r = tp::GLB(30 + m, n), a = tp::GLB(24 + m, n);
-            const float u = q * r;
-            if (u == 0.0f) {
-              // sin(u)/u tends to 1 and its slope in r to 0.
-              glb(24 + m, 1.0f);
-              continue;
-            }
-            glb(24 + m, std::sin(u) / u);
-            glb(30 + m, a * (u * std::cos(u) - std::sin(u)) / (u * r));
+    }
+    if (x != 0.0f) {
+      if (pl.inverse[0]) glb(22, 1.0f / x);
+      if (pl.inverse[1]) glb(23, 1.0f / (x * x));
+      if (pl.inverse[2]) glb(24, 1.0f / (x * x * x));
+    }
+    if (pl.q_terms) {
+      // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
+      float q = 0.0f;
+      if (tp::IXUNIT(n) == 0 && tp::LAMDA(1, n) != 0.0f) q = 12.566371f * std::sin(0.008726646f * x) / tp::LAMDA(1, n);
+      if (tp::IXUNIT(n) == 1 && x != 0.0f) q = 6.2831855f * tp::DTT1(n) / x;
+      if (tp::IXUNIT(n) == 2 && tp::DTT1(n) != 0.0f) q = 6.2831855f * x / tp::DTT1(n);
+      if (q > 0.0f) {
+        for (int m = 1; m <= 6; ++m) {
+          const float r = tp::GLB(30 + m, n), a = tp::GLB(24 + m, n);
+          const float u = q * r;
+          if (u == 0.0f) {
+            // sin(u)/u tends to 1 and its slope in r to 0.
+            glb(24 + m, 1.0f);
+            continue;
           }
+          glb(24 + m, std::sin(u) / u);
+          glb(30 + m, a * (u * std::cos(u) - std::sin(u)) / (u * r));
         }
       }
     }
   }
-  if (BKTRF(n) != 0) {
+  if (pl.scaled) {
     // Forward difference; at the last point the step before it.
     const int np = tp::NPTS(n);
     const int i0 = i < np ? i : std::max(i - 1, 1);
@@ -206,9 +268,7 @@ void background_derivatives(int i, int n, float x) {
       glb(16, dB / hstep);
     }
   }
-  const int more = tp::IGLMORE(n);
-  if ((more == 2 || more == 3) && tp::NBk_pr(n) > 0)
-    for (int m = 1; m <= tp::NBk_pr(n); ++m) glb(212 + m, tp::BK_pr(i, m, n));
+  for (int m = 1; m <= pl.extra; ++m) glb(212 + m, tp::BK_pr(i, m, n));
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }

@@ -88,8 +88,9 @@ void dp_inv(float* a, int lda, float* b, int n, float& cond) {
     double* rowh = &w(h, 1);
     rowh[k - 1] = pinv;
     V[static_cast<size_t>(h - 1)] *= pinv;
-    for (int j = 1; j <= n; ++j)
-      if (j != k) rowh[j - 1] *= pinv;
+    // Every column but the pivot's, in two runs on either side of it.
+    for (int j = 0; j < k - 1; ++j) rowh[j] *= pinv;
+    for (int j = k; j < n; ++j) rowh[j] *= pinv;
     for (int l = 1; l <= n; ++l) {
       if (l == k) continue;
       const int r = P[static_cast<size_t>(l - 1)];
@@ -97,8 +98,8 @@ void dp_inv(float* a, int lda, float* b, int n, float& cond) {
       const double f = rowr[k - 1];
       if (f == 0.0) continue;
       V[static_cast<size_t>(r - 1)] -= V[static_cast<size_t>(h - 1)] * f;
-      for (int j = 1; j <= n; ++j)
-        if (j != k) rowr[j - 1] -= f * rowh[j - 1];
+      for (int j = 0; j < k - 1; ++j) rowr[j] -= f * rowh[j];
+      for (int j = k; j < n; ++j) rowr[j] -= f * rowh[j];
       rowr[k - 1] = -f * pinv;
     }
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -28,25 +30,33 @@ struct raw_sums {
   int n = 0;
 };
 
-// Point i of pattern p lies in an excluded region.
-bool excluded_in_regions(int i, int p);
-inline bool excluded(int i, int p) { return NEXCRG(p) > 0 && IEXCL > 0 && excluded_in_regions(i, p); }
-bool excluded_in_regions(int i, int p) {
-  const int n = NPTS(p);
-  for (int k = 1; k <= std::min(NEXCRG(p), IEXCL); ++k) {
-    int lo, hi;
-    if (ICONSTEP(p) == 1 && STEP(p) != 0.0f) {
-      lo = static_cast<int>((ALOW(k, p) - THMIN(p)) / STEP(p) + 1.5f);
-      hi = static_cast<int>((AHIGH(k, p) - THMIN(p)) / STEP(p) + 1.5f);
-    } else {
-      const std::span<const float> x(&TXV(1, p), static_cast<size_t>(n));
-      lo = crystlib::math_gen::locate_r(x, n, ALOW(k, p));
-      hi = crystlib::math_gen::locate_r(x, n, AHIGH(k, p));
+// The excluded regions of pattern p as ranges of point numbers, found once
+// for a walk over the points.
+struct excluded_points {
+  std::vector<std::pair<int, int>> ranges;
+  explicit excluded_points(int p) {
+    if (!(NEXCRG(p) > 0 && IEXCL > 0)) return;
+    const int n = NPTS(p);
+    for (int k = 1; k <= std::min(NEXCRG(p), IEXCL); ++k) {
+      int lo, hi;
+      if (ICONSTEP(p) == 1 && STEP(p) != 0.0f) {
+        lo = static_cast<int>((ALOW(k, p) - THMIN(p)) / STEP(p) + 1.5f);
+        hi = static_cast<int>((AHIGH(k, p) - THMIN(p)) / STEP(p) + 1.5f);
+      } else {
+        const std::span<const float> x(&TXV(1, p), static_cast<size_t>(n));
+        lo = crystlib::math_gen::locate_r(x, n, ALOW(k, p));
+        hi = crystlib::math_gen::locate_r(x, n, AHIGH(k, p));
+      }
+      ranges.emplace_back(lo, hi);
     }
-    if (i >= lo && i <= hi) return true;
   }
-  return false;
-}
+  // Point i lies in an excluded region.
+  bool operator()(int i) const {
+    for (const auto& [lo, hi] : ranges)
+      if (i >= lo && i <= hi) return true;
+    return false;
+  }
+};
 
 // The point's reflection code says no reflection reaches it.
 inline bool no_bragg_code(int kr) { return kr == 0 || kr == MaxREFLT; }
@@ -87,11 +97,16 @@ void chisq1(int ipat, int icyc, int mode) {
   const float* Yp = &Y(1, p) - 1;
   const float* YCp = &YC(1, p) - 1;
   const int* KRp = &KR(1, p) - 1;
-  for (int i = 1; i <= NPTS(p); ++i) {
-    if (excluded(i, p)) continue;
+  const excluded_points excluded(p);
+  // The stored background, unless it is the scaled and shifted one.
+  const bool stored_bg = NBCKGD(p) != 1 || ISBAC(p) != 1;
+  const float* BKp = &BK(1, p) - 1;
+  const int np = NPTS(p);
+  for (int i = 1; i <= np; ++i) {
+    if (excluded(i)) continue;
     ++all.n;
     const double var = Vp[i];
-    const double bg = backa(i, p);
+    const double bg = stored_bg ? BKp[i] : backa(i, p);
     const double y = Yp[i], yc = YCp[i] + bg;
     const double d = y - yc;
     const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
@@ -131,7 +146,7 @@ void chisq1(int ipat, int icyc, int mode) {
     double r_p = 0.0, v_p = 1.0, S1 = 0.0, S3 = 0.0;
     bool F = false;
     for (int i = 2; i <= NPTS(p); ++i) {
-      if (excluded(i, p) || no_bragg(i, p)) continue;
+      if (excluded(i) || no_bragg(i, p)) continue;
       const double r = Y(i, p) - backa(i, p) - YC(i, p);
       const double var = VAR(i, p) > 0.0f ? VAR(i, p) : 1.0;
       if (r_p * r <= 0.0) {

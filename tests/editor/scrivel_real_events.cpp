@@ -26,10 +26,10 @@ std::vector<std::string> lines_of(const fs::path& p) {
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
 }
-}  // namespace
-
-TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
-  const fs::path dir = test_temp_path("scrivel_real_events");
+// A scratch folder holding the bundled example, with the settings and
+// runtime folders the editor uses on the Qt backend, the application made.
+fs::path example_session(const char* name) {
+  const fs::path dir = test_temp_path(name);
   for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
   fs::permissions(dir / "runtime", fs::perms::owner_all);
   for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
@@ -37,6 +37,12 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   platform::qt::ensure_app();
+  return dir;
+}
+}  // namespace
+
+TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
+  const fs::path dir = example_session("scrivel_real_events");
 
   std::vector<std::string> before;  // the file as the editor writes it, before the change
   fs::file_time_type copied;         // when the copy was made, before the first save
@@ -94,14 +100,7 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
 }
 
 TEST(ScrivelRealEvents, EnterInTheMainWindowPressesGeneralNotTheFocusedButton) {
-  const fs::path dir = test_temp_path("scrivel_real_events_enter");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  platform::qt::ensure_app();
+  const fs::path dir = example_session("scrivel_real_events_enter");
 
   bool patterns_shown = false;  // the Patterns dialog (107) seen at any tick
   int tabs = 0;

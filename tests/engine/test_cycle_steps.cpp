@@ -634,6 +634,113 @@ TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
   EXPECT_FLOAT_EQ(fc::backa(1, 1), 2.0f * 1.0f + 3.0f);  // the first point is not moved
 }
 
+// The pattern of small_pattern without reflections, refined, with the
+// derivatives of its own background only (no scaled or extra backgrounds).
+void refined_background_pattern() {
+  small_pattern({});
+  tp::JOBTYP(1) = 0;
+  fc::BKDER(1) = 1;
+  fc::BKTRF(1) = 0;
+  tp::IGLMORE(1) = 0;
+}
+
+// The derivatives of a polynomial background at a point for several sets of
+// refined coefficients (the powers up to the highest refined one, the
+// inverse powers each on its own) are the terms of the refined items, to the
+// bit, whether the point is summed within a pattern session or outside one;
+// a new session with other codes takes the new codes.
+TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
+  namespace dt = engine::fcal1::detail;
+  refined_background_pattern();
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
+  tp::ISBAC(1) = 0;
+  tp::BKPOS(1) = 13.5f;
+  // Items 13..24 refined as parameters (0: not refined).
+  const std::vector<std::vector<int>> sets = {
+      {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0},  // constant and three powers
+      {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0},  // the eighth power and 1/x^2
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2},  // 1/x and 1/x^3 only
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int in_session = 0; in_session < 2; ++in_session) {
+    for (size_t c = 0; c < sets.size(); ++c) {
+      tp::MAXS = 12;
+      for (int item = 13; item <= 24; ++item) tp::LGLB(item, 1) = sets[c][static_cast<size_t>(item - 13)];
+      if (in_session) dt::begin_pattern(1);
+      for (int i = 1; i <= 40; i += 13) {
+        const float x = tp::TXV(i, 1);
+        for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+        fc::tof_ed::background_derivatives(i, 1, x);
+        std::vector<float> want(13, 0.0f);
+        auto put = [&](int item, float v) {
+          const int num = sets[c][static_cast<size_t>(item - 13)];
+          if (num > 0) want[static_cast<size_t>(num)] += v;
+        };
+        put(13, 1.0f);
+        const float t = x / tp::BKPOS(1) - 1.0f;
+        float tm = 1.0f;
+        for (int m = 1; m <= 8; ++m) {
+          tm *= t;
+          put(13 + m, tm);
+        }
+        put(22, 1.0f / x);
+        put(23, 1.0f / (x * x));
+        put(24, 1.0f / (x * x * x));
+        for (int j = 1; j <= 12; ++j)
+          EXPECT_EQ(bits(tp::DERIV(j)), bits(want[static_cast<size_t>(j)]))
+              << "set " << c << ", point " << i << ", parameter " << j << (in_session ? ", in a session" : "");
+      }
+      if (in_session) dt::end_pattern(1);
+    }
+  }
+}
+
+// The derivatives of an interpolated background at every point of a pattern
+// within a session are those each point gets on its own outside one, for
+// two sets of background points in turn (a session after another takes the
+// new points, their number and the end point appended or not).
+TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoint) {
+  namespace dt = engine::fcal1::detail;
+  refined_background_pattern();
+  tp::brefint(1) = true;
+  tp::MAXS = 6;
+  struct points {
+    std::vector<float> x;
+  };
+  const points sets[] = {{{10.6f, 12.0f, 12.00005f, 15.0f}}, {{9.0f, 11.1f, 13.3f, 14.0f, 17.5f, 21.0f}}};
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const points& set : sets) {
+    const int N = static_cast<int>(set.x.size());
+    tp::NBCKGD(1) = N;
+    for (int m = 1; m <= N; ++m) {
+      tp::POS(m, 1) = set.x[static_cast<size_t>(m - 1)];
+      tp::GLB(12 + m, 1) = 100.0f + 10.0f * static_cast<float>(m);
+      tp::LGLB(12 + m, 1) = m;
+    }
+    fc::calc_background(1);
+    std::vector<std::vector<float>> alone;
+    for (int in_session = 0; in_session < 2; ++in_session) {
+      if (in_session) dt::begin_pattern(1);
+      for (int i = 1; i <= 40; ++i) {
+        for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+        fc::tof_ed::background_derivatives(i, 1, tp::TXV(i, 1));
+        std::vector<float> d(&tp::DERIV(1), &tp::DERIV(1) + 6);
+        if (!in_session) {
+          alone.push_back(d);
+          continue;
+        }
+        for (int j = 0; j < 6; ++j)
+          EXPECT_EQ(bits(d[static_cast<size_t>(j)]), bits(alone[static_cast<size_t>(i - 1)][static_cast<size_t>(j)]))
+              << N << " points, point " << i << ", parameter " << j + 1;
+      }
+      if (in_session) dt::end_pattern(1);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- structure factor by phase type
 
 TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
@@ -682,6 +789,50 @@ TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
 
 // ---------------------------------------------------------------- normal matrix
 
+// One refined pattern without phases, weighted by its variances, of weight
+// 0.75: the points' shares of the normal equations are all the tests sum.
+void normal_matrix_pattern() {
+  tp::N_PATT = 1;
+  tp::NPHASE = 0;
+  tp::JOBTYP(1) = 0;
+  tp::IWGT(1) = 0;
+  tp::W_pat(1) = 0.75f;
+  tp::NBCKGD(1) = 0;
+}
+
+// The normal matrix (acc, row j column m at j * (nref + 1) + m) and vector
+// of points 1.. of pattern 1 with derivatives deriv[i - 1] and calculated
+// values yc[i], summed point by point in double over each point's non-zero
+// entries.
+void point_by_point_sums(const std::vector<std::vector<float>>& deriv, const std::vector<float>& yc, int nref,
+                         std::vector<double>& acc, std::vector<double>& vx) {
+  acc.assign(static_cast<size_t>(nref + 1) * (nref + 1), 0.0);
+  vx.assign(static_cast<size_t>(nref) + 1, 0.0);
+  for (int i = 1; i <= static_cast<int>(deriv.size()); ++i) {
+    const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
+    const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
+    const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
+    for (int j = 1; j <= nref; ++j) {
+      if (d[static_cast<size_t>(j)] == 0.0f) continue;
+      const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
+      vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+      for (int m = j; m <= nref; ++m)
+        if (d[static_cast<size_t>(m)] != 0.0f)
+          acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
+    }
+  }
+}
+
+// The same points given to the cycle's update within a session of pattern 1
+// (left open).
+void sums_of_the_session(const std::vector<std::vector<float>>& deriv, const std::vector<float>& yc, int nref) {
+  engine::fcal1::detail::begin_pattern(1);
+  for (int i = 1; i <= static_cast<int>(deriv.size()); ++i) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
+    engine::fcal1::detail::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
+  }
+}
+
 // The pattern's normal matrix summed in batches of points with the same
 // non-zero derivatives (runs shorter and longer than a batch, a parameter
 // count past one mask word, -0 derivatives that count as zero, one point
@@ -690,12 +841,7 @@ TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
 TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   namespace dt = engine::fcal1::detail;
   const int nref = 70;
-  tp::N_PATT = 1;
-  tp::NPHASE = 0;
-  tp::JOBTYP(1) = 0;
-  tp::IWGT(1) = 0;
-  tp::W_pat(1) = 0.75f;
-  tp::NBCKGD(1) = 0;
+  normal_matrix_pattern();
   tp::MAXS = nref;
   std::mt19937 gen(20261219);
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
@@ -740,26 +886,9 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
     tp::VX(j) = 0.0f;
     for (int m = 1; m <= nref; ++m) tp::RJAC(j, m) = 0.0f;
   }
-  // Point by point, in double, over the non-zero entries.
-  std::vector<double> acc(static_cast<size_t>(nref + 1) * (nref + 1), 0.0), vx(static_cast<size_t>(nref) + 1, 0.0);
-  for (int i = 1; i <= np; ++i) {
-    const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
-    const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
-    const float wv = tp::W_pat(1) * (1.0f / tp::VAR(i, 1));
-    for (int j = 1; j <= nref; ++j) {
-      if (d[static_cast<size_t>(j)] == 0.0f) continue;
-      const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
-      vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
-      for (int m = j; m <= nref; ++m)
-        if (d[static_cast<size_t>(m)] != 0.0f)
-          acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
-    }
-  }
-  dt::begin_pattern(1);
-  for (int i = 1; i <= np; ++i) {
-    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
-    dt::point_normal_equations(i, 1, yc[static_cast<size_t>(i)]);
-  }
+  std::vector<double> acc, vx;
+  point_by_point_sums(deriv, yc, nref, acc, vx);
+  sums_of_the_session(deriv, yc, nref);
   dt::end_pattern(1);
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   int differ = 0;
@@ -773,6 +902,63 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
   EXPECT_TRUE(std::isnan(tp::RJAC(67, 67)));
   EXPECT_FALSE(std::isnan(tp::RJAC(1, 1)));
   for (int i = 1; i <= np; ++i) EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]);
+}
+
+// The batch sums of every shape the wide sums split a batch into (counts of
+// entries 1 to 40: every remainder of the groups of three rows and of the
+// chunks of 16, 8 and 4 entries; entries of consecutive parameters and with
+// gaps; batches of one point to more than a batch) equal in double, to the
+// bit, the sums point by point over each point's non-zero entries; a point
+// whose residual is not finite reaches the vector only at its own entries.
+TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
+  namespace dt = engine::fcal1::detail;
+  normal_matrix_pattern();
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (int nref = 1; nref <= 40; ++nref) {
+    for (int gaps = 0; gaps < 2; ++gaps) {
+      tp::MAXS = nref;
+      // Three runs of points, each with its own non-zero entries.
+      const int runs[] = {1, 5, dt::kBatch + 3};
+      std::vector<std::vector<float>> deriv;
+      for (int run : runs) {
+        std::vector<bool> on(static_cast<size_t>(nref) + 1, true);
+        if (gaps)
+          for (int j = 2; j < nref; ++j) on[static_cast<size_t>(j)] = gen() % 3 != 0;
+        for (int q = 0; q < run; ++q) {
+          std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+          for (int j = 1; j <= nref; ++j)
+            if (on[static_cast<size_t>(j)]) d[static_cast<size_t>(j)] = val(gen) * std::exp2(static_cast<float>(gen() % 40) - 20.0f);
+          deriv.push_back(d);
+        }
+      }
+      const int np = static_cast<int>(deriv.size());
+      tp::NPTS(1) = np;
+      std::vector<float> yc(static_cast<size_t>(np) + 1);
+      for (int i = 1; i <= np; ++i) {
+        tp::Y(i, 1) = 100.0f + val(gen);
+        tp::BK(i, 1) = 10.0f + val(gen);
+        tp::VAR(i, 1) = 5.0f + val(gen);
+        yc[static_cast<size_t>(i)] = 80.0f + val(gen);
+      }
+      tp::Y(3, 1) = std::numeric_limits<float>::infinity();  // the second run's first point
+      std::vector<double> acc, vx;
+      point_by_point_sums(deriv, yc, nref, acc, vx);
+      sums_of_the_session(deriv, yc, nref);
+      dt::flush_batch();
+      const dt::cycle_store& st = dt::store;
+      int differ = 0;
+      for (int j = 1; j <= nref; ++j) {
+        differ += bits(st.vx[static_cast<size_t>(j)]) != bits(vx[static_cast<size_t>(j)]);
+        const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)] - j;
+        for (int m = j; m <= nref; ++m)
+          differ += bits(row[m]) != bits(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]);
+      }
+      EXPECT_EQ(differ, 0) << nref << " parameters, gaps " << gaps;
+      dt::end_pattern(1);
+    }
+  }
 }
 
 }  // namespace
