@@ -1819,9 +1819,10 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
   for (int q = 0; q < m; ++q) yB += part[q];
   if (!deriv) return;
-  // The chain factors side by side (lanes past m hold what an earlier flush
-  // left or nothing: they are not used).
-  for (int q = m; q < ((m + 3) & ~3); ++q) {
+  // The chain factors side by side: lanes past m, up to the eight-lane
+  // kernels' multiple of eight, are given harmless values (they are not
+  // used, but then no lane reads what no flush wrote).
+  for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
     in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
     in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
