@@ -330,13 +330,18 @@ void select_pcrfile() {
   read_pcrfile();
 }
 
+std::string input_not_found(const std::string& file) {
+  return "The required input file wasn't found => " + file +
+         (platform::os::directory_exists(file) ? " is a folder, not a file" : "");
+}
+
 bool read_pcrfile() {
   new_data = false;
   info_filenam = {};
   if (crystlib::trim(ti::FILENAM).empty()) return false;
   const std::string file = pcr_file();
   if (!platform::os::file_exists(file)) {
-    error_box("The required input file wasn't found");
+    error_box(input_not_found(file));
     drop_model();
     return false;
   }

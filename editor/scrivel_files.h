@@ -60,6 +60,9 @@ void new_pcrfile();
 void select_pcrfile();
 // Reads FILENAM.pcr; false (and no model) when it is missing or unreadable.
 bool read_pcrfile();
+// The message of an input file that cannot be read: it names the file, or
+// says that the name is a folder's.
+std::string input_not_found(const std::string& file);
 bool save_pcrfile();
 void saveas_pcrfile();
 void reload_pcrfile();

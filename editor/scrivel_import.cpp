@@ -54,7 +54,14 @@ bool structure_file(const std::vector<std::string>& candidates, std::string& fil
   for (const std::string& c : candidates)
     if (file.empty() && platform::os::file_exists(c)) file = c;
   if (file.empty()) {
-    error_message("The required input file wasn't found");
+    // A folder among the candidates is named as such, else the first one.
+    std::string named = candidates.empty() ? std::string() : candidates.front();
+    for (const std::string& c : candidates)
+      if (platform::os::directory_exists(c)) {
+        named = c;
+        break;
+      }
+    error_message(input_not_found(named));
     ti::FILENAM.clear();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -14,6 +15,7 @@
 #include "engine/freflect.h"
 #include "engine/freflect_complete.h"
 #include "engine/freflect_pending.h"
+#include "engine/zv_finite.h"
 
 namespace engine::reflections_mod {
 
@@ -24,12 +26,21 @@ namespace un = crystlib::units;
 using crystlib::vec3f;
 using crystlib::vec3i;
 using tessival_inout::stop_cond;
+namespace finite_input = engine::finite_input;
 
 namespace {
 
 constexpr int lst = 7;       // the listing
 constexpr int hkl_unit = 15;  // the reflection file (file code 6)
 constexpr int cltr_unit = 26; // the cluster file (file code 22)
+
+// The intensity factor, structure-factor parts or phase of a reflection in
+// the file: squared or summed into intensities, they keep within the range
+// of an intensity.
+constexpr finite_input::value_range reflection_value_range{"value of a reflection", -1.0e9, 1.0e9};
+// The mass of the cell's content that the header may give (it replaces the
+// phase's ATZ, which the listing and the rewritten control file write).
+constexpr finite_input::value_range atz_range{"ATZ", 0.0, 1.0e9};
 
 // Reads a header line of the reflection file; a file that ends inside its
 // header stops the run.
@@ -142,7 +153,15 @@ void reflec(int ipat, int nmax, int iph) {
   const std::string line2 = header_line(iph);
   if (const auto at = line2.find("ATZ:"); at != std::string::npos) {
     float atz = 0.0f;
-    if (ff::read(line2.substr(at + 4), "*", {atz})) tp::ATZ(iph) = atz;
+    if (ff::read(line2.substr(at + 4), "*", {atz})) {
+      const std::vector<std::string> why =
+          finite_input::range_refusal(atz, atz_range, un::name_of_unit(hkl_unit), 2, line2);
+      if (!why.empty()) {
+        for (const std::string& t : why) tessival_inout::mess_cons(t);
+        header_error(iph, "its ATZ is not a finite number within its range");
+      }
+      tp::ATZ(iph) = atz;
+    }
   }
   const bool magnetic_list = irf == 1 && ajbt == 1;
   if (nvk != 0) {
@@ -196,11 +215,28 @@ void reflec(int ipat, int nmax, int iph) {
       }
     }
     if (!st) break;
+    const std::string refl = "(" + std::to_string(h) + "," + std::to_string(k) + "," + std::to_string(l) + ")";
+    // A negative multiplicity would give the reflection a negative intensity.
+    if (mult < 0) {
+      un::close_unit(hkl_unit);
+      stop_cond(" The reflection file of phase " + std::to_string(iph) + " gives reflection " + refl +
+                    " the multiplicity " + std::to_string(mult) + ": a multiplicity cannot be negative",
+                1);
+    }
+    for (const float v : {a, b}) {
+      const std::vector<std::string> why =
+          finite_input::range_refusal(v, reflection_value_range, un::name_of_unit(hkl_unit), 0, "");
+      if (why.empty()) continue;
+      for (const std::string& t : why) tessival_inout::mess_cons(t);
+      un::close_unit(hkl_unit);
+      stop_cond(" The reflection file of phase " + std::to_string(iph) + ": a value of reflection " + refl +
+                    " is not a finite number within its range",
+                1);
+    }
     if (nv < 0 || nv > nvk) {
       un::close_unit(hkl_unit);
       stop_cond(" The reflection file of phase " + std::to_string(iph) + " names propagation vector " +
-                    std::to_string(nv) + " for reflection (" + std::to_string(h) + "," + std::to_string(k) + "," +
-                    std::to_string(l) + "); the phase has " + std::to_string(nvk),
+                    std::to_string(nv) + " for reflection " + refl + "; the phase has " + std::to_string(nvk),
                 1);
     }
     detail::refl_candidate cand;

@@ -652,16 +652,24 @@ void graduations_automatiques(float vmin, float vmax, int wanted, float& step, f
 
 void calcul_extrema() {
   float x0 = std::numeric_limits<float>::max(), x1 = -x0, y0 = x0, y1 = -x0;
+  // The x range of a profile file is the pattern's: its reflexion slot (the
+  // ticks, which the engine lists beyond the last point) gives its heights
+  // only, and its positions alone when nothing else is shown.
+  const int ticks = tp::prf_plot ? tp::plot_reflexion_slot : 0;
+  float t0 = x0, t1 = x1;
   for (int n = 1; n <= last_slot(); ++n) {
     if (!plotted(n)) continue;
     for (int i = 1; i <= tp::nombre_de_points(n); ++i) {
       const float x = tp::X(i, n), y = tp::Y(i, n);
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
+      float& lo = n == ticks ? t0 : x0;
+      float& hi = n == ticks ? t1 : x1;
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
       y0 = std::min(y0, y);
       y1 = std::max(y1, y);
     }
   }
+  if (x0 > x1) x0 = t0, x1 = t1;
   if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
   tp::Xmini = x0;
   tp::Xmaxi = x1;

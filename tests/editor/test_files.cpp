@@ -293,8 +293,15 @@ TEST_F(Files, MissingFileAndTheFileTimeCheck) {
   ti::FILENAM = (dir.path() / "none").string();
   script::add_answers({"ok"});
   EXPECT_FALSE(si::read_pcrfile());
-  EXPECT_TRUE(logged("The required input file wasn't found"));
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "none.pcr").string() + "\""));
   EXPECT_TRUE(ti::FILENAM.empty());
+  // A folder of the file's name is named as such.
+  fs::create_directory(dir.path() / "folder.pcr");
+  ti::FILENAM = (dir.path() / "folder").string();
+  script::add_answers({"ok"});
+  EXPECT_FALSE(si::read_pcrfile());
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "folder.pcr").string() +
+                     " is a folder, not a file"));
 
   const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
   if (!fs::exists(src)) GTEST_SKIP() << "no example";

@@ -173,7 +173,7 @@ TEST_F(Import, CifWithoutCellIsRefused) {
   ti::FILENAM = (dir.path() / "absent").string();
   script::add_answers({"ok"});
   EXPECT_FALSE(si::read_ciffile());
-  EXPECT_TRUE(logged("The required input file wasn't found"));
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "absent.cif").string() + "\""));
   EXPECT_TRUE(ti::FILENAM.empty());
 }
 
@@ -357,8 +357,15 @@ TEST_F(Import, ShelxFilesAndRefusals) {
   ti::FILENAM = (dir.path() / "absent").string();
   script::add_answers({"ok"});
   EXPECT_FALSE(si::read_shxfile());
-  EXPECT_TRUE(logged("The required input file wasn't found"));
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "absent.ins").string() + "\""));
   EXPECT_TRUE(ti::FILENAM.empty());
+  // Of the two names, the one that is a folder is named.
+  fs::create_directory(dir.path() / "folder.res");
+  ti::FILENAM = (dir.path() / "folder").string();
+  script::add_answers({"ok"});
+  EXPECT_FALSE(si::read_shxfile());
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "folder.res").string() +
+                     " is a folder, not a file"));
   EXPECT_EQ(script::answers_left(), 0u);
 }
 

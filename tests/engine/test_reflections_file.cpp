@@ -132,6 +132,52 @@ TEST_F(ReflectionFile, SatellitesOfAMagneticPhase) {
   }
 }
 
+// A record the run cannot use stops it with the reflection named: a
+// negative multiplicity (a negative intensity), a value that is not a finite
+// number (1e39 in single precision) or one beyond the range of an intensity.
+TEST_F(ReflectionFile, UnusableRecordsStopTheRun) {
+  struct {
+    int irf;
+    std::string record, message;
+  } cases[] = {
+      {1, " 1 1 1 -8\n", "gives reflection (1,1,1) the multiplicity -8: a multiplicity cannot be negative"},
+      {2, " 2 0 0 -6 2.5\n", "gives reflection (2,0,0) the multiplicity -6"},
+      {2, " 1 1 1 8 1e39\n", "a value of reflection (1,1,1) is not a finite number within its range"},
+      {3, " 2 2 0 12 nan 1.0\n", "a value of reflection (2,2,0) is not a finite number"},
+      {3, " 2 2 0 12 1.0 -2e9\n", "a value of reflection (2,2,0) is not a finite number"},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.record);
+    tp::IRF(1, 1) = e.irf;
+    write_file("job1.hkl", "t\nl\n 1 1 1 8 1.0 1.0\n" + e.record);
+    try {
+      rm::reflec(1, tp::MaxREFLT, 1);
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& x) {
+      EXPECT_NE(std::string(x.what()).find(e.message), std::string::npos) << x.what();
+    }
+  }
+  // The header's ATZ the same way; the phase's stays.
+  for (const char* atz : {"nan", "1e39", "-5", "2e9"}) {
+    SCOPED_TRACE(atz);
+    tp::ATZ(1) = 7.0f;
+    write_file("job1.hkl", std::string("t\n ATZ: ") + atz + "\n 1 1 1 8 1.0 1.0\n");
+    try {
+      rm::reflec(1, tp::MaxREFLT, 1);
+      ADD_FAILURE() << "no stop";
+    } catch (const crystlib::program_stop& x) {
+      EXPECT_NE(std::string(x.what()).find("its ATZ is not a finite number within its range"), std::string::npos)
+          << x.what();
+    }
+    EXPECT_FLOAT_EQ(tp::ATZ(1), 7.0f);
+  }
+  // A multiplicity of nothing and values at the range's ends are read.
+  tp::IRF(1, 1) = 3;
+  write_file("job1.hkl", "t\nl\n 1 1 1 0 1e9 -1e9\n");
+  rm::reflec(1, tp::MaxREFLT, 1);
+  EXPECT_EQ(tp::Num_refl(1, 1), 1);
+}
+
 TEST_F(ReflectionFile, MissingFileStopsTheRun) {
   tp::IRF(1, 1) = 1;
   try {

@@ -881,8 +881,8 @@ namespace {
 
 // A block-layout profile file of the engine: 41 points from 10 degrees by
 // 0.5, two phases; the reflexions (1 0 2) at 15 and (1 1 0) at 20 of phase
-// 1, (2 0 0) at 25 of phase 2.
-std::vector<std::string> small_profile_file() {
+// 1, (2 0 0) at 25 of phase 2 (or at the positions given).
+std::vector<std::string> small_profile_file(const std::vector<float>& positions = {15.0f, 20.0f, 25.0f}) {
   namespace ff = crystlib::fortran_format;
   std::vector<std::string> l{"Steps", "3111"};
   l.push_back(ff::write("(2F8.3,F8.5,I8)", {30.0f, 10.0f, 0.5f, 8}));
@@ -904,7 +904,7 @@ std::vector<std::string> small_profile_file() {
   lines_of(ff::write("(8(F7.2,1X))", {std::span<const float>(yc)}));
   auto code = [](int p, int h, int k, int ll) { return p * (1 << 27) + (1 << 24) + ((h + 128) << 16) + ((k + 128) << 8) + ll + 128; };
   lines_of(ff::write("(8I10)", {code(1, 1, 0, 2), code(1, 1, 1, 0), code(2, 2, 0, 0)}));
-  lines_of(ff::write("(10F8.3)", {15.0f, 20.0f, 25.0f}));
+  lines_of(ff::write("(10F8.3)", {std::span<const float>(positions)}));
   l.push_back(ff::write("(I8)", {0}));
   return l;
 }
@@ -981,4 +981,39 @@ TEST_F(TqrPlot, ProfileFileReflexionsAreSteppedAndLabelled) {
   EXPECT_EQ(pl::highlighted_reflexion, 0);
   tp::reinitialisation();
   EXPECT_EQ(tp::plot_nb_reflexions, 0);
+}
+
+// The engine lists reflexions a few peak widths beyond the last point: the
+// plot's x range is the pattern's, whichever way the file is opened, and a
+// tick beyond it is still there once the user widens the range.
+TEST_F(TqrPlot, ProfileFileRangeIsThePatternsNotTheTicks) {
+  write_lines(dir / "beyond.prf", small_profile_file({15.0f, 20.0f, 42.0f}));
+  answer({"answer * 4 1", "ok", "file " + (dir / "beyond.prf").string()},
+         [] { mw::rw_control(103, tp::main_window); });
+  ASSERT_TRUE(tp::Lecture_ok);
+  ASSERT_EQ(tp::plot_reflexion_slot, 4);
+  pl::dessin();
+  EXPECT_FLOAT_EQ(tp::first_X, 10);
+  EXPECT_FLOAT_EQ(tp::last_X, 30);
+  // The whole-data button gives the same range.
+  mw::rw_control(2007, tp::main_window);
+  EXPECT_FLOAT_EQ(tp::first_X, 10);
+  EXPECT_FLOAT_EQ(tp::last_X, 30);
+  // Reflexion 3 highlighted: outside the range, neither tick nor label.
+  const std::string l3 = "\"" + crystlib::rtrim(tp::hkl(3));
+  auto label_drawn = [&] {
+    int n = 0;
+    for (const std::string& l : draw_lines()) n += l.find(l3) != std::string::npos;
+    return n;
+  };
+  for (int k = 0; k < 3; ++k) mw::rw_control(2014, tp::main_window);
+  ASSERT_EQ(pl::highlighted_reflexion, 3);
+  platform::script::clear_log();
+  pl::dessin();
+  EXPECT_EQ(label_drawn(), 0);
+  answer({"answer * 2 10", "answer * 4 45", "ok"}, [] { pl::new_dialog_box_zoom(); });
+  EXPECT_FLOAT_EQ(tp::last_X, 45);
+  platform::script::clear_log();
+  pl::dessin();
+  EXPECT_EQ(label_drawn(), 1);
 }

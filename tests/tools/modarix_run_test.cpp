@@ -443,7 +443,13 @@ TEST(ModarixRun, FileNames) {
   EXPECT_EQ(run_modarix(dir, "q.mdx"), 1);
   EXPECT_EQ(slurp(dir.file("q.mdx")), "TITLE the input\n" + body);
   EXPECT_EQ(run_modarix(dir, "missing"), 1);
-  EXPECT_NE(slurp(dir.file("screen.txt")).find("  => Error opening the input file of code: missing"), std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find("  => Error opening the input file of code: missing => missing.smb\n"),
+            std::string::npos);
+  std::filesystem::create_directory(dir.file("fold.smb"));
+  EXPECT_EQ(run_modarix(dir, "fold"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find(" => Error opening the input file of code: fold => fold.smb is a folder, not a file\n"),
+            std::string::npos);
   write_file(dir.file("abcdefghijklmnopq.opr"), body);
   ASSERT_EQ(run_modarix(dir, "abcdefghijklmnopq"), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("abcdefghijklmnopq.mdx")));

@@ -336,7 +336,7 @@ int modarix_main(int argc, const char* const* argv) {
       filnam = code + ".smb";
     }
     if (!un::file_exists(filnam)) {
-      un::write_record(scr, "  => Error opening the input file of code: " + code);
+      un::write_record(scr, "  => Error opening the input file of code: " + code + " => " + filnam);
       return 1;
     }
   }
@@ -355,7 +355,9 @@ int modarix_main(int argc, const char* const* argv) {
   const int ier = un::open_unit(lun_in, filnam, "old", "rewind", "read", &msg);
   if (ier != 0) {
     un::write_record(scr, ff::write("(a,i0)", {"  IER: ", ier}));
-    un::write_record(scr, " => Error opening the input file of code: " + code);
+    std::error_code dir_ec;
+    un::write_record(scr, " => Error opening the input file of code: " + code + " => " + filnam +
+                              (std::filesystem::is_directory(un::native_path(filnam), dir_ec) ? " is a folder, not a file" : ""));
     return 1;
   }
   if (un::open_unit(lun_mdx, mdxname, "replace", "asis", "write", &msg) != 0 ||
