@@ -112,6 +112,12 @@ class parser {
     if (outer) t = t.substr(1, t.size() - 2);
     s_ = t;
     p_ = 0;
+    // Room for the nodes at once: one per item between separators, plus a
+    // close for each group (growing the list node by node cost more than
+    // parsing the items).
+    std::size_t estimate = 1;
+    for (char c : t) estimate += c == ',' || c == '/' || c == '(' || c == ')' || c == ':';
+    pf.nodes.reserve(estimate);
     list(pf.nodes, 0);
     if (p_ < s_.size()) fail("Unexpected element ')' in format");
     // Reversion: to the rightmost top-level group (with its repeat count),
