@@ -112,6 +112,22 @@ class parser {
     if (outer) t = t.substr(1, t.size() - 2);
     s_ = t;
     p_ = 0;
+    // Room for the nodes at once: one per item between separators, plus a
+    // close for each group (growing the list node by node cost more than
+    // parsing the items). Separators inside a quoted text are no items, so
+    // that a long literal does not reserve a node for each of its commas.
+    std::size_t estimate = 1;
+    char quote = 0;
+    for (char c : t) {
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else {
+        estimate += c == ',' || c == '/' || c == '(' || c == ')' || c == ':';
+      }
+    }
+    pf.nodes.reserve(estimate);
     list(pf.nodes, 0);
     if (p_ < s_.size()) fail("Unexpected element ')' in format");
     // Reversion: to the rightmost top-level group (with its repeat count),

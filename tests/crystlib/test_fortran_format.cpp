@@ -183,6 +183,46 @@ TEST(FortranFormatWrite, FormatRewrittenInItsBufferIsReadAnew) {
   }
 }
 
+// Parsed formats are kept for the statements that come again: a malformed
+// text must fail at every statement (on every path), also after a sound text
+// has stood in its buffer, and formats built at run time, more of them than
+// are kept, must each be written by their own text while the constant ones
+// written between them stay right.
+TEST(FortranFormatWrite, KeptFormatsFailAgainAndStayRightPastTheirBound) {
+  std::string fmt = "(I3,F6)";
+  ff::io_status st;
+  ff::write_records(fmt, {1, 2.5f}, &st);
+  ASSERT_GT(st.iostat, 0);
+  const std::string message = st.message;
+  EXPECT_FALSE(message.empty());
+  for (const char* text : {"(I3,F6.1)", "(I3,F6)", "(I3,F6.1)", "(I3,F6)"}) {
+    fmt.replace(0, fmt.size(), text);
+    const bool bad = std::strcmp(text, "(I3,F6)") == 0;
+    ff::write_records(fmt, {1, 2.5f}, &st);
+    EXPECT_EQ(st.iostat > 0, bad) << text;
+    EXPECT_EQ(st.message, bad ? message : std::string()) << text;
+    EXPECT_EQ(ff::check_format(fmt).iostat > 0, bad) << text;
+    if (bad) {
+      EXPECT_THROW(ff::write(fmt, {1, 2.5f}), std::invalid_argument);
+      EXPECT_GT(ff::write_unit(6, fmt, {1, 2.5f}), 0);
+    } else {
+      EXPECT_EQ(ff::write(fmt, {1, 2.5f}), "  1   2.5");
+    }
+  }
+
+  auto padded = [](std::string s, int w) { return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s; };
+  static const char constant[] = "(A,I2)";
+  for (int k = 0; k < 6000; ++k) {
+    const int w = 3 + k % 20, x = 1 + (k / 20) % 30, f = 5 + k / 600;
+    const std::string built = "(I" + std::to_string(w) + "," + std::to_string(x) + "X,F" + std::to_string(f) + ".2)";
+    ASSERT_EQ(ff::write(built, {7, 0.5f}), padded("7", w) + std::string(static_cast<std::size_t>(x), ' ') + padded("0.50", f))
+        << built;
+    if (k % 97 == 0) {
+      ASSERT_EQ(ff::write(constant, {"n=", k % 100}), "n=" + padded(std::to_string(k % 100), 2)) << k;
+    }
+  }
+}
+
 TEST(FortranFormatRead, FieldsAndImpliedDecimals) {
   int n = 0;
   float x = 0;
