@@ -382,13 +382,13 @@ bool lattice_vector(const decltype(Ltr)& lt, int nlat, const vec3f& d) {
 }
 bool lattice_vector(const group_symmetry_type& g, const vec3f& d) { return lattice_vector(g.Latt_trans, g.NumLat, d); }
 
-// A rotation as one number, equal for equal rotations (entries clamped, so
-// equal keys are confirmed by the matrices).
+// A rotation as one number, equal for equal rotations (four bits of each
+// entry, so equal keys are confirmed by the matrices).
 long long rotation_key(const mat3i& r) {
-  long long k = 0;
+  unsigned long long k = 0;
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) k = k * 16 + (std::clamp(r(i, j), -8, 7) + 8);
-  return k;
+    for (int j = 1; j <= 3; ++j) k = k << 4 | (static_cast<unsigned>(r(i, j)) & 15u);
+  return static_cast<long long>(k);
 }
 
 bool group_is_closed(const group_symmetry_type& g, int reps) {
@@ -657,8 +657,8 @@ void wyckoff_positions(int table_row, group_symmetry_type& g) {
   std::vector<std::string> pos(Max_Orbit_Pos);
   for (int k = 1; k <= norbit; ++k) {
     int norb = 0;
-    const char* const text = filled ? nullptr : data_row(w).Corbit[k - 1];
-    const std::string_view orbit = filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : text ? text : "";
+    const std::string_view orbit =
+        filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : std::string_view(data_row(w).Corbit[k - 1]);
     wyckoff_orbit(g, orbit, norb, pos);
     site_orbit_type& o = g.Wyckoff.orbit(k);
     o.norb = norb;
