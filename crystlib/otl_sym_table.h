@@ -114,14 +114,16 @@ int wyckoff_row_of_setting(int row);
 
 // Constant rows of the tables (generated sources).
 namespace detail {
+// The texts of a setting held in its row (no pointer: no relocation at start,
+// read-only pages read only where a row is read).
 struct setting_data {
   int N;
-  const char* HM;
-  const char* Hall;
+  char HM[13];
+  char Hall[17];
   int Laue;
   int Pg;
   int Asu[6];
-  const char* Inf_Extra;
+  char Inf_Extra[6];
 };
 struct equiv_data {
   const char* SC;
@@ -130,12 +132,13 @@ struct equiv_data {
   const char* BC;
   const char* ZA;
 };
+// Texts held in the row rather than pointed to: the table holds no pointer,
+// so it needs no relocation when the program starts and stays in read-only
+// pages that are read only where a run reads a row (273 rows of 26 texts). An
+// empty text is an empty slot.
 struct wyckoff_data {
-  const char* HM;
+  char HM[13];
   int Norbit;
-  // Texts held in the row rather than pointed to: the rows need no
-  // relocation when the program starts (the table is 7098 texts, and a run
-  // reads one row of it). An empty text is an empty slot.
   char Corbit[wyckoff_orbit_slots][wyckoff_text_len + 1];
 };
 extern const setting_data spgr_info_data[num_spgr_info];
