@@ -164,8 +164,9 @@ void cost_bvs_coulombrep(const bvs_atom_set_type& A, float& gii, float& erep);
 // ---------------------------------------------------------------- generated rows
 
 namespace detail {
+// The key held in the row (no pointer: no relocation at start).
 struct bvs_row_data {
-  const char* cation;
+  char cation[5];
   float d0[Num_BVS_Anions];
   float b0[Num_BVS_Anions];
   int ref[Num_BVS_Anions];

@@ -147,20 +147,29 @@ std::string with_lead_blank(std::string t) {
   return t;
 }
 
-// Integer n in an Iw field (asterisks when it does not fit).
-std::string int_field(int n, int w) {
-  if (w > 0) {  // Iw: the digits right-justified, asterisks when they do not fit
-    char digits[16];
-    const std::size_t len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-    const std::size_t uw = static_cast<std::size_t>(w);
-    if (len > uw) return std::string(uw, '*');
-    std::string t(uw - len, ' ');
-    t.append(digits, len);
-    return t;
+// A fraction or integer text of a few characters, formed in place and
+// stored with one assignment.
+struct short_text {
+  char b[32];
+  std::size_t n = 0;
+  void put(char c) {
+    if (n < sizeof b) b[n++] = c;
   }
-  std::string fmt = "(i" + std::to_string(w) + ")";
-  return fortran_format::write(fmt, {n});
-}
+  void put_int(int v) { n = static_cast<std::size_t>(std::to_chars(b + n, b + sizeof b, v).ptr - b); }
+  // Integer v in an Iw field, w 1 to 3: the digits right-justified,
+  // asterisks when they do not fit.
+  void put_field(int v, std::size_t w) {
+    char digits[16];
+    const std::size_t len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    if (len > w) {
+      for (std::size_t i = 0; i < w; ++i) put('*');
+      return;
+    }
+    for (std::size_t i = len; i < w; ++i) put(' ');
+    for (std::size_t i = 0; i < len; ++i) put(digits[i]);
+  }
+  void store(std::string& t) const { t.assign(b, n); }
+};
 
 // Integer of v when v is integral within epsg. Values beyond 2**24 are all
 // integral; they are reported as a large integer so that every field
@@ -190,12 +199,13 @@ bool find_fraction(float v, int nmax, int dmax, int& num, int& den) {
   return false;
 }
 
-std::string fraction_text(float v, int num, int den) {
-  std::string t(1, v > 0.0f ? '+' : '-');
-  t += std::to_string(num);
-  t += '/';
-  t += std::to_string(den);
-  return t;
+void fraction_text(float v, int num, int den, std::string& t) {
+  short_text f;
+  f.put(v > 0.0f ? '+' : '-');
+  f.put_int(num);
+  f.put('/');
+  f.put_int(den);
+  f.store(t);
 }
 
 // Field of w columns holding t (cut or padded) with a plus sign blanked.
@@ -337,30 +347,45 @@ void setnum_std(float value, float dev, std::string& line) {
 }
 
 void get_fraction_1dig(float v, std::string& fracc) {
-  fracc = "**/*";
-  if (std::isnan(v) || std::isinf(v)) return;
   int n = 0;
-  if (integral_value(v, n)) {
-    fracc = v > 0.0f ? "+" + int_field(n, 1) : int_field(n, 2);
-    return;
-  }
   int num = 0, den = 0;
-  if (find_fraction(v, 9, 9, num, den)) fracc = fraction_text(v, num, den);
+  if (std::isnan(v) || std::isinf(v)) {
+    fracc = "**/*";
+  } else if (integral_value(v, n)) {
+    short_text f;
+    if (v > 0.0f) {
+      f.put('+');
+      f.put_field(n, 1);
+    } else {
+      f.put_field(n, 2);
+    }
+    f.store(fracc);
+  } else if (find_fraction(v, 9, 9, num, den)) {
+    fraction_text(v, num, den, fracc);
+  } else {
+    fracc = "**/*";
+  }
 }
 
 void get_fraction_2dig(float v, std::string& fracc) {
-  fracc = "***/**";
-  if (std::isnan(v) || std::isinf(v)) return;
   int n = 0;
-  if (integral_value(v, n)) {
-    if (v > 0.0f)
-      fracc = "+" + int_field(n, n < 10 ? 1 : 2);
-    else
-      fracc = int_field(n, n >= -9 ? 2 : 3);
-    return;
-  }
   int num = 0, den = 0;
-  if (find_fraction(v, 24, 24, num, den)) fracc = fraction_text(v, num, den);
+  if (std::isnan(v) || std::isinf(v)) {
+    fracc = "***/**";
+  } else if (integral_value(v, n)) {
+    short_text f;
+    if (v > 0.0f) {
+      f.put('+');
+      f.put_field(n, n < 10 ? 1 : 2);
+    } else {
+      f.put_field(n, n >= -9 ? 2 : 3);
+    }
+    f.store(fracc);
+  } else if (find_fraction(v, 24, 24, num, den)) {
+    fraction_text(v, num, den, fracc);
+  } else {
+    fracc = "***/**";
+  }
 }
 
 void frac_trans_1dig(const vec3f& vec, std::string& charf) {

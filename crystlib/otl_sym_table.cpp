@@ -63,7 +63,7 @@ void set_wyckoff_info() {
     r.HM = d.HM;
     r.Norbit = d.Norbit;
     for (int k = 0; k < wyckoff_orbit_slots; ++k) {
-      if (d.Corbit[k]) r.Corbit.a[k] = d.Corbit[k];
+      if (d.Corbit[k][0] != '\0') r.Corbit.a[k] = d.Corbit[k];
       else r.Corbit.a[k].clear();
     }
   }

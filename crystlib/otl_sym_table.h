@@ -23,6 +23,8 @@ inline constexpr int num_wyckoff_info = 273;
 inline constexpr int num_it_gen = 230;
 // Orbit slots of a Wyckoff row (the orbit slots of a space group's record).
 inline constexpr int wyckoff_orbit_slots = 26;
+// Longest coordinate text of a Wyckoff position in the constant rows.
+inline constexpr int wyckoff_text_len = 24;
 // Longest text of it_gen_table (columns 1 to 120).
 inline constexpr int it_gen_length = 120;
 
@@ -56,7 +58,7 @@ struct equiv_row_type {
 // One setting of the Wyckoff table: its key HM (12 characters, upper case,
 // ":1"/":2" for origin choices, ":R" for rhombohedral axes), the number of
 // special positions Norbit, and in Corbit(1..Norbit) the representative of the
-// position of letter a, b, ... as a coordinate text (15 characters at most);
+// position of letter a, b, ... as a coordinate text (24 characters at most);
 // the slots after Norbit are empty.
 struct wyckoff_row_type {
   std::string HM;
@@ -112,14 +114,16 @@ int wyckoff_row_of_setting(int row);
 
 // Constant rows of the tables (generated sources).
 namespace detail {
+// The texts of a setting held in its row (no pointer: no relocation at start,
+// read-only pages read only where a row is read).
 struct setting_data {
   int N;
-  const char* HM;
-  const char* Hall;
+  char HM[13];
+  char Hall[17];
   int Laue;
   int Pg;
   int Asu[6];
-  const char* Inf_Extra;
+  char Inf_Extra[6];
 };
 struct equiv_data {
   const char* SC;
@@ -128,10 +132,14 @@ struct equiv_data {
   const char* BC;
   const char* ZA;
 };
+// Texts held in the row rather than pointed to: the table holds no pointer,
+// so it needs no relocation when the program starts and stays in read-only
+// pages that are read only where a run reads a row (273 rows of 26 texts). An
+// empty text is an empty slot.
 struct wyckoff_data {
-  const char* HM;
+  char HM[13];
   int Norbit;
-  const char* Corbit[wyckoff_orbit_slots];
+  char Corbit[wyckoff_orbit_slots][wyckoff_text_len + 1];
 };
 extern const setting_data spgr_info_data[num_spgr_info];
 extern const char* const it_gen_data[num_it_gen];

@@ -7,11 +7,13 @@
 // the end of this file.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/fsmall.h"
 #include "crystlib/ftext.h"
@@ -54,13 +56,39 @@ struct seitz_op_type {
   bool operator==(const seitz_op_type&) const = default;  // exact; equal_symop has the tolerance
 };
 
+// The coordinate texts of one orbit, numbered 1 to Max_Orbit_Pos; a text
+// never written is empty. Only the texts up to the last one written are
+// stored, so that a group record (26 orbits of 48 texts) is not 1248 texts
+// to construct, copy and free.
+class orbit_texts {
+ public:
+  std::string& operator()(int i) {
+    if (static_cast<std::size_t>(i) > t_.size()) t_.resize(static_cast<std::size_t>(i));
+    return t_[static_cast<std::size_t>(i - 1)];
+  }
+  const std::string& operator()(int i) const {
+    static const std::string none;
+    return static_cast<std::size_t>(i) <= t_.size() ? t_[static_cast<std::size_t>(i - 1)] : none;
+  }
+  static constexpr int size() { return Max_Orbit_Pos; }
+  friend bool operator==(const orbit_texts& x, const orbit_texts& y) {
+    const std::size_t n = std::max(x.t_.size(), y.t_.size());
+    for (std::size_t i = 1; i <= n; ++i)
+      if (x(static_cast<int>(i)) != y(static_cast<int>(i))) return false;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> t_;
+};
+
 // One Wyckoff position (orbit) of a space group.
 struct site_orbit_type {
   int multp = 0;             // norb times the number of lattice translations
   std::string site;          // char 6, blank when the group is built
   int norb = 0;              // distinct positions, centring translations not counted
   std::string str_orig;      // char 40, blank when the group is built
-  fvec<std::string, Max_Orbit_Pos> str_orbit{};  // coordinate texts, 1..norb used
+  orbit_texts str_orbit{};   // coordinate texts, 1..norb used
   bool operator==(const site_orbit_type&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,32 @@ namespace {
 
 using symmetry_tables::Spgr_Info;
 using symmetry_tables::Wyckoff_Info;
+
+// One row of the settings table as the builders read it: from the table when
+// it is filled (a caller may have changed it), else from the data the table
+// is filled with, so that a build that looks up a few rows does not fill all
+// 612 of them.
+struct setting_view {
+  int N = 0;
+  std::string_view HM;
+  std::string_view Hall;
+  int Laue = 0;
+  int Pg = 0;
+  fvec<int, 6> Asu{};
+  std::string_view Inf_Extra;
+};
+setting_view setting(int i) {
+  setting_view v;
+  if (Spgr_Info.allocated()) {
+    const symmetry_tables::setting_row_type& r = Spgr_Info(i);
+    v = {r.N, r.HM, r.Hall, r.Laue, r.Pg, r.Asu, r.Inf_Extra};
+  } else {
+    const symmetry_tables::detail::setting_data& d = symmetry_tables::detail::spgr_info_data[i - 1];
+    v = {d.N, d.HM, d.Hall, d.Laue, d.Pg, {}, d.Inf_Extra};
+    for (int k = 0; k < 6; ++k) v.Asu.a[k] = d.Asu[k];
+  }
+  return v;
+}
 
 // Results shared by the four builders.
 struct builder_results {
@@ -82,33 +109,32 @@ bool read_operator_texts(std::span<const std::string> texts, int n, builder_resu
   return true;
 }
 
-// First row of the settings table whose field equals key (exact compare of
-// the stored, trimmed texts); 0 when none.
-template <class Field>
-int first_row(Field field, const std::string& key) {
-  for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i)
-    if (field(Spgr_Info(i)) == key) return i;
-  return 0;
-}
-
 // Row whose Hermann-Mauguin symbol is the whole text as the table writes it
 // (upper case, the table's blanks); 0 when none. Text the symbol does not use
-// ("P N M A      2") finds no row.
+// ("P N M A      2") finds no row. The constant rows are compared in place
+// (no length taken of each).
 int row_by_hm(const std::string& norm) {
   const std::string key = trim(norm);
   if (key.empty() || key.size() > 12) return 0;
-  const auto hm = [](const symmetry_tables::setting_row_type& r) -> const std::string& { return r.HM; };
-  return first_row(hm, key);
+  for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i) {
+    if (Spgr_Info.allocated()) {
+      if (Spgr_Info(i).HM == key) return i;
+    } else {
+      const char* hm = symmetry_tables::detail::spgr_info_data[i - 1].HM;
+      if (std::strncmp(hm, key.data(), key.size()) == 0 && hm[key.size()] == '\0') return i;
+    }
+  }
+  return 0;
 }
 int row_by_hall(const std::string& norm) {
   const std::string key = cut(norm, 16);
   for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i)
-    if (string_utilities::u_case(Spgr_Info(i).Hall) == key) return i;
+    if (string_utilities::u_case(setting(i).Hall) == key) return i;
   return 0;
 }
 int row_by_number(int n) {
   for (int i = 1; i <= symmetry_tables::num_spgr_info; ++i)
-    if (Spgr_Info(i).N == n) return i;
+    if (setting(i).N == n) return i;
   return 0;
 }
 
@@ -129,7 +155,7 @@ int hms_generator_count(int n) {
 
 // The settings whose Hermann-Mauguin symbol would give operators other than
 // those of the tabulated setting: they are built from the table's Hall symbol.
-bool built_from_hall(const std::string& hm) {
+bool built_from_hall(std::string_view hm) {
   static const std::array<std::string_view, 7> settings = {"P N M 21", "P 21 N M", "P M 21 N", "B A M B",
                                                           "C 4 2 21", "C -4 B 2", "P 4/N B M"};
   for (auto s : settings)
@@ -356,18 +382,27 @@ bool lattice_vector(const decltype(Ltr)& lt, int nlat, const vec3f& d) {
 }
 bool lattice_vector(const group_symmetry_type& g, const vec3f& d) { return lattice_vector(g.Latt_trans, g.NumLat, d); }
 
-// A rotation as one number, equal for equal rotations (entries clamped, so
-// equal keys are confirmed by the matrices).
+// A rotation as one number, equal for equal rotations (four bits of each
+// entry, so equal keys are confirmed by the matrices).
 long long rotation_key(const mat3i& r) {
-  long long k = 0;
+  unsigned long long k = 0;
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) k = k * 16 + (std::clamp(r(i, j), -8, 7) + 8);
-  return k;
+    for (int j = 1; j <= 3; ++j) k = k << 4 | (static_cast<unsigned>(r(i, j)) & 15u);
+  return static_cast<long long>(k);
 }
 
 bool group_is_closed(const group_symmetry_type& g, int reps) {
+  // The rotation keys, and the operators sorted by key: the operators of a
+  // product's rotation are found by bisection rather than by a walk over
+  // the whole list.
   std::array<long long, Max_SymOps> keys{};
-  for (int k = 1; k <= reps; ++k) keys[k - 1] = rotation_key(g.SymOp(k).Rot);
+  std::array<std::pair<long long, int>, Max_SymOps> by_key{};
+  for (int k = 1; k <= reps; ++k) {
+    keys[k - 1] = rotation_key(g.SymOp(k).Rot);
+    by_key[k - 1] = {keys[k - 1], k};
+  }
+  const auto by_key_end = by_key.begin() + reps;
+  std::sort(by_key.begin(), by_key_end);
   for (int j = 2; j <= g.NumLat; ++j) {
     const vec3f l{g.Latt_trans(1, j), g.Latt_trans(2, j), g.Latt_trans(3, j)};
     for (int k = 1; k <= reps; ++k)
@@ -379,14 +414,18 @@ bool group_is_closed(const group_symmetry_type& g, int reps) {
   }
   for (int a = 1; a <= reps; ++a) {
     const seitz_op_type& A = g.SymOp(a);
+    const mat3f ra = fmat_cast<float>(A.Rot);
     for (int b = 1; b <= reps; ++b) {
       const seitz_op_type& B = g.SymOp(b);
       const mat3i r = matmul(A.Rot, B.Rot);
       const long long rk = rotation_key(r);
-      const vec3f t = matmul(fmat_cast<float>(A.Rot), B.Tr) + A.Tr;
+      const vec3f t = matmul(ra, B.Tr) + A.Tr;
       bool found = false;
-      for (int k = 1; k <= reps && !found; ++k)
-        found = keys[k - 1] == rk && g.SymOp(k).Rot == r && lattice_vector(g, t - g.SymOp(k).Tr);
+      for (auto it = std::lower_bound(by_key.begin(), by_key_end, std::pair<long long, int>{rk, 0});
+           it != by_key_end && it->first == rk && !found; ++it) {
+        const seitz_op_type& K = g.SymOp(it->second);
+        found = K.Rot == r && lattice_vector(g, t - K.Tr);
+      }
       if (!found) return false;
     }
     for (int b = a + 1; b <= reps; ++b)
@@ -447,10 +486,10 @@ int row_of_hall_group(const builder_results& b, const std::string& hall) {
   const std::vector<seitz_op_type> ours = representatives(b);
   int found = 0;
   for (int i = 1; i <= symmetry_tables::num_spgr_info && found == 0; ++i) {
-    if (hall_signature(Spgr_Info(i).Hall) != sig) continue;
+    if (hall_signature(setting(i).Hall) != sig) continue;
     builder_results c;
     get_so_from_hall(c.sys_num, c.centre_code, c.lattice_num, c.num_ops, c.rot_list, c.tr_list, c.lattice_symbol,
-                     c.centre_pos, c.gen_count, string_utilities::u_case(Spgr_Info(i).Hall));
+                     c.centre_pos, c.gen_count, string_utilities::u_case(setting(i).Hall));
     if (Err_Symm || c.num_ops != b.num_ops || c.lattice_num != b.lattice_num) continue;
     const std::vector<seitz_op_type> theirs = representatives(c);
     if (theirs.size() != ours.size()) continue;
@@ -466,7 +505,7 @@ int row_of_hall_group(const builder_results& b, const std::string& hall) {
 }
 
 void table_fields(int row, group_symmetry_type& g) {
-  const auto& r = Spgr_Info(row);
+  const auto& r = setting(row);
   g.NumSpg = r.N;
   g.SPG_Symb = cut(r.HM, Len_SPG_Symb);
   g.Hall = cut(r.Hall, Len_Hall);
@@ -618,8 +657,8 @@ void wyckoff_positions(int table_row, group_symmetry_type& g) {
   std::vector<std::string> pos(Max_Orbit_Pos);
   for (int k = 1; k <= norbit; ++k) {
     int norb = 0;
-    const char* const text = filled ? nullptr : data_row(w).Corbit[k - 1];
-    const std::string_view orbit = filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : text ? text : "";
+    const std::string_view orbit =
+        filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : std::string_view(data_row(w).Corbit[k - 1]);
     wyckoff_orbit(g, orbit, norb, pos);
     site_orbit_type& o = g.Wyckoff.orbit(k);
     o.norb = norb;
@@ -635,10 +674,8 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                     std::optional<std::string_view> mode, std::optional<std::string_view> use_hall) {
   init_err_symm();
   group = group_symmetry_type{};
-  // The settings table is filled once per process; the release routines of
-  // the table module may free it, and the next build fills it again. The
-  // Wyckoff positions are read where the group needs them.
-  if (!Spgr_Info.allocated()) symmetry_tables::set_spgr_info();
+  // The settings and the Wyckoff positions are read where the group needs
+  // them (see setting and wyckoff_positions).
   std::string work_mode;
   int row = 0;
   // Tabs separate the parts of a symbol as blanks do.
@@ -707,22 +744,22 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       }
       row = row_by_number(num);
       if (row > 0) {
-        norm = string_utilities::u_case(Spgr_Info(row).Hall);
+        norm = string_utilities::u_case(setting(row).Hall);
         work_mode = "HAL";
       }
     } else {
       row = row_by_hm(norm);
       if (row > 0) {
         work_mode = "HMS";
-        if (use_hall || built_from_hall(Spgr_Info(row).HM)) {
-          norm = string_utilities::u_case(Spgr_Info(row).Hall);
+        if (use_hall || built_from_hall(setting(row).HM)) {
+          norm = string_utilities::u_case(setting(row).Hall);
           work_mode = "HAL";
         }
       } else if ((row = row_by_hall(norm)) > 0) {
         work_mode = "HAL";
       } else if ((row = row_by_spelling(norm)) > 0) {
         // Another spelling of a tabulated symbol, built from its Hall symbol.
-        norm = string_utilities::u_case(Spgr_Info(row).Hall);
+        norm = string_utilities::u_case(setting(row).Hall);
         work_mode = "HAL";
       } else if (user_ops) {
         work_mode = "GEN";
@@ -798,7 +835,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     // one whose symbol alone does not describe the tabulated operators, is
     // built from its Hall symbol.
     const bool via_hall =
-        row > 0 && (has_colon || Spgr_Info(row).HM != trim(norm) || hms_needs_hall(Spgr_Info(row).HM));
+        row > 0 && (has_colon || setting(row).HM != trim(norm) || hms_needs_hall(setting(row).HM));
     if (row == 0 && text.size() > Len_SPG_Symb) {
       set_err_symm(" Space-group symbol " + shown + " longer than 20 characters" + expected);
       return;
@@ -808,7 +845,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       return;
     }
     if (via_hall) {
-      norm = string_utilities::u_case(Spgr_Info(row).Hall);
+      norm = string_utilities::u_case(setting(row).Hall);
       get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                        b.centre_pos, b.gen_count, norm);
     } else {
@@ -827,7 +864,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
       group.Num_gen = std::max(b.gen_count, 0);
     } else {
       group.SG_setting = "IT (Generated from Hermann-Mauguin symbol)";
-      if (row > 0) group.Num_gen = hms_generator_count(Spgr_Info(row).N);
+      if (row > 0) group.Num_gen = hms_generator_count(setting(row).N);
     }
     group.NumOps = b.num_ops;
   } else if (work_mode == "ITC") {

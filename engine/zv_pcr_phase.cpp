@@ -367,8 +367,8 @@ bool read_space_group_line(int n) {
   } else {
     SYMB_TYP(n) = 0;
   }
+  // set_spacegroup starts from an empty record itself.
   cs::init_err_symm();
-  Spgr(n) = cs::group_symmetry_type{};
   if (mode.empty())
     cs::set_spacegroup(SYMB(n), Spgr(n));
   else
