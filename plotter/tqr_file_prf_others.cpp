@@ -149,7 +149,11 @@ void lecture_fichier_jana2000_prf() {
   float nph = 0, item2 = 0;
   tp::ier = read_free({&nph, &item2}) ? 0 : (tp::ier > 0 ? tp::ier : 1);
   if (!report("Error reading \"NPHASE item2\" line !")) return;
-  if (nph < 0 || nph != std::floor(nph) || over_limit(static_cast<int>(nph), tp::n_phases_max, "phases")) {
+  // (A count beyond the limit, infinite ones included, is taken as one past
+  // it before it becomes an integer, so that it is said to be too many.)
+  if (nph < 0 || nph != std::floor(nph) ||
+      over_limit(static_cast<int>(std::min(nph, static_cast<float>(tp::n_phases_max) + 1.0f)), tp::n_phases_max,
+                 "phases")) {
     if (tp::io_ok) erroneous_format();
     return;
   }

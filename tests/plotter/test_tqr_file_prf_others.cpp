@@ -355,6 +355,18 @@ TEST_F(OtherProfiles, Jana2000RegionsAndEnds) {
   EXPECT_FALSE(load_profile(dir / "j.prf", 102));
   EXPECT_TRUE(boxed("More than 100 excluded regions"));
   EXPECT_EQ(tf::pattern_index, 0);
+  // A phase count beyond the limit, one too large for any integer among
+  // them: refused as too many phases.
+  for (const char* count : {"   300   0", "   1e39   0", "   3333333333333333333333333333333333333333333333333   0"}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> l = file({5, 6}, true);
+    l[0] = count;
+    dims(15, 6000);
+    fresh_script();
+    write_lines(dir / "j.prf", l);
+    EXPECT_FALSE(load_profile(dir / "j.prf", 102));
+    EXPECT_TRUE(boxed("phases in the profile file"));
+  }
 }
 
 // DEBVIN: a file of exactly MaxPoints lines is read whole, a longer one is
