@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qt_render.h"
 #include "suite_trees.h"
 #include "test_temp.h"
 
@@ -149,6 +150,31 @@ TEST(SuiteLaunch, TheEditorsManualGoesToTheOpenerOrSaysWhichProgramIsMissing) {
   ASSERT_TRUE(r.status.started) << r.status.error;
   EXPECT_EQ(r.status.exit_status, 0) << r.log;
   EXPECT_TRUE(wait_for_texts(record, {index.string() + "\n"})) << slurp(record) << r.log;
+}
+
+// The installed programs on their examples in real windows, from a folder
+// outside the build and the source tree with no PATH: each windowed one
+// shows its main window (a screenshot of it, not one colour) and, on a
+// user's answers, ends well and writes its files; the console ones run
+// between them as they do for a user (the viewer shows the engine's scene).
+TEST(SuiteLaunch, EveryProgramRunsInstalledOnItsExampleInARealWindow) {
+  const fs::path root = test_temp_path("suite_launch_examples");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  for (const example_run& e : example_runs()) {
+    SCOPED_TRACE(e.program);
+    const fs::path png = root / (std::string(e.program) + ".png");
+    const bool windowed = !e.answers.empty();
+    EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, false,
+                          windowed ? "screenshot main " + png.string() + "\n" : ""),
+              "");
+    if (!windowed) continue;
+    int w = 0, h = 0, colours = 0;
+    ASSERT_TRUE(platform::qt::png_summary(png.string(), w, h, colours)) << png;
+    EXPECT_GT(w, 100);
+    EXPECT_GT(h, 100);
+    EXPECT_GT(colours, 1);
+  }
 }
 
 }  // namespace

@@ -133,6 +133,71 @@ inline bool wait_for_texts(const fs::path& file, const std::vector<std::string>&
   return false;
 }
 
+// One program of the suite run on the bundled inputs it is shown with: the
+// folder its inputs are copied from (relative to the source tree; runs that
+// name the same folder share one copy, in this order, so the viewer finds
+// the scene the engine wrote), its arguments, the kit's answers of a user
+// (a windowed program's window is screenshot first on the Qt backend), and
+// files the run must leave there.
+struct example_run {
+  const char* program;
+  const char* folder;
+  std::vector<std::string> args;
+  std::string answers;  // empty: a console program, run with an empty input
+  std::vector<std::string> outputs;
+};
+
+inline const std::vector<example_run>& example_runs() {
+  static const std::vector<example_run> runs = {
+      {"tessicon", "examples/sic_zn", {"sic_zn", "sic_zn"}, "", {"sic_zn.out", "sic_zn.sum", "sic_zn.prf", "sic_zn1.tvs"}},
+      {"tessiwin", "examples/sic_zn", {"sic_zn_live", "sic_zn.dat"}, "button 4\nbutton 4\nok\n",
+       {"sic_zn_live.out", "sic_zn_live.prf"}},
+      {"vistrelle", "examples/sic_zn", {"sic_zn1.tvs"}, "quit\n", {}},
+      {"fourier", "examples/fourier", {"nacl"}, "", {"nacl.fout", "nacl.pks", "nacl.bin"}},
+      {"modarix", "examples/modarix", {"mnf2"}, "", {"mnf2.mdx", "mnf2.zv"}},
+      {"zettrin", "examples/zettrin", {"baso4"}, "", {"baso4.tpcr"}},
+      {"pindrel", "examples/pindrel", {"-f", "pnma"}, "", {"pnma.spg"}},
+      {"olmira", "examples/olmira", {"p21"}, "", {"p21_merged.out", "p21_merged.int"}},
+      {"vantrelix", "examples/nacl_indexing", {"nacl.vti"}, "yes\nok\nbutton 3\n",
+       {"nacl.ind", "nacl.ucp", "nacl_1.pcr", "nacl_1.cry", "nacl_vantrel_cell.sum"}},
+      {"morlinix", "examples/nacl_trial", {"nacl.INP"}, "yes\nok\nok\nok\nok\nbutton 3\n",
+       {"nacl.out", "nacl.cnd", "nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}},
+      {"supercell", "tests/data/supercell", {"k_half"}, "line\n", {"k_half.sup"}},
+      {"galdor", "", {}, "quit\nyes\n", {}},
+  };
+  return runs;
+}
+
+// Runs one of example_runs from the programs of bin in dir/work/<folder
+// name>, copying its inputs there first unless an earlier run did; a
+// windowed program follows `first` and then the answers, a console one gets
+// an empty input. Empty why when the run ended with the status 0 and left
+// its files; else what went wrong, with the kit log.
+inline std::string run_example(const fs::path& dir, const fs::path& bin, const example_run& e, bool script_backend,
+                               const std::string& first = "") {
+  const std::string folder = *e.folder ? fs::path(e.folder).filename().string() : "galdor";
+  const fs::path work = dir / "work" / folder;
+  if (!fs::exists(work)) {
+    fs::create_directories(work);
+    if (*e.folder) fs::copy(fs::path(SOURCE_DIR) / e.folder, work, fs::copy_options::recursive);
+  }
+  run_result r;
+  if (e.answers.empty()) {
+    fs::remove(dir / "run.log");
+    std::ofstream(dir / "run.script") << "";
+    scoped_env env(run_environment(dir, script_backend, "quit\n"));
+    r.status = platform::os::spawn_empty_input((bin / e.program).string(), e.args, work.string(), true);
+  } else {
+    r = run_program(dir, bin / e.program, e.args, work, first + e.answers, script_backend);
+  }
+  std::string why;
+  if (!r.status.started) why = "not started: " + r.status.error;
+  else if (r.status.exit_status != 0) why = "ended with the status " + std::to_string(r.status.exit_status);
+  for (const std::string& f : e.outputs)
+    if (!fs::is_regular_file(work / f)) why += " no " + f + ";";
+  return why.empty() ? why : std::string(e.program) + ": " + why + "\n" + r.log;
+}
+
 // The kit-log line of a start through the second windowing kit (realwin).
 inline bool started_line(const std::string& log, const std::string& program) {
   size_t at = 0;

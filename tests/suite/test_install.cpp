@@ -50,6 +50,26 @@ TEST(SuiteInstall, FifteenProgramsAndTheirRunTimeData) {
   EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "tessival" / "README.md"));
 }
 
+// Each of the fifteen programs, installed, on the bundled inputs it is shown
+// with, from a folder outside the build and the source tree, with no PATH:
+// the console ones end well and write their files, the windowed ones on the
+// headless backend take a user's answers and do the same. The table holds
+// every program of the suite but the editor and the plotters, whose
+// installed runs are the other tests of this file.
+TEST(SuiteInstall, EveryProgramRunsInstalledOnItsExample) {
+  const fs::path root = test_temp_path("suite_install_examples");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  std::set<std::string> ran;
+  for (const example_run& e : example_runs()) {
+    SCOPED_TRACE(e.program);
+    EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, true), "");
+    ran.insert(e.program);
+  }
+  for (const char* p : {"scrivel", "tarquil", "tarquilgl"}) ran.insert(p);
+  EXPECT_EQ(ran, std::set<std::string>(programs().begin(), programs().end()));
+}
+
 struct tree {
   const char* name;
   fs::path bin;   // the programs
