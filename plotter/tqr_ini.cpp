@@ -80,7 +80,7 @@ void read_dimensions() {
   if (os::file_exists(tarquil_dir)) {
     std::ifstream in(tarquil_dir);
     std::string first;
-    if (in && std::getline(in, first)) data_directory = trimmed(first.substr(0, 132));
+    if (in && std::getline(in, first)) data_directory = trimmed(first);
   }
   get_dimensions_arrays();
 }

@@ -255,6 +255,11 @@ TEST_F(Plotter, FoldersAndTheWorkingDirectory) {
   EXPECT_EQ(tp::working_directory, data.string() + "/");
   EXPECT_EQ(tp::tarquil_file_setup, dir.string() + "/tarquil.set");
   EXPECT_EQ(tp::MaxPoints, 15000);
+  // A folder deeper than 132 characters is taken whole.
+  const std::string deep = (data / std::string(140, 'd')).string() + "/";
+  write_lines(dir / "tarquil.dir", {"  " + deep, "run1.dat", "   5"});
+  tp::read_dimensions();
+  EXPECT_EQ(tp::data_directory, deep);
 
   // Without TARQUIL: no message, the desktop's configuration folder.
   ::unsetenv("TARQUIL");

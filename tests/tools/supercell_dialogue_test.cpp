@@ -104,6 +104,37 @@ TEST_F(ProgramTest, CommandLineBaseNameFindsTheUpperCaseExtension) {
   EXPECT_EQ(read_lines(dir / "tarquil.dir"), (std::vector<std::string>{"/somewhere"}));
 }
 
+// A folder deeper than 132 characters, named on the command line with the
+// base name and, for the file dialog, in the plotter's working-directory
+// file: both are taken whole (a cut name was "File not found" on the command
+// line and a folder that does not exist in the dialog).
+TEST_F(ProgramTest, DeepFoldersAreTakenWhole) {
+  const fs::path root = test_temp_path("supercell_deep");
+  fs::path dir = root;
+  for (int i = 0; i < 4; ++i) dir /= "a_folder_with_a_rather_long_name_" + std::to_string(i);
+  ASSERT_GT(dir.string().size(), 140u);
+  fs::create_directories(dir / "plot");
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "abc.sat");
+  fs::current_path(root);
+  ::unsetenv("TARQUIL");
+  ::setenv("TESSIVAL", (dir / "cfg").c_str(), 1);
+  platform::script::install({"line"});
+  EXPECT_EQ(sv::run({(dir / "abc").string()}), 0);
+  ::unsetenv("TESSIVAL");
+  // The window's line is cut at its width; the result file is where the input is.
+  EXPECT_EQ(screen().back().rfind(" ==> Results stored in the " + root.string(), 0), 0u);
+  EXPECT_TRUE(contains(read_lines(dir / "abc.sup"), " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
+
+  std::ofstream(dir / "plot" / "tarquil.dir") << "   " << dir.string() << "\nlast.dat\n   1\n";
+  ::setenv("TARQUIL", ((dir / "plot").string() + "/").c_str(), 1);
+  platform::script::install({"file " + (dir / "abc.sat").string(), "line"});
+  EXPECT_EQ(sv::run({}), 0);
+  EXPECT_TRUE(contains(platform::script::log(), "file_open \"Select input Supercell file:\" dir \"" + dir.string() +
+                                                   "/\" filter \"Input Supercell files\" \"*.sat; *.pic\" -> \"" +
+                                                   (dir / "abc.sat").string() + "\""));
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
 TEST_F(ProgramTest, MissingInputFileStops) {
   const fs::path dir = test_temp_path("supercell_missing");
   fs::create_directories(dir);

@@ -391,8 +391,8 @@ int run(const std::vector<std::string>& args) {
   reset();
   supercell_data& s = sv;
   std::string words;
+  // The base name is a path: taken whole, however deep its folder.
   for (const std::string& a : args) words += (words.empty() ? "" : " ") + a;
-  words = words.substr(0, 80);
 
   const int font = realwin::select_font("courier", 8);
   window_module::main_handle = realwin::create_main_window(
@@ -414,7 +414,6 @@ int run(const std::vector<std::string>& args) {
       std::string first;
       std::getline(in, first);
       if (!first.empty() && first.back() == '\r') first.pop_back();
-      first = first.substr(0, 80);
       const std::size_t b = first.find_first_not_of(' ');
       workdir = b == std::string::npos ? std::string() : rtrim(first.substr(b));
       if (!workdir.empty() && !is_sep(workdir.back())) workdir += '/';
