@@ -56,7 +56,8 @@ TEST_F(QuickView, ScanListsTheFirstFiftyAndNamesTheUnreadable) {
   EXPECT_EQ(files.back(), "p49.prf");
   EXPECT_EQ(bad, (std::vector<std::string>{(dir / "p03.prf").string(), (dir / "p10.prf").string()}));
   const std::string t = qv::attention_text(bad);
-  EXPECT_EQ(t, "\rUnkown format files:\r" + bad[0] + "\r" + bad[1]);
+  // The names in turn, the text cut at 250 characters (as a deep temporary folder makes it).
+  EXPECT_EQ(t, ("\rUnkown format files:\r" + bad[0] + "\r" + bad[1]).substr(0, 250));
   EXPECT_LE(qv::attention_text(std::vector<std::string>(30, bad[0])).size(), 250u);
 
   // One readable file.
