@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "crystlib/ftext.h"
+#include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_main.h"
 #include "editor/scrivel_par_win.h"
@@ -93,8 +94,16 @@ void view_editor(const std::string& ext) {
 
 void view_temporal() {
   if (!model_loaded) return;
-  const fs::path file = fs::temp_directory_path() / ("scrivel_unsaved_" + std::to_string(::getpid()) + ".pcr");
-  if (write_sequence(file.string())) show_file(file.string());
+  // A temporary folder that does not exist (TMPDIR naming a removed folder)
+  // falls back to /tmp; without any the view is refused with the reason, and
+  // the model stays as it is.
+  std::string why;
+  const std::string file = platform::os::unique_temp_file("scrivel_unsaved_", ".pcr", &why);
+  if (file.empty()) {
+    scrivel::dialog_aids::error_message("The unsaved control file cannot be shown: no temporary file (" + why + ")");
+    return;
+  }
+  if (write_sequence(file)) show_file(file);
   std::error_code ec;
   fs::remove(file, ec);
 }

@@ -281,6 +281,20 @@ TEST_F(Main, CompanionFilesInAnyCaseAndTheirViews) {
   EXPECT_EQ(shown.find("Unsaved.pcr"), std::string::npos);
   const auto a = shown.find("args [\"") + 7;
   EXPECT_FALSE(fs::exists(shown.substr(a, shown.find('"', a) - a)));
+  // TMPDIR naming a folder that does not exist: the view still comes (the
+  // editor aborted there, losing the unsaved model).
+  {
+    const char* old = std::getenv("TMPDIR");
+    const std::string kept = old ? old : "";
+    ::setenv("TMPDIR", (dir.path() / "removed").c_str(), 1);
+    script::clear_log();
+    si::menu_command(40037);
+    if (kept.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", kept.c_str(), 1);
+    bool viewed = false;
+    for (const auto& l : script::log()) viewed = viewed || l.rfind("spawn \"my editor\" args [\"/tmp/scrivel_unsaved_", 0) == 0;
+    EXPECT_TRUE(viewed);
+  }
   pw::var_editor.clear();
   script::add_answers({"quit"});
   si::main_loop();
