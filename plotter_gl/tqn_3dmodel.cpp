@@ -57,6 +57,16 @@ std::string f20_1(float v) {
 
 void error_box(const std::string& m) { crystlib::io_messages::error_message(m); }
 
+// The file through which a control dialog's picture reaches the kit, in the
+// temporary folder; /tmp when that does not exist (TMPDIR naming a removed
+// folder made the plotter abort when the model's dialogs were drawn).
+std::string dialog_picture_file(int dialog) {
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) tmp = "/tmp";
+  return (tmp / ("tarquilgl_3d_" + std::to_string(dialog) + ".png")).string();
+}
+
 void set_menu(const std::vector<kit::menu_entry>& menu, int id) {
   if (kit::window* w = kit::find(pg::main_window)) {
     w->menu = menu;
@@ -132,8 +142,7 @@ void draw_picture(int& bitmap, int dialog, int field, kit::colour back, kit::col
   // The kit's picture control shows an image file: the picture goes there
   // through a file of the temporary folder, while the dialog is on screen.
   if (dialog_shown(dialog) && kit::be().name() != "script") {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("tarquilgl_3d_" + std::to_string(dialog) + ".png")).string();
+    const std::string file = dialog_picture_file(dialog);
     if (wi::igrsaveimage(file)) {
       wi::wdialogselect(dialog);
       wi::wdialogputimage(field, file);
@@ -558,7 +567,7 @@ void model3d_leave() {
     }
   std::error_code ec;
   for (int d : {dlg_obs, dlg_light})
-    std::filesystem::remove(std::filesystem::temp_directory_path(ec) / ("tarquilgl_3d_" + std::to_string(d) + ".png"), ec);
+    std::filesystem::remove(dialog_picture_file(d), ec);
   wi::windowselect(pg::main_window);
   wi::wmessageenable(wi::MouseButUpMsgs, 0);
   set_menu(saved_menu, tqn_fieldmenu_defs::root_menu_id);

@@ -105,6 +105,8 @@ TEST(TarquilglRealWindow, ProfileZoomThenTheModelOfASeries) {
       << "ok\n"  // free format
       << "menu 40022\n"
       << "screenshot main " << shot2 << "\n"
+      << "menu 40046\n"  // the light and view control dialogs, with their pictures
+      << "menu 40047\n"
       << "menu 40041\n"
       << "menu 40005\n"
       << "yes\n";
@@ -115,7 +117,14 @@ TEST(TarquilglRealWindow, ProfileZoomThenTheModelOfASeries) {
   ::setenv("TESSIVAL", run.string().c_str(), 1);
   ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  // A temporary folder that does not exist (the model's control dialogs
+  // aborted the plotter there): their pictures go to /tmp.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string kept_tmp = tmp ? tmp : "";
+  ::setenv("TMPDIR", (dir / "removed").string().c_str(), 1);
   const auto r = platform::os::spawn(TARQUILGL_PROGRAM, {}, run.string(), true);
+  if (kept_tmp.empty()) ::unsetenv("TMPDIR");
+  else ::setenv("TMPDIR", kept_tmp.c_str(), 1);
   for (const char* v : {"TESSIVAL_KIT_SCRIPT", "TESSIVAL_KIT_LOG", "TESSIVAL", "TARQUIL"}) ::unsetenv(v);
   ASSERT_TRUE(r.started) << r.error;
   std::ifstream in(dir / "kit.log");
