@@ -387,7 +387,8 @@ TEST_F(StructureFiles, MissingOrEmptyFileContainsNothing) {
     lines.line = lines_of({"old"});
     readn_set_xtal_structure_split(name, cell, spg, atoms, std::nullopt, std::nullopt, nullptr, &lines);
     EXPECT_TRUE(err_form);
-    EXPECT_EQ(err_mess_form, "The file " + rtrim(name) + " contains nothing");
+    // The name cut to 141 characters and the message to 150 (a deep temporary folder reaches both).
+    EXPECT_EQ(err_mess_form, ("The file " + rtrim(name).substr(0, 141) + " contains nothing").substr(0, 150));
     EXPECT_EQ(cell.cell(1), 3.0f);
     EXPECT_EQ(spg.NumSpg, 77);
     EXPECT_EQ(atoms.natoms, 0);

@@ -121,8 +121,8 @@ TEST_F(ProgramTest, DeepFoldersAreTakenWhole) {
   platform::script::install({"line"});
   EXPECT_EQ(sv::run({(dir / "abc").string()}), 0);
   ::unsetenv("TESSIVAL");
-  // The window's line is cut at its width; the result file is where the input is.
-  EXPECT_EQ(screen().back().rfind(" ==> Results stored in the " + root.string(), 0), 0u);
+  // The window's line is cut at 132 characters; the result file is where the input is.
+  EXPECT_EQ(screen().back(), (" ==> Results stored in the " + (dir / "abc").string() + ".sup file").substr(0, 132));
   EXPECT_TRUE(contains(read_lines(dir / "abc.sup"), " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
 
   std::ofstream(dir / "plot" / "tarquil.dir") << "   " << dir.string() << "\nlast.dat\n   1\n";
