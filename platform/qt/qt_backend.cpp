@@ -377,6 +377,7 @@ class qt_backend final : public kit::backend {
       case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
       default: add(1, QMessageBox::Ok); break;
     }
+    screenshots_of(box);
     int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
     // After the script's quit, the question whether to quit is answered Yes
     // (OK where the box has no Yes) when the script says nothing more.
@@ -469,6 +470,7 @@ class qt_backend final : public kit::backend {
     filters << "All files (*)";
     fd.setNameFilters(filters);
     if (!req.name.empty()) fd.selectFile(QString::fromStdString(req.name));
+    screenshots_of(fd);
     std::string scripted;
     bool have = false, cancel = false;
     if (!kit::kit().script.empty()) {
@@ -512,7 +514,8 @@ class qt_backend final : public kit::backend {
     q->have_line = false;
     // Screenshots asked for before the line show the window as it waits.
     kit::take_screenshots(*this);
-    if (!kit::kit().script.empty() && kit::kit().script.head_word() == "line") {
+    const bool scripted = !kit::kit().script.empty() && kit::kit().script.head_word() == "line";
+    if (scripted) {
       const std::string l = kit::kit().script.pop();
       QTimer::singleShot(0, q, [q, t = l.size() > 5 ? l.substr(5) : std::string()] {
         q->input->setText(QString::fromStdString(t));
@@ -524,7 +527,8 @@ class qt_backend final : public kit::backend {
     }
     QPointer<kit_window> guard(q);
     while (guard && !q->have_line) {
-      kit::take_screenshots(*this);
+      // The screenshots after a scripted line belong to what comes next.
+      if (!scripted) kit::take_screenshots(*this);
       QEventLoop loop;
       q->line_loop = &loop;
       loop.exec();
@@ -591,7 +595,10 @@ class qt_backend final : public kit::backend {
   bool screenshot(int window, const std::string& file) override {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
-      if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+      // The modal window on top: a message box or a file dialog over the
+      // program's dialogs, else the dialog shown last.
+      if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) target = m;
+      if (!target && !dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
       // The dialog shown last: the one on top when a dialog opens another.
       if (!target && qt::topmost_form()) target = qt::form_widget(qt::topmost_form());
       for (const auto& [id, f] : kit::forms())
@@ -709,6 +716,17 @@ class qt_backend final : public kit::backend {
   }
 
  private:
+  // Screenshot lines at the head of the script are taken with the box on
+  // the screen, before the script's answer to it is read (they were taken
+  // before it was shown, and found no window to save).
+  void screenshots_of(QDialog& box) {
+    if (kit::kit().script.empty() || kit::kit().script.head_word() != "screenshot") return;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QCoreApplication::processEvents();
+    kit::take_screenshots(*this);
+  }
+
   QWidget* parent_widget(int handle) {
     if (kit_window* w = widget(handle)) return w;
     if (kit_window* w = widget(kit::kit().main_window)) return w;
