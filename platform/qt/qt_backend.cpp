@@ -377,6 +377,7 @@ class qt_backend final : public kit::backend {
       case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
       default: add(1, QMessageBox::Ok); break;
     }
+    qt::run_message_box_probe(&box);
     screenshots_of(box);
     int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
     // After the script's quit, the question whether to quit is answered Yes
