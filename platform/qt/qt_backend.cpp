@@ -379,10 +379,12 @@ class qt_backend final : public kit::backend {
     }
     qt::run_message_box_probe(&box);
     screenshots_of(box);
-    int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
-    // After the script's quit, the question whether to quit is answered Yes
-    // (OK where the box has no Yes) when the script says nothing more.
-    if (scripted < 0 && kit::kit().script_quit && kit::kit().script.empty())
+    // At the script's quit (before the program's loop has taken it, as when
+    // a program asks for its input file first), and after it when the script
+    // says nothing more, the box is answered Yes (OK where it has no Yes).
+    const bool quitting = quit_at_head();
+    int scripted = quitting ? -1 : kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
+    if (scripted < 0 && (quitting || (kit::kit().script_quit && kit::kit().script.empty())))
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
@@ -424,6 +426,12 @@ class qt_backend final : public kit::backend {
         return;
       }
       read_widgets(it->second);
+      if (quit_at_head()) {
+        // The session ends: the dialog is closed as a user leaving it would.
+        if (const int item = leaving_item(*it->second.req->items))
+          if (const int code = kit::press_item(h, *it->second.req->items, item)) it->second.dlg->done(code);
+        return;
+      }
       const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
       if (code >= 0) it->second.dlg->done(code);
     });
@@ -476,7 +484,11 @@ class qt_backend final : public kit::backend {
     bool have = false, cancel = false;
     if (!kit::kit().script.empty()) {
       const std::string w = kit::kit().script.head_word();
-      if (w == "file" || w == "cancel") {
+      if (w == "quit") {
+        // The script ends the session here: the dialog is cancelled, the
+        // quit kept for the program's message loop.
+        have = cancel = true;
+      } else if (w == "file" || w == "cancel") {
         const std::string line = kit::kit().script.pop();
         have = true;
         cancel = w == "cancel";
@@ -717,6 +729,27 @@ class qt_backend final : public kit::backend {
   }
 
  private:
+  // The script's next line is its quit (screenshots before it taken).
+  bool quit_at_head() {
+    kit::take_screenshots(*this);
+    return !kit::kit().script.empty() && kit::kit().script.head_word() == "quit";
+  }
+  // The item that leaves a dialog: its Cancel, else its No (a question
+  // whether to go on: "Continue with the same PCR file?"), else its Enter
+  // button, else its one push button; 0 when there is none to choose.
+  static int leaving_item(const std::vector<kit::dialog_item>& items) {
+    int no = 0, push = 0, pushes = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+      const int item = static_cast<int>(k) + 1;
+      if (items[k].kind == kit::k_cancel) return item;
+      if (items[k].kind == kit::k_no && !no) no = item;
+      if (items[k].kind == kit::k_push) push = item, ++pushes;
+    }
+    if (no) return no;
+    if (const int item = kit::default_item(items)) return item;
+    return pushes == 1 ? push : 0;
+  }
+
   // Screenshot lines at the head of the script are taken with the box on
   // the screen, before the script's answer to it is read (they were taken
   // before it was shown, and found no window to save).
