@@ -912,9 +912,8 @@ class qt_backend final : public kit::backend {
           break;
         }
         case kit::k_int_edit: {
-          auto* s = new QSpinBox;
-          if (it.imin < it.imax) s->setRange(it.imin, it.imax);
-          else s->setRange(-2147483647, 2147483647);
+          auto* s = new qt::ranged_spin_box;
+          s->set_step_range(it.imin, it.imax);
           s->setSingleStep(it.istep > 0 ? it.istep : 1);
           wdg = s;
           break;

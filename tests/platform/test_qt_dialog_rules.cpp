@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -544,3 +545,63 @@ TEST_F(QtDialogRules, EscapeAndTheCloseBoxLeaveABoxShownWithoutWaitingOpen) {
     EXPECT_TRUE(!box || !box->isVisible());
   }
 }
+
+namespace {
+
+// A number typed into a field with a range reaches the program as typed,
+// also outside the range: the program reads it, the kit's read reports the
+// range error and the program says so ("The number of atoms is 0 to 500");
+// the field must not drop keys so that 600 silently becomes 60.
+TEST_F(QtDialogRules, ANumberTypedOutsideItsFieldsRangeReachesTheProgramAsTyped) {
+  struct typed_case {
+    const char* typed;
+    int read;       // the value read where it is in range
+    bool in_range;
+  };
+  const typed_case cases[] = {{"600", 0, false}, {"500", 500, true}, {"-3", 0, false}, {"42", 42, true}};
+  int id = 9300;
+  for (const typed_case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    kit::form f = wi::dialog(++id, "Atoms", 0, 0);
+    f.fields = {wi::field(1311, wi::FieldInteger, "Number of atoms"), wi::field(1, wi::PushButton, "OK")};
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    wi::wdialogselect(id);
+    wi::wdialograngeinteger(1311, 0, 500);
+    wi::wdialogputinteger(1311, 7);
+    QCoreApplication::processEvents();
+    QWidget* field = d->findChild<QWidget*>("1311");
+    ASSERT_NE(field, nullptr);
+    QLineEdit* edit = field->findChild<QLineEdit*>();
+    QWidget* target = edit ? static_cast<QWidget*>(edit) : field;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target, c.typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit ? edit->text().toStdString() : std::string(), c.typed);
+    wi::infoerror(1);
+    int v = -99;
+    wi::wdialoggetinteger(1311, v);
+    const int error = wi::infoerror(1);
+    if (c.in_range) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(v, c.read);
+    } else {
+      EXPECT_NE(error, 0);
+      EXPECT_EQ(v, -99);
+    }
+    // The arrows stay within the range: from 499 up twice, 500.
+    wi::wdialogputinteger(1311, 499);
+    QCoreApplication::processEvents();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Up);
+    QTest::keyClick(target, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    wi::wdialoggetinteger(1311, v);
+    EXPECT_EQ(wi::infoerror(1), 0);
+    EXPECT_EQ(v, 500);
+    wi::wdialogunload(id);
+  }
+}
+
+}  // namespace
