@@ -602,6 +602,26 @@ TEST_F(QtDialogRules, ANumberTypedOutsideItsFieldsRangeReachesTheProgramAsTyped)
     EXPECT_EQ(v, 500);
     wi::wdialogunload(id);
   }
+  // The first kit's integer item: the pen width of 1 to 5 typed as 7 is read
+  // as 7, for the program to judge.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_INT_EDIT, "", "1", 0, 30, 21, 25, 12);
+  items[0].ivalue = 1;
+  items[0].imin = 1;
+  items[0].imax = 5;
+  realwin::set_dialog_item(items, 2, realwin::DLG_OK, "", {}, 0, 5, 43, 50, 14);
+  qt::set_dialog_probe([](QWidget* d) {
+    QWidget* field = d->findChild<QWidget*>("item1");
+    QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+    if (!edit) return 2;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "7");
+    QCoreApplication::processEvents();
+    return 1;
+  });
+  EXPECT_EQ(realwin::dialog_box(items, "Pen width"), realwin::IDOK);
+  EXPECT_EQ(items[0].text, "7");
 }
 
 }  // namespace
