@@ -370,13 +370,22 @@ class qt_backend final : public kit::backend {
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);
     std::map<int, QAbstractButton*> buttons;
-    auto add = [&](int code, QMessageBox::StandardButton b) { buttons[code] = box.addButton(b); };
+    std::vector<QPushButton*> in_order;
+    auto add = [&](int code, QMessageBox::StandardButton b) {
+      QPushButton* p = box.addButton(b);
+      buttons[code] = p;
+      in_order.push_back(p);
+    };
     switch (style & 15) {
       case 1: add(1, QMessageBox::Ok); add(2, QMessageBox::Cancel); break;
       case 3: add(6, QMessageBox::Yes); add(7, QMessageBox::No); add(2, QMessageBox::Cancel); break;
       case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
       default: add(1, QMessageBox::Ok); break;
     }
+    // The button Enter presses: the first, or the second or third where the
+    // style says so (256, 512: "No preselected" in a question whether to end).
+    const std::size_t preselected = static_cast<std::size_t>((style >> 8) & 3);
+    box.setDefaultButton(in_order[preselected < in_order.size() ? preselected : 0]);
     qt::run_message_box_probe(&box);
     screenshots_of(box);
     // At the script's quit (before the program's loop has taken it, as when

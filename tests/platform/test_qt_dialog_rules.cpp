@@ -87,6 +87,26 @@ TEST_F(QtDialogRules, MessageBoxLinesBreakAtCarriageReturns) {
             "ERROR: loading preferences file.\nError reading line 1\nDefault preferences\nwill be used");
 }
 
+// Enter in a message box presses the button its style preselects: the first
+// one, or the second where the style carries 256 (the Exit question of the
+// plotter: No preselected), the third for 512.
+TEST_F(QtDialogRules, EnterInAMessageBoxPressesItsPreselectedButton) {
+  struct enter_case {
+    int style;
+    int code;  // the kit's code of the button Enter presses
+  };
+  const enter_case cases[] = {{4 + 32, 6}, {4 + 32 + 256, 7}, {3 + 256, 7}, {3 + 512, 2}, {1, 1}, {1 + 256, 2}, {0, 1}};
+  for (const enter_case& c : cases) {
+    SCOPED_TRACE(c.style);
+    qt::set_message_box_probe([](QWidget* box) {
+      // Typed once the box waits for its answer.
+      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+    });
+    EXPECT_EQ(kit::be().message_box("Are you sure?", "Exit", c.style), c.code);
+    qt::set_message_box_probe(nullptr);
+  }
+}
+
 TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
   QFont font("Liberation Sans", 9);
   const QFontMetrics fm(font);
