@@ -12,8 +12,13 @@ namespace scrivel::dialog_aids {
 using namespace winteracter;
 namespace pw = scrivel::scrivel_par_win;
 
-void error_message(const std::string& text) { wmessagebox(0, text, "Error Message"); }
-void info_message(const std::string& text) { wmessagebox(0, text, "Information Message"); }
+// The kit's style bits: the buttons (0 OK, 4 Yes and No) and the icon (32
+// question, 48 exclamation, 64 information).
+void error_message(const std::string& text) { wmessagebox(0 | 48, text, "Error Message"); }
+void info_message(const std::string& text) { wmessagebox(0 | 64, text, "Information Message"); }
+bool question_message(const std::string& text, const std::string& caption) {
+  return wmessagebox(4 | 32, text, caption) == 1;
+}
 void help_page(const std::string& page) { help_file(crystlib::trim(pw::var_manual) + page); }
 
 void help_file(const std::string& file) {

@@ -12,8 +12,11 @@
 
 namespace scrivel::dialog_aids {
 
+// Message boxes: an error (exclamation icon, OK), an information
+// (information icon, OK), a question (question icon, Yes and No; true for Yes).
 void error_message(const std::string& text);
 void info_message(const std::string& text);
+bool question_message(const std::string& text, const std::string& caption = "Question");
 // Opens a page of the editor's manual in the help viewer.
 void help_page(const std::string& page);
 // Shows a help document: with the program the Browser setting names, when

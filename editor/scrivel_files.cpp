@@ -284,7 +284,7 @@ bool saved_data() {
 
 bool offer_save() {
   if (saved_data()) return true;
-  if (wmessagebox(4, "The model has changed. Save it first?", "Scrivel") == 1) save_pcrfile();
+  if (scrivel::dialog_aids::question_message("The model has changed. Save it first?", "Scrivel")) save_pcrfile();
   return true;
 }
 
@@ -411,7 +411,7 @@ void was_modifypcr() {
   const bool changed = now.time > info_filenam.time || (now.time == info_filenam.time && now.size != info_filenam.size);
   if (!changed) return;
   info_filenam = now;
-  if (wmessagebox(4, "The PCR File was modified by external program\r\nRe-load PCR File?", "Question") == 1) {
+  if (scrivel::dialog_aids::question_message("The PCR File was modified by external program\r\nRe-load PCR File?")) {
     read_pcrfile();
     info_filenam = now;
   }

@@ -324,7 +324,7 @@ void run_tessiv() {
   std::string dir = folder_of(code);
   // A run that did not start changed nothing: there is nothing to read again.
   if (launch(argv, true, dir.empty() ? os::current_directory() : dir) == launch_result::not_started) return;
-  if (wmessagebox(4, "Re-load PCR File?", "Question") == 1) {
+  if (scrivel::dialog_aids::question_message("Re-load PCR File?")) {
     if (crystlib::trim(ti::FILENAM).empty()) ti::FILENAM = code;
     read_pcrfile();
   }

@@ -573,9 +573,12 @@ void model3d_leave() {
   set_menu(saved_menu, tqn_fieldmenu_defs::root_menu_id);
   const std::string mode = crystlib::rtrim(pg::plot_mode);
   if (mode == "multi") {
-    tqn_initialize::set_mode_multi();
+    // The bars first: the mode's states then reach their buttons (set
+    // before, they were lost with the new buttons: Graph 2D came back
+    // enabled beside its greyed menu item).
     wi::wmenutoolbar(1, tqn_fieldmenu_defs::toolbar_buttons(tqn_fieldmenu_defs::toolbar_multi));
     wi::wmenutoolbar(4, tqn_fieldmenu_defs::toolbar_buttons(tqn_fieldmenu_defs::toolbar_tools));
+    tqn_initialize::set_mode_multi();
   } else if (mode == "graph2dcontour") {
     tqn_initialize::set_mode_graph2dcontour();
   } else if (mode == "graph3d") {

@@ -205,17 +205,16 @@ void common_steps(const char* mode) {
   wi::wmessageenable(wi::MouseMoveMsgs, none ? 0 : 1);
 }
 
-// The tool bars shown in slots 1 and 4 (0: none).
-int shown_bars[2] = {0, 0};
-
-// Whether a command has a button on the tool bars shown.
+// Whether a command has a button on the tool bar of the window the state
+// calls act on, as the bar is now (the 3-D model empties and refills the bar
+// itself, and a new session starts with its own window's bar: a copy of what
+// was last put there went stale).
 bool on_shown_bar(int command) {
-  for (int bar : shown_bars)
-    if (bar) {
-      const std::vector<int> ids = fm::toolbar_commands(bar);
-      if (std::find(ids.begin(), ids.end(), command) != ids.end()) return true;
-    }
-  return false;
+  const int current = wi::current_window();
+  const platform::kit::window* w = platform::kit::find(current ? current : platform::kit::kit().main_window);
+  if (!w) return false;
+  return std::any_of(w->toolbar.begin(), w->toolbar.end(),
+                     [command](const platform::kit::toolbar_button& b) { return b.style != 1 && b.id == command; });
 }
 
 void apply_menu_states(std::string_view mode) {
@@ -231,7 +230,6 @@ void apply_menu_states(std::string_view mode) {
 }
 
 void toolbar(int slot, int resource) {
-  if (slot == 1 || slot == 4) shown_bars[slot == 1 ? 0 : 1] = resource;
   wi::wmenutoolbar(slot, resource ? fm::toolbar_buttons(resource) : std::vector<platform::kit::toolbar_button>{});
 }
 

@@ -370,17 +370,30 @@ class qt_backend final : public kit::backend {
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);
     std::map<int, QAbstractButton*> buttons;
-    auto add = [&](int code, QMessageBox::StandardButton b) { buttons[code] = box.addButton(b); };
+    std::vector<QPushButton*> in_order;
+    auto add = [&](int code, QMessageBox::StandardButton b) {
+      QPushButton* p = box.addButton(b);
+      buttons[code] = p;
+      in_order.push_back(p);
+    };
     switch (style & 15) {
       case 1: add(1, QMessageBox::Ok); add(2, QMessageBox::Cancel); break;
       case 3: add(6, QMessageBox::Yes); add(7, QMessageBox::No); add(2, QMessageBox::Cancel); break;
       case 4: add(6, QMessageBox::Yes); add(7, QMessageBox::No); break;
       default: add(1, QMessageBox::Ok); break;
     }
-    int scripted = kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
-    // After the script's quit, the question whether to quit is answered Yes
-    // (OK where the box has no Yes) when the script says nothing more.
-    if (scripted < 0 && kit::kit().script_quit && kit::kit().script.empty())
+    // The button Enter presses: the first, or the second or third where the
+    // style says so (256, 512: "No preselected" in a question whether to end).
+    const std::size_t preselected = static_cast<std::size_t>((style >> 8) & 3);
+    box.setDefaultButton(in_order[preselected < in_order.size() ? preselected : 0]);
+    qt::run_message_box_probe(&box);
+    screenshots_of(box);
+    // At the script's quit (before the program's loop has taken it, as when
+    // a program asks for its input file first), and after it when the script
+    // says nothing more, the box is answered Yes (OK where it has no Yes).
+    const bool quitting = quit_at_head();
+    int scripted = quitting ? -1 : kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
+    if (scripted < 0 && (quitting || (kit::kit().script_quit && kit::kit().script.empty())))
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
@@ -422,6 +435,12 @@ class qt_backend final : public kit::backend {
         return;
       }
       read_widgets(it->second);
+      if (quit_at_head()) {
+        // The session ends: the dialog is closed as a user leaving it would.
+        if (const int item = leaving_item(*it->second.req->items))
+          if (const int code = kit::press_item(h, *it->second.req->items, item)) it->second.dlg->done(code);
+        return;
+      }
       const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
       if (code >= 0) it->second.dlg->done(code);
     });
@@ -469,11 +488,16 @@ class qt_backend final : public kit::backend {
     filters << "All files (*)";
     fd.setNameFilters(filters);
     if (!req.name.empty()) fd.selectFile(QString::fromStdString(req.name));
+    screenshots_of(fd);
     std::string scripted;
     bool have = false, cancel = false;
     if (!kit::kit().script.empty()) {
       const std::string w = kit::kit().script.head_word();
-      if (w == "file" || w == "cancel") {
+      if (w == "quit") {
+        // The script ends the session here: the dialog is cancelled, the
+        // quit kept for the program's message loop.
+        have = cancel = true;
+      } else if (w == "file" || w == "cancel") {
         const std::string line = kit::kit().script.pop();
         have = true;
         cancel = w == "cancel";
@@ -512,7 +536,8 @@ class qt_backend final : public kit::backend {
     q->have_line = false;
     // Screenshots asked for before the line show the window as it waits.
     kit::take_screenshots(*this);
-    if (!kit::kit().script.empty() && kit::kit().script.head_word() == "line") {
+    const bool scripted = !kit::kit().script.empty() && kit::kit().script.head_word() == "line";
+    if (scripted) {
       const std::string l = kit::kit().script.pop();
       QTimer::singleShot(0, q, [q, t = l.size() > 5 ? l.substr(5) : std::string()] {
         q->input->setText(QString::fromStdString(t));
@@ -524,7 +549,8 @@ class qt_backend final : public kit::backend {
     }
     QPointer<kit_window> guard(q);
     while (guard && !q->have_line) {
-      kit::take_screenshots(*this);
+      // The screenshots after a scripted line belong to what comes next.
+      if (!scripted) kit::take_screenshots(*this);
       QEventLoop loop;
       q->line_loop = &loop;
       loop.exec();
@@ -591,7 +617,10 @@ class qt_backend final : public kit::backend {
   bool screenshot(int window, const std::string& file) override {
     QWidget* target = nullptr;
     if (window == kit::dialog_window) {
-      if (!dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
+      // The modal window on top: a message box or a file dialog over the
+      // program's dialogs, else the dialog shown last.
+      if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) target = m;
+      if (!target && !dialogs_.empty()) target = dialogs_.rbegin()->second.dlg;
       // The dialog shown last: the one on top when a dialog opens another.
       if (!target && qt::topmost_form()) target = qt::form_widget(qt::topmost_form());
       for (const auto& [id, f] : kit::forms())
@@ -709,6 +738,38 @@ class qt_backend final : public kit::backend {
   }
 
  private:
+  // The script's next line is its quit (screenshots before it taken).
+  bool quit_at_head() {
+    kit::take_screenshots(*this);
+    return !kit::kit().script.empty() && kit::kit().script.head_word() == "quit";
+  }
+  // The item that leaves a dialog: its Cancel, else its No (a question
+  // whether to go on: "Continue with the same PCR file?"), else its Enter
+  // button, else its one push button; 0 when there is none to choose.
+  static int leaving_item(const std::vector<kit::dialog_item>& items) {
+    int no = 0, push = 0, pushes = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+      const int item = static_cast<int>(k) + 1;
+      if (items[k].kind == kit::k_cancel) return item;
+      if (items[k].kind == kit::k_no && !no) no = item;
+      if (items[k].kind == kit::k_push) push = item, ++pushes;
+    }
+    if (no) return no;
+    if (const int item = kit::default_item(items)) return item;
+    return pushes == 1 ? push : 0;
+  }
+
+  // Screenshot lines at the head of the script are taken with the box on
+  // the screen, before the script's answer to it is read (they were taken
+  // before it was shown, and found no window to save).
+  void screenshots_of(QDialog& box) {
+    if (kit::kit().script.empty() || kit::kit().script.head_word() != "screenshot") return;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QCoreApplication::processEvents();
+    kit::take_screenshots(*this);
+  }
+
   QWidget* parent_widget(int handle) {
     if (kit_window* w = widget(handle)) return w;
     if (kit_window* w = widget(kit::kit().main_window)) return w;
@@ -860,9 +921,8 @@ class qt_backend final : public kit::backend {
           break;
         }
         case kit::k_int_edit: {
-          auto* s = new QSpinBox;
-          if (it.imin < it.imax) s->setRange(it.imin, it.imax);
-          else s->setRange(-2147483647, 2147483647);
+          auto* s = new qt::ranged_spin_box;
+          s->set_step_range(it.imin, it.imax);
           s->setSingleStep(it.istep > 0 ? it.istep : 1);
           wdg = s;
           break;

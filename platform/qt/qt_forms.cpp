@@ -420,9 +420,8 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       break;
     }
     case kit::f_integer: {
-      auto* s = static_cast<QSpinBox*>(w);
-      if (x.imin < x.imax) s->setRange(x.imin, x.imax);
-      else s->setRange(-2147483647, 2147483647);
+      auto* s = static_cast<ranged_spin_box*>(w);
+      s->set_step_range(x.imin, x.imax);
       s->setSingleStep(std::max(1, x.istep));
       s->setValue(x.ivalue);
       s->setReadOnly(x.state == kit::field_read_only);
@@ -523,7 +522,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return e;
     }
     case kit::f_integer: {
-      auto* s = new QSpinBox;
+      auto* s = new ranged_spin_box;
       QObject::connect(s, &QSpinBox::valueChanged, [fid, id](int v) {
         if (G().syncing) return;
         if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, std::to_string(v));

@@ -2,13 +2,48 @@
 #pragma once
 
 #include <QLayout>
+#include <QSpinBox>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 
 #include "platform/kit/forms.h"
 #include "platform/kit/kit.h"
 
 namespace platform::qt {
+
+// An integer field of either kit: its arrows step within the field's range,
+// a typed number stands as typed, also outside it, so that the program reads
+// it and says what the range is (a spin box held to the range dropped the
+// key that left it: 600 typed into a field of 0 to 500 became 60, -3 became
+// 3, and the program never heard of it).
+class ranged_spin_box : public QSpinBox {
+ public:
+  ranged_spin_box() { setRange(-2147483647, 2147483647); }
+  // The arrows' range; lo >= hi: none.
+  void set_step_range(int lo, int hi) {
+    lo_ = lo;
+    hi_ = hi;
+  }
+  void stepBy(int steps) override {
+    long long v = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
+    if (lo_ < hi_) v = std::clamp<long long>(v, lo_, hi_);
+    setValue(static_cast<int>(std::clamp<long long>(v, minimum(), maximum())));
+    selectAll();
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    if (lo_ >= hi_) return QSpinBox::stepEnabled();
+    StepEnabled e = StepNone;
+    if (value() < hi_) e |= StepUpEnabled;
+    if (value() > lo_) e |= StepDownEnabled;
+    return e;
+  }
+
+ private:
+  int lo_ = 0, hi_ = 0;
+};
 
 // Shows a form: modal, modeless and semi-modeless ones in a dialog of their
 // own over parent; a form of mode 4 inside `embed` (the window's layout).

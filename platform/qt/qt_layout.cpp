@@ -206,6 +206,11 @@ dialog_probe& probe() {
   return p;
 }
 
+std::function<void(QWidget*)>& box_probe() {
+  static std::function<void(QWidget*)> p;
+  return p;
+}
+
 QString widget_text(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -308,6 +313,16 @@ void set_dialog_probe(dialog_probe p) { probe() = std::move(p); }
 int run_dialog_probe(QWidget* dialog) {
   if (!probe() || !dialog) return 0;
   return probe()(dialog);
+}
+
+void set_message_box_probe(std::function<void(QWidget*)> p) { box_probe() = std::move(p); }
+
+void run_message_box_probe(QWidget* box) {
+  if (!box_probe() || !box) return;
+  box->setWindowModality(Qt::ApplicationModal);
+  box->show();
+  QCoreApplication::processEvents();
+  box_probe()(box);
 }
 
 }  // namespace platform::qt

@@ -64,5 +64,9 @@ std::vector<std::string> shown_texts(QWidget* dialog);
 using dialog_probe = std::function<int(QWidget* dialog)>;
 void set_dialog_probe(dialog_probe probe);
 int run_dialog_probe(QWidget* dialog);
+// Called with every message box once it is on the screen, before it takes
+// its answer (tests: checks and pictures).
+void set_message_box_probe(std::function<void(QWidget* box)> probe);
+void run_message_box_probe(QWidget* box);
 
 }  // namespace platform::qt

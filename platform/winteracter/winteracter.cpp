@@ -1130,6 +1130,12 @@ bool wselectfile(const std::string& filter, std::string& name, const std::string
   r.name = name;
   r.must_exist = !save;
   r.directory = platform::os::current_directory();
+  // A proposed name of a separator and a pattern alone ("/*.pcr", what a
+  // blank last folder gives) names no folder: the dialog starts in the
+  // current one, the pattern in its name field (it started at the root).
+  if (name.size() > 1 && (name[0] == '/' || name[0] == '\\') && name.find_first_of("/\\", 1) == std::string::npos &&
+      name.find_first_of("*?") != std::string::npos)
+    r.name = name.substr(1);
   // "Description|*.ext|Other|*.a;*.b|"
   std::vector<std::string> parts;
   std::string cur_part;

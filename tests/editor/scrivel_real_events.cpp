@@ -5,8 +5,12 @@
 // file afterwards carries the typed title, and nothing else of it changed
 // from the file the editor saved before the change. Enter in the main
 // window presses its marked default button (General), not the focused one.
+// Open with no last folder starts in the working folder.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QListView>
+#include <QMessageBox>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,5 +147,74 @@ TEST(ScrivelRealEvents, EnterInTheMainWindowPressesGeneralNotTheFocusedButton) {
   EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_FALSE(patterns_shown) << "Enter pressed the focused button";
+  ::unsetenv("TESSIVAL");
+}
+
+TEST(ScrivelRealEvents, OpenWithNoLastFolderStartsInTheWorkingFolder) {
+  // No settings file: the last folder is blank. The Open dialog starts in
+  // the folder the editor was started in, offering its control files, and
+  // a name typed there is read from it.
+  const fs::path dir = example_session("scrivel_real_events_open");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  QString start, name, filter;
+  QStringList listed;
+  bool loaded = false;
+  player p(
+      {
+          {"Open from the menu", [] {
+             QMainWindow* m = qt_input::main_window();
+             if (!m || qt_input::modal()) return false;
+             QAction* open = qt_input::action(m, "Open ...");
+             if (!open || !open->isEnabled()) return false;
+             open->trigger();
+             return true;
+           }},
+          {"the file dialog as it starts", [&] {
+             auto* d = qobject_cast<QFileDialog*>(qt_input::modal());
+             // The model an earlier session of this test process left is
+             // offered for saving: not this session's, so not saved.
+             if (auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+                 box && box->text().contains("Save it first?")) {
+               qt_input::click(qt_input::button(box, "No"));
+               return false;
+             }
+             if (!d) return false;
+             start = d->directory().absolutePath();
+             if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+             filter = d->selectedNameFilter();
+             return true;
+           }},
+          {"its list", [&] {
+             auto* view = qt_input::modal() ? qt_input::modal()->findChild<QListView*>("listView") : nullptr;
+             if (!view || !view->model() || view->model()->rowCount(view->rootIndex()) == 0) return false;
+             for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+               listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+             return true;
+           }},
+          {"a name typed", [] { return qt_input::choose_file("sic_zn.pcr"); }},
+          {"the model read", [&] {
+             QWidget* general = qt_input::find("1002");
+             loaded = general && general->isEnabled() && !qt_input::modal();
+             return loaded;
+           }},
+          {"Exit", [] {
+             if (qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  const int status = scrivel::scrivel_initialize::scrivel_main({});
+  fs::current_path(here);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(fs::path(start.toStdString()), fs::canonical(dir));
+  EXPECT_EQ(name, "*.pcr");
+  EXPECT_TRUE(filter.startsWith("Tessival Input File (")) << filter.toStdString();
+  // The folder's control file, not its data file (its sub-folders shown too).
+  EXPECT_TRUE(listed.contains("sic_zn.pcr")) << listed.join(' ').toStdString();
+  EXPECT_FALSE(listed.contains("sic_zn.dat"));
+  EXPECT_TRUE(loaded);
   ::unsetenv("TESSIVAL");
 }

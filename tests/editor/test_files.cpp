@@ -293,7 +293,8 @@ TEST_F(Files, MissingFileAndTheFileTimeCheck) {
   ti::FILENAM = (dir.path() / "none").string();
   script::add_answers({"ok"});
   EXPECT_FALSE(si::read_pcrfile());
-  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "none.pcr").string() + "\""));
+  // An error box: its exclamation icon and OK (style 48).
+  EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "none.pcr").string() + "\" style 48"));
   EXPECT_TRUE(ti::FILENAM.empty());
   // A folder of the file's name is named as such.
   fs::create_directory(dir.path() / "folder.pcr");
@@ -319,7 +320,7 @@ TEST_F(Files, MissingFileAndTheFileTimeCheck) {
   fs::last_write_time(job, t0 + std::chrono::seconds(60));
   script::add_answers({"no"});
   si::was_modifypcr();
-  EXPECT_TRUE(logged("Re-load PCR File?"));
+  EXPECT_TRUE(logged("Re-load PCR File?\" style 36"));  // a question: its icon, Yes and No
   script::clear_log();
   si::was_modifypcr();
   EXPECT_FALSE(logged("Re-load PCR File?"));

@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/program_stop.h"
 #include "editor/resources.h"
+#include "editor/scrivel_files.h"
+#include "engine/dfinou.h"
 #include "engine/windowed/windowed.h"
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/kit/backends.h"
@@ -185,6 +188,27 @@ void check_built(const std::string& name, const std::function<void()>& show) {
   }
   kit::kit().script.clear();
   qt::set_dialog_probe(nullptr);
+}
+
+// A message box of a program, shown by the program's own routine: checked
+// and its picture saved while it is on the screen, then answered OK.
+void check_box(const std::string& name, const std::function<void()>& show) {
+  int shown = 0;
+  qt::set_message_box_probe([&](QWidget* box) {
+    check(box, "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string()), {});
+  });
+  kit::kit().script.clear();
+  for (int k = 0; k < 4; ++k) kit::kit().script.add("ok");
+  try {
+    show();
+  } catch (const crystlib::program_stop&) {
+    // the routine ends the run after its box, as the program does
+  } catch (const std::exception& e) {
+    G.faults.push_back(name + ": " + e.what());
+  }
+  if (!shown) G.faults.push_back(name + ": no message box shown");
+  kit::kit().script.clear();
+  qt::set_message_box_probe(nullptr);
 }
 
 }  // namespace
@@ -419,6 +443,23 @@ int main(int argc, char** argv) {
   check_built("vantrelix", [] { indexing::vantrelix::end_box(0); });
   check_built("vantrelix", [] { indexing::vantrelix::expo_info_box(); });
   check_built("tessiwin", [] { engine::windowed::stop_dialog_box(); });
+
+  // Message boxes that name a file: the whole name read, the button free.
+  const fs::path missing = scratch / "pbso4_d1a_room_temperature_refinement";
+  check_box("scrivel file not found", [&] {
+    engine::tessival_inout::FILENAM = missing.string();
+    scrivel::scrivel_initialize::read_pcrfile();
+  });
+  check_box("scrivel folder for a file", [&] {
+    fs::create_directories(missing.string() + ".pcr");
+    engine::tessival_inout::FILENAM = missing.string();
+    scrivel::scrivel_initialize::read_pcrfile();
+  });
+  check_box("tarquil missing file", [&] { tarquil::tqr_file::ligne_commande({(missing.string() + ".prf"), "101"}); });
+  check_box("vantrelix reading error", [&] {
+    indexing::vantrelix::reading_error((missing.string() + ".dat"), 2, "");
+  });
+  engine::tessival_inout::FILENAM.clear();
 
   kit::shutdown();
   tp::deallocate_arrays();

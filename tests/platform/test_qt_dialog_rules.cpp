@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -84,6 +85,26 @@ TEST_F(QtDialogRules, MessageBoxLinesBreakAtCarriageReturns) {
                   "Loading preferences file");
   EXPECT_EQ(shown.toStdString(),
             "ERROR: loading preferences file.\nError reading line 1\nDefault preferences\nwill be used");
+}
+
+// Enter in a message box presses the button its style preselects: the first
+// one, or the second where the style carries 256 (the Exit question of the
+// plotter: No preselected), the third for 512.
+TEST_F(QtDialogRules, EnterInAMessageBoxPressesItsPreselectedButton) {
+  struct enter_case {
+    int style;
+    int code;  // the kit's code of the button Enter presses
+  };
+  const enter_case cases[] = {{4 + 32, 6}, {4 + 32 + 256, 7}, {3 + 256, 7}, {3 + 512, 2}, {1, 1}, {1 + 256, 2}, {0, 1}};
+  for (const enter_case& c : cases) {
+    SCOPED_TRACE(c.style);
+    qt::set_message_box_probe([](QWidget* box) {
+      // Typed once the box waits for its answer.
+      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+    });
+    EXPECT_EQ(kit::be().message_box("Are you sure?", "Exit", c.style), c.code);
+    qt::set_message_box_probe(nullptr);
+  }
 }
 
 TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
@@ -544,3 +565,83 @@ TEST_F(QtDialogRules, EscapeAndTheCloseBoxLeaveABoxShownWithoutWaitingOpen) {
     EXPECT_TRUE(!box || !box->isVisible());
   }
 }
+
+namespace {
+
+// A number typed into a field with a range reaches the program as typed,
+// also outside the range: the program reads it, the kit's read reports the
+// range error and the program says so ("The number of atoms is 0 to 500");
+// the field must not drop keys so that 600 silently becomes 60.
+TEST_F(QtDialogRules, ANumberTypedOutsideItsFieldsRangeReachesTheProgramAsTyped) {
+  struct typed_case {
+    const char* typed;
+    int read;       // the value read where it is in range
+    bool in_range;
+  };
+  const typed_case cases[] = {{"600", 0, false}, {"500", 500, true}, {"-3", 0, false}, {"42", 42, true}};
+  int id = 9300;
+  for (const typed_case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    kit::form f = wi::dialog(++id, "Atoms", 0, 0);
+    f.fields = {wi::field(1311, wi::FieldInteger, "Number of atoms"), wi::field(1, wi::PushButton, "OK")};
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    wi::wdialogselect(id);
+    wi::wdialograngeinteger(1311, 0, 500);
+    wi::wdialogputinteger(1311, 7);
+    QCoreApplication::processEvents();
+    QWidget* field = d->findChild<QWidget*>("1311");
+    ASSERT_NE(field, nullptr);
+    QLineEdit* edit = field->findChild<QLineEdit*>();
+    QWidget* target = edit ? static_cast<QWidget*>(edit) : field;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target, c.typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit ? edit->text().toStdString() : std::string(), c.typed);
+    wi::infoerror(1);
+    int v = -99;
+    wi::wdialoggetinteger(1311, v);
+    const int error = wi::infoerror(1);
+    if (c.in_range) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(v, c.read);
+    } else {
+      EXPECT_NE(error, 0);
+      EXPECT_EQ(v, -99);
+    }
+    // The arrows stay within the range: from 499 up twice, 500.
+    wi::wdialogputinteger(1311, 499);
+    QCoreApplication::processEvents();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Up);
+    QTest::keyClick(target, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    wi::wdialoggetinteger(1311, v);
+    EXPECT_EQ(wi::infoerror(1), 0);
+    EXPECT_EQ(v, 500);
+    wi::wdialogunload(id);
+  }
+  // The first kit's integer item: the pen width of 1 to 5 typed as 7 is read
+  // as 7, for the program to judge.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_INT_EDIT, "", "1", 0, 30, 21, 25, 12);
+  items[0].ivalue = 1;
+  items[0].imin = 1;
+  items[0].imax = 5;
+  realwin::set_dialog_item(items, 2, realwin::DLG_OK, "", {}, 0, 5, 43, 50, 14);
+  qt::set_dialog_probe([](QWidget* d) {
+    QWidget* field = d->findChild<QWidget*>("item1");
+    QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+    if (!edit) return 2;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "7");
+    QCoreApplication::processEvents();
+    return 1;
+  });
+  EXPECT_EQ(realwin::dialog_box(items, "Pen width"), realwin::IDOK);
+  EXPECT_EQ(items[0].text, "7");
+}
+
+}  // namespace

@@ -35,8 +35,10 @@ void write_script(const fs::path& file, const fs::path& dir) {
                       << "answer * 3 Corundum again\n"
                          "button 15\n"
                          "line  hello world\n"
-                         "yes\n"
-                         "file " << (dir / "missing.pcr").string() << "\n"
+                         "screenshot dialog " << (dir / "box.png").string() << "\n"
+                      << "yes\n"
+                         "screenshot dialog " << (dir / "file_dialog.png").string() << "\n"
+                      << "file " << (dir / "missing.pcr").string() << "\n"
                       << "screenshot 2 " << (dir / "drawing.png").string() << "\n"
                       << "screenshot main " << (dir / "main.png").string() << "\n"
                       << "menu 1001\n"
@@ -106,6 +108,16 @@ TEST(RealWindow, OneScriptOnBothBackends) {
   int dw = 0, dh = 0, dc = 0;
   ASSERT_TRUE(platform::qt::png_summary((dir / "dialog.png").string(), dw, dh, dc));
   EXPECT_GT(dc, 2);
+  // The message box and the file dialog, each saved while it waits for its
+  // answer: windows of their own sizes, not the main window's.
+  int bw = 0, bh = 0, bc = 0, fw = 0, fh = 0, fc = 0;
+  ASSERT_TRUE(platform::qt::png_summary((dir / "box.png").string(), bw, bh, bc));
+  ASSERT_TRUE(platform::qt::png_summary((dir / "file_dialog.png").string(), fw, fh, fc));
+  EXPECT_GT(bc, 2);
+  EXPECT_GT(fc, 2);
+  EXPECT_LT(bw * bh, fw * fh);
+  EXPECT_NE(std::make_pair(bw, bh), std::make_pair(640, 512));
+  EXPECT_NE(std::make_pair(fw, fh), std::make_pair(640, 512));
   for (const char* png : {"drawing.png", "main.png"}) {
     int w = 0, h = 0, colours = 0;
     ASSERT_TRUE(platform::qt::png_summary((dir / png).string(), w, h, colours)) << png;

@@ -1,7 +1,11 @@
 // A kit script's quit on the Qt backend ends the plotters as their own Exit
 // does: the quit question that Exit asks is answered Yes when the script
 // says nothing more, the program ends with status 0 and its log shows the
-// question and the answer. A headless run given no script ends with status 2.
+// question and the answer. Programs that ask for their input file first
+// (the windowed engine, the indexer) end as well when the quit meets that
+// question: the file dialog is cancelled and what they ask on their way out
+// is answered as a user leaving it would. A headless run given no script
+// ends with status 2.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <string>
 
 #include "platform/os/os.h"
+#include "platform/qt/qt_render.h"
 #include "test_temp.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +34,11 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
        "message_box \"Tarquil\" \"Do you really want to quit Tarquil?\" style 36 -> 6"},
       // The first start writes the default preferences and says so in the status bar.
       {"tarquilgl", TARQUILGL_PROGRAM, "quit\n", "message_box \"Exit\" \"Are you sure?\" style 292 -> 6"},
+      // A screenshot, then the quit while the program waits for its file.
+      {"tessiwin", TESSIWIN_PROGRAM, "screenshot main main.png\nquit\n",
+       "file_open \"Select input PCR file:\" dir \"\" filter \"PCR files\" \"*.PCR\" -> cancel"},
+      {"vantrelix", VANTRELIX_PROGRAM, "screenshot main main.png\nquit\n",
+       "dialog \"VANTREL program\" closed -> 1027"},
   };
   for (const quit_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,6 +60,10 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exit_status, 0) << log;
     EXPECT_NE(log.find(c.question), std::string::npos) << log;
+    if (std::string(c.script).find("screenshot") != std::string::npos) {
+      int w = 0, h = 0, colours = 0;
+      EXPECT_TRUE(platform::qt::png_summary((dir / "run" / "main.png").string(), w, h, colours));
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

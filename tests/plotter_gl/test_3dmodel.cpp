@@ -13,6 +13,7 @@
 #include "platform/gl/gl.h"
 #include "platform/winteracter/w3d_model.h"
 #include "plotter_gl/tqn_3dmodel.h"
+#include "plotter_gl/tqn_initialize.h"
 #include "crystlib/ftext.h"
 #include "plotter_gl_fixture.h"
 #include "test_temp.h"
@@ -400,6 +401,33 @@ TEST_F(Model3d, TheDistanceStepsStopAtTheirLimits) {
   pg::event_kind = wi::CloseRequest;
   EXPECT_FALSE(m3::model3d_event());
   m3::model3d_leave();
+}
+
+TEST_F(Model3d, LeavingTheViewInTheMultiModeGivesItsBarsTheModesStates) {
+  // The view empties the tool bars; leaving it in the multi mode brings them
+  // back with the states the mode gives (Graph 2D greyed as its menu item,
+  // the drag button enabled), not the states of new buttons.
+  zgrid(12, 5, [](int i, int j) { return i * j; });
+  pg::plot_mode = "none";
+  tarquilgl::tqn_initialize::set_mode_multi();
+  auto states = [] {
+    std::map<int, int> s;
+    for (const kit::toolbar_button& b : kit::find(pg::main_window)->toolbar)
+      if (b.style != 1) s[b.id] = b.state & 4;
+    return s;
+  };
+  const std::map<int, int> before = states();
+  ASSERT_EQ(before.count(40027), 1u);
+  EXPECT_EQ(before.at(40027), 0);
+  EXPECT_EQ(before.at(40105), 4);
+  m3::model3d_enter();
+  EXPECT_TRUE(states().empty());
+  pg::event_kind = wi::CloseRequest;
+  EXPECT_FALSE(m3::model3d_event());
+  sc::clear_log();
+  m3::model3d_leave();
+  EXPECT_EQ(states(), before);
+  for (const std::string& l : sc::log()) EXPECT_EQ(l.rfind("error", 0), std::string::npos) << l;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the clipboard and the editor windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdlib>
@@ -145,6 +146,30 @@ TEST_F(StartUp, GoldenLogOfTheStartWithoutSettingsFile) {
   EXPECT_EQ(fs::last_write_time(written), stamp);
   EXPECT_TRUE(defaults == pg::preferences);
   EXPECT_NE(platform::kit::find(pg::main_window)->status[0].text.find("none"), 0u);
+}
+
+TEST_F(StartUp, AStartAfterAnotherSessionsBarsSetsOnlyTheButtonsOfItsOwnWindow) {
+  // A session that showed the tool bar of the plot's tools (drag and normal
+  // cursor are buttons only), then a new session in the same process: its
+  // window has none of those buttons, and no state call may look for them
+  // (each looked-for button was an error of the kit).
+  start({});
+  tarquilgl::tqn_initialize::set_mode_single();
+  const platform::kit::window* first = platform::kit::find(pg::main_window);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(std::any_of(first->toolbar.begin(), first->toolbar.end(),
+                          [](const platform::kit::toolbar_button& b) { return b.id == 40105; }));
+  sc::uninstall();
+  wi::reset_session();
+  pg::window_handlers.clear();
+  start({});
+  EXPECT_TRUE(log_with("error").empty()) << log_with("error").front();
+  // Still set where its bar is shown.
+  sc::clear_log();
+  tarquilgl::tqn_initialize::set_mode_single();
+  tarquilgl::tqn_initialize::set_mode_calculation(0);
+  EXPECT_TRUE(log_with("error").empty());
+  EXPECT_FALSE(log_with("toolbar 40105 state").empty());
 }
 
 TEST_F(StartUp, SettingsFileOfTheCurrentDirectoryBeforeTheSuites) {
