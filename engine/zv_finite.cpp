@@ -3,6 +3,7 @@
 #include "engine/zv_finite.h"
 
 #include "crystlib/ftext.h"
+#include "crystlib/units.h"
 
 namespace engine::finite_input {
 
@@ -32,6 +33,32 @@ std::vector<std::string> range_refusal(double value, const value_range& r, std::
   if (quoted.size() > 100) quoted.resize(100);
   if (!quoted.empty()) lines.push_back("    '" + quoted + "'");
   return lines;
+}
+
+int record_of_value(std::span<const std::string> records, int k) {
+  if (k <= 0) return 0;
+  std::vector<float> v(static_cast<std::size_t>(k));
+  const std::vector<ff::in_item> items{std::span<float>(v)};
+  auto gives = [&](std::size_t n) { return static_cast<bool>(ff::read_records(records.first(n), "*", items)); };
+  if (!gives(records.size())) return 0;
+  std::size_t lo = 1, hi = records.size();  // the answer lies in lo..hi
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (gives(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return static_cast<int>(lo);
+}
+
+std::vector<std::string> records_after_first(int unit) {
+  std::vector<std::string> out;
+  if (crystlib::units::rewind_unit(unit) != 0) return out;
+  std::string rec;
+  if (crystlib::units::read_record(unit, rec) != 0) return out;
+  while (crystlib::units::read_record(unit, rec) == 0) out.push_back(rec);
+  return out;
 }
 
 }  // namespace engine::finite_input

@@ -96,4 +96,13 @@ inline constexpr value_range wavelength_ratio_range{"ratio of the two wavelength
 std::vector<std::string> range_refusal(double value, const value_range& r, std::string_view file, int line,
                                        std::string_view text);
 
+// The record (1-based) of records that holds value k (1-based) of a list-
+// directed read of reals from them: the first records that give k values.
+// 0 when they do not give k values.
+int record_of_value(std::span<const std::string> records, int k);
+
+// The records of a unit from the one after its first to its end (the unit
+// rewound), for naming the line of a value already read from it.
+std::vector<std::string> records_after_first(int unit);
+
 }  // namespace engine::finite_input
