@@ -114,12 +114,9 @@ void read_numerical_profile() {
   // A number that is not finite stops the run with the file and its line
   // (the title is line 1, recs[0] line 2).
   auto check_finite = [&](std::span<const ff::in_item> items) {
-    const int k = finite_input::first_nonfinite(items);
-    if (k == 0) return;
-    const std::size_t r = pos + static_cast<std::size_t>(std::max(finite_input::record_of_value(rest(), k), 1) - 1);
-    io::mess_cons(" => A number of the numerical profile file is not finite: file " + file + ", line " +
-                  std::to_string(r + 2));
-    if (r < recs.size()) io::mess_cons("    '" + crystlib::trim(recs[r]).substr(0, 100) + "'");
+    const auto why = finite_input::nonfinite_refusal(items, recs, pos, "numerical profile file", file, 2);
+    if (why.empty()) return;
+    for (const std::string& t : why) io::mess_cons(t);
     stop(bad);
   };
   int used = 0;
@@ -157,25 +154,21 @@ void read_intensity_corrections(int p) {
   std::vector<std::string> recs;
   while (un::read_record(25, rec) == 0) recs.push_back(rec);
   un::close_unit(25);
-  // One read statement from the next records; the line it began at.
-  std::size_t pos = 0;
-  int line_no = 0;
+  // One read statement from the next records (start: where it began).
+  std::size_t pos = 0, start = 0;
   auto next = [&](std::span<const ff::in_item> items) {
-    line_no = static_cast<int>(pos) + 2;
+    start = pos;
     int used = 0;
     const bool ok = static_cast<bool>(ff::read_records(std::span<const std::string>(recs).subspan(pos), "*", items, &used));
     pos += static_cast<std::size_t>(used);
     return ok;
   };
+  // A number that is not finite stops the run with the file and its line
+  // (the title is line 1, recs[0] line 2).
   auto check_finite = [&](std::span<const ff::in_item> items) {
-    const int k = finite_input::first_nonfinite(items);
-    if (k == 0) return;
-    const std::size_t first = static_cast<std::size_t>(line_no - 2);
-    line_no += std::max(finite_input::record_of_value(std::span<const std::string>(recs).subspan(first), k), 1) - 1;
-    const std::size_t r = static_cast<std::size_t>(line_no - 2);
-    io::mess_cons(" => A number of the intensity-correction file is not finite: file " + file + ", line " +
-                  std::to_string(line_no));
-    if (r < recs.size()) io::mess_cons("    '" + crystlib::trim(recs[r]).substr(0, 100) + "'");
+    const auto why = finite_input::nonfinite_refusal(items, recs, start, "intensity-correction file", file, 2);
+    if (why.empty()) return;
+    for (const std::string& t : why) io::mess_cons(t);
     stop(" => Error reading the intensity-correction file of pattern" + ff::write("(I3)", {p}));
   };
   if (ICORR(p) == 1) {

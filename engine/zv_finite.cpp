@@ -2,6 +2,8 @@
 // zv_finite.h).
 #include "engine/zv_finite.h"
 
+#include <algorithm>
+
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 
@@ -50,6 +52,19 @@ int record_of_value(std::span<const std::string> records, int k) {
       lo = mid + 1;
   }
   return static_cast<int>(lo);
+}
+
+std::vector<std::string> nonfinite_refusal(std::span<const ff::in_item> items, std::span<const std::string> records,
+                                           std::size_t from, std::string_view what, std::string_view file,
+                                           int first_line) {
+  const int k = first_nonfinite(items);
+  if (k == 0) return {};
+  from = std::min(from, records.size());
+  const std::size_t r = from + static_cast<std::size_t>(std::max(record_of_value(records.subspan(from), k), 1) - 1);
+  std::vector<std::string> lines{" => A number of the " + std::string(what) + " is not finite: file " +
+                                 std::string(file) + ", line " + std::to_string(static_cast<int>(r) + first_line)};
+  if (r < records.size()) lines.push_back("    '" + crystlib::trim(records[r]).substr(0, 100) + "'");
+  return lines;
 }
 
 std::vector<std::string> records_after_first(int unit) {
