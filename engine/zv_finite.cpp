@@ -28,7 +28,10 @@ std::vector<std::string> range_refusal(double value, const value_range& r, std::
   if (low_ok && value <= r.high) return {};
   const std::string range = r.above_low ? "above " + bound_text(r.low) + " and at most " + bound_text(r.high)
                                         : "between " + bound_text(r.low) + " and " + bound_text(r.high);
-  const std::string shown = std::isfinite(value) ? crystlib::trim(ff::write("(es13.6)", {value})) : std::string("NaN");
+  // A number too large for its field reads as infinite: shown so, not as NaN.
+  const std::string shown = std::isfinite(value) ? crystlib::trim(ff::write("(es13.6)", {value}))
+                            : std::isnan(value)  ? std::string("NaN")
+                                                 : std::string(value > 0 ? "Inf" : "-Inf");
   std::vector<std::string> lines{" => The " + std::string(r.quantity) + " " + shown + " must lie " + range +
                                  ": file " + std::string(file) + (line > 0 ? ", line " + std::to_string(line) : "")};
   std::string quoted = crystlib::trim(text);

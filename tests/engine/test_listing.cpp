@@ -657,6 +657,13 @@ TEST_F(Listing, SideFileValuesThatAreNotNumbersStopTheRunNamingTheLine) {
          wo::bkg_from_file(1) = true;
        },
        background, "background file *.BAC lies outside its range", "file hand.bac, line 3"},
+      {"background file, a value too large for single precision", "hand.bac", "title\n1 2 3\n4 5 -1e40\n",
+       [] {
+         tp::NBCKGD(1) = 1;
+         wo::bkg_from_file(1) = true;
+       },
+       background, "background file *.BAC lies outside its range",
+       "The background intensity -Inf must lie between -1.0E+09 and 1.0E+09: file hand.bac, line 3"},
       {"background file, pairs, abscissa", "hand.bac", "! title\n10 1\n11 1\ninf 2\n",
        [] {
          tp::NBCKGD(1) = 1;
