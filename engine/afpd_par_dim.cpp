@@ -128,6 +128,11 @@ void read_dimensions() {
       }
     }
     std::string field = crystlib::trim(crystlib::substr1(line, i1 + 1, i2 - 1));
+    // The value stands before the "!": a line without one gives none.
+    if (i2 == 0) {
+      un::close_unit(lun);
+      dimension_error(path, i, line, "no \"!\" after the value (a line reads: name = value ! comment)");
+    }
     int v = 0;
     if (field.empty() || !ff::read(field, "*", {v}) || field.find_first_not_of("+-0123456789") != std::string::npos) {
       un::close_unit(lun);

@@ -214,6 +214,10 @@ void write_sim(int n) {
 
 // ---------------------------------------------------------------- counting-time rescale
 
+// The data file has been read once at the start of the run; what it holds
+// now is checked before anything is taken from it. A file that no longer
+// gives the pattern's points as finite counts with positive counting times
+// leaves the profiles as they are, with a warning naming the file and line.
 void counting_time_rescale(int n) {
   const std::string base = rtrim(io::FILEDAT(n));
   std::string name = base + ".dat";
@@ -221,28 +225,54 @@ void counting_time_rescale(int n) {
   constexpr int unit = 4;
   if (un::open_unit(unit, un::native_path(name), "old", "asis", "read") != 0)
     io::stop_cond(" => Error opening the data file for the counting-time rescale: " + name, 1);
-  std::string line;
+  std::string line, refused;  // why the file cannot be used, with its line
+  auto at = [&](int l, const std::string& what) { return "line " + std::to_string(l) + " of " + name + " " + what; };
   bool ok = true;
   for (int k = 0; k < 4 && ok; ++k) ok = un::read_record(unit, line) == 0;
   float start = 0, step = 0, end = 0;
   if (ok) ok = un::read_record(unit, line) == 0 && ff::read(line, "*", {start, step, end}).iostat == 0;
   int npairs = 0;
-  if (ok && step != 0.0f) npairs = std::max(0, static_cast<int>((end - start) / step + 1.5f));
-  npairs = std::min(npairs, tp::MaxPOINT);
-  // The pairs read: monitor counts into VAR, counts into Y.
-  int got = 0;
-  while (got < npairs && un::read_record(unit, line) == 0) {
+  if (!ok) {
+    refused = at(5, "does not give the start, step and end");
+  } else if (step != 0.0f) {
+    const double m = (static_cast<double>(end) - start) / step + 1.5;
+    if (!std::isfinite(m)) refused = at(5, "gives a range that is not finite");
+    npairs = std::isfinite(m) ? static_cast<int>(std::clamp(m, 0.0, static_cast<double>(tp::MaxPOINT))) : 0;
+  }
+  // The pairs read: monitor counts (the counting times) and counts.
+  std::vector<float> mon, cnt;
+  int line_no = 5;
+  while (refused.empty() && static_cast<int>(mon.size()) < npairs && un::read_record(unit, line) == 0) {
+    ++line_no;
     float v[10] = {};
-    const int take = std::min(5, npairs - got);
+    const int take = std::min(5, npairs - static_cast<int>(mon.size()));
     ff::read(line, "(5(f6.0,f10.0))", {std::span<float>(v, static_cast<size_t>(2 * take))});
-    for (int k = 0; k < take; ++k) {
-      tp::VAR(got + 1, n) = v[2 * k];
-      tp::Y(got + 1, n) = v[2 * k + 1];
-      ++got;
+    for (int k = 0; k < take && refused.empty(); ++k) {
+      const float t = v[2 * k], c = v[2 * k + 1];
+      if (!std::isfinite(t) || !std::isfinite(c))
+        refused = at(line_no, "holds a value that is not a finite number");
+      else if (!(t >= 1.0e-6f))
+        refused = at(line_no, "holds a counting time that is not positive");
+      mon.push_back(t);
+      cnt.push_back(c);
     }
   }
   un::close_unit(unit);
+  const int got = static_cast<int>(mon.size());
+  if (refused.empty() && got < tp::NPTS(n))
+    refused = name + " gives " + std::to_string(got) + " of the pattern's " + std::to_string(tp::NPTS(n)) + " points";
+  if (!refused.empty()) {
+    const std::string text =
+        " => WARNING: the counting-time rescale of pattern " + std::to_string(n) + " is not made: " + refused;
+    io::mess_cons(text);
+    un::write_record(7, text);
+    return;
+  }
   if (got == 0) return;
+  for (int j = 1; j <= got; ++j) {
+    tp::VAR(j, n) = mon[static_cast<size_t>(j - 1)];
+    tp::Y(j, n) = cnt[static_cast<size_t>(j - 1)];
+  }
   double mean = 0.0;
   for (int j = 1; j <= got; ++j) mean += tp::VAR(j, n);
   mean /= got;

@@ -78,21 +78,40 @@ void read_profile_type(int ipat) {
   const std::string name = engine::tessival_inout::FILENAM + ".spr";
   const int lun = un::free_unit();
   if (un::open_unit(lun, name, "old") != 0) stop_cond(" Error opening the cluster-profile file: " + name, 1);
+  std::vector<std::string> recs;
+  for (std::string rec; un::read_record(lun, rec) == 0;) recs.push_back(rec);
+  un::close_unit(lun);
+  // The line (1-based) the next read statement begins at.
+  std::size_t pos = 0;
   auto fail = [&](const std::string& what) {
-    un::close_unit(lun);
     sprof = sprof_type{};
-    stop_cond(" Error reading the cluster-profile file " + name + ": " + what, 1);
+    stop_cond(" Error reading the cluster-profile file " + name + ", line " + std::to_string(pos + 1) + ": " + what, 1);
     std::abort();
   };
+  auto next = [&](std::string_view fmt, std::span<const ff::in_item> items) {
+    int used = 0;
+    const bool ok = ff::read_records(std::span<const std::string>(recs).subspan(pos), fmt, items, &used).iostat == 0;
+    if (ok) pos += static_cast<std::size_t>(used);
+    return ok;
+  };
+  // A value that is not finite names the line that holds it (pos at the
+  // line its read began).
+  auto finite = [&](std::span<const ff::in_item> items, const std::string& what) {
+    const int k = finite_input::first_nonfinite(items);
+    if (k == 0) return;
+    pos += static_cast<std::size_t>(
+        std::max(finite_input::record_of_value(std::span<const std::string>(recs).subspan(pos), k), 1) - 1);
+    fail(what + " holds a value that is not a finite number");
+  };
   sprof = sprof_type{};
-  std::string line;
-  if (un::read_record(lun, line) != 0) fail("no title");
+  if (recs.empty()) fail("no title");
+  pos = 1;
   int np = 0, m = 0;
-  if (ff::read_unit(lun, "*", {np, m}).iostat != 0) fail("the number of profiles");
+  if (!next("*", std::vector<ff::in_item>{np, m})) fail("the number of profiles");
   // Every profile belongs to a cluster of the reflection store.
   if (np < 0 || np > MaxREFLT) fail("the number of profiles is outside 0 to the reflection capacity");
-  for (int i = 0; i < 2; ++i)
-    if (un::read_record(lun, line) != 0) fail("missing header lines");
+  if (pos + 2 > recs.size()) fail("missing header lines");
+  pos += 2;
   sprof.nprof = np;
   sprof.m = m;
   sprof.prf.allocate(np);
@@ -103,8 +122,13 @@ void read_profile_type(int ipat) {
     // the phase), then the net observed value, its variance, the
     // calculated value, the background and the position.
     int idx = 0, point = 0, i1 = 0, i2 = 0;
-    if (ff::read_unit(lun, "*", {idx, point, i1, i2, q.a, q.d, q.b, q.c, q.e}).iostat != 0)
-      fail("the record of profile " + std::to_string(p));
+    const std::vector<ff::in_item> head{idx, point, i1, i2, q.a, q.d, q.b, q.c, q.e};
+    const std::size_t at = pos;
+    if (!next("*", head)) fail("the record of profile " + std::to_string(p));
+    if (finite_input::first_nonfinite(head) != 0) {
+      pos = at;
+      finite(head, "the record of profile " + std::to_string(p));
+    }
     const long long count = static_cast<long long>(i2) - i1 + 1;
     // A point that no reflection of the phase overlaps has no values.
     if (count < 0 || (count > 0 && i1 < 1) || count > MaxREFLT)
@@ -119,11 +143,18 @@ void read_profile_type(int ipat) {
       q.omegap(k) = 0.0f;
       items.emplace_back(q.omegap(k));
     }
-    if (q.nval > 0 && ff::read_unit(lun, "(24x,8f12.4)", std::span<const ff::in_item>(items)).iostat != 0)
-      fail("the values of profile " + std::to_string(p));
+    if (q.nval > 0) {
+      const std::size_t first = pos;
+      if (!next("(24x,8f12.4)", items)) fail("the values of profile " + std::to_string(p));
+      // Eight values a line.
+      for (int k = 1; k <= q.nval; ++k)
+        if (!std::isfinite(q.omegap(k))) {
+          pos = first + static_cast<std::size_t>((k - 1) / 8);
+          fail("the values of profile " + std::to_string(p) + " hold a value that is not a finite number");
+        }
+    }
     if (p <= m) sprof.sum_a += q.a;
   }
-  un::close_unit(lun);
 }
 
 void read_integ_hkl(int ipat, int iph) {

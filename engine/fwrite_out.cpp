@@ -5,6 +5,7 @@
 // data.
 #include "engine/fwrite_out.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/zv_codes.h"
+#include "engine/zv_finite.h"
 #include "engine/zv_pcr.h"
 
 namespace engine::write_out_mod {
@@ -83,6 +85,8 @@ std::string data_file_name(int p) {
   return name;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- numerical profile and corrections
 
 // Reads the numerical profile on unit 24: a title line, then the numbers of
@@ -91,6 +95,7 @@ std::string data_file_name(int p) {
 void read_numerical_profile() {
   io::openfile(20, 1, 0);
   stop_on_file_error();
+  const std::string file = un::name_of_unit(24);
   std::string rec;
   std::vector<std::string> recs;
   un::read_record(24, rec);
@@ -106,12 +111,21 @@ void read_numerical_profile() {
   if (nc > INPR) stop(" => Too many columns in numerical profile!");
   if (np < 0 || nc < 0) stop(bad);
   auto rest = [&] { return std::span<const std::string>(recs).subspan(pos); };
+  // A number that is not finite stops the run with the file and its line
+  // (the title is line 1, recs[0] line 2).
+  auto check_finite = [&](std::span<const ff::in_item> items) {
+    const auto why = finite_input::nonfinite_refusal(items, recs, pos, "numerical profile file", file, 2);
+    if (why.empty()) return;
+    for (const std::string& t : why) io::mess_cons(t);
+    stop(bad);
+  };
   int used = 0;
   {
     int d1 = 0, d2 = 0;
     std::vector<ff::in_item> items{d1, d2};
     if (nc > 0) items.emplace_back(std::span<float>(&ANPR(1), static_cast<std::size_t>(nc)));
     if (!ff::read_records(rest(), "*", items, &used)) stop(bad);
+    check_finite(items);
     pos += static_cast<std::size_t>(used);
   }
   for (int i = 1; i <= np; ++i) {
@@ -121,6 +135,7 @@ void read_numerical_profile() {
       items.emplace_back(PP_8(i, j));
     }
     if (pos >= recs.size() || !ff::read_records(rest(), "*", items, &used)) stop(bad);
+    check_finite(items);
     pos += static_cast<std::size_t>(used);
   }
   NP8 = np;
@@ -128,42 +143,70 @@ void read_numerical_profile() {
   shp_read = true;
 }
 
-// Reads the intensity-correction file of pattern p on unit 25.
+// Reads the intensity-correction file of pattern p on unit 25. Every number
+// must be finite: the run stops on one that is not, naming the file and line.
 void read_intensity_corrections(int p) {
   io::openfile(21, p, 0);
   stop_on_file_error();
+  const std::string file = un::name_of_unit(25);
   std::string rec;
   un::read_record(25, rec);
+  std::vector<std::string> recs;
+  while (un::read_record(25, rec) == 0) recs.push_back(rec);
+  un::close_unit(25);
+  // One read statement from the next records (start: where it began).
+  std::size_t pos = 0, start = 0;
+  auto next = [&](std::span<const ff::in_item> items) {
+    start = pos;
+    int used = 0;
+    const bool ok = static_cast<bool>(ff::read_records(std::span<const std::string>(recs).subspan(pos), "*", items, &used));
+    pos += static_cast<std::size_t>(used);
+    return ok;
+  };
+  // A number that is not finite stops the run with the file and its line
+  // (the title is line 1, recs[0] line 2).
+  auto check_finite = [&](std::span<const ff::in_item> items) {
+    const auto why = finite_input::nonfinite_refusal(items, recs, start, "intensity-correction file", file, 2);
+    if (why.empty()) return;
+    for (const std::string& t : why) io::mess_cons(t);
+    stop(" => Error reading the intensity-correction file of pattern" + ff::write("(I3)", {p}));
+  };
   if (ICORR(p) == 1) {
     NPCORR(p) = 0;
     for (int k = 1; k <= NPRC; ++k) {
-      float pos = 0, val = 0;
-      if (!ff::read_unit(25, "*", {pos, val})) break;
-      CORRP(k, p) = pos;
+      float pos_k = 0, val = 0;
+      const std::vector<ff::in_item> items{pos_k, val};
+      if (!next(items)) break;
+      check_finite(items);
+      CORRP(k, p) = pos_k;
       CORRV(k, p) = val;
       NPCORR(p) = k;
     }
   } else if (ICORR(p) == 2) {
     const std::string bad = " => Error reading the intensity-correction file of pattern" + ff::write("(I3)", {p});
     int kind = 0, m = 0, n = 0;
-    if (!ff::read_unit(25, "*", {kind, m, n})) stop(bad);
+    if (!next(std::vector<ff::in_item>{kind, m, n})) stop(bad);
     if (n > NPRC || n < 0) stop(" => Too many terms in the intensity-correction file (at most 150)!");
     ITYCORR(p) = kind;
     ITYFUNC(p) = m;
     NPCORR(p) = n;
     if (n > 0 && kind == 1) {
-      if (!ff::read_unit(25, "*", {std::span<float>(&CORRV(1, p), static_cast<std::size_t>(n))})) stop(bad);
+      const std::vector<ff::in_item> items{std::span<float>(&CORRV(1, p), static_cast<std::size_t>(n))};
+      if (!next(items)) stop(bad);
+      check_finite(items);
     } else if (n > 0 && kind == 2) {
       std::vector<ff::in_item> items;
       for (int k = 1; k <= n; ++k) {
         items.emplace_back(CORRV(k, p));
         items.emplace_back(CORRP(k, p));
       }
-      if (!ff::read_unit(25, "*", items)) stop(bad);
+      if (!next(items)) stop(bad);
+      check_finite(items);
     }
   }
-  un::close_unit(25);
 }
+
+namespace {
 
 // ---------------------------------------------------------------- descriptions of the pattern
 

@@ -64,6 +64,11 @@ void write_out();
 // Data files, title and conditions of each pattern; reads the numerical
 // profile and the intensity corrections.
 void write_pattern_conditions();
+// The numerical profile of profile 8 (the run's ".shp", else "global.shp").
+void read_numerical_profile();
+// The intensity-correction file of pattern p (".cor"): a table of points
+// (Cor 1) or the kind, form and terms of a function (Cor 2).
+void read_intensity_corrections(int p);
 // Search counts, linear restraints, the symmetry and refinement-summary files,
 // output options, instrument data, cycles and relaxation factors.
 void write_run_options();

@@ -16,6 +16,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
+#include "engine/zv_finite.h"
 
 namespace engine::write_out_mod {
 
@@ -210,6 +211,24 @@ std::string addbkg_file(int p, int k) {
   return crystlib::rtrim(io::FILEDAT(p)) + "_" + std::to_string(k) + ".bac";
 }
 
+namespace fi = finite_input;
+
+// Stops the run on the first of the n values at first (read list-directed
+// after the title line of the file on unit) that lies outside r: the value,
+// the file and its line named, then why.
+void check_values_read(int unit, const float* first, int n, const fi::value_range& r, const std::string& why) {
+  for (int i = 0; i < n; ++i) {
+    if (fi::range_refusal(first[i], r, "", 0, "").empty()) continue;
+    const std::vector<std::string> recs = fi::records_after_first(unit);
+    const int rec = fi::record_of_value(recs, i + 1);
+    const std::string text = rec > 0 ? recs[static_cast<std::size_t>(rec - 1)] : std::string();
+    for (const std::string& t : fi::range_refusal(first[i], r, un::name_of_unit(unit), rec > 0 ? rec + 1 : 0, text))
+      io::mess_cons(t);
+    un::close_unit(unit);
+    stop(why);
+  }
+}
+
 void ensure_addbkg_store() {
   int np = 0, nb = 0;
   for (int p = 1; p <= NPATT; ++p) {
@@ -235,6 +254,7 @@ void read_additional_profiles(int p) {
     const bool ok = un::read_record(99, title) == 0 &&
                     (NPTS(p) <= 0 ||
                      ff::read_unit(99, "*", {std::span<float>(&BK_pr(1, k, p), static_cast<std::size_t>(NPTS(p)))}));
+    if (ok) check_values_read(99, &BK_pr(1, k, p), NPTS(p), fi::background_range, " Error reading additional background file ! ");
     un::close_unit(99);
     if (!ok) {
       io::mess_cons(" Error reading background profile in the file: " + name);
@@ -308,11 +328,13 @@ void file_background(int p) {
       un::close_unit(12);
       stop(" End of file *.BAC ");
     }
+    check_values_read(12, &BK(1, p), n, fi::background_range, " A value of the background file *.BAC lies outside its range");
     un::close_unit(12);
     return;
   }
-  int m = 0, extra = 0;
+  int m = 0, extra = 0, line_no = 1;
   while (un::read_record(12, rec) == 0) {
+    ++line_no;
     const std::size_t first = rec.find_first_not_of(" \t");
     if (first != std::string::npos && rec[first] == '!') continue;
     // A line gives the abscissa and the background there; a line with one
@@ -326,6 +348,15 @@ void file_background(int p) {
     if (m >= n) {
       ++extra;
       continue;
+    }
+    // The abscissa is not used, but one that is not a number is a file gone wrong.
+    static constexpr fi::value_range abscissa{"abscissa of a background value", -1.0e9, 1.0e9};
+    std::vector<std::string> why = fi::range_refusal(a, abscissa, un::name_of_unit(12), line_no, rec);
+    if (why.empty()) why = fi::range_refusal(v, fi::background_range, un::name_of_unit(12), line_no, rec);
+    if (!why.empty()) {
+      for (const std::string& t : why) io::mess_cons(t);
+      un::close_unit(12);
+      stop(" A value of the background file *.BAC lies outside its range");
     }
     BK(++m, p) = v;
   }
@@ -473,7 +504,13 @@ void corr_prof(int p) {
       stop(" => The intensity correction of pattern" + ff::write("(I3)", {p}) + " is zero at the point" +
            ff::write("(I7)", {j}));
     const float y = Y(j, p);
-    VAR(j, p) = VAR(j, p) / (C * C) + (y != 0.0f ? V / y : 0.0f);
+    const float var = VAR(j, p) / (C * C) + (y != 0.0f ? V / y : 0.0f);
+    // Terms that overflow at this point would leave a count or a variance
+    // that is not a number.
+    if (!std::isfinite(var) || !std::isfinite(y / C))
+      stop(" => The intensity correction of pattern" + ff::write("(I3)", {p}) +
+           " gives a value that is not finite at the point" + ff::write("(I7)", {j}));
+    VAR(j, p) = var;
     Y(j, p) = y / C;
   }
 }

@@ -54,6 +54,11 @@ void corr_variances(int p, int n) {
     warn(" => WARNING: error reading file => " + file);
     return;
   }
+  if (!std::isfinite(fact)) {
+    un::close_unit(unit);
+    warn(" => WARNING: the multiplier factor is not a finite number: line 2 of file => " + file);
+    return;
+  }
   header = crystlib::rtrim(header.substr(0, 120));
   un::write_record(7, "");
   un::write_record(7, " => File for modifying variances => " + file);
@@ -82,15 +87,33 @@ void corr_variances(int p, int n) {
     default:
       break;
   }
+  // A pair that is not finite (or whose value squared is not) or an abscissa
+  // below the one before it would make the interpolation meaningless: the
+  // table is not used, and the line is named.
   std::vector<float> X, Yt;
-  std::string rec;
+  std::string rec, refused;
+  int line_no = 2;
   while (static_cast<int>(X.size()) < n && un::read_record(unit, rec) == 0) {
+    ++line_no;
     float x = 0.0f, y = 0.0f;
     if (!ff::read(rec.substr(0, 120), "*", {x, y})) break;
+    if (!std::isfinite(x) || !std::isfinite(y * y)) {
+      refused = " => WARNING: a value is not a finite number (or its square is not): line ";
+    } else if (!X.empty() && x < X.back()) {
+      refused = " => WARNING: the abscissae must be increasing: line ";
+    }
+    if (!refused.empty()) {
+      refused += std::to_string(line_no) + " of file => " + file;
+      break;
+    }
     X.push_back(x);
     Yt.push_back(y * y);
   }
   un::close_unit(unit);
+  if (!refused.empty()) {
+    warn(refused);
+    return;
+  }
   if (X.size() < 5) {
     warn(" => WARNING: too small number of points in file => " + file);
     return;
@@ -114,9 +137,23 @@ void corr_variances(int p, int n) {
       C[i] = w != 0.0f ? Yt[k] + (v - X[k]) * (Yt[k + 1] - Yt[k]) / w : Yt[k];
     }
   }
-  std::vector<std::string> lines2, lines1;
+  int overflow = 0, not_positive = 0;
   for (int i = 1; i <= n; ++i) {
     D[i] = VAR(i, p) - fact * C[i];
+    if (!std::isfinite(C[i]) || !std::isfinite(D[i])) overflow = overflow == 0 ? i : overflow;
+    if (D[i] <= 0.0f) ++not_positive;
+  }
+  if (overflow != 0) {
+    warn(" => WARNING: the correction is not a finite number at point " + std::to_string(overflow) +
+         " with the values of file => " + file);
+    return;
+  }
+  if (not_positive > 0)
+    un::write_record(7, " => WARNING: " + std::to_string(not_positive) +
+                            " point(s) get a corrected variance at or below zero (ratios in " +
+                            diagnostic_name(p, "test_var2") + ")");
+  std::vector<std::string> lines2, lines1;
+  for (int i = 1; i <= n; ++i) {
     if (C[i] > 0.0f) {
       const float r = fact != 0.0f ? VAR(i, p) / (fact * C[i]) : 0.0f;
       lines2.push_back(ff::write("(3F20.5)", {D[i], TXV(i, p), r}));

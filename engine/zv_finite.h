@@ -96,4 +96,21 @@ inline constexpr value_range wavelength_ratio_range{"ratio of the two wavelength
 std::vector<std::string> range_refusal(double value, const value_range& r, std::string_view file, int line,
                                        std::string_view text);
 
+// The record (1-based) of records that holds value k (1-based) of a list-
+// directed read of reals from them: the first records that give k values.
+// 0 when they do not give k values.
+int record_of_value(std::span<const std::string> records, int k);
+
+// The refusal of the first real of items that is not finite, items having
+// been read list-directed from records[from...] (records[0] being line
+// first_line of the file): what the file is, its name and the line, then the
+// line quoted. No lines when every real is finite.
+std::vector<std::string> nonfinite_refusal(std::span<const crystlib::fortran_format::in_item> items,
+                                           std::span<const std::string> records, std::size_t from,
+                                           std::string_view what, std::string_view file, int first_line);
+
+// The records of a unit from the one after its first to its end (the unit
+// rewound), for naming the line of a value already read from it.
+std::vector<std::string> records_after_first(int unit);
+
 }  // namespace engine::finite_input

@@ -102,7 +102,10 @@ int main_program(const std::string& tail) {
     return stop_box(false, 1);
   }
   mo::mess(1, "");
-  const std::string d = trimmed(win.working_directory);
+  // An input named without a folder is read from the current one: that is
+  // the folder shown.
+  const std::string d =
+      trimmed(win.working_directory).empty() ? platform::os::current_directory() + "/" : trimmed(win.working_directory);
   mo::mess(1, "  ==> Working directory:      " + (win.name_from_command_line ? "\"" + d + "\"" : d));
 
   mo::label_list labels(mo::max_obs_lines), saved(mo::max_obs_lines);

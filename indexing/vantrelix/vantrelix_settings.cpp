@@ -2,6 +2,7 @@
 // key by key (keys in any case, anywhere in a non-comment line; values keep
 // their case), written anew by the end box.
 #include <cmath>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +46,7 @@ bool real_value(const std::string& key, float& x) {
   std::string line, v;
   if (!key_line(key, line) || !value_of(line, v)) return false;
   float r = 0;
-  if (ff::read(v, "*", {r}).iostat != 0) return false;
+  if (ff::read(v, "*", {r}).iostat != 0 || !std::isfinite(r)) return false;
   x = r;
   return true;
 }

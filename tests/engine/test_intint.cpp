@@ -595,6 +595,29 @@ TEST_F(IntReader, ClusterProfiles) {
     EXPECT_NE(std::string(e.what()).find("profile 1 has reflections 5 to 3"), std::string::npos) << e.what();
   }
   EXPECT_EQ(tp::sprof.nprof, 0);
+  // A value that is not a finite number, in a record or among the values,
+  // stops with its line.
+  const std::string good = read_text(dir + "profiles.spr");
+  const struct {
+    std::string from, to, why;
+  } bad[] = {
+      {" 2 9 4 12 0.7 1.1", " 2 9 4 12 0.7 nan", "line 7: the record of profile 2 holds a value"},
+      {"      0.9000", "         inf", "line 9: the values of profile 2 hold a value"},
+      {"      2.5000", "     -1.e39", "line 6: the values of profile 1 hold a value"},
+  };
+  for (const auto& b : bad) {
+    std::string text = good;
+    text.replace(text.find(b.from), b.from.size(), b.to);
+    std::ofstream("job.spr") << text;
+    try {
+      rm::read_profile_type(1);
+      ADD_FAILURE() << b.to;
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_NE(std::string(e.what()).find("job.spr, " + b.why + " that is not a finite number"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(tp::sprof.nprof, 0);
+  }
   std::filesystem::remove("job.spr");
   EXPECT_THROW(rm::read_profile_type(1), crystlib::program_stop);
   // Through the phase's reader.

@@ -625,6 +625,87 @@ TEST_F(Listing, AdditionalBackgroundProfiles) {
             " \n");
 }
 
+// A value of a background or correction file that is not a finite number
+// (or a background beyond the range of an intensity) stops the run; the
+// console names the file and the line, whatever the layout of the file.
+TEST_F(Listing, SideFileValuesThatAreNotNumbersStopTheRunNamingTheLine) {
+  struct row {
+    const char* what;
+    const char* file;
+    const char* text;
+    std::function<void()> set;
+    std::function<void()> read;
+    const char* stop;
+    const char* where;
+  };
+  const auto background = [] { wo::initial_background(); };
+  const auto corrections = [] {
+    wo::read_intensity_corrections(1);
+    if (tp::ICORR(1) == 2 && tp::ITYCORR(1) == 2) wo::corr_prof(1);
+  };
+  const row rows[] = {
+      {"background file, a value a point", "hand.bac", "title\n1 2 3\n4 nan 6\n",
+       [] {
+         tp::NBCKGD(1) = 1;
+         wo::bkg_from_file(1) = true;
+       },
+       background, "background file *.BAC lies outside its range", "file hand.bac, line 3"},
+      {"background file, pairs", "hand.bac", "! title\n10 1\n11 1e12\n",
+       [] {
+         tp::NBCKGD(1) = 1;
+         tp::ICONSTEP(1) = 0;
+         wo::bkg_from_file(1) = true;
+       },
+       background, "background file *.BAC lies outside its range", "file hand.bac, line 3"},
+      {"background file, a value too large for single precision", "hand.bac", "title\n1 2 3\n4 5 -1e40\n",
+       [] {
+         tp::NBCKGD(1) = 1;
+         wo::bkg_from_file(1) = true;
+       },
+       background, "background file *.BAC lies outside its range",
+       "The background intensity -Inf must lie between -1.0E+09 and 1.0E+09: file hand.bac, line 3"},
+      {"background file, pairs, abscissa", "hand.bac", "! title\n10 1\n11 1\ninf 2\n",
+       [] {
+         tp::NBCKGD(1) = 1;
+         tp::ICONSTEP(1) = 0;
+         wo::bkg_from_file(1) = true;
+       },
+       background, "background file *.BAC lies outside its range", "file hand.bac, line 4"},
+      {"additional background profile", "prof.bac", "profile\n1 2\n3 4\n5\n-inf 6\n",
+       [] {
+         tp::IGLMORE(1) = 2;
+         tp::NBk_pr(1) = 1;
+         tp::FILEBKG(1, 1) = "prof";
+       },
+       background, "Error reading additional background file", "file prof.bac, line 5"},
+      {"correction table", "hand.cor", "title\n10 1.0\n20 nan\n30 2.0\n", [] { tp::ICORR(1) = 1; }, corrections,
+       "intensity-correction file of pattern  1", "file hand.cor, line 3"},
+      {"correction polynomial", "hand.cor", "title\n1 1 3\n1.0\n2.0 inf\n", [] { tp::ICORR(1) = 2; }, corrections,
+       "intensity-correction file of pattern  1", "file hand.cor, line 4"},
+      {"correction that overflows", "hand.cor", "title\n2 1 2\n1.0 1e20\n0 0\n", [] { tp::ICORR(1) = 2; },
+       corrections, "gives a value that is not finite at the point      1", ""},
+      {"numerical profile", "hand.shp", "title\n 1 1 10.0\n0.0\n nan 1\n", [] {}, [] { wo::read_numerical_profile(); },
+       "Error reading the numerical profile file", "file hand.shp, line 4"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hand_model(6, 10.0f, 1.0f);
+    for (int i = 1; i <= 6; ++i) {
+      tp::Y(i, 1) = 100.0f;
+      tp::VAR(i, 1) = 100.0f;
+    }
+    put(r.file, r.text);
+    r.set();
+    un::close_unit(34);
+    un::open_unit(34, "console.txt", "replace");
+    EXPECT_NE(catch_stop(r.read).find(r.stop), std::string::npos);
+    un::flush_unit(34);
+    EXPECT_NE(console().find(r.where), std::string::npos) << console();
+    EXPECT_FALSE(un::is_connected(12) || un::is_connected(99)) << "the file is closed";
+    fs::remove(r.file);
+  }
+}
+
 // ---------------------------------------------------------------- corrections
 
 TEST_F(Listing, ProfileCorrectionDividesTheIntensities) {
@@ -682,6 +763,51 @@ TEST_F(Listing, VarianceCorrections) {
             std::string::npos);
   EXPECT_NE(out.find(" => File for modifying variances => hand.wgt\n"), std::string::npos);
   EXPECT_NE(out.find("    Multiplier factor:     2.0000\n    Scattering variable: 2Theta \n"), std::string::npos);
+}
+
+// A variance table that cannot be used (a multiplier or a pair that is not
+// finite, abscissae that go down, a correction that overflows) leaves every
+// variance as it was, with the line of the file named; corrected variances
+// at or below zero are counted in the listing.
+TEST_F(Listing, UnusableVarianceTablesLeaveTheVariances) {
+  struct row {
+    const char* table;
+    const char* warning;
+  };
+  const row rows[] = {
+      {"t\n0 nan\n10 3\n11 3\n12 3\n20 1\n30 1\n",
+       " => WARNING: the multiplier factor is not a finite number: line 2 of file => hand.wgt\n"},
+      {"t\n0 2.0\n10 3\n11 3\nnan 3\n20 1\n30 1\n",
+       " => WARNING: a value is not a finite number (or its square is not): line 5 of file => hand.wgt\n"},
+      {"t\n0 2.0\n10 3\n11 1e20\n12 3\n20 1\n30 1\n",
+       " => WARNING: a value is not a finite number (or its square is not): line 4 of file => hand.wgt\n"},
+      {"t\n0 2.0\n10 3\n12 3\n11 3\n20 1\n30 1\n",
+       " => WARNING: the abscissae must be increasing: line 5 of file => hand.wgt\n"},
+      {"t\n0 1e30\n10 1e10\n11 3\n12 3\n20 1\n30 1\n",
+       " => WARNING: the correction is not a finite number at point 1 with the values of file => hand.wgt\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.table);
+    hand_model(12, 10.0f, 1.0f);
+    for (int i = 1; i <= 12; ++i) tp::VAR(i, 1) = 100.0f;
+    put("hand.wgt", r.table);
+    engine::variances::corr_variances(1, 12);
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(tp::VAR(i, 1), 100.0f) << i;
+    un::close_unit(7);
+    EXPECT_NE(slurp("hand.out").find(std::string(r.warning) + " => WARNING: corrected variances are not used!\n"),
+              std::string::npos)
+        << slurp("hand.out");
+    EXPECT_FALSE(fs::exists("hand_test_var.xy"));
+  }
+  hand_model(12, 10.0f, 1.0f);
+  for (int i = 1; i <= 12; ++i) tp::VAR(i, 1) = 100.0f;
+  put("hand.wgt", "t\n0 20.0\n10 3\n11 3\n12 3\n20 1\n30 1\n");
+  engine::variances::corr_variances(1, 12);
+  EXPECT_EQ(tp::VAR(1, 1), 100.0f - 180.0f) << "a variance driven below zero is kept";
+  un::close_unit(7);
+  EXPECT_NE(slurp("hand.out").find(" => WARNING: 7 point(s) get a corrected variance at or below zero (ratios in "
+                                   "hand_test_var2.xy)\n"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------- comment blocks and calculation modes

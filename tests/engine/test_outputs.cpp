@@ -579,6 +579,55 @@ TEST_F(Outputs, CountingTimeRescaleReadsTheDataFileAgain) {
   }
 }
 
+// A data file that no longer gives the pattern's points as finite counts
+// with positive counting times leaves the observed and calculated profiles
+// as they were; the console and the listing name the line.
+TEST_F(Outputs, CountingTimeRescaleRefusesAFileItCannotUse) {
+  struct row {
+    const char* data;
+    const char* why;
+  };
+  const row rows[] = {
+      {"h1\nh2\nh3\nh4\n  10.0 0.5 11.0\n  100.    1000.  200.       nan  300.    3000.\n",
+       "line 6 of scan.dat holds a value that is not a finite number"},
+      {"h1\nh2\nh3\nh4\n  10.0 0.5 11.0\n  100.    1000.    0.    2000.  300.    3000.\n",
+       "line 6 of scan.dat holds a counting time that is not positive"},
+      {"h1\nh2\nh3\nh4\n  10.0 0.5 11.0\n  100.    1000.  200.    2000.\n",
+       "line 6 of scan.dat holds a counting time that is not positive"},  // a short line reads as blanks
+      {"h1\nh2\nh3\nh4\n  10.0 0.5 10.5\n  100.    1000.  200.    2000.\n", "scan.dat gives 2 of the pattern's 3 points"},
+      {"h1\nh2\nh3\nh4\n  10.0 0.5 inf\n", "line 5 of scan.dat gives a range that is not finite"},
+      {"h1\nh2\nh3\nh4\n  10.0 1e-30 1e30\n", "scan.dat gives 0 of the pattern's 3 points"},
+      {"h1\nh2\n", "line 5 of scan.dat does not give the start, step and end"},
+  };
+  io::FILEDAT(1) = "scan";
+  tp::N_PATT = 1;
+  tp::NPTS(1) = 3;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (int i = 1; i <= 3; ++i) {
+      tp::Y(i, 1) = 7.0f;
+      tp::VAR(i, 1) = 8.0f;
+      tp::YC(i, 1) = 50.0f;
+    }
+    rc::write_file("scan.dat", r.data);
+    std::string console;
+    {
+      rc::console_capture con;
+      fx::counting_time_rescale(1);
+      console = con.text();
+    }
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(tp::Y(i, 1), 7.0f);
+      EXPECT_EQ(tp::VAR(i, 1), 8.0f);
+      EXPECT_EQ(tp::YC(i, 1), 50.0f);
+    }
+    const std::string text = std::string(" => WARNING: the counting-time rescale of pattern 1 is not made: ") + r.why;
+    EXPECT_NE(console.find(text), std::string::npos) << console;
+    crystlib::units::flush_unit(7);
+    EXPECT_NE(rc::read_file("job.out").find(text + "\n"), std::string::npos);
+  }
+}
+
 // The closing blocks of the listing: the inverse matrix with its run-time
 // layout, the correlations strictly above 50 % (negative ones left out),
 // the final values with their names.

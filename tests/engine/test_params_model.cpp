@@ -73,7 +73,7 @@ TEST(DimensionFile, LinesGiveTheFourRunDimensions) {
       {"=7!\n=8!\n=9!\n=10!\nMaxPOINT=rubbish never read\n", {7, 8, 9, 10}, ""},
       {"MaxREFLT=1000!\nMaxPOINT=2000!\nMaxPARAM=300!\nMaxOVERL=400!\n", {2000, 1000, 300, 400}, ""},
       {"maxpoint=5!\nMaxREFLT=6!\nMaxPARAM=7!\nMaxOVERL=8!\n", {5, 6, 7, 8}, ""},
-      {"MaxPOINT=150000\nMaxREFLT=1!\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 1: no integer"},
+      {"MaxPOINT=150000\nMaxREFLT=1!\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 1: no \"!\" after the value"},
       {"MaxPOINT=1!\n! MaxREFLT=5\nMaxPARAM=1!\nMaxOVERL=1!\n", {}, "line 2: no integer"},
       {"MaxPOINT=1!\nMaxREFLT=1!\nMaxPARAM=abc!\nMaxOVERL=1!\n", {}, "line 3: no integer"},
       {"MaxPOINT=1!\nMaxREFLT=1!\nMaxPARAM=12.5!\nMaxOVERL=1!\n", {}, "line 3: no integer"},

@@ -168,6 +168,22 @@ TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
     EXPECT_TRUE(fs::exists(dir / "nacl_morlin.cry"));
     EXPECT_FALSE(fs::exists(dir / "nacl_morlin.pcr"));
   }
+  // An input named without its folder: the current folder is shown as the
+  // working directory, and the files land there.
+  {
+    scratch dir("morlinix_bare_name");
+    dir.write("nacl.INP", nacl_input(false));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string cwd = fs::current_path().string();
+    std::vector<std::string> log;
+    const int status = run("nacl.INP", {"ok", "ok", "ok", "button 3"}, &log);
+    fs::current_path(before);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(logged(log, "scroll 1 \"  ==> Working directory:      \\\"" + dir.path().string() + "/\\\"\""));
+    EXPECT_FALSE(logged(log, "Working directory:      \\\"\\\""));
+    EXPECT_TRUE(fs::exists(dir / "nacl.out"));
+  }
   // A cancelled instrument dialog: no control file (the CRY file still comes).
   {
     scratch dir("morlinix_cancel_instr");

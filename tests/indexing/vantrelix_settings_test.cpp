@@ -76,6 +76,9 @@ TEST(VantrelixSettings, KeysAndTheirEdges) {
       {"expo_defaults", expo, 0.15f, 0.05f, 0.7f, 0.9f, false, false, true, "", "struct"},
       {"comment_keys", "!x_pos = 0.3\n# create_PCR_input_file=y\n", 0.15f, 0.05f, 0.7f, 0.9f, false, false, false,
        "", ""},
+      // A value that is not a finite number is no value: the window is
+      // not given a size of NaN, nor the file written back with one.
+      {"width_nan", "width = nan\nheight = NaN\n", 0.15f, 0.05f, 0.7f, 0.9f, false, false, false, "", ""},
   };
   for (const ini_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "crystlib/fortran_format.h"
+#include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_io_files.h"
 #include "plotter_gl/tqn_xspace.h"
 #include "plotter_gl_fixture.h"
@@ -96,6 +97,24 @@ TEST_F(OpenPrf, FailuresLeaveTheCountAsItWas) {
   io::open_prf_file(a + std::string(1, '\0') + "x");
   EXPECT_EQ(log_with("Do you want overwrite").size(), 1u);
   EXPECT_EQ(sc::answers_left(), 0u);
+}
+
+// The engine lists reflections beyond the last point (here one at 30.5 for
+// points from 9.5 to 18.5): the plot's x range is the pattern's, with and
+// without the sides cut at the excluded regions, and the tick stays stored.
+TEST_F(OpenPrf, PlotRangeIsThePatternsNotTheReflections) {
+  const fs::path file = fs::path(TEST_DATA_DIR) / "engine" / "outputs2" / "kaleida_3.prf";
+  io::open_prf_file(file.string());
+  ASSERT_EQ(pg::NumProfiles, 1);
+  ASSERT_FLOAT_EQ(pg::ProfileAdd(1).ReflXpos(4), 30.5f);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    pg::preferences.exclreg_ignore_sides = cut;
+    tarquilgl::tqn_graphics::plot_remake();
+    EXPECT_FLOAT_EQ(pg::xplot_min, 9.5f);
+    EXPECT_FLOAT_EQ(pg::xplot_max, 18.5f);
+  }
+  pg::preferences.exclreg_ignore_sides = false;
 }
 
 TEST_F(OpenPrf, RecentListOrderMenuAndFile) {
