@@ -1060,6 +1060,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.sym7 = npr == 7 && H > 0.0f &&
            (!r.asym_on ||
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
+  r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
 }
 
 // Symmetric profile-7 reflections a point forms together at most.
@@ -1272,7 +1273,7 @@ struct cw_general_sum {
         if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       // (a record of a phase outside the pattern is never taken as symmetric)
-      if (ph == 0) r.sym7 = false;
+      if (ph == 0) r.sym7 = r.ax7 = false;
       r.ph = ph;
       r.stamp = session_id;
     }
@@ -1295,12 +1296,18 @@ struct cw_general_sum {
         int last_ph = 0;
         for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
           const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && r.sym7)) break;
+          if (!(r.stamp == session_id && (r.sym7 || r.ax7))) break;
           const int ph = r.ph;
           if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
           last7 = &r;
           last_ph = ph;
-          if (within_window(r)) push_sym7(r, ph, yB, deriv);
+          if (!within_window(r)) continue;
+          if (r.sym7) {
+            push_sym7(r, ph, yB, deriv);
+          } else {
+            // (as reflection() takes it: passed over, then pending)
+            push_axial(r, k, ph, r.T, r.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+          }
         }
         if (last7 != nullptr) mark_passed7(last_ph, *last7);
         if (k > k2) break;
@@ -1921,8 +1928,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           return;
         }
       }
-      if (cur != nullptr && defer && !rec.sym7 && rec.npr == 7 && rec.H > 0.0f && rec.asym_on && rec.asym_unit &&
-          wdt2 < 1.0e30f) {
+      if (cur != nullptr && defer && rec.ax7) {
         // The profile 7 with the axial divergence within its window (the
         // symmetric ones go with the test above, or with the general path
         // below where no reflection is passed over): formed with the others of the
