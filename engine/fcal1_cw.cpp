@@ -1270,7 +1270,7 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
-        if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
+        if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       // (a record of a phase outside the pattern is never taken as symmetric)
       if (ph == 0) r.sym7 = r.ax7 = false;
@@ -1306,7 +1306,7 @@ struct cw_general_sum {
             push_sym7(r, ph, yB, deriv);
           } else {
             // (as reflection() takes it: passed over, then pending)
-            push_axial(r, k, ph, r.T, r.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+            push_ax7(r, k, ph, yB, deriv);
           }
         }
         if (last7 != nullptr) mark_passed7(last_ph, *last7);
@@ -1381,7 +1381,7 @@ struct cw_general_sum {
     pend[q] = {&rec, ph};
     pend_sym7 |= 1u << q;
   }
-  // The inputs of the reflections push_sym7 queued: where they are all the
+  // The inputs of the reflections push_sym7 and push_ax7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
   // increasing order) read from the columns in place, from sym7_k0 on (the
   // cell shares taken now), else taken one by one.
@@ -1413,14 +1413,32 @@ struct cw_general_sum {
   // reflection's: the same call with the same arguments; else they come from
   // the values kept for the reflection at the points that follow the one
   // before (axial_runs), or a new run of them.
+  // The position and width are the record's (T = rec.T, H = rec.H).
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
-    const int q = npend - 1;
+    axial_pending(rec, k, npend - 1);
+  }
+  // A reflection of the session with the axial divergence and without the
+  // low-angle correction (ax7) joins the pending ones as push_axial(rec, k,
+  // ph, rec.T, rec.H, 0, 0, 1) does; its position, width, mixing and chain
+  // factors' inputs are taken at the flush, as a symmetric one's
+  // (take_sym7_inputs).
+  void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
+    if (npend == kPending) flush_pending(yB, deriv);
+    const int q = npend++;
+    pend[q] = {&rec, ph};
+    pend_sym7 |= 1u << q;
+    axial_pending(rec, k, q);
+  }
+  // Pending reflection q (record rec, the session's k-th) with the axial
+  // divergence: its profile and derivatives at the point.
+  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= 1u << q;
-    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend_T[q - 1], T) && same_bits(pend_H[q - 1], H) &&
-        same_bits(pend_eta[q - 1], rec.eta) && same_bits(pend[q - 1].rec->s_l, rec.s_l) &&
-        same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
+    const float T = rec.T, H = rec.H;
+    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend[q - 1].rec->T, T) &&
+        same_bits(pend[q - 1].rec->H, H) && same_bits(pend[q - 1].rec->eta, rec.eta) &&
+        same_bits(pend[q - 1].rec->s_l, rec.s_l) && same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
       ax_P[q] = ax_P[q - 1];
       ax_dt[q] = ax_dt[q - 1];
       ax_dg[q] = ax_dg[q - 1];
@@ -1481,7 +1499,7 @@ struct cw_general_sum {
   void flush_pending_as(float& yB, bool deriv);
   // The intensity factor, scale and CORR * FF of the pending reflections.
   alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
-  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 queued (bit q: pend[q])
+  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
   std::ptrdiff_t sym7_k0 = -1;  // their first, where they are read from the columns in place
 };
 
@@ -1754,7 +1772,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
                   in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
   const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
   const float *v_T = pend_T, *v_H = pend_H, *v_eta = pend_eta;
-  if (!Axial && sym7_k0 >= 0) {
+  if (sym7_k0 >= 0) {
     const sym7_columns& c = sym7_cols;
     const size_t k0 = static_cast<size_t>(sym7_k0);
     v_T = c.T.data() + k0;
@@ -1934,7 +1952,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // below where no reflection is passed over): formed with the others of the
         // point, its profile formed now.
         mark(ph, rec, true);
-        push_axial(rec, k, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        push_ax7(rec, k, ph, yB, deriv);
         return;
       }
       mark(ph, rec, false);
