@@ -1296,18 +1296,22 @@ struct cw_general_sum {
         int last_ph = 0;
         for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
           const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && (r.sym7 || r.ax7))) break;
+          if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
+            // An axial-divergence one without the low-angle correction, as
+            // reflection() takes it: passed over, then pending.
+            if (!(r.stamp == session_id && r.ax7)) break;
+            const int ph = r.ph;
+            if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+            last7 = &r;
+            last_ph = ph;
+            if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
+            continue;
+          }
           const int ph = r.ph;
           if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
           last7 = &r;
           last_ph = ph;
-          if (!within_window(r)) continue;
-          if (r.sym7) {
-            push_sym7(r, ph, yB, deriv);
-          } else {
-            // (as reflection() takes it: passed over, then pending)
-            push_ax7(r, k, ph, yB, deriv);
-          }
+          if (within_window(r)) push_sym7(r, ph, yB, deriv);
         }
         if (last7 != nullptr) mark_passed7(last_ph, *last7);
         if (k > k2) break;
