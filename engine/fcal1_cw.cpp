@@ -1061,6 +1061,10 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
            (!r.asym_on ||
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
   r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
+  r.lengths = false;
+  if (npr == 7)
+    for (int p = 1; p <= tp::NPHASE && !r.lengths; ++p)
+      r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }
 
 // Symmetric profile-7 reflections a point forms together at most.
@@ -1440,6 +1444,8 @@ struct cw_general_sum {
   [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= 1u << q;
     const float T = rec.T, H = rec.H;
+    // (both records of the session: both with the derivatives by S_L and D_L
+    // or both without)
     if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend[q - 1].rec->T, T) &&
         same_bits(pend[q - 1].rec->H, H) && same_bits(pend[q - 1].rec->eta, rec.eta) &&
         same_bits(pend[q - 1].rec->s_l, rec.s_l) && same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
@@ -1485,7 +1491,7 @@ struct cw_general_sum {
       axial_run& run = axial_runs[static_cast<size_t>(k)];
       if (!(run.session == session_id && run.next < run.count && same_bits(run.point[run.next], x))) {
         run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
-                                                             run.values);
+                                                             run.values, rec.lengths);
         run.next = 0;
         run.session = session_id;
       }

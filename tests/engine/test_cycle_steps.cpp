@@ -1353,7 +1353,8 @@ namespace {
 // coefficient") the correction is exactly 1 and the reflections go with the
 // symmetric ones' walk; the zero moved after the points' ranges of
 // reflections were made (as a cycle moves it: reflections of a point's range
-// then lie outside their windows there).
+// then lie outside their windows there); S_L and D_L not refined (their
+// derivatives then not formed; Y and the size term refined in their place).
 TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflection) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
@@ -1363,6 +1364,7 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     const char* label;
     float s_l, d_l, rlim, p14, zero;
     bool low_angle_refined;
+    bool lengths_refined = true;
   };
   const row rows[] = {
       {"S_L = D_L = 0.0264", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true},
@@ -1373,7 +1375,9 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
       {"no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, false},
       {"no low-angle coefficient, zero moved after the ranges", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.35f, false},
       {"no low-angle coefficient, S_L 0.001, D_L 0.002, zero moved", 0.001f, 0.002f, 180.0f, 0.0f, -0.2f, false},
-      {"no low-angle coefficient, divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f, 0.1f, false}};
+      {"no low-angle coefficient, divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f, 0.1f, false},
+      {"S_L and D_L not refined", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true, false},
+      {"S_L and D_L not refined, no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.2f, false, false}};
   pf::init_prof_val();
   ct::pattern_data d;
   for (int h = 0; h <= 6; ++h)
@@ -1405,8 +1409,8 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     ct::refine_phase(5, 4);
     ct::refine_phase(15, 5);
     ct::refine_pattern(1, 6);
-    ct::refine_phase(41, 7);
-    ct::refine_phase(42, 8);
+    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
+    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
     ct::refine_phase(r.low_angle_refined ? 14 : 4, 9);
     tp::MAXS = 9;
     ct::prepare_reflections();
@@ -1445,7 +1449,9 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
       if (t % 10 == 7 && together[t] != 0.0f) ++moved;
     }
     EXPECT_EQ(differ, 0);
-    EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+    if (r.lengths_refined) {
+      EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+    }
   }
 }
 
