@@ -1685,10 +1685,10 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// pr7_factors_of without the axial divergence eight reflections at a time
-// with AVX, each lane the operations of the four-lane loop in the same order
-// (the inputs read to a multiple of eight; lanes past n are not used).
-template <class Inputs>
+// pr7_factors_of eight reflections at a time with AVX, each lane the
+// operations of the four-lane loop in the same order (the inputs read to a
+// multiple of eight; lanes past n are not used).
+template <bool Axial, class Inputs>
 __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint32_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
@@ -1720,8 +1720,8 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     f[P7_FT] = Ft;
     f[P7_FC] = _mm256_add_ps(_mm256_mul_ps(half, Ft), _mm256_loadu_ps(in.lps + q));
     f[P7_C33] = _mm256_add_ps(Ls, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(g, _mm256_sub_ps(xi, one)), tn), hss));
-    f[P7_DSL] = zero;
-    f[P7_DDL] = zero;
+    f[P7_DSL] = Axial ? _mm256_div_ps(_mm256_loadu_ps(in.ds + q), R) : zero;
+    f[P7_DDL] = Axial ? _mm256_div_ps(_mm256_loadu_ps(in.dd + q), R) : zero;
     f[P7_FA] = _mm256_div_ps(_mm256_loadu_ps(in.fa + q), A);
     f[P7_FB] = _mm256_div_ps(_mm256_loadu_ps(in.fb + q), A);
 #pragma GCC unroll 4
@@ -1866,8 +1866,8 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   alignas(16) float fac[16 * kPending];
   std::uint32_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (!Axial && detail::avx_sums)
-    bad = pr7_factors_8(ip, m, fac);
+  if (detail::avx_sums)
+    bad = pr7_factors_8<Axial>(ip, m, fac);
   else
 #endif
     bad = pr7_factors_of<Axial>(ip, m, fac);
