@@ -1432,7 +1432,7 @@ struct cw_general_sum {
   // ph, rec.T, rec.H, 0, 0, 1) does; its position, width, mixing and chain
   // factors' inputs are taken at the flush, as a symmetric one's
   // (take_sym7_inputs).
-  void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
+  [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
     if (npend == kPending) flush_pending(yB, deriv);
     const int q = npend++;
     pend[q] = {&rec, ph};
