@@ -911,17 +911,27 @@ __attribute__((target("avx2,fma"))) inline __m128 exp_4(__m128 x) {
 }
 
 // ex[e][0..7] replaced by their exponentials for the nodes e < nn with a lane
-// whose bit in far_of[e] is clear (the others are not used).
+// whose bit in far_of[e] is clear (the others are not used). The rows with
+// an argument outside the range are left to the library's calls after each
+// run of 64 rows: the run's loop then keeps its constants in registers.
 __attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uint8_t* far_of, int nn) {
   const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
-  for (int e = 0; e < nn; ++e) {
-    if (far_of[e] == 255) continue;
-    const __m256 x = _mm256_load_ps(ex[e]);
-    const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
-    if (_mm256_movemask_ps(in) == 255) {
-      const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
-      _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
-    } else {
+  for (int e0 = 0; e0 < nn; e0 += 64) {
+    const int e1 = std::min(nn, e0 + 64);
+    std::uint64_t outside = 0;  // bit e - e0
+    for (int e = e0; e < e1; ++e) {
+      if (far_of[e] == 255) continue;
+      const __m256 x = _mm256_load_ps(ex[e]);
+      const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
+      if (_mm256_movemask_ps(in) == 255) {
+        const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
+        _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+      } else {
+        outside |= std::uint64_t{1} << (e - e0);
+      }
+    }
+    for (; outside != 0; outside &= outside - 1) {
+      const int e = e0 + std::countr_zero(outside);
       for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
         const int l = std::countr_zero(k);
         ex[e][l] = std::exp(ex[e][l]);
@@ -968,7 +978,7 @@ bool detail::exponentials(const float* x, float* y, int n) {
     for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
     return false;
   }
-  constexpr int kRows = 64;
+  constexpr int kRows = 128;  // (two of exp_rows's runs of 64)
   alignas(32) float ex[kRows][8];
   std::uint8_t far_of[kRows];
   for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
