@@ -1062,7 +1062,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
   r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
   r.lengths = false;
-  if (npr == 7)
+  if (r.ax7 || (npr == 7 && !r.sym7))
     for (int p = 1; p <= tp::NPHASE && !r.lengths; ++p)
       r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }

@@ -98,7 +98,8 @@ struct cw_refl_record {
   // or one that is exactly 1 (not sym7): formed with the others of the point
   // from the values the axial-divergence sums keep for its window.
   bool ax7 = false;
-  // Profile 7: a phase of the pattern refines S_L or D_L (the same for every
+  // Profile 7 with the axial divergence (not sym7): a phase of the pattern
+  // refines S_L or D_L (the same for every
   // record of a session; where none does, no chain reads the profile's
   // derivatives by them, nor anything else).
   bool lengths = false;
