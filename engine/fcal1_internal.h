@@ -99,9 +99,9 @@ struct cw_refl_record {
   // from the values the axial-divergence sums keep for its window.
   bool ax7 = false;
   // Profile 7 with the axial divergence (not sym7): a phase of the pattern
-  // refines S_L or D_L (the same for every
-  // record of a session; where none does, no chain reads the profile's
-  // derivatives by them, nor anything else).
+  // refines S_L or D_L (the same for every record of a session; where none
+  // does, no chain reads the profile's derivatives by them, nor anything
+  // else).
   bool lengths = false;
   // Within the pattern's session: the families of the phase and asymmetry
   // switch as 32-bit integers, and whether the reflection's chain may go
