@@ -1806,12 +1806,16 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
   const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  // The profile and its derivatives by position, width and mixing: where
+  // every pending reflection has the axial divergence, read where push
+  // wrote them.
+  float *v_om = om, *v_dt = in.dt, *v_dg = in.dg, *v_de = in.de;
   if (!all_axial) detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
   if (all_axial) {
-    std::copy_n(ax_P, m, om);
-    std::copy_n(ax_dt, m, in.dt);
-    std::copy_n(ax_dg, m, in.dg);
-    std::copy_n(ax_de, m, in.de);
+    v_om = ax_P;
+    ip.dt = v_dt = ax_dt;
+    ip.dg = v_dg = ax_dg;
+    ip.de = v_de = ax_de;
   } else if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
@@ -1827,9 +1831,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // What profil leaves of the last reflection for the chain factors.
   const bool last_axial = Axial && ((ax >> (m - 1)) & 1u) != 0;
   pr::prfder = 0.0f;
-  pr::dprdt = in.dt[m - 1];
-  pr::dprdg = in.dg[m - 1];
-  pr::dprde = in.de[m - 1];
+  pr::dprdt = v_dt[m - 1];
+  pr::dprdg = v_dg[m - 1];
+  pr::dprde = v_de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
   // The values: the products four at a time, their sum in turn.
@@ -1837,7 +1841,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   int q4 = 0;
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
-    const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(om + q4);
+    const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(v_om + q4);
     const __m128 yk =
         _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_loadu_ps(v_lp + q4)), omega), _mm_loadu_ps(v_scale + q4));
     _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_loadu_ps(v_cf + q4), yk));
@@ -1846,7 +1850,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
 #endif
   for (int q = q4; q < m; ++q) {
-    const float omega = om[q];
+    const float omega = v_om[q];
     const float yk = ip.A[q] * v_lp[q] * omega * v_scale[q];
     part[q] = v_cf[q] * yk;
     in.yk[q] = yk;
@@ -1859,7 +1863,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // used, but then no lane reads what no flush wrote).
   for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
-    in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
     in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
