@@ -206,6 +206,7 @@ struct finger_store {
   struct point_block {
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool derivs = false;
+    bool lengths = false;  // with the derivatives by S/L and D/L (else those are 0)
     bool listed = false;  // the reflection's values go into the pass's lists
     int count = 0;  // points held, 0 to 8
     int next = 0;   // the lane asked for next, most likely
@@ -910,17 +911,27 @@ __attribute__((target("avx2,fma"))) inline __m128 exp_4(__m128 x) {
 }
 
 // ex[e][0..7] replaced by their exponentials for the nodes e < nn with a lane
-// whose bit in far_of[e] is clear (the others are not used).
+// whose bit in far_of[e] is clear (the others are not used). The rows with
+// an argument outside the range are left to the library's calls after each
+// run of 64 rows: the run's loop then keeps its constants in registers.
 __attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uint8_t* far_of, int nn) {
   const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
-  for (int e = 0; e < nn; ++e) {
-    if (far_of[e] == 255) continue;
-    const __m256 x = _mm256_load_ps(ex[e]);
-    const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
-    if (_mm256_movemask_ps(in) == 255) {
-      const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
-      _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
-    } else {
+  for (int e0 = 0; e0 < nn; e0 += 64) {
+    const int e1 = std::min(nn, e0 + 64);
+    std::uint64_t outside = 0;  // bit e - e0
+    for (int e = e0; e < e1; ++e) {
+      if (far_of[e] == 255) continue;
+      const __m256 x = _mm256_load_ps(ex[e]);
+      const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
+      if (_mm256_movemask_ps(in) == 255) {
+        const __m128 a = exp_4(_mm256_castps256_ps128(x)), b = exp_4(_mm256_extractf128_ps(x, 1));
+        _mm256_store_ps(ex[e], _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+      } else {
+        outside |= std::uint64_t{1} << (e - e0);
+      }
+    }
+    for (; outside != 0; outside &= outside - 1) {
+      const int e = e0 + std::countr_zero(outside);
       for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
         const int l = std::countr_zero(k);
         ex[e][l] = std::exp(ex[e][l]);
@@ -967,7 +978,7 @@ bool detail::exponentials(const float* x, float* y, int n) {
     for (int q = 0; q < n; ++q) y[q] = std::exp(x[q]);
     return false;
   }
-  constexpr int kRows = 64;
+  constexpr int kRows = 128;  // (two of exp_rows's runs of 64)
   alignas(32) float ex[kRows][8];
   std::uint8_t far_of[kRows];
   for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
@@ -992,12 +1003,14 @@ namespace {
 // nodes one after the other: each lane takes the operations of the one-point
 // sums (node_sums_plain) in their order, and its sums their terms node after
 // node. Lanes past m count as beyond the cut-off and are not kept. Derivs
-// false: the sum of w*W*R alone, the value.
+// false: the sum of w*W*R alone, the value. Lengths false (with Derivs): the
+// three sums only the derivatives by S/L and D/L take are not formed and
+// those derivatives are 0 (the other sums take the same operations).
 //
 // The Gaussian's exponentials are taken first, for every node and lane
 // where the Gaussian can change the sums, then the sums: the library calls
 // then come in one run, without the vector state to keep across each of them.
-template <bool Derivs>
+template <bool Derivs, bool Lengths = Derivs>
 __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                         const float* twoth, int m,
                                                         finger_store::point_block& b) {
@@ -1150,12 +1163,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
         const profile_lanes pv = profile();
         const __m256 R = pv.R, dRdx0 = pv.dRdx0, RH = pv.RH, Re = pv.Re;
         swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, R));
-        swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
-        swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+        if constexpr (Lengths) {
+          swrs = _mm256_add_ps(swrs, _mm256_mul_ps(_mm256_broadcast_ss(r.wdS + e), R));
+          swrd = _mm256_add_ps(swrd, _mm256_mul_ps(_mm256_broadcast_ss(r.wdD + e), R));
+        }
         swt = _mm256_add_ps(swt, _mm256_mul_ps(wW, dRdx0));
         swg = _mm256_add_ps(swg, _mm256_mul_ps(wW, RH));
         swe = _mm256_add_ps(swe, _mm256_mul_ps(wW, Re));
-        swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
+        if constexpr (Lengths) swa = _mm256_add_ps(swa, _mm256_mul_ps(_mm256_broadcast_ss(r.wWa + e), dRdx0));
       } else {
         swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
       }
@@ -1169,6 +1184,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   b.eta = std::bit_cast<std::uint32_t>(eta);
   b.gamma = std::bit_cast<std::uint32_t>(gamma);
   b.derivs = Derivs;
+  b.lengths = Derivs && Lengths;
   b.listed = r.nnodes >= kPassNodes;
   b.count = m;
   b.next = 0;
@@ -1179,11 +1195,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   const __m256 sw = _mm256_set1_ps(r.sum_w);
   const __m256 P = _mm256_div_ps(swr, sw);
   if constexpr (Derivs) {
-    const __m256 sw2 = _mm256_mul_ps(sw, sw);
-    const __m256 ds = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrs, swa), sw),
-                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_ws)), sw2));
-    const __m256 dd = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrd, swa), sw),
-                                    _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_wd)), sw2));
+    __m256 ds = _mm256_setzero_ps(), dd = ds;
+    if constexpr (Lengths) {
+      const __m256 sw2 = _mm256_mul_ps(sw, sw);
+      ds = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrs, swa), sw),
+                         _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_ws)), sw2));
+      dd = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(swrd, swa), sw),
+                         _mm256_div_ps(_mm256_mul_ps(swr, _mm256_set1_ps(r.sum_wd)), sw2));
+    }
     // Lane l's six values side by side: the rows of the transposed 8 x 8
     // (P, dt, dg, de, ds, dd and two unused).
     const __m256 c0 = P, c1 = _mm256_div_ps(swt, sw), c2 = _mm256_div_ps(swg, sw), c3 = _mm256_div_ps(swe, sw);
@@ -1457,7 +1476,7 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
     // asks for them next (the reflection at each point of its window).
     finger_store& fs = *the_store;
     finger_store::point_block& b = fs.block_of(fs.last);
-    int l = b.derivs && b.eta == std::bit_cast<std::uint32_t>(eta) && b.gamma == std::bit_cast<std::uint32_t>(gamma)
+    int l = b.lengths && b.eta == std::bit_cast<std::uint32_t>(eta) && b.gamma == std::bit_cast<std::uint32_t>(gamma)
                 ? b.lane_of(twoth)
                 : -1;
     if (l < 0) {
@@ -1491,18 +1510,22 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
 // block from twoth on (the block formed now where it does not hold twoth),
 // each kept in the pass's list as the call for its point keeps it.
 __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float asym1, float asym2, float twoth,
-                                                 float twoth0, float* points, float (*values)[6]) {
+                                                 float twoth0, float* points, float (*values)[6], bool lengths) {
   const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
   if (!r.asym) return 0;
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
   finger_store::point_block& b = fs.block_of(fs.last);
-  int l = b.derivs && b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(twoth) : -1;
+  int l = b.derivs && (b.lengths || !lengths) && b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(twoth) : -1;
   if (l < 0) {
     const std::ptrdiff_t i = grid.index_of(twoth);
     if (i < 0) return 0;
-    point_sums_8<true>(r, eta, gamma, grid.x.data() + i,
-                       static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)), b);
+    const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i));
+    if (lengths) {
+      point_sums_8<true>(r, eta, gamma, grid.x.data() + i, m, b);
+    } else {
+      point_sums_8<true, false>(r, eta, gamma, grid.x.data() + i, m, b);
+    }
     l = b.lane_of(twoth);
     if (l < 0) return 0;
   }
@@ -1620,7 +1643,7 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
   if (wide_sums) {
     const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
     finger_store::point_block* b = stored_block(asym1, asym2, twoth0, eta_bits, gamma_bits);
-    const int l = b != nullptr && b->derivs ? b->lane_of(twoth) : -1;
+    const int l = b != nullptr && b->lengths ? b->lane_of(twoth) : -1;
     if (l >= 0) {
       profval = b->v[l].P;
       dprdt = b->v[l].dt;
@@ -1639,11 +1662,13 @@ void prof_val_asym(float eta, float gamma, float asym1, float asym2, float twoth
 }
 
 int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
-                      float (*values)[6]) {
+                      float (*values)[6], bool lengths) {
 #if defined(FINGER_AVX)
-  if (wide_sums && !grid.x.empty()) return asym_run_wide(eta, gamma, asym1, asym2, twoth, twoth0, points, values);
+  if (wide_sums && !grid.x.empty())
+    return asym_run_wide(eta, gamma, asym1, asym2, twoth, twoth0, points, values, lengths);
 #else
-  (void)eta, (void)gamma, (void)asym1, (void)asym2, (void)twoth, (void)twoth0, (void)points, (void)values;
+  (void)eta, (void)gamma, (void)asym1, (void)asym2, (void)twoth, (void)twoth0, (void)points, (void)values,
+      (void)lengths;
 #endif
   return 0;
 }

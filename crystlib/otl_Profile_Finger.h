@@ -126,9 +126,11 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
 // their angles into points[0..m-1] and at each the profile and its
 // derivatives by 2theta0, H, eta, S/L and D/L into values[q][0..5], each the
 // result of prof_val_asym there to the last bit. A caller that walks the
-// points keeps them for the points that follow.
+// points keeps them for the points that follow. With lengths false the
+// caller reads no derivative by S/L or D/L: those two may then be left
+// unformed, as 0 (the others are the same).
 int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
-                      float (*values)[6]);
+                      float (*values)[6], bool lengths = true);
 
 // The profile value of prof_val alone, to the last bit the same, for sums
 // that need no derivatives (the agreement factors, the listings).

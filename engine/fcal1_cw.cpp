@@ -1060,6 +1060,11 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.sym7 = npr == 7 && H > 0.0f &&
            (!r.asym_on ||
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
+  r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
+  r.lengths = false;
+  if (r.ax7 || (npr == 7 && !r.sym7))
+    for (int p = 1; p <= tp::NPHASE && !r.lengths; ++p)
+      r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }
 
 // Symmetric profile-7 reflections a point forms together at most.
@@ -1269,10 +1274,10 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
-        if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
+        if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       // (a record of a phase outside the pattern is never taken as symmetric)
-      if (ph == 0) r.sym7 = false;
+      if (ph == 0) r.sym7 = r.ax7 = false;
       r.ph = ph;
       r.stamp = session_id;
     }
@@ -1295,7 +1300,17 @@ struct cw_general_sum {
         int last_ph = 0;
         for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
           const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && r.sym7)) break;
+          if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
+            // An axial-divergence one without the low-angle correction, as
+            // reflection() takes it: passed over, then pending.
+            if (!(r.stamp == session_id && r.ax7)) break;
+            const int ph = r.ph;
+            if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+            last7 = &r;
+            last_ph = ph;
+            if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
+            continue;
+          }
           const int ph = r.ph;
           if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
           last7 = &r;
@@ -1374,7 +1389,7 @@ struct cw_general_sum {
     pend[q] = {&rec, ph};
     pend_sym7 |= 1u << q;
   }
-  // The inputs of the reflections push_sym7 queued: where they are all the
+  // The inputs of the reflections push_sym7 and push_ax7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
   // increasing order) read from the columns in place, from sym7_k0 on (the
   // cell shares taken now), else taken one by one.
@@ -1406,14 +1421,34 @@ struct cw_general_sum {
   // reflection's: the same call with the same arguments; else they come from
   // the values kept for the reflection at the points that follow the one
   // before (axial_runs), or a new run of them.
+  // The position and width are the record's (T = rec.T, H = rec.H).
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
-    const int q = npend - 1;
+    axial_pending(rec, k, npend - 1);
+  }
+  // A reflection of the session with the axial divergence and without the
+  // low-angle correction (ax7) joins the pending ones as push_axial(rec, k,
+  // ph, rec.T, rec.H, 0, 0, 1) does; its position, width, mixing and chain
+  // factors' inputs are taken at the flush, as a symmetric one's
+  // (take_sym7_inputs).
+  [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
+    if (npend == kPending) flush_pending(yB, deriv);
+    const int q = npend++;
+    pend[q] = {&rec, ph};
+    pend_sym7 |= 1u << q;
+    axial_pending(rec, k, q);
+  }
+  // Pending reflection q (record rec, the session's k-th) with the axial
+  // divergence: its profile and derivatives at the point.
+  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= 1u << q;
-    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend_T[q - 1], T) && same_bits(pend_H[q - 1], H) &&
-        same_bits(pend_eta[q - 1], rec.eta) && same_bits(pend[q - 1].rec->s_l, rec.s_l) &&
-        same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
+    const float T = rec.T, H = rec.H;
+    // (both records of the session: both with the derivatives by S_L and D_L
+    // or both without)
+    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend[q - 1].rec->T, T) &&
+        same_bits(pend[q - 1].rec->H, H) && same_bits(pend[q - 1].rec->eta, rec.eta) &&
+        same_bits(pend[q - 1].rec->s_l, rec.s_l) && same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
       ax_P[q] = ax_P[q - 1];
       ax_dt[q] = ax_dt[q - 1];
       ax_dg[q] = ax_dg[q - 1];
@@ -1456,7 +1491,7 @@ struct cw_general_sum {
       axial_run& run = axial_runs[static_cast<size_t>(k)];
       if (!(run.session == session_id && run.next < run.count && same_bits(run.point[run.next], x))) {
         run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
-                                                             run.values);
+                                                             run.values, rec.lengths);
         run.next = 0;
         run.session = session_id;
       }
@@ -1474,7 +1509,7 @@ struct cw_general_sum {
   void flush_pending_as(float& yB, bool deriv);
   // The intensity factor, scale and CORR * FF of the pending reflections.
   alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
-  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 queued (bit q: pend[q])
+  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
   std::ptrdiff_t sym7_k0 = -1;  // their first, where they are read from the columns in place
 };
 
@@ -1650,10 +1685,10 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// pr7_factors_of without the axial divergence eight reflections at a time
-// with AVX, each lane the operations of the four-lane loop in the same order
-// (the inputs read to a multiple of eight; lanes past n are not used).
-template <class Inputs>
+// pr7_factors_of eight reflections at a time with AVX, each lane the
+// operations of the four-lane loop in the same order (the inputs read to a
+// multiple of eight; lanes past n are not used).
+template <bool Axial, class Inputs>
 __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint32_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
@@ -1685,8 +1720,8 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     f[P7_FT] = Ft;
     f[P7_FC] = _mm256_add_ps(_mm256_mul_ps(half, Ft), _mm256_loadu_ps(in.lps + q));
     f[P7_C33] = _mm256_add_ps(Ls, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(g, _mm256_sub_ps(xi, one)), tn), hss));
-    f[P7_DSL] = zero;
-    f[P7_DDL] = zero;
+    f[P7_DSL] = Axial ? _mm256_div_ps(_mm256_loadu_ps(in.ds + q), R) : zero;
+    f[P7_DDL] = Axial ? _mm256_div_ps(_mm256_loadu_ps(in.dd + q), R) : zero;
     f[P7_FA] = _mm256_div_ps(_mm256_loadu_ps(in.fa + q), A);
     f[P7_FB] = _mm256_div_ps(_mm256_loadu_ps(in.fb + q), A);
 #pragma GCC unroll 4
@@ -1747,7 +1782,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
                   in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
   const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
   const float *v_T = pend_T, *v_H = pend_H, *v_eta = pend_eta;
-  if (!Axial && sym7_k0 >= 0) {
+  if (sym7_k0 >= 0) {
     const sym7_columns& c = sym7_cols;
     const size_t k0 = static_cast<size_t>(sym7_k0);
     v_T = c.T.data() + k0;
@@ -1771,12 +1806,16 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
   const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  // The profile and its derivatives by position, width and mixing: where
+  // every pending reflection has the axial divergence, read where push
+  // wrote them.
+  float *v_om = om, *v_dt = in.dt, *v_dg = in.dg, *v_de = in.de;
   if (!all_axial) detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
   if (all_axial) {
-    std::copy_n(ax_P, m, om);
-    std::copy_n(ax_dt, m, in.dt);
-    std::copy_n(ax_dg, m, in.dg);
-    std::copy_n(ax_de, m, in.de);
+    v_om = ax_P;
+    ip.dt = v_dt = ax_dt;
+    ip.dg = v_dg = ax_dg;
+    ip.de = v_de = ax_de;
   } else if constexpr (Axial) {
     for (int q = 0; q < m; ++q) {
       if ((ax >> q) & 1u) {
@@ -1792,9 +1831,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // What profil leaves of the last reflection for the chain factors.
   const bool last_axial = Axial && ((ax >> (m - 1)) & 1u) != 0;
   pr::prfder = 0.0f;
-  pr::dprdt = in.dt[m - 1];
-  pr::dprdg = in.dg[m - 1];
-  pr::dprde = in.de[m - 1];
+  pr::dprdt = v_dt[m - 1];
+  pr::dprdg = v_dg[m - 1];
+  pr::dprde = v_de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
   // The values: the products four at a time, their sum in turn.
@@ -1802,7 +1841,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   int q4 = 0;
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
-    const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(om + q4);
+    const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(v_om + q4);
     const __m128 yk =
         _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_loadu_ps(v_lp + q4)), omega), _mm_loadu_ps(v_scale + q4));
     _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_loadu_ps(v_cf + q4), yk));
@@ -1811,7 +1850,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
 #endif
   for (int q = q4; q < m; ++q) {
-    const float omega = om[q];
+    const float omega = v_om[q];
     const float yk = ip.A[q] * v_lp[q] * omega * v_scale[q];
     part[q] = v_cf[q] * yk;
     in.yk[q] = yk;
@@ -1824,15 +1863,15 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // used, but then no lane reads what no flush wrote).
   for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
-    in.yk[q] = in.dg[q] = in.de[q] = in.dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
     in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   alignas(16) float fac[16 * kPending];
   std::uint32_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (!Axial && detail::avx_sums)
-    bad = pr7_factors_8(ip, m, fac);
+  if (detail::avx_sums)
+    bad = pr7_factors_8<Axial>(ip, m, fac);
   else
 #endif
     bad = pr7_factors_of<Axial>(ip, m, fac);
@@ -1921,14 +1960,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           return;
         }
       }
-      if (cur != nullptr && defer && !rec.sym7 && rec.npr == 7 && rec.H > 0.0f && rec.asym_on && rec.asym_unit &&
-          wdt2 < 1.0e30f) {
+      if (cur != nullptr && defer && rec.ax7) {
         // The profile 7 with the axial divergence within its window (the
         // symmetric ones go with the test above, or with the general path
         // below where no reflection is passed over): formed with the others of the
         // point, its profile formed now.
         mark(ph, rec, true);
-        push_axial(rec, k, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+        push_ax7(rec, k, ph, yB, deriv);
         return;
       }
       mark(ph, rec, false);

@@ -94,6 +94,15 @@ struct cw_refl_record {
   // correction or one that is exactly 1, no axial divergence): formed with
   // the other such reflections of the point.
   bool sym7 = false;
+  // Profile 7, H > 0, with the axial divergence and no low-angle correction
+  // or one that is exactly 1 (not sym7): formed with the others of the point
+  // from the values the axial-divergence sums keep for its window.
+  bool ax7 = false;
+  // Profile 7 with the axial divergence (not sym7): a phase of the pattern
+  // refines S_L or D_L (the same for every record of a session; where none
+  // does, no chain reads the profile's derivatives by them, nor anything
+  // else).
+  bool lengths = false;
   // Within the pattern's session: the families of the phase and asymmetry
   // switch as 32-bit integers, and whether the reflection's chain may go
   // with the dense sweeps (the processor has them, not a special reflection).

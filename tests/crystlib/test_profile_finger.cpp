@@ -521,6 +521,69 @@ TEST(FingerProfile, AWindowsValuesAskedForTogetherAreTheNodeByNodeSum) {
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, ARunWithoutTheLengthDerivativesServesNoCallThatReadsThem) {
+  load();
+  // The cycle's sums ask for a run of points with or without the derivatives
+  // by S/L and D/L (the latter where those are not refined). A run formed
+  // without them must give the other values of the node-by-node sum, and
+  // must not answer a later call that reads them at the same points with the
+  // same shape (the one-point call, or a run with them); a run formed with
+  // them answers either.
+  std::vector<float> grid;
+  for (int i = 0; i <= 3000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const struct {
+    float S, D, tth0, eta, H;
+  } refl[] = {{0.0264f, 0.0264f, 12.0f, 0.35f, 0.08f}, {0.001f, 0.002f, 20.0f, 0.9f, 0.05f},
+              {0.03f, 0.02f, 10.0f, 0.0f, 0.25f}};
+  const auto same = [](const pv_result& a, const pv_result& b) {
+    return same_bits(a.P, b.P) && same_bits(a.dt, b.dt) && same_bits(a.dh, b.dh) && same_bits(a.de, b.de) &&
+           same_bits(a.ds, b.ds) && same_bits(a.dd, b.dd);
+  };
+  const auto run = [](const auto& c, float tth, bool lengths, std::vector<pv_result>& out) {
+    float points[8], values[8][6];
+    const int n = prof_val_asym_run(c.eta, c.H, c.S, c.D, tth, c.tth0, points, values, lengths);
+    out.clear();
+    for (int q = 0; q < n; ++q)
+      out.push_back({values[q][0], values[q][1], values[q][2], values[q][3], values[q][4], values[q][5]});
+    return n;
+  };
+  for (const auto& c : refl) {
+    finger_reflection r;
+    finger_prepare(r, c.S, c.D, c.tth0, true);
+    ASSERT_TRUE(r.asym);
+    for (const bool first_with : {false, true}) {
+      for (const float off : {-0.4f, -0.05f, 0.0f, 0.3f}) {
+        init_prof_val();  // a fresh store: the first call forms the run
+        const std::size_t i = static_cast<std::size_t>((c.tth0 + off - 5.0f) / 0.01f + 0.5f);
+        std::vector<pv_result> a, b;
+        const int n = run(c, grid[i], first_with, a);
+        ASSERT_GT(n, 0);
+        for (int q = 0; q < n; ++q) {
+          pv_result want = plain_node_sum(r, c.eta, c.H, grid[i + static_cast<std::size_t>(q)]);
+          if (!first_with) want.ds = want.dd = 0.0f;
+          EXPECT_TRUE(same(a[static_cast<std::size_t>(q)], want)) << c.tth0 << " at " << grid[i] << " lane " << q;
+        }
+        // The same points asked for by calls that read the derivatives.
+        for (int q = 0; q < n; ++q) {
+          const float tth = grid[i + static_cast<std::size_t>(q)];
+          EXPECT_TRUE(same(prof(c.eta, c.H, c.S, c.D, tth, c.tth0), plain_node_sum(r, c.eta, c.H, tth)))
+              << c.tth0 << " at " << tth;
+        }
+        init_prof_val();
+        run(c, grid[i], first_with, a);
+        ASSERT_EQ(run(c, grid[i], true, b), n);
+        for (int q = 0; q < n; ++q)
+          EXPECT_TRUE(same(b[static_cast<std::size_t>(q)],
+                           plain_node_sum(r, c.eta, c.H, grid[i + static_cast<std::size_t>(q)])))
+              << c.tth0 << " at " << grid[i] << " lane " << q;
+      }
+    }
+  }
+  init_prof_val();
+  set_pattern_points(nullptr, 0);
+}
+
 namespace {
 
 // The Gaussian's exponentials of the point sums, taken eight at a time, are

@@ -1348,7 +1348,13 @@ namespace {
 // overlap (two of them at every angle where two indices give one
 // h^2+k^2+l^2) with a wide window; rows: large and small axial lengths,
 // lengths below the switch (no divergence), a limit that leaves the
-// reflections above it symmetric, the low-angle correction on.
+// reflections above it symmetric, the low-angle correction on. The first
+// low-angle coefficient is refined, or (rows marked "no low-angle
+// coefficient") the correction is exactly 1 and the reflections go with the
+// symmetric ones' walk; the zero moved after the points' ranges of
+// reflections were made (as a cycle moves it: reflections of a point's range
+// then lie outside their windows there); S_L and D_L not refined (their
+// derivatives then not formed; Y and the size term refined in their place).
 TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflection) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
@@ -1356,13 +1362,22 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
   namespace ct = cycle_test;
   struct row {
     const char* label;
-    float s_l, d_l, rlim, p14;
+    float s_l, d_l, rlim, p14, zero;
+    bool low_angle_refined;
+    bool lengths_refined = true;
   };
-  const row rows[] = {{"S_L = D_L = 0.0264", 0.0264f, 0.0264f, 180.0f, 0.0f},
-                      {"S_L 0.001, D_L 0.002", 0.001f, 0.002f, 180.0f, 0.0f},
-                      {"S_L + D_L below the switch", 3.0e-6f, 3.0e-6f, 180.0f, 0.0f},
-                      {"divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f},
-                      {"with the low-angle correction", 0.0264f, 0.01f, 180.0f, 0.05f}};
+  const row rows[] = {
+      {"S_L = D_L = 0.0264", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true},
+      {"S_L 0.001, D_L 0.002", 0.001f, 0.002f, 180.0f, 0.0f, 0.0f, true},
+      {"S_L + D_L below the switch", 3.0e-6f, 3.0e-6f, 180.0f, 0.0f, 0.0f, true},
+      {"divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f, 0.0f, true},
+      {"with the low-angle correction", 0.0264f, 0.01f, 180.0f, 0.05f, 0.0f, true},
+      {"no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, false},
+      {"no low-angle coefficient, zero moved after the ranges", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.35f, false},
+      {"no low-angle coefficient, S_L 0.001, D_L 0.002, zero moved", 0.001f, 0.002f, 180.0f, 0.0f, -0.2f, false},
+      {"no low-angle coefficient, divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f, 0.1f, false},
+      {"S_L and D_L not refined", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true, false},
+      {"S_L and D_L not refined, no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.2f, false, false}};
   pf::init_prof_val();
   ct::pattern_data d;
   for (int h = 0; h <= 6; ++h)
@@ -1394,12 +1409,13 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     ct::refine_phase(5, 4);
     ct::refine_phase(15, 5);
     ct::refine_pattern(1, 6);
-    ct::refine_phase(41, 7);
-    ct::refine_phase(42, 8);
-    ct::refine_phase(14, 9);
+    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
+    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
+    ct::refine_phase(r.low_angle_refined ? 14 : 4, 9);
     tp::MAXS = 9;
     ct::prepare_reflections();
     fc::assignk(1, tp::NPTS(1));
+    tp::GLB(1, 1) = r.zero;
     // The pattern's points as the pattern driver walks them: the value and
     // derivatives of each point.
     auto walk = [&](bool session) {
@@ -1433,7 +1449,9 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
       if (t % 10 == 7 && together[t] != 0.0f) ++moved;
     }
     EXPECT_EQ(differ, 0);
-    EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+    if (r.lengths_refined) {
+      EXPECT_EQ(moved > 0, r.s_l + r.d_l >= pf::detail::kAsymSwitch);
+    }
   }
 }
 
