@@ -425,6 +425,14 @@ struct wide_lanes {
   // By 4p + 2q + t: the a-perp bounds and the cross terms.
   alignas(32) i64 ia_min_pqt[8], icos_max_pqt[8], ia_max_pqt[8], icos_min_pqt[8];
   alignas(32) double ib_min_d[16], ib_max_d[16];
+  // By 4p + 2q + t: the bounds of a-perp, c-perp and the cosines of beta
+  // that the corner plans read (filled when a group first needs them).
+  alignas(32) float ap_lo[8], ap_hi[8], cp_lo[8], cp_hi[8], cos_lo[8], cos_hi[8];
+  // By 4p + 2q + t as doubles: the integer bounds of a-perp and c-perp, the
+  // cross-term bounds iac, the cosines, 1 - cos_hi^2 and the squares of
+  // c-perp_hi and a-perp_hi.
+  alignas(32) double ia_min_d[8], ia_max_d[8], ic_min_d[8], ic_max_d[8], iac_hh_d[8], iac_hl_d[8], iac_lh_d[8],
+      iac_ll_d[8], cos_lo_d[8], cos_hi_d[8], sin2_hi_d[8], cp_hi2_d[8], ap_hi2_d[8];
 };
 
 bool wide_available() {
@@ -616,9 +624,14 @@ class sub_group {
       // The plans of the sub-boxes asked about (a plan serves both b halves).
       const std::uint32_t m = among | among >> 2;
       const std::uint32_t pqts = (m & 0x3u) | (m >> 2 & 0xcu) | (m >> 4 & 0x30u) | (m >> 6 & 0xc0u);
-      for (std::uint32_t rest = pqts & ~std::uint32_t(b->made); rest != 0; rest &= rest - 1) {
-        const int pqt = std::countr_zero(rest);
-        plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+      const std::uint32_t missing = pqts & ~std::uint32_t(b->made);
+      if ((missing & (missing - 1)) != 0) {
+        plans_of_all(*b, h, l);
+      } else {
+        for (std::uint32_t rest = missing; rest != 0; rest &= rest - 1) {
+          const int pqt = std::countr_zero(rest);
+          plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+        }
       }
       if ((pqts & ~std::uint32_t(b->wide)) == 0)
         return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom, among);
@@ -785,6 +798,7 @@ class sub_group {
       lanes_.ib_min_d[c] = double(ib_min[c >> 1 & 1]);
       lanes_.ib_max_d[c] = double(ib_max[c >> 1 & 1]);
     }
+    plan_lanes_made_ = false;
 #endif
   }
 
@@ -954,6 +968,143 @@ class sub_group {
     }
     return b.plan[pqt];
   }
+
+#ifdef VANTREL_WIDE
+  // The plans of all eight (beta, a-perp, c-perp) halves of (h, l), h l < 0,
+  // those made before made again (the same values): the ratios of the corner
+  // tests and of the two rules of plan_oblique formed eight lanes at a time
+  // (the same float operations, so the same values and comparisons), each
+  // lane's case then taken as plan_oblique takes it and its bounds formed
+  // with the same double operations.
+  __attribute__((target("avx2"))) void plans_of_all(plan_block& b, int h, int l) {
+    if (!plan_lanes_made_) {
+      for (int pqt = 0; pqt < 8; ++pqt) {
+        const mono_box& x = box_[(pqt >> 1) << 2 | (pqt & 1)];
+        lanes_.ap_lo[pqt] = x.ap_lo;
+        lanes_.ap_hi[pqt] = x.ap_hi;
+        lanes_.cp_lo[pqt] = x.cp_lo;
+        lanes_.cp_hi[pqt] = x.cp_hi;
+        lanes_.cos_lo[pqt] = x.cos_lo;
+        lanes_.cos_hi[pqt] = x.cos_hi;
+        lanes_.ia_min_d[pqt] = x.ia_min;
+        lanes_.ia_max_d[pqt] = x.ia_max;
+        lanes_.ic_min_d[pqt] = x.ic_min;
+        lanes_.ic_max_d[pqt] = x.ic_max;
+        lanes_.iac_hh_d[pqt] = x.iac_hh;
+        lanes_.iac_hl_d[pqt] = x.iac_hl;
+        lanes_.iac_lh_d[pqt] = x.iac_lh;
+        lanes_.iac_ll_d[pqt] = x.iac_ll;
+        lanes_.cos_lo_d[pqt] = x.cos_lo;
+        lanes_.cos_hi_d[pqt] = x.cos_hi;
+        lanes_.sin2_hi_d[pqt] = 1.0 - double(x.cos_hi) * x.cos_hi;
+        lanes_.cp_hi2_d[pqt] = double(x.cp_hi) * x.cp_hi;
+        lanes_.ap_hi2_d[pqt] = double(x.ap_hi) * x.ap_hi;
+      }
+      plan_lanes_made_ = true;
+    }
+    const wide_lanes& w = lanes_;
+    const __m256 fh = _mm256_set1_ps(float(h)), fl = _mm256_set1_ps(float(l));
+    const __m256 ap_lo = _mm256_load_ps(w.ap_lo), ap_hi = _mm256_load_ps(w.ap_hi);
+    const __m256 cp_lo = _mm256_load_ps(w.cp_lo), cp_hi = _mm256_load_ps(w.cp_hi);
+    const __m256 cl = _mm256_load_ps(w.cos_lo), ch = _mm256_load_ps(w.cos_hi);
+    const __m256 fh_cphi = _mm256_mul_ps(fh, cp_hi), fh_cplo = _mm256_mul_ps(fh, cp_lo);
+    const __m256 fl_aplo = _mm256_mul_ps(fl, ap_lo), fl_aphi = _mm256_mul_ps(fl, ap_hi);
+    auto bits = [](__m256 m) __attribute__((always_inline, target("avx2"))) {
+      return unsigned(_mm256_movemask_ps(m));
+    };
+    auto le = [&](__m256 a, __m256 c) __attribute__((always_inline, target("avx2"))) {
+      return bits(_mm256_cmp_ps(a, c, _CMP_LE_OQ));
+    };
+    const __m256 r1 = _mm256_div_ps(fh_cphi, fl_aplo), r2 = _mm256_div_ps(fh_cphi, fl_aphi);
+    const __m256 r3 = _mm256_div_ps(fh_cplo, fl_aplo), r4 = _mm256_div_ps(fh_cplo, fl_aphi);
+    const __m256 r5 = _mm256_div_ps(fl_aphi, fh_cplo), r6 = _mm256_div_ps(fl_aphi, fh_cphi);
+    const __m256 r7 = _mm256_div_ps(fl_aplo, fh_cplo), r8 = _mm256_div_ps(fl_aplo, fh_cphi);
+    // r <= cos_hi and r >= cos_hi, lane by lane.
+    const unsigned r1_le = le(r1, ch), r5_le = le(r5, ch);
+    const unsigned case1 = r1_le & le(ch, r2), case2 = le(r3, ch) & le(ch, r4);
+    const unsigned case3 = r5_le & le(ch, r6), case4 = le(r7, ch) & le(ch, r8);
+    const unsigned case5 = bits(_mm256_cmp_ps(cl, r5, _CMP_LT_OQ)) | le(cl, r8);
+    // The a-perp and c-perp rules: s >= t.
+    const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+    const __m256 sa = _mm256_add_ps(_mm256_div_ps(one, ap_lo), _mm256_div_ps(one, ap_hi));
+    const __m256 ta = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(two, fl), cl), fh_cplo);
+    const __m256 sc = _mm256_add_ps(_mm256_div_ps(one, cp_lo), _mm256_div_ps(one, cp_hi));
+    const __m256 tc = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(two, fh), cl), fl_aplo);
+    const unsigned a_low = le(ta, sa), c_low = le(tc, sc);
+    // The case of each lane, as plan_oblique takes them in order, and the
+    // corners its bounds come from.
+    const unsigned sel1 = case1, sel2 = case2 & ~sel1, sel3 = case3 & ~(sel1 | sel2);
+    const unsigned sel4 = case4 & ~(sel1 | sel2 | sel3), sel5 = case5 & ~(sel1 | sel2 | sel3 | sel4);
+    const unsigned rest = 0xffu & ~(sel1 | sel2 | sel3 | sel4 | sel5);
+    const unsigned sel6 = rest & r1_le & r5_le, sel7 = rest & r1_le & ~r5_le, sel8 = rest & ~r1_le;
+    const unsigned low_hh = sel2 | sel4 | sel6, low_hl = sel5 | sel7, low_lh = sel8;
+    const unsigned a_rule = sel1 | sel2 | sel6 | sel8, c_rule = sel3 | sel4;
+    const unsigned high_hl = a_rule & ~a_low, high_lh = (c_rule & ~c_low) | sel5;
+    const i64 h2 = i64(h) * h, l2 = i64(l) * l, hl = i64(h) * l;
+    const __m256d h2d = _mm256_set1_pd(double(h2)), l2d = _mm256_set1_pd(double(l2)), hld = _mm256_set1_pd(double(hl));
+    const __m256d q = _mm256_set1_pd(dsd.q_scale), sign = _mm256_set1_pd(-0.0);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    // Lane masks of four lanes from four bits.
+    auto lanes = [](unsigned m) __attribute__((always_inline, target("avx2"))) {
+      return _mm256_castsi256_pd(_mm256_cmpgt_epi64(
+          _mm256_and_si256(_mm256_set1_epi64x(m), _mm256_setr_epi64x(1, 2, 4, 8)), _mm256_setzero_si256()));
+    };
+    unsigned fits = 0;
+    for (int half = 0; half < 2; ++half) {
+      const int o = 4 * half;
+      const unsigned sh = 4 * unsigned(half);
+      auto at = [o](const double* v) __attribute__((always_inline, target("avx2"))) { return _mm256_load_pd(v + o); };
+      const __m256d ia_hi = at(w.ia_min_d), ia_lo = at(w.ia_max_d), ic_hi = at(w.ic_min_d), ic_lo = at(w.ic_max_d);
+      // h^2 ia + l^2 ic (exact integers below 2^53) and -(h l cos iac) at
+      // a corner, in the order of plan_oblique's operations.
+      auto corner = [&](__m256d ia, __m256d ic) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_add_pd(_mm256_mul_pd(h2d, ia), _mm256_mul_pd(l2d, ic));
+      };
+      auto cross = [&](__m256d cosine, const double* iac) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_xor_pd(_mm256_mul_pd(_mm256_mul_pd(hld, cosine), at(iac)), sign);
+      };
+      const __m256d ch_d = at(w.cos_hi_d), cl_d = at(w.cos_lo_d);
+      // Low bounds: the corners (hi, hi), (hi, lo), (lo, hi) and cases 1, 3.
+      const __m256d m_hh = lanes(low_hh >> sh & 0xf), m_hl = lanes(low_hl >> sh & 0xf), m_lh = lanes(low_lh >> sh & 0xf);
+      const __m256d m_1 = lanes(sel1 >> sh & 0xf), m_3 = lanes(sel3 >> sh & 0xf);
+      const __m256d s1 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, l2d), at(w.sin2_hi_d)), at(w.cp_hi2_d));
+      const __m256d s3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, h2d), at(w.sin2_hi_d)), at(w.ap_hi2_d));
+      __m256d a = _mm256_setzero_pd(), sv = _mm256_setzero_pd();
+      a = _mm256_blendv_pd(a, corner(ia_hi, ic_hi), m_hh);
+      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_hh_d), m_hh);
+      a = _mm256_blendv_pd(a, corner(ia_hi, ic_lo), m_hl);
+      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_hl_d), m_hl);
+      a = _mm256_blendv_pd(a, corner(ia_lo, ic_hi), m_lh);
+      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_lh_d), m_lh);
+      sv = _mm256_blendv_pd(sv, s1, m_1);
+      sv = _mm256_blendv_pd(sv, s3, m_3);
+      // High bounds: (lo, lo) unless (hi, lo) or (lo, hi).
+      const __m256d n_hl = lanes(high_hl >> sh & 0xf), n_lh = lanes(high_lh >> sh & 0xf);
+      __m256d bv = corner(ia_lo, ic_lo), tv = cross(cl_d, w.iac_ll_d);
+      bv = _mm256_blendv_pd(bv, corner(ia_hi, ic_lo), n_hl);
+      tv = _mm256_blendv_pd(tv, cross(cl_d, w.iac_hl_d), n_hl);
+      bv = _mm256_blendv_pd(bv, corner(ia_lo, ic_hi), n_lh);
+      tv = _mm256_blendv_pd(tv, cross(cl_d, w.iac_lh_d), n_lh);
+      _mm256_store_pd(b.a + o, a);
+      _mm256_store_pd(b.b + o, bv);
+      _mm256_store_pd(b.s + o, sv);
+      _mm256_store_pd(b.t + o, tv);
+      const __m256d abs_s = _mm256_andnot_pd(sign, sv), abs_t = _mm256_andnot_pd(sign, tv);
+      fits |= unsigned(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(abs_s, two52, _CMP_LT_OQ),
+                                                        _mm256_cmp_pd(abs_t, two52, _CMP_LT_OQ))))
+              << sh;
+    }
+    for (int pqt = 0; pqt < 8; ++pqt) {
+      oblique_plan& p = b.plan[pqt];
+      p.a = i64(b.a[pqt]);
+      p.b = i64(b.b[pqt]);
+      p.s = b.s[pqt];
+      p.t = b.t[pqt];
+    }
+    b.wide = std::uint8_t(fits);
+    b.made = 0xff;
+  }
+#endif
 
   // The candidates of each line that pass for some kept sub-box, with the
   // set of kept sub-boxes each passes for: the range and window test of
@@ -1132,6 +1283,9 @@ class sub_group {
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
   wide_lanes lanes_ = {};
+  // Whether the halves' lanes of the corner plans in lanes_ are those of
+  // the current group (made when the first plans of all halves are).
+  bool plan_lanes_made_ = false;
 #endif
   int level_ = 0;
   std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0, pair_fails_ = 0;
