@@ -422,9 +422,12 @@ struct mono_call {
 struct wide_lanes {
   // By 2r + t: the b and c-perp bounds.
   alignas(32) i64 ib_min_rt[4], ic_min_rt[4], ib_max_rt[4], ic_max_rt[4];
-  // By 4p + 2q + t: the a-perp bounds and the cross terms.
-  alignas(32) i64 ia_min_pqt[8], icos_max_pqt[8], ia_max_pqt[8], icos_min_pqt[8];
-  alignas(32) double ib_min_d[16], ib_max_d[16];
+  // By 2q + t: the a-perp bounds (the same for both beta halves); by 4p +
+  // 2q + t: the cross terms.
+  alignas(32) i64 ia_min_qt[4], ia_max_qt[4], icos_max_pqt[8], icos_min_pqt[8];
+  // By 2r + t as doubles: the b bounds (the same for every beta and a-perp
+  // half).
+  alignas(32) double ib_min_d[4], ib_max_d[4];
   // By 4p + 2q + t: the bounds of a-perp, c-perp and the cosines of beta
   // that the corner plans read (filled when a group first needs them).
   alignas(32) float ap_lo[8], ap_hi[8], cp_lo[8], cp_hi[8], cos_lo[8], cos_hi[8];
@@ -466,8 +469,8 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   const __m256i kl_hi = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_max_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_max_rt, 0)));
   __m256i ax_lo[2], ax_hi[2];
   for (int p = 0; p < 2; ++p) {
-    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
-    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
+    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_qt, 0)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
+    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_qt, 0)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
   }
 #undef at
   std::uint32_t mask = 0;
@@ -778,25 +781,24 @@ class sub_group {
     }
 #ifdef VANTREL_WIDE
     // The lanes from the halves their boxes take them from: lane 2r + t of
-    // the b and c-perp bounds, lane 4p + 2q + t of the a-perp bounds and
-    // cross terms, lane c of the b bounds as doubles.
+    // the b and c-perp bounds and of the b bounds as doubles, lane 2q + t of
+    // the a-perp bounds, lane 4p + 2q + t of the cross terms.
     for (int rt = 0; rt < 4; ++rt) {
       const int r = rt >> 1, t = rt & 1;
       lanes_.ib_min_rt[rt] = ib_min[r];
       lanes_.ic_min_rt[rt] = ic_min[t];
       lanes_.ib_max_rt[rt] = ib_max[r];
       lanes_.ic_max_rt[rt] = ic_max[t];
+      // Lane 2q + t of the a-perp bounds: q is the bit of r in 2r + t.
+      lanes_.ia_min_qt[rt] = ia_min[r];
+      lanes_.ia_max_qt[rt] = ia_max[r];
+      lanes_.ib_min_d[rt] = double(ib_min[r]);
+      lanes_.ib_max_d[rt] = double(ib_max[r]);
     }
     for (int pqt = 0; pqt < 8; ++pqt) {
       const int c = (pqt >> 1) << 2 | (pqt & 1);
-      lanes_.ia_min_pqt[pqt] = ia_min[pqt >> 1 & 1];
-      lanes_.ia_max_pqt[pqt] = ia_max[pqt >> 1 & 1];
       lanes_.icos_max_pqt[pqt] = box_[c].icos_max;
       lanes_.icos_min_pqt[pqt] = box_[c].icos_min;
-    }
-    for (int c = 0; c < 16; ++c) {
-      lanes_.ib_min_d[c] = double(ib_min[c >> 1 & 1]);
-      lanes_.ib_max_d[c] = double(ib_max[c >> 1 & 1]);
     }
     plan_lanes_made_ = false;
 #endif
@@ -943,8 +945,8 @@ class sub_group {
       const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
       const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
       const __m256d t = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.t + 2 * g));
-      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d + 4 * g)), a);
-      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d + 4 * g)), bb);
+      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d)), a);
+      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d)), bb);
       lo = _mm256_round_pd(_mm256_add_pd(lo, s), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
       hi = _mm256_round_pd(_mm256_add_pd(hi, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
       const __m256d fail = _mm256_or_pd(_mm256_cmp_pd(lo, top, _CMP_GT_OQ), _mm256_cmp_pd(hi, bottom, _CMP_LT_OQ));
