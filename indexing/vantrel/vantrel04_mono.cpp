@@ -597,15 +597,24 @@ class sub_group {
   // Of the sub-boxes in `among`, those for which candidate (h, k, l) passes
   // the window [hi_bottom, lo_top] of its line (the box test's bounds in
   // exact integers; the corner plans for h l < 0).
-  [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, i64 lo_top,
-                                                      i64 hi_bottom) {
+  // Whether `among` holds three sub-boxes or more.
+  static bool three_or_more(std::uint32_t among) {
+    const std::uint32_t two_off = among & (among - 1);
+    return (two_off & (two_off - 1)) != 0;
+  }
+
+  // `many`: three_or_more(among), which a caller asking about the same
+  // sub-boxes for many candidates finds once.
+  [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, bool many,
+                                                      i64 lo_top, i64 hi_bottom) {
     std::uint32_t mask = 0;
     const i64 hl = i64(h) * l;
 #ifdef VANTREL_WIDE
     // Three sub-boxes or more: all sixteen at once where the wide test gives
     // the same integers (indices below 1024, see wide_fits).
-    const std::uint32_t two_off = among & (among - 1);
-    const bool wide = wide_ && (two_off & (two_off - 1)) != 0 && wide_indices(h, k, l);
+    const bool wide = wide_ && many && wide_indices(h, k, l);
+#else
+    (void)many;
 #endif
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
@@ -679,7 +688,7 @@ class sub_group {
       int n_found = 0;
       for (int i = 0; i < np && open != 0; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t found = passing(h, k, l, open, lo_top, hi_bottom);
+        const std::uint32_t found = passing(h, k, l, open, three_or_more(open), lo_top, hi_bottom);
         if (found == 0) continue;
         open &= ~found;
         found_at_[j][n_found++] = {i, found};
@@ -1133,9 +1142,10 @@ class sub_group {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       // The kept sub-boxes with a candidate on the line, and with more than one.
       std::uint32_t once = 0, more = 0;
+      const bool many = three_or_more(want);
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
+        const std::uint32_t mask = passing(h, k, l, want, many, lo_top, hi_bottom);
         if (mask != 0) {
           passed_h_[n_passed_] = h;
           passed_k_[n_passed_] = k;
