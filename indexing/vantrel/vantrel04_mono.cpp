@@ -428,14 +428,6 @@ struct wide_lanes {
   // By 2r + t as doubles: the b bounds (the same for every beta and a-perp
   // half).
   alignas(32) double ib_min_d[4], ib_max_d[4];
-  // By 4p + 2q + t: the bounds of a-perp, c-perp and the cosines of beta
-  // that the corner plans read (filled when a group first needs them).
-  alignas(32) float ap_lo[8], ap_hi[8], cp_lo[8], cp_hi[8], cos_lo[8], cos_hi[8];
-  // By 4p + 2q + t as doubles: the integer bounds of a-perp and c-perp, the
-  // cross-term bounds iac, the cosines, 1 - cos_hi^2 and the squares of
-  // c-perp_hi and a-perp_hi.
-  alignas(32) double ia_min_d[8], ia_max_d[8], ic_min_d[8], ic_max_d[8], iac_hh_d[8], iac_hl_d[8], iac_lh_d[8],
-      iac_ll_d[8], cos_lo_d[8], cos_hi_d[8], sin2_hi_d[8], cp_hi2_d[8], ap_hi2_d[8];
 };
 
 bool wide_available() {
@@ -809,7 +801,6 @@ class sub_group {
       lanes_.icos_max_pqt[pqt] = box_[c].icos_max;
       lanes_.icos_min_pqt[pqt] = box_[c].icos_min;
     }
-    plan_lanes_made_ = false;
 #endif
   }
 
@@ -981,6 +972,20 @@ class sub_group {
   }
 
 #ifdef VANTREL_WIDE
+  // Lane masks of four lanes from four bits.
+  __attribute__((always_inline, target("avx2"))) static inline __m256d lane_mask(unsigned m) {
+    const __m256i bit = _mm256_and_si256(_mm256_set1_epi64x(m), _mm256_setr_epi64x(1, 2, 4, 8));
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(bit, _mm256_setzero_si256()));
+  }
+  __attribute__((always_inline, target("avx2"))) static inline __m256d corner_sum(__m256d h2, __m256d l2, __m256d ia,
+                                                                                  __m256d ic) {
+    return _mm256_add_pd(_mm256_mul_pd(h2, ia), _mm256_mul_pd(l2, ic));
+  }
+  __attribute__((always_inline, target("avx2"))) static inline __m256d cross_term(__m256d hl, __m256d cosine,
+                                                                                  __m256d iac) {
+    return _mm256_xor_pd(_mm256_mul_pd(_mm256_mul_pd(hl, cosine), iac), _mm256_set1_pd(-0.0));
+  }
+
   // The plans of all eight (beta, a-perp, c-perp) halves of (h, l), h l < 0,
   // those made before made again (the same values): the ratios of the corner
   // tests and of the two rules of plan_oblique formed eight lanes at a time
@@ -988,36 +993,22 @@ class sub_group {
   // lane's case then taken as plan_oblique takes it and its bounds formed
   // with the same double operations.
   __attribute__((target("avx2"))) void plans_of_all(plan_block& b, int h, int l) {
-    if (!plan_lanes_made_) {
-      for (int pqt = 0; pqt < 8; ++pqt) {
-        const mono_box& x = box_[(pqt >> 1) << 2 | (pqt & 1)];
-        lanes_.ap_lo[pqt] = x.ap_lo;
-        lanes_.ap_hi[pqt] = x.ap_hi;
-        lanes_.cp_lo[pqt] = x.cp_lo;
-        lanes_.cp_hi[pqt] = x.cp_hi;
-        lanes_.cos_lo[pqt] = x.cos_lo;
-        lanes_.cos_hi[pqt] = x.cos_hi;
-        lanes_.ia_min_d[pqt] = x.ia_min;
-        lanes_.ia_max_d[pqt] = x.ia_max;
-        lanes_.ic_min_d[pqt] = x.ic_min;
-        lanes_.ic_max_d[pqt] = x.ic_max;
-        lanes_.iac_hh_d[pqt] = x.iac_hh;
-        lanes_.iac_hl_d[pqt] = x.iac_hl;
-        lanes_.iac_lh_d[pqt] = x.iac_lh;
-        lanes_.iac_ll_d[pqt] = x.iac_ll;
-        lanes_.cos_lo_d[pqt] = x.cos_lo;
-        lanes_.cos_hi_d[pqt] = x.cos_hi;
-        lanes_.sin2_hi_d[pqt] = 1.0 - double(x.cos_hi) * x.cos_hi;
-        lanes_.cp_hi2_d[pqt] = double(x.cp_hi) * x.cp_hi;
-        lanes_.ap_hi2_d[pqt] = double(x.ap_hi) * x.ap_hi;
-      }
-      plan_lanes_made_ = true;
-    }
-    const wide_lanes& w = lanes_;
+    // Lane 4p + 2q + t takes the halves p, q and t; the integer bounds of the
+    // box of those halves (sub-box 8p + 4q + t): boxes 0, 1, 4 and 5 for
+    // (q, t), those of box 8 being the same but for beta.
     const __m256 fh = _mm256_set1_ps(float(h)), fl = _mm256_set1_ps(float(l));
-    const __m256 ap_lo = _mm256_load_ps(w.ap_lo), ap_hi = _mm256_load_ps(w.ap_hi);
-    const __m256 cp_lo = _mm256_load_ps(w.cp_lo), cp_hi = _mm256_load_ps(w.cp_hi);
-    const __m256 cl = _mm256_load_ps(w.cos_lo), ch = _mm256_load_ps(w.cos_hi);
+    const __m256 ap_lo = _mm256_setr_ps(this->ap_lo[0], this->ap_lo[0], this->ap_lo[1], this->ap_lo[1],
+                                        this->ap_lo[0], this->ap_lo[0], this->ap_lo[1], this->ap_lo[1]);
+    const __m256 ap_hi = _mm256_setr_ps(this->ap_hi[0], this->ap_hi[0], this->ap_hi[1], this->ap_hi[1],
+                                        this->ap_hi[0], this->ap_hi[0], this->ap_hi[1], this->ap_hi[1]);
+    const __m256 cp_lo = _mm256_setr_ps(this->cp_lo[0], this->cp_lo[1], this->cp_lo[0], this->cp_lo[1],
+                                        this->cp_lo[0], this->cp_lo[1], this->cp_lo[0], this->cp_lo[1]);
+    const __m256 cp_hi = _mm256_setr_ps(this->cp_hi[0], this->cp_hi[1], this->cp_hi[0], this->cp_hi[1],
+                                        this->cp_hi[0], this->cp_hi[1], this->cp_hi[0], this->cp_hi[1]);
+    const __m256 cl = _mm256_setr_ps(cos_lo[0], cos_lo[0], cos_lo[0], cos_lo[0], cos_lo[1], cos_lo[1], cos_lo[1],
+                                     cos_lo[1]);
+    const __m256 ch = _mm256_setr_ps(cos_hi[0], cos_hi[0], cos_hi[0], cos_hi[0], cos_hi[1], cos_hi[1], cos_hi[1],
+                                     cos_hi[1]);
     const __m256 fh_cphi = _mm256_mul_ps(fh, cp_hi), fh_cplo = _mm256_mul_ps(fh, cp_lo);
     const __m256 fl_aplo = _mm256_mul_ps(fl, ap_lo), fl_aphi = _mm256_mul_ps(fl, ap_hi);
     auto bits = [](__m256 m) __attribute__((always_inline, target("avx2"))) {
@@ -1055,47 +1046,51 @@ class sub_group {
     const __m256d h2d = _mm256_set1_pd(double(h2)), l2d = _mm256_set1_pd(double(l2)), hld = _mm256_set1_pd(double(hl));
     const __m256d q = _mm256_set1_pd(dsd.q_scale), sign = _mm256_set1_pd(-0.0);
     const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
-    // Lane masks of four lanes from four bits.
-    auto lanes = [](unsigned m) __attribute__((always_inline, target("avx2"))) {
-      return _mm256_castsi256_pd(_mm256_cmpgt_epi64(
-          _mm256_and_si256(_mm256_set1_epi64x(m), _mm256_setr_epi64x(1, 2, 4, 8)), _mm256_setzero_si256()));
-    };
     unsigned fits = 0;
+    const mono_box &x0 = box_[0], &x1 = box_[1], &x4 = box_[4], &x5 = box_[5];
+    const __m256d ia_hi = _mm256_setr_pd(x0.ia_min, x0.ia_min, x4.ia_min, x4.ia_min);
+    const __m256d ia_lo = _mm256_setr_pd(x0.ia_max, x0.ia_max, x4.ia_max, x4.ia_max);
+    const __m256d ic_hi = _mm256_setr_pd(x0.ic_min, x1.ic_min, x0.ic_min, x1.ic_min);
+    const __m256d ic_lo = _mm256_setr_pd(x0.ic_max, x1.ic_max, x0.ic_max, x1.ic_max);
+    const __m256d iac_hh = _mm256_setr_pd(x0.iac_hh, x1.iac_hh, x4.iac_hh, x5.iac_hh);
+    const __m256d iac_hl = _mm256_setr_pd(x0.iac_hl, x1.iac_hl, x4.iac_hl, x5.iac_hl);
+    const __m256d iac_lh = _mm256_setr_pd(x0.iac_lh, x1.iac_lh, x4.iac_lh, x5.iac_lh);
+    const __m256d iac_ll = _mm256_setr_pd(x0.iac_ll, x1.iac_ll, x4.iac_ll, x5.iac_ll);
+    const double cp2[2] = {double(this->cp_hi[0]) * this->cp_hi[0], double(this->cp_hi[1]) * this->cp_hi[1]};
+    const double ap2[2] = {double(this->ap_hi[0]) * this->ap_hi[0], double(this->ap_hi[1]) * this->ap_hi[1]};
+    const __m256d cp_hi2 = _mm256_setr_pd(cp2[0], cp2[1], cp2[0], cp2[1]);
+    const __m256d ap_hi2 = _mm256_setr_pd(ap2[0], ap2[0], ap2[1], ap2[1]);
     for (int half = 0; half < 2; ++half) {
       const int o = 4 * half;
       const unsigned sh = 4 * unsigned(half);
-      auto at = [o](const double* v) __attribute__((always_inline, target("avx2"))) { return _mm256_load_pd(v + o); };
-      const __m256d ia_hi = at(w.ia_min_d), ia_lo = at(w.ia_max_d), ic_hi = at(w.ic_min_d), ic_lo = at(w.ic_max_d);
+      // 1 - cos_hi^2 and the cosines of the beta half.
+      const double c_hi = cos_hi[half], c_lo = cos_lo[half];
+      const __m256d sin2_hi = _mm256_set1_pd(1.0 - c_hi * c_hi);
       // h^2 ia + l^2 ic (exact integers below 2^53) and -(h l cos iac) at
       // a corner, in the order of plan_oblique's operations.
-      auto corner = [&](__m256d ia, __m256d ic) __attribute__((always_inline, target("avx2"))) {
-        return _mm256_add_pd(_mm256_mul_pd(h2d, ia), _mm256_mul_pd(l2d, ic));
-      };
-      auto cross = [&](__m256d cosine, const double* iac) __attribute__((always_inline, target("avx2"))) {
-        return _mm256_xor_pd(_mm256_mul_pd(_mm256_mul_pd(hld, cosine), at(iac)), sign);
-      };
-      const __m256d ch_d = at(w.cos_hi_d), cl_d = at(w.cos_lo_d);
+      const __m256d ch_d = _mm256_set1_pd(c_hi), cl_d = _mm256_set1_pd(c_lo);
       // Low bounds: the corners (hi, hi), (hi, lo), (lo, hi) and cases 1, 3.
-      const __m256d m_hh = lanes(low_hh >> sh & 0xf), m_hl = lanes(low_hl >> sh & 0xf), m_lh = lanes(low_lh >> sh & 0xf);
-      const __m256d m_1 = lanes(sel1 >> sh & 0xf), m_3 = lanes(sel3 >> sh & 0xf);
-      const __m256d s1 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, l2d), at(w.sin2_hi_d)), at(w.cp_hi2_d));
-      const __m256d s3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, h2d), at(w.sin2_hi_d)), at(w.ap_hi2_d));
+      const __m256d m_hh = lane_mask(low_hh >> sh & 0xf), m_hl = lane_mask(low_hl >> sh & 0xf);
+      const __m256d m_lh = lane_mask(low_lh >> sh & 0xf);
+      const __m256d m_1 = lane_mask(sel1 >> sh & 0xf), m_3 = lane_mask(sel3 >> sh & 0xf);
+      const __m256d s1 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, l2d), sin2_hi), cp_hi2);
+      const __m256d s3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, h2d), sin2_hi), ap_hi2);
       __m256d a = _mm256_setzero_pd(), sv = _mm256_setzero_pd();
-      a = _mm256_blendv_pd(a, corner(ia_hi, ic_hi), m_hh);
-      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_hh_d), m_hh);
-      a = _mm256_blendv_pd(a, corner(ia_hi, ic_lo), m_hl);
-      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_hl_d), m_hl);
-      a = _mm256_blendv_pd(a, corner(ia_lo, ic_hi), m_lh);
-      sv = _mm256_blendv_pd(sv, cross(ch_d, w.iac_lh_d), m_lh);
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_hi, ic_hi), m_hh);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_hh), m_hh);
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_hi, ic_lo), m_hl);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_hl), m_hl);
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_lo, ic_hi), m_lh);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_lh), m_lh);
       sv = _mm256_blendv_pd(sv, s1, m_1);
       sv = _mm256_blendv_pd(sv, s3, m_3);
       // High bounds: (lo, lo) unless (hi, lo) or (lo, hi).
-      const __m256d n_hl = lanes(high_hl >> sh & 0xf), n_lh = lanes(high_lh >> sh & 0xf);
-      __m256d bv = corner(ia_lo, ic_lo), tv = cross(cl_d, w.iac_ll_d);
-      bv = _mm256_blendv_pd(bv, corner(ia_hi, ic_lo), n_hl);
-      tv = _mm256_blendv_pd(tv, cross(cl_d, w.iac_hl_d), n_hl);
-      bv = _mm256_blendv_pd(bv, corner(ia_lo, ic_hi), n_lh);
-      tv = _mm256_blendv_pd(tv, cross(cl_d, w.iac_lh_d), n_lh);
+      const __m256d n_hl = lane_mask(high_hl >> sh & 0xf), n_lh = lane_mask(high_lh >> sh & 0xf);
+      __m256d bv = corner_sum(h2d, l2d, ia_lo, ic_lo), tv = cross_term(hld, cl_d, iac_ll);
+      bv = _mm256_blendv_pd(bv, corner_sum(h2d, l2d, ia_hi, ic_lo), n_hl);
+      tv = _mm256_blendv_pd(tv, cross_term(hld, cl_d, iac_hl), n_hl);
+      bv = _mm256_blendv_pd(bv, corner_sum(h2d, l2d, ia_lo, ic_hi), n_lh);
+      tv = _mm256_blendv_pd(tv, cross_term(hld, cl_d, iac_lh), n_lh);
       _mm256_store_pd(b.a + o, a);
       _mm256_store_pd(b.b + o, bv);
       _mm256_store_pd(b.s + o, sv);
@@ -1295,9 +1290,6 @@ class sub_group {
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
   wide_lanes lanes_ = {};
-  // Whether the halves' lanes of the corner plans in lanes_ are those of
-  // the current group (made when the first plans of all halves are).
-  bool plan_lanes_made_ = false;
 #endif
   int level_ = 0;
   std::uint32_t reach_ = 0, tested_ = 0, rejected_ = 0, known_ = 0, pair_fails_ = 0;
