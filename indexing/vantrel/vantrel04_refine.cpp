@@ -171,20 +171,19 @@ void for_each_hkl(int system, int hm, int km, int lm, F&& f) {
 // and c l^2 of that sum), so where the quadratic lowered by that bound lies
 // above q_max, the float Q does too: those l are passed over. Where the
 // bound cannot be formed (no l^2 term left, values not finite) every l comes.
+// Triclinic cells go through for_each_hkl: their short l ranges for each of
+// the many (h, k) gain less than the bound costs.
 template <class F>
 void for_each_hkl_to(const q_metric<float>& m, int hm, int km, int lm, float q_max, F&& f) {
   const int system = m.crystal_system;
-  if (system < 2 || system > 6) return for_each_hkl(system, hm, km, lm, f);
-  const double p1 = m.p1, p2 = m.p2, p3 = m.p3, c4 = m.c4, c5 = m.c5, c6 = m.c6;
+  if (system < 2 || system > 5) return for_each_hkl(system, hm, km, lm, f);
+  const double p1 = m.p1, p2 = m.p2, p3 = m.p3, c4 = m.c4;
   constexpr double eps = 1e-5;
   for (int h = 0; h <= hm; ++h) {
     const int k_hi = (system == 2 || system == 3) ? h : km;
-    const int k_lo = (system == 6 && h > 0) ? -km : 0;
     const double H = h;
-    for (int k = k_lo; k <= k_hi; ++k) {
-      int l_lo = 0;
-      if (system == 5 && h > 0) l_lo = -lm;
-      if (system == 6 && (h != 0 || k != 0)) l_lo = -lm;
+    for (int k = 0; k <= k_hi; ++k) {
+      const int l_lo = system == 5 && h > 0 ? -lm : 0;
       const double K = k;
       // Q = a + b l + c l^2; a_abs and b_abs: the sums of the absolute
       // values of the terms of a and b.
@@ -203,20 +202,11 @@ void for_each_hkl_to(const q_metric<float>& m, int hm, int km, int lm, float q_m
           a = a_abs = p1 * p1 * H * H + p2 * p2 * K * K;
           c = p3 * p3;
           break;
-        case 5:
+        default:
           a = a_abs = p1 * p1 * H * H + p2 * p2 * K * K;
           b = 2 * p1 * p3 * H * c4;
           b_abs = std::fabs(b);
           c = p3 * p3;
-          break;
-        default: {
-          const double x = 2 * p1 * p2 * H * K * c6, u = 2 * p2 * p3 * K * c4, v = 2 * p1 * p3 * H * c5;
-          a = p1 * p1 * H * H + p2 * p2 * K * K + x;
-          a_abs = p1 * p1 * H * H + p2 * p2 * K * K + std::fabs(x);
-          b = u + v;
-          b_abs = std::fabs(u) + std::fabs(v);
-          c = p3 * p3;
-        }
       }
       const double c2 = c - eps * (c + 0.5 * b_abs), a2 = a - eps * (a_abs + 0.5 * b_abs) - double(q_max);
       const double disc = b * b - 4 * c2 * a2;
