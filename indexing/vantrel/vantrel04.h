@@ -263,8 +263,9 @@ void affpar(int system, int n_params, float volume);
 // system and a zero shift (radians of theta), as the refinement makes it
 // (outward) or with every line compared with every hkl: for each line read,
 // its count at level 8 and its h k l, or for a line without one, the 2theta
-// difference to the nearest calculated line and its h k l.
-std::vector<float> final_indexing_records(int system, float zero, bool outward);
+// difference to the nearest calculated line and its h k l. every_hkl: the Q
+// of every hkl formed, also of those the pass can tell lie above its limit.
+std::vector<float> final_indexing_records(int system, float zero, bool outward, bool every_hkl = false);
 // The references of the figures of merit, written to the listing.
 void write_references();
 // The total time of the run to the listing and the progress lines.

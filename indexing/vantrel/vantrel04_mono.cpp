@@ -422,9 +422,12 @@ struct mono_call {
 struct wide_lanes {
   // By 2r + t: the b and c-perp bounds.
   alignas(32) i64 ib_min_rt[4], ic_min_rt[4], ib_max_rt[4], ic_max_rt[4];
-  // By 4p + 2q + t: the a-perp bounds and the cross terms.
-  alignas(32) i64 ia_min_pqt[8], icos_max_pqt[8], ia_max_pqt[8], icos_min_pqt[8];
-  alignas(32) double ib_min_d[16], ib_max_d[16];
+  // By 2q + t: the a-perp bounds (the same for both beta halves); by 4p +
+  // 2q + t: the cross terms.
+  alignas(32) i64 ia_min_qt[4], ia_max_qt[4], icos_max_pqt[8], icos_min_pqt[8];
+  // By 2r + t as doubles: the b bounds (the same for every beta and a-perp
+  // half).
+  alignas(32) double ib_min_d[4], ib_max_d[4];
 };
 
 bool wide_available() {
@@ -458,8 +461,8 @@ __attribute__((target("avx2"))) std::uint32_t wide_straight(const wide_lanes& w,
   const __m256i kl_hi = _mm256_add_epi64(_mm256_mul_epi32(vk, at(w.ib_max_rt, 0)), _mm256_mul_epi32(vl, at(w.ic_max_rt, 0)));
   __m256i ax_lo[2], ax_hi[2];
   for (int p = 0; p < 2; ++p) {
-    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
-    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_pqt, p)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
+    ax_lo[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_min_qt, 0)), _mm256_mul_epi32(vx, at(w.icos_max_pqt, p)));
+    ax_hi[p] = _mm256_sub_epi64(_mm256_mul_epi32(vh, at(w.ia_max_qt, 0)), _mm256_mul_epi32(vx, at(w.icos_min_pqt, p)));
   }
 #undef at
   std::uint32_t mask = 0;
@@ -586,15 +589,24 @@ class sub_group {
   // Of the sub-boxes in `among`, those for which candidate (h, k, l) passes
   // the window [hi_bottom, lo_top] of its line (the box test's bounds in
   // exact integers; the corner plans for h l < 0).
-  [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, i64 lo_top,
-                                                      i64 hi_bottom) {
+  // Whether `among` holds three sub-boxes or more.
+  static bool three_or_more(std::uint32_t among) {
+    const std::uint32_t two_off = among & (among - 1);
+    return (two_off & (two_off - 1)) != 0;
+  }
+
+  // `many`: three_or_more(among), which a caller asking about the same
+  // sub-boxes for many candidates finds once.
+  [[gnu::always_inline]] inline std::uint32_t passing(int h, int k, int l, std::uint32_t among, bool many,
+                                                      i64 lo_top, i64 hi_bottom) {
     std::uint32_t mask = 0;
     const i64 hl = i64(h) * l;
 #ifdef VANTREL_WIDE
     // Three sub-boxes or more: all sixteen at once where the wide test gives
     // the same integers (indices below 1024, see wide_fits).
-    const std::uint32_t two_off = among & (among - 1);
-    const bool wide = wide_ && (two_off & (two_off - 1)) != 0 && wide_indices(h, k, l);
+    const bool wide = wide_ && many && wide_indices(h, k, l);
+#else
+    (void)many;
 #endif
     if (hl >= 0) {
       const i64 h2 = i64(h) * h, k2 = i64(k) * k, l2 = i64(l) * l;
@@ -616,9 +628,14 @@ class sub_group {
       // The plans of the sub-boxes asked about (a plan serves both b halves).
       const std::uint32_t m = among | among >> 2;
       const std::uint32_t pqts = (m & 0x3u) | (m >> 2 & 0xcu) | (m >> 4 & 0x30u) | (m >> 6 & 0xc0u);
-      for (std::uint32_t rest = pqts & ~std::uint32_t(b->made); rest != 0; rest &= rest - 1) {
-        const int pqt = std::countr_zero(rest);
-        plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+      const std::uint32_t missing = pqts & ~std::uint32_t(b->made);
+      if ((missing & (missing - 1)) != 0) {
+        plans_of_all(*b, h, l);
+      } else {
+        for (std::uint32_t rest = missing; rest != 0; rest &= rest - 1) {
+          const int pqt = std::countr_zero(rest);
+          plan_in(*b, (pqt >> 1) << 2 | (pqt & 1), h, l);
+        }
       }
       if ((pqts & ~std::uint32_t(b->wide)) == 0)
         return among & wide_oblique(lanes_, *b, i64(k) * k, lo_top, hi_bottom, among);
@@ -663,7 +680,7 @@ class sub_group {
       int n_found = 0;
       for (int i = 0; i < np && open != 0; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t found = passing(h, k, l, open, lo_top, hi_bottom);
+        const std::uint32_t found = passing(h, k, l, open, three_or_more(open), lo_top, hi_bottom);
         if (found == 0) continue;
         open &= ~found;
         found_at_[j][n_found++] = {i, found};
@@ -765,25 +782,24 @@ class sub_group {
     }
 #ifdef VANTREL_WIDE
     // The lanes from the halves their boxes take them from: lane 2r + t of
-    // the b and c-perp bounds, lane 4p + 2q + t of the a-perp bounds and
-    // cross terms, lane c of the b bounds as doubles.
+    // the b and c-perp bounds and of the b bounds as doubles, lane 2q + t of
+    // the a-perp bounds, lane 4p + 2q + t of the cross terms.
     for (int rt = 0; rt < 4; ++rt) {
       const int r = rt >> 1, t = rt & 1;
       lanes_.ib_min_rt[rt] = ib_min[r];
       lanes_.ic_min_rt[rt] = ic_min[t];
       lanes_.ib_max_rt[rt] = ib_max[r];
       lanes_.ic_max_rt[rt] = ic_max[t];
+      // Lane 2q + t of the a-perp bounds: q is the bit of r in 2r + t.
+      lanes_.ia_min_qt[rt] = ia_min[r];
+      lanes_.ia_max_qt[rt] = ia_max[r];
+      lanes_.ib_min_d[rt] = double(ib_min[r]);
+      lanes_.ib_max_d[rt] = double(ib_max[r]);
     }
     for (int pqt = 0; pqt < 8; ++pqt) {
       const int c = (pqt >> 1) << 2 | (pqt & 1);
-      lanes_.ia_min_pqt[pqt] = ia_min[pqt >> 1 & 1];
-      lanes_.ia_max_pqt[pqt] = ia_max[pqt >> 1 & 1];
       lanes_.icos_max_pqt[pqt] = box_[c].icos_max;
       lanes_.icos_min_pqt[pqt] = box_[c].icos_min;
-    }
-    for (int c = 0; c < 16; ++c) {
-      lanes_.ib_min_d[c] = double(ib_min[c >> 1 & 1]);
-      lanes_.ib_max_d[c] = double(ib_max[c >> 1 & 1]);
     }
 #endif
   }
@@ -929,8 +945,8 @@ class sub_group {
       const __m256d bb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.b + 2 * g));
       const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.s + 2 * g));
       const __m256d t = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.t + 2 * g));
-      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d + 4 * g)), a);
-      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d + 4 * g)), bb);
+      __m256d lo = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_min_d)), a);
+      __m256d hi = _mm256_add_pd(_mm256_mul_pd(vk, _mm256_load_pd(w.ib_max_d)), bb);
       lo = _mm256_round_pd(_mm256_add_pd(lo, s), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
       hi = _mm256_round_pd(_mm256_add_pd(hi, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
       const __m256d fail = _mm256_or_pd(_mm256_cmp_pd(lo, top, _CMP_GT_OQ), _mm256_cmp_pd(hi, bottom, _CMP_LT_OQ));
@@ -954,6 +970,147 @@ class sub_group {
     }
     return b.plan[pqt];
   }
+
+#ifdef VANTREL_WIDE
+  // Lane masks of four lanes from four bits.
+  __attribute__((always_inline, target("avx2"))) static inline __m256d lane_mask(unsigned m) {
+    const __m256i bit = _mm256_and_si256(_mm256_set1_epi64x(m), _mm256_setr_epi64x(1, 2, 4, 8));
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(bit, _mm256_setzero_si256()));
+  }
+  __attribute__((always_inline, target("avx2"))) static inline __m256d corner_sum(__m256d h2, __m256d l2, __m256d ia,
+                                                                                  __m256d ic) {
+    return _mm256_add_pd(_mm256_mul_pd(h2, ia), _mm256_mul_pd(l2, ic));
+  }
+  __attribute__((always_inline, target("avx2"))) static inline __m256d cross_term(__m256d hl, __m256d cosine,
+                                                                                  __m256d iac) {
+    return _mm256_xor_pd(_mm256_mul_pd(_mm256_mul_pd(hl, cosine), iac), _mm256_set1_pd(-0.0));
+  }
+
+  // The plans of all eight (beta, a-perp, c-perp) halves of (h, l), h l < 0,
+  // those made before made again (the same values): the ratios of the corner
+  // tests and of the two rules of plan_oblique formed eight lanes at a time
+  // (the same float operations, so the same values and comparisons), each
+  // lane's case then taken as plan_oblique takes it and its bounds formed
+  // with the same double operations.
+  __attribute__((target("avx2"))) void plans_of_all(plan_block& b, int h, int l) {
+    // Lane 4p + 2q + t takes the halves p, q and t; the integer bounds of the
+    // box of those halves (sub-box 8p + 4q + t): boxes 0, 1, 4 and 5 for
+    // (q, t), those of box 8 being the same but for beta.
+    const __m256 fh = _mm256_set1_ps(float(h)), fl = _mm256_set1_ps(float(l));
+    const __m256 ap_lo = _mm256_setr_ps(this->ap_lo[0], this->ap_lo[0], this->ap_lo[1], this->ap_lo[1],
+                                        this->ap_lo[0], this->ap_lo[0], this->ap_lo[1], this->ap_lo[1]);
+    const __m256 ap_hi = _mm256_setr_ps(this->ap_hi[0], this->ap_hi[0], this->ap_hi[1], this->ap_hi[1],
+                                        this->ap_hi[0], this->ap_hi[0], this->ap_hi[1], this->ap_hi[1]);
+    const __m256 cp_lo = _mm256_setr_ps(this->cp_lo[0], this->cp_lo[1], this->cp_lo[0], this->cp_lo[1],
+                                        this->cp_lo[0], this->cp_lo[1], this->cp_lo[0], this->cp_lo[1]);
+    const __m256 cp_hi = _mm256_setr_ps(this->cp_hi[0], this->cp_hi[1], this->cp_hi[0], this->cp_hi[1],
+                                        this->cp_hi[0], this->cp_hi[1], this->cp_hi[0], this->cp_hi[1]);
+    const __m256 cl = _mm256_setr_ps(cos_lo[0], cos_lo[0], cos_lo[0], cos_lo[0], cos_lo[1], cos_lo[1], cos_lo[1],
+                                     cos_lo[1]);
+    const __m256 ch = _mm256_setr_ps(cos_hi[0], cos_hi[0], cos_hi[0], cos_hi[0], cos_hi[1], cos_hi[1], cos_hi[1],
+                                     cos_hi[1]);
+    const __m256 fh_cphi = _mm256_mul_ps(fh, cp_hi), fh_cplo = _mm256_mul_ps(fh, cp_lo);
+    const __m256 fl_aplo = _mm256_mul_ps(fl, ap_lo), fl_aphi = _mm256_mul_ps(fl, ap_hi);
+    auto bits = [](__m256 m) __attribute__((always_inline, target("avx2"))) {
+      return unsigned(_mm256_movemask_ps(m));
+    };
+    auto le = [&](__m256 a, __m256 c) __attribute__((always_inline, target("avx2"))) {
+      return bits(_mm256_cmp_ps(a, c, _CMP_LE_OQ));
+    };
+    const __m256 r1 = _mm256_div_ps(fh_cphi, fl_aplo), r2 = _mm256_div_ps(fh_cphi, fl_aphi);
+    const __m256 r3 = _mm256_div_ps(fh_cplo, fl_aplo), r4 = _mm256_div_ps(fh_cplo, fl_aphi);
+    const __m256 r5 = _mm256_div_ps(fl_aphi, fh_cplo), r6 = _mm256_div_ps(fl_aphi, fh_cphi);
+    const __m256 r7 = _mm256_div_ps(fl_aplo, fh_cplo), r8 = _mm256_div_ps(fl_aplo, fh_cphi);
+    // r <= cos_hi and r >= cos_hi, lane by lane.
+    const unsigned r1_le = le(r1, ch), r5_le = le(r5, ch);
+    const unsigned case1 = r1_le & le(ch, r2), case2 = le(r3, ch) & le(ch, r4);
+    const unsigned case3 = r5_le & le(ch, r6), case4 = le(r7, ch) & le(ch, r8);
+    const unsigned case5 = bits(_mm256_cmp_ps(cl, r5, _CMP_LT_OQ)) | le(cl, r8);
+    // The a-perp and c-perp rules: s >= t.
+    const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+    const __m256 sa = _mm256_add_ps(_mm256_div_ps(one, ap_lo), _mm256_div_ps(one, ap_hi));
+    const __m256 ta = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(two, fl), cl), fh_cplo);
+    const __m256 sc = _mm256_add_ps(_mm256_div_ps(one, cp_lo), _mm256_div_ps(one, cp_hi));
+    const __m256 tc = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(two, fh), cl), fl_aplo);
+    const unsigned a_low = le(ta, sa), c_low = le(tc, sc);
+    // The case of each lane, as plan_oblique takes them in order, and the
+    // corners its bounds come from.
+    const unsigned sel1 = case1, sel2 = case2 & ~sel1, sel3 = case3 & ~(sel1 | sel2);
+    const unsigned sel4 = case4 & ~(sel1 | sel2 | sel3), sel5 = case5 & ~(sel1 | sel2 | sel3 | sel4);
+    const unsigned rest = 0xffu & ~(sel1 | sel2 | sel3 | sel4 | sel5);
+    const unsigned sel6 = rest & r1_le & r5_le, sel7 = rest & r1_le & ~r5_le, sel8 = rest & ~r1_le;
+    const unsigned low_hh = sel2 | sel4 | sel6, low_hl = sel5 | sel7, low_lh = sel8;
+    const unsigned a_rule = sel1 | sel2 | sel6 | sel8, c_rule = sel3 | sel4;
+    const unsigned high_hl = a_rule & ~a_low, high_lh = (c_rule & ~c_low) | sel5;
+    const i64 h2 = i64(h) * h, l2 = i64(l) * l, hl = i64(h) * l;
+    const __m256d h2d = _mm256_set1_pd(double(h2)), l2d = _mm256_set1_pd(double(l2)), hld = _mm256_set1_pd(double(hl));
+    const __m256d q = _mm256_set1_pd(dsd.q_scale), sign = _mm256_set1_pd(-0.0);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    unsigned fits = 0;
+    const mono_box &x0 = box_[0], &x1 = box_[1], &x4 = box_[4], &x5 = box_[5];
+    const __m256d ia_hi = _mm256_setr_pd(x0.ia_min, x0.ia_min, x4.ia_min, x4.ia_min);
+    const __m256d ia_lo = _mm256_setr_pd(x0.ia_max, x0.ia_max, x4.ia_max, x4.ia_max);
+    const __m256d ic_hi = _mm256_setr_pd(x0.ic_min, x1.ic_min, x0.ic_min, x1.ic_min);
+    const __m256d ic_lo = _mm256_setr_pd(x0.ic_max, x1.ic_max, x0.ic_max, x1.ic_max);
+    const __m256d iac_hh = _mm256_setr_pd(x0.iac_hh, x1.iac_hh, x4.iac_hh, x5.iac_hh);
+    const __m256d iac_hl = _mm256_setr_pd(x0.iac_hl, x1.iac_hl, x4.iac_hl, x5.iac_hl);
+    const __m256d iac_lh = _mm256_setr_pd(x0.iac_lh, x1.iac_lh, x4.iac_lh, x5.iac_lh);
+    const __m256d iac_ll = _mm256_setr_pd(x0.iac_ll, x1.iac_ll, x4.iac_ll, x5.iac_ll);
+    const double cp2[2] = {double(this->cp_hi[0]) * this->cp_hi[0], double(this->cp_hi[1]) * this->cp_hi[1]};
+    const double ap2[2] = {double(this->ap_hi[0]) * this->ap_hi[0], double(this->ap_hi[1]) * this->ap_hi[1]};
+    const __m256d cp_hi2 = _mm256_setr_pd(cp2[0], cp2[1], cp2[0], cp2[1]);
+    const __m256d ap_hi2 = _mm256_setr_pd(ap2[0], ap2[0], ap2[1], ap2[1]);
+    for (int half = 0; half < 2; ++half) {
+      const int o = 4 * half;
+      const unsigned sh = 4 * unsigned(half);
+      // 1 - cos_hi^2 and the cosines of the beta half.
+      const double c_hi = cos_hi[half], c_lo = cos_lo[half];
+      const __m256d sin2_hi = _mm256_set1_pd(1.0 - c_hi * c_hi);
+      // h^2 ia + l^2 ic (exact integers below 2^53) and -(h l cos iac) at
+      // a corner, in the order of plan_oblique's operations.
+      const __m256d ch_d = _mm256_set1_pd(c_hi), cl_d = _mm256_set1_pd(c_lo);
+      // Low bounds: the corners (hi, hi), (hi, lo), (lo, hi) and cases 1, 3.
+      const __m256d m_hh = lane_mask(low_hh >> sh & 0xf), m_hl = lane_mask(low_hl >> sh & 0xf);
+      const __m256d m_lh = lane_mask(low_lh >> sh & 0xf);
+      const __m256d m_1 = lane_mask(sel1 >> sh & 0xf), m_3 = lane_mask(sel3 >> sh & 0xf);
+      const __m256d s1 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, l2d), sin2_hi), cp_hi2);
+      const __m256d s3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(q, h2d), sin2_hi), ap_hi2);
+      __m256d a = _mm256_setzero_pd(), sv = _mm256_setzero_pd();
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_hi, ic_hi), m_hh);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_hh), m_hh);
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_hi, ic_lo), m_hl);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_hl), m_hl);
+      a = _mm256_blendv_pd(a, corner_sum(h2d, l2d, ia_lo, ic_hi), m_lh);
+      sv = _mm256_blendv_pd(sv, cross_term(hld, ch_d, iac_lh), m_lh);
+      sv = _mm256_blendv_pd(sv, s1, m_1);
+      sv = _mm256_blendv_pd(sv, s3, m_3);
+      // High bounds: (lo, lo) unless (hi, lo) or (lo, hi).
+      const __m256d n_hl = lane_mask(high_hl >> sh & 0xf), n_lh = lane_mask(high_lh >> sh & 0xf);
+      __m256d bv = corner_sum(h2d, l2d, ia_lo, ic_lo), tv = cross_term(hld, cl_d, iac_ll);
+      bv = _mm256_blendv_pd(bv, corner_sum(h2d, l2d, ia_hi, ic_lo), n_hl);
+      tv = _mm256_blendv_pd(tv, cross_term(hld, cl_d, iac_hl), n_hl);
+      bv = _mm256_blendv_pd(bv, corner_sum(h2d, l2d, ia_lo, ic_hi), n_lh);
+      tv = _mm256_blendv_pd(tv, cross_term(hld, cl_d, iac_lh), n_lh);
+      _mm256_store_pd(b.a + o, a);
+      _mm256_store_pd(b.b + o, bv);
+      _mm256_store_pd(b.s + o, sv);
+      _mm256_store_pd(b.t + o, tv);
+      const __m256d abs_s = _mm256_andnot_pd(sign, sv), abs_t = _mm256_andnot_pd(sign, tv);
+      fits |= unsigned(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(abs_s, two52, _CMP_LT_OQ),
+                                                        _mm256_cmp_pd(abs_t, two52, _CMP_LT_OQ))))
+              << sh;
+    }
+    for (int pqt = 0; pqt < 8; ++pqt) {
+      oblique_plan& p = b.plan[pqt];
+      p.a = i64(b.a[pqt]);
+      p.b = i64(b.b[pqt]);
+      p.s = b.s[pqt];
+      p.t = b.t[pqt];
+    }
+    b.wide = std::uint8_t(fits);
+    b.made = 0xff;
+  }
+#endif
 
   // The candidates of each line that pass for some kept sub-box, with the
   // set of kept sub-boxes each passes for: the range and window test of
@@ -980,9 +1137,10 @@ class sub_group {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       // The kept sub-boxes with a candidate on the line, and with more than one.
       std::uint32_t once = 0, more = 0;
+      const bool many = three_or_more(want);
       for (int i = start; i < np; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t mask = passing(h, k, l, want, lo_top, hi_bottom);
+        const std::uint32_t mask = passing(h, k, l, want, many, lo_top, hi_bottom);
         if (mask != 0) {
           passed_h_[n_passed_] = h;
           passed_k_[n_passed_] = k;

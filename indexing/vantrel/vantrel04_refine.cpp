@@ -164,6 +164,69 @@ void for_each_hkl(int system, int hm, int km, int lm, F&& f) {
   }
 }
 
+// The hkl of for_each_hkl that may have a float Q (q_of) of q_max or below,
+// in the same order. For each h and k, Q is a quadratic in l; q_of's few
+// roundings move it by less than 1e-5 of the sum of the absolute values of
+// its terms (itself at most (a + b/2) + (c + b/2) l^2 for the parts a, b |l|
+// and c l^2 of that sum), so where the quadratic lowered by that bound lies
+// above q_max, the float Q does too: those l are passed over. Where the
+// bound cannot be formed (no l^2 term left, values not finite) every l comes.
+// Triclinic cells go through for_each_hkl: their short l ranges for each of
+// the many (h, k) gain less than the bound costs.
+template <class F>
+void for_each_hkl_to(const q_metric<float>& m, int hm, int km, int lm, float q_max, F&& f) {
+  const int system = m.crystal_system;
+  if (system < 2 || system > 5) return for_each_hkl(system, hm, km, lm, f);
+  const double p1 = m.p1, p2 = m.p2, p3 = m.p3, c4 = m.c4;
+  constexpr double eps = 1e-5;
+  for (int h = 0; h <= hm; ++h) {
+    const int k_hi = (system == 2 || system == 3) ? h : km;
+    const double H = h;
+    for (int k = 0; k <= k_hi; ++k) {
+      const int l_lo = system == 5 && h > 0 ? -lm : 0;
+      const double K = k;
+      // Q = a + b l + c l^2; a_abs and b_abs: the sums of the absolute
+      // values of the terms of a and b.
+      double a = 0, b = 0, c = 0, a_abs = 0, b_abs = 0;
+      switch (system) {
+        case 2:
+          a = a_abs = p1 * p1 * (H * H + K * K);
+          c = p2 * p2;
+          break;
+        case 3:
+          a = p1 * p1 * (H * H + H * K + K * K);
+          a_abs = p1 * p1 * (H * H + std::fabs(H * K) + K * K);
+          c = p2 * p2;
+          break;
+        case 4:
+          a = a_abs = p1 * p1 * H * H + p2 * p2 * K * K;
+          c = p3 * p3;
+          break;
+        default:
+          a = a_abs = p1 * p1 * H * H + p2 * p2 * K * K;
+          b = 2 * p1 * p3 * H * c4;
+          b_abs = std::fabs(b);
+          c = p3 * p3;
+      }
+      const double c2 = c - eps * (c + 0.5 * b_abs), a2 = a - eps * (a_abs + 0.5 * b_abs) - double(q_max);
+      const double disc = b * b - 4 * c2 * a2;
+      int first = l_lo, last = lm;
+      if (c2 > 0 && std::isfinite(a2) && std::isfinite(b) && std::isfinite(disc)) {
+        const double r = disc > 0 ? std::sqrt(disc) : 0.0;
+        const double lo = std::max(double(l_lo), std::floor((-b - r) / (2 * c2)) - 1);
+        const double hi = std::min(double(lm), std::ceil((-b + r) / (2 * c2)) + 1);
+        if (lo > hi) continue;
+        first = int(lo);
+        last = int(hi);
+      }
+      for (int l = first; l <= last; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        f(h, k, l);
+      }
+    }
+  }
+}
+
 // Number of distinct calculated lines with Q up to q_max: reflections that
 // the metric of the system makes coincide (300 and 221 of a cubic cell, hk0
 // and kh0 sums of a tetragonal one) count as one line.
@@ -400,8 +463,10 @@ bool standard_deviations(refinement& r, const std::vector<double>& c) {
 
 // Level 8 from the refined parameters: every hkl within the accepted 2theta
 // error of a line is appended to it. `outward` lets a pass over rising
-// lines take them outwards from each hkl (else every line is compared).
-void final_indexing(refinement& r, bool outward = true) {
+// lines take them outwards from each hkl (else every line is compared);
+// `every_hkl` makes the pass form the Q of every hkl, those above the pass's
+// limit included.
+void final_indexing(refinement& r, bool outward = true, bool every_hkl = false) {
   const auto& p = rec.rec_par;
   for (int j = 1; j <= dsd.n_lines_read; ++j) {
     baf.n_cand(j, 8) = 0;
@@ -446,7 +511,7 @@ void final_indexing(refinement& r, bool outward = true) {
         changed = true;
       }
     };
-    for_each_hkl(r.system, hm, km, lm, [&](int h, int k, int l) {
+    auto each = [&](int h, int k, int l) {
       const float q = q_of(metric, h, k, l);
       if (q < 1e-6f || q * hw * hw > 1.0f || q > q_max) return;
       const float tt = 2.0f * rad_to_deg * std::asin(hw * std::sqrt(q));
@@ -473,7 +538,9 @@ void final_indexing(refinement& r, bool outward = true) {
         if (-diff > far) break;
         compare(j, diff, h, k, l);
       }
-    });
+    };
+    if (every_hkl) for_each_hkl(r.system, hm, km, lm, each);
+    else for_each_hkl_to(metric, hm, km, lm, q_max, each);
   };
   // Q of the last line of a pass: with a positive zero shift the calculated
   // lines lie above the observed ones by the shift, so the limit follows it.
@@ -492,11 +559,11 @@ void final_indexing(refinement& r, bool outward = true) {
 
 }  // namespace
 
-std::vector<float> final_indexing_records(int system, float zero, bool outward) {
+std::vector<float> final_indexing_records(int system, float zero, bool outward, bool every_hkl) {
   refinement r;
   r.system = system;
   r.z = zero;
-  final_indexing(r, outward);
+  final_indexing(r, outward, every_hkl);
   std::vector<float> out;
   for (int j = 1; j <= dsd.n_lines_read; ++j) {
     const int n = baf.n_cand(j, 8);

@@ -313,3 +313,46 @@ TEST(FinalIndexing, LinesTakenOutwardsGetTheListsAndNearestHklOfEveryLineCompare
     EXPECT_GT(without, 0);
   }
 }
+
+// The final indexing passes over the hkl whose Q it can tell lies above the
+// pass's limit; cells of every system with lengths of 3 to 20 A and angles
+// far from 90 deg (strong cross terms, as a refinement may reach) give the
+// same lists and nearest hkl as forming the Q of every hkl. A wide error
+// puts many hkl in the list of the last line, up to the limit of the pass.
+TEST(FinalIndexing, HklPassedOverForTheirQChangeNoLine) {
+  const known_case c = find_case("tric_synthetic");
+  run_options o;
+  o.eps = 0.3f;
+  fill_records(c.two_theta, o);
+  std::mt19937 rng(977);
+  std::uniform_real_distribution<float> length(3.0f, 20.0f), angle(58.0f, 132.0f), u(-1.0f, 1.0f);
+  const int n_of[7] = {0, 1, 2, 2, 3, 4, 6};
+  for (int system = 2; system <= 6; ++system) {
+    SCOPED_TRACE(system);
+    const int n = n_of[system];
+    int with = 0, without = 0;
+    for (int trial = 0; trial < 80;) {
+      float cell[6] = {length(rng), length(rng), length(rng), angle(rng), angle(rng), angle(rng)};
+      if (system == 5) cell[3] = angle(rng);
+      for (int i = 0; i < n; ++i) v4::rec.rec_par(i + 1) = cell[i];
+      float flag = 0;
+      int counter = 0, status = 0;
+      v4::pasaje(system, n, flag, counter, status);
+      if (status != 0) continue;
+      ++trial;
+      for (int i = 1; i <= n; ++i) v4::rec.rec_par(i) = v4::rec.dir_cell(i);
+      const float longest = std::max({cell[0], cell[1], cell[2]});
+      for (int i = 1; i <= 3; ++i) {
+        v4::dsd.hkl_max(2 * i) = int(longest / v4::dsd.line_pos(v4::dsd.n_lines)) + 2;
+        v4::dsd.hkl_max_read(i) = v4::dsd.hkl_max(2 * i);
+      }
+      const float zero = 0.0004f * u(rng);
+      const std::vector<float> every = v4::final_indexing_records(system, zero, false, true);
+      ASSERT_EQ(v4::final_indexing_records(system, zero, true), every) << "trial " << trial;
+      ASSERT_EQ(v4::final_indexing_records(system, zero, false), every) << "trial " << trial;
+      for (int j = 1; j <= v4::dsd.n_lines_read; ++j) (v4::baf.n_cand(j, 8) > 0 ? with : without) += 1;
+    }
+    EXPECT_GT(with, 0);
+    EXPECT_GT(without, 0);
+  }
+}
