@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/fcal1_internal.h"
 
@@ -55,66 +56,88 @@ __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(
 }
 
 
-// Point entries of parameters lo, lo + 1, .., lo + cnt - 1 (D = the point's
-// derivatives at lo, wv its weight over the variance, rd its residual):
-// fb[a] = wv * D[a] in single precision, in double; db[a] = D[a] in double;
-// vx[a] += rd * fb[a].
-__attribute__((target("avx"), always_inline)) inline void batch_entries_avx(const float* D, float wv, double rd,
-                                                                            int cnt, double* fb, double* db,
-                                                                            double* vx) {
-  const __m256 w8 = _mm256_set1_ps(wv);
-  const __m256d r4 = _mm256_set1_pd(rd);
-  int a = 0;
-  for (; a + 8 <= cnt; a += 8) {
-    const __m256 d8 = _mm256_loadu_ps(D + a);
-    const __m256 f8 = _mm256_mul_ps(w8, d8);
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(fb + a, flo);
-    _mm256_storeu_pd(fb + a + 4, fhi);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
-    _mm256_storeu_pd(db + a + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + a + 4, _mm256_add_pd(_mm256_loadu_pd(vx + a + 4), _mm256_mul_pd(r4, fhi)));
+// The batch's entries as runs of consecutive parameters: parameters
+// lo .. lo + len - 1 are the entries pos .. pos + len - 1. They follow
+// from the batch's mask alone, so they are kept with the mask they were
+// found from and found again when a batch has other entries.
+struct entry_run {
+  int lo, pos, len;
+};
+struct run_table {
+  std::vector<std::uint64_t> mask;
+  std::vector<entry_run> runs;
+  int words = -1, nruns = 0;
+};
+run_table batch_runs;
+
+void find_runs(const std::uint64_t* mask, int words, run_table& t) {
+  t.mask.assign(mask, mask + words);
+  t.words = words;
+  t.runs.clear();
+  int pos = 0;
+  for (int wd = 0; wd < words; ++wd) {
+    std::uint64_t m = mask[wd];
+    while (m != 0) {
+      const int b = __builtin_ctzll(m);
+      const std::uint64_t from = m >> b;
+      const int len = ~from == 0 ? 64 - b : __builtin_ctzll(~from);
+      const int lo = 64 * wd + b + 1;
+      if (!t.runs.empty() && t.runs.back().lo + t.runs.back().len == lo) {
+        t.runs.back().len += len;  // a run across the words
+      } else {
+        t.runs.push_back({lo, pos, len});
+      }
+      pos += len;
+      m = b + len >= 64 ? 0 : m & ~((~0ULL >> (64 - len)) << b);
+    }
   }
-  if (a + 4 <= cnt) {
-    const __m128 d4 = _mm_loadu_ps(D + a);
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-    _mm256_storeu_pd(fb + a, f4);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(d4));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, f4)));
-    a += 4;
-  }
-  for (; a < cnt; ++a) {
-    const double f = static_cast<double>(wv * D[a]);
-    fb[a] = f;
-    db[a] = static_cast<double>(D[a]);
-    vx[a] += rd * f;
-  }
+  t.nruns = static_cast<int>(t.runs.size());
 }
 
-// The shares rd * (wv * D[j]) of the vector for every parameter j of lo..hi
-// (D and vx indexed by parameter), the parameters whose derivative is zero
-// included: with wv and rd finite their share is a zero, and adding a zero
-// leaves vx[j] as it is (the sums start at +0 and never reach -0).
-__attribute__((target("avx"), always_inline)) inline void vector_shares_avx(const float* D, float wv, double rd,
-                                                                            int lo, int hi, double* vx) {
+// The entries of a point with finite weight and residual, run by run: per
+// entry the products and sums of the entry-by-entry update. A run's last block is
+// loaded with the lanes past its end as zeros: their entries and
+// derivatives land past the run, where the next run's (or the next point's)
+// are written after them, and their shares rd * (wv * 0) are zeros, which
+// leave vx as it is (the sums start at +0 and never reach -0). So fb, db and
+// vx need room for eight lanes past their last entry.
+__attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, float wv, double rd,
+                                                                          const entry_run* runs, int nruns,
+                                                                          double* fb, double* db, double* vx) {
+  alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   const __m256 w8 = _mm256_set1_ps(wv);
   const __m256d r4 = _mm256_set1_pd(rd);
-  int j = lo;
-  for (; j + 8 <= hi + 1; j += 8) {
-    const __m256 f8 = _mm256_mul_ps(w8, _mm256_loadu_ps(D + j));
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + j + 4, _mm256_add_pd(_mm256_loadu_pd(vx + j + 4), _mm256_mul_pd(r4, fhi)));
+  for (int u = 0; u < nruns; ++u) {
+    const entry_run& run = runs[u];
+    const float* d = D + run.lo;
+    double* f = fb + run.pos;
+    double* e = db + run.pos;
+    double* v = vx + run.lo;
+    for (int a = 0; a < run.len; a += 8) {
+      const int left = run.len - a;
+      if (left <= 4) {
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - left));
+        const __m128 d4 = _mm_maskload_ps(d + a, keep);
+        const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+        _mm256_storeu_pd(f + a, f4);
+        _mm256_storeu_pd(e + a, _mm256_cvtps_pd(d4));
+        _mm256_storeu_pd(v + a, _mm256_add_pd(_mm256_loadu_pd(v + a), _mm256_mul_pd(r4, f4)));
+        break;
+      }
+      const __m256 d8 =
+          left >= 8 ? _mm256_loadu_ps(d + a)
+                    : _mm256_maskload_ps(d + a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - left)));
+      const __m256 f8 = _mm256_mul_ps(w8, d8);
+      const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
+      const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
+      _mm256_storeu_pd(f + a, flo);
+      _mm256_storeu_pd(f + a + 4, fhi);
+      _mm256_storeu_pd(e + a, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
+      _mm256_storeu_pd(e + a + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
+      _mm256_storeu_pd(v + a, _mm256_add_pd(_mm256_loadu_pd(v + a), _mm256_mul_pd(r4, flo)));
+      _mm256_storeu_pd(v + a + 4, _mm256_add_pd(_mm256_loadu_pd(v + a + 4), _mm256_mul_pd(r4, fhi)));
+    }
   }
-  if (j + 4 <= hi + 1) {
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), _mm_loadu_ps(D + j)));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, f4)));
-    j += 4;
-  }
-  for (; j <= hi; ++j) vx[j] += rd * static_cast<double>(wv * D[j]);
 }
 
 __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
@@ -136,27 +159,32 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
     int c = 0;
     for (int wd = 0; wd < words; ++wd)
       for (std::uint64_t m = mask[wd]; m != 0; m &= m - 1) list[c++] = 64 * wd + __builtin_ctzll(m) + 1;
+    // Room for the lanes the runs write past the last entries.
+    const size_t fsize = static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)) + 8;
+    if (st.batch_f.size() < fsize) st.batch_f.resize(fsize, 0.0);
+    if (st.batch_d.size() < fsize) st.batch_d.resize(fsize, 0.0);
+    if (st.vx.size() < static_cast<size_t>(nref) + 9) st.vx.resize(static_cast<size_t>(nref) + 9, 0.0);
   }
+  run_table& rt = batch_runs;
+  bool found = rt.words == words;
+  for (int wd = 0; found && wd < words; ++wd) found = rt.mask[wd] == mask[wd];
+  if (!found) find_runs(mask, words, rt);
   double* vx = st.vx.data();
   const double rd = static_cast<double>(r);
   const size_t off = static_cast<size_t>(st.batch_n) * static_cast<size_t>(cnt);
   double* fb = st.batch_f.data() + off;
   double* db = st.batch_d.data() + off;
   ++st.batch_n;
-  const int lo = list[0], hi = list[cnt - 1];
-  if (hi - lo == cnt - 1) {
-    batch_entries_avx(D + lo, wv, rd, cnt, fb, db, vx + lo);
+  if (std::isfinite(rd) && std::isfinite(wv)) {
+    run_entries_avx(D, wv, rd, rt.runs.data(), rt.nruns, fb, db, vx);
     return;
   }
   for (int a = 0; a < cnt; ++a) {
     const int j = list[a];
-    fb[a] = static_cast<double>(wv * D[j]);
+    const double f = static_cast<double>(wv * D[j]);
+    fb[a] = f;
     db[a] = static_cast<double>(D[j]);
-  }
-  if (std::isfinite(rd) && std::isfinite(wv)) {
-    vector_shares_avx(D, wv, rd, lo, hi, vx);
-  } else {
-    for (int a = 0; a < cnt; ++a) vx[list[a]] += rd * fb[a];
+    vx[j] += rd * f;
   }
 }
 
