@@ -180,7 +180,7 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
 // Derivatives of an interpolated background at x, following the heights
 // of calc_background: flat below the first point handled there, linear
 // between two points (a step below 1.0E-4 is flat), the last height beyond.
-void interpolated(int i, float x, const background_plan& pl, float* D) {
+[[gnu::always_inline]] inline void interpolated(int i, float x, const background_plan& pl, float* D) {
   const int N = pl.N, M = pl.M;
   if (N < 1) return;
   const float* X = pl.X.data();
@@ -218,20 +218,11 @@ void interpolated(int i, float x, const background_plan& pl, float* D) {
 
 }  // namespace
 
-void background_derivatives(int i, int n, float x) {
+namespace {
+
+[[gnu::noinline]] void any_background_derivatives(int i, int n, float x) {
   const int nref = tp::MAXS;
   float* D = &tp::DERIV(1) - 1;
-  {
-    // Within the session of a pattern whose background is only the
-    // interpolated points, straight to them.
-    const detail::cycle_store& st = detail::store;
-    const background_plan& kept = kept_plan;
-    if (kept.interpolated_only && kept.session == st.session_id && st.session && st.pattern == n &&
-        kept.pattern == n && kept.nref == nref) {
-      interpolated(i, x, kept, D);
-      return;
-    }
-  }
   // The pattern's global codes and the sums read once for the point.
   const int* code = &tp::LGLB(1, n) - 1;
   auto glb = [code, nref, D](int item, float value) {
@@ -299,6 +290,21 @@ void background_derivatives(int i, int n, float x) {
     }
   }
   for (int m = 1; m <= pl.extra; ++m) glb(212 + m, tp::BK_pr(i, m, n));
+}
+
+}  // namespace
+
+void background_derivatives(int i, int n, float x) {
+  // Within the session of a pattern whose background is only the
+  // interpolated points, straight to them.
+  const detail::cycle_store& st = detail::store;
+  const background_plan& kept = kept_plan;
+  if (kept.interpolated_only && kept.session == st.session_id && st.session && st.pattern == n &&
+      kept.pattern == n && kept.nref == tp::MAXS) {
+    interpolated(i, x, kept, &tp::DERIV(1) - 1);
+    return;
+  }
+  any_background_derivatives(i, n, x);
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
