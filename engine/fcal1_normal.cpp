@@ -56,6 +56,25 @@ __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(
 }
 
 
+// The same for nref of at most 64: the word itself.
+__attribute__((target("avx,popcnt"), always_inline)) inline std::uint64_t nonzero_word(const float* D, int nref) {
+  alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m256 zero = _mm256_setzero_ps();
+  std::uint64_t m = 0;
+  int t = 0;
+  for (; t + 8 <= nref; t += 8)
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(
+             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(D + 1 + t), zero, _CMP_NEQ_UQ))))
+         << t;
+  if (t < nref) {
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (nref - t)));
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(
+             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_maskload_ps(D + 1 + t, keep), zero, _CMP_NEQ_UQ))))
+         << t;
+  }
+  return m;
+}
+
 // The batch's entries as runs of consecutive parameters: parameters
 // lo .. lo + len - 1 are the entries pos .. pos + len - 1. They follow
 // from the batch's mask alone, so they are kept with the mask they were
@@ -143,14 +162,24 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
 __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
   cycle_store& st = store;
   std::uint64_t* mask = st.point_mask.data();
-  const int cnt = nonzero_mask_of(D, nref, mask);
-  if (cnt == 0) return;
-  const int words = static_cast<int>(st.point_mask.size());
   std::uint64_t* bmask = st.batch_mask.data();
-  if (st.batch_n > 0) {
-    bool same = st.batch_n < kBatch && st.batch_cnt == cnt;
-    for (int wd = 0; same && wd < words; ++wd) same = mask[wd] == bmask[wd];
-    if (!same) flush_batch();
+  const int words = static_cast<int>(st.point_mask.size());
+  int cnt;
+  if (words == 1) {
+    // Up to 64 parameters: one word, compared at once.
+    const std::uint64_t m = nonzero_word(D, nref);
+    if (m == 0) return;
+    mask[0] = m;
+    cnt = __builtin_popcountll(m);
+    if (st.batch_n > 0 && (st.batch_n == kBatch || mask[0] != bmask[0])) flush_batch();
+  } else {
+    cnt = nonzero_mask_of(D, nref, mask);
+    if (cnt == 0) return;
+    if (st.batch_n > 0) {
+      bool same = st.batch_n < kBatch && st.batch_cnt == cnt;
+      for (int wd = 0; same && wd < words; ++wd) same = mask[wd] == bmask[wd];
+      if (!same) flush_batch();
+    }
   }
   int* list = st.batch_idx.data();
   if (st.batch_n == 0) {
@@ -166,8 +195,8 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
     if (st.vx.size() < static_cast<size_t>(nref) + 9) st.vx.resize(static_cast<size_t>(nref) + 9, 0.0);
   }
   run_table& rt = batch_runs;
-  bool found = rt.words == words;
-  for (int wd = 0; found && wd < words; ++wd) found = rt.mask[wd] == mask[wd];
+  bool found = rt.words == words && rt.mask[0] == mask[0];
+  for (int wd = 1; found && wd < words; ++wd) found = rt.mask[wd] == mask[wd];
   if (!found) find_runs(mask, words, rt);
   double* vx = st.vx.data();
   const double rd = static_cast<double>(r);
