@@ -100,8 +100,11 @@ struct background_plan {
   std::vector<int> num;
   int* interval = nullptr;
   int* last_point = nullptr;
-  // Nothing but the interpolated points.
-  bool interpolated_only = false;
+  // Nothing but the interpolated points, or nothing but the polynomial's
+  // powers and inverse powers; the refined parameter of items 13..24 (0
+  // where the item is not refined).
+  bool interpolated_only = false, polynomial_only = false;
+  int item_num[12] = {};
   unsigned session = 0;
   int pattern = 0, nref = -1;
 };
@@ -159,6 +162,8 @@ void plan_of(background_plan& pl, int n, const int* code, int nref) {
   const int more = tp::IGLMORE(n);
   pl.extra = (more == 2 || more == 3) && tp::NBk_pr(n) > 0 ? tp::NBk_pr(n) : 0;
   pl.interpolated_only = pl.kind == background_plan::interpolated_points && !pl.scaled && pl.extra == 0;
+  pl.polynomial_only = pl.kind == background_plan::polynomial && !pl.q_terms && !pl.scaled && pl.extra == 0;
+  for (int m = 0; m < 12; ++m) pl.item_num[m] = refined(13 + m) ? code[13 + m] : 0;
 }
 background_plan kept_plan, fresh_plan;
 const background_plan& background_plan_of(int n, const int* code, int nref) {
@@ -220,6 +225,30 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
 
 namespace {
 
+// Derivatives of the polynomial's powers and inverse powers at x: only the
+// terms whose coefficients are refined are formed, the powers up to the
+// highest refined one, the inverse powers each on its own.
+[[gnu::always_inline]] inline void polynomial(float x, const background_plan& pl, float* D) {
+  const int* num = pl.item_num;
+  auto add = [num, D](int m, float value) {
+    if (const int k = num[m]) D[k] += value;
+  };
+  add(0, 1.0f);
+  if (pl.top > 0 && pl.bkpos != 0.0f) {
+    const float t = x / pl.bkpos - 1.0f;
+    float tm = 1.0f;
+    for (int m = 1; m <= pl.top; ++m) {
+      tm *= t;
+      add(m, tm);
+    }
+  }
+  if (x != 0.0f) {
+    if (pl.inverse[0]) add(9, 1.0f / x);
+    if (pl.inverse[1]) add(10, 1.0f / (x * x));
+    if (pl.inverse[2]) add(11, 1.0f / (x * x * x));
+  }
+}
+
 [[gnu::noinline]] void any_background_derivatives(int i, int n, float x) {
   const int nref = tp::MAXS;
   float* D = &tp::DERIV(1) - 1;
@@ -237,22 +266,7 @@ namespace {
     const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
     for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
   } else if (pl.kind == background_plan::polynomial) {
-    glb(13, 1.0f);
-    // Only the terms whose coefficients are refined are formed: the powers
-    // up to the highest refined one, the inverse powers each on its own.
-    if (pl.top > 0 && pl.bkpos != 0.0f) {
-      const float t = x / pl.bkpos - 1.0f;
-      float tm = 1.0f;
-      for (int m = 1; m <= pl.top; ++m) {
-        tm *= t;
-        glb(13 + m, tm);
-      }
-    }
-    if (x != 0.0f) {
-      if (pl.inverse[0]) glb(22, 1.0f / x);
-      if (pl.inverse[1]) glb(23, 1.0f / (x * x));
-      if (pl.inverse[2]) glb(24, 1.0f / (x * x * x));
-    }
+    polynomial(x, pl, D);
     if (pl.q_terms) {
       // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
       float q = 0.0f;
@@ -296,12 +310,16 @@ namespace {
 
 void background_derivatives(int i, int n, float x) {
   // Within the session of a pattern whose background is only the
-  // interpolated points, straight to them.
+  // interpolated points or only the polynomial, straight to them.
   const detail::cycle_store& st = detail::store;
   const background_plan& kept = kept_plan;
-  if (kept.interpolated_only && kept.session == st.session_id && st.session && st.pattern == n &&
-      kept.pattern == n && kept.nref == tp::MAXS) {
-    interpolated(i, x, kept, &tp::DERIV(1) - 1);
+  if ((kept.interpolated_only || kept.polynomial_only) && kept.session == st.session_id && st.session &&
+      st.pattern == n && kept.pattern == n && kept.nref == tp::MAXS) {
+    if (kept.interpolated_only) {
+      interpolated(i, x, kept, &tp::DERIV(1) - 1);
+    } else {
+      polynomial(x, kept, &tp::DERIV(1) - 1);
+    }
     return;
   }
   any_background_derivatives(i, n, x);

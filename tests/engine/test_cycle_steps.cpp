@@ -698,6 +698,57 @@ TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
   }
 }
 
+// The heights of a polynomial background are the sums of its terms at every
+// abscissa, to the bit (NaN where a term is NaN), whether the coefficients of
+// the inverse powers are zeros of either sign or not and at abscissae where
+// the quotients are not their coefficients: below zero, zero, a cube that
+// underflows, an infinite one.
+TEST_F(CycleSteps, PolynomialBackgroundHeightsAreTheSumsOfTheTerms) {
+  refined_background_pattern();
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
+  tp::ISBAC(1) = 0;
+  tp::BKPOS(1) = 13.5f;
+  const float xs[] = {-2.5f, -0.0f, 0.0f, 1.0e-20f, 1.0e-13f, 3.0e-13f, 0.5f, 13.5f, 40.0f, 1.0e13f, 1.0e38f,
+                      std::numeric_limits<float>::infinity()};
+  const int np = static_cast<int>(std::size(xs));
+  tp::NPTS(1) = np;
+  for (int i = 1; i <= np; ++i) tp::TXV(i, 1) = xs[i - 1];
+  const float inverse[][3] = {{0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f},
+                              {0.0f, 0.0f, 1.5f}, {2.0f, -0.0f, 0.0f},  {0.0f, -3.0f, 0.0f}};
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  // Powers with coefficients, and all of them -0 (a sum of -0 keeps the sign
+  // of the inverse terms' zeros).
+  const float powers[][9] = {{40.0f, -1.5f, 0.25f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0e-3f},
+                             {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f}};
+  for (int set = 0; set < 12; ++set) {
+    const float* inv = inverse[set % 6];
+    const float* pw = powers[set / 6];
+    float c[13] = {};
+    for (int k = 1; k <= 9; ++k) c[k] = pw[k - 1];
+    for (int k = 10; k <= 12; ++k) c[k] = inv[k - 10];
+    for (int k = 1; k <= 12; ++k) tp::GLB(12 + k, 1) = c[k];
+    fc::calc_background(1);
+    for (int i = 1; i <= np; ++i) {
+      const float x = xs[i - 1];
+      const float t = x * (1.0f / tp::BKPOS(1)) - 1.0f;
+      float v = c[1], tk = 1.0f;
+      for (int k = 2; k <= 9; ++k) {
+        tk *= t;
+        v += c[k] * tk;
+      }
+      v += c[10] / x + c[11] / (x * x) + c[12] / (x * x * x);
+      const float got = tp::BK(i, 1);
+      if (std::isnan(v)) {
+        EXPECT_TRUE(std::isnan(got)) << "x " << x << ", inverse " << inv[0] << " " << inv[1] << " " << inv[2];
+      } else {
+        EXPECT_EQ(bits(got), bits(v)) << "x " << x << ", inverse " << inv[0] << " " << inv[1] << " " << inv[2] << ": "
+                                      << got << " against " << v;
+      }
+    }
+  }
+}
+
 // The derivatives of an interpolated background at every point of a pattern
 // within a session are those each point gets on its own outside one, for
 // two sets of background points in turn (a session after another takes the
