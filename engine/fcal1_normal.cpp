@@ -217,6 +217,71 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
   }
 }
 
+namespace {
+
+// What the share of a point reads of its session's pattern: the columns by
+// point number and the pattern's switches, found once a session.
+struct session_columns {
+  unsigned session = 0;
+  int pattern = 0, nref = -1;
+  bool usable = false, counted = false;
+  float *YC = nullptr, *VAR = nullptr, *D = nullptr;
+  const float *Y = nullptr, *BK = nullptr;
+  const int* IWW = nullptr;
+  int* zero_var = nullptr;
+  float vscale = 0.0f, W = 0.0f;
+};
+session_columns columns;
+
+void find_columns(session_columns& c, int n, int nref, unsigned session) {
+  namespace tp = engine::tessival_params;
+  c.session = session;
+  c.pattern = n;
+  c.nref = nref;
+  c.usable = std::abs(tp::JOBTYP(n)) <= 1 && (tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1) && tp::W_pat(n) != 0.0f;
+  c.counted = tp::IWGT(n) == 1;
+  c.YC = &tp::YC(1, n) - 1;
+  c.VAR = &tp::VAR(1, n) - 1;
+  c.Y = &tp::Y(1, n) - 1;
+  c.BK = &tp::BK(1, n) - 1;
+  c.IWW = c.counted ? &tp::IWW(1, n) - 1 : nullptr;
+  c.zero_var = &n_pts_zero_var(n);
+  c.vscale = var_scale(n);
+  c.W = tp::W_pat(n);
+  c.D = &tp::DERIV(1) - 1;
+}
+
+}  // namespace
+
+__attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n, float yc) {
+  const cycle_store& st = store;
+  const int nref = engine::tessival_params::MAXS;
+  if (!(st.session && st.pattern == n && st.nref == nref && nref > 0)) return false;
+  session_columns& c = columns;
+  if (c.session != st.session_id || c.pattern != n || c.nref != nref) find_columns(c, n, nref, st.session_id);
+  if (!c.usable) return false;
+  // As weighted_point: the residual over the stored background, the
+  // variance from the counts where they give it, a point without a usable
+  // variance counted and left out.
+  c.YC[i] = yc;
+  const float bk = c.BK[i];
+  const float r = c.Y[i] - bk - yc;
+  if (c.counted) {
+    if (c.IWW[i] == 0) {
+      *c.zero_var += 1;
+      return true;
+    }
+    c.VAR[i] = c.vscale * std::fabs((yc + bk) / static_cast<float>(c.IWW[i]));
+  }
+  const float var = c.VAR[i];
+  if (!(var > 0.0f) || !std::isfinite(var)) {
+    *c.zero_var += 1;
+    return true;
+  }
+  point_into_batch_avx(c.D, nref, c.W * (1.0f / var), r);
+  return true;
+}
+
 // The same with AVX for R rows of acc together, W entries each: e[r * W + q]
 // is where entry q of row r is summed, f + r the weights of row r; the rows
 // share the derivatives d of the entries, loaded once a point. Each entry is
@@ -301,6 +366,7 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 
 const bool normal_avx = false;
 void point_into_batch_avx(const float*, int, float, float) {}
+bool session_point_share_avx(int, int, float) { return false; }
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
                        int) {}
 
