@@ -190,7 +190,7 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   if (N < 1) return;
   const float* X = pl.X.data();
   const int* num = pl.num.data();
-  auto add = [num, D](int j, float value) {
+  auto add = [num, D](int j, float value) __attribute__((always_inline)) {
     if (const int k = num[j]) D[k] += value;
   };
   if (x < X[1] && (i < pl.i0 || M < 2)) {
@@ -230,7 +230,7 @@ namespace {
 // highest refined one, the inverse powers each on its own.
 [[gnu::always_inline]] inline void polynomial(float x, const background_plan& pl, float* D) {
   const int* num = pl.item_num;
-  auto add = [num, D](int m, float value) {
+  auto add = [num, D](int m, float value) __attribute__((always_inline)) {
     if (const int k = num[m]) D[k] += value;
   };
   add(0, 1.0f);
