@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/fcal1_internal.h"
 
@@ -55,79 +57,130 @@ __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(
 }
 
 
-// Point entries of parameters lo, lo + 1, .., lo + cnt - 1 (D = the point's
-// derivatives at lo, wv its weight over the variance, rd its residual):
-// fb[a] = wv * D[a] in single precision, in double; db[a] = D[a] in double;
-// vx[a] += rd * fb[a].
-__attribute__((target("avx"), always_inline)) inline void batch_entries_avx(const float* D, float wv, double rd,
-                                                                            int cnt, double* fb, double* db,
-                                                                            double* vx) {
+// The same for nref of at most 64: the word itself.
+__attribute__((target("avx,popcnt"), always_inline)) inline std::uint64_t nonzero_word(const float* D, int nref) {
+  alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m256 zero = _mm256_setzero_ps();
+  std::uint64_t m = 0;
+  int t = 0;
+  for (; t + 8 <= nref; t += 8)
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(
+             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(D + 1 + t), zero, _CMP_NEQ_UQ))))
+         << t;
+  if (t < nref) {
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (nref - t)));
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(
+             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_maskload_ps(D + 1 + t, keep), zero, _CMP_NEQ_UQ))))
+         << t;
+  }
+  return m;
+}
+
+// The batch's entries as runs of consecutive parameters, in blocks of at
+// most eight: parameters lo .. lo + len - 1 are the entries pos .. pos +
+// len - 1. They follow from the batch's mask alone, so they are kept with
+// the mask they were found from and found again when a batch has other
+// entries.
+struct entry_run {
+  int lo, pos, len;
+};
+struct run_table {
+  std::vector<std::uint64_t> mask;
+  std::vector<entry_run> runs;
+  int words = -1, nruns = 0;
+};
+run_table batch_runs;
+
+void find_runs(const std::uint64_t* mask, int words, run_table& t) {
+  t.mask.assign(mask, mask + words);
+  t.words = words;
+  t.runs.clear();
+  int pos = 0;
+  for (int wd = 0; wd < words; ++wd) {
+    std::uint64_t m = mask[wd];
+    while (m != 0) {
+      const int b = __builtin_ctzll(m);
+      const std::uint64_t from = m >> b;
+      const int len = ~from == 0 ? 64 - b : __builtin_ctzll(~from);
+      const int lo = 64 * wd + b + 1;
+      if (!t.runs.empty() && t.runs.back().lo + t.runs.back().len == lo) {
+        t.runs.back().len += len;  // a run across the words
+      } else {
+        t.runs.push_back({lo, pos, len});
+      }
+      pos += len;
+      m = b + len >= 64 ? 0 : m & ~((~0ULL >> (64 - len)) << b);
+    }
+  }
+  // The runs in blocks of at most eight entries.
+  std::vector<entry_run> blocks;
+  for (const entry_run& r : t.runs)
+    for (int a = 0; a < r.len; a += 8) blocks.push_back({r.lo + a, r.pos + a, std::min(8, r.len - a)});
+  t.runs = std::move(blocks);
+  t.nruns = static_cast<int>(t.runs.size());
+}
+
+// The entries of a point with finite weight and residual, block by block of
+// a run: per entry the products and sums of the entry-by-entry update. A
+// block is loaded with the lanes past its end as zeros: their entries and
+// derivatives land past the block, where the next block's (or the next
+// point's) are written after them, and their shares rd * (wv * 0) are
+// zeros, which leave vx as it is (the sums start at +0 and never reach -0).
+// So fb, db and vx need room for eight lanes past their last entry.
+__attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, float wv, double rd,
+                                                                          const entry_run* blocks, int nblocks,
+                                                                          double* fb, double* db, double* vx) {
+  alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   const __m256 w8 = _mm256_set1_ps(wv);
   const __m256d r4 = _mm256_set1_pd(rd);
-  int a = 0;
-  for (; a + 8 <= cnt; a += 8) {
-    const __m256 d8 = _mm256_loadu_ps(D + a);
+  for (int u = 0; u < nblocks; ++u) {
+    const entry_run& b = blocks[u];
+    const float* d = D + b.lo;
+    double* f = fb + b.pos;
+    double* e = db + b.pos;
+    double* v = vx + b.lo;
+    if (b.len <= 4) {
+      const __m128 d4 = _mm_maskload_ps(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - b.len)));
+      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+      _mm256_storeu_pd(f, f4);
+      _mm256_storeu_pd(e, _mm256_cvtps_pd(d4));
+      _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, f4)));
+      continue;
+    }
+    const __m256 d8 = _mm256_maskload_ps(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - b.len)));
     const __m256 f8 = _mm256_mul_ps(w8, d8);
     const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
     const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(fb + a, flo);
-    _mm256_storeu_pd(fb + a + 4, fhi);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
-    _mm256_storeu_pd(db + a + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + a + 4, _mm256_add_pd(_mm256_loadu_pd(vx + a + 4), _mm256_mul_pd(r4, fhi)));
+    _mm256_storeu_pd(f, flo);
+    _mm256_storeu_pd(f + 4, fhi);
+    _mm256_storeu_pd(e, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
+    _mm256_storeu_pd(e + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
+    _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, flo)));
+    _mm256_storeu_pd(v + 4, _mm256_add_pd(_mm256_loadu_pd(v + 4), _mm256_mul_pd(r4, fhi)));
   }
-  if (a + 4 <= cnt) {
-    const __m128 d4 = _mm_loadu_ps(D + a);
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-    _mm256_storeu_pd(fb + a, f4);
-    _mm256_storeu_pd(db + a, _mm256_cvtps_pd(d4));
-    _mm256_storeu_pd(vx + a, _mm256_add_pd(_mm256_loadu_pd(vx + a), _mm256_mul_pd(r4, f4)));
-    a += 4;
-  }
-  for (; a < cnt; ++a) {
-    const double f = static_cast<double>(wv * D[a]);
-    fb[a] = f;
-    db[a] = static_cast<double>(D[a]);
-    vx[a] += rd * f;
-  }
-}
-
-// The shares rd * (wv * D[j]) of the vector for every parameter j of lo..hi
-// (D and vx indexed by parameter), the parameters whose derivative is zero
-// included: with wv and rd finite their share is a zero, and adding a zero
-// leaves vx[j] as it is (the sums start at +0 and never reach -0).
-__attribute__((target("avx"), always_inline)) inline void vector_shares_avx(const float* D, float wv, double rd,
-                                                                            int lo, int hi, double* vx) {
-  const __m256 w8 = _mm256_set1_ps(wv);
-  const __m256d r4 = _mm256_set1_pd(rd);
-  int j = lo;
-  for (; j + 8 <= hi + 1; j += 8) {
-    const __m256 f8 = _mm256_mul_ps(w8, _mm256_loadu_ps(D + j));
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(vx + j + 4, _mm256_add_pd(_mm256_loadu_pd(vx + j + 4), _mm256_mul_pd(r4, fhi)));
-  }
-  if (j + 4 <= hi + 1) {
-    const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), _mm_loadu_ps(D + j)));
-    _mm256_storeu_pd(vx + j, _mm256_add_pd(_mm256_loadu_pd(vx + j), _mm256_mul_pd(r4, f4)));
-    j += 4;
-  }
-  for (; j <= hi; ++j) vx[j] += rd * static_cast<double>(wv * D[j]);
 }
 
 __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
   cycle_store& st = store;
   std::uint64_t* mask = st.point_mask.data();
-  const int cnt = nonzero_mask_of(D, nref, mask);
-  if (cnt == 0) return;
-  const int words = static_cast<int>(st.point_mask.size());
   std::uint64_t* bmask = st.batch_mask.data();
-  if (st.batch_n > 0) {
-    bool same = st.batch_n < kBatch && st.batch_cnt == cnt;
-    for (int wd = 0; same && wd < words; ++wd) same = mask[wd] == bmask[wd];
-    if (!same) flush_batch();
+  const int words = static_cast<int>(st.point_mask.size());
+  int cnt;
+  if (words == 1) {
+    // Up to 64 parameters: one word, compared at once.
+    const std::uint64_t m = nonzero_word(D, nref);
+    if (m == 0) return;
+    mask[0] = m;
+    cnt = __builtin_popcountll(m);
+    if (st.batch_n > 0 && (st.batch_n == kBatch || mask[0] != bmask[0])) flush_batch();
+  } else {
+    cnt = nonzero_mask_of(D, nref, mask);
+    if (cnt == 0) return;
+    if (st.batch_n > 0) {
+      bool same = st.batch_n < kBatch && st.batch_cnt == cnt;
+      for (int wd = 0; same && wd < words; ++wd) same = mask[wd] == bmask[wd];
+      if (!same) flush_batch();
+    }
   }
   int* list = st.batch_idx.data();
   if (st.batch_n == 0) {
@@ -136,28 +189,98 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
     int c = 0;
     for (int wd = 0; wd < words; ++wd)
       for (std::uint64_t m = mask[wd]; m != 0; m &= m - 1) list[c++] = 64 * wd + __builtin_ctzll(m) + 1;
+    // Room for the lanes the runs write past the last entries.
+    const size_t fsize = static_cast<size_t>(kBatch) * static_cast<size_t>(std::max(nref, 1)) + 8;
+    if (st.batch_f.size() < fsize) st.batch_f.resize(fsize, 0.0);
+    if (st.batch_d.size() < fsize) st.batch_d.resize(fsize, 0.0);
+    if (st.vx.size() < static_cast<size_t>(nref) + 9) st.vx.resize(static_cast<size_t>(nref) + 9, 0.0);
   }
+  run_table& rt = batch_runs;
+  bool found = rt.words == words && rt.mask[0] == mask[0];
+  for (int wd = 1; found && wd < words; ++wd) found = rt.mask[wd] == mask[wd];
+  if (!found) find_runs(mask, words, rt);
   double* vx = st.vx.data();
   const double rd = static_cast<double>(r);
   const size_t off = static_cast<size_t>(st.batch_n) * static_cast<size_t>(cnt);
   double* fb = st.batch_f.data() + off;
   double* db = st.batch_d.data() + off;
   ++st.batch_n;
-  const int lo = list[0], hi = list[cnt - 1];
-  if (hi - lo == cnt - 1) {
-    batch_entries_avx(D + lo, wv, rd, cnt, fb, db, vx + lo);
+  if (std::isfinite(rd) && std::isfinite(wv)) {
+    run_entries_avx(D, wv, rd, rt.runs.data(), rt.nruns, fb, db, vx);
     return;
   }
   for (int a = 0; a < cnt; ++a) {
     const int j = list[a];
-    fb[a] = static_cast<double>(wv * D[j]);
+    const double f = static_cast<double>(wv * D[j]);
+    fb[a] = f;
     db[a] = static_cast<double>(D[j]);
+    vx[j] += rd * f;
   }
-  if (std::isfinite(rd) && std::isfinite(wv)) {
-    vector_shares_avx(D, wv, rd, lo, hi, vx);
-  } else {
-    for (int a = 0; a < cnt; ++a) vx[list[a]] += rd * fb[a];
+}
+
+namespace {
+
+// What the share of a point reads of its session's pattern: the columns by
+// point number and the pattern's switches, found once a session.
+struct session_columns {
+  unsigned session = 0;
+  int pattern = 0, nref = -1;
+  bool usable = false, counted = false;
+  float *YC = nullptr, *VAR = nullptr, *D = nullptr;
+  const float *Y = nullptr, *BK = nullptr;
+  const int* IWW = nullptr;
+  int* zero_var = nullptr;
+  float vscale = 0.0f, W = 0.0f;
+};
+session_columns columns;
+
+void find_columns(session_columns& c, int n, int nref, unsigned session) {
+  namespace tp = engine::tessival_params;
+  c.session = session;
+  c.pattern = n;
+  c.nref = nref;
+  c.usable = std::abs(tp::JOBTYP(n)) <= 1 && (tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1) && tp::W_pat(n) != 0.0f;
+  c.counted = tp::IWGT(n) == 1;
+  c.YC = &tp::YC(1, n) - 1;
+  c.VAR = &tp::VAR(1, n) - 1;
+  c.Y = &tp::Y(1, n) - 1;
+  c.BK = &tp::BK(1, n) - 1;
+  c.IWW = c.counted ? &tp::IWW(1, n) - 1 : nullptr;
+  c.zero_var = &n_pts_zero_var(n);
+  c.vscale = var_scale(n);
+  c.W = tp::W_pat(n);
+  c.D = &tp::DERIV(1) - 1;
+}
+
+}  // namespace
+
+__attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n, float yc) {
+  const cycle_store& st = store;
+  const int nref = engine::tessival_params::MAXS;
+  if (!(st.session && st.pattern == n && st.nref == nref && nref > 0)) return false;
+  session_columns& c = columns;
+  if (c.session != st.session_id || c.pattern != n || c.nref != nref) find_columns(c, n, nref, st.session_id);
+  if (!c.usable) return false;
+  // As weighted_point: the residual over the stored background, the
+  // variance from the counts where they give it, a point without a usable
+  // variance counted and left out.
+  c.YC[i] = yc;
+  const float bk = c.BK[i];
+  const float r = c.Y[i] - bk - yc;
+  if (c.counted) {
+    if (c.IWW[i] == 0) {
+      *c.zero_var += 1;
+      return true;
+    }
+    c.VAR[i] = c.vscale * std::fabs((yc + bk) / static_cast<float>(c.IWW[i]));
   }
+  const float var = c.VAR[i];
+  if (!(var > 0.0f) || !std::isfinite(var)) {
+    *c.zero_var += 1;
+    return true;
+  }
+  point_into_batch_avx(c.D, nref, c.W * (1.0f / var), r);
+  return true;
 }
 
 // The same with AVX for R rows of acc together, W entries each: e[r * W + q]
@@ -244,6 +367,7 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 
 const bool normal_avx = false;
 void point_into_batch_avx(const float*, int, float, float) {}
+bool session_point_share_avx(int, int, float) { return false; }
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
                        int) {}
 

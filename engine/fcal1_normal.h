@@ -22,6 +22,13 @@ extern const bool normal_avx;
 // vector put in, as the session's entry-by-entry update does.
 void point_into_batch_avx(const float* D, int nref, float wv, float r);
 
+// The whole share of point i of pattern n (calculated value yc) with the
+// weight in single precision, as normal_equations_at_point forms it, when
+// the point is summed within its pattern's session and the pattern's
+// background is stored, its weight not zero and its job refines; returns
+// false, having done nothing, otherwise.
+bool session_point_share_avx(int i, int n, float yc);
+
 // Rows a .. a + rr - 1 (rr of 1 to 3) of the batch summed into acc (packed
 // rows, row j at row_off[j], its column m at row_off[j] + m - j): row a + r
 // over the entries a + r .. cnt - 1 of the nb points, the weights F and

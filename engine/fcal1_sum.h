@@ -99,6 +99,9 @@ inline int nonzero_mask(const float* D, int nref, std::uint64_t* mask) {
 template <class Weight>
 void normal_equations_at_point(int i, int n, float yc) {
   namespace tp = engine::tessival_params;
+  if constexpr (std::is_same_v<Weight, single_weight>) {
+    if (normal_avx && session_point_share_avx(i, n, yc)) return;
+  }
   const int nref = tp::MAXS;
   tp::YC(i, n) = yc;
   if (std::abs(tp::JOBTYP(n)) > 1) return;

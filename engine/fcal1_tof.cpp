@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -90,36 +91,59 @@ struct background_plan {
   float bkpos = 0.0f;
   int extra = 0;
   // Interpolated points: their number N, M with the appended end point, the
-  // positions (pos[1..N], end_x the end point's), the first point on the
-  // first interval, and the pattern's last interval and point searched.
+  // positions X[1..M] (X[M] the end point's when it is appended), the
+  // refined parameter of each height (0 where it is not refined; the end
+  // point takes the last point's), the first point on the first interval,
+  // and the pattern's last interval and point searched.
   int N = 0, M = 0, i0 = 1;
-  const float* pos = nullptr;
-  float end_x = 0.0f;
+  std::vector<float> X;
+  std::vector<int> num;
   int* interval = nullptr;
   int* last_point = nullptr;
+  // Nothing but the interpolated points, or nothing but the polynomial's
+  // powers and inverse powers; the refined parameter of items 13..24 (0
+  // where the item is not refined).
+  bool interpolated_only = false, polynomial_only = false;
+  int item_num[12] = {};
   unsigned session = 0;
   int pattern = 0, nref = -1;
 };
-background_plan plan_of(int n, const int* code, int nref) {
+// The plan of pattern n into pl (its columns' room kept).
+void plan_of(background_plan& pl, int n, const int* code, int nref) {
   auto refined = [code, nref](int item) { return code[item] >= 1 && code[item] <= nref; };
-  background_plan pl;
+  pl.kind = background_plan::none;
+  pl.top = 0;
+  for (bool& v : pl.inverse) v = false;
+  pl.q_terms = pl.scaled = false;
+  pl.bkpos = 0.0f;
+  pl.extra = 0;
+  pl.N = pl.M = 0;
+  pl.i0 = 1;
+  pl.interval = pl.last_point = nullptr;
   if (BKDER(n) != 0) {
     if (tp::brefint(n)) {
       pl.kind = background_plan::interpolated_points;
-      pl.N = tp::NBCKGD(n);
-      pl.M = pl.N + (bkg_end_on(n) != 0 ? 1 : 0);
-      pl.pos = &tp::POS(1, n) - 1;
-      pl.end_x = bkg_end_x(n);
+      const int N = tp::NBCKGD(n);
+      pl.N = N;
+      pl.M = N + (bkg_end_on(n) != 0 ? 1 : 0);
+      pl.X.assign(static_cast<size_t>(std::max(pl.M, 0)) + 1, 0.0f);
+      pl.num.assign(pl.X.size(), 0);
+      const float end_x = bkg_end_x(n);
+      for (int j = 1; j <= pl.M; ++j) {
+        pl.X[static_cast<size_t>(j)] = j > N ? end_x : tp::POS(j, n);
+        const int item = 12 + std::min(j, N);
+        pl.num[static_cast<size_t>(j)] = refined(item) ? code[item] : 0;
+      }
       pl.interval = &bkg_interval(n);
       pl.last_point = &bkg_last_point(n);
-      if (pl.N >= 1 && pl.pos[1] >= tp::THMIN(n)) {
+      if (N >= 1 && pl.X[1] >= tp::THMIN(n)) {
         // Points before the one nearest to the first background point take
         // its height; that point itself lies on the first interval.
         const int np = tp::NPTS(n);
         if (tp::ICONSTEP(n) == 1) {
-          pl.i0 = static_cast<int>((pl.pos[1] - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
+          pl.i0 = static_cast<int>((pl.X[1] - tp::THMIN(n)) / tp::STEP(n) + 1.5f);
         } else {
-          pl.i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, pl.pos[1]);
+          pl.i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, n), np), np, pl.X[1]);
         }
         pl.i0 = std::min(std::max(pl.i0, 1), np);
       }
@@ -137,17 +161,20 @@ background_plan plan_of(int n, const int* code, int nref) {
   pl.scaled = BKTRF(n) != 0;
   const int more = tp::IGLMORE(n);
   pl.extra = (more == 2 || more == 3) && tp::NBk_pr(n) > 0 ? tp::NBk_pr(n) : 0;
-  return pl;
+  pl.interpolated_only = pl.kind == background_plan::interpolated_points && !pl.scaled && pl.extra == 0;
+  pl.polynomial_only = pl.kind == background_plan::polynomial && !pl.q_terms && !pl.scaled && pl.extra == 0;
+  for (int m = 0; m < 12; ++m) pl.item_num[m] = refined(13 + m) ? code[13 + m] : 0;
 }
+background_plan kept_plan, fresh_plan;
 const background_plan& background_plan_of(int n, const int* code, int nref) {
-  static background_plan kept, fresh;
   const detail::cycle_store& st = detail::store;
   if (!(st.session && st.pattern == n && st.nref == nref)) {
-    fresh = plan_of(n, code, nref);
-    return fresh;
+    plan_of(fresh_plan, n, code, nref);
+    return fresh_plan;
   }
+  background_plan& kept = kept_plan;
   if (kept.session != st.session_id || kept.pattern != n || kept.nref != nref) {
-    kept = plan_of(n, code, nref);
+    plan_of(kept, n, code, nref);
     kept.session = st.session_id;
     kept.pattern = n;
     kept.nref = nref;
@@ -158,19 +185,15 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
 // Derivatives of an interpolated background at x, following the heights
 // of calc_background: flat below the first point handled there, linear
 // between two points (a step below 1.0E-4 is flat), the last height beyond.
-void interpolated(int i, float x, const background_plan& pl, const int* code, int nref, float* D) {
+[[gnu::always_inline]] inline void interpolated(int i, float x, const background_plan& pl, float* D) {
   const int N = pl.N, M = pl.M;
   if (N < 1) return;
-  const float* pos = pl.pos;
-  const float end_x = pl.end_x;
-  auto X = [&](int j) { return j > N ? end_x : pos[j]; };
-  // The height of the appended end point is that of the last point: item
-  // 12 + min(j, N) of the pattern's global codes.
-  auto add = [&](int j, float value) {
-    const int num = code[12 + std::min(j, N)];
-    if (num >= 1 && num <= nref) D[num] += value;
+  const float* X = pl.X.data();
+  const int* num = pl.num.data();
+  auto add = [num, D](int j, float value) __attribute__((always_inline)) {
+    if (const int k = num[j]) D[k] += value;
   };
-  if (x < X(1) && (i < pl.i0 || M < 2)) {
+  if (x < X[1] && (i < pl.i0 || M < 2)) {
     add(1, 1.0f);
     return;
   }
@@ -178,60 +201,72 @@ void interpolated(int i, float x, const background_plan& pl, const int* code, in
   int& interval = *pl.interval;
   int& last_point = *pl.last_point;
   if (i < last_point) interval = 1;
-  int j = std::clamp(interval, 1, std::max(M - 1, 1));
-  while (j > 1 && x < X(j)) --j;
-  while (j + 1 <= M && !(X(j + 1) > x)) ++j;
-  interval = std::min(j, std::max(M - 1, 1));
+  const int top = std::max(M - 1, 1);
+  int j = std::clamp(interval, 1, top);
+  while (j > 1 && x < X[j]) --j;
+  while (j + 1 <= M && !(X[j + 1] > x)) ++j;
+  interval = std::min(j, top);
   last_point = i;
   if (j >= M) {
     add(M, 1.0f);
     return;
   }
-  const float dx = X(j + 1) - X(j);
+  const float dx = X[j + 1] - X[j];
   if (!(std::fabs(dx) > 1.0e-4f)) {
     add(j, 1.0f);
     return;
   }
-  const float t = (x - X(j)) / dx;
+  const float t = (x - X[j]) / dx;
   add(j, 1.0f - t);
   add(j + 1, t);
 }
 
 }  // namespace
 
-void background_derivatives(int i, int n, float x) {
-  // The pattern's global codes and the sums read once for the point.
-  const int* code = &tp::LGLB(1, n) - 1;
+namespace {
+
+// Derivatives of the polynomial's powers and inverse powers at x: only the
+// terms whose coefficients are refined are formed, the powers up to the
+// highest refined one, the inverse powers each on its own.
+[[gnu::always_inline]] inline void polynomial(float x, const background_plan& pl, float* D) {
+  const int* num = pl.item_num;
+  auto add = [num, D](int m, float value) __attribute__((always_inline)) {
+    if (const int k = num[m]) D[k] += value;
+  };
+  add(0, 1.0f);
+  if (pl.top > 0 && pl.bkpos != 0.0f) {
+    const float t = x / pl.bkpos - 1.0f;
+    float tm = 1.0f;
+    for (int m = 1; m <= pl.top; ++m) {
+      tm *= t;
+      add(m, tm);
+    }
+  }
+  if (x != 0.0f) {
+    if (pl.inverse[0]) add(9, 1.0f / x);
+    if (pl.inverse[1]) add(10, 1.0f / (x * x));
+    if (pl.inverse[2]) add(11, 1.0f / (x * x * x));
+  }
+}
+
+[[gnu::noinline]] void any_background_derivatives(int i, int n, float x) {
   const int nref = tp::MAXS;
   float* D = &tp::DERIV(1) - 1;
+  // The pattern's global codes and the sums read once for the point.
+  const int* code = &tp::LGLB(1, n) - 1;
   auto glb = [code, nref, D](int item, float value) {
     const int num = code[item];
     if (num >= 1 && num <= nref) D[num] += value;
   };
   const background_plan& pl = background_plan_of(n, code, nref);
   if (pl.kind == background_plan::interpolated_points) {
-    interpolated(i, x, pl, code, nref, D);
+    interpolated(i, x, pl, D);
   } else if (pl.kind == background_plan::cosines) {
     glb(13, 1.0f);
     const float sc = tp::IXUNIT(n) == 1 ? 180.0f / tp::THMAX(n) : 1.0f;
     for (int m = 1; m <= 11; ++m) glb(13 + m, std::cos(static_cast<float>(m) * sc * x * 0.017453287f));
   } else if (pl.kind == background_plan::polynomial) {
-    glb(13, 1.0f);
-    // Only the terms whose coefficients are refined are formed: the powers
-    // up to the highest refined one, the inverse powers each on its own.
-    if (pl.top > 0 && pl.bkpos != 0.0f) {
-      const float t = x / pl.bkpos - 1.0f;
-      float tm = 1.0f;
-      for (int m = 1; m <= pl.top; ++m) {
-        tm *= t;
-        glb(13 + m, tm);
-      }
-    }
-    if (x != 0.0f) {
-      if (pl.inverse[0]) glb(22, 1.0f / x);
-      if (pl.inverse[1]) glb(23, 1.0f / (x * x));
-      if (pl.inverse[2]) glb(24, 1.0f / (x * x * x));
-    }
+    polynomial(x, pl, D);
     if (pl.q_terms) {
       // The scattering vector Q of the point: 4 pi sin(theta) / lambda.
       float q = 0.0f;
@@ -269,6 +304,25 @@ void background_derivatives(int i, int n, float x) {
     }
   }
   for (int m = 1; m <= pl.extra; ++m) glb(212 + m, tp::BK_pr(i, m, n));
+}
+
+}  // namespace
+
+void background_derivatives(int i, int n, float x) {
+  // Within the session of a pattern whose background is only the
+  // interpolated points or only the polynomial, straight to them.
+  const detail::cycle_store& st = detail::store;
+  const background_plan& kept = kept_plan;
+  if ((kept.interpolated_only || kept.polynomial_only) && kept.session == st.session_id && st.session &&
+      st.pattern == n && kept.pattern == n && kept.nref == tp::MAXS) {
+    if (kept.interpolated_only) {
+      interpolated(i, x, kept, &tp::DERIV(1) - 1);
+    } else {
+      polynomial(x, kept, &tp::DERIV(1) - 1);
+    }
+    return;
+  }
+  any_background_derivatives(i, n, x);
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }

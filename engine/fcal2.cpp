@@ -301,16 +301,29 @@ void calc_background(int p) {
     }
   } else {
     const float inv = 1.0f / tp::BKPOS(p);
+    float c[13];
+    for (int k = 1; k <= 12; ++k) c[k] = b(k);
+    // With coefficients of the inverse powers of zero (of either sign) and
+    // a positive x whose cube is positive, each quotient is its coefficient
+    // itself: their sum is formed without the divisions.
+    const bool no_inverse = c[10] == 0.0f && c[11] == 0.0f && c[12] == 0.0f;
+    const float zeros = c[10] + c[11] + c[12];
+    const float* txv = &tp::TXV(1, p) - 1;
+    float* bk = &tp::BK(1, p) - 1;
     for (int i = 1; i <= np; ++i) {
-      const float x = tp::TXV(i, p);
+      const float x = txv[i];
       const float t = x * inv - 1.0f;
-      float v = b(1), tk = 1.0f;
+      float v = c[1], tk = 1.0f;
       for (int k = 2; k <= 9; ++k) {
         tk *= t;
-        v += b(k) * tk;
+        v += c[k] * tk;
       }
-      v += b(10) / x + b(11) / (x * x) + b(12) / (x * x * x);
-      tp::BK(i, p) = v;
+      if (no_inverse && x > 0.0f && x * x * x > 0.0f) {
+        v += zeros;
+      } else {
+        v += c[10] / x + c[11] / (x * x) + c[12] / (x * x * x);
+      }
+      bk[i] = v;
     }
     if (nba == 1 && tp::ISBAC(p) == -1) {
       for (int i = 1; i <= np; ++i) {

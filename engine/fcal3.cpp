@@ -9,12 +9,44 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace engine::fcal1 {
 
 namespace io = engine::tessival_inout;
 namespace ff = crystlib::fortran_format;
 
 // ---------------------------------------------------------------- dp_inv
+
+namespace {
+
+// rowr[j] -= f * rowh[j] for j = 0 .. n - 1.
+void eliminate_plain(double* rowr, const double* rowh, double f, int n) {
+  for (int j = 0; j < n; ++j) rowr[j] -= f * rowh[j];
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same four columns at a time with AVX (the same product and
+// difference in each column).
+__attribute__((target("avx"))) void eliminate_avx(double* rowr, const double* rowh, double f, int n) {
+  const __m256d f4 = _mm256_set1_pd(f);
+  int j = 0;
+  for (; j + 4 <= n; j += 4)
+    _mm256_storeu_pd(rowr + j, _mm256_sub_pd(_mm256_loadu_pd(rowr + j), _mm256_mul_pd(f4, _mm256_loadu_pd(rowh + j))));
+  for (; j < n; ++j) rowr[j] -= f * rowh[j];
+}
+bool has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+void (*const eliminate)(double*, const double*, double, int) = has_avx() ? eliminate_avx : eliminate_plain;
+#else
+void (*const eliminate)(double*, const double*, double, int) = eliminate_plain;
+#endif
+
+}  // namespace
 
 void dp_inv(float* a, int lda, float* b, int n, float& cond) {
   auto A = [&](int i, int j) -> float& { return a[(i - 1) + static_cast<size_t>(j - 1) * static_cast<size_t>(lda)]; };
@@ -98,8 +130,8 @@ void dp_inv(float* a, int lda, float* b, int n, float& cond) {
       const double f = rowr[k - 1];
       if (f == 0.0) continue;
       V[static_cast<size_t>(r - 1)] -= V[static_cast<size_t>(h - 1)] * f;
-      for (int j = 0; j < k - 1; ++j) rowr[j] -= f * rowh[j];
-      for (int j = k; j < n; ++j) rowr[j] -= f * rowh[j];
+      // The whole row; its pivot column is then given its own value.
+      eliminate(rowr, rowh, f, n);
       rowr[k - 1] = -f * pinv;
     }
   }

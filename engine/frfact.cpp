@@ -4,6 +4,7 @@
 #include "engine/frfact.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <utility>
@@ -13,6 +14,10 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace engine::rfactors_mod {
 
@@ -84,6 +89,152 @@ void copy_to_model(int p) {
   R_expected(p) = f.all.Rexp, eR_expected(p) = f.bragg.Rexp, CHI2(p) = f.all.Chi2, CCHI2(p) = f.all.cChi2;
 }
 
+// The columns of a pattern a walk over its points reads, by point number.
+struct walk_columns {
+  const float *V, *Y, *YC, *BK;
+  const int* KR;
+  bool stored_bg;
+  int p;
+};
+
+// The terms of point i added to all (and to nb when no reflection reaches
+// it); e_prev the scaled residual of the point before (none for the first).
+inline void add_point(const walk_columns& c, int i, raw_sums& all, raw_sums& nb, double& e_prev) {
+  ++all.n;
+  const double var = c.V[i];
+  const double bg = c.stored_bg ? c.BK[i] : backa(i, c.p);
+  const double y = c.Y[i], yc = c.YC[i] + bg;
+  const double d = y - yc;
+  const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
+  const double ddw = all.n > 1 ? (e - e_prev) * (e - e_prev) : 0.0;
+  e_prev = e;
+  const double dev = (std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10) ? 0.0 : y * std::log(std::fabs(y / yc)) - d;
+  const double yinv = yc != 0.0 ? 1.0 / yc : 0.0;
+  const double w = var > 0.0 ? 1.0 / var : 0.0;
+  const double ynet = y - bg;
+  auto add = [&](raw_sums& s) {
+    s.dwnum += ddw, s.dev += dev, s.yinv += yinv, s.ydif += std::fabs(d), s.resid += d * d * w, s.yobs += y;
+    s.wyobs2 += y * y * w, s.ycal += yc, s.ynet += ynet, s.wynet2 += ynet * ynet * w;
+  };
+  add(all);
+  if (no_bragg_code(c.KR[i])) {
+    ++nb.n;
+    add(nb);
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+bool has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool walk_avx = has_avx();
+
+// The sums' lanes (see add_points_avx) back into s.
+__attribute__((target("avx"))) inline void put_sums(raw_sums& s, __m256d a, __m256d b, __m256d g) {
+  alignas(32) double va[4], vb[4], vg[4];
+  _mm256_store_pd(va, a), _mm256_store_pd(vb, b), _mm256_store_pd(vg, g);
+  s.dwnum = va[0], s.dev = va[1], s.yinv = va[2], s.ydif = va[3];
+  s.resid = vb[0], s.yobs = vb[1], s.wyobs2 = vb[2], s.ycal = vb[3];
+  s.ynet = vg[0], s.wynet2 = vg[1];
+}
+
+// Points i0 .. i1 (none of them the walk's first) four at a time with AVX:
+// each point's terms with the same operations as add_point, four points a
+// vector, then turned into vectors of one point's terms and added to the
+// sums point after point, so that every sum takes the same terms in the
+// same order. A point some reflection reaches adds zeros to the sums of
+// nb, which leave them as they are (they start at +0 and never reach -0).
+// Returns the first point not taken.
+__attribute__((target("avx"))) int add_points_avx(const walk_columns& c, int i0, int i1, raw_sums& all,
+                                                  raw_sums& nb, double& e_prev) {
+  if (i1 - i0 + 1 < 4) return i0;
+  alignas(32) static const std::uint64_t keep[2] = {0, ~0ULL};
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), tiny = _mm256_set1_pd(1e-10);
+  const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  // Lanes: a = dwnum, dev, yinv, ydif; b = resid, yobs, wyobs2, ycal; g = ynet, wynet2.
+  __m256d a_all = _mm256_setr_pd(all.dwnum, all.dev, all.yinv, all.ydif);
+  __m256d b_all = _mm256_setr_pd(all.resid, all.yobs, all.wyobs2, all.ycal);
+  __m256d g_all = _mm256_setr_pd(all.ynet, all.wynet2, 0.0, 0.0);
+  __m256d a_nb = _mm256_setr_pd(nb.dwnum, nb.dev, nb.yinv, nb.ydif);
+  __m256d b_nb = _mm256_setr_pd(nb.resid, nb.yobs, nb.wyobs2, nb.ycal);
+  __m256d g_nb = _mm256_setr_pd(nb.ynet, nb.wynet2, 0.0, 0.0);
+  alignas(32) double ev[5];
+  ev[0] = e_prev;
+  int i = i0;
+  for (; i + 3 <= i1; i += 4) {
+    const __m256d var = _mm256_cvtps_pd(_mm_loadu_ps(c.V + i));
+    const __m256d bg = _mm256_cvtps_pd(_mm_loadu_ps(c.BK + i));
+    const __m256d y = _mm256_cvtps_pd(_mm_loadu_ps(c.Y + i));
+    const __m256d yc = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(c.YC + i)), bg);
+    const __m256d d = _mm256_sub_pd(y, yc);
+    const __m256d pos = _mm256_cmp_pd(var, zero, _CMP_GT_OQ);
+    const __m256d e = _mm256_and_pd(pos, _mm256_div_pd(d, _mm256_sqrt_pd(var)));
+    _mm256_storeu_pd(ev + 1, e);
+    const __m256d de = _mm256_sub_pd(e, _mm256_loadu_pd(ev));
+    const __m256d ddw = _mm256_mul_pd(de, de);
+    ev[0] = ev[4];
+    // The deviance: the logarithm lane by lane where it is formed.
+    const __m256d none = _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(yc, abs_mask), tiny, _CMP_LE_OQ),
+                                      _mm256_cmp_pd(_mm256_and_pd(y, abs_mask), tiny, _CMP_LE_OQ));
+    alignas(32) double q[4], lg[4];
+    _mm256_store_pd(q, _mm256_and_pd(_mm256_div_pd(y, yc), abs_mask));
+    const int skip = _mm256_movemask_pd(none);
+    for (int l = 0; l < 4; ++l) lg[l] = (skip >> l & 1) ? 0.0 : std::log(q[l]);
+    const __m256d dev = _mm256_andnot_pd(none, _mm256_sub_pd(_mm256_mul_pd(y, _mm256_load_pd(lg)), d));
+    const __m256d yinv = _mm256_and_pd(_mm256_cmp_pd(yc, zero, _CMP_NEQ_UQ), _mm256_div_pd(one, yc));
+    const __m256d w = _mm256_and_pd(pos, _mm256_div_pd(one, var));
+    const __m256d ynet = _mm256_sub_pd(y, bg);
+    const __m256d ydif = _mm256_and_pd(d, abs_mask);
+    const __m256d resid = _mm256_mul_pd(_mm256_mul_pd(d, d), w);
+    const __m256d wyobs2 = _mm256_mul_pd(_mm256_mul_pd(y, y), w);
+    const __m256d wynet2 = _mm256_mul_pd(_mm256_mul_pd(ynet, ynet), w);
+    // 4 x 4 transposes: vector k the terms of point i + k.
+    __m256d ta[4], tb[4], tg[4];
+    {
+      const __m256d t0 = _mm256_unpacklo_pd(ddw, dev), t1 = _mm256_unpackhi_pd(ddw, dev);
+      const __m256d t2 = _mm256_unpacklo_pd(yinv, ydif), t3 = _mm256_unpackhi_pd(yinv, ydif);
+      ta[0] = _mm256_permute2f128_pd(t0, t2, 0x20), ta[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+      ta[2] = _mm256_permute2f128_pd(t0, t2, 0x31), ta[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+    {
+      const __m256d t0 = _mm256_unpacklo_pd(resid, y), t1 = _mm256_unpackhi_pd(resid, y);
+      const __m256d t2 = _mm256_unpacklo_pd(wyobs2, yc), t3 = _mm256_unpackhi_pd(wyobs2, yc);
+      tb[0] = _mm256_permute2f128_pd(t0, t2, 0x20), tb[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+      tb[2] = _mm256_permute2f128_pd(t0, t2, 0x31), tb[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+    {
+      const __m256d t0 = _mm256_unpacklo_pd(ynet, wynet2), t1 = _mm256_unpackhi_pd(ynet, wynet2);
+      tg[0] = _mm256_permute2f128_pd(t0, zero, 0x20), tg[1] = _mm256_permute2f128_pd(t1, zero, 0x20);
+      tg[2] = _mm256_permute2f128_pd(t0, zero, 0x31), tg[3] = _mm256_permute2f128_pd(t1, zero, 0x31);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const bool no_reflection = no_bragg_code(c.KR[i + k]);
+      nb.n += no_reflection;
+      const __m256d m = _mm256_broadcast_sd(reinterpret_cast<const double*>(keep + no_reflection));
+      a_all = _mm256_add_pd(a_all, ta[k]);
+      b_all = _mm256_add_pd(b_all, tb[k]);
+      g_all = _mm256_add_pd(g_all, tg[k]);
+      a_nb = _mm256_add_pd(a_nb, _mm256_and_pd(m, ta[k]));
+      b_nb = _mm256_add_pd(b_nb, _mm256_and_pd(m, tb[k]));
+      g_nb = _mm256_add_pd(g_nb, _mm256_and_pd(m, tg[k]));
+    }
+  }
+  all.n += i - i0;
+  e_prev = ev[0];
+  put_sums(all, a_all, b_all, g_all);
+  put_sums(nb, a_nb, b_nb, g_nb);
+  return i;
+}
+
+#else
+
+const bool walk_avx = false;
+int add_points_avx(const walk_columns&, int i0, int, raw_sums&, raw_sums&, double&) { return i0; }
+
+#endif
+
 }  // namespace
 
 void chisq1(int ipat, int icyc, int mode) {
@@ -92,39 +243,21 @@ void chisq1(int ipat, int icyc, int mode) {
   f = r_factors_type{};
   raw_sums all, nb;
   double e_prev = 0.0;
-  // The pattern's columns by point number.
-  const float* Vp = &VAR(1, p) - 1;
-  const float* Yp = &Y(1, p) - 1;
-  const float* YCp = &YC(1, p) - 1;
-  const int* KRp = &KR(1, p) - 1;
+  // The pattern's columns by point number; the stored background, unless it
+  // is the scaled and shifted one.
+  const walk_columns c{&VAR(1, p) - 1, &Y(1, p) - 1, &YC(1, p) - 1, &BK(1, p) - 1, &KR(1, p) - 1,
+                       NBCKGD(p) != 1 || ISBAC(p) != 1, p};
   const excluded_points excluded(p);
-  // The stored background, unless it is the scaled and shifted one.
-  const bool stored_bg = NBCKGD(p) != 1 || ISBAC(p) != 1;
-  const float* BKp = &BK(1, p) - 1;
   const int np = NPTS(p);
-  for (int i = 1; i <= np; ++i) {
-    if (excluded(i)) continue;
-    ++all.n;
-    const double var = Vp[i];
-    const double bg = stored_bg ? BKp[i] : backa(i, p);
-    const double y = Yp[i], yc = YCp[i] + bg;
-    const double d = y - yc;
-    const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
-    const double ddw = all.n > 1 ? (e - e_prev) * (e - e_prev) : 0.0;
-    e_prev = e;
-    const double dev = (std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10) ? 0.0 : y * std::log(std::fabs(y / yc)) - d;
-    const double yinv = yc != 0.0 ? 1.0 / yc : 0.0;
-    const double w = var > 0.0 ? 1.0 / var : 0.0;
-    const double ynet = y - bg;
-    auto add = [&](raw_sums& s) {
-      s.dwnum += ddw, s.dev += dev, s.yinv += yinv, s.ydif += std::fabs(d), s.resid += d * d * w, s.yobs += y;
-      s.wyobs2 += y * y * w, s.ycal += yc, s.ynet += ynet, s.wynet2 += ynet * ynet * w;
-    };
-    add(all);
-    if (no_bragg_code(KRp[i])) {
-      ++nb.n;
-      add(nb);
-    }
+  if (excluded.ranges.empty() && c.stored_bg && walk_avx) {
+    // The first point alone, the others four at a time, the last ones alone.
+    int i = 1;
+    if (i <= np) add_point(c, i++, all, nb, e_prev);
+    i = add_points_avx(c, i, np, all, nb, e_prev);
+    for (; i <= np; ++i) add_point(c, i, all, nb, e_prev);
+  } else {
+    for (int i = 1; i <= np; ++i)
+      if (!excluded(i)) add_point(c, i, all, nb, e_prev);
   }
   auto fill = [](r_set_type& r, const raw_sums& s, const raw_sums* minus) {
     auto v = [&](double raw_sums::*m) { return static_cast<float>(s.*m - (minus ? (*minus).*m : 0.0)); };

@@ -6,7 +6,11 @@
 
 #include "crystlib/program_stop.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "engine/afpd_par.h"
@@ -114,6 +118,75 @@ TEST_F(Agreement, DevianceOfZeroPointsAndPatternsWithoutBraggFreePoints) {
   const float d = 0.0f - 5.0f;
   EXPECT_NEAR(rf::rfac(1).all.Residual - a.Residual, d * d / 150.0f - std::pow(160.0f - 164.0f, 2) / 150.0f, 1e-4);
   EXPECT_TRUE(std::isfinite(rf::rfac(1).all.Deviance));
+}
+
+// The sums of patterns of 1 to 21 points, whatever the points hold (a
+// variance of zero, below zero or NaN; a calculated or observed intensity
+// of zero, tiny or NaN; points with and without reflections), equal to the
+// bit those formed point by point in their order from the definitions: each
+// point's terms to its own sums, the first point without a Durbin-Watson
+// term, the Bragg set the whole set less the points no reflection reaches.
+TEST_F(Agreement, SumsOfEveryLengthAndValueAreThePointByPointSums) {
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> val(0.5f, 400.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int np = 1; np <= 21; ++np) {
+    for (int trial = 0; trial < 6; ++trial) {
+      for (int i = 1; i <= np; ++i) {
+        float y = val(gen), yc = val(gen), var = val(gen), bk = val(gen) * 0.1f;
+        switch (gen() % 12) {
+          case 0: var = 0.0f; break;
+          case 1: var = -var; break;
+          case 2: var = trial == 5 ? nan : 1.0f; break;
+          case 3: yc = 0.0f, bk = 0.0f; break;
+          case 4: y = 1e-12f; break;
+          case 5: y = 0.0f; break;
+          case 6: yc = -bk; break;
+          case 7: y = trial == 5 ? nan : -y; break;
+          default: break;
+        }
+        tp::Y(i, 1) = y, tp::YC(i, 1) = yc, tp::VAR(i, 1) = var, tp::BK(i, 1) = bk;
+        tp::KR(i, 1) = gen() % 3 == 0 ? 0 : gen() % 7 == 0 ? tp::MaxREFLT : 5;
+      }
+      tp::NPTS(1) = np;
+      struct sums {
+        double v[10] = {};
+        int n = 0;
+      } all, nb;
+      double e_prev = 0.0;
+      for (int i = 1; i <= np; ++i) {
+        const double var = tp::VAR(i, 1), bg = tp::BK(i, 1), y = tp::Y(i, 1), yc = tp::YC(i, 1) + bg;
+        const double d = y - yc;
+        const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
+        const double w = var > 0.0 ? 1.0 / var : 0.0;
+        const double t[10] = {
+            std::fabs(d), y, yc, y * y * w, d * d * w, y - bg, (y - bg) * (y - bg) * w,
+            (std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10) ? 0.0 : y * std::log(std::fabs(y / yc)) - d,
+            yc != 0.0 ? 1.0 / yc : 0.0, i > 1 ? (e - e_prev) * (e - e_prev) : 0.0};
+        e_prev = e;
+        const int kr = tp::KR(i, 1);
+        for (sums* s : {&all, &nb}) {
+          if (s == &nb && kr != 0 && kr != tp::MaxREFLT) continue;
+          ++s->n;
+          for (int k = 0; k < 10; ++k) s->v[k] += t[k];
+        }
+      }
+      rf::chisq1(1, 1, 0);
+      for (int set = 0; set < 2; ++set) {
+        const rf::r_set_type& r = set == 0 ? rf::rfac(1).all : rf::rfac(1).bragg;
+        const float got[10] = {r.SumYdif, r.SumYobs, r.SumYcal, r.SumwYobsSQ, r.Residual,
+                               r.SumYnet, r.SumwYnetSQ, r.Deviance, r.DevDenom, r.DWnum};
+        for (int k = 0; k < 10; ++k) {
+          const float want0 = static_cast<float>(all.v[k] - (set ? nb.v[k] : 0.0));
+          const float want = k == 7 ? 2.0f * want0 : k == 8 ? want0 / 6.0f : want0;
+          EXPECT_EQ(bits(got[k]), bits(want)) << np << " points, trial " << trial << ", set " << set << ", sum " << k
+                                              << ": " << got[k] << " against " << want;
+        }
+        EXPECT_EQ(r.N, all.n - (set ? nb.n : 0));
+      }
+    }
+  }
 }
 
 // No used point, or no more points than parameters: undefined, not NaN; the

@@ -698,6 +698,57 @@ TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
   }
 }
 
+// The heights of a polynomial background are the sums of its terms at every
+// abscissa, to the bit (NaN where a term is NaN), whether the coefficients of
+// the inverse powers are zeros of either sign or not and at abscissae where
+// the quotients are not their coefficients: below zero, zero, a cube that
+// underflows, an infinite one.
+TEST_F(CycleSteps, PolynomialBackgroundHeightsAreTheSumsOfTheTerms) {
+  refined_background_pattern();
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
+  tp::ISBAC(1) = 0;
+  tp::BKPOS(1) = 13.5f;
+  const float xs[] = {-2.5f, -0.0f, 0.0f, 1.0e-20f, 1.0e-13f, 3.0e-13f, 0.5f, 13.5f, 40.0f, 1.0e13f, 1.0e38f,
+                      std::numeric_limits<float>::infinity()};
+  const int np = static_cast<int>(std::size(xs));
+  tp::NPTS(1) = np;
+  for (int i = 1; i <= np; ++i) tp::TXV(i, 1) = xs[i - 1];
+  const float inverse[][3] = {{0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f},
+                              {0.0f, 0.0f, 1.5f}, {2.0f, -0.0f, 0.0f},  {0.0f, -3.0f, 0.0f}};
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  // Powers with coefficients, and all of them -0 (a sum of -0 keeps the sign
+  // of the inverse terms' zeros).
+  const float powers[][9] = {{40.0f, -1.5f, 0.25f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0e-3f},
+                             {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f}};
+  for (int set = 0; set < 12; ++set) {
+    const float* inv = inverse[set % 6];
+    const float* pw = powers[set / 6];
+    float c[13] = {};
+    for (int k = 1; k <= 9; ++k) c[k] = pw[k - 1];
+    for (int k = 10; k <= 12; ++k) c[k] = inv[k - 10];
+    for (int k = 1; k <= 12; ++k) tp::GLB(12 + k, 1) = c[k];
+    fc::calc_background(1);
+    for (int i = 1; i <= np; ++i) {
+      const float x = xs[i - 1];
+      const float t = x * (1.0f / tp::BKPOS(1)) - 1.0f;
+      float v = c[1], tk = 1.0f;
+      for (int k = 2; k <= 9; ++k) {
+        tk *= t;
+        v += c[k] * tk;
+      }
+      v += c[10] / x + c[11] / (x * x) + c[12] / (x * x * x);
+      const float got = tp::BK(i, 1);
+      if (std::isnan(v)) {
+        EXPECT_TRUE(std::isnan(got)) << "x " << x << ", inverse " << inv[0] << " " << inv[1] << " " << inv[2];
+      } else {
+        EXPECT_EQ(bits(got), bits(v)) << "x " << x << ", inverse " << inv[0] << " " << inv[1] << " " << inv[2] << ": "
+                                      << got << " against " << v;
+      }
+    }
+  }
+}
+
 // The derivatives of an interpolated background at every point of a pattern
 // within a session are those each point gets on its own outside one, for
 // two sets of background points in turn (a session after another takes the
@@ -958,6 +1009,107 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
       EXPECT_EQ(differ, 0) << nref << " parameters, gaps " << gaps;
       dt::end_pattern(1);
     }
+  }
+}
+
+// A point's share within a session, with variances from the counts (cells
+// of zero counts left out) or as read (zero, negative, NaN and infinite ones
+// left out), with a pattern weight of zero, a job that only calculates and
+// the scaled background: the calculated values, the variances, the count of
+// points left out and the sums are those of the points taken one by one as
+// the definitions say, to the bit.
+TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOwn) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 9;
+  std::mt19937 gen(20261230);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct variant {
+    const char* what;
+    int iwgt, jobtyp, nbckgd, isbac;
+    float weight;
+  };
+  const variant variants[] = {{"variances as read", 0, 0, 0, 0, 0.75f},
+                              {"variances from the counts", 1, 0, 0, 0, 0.75f},
+                              {"pattern weight zero", 0, 0, 0, 0, 0.0f},
+                              {"a job that calculates only", 0, 2, 0, 0, 0.75f},
+                              {"scaled background", 1, 0, 1, 1, 0.75f}};
+  for (const variant& v : variants) {
+    normal_matrix_pattern();
+    tp::MAXS = nref;
+    tp::IWGT(1) = v.iwgt, tp::JOBTYP(1) = v.jobtyp, tp::NBCKGD(1) = v.nbckgd, tp::ISBAC(1) = v.isbac;
+    tp::W_pat(1) = v.weight;
+    const int np = 50;
+    tp::NPTS(1) = np;
+    std::vector<std::vector<float>> deriv;
+    std::vector<float> yc(np + 1), var0(np + 1);
+    for (int i = 1; i <= np; ++i) {
+      std::vector<float> d(nref + 1, 0.0f);
+      const unsigned pattern = i < 20 ? 0x1f3u : 0x0cfu;
+      for (int j = 1; j <= nref; ++j)
+        if (pattern >> (j - 1) & 1) d[static_cast<size_t>(j)] = val(gen);
+      deriv.push_back(d);
+      tp::Y(i, 1) = 100.0f + val(gen);
+      tp::BK(i, 1) = 10.0f + val(gen);
+      tp::TXV(i, 1) = 10.0f + 0.25f * static_cast<float>(i);
+      const float vs[] = {5.0f + val(gen), 0.0f, -2.0f, nan, inf};
+      tp::VAR(i, 1) = var0[static_cast<size_t>(i)] = i % 7 == 3 ? vs[1 + i % 4] : vs[0];
+      tp::IWW(i, 1) = i % 11 == 5 ? 0 : 1 + i % 3;
+      yc[static_cast<size_t>(i)] = 80.0f + val(gen);
+    }
+    // The reference, point by point.
+    std::vector<double> acc(static_cast<size_t>(nref + 1) * (nref + 1), 0.0), vx(nref + 1, 0.0);
+    std::vector<float> want_var(np + 1);
+    int left_out = 0;
+    const bool refines = std::abs(v.jobtyp) <= 1;
+    for (int i = 1; i <= np; ++i) {
+      want_var[static_cast<size_t>(i)] = var0[static_cast<size_t>(i)];
+      if (!refines) continue;
+      const float bk = fc::backa(i, 1), y = yc[static_cast<size_t>(i)];
+      const float r = tp::Y(i, 1) - bk - y;
+      if (v.iwgt == 1) {
+        if (tp::IWW(i, 1) == 0) {
+          ++left_out;
+          continue;
+        }
+        want_var[static_cast<size_t>(i)] = fc::var_scale(1) * std::fabs((y + bk) / static_cast<float>(tp::IWW(i, 1)));
+      }
+      const float var = want_var[static_cast<size_t>(i)];
+      if (!(var > 0.0f) || !std::isfinite(var) || v.weight == 0.0f) {
+        ++left_out;
+        continue;
+      }
+      const float wv = v.weight * (1.0f / var);
+      const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
+      for (int j = 1; j <= nref; ++j) {
+        if (d[static_cast<size_t>(j)] == 0.0f) continue;
+        const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
+        vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+        for (int m = j; m <= nref; ++m)
+          if (d[static_cast<size_t>(m)] != 0.0f)
+            acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += f * static_cast<double>(d[static_cast<size_t>(m)]);
+      }
+    }
+    fc::n_pts_zero_var(1) = 0;
+    sums_of_the_session(deriv, yc, nref);
+    dt::flush_batch();
+    const dt::cycle_store& st = dt::store;
+    int differ = 0;
+    for (int j = 1; j <= nref; ++j) {
+      differ += bits(st.vx[static_cast<size_t>(j)]) != bits(vx[static_cast<size_t>(j)]);
+      const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)] - j;
+      for (int m = j; m <= nref; ++m)
+        differ += bits(row[m]) != bits(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]);
+    }
+    EXPECT_EQ(differ, 0) << v.what;
+    EXPECT_EQ(fc::n_pts_zero_var(1), left_out) << v.what;
+    for (int i = 1; i <= np; ++i) {
+      EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]) << v.what << ", point " << i;
+      const float got = tp::VAR(i, 1), want = want_var[static_cast<size_t>(i)];
+      EXPECT_TRUE(std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want)) << v.what << ", point " << i;
+    }
+    dt::end_pattern(1);
   }
 }
 
