@@ -1483,45 +1483,81 @@ struct cw_general_sum {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 namespace {
 
+// a[q..q+7], the lanes past n (tail: those before it) as pad.
+__attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, int n, __m256i tail, __m256 pad) {
+  if (q + 8 <= n) return _mm256_loadu_ps(a + q);
+  return _mm256_blendv_ps(pad, _mm256_maskload_ps(a + q, tail), _mm256_castsi256_ps(tail));
+}
+
 // The peaks q < n eight at a time with AVX, each lane the operations of the
-// four-lane loop below in the same order; returns the peaks done.
-__attribute__((target("avx"))) int pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
-                                                   float* P, float* dPdx0, float* dPdH, float* dPdeta) {
+// four-lane loop below in the same order (the last eight padded with peaks
+// of width 1 at the point, not stored). Up to 64 peaks at a time: their
+// Gaussians' arguments first (zero beyond the cut-off), then their
+// exponentials together, then the values.
+__attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
+                                                    float* P, float* dPdx0, float* dPdH, float* dPdeta) {
   namespace fd = crystlib::prof_finger::detail;
   const __m256 vx = _mm256_set1_ps(x), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f),
                four = _mm256_set1_ps(4.0f);
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256 vH = _mm256_loadu_ps(H + q), ve = _mm256_loadu_ps(eta + q);
-    const __m256 d = _mm256_sub_ps(vx, _mm256_loadu_ps(x0 + q));
-    const __m256 cut =
-        _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
-    const int cutm = _mm256_movemask_ps(cut);
-    const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
-    alignas(32) float arg[8], e[8];
-    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t));
-    for (int l = 0; l < 8; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
-    const __m256 G =
-        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(e)), vH));
-    const __m256 HH = _mm256_mul_ps(vH, vH);
-    const __m256 dGdH = _mm256_andnot_ps(
-        cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
-    const __m256 dGdx0 =
-        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
-    const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
-    const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
-    const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
-    const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
-    const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
-    const __m256 ge = _mm256_sub_ps(one, ve);
-    _mm256_storeu_ps(P + q, _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L)));
-    _mm256_storeu_ps(dPdx0 + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0)));
-    _mm256_storeu_ps(dPdH + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH)));
-    _mm256_storeu_ps(dPdeta + q, _mm256_sub_ps(L, G));
+  constexpr int kRows = 8;
+  alignas(32) float ex[kRows][8], cuts[kRows][8];
+  std::uint8_t skip[kRows];
+  // The last eight: the peaks past n of width 1 at the point, mixing 0.
+  const __m256i tail =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (n - (n - 1) / 8 * 8)));
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vH = load_padded(H, q, n, tail, one);
+      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 cut =
+          _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
+      const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
+      skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cut) | past);
+      _mm256_store_ps(cuts[e], cut);
+      const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(cut, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t)));
+    }
+    fd::exponential_rows(ex, skip, rows);
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vH = load_padded(H, q, n, tail, one), ve = load_padded(eta, q, n, tail, _mm256_setzero_ps());
+      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 cut = _mm256_load_ps(cuts[e]);
+      const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+      const __m256 G =
+          _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
+      const __m256 HH = _mm256_mul_ps(vH, vH);
+      const __m256 dGdH = _mm256_andnot_ps(
+          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
+      const __m256 dGdx0 =
+          _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+      const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
+      const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
+      const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
+      const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
+      const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
+      const __m256 ge = _mm256_sub_ps(one, ve);
+      const __m256 vP = _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L));
+      const __m256 v0 = _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0));
+      const __m256 vh = _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH));
+      const __m256 vt = _mm256_sub_ps(L, G);
+      if (q + 8 <= n) {
+        _mm256_storeu_ps(P + q, vP);
+        _mm256_storeu_ps(dPdx0 + q, v0);
+        _mm256_storeu_ps(dPdH + q, vh);
+        _mm256_storeu_ps(dPdeta + q, vt);
+      } else {
+        _mm256_maskstore_ps(P + q, tail, vP);
+        _mm256_maskstore_ps(dPdx0 + q, tail, v0);
+        _mm256_maskstore_ps(dPdH + q, tail, vh);
+        _mm256_maskstore_ps(dPdeta + q, tail, vt);
+      }
+    }
   }
-  return q;
 }
 
 }  // namespace
@@ -1531,7 +1567,10 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
                            float* dPdx0, float* dPdH, float* dPdeta) {
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (avx_sums && n >= 8) q = pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+  if (avx_sums) {
+    pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   namespace fd = crystlib::prof_finger::detail;

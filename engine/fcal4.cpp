@@ -14,6 +14,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "crystlib/otl_Profile_Finger.h"
@@ -332,8 +333,11 @@ bool avx_available() {
 const bool avx_values = avx_available();
 
 // The points q < n eight at a time with AVX, each lane the operations of
-// the four-lane loop below in the same order; returns the points done.
-__attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
+// the four-lane loop below in the same order (the last eight padded with
+// points at the centre, not stored). Up to 64 points at a time: their
+// Gaussians' arguments first (zero beyond the cut-off), then their
+// exponentials together, then the values.
+__attribute__((target("avx"))) void pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   const __m256 vH = _mm256_set1_ps(H), vcut = _mm256_set1_ps(fd::kGaussCut), vk = _mm256_set1_ps(fd::kSqrt4Ln2);
   const __m256 vnorm = _mm256_set1_ps(fd::kGaussNorm), v2pi = _mm256_set1_ps(fd::kTwoOverPi), v4 = _mm256_set1_ps(4.0f);
@@ -341,21 +345,41 @@ __attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, con
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
   const __m256 vLn = _mm256_mul_ps(v2pi, vH);
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256 vd = _mm256_loadu_ps(d + q);
-    const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
-    const int cut = _mm256_movemask_ps(cutv);
-    const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
-    alignas(32) float arg[8], e[8];
-    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt));
-    for (int l = 0; l < 8; ++l) e[l] = (cut >> l) & 1 ? 0.0f : std::exp(arg[l]);
-    const __m256 G = _mm256_andnot_ps(cutv, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(e)), vH));
-    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
-    const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
-    _mm256_storeu_ps(om + q, _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L)));
+  constexpr int kRows = 8;
+  alignas(32) float ex[kRows][8], dd[kRows][8], cuts[kRows][8];
+  std::uint8_t skip[kRows];
+  const __m256i tail =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (n - (n - 1) / 8 * 8)));
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      // The last eight: the points past n at the centre (d = 0).
+      const __m256 vd = q + 8 <= n ? _mm256_loadu_ps(d + q) : _mm256_maskload_ps(d + q, tail);
+      _mm256_store_ps(dd[e], vd);
+      const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
+      const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
+      skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cutv) | past);
+      _mm256_store_ps(cuts[e], cutv);
+      const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(cutv, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt)));
+    }
+    fd::exponential_rows(ex, skip, rows);
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vd = _mm256_load_ps(dd[e]);
+      const __m256 cut = _mm256_load_ps(cuts[e]);
+      const __m256 G = _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(ex[e])), vH));
+      const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
+      const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
+      const __m256 v = _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L));
+      if (q + 8 <= n) {
+        _mm256_storeu_ps(om + q, v);
+      } else {
+        _mm256_maskstore_ps(om + q, tail, v);
+      }
+    }
   }
-  return q;
 }
 
 }  // namespace
@@ -365,7 +389,10 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (avx_values && n >= 8) q = pseudo_voigt_values_8(eta, H, d, om, n);
+  if (avx_values) {
+    pseudo_voigt_values_8(eta, H, d, om, n);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   const __m128 vH = _mm_set1_ps(H), vcut = _mm_set1_ps(fd::kGaussCut), vk = _mm_set1_ps(fd::kSqrt4Ln2);

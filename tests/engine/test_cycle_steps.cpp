@@ -1267,7 +1267,8 @@ TEST(CycleSums, WindowBoundsKeepToTheTestsOfThePoint) {
 // The symmetric pseudo-Voigt of a window of points, taken together, is at
 // every point the one-point value to the bit: widths from tiny to large,
 // mixings in and out of 0..1, points at the centre, at and past the
-// Gaussian's cut-off, windows of every length to a few vectors.
+// Gaussian's cut-off, windows of every length to a few vectors and around
+// the 64 points whose exponentials are taken together.
 TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
   namespace pf = crystlib::prof_finger;
   std::mt19937 gen(20261228);
@@ -1276,9 +1277,12 @@ TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
   const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
   const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
   int differ = 0;
+  std::vector<int> counts;
+  for (int n = 0; n <= 19; ++n) counts.push_back(n);
+  for (int n : {63, 64, 65, 71, 72, 130}) counts.push_back(n);
   for (float H : widths)
     for (float eta : etas)
-      for (int n = 0; n <= 19; ++n) {
+      for (int n : counts) {
         const float c = 40.0f + 10.0f * u(gen);
         std::vector<float> x(static_cast<size_t>(n)), d(x.size()), om(x.size());
         for (int q = 0; q < n; ++q) {
@@ -1301,7 +1305,8 @@ namespace {
 // The pseudo-Voigts of the reflections at a point, taken together, are each
 // the one-peak value and derivatives to the bit: widths from tiny to large,
 // mixings in and out of 0..1, peaks at the point, at and past the Gaussian's
-// cut-off, every count of peaks to a few vectors.
+// cut-off, every count of peaks to a few vectors and counts around the 64
+// peaks whose exponentials are taken together.
 TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
   namespace pf = crystlib::prof_finger;
   std::mt19937 gen(20261229);
@@ -1310,7 +1315,10 @@ TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
   const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
   const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
   int differ = 0;
-  for (int n = 0; n <= 19; ++n) {
+  std::vector<int> counts;
+  for (int n = 0; n <= 19; ++n) counts.push_back(n);
+  for (int n : {63, 64, 65, 71, 72, 130}) counts.push_back(n);
+  for (int n : counts) {
     const float x = 40.0f + 10.0f * u(gen);
     std::vector<float> x0(static_cast<size_t>(n)), eta(x0.size()), H(x0.size());
     std::vector<float> P(x0.size()), d0(x0.size()), dH(x0.size()), de(x0.size());
