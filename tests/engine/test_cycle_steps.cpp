@@ -361,6 +361,40 @@ TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
     EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
 }
 
+// Points that no reflection's range reaches (KR 0) are left out of the Bragg
+// R-factor's sums even inside a reflection's window, where the walk takes
+// the others as runs of consecutive points: with every fifth point left
+// out, their observations change nothing, to the bit; counted, they change
+// the R-factor.
+TEST_F(CycleLoop, BraggRFactorLeavesOutPointsWithoutReflectionsInsideAWindow) {
+  silicon_job();
+  int hg = 0, hl = 0;
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  fc::calc_background(1);
+  fc::calc_patterns_2theta(1, hg, hl);
+  const int np = tp::NPTS(1);
+  std::vector<int> kr(static_cast<size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) kr[static_cast<size_t>(i)] = tp::KR(i, 1);
+  rc::console_capture con;
+  auto r_factor = [] {
+    fc::bragg(0);
+    return std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1));
+  };
+  auto shift_left_out = [&](float by) {
+    for (int i = 5; i <= np; i += 5) tp::Y(i, 1) += by;
+  };
+  for (int i = 5; i <= np; i += 5) tp::KR(i, 1) = 0;
+  const std::uint32_t left_out = r_factor();
+  shift_left_out(5000.0f);
+  EXPECT_EQ(r_factor(), left_out);
+  for (int i = 1; i <= np; ++i) tp::KR(i, 1) = kr[static_cast<size_t>(i)];
+  const std::uint32_t counted = r_factor();
+  shift_left_out(-5000.0f);
+  EXPECT_NE(r_factor(), counted);
+  EXPECT_NE(counted, left_out);
+}
+
 TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
   // The Bragg walk keeps a window's axial-divergence values for a later
   // reflection with the same shape, position and axial lengths (a magnetic
