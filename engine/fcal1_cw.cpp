@@ -285,6 +285,8 @@ void build_families(int n) {
   }
 }
 
+void forget_sym7_tags();
+
 void begin_pattern(int n) {
   cycle_store& st = store;
   prepare_cycle_store(tp::MAXS);
@@ -310,6 +312,7 @@ void begin_pattern(int n) {
   if (++st.session_id == 0) {
     // The stamps have come round: none may match the new session.
     for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
+    forget_sym7_tags();
     detail::sf_memo_forget();
     st.session_id = 1;
   }
@@ -1103,13 +1106,34 @@ struct pr7_inputs {
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
+//
+// For the walk over a point's reflections, per reflection: the session it
+// was found symmetric in (tag; 0 for a record of the session that is not),
+// its phase and its window's bounds (cw_refl_record::win), one array each;
+// for its chain: its ring slot, its families and whether it goes with the
+// dense sweeps (cw_refl_record::s, fam32, dense_run).
 struct sym7_columns {
   std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
-  void set(size_t k, size_t nrefl, const detail::cw_refl_record& r) {
-    if (HG.size() < nrefl + kPendingMax)
+  std::vector<unsigned> tag;
+  std::vector<int> ph, slot;
+  std::vector<double> out_lo, out_hi, in_lo, in_hi;
+  std::vector<const std::int32_t*> fam32;
+  std::vector<std::uint8_t> dense_run;
+  // Room for nrefl reflections and kPendingMax past them.
+  void fit(size_t nrefl) {
+    if (tag.size() < nrefl + kPendingMax) {
       for (std::vector<float>* v :
            {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
         v->resize(nrefl + kPendingMax);
+      tag.resize(nrefl + kPendingMax);
+      ph.resize(nrefl + kPendingMax);
+      slot.resize(nrefl + kPendingMax);
+      fam32.resize(nrefl + kPendingMax);
+      dense_run.resize(nrefl + kPendingMax);
+      for (std::vector<double>* v : {&out_lo, &out_hi, &in_lo, &in_hi}) v->resize(nrefl + kPendingMax);
+    }
+  }
+  void set(size_t k, const detail::cw_refl_record& r) {
     T[k] = r.T;
     H[k] = r.H;
     eta[k] = r.eta;
@@ -1125,9 +1149,24 @@ struct sym7_columns {
     lp[k] = r.lp;
     scale[k] = r.scale;
     corr_ff[k] = r.corr_ff;
+    ph[k] = r.ph;
+    slot[k] = r.s;
+    fam32[k] = r.fam32;
+    dense_run[k] = r.dense_run ? 1 : 0;
+    out_lo[k] = r.win.out_lo;
+    out_hi[k] = r.win.out_hi;
+    in_lo[k] = r.win.in_lo;
+    in_hi[k] = r.win.in_hi;
   }
 };
 sym7_columns sym7_cols;
+
+}  // namespace
+
+// Where the sessions' numbers come round, no tag may count as the new one's.
+void detail::forget_sym7_tags() { std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u); }
+
+namespace {
 
 // pr7_inputs as pointers, so that some quantities may be read from the
 // columns in place.
@@ -1182,6 +1221,7 @@ struct cw_general_sum {
     session_id = detail::store.session_id;
     // Profiles formed together where a point has several reflections.
     defer = k2 - k1 >= 3;
+    if (skip_ok && defer) sym7_cols.fit(nrefl);
     return true;
   }
   void point(int i, int pn, float y) {
@@ -1269,12 +1309,14 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
-        if (r.sym7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       // (a record of a phase outside the pattern is never taken as symmetric)
       if (ph == 0) r.sym7 = false;
       r.ph = ph;
       r.stamp = session_id;
+      sym7_cols.fit(nrefl);
+      if (r.sym7) sym7_cols.set(static_cast<size_t>(k), r);
+      sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
     }
     cur = &r;
     return r.ph;
@@ -1291,18 +1333,11 @@ struct cw_general_sum {
     int k = k1;
     while (k <= k2) {
       if (fast) {
-        const detail::cw_refl_record* last7 = nullptr;
-        int last_ph = 0;
-        for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
-          const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && r.sym7)) break;
-          const int ph = r.ph;
-          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
-          last7 = &r;
-          last_ph = ph;
-          if (within_window(r)) push_sym7(r, ph, yB, deriv);
-        }
-        if (last7 != nullptr) mark_passed7(last_ph, *last7);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        k = detail::avx_sums ? sym7_run_avx(k, k2, deriv, yB) : sym7_run(k, k2, deriv, yB);
+#else
+        k = sym7_run(k, k2, deriv, yB);
+#endif
         if (k > k2) break;
       }
       const int ph = phase(k);
@@ -1310,6 +1345,92 @@ struct cw_general_sum {
       ++k;
     }
   }
+  // The run of the session's symmetric profile-7 records from k on (to k2
+  // at most) as reflections takes them; returns the first reflection past
+  // the run.
+  int sym7_run(int k, int k2, bool deriv, float& yB) {
+    const detail::cw_refl_record* last7 = nullptr;
+    int last_ph = 0;
+    for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
+      const detail::cw_refl_record& r = refl[k];
+      if (!(r.stamp == session_id && r.sym7)) break;
+      const int ph = r.ph;
+      if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+      last7 = &r;
+      last_ph = ph;
+      if (within_window(r)) push_sym7(r, ph, yB, deriv);
+    }
+    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    return k;
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // sym7_run four reflections at a time from the columns: which are in the
+  // run (their tags), outside or inside their windows by the bounds (near
+  // the edge within_window decides), and whether their phases are the last
+  // one's.
+  __attribute__((target("avx"))) int sym7_run_avx(int k, int k2, bool deriv, float& yB) {
+    const sym7_columns& c = sym7_cols;
+    const int kend = static_cast<int>(std::min(static_cast<size_t>(k2) + 1, std::max(nrefl, static_cast<size_t>(k))));
+    const detail::cw_refl_record* last7 = nullptr;
+    int last_ph = 0;
+    const __m256d vx = _mm256_set1_pd(xd);
+    const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
+    while (k < kend) {
+      const int len = std::min(4, kend - k);
+      const unsigned tagged = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+                                  _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k])), sid)))) &
+                              ((1u << len) - 1u);
+      const int run = std::countr_one(tagged);
+      if (run == 0) break;
+      const unsigned lanes = (1u << run) - 1u;
+      const size_t kk = static_cast<size_t>(k);
+      const unsigned out = static_cast<unsigned>(_mm256_movemask_pd(
+          _mm256_or_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_lo[kk]), _CMP_LT_OQ),
+                       _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_hi[kk]), _CMP_GT_OQ))));
+      const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
+          _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
+                        _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      const unsigned same_ph =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(last_ph))))) &
+          lanes;
+      if (same_ph == lanes && last7 != nullptr) {
+        // One phase, the last one's: the run's last record is the last to
+        // set the state; those within their windows join the pending ones
+        // in order.
+        unsigned pushed = lanes & ~out & in;
+        for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          if (within_window(refl[k + l])) pushed |= 1u << l;
+        }
+        // Consecutive ones that continue the run (or start it) join it at once.
+        const int a = std::countr_zero(pushed | 16u), cnt = std::popcount(pushed);
+        if (pushed != 0 && pushed == ((1u << cnt) - 1u) << a && npend + run_n + cnt <= kPending &&
+            (run_n == 0 || k + a == run_k0 + run_n)) {
+          if (run_n == 0) run_k0 = k + a;
+          run_n += cnt;
+        } else {
+          for (unsigned m = pushed; m != 0; m &= m - 1) push_sym7(refl[k + std::countr_zero(m)], last_ph, yB, deriv);
+        }
+        last7 = &refl[k + run - 1];
+      } else {
+        for (unsigned m = lanes; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          const detail::cw_refl_record& r = refl[k + l];
+          const int ph = c.ph[kk + static_cast<size_t>(l)];
+          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+          last7 = &r;
+          last_ph = ph;
+          if (((out >> l) & 1u) == 0 && (((in >> l) & 1u) != 0 || within_window(r))) push_sym7(r, ph, yB, deriv);
+        }
+      }
+      k += run;
+      if (run < len) break;
+    }
+    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    return k;
+  }
+#endif
   // Symmetric profile-7 reflections of the session whose profile is formed
   // later, with those of the point before and after them (in the order of
   // the reflections, before any reflection that takes another path and at
@@ -1330,13 +1451,14 @@ struct cw_general_sum {
   std::uint32_t pend_axial = 0;
   float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
   void end_reflections(float& yB, bool deriv) {
-    if (npend > 0) flush_pending(yB, deriv);
+    if (npend + run_n > 0) flush_pending(yB, deriv);
   }
   // Reflection rec (phase ph, position T, width H, low-angle functions fa,
   // fb and correction A) joins the pending ones.
   void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A, float& yB,
             bool deriv) {
-    if (npend == kPending) flush_pending(yB, deriv);
+    if (npend + run_n == kPending) flush_pending(yB, deriv);
+    materialize_run();
     const int q = npend++;
     pend[q] = {&rec, ph};
     pend_T[q] = T;
@@ -1368,17 +1490,47 @@ struct cw_general_sum {
   // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its position, width,
   // mixing and chain factors' inputs are taken at the flush
   // (take_sym7_inputs).
-  void push_sym7(const detail::cw_refl_record& rec, int ph, float& yB, bool deriv) {
-    if (npend == kPending) flush_pending(yB, deriv);
-    const int q = npend++;
-    pend[q] = {&rec, ph};
-    pend_sym7 |= 1u << q;
+  //
+  // The pending ones end with a run of run_n consecutive reflections from
+  // run_k0 queued so (each of the phase of its record), kept as the run
+  // alone until anything else joins them (materialize_run).
+  void push_sym7(const detail::cw_refl_record& rec, int /*ph*/, float& yB, bool deriv) {
+    if (npend + run_n == kPending) flush_pending(yB, deriv);
+    const int k = static_cast<int>(&rec - refl);
+    if (run_n > 0 && k == run_k0 + run_n) {
+      ++run_n;
+      return;
+    }
+    materialize_run();
+    run_k0 = k;
+    run_n = 1;
+  }
+  int run_k0 = 0, run_n = 0;
+  // The run written out as pending reflections queued by push_sym7.
+  void materialize_run() {
+    for (int j = 0; j < run_n; ++j) {
+      const detail::cw_refl_record& r = refl[run_k0 + j];
+      pend[npend] = {&r, r.ph};
+      pend_sym7 |= 1u << npend;
+      ++npend;
+    }
+    run_n = 0;
   }
   // The inputs of the reflections push_sym7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
   // increasing order) read from the columns in place, from sym7_k0 on (the
   // cell shares taken now), else taken one by one.
   void take_sym7_inputs() {
+    if (npend == 0 && run_n > 0) {
+      // The run alone: it flushes as the pending ones (flush_pending_as).
+      const sym7_columns& c = sym7_cols;
+      sym7_k0 = run_k0;
+      const float* lp_dT = detail::store.lp_dT.data();
+      const int* sl = c.slot.data() + run_k0;
+      for (int q = 0; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
+      return;
+    }
+    materialize_run();
     const std::uint32_t q7 = pend_sym7;
     if (q7 == 0) return;
     pend_sym7 = 0;
@@ -1777,8 +1929,13 @@ template <bool Axial>
 void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr7_inputs& in = pin;
   float om[kPending];
-  const int m = npend;
+  // A run alone (take_sym7_inputs): the pending ones are the reflections
+  // k_run.. of the session, not written out.
+  const bool in_run = run_n > 0;
+  const size_t k_run = static_cast<size_t>(run_k0);
+  const int m = npend + run_n;
   npend = 0;
+  run_n = 0;
   const std::uint32_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The inputs from the columns in place, or from pin.
@@ -1897,24 +2054,41 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // has finite factors: one run of them all.
   if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
     bool all = true;
-    for (int t = 0; t < m; ++t) {
-      const detail::cw_refl_record& rec = *pend[t].rec;
-      const size_t s = static_cast<size_t>(rec.s);
-      all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
-      fr[t] = fac + 16 * t;
-      fam[t] = rec.fam32;
-      vec[t] = dense + s * dstride;
-      lo[t] = rg.lo[s];
-      hi[t] = rg.hi[s];
+    const std::int32_t* const* fams = fam;
+    if (in_run) {
+      const sym7_columns& c = sym7_cols;
+      const int* sl = c.slot.data() + k_run;
+      const std::uint8_t* dr = c.dense_run.data() + k_run;
+      fams = c.fam32.data() + k_run;
+      for (int t = 0; t < m; ++t) {
+        const size_t s = static_cast<size_t>(sl[t]);
+        all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
+        fr[t] = fac + 16 * t;
+        vec[t] = dense + s * dstride;
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
+      }
+    } else {
+      for (int t = 0; t < m; ++t) {
+        const detail::cw_refl_record& rec = *pend[t].rec;
+        const size_t s = static_cast<size_t>(rec.s);
+        all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
+        fr[t] = fac + 16 * t;
+        fam[t] = rec.fam32;
+        vec[t] = dense + s * dstride;
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
+      }
     }
     if (all) {
-      detail::chain_dense_run(fr, fam, vec, lo, hi, in.yk, m, D, rg.nref);
+      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
       return;
     }
   }
   for (int t = 0; t < m; ++t) {
     if (!(in.R[t] > 1.0e-10f)) continue;
-    const pending_refl& p = pend[t];
+    const pending_refl p = in_run ? pending_refl{&refl[k_run + static_cast<size_t>(t)], refl[k_run + static_cast<size_t>(t)].ph}
+                                  : pend[t];
     const detail::cw_refl_record& rec = *p.rec;
     const size_t s = static_cast<size_t>(rec.s);
     const float* fq = fac + 16 * t;
@@ -2040,7 +2214,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         push_axial(rec, k, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
-      if (npend > 0) flush_pending(yB, deriv);
+      if (npend + run_n > 0) flush_pending(yB, deriv);
       const float omega = profil(n, npr, xr, T);
       // Within the session the record holds the row's factors, the same numbers.
       const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;

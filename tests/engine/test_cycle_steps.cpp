@@ -1504,11 +1504,13 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     const char* label;
     int contrib2;
     float wdt, rlim;
+    bool come_round;  // the sessions' numbers come round after a session of another scale
   };
-  const row rows[] = {{"both phases", 1, 30.0f, 0.0f},
-                      {"second phase not in the pattern", 0, 30.0f, 0.0f},
-                      {"narrow window", 1, 4.0f, 0.0f},
-                      {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f}};
+  const row rows[] = {{"both phases", 1, 30.0f, 0.0f, false},
+                      {"second phase not in the pattern", 0, 30.0f, 0.0f, false},
+                      {"narrow window", 1, 4.0f, 0.0f, false},
+                      {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f, false},
+                      {"session numbers come round", 1, 30.0f, 0.0f, true}};
   ct::pattern_data d;
   for (int h = 0; h <= 6; ++h)
     for (int k = 0; k <= h; ++k)
@@ -1586,7 +1588,20 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
       if (session) dt::end_pattern(1);
       return out;
     };
+    if (r.come_round) {
+      // Session 1 with other scales, then the numbers come round to 1: none
+      // of its records may be taken for the new session's.
+      dt::store.session_id = 0;
+      const float s1 = tp::PAR(1, 1, 1), s2 = tp::PAR(2, 1, 1);
+      tp::PAR(1, 1, 1) = 1.5f * s1;
+      tp::PAR(2, 1, 1) = 0.5f * s2;
+      walk(true);
+      tp::PAR(1, 1, 1) = s1;
+      tp::PAR(2, 1, 1) = s2;
+      dt::store.session_id = std::numeric_limits<unsigned>::max();
+    }
     const std::vector<float> together = walk(true), alone = walk(false);
+    if (r.come_round) EXPECT_EQ(dt::store.session_id, 1u);
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 10000u);
     int differ = 0;
