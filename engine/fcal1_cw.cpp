@@ -781,11 +781,30 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
     // The blocks the run reaches, when there are at most four of them (a
     // slot without entries has lo = 1, hi = 0: it reaches none, and at most
     // widens the blocks by the first, where its vector is zero).
-    int b0 = std::numeric_limits<int>::max(), b1 = -1;
-    for (int q = 0; q < count; ++q) {
-      b0 = std::min(b0, (lo[q] - 1) >> 3);
-      b1 = std::max(b1, (hi[q] - 1) >> 3);
+    // ((x - 1) >> 3 does not decrease with x: the least and greatest of the
+    // blocks are those of the least lo and greatest hi.)
+    int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
+    int q = 0;
+    if (count >= 8) {
+      __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+              vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+      for (q = 8; q + 8 <= count; q += 8) {
+        vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
+        vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
+      }
+      alignas(32) int l8[8], h8[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
+      for (int l = 0; l < 8; ++l) {
+        lo_min = std::min(lo_min, l8[l]);
+        hi_max = std::max(hi_max, h8[l]);
+      }
     }
+    for (; q < count; ++q) {
+      lo_min = std::min(lo_min, lo[q]);
+      hi_max = std::max(hi_max, hi[q]);
+    }
+    int b0 = (lo_min - 1) >> 3, b1 = std::max(-1, (hi_max - 1) >> 3);
     b1 = std::min(b1, (nref - 1) >> 3);
     const int j0 = 1 + 8 * b0;
     if (b0 >= 0 && b1 < 0) return;

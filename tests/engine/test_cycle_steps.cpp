@@ -1086,8 +1086,10 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
     std::vector<std::vector<std::int32_t>> fams(2, std::vector<std::int32_t>(static_cast<size_t>(nref) + 9, 0));
     for (auto& f : fams)
       for (int j = 1; j <= nref; ++j) f[static_cast<size_t>(j)] = static_cast<std::int32_t>(gen() % 13);
-    for (int trial = 0; trial < 60; ++trial) {
-      const int count = 1 + trial % 9;
+    for (int trial = 0; trial < 66; ++trial) {
+      // Runs of 1 to 9 reflections, then longer runs (the blocks a run
+      // reaches are found from eight spans at a time).
+      const int count = trial < 60 ? 1 + trial % 9 : 17 + 3 * (trial - 60);
       std::vector<std::vector<float>> d(static_cast<size_t>(count));
       std::vector<std::vector<float>> fac(static_cast<size_t>(count), std::vector<float>(16, 0.0f));
       std::vector<const float*> fr, vec;
@@ -1098,8 +1100,11 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
         // Slots one apart, each written before the sweeps as the reflection
         // routine writes it.
         const int s = 1 + q;
+        // (in the longer runs the one reaching the last parameter in the
+        // second eight)
         const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
-        const int b = q == 0 && trial % 3 == 0 ? nref : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
+        const int widest = trial < 60 ? 0 : 9;
+        const int b = q == widest && trial % 3 == 0 ? nref : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
         std::vector<float>& v = d[static_cast<size_t>(q)];
         v.assign(static_cast<size_t>(nref) + 1, 0.0f);
         for (int j = a; j <= b; ++j) {
