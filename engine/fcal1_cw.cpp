@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1934,6 +1935,44 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// For a run of reflections with slots sl[t] (t < m, eight at a time; returns
+// how many): the rows of their factors in fac, their dense vectors and
+// spans; all cleared where one has no derivatives (R not above 1e-10) or does
+// not go with the dense sweeps (dr).
+__attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
+                                                     const float* fac, const float* dense, size_t dstride,
+                                                     const int* rlo, const int* rhi, const float** fr,
+                                                     const float** vec, int* lo, int* hi, bool& all) {
+  const __m256 tiny = _mm256_set1_ps(1.0e-10f);
+  const __m256i stride = _mm256_set1_epi64x(static_cast<long long>(dstride * sizeof(float)));
+  const __m256i base = _mm256_set1_epi64x(reinterpret_cast<long long>(dense));
+  const __m256i rows = _mm256_setr_epi64x(0, 64, 128, 192);
+  int t = 0;
+  for (; t + 8 <= m; t += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
+                  s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t + 4), _mm256_add_epi64(base, _mm256_mul_epu32(s1, stride)));
+    const __m256i f = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(fac + 16 * t)), rows);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fr + t), f);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fr + t + 4), _mm256_add_epi64(f, _mm256_set1_epi64x(256)));
+    std::uint64_t d8;
+    std::memcpy(&d8, dr + t, 8);
+    all = all && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(R + t), tiny, _CMP_GT_OQ)) == 255 &&
+          d8 == 0x0101010101010101ULL;
+  }
+  return t;
+}
+
+}  // namespace
+#endif
+
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   take_sym7_inputs();
   if (pend_axial != 0) {
@@ -2079,7 +2118,12 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       const int* sl = c.slot.data() + k_run;
       const std::uint8_t* dr = c.dense_run.data() + k_run;
       fams = c.fam32.data() + k_run;
-      for (int t = 0; t < m; ++t) {
+      int t = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (detail::dense_chain_cpu)
+        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
+#endif
+      for (; t < m; ++t) {
         const size_t s = static_cast<size_t>(sl[t]);
         all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
         fr[t] = fac + 16 * t;
