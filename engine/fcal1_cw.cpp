@@ -1194,6 +1194,18 @@ struct pr7_pointers {
   const float *R, *dg, *de, *dt, *HG, *dhdhg, *detahg, *HL, *dhdhl, *detahl, *hss, *xi, *tn, *lps, *fa, *fb, *A, *yk,
       *ds, *dd;
 };
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The cell shares 0.5 * lp_dT[sl[q]] (detail::lp_cell_share) of q < n
+// eight at a time; returns how many.
+__attribute__((target("avx2"))) int run_cell_shares(const int* sl, const float* lp_dT, int n, float* lps) {
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + q));
+    _mm256_storeu_ps(lps + q, _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_i32gather_ps(lp_dT, s, 4)));
+  }
+  return q;
+}
+#endif
 alignas(16) constexpr float kZeros[kPendingMax] = {};
 alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -1397,9 +1409,9 @@ struct cw_general_sum {
     const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
     while (k < kend) {
       const int len = std::min(4, kend - k);
-      const unsigned tagged = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
-                                  _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k])), sid)))) &
-                              ((1u << len) - 1u);
+      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k]));
+      const unsigned tagged =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, sid)))) & ((1u << len) - 1u);
       const int run = std::countr_one(tagged);
       if (run == 0) break;
       const unsigned lanes = (1u << run) - 1u;
@@ -1547,7 +1559,11 @@ struct cw_general_sum {
       sym7_k0 = run_k0;
       const float* lp_dT = detail::store.lp_dT.data();
       const int* sl = c.slot.data() + run_k0;
-      for (int q = 0; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
+      int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (detail::dense_chain_cpu) q = run_cell_shares(sl, lp_dT, run_n, pin.lps);
+#endif
+      for (; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
       return;
     }
     materialize_run();
@@ -1700,8 +1716,8 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
       const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
       const __m256 cut = _mm256_load_ps(cuts[e]);
       const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
-      const __m256 G =
-          _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
+      const __m256 G = _mm256_andnot_ps(
+          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
       const __m256 HH = _mm256_mul_ps(vH, vH);
       const __m256 dGdH = _mm256_andnot_ps(
           cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
@@ -2150,8 +2166,8 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
   for (int t = 0; t < m; ++t) {
     if (!(in.R[t] > 1.0e-10f)) continue;
-    const pending_refl p = in_run ? pending_refl{&refl[k_run + static_cast<size_t>(t)], refl[k_run + static_cast<size_t>(t)].ph}
-                                  : pend[t];
+    const detail::cw_refl_record* run_rec = in_run ? &refl[k_run + static_cast<size_t>(t)] : nullptr;
+    const pending_refl p = in_run ? pending_refl{run_rec, run_rec->ph} : pend[t];
     const detail::cw_refl_record& rec = *p.rec;
     const size_t s = static_cast<size_t>(rec.s);
     const float* fq = fac + 16 * t;

@@ -122,8 +122,8 @@ int window_points_1(const int* KR, const float* X, int M, float c, float H, floa
   return nv;
 }
 
-// The sums of the points at[0..nv-1] with values om, point after point:
-// a = om * DX in double, Sc += a, So += a * NET / YH.
+// The sums of the points at[0..nv-1] (at most 64) with values om, point
+// after point: a = om * DX in double, Sc += a, So += a * NET / YH.
 void window_sums_1(const int* at, const float* om, int nv, const float* DX, const float* NET, const float* YH,
                    double& Sc, double& So) {
   for (int q = 0; q < nv; ++q) {

@@ -1104,7 +1104,9 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
         // second eight)
         const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
         const int widest = trial < 60 ? 0 : 9;
-        const int b = q == widest && trial % 3 == 0 ? nref : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
+        const int b = q == widest && trial % 3 == 0
+                          ? nref
+                          : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
         std::vector<float>& v = d[static_cast<size_t>(q)];
         v.assign(static_cast<size_t>(nref) + 1, 0.0f);
         for (int j = a; j <= b; ++j) {
@@ -1606,7 +1608,9 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
       dt::store.session_id = std::numeric_limits<unsigned>::max();
     }
     const std::vector<float> together = walk(true), alone = walk(false);
-    if (r.come_round) EXPECT_EQ(dt::store.session_id, 1u);
+    if (r.come_round) {
+      EXPECT_EQ(dt::store.session_id, 1u);
+    }
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 10000u);
     int differ = 0;
