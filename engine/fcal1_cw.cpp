@@ -1366,7 +1366,12 @@ struct cw_general_sum {
     while (k <= k2) {
       if (fast) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        k = detail::avx_sums ? sym7_run_avx(k, k2, deriv, yB) : sym7_run(k, k2, deriv, yB);
+        // Four at a time where the run is at least four long (its first
+        // four tagged), else one by one.
+        const unsigned* tg = sym7_cols.tag.data() + k;
+        const bool four = detail::avx_sums && k + 3 <= k2 && static_cast<size_t>(k) + 3 < nrefl &&
+                          tg[0] == session_id && tg[1] == session_id && tg[2] == session_id && tg[3] == session_id;
+        k = four ? sym7_run_avx(k, k2, deriv, yB) : sym7_run(k, k2, deriv, yB);
 #else
         k = sym7_run(k, k2, deriv, yB);
 #endif
