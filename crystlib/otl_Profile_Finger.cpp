@@ -997,6 +997,19 @@ bool detail::exponentials(const float* x, float* y, int n) {
   return true;
 }
 
+bool detail::exponential_rows(float (*ex)[8], const std::uint8_t* skip, int rows) {
+  if (!exp_rows_ok()) {
+    for (int e = 0; e < rows; ++e)
+      for (unsigned k = ~static_cast<unsigned>(skip[e]) & 255u; k != 0; k &= k - 1) {
+        const int l = std::countr_zero(k);
+        ex[e][l] = std::exp(ex[e][l]);
+      }
+    return false;
+  }
+  exp_rows(ex, skip, rows);
+  return true;
+}
+
 namespace {
 
 // The sums of one reflection at m points (1 to 8), one point a lane, the

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "crystlib/farray.h"
 
@@ -41,6 +42,13 @@ inline constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asym
 // library's exponential is found to be the one they reproduce (true), else
 // by the library's call (false).
 bool exponentials(const float* x, float* y, int n);
+// The rows ex[0..rows-1] of eight in place: each lane whose bit in skip[e]
+// is clear replaced by std::exp of it to the bit, eight at a time as
+// exponentials does them where a row's eight lanes all lie within -103 .. 88
+// (so a skipped lane is best given an argument such as 0); a skipped lane
+// holds its argument or its exponential after. ex aligned to 32 bytes.
+// Returns whether the eight at a time are in use.
+bool exponential_rows(float (*ex)[8], const std::uint8_t* skip, int rows);
 }  // namespace detail
 
 // The three shapes are inline: the profile sums call them at every point of

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -285,6 +286,8 @@ void build_families(int n) {
   }
 }
 
+void forget_sym7_tags();
+
 void begin_pattern(int n) {
   cycle_store& st = store;
   prepare_cycle_store(tp::MAXS);
@@ -310,6 +313,7 @@ void begin_pattern(int n) {
   if (++st.session_id == 0) {
     // The stamps have come round: none may match the new session.
     for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
+    forget_sym7_tags();
     detail::sf_memo_forget();
     st.session_id = 1;
   }
@@ -778,11 +782,30 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
     // The blocks the run reaches, when there are at most four of them (a
     // slot without entries has lo = 1, hi = 0: it reaches none, and at most
     // widens the blocks by the first, where its vector is zero).
-    int b0 = std::numeric_limits<int>::max(), b1 = -1;
-    for (int q = 0; q < count; ++q) {
-      b0 = std::min(b0, (lo[q] - 1) >> 3);
-      b1 = std::max(b1, (hi[q] - 1) >> 3);
+    // ((x - 1) >> 3 does not decrease with x: the least and greatest of the
+    // blocks are those of the least lo and greatest hi.)
+    int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
+    int q = 0;
+    if (count >= 8) {
+      __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+              vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+      for (q = 8; q + 8 <= count; q += 8) {
+        vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
+        vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
+      }
+      alignas(32) int l8[8], h8[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
+      for (int l = 0; l < 8; ++l) {
+        lo_min = std::min(lo_min, l8[l]);
+        hi_max = std::max(hi_max, h8[l]);
+      }
     }
+    for (; q < count; ++q) {
+      lo_min = std::min(lo_min, lo[q]);
+      hi_max = std::max(hi_max, hi[q]);
+    }
+    int b0 = (lo_min - 1) >> 3, b1 = std::max(-1, (hi_max - 1) >> 3);
     b1 = std::min(b1, (nref - 1) >> 3);
     const int j0 = 1 + 8 * b0;
     if (b0 >= 0 && b1 < 0) return;
@@ -1108,13 +1131,34 @@ struct pr7_inputs {
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
+//
+// For the walk over a point's reflections, per reflection: the session it
+// was found symmetric in (tag; 0 for a record of the session that is not),
+// its phase and its window's bounds (cw_refl_record::win), one array each;
+// for its chain: its ring slot, its families and whether it goes with the
+// dense sweeps (cw_refl_record::s, fam32, dense_run).
 struct sym7_columns {
   std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
-  void set(size_t k, size_t nrefl, const detail::cw_refl_record& r) {
-    if (HG.size() < nrefl + kPendingMax)
+  std::vector<unsigned> tag;
+  std::vector<int> ph, slot;
+  std::vector<double> out_lo, out_hi, in_lo, in_hi;
+  std::vector<const std::int32_t*> fam32;
+  std::vector<std::uint8_t> dense_run;
+  // Room for nrefl reflections and kPendingMax past them.
+  void fit(size_t nrefl) {
+    if (tag.size() < nrefl + kPendingMax) {
       for (std::vector<float>* v :
            {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
         v->resize(nrefl + kPendingMax);
+      tag.resize(nrefl + kPendingMax);
+      ph.resize(nrefl + kPendingMax);
+      slot.resize(nrefl + kPendingMax);
+      fam32.resize(nrefl + kPendingMax);
+      dense_run.resize(nrefl + kPendingMax);
+      for (std::vector<double>* v : {&out_lo, &out_hi, &in_lo, &in_hi}) v->resize(nrefl + kPendingMax);
+    }
+  }
+  void set(size_t k, const detail::cw_refl_record& r) {
     T[k] = r.T;
     H[k] = r.H;
     eta[k] = r.eta;
@@ -1130,9 +1174,24 @@ struct sym7_columns {
     lp[k] = r.lp;
     scale[k] = r.scale;
     corr_ff[k] = r.corr_ff;
+    ph[k] = r.ph;
+    slot[k] = r.s;
+    fam32[k] = r.fam32;
+    dense_run[k] = r.dense_run ? 1 : 0;
+    out_lo[k] = r.win.out_lo;
+    out_hi[k] = r.win.out_hi;
+    in_lo[k] = r.win.in_lo;
+    in_hi[k] = r.win.in_hi;
   }
 };
 sym7_columns sym7_cols;
+
+}  // namespace
+
+// Where the sessions' numbers come round, no tag may count as the new one's.
+void detail::forget_sym7_tags() { std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u); }
+
+namespace {
 
 // pr7_inputs as pointers, so that some quantities may be read from the
 // columns in place.
@@ -1140,6 +1199,18 @@ struct pr7_pointers {
   const float *R, *dg, *de, *dt, *HG, *dhdhg, *detahg, *HL, *dhdhl, *detahl, *hss, *xi, *tn, *lps, *fa, *fb, *A, *yk,
       *ds, *dd;
 };
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The cell shares 0.5 * lp_dT[sl[q]] (detail::lp_cell_share) of q < n
+// eight at a time; returns how many.
+__attribute__((target("avx2"))) int run_cell_shares(const int* sl, const float* lp_dT, int n, float* lps) {
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + q));
+    _mm256_storeu_ps(lps + q, _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_i32gather_ps(lp_dT, s, 4)));
+  }
+  return q;
+}
+#endif
 alignas(16) constexpr float kZeros[kPendingMax] = {};
 alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -1187,6 +1258,7 @@ struct cw_general_sum {
     session_id = detail::store.session_id;
     // Profiles formed together where a point has several reflections.
     defer = k2 - k1 >= 3;
+    if (skip_ok && defer) sym7_cols.fit(nrefl);
     return true;
   }
   void point(int i, int pn, float y) {
@@ -1274,12 +1346,14 @@ struct cw_general_sum {
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
-        if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), nrefl, r);
       }
       // (a record of a phase outside the pattern is never taken as symmetric)
       if (ph == 0) r.sym7 = r.ax7 = false;
       r.ph = ph;
       r.stamp = session_id;
+      sym7_cols.fit(nrefl);
+      if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), r);
+      sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
     }
     cur = &r;
     return r.ph;
@@ -1296,28 +1370,16 @@ struct cw_general_sum {
     int k = k1;
     while (k <= k2) {
       if (fast) {
-        const detail::cw_refl_record* last7 = nullptr;
-        int last_ph = 0;
-        for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
-          const detail::cw_refl_record& r = refl[k];
-          if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
-            // An axial-divergence one without the low-angle correction, as
-            // reflection() takes it: passed over, then pending.
-            if (!(r.stamp == session_id && r.ax7)) break;
-            const int ph = r.ph;
-            if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
-            last7 = &r;
-            last_ph = ph;
-            if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
-            continue;
-          }
-          const int ph = r.ph;
-          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
-          last7 = &r;
-          last_ph = ph;
-          if (within_window(r)) push_sym7(r, ph, yB, deriv);
-        }
-        if (last7 != nullptr) mark_passed7(last_ph, *last7);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // Four at a time where the run is at least four long (its first
+        // four tagged), else one by one.
+        const unsigned* tg = sym7_cols.tag.data() + k;
+        const bool four = detail::avx_sums && k + 3 <= k2 && static_cast<size_t>(k) + 3 < nrefl &&
+                          tg[0] == session_id && tg[1] == session_id && tg[2] == session_id && tg[3] == session_id;
+        k = four ? sym7_run_avx(k, k2, deriv, yB) : sym7_run(k, k2, deriv, yB);
+#else
+        k = sym7_run(k, k2, deriv, yB);
+#endif
         if (k > k2) break;
       }
       const int ph = phase(k);
@@ -1325,6 +1387,102 @@ struct cw_general_sum {
       ++k;
     }
   }
+  // The run of the session's symmetric profile-7 records from k on (to k2
+  // at most) as reflections takes them; returns the first reflection past
+  // the run.
+  int sym7_run(int k, int k2, bool deriv, float& yB) {
+    const detail::cw_refl_record* last7 = nullptr;
+    int last_ph = 0;
+    for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
+      const detail::cw_refl_record& r = refl[k];
+      if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
+        // An axial-divergence one without the low-angle correction, as
+        // reflection() takes it: passed over, then pending.
+        if (!(r.stamp == session_id && r.ax7)) break;
+        const int ph = r.ph;
+        if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+        last7 = &r;
+        last_ph = ph;
+        if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
+        continue;
+      }
+      const int ph = r.ph;
+      if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+      last7 = &r;
+      last_ph = ph;
+      if (within_window(r)) push_sym7(r, ph, yB, deriv);
+    }
+    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    return k;
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // sym7_run four reflections at a time from the columns: which are in the
+  // run (their tags), outside or inside their windows by the bounds (near
+  // the edge within_window decides), and whether their phases are the last
+  // one's.
+  __attribute__((target("avx"))) int sym7_run_avx(int k, int k2, bool deriv, float& yB) {
+    const sym7_columns& c = sym7_cols;
+    const int kend = static_cast<int>(std::min(static_cast<size_t>(k2) + 1, std::max(nrefl, static_cast<size_t>(k))));
+    const detail::cw_refl_record* last7 = nullptr;
+    int last_ph = 0;
+    const __m256d vx = _mm256_set1_pd(xd);
+    const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
+    while (k < kend) {
+      const int len = std::min(4, kend - k);
+      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k]));
+      const unsigned tagged =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, sid)))) & ((1u << len) - 1u);
+      const int run = std::countr_one(tagged);
+      if (run == 0) break;
+      const unsigned lanes = (1u << run) - 1u;
+      const size_t kk = static_cast<size_t>(k);
+      const unsigned out = static_cast<unsigned>(_mm256_movemask_pd(
+          _mm256_or_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_lo[kk]), _CMP_LT_OQ),
+                       _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_hi[kk]), _CMP_GT_OQ))));
+      const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
+          _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
+                        _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      const unsigned same_ph =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(last_ph))))) &
+          lanes;
+      if (same_ph == lanes && last7 != nullptr) {
+        // One phase, the last one's: the run's last record is the last to
+        // set the state; those within their windows join the pending ones
+        // in order.
+        unsigned pushed = lanes & ~out & in;
+        for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          if (within_window(refl[k + l])) pushed |= 1u << l;
+        }
+        // Consecutive ones that continue the run (or start it) join it at once.
+        const int a = std::countr_zero(pushed | 16u), cnt = std::popcount(pushed);
+        if (pushed != 0 && pushed == ((1u << cnt) - 1u) << a && npend + run_n + cnt <= kPending &&
+            (run_n == 0 || k + a == run_k0 + run_n)) {
+          if (run_n == 0) run_k0 = k + a;
+          run_n += cnt;
+        } else {
+          for (unsigned m = pushed; m != 0; m &= m - 1) push_sym7(refl[k + std::countr_zero(m)], last_ph, yB, deriv);
+        }
+        last7 = &refl[k + run - 1];
+      } else {
+        for (unsigned m = lanes; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          const detail::cw_refl_record& r = refl[k + l];
+          const int ph = c.ph[kk + static_cast<size_t>(l)];
+          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+          last7 = &r;
+          last_ph = ph;
+          if (((out >> l) & 1u) == 0 && (((in >> l) & 1u) != 0 || within_window(r))) push_sym7(r, ph, yB, deriv);
+        }
+      }
+      k += run;
+      if (run < len) break;
+    }
+    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    return k;
+  }
+#endif
   // Symmetric profile-7 reflections of the session whose profile is formed
   // later, with those of the point before and after them (in the order of
   // the reflections, before any reflection that takes another path and at
@@ -1345,13 +1503,14 @@ struct cw_general_sum {
   std::uint32_t pend_axial = 0;
   float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
   void end_reflections(float& yB, bool deriv) {
-    if (npend > 0) flush_pending(yB, deriv);
+    if (npend + run_n > 0) flush_pending(yB, deriv);
   }
   // Reflection rec (phase ph, position T, width H, low-angle functions fa,
   // fb and correction A) joins the pending ones.
   void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A, float& yB,
             bool deriv) {
-    if (npend == kPending) flush_pending(yB, deriv);
+    if (npend + run_n == kPending) flush_pending(yB, deriv);
+    materialize_run();
     const int q = npend++;
     pend[q] = {&rec, ph};
     pend_T[q] = T;
@@ -1383,17 +1542,51 @@ struct cw_general_sum {
   // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its position, width,
   // mixing and chain factors' inputs are taken at the flush
   // (take_sym7_inputs).
-  void push_sym7(const detail::cw_refl_record& rec, int ph, float& yB, bool deriv) {
-    if (npend == kPending) flush_pending(yB, deriv);
-    const int q = npend++;
-    pend[q] = {&rec, ph};
-    pend_sym7 |= 1u << q;
+  //
+  // The pending ones end with a run of run_n consecutive reflections from
+  // run_k0 queued so (each of the phase of its record), kept as the run
+  // alone until anything else joins them (materialize_run).
+  void push_sym7(const detail::cw_refl_record& rec, int /*ph*/, float& yB, bool deriv) {
+    if (npend + run_n == kPending) flush_pending(yB, deriv);
+    const int k = static_cast<int>(&rec - refl);
+    if (run_n > 0 && k == run_k0 + run_n) {
+      ++run_n;
+      return;
+    }
+    materialize_run();
+    run_k0 = k;
+    run_n = 1;
+  }
+  int run_k0 = 0, run_n = 0;
+  // The run written out as pending reflections queued by push_sym7.
+  void materialize_run() {
+    for (int j = 0; j < run_n; ++j) {
+      const detail::cw_refl_record& r = refl[run_k0 + j];
+      pend[npend] = {&r, r.ph};
+      pend_sym7 |= 1u << npend;
+      ++npend;
+    }
+    run_n = 0;
   }
   // The inputs of the reflections push_sym7 and push_ax7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
   // increasing order) read from the columns in place, from sym7_k0 on (the
   // cell shares taken now), else taken one by one.
   void take_sym7_inputs() {
+    if (npend == 0 && run_n > 0) {
+      // The run alone: it flushes as the pending ones (flush_pending_as).
+      const sym7_columns& c = sym7_cols;
+      sym7_k0 = run_k0;
+      const float* lp_dT = detail::store.lp_dT.data();
+      const int* sl = c.slot.data() + run_k0;
+      int q = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (detail::dense_chain_cpu) q = run_cell_shares(sl, lp_dT, run_n, pin.lps);
+#endif
+      for (; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
+      return;
+    }
+    materialize_run();
     const std::uint32_t q7 = pend_sym7;
     if (q7 == 0) return;
     pend_sym7 = 0;
@@ -1433,7 +1626,8 @@ struct cw_general_sum {
   // factors' inputs are taken at the flush, as a symmetric one's
   // (take_sym7_inputs).
   [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
-    if (npend == kPending) flush_pending(yB, deriv);
+    if (npend + run_n == kPending) flush_pending(yB, deriv);
+    materialize_run();
     const int q = npend++;
     pend[q] = {&rec, ph};
     pend_sym7 |= 1u << q;
@@ -1518,45 +1712,81 @@ struct cw_general_sum {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 namespace {
 
+// a[q..q+7], the lanes past n (tail: those before it) as pad.
+__attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, int n, __m256i tail, __m256 pad) {
+  if (q + 8 <= n) return _mm256_loadu_ps(a + q);
+  return _mm256_blendv_ps(pad, _mm256_maskload_ps(a + q, tail), _mm256_castsi256_ps(tail));
+}
+
 // The peaks q < n eight at a time with AVX, each lane the operations of the
-// four-lane loop below in the same order; returns the peaks done.
-__attribute__((target("avx"))) int pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
-                                                   float* P, float* dPdx0, float* dPdH, float* dPdeta) {
+// four-lane loop below in the same order (the last eight padded with peaks
+// of width 1 at the point, not stored). Up to 64 peaks at a time: their
+// Gaussians' arguments first (zero beyond the cut-off), then their
+// exponentials together, then the values.
+__attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
+                                                    float* P, float* dPdx0, float* dPdH, float* dPdeta) {
   namespace fd = crystlib::prof_finger::detail;
   const __m256 vx = _mm256_set1_ps(x), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f),
                four = _mm256_set1_ps(4.0f);
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256 vH = _mm256_loadu_ps(H + q), ve = _mm256_loadu_ps(eta + q);
-    const __m256 d = _mm256_sub_ps(vx, _mm256_loadu_ps(x0 + q));
-    const __m256 cut =
-        _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
-    const int cutm = _mm256_movemask_ps(cut);
-    const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
-    alignas(32) float arg[8], e[8];
-    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t));
-    for (int l = 0; l < 8; ++l) e[l] = (cutm >> l) & 1 ? 0.0f : std::exp(arg[l]);
-    const __m256 G =
-        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(e)), vH));
-    const __m256 HH = _mm256_mul_ps(vH, vH);
-    const __m256 dGdH = _mm256_andnot_ps(
-        cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
-    const __m256 dGdx0 =
-        _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
-    const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
-    const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
-    const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
-    const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
-    const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
-    const __m256 ge = _mm256_sub_ps(one, ve);
-    _mm256_storeu_ps(P + q, _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L)));
-    _mm256_storeu_ps(dPdx0 + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0)));
-    _mm256_storeu_ps(dPdH + q, _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH)));
-    _mm256_storeu_ps(dPdeta + q, _mm256_sub_ps(L, G));
+  constexpr int kRows = 8;
+  alignas(32) float ex[kRows][8], cuts[kRows][8];
+  std::uint8_t skip[kRows];
+  // The last eight: the peaks past n of width 1 at the point, mixing 0.
+  const __m256i tail =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (n - (n - 1) / 8 * 8)));
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vH = load_padded(H, q, n, tail, one);
+      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 cut =
+          _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
+      const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
+      skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cut) | past);
+      _mm256_store_ps(cuts[e], cut);
+      const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(cut, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t)));
+    }
+    fd::exponential_rows(ex, skip, rows);
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vH = load_padded(H, q, n, tail, one), ve = load_padded(eta, q, n, tail, _mm256_setzero_ps());
+      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 cut = _mm256_load_ps(cuts[e]);
+      const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+      const __m256 G = _mm256_andnot_ps(
+          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
+      const __m256 HH = _mm256_mul_ps(vH, vH);
+      const __m256 dGdH = _mm256_andnot_ps(
+          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
+      const __m256 dGdx0 =
+          _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+      const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
+      const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
+      const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
+      const __m256 dLdx0 = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k16OverPi), vH), d), DD);
+      const __m256 dLdH = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), _mm256_sub_ps(s, HH)), DD);
+      const __m256 ge = _mm256_sub_ps(one, ve);
+      const __m256 vP = _mm256_add_ps(_mm256_mul_ps(ge, G), _mm256_mul_ps(ve, L));
+      const __m256 v0 = _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0));
+      const __m256 vh = _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH));
+      const __m256 vt = _mm256_sub_ps(L, G);
+      if (q + 8 <= n) {
+        _mm256_storeu_ps(P + q, vP);
+        _mm256_storeu_ps(dPdx0 + q, v0);
+        _mm256_storeu_ps(dPdH + q, vh);
+        _mm256_storeu_ps(dPdeta + q, vt);
+      } else {
+        _mm256_maskstore_ps(P + q, tail, vP);
+        _mm256_maskstore_ps(dPdx0 + q, tail, v0);
+        _mm256_maskstore_ps(dPdH + q, tail, vh);
+        _mm256_maskstore_ps(dPdeta + q, tail, vt);
+      }
+    }
   }
-  return q;
 }
 
 }  // namespace
@@ -1566,7 +1796,10 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
                            float* dPdx0, float* dPdH, float* dPdeta) {
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (avx_sums && n >= 8) q = pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+  if (avx_sums) {
+    pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   namespace fd = crystlib::prof_finger::detail;
@@ -1759,6 +1992,44 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
 
 }  // namespace
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// For a run of reflections with slots sl[t] (t < m, eight at a time; returns
+// how many): the rows of their factors in fac, their dense vectors and
+// spans; all cleared where one has no derivatives (R not above 1e-10) or does
+// not go with the dense sweeps (dr).
+__attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
+                                                     const float* fac, const float* dense, size_t dstride,
+                                                     const int* rlo, const int* rhi, const float** fr,
+                                                     const float** vec, int* lo, int* hi, bool& all) {
+  const __m256 tiny = _mm256_set1_ps(1.0e-10f);
+  const __m256i stride = _mm256_set1_epi64x(static_cast<long long>(dstride * sizeof(float)));
+  const __m256i base = _mm256_set1_epi64x(reinterpret_cast<long long>(dense));
+  const __m256i rows = _mm256_setr_epi64x(0, 64, 128, 192);
+  int t = 0;
+  for (; t + 8 <= m; t += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
+                  s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t + 4), _mm256_add_epi64(base, _mm256_mul_epu32(s1, stride)));
+    const __m256i f = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<long long>(fac + 16 * t)), rows);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fr + t), f);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fr + t + 4), _mm256_add_epi64(f, _mm256_set1_epi64x(256)));
+    std::uint64_t d8;
+    std::memcpy(&d8, dr + t, 8);
+    all = all && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(R + t), tiny, _CMP_GT_OQ)) == 255 &&
+          d8 == 0x0101010101010101ULL;
+  }
+  return t;
+}
+
+}  // namespace
+#endif
+
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   take_sym7_inputs();
   if (pend_axial != 0) {
@@ -1773,8 +2044,13 @@ template <bool Axial>
 void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr7_inputs& in = pin;
   float om[kPending];
-  const int m = npend;
+  // A run alone (take_sym7_inputs): the pending ones are the reflections
+  // k_run.. of the session, not written out.
+  const bool in_run = run_n > 0;
+  const size_t k_run = static_cast<size_t>(run_k0);
+  const int m = npend + run_n;
   npend = 0;
+  run_n = 0;
   const std::uint32_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The inputs from the columns in place, or from pin.
@@ -1897,24 +2173,46 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // has finite factors: one run of them all.
   if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
     bool all = true;
-    for (int t = 0; t < m; ++t) {
-      const detail::cw_refl_record& rec = *pend[t].rec;
-      const size_t s = static_cast<size_t>(rec.s);
-      all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
-      fr[t] = fac + 16 * t;
-      fam[t] = rec.fam32;
-      vec[t] = dense + s * dstride;
-      lo[t] = rg.lo[s];
-      hi[t] = rg.hi[s];
+    const std::int32_t* const* fams = fam;
+    if (in_run) {
+      const sym7_columns& c = sym7_cols;
+      const int* sl = c.slot.data() + k_run;
+      const std::uint8_t* dr = c.dense_run.data() + k_run;
+      fams = c.fam32.data() + k_run;
+      int t = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (detail::dense_chain_cpu)
+        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
+#endif
+      for (; t < m; ++t) {
+        const size_t s = static_cast<size_t>(sl[t]);
+        all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
+        fr[t] = fac + 16 * t;
+        vec[t] = dense + s * dstride;
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
+      }
+    } else {
+      for (int t = 0; t < m; ++t) {
+        const detail::cw_refl_record& rec = *pend[t].rec;
+        const size_t s = static_cast<size_t>(rec.s);
+        all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
+        fr[t] = fac + 16 * t;
+        fam[t] = rec.fam32;
+        vec[t] = dense + s * dstride;
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
+      }
     }
     if (all) {
-      detail::chain_dense_run(fr, fam, vec, lo, hi, in.yk, m, D, rg.nref);
+      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
       return;
     }
   }
   for (int t = 0; t < m; ++t) {
     if (!(in.R[t] > 1.0e-10f)) continue;
-    const pending_refl& p = pend[t];
+    const detail::cw_refl_record* run_rec = in_run ? &refl[k_run + static_cast<size_t>(t)] : nullptr;
+    const pending_refl p = in_run ? pending_refl{run_rec, run_rec->ph} : pend[t];
     const detail::cw_refl_record& rec = *p.rec;
     const size_t s = static_cast<size_t>(rec.s);
     const float* fq = fac + 16 * t;
@@ -2039,7 +2337,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         push_axial(rec, k, ph, T, H, fa, fb, A, yB, deriv);
         return;
       }
-      if (npend > 0) flush_pending(yB, deriv);
+      if (npend + run_n > 0) flush_pending(yB, deriv);
       const float omega = profil(n, npr, xr, T);
       // Within the session the record holds the row's factors, the same numbers.
       const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;

@@ -442,6 +442,10 @@ void point_normal_equations(int i, int n, float yc);
 void pseudo_voigts(float x, const float* x0, const float* eta, const float* H, int n, float* P, float* dPdx0,
                    float* dPdH, float* dPdeta);
 
+// Lane masks of the last block of eight of a run of n: from kLaneTail + 8 -
+// r, lanes l < r set (r = 1..8).
+alignas(32) inline constexpr std::int32_t kLaneTail[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
 // Oscillation damping of the shifts vx(0..n-1) against the last recorded ones:
 // a shift that reverses the direction of the recorded one without shrinking
 // below three quarters of it is halved and not recorded; any other shift is

@@ -14,6 +14,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_internal.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "crystlib/otl_Profile_Finger.h"
@@ -100,6 +101,125 @@ struct window_values {
     values.clear();
   }
 };
+
+// The points i of b0..b1 that the walk sums (counted, and within the
+// window of the reflection at c of width H: dl * dl / (H * H) <= wdt2 with
+// dl = X[i] - c), in order: their numbers, abscissae and dl into at, xs and
+// dls; returns how many. At most 64 points.
+int window_points_1(const int* KR, const float* X, int M, float c, float H, float wdt2, int b0, int b1, int* at,
+                    float* xs, float* dls) {
+  int nv = 0;
+  for (int i = b0; i <= b1; ++i) {
+    const int kr = KR[i];
+    if (kr == 0 || kr == M) continue;
+    const float dl = X[i] - c;
+    const float t = dl * dl / (H * H);
+    if (!(t <= wdt2)) continue;
+    at[nv] = i;
+    xs[nv] = X[i];
+    dls[nv++] = dl;
+  }
+  return nv;
+}
+
+// The sums of the points at[0..nv-1] (at most 64) with values om, point
+// after point: a = om * DX in double, Sc += a, So += a * NET / YH.
+void window_sums_1(const int* at, const float* om, int nv, const float* DX, const float* NET, const float* YH,
+                   double& Sc, double& So) {
+  for (int q = 0; q < nv; ++q) {
+    const int i = at[q];
+    const double a = static_cast<double>(om[q]) * DX[i];
+    Sc += a;
+    So += a * NET[i] / YH[i];
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_values = avx_available();
+
+// window_points_1 eight points at a time, each lane its operations.
+__attribute__((target("avx"))) int window_points_8(const int* KR, const float* X, int M, float c, float H,
+                                                   float wdt2, int b0, int b1, int* at, float* xs, float* dls) {
+  const __m256 vc = _mm256_set1_ps(c), vh2 = _mm256_set1_ps(H * H), vw = _mm256_set1_ps(wdt2);
+  const __m128i zero = _mm_setzero_si128(), vM = _mm_set1_epi32(M), lanes = _mm_setr_epi32(0, 1, 2, 3);
+  int nv = 0, i = b0;
+  for (; i + 7 <= b1; i += 8) {
+    const __m256 x = _mm256_loadu_ps(X + i);
+    const __m256 dl = _mm256_sub_ps(x, vc);
+    const int in = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_div_ps(_mm256_mul_ps(dl, dl), vh2), vw, _CMP_LE_OQ));
+    const __m128i k0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(KR + i)),
+                  k1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(KR + i + 4));
+    const int off =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(k0, zero), _mm_cmpeq_epi32(k0, vM)))) |
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(k1, zero), _mm_cmpeq_epi32(k1, vM)))) << 4;
+    const unsigned keep = static_cast<unsigned>(in & ~off);
+    if (keep == 255u) {
+      _mm256_storeu_ps(xs + nv, x);
+      _mm256_storeu_ps(dls + nv, dl);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + nv), _mm_add_epi32(_mm_set1_epi32(i), lanes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + nv + 4), _mm_add_epi32(_mm_set1_epi32(i + 4), lanes));
+      nv += 8;
+      continue;
+    }
+    alignas(32) float d8[8];
+    _mm256_store_ps(d8, dl);
+    for (unsigned m = keep; m != 0; m &= m - 1) {
+      const int l = std::countr_zero(m);
+      at[nv] = i + l;
+      xs[nv] = X[i + l];
+      dls[nv++] = d8[l];
+    }
+  }
+  return nv + window_points_1(KR, X, M, c, H, wdt2, i, b1, at + nv, xs + nv, dls + nv);
+}
+
+// window_sums_1 with the products and quotients of a run of consecutive
+// points four at a time (each lane their operations), the sums in turn.
+__attribute__((target("avx"))) void window_sums_4(const int* at, const float* om, int nv, const float* DX,
+                                                  const float* NET, const float* YH, double& Sc, double& So) {
+  if (nv == 0 || at[nv - 1] - at[0] != nv - 1) return window_sums_1(at, om, nv, DX, NET, YH, Sc, So);
+  const int i0 = at[0];
+  alignas(32) double A[64], B[64];
+  int q = 0;
+  for (; q + 4 <= nv; q += 4) {
+    const __m256d a = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(om + q)), _mm256_cvtps_pd(_mm_loadu_ps(DX + i0 + q)));
+    _mm256_store_pd(A + q, a);
+    _mm256_store_pd(B + q, _mm256_div_pd(_mm256_mul_pd(a, _mm256_cvtps_pd(_mm_loadu_ps(NET + i0 + q))),
+                                         _mm256_cvtps_pd(_mm_loadu_ps(YH + i0 + q))));
+  }
+  for (; q < nv; ++q) {
+    A[q] = static_cast<double>(om[q]) * DX[i0 + q];
+    B[q] = A[q] * NET[i0 + q] / YH[i0 + q];
+  }
+  double sc = Sc, so = So;
+  for (q = 0; q < nv; ++q) {
+    sc += A[q];
+    so += B[q];
+  }
+  Sc = sc;
+  So = so;
+}
+#endif
+
+int window_points(const int* KR, const float* X, int M, float c, float H, float wdt2, int b0, int b1, int* at,
+                  float* xs, float* dls) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_values) return window_points_8(KR, X, M, c, H, wdt2, b0, b1, at, xs, dls);
+#endif
+  return window_points_1(KR, X, M, c, H, wdt2, b0, b1, at, xs, dls);
+}
+
+void window_sums(const int* at, const float* om, int nv, const float* DX, const float* NET, const float* YH,
+                 double& Sc, double& So) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_values) return window_sums_4(at, om, nv, DX, NET, YH, Sc, So);
+#endif
+  window_sums_1(at, om, nv, DX, NET, YH, Sc, So);
+}
 
 void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s) {
   const int np = tp::NPTS(p);
@@ -230,17 +350,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   float dls[kBlock], oms[kBlock], xs[kBlock];
   for (int b0 = i1; (sym7 || finger) && b0 <= i2; b0 += kBlock) {
     const int b1 = std::min(i2, b0 + kBlock - 1);
-    int nv = 0;
-    for (int i = b0; i <= b1; ++i) {
-      const int kr = KR[i];
-      if (kr == 0 || kr == M) continue;
-      const float dl = X[i] - c;
-      const float t = dl * dl / (H * H);
-      if (!(t <= wdt2)) continue;
-      at[nv] = i;
-      xs[nv] = X[i];
-      dls[nv++] = dl;
-    }
+    const int nv = window_points(KR, X, M, c, H, wdt2, b0, b1, at, xs, dls);
     if (nv == 0) continue;
     if (sym7) {
       pseudo_voigt_values(eta7, H, dls, oms, nv);
@@ -251,12 +361,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
       pf::prof_values_asym(eta_f, H, pr::s_l, pr::d_l, c, xs, oms, nv);
       if (keep) wv.values.insert(wv.values.end(), oms, oms + nv);
     }
-    for (int q = 0; q < nv; ++q) {
-      const int i = at[q];
-      const double a = static_cast<double>(oms[q]) * DX[i];
-      Sc += a;
-      So += a * NET[i] / YH[i];
-    }
+    window_sums(at, oms, nv, DX, NET, YH, Sc, So);
     // What profil_value leaves of the last point.
     pr::delta = dls[nv - 1];
     pr::twotheta = X[at[nv - 1]];
@@ -325,15 +430,12 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 namespace {
 
-bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-const bool avx_values = avx_available();
-
 // The points q < n eight at a time with AVX, each lane the operations of
-// the four-lane loop below in the same order; returns the points done.
-__attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
+// the four-lane loop below in the same order (the last eight padded with
+// points at the centre, not stored). Up to 64 points at a time: their
+// Gaussians' arguments first (zero beyond the cut-off), then their
+// exponentials together, then the values.
+__attribute__((target("avx"))) void pseudo_voigt_values_8(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   const __m256 vH = _mm256_set1_ps(H), vcut = _mm256_set1_ps(fd::kGaussCut), vk = _mm256_set1_ps(fd::kSqrt4Ln2);
   const __m256 vnorm = _mm256_set1_ps(fd::kGaussNorm), v2pi = _mm256_set1_ps(fd::kTwoOverPi), v4 = _mm256_set1_ps(4.0f);
@@ -341,21 +443,41 @@ __attribute__((target("avx"))) int pseudo_voigt_values_8(float eta, float H, con
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
   const __m256 vLn = _mm256_mul_ps(v2pi, vH);
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256 vd = _mm256_loadu_ps(d + q);
-    const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
-    const int cut = _mm256_movemask_ps(cutv);
-    const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
-    alignas(32) float arg[8], e[8];
-    _mm256_store_ps(arg, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt));
-    for (int l = 0; l < 8; ++l) e[l] = (cut >> l) & 1 ? 0.0f : std::exp(arg[l]);
-    const __m256 G = _mm256_andnot_ps(cutv, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(e)), vH));
-    const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
-    const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
-    _mm256_storeu_ps(om + q, _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L)));
+  constexpr int kRows = 8;
+  alignas(32) float ex[kRows][8], dd[kRows][8], cuts[kRows][8];
+  std::uint8_t skip[kRows];
+  const __m256i tail =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (n - (n - 1) / 8 * 8)));
+  for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
+    const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      // The last eight: the points past n at the centre (d = 0).
+      const __m256 vd = q + 8 <= n ? _mm256_loadu_ps(d + q) : _mm256_maskload_ps(d + q, tail);
+      _mm256_store_ps(dd[e], vd);
+      const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
+      const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
+      skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cutv) | past);
+      _mm256_store_ps(cuts[e], cutv);
+      const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(cutv, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt)));
+    }
+    fd::exponential_rows(ex, skip, rows);
+    for (int e = 0; e < rows; ++e) {
+      const int q = q0 + 8 * e;
+      const __m256 vd = _mm256_load_ps(dd[e]);
+      const __m256 cut = _mm256_load_ps(cuts[e]);
+      const __m256 G = _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(vnorm, _mm256_load_ps(ex[e])), vH));
+      const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
+      const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
+      const __m256 v = _mm256_add_ps(_mm256_mul_ps(vge, G), _mm256_mul_ps(veta, L));
+      if (q + 8 <= n) {
+        _mm256_storeu_ps(om + q, v);
+      } else {
+        _mm256_maskstore_ps(om + q, tail, v);
+      }
+    }
   }
-  return q;
 }
 
 }  // namespace
@@ -365,7 +487,10 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
   namespace fd = pf::detail;
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (avx_values && n >= 8) q = pseudo_voigt_values_8(eta, H, d, om, n);
+  if (avx_values) {
+    pseudo_voigt_values_8(eta, H, d, om, n);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   const __m128 vH = _mm_set1_ps(H), vcut = _mm_set1_ps(fd::kGaussCut), vk = _mm_set1_ps(fd::kSqrt4Ln2);

@@ -361,6 +361,40 @@ TEST_F(CycleLoop, BraggRFactorsAndStructureFactorsOfProfileMatching) {
     EXPECT_NEAR(tp::FF(k, 1) / f2[static_cast<size_t>(k)], 1.0f, 0.05f) << "reflection " << k;
 }
 
+// Points that no reflection's range reaches (KR 0) are left out of the Bragg
+// R-factor's sums even inside a reflection's window, where the walk takes
+// the others as runs of consecutive points: with every fifth point left
+// out, their observations change nothing, to the bit; counted, they change
+// the R-factor.
+TEST_F(CycleLoop, BraggRFactorLeavesOutPointsWithoutReflectionsInsideAWindow) {
+  silicon_job();
+  int hg = 0, hl = 0;
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  fc::calc_background(1);
+  fc::calc_patterns_2theta(1, hg, hl);
+  const int np = tp::NPTS(1);
+  std::vector<int> kr(static_cast<size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) kr[static_cast<size_t>(i)] = tp::KR(i, 1);
+  rc::console_capture con;
+  auto r_factor = [] {
+    fc::bragg(0);
+    return std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1));
+  };
+  auto shift_left_out = [&](float by) {
+    for (int i = 5; i <= np; i += 5) tp::Y(i, 1) += by;
+  };
+  for (int i = 5; i <= np; i += 5) tp::KR(i, 1) = 0;
+  const std::uint32_t left_out = r_factor();
+  shift_left_out(5000.0f);
+  EXPECT_EQ(r_factor(), left_out);
+  for (int i = 1; i <= np; ++i) tp::KR(i, 1) = kr[static_cast<size_t>(i)];
+  const std::uint32_t counted = r_factor();
+  shift_left_out(-5000.0f);
+  EXPECT_NE(r_factor(), counted);
+  EXPECT_NE(counted, left_out);
+}
+
 TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
   // The Bragg walk keeps a window's axial-divergence values for a later
   // reflection with the same shape, position and axial lengths (a magnetic
@@ -1204,8 +1238,10 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
     std::vector<std::vector<std::int32_t>> fams(2, std::vector<std::int32_t>(static_cast<size_t>(nref) + 9, 0));
     for (auto& f : fams)
       for (int j = 1; j <= nref; ++j) f[static_cast<size_t>(j)] = static_cast<std::int32_t>(gen() % 13);
-    for (int trial = 0; trial < 60; ++trial) {
-      const int count = 1 + trial % 9;
+    for (int trial = 0; trial < 66; ++trial) {
+      // Runs of 1 to 9 reflections, then longer runs (the blocks a run
+      // reaches are found from eight spans at a time).
+      const int count = trial < 60 ? 1 + trial % 9 : 17 + 3 * (trial - 60);
       std::vector<std::vector<float>> d(static_cast<size_t>(count));
       std::vector<std::vector<float>> fac(static_cast<size_t>(count), std::vector<float>(16, 0.0f));
       std::vector<const float*> fr, vec;
@@ -1216,8 +1252,13 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
         // Slots one apart, each written before the sweeps as the reflection
         // routine writes it.
         const int s = 1 + q;
+        // (in the longer runs the one reaching the last parameter in the
+        // second eight)
         const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
-        const int b = q == 0 && trial % 3 == 0 ? nref : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
+        const int widest = trial < 60 ? 0 : 9;
+        const int b = q == widest && trial % 3 == 0
+                          ? nref
+                          : a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
         std::vector<float>& v = d[static_cast<size_t>(q)];
         v.assign(static_cast<size_t>(nref) + 1, 0.0f);
         for (int j = a; j <= b; ++j) {
@@ -1419,7 +1460,8 @@ TEST(CycleSums, WindowBoundsKeepToTheTestsOfThePoint) {
 // The symmetric pseudo-Voigt of a window of points, taken together, is at
 // every point the one-point value to the bit: widths from tiny to large,
 // mixings in and out of 0..1, points at the centre, at and past the
-// Gaussian's cut-off, windows of every length to a few vectors.
+// Gaussian's cut-off, windows of every length to a few vectors and around
+// the 64 points whose exponentials are taken together.
 TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
   namespace pf = crystlib::prof_finger;
   std::mt19937 gen(20261228);
@@ -1428,9 +1470,12 @@ TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
   const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
   const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
   int differ = 0;
+  std::vector<int> counts;
+  for (int n = 0; n <= 19; ++n) counts.push_back(n);
+  for (int n : {63, 64, 65, 71, 72, 130}) counts.push_back(n);
   for (float H : widths)
     for (float eta : etas)
-      for (int n = 0; n <= 19; ++n) {
+      for (int n : counts) {
         const float c = 40.0f + 10.0f * u(gen);
         std::vector<float> x(static_cast<size_t>(n)), d(x.size()), om(x.size());
         for (int q = 0; q < n; ++q) {
@@ -1453,7 +1498,8 @@ namespace {
 // The pseudo-Voigts of the reflections at a point, taken together, are each
 // the one-peak value and derivatives to the bit: widths from tiny to large,
 // mixings in and out of 0..1, peaks at the point, at and past the Gaussian's
-// cut-off, every count of peaks to a few vectors.
+// cut-off, every count of peaks to a few vectors and counts around the 64
+// peaks whose exponentials are taken together.
 TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
   namespace pf = crystlib::prof_finger;
   std::mt19937 gen(20261229);
@@ -1462,7 +1508,10 @@ TEST(CycleSums, PeaksAtAPointTakenTogetherAreEachTheOnePeakValueToTheBit) {
   const float widths[] = {1.0e-4f, 0.05f, 1.3f, 250.0f};
   const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
   int differ = 0;
-  for (int n = 0; n <= 19; ++n) {
+  std::vector<int> counts;
+  for (int n = 0; n <= 19; ++n) counts.push_back(n);
+  for (int n : {63, 64, 65, 71, 72, 130}) counts.push_back(n);
+  for (int n : counts) {
     const float x = 40.0f + 10.0f * u(gen);
     std::vector<float> x0(static_cast<size_t>(n)), eta(x0.size()), H(x0.size());
     std::vector<float> P(x0.size()), d0(x0.size()), dH(x0.size()), de(x0.size());
@@ -1632,11 +1681,13 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     const char* label;
     int contrib2;
     float wdt, rlim;
+    bool come_round;  // the sessions' numbers come round after a session of another scale
   };
-  const row rows[] = {{"both phases", 1, 30.0f, 0.0f},
-                      {"second phase not in the pattern", 0, 30.0f, 0.0f},
-                      {"narrow window", 1, 4.0f, 0.0f},
-                      {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f}};
+  const row rows[] = {{"both phases", 1, 30.0f, 0.0f, false},
+                      {"second phase not in the pattern", 0, 30.0f, 0.0f, false},
+                      {"narrow window", 1, 4.0f, 0.0f, false},
+                      {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f, false},
+                      {"session numbers come round", 1, 30.0f, 0.0f, true}};
   ct::pattern_data d;
   for (int h = 0; h <= 6; ++h)
     for (int k = 0; k <= h; ++k)
@@ -1714,7 +1765,22 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
       if (session) dt::end_pattern(1);
       return out;
     };
+    if (r.come_round) {
+      // Session 1 with other scales, then the numbers come round to 1: none
+      // of its records may be taken for the new session's.
+      dt::store.session_id = 0;
+      const float s1 = tp::PAR(1, 1, 1), s2 = tp::PAR(2, 1, 1);
+      tp::PAR(1, 1, 1) = 1.5f * s1;
+      tp::PAR(2, 1, 1) = 0.5f * s2;
+      walk(true);
+      tp::PAR(1, 1, 1) = s1;
+      tp::PAR(2, 1, 1) = s2;
+      dt::store.session_id = std::numeric_limits<unsigned>::max();
+    }
     const std::vector<float> together = walk(true), alone = walk(false);
+    if (r.come_round) {
+      EXPECT_EQ(dt::store.session_id, 1u);
+    }
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 10000u);
     int differ = 0;
