@@ -161,6 +161,52 @@ TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
   }
 }
 
+// Arrays made and dropped in any order of sizes: the memory of dropped ones is
+// taken again by later arrays (neighbours joined, a larger block split), and
+// every new array still reads zero with none of its pages in memory, while
+// the arrays alive together never share memory.
+TEST(FArray, ArraysOverMemoryGivenBackAreZeroAndApart) {
+#if defined(__SANITIZE_ADDRESS__)
+  const bool mapped = false;  // every block comes from the checked heap
+#else
+  const bool mapped = true;
+#endif
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  struct kept {
+    farray<int, 1> a;
+    int id;
+  };
+  std::vector<kept> live;
+  auto holds_its_id = [](const kept& k) {
+    const int n = k.a.size();
+    for (int i : {1, n / 3, n / 2 + 1, n}) {
+      if (k.a(i) != k.id) return false;
+    }
+    return true;
+  };
+  for (int step = 1; step <= 300; ++step) {
+    SCOPED_TRACE(step);
+    if (live.size() > 12 || (!live.empty() && next(3) == 0)) {
+      live.erase(live.begin() + next(static_cast<std::uint32_t>(live.size())));
+    } else {
+      // From four pages (the smallest mapped block) to about 70.
+      const int n = 4096 + static_cast<int>(next(70000));
+      farray<int, 1> a(n);
+      if (mapped) { ASSERT_EQ(resident_pages(a.data(), a.size() * sizeof(int)), 0u); }
+      ASSERT_TRUE(std::all_of(a.begin(), a.end(), [](int x) { return x == 0; }));
+      std::fill(a.begin(), a.end(), step);
+      live.push_back({std::move(a), step});
+    }
+    for (const kept& k : live) ASSERT_TRUE(holds_its_id(k)) << "array " << k.id;
+  }
+  for (const kept& k : live)
+    EXPECT_TRUE(std::all_of(k.a.begin(), k.a.end(), [&](int x) { return x == k.id; })) << "array " << k.id;
+}
+
 // Class elements are built when first reached: until then an element reads
 // as T{}, a written one keeps its value through copies, moves and later
 // reads, zero_fill makes every one T{} again, a walk over data() finds every
