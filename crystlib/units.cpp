@@ -601,9 +601,20 @@ void settle_replacements() {
   replacement_batches& b = batches();
   std::vector<pending_replacement> pending;
   pending.swap(b.pending);
+  // Every file is flushed before any is renamed: the flushes then share the
+  // system's commits of its journal, where a flush after a rename waited for
+  // a commit of its own (a few ms each); the renames follow in the order the
+  // files were written.
+  std::vector<char> flushed(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const bool ok = ::fsync(pending[i].fd) == 0;
+    flushed[i] = (::close(pending[i].fd) == 0) && ok;
+  }
   std::vector<std::string> dirs;
-  for (const pending_replacement& p : pending) {
-    if (!put_in_place(p.fd, p.temp, p.target)) {
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const pending_replacement& p = pending[i];
+    if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+      ::unlink(p.temp.c_str());
       if (b.failed.empty()) b.failed = p.target;
       continue;
     }
