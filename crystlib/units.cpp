@@ -255,10 +255,25 @@ std::string find_any_case(std::string_view file) {
 }
 
 int unit_of_file(std::string_view file) {
-  const std::string key = normal_key(file);
+  // Two names of one file normalise alike; before a unit's name is
+  // normalised (a system call for each part of its path), the two are
+  // compared on the file each names: a name of an existing file and a name
+  // of none, or names of two different files, never normalise alike.
+  struct stat fs {};
+  const bool exists = ::stat(native_path(file).c_str(), &fs) == 0;
+  std::string key;
+  bool have_key = false;
   for (int k = 1; k <= max_unit; ++k) {
     const unit_rec& u = table()[k];
-    if (u.f && !u.name.empty() && normal_key(u.name) == key) return k;
+    if (!u.f || u.name.empty()) continue;
+    struct stat us {};
+    const bool u_exists = ::stat(native_path(u.name).c_str(), &us) == 0;
+    if (u_exists != exists || (exists && (us.st_dev != fs.st_dev || us.st_ino != fs.st_ino))) continue;
+    if (!have_key) {
+      key = normal_key(file);
+      have_key = true;
+    }
+    if (normal_key(u.name) == key) return k;
   }
   return 0;
 }

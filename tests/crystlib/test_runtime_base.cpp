@@ -361,6 +361,34 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   EXPECT_EQ(units::unit_of_file(f), 0);
 }
 
+// The unit connected to a file is found under every name of the file (other
+// spellings, a symbolic link, Windows separators, trailing blanks) and for a
+// file removed while the unit holds it; another file, a hard link (another
+// name of the same data, not of the file the unit opened) and a file no unit
+// holds find none.
+TEST_F(UnitTable, UnitOfAFileIsFoundUnderEveryNameOfTheFile) {
+  ASSERT_EQ(units::open_unit(21, path("a.txt"), "replace", "asis", "write"), 0);
+  ASSERT_EQ(units::open_unit(22, path("b.txt"), "replace", "asis", "write"), 0);
+  ASSERT_EQ(units::open_unit(23, path("gone.txt"), "replace", "asis", "write"), 0);
+  fs::remove(path("gone.txt"));
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  fs::create_hard_link(dir / "b.txt", dir / "hard.txt");
+  std::string windows = path("a.txt");
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  struct Case {
+    std::string name;
+    int unit;
+  };
+  for (const Case& c : {Case{path("a.txt"), 21}, Case{(dir / "." / "a.txt").string(), 21},
+                        Case{(dir / "sub" / ".." / "a.txt").string(), 21}, Case{path("link.txt"), 21},
+                        Case{windows, 21}, Case{path("a.txt") + "  ", 21}, Case{path("b.txt"), 22},
+                        Case{path("hard.txt"), 0}, Case{path("gone.txt"), 23},
+                        Case{(dir / "sub" / ".." / "gone.txt").string(), 23}, Case{path("never.txt"), 0}}) {
+    EXPECT_EQ(units::unit_of_file(c.name), c.unit) << c.name;
+  }
+}
+
 TEST_F(UnitTable, StatusRulesAndWindowsLines) {
   const std::string f = path("dos.txt");
   {
