@@ -659,7 +659,14 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   return replace_file(
       file,
       [&](int fd) {
-        std::string text;
+        // One buffer of the size written at a time for every file, taken
+        // once: growing a text of its own for each file copied it a dozen
+        // times and took fresh memory for each copy.
+        static thread_local std::string text;
+        std::size_t total = 0;
+        for (const std::string& l : lines) total += l.size() + 1;
+        text.clear();
+        text.reserve(std::min<std::size_t>(total, 65536 + 1024));
         for (const std::string& l : lines) {
           text += l;
           text += '\n';

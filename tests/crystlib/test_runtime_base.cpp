@@ -491,6 +491,31 @@ TEST_F(UnitTable, ReplacingWriterKeepsModeLinksAndRefusesReadOnly) {
   EXPECT_TRUE(strays(dir, {"out.txt", "link.txt", "victim.txt", "out.txt.tmp~"}).empty());
 }
 
+// Files written one after another hold their own lines and nothing of the
+// file before: a large one (lines across the points where the writer hands
+// its text on, a line longer than that on its own), then a small one, an
+// empty one and a large one again.
+TEST_F(UnitTable, ReplacingWriterFilesHoldTheirOwnLinesWhateverTheirSizes) {
+  std::vector<std::string> large;
+  for (int i = 0; i < 3000; ++i) large.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26));
+  large[1500] = std::string(150000, 'L');
+  auto text_of = [](const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines) t += l + "\n";
+    return t;
+  };
+  const std::vector<std::string> small{"one", "", "three"}, none;
+  struct Step {
+    const char* name;
+    const std::vector<std::string>* lines;
+  };
+  for (const Step& s : {Step{"large.txt", &large}, Step{"small.txt", &small}, Step{"none.txt", &none},
+                        Step{"again.txt", &large}}) {
+    ASSERT_EQ(units::write_file_replacing(path(s.name), *s.lines), 0) << s.name;
+    EXPECT_EQ(slurp(path(s.name)), text_of(*s.lines)) << s.name;
+  }
+}
+
 TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) {
   const std::string f = path("big.txt"), g = path("big.bin");
   ASSERT_EQ(units::write_file_replacing(f, std::vector<std::string>{"good"}), 0);
