@@ -225,17 +225,20 @@ std::size_t whole_pages(std::size_t n) {
 
 }  // namespace
 
-void* mapped_block(std::size_t n) {
-  if (!CRYSTLIB_MAP_BLOCKS || n < mapped_block_min) return nullptr;
-  if (void* p = page_range::get().take(whole_pages(n))) return p;
-  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p != MAP_FAILED ? p : nullptr;
-}
-
 void* zeroed_block(std::size_t n, bool& mapped) {
-  void* p = mapped_block(n);
-  mapped = p != nullptr;
-  return p ? p : std::calloc(n, 1);
+  mapped = false;
+  if (CRYSTLIB_MAP_BLOCKS && n >= mapped_block_min) {
+    if (void* p = page_range::get().take(whole_pages(n))) {
+      mapped = true;
+      return p;
+    }
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      mapped = true;
+      return p;
+    }
+  }
+  return std::calloc(n, 1);
 }
 
 void free_block(void* p, std::size_t n, bool mapped) noexcept {

@@ -69,9 +69,6 @@ void zero_bytes(void* p, std::size_t n);
 // is given back with free_block with the same n and mapped.
 inline constexpr std::size_t mapped_block_min = 4 * 4096;
 void* zeroed_block(std::size_t n, bool& mapped);
-// A mapped block of n bytes of zeros (given back with free_block, mapped
-// true); null for a block below mapped_block_min or when none can be had.
-void* mapped_block(std::size_t n);
 void free_block(void* p, std::size_t n, bool mapped) noexcept;
 // Sets the n bytes of a block from zeroed_block to zero as zero_bytes does; of
 // a mapped block no page is written that is not in memory already.
@@ -220,7 +217,7 @@ class fbuffer {
       p_ = p;
       n_ = n;
     } else {
-      p_ = class_storage(n);
+      p_ = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
       n_ = n;
       built_.reset(new std::uint64_t[words(n)]());
       all_built_ = false;
@@ -242,7 +239,7 @@ class fbuffer {
       n_ = o.n_;
       std::copy(o.p_, o.p_ + n_, p_);
     } else {
-      p_ = class_storage(o.n_);
+      p_ = static_cast<T*>(::operator new(o.n_ * sizeof(T), std::align_val_t{alignof(T)}));
       n_ = o.n_;
       built_.reset(new std::uint64_t[words(n_)]());
       all_built_ = false;
@@ -252,19 +249,6 @@ class fbuffer {
       });
       all_built_ = o.all_built_;
     }
-  }
-  // Storage for n class elements, none built: a large array takes a mapped
-  // block, as a large array of plain elements does (no mapping of its own to
-  // make and undo), else memory from operator new (mapped_ tells which).
-  T* class_storage(std::size_t n) {
-    if constexpr (alignof(T) <= 4096) {
-      if (void* m = mapped_block(n * sizeof(T))) {
-        mapped_ = true;
-        return static_cast<T*>(m);
-      }
-    }
-    mapped_ = false;
-    return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
   }
   void take(fbuffer& o) noexcept {
     p_ = std::exchange(o.p_, nullptr);
@@ -279,10 +263,7 @@ class fbuffer {
         free_block(p_, n_ * sizeof(T), mapped_);
       } else {
         destroy_built();
-        if (mapped_)
-          free_block(p_, n_ * sizeof(T), true);
-        else
-          ::operator delete(p_, std::align_val_t{alignof(T)});
+        ::operator delete(p_, std::align_val_t{alignof(T)});
       }
     }
     p_ = nullptr;
@@ -297,7 +278,7 @@ class fbuffer {
   // Class elements: which are built (bit i of word i / 64), unless all are.
   mutable std::unique_ptr<std::uint64_t[]> built_;
   mutable bool all_built_ = true;
-  // The block is mapped (detail::zeroed_block, detail::mapped_block).
+  // Plain elements: the block is mapped on its own (detail::zeroed_block).
   bool mapped_ = false;
 };
 }  // namespace detail
