@@ -5,6 +5,7 @@
 #include "crystlib/farray_pages.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,6 +160,13 @@ class page_range {
       return p;
     }
     if (len > size_ - top_) return nullptr;
+    if (top_ + len > open_) {
+      // The range opens for use a step at a time: only what is open counts
+      // against the system's commit limit (under strict overcommit).
+      const std::size_t to = std::min(size_, (top_ + len + open_step - 1) / open_step * open_step);
+      if (mprotect(base_ + open_, to - open_, PROT_READ | PROT_WRITE) != 0) return nullptr;
+      open_ = to;
+    }
     char* p = base_ + top_;
     top_ += len;
     return p;
@@ -201,12 +209,21 @@ class page_range {
  private:
   static constexpr std::size_t reserved = std::size_t{1} << 30;
   static constexpr std::size_t kept_bound = std::size_t{64} << 20;
+  static constexpr std::size_t open_step = std::size_t{8} << 20;
 
+  // The range is reserved inaccessible (no memory, nothing committed) and
+  // opened as blocks are carved from it; under a limit on the address space
+  // it takes at most a sixteenth of the limit.
   page_range() {
-    void* p = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    std::size_t want = reserved;
+    struct rlimit lim {};
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+      want = std::min<std::size_t>(want, static_cast<std::size_t>(lim.rlim_cur / 16) / open_step * open_step);
+    if (want == 0) return;
+    void* p = mmap(nullptr, want, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
       base_ = static_cast<char*>(p);
-      size_ = reserved;
+      size_ = want;
     }
   }
 
@@ -214,6 +231,7 @@ class page_range {
   char* base_ = nullptr;
   std::size_t size_ = 0;
   std::size_t top_ = 0;                       // bytes handed out from the start of the range
+  std::size_t open_ = 0;                      // bytes opened for use (read and write) from its start
   std::map<std::size_t, std::size_t> kept_;  // offset -> length of the blocks given back
   std::size_t kept_bytes_ = 0;                // of them, bytes that may be in memory
 };
