@@ -5,11 +5,16 @@
 #include "crystlib/farray_pages.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <vector>
 
 // Under valgrind's memcheck, dropped pages (zero to the system) are marked as
@@ -111,9 +116,140 @@ void map_for_reading(const void* p, std::size_t n) noexcept {
 #endif
 }
 
+namespace {
+
+// Blocks of whole pages carved from one range of the address space reserved
+// once: making and giving back a block is no system call (a run of the
+// engine makes about a hundred blocks and gives them all back at its end, a
+// mapping and an unmapping each before), and a block's pages are the
+// system's zero pages until written, as those of a mapping of its own. A
+// block given back is kept for a later one (neighbours joined); its pages are
+// dropped when it is taken again, so that a new block reads zero and takes
+// memory only where written. Past a bound on the memory kept that way, a
+// block given back is dropped at once. When the range is full, or could not
+// be reserved, blocks are mapped one by one as before.
+class page_range {
+ public:
+  static page_range& get() {
+    // Never destroyed: arrays that outlive any other static object give
+    // their blocks back at exit.
+    static page_range* r = new page_range;
+    return *r;
+  }
+
+  // A block of len bytes (whole pages), null when the range has no room.
+  void* take(std::size_t len) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!base_) return nullptr;
+    // Best fit among the blocks kept.
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second >= len && (best == kept_.end() || it->second < best->second)) best = it;
+    if (best != kept_.end()) {
+      const std::size_t at = best->first, have = best->second;
+      kept_.erase(best);
+      if (have > len) {
+        try {
+          kept_.emplace(at + len, have - len);
+        } catch (...) {  // the rest stays unused
+        }
+      }
+      kept_bytes_ -= std::min(kept_bytes_, len);
+      char* p = base_ + at;
+      if (madvise(p, len, MADV_DONTNEED) != 0) std::memset(p, 0, len);
+      return p;
+    }
+    if (len > size_ - top_) return nullptr;
+    if (top_ + len > open_) {
+      // The range opens for use a step at a time: only what is open counts
+      // against the system's commit limit (under strict overcommit).
+      const std::size_t to = std::min(size_, (top_ + len + open_step - 1) / open_step * open_step);
+      if (mprotect(base_ + open_, to - open_, PROT_READ | PROT_WRITE) != 0) return nullptr;
+      open_ = to;
+    }
+    char* p = base_ + top_;
+    top_ += len;
+    return p;
+  }
+
+  // Takes back a block of len bytes; false when it is not from the range.
+  bool give(void* p, std::size_t len) {
+    char* c = static_cast<char*>(p);
+    if (!base_ || c < base_ || c >= base_ + size_) return false;
+    std::lock_guard<std::mutex> lock(m_);
+    std::size_t at = static_cast<std::size_t>(c - base_);
+    if (kept_bytes_ + len > kept_bound) {
+      if (madvise(p, len, MADV_DONTNEED) != 0) std::memset(p, 0, len);
+    } else {
+      kept_bytes_ += len;
+    }
+    // Joined with the kept blocks on either side.
+    auto next = kept_.lower_bound(at);
+    if (next != kept_.begin()) {
+      auto prev = std::prev(next);
+      if (prev->first + prev->second == at) {
+        at = prev->first;
+        len += prev->second;
+        kept_.erase(prev);
+      }
+    }
+    if (next != kept_.end() && at + len == next->first) {
+      len += next->second;
+      kept_.erase(next);
+    }
+    try {
+      kept_.emplace(at, len);
+    } catch (...) {
+      // No memory to note it: its pages go back, its addresses stay unused.
+      (void)madvise(base_ + at, len, MADV_DONTNEED);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t reserved = std::size_t{1} << 30;
+  static constexpr std::size_t kept_bound = std::size_t{64} << 20;
+  static constexpr std::size_t open_step = std::size_t{8} << 20;
+
+  // The range is reserved inaccessible (no memory, nothing committed) and
+  // opened as blocks are carved from it; under a limit on the address space
+  // it takes at most a sixteenth of the limit.
+  page_range() {
+    std::size_t want = reserved;
+    struct rlimit lim {};
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+      want = std::min<std::size_t>(want, static_cast<std::size_t>(lim.rlim_cur / 16) / open_step * open_step);
+    if (want == 0) return;
+    void* p = mmap(nullptr, want, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      base_ = static_cast<char*>(p);
+      size_ = want;
+    }
+  }
+
+  std::mutex m_;
+  char* base_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t top_ = 0;                       // bytes handed out from the start of the range
+  std::size_t open_ = 0;                      // bytes opened for use (read and write) from its start
+  std::map<std::size_t, std::size_t> kept_;  // offset -> length of the blocks given back
+  std::size_t kept_bytes_ = 0;                // of them, bytes that may be in memory
+};
+
+std::size_t whole_pages(std::size_t n) {
+  const std::size_t page = page_size();
+  return (n + page - 1) / page * page;
+}
+
+}  // namespace
+
 void* zeroed_block(std::size_t n, bool& mapped) {
   mapped = false;
   if (CRYSTLIB_MAP_BLOCKS && n >= mapped_block_min) {
+    if (void* p = page_range::get().take(whole_pages(n))) {
+      mapped = true;
+      return p;
+    }
     void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
       mapped = true;
@@ -124,10 +260,10 @@ void* zeroed_block(std::size_t n, bool& mapped) {
 }
 
 void free_block(void* p, std::size_t n, bool mapped) noexcept {
-  if (mapped)
-    munmap(p, n);
-  else
+  if (!mapped)
     std::free(p);
+  else if (!page_range::get().give(p, whole_pages(n)))
+    munmap(p, n);
 }
 
 }  // namespace crystlib::detail

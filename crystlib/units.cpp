@@ -255,10 +255,25 @@ std::string find_any_case(std::string_view file) {
 }
 
 int unit_of_file(std::string_view file) {
-  const std::string key = normal_key(file);
+  // Two names of one file normalise alike; before a unit's name is
+  // normalised (a system call for each part of its path), the two are
+  // compared on the file each names: a name of an existing file and a name
+  // of none, or names of two different files, never normalise alike.
+  struct stat fs {};
+  const bool exists = ::stat(native_path(file).c_str(), &fs) == 0;
+  std::string key;
+  bool have_key = false;
   for (int k = 1; k <= max_unit; ++k) {
     const unit_rec& u = table()[k];
-    if (u.f && !u.name.empty() && normal_key(u.name) == key) return k;
+    if (!u.f || u.name.empty()) continue;
+    struct stat us {};
+    const bool u_exists = ::stat(native_path(u.name).c_str(), &us) == 0;
+    if (u_exists != exists || (exists && (us.st_dev != fs.st_dev || us.st_ino != fs.st_ino))) continue;
+    if (!have_key) {
+      key = normal_key(file);
+      have_key = true;
+    }
+    if (normal_key(u.name) == key) return k;
   }
   return 0;
 }
@@ -601,9 +616,20 @@ void settle_replacements() {
   replacement_batches& b = batches();
   std::vector<pending_replacement> pending;
   pending.swap(b.pending);
+  // Every file is flushed before any is renamed: the flushes then share the
+  // system's commits of its journal, where a flush after a rename waited for
+  // a commit of its own (a few ms each); the renames follow in the order the
+  // files were written.
+  std::vector<char> flushed(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const bool ok = ::fsync(pending[i].fd) == 0;
+    flushed[i] = (::close(pending[i].fd) == 0) && ok;
+  }
   std::vector<std::string> dirs;
-  for (const pending_replacement& p : pending) {
-    if (!put_in_place(p.fd, p.temp, p.target)) {
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const pending_replacement& p = pending[i];
+    if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+      ::unlink(p.temp.c_str());
       if (b.failed.empty()) b.failed = p.target;
       continue;
     }
@@ -633,7 +659,14 @@ int write_file_replacing(std::string_view file, std::span<const std::string> lin
   return replace_file(
       file,
       [&](int fd) {
-        std::string text;
+        // One buffer of the size written at a time for every file, taken
+        // once: growing a text of its own for each file copied it a dozen
+        // times and took fresh memory for each copy.
+        static thread_local std::string text;
+        std::size_t total = 0;
+        for (const std::string& l : lines) total += l.size() + 1;
+        text.clear();
+        text.reserve(std::min<std::size_t>(total, 65536 + 1024));
         for (const std::string& l : lines) {
           text += l;
           text += '\n';

@@ -19,7 +19,6 @@
 #include "engine/zv_codes.h"
 #include "engine/zv_finite.h"
 #include "engine/zv_irf.h"
-#include "crystlib/otl_sym_table.h"
 
 namespace engine::read_pcr_mod {
 
@@ -419,7 +418,9 @@ bool read_data_file_names() {
 
 void job_adjustments(farray<int, 1>& nscat_abs) {
   for (int i = 1; i <= NPATT; ++i) nscat_abs(i) = std::abs(NSCAT(i));
-  crystlib::symmetry_tables::set_spgr_info();
+  // (The table of the 612 settings is not filled here: the symmetry builds
+  // read the rows they look up from its data, the look-ups that walk it fill
+  // it when they first need it.)
   if (ICRYG != 0) {
     N_PATT = 1;
     for (int i = 1; i <= NPATT; ++i) {

@@ -161,6 +161,52 @@ TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
   }
 }
 
+// Arrays made and dropped in any order of sizes: the memory of dropped ones is
+// taken again by later arrays (neighbours joined, a larger block split), and
+// every new array still reads zero with none of its pages in memory, while
+// the arrays alive together never share memory.
+TEST(FArray, ArraysOverMemoryGivenBackAreZeroAndApart) {
+#if defined(__SANITIZE_ADDRESS__)
+  const bool mapped = false;  // every block comes from the checked heap
+#else
+  const bool mapped = true;
+#endif
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  struct kept {
+    farray<int, 1> a;
+    int id;
+  };
+  std::vector<kept> live;
+  auto holds_its_id = [](const kept& k) {
+    const int n = k.a.size();
+    for (int i : {1, n / 3, n / 2 + 1, n}) {
+      if (k.a(i) != k.id) return false;
+    }
+    return true;
+  };
+  for (int step = 1; step <= 300; ++step) {
+    SCOPED_TRACE(step);
+    if (live.size() > 12 || (!live.empty() && next(3) == 0)) {
+      live.erase(live.begin() + next(static_cast<std::uint32_t>(live.size())));
+    } else {
+      // From four pages (the smallest mapped block) to about 70.
+      const int n = 4096 + static_cast<int>(next(70000));
+      farray<int, 1> a(n);
+      if (mapped) { ASSERT_EQ(resident_pages(a.data(), a.size() * sizeof(int)), 0u); }
+      ASSERT_TRUE(std::all_of(a.begin(), a.end(), [](int x) { return x == 0; }));
+      std::fill(a.begin(), a.end(), step);
+      live.push_back({std::move(a), step});
+    }
+    for (const kept& k : live) ASSERT_TRUE(holds_its_id(k)) << "array " << k.id;
+  }
+  for (const kept& k : live)
+    EXPECT_TRUE(std::all_of(k.a.begin(), k.a.end(), [&](int x) { return x == k.id; })) << "array " << k.id;
+}
+
 // Class elements are built when first reached: until then an element reads
 // as T{}, a written one keeps its value through copies, moves and later
 // reads, zero_fill makes every one T{} again, a walk over data() finds every
@@ -315,6 +361,34 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   EXPECT_EQ(units::unit_of_file(f), 0);
 }
 
+// The unit connected to a file is found under every name of the file (other
+// spellings, a symbolic link, Windows separators, trailing blanks) and for a
+// file removed while the unit holds it; another file, a hard link (another
+// name of the same data, not of the file the unit opened) and a file no unit
+// holds find none.
+TEST_F(UnitTable, UnitOfAFileIsFoundUnderEveryNameOfTheFile) {
+  ASSERT_EQ(units::open_unit(21, path("a.txt"), "replace", "asis", "write"), 0);
+  ASSERT_EQ(units::open_unit(22, path("b.txt"), "replace", "asis", "write"), 0);
+  ASSERT_EQ(units::open_unit(23, path("gone.txt"), "replace", "asis", "write"), 0);
+  fs::remove(path("gone.txt"));
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  fs::create_hard_link(dir / "b.txt", dir / "hard.txt");
+  std::string windows = path("a.txt");
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  struct Case {
+    std::string name;
+    int unit;
+  };
+  for (const Case& c : {Case{path("a.txt"), 21}, Case{(dir / "." / "a.txt").string(), 21},
+                        Case{(dir / "sub" / ".." / "a.txt").string(), 21}, Case{path("link.txt"), 21},
+                        Case{windows, 21}, Case{path("a.txt") + "  ", 21}, Case{path("b.txt"), 22},
+                        Case{path("hard.txt"), 0}, Case{path("gone.txt"), 23},
+                        Case{(dir / "sub" / ".." / "gone.txt").string(), 23}, Case{path("never.txt"), 0}}) {
+    EXPECT_EQ(units::unit_of_file(c.name), c.unit) << c.name;
+  }
+}
+
 TEST_F(UnitTable, StatusRulesAndWindowsLines) {
   const std::string f = path("dos.txt");
   {
@@ -415,6 +489,31 @@ TEST_F(UnitTable, ReplacingWriterKeepsModeLinksAndRefusesReadOnly) {
   // A directory that does not exist.
   EXPECT_NE(units::write_file_replacing(path("no/such/dir.txt"), one, &why), 0);
   EXPECT_TRUE(strays(dir, {"out.txt", "link.txt", "victim.txt", "out.txt.tmp~"}).empty());
+}
+
+// Files written one after another hold their own lines and nothing of the
+// file before: a large one (lines across the points where the writer hands
+// its text on, a line longer than that on its own), then a small one, an
+// empty one and a large one again.
+TEST_F(UnitTable, ReplacingWriterFilesHoldTheirOwnLinesWhateverTheirSizes) {
+  std::vector<std::string> large;
+  for (int i = 0; i < 3000; ++i) large.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26));
+  large[1500] = std::string(150000, 'L');
+  auto text_of = [](const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines) t += l + "\n";
+    return t;
+  };
+  const std::vector<std::string> small{"one", "", "three"}, none;
+  struct Step {
+    const char* name;
+    const std::vector<std::string>* lines;
+  };
+  for (const Step& s : {Step{"large.txt", &large}, Step{"small.txt", &small}, Step{"none.txt", &none},
+                        Step{"again.txt", &large}}) {
+    ASSERT_EQ(units::write_file_replacing(path(s.name), *s.lines), 0) << s.name;
+    EXPECT_EQ(slurp(path(s.name)), text_of(*s.lines)) << s.name;
+  }
 }
 
 TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) {
