@@ -1618,31 +1618,40 @@ struct cw_general_sum {
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
-    axial_pending(rec, k, npend - 1);
+    axial_pending(rec, k, npend - 1, npend > 1 ? pend[npend - 2].rec : nullptr);
   }
   // A reflection of the session with the axial divergence and without the
   // low-angle correction (ax7) joins the pending ones as push_axial(rec, k,
   // ph, rec.T, rec.H, 0, 0, 1) does; its position, width, mixing and chain
   // factors' inputs are taken at the flush, as a symmetric one's
-  // (take_sym7_inputs).
-  [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int ph, float& yB, bool deriv) {
+  // (take_sym7_inputs); like a symmetric one it joins the run of
+  // consecutive reflections the pending ones end with, or starts one
+  // (push_sym7), its profile and derivatives kept at the place it takes
+  // among the pending ones.
+  [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int /*ph*/, float& yB, bool deriv) {
     if (npend + run_n == kPending) flush_pending(yB, deriv);
-    materialize_run();
-    const int q = npend++;
-    pend[q] = {&rec, ph};
-    pend_sym7 |= 1u << q;
-    axial_pending(rec, k, q);
+    const int q = npend + run_n;
+    const detail::cw_refl_record* before = run_n > 0 ? &refl[run_k0 + run_n - 1] : npend > 0 ? pend[npend - 1].rec : nullptr;
+    if (run_n > 0 && k == run_k0 + run_n) {
+      ++run_n;
+    } else {
+      materialize_run();
+      run_k0 = k;
+      run_n = 1;
+    }
+    axial_pending(rec, k, q, before);
   }
-  // Pending reflection q (record rec, the session's k-th) with the axial
-  // divergence: its profile and derivatives at the point.
-  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
+  // Pending reflection q (record rec, the session's k-th; the pending one
+  // before it: before) with the axial divergence: its profile and
+  // derivatives at the point.
+  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q,
+                                            const detail::cw_refl_record* before) {
     pend_axial |= 1u << q;
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)
-    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(pend[q - 1].rec->T, T) &&
-        same_bits(pend[q - 1].rec->H, H) && same_bits(pend[q - 1].rec->eta, rec.eta) &&
-        same_bits(pend[q - 1].rec->s_l, rec.s_l) && same_bits(pend[q - 1].rec->d_l, rec.d_l)) {
+    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(before->T, T) && same_bits(before->H, H) &&
+        same_bits(before->eta, rec.eta) && same_bits(before->s_l, rec.s_l) && same_bits(before->d_l, rec.d_l)) {
       ax_P[q] = ax_P[q - 1];
       ax_dt[q] = ax_dt[q - 1];
       ax_dg[q] = ax_dg[q - 1];
