@@ -147,8 +147,11 @@ void lecture_fichier_prf_3() {
   } else if (!read_counts(0, 8, false) || !read_counts(8, nphase - 8, true)) {
     return;
   }
+  // A count is a whole number; one beyond 1e8 (an infinite one included)
+  // describes no file that can be read and would not fit an integer once
+  // summed over the phases.
   for (float c : v)
-    if (c < 0.0f || c != std::floor(c)) {
+    if (!(c >= 0.0f && c <= 1.0e8f) || c != std::floor(c)) {
       erroneous_format();
       return;
     }

@@ -332,6 +332,22 @@ TEST_F(ProfileFiles, CountLinesAndVectors) {
   }
 }
 
+// The column layout's counts line: a count beyond what any file holds (an
+// infinite one included, or one an integer cannot hold) is an erroneous
+// format, as a negative or fractional one is; it never becomes an integer.
+TEST_F(ProfileFiles, ColumnLayoutCountsBeyondAnyFileAreRefused) {
+  for (const char* counts :
+       {"3 3 111111111111111111111111111111111111111111111111 0 2", "3 3 0 0 1e39", "2e9 2e9 0 0 0", "3 3 0 0 -1",
+        "3 3 0.5 0 0"}) {
+    dims(15, 6000);
+    fresh_script();
+    const fs::path f = dir / "counts.prf";
+    write_lines(f, {"Two phases", "  2    200     1.50060     1.54060     0.00000     0.00000     0.00000    0", counts});
+    EXPECT_FALSE(load_prf(f)) << counts;
+    EXPECT_TRUE(boxed("! Erroneous format !")) << counts;
+  }
+}
+
 TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
   struct row {
     std::vector<std::string> lines;
