@@ -918,6 +918,21 @@ void sums_of_the_session(const std::vector<std::vector<float>>& deriv, const std
   }
 }
 
+// How many entries of the cycle's normal matrix and vector (flushed) differ
+// in their bits from acc and vx (laid out as point_by_point_sums gives them).
+int store_sums_differ(const std::vector<double>& acc, const std::vector<double>& vx, int nref) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const engine::fcal1::detail::cycle_store& st = engine::fcal1::detail::store;
+  int differ = 0;
+  for (int j = 1; j <= nref; ++j) {
+    differ += bits(st.vx[static_cast<size_t>(j)]) != bits(vx[static_cast<size_t>(j)]);
+    const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)] - j;
+    for (int m = j; m <= nref; ++m)
+      differ += bits(row[m]) != bits(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]);
+  }
+  return differ;
+}
+
 // The pattern's normal matrix summed in batches of points with the same
 // non-zero derivatives (runs shorter and longer than a batch, a parameter
 // count past one mask word, -0 derivatives that count as zero, one point
@@ -1000,7 +1015,6 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
   normal_matrix_pattern();
   std::mt19937 gen(20261229);
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
-  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (int nref = 1; nref <= 40; ++nref) {
     for (int gaps = 0; gaps < 2; ++gaps) {
       tp::MAXS = nref;
@@ -1032,15 +1046,7 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
       point_by_point_sums(deriv, yc, nref, acc, vx);
       sums_of_the_session(deriv, yc, nref);
       dt::flush_batch();
-      const dt::cycle_store& st = dt::store;
-      int differ = 0;
-      for (int j = 1; j <= nref; ++j) {
-        differ += bits(st.vx[static_cast<size_t>(j)]) != bits(vx[static_cast<size_t>(j)]);
-        const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)] - j;
-        for (int m = j; m <= nref; ++m)
-          differ += bits(row[m]) != bits(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]);
-      }
-      EXPECT_EQ(differ, 0) << nref << " parameters, gaps " << gaps;
+      EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << nref << " parameters, gaps " << gaps;
       dt::end_pattern(1);
     }
   }
@@ -1057,7 +1063,6 @@ TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOw
   const int nref = 9;
   std::mt19937 gen(20261230);
   std::uniform_real_distribution<float> val(-3.0f, 3.0f);
-  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   struct variant {
     const char* what;
@@ -1128,15 +1133,7 @@ TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOw
     fc::n_pts_zero_var(1) = 0;
     sums_of_the_session(deriv, yc, nref);
     dt::flush_batch();
-    const dt::cycle_store& st = dt::store;
-    int differ = 0;
-    for (int j = 1; j <= nref; ++j) {
-      differ += bits(st.vx[static_cast<size_t>(j)]) != bits(vx[static_cast<size_t>(j)]);
-      const double* row = st.acc.data() + st.row_off[static_cast<size_t>(j)] - j;
-      for (int m = j; m <= nref; ++m)
-        differ += bits(row[m]) != bits(acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)]);
-    }
-    EXPECT_EQ(differ, 0) << v.what;
+    EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << v.what;
     EXPECT_EQ(fc::n_pts_zero_var(1), left_out) << v.what;
     for (int i = 1; i <= np; ++i) {
       EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]) << v.what << ", point " << i;
