@@ -10,19 +10,23 @@ exp_coeffs exp_coeffs_at(float s) {
   return {1.7133f - 0.0368f * s2, -0.0927f - 0.375f * s2};
 }
 
+// The fitted functions of the cylinder forms take v = sin^2(theta): with
+// sin(theta) in their place the transmission is off by up to a factor 2 at
+// low angles (muR 4 at 2theta 20 degrees) against a direct integration over
+// the cylinder's cross-section.
 cyl_coeffs cyl_coeffs_at(float s) {
-  const float s2 = s * s;
+  const float v = s * s, v2 = v * v;
   cyl_coeffs k;
   k.a1 = 1.697653f;
-  k.a2 = 0.109561f * std::sqrt(s) + (25.99978f - 0.01911f * std::pow(s, 0.25f)) * std::exp(-0.024514f * s) - 26.0456f;
-  k.a3 = -0.02489f - 0.39499f * s + 1.219077f * std::pow(s, 1.5f) - 1.31268f * s2 + 0.871081f * std::pow(s, 2.5f) -
-         0.2327f * s2 * s;
-  k.a4 = 0.003045f + 0.018167f * s - 0.03305f * s2;
-  k.p = 0.01433902f + 0.11075504f * s - 0.0877629f * s2 + 0.1002088f * s2 * s - 0.0336778f * s2 * s2;
-  k.B = (0.013869f - 0.01249f * s) * std::exp(3.27094f * s) +
-        (0.337894f + 13.77317f * s) / std::pow(1.0f + 11.53544f * s, 1.555039f);
-  k.n = 1.163198f - 0.13576f * std::sqrt(s) + 1.933433f / std::pow(1.0f + 23.12967f * s, 1.686715f);
-  k.h = 0.00044365f - 0.004259f / std::pow(1.0f + 0.41051f * s, 148.4202f);
+  k.a2 = 0.109561f * std::sqrt(v) + (25.99978f - 0.01911f * std::pow(v, 0.25f)) * std::exp(-0.024514f * v) - 26.0456f;
+  k.a3 = -0.02489f - 0.39499f * v + 1.219077f * std::pow(v, 1.5f) - 1.31268f * v2 + 0.871081f * std::pow(v, 2.5f) -
+         0.2327f * v2 * v;
+  k.a4 = 0.003045f + 0.018167f * v - 0.03305f * v2;
+  k.p = 0.01433902f + 0.11075504f * v - 0.0877629f * v2 + 0.1002088f * v2 * v - 0.0336778f * v2 * v2;
+  k.B = (0.013869f - 0.01249f * v) * std::exp(3.27094f * v) +
+        (0.337894f + 13.77317f * v) / std::pow(1.0f + 11.53544f * v, 1.555039f);
+  k.n = 1.163198f - 0.13576f * std::sqrt(v) + 1.933433f / std::pow(1.0f + 23.12967f * v, 1.686715f);
+  k.h = 0.00044365f - 0.004259f / std::pow(1.0f + 0.41051f * v, 148.4202f);
   return k;
 }
 

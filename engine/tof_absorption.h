@@ -13,7 +13,7 @@ inline float a1 = 0, a2 = 0, a3 = 0, a4 = 0, p = 0, B = 0, n = 0, h = 0, c1 = 0,
 void set_coeff(float s);
 
 // Coefficients at s = sin(theta): the two-term exponential form, and the
-// polynomial (m < 3) and rational (m >= 3) forms.
+// polynomial (m < 3) and rational (m >= 3) forms (functions of sin^2(theta)).
 struct exp_coeffs {
   float c1 = 0, c2 = 0;
 };

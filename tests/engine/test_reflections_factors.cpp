@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "engine/extinction.h"
@@ -48,7 +50,8 @@ float lp_at(int iph, double tth) {
   return f;
 }
 
-// Lobanov and Alte da Veiga cylinder transmission.
+// Lobanov and Alte da Veiga cylinder transmission, its coefficients functions
+// of s = sin^2(theta).
 double lobanov(double m, double s) {
   if (m < 3) {
     const double a1 = 1.697653, a2 = 0.109561 * std::sqrt(s) + (25.99978 - 0.01911 * std::pow(s, 0.25)) *
@@ -118,9 +121,9 @@ TEST_F(Factors, LorentzPolarisationOfEveryGeometry) {
          return std::exp(-(1.7133 - 0.0368 * s * s) * 0.7 + (0.0927 + 0.375 * s * s) * 0.49) * lor(s, c);
        }},
       {"cylinder, Lobanov, muR below 3", {1, 3, 0, 4, 0.7f, 0, 0, 0.95f, 0.8f}, 1,
-       [&](double s, double c, double) { return lobanov(0.7, s) * lor(s, c); }},
+       [&](double s, double c, double) { return lobanov(0.7, s * s) * lor(s, c); }},
       {"cylinder, Lobanov, muR 3", {1, 0, 0, 4, 3.0f, 0, 0, 0, 0.8f}, 1,
-       [&](double s, double c, double) { return lobanov(3.0, s) * lor(s, c); }},
+       [&](double s, double c, double) { return lobanov(3.0, s * s) * lor(s, c); }},
       {"footprint", {0, 0, 0, 0, 0, 0, 20, 0, 0.8f}, 1,
        [&](double s, double c, double) {
          const double s0 = std::sin(10 * deg);
@@ -245,6 +248,43 @@ TEST(ExtinctionKernels, AngularFunctionsAndFactor) {
   EXPECT_FLOAT_EQ(ex::get_tbar(u, m), 2.0f);
 }
 
+// The cylinder factors against the transmission of a cylinder integrated
+// over its cross-section (scripts/gen_cylinder_transmission.py): the
+// Lobanov-Alte da Veiga forms within 1 % from muR 0.1 to 10 and 2theta 45 to
+// 160 degrees, and from 20 degrees up to muR 3; the Hewat form, a low-muR
+// expansion, within 0.5 % up to muR 0.7. The constant-wavelength factor of
+// a neutron pattern divided by its Lorentz factor is the transmission.
+TEST_F(Factors, CylinderTransmissionAgainstIntegrationOverTheSection) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/engine/absorption/cylinder_transmission.txt");
+  ASSERT_TRUE(in.is_open());
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double tth = 0, mur = 0, want = 0;
+    ASSERT_TRUE(fields >> tth >> mur >> want) << line;
+    ++rows;
+    const double s = std::sin(tth / 2 * deg), c = std::cos(tth / 2 * deg), lor = 1.0 / (2 * s * s * c);
+    struct {
+      int iabscor;
+      bool applies;
+      double tol;
+    } const models[] = {{4, tth >= 45.0 || mur <= 3.0, 0.01}, {2, mur <= 0.7, 0.005}};
+    for (const auto& m : models) {
+      if (!m.applies) continue;
+      SCOPED_TRACE("model " + std::to_string(m.iabscor) + ": " + line);
+      geometry g;
+      g.job = 1;
+      g.iabscor = m.iabscor;
+      g.mur = static_cast<float>(mur);
+      apply(g, 1);
+      EXPECT_NEAR(lp_at(1, tth) / lor, want, m.tol * want);
+    }
+  }
+  EXPECT_GT(rows, 0);
+}
+
 TEST(TofAbsorption, CoefficientsOfABank) {
   namespace ta = engine::tof_absorption;
   ta::set_coeff(0.0f);
@@ -257,7 +297,7 @@ TEST(TofAbsorption, CoefficientsOfABank) {
   // The factors of the module agree with the constant-wavelength cylinder.
   const float s = 0.6f;
   ta::set_coeff(s);
-  for (float m : {0.2f, 1.5f, 3.0f, 5.0f}) EXPECT_NEAR(ta::absorption_cyl(m), lobanov(m, s), 2e-5 * lobanov(m, s)) << m;
+  for (float m : {0.2f, 1.5f, 3.0f, 5.0f}) EXPECT_NEAR(ta::absorption_cyl(m), lobanov(m, s * s), 2e-5 * lobanov(m, s * s)) << m;
   EXPECT_NEAR(ta::absorption_exp(0.7f), std::exp(-(1.7133 - 0.0368 * 0.36) * 0.7 + (0.0927 + 0.375 * 0.36) * 0.49),
               1e-6);
 }
