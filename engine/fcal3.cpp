@@ -200,9 +200,21 @@ void esd(float V[6][6], float cell[6], float factor) {
     if (std::fabs(g) > 1.0E-10) {
       sa = static_cast<float>(s / (2 * std::sqrt(std::fabs(g * (1 - g)))) * 57.29577951308232);
       a = static_cast<float>(std::atan(std::sqrt(std::fabs(1 - g) / g)) * 57.29577951308232);
-    } else {
-      sa = 0.0f;
+    } else if (!(R > 0.0)) {
+      sa = 0.0f;  // no real cell
       a = 90.0f;
+    } else {
+      // Within 6e-4 degrees of 90 the square of the cosine loses the angle
+      // and its deviation (both are of the form 0/0 there): take them from
+      // the cosine Q / sqrt(R) itself, whose derivatives stay finite.
+      const double R1 = 4 * pk * pm - ol * ol, R2 = 4 * pk * pl - om * om, sR = std::sqrt(R);
+      const double dR[6] = {4 * pm * R2 + 4 * pl * R1, 4 * pk * R1, 4 * pk * R2, 0.0, -2 * ol * R2, -2 * om * R1};
+      const double dQ[6] = {-2 * ok, 0.0, 0.0, -2 * pk, ol, om};
+      const int slot[6] = {k - 1, l - 1, m - 1, 3 + k - 1, 3 + l - 1, 3 + m - 1};
+      for (int i = 0; i < 6; ++i) d[slot[i]] = static_cast<float>(dQ[i] / sR - 0.5 * Q * dR[i] / (R * sR));
+      const double cosa = Q / sR;
+      a = static_cast<float>(std::acos(std::fabs(cosa)) * 57.29577951308232);
+      sa = static_cast<float>(errorp(V, d, factor) / std::sqrt(1.0 - cosa * cosa) * 57.29577951308232);
     }
     if (Q < 0) a = 180.0f - a;
     if (std::fabs(V[3 + k - 1][3 + k - 1]) <= 1.0E-30f) sa = 0.0f;
