@@ -132,6 +132,18 @@ void equipment_lines(cif_lines& c) {
 }
 
 // Point i of pattern n lies in one of its excluded regions (limits included).
+// The d-spacing of a time of flight t0 counted from the pattern's zero
+// shifts: the root of Dtt1 d + Dtt2 d^2 = t0 (the form without cancellation),
+// t0 / Dtt1 when the quadratic term is absent. The epithermal-thermal
+// crossover profile keeps the linear form.
+float tof_d_spacing(float t0, int n) {
+  const float dtt1 = tp::DTT1(n), dtt2 = tp::DTT2(n);
+  if (dtt2 == 0.0f || tp::NPROF(n) == 10) return t0 / dtt1;
+  const double disc = double(dtt1) * dtt1 + 4.0 * double(dtt2) * t0;
+  if (!(disc >= 0.0)) return t0 / dtt1;
+  return static_cast<float>(2.0 * t0 / (dtt1 + std::copysign(std::sqrt(disc), double(dtt1))));
+}
+
 bool in_excluded_region(float t, int n) {
   for (int j = 1; j <= std::min(tp::NEXCRG(n), tp::IEXCL); ++j)
     if (t >= tp::ALOW(j, n) && t <= tp::AHIGH(j, n)) return true;
@@ -387,7 +399,7 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     std::string row = ff::write("(i6)", {i});
     size_t from = 20;
     if (uni == 0 || uni == 1) {
-      const float v = uni == 0 ? x - zero : (x - zero - tp::zero_i(n)) / tp::DTT1(n);
+      const float v = uni == 0 ? x - zero : tof_d_spacing(x - zero - tp::zero_i(n), n);
       row += ff::write("(3x,f8.4)", {v});
     } else if (uni == 2) {
       row += ff::write("(3x,f15.4)", {(x - zero) * 1000.0f});

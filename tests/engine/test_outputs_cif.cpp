@@ -534,6 +534,15 @@ TEST_F(CifProfile, SameDataFileAddsABlockAndTimeOfFlightGivesD) {
   EXPECT_NE(value_of(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(first_len)),
                      "_diffrn_radiation_wavelength"),
             "");
+  // With a quadratic calibration term the d of a point is the root of
+  // Dtt1 d + Dtt2 d^2 = TOF - zero - zero_i (9 here): not 9 / Dtt1 = 4.5.
+  tp::DTT2(1) = 0.1f;
+  tp::NPROF(1) = 9;
+  cif::forget_profile_files();
+  cif::write_cif_powder_profile("t2.cif", 1);
+  const std::vector<std::string> quad = rc::read_lines("t2.cif");
+  const double d = std::stod(loop_rows(quad, "_pd_proc_point_id")[0][1]);
+  EXPECT_NEAR(2.0 * d + 0.1 * d * d, 9.0, (2.0 + 0.2 * d) * 5e-5 + 1e-6) << d;  // d to 4 decimals
 }
 
 }  // namespace
