@@ -123,15 +123,22 @@ void weight_fractions(int n, int max_phases, std::vector<float>& w, std::vector<
     x[k] = S * Z * V / tp::BRINL(p, n);
     e[k] = tp::VOLUM(2, p, n) / (V * V) + tp::VOLUM(3, p, n) / (S * S);
   }
-  float T = 0.0f, U = 0.0f;
+  float T = 0.0f;
   for (size_t k = 0; k < m; ++k) T += x[k];
   if (T < 1.0e-11f) T = 1.0f;
-  for (size_t k = 0; k < m; ++k) U += x[k] * x[k] * e[k];
-  U /= T * T;
+  // W_k = 100 x_k / T with independent x_j of relative variances e_j:
+  // (sigma W_k / W_k)^2 = e_k (1 - x_k/T)^2 + sum over j != k of (x_j/T)^2 e_j
+  // (summed so, not as sum_j (x_j/T)^2 e_j + e_k (1 - 2 x_k/T), so that
+  // nothing cancels). The fractions sum to 100, so a single phase has no
+  // deviation and the two of a pair have the same one.
   for (size_t k = 0; k < m; ++k) {
     if (!defined[k]) continue;
     w[k] = 100.0f * x[k] / T;
-    sw[k] = w[k] * std::sqrt(std::fabs(U + e[k]));
+    const float own = 1.0f - x[k] / T;
+    float r = e[k] * own * own;
+    for (size_t j = 0; j < m; ++j)
+      if (j != k) r += (x[j] / T) * (x[j] / T) * e[j];
+    sw[k] = w[k] * std::sqrt(r);
   }
 }
 

@@ -347,8 +347,11 @@ TEST_F(Outputs, SequentialSummaryHoldsEveryRunOfTheSeries) {
 // ---------------------------------------------------------------- weight fractions
 
 // Two phases against the Hill-Howard relation W_p = S_p Z_p V_p / sum
-// computed by hand, with the propagated deviations; a phase of zero scale has
-// no weight and an undefined fraction, and leaves the other phase at 100 %.
+// computed by hand, with the deviations propagated from those of the scales
+// and volumes (independent) through the Jacobian of the fractions taken by
+// central differences: the two deviations of a pair are equal, as the
+// fractions sum to 100. A phase of zero scale has no weight and an undefined
+// fraction, and leaves the other phase at 100 % with no deviation.
 TEST_F(Outputs, WeightFractionsFollowHillHoward) {
   tp::N_PATT = 1;
   tp::AFFpat(1) = 1;
@@ -372,19 +375,32 @@ TEST_F(Outputs, WeightFractionsFollowHillHoward) {
   std::vector<float> w, sw;
   std::vector<bool> def;
   fx::weight_fractions(1, 16, w, sw, def);
-  double x[2], e[2], T = 0, U = 0;
-  for (int i = 0; i < 2; ++i) {
-    const phase& p = ph[i];
-    x[i] = double(p.S) * p.Z * p.V / 1.0;  // a Brindley factor of 0 is taken as 1
-    e[i] = p.varV / (double(p.V) * p.V) + p.varS / (double(p.S) * p.S);
-    T += x[i];
+  // The fractions of scales and volumes q = (S1, V1, S2, V2); a Brindley
+  // factor of 0 is taken as 1.
+  auto fractions = [&](const double q[4], double W[2]) {
+    const double x0 = q[0] * ph[0].Z * q[1], x1 = q[2] * ph[1].Z * q[3];
+    W[0] = 100.0 * x0 / (x0 + x1);
+    W[1] = 100.0 * x1 / (x0 + x1);
+  };
+  const double q0[4] = {ph[0].S, ph[0].V, ph[1].S, ph[1].V};
+  const double var[4] = {ph[0].varS, ph[0].varV, ph[1].varS, ph[1].varV};
+  double W[2], var_w[2] = {0, 0};
+  fractions(q0, W);
+  for (int j = 0; j < 4; ++j) {
+    double qp[4], qm[4], Wp[2], Wm[2];
+    std::copy(q0, q0 + 4, qp);
+    std::copy(q0, q0 + 4, qm);
+    const double h = 1e-6 * q0[j];
+    qp[j] += h;
+    qm[j] -= h;
+    fractions(qp, Wp);
+    fractions(qm, Wm);
+    for (int i = 0; i < 2; ++i) var_w[i] += std::pow((Wp[i] - Wm[i]) / (2 * h), 2) * var[j];
   }
-  for (int i = 0; i < 2; ++i) U += x[i] * x[i] * e[i] / (T * T);
   for (int i = 0; i < 2; ++i) {
-    const double W = 100.0 * x[i] / T;
     EXPECT_TRUE(def[static_cast<size_t>(i)]);
-    EXPECT_NEAR(w[static_cast<size_t>(i)], W, 1e-4 * W);
-    EXPECT_NEAR(sw[static_cast<size_t>(i)], W * std::sqrt(U + e[i]), 1e-3 * W * std::sqrt(U + e[i]));
+    EXPECT_NEAR(w[static_cast<size_t>(i)], W[i], 1e-4 * W[i]);
+    EXPECT_NEAR(sw[static_cast<size_t>(i)], std::sqrt(var_w[i]), 1e-3 * std::sqrt(var_w[i])) << i;
   }
   EXPECT_FLOAT_EQ(tp::BRINL(2, 1), 1.0f);
 
@@ -394,7 +410,7 @@ TEST_F(Outputs, WeightFractionsFollowHillHoward) {
   EXPECT_TRUE(def[0]);
   EXPECT_FALSE(def[1]);
   EXPECT_FLOAT_EQ(w[0], 100.0f);
-  EXPECT_TRUE(std::isfinite(sw[0]));
+  EXPECT_NEAR(sw[0], 0.0f, 1e-4f);
   EXPECT_EQ(w[1], 0.0f);
   fx::rfactor_tables t;
   fx::rfactor_block(1, t, w, sw, def);
