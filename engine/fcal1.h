@@ -398,6 +398,13 @@ void dp_inv(float& cond, int n);
 // Direct cell (a, b, c, alpha, beta, gamma) of phase ph in pattern n with
 // the standard deviations on the diagonal of V.
 void direct(int n, float V[6][6], float cell[6], int ph);
+// The metric coefficients A..F of phase ph in pattern n and their covariance
+// from RJAC (zero for coefficients not refined).
+void metric_covariance(int n, float V[6][6], float p[6], int ph);
+// Standard deviation of the cell volume 2 / sqrt(H), H four times the
+// determinant of the reciprocal metric, propagated from the covariance V of
+// the metric coefficients p.
+float volume_deviation(const float V[6][6], const float p[6]);
 void esd(float V[6][6], float cell[6], float factor);
 float errorp(const float V[6][6], const float d[6], float factor);
 // Bragg R-factors of every refined pattern (listing too when write_listing).

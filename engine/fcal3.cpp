@@ -230,11 +230,11 @@ void esd(float V[6][6], float cell[6], float factor) {
   }
 }
 
-void direct(int n, float V[6][6], float cell[6], int ph) {
+void metric_covariance(int n, float V[6][6], float p[6], int ph) {
   int num[6];
   float mul[6];
   for (int i = 0; i < 6; ++i) {
-    cell[i] = tp::PAR(ph, 6 + i, n);
+    p[i] = tp::PAR(ph, 6 + i, n);
     num[i] = tp::LPAR(ph, 6 + i, n);
     mul[i] = num[i] != 0 ? tp::APAR(ph, 6 + i, n) : 0.0f;
   }
@@ -245,6 +245,22 @@ void direct(int n, float V[6][6], float cell[6], int ph) {
       V[i][j] = V[j][i];
     }
   }
+}
+
+float volume_deviation(const float V[6][6], const float p[6]) {
+  const double A = p[0], B = p[1], C = p[2], D = p[3], E = p[4], F = p[5];
+  const double H = 4 * A * B * C + D * E * F - A * D * D - B * E * E - C * F * F;
+  if (!(H > 0.0)) return 0.0f;
+  // dV/dp = -(V / 2H) dH/dp with V = 2 / sqrt(H).
+  const double f = -1.0 / (H * std::sqrt(H));
+  const float d[6] = {static_cast<float>(f * (4 * B * C - D * D)), static_cast<float>(f * (4 * A * C - E * E)),
+                      static_cast<float>(f * (4 * A * B - F * F)), static_cast<float>(f * (E * F - 2 * A * D)),
+                      static_cast<float>(f * (D * F - 2 * B * E)), static_cast<float>(f * (D * E - 2 * C * F))};
+  return errorp(V, d, 1.0f);
+}
+
+void direct(int n, float V[6][6], float cell[6], int ph) {
+  metric_covariance(n, V, cell, ph);
   esd(V, cell, 1.0f);
 }
 

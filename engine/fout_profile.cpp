@@ -217,12 +217,13 @@ void cell_update(int n, int k) {
   const float v =
       new_cell[1] * new_cell[2] * new_cell[3] * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
   tp::VOLUM(1, n, k) = v;
-  float rel = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    const float r = cell_vc[i][i] / new_cell[i + 1];
-    rel += r * r;
-  }
-  tp::VOLUM(2, n, k) = v * v * rel;
+  // The volume's variance from the covariance of the metric coefficients,
+  // so that the correlations of tied lengths (a = b = c of a cubic cell) and
+  // the angles count.
+  float metric_vc[6][6], metric[6];
+  engine::fcal1::metric_covariance(k, metric_vc, metric, n);
+  const float sv = engine::fcal1::volume_deviation(metric_vc, metric);
+  tp::VOLUM(2, n, k) = sv * sv;
   tp::VOLUM(3, n, k) = prof_sigma[1] * prof_sigma[1];
   auto& rec = tp::cellp(n);
   crystlib::crystal_types::set_crystal_cell({new_cell[1], new_cell[2], new_cell[3]},

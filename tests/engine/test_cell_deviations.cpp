@@ -1,8 +1,10 @@
-// The direct cell and its standard deviations from the refined reciprocal
-// metric coefficients A..F (1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl +
-// F hk) and their covariance: against a propagation through the Jacobian of
-// the cell taken by central differences, in double precision, of the cell
-// computed as the inverse of the reciprocal metric tensor.
+// The direct cell, its standard deviations and that of its volume from the
+// refined reciprocal metric coefficients A..F (1/d^2 = A h^2 + B k^2 + C l^2 +
+// D kl + E hl + F hk) and their covariance: against a propagation through
+// the Jacobian of the cell and of its volume taken by central differences,
+// in double precision, of the cell computed as the inverse of the
+// reciprocal metric tensor. The cubic case refines one length (A = B = C,
+// fully correlated).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -53,6 +55,14 @@ vec6 cell_of(const vec6& p) {
   return {a, b, c, std::acos(g[1][2] / (b * c)) / deg, std::acos(g[0][2] / (a * c)) / deg, std::acos(g[0][1] / (a * b)) / deg};
 }
 
+// The volume of the cell of metric coefficients A..F, from its lengths and
+// angles.
+double volume_of(const vec6& p) {
+  const vec6 c = cell_of(p);
+  const double ca = std::cos(c[3] * deg), cb = std::cos(c[4] * deg), cg = std::cos(c[5] * deg);
+  return c[0] * c[1] * c[2] * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+}
+
 struct cell_case {
   const char* name;
   vec6 cell;
@@ -73,6 +83,7 @@ TEST(CellDeviations, AgreeWithPropagationThroughTheJacobianOfTheCell) {
       {"monoclinic b, beta 90.0003", {7.312, 5.894, 10.227, 90.0, 90.0003, 90.0}, {3e-4, 2e-4, 2e-4, 0, 5e-4, 0}, 0.4},
       {"monoclinic b, beta 90", {7.312, 5.894, 10.227, 90.0, 90.0, 90.0}, {3e-4, 2e-4, 2e-4, 0, 5e-4, 0}, 0.4},
       {"orthorhombic", {8.48, 5.398, 6.959, 90.0, 90.0, 90.0}, {1e-4, 2e-4, 1.5e-4, 0, 0, 0}, 0.1},
+      {"cubic", {5.4309, 5.4309, 5.4309, 90.0, 90.0, 90.0}, {1e-4, 1e-4, 1e-4, 0, 0, 0}, 1.0},
       {"hexagonal", {4.7589, 4.7589, 12.991, 90.0, 90.0, 120.0}, {1e-4, 1e-4, 2e-4, 0, 0, 1e-4}, 0.0},
   };
   for (const auto& k : cases) {
@@ -109,6 +120,22 @@ TEST(CellDeviations, AgreeWithPropagationThroughTheJacobianOfTheCell) {
       dn[j] -= h;
       const vec6 cu = cell_of(up), cd = cell_of(dn);
       for (int i = 0; i < 6; ++i) J[i][j] = (cu[i] - cd[i]) / (2 * h);
+    }
+    // The volume's deviation, before esd turns the coefficients into the cell.
+    double var_v = 0.0;
+    {
+      vec6 gv{};
+      for (int j = 0; j < 6; ++j) {
+        const double h = 1e-6 * (std::fabs(pf[j]) > 1e-12 ? std::fabs(pf[j]) : pf[0]);
+        vec6 up = pf, dn = pf;
+        up[j] += h;
+        dn[j] -= h;
+        gv[j] = (volume_of(up) - volume_of(dn)) / (2 * h);
+      }
+      for (int j = 0; j < 6; ++j)
+        for (int m = 0; m < 6; ++m) var_v += gv[j] * Vd[j][m] * gv[m];
+      const float coef[6] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+      EXPECT_NEAR(fc::volume_deviation(V, coef), std::sqrt(var_v), 2e-3 * std::sqrt(var_v)) << "volume";
     }
     fc::esd(V, cell, 1.0f);
     const char* names[] = {"a", "b", "c", "alpha", "beta", "gamma"};

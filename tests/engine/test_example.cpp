@@ -103,6 +103,21 @@ TEST(Example, SiCAndZnRefineToTheCellsOfAnIndependentFit) {
   EXPECT_DOUBLE_EQ(cells[0][0].value, cells[0][2].value);
   EXPECT_DOUBLE_EQ(cells[1][5].value, 120.0);
 
+  // The cell volumes' deviations follow from those of the cells: the cubic
+  // volume a^3 has 3 a^2 sigma(a) (its one length refined), the hexagonal
+  // a^2 c sqrt(3)/2 one between V |2 sa/a - sc/c| and V (2 sa/a + sc/c),
+  // whatever the correlation of a and c. Three decimals are written.
+  std::vector<value_sd> vols;
+  const std::regex vol(R"(Vol:\s*(\S+)\(\s*(\S+)\))");
+  for (std::sregex_iterator it(sum.begin(), sum.end(), vol), end; it != end; ++it)
+    vols.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  ASSERT_EQ(vols.size(), 2u) << sum;
+  const value_sd &a1 = cells[0][0], &a2 = cells[1][0], &c2 = cells[1][2];
+  EXPECT_NEAR(vols[0].sd, 3.0 * a1.value * a1.value * a1.sd, 6e-4) << "cubic";
+  const double ra = 2.0 * a2.sd / a2.value, rc = c2.sd / c2.value;
+  EXPECT_GE(vols[1].sd, vols[1].value * std::fabs(ra - rc) - 6e-4) << "hexagonal";
+  EXPECT_LE(vols[1].sd, vols[1].value * (ra + rc) + 6e-4) << "hexagonal";
+
   // The listing's final list of refined parameters gives each cell length
   // with the deviation of the summary (the hexagonal a and c as well as the
   // cubic a: not the much smaller deviation of the metric term refined).
