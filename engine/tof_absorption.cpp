@@ -13,7 +13,8 @@ exp_coeffs exp_coeffs_at(float s) {
 // The fitted functions of the cylinder forms take v = sin^2(theta): with
 // sin(theta) in their place the transmission is off by up to a factor 2 at
 // low angles (muR 4 at 2theta 20 degrees) against a direct integration over
-// the cylinder's cross-section.
+// the cylinder's cross-section. With v they agree with it within 1 % from
+// 2theta 10 to 160 degrees and muR 0.1 to 10 (1.4 % at 175 degrees).
 cyl_coeffs cyl_coeffs_at(float s) {
   const float v = s * s, v2 = v * v;
   cyl_coeffs k;
@@ -26,7 +27,9 @@ cyl_coeffs cyl_coeffs_at(float s) {
   k.B = (0.013869f - 0.01249f * v) * std::exp(3.27094f * v) +
         (0.337894f + 13.77317f * v) / std::pow(1.0f + 11.53544f * v, 1.555039f);
   k.n = 1.163198f - 0.13576f * std::sqrt(v) + 1.933433f / std::pow(1.0f + 23.12967f * v, 1.686715f);
-  k.h = 0.00044365f - 0.004259f / std::pow(1.0f + 0.41051f * v, 148.4202f);
+  // 0.0004259 (not 0.004259, which makes h negative below 2theta = 30 and
+  // the transmission 40 % low at muR 10, 2theta 20).
+  k.h = 0.00044365f - 0.0004259f / std::pow(1.0f + 0.41051f * v, 148.4202f);
   return k;
 }
 

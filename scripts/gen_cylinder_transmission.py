@@ -69,7 +69,7 @@ def main():
     lines = ["# 2theta muR A: cylinder transmission by numerical integration; "
              "see scripts/gen_cylinder_transmission.py"]
     for mur in (0.1, 0.3, 0.7, 1.5, 2.5, 3.0, 4.0, 6.0, 10.0):
-        for tth in (20.0, 45.0, 70.0, 100.0, 130.0, 160.0):
+        for tth in (10.0, 20.0, 45.0, 70.0, 100.0, 130.0, 160.0, 175.0):
             a = transmission(mur, tth, rule)
             b = transmission(mur, tth, finer)
             assert abs(a - b) <= 1e-5 * a, (mur, tth, a, b)

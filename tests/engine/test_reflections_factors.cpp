@@ -62,7 +62,7 @@ double lobanov(double m, double s) {
     return std::exp(-(a1 * m + a2 * m * m + a3 * m * m * m + a4 * m * m * m * m));
   }
   const double p = 0.01433902 + 0.11075504 * s - 0.0877629 * s * s + 0.1002088 * s * s * s - 0.0336778 * std::pow(s, 4);
-  const double h = 0.00044365 - 0.004259 / std::pow(1 + 0.41051 * s, 148.4202);
+  const double h = 0.00044365 - 0.0004259 / std::pow(1 + 0.41051 * s, 148.4202);
   const double b = (0.013869 - 0.01249 * s) * std::exp(3.27094 * s) +
                    (0.337894 + 13.77317 * s) / std::pow(1 + 11.53544 * s, 1.555039);
   const double n = 1.163198 - 0.13576 * std::sqrt(s) + 1.933433 / std::pow(1 + 23.12967 * s, 1.686715);
@@ -250,10 +250,10 @@ TEST(ExtinctionKernels, AngularFunctionsAndFactor) {
 
 // The cylinder factors against the transmission of a cylinder integrated
 // over its cross-section (scripts/gen_cylinder_transmission.py): the
-// Lobanov-Alte da Veiga forms within 1 % from muR 0.1 to 10 and 2theta 45 to
-// 160 degrees, and from 20 degrees up to muR 3; the Hewat form, a low-muR
-// expansion, within 0.5 % up to muR 0.7. The constant-wavelength factor of
-// a neutron pattern divided by its Lorentz factor is the transmission.
+// Lobanov-Alte da Veiga forms within 1 % from muR 0.1 to 10 and 2theta 10 to
+// 160 degrees, 1.5 % at 175 degrees; the Hewat form, a low-muR expansion,
+// within 0.5 % up to muR 0.7. The constant-wavelength factor of a neutron
+// pattern divided by its Lorentz factor is the transmission.
 TEST_F(Factors, CylinderTransmissionAgainstIntegrationOverTheSection) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/engine/absorption/cylinder_transmission.txt");
   ASSERT_TRUE(in.is_open());
@@ -270,7 +270,7 @@ TEST_F(Factors, CylinderTransmissionAgainstIntegrationOverTheSection) {
       int iabscor;
       bool applies;
       double tol;
-    } const models[] = {{4, tth >= 45.0 || mur <= 3.0, 0.01}, {2, mur <= 0.7, 0.005}};
+    } const models[] = {{4, true, tth > 160.0 ? 0.015 : 0.01}, {2, mur <= 0.7, 0.005}};
     for (const auto& m : models) {
       if (!m.applies) continue;
       SCOPED_TRACE("model " + std::to_string(m.iabscor) + ": " + line);
@@ -293,7 +293,7 @@ TEST(TofAbsorption, CoefficientsOfABank) {
   EXPECT_NEAR(ta::a2, -0.04582f, 1e-5);
   EXPECT_NEAR(ta::B, 0.351763f, 1e-6);
   EXPECT_NEAR(ta::n, 3.096631f, 1e-6);
-  EXPECT_NEAR(ta::h, -0.00381535f, 1e-8);
+  EXPECT_NEAR(ta::h, 0.00001775f, 1e-9);
   // The factors of the module agree with the constant-wavelength cylinder.
   const float s = 0.6f;
   ta::set_coeff(s);
