@@ -209,6 +209,15 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
 void distance_and_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, const vec3f& x0, const vec3f& x1,
                         const vec3f& s0, const vec3f& s1, float& dis, float& s);
 
+// Standard deviation s (degrees) of the angle at the fractional point x0
+// between x1 and x2, from the deviations s0, s1, s2 of the three points'
+// coordinates (taken as independent) and those of the cell, through the
+// derivatives of the angle; derm as for distance_and_sigma. A straight or
+// zero angle, and coinciding points, give 0 (the angle does not change to
+// first order there).
+void angle_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, const vec3f& x0, const vec3f& x1,
+                 const vec3f& x2, const vec3f& s0, const vec3f& s1, const vec3f& s2, float& s);
+
 // Listing of every distance up to dmax around every atom (the search of
 // calc_dist_angle), on a unit that is always written.
 void print_distances(int lun, float dmax, const Cell_Type& cell, const group_symmetry_type& spg,

@@ -248,6 +248,64 @@ void distance_and_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, co
   s = std::sqrt(sum) / dis;
 }
 
+void angle_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, const vec3f& x0, const vec3f& x1,
+                 const vec3f& x2, const vec3f& s0, const vec3f& s1, const vec3f& s2, float& s) {
+  s = 0.0f;
+  double du[3], dw[3], u[3] = {}, w[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    du[c] = static_cast<double>(x1(c + 1)) - x0(c + 1);
+    dw[c] = static_cast<double>(x2(c + 1)) - x0(c + 1);
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      u[r] += cellp.Cr_Orth_cel(r + 1, c + 1) * du[c];
+      w[r] += cellp.Cr_Orth_cel(r + 1, c + 1) * dw[c];
+    }
+  const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const double lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  if (!(lu > 0.0) || !(lw > 0.0)) return;
+  double cs = 0.0;
+  for (int r = 0; r < 3; ++r) cs += u[r] * w[r] / (lu * lw);
+  // d(angle)/du = -(w^ - cos u^) / (|u| sin), sin = |w^ - cos u^|; likewise w.
+  double gu[3], gw[3], nu = 0.0, nw = 0.0;
+  for (int r = 0; r < 3; ++r) {
+    gu[r] = w[r] / lw - cs * u[r] / lu;
+    gw[r] = u[r] / lu - cs * w[r] / lw;
+    nu += gu[r] * gu[r];
+    nw += gw[r] * gw[r];
+  }
+  nu = std::sqrt(nu);
+  nw = std::sqrt(nw);
+  if (nu < 1.0e-7 || nw < 1.0e-7) return;
+  for (int r = 0; r < 3; ++r) {
+    gu[r] = -gu[r] / (nu * lu);
+    gw[r] = -gw[r] / (nw * lw);
+  }
+  // Gradients in the fractional coordinates of the ends; the vertex takes
+  // minus their sum.
+  double h1[3] = {}, h2[3] = {};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) {
+      h1[c] += cellp.Cr_Orth_cel(r + 1, c + 1) * gu[r];
+      h2[c] += cellp.Cr_Orth_cel(r + 1, c + 1) * gw[r];
+    }
+  double g[6];
+  for (int p = 1; p <= 6; ++p) {
+    double v = 0.0;
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 3; ++c)
+        v += derm(r, c, p) * (gu[r - 1] * du[c - 1] + gw[r - 1] * dw[c - 1]);
+    g[p - 1] = v;
+  }
+  double sum = 0.0;
+  auto sq = [](double x) { return x * x; };
+  for (int c = 1; c <= 3; ++c) {
+    sum += sq(cellp.cell_std(c) * g[c - 1]) + sq(cellp.ang_std(c) * g[c + 2] * to_rad_f);
+    sum += sq(s1(c) * h1[c - 1]) + sq(s2(c) * h2[c - 1]) + sq(s0(c) * (h1[c - 1] + h2[c - 1]));
+  }
+  s = static_cast<float>(std::sqrt(sum) * to_deg_f);
+}
+
 void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const group_symmetry_type& spg,
                            const atom_set_type& a, std::optional<int> lun, std::optional<int> lun_cons) {
   init_err_geom();
@@ -321,10 +379,14 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
         const float ck = (d3 / d2 + d2 / d3 - d1 * d1 / (d2 * d3)) / 2.0f;
         const float tk = math_gen::acosd_sp(ck);
         const float tj = 180.0f - tk - t0;
-        auto sq = [](float x) { return x * x; };
-        const float st0 = to_deg_f * std::sqrt(sq(s1 / d1) + sq(s2 / d2) + sq(d3 * s3 / (d1 * d2)));
-        const float stk = to_deg_f * std::sqrt(sq(s2 / d2) + sq(s3 / d3) + sq(d1 * s1 / (d2 * d3)));
-        const float stj = to_deg_f * std::sqrt(sq(s1 / d1) + sq(s3 / d3) + sq(d2 * s2 / (d1 * d3)));
+        // Each angle's deviation from those of the three atoms and the cell,
+        // through its own derivatives (not from the three distances' ones,
+        // which share atoms and the cell).
+        const vec3f &sj = sbcoo[static_cast<std::size_t>(j)], &sk = sbcoo[static_cast<std::size_t>(k)];
+        float st0, stk, stj;
+        angle_sigma(cell, derm, x0, pj, pk, s0, sj, sk, st0);
+        angle_sigma(cell, derm, pk, x0, pj, sk, s0, sj, stk);
+        angle_sigma(cell, derm, pj, x0, pk, sj, s0, sk, stj);
         if (rl)
           rl->add_angle(a.atom(i).Lab, j, display_label(a.atom(coord_info.N_Cooatm(i, j)).Lab), k,
                         display_label(a.atom(coord_info.N_Cooatm(i, k)).Lab), tj, stj);

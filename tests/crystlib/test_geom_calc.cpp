@@ -595,6 +595,83 @@ TEST(GeomDistances, DistanceAndSigma) {
   }
 }
 
+// The angle at x0 between x1 and x2 of a cell given by its six parameters
+// (frame "A": x along a, y in the ab-plane), in degrees, in double precision.
+double angle_of(const double cell[6], const double x[3][3]) {
+  const double d2r = M_PI / 180.0;
+  const double ca = std::cos(cell[3] * d2r), cb = std::cos(cell[4] * d2r), cg = std::cos(cell[5] * d2r),
+               sg = std::sin(cell[5] * d2r);
+  const double v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const double M[3][3] = {{cell[0], cell[1] * cg, cell[2] * cb},
+                          {0, cell[1] * sg, cell[2] * (ca - cb * cg) / sg},
+                          {0, 0, cell[2] * v / sg}};
+  double u[3] = {}, w[3] = {};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      u[r] += M[r][c] * (x[1][c] - x[0][c]);
+      w[r] += M[r][c] * (x[2][c] - x[0][c]);
+    }
+  const double uw = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+  const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  return std::acos(std::max(-1.0, std::min(1.0, uw / (lu * lw)))) / d2r;
+}
+
+// The deviation of an angle from those of the cell and of the three
+// points' coordinates (independent), against a propagation through the
+// angle's central-difference derivatives: acute, right, obtuse and nearly
+// straight angles in a triclinic cell; a straight angle gives 0.
+TEST(GeomDistances, AngleSigmaAgainstCentralDifferences) {
+  const double cell[6] = {5.1, 6.3, 7.7, 81.0, 97.5, 112.0}, scell[6] = {4e-4, 6e-4, 5e-4, 0.02, 0.03, 0.015};
+  Cell_Type c;
+  crystal_types::set_crystal_cell({5.1f, 6.3f, 7.7f}, {81.0f, 97.5f, 112.0f}, c, "A", vec3f{4e-4f, 6e-4f, 5e-4f},
+                                  vec3f{0.02f, 0.03f, 0.015f});
+  farray<float, 3> derm;
+  crystal_types::get_deriv_orth_cell(c, derm, "A");
+  struct row {
+    const char* what;
+    double x[3][3], s[3][3];
+  };
+  const row rows[] = {
+      {"acute", {{0.1, 0.2, 0.3}, {0.35, 0.22, 0.31}, {0.15, 0.45, 0.28}}, {{3e-4, 2e-4, 4e-4}, {5e-4, 6e-4, 3e-4}, {2e-4, 2e-4, 7e-4}}},
+      {"obtuse", {{0.5, 0.5, 0.5}, {0.71, 0.43, 0.52}, {0.30, 0.61, 0.40}}, {{1e-4, 1e-4, 1e-4}, {8e-4, 5e-4, 6e-4}, {4e-4, 9e-4, 5e-4}}},
+      {"vertex only", {{0.0, 0.0, 0.0}, {0.3, 0.0, 0.0}, {0.0, 0.25, 0.1}}, {{5e-4, 5e-4, 5e-4}, {0, 0, 0}, {0, 0, 0}}},
+      {"nearly straight", {{0.2, 0.2, 0.2}, {0.45, 0.31, 0.18}, {-0.05, 0.095, 0.225}}, {{3e-4, 3e-4, 3e-4}, {3e-4, 3e-4, 3e-4}, {3e-4, 3e-4, 3e-4}}},
+  };
+  for (const auto& r : rows) {
+    double var = 0.0;
+    for (int p = 0; p < 6; ++p) {
+      double up[6], dn[6];
+      std::copy(cell, cell + 6, up);
+      std::copy(cell, cell + 6, dn);
+      const double h = 1e-5 * cell[p];
+      up[p] += h;
+      dn[p] -= h;
+      var += std::pow((angle_of(up, r.x) - angle_of(dn, r.x)) / (2 * h) * scell[p], 2);
+    }
+    for (int a = 0; a < 3; ++a)
+      for (int k = 0; k < 3; ++k) {
+        double xp[3][3], xm[3][3];
+        std::copy(&r.x[0][0], &r.x[0][0] + 9, &xp[0][0]);
+        std::copy(&r.x[0][0], &r.x[0][0] + 9, &xm[0][0]);
+        xp[a][k] += 1e-6;
+        xm[a][k] -= 1e-6;
+        var += std::pow((angle_of(cell, xp) - angle_of(cell, xm)) / 2e-6 * r.s[a][k], 2);
+      }
+    auto v3 = [](const double* p) { return vec3f{float(p[0]), float(p[1]), float(p[2])}; };
+    float s = -1.0f;
+    angle_sigma(c, derm, v3(r.x[0]), v3(r.x[1]), v3(r.x[2]), v3(r.s[0]), v3(r.s[1]), v3(r.s[2]), s);
+    EXPECT_NEAR(s, std::sqrt(var), 2e-3 * std::sqrt(var)) << r.what << " at " << angle_of(cell, r.x);
+  }
+  // A straight angle does not change to first order; coinciding points.
+  float s = -1.0f;
+  angle_sigma(c, derm, vec3f{0, 0, 0}, vec3f{0.2f, 0, 0}, vec3f{-0.3f, 0, 0}, vec3f{1e-3f, 1e-3f, 1e-3f},
+              vec3f{1e-3f, 1e-3f, 1e-3f}, vec3f{1e-3f, 1e-3f, 1e-3f}, s);
+  EXPECT_EQ(s, 0.0f);
+  angle_sigma(c, derm, vec3f{0.1f, 0.1f, 0.1f}, vec3f{0.1f, 0.1f, 0.1f}, vec3f{0.3f, 0, 0}, vec3f{1e-3f, 0, 0},
+              vec3f{1e-3f, 0, 0}, vec3f{1e-3f, 0, 0}, s);
+  EXPECT_EQ(s, 0.0f);
+}
+
 // A group with its centre of symmetry away from the origin: the inverted
 // neighbours are found by the searches that apply the reduced set apart.
 TEST(GeomDistances, CentreAwayFromTheOrigin) {
