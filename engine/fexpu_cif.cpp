@@ -511,6 +511,26 @@ float u_equivalent(int p, int k) {
   return static_cast<float>(tr / (3.0 * 2.0 * 9.869604401089358)) + tp::XL(k, 4) * eight_pi2_inv;
 }
 
+// The deviation of that U: U_eq = sum_ij G_ij beta_ij / (6 pi^2) + B / (8 pi^2)
+// with G the direct metric (M^T M), propagated from the deviations of the
+// six betas (beta_ij of i != j standing for two terms) and of B, taken as
+// independent.
+float u_equivalent_deviation(int p, int k) {
+  const auto& G = tp::cellp(p).GD;
+  const int idx[6][2] = {{1, 1}, {2, 2}, {3, 3}, {1, 2}, {1, 3}, {2, 3}};
+  double var = 0.0;
+  for (int j = 1; j <= 6; ++j) {
+    float b, sb;
+    atom_value(k, 12 + j, b, sb);
+    const double g = (j <= 3 ? 1.0 : 2.0) * G(idx[j - 1][0], idx[j - 1][1]) / (6.0 * 9.869604401089358);
+    var += g * g * static_cast<double>(sb) * sb;
+  }
+  float B, sB;
+  atom_value(k, 4, B, sB);
+  var += std::pow(static_cast<double>(sB) * eight_pi2_inv, 2);
+  return static_cast<float>(std::sqrt(var));
+}
+
 // The type symbol of a species or an atom, spelt as chemical symbols are
 // (capital first letter, further letters small: "SI" and "si" are "Si"), so
 // that the atom-site and atom-type loops name it alike.
@@ -761,9 +781,7 @@ void atom_site_rows(cif_lines& c, int p) {
     } else if (anisotropic(k)) {
       type = "Uani";
       any_aniso = true;
-      crystlib::crystal_types::vec6f U, sU;
-      atom_u(p, k, U, sU);
-      u = u_text(u_equivalent(p, k), (sU(1) + sU(2) + sU(3)) / 3.0f);
+      u = u_text(u_equivalent(p, k), u_equivalent_deviation(p, k));
     }
     place(row, u, 44);
     const float scale = occupancy_scale(p, k);

@@ -370,6 +370,17 @@ TEST_F(CifModel, TemplateReadsBackAsTheModel) {
       for (int j = 0; j < 3; ++j) tr += c(r, i + 1) * b[i][j] * c(r, j + 1);
   // The betas' share and B / (8 pi^2).
   EXPECT_NEAR(std::stof(hsites[0][4]), tr / (3 * 2 * M_PI * M_PI) + 0.4 / (8 * M_PI * M_PI), 5e-5);
+  // Its deviation from that of beta11 alone: dU_eq/dbeta11 = a^2 / (6 pi^2),
+  // the trace of the Cartesian U (not a third of the CIF U11's deviation,
+  // which is a^2 / (8 pi^2) in this cell).
+  {
+    const std::string& text = hsites[0][4];
+    const size_t open = text.find('('), dot = text.find('.');
+    ASSERT_NE(open, std::string::npos) << text;
+    const double sd = std::stod(text.substr(open + 1)) * std::pow(10.0, -double(open - dot - 1));
+    const double a = tp::cellp(2).cell(1);
+    EXPECT_NEAR(sd, 0.004 * a * a / (6 * M_PI * M_PI), 1.5 * std::pow(10.0, -double(open - dot - 1))) << text;
+  }
   EXPECT_EQ(hsites[0][6], "Uani");
   EXPECT_EQ(hsites[2][5], "0.5000");
   EXPECT_EQ(loop_rows(hex_lines, "_atom_site_aniso_label").size(), 1u);
