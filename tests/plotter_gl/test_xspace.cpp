@@ -506,7 +506,7 @@ namespace {
 // length modulo 16 (so that each sweep and the one-by-one rest meet in the
 // middle), with angles <= 0 and angles past 180 degrees inside them: each
 // point equals the conversion of that point alone with the correctly
-// rounded sine and arcsine, reversed, paired with its other arrays.
+// rounded sine and arcsine, reversed, paired with each of its other arrays.
 TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
   const float lambda = 1.5406f;
   // Past 180 degrees (2theta/2 above 1.5708) the library's sine.
@@ -525,7 +525,20 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     x[5] = 0.0f;   // inside the sweeps: takes the d of the point after it
     x[20] = 0.0f;
     loose p("2theta", x);
+    // Every per-point array goes with its point through both sweeps.
+    p.b.ycalc_allocated = true;
+    for (int i = 1; i <= n; ++i) p.b.ycalc(i) = 0.5f * static_cast<float>(i), p.b.bgr(i) = 0.25f * static_cast<float>(i);
+    const auto paired = [&](bool reversed) {
+      for (int i = 1; i <= n; ++i) {
+        const int k = reversed ? n - i + 1 : i;
+        ASSERT_EQ(p.b.sigma(i), static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.istat(i), k) << i;
+        ASSERT_EQ(p.b.ycalc(i), 0.5f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.bgr(i), 0.25f * static_cast<float>(k)) << i;
+      }
+    };
     xs::convert_prof_from2thetatodspace(p.b, p.a);
+    paired(true);
     // Expected, in the original order: a point <= 0 takes the d after it.
     std::vector<float> d(static_cast<size_t>(n));
     for (int i = n - 1; i >= 0; --i) {
@@ -548,6 +561,9 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     xs::convert_prof_fromdspaceto2theta(p.b, p.a);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(p.b.x(i), back[static_cast<size_t>(n - i)]) << i;
     EXPECT_EQ(p.b.y(1), 10.0f);
+    EXPECT_EQ(p.b.ymin, 10.0f);
+    EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
+    paired(false);
   }
 }
 
