@@ -473,6 +473,25 @@ struct map_d_to_2theta {
 #endif
 };
 
+// c / v, the map between d and Q (c = 2pi) or s (c = 1): a division in
+// each lane is the scalar division, so every form gives the same bits.
+struct map_over {
+  float c;
+  float operator()(float v) const { return c / v; }
+#if defined(TQN_XSPACE_SIMD)
+  __m128 vec(__m128 v, int& ok) const {
+    ok = 0xF;
+    return _mm_div_ps(_mm_set1_ps(c), v);
+  }
+#endif
+#if defined(TQN_XSPACE_AVX)
+  TQN_AVX __m256 vec8(__m256 v, int& ok) const {
+    ok = 0xFF;
+    return _mm256_div_ps(_mm256_set1_ps(c), v);
+  }
+#endif
+};
+
 // d of a time of flight by TOF = DTT1 d + DTT2 d^2.
 struct tof_to_d {
   float dtt1, dtt2;
@@ -898,18 +917,10 @@ void convert_prof_fromdspacetotof(typebas& p, typeadd& a) {
   convert_simple(p, a, [=](float v) { return (dtt2 * v + dtt1) * v; }, false);
 }
 
-void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
-}
-void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
-}
-void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
-}
-void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
-}
+void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
+void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
+void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
+void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
 void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a) {
   convert_simple(p, a, [](float v) { return two_pi * v; }, false);
 }
