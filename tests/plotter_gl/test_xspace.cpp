@@ -3,6 +3,7 @@
 // reflections and excluded regions through chains of conversions, and the
 // wavelength and DTT1/DTT2 checks with their dialogs and grids.
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -565,6 +566,49 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
     paired(false);
   }
+}
+
+// The same lengths between d and Q or s (a division a point, with zeros
+// and negative values inside): each point is the division of that point
+// alone, reversed, its extremes and its other arrays with it.
+TEST_F(XSpace, LongProfilesBetweenDAndQOrSConvertPointByPoint) {
+  const struct {
+    const char* name;
+    void (*convert)(pg::typebas&, pg::typeadd&);
+    float c;
+  } rows[] = {{"d to Q", xs::convert_prof_fromdspacetoqspace, xs::two_pi},
+              {"Q to d", xs::convert_prof_fromqspacetodspace, xs::two_pi},
+              {"d to s", xs::convert_prof_fromdspacetosspace, 1.0f},
+              {"s to d", xs::convert_prof_fromsspacetodspace, 1.0f}};
+  for (const auto& row : rows)
+    for (int n = 37; n <= 52; ++n) {
+      SCOPED_TRACE(std::string(row.name) + " n " + std::to_string(n));
+      std::vector<float> x;
+      for (int i = 0; i < n; ++i) x.push_back(0.37f + 0.113f * static_cast<float>(i));
+      x[6] = 0.0f;
+      x[21] = -0.5f;
+      loose p("2theta", x);
+      p.b.ycalc_allocated = true;
+      for (int i = 1; i <= n; ++i) p.b.ycalc(i) = 0.5f * static_cast<float>(i), p.b.bgr(i) = 0.25f * static_cast<float>(i);
+      row.convert(p.b, p.a);
+      float lo = std::numeric_limits<float>::max(), hi = -lo;
+      for (int i = 1; i <= n; ++i) {
+        const int k = n - i + 1;
+        const float want = row.c / x[static_cast<size_t>(k - 1)];
+        ASSERT_EQ(p.b.x(i), want) << i;
+        ASSERT_EQ(p.b.y(i), 10.0f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.sigma(i), static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.istat(i), k) << i;
+        ASSERT_EQ(p.b.ycalc(i), 0.5f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.bgr(i), 0.25f * static_cast<float>(k)) << i;
+        lo = std::min(lo, want);
+        hi = std::max(hi, want);
+      }
+      EXPECT_EQ(p.b.xmin, lo);
+      EXPECT_EQ(p.b.xmax, hi);
+      EXPECT_EQ(p.b.ymin, 10.0f);
+      EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
+    }
 }
 
 }  // namespace
