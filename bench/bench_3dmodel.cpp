@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <sys/resource.h>
+
 #include "platform/gl/gl.h"
 #include "platform/winteracter/w3d_model.h"
 #include "platform/winteracter/winteracter.h"
@@ -110,21 +112,33 @@ void BM_Model3dFrame800x600(benchmark::State& state) {
   v.method = static_cast<int>(state.range(0));
   wi::w3dshow(v);  // compiles the list
   gl::glFinish();
-  double ms = 0;
+  double ms = 0, cpu = 0;
   int frames = 0;
+  // The processor time of every thread of the process (the bands' and the
+  // GL's own): the frame's work, which a busy machine stretches less than
+  // its wall time.
+  const auto cpu_ms = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return 1e3 * static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-3 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
   for (auto _ : state) {
     m3::m3d_obs_rotation += 4.0f;
     m3::model3d_obscalcpos();
     v.eye = {m3::m3d_obs_position[0], m3::m3d_obs_position[1], m3::m3d_obs_position[2]};
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_ms();
     wi::w3dshow(v);
     gl::glFinish();
     ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpu += cpu_ms() - c0;
     ++frames;
   }
   const double per_frame = ms / std::max(1, frames);
   // The timer ticks every 30 ms; a frame that takes longer delays the next tick.
   state.counters["frame_ms"] = per_frame;
+  state.counters["cpu_ms_all_threads"] = cpu / std::max(1, frames);
   state.counters["fps_at_30ms_timer"] = 1000.0 / std::max(30.0, per_frame);
   wi::w3dmodeldestroy();
   wi::wglselect(0, -1, -1);

@@ -1,6 +1,7 @@
 // The plotter's per-line and per-pattern helpers: the column count of a data
 // line (with its "-NaN" test) as the pattern readers call it for every line,
-// the smoothing and the spline of a full pattern.
+// the smoothing and the spline of a full pattern, and the derivative and
+// smoothing of 10^6 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -46,6 +47,22 @@ static void BM_spline_and_derivative_50000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_spline_and_derivative_50000);
+
+// A pattern of 10^6 points differentiated (the spline's second derivative,
+// then the first) and the derivative smoothed with the default 3
+// iterations, as Calculations > Derivative and then Smoothing of that curve.
+static void BM_derivative_and_smoothing_1e6(benchmark::State& state) {
+  const int n = 1000000;
+  const crystlib::farray<float, 1> x = pattern_of(n, true), y = pattern_of(n, false);
+  crystlib::farray<float, 1> y2(n), dy(n);
+  for (auto _ : state) {
+    tarquil::math::derivee_seconde(x, y, n, y2);
+    tarquil::math::derivee_premiere(x, y, n - 1, dy, y2);
+    tarquil::math::smoothing_proc(dy, n - 1, 3);
+    benchmark::DoNotOptimize(dy.data());
+  }
+}
+BENCHMARK(BM_derivative_and_smoothing_1e6)->Unit(benchmark::kMillisecond);
 
 // A 10^6-point two-column file read as format 1 through the reading frame.
 // On the development machine xylib's xyconv converts the same file

@@ -163,4 +163,26 @@ void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {
 }
 BENCHMARK(BM_xspace_2theta_d_roundtrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same profiles from d into Q and back (a division a point), with the
+// same arguments.
+void BM_xspace_d_q_roundtrip(benchmark::State& state) {
+  open_window();
+  load(2000, 5000);
+  for (int k = 1; k <= pg::NumProfiles; ++k) {
+    pg::ProfileBas(k).lambda1 = 1.5406f;
+    if (state.range(0) == 1) crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "DATA");
+  }
+  pg::xspace = "2theta";
+  int ierr = 1;
+  std::string msg;
+  tarquilgl::tqn_xspace::convert_allxspaceto("d-space", ierr, msg);
+  for (auto _ : state) {
+    tarquilgl::tqn_xspace::convert_allxspaceto("q-space", ierr, msg);
+    tarquilgl::tqn_xspace::convert_allxspaceto("d-space", ierr, msg);
+    benchmark::DoNotOptimize(pg::ProfileBas(1).x(1));
+  }
+  platform::script::uninstall();
+}
+BENCHMARK(BM_xspace_d_q_roundtrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

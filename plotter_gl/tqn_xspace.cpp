@@ -3,7 +3,9 @@
 #include "plotter_gl/tqn_xspace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -104,18 +106,39 @@ TQN_AVX inline __m256 reversed8(__m256 v) {
   return _mm256_shuffle_ps(s, s, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// Eight values from each end at a time while 16 or more stay between i and
-// j; the extremes of what it mapped in lo and hi.
-template <class F>
-TQN_AVX void map_ends8(float* v, int& i, int& j, const F& f, float& lo, float& hi) {
-  __m256 lo8 = _mm256_set1_ps(big), hi8 = _mm256_set1_ps(-big);
-  for (; j - i + 1 >= 16; i += 8, j -= 8) {
-    const __m256 a = map8(f, _mm256_loadu_ps(v + i)), b = map8(f, _mm256_loadu_ps(v + j - 7));
-    _mm256_storeu_ps(v + i, reversed8(b));
-    _mm256_storeu_ps(v + j - 7, reversed8(a));
-    lo8 = _mm256_min_ps(a, _mm256_min_ps(b, lo8));
-    hi8 = _mm256_max_ps(a, _mm256_max_ps(b, hi8));
-  }
+#endif
+
+// The arrays a reversing sweep carries along with x: y (whose extremes it
+// takes) and up to four more 32-bit arrays it only reverses; null where the
+// profile has none.
+struct riders {
+  float* y = nullptr;
+  std::array<std::uint32_t*, 4> plain{};
+  int nplain = 0;
+  void add(std::uint32_t* a) { plain[static_cast<size_t>(nplain++)] = a; }
+};
+
+#if defined(TQN_XSPACE_SIMD)
+inline __m128 load4(const std::uint32_t* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+inline void store4(std::uint32_t* p, __m128 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v)); }
+#endif
+#if defined(TQN_XSPACE_AVX)
+TQN_AVX inline __m256 load8(const std::uint32_t* p) {
+  return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+TQN_AVX inline void store8(std::uint32_t* p, __m256 v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_castps_si256(v));
+}
+#endif
+
+// The values from each end of a reversing sweep of x (mapped by f) and its
+// riders, eight or four at a time: the positions i and j are those of all
+// the arrays, so each array meets the same lanes and the same rest as it
+// would in a sweep of its own (the same extremes to the bit, signed zeros
+// included), while the work of x's map and the memory traffic of the others
+// go on together. f must have both vector forms.
+#if defined(TQN_XSPACE_AVX)
+TQN_AVX inline void fold8(__m256 lo8, __m256 hi8, float& lo, float& hi) {
   alignas(32) float l[8], h[8];
   _mm256_store_ps(l, lo8);
   _mm256_store_ps(h, hi8);
@@ -124,40 +147,132 @@ TQN_AVX void map_ends8(float* v, int& i, int& j, const F& f, float& lo, float& h
     hi = std::max(hi, h[k]);
   }
 }
+
+template <class F>
+TQN_AVX void sweep_ends8(float* x, const F& f, riders& r, int& i, int& j, float& xlo, float& xhi, float& ylo,
+                         float& yhi) {
+  __m256 xlo8 = _mm256_set1_ps(big), xhi8 = _mm256_set1_ps(-big), ylo8 = xlo8, yhi8 = xhi8;
+  for (; j - i + 1 >= 16; i += 8, j -= 8) {
+    if (x) {
+      const __m256 a = map8(f, _mm256_loadu_ps(x + i)), b = map8(f, _mm256_loadu_ps(x + j - 7));
+      _mm256_storeu_ps(x + i, reversed8(b));
+      _mm256_storeu_ps(x + j - 7, reversed8(a));
+      xlo8 = _mm256_min_ps(a, _mm256_min_ps(b, xlo8));
+      xhi8 = _mm256_max_ps(a, _mm256_max_ps(b, xhi8));
+    }
+    if (r.y) {
+      const __m256 a = _mm256_loadu_ps(r.y + i), b = _mm256_loadu_ps(r.y + j - 7);
+      _mm256_storeu_ps(r.y + i, reversed8(b));
+      _mm256_storeu_ps(r.y + j - 7, reversed8(a));
+      ylo8 = _mm256_min_ps(a, _mm256_min_ps(b, ylo8));
+      yhi8 = _mm256_max_ps(a, _mm256_max_ps(b, yhi8));
+    }
+    for (int k = 0; k < r.nplain; ++k) {
+      std::uint32_t* v = r.plain[static_cast<size_t>(k)];
+      const __m256 a = load8(v + i), b = load8(v + j - 7);
+      store8(v + i, reversed8(b));
+      store8(v + j - 7, reversed8(a));
+    }
+  }
+  fold8(xlo8, xhi8, xlo, xhi);
+  fold8(ylo8, yhi8, ylo, yhi);
+}
 #endif
 
+#if defined(TQN_XSPACE_SIMD)
+template <class F>
+void sweep_ends4(float* x, const F& f, riders& r, int& i, int& j, float& xlo, float& xhi, float& ylo, float& yhi) {
+  // xlo .. yhi come in at big and -big (the lanes folded as map_array folds them).
+  __m128 xlo4 = _mm_set1_ps(big), xhi4 = _mm_set1_ps(-big), ylo4 = xlo4, yhi4 = xhi4;
+  for (; j - i + 1 >= 8; i += 4, j -= 4) {
+    if (x) {
+      const __m128 a = map4(f, _mm_loadu_ps(x + i)), b = map4(f, _mm_loadu_ps(x + j - 3));
+      _mm_storeu_ps(x + i, reversed4(b));
+      _mm_storeu_ps(x + j - 3, reversed4(a));
+      xlo4 = _mm_min_ps(a, _mm_min_ps(b, xlo4));
+      xhi4 = _mm_max_ps(a, _mm_max_ps(b, xhi4));
+    }
+    if (r.y) {
+      const __m128 a = _mm_loadu_ps(r.y + i), b = _mm_loadu_ps(r.y + j - 3);
+      _mm_storeu_ps(r.y + i, reversed4(b));
+      _mm_storeu_ps(r.y + j - 3, reversed4(a));
+      ylo4 = _mm_min_ps(a, _mm_min_ps(b, ylo4));
+      yhi4 = _mm_max_ps(a, _mm_max_ps(b, yhi4));
+    }
+    for (int k = 0; k < r.nplain; ++k) {
+      std::uint32_t* v = r.plain[static_cast<size_t>(k)];
+      const __m128 a = load4(v + i), b = load4(v + j - 3);
+      store4(v + i, reversed4(b));
+      store4(v + j - 3, reversed4(a));
+    }
+  }
+  fold4(xlo4, xhi4, xlo, xhi);
+  fold4(ylo4, yhi4, ylo, yhi);
+}
+#endif
+
+// Whether a map has every vector form the machine's sweeps use, so that x
+// can share its sweep with the riders.
+template <class F>
+constexpr bool sweeps_with_riders() {
+#if defined(TQN_XSPACE_AVX)
+  return four_lane_map<F> && eight_lane_map<F>;
+#elif defined(TQN_XSPACE_SIMD)
+  return four_lane_map<F>;
+#else
+  return true;
+#endif
+}
+
+// One reversing sweep of the n points of x (mapped by f; none when null)
+// and its riders, with the extremes of x and y.
+template <class F>
+void sweep_reversed(float* x, int n, const F& f, riders& r, float& xlo, float& xhi, float& ylo, float& yhi) {
+  static_assert(sweeps_with_riders<F>());
+  // The extremes gathered as a sweep of x alone gathers them (map_array).
+  xlo = ylo = big;
+  xhi = yhi = -big;
+  int i = 0, j = n - 1;
+#if defined(TQN_XSPACE_AVX)
+  if (have_avx()) sweep_ends8(x, f, r, i, j, xlo, xhi, ylo, yhi);
+#endif
+#if defined(TQN_XSPACE_SIMD)
+  float xl = big, xh = -big, yl = big, yh = -big;
+  sweep_ends4(x, f, r, i, j, xl, xh, yl, yh);
+  xlo = std::min(xlo, xl), xhi = std::max(xhi, xh), ylo = std::min(ylo, yl), yhi = std::max(yhi, yh);
+#endif
+  for (; i <= j; ++i, --j) {
+    if (x) {
+      const float a = f(x[i]), b = i == j ? a : f(x[j]);
+      x[i] = b;
+      x[j] = a;
+      // One value at a time: a NaN (a marked point) is never taken.
+      xlo = std::min(std::min(xlo, a), b);
+      xhi = std::max(std::max(xhi, a), b);
+    }
+    if (r.y) {
+      const float a = r.y[i], b = r.y[j];
+      r.y[i] = b;
+      r.y[j] = a;
+      ylo = std::min(std::min(ylo, a), b);
+      yhi = std::max(std::max(yhi, a), b);
+    }
+    for (int k = 0; k < r.nplain; ++k) std::swap(r.plain[static_cast<size_t>(k)][i], r.plain[static_cast<size_t>(k)][j]);
+  }
+}
+
+// Applies f to the n values of v (reversing their order when asked, one
+// value at a time from each end) and returns their extremes, in one pass;
+// for the maps without vector forms (sweep_reversed takes the others).
 template <class F>
 void map_array(float* v, int n, F f, bool reverse, float& lo, float& hi) {
   lo = big;
   hi = -big;
   if (reverse) {
-    int i = 0, j = n - 1;
-#if defined(TQN_XSPACE_AVX)
-    if constexpr (eight_lane_map<F>)
-      if (have_avx()) map_ends8(v, i, j, f, lo, hi);
-#endif
-#if defined(TQN_XSPACE_SIMD)
-    if constexpr (four_lane_map<F>) {
-      // Four values from each end at a time, mapped and exchanged reversed.
-      __m128 lo4 = _mm_set1_ps(big), hi4 = _mm_set1_ps(-big);
-      for (; j - i + 1 >= 8; i += 4, j -= 4) {
-        const __m128 a = map4(f, _mm_loadu_ps(v + i)), b = map4(f, _mm_loadu_ps(v + j - 3));
-        _mm_storeu_ps(v + i, reversed4(b));
-        _mm_storeu_ps(v + j - 3, reversed4(a));
-        lo4 = _mm_min_ps(a, _mm_min_ps(b, lo4));
-        hi4 = _mm_max_ps(a, _mm_max_ps(b, hi4));
-      }
-      float lo_4 = big, hi_4 = -big;
-      fold4(lo4, hi4, lo_4, hi_4);
-      lo = std::min(lo, lo_4);
-      hi = std::max(hi, hi_4);
-    }
-#endif
-    for (; i <= j; ++i, --j) {
+    for (int i = 0, j = n - 1; i <= j; ++i, --j) {
       const float a = f(v[i]), b = i == j ? a : f(v[j]);
       v[i] = b;
       v[j] = a;
-      // One value at a time: a NaN (a marked point) is never taken.
       lo = std::min(std::min(lo, a), b);
       hi = std::max(std::max(hi, a), b);
     }
@@ -208,15 +323,41 @@ void reverse_arrays(typebas& p, bool with_xy) {
 // The per-point arrays after x was mapped by f: x and y give the four
 // extremes; when the map decreases every allocated array is reversed with x
 // so that the points stay paired. One pass per array.
+// y and the other per-point arrays of p a reversing sweep carries along.
+riders riders_of(typebas& p) {
+  const int n = p.npts;
+  riders r;
+  if (p.y.allocated()) r.y = &p.y(1);
+  const auto add = [&](auto& arr) {
+    if (arr.allocated() && static_cast<int>(arr.size()) >= n) r.add(reinterpret_cast<std::uint32_t*>(&arr(1)));
+  };
+  if (p.ycalc_allocated) add(p.ycalc);
+  add(p.sigma);
+  add(p.istat);
+  add(p.bgr);
+  return r;
+}
+
 template <class F>
 void map_points(typebas& p, F f, bool decreasing) {
   const int n = p.npts;
   p.xmin = p.ymin = big;
   p.xmax = p.ymax = -big;
   if (n <= 0) return;
-  if (p.x.allocated()) map_array(&p.x(1), n, f, decreasing, p.xmin, p.xmax);
-  if (p.y.allocated()) map_array(&p.y(1), n, identity, decreasing, p.ymin, p.ymax);
-  if (decreasing) reverse_arrays(p, false);
+  float* x = p.x.allocated() ? &p.x(1) : nullptr;
+  if (!decreasing) {
+    if (x) map_array(x, n, f, false, p.xmin, p.xmax);
+    if (p.y.allocated()) map_array(&p.y(1), n, identity, false, p.ymin, p.ymax);
+    return;
+  }
+  riders r = riders_of(p);
+  if constexpr (sweeps_with_riders<F>()) {
+    sweep_reversed(x, n, f, r, p.xmin, p.xmax, p.ymin, p.ymax);
+  } else {
+    if (x) map_array(x, n, f, true, p.xmin, p.xmax);
+    float lo = big, hi = -big;
+    sweep_reversed(nullptr, n, identity, r, lo, hi, p.ymin, p.ymax);
+  }
 }
 
 template <class F>
@@ -328,6 +469,25 @@ struct map_d_to_2theta {
                                           _mm256_cmp_ps(s, _mm256_set1_ps(1.0f), _CMP_LE_OQ)));
     const __m256 a = kernels::through_double(s, kernels::asin_unit8{});
     return _mm256_mul_ps(a, _mm256_set1_ps(radtheta_to_deg2theta));
+  }
+#endif
+};
+
+// c / v, the map between d and Q (c = 2pi) or s (c = 1): a division in
+// each lane is the scalar division, so every form gives the same bits.
+struct map_over {
+  float c;
+  float operator()(float v) const { return c / v; }
+#if defined(TQN_XSPACE_SIMD)
+  __m128 vec(__m128 v, int& ok) const {
+    ok = 0xF;
+    return _mm_div_ps(_mm_set1_ps(c), v);
+  }
+#endif
+#if defined(TQN_XSPACE_AVX)
+  TQN_AVX __m256 vec8(__m256 v, int& ok) const {
+    ok = 0xFF;
+    return _mm256_div_ps(_mm256_set1_ps(c), v);
   }
 #endif
 };
@@ -711,19 +871,21 @@ void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
   const int n = p.npts;
   p.xmin = p.ymin = big;
   p.xmax = p.ymax = -big;
-  if (n > 0 && p.x.allocated()) {
-    float* x = &p.x(1);
+  if (n > 0) {
+    // One sweep converts and reverses x and reverses the other arrays with it.
+    riders r = riders_of(p);
+    float* x = p.x.allocated() ? &p.x(1) : nullptr;
     int last = n - 1;
-    while (last >= 0 && !(x[last] > 0.0f)) --last;
-    if (last < 0) {
-      map_array(x, n, identity, true, p.xmin, p.xmax);
+    while (x && last >= 0 && !(x[last] > 0.0f)) --last;
+    if (!x || last < 0) {
+      sweep_reversed(x, n, identity, r, p.xmin, p.xmax, p.ymin, p.ymax);
     } else {
-      // One pass converts and reverses x. A 2theta <= 0 takes the d of the
-      // point after it (those after the last positive point take its d): it
-      // is marked NaN in the pass and filled from its neighbour in the
-      // reversed order afterwards; the copies leave the extremes as they are.
+      // A 2theta <= 0 takes the d of the point after it (those after the
+      // last positive point take its d): it is marked NaN in the sweep and
+      // filled from its neighbour in the reversed order afterwards; the
+      // copies leave the extremes as they are.
       bool marked = false;
-      map_array(x, n, map_2theta_to_d{lambda, &marked}, true, p.xmin, p.xmax);
+      sweep_reversed(x, n, map_2theta_to_d{lambda, &marked}, r, p.xmin, p.xmax, p.ymin, p.ymax);
       if (marked) {
         int m = 0;
         while (m < n && std::isnan(x[m])) ++m;
@@ -733,8 +895,6 @@ void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
       }
     }
   }
-  if (n > 0 && p.y.allocated()) map_array(&p.y(1), n, identity, true, p.ymin, p.ymax);
-  if (n > 0) reverse_arrays(p, false);
   const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, true);
@@ -757,18 +917,10 @@ void convert_prof_fromdspacetotof(typebas& p, typeadd& a) {
   convert_simple(p, a, [=](float v) { return (dtt2 * v + dtt1) * v; }, false);
 }
 
-void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
-}
-void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return two_pi / v; }, true);
-}
-void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
-}
-void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return 1.0f / v; }, true);
-}
+void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
+void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
+void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
+void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
 void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a) {
   convert_simple(p, a, [](float v) { return two_pi * v; }, false);
 }

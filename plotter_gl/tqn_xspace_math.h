@@ -110,9 +110,15 @@ TQN_AVX inline __m256d asin_unit(__m256d x) {
   __m256d hq = _mm256_set1_pd(asin_q[3]);
   for (int k = 2; k >= 0; --k) hq = _mm256_add_pd(_mm256_set1_pd(asin_q[k]), _mm256_mul_pd(t, hq));
   const __m256d r = _mm256_div_pd(_mm256_mul_pd(t, hp), _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(t, hq)));
-  const __m256d s = _mm256_sqrt_pd(t);
-  const __m256d upper = _mm256_sub_pd(_mm256_set1_pd(half_pi), _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_add_pd(s, _mm256_mul_pd(s, r))));
-  const __m256d lower = _mm256_add_pd(x, _mm256_mul_pd(x, r));
+  // Each branch only where a lane takes it (a sorted profile's lanes mostly
+  // take the same one): the square root is the costly part.
+  const int his = _mm256_movemask_pd(hi);
+  __m256d lower = x, upper = x;
+  if (his != 0xF) lower = _mm256_add_pd(x, _mm256_mul_pd(x, r));
+  if (his != 0) {
+    const __m256d s = _mm256_sqrt_pd(t);
+    upper = _mm256_sub_pd(_mm256_set1_pd(half_pi), _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_add_pd(s, _mm256_mul_pd(s, r))));
+  }
   return _mm256_blendv_pd(lower, upper, hi);
 }
 

@@ -580,14 +580,18 @@ struct frame_plan {
 
 // The rows of the picture a band's GL colours: [y0, y1) of the window's
 // rows (from the bottom), or all of them. A band is given only what may
-// colour a pixel of its rows: the lines and triangles reaching within two
-// pixels of them (a line's fragments lie within a pixel of it, a
-// triangle's within its rows); the rest would colour nothing there and
-// write no depth, so each band's rows are those of the whole frame.
+// colour a pixel of its rows: the lines and triangles reaching within one
+// pixel of them. A line's fragments have their centres within a pixel of
+// it, a triangle's within its rows, and the band's centres lie half a pixel
+// inside its bounds, so what is a pixel or more away keeps half a pixel
+// clear of them (far above the rounding of the window places); the rest
+// would colour nothing there and write no depth, so each band's rows are
+// those of the whole frame. (Two pixels gave a fifth more lines to the
+// bands of a dense model than one.)
 struct band {
   int y0 = 0, y1 = 0;
   bool whole = true;
-  bool reaches(float lo, float hi) const { return whole || !(hi + 2 <= static_cast<float>(y0) || lo - 2 >= static_cast<float>(y1)); }
+  bool reaches(float lo, float hi) const { return whole || !(hi + 1 <= static_cast<float>(y0) || lo - 1 >= static_cast<float>(y1)); }
   bool reaches_line(float ya, float yb) const { return reaches(std::min(ya, yb), std::max(ya, yb)); }
   bool reaches_quad(const float* wy, const int* p) const {
     const float a = wy[p[0]], b = wy[p[1]], c = wy[p[2]], d = wy[p[3]];

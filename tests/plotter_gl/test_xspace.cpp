@@ -3,6 +3,7 @@
 // reflections and excluded regions through chains of conversions, and the
 // wavelength and DTT1/DTT2 checks with their dialogs and grids.
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -506,7 +507,7 @@ namespace {
 // length modulo 16 (so that each sweep and the one-by-one rest meet in the
 // middle), with angles <= 0 and angles past 180 degrees inside them: each
 // point equals the conversion of that point alone with the correctly
-// rounded sine and arcsine, reversed, paired with its other arrays.
+// rounded sine and arcsine, reversed, paired with each of its other arrays.
 TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
   const float lambda = 1.5406f;
   // Past 180 degrees (2theta/2 above 1.5708) the library's sine.
@@ -525,7 +526,20 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     x[5] = 0.0f;   // inside the sweeps: takes the d of the point after it
     x[20] = 0.0f;
     loose p("2theta", x);
+    // Every per-point array goes with its point through both sweeps.
+    p.b.ycalc_allocated = true;
+    for (int i = 1; i <= n; ++i) p.b.ycalc(i) = 0.5f * static_cast<float>(i), p.b.bgr(i) = 0.25f * static_cast<float>(i);
+    const auto paired = [&](bool reversed) {
+      for (int i = 1; i <= n; ++i) {
+        const int k = reversed ? n - i + 1 : i;
+        ASSERT_EQ(p.b.sigma(i), static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.istat(i), k) << i;
+        ASSERT_EQ(p.b.ycalc(i), 0.5f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.bgr(i), 0.25f * static_cast<float>(k)) << i;
+      }
+    };
     xs::convert_prof_from2thetatodspace(p.b, p.a);
+    paired(true);
     // Expected, in the original order: a point <= 0 takes the d after it.
     std::vector<float> d(static_cast<size_t>(n));
     for (int i = n - 1; i >= 0; --i) {
@@ -548,7 +562,53 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     xs::convert_prof_fromdspaceto2theta(p.b, p.a);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(p.b.x(i), back[static_cast<size_t>(n - i)]) << i;
     EXPECT_EQ(p.b.y(1), 10.0f);
+    EXPECT_EQ(p.b.ymin, 10.0f);
+    EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
+    paired(false);
   }
+}
+
+// The same lengths between d and Q or s (a division a point, with zeros
+// and negative values inside): each point is the division of that point
+// alone, reversed, its extremes and its other arrays with it.
+TEST_F(XSpace, LongProfilesBetweenDAndQOrSConvertPointByPoint) {
+  const struct {
+    const char* name;
+    void (*convert)(pg::typebas&, pg::typeadd&);
+    float c;
+  } rows[] = {{"d to Q", xs::convert_prof_fromdspacetoqspace, xs::two_pi},
+              {"Q to d", xs::convert_prof_fromqspacetodspace, xs::two_pi},
+              {"d to s", xs::convert_prof_fromdspacetosspace, 1.0f},
+              {"s to d", xs::convert_prof_fromsspacetodspace, 1.0f}};
+  for (const auto& row : rows)
+    for (int n = 37; n <= 52; ++n) {
+      SCOPED_TRACE(std::string(row.name) + " n " + std::to_string(n));
+      std::vector<float> x;
+      for (int i = 0; i < n; ++i) x.push_back(0.37f + 0.113f * static_cast<float>(i));
+      x[6] = 0.0f;
+      x[21] = -0.5f;
+      loose p("2theta", x);
+      p.b.ycalc_allocated = true;
+      for (int i = 1; i <= n; ++i) p.b.ycalc(i) = 0.5f * static_cast<float>(i), p.b.bgr(i) = 0.25f * static_cast<float>(i);
+      row.convert(p.b, p.a);
+      float lo = std::numeric_limits<float>::max(), hi = -lo;
+      for (int i = 1; i <= n; ++i) {
+        const int k = n - i + 1;
+        const float want = row.c / x[static_cast<size_t>(k - 1)];
+        ASSERT_EQ(p.b.x(i), want) << i;
+        ASSERT_EQ(p.b.y(i), 10.0f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.sigma(i), static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.istat(i), k) << i;
+        ASSERT_EQ(p.b.ycalc(i), 0.5f * static_cast<float>(k)) << i;
+        ASSERT_EQ(p.b.bgr(i), 0.25f * static_cast<float>(k)) << i;
+        lo = std::min(lo, want);
+        hi = std::max(hi, want);
+      }
+      EXPECT_EQ(p.b.xmin, lo);
+      EXPECT_EQ(p.b.xmax, hi);
+      EXPECT_EQ(p.b.ymin, 10.0f);
+      EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
+    }
 }
 
 }  // namespace
