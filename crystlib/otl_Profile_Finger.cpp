@@ -70,6 +70,9 @@ void legendre_half_rule(int n, float* x, float* w) {
   }
 }
 
+// Whether the values alone are kept in the walk's lists (keep_values_alone).
+bool keeping_alone = true;
+
 // Reflections of fewer nodes form their value alone in less time than the
 // pass's list takes to keep and to search: their values are not kept.
 constexpr int kPassNodes = 16;
@@ -182,7 +185,7 @@ struct finger_store {
     return walk[i].find(pass_gen, eta, gamma, twoth, P);
   }
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
-    walk[i].keep(pass_gen, eta, gamma, twoth, P);
+    if (keeping_alone) walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // keep_pass_value and keep_walk_value for n points at once (the values
   // v[l].P), as pass_values::keep_lanes.
@@ -196,7 +199,7 @@ struct finger_store {
   template <class Lane>
   void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
                         int n) {
-    walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+    if (keeping_alone) walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
   }
 
   // The profile of an entry at a run of consecutive points of the pattern
@@ -1358,6 +1361,12 @@ void set_pattern_points(const float* twoth, int n) {
     }
 }
 
+bool keep_values_alone(bool on) {
+  const bool was = keeping_alone;
+  keeping_alone = on;
+  return was;
+}
+
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
 #if defined(FINGER_AVX)
@@ -1590,6 +1599,52 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
   return value_of_entry(*the_store, r, eta, gamma, std::bit_cast<std::uint32_t>(eta),
                         std::bit_cast<std::uint32_t>(gamma), twoth);
 }
+// Whether the list l may hold a point at twoth or after it for eta and H.
+bool list_reaches(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits,
+                  std::uint32_t gamma_bits, float twoth) {
+  return l.gen == gen && l.valid && l.eta == eta_bits && l.gamma == gamma_bits && !l.point.empty() &&
+         !(twoth > l.point.back());
+}
+
+// values_asym_wide where the points twoth[0..n-1] are consecutive points of
+// the pattern that neither the entry's block nor its lists hold (a
+// reflection the agreement walk asks for at an angle the cycle's sums did
+// not have): the blocks of eight one after the other from the first point,
+// without the searches of the point-by-point walk (the same blocks, values
+// and lists as that walk forms there). Returns false, having done nothing,
+// where that does not apply.
+__attribute__((target("avx"))) bool values_on_grid(finger_store& fs, finger_store::point_block& b,
+                                                   const finger_nodes& r, float eta, float gamma,
+                                                   std::uint32_t eta_bits, std::uint32_t gamma_bits,
+                                                   const float* twoth, float* P, int n) {
+  if (n <= 0) return false;
+  const bool listed = r.nnodes >= kPassNodes;
+  if (listed && (list_reaches(fs.pass[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[0]) ||
+                 list_reaches(fs.walk[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[0])))
+    return false;
+  if (b.eta == eta_bits && b.gamma == gamma_bits && b.count > 0 &&
+      !(twoth[0] < b.point[0] || twoth[0] > b.point[b.count - 1]))
+    return false;
+  const std::ptrdiff_t i0 = grid.index_of(twoth[0]);
+  if (i0 < 0 || static_cast<std::size_t>(n) > grid.x.size() - static_cast<std::size_t>(i0) ||
+      std::memcmp(twoth, grid.x.data() + i0, static_cast<std::size_t>(n) * sizeof(float)) != 0)
+    return false;
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(grid.x.size());
+  for (int q = 0; q < n;) {
+    const std::ptrdiff_t i = i0 + q;
+    const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
+    point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
+    b.grid_at = i;
+    if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
+    const int take = std::min(m, n - q);
+    for (int l = 0; l < take; ++l) P[q + l] = b.v[l].P;
+    b.next = take;
+    q += take;
+  }
+  fs.after_value = true;
+  return true;
+}
+
 // value_asym_wide at the points twoth[0..n-1] of one reflection: the
 // reflection is found once.
 __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, float asym1, float asym2,
@@ -1610,6 +1665,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   // they are those points.
   finger_store::point_block& b = fs.block_of(fs.last);
   const bool listed = r.nnodes >= kPassNodes;
+  if (values_on_grid(fs, b, r, eta, gamma, eta_bits, gamma_bits, twoth, P, n)) return;
   for (int q = 0; q < n;) {
     const float t = twoth[q];
     int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;

@@ -197,6 +197,13 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
 // numbers, to the last bit, as a point asked for alone.
 void set_pattern_points(const float* twoth, int n);
 
+// Whether the values alone formed after a pass with derivatives are kept for
+// calls that ask for them again at the same points before the next such
+// pass (on, the setting at start): a walk after which nobody asks again (the
+// agreement walk of a cycle the next cycle follows) leaves them out. The
+// values are the same either way; returns the setting before.
+bool keep_values_alone(bool on);
+
 // The node sums take eight nodes at a time where the processor has the
 // 256-bit operations, four at a time otherwise, with the same results to the
 // last bit. on false keeps them to four at a time (to compare the two);
