@@ -1606,32 +1606,49 @@ bool list_reaches(const finger_store::pass_values& l, std::uint32_t gen, std::ui
          !(twoth > l.point.back());
 }
 
-// values_asym_wide where the points twoth[0..n-1] are consecutive points of
-// the pattern that neither the entry's block nor its lists hold (a
+// values_asym_wide from the start of twoth[0..n-1] where its points are
+// consecutive points of the pattern that the entry's lists do not hold (a
 // reflection the agreement walk asks for at an angle the cycle's sums did
-// not have): the blocks of eight one after the other from the first point,
-// without the searches of the point-by-point walk (the same blocks, values
-// and lists as that walk forms there). Returns false, having done nothing,
-// where that does not apply.
-__attribute__((target("avx"))) bool values_on_grid(finger_store& fs, finger_store::point_block& b,
-                                                   const finger_nodes& r, float eta, float gamma,
-                                                   std::uint32_t eta_bits, std::uint32_t gamma_bits,
-                                                   const float* twoth, float* P, int n) {
-  if (n <= 0) return false;
+// not have): the lanes of the entry's block that hold the first of them, then
+// blocks of eight one after the other, without the searches of the
+// point-by-point walk (the same blocks, values and lists as that walk forms
+// there). Returns how many of the points it gave (0: none, the walk takes
+// them all).
+__attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store::point_block& b,
+                                                  const finger_nodes& r, float eta, float gamma,
+                                                  std::uint32_t eta_bits, std::uint32_t gamma_bits,
+                                                  const float* twoth, float* P, int n) {
   const bool listed = r.nnodes >= kPassNodes;
-  if (listed && (list_reaches(fs.pass[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[0]) ||
-                 list_reaches(fs.walk[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[0])))
-    return false;
-  if (b.eta == eta_bits && b.gamma == gamma_bits && b.count > 0 &&
-      !(twoth[0] < b.point[0] || twoth[0] > b.point[b.count - 1]))
-    return false;
-  const std::ptrdiff_t i0 = grid.index_of(twoth[0]);
-  if (i0 < 0 || static_cast<std::size_t>(n) > grid.x.size() - static_cast<std::size_t>(i0) ||
-      std::memcmp(twoth, grid.x.data() + i0, static_cast<std::size_t>(n) * sizeof(float)) != 0)
-    return false;
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(grid.x.size());
-  for (int q = 0; q < n;) {
-    const std::ptrdiff_t i = i0 + q;
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int q = 0;
+  // The pattern point of twoth[q] where known, else -1.
+  std::ptrdiff_t i0 = -1;
+  const bool same = b.eta == eta_bits && b.gamma == gamma_bits && b.count > 0;
+  if (same && !(twoth[0] < b.point[0] || twoth[0] > b.point[b.count - 1])) {
+    // The block's lanes the walk would take first, if they are pattern points.
+    if (b.grid_at < 0) return 0;
+    int l = b.lane_of(twoth[0]);
+    if (l < 0) return 0;
+    while (q < n && l < b.count && bits(b.point[l]) == bits(twoth[q])) P[q++] = b.v[l++].P;
+    b.next = l;
+    fs.after_value = true;
+    if (q == n) return q;
+    i0 = b.grid_at + l;
+  } else if (same && b.grid_at >= 0 && b.grid_at + b.count < size &&
+             bits(grid.x[static_cast<std::size_t>(b.grid_at + b.count)]) == bits(twoth[0])) {
+    // The point after the block's last: the window's next run.
+    i0 = b.grid_at + b.count;
+  }
+  if (listed && (list_reaches(fs.pass[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[q]) ||
+                 list_reaches(fs.walk[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[q])))
+    return q;
+  if (i0 < 0) i0 = grid.index_of(twoth[q]);
+  const int left = n - q;
+  if (i0 < 0 || i0 >= size || left > size - i0 ||
+      std::memcmp(twoth + q, grid.x.data() + i0, static_cast<std::size_t>(left) * sizeof(float)) != 0)
+    return q;
+  for (std::ptrdiff_t i = i0; q < n; i += 8) {
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
     point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
     b.grid_at = i;
@@ -1642,7 +1659,7 @@ __attribute__((target("avx"))) bool values_on_grid(finger_store& fs, finger_stor
     q += take;
   }
   fs.after_value = true;
-  return true;
+  return q;
 }
 
 // value_asym_wide at the points twoth[0..n-1] of one reflection: the
@@ -1665,8 +1682,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   // they are those points.
   finger_store::point_block& b = fs.block_of(fs.last);
   const bool listed = r.nnodes >= kPassNodes;
-  if (values_on_grid(fs, b, r, eta, gamma, eta_bits, gamma_bits, twoth, P, n)) return;
-  for (int q = 0; q < n;) {
+  for (int q = values_on_grid(fs, b, r, eta, gamma, eta_bits, gamma_bits, twoth, P, n); q < n;) {
     const float t = twoth[q];
     int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
     if (l < 0) {
