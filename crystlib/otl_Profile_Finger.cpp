@@ -1554,8 +1554,15 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   const int n = b.count - l;
   // (A lane's six values are laid out as a row of values.)
   static_assert(sizeof(finger_store::point_block::lane_values) == sizeof values[0]);
-  std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
-  std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
+  if (l == 0) {
+    // The block from its first lane (the run formed now): all eight lanes,
+    // a copy of fixed size (those past n are not read).
+    std::memcpy(points, b.point, sizeof b.point);
+    std::memcpy(values, b.v, sizeof b.v);
+  } else {
+    std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
+    std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
+  }
   if (b.listed) fs.keep_pass_values(fs.last, eta_bits, gamma_bits, b.point + l, b.v + l, n);
   b.next = b.count;
   return n;

@@ -137,6 +137,7 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
 // points keeps them for the points that follow. With lengths false the
 // caller reads no derivative by S/L or D/L: those two may then be left
 // unformed, as 0 (the others are the same).
+// points and values have room for 8 (entries past m may be written).
 int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
                       float (*values)[6], bool lengths = true);
 
