@@ -70,6 +70,9 @@ void legendre_half_rule(int n, float* x, float* w) {
   }
 }
 
+// Whether the values alone are kept in the walk's lists (keep_values_alone).
+bool keeping_alone = true;
+
 // Reflections of fewer nodes form their value alone in less time than the
 // pass's list takes to keep and to search: their values are not kept.
 constexpr int kPassNodes = 16;
@@ -182,7 +185,7 @@ struct finger_store {
     return walk[i].find(pass_gen, eta, gamma, twoth, P);
   }
   void keep_walk_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth, float P) {
-    walk[i].keep(pass_gen, eta, gamma, twoth, P);
+    if (keeping_alone) walk[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // keep_pass_value and keep_walk_value for n points at once (the values
   // v[l].P), as pass_values::keep_lanes.
@@ -196,7 +199,7 @@ struct finger_store {
   template <class Lane>
   void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
                         int n) {
-    walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+    if (keeping_alone) walk[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
   }
 
   // The profile of an entry at a run of consecutive points of the pattern
@@ -1358,6 +1361,12 @@ void set_pattern_points(const float* twoth, int n) {
     }
 }
 
+bool keep_values_alone(bool on) {
+  const bool was = keeping_alone;
+  keeping_alone = on;
+  return was;
+}
+
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
 #if defined(FINGER_AVX)
@@ -1545,8 +1554,15 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   const int n = b.count - l;
   // (A lane's six values are laid out as a row of values.)
   static_assert(sizeof(finger_store::point_block::lane_values) == sizeof values[0]);
-  std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
-  std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
+  if (l == 0) {
+    // The block from its first lane (the run formed now): all eight lanes,
+    // a copy of fixed size (those past n are not read).
+    std::memcpy(points, b.point, sizeof b.point);
+    std::memcpy(values, b.v, sizeof b.v);
+  } else {
+    std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
+    std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
+  }
   if (b.listed) fs.keep_pass_values(fs.last, eta_bits, gamma_bits, b.point + l, b.v + l, n);
   b.next = b.count;
   return n;
@@ -1590,6 +1606,69 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
   return value_of_entry(*the_store, r, eta, gamma, std::bit_cast<std::uint32_t>(eta),
                         std::bit_cast<std::uint32_t>(gamma), twoth);
 }
+// Whether the list l may hold a point at twoth or after it for eta and H.
+bool list_reaches(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits,
+                  std::uint32_t gamma_bits, float twoth) {
+  return l.gen == gen && l.valid && l.eta == eta_bits && l.gamma == gamma_bits && !l.point.empty() &&
+         !(twoth > l.point.back());
+}
+
+// values_asym_wide from the start of twoth[0..n-1] where its points are
+// consecutive points of the pattern that the entry's lists do not hold (a
+// reflection the agreement walk asks for at an angle the cycle's sums did
+// not have): the lanes of the entry's block that hold the first of them, then
+// blocks of eight one after the other, without the searches of the
+// point-by-point walk (the same blocks, values and lists as that walk forms
+// there). Returns how many of the points it gave (0: none, the walk takes
+// them all).
+__attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store::point_block& b,
+                                                  const finger_nodes& r, float eta, float gamma,
+                                                  std::uint32_t eta_bits, std::uint32_t gamma_bits,
+                                                  const float* twoth, float* P, int n) {
+  const bool listed = r.nnodes >= kPassNodes;
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(grid.x.size());
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int q = 0;
+  // The pattern point of twoth[q] where known, else -1.
+  std::ptrdiff_t i0 = -1;
+  const bool same = b.eta == eta_bits && b.gamma == gamma_bits && b.count > 0;
+  if (same && !(twoth[0] < b.point[0] || twoth[0] > b.point[b.count - 1])) {
+    // The block's lanes the walk would take first, if they are pattern points.
+    if (b.grid_at < 0) return 0;
+    int l = b.lane_of(twoth[0]);
+    if (l < 0) return 0;
+    while (q < n && l < b.count && bits(b.point[l]) == bits(twoth[q])) P[q++] = b.v[l++].P;
+    b.next = l;
+    fs.after_value = true;
+    if (q == n) return q;
+    i0 = b.grid_at + l;
+  } else if (same && b.grid_at >= 0 && b.grid_at + b.count < size &&
+             bits(grid.x[static_cast<std::size_t>(b.grid_at + b.count)]) == bits(twoth[0])) {
+    // The point after the block's last: the window's next run.
+    i0 = b.grid_at + b.count;
+  }
+  if (listed && (list_reaches(fs.pass[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[q]) ||
+                 list_reaches(fs.walk[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth[q])))
+    return q;
+  if (i0 < 0) i0 = grid.index_of(twoth[q]);
+  const int left = n - q;
+  if (i0 < 0 || i0 >= size || left > size - i0 ||
+      std::memcmp(twoth + q, grid.x.data() + i0, static_cast<std::size_t>(left) * sizeof(float)) != 0)
+    return q;
+  for (std::ptrdiff_t i = i0; q < n; i += 8) {
+    const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
+    point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
+    b.grid_at = i;
+    if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
+    const int take = std::min(m, n - q);
+    for (int l = 0; l < take; ++l) P[q + l] = b.v[l].P;
+    b.next = take;
+    q += take;
+  }
+  fs.after_value = true;
+  return q;
+}
+
 // value_asym_wide at the points twoth[0..n-1] of one reflection: the
 // reflection is found once.
 __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, float asym1, float asym2,
@@ -1610,7 +1689,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   // they are those points.
   finger_store::point_block& b = fs.block_of(fs.last);
   const bool listed = r.nnodes >= kPassNodes;
-  for (int q = 0; q < n;) {
+  for (int q = values_on_grid(fs, b, r, eta, gamma, eta_bits, gamma_bits, twoth, P, n); q < n;) {
     const float t = twoth[q];
     int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
     if (l < 0) {

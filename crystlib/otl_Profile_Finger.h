@@ -137,6 +137,7 @@ inline void prof_val(float eta, float gamma, float asym1, float asym2, float two
 // points keeps them for the points that follow. With lengths false the
 // caller reads no derivative by S/L or D/L: those two may then be left
 // unformed, as 0 (the others are the same).
+// points and values have room for 8 (entries past m may be written).
 int prof_val_asym_run(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float* points,
                       float (*values)[6], bool lengths = true);
 
@@ -196,6 +197,13 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
 // too, one point a lane, and kept for the calls that ask for them: the same
 // numbers, to the last bit, as a point asked for alone.
 void set_pattern_points(const float* twoth, int n);
+
+// Whether the values alone formed after a pass with derivatives are kept for
+// calls that ask for them again at the same points before the next such
+// pass (on, the setting at start): a walk after which nobody asks again (the
+// agreement walk of a cycle the next cycle follows) leaves them out. The
+// values are the same either way; returns the setting before.
+bool keep_values_alone(bool on);
 
 // The node sums take eight nodes at a time where the processor has the
 // 256-bit operations, four at a time otherwise, with the same results to the

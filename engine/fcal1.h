@@ -408,7 +408,9 @@ float volume_deviation(const float V[6][6], const float p[6]);
 void esd(float V[6][6], float cell[6], float factor);
 float errorp(const float V[6][6], const float d[6], float factor);
 // Bragg R-factors of every refined pattern (listing too when write_listing).
-void bragg(int write_listing);
+// last: the walk of the run's last cycle (the end of the run asks for its
+// profile values again; the same results either way).
+void bragg(int write_listing, bool last = true);
 
 
 // ====================================================================== time of flight and energy dispersive

@@ -518,7 +518,15 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
 }
 
 
-void bragg(int write_listing) {
+void bragg(int write_listing, bool last) {
+  // The axial-divergence values of the walk are asked for again at the same
+  // points only by the end of the run (its files): a walk the next cycle
+  // follows keeps none of them.
+  const bool kept_alone = pf::keep_values_alone(last);
+  struct restore {
+    bool on;
+    ~restore() { pf::keep_values_alone(on); }
+  } restore_after{kept_alone};
   for (int p = 1; p <= tp::N_PATT; ++p) {
     if (tp::AFFpat(p) == 0) continue;
     // The axial-divergence values of a reflection's window are formed several points together.

@@ -901,7 +901,7 @@ void outptr(int icyc, int code) {
   if (st.prt) ff::write_unit(lst, "(/,A,G9.3)", {" => Global user-weigthed Chi2 (Bragg contrib.): ", chi});
   if (st.last) ff::write_unit(sum, "(/,A,G9.3)", {" => Global user-weigthed Chi2 (Bragg contrib.): ", chi});
   io::message_cons(" => Global user-weigthed Chi2 (Bragg contrib.): ", 0, chi, 2);
-  if (!tp::Optimize || !last_structure) fc::bragg(st.prt ? 1 : 0);
+  if (!tp::Optimize || !last_structure) fc::bragg(st.prt ? 1 : 0, st.last);
   if (tp::ICRYG == 0)
     for (int k = 1; k <= tp::N_PATT; ++k)
       if (tp::AFFpat(k) == 1 && tp::NBCKGD(k) == 2 && tp::ISBAC(k) == -1)

@@ -3,6 +3,7 @@
 // differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -518,6 +519,69 @@ TEST(FingerProfile, AWindowsValuesAskedForTogetherAreTheNodeByNodeSum) {
       }
     }
   }
+  set_pattern_points(nullptr, 0);
+}
+
+TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) {
+  load();
+  // The Bragg walk asks for a reflection's window in runs of consecutive
+  // pattern points (64 at a time, fewer where a point falls outside the
+  // window), the next run starting where the last ended: runs of a multiple
+  // of eight and of other lengths (a run's last block then holds the first
+  // points of the next), single points, a window that ends at the pattern's
+  // last point, a run that starts one point back (its first point in the
+  // block before), runs with a point left out, with the values alone kept for a later walk or not, after
+  // a pass of the sums at the same angle (its lists answer) or at one that
+  // has moved, the whole window asked for twice (the second time from the
+  // lists where they are kept). Every value must stay the node-by-node sum.
+  std::vector<float> grid;
+  for (int i = 0; i <= 3000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const struct {
+    float S, D, tth0;
+  } refl[] = {{0.0264f, 0.0264f, 12.0f}, {0.001f, 0.001f, 30.0f}, {0.03f, 0.02f, 34.9f}};
+  const struct {
+    int run;       // points a run
+    bool overlap;  // each run after the first starts at the last point of the one before
+    int gap;       // the point of each run left out (outside the window), or -1
+  } layouts[] = {{64, false, -1}, {61, false, -1}, {8, false, -1}, {13, false, -1}, {1, false, -1},
+                 {64, true, -1},  {5, true, -1},   {13, true, 1},   {20, false, 9}};
+  const float eta = 0.35f, H = 0.08f;
+  for (const auto& c : refl) {
+    for (const auto& lay : layouts) {
+      for (const bool keep : {false, true}) {
+        for (const bool moved : {false, true}) {
+          init_prof_val();
+          const bool before = keep_values_alone(keep);
+          const std::size_t first = static_cast<std::size_t>((c.tth0 - 0.8f - 5.0f) / 0.01f + 0.5f);
+          const std::size_t last = std::min(grid.size() - 1, first + 150);
+          for (std::size_t i = first; i <= last; ++i) prof(eta, H, c.S, c.D, grid[i], c.tth0);
+          const float tv = moved ? c.tth0 + 0.0005f : c.tth0;
+          finger_reflection r;
+          finger_prepare(r, c.S, c.D, tv, true);
+          for (int twice = 0; twice < 2; ++twice) {
+            for (std::size_t i = first; i <= last;) {
+              const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(lay.run), last + 1 - i);
+              std::vector<float> pts;
+              for (std::size_t q = 0; q < n; ++q)
+                if (static_cast<int>(q) != lay.gap) pts.push_back(grid[i + q]);
+              std::vector<float> got(pts.size(), -1.0f);
+              prof_values(eta, H, c.S, c.D, tv, pts.data(), got.data(), static_cast<int>(pts.size()), true);
+              for (std::size_t q = 0; q < pts.size(); ++q) {
+                const float want = plain_node_sum(r, eta, H, pts[q]).P;
+                ASSERT_TRUE(same_bits(got[q], want))
+                    << "2theta0 " << tv << " runs of " << lay.run << (lay.overlap ? " overlapping" : "")
+                    << (keep ? " kept" : "") << " at " << pts[q] << ": " << got[q] << " against " << want;
+              }
+              i += lay.overlap && n > 1 ? n - 1 : n;
+            }
+          }
+          keep_values_alone(before);
+        }
+      }
+    }
+  }
+  init_prof_val();
   set_pattern_points(nullptr, 0);
 }
 

@@ -401,7 +401,8 @@ TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsO
   // phase at a nuclear one's angles). A second phase at the first one's
   // angles must have the R-factor it has walked alone, to the bit, whether
   // its mixing, width, axial lengths and position are the first phase's or
-  // differ from them in one of these.
+  // differ from them in one of these, and whether the walk keeps its values
+  // for the end of the run or not.
   silicon_job();
   int hg = 0, hl = 0;
   fc::assignk(1, tp::NPTS(1));
@@ -443,18 +444,26 @@ TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsO
       tp::IHKL(k2, 1) = tp::IHKL(k, 1);
     }
     rc::console_capture con;
-    float alone = 0.0f, together = 0.0f;
-    for (const int first : {0, 1}) {
-      tp::JCONTR(1, 1) = first;
-      tp::JCONTR(2, 1) = 1;
-      fc::bragg(0);
-      (first ? together : alone) = fc::bragg_r(2, 1);
-    }
-    EXPECT_GT(alone, 0.0f) << c.what;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(together), std::bit_cast<std::uint32_t>(alone))
-        << c.what << ": " << together << " against " << alone;
-    if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)), std::bit_cast<std::uint32_t>(together));
+    // Each walk as a walk of the last cycle (its values kept for the end of
+    // the run, the next walk taking them from there) and as one of an
+    // earlier cycle (none kept).
+    float kept_alone = 0.0f;  // the phase alone in the walk of the last cycle
+    for (const bool last : {true, false}) {
+      float alone = 0.0f, together = 0.0f;
+      for (const int first : {0, 1}) {
+        tp::JCONTR(1, 1) = first;
+        tp::JCONTR(2, 1) = 1;
+        fc::bragg(0, last);
+        (first ? together : alone) = fc::bragg_r(2, 1);
+      }
+      EXPECT_GT(alone, 0.0f) << c.what;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(together), std::bit_cast<std::uint32_t>(alone))
+          << c.what << (last ? " (last cycle)" : "") << ": " << together << " against " << alone;
+      if (last) kept_alone = alone;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(alone), std::bit_cast<std::uint32_t>(kept_alone)) << c.what;
+      if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)), std::bit_cast<std::uint32_t>(together));
+      }
     }
   }
 }
