@@ -166,7 +166,8 @@ TEST(SuiteLaunch, EveryProgramRunsInstalledOnItsExampleInARealWindow) {
     const fs::path png = root / (std::string(e.program) + ".png");
     const bool windowed = !e.answers.empty();
     EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, false,
-                          windowed ? "screenshot main " + png.string() + "\n" : ""),
+                          windowed ? "screenshot main " + png.string() + "\n" : "",
+                          root / "prefix" / "share" / "tessival" / "examples"),
               "");
     if (!windowed) continue;
     int w = 0, h = 0, colours = 0;
