@@ -162,7 +162,7 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
   ASSERT_TRUE(install_into(root / "prefix", why)) << why;
   ASSERT_TRUE(install_into(deep, why)) << why;
   const tree trees[] = {{"installed", root / "prefix" / "bin", root / "prefix" / "share" / "tessival"},
-                        {"installed deep", deep / "bin", deep / "share" / "tessival"},
+                        {"installed_deep", deep / "bin", deep / "share" / "tessival"},
                         {"build", BIN_DIR, fs::path(BIN_DIR).parent_path() / "share" / "tessival"}};
   struct item {
     const char* program;
