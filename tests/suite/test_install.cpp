@@ -269,4 +269,29 @@ TEST(SuiteInstall, ThePlotterReplotsAnEngineRunInAPlainEnvironment) {
   EXPECT_NE(slurp(dir / "cfg" / ".config" / "tessival" / "tessival.dir").find("\nsic_zn\n"), std::string::npos);
 }
 
+// An installed copy whose run-time data were removed: its Help items say
+// that the document does not exist and never open the source tree's copy
+// (the build's own programs and tests read the source tree; an installed one
+// must not reach back into it).
+TEST(SuiteInstall, AnInstalledCopyWithoutItsDataNeverReadsTheSourceTree) {
+  const fs::path root = test_temp_path("suite_install_no_data");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  fs::remove_all(root / "prefix" / "share");
+  const fs::path dir = root / "run";
+  fs::create_directories(dir / "empty");
+  const fs::path record = dir / "opened.txt";
+  std::ofstream(dir / "empty" / "xdg-open") << "#!/bin/sh\necho \"$*\" >> \"" << record.string() << "\"\n";
+  fs::permissions(dir / "empty" / "xdg-open", fs::perms::owner_all);
+  // tessicon.html, a page of the source tree's docs/.
+  const auto r = run_program(dir, root / "prefix" / "bin" / "tarquil", {}, dir, "menu 1105\nok\nmenu 16385\nyes\n", true);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_NE(r.log.find("docs/tessicon.html doesn't exist !"), std::string::npos) << r.log;
+  const auto e = run_program(dir, root / "prefix" / "bin" / "scrivel", {}, dir, "menu 40020\nok\nquit\n", true);
+  ASSERT_TRUE(e.status.started) << e.status.error;
+  EXPECT_EQ(e.status.exit_status, 0) << e.log;
+  for (const std::string& log : {r.log, e.log, slurp(record)}) EXPECT_EQ(log.find(SOURCE_DIR), std::string::npos) << log;
+}
+
 }  // namespace
