@@ -182,7 +182,7 @@ inline const std::vector<example_run>& example_runs() {
        {"nacl.ind", "nacl.ucp", "nacl_1.pcr", "nacl_1.cry", "nacl_vantrel_cell.sum"}},
       {"morlinix", "examples/nacl_trial", {"nacl.INP"}, "yes\nok\nok\nok\nok\nbutton 3\n",
        {"nacl.out", "nacl.cnd", "nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}},
-      {"supercell", "tests/data/supercell", {"k_half"}, "line\n", {"k_half.sup"}},
+      {"supercell", "examples/supercell", {"k_half"}, "line\n", {"k_half.sup"}},
       {"galdor", "", {}, "quit\nyes\n", {}},
   };
   return runs;
