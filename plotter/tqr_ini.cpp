@@ -35,18 +35,14 @@ std::string trimmed(std::string_view s) {
 
 std::string in_folder(const std::string& folder, std::string_view file) { return folder + "/" + std::string(file); }
 
-// A directory named by a variable, as this system writes it, without one
-// final separator.
-std::string variable_directory(std::string_view variable) {
-  std::string d = os::native_path(os::get_env(variable));
-  if (d.size() > 1 && d.back() == '/') d.pop_back();
-  return d;
-}
-
 // The paths given by the two environment variables (read_dimensions and
 // init_param alike). The plotter's folder is its configuration folder.
+// Without TESSIVAL the engine's folder is found by the rule the windowed
+// engine itself follows when it writes its working-directory file there
+// (~/.config/tessival by default), so that a run started from the plotter is
+// replotted in a desktop's plain environment too.
 void environment_paths() {
-  tessival_path_name = variable_directory("TESSIVAL");
+  tessival_path_name = os::config_directory("TESSIVAL");
   tessival_getenv = !tessival_path_name.empty();
   tessival_dir = tessival_getenv ? in_folder(tessival_path_name, "tessival.dir") : std::string();
   // Without TARQUIL the desktop's configuration folder (~/.config/tessival)

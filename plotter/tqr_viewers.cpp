@@ -107,7 +107,8 @@ void launch_appli(std::string_view kind) {
 
 void run_pdf_reader(std::string_view document) {
   const std::string doc = rtrim(document);
-  const std::string path = document_path(doc).substr(0, 256);
+  // A shipped guide's path is taken whole, however deep the suite is installed.
+  const std::string path = document_path(doc);
   tp::file_name = path.empty() ? "docs/" + doc : path;
   if (path.empty()) {
     info("docs/" + doc + " doesn't exist !");
@@ -161,7 +162,9 @@ void launch_browser(std::string_view argument) {
   std::string program;
   if (!setting_program(tp::system_browser, program)) return;
   const std::string arg = rtrim(argument);
-  std::string address = arg;
+  // An address given by the settings keeps to its field's 256 characters; the
+  // path of a shipped page is taken whole, however deep the suite is installed.
+  std::string address = arg.substr(0, 256);
   for (const page& p : pages) {
     if (arg.rfind(p.code, 0) != 0) continue;
     if (p.address == nullptr) {
@@ -178,7 +181,6 @@ void launch_browser(std::string_view argument) {
     }
     break;
   }
-  address = address.substr(0, 256);
   command c{program, {}, working_folder()};
   if (!address.empty()) c.args.push_back(address);
   start(c, false);

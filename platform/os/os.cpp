@@ -383,12 +383,15 @@ std::string outside_program_message(std::string_view program, std::string_view w
 std::string data_directory() {
   std::error_code ec;
   const std::string here = program_directory();
-  if (!here.empty()) {
-    const fs::path installed = fs::path(here).parent_path() / "share" / "tessival";
-    if (fs::is_directory(installed, ec)) return installed.lexically_normal().string();
-  }
-#ifdef TESSIVAL_SOURCE_DIR
-  return TESSIVAL_SOURCE_DIR;
+  const fs::path installed = fs::path(here).parent_path() / "share" / "tessival";
+  if (!here.empty() && fs::is_directory(installed, ec)) return installed.lexically_normal().string();
+#if defined(TESSIVAL_SOURCE_DIR) && defined(TESSIVAL_BUILD_DIR)
+  // A program of the build tree without the laid-out data (a test program)
+  // reads the source tree's; an installed copy whose data are missing says
+  // that a document does not exist rather than reach back into the sources.
+  const fs::path rel = fs::path(here).lexically_relative(TESSIVAL_BUILD_DIR);
+  if (here.empty() || (!rel.empty() && *rel.begin() != "..")) return TESSIVAL_SOURCE_DIR;
+  return installed.lexically_normal().string();
 #else
   return here;
 #endif

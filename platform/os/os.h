@@ -123,7 +123,9 @@ std::string outside_program_message(std::string_view program, std::string_view w
 // The folder of the data the programs read at run time (docs/ with the help
 // documents and pictures, ...): <prefix>/share/tessival beside an installed
 // program's <prefix>/bin (the build lays out the same beside its bin/), else
-// the source tree the build came from. Without a final separator.
+// for a program of the build tree (a test program) the source tree the build
+// came from; an installed program never reads the build's trees. Without a
+// final separator.
 std::string data_directory();
 // A file or folder of that data by its name relative to the data folder
 // ("docs/tarquil.ins"); empty when it does not exist.

@@ -176,8 +176,9 @@ TEST_F(ExternalCommands, EngineRunResetsFirst) {
   tp::tessival_getenv = true;
   tp::tessival_dir.clear();
   platform::script::clear_log();
-  // The Reset reads the settings again: without TARQUIL it says so first.
-  command(94, {"ok", "cancel"});
+  // The Reset reads the settings again; without TESSIVAL the engine's folder
+  // is the configuration folder, so the file dialog comes first.
+  command(94, {"cancel"});
   // The control file's name survived the Reset.
   EXPECT_EQ(ln::file_of(ln::PCR), (dir / "kept.pcr").string());
   EXPECT_EQ(tp::Npat, 0);
@@ -317,9 +318,9 @@ TEST_F(ExternalCommands, CyclicRunsOpenTheirFileDialogs) {
   for (const auto& r : rows) {
     ln::file_of(ln::PCR) = "kept.pcr";
     platform::script::clear_log();
-      // 95 tells first when no engine variable is set.
-    answers(r.id == 95 && !tp::tessival_getenv ? std::vector<std::string>{"ok", "cancel"}
-                                               : std::vector<std::string>{"cancel"});
+    // Without TESSIVAL the engine's folder is the configuration folder: 95
+    // asks for its file at once too.
+    answers({"cancel"});
     EXPECT_EQ(mw::rw_control(r.id, tp::main_window), 1) << r.id;
     EXPECT_EQ(platform::script::answers_left(), 0u) << r.id;
     bool asked = false;

@@ -92,11 +92,15 @@ void plotter_items(const fs::path& dir, const fs::path& bin) {
       << slurp(dir / "terminal.record");
 }
 
+// The installed tree twice: in a plain prefix and in one with blanks, deeper
+// than 256 characters.
 TEST(SuiteLaunch, EditorAndPlotterStartTheSuitesProgramsFromBothTrees) {
   const fs::path root = test_temp_path("suite_launch");
+  const fs::path deep = deep_prefix(root);
   std::string why;
   ASSERT_TRUE(install_into(root / "prefix", why)) << why;
-  const tree trees[] = {{"installed", root / "prefix" / "bin"}, {"build", BIN_DIR}};
+  ASSERT_TRUE(install_into(deep, why)) << why;
+  const tree trees[] = {{"installed", root / "prefix" / "bin"}, {"installed_deep", deep / "bin"}, {"build", BIN_DIR}};
   for (const tree& t : trees) {
     SCOPED_TRACE(t.name);
     editor_items(root / t.name / "editor", t.bin);
@@ -166,7 +170,8 @@ TEST(SuiteLaunch, EveryProgramRunsInstalledOnItsExampleInARealWindow) {
     const fs::path png = root / (std::string(e.program) + ".png");
     const bool windowed = !e.answers.empty();
     EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, false,
-                          windowed ? "screenshot main " + png.string() + "\n" : ""),
+                          windowed ? "screenshot main " + png.string() + "\n" : "",
+                          root / "prefix" / "share" / "tessival" / "examples"),
               "");
     if (!windowed) continue;
     int w = 0, h = 0, colours = 0;

@@ -9,6 +9,12 @@ README's fenced blocks is run there by the shell with the suite's bin folder
 first on PATH; each must end with status 0 and every output file the README
 names in backticks must then exist.
 
+With --guides, the worked examples of the user's guides (docs/*.html, the
+engine's first, since the others start from the folder it refines) are run
+line by line as written, in the folder the line before went to, /tmp/
+standing for a scratch folder, with the same answers; every file a guide's
+worked example names must then exist in the folder its last line ran in.
+
 With --main, the fenced commands of the suite's README.md are run from a
 scratch copy of the source tree's layout: examples/ copied, build/release/bin
 the suite's bin folder, and build/examples/sic_zn the refined example that
@@ -16,6 +22,7 @@ scripts/run_example leaves there. The windowed programs run on the headless
 backend with the answers of the table beside this script; the table names
 the commands that are not run and why. The scratch folder is removed.
 """
+import html
 import os
 import re
 import shutil
@@ -136,7 +143,70 @@ def main_readme(bin_dir, source, table):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def guide_blocks(text):
+    """The command lines of a guide's worked example and the file names it gives."""
+    at = text.find("<h2>Worked example</h2>")
+    if at < 0:
+        return [], set()
+    section = text[at:]
+    lines = []
+    for block in re.findall(r"<pre>(.*?)</pre>", section, re.S):
+        lines += [html.unescape(l).strip() for l in block.splitlines() if l.strip()]
+    named = {n for n in re.findall(r"<code>([A-Za-z0-9_.]+\.[a-z]+)</code>", section)}
+    return lines, named
+
+
+def guides(bin_dir, source, table):
+    bin_dir = os.path.abspath(bin_dir)
+    answers, _, _ = answers_table(table)
+    docs = os.path.join(source, "docs")
+    names = sorted(f[:-5] for f in os.listdir(docs) if f.endswith(".html"))
+    names.sort(key=lambda n: n != "tessicon")
+    scratch = tempfile.mkdtemp(prefix="guides_", dir=os.environ.get("TMPDIR"))
+    try:
+        shutil.copytree(os.path.join(source, "examples"), os.path.join(scratch, "examples"))
+        tmp = os.path.join(scratch, "tmp")
+        os.makedirs(tmp)
+        cfg = os.path.join(scratch, "cfg")
+        os.makedirs(cfg)
+        env = dict(os.environ, TESSIVAL_KIT="script", TESSIVAL=cfg, TARQUIL=cfg, XDG_CONFIG_HOME=cfg, HOME=cfg,
+                   PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        ran = 0
+        for name in names:
+            with open(os.path.join(docs, name + ".html"), encoding="utf-8") as f:
+                lines, named = guide_blocks(f.read())
+            cwd = scratch
+            for line in lines:
+                command = line.replace("/tmp/", tmp + "/")
+                programs = [w for w in re.split(r"[\s&;]+", command) if w in answers]
+                script = os.path.join(scratch, "answers.script")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join(answers[programs[-1]] if programs else []) + "\n")
+                log = os.path.join(scratch, "kit.log")
+                where = os.path.join(scratch, "where")
+                r = subprocess.run(["sh", "-c", command + ' && pwd > "$0"', where], cwd=cwd,
+                                   env=dict(env, TESSIVAL_KIT_SCRIPT=script, TESSIVAL_KIT_LOG=log),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                if r.returncode != 0:
+                    kit_log = open(log, encoding="utf-8").read() if os.path.exists(log) else ""
+                    print(f"docs/{name}.html: '{line}' ended with the status {r.returncode}:\n{r.stdout}\n{kit_log}")
+                    return 1
+                with open(where, encoding="utf-8") as f:
+                    cwd = f.read().strip()
+                ran += 1
+            missing = sorted(n for n in named if not os.path.exists(os.path.join(cwd, n)))
+            if lines and missing:
+                print(f"docs/{name}.html names files its worked example did not leave: " + ", ".join(missing))
+                return 1
+        print(f"{ran} command(s) of the guides ran")
+        return 0 if ran else 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--guides":
+        sys.exit(guides(sys.argv[2], sys.argv[3], sys.argv[4]))
     if len(sys.argv) == 5 and sys.argv[1] == "--main":
         sys.exit(main_readme(sys.argv[2], sys.argv[3], sys.argv[4]))
     sys.exit(main())

@@ -5,10 +5,12 @@
 // so that a program it starts is found beside it or not at all.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +35,19 @@ inline bool install_into(const fs::path& prefix, std::string& why) {
   if (!r.started) why = r.error;
   else if (r.exit_status != 0) why = "cmake --install ended with the status " + std::to_string(r.exit_status);
   return r.started && r.exit_status == 0;
+}
+
+// A prefix as a user may choose one: folder names with blanks, and deep
+// enough that the path of every installed document is longer than 256
+// characters (a length some fields of the programs hold).
+inline fs::path deep_prefix(const fs::path& root) {
+  const fs::path base = root / "opt with blanks";
+  const std::size_t fill = base.string().size() < 230 ? 230 - base.string().size() : 8;
+  std::string folder;
+  while (folder.size() < fill) folder += "a long folder ";
+  folder.resize(std::min<std::size_t>(fill, 200));
+  while (folder.back() == ' ') folder.pop_back();
+  return base / folder / "tessival 1.0";
 }
 
 inline std::string slurp(const fs::path& p) {
@@ -106,14 +121,19 @@ struct run_result {
 // Runs program (a path) with args in workdir on the script text, with the
 // environment of run_environment, and waits for its end. The programs it
 // starts follow child_script (by default they close at once).
+// The variables of `changed` are set (or, empty, unset) after those of
+// run_environment.
 inline run_result run_program(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args,
                               const fs::path& workdir, const std::string& script, bool script_backend,
-                              const std::string& child_script = "quit\n") {
+                              const std::string& child_script = "quit\n",
+                              const std::vector<std::pair<std::string, std::string>>& changed = {}) {
   fs::remove(dir / "run.log");
   std::ofstream(dir / "run.script") << script;
   run_result r;
   {
-    scoped_env env(run_environment(dir, script_backend, child_script));
+    std::vector<std::pair<std::string, std::string>> vars = run_environment(dir, script_backend, child_script);
+    vars.insert(vars.end(), changed.begin(), changed.end());
+    scoped_env env(vars);
     r.status = platform::os::spawn(program.string(), args, workdir.string(), true);
   }
   r.log = slurp(dir / "run.log");
@@ -162,24 +182,28 @@ inline const std::vector<example_run>& example_runs() {
        {"nacl.ind", "nacl.ucp", "nacl_1.pcr", "nacl_1.cry", "nacl_vantrel_cell.sum"}},
       {"morlinix", "examples/nacl_trial", {"nacl.INP"}, "yes\nok\nok\nok\nok\nbutton 3\n",
        {"nacl.out", "nacl.cnd", "nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}},
-      {"supercell", "tests/data/supercell", {"k_half"}, "line\n", {"k_half.sup"}},
+      {"supercell", "examples/supercell", {"k_half"}, "line\n", {"k_half.sup"}},
       {"galdor", "", {}, "quit\nyes\n", {}},
   };
   return runs;
 }
 
 // Runs one of example_runs from the programs of bin in dir/work/<folder
-// name>, copying its inputs there first unless an earlier run did; a
-// windowed program follows `first` and then the answers, a console one gets
-// an empty input. Empty why when the run ended with the status 0 and left
-// its files; else what went wrong, with the kit log.
+// name>, copying its inputs there first unless an earlier run did (a folder
+// of examples/ from `examples`, as a user copies it from an installed
+// share/tessival/examples); a windowed program follows `first` and then the
+// answers, a console one gets an empty input. Empty why when the run ended
+// with the status 0 and left its files; else what went wrong, with the kit
+// log.
 inline std::string run_example(const fs::path& dir, const fs::path& bin, const example_run& e, bool script_backend,
-                               const std::string& first = "") {
+                               const std::string& first = "", const fs::path& examples = EXAMPLES_DIR) {
   const std::string folder = *e.folder ? fs::path(e.folder).filename().string() : "galdor";
   const fs::path work = dir / "work" / folder;
   if (!fs::exists(work)) {
     fs::create_directories(work);
-    if (*e.folder) fs::copy(fs::path(SOURCE_DIR) / e.folder, work, fs::copy_options::recursive);
+    const fs::path from = fs::path(e.folder).parent_path() == "examples" ? examples / folder
+                                                                          : fs::path(SOURCE_DIR) / e.folder;
+    if (*e.folder) fs::copy(from, work, fs::copy_options::recursive);
   }
   run_result r;
   if (e.answers.empty()) {

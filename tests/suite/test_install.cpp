@@ -48,10 +48,22 @@ TEST(SuiteInstall, FifteenProgramsAndTheirRunTimeData) {
   EXPECT_TRUE(fs::is_regular_file(data / "tarquil.ins"));
   EXPECT_TRUE(fs::is_regular_file(data / "scrivel_htman" / "index.htm"));
   EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "tessival" / "README.md"));
+  // The bundled examples, each folder whole, for a user to copy.
+  const fs::path examples = prefix / "share" / "tessival" / "examples";
+  int example_files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(EXAMPLES_DIR)) {
+    if (!e.is_regular_file()) continue;
+    ++example_files;
+    const fs::path copy = examples / fs::relative(e.path(), EXAMPLES_DIR);
+    ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
+    EXPECT_EQ(slurp(copy), slurp(e.path())) << copy;
+  }
+  EXPECT_GT(example_files, 0);
 }
 
 // Each of the fifteen programs, installed, on the bundled inputs it is shown
-// with, from a folder outside the build and the source tree, with no PATH:
+// with (copied from the installed examples), from a folder outside the build
+// and the source tree, with no PATH:
 // the console ones end well and write their files, the windowed ones on the
 // headless backend take a user's answers and do the same. The table holds
 // every program of the suite but the editor and the plotters, whose
@@ -63,7 +75,9 @@ TEST(SuiteInstall, EveryProgramRunsInstalledOnItsExample) {
   std::set<std::string> ran;
   for (const example_run& e : example_runs()) {
     SCOPED_TRACE(e.program);
-    EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, true), "");
+    EXPECT_EQ(run_example(root / "run", root / "prefix" / "bin", e, true, "",
+                          root / "prefix" / "share" / "tessival" / "examples"),
+              "");
     ran.insert(e.program);
   }
   for (const char* p : {"scrivel", "tarquil", "tarquilgl"}) ran.insert(p);
@@ -135,15 +149,20 @@ TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
 }
 
 // The Help items of the windowed programs, each with the document it opens:
-// from the installed tree and from the build, every one exists in that
-// tree's run-time data and reaches the desktop's opener (a stand-in on PATH
-// that notes its arguments) with that path, the editor's through its help
-// viewer; the editor's dialog pages exist in both trees.
+// from the installed tree (in a plain prefix and in one with blanks whose
+// documents' paths are longer than 256 characters) and from the build,
+// every one exists in that tree's run-time data and reaches the desktop's
+// opener (a stand-in on PATH that notes its arguments) with that whole path,
+// the editor's through its help viewer; the editor's dialog pages exist in
+// every tree.
 TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
   const fs::path root = test_temp_path("suite_install_help");
+  const fs::path deep = deep_prefix(root);
   std::string why;
   ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  ASSERT_TRUE(install_into(deep, why)) << why;
   const tree trees[] = {{"installed", root / "prefix" / "bin", root / "prefix" / "share" / "tessival"},
+                        {"installed_deep", deep / "bin", deep / "share" / "tessival"},
                         {"build", BIN_DIR, fs::path(BIN_DIR).parent_path() / "share" / "tessival"}};
   struct item {
     const char* program;
@@ -217,6 +236,62 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
     }
     EXPECT_TRUE(wait_for_texts(record, expected)) << slurp(record);
   }
+}
+
+// A user's plain desktop environment: no TESSIVAL or TARQUIL variable, the
+// configuration folder ~/.config/tessival. From a prefix with blanks, the
+// older plotter's Run Tessival starts the windowed engine beside it without
+// a word about the variable, the engine notes its job in its working-directory
+// file of that folder, and the plotter replots the profile file the run wrote
+// (before, it said that no TESSIVAL variable was defined and that the profile
+// file could not be displayed).
+TEST(SuiteInstall, ThePlotterReplotsAnEngineRunInAPlainEnvironment) {
+  const fs::path root = test_temp_path("suite_install_plain");
+  const fs::path prefix = deep_prefix(root);
+  std::string why;
+  ASSERT_TRUE(install_into(prefix, why)) << why;
+  const fs::path dir = root / "run", job = dir / "job with blanks";
+  fs::create_directories(job);
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"})
+    fs::copy_file(prefix / "share" / "tessival" / "examples" / "sic_zn" / f, job / f);
+  const auto r = run_program(dir, prefix / "bin" / "tarquil", {}, job,
+                             "menu 94\nfile " + (job / "sic_zn.pcr").string() + "\nmenu 16385\nyes\n", true,
+                             "button 4\nbutton 4\nok\n",
+                             {{"TESSIVAL", ""}, {"TARQUIL", ""}, {"XDG_CONFIG_HOME", ""}});
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_EQ(r.log.find("No TESSIVAL environment variable"), std::string::npos) << r.log;
+  const size_t ran = r.log.find("spawn \"tessiwin\" args [\"sic_zn\",\"sic_zn\"] dir \"" + job.string() +
+                                "/\" wait 1 input empty -> started exit 0");
+  ASSERT_NE(ran, std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("text 0.7 0.25 \"sic_zn.prf\"", ran), std::string::npos) << r.log.substr(ran);
+  // The engine's working-directory file, where the plotter reads the job back.
+  EXPECT_NE(slurp(dir / "cfg" / ".config" / "tessival" / "tessival.dir").find("\nsic_zn\n"), std::string::npos);
+}
+
+// An installed copy whose run-time data were removed: its Help items say
+// that the document does not exist and never open the source tree's copy
+// (the build's own programs and tests read the source tree; an installed one
+// must not reach back into it).
+TEST(SuiteInstall, AnInstalledCopyWithoutItsDataNeverReadsTheSourceTree) {
+  const fs::path root = test_temp_path("suite_install_no_data");
+  std::string why;
+  ASSERT_TRUE(install_into(root / "prefix", why)) << why;
+  fs::remove_all(root / "prefix" / "share");
+  const fs::path dir = root / "run";
+  fs::create_directories(dir / "empty");
+  const fs::path record = dir / "opened.txt";
+  std::ofstream(dir / "empty" / "xdg-open") << "#!/bin/sh\necho \"$*\" >> \"" << record.string() << "\"\n";
+  fs::permissions(dir / "empty" / "xdg-open", fs::perms::owner_all);
+  // tessicon.html, a page of the source tree's docs/.
+  const auto r = run_program(dir, root / "prefix" / "bin" / "tarquil", {}, dir, "menu 1105\nok\nmenu 16385\nyes\n", true);
+  ASSERT_TRUE(r.status.started) << r.status.error;
+  EXPECT_EQ(r.status.exit_status, 0) << r.log;
+  EXPECT_NE(r.log.find("docs/tessicon.html doesn't exist !"), std::string::npos) << r.log;
+  const auto e = run_program(dir, root / "prefix" / "bin" / "scrivel", {}, dir, "menu 40020\nok\nquit\n", true);
+  ASSERT_TRUE(e.status.started) << e.status.error;
+  EXPECT_EQ(e.status.exit_status, 0) << e.log;
+  for (const std::string& log : {r.log, e.log, slurp(record)}) EXPECT_EQ(log.find(SOURCE_DIR), std::string::npos) << log;
 }
 
 }  // namespace
