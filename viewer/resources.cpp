@@ -158,6 +158,7 @@ std::vector<kit::menu_entry> menu_bar() {
   // Commands the viewer has no action for are greyed, their help line says why.
   const std::string no_new = "Not available: scene files are written by the engine or saved from an open scene";
   const std::string no_matoms = "Not available: magnetic atoms are read from the scene file";
+  const std::string no_polyhedra = "Not available: this viewer has no command that builds polyhedra";
   auto sep = [] {
     kit::menu_entry e;
     e.state = 2048;
@@ -173,7 +174,7 @@ std::vector<kit::menu_entry> menu_bar() {
                          item("S&ave as", 40005), sep(), item("Export bitmap", 40028), sep(), item("E&xit", 40007)}),
           menu("Crystal Structure", {item("Symmetry", 40013), item("Lattice parameters", 40021), sep(),
                                      item("Atoms", 40015), sep(), item("Bonds", 40016), sep(),
-                                     item("Polyhedra", 40018, 1)}),
+                                     item("Polyhedra", 40018, 1, no_polyhedra)}),
           menu("Magnetic structure", {item("Lattice and K vectors", 40012), item("Magnetic Operators", 40019),
                                       item("Magnetic atoms", 40020, 1, no_matoms), sep(), item("List magnetic moments", 40017)}),
           menu("Options", {menu("General", {item("Graphics", 40029), item("Lamp", 40026)}), sep(),

@@ -71,8 +71,10 @@ class VistrelleEvents : public ::testing::Test {
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
-  bool new_enabled = true, magnetic_atoms_enabled = true, new_button_enabled = true;
-  QString why_not_new;
+  bool new_button_enabled = true;
+  // The menu commands without an action: enabled?, help line.
+  std::vector<std::pair<bool, QString>> greyed;
+  const char* const without_action[] = {"New", "Magnetic atoms", "Polyhedra"};
   std::size_t bonds_before = 0, drawn = 0;
   bool focus_on_delete = false;
   const std::string failure = run({
@@ -81,9 +83,8 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          QWidget* gl = qt_input::find("1001");
          if (!m || !gl) return false;
          // The commands without an action are greyed, the menu's says why.
-         new_enabled = qt_input::action(m, "New")->isEnabled();
-         why_not_new = qt_input::action(m, "New")->statusTip();
-         magnetic_atoms_enabled = qt_input::action(m, "Magnetic atoms")->isEnabled();
+         for (const char* c : without_action)
+           greyed.emplace_back(qt_input::action(m, c)->isEnabled(), qt_input::action(m, c)->statusTip());
          new_button_enabled = qt_input::action(m, "New file")->isEnabled();
          before = gl->size();
          m->resize(m->width() + 200, m->height() + 150);
@@ -166,10 +167,12 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
   });
   EXPECT_EQ(failure, "");
-  EXPECT_FALSE(new_enabled);
-  EXPECT_FALSE(magnetic_atoms_enabled);
+  ASSERT_EQ(greyed.size(), std::size(without_action));
+  for (std::size_t k = 0; k < greyed.size(); ++k) {
+    EXPECT_FALSE(greyed[k].first) << without_action[k];
+    EXPECT_TRUE(greyed[k].second.startsWith("Not available: ")) << without_action[k] << ": " << greyed[k].second.toStdString();
+  }
   EXPECT_FALSE(new_button_enabled);
-  EXPECT_TRUE(why_not_new.startsWith("Not available: ")) << why_not_new.toStdString();
   EXPECT_EQ(after.width(), before.width() + 200);
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());
