@@ -389,11 +389,12 @@ class qt_backend final : public kit::backend {
     qt::run_message_box_probe(&box);
     screenshots_of(box);
     // At the script's quit (before the program's loop has taken it, as when
-    // a program asks for its input file first), and after it when the script
-    // says nothing more, the box is answered Yes (OK where it has no Yes).
+    // a program asks for its input file first), the box is answered Yes (OK
+    // where it has no Yes); after it, the kit answers so where the script
+    // says nothing more.
     const bool quitting = quit_at_head();
     int scripted = quitting ? -1 : kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
-    if (scripted < 0 && (quitting || (kit::kit().script_quit && kit::kit().script.empty())))
+    if (scripted < 0 && quitting)
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
