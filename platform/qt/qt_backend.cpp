@@ -201,6 +201,10 @@ class kit_window : public QMainWindow {
   bool have_line = false;
   QEventLoop* line_loop = nullptr;
   bool may_close = false;
+  // The menu bar as built: its outline, and the action of each entry in the
+  // order of the program's menu (a separator's too).
+  std::string menu_shape;
+  std::vector<QPointer<QAction>> menu_actions;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -777,37 +781,82 @@ class qt_backend final : public kit::backend {
     return nullptr;
   }
 
+  // The menu bar of a window. A change of states, checks or help lines only
+  // (the same items in the same order, as the programs' enabling rules make
+  // them, one item at a time) is put on the actions in place; another menu
+  // is built anew, the former menus deleted with their actions.
   void build_menu(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q || w.menu.empty()) return;
+    std::string shape;
+    std::function<void(const std::vector<kit::menu_entry>&)> outline = [&](const std::vector<kit::menu_entry>& es) {
+      for (const auto& e : es) {
+        shape += (e.state & 2048) ? "-" : e.submenu.empty() ? "i" + std::to_string(e.id) + ":" + e.caption : "m" + e.caption;
+        shape += '\n';
+        if (!(e.state & 2048) && !e.submenu.empty()) {
+          outline(e.submenu);
+          shape += "}\n";
+        }
+      }
+    };
+    outline(w.menu);
+    // The state of an item's action, or of a submenu's.
+    auto put_state = [&w](QAction* a, const kit::menu_entry& e, bool top) {
+      a->setEnabled((e.state & 3) == 0);
+      if (!e.submenu.empty() || top) return;
+      a->setStatusTip(QString::fromStdString(e.help));
+      // A check box only on items that are checked or that the program checks.
+      a->setCheckable((e.state & 8) || w.checkable_menu.count(e.id));
+      a->setChecked(e.state & 8);
+    };
+    if (shape == q->menu_shape) {
+      std::size_t k = 0;
+      std::function<void(const std::vector<kit::menu_entry>&, bool)> update = [&](const std::vector<kit::menu_entry>& es,
+                                                                                  bool top) {
+        for (const auto& e : es) {
+          QAction* a = k < q->menu_actions.size() ? q->menu_actions[k].data() : nullptr;
+          ++k;
+          if (e.state & 2048) continue;
+          if (a && !(top && e.submenu.empty())) put_state(a, e, top);
+          if (!e.submenu.empty()) update(e.submenu, false);
+        }
+      };
+      update(w.menu, true);
+      return;
+    }
+    for (QMenu* old : q->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     q->menuBar()->clear();
+    q->menu_actions.clear();
+    q->menu_shape = shape;
     std::function<void(QMenu*, const std::vector<kit::menu_entry>&)> fill = [&](QMenu* m,
                                                                                  const std::vector<kit::menu_entry>& es) {
       for (const auto& e : es) {
         if (e.state & 2048) {
-          m->addSeparator();
+          q->menu_actions.emplace_back(m->addSeparator());
         } else if (!e.submenu.empty()) {
           QMenu* sub = m->addMenu(QString::fromStdString(e.caption));
-          sub->setEnabled((e.state & 3) == 0);
+          q->menu_actions.emplace_back(sub->menuAction());
+          put_state(sub->menuAction(), e, false);
           fill(sub, e.submenu);
         } else {
           QAction* a = m->addAction(QString::fromStdString(e.caption));
-          a->setStatusTip(QString::fromStdString(e.help));
-          a->setEnabled((e.state & 3) == 0);
-          // A check box only on items that are checked or that the program checks.
-          a->setCheckable((e.state & 8) || w.checkable_menu.count(e.id));
-          a->setChecked(e.state & 8);
+          q->menu_actions.emplace_back(a);
+          put_state(a, e, false);
           QObject::connect(a, &QAction::triggered, [h = w.handle, id = e.id] { post({msg_kind::command, h, id}); });
         }
       }
     };
     for (const auto& top : w.menu) {
-      if (top.submenu.empty()) {
+      if (top.state & 2048) {
+        q->menu_actions.emplace_back(nullptr);
+      } else if (top.submenu.empty()) {
         QAction* a = q->menuBar()->addAction(QString::fromStdString(top.caption));
+        q->menu_actions.emplace_back(a);
         QObject::connect(a, &QAction::triggered, [h = w.handle, id = top.id] { post({msg_kind::command, h, id}); });
       } else {
         QMenu* m = q->menuBar()->addMenu(QString::fromStdString(top.caption));
-        m->setEnabled((top.state & 3) == 0);
+        q->menu_actions.emplace_back(m->menuAction());
+        put_state(m->menuAction(), top, true);
         fill(m, top.submenu);
       }
     }

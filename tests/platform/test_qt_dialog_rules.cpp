@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -408,6 +410,55 @@ TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {
   EXPECT_FALSE(checkable["Open"]);
   EXPECT_TRUE(checkable["Log Y"]);
   EXPECT_TRUE(checkable["Grid"]);
+}
+
+// The programs set their menus' states one item at a time (tarquil's rules
+// for the data shown set some two hundred): each change is put on the action
+// the menu bar shows, the menus are not built again, and none is left behind.
+TEST_F(QtDialogRules, MenuStatesChangeOnTheActionsShown) {
+  using realwin::menu_item;
+  menu_item open, exit, png, save_as, file, plot, focus;
+  realwin::set_menu_item(open, "&Open", "Open a file", 101);
+  realwin::set_menu_item(png, "PNG", "", 111);
+  realwin::set_menu_item(save_as, "Save &as", "", 0, 0, {png});
+  realwin::set_menu_item(exit, "E&xit", "", 16385);
+  realwin::set_menu_item(file, "&File", "", 0, 0, {open, save_as, exit});
+  realwin::set_menu_item(focus, "&Focus", "", 201, realwin::MENU_GRAYED);
+  realwin::set_menu_item(plot, "&Plot", "", 0, 0, {focus});
+  std::vector<menu_item> menu = {file, plot};
+  realwin::create_main_window({.title = "Menus in place", .width = 0.4, .height = 0.3, .menu = &menu});
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Menus in place") main = m;
+  ASSERT_NE(main, nullptr);
+  // The actions of the menu bar now, by caption.
+  auto shown = [&] {
+    std::map<std::string, QAction*> out;
+    std::function<void(QAction*)> walk = [&](QAction* a) {
+      out[a->text().toStdString()] = a;
+      if (a->menu())
+        for (QAction* e : a->menu()->actions()) walk(e);
+    };
+    for (QAction* a : main->menuBar()->actions()) walk(a);
+    return out;
+  };
+  const std::map<std::string, QAction*> before = shown();
+  ASSERT_EQ(before.count("&Focus"), 1u);
+  EXPECT_FALSE(before.at("&Focus")->isEnabled());
+  for (int round = 0; round < 50; ++round) {
+    realwin::update_menu_item(201, 0);
+    realwin::update_menu_item(101, realwin::MENU_GRAYED);
+    realwin::update_submenu_state("Save &as", 1);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::map<std::string, QAction*> after = shown();
+  EXPECT_EQ(after, before);  // the same actions
+  EXPECT_TRUE(after.at("&Focus")->isEnabled());
+  EXPECT_FALSE(after.at("&Open")->isEnabled());
+  EXPECT_EQ(after.at("&Open")->statusTip(), "Open a file");
+  EXPECT_FALSE(after.at("Save &as")->isEnabled());
+  EXPECT_TRUE(after.at("PNG")->isEnabled());
+  EXPECT_EQ(main->menuBar()->findChildren<QMenu*>().size(), 3);  // File, its Save as, Plot
 }
 
 }  // namespace
