@@ -205,6 +205,7 @@ class kit_window : public QMainWindow {
   // order of the program's menu (a separator's too).
   std::string menu_shape;
   std::vector<QPointer<QAction>> menu_actions;
+  std::string toolbar_shape;  // the tool bar's buttons as built
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -900,6 +901,13 @@ class qt_backend final : public kit::backend {
       default: return {};
     }
   }
+  // How many pixels a button's own picture has (none before the program
+  // registers them): a picture given later builds the bar anew.
+  static std::size_t picture_pixels(const kit::toolbar_button& b) {
+    if (b.bitmap == "std") return 0;
+    const kit::picture* p = kit::find_picture(kit::picture_handle(b.bitmap));
+    return p ? p->pixels.size() : 0;
+  }
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q) return;
@@ -907,8 +915,12 @@ class qt_backend final : public kit::backend {
     // A bar emptied by the program goes away with its buttons.
     if (w.toolbar.empty()) {
       if (tb) {
-        tb->clear();
+        for (QAction* a : tb->actions()) {
+          tb->removeAction(a);
+          if (a->parent() == tb) a->deleteLater();
+        }
         tb->hide();
+        q->toolbar_shape.clear();
       }
       return;
     }
@@ -916,8 +928,29 @@ class qt_backend final : public kit::backend {
       tb = q->addToolBar("tools");
       tb->setIconSize(QSize(16, 16));
     }
-    tb->clear();
     tb->show();
+    // Buttons shown or hidden, enabled or greyed (the programs' toggles of
+    // button groups, one button at a time) change the actions in place; a
+    // bar of other buttons is built anew, the former actions deleted.
+    std::string shape;
+    for (const auto& b : w.toolbar)
+      shape += std::to_string(b.style) + " " + std::to_string(b.id) + " " + b.bitmap + " " + std::to_string(b.picture) +
+               " " + std::to_string(picture_pixels(b)) + " " + b.tooltip + "\n";
+    const QList<QAction*> shown = tb->actions();
+    if (shape == q->toolbar_shape && shown.size() == static_cast<qsizetype>(w.toolbar.size())) {
+      for (std::size_t k = 0; k < w.toolbar.size(); ++k) {
+        const auto& b = w.toolbar[k];
+        QAction* a = shown[static_cast<qsizetype>(k)];
+        if (b.style != 1) a->setEnabled(b.state & 4);
+        a->setVisible(!(b.state & 8));
+      }
+      return;
+    }
+    for (QAction* a : shown) {
+      tb->removeAction(a);
+      if (a->parent() == tb) a->deleteLater();
+    }
+    q->toolbar_shape = shape;
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
         tb->addSeparator()->setVisible(!(b.state & 8));

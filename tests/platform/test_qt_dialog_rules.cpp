@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -459,6 +460,49 @@ TEST_F(QtDialogRules, MenuStatesChangeOnTheActionsShown) {
   EXPECT_FALSE(after.at("Save &as")->isEnabled());
   EXPECT_TRUE(after.at("PNG")->isEnabled());
   EXPECT_EQ(main->menuBar()->findChildren<QMenu*>().size(), 3);  // File, its Save as, Plot
+}
+
+// Tool-bar buttons shown, hidden, enabled and greyed one at a time (tarquil's
+// navigation buttons, thirteen a toggle) keep their actions; a bar of other
+// buttons is built anew and leaves no action behind.
+TEST_F(QtDialogRules, ToolBarButtonStatesChangeOnTheActionsShown) {
+  std::vector<realwin::toolbar_item> bar(3);
+  realwin::set_toolbar_item(bar[0], "std", 8, 101, 0, realwin::TOOLBAR_ENABLED, "Open");
+  bar[1].style = realwin::TOOLBAR_SEPARATOR;
+  realwin::set_toolbar_item(bar[2], "std", 9, 2001, 0, realwin::TOOLBAR_HIDDEN, "Move left");
+  const int h = realwin::create_main_window({.title = "Bar in place", .width = 0.4, .height = 0.3, .toolbar = &bar});
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Bar in place") main = m;
+  ASSERT_NE(main, nullptr);
+  QToolBar* tb = main->findChild<QToolBar*>();
+  ASSERT_NE(tb, nullptr);
+  const QList<QAction*> before = tb->actions();
+  ASSERT_EQ(before.size(), 3);
+  // The bar's own actions besides its buttons (its show/hide toggle).
+  auto own_actions = [&] { return tb->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+  const qsizetype others = own_actions() - before.size();
+  EXPECT_FALSE(before[2]->isVisible());
+  for (int round = 0; round < 50; ++round) {
+    realwin::update_toolbar_item(2001, h, realwin::TOOLBAR_HIDDEN);
+    realwin::update_toolbar_item(2001, h, realwin::TOOLBAR_ENABLED);
+    realwin::update_toolbar_position(2, h, realwin::TOOLBAR_HIDDEN);
+    realwin::update_toolbar_item(101, h, 0);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tb->actions(), before);
+  EXPECT_TRUE(before[2]->isVisible());
+  EXPECT_TRUE(before[2]->isEnabled());
+  EXPECT_FALSE(before[1]->isVisible());
+  EXPECT_FALSE(before[0]->isEnabled());
+  // Other buttons: the bar built again, the former actions gone.
+  std::vector<realwin::toolbar_item> other(1);
+  realwin::set_toolbar_item(other[0], "std", 15, 118, 0, realwin::TOOLBAR_ENABLED, "Print");
+  realwin::set_toolbar(other, h);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(tb->actions().size(), 1);
+  EXPECT_EQ(tb->actions()[0]->toolTip(), "Print");
+  EXPECT_EQ(own_actions(), 1 + others);
 }
 
 }  // namespace
