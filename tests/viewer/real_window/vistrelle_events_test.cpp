@@ -7,6 +7,7 @@
 // an action greyed.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,11 +68,15 @@ class VistrelleEvents : public ::testing::Test {
 // a bond rule typed into the Bonds dialog and inserted with a click, a second
 // typed and inserted with Enter, Enter pressed with the focus on Delete (it
 // presses Insert, which leaves an existing rule alone, and never Delete), Enter
-// in the lattice dialog (it applies the typed length), and the scene saved.
+// in the lattice dialog (it applies the typed length), the box's Xmax stepped
+// by its spinner's keys, and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
   bool new_button_enabled = true;
+  bool xmax_arrows = false;
+  float xmax_after_up = 0, xmax_after_page_down = 0;
+  QString xmax_text;
   // The menu commands without an action: enabled?, help line.
   std::vector<std::pair<bool, QString>> greyed;
   const char* const without_action[] = {"New", "Magnetic atoms", "Polyhedra"};
@@ -164,6 +169,31 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          return true;
        }},
       {"Enter applied the cell", [] { return mx::current_cell && mx::current_cell->a == 5.0f; }},
+      {"Box limits", [] {
+         qt_input::action(qt_input::main_window(), "Box limits")->trigger();
+         return true;
+       }},
+      // Xmax stepped by its arrows: Up by the small step the menu set (0.1),
+      // Page Down by the large one (0.5); the box follows each step.
+      {"Xmax Up", [&] {
+         auto* xmax = qobject_cast<QAbstractSpinBox*>(qt_input::find("1017"));
+         if (!xmax) return false;
+         xmax_arrows = xmax->buttonSymbols() != QAbstractSpinBox::NoButtons;
+         QTest::keyClick(xmax, Qt::Key_Up);
+         return true;
+       }},
+      {"the box after Up", [&] {
+         if (!mx::current_box || (*mx::current_box)[1] == 1.15f) return false;
+         xmax_after_up = (*mx::current_box)[1];
+         QTest::keyClick(qt_input::find("1017"), Qt::Key_PageDown);
+         return true;
+       }},
+      {"the box after Page Down", [&] {
+         if ((*mx::current_box)[1] == xmax_after_up) return false;
+         xmax_after_page_down = (*mx::current_box)[1];
+         xmax_text = qobject_cast<QAbstractSpinBox*>(qt_input::find("1017"))->text();
+         return true;
+       }},
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
   });
   EXPECT_EQ(failure, "");
@@ -173,6 +203,10 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
     EXPECT_TRUE(greyed[k].second.startsWith("Not available: ")) << without_action[k] << ": " << greyed[k].second.toStdString();
   }
   EXPECT_FALSE(new_button_enabled);
+  EXPECT_TRUE(xmax_arrows);
+  EXPECT_FLOAT_EQ(xmax_after_up, 1.25f);
+  EXPECT_FLOAT_EQ(xmax_after_page_down, 0.75f);
+  EXPECT_EQ(xmax_text.toStdString(), "0.75");
   EXPECT_EQ(after.width(), before.width() + 200);
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());
