@@ -1010,9 +1010,9 @@ class qt_backend final : public kit::backend {
           wdg = s;
           break;
         }
-        case kit::k_check: wdg = new QCheckBox(cap); break;
+        case kit::k_check: wdg = new qt::check_box(cap); break;
         case kit::k_radio: {
-          auto* r = new QRadioButton(cap);
+          auto* r = new qt::radio_button(cap);
           QButtonGroup*& g = od.groups[it.group];
           if (!g) g = new QButtonGroup(d);
           g->addButton(r);

@@ -569,7 +569,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return s;
     }
     case kit::f_check: {
-      auto* c = new QCheckBox(cap);
+      auto* c = new check_box(cap);
       QObject::connect(c, &QCheckBox::clicked, [fid, id](bool on) {
         if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, on ? "1" : "0");
         user_changed(fid, id);
@@ -577,7 +577,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return c;
     }
     case kit::f_radio: {
-      auto* r = new QRadioButton(cap);
+      auto* r = new radio_button(cap);
       r->setAutoExclusive(false);  // the kit keeps one on per group
       new radio_keys(r, fid, id);
       QObject::connect(r, &QRadioButton::clicked, [fid, id] {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -47,6 +49,20 @@ class ranged_spin_box : public QSpinBox {
  private:
   int lo_ = 0, hi_ = 0;
 };
+
+// A check box or radio button that a click anywhere in its rectangle
+// presses, as the kits' buttons are pressed (Qt takes clicks on the box and
+// the text only, so a click right of the text of a wide button did nothing).
+template <class Button>
+class whole_rect_button : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  bool hitButton(const QPoint& p) const override { return this->rect().contains(p); }
+};
+using check_box = whole_rect_button<QCheckBox>;
+using radio_button = whole_rect_button<QRadioButton>;
 
 // A real spinner of the second kit: the text as the program put it or as
 // typed (a line edit), and arrows (Up and Down, Page Up and Page Down) that

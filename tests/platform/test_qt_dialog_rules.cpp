@@ -569,6 +569,52 @@ TEST_F(QtDialogRules, TabWalksTheItemsInTheOrderOfTheTable) {
 // of its group (round at the ends, a disabled one passed over), never a
 // button of another group or a check box that lies in that direction; the
 // program reads the choice and hears it as a change inside the field.
+// A click anywhere in a check box's or radio button's rectangle presses it,
+// right of its text too (vantrelix's diffractometer list stretches its
+// buttons across the dialog): in a resource dialog and in a dialog of the
+// first kit.
+TEST_F(QtDialogRules, AClickRightOfAButtonsTextPressesIt) {
+  kit::form f = wi::dialog(9311, "Wide buttons", 240, 60);
+  f.fields = {wi::field(3, wi::RadioButton, "X-rays", 10, 10, 200, 10),
+              wi::field(4, wi::RadioButton, "Neutrons", 10, 22, 200, 10),
+              wi::field(5, wi::CheckBox, "Refine", 10, 34, 200, 10), wi::field(1, wi::PushButton, "OK", 90, 46, 40, 12)};
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  wi::wdialogselect(9311);
+  wi::wdialogputradiobutton(3);
+  QCoreApplication::processEvents();
+  for (const char* name : {"4", "5"}) {
+    QWidget* b = d->findChild<QWidget*>(name);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() - 4, b->height() / 2));
+  }
+  QCoreApplication::processEvents();
+  wi::wdialogselect(9311);
+  int chosen = 0, refine = 0;
+  wi::wdialoggetradiobutton(3, chosen);
+  wi::wdialoggetcheckbox(5, refine);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(refine, 1);
+  wi::wdialogunload(9311);
+
+  // The first kit: a radio item clicked at its right end, then OK.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_RADIO, "  conventional", "", 1, 10, 10, 200, 10);
+  realwin::set_dialog_item(items, 2, realwin::DLG_RADIO, "  synchrotron", "", 0, 10, 22, 200, 10);
+  realwin::set_dialog_item(items, 3, realwin::DLG_OK, "OK", "", 0, 90, 40, 40, 14);
+  QTimer::singleShot(0, [] {
+    QWidget* m = QApplication::activeModalWidget();
+    QWidget* second = m ? m->findChild<QWidget*>("item2") : nullptr;
+    if (second) QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(second->width() - 4, second->height() / 2));
+    if (m)
+      for (QPushButton* b : m->findChildren<QPushButton*>())
+        if (b->text() == "OK") b->click();
+  });
+  EXPECT_EQ(realwin::dialog_box(items, "Wide radio items"), realwin::IDOK);
+  EXPECT_EQ(items[0].state, 0);
+  EXPECT_EQ(items[1].state, 1);
+}
+
 TEST_F(QtDialogRules, ArrowKeysChooseWithinARadioGroup) {
   kit::form f = wi::dialog(9310, "Radio keys", 200, 100);
   f.fields = {wi::field(3, wi::RadioButton, "Powder", 14, 10, 70, 10),
