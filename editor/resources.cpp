@@ -311,6 +311,7 @@ std::vector<kit::form> pattern_forms() {
   bg.fields.push_back(field(ID_BKPOS, FieldReal, "", 170, 124, 60, 12));
   bg.fields.push_back(label("Number of points taken for Fourier Filter:", 8, 142, 150));
   bg.fields.push_back(field(ID_FWINDOW, FieldReal, "", 170, 140, 60, 12));
+  bg.fields.back().spinner = true;
   bg.fields.push_back(field(ID_FILEBACK, FieldString, "", 8, 158, 250, 12));
   bg.fields.push_back(field(IDB_Browse, PushButton, "Browse...", 264, 158, 56, 14));
   bg.fields.push_back(ok_cancel_help(bg.fields, 180));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -425,6 +426,29 @@ std::string read_tgf(const std::string& file) {
   return {};
 }
 
+// Whether the plot window a tgf file keeps (its XMIN XMAX and YMIN YMAX
+// lines) is the whole extent of its patterns, as the redraw computes it
+// without a zoom (the points' x range, their y range widened by 5 % on both
+// sides), to the rounding of the file's numbers: the plot is then shown as a
+// whole one (no zoom in force, the navigation buttons hidden). Any other
+// window is a zoom the file keeps.
+bool tgf_window_is_whole_extent() {
+  float x0 = std::numeric_limits<float>::max(), x1 = -x0, y0 = x0, y1 = -x0;
+  for (int n = 1; n <= tp::Npat; ++n) {
+    if (!tp::trace_pattern(n)) continue;
+    for (int i = 1; i <= tp::nombre_de_points(n); ++i) {
+      x0 = std::min(x0, tp::X(i, n));
+      x1 = std::max(x1, tp::X(i, n));
+      y0 = std::min(y0, tp::Y(i, n));
+      y1 = std::max(y1, tp::Y(i, n));
+    }
+  }
+  if (x0 > x1) return false;
+  const float m = 0.05f * (y1 - y0);
+  const double tx = 1e-5 * (x1 - x0) + 2e-6, ty = 1e-5 * (y1 - y0 + 2 * m) + 2e-6;
+  return std::abs(tp::zoom_Xmin - x0) <= tx && std::abs(tp::zoom_Xmax - x1) <= tx &&
+         std::abs(tp::zoom_Ymin - (y0 - m)) <= ty && std::abs(tp::zoom_Ymax - (y1 + m)) <= ty;
+}
 }  // namespace
 
 void lecture_fichier_tgf() {
@@ -443,7 +467,7 @@ void lecture_fichier_tgf() {
   tp::num_file_on_screen = tf::active_pattern = tp::Npat >= 1 ? 1 : 0;
   tp::sup = 0;
   tp::sup_file = tp::Npat + 2 != tp::MaxCourbes;
-  tp::zoom = tp::Npat > 0;
+  tp::zoom = tp::Npat > 0 && !tgf_window_is_whole_extent();
   tp::profile_file_plot = tp::prf_plot = tp::mic_plot = false;
   tp::file_.TGF = true;
   plot_files::tgf_file_name = file;

@@ -19,6 +19,12 @@ form_field real(int id, std::string caption, double v, std::string format = {}, 
   return f;
 }
 
+// A real field the resource makes a spinner (arrows beside the number).
+form_field spinner(form_field f) {
+  f.spinner = true;
+  return f;
+}
+
 form_field track(int id, std::string caption, int lo, int hi, int state = Enabled) {
   form_field f = field(id, TrackBar, std::move(caption));
   f.imin = lo;
@@ -64,17 +70,17 @@ std::vector<form> resources() {
                       with_state(field(1059, FieldString, "System :"), ReadOnly),
                       with_state(field(1061, FieldString, "Herman-Mauguin Symbol :"), ReadOnly)}));
   d.push_back(dialog(103, "Box limits...", 0, 0,
-                     {real(1015, "Xmin :", 0, "(f7.2)", -50, 50), real(1017, "Xmax :", 1, "(f7.2)", -50, 50),
-                      real(1019, "Ymin :", 0, "(f7.2)", -50, 50), real(1021, "Ymax :", 1, "(f7.2)", -50, 50),
-                      real(1023, "Zmin :", 0, "(f7.2)", -50, 50), real(1025, "Zmax :", 1, "(f7.2)", -50, 50)}));
+                     {spinner(real(1015, "Xmin :", 0, "(f7.2)", -50, 50)), spinner(real(1017, "Xmax :", 1, "(f7.2)", -50, 50)),
+                      spinner(real(1019, "Ymin :", 0, "(f7.2)", -50, 50)), spinner(real(1021, "Ymax :", 1, "(f7.2)", -50, 50)),
+                      spinner(real(1023, "Zmin :", 0, "(f7.2)", -50, 50)), spinner(real(1025, "Zmax :", 1, "(f7.2)", -50, 50))}));
   d.push_back(dialog(104, "Symmetry operators", 0, 0, {field(1013, FieldString, "Symmetry operators")}));
   d.push_back(dialog(105, "Cell parameters...", 0, 0,
                      {real(1029, "a :", 0, "(f10.4)"), real(1031, "b:", 0, "(f10.4)"), real(1033, "c:", 0, "(f10.4)"),
                       real(1035, "alpha", 0, "(f10.4)"), real(1037, "beta", 0, "(f10.4)"),
                       real(1039, "gamma", 0, "(f10.4)")}));
   d.push_back(dialog(106, "Axes...", 0, 0,
-                     {field(1040, GroupBox, "Position"), real(1041, "x :", -0.3, "(f8.2)"),
-                      real(1043, "y :", -0.3, "(f8.2)"), real(1062, "z :", -0.3, "(f8.2)"),
+                     {field(1040, GroupBox, "Position"), spinner(real(1041, "x :", -0.3, "(f8.2)")),
+                      spinner(real(1043, "y :", -0.3, "(f8.2)")), spinner(real(1062, "z :", -0.3, "(f8.2)")),
                       field(1064, CheckBox, "Show labels"), field(1065, GroupBox, "Color"),
                       on(field(1066, RadioButton, "RGB")), field(1067, RadioButton, "Single"),
                       field(1068, PushButton, "Change")}));
@@ -110,7 +116,7 @@ std::vector<form> resources() {
                       with_state(real(1094, "U33", 0), Disabled), with_state(real(1096, "U12", 0), Disabled),
                       with_state(real(1098, "U13", 0), Disabled), with_state(real(1100, "U23", 0), Disabled)}));
   d.push_back(dialog(114, "Display", 0, 0,
-                     {field(1101, CheckBox, "Show atom"), real(1103, "Radius", 1.0, {}, 0, 50),
+                     {field(1101, CheckBox, "Show atom"), spinner(real(1103, "Radius", 1.0, {}, 0, 50)),
                       field(1106, GroupBox, "Color"), on(field(1107, RadioButton, "From table")),
                       field(1108, RadioButton, "User defined"), with_state(field(1121, StaticText, "Red"), Disabled),
                       track(1124, "Red", 0, 100, Disabled), with_state(field(1122, StaticText, "Green"), Disabled),
@@ -121,9 +127,9 @@ std::vector<form> resources() {
                      {field(1143, StaticText, "Connect by ..."), on(field(1144, RadioButton, "Symbol")),
                       field(1145, RadioButton, "Label"), text(1168, FieldString, "Atom 1", ""),
                       field(1146, StaticText, "----"), text(1169, FieldString, "Atom 2", ""),
-                      real(1149, "Min distance", 0.0, "(f10.4)", 0, 20), real(1150, "Max distance", 2.0, "(f10.4)", 0, 20)}));
+                      spinner(real(1149, "Min distance", 0.0, "(f10.4)", 0, 20)), spinner(real(1150, "Max distance", 2.0, "(f10.4)", 0, 20))}));
   d.push_back(dialog(116, "Display", 0, 0,
-                     {on(field(1154, CheckBox, "Show bond")), real(1156, "Radius", 1.0, {}, 0, 50),
+                     {on(field(1154, CheckBox, "Show bond")), spinner(real(1156, "Radius", 1.0, {}, 0, 50)),
                       field(1155, GroupBox, "Color"), on(field(1157, RadioButton, "From atoms")),
                       field(1158, RadioButton, "User defined"), with_state(field(1159, StaticText, "Red"), Disabled),
                       track(1163, "Red", 0, 100, Disabled), with_state(field(1160, StaticText, "Green"), Disabled),
@@ -136,7 +142,7 @@ std::vector<form> resources() {
                       field(1180, GroupBox, "Specular color"), track(1181, "Red", 0, 100), track(1182, "Green", 0, 100),
                       track(1183, "Blue", 0, 100)}));
   d.push_back(dialog(118, "Lamp...", 0, 0,
-                     {field(1188, GroupBox, "Position"), real(1189, "X", 0), real(1190, "Y", 0), real(1191, "Z", 50),
+                     {field(1188, GroupBox, "Position"), spinner(real(1189, "X", 0)), spinner(real(1190, "Y", 0)), spinner(real(1191, "Z", 50)),
                       field(1195, GroupBox, "Color"), track(1196, "Red", 0, 100), track(1197, "Green", 0, 100),
                       track(1198, "Blue", 0, 100)}));
   d.push_back(dialog(119, "", 333, 214, {field(1199, StaticText, "Vistrelle")}));
@@ -158,6 +164,7 @@ std::vector<kit::menu_entry> menu_bar() {
   // Commands the viewer has no action for are greyed, their help line says why.
   const std::string no_new = "Not available: scene files are written by the engine or saved from an open scene";
   const std::string no_matoms = "Not available: magnetic atoms are read from the scene file";
+  const std::string no_polyhedra = "Not available: this viewer has no command that builds polyhedra";
   auto sep = [] {
     kit::menu_entry e;
     e.state = 2048;
@@ -173,7 +180,7 @@ std::vector<kit::menu_entry> menu_bar() {
                          item("S&ave as", 40005), sep(), item("Export bitmap", 40028), sep(), item("E&xit", 40007)}),
           menu("Crystal Structure", {item("Symmetry", 40013), item("Lattice parameters", 40021), sep(),
                                      item("Atoms", 40015), sep(), item("Bonds", 40016), sep(),
-                                     item("Polyhedra", 40018, 1)}),
+                                     item("Polyhedra", 40018, 1, no_polyhedra)}),
           menu("Magnetic structure", {item("Lattice and K vectors", 40012), item("Magnetic Operators", 40019),
                                       item("Magnetic atoms", 40020, 1, no_matoms), sep(), item("List magnetic moments", 40017)}),
           menu("Options", {menu("General", {item("Graphics", 40029), item("Lamp", 40026)}), sep(),

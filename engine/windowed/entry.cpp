@@ -231,21 +231,12 @@ void dialog_continue(entry_state& e) {
   realwin::destroy_window(parent);
 }
 
-// One run; a fatal condition of the run (not a stop the user asked for) is
-// shown in the main window as well as in its box, and the program goes on to
-// the continue dialogs.
+// One run. A fatal condition of the run has been shown in its box by
+// stop_cond and ends the program with its status: it is not followed by the
+// continue dialogs nor by "NORMAL END OF TESSIVAL".
 void run_once(entry_state& e) {
   remove_stale_stop_request();
-  try {
-    tessival(e.run_argument);
-  } catch (const user_stop&) {
-    throw;
-  } catch (const crystlib::program_stop& stop) {
-    crystlib::units::close_all();
-    io::LOGFIL = crystlib::units::stdout_unit;
-    mess_cons("");
-    mess_cons(" Run stopped: " + rtrim(stop.what()));
-  }
+  tessival(e.run_argument);
 }
 
 }  // namespace

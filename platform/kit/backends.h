@@ -21,7 +21,8 @@ int script_window(const std::string& word);
 // closing answer (the user goes on).
 int answer_dialog(dialog_request& req, const std::function<void()>& sync);
 // The button answer of a message box of this style: 1 OK, 2 Cancel, 6 Yes,
-// 7 No; -1 when the queue is empty.
+// 7 No; -1 when the queue is empty, except after the script's quit: Yes (OK
+// where the box has no Yes).
 int answer_message_box(int style, const std::string& call);
 // Carries out the screenshot lines at the head of the script.
 void take_screenshots(backend& b);

@@ -75,6 +75,7 @@ struct form_field {
   int imin = 0, imax = 0, istep = 1, ibig = 10;
   double rmin = 0, rmax = 0, rstep = 0, rbig = 0;
   std::string format;   // real fields: the edit format
+  bool spinner = false; // real fields: a spinner (arrows step by rstep, rbig; 1 and 10 while not set)
   std::vector<std::string> entries;
   int state = field_enabled;
   colour fg = -1, bg = -1;

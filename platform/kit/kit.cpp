@@ -528,10 +528,14 @@ bool font_answer(const std::string& line, const std::string& call, font_spec& f)
 int answer_message_box(int style, const std::string& call) {
   state& s = kit();
   take_screenshots(be());
+  const int buttons = style & 15;
+  // After the script's quit, a question the script does not answer (the
+  // program's own "Do you really want to quit ...?") is answered Yes, or OK
+  // where the box has no Yes: the quit goes through on either backend.
+  if (s.script.empty() && s.script_quit) return buttons == 3 || buttons == 4 ? 6 : 1;
   if (s.script.empty()) return -1;
   const std::string line = s.script.pop();
   auto w = split_words(line);
-  const int buttons = style & 15;
   std::vector<int> allowed;
   switch (buttons) {
     case 1: allowed = {1, 2}; break;

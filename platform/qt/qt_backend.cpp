@@ -201,6 +201,11 @@ class kit_window : public QMainWindow {
   bool have_line = false;
   QEventLoop* line_loop = nullptr;
   bool may_close = false;
+  // The menu bar as built: its outline, and the action of each entry in the
+  // order of the program's menu (a separator's too).
+  std::string menu_shape;
+  std::vector<QPointer<QAction>> menu_actions;
+  std::string toolbar_shape;  // the tool bar's buttons as built
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -389,11 +394,12 @@ class qt_backend final : public kit::backend {
     qt::run_message_box_probe(&box);
     screenshots_of(box);
     // At the script's quit (before the program's loop has taken it, as when
-    // a program asks for its input file first), and after it when the script
-    // says nothing more, the box is answered Yes (OK where it has no Yes).
+    // a program asks for its input file first), the box is answered Yes (OK
+    // where it has no Yes); after it, the kit answers so where the script
+    // says nothing more.
     const bool quitting = quit_at_head();
     int scripted = quitting ? -1 : kit::answer_message_box(style, "message_box " + kit::quote_text(caption));
-    if (scripted < 0 && (quitting || (kit::kit().script_quit && kit::kit().script.empty())))
+    if (scripted < 0 && quitting)
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
@@ -776,37 +782,82 @@ class qt_backend final : public kit::backend {
     return nullptr;
   }
 
+  // The menu bar of a window. A change of states, checks or help lines only
+  // (the same items in the same order, as the programs' enabling rules make
+  // them, one item at a time) is put on the actions in place; another menu
+  // is built anew, the former menus deleted with their actions.
   void build_menu(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q || w.menu.empty()) return;
+    std::string shape;
+    std::function<void(const std::vector<kit::menu_entry>&)> outline = [&](const std::vector<kit::menu_entry>& es) {
+      for (const auto& e : es) {
+        shape += (e.state & 2048) ? "-" : e.submenu.empty() ? "i" + std::to_string(e.id) + ":" + e.caption : "m" + e.caption;
+        shape += '\n';
+        if (!(e.state & 2048) && !e.submenu.empty()) {
+          outline(e.submenu);
+          shape += "}\n";
+        }
+      }
+    };
+    outline(w.menu);
+    // The state of an item's action, or of a submenu's.
+    auto put_state = [&w](QAction* a, const kit::menu_entry& e, bool top) {
+      a->setEnabled((e.state & 3) == 0);
+      if (!e.submenu.empty() || top) return;
+      a->setStatusTip(QString::fromStdString(e.help));
+      // A check box only on items that are checked or that the program checks.
+      a->setCheckable((e.state & 8) || w.checkable_menu.count(e.id));
+      a->setChecked(e.state & 8);
+    };
+    if (shape == q->menu_shape) {
+      std::size_t k = 0;
+      std::function<void(const std::vector<kit::menu_entry>&, bool)> update = [&](const std::vector<kit::menu_entry>& es,
+                                                                                  bool top) {
+        for (const auto& e : es) {
+          QAction* a = k < q->menu_actions.size() ? q->menu_actions[k].data() : nullptr;
+          ++k;
+          if (e.state & 2048) continue;
+          if (a && !(top && e.submenu.empty())) put_state(a, e, top);
+          if (!e.submenu.empty()) update(e.submenu, false);
+        }
+      };
+      update(w.menu, true);
+      return;
+    }
+    for (QMenu* old : q->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     q->menuBar()->clear();
+    q->menu_actions.clear();
+    q->menu_shape = shape;
     std::function<void(QMenu*, const std::vector<kit::menu_entry>&)> fill = [&](QMenu* m,
                                                                                  const std::vector<kit::menu_entry>& es) {
       for (const auto& e : es) {
         if (e.state & 2048) {
-          m->addSeparator();
+          q->menu_actions.emplace_back(m->addSeparator());
         } else if (!e.submenu.empty()) {
           QMenu* sub = m->addMenu(QString::fromStdString(e.caption));
-          sub->setEnabled((e.state & 3) == 0);
+          q->menu_actions.emplace_back(sub->menuAction());
+          put_state(sub->menuAction(), e, false);
           fill(sub, e.submenu);
         } else {
           QAction* a = m->addAction(QString::fromStdString(e.caption));
-          a->setStatusTip(QString::fromStdString(e.help));
-          a->setEnabled((e.state & 3) == 0);
-          // A check box only on items that are checked or that the program checks.
-          a->setCheckable((e.state & 8) || w.checkable_menu.count(e.id));
-          a->setChecked(e.state & 8);
+          q->menu_actions.emplace_back(a);
+          put_state(a, e, false);
           QObject::connect(a, &QAction::triggered, [h = w.handle, id = e.id] { post({msg_kind::command, h, id}); });
         }
       }
     };
     for (const auto& top : w.menu) {
-      if (top.submenu.empty()) {
+      if (top.state & 2048) {
+        q->menu_actions.emplace_back(nullptr);
+      } else if (top.submenu.empty()) {
         QAction* a = q->menuBar()->addAction(QString::fromStdString(top.caption));
+        q->menu_actions.emplace_back(a);
         QObject::connect(a, &QAction::triggered, [h = w.handle, id = top.id] { post({msg_kind::command, h, id}); });
       } else {
         QMenu* m = q->menuBar()->addMenu(QString::fromStdString(top.caption));
-        m->setEnabled((top.state & 3) == 0);
+        q->menu_actions.emplace_back(m->menuAction());
+        put_state(m->menuAction(), top, true);
         fill(m, top.submenu);
       }
     }
@@ -850,6 +901,13 @@ class qt_backend final : public kit::backend {
       default: return {};
     }
   }
+  // How many pixels a button's own picture has (none before the program
+  // registers them): a picture given later builds the bar anew.
+  static std::size_t picture_pixels(const kit::toolbar_button& b) {
+    if (b.bitmap == "std") return 0;
+    const kit::picture* p = kit::find_picture(kit::picture_handle(b.bitmap));
+    return p ? p->pixels.size() : 0;
+  }
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q) return;
@@ -857,8 +915,12 @@ class qt_backend final : public kit::backend {
     // A bar emptied by the program goes away with its buttons.
     if (w.toolbar.empty()) {
       if (tb) {
-        tb->clear();
+        for (QAction* a : tb->actions()) {
+          tb->removeAction(a);
+          if (a->parent() == tb) a->deleteLater();
+        }
         tb->hide();
+        q->toolbar_shape.clear();
       }
       return;
     }
@@ -866,8 +928,29 @@ class qt_backend final : public kit::backend {
       tb = q->addToolBar("tools");
       tb->setIconSize(QSize(16, 16));
     }
-    tb->clear();
     tb->show();
+    // Buttons shown or hidden, enabled or greyed (the programs' toggles of
+    // button groups, one button at a time) change the actions in place; a
+    // bar of other buttons is built anew, the former actions deleted.
+    std::string shape;
+    for (const auto& b : w.toolbar)
+      shape += std::to_string(b.style) + " " + std::to_string(b.id) + " " + b.bitmap + " " + std::to_string(b.picture) +
+               " " + std::to_string(picture_pixels(b)) + " " + b.tooltip + "\n";
+    const QList<QAction*> shown = tb->actions();
+    if (shape == q->toolbar_shape && shown.size() == static_cast<qsizetype>(w.toolbar.size())) {
+      for (std::size_t k = 0; k < w.toolbar.size(); ++k) {
+        const auto& b = w.toolbar[k];
+        QAction* a = shown[static_cast<qsizetype>(k)];
+        if (b.style != 1) a->setEnabled(b.state & 4);
+        a->setVisible(!(b.state & 8));
+      }
+      return;
+    }
+    for (QAction* a : shown) {
+      tb->removeAction(a);
+      if (a->parent() == tb) a->deleteLater();
+    }
+    q->toolbar_shape = shape;
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
         tb->addSeparator()->setVisible(!(b.state & 8));
@@ -927,9 +1010,9 @@ class qt_backend final : public kit::backend {
           wdg = s;
           break;
         }
-        case kit::k_check: wdg = new QCheckBox(cap); break;
+        case kit::k_check: wdg = new qt::check_box(cap); break;
         case kit::k_radio: {
-          auto* r = new QRadioButton(cap);
+          auto* r = new qt::radio_button(cap);
           QButtonGroup*& g = od.groups[it.group];
           if (!g) g = new QButtonGroup(d);
           g->addButton(r);

@@ -9,6 +9,8 @@
 #include "platform/qt/qt_forms.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -354,6 +356,25 @@ bool radio_keys::eventFilter(QObject*, QEvent* e) {
   return true;
 }
 
+// The decimals a real field is written with: those of its "(fW.D)" format,
+// else those of its text, else 2.
+int format_decimals(const kit::form_field& x) {
+  const std::string& f = x.format;
+  const std::size_t e = f.find_first_of("fF");
+  if (e != std::string::npos) {
+    const std::size_t dot = f.find('.', e);
+    if (dot != std::string::npos && dot + 1 < f.size() && std::isdigit(static_cast<unsigned char>(f[dot + 1])))
+      return std::atoi(f.c_str() + dot + 1);
+  }
+  const std::size_t dot = x.text.find('.');
+  if (dot != std::string::npos) {
+    std::size_t n = 0;
+    while (dot + 1 + n < x.text.size() && std::isdigit(static_cast<unsigned char>(x.text[dot + 1 + n]))) ++n;
+    return static_cast<int>(n);
+  }
+  return 2;
+}
+
 QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
 
 
@@ -414,6 +435,12 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
     // The text the program put stands over the resource's caption.
     case kit::f_static: static_cast<QLabel*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text)); break;
     case kit::f_string: case kit::f_real: {
+      if (auto* sp = dynamic_cast<real_spin_box*>(w)) {
+        sp->set_steps(x.rstep > 0 ? x.rstep : 1, x.rbig > 0 ? x.rbig : 10, x.rmin, x.rmax, format_decimals(x));
+        sp->edit()->setText(QString::fromStdString(x.text));
+        sp->setReadOnly(x.state == kit::field_read_only);
+        break;
+      }
       auto* e = static_cast<QLineEdit*>(w);
       e->setText(QString::fromStdString(x.text));
       e->setReadOnly(x.state == kit::field_read_only);
@@ -515,6 +542,18 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     case kit::f_static: return new QLabel(cap);
     case kit::f_group: return new QGroupBox(cap);
     case kit::f_string: case kit::f_real: {
+      if (x.kind == kit::f_real && x.spinner) {
+        auto* sp = new real_spin_box;
+        QObject::connect(sp->edit(), &QLineEdit::textEdited, [fid, id](const QString& t) {
+          if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, t.toStdString());
+        });
+        // A step is a change inside the field, as a click in a track bar is.
+        sp->stepped = [fid, id](const QString& t) {
+          if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, t.toStdString());
+          user_changed(fid, id);
+        };
+        return sp;
+      }
       auto* e = new QLineEdit;
       QObject::connect(e, &QLineEdit::textEdited, [fid, id](const QString& t) {
         if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, t.toStdString());
@@ -530,7 +569,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return s;
     }
     case kit::f_check: {
-      auto* c = new QCheckBox(cap);
+      auto* c = new check_box(cap);
       QObject::connect(c, &QCheckBox::clicked, [fid, id](bool on) {
         if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, on ? "1" : "0");
         user_changed(fid, id);
@@ -538,7 +577,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
       return c;
     }
     case kit::f_radio: {
-      auto* r = new QRadioButton(cap);
+      auto* r = new radio_button(cap);
       r->setAutoExclusive(false);  // the kit keeps one on per group
       new radio_keys(r, fid, id);
       QObject::connect(r, &QRadioButton::clicked, [fid, id] {

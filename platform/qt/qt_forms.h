@@ -1,10 +1,15 @@
 // Resource dialogs and OpenGL surfaces on Qt (inside platform/qt only).
 #pragma once
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "platform/kit/forms.h"
@@ -43,6 +48,66 @@ class ranged_spin_box : public QSpinBox {
 
  private:
   int lo_ = 0, hi_ = 0;
+};
+
+// A check box or radio button that a click anywhere in its rectangle
+// presses, as the kits' buttons are pressed (Qt takes clicks on the box and
+// the text only, so a click right of the text of a wide button did nothing).
+template <class Button>
+class whole_rect_button : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  bool hitButton(const QPoint& p) const override { return this->rect().contains(p); }
+};
+using check_box = whole_rect_button<QCheckBox>;
+using radio_button = whole_rect_button<QRadioButton>;
+
+// A real spinner of the second kit: the text as the program put it or as
+// typed (a line edit), and arrows (Up and Down, Page Up and Page Down) that
+// step the number read from it by the field's small and large steps, within
+// its range when it has one, written with the decimals of its format.
+class real_spin_box : public QAbstractSpinBox {
+ public:
+  real_spin_box() { setButtonSymbols(UpDownArrows); }
+  void set_steps(double small_step, double large_step, double lo, double hi, int decimals) {
+    small_ = small_step;
+    large_ = large_step;
+    lo_ = lo;
+    hi_ = hi;
+    decimals_ = decimals;
+  }
+  // A step taken with the arrows or keys (the program's field then follows).
+  std::function<void(const QString&)> stepped;
+  void stepBy(int steps) override {
+    bool ok = false;
+    double v = lineEdit()->text().trimmed().toDouble(&ok);
+    if (!ok) v = 0;
+    v += (steps == 10 || steps == -10) ? (steps > 0 ? large_ : -large_) : steps * small_;
+    if (lo_ < hi_) v = std::clamp(v, lo_, hi_);
+    const QString t = QString::number(v, 'f', decimals_);
+    lineEdit()->setText(t);
+    selectAll();
+    if (stepped) stepped(t);
+  }
+  QLineEdit* edit() const { return lineEdit(); }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    if (isReadOnly()) return StepNone;
+    if (lo_ >= hi_) return StepUpEnabled | StepDownEnabled;
+    bool ok = false;
+    const double v = lineEdit()->text().trimmed().toDouble(&ok);
+    StepEnabled e = StepNone;
+    if (!ok || v < hi_) e |= StepUpEnabled;
+    if (!ok || v > lo_) e |= StepDownEnabled;
+    return e;
+  }
+
+ private:
+  double small_ = 1, large_ = 10, lo_ = 0, hi_ = 0;
+  int decimals_ = 2;
 };
 
 // Shows a form: modal, modeless and semi-modeless ones in a dialog of their

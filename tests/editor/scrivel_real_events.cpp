@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,6 +102,115 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[0].substr(0, 18), "COMM Typed by hand");
   for (std::size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  ::unsetenv("TESSIVAL");
+}
+
+// The atoms grid of phase 1, reached through Refinement > Atoms: a cell
+// double-clicked and typed into (C's x), Refine Positions clicked, OK in both
+// dialogs, the file saved. The file holds the typed x and the positions of
+// both atoms refined (the codes of x, y and z no longer 0); B stays refined.
+TEST(ScrivelRealEvents, AnAtomCellTypedAndRefinePositionsClickedAreSaved) {
+  const fs::path dir = example_session("scrivel_real_events_atoms");
+  QString x_before;
+  std::vector<bool> ref_checked;  // the x, y, z check boxes of both rows after Refine Positions
+  const fs::file_time_type copied = fs::last_write_time(dir / "sic_zn.pcr");
+  player p(
+      {
+          {"Refinement", [] {
+             QWidget* refine = qt_input::find("1030");
+             if (!refine || !refine->isEnabled() || qt_input::modal()) return false;
+             qt_input::click(refine);
+             return true;
+           }},
+          {"Atoms of phase 1", [] {
+             // Each phase's page has its Atoms button: the one shown, phase 1's.
+             QWidget* d = qt_input::dialog(104);
+             if (!d) return false;
+             for (QWidget* atoms : d->findChildren<QWidget*>("1034"))
+               if (atoms->isVisible()) {
+                 qt_input::click(atoms);
+                 return true;
+               }
+             return false;
+           }},
+          {"C's x typed", [&] {
+             QWidget* d = qt_input::dialog(174);
+             auto* grid = d ? d->findChild<QTableWidget*>("1353") : nullptr;
+             if (!grid || grid->rowCount() < 2 || !grid->item(1, 2)) return false;
+             x_before = grid->item(1, 2)->text();
+             const QPoint cell = grid->visualItemRect(grid->item(1, 2)).center();
+             qt_input::click(grid->viewport(), cell);
+             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+             // The cell's editor, open in the grid.
+             QWidget* editor = grid->viewport()->findChild<QLineEdit*>();
+             if (!editor) return false;
+             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(editor, "0.26");
+             QTest::keyClick(editor, Qt::Key_Tab);
+             return true;
+           }},
+          {"Refine Positions", [] {
+             QWidget* d = qt_input::dialog(174);
+             QWidget* b = d ? d->findChild<QWidget*>("1269") : nullptr;
+             if (!b) return false;
+             qt_input::click(b);
+             return true;
+           }},
+          {"the check boxes, OK", [&] {
+             QWidget* d = qt_input::dialog(174);
+             auto* grid = d->findChild<QTableWidget*>("1353");
+             for (int row : {0, 1})
+               for (int col : {3, 5, 7}) {
+                 QTableWidgetItem* c = grid->item(row, col);
+                 ref_checked.push_back(c && c->checkState() == Qt::Checked);
+               }
+             qt_input::click(d->findChild<QWidget*>("1"));
+             return true;
+           }},
+          {"OK in Refinement", [] {
+             if (qt_input::dialog(174)) return false;
+             QWidget* d = qt_input::dialog(104);
+             if (!d) return false;
+             qt_input::click(d->findChild<QWidget*>("1"));
+             return true;
+           }},
+          {"Save", [] {
+             if (qt_input::dialog(104) || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Save")->trigger();
+             return true;
+           }},
+          {"Exit once saved", [&] {
+             if (fs::last_write_time(dir / "sic_zn.pcr") == copied || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(x_before.toStdString(), "0.25000");
+  EXPECT_EQ(ref_checked, std::vector<bool>(6, true));
+  std::string si, c;
+  for (const std::string& l : lines_of(dir / "sic_zn.pcr")) {
+    if (l.rfind("Si   SI", 0) == 0) si = l;
+    if (l.rfind("C    C ", 0) == 0) c = l;
+  }
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.substr(0, 44), "C    C       0.26000  0.25000  0.25000  0.50") << c;
+  // The codes line after each atom: x, y, z refined, B as before.
+  const std::vector<std::string> all = lines_of(dir / "sic_zn.pcr");
+  for (const std::string& atom : {si, c}) {
+    const auto at = std::find(all.begin(), all.end(), atom);
+    ASSERT_NE(at, all.end());
+    ASSERT_NE(at + 1, all.end());
+    std::istringstream codes(*(at + 1));
+    float x = 0, y = 0, z = 0, b = 0;
+    codes >> x >> y >> z >> b;
+    EXPECT_NE(x, 0) << *(at + 1);
+    EXPECT_NE(y, 0) << *(at + 1);
+    EXPECT_NE(z, 0) << *(at + 1);
+    EXPECT_NE(b, 0) << *(at + 1);
+  }
   ::unsetenv("TESSIVAL");
 }
 

@@ -316,22 +316,38 @@ TEST(TessiwinRun, TheLivePlotDrawsEveryPointAndTheReflectionTicks) {
 
 namespace {
 
-TEST(TessiwinRun, ARunThatStopsWithAnErrorSaysSoAndAsksWhetherToRunAgain) {
-  rc::scratch_dir dir("win_error");
-  wt::write_example_pcr("sic_zn.pcr", 0);  // no data file beside it
-  const std::string original = rc::read_file("sic_zn.pcr");
-  const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"ok", "no", "no", "ok"}, dir.path() / "cfg");
-  ASSERT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
-  EXPECT_EQ(r.answers_left, 0u);
-  // The message in its box and in the main window, then the continue dialog.
-  std::string box;
-  for (const auto& l : r.log)
-    if (l.rfind("message_box \"Stop/Warning Box\"", 0) == 0 && box.empty()) box = l;
-  ASSERT_FALSE(box.empty());
-  EXPECT_EQ(box.find("NORMAL END"), std::string::npos) << box;
-  EXPECT_EQ(wt::count_containing(r.log, "scroll 1 \" => Run stopped:"), 1) << wt::joined(r.log);
-  EXPECT_TRUE(wt::has_line(r.log, "  item 1 kind 20 caption \"Continue with the same PCR file?\""));
-  EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
+// A run that fails ends the program with the failure's status once its box
+// is closed, as a stop of the engine does: no continue dialog, no "NORMAL
+// END" box, nothing of the message in the main window. The cases: a data
+// file missing beside the control file named on the command line, and the
+// control-file dialog cancelled (the run then fails opening ".pcr").
+TEST(TessiwinRun, ARunThatFailsEndsTheProgramWithItsMessageAndAFailureStatus) {
+  struct failing_start {
+    const char* name;
+    std::vector<std::string> args, answers;
+    const char* message;  // the start of the stop box's text
+  };
+  for (const failing_start& c : {
+           failing_start{"no data file", {"sic_zn"}, {"ok"}, " ==> Error opening file CODEFIL.DAT"},
+           failing_start{"control-file dialog cancelled", {}, {"cancel", "ok"}, " => Error opening file: .pcr"},
+       }) {
+    SCOPED_TRACE(c.name);
+    rc::scratch_dir dir("win_error");
+    wt::write_example_pcr("sic_zn.pcr", 0);  // no data file beside it
+    const std::string original = rc::read_file("sic_zn.pcr");
+    const wt::run_result r = wt::run_tessiwin(c.args, c.answers, dir.path() / "cfg");
+    EXPECT_EQ(r.status, 1) << r.stop << r.error << wt::joined(r.log);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.answers_left, 0u);
+    std::vector<std::string> boxes;
+    for (const auto& l : r.log)
+      if (l.rfind("message_box \"Stop/Warning Box\"", 0) == 0) boxes.push_back(l);
+    ASSERT_EQ(boxes.size(), 1u) << wt::joined(r.log);
+    EXPECT_NE(boxes[0].find(std::string("\"") + c.message), std::string::npos) << boxes[0];
+    EXPECT_EQ(wt::count_containing(r.log, "Continue with"), 0) << wt::joined(r.log);
+    EXPECT_EQ(wt::count_containing(r.log, "Error opening file"), 1) << wt::joined(r.log);
+    EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
+  }
 }
 
 }  // namespace

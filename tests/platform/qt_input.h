@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -129,13 +130,30 @@ inline void drag(QWidget* w, QPoint a, QPoint b) {
 }
 
 // The menu or tool-bar action of a main window with that text (a menu
-// item's caption without its accelerator mark, or a tool button's tip).
+// item's caption without its accelerator mark, or a tool button's tip):
+// the one its menu bar and tool bars show now (a menu bar built again leaves
+// its former menus to be deleted later, with their actions' old states).
 inline QAction* action(QMainWindow* w, const QString& text) {
-  for (QAction* a : w->findChildren<QAction*>()) {
+  auto matches = [&](QAction* a) {
     QString t = a->text();
     t.remove('&');
-    if (t.trimmed() == text || a->toolTip() == text) return a;
-  }
+    return t.trimmed() == text || a->toolTip() == text;
+  };
+  std::function<QAction*(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) -> QAction* {
+    for (QAction* a : actions) {
+      if (a->menu()) {
+        if (QAction* r = walk(a->menu()->actions())) return r;
+      } else if (matches(a)) {
+        return a;
+      }
+    }
+    return nullptr;
+  };
+  if (QAction* a = walk(w->menuBar()->actions())) return a;
+  for (QToolBar* bar : w->findChildren<QToolBar*>())
+    if (QAction* a = walk(bar->actions())) return a;
+  for (QAction* a : w->findChildren<QAction*>())
+    if (matches(a)) return a;
   return nullptr;
 }
 

@@ -13,15 +13,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -410,6 +413,98 @@ TEST_F(QtDialogRules, OnlyCheckableMenuItemsHaveACheckBox) {
   EXPECT_TRUE(checkable["Grid"]);
 }
 
+// The programs set their menus' states one item at a time (tarquil's rules
+// for the data shown set some two hundred): each change is put on the action
+// the menu bar shows, the menus are not built again, and none is left behind.
+TEST_F(QtDialogRules, MenuStatesChangeOnTheActionsShown) {
+  using realwin::menu_item;
+  menu_item open, exit, png, save_as, file, plot, focus;
+  realwin::set_menu_item(open, "&Open", "Open a file", 101);
+  realwin::set_menu_item(png, "PNG", "", 111);
+  realwin::set_menu_item(save_as, "Save &as", "", 0, 0, {png});
+  realwin::set_menu_item(exit, "E&xit", "", 16385);
+  realwin::set_menu_item(file, "&File", "", 0, 0, {open, save_as, exit});
+  realwin::set_menu_item(focus, "&Focus", "", 201, realwin::MENU_GRAYED);
+  realwin::set_menu_item(plot, "&Plot", "", 0, 0, {focus});
+  std::vector<menu_item> menu = {file, plot};
+  realwin::create_main_window({.title = "Menus in place", .width = 0.4, .height = 0.3, .menu = &menu});
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Menus in place") main = m;
+  ASSERT_NE(main, nullptr);
+  // The actions of the menu bar now, by caption.
+  auto shown = [&] {
+    std::map<std::string, QAction*> out;
+    std::function<void(QAction*)> walk = [&](QAction* a) {
+      out[a->text().toStdString()] = a;
+      if (a->menu())
+        for (QAction* e : a->menu()->actions()) walk(e);
+    };
+    for (QAction* a : main->menuBar()->actions()) walk(a);
+    return out;
+  };
+  const std::map<std::string, QAction*> before = shown();
+  ASSERT_EQ(before.count("&Focus"), 1u);
+  EXPECT_FALSE(before.at("&Focus")->isEnabled());
+  for (int round = 0; round < 50; ++round) {
+    realwin::update_menu_item(201, 0);
+    realwin::update_menu_item(101, realwin::MENU_GRAYED);
+    realwin::update_submenu_state("Save &as", 1);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::map<std::string, QAction*> after = shown();
+  EXPECT_EQ(after, before);  // the same actions
+  EXPECT_TRUE(after.at("&Focus")->isEnabled());
+  EXPECT_FALSE(after.at("&Open")->isEnabled());
+  EXPECT_EQ(after.at("&Open")->statusTip(), "Open a file");
+  EXPECT_FALSE(after.at("Save &as")->isEnabled());
+  EXPECT_TRUE(after.at("PNG")->isEnabled());
+  EXPECT_EQ(main->menuBar()->findChildren<QMenu*>().size(), 3);  // File, its Save as, Plot
+}
+
+// Tool-bar buttons shown, hidden, enabled and greyed one at a time (tarquil's
+// navigation buttons, thirteen a toggle) keep their actions; a bar of other
+// buttons is built anew and leaves no action behind.
+TEST_F(QtDialogRules, ToolBarButtonStatesChangeOnTheActionsShown) {
+  std::vector<realwin::toolbar_item> bar(3);
+  realwin::set_toolbar_item(bar[0], "std", 8, 101, 0, realwin::TOOLBAR_ENABLED, "Open");
+  bar[1].style = realwin::TOOLBAR_SEPARATOR;
+  realwin::set_toolbar_item(bar[2], "std", 9, 2001, 0, realwin::TOOLBAR_HIDDEN, "Move left");
+  const int h = realwin::create_main_window({.title = "Bar in place", .width = 0.4, .height = 0.3, .toolbar = &bar});
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Bar in place") main = m;
+  ASSERT_NE(main, nullptr);
+  QToolBar* tb = main->findChild<QToolBar*>();
+  ASSERT_NE(tb, nullptr);
+  const QList<QAction*> before = tb->actions();
+  ASSERT_EQ(before.size(), 3);
+  // The bar's own actions besides its buttons (its show/hide toggle).
+  auto own_actions = [&] { return tb->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+  const qsizetype others = own_actions() - before.size();
+  EXPECT_FALSE(before[2]->isVisible());
+  for (int round = 0; round < 50; ++round) {
+    realwin::update_toolbar_item(2001, h, realwin::TOOLBAR_HIDDEN);
+    realwin::update_toolbar_item(2001, h, realwin::TOOLBAR_ENABLED);
+    realwin::update_toolbar_position(2, h, realwin::TOOLBAR_HIDDEN);
+    realwin::update_toolbar_item(101, h, 0);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tb->actions(), before);
+  EXPECT_TRUE(before[2]->isVisible());
+  EXPECT_TRUE(before[2]->isEnabled());
+  EXPECT_FALSE(before[1]->isVisible());
+  EXPECT_FALSE(before[0]->isEnabled());
+  // Other buttons: the bar built again, the former actions gone.
+  std::vector<realwin::toolbar_item> other(1);
+  realwin::set_toolbar_item(other[0], "std", 15, 118, 0, realwin::TOOLBAR_ENABLED, "Print");
+  realwin::set_toolbar(other, h);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(tb->actions().size(), 1);
+  EXPECT_EQ(tb->actions()[0]->toolTip(), "Print");
+  EXPECT_EQ(own_actions(), 1 + others);
+}
+
 }  // namespace
 
 // Tab typed from field to field of a shown dialog: the focus walks the items
@@ -474,6 +569,52 @@ TEST_F(QtDialogRules, TabWalksTheItemsInTheOrderOfTheTable) {
 // of its group (round at the ends, a disabled one passed over), never a
 // button of another group or a check box that lies in that direction; the
 // program reads the choice and hears it as a change inside the field.
+// A click anywhere in a check box's or radio button's rectangle presses it,
+// right of its text too (vantrelix's diffractometer list stretches its
+// buttons across the dialog): in a resource dialog and in a dialog of the
+// first kit.
+TEST_F(QtDialogRules, AClickRightOfAButtonsTextPressesIt) {
+  kit::form f = wi::dialog(9311, "Wide buttons", 240, 60);
+  f.fields = {wi::field(3, wi::RadioButton, "X-rays", 10, 10, 200, 10),
+              wi::field(4, wi::RadioButton, "Neutrons", 10, 22, 200, 10),
+              wi::field(5, wi::CheckBox, "Refine", 10, 34, 200, 10), wi::field(1, wi::PushButton, "OK", 90, 46, 40, 12)};
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  wi::wdialogselect(9311);
+  wi::wdialogputradiobutton(3);
+  QCoreApplication::processEvents();
+  for (const char* name : {"4", "5"}) {
+    QWidget* b = d->findChild<QWidget*>(name);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() - 4, b->height() / 2));
+  }
+  QCoreApplication::processEvents();
+  wi::wdialogselect(9311);
+  int chosen = 0, refine = 0;
+  wi::wdialoggetradiobutton(3, chosen);
+  wi::wdialoggetcheckbox(5, refine);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(refine, 1);
+  wi::wdialogunload(9311);
+
+  // The first kit: a radio item clicked at its right end, then OK.
+  std::vector<realwin::dialog_item> items;
+  realwin::set_dialog_item(items, 1, realwin::DLG_RADIO, "  conventional", "", 1, 10, 10, 200, 10);
+  realwin::set_dialog_item(items, 2, realwin::DLG_RADIO, "  synchrotron", "", 0, 10, 22, 200, 10);
+  realwin::set_dialog_item(items, 3, realwin::DLG_OK, "OK", "", 0, 90, 40, 40, 14);
+  QTimer::singleShot(0, [] {
+    QWidget* m = QApplication::activeModalWidget();
+    QWidget* second = m ? m->findChild<QWidget*>("item2") : nullptr;
+    if (second) QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(second->width() - 4, second->height() / 2));
+    if (m)
+      for (QPushButton* b : m->findChildren<QPushButton*>())
+        if (b->text() == "OK") b->click();
+  });
+  EXPECT_EQ(realwin::dialog_box(items, "Wide radio items"), realwin::IDOK);
+  EXPECT_EQ(items[0].state, 0);
+  EXPECT_EQ(items[1].state, 1);
+}
+
 TEST_F(QtDialogRules, ArrowKeysChooseWithinARadioGroup) {
   kit::form f = wi::dialog(9310, "Radio keys", 200, 100);
   f.fields = {wi::field(3, wi::RadioButton, "Powder", 14, 10, 70, 10),

@@ -331,6 +331,30 @@ TEST_F(KitTest, ExitAndQuitCloseThroughTheCloseProcedure) {
   EXPECT_THROW(realwin_loop(), script_error);
 }
 
+// A script that ends with its quit and gives no answer to the program's quit
+// question: the question is shown and answered Yes (OK in a box without Yes),
+// and the program ends, as on the Qt backend.
+TEST_F(KitTest, AQuitWithoutAnAnswerGoesThroughTheQuitQuestion) {
+  struct question {
+    int style, code;
+  };
+  for (const question q : {question{36, IDYES}, question{4, IDYES}, question{48, IDOK}}) {
+    SCOPED_TRACE(q.style);
+    script::install({"quit"});
+    int answer = 0;
+    const int w = create_main_window({.title = "Periodic table", .width = 0.5, .height = 0.5,
+                                      .close = [&](int) {
+                                        answer = message_box("Do you really want to quit GALDOR?", "", q.style);
+                                        return answer == IDNO ? 0 : 1;
+                                      }});
+    realwin_loop();
+    EXPECT_EQ(answer, q.code);
+    EXPECT_FALSE(window_exists(w));
+    EXPECT_TRUE(has("message_box \"\" \"Do you really want to quit GALDOR?\" style " + std::to_string(q.style) +
+                    " -> " + std::to_string(q.code)));
+  }
+}
+
 TEST_F(KitTest, ModelessDialogButtonActsWhenMessagesAreHandled) {
   script::install({"button 1"});
   std::vector<dialog_item> items;

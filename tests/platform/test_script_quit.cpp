@@ -4,7 +4,9 @@
 // question and the answer. Programs that ask for their input file first
 // (the windowed engine, the indexer) end as well when the quit meets that
 // question: the file dialog is cancelled and what they ask on their way out
-// is answered as a user leaving it would. A headless run given no script
+// is answered as a user leaving it would (the windowed engine, its control
+// file cancelled, reports the failed run and ends with status 1). A headless
+// run given no script
 // ends with status 2.
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@ struct quit_case {
   const char* program;
   const char* script;
   const char* question;  // the log line of the quit question answered
+  int status = 0;
 };
 
 TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
@@ -34,9 +37,11 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
        "message_box \"Tarquil\" \"Do you really want to quit Tarquil?\" style 36 -> 6"},
       // The first start writes the default preferences and says so in the status bar.
       {"tarquilgl", TARQUILGL_PROGRAM, "quit\n", "message_box \"Exit\" \"Are you sure?\" style 292 -> 6"},
-      // A screenshot, then the quit while the program waits for its file.
+      // A screenshot, then the quit while the program waits for its file: the
+      // control file cancelled, the run fails to open it and says so, and
+      // the program ends with the failure's status.
       {"tessiwin", TESSIWIN_PROGRAM, "screenshot main main.png\nquit\n",
-       "file_open \"Select input PCR file:\" dir \"\" filter \"PCR files\" \"*.PCR\" -> cancel"},
+       "message_box \"Stop/Warning Box\" \" => Error opening file: .pcr Unit: 1\" style 0 -> 1", 1},
       {"vantrelix", VANTRELIX_PROGRAM, "screenshot main main.png\nquit\n",
        "dialog \"VANTREL program\" closed -> 1027"},
   };
@@ -58,7 +63,7 @@ TEST(ScriptQuit, EndsThePlottersAsTheirExitDoes) {
     const std::string log((std::istreambuf_iterator<char>(in)), {});
     in.close();
     ASSERT_TRUE(r.started) << r.error;
-    EXPECT_EQ(r.exit_status, 0) << log;
+    EXPECT_EQ(r.exit_status, c.status) << log;
     EXPECT_NE(log.find(c.question), std::string::npos) << log;
     if (std::string(c.script).find("screenshot") != std::string::npos) {
       int w = 0, h = 0, colours = 0;

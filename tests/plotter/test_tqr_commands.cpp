@@ -389,6 +389,55 @@ TEST_F(TqrCommands, PlotFilesRoundTrip) {
   EXPECT_EQ(tp::Npat, 2);
 }
 
+// "tarquil last" shows the last plot as it was: a whole plot as a whole one
+// (no zoom in force, the navigation buttons of the tool bar hidden, the same
+// picture), a zoomed plot zoomed on the same window with the buttons shown.
+TEST_F(TqrCommands, TheLastPlotReopensZoomedOnlyWhereItWasZoomed) {
+  auto button = [](int id) {
+    for (const auto& b : platform::kit::find(tp::main_window)->toolbar)
+      if (b.id == id && b.style == 0) return b.state;
+    return -1;
+  };
+  struct last_plot {
+    const char* name;
+    bool zoomed;
+  };
+  for (const last_plot& c : {last_plot{"whole", false}, last_plot{"zoomed", true}}) {
+    SCOPED_TRACE(c.name);
+    command(115, {});
+    load(1, 41);
+    load(2, 41, 200);
+    tp::zoom = c.zoomed;
+    if (c.zoomed) {
+      tp::zoom_Xmin = 14;
+      tp::zoom_Xmax = 24;
+      tp::zoom_Ymin = 0;
+      tp::zoom_Ymax = 500;
+    }
+    platform::script::clear_log();
+    tarquil::tqr_plot::dessin();
+    const std::vector<std::string> drawn = draw_lines();
+    const int shown_before = button(2002);
+    pf::save_as_tgf("last");
+    ASSERT_TRUE(fs::exists(dir / "last.tgf"));
+    command(115, {});
+    tf::ligne_commande({"last"});
+    ASSERT_TRUE(tp::io_ok);
+    platform::script::clear_log();
+    tarquil::tqr_plot::dessin();
+    EXPECT_EQ(tp::zoom, c.zoomed);
+    EXPECT_EQ(draw_lines(), drawn);
+    for (int id : {2001, 2002, 2007, 2010, 2012})
+      EXPECT_EQ(button(id), c.zoomed ? realwin::TOOLBAR_ENABLED : realwin::TOOLBAR_HIDDEN) << id;
+    EXPECT_EQ(button(2002), shown_before);
+    if (c.zoomed) {
+      EXPECT_FLOAT_EQ(tp::zoom_Xmin, 14);
+      EXPECT_FLOAT_EQ(tp::zoom_Xmax, 24);
+    }
+    fs::remove(dir / "last.tgf");
+  }
+}
+
 // A tgf in the engine's layout: the leading empty line, two main-legend
 // lines, no font lines; the first legend is the title.
 TEST_F(TqrCommands, EngineLayoutTgfOpens) {

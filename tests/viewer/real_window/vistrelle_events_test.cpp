@@ -7,6 +7,7 @@
 // an action greyed.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,12 +68,18 @@ class VistrelleEvents : public ::testing::Test {
 // a bond rule typed into the Bonds dialog and inserted with a click, a second
 // typed and inserted with Enter, Enter pressed with the focus on Delete (it
 // presses Insert, which leaves an existing rule alone, and never Delete), Enter
-// in the lattice dialog (it applies the typed length), and the scene saved.
+// in the lattice dialog (it applies the typed length), the box's Xmax stepped
+// by its spinner's keys, and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
   int width_seen = 0;
-  bool new_enabled = true, magnetic_atoms_enabled = true, new_button_enabled = true;
-  QString why_not_new;
+  bool new_button_enabled = true;
+  bool xmax_arrows = false;
+  float xmax_after_up = 0, xmax_after_page_down = 0;
+  QString xmax_text;
+  // The menu commands without an action: enabled?, help line.
+  std::vector<std::pair<bool, QString>> greyed;
+  const char* const without_action[] = {"New", "Magnetic atoms", "Polyhedra"};
   std::size_t bonds_before = 0, drawn = 0;
   bool focus_on_delete = false;
   const std::string failure = run({
@@ -81,9 +88,8 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          QWidget* gl = qt_input::find("1001");
          if (!m || !gl) return false;
          // The commands without an action are greyed, the menu's says why.
-         new_enabled = qt_input::action(m, "New")->isEnabled();
-         why_not_new = qt_input::action(m, "New")->statusTip();
-         magnetic_atoms_enabled = qt_input::action(m, "Magnetic atoms")->isEnabled();
+         for (const char* c : without_action)
+           greyed.emplace_back(qt_input::action(m, c)->isEnabled(), qt_input::action(m, c)->statusTip());
          new_button_enabled = qt_input::action(m, "New file")->isEnabled();
          before = gl->size();
          m->resize(m->width() + 200, m->height() + 150);
@@ -163,13 +169,44 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          return true;
        }},
       {"Enter applied the cell", [] { return mx::current_cell && mx::current_cell->a == 5.0f; }},
+      {"Box limits", [] {
+         qt_input::action(qt_input::main_window(), "Box limits")->trigger();
+         return true;
+       }},
+      // Xmax stepped by its arrows: Up by the small step the menu set (0.1),
+      // Page Down by the large one (0.5); the box follows each step.
+      {"Xmax Up", [&] {
+         auto* xmax = qobject_cast<QAbstractSpinBox*>(qt_input::find("1017"));
+         if (!xmax) return false;
+         xmax_arrows = xmax->buttonSymbols() != QAbstractSpinBox::NoButtons;
+         QTest::keyClick(xmax, Qt::Key_Up);
+         return true;
+       }},
+      {"the box after Up", [&] {
+         if (!mx::current_box || (*mx::current_box)[1] == 1.15f) return false;
+         xmax_after_up = (*mx::current_box)[1];
+         QTest::keyClick(qt_input::find("1017"), Qt::Key_PageDown);
+         return true;
+       }},
+      {"the box after Page Down", [&] {
+         if ((*mx::current_box)[1] == xmax_after_up) return false;
+         xmax_after_page_down = (*mx::current_box)[1];
+         xmax_text = qobject_cast<QAbstractSpinBox*>(qt_input::find("1017"))->text();
+         return true;
+       }},
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
   });
   EXPECT_EQ(failure, "");
-  EXPECT_FALSE(new_enabled);
-  EXPECT_FALSE(magnetic_atoms_enabled);
+  ASSERT_EQ(greyed.size(), std::size(without_action));
+  for (std::size_t k = 0; k < greyed.size(); ++k) {
+    EXPECT_FALSE(greyed[k].first) << without_action[k];
+    EXPECT_TRUE(greyed[k].second.startsWith("Not available: ")) << without_action[k] << ": " << greyed[k].second.toStdString();
+  }
   EXPECT_FALSE(new_button_enabled);
-  EXPECT_TRUE(why_not_new.startsWith("Not available: ")) << why_not_new.toStdString();
+  EXPECT_TRUE(xmax_arrows);
+  EXPECT_FLOAT_EQ(xmax_after_up, 1.25f);
+  EXPECT_FLOAT_EQ(xmax_after_page_down, 0.75f);
+  EXPECT_EQ(xmax_text.toStdString(), "0.75");
   EXPECT_EQ(after.width(), before.width() + 200);
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());

@@ -1,0 +1,95 @@
+// vantrelix run in this process on the Qt backend on the NaCl peak list and
+// driven by real clicks and typing: Yes to the control-file question, a click
+// on "my X-Ray diffractometer" and OK, U typed into the resolution dialog and
+// Enter, then the end box's button. The control file written carries the
+// typed U; each dialog closes when it is answered.
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "indexing/vantrelix/vantrelix_front.h"
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "test_temp.h"
+#include "tests/platform/qt_input.h"
+
+namespace fs = std::filesystem;
+using qt_input::player;
+
+namespace {
+// The modal dialog on top whose title, without its padding blanks, is that.
+QWidget* modal_titled(const QString& title) {
+  QWidget* d = qt_input::modal();
+  return d && d->windowTitle().trimmed() == title ? d : nullptr;
+}
+}  // namespace
+
+TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile) {
+  const fs::path dir = test_temp_path("vantrelix_events");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  fs::copy_file(EXAMPLE_INPUT, dir / "nacl.vti");
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  const std::string here = platform::os::current_directory();
+  platform::os::set_current_directory(dir.string());
+  platform::qt::ensure_app();
+
+  bool first_checked = false, mine_checked = false;
+  QString w_shown;
+  player p(
+      {
+          {"Yes to the control files", [] {
+             QWidget* d = modal_titled("VANTRELIX");
+             if (!d) return false;
+             qt_input::click(qt_input::button(d, "Yes"));
+             return true;
+           }},
+          {"my X-Ray diffractometer, OK", [&] {
+             QWidget* d = modal_titled("Select your diffractometer:");
+             auto* first = d ? d->findChild<QRadioButton*>("item2") : nullptr;
+             auto* mine = d ? d->findChild<QRadioButton*>("item4") : nullptr;
+             if (!first || !mine) return false;
+             first_checked = first->isChecked();
+             qt_input::click(mine, QPoint(8, mine->height() / 2));  // on its circle
+             mine_checked = mine->isChecked() && !first->isChecked();
+             qt_input::click(qt_input::button(d, "OK"));
+             return true;
+           }},
+          {"U typed, Enter", [&] {
+             QWidget* d = modal_titled("Enter U,V,W instrumental resolution parameters:");
+             auto* u = d ? d->findChild<QLineEdit*>("item2") : nullptr;
+             auto* w = d ? d->findChild<QLineEdit*>("item6") : nullptr;
+             if (!u || !w) return false;
+             w_shown = w->text();
+             qt_input::type(u, "0.0125");
+             QTest::keyClick(u, Qt::Key_Return);
+             return true;
+           }},
+          {"the end box's button", [] {
+             QWidget* d = modal_titled("VANTREL program");
+             QAbstractButton* bye = d ? qt_input::button(d, "Kenavo !") : nullptr;
+             if (!bye) return false;
+             qt_input::click(bye);
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  const int status = indexing::vantrelix::run({"nacl.vti"});
+  platform::os::set_current_directory(here);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(first_checked);
+  EXPECT_TRUE(mine_checked);
+  EXPECT_EQ(w_shown.toStdString(), "0.02");
+  std::ifstream in(dir / "nacl_1.pcr");
+  std::stringstream pcr;
+  pcr << in.rdbuf();
+  EXPECT_NE(pcr.str().find("\n  0.0125  0.0000  0.0200 "), std::string::npos) << pcr.str();
+  for (const char* v : {"TARQUIL", "TESSIVAL"}) ::unsetenv(v);
+}

@@ -1,0 +1,145 @@
+// tarquil run in this process on the Qt backend on the engine's profile file
+// of the bundled example (named on the command line) and driven by real
+// clicks, typing and keys on the Plot commands of its tool bar: the focus
+// dialog filled and confirmed with Enter, the navigation buttons then shown
+// and one of them moving the window, the zoom dialog left with Escape (the
+// window as it was), the offset dialog cancelled by a click (nothing moved),
+// and Exit confirmed. Each dialog closes when it is answered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_main_window.h"
+#include "test_temp.h"
+#include "tests/platform/qt_input.h"
+
+namespace fs = std::filesystem;
+namespace tp = tarquil::tarquil_params;
+using qt_input::player;
+
+namespace {
+// Whether the tool bar shows the button of that tip, enabled.
+bool tool_shown(const QString& tip) {
+  QMainWindow* m = qt_input::main_window();
+  if (!m) return false;
+  for (QToolBar* bar : m->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->toolTip() == tip)
+        if (QWidget* b = bar->widgetForAction(a); b && b->isVisible() && b->isEnabled()) return true;
+  return false;
+}
+}  // namespace
+
+TEST(TarquilRealEvents, FocusByEnterANavigationButtonZoomEscapedOffsetCancelled) {
+  const fs::path dir = test_temp_path("tarquil_real_events_plot");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  const auto engine = platform::os::spawn_empty_input(TESSICON, {"sic_zn"}, dir.string(), true);
+  ASSERT_TRUE(engine.started) << engine.error;
+  ASSERT_TRUE(fs::exists(dir / "sic_zn.prf"));
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT", "TESSIVAL"}) ::unsetenv(v);
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::os::set_current_directory(dir.string());
+  platform::qt::ensure_app();
+
+  const QString focus_title = "Select X plot extrema:", zoom_title = "Select plot extrema and graduations:";
+  QString offset_title;
+  bool arrows_hidden_at_start = false, arrows_after_focus = false;
+  float focus_from = 0, focus_to = 0, moved_from = 0, moved_to = 0, after_zoom_from = 0, after_zoom_to = 0;
+  float y_before_shift = 0, y_after_shift = 0;
+  player p(
+      {
+          {"the whole profile drawn", [&] {
+             if (!qt_input::main_window() || qt_input::modal() || tp::nombre_de_points(1) == 0) return false;
+             arrows_hidden_at_start = !tool_shown("Move the patterns to the left");
+             return true;
+           }},
+          // Once the program has set its menus for the data shown.
+          {"the Plot commands enabled on the menu", [] {
+             for (const char* c : {"Focus", "Zoom", "Offset"})
+               if (!qt_input::action(qt_input::main_window(), c)->isEnabled()) return false;
+             return true;
+           }},
+          {"the focus button", [] { return qt_input::click_tool(qt_input::main_window(), "Access to the focus option"); }},
+          {"limits typed, Enter", [&] {
+             QWidget* from = qt_input::find("item2", focus_title);
+             QWidget* to = qt_input::find("item4", focus_title);
+             if (!from || !to) return false;
+             qt_input::type(from, "35");
+             qt_input::type(to, "45");
+             QTest::keyClick(to, Qt::Key_Return);
+             return true;
+           }},
+          {"focused, the arrows shown", [&] {
+             if (qt_input::window_titled(focus_title) || !tp::focus) return false;
+             focus_from = tp::zoom_Xmin;
+             focus_to = tp::zoom_Xmax;
+             arrows_after_focus = tool_shown("Move the patterns to the left") && tool_shown("Shrink X range");
+             return true;
+           }},
+          {"move to the left", [] { return qt_input::click_tool(qt_input::main_window(), "Move the patterns to the left"); }},
+          {"moved", [&] {
+             if (tp::zoom_Xmin == focus_from) return false;
+             moved_from = tp::zoom_Xmin;
+             moved_to = tp::zoom_Xmax;
+             return true;
+           }},
+          {"the zoom button", [] { return qt_input::click_tool(qt_input::main_window(), "Access to the zoom option"); }},
+          {"Escape in the zoom dialog", [&] {
+             QWidget* xmin = qt_input::find("item2", zoom_title);
+             if (!xmin) return false;
+             qt_input::type(xmin, "1");
+             QTest::keyClick(xmin, Qt::Key_Escape);
+             return true;
+           }},
+          {"the zoom dialog gone", [&] {
+             if (qt_input::window_titled(zoom_title)) return false;
+             after_zoom_from = tp::zoom_Xmin;
+             after_zoom_to = tp::zoom_Xmax;
+             y_before_shift = tp::Y(1, 1);
+             qt_input::action(qt_input::main_window(), "Offset")->trigger();
+             return true;
+           }},
+          {"an offset typed, Cancel clicked", [&] {
+             QWidget* d = qt_input::modal();
+             QWidget* dx = d ? d->findChild<QWidget*>("item2") : nullptr;
+             if (!dx || !d->windowTitle().endsWith("sic_zn.prf")) return false;
+             offset_title = d->windowTitle();
+             qt_input::type(dx, "5");
+             qt_input::click(qt_input::button(d, "Cancel"));
+             return true;
+           }},
+          {"the offset dialog gone", [&] {
+             if (qt_input::modal()) return false;
+             y_after_shift = tp::Y(1, 1);
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+          {"yes to the quit question", [] {
+             QAbstractButton* yes = qt_input::button(qt_input::modal(), "Yes");
+             if (!yes) return false;
+             qt_input::click(yes);
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(tarquil::main_window::tarquil_main({"sic_zn.prf"}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(arrows_hidden_at_start);
+  EXPECT_TRUE(arrows_after_focus);
+  EXPECT_FLOAT_EQ(focus_from, 35);
+  EXPECT_FLOAT_EQ(focus_to, 45);
+  // The window moves left and keeps its width.
+  EXPECT_LT(moved_from, focus_from);
+  EXPECT_NEAR(moved_to - moved_from, focus_to - focus_from, 1e-3);
+  EXPECT_FLOAT_EQ(after_zoom_from, moved_from);
+  EXPECT_FLOAT_EQ(after_zoom_to, moved_to);
+  EXPECT_EQ(offset_title.toStdString(), " 1- sic_zn.prf");
+  EXPECT_FLOAT_EQ(y_after_shift, y_before_shift);
+  ::unsetenv("TARQUIL");
+}
