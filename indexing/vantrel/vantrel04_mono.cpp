@@ -1543,35 +1543,41 @@ struct mono_loops {
   float beta_max, beta_min, b_min;
 };
 
+// A place in the loops of monoc1: the beta, a-perp, b and c-perp intervals.
+struct walk_place {
+  int i = 0, ja = 0, jb = 0, jc = 0;
+};
+
 // The loops of monoc1 over the first-level boxes with the tests before the
-// hkl test, in their order; visit(box) for each box that reaches it, with
-// the index bounds set. The line of each beta interval is written when
-// `lines`.
-template <class Visit>
-void level1_walk(const mono_loops& a, bool lines, Visit&& visit) {
+// hkl test, in their order, from place `from` on (the loop heads of its
+// intervals made again); visit(box, place) for each box that reaches the hkl
+// test, with the index bounds set, until it returns false. line(beta_lo,
+// beta_hi) for each beta interval begun, that of from.i only when
+// `first_line`.
+template <class Line, class Visit>
+void level1_walk(const mono_loops& a, walk_place from, bool first_line, Line&& line, Visit&& visit) {
   const float w1 = 5.0f * dsd.deg_to_rad;
   const float s = dsd.step(1);
   const int n_beta = static_cast<int>((a.beta_max - a.beta_min) / w1);
-  for (int i = 0; i <= n_beta; ++i) {
+  for (int i = from.i; i <= n_beta; ++i) {
     const float beta_lo = a.beta_min + float(i) * w1;
     if (beta_lo >= a.beta_max - 1e-12f) break;
     const float beta_hi = beta_lo + w1;
-    if (lines) {
-      ff::write_unit(dsd.listing_unit, "(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
-                     {beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg});
-      vantrel_mess::write_texte_format_4(beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg);
-    }
+    const bool at_i = i == from.i;
+    if (!at_i || first_line) line(beta_lo, beta_hi);
     const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
-    for (int ja = 0; ja <= a.n_ap; ++ja) {
+    for (int ja = at_i ? from.ja : 0; ja <= a.n_ap; ++ja) {
       const float ap_lo = a.ap_min + float(ja) * s;
       if (ap_lo / sin_lo >= mono.a_max_mono) break;
       const float ap_hi = ap_lo + s;
       set_bounds(1, ap_hi);
-      for (int jb = 0; jb <= a.n_b; ++jb) {
+      const bool at_ja = at_i && ja == from.ja;
+      for (int jb = at_ja ? from.jb : 0; jb <= a.n_b; ++jb) {
         const float b_lo = a.b_min + float(jb) * s, b_hi = b_lo + s;
         if (ap_hi / sin_hi < amaxdd.first_dmin && b_hi < amaxdd.first_dmin) continue;
         set_bounds(2, b_hi);
-        for (int jc = 0; jc <= a.n_cp; ++jc) {
+        const bool at_jb = at_ja && jb == from.jb;
+        for (int jc = at_jb ? from.jc : 0; jc <= a.n_cp; ++jc) {
           const float cp_lo = a.cp_min + float(jc) * s;
           if (cp_lo >= ap_hi) break;
           if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
@@ -1585,11 +1591,18 @@ void level1_walk(const mono_loops& a, bool lines, Visit&& visit) {
           const level1_box b{level1_failures::key_of(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi),
                              {dsd.hkl_max_read(1), dsd.hkl_max_read(2), dsd.hkl_max_read(3)},
                              v_hi};
-          visit(b);
+          if (!visit(b, walk_place{i, ja, jb, jc})) return;
         }
       }
     }
   }
+}
+
+// The line of a beta interval to the listing and the progress lines.
+void write_beta_line(float beta_lo, float beta_hi) {
+  ff::write_unit(dsd.listing_unit, "(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
+                 {beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg});
+  vantrel_mess::write_texte_format_4(beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg);
 }
 
 // The hkl test of first-level box b (its index bounds set) and, when it
@@ -1743,37 +1756,96 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
   };
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
     const int n_workers = mono_workers();
-    // The boxes the search would test, in order (those known to fail left
-    // to the walk below).
+    // Phases from place `from` on: the boxes walked and recorded (with the
+    // beta lines), those not known to fail searched by workers, then the
+    // records taken in order; at the first box a worker left, that box
+    // searched here and the next phase begun after it.
+    struct event {
+      bool line;
+      float beta_lo, beta_hi;
+      long box;  // the box's place in `boxes`
+    };
+    std::vector<event> events;
     std::vector<level1_box> boxes;
-    if (n_workers > 1)
-      level1_walk(loops, false, [&](const level1_box& b) {
-        if (!fails.known(b.key)) boxes.push_back(b);
-      });
-    shared_work* work = nullptr;
-    int* counts = nullptr;
-    std::uint8_t* keep = nullptr;
-    std::size_t bytes = 0;
-    if (long(boxes.size()) >= min_parallel_boxes &&
-        run_workers(boxes, m, std::min<long>(n_workers, long(boxes.size()) / chunk_boxes), work, counts, keep,
-                    bytes)) {
-      const long stop = work->stop.load();
-      long o = 0;
-      bool alone = false;
-      level1_walk(loops, true, [&](const level1_box& b) {
-        if (!alone && fails.known(b.key)) return search_alone(b);
-        const long at = o++;
-        alone = alone || at >= stop || std::memcmp(&b.key, &boxes[std::size_t(at)].key, sizeof b.key) != 0;
-        if (alone) return search_alone(b);
+    std::vector<walk_place> places;
+    std::vector<std::uint8_t> known;
+    std::vector<level1_box> work;
+    walk_place from{};
+    bool first_line = true;
+    for (bool phases = n_workers > 1; phases;) {
+      events.clear();
+      boxes.clear();
+      places.clear();
+      known.clear();
+      work.clear();
+      level1_walk(
+          loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
+          [&](const level1_box& b, walk_place at) {
+            events.push_back({false, 0.0f, 0.0f, long(boxes.size())});
+            boxes.push_back(b);
+            places.push_back(at);
+            known.push_back(fails.known(b.key) ? 1 : 0);
+            if (known.back() == 0) work.push_back(b);
+            return true;
+          });
+      shared_work* shared = nullptr;
+      int* counts = nullptr;
+      std::uint8_t* keep = nullptr;
+      std::size_t bytes = 0;
+      mono_call base = m;
+      std::fill(std::begin(base.counts), std::end(base.counts), 0);
+      if (long(work.size()) < min_parallel_boxes ||
+          !run_workers(work, base, std::min<long>(n_workers, long(work.size()) / chunk_boxes), shared, counts, keep,
+                       bytes))
+        break;
+      // The index bounds at the end of the walk (those the search leaves).
+      int end_max[6], end_read[3];
+      for (int i = 0; i < 6; ++i) end_max[i] = dsd.hkl_max(i + 1);
+      for (int i = 0; i < 3; ++i) end_read[i] = dsd.hkl_max_read(i + 1);
+      const long stop = shared->stop.load();
+      long w = 0;
+      phases = false;
+      for (const event& e : events) {
+        if (e.line) {
+          write_beta_line(e.beta_lo, e.beta_hi);
+          continue;
+        }
+        const level1_box& b = boxes[std::size_t(e.box)];
+        if (known[std::size_t(e.box)] != 0) {
+          last_known = fails.failed(b.key);
+          last_failed = b.key;
+          continue;
+        }
+        if (w == stop) {
+          // The box a worker left: searched here, the next phase after it.
+          for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
+          for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
+          search_alone(b);
+          from = places[std::size_t(e.box)];
+          ++from.jc;
+          first_line = false;
+          phases = true;
+          break;
+        }
         last_known = true;
         last_failed = b.key;
-        if (keep[at] != 0) fails.add(b.key);
-        for (int i = 0; i < 7; ++i) m.counts[i] += counts[7 * at + i];
-      });
-      munmap(work, bytes);
-    } else {
-      level1_walk(loops, true, search_alone);
+        if (keep[w] != 0) fails.add(b.key);
+        for (int i = 0; i < 7; ++i) m.counts[i] += counts[7 * w + i];
+        ++w;
+      }
+      munmap(shared, bytes);
+      if (!phases) {
+        for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = end_max[i];
+        for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = end_read[i];
+        from.i = -1;  // done
+      }
     }
+    // The rest of the boxes (all of them in one process) searched here.
+    if (from.i >= 0)
+      level1_walk(loops, from, first_line, write_beta_line, [&](const level1_box& b, walk_place) {
+        search_alone(b);
+        return true;
+      });
   }
   if (last_known) {
     int now[6];
