@@ -1639,7 +1639,8 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // end (as for a box known to fail).
 struct shared_work {
   std::atomic<long> next_chunk;
-  std::atomic<long> stop;  // the first box left to the main process
+  std::atomic<long> stop;     // the first box left to the main process
+  std::atomic<int> finished;  // the workers that ended their part
 };
 
 constexpr long chunk_boxes = 1;
@@ -1657,6 +1658,7 @@ void worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
+  worker.work->finished.fetch_add(1);
   _exit(0);
 }
 
@@ -1682,6 +1684,7 @@ void worker_stops() {
       std::copy(m.counts, m.counts + 7, counts + 7 * o);
     }
   }
+  work->finished.fetch_add(1);
   _exit(0);
 }
 
@@ -1695,6 +1698,7 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
   work = new (p) shared_work{};
   work->next_chunk.store(0);
   work->stop.store(long(n));
+  work->finished.store(0);
   counts = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
   keep = reinterpret_cast<std::uint8_t*>(counts + n * 7);
   // The groups and their tables made here, once, rather than by every
@@ -1707,14 +1711,14 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
     if (pid < 0) break;
     pids.push_back(pid);
   }
-  bool ok = !pids.empty();
   for (const pid_t pid : pids) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
   }
-  if (!ok) {
+  // Every worker's part is taken only when every worker said it ended it
+  // (whatever waitpid could tell: a handler of the caller may reap them).
+  if (pids.empty() || work->finished.load() != int(pids.size())) {
     munmap(p, bytes);
     return false;
   }
