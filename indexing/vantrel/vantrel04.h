@@ -291,11 +291,11 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
 // search leaves are the same for every number.
 void set_mono_workers(int n);
 int mono_workers();
-// Set in a worker process of monoc1: the listing is not written, and a line
-// the refinement would write is marked (a trial that writes one is left to
-// the search in the main process).
-inline bool listing_barred = false;
-inline bool listing_refused = false;
+// True in a worker process of monoc1. A listing or progress line there ends
+// the worker at once (mono_worker_stops): the main process searches the box
+// at hand again itself.
+inline bool in_mono_worker = false;
+[[noreturn]] void mono_worker_stops();
 void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
             int iac_hh, int iac_ll, int level);

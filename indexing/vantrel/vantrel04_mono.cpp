@@ -1332,10 +1332,6 @@ sub_group& group_of(int level) {
 // The beta width of a box of the level (radians).
 float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level - 1)); }
 
-// In a worker process: the box at hand is left to the main process, which
-// searches from it on; the worker ends.
-[[noreturn]] void worker_stops();
-
 // sin_cos_p: the sine and cosine of beta_p, or null.
 void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level,
                   const float* sin_cos_p = nullptr) {
@@ -1380,16 +1376,16 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
     dsd.last_a = ap_lo + 0.5f * dsd.step(7);
     const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
     dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
-    if (listing_barred) {
+    if (in_mono_worker) {
       // A worker process: a trial the refinement does not reject silently
-      // is the main process's to make (see mono_workers_run).
-      if (jcount.n_solutions + 1 > max_accepted) worker_stops();
+      // is the main process's to make (see shared_work).
+      if (jcount.n_solutions + 1 > max_accepted) mono_worker_stops();
       const int stored = solut.n_stored, solutions = jcount.n_solutions;
       const float v_max = dsd.vol_max;
       affpar(5, 4, v);
-      if (baf.refine_flag != rejected || listing_refused || solut.n_stored != stored ||
-          jcount.n_solutions != solutions || std::bit_cast<std::uint32_t>(dsd.vol_max) != std::bit_cast<std::uint32_t>(v_max))
-        worker_stops();
+      if (baf.refine_flag != rejected || solut.n_stored != stored || jcount.n_solutions != solutions ||
+          std::bit_cast<std::uint32_t>(dsd.vol_max) != std::bit_cast<std::uint32_t>(v_max))
+        mono_worker_stops();
     } else {
       affpar(5, 4, v);
     }
@@ -1654,7 +1650,9 @@ struct worker_context {
 };
 worker_context worker;
 
-void worker_stops() {
+}  // namespace
+
+void mono_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
@@ -1662,12 +1660,13 @@ void worker_stops() {
   _exit(0);
 }
 
+namespace {
+
 // A worker's part: the boxes of the chunks it takes, their counts and
 // whether each failure is kept, to the shared arrays.
 [[noreturn]] void worker_main(const std::vector<level1_box>& boxes, const mono_call& base, shared_work* work,
                               int* counts, std::uint8_t* keep) {
-  listing_barred = true;
-  listing_refused = false;
+  in_mono_worker = true;
   worker.work = work;
   const long n = long(boxes.size());
   for (;;) {
@@ -1707,7 +1706,16 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
   std::vector<pid_t> pids;
   for (int w = 0; w < n_workers; ++w) {
     const pid_t pid = fork();
-    if (pid == 0) worker_main(boxes, base, work, counts, keep);
+    if (pid == 0) {
+      // Nothing a worker throws may reach the caller's code in this copy of
+      // the process: the worker ends unfinished, and the call is searched in
+      // the main process.
+      try {
+        worker_main(boxes, base, work, counts, keep);
+      } catch (...) {
+      }
+      _exit(1);
+    }
     if (pid < 0) break;
     pids.push_back(pid);
   }

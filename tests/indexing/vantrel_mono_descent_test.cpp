@@ -6,8 +6,12 @@
 // groups judged after others that share their a-perp, c-perp and beta halves.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -252,16 +256,18 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 }
 
 // The search shared among worker processes: listing, condensed results,
-// progress lines (level counts included), solutions, the memory of the last
-// solution and the records the search leaves (the last level-1 box's lists)
-// are those of the search in one process, whatever the number of workers:
+// progress lines (level counts included) and those a window connected to
+// them is shown (by the main process only: a worker's copy of the window
+// would wait for ever), solutions, the memory of the last solution and the
+// records the search leaves (the last level-1 box's lists) are those of the
+// search in one process, whatever the number of workers:
 // on monoclinic patterns whose solutions a worker leaves to the main process
 // (which then searches from that box on) and on a triclinic one over two
 // shells, none found (the second with the failures of the first).
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   struct outcome {
     std::string listing, condensed;
-    std::vector<std::string> progress;
+    std::vector<std::string> progress, shown;
     std::vector<std::string> records;
     bool operator==(const outcome&) const = default;
   };
@@ -287,6 +293,13 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   auto run = [&](const std::string& name, bool whole, int workers) {
     v4::set_mono_workers(workers);
     listing_files files("workers_" + name + "_" + std::to_string(workers));
+    outcome o;
+    const pid_t main_process = getpid();
+    const std::filesystem::path elsewhere = test_temp_path("shown_by_a_worker_" + name);
+    indexing::vantrel_mess::progress.connect([&](const std::string& line) {
+      if (getpid() == main_process) o.shown.push_back(line);
+      else std::ofstream(elsewhere, std::ios::app) << line << '\n';
+    });
     fill_records(find_case(name).two_theta, run_options{});
     using v4::dsd;
     if (whole) {
@@ -302,7 +315,9 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
         v4::monoc1(3.0f, 16, 16, 2.6f, 16, 100.0f * rad, 90.0f * rad, 2.5f);
       }
     }
-    outcome o;
+    indexing::vantrel_mess::progress.connect(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << workers << " workers";
+    std::filesystem::remove(elsewhere);
     o.progress = indexing::vantrel_mess::progress.lines();
     o.records = records();
     o.listing = files.listing();
@@ -322,6 +337,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
+      EXPECT_EQ(shared.shown, alone.shown);
       EXPECT_EQ(shared.records, alone.records);
     }
   }
