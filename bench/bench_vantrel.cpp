@@ -48,6 +48,20 @@ BENCHMARK_CAPTURE(search_case, monoclinic_c_centred, "mono_c", 5)->Unit(benchmar
 
 namespace {
 
+// The same in this process alone (the default shares the search among
+// worker processes, whose time the CPU column leaves out).
+void search_one_process(benchmark::State& state, const char* name, int system) {
+  v4::set_mono_workers(1);
+  search_case(state, name, system);
+  v4::set_mono_workers(0);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(search_one_process, monoclinic_c_centred_one_process, "mono_c", 5)->Unit(benchmark::kMillisecond);
+
+namespace {
+
 namespace vm = indexing::vt04_main;
 
 // The driver over the given systems on a 20-line pattern.

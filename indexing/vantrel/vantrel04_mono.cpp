@@ -18,6 +18,8 @@
 
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -1626,7 +1628,8 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // rejected without a line or a stored solution, the boxes are independent
 // and their outcomes (counts, failures found) add up whatever their order.
 // Each worker is a process of its own (a copy of every record) and takes
-// boxes by chunks in the order of the walk; the main process then walks the
+// boxes by chunks of consecutive ones (which share the corner plans of their
+// a-perp, c-perp and beta ranges) in the order of the walk; the main process then walks the
 // boxes again in order, writes the lines, takes over the outcomes and makes
 // the failure memory's own lookups. A worker whose trial is not rejected
 // silently stops there: the main process searches from that box on itself,
@@ -1635,12 +1638,11 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // end (as for a box known to fail).
 struct shared_work {
   std::atomic<long> next_chunk;
-  std::atomic<long> stop;     // the first box left to the main process
-  std::atomic<int> finished;  // the workers that ended their part
+  std::atomic<long> stop;  // the first box left to the main process
 };
 
-constexpr long chunk_boxes = 1;
-constexpr long min_parallel_boxes = 16;
+constexpr long chunk_boxes = 64;
+constexpr long min_parallel_boxes = 2 * chunk_boxes;
 
 int workers_wanted = 0;
 
@@ -1656,16 +1658,16 @@ void mono_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
-  worker.work->finished.fetch_add(1);
   _exit(0);
 }
 
 namespace {
 
 // A worker's part: the boxes of the chunks it takes, their counts and
-// whether each failure is kept, to the shared arrays.
+// whether each failure is kept, to the shared arrays, and then the box
+// marked done.
 [[noreturn]] void worker_main(const std::vector<level1_box>& boxes, const mono_call& base, shared_work* work,
-                              int* counts, std::uint8_t* keep) {
+                              int* counts, std::uint8_t* keep, std::uint8_t* done) {
   in_mono_worker = true;
   worker.work = work;
   const long n = long(boxes.size());
@@ -1681,9 +1683,9 @@ namespace {
       bool kept = false;
       if (!search_level1(m, b, kept)) keep[o] = kept ? 1 : 0;
       std::copy(m.counts, m.counts + 7, counts + 7 * o);
+      __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
     }
   }
-  work->finished.fetch_add(1);
   _exit(0);
 }
 
@@ -1691,15 +1693,15 @@ namespace {
 bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, int n_workers,
                  shared_work*& work, int*& counts, std::uint8_t*& keep, std::size_t& bytes) {
   const std::size_t n = boxes.size();
-  bytes = sizeof(shared_work) + n * 7 * sizeof(int) + n;
+  bytes = sizeof(shared_work) + n * 7 * sizeof(int) + 2 * n;
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
   work = new (p) shared_work{};
   work->next_chunk.store(0);
   work->stop.store(long(n));
-  work->finished.store(0);
   counts = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
   keep = reinterpret_cast<std::uint8_t*>(counts + n * 7);
+  std::uint8_t* const done = keep + n;
   // The groups and their tables made here, once, rather than by every
   // worker (whose pages they would fill anew).
   for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
@@ -1711,7 +1713,7 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
       // the process: the worker ends unfinished, and the call is searched in
       // the main process.
       try {
-        worker_main(boxes, base, work, counts, keep);
+        worker_main(boxes, base, work, counts, keep, done);
       } catch (...) {
       }
       _exit(1);
@@ -1719,14 +1721,44 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
     if (pid < 0) break;
     pids.push_back(pid);
   }
-  for (const pid_t pid : pids) {
+  // Waited for until every box before the first one left to the main
+  // process is done (all of them when none is left); workers still busy
+  // beyond it are ended. A worker that ended without its boxes done (the
+  // caller's handler may have reaped it) leaves them undone: then nothing of
+  // the workers' is taken.
+  std::vector<bool> ended(pids.size(), false);
+  std::size_t n_ended = 0;
+  long frontier = 0;
+  bool complete = false;
+  for (;;) {
+    const long stop = work->stop.load();
+    while (frontier < stop && __atomic_load_n(done + frontier, __ATOMIC_ACQUIRE) != 0) ++frontier;
+    if (frontier >= stop) {
+      complete = true;
+      break;
+    }
+    if (n_ended == pids.size()) break;
+    for (std::size_t w = 0; w < pids.size(); ++w) {
+      if (ended[w]) continue;
+      int status = 0;
+      const pid_t r = waitpid(pids[w], &status, WNOHANG);
+      if (r == pids[w] || (r < 0 && errno != EINTR)) {
+        ended[w] = true;
+        ++n_ended;
+      }
+    }
+    const timespec pause{0, 200000};
+    nanosleep(&pause, nullptr);
+  }
+  const bool left_one = work->stop.load() < long(n);
+  for (std::size_t w = 0; w < pids.size(); ++w) {
+    if (ended[w]) continue;
+    if (left_one) kill(pids[w], SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pids[w], &status, 0) < 0 && errno == EINTR) {
     }
   }
-  // Every worker's part is taken only when every worker said it ended it
-  // (whatever waitpid could tell: a handler of the caller may reap them).
-  if (pids.empty() || work->finished.load() != int(pids.size())) {
+  if (pids.empty() || !complete) {
     munmap(p, bytes);
     return false;
   }
