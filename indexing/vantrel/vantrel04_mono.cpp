@@ -1629,13 +1629,14 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // and their outcomes (counts, failures found) add up whatever their order.
 // Each worker is a process of its own (a copy of every record) and takes
 // boxes by chunks of consecutive ones (which share the corner plans of their
-// a-perp, c-perp and beta ranges) in the order of the walk; the main process then walks the
-// boxes again in order, writes the lines, takes over the outcomes and makes
-// the failure memory's own lookups. A worker whose trial is not rejected
-// silently stops there: the main process searches from that box on itself,
-// as the search alone does. The records the workers' searches leave are not
-// taken over; the lists of the last first-level box are made again at the
-// end (as for a box known to fail).
+// a-perp, c-perp and beta ranges) in the order of the walk; the main process
+// then takes the walk's records in order: it writes the lines, takes over
+// the outcomes and makes the failure memory's own lookups. A worker whose
+// trial is not rejected silently stops there (as does one that would write
+// a line): the main process searches that box itself and shares the boxes
+// after it again. The records the workers' searches leave are not taken
+// over; the lists of the last first-level box are made again at the end (as
+// for a box known to fail).
 struct shared_work {
   std::atomic<long> next_chunk;
   std::atomic<long> stop;  // the first box left to the main process
