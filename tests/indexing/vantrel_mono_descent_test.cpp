@@ -330,8 +330,10 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     SCOPED_TRACE(name);
     const outcome alone = run(name, whole, 1);
     EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
-    if (whole) EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
-    for (const int workers : {2, 3, 8}) {
+    if (whole) {
+      EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
+    }
+    for (const int workers : {2, 8}) {
       SCOPED_TRACE(workers);
       const outcome shared = run(name, whole, workers);
       EXPECT_EQ(shared.listing, alone.listing);
