@@ -44,7 +44,21 @@ BENCHMARK_CAPTURE(search_case, orthorhombic_on_baddeleyite, "baddeleyite", 4)->U
 // Monoclinic searches (passes over widening limits, beta 90 to 125 deg).
 BENCHMARK_CAPTURE(search_case, monoclinic_baddeleyite, "baddeleyite", 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search_case, monoclinic_synthetic, "mono_synthetic", 5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_case, monoclinic_c_centred, "mono_c", 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_case, monoclinic_c_centred, "mono_c", 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The same in this process alone (the default shares the search among
+// worker processes, whose time the CPU column leaves out).
+void search_one_process(benchmark::State& state, const char* name, int system) {
+  v4::set_mono_workers(1);
+  search_case(state, name, system);
+  v4::set_mono_workers(0);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(search_one_process, monoclinic_c_centred_one_process, "mono_c", 5)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -85,10 +99,35 @@ BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite, "chalcanthite", 0, 0, 0, 
 BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_rutile, "rutile", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_zinc, "zinc", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, to_mono_corundum, "corundum", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, to_mono_corundum, "corundum", 1, 1, 1, 1, 1, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(driver_case, to_mono_aragonite, "aragonite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Every system, triclinic included, on the triclinic patterns.
 BENCHMARK_CAPTURE(driver_case, all_kyanite, "kyanite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+namespace {
+
+// The same with the monoclinic search in this process alone (the default
+// shares it among worker processes, whose time the CPU column leaves out).
+void driver_one_process(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr) {
+  v4::set_mono_workers(1);
+  driver_case(state, name, jc, jt, jh, jo, jm, jtr);
+  v4::set_mono_workers(0);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(driver_one_process, all_tric_synthetic_one_process, "tric_synthetic", 1, 1, 1, 1, 1, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(driver_one_process, to_mono_corundum_one_process, "corundum", 1, 1, 1, 1, 1, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -285,6 +285,17 @@ void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_m
 void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
 
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min);
+// The worker processes among which monoc1 shares its first-level boxes (1:
+// the search in this process alone); 0 restores the default (the processors
+// of the machine, at most 8). The listing, solutions, counts and records a
+// search leaves are the same for every number.
+void set_mono_workers(int n);
+int mono_workers();
+// True in a worker process of monoc1. A listing or progress line there ends
+// the worker at once (mono_worker_stops): the main process searches the box
+// at hand again itself.
+inline bool in_mono_worker = false;
+[[noreturn]] void mono_worker_stops();
 void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
             int iac_hh, int iac_ll, int level);

@@ -3,14 +3,24 @@
 // bounds of the calculated lines over a box that the cross term h l cos(beta)
 // makes depend on the stationary points of Q.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <ctime>
+#include <unistd.h>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -701,6 +711,11 @@ class sub_group {
     }
   }
 
+  // The plan tables made (before the first judge).
+  void make_tables() {
+    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+  }
+
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
   // Whether the joint test kept sub-box c; then whether its lists fail the
   // pair test.
@@ -899,7 +914,7 @@ class sub_group {
     std::copy(std::begin(parts), std::end(parts), k.v);
     std::uint32_t hash = 0;
     for (const float f : {ap_lo[0], cp_lo[0], cos_lo[0]}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
-    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+    make_tables();
     plan_table& t = tables_[hash >> 26];
     if (!t.used || !(t.key == k)) {
       t.key = k;
@@ -1363,7 +1378,19 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
     dsd.last_a = ap_lo + 0.5f * dsd.step(7);
     const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
     dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
-    affpar(5, 4, v);
+    if (in_mono_worker) {
+      // A worker process: a trial the refinement does not reject silently
+      // is the main process's to make (see shared_work).
+      if (jcount.n_solutions + 1 > max_accepted) mono_worker_stops();
+      const int stored = solut.n_stored, solutions = jcount.n_solutions;
+      const float v_max = dsd.vol_max;
+      affpar(5, 4, v);
+      if (baf.refine_flag != rejected || solut.n_stored != stored || jcount.n_solutions != solutions ||
+          std::bit_cast<std::uint32_t>(dsd.vol_max) != std::bit_cast<std::uint32_t>(v_max))
+        mono_worker_stops();
+    } else {
+      affpar(5, 4, v);
+    }
     if (baf.refine_flag == rejected) {
       dsd.last_a = ka;
       dsd.last_b = kb;
@@ -1464,6 +1491,8 @@ class level1_failures {
     return true;
   }
   void add(const key& k) { current_.insert(k); }
+  // Whether failed(k) holds, without keeping the box.
+  bool known(const key& k) const { return last_.count(k) != 0; }
 
  private:
   struct hash {
@@ -1494,71 +1523,374 @@ level1_failures& failures() {
 
 }  // namespace
 
+namespace {
+
+// A first-level box that reaches the hkl test: its bounds and index bounds
+// (the key of its failure) and those the refinement reads.
+struct level1_box {
+  level1_failures::key key;
+  int hkl_max_read[3];
+  float v_hi;
+};
+
+struct mono_loops {
+  float ap_min;
+  int n_ap, n_b;
+  float cp_min;
+  int n_cp;
+  float beta_max, beta_min, b_min;
+};
+
+// A place in the loops of monoc1: the beta, a-perp, b and c-perp intervals.
+struct walk_place {
+  int i = 0, ja = 0, jb = 0, jc = 0;
+};
+
+// The loops of monoc1 over the first-level boxes with the tests before the
+// hkl test, in their order, from place `from` on (the loop heads of its
+// intervals made again); visit(box, place) for each box that reaches the hkl
+// test, with the index bounds set, until it returns false. line(beta_lo,
+// beta_hi) for each beta interval begun, that of from.i only when
+// `first_line`.
+template <class Line, class Visit>
+void level1_walk(const mono_loops& a, walk_place from, bool first_line, Line&& line, Visit&& visit) {
+  const float w1 = 5.0f * dsd.deg_to_rad;
+  const float s = dsd.step(1);
+  const int n_beta = static_cast<int>((a.beta_max - a.beta_min) / w1);
+  for (int i = from.i; i <= n_beta; ++i) {
+    const float beta_lo = a.beta_min + float(i) * w1;
+    if (beta_lo >= a.beta_max - 1e-12f) break;
+    const float beta_hi = beta_lo + w1;
+    const bool at_i = i == from.i;
+    if (!at_i || first_line) line(beta_lo, beta_hi);
+    const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
+    for (int ja = at_i ? from.ja : 0; ja <= a.n_ap; ++ja) {
+      const float ap_lo = a.ap_min + float(ja) * s;
+      if (ap_lo / sin_lo >= mono.a_max_mono) break;
+      const float ap_hi = ap_lo + s;
+      set_bounds(1, ap_hi);
+      const bool at_ja = at_i && ja == from.ja;
+      for (int jb = at_ja ? from.jb : 0; jb <= a.n_b; ++jb) {
+        const float b_lo = a.b_min + float(jb) * s, b_hi = b_lo + s;
+        if (ap_hi / sin_hi < amaxdd.first_dmin && b_hi < amaxdd.first_dmin) continue;
+        set_bounds(2, b_hi);
+        const bool at_jb = at_ja && jb == from.jb;
+        for (int jc = at_jb ? from.jc : 0; jc <= a.n_cp; ++jc) {
+          const float cp_lo = a.cp_min + float(jc) * s;
+          if (cp_lo >= ap_hi) break;
+          if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
+          const float cp_hi = cp_lo + s;
+          if (explored(ap_hi, b_hi, cp_hi)) continue;
+          const float v_lo = ap_lo * b_lo * cp_lo / sin_lo;
+          if (v_lo > dsd.vol_max || v_lo > dsd.shell_vmax) break;
+          const float v_hi = ap_hi * b_hi * cp_hi / sin_hi;
+          if (v_hi < dsd.shell_vmin) continue;
+          set_bounds(3, cp_hi);
+          const level1_box b{level1_failures::key_of(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi),
+                             {dsd.hkl_max_read(1), dsd.hkl_max_read(2), dsd.hkl_max_read(3)},
+                             v_hi};
+          if (!visit(b, walk_place{i, ja, jb, jc})) return;
+        }
+      }
+    }
+  }
+}
+
+// The line of a beta interval to the listing and the progress lines.
+void write_beta_line(float beta_lo, float beta_hi) {
+  ff::write_unit(dsd.listing_unit, "(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
+                 {beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg});
+  vantrel_mess::write_texte_format_4(beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg);
+}
+
+// The hkl test of first-level box b (its index bounds set) and, when it
+// passes, the search of its sub-boxes; false when it fails, with `keep` when
+// it reaches above the shell (only such a box can be met again).
+bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
+  const float* v = b.key.v;
+  modhkl_box(make_mono_box(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), 1);
+  if (baf.n_unindexed(1) == dsd.unindexed_limit || count_unindexed_from(6) || pair_test_fails(1, jcount.n_used)) {
+    keep = b.v_hi >= dsd.shell_vmax;
+    return false;
+  }
+  ++m.counts[0];
+  mono_descend(m, v[6], v[0], v[2], v[4], 2);
+  return true;
+}
+
+// The first-level boxes of a call shared among worker processes.
+//
+// The search of a first-level box reads the lines, the shell, the limits,
+// its own index bounds, the memory of the last solution, the solution store
+// and the failures of the last shell, and writes scratch records, the level
+// counts, the failures it finds and, through the refinement of its trial
+// cells, the listing, the store and the memory. So long as every trial is
+// rejected without a line or a stored solution, the boxes are independent
+// and their outcomes (counts, failures found) add up whatever their order.
+// Each worker is a process of its own (a copy of every record) and takes
+// boxes by chunks of consecutive ones (which share the corner plans of their
+// a-perp, c-perp and beta ranges) in the order of the walk; the main process
+// then takes the walk's records in order: it writes the lines, takes over
+// the outcomes and makes the failure memory's own lookups. A worker whose
+// trial is not rejected silently stops there (as does one that would write
+// a line): the main process searches that box itself and shares the boxes
+// after it again. The records the workers' searches leave are not taken
+// over; the lists of the last first-level box are made again at the end (as
+// for a box known to fail).
+struct shared_work {
+  std::atomic<long> next_chunk;
+  std::atomic<long> stop;  // the first box left to the main process
+};
+
+constexpr long chunk_boxes = 64;
+constexpr long min_parallel_boxes = 2 * chunk_boxes;
+
+int workers_wanted = 0;
+
+struct worker_context {
+  shared_work* work = nullptr;
+  long box = 0;
+};
+worker_context worker;
+
+}  // namespace
+
+void mono_worker_stops() {
+  long at = worker.work->stop.load();
+  while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
+  }
+  _exit(0);
+}
+
+namespace {
+
+// A worker's part: the boxes of the chunks it takes, their counts and
+// whether each failure is kept, to the shared arrays, and then the box
+// marked done.
+[[noreturn]] void worker_main(const std::vector<level1_box>& boxes, const mono_call& base, shared_work* work,
+                              int* counts, std::uint8_t* keep, std::uint8_t* done) {
+  in_mono_worker = true;
+  worker.work = work;
+  const long n = long(boxes.size());
+  for (;;) {
+    const long first = work->next_chunk.fetch_add(1) * chunk_boxes;
+    if (first >= n || first >= work->stop.load()) break;
+    for (long o = first; o < std::min(n, first + chunk_boxes) && o < work->stop.load(); ++o) {
+      const level1_box& b = boxes[std::size_t(o)];
+      worker.box = o;
+      for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
+      for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
+      mono_call m = base;
+      bool kept = false;
+      if (!search_level1(m, b, kept)) keep[o] = kept ? 1 : 0;
+      std::copy(m.counts, m.counts + 7, counts + 7 * o);
+      __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
+    }
+  }
+  _exit(0);
+}
+
+// The outcomes of the boxes by workers: false when none could be started.
+bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, int n_workers,
+                 shared_work*& work, int*& counts, std::uint8_t*& keep, std::size_t& bytes) {
+  const std::size_t n = boxes.size();
+  bytes = sizeof(shared_work) + n * 7 * sizeof(int) + 2 * n;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  work = new (p) shared_work{};
+  work->next_chunk.store(0);
+  work->stop.store(long(n));
+  counts = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
+  keep = reinterpret_cast<std::uint8_t*>(counts + n * 7);
+  std::uint8_t* const done = keep + n;
+  // The groups and their tables made here, once, rather than by every
+  // worker (whose pages they would fill anew).
+  for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
+  std::vector<pid_t> pids;
+  for (int w = 0; w < n_workers; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Nothing a worker throws may reach the caller's code in this copy of
+      // the process: the worker ends unfinished, and the call is searched in
+      // the main process.
+      try {
+        worker_main(boxes, base, work, counts, keep, done);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    if (pid < 0) break;
+    pids.push_back(pid);
+  }
+  // Waited for until every box before the first one left to the main
+  // process is done (all of them when none is left); workers still busy
+  // beyond it are ended. A worker that ended without its boxes done (the
+  // caller's handler may have reaped it) leaves them undone: then nothing of
+  // the workers' is taken.
+  std::vector<bool> ended(pids.size(), false);
+  std::size_t n_ended = 0;
+  long frontier = 0;
+  bool complete = false;
+  for (;;) {
+    const long stop = work->stop.load();
+    while (frontier < stop && __atomic_load_n(done + frontier, __ATOMIC_ACQUIRE) != 0) ++frontier;
+    if (frontier >= stop) {
+      complete = true;
+      break;
+    }
+    if (n_ended == pids.size()) break;
+    for (std::size_t w = 0; w < pids.size(); ++w) {
+      if (ended[w]) continue;
+      int status = 0;
+      const pid_t r = waitpid(pids[w], &status, WNOHANG);
+      if (r == pids[w] || (r < 0 && errno != EINTR)) {
+        ended[w] = true;
+        ++n_ended;
+      }
+    }
+    const timespec pause{0, 200000};
+    nanosleep(&pause, nullptr);
+  }
+  const bool left_one = work->stop.load() < long(n);
+  for (std::size_t w = 0; w < pids.size(); ++w) {
+    if (ended[w]) continue;
+    if (left_one) kill(pids[w], SIGKILL);
+    int status = 0;
+    while (waitpid(pids[w], &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (pids.empty() || !complete) {
+    munmap(p, bytes);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_mono_workers(int n) { workers_wanted = std::max(n, 0); }
+
+int mono_workers() {
+  if (workers_wanted > 0) return workers_wanted;
+  return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
   dsd.last_a = dsd.last_b = dsd.last_c = 100.0f;
   monoc12.last_beta = 3.0f;
-  const float w1 = 5.0f * dsd.deg_to_rad;
-  m.widths[1] = w1;
+  m.widths[1] = 5.0f * dsd.deg_to_rad;
   for (int level = 2; level <= 7; ++level) m.widths[level] = beta_width(level);
   monoc12.beta_step_min = m.widths[7];
   level1_failures& fails = failures();
   fails.begin();
-  // The last level-1 test, when it was known to fail: it is made at the end
-  // for the records it leaves (those of the last box tested).
+  // The last level-1 test, when it was known to fail or made by a worker: it
+  // is made at the end for the records it leaves (those of the last box
+  // tested).
   bool last_known = false;
   level1_failures::key last_failed{};
+  const mono_loops loops{ap_min, n_ap, n_b, cp_min, n_cp, beta_max, beta_min, b_min};
+  auto search_alone = [&](const level1_box& b) {
+    last_known = fails.failed(b.key);
+    if (last_known) {
+      last_failed = b.key;
+      return;
+    }
+    bool keep = false;
+    if (!search_level1(m, b, keep) && keep) fails.add(b.key);
+  };
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
-    const float s = dsd.step(1);
-    const int n_beta = static_cast<int>((beta_max - beta_min) / w1);
-    for (int i = 0; i <= n_beta; ++i) {
-      const float beta_lo = beta_min + float(i) * w1;
-      if (beta_lo >= beta_max - 1e-12f) break;
-      const float beta_hi = beta_lo + w1;
-      ff::write_unit(dsd.listing_unit, "(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
-                     {beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg});
-      vantrel_mess::write_texte_format_4(beta_lo * dsd.rad_to_deg, beta_hi * dsd.rad_to_deg);
-      const float sin_lo = std::sin(beta_lo), sin_hi = std::sin(beta_hi);
-      for (int ja = 0; ja <= n_ap; ++ja) {
-        const float ap_lo = ap_min + float(ja) * s;
-        if (ap_lo / sin_lo >= mono.a_max_mono) break;
-        const float ap_hi = ap_lo + s;
-        set_bounds(1, ap_hi);
-        for (int jb = 0; jb <= n_b; ++jb) {
-          const float b_lo = b_min + float(jb) * s, b_hi = b_lo + s;
-          if (ap_hi / sin_hi < amaxdd.first_dmin && b_hi < amaxdd.first_dmin) continue;
-          set_bounds(2, b_hi);
-          for (int jc = 0; jc <= n_cp; ++jc) {
-            const float cp_lo = cp_min + float(jc) * s;
-            if (cp_lo >= ap_hi) break;
-            if (near_solution(ap_lo, b_lo, cp_lo, beta_lo)) continue;
-            const float cp_hi = cp_lo + s;
-            if (explored(ap_hi, b_hi, cp_hi)) continue;
-            const float v_lo = ap_lo * b_lo * cp_lo / sin_lo;
-            if (v_lo > dsd.vol_max || v_lo > dsd.shell_vmax) break;
-            const float v_hi = ap_hi * b_hi * cp_hi / sin_hi;
-            if (v_hi < dsd.shell_vmin) continue;
-            set_bounds(3, cp_hi);
-            const level1_failures::key k =
-                level1_failures::key_of(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi);
-            last_known = fails.failed(k);
-            if (last_known) {
-              last_failed = k;
-              continue;
-            }
-            modhkl_box(make_mono_box(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, beta_lo, beta_hi), 1);
-            if (baf.n_unindexed(1) == dsd.unindexed_limit || count_unindexed_from(6) ||
-                pair_test_fails(1, jcount.n_used)) {
-              // Only a box that reaches above this shell can be met again.
-              if (v_hi >= dsd.shell_vmax) fails.add(k);
-              continue;
-            }
-            ++m.counts[0];
-            mono_descend(m, beta_lo, ap_lo, b_lo, cp_lo, 2);
-          }
+    const int n_workers = mono_workers();
+    // Phases from place `from` on: the boxes walked and recorded (with the
+    // beta lines), those not known to fail searched by workers, then the
+    // records taken in order; at the first box a worker left, that box
+    // searched here and the next phase begun after it.
+    struct event {
+      bool line;
+      float beta_lo, beta_hi;
+      long box;  // the box's place in `boxes`
+    };
+    std::vector<event> events;
+    std::vector<level1_box> boxes;
+    std::vector<walk_place> places;
+    std::vector<std::uint8_t> known;
+    std::vector<level1_box> work;
+    walk_place from{};
+    bool first_line = true;
+    for (bool phases = n_workers > 1; phases;) {
+      events.clear();
+      boxes.clear();
+      places.clear();
+      known.clear();
+      work.clear();
+      level1_walk(
+          loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
+          [&](const level1_box& b, walk_place at) {
+            events.push_back({false, 0.0f, 0.0f, long(boxes.size())});
+            boxes.push_back(b);
+            places.push_back(at);
+            known.push_back(fails.known(b.key) ? 1 : 0);
+            if (known.back() == 0) work.push_back(b);
+            return true;
+          });
+      shared_work* shared = nullptr;
+      int* counts = nullptr;
+      std::uint8_t* keep = nullptr;
+      std::size_t bytes = 0;
+      mono_call base = m;
+      std::fill(std::begin(base.counts), std::end(base.counts), 0);
+      if (long(work.size()) < min_parallel_boxes ||
+          !run_workers(work, base, std::min<long>(n_workers, long(work.size()) / chunk_boxes), shared, counts, keep,
+                       bytes))
+        break;
+      // The index bounds at the end of the walk (those the search leaves).
+      int end_max[6], end_read[3];
+      for (int i = 0; i < 6; ++i) end_max[i] = dsd.hkl_max(i + 1);
+      for (int i = 0; i < 3; ++i) end_read[i] = dsd.hkl_max_read(i + 1);
+      const long stop = shared->stop.load();
+      long w = 0;
+      phases = false;
+      for (const event& e : events) {
+        if (e.line) {
+          write_beta_line(e.beta_lo, e.beta_hi);
+          continue;
         }
+        const level1_box& b = boxes[std::size_t(e.box)];
+        if (known[std::size_t(e.box)] != 0) {
+          last_known = fails.failed(b.key);
+          last_failed = b.key;
+          continue;
+        }
+        if (w == stop) {
+          // The box a worker left: searched here, the next phase after it.
+          for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
+          for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
+          search_alone(b);
+          from = places[std::size_t(e.box)];
+          ++from.jc;
+          first_line = false;
+          phases = true;
+          break;
+        }
+        last_known = true;
+        last_failed = b.key;
+        if (keep[w] != 0) fails.add(b.key);
+        for (int i = 0; i < 7; ++i) m.counts[i] += counts[7 * w + i];
+        ++w;
+      }
+      munmap(shared, bytes);
+      if (!phases) {
+        for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = end_max[i];
+        for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = end_read[i];
+        from.i = -1;  // done
       }
     }
+    // The rest of the boxes (all of them in one process) searched here.
+    if (from.i >= 0)
+      level1_walk(loops, from, first_line, write_beta_line, [&](const level1_box& b, walk_place) {
+        search_alone(b);
+        return true;
+      });
   }
   if (last_known) {
     int now[6];

@@ -20,11 +20,17 @@ namespace indexing::vantrel04 {
 
 namespace ff = crystlib::fortran_format;
 
-void listing_line(std::string_view text) { crystlib::units::write_record(dsd.listing_unit, text); }
+void listing_line(std::string_view text) {
+  if (in_mono_worker) mono_worker_stops();
+  crystlib::units::write_record(dsd.listing_unit, text);
+}
 
 namespace {
 
-void lst(std::string_view fmt, ff::out_list items) { ff::write_unit(dsd.listing_unit, fmt, items); }
+void lst(std::string_view fmt, ff::out_list items) {
+  if (in_mono_worker) mono_worker_stops();
+  ff::write_unit(dsd.listing_unit, fmt, items);
+}
 
 // 1 plus the number of calls of the run that ended with an accepted or an
 // unrefined listed solution (while a call runs).

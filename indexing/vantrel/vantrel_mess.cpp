@@ -2,12 +2,16 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/program_stop.h"
+#include "indexing/vantrel/vantrel04.h"
 
 namespace indexing::vantrel_mess {
 
 namespace ff = crystlib::fortran_format;
 
 void mess(std::string_view text) {
+  // A worker of the monoclinic search shows nothing (the window is the main
+  // process's): the main process makes the search that shows the line.
+  if (vantrel04::in_mono_worker) vantrel04::mono_worker_stops();
   std::size_t n = text.find_last_not_of(' ');
   if (n == std::string_view::npos) {
     progress.put("  ");

@@ -6,8 +6,12 @@
 // groups judged after others that share their a-perp, c-perp and beta halves.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,5 +252,95 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
     const std::vector<std::string> fresh = second_shell(false);
     EXPECT_EQ(second_shell(true), fresh);
     EXPECT_EQ(second_shell(false), fresh);
+  }
+}
+
+// The search shared among worker processes: listing, condensed results,
+// progress lines (level counts included) and those a window connected to
+// them is shown (by the main process only: a worker's copy of the window
+// would wait for ever), solutions, the memory of the last solution and the
+// records the search leaves (the last level-1 box's lists) are those of the
+// search in one process, whatever the number of workers:
+// on monoclinic patterns whose solutions a worker leaves to the main process
+// (which then searches from that box on) and on a triclinic one over two
+// shells, none found (the second with the failures of the first).
+TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
+  struct outcome {
+    std::string listing, condensed;
+    std::vector<std::string> progress, shown;
+    std::vector<std::string> records;
+    bool operator==(const outcome&) const = default;
+  };
+  auto records = [] {
+    using v4::dsd;
+    std::vector<std::string> r;
+    r.push_back("solutions " + std::to_string(v4::solut.n_stored) + " vol_max " + std::to_string(dsd.vol_max) +
+                " memory " + std::to_string(dsd.last_a) + " " + std::to_string(dsd.last_b) + " " +
+                std::to_string(dsd.last_c) + " " + std::to_string(v4::monoc12.last_beta));
+    for (int s = 1; s <= v4::solut.n_stored; ++s)
+      r.push_back(std::to_string(v4::solut.sol_a(s)) + " " + std::to_string(v4::solut.sol_b(s)) + " " +
+                  std::to_string(v4::solut.sol_c(s)) + " " + std::to_string(v4::solut.sol_beta(s)));
+    r.push_back("unindexed " + std::to_string(v4::baf.n_unindexed(1)));
+    for (int j = 1; j <= v4::jcount.n_used; ++j) {
+      std::string l = std::to_string(v4::baf.n_cand(j, 1)) + ":";
+      for (int n = 1; n <= v4::baf.n_cand(j, 1); ++n)
+        l += " " + std::to_string(v4::baf.cand_h(j, n, 1)) + "," + std::to_string(v4::baf.cand_k(j, n, 1)) + "," +
+             std::to_string(v4::baf.cand_l(j, n, 1));
+      r.push_back(l);
+    }
+    return r;
+  };
+  auto run = [&](const std::string& name, bool whole, int workers) {
+    v4::set_mono_workers(workers);
+    listing_files files("workers_" + name + "_" + std::to_string(workers));
+    outcome o;
+    const pid_t main_process = getpid();
+    const std::filesystem::path elsewhere = test_temp_path("shown_by_a_worker_" + name);
+    indexing::vantrel_mess::progress.connect([&](const std::string& line) {
+      if (getpid() == main_process) o.shown.push_back(line);
+      else std::ofstream(elsewhere, std::ios::app) << line << '\n';
+    });
+    fill_records(find_case(name).two_theta, run_options{});
+    using v4::dsd;
+    if (whole) {
+      search(5);
+    } else {
+      const float rad = dsd.deg_to_rad;
+      v4::mono.first_pass = 1;
+      v4::mono.a_max_mono = 15.0f;
+      v4::amaxdd.first_dmin = dsd.line_pos(1) - dsd.line_err(1);
+      for (const float top : {200.0f, 400.0f}) {
+        dsd.shell_vmin = top - 200.0f;
+        dsd.shell_vmax = top;
+        v4::monoc1(3.0f, 16, 16, 2.6f, 16, 100.0f * rad, 90.0f * rad, 2.5f);
+      }
+    }
+    indexing::vantrel_mess::progress.connect(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << workers << " workers";
+    std::filesystem::remove(elsewhere);
+    o.progress = indexing::vantrel_mess::progress.lines();
+    o.records = records();
+    o.listing = files.listing();
+    o.condensed = files.condensed();
+    v4::set_mono_workers(0);
+    return o;
+  };
+  for (const auto& [name, whole] : {std::pair{"mono_synthetic", true}, std::pair{"mono_c", true},
+                                    std::pair{"baddeleyite", true}, std::pair{"tric_synthetic", false}}) {
+    SCOPED_TRACE(name);
+    const outcome alone = run(name, whole, 1);
+    EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
+    if (whole) {
+      EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
+    }
+    for (const int workers : {2, 8}) {
+      SCOPED_TRACE(workers);
+      const outcome shared = run(name, whole, workers);
+      EXPECT_EQ(shared.listing, alone.listing);
+      EXPECT_EQ(shared.condensed, alone.condensed);
+      EXPECT_EQ(shared.progress, alone.progress);
+      EXPECT_EQ(shared.shown, alone.shown);
+      EXPECT_EQ(shared.records, alone.records);
+    }
   }
 }
