@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -1772,7 +1773,13 @@ void set_mono_workers(int n) { workers_wanted = std::max(n, 0); }
 
 int mono_workers() {
   if (workers_wanted > 0) return workers_wanted;
-  return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // The processors this process may run on (a job given fewer cores than
+  // the machine has, by its affinity, forks no more workers than it has).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
+                                                                    : int(std::thread::hardware_concurrency());
+  return std::clamp(allowed, 1, 8);
 }
 
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
