@@ -15,6 +15,7 @@
 #include "plotter/tqr_main_window.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/plotter/tarquil_real_events_setup.h"
 
 namespace fs = std::filesystem;
 namespace tp = tarquil::tarquil_params;
@@ -34,18 +35,8 @@ bool tool_shown(const QString& tip) {
 }  // namespace
 
 TEST(TarquilRealEvents, FocusByEnterANavigationButtonZoomEscapedOffsetCancelled) {
-  const fs::path dir = test_temp_path("tarquil_real_events_plot");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"}) fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
-  const auto engine = platform::os::spawn_empty_input(TESSICON, {"sic_zn"}, dir.string(), true);
-  ASSERT_TRUE(engine.started) << engine.error;
+  const fs::path dir = tarquil_example_session("tarquil_real_events_plot");
   ASSERT_TRUE(fs::exists(dir / "sic_zn.prf"));
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT", "TESSIVAL"}) ::unsetenv(v);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   const QString focus_title = "Select X plot extrema:", zoom_title = "Select plot extrema and graduations:";
   QString offset_title;
