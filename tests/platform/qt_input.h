@@ -107,6 +107,15 @@ inline QAbstractButton* button(QWidget* top, const QString& text) {
 // The modal window on top (a dialog, a message box, a file dialog), or null.
 inline QWidget* modal() { return QApplication::activeModalWidget(); }
 
+// A click on the button of that text in the modal window on top: false
+// while there is no such window or button yet (a step of a player waits).
+inline bool click_modal_button(const QString& text) {
+  QAbstractButton* b = button(modal(), text);
+  if (!b) return false;
+  click(b);
+  return true;
+}
+
 // The resource dialog of that number when it is shown in a window of its own.
 inline QWidget* dialog(int id) { return find(QString("dlg%1").arg(id)); }
 

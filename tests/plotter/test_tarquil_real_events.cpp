@@ -73,10 +73,7 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
              return true;
            }},
           {"yes to the quit question", [] {
-             QAbstractButton* yes = qt_input::button(qt_input::modal(), "Yes");
-             if (!yes) return false;
-             qt_input::click(yes);
-             return true;
+             return qt_input::click_modal_button("Yes");
            }},
       },
       qt_input::wind_down);

@@ -77,10 +77,7 @@ TEST(TarquilglRealEvents, PreferencesTypedOnTheirPageAndApplied) {
              return true;
            }},
           {"yes to the exit question", [] {
-             QAbstractButton* yes = qt_input::button(qt_input::modal(), "Yes");
-             if (!yes) return false;
-             qt_input::click(yes);
-             return true;
+             return qt_input::click_modal_button("Yes");
            }},
       },
       qt_input::wind_down);
