@@ -140,18 +140,25 @@ void BM_surface(benchmark::State& state) {
 }
 BENCHMARK(BM_surface)->Unit(benchmark::kMillisecond);
 
+// 2000 profiles of 5000 points in 2theta for the x-space benchmarks: with
+// x and y only as the pattern loaders leave them (`loaded`), else with all
+// six per-point arrays.
+void load_xspace_profiles(bool loaded) {
+  open_window();
+  load(2000, 5000);
+  for (int k = 1; k <= pg::NumProfiles; ++k) {
+    pg::ProfileBas(k).lambda1 = 1.5406f;
+    if (loaded) crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "DATA");
+  }
+  pg::xspace = "2theta";
+}
+
 // Every loaded profile from 2theta into d and back: 2000 profiles of 5000
 // points, each conversion one sweep of every per-point array in place.
 // Argument 1: profiles as the pattern loaders leave them (x and y only);
 // 0: all six per-point arrays allocated, each reversed with x.
 void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {
-  open_window();
-  load(2000, 5000);
-  for (int k = 1; k <= pg::NumProfiles; ++k) {
-    pg::ProfileBas(k).lambda1 = 1.5406f;
-    if (state.range(0) == 1) crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "DATA");
-  }
-  pg::xspace = "2theta";
+  load_xspace_profiles(state.range(0) == 1);
   for (auto _ : state) {
     int ierr = 1;
     std::string msg;
@@ -166,13 +173,7 @@ BENCHMARK(BM_xspace_2theta_d_roundtrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 // The same profiles from d into Q and back (a division a point), with the
 // same arguments.
 void BM_xspace_d_q_roundtrip(benchmark::State& state) {
-  open_window();
-  load(2000, 5000);
-  for (int k = 1; k <= pg::NumProfiles; ++k) {
-    pg::ProfileBas(k).lambda1 = 1.5406f;
-    if (state.range(0) == 1) crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "DATA");
-  }
-  pg::xspace = "2theta";
+  load_xspace_profiles(state.range(0) == 1);
   int ierr = 1;
   std::string msg;
   tarquilgl::tqn_xspace::convert_allxspaceto("d-space", ierr, msg);
