@@ -113,6 +113,8 @@ void prepare_ring(int nref, bool profile_items) {
   r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
   r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
+  r.span_lo = std::numeric_limits<int>::max();
+  r.span_hi = 0;
 }
 
 void clear_slot(int slot, int nref) {
@@ -283,6 +285,27 @@ void build_families(int n) {
       f32.assign(fam.begin(), fam.end());
       f32.resize(fam.size() + 8, 0);
     }
+  }
+  const std::vector<std::int32_t>* list = nullptr;
+  bool one = true;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    for (int asym = 0; asym <= 1; ++asym) {
+      const std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
+      if (list == nullptr) list = &f32;
+      one = one && f32 == *list;
+    }
+  }
+  st.p7_list = nullptr;
+  st.p7_low8 = true;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    for (int asym = 0; asym <= 1; ++asym)
+      for (const std::uint8_t f : st.family[static_cast<size_t>(2 * ph + asym)]) st.p7_low8 = st.p7_low8 && f < 8;
+  }
+  if (list != nullptr && one) {
+    st.p7_list = list->data();
+    family_halves(st.p7_list, nref, st.p7_half);
   }
 }
 
@@ -690,6 +713,10 @@ void detail::store_slot(int s, int nref) {
   for (int j = 1; j <= nref; ++j) row[j] = tp::DERIV(j);
   r.lo[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[0] : 1;
   r.hi[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[w.cnt - 1] : 0;
+  if (w.cnt > 0) {
+    r.span_lo = std::min(r.span_lo, w.idx[0]);
+    r.span_hi = std::max(r.span_hi, w.idx[w.cnt - 1]);
+  }
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -736,6 +763,17 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
 
 namespace {
 
+// The family lists of the reflections of a run: each its own, or one for
+// them all.
+struct each_list {
+  const std::int32_t* const* f;
+  const std::int32_t* operator[](int q) const { return f[q]; }
+};
+struct one_list {
+  const std::int32_t* f;
+  const std::int32_t* operator[](int) const { return f; }
+};
+
 // The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
 // every reflection of the run reaches; the last may reach past nref), the
 // sums held in registers from the first reflection to the last. A block
@@ -743,8 +781,8 @@ namespace {
 // and yk finite each product is a zero, and adding a zero leaves the sum as
 // it is (the sums are never -0), so every sum gets the products of its
 // parameter in the order of the reflections, as the sweeps one by one give.
-template <int NB>
-__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, const std::int32_t* const* fam,
+template <int NB, class Lists>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, Lists fam,
                                                                const float* const* v, const float* yk, int count,
                                                                float* D, int nref, int j0) {
   const __m256i seven = _mm256_set1_epi32(7);
@@ -773,52 +811,78 @@ __attribute__((target("avx2"))) inline void chain_dense_blocks(const float* cons
   for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
-                                                             const float* const* v, const int* lo, const int* hi,
-                                                             const float* yk, int count, float* D, int nref) {
-  if (count > 0) {
-    // The blocks the run reaches, when there are at most four of them (a
-    // slot without entries has lo = 1, hi = 0: it reaches none, and at most
-    // widens the blocks by the first, where its vector is zero).
-    // ((x - 1) >> 3 does not decrease with x: the least and greatest of the
-    // blocks are those of the least lo and greatest hi.)
-    int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
-    int q = 0;
-    if (count >= 8) {
-      __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
-              vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
-      for (q = 8; q + 8 <= count; q += 8) {
-        vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
-        vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
-      }
-      alignas(32) int l8[8], h8[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
-      for (int l = 0; l < 8; ++l) {
-        lo_min = std::min(lo_min, l8[l]);
-        hi_max = std::max(hi_max, h8[l]);
-      }
-    }
-    for (; q < count; ++q) {
-      lo_min = std::min(lo_min, lo[q]);
-      hi_max = std::max(hi_max, hi[q]);
-    }
-    int b0 = (lo_min - 1) >> 3, b1 = std::max(-1, (hi_max - 1) >> 3);
-    b1 = std::min(b1, (nref - 1) >> 3);
-    const int j0 = 1 + 8 * b0;
-    if (b0 >= 0 && b1 < 0) return;
-    if (b0 >= 0 && b1 >= b0) {
-      switch (b1 - b0) {
-        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
-        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
-        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
-        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
-        default: break;
-      }
+// chain_dense_blocks for a run whose reflections have the one family list
+// fam, each block of which picks its factors from one half of the sixteen
+// (half[b]: 0 for families 0..7, 8 for 8..15): the blocks' families loaded
+// once and each factor picked from its half by one permutation (the low
+// three bits of a family are its place in the half). The same products and
+// sums.
+template <int NB>
+__attribute__((target("avx2"))) inline void chain_half_blocks(const float* const* fac, const std::int32_t* fam,
+                                                              const float* const* v, const float* yk, int count,
+                                                              float* D, int nref, int j0, const int* half) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i in[NB], id[NB];
+  __m256 acc[NB];
+  int hb[NB];
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) {
+    in[b] = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - (j0 + 8 * b) + 1), lane);
+    acc[b] = _mm256_maskload_ps(D + j0 + 8 * b, in[b]);
+    id[b] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j0 + 8 * b));
+    hb[b] = half[b];
+  }
+  for (int q = 0; q < count; ++q) {
+    const float* fq = fac[q];
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const float* vq = v[q] + j0;
+#pragma GCC unroll 4
+    for (int b = 0; b < NB; ++b) {
+      const __m256 pick = _mm256_permutevar8x32_ps(_mm256_loadu_ps(fq + hb[b]), id[b]);
+      acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
     }
   }
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
+}
+
+// The blocks of eight a run reaches, b0..b1 (a slot without entries has
+// lo = 1, hi = 0: it reaches none, and at most widens the blocks by the
+// first, where its vector is zero); b1 < b0 when there is nothing to add.
+// ((x - 1) >> 3 does not decrease with x: the least and greatest of the
+// blocks are those of the least lo and greatest hi.)
+__attribute__((target("avx2"))) inline void run_blocks(const int* lo, const int* hi, int count, int nref, int& b0,
+                                                       int& b1) {
+  int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
+  int q = 0;
+  if (count >= 8) {
+    __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+            vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+    for (q = 8; q + 8 <= count; q += 8) {
+      vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
+      vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
+    }
+    alignas(32) int l8[8], h8[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
+    for (int l = 0; l < 8; ++l) {
+      lo_min = std::min(lo_min, l8[l]);
+      hi_max = std::max(hi_max, h8[l]);
+    }
+  }
+  for (; q < count; ++q) {
+    lo_min = std::min(lo_min, lo[q]);
+    hi_max = std::max(hi_max, hi[q]);
+  }
+  b0 = (lo_min - 1) >> 3;
+  b1 = std::min(std::max(-1, (hi_max - 1) >> 3), (nref - 1) >> 3);
+}
+
+// The sweeps of a run one reflection after the other, block by block.
+template <class Lists>
+__attribute__((target("avx2"))) void chain_dense_each(const float* const* fac, Lists fam, const float* const* v,
+                                                      const int* lo, const int* hi, const float* yk, int count,
+                                                      float* D, int nref) {
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < count; ++q) {
@@ -849,6 +913,83 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
   }
 }
 
+template <class Lists>
+__attribute__((target("avx2"))) void chain_dense_lists(const float* const* fac, Lists fam, const float* const* v,
+                                                       const int* lo, const int* hi, const float* yk, int count,
+                                                       float* D, int nref) {
+  if (count > 0) {
+    // The blocks the run reaches, when there are at most four of them.
+    int b0 = 0, b1 = 0;
+    run_blocks(lo, hi, count, nref, b0, b1);
+    const int j0 = 1 + 8 * b0;
+    if (b0 >= 0 && b1 < 0) return;
+    if (b0 >= 0 && b1 >= b0) {
+      switch (b1 - b0) {
+        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
+        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
+        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
+        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
+        default: break;
+      }
+    }
+  }
+  chain_dense_each(fac, fam, v, lo, hi, yk, count, D, nref);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
+                                                             const float* const* v, const int* lo, const int* hi,
+                                                             const float* yk, int count, float* D, int nref) {
+  chain_dense_lists(fac, each_list{fam}, v, lo, hi, yk, count, D, nref);
+}
+
+__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
+                                                              const int* half, const float* const* v, int lo, int hi,
+                                                              const float* yk, int count, float* D, int nref) {
+  hi = std::min(hi, nref);
+  if (count <= 0 || lo < 1 || hi < lo) return;
+  // Four blocks at a time from the first the span reaches: every sum gets
+  // the products of its parameter in the order of the reflections.
+  const int b1 = (hi - 1) >> 3;
+  for (int b0 = (lo - 1) >> 3; b0 <= b1; b0 += 4) {
+    const int nb = std::min(4, b1 - b0 + 1);
+    const int* hb = half + b0;
+    bool halves = true;
+    for (int b = 0; b < nb; ++b) halves = halves && hb[b] >= 0;
+    const int j0 = 1 + 8 * b0;
+    if (halves) {
+      switch (nb) {
+        case 1: chain_half_blocks<1>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+      }
+    } else {
+      switch (nb) {
+        case 1: chain_dense_blocks<1>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        case 2: chain_dense_blocks<2>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        case 3: chain_dense_blocks<3>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        default: chain_dense_blocks<4>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+      }
+    }
+  }
+}
+
+void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
+  half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, 0);
+  for (int j = 1; j <= nref; ++j) {
+    int& h = half[static_cast<size_t>(j - 1) / 8];
+    const int first = 1 + (j - 1) / 8 * 8;
+    const int side = fam[j] >= 8 ? 8 : 0;
+    if (j == first) {
+      h = side;
+    } else if (h != side) {
+      h = -1;
+    }
+  }
+}
+
 #else
 const bool detail::dense_chain_cpu = false;
 bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
@@ -856,6 +997,11 @@ bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, f
 }
 void detail::chain_dense_run(const float* const*, const std::int32_t* const*, const float* const*, const int*,
                              const int*, const float*, int, float*, int) {}
+void detail::chain_dense_list(const float* const*, const std::int32_t*, const int*, const float* const*, int, int,
+                              const float*, int, float*, int) {}
+void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
+  half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
+}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -1930,7 +2076,9 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // pr7_factors_of eight reflections at a time with AVX, each lane the
 // operations of the four-lane loop in the same order (the inputs read to a
 // multiple of eight; lanes past n are not used).
-template <bool Axial, class Inputs>
+// Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
+// only the first eight factors of each reflection are stored.
+template <bool Axial, bool Low, class Inputs>
 __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint32_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
@@ -1975,7 +2123,7 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     bad |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
-    for (int c = 0; c < 16; c += 8) {
+    for (int c = 0; c < (Low ? 8 : 16); c += 8) {
       const __m256 t0 = _mm256_unpacklo_ps(f[c], f[c + 1]), t1 = _mm256_unpackhi_ps(f[c], f[c + 1]);
       const __m256 t2 = _mm256_unpacklo_ps(f[c + 2], f[c + 3]), t3 = _mm256_unpackhi_ps(f[c + 2], f[c + 3]);
       const __m256 t4 = _mm256_unpacklo_ps(f[c + 4], f[c + 5]), t5 = _mm256_unpackhi_ps(f[c + 4], f[c + 5]);
@@ -2038,6 +2186,12 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
 
 }  // namespace
 #endif
+
+namespace {
+// The chain factors of the reflections of a flush, 16 a reflection (zeros
+// until a flush writes them).
+alignas(32) float flush_factors[16 * kPendingMax] = {};
+}  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   take_sym7_inputs();
@@ -2152,11 +2306,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
-  alignas(16) float fac[16 * kPending];
+  // (families 8..15 of the rows kept as an earlier flush left them where no
+  // chain reads them)
+  float* fac = flush_factors;
   std::uint32_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (detail::avx_sums)
-    bad = pr7_factors_8<Axial>(ip, m, fac);
+    bad = detail::store.p7_low8 ? pr7_factors_8<Axial, true>(ip, m, fac) : pr7_factors_8<Axial, false>(ip, m, fac);
   else
 #endif
     bad = pr7_factors_of<Axial>(ip, m, fac);
@@ -2214,7 +2370,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       }
     }
     if (all) {
-      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
+      const detail::cycle_store& st = detail::store;
+      if (st.p7_list != nullptr) {
+        detail::chain_dense_list(fr, st.p7_list, st.p7_half.data(), vec, rg.span_lo, rg.span_hi, in.yk, m, D,
+                                 rg.nref);
+      } else {
+        detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
+      }
       return;
     }
   }
