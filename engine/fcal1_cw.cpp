@@ -1588,14 +1588,17 @@ struct cw_general_sum {
       const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
           _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
                         _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      // (the first reflections of the point: the phase of the first)
+      const int run_ph = last7 != nullptr ? last_ph : c.ph[kk];
       const unsigned same_ph =
           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(last_ph))))) &
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(run_ph))))) &
           lanes;
-      if (same_ph == lanes && last7 != nullptr) {
-        // One phase, the last one's: the run's last record is the last to
-        // set the state; those within their windows join the pending ones
-        // in order.
+      if (same_ph == lanes) {
+        // One phase, the last one's (or that of the first reflections): the
+        // run's last record is the last to set the state; those within their
+        // windows join the pending ones in order.
+        last_ph = run_ph;
         unsigned pushed = lanes & ~out & in;
         for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
           const int l = std::countr_zero(m);
@@ -1868,8 +1871,9 @@ struct cw_general_sum {
 namespace {
 
 // a[q..q+7], the lanes past n (tail: those before it) as pad.
+template <bool Padded>
 __attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, int n, __m256i tail, __m256 pad) {
-  if (q + 8 <= n) return _mm256_loadu_ps(a + q);
+  if (Padded || q + 8 <= n) return _mm256_loadu_ps(a + q);
   return _mm256_blendv_ps(pad, _mm256_maskload_ps(a + q, tail), _mm256_castsi256_ps(tail));
 }
 
@@ -1878,6 +1882,10 @@ __attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, 
 // of width 1 at the point, not stored). Up to 64 peaks at a time: their
 // Gaussians' arguments first (zero beyond the cut-off), then their
 // exponentials together, then the values.
+//
+// Padded: the inputs are read and the results written up to the multiple of
+// eight (the lanes past n are not used).
+template <bool Padded>
 __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
                                                     float* P, float* dPdx0, float* dPdH, float* dPdeta) {
   namespace fd = crystlib::prof_finger::detail;
@@ -1895,8 +1903,8 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
     const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
     for (int e = 0; e < rows; ++e) {
       const int q = q0 + 8 * e;
-      const __m256 vH = load_padded(H, q, n, tail, one);
-      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 vH = load_padded<Padded>(H, q, n, tail, one);
+      const __m256 d = _mm256_sub_ps(vx, load_padded<Padded>(x0, q, n, tail, vx));
       const __m256 cut =
           _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
       const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
@@ -1908,8 +1916,8 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
     fd::exponential_rows(ex, skip, rows);
     for (int e = 0; e < rows; ++e) {
       const int q = q0 + 8 * e;
-      const __m256 vH = load_padded(H, q, n, tail, one), ve = load_padded(eta, q, n, tail, _mm256_setzero_ps());
-      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 vH = load_padded<Padded>(H, q, n, tail, one), ve = load_padded<Padded>(eta, q, n, tail, _mm256_setzero_ps());
+      const __m256 d = _mm256_sub_ps(vx, load_padded<Padded>(x0, q, n, tail, vx));
       const __m256 cut = _mm256_load_ps(cuts[e]);
       const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
       const __m256 G = _mm256_andnot_ps(
@@ -1929,7 +1937,7 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
       const __m256 v0 = _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0));
       const __m256 vh = _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH));
       const __m256 vt = _mm256_sub_ps(L, G);
-      if (q + 8 <= n) {
+      if (Padded || q + 8 <= n) {
         _mm256_storeu_ps(P + q, vP);
         _mm256_storeu_ps(dPdx0 + q, v0);
         _mm256_storeu_ps(dPdH + q, vh);
@@ -1952,7 +1960,7 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (avx_sums) {
-    pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+    pseudo_voigts_8<false>(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
     return;
   }
 #endif
@@ -2249,7 +2257,21 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // every pending reflection has the axial divergence, read where push
   // wrote them.
   float *v_om = om, *v_dt = in.dt, *v_dg = in.dg, *v_de = in.de;
-  if (!all_axial) detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+  if (!all_axial) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // The pending ones' values read and written to the multiple of eight
+    // (those past m in pend_T, pend_H and pend_eta given values first).
+    if (detail::avx_sums) {
+      if (v_T == pend_T)
+        for (int q = m; q < ((m + 7) & ~7); ++q) {
+          pend_T[q] = pend_H[q] = 1.0f;
+          pend_eta[q] = 0.0f;
+        }
+      pseudo_voigts_8<true>(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+    } else
+#endif
+      detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+  }
   if (all_axial) {
     v_om = ax_P;
     ip.dt = v_dt = ax_dt;
@@ -2295,15 +2317,30 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     in.yk[q] = yk;
     in.R[q] = omega * ip.A[q];
   }
-  for (int q = 0; q < m; ++q) yB += part[q];
+  // (in turn, four a step)
+  int qs = 0;
+  for (; qs + 4 <= m; qs += 4) {
+    yB += part[qs];
+    yB += part[qs + 1];
+    yB += part[qs + 2];
+    yB += part[qs + 3];
+  }
+  for (; qs < m; ++qs) yB += part[qs];
   if (!deriv) return;
   // The chain factors side by side: lanes past m, up to the eight-lane
   // kernels' multiple of eight, are given harmless values (they are not
   // used, but then no lane reads what no flush wrote).
+  // (those read from the columns, and the low-angle ones of a run, are
+  // not read from pin)
+  const bool from_pin = ip.HG == in.HG;
   for (int q = m; q < ((m + 7) & ~7); ++q) {
-    in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
-    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
-    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+    in.R[q] = 1.0f;
+    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.lps[q] = 0.0f;
+    if (from_pin) {
+      in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
+      in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+      in.xi[q] = in.tn[q] = in.fa[q] = in.fb[q] = 0.0f;
+    }
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
   // (families 8..15 of the rows kept as an earlier flush left them where no
