@@ -955,10 +955,13 @@ __attribute__((target("avx2"))) void detail::chain_dense_list(const float* const
   for (int b0 = (lo - 1) >> 3; b0 <= b1; b0 += 4) {
     const int nb = std::min(4, b1 - b0 + 1);
     const int* hb = half + b0;
-    bool halves = true;
-    for (int b = 0; b < nb; ++b) halves = halves && hb[b] >= 0;
+    // (-1 where a block has both halves)
+    const int sides = nb == 4 ? hb[0] | hb[1] | hb[2] | hb[3]
+                      : nb == 3 ? hb[0] | hb[1] | hb[2]
+                      : nb == 2 ? hb[0] | hb[1]
+                                : hb[0];
     const int j0 = 1 + 8 * b0;
-    if (halves) {
+    if (sides >= 0) {
       switch (nb) {
         case 1: chain_half_blocks<1>(fac, fam, v, yk, count, D, nref, j0, hb); break;
         case 2: chain_half_blocks<2>(fac, fam, v, yk, count, D, nref, j0, hb); break;
@@ -1273,7 +1276,9 @@ struct pr7_inputs {
 // what the flush of a symmetric profile-7 reflection takes from its record
 // (its position, width and mixing; pr7_inputs' widths, width derivatives of the mixing, strain
 // mixing, strain root and tan theta; the intensity factor, scale and
-// CORR * FF of its value), one array a quantity, so that pending
+// CORR * FF of its value; the cell share of its slot, lp_cell_share, which
+// its reflection routine set before the record was made and no other
+// reflection's sets while it is pending), one array a quantity, so that pending
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
@@ -1284,7 +1289,7 @@ struct pr7_inputs {
 // for its chain: its ring slot, its families and whether it goes with the
 // dense sweeps (cw_refl_record::s, fam32, dense_run).
 struct sym7_columns {
-  std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
+  std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff, lps;
   std::vector<unsigned> tag;
   std::vector<int> ph, slot;
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
@@ -1294,7 +1299,7 @@ struct sym7_columns {
   void fit(size_t nrefl) {
     if (tag.size() < nrefl + kPendingMax) {
       for (std::vector<float>* v :
-           {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
+           {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff, &lps})
         v->resize(nrefl + kPendingMax);
       tag.resize(nrefl + kPendingMax);
       ph.resize(nrefl + kPendingMax);
@@ -1320,6 +1325,7 @@ struct sym7_columns {
     lp[k] = r.lp;
     scale[k] = r.scale;
     corr_ff[k] = r.corr_ff;
+    lps[k] = detail::lp_cell_share(r.s);
     ph[k] = r.ph;
     slot[k] = r.s;
     fam32[k] = r.fam32;
@@ -1345,18 +1351,6 @@ struct pr7_pointers {
   const float *R, *dg, *de, *dt, *HG, *dhdhg, *detahg, *HL, *dhdhl, *detahl, *hss, *xi, *tn, *lps, *fa, *fb, *A, *yk,
       *ds, *dd;
 };
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The cell shares 0.5 * lp_dT[sl[q]] (detail::lp_cell_share) of q < n
-// eight at a time; returns how many.
-__attribute__((target("avx2"))) int run_cell_shares(const int* sl, const float* lp_dT, int n, float* lps) {
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + q));
-    _mm256_storeu_ps(lps + q, _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_i32gather_ps(lp_dT, s, 4)));
-  }
-  return q;
-}
-#endif
 alignas(16) constexpr float kZeros[kPendingMax] = {};
 alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -1719,20 +1713,12 @@ struct cw_general_sum {
   }
   // The inputs of the reflections push_sym7 and push_ax7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
-  // increasing order) read from the columns in place, from sym7_k0 on (the
-  // cell shares taken now), else taken one by one.
+  // increasing order) read from the columns in place, from sym7_k0 on,
+  // else taken one by one.
   void take_sym7_inputs() {
     if (npend == 0 && run_n > 0) {
       // The run alone: it flushes as the pending ones (flush_pending_as).
-      const sym7_columns& c = sym7_cols;
       sym7_k0 = run_k0;
-      const float* lp_dT = detail::store.lp_dT.data();
-      const int* sl = c.slot.data() + run_k0;
-      int q = 0;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      if (detail::dense_chain_cpu) q = run_cell_shares(sl, lp_dT, run_n, pin.lps);
-#endif
-      for (; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
       return;
     }
     materialize_run();
@@ -1753,7 +1739,6 @@ struct cw_general_sum {
       return;
     }
     sym7_k0 = pend[0].rec - refl;
-    for (int q = 0; q < m; ++q) pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
   }
   // Profile-7 reflection rec (the session's record k) with the axial
   // divergence joins the pending ones: its profile and derivatives at the
@@ -2164,6 +2149,8 @@ namespace {
 // how many): the rows of their factors in fac, their dense vectors and
 // spans; all cleared where one has no derivatives (R not above 1e-10) or does
 // not go with the dense sweeps (dr).
+// Spans: the spans too (chain_dense_run takes them, chain_dense_list not).
+template <bool Spans>
 __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
                                                      const float* fac, const float* dense, size_t dstride,
                                                      const int* rlo, const int* rhi, const float** fr,
@@ -2175,8 +2162,10 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
   int t = 0;
   for (; t + 8 <= m; t += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    if (Spans) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    }
     const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
                   s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
@@ -2244,6 +2233,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     ip.xi = c.xi.data() + k0;
     ip.hss = c.hss.data() + k0;
     ip.tn = c.tn.data() + k0;
+    ip.lps = c.lps.data() + k0;
     ip.fa = ip.fb = kZeros;
     ip.A = kOnes;
     v_lp = c.lp.data() + k0;
@@ -2335,8 +2325,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   const bool from_pin = ip.HG == in.HG;
   for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = 1.0f;
-    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.lps[q] = 0.0f;
+    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = 0.0f;
     if (from_pin) {
+      in.lps[q] = 0.0f;
       in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
       in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
       in.xi[q] = in.tn[q] = in.fa[q] = in.fb[q] = 0.0f;
@@ -2376,6 +2367,8 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
     bool all = true;
     const std::int32_t* const* fams = fam;
+    // (the one family list's sweeps need no spans)
+    const bool spans = detail::store.p7_list == nullptr;
     if (in_run) {
       const sym7_columns& c = sym7_cols;
       const int* sl = c.slot.data() + k_run;
@@ -2384,15 +2377,20 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       int t = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (detail::dense_chain_cpu)
-        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
+        t = spans ? run_sweep_inputs<true>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec,
+                                           lo, hi, all)
+                  : run_sweep_inputs<false>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr,
+                                            vec, lo, hi, all);
 #endif
       for (; t < m; ++t) {
         const size_t s = static_cast<size_t>(sl[t]);
         all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
         fr[t] = fac + 16 * t;
         vec[t] = dense + s * dstride;
-        lo[t] = rg.lo[s];
-        hi[t] = rg.hi[s];
+        if (spans) {
+          lo[t] = rg.lo[s];
+          hi[t] = rg.hi[s];
+        }
       }
     } else {
       for (int t = 0; t < m; ++t) {
